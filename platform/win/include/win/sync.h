@@ -1,0 +1,86 @@
+// Kernel-object handles, waits, events, critical sections, named mutexes and threads.
+#pragma once
+#include "win/types.h"
+
+// ---- handles and waits ----
+BOOL CloseHandle(HANDLE h);
+BOOL DuplicateHandle(HANDLE srcProcess, HANDLE src, HANDLE dstProcess, HANDLE* dst, DWORD access,
+                     BOOL inherit, DWORD options);
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+
+// ---- events ----
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+BOOL SetEvent(HANDLE h);
+BOOL ResetEvent(HANDLE h);
+
+// ---- critical sections (recursive, never time out) ----
+struct CRITICAL_SECTION {
+  void* impl = nullptr;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+void InitializeCriticalSection(LPCRITICAL_SECTION cs);
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spin);
+void DeleteCriticalSection(LPCRITICAL_SECTION cs);
+void EnterCriticalSection(LPCRITICAL_SECTION cs);
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
+void LeaveCriticalSection(LPCRITICAL_SECTION cs);
+
+// ---- mutexes (unnamed: in-process; named: shared by all processes of the user, on lock files) ----
+HANDLE CreateMutexW(void* security, BOOL initialOwner, LPCWSTR name);  // ERROR_ALREADY_EXISTS when it existed
+HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
+BOOL ReleaseMutex(HANDLE h);
+constexpr DWORD SYNCHRONIZE = 0x00100000;
+constexpr DWORD MUTEX_ALL_ACCESS = 0x1F0001;
+
+// ---- semaphores ----
+HANDLE CreateSemaphoreW(void* security, LONG initial, LONG maximum, LPCWSTR name);
+BOOL ReleaseSemaphore(HANDLE h, LONG count, LONG* previous);
+
+// ---- interlocked ----
+LONG InterlockedIncrement(volatile LONG* v);
+LONG InterlockedDecrement(volatile LONG* v);
+LONG InterlockedExchange(volatile LONG* v, LONG value);
+LONG InterlockedCompareExchange(volatile LONG* v, LONG exchange, LONG comparand);
+
+// ---- threads ----
+using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
+HANDLE CreateThread(void* security, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
+                    LPDWORD threadId);
+// C run-time thread start; the result is a thread HANDLE cast to uintptr_t (0 on failure).
+std::uintptr_t _beginthreadex(void* security, unsigned stack, unsigned (*start)(void*), void* arg,
+                              unsigned initflag, unsigned* threadId);
+constexpr DWORD CREATE_SUSPENDED = 0x4;
+DWORD GetCurrentThreadId();
+HANDLE GetCurrentThread();
+DWORD GetCurrentProcessId();
+HANDLE GetCurrentProcess();
+BOOL GetExitCodeThread(HANDLE h, LPDWORD code);
+constexpr DWORD STILL_ACTIVE = 259;
+// Suspension is cooperative here: a suspended thread stops at its next call into the
+// layer (waits, message-queue calls, Sleep) until resumed. Counts follow Windows.
+DWORD SuspendThread(HANDLE h);
+DWORD ResumeThread(HANDLE h);
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_IDLE = -15;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+BOOL SetThreadPriority(HANDLE h, int priority);
+int GetThreadPriority(HANDLE h);
+DWORD GetThreadId(HANDLE h);
+
+// ---- thread-local storage ----
+constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
+DWORD TlsAlloc();
+BOOL TlsFree(DWORD index);
+LPVOID TlsGetValue(DWORD index);
+BOOL TlsSetValue(DWORD index, LPVOID value);
