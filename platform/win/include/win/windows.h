@@ -11,3 +11,16 @@
 #include "win/registry.h"
 #include "win/folders.h"
 #include "win/instance.h"
+// Parts of the layer added as they are needed.
+#if __has_include("win/crypt.h")
+#include "win/crypt.h"
+#endif
+#if __has_include("win/process.h")
+#include "win/process.h"
+#endif
+#if __has_include("win/module.h")
+#include "win/module.h"
+#endif
+#if __has_include("win/shell.h")
+#include "win/shell.h"
+#endif
