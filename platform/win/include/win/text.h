@@ -18,11 +18,21 @@ inline std::wstring AnsiToWide(std::string_view t) { return Utf8ToWide(t); }
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_PRECOMPOSED = 0x01;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
 // Windows conversion entry points; wide side is wchar_t (UTF-32 here), the other side
-// UTF-8 for CP_UTF8 and CP_ACP. Semantics of the length arguments and of a zero output
-// size (returns the size needed) follow Windows.
+// UTF-8 for CP_UTF8, CP_ACP, CP_OEMCP and CP_THREAD_ACP (other code pages fail with
+// ERROR_INVALID_PARAMETER). Length semantics follow Windows: a source length of -1 takes
+// the text up to and including its null (which is then counted and written); a zero
+// output size returns the size needed; a too-small output fails with
+// ERROR_INSUFFICIENT_BUFFER. Invalid input becomes U+FFFD unless MB_ERR_INVALID_CHARS /
+// WC_ERR_INVALID_CHARS asks for ERROR_NO_UNICODE_TRANSLATION. For CP_UTF8 a default
+// character or usedDefault pointer is rejected as on Windows; for the ANSI pages
+// *usedDefault tells whether anything was replaced.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefault);

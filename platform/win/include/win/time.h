@@ -3,7 +3,7 @@
 #include <functional>
 #include "win/types.h"
 
-// Milliseconds since an arbitrary start; wraps at 2^32 like Windows.
+// Milliseconds since boot (CLOCK_MONOTONIC); GetTickCount wraps at 2^32 like Windows.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 void Sleep(DWORD milliseconds);
@@ -25,15 +25,24 @@ FILETIME U64ToFileTime(ULONGLONG v);
 std::int64_t FileTimeToUnixSeconds(const FILETIME& ft);
 FILETIME UnixSecondsToFileTime(std::int64_t seconds);
 
-// Test clock: while installed, GetTickCount/GetTickCount64 return the manual value,
-// and Sleep advances it instead of sleeping. Thread-safe.
+// Test clock: while installed, GetTickCount/GetTickCount64 return the manual value
+// (QueryPerformanceCounter follows it too), Sleep advances it instead of sleeping, and
+// wait time-outs (WaitForSingleObject, MsgWaitForMultipleObjects, ...) expire when the
+// clock is moved past them. Wall-clock functions (GetSystemTime, GetLocalTime) are not
+// affected. Thread-safe; a clock created while another is installed shadows it until
+// destroyed.
 class ManualClock {
  public:
   explicit ManualClock(ULONGLONG startTicks = 0);
-  ~ManualClock();  // uninstalls
+  ~ManualClock();  // uninstalls (restores the clock that was installed before)
   void Advance(ULONGLONG ms);
   void Set(ULONGLONG ticks);
+  static bool Installed();
   ManualClock(const ManualClock&) = delete;
   ManualClock& operator=(const ManualClock&) = delete;
+
+ private:
+  int saved_ = 0;
+  ULONGLONG savedTicks_ = 0;
 };
 }  // namespace win
