@@ -1,0 +1,30 @@
+#include "mfc/cstring.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace mfc {
+namespace {
+// Case mapping follows Unicode whatever locale the process runs in: the wide classes use
+// the built-in C.UTF-8 locale when the C library has it.
+locale_t UnicodeLocale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return l ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+  }();
+  return loc;
+}
+}  // namespace
+
+wchar_t ToLowerChar(wchar_t c) { return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), UnicodeLocale())); }
+wchar_t ToUpperChar(wchar_t c) { return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), UnicodeLocale())); }
+char ToLowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ToUpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsSpaceChar(wchar_t c) { return iswspace_l(static_cast<wint_t>(c), UnicodeLocale()) != 0; }
+bool IsSpaceChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace mfc
+
+template class CStringT<wchar_t>;
+template class CStringT<char>;
