@@ -1,0 +1,214 @@
+// Data access of the dealership programs over QtSql.
+//
+// A Connection owns one QSqlDatabase under a unique connection name; it and every Query
+// made on it belong to the thread that opened the connection (QtSql does not allow using
+// a connection from another thread). Engines: SQLite (the embedded default) and
+// PostgreSQL.
+//
+// Statements are always parameterised: SQL text carries ":name" or "?" placeholders and
+// values are bound, never pasted into the text. The same ":name" may appear several times.
+// Placeholders inside string literals, quoted identifiers, comments and PostgreSQL casts
+// ("::") are left alone.
+//
+// Errors: every failure (cannot connect, bad statement, missing field, missing parameter,
+// wrong use) throws vcl::DbError. Nothing fails silently.
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+class QSqlDatabase;
+
+namespace vcl {
+
+enum class Engine { SQLite, PostgreSQL };
+QString EngineName(Engine e);  // "SQLite" / "PostgreSQL"
+
+class DbError : public std::runtime_error {
+ public:
+  DbError(const QString& message, const QString& sql = {}, const QString& nativeCode = {});
+  const QString& Message() const { return message_; }  // the engine's or our own text
+  const QString& Sql() const { return sql_; }          // statement text (no values)
+  const QString& NativeCode() const { return native_; }
+
+ private:
+  QString message_, sql_, native_;
+};
+
+struct ConnectionParams {
+  Engine engine = Engine::SQLite;
+  QString database;  // SQLite: file path (":memory:" allowed); PostgreSQL: database name
+  QString host;      // PostgreSQL: host name or the folder of the Unix socket
+  int port = 0;      // PostgreSQL: 0 = default
+  QString user;
+  QString password;
+  QString options;   // extra driver options (QSqlDatabase::setConnectOptions)
+};
+
+// A named or positional parameter list: {{"name", value}, ...} or {v1, v2, ...}.
+class Params {
+ public:
+  Params() = default;
+  Params(std::initializer_list<std::pair<QString, QVariant>> named);
+  Params(std::initializer_list<QVariant> positional);
+  Params& Set(const QString& name, const QVariant& v);
+  Params& Add(const QVariant& v);
+  const QVector<std::pair<QString, QVariant>>& Named() const { return named_; }
+  const QVector<QVariant>& Positional() const { return positional_; }
+
+ private:
+  QVector<std::pair<QString, QVariant>> named_;
+  QVector<QVariant> positional_;
+};
+
+// An explicit SQL NULL for binding (an empty QString binds as the empty text, not NULL).
+QVariant Null();
+
+class Dialect;
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  void Open(const ConnectionParams& params);  // closes a previous one first
+  void Close();
+  bool Connected() const;
+  const ConnectionParams& Parameters() const { return params_; }
+  Engine engine() const { return params_.engine; }
+  const Dialect& dialect() const;
+  QString ConnectionName() const { return name_; }
+  QSqlDatabase Database() const;
+
+  // Runs one statement with bound values; returns the number of rows affected.
+  int Exec(const QString& sql, const Params& params = {});
+  // Runs several statements separated by ';' (no values). Trigger bodies are not split-safe.
+  void ExecScript(const QString& script);
+  // First column of the first row, or an invalid QVariant when there is no row.
+  QVariant Scalar(const QString& sql, const Params& params = {});
+  // Identity value given to the last row inserted on this connection.
+  qlonglong LastInsertId();
+
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const { return depth_ > 0; }
+
+ private:
+  friend class Transaction;
+  void Check() const;
+  ConnectionParams params_;
+  QString name_;
+  int depth_ = 0;  // 1 = plain transaction; deeper levels are savepoints
+};
+
+// Begins a transaction (or a savepoint inside one); rolls back unless Commit() was called.
+class Transaction {
+ public:
+  explicit Transaction(Connection& c);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+  void Rollback();
+
+ private:
+  Connection& conn_;
+  int level_;
+  bool done_ = false;
+};
+
+class Query;
+
+// One column of the current row of an open query.
+class Field {
+ public:
+  const QString& FieldName() const;
+  QVariant Value() const;
+  bool IsNull() const;
+  QString AsString() const;      // NULL -> ""
+  int AsInteger() const;         // NULL or text that is no number -> 0; 2.6 -> 3
+  qlonglong AsLargeInt() const;
+  double AsFloat() const;        // NULL or no number -> 0
+  bool AsBoolean() const;        // "1", "true", non-zero -> true
+  QDateTime AsDateTime() const;  // text "yyyy-MM-dd[ hh:mm[:ss]]" or native; invalid when empty
+  QDate AsDate() const;
+
+ private:
+  friend class Query;
+  Field(const Query* q, int col) : q_(q), col_(col) {}
+  const Query* q_;
+  int col_;
+};
+
+class Query {
+ public:
+  explicit Query(Connection& conn);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Connection& connection() const { return conn_; }
+  // Replaces the statement text; closes the query and clears the bound values.
+  Query& SetSQL(const QString& sql);
+  const QString& SQL() const { return sql_; }
+  Query& Bind(const QString& name, const QVariant& v);  // ":name"
+  Query& Bind(int index, const QVariant& v);            // "?" number index (0-based)
+  Query& Bind(const Params& p);
+  void ClearParams();
+
+  void Open();        // runs a statement that returns rows and reads them all
+  int ExecSQL();      // runs a statement; returns rows affected
+  void Close();
+  bool Active() const { return active_; }
+
+  // Cursor over the rows read by Open().
+  bool Eof() const;
+  bool Bof() const;
+  bool IsEmpty() const { return rows_.isEmpty(); }
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int RecNo() const { return cur_ + 1; }  // 1-based; 0 when there is no row
+  void MoveTo(int row);                   // 0-based
+  int RecordCount() const { return rows_.size(); }
+
+  int FieldCount() const { return names_.size(); }
+  QStringList FieldNames() const { return names_; }
+  int FieldIndex(const QString& name) const;  // case-insensitive; -1 when absent
+  Field FieldByName(const QString& name) const;  // throws when absent
+  Field Fields(int index) const;
+  QVariant Value(int row, int col) const;  // direct access for views
+
+ private:
+  friend class Field;
+  void Run(bool wantRows);
+  Connection& conn_;
+  QString sql_;
+  Params params_;
+  QStringList names_;
+  QVector<QVector<QVariant>> rows_;
+  int cur_ = -1;
+  bool active_ = false;
+};
+
+// Rewrites ":name" and "?" placeholders to "?" and returns the order of the names
+// ("" for a "?"). Throws DbError when named and positional placeholders are mixed.
+struct PreparedText {
+  QString sql;
+  QStringList order;
+};
+PreparedText TranslatePlaceholders(const QString& sql, Engine engine);
+// Splits a script on ';' outside literals and comments; blank statements are dropped.
+QStringList SplitStatements(const QString& script, Engine engine);
+
+}  // namespace vcl

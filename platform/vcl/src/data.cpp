@@ -1,0 +1,602 @@
+#include "vcl/data.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <cmath>
+
+#include "vcl/dialect.h"
+
+namespace vcl {
+
+QString EngineName(Engine e) { return e == Engine::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"); }
+
+DbError::DbError(const QString& message, const QString& sql, const QString& nativeCode)
+    : std::runtime_error(message.toStdString()), message_(message), sql_(sql), native_(nativeCode) {}
+
+Params::Params(std::initializer_list<std::pair<QString, QVariant>> named) {
+  for (const auto& p : named) named_.append(p);
+}
+Params::Params(std::initializer_list<QVariant> positional) {
+  for (const auto& v : positional) positional_.append(v);
+}
+Params& Params::Set(const QString& name, const QVariant& v) {
+  QString key = name.startsWith(':') ? name.mid(1) : name;
+  for (auto& p : named_) {
+    if (p.first.compare(key, Qt::CaseInsensitive) == 0) {
+      p.second = v;
+      return *this;
+    }
+  }
+  named_.append({key, v});
+  return *this;
+}
+Params& Params::Add(const QVariant& v) {
+  positional_.append(v);
+  return *this;
+}
+
+QVariant Null() { return QVariant(); }
+
+// ---------------------------------------------------------------- placeholder scanning
+
+namespace {
+
+bool IsNameStart(QChar c) { return c.isLetter() || c == '_'; }
+bool IsNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Walks SQL text; calls onCode(i) for each character outside literals/comments, and
+// tells the caller how far literal/comment spans go. Returns the index past a skipped
+// span, or i when s[i] starts no span.
+int SkipSpan(const QString& s, int i, Engine engine) {
+  const int n = s.size();
+  QChar c = s[i];
+  if (c == '\'' || c == '"') {
+    int j = i + 1;
+    while (j < n) {
+      if (s[j] == c) {
+        if (j + 1 < n && s[j + 1] == c) {
+          j += 2;
+          continue;
+        }
+        return j + 1;
+      }
+      ++j;
+    }
+    return n;
+  }
+  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+    int j = s.indexOf('\n', i);
+    return j < 0 ? n : j + 1;
+  }
+  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+    int j = s.indexOf(QStringLiteral("*/"), i + 2);
+    return j < 0 ? n : j + 2;
+  }
+  if (c == '$' && engine == Engine::PostgreSQL) {
+    int j = i + 1;
+    while (j < n && IsNameChar(s[j]) && !s[j].isDigit()) ++j;
+    if (j < n && s[j] == '$') {
+      QString tag = s.mid(i, j - i + 1);
+      int end = s.indexOf(tag, j + 1);
+      return end < 0 ? n : end + tag.size();
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+PreparedText TranslatePlaceholders(const QString& sql, Engine engine) {
+  PreparedText out;
+  const int n = sql.size();
+  bool named = false, positional = false;
+  int i = 0;
+  while (i < n) {
+    int skip = SkipSpan(sql, i, engine);
+    if (skip != i) {
+      out.sql += sql.mid(i, skip - i);
+      i = skip;
+      continue;
+    }
+    QChar c = sql[i];
+    if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      out.sql += QStringLiteral("::");
+      i += 2;
+      continue;
+    }
+    if (c == ':' && i + 1 < n && IsNameStart(sql[i + 1]) && (i == 0 || !IsNameChar(sql[i - 1]))) {
+      int j = i + 1;
+      while (j < n && IsNameChar(sql[j])) ++j;
+      out.order << sql.mid(i + 1, j - i - 1);
+      out.sql += '?';
+      named = true;
+      i = j;
+      continue;
+    }
+    if (c == '?') {
+      out.order << QString();
+      positional = true;
+    }
+    out.sql += c;
+    ++i;
+  }
+  if (named && positional) throw DbError(QStringLiteral("named and positional parameters are mixed"), sql);
+  return out;
+}
+
+QStringList SplitStatements(const QString& script, Engine engine) {
+  QStringList out;
+  const int n = script.size();
+  int start = 0, i = 0;
+  auto flush = [&](int end) {
+    QString stmt = script.mid(start, end - start).trimmed();
+    // A piece holding only comments is no statement.
+    QString code;
+    for (int k = 0; k < stmt.size();) {
+      int s = SkipSpan(stmt, k, engine);
+      if (s != k && (stmt[k] == '-' || stmt[k] == '/')) {
+        k = s;
+        continue;
+      }
+      code += stmt[k];
+      ++k;
+    }
+    if (!code.trimmed().isEmpty()) out << stmt;
+  };
+  while (i < n) {
+    int skip = SkipSpan(script, i, engine);
+    if (skip != i) {
+      i = skip;
+      continue;
+    }
+    if (script[i] == ';') {
+      flush(i);
+      start = i + 1;
+    }
+    ++i;
+  }
+  flush(n);
+  return out;
+}
+
+// ---------------------------------------------------------------- connection
+
+namespace {
+
+std::atomic<int> g_connectionSerial{0};
+
+QString ErrorText(const QSqlError& e) {
+  QString t = e.databaseText().trimmed();
+  QString d = e.driverText().trimmed();
+  if (t.isEmpty()) return d;
+  if (d.isEmpty() || t.contains(d)) return t;
+  return d + QStringLiteral(": ") + t;
+}
+
+// Values as they are bound: empty text stays text (a null QString would bind as NULL),
+// dates go in as the stored text forms.
+QVariant NormalizeBind(const QVariant& v) {
+  if (!v.isValid()) return QVariant();
+  switch (v.metaType().id()) {
+    case QMetaType::QString: {
+      QString s = v.toString();
+      return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+    }
+    case QMetaType::QDate: return QVariant(Dialect::DateText(v.toDate()));
+    case QMetaType::QDateTime: return QVariant(Dialect::DateTimeText(v.toDateTime()));
+    case QMetaType::QByteArray: return v;
+    case QMetaType::Nullptr: return QVariant();
+    default: return v;
+  }
+}
+
+void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql) {
+  int posIndex = 0;
+  for (const QString& name : pt.order) {
+    if (name.isEmpty()) {
+      if (posIndex >= params.Positional().size())
+        throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
+      q.addBindValue(NormalizeBind(params.Positional()[posIndex++]));
+      continue;
+    }
+    const QVariant* found = nullptr;
+    for (const auto& p : params.Named())
+      if (p.first.compare(name, Qt::CaseInsensitive) == 0) found = &p.second;
+    if (!found) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
+    q.addBindValue(NormalizeBind(*found));
+  }
+}
+
+struct RunResult {
+  QStringList names;
+  QVector<QVector<QVariant>> rows;
+  int affected = 0;
+};
+
+RunResult RunStatement(const Connection& c, const QString& sql, const Params& params, bool wantRows) {
+  if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
+  QSqlDatabase db = c.Database();
+  PreparedText pt = TranslatePlaceholders(sql, c.engine());
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  bool ok;
+  if (pt.order.isEmpty()) {
+    ok = q.exec(pt.sql);
+  } else {
+    if (!q.prepare(pt.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    BindAll(q, pt, params, sql);
+    ok = q.exec();
+  }
+  if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+  RunResult r;
+  if (q.isSelect()) {
+    QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) r.names << rec.fieldName(i);
+    while (q.next()) {
+      QVector<QVariant> row(rec.count());
+      for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
+      r.rows.append(std::move(row));
+    }
+    if (q.lastError().isValid()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+  } else if (wantRows) {
+    throw DbError(QStringLiteral("the statement returns no rows"), sql);
+  }
+  r.affected = q.numRowsAffected();
+  return r;
+}
+
+}  // namespace
+
+Connection::Connection() : name_(QStringLiteral("vcl_connection_%1").arg(++g_connectionSerial)) {}
+
+Connection::~Connection() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+QSqlDatabase Connection::Database() const {
+  return QSqlDatabase::database(name_, false);
+}
+
+bool Connection::Connected() const {
+  return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+const Dialect& Connection::dialect() const {
+  static const Dialect sqlite(Engine::SQLite), pg(Engine::PostgreSQL);
+  return params_.engine == Engine::SQLite ? sqlite : pg;
+}
+
+void Connection::Open(const ConnectionParams& params) {
+  Close();
+  params_ = params;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        params.engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name_);
+    if (!db.isValid()) {
+      QString err = ErrorText(db.lastError());
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name_);
+      throw DbError(QStringLiteral("no database driver for %1: %2").arg(EngineName(params.engine), err));
+    }
+    db.setDatabaseName(params.database);
+    QString options = params.options;
+    if (params.engine == Engine::SQLite) {
+      if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+        options = options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                    : options + QStringLiteral(";QSQLITE_BUSY_TIMEOUT=5000");
+    } else {
+      if (!params.host.isEmpty()) db.setHostName(params.host);
+      if (params.port > 0) db.setPort(params.port);
+      db.setUserName(params.user);
+      db.setPassword(params.password);
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+      QSqlError e = db.lastError();
+      db = QSqlDatabase();
+      QSqlDatabase::removeDatabase(name_);
+      throw DbError(ErrorText(e), {}, e.nativeErrorCode());
+    }
+  }
+  depth_ = 0;
+  if (params.engine == Engine::SQLite) Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+void Connection::Close() {
+  if (!QSqlDatabase::contains(name_)) return;
+  {
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) {
+      if (depth_ > 0) db.rollback();
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(name_);
+  depth_ = 0;
+}
+
+void Connection::Check() const {
+  if (!Connected()) throw DbError(QStringLiteral("the connection is not open"));
+}
+
+int Connection::Exec(const QString& sql, const Params& params) {
+  return RunStatement(*this, sql, params, false).affected;
+}
+
+void Connection::ExecScript(const QString& script) {
+  for (const QString& stmt : SplitStatements(script, engine())) Exec(stmt);
+}
+
+QVariant Connection::Scalar(const QString& sql, const Params& params) {
+  RunResult r = RunStatement(*this, sql, params, true);
+  if (r.rows.isEmpty() || r.rows[0].isEmpty()) return QVariant();
+  return r.rows[0][0];
+}
+
+qlonglong Connection::LastInsertId() {
+  QVariant v = Scalar(engine() == Engine::SQLite ? QStringLiteral("SELECT last_insert_rowid()")
+                                                 : QStringLiteral("SELECT lastval()"));
+  return v.toLongLong();
+}
+
+void Connection::BeginTrans() {
+  Check();
+  if (depth_ == 0) {
+    QSqlDatabase db = Database();
+    if (!db.transaction()) throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+  } else {
+    Exec(QStringLiteral("SAVEPOINT vcl_sp_%1").arg(depth_));
+  }
+  ++depth_;
+}
+
+void Connection::CommitTrans() {
+  Check();
+  if (depth_ == 0) throw DbError(QStringLiteral("no transaction to commit"));
+  if (depth_ == 1) {
+    QSqlDatabase db = Database();
+    if (!db.commit()) throw DbError(ErrorText(db.lastError()), QStringLiteral("COMMIT"));
+  } else {
+    Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_ - 1));
+  }
+  --depth_;
+}
+
+void Connection::RollbackTrans() {
+  Check();
+  if (depth_ == 0) throw DbError(QStringLiteral("no transaction to roll back"));
+  if (depth_ == 1) {
+    QSqlDatabase db = Database();
+    --depth_;
+    if (!db.rollback()) throw DbError(ErrorText(db.lastError()), QStringLiteral("ROLLBACK"));
+    return;
+  }
+  --depth_;
+  Exec(QStringLiteral("ROLLBACK TO SAVEPOINT vcl_sp_%1").arg(depth_));
+  Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_));
+}
+
+Transaction::Transaction(Connection& c) : conn_(c) {
+  conn_.BeginTrans();
+  level_ = conn_.depth_;
+}
+
+Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    Rollback();
+  } catch (...) {
+  }
+}
+
+void Transaction::Commit() {
+  if (done_) throw DbError(QStringLiteral("the transaction is already finished"));
+  if (conn_.depth_ != level_) throw DbError(QStringLiteral("an inner transaction is still open"));
+  done_ = true;
+  conn_.CommitTrans();
+}
+
+void Transaction::Rollback() {
+  if (done_) return;
+  done_ = true;
+  // Inner levels left open (only possible after an exception) go with this one.
+  while (conn_.Connected() && conn_.depth_ >= level_) conn_.RollbackTrans();
+}
+
+// ---------------------------------------------------------------- query
+
+Query::Query(Connection& conn) : conn_(conn) {}
+Query::~Query() = default;
+
+Query& Query::SetSQL(const QString& sql) {
+  Close();
+  sql_ = sql;
+  params_ = Params();
+  return *this;
+}
+
+Query& Query::Bind(const QString& name, const QVariant& v) {
+  params_.Set(name, v);
+  return *this;
+}
+
+Query& Query::Bind(int index, const QVariant& v) {
+  if (index < 0) throw DbError(QStringLiteral("negative parameter index"), sql_);
+  Params p;
+  for (const auto& n : params_.Named()) p.Set(n.first, n.second);
+  QVector<QVariant> pos = params_.Positional();
+  if (pos.size() <= index) pos.resize(index + 1);
+  pos[index] = v;
+  for (const auto& x : pos) p.Add(x);
+  params_ = p;
+  return *this;
+}
+
+Query& Query::Bind(const Params& p) {
+  for (const auto& n : p.Named()) params_.Set(n.first, n.second);
+  for (const auto& x : p.Positional()) params_.Add(x);
+  return *this;
+}
+
+void Query::ClearParams() { params_ = Params(); }
+
+void Query::Run(bool wantRows) {
+  Close();
+  auto r = RunStatement(conn_, sql_, params_, wantRows);
+  if (wantRows) {
+    names_ = r.names;
+    rows_ = std::move(r.rows);
+    cur_ = rows_.isEmpty() ? -1 : 0;
+    active_ = true;
+  }
+}
+
+void Query::Open() { Run(true); }
+
+int Query::ExecSQL() {
+  Close();
+  return RunStatement(conn_, sql_, params_, false).affected;
+}
+
+void Query::Close() {
+  names_.clear();
+  rows_.clear();
+  cur_ = -1;
+  active_ = false;
+}
+
+bool Query::Eof() const { return rows_.isEmpty() || cur_ >= rows_.size(); }
+bool Query::Bof() const { return rows_.isEmpty() || cur_ <= 0; }
+void Query::First() { cur_ = rows_.isEmpty() ? -1 : 0; }
+void Query::Last() { cur_ = rows_.size() - 1; }
+void Query::Next() {
+  if (cur_ < rows_.size()) ++cur_;
+}
+void Query::Prior() {
+  if (cur_ > 0) --cur_;
+}
+void Query::MoveTo(int row) {
+  if (rows_.isEmpty()) return;
+  cur_ = std::clamp(row, 0, int(rows_.size()) - 1);
+}
+
+int Query::FieldIndex(const QString& name) const {
+  for (int i = 0; i < names_.size(); ++i)
+    if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+Field Query::FieldByName(const QString& name) const {
+  int i = FieldIndex(name);
+  if (i < 0) throw DbError(QStringLiteral("field '%1' not found").arg(name), sql_);
+  return Field(this, i);
+}
+
+Field Query::Fields(int index) const {
+  if (index < 0 || index >= names_.size())
+    throw DbError(QStringLiteral("field index %1 out of range").arg(index), sql_);
+  return Field(this, index);
+}
+
+QVariant Query::Value(int row, int col) const {
+  if (row < 0 || row >= rows_.size() || col < 0 || col >= names_.size()) return QVariant();
+  return rows_[row][col];
+}
+
+// ---------------------------------------------------------------- field
+
+const QString& Field::FieldName() const { return q_->names_[col_]; }
+
+QVariant Field::Value() const {
+  if (!q_->active_) throw DbError(QStringLiteral("the query is not open"), q_->sql_);
+  if (q_->Eof()) throw DbError(QStringLiteral("no current row"), q_->sql_);
+  return q_->rows_[q_->cur_][col_];
+}
+
+bool Field::IsNull() const { return Value().isNull(); }
+
+QString Field::AsString() const {
+  QVariant v = Value();
+  if (v.isNull()) return QString(QLatin1String(""));
+  switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default: return v.toString();
+  }
+}
+
+double Field::AsFloat() const {
+  QVariant v = Value();
+  if (v.isNull()) return 0;
+  if (v.metaType().id() == QMetaType::QString) {
+    bool ok = false;
+    double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? d : 0;
+  }
+  if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? 1 : 0;
+  return v.toDouble();
+}
+
+qlonglong Field::AsLargeInt() const {
+  QVariant v = Value();
+  if (v.isNull()) return 0;
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    default: return std::llround(AsFloat());
+  }
+}
+
+int Field::AsInteger() const { return int(AsLargeInt()); }
+
+bool Field::AsBoolean() const {
+  QVariant v = Value();
+  if (v.isNull()) return false;
+  if (v.metaType().id() == QMetaType::QString) {
+    QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    double d = s.toDouble(&ok);
+    return ok && d != 0;
+  }
+  return v.toBool();
+}
+
+QDateTime Field::AsDateTime() const {
+  QVariant v = Value();
+  if (v.isNull()) return QDateTime();
+  switch (v.metaType().id()) {
+    case QMetaType::QDateTime: return v.toDateTime();
+    case QMetaType::QDate: return v.toDate().startOfDay();
+    default: break;
+  }
+  QString s = v.toString().trimmed();
+  if (s.isEmpty()) return QDateTime();
+  static const char* const kFormats[] = {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm",
+                                         "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy/M/d h:mm:ss",
+                                         "yyyy/M/d"};
+  for (const char* f : kFormats) {
+    QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+    if (dt.isValid()) return dt;
+  }
+  QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (d.isValid() && s.size() == 10) return d.startOfDay();
+  return QDateTime();
+}
+
+QDate Field::AsDate() const { return AsDateTime().date(); }
+
+}  // namespace vcl

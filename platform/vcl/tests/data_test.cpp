@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <stdexcept>
+
+#include "vcl/data.h"
+#include "vcl/dialect.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+
+using vcl::Connection;
+using vcl::DbError;
+using vcl::Engine;
+using vcl::Params;
+using vcl::Query;
+
+TEST(PlaceholderTest, RewritesOnlyPlaceholdersInCode) {
+  struct Case {
+    const char* sql;
+    const char* out;
+    QStringList order;
+  } cases[] = {
+      {"select * from t where a = :a and b = :b2", "select * from t where a = ? and b = ?", {"a", "b2"}},
+      {"select ':x', \":y\" from t where c = :c -- :z\n", "select ':x', \":y\" from t where c = ? -- :z\n", {"c"}},
+      {"select a::text from t where a = :a or b = :a", "select a::text from t where a = ? or b = ?", {"a", "a"}},
+      {"select 'it''s :no' /* :no */ from t where x = ?", "select 'it''s :no' /* :no */ from t where x = ?", {""}},
+      {"update t set x = :x_1 where y=:y", "update t set x = ? where y=?", {"x_1", "y"}},
+      {"select 12:30", "select 12:30", {}},
+  };
+  for (const auto& c : cases) {
+    auto pt = vcl::TranslatePlaceholders(QString::fromUtf8(c.sql), Engine::PostgreSQL);
+    EXPECT_EQ(pt.sql, QString::fromUtf8(c.out)) << c.sql;
+    EXPECT_EQ(pt.order, c.order) << c.sql;
+  }
+  EXPECT_THROW(vcl::TranslatePlaceholders("select :a, ?", Engine::SQLite), DbError);
+  // Dollar quoting is PostgreSQL text only.
+  EXPECT_EQ(vcl::TranslatePlaceholders("select $$ :a $$", Engine::PostgreSQL).order, QStringList{});
+}
+
+TEST(PlaceholderTest, SplitsScriptsOutsideLiterals) {
+  auto parts = vcl::SplitStatements("create table a(x text default ';');\n-- note; here\n"
+                                    "insert into a values ('1;2');  ;\n/* only a comment */",
+                                    Engine::SQLite);
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[0], "create table a(x text default ';')");
+  EXPECT_TRUE(parts[1].endsWith("insert into a values ('1;2')"));
+}
+
+class DataTest : public vcl::testing::EngineTest {
+ protected:
+  void MakeTable() {
+    const auto& d = conn_->dialect();
+    conn_->Exec(QStringLiteral("CREATE TABLE parts (%1, code TEXT NOT NULL UNIQUE, name TEXT, qty INTEGER, "
+                               "price %2, sold_on TEXT)")
+                    .arg(d.IdentityColumn("id"), d.DecimalType()));
+  }
+};
+
+TEST_P(DataTest, HostileTextIsStoredAsGiven) {
+  MakeTable();
+  const QStringList hostile = {"O'Brien", "x'); DROP TABLE parts; --", "\"quoted\" :name ?", "汽车 配件 'é'", ""};
+  int n = 0;
+  for (const QString& s : hostile)
+    conn_->Exec("INSERT INTO parts (code, name, qty) VALUES (:code, :name, :qty)",
+                Params{{"code", QString("c%1").arg(n++)}, {"name", s}, {"qty", n}});
+  Query q(*conn_);
+  q.SetSQL("SELECT name FROM parts WHERE name = :n").Bind("n", hostile[1]).Open();
+  ASSERT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), hostile[1]);
+  q.SetSQL("SELECT code, name FROM parts ORDER BY id").Open();
+  QStringList read;
+  for (q.First(); !q.Eof(); q.Next()) read << q.FieldByName("name").AsString();
+  EXPECT_EQ(read, hostile);
+  // An empty text is stored as text, not as NULL.
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name IS NULL").toInt(), 0);
+}
+
+TEST_P(DataTest, CursorAndFieldAccessors) {
+  MakeTable();
+  conn_->Exec("INSERT INTO parts (code, name, qty, price, sold_on) VALUES (?, ?, ?, ?, ?)",
+              Params{"A1", "filter", 3, 12.5, QDate(2024, 2, 29)});
+  conn_->Exec("INSERT INTO parts (code, name, qty, price, sold_on) VALUES (?, ?, ?, ?, ?)",
+              Params{"A2", vcl::Null(), vcl::Null(), vcl::Null(), ""});
+  Query q(*conn_);
+  q.SetSQL("SELECT code, name, qty, price, sold_on FROM parts ORDER BY code").Open();
+  EXPECT_TRUE(q.Active());
+  EXPECT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.RecNo(), 1);
+  EXPECT_EQ(q.FieldByName("qty").AsInteger(), 3);
+  EXPECT_DOUBLE_EQ(q.FieldByName("price").AsFloat(), 12.5);
+  EXPECT_EQ(q.FieldByName("price").AsString(), "12.5");
+  EXPECT_EQ(q.FieldByName("sold_on").AsString(), "2024-02-29");
+  EXPECT_EQ(q.FieldByName("sold_on").AsDate(), QDate(2024, 2, 29));
+  q.Next();
+  EXPECT_FALSE(q.Eof());
+  EXPECT_TRUE(q.FieldByName("name").IsNull());
+  EXPECT_EQ(q.FieldByName("name").AsString(), "");
+  EXPECT_EQ(q.FieldByName("qty").AsInteger(), 0);
+  EXPECT_FALSE(q.FieldByName("sold_on").AsDateTime().isValid());
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  EXPECT_THROW(q.FieldByName("code").AsString(), DbError);
+  q.First();
+  EXPECT_EQ(q.Fields(0).AsString(), "A1");
+  EXPECT_THROW(q.FieldByName("missing"), DbError);
+
+  q.SetSQL("SELECT code FROM parts WHERE code = :c").Bind("c", "none").Open();
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(q.RecNo(), 0);
+}
+
+TEST_P(DataTest, ErrorsAreReported) {
+  MakeTable();
+  EXPECT_THROW(conn_->Exec("INSERT INTO parts (code) VALUES (:code)"), DbError);  // no value
+  EXPECT_THROW(conn_->Exec("SELEC nonsense"), DbError);
+  conn_->Exec("INSERT INTO parts (code) VALUES (?)", Params{"K"});
+  try {
+    conn_->Exec("INSERT INTO parts (code) VALUES (?)", Params{"K"});
+    FAIL() << "duplicate key accepted";
+  } catch (const DbError& e) {
+    EXPECT_FALSE(e.Message().isEmpty());
+    EXPECT_TRUE(e.Sql().startsWith("INSERT INTO parts"));
+  }
+  Query q(*conn_);
+  EXPECT_THROW(q.SetSQL("UPDATE parts SET qty = 1").Open(), DbError);  // returns no rows
+  EXPECT_EQ(q.SetSQL("UPDATE parts SET qty = :q").Bind("q", 4).ExecSQL(), 1);
+}
+
+TEST_P(DataTest, TransactionsCommitRollBackAndNest) {
+  MakeTable();
+  auto count = [&] { return conn_->Scalar("SELECT COUNT(*) FROM parts").toInt(); };
+  try {
+    vcl::Transaction t(*conn_);
+    conn_->Exec("INSERT INTO parts (code) VALUES ('a')");
+    throw std::runtime_error("fail half-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(count(), 0);
+  EXPECT_FALSE(conn_->InTransaction());
+  {
+    vcl::Transaction outer(*conn_);
+    conn_->Exec("INSERT INTO parts (code) VALUES ('b')");
+    {
+      vcl::Transaction inner(*conn_);
+      conn_->Exec("INSERT INTO parts (code) VALUES ('c')");
+    }  // inner rolled back only
+    {
+      vcl::Transaction inner(*conn_);
+      conn_->Exec("INSERT INTO parts (code) VALUES ('d')");
+      EXPECT_THROW(outer.Commit(), DbError);  // inner still open
+      inner.Commit();
+    }
+    outer.Commit();
+  }
+  Query q(*conn_);
+  q.SetSQL("SELECT code FROM parts ORDER BY code").Open();
+  QStringList codes;
+  for (; !q.Eof(); q.Next()) codes << q.Fields(0).AsString();
+  EXPECT_EQ(codes, (QStringList{"b", "d"}));
+}
+
+TEST_P(DataTest, DialectFormsRunOnTheEngine) {
+  MakeTable();
+  const auto& d = conn_->dialect();
+  QString ins = d.InsertIfMissing("parts", {"code", "name"}, {"code"});
+  conn_->Exec(ins, Params{{"code", "P1"}, {"name", "first"}});
+  conn_->Exec(ins, Params{{"code", "P1"}, {"name", "second"}});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'P1'").toString(), "first");
+  EXPECT_GT(conn_->LastInsertId(), 0);
+  QString up = d.Upsert("parts", {"code", "name", "qty"}, {"code"});
+  conn_->Exec(up, Params{{"code", "P1"}, {"name", "third"}, {"qty", 7}});
+  conn_->Exec(up, Params{{"code", "P2"}, {"name", "new"}, {"qty", 1}});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'P1'").toString(), "third");
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts").toInt(), 2);
+
+  EXPECT_EQ(conn_->Scalar("SELECT " + d.Concat({"code", "'-'", "qty", "sold_on"}) + " FROM parts WHERE code = 'P1'")
+                .toString(),
+            "P1-7");
+  EXPECT_EQ(conn_->Scalar("SELECT " + d.TodayText()).toString(), vcl::Dialect::DateText(QDate::currentDate()));
+  EXPECT_EQ(conn_->Scalar("SELECT " + d.NowText()).toString().size(), 19);
+  Query q(*conn_);
+  q.SetSQL(d.Limit("SELECT code FROM parts ORDER BY code DESC;", 1)).Open();
+  EXPECT_EQ(q.RecordCount(), 1);
+  EXPECT_EQ(q.Fields(0).AsString(), "P2");
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name " + d.LikeNoCase() + " :p", Params{{"p", "THI%"}}).toInt(), 1);
+  q.SetSQL(d.ListTables()).Open();
+  EXPECT_EQ(q.FieldByName("name").AsString(), "parts");
+
+  conn_->Exec("CREATE TABLE " + vcl::Dialect::QuoteIdent("odd \"name\"") + " (x TEXT)");
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM " + vcl::Dialect::QuoteIdent("odd \"name\"")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+TEST(ConnectionTest, OpenFailuresThrow) {
+  Connection c;
+  vcl::ConnectionParams p;
+  p.database = "/nonexistent-folder/sub/x.db";
+  EXPECT_THROW(c.Open(p), DbError);
+  EXPECT_FALSE(c.Connected());
+  auto pg = vcl::testing::PgCluster::Shared().Params("no_such_database");
+  EXPECT_THROW(c.Open(pg), DbError);
+  EXPECT_THROW(c.Exec("SELECT 1"), DbError);
+}
+
+TEST(ConnectionTest, ConnectionsAreIndependent) {
+  vcl::testing::TestDatabase db(Engine::SQLite);
+  Connection a, b;
+  a.Open(db.Params());
+  b.Open(db.Params());
+  EXPECT_NE(a.ConnectionName(), b.ConnectionName());
+  a.Exec("CREATE TABLE t (x INTEGER)");
+  a.Exec("INSERT INTO t VALUES (1)");
+  EXPECT_EQ(b.Scalar("SELECT x FROM t").toInt(), 1);
+  a.Close();
+  EXPECT_EQ(b.Scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+}
