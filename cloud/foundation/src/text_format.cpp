@@ -1,0 +1,455 @@
+#include "foundation/text_format.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <regex>
+#include <vector>
+
+#include "win/text.h"
+
+namespace {
+
+constexpr std::uint64_t kKB = 1024ull;
+constexpr std::uint64_t kMB = kKB * 1024;
+constexpr std::uint64_t kGB = kMB * 1024;
+constexpr std::uint64_t kTB = kGB * 1024;
+
+struct SizeUnit {
+  std::uint64_t divisor;
+  const wchar_t* name;
+};
+
+// Unit of a size of at least 1024 bytes.
+SizeUnit UnitOf(std::uint64_t bytes) {
+  if (bytes < kMB) return {kKB, L"KB"};
+  if (bytes < kGB) return {kMB, L"MB"};
+  if (bytes < kTB) return {kGB, L"GB"};
+  return {kTB, L"TB"};
+}
+
+bool IsAsciiDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlpha(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiAlnum(int c) { return IsAsciiDigit(c) || IsAsciiAlpha(c); }
+bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+int HexValue(char c) { return IsAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A byte of a narrow text as the comparison weighs it: signed, widened to 16 bits unsigned.
+int Weight(char c) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(c))); }
+
+// Compares two runs of decimal digits by value, whatever their length.
+int CompareDigitRuns(std::string_view a, std::string_view b) {
+  auto strip = [](std::string_view v) {
+    size_t n = 0;
+    while (n + 1 < v.size() && v[n] == '0') ++n;
+    return v.substr(n);
+  };
+  a = strip(a);
+  b = strip(b);
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  int r = a.compare(b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+const char kHexUpper[] = "0123456789ABCDEF";
+
+void AppendPercent(std::string& out, unsigned char byte) {
+  out += '%';
+  out += kHexUpper[byte >> 4];
+  out += kHexUpper[byte & 0xF];
+}
+
+std::string FormEncode(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.')
+      out += ch;
+    else if (c == ' ')
+      out += '+';
+    else
+      AppendPercent(out, c);
+  }
+  return out;
+}
+
+std::string WideToCodePage(UINT codePage, const wchar_t* text) {
+  if (text == nullptr) return {};
+  int length = static_cast<int>(std::wcslen(text));
+  if (length == 0) return {};
+  int size = WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  size = WideCharToMultiByte(codePage, 0, text, length, out.data(), size, nullptr, nullptr);
+  out.resize(size > 0 ? static_cast<size_t>(size) : 0);
+  return out;
+}
+
+template <typename T, typename CharT>
+T ParseDecimal(const CharT* text, T lo, T hi) {
+  if (text == nullptr) return 0;
+  long long v;
+  if constexpr (std::is_same_v<CharT, char>)
+    v = std::strtoll(text, nullptr, 10);
+  else
+    v = std::wcstoll(text, nullptr, 10);
+  return static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+const ErrorTextEntry kNicknameErrors[] = {
+    {5020, L"昵称过短"},
+    {5021, L"昵称过长"},
+    {5022, L"您的昵称含有敏感词，请到论坛反馈"},
+};
+
+unsigned char RotateLeft(unsigned char b, unsigned shift) {
+  shift &= 7;
+  return static_cast<unsigned char>(((b << shift) & 0xFF) | (b >> ((8 - shift) & 7)));
+}
+
+void XorWithKey(unsigned char* buffer, size_t length, const char* key) {
+  size_t k = key ? std::strlen(key) : 0;
+  if (k == 0) return;  // no key, nothing to mix in
+  for (size_t i = 0; i < length; ++i) buffer[i] ^= static_cast<unsigned char>(key[i % k]);
+}
+
+}  // namespace
+
+// ---- sizes and times ----
+
+std::wstring FormatSizeText(std::uint64_t bytes) {
+  if (bytes == 0) return L"0 KB";
+  if (bytes < kKB) return L"1 KB";
+  SizeUnit unit = UnitOf(bytes);
+  CString text;
+  text.Format(L"%0.1f %s", static_cast<double>(bytes) / static_cast<double>(unit.divisor), unit.name);
+  return text.str();
+}
+
+CString FormatSizeTextEx(std::int64_t bytes) {
+  return CString(FormatSizeText(bytes < 0 ? 0 : static_cast<std::uint64_t>(bytes)));
+}
+
+CString FormatFileSize(std::int64_t bytes) {
+  if (bytes <= 0) return L"0 KB";
+  if (bytes < static_cast<std::int64_t>(kKB)) return L"1 KB";
+  auto size = static_cast<std::uint64_t>(bytes);
+  SizeUnit unit = UnitOf(size);
+  CString text;
+  if (size % unit.divisor == 0) {
+    text.Format(L"%llu %s", static_cast<unsigned long long>(size / unit.divisor), unit.name);
+    return text;
+  }
+  float quotient = static_cast<float>(static_cast<double>(size) / static_cast<double>(unit.divisor));
+  text.Format(L"%.1f", static_cast<double>(quotient));
+  if (text.Find(L'.') >= 0) {
+    text.TrimRight(L'0');
+    text.TrimRight(L'.');
+  }
+  return text + L" " + unit.name;
+}
+
+CString FormatRemainingTime(unsigned int seconds) {
+  CString text;
+  if (seconds == 0) return text;
+  if (seconds <= 80) return L"少于1分钟";
+  if (seconds <= 4000)
+    text.Format(L"%d分钟", seconds / 60);
+  else
+    text.Format(L"%d小时", seconds / 3600);
+  return text;
+}
+
+std::string FormatWithThousands(std::uint64_t value) {
+  std::vector<unsigned> groups;
+  do {
+    groups.push_back(static_cast<unsigned>(value % 1000));
+    value /= 1000;
+  } while (value > 0);
+  CStringA text;
+  text.Format("%d", groups.back());
+  for (size_t i = groups.size() - 1; i-- > 0;) text.AppendFormat(",%03d", groups[i]);
+  return text.str();
+}
+
+std::string FormatCountWithUnit(std::uint64_t value, std::uint64_t divisor, const char* unit) {
+  bool hasUnit = unit != nullptr && *unit != 0;
+  if (value == 0) return hasUnit ? std::string("0 ") + unit : std::string("0");
+  std::uint64_t quotient = divisor == 0 ? value : value / divisor;
+  std::string text = FormatWithThousands(quotient == 0 ? 1 : quotient);
+  if (hasUnit) text += std::string(" ") + unit;
+  return text;
+}
+
+CString EllipsizeText(const CString& text, int limit) {
+  if (text.GetLength() <= limit) return text;
+  return text.Left(limit - 4) + L"...";
+}
+
+// ---- comparison ----
+
+int CompareNaturalA(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  size_t i = 0, j = 0;
+  for (;;) {
+    if (a[i] == 0 || b[j] == 0) return Weight(a[i]) - Weight(b[j]);
+    if (IsAsciiDigit(a[i]) && IsAsciiDigit(b[j])) {
+      size_t si = i, sj = j;
+      while (IsAsciiDigit(a[i]) && i - si < 63) ++i;
+      while (IsAsciiDigit(b[j]) && j - sj < 63) ++j;
+      int r = CompareDigitRuns(std::string_view(a + si, i - si), std::string_view(b + sj, j - sj));
+      if (r != 0) return r;
+      continue;
+    }
+    bool alnumA = IsAsciiAlnum(static_cast<unsigned char>(a[i]));
+    bool alnumB = IsAsciiAlnum(static_cast<unsigned char>(b[j]));
+    bool asciiA = static_cast<unsigned char>(a[i]) < 0x80;
+    bool asciiB = static_cast<unsigned char>(b[j]) < 0x80;
+    if (alnumA && !alnumB && asciiB) return 1;
+    if (!alnumA && asciiA && alnumB) return -1;
+    int d = Weight(a[i]) - Weight(b[j]);
+    if (d != 0) return d;
+    ++i;
+    ++j;
+  }
+}
+
+void NaturalSortKey(const wchar_t* text, int length, wchar_t* out) {
+  if (out == nullptr) return;
+  if (text == nullptr || length <= 0) {
+    out[0] = 0;
+    return;
+  }
+  static const wchar_t kNumerals[] = {0x4E00, 0x4E8C, 0x4E09, 0x56DB, 0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D};
+  bool hasDigit = false;
+  for (int i = 0; i < length && !hasDigit; ++i) hasDigit = IsAsciiDigit(text[i]);
+  for (int i = 0; i < length; ++i) {
+    wchar_t c = text[i];
+    if (c >= L'A' && c <= L'Z') {
+      c = static_cast<wchar_t>(c - L'A' + L'a');
+    } else if (!hasDigit) {
+      for (int n = 0; n < 9; ++n) {
+        if (c == kNumerals[n]) {
+          c = static_cast<wchar_t>(L'1' + n);
+          break;
+        }
+      }
+    }
+    out[i] = c;
+  }
+  out[length] = 0;
+}
+
+std::string NaturalNameKey(const CString& name) {
+  std::wstring key(static_cast<size_t>(name.GetLength()) + 1, L'\0');
+  NaturalSortKey(name.GetString(), name.GetLength(), key.data());
+  return WideToOemString(key.c_str());
+}
+
+int CompareNaturalNames(const CString& a, const CString& b) {
+  return CompareNaturalA(NaturalNameKey(a).c_str(), NaturalNameKey(b).c_str());
+}
+
+bool ParseVersionText(const wchar_t* text, DWORD& high, DWORD& low) {
+  high = low = 0;
+  if (text == nullptr) return false;
+  WORD parts[4] = {0, 0, 0, 0};
+  const wchar_t* p = text;
+  for (int n = 0; n < 4; ++n) {
+    parts[n] = static_cast<WORD>(ParseDecimal<int>(p, INT_MIN, INT_MAX));
+    p = std::wcschr(p, L'.');
+    if (p == nullptr) break;
+    ++p;
+  }
+  high = MAKELONG(parts[1], parts[0]);
+  low = MAKELONG(parts[3], parts[2]);
+  return true;
+}
+
+int CompareVersionText(const wchar_t* a, const wchar_t* b) {
+  DWORD highA, lowA, highB, lowB;
+  ParseVersionText(a, highA, lowA);
+  ParseVersionText(b, highB, lowB);
+  // The difference of the first words that differ, kept within int with its sign.
+  auto diff = [](DWORD x, DWORD y) {
+    long long d = static_cast<long long>(x) - static_cast<long long>(y);
+    return static_cast<int>(d > INT_MAX ? INT_MAX : (d < INT_MIN ? INT_MIN : d));
+  };
+  if (highA != highB) return diff(highA, highB);
+  return diff(lowA, lowB);
+}
+
+bool IsValidEmail(const wchar_t* text) {
+  if (text == nullptr) return false;
+  static const std::wregex kPattern(L"^\\w+([-+.]\\w+)*@\\w+([-.]\\w+)*\\.\\w+([-.]\\w+)*$",
+                                    std::regex_constants::ECMAScript);
+  return std::regex_match(text, kPattern);
+}
+
+// ---- URL encoding ----
+
+CString UrlEncodeUtf8(const CString& text) {
+  if (text.IsEmpty()) return CString();
+  return CString(FormEncode(win::WideToUtf8(text.view())).c_str());
+}
+
+std::unique_ptr<char[]> PercentEncodeBytes(const unsigned char* bytes, size_t length, size_t& outLength) {
+  std::string encoded =
+      bytes ? FormEncode(std::string_view(reinterpret_cast<const char*>(bytes), length)) : std::string();
+  auto out = std::make_unique<char[]>(3 * length + 1);
+  std::memcpy(out.get(), encoded.data(), encoded.size());
+  out[encoded.size()] = 0;
+  outLength = encoded.size();
+  return out;
+}
+
+std::string UrlEscapeText(std::string_view text, bool escapeReserved) {
+  static const std::string_view kUnreserved = "-_.!~*'()";
+  static const std::string_view kReserved = "$&+,/:;=?@";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (IsAsciiAlnum(c) || kUnreserved.find(ch) != std::string_view::npos)
+      out += ch;
+    else if (c == ' ')
+      out += "%20";
+    else if (!escapeReserved && kReserved.find(ch) != std::string_view::npos)
+      out += ch;
+    else
+      AppendPercent(out, c);
+  }
+  return out;
+}
+
+std::string UrlDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      out += text[i++];
+      continue;
+    }
+    if (i + 1 >= text.size()) break;  // a lone "%" at the end is dropped
+    char h1 = text[i + 1];
+    if (!IsHexDigit(h1)) {
+      out += '%';
+      out += h1;
+      i += 2;
+      continue;
+    }
+    if (i + 2 >= text.size()) break;  // "%X" at the end is dropped
+    char h2 = text[i + 2];
+    if (IsHexDigit(h2)) {
+      out += static_cast<char>(HexValue(h1) * 16 + HexValue(h2));
+      i += 3;
+    } else {
+      // "%X" followed by a non-hex character: kept as it stands; the character after it
+      // is read again, so it may start the next sequence.
+      out += '%';
+      out += h1;
+      i += 2;
+    }
+  }
+  return out;
+}
+
+// ---- conversions ----
+
+CStringA WideToUtf8A(const wchar_t* text) { return CStringA(WideToUtf8String(text)); }
+
+std::string WideToUtf8String(const wchar_t* text) { return WideToCodePage(CP_UTF8, text); }
+
+std::string WideToOemString(const wchar_t* text) { return WideToCodePage(CP_OEMCP, text); }
+
+CString Utf8ToWide(const CStringA& text) { return CString(win::Utf8ToWide(text.view())); }
+
+std::wstring Utf8ToWideString(std::string_view bytes) {
+  std::wstring out;
+  if (!win::Utf8ToWideStrict(bytes, out)) out.clear();
+  return out;
+}
+
+std::wstring Utf8StdToWide(const char* text) { return text ? Utf8ToWideString(text) : std::wstring(); }
+
+CStringA WideToAnsiThreadLocale(const wchar_t* text) {
+  if (text == nullptr || *text == 0) return CStringA();
+  std::string utf8 = win::WideToUtf8(text);
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return CStringA();
+  std::string out;
+  char buffer[256];
+  char* in = utf8.data();
+  size_t inLeft = utf8.size();
+  while (inLeft > 0) {
+    char* o = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A character the code page lacks becomes "?", as the system conversion writes it.
+      out += '?';
+      size_t skip = 1;
+      while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+      in += skip;
+      inLeft -= skip;
+    }
+  }
+  iconv_close(cd);
+  return CStringA(out);
+}
+
+void ToLowerText(CString& text) { text.MakeLower(); }
+
+void ToLowerStdString(std::string& text) {
+  for (auto& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+void ToLowerWString(std::wstring& text) {
+  for (auto& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+}
+
+std::string ToLowerAsciiCopy(std::string_view text) {
+  std::string copy(text);
+  ToLowerStdString(copy);
+  return copy;
+}
+
+LONG atolSafe(const char* text) { return ParseDecimal<LONG>(text, INT32_MIN, INT32_MAX); }
+LONGLONG atoi64Safe(const char* text) { return ParseDecimal<LONGLONG>(text, LLONG_MIN, LLONG_MAX); }
+LONG wtolSafe(const wchar_t* text) { return ParseDecimal<LONG>(text, INT32_MIN, INT32_MAX); }
+LONGLONG wtoi64Safe(const wchar_t* text) { return ParseDecimal<LONGLONG>(text, LLONG_MIN, LLONG_MAX); }
+
+// ---- fixed error texts ----
+
+CString LookupErrorText(int code, const wchar_t* defaultText, const ErrorTextEntry* table, int rows) {
+  for (int i = 0; table != nullptr && i < rows; ++i)
+    if (table[i].code == code) return table[i].text;
+  return defaultText ? defaultText : L"未知错误";
+}
+
+CString LookupNicknameErrorText(int code, const wchar_t* defaultText) {
+  return LookupErrorText(code, defaultText, kNicknameErrors, static_cast<int>(std::size(kNicknameErrors)));
+}
+
+// ---- scrambling ----
+
+void ScrambleBytes(unsigned char* buffer, size_t length, const char* key) {
+  if (buffer == nullptr) return;
+  XorWithKey(buffer, length, key);
+  for (size_t i = 0; i < length; ++i) buffer[i] = RotateLeft(buffer[i], static_cast<unsigned>(i % 7) + 1);
+}
+
+void UnscrambleBytes(unsigned char* buffer, size_t length, const char* key) {
+  if (buffer == nullptr) return;
+  for (size_t i = 0; i < length; ++i) buffer[i] = RotateLeft(buffer[i], 7 - static_cast<unsigned>(i % 7));
+  XorWithKey(buffer, length, key);
+}
