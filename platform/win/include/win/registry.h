@@ -1,5 +1,12 @@
-// The registry on file-backed hives under the platform configuration root, shared by
-// every program of the user, written atomically (temporary file, then rename).
+// The registry on file-backed hives under the platform configuration root
+// (<ConfigRoot>/registry/HKCU.hive, HKLM.hive, HKCR.hive, HKU.hive), shared by every program
+// of the user: written atomically (temporary file, then rename) under a lock, and re-read
+// when another process changed it. Key and value names are compared without regard to case;
+// subkeys enumerate in name order, values in the order they were created.
+// Data sizes are in bytes of this platform: string values are wchar_t text (4 bytes a
+// character) with their terminating null(s).
+// A damaged hive reads as empty: lookups fail with ERROR_REGISTRY_CORRUPT; the first write
+// moves the damaged file aside (".bad") and starts a new hive.
 #pragma once
 #include "win/types.h"
 
@@ -34,6 +41,9 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, REGSAM sam, PHKE
 LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR cls, DWORD options, REGSAM sam,
                         void* security, PHKEY out, LPDWORD disposition);
 LSTATUS RegCloseKey(HKEY key);
+// Older forms: full access, no options.
+LSTATUS RegOpenKeyW(HKEY root, LPCWSTR subKey, PHKEY out);
+LSTATUS RegCreateKeyW(HKEY root, LPCWSTR subKey, PHKEY out);
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
@@ -43,7 +53,9 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWO
                       LPDWORD clsLen, LPFILETIME lastWrite);
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLen, LPDWORD reserved, LPDWORD type,
                       LPBYTE data, LPDWORD dataLen);
-// Shell helpers over the same hives.
+// Shell helpers over the same hives. SHGetValueW expands REG_EXPAND_SZ (%NAME% from the
+// environment) and reports it as REG_SZ; SHSetValueW creates the key; SHDeleteKeyW deletes the
+// key with everything below it.
 LSTATUS SHGetValueW(HKEY root, LPCWSTR subKey, LPCWSTR value, LPDWORD type, LPVOID data, LPDWORD size);
 LSTATUS SHSetValueW(HKEY root, LPCWSTR subKey, LPCWSTR value, DWORD type, LPCVOID data, DWORD size);
 LSTATUS SHDeleteValueW(HKEY root, LPCWSTR subKey, LPCWSTR value);
