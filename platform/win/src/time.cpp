@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base_kernel.h"
 #include "win/error.h"
 
 namespace {
@@ -140,14 +141,17 @@ ManualClock::~ManualClock() {
     g_manualTicks.store(savedTicks_);
     g_manual.store(saved_ != 0);
   }
+  detail::WakeAllWaiters();
 }
 
 void ManualClock::Advance(ULONGLONG ms) {
   g_manualTicks.fetch_add(ms);
+  detail::WakeAllWaiters();
 }
 
 void ManualClock::Set(ULONGLONG ticks) {
   g_manualTicks.store(ticks);
+  detail::WakeAllWaiters();
 }
 
 bool ManualClock::Installed() { return g_manual.load(); }
@@ -159,10 +163,10 @@ DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 ULONGLONG GetTickCount64() { return g_manual.load() ? g_manualTicks.load() : RealTicks(); }
 
 void Sleep(DWORD milliseconds) {
-  if (g_manual.load()) {
-    if (milliseconds != INFINITE) {
-      g_manualTicks.fetch_add(milliseconds);
-    }
+  win::detail::SuspendCheckpoint();
+  if (g_manual.load() && milliseconds != INFINITE) {
+    g_manualTicks.fetch_add(milliseconds);
+    win::detail::WakeAllWaiters();
     std::this_thread::yield();
     return;
   }

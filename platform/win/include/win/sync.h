@@ -4,8 +4,12 @@
 
 // ---- handles and waits ----
 BOOL CloseHandle(HANDLE h);
+// Within this process only (both process handles GetCurrentProcess()); the copy names
+// the same object. Pseudo handles (GetCurrentThread()) become real handles.
 BOOL DuplicateHandle(HANDLE srcProcess, HANDLE src, HANDLE dstProcess, HANDLE* dst, DWORD access,
                      BOOL inherit, DWORD options);
+constexpr DWORD DUPLICATE_CLOSE_SOURCE = 0x1;
+constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
 constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_ABANDONED = 0x80;
 constexpr DWORD WAIT_ABANDONED_0 = 0x80;
@@ -15,7 +19,7 @@ constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
-// ---- events ----
+// ---- events (named ones are shared within the process only) ----
 HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL SetEvent(HANDLE h);
 BOOL ResetEvent(HANDLE h);
@@ -33,13 +37,15 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 void LeaveCriticalSection(LPCRITICAL_SECTION cs);
 
 // ---- mutexes (unnamed: in-process; named: shared by all processes of the user, on lock files) ----
+// A mutex whose owner thread ends without releasing it is abandoned: the next wait that
+// gets it returns WAIT_ABANDONED_0 + index. Names may carry a "Global\" or "Local\" prefix.
 HANDLE CreateMutexW(void* security, BOOL initialOwner, LPCWSTR name);  // ERROR_ALREADY_EXISTS when it existed
 HANDLE OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE h);
 constexpr DWORD SYNCHRONIZE = 0x00100000;
 constexpr DWORD MUTEX_ALL_ACCESS = 0x1F0001;
 
-// ---- semaphores ----
+// ---- semaphores (named ones are shared within the process only) ----
 HANDLE CreateSemaphoreW(void* security, LONG initial, LONG maximum, LPCWSTR name);
 BOOL ReleaseSemaphore(HANDLE h, LONG count, LONG* previous);
 
@@ -48,6 +54,11 @@ LONG InterlockedIncrement(volatile LONG* v);
 LONG InterlockedDecrement(volatile LONG* v);
 LONG InterlockedExchange(volatile LONG* v, LONG value);
 LONG InterlockedCompareExchange(volatile LONG* v, LONG exchange, LONG comparand);
+LONG InterlockedExchangeAdd(volatile LONG* v, LONG value);  // returns the old value
+LONGLONG InterlockedIncrement64(volatile LONGLONG* v);
+LONGLONG InterlockedDecrement64(volatile LONGLONG* v);
+PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value);
+PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand);
 
 // ---- threads ----
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -74,11 +85,14 @@ constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
 constexpr int THREAD_PRIORITY_HIGHEST = 2;
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+// Stored per thread and applied as the thread's nice value where the system permits
+// (raising a priority usually is not); GetThreadPriority returns what was set.
 BOOL SetThreadPriority(HANDLE h, int priority);
 int GetThreadPriority(HANDLE h);
 DWORD GetThreadId(HANDLE h);
 
-// ---- thread-local storage ----
+// ---- thread-local storage (TlsFree clears the slot in every thread) ----
 constexpr DWORD TLS_OUT_OF_INDEXES = 0xFFFFFFFFu;
 DWORD TlsAlloc();
 BOOL TlsFree(DWORD index);
