@@ -1,0 +1,146 @@
+// Form conventions of the dealership programs on Qt Widgets.
+//
+// - Message boxes are modal, captioned with the process-wide MsgTitle (set by the
+//   program once its settings are loaded) and can be answered by an injected provider,
+//   so tests run headless without a person.
+// - Form: Enter moves to the next control (a focused button is pressed instead), Left
+//   and Up move to the previous one (Left is left to grids, Up also to lists, combo and
+//   spin boxes and multi-line editors), Esc closes, and short-cut keys such as F1 press
+//   their button only while that button is enabled.
+// - Required fields are tested in screen order; the first empty one gets a message that
+//   names it in 【】 and the focus.
+#pragma once
+#include <QDialog>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QString>
+#include <QVector>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+
+namespace vcl {
+
+// ---------------------------------------------------------------- message boxes
+
+void SetMsgTitle(const QString& caption);
+QString MsgTitle();
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgIcon { None, Information, Question, Warning, Error };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageRecord {
+  QString caption;
+  QString text;
+  MsgButtons buttons = MsgButtons::Ok;
+  MsgIcon icon = MsgIcon::Information;
+};
+
+// Shows a modal message box; the caption is MsgTitle() unless one is given. With an
+// answer provider installed the provider answers instead and nothing is shown.
+MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                     MsgIcon icon = MsgIcon::Information, QWidget* parent = nullptr,
+                     const QString& caption = QString());
+inline void ShowInfo(const QString& text, QWidget* parent = nullptr) {
+  MsgBox(text, MsgButtons::Ok, MsgIcon::Information, parent);
+}
+// Yes/No question; true for Yes.
+inline bool AskYesNo(const QString& text, QWidget* parent = nullptr) {
+  return MsgBox(text, MsgButtons::YesNo, MsgIcon::Question, parent) == MsgResult::Yes;
+}
+
+using MessageAnswerProvider = std::function<MsgResult(const MessageRecord&)>;
+// Installs a provider (empty: show real boxes again); returns the previous one.
+MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider);
+
+// For tests: answers message boxes from a queue (then with the default: Ok or Yes) and
+// records every box, while it lives.
+class ScopedMessageAnswers {
+ public:
+  explicit ScopedMessageAnswers(std::initializer_list<MsgResult> answers = {});
+  ~ScopedMessageAnswers();
+  void Push(MsgResult answer) { answers_.push_back(answer); }
+  const std::vector<MessageRecord>& Shown() const { return shown_; }
+  QStringList Texts() const;
+  void Clear() { shown_.clear(); }
+
+ private:
+  std::deque<MsgResult> answers_;
+  std::vector<MessageRecord> shown_;
+  MessageAnswerProvider previous_;
+};
+
+// ---------------------------------------------------------------- required fields
+
+// The text a person typed or chose in an input control ("" for other widgets).
+QString InputText(const QWidget* w);
+
+struct RequiredField {
+  QWidget* widget;
+  QString message;  // shown as it stands, e.g. "请输入【客户名称】！"
+};
+// The usual message naming a field: "【name】不能为空！".
+QString RequiredMessage(const QString& fieldName);
+// Tests the fields in the given (screen) order; at the first blank one shows its message
+// (modal, MsgTitle, information icon), focuses it and returns false.
+bool CheckRequired(std::initializer_list<RequiredField> fields, QWidget* parent = nullptr);
+// One field: the message is RequiredMessage(fieldName).
+bool CheckRequired(QWidget* widget, const QString& fieldName, QWidget* parent = nullptr);
+
+// ---------------------------------------------------------------- password input
+
+// A single-line box that shows "*" for each character; copying out is disabled.
+class PasswordEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit PasswordEdit(QWidget* parent = nullptr);
+};
+
+// ---------------------------------------------------------------- forms
+
+// Keyboard conventions for any top-level widget; Form installs one on itself.
+class KeyNavigator : public QObject {
+  Q_OBJECT
+ public:
+  explicit KeyNavigator(QWidget* window);
+  // The key presses the button while it is enabled; otherwise it does nothing.
+  void AddShortcut(const QKeySequence& key, QAbstractButton* button);
+  // Widgets in which Left/Up keep their own meaning (item views always do).
+  void AddGrid(QWidget* grid);
+  bool HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers mods);
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+
+ private:
+  bool IsGrid(QWidget* w) const;
+  QWidget* window_;
+  QVector<std::pair<QKeySequence, QAbstractButton*>> shortcuts_;
+  QVector<QWidget*> grids_;
+};
+
+class Form : public QDialog {
+  Q_OBJECT
+ public:
+  explicit Form(QWidget* parent = nullptr);
+  int ShowModal() { return exec(); }
+  KeyNavigator& Keys() { return *nav_; }
+  // F1 presses this button (while it is enabled).
+  void SetMainAction(QAbstractButton* button);
+  void AddShortcut(const QKeySequence& key, QAbstractButton* button) { nav_->AddShortcut(key, button); }
+  // Menu or tool actions standing for a button act only while the button is enabled.
+  void LinkAction(QAction* action, QAbstractButton* button);
+
+ private:
+  KeyNavigator* nav_;
+};
+
+// Presses a button the way a short-cut does: only while it is enabled. True if pressed.
+bool ClickIfEnabled(QAbstractButton* button);
+
+}  // namespace vcl

@@ -1,0 +1,249 @@
+#include "vcl/forms.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace vcl {
+
+// ---------------------------------------------------------------- message boxes
+
+namespace {
+QString g_msgTitle;
+MessageAnswerProvider g_provider;
+}  // namespace
+
+void SetMsgTitle(const QString& caption) { g_msgTitle = caption; }
+QString MsgTitle() { return g_msgTitle; }
+
+MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider) {
+  MessageAnswerProvider old = std::move(g_provider);
+  g_provider = std::move(provider);
+  return old;
+}
+
+MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget* parent, const QString& caption) {
+  MessageRecord rec{caption.isNull() ? g_msgTitle : caption, text, buttons, icon};
+  if (g_provider) return g_provider(rec);
+
+  QMessageBox box(parent ? parent : QApplication::activeWindow());
+  box.setWindowTitle(rec.caption);
+  box.setText(text);
+  switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+  }
+  auto add = [&](const QString& label, QMessageBox::ButtonRole role) { return box.addButton(label, role); };
+  QAbstractButton *ok = nullptr, *cancel = nullptr, *yes = nullptr, *no = nullptr;
+  switch (buttons) {
+    case MsgButtons::Ok: ok = add(QStringLiteral("确定"), QMessageBox::AcceptRole); break;
+    case MsgButtons::OkCancel:
+      ok = add(QStringLiteral("确定"), QMessageBox::AcceptRole);
+      cancel = add(QStringLiteral("取消"), QMessageBox::RejectRole);
+      break;
+    case MsgButtons::YesNo:
+      yes = add(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+      no = add(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+      break;
+    case MsgButtons::YesNoCancel:
+      yes = add(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+      no = add(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+      cancel = add(QStringLiteral("取消"), QMessageBox::RejectRole);
+      break;
+  }
+  if (cancel) box.setEscapeButton(cancel);
+  else if (no) box.setEscapeButton(no);
+  else box.setEscapeButton(ok);
+  box.exec();
+  QAbstractButton* hit = box.clickedButton();
+  if (hit && hit == yes) return MsgResult::Yes;
+  if (hit && hit == no) return MsgResult::No;
+  if (hit && hit == ok) return MsgResult::Ok;
+  if (cancel) return MsgResult::Cancel;
+  if (no) return MsgResult::No;
+  return MsgResult::Ok;
+}
+
+ScopedMessageAnswers::ScopedMessageAnswers(std::initializer_list<MsgResult> answers) : answers_(answers) {
+  previous_ = SetMessageAnswerProvider([this](const MessageRecord& rec) {
+    shown_.push_back(rec);
+    if (!answers_.empty()) {
+      MsgResult r = answers_.front();
+      answers_.pop_front();
+      return r;
+    }
+    return rec.buttons == MsgButtons::YesNo || rec.buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
+  });
+}
+
+ScopedMessageAnswers::~ScopedMessageAnswers() { SetMessageAnswerProvider(std::move(previous_)); }
+
+QStringList ScopedMessageAnswers::Texts() const {
+  QStringList out;
+  for (const auto& r : shown_) out << r.text;
+  return out;
+}
+
+// ---------------------------------------------------------------- required fields
+
+QString InputText(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->toPlainText();
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->toPlainText();
+  if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->text();
+  return QString();
+}
+
+QString RequiredMessage(const QString& fieldName) {
+  return QStringLiteral("【%1】不能为空！").arg(fieldName);
+}
+
+bool CheckRequired(std::initializer_list<RequiredField> fields, QWidget* parent) {
+  for (const RequiredField& f : fields) {
+    if (!InputText(f.widget).trimmed().isEmpty()) continue;
+    MsgBox(f.message, MsgButtons::Ok, MsgIcon::Information, parent ? parent : f.widget->window());
+    f.widget->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  return true;
+}
+
+bool CheckRequired(QWidget* widget, const QString& fieldName, QWidget* parent) {
+  return CheckRequired({RequiredField{widget, RequiredMessage(fieldName)}}, parent);
+}
+
+// ---------------------------------------------------------------- password input
+
+PasswordEdit::PasswordEdit(QWidget* parent) : QLineEdit(parent) {
+  setEchoMode(QLineEdit::Password);
+  setMaxLength(255);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+}
+
+// ---------------------------------------------------------------- forms
+
+bool ClickIfEnabled(QAbstractButton* button) {
+  if (!button || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
+KeyNavigator::KeyNavigator(QWidget* window) : QObject(window), window_(window) {
+  qApp->installEventFilter(this);
+}
+
+void KeyNavigator::AddShortcut(const QKeySequence& key, QAbstractButton* button) {
+  shortcuts_.append({key, button});
+}
+
+void KeyNavigator::AddGrid(QWidget* grid) { grids_.append(grid); }
+
+bool KeyNavigator::IsGrid(QWidget* w) const {
+  for (QWidget* p = w; p && p != window_; p = p->parentWidget()) {
+    if (grids_.contains(p) || qobject_cast<QAbstractItemView*>(p)) return true;
+  }
+  return false;
+}
+
+namespace {
+// Tab order walk, as Tab and Shift+Tab do.
+void MoveFocus(QWidget* window, bool forward) {
+  QWidget* start = window->focusWidget() ? window->focusWidget() : window;
+  QWidget* w = start;
+  do {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w != window && w->window() == window && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w != start);
+}
+
+// Controls that use Up for themselves.
+bool UsesUpKey(QWidget* w) {
+  return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QTextEdit*>(w);
+}
+}  // namespace
+
+bool KeyNavigator::HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers mods) {
+  QKeySequence pressed(QKeyCombination(mods & ~Qt::KeypadModifier, Qt::Key(key)));
+  for (const auto& s : shortcuts_) {
+    if (s.first == pressed) {
+      ClickIfEnabled(s.second);
+      return true;  // the short-cut belongs to its button even while that is disabled
+    }
+  }
+  if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (key) {
+    case Qt::Key_Escape:
+      if (auto* d = qobject_cast<QDialog*>(window_)) d->reject();
+      else window_->close();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods & Qt::ShiftModifier) return false;
+      if (auto* b = qobject_cast<QAbstractButton*>(receiver)) {
+        ClickIfEnabled(b);
+        return true;
+      }
+      MoveFocus(window_, true);
+      return true;
+    case Qt::Key_Left:
+      if (mods & Qt::ShiftModifier || IsGrid(receiver)) return false;
+      MoveFocus(window_, false);
+      return true;
+    case Qt::Key_Up:
+      if (mods & Qt::ShiftModifier || IsGrid(receiver) || UsesUpKey(receiver)) return false;
+      MoveFocus(window_, false);
+      return true;
+    default: return false;
+  }
+}
+
+bool KeyNavigator::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() != QEvent::KeyPress && ev->type() != QEvent::ShortcutOverride) return false;
+  if (!obj->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(obj);
+  if (w->window() != window_) return false;
+  QWidget* focus = window_->focusWidget();
+  if (w != (focus ? focus : window_)) return false;  // only the first receiver, not its parents
+  auto* ke = static_cast<QKeyEvent*>(ev);
+  if (ev->type() == QEvent::ShortcutOverride) {
+    // Keep our keys from being taken by application short-cuts first.
+    QKeySequence pressed(QKeyCombination(ke->modifiers() & ~Qt::KeypadModifier, Qt::Key(ke->key())));
+    for (const auto& s : shortcuts_)
+      if (s.first == pressed) {
+        ev->accept();
+        return true;
+      }
+    return false;
+  }
+  return HandleKey(w, ke->key(), ke->modifiers());
+}
+
+Form::Form(QWidget* parent) : QDialog(parent), nav_(new KeyNavigator(this)) {}
+
+void Form::SetMainAction(QAbstractButton* button) { nav_->AddShortcut(QKeySequence(Qt::Key_F1), button); }
+
+void Form::LinkAction(QAction* action, QAbstractButton* button) {
+  connect(action, &QAction::triggered, button, [button] { ClickIfEnabled(button); });
+}
+
+}  // namespace vcl

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "vcl/forms.h"
+#include "vcl/testing/app.h"
+
+using namespace vcl;
+
+namespace {
+
+struct SampleForm {
+  Form form;
+  QLineEdit* name = new QLineEdit(&form);
+  QComboBox* kind = new QComboBox(&form);
+  QTableWidget* grid = new QTableWidget(3, 2, &form);
+  QLineEdit* note = new QLineEdit(&form);
+  QPushButton* save = new QPushButton(QStringLiteral("保存"), &form);
+  int saved = 0;
+
+  SampleForm() {
+    auto* l = new QVBoxLayout(&form);
+    for (QWidget* w : std::initializer_list<QWidget*>{name, kind, grid, note, save}) l->addWidget(w);
+    kind->addItems({"a", "b", "c"});
+    QObject::connect(save, &QPushButton::clicked, [this] { ++saved; });
+    form.SetMainAction(save);
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+  }
+  void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
+    QTest::keyClick(target, Qt::Key(key), m);
+  }
+};
+
+}  // namespace
+
+TEST(FormTest, EnterAndLeftWalkTheControls) {
+  SampleForm f;
+  f.name->setFocus();
+  f.Press(Qt::Key_Return);
+  EXPECT_EQ(f.form.focusWidget(), f.kind);
+  f.Press(Qt::Key_Up);  // the combo box keeps Up for itself
+  EXPECT_EQ(f.form.focusWidget(), f.kind);
+  f.Press(Qt::Key_Left);
+  EXPECT_EQ(f.form.focusWidget(), f.name);
+  f.Press(Qt::Key_Up);
+  EXPECT_EQ(f.form.focusWidget(), f.save);  // wraps round to the last control
+
+  f.grid->setFocus();
+  f.grid->setCurrentCell(0, 1);
+  f.Press(Qt::Key_Left);  // inside the grid Left moves the cell, not the focus
+  EXPECT_EQ(f.form.focusWidget(), f.grid);
+  EXPECT_EQ(f.grid->currentColumn(), 0);
+  f.Press(Qt::Key_Enter);  // Enter leaves even a grid
+  EXPECT_EQ(f.form.focusWidget(), f.note);
+
+  f.save->setFocus();
+  f.Press(Qt::Key_Return);  // Enter on a button presses it
+  EXPECT_EQ(f.saved, 1);
+}
+
+TEST(FormTest, ShortcutsActOnlyWhileTheirButtonIsEnabled) {
+  SampleForm f;
+  QAction menuItem(QStringLiteral("保存"));
+  f.form.LinkAction(&menuItem, f.save);
+  f.name->setFocus();
+  f.Press(Qt::Key_F1);
+  menuItem.trigger();
+  EXPECT_EQ(f.saved, 2);
+  f.save->setEnabled(false);
+  f.Press(Qt::Key_F1);
+  menuItem.trigger();
+  EXPECT_EQ(f.saved, 2);
+  f.save->setEnabled(true);
+  QPushButton extra(QStringLiteral("x"), &f.form);
+  int extraClicks = 0;
+  QObject::connect(&extra, &QPushButton::clicked, [&] { ++extraClicks; });
+  f.form.AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &extra);
+  f.Press(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(extraClicks, 1);
+}
+
+TEST(FormTest, EscapeClosesTheForm) {
+  SampleForm f;
+  f.note->setFocus();
+  f.Press(Qt::Key_Escape);
+  EXPECT_FALSE(f.form.isVisible());
+  EXPECT_EQ(f.form.result(), QDialog::Rejected);
+}
+
+TEST(FormTest, RequiredFieldsAreCheckedInOrder) {
+  SetMsgTitle(QStringLiteral("车行管理"));
+  SampleForm f;
+  ScopedMessageAnswers answers;
+  f.name->setText(QStringLiteral("   "));
+  f.kind->setEditable(true);
+  f.kind->setCurrentText(QString());
+  f.note->setFocus();
+  EXPECT_FALSE(CheckRequired({{f.name, RequiredMessage(QStringLiteral("客户名称"))},
+                              {f.kind, QStringLiteral("请选择[类别]！")}}));
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].text, QStringLiteral("【客户名称】不能为空！"));
+  EXPECT_EQ(answers.Shown()[0].caption, QStringLiteral("车行管理"));
+  EXPECT_EQ(f.form.focusWidget(), f.name);
+
+  f.name->setText(QStringLiteral("O'Brien"));
+  EXPECT_FALSE(CheckRequired({{f.name, RequiredMessage(QStringLiteral("客户名称"))},
+                              {f.kind, QStringLiteral("请选择[类别]！")}}));
+  EXPECT_EQ(answers.Texts().last(), QStringLiteral("请选择[类别]！"));
+  EXPECT_EQ(f.form.focusWidget(), f.kind);
+
+  f.kind->setCurrentText(QStringLiteral("b"));
+  answers.Clear();
+  EXPECT_TRUE(CheckRequired(f.name, QStringLiteral("客户名称")));
+  EXPECT_TRUE(answers.Shown().empty());
+}
+
+TEST(MessageBoxTest, ProviderAnswersInOrderThenDefaults) {
+  SetMsgTitle(QStringLiteral("标题"));
+  ScopedMessageAnswers answers{MsgResult::No, MsgResult::Cancel};
+  EXPECT_FALSE(AskYesNo(QStringLiteral("删除吗？")));
+  EXPECT_EQ(MsgBox(QStringLiteral("q"), MsgButtons::YesNoCancel, MsgIcon::Question), MsgResult::Cancel);
+  EXPECT_TRUE(AskYesNo(QStringLiteral("再删吗？")));
+  EXPECT_EQ(MsgBox(QStringLiteral("own"), MsgButtons::Ok, MsgIcon::Warning, nullptr, QStringLiteral("登录")),
+            MsgResult::Ok);
+  ASSERT_EQ(answers.Shown().size(), 4u);
+  EXPECT_EQ(answers.Shown()[0].buttons, MsgButtons::YesNo);
+  EXPECT_EQ(answers.Shown()[0].caption, QStringLiteral("标题"));
+  EXPECT_EQ(answers.Shown()[3].caption, QStringLiteral("登录"));
+  EXPECT_EQ(answers.Shown()[3].icon, MsgIcon::Warning);
+}
+
+TEST(MessageBoxTest, RealBoxCarriesTheCaptionAndEscapeMeansNo) {
+  SetMsgTitle(QStringLiteral("车行"));
+  QString seenTitle, seenText;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seenTitle = box->windowTitle();
+    seenText = box->text();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  EXPECT_EQ(MsgBox(QStringLiteral("继续？"), MsgButtons::YesNo, MsgIcon::Question), MsgResult::No);
+  EXPECT_EQ(seenTitle, QStringLiteral("车行"));
+  EXPECT_EQ(seenText, QStringLiteral("继续？"));
+}
+
+TEST(PasswordEditTest, MasksAndLimitsInput) {
+  PasswordEdit e;
+  EXPECT_EQ(e.echoMode(), QLineEdit::Password);
+  e.setText(QString(300, 'x'));
+  EXPECT_EQ(e.text().size(), 255);
+  EXPECT_NE(e.displayText(), e.text());
+}
