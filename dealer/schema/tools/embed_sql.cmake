@@ -1,0 +1,15 @@
+# cmake -DOUT=<file.cpp> -DFILES="a.sql;b.sql" -P embed_sql.cmake
+# Writes the scripts as raw string literals, in the order given.
+string(REPLACE "|" ";" FILES "${FILES}")
+set(names "")
+set(texts "")
+set(count 0)
+foreach(f IN LISTS FILES)
+  file(READ "${f}" body)
+  get_filename_component(n "${f}" NAME)
+  string(APPEND names "    \"${n}\",\n")
+  string(APPEND texts "    R\"SQL(${body})SQL\",\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated from dealer/schema/sql; do not edit.\nnamespace dealer::schema {\nextern const char* const kScriptNames[];\nextern const char* const kScriptTexts[];\nextern const int kScriptCount;\nconst char* const kScriptNames[] = {\n${names}    nullptr};\nconst char* const kScriptTexts[] = {\n${texts}    nullptr};\nconst int kScriptCount = ${count};\n}  // namespace dealer::schema\n")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
