@@ -1,0 +1,184 @@
+// Digest throughput of CHash against the openssl command line on the same file.
+//
+// Creates a file of HASH_BENCH_BYTES bytes (default 1 GiB) in the temp folder, then hashes it
+// with CHash (MD5, SHA-1, and SHA-1 per 512 KiB block as the transfers do) and with
+// "openssl dgst -md5" / "-sha1", and prints the throughput of each and CHash's ratio to
+// openssl. Each measurement is repeated (HASH_BENCH_REPEAT, default 3) and the best is kept.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/hash.h"
+#include "win/text.h"
+
+namespace {
+
+constexpr size_t kBlock = 512 * 1024;
+
+std::filesystem::path g_file;
+std::uint64_t g_bytes = 0;
+std::map<std::string, double> g_best;      // seconds per benchmark
+std::map<std::string, std::string> g_hex;  // digests, to check that all agree
+
+std::uint64_t SizeFromEnv() {
+  const char* text = std::getenv("HASH_BENCH_BYTES");
+  std::uint64_t size = text ? std::strtoull(text, nullptr, 10) : 0;
+  return size > 0 ? size : (1ull << 30);
+}
+
+bool CreateFile(const std::filesystem::path& path, std::uint64_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::vector<unsigned char> block(kBlock);
+  std::mt19937_64 rng(1234);
+  for (size_t i = 0; i < block.size(); i += 8) {
+    std::uint64_t v = rng();
+    std::copy_n(reinterpret_cast<unsigned char*>(&v), 8, block.begin() + i);
+  }
+  for (std::uint64_t done = 0; done < size;) {
+    block[done / kBlock % kBlock] ^= 0x5A;  // no two blocks alike
+    size_t n = static_cast<size_t>(std::min<std::uint64_t>(kBlock, size - done));
+    if (std::fwrite(block.data(), 1, n, f) != n) {
+      std::fclose(f);
+      return false;
+    }
+    done += n;
+  }
+  return std::fclose(f) == 0;
+}
+
+// Reads the file in 512 KiB blocks and hands each to `sink`.
+template <typename Sink>
+bool ForEachBlock(Sink sink) {
+  std::FILE* f = std::fopen(g_file.c_str(), "rb");
+  if (!f) return false;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  std::vector<unsigned char> buffer(kBlock);
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) sink(buffer.data(), n);
+  std::fclose(f);
+  return true;
+}
+
+void Record(benchmark::State& state, const std::string& name, double seconds) {
+  state.SetIterationTime(seconds);
+  double& best = g_best.emplace(name, seconds).first->second;
+  best = std::min(best, seconds);
+  state.SetBytesProcessed(static_cast<int64_t>(g_bytes) * static_cast<int64_t>(state.max_iterations));
+}
+
+template <typename Body>
+double Timed(Body body) {
+  auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CHashFile(benchmark::State& state, int kind, const char* name) {
+  for (auto _ : state) {
+    CString hex;
+    double s = Timed([&] {
+      CHash hash(kind);
+      ForEachBlock([&](const unsigned char* p, size_t n) { hash.Update(p, n); });
+      hex = hash.FinalHex();
+    });
+    g_hex[name] = win::WideToUtf8(hex.view());
+    Record(state, name, s);
+  }
+}
+
+void BM_CHashSha1PerBlock(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t blocks = 0;
+    double s = Timed([&] {
+      ForEachBlock([&](const unsigned char* p, size_t n) {
+        CString hex = Md5Text(p, n, 1);
+        benchmark::DoNotOptimize(hex);
+        ++blocks;
+      });
+    });
+    state.counters["blocks"] = static_cast<double>(blocks);
+    Record(state, "chash_sha1_per_block", s);
+  }
+}
+
+void BM_OpensslDgst(benchmark::State& state, const char* algorithm, const char* name) {
+  std::string command = std::string("openssl dgst -") + algorithm + " -r '" + g_file.string() + "'";
+  for (auto _ : state) {
+    std::string output;
+    double s = Timed([&] {
+      if (std::FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) output += line;
+        pclose(p);
+      }
+    });
+    if (output.empty()) {
+      state.SkipWithError("openssl dgst failed");
+      return;
+    }
+    g_hex[name] = output.substr(0, output.find(' '));
+    Record(state, name, s);
+  }
+}
+
+void PrintSummary() {
+  auto mibps = [](double seconds) { return static_cast<double>(g_bytes) / (1024.0 * 1024.0) / seconds; };
+  std::printf("\nFile: %s, %llu bytes\n", g_file.c_str(), static_cast<unsigned long long>(g_bytes));
+  for (const auto& [name, seconds] : g_best)
+    std::printf("  %-22s %8.3f s  %9.1f MiB/s\n", name.c_str(), seconds, mibps(seconds));
+  auto ratio = [](const char* ours, const char* theirs) {
+    if (!g_best.count(ours) || !g_best.count(theirs)) return;
+    double r = g_best[theirs] / g_best[ours];  // throughput of ours relative to openssl
+    std::printf("  %-22s %5.1f%% of %s throughput\n", ours, r * 100.0, theirs);
+  };
+  ratio("chash_md5", "openssl_md5");
+  ratio("chash_sha1", "openssl_sha1");
+  ratio("chash_sha1_per_block", "openssl_sha1");
+  auto same = [](const char* a, const char* b) {
+    if (g_hex.count(a) && g_hex.count(b))
+      std::printf("  digest %s %s %s\n", a, g_hex[a] == g_hex[b] ? "==" : "!=", b);
+  };
+  same("chash_md5", "openssl_md5");
+  same("chash_sha1", "openssl_sha1");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_bytes = SizeFromEnv();
+  const char* repeatText = std::getenv("HASH_BENCH_REPEAT");
+  int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : 3;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hash_bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  g_file = dir / "data.bin";
+  std::printf("Creating %llu bytes in %s ...\n", static_cast<unsigned long long>(g_bytes), g_file.c_str());
+  if (!CreateFile(g_file, g_bytes)) {
+    std::fprintf(stderr, "cannot create %s\n", g_file.c_str());
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+  ForEachBlock([](const unsigned char*, size_t) {});  // warm the page cache for every contender
+
+  auto add = [&](benchmark::internal::Benchmark* b) { b->UseManualTime()->Iterations(1)->Repetitions(repeat)->ReportAggregatesOnly(false)->Unit(benchmark::kMillisecond); };
+  add(benchmark::RegisterBenchmark("openssl_md5", BM_OpensslDgst, "md5", "openssl_md5"));
+  add(benchmark::RegisterBenchmark("chash_md5", BM_CHashFile, 0, "chash_md5"));
+  add(benchmark::RegisterBenchmark("openssl_sha1", BM_OpensslDgst, "sha1", "openssl_sha1"));
+  add(benchmark::RegisterBenchmark("chash_sha1", BM_CHashFile, 1, "chash_sha1"));
+  add(benchmark::RegisterBenchmark("chash_sha1_per_block", BM_CHashSha1PerBlock));
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintSummary();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
