@@ -18,12 +18,13 @@ namespace {
 
 QString BlobType(vcl::Engine e) { return e == vcl::Engine::PostgreSQL ? "bytea" : "blob"; }
 
+// Names stay unquoted throughout: PostgreSQL folds them to lower case, SQLite ignores case.
 QString Expand(const QString& sql, const vcl::Dialect& d) {
   QString out = sql;
   static const QRegularExpression identity(R"(\{\{identity (\w+)\}\})");
   QRegularExpressionMatch m;
   while ((m = identity.match(out)).hasMatch())
-    out.replace(m.capturedStart(), m.capturedLength(), d.IdentityColumn(m.captured(1)));
+    out.replace(m.capturedStart(), m.capturedLength(), d.IdentityColumn(m.captured(1).toLower()));
   out.replace("{{blob}}", BlobType(d.engine()));
   return out;
 }

@@ -1,0 +1,77 @@
+// The shared utility routines of dealerdesk: bill numbers, pinyin and wubi initials,
+// money in words, list fillers and form key navigation. They run on the thread of the
+// data module and use its shared queries.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QWidget;
+class QKeyEvent;
+
+namespace vcl {
+class Connection;
+}
+
+namespace dealer {
+
+// Tables that bill numbers are taken for; NewBillCode refuses any other name.
+bool IsBillTable(const QString& table);
+
+// Serial of the next number after `highest` (the highest existing number containing the
+// key), `width` digits. Empty `highest`: the first serial. Throws std::invalid_argument
+// when the tail of `highest` is no number.
+QString NextSerial(const QString& highest, int width);
+
+// The next bill number of `table` for `prefix` in the current period (mode cs_qt_dh,
+// period BillPeriod), reserved at once by a row with car_bs '0'. Reading the highest
+// number and inserting the reservation happen under a write lock of the table, so that
+// two workstations never get the same number. Returns "" (and reserves nothing) when the
+// numbering mode is not "1" to "4".
+QString NewBillCode(const QString& table, const QString& prefix);
+QString NewBillCode(vcl::Connection& conn, const QString& table, const QString& prefix);
+// Test hook: called between reading the highest number and inserting the reservation.
+void SetNewBillCodeHook(std::function<void()> hook);
+
+// Pinyin initial of one GBK character (lead byte, trail byte): 'A'..'Z', ' ' for the
+// three blanks of the table, or '\0' when the character has none.
+char GetCharPinyinInitial(unsigned char lead, unsigned char trail);
+// Pinyin initials of a text: Chinese characters become their initial letter (or are
+// dropped), other characters are kept.
+QString GetPinyinInitials(const QString& text);
+// Wubi initials from the table ChinaWbM of the current account set.
+QString GetWubiCode(const QString& text);
+QString GetWubiCode(vcl::Connection& conn, const QString& text);
+
+// The amount in Chinese capital money words.
+QString MoneyToChinese(double amount);
+QString IfThenStr(bool flag, const QString& a, const QString& b);
+// "星期" and the day of today (or of the given day of week, 1 = Monday .. 7 = Sunday).
+QString GetWeekdayName();
+QString WeekdayName(int dayOfWeek);
+
+// Reversible coding of numeric texts for the membership card.
+QString EncodeCardData(const QString& numeric);
+QString DecodeCardData(const QString& coded);
+
+// List fillers: they clear the items (the typed text stays) and add the names; the flag
+// "1" selects the first item afterwards.
+void FillDictComboById(QComboBox* box, const QString& category, const QString& selectFirst);
+void FillDictComboByCode(QComboBox* box, const QString& category, const QString& selectFirst);
+void FillDictComboByName(QComboBox* box, const QString& category, const QString& selectFirst);
+void FillDictItemsById(QComboBox* box, const QString& category, const QString& selectFirst);
+void FillRepairDictCombo(QComboBox* box, const QString& category, const QString& selectFirst);
+void FillUserCombo(QComboBox* box);
+void FillRepairStaffCombo(QComboBox* box);
+
+// Form key navigation: Enter moves to the next control, Left arrow to the previous one
+// unless one of the grids has the focus. Returns true when the key was used.
+bool FormKeyNav(QWidget* form, QWidget* grid, QKeyEvent* key);
+bool FormKeyNav2Grids(QWidget* form, QWidget* g1, QWidget* g2, QKeyEvent* key);
+bool FormKeyNav3Grids(QWidget* form, QWidget* g1, QWidget* g2, QWidget* g3, QKeyEvent* key);
+bool FormKeyNav4Grids(QWidget* form, QWidget* g1, QWidget* g2, QWidget* g3, QWidget* g4, QKeyEvent* key);
+// Empties the inputs of a form: texts, combo texts, numbers, memos; dates to today;
+// check boxes unticked.
+void ClearFormInputs(QWidget* form);
+
+}  // namespace dealer

@@ -1,0 +1,31 @@
+// User passwords are stored as salted PBKDF2-SHA256 hashes in TableUsers.MM. A value
+// that is not a hash is an old clear-text password: it is accepted once by an exact
+// comparison and then stored hashed.
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace vcl {
+class Connection;
+}
+
+namespace dealer {
+
+QString HashPassword(const QString& clear);
+bool IsPasswordHash(const QString& stored);
+// Exact comparison: no trimming, case matters.
+bool VerifyPassword(const QString& stored, const QString& typed);
+
+struct UserRow {
+  qlonglong id = 0;
+  QString DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ;
+};
+
+// The first TableUsers row named `name` (and enabled, when asked) whose password is
+// `password`. A clear-text password that matches is stored hashed on the way.
+std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& name,
+                                         const QString& password, bool requireEnabled);
+// Stores a new password (hashed) for the rows named `name`; returns the rows changed.
+int SetUserPassword(vcl::Connection& conn, const QString& name, const QString& password);
+
+}  // namespace dealer

@@ -1,0 +1,46 @@
+// Connection settings of dealerdesk: "KVZDBConnect.ini", section "WYDATA", beside the
+// program. The key "Engine" names the database engine ("SQLite" when absent or empty,
+// else "PostgreSQL"). With SQLite every account set is a file "<database>.db" in the
+// program's data folder; with PostgreSQL every account set is a database on the server
+// "ServerName" ("host", "host:port" or the folder of the server's Unix socket).
+#pragma once
+#include <QString>
+
+#include "vcl/data.h"
+
+namespace dealer {
+
+inline const QString kSettingsFileName = QStringLiteral("KVZDBConnect.ini");
+inline const QString kSettingsSection = QStringLiteral("WYDATA");
+
+struct ConnectionSettings {
+  QString ServerName, UserName, Password, LoginPass, Client, Engine;
+  QString dataFolder;  // folder of the SQLite database files
+
+  vcl::Engine engine() const;
+  // Reads the file; a missing file or key gives empty values. A "Password" stored
+  // protected is unprotected; a clear one is taken as it stands.
+  static ConnectionSettings Read(const QString& iniPath, const QString& dataFolder);
+
+  // The connection string of the original program's provider, built from the values as
+  // read (shown nowhere; kept for the record of what was configured).
+  QString ConnectionString(const QString& database) const;
+  // Connection parameters for one database. Throws vcl::DbError when the database name
+  // is not a plain name (letters, digits, '_') or, with SQLite, its file does not exist
+  // and `mustExist` is set.
+  vcl::ConnectionParams Params(const QString& database, bool mustExist = true) const;
+};
+
+// Whether a database name may be used (letters, digits, '_' only; it becomes a file name).
+bool IsPlainDatabaseName(const QString& name);
+
+QString ProgramFolder();            // folder of the running program
+QString DefaultSettingsPath();      // ProgramFolder()/KVZDBConnect.ini
+QString DataFolder();               // the program's data folder (moves with SUITE_DATA_HOME)
+
+// The text a protected password is stored as, and back. Unprotect of a text that is not
+// protected returns it unchanged.
+QString ProtectPassword(const QString& clear);
+QString UnprotectPassword(const QString& stored);
+
+}  // namespace dealer

@@ -1,0 +1,36 @@
+#include "dealer/data_module.h"
+
+#include <QDir>
+
+namespace dealer {
+
+namespace {
+std::unique_ptr<TData> g_data;
+}
+
+const QString TData::SaveDialogFilter = QStringLiteral(
+    "Microsoft Office Excel 工作簿(*.xls)|*.xls|文本文件(*.txt)|*.txt|网页(*.htm; *.html)|*.htm|"
+    "RTF 格式 (*.rtf)|*.rtf|CSV (逗号分隔)(*.csv)|*.csv");
+
+TData::TData() = default;
+TData::~TData() = default;
+
+vcl::Connection& TData::Conn_access() {
+  if (!access_) {
+    access_ = std::make_unique<vcl::Connection>();
+    vcl::ConnectionParams p;
+    p.engine = vcl::Engine::SQLite;
+    p.database = QDir::current().filePath("TXM.mdb");
+    access_->Open(p);
+  }
+  return *access_;
+}
+
+TData& Data() {
+  if (!g_data) g_data = std::make_unique<TData>();
+  return *g_data;
+}
+
+void DestroyData() { g_data.reset(); }
+
+}  // namespace dealer

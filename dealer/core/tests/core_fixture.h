@@ -1,0 +1,28 @@
+// A seeded account set on each engine for the core's tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "dealer/params.h"
+#include "dealer/schema.h"
+#include "dealer/session.h"
+#include "vcl/data.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace dealer::testing {
+
+class AccountSetTest : public vcl::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    schema::SeedOptions o;
+    o.adminPasswordStored = "secret";  // an old clear-text password
+    o.wubi = wubi_;
+    schema::CreateAccountSet(*conn_, o, "*qx1@");
+    MutableLogin() = LoginValues{};
+    MutableLogin().CurUserName = "tester";
+    MutableParams() = ParamValues{};
+  }
+  bool wubi_ = false;
+};
+
+}  // namespace dealer::testing

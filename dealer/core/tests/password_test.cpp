@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "core_fixture.h"
+#include "dealer/password.h"
+
+namespace {
+
+TEST(PasswordHash, SaltedAndVerifiedExactly) {
+  const QString a = dealer::HashPassword("s3cret"), b = dealer::HashPassword("s3cret");
+  EXPECT_NE(a, b);  // a fresh salt each time
+  EXPECT_TRUE(dealer::IsPasswordHash(a));
+  EXPECT_FALSE(a.contains("s3cret"));
+  EXPECT_TRUE(dealer::VerifyPassword(a, "s3cret"));
+  for (const char* wrong : {"s3cret ", "S3cret", "", "s3cre"}) EXPECT_FALSE(dealer::VerifyPassword(a, wrong)) << wrong;
+  EXPECT_TRUE(dealer::VerifyPassword("plain", "plain"));  // an old clear-text value
+  EXPECT_FALSE(dealer::VerifyPassword("plain", "plain "));
+  EXPECT_FALSE(dealer::IsPasswordHash("pbkdf2-sha256$x$y"));
+}
+
+class UserPasswordTest : public dealer::testing::AccountSetTest {};
+
+TEST_P(UserPasswordTest, ClearTextIsAcceptedOnceAndStoredHashed) {
+  auto row = dealer::CheckUserPassword(*conn_, "admin", "secret", true);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ(row->MC, "admin");
+  EXPECT_EQ(row->CJGLY_BS, "*Y*");
+  const QString stored = conn_->Scalar("select MM from TableUsers where MC = 'admin'").toString();
+  EXPECT_TRUE(dealer::IsPasswordHash(stored));
+  EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "admin", "secret", true).has_value());
+  EXPECT_FALSE(dealer::CheckUserPassword(*conn_, "admin", "Secret", true).has_value());
+  EXPECT_EQ(conn_->Scalar("select MM from TableUsers where MC = 'admin'").toString(), stored);
+}
+
+TEST_P(UserPasswordTest, DisabledUsersAndSqlTextInFields) {
+  conn_->Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO) values ('2', :mc, :mm, 'NO')",
+              {{"mc", "bob"}, {"mm", dealer::HashPassword("pw")}});
+  EXPECT_FALSE(dealer::CheckUserPassword(*conn_, "bob", "pw", true).has_value());
+  EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "bob", "pw", false).has_value());
+  for (const char* name : {"admin' or '1'='1", "' or 1=1 --", "admin'; delete from TableUsers; --"})
+    EXPECT_FALSE(dealer::CheckUserPassword(*conn_, name, "' or '1'='1", true).has_value()) << name;
+  EXPECT_EQ(conn_->Scalar("select count(*) from TableUsers").toInt(), 2);
+
+  EXPECT_EQ(dealer::SetUserPassword(*conn_, "bob", "new'pw"), 1);
+  EXPECT_TRUE(dealer::CheckUserPassword(*conn_, "bob", "new'pw", false).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UserPasswordTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
