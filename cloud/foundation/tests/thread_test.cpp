@@ -25,11 +25,12 @@ class EchoThread : public CMyThread {
   int Run() override {
     ++runs;
     SetEvent(started);
-    while (IsRunning()) {
+    // Drains the queue after every wake-up, so a message posted before Stop is always seen.
+    for (;;) {
       DWORD r = MsgWaitForMultipleObjects(1, &stopSignal, FALSE, INFINITE, QS_ALLINPUT);
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) received = msg.message;
-      if (r == WAIT_OBJECT_0) break;
+      if (r == WAIT_OBJECT_0 || !IsRunning()) break;
     }
     return 0;
   }
