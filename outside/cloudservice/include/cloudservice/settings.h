@@ -1,0 +1,27 @@
+// Settings of the cloud service stand-in; each has a command-line option and an
+// environment variable (see app/main.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cloudservice {
+
+// The signing secret the clients append to the signed request pairs.
+inline constexpr const char* kDefaultSignSecret = "8d5f2c7ea1b94630f7c2e98b4d1a6e53";
+
+struct Settings {
+  std::string listenHost = "127.0.0.1";
+  int port = 0;                    // 0: a free port
+  std::string dataDir;             // metadata, blocks, temporary files, certificate
+  std::string signSecret = kDefaultSignSecret;
+  std::string adminToken;          // empty: the admin endpoints are closed
+  bool tls = false;                // https with a certificate made at start
+  int pollTimeoutSeconds = 60;     // how long a change poll is held open
+  int64_t defaultQuota = int64_t(10) << 30;
+  int64_t maxFileSize = int64_t(16) << 30;   // largest whole-file upload
+  int64_t maxBodyInMemory = int64_t(4) << 20;  // any other request body
+  int threads = 64;
+};
+
+}  // namespace cloudservice

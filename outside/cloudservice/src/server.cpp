@@ -1,0 +1,339 @@
+// HTTP(S) front of the service: routes, body reading, the fault switch, admin and TLS.
+#include "cloudservice/server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "service.h"
+
+namespace fs = std::filesystem;
+
+namespace cloudservice {
+
+namespace {
+
+std::string HttpDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof(buffer), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buffer;
+}
+
+// Closes the connection a request came on, without any reply (the drop fault).
+void DropConnection(const httplib::Request& req, int serverPort) {
+  for (int fd = 3; fd < 65536; ++fd) {
+    sockaddr_storage local{}, peer{};
+    socklen_t localLen = sizeof(local), peerLen = sizeof(peer);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
+    if (local.ss_family != AF_INET || peer.ss_family != AF_INET) continue;
+    auto* l = reinterpret_cast<sockaddr_in*>(&local);
+    auto* p = reinterpret_cast<sockaddr_in*>(&peer);
+    char ip[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &p->sin_addr, ip, sizeof(ip));
+    if (ntohs(l->sin_port) == serverPort && ntohs(p->sin_port) == req.remote_port && req.remote_addr == ip) {
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  if (!key) return false;
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(std::time(nullptr)));
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600L * 24 * 365);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1")) {
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+  bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
+  FILE* f = ok ? std::fopen(certPath.c_str(), "wb") : nullptr;
+  ok = f && PEM_write_X509(f, cert) == 1;
+  if (f) std::fclose(f);
+  f = ok ? std::fopen(keyPath.c_str(), "wb") : nullptr;
+  ok = f && PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  if (f) std::fclose(f);
+  if (ok) fs::permissions(keyPath, fs::perms::owner_read | fs::perms::owner_write);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ok;
+}
+
+void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
+  res.status = reply.status;
+  for (auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
+  res.set_header("Date", HttpDate());
+  if (fault && fault->truncate) reply.body.resize(reply.body.size() / 2);
+  if (fault && fault->cut && !reply.body.empty()) {
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    res.set_content_provider(body->size(), reply.contentType.c_str(), [body](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset == 0) sink.write(body->data(), body->size() / 2);
+      return false;  // the connection ends in the middle of the body
+    });
+    return;
+  }
+  res.set_content(std::move(reply.body), reply.contentType.c_str());
+}
+
+}  // namespace
+
+struct Server::Impl {
+  Settings settings;
+  std::unique_ptr<Service> service;
+  std::unique_ptr<httplib::Server> http;
+  std::string certPath;
+  int port = 0;
+
+  // Applies the delay, drop and status faults; true when the request is answered by the fault.
+  bool ApplyFault(const std::optional<Fault>& fault, const httplib::Request& req, httplib::Response& res) {
+    if (!fault) return false;
+    if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+    if (fault->drop) {
+      DropConnection(req, port);
+      res.status = 500;
+      return true;
+    }
+    if (fault->httpStatus > 0) {
+      Reply r = Reply::HeaderError(fault->errnoValue, fault->errmsg, fault->httpStatus);
+      if (fault->errnoValue == 0) r.headers.clear();
+      WriteReply(res, std::move(r), std::nullopt);
+      return true;
+    }
+    if (fault->errnoValue != 0) {
+      WriteReply(res, Reply::Error(fault->errnoValue, fault->errmsg), std::nullopt);
+      return true;
+    }
+    return false;
+  }
+
+  void HandleApi(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
+    Request request;
+    size_t q = req.target.find('?');
+    request.query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
+    request.method = Find(request.query, "method");
+    request.cookie = ParseCookie(req.get_header_value("Cookie"));
+    request.remoteIp = req.remote_addr;
+    auto fault = service->faults().Take(request.method);
+    if (ApplyFault(fault, req, res)) {
+      if (reader) (*reader)([](const char*, size_t) { return true; });
+      return;
+    }
+    const Command* command = service->Lookup(request.method);
+    bool stream = command && command->streamBody;
+    bool tooLarge = false;
+    std::ofstream streamFile;
+    if (reader) {
+      const int64_t memoryLimit = settings.maxBodyInMemory;
+      if (req.is_multipart_form_data()) {
+        std::string current;
+        int64_t streamed = 0;
+        (*reader)(
+            [&](const httplib::MultipartFormData& part) {
+              current = part.name;
+              if (current == "file") {
+                request.hasFile = true;
+                if (stream && request.filePath.empty()) {
+                  request.filePath = service->store().TempPath();
+                  streamFile.open(request.filePath, std::ios::binary);
+                }
+              } else {
+                request.form.emplace_back(current, "");
+              }
+              return true;
+            },
+            [&](const char* data, size_t length) {
+              if (current == "file" && stream) {
+                streamed += static_cast<int64_t>(length);
+                if (streamed > settings.maxFileSize + (int64_t(1) << 20)) return !(tooLarge = true);
+                streamFile.write(data, static_cast<std::streamsize>(length));
+                return static_cast<bool>(streamFile);
+              }
+              std::string& target = current == "file" ? request.fileData : request.form.back().second;
+              if (static_cast<int64_t>(target.size() + length) > memoryLimit) return !(tooLarge = true);
+              target.append(data, length);
+              return true;
+            });
+      } else {
+        std::string raw;
+        (*reader)([&](const char* data, size_t length) {
+          if (static_cast<int64_t>(raw.size() + length) > memoryLimit) return !(tooLarge = true);
+          raw.append(data, length);
+          return true;
+        });
+        if (req.get_header_value("Content-Type").find("x-www-form-urlencoded") != std::string::npos) request.form = ParseQuery(raw);
+      }
+      if (streamFile.is_open()) streamFile.close();
+    }
+    Reply reply;
+    if (tooLarge) {
+      reply = Reply::Error(kErrTooLarge, "request too large");
+      res.set_header("Connection", "close");
+    } else {
+      try {
+        reply = service->Handle(request);
+      } catch (const std::exception&) {
+        reply = Reply::Error(kErrBadParam, "request failed");
+      }
+    }
+    if (!request.filePath.empty()) {
+      std::error_code ec;
+      fs::remove(request.filePath, ec);
+    }
+    WriteReply(res, std::move(reply), fault);
+  }
+
+  bool AdminAllowed(const httplib::Request& req, httplib::Response& res) {
+    if (settings.adminToken.empty() ||
+        !ConstantTimeEqual(req.get_header_value("X-Admin-Token"), settings.adminToken)) {
+      res.status = 404;
+      return false;
+    }
+    return true;
+  }
+
+  void Routes() {
+    http->Get("/intf.php", [this](const httplib::Request& req, httplib::Response& res) { HandleApi(req, res, nullptr); });
+    http->Post("/intf.php", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+      HandleApi(req, res, &reader);
+    });
+    http->Get("/ClientPush/poll", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("ClientPush/poll");
+      if (ApplyFault(fault, req, res)) return;
+      size_t q = req.target.find('?');
+      auto query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
+      WriteReply(res, HandlePoll(*service, query, ParseCookie(req.get_header_value("Cookie"))), fault);
+    });
+    http->Get("/speedtest.dat", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("speedtest");
+      if (ApplyFault(fault, req, res)) return;
+      Reply r;
+      r.contentType = "application/octet-stream";
+      r.body.assign(256 * 1024, 'x');
+      WriteReply(res, std::move(r), fault);
+    });
+    // A sign-in with account name and password gives the Q and T cookie values.
+    http->Post("/passport/login", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string q, t;
+      auto account = service->store().AccountByPassword(req.get_param_value("qid"), req.get_param_value("password"), &q, &t);
+      if (!account) {
+        WriteReply(res, Reply::Error(kErrLogin, "login failed"), std::nullopt);
+        return;
+      }
+      res.set_header("Set-Cookie", "Q=" + q + "; HttpOnly");
+      res.set_header("Set-Cookie", "T=" + t + "; HttpOnly");
+      WriteReply(res, Reply::Xml(XmlReply().Attr("qid", account->qid).Attr("q", q).Attr("t", t).Finish()), std::nullopt);
+    });
+    http->Post("/admin/account", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      std::string q, t;
+      int64_t quota = req.has_param("quota") ? std::strtoll(req.get_param_value("quota").c_str(), nullptr, 10) : settings.defaultQuota;
+      auto account = service->store().CreateAccount(req.get_param_value("qid"), req.get_param_value("password"), quota, &q, &t);
+      if (!account || req.get_param_value("qid").empty()) {
+        WriteReply(res, Reply::Error(kErrExists, "account exists"), std::nullopt);
+        return;
+      }
+      WriteReply(res, Reply::Xml(XmlReply().Attr("qid", account->qid).Attr("q", q).Attr("t", t).Finish()), std::nullopt);
+    });
+    http->Post("/admin/fault", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      auto num = [&](const char* name) { return std::atoi(req.get_param_value(name).c_str()); };
+      Fault f;
+      f.method = req.get_param_value("method");
+      f.count = req.has_param("count") ? num("count") : 1;
+      f.errnoValue = num("errno");
+      f.httpStatus = num("http");
+      f.errmsg = req.get_param_value("errmsg");
+      f.delayMs = num("delay_ms");
+      f.truncate = num("truncate") != 0;
+      f.cut = num("cut") != 0;
+      f.drop = num("drop") != 0;
+      if (f.count > 0) service->faults().Add(f);
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    http->Post("/admin/faults/clear", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      service->faults().Clear();
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+  }
+};
+
+Server::Server(Settings settings) : impl_(std::make_unique<Impl>()) { impl_->settings = std::move(settings); }
+
+Server::~Server() { Stop(); }
+
+bool Server::Bind() {
+  Impl& d = *impl_;
+  if (d.settings.dataDir.empty()) return false;
+  d.service = std::make_unique<Service>(d.settings);
+  if (d.settings.tls) {
+    fs::create_directories(d.settings.dataDir + "/tls");
+    d.certPath = d.settings.dataDir + "/tls/cert.pem";
+    std::string keyPath = d.settings.dataDir + "/tls/key.pem";
+    if (!MakeCertificate(d.certPath, keyPath)) return false;
+    d.http = std::make_unique<httplib::SSLServer>(d.certPath.c_str(), keyPath.c_str());
+    d.service->scheme = "https";
+  } else {
+    d.http = std::make_unique<httplib::Server>();
+  }
+  if (!d.http->is_valid()) return false;
+  int threads = std::max(4, d.settings.threads);
+  d.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  d.http->set_keep_alive_max_count(100000);
+  d.http->set_keep_alive_timeout(30);
+  d.http->set_read_timeout(60, 0);
+  d.http->set_write_timeout(60, 0);
+  d.http->set_payload_max_length(static_cast<size_t>(d.settings.maxFileSize + (int64_t(16) << 20)));
+  d.Routes();
+  if (d.settings.port > 0) {
+    if (!d.http->bind_to_port(d.settings.listenHost, d.settings.port)) return false;
+    d.port = d.settings.port;
+  } else {
+    d.port = d.http->bind_to_any_port(d.settings.listenHost);
+    if (d.port <= 0) return false;
+  }
+  port_ = d.port;
+  d.service->selfAddress = d.settings.listenHost + ":" + std::to_string(d.port);
+  return true;
+}
+
+void Server::Run() {
+  if (impl_->http) impl_->http->listen_after_bind();
+}
+
+void Server::Stop() {
+  if (impl_->service) impl_->service->Shutdown();
+  if (impl_->http) impl_->http->stop();
+}
+
+std::string Server::BaseUrl() const {
+  return (impl_->settings.tls ? "https://" : "http://") + impl_->settings.listenHost + ":" + std::to_string(port_);
+}
+
+std::string Server::CertificatePath() const { return impl_->certPath; }
+
+}  // namespace cloudservice

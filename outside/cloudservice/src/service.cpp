@@ -1,0 +1,170 @@
+#include "service.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace cloudservice {
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool ValidName(const std::string& name, int* errnoValue) {
+  switch (CheckName(name)) {
+    case NameCheck::kOk: return true;
+    case NameCheck::kTooLong: *errnoValue = kErrNameTooLong; return false;
+    default: *errnoValue = kErrNameInvalid; return false;
+  }
+}
+
+int64_t Request::Int(std::string_view name, int64_t fallback) const {
+  bool found = false;
+  std::string v = Find(cookie, name, &found);
+  if (!found || v.empty()) return fallback;
+  char* end = nullptr;
+  long long value = std::strtoll(v.c_str(), &end, 10);
+  return (end && *end == 0) ? value : fallback;
+}
+
+Reply Reply::Xml(std::string document) {
+  Reply r;
+  r.body = std::move(document);
+  return r;
+}
+
+Reply Reply::Error(int errnoValue, std::string_view message) { return Xml(ErrorXml(errnoValue, message)); }
+
+Reply Reply::HeaderError(int errnoValue, std::string_view message, int status) {
+  Reply r;
+  r.status = status;
+  r.contentType = "text/plain; charset=utf-8";
+  r.headers.emplace_back("errno", std::to_string(errnoValue));
+  r.headers.emplace_back("errmsg", std::string(message));
+  return r;
+}
+
+void FaultSwitch::Add(const Fault& fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.push_back(fault);
+}
+
+void FaultSwitch::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+}
+
+std::optional<Fault> FaultSwitch::Take(const std::string& method) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!it->method.empty() && it->method != method) continue;
+    Fault f = *it;
+    if (--it->count <= 0) faults_.erase(it);
+    return f;
+  }
+  return std::nullopt;
+}
+
+Service::Service(Settings settings) : settings_(std::move(settings)), store_(settings_.dataDir) {
+  store_.onChange = [this](int64_t) {
+    std::lock_guard<std::mutex> lock(changeMutex_);
+    ++changeCount_;
+    changeCv_.notify_all();
+  };
+  RegisterAccountCommands(*this);
+  RegisterTreeCommands(*this);
+  RegisterFileCommands(*this);
+  RegisterUploadCommands(*this);
+  RegisterDownloadCommands(*this);
+}
+
+void Service::Register(Command command) { commands_[command.method] = std::move(command); }
+
+const Command* Service::Lookup(const std::string& method) const {
+  auto it = commands_.find(method);
+  return it == commands_.end() ? nullptr : &it->second;
+}
+
+Reply Service::Handle(Request& request) {
+  const Command* command = Lookup(request.method);
+  if (!command) return Reply::Error(kErrUnknownMethod, "unknown method");
+
+  // The signature covers the query pairs before "sign".
+  auto fail = [command](int errnoValue, std::string_view message) {
+    return command->binaryReply ? Reply::HeaderError(errnoValue, message) : Reply::Error(errnoValue, message);
+  };
+  ParamList signedPairs;
+  std::string sign;
+  bool hasSign = false;
+  for (const auto& pair : request.query) {
+    if (pair.first == "sign") {
+      sign = pair.second;
+      hasSign = true;
+      break;
+    }
+    signedPairs.push_back(pair);
+  }
+  if (!hasSign || !ConstantTimeEqual(SignPairs(signedPairs, settings_.signSecret), sign)) {
+    return fail(kErrBadSign, "bad signature");
+  }
+
+  if (command->auth == Auth::kCookies) {
+    request.account = store_.AccountByCookies(request.Param("q"), request.Param("t"));
+    if (!request.account) return fail(kErrLogin, "login failed");
+  } else if (command->auth == Auth::kToken) {
+    request.session = SessionByToken(request.Param("token"));
+    if (request.session) request.account = store_.AccountById(request.session->account);
+    std::string qid = Find(request.query, "qid");
+    if (!request.session || !request.account || (!qid.empty() && qid != request.session->qid)) {
+      return fail(kErrToken, "token expired");
+    }
+  }
+  return command->handler(request);
+}
+
+std::string Service::NewSession(const Account& account, Session* out) {
+  static const char* alnum = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string token = RandomToken(32);
+  Session s;
+  s.account = account.id;
+  s.qid = account.qid;
+  s.key = RandomToken(32, alnum);
+  s.iv = RandomToken(16, alnum);
+  {
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    sessions_[Sha256Hex(token)] = s;
+  }
+  if (out) *out = s;
+  return token;
+}
+
+std::optional<Session> Service::SessionByToken(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(sessionMutex_);
+  auto it = sessions_.find(Sha256Hex(token));
+  if (it == sessions_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Service::WaitForChange(int64_t account, int64_t ver, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> lock(changeMutex_);
+      seen = changeCount_;
+    }
+    auto current = store_.AccountById(account);
+    if (!current || current->ver != ver) return true;
+    std::unique_lock<std::mutex> lock(changeMutex_);
+    if (!changeCv_.wait_until(lock, deadline, [&] { return changeCount_ != seen || stopping_; })) return false;
+    if (stopping_) return false;
+  }
+}
+
+void Service::Shutdown() {
+  std::lock_guard<std::mutex> lock(changeMutex_);
+  stopping_ = true;
+  changeCv_.notify_all();
+}
+
+}  // namespace cloudservice

@@ -1,0 +1,173 @@
+// The service core: request records, sessions, the command registry and the
+// fault switch. Command families register themselves from their own files
+// (commands_*.cpp); adding a family is one file and one line in service.cpp.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cloudservice/settings.h"
+#include "store.h"
+#include "wire.h"
+
+namespace cloudservice {
+
+// Service error numbers.
+enum Errno : int {
+  kErrBadParam = 1000,
+  kErrBadSign = 1001,
+  kErrUnknownMethod = 1005,
+  kErrTooLarge = 1006,
+  kErrLogin = 2000,
+  kErrToken = 2006,
+  kErrCloudFull = 2007,
+  kErrNotFound = 3001,
+  kErrParentMissing = 3004,
+  kErrExists = 3005,
+  kErrSourceMissing = 3008,
+  kErrDestMissing = 3009,
+  kErrNameTooLong = 3021,
+  kErrNameInvalid = 3022,
+  kErrIncrPosition = 3203,
+  kErrTicket = 4001,
+  kErrBlockData = 4002,
+  kErrTransfer = 4003,
+  kErrFileHash = 4004,
+  kErrCommitIncomplete = 4021,
+  kErrDownloadTicket = 5001,
+};
+
+struct Session {
+  int64_t account = 0;
+  std::string qid;
+  std::string key;  // 32 characters: AES-256 key of the transfer blocks
+  std::string iv;   // 16 characters
+};
+
+struct Request {
+  std::string method;
+  ParamList query;
+  ParamList cookie;
+  ParamList form;
+  bool hasFile = false;
+  std::string fileData;  // the "file" part kept in memory
+  std::string filePath;  // or streamed to this file (whole-file uploads)
+  std::string remoteIp;
+  std::optional<Account> account;
+  std::optional<Session> session;
+
+  std::string Param(std::string_view name) const { return Find(cookie, name); }
+  bool Has(std::string_view name) const {
+    bool found = false;
+    Find(cookie, name, &found);
+    return found;
+  }
+  int64_t Int(std::string_view name, int64_t fallback = 0) const;
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "text/xml; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  static Reply Xml(std::string document);
+  static Reply Error(int errnoValue, std::string_view message);
+  // Status 514 with the errno and errmsg headers and no body (for binary replies).
+  static Reply HeaderError(int errnoValue, std::string_view message, int status = 514);
+};
+
+enum class Auth {
+  kNone,     // signature only
+  kCookies,  // the q and t sign-in cookies
+  kToken,    // the login token
+};
+
+struct Command {
+  std::string method;
+  Auth auth = Auth::kToken;
+  bool streamBody = false;  // the file part may be large and goes to disk
+  std::function<Reply(Request&)> handler;
+  bool binaryReply = false;  // errors as status 514 with errno headers (the body is data)
+};
+
+struct Fault {
+  std::string method;  // empty: any request
+  int count = 1;
+  int errnoValue = 0;  // an XML error reply
+  int httpStatus = 0;  // a bare status (with errno headers when errno is set)
+  std::string errmsg;
+  int delayMs = 0;     // delay before answering
+  bool truncate = false;  // the body cut to half (a corrupt document)
+  bool cut = false;       // the connection closed in the middle of the body
+  bool drop = false;      // the connection closed without any reply
+};
+
+class FaultSwitch {
+ public:
+  void Add(const Fault& fault);
+  void Clear();
+  std::optional<Fault> Take(const std::string& method);
+
+ private:
+  std::mutex mutex_;
+  std::vector<Fault> faults_;
+};
+
+class Service {
+ public:
+  explicit Service(Settings settings);
+
+  void Register(Command command);
+  const Command* Lookup(const std::string& method) const;
+  // Checks signature and login, then runs the command.
+  Reply Handle(Request& request);
+
+  std::string NewSession(const Account& account, Session* out);
+  std::optional<Session> SessionByToken(const std::string& token);
+
+  // Waits until the account's version differs from ver or the time is up; true on a change.
+  bool WaitForChange(int64_t account, int64_t ver, int seconds);
+  // Ends every wait (server stop).
+  void Shutdown();
+
+  Settings& settings() { return settings_; }
+  Store& store() { return store_; }
+  FaultSwitch& faults() { return faults_; }
+  // host:port the clients are sent back to.
+  std::string selfAddress;
+  std::string scheme = "http";
+
+ private:
+  Settings settings_;
+  Store store_;
+  FaultSwitch faults_;
+  std::map<std::string, Command> commands_;
+  std::mutex sessionMutex_;
+  std::map<std::string, Session> sessions_;  // by SHA-256 of the token
+  std::mutex changeMutex_;
+  std::condition_variable changeCv_;
+  uint64_t changeCount_ = 0;
+  bool stopping_ = false;
+};
+
+// Command families.
+void RegisterAccountCommands(Service& service);
+void RegisterTreeCommands(Service& service);
+void RegisterFileCommands(Service& service);
+void RegisterUploadCommands(Service& service);
+void RegisterDownloadCommands(Service& service);
+
+// The change long poll (ClientPush/poll): query qid, devid, ver; cookie token.
+Reply HandlePoll(Service& service, const ParamList& query, const ParamList& cookie);
+
+// Node attributes shared by the tree and transfer replies.
+int64_t Now();
+bool ValidName(const std::string& name, int* errnoValue);
+
+}  // namespace cloudservice

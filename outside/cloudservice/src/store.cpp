@@ -1,0 +1,431 @@
+#include "store.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "wire.h"
+
+namespace fs = std::filesystem;
+
+namespace cloudservice {
+
+Db::Db(const std::string& path) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    throw std::runtime_error("cannot open " + path);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  Exec("PRAGMA journal_mode=WAL");
+  Exec("PRAGMA synchronous=NORMAL");
+}
+
+Db::~Db() { sqlite3_close(db_); }
+
+void Db::Exec(const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string message = err ? err : "sqlite error";
+    sqlite3_free(err);
+    throw std::runtime_error(message);
+  }
+}
+
+Stmt::Stmt(Db& db, const char* sql) : db_(db.handle()) {
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+}
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt& Stmt::Bind(int index, int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+Stmt& Stmt::Bind(int index, const std::string& value) {
+  sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+bool Stmt::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  throw std::runtime_error(sqlite3_errmsg(db_));
+}
+void Stmt::Run() {
+  while (Step()) {
+  }
+}
+int64_t Stmt::Int(int column) { return sqlite3_column_int64(stmt_, column); }
+std::string Stmt::Text(int column) {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+              : std::string();
+}
+
+NameCheck CheckName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return NameCheck::kInvalid;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
+      return NameCheck::kInvalid;
+    }
+  }
+  if (name.size() > 255) return NameCheck::kTooLong;
+  return NameCheck::kOk;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) out.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_directories(dataDir), dataDir + "/meta.db")) {
+  fs::create_directories(dataDir_ + "/blocks");
+  fs::create_directories(dataDir_ + "/tmp");
+  db_.Exec(R"(
+    CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, qid TEXT UNIQUE NOT NULL, salt TEXT NOT NULL,
+      pwd TEXT NOT NULL, q TEXT UNIQUE NOT NULL, t_hash TEXT NOT NULL, total_size INTEGER NOT NULL, ver INTEGER NOT NULL DEFAULT 1,
+      level INTEGER NOT NULL DEFAULT 1, login_count INTEGER NOT NULL DEFAULT 0, last_login_time INTEGER NOT NULL DEFAULT 0,
+      last_login_ip TEXT NOT NULL DEFAULT '');
+    CREATE TABLE IF NOT EXISTS nodes(nid INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, pid INTEGER NOT NULL,
+      name TEXT NOT NULL COLLATE NOCASE, is_dir INTEGER NOT NULL, size INTEGER NOT NULL, fhash TEXT NOT NULL, ctime INTEGER,
+      mtime INTEGER, attr INTEGER, ver INTEGER, nv INTEGER, status INTEGER NOT NULL DEFAULT 0);
+    CREATE INDEX IF NOT EXISTS nodes_child ON nodes(account, pid, name);
+    CREATE INDEX IF NOT EXISTS nodes_change ON nodes(account, nv, nid);
+    CREATE TABLE IF NOT EXISTS files(fhash TEXT NOT NULL, size INTEGER NOT NULL, PRIMARY KEY(fhash, size));
+    CREATE TABLE IF NOT EXISTS file_blocks(fhash TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
+      boffset INTEGER NOT NULL, PRIMARY KEY(fhash, idx));
+    CREATE TABLE IF NOT EXISTS tickets(tk TEXT PRIMARY KEY, account INTEGER NOT NULL, fname TEXT NOT NULL, fsize INTEGER NOT NULL,
+      fhash TEXT NOT NULL, fctime INTEGER, fmtime INTEGER, fattr INTEGER, etk TEXT NOT NULL DEFAULT '');
+    CREATE TABLE IF NOT EXISTS transfers(tid TEXT PRIMARY KEY, account INTEGER NOT NULL, tk TEXT NOT NULL, sess_key TEXT NOT NULL);
+    CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
+      boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
+  )");
+}
+
+std::optional<Account> Store::CreateAccount(const std::string& qid, const std::string& password, int64_t totalSize,
+                                            std::string* q, std::string* t) {
+  std::string salt = RandomToken(32);
+  std::string pwd = HashPassword(password, salt);
+  *q = RandomToken(24);
+  *t = RandomToken(40);
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt exists(db_, "SELECT id FROM accounts WHERE qid=?");
+  exists.Bind(1, qid);
+  if (exists.Step()) return std::nullopt;
+  Stmt s(db_, "INSERT INTO accounts(qid, salt, pwd, q, t_hash, total_size) VALUES(?,?,?,?,?,?)");
+  s.Bind(1, qid).Bind(2, salt).Bind(3, pwd).Bind(4, *q).Bind(5, Sha256Hex(*t)).Bind(6, totalSize).Run();
+  return AccountById(sqlite3_last_insert_rowid(db_.handle()));
+}
+
+std::optional<Account> Store::AccountByCookies(const std::string& q, const std::string& t) {
+  if (q.empty() || t.empty()) return std::nullopt;
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT id, t_hash FROM accounts WHERE q=?");
+  s.Bind(1, q);
+  if (!s.Step() || !ConstantTimeEqual(s.Text(1), Sha256Hex(t))) return std::nullopt;
+  return AccountById(s.Int(0));
+}
+
+std::optional<Account> Store::AccountByPassword(const std::string& qid, const std::string& password, std::string* q,
+                                                std::string* t) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT id, salt, pwd, q FROM accounts WHERE qid=?");
+  s.Bind(1, qid);
+  if (!s.Step() || !ConstantTimeEqual(HashPassword(password, s.Text(1)), s.Text(2))) return std::nullopt;
+  int64_t id = s.Int(0);
+  *q = s.Text(3);
+  *t = RandomToken(40);  // a fresh T replaces the earlier one
+  Stmt u(db_, "UPDATE accounts SET t_hash=? WHERE id=?");
+  u.Bind(1, Sha256Hex(*t)).Bind(2, id).Run();
+  return AccountById(id);
+}
+
+std::optional<Account> Store::AccountById(int64_t id) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT id, qid, total_size, ver, level, login_count, last_login_time, last_login_ip FROM accounts WHERE id=?");
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  Account a;
+  a.id = s.Int(0);
+  a.qid = s.Text(1);
+  a.totalSize = s.Int(2);
+  a.ver = s.Int(3);
+  a.level = static_cast<int>(s.Int(4));
+  a.loginCount = static_cast<int>(s.Int(5));
+  a.lastLoginTime = s.Int(6);
+  a.lastLoginIp = s.Text(7);
+  return a;
+}
+
+void Store::RecordLogin(int64_t id, const std::string& ip, int64_t now) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "UPDATE accounts SET login_count=login_count+1, last_login_time=?, last_login_ip=? WHERE id=?");
+  s.Bind(1, now).Bind(2, ip).Bind(3, id).Run();
+}
+
+int64_t Store::UsedSize(int64_t account) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT COALESCE(SUM(size),0) FROM nodes WHERE account=? AND status=0 AND is_dir=0");
+  s.Bind(1, account);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+int64_t Store::NodeCount(int64_t account) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT COUNT(*) FROM nodes WHERE account=? AND status=0");
+  s.Bind(1, account);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+#define NODE_COLUMNS "nid, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status"
+
+Node Store::ReadNode(Stmt& s) {
+  Node n;
+  n.nid = s.Int(0);
+  n.pid = s.Int(1);
+  n.name = s.Text(2);
+  n.isDir = s.Int(3) != 0;
+  n.size = s.Int(4);
+  n.fhash = s.Text(5);
+  n.ctime = s.Int(6);
+  n.mtime = s.Int(7);
+  n.attr = s.Int(8);
+  n.ver = s.Int(9);
+  n.nv = s.Int(10);
+  n.status = static_cast<int>(s.Int(11));
+  return n;
+}
+
+std::optional<Node> Store::Resolve(int64_t account, const std::string& path) {
+  Node root;
+  root.isDir = true;
+  std::optional<Node> current = root;
+  for (const auto& part : SplitPath(path)) {
+    if (!current->isDir) return std::nullopt;
+    current = Child(account, current->nid, part);
+    if (!current) return std::nullopt;
+  }
+  return current;
+}
+
+std::optional<Node> Store::NodeById(int64_t account, int64_t nid) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND nid=? AND status=0");
+  s.Bind(1, account).Bind(2, nid);
+  if (!s.Step()) return std::nullopt;
+  return ReadNode(s);
+}
+
+std::optional<Node> Store::Child(int64_t account, int64_t pid, const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND name=? AND status=0");
+  s.Bind(1, account).Bind(2, pid).Bind(3, name);
+  if (!s.Step()) return std::nullopt;
+  return ReadNode(s);
+}
+
+std::vector<Node> Store::Children(int64_t account, int64_t pid) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND pid=? AND status=0 ORDER BY is_dir DESC, name");
+  s.Bind(1, account).Bind(2, pid);
+  std::vector<Node> out;
+  while (s.Step()) out.push_back(ReadNode(s));
+  return out;
+}
+
+int64_t Store::Bump(int64_t account) {
+  int64_t ver = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(db_.lock());
+    Stmt u(db_, "UPDATE accounts SET ver=ver+1 WHERE id=?");
+    u.Bind(1, account).Run();
+    Stmt s(db_, "SELECT ver FROM accounts WHERE id=?");
+    s.Bind(1, account);
+    ver = s.Step() ? s.Int(0) : 0;
+  }
+  if (onChange) onChange(account);
+  return ver;
+}
+
+int64_t Store::InsertNode(int64_t account, Node n) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  int64_t ver = Bump(account);
+  Stmt s(db_, "INSERT INTO nodes(account, pid, name, is_dir, size, fhash, ctime, mtime, attr, ver, nv, status) "
+              "VALUES(?,?,?,?,?,?,?,?,?,?,?,0)");
+  s.Bind(1, account).Bind(2, n.pid).Bind(3, n.name).Bind(4, n.isDir ? 1 : 0).Bind(5, n.size).Bind(6, n.fhash);
+  s.Bind(7, n.ctime).Bind(8, n.mtime).Bind(9, n.attr).Bind(10, ver).Bind(11, ver).Run();
+  return sqlite3_last_insert_rowid(db_.handle());
+}
+
+void Store::UpdateNode(int64_t account, const Node& n) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  int64_t ver = Bump(account);
+  Stmt s(db_, "UPDATE nodes SET pid=?, name=?, size=?, fhash=?, ctime=?, mtime=?, attr=?, ver=?, nv=? WHERE account=? AND nid=?");
+  s.Bind(1, n.pid).Bind(2, n.name).Bind(3, n.size).Bind(4, n.fhash).Bind(5, n.ctime).Bind(6, n.mtime).Bind(7, n.attr);
+  s.Bind(8, ver).Bind(9, ver).Bind(10, account).Bind(11, n.nid).Run();
+}
+
+void Store::DeleteTree(int64_t account, int64_t nid, int64_t nv) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  for (const auto& child : Children(account, nid)) DeleteTree(account, child.nid, nv);
+  Stmt s(db_, "UPDATE nodes SET status=1, nv=? WHERE account=? AND nid=?");
+  s.Bind(1, nv).Bind(2, account).Bind(3, nid).Run();
+}
+
+std::vector<Node> Store::ListPresent(int64_t account, int64_t afterNid, int count) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND status=0 AND nid>? ORDER BY nid LIMIT ?");
+  s.Bind(1, account).Bind(2, afterNid).Bind(3, count);
+  std::vector<Node> out;
+  while (s.Step()) out.push_back(ReadNode(s));
+  return out;
+}
+
+std::vector<Node> Store::ListChanges(int64_t account, int64_t afterNv, int64_t afterNid, int count) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT " NODE_COLUMNS " FROM nodes WHERE account=? AND (nv>? OR (nv=? AND nid>?)) ORDER BY nv, nid LIMIT ?");
+  s.Bind(1, account).Bind(2, afterNv).Bind(3, afterNv).Bind(4, afterNid).Bind(5, count);
+  std::vector<Node> out;
+  while (s.Step()) out.push_back(ReadNode(s));
+  return out;
+}
+
+std::string Store::PathOf(int64_t account, const Node& node) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  std::string path = "/" + node.name;
+  int64_t pid = node.pid;
+  for (int depth = 0; pid != 0 && depth < 1000; ++depth) {
+    Stmt s(db_, "SELECT pid, name FROM nodes WHERE account=? AND nid=?");
+    s.Bind(1, account).Bind(2, pid);
+    if (!s.Step()) break;
+    path = "/" + s.Text(1) + path;
+    pid = s.Int(0);
+  }
+  return node.isDir ? path + "/" : path;
+}
+
+std::string Store::BlockPath(const std::string& hash) const {
+  return dataDir_ + "/blocks/" + hash.substr(0, 2) + "/" + hash;
+}
+
+std::string Store::TempPath() { return dataDir_ + "/tmp/" + RandomToken(24); }
+
+static bool IsHash(const std::string& hash) {
+  if (hash.size() != 40) return false;
+  for (char c : hash) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool Store::HasBlock(const std::string& hash) { return IsHash(hash) && fs::exists(BlockPath(hash)); }
+
+bool Store::PutBlock(const std::string& hash, const std::string& data) {
+  if (!IsHash(hash) || Sha1Hex(data) != hash) return false;
+  std::string path = BlockPath(hash);
+  if (fs::exists(path)) return true;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  std::string tmp = TempPath();
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) return false;
+  }
+  fs::rename(tmp, path, ec);
+  return !ec;
+}
+
+bool Store::GetBlock(const std::string& hash, std::string* data) {
+  if (!IsHash(hash)) return false;
+  std::ifstream in(BlockPath(hash), std::ios::binary);
+  if (!in) return false;
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool Store::HasFile(const std::string& fhash, int64_t size) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT 1 FROM files WHERE fhash=? AND size=?");
+  s.Bind(1, fhash).Bind(2, size);
+  return s.Step();
+}
+
+void Store::PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  if (HasFile(fhash, size)) return;
+  db_.Exec("BEGIN");
+  Stmt f(db_, "INSERT INTO files(fhash, size) VALUES(?,?)");
+  f.Bind(1, fhash).Bind(2, size).Run();
+  Stmt del(db_, "DELETE FROM file_blocks WHERE fhash=?");
+  del.Bind(1, fhash).Run();
+  for (const auto& b : blocks) {
+    Stmt s(db_, "INSERT INTO file_blocks(fhash, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
+    s.Bind(1, fhash).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
+  }
+  db_.Exec("COMMIT");
+}
+
+std::vector<BlockRef> Store::FileBlocks(const std::string& fhash) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM file_blocks WHERE fhash=? ORDER BY idx");
+  s.Bind(1, fhash);
+  std::vector<BlockRef> out;
+  while (s.Step()) out.push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
+  return out;
+}
+
+void Store::PutTicket(const UploadTicket& t) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "INSERT OR REPLACE INTO tickets(tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk) VALUES(?,?,?,?,?,?,?,?,?)");
+  s.Bind(1, t.tk).Bind(2, t.account).Bind(3, t.fname).Bind(4, t.fsize).Bind(5, t.fhash).Bind(6, t.fctime).Bind(7, t.fmtime);
+  s.Bind(8, t.fattr).Bind(9, t.etk).Run();
+}
+
+std::optional<UploadTicket> Store::Ticket(int64_t account, const std::string& tk) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "SELECT tk, account, fname, fsize, fhash, fctime, fmtime, fattr, etk FROM tickets WHERE tk=? AND account=?");
+  s.Bind(1, tk).Bind(2, account);
+  if (!s.Step()) return std::nullopt;
+  UploadTicket t{s.Text(0), s.Int(1), s.Text(2), s.Int(3), s.Text(4), s.Int(5), s.Int(6), s.Int(7), s.Text(8)};
+  return t;
+}
+
+void Store::SetTicketEtk(const std::string& tk, const std::string& etk) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt s(db_, "UPDATE tickets SET etk=? WHERE tk=?");
+  s.Bind(1, etk).Bind(2, tk).Run();
+}
+
+void Store::PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
+                        const std::vector<BlockRef>& blocks) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  db_.Exec("BEGIN");
+  Stmt t(db_, "INSERT INTO transfers(tid, account, tk, sess_key) VALUES(?,?,?,?)");
+  t.Bind(1, tid).Bind(2, account).Bind(3, tk).Bind(4, sessKey).Run();
+  for (const auto& b : blocks) {
+    Stmt s(db_, "INSERT INTO transfer_blocks(tid, idx, bhash, bsize, boffset) VALUES(?,?,?,?,?)");
+    s.Bind(1, tid).Bind(2, b.index).Bind(3, b.hash).Bind(4, b.size).Bind(5, b.offset).Run();
+  }
+  db_.Exec("COMMIT");
+}
+
+bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt t(db_, "SELECT tk FROM transfers WHERE tid=? AND account=?");
+  t.Bind(1, tid).Bind(2, account);
+  if (!t.Step()) return false;
+  *tk = t.Text(0);
+  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? ORDER BY idx");
+  s.Bind(1, tid);
+  blocks->clear();
+  while (s.Step()) blocks->push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
+  return true;
+}
+
+}  // namespace cloudservice

@@ -1,0 +1,155 @@
+// Metadata (SQLite) and content (blocks stored once by SHA-1) of the cloud service.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cloudservice {
+
+constexpr int64_t kBlockSize = 524288;
+
+struct Account {
+  int64_t id = 0;
+  std::string qid;
+  int64_t totalSize = 0;
+  int64_t ver = 0;
+  int level = 0;
+  int loginCount = 0;
+  int64_t lastLoginTime = 0;
+  std::string lastLoginIp;
+};
+
+struct Node {
+  int64_t nid = 0;
+  int64_t pid = 0;  // 0: in the root folder
+  std::string name;
+  bool isDir = false;
+  int64_t size = 0;
+  std::string fhash;
+  int64_t ctime = 0, mtime = 0, attr = 0, ver = 0, nv = 0;
+  int status = 0;  // 0 present, 1 deleted
+};
+
+struct BlockRef {
+  int index = 0;  // 1-based
+  std::string hash;
+  int64_t size = 0;
+  int64_t offset = 0;
+};
+
+struct UploadTicket {
+  std::string tk;
+  int64_t account = 0;
+  std::string fname;
+  int64_t fsize = 0;
+  std::string fhash;
+  int64_t fctime = 0, fmtime = 0, fattr = 0;
+  std::string etk;
+};
+
+class Stmt;
+
+// One SQLite connection guarded by one lock; every statement is parameterised.
+class Db {
+ public:
+  explicit Db(const std::string& path);
+  ~Db();
+  void Exec(const char* sql);
+  sqlite3* handle() { return db_; }
+  std::recursive_mutex& lock() { return mutex_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::recursive_mutex mutex_;
+};
+
+class Stmt {
+ public:
+  Stmt(Db& db, const char* sql);
+  ~Stmt();
+  Stmt& Bind(int index, int64_t value);
+  Stmt& Bind(int index, const std::string& value);
+  bool Step();  // true while a row is there
+  void Run();   // runs to the end
+  int64_t Int(int column);
+  std::string Text(int column);
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* db_ = nullptr;
+};
+
+enum class NameCheck { kOk, kInvalid, kTooLong };
+NameCheck CheckName(const std::string& name);
+// "/a/b/" -> {"a", "b"}; empty components dropped.
+std::vector<std::string> SplitPath(const std::string& path);
+
+class Store {
+ public:
+  explicit Store(const std::string& dataDir);
+
+  // Accounts. q and t are the sign-in cookie values; t and the password are kept hashed.
+  std::optional<Account> CreateAccount(const std::string& qid, const std::string& password, int64_t totalSize,
+                                       std::string* q, std::string* t);
+  std::optional<Account> AccountByCookies(const std::string& q, const std::string& t);
+  std::optional<Account> AccountByPassword(const std::string& qid, const std::string& password, std::string* q,
+                                           std::string* t);
+  std::optional<Account> AccountById(int64_t id);
+  void RecordLogin(int64_t id, const std::string& ip, int64_t now);
+  int64_t UsedSize(int64_t account);
+  int64_t NodeCount(int64_t account);
+
+  // Tree. Paths are server paths ("/a/b" or "/a/b/").
+  std::optional<Node> Resolve(int64_t account, const std::string& path);
+  std::optional<Node> NodeById(int64_t account, int64_t nid);
+  std::optional<Node> Child(int64_t account, int64_t pid, const std::string& name);
+  std::vector<Node> Children(int64_t account, int64_t pid);
+  // Marks a change of the account and answers its new version.
+  int64_t Bump(int64_t account);
+  int64_t InsertNode(int64_t account, Node node);  // sets ver/nv by a bump; returns nid
+  void UpdateNode(int64_t account, const Node& node);  // bumps and stores
+  void DeleteTree(int64_t account, int64_t nid, int64_t nv);
+  // Nodes in nid order after a nid (present ones only).
+  std::vector<Node> ListPresent(int64_t account, int64_t afterNid, int count);
+  // Changes after (nv, nid), in (nv, nid) order, deleted ones included.
+  std::vector<Node> ListChanges(int64_t account, int64_t afterNv, int64_t afterNid, int count);
+  std::string PathOf(int64_t account, const Node& node);
+
+  // Files and blocks.
+  bool HasBlock(const std::string& hash);
+  bool PutBlock(const std::string& hash, const std::string& data);  // data must hash to hash
+  bool GetBlock(const std::string& hash, std::string* data);
+  bool HasFile(const std::string& fhash, int64_t size);
+  void PutFile(const std::string& fhash, int64_t size, const std::vector<BlockRef>& blocks);
+  std::vector<BlockRef> FileBlocks(const std::string& fhash);
+
+  // Upload tickets and transfers.
+  void PutTicket(const UploadTicket& ticket);
+  std::optional<UploadTicket> Ticket(int64_t account, const std::string& tk);
+  void SetTicketEtk(const std::string& tk, const std::string& etk);
+  void PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
+                   const std::vector<BlockRef>& blocks);
+  bool Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks);
+
+  Db& db() { return db_; }
+  const std::string& dataDir() const { return dataDir_; }
+  std::string TempPath();
+
+  // Called after every Bump with the account id.
+  std::function<void(int64_t)> onChange;
+
+ private:
+  Node ReadNode(Stmt& s);
+  std::string BlockPath(const std::string& hash) const;
+
+  std::string dataDir_;
+  Db db_;
+};
+
+}  // namespace cloudservice

@@ -1,0 +1,231 @@
+#include "cloud_server_fixture.h"
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "cloudservice/settings.h"
+#include "wire.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace cloudservice::testing {
+
+namespace {
+
+std::string ProgramPath() {
+  if (const char* path = std::getenv("CLOUDSERVICE_PROGRAM")) return path;
+  return CLOUDSERVICE_PROGRAM;
+}
+
+std::string MakeTempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cloudservice-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
+}  // namespace
+
+CloudServer::CloudServer(ServerOptions options) : options_(std::move(options)) {
+  signSecret_ = options_.signSecret.empty() ? std::string(kDefaultSignSecret) : options_.signSecret;
+  dataDir_ = MakeTempDir();
+  if (dataDir_.empty()) return;
+  adminToken_ = RandomToken(32);
+  std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:0", "--data", dataDir_ + "/data",
+                                "--poll-timeout", std::to_string(options_.pollTimeoutSeconds)};
+  if (options_.tls) args.push_back("--tls");
+  if (!options_.signSecret.empty()) args.insert(args.end(), {"--sign-secret", options_.signSecret});
+  if (options_.quota > 0) args.insert(args.end(), {"--quota", std::to_string(options_.quota)});
+  if (options_.maxFileSize > 0) args.insert(args.end(), {"--max-file-size", std::to_string(options_.maxFileSize)});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "CLOUDSERVICE_ADMIN_TOKEN=", 25) != 0) env.emplace_back(*e);
+  }
+  env.push_back("CLOUDSERVICE_ADMIN_TOKEN=" + adminToken_);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return;
+  }
+  pid_ = pid;
+
+  // Wait for the "listening <url>" line (the server prints it once its port is open).
+  std::string output;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buffer[512];
+    ssize_t n = read(fds[0], buffer, sizeof(buffer));
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    size_t at = output.find("listening ");
+    if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
+      baseUrl_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+      size_t cert = output.find("certificate ");
+      if (cert != std::string::npos) certificatePath_ = output.substr(cert + 12, output.find('\n', cert) - cert - 12);
+      port_ = std::atoi(baseUrl_.c_str() + baseUrl_.rfind(':') + 1);
+      break;
+    }
+  }
+  close(fds[0]);
+  if (baseUrl_.empty()) Stop();
+}
+
+CloudServer::~CloudServer() {
+  Stop();
+  if (!dataDir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+  }
+}
+
+std::string CloudServer::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+void CloudServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+}
+
+bool CloudServer::AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form,
+                            std::string* body) {
+  if (!running()) return false;
+  httplib::Client client(baseUrl_);
+  client.enable_server_certificate_verification(false);
+  client.set_read_timeout(30, 0);
+  httplib::Params params;
+  for (const auto& [k, v] : form) params.emplace(k, v);
+  httplib::Headers headers{{"X-Admin-Token", adminToken_}};
+  auto res = client.Post(path, headers, params);
+  if (!res || res->status != 200) return false;
+  if (body) *body = res->body;
+  return XmlAttr(res->body, "response", "errno") == "0";
+}
+
+AccountCookies CloudServer::CreateAccount(const std::string& qid, const std::string& password, int64_t quota) {
+  std::vector<std::pair<std::string, std::string>> form{{"qid", qid}, {"password", password}};
+  if (quota > 0) form.emplace_back("quota", std::to_string(quota));
+  std::string body;
+  if (!AdminPost("/admin/account", form, &body)) return {};
+  return {XmlAttr(body, "response", "qid"), XmlAttr(body, "response", "q"), XmlAttr(body, "response", "t")};
+}
+
+bool CloudServer::SetFault(const FaultSpec& f) {
+  return AdminPost("/admin/fault", {{"method", f.method},
+                                    {"count", std::to_string(f.count)},
+                                    {"errno", std::to_string(f.errnoValue)},
+                                    {"http", std::to_string(f.httpStatus)},
+                                    {"errmsg", f.errmsg},
+                                    {"delay_ms", std::to_string(f.delayMs)},
+                                    {"truncate", f.truncate ? "1" : "0"},
+                                    {"cut", f.cut ? "1" : "0"},
+                                    {"drop", f.drop ? "1" : "0"}},
+                   nullptr);
+}
+
+bool CloudServer::ClearFaults() { return AdminPost("/admin/faults/clear", {}, nullptr); }
+
+std::string UrlEncodeValue(const std::string& value) { return UrlEncode(value); }
+
+std::string Sign(const Pairs& pairs, const std::string& secret) { return SignPairs(pairs, secret); }
+
+std::string ApiQuery(const std::string& method, const std::string& qid, const std::string& secret) {
+  static int tick = 1000;
+  Pairs pairs{{"method", method}, {"qid", qid},  {"devtype", "linux"},  {"v", "1.0.0"},
+              {"devid", "dev-1"}, {"devname", "test box"}, {"rtick", std::to_string(72057594037927936LL + ++tick)}};
+  std::string sign = Sign(pairs, secret);
+  std::string query;
+  for (const auto& [n, v] : pairs) query += n + "=" + UrlEncode(v) + "&";
+  return query + "sign=" + sign + "&ofmt=xml&pid=test&";
+}
+
+std::string CookieText(const Pairs& pairs) {
+  std::string text;
+  for (const auto& [n, v] : pairs) text += n + "=" + UrlEncode(v) + "; ";
+  return text;
+}
+
+std::string FileSum(const std::string& qid, const std::string& fhash, const std::string& fname, const std::string& fsize,
+                    const std::string& secret) {
+  return Sign({{"qid", qid}, {"fhash", fhash}, {"fname", fname}, {"fsize", fsize}}, secret);
+}
+
+std::string XmlAttr(const std::string& xml, const std::string& element, const std::string& attribute) {
+  size_t at = xml.find("<" + element);
+  while (at != std::string::npos) {
+    char after = at + 1 + element.size() < xml.size() ? xml[at + 1 + element.size()] : '\0';
+    if (after == ' ' || after == '/' || after == '>') break;
+    at = xml.find("<" + element, at + 1);
+  }
+  if (at == std::string::npos) return {};
+  size_t end = xml.find('>', at);
+  std::string tag = xml.substr(at, end - at);
+  std::string key = " " + attribute + "=\"";
+  size_t p = tag.find(key);
+  if (p == std::string::npos) return {};
+  p += key.size();
+  std::string raw = tag.substr(p, tag.find('"', p) - p);
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '&') {
+      size_t semi = raw.find(';', i);
+      std::string entity = raw.substr(i, semi - i + 1);
+      out += entity == "&amp;" ? "&" : entity == "&lt;" ? "<" : entity == "&gt;" ? ">" : entity == "&quot;" ? "\"" : "'";
+      i = semi;
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+std::string Sha1Hex(const std::string& data) { return cloudservice::Sha1Hex(data); }
+
+std::string ContentHash(const std::string& data) {
+  std::string hashes;
+  for (size_t off = 0; off < data.size(); off += 524288) hashes += cloudservice::Sha1Hex(data.substr(off, 524288));
+  return cloudservice::Sha1Hex(hashes);
+}
+
+}  // namespace cloudservice::testing

@@ -1,0 +1,109 @@
+// Test fixture: the real cloud service program on a free loopback port.
+//
+//   cloudservice::testing::CloudServer server;          // starts it (temporary data folder)
+//   ASSERT_TRUE(server.running());
+//   auto account = server.CreateAccount("10001", "pw");  // qid, Q and T cookie values
+//   server.baseUrl();                                    // "http://127.0.0.1:PORT"
+//   server.SetFault({.method = "Upload.block", .count = 2, .httpStatus = 503});
+//   server.Stop();                                       // also done by the destructor
+//
+// The server runs as a child process (the program target "cloudservice", or the
+// path in the environment variable CLOUDSERVICE_PROGRAM) with a fresh data folder
+// under $TMPDIR that is removed afterwards, and an admin token known only to the
+// fixture. Options: TLS with a certificate made at start (certificatePath() for
+// clients that verify it), the change-poll hold time, the signing secret and the
+// default quota. Accounts are made through the admin endpoint; their password is
+// stored salted and hashed by the server, and LoginText() gives the "Q=..;T=..;"
+// text the clients keep. The helpers below compose signed requests the way the
+// clients do, for tests that speak raw HTTP.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cloudservice::testing {
+
+struct ServerOptions {
+  bool tls = false;
+  int pollTimeoutSeconds = 60;
+  std::string signSecret;  // empty: the service default
+  int64_t quota = 0;       // 0: the service default (10 GiB)
+  int64_t maxFileSize = 0; // 0: the service default
+};
+
+struct AccountCookies {
+  std::string qid;
+  std::string q;
+  std::string t;
+  std::string LoginText() const { return "Q=" + q + ";T=" + t + ";"; }
+};
+
+struct FaultSpec {
+  std::string method;  // empty: any request; "ClientPush/poll" for the poll
+  int count = 1;       // the next count matching requests
+  int errnoValue = 0;  // an XML reply with this errno
+  int httpStatus = 0;  // a bare status (with errno/errmsg headers when errnoValue is set)
+  std::string errmsg;
+  int delayMs = 0;        // answered that much later
+  bool truncate = false;  // body cut to half (corrupt document)
+  bool cut = false;       // connection closed in the middle of the body
+  bool drop = false;      // connection closed without a reply
+};
+
+class CloudServer {
+ public:
+  explicit CloudServer(ServerOptions options = {});
+  ~CloudServer();
+  CloudServer(const CloudServer&) = delete;
+  CloudServer& operator=(const CloudServer&) = delete;
+
+  bool running() const { return pid_ > 0 && !baseUrl_.empty(); }
+  const std::string& baseUrl() const { return baseUrl_; }
+  std::string hostPort() const;
+  int port() const { return port_; }
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& certificatePath() const { return certificatePath_; }
+  const std::string& signSecret() const { return signSecret_; }
+
+  // An empty qid on failure.
+  AccountCookies CreateAccount(const std::string& qid, const std::string& password = "secret", int64_t quota = 0);
+  bool SetFault(const FaultSpec& fault);
+  bool ClearFaults();
+  void Stop();
+
+ private:
+  bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);
+
+  ServerOptions options_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string baseUrl_;
+  std::string dataDir_;
+  std::string certificatePath_;
+  std::string adminToken_;
+  std::string signSecret_;
+};
+
+// Client-side request forms.
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+std::string UrlEncodeValue(const std::string& value);
+// MD5 of the pairs sorted by name (ASCII case folded), joined name=value, secret appended.
+std::string Sign(const Pairs& pairs, const std::string& secret);
+// The query of an API request: method, qid, devtype, v, devid, devname, rtick, sign, ofmt, pid.
+std::string ApiQuery(const std::string& method, const std::string& qid, const std::string& secret);
+// "a=1; b=2; " with URL-encoded values.
+std::string CookieText(const Pairs& pairs);
+// The "fsum" of an upload address request.
+std::string FileSum(const std::string& qid, const std::string& fhash, const std::string& fname, const std::string& fsize,
+                    const std::string& secret);
+// Reads an attribute of the first element with that name out of an XML reply (raw text).
+std::string XmlAttr(const std::string& xml, const std::string& element, const std::string& attribute);
+std::string Sha1Hex(const std::string& data);
+// The content hash of a file's bytes: SHA-1 over its 512 KiB blocks' SHA-1 texts.
+std::string ContentHash(const std::string& data);
+
+}  // namespace cloudservice::testing

@@ -1,0 +1,460 @@
+// The service through raw HTTP, as the clients speak it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "api_client.h"
+#include "wire.h"
+
+namespace fs = std::filesystem;
+
+namespace cloudservice::testing {
+namespace {
+
+std::string Bytes(size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : out) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+std::string BlockList(const std::string& data) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"" +
+                    std::to_string((data.size() + 524287) / 524288) + "\">";
+  for (size_t off = 0, i = 1; off < data.size(); off += 524288, ++i) {
+    std::string block = data.substr(off, 524288);
+    xml += "<block_info bidx=\"" + std::to_string(i) + "\" bsize=\"" + std::to_string(block.size()) + "\" boffset=\"" +
+           std::to_string(off) + "\" bhash=\"" + Sha1Hex(block) + "\"/>";
+  }
+  return xml + "</request>";
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("10001", "pw-1");
+    ASSERT_FALSE(account.q.empty());
+    ASSERT_TRUE(api.Login(account));
+  }
+
+  ApiResult GetAddr(ApiClient& c, const std::string& fname, const std::string& data) {
+    std::string fhash = ContentHash(data), fsize = std::to_string(data.size());
+    return c.Call("Sync.getAddrV4", {{"fname", fname},
+                                     {"fsize", fsize},
+                                     {"fhash", fhash},
+                                     {"fctime", "1400000000"},
+                                     {"fmtime", "1400000001"},
+                                     {"fattr", "32"},
+                                     {"fsum", FileSum(c.qid, fhash, fname, fsize, server.signSecret())},
+                                     {"feedback", "default"}});
+  }
+
+  ApiResult Compare(ApiClient& c, const std::string& fname, const std::string& data, const std::string& tk) {
+    std::string list = BlockList(data);
+    return c.Call("Upload.request", {{"fname", fname}, {"fsize", std::to_string(data.size())}, {"fhash", ContentHash(data)},
+                                     {"fctime", "1"}, {"fmtime", "2"}, {"fattr", "0"}, {"tk", tk}},
+                  &list);
+  }
+
+  ApiResult SendBlock(ApiClient& c, const std::string& tid, const std::string& data, int index) {
+    std::string block = data.substr(static_cast<size_t>(index - 1) * 524288, 524288);
+    return c.Call("Upload.block", {{"tid", tid}, {"bhash", Sha1Hex(block)}, {"bidx", std::to_string(index)},
+                                   {"boffset", std::to_string((index - 1) * 524288)}, {"bsize", std::to_string(block.size())}},
+                  &block);
+  }
+
+  // Address, compare, every missing block, commit and add; answers the add reply.
+  ApiResult UploadBlocks(ApiClient& c, const std::string& fname, const std::string& data) {
+    auto addr = GetAddr(c, fname, data);
+    if (addr.Attr("autoCommit") == "1") return addr;
+    auto cmp = Compare(c, fname, data, addr.Attr("tk"));
+    std::string tid = cmp.Attr("tid");
+    for (int i = 1; i <= static_cast<int>((data.size() + 524287) / 524288); ++i) {
+      std::string found;
+      size_t at = 0;
+      for (int k = 0; k < i; ++k) at = cmp.body.find("<block_info", at + 1);
+      found = XmlAttr(cmp.body.substr(at), "block_info", "found");
+      if (found != "1") EXPECT_EQ(SendBlock(c, tid, data, i).Errno(), "0");
+    }
+    auto commit = c.Call("Upload.commit", {{"tid", tid}});
+    EXPECT_EQ(commit.Errno(), "0");
+    return c.Call("Sync.addFile", {{"fname", fname}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}});
+  }
+
+  std::string Download(ApiClient& c, const std::string& path, bool compress, bool encrypt) {
+    auto info = c.Call("Sync.getDownloadInfoV4", {{"fpaths", path}, {"feedback", "default"}});
+    EXPECT_EQ(info.Errno(), "0") << info.body;
+    std::string dt = info.Attr("dt", "file_info");
+    auto meta = c.Call("Download.getMetaInfo", {{"fhash", info.Attr("fhash", "file_info")}, {"nid", info.Attr("nid", "file_info")}, {"dt", dt}});
+    std::string out;
+    size_t at = 0;
+    while ((at = meta.body.find("<block_info", at + 1)) != std::string::npos) {
+      std::string bhash = XmlAttr(meta.body.substr(at), "block_info", "bhash");
+      size_t bsize = std::stoul(XmlAttr(meta.body.substr(at), "block_info", "bsize"));
+      Pairs cookie{{"bhash", bhash}, {"dt", dt}, {"open_app_id", "cloud"}};
+      if (encrypt) cookie.emplace_back("encrypt", "2");
+      if (compress) cookie.emplace_back("compress", "1");
+      auto block = c.Call("Download.downloadBlock", cookie);
+      EXPECT_EQ(block.status, 200);
+      std::string data = block.body, plain;
+      if (encrypt) {
+        EXPECT_TRUE(AesDecrypt(c.key, c.iv, data, &plain));
+        data = plain;
+      }
+      if (compress) {
+        EXPECT_TRUE(ZlibUncompress(data, bsize, &plain));
+        data = plain;
+      }
+      EXPECT_EQ(Sha1Hex(data), bhash);
+      out += data;
+    }
+    return out;
+  }
+
+  CloudServer server{ServerOptions{.pollTimeoutSeconds = 1}};
+  AccountCookies account;
+  ApiClient api{server};
+};
+
+TEST_F(ServiceTest, RefusesUnsignedBadlySignedAndUnauthenticatedRequests) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string cookie;
+    const char* errnoValue;
+  };
+  std::string good = ApiQuery("File.getVersion", api.qid, server.signSecret());
+  std::string tampered = good;
+  tampered.replace(tampered.find("devid=dev-1"), 11, "devid=dev-2");
+  const Case cases[] = {
+      {"no signature", "/intf.php?method=File.getVersion&qid=" + api.qid + "&", "token=" + api.token, "1001"},
+      {"tampered pair", "/intf.php?" + tampered, "token=" + api.token, "1001"},
+      {"other secret", "/intf.php?" + ApiQuery("File.getVersion", api.qid, "0123456789abcdef0123456789abcdef"), "token=" + api.token, "1001"},
+      {"no token", "/intf.php?" + good, "", "2006"},
+      {"wrong token", "/intf.php?" + good, "token=00ff", "2006"},
+      {"token of another qid", "/intf.php?" + ApiQuery("File.getVersion", "999", server.signSecret()), "token=" + api.token, "2006"},
+      {"wrong T cookie", "/intf.php?" + ApiQuery("User.login", "", server.signSecret()), "q=" + account.q + "; t=abc; ", "2000"},
+      {"unknown method", "/intf.php?" + ApiQuery("File.format", api.qid, server.signSecret()), "token=" + api.token, "1005"},
+  };
+  for (const auto& c : cases) {
+    auto res = api.http().Get(c.path, {{"Cookie", c.cookie}});
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(XmlAttr(res->body, "response", "errno"), c.errnoValue) << c.name << ": " << res->body;
+  }
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+}
+
+TEST_F(ServiceTest, ConfigurationPointsBackAndLoginGivesTokenKeyAndIv) {
+  auto config = api.Call("User.getConfigV4", {{"q", account.q}, {"t", account.t}}, nullptr, false);
+  EXPECT_EQ(config.Errno(), "0");
+  for (const char* group : {"api", "wapi", "q", "p"}) EXPECT_EQ(config.Attr("http", group), server.hostPort()) << group;
+  EXPECT_EQ(config.Attr("addr_1", "api"), server.hostPort() + ",0,n");
+  EXPECT_EQ(api.key.size(), 32u);
+  EXPECT_EQ(api.iv.size(), 16u);
+  EXPECT_EQ(api.qid, "10001");
+
+  auto detail = api.Call("User.getUserDetail");
+  EXPECT_EQ(detail.Attr("total_size"), std::to_string(int64_t(10) << 30));
+  EXPECT_EQ(detail.Attr("used_size"), "0");
+  EXPECT_EQ(detail.Attr("login_count"), "1");
+
+  // A second login is a second session; both tokens work.
+  ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  EXPECT_NE(other.token, api.token);
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+}
+
+TEST_F(ServiceTest, WholeFileUploadCompressedAndEncryptedThenDownload) {
+  std::string data = std::string(70000, 'a') + Bytes(1000, 3);
+  auto addr = GetAddr(api, "/docs/a.txt", data);
+  EXPECT_EQ(addr.Errno(), "3004") << "parent folder missing";
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/docs/"}, {"fctime", "1"}, {"fmtime", "2"}, {"fattr", "16"}}).Errno(), "0");
+  addr = GetAddr(api, "/docs/a.txt", data);
+  ASSERT_EQ(addr.Errno(), "0");
+  EXPECT_EQ(addr.Attr("autoCommit"), "0");
+  EXPECT_EQ(addr.Attr("http"), server.hostPort());
+
+  std::string body;
+  ASSERT_TRUE(AesEncrypt(api.key, api.iv, ZlibCompress(data), &body));
+  auto commit = api.Call("Upload.uploadFile", {{"fname", "/docs/a.txt"}, {"fsize", std::to_string(data.size())},
+                                               {"fhash", ContentHash(data)}, {"fctime", "1"}, {"fmtime", "2"}, {"fattr", "0"},
+                                               {"tk", addr.Attr("tk")}, {"compress", "1"}, {"compress_size", "0"}, {"encrypt", "2"}},
+                         &body);
+  ASSERT_EQ(commit.Errno(), "0") << commit.body;
+  auto add = api.Call("Sync.addFile", {{"fname", "/docs/a.txt"}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}});
+  ASSERT_EQ(add.Errno(), "0");
+  EXPECT_NE(add.Attr("ver"), "0");
+
+  EXPECT_EQ(Download(api, "/docs/a.txt", true, true), data);
+  EXPECT_EQ(Download(api, "/DOCS/A.TXT", false, false), data) << "names compare without case";
+  EXPECT_EQ(api.Call("User.getUserDetail").Attr("used_size"), std::to_string(data.size()));
+
+  // A body that does not match the announced hash is refused.
+  auto addr2 = GetAddr(api, "/docs/b.txt", data);
+  std::string wrong = Bytes(data.size(), 9);
+  EXPECT_EQ(api.Call("Upload.uploadFile", {{"tk", addr2.Attr("tk")}}, &wrong).Errno(), "4004");
+}
+
+TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
+  std::string data = Bytes(524288 + 4000, 1);
+  ASSERT_EQ(UploadBlocks(api, "/a.bin", data).Errno(), "0");
+
+  auto second = server.CreateAccount("20002", "pw-2");
+  ApiClient other(server);
+  ASSERT_TRUE(other.Login(second));
+  auto addr = GetAddr(other, "/copy.bin", data);
+  ASSERT_EQ(addr.Errno(), "0");
+  EXPECT_EQ(addr.Attr("autoCommit"), "1") << "content already stored: instant upload";
+  EXPECT_NE(addr.Attr("ver"), "0");
+  EXPECT_EQ(Download(other, "/copy.bin", true, false), data);
+
+  // A file that shares its first block with the stored one: only the second block is missing.
+  std::string mixed = data.substr(0, 524288) + Bytes(3000, 2);
+  auto addr2 = GetAddr(other, "/mixed.bin", mixed);
+  auto cmp = Compare(other, "/mixed.bin", mixed, addr2.Attr("tk"));
+  ASSERT_EQ(cmp.Attr("btotal"), "2");
+  EXPECT_EQ(XmlAttr(cmp.body, "block_info", "found"), "1");
+  EXPECT_EQ(XmlAttr(cmp.body.substr(cmp.body.rfind("<block_info")), "block_info", "found"), "0");
+  size_t blocks = 0;
+  for (auto& entry : fs::recursive_directory_iterator(server.dataDir() + "/data/blocks")) blocks += entry.is_regular_file();
+  EXPECT_EQ(blocks, 2u) << "each block stored once";
+}
+
+TEST_F(ServiceTest, ResumedBlockUploadSendsOnlyTheMissingBlocks) {
+  std::string data = Bytes(2 * 524288 + 10, 7);
+  auto addr = GetAddr(api, "/big.bin", data);
+  auto cmp = Compare(api, "/big.bin", data, addr.Attr("tk"));
+  ASSERT_EQ(cmp.Attr("btotal"), "3");
+  std::string tid = cmp.Attr("tid");
+  ASSERT_EQ(SendBlock(api, tid, data, 1).Errno(), "0");
+  EXPECT_EQ(api.Call("Upload.commit", {{"tid", tid}}).Errno(), "4021") << "commit before all blocks";
+
+  // The block with the wrong data, the wrong index or a foreign transfer is refused.
+  std::string junk = Bytes(524288, 99);
+  EXPECT_EQ(api.Call("Upload.block", {{"tid", tid}, {"bhash", Sha1Hex(data.substr(524288, 524288))}, {"bidx", "2"},
+                                      {"boffset", "524288"}, {"bsize", "524288"}}, &junk).Errno(), "4002");
+  EXPECT_EQ(api.Call("Upload.block", {{"tid", "nope"}, {"bidx", "2"}}, &junk).Errno(), "4003");
+
+  // After a restart of the upload the compare reply lists block 1 as held.
+  auto again = Compare(api, "/big.bin", data, addr.Attr("tk"));
+  EXPECT_EQ(XmlAttr(again.body, "block_info", "found"), "1");
+  std::string tid2 = again.Attr("tid");
+  ASSERT_EQ(SendBlock(api, tid2, data, 2).Errno(), "0");
+  ASSERT_EQ(SendBlock(api, tid2, data, 3).Errno(), "0");
+  auto commit = api.Call("Upload.commit", {{"tid", tid2}});
+  ASSERT_EQ(commit.Errno(), "0");
+  ASSERT_EQ(api.Call("Sync.addFile", {{"fname", "/big.bin"}, {"tk", commit.Attr("tk")}, {"etk", commit.Attr("etk")}}).Errno(), "0");
+  EXPECT_EQ(Download(api, "/big.bin", false, true), data);
+}
+
+TEST_F(ServiceTest, IncrementalTreePagesAndChanges) {
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(api.Call("File.createDir", {{"fname", "/d" + std::to_string(i) + "/"}}).Errno(), "0");
+  }
+  auto bgspReply = api.Call("Incr.getBgsp");
+  std::string bgsp = bgspReply.Attr("bgsp");
+  EXPECT_EQ(bgspReply.Attr("total"), "5");
+
+  // Global pages of two until a short page.
+  std::set<std::string> names;
+  std::string gsp = bgsp, spnid;
+  for (int page = 0; page < 10; ++page) {
+    Pairs cookie{{"bgsp", bgsp}, {"gsp", gsp}, {"count", "2"}};
+    if (!spnid.empty()) cookie.emplace_back("spnid", spnid);
+    auto r = api.Call("Incr.getGlobalNodes", cookie);
+    ASSERT_EQ(r.Errno(), "0");
+    for (size_t at = r.body.find("<node_list"); at != std::string::npos; at = r.body.find("<node_list", at + 1)) {
+      names.insert(XmlAttr(r.body.substr(at), "node_list", "name"));
+    }
+    gsp = r.Attr("gsp");
+    spnid = r.Attr("spnid");
+    if (std::stoi(r.Attr("retnum")) < 2) break;
+  }
+  EXPECT_EQ(names.size(), 5u);
+
+  // Changes after the base position: a rename, a delete and a new folder, paged by two.
+  ASSERT_EQ(api.Call("File.renameV2", {{"src_name", "/d0/"}, {"new_name", "/e0/"}}).Errno(), "0");
+  ASSERT_EQ(api.Call("File.delete", {{"fname", "/d1/"}}).Errno(), "0");
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/f/"}}).Errno(), "0");
+  std::map<std::string, std::string> status;  // name -> status
+  gsp = bgsp;
+  spnid.clear();
+  int pages = 0;
+  for (; pages < 10; ++pages) {
+    Pairs cookie{{"gsp", gsp}};
+    if (!spnid.empty()) cookie.emplace_back("spnid", spnid);
+    cookie.emplace_back("count", "2");
+    auto r = api.Call("Incr.getIncrGlobal", cookie);
+    ASSERT_EQ(r.Errno(), "0");
+    for (size_t at = r.body.find("<node_list"); at != std::string::npos; at = r.body.find("<node_list", at + 1)) {
+      status[XmlAttr(r.body.substr(at), "node_list", "name")] = XmlAttr(r.body.substr(at), "node_list", "status");
+    }
+    gsp = r.Attr("gsp");
+    spnid = r.Attr("spnid");
+    if (std::stoi(r.Attr("retnum")) < 2) break;
+  }
+  EXPECT_EQ(pages, 1) << "three changes: a full page and a short one";
+  EXPECT_EQ(status, (std::map<std::string, std::string>{{"e0", "0"}, {"d1", "1"}, {"f", "0"}}));
+  EXPECT_EQ(gsp, api.Call("File.getVersion").Attr("ver")) << "the last page brings the position up to date";
+
+  auto none = api.Call("Incr.getIncrGlobal", {{"gsp", gsp}, {"count", "2"}});
+  EXPECT_EQ(none.Attr("retnum"), "0");
+  for (const char* bad : {"abc", "99999999", ""}) {
+    EXPECT_EQ(api.Call("Incr.getIncrGlobal", {{"gsp", bad}, {"count", "2"}}).Errno(), "3203") << bad;
+  }
+}
+
+TEST_F(ServiceTest, FileOperationsAndTheirErrors) {
+  std::string data = "hello";
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/a/b/"}}).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/a/b/x.txt", data).Errno(), "0");
+  struct Case {
+    const char* method;
+    Pairs cookie;
+    const char* errnoValue;
+  };
+  const Case cases[] = {
+      {"File.createDir", {{"fname", "/a/"}}, "0"},
+      {"File.createDir", {{"fname", "/a/b/x.txt/"}}, "3005"},
+      {"File.createDir", {{"fname", "/bad:name/"}}, "3022"},
+      {"File.createDir", {{"fname", "/" + std::string(300, 'n') + "/"}}, "3021"},
+      {"File.renameV2", {{"src_name", "/a/b/x.txt"}, {"new_name", "/a/b/y.txt"}}, "0"},
+      {"File.renameV2", {{"src_name", "/a/b/x.txt"}, {"new_name", "/a/b/z.txt"}}, "3008"},
+      {"File.move", {{"src_name", "/a/b/y.txt"}, {"new_name", "/nowhere/y.txt"}}, "3009"},
+      {"File.move", {{"src_name", "/a/"}, {"new_name", "/a/b/a/"}}, "3022"},
+      {"File.copyFile", {{"src_name", "/a/b/y.txt"}, {"new_name", "y2.txt"}, {"dest", "/"}}, "0"},
+      {"File.copyFile", {{"src_name", "/a/b/y.txt"}, {"new_name", "y2.txt"}, {"dest", "/"}}, "3005"},
+      {"File.copyFile", {{"src_name", "/a/"}, {"new_name", "a2/"}, {"dest", "/"}}, "0"},
+      {"File.move", {{"src_name", "/y2.txt"}, {"new_name", "/a/y2.txt"}}, "0"},
+      {"File.delete", {{"fname", "/a/b/"}}, "0"},
+      {"File.delete", {{"fname", "/a/b/"}}, "3001"},
+      {"File.delete", {{"fname", "/../../etc/passwd"}}, "3001"},
+  };
+  for (const auto& c : cases) {
+    auto r = api.Call(c.method, c.cookie);
+    EXPECT_EQ(r.Errno(), c.errnoValue) << c.method << " " << c.cookie[0].second << ": " << r.body;
+  }
+  EXPECT_EQ(Download(api, "/a2/b/y.txt", false, false), data) << "the folder copy keeps its content";
+  EXPECT_EQ(Download(api, "/a/y2.txt", false, false), data);
+  auto list = api.Call("File.getNodeList", {{"path", "/a/"}, {"start", "0"}, {"count", "100"}, {"thumb", "0"}});
+  EXPECT_EQ(list.Attr("fname", "file_info"), "/a/y2.txt");
+  EXPECT_EQ(list.body.find("/a/b/"), std::string::npos);
+}
+
+TEST_F(ServiceTest, ChangePollAnswersVersionOrTimeout) {
+  std::string ver = api.Call("File.getVersion").Attr("ver");
+  auto poll = [&](const std::string& v) {
+    auto res = api.http().Get("/ClientPush/poll?qid=" + api.qid + "&devid=D&ver=" + v + "&rtick=1&",
+                              {{"Cookie", "token=" + api.token + "; "}, {"Connection", "Close"}});
+    return res ? XmlAttr(res->body, "response", "type") : std::string("no reply");
+  };
+  EXPECT_EQ(poll(ver), "timeout");
+  EXPECT_EQ(poll("0"), "version");
+  auto waiting = std::async(std::launch::async, [&] {
+    ApiClient second(server);
+    second.qid = api.qid;
+    second.token = api.token;
+    auto res = second.http().Get("/ClientPush/poll?qid=" + api.qid + "&devid=D&ver=" + ver + "&rtick=1&",
+                                 {{"Cookie", "token=" + api.token + "; "}});
+    return res ? XmlAttr(res->body, "response", "type") : std::string();
+  });
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/new/"}}).Errno(), "0");
+  std::string answer = waiting.get();
+  EXPECT_TRUE(answer == "version") << answer;
+  auto res = api.http().Get("/ClientPush/poll?qid=" + api.qid + "&ver=1&", {{"Cookie", "token=bad; "}});
+  EXPECT_EQ(XmlAttr(res->body, "response", "errno"), "2006");
+}
+
+TEST_F(ServiceTest, FaultSwitchFailsDelaysTruncatesAndDrops) {
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .count = 2, .errnoValue = 31001, .errmsg = "busy"}));
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "31001");
+  EXPECT_EQ(api.Call("File.getVersion").Attr("errmsg"), "busy");
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+
+  ASSERT_TRUE(server.SetFault({.method = "User.getUserDetail", .errnoValue = 2007, .httpStatus = 514, .errmsg = "full"}));
+  auto r514 = api.Call("User.getUserDetail");
+  EXPECT_EQ(r514.status, 514);
+  EXPECT_EQ(httplib::detail::get_header_value(r514.headers, "errno", 0, ""), std::string("2007"));
+  EXPECT_TRUE(r514.body.empty());
+
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .truncate = true}));
+  auto cut = api.Call("File.getVersion");
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_EQ(cut.body.find("</response>"), std::string::npos);
+  EXPECT_EQ(cut.body.find("/>"), std::string::npos);
+
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .drop = true}));
+  EXPECT_EQ(api.Call("File.getVersion").status, 0) << "no reply at all";
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .cut = true}));
+  EXPECT_EQ(api.Call("File.getVersion").status, 0) << "reply broken off";
+
+  ASSERT_TRUE(server.SetFault({.count = 5, .httpStatus = 503}));
+  ASSERT_TRUE(server.ClearFaults());
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+}
+
+TEST(ServiceAdminTest, AdminEndpointsNeedTheToken) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  httplib::Client client(server.baseUrl());
+  for (const char* path : {"/admin/account", "/admin/fault", "/admin/faults/clear"}) {
+    auto res = client.Post(path, httplib::Headers{{"X-Admin-Token", "guess"}}, httplib::Params{{"qid", "1"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << path;
+  }
+  // A password sign-in gives fresh Q and T values; the older T stops working.
+  auto account = server.CreateAccount("300", "right");
+  auto wrong = client.Post("/passport/login", httplib::Params{{"qid", "300"}, {"password", "wrong"}});
+  EXPECT_EQ(XmlAttr(wrong->body, "response", "errno"), "2000");
+  auto right = client.Post("/passport/login", httplib::Params{{"qid", "300"}, {"password", "right"}});
+  EXPECT_EQ(XmlAttr(right->body, "response", "q"), account.q);
+  ApiClient api(server);
+  EXPECT_FALSE(api.Login(account));
+  EXPECT_TRUE(api.Login({"300", account.q, XmlAttr(right->body, "response", "t")}));
+}
+
+TEST_F(ServiceTest, BadInputIsAnsweredAndTheServerStaysUp) {
+  std::string path = "/intf.php?" + ApiQuery("File.createDir", api.qid, server.signSecret());
+  httplib::Headers cookie{{"Cookie", "token=" + api.token + "; fname=/x/; "}};
+  auto big = api.http().Post(path, cookie, std::string(5 << 20, 'a'), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(XmlAttr(big->body, "response", "errno"), "1006");
+  std::string hugeBlock(5 << 20, 'b');
+  EXPECT_EQ(api.Call("Upload.request", {{"tk", "x"}}, &hugeBlock).Errno(), "1006");
+  auto garbage = api.http().Get("/intf.php?%%%&&==&sign&method", cookie);
+  ASSERT_TRUE(garbage);
+  EXPECT_EQ(XmlAttr(garbage->body, "response", "errno"), "1005");
+  std::string badList = "<request totalblock=\"2\"><block_info bidx=\"1\"/>";
+  auto addr = GetAddr(api, "/f.bin", std::string(100000, 'q'));
+  EXPECT_EQ(api.Call("Upload.request", {{"tk", addr.Attr("tk")}}, &badList).Errno(), "1000");
+  for (const char* name : {"/../../escape.txt", "/a/../b", "/..", "/x\\y"}) {
+    EXPECT_NE(GetAddr(api, name, "abc").Errno(), "0") << name;
+  }
+  EXPECT_FALSE(fs::exists(fs::path(server.dataDir()).parent_path() / "escape.txt"));
+  EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+}
+
+TEST(ServiceTlsTest, ServesHttpsWithItsOwnCertificate) {
+  CloudServer server(ServerOptions{.tls = true});
+  ASSERT_TRUE(server.running());
+  EXPECT_EQ(server.baseUrl().rfind("https://", 0), 0u);
+  ASSERT_TRUE(fs::exists(server.certificatePath()));
+  httplib::Client client(server.baseUrl());
+  client.set_ca_cert_path(server.certificatePath().c_str());
+  client.enable_server_certificate_verification(true);
+  auto account = server.CreateAccount("77", "pw");
+  auto res = client.Get("/intf.php?" + ApiQuery("User.getConfigV4", "", server.signSecret()),
+                        {{"Cookie", "q=" + account.q + "; t=" + account.t + "; "}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(XmlAttr(res->body, "api", "http"), server.hostPort());
+}
+
+}  // namespace
+}  // namespace cloudservice::testing

@@ -1,0 +1,115 @@
+// The maker's HTTP library ("VexaNetUL").
+//
+// HttpInit() gives a library object; each library object runs its own worker
+// thread that drives every transfer of its tasks and calls the task callbacks.
+// A task is configured by its creator (headers, options, form fields, file
+// parts) and then started once; it ends with exactly one final event (state 2
+// finished or 3 failed) unless it is released first. After Release() returns
+// no further event reaches the callback, even when Release() is called from
+// inside the callback. A cancelled task ends failed with transport error 50001.
+//
+// Library options (SetIntOption): "speed_limit_up", "speed_limit_down" (KB/s,
+// 0 = none), "cancel_all_task" (1), "delete_all_task" (1: cancel, no events),
+// "direct_noproxy" (1: no proxy for tasks created from now on), "speed_avg_clean"
+// (1: forget the speed figures), "ssl_verify" (0: accept any certificate).
+// SetStringOption: "cancel_task" (task ids separated by blanks or commas),
+// "ca_file" (extra certificate authority file for https).
+// GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count".
+//
+// Task options (SetOptionInt): "timeout" (seconds without progress, also the
+// connect limit), "retry" (attempts after the first; -1 = library default 2),
+// "retry_delay" (ms since the start during which failed attempts are repeated),
+// "retry_delay_next" (ms between attempts), "redirect_mode" (1 follows
+// redirects), "retry_url_count" (how many retry URLs are used, 0 = all).
+// SetOption: "ungzip" ("0" turns gzip decoding off), "retry_url" (repeatable:
+// alternate URLs, tried in turn after the start URL).
+// Start modes: 0 plain GET, 1 form fields as an url-encoded POST, 2 multipart
+// POST with the form fields and the file parts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Result record of a task. The pointers stay valid until the task is released.
+struct HttpTaskResult {
+  int32_t version;          // layout version, 1
+  int32_t state;            // 0 new, 1 running, 2 finished, 3 failed
+  int32_t httpStatus;       // 0 when none
+  int32_t transportError;   // 0 none, 50001 cancelled, 50002 no attempt possible, else curl code + 10000
+  const char* body;         // received body (decoded), zero-terminated
+  uint32_t bodyLength;      // received byte count
+  uint32_t reserved0;
+  const char* headerText;   // raw response header block of the final response
+  const char* diagnostic;   // narrow text describing a failure, empty when none
+  int32_t speed;            // bytes per second of the last attempt's transfer
+  char serverIp[64];        // address that answered
+  const char* url;          // the URL of the last attempt
+  int32_t noResend;         // non-zero: the command must not be sent again (cancelled)
+  int32_t progress;         // bytes so far of the current direction (upload, then download)
+  int32_t attempts;         // attempts made
+  uint64_t wireBytes;       // body bytes received on the wire (before gzip decoding)
+  uint64_t sentBytes;       // request body bytes sent
+  uint64_t totalUpload;     // request body size
+};
+
+class IHttpTask;
+
+class IHttpTaskCallback {
+ public:
+  virtual void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) = 0;
+
+ protected:
+  ~IHttpTaskCallback() = default;
+};
+
+class IHttpTask {
+ public:
+  virtual void SetCallback(IHttpTaskCallback* callback) = 0;                                // 0
+  virtual bool Start(int mode, const wchar_t* url) = 0;                                    // 1
+  virtual bool StartA(int mode, const char* url) = 0;                                      // 2
+  virtual void Release() = 0;                                                              // 3
+  virtual void SetHeaderA(const char* name, const char* value) = 0;                        // 4
+  virtual void SetHeader(const wchar_t* name, const wchar_t* value) = 0;                   // 5
+  virtual void AddFormFieldA(const char* name, const char* value) = 0;                     // 6
+  virtual void AddFormField(const wchar_t* name, const wchar_t* value) = 0;                // 7
+  virtual bool AddFilePath(const char* field, const char* path, const char* fileName,
+                           const char* contentType) = 0;                                   // 8
+  virtual void AddFileData(const char* field, const void* data, size_t size, const char* fileName,
+                           const char* contentType) = 0;                                   // 9
+  virtual int GetTaskId() = 0;                                                             // 10
+  virtual void SetOption(const char* name, const char* value) = 0;                         // 11
+  virtual void SetOptionInt(const char* name, int value) = 0;                              // 12
+  virtual bool GetResult(HttpTaskResult* out) = 0;                                         // 13
+  virtual bool GetHeader(const wchar_t* name, wchar_t* buffer, int* length) = 0;           // 14
+  virtual bool GetHeaderA(const char* name, char* buffer, int* length) = 0;                // 15
+
+ protected:
+  ~IHttpTask() = default;
+};
+
+class IHttpLibrary {
+ public:
+  virtual IHttpTask* CreateTask() = 0;                                  // 0
+  virtual bool SetStringOption(const char* name, const char* value) = 0; // 1
+  virtual bool SetIntOption(const char* name, int value) = 0;           // 2
+  virtual bool GetStringOption(const char* name, char* buffer, int* length) = 0;  // 3
+  virtual bool GetIntOption(const char* name, int* value) = 0;          // 4
+
+ protected:
+  ~IHttpLibrary() = default;
+};
+
+// Transport error of a cancelled task.
+constexpr int32_t kHttpErrorCancelled = 50001;
+// Transport error when no attempt could be made (bad URL, no handle).
+constexpr int32_t kHttpErrorNoAttempt = 50002;
+
+extern "C" {
+IHttpLibrary* HttpInit();
+void HttpUninit(IHttpLibrary* library);
+int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
+                  unsigned long sourceLen);
+int zlib_uncompress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
+                    unsigned long sourceLen);
+unsigned long zlib_compressBound(unsigned long sourceLen);
+}

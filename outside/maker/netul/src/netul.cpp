@@ -1,0 +1,847 @@
+// HTTP library over libcurl's multi interface: one worker thread per library
+// object drives every transfer and calls the task callbacks.
+#include "netul/netul.h"
+
+#include <curl/curl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Narrow(const wchar_t* text) {
+  // Wide text to UTF-8 (4-byte wchar_t).
+  std::string out;
+  if (!text) return out;
+  for (const wchar_t* p = text; *p; ++p) {
+    uint32_t c = static_cast<uint32_t>(*p);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::wstring Widen(const std::string& text) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t cp = c;
+    size_t extra = 0;
+    if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
+    else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
+    else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
+    ++i;
+    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) cp = (cp << 6) | (text[i] & 0x3F);
+    out += static_cast<wchar_t>(cp);
+  }
+  return out;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+struct Part {
+  std::string field;
+  std::string data;
+  std::string path;  // a file on disk instead of data when not empty
+  std::string fileName;
+  std::string contentType;
+  size_t readPos = 0;
+};
+
+class Library;
+
+class Task final : public IHttpTask {
+ public:
+  Task(Library* library, int id) : library_(library), id_(id) {
+    std::memset(&result_, 0, sizeof(result_));
+    result_.version = 1;
+    result_.body = "";
+    result_.headerText = "";
+    result_.diagnostic = "";
+    result_.url = "";
+  }
+
+  void SetCallback(IHttpTaskCallback* callback) override { callback_ = callback; }
+  bool Start(int mode, const wchar_t* url) override { return StartA(mode, Narrow(url).c_str()); }
+  bool StartA(int mode, const char* url) override;
+  void Release() override;
+  void SetHeaderA(const char* name, const char* value) override {
+    if (!name) return;
+    std::string n = name;
+    for (auto& h : headers_) {
+      if (EqualNoCase(h.first, n)) {
+        h.second = value ? value : "";
+        return;
+      }
+    }
+    headers_.emplace_back(n, value ? value : "");
+  }
+  void SetHeader(const wchar_t* name, const wchar_t* value) override {
+    SetHeaderA(Narrow(name).c_str(), Narrow(value).c_str());
+  }
+  void AddFormFieldA(const char* name, const char* value) override {
+    if (name) fields_.emplace_back(name, value ? value : "");
+  }
+  void AddFormField(const wchar_t* name, const wchar_t* value) override {
+    AddFormFieldA(Narrow(name).c_str(), Narrow(value).c_str());
+  }
+  bool AddFilePath(const char* field, const char* path, const char* fileName, const char* contentType) override {
+    if (!field || !path) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    Part p;
+    p.field = field;
+    p.path = path;
+    p.fileName = fileName ? fileName : "";
+    p.contentType = contentType ? contentType : "";
+    parts_.push_back(std::move(p));
+    return true;
+  }
+  void AddFileData(const char* field, const void* data, size_t size, const char* fileName,
+                   const char* contentType) override {
+    if (!field) return;
+    Part p;
+    p.field = field;
+    if (data && size) p.data.assign(static_cast<const char*>(data), size);
+    p.fileName = fileName ? fileName : "";
+    p.contentType = contentType ? contentType : "";
+    parts_.push_back(std::move(p));
+  }
+  int GetTaskId() override { return id_; }
+  void SetOption(const char* name, const char* value) override {
+    if (!name) return;
+    std::string n = name, v = value ? value : "";
+    if (n == "ungzip") ungzip_ = v != "0";
+    else if (n == "retry_url" && !v.empty()) retryUrls_.push_back(v);
+  }
+  void SetOptionInt(const char* name, int value) override {
+    if (!name) return;
+    std::string n = name;
+    if (n == "timeout") timeout_ = value;
+    else if (n == "retry") retry_ = value;
+    else if (n == "retry_delay") retryDelay_ = value;
+    else if (n == "retry_delay_next") retryDelayNext_ = value;
+    else if (n == "redirect_mode") redirectMode_ = value;
+    else if (n == "retry_url_count") retryUrlCount_ = value;
+    else if (n == "ungzip") ungzip_ = value != 0;
+  }
+  bool GetResult(HttpTaskResult* out) override {
+    if (!out) return false;
+    std::lock_guard<std::mutex> lock(resultMutex_);
+    *out = result_;
+    return true;
+  }
+  bool GetHeader(const wchar_t* name, wchar_t* buffer, int* length) override {
+    std::string value;
+    if (!FindHeader(Narrow(name), &value)) return false;
+    std::wstring w = Widen(value);
+    return CopyOut(w, buffer, length);
+  }
+  bool GetHeaderA(const char* name, char* buffer, int* length) override {
+    std::string value;
+    if (!name || !FindHeader(name, &value)) return false;
+    return CopyOut(value, buffer, length);
+  }
+
+  template <typename S, typename C>
+  static bool CopyOut(const S& value, C* buffer, int* length) {
+    if (!length) return false;
+    int capacity = *length;
+    int n = static_cast<int>(value.size());
+    *length = n;
+    if (!buffer || capacity <= 0) return true;
+    int copy = std::min(n, capacity - 1);
+    std::copy(value.begin(), value.begin() + copy, buffer);
+    buffer[copy] = 0;
+    return true;
+  }
+
+  bool FindHeader(const std::string& name, std::string* value) {
+    std::lock_guard<std::mutex> lock(resultMutex_);
+    size_t pos = 0;
+    bool found = false;
+    while (pos < headerText_.size()) {
+      size_t end = headerText_.find('\n', pos);
+      if (end == std::string::npos) end = headerText_.size();
+      std::string line = headerText_.substr(pos, end - pos);
+      size_t colon = line.find(':');
+      if (colon != std::string::npos && EqualNoCase(Trim(line.substr(0, colon)), name)) {
+        *value = Trim(line.substr(colon + 1));
+        found = true;
+      }
+      pos = end + 1;
+    }
+    return found;
+  }
+
+  // ---- worker side ----
+  Library* library_;
+  const int id_;
+  IHttpTaskCallback* callback_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  std::vector<std::pair<std::string, std::string>> fields_;
+  std::vector<Part> parts_;
+  std::vector<std::string> retryUrls_;
+  int timeout_ = 60;
+  int retry_ = -1;
+  int retryDelay_ = 15000;
+  int retryDelayNext_ = 20;
+  int redirectMode_ = 1;
+  int retryUrlCount_ = 0;
+  bool ungzip_ = true;
+  int mode_ = 0;
+  std::string startUrl_;
+  bool started_ = false;
+  bool released_ = false;  // worker: no more events
+  bool done_ = false;      // worker: final event given
+
+  CURL* easy_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  std::string formBody_;
+  std::string body_;
+  std::string headerText_;
+  std::string diagnostic_;
+  std::string url_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {0};
+  int attempts_ = 0;
+  Clock::time_point startTime_;
+  Clock::time_point attemptStart_;
+  Clock::time_point retryAt_;
+  bool waitingRetry_ = false;
+  std::atomic<int64_t> upNow_{0};
+  std::atomic<int64_t> downNow_{0};
+  int64_t lastUpCounted_ = 0;
+  int64_t lastDownCounted_ = 0;
+  Clock::time_point lastProgressEvent_;
+  int64_t lastProgressValue_ = -1;
+  int64_t totalUpload_ = 0;
+
+  std::mutex resultMutex_;
+  HttpTaskResult result_;
+};
+
+class Library final : public IHttpLibrary {
+ public:
+  Library() {
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
+    worker_ = std::thread([this] { Run(); });
+  }
+  ~Library() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    worker_.join();
+    for (auto& [id, task] : tasks_) CleanupAttempt(task.get());
+    tasks_.clear();
+    curl_multi_cleanup(multi_);
+  }
+
+  IHttpTask* CreateTask() override {
+    static std::atomic<int> nextId{1};
+    auto task = std::make_shared<Task>(this, nextId.fetch_add(1));
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_) return nullptr;
+    tasks_[task->id_] = task;
+    return task.get();
+  }
+
+  bool SetStringOption(const char* name, const char* value) override {
+    if (!name) return false;
+    std::string n = name, v = value ? value : "";
+    if (n == "cancel_task") {
+      std::vector<int> ids;
+      std::string cur;
+      for (char c : v + " ") {
+        if (c >= '0' && c <= '9') cur += c;
+        else if (!cur.empty()) { ids.push_back(std::atoi(cur.c_str())); cur.clear(); }
+      }
+      Post([this, ids] {
+        for (int id : ids) CancelTask(id);
+      });
+      return true;
+    }
+    if (n == "ca_file") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      caFile_ = v;
+      return true;
+    }
+    return false;
+  }
+
+  bool SetIntOption(const char* name, int value) override {
+    if (!name) return false;
+    std::string n = name;
+    if (n == "speed_limit_up") { limitUp_ = std::max(0, value); return true; }
+    if (n == "speed_limit_down") { limitDown_ = std::max(0, value); return true; }
+    if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
+    if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
+    if ((n == "cancel_all_task" || n == "delete_all_task") && value) {
+      Post([this] {
+        for (auto& t : Snapshot()) CancelTask(t->id_);
+      });
+      return true;
+    }
+    if (n == "speed_avg_clean") {
+      Post([this] {
+        samples_.clear();
+        speedUp_ = speedDown_ = 0;
+      });
+      return true;
+    }
+    return false;
+  }
+
+  bool GetStringOption(const char* name, char* buffer, int* length) override {
+    if (!name) return false;
+    if (std::string(name) == "version") return Task::CopyOut(std::string("netul/1 ") + curl_version(), buffer, length);
+    return false;
+  }
+
+  bool GetIntOption(const char* name, int* value) override {
+    if (!name || !value) return false;
+    std::string n = name;
+    if (n == "speed_up") { *value = speedUp_.load(); return true; }
+    if (n == "speed_down") { *value = speedDown_.load(); return true; }
+    if (n == "network_connect") { *value = NetworkUp() ? 1 : 0; return true; }
+    if (n == "task_count") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      *value = static_cast<int>(tasks_.size());
+      return true;
+    }
+    return false;
+  }
+
+  // Runs fn on the worker and waits for it (runs at once on the worker itself).
+  void Call(std::function<void()> fn) {
+    if (std::this_thread::get_id() == worker_.get_id()) {
+      fn();
+      return;
+    }
+    auto doneFlag = std::make_shared<bool>(false);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+      commands_.push_back([fn, doneFlag, this] {
+        fn();
+        std::lock_guard<std::mutex> l(mutex_);
+        *doneFlag = true;
+        doneCv_.notify_all();
+      });
+    }
+    curl_multi_wakeup(multi_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    doneCv_.wait(lock, [&] { return *doneFlag || stop_; });
+  }
+
+  void Post(std::function<void()> fn) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) return;
+      commands_.push_back(std::move(fn));
+    }
+    curl_multi_wakeup(multi_);
+  }
+
+  std::shared_ptr<Task> Find(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = tasks_.find(id);
+    return it == tasks_.end() ? nullptr : it->second;
+  }
+
+  std::vector<std::shared_ptr<Task>> Snapshot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::shared_ptr<Task>> out;
+    out.reserve(tasks_.size());
+    for (auto& [id, t] : tasks_) out.push_back(t);
+    return out;
+  }
+
+  bool StartTask(Task* task) {
+    Post([this, id = task->id_] {
+      auto t = Find(id);
+      if (!t || t->released_) return;
+      t->startTime_ = Clock::now();
+      BeginAttempt(t.get());
+    });
+    return true;
+  }
+
+  void ReleaseTask(Task* task) {
+    int id = task->id_;
+    Call([this, id] {
+      std::shared_ptr<Task> keep = Find(id);  // alive while a callback of it runs
+      if (!keep) return;
+      keep->released_ = true;
+      CleanupAttempt(keep.get());
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.erase(id);
+      }
+      if (std::this_thread::get_id() == worker_.get_id() && inCallback_ == keep.get()) graveyard_.push_back(keep);
+    });
+  }
+
+ private:
+  static bool NetworkUp() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return true;
+    bool up = false;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+      if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK)) continue;
+      if (a->ifa_addr->sa_family == AF_INET || a->ifa_addr->sa_family == AF_INET6) up = true;
+    }
+    freeifaddrs(list);
+    return up;
+  }
+
+  static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Task*>(user);
+    t->body_.append(data, size * count);
+    return size * count;
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Task*>(user);
+    std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) t->headerText_.clear();  // a new response (redirect, 100)
+    t->headerText_ += line;
+    return size * count;
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Task*>(user);
+    t->upNow_ = ulnow;
+    t->downNow_ = dlnow;
+    return 0;
+  }
+
+  static size_t OnPartRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* p = static_cast<Part*>(user);
+    size_t n = std::min(size * count, p->data.size() - p->readPos);
+    std::memcpy(buffer, p->data.data() + p->readPos, n);
+    p->readPos += n;
+    return n;
+  }
+
+  static int OnPartSeek(void* user, curl_off_t offset, int origin) {
+    auto* p = static_cast<Part*>(user);
+    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > p->data.size()) return CURL_SEEKFUNC_FAIL;
+    p->readPos = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+
+  std::string AttemptUrl(Task* t) const {
+    // attempt 1 uses the start URL, the next ones the retry URLs in turn, then again from the start.
+    std::vector<const std::string*> urls{&t->startUrl_};
+    size_t n = t->retryUrls_.size();
+    if (t->retryUrlCount_ > 0) n = std::min(n, static_cast<size_t>(t->retryUrlCount_));
+    for (size_t i = 0; i < n; ++i) urls.push_back(&t->retryUrls_[i]);
+    return *urls[static_cast<size_t>(t->attempts_) % urls.size()];
+  }
+
+  void BeginAttempt(Task* t) {
+    t->waitingRetry_ = false;
+    t->url_ = AttemptUrl(t);
+    t->attempts_++;
+    t->body_.clear();
+    t->headerText_.clear();
+    t->errorBuffer_[0] = 0;
+    t->upNow_ = 0;
+    t->downNow_ = 0;
+    t->lastUpCounted_ = 0;
+    t->lastDownCounted_ = 0;
+    t->attemptStart_ = Clock::now();
+    {
+      std::lock_guard<std::mutex> lock(t->resultMutex_);
+      t->result_.state = 1;
+      t->result_.attempts = t->attempts_;
+      t->result_.url = t->url_.c_str();
+    }
+    CURL* e = curl_easy_init();
+    if (!e) {
+      FinishTask(t, 3, 0, kHttpErrorNoAttempt, "no curl handle");
+      return;
+    }
+    t->easy_ = e;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t);
+    curl_easy_setopt(e, CURLOPT_URL, t->url_.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer_);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Library::OnWrite);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Library::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Library::OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t);
+    long timeout = t->timeout_ > 0 ? t->timeout_ : 60;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, timeout);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->redirectMode_ == 1 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    if (t->ungzip_) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (noProxy_) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
+    }
+    if (!sslVerify_) {
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    int running = 0;
+    for (auto& other : Snapshot()) running += other->easy_ ? 1 : 0;
+    running = std::max(running, 1);
+    if (limitUp_ > 0) curl_easy_setopt(e, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(limitUp_) * 1024 / running);
+    if (limitDown_ > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(limitDown_) * 1024 / running);
+
+    t->headerList_ = curl_slist_append(nullptr, "Expect:");
+    for (auto& [name, value] : t->headers_) {
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      t->headerList_ = curl_slist_append(t->headerList_, line.c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList_);
+
+    t->totalUpload_ = 0;
+    if (t->mode_ == 1) {
+      t->formBody_.clear();
+      for (auto& [name, value] : t->fields_) {
+        char* n = curl_easy_escape(e, name.c_str(), static_cast<int>(name.size()));
+        char* v = curl_easy_escape(e, value.c_str(), static_cast<int>(value.size()));
+        if (!t->formBody_.empty()) t->formBody_ += '&';
+        t->formBody_ += std::string(n ? n : "") + "=" + (v ? v : "");
+        curl_free(n);
+        curl_free(v);
+      }
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->formBody_.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->formBody_.c_str());
+      t->totalUpload_ = static_cast<int64_t>(t->formBody_.size());
+    } else if (t->mode_ == 2) {
+      t->mime_ = curl_mime_init(e);
+      for (auto& [name, value] : t->fields_) {
+        curl_mimepart* part = curl_mime_addpart(t->mime_);
+        curl_mime_name(part, name.c_str());
+        curl_mime_data(part, value.data(), value.size());
+        t->totalUpload_ += static_cast<int64_t>(value.size());
+      }
+      for (auto& p : t->parts_) {
+        curl_mimepart* part = curl_mime_addpart(t->mime_);
+        curl_mime_name(part, p.field.c_str());
+        if (!p.path.empty()) {
+          curl_mime_filedata(part, p.path.c_str());
+          FILE* f = std::fopen(p.path.c_str(), "rb");
+          if (f) {
+            std::fseek(f, 0, SEEK_END);
+            t->totalUpload_ += std::ftell(f);
+            std::fclose(f);
+          }
+        } else {
+          p.readPos = 0;
+          curl_mime_data_cb(part, static_cast<curl_off_t>(p.data.size()), &Library::OnPartRead, &Library::OnPartSeek,
+                            nullptr, &p);
+          t->totalUpload_ += static_cast<int64_t>(p.data.size());
+        }
+        if (!p.fileName.empty()) curl_mime_filename(part, p.fileName.c_str());
+        else if (p.path.empty()) curl_mime_filename(part, "file.dat");
+        if (!p.contentType.empty()) curl_mime_type(part, p.contentType.c_str());
+      }
+      curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime_);
+    }
+    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+      CleanupAttempt(t);
+      FinishTask(t, 3, 0, kHttpErrorNoAttempt, "cannot add the transfer");
+    }
+  }
+
+  void CleanupAttempt(Task* t) {
+    if (t->easy_) {
+      curl_multi_remove_handle(multi_, t->easy_);
+      curl_easy_cleanup(t->easy_);
+      t->easy_ = nullptr;
+    }
+    if (t->mime_) {
+      curl_mime_free(t->mime_);
+      t->mime_ = nullptr;
+    }
+    if (t->headerList_) {
+      curl_slist_free_all(t->headerList_);
+      t->headerList_ = nullptr;
+    }
+    t->waitingRetry_ = false;
+  }
+
+  void FillResult(Task* t) {
+    std::lock_guard<std::mutex> lock(t->resultMutex_);
+    HttpTaskResult& r = t->result_;
+    r.body = t->body_.c_str();
+    r.bodyLength = static_cast<uint32_t>(t->body_.size());
+    r.headerText = t->headerText_.c_str();
+    r.diagnostic = t->diagnostic_.c_str();
+    r.url = t->url_.c_str();
+    r.attempts = t->attempts_;
+    r.sentBytes = static_cast<uint64_t>(t->upNow_.load());
+    r.totalUpload = static_cast<uint64_t>(t->totalUpload_);
+    int64_t up = t->upNow_.load(), down = t->downNow_.load();
+    r.progress = static_cast<int32_t>(std::min<int64_t>(
+        (t->totalUpload_ > 0 && up < t->totalUpload_) ? up : (t->totalUpload_ > 0 && down == 0 ? up : down), INT32_MAX));
+    r.wireBytes = static_cast<uint64_t>(down);
+  }
+
+  void Deliver(Task* t) {
+    if (t->released_ || !t->callback_) return;
+    HttpTaskResult copy;
+    {
+      std::lock_guard<std::mutex> lock(t->resultMutex_);
+      copy = t->result_;
+    }
+    inCallback_ = t;
+    t->callback_->OnHttpTaskEvent(t, &copy);
+    inCallback_ = nullptr;
+  }
+
+  void FinishTask(Task* t, int state, int status, int transportError, const std::string& diagnostic) {
+    t->diagnostic_ = diagnostic;
+    FillResult(t);
+    {
+      std::lock_guard<std::mutex> lock(t->resultMutex_);
+      t->result_.state = state;
+      t->result_.httpStatus = status;
+      t->result_.transportError = transportError;
+      if (transportError == kHttpErrorCancelled) t->result_.noResend = 1;
+    }
+    t->done_ = true;
+    Deliver(t);
+  }
+
+  void CancelTask(int id) {
+    std::shared_ptr<Task> t = Find(id);
+    if (!t || !t->started_ || t->done_ || t->released_) return;
+    CleanupAttempt(t.get());
+    FinishTask(t.get(), 3, 0, kHttpErrorCancelled, "cancelled");
+  }
+
+  void OnAttemptDone(Task* t, CURLcode code) {
+    long status = 0;
+    curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &status);
+    char* ip = nullptr;
+    curl_easy_getinfo(t->easy_, CURLINFO_PRIMARY_IP, &ip);
+    curl_off_t down = 0, upSpeed = 0, downSpeed = 0;
+    curl_easy_getinfo(t->easy_, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(t->easy_, CURLINFO_SPEED_UPLOAD_T, &upSpeed);
+    curl_easy_getinfo(t->easy_, CURLINFO_SPEED_DOWNLOAD_T, &downSpeed);
+    t->downNow_ = down;
+    CountBytes(t);
+    {
+      std::lock_guard<std::mutex> lock(t->resultMutex_);
+      std::snprintf(t->result_.serverIp, sizeof(t->result_.serverIp), "%s", ip ? ip : "");
+      t->result_.speed = static_cast<int32_t>(std::min<curl_off_t>(std::max(upSpeed, downSpeed), INT32_MAX));
+    }
+    std::string diagnostic = code == CURLE_OK ? std::string() : std::string(curl_easy_strerror(code)) +
+                                                                    (t->errorBuffer_[0] ? std::string(": ") + t->errorBuffer_ : "");
+    CleanupAttempt(t);
+    bool retryable = code != CURLE_OK || (status >= 500 && status != 514);
+    int maxRetries = t->retry_ < 0 ? 2 : t->retry_;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t->startTime_).count();
+    bool inWindow = t->retryDelay_ <= 0 || elapsed < t->retryDelay_;
+    if (retryable && t->attempts_ <= maxRetries && inWindow) {
+      t->waitingRetry_ = true;
+      t->retryAt_ = Clock::now() + std::chrono::milliseconds(std::max(0, t->retryDelayNext_));
+      return;
+    }
+    int transport = code == CURLE_OK ? 0 : 10000 + static_cast<int>(code);
+    int state = (code == CURLE_OK && status > 0 && status < 400) ? 2 : 3;
+    FinishTask(t, state, static_cast<int>(status), transport, diagnostic);
+  }
+
+  void CountBytes(Task* t) {
+    int64_t up = t->upNow_.load(), down = t->downNow_.load();
+    if (up > t->lastUpCounted_) { bytesUp_ += up - t->lastUpCounted_; t->lastUpCounted_ = up; }
+    if (down > t->lastDownCounted_) { bytesDown_ += down - t->lastDownCounted_; t->lastDownCounted_ = down; }
+  }
+
+  void UpdateSpeeds() {
+    auto now = Clock::now();
+    samples_.push_back({now, bytesUp_, bytesDown_});
+    while (samples_.size() > 2 && now - samples_.front().when > std::chrono::seconds(3)) samples_.pop_front();
+    const Sample& first = samples_.front();
+    double secs = std::chrono::duration<double>(now - first.when).count();
+    if (secs < 0.2) return;
+    speedUp_ = static_cast<int>((bytesUp_ - first.up) / 1024.0 / secs);
+    speedDown_ = static_cast<int>((bytesDown_ - first.down) / 1024.0 / secs);
+  }
+
+  void Run() {
+    auto lastSpeed = Clock::now();
+    for (;;) {
+      std::deque<std::function<void()>> commands;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stop_) break;
+        commands.swap(commands_);
+      }
+      for (auto& fn : commands) fn();
+      graveyard_.clear();
+
+      int stillRunning = 0;
+      curl_multi_perform(multi_, &stillRunning);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Task* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        if (!t) continue;
+        auto keep = Find(t->id_);
+        if (!keep || keep.get() != t) continue;
+        OnAttemptDone(t, msg->data.result);
+      }
+      graveyard_.clear();
+
+      auto now = Clock::now();
+      int waitMs = 100;
+      for (auto& t : Snapshot()) {
+        if (t->released_ || t->done_) continue;
+        if (t->waitingRetry_) {
+          if (now >= t->retryAt_) {
+            BeginAttempt(t.get());
+          } else {
+            waitMs = std::min<int>(waitMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                             t->retryAt_ - now).count()) + 1);
+          }
+          continue;
+        }
+        if (!t->easy_) continue;
+        CountBytes(t.get());
+        int64_t value = t->upNow_.load() + t->downNow_.load();
+        if (value != t->lastProgressValue_ && now - t->lastProgressEvent_ >= std::chrono::milliseconds(100)) {
+          t->lastProgressValue_ = value;
+          t->lastProgressEvent_ = now;
+          FillResult(t.get());
+          Deliver(t.get());
+        }
+      }
+      graveyard_.clear();
+      if (now - lastSpeed >= std::chrono::milliseconds(250)) {
+        UpdateSpeeds();
+        lastSpeed = now;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!commands_.empty() || stop_) continue;
+      }
+      curl_multi_poll(multi_, nullptr, 0, std::max(waitMs, 1), nullptr);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    doneCv_.notify_all();
+  }
+
+  struct Sample {
+    Clock::time_point when;
+    int64_t up;
+    int64_t down;
+  };
+
+  CURLM* multi_ = nullptr;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable doneCv_;
+  bool stop_ = false;
+  std::deque<std::function<void()>> commands_;
+  std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
+  std::vector<std::shared_ptr<Task>> graveyard_;
+  Task* inCallback_ = nullptr;
+  std::string caFile_;
+  std::atomic<int> limitUp_{0};
+  std::atomic<int> limitDown_{0};
+  std::atomic<bool> noProxy_{false};
+  std::atomic<bool> sslVerify_{true};
+  int64_t bytesUp_ = 0;
+  int64_t bytesDown_ = 0;
+  std::deque<Sample> samples_;
+  std::atomic<int> speedUp_{0};
+  std::atomic<int> speedDown_{0};
+
+  friend class Task;
+};
+
+bool Task::StartA(int mode, const char* url) {
+  if (started_ || !url || mode < 0 || mode > 2) return false;
+  started_ = true;
+  mode_ = mode;
+  startUrl_ = url;
+  return library_->StartTask(this);
+}
+
+void Task::Release() { library_->ReleaseTask(this); }
+
+std::once_flag g_curlInit;
+
+}  // namespace
+
+extern "C" {
+
+IHttpLibrary* HttpInit() {
+  std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  return new Library();
+}
+
+void HttpUninit(IHttpLibrary* library) { delete static_cast<Library*>(library); }
+
+int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source, unsigned long sourceLen) {
+  return compress(dest, destLen, source, sourceLen);
+}
+
+int zlib_uncompress(unsigned char* dest, unsigned long* destLen, const unsigned char* source, unsigned long sourceLen) {
+  return uncompress(dest, destLen, source, sourceLen);
+}
+
+unsigned long zlib_compressBound(unsigned long sourceLen) { return compressBound(sourceLen); }
+}
