@@ -415,7 +415,12 @@ void Transaction::Rollback() {
 // ---------------------------------------------------------------- query
 
 Query::Query(Connection& conn) : conn_(conn) {}
-Query::~Query() = default;
+Query::~Query() {
+  auto copy = std::move(observers_);
+  observers_.clear();
+  for (const auto& o : copy)
+    if (o.onGone) o.onGone();
+}
 
 Query& Query::SetSQL(const QString& sql) {
   Close();
@@ -457,7 +462,27 @@ void Query::Run(bool wantRows) {
     rows_ = std::move(r.rows);
     cur_ = rows_.isEmpty() ? -1 : 0;
     active_ = true;
+    Notify();
   }
+}
+
+int Query::AddObserver(std::function<void()> onChange, std::function<void()> onGone) {
+  observers_.append({++nextObserver_, std::move(onChange), std::move(onGone)});
+  return nextObserver_;
+}
+
+void Query::RemoveObserver(int id) {
+  for (int i = 0; i < observers_.size(); ++i)
+    if (observers_[i].id == id) {
+      observers_.remove(i);
+      return;
+    }
+}
+
+void Query::Notify() {
+  auto copy = observers_;
+  for (const auto& o : copy)
+    if (o.onChange) o.onChange();
 }
 
 void Query::Open() { Run(true); }
@@ -468,10 +493,12 @@ int Query::ExecSQL() {
 }
 
 void Query::Close() {
+  bool was = active_;
   names_.clear();
   rows_.clear();
   cur_ = -1;
   active_ = false;
+  if (was) Notify();
 }
 
 bool Query::Eof() const { return rows_.isEmpty() || cur_ >= rows_.size(); }

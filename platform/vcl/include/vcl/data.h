@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -189,9 +190,21 @@ class Query {
   Field Fields(int index) const;
   QVariant Value(int row, int col) const;  // direct access for views
 
+  // Views bound to the query hear when its rows change (opened, closed, re-read).
+  // onGone runs when the query is destroyed.
+  int AddObserver(std::function<void()> onChange, std::function<void()> onGone = {});
+  void RemoveObserver(int id);
+
  private:
   friend class Field;
   void Run(bool wantRows);
+  void Notify();
+  struct Observer {
+    int id;
+    std::function<void()> onChange, onGone;
+  };
+  QVector<Observer> observers_;
+  int nextObserver_ = 0;
   Connection& conn_;
   QString sql_;
   Params params_;

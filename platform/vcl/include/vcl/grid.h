@@ -1,0 +1,176 @@
+// Data grid of the dealership lists: a table view bound to an open Query, with title-click
+// sorting on the client side, a footer line with statistics, row colours, column layouts
+// kept in "SaveGrid.ini" (one section per grid) and export to files.
+//
+// Layout file format, one section per grid: one key per column named
+// "<grid name>.<field name>" whose value is seven whole numbers "position,width,marker,
+// visible,sort index,drop-down rows,drop-down width" (marker 0 none, 1 down = ascending,
+// 2 up = descending), and the key "(Default)" = "row height,row lines".
+#pragma once
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
+#include <QTableView>
+#include <QVector>
+#include <functional>
+
+#include "vcl/data.h"
+
+namespace vcl {
+
+enum class FooterKind { None, StaticText, FieldValue, Average, Count, Sum };
+enum class SortMarker { None = 0, Down = 1, Up = 2 };  // Down: ascending
+
+struct GridColumn {
+  QString fieldName;
+  QString title;
+  int width = 80;
+  bool visible = true;
+  bool readOnly = true;
+  int decimals = -1;  // numbers shown with this many decimals; -1: as stored
+  FooterKind footerKind = FooterKind::None;
+  QString footerField;  // empty: the column's own field
+  QString footerValue;  // the text of a StaticText footer
+  SortMarker marker = SortMarker::None;
+  int sortIndex = 0;
+  int dropDownRows = 7;
+  int dropDownWidth = 0;
+};
+
+struct RowStyle {
+  QColor background;  // invalid: the grid's own
+  QColor foreground;
+  bool bold = false;
+};
+
+// Rows of a Query in the grid's sort order; column i shows GridColumn i.
+class QueryModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit QueryModel(QObject* parent = nullptr);
+  ~QueryModel() override;
+  void SetQuery(Query* q);
+  Query* query() const { return query_; }
+  void SetColumns(const QVector<GridColumn>* columns);
+  void Reload();  // re-reads the query (drops the sort order)
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+  // Raw value of a field in a displayed row; invalid when the field is unknown.
+  QVariant FieldValue(int row, const QString& field) const;
+  int SourceRow(int row) const;  // row of the query
+  int ViewRow(int sourceRow) const;
+  void SortBy(const QString& field, bool ascending);
+  void SetRowStyle(std::function<RowStyle(int sourceRow)> f) { rowStyle_ = std::move(f); }
+  QString DisplayText(int row, int column) const;
+
+ private:
+  Query* query_ = nullptr;
+  int observer_ = 0;
+  const QVector<GridColumn>* columns_ = nullptr;
+  QVector<int> order_;
+  std::function<RowStyle(int)> rowStyle_;
+};
+
+class DataGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  // Binds the grid to a query; without columns set, one column per field is made.
+  void SetQuery(Query* q);
+  Query* query() const { return model_->query(); }
+  QueryModel* Model() const { return model_; }
+  void SetColumns(const QVector<GridColumn>& columns);
+  // The columns in display order, with their current widths and visibility.
+  QVector<GridColumn> Columns() const;
+  const GridColumn& Column(int logical) const { return columns_[logical]; }
+  GridColumn& ColumnRef(int logical) { return columns_[logical]; }
+  int ColumnCount() const { return columns_.size(); }
+  int FindColumn(const QString& fieldName) const;  // logical index or -1
+  void ApplyColumns();  // after changing columns through ColumnRef
+
+  // Title click sorting (on by default): Down marker -> ascending, otherwise descending.
+  void SetTitleSort(bool on) { titleSort_ = on; }
+  void SortByColumn(int logical, bool ascending);
+  void SortByTitleClick(int logical);
+
+  // Footer line.
+  void SetFooterVisible(bool on);
+  bool FooterVisible() const { return footerVisible_; }
+  QString FooterText(int logical) const;
+  void SetRowStyle(std::function<RowStyle(int sourceRow)> f);
+
+  // Settings that the grid settings dialog changes.
+  int FrozenColumns() const { return frozen_; }
+  void SetFrozenColumns(int n) { frozen_ = n; }
+  bool FitToWidth() const { return fit_; }
+  void SetFitToWidth(bool on);
+  bool MultiLineTitles() const { return multiLineTitles_; }
+  void SetMultiLineTitles(bool on) { multiLineTitles_ = on; }
+  int RowLines() const { return rowLines_; }
+  void SetRowLines(int n) { rowLines_ = n; }
+  int RowHeight() const;
+  void SetRowHeight(int px);
+
+  // Layout in an INI file (see the top of this header).
+  void SaveLayout(const QString& iniFile, const QString& section) const;
+  void RestoreLayout(const QString& iniFile, const QString& section);
+  static void EraseLayout(const QString& iniFile, const QString& section);
+
+  // The row under the cursor of the bound query follows the grid's current row.
+  int CurrentSourceRow() const;
+
+ signals:
+  void TitleClicked(int logical);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void updateGeometries() override;
+
+ private:
+  void OnTitleClick(int logical);
+  void SyncFromQuery();
+  void UpdateFooter();
+  QueryModel* model_;
+  QVector<GridColumn> columns_;
+  QWidget* footer_;
+  bool titleSort_ = true;
+  bool footerVisible_ = false;
+  int frozen_ = 0;
+  bool fit_ = false;
+  bool multiLineTitles_ = false;
+  int rowLines_ = 1;
+  friend class GridFooter;
+};
+
+// "SaveGrid.ini" in the program's folder.
+QString GridLayoutFile();
+
+// ---------------------------------------------------------------- export
+
+enum class ExportFormat { Xls = 1, Text = 2, Html = 3, Rtf = 4, Csv = 5 };
+
+// The save-dialog filter of grid exports; entry n (from 1) is ExportFormat n.
+QString ExportFilter();
+// Format of a filter index (1 to 5); false for any other index.
+bool ExportFormatForIndex(int filterIndex, ExportFormat* out);
+QString ExportExtension(ExportFormat f);  // "xls", "txt", "htm", "rtf", "csv"
+// Appends "." and the extension unless the name's last three characters already are the
+// extension (compared without case).
+QString WithExportExtension(const QString& fileName, ExportFormat f);
+
+// Writes all rows of the grid in display order, visible columns only, titles first.
+// "xls" files hold an Excel workbook in the Office Open XML format (as .xlsx files do);
+// text is tab-separated and CSV comma-separated, both UTF-8 with a byte-order mark.
+// Throws std::runtime_error on failure.
+void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format);
+// Workbook with bold titles in row 1, columns from firstColumn (1-based) to the last
+// visible one, column widths of pixels / 7, all values written as text.
+void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstColumn = 1);
+
+}  // namespace vcl

@@ -1,0 +1,228 @@
+#include <xlsxwriter.h>
+
+#include <QFile>
+#include <QHeaderView>
+#include <stdexcept>
+
+#include "vcl/grid.h"
+#include "vcl/gridtext.h"
+
+namespace vcl {
+
+QString ExportFilter() {
+  return QStringLiteral(
+      "Microsoft Office Excel 工作簿(*.xls);;文本文件(*.txt);;网页(*.htm *.html);;RTF 格式 (*.rtf);;CSV (逗号分隔)(*.csv)");
+}
+
+bool ExportFormatForIndex(int filterIndex, ExportFormat* out) {
+  if (filterIndex < 1 || filterIndex > 5) return false;
+  *out = ExportFormat(filterIndex);
+  return true;
+}
+
+QString ExportExtension(ExportFormat f) {
+  switch (f) {
+    case ExportFormat::Xls: return QStringLiteral("xls");
+    case ExportFormat::Text: return QStringLiteral("txt");
+    case ExportFormat::Html: return QStringLiteral("htm");
+    case ExportFormat::Rtf: return QStringLiteral("rtf");
+    case ExportFormat::Csv: return QStringLiteral("csv");
+  }
+  return QString();
+}
+
+QString WithExportExtension(const QString& fileName, ExportFormat f) {
+  const QString ext = ExportExtension(f);
+  if (fileName.right(3).compare(ext, Qt::CaseInsensitive) == 0) return fileName;
+  return fileName + QLatin1Char('.') + ext;
+}
+
+namespace {
+
+struct Table {
+  QStringList titles;
+  QVector<int> widths;
+  QVector<QVector<QVariant>> values;  // raw values
+  QVector<QStringList> texts;         // as shown
+};
+
+// Visible columns in display order from firstColumn (1-based), all rows in display order.
+Table Collect(const DataGrid& grid, int firstColumn) {
+  Table t;
+  const QHeaderView* h = grid.horizontalHeader();
+  QVector<int> cols;
+  int shown = 0;
+  for (int v = 0; v < grid.ColumnCount(); ++v) {
+    int logical = h->logicalIndex(v);
+    if (grid.isColumnHidden(logical)) continue;
+    if (++shown < firstColumn) continue;
+    cols.append(logical);
+    const GridColumn& c = grid.Column(logical);
+    t.titles << (c.title.isEmpty() ? c.fieldName : c.title);
+    t.widths << grid.columnWidth(logical);
+  }
+  const QueryModel* m = grid.Model();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    QVector<QVariant> vals;
+    QStringList texts;
+    for (int logical : cols) {
+      vals << m->FieldValue(r, grid.Column(logical).fieldName);
+      texts << m->DisplayText(r, logical);
+    }
+    t.values << vals;
+    t.texts << texts;
+  }
+  return t;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error(("cannot write " + path + ": " + f.errorString()).toStdString());
+  if (f.write(bytes) != bytes.size() || !f.flush())
+    throw std::runtime_error(("cannot write " + path + ": " + f.errorString()).toStdString());
+}
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QByteArray Delimited(const Table& t, QChar sep, bool quote) {
+  auto cell = [&](const QString& s) {
+    if (!quote) {
+      QString c = s;
+      c.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+      c.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      return c;
+    }
+    if (s.contains(sep) || s.contains('"') || s.contains('\n') || s.contains('\r') || s != s.trimmed()) {
+      QString c = s;
+      c.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+      return QLatin1Char('"') + c + QLatin1Char('"');
+    }
+    return s;
+  };
+  QString out;
+  auto line = [&](const QStringList& cells) {
+    QStringList l;
+    for (const QString& c : cells) l << cell(c);
+    out += l.join(sep) + QStringLiteral("\r\n");
+  };
+  line(t.titles);
+  for (const auto& r : t.texts) line(r);
+  return kBom + out.toUtf8();
+}
+
+bool IsNumeric(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return true;
+    default: return false;
+  }
+}
+
+QByteArray Html(const Table& t) {
+  QString out = QStringLiteral(
+      "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n</head>\r\n<body>\r\n"
+      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>");
+  for (const QString& s : t.titles) out += QStringLiteral("<th>") + s.toHtmlEscaped() + QStringLiteral("</th>");
+  out += QStringLiteral("</tr>\r\n");
+  for (int r = 0; r < t.texts.size(); ++r) {
+    out += QStringLiteral("<tr>");
+    for (int c = 0; c < t.texts[r].size(); ++c) {
+      out += IsNumeric(t.values[r][c]) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+      out += t.texts[r][c].toHtmlEscaped() + QStringLiteral("</td>");
+    }
+    out += QStringLiteral("</tr>\r\n");
+  }
+  out += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
+  return out.toUtf8();
+}
+
+QByteArray RtfText(const QString& s) {
+  QByteArray out;
+  for (int i = 0; i < s.size(); ++i) {
+    char16_t u = s[i].unicode();
+    if (u == '\\' || u == '{' || u == '}') {
+      out += '\\';
+      out += char(u);
+    } else if (u == '\n') {
+      out += "\\line ";
+    } else if (u == '\r' || u == '\t') {
+      out += ' ';
+    } else if (u < 0x80) {
+      out += char(u);
+    } else {
+      out += "\\u" + QByteArray::number(qint16(u)) + '?';  // UTF-16 units, surrogates included
+    }
+  }
+  return out;
+}
+
+QByteArray Rtf(const Table& t) {
+  QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\uc1\\f0\\fs18\r\n";
+  auto row = [&](const QStringList& cells, bool bold) {
+    out += "\\trowd\\trgaph60";
+    int x = 0;
+    for (int c = 0; c < cells.size(); ++c) {
+      x += std::max(1, t.widths.value(c, 80)) * 15;  // pixels to twips at 96 dpi
+      out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(x);
+    }
+    out += "\r\n";
+    for (const QString& c : cells) out += "\\pard\\intbl" + QByteArray(bold ? "\\b " : " ") + RtfText(c) + (bold ? "\\b0" : "") + "\\cell ";
+    out += "\\row\r\n";
+  };
+  row(t.titles, true);
+  for (const auto& r : t.texts) row(r, false);
+  out += "}\r\n";
+  return out;
+}
+
+void Workbook(const Table& t, const QString& path, bool allText, bool widths) {
+  QByteArray file = path.toUtf8();
+  lxw_workbook* wb = workbook_new(file.constData());
+  if (!wb) throw std::runtime_error(("cannot create workbook " + path).toStdString());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format* bold = workbook_add_format(wb);
+  format_set_bold(bold);
+  for (int c = 0; c < t.titles.size(); ++c) {
+    worksheet_write_string(ws, 0, lxw_col_t(c), t.titles[c].toUtf8().constData(), bold);
+    if (widths) worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), t.widths[c] / 7.0, nullptr);
+  }
+  for (int r = 0; r < t.texts.size(); ++r) {
+    for (int c = 0; c < t.texts[r].size(); ++c) {
+      const QVariant& v = t.values[r][c];
+      if (v.isNull()) continue;
+      if (!allText && IsNumeric(v))
+        worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+      else
+        worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), t.texts[r][c].toUtf8().constData(), nullptr);
+    }
+  }
+  worksheet_set_selection(ws, 0, 0, 0, 0);
+  lxw_error err = workbook_close(wb);
+  if (err != LXW_NO_ERROR)
+    throw std::runtime_error(std::string("cannot write workbook: ") + lxw_strerror(err));
+}
+
+}  // namespace
+
+void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format) {
+  Table t = Collect(grid, 1);
+  switch (format) {
+    case ExportFormat::Xls: Workbook(t, path, false, false); return;
+    case ExportFormat::Text: WriteFile(path, Delimited(t, QLatin1Char('\t'), false)); return;
+    case ExportFormat::Html: WriteFile(path, Html(t)); return;
+    case ExportFormat::Rtf: WriteFile(path, Rtf(t)); return;
+    case ExportFormat::Csv: WriteFile(path, Delimited(t, QLatin1Char(','), true)); return;
+  }
+  throw std::runtime_error("unknown export format");
+}
+
+void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstColumn) {
+  Workbook(Collect(grid, std::max(1, firstColumn)), path, true, true);
+}
+
+}  // namespace vcl

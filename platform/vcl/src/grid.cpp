@@ -1,0 +1,483 @@
+#include "vcl/grid.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <string>
+
+#include "vcl/gridtext.h"
+#include "win/folders.h"
+#include "win/profile.h"
+
+namespace vcl {
+
+// ---------------------------------------------------------------- values
+
+namespace {
+
+bool IsNumber(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
+  }
+}
+
+// Numbers stored as text (SQLite columns declared TEXT) still sum and sort as numbers.
+bool AsNumber(const QVariant& v, double* out) {
+  if (v.isNull()) return false;
+  if (IsNumber(v)) {
+    *out = v.toDouble();
+    return true;
+  }
+  if (v.metaType().id() == QMetaType::QString) {
+    bool ok = false;
+    double d = v.toString().trimmed().toDouble(&ok);
+    if (ok) *out = d;
+    return ok;
+  }
+  return false;
+}
+
+int CompareValues(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+  double x, y;
+  if (IsNumber(a) && IsNumber(b)) {
+    x = a.toDouble();
+    y = b.toDouble();
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  if (AsNumber(a, &x) && AsNumber(b, &y)) return x < y ? -1 : (x > y ? 1 : 0);
+  return QString::compare(ValueText(a, -1), ValueText(b, -1), Qt::CaseSensitive);
+}
+
+}  // namespace
+
+QString ValueText(const QVariant& v, int decimals) {
+  if (v.isNull()) return QString(QLatin1String(""));
+  switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return decimals >= 0 ? QString::number(v.toDouble(), 'f', decimals) : QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    default: break;
+  }
+  if (decimals >= 0 && IsNumber(v)) return QString::number(v.toDouble(), 'f', decimals);
+  return v.toString();
+}
+
+QString NumberText(double d, int decimals) {
+  return decimals >= 0 ? QString::number(d, 'f', decimals) : QString::number(d, 'g', 15);
+}
+
+// ---------------------------------------------------------------- model
+
+QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QueryModel::~QueryModel() {
+  if (query_) query_->RemoveObserver(observer_);
+}
+
+void QueryModel::SetQuery(Query* q) {
+  if (query_) query_->RemoveObserver(observer_);
+  query_ = q;
+  if (query_)
+    observer_ = query_->AddObserver([this] { Reload(); },
+                                    [this] {
+                                      query_ = nullptr;
+                                      Reload();
+                                    });
+  Reload();
+}
+
+void QueryModel::SetColumns(const QVector<GridColumn>* columns) {
+  beginResetModel();
+  columns_ = columns;
+  endResetModel();
+}
+
+void QueryModel::Reload() {
+  beginResetModel();
+  order_.clear();
+  int n = query_ && query_->Active() ? query_->RecordCount() : 0;
+  order_.reserve(n);
+  for (int i = 0; i < n; ++i) order_.append(i);
+  endResetModel();
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : order_.size(); }
+
+int QueryModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() || !columns_ ? 0 : columns_->size();
+}
+
+int QueryModel::SourceRow(int row) const { return row >= 0 && row < order_.size() ? order_[row] : -1; }
+
+int QueryModel::ViewRow(int sourceRow) const { return order_.indexOf(sourceRow); }
+
+QVariant QueryModel::FieldValue(int row, const QString& field) const {
+  if (!query_ || !query_->Active()) return QVariant();
+  int col = query_->FieldIndex(field);
+  if (col < 0) return QVariant();
+  return query_->Value(SourceRow(row), col);
+}
+
+QString QueryModel::DisplayText(int row, int column) const {
+  if (!columns_ || column < 0 || column >= columns_->size()) return QString();
+  const GridColumn& c = (*columns_)[column];
+  return ValueText(FieldValue(row, c.fieldName), c.decimals);
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !columns_) return QVariant();
+  const GridColumn& c = (*columns_)[index.column()];
+  switch (role) {
+    case Qt::DisplayRole: return DisplayText(index.row(), index.column());
+    case Qt::EditRole: return FieldValue(index.row(), c.fieldName);
+    case Qt::TextAlignmentRole: {
+      QVariant v = FieldValue(index.row(), c.fieldName);
+      return QVariant::fromValue(Qt::AlignVCenter | (IsNumber(v) ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+      if (!rowStyle_) return QVariant();
+      RowStyle s = rowStyle_(SourceRow(index.row()));
+      if (role == Qt::BackgroundRole) return s.background.isValid() ? QVariant(s.background) : QVariant();
+      if (role == Qt::ForegroundRole) return s.foreground.isValid() ? QVariant(s.foreground) : QVariant();
+      if (!s.bold) return QVariant();
+      QFont f;
+      f.setBold(true);
+      return f;
+    }
+    default: return QVariant();
+  }
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal || role != Qt::DisplayRole || !columns_ || section < 0 || section >= columns_->size())
+    return QAbstractTableModel::headerData(section, o, role);
+  const GridColumn& c = (*columns_)[section];
+  return c.title.isEmpty() ? c.fieldName : c.title;
+}
+
+void QueryModel::SortBy(const QString& field, bool ascending) {
+  if (!query_ || !query_->Active()) return;
+  int col = query_->FieldIndex(field);
+  if (col < 0) return;
+  beginResetModel();
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+    int c = CompareValues(query_->Value(a, col), query_->Value(b, col));
+    return ascending ? c < 0 : c > 0;
+  });
+  endResetModel();
+}
+
+// ---------------------------------------------------------------- footer
+
+class GridFooter : public QWidget {
+ public:
+  explicit GridFooter(DataGrid* g) : QWidget(g), grid_(g) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().button());
+    p.setPen(palette().mid().color());
+    p.drawLine(0, 0, width(), 0);
+    p.setPen(palette().buttonText().color());
+    for (int logical = 0; logical < grid_->ColumnCount(); ++logical) {
+      if (grid_->isColumnHidden(logical)) continue;
+      QString text = grid_->FooterText(logical);
+      if (text.isEmpty()) continue;
+      int x = grid_->columnViewportPosition(logical);
+      QRect r(x + 2, 0, grid_->columnWidth(logical) - 4, height());
+      double d;
+      bool number = AsNumber(QVariant(text), &d);
+      p.drawText(r, Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft), text);
+    }
+  }
+
+ private:
+  DataGrid* grid_;
+};
+
+// ---------------------------------------------------------------- grid
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this)), footer_(new GridFooter(this)) {
+  model_->SetColumns(&columns_);
+  setModel(model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setSectionsMovable(true);
+  horizontalHeader()->setSortIndicatorShown(false);
+  verticalHeader()->setVisible(false);
+  footer_->hide();
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::OnTitleClick);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::SyncFromQuery);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+    if (query() && cur.isValid()) query()->MoveTo(model_->SourceRow(cur.row()));
+    footer_->update();
+  });
+}
+
+DataGrid::~DataGrid() { model_->SetQuery(nullptr); }
+
+void DataGrid::SetQuery(Query* q) {
+  if (columns_.isEmpty() && q && q->Active()) {
+    QVector<GridColumn> cols;
+    for (const QString& f : q->FieldNames()) {
+      GridColumn c;
+      c.fieldName = f;
+      c.title = f;
+      cols.append(c);
+    }
+    SetColumns(cols);
+  }
+  model_->SetQuery(q);
+}
+
+void DataGrid::SetColumns(const QVector<GridColumn>& columns) {
+  columns_ = columns;
+  model_->SetColumns(&columns_);
+  ApplyColumns();
+}
+
+void DataGrid::ApplyColumns() {
+  QHeaderView* h = horizontalHeader();
+  h->setSortIndicatorShown(false);
+  for (int i = 0; i < columns_.size(); ++i) {
+    const GridColumn& c = columns_[i];
+    setColumnHidden(i, !c.visible);
+    if (!fit_ && c.width > 0) setColumnWidth(i, c.width);
+    if (c.marker != SortMarker::None) {
+      h->setSortIndicatorShown(true);
+      h->setSortIndicator(i, c.marker == SortMarker::Down ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+  }
+  model_->headerDataChanged(Qt::Horizontal, 0, std::max<int>(0, columns_.size() - 1));
+  UpdateFooter();
+}
+
+QVector<GridColumn> DataGrid::Columns() const {
+  QVector<GridColumn> out;
+  const QHeaderView* h = horizontalHeader();
+  for (int v = 0; v < columns_.size(); ++v) {
+    int logical = h->logicalIndex(v);
+    GridColumn c = columns_[logical];
+    c.visible = !isColumnHidden(logical);
+    if (c.visible) c.width = columnWidth(logical);
+    out.append(c);
+  }
+  return out;
+}
+
+int DataGrid::FindColumn(const QString& fieldName) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void DataGrid::SortByColumn(int logical, bool ascending) {
+  if (logical < 0 || logical >= columns_.size()) return;
+  int keep = CurrentSourceRow();
+  for (auto& c : columns_) c.marker = SortMarker::None;
+  columns_[logical].marker = ascending ? SortMarker::Down : SortMarker::Up;
+  model_->SortBy(columns_[logical].fieldName, ascending);
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(logical, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (keep >= 0) selectRow(model_->ViewRow(keep));
+}
+
+void DataGrid::SortByTitleClick(int logical) {
+  if (logical < 0 || logical >= columns_.size()) return;
+  // A column sorted ascending turns descending; any other turns ascending.
+  SortByColumn(logical, columns_[logical].marker != SortMarker::Down);
+}
+
+void DataGrid::OnTitleClick(int logical) {
+  if (titleSort_) SortByTitleClick(logical);
+  emit TitleClicked(logical);
+}
+
+int DataGrid::CurrentSourceRow() const {
+  QModelIndex i = currentIndex();
+  return i.isValid() ? model_->SourceRow(i.row()) : -1;
+}
+
+void DataGrid::SyncFromQuery() {
+  if (query() && query()->Active() && query()->RecNo() > 0) {
+    int row = model_->ViewRow(query()->RecNo() - 1);
+    if (row >= 0) {
+      QModelIndex idx = model_->index(row, 0);
+      for (int c = 0; c < columns_.size(); ++c)
+        if (!isColumnHidden(c)) {
+          idx = model_->index(row, c);
+          break;
+        }
+      selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+  }
+  for (int i = 0; i < columns_.size(); ++i) setColumnHidden(i, !columns_[i].visible);
+  footer_->update();
+}
+
+QString DataGrid::FooterText(int logical) const {
+  if (logical < 0 || logical >= columns_.size()) return QString();
+  const GridColumn& c = columns_[logical];
+  const QString field = c.footerField.isEmpty() ? c.fieldName : c.footerField;
+  const int rows = model_->rowCount();
+  switch (c.footerKind) {
+    case FooterKind::None: return QString();
+    case FooterKind::StaticText: return c.footerValue;
+    case FooterKind::Count: return QString::number(rows);
+    case FooterKind::FieldValue: {
+      QModelIndex i = currentIndex();
+      return i.isValid() ? ValueText(model_->FieldValue(i.row(), field), c.decimals) : QString();
+    }
+    case FooterKind::Sum:
+    case FooterKind::Average: {
+      double sum = 0;
+      int n = 0;
+      for (int r = 0; r < rows; ++r) {
+        double d;
+        if (AsNumber(model_->FieldValue(r, field), &d)) {
+          sum += d;
+          ++n;
+        }
+      }
+      if (c.footerKind == FooterKind::Sum) return NumberText(sum, c.decimals);
+      return n ? NumberText(sum / n, c.decimals) : QString();
+    }
+  }
+  return QString();
+}
+
+void DataGrid::SetRowStyle(std::function<RowStyle(int sourceRow)> f) {
+  model_->SetRowStyle(std::move(f));
+  viewport()->update();
+}
+
+void DataGrid::SetFooterVisible(bool on) {
+  footerVisible_ = on;
+  UpdateFooter();
+}
+
+void DataGrid::UpdateFooter() {
+  int h = footerVisible_ ? verticalHeader()->defaultSectionSize() + 2 : 0;
+  setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
+                     horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0, h);
+  footer_->setVisible(footerVisible_);
+  updateGeometries();
+  footer_->update();
+}
+
+void DataGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  if (!footer_ || !footerVisible_) return;
+  QRect vp = viewport()->geometry();
+  footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), verticalHeader()->defaultSectionSize() + 2);
+}
+
+void DataGrid::resizeEvent(QResizeEvent* e) {
+  QTableView::resizeEvent(e);
+  updateGeometries();
+}
+
+void DataGrid::SetFitToWidth(bool on) {
+  fit_ = on;
+  horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+  if (!on) ApplyColumns();
+}
+
+int DataGrid::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
+
+void DataGrid::SetRowHeight(int px) {
+  if (px > 0) verticalHeader()->setDefaultSectionSize(px);
+}
+
+// ---------------------------------------------------------------- layouts
+
+namespace {
+std::wstring W(const QString& s) { return s.toStdWString(); }
+}  // namespace
+
+QString GridLayoutFile() {
+  return QString::fromStdWString(win::ProgramDir()) + QStringLiteral("/SaveGrid.ini");
+}
+
+void DataGrid::EraseLayout(const QString& iniFile, const QString& section) {
+  WritePrivateProfileStringW(W(section).c_str(), nullptr, nullptr, W(iniFile).c_str());
+}
+
+void DataGrid::SaveLayout(const QString& iniFile, const QString& section) const {
+  EraseLayout(iniFile, section);
+  const std::wstring file = W(iniFile), sec = W(section);
+  const QHeaderView* h = horizontalHeader();
+  for (int i = 0; i < columns_.size(); ++i) {
+    const GridColumn& c = columns_[i];
+    bool visible = !isColumnHidden(i);
+    int width = visible ? columnWidth(i) : c.width;
+    QString value = QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                        .arg(h->visualIndex(i))
+                        .arg(width)
+                        .arg(int(c.marker))
+                        .arg(visible ? 1 : 0)
+                        .arg(c.sortIndex)
+                        .arg(c.dropDownRows)
+                        .arg(c.dropDownWidth);
+    WritePrivateProfileStringW(sec.c_str(), W(objectName() + '.' + c.fieldName).c_str(), W(value).c_str(),
+                               file.c_str());
+  }
+  WritePrivateProfileStringW(sec.c_str(), L"(Default)", W(QStringLiteral("%1,%2").arg(RowHeight()).arg(rowLines_)).c_str(),
+                             file.c_str());
+}
+
+void DataGrid::RestoreLayout(const QString& iniFile, const QString& section) {
+  const std::wstring file = W(iniFile), sec = W(section);
+  QVector<std::pair<int, int>> moves;  // (position, logical)
+  for (int i = 0; i < columns_.size(); ++i) {
+    GridColumn& c = columns_[i];
+    wchar_t buf[256];
+    GetPrivateProfileStringW(sec.c_str(), W(objectName() + '.' + c.fieldName).c_str(), L"", buf, 256, file.c_str());
+    QStringList parts = QString::fromWCharArray(buf).split(',');
+    auto num = [&](int k, int* out) {
+      if (k >= parts.size()) return false;
+      bool ok = false;
+      int v = parts[k].trimmed().toInt(&ok);
+      if (ok) *out = v;
+      return ok;
+    };
+    int v;
+    if (num(0, &v) && v >= 0) moves.append({v, i});
+    if (num(1, &v) && v > 0) c.width = v;
+    if (num(2, &v) && v >= 0 && v <= 2) c.marker = SortMarker(v);
+    if (num(3, &v)) c.visible = v != 0;
+    if (num(4, &v)) c.sortIndex = v;
+    if (num(5, &v)) c.dropDownRows = v;
+    if (num(6, &v)) c.dropDownWidth = v;
+  }
+  std::sort(moves.begin(), moves.end());
+  QHeaderView* h = horizontalHeader();
+  for (const auto& m : moves) {
+    int to = std::min<int>(m.first, columns_.size() - 1);
+    h->moveSection(h->visualIndex(m.second), to);
+  }
+  ApplyColumns();
+}
+
+}  // namespace vcl

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "vcl/grid.h"
+#include "vcl/sheet.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+#include "win/profile.h"
+
+using namespace vcl;
+
+namespace {
+
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<vcl::testing::TestDatabase>(Engine::SQLite);
+    conn_.Open(db_->Params());
+    conn_.ExecScript(
+        "CREATE TABLE stock (code TEXT, name TEXT, qty TEXT, price REAL);"
+        "INSERT INTO stock VALUES ('A', '机油', '9', 12.5);"
+        "INSERT INTO stock VALUES ('B', 'x, \"y\" <z>', '10', 0.1);"
+        "INSERT INTO stock VALUES ('C', NULL, '2', 0.2);");
+    q_ = std::make_unique<Query>(conn_);
+    q_->SetSQL("SELECT code, name, qty, price FROM stock ORDER BY code").Open();
+    grid_.setObjectName("GridEh_stock");
+    grid_.resize(500, 300);
+    grid_.SetColumns({Col("code", "编号"), Col("name", "名称"), Col("qty", "数量"), Col("price", "单价")});
+    grid_.SetQuery(q_.get());
+  }
+  static GridColumn Col(const QString& f, const QString& t) {
+    GridColumn c;
+    c.fieldName = f;
+    c.title = t;
+    return c;
+  }
+  QStringList ColumnText(int logical) {
+    QStringList out;
+    for (int r = 0; r < grid_.Model()->rowCount(); ++r) out << grid_.Model()->DisplayText(r, logical);
+    return out;
+  }
+  QString Path(const QString& name) { return dir_.filePath(name); }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<vcl::testing::TestDatabase> db_;
+  Connection conn_;
+  std::unique_ptr<Query> q_;
+  DataGrid grid_;
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  return f.readAll();
+}
+
+}  // namespace
+
+TEST_F(GridTest, TitleClickSortsAndTheCursorFollowsTheGrid) {
+  EXPECT_EQ(ColumnText(0), (QStringList{"A", "B", "C"}));
+  grid_.horizontalHeader()->sectionClicked(2);  // numbers stored as text sort as numbers
+  EXPECT_EQ(ColumnText(2), (QStringList{"2", "9", "10"}));
+  EXPECT_EQ(grid_.Column(2).marker, SortMarker::Down);
+  grid_.horizontalHeader()->sectionClicked(2);
+  EXPECT_EQ(ColumnText(2), (QStringList{"10", "9", "2"}));
+  EXPECT_EQ(grid_.Column(2).marker, SortMarker::Up);
+  grid_.horizontalHeader()->sectionClicked(1);  // NULL first when ascending
+  EXPECT_EQ(ColumnText(1).first(), "");
+  EXPECT_EQ(grid_.Column(2).marker, SortMarker::None);
+
+  grid_.selectRow(2);
+  EXPECT_EQ(q_->FieldByName("code").AsString(), grid_.Model()->DisplayText(2, 0));
+  // Re-opening the query shows the new rows in query order.
+  conn_.Exec("DELETE FROM stock WHERE code = 'A'");
+  q_->Open();
+  EXPECT_EQ(ColumnText(0), (QStringList{"B", "C"}));
+  q_.reset();  // a destroyed query leaves an empty grid
+  EXPECT_EQ(grid_.Model()->rowCount(), 0);
+}
+
+TEST_F(GridTest, FooterStatistics) {
+  grid_.ColumnRef(0).footerKind = FooterKind::StaticText;
+  grid_.ColumnRef(0).footerValue = "合计";
+  grid_.ColumnRef(1).footerKind = FooterKind::Count;
+  grid_.ColumnRef(2).footerKind = FooterKind::Sum;
+  grid_.ColumnRef(3).footerKind = FooterKind::Sum;
+  grid_.ApplyColumns();
+  grid_.SetFooterVisible(true);
+  EXPECT_EQ(grid_.FooterText(0), "合计");
+  EXPECT_EQ(grid_.FooterText(1), "3");
+  EXPECT_EQ(grid_.FooterText(2), "21");
+  EXPECT_EQ(grid_.FooterText(3), "12.8");
+  grid_.ColumnRef(3).decimals = 2;
+  grid_.ColumnRef(3).footerKind = FooterKind::Average;
+  EXPECT_EQ(grid_.FooterText(3), "4.27");
+  grid_.ColumnRef(1).footerKind = FooterKind::FieldValue;
+  grid_.ColumnRef(1).footerField = "code";
+  grid_.selectRow(1);
+  EXPECT_EQ(grid_.FooterText(1), "B");
+  grid_.ColumnRef(3).footerKind = FooterKind::None;
+  EXPECT_EQ(grid_.FooterText(3), "");
+}
+
+TEST_F(GridTest, RowStylesColourRows) {
+  grid_.SetRowStyle([this](int sourceRow) {
+    RowStyle s;
+    if (q_->Value(sourceRow, q_->FieldIndex("qty")).toString() == "10") s.background = Qt::red;
+    return s;
+  });
+  auto bg = [&](int row) { return grid_.Model()->index(row, 0).data(Qt::BackgroundRole); };
+  EXPECT_EQ(bg(1).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(bg(0).isValid());
+  grid_.SortByColumn(2, false);  // the colour moves with its row
+  EXPECT_EQ(bg(0).value<QColor>(), QColor(Qt::red));
+}
+
+TEST_F(GridTest, LayoutRoundTripThroughTheIniFile) {
+  const QString ini = Path("SaveGrid.ini");
+  const QString section = "TForm_stock$GridEh_stock";
+  grid_.horizontalHeader()->moveSection(3, 0);  // price first
+  grid_.setColumnWidth(1, 150);
+  grid_.setColumnHidden(2, true);
+  grid_.SortByColumn(0, false);
+  grid_.SaveLayout(ini, section);
+
+  wchar_t buf[128];
+  GetPrivateProfileStringW(section.toStdWString().c_str(), L"GridEh_stock.name", L"", buf, 128,
+                           ini.toStdWString().c_str());
+  EXPECT_EQ(QString::fromWCharArray(buf), "2,150,0,1,0,7,0");
+  GetPrivateProfileStringW(section.toStdWString().c_str(), L"GridEh_stock.code", L"", buf, 128,
+                           ini.toStdWString().c_str());
+  EXPECT_EQ(QString::fromWCharArray(buf).section(',', 2, 3), "2,1");
+  GetPrivateProfileStringW(section.toStdWString().c_str(), L"(Default)", L"", buf, 128, ini.toStdWString().c_str());
+  EXPECT_EQ(QString::fromWCharArray(buf), QString("%1,1").arg(grid_.RowHeight()));
+
+  DataGrid other;
+  other.setObjectName("GridEh_stock");
+  other.SetColumns({Col("code", "编号"), Col("name", "名称"), Col("qty", "数量"), Col("price", "单价")});
+  other.SetRowHeight(40);
+  other.RestoreLayout(ini, "no section");  // nothing saved: as designed
+  EXPECT_EQ(other.horizontalHeader()->visualIndex(3), 3);
+  EXPECT_FALSE(other.isColumnHidden(2));
+
+  // A damaged number leaves that one property as designed.
+  WritePrivateProfileStringW(section.toStdWString().c_str(), L"GridEh_stock.qty", L"3,x,0,0,0,7,0",
+                             ini.toStdWString().c_str());
+  other.RestoreLayout(ini, section);
+  EXPECT_EQ(other.horizontalHeader()->visualIndex(3), 0);
+  EXPECT_EQ(other.horizontalHeader()->visualIndex(0), 1);
+  EXPECT_EQ(other.columnWidth(1), 150);
+  EXPECT_TRUE(other.isColumnHidden(2));
+  EXPECT_EQ(other.Column(2).width, 80);
+  EXPECT_EQ(other.Column(0).marker, SortMarker::Up);
+  EXPECT_EQ(other.RowHeight(), 40);  // row height is not restored
+
+  DataGrid::EraseLayout(ini, section);
+  GetPrivateProfileStringW(section.toStdWString().c_str(), L"GridEh_stock.name", L"gone", buf, 128,
+                           ini.toStdWString().c_str());
+  EXPECT_EQ(QString::fromWCharArray(buf), "gone");
+}
+
+TEST(ExportNamesTest, FilterIndexesAndExtensions) {
+  struct Case {
+    int index;
+    const char* name;
+    const char* out;
+  } cases[] = {{1, "list.xls", "list.xls"}, {1, "list", "list.xls"},       {1, "LIST.XLS", "LIST.XLS"},
+               {2, "a.txt", "a.txt"},       {3, "page.html", "page.html.htm"}, {4, "r", "r.rtf"},
+               {5, "data.csv", "data.csv"}, {5, "data.xls", "data.xls.csv"}};
+  for (const auto& c : cases) {
+    ExportFormat f;
+    ASSERT_TRUE(ExportFormatForIndex(c.index, &f));
+    EXPECT_EQ(WithExportExtension(c.name, f), c.out);
+  }
+  ExportFormat f;
+  EXPECT_FALSE(ExportFormatForIndex(0, &f));
+  EXPECT_FALSE(ExportFormatForIndex(6, &f));
+  EXPECT_EQ(ExportFilter().count(";;"), 4);
+}
+
+TEST_F(GridTest, ExportsEveryFormat) {
+  grid_.setColumnHidden(0, true);  // hidden columns are left out
+  ExportGrid(grid_, Path("g.csv"), ExportFormat::Csv);
+  ExportGrid(grid_, Path("g.txt"), ExportFormat::Text);
+  ExportGrid(grid_, Path("g.htm"), ExportFormat::Html);
+  ExportGrid(grid_, Path("g.rtf"), ExportFormat::Rtf);
+  ExportGrid(grid_, Path("g.xls"), ExportFormat::Xls);
+
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("g.csv"))),
+            QString::fromUtf8("\xEF\xBB\xBF名称,数量,单价\r\n机油,9,12.5\r\n\"x, \"\"y\"\" <z>\",10,0.1\r\n,2,0.2\r\n"));
+  EXPECT_TRUE(ReadAll(Path("g.txt")).contains("\xE5\x90\x8D\xE7\xA7\xB0\t"));  // 名称 then a tab
+  QByteArray htm = ReadAll(Path("g.htm"));
+  EXPECT_TRUE(htm.contains("<td>x, &quot;y&quot; &lt;z&gt;</td>"));
+  EXPECT_FALSE(htm.contains("<z>"));
+  QByteArray rtf = ReadAll(Path("g.rtf"));
+  EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+  EXPECT_TRUE(rtf.contains("\\u26426?\\u27833?"));  // 机油
+  EXPECT_EQ(rtf.count("\\row"), 4);
+
+  // The "xls" export is an OOXML workbook; our reader reads it back by content.
+  SheetRows rows = ReadSheet(Path("g.xls"), SheetNames(Path("g.xls")).value(0));
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0][0].toString(), "名称");
+  EXPECT_EQ(rows[1][2].toDouble(), 12.5);
+  EXPECT_EQ(rows[2][0].toString(), "x, \"y\" <z>");
+  EXPECT_FALSE(rows[3][0].isValid());
+
+  ExportGridToWorkbook(grid_, Path("w.xlsx"), 2);
+  rows = ReadSheet(Path("w.xlsx"), SheetNames(Path("w.xlsx")).value(0));
+  ASSERT_EQ(rows[0].size(), 2);
+  EXPECT_EQ(rows[0][0].toString(), "数量");
+  EXPECT_EQ(rows[1][1].metaType().id(), QMetaType::QString);  // values as text
+  EXPECT_EQ(rows[1][1].toString(), "12.5");
+
+  EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.csv"), ExportFormat::Csv), std::runtime_error);
+  EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.xls"), ExportFormat::Xls), std::runtime_error);
+}
