@@ -255,10 +255,11 @@ class Task final : public IHttpTask {
   bool waitingRetry_ = false;
   std::atomic<int64_t> upNow_{0};
   std::atomic<int64_t> downNow_{0};
+  std::atomic<int64_t> upTotal_{0};
   int64_t lastUpCounted_ = 0;
   int64_t lastDownCounted_ = 0;
   Clock::time_point lastProgressEvent_;
-  int64_t lastProgressValue_ = -1;
+  int64_t lastProgressValue_ = 0;  // progress events only once bytes moved
   int64_t totalUpload_ = 0;
 
   std::mutex resultMutex_;
@@ -456,8 +457,9 @@ class Library final : public IHttpLibrary {
     return size * count;
   }
 
-  static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Task*>(user);
+    if (ultotal > 0) t->upTotal_ = ultotal;
     t->upNow_ = ulnow;
     t->downNow_ = dlnow;
     return 0;
@@ -496,8 +498,10 @@ class Library final : public IHttpLibrary {
     t->errorBuffer_[0] = 0;
     t->upNow_ = 0;
     t->downNow_ = 0;
+    t->upTotal_ = 0;
     t->lastUpCounted_ = 0;
     t->lastDownCounted_ = 0;
+    t->lastProgressValue_ = 0;
     t->attemptStart_ = Clock::now();
     {
       std::lock_guard<std::mutex> lock(t->resultMutex_);
@@ -629,7 +633,7 @@ class Library final : public IHttpLibrary {
     r.url = t->url_.c_str();
     r.attempts = t->attempts_;
     r.sentBytes = static_cast<uint64_t>(t->upNow_.load());
-    r.totalUpload = static_cast<uint64_t>(t->totalUpload_);
+    r.totalUpload = static_cast<uint64_t>(std::max<int64_t>(t->totalUpload_, t->upTotal_.load()));
     int64_t up = t->upNow_.load(), down = t->downNow_.load();
     r.progress = static_cast<int32_t>(std::min<int64_t>(
         (t->totalUpload_ > 0 && up < t->totalUpload_) ? up : (t->totalUpload_ > 0 && down == 0 ? up : down), INT32_MAX));

@@ -1,0 +1,350 @@
+// The HTTP library against the cloud service stand-in.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "cloud_server_fixture.h"
+#include "netul/netul.h"
+
+namespace {
+
+using cloudservice::testing::ApiQuery;
+using cloudservice::testing::CloudServer;
+using cloudservice::testing::ContentHash;
+using cloudservice::testing::FileSum;
+using cloudservice::testing::XmlAttr;
+
+class Recorder : public IHttpTaskCallback {
+ public:
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* r) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events.push_back(*r);
+    thread = std::this_thread::get_id();
+    if (r->state == 2 || r->state == 3) {
+      ++finals;
+      body.assign(r->body, r->bodyLength);
+      if (releaseOnFinal) task->Release();
+      cv_.notify_all();
+    }
+  }
+  bool WaitFinal(int seconds = 30) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(seconds), [&] { return finals > 0; });
+  }
+  HttpTaskResult Last() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events.back();
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events.size();
+  }
+
+  std::vector<HttpTaskResult> events;
+  int finals = 0;
+  std::string body;
+  std::thread::id thread;
+  bool releaseOnFinal = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
+class NetulTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("500", "pw");
+    library = HttpInit();
+    ASSERT_NE(library, nullptr);
+    // Log in through the library itself.
+    Recorder login;
+    IHttpTask* task = Configured(&login, "User.login", "q=" + account.q + "; t=" + account.t + "; sv=1; token=; ");
+    ASSERT_TRUE(task->StartA(0, Url("User.login", "").c_str()));
+    ASSERT_TRUE(login.WaitFinal());
+    token = XmlAttr(login.body, "response", "token");
+    ASSERT_FALSE(token.empty()) << login.body;
+    task->Release();
+  }
+  void TearDown() override { HttpUninit(library); }
+
+  std::string Url(const std::string& method, const std::string& qid) {
+    return server.baseUrl() + "/intf.php?" + ApiQuery(method, qid, server.signSecret());
+  }
+  IHttpTask* Configured(Recorder* recorder, const std::string& method, const std::string& cookie) {
+    IHttpTask* task = library->CreateTask();
+    task->SetCallback(recorder);
+    task->SetHeaderA("User-Agent", "linux/1.0");
+    task->SetHeader(L"Cookie", std::wstring(cookie.begin(), cookie.end()).c_str());
+    task->SetOptionInt("timeout", 20);
+    task->SetOptionInt("retry_delay_next", 0);
+    (void)method;
+    return task;
+  }
+  std::string TokenCookie(const std::string& extra = "") { return extra + "token=" + token + "; "; }
+
+  CloudServer server{cloudservice::testing::ServerOptions{.pollTimeoutSeconds = 60}};
+  cloudservice::testing::AccountCookies account;
+  IHttpLibrary* library = nullptr;
+  std::string token;
+};
+
+TEST_F(NetulTest, PlainRequestDeliversBodyHeadersAndOneFinalEventOnItsOwnThread) {
+  Recorder r;
+  IHttpTask* task = Configured(&r, "File.getVersion", TokenCookie());
+  std::string url = Url("File.getVersion", "500");
+  ASSERT_TRUE(task->StartA(0, url.c_str()));
+  EXPECT_FALSE(task->StartA(0, url.c_str())) << "a task starts once";
+  ASSERT_TRUE(r.WaitFinal());
+  HttpTaskResult last = r.Last();
+  EXPECT_EQ(last.state, 2);
+  EXPECT_EQ(last.httpStatus, 200);
+  EXPECT_EQ(last.transportError, 0);
+  EXPECT_EQ(last.attempts, 1);
+  EXPECT_STREQ(last.serverIp, "127.0.0.1");
+  EXPECT_EQ(std::string(last.url), url);
+  EXPECT_EQ(XmlAttr(r.body, "response", "errno"), "0");
+  EXPECT_NE(r.thread, std::this_thread::get_id());
+  EXPECT_EQ(r.finals, 1);
+
+  char narrow[64];
+  int length = sizeof(narrow);
+  ASSERT_TRUE(task->GetHeaderA("content-type", narrow, &length));
+  EXPECT_EQ(std::string(narrow).rfind("text/xml", 0), 0u);
+  wchar_t wide[64];
+  length = 64;
+  ASSERT_TRUE(task->GetHeader(L"Date", wide, &length));
+  EXPECT_GT(length, 20);
+  length = 64;
+  EXPECT_FALSE(task->GetHeaderA("X-Missing", narrow, &length));
+  HttpTaskResult copy;
+  ASSERT_TRUE(task->GetResult(&copy));
+  EXPECT_EQ(std::string(copy.body, copy.bodyLength), r.body) << "the body stays valid until the release";
+  task->Release();
+}
+
+TEST_F(NetulTest, FormFieldsAndFileParts) {
+  // Mode 1: url-encoded form fields (the password sign-in).
+  Recorder form;
+  IHttpTask* task = Configured(&form, "", "");
+  task->AddFormFieldA("qid", "500");
+  task->AddFormField(L"password", L"pw");
+  ASSERT_TRUE(task->StartA(1, (server.baseUrl() + "/passport/login").c_str()));
+  ASSERT_TRUE(form.WaitFinal());
+  EXPECT_EQ(XmlAttr(form.body, "response", "q"), account.q);
+  task->Release();
+
+  // Mode 2: a file part from memory and one from disk, as whole-file uploads.
+  for (bool fromDisk : {false, true}) {
+    std::string data = fromDisk ? std::string(300000, 'd') : std::string("small file");
+    std::string fname = fromDisk ? "/disk.bin" : "/mem.txt";
+    std::string fhash = ContentHash(data), fsize = std::to_string(data.size());
+    Recorder addr;
+    IHttpTask* a = Configured(&addr, "", TokenCookie("fname=" + fname + "; fsize=" + fsize + "; fhash=" + fhash +
+                                                     "; fctime=1; fmtime=2; fattr=0; fsum=" +
+                                                     FileSum("500", fhash, fname, fsize, server.signSecret()) + "; "));
+    ASSERT_TRUE(a->StartA(0, Url("Sync.getAddrV4", "500").c_str()));
+    ASSERT_TRUE(addr.WaitFinal());
+    a->Release();
+    std::string tk = XmlAttr(addr.body, "response", "tk");
+    ASSERT_FALSE(tk.empty()) << addr.body;
+
+    Recorder up;
+    IHttpTask* u = Configured(&up, "", TokenCookie("tk=" + tk + "; "));
+    std::string path = server.dataDir() + "/part.bin";
+    if (fromDisk) {
+      std::ofstream(path, std::ios::binary) << data;
+      ASSERT_TRUE(u->AddFilePath("file", path.c_str(), "file.dat", ""));
+    } else {
+      u->AddFileData("file", data.data(), data.size(), "file.dat", "");
+      data.assign(data.size(), 'x');  // the library keeps its own copy
+      data = "small file";
+    }
+    ASSERT_TRUE(u->StartA(2, Url("Upload.uploadFile", "500").c_str()));
+    ASSERT_TRUE(up.WaitFinal());
+    EXPECT_EQ(XmlAttr(up.body, "response", "errno"), "0") << up.body;
+    EXPECT_EQ(up.Last().sentBytes, up.Last().totalUpload);
+    EXPECT_GT(up.Last().totalUpload, data.size());
+    u->Release();
+  }
+  EXPECT_FALSE(library->CreateTask()->AddFilePath("file", "/no/such/file", "", ""));
+}
+
+TEST_F(NetulTest, RetriesServerErrorsAndMovesToRetryUrls) {
+  struct Case {
+    int retry;
+    int expectState;
+    int expectStatus;
+    int expectAttempts;
+  };
+  for (const Case c : {Case{2, 2, 200, 3}, Case{1, 3, 503, 2}, Case{0, 3, 503, 1}}) {
+    ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .count = 2, .httpStatus = 503}));
+    Recorder r;
+    IHttpTask* task = Configured(&r, "", TokenCookie());
+    task->SetOptionInt("retry", c.retry);
+    ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+    ASSERT_TRUE(r.WaitFinal());
+    EXPECT_EQ(r.Last().state, c.expectState) << c.retry;
+    EXPECT_EQ(r.Last().httpStatus, c.expectStatus) << c.retry;
+    EXPECT_EQ(r.Last().attempts, c.expectAttempts) << c.retry;
+    task->Release();
+    server.ClearFaults();
+  }
+
+  // 514 is an answer of the service, not a failure to retry.
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .errnoValue = 2007, .httpStatus = 514}));
+  Recorder logic;
+  IHttpTask* task = Configured(&logic, "", TokenCookie());
+  task->SetOptionInt("retry", 3);
+  ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(logic.WaitFinal());
+  EXPECT_EQ(logic.Last().httpStatus, 514);
+  EXPECT_EQ(logic.Last().attempts, 1);
+  char value[16];
+  int length = sizeof(value);
+  ASSERT_TRUE(task->GetHeaderA("errno", value, &length));
+  EXPECT_STREQ(value, "2007");
+  task->Release();
+
+  // A dead address first, then the retry URL.
+  Recorder moved;
+  task = Configured(&moved, "", TokenCookie());
+  std::string query = ApiQuery("File.getVersion", "500", server.signSecret());
+  std::string retryUrl = server.baseUrl() + "/intf.php?" + query;
+  task->SetOption("retry_url", retryUrl.c_str());
+  ASSERT_TRUE(task->StartA(0, ("http://127.0.0.1:1/intf.php?" + query).c_str()));
+  ASSERT_TRUE(moved.WaitFinal());
+  EXPECT_EQ(moved.Last().state, 2);
+  EXPECT_EQ(moved.Last().attempts, 2);
+  EXPECT_EQ(std::string(moved.Last().url), retryUrl);
+  task->Release();
+
+  // No retries left: a transport failure.
+  Recorder dead;
+  task = Configured(&dead, "", "");
+  task->SetOptionInt("retry", 0);
+  ASSERT_TRUE(task->StartA(0, "http://127.0.0.1:1/"));
+  ASSERT_TRUE(dead.WaitFinal());
+  EXPECT_EQ(dead.Last().state, 3);
+  EXPECT_EQ(dead.Last().httpStatus, 0);
+  EXPECT_NE(dead.Last().transportError, 0);
+  EXPECT_NE(std::string(dead.Last().diagnostic), "");
+  task->Release();
+}
+
+TEST_F(NetulTest, CancelEndsTasksWithTheCancelCode) {
+  auto startPoll = [&](Recorder* r) {
+    IHttpTask* task = Configured(r, "", TokenCookie());
+    task->SetOptionInt("timeout", 360);
+    task->SetOptionInt("retry", 0);
+    EXPECT_TRUE(task->StartA(0, (server.baseUrl() + "/ClientPush/poll?qid=500&devid=D&ver=" + "1" + "&rtick=1&").c_str()));
+    return task;
+  };
+  // The account is at version 1 right after its creation, so the poll waits.
+  Recorder one, two, three;
+  IHttpTask* a = startPoll(&one);
+  IHttpTask* b = startPoll(&two);
+  IHttpTask* c = startPoll(&three);
+  ASSERT_TRUE(library->SetStringOption("cancel_task", (std::to_string(a->GetTaskId()) + " ").c_str()));
+  ASSERT_TRUE(one.WaitFinal());
+  EXPECT_EQ(one.Last().state, 3);
+  EXPECT_EQ(one.Last().transportError, kHttpErrorCancelled);
+  EXPECT_NE(one.Last().noResend, 0);
+  EXPECT_EQ(two.finals + three.finals, 0);
+  ASSERT_TRUE(library->SetIntOption("cancel_all_task", 1));
+  ASSERT_TRUE(two.WaitFinal());
+  ASSERT_TRUE(three.WaitFinal());
+  EXPECT_EQ(two.Last().transportError, kHttpErrorCancelled);
+  EXPECT_EQ(three.Last().transportError, kHttpErrorCancelled);
+  for (IHttpTask* t : {a, b, c}) t->Release();
+}
+
+TEST_F(NetulTest, NoEventAfterReleaseReturns) {
+  // Released while its request is held by the server.
+  auto held = std::make_unique<Recorder>();
+  IHttpTask* task = Configured(held.get(), "", TokenCookie());
+  task->SetOptionInt("timeout", 360);
+  ASSERT_TRUE(task->StartA(0, (server.baseUrl() + "/ClientPush/poll?qid=500&devid=D&ver=1&rtick=1&").c_str()));
+  task->Release();
+  size_t seen = held->Count();
+
+  // Released from inside its own final event.
+  Recorder self;
+  self.releaseOnFinal = true;
+  IHttpTask* other = Configured(&self, "", TokenCookie());
+  ASSERT_TRUE(other->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(self.WaitFinal());
+
+  // A change answers every poll; a later request on the same worker proves the queue moved on.
+  Recorder change;
+  IHttpTask* mk = Configured(&change, "", TokenCookie("fname=/after-release/; "));
+  ASSERT_TRUE(mk->StartA(0, Url("File.createDir", "500").c_str()));
+  ASSERT_TRUE(change.WaitFinal());
+  mk->Release();
+  Recorder later;
+  IHttpTask* again = Configured(&later, "", TokenCookie());
+  ASSERT_TRUE(again->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(later.WaitFinal());
+  again->Release();
+  EXPECT_EQ(held->Count(), seen) << "no event after the release";
+  EXPECT_EQ(held->finals, 0);
+  EXPECT_EQ(self.finals, 1);
+  int count = -1;
+  ASSERT_TRUE(library->GetIntOption("task_count", &count));
+  EXPECT_EQ(count, 0) << "every task was released";
+}
+
+TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
+  // A reply that does not come within the time-out fails the attempt.
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .delayMs = 2500}));
+  Recorder slow;
+  IHttpTask* task = Configured(&slow, "", TokenCookie());
+  task->SetOptionInt("timeout", 1);
+  task->SetOptionInt("retry", 0);
+  ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(slow.WaitFinal());
+  EXPECT_EQ(slow.Last().state, 3);
+  EXPECT_EQ(slow.Last().transportError, 10000 + 28);
+  task->Release();
+
+  // Gzip: the library decodes by default and hands the raw body over with "ungzip" 0.
+  for (bool ungzip : {true, false}) {
+    Recorder r;
+    IHttpTask* t = Configured(&r, "", TokenCookie());
+    if (!ungzip) t->SetOption("ungzip", "0");
+    t->SetHeaderA("Accept-Encoding", "gzip");
+    ASSERT_TRUE(t->StartA(0, Url("User.getUserDetail", "500").c_str()));
+    ASSERT_TRUE(r.WaitFinal());
+    bool plain = r.body.rfind("<?xml", 0) == 0;
+    EXPECT_EQ(plain, ungzip) << r.body.size();
+    t->Release();
+  }
+
+  int value = -1;
+  for (const char* name : {"speed_up", "speed_down", "network_connect"}) {
+    EXPECT_TRUE(library->GetIntOption(name, &value)) << name;
+    EXPECT_GE(value, 0) << name;
+  }
+  EXPECT_FALSE(library->GetIntOption("no_such_figure", &value));
+  for (const char* name : {"speed_limit_up", "speed_limit_down", "direct_noproxy", "speed_avg_clean"}) {
+    EXPECT_TRUE(library->SetIntOption(name, 0)) << name;
+  }
+  EXPECT_FALSE(library->SetIntOption("no_such_option", 1));
+
+  unsigned char packed[256];
+  unsigned long packedLen = sizeof(packed);
+  const unsigned char text[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+  ASSERT_EQ(zlib_compress(packed, &packedLen, text, sizeof(text)), 0);
+  unsigned char back[256];
+  unsigned long backLen = sizeof(back);
+  ASSERT_EQ(zlib_uncompress(back, &backLen, packed, packedLen), 0);
+  EXPECT_EQ(backLen, sizeof(text));
+  EXPECT_GE(zlib_compressBound(1000), 1000u);
+}
+
+}  // namespace
