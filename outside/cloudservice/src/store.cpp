@@ -297,16 +297,22 @@ std::vector<Node> Store::ListChanges(int64_t account, int64_t afterNv, int64_t a
 
 std::string Store::PathOf(int64_t account, const Node& node) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  std::string path = "/" + node.name;
+  std::vector<std::string> names{node.name};
   int64_t pid = node.pid;
   for (int depth = 0; pid != 0 && depth < 1000; ++depth) {
     Stmt s(db_, "SELECT pid, name FROM nodes WHERE account=? AND nid=?");
     s.Bind(1, account).Bind(2, pid);
     if (!s.Step()) break;
-    path = "/" + s.Text(1) + path;
+    names.push_back(s.Text(1));
     pid = s.Int(0);
   }
-  return node.isDir ? path + "/" : path;
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    path += '/';
+    path += *it;
+  }
+  if (node.isDir) path += '/';
+  return path;
 }
 
 std::string Store::BlockPath(const std::string& hash) const {
