@@ -1,4 +1,6 @@
 // Single instance per user on a lock file in the runtime folder (the named-mutex idiom).
+// The lock is an flock held by this object's open descriptor: it ends with the object or
+// the process, never survives a crash, and is not inherited by started programs.
 #pragma once
 #include <string>
 #include "win/types.h"
@@ -6,8 +8,11 @@
 namespace win {
 class SingleInstance {
  public:
-  explicit SingleInstance(const std::wstring& name);  // takes the lock if free
-  ~SingleInstance();                                  // releases it
+  // Takes the lock if free. The name may carry a "Global\" or "Local\" prefix (ignored: the
+  // scope is always the user). When the lock file cannot be made at all, the instance
+  // counts as first so that the program still runs.
+  explicit SingleInstance(const std::wstring& name);
+  ~SingleInstance();  // releases it
   bool IsFirst() const { return first_; }
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
