@@ -1,0 +1,976 @@
+// Files and folders with Win32 names over POSIX.
+#include "win/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win/detail/handle.h"
+#include "win/error.h"
+#include "win/folders.h"
+#include "win/text.h"
+#include "win/time.h"
+
+using namespace win::detail;
+
+namespace {
+
+constexpr const char* kAttribXattr = "user.win.attrib";
+// Attribute bits kept in the extended attribute; the others come from the file system.
+constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                    FILE_ATTRIBUTE_OFFLINE;
+
+class FileObject : public KernelObject {
+ public:
+  FileObject(int fd, std::string deleteOnClose) : fd(fd), deleteOnClose_(std::move(deleteOnClose)) {}
+  ~FileObject() override {
+    close(fd);
+    if (!deleteOnClose_.empty()) unlink(deleteOnClose_.c_str());
+  }
+  // A file handle is signalled whenever no I/O is pending, which here is always.
+  bool Waitable() const override { return true; }
+  bool IsSignaled(DWORD) override { return true; }
+  const int fd;
+
+ private:
+  const std::string deleteOnClose_;
+};
+
+struct FindEntry {
+  std::string name;
+  WIN32_FIND_DATAW data;
+};
+
+class FindObject : public KernelObject {
+ public:
+  std::vector<FindEntry> entries;
+  size_t next = 0;
+};
+
+std::string Narrow(LPCWSTR path) { return win::WideToUtf8(path); }
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Sets the last error for a failed operation on `path`. A missing file whose folder is
+// missing too is ERROR_PATH_NOT_FOUND, as on Windows.
+void FailPath(int err, const std::string& path) {
+  if (err == ENOENT) {
+    struct stat st {};
+    if (stat(ParentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return;
+    }
+  }
+  SetLastErrorFromErrno(err);
+}
+
+// Null is an invalid parameter, an empty path a missing one.
+bool CheckPath(LPCWSTR path) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (*path == 0) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<FileObject> LookupFile(HANDLE h) { return LookupHandleAs<FileObject>(h); }
+
+FILETIME ToFileTime(const timespec& ts) {
+  return win::U64ToFileTime(win::FileTimeToU64(win::UnixSecondsToFileTime(ts.tv_sec)) +
+                            static_cast<ULONGLONG>(ts.tv_nsec) / 100);
+}
+
+timespec ToTimespec(const FILETIME& ft) {
+  const std::int64_t secs = win::FileTimeToUnixSeconds(ft);
+  const ULONGLONG whole = win::FileTimeToU64(win::UnixSecondsToFileTime(secs));
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(secs);
+  ts.tv_nsec = static_cast<long>((win::FileTimeToU64(ft) - whole) * 100);
+  return ts;
+}
+
+// Creation time where the file system keeps one, else the last change of the contents.
+timespec BirthTime(int dirfd, const char* path, int flags, const struct stat& st) {
+  struct statx sx {};
+  if (statx(dirfd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    timespec ts{};
+    ts.tv_sec = sx.stx_btime.tv_sec;
+    ts.tv_nsec = sx.stx_btime.tv_nsec;
+    return ts;
+  }
+  return st.st_mtim;
+}
+
+DWORD StoredAttributes(const std::string& path) {
+  unsigned char value[4];
+  if (getxattr(path.c_str(), kAttribXattr, value, sizeof value) != sizeof value) return 0;
+  const DWORD bits = value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<DWORD>(value[3]) << 24);
+  return bits & kStoredAttributes;
+}
+
+// Sets or clears the stored bits. Where the file system has no user attributes they are
+// silently not kept, which is what "when possible" means for such volumes.
+bool StoreAttributes(const std::string& path, DWORD bits) {
+  bits &= kStoredAttributes;
+  if (bits == 0) {
+    if (removexattr(path.c_str(), kAttribXattr) == 0 || errno == ENODATA || errno == ENOTSUP) return true;
+    return false;
+  }
+  const unsigned char value[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                                  static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+  return setxattr(path.c_str(), kAttribXattr, value, sizeof value, 0) == 0 || errno == ENOTSUP;
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Attributes of an existing file; `linkInfo` is its lstat.
+DWORD AttributesOf(const std::string& path, const struct stat& st, const struct stat& linkInfo) {
+  DWORD attributes = 0;
+  if (S_ISDIR(st.st_mode)) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  } else if ((st.st_mode & S_IWUSR) == 0) {
+    attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  if (S_ISLNK(linkInfo.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  const std::string name = BaseName(path);
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  attributes |= StoredAttributes(path);
+  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+// stat that also works for a dangling symbolic link (its own data then).
+bool StatBoth(const std::string& path, struct stat& st, struct stat& linkInfo) {
+  if (lstat(path.c_str(), &linkInfo) != 0) return false;
+  if (!S_ISLNK(linkInfo.st_mode) || stat(path.c_str(), &st) != 0) st = linkInfo;
+  return true;
+}
+
+void FillTimesAndSize(const std::string& path, const struct stat& st, FILETIME& creation, FILETIME& access,
+                      FILETIME& write, DWORD& sizeHigh, DWORD& sizeLow) {
+  creation = ToFileTime(BirthTime(AT_FDCWD, path.c_str(), 0, st));
+  access = ToFileTime(st.st_atim);
+  write = ToFileTime(st.st_mtim);
+  const auto size = S_ISDIR(st.st_mode) ? 0ull : static_cast<ULONGLONG>(st.st_size);
+  sizeHigh = static_cast<DWORD>(size >> 32);
+  sizeLow = static_cast<DWORD>(size);
+}
+
+// Copies a wide string into a caller's buffer with the usual Windows contract: returns
+// the length without the null when it fits, else the size needed including the null.
+DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
+  if (buffer == nullptr || size < text.size() + 1) return static_cast<DWORD>(text.size() + 1);
+  std::wmemcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+}  // namespace
+
+// ---- handles ----
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD flags, HANDLE) {
+  if (!CheckPath(path)) return INVALID_HANDLE_VALUE;
+  const std::string p = Narrow(path);
+  const bool read = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
+  const bool write = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+  const bool appendOnly = (access & FILE_APPEND_DATA) && !(access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA));
+  int mode = read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+  mode |= O_CLOEXEC;
+  if (appendOnly) mode |= O_APPEND;
+  switch (disposition) {
+    case CREATE_NEW:
+    case CREATE_ALWAYS:
+    case OPEN_EXISTING:
+    case OPEN_ALWAYS: break;
+    case TRUNCATE_EXISTING:
+      if (!write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  const mode_t createMode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+
+  int fd = -1;
+  bool existed = false;
+  bool created = false;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    if (disposition == CREATE_NEW) {
+      fd = open(p.c_str(), mode | O_CREAT | O_EXCL, createMode);
+      if (fd < 0 && errno == EEXIST) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+      }
+      created = fd >= 0;
+      break;
+    }
+    // Open what is there first, so that "it existed" can be told apart from "made".
+    int existingMode = mode;
+    if (disposition == TRUNCATE_EXISTING || disposition == CREATE_ALWAYS) existingMode |= O_TRUNC;
+    fd = open(p.c_str(), existingMode);
+    if (fd >= 0) {
+      existed = true;
+      break;
+    }
+    if (errno != ENOENT || disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) break;
+    fd = open(p.c_str(), mode | O_CREAT | O_EXCL, createMode);
+    created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) break;  // EEXIST: made by someone else meanwhile, open it
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EISDIR) {
+      SetLastError(ERROR_ACCESS_DENIED);
+    } else {
+      FailPath(err, p);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st {};
+  fstat(fd, &st);
+  if (S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);  // folders open only for backup semantics
+    return INVALID_HANDLE_VALUE;
+  }
+  if (created) StoreAttributes(p, flags);
+  HANDLE h = AddHandle(std::make_shared<FileObject>(fd, (flags & FILE_FLAG_DELETE_ON_CLOSE) ? p : std::string()));
+  const bool reportExisted = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);
+  SetLastError(reportExisted ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
+  if (read != nullptr) *read = 0;
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  if (overlapped != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (buffer == nullptr && toRead > 0) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < toRead) {
+    const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, toRead - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : (errno == EISDIR ? ERROR_INVALID_FUNCTION : ErrnoToWin32(errno)));
+      if (read != nullptr) *read = total;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes
+    total += static_cast<DWORD>(n);
+    struct stat st {};
+    if (fstat(file->fd, &st) == 0 && !S_ISREG(st.st_mode)) break;  // pipes and devices: what is there
+  }
+  if (read != nullptr) *read = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped) {
+  if (written != nullptr) *written = 0;
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  if (overlapped != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (buffer == nullptr && toWrite > 0) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < toWrite) {
+    const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + total, toWrite - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToWin32(errno));
+      if (written != nullptr) *written = total;
+      return FALSE;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (written != nullptr) *written = total;
+  return TRUE;
+}
+
+namespace {
+bool Seek(HANDLE h, LONGLONG distance, DWORD method, LONGLONG& position) {
+  auto file = LookupFile(h);
+  if (!file) return false;
+  int whence;
+  switch (method) {
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return false;
+  }
+  const off_t result = lseek(file->fd, static_cast<off_t>(distance), whence);
+  if (result < 0) {
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrnoToWin32(errno));
+    return false;
+  }
+  position = result;
+  return true;
+}
+}  // namespace
+
+DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+  const LONGLONG move = distanceHigh != nullptr
+                            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                                    static_cast<DWORD>(distance))
+                            : static_cast<LONGLONG>(distance);
+  LONGLONG position = 0;
+  if (!Seek(h, move, method, position)) return INVALID_SET_FILE_POINTER;
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(position >> 32);
+  SetLastError(NO_ERROR);  // tells a position of 0xFFFFFFFF from a failure
+  return static_cast<DWORD>(position);
+}
+
+BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, LARGE_INTEGER* newPos, DWORD method) {
+  LONGLONG position = 0;
+  if (!Seek(h, distance.QuadPart, method, position)) return FALSE;
+  if (newPos != nullptr) newPos->QuadPart = position;
+  return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE h) {
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  const off_t position = lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0 || ftruncate(file->fd, position) != 0) {
+    SetLastError(errno == EBADF || errno == EINVAL ? ERROR_ACCESS_DENIED : ErrnoToWin32(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size) {
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  if (size == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(file->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  size->QuadPart = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+  return TRUE;
+}
+
+DWORD GetFileSize(HANDLE h, LPDWORD high) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) return INVALID_FILE_SIZE;
+  if (high != nullptr) *high = static_cast<DWORD>(size.QuadPart >> 32);
+  SetLastError(NO_ERROR);  // tells a size of 0xFFFFFFFF from a failure
+  return static_cast<DWORD>(size.QuadPart);
+}
+
+BOOL FlushFileBuffers(HANDLE h) {
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) {  // pipes and the like: nothing to flush
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME access, LPFILETIME write) {
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  struct stat st {};
+  if (fstat(file->fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (creation != nullptr) *creation = ToFileTime(BirthTime(file->fd, "", AT_EMPTY_PATH, st));
+  if (access != nullptr) *access = ToFileTime(st.st_atim);
+  if (write != nullptr) *write = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* access, const FILETIME* write) {
+  (void)creation;  // the creation time of a Linux file cannot be set
+  auto file = LookupFile(h);
+  if (!file) return FALSE;
+  // Null, zero and all-ones (Windows: "stop updating") leave a time as it is.
+  auto pick = [](const FILETIME* ft) {
+    timespec ts{};
+    const ULONGLONG v = ft == nullptr ? 0 : win::FileTimeToU64(*ft);
+    if (v == 0 || v == ~0ull) {
+      ts.tv_nsec = UTIME_OMIT;
+      return ts;
+    }
+    return ToTimespec(*ft);
+  };
+  const timespec times[2] = {pick(access), pick(write)};
+  if (futimens(file->fd, times) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// ---- files and folders by name ----
+
+BOOL DeleteFileW(LPCWSTR path) {
+  if (!CheckPath(path)) return FALSE;
+  const std::string p = Narrow(path);
+  struct stat st {};
+  if (lstat(p.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)))) {
+    SetLastError(ERROR_ACCESS_DENIED);  // folders and read-only files are not deleted, as on Windows
+    return FALSE;
+  }
+  if (unlink(p.c_str()) != 0) {
+    FailPath(errno, p);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+
+// Copies contents, permission bits, stored attributes and the modification time.
+bool CopyContents(const std::string& from, const std::string& to, bool failIfExists) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    FailPath(errno, from);
+    return false;
+  }
+  struct stat src {};
+  fstat(in, &src);
+  if (S_ISDIR(src.st_mode)) {
+    close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  struct stat dst {};
+  const bool destExists = stat(to.c_str(), &dst) == 0;
+  if (destExists) {
+    if (failIfExists) {
+      close(in);
+      SetLastError(ERROR_FILE_EXISTS);
+      return false;
+    }
+    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+      close(in);
+      SetLastError(ERROR_SHARING_VIOLATION);  // copying a file onto itself would empty it
+      return false;
+    }
+    if (S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)) {
+      close(in);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
+                       (src.st_mode & 07777) | S_IWUSR);
+  if (out < 0) {
+    const int err = errno;
+    close(in);
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else {
+      FailPath(err, to);
+    }
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  const int err = errno;
+  if (ok) {
+    const timespec times[2] = {src.st_atim, src.st_mtim};
+    futimens(out, times);
+    fchmod(out, src.st_mode & 07777);
+  }
+  close(in);
+  if (close(out) != 0 && ok) ok = false;
+  if (!ok) {
+    SetLastErrorFromErrno(err);
+    if (!destExists) unlink(to.c_str());  // no half-written copy is left behind
+    return false;
+  }
+  StoreAttributes(to, StoredAttributes(from));
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  if (!CheckPath(from) || !CheckPath(to)) return FALSE;
+  return CopyContents(Narrow(from), Narrow(to), failIfExists != FALSE) ? TRUE : FALSE;
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (!CheckPath(from) || !CheckPath(to)) return FALSE;
+  const std::string src = Narrow(from);
+  const std::string dst = Narrow(to);
+  struct stat st {};
+  if (lstat(src.c_str(), &st) != 0) {
+    FailPath(errno, src);
+    return FALSE;
+  }
+  const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  if (replace) {
+    struct stat target {};
+    if (stat(dst.c_str(), &target) == 0 && S_ISDIR(target.st_mode) &&
+        !(target.st_dev == st.st_dev && target.st_ino == st.st_ino)) {
+      SetLastError(ERROR_ACCESS_DENIED);  // a folder is never replaced
+      return FALSE;
+    }
+  }
+  const int rc = replace ? rename(src.c_str(), dst.c_str())
+                         : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+  if (rc == 0) return TRUE;
+  int err = errno;
+  if (!replace && (err == EINVAL || err == ENOSYS)) {
+    // File systems without RENAME_NOREPLACE: check, then rename.
+    if (Exists(dst)) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (rename(src.c_str(), dst.c_str()) == 0) return TRUE;
+    err = errno;
+  }
+  if (err == EEXIST || err == ENOTEMPTY) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (err == EXDEV) {
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_NOT_SAME_DEVICE);
+      return FALSE;
+    }
+    if (!CopyContents(src, dst, !replace)) return FALSE;
+    if (unlink(src.c_str()) != 0) {
+      FailPath(errno, src);
+      return FALSE;
+    }
+    return TRUE;
+  }
+  FailPath(err, Exists(src) ? dst : src);
+  return FALSE;
+}
+
+BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, MOVEFILE_COPY_ALLOWED); }
+
+BOOL CreateDirectoryW(LPCWSTR path, void*) {
+  if (!CheckPath(path)) return FALSE;
+  const std::string p = Narrow(path);
+  if (mkdir(p.c_str(), 0777) != 0) {
+    if (errno == ENOENT) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    } else {
+      FailPath(errno, p);
+    }
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR path) {
+  if (!CheckPath(path)) return FALSE;
+  const std::string p = Narrow(path);
+  if (rmdir(p.c_str()) != 0) {
+    if (errno == ENOTDIR) {
+      SetLastError(ERROR_DIRECTORY);
+    } else if (errno == EEXIST) {
+      SetLastError(ERROR_DIR_NOT_EMPTY);
+    } else {
+      FailPath(errno, p);
+    }
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  if (!CheckPath(path)) return INVALID_FILE_ATTRIBUTES;
+  const std::string p = Narrow(path);
+  struct stat st {}, linkInfo {};
+  if (!StatBoth(p, st, linkInfo)) {
+    FailPath(errno, p);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return AttributesOf(p, st, linkInfo);
+}
+
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+  if (!CheckPath(path)) return FALSE;
+  const std::string p = Narrow(path);
+  struct stat st {};
+  if (stat(p.c_str(), &st) != 0) {
+    FailPath(errno, p);
+    return FALSE;
+  }
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) && !S_ISDIR(st.st_mode);
+  // Extended attributes need a writable file, so they are stored while it still is.
+  auto setMode = [&]() {
+    const mode_t mode = readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    return (mode & 07777) == (st.st_mode & 07777) || chmod(p.c_str(), mode & 07777) == 0;
+  };
+  bool ok;
+  if (readOnly) {
+    ok = StoreAttributes(p, attributes) && setMode();
+  } else {
+    ok = setMode() && StoreAttributes(p, attributes);
+  }
+  if (!ok) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+  if (!CheckPath(path)) return FALSE;
+  if (level != GetFileExInfoStandard || info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string p = Narrow(path);
+  struct stat st {}, linkInfo {};
+  if (!StatBoth(p, st, linkInfo)) {
+    FailPath(errno, p);
+    return FALSE;
+  }
+  auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
+  data->dwFileAttributes = AttributesOf(p, st, linkInfo);
+  FillTimesAndSize(p, st, data->ftCreationTime, data->ftLastAccessTime, data->ftLastWriteTime, data->nFileSizeHigh,
+                   data->nFileSizeLow);
+  return TRUE;
+}
+
+// ---- finding files ----
+
+namespace {
+
+// '*' any run of characters, '?' one character; "*.*" is everything, as on Windows.
+bool WildcardMatch(const std::wstring& pattern, const std::wstring& name) {
+  if (pattern == L"*.*") return true;
+  size_t p = 0, n = 0, starP = std::wstring::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == L'*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::wstring::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == L'*') ++p;
+  return p == pattern.size();
+}
+
+bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data) {
+  const std::string full = dir == "." && name != "." && name != ".." ? name : dir + "/" + name;
+  struct stat st {}, linkInfo {};
+  if (!StatBoth(full, st, linkInfo)) return false;
+  data = WIN32_FIND_DATAW{};
+  data.dwFileAttributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo);
+  FillTimesAndSize(full, st, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime, data.nFileSizeHigh,
+                   data.nFileSizeLow);
+  const std::wstring wide = win::Utf8ToWide(name);
+  const size_t n = std::min(wide.size(), static_cast<size_t>(MAX_PATH - 1));
+  std::wmemcpy(data.cFileName, wide.c_str(), n);
+  data.cFileName[n] = 0;
+  return true;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
+  if (pattern == nullptr || data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (*pattern == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::wstring wpattern(pattern);
+  const auto slash = wpattern.find_last_of(L'/');
+  const std::string dir = slash == std::wstring::npos ? "." : (slash == 0 ? "/" : Narrow(wpattern.substr(0, slash).c_str()));
+  const std::wstring namePattern = slash == std::wstring::npos ? wpattern : wpattern.substr(slash + 1);
+  auto find = std::make_shared<FindObject>();
+  if (namePattern.find_first_of(L"*?") == std::wstring::npos) {
+    FindEntry entry;
+    entry.name = Narrow(namePattern.c_str());
+    if (namePattern.empty() || !FillFindData(dir, entry.name, entry.data)) {
+      FailPath(namePattern.empty() ? ENOENT : errno, dir + "/" + entry.name);
+      return INVALID_HANDLE_VALUE;
+    }
+    find->entries.push_back(std::move(entry));
+  } else {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+      SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    while (dirent* e = readdir(d)) {
+      FindEntry entry;
+      entry.name = e->d_name;
+      if (!WildcardMatch(namePattern, win::Utf8ToWide(entry.name))) continue;
+      if (FillFindData(dir, entry.name, entry.data)) find->entries.push_back(std::move(entry));
+    }
+    closedir(d);
+    // Sorted by name, as NTFS lists them, so that listings are stable.
+    std::sort(find->entries.begin(), find->entries.end(),
+              [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
+    if (find->entries.empty()) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  *data = find->entries[0].data;
+  find->next = 1;
+  SetLastError(ERROR_SUCCESS);
+  return AddHandle(find);
+}
+
+BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* data) {
+  auto find = LookupHandleAs<FindObject>(h);
+  if (!find) return FALSE;
+  if (data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (find->next >= find->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = find->entries[find->next++].data;
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE h) {
+  if (!LookupHandleAs<FindObject>(h)) return FALSE;
+  return RemoveHandle(h) ? TRUE : FALSE;
+}
+
+// ---- folders and paths ----
+
+DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
+  std::wstring path = win::TempDir();
+  if (path.empty() || path.back() != L'/') path += L'/';
+  return CopyOut(path, buffer, size);
+}
+
+UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR out) {
+  if (dir == nullptr || out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::wstring base(dir);
+  if (base.empty()) base = L".";
+  if (base.back() != L'/') base += L'/';
+  if (prefix != nullptr) base += std::wstring(prefix).substr(0, 3);
+  if (base.size() + 8 + 1 > MAX_PATH) {  // four hex digits, ".tmp" and the null must fit in MAX_PATH
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return 0;
+  }
+  auto nameFor = [&](UINT number) {
+    wchar_t hex[8];
+    std::swprintf(hex, 8, L"%X", number & 0xFFFFu);
+    return base + hex + L".tmp";
+  };
+  if (unique != 0) {  // only makes the name
+    const std::wstring name = nameFor(unique);
+    std::wmemcpy(out, name.c_str(), name.size() + 1);
+    return unique & 0xFFFFu;
+  }
+  struct stat st {};
+  const std::string narrowDir = Narrow(dir[0] ? dir : L".");
+  if (stat(narrowDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  UINT start = (GetTickCount() ^ static_cast<UINT>(getpid())) & 0xFFFFu;
+  if (start == 0) start = 1;
+  for (UINT i = 0; i < 0xFFFFu; ++i) {
+    UINT number = (start + i) & 0xFFFFu;
+    if (number == 0) continue;
+    const std::wstring name = nameFor(number);
+    const int fd = open(win::WideToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      std::wmemcpy(out, name.c_str(), name.size() + 1);
+      return number;
+    }
+    if (errno != EEXIST) {
+      SetLastErrorFromErrno(errno);
+      return 0;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return 0;
+}
+
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
+  std::vector<char> cwd(PATH_MAX);
+  if (getcwd(cwd.data(), cwd.size()) == nullptr) {
+    SetLastErrorFromErrno(errno);
+    return 0;
+  }
+  return CopyOut(win::Utf8ToWide(cwd.data()), buffer, size);
+}
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+  if (!CheckPath(path)) return FALSE;
+  const std::string p = Narrow(path);
+  if (chdir(p.c_str()) != 0) {
+    SetLastError(errno == ENOTDIR ? ERROR_DIRECTORY : (errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(errno)));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR dir, ULARGE_INTEGER* freeToCaller, ULARGE_INTEGER* total, ULARGE_INTEGER* totalFree) {
+  const std::string p = dir == nullptr || *dir == 0 ? "." : Narrow(dir);
+  struct statvfs vfs {};
+  if (statvfs(p.c_str(), &vfs) != 0) {
+    FailPath(errno, p);
+    return FALSE;
+  }
+  const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  if (freeToCaller != nullptr) freeToCaller->QuadPart = vfs.f_bavail * unit;
+  if (total != nullptr) total->QuadPart = vfs.f_blocks * unit;
+  if (totalFree != nullptr) totalFree->QuadPart = vfs.f_bfree * unit;
+  return TRUE;
+}
+
+DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart) {
+  if (path == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (*path == 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::wstring input(path);
+  if (input[0] != L'/') {
+    wchar_t cwd[PATH_MAX];
+    const DWORD n = GetCurrentDirectoryW(PATH_MAX, cwd);
+    if (n == 0 || n >= PATH_MAX) return 0;
+    input = std::wstring(cwd) + L"/" + input;
+  }
+  // Lexical clean-up, as Windows does it: "." and ".." resolved, repeated separators
+  // merged, a trailing separator kept; symbolic links are not followed.
+  std::vector<std::wstring> parts;
+  size_t pos = 0;
+  while (pos <= input.size()) {
+    const size_t next = std::min(input.find(L'/', pos), input.size());
+    const std::wstring part = input.substr(pos, next - pos);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != L".") {
+      parts.push_back(part);
+    }
+    pos = next + 1;
+  }
+  std::wstring full;
+  for (const auto& part : parts) full += L"/" + part;
+  const bool trailing = input.back() == L'/' || input.ends_with(L"/.") || input.ends_with(L"/..");
+  if (full.empty()) {
+    full = L"/";
+  } else if (trailing) {
+    full += L"/";
+  }
+  const DWORD result = CopyOut(full, buffer, size);
+  if (result < full.size() + 1 && filePart != nullptr) {
+    const size_t slash = full.find_last_of(L'/');
+    *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
+  }
+  return result;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
+  if (module != nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  const std::wstring path = win::ProgramPath();
+  if (path.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  if (buffer == nullptr || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // As on Windows: a path that does not fit is cut, null-terminated, and the full
+  // buffer size is returned with ERROR_INSUFFICIENT_BUFFER.
+  if (path.size() + 1 > size) {
+    std::wmemcpy(buffer, path.c_str(), size - 1);
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::wmemcpy(buffer, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
