@@ -1,0 +1,98 @@
+// dealerdesk's own controls: the picture button of the main window's short-cut pictures
+// and the combo box whose drop-down is a check list.
+#pragma once
+#include <QComboBox>
+#include <QPixmap>
+#include <QWidget>
+
+class QFrame;
+class QListWidget;
+
+namespace dealer {
+
+// A picture that acts as a button and lifts by 2 pixels while the mouse is over it.
+class TASActiveButton : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TASActiveButton(QWidget* parent = nullptr);
+
+  QString About;
+  void SetPicture(const QPixmap& p);
+  const QPixmap& Picture() const { return picture_; }
+  void SetAutoSize(bool on);
+  bool AutoSize() const { return autoSize_; }
+  void SetCenter(bool on);
+  bool Center() const { return center_; }
+  void SetStretch(bool on);
+  bool Stretch() const { return stretch_; }
+  void SetProportional(bool on);
+  bool Proportional() const { return proportional_; }
+  bool IncrementalDisplay = false;
+  // Design mode: a dotted frame along the edges and no lifting.
+  void SetDesigning(bool on);
+  bool Active() const { return active_; }
+  // Where the picture is drawn in the client area.
+  QRect DestRect() const;
+
+ signals:
+  void OnActiveChange(bool active);
+  void OnClick();
+  void OnDblClick();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void PictureChanged();
+  void SetActive(bool on);
+  QPixmap picture_;
+  bool autoSize_ = false, center_ = false, stretch_ = false, proportional_ = false;
+  bool designing_ = false, active_ = false, pressed_ = false;
+};
+
+// A combo box whose drop-down is a check list; its text is the ticked items in list
+// order joined by ",", each trimmed and cut before the first SplitterFlag.
+class TXSpaceMutiSelectComboBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TXSpaceMutiSelectComboBox(QWidget* parent = nullptr);
+  ~TXSpaceMutiSelectComboBox() override;
+
+  bool HorzScrollBar = false;
+  QString SplitterFlag = QStringLiteral(" ");
+
+  QString Text() const { return text_; }
+  const QList<int>& CheckedIndexes() const { return checked_; }
+  void SetCheckedIndexes(const QList<int>& indexes);  // and the text to match
+
+  void showPopup() override;
+  void hidePopup() override;
+  // The drop-down and its check list (for forms that look inside, and for tests).
+  QFrame* Popup() const { return popup_; }
+  QListWidget* CheckList() const { return list_; }
+  void SelectAll();
+  void DeselectAll();
+
+ signals:
+  void TextChanged(const QString& text);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+
+ private:
+  void TakeFromPopup();
+  QString JoinChecked() const;
+  QFrame* popup_;
+  QListWidget* list_;
+  QList<int> checked_;
+  QString text_;
+};
+
+}  // namespace dealer
