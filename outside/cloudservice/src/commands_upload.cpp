@@ -231,9 +231,11 @@ void RegisterUploadCommands(Service& service) {
 
   service.Register({"Upload.block", Auth::kToken, false, [&service](Request& r) {
     Store& store = service.store();
-    std::string tk;
+    std::string tk, sessKey;
     std::vector<BlockRef> blocks;
-    if (!store.Transfer(r.Param("tid"), r.account->id, &tk, &blocks)) return Reply::Error(kErrTransfer, "unknown transfer");
+    if (!store.Transfer(r.Param("tid"), r.account->id, &tk, &blocks, &sessKey) || (r.Has("sess_key") && r.Param("sess_key") != sessKey)) {
+      return Reply::Error(kErrTransfer, "unknown transfer");
+    }
     int64_t index = r.Int("bidx");
     std::string hash = r.Param("bhash");
     const BlockRef* block = nullptr;

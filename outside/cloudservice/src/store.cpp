@@ -421,12 +421,14 @@ void Store::PutTransfer(const std::string& tid, int64_t account, const std::stri
   db_.Exec("COMMIT");
 }
 
-bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks) {
+bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
+                     std::string* sessKey) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt t(db_, "SELECT tk FROM transfers WHERE tid=? AND account=?");
+  Stmt t(db_, "SELECT tk, sess_key FROM transfers WHERE tid=? AND account=?");
   t.Bind(1, tid).Bind(2, account);
   if (!t.Step()) return false;
   *tk = t.Text(0);
+  if (sessKey) *sessKey = t.Text(1);
   Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? ORDER BY idx");
   s.Bind(1, tid);
   blocks->clear();

@@ -135,7 +135,8 @@ class Store {
   void SetTicketEtk(const std::string& tk, const std::string& etk);
   void PutTransfer(const std::string& tid, int64_t account, const std::string& tk, const std::string& sessKey,
                    const std::vector<BlockRef>& blocks);
-  bool Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks);
+  bool Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
+                std::string* sessKey = nullptr);
 
   Db& db() { return db_; }
   const std::string& dataDir() const { return dataDir_; }

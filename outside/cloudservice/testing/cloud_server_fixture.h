@@ -30,7 +30,7 @@ namespace cloudservice::testing {
 struct ServerOptions {
   bool tls = false;
   int pollTimeoutSeconds = 60;
-  std::string signSecret;  // empty: the service default
+  std::string signSecret{};  // empty: the service default
   int64_t quota = 0;       // 0: the service default (10 GiB)
   int64_t maxFileSize = 0; // 0: the service default
 };
@@ -43,11 +43,11 @@ struct AccountCookies {
 };
 
 struct FaultSpec {
-  std::string method;  // empty: any request; "ClientPush/poll" for the poll
+  std::string method{};  // empty: any request; "ClientPush/poll" for the poll
   int count = 1;       // the next count matching requests
   int errnoValue = 0;  // an XML reply with this errno
   int httpStatus = 0;  // a bare status (with errno/errmsg headers when errnoValue is set)
-  std::string errmsg;
+  std::string errmsg{};
   int delayMs = 0;        // answered that much later
   bool truncate = false;  // body cut to half (corrupt document)
   bool cut = false;       // connection closed in the middle of the body

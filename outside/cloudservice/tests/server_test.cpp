@@ -80,7 +80,9 @@ class ServiceTest : public ::testing::Test {
       size_t at = 0;
       for (int k = 0; k < i; ++k) at = cmp.body.find("<block_info", at + 1);
       found = XmlAttr(cmp.body.substr(at), "block_info", "found");
-      if (found != "1") EXPECT_EQ(SendBlock(c, tid, data, i).Errno(), "0");
+      if (found != "1") {
+        EXPECT_EQ(SendBlock(c, tid, data, i).Errno(), "0");
+      }
     }
     auto commit = c.Call("Upload.commit", {{"tid", tid}});
     EXPECT_EQ(commit.Errno(), "0");

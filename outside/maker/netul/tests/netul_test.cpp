@@ -347,4 +347,32 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   EXPECT_GE(zlib_compressBound(1000), 1000u);
 }
 
+TEST(NetulTlsTest, HttpsWithTheServersCertificate) {
+  CloudServer server(cloudservice::testing::ServerOptions{.tls = true});
+  ASSERT_TRUE(server.running());
+  auto account = server.CreateAccount("600", "pw");
+  IHttpLibrary* library = HttpInit();
+  std::string url = server.baseUrl() + "/intf.php?" + ApiQuery("User.getConfigV4", "", server.signSecret());
+  std::string cookie = "q=" + account.q + "; t=" + account.t + "; ";
+  auto fetch = [&](Recorder* r) {
+    IHttpTask* task = library->CreateTask();
+    task->SetCallback(r);
+    task->SetHeaderA("Cookie", cookie.c_str());
+    task->SetOptionInt("retry", 0);
+    EXPECT_TRUE(task->StartA(0, url.c_str()));
+    EXPECT_TRUE(r->WaitFinal());
+    task->Release();
+  };
+  Recorder unknown;
+  fetch(&unknown);
+  EXPECT_EQ(unknown.Last().state, 3) << "the certificate is not trusted yet";
+  EXPECT_EQ(unknown.Last().httpStatus, 0);
+  ASSERT_TRUE(library->SetStringOption("ca_file", server.certificatePath().c_str()));
+  Recorder trusted;
+  fetch(&trusted);
+  EXPECT_EQ(trusted.Last().state, 2);
+  EXPECT_EQ(XmlAttr(trusted.body, "api", "http"), server.hostPort());
+  HttpUninit(library);
+}
+
 }  // namespace
