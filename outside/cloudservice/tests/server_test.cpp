@@ -217,6 +217,13 @@ TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
   EXPECT_NE(addr.Attr("ver"), "0");
   EXPECT_EQ(Download(other, "/copy.bin", true, false), data);
 
+  // The instant upload still counts against the space of the account.
+  auto small = server.CreateAccount("30003", "pw-3", 1000);
+  ApiClient tight(server);
+  ASSERT_TRUE(tight.Login(small));
+  EXPECT_EQ(GetAddr(tight, "/copy.bin", data).Errno(), "2007");
+  EXPECT_EQ(GetAddr(tight, "/tiny.txt", "tiny").Errno(), "0");
+
   // A file that shares its first block with the stored one: only the second block is missing.
   std::string mixed = data.substr(0, 524288) + Bytes(3000, 2);
   auto addr2 = GetAddr(other, "/mixed.bin", mixed);

@@ -750,12 +750,14 @@ class Library final : public IHttpLibrary {
       graveyard_.clear();
 
       auto now = Clock::now();
-      int waitMs = 100;
+      int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
       for (auto& t : Snapshot()) {
         if (t->released_ || t->done_) continue;
         if (t->waitingRetry_) {
+          waitMs = std::min(waitMs, 100);
           if (now >= t->retryAt_) {
             BeginAttempt(t.get());
+            waitMs = 1;  // let curl start the new attempt right away
           } else {
             waitMs = std::min<int>(waitMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                              t->retryAt_ - now).count()) + 1);
