@@ -168,7 +168,7 @@ TEST_F(Profile, CreatesFilesButNotFolders) {
   EXPECT_EQ(files, 1);
 }
 
-TEST_F(Profile, Utf16FilesStayUtf16) {
+TEST_F(Profile, FileEncodingIsKept) {
   std::wstring text = L"[Setting]\r\nPath=C:\\\u6587\u4ef6\r\nEmoji=\U0001F600\r\n";
   WriteBytes(ini_, std::string("\xFF\xFE", 2) + win::WideToUtf16Le(text));
   wchar_t buf[64];
@@ -181,6 +181,12 @@ TEST_F(Profile, Utf16FilesStayUtf16) {
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
   EXPECT_EQ(win::Utf16LeToWide(bytes.substr(2)), text + L"Name=\u540d\u524d\r\n");
+
+  // A UTF-8 byte-order mark is not part of the first line and is kept.
+  WriteBytes(ini_, "\xEF\xBB\xBF[A]\r\nk=1\r\n");
+  EXPECT_EQ(GetPrivateProfileIntW(L"A", L"k", 0, file_.c_str()), 1u);
+  ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"k", L"2", file_.c_str()));
+  EXPECT_EQ(ReadBytes(ini_), "\xEF\xBB\xBF[A]\r\nk=2\r\n");
 }
 
 TEST_F(Profile, DamagedOrUnreadableFilesGiveDefaultsAndAreNotRewritten) {
