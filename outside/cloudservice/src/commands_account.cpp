@@ -1,4 +1,6 @@
 // Configuration, hosts, login and the account's details.
+#include <map>
+
 #include "service.h"
 
 namespace cloudservice {
@@ -30,7 +32,8 @@ void RegisterAccountCommands(Service& service) {
 
   service.Register({"User.login", Auth::kCookies, false, [&service](Request& r) {
     Session session;
-    std::string token = service.NewSession(*r.account, &session);
+    std::string token = service.NewSession(*r.account, &session, Find(r.query, "devid"), Find(r.query, "devtype"),
+                                           Find(r.query, "devname"));
     service.store().RecordLogin(r.account->id, r.remoteIp, Now());
     XmlReply reply;
     reply.Attr("qid", r.account->qid).Attr("token", token).Attr("key", session.key).Attr("iv", session.iv);
@@ -52,6 +55,21 @@ void RegisterAccountCommands(Service& service) {
         .Attr("ver", a.ver)
         .Attr("count_node", service.store().NodeCount(a.id))
         .Attr("is_certified_user", 1);
+    return Reply::Xml(reply.Finish());
+  }});
+
+  // The devices the account is signed in on, one per device id, the latest sign-in of each.
+  service.Register({"User.getUserDevices", Auth::kToken, false, [&service](Request& r) {
+    std::map<std::string, Session> latest;
+    for (const auto& s : service.SessionsOf(r.account->id)) {
+      auto& slot = latest[s.devid];
+      if (s.loginTime >= slot.loginTime) slot = s;
+    }
+    XmlReply reply;
+    reply.Attr("server_time", Now());
+    for (const auto& [devid, s] : latest) {
+      reply.Child("devices").Attr("devid", devid).Attr("devtype", s.devtype).Attr("devname", s.devname).Attr("time", s.loginTime);
+    }
     return Reply::Xml(reply.Finish());
   }});
 

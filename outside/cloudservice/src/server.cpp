@@ -227,7 +227,7 @@ struct Server::Impl {
       auto query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
       WriteReply(res, HandlePoll(*service, query, ParseCookie(req.get_header_value("Cookie"))), fault);
     });
-    http->Get("/speedtest.dat", [this](const httplib::Request& req, httplib::Response& res) {
+    http->Get("/speedtest.(dat|css)", [this](const httplib::Request& req, httplib::Response& res) {
       auto fault = service->faults().Take("speedtest");
       if (ApplyFault(fault, req, res)) return;
       Reply r;

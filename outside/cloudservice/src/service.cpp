@@ -121,7 +121,8 @@ Reply Service::Handle(Request& request) {
   return command->handler(request);
 }
 
-std::string Service::NewSession(const Account& account, Session* out) {
+std::string Service::NewSession(const Account& account, Session* out, const std::string& devid, const std::string& devtype,
+                               const std::string& devname) {
   static const char* alnum = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string token = RandomToken(32);
   Session s;
@@ -129,12 +130,25 @@ std::string Service::NewSession(const Account& account, Session* out) {
   s.qid = account.qid;
   s.key = RandomToken(32, alnum);
   s.iv = RandomToken(16, alnum);
+  s.devid = devid;
+  s.devtype = devtype;
+  s.devname = devname;
+  s.loginTime = Now();
   {
     std::lock_guard<std::mutex> lock(sessionMutex_);
     sessions_[Sha256Hex(token)] = s;
   }
   if (out) *out = s;
   return token;
+}
+
+std::vector<Session> Service::SessionsOf(int64_t account) {
+  std::lock_guard<std::mutex> lock(sessionMutex_);
+  std::vector<Session> out;
+  for (const auto& [key, s] : sessions_) {
+    if (s.account == account) out.push_back(s);
+  }
+  return out;
 }
 
 std::optional<Session> Service::SessionByToken(const std::string& token) {

@@ -47,6 +47,8 @@ struct Session {
   std::string qid;
   std::string key;  // 32 characters: AES-256 key of the transfer blocks
   std::string iv;   // 16 characters
+  std::string devid, devtype, devname;
+  int64_t loginTime = 0;
 };
 
 struct Request {
@@ -128,8 +130,10 @@ class Service {
   // Checks signature and login, then runs the command.
   Reply Handle(Request& request);
 
-  std::string NewSession(const Account& account, Session* out);
+  std::string NewSession(const Account& account, Session* out, const std::string& devid = {},
+                         const std::string& devtype = {}, const std::string& devname = {});
   std::optional<Session> SessionByToken(const std::string& token);
+  std::vector<Session> SessionsOf(int64_t account);
 
   // Waits until the account's version differs from ver or the time is up; true on a change.
   bool WaitForChange(int64_t account, int64_t ver, int seconds);

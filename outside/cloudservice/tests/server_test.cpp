@@ -171,6 +171,10 @@ TEST_F(ServiceTest, ConfigurationPointsBackAndLoginGivesTokenKeyAndIv) {
   ASSERT_TRUE(other.Login(account));
   EXPECT_NE(other.token, api.token);
   EXPECT_EQ(api.Call("File.getVersion").Errno(), "0");
+  auto devices = api.Call("User.getUserDevices");
+  EXPECT_EQ(devices.Attr("devid", "devices"), "dev-1") << "both sessions come from one device";
+  EXPECT_EQ(devices.body.find("<devices", devices.body.find("<devices") + 1), std::string::npos);
+  EXPECT_EQ(devices.Attr("devname", "devices"), "test box");
 }
 
 TEST_F(ServiceTest, WholeFileUploadCompressedAndEncryptedThenDownload) {
