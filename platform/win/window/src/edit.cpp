@@ -1,0 +1,324 @@
+// The system class "EDIT": a single-line edit control drawn with GDI and driven only by
+// messages, so that superclasses see and can filter every key.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cwctype>
+
+#include "window_internal.h"
+
+namespace win::wnd {
+namespace {
+
+struct Edit {
+  std::wstring text;
+  int caret = 0;
+  int anchor = 0;  // selection is [min(anchor, caret), max(...))
+  int limit = 30000;
+  int scroll = 0;  // first visible pixel
+  bool modified = false;
+  bool focused = false;
+  wchar_t password = L'*';
+};
+
+Edit* EditOf(HWND hwnd) {
+  auto w = Get(hwnd);
+  return w ? static_cast<Edit*>(w->control) : nullptr;
+}
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+void Notify(HWND hwnd, WORD code) {
+  HWND parent = GetParent(hwnd);
+  if (parent != nullptr)
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+}
+
+std::wstring Shown(HWND hwnd, const Edit& e) {
+  return (Style(hwnd) & ES_PASSWORD) ? std::wstring(e.text.size(), e.password) : e.text;
+}
+
+void Replace(HWND hwnd, Edit& e, std::wstring insert, bool notify) {
+  const DWORD style = Style(hwnd);
+  std::wstring clean;
+  for (wchar_t c : insert) {
+    if (c == L'\r' || c == L'\n') continue;  // single line
+    if ((style & ES_NUMBER) && !(c >= L'0' && c <= L'9')) continue;
+    if (style & ES_UPPERCASE) c = static_cast<wchar_t>(std::towupper(c));
+    if (style & ES_LOWERCASE) c = static_cast<wchar_t>(std::towlower(c));
+    clean += c;
+  }
+  const int a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
+  if (clean.empty() && a == b) return;  // nothing typed survived the filters
+  const int room = e.limit - static_cast<int>(e.text.size()) + (b - a);
+  if (static_cast<int>(clean.size()) > room) {
+    clean.resize(static_cast<size_t>(std::max(0, room)));
+    if (notify) Notify(hwnd, EN_MAXTEXT);
+  }
+  e.text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), clean);
+  e.caret = e.anchor = a + static_cast<int>(clean.size());
+  e.modified = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (notify) {
+    Notify(hwnd, EN_UPDATE);
+    Notify(hwnd, EN_CHANGE);
+  }
+}
+
+HFONT FontOf(HWND hwnd) {
+  auto f = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0));
+  return f != nullptr ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int TextWidth(HDC dc, const std::wstring& s, int n) {
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, s.c_str(), n, &sz);
+  return sz.cx;
+}
+
+int CaretFromX(HWND hwnd, Edit& e, int x) {
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, FontOf(hwnd));
+  const std::wstring shown = Shown(hwnd, e);
+  int best = 0;
+  for (int i = 0; i <= static_cast<int>(shown.size()); ++i) {
+    if (TextWidth(dc, shown, i) - e.scroll <= x) best = i;
+  }
+  if (best < static_cast<int>(shown.size())) {
+    const int left = TextWidth(dc, shown, best), right = TextWidth(dc, shown, best + 1);
+    if (x + e.scroll > (left + right) / 2) ++best;
+  }
+  ReleaseDC(hwnd, dc);
+  return best;
+}
+
+void Paint(HWND hwnd, Edit& e) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (dc == nullptr) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HWND parent = GetParent(hwnd);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  LRESULT brush = parent != nullptr ? SendMessageW(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                                   reinterpret_cast<LPARAM>(hwnd))
+                                    : 0;
+  if (brush != 0) FillRect(dc, &rc, reinterpret_cast<HBRUSH>(brush));
+  else if (GetBkMode(dc) == OPAQUE) FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+  SelectObject(dc, FontOf(hwnd));
+  const std::wstring shown = Shown(hwnd, e);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  const int width = rc.right - rc.left;
+  const int full = TextWidth(dc, shown, static_cast<int>(shown.size()));
+  const int caretX = TextWidth(dc, shown, e.caret);
+  // Keep the caret in view.
+  if (caretX - e.scroll > width - 2) e.scroll = caretX - width + 2;
+  if (caretX - e.scroll < 0) e.scroll = caretX;
+  int x0 = -e.scroll;
+  const DWORD style = Style(hwnd);
+  if (full < width) {
+    e.scroll = 0;
+    x0 = (style & ES_CENTER) ? (width - full) / 2 : (style & ES_RIGHT) ? width - full - 1 : 0;
+  }
+  const int y = (rc.bottom - rc.top - tm.tmHeight) / 2;
+  const int a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, x0, y, shown.c_str(), static_cast<int>(shown.size()));
+  if (a != b && (e.focused || (style & ES_NOHIDESEL))) {
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    TextOutW(dc, x0 + TextWidth(dc, shown, a), y, shown.c_str() + a, b - a);
+  }
+  if (e.focused && !(style & ES_READONLY)) {
+    RECT caret{x0 + caretX, y, x0 + caretX + 1, y + tm.tmHeight};
+    FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+  }
+  EndPaint(hwnd, &ps);
+}
+
+void Move(HWND hwnd, Edit& e, int to, bool extend) {
+  e.caret = std::clamp(to, 0, static_cast<int>(e.text.size()));
+  if (!extend) e.anchor = e.caret;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+std::wstring Selected(const Edit& e) {
+  const int a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
+  return e.text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Edit* e = EditOf(hwnd);
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (e == nullptr && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const bool readOnly = (Style(hwnd) & ES_READONLY) != 0;
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* ed = new Edit();
+      const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      if (cs != nullptr && cs->lpszName != nullptr) ed->text = cs->lpszName;
+      ed->caret = ed->anchor = 0;
+      w->control = ed;
+      return TRUE;
+    }
+    case WM_NCDESTROY:
+      delete e;
+      w->control = nullptr;
+      return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+    case WM_SETTEXT:
+      e->text.clear();
+      e->caret = e->anchor = 0;
+      Replace(hwnd, *e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
+      e->caret = e->anchor = 0;
+      e->modified = false;
+      DefWindowProcW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(e->text.c_str()));
+      Notify(hwnd, EN_CHANGE);
+      return TRUE;
+    case WM_GETTEXT: {
+      if (wParam == 0 || lParam == 0) return 0;
+      auto* out = reinterpret_cast<LPWSTR>(lParam);
+      const size_t n = std::min<size_t>(e->text.size(), wParam - 1);
+      std::wmemcpy(out, e->text.data(), n);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
+    case WM_PAINT: Paint(hwnd, *e); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+      e->focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      e->focused = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      SetFocus(hwnd);
+      SetCapture(hwnd);
+      Move(hwnd, *e, CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)), (wParam & MK_SHIFT) != 0);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (GetCapture() == hwnd && (wParam & MK_LBUTTON)) Move(hwnd, *e, CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)), true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      e->anchor = 0;
+      Move(hwnd, *e, static_cast<int>(e->text.size()), true);
+      return 0;
+    case WM_KEYDOWN: {
+      const bool shift = GetKeyState(VK_SHIFT) < 0;
+      const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+      switch (wParam) {
+        case VK_LEFT: Move(hwnd, *e, e->caret - 1, shift); return 0;
+        case VK_RIGHT: Move(hwnd, *e, e->caret + 1, shift); return 0;
+        case VK_HOME: Move(hwnd, *e, 0, shift); return 0;
+        case VK_END: Move(hwnd, *e, static_cast<int>(e->text.size()), shift); return 0;
+        case VK_DELETE:
+          if (readOnly) return 0;
+          if (e->anchor == e->caret && e->caret < static_cast<int>(e->text.size())) e->anchor = e->caret + 1;
+          if (e->anchor != e->caret) Replace(hwnd, *e, L"", true);
+          return 0;
+        default:
+          if (ctrl && wParam == 'A') {
+            e->anchor = 0;
+            Move(hwnd, *e, static_cast<int>(e->text.size()), true);
+          }
+          return 0;
+      }
+    }
+    case WM_CHAR: {
+      const wchar_t c = static_cast<wchar_t>(wParam);
+      switch (c) {
+        case 1: return 0;  // Ctrl+A is handled as a key
+        case 3: SendMessageW(hwnd, WM_COPY, 0, 0); return 0;
+        case 22: SendMessageW(hwnd, WM_PASTE, 0, 0); return 0;
+        case 24: SendMessageW(hwnd, WM_CUT, 0, 0); return 0;
+        case L'\b':
+          if (readOnly) return 0;
+          if (e->anchor == e->caret && e->caret > 0) e->anchor = e->caret - 1;
+          if (e->anchor != e->caret) Replace(hwnd, *e, L"", true);
+          return 0;
+        default:
+          if (readOnly || c < 0x20) return 0;
+          Replace(hwnd, *e, std::wstring(1, c), true);
+          return 0;
+      }
+    }
+    case WM_COPY:
+    case WM_CUT: {
+      if (Style(hwnd) & ES_PASSWORD) return 0;  // passwords never reach the clipboard
+      const std::wstring sel = Selected(*e);
+      if (!sel.empty()) {
+        RunOnGui([sel] {
+          if (QGuiApplication::clipboard() != nullptr) QGuiApplication::clipboard()->setText(QString::fromStdWString(sel));
+        });
+        if (msg == WM_CUT && !readOnly) Replace(hwnd, *e, L"", true);
+      }
+      return 0;
+    }
+    case WM_PASTE: {
+      if (readOnly || !OnGuiThread() || QGuiApplication::clipboard() == nullptr) return 0;
+      Replace(hwnd, *e, QGuiApplication::clipboard()->text().toStdWString(), true);
+      return 0;
+    }
+    case WM_CLEAR:
+      if (!readOnly) Replace(hwnd, *e, L"", true);
+      return 0;
+    case EM_GETSEL: {
+      const DWORD a = static_cast<DWORD>(std::min(e->anchor, e->caret));
+      const DWORD b = static_cast<DWORD>(std::max(e->anchor, e->caret));
+      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = a;
+      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = b;
+      return MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b));
+    }
+    case EM_SETSEL: {
+      const int n = static_cast<int>(e->text.size());
+      int a = static_cast<int>(static_cast<LONG>(wParam)), b = static_cast<int>(static_cast<LONG>(lParam));
+      if (a < 0) {
+        a = b = e->caret;  // -1 removes the selection
+      } else {
+        if (b < 0) b = n;
+        a = std::min(a, n);
+        b = std::min(b, n);
+      }
+      e->anchor = a;
+      e->caret = b;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case EM_REPLACESEL: Replace(hwnd, *e, lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"", false); return 0;
+    case EM_LIMITTEXT: e->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam); return 0;
+    case EM_GETLIMITTEXT: return e->limit;
+    case EM_GETMODIFY: return e->modified ? TRUE : FALSE;
+    case EM_SETMODIFY: e->modified = wParam != 0; return 0;
+    case EM_SETPASSWORDCHAR: e->password = wParam != 0 ? static_cast<wchar_t>(wParam) : L'*'; return 0;
+    case EM_SETREADONLY: {
+      LONG_PTR s = GetWindowLongPtrW(hwnd, GWL_STYLE);
+      SetWindowLongPtrW(hwnd, GWL_STYLE, wParam ? (s | ES_READONLY) : (s & ~static_cast<LONG_PTR>(ES_READONLY)));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_GETRECT:
+      if (lParam != 0) GetClientRect(hwnd, reinterpret_cast<LPRECT>(lParam));
+      return 0;
+    case EM_SETRECT:
+    case EM_SETMARGINS: return 0;
+    case EM_CANUNDO: return FALSE;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace win::wnd

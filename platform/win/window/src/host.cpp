@@ -1,0 +1,415 @@
+// The Qt side of shown top-level windows: one HostWidget per shown window on the GUI
+// thread, which shows the window's surface and turns Qt input into window messages.
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+#include <array>
+#include <atomic>
+
+#include "win/detail/queue.h"
+#include "win/sync.h"
+#include "win/window.h"
+#include "window_internal.h"
+
+namespace win::wnd {
+namespace {
+
+std::array<std::atomic<unsigned char>, 256> g_keys{};  // bit 0x80 down, bit 1 toggled
+std::mutex g_inputMu;
+QPoint g_cursor;
+HWND g_mouseWindow = nullptr;
+
+int VirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Slash: return 0xBF;
+    case Qt::Key_Semicolon: return 0xBA;
+    case Qt::Key_Equal: return 0xBB;
+    default: return 0;
+  }
+}
+
+void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessageW(hwnd, msg, wParam, lParam); }
+
+}  // namespace
+
+class HostWidget : public QWidget {
+ public:
+  explicit HostWidget(HWND hwnd) : hwnd_(hwnd) {
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    auto w = Get(hwnd_);
+    if (!w || !w->surface) return;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    p.drawImage(e->rect(), w->surface->image, e->rect());
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, WM_MOUSEMOVE); }
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 0)); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 1)); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 2)); }
+
+  void wheelEvent(QWheelEvent* e) override {
+    const QPoint global = geometry().topLeft() + e->position().toPoint();
+    SetLastCursorPos(global);
+    HWND target = Target(e->position().toPoint());
+    if (target == nullptr || !IsWindowEnabled(target)) return;
+    const int delta = e->angleDelta().y();
+    Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(Keys()), delta), MAKELPARAM(global.x(), global.y()));
+  }
+
+  void leaveEvent(QEvent*) override {
+    HWND old = MouseWindow();
+    SetMouseWindow(nullptr, g_cursor);
+    if (old != nullptr) NotifyMouseLeft(old);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    HWND target = KeyTarget();
+    if (target == nullptr) return;
+    for (QChar c : e->commitString()) Post(target, WM_CHAR, c.unicode(), 1);
+    e->accept();
+  }
+
+  void focusInEvent(QFocusEvent*) override {
+    auto w = Get(hwnd_);
+    if (!w || w->thread != GetCurrentThreadId()) return;
+    HWND f = GetFocus();
+    if (f == nullptr || TopLevel(f) != hwnd_) SetActiveWindow(hwnd_);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the window decides in its WM_CLOSE handling
+    Post(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
+
+ private:
+  static WPARAM Keys() {
+    WPARAM k = 0;
+    if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) k |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) k |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
+    return k;
+  }
+
+  // kind: 0 down, 1 up, 2 double click.
+  UINT ButtonMessage(Qt::MouseButton b, int kind) {
+    UINT base = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    const int vk = b == Qt::RightButton ? VK_RBUTTON : b == Qt::MiddleButton ? VK_MBUTTON : VK_LBUTTON;
+    SetKeyDown(vk, kind != 1);
+    return base + static_cast<UINT>(kind);
+  }
+
+  HWND Target(QPoint local) {
+    HWND cap = GetCapture();
+    if (cap != nullptr) return cap;
+    auto w = Get(hwnd_);
+    if (!w) return nullptr;
+    if (w->windowRgn && !w->windowRgn->contains(local)) return nullptr;
+    return DeepestChildAt(hwnd_, local);
+  }
+
+  void Mouse(QMouseEvent* e, UINT msg) {
+    const QPoint local = e->position().toPoint();
+    const QPoint global = geometry().topLeft() + local;
+    SetLastCursorPos(global);
+    HWND target = Target(local);
+    if (target == nullptr) return;
+    auto tw = Get(target);
+    if (!tw) return;
+    if (msg == WM_MOUSEMOVE && GetCapture() == nullptr) {
+      HWND old = MouseWindow();
+      if (old != target) {
+        SetMouseWindow(target, global);
+        if (old != nullptr) NotifyMouseLeft(old);
+      }
+      NotifyMouseMoved(target, global);
+    }
+    if (!IsWindowEnabled(target)) return;  // disabled windows get no mouse input
+    if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
+      if (!(tw->cls->style & CS_DBLCLKS)) msg -= 2;  // without CS_DBLCLKS it is a second press
+    }
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    if (tw->thread == GetCurrentThreadId()) {
+      const LRESULT hit = HTCLIENT;
+      SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, msg));
+      if (press && GetActiveWindow() != hwnd_ && !(Get(hwnd_)->exStyle & WS_EX_NOACTIVATE)) {
+        if (SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(hit, msg)) !=
+            MA_NOACTIVATE)
+          SetActiveWindow(hwnd_);
+      }
+    }
+    const QPoint client = global - ScreenOrigin(*tw);
+    WPARAM keys = Keys();
+    Post(target, msg, keys, MAKELPARAM(client.x(), client.y()));
+  }
+
+  HWND KeyTarget() {
+    HWND f = GetFocus();
+    if (f != nullptr && TopLevel(f) == hwnd_) return f;
+    return hwnd_;
+  }
+
+  void Key(QKeyEvent* e, bool down) {
+    const int vk = VirtualKey(e->key());
+    if (vk == 0 && e->text().isEmpty()) return;
+    if (vk != 0) SetKeyDown(vk, down);
+    HWND target = KeyTarget();
+    if (!IsWindowEnabled(target)) return;
+    const bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_MENU || vk == VK_F1 + 9;
+    const UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lp = 1 | ((e->nativeScanCode() & 0xFF) << 16);
+    if (alt) lp |= 1 << 29;
+    if (!down) lp |= (1u << 30) | (1u << 31);
+    else if (e->isAutoRepeat()) lp |= 1 << 30;
+    if (down) {
+      auto tw = Get(target);
+      if (tw) {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        std::wstring text = e->text().toStdWString();
+        if (e->modifiers() & Qt::ControlModifier) {
+          // Control with a letter types the control character, as on Windows.
+          text = (vk >= 'A' && vk <= 'Z') ? std::wstring(1, static_cast<wchar_t>(vk - 'A' + 1)) : L"";
+        }
+        tw->pendingChars.push_back(text);
+        if (tw->pendingChars.size() > 64) tw->pendingChars.pop_front();
+      }
+    }
+    Post(target, msg, static_cast<WPARAM>(vk != 0 ? vk : e->text().at(0).toUpper().unicode()), lp);
+  }
+
+  HWND hwnd_;
+};
+
+bool OnGuiThread() {
+  auto* app = QCoreApplication::instance();
+  return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+void RunOnGui(std::function<void()> fn) {
+  auto* app = QCoreApplication::instance();
+  if (app == nullptr) return;
+  if (app->thread() == QThread::currentThread()) fn();
+  else QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+static void ApplyWidgetState(QWidget* widget, const Window& w) {
+  const bool perPixel = (w.exStyle & WS_EX_LAYERED) && !w.layeredAttrs;
+  widget->setAttribute(Qt::WA_TranslucentBackground, perPixel);
+  widget->setGeometry(w.rect.x(), w.rect.y(), std::max(1, w.rect.width()), std::max(1, w.rect.height()));
+  if (w.windowRgn) widget->setMask(*w.windowRgn);
+  else widget->clearMask();
+  if (w.layeredAttrs && (w.layeredFlags & LWA_ALPHA)) widget->setWindowOpacity(w.layeredAlpha / 255.0);
+  widget->setWindowTitle(QString::fromStdWString(w.text));
+}
+
+void ShowWidget(HWND hwnd, bool activate) {
+  win::gdi::EnsureGuiApp();
+  InstallGuiHooks();
+  RunOnGui([hwnd, activate] {
+    auto w = Get(hwnd);
+    if (!w || w->parent != nullptr || w->messageOnly) return;
+    QWidget* widget = w->widget;
+    if (widget == nullptr) {
+      Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+      if (w->exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+      if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+      if (w->exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+      widget = new HostWidget(hwnd);
+      widget->setWindowFlags(flags);
+      if (w->exStyle & WS_EX_NOACTIVATE) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      w->widget = widget;
+    }
+    ApplyWidgetState(widget, *w);
+    if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    widget->show();
+    if (activate) {
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+      widget->activateWindow();
+    }
+  });
+}
+
+void HideWidget(HWND hwnd) {
+  RunOnGui([hwnd] {
+    auto w = Get(hwnd);
+    if (w && w->widget) w->widget->hide();
+  });
+}
+
+void DestroyWidget(HWND hwnd) {
+  auto w = Get(hwnd);
+  if (!w || !w->widget) return;
+  QPointer<QWidget> widget = w->widget;
+  w->widget = nullptr;
+  RunOnGui([widget] {
+    if (widget) {
+      widget->hide();
+      delete widget.data();
+    }
+  });
+}
+
+void SyncWidgetGeometry(HWND hwnd) {
+  RunOnGui([hwnd] {
+    auto w = Get(hwnd);
+    if (w && w->widget) ApplyWidgetState(w->widget, *w);
+  });
+}
+
+void RefreshWidget(HWND top, const QRect& rect) {
+  RunOnGui([top, rect] {
+    auto w = Get(top);
+    if (!w || !w->widget) return;
+    if (rect.isNull()) w->widget->update();
+    else w->widget->update(rect);
+  });
+}
+
+void SetWidgetTitle(HWND hwnd, const std::wstring& text) {
+  RunOnGui([hwnd, text] {
+    auto w = Get(hwnd);
+    if (w && w->widget) w->widget->setWindowTitle(QString::fromStdWString(text));
+  });
+}
+
+void ApplyWidgetCursor(HCURSOR cursor) {
+  HWND under = MouseWindow();
+  if (under == nullptr) return;
+  HWND top = TopLevel(under);
+  RunOnGui([top, cursor] {
+    auto w = Get(top);
+    if (w && w->widget) w->widget->setCursor(QtCursor(cursor));
+  });
+}
+
+void SetKeyDown(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  unsigned char v = g_keys[vk].load();
+  if (down && !(v & 0x80)) v ^= 1;  // each press toggles
+  v = down ? (v | 0x80) : (v & ~0x80);
+  g_keys[vk].store(v);
+  // The generic modifier keys follow their left/right variants and the reverse.
+  if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) return;
+}
+
+POINT LastCursorPos() {
+  std::lock_guard<std::mutex> lock(g_inputMu);
+  return POINT{g_cursor.x(), g_cursor.y()};
+}
+
+void SetLastCursorPos(QPoint screen) {
+  std::lock_guard<std::mutex> lock(g_inputMu);
+  g_cursor = screen;
+}
+
+HWND MouseWindow() {
+  std::lock_guard<std::mutex> lock(g_inputMu);
+  return g_mouseWindow;
+}
+
+void SetMouseWindow(HWND hwnd, QPoint screen) {
+  std::lock_guard<std::mutex> lock(g_inputMu);
+  g_mouseWindow = hwnd;
+  g_cursor = screen;
+}
+
+void ForgetWindowInput(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(g_inputMu);
+  if (g_mouseWindow == hwnd) g_mouseWindow = nullptr;
+}
+
+}  // namespace win::wnd
+
+using namespace win::wnd;
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  const unsigned char v = g_keys[vk].load();
+  return static_cast<SHORT>(((v & 0x80) ? 0x8000 : 0) | (v & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) { return static_cast<SHORT>(GetKeyState(vk) & 0x8000); }
+
+BOOL GetCursorPos(LPPOINT pt) {
+  if (pt == nullptr) return FALSE;
+  *pt = LastCursorPos();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  SetLastCursorPos(QPoint(x, y));
+  RunOnGui([x, y] { QCursor::setPos(x, y); });
+  return TRUE;
+}
+
+namespace win {
+
+QWidget* WidgetOf(HWND hwnd) {
+  auto w = Get(TopLevel(hwnd));
+  return w ? w->widget.data() : nullptr;
+}
+
+QImage SurfaceOf(HWND hwnd) {
+  auto w = Get(TopLevel(hwnd));
+  if (!w || !w->surface) return QImage();
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  return w->surface->image.copy();
+}
+
+void PressKey(int vk, bool down) { SetKeyDown(vk, down); }
+
+}  // namespace win

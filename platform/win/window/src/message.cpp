@@ -1,0 +1,583 @@
+// Window messages: sending (also across threads), posting, dispatching, the default
+// window procedure, timers, mouse hover/leave tracking and the per-thread queue hooks.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cwchar>
+#include <unordered_map>
+
+#include "win/detail/queue.h"
+#include "win/error.h"
+#include "win/sync.h"
+#include "win/time.h"
+#include "window_internal.h"
+
+namespace win::wnd {
+namespace {
+
+struct SendRecord {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD sender;
+  LRESULT result = 0;
+  bool taken = false;
+  bool done = false;
+  bool abandoned = false;
+};
+
+struct ThreadInbox {
+  std::deque<std::shared_ptr<SendRecord>> sent;
+  std::condition_variable cv;
+};
+
+std::mutex g_sendMu;
+std::unordered_map<DWORD, std::shared_ptr<ThreadInbox>>& Inboxes() {
+  static auto* m = new std::unordered_map<DWORD, std::shared_ptr<ThreadInbox>>();
+  return *m;
+}
+std::shared_ptr<ThreadInbox> InboxOf(DWORD thread) {  // g_sendMu held
+  auto& p = Inboxes()[thread];
+  if (!p) p = std::make_shared<ThreadInbox>();
+  return p;
+}
+
+thread_local int t_inSend = 0;
+thread_local bool t_hooks = false;
+thread_local bool t_guiHooks = false;
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT interval;
+  ULONGLONG due;
+  TIMERPROC proc;
+  DWORD thread;
+};
+std::vector<Timer>& Timers() {  // Lock() held
+  static auto* v = new std::vector<Timer>();
+  return *v;
+}
+UINT_PTR g_nextThreadTimer = 1;
+
+struct Tracking {
+  bool leave = false;
+  bool hover = false;
+  DWORD hoverTime = 400;
+  ULONGLONG hoverDue = 0;
+  QPoint hoverStart;
+  DWORD thread = 0;
+};
+std::map<HWND, Tracking>& Tracks() {  // Lock() held
+  static auto* m = new std::map<HWND, Tracking>();
+  return *m;
+}
+
+LRESULT Call(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Get(hwnd);
+  if (!w || w->proc == nullptr) return 0;
+  return w->proc(hwnd, msg, wParam, lParam);
+}
+
+void DeliverSent() {
+  const DWORD self = GetCurrentThreadId();
+  for (;;) {
+    std::shared_ptr<SendRecord> r;
+    {
+      std::lock_guard<std::mutex> lock(g_sendMu);
+      auto inbox = InboxOf(self);
+      while (!inbox->sent.empty() && !r) {
+        r = inbox->sent.front();
+        inbox->sent.pop_front();
+        if (r->abandoned) r.reset();
+      }
+      if (!r) return;
+      r->taken = true;
+    }
+    ++t_inSend;
+    const LRESULT result = Call(r->hwnd, r->msg, r->wParam, r->lParam);
+    --t_inSend;
+    std::lock_guard<std::mutex> lock(g_sendMu);
+    r->result = result;
+    r->done = true;
+    InboxOf(r->sender)->cv.notify_all();
+  }
+}
+
+bool FilterMatches(HWND msgHwnd, UINT message, HWND hwnd, UINT fmin, UINT fmax) {
+  if (hwnd == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1))) {
+    if (msgHwnd != nullptr) return false;
+  } else if (hwnd != nullptr && msgHwnd != hwnd) {
+    return false;
+  }
+  return (fmin == 0 && fmax == 0) || (message >= fmin && message <= fmax);
+}
+
+WPARAM MouseKeys() {
+  WPARAM k = 0;
+  if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) k |= MK_MBUTTON;
+  if (GetKeyState(VK_SHIFT) < 0) k |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
+  return k;
+}
+
+bool Synthesize(MSG& msg, HWND hwnd, UINT fmin, UINT fmax, bool remove) {
+  const DWORD self = GetCurrentThreadId();
+  const ULONGLONG now = GetTickCount64();
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  const POINT cursor = LastCursorPos();
+  // Mouse hover, due on the layer's clock.
+  for (auto& [h, t] : Tracks()) {
+    if (t.thread != self || !t.hover || now < t.hoverDue) continue;
+    if (!FilterMatches(h, WM_MOUSEHOVER, hwnd, fmin, fmax)) continue;
+    auto w = Get(h);
+    if (!w) continue;
+    const QPoint local = QPoint(cursor.x, cursor.y) - ScreenOrigin(*w);
+    msg = MSG{h, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(local.x(), local.y()), static_cast<DWORD>(now), cursor};
+    if (remove) t.hover = false;
+    return true;
+  }
+  // WM_PAINT stays until the window validates its update region.
+  for (auto& w : AllWindows()) {
+    if (w->thread != self || w->update.isEmpty() || !Visible(w->handle)) continue;
+    if (!FilterMatches(w->handle, WM_PAINT, hwnd, fmin, fmax)) continue;
+    msg = MSG{w->handle, WM_PAINT, 0, 0, static_cast<DWORD>(now), cursor};
+    return true;
+  }
+  // WM_TIMER: the earliest due timer; at most one pending per timer.
+  Timer* best = nullptr;
+  for (auto& t : Timers()) {
+    if (t.thread != self || t.due > now || !FilterMatches(t.hwnd, WM_TIMER, hwnd, fmin, fmax)) continue;
+    if (best == nullptr || t.due < best->due) best = &t;
+  }
+  if (best != nullptr) {
+    msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now), cursor};
+    if (remove) best->due = now + best->interval;
+    return true;
+  }
+  return false;
+}
+
+DWORD NextSynthesized() {
+  const DWORD self = GetCurrentThreadId();
+  const ULONGLONG now = GetTickCount64();
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  ULONGLONG next = ~0ull;
+  for (auto& w : AllWindows())
+    if (w->thread == self && !w->update.isEmpty() && Visible(w->handle)) return 0;
+  for (auto& t : Timers())
+    if (t.thread == self) next = std::min(next, t.due);
+  for (auto& [h, t] : Tracks())
+    if (t.thread == self && t.hover) next = std::min(next, t.hoverDue);
+  if (next == ~0ull) return INFINITE;
+  return next <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(next - now, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+void EnsureThreadHooks() {
+  if (OnGuiThread()) {
+    InstallGuiHooks();
+    return;
+  }
+  if (t_hooks) return;
+  t_hooks = true;
+  win::detail::QueueHooks hooks;
+  hooks.deliverSent = DeliverSent;
+  hooks.synthesize = Synthesize;
+  hooks.nextSynthesized = NextSynthesized;
+  win::detail::SetQueueHooks(std::move(hooks));
+}
+
+void InstallGuiHooks() {
+  if (t_guiHooks) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+  if (dispatcher == nullptr) return;
+  t_hooks = t_guiHooks = true;
+  win::detail::QueueHooks hooks;
+  hooks.deliverSent = DeliverSent;
+  hooks.synthesize = Synthesize;
+  hooks.nextSynthesized = NextSynthesized;
+  // The GUI thread keeps Qt's event loop running while it waits for messages.
+  hooks.wait = [](DWORD ms) {
+    QTimer timer;
+    if (ms != INFINITE) {
+      timer.setSingleShot(true);
+      timer.start(static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  hooks.wake = [dispatcher] { dispatcher->wakeUp(); };
+  win::detail::SetQueueHooks(std::move(hooks));
+}
+
+void DropWindowTimers(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  auto& v = Timers();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd; }), v.end());
+}
+
+void DropTracking(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  Tracks().erase(hwnd);
+}
+
+void NotifyMouseMoved(HWND hwnd, QPoint screen) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  auto it = Tracks().find(hwnd);
+  if (it == Tracks().end() || !it->second.hover) return;
+  // Moving outside the hover rectangle restarts the hover time.
+  if ((screen - it->second.hoverStart).manhattanLength() > 4) {
+    it->second.hoverStart = screen;
+    it->second.hoverDue = GetTickCount64() + it->second.hoverTime;
+  }
+}
+
+void NotifyMouseLeft(HWND hwnd) {
+  bool leave = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto it = Tracks().find(hwnd);
+    if (it == Tracks().end()) return;
+    leave = it->second.leave;
+    Tracks().erase(it);
+  }
+  if (leave) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
+}  // namespace win::wnd
+
+using namespace win::wnd;
+
+// ---- sending and posting ------------------------------------------------------------------------
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+// Sends to a window of another thread; false when the receiver did not take the
+// message before the deadline (the record is then dropped unread).
+static bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout,
+                       LRESULT& result) {
+  const DWORD self = GetCurrentThreadId();
+  auto rec = std::make_shared<SendRecord>(SendRecord{w->handle, msg, wParam, lParam, self});
+  if (!win::detail::HasQueue(w->thread)) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_sendMu);
+    InboxOf(w->thread)->sent.push_back(rec);
+  }
+  win::detail::WakeThread(w->thread);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+  std::unique_lock<std::mutex> lock(g_sendMu);
+  auto mine = InboxOf(self);
+  while (!rec->done) {
+    if (!mine->sent.empty()) {
+      // Messages sent to this thread meanwhile are handled while it waits.
+      lock.unlock();
+      DeliverSent();
+      lock.lock();
+      continue;
+    }
+    if (!win::detail::HasQueue(w->thread) || !IsWindow(w->handle)) {
+      rec->abandoned = true;
+      return false;
+    }
+    if (timeout == INFINITE) {
+      mine->cv.wait_for(lock, std::chrono::milliseconds(100));
+    } else if (mine->cv.wait_until(lock, deadline) == std::cv_status::timeout && !rec->done) {
+      rec->abandoned = true;
+      return false;
+    }
+  }
+  result = rec->result;
+  return true;
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Get(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (w->thread == GetCurrentThreadId()) return Call(hwnd, msg, wParam, lParam);
+  LRESULT result = 0;
+  SendAcross(w, msg, wParam, lParam, INFINITE, result);
+  return result;
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
+                            PDWORD_PTR result) {
+  auto w = Get(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  LRESULT r = 0;
+  if (w->thread == GetCurrentThreadId()) {
+    r = Call(hwnd, msg, wParam, lParam);
+  } else if (!SendAcross(w, msg, wParam, lParam, timeout, r)) {
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
+  }
+  if (result != nullptr) *result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  if (w->thread == GetCurrentThreadId()) {
+    Call(hwnd, msg, wParam, lParam);
+    return TRUE;
+  }
+  auto rec = std::make_shared<SendRecord>(SendRecord{hwnd, msg, wParam, lParam, GetCurrentThreadId()});
+  {
+    std::lock_guard<std::mutex> lock(g_sendMu);
+    InboxOf(w->thread)->sent.push_back(rec);
+  }
+  win::detail::WakeThread(w->thread);
+  return TRUE;
+}
+
+BOOL InSendMessage() { return t_inSend > 0 ? TRUE : FALSE; }
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == nullptr) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
+  auto w = Get(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  MSG m{hwnd, msg, wParam, lParam, GetTickCount(), LastCursorPos()};
+  return win::detail::PostToThread(w->thread, m) ? TRUE : FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (msg == nullptr) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (msg->hwnd == nullptr) return 0;
+  return Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  auto w = Get(msg->hwnd);
+  if (!w) return FALSE;
+  std::wstring text;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (w->pendingChars.empty()) return FALSE;
+    text = w->pendingChars.front();
+    w->pendingChars.pop_front();
+  }
+  const UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  for (wchar_t c : text) PostMessageW(msg->hwnd, charMsg, static_cast<WPARAM>(c), msg->lParam & 0x00FFFFFF);
+  return text.empty() ? FALSE : TRUE;
+}
+
+DWORD GetMessagePos() {
+  const POINT p = LastCursorPos();
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+LONG GetMessageTime() { return static_cast<LONG>(GetTickCount()); }
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  static std::mutex m;
+  static std::map<std::wstring, UINT> table;
+  if (name == nullptr || *name == 0) return 0;
+  std::wstring key(name);
+  for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
+  std::lock_guard<std::mutex> lock(m);
+  auto it = table.find(key);
+  if (it != table.end()) return it->second;
+  const UINT id = 0xC000 + static_cast<UINT>(table.size());
+  table[key] = id;
+  return id;
+}
+
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
+
+BOOL WaitMessage() {
+  MSG m;
+  if (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+  return TRUE;
+}
+
+// ---- timers -------------------------------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+  if (hwnd != nullptr) {
+    auto w = Get(hwnd);
+    if (!w || w->thread != GetCurrentThreadId()) {
+      SetLastError(w ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  win::detail::EnsureQueue();
+  EnsureThreadHooks();
+  elapse = std::max(elapse, USER_TIMER_MINIMUM);
+  const ULONGLONG due = GetTickCount64() + elapse;
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  if (hwnd != nullptr) {
+    for (auto& t : Timers()) {
+      if (t.hwnd == hwnd && t.id == id) {  // replacing restarts it
+        t.interval = elapse;
+        t.due = due;
+        t.proc = proc;
+        return id != 0 ? id : 1;
+      }
+    }
+  } else {
+    bool found = false;
+    for (auto& t : Timers()) {
+      if (t.hwnd == nullptr && t.id == id && id != 0) {
+        t.interval = elapse;
+        t.due = due;
+        t.proc = proc;
+        found = true;
+      }
+    }
+    if (found) return id;
+    id = g_nextThreadTimer++;
+  }
+  Timers().push_back(Timer{hwnd, id, elapse, due, proc, GetCurrentThreadId()});
+  return hwnd != nullptr ? (id != 0 ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  auto& v = Timers();
+  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == v.end()) return FALSE;
+  v.erase(it);
+  return TRUE;
+}
+
+// ---- mouse tracking --------------------------------------------------------------------------------------
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+  if (tme == nullptr || !IsWindow(tme->hwndTrack)) return FALSE;
+  HWND h = tme->hwndTrack;
+  if (tme->dwFlags & TME_CANCEL) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto it = Tracks().find(h);
+    if (it != Tracks().end()) {
+      if (tme->dwFlags & TME_LEAVE) it->second.leave = false;
+      if (tme->dwFlags & TME_HOVER) it->second.hover = false;
+    }
+    return TRUE;
+  }
+  if (MouseWindow() != h) {
+    // The mouse is not over the window: a requested leave arrives at once.
+    if (tme->dwFlags & TME_LEAVE) PostMessageW(h, WM_MOUSELEAVE, 0, 0);
+    return TRUE;
+  }
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  Tracking& t = Tracks()[h];
+  t.thread = Get(h)->thread;
+  if (tme->dwFlags & TME_LEAVE) t.leave = true;
+  if (tme->dwFlags & TME_HOVER) {
+    t.hover = true;
+    t.hoverTime = tme->dwHoverTime == HOVER_DEFAULT ? 400 : tme->dwHoverTime;
+    const POINT c = LastCursorPos();
+    t.hoverStart = QPoint(c.x, c.y);
+    t.hoverDue = GetTickCount64() + t.hoverTime;
+  }
+  win::detail::WakeThread(t.thread);
+  return TRUE;
+}
+
+// ---- default window procedure --------------------------------------------------------------------------
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+      else if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      HBRUSH bg = w->cls->background;
+      if (bg == nullptr) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, bg);
+      return 1;
+    }
+    case WM_SETTEXT: {
+      {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        w->text = lParam != 0 ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+      }
+      if (w->parent == nullptr) SetWidgetTitle(hwnd, w->text);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      if (wParam == 0 || lParam == 0) return 0;
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      auto* out = reinterpret_cast<LPWSTR>(lParam);
+      const size_t n = std::min<size_t>(w->text.size(), wParam - 1);
+      std::wmemcpy(out, w->text.data(), n);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETCURSOR: {
+      if (LOWORD(static_cast<DWORD_PTR>(lParam)) == HTCLIENT) {
+        // A child without its own cursor asks its parent first.
+        if (w->parent != nullptr && SendMessageW(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+        SetCursor(w->cls->cursor != nullptr ? w->cls->cursor : ArrowCursor());
+      }
+      return FALSE;
+    }
+    case WM_MOUSEACTIVATE: return (w->exStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {
+        HWND f = GetFocus();
+        if (f == nullptr || TopLevel(f) != hwnd) SetFocus(hwnd);
+      }
+      return 0;
+    case WM_SETFONT:
+      w->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_PRINT:
+      if (lParam & PRF_CLIENT) SendMessageW(hwnd, WM_PRINTCLIENT, wParam, lParam);
+      return 0;
+    case WM_MOUSEWHEEL:
+      // Unhandled wheel messages bubble up to the parent.
+      if (w->parent != nullptr) return SendMessageW(w->parent, msg, wParam, lParam);
+      return 0;
+    default:
+      return 0;
+  }
+}

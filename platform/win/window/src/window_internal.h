@@ -1,0 +1,118 @@
+// Internal records of the window layer.
+#pragma once
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "gdi_internal.h"
+#include "win/user.h"
+
+namespace win::wnd {
+
+struct WndClass {
+  std::wstring name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int clsExtra = 0;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON iconSm = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  bool system = false;
+};
+
+class HostWidget;
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WndClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD thread = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows
+  HWND owner = nullptr;   // owned top-level windows
+  bool messageOnly = false;
+  std::vector<HWND> children;  // bottom to top
+  QRect rect;                  // top-level: screen; child: parent client coordinates
+  std::wstring text;
+  LONG_PTR id = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  std::vector<unsigned char> extra;
+  std::map<std::wstring, HANDLE> props;
+  bool destroying = false;
+  QRegion update;  // client coordinates
+  bool erase = false;
+  std::shared_ptr<win::gdi::Surface> surface;  // top-level windows
+  std::optional<QRegion> windowRgn;
+  bool layeredAttrs = false;
+  COLORREF layeredKey = 0;
+  BYTE layeredAlpha = 255;
+  DWORD layeredFlags = 0;
+  QPointer<QWidget> widget;  // only while shown, on the GUI thread
+  std::deque<std::wstring> pendingChars;  // typed text per WM_KEYDOWN, for TranslateMessage
+  HFONT font = nullptr;
+  void* control = nullptr;  // state of built-in control classes
+};
+
+std::recursive_mutex& Lock();
+std::shared_ptr<Window> Get(HWND hwnd);
+std::vector<std::shared_ptr<Window>> AllWindows();  // creation order
+HWND TopLevel(HWND hwnd);
+QPoint ScreenOrigin(const Window& w);     // client origin in screen coordinates
+QPoint OriginInTop(const Window& w);      // client origin inside the top-level surface
+bool Visible(HWND hwnd);                  // itself and all ancestors
+HWND DeepestChildAt(HWND top, QPoint clientOfTop);  // visible, enabled child windows
+
+// GUI-thread services (host.cpp).
+bool OnGuiThread();
+void RunOnGui(std::function<void()> fn);
+void ShowWidget(HWND hwnd, bool activate);
+void HideWidget(HWND hwnd);
+void DestroyWidget(HWND hwnd);
+void SyncWidgetGeometry(HWND hwnd);
+void RefreshWidget(HWND hwnd, const QRect& topRect);  // rect in top-level client coordinates
+void SetWidgetTitle(HWND hwnd, const std::wstring& text);
+void ApplyWidgetCursor(HCURSOR cursor);
+
+// Per-thread message hooks (message.cpp).
+void EnsureThreadHooks();
+void InstallGuiHooks();
+
+// Input state (host.cpp).
+void SetKeyDown(int vk, bool down);
+POINT LastCursorPos();
+void SetLastCursorPos(QPoint screen);
+HWND MouseWindow();
+void SetMouseWindow(HWND hwnd, QPoint screen);
+void ForgetWindowInput(HWND hwnd);
+
+// Built-in classes (edit.cpp, tooltip.cpp).
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void RegisterSystemClasses();
+
+// Cursors (misc.cpp).
+HCURSOR ArrowCursor();
+QCursor QtCursor(HCURSOR cursor);
+
+// Timers and mouse tracking of the calling thread (message.cpp).
+void DropWindowTimers(HWND hwnd);
+void DropTracking(HWND hwnd);
+void NotifyMouseMoved(HWND hwnd, QPoint screen);
+void NotifyMouseLeft(HWND hwnd);
+
+}  // namespace win::wnd

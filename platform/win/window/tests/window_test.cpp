@@ -1,0 +1,535 @@
+// Window layer: classes and procedures, creation and destruction, messages in order,
+// cross-thread sends, timers and hover on the manual clock, painting, input and focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "win/error.h"
+#include "win/sync.h"
+#include "win/time.h"
+#include "win/window.h"
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+thread_local std::vector<Seen>* t_log = nullptr;
+
+LRESULT LoggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (t_log != nullptr) t_log->push_back({h, m, w, l});
+  if (m == WM_USER + 1) return static_cast<LRESULT>(GetCurrentThreadId());
+  return DefWindowProcW(h, m, w, l);
+}
+
+const wchar_t* RegisterLogging() {
+  static const wchar_t* name = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = LoggingProc;
+    wc.lpszClassName = L"WwLogging";
+    wc.cbWndExtra = 16;
+    RegisterClassW(&wc);
+    return L"WwLogging";
+  }();
+  return name;
+}
+
+std::vector<UINT> Messages(const std::vector<Seen>& log, HWND h) {
+  std::vector<UINT> out;
+  for (const auto& s : log)
+    if (s.hwnd == h) out.push_back(s.msg);
+  return out;
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+void EnsureApp() {
+  if (QApplication::instance() == nullptr) {
+    static int argc = 1;
+    static char arg0[] = "window_test";
+    static char* argv[] = {arg0, nullptr};
+    new QApplication(argc, argv);
+  }
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    t_log = &log;
+    Pump();
+  }
+  void TearDown() override {
+    for (HWND h : created)
+      if (IsWindow(h)) DestroyWindow(h);
+    Pump();
+    t_log = nullptr;
+  }
+  HWND Make(DWORD style, HWND parent = nullptr, QRect r = QRect(10, 10, 200, 100), DWORD ex = 0, int id = 0) {
+    HWND h = CreateWindowExW(ex, RegisterLogging(), L"t", style, r.x(), r.y(), r.width(), r.height(), parent,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    created.push_back(h);
+    return h;
+  }
+  std::vector<Seen> log;
+  std::vector<HWND> created;
+};
+
+}  // namespace
+
+TEST_F(WindowTest, CreationSendsTheStartMessagesAndDestructionTheEndOnes) {
+  HWND top = Make(WS_POPUP);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(5, 5, 20, 20), 0, 42);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(child, nullptr);
+  std::vector<UINT> expect{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE};
+  EXPECT_EQ(Messages(log, top), expect);
+  EXPECT_EQ(GetParent(child), top);
+  EXPECT_EQ(GetDlgItem(top, 42), child);
+  EXPECT_EQ(GetDlgCtrlID(child), 42);
+  EXPECT_TRUE(IsChild(top, child));
+  EXPECT_FALSE(IsWindowVisible(child));  // its parent is hidden
+
+  log.clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  // WM_DESTROY goes parent first; WM_NCDESTROY children first.
+  std::vector<std::pair<HWND, UINT>> order;
+  for (auto& s : log)
+    if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.push_back({s.hwnd, s.msg});
+  std::vector<std::pair<HWND, UINT>> want{{top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY},
+                                          {top, WM_NCDESTROY}};
+  EXPECT_EQ(order, want);
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(child));
+  EXPECT_EQ(SendMessageW(top, WM_USER + 1, 0, 0), 0);
+}
+
+TEST_F(WindowTest, ClassesRegisterOnceAndSuperclassTheEditControl) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"WwTwice";
+  EXPECT_NE(RegisterClassW(&wc), 0);
+  EXPECT_EQ(RegisterClassW(&wc), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  WNDCLASSEXW edit{};
+  edit.cbSize = sizeof edit;
+  ASSERT_TRUE(GetClassInfoExW(nullptr, L"Edit", &edit));  // class names ignore case
+  EXPECT_NE(edit.lpfnWndProc, nullptr);
+  EXPECT_FALSE(GetClassInfoExW(nullptr, L"NoSuchClass", &edit));
+  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(WindowTest, WindowDataPropertiesAndExtraBytes) {
+  HWND h = Make(WS_POPUP);
+  EXPECT_TRUE(SetPropW(h, L"WndX", reinterpret_cast<HANDLE>(0x1234)));
+  EXPECT_EQ(GetPropW(h, L"WndX"), reinterpret_cast<HANDLE>(0x1234));
+  EXPECT_EQ(GetPropW(h, L"Other"), nullptr);
+  EXPECT_EQ(RemovePropW(h, L"WndX"), reinterpret_cast<HANDLE>(0x1234));
+  EXPECT_EQ(GetPropW(h, L"WndX"), nullptr);
+  SetWindowLongPtrW(h, 8, 77);
+  EXPECT_EQ(GetWindowLongPtrW(h, 8), 77);
+  EXPECT_EQ(SetWindowLongPtrW(h, GWLP_USERDATA, 5), 0);
+  EXPECT_EQ(GetWindowLongPtrW(h, GWLP_USERDATA), 5);
+  // Replacing the procedure returns the old one (subclassing).
+  auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW)));
+  EXPECT_EQ(old, LoggingProc);
+  SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+  EXPECT_TRUE(SetWindowTextW(h, L"标题"));
+  wchar_t buf[8];
+  EXPECT_EQ(GetWindowTextW(h, buf, 8), 2);
+  EXPECT_EQ(std::wstring(buf), L"标题");
+  EXPECT_EQ(GetWindowTextLengthW(h), 2);
+}
+
+TEST_F(WindowTest, PostedAndSentMessagesKeepTheirOrderAndQuitEndsTheLoop) {
+  HWND h = Make(WS_POPUP);
+  log.clear();
+  PostMessageW(h, WM_USER + 10, 1, 0);
+  PostMessageW(h, WM_USER + 11, 2, 0);
+  EXPECT_EQ(SendMessageW(h, WM_USER + 1, 0, 0), static_cast<LRESULT>(GetCurrentThreadId()));  // sent: at once
+  PostMessageW(h, WM_USER + 12, 3, 0);
+  PostQuitMessage(7);
+  MSG m;
+  std::vector<UINT> got;
+  while (GetMessageW(&m, nullptr, 0, 0)) {
+    got.push_back(m.message);
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 10, WM_USER + 11, WM_USER + 12}));
+  EXPECT_EQ(Messages(log, h), (std::vector<UINT>{WM_USER + 1, WM_USER + 10, WM_USER + 11, WM_USER + 12}));
+  // Posting to a destroyed window fails; posted messages of a destroyed window vanish.
+  PostMessageW(h, WM_USER + 13, 0, 0);
+  DestroyWindow(h);
+  EXPECT_FALSE(PostMessageW(h, WM_USER, 0, 0));
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER + 13, WM_USER + 13, PM_REMOVE));
+}
+
+TEST_F(WindowTest, SendMessageToAnotherThreadRunsThereAndTimeoutGivesUp) {
+  std::promise<HWND> made;
+  std::atomic<bool> block{false};
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread worker([&] {
+    std::vector<Seen> own;
+    t_log = &own;
+    HWND h = CreateWindowExW(0, RegisterLogging(), L"w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    made.set_value(h);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) {
+      if (m.message == WM_USER + 5) {
+        block = true;
+        WaitForSingleObject(release, INFINITE);  // busy: sent messages wait
+      }
+      DispatchMessageW(&m);
+    }
+    DestroyWindow(h);
+    t_log = nullptr;
+  });
+  HWND h = made.get_future().get();
+  const DWORD workerId = GetWindowThreadProcessId(h, nullptr);
+  EXPECT_NE(workerId, GetCurrentThreadId());
+  EXPECT_EQ(SendMessageW(h, WM_USER + 1, 0, 0), static_cast<LRESULT>(workerId));
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 5000, &result));
+  EXPECT_EQ(result, workerId);
+
+  PostMessageW(h, WM_USER + 5, 0, 0);
+  while (!block) std::this_thread::yield();
+  result = 99;
+  EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER + 1, 0, 0, SMTO_NORMAL, 30, &result));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(result, 99u);
+  SetEvent(release);
+  PostThreadMessageW(workerId, WM_QUIT, 0, 0);
+  worker.join();
+  CloseHandle(release);
+}
+
+TEST_F(WindowTest, TimersFireOnTheManualClockAndCoalesce) {
+  win::ManualClock clock(1000);
+  HWND h = Make(WS_POPUP);
+  EXPECT_EQ(SetTimer(h, 7, 100, nullptr), 7u);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  clock.Advance(99);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  clock.Advance(350);  // several periods pass: still one WM_TIMER
+  ASSERT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  clock.Advance(100);
+  EXPECT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  // Setting the same id again restarts it with the new period.
+  EXPECT_EQ(SetTimer(h, 7, 500, nullptr), 7u);
+  clock.Advance(100);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_TRUE(KillTimer(h, 7));
+  EXPECT_FALSE(KillTimer(h, 7));
+  clock.Advance(1000);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  // A timer with a procedure calls it through DispatchMessage.
+  static int calls = 0;
+  SetTimer(h, 8, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++calls; });
+  clock.Advance(10);
+  ASSERT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
+  DispatchMessageW(&m);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowTest, InvalidationsCoalesceIntoOnePaint) {
+  HWND h = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 60));
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden windows get no paint
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);  // the first full paint
+  EndPaint(h, &ps);
+  RECT a{10, 10, 20, 20}, b{30, 5, 40, 15};
+  InvalidateRect(h, &a, FALSE);
+  InvalidateRect(h, &b, FALSE);
+  ASSERT_TRUE(PeekMessageW(&m, h, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  HDC dc = BeginPaint(h, &ps);
+  EXPECT_EQ(ps.rcPaint.left, 10);
+  EXPECT_EQ(ps.rcPaint.top, 5);
+  EXPECT_EQ(ps.rcPaint.right, 40);
+  EXPECT_EQ(ps.rcPaint.bottom, 20);
+  RECT all{0, 0, 100, 60};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);  // clipped to the update region
+  EndPaint(h, &ps);
+  DeleteObject(red);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_REMOVE));
+  QImage surface = win::SurfaceOf(h);
+  EXPECT_EQ(surface.pixel(15, 15), 0xFFFF0000u);
+  EXPECT_EQ(surface.pixel(35, 10), 0xFFFF0000u);
+  EXPECT_NE(surface.pixel(25, 30), 0xFFFF0000u);  // outside the update region
+}
+
+TEST_F(WindowTest, ChildPaintsAtItsOffsetAndParentDoesNotPaintOverIt) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 50, 20, 20));
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  HDC cdc = GetDC(child);
+  RECT cr{0, 0, 20, 20};
+  FillRect(cdc, &cr, green);
+  ReleaseDC(child, cdc);
+  HDC pdc = GetDC(top);
+  RECT pr{0, 0, 100, 100};
+  FillRect(pdc, &pr, blue);
+  ReleaseDC(top, pdc);
+  QImage s = win::SurfaceOf(top);
+  EXPECT_EQ(s.pixel(55, 55), 0xFF00FF00u);
+  EXPECT_EQ(s.pixel(10, 10), 0xFF0000FFu);
+  POINT p{0, 0};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 50);
+  EXPECT_EQ(WindowFromPoint(POINT{55, 55}), child);
+  DeleteObject(blue);
+  DeleteObject(green);
+}
+
+TEST_F(WindowTest, QtMouseInputBecomesMessagesWithCaptureAndDoubleClicks) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(100, 100, 200, 100));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(50, 20, 40, 40));
+  ShowWindow(top, SW_SHOWNORMAL);
+  Pump();
+  QWidget* w = win::WidgetOf(top);
+  ASSERT_NE(w, nullptr);
+  log.clear();
+  auto send = [&](QEvent::Type type, QPoint pos) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    Pump();
+  };
+  send(QEvent::MouseButtonPress, QPoint(60, 30));
+  ASSERT_FALSE(log.empty());
+  const Seen* down = nullptr;
+  for (auto& s : log)
+    if (s.msg == WM_LBUTTONDOWN) down = &s;
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->hwnd, child);
+  EXPECT_EQ(GET_X_LPARAM(down->l), 10);  // client coordinates of the child
+  EXPECT_EQ(GET_Y_LPARAM(down->l), 10);
+  EXPECT_TRUE(down->w & MK_LBUTTON);
+  EXPECT_EQ(GetActiveWindow(), top);
+
+  // With capture, moves outside the child still go to it, in its coordinates.
+  SetCapture(child);
+  log.clear();
+  send(QEvent::MouseMove, QPoint(5, 5));
+  ASSERT_EQ(Messages(log, child).size(), 2u);  // WM_SETCURSOR, WM_MOUSEMOVE
+  EXPECT_EQ(log.back().msg, WM_MOUSEMOVE);
+  EXPECT_EQ(GET_X_LPARAM(log.back().l), -45);
+  ReleaseCapture();
+  log.clear();
+  send(QEvent::MouseButtonDblClick, QPoint(60, 30));
+  EXPECT_EQ(Messages(log, child).back(), WM_LBUTTONDBLCLK);  // the class has CS_DBLCLKS
+  send(QEvent::MouseButtonRelease, QPoint(60, 30));
+  EXPECT_EQ(GetKeyState(VK_LBUTTON) & 0x8000, 0);
+}
+
+TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(0, 0, 10, 10));
+  ShowWindow(top, SW_SHOWNORMAL);
+  EXPECT_EQ(GetFocus(), top);  // activation focuses the window
+  log.clear();
+  EXPECT_EQ(SetFocus(child), top);
+  auto kill = std::find_if(log.begin(), log.end(), [](const Seen& s) { return s.msg == WM_KILLFOCUS; });
+  ASSERT_NE(kill, log.end());
+  EXPECT_EQ(kill->hwnd, top);
+  EXPECT_EQ(reinterpret_cast<HWND>(kill->w), child);
+  QWidget* w = win::WidgetOf(top);
+  ASSERT_NE(w, nullptr);
+  log.clear();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(w, &press);
+  EXPECT_LT(GetKeyState('A'), 0);
+  QApplication::sendEvent(w, &release);
+  Pump();
+  std::vector<UINT> keys;
+  for (auto& s : log)
+    if (s.hwnd == child && s.msg >= WM_KEYFIRST && s.msg <= WM_KEYLAST) keys.push_back(s.msg);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_CHAR}));
+  for (auto& s : log) {
+    if (s.msg == WM_KEYDOWN) EXPECT_EQ(s.w, static_cast<WPARAM>('A'));
+    if (s.msg == WM_CHAR) EXPECT_EQ(s.w, static_cast<WPARAM>(L'a'));
+  }
+}
+
+TEST_F(WindowTest, HoverAndLeaveTrackingOnTheManualClock) {
+  win::ManualClock clock(5000);
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  ShowWindow(top, SW_SHOWNOACTIVATE);
+  Pump();
+  QWidget* w = win::WidgetOf(top);
+  ASSERT_NE(w, nullptr);
+  QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(w->mapToGlobal(QPoint(20, 20))), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  Pump();
+  TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, top, 1000};
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  log.clear();
+  clock.Advance(999);
+  Pump();
+  EXPECT_TRUE(Messages(log, top).empty());
+  clock.Advance(1);
+  Pump();
+  ASSERT_EQ(Messages(log, top), (std::vector<UINT>{WM_MOUSEHOVER}));
+  EXPECT_EQ(GET_X_LPARAM(log.back().l), 20);
+  log.clear();
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w, &leave);
+  Pump();
+  EXPECT_EQ(Messages(log, top), (std::vector<UINT>{WM_MOUSELEAVE}));
+}
+
+TEST_F(WindowTest, EditControlTakesCharactersAndReportsChanges) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 200, 40));
+  HWND edit = CreateWindowExW(0, L"EDIT", L"ab", WS_CHILD | WS_VISIBLE | ES_NUMBER, 0, 0, 150, 24, top,
+                              reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  created.push_back(edit);
+  wchar_t buf[32];
+  GetWindowTextW(edit, buf, 32);
+  EXPECT_EQ(std::wstring(buf), L"ab");
+  SetWindowTextW(edit, L"");
+  log.clear();
+  for (wchar_t c : std::wstring(L"1x2")) SendMessageW(edit, WM_CHAR, c, 0);
+  GetWindowTextW(edit, buf, 32);
+  EXPECT_EQ(std::wstring(buf), L"12");  // ES_NUMBER drops the letter
+  int changes = 0;
+  for (auto& s : log)
+    if (s.hwnd == top && s.msg == WM_COMMAND && HIWORD(s.w) == EN_CHANGE && LOWORD(s.w) == 9) ++changes;
+  EXPECT_EQ(changes, 2);
+  SendMessageW(edit, EM_SETSEL, 0, 1);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"9"));
+  GetWindowTextW(edit, buf, 32);
+  EXPECT_EQ(std::wstring(buf), L"92");
+  SendMessageW(edit, WM_CHAR, L'\b', 0);
+  GetWindowTextW(edit, buf, 32);
+  EXPECT_EQ(std::wstring(buf), L"2");
+  SendMessageW(edit, EM_LIMITTEXT, 2, 0);
+  for (wchar_t c : std::wstring(L"345")) SendMessageW(edit, WM_CHAR, c, 0);
+  EXPECT_EQ(GetWindowTextLengthW(edit), 2);
+}
+
+TEST_F(WindowTest, ShowHideActivationAndDisabledInput) {
+  HWND owner = Make(WS_POPUP, nullptr, QRect(0, 0, 50, 50));
+  HWND popup = Make(WS_POPUP, owner, QRect(10, 10, 20, 20));
+  EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
+  EXPECT_FALSE(ShowWindow(owner, SW_SHOWNORMAL));
+  EXPECT_TRUE(ShowWindow(owner, SW_SHOWNORMAL));  // reports the previous state
+  ShowWindow(popup, SW_SHOWNORMAL);
+  EXPECT_EQ(GetActiveWindow(), popup);
+  EXPECT_FALSE(EnableWindow(owner, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_TRUE(EnableWindow(owner, TRUE));  // it was disabled
+  ShowWindow(popup, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), owner);  // hiding the active popup activates its owner
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsWindow(popup));  // owned windows go with their owner
+}
+
+TEST_F(WindowTest, LayeredWindowsAndRegions) {
+  HWND h = Make(WS_POPUP, nullptr, QRect(0, 0, 4, 4), WS_EX_LAYERED);
+  EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, nullptr, nullptr));
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 8, 8);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SetPixel(mem, 1, 1, RGB(1, 2, 3));
+  POINT dst{30, 40}, src{0, 0};
+  SIZE size{8, 8};
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &bf, ULW_ALPHA));
+  RECT wr;
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.left, 30);
+  EXPECT_EQ(wr.right, 38);
+  QImage s = win::SurfaceOf(h);
+  EXPECT_EQ(s.pixel(1, 1), 0xFF010203u);
+  EXPECT_EQ(qAlpha(s.pixel(0, 0)), 0);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+
+  HWND plain = Make(WS_POPUP, nullptr, QRect(0, 0, 10, 10), WS_EX_LAYERED);
+  EXPECT_TRUE(SetLayeredWindowAttributes(plain, 0, 200, LWA_ALPHA));
+  BYTE alpha = 0;
+  EXPECT_TRUE(GetLayeredWindowAttributes(plain, nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_FALSE(UpdateLayeredWindow(plain, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &bf, ULW_ALPHA));
+
+  POINT tri[] = {{0, 0}, {10, 0}, {0, 10}};
+  SetWindowRgn(plain, CreatePolygonRgn(tri, 3, WINDING), TRUE);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(plain, copy), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(copy, 1, 1));
+  EXPECT_FALSE(PtInRegion(copy, 9, 9));
+  DeleteObject(copy);
+}
+
+TEST_F(WindowTest, WorkAreaAndMonitorsAgree) {
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_GT(work.right - work.left, 0);
+  HMONITOR m = MonitorFromPoint(POINT{work.left, work.top}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(m, &info));
+  EXPECT_EQ(info.rcWork.right, work.right);
+  EXPECT_TRUE(info.dwFlags & MONITORINFOF_PRIMARY);
+  EXPECT_EQ(MonitorFromPoint(POINT{-100000, -100000}, MONITOR_DEFAULTTONULL), nullptr);
+  int count = 0;
+  EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, LPRECT, LPARAM p) {
+    ++*reinterpret_cast<int*>(p);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&count));
+  EXPECT_EQ(count, GetSystemMetrics(SM_CMONITORS));
+}
+
+TEST_F(WindowTest, TrayIconsKeepTheirTipAndReportClicks) {
+  HWND h = Make(WS_POPUP);
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = h;
+  nid.uID = 3;
+  nid.uFlags = NIF_MESSAGE | NIF_TIP;
+  nid.uCallbackMessage = WM_APP + 1;
+  wcscpy(nid.szTip, L"云盘");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &nid));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &nid));
+  EXPECT_EQ(win::TrayIconTip(h, 3), L"云盘");
+  log.clear();
+  win::ClickTrayIcon(h, 3, WM_LBUTTONUP);
+  Pump();
+  ASSERT_EQ(Messages(log, h), (std::vector<UINT>{WM_APP + 1}));
+  EXPECT_EQ(log.back().w, 3u);
+  EXPECT_EQ(log.back().l, static_cast<LPARAM>(WM_LBUTTONUP));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+  EXPECT_FALSE(win::TrayIconExists(h, 3));
+}
