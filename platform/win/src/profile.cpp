@@ -3,6 +3,8 @@
 // The file is read on every call (no cache) and rewritten atomically under a lock.
 #include "win/profile.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -287,6 +289,11 @@ BOOL Modify(LPCWSTR file, Edit edit) {
   IniFile ini;
   Load state = LoadIni(path, ini);
   if (state == Load::Failed) return FALSE;
+  // A read-only file stays as it is, although the folder would allow replacing it.
+  if (state == Load::Ok && ::access(path.c_str(), W_OK) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
   std::vector<std::wstring> before = ini.lines;
   if (!edit(ini, state == Load::Missing)) return TRUE;
   if (state == Load::Ok && ini.lines == before) return TRUE;

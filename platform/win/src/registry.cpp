@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,7 @@ struct Hive {
   win::cfg::FileStamp stamp;
   State state = State::Ok;
   int readError = 0;
+  std::string text;  // the file as last read or written
   std::unique_ptr<Key> root = std::make_unique<Key>();
 };
 
@@ -403,22 +405,37 @@ Hive& HiveAt(const std::string& path) {
   return h;
 }
 
+// A file changed twice within the file system's timestamp granularity can look unchanged to
+// stat (same size, a reused inode), so a recently modified hive is compared by content.
+bool RecentlyModified(const win::cfg::FileStamp& stamp) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  long long nowNs = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  return stamp.exists && nowNs - stamp.mtimeNs < 3000000000LL;
+}
+
 void Refresh(Hive& h) {
   win::cfg::FileStamp stamp = win::cfg::StampOf(h.path);
-  if (h.loaded && stamp == h.stamp) return;
+  if (h.loaded && stamp == h.stamp && !RecentlyModified(stamp)) return;
+  std::string text;
+  int err = win::cfg::ReadWholeFile(h.path, text);
+  if (h.loaded && err == 0 && h.state == State::Ok && stamp.exists && text == h.text) {
+    h.stamp = stamp;
+    return;
+  }
   h.loaded = true;
   h.stamp = stamp;
+  h.text.clear();
   h.root = std::make_unique<Key>();
   h.state = State::Ok;
   h.readError = 0;
-  std::string text;
-  int err = win::cfg::ReadWholeFile(h.path, text);
   if (err == ENOENT) return;
   if (err != 0) {
     h.state = State::Unreadable;
     h.readError = err;
     return;
   }
+  h.text = text;
   if (!Parse(text, *h.root)) {
     h.root = std::make_unique<Key>();
     h.state = State::Damaged;
@@ -509,11 +526,13 @@ LSTATUS WriteHive(HKEY key, LPCWSTR subKey, Fn fn) {
     return rc;
   }
   if (h.state == State::Damaged) SetAsideDamaged(h);
-  int err = win::cfg::WriteFileAtomic(h.path, Serialize(*h.root), 0600);
+  std::string text = Serialize(*h.root);
+  int err = win::cfg::WriteFileAtomic(h.path, text, 0600);
   if (err != 0) {
     h.loaded = false;
     return static_cast<LSTATUS>(ErrnoToWin32(err));
   }
+  h.text = std::move(text);
   h.state = State::Ok;
   h.stamp = win::cfg::StampOf(h.path);
   return ERROR_SUCCESS;

@@ -214,3 +214,35 @@ TEST_F(Registry, DamagedHiveReadsEmptyAndIsKeptAsideOnWrite) {
     EXPECT_TRUE(InChild([] { return GetString(HKEY_CURRENT_USER, L"Software", L"new") == L"v"; })) << c.what;
   }
 }
+
+TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
+  constexpr int kProcesses = 4;
+  constexpr int kValues = 20;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (DWORD v = 0; v < kValues; ++v) {
+        std::wstring name = L"p" + std::to_wstring(p) + L"v" + std::to_wstring(v);
+        ok = SHSetValueW(HKEY_CURRENT_USER, L"Shared", name.c_str(), REG_DWORD, &v, 4) == ERROR_SUCCESS && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
+  DWORD count = 0;
+  wchar_t name[32];
+  DWORD len = 32;
+  while (RegEnumValueW(k, count, name, &(len = 32), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) ++count;
+  EXPECT_EQ(count, static_cast<DWORD>(kProcesses * kValues));
+  RegCloseKey(k);
+}
