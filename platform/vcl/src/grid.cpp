@@ -108,6 +108,7 @@ void QueryModel::SetColumns(const QVector<GridColumn>* columns) {
 void QueryModel::Reload() {
   beginResetModel();
   order_.clear();
+  edits_.clear();
   int n = query_ && query_->Active() ? query_->RecordCount() : 0;
   order_.reserve(n);
   for (int i = 0; i < n; ++i) order_.append(i);
@@ -125,10 +126,54 @@ int QueryModel::SourceRow(int row) const { return row >= 0 && row < order_.size(
 int QueryModel::ViewRow(int sourceRow) const { return order_.indexOf(sourceRow); }
 
 QVariant QueryModel::FieldValue(int row, const QString& field) const {
+  const int source = SourceRow(row);
+  auto e = edits_.constFind(source);
+  if (e != edits_.constEnd())
+    for (const auto& v : *e)
+      if (v.first.compare(field, Qt::CaseInsensitive) == 0) return v.second;
+  return OriginalValue(source, field);
+}
+
+QVariant QueryModel::OriginalValue(int sourceRow, const QString& field) const {
   if (!query_ || !query_->Active()) return QVariant();
   int col = query_->FieldIndex(field);
   if (col < 0) return QVariant();
-  return query_->Value(SourceRow(row), col);
+  return query_->Value(sourceRow, col);
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && editable_ && columns_ && !(*columns_)[index.column()].readOnly &&
+      query_ && query_->FieldIndex((*columns_)[index.column()].fieldName) >= 0)
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool QueryModel::setData(const QModelIndex& at, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !(flags(at) & Qt::ItemIsEditable)) return false;
+  const QString field = (*columns_)[at.column()].fieldName;
+  auto& row = edits_[SourceRow(at.row())];
+  bool found = false;
+  for (auto& v : row)
+    if (v.first.compare(field, Qt::CaseInsensitive) == 0) {
+      v.second = value;
+      found = true;
+    }
+  if (!found) row.append({field, value});
+  emit dataChanged(index(at.row(), 0), index(at.row(), columnCount() - 1));
+  return true;
+}
+
+QVector<RowChange> QueryModel::Changes() const {
+  QVector<RowChange> out;
+  for (auto it = edits_.constBegin(); it != edits_.constEnd(); ++it) out.append({it.key(), it.value()});
+  return out;
+}
+
+void QueryModel::CancelChanges() {
+  if (edits_.isEmpty()) return;
+  edits_.clear();
+  emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QString QueryModel::DisplayText(int row, int column) const {
@@ -229,6 +274,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(
   connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
   connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::SyncFromQuery);
+  connect(model_, &QAbstractItemModel::dataChanged, footer_, qOverload<>(&QWidget::update));
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
     if (query() && cur.isValid()) query()->MoveTo(model_->SourceRow(cur.row()));
     footer_->update();
@@ -314,25 +360,31 @@ void DataGrid::OnTitleClick(int logical) {
   emit TitleClicked(logical);
 }
 
+void DataGrid::SetCurrentSourceRow(int sourceRow) {
+  int row = model_->ViewRow(sourceRow);
+  if (row < 0) return;
+  int col = 0;
+  while (col < columns_.size() && isColumnHidden(col)) ++col;
+  selectionModel()->setCurrentIndex(model_->index(row, col),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void DataGrid::SetEditable(bool on) {
+  model_->SetEditable(on);
+  setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed
+                     : QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
 int DataGrid::CurrentSourceRow() const {
   QModelIndex i = currentIndex();
   return i.isValid() ? model_->SourceRow(i.row()) : -1;
 }
 
 void DataGrid::SyncFromQuery() {
-  if (query() && query()->Active() && query()->RecNo() > 0) {
-    int row = model_->ViewRow(query()->RecNo() - 1);
-    if (row >= 0) {
-      QModelIndex idx = model_->index(row, 0);
-      for (int c = 0; c < columns_.size(); ++c)
-        if (!isColumnHidden(c)) {
-          idx = model_->index(row, c);
-          break;
-        }
-      selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-  }
   for (int i = 0; i < columns_.size(); ++i) setColumnHidden(i, !columns_[i].visible);
+  if (query() && query()->Active() && query()->RecNo() > 0) SetCurrentSourceRow(query()->RecNo() - 1);
   footer_->update();
 }
 

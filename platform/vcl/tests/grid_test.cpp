@@ -219,3 +219,41 @@ TEST_F(GridTest, ExportsEveryFormat) {
   EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.csv"), ExportFormat::Csv), std::runtime_error);
   EXPECT_THROW(ExportGrid(grid_, Path("no/such/dir/x.xls"), ExportFormat::Xls), std::runtime_error);
 }
+
+TEST_F(GridTest, EditsAreKeptUntilTheFormWritesThem) {
+  auto editable = [&](int row, int col) { return bool(grid_.Model()->index(row, col).flags() & Qt::ItemIsEditable); };
+  EXPECT_FALSE(editable(0, 1));  // grids are read-only until asked
+  grid_.SetEditable(true);
+  grid_.ColumnRef(0).readOnly = true;
+  grid_.ColumnRef(2).footerKind = FooterKind::Sum;
+  EXPECT_FALSE(editable(0, 0));
+  EXPECT_TRUE(editable(0, 1));
+
+  QAbstractItemModel* m = grid_.Model();
+  EXPECT_FALSE(m->setData(m->index(0, 0), "Z", Qt::EditRole));
+  EXPECT_TRUE(m->setData(m->index(1, 1), "新名称", Qt::EditRole));
+  EXPECT_TRUE(m->setData(m->index(1, 2), "20", Qt::EditRole));
+  EXPECT_TRUE(m->setData(m->index(1, 1), "新名称2", Qt::EditRole));
+  EXPECT_EQ(grid_.Model()->DisplayText(1, 1), "新名称2");
+  EXPECT_EQ(grid_.FooterText(2), "31");
+  EXPECT_EQ(q_->Value(1, 1).toString(), "x, \"y\" <z>");  // the query keeps the stored values
+
+  grid_.SortByColumn(2, true);  // edits follow their rows through a sort
+  ASSERT_TRUE(grid_.Model()->HasChanges());
+  auto changes = grid_.Model()->Changes();
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes[0].sourceRow, 1);
+  EXPECT_EQ(grid_.Model()->OriginalValue(changes[0].sourceRow, "code").toString(), "B");
+  ASSERT_EQ(changes[0].values.size(), 2);
+  EXPECT_EQ(changes[0].values[0], std::make_pair(QString("name"), QVariant("新名称2")));
+  EXPECT_EQ(grid_.Model()->DisplayText(2, 2), "20");
+
+  grid_.Model()->CancelChanges();
+  EXPECT_FALSE(grid_.Model()->HasChanges());
+  EXPECT_EQ(grid_.FooterText(2), "21");
+
+  // A refresh returns to a chosen row.
+  q_->Open();
+  grid_.SetCurrentSourceRow(2);
+  EXPECT_EQ(q_->FieldByName("code").AsString(), "C");
+}

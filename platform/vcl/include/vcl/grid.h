@@ -9,6 +9,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QMap>
 #include <QString>
 #include <QTableView>
 #include <QVector>
@@ -26,7 +27,7 @@ struct GridColumn {
   QString title;
   int width = 80;
   bool visible = true;
-  bool readOnly = true;
+  bool readOnly = false;  // editable when the grid is editable
   int decimals = -1;  // numbers shown with this many decimals; -1: as stored
   FooterKind footerKind = FooterKind::None;
   QString footerField;  // empty: the column's own field
@@ -35,6 +36,12 @@ struct GridColumn {
   int sortIndex = 0;
   int dropDownRows = 7;
   int dropDownWidth = 0;
+};
+
+// Cell edits kept by the grid until the form writes them (one entry per edited row).
+struct RowChange {
+  int sourceRow;
+  QVector<std::pair<QString, QVariant>> values;  // field name, new value
 };
 
 struct RowStyle {
@@ -58,8 +65,20 @@ class QueryModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-  // Raw value of a field in a displayed row; invalid when the field is unknown.
+  // Editing: cells of columns that are not read-only, while the model is editable.
+  void SetEditable(bool on) { editable_ = on; }
+  bool Editable() const { return editable_; }
+  bool HasChanges() const { return !edits_.isEmpty(); }
+  QVector<RowChange> Changes() const;  // in query row order
+  void CancelChanges();
+  void AcceptChanges() { edits_.clear(); }  // after the form wrote them
+  QVariant OriginalValue(int sourceRow, const QString& field) const;
+
+  // Value of a field in a displayed row (an edit when there is one); invalid when the
+  // field is unknown.
   QVariant FieldValue(int row, const QString& field) const;
   int SourceRow(int row) const;  // row of the query
   int ViewRow(int sourceRow) const;
@@ -73,6 +92,8 @@ class QueryModel : public QAbstractTableModel {
   const QVector<GridColumn>* columns_ = nullptr;
   QVector<int> order_;
   std::function<RowStyle(int)> rowStyle_;
+  bool editable_ = false;
+  QMap<int, QVector<std::pair<QString, QVariant>>> edits_;  // by query row
 };
 
 class DataGrid : public QTableView {
@@ -124,6 +145,12 @@ class DataGrid : public QTableView {
 
   // The row under the cursor of the bound query follows the grid's current row.
   int CurrentSourceRow() const;
+  // Makes a query row current (for refreshes that return to the same row).
+  void SetCurrentSourceRow(int sourceRow);
+
+  // Editing in the grid (off by default): see QueryModel.
+  void SetEditable(bool on);
+  bool Editable() const { return model_->Editable(); }
 
  signals:
   void TitleClicked(int logical);
