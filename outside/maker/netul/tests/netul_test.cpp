@@ -1,6 +1,8 @@
 // The HTTP library against the cloud service stand-in.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +347,24 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   ASSERT_EQ(zlib_uncompress(back, &backLen, packed, packedLen), 0);
   EXPECT_EQ(backLen, sizeof(text));
   EXPECT_GE(zlib_compressBound(1000), 1000u);
+}
+
+TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
+  void* module = dlopen(NETUL_MODULE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  for (const char* name : {"HttpInit", "HttpUninit", "zlib_compress", "zlib_uncompress", "zlib_compressBound"}) {
+    EXPECT_NE(dlsym(module, name), nullptr) << name;
+  }
+  auto init = reinterpret_cast<IHttpLibrary* (*)()>(dlsym(module, "HttpInit"));
+  auto uninit = reinterpret_cast<void (*)(IHttpLibrary*)>(dlsym(module, "HttpUninit"));
+  IHttpLibrary* library = init();
+  ASSERT_NE(library, nullptr);
+  IHttpTask* task = library->CreateTask();
+  ASSERT_NE(task, nullptr);
+  EXPECT_GT(task->GetTaskId(), 0);
+  task->Release();
+  uninit(library);
+  dlclose(module);
 }
 
 TEST(NetulTlsTest, HttpsWithTheServersCertificate) {

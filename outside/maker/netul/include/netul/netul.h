@@ -104,12 +104,15 @@ constexpr int32_t kHttpErrorCancelled = 50001;
 // Transport error when no attempt could be made (bad URL, no handle).
 constexpr int32_t kHttpErrorNoAttempt = 50002;
 
+#define NETUL_EXPORT __attribute__((visibility("default")))
+
+// The entry points, also exported by the loadable module "VexaNetUL.so".
 extern "C" {
-IHttpLibrary* HttpInit();
-void HttpUninit(IHttpLibrary* library);
-int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
-                  unsigned long sourceLen);
-int zlib_uncompress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
-                    unsigned long sourceLen);
-unsigned long zlib_compressBound(unsigned long sourceLen);
+NETUL_EXPORT IHttpLibrary* HttpInit();
+NETUL_EXPORT void HttpUninit(IHttpLibrary* library);
+NETUL_EXPORT int zlib_compress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
+                               unsigned long sourceLen);
+NETUL_EXPORT int zlib_uncompress(unsigned char* dest, unsigned long* destLen, const unsigned char* source,
+                                 unsigned long sourceLen);
+NETUL_EXPORT unsigned long zlib_compressBound(unsigned long sourceLen);
 }
