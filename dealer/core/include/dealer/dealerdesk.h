@@ -1,0 +1,34 @@
+// Start-up of dealerdesk: command line, the demo account sets, account-set databases and
+// the run of the login form.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "dealer/schema.h"
+#include "dealer/settings.h"
+
+class QApplication;
+
+namespace dealer {
+
+struct StartOptions {
+  bool demo = false;       // --demo: SQLite demo account sets in the data folder
+  QString settingsPath;    // --settings FILE: another KVZDBConnect.ini (default beside the program)
+};
+StartOptions ParseArguments(const QStringList& args);
+
+// Creates the database of an account set (a file with SQLite, a database on the server
+// with PostgreSQL) and fills it with the schema and the seed rows.
+void CreateAccountSetDatabase(const ConnectionSettings& settings, const QString& database,
+                              const schema::SeedOptions& options);
+
+// The demo: folder DataFolder()/demo with its own settings file, the default database
+// and a second account set, made on first start. The first administrator of each is
+// "admin" with the password of DEALERDESK_DEMO_PASSWORD, "admin" when unset.
+QString DemoFolder();
+ConnectionSettings PrepareDemo();
+
+// Runs the program: the login form, then the main window. Returns the exit code.
+int RunDealerDesk(QApplication& app, const StartOptions& options);
+
+}  // namespace dealer

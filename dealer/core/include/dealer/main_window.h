@@ -1,0 +1,99 @@
+// The main window of dealerdesk: menus and page buttons enabled by the user's rights,
+// status bar, lock, exit with the database backup, and the program-wide hot key.
+#pragma once
+#include <QDateTime>
+#include <QDialog>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace dealer {
+
+struct MenuEntry {
+  QString name, parent, caption, token, kind, form;
+  int page = -1;
+  QString formCaption, table, prefix, tab1, tab2, extra;
+};
+// The menu of the main window in menu order (top menus have kind "top").
+const std::vector<MenuEntry>& MainMenuEntries();
+
+class TForm_windows : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm_windows(const QString& programDir, QWidget* parent = nullptr);
+  ~TForm_windows() override;
+
+  void car_cs_fresh();  // loads the parameter values
+  void car_qx_fresh();  // re-reads the user's rights and applies them
+
+  void SetStatusTexts(const QString& p0, const QString& p1, const QString& p2);
+  QString StatusText(int panel) const;
+
+  QMenu* TopMenu(const QString& name) const { return tops_.value(name); }
+  QAction* Entry(const QString& name) const { return entries_.value(name); }
+  QAbstractButton* PageButton(const QString& name) const { return buttons_.value(name); }
+  QStackedWidget* RzPageControl1 = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QPushButton* Btn_mrtx = nullptr;
+  QPushButton* Btn_lock = nullptr;
+
+  // Runs a menu entry's click: nothing when the entry is disabled.
+  void RunEntry(const QString& name);
+  // Whether the entry's command can run in this build (its form is there).
+  bool Available(const MenuEntry& e) const;
+
+  // The lock command, the exit question (true: the program may end) and the backup.
+  void Lock();
+  bool AskExit();
+  bool BackupDatabase(const QString& file, QString* error);
+  QString BackupFileName(const QDateTime& now) const;
+
+  // Starts another program the way the shell's "open" would; tests replace it.
+  std::function<void(const QString&)> startProgram;
+
+  // Esc, the close box, "9.退出系统" and the hot key: the exit question first.
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void BuildMenu();
+  void BuildPages();
+  void Execute(const MenuEntry& e);
+  void OpenPlain(const QString& form, int page = -1, const QMap<QString, QString>& extra = {});
+  QAction* AddHiddenKey(const QKeySequence& key, std::function<void()> fn);
+
+  QString programDir_;
+  QMap<QString, QMenu*> tops_;
+  QMap<QString, QMenu*> subs_;
+  QMap<QString, QAction*> entries_;
+  QMap<QString, QAbstractButton*> buttons_;
+  std::vector<QToolButton*> pageButtons_;
+  QLabel* status_[3] = {};
+  bool opened_ = false;
+  bool exiting_ = false;
+};
+
+// The masked password prompt of the menu guards (caption, prompt, value in and out);
+// true on OK. The password dialogs install theirs; tests install an answering one.
+using PasswordPrompt = std::function<bool(const QString&, const QString&, QString&)>;
+void SetPasswordPrompt(PasswordPrompt prompt);
+bool AskPassword(const QString& caption, const QString& prompt, QString& value);
+// Registers the core's own forms that the menu opens by name (idempotent).
+void RegisterCoreForms();
+
+// The working main window while a user is logged in (else nullptr).
+extern TForm_windows* Form_windows;
+
+}  // namespace dealer

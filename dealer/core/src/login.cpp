@@ -1,0 +1,111 @@
+#include "dealer/login.h"
+
+#include <QDate>
+
+#include "dealer/data_module.h"
+#include "dealer/function_unit.h"
+#include "dealer/rights.h"
+#include "dealer/session.h"
+
+namespace dealer {
+
+LoginController::LoginController(ConnectionSettings settings) : settings_(std::move(settings)) {}
+
+void LoginController::OpenStep() {
+  TData& d = Data();
+  d.Conn.Close();
+  d.Conn_zt.Close();
+  const vcl::ConnectionParams p = settings_.Params(kDefaultDb);
+  d.Conn.Open(p);
+  d.Conn_zt.Open(p);
+  MutableLogin().CurDbName = kDefaultDb;
+  chosenDb_ = kDefaultDb;
+  chosenName_ = kDefaultSetName;
+  LoadUsers();
+}
+
+void LoginController::LoadUsers() {
+  users_.clear();
+  vcl::Query& q = Data().Query_cx;
+  q.SetSQL("select MC from TableUsers where SYXT_YESNO = 'YES' and CJGLY_BS = '*N*' order by ID");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) users_ << q.FieldByName("MC").AsString();
+  q.Close();
+}
+
+const std::vector<AccountSetRow>& LoginController::AccountSets() {
+  if (setsLoaded_) return sets_;
+  vcl::Query q(Data().Conn_zt);
+  q.SetSQL("select ztbm, ztmc, sjkmc from SystemAccountSet order by ztbm");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next())
+    sets_.push_back({q.FieldByName("ztbm").AsString(), q.FieldByName("ztmc").AsString(),
+                     q.FieldByName("sjkmc").AsString()});
+  setsLoaded_ = true;
+  return sets_;
+}
+
+void LoginController::SwitchAccountSet(const AccountSetRow& set) {
+  TData& d = Data();
+  const vcl::ConnectionParams target = settings_.Params(set.sjkmc);  // refuses odd names first
+  const vcl::ConnectionParams previous = d.Conn.Parameters();
+  d.Conn.Close();
+  try {
+    d.Conn.Open(target);
+    LoadUsers();
+  } catch (...) {
+    // Stay where we were, so that the user can pick another set.
+    d.Conn.Close();
+    try {
+      d.Conn.Open(previous);
+      LoadUsers();
+    } catch (...) {
+    }
+    throw;
+  }
+  d.Conn_zt.Close();
+  d.Conn_zt.Open(settings_.Params(kDefaultDb));
+  chosenDb_ = set.sjkmc;
+  chosenName_ = set.ztmc;
+  switched_ = true;
+  MutableLogin().CurDbName = set.sjkmc;
+}
+
+LoginController::Result LoginController::Check(const QString& user, const QString& password) {
+  if (user.isEmpty()) return Result::EmptyUser;
+  if (password.isEmpty()) return Result::EmptyPassword;
+  auto row = CheckUserPassword(Data().Conn, user, password, true);
+  if (!row) return Result::Wrong;
+  user_ = *row;
+  SetLoginValues(*row);
+  return Result::Ok;
+}
+
+void LoginController::SetLoginValues(const UserRow& row) {
+  LoginValues& l = MutableLogin();
+  l.CurUserName = row.MC;
+  l.CurMakerName = row.MC;
+  l.CurOperNo = row.DM;
+  l.CurDept.clear();
+  l.CurOperName = row.MC;
+  l.CurSuperFlag = row.CJGLY_BS;
+  l.CurAccountSet = chosenName_;
+  l.CurDbName = chosenDb_;
+  if (HoldsRight(row.QX, "273")) {
+    l.CurRecordFilter = " 1=1";
+    l.RecordFilterUser.clear();
+  } else {
+    l.RecordFilterUser = row.MC;
+    l.CurRecordFilter = RecordFilterSql();
+  }
+}
+
+QString StatusDateText() {
+  return "[业务日期] " + QDate::currentDate().toString("yyyy年MM月dd日") + "  " + GetWeekdayName();
+}
+QString StatusUserText() {
+  return "[当前用户:" + Login().CurUserName + "]  [当前帐套:" + Login().CurAccountSet + "]";
+}
+QString StatusMakerText() { return QStringLiteral("Sorvane软件: www.sorvane.example  "); }
+
+}  // namespace dealer

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app_fixture.h"
+#include "dealer/form_registry.h"
+#include "dealer/function_unit.h"
+#include "dealer/login_form.h"
+#include "dealer/main_window.h"
+#include "dealer/password_dialogs.h"
+#include "dealer/rights.h"
+#include "dealer/users_form.h"
+
+namespace {
+
+using dealer::TForm_win_user;
+using dealer::TForm_windows;
+using vcl::MsgResult;
+
+// Saves a picture of a window when DEALERDESK_SCREENSHOTS names a folder.
+void Snapshot(QWidget& w, const QString& name) {
+  const QString dir = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
+  if (!dir.isEmpty()) w.grab().save(dir + "/" + name + ".png");
+}
+
+class DeskTest : public dealer::testing::DeskTest {
+ protected:
+  // Shows the login form (its open step runs) and logs in; `inspect` sees the main window.
+  bool LogIn(TForm_win_user& login, const QString& user, const QString& pwd,
+             std::function<void(TForm_windows&)> inspect = {}) {
+    login.runMainWindow = [&](TForm_windows& w) {
+      w.show();  // the open step: parameters and rights
+      if (inspect) inspect(w);
+      w.hide();
+    };
+    if (!login.isVisible()) login.show();
+    login.soft_user->setEditText(user);
+    login.soft_pwd->setText(pwd);
+    login.Btn_dlClick();
+    return login.LoggedIn();
+  }
+};
+
+TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  login.show();
+  ASSERT_FALSE(login.OpenStepFailed());
+  EXPECT_EQ(dealer::Login().CurDbName, "dezez4i");
+  // Listed: enabled ordinary users in id order; the super user and barred users are not.
+  QStringList listed;
+  for (int i = 0; i < login.soft_user->count(); ++i) listed << login.soft_user->itemText(i);
+  EXPECT_EQ(listed, QStringList({"张三", "bob"}));
+  Snapshot(login, "login");
+
+  bool inspected = false;
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    inspected = true;
+    const auto& l = dealer::Login();
+    EXPECT_EQ(l.CurUserName, "admin");
+    EXPECT_EQ(l.CurMakerName, "admin");
+    EXPECT_EQ(l.CurOperNo, "1");
+    EXPECT_EQ(l.CurAccountSet, "本部");
+    EXPECT_EQ(l.CurSuperFlag, "*Y*");
+    EXPECT_EQ(l.CurRecordFilter, " 1=1");
+    EXPECT_EQ(dealer::Params().MsgTitle, "Sorvane软件");
+    EXPECT_TRUE(w.StatusText(0).startsWith("[业务日期] " + QDate::currentDate().toString("yyyy年MM月dd日")));
+    EXPECT_EQ(w.StatusText(1), "[当前用户:admin]  [当前帐套:本部]");
+    for (const char* top : {"T1", "T2", "T3", "T4", "T5", "T14", "T15", "T9", "T10", "T13", "T16", "T11", "T12", "H1"})
+      EXPECT_TRUE(w.TopMenu(top)->menuAction()->isVisible()) << top;
+    // Entries of this subsystem work; those whose module is not built yet stay disabled.
+    for (const char* on : {"N1_2", "N1_4", "N1_7", "N1_8", "N1_9", "N11_1"}) EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
+    for (const char* off : {"N3_1", "N2_2", "T14_2_0", "N12_1", "N8_1"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
+    Snapshot(w, "main_window");
+  }));
+  EXPECT_TRUE(inspected);
+  EXPECT_TRUE(dealer::IsPasswordHash(
+      dealer::Data().Conn.Scalar("select MM from TableUsers where MC = 'admin'").toString()));
+}
+
+TEST_P(DeskTest, MenusFollowTheUsersRights) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  bool inspected = false;
+  // A form registered by a module becomes reachable, still only with its right.
+  dealer::RegisterForm("TForm_xs_xsd_lscx", [](const dealer::OpenRequest&) {});
+  dealer::RegisterForm("TForm_xs_xsd", [](const dealer::OpenRequest&) {});
+  EXPECT_TRUE(LogIn(login, "张三", "pw1", [&](TForm_windows& w) {
+    inspected = true;
+    EXPECT_EQ(dealer::Login().CurRecordFilter, " (car_name = :cur_record_user or oper_name = :cur_record_user)");
+    EXPECT_EQ(dealer::Login().RecordFilterUser, "张三");
+    EXPECT_FALSE(w.TopMenu("T1")->menuAction()->isVisible());
+    EXPECT_TRUE(w.TopMenu("T4")->menuAction()->isVisible());
+    EXPECT_TRUE(w.TopMenu("H1")->menuAction()->isVisible());
+    EXPECT_TRUE(w.Entry("N3_2")->isEnabled());   // qx115, written in capitals
+    EXPECT_FALSE(w.Entry("N3_4")->isEnabled());  // no qx420
+    EXPECT_FALSE(w.Entry("N1_2")->isEnabled());  // no qx19
+    EXPECT_TRUE(w.Entry("N1_7")->isEnabled());   // the lock, although its top menu is hidden
+    EXPECT_TRUE(w.Btn_lock->isEnabled());
+    EXPECT_TRUE(w.PageButton("XSCX_1")->isEnabled());
+    EXPECT_FALSE(w.PageButton("XSCX_3")->isEnabled());
+    EXPECT_FALSE(w.PageButton("wxd_qtjc")->isEnabled());
+    Snapshot(w, "main_window_clerk");
+
+    // The bill command numbers and reserves the bill before the form opens.
+    QString code;
+    dealer::RegisterForm("TForm_xs_xsd", [&](const dealer::OpenRequest& r) { code = r.billCode; });
+    w.Entry("N3_1")->trigger();
+    EXPECT_TRUE(code.startsWith("XS-" + QDate::currentDate().toString("yyyyMMdd") + "-"));
+    code.clear();
+    w.PageButton("CKKD")->click();  // the repair page's sales button forwards to the same entry
+    EXPECT_FALSE(code.isEmpty());
+  }));
+  dealer::UnregisterForm("TForm_xs_xsd_lscx");
+  dealer::UnregisterForm("TForm_xs_xsd");
+  EXPECT_TRUE(inspected);
+}
+
+TEST_P(DeskTest, WrongInputGetsItsMessageAndNothingElse) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  login.show();
+  struct Case {
+    const char* user;
+    const char* pwd;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "x", "【用户】不能为空！"},
+      {"admin", "", "【密码】不能为空！"},
+      {"admin", "wrong", "您输入的用户或密码不正确？"},
+      {"停用", "pw1", "您输入的用户或密码不正确？"},  // barred user, right password
+      {"admin' --", "' or '1'='1", "您输入的用户或密码不正确？"},
+      {"admin", "secret ", "您输入的用户或密码不正确？"},  // no trimming
+  };
+  for (const Case& c : cases) {
+    answers.Clear();
+    EXPECT_FALSE(LogIn(login, c.user, c.pwd)) << c.user;
+    ASSERT_EQ(answers.Texts().size(), 1) << c.user;
+    EXPECT_EQ(answers.Texts()[0], QString::fromUtf8(c.message));
+    EXPECT_EQ(answers.Shown()[0].caption, dealer::kAppTitle);
+    EXPECT_TRUE(dealer::Login().CurUserName.isEmpty());
+  }
+  EXPECT_EQ(login.soft_user->currentText(), "admin");  // the user box keeps its text
+  EXPECT_TRUE(login.soft_pwd->text().isEmpty());       // the password box is emptied
+  EXPECT_EQ(dealer::Data().Conn.Scalar("select count(*) from TableUsers").toInt(), 4);
+}
+
+TEST_P(DeskTest, SwitchingTheAccountSet) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  login.show();
+  login.Btn_ztClick();
+  EXPECT_TRUE(login.P_zt->isVisible());
+  ASSERT_EQ(login.GridEh_skjzt->rowCount(), 2);
+  EXPECT_EQ(login.GridEh_skjzt->item(0, 1)->text(), "本部");  // ordered by code
+  login.SwitchToRow(1);
+  EXPECT_FALSE(login.P_zt->isVisible());
+  EXPECT_TRUE(login.LL_ztmc->isVisible());
+  EXPECT_EQ(login.LL_ztmc->text(), "[分店]");
+  EXPECT_EQ(dealer::Login().CurDbName, "dezez4i1");
+  EXPECT_EQ(login.soft_user->count(), 0);  // the second set has only its administrator
+  // Users of the default database are unknown there.
+  EXPECT_FALSE(LogIn(login, "张三", "pw1"));
+  bool inspected = false;
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    inspected = true;
+    EXPECT_EQ(dealer::Login().CurAccountSet, "分店");
+    EXPECT_EQ(w.StatusText(1), "[当前用户:admin]  [当前帐套:分店]");
+  }));
+  EXPECT_TRUE(inspected);
+}
+
+TEST_P(DeskTest, UnreachableOrMissingDatabaseEndsAtTheOpenStep) {
+  vcl::ScopedMessageAnswers answers;
+  dealer::ConnectionSettings bad = settings_;
+  if (GetParam() == vcl::Engine::PostgreSQL) bad.ServerName = "127.0.0.1:1";
+  else bad.dataFolder = dir_.filePath("nowhere");
+  TForm_win_user login(bad);
+  login.show();
+  EXPECT_TRUE(login.OpenStepFailed());
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_FALSE(answers.Texts()[0].isEmpty());
+  QApplication::processEvents();
+  EXPECT_FALSE(login.isVisible());
+}
+
+TEST_P(DeskTest, LocksUnlocksAndExits) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  bool inspected = false;
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    inspected = true;
+    // The lock screen names the user; a wrong password keeps it, the right one ends it.
+    QStringList labels;
+    QTimer::singleShot(0, [&] {
+      auto* lock = qobject_cast<dealer::TForm_sjwh_lock*>(QApplication::activeModalWidget());
+      ASSERT_NE(lock, nullptr);
+      labels << lock->L_lock->text();
+      Snapshot(*lock, "lock");
+      lock->Edit_pwd->setText("wrong");
+      lock->Unlock();
+      labels << QString::number(lock->isVisible());
+      lock->Edit_pwd->setText("secret");
+      lock->Unlock();
+    });
+    w.Btn_lock->click();
+    EXPECT_EQ(labels, QStringList({"** 系统处于锁定状态，只能由【admin】解锁 **", "1"}));
+    EXPECT_TRUE(w.isVisible());
+
+    // Exit: Cancel keeps the window, No leaves.
+    answers.Clear();
+    answers.Push(MsgResult::Cancel);
+    w.reject();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(answers.Texts().value(0).startsWith("退出系统之前您是否要备份数据库？"));
+    // Yes without a backup folder: the message, and the window stays.
+    answers.Clear();
+    answers.Push(MsgResult::Yes);
+    w.reject();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？");
+    answers.Push(MsgResult::No);
+    w.reject();
+    EXPECT_FALSE(w.isVisible());
+  }));
+  EXPECT_TRUE(inspected);
+}
+
+TEST_P(DeskTest, BacksTheDatabaseUpToATimeNamedFile) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
+    EXPECT_EQ(w.BackupFileName(QDateTime(QDate(2015, 11, 1), QTime(14, 5, 9))),
+              dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09"));
+    QDir().mkpath(dir_.filePath("BackUp"));
+    const QString file = w.BackupFileName(QDateTime::currentDateTime());
+    QString error;
+    EXPECT_TRUE(w.BackupDatabase(file, &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 0);
+  }));
+}
+
+TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "bob", "pw1", [&](TForm_windows& w) {
+    dealer::TForm_sjwh_xtyh users(&w);
+    // Not the super user: the list leaves the super user out.
+    for (const auto& r : users.Rows()) EXPECT_NE(r.CJGLY_BS, "*Y*");
+    EXPECT_TRUE(users.Btn_add->isEnabled());   // qx20
+    EXPECT_FALSE(users.Btn_edit->isEnabled()); // no qx21
+    EXPECT_FALSE(users.Btn_save->isEnabled()); // no qx23
+
+    // Add a user whose name holds a quote; a name of an enabled user is refused.
+    {
+      dealer::TForm_sjwh_xtyh_addedit add(&users, QString());
+      EXPECT_EQ(add.dm->text(), "5");
+      add.mc->setText("bob");
+      add.mm->setText("pw");
+      EXPECT_FALSE(add.Save());
+      EXPECT_EQ(answers.Texts().last(), "此姓名的用户己存在，请重新输入！");
+      add.mc->setText("O'Neil 王");
+      answers.Push(MsgResult::No);
+      EXPECT_TRUE(add.Save());
+    }
+    vcl::Connection& c = dealer::Data().Conn;
+    EXPECT_EQ(c.Scalar("select MC_JM from TableUsers where DM = '5'").toString(), "O'Neil W");
+    EXPECT_TRUE(dealer::CheckUserPassword(c, "O'Neil 王", "pw", true).has_value());
+    EXPECT_EQ(users.Rows().back().MC, "O'Neil 王");
+
+    // Rights: load, tick all (hidden boxes too), save; the main window re-reads its own.
+    users.ShowRightsPage();
+    users.xm->setEditText("O'Neil 王");
+    users.ToggleAll();
+    EXPECT_EQ(users.Btn_all->text(), "全清");
+    users.SaveRights();
+    EXPECT_EQ(answers.Texts().last(), "用户名[O'Neil 王]权限设定成功！");
+    const QString saved = c.Scalar("select QX from TableUsers where DM = '5'").toString();
+    EXPECT_EQ(saved, dealer::AllRightsText());
+    users.ToggleAll();
+    users.SaveRights();
+    EXPECT_EQ(c.Scalar("select QX from TableUsers where DM = '5'").toString(), "");
+
+    // Copy rights from 张三 onto the new user.
+    users.SetCurrentRow(static_cast<int>(users.Rows().size()) - 1);
+    {
+      dealer::TForm_sjwh_xtyh_fzqx copy(&users, QString::number(users.Rows().back().id));
+      copy.oper_name->setEditText("张三");
+      EXPECT_TRUE(copy.Save());
+      EXPECT_EQ(answers.Shown().back().caption, "提示");
+    }
+    EXPECT_EQ(c.Scalar("select QX from TableUsers where DM = '5'").toString(), "*qx4004@,*qx103@,*QX115@,*qx271@");
+
+    // Deleting asks first.
+    answers.Push(MsgResult::Yes);
+    users.DeleteUser();
+    EXPECT_EQ(c.Scalar("select count(*) from TableUsers where DM = '5'").toInt(), 0);
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DeskTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+TEST(Settings, ReadsTheConnectionFile) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("KVZDBConnect.ini");
+  {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[WYDATA]\r\nServerName=db.example:6543\r\nUserName=sa\r\nPassword=\r\nEngine=PostgreSQL\r\nDataBase=x\r\n");
+  }
+  auto s = dealer::ConnectionSettings::Read(ini, dir.path());
+  EXPECT_EQ(s.engine(), vcl::Engine::PostgreSQL);
+  EXPECT_EQ(s.ConnectionString("dezez4i"),
+            "Provider=SQLOLEDB.1;Password=;Persist Security Info=False;User ID=sa;Initial Catalog=dezez4i;Data "
+            "Source=db.example:6543");
+  auto p = s.Params("dezez4i");
+  EXPECT_EQ(p.host, "db.example");
+  EXPECT_EQ(p.port, 6543);
+  EXPECT_EQ(p.database, "dezez4i");
+  for (const char* bad : {"../etc/passwd", "a b", "x;drop", ""}) EXPECT_THROW(s.Params(bad), vcl::DbError) << bad;
+
+  // A missing file gives empty values and the embedded engine.
+  auto none = dealer::ConnectionSettings::Read(dir.filePath("missing.ini"), dir.path());
+  EXPECT_EQ(none.engine(), vcl::Engine::SQLite);
+  EXPECT_TRUE(none.ServerName.isEmpty());
+  EXPECT_THROW(none.Params("dezez4i"), vcl::DbError);  // no database file yet
+  EXPECT_EQ(none.Params("dezez4i", false).database, dir.filePath("dezez4i.db"));
+}
+
+TEST(Demo, PreparedOnceInTheDataFolder) {
+  QTemporaryDir home;
+  qputenv("SUITE_DATA_HOME", home.path().toUtf8());
+  const auto s = dealer::PrepareDemo();
+  EXPECT_TRUE(QFile::exists(dealer::DemoFolder() + "/dezez4i.db"));
+  EXPECT_TRUE(QFile::exists(dealer::DemoFolder() + "/dezez4i1.db"));
+  EXPECT_TRUE(dealer::DemoFolder().startsWith(home.path()));
+  vcl::Connection c;
+  c.Open(s.Params("dezez4i"));
+  EXPECT_EQ(c.Scalar("select count(*) from SystemAccountSet").toInt(), 2);
+  EXPECT_TRUE(dealer::CheckUserPassword(c, "admin", "admin", true).has_value());
+  c.Exec("insert into DataDictionary (lb, mc) values ('x', 'kept')");
+  dealer::PrepareDemo();  // a second start keeps the data
+  EXPECT_EQ(c.Scalar("select count(*) from DataDictionary where mc = 'kept'").toInt(), 1);
+  qunsetenv("SUITE_DATA_HOME");
+}
+
+// The program itself starts headless on its demo and keeps running at the login form.
+TEST(Program, StartsHeadlessOnTheDemo) {
+  QTemporaryDir home;
+  // Test programs live in <build>/tests, programs in <build>/bin.
+  const QString program = QCoreApplication::applicationDirPath() + "/../bin/dealerdesk";
+  if (!QFile::exists(program)) GTEST_SKIP() << "dealerdesk is not built";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("SUITE_DATA_HOME", home.path());
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(program, {"--demo"});
+  ASSERT_TRUE(p.waitForStarted(10000));
+  const QString db = home.path() + "/dealerdesk/demo/dezez4i.db";
+  for (int i = 0; i < 200 && !QFile::exists(db) && p.state() == QProcess::Running; ++i) p.waitForFinished(100);
+  EXPECT_TRUE(QFile::exists(db));
+  EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished(5000);
+}
+
+}  // namespace
