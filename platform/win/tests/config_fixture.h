@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,3 +39,24 @@ class ConfigTree : public ::testing::Test {
   std::filesystem::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Runs fn(i) in count child processes at once (each with its own view of files and caches)
+// and tells whether every one returned true.
+inline bool InChildren(int count, const std::function<bool(int)>& fn) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn(i) ? 0 : 1);
+    if (pid > 0) children.push_back(pid);
+  }
+  bool ok = static_cast<int>(children.size()) == count;
+  for (pid_t pid : children) {
+    int status = 0;
+    ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  return ok;
+}
+
+inline bool InChild(const std::function<bool()>& fn) {
+  return InChildren(1, [&](int) { return fn(); });
+}

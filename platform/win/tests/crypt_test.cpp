@@ -58,7 +58,9 @@ TEST_F(Protect, RoundTripWithAndWithoutEntropy) {
       EXPECT_EQ(back, data);
       EXPECT_EQ(desc, L"\u767b\u5f55");
       // The secret does not appear in the blob.
-      if (!data.empty()) EXPECT_EQ(std::search(blob.begin(), blob.end(), data.begin(), data.end()), blob.end());
+      if (!data.empty()) {
+        EXPECT_EQ(std::search(blob.begin(), blob.end(), data.begin(), data.end()), blob.end());
+      }
     }
   }
   // Two protections of the same data differ (fresh nonce).

@@ -9,14 +9,7 @@
 namespace {
 // Whether a new process would be the first instance of name.
 bool FirstInChild(const std::wstring& name) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    win::SingleInstance probe(name);
-    ::_exit(probe.IsFirst() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return InChild([&] { return win::SingleInstance(name).IsFirst(); });
 }
 }  // namespace
 

@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,25 +245,14 @@ TEST_F(Profile, StructsCarryAChecksum) {
 TEST_F(Profile, ConcurrentWritersFromSeveralProcessesLoseNothing) {
   constexpr int kProcesses = 4;
   constexpr int kKeys = 25;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (int k = 0; k < kKeys; ++k) {
-        std::wstring key = L"p" + std::to_wstring(p) + L"k" + std::to_wstring(k);
-        ok = WritePrivateProfileStringW(L"S", key.c_str(), L"v", file_.c_str()) && ok;
-      }
-      ::_exit(ok ? 0 : 1);
+  ASSERT_TRUE(InChildren(kProcesses, [&](int p) {
+    bool ok = true;
+    for (int k = 0; k < kKeys; ++k) {
+      std::wstring key = L"p" + std::to_wstring(p) + L"k" + std::to_wstring(k);
+      ok = WritePrivateProfileStringW(L"S", key.c_str(), L"v", file_.c_str()) && ok;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  }));
   std::vector<wchar_t> buf(8192);
   DWORD n = GetPrivateProfileStringW(L"S", nullptr, nullptr, buf.data(), 8192, file_.c_str());
   int count = 0;

@@ -1,6 +1,3 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs fn in a child process (its own view of the hives) and returns what it returned.
-bool InChild(const std::function<bool()>& fn) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(fn() ? 0 : 1);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::wstring GetString(HKEY root, const wchar_t* sub, const wchar_t* name) {
   wchar_t buf[256] = {};
@@ -218,25 +206,14 @@ TEST_F(Registry, DamagedHiveReadsEmptyAndIsKeptAsideOnWrite) {
 TEST_F(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
   constexpr int kProcesses = 4;
   constexpr int kValues = 20;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      bool ok = true;
-      for (DWORD v = 0; v < kValues; ++v) {
-        std::wstring name = L"p" + std::to_wstring(p) + L"v" + std::to_wstring(v);
-        ok = SHSetValueW(HKEY_CURRENT_USER, L"Shared", name.c_str(), REG_DWORD, &v, 4) == ERROR_SUCCESS && ok;
-      }
-      ::_exit(ok ? 0 : 1);
+  ASSERT_TRUE(InChildren(kProcesses, [](int p) {
+    bool ok = true;
+    for (DWORD v = 0; v < kValues; ++v) {
+      std::wstring name = L"p" + std::to_wstring(p) + L"v" + std::to_wstring(v);
+      ok = SHSetValueW(HKEY_CURRENT_USER, L"Shared", name.c_str(), REG_DWORD, &v, 4) == ERROR_SUCCESS && ok;
     }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  }));
   HKEY k = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Shared", 0, KEY_READ, &k), ERROR_SUCCESS);
   DWORD count = 0;
