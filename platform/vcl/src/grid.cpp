@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "vcl/gridtext.h"
@@ -75,11 +76,99 @@ QString ValueText(const QVariant& v, int decimals) {
   return v.toString();
 }
 
+namespace {
+// Decimal text of a non-negative number with the given decimals, rounded half up on its
+// 15 significant digits (so 2.675 gives 2.68, as a person expects of money).
+QString RoundedDecimal(double v, int decimals) {
+  if (!std::isfinite(v)) return QString::number(v);
+  int magnitude = v > 0 ? int(std::floor(std::log10(v))) : 0;
+  int places = std::clamp(14 - magnitude, 0, 30);
+  QString s = QString::number(v, 'f', places);
+  int point = s.indexOf(QLatin1Char('.'));
+  if (point < 0) {
+    s += QLatin1Char('.');
+    point = s.size() - 1;
+  }
+  while (s.size() - point - 1 < decimals + 1) s += QLatin1Char('0');
+  const bool up = s[point + decimals + 1] >= QLatin1Char('5');
+  s.truncate(decimals ? point + decimals + 1 : point);
+  if (up) {
+    int i = s.size() - 1;
+    for (; i >= 0; --i) {
+      if (s[i] == '.') continue;
+      if (s[i] == '9') {
+        s[i] = QLatin1Char('0');
+      } else {
+        s[i] = QChar(s[i].unicode() + 1);
+        break;
+      }
+    }
+    if (i < 0) s.prepend(QLatin1Char('1'));
+  }
+  return s;
+}
+}  // namespace
+
+QString FormatFloat(const QString& format, double value) {
+  QStringList sections = format.split(QLatin1Char(';'));
+  QString sec = sections[0];
+  bool negativeSection = false;
+  if (value == 0 && sections.size() >= 3 && !sections[2].isEmpty()) sec = sections[2];
+  else if (value < 0 && sections.size() >= 2 && !sections[1].isEmpty()) {
+    sec = sections[1];
+    negativeSection = true;
+  }
+  int first = -1, last = -1;
+  for (int i = 0; i < sec.size(); ++i)
+    if (sec[i] == '0' || sec[i] == '#' || sec[i] == '.' || sec[i] == ',') {
+      if (first < 0) first = i;
+      last = i;
+    }
+  if (first < 0) return sec;  // no digits: the text itself
+  const QString prefix = sec.left(first), suffix = sec.mid(last + 1), pattern = sec.mid(first, last - first + 1);
+  const int point = pattern.indexOf(QLatin1Char('.'));
+  const QString intPart = point < 0 ? pattern : pattern.left(point);
+  const QString fracPart = point < 0 ? QString() : pattern.mid(point + 1);
+  const int maxDecimals = int(fracPart.count(QLatin1Char('0')) + fracPart.count(QLatin1Char('#')));
+  const int minDecimals = int(fracPart.count(QLatin1Char('0')));
+  const int minInt = int(intPart.count(QLatin1Char('0')));
+  const bool thousands = intPart.contains(QLatin1Char(','));
+
+  QString digits = RoundedDecimal(std::fabs(value), maxDecimals);
+  QString whole = digits, frac;
+  if (int p = digits.indexOf(QLatin1Char('.')); p >= 0) {
+    whole = digits.left(p);
+    frac = digits.mid(p + 1);
+  }
+  while (frac.size() > minDecimals && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+  if (whole == QLatin1String("0") && minInt == 0) whole.clear();
+  while (whole.size() < minInt) whole.prepend(QLatin1Char('0'));
+  if (thousands)
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, QLatin1Char(','));
+  QString number = whole;
+  if (!frac.isEmpty()) number += QLatin1Char('.') + frac;
+  bool isZero = true;
+  for (QChar c : number)
+    if (c.isDigit() && c != '0') isZero = false;
+  const QString sign = value < 0 && !negativeSection && !isZero ? QStringLiteral("-") : QString();
+  return prefix + sign + number + suffix;
+}
+
 QString NumberText(double d, int decimals) {
   return decimals >= 0 ? QString::number(d, 'f', decimals) : QString::number(d, 'g', 15);
 }
 
 // ---------------------------------------------------------------- model
+
+namespace {
+QString CellText(const QVariant& v, const GridColumn& c) {
+  if (!c.displayFormat.isEmpty() && IsNumber(v)) return FormatFloat(c.displayFormat, v.toDouble());
+  return ValueText(v, c.decimals);
+}
+QString FooterNumber(double d, const GridColumn& c) {
+  return c.displayFormat.isEmpty() ? NumberText(d, c.decimals) : FormatFloat(c.displayFormat, d);
+}
+}  // namespace
 
 QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -179,7 +268,7 @@ void QueryModel::CancelChanges() {
 QString QueryModel::DisplayText(int row, int column) const {
   if (!columns_ || column < 0 || column >= columns_->size()) return QString();
   const GridColumn& c = (*columns_)[column];
-  return ValueText(FieldValue(row, c.fieldName), c.decimals);
+  return CellText(FieldValue(row, c.fieldName), c);
 }
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
@@ -399,7 +488,7 @@ QString DataGrid::FooterText(int logical) const {
     case FooterKind::Count: return QString::number(rows);
     case FooterKind::FieldValue: {
       QModelIndex i = currentIndex();
-      return i.isValid() ? ValueText(model_->FieldValue(i.row(), field), c.decimals) : QString();
+      return i.isValid() ? CellText(model_->FieldValue(i.row(), field), c) : QString();
     }
     case FooterKind::Sum:
     case FooterKind::Average: {
@@ -412,8 +501,8 @@ QString DataGrid::FooterText(int logical) const {
           ++n;
         }
       }
-      if (c.footerKind == FooterKind::Sum) return NumberText(sum, c.decimals);
-      return n ? NumberText(sum / n, c.decimals) : QString();
+      if (c.footerKind == FooterKind::Sum) return FooterNumber(sum, c);
+      return n ? FooterNumber(sum / n, c) : QString();
     }
   }
   return QString();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "vcl/grid.h"
+#include "vcl/gridtext.h"
 #include "vcl/sheet.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
@@ -256,4 +257,30 @@ TEST_F(GridTest, EditsAreKeptUntilTheFormWritesThem) {
   q_->Open();
   grid_.SetCurrentSourceRow(2);
   EXPECT_EQ(q_->FieldByName("code").AsString(), "C");
+}
+
+TEST(FormatFloatTest, Patterns) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  } cases[] = {
+      {"0.00", 12.5, "12.50"},     {"0.00", -0.004, "0.00"},      {"0.00", 2.675, "2.68"},
+      {"#", 0, ""},                {"#", 42.6, "43"},              {"#", -7, "-7"},
+      {"#,##0.00", 1234567.891, "1,234,567.89"},                   {"#,##0", -1234, "-1,234"},
+      {"0.##", 3.1, "3.1"},        {"0.##", 3, "3"},               {"#.##", 0.5, ".5"},
+      {"¥0.00元", 8, "¥8.00元"},   {"0.00;(0.00);零", -3, "(3.00)"}, {"0.00;(0.00);零", 0, "零"},
+      {"000", 7, "007"},          {"0.00", 0.995, "1.00"},        {"#,##0.00", 999.999, "1,000.00"},
+      {"0.00", 1e-20, "0.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.format, c.value), QString::fromUtf8(c.text)) << c.format << " " << c.value;
+}
+
+TEST_F(GridTest, DisplayFormatsShowInCellsAndFooters) {
+  grid_.ColumnRef(3).displayFormat = "0.00";
+  grid_.ColumnRef(3).footerKind = FooterKind::Sum;
+  grid_.ColumnRef(2).displayFormat = "0.00";  // text columns keep their text
+  EXPECT_EQ(grid_.Model()->DisplayText(0, 3), "12.50");
+  EXPECT_EQ(grid_.Model()->DisplayText(0, 2), "9");
+  EXPECT_EQ(grid_.FooterText(3), "12.80");
 }
