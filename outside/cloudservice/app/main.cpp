@@ -1,5 +1,6 @@
-// cloudservice --listen 127.0.0.1:0 --data DIR [--tls] [--admin-token-env NAME]
+// cloudservice --listen 127.0.0.1:0 --data DIR [--tls] [--admin-token TEXT]
 //   [--sign-secret TEXT] [--poll-timeout SECONDS] [--quota BYTES] [--max-file-size BYTES]
+//   [--stop-on-stdin-eof]
 // Prints "listening <base URL>" (and "certificate <path>" with --tls) once it serves.
 // Environment: CLOUDSERVICE_SIGN_SECRET, CLOUDSERVICE_ADMIN_TOKEN (the admin endpoints
 // stay closed without a token).
@@ -18,7 +19,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: cloudservice --listen HOST:PORT --data DIR [--tls] [--sign-secret TEXT]\n"
-               "       [--admin-token TEXT] [--poll-timeout SECONDS] [--quota BYTES] [--max-file-size BYTES]\n");
+               "       [--admin-token TEXT] [--poll-timeout SECONDS] [--quota BYTES] [--max-file-size BYTES]\n"
+               "       [--stop-on-stdin-eof]\n");
   return 2;
 }
 
@@ -26,6 +28,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   cloudservice::Settings settings;
+  bool stopOnStdinEof = false;
   if (const char* secret = std::getenv("CLOUDSERVICE_SIGN_SECRET")) settings.signSecret = secret;
   if (const char* admin = std::getenv("CLOUDSERVICE_ADMIN_TOKEN")) settings.adminToken = admin;
   for (int i = 1; i < argc; ++i) {
@@ -34,6 +37,8 @@ int main(int argc, char** argv) {
     const char* value = nullptr;
     if (arg == "--tls") {
       settings.tls = true;
+    } else if (arg == "--stop-on-stdin-eof") {
+      stopOnStdinEof = true;
     } else if (arg == "--listen" && (value = next())) {
       std::string listen = value;
       size_t colon = listen.rfind(':');
@@ -77,6 +82,16 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   stopper.detach();
+  if (stopOnStdinEof) {
+    // The starter keeps our stdin open; when it goes away (even by a crash) the server stops.
+    std::thread watcher([&] {
+      char buffer[256];
+      while (std::fread(buffer, 1, sizeof(buffer), stdin) > 0) {
+      }
+      server.Stop();
+    });
+    watcher.detach();
+  }
   if (!server.CertificatePath().empty()) std::printf("certificate %s\n", server.CertificatePath().c_str());
   std::printf("listening %s\n", server.BaseUrl().c_str());
   std::fflush(stdout);

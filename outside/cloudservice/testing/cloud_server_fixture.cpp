@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +47,7 @@ CloudServer::CloudServer(ServerOptions options) : options_(std::move(options)) {
   if (dataDir_.empty()) return;
   adminToken_ = RandomToken(32);
   std::vector<std::string> args{ProgramPath(), "--listen", "127.0.0.1:0", "--data", dataDir_ + "/data",
-                                "--poll-timeout", std::to_string(options_.pollTimeoutSeconds)};
+                                "--poll-timeout", std::to_string(options_.pollTimeoutSeconds), "--stop-on-stdin-eof"};
   if (options_.tls) args.push_back("--tls");
   if (!options_.signSecret.empty()) args.insert(args.end(), {"--sign-secret", options_.signSecret});
   if (options_.quota > 0) args.insert(args.end(), {"--quota", std::to_string(options_.quota)});
@@ -62,17 +64,24 @@ CloudServer::CloudServer(ServerOptions options) : options_(std::move(options)) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int fds[2];
-  if (pipe(fds) != 0) return;
+  int fds[2], keep[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  if (pipe2(keep, O_CLOEXEC) != 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  // The server stops when this end of its stdin closes: at Stop() or when this process dies.
+  posix_spawn_file_actions_adddup2(&actions, keep[0], STDIN_FILENO);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
+  close(keep[0]);
+  stdinPipe_ = keep[1];
   if (rc != 0) {
     close(fds[0]);
     return;
@@ -113,6 +122,10 @@ CloudServer::~CloudServer() {
 std::string CloudServer::hostPort() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void CloudServer::Stop() {
+  if (stdinPipe_ >= 0) {
+    close(stdinPipe_);
+    stdinPipe_ = -1;
+  }
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

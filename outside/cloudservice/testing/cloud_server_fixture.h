@@ -10,7 +10,7 @@
 // The server runs as a child process (the program target "cloudservice", or the
 // path in the environment variable CLOUDSERVICE_PROGRAM) with a fresh data folder
 // under $TMPDIR that is removed afterwards, and an admin token known only to the
-// fixture. Options: TLS with a certificate made at start (certificatePath() for
+// fixture; it also stops by itself when the test process goes away. Options: TLS with a certificate made at start (certificatePath() for
 // clients that verify it), the change-poll hold time, the signing secret and the
 // default quota. Accounts are made through the admin endpoint; their password is
 // stored salted and hashed by the server, and LoginText() gives the "Q=..;T=..;"
@@ -80,6 +80,7 @@ class CloudServer {
 
   ServerOptions options_;
   pid_t pid_ = -1;
+  int stdinPipe_ = -1;
   int port_ = 0;
   std::string baseUrl_;
   std::string dataDir_;

@@ -235,7 +235,7 @@ class Task final : public IHttpTask {
   bool ungzip_ = true;
   int mode_ = 0;
   std::string startUrl_;
-  bool started_ = false;
+  std::atomic<bool> started_{false};
   bool released_ = false;  // worker: no more events
   bool done_ = false;      // worker: final event given
 
