@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "win/gdi.h"
 
@@ -29,7 +30,9 @@ static void BM_Paint200Controls(benchmark::State& state) {
   HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
   HBRUSH bg = CreateSolidBrush(RGB(240, 244, 250));
   HBRUSH frame = CreateSolidBrush(RGB(180, 190, 200));
-  const std::wstring text = L"控件 Control 文本";
+  // Every control has its own text; between frames the texts stay, as labels do.
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(L"控件 Control 文本 " + std::to_wstring(i));
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA};
 
   for (auto _ : state) {
@@ -44,7 +47,7 @@ static void BM_Paint200Controls(benchmark::State& state) {
       FrameRect(back, &rc, frame);
       AlphaBlend(back, x + 4, y + 9, 16, 16, iconDc, 0, 0, 16, 16, bf);
       RECT tr{x + 24, y + 2, x + 96, y + 33};
-      DrawTextW(back, text.c_str(), static_cast<int>(text.size()), &tr,
+      DrawTextW(back, texts[i].c_str(), static_cast<int>(texts[i].size()), &tr,
                 DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
     RestoreDC(back, -1);

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <QStaticText>
+#include <mutex>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +40,19 @@ struct Font : HFONT__ {
   QFont qfont;
   std::optional<QFontMetrics> metrics;
   const QFontMetrics& Metrics();
+  // Shaping text is the costly part of drawing it: widths and laid-out runs are kept
+  // per font (labels repaint the same texts over and over).
+  struct Run {
+    int width = 0;
+    QStaticText text;
+  };
+  std::mutex runMu;
+  std::unordered_map<QString, Run> runs;
+  int Width(const QString& s);
+  QStaticText Laid(const QString& s);
+
+ private:
+  Run& RunOf(const QString& s);  // runMu held
 };
 
 struct Brush : HBRUSH__ {

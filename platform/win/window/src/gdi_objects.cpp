@@ -99,6 +99,30 @@ const QFontMetrics& Font::Metrics() {
   return *metrics;
 }
 
+Font::Run& Font::RunOf(const QString& s) {
+  auto it = runs.find(s);
+  if (it != runs.end()) return it->second;
+  if (runs.size() >= 4096) runs.clear();  // bounded: a cache, not a store
+  Run r;
+  r.width = Metrics().horizontalAdvance(s);
+  r.text = QStaticText(s);
+  r.text.setTextFormat(Qt::PlainText);
+  r.text.setPerformanceHint(QStaticText::AggressiveCaching);
+  r.text.prepare(QTransform(), qfont);
+  return runs.emplace(s, std::move(r)).first->second;
+}
+
+int Font::Width(const QString& s) {
+  if (s.isEmpty()) return 0;
+  std::lock_guard<std::mutex> lock(runMu);
+  return RunOf(s).width;
+}
+
+QStaticText Font::Laid(const QString& s) {
+  std::lock_guard<std::mutex> lock(runMu);
+  return RunOf(s).text;
+}
+
 QColor ToColor(COLORREF c, int alpha) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c), alpha); }
 COLORREF FromColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 

@@ -14,19 +14,20 @@ QString ToQ(LPCWSTR text, int count) {
   return QString::fromWCharArray(text, static_cast<qsizetype>(n));
 }
 
-int Width(const QFontMetrics& fm, const QString& s) { return fm.horizontalAdvance(s); }
+int Width(Font* f, const QString& s) { return f->Width(s); }
 
 // Draws one run of text with its top-left corner at (x, y), honouring the DC's
 // background mode and colour.
-void DrawRun(Dc* dc, QPainter* p, const QFontMetrics& fm, const QFont& font, int x, int y, const QString& s) {
+void DrawRun(Dc* dc, QPainter* p, Font* f, int x, int y, const QString& s) {
+  if (s.isEmpty()) return;
   if (dc->st.bkMode == OPAQUE) {
     p->setCompositionMode(QPainter::CompositionMode_Source);
-    p->fillRect(QRect(x, y, Width(fm, s), fm.height()), ToColor(dc->st.bk));
+    p->fillRect(QRect(x, y, f->Width(s), f->Metrics().height()), ToColor(dc->st.bk));
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
-  p->setFont(font);
+  if (p->font() != f->qfont) p->setFont(f->qfont);
   p->setPen(ToColor(dc->st.text));
-  p->drawText(QPoint(x, y + fm.ascent()), s);
+  p->drawStaticText(QPoint(x, y), f->Laid(s));
 }
 
 }  // namespace
@@ -61,16 +62,16 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
   Dc* dc = AsDc(hdc);
   if (dc == nullptr || size == nullptr || count < 0 || (text == nullptr && count > 0)) return FALSE;
-  const QFontMetrics& fm = CurrentFont(dc)->Metrics();
-  size->cx = Width(fm, ToQ(text, count));
-  size->cy = fm.height();
+  Font* f = CurrentFont(dc);
+  size->cx = Width(f, ToQ(text, count));
+  size->cy = f->Metrics().height();
   return TRUE;
 }
 
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx, SIZE* size) {
   Dc* dc = AsDc(hdc);
   if (dc == nullptr || count < 0 || (text == nullptr && count > 0)) return FALSE;
-  const QFontMetrics& fm = CurrentFont(dc)->Metrics();
+  Font* fm = CurrentFont(dc);
   const QString s = ToQ(text, count);
   int fitted = 0;
   for (int i = 1; i <= s.size(); ++i) {
@@ -79,7 +80,7 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, int*
     if (w <= maxExtent) fitted = i;
   }
   if (fit != nullptr) *fit = fitted;
-  if (size != nullptr) *size = SIZE{Width(fm, s), fm.height()};
+  if (size != nullptr) *size = SIZE{Width(fm, s), fm->Metrics().height()};
   return TRUE;
 }
 
@@ -116,7 +117,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR te
   }
   const QString s = ToQ(text, static_cast<int>(count));
   if (s.isEmpty()) return TRUE;
-  const int w = Width(fm, s);
+  const int w = Width(f, s);
   const UINT align = dc->st.textAlign;
   if ((align & TA_CENTER) == TA_CENTER) x -= w / 2;
   else if (align & TA_RIGHT) x -= w;
@@ -128,11 +129,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR te
     p->setClipRect(r, Qt::IntersectClip);
   }
   if (dx == nullptr) {
-    DrawRun(dc, p, fm, f->qfont, x, y, s);
+    DrawRun(dc, p, f, x, y, s);
   } else {
     int pen = x;
     for (int i = 0; i < s.size(); ++i) {
-      DrawRun(dc, p, fm, f->qfont, pen, y, s.mid(i, 1));
+      DrawRun(dc, p, f, pen, y, s.mid(i, 1));
       pen += dx[i];
     }
   }
@@ -183,7 +184,7 @@ Line StripPrefix(const QString& s, UINT fmt) {
 
 // Breaks one paragraph into lines no wider than `width` at blanks and between CJK
 // characters; a single word wider than the line keeps its own line.
-std::vector<Line> Wrap(const Line& para, const QFontMetrics& fm, int width) {
+std::vector<Line> Wrap(const Line& para, Font* fm, int width) {
   std::vector<Line> lines;
   const QString& s = para.text;
   int start = 0;
@@ -217,16 +218,22 @@ std::vector<Line> Wrap(const Line& para, const QFontMetrics& fm, int width) {
   return lines;
 }
 
-void EndEllipsis(Line& l, const QFontMetrics& fm, int width) {
+void EndEllipsis(Line& l, Font* fm, int width) {
   if (Width(fm, l.text) <= width) return;
   const QString dots = QStringLiteral("...");
-  QString t = l.text;
-  while (!t.isEmpty() && Width(fm, t + dots) > width) t.chop(1);
+  // The longest prefix that fits with the dots (widths grow with the prefix).
+  int lo = 0, hi = static_cast<int>(l.text.size());
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (Width(fm, l.text.left(mid) + dots) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  const QString t = l.text.left(lo);
   l.text = t + dots;
   if (l.underline >= t.size()) l.underline = -1;
 }
 
-void PathEllipsis(Line& l, const QFontMetrics& fm, int width) {
+void PathEllipsis(Line& l, Font* fm, int width) {
   if (Width(fm, l.text) <= width) return;
   const int sep = std::max(l.text.lastIndexOf(u'\\'), l.text.lastIndexOf(u'/'));
   if (sep <= 0) {
@@ -242,11 +249,10 @@ void PathEllipsis(Line& l, const QFontMetrics& fm, int width) {
   if (Width(fm, l.text) > width) EndEllipsis(l, fm, width);
 }
 
-QString ExpandTabs(const QString& s, const QFontMetrics& fm, UINT fmt) {
+QString ExpandTabs(const QString& s, UINT fmt) {
   if (!(fmt & DT_EXPANDTABS) || !s.contains(u'\t')) return s;
   QString out = s;
   out.replace(u'\t', QString(8, u' '));
-  (void)fm;
   return out;
 }
 
@@ -256,10 +262,11 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT fmt) {
   Dc* dc = AsDc(hdc);
   if (dc == nullptr || rect == nullptr || text == nullptr) return 0;
   Font* f = CurrentFont(dc);
-  const QFontMetrics& fm = f->Metrics();
-  const int lineHeight = fm.height();
+  const QFontMetrics& metrics = f->Metrics();
+  Font* fm = f;
+  const int lineHeight = metrics.height();
   const int width = rect->right - rect->left;
-  const QString all = ExpandTabs(ToQ(text, count), fm, fmt);
+  const QString all = ExpandTabs(ToQ(text, count), fmt);
 
   std::vector<Line> lines;
   if (fmt & DT_SINGLELINE) {
@@ -317,11 +324,11 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT fmt) {
         int x = rect->left;
         if (fmt & DT_CENTER) x = rect->left + (width - lw) / 2;
         else if (fmt & DT_RIGHT) x = rect->right - lw;
-        DrawRun(dc, p, fm, f->qfont, x, ly, l.text);
+        DrawRun(dc, p, f, x, ly, l.text);
         if (l.underline >= 0 && l.underline < l.text.size()) {
           const int ux = x + Width(fm, l.text.left(l.underline));
           const int uw = Width(fm, l.text.mid(l.underline, 1));
-          p->fillRect(QRect(ux, ly + fm.ascent() + 1, uw, 1), ToColor(dc->st.text));
+          p->fillRect(QRect(ux, ly + metrics.ascent() + 1, uw, 1), ToColor(dc->st.text));
         }
       }
       ly += lineHeight;
