@@ -11,6 +11,7 @@
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
+#include "win/profile.h"
 
 namespace dealer {
 
@@ -19,6 +20,7 @@ StartOptions ParseArguments(const QStringList& args) {
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == "--demo") o.demo = true;
     else if (args[i] == "--settings" && i + 1 < args.size()) o.settingsPath = args[++i];
+    else if (args[i] == "--protect-password") o.protectPassword = true;
   }
   return o;
 }
@@ -77,8 +79,23 @@ ConnectionSettings PrepareDemo() {
   return s;
 }
 
+bool ProtectSettingsPassword(const QString& iniPath) {
+  std::vector<wchar_t> buf(4096);
+  const std::wstring file = iniPath.toStdWString(), section = kSettingsSection.toStdWString();
+  DWORD n = GetPrivateProfileStringW(section.c_str(), L"Password", L"", buf.data(), static_cast<DWORD>(buf.size()),
+                                     file.c_str());
+  const QString value = QString::fromWCharArray(buf.data(), static_cast<int>(n));
+  if (value.isEmpty() || UnprotectPassword(value) != value) return false;
+  const std::wstring stored = ProtectPassword(value).toStdWString();
+  return WritePrivateProfileStringW(section.c_str(), L"Password", stored.c_str(), file.c_str());
+}
+
 int RunDealerDesk(QApplication& app, const StartOptions& options) {
   app.setApplicationDisplayName(kAppTitle);
+  if (options.protectPassword) {
+    const QString ini = options.settingsPath.isEmpty() ? DefaultSettingsPath() : options.settingsPath;
+    return ProtectSettingsPassword(ini) ? 0 : 1;
+  }
   ConnectionSettings settings;
   try {
     settings = options.demo ? PrepareDemo()

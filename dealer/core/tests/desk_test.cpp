@@ -382,3 +382,36 @@ TEST(Program, StartsHeadlessOnTheDemo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Settings, ProtectedPasswordIsReadAndAClearOneStill) {
+  QTemporaryDir dir;
+  qputenv("SUITE_CONFIG_HOME", dir.filePath("config").toUtf8());
+  const QString stored = dealer::ProtectPassword("pg p@ss;word");
+  EXPECT_TRUE(stored.startsWith("DPAPI:"));
+  EXPECT_FALSE(stored.contains("p@ss"));
+  for (const auto& [value, want] : {std::pair<QString, QString>{stored, "pg p@ss;word"}, {"clear", "clear"}}) {
+    const QString ini = dir.filePath("KVZDBConnect.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("[WYDATA]\r\nPassword=" + value + "\r\n").toUtf8());
+    f.close();
+    EXPECT_EQ(dealer::ConnectionSettings::Read(ini, dir.path()).Password, want);
+  }
+  EXPECT_EQ(dealer::UnprotectPassword("DPAPI:AAAA"), "");  // damaged: no password
+
+  // The program rewrites a clear password protected, once.
+  const QString ini = dir.filePath("KVZDBConnect.ini");
+  EXPECT_TRUE(dealer::ProtectSettingsPassword(ini));
+  EXPECT_FALSE(dealer::ProtectSettingsPassword(ini));
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray text = f.readAll();
+  EXPECT_FALSE(text.contains("clear"));
+  EXPECT_TRUE(text.contains("DPAPI:"));
+  EXPECT_EQ(dealer::ConnectionSettings::Read(ini, dir.path()).Password, "clear");
+  qunsetenv("SUITE_CONFIG_HOME");
+}
+
+}  // namespace

@@ -14,7 +14,12 @@ namespace dealer {
 struct StartOptions {
   bool demo = false;       // --demo: SQLite demo account sets in the data folder
   QString settingsPath;    // --settings FILE: another KVZDBConnect.ini (default beside the program)
+  bool protectPassword = false;  // --protect-password: store the file's Password protected
 };
+
+// Rewrites a clear "Password" of the settings file in its protected form. Returns false
+// when there is nothing to protect (empty or already protected).
+bool ProtectSettingsPassword(const QString& iniPath);
 StartOptions ParseArguments(const QStringList& args);
 
 // Creates the database of an account set (a file with SQLite, a database on the server
