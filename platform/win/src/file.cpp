@@ -18,6 +18,7 @@
 #include "win/detail/handle.h"
 #include "win/error.h"
 #include "win/folders.h"
+#include "win/module.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -268,18 +269,27 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, 
   return h;
 }
 
-BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
-  if (read != nullptr) *read = 0;
+namespace {
+// Checks shared by ReadFile and WriteFile; the file, or null with the last error set.
+std::shared_ptr<FileObject> StartIo(HANDLE h, const void* buffer, DWORD bytes, LPDWORD done, void* overlapped) {
+  if (done != nullptr) *done = 0;
   auto file = LookupFile(h);
-  if (!file) return FALSE;
+  if (!file) return nullptr;
   if (overlapped != nullptr) {
     SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
+    return nullptr;
   }
-  if (buffer == nullptr && toRead > 0) {
+  if (buffer == nullptr && bytes > 0) {
     SetLastError(ERROR_NOACCESS);
-    return FALSE;
+    return nullptr;
   }
+  return file;
+}
+}  // namespace
+
+BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
+  auto file = StartIo(h, buffer, toRead, read, overlapped);
+  if (!file) return FALSE;
   DWORD total = 0;
   while (total < toRead) {
     const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, toRead - total);
@@ -299,17 +309,8 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlap
 }
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped) {
-  if (written != nullptr) *written = 0;
-  auto file = LookupFile(h);
+  auto file = StartIo(h, buffer, toWrite, written, overlapped);
   if (!file) return FALSE;
-  if (overlapped != nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
-  if (buffer == nullptr && toWrite > 0) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
   DWORD total = 0;
   while (total < toWrite) {
     const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + total, toWrite - total);
@@ -949,13 +950,9 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
-  if (module != nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  const std::wstring path = win::ProgramPath();
+  const std::wstring path = win::ModulePath(module);
   if (path.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(module != nullptr ? ERROR_MOD_NOT_FOUND : ERROR_FILE_NOT_FOUND);
     return 0;
   }
   if (buffer == nullptr || size == 0) {

@@ -171,28 +171,32 @@ std::wstring Utf16LeToWide(std::string_view bytes) {
 
 }  // namespace win
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen) {
+namespace {
+
+// Argument checks shared by both directions, as Windows makes them.
+template <class Src, class Dst>
+bool ValidConversionArgs(UINT codePage, const Src* src, int srcLen, const Dst* dst, int dstLen) {
   if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dst == nullptr && dstLen != 0) ||
-      (dst != nullptr && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
+      (dst != nullptr && static_cast<const void*>(dst) == static_cast<const void*>(src)) || !IsUtf8CodePage(codePage)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
+    return false;
   }
-  if (!IsUtf8CodePage(codePage)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  // With -1 the terminating null is part of the input and therefore of the output.
-  std::string_view in = srcLen == -1 ? std::string_view(src, std::char_traits<char>::length(src) + 1)
-                                     : std::string_view(src, static_cast<size_t>(srcLen));
-  bool invalid;
-  std::wstring out = Utf8ToWideImpl(in, invalid);
-  if (invalid && (flags & MB_ERR_INVALID_CHARS)) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
+  return true;
+}
+
+// The input as a view; with -1 the terminating null is part of it (and so of the output).
+template <class Char>
+std::basic_string_view<Char> SourceView(const Char* src, int srcLen) {
+  return srcLen == -1 ? std::basic_string_view<Char>(src, std::char_traits<Char>::length(src) + 1)
+                      : std::basic_string_view<Char>(src, static_cast<size_t>(srcLen));
+}
+
+// Writes the result: a zero size asks for the size needed; a too-small buffer is
+// filled as far as it goes and the call fails (callers must not use the contents).
+template <class Text, class Dst>
+int CopyConverted(const Text& out, Dst* dst, int dstLen) {
   if (dstLen == 0) return static_cast<int>(out.size());
   if (out.size() > static_cast<size_t>(dstLen)) {
-    // Windows fills what fits before failing; callers must not rely on the contents.
     out.copy(dst, static_cast<size_t>(dstLen));
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -201,37 +205,33 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
   return static_cast<int>(out.size());
 }
 
+}  // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWSTR dst, int dstLen) {
+  if (!ValidConversionArgs(codePage, src, srcLen, dst, dstLen)) return 0;
+  bool invalid;
+  std::wstring out = Utf8ToWideImpl(SourceView(src, srcLen), invalid);
+  if (invalid && (flags & MB_ERR_INVALID_CHARS)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  return CopyConverted(out, dst, dstLen);
+}
+
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, BOOL* usedDefault) {
-  if (src == nullptr || srcLen == 0 || srcLen < -1 || dstLen < 0 || (dst == nullptr && dstLen != 0) ||
-      (dst != nullptr && static_cast<const void*>(dst) == static_cast<const void*>(src))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (!IsUtf8CodePage(codePage)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!ValidConversionArgs(codePage, src, srcLen, dst, dstLen)) return 0;
   // As on Windows, UTF-8 takes no default character.
   if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefault != nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::wstring_view in = srcLen == -1 ? std::wstring_view(src, std::char_traits<wchar_t>::length(src) + 1)
-                                      : std::wstring_view(src, static_cast<size_t>(srcLen));
   bool invalid;
-  std::string out = WideToUtf8Impl(in, invalid);
+  std::string out = WideToUtf8Impl(SourceView(src, srcLen), invalid);
   if (invalid && (flags & WC_ERR_INVALID_CHARS)) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
   if (usedDefault != nullptr) *usedDefault = invalid ? TRUE : FALSE;
-  if (dstLen == 0) return static_cast<int>(out.size());
-  if (out.size() > static_cast<size_t>(dstLen)) {
-    out.copy(dst, static_cast<size_t>(dstLen));
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  out.copy(dst, out.size());
-  return static_cast<int>(out.size());
+  return CopyConverted(out, dst, dstLen);
 }

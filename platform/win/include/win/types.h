@@ -50,7 +50,7 @@ using LPDWORD = DWORD*;
 using PLONG = LONG*;
 
 // Kernel objects (files, events, mutexes, threads, processes) are handles into
-// the layer's handle table; see handle.h.
+// the layer's handle table; see win/detail/handle.h.
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
