@@ -1,0 +1,85 @@
+#include "foundation/client_secrets.h"
+
+#include <mutex>
+#include <optional>
+
+#include "win/error.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace {
+
+constexpr const wchar_t* kSettingsKey = L"Software\\VexaCloudUI\\Settings";
+constexpr const wchar_t* kDefaultAppSecret = L"5c1f0e7a93b24d68a0e1c9f3b7d2a6e4";
+constexpr const wchar_t* kDefaultAccountSecret = L"vq7Lm2xK9";
+constexpr const char* kDefaultRecordKey = "Ar0#kz2";
+
+std::mutex g_lock;
+std::optional<std::wstring> g_appSecret;
+std::optional<std::wstring> g_accountSecret;
+std::optional<std::string> g_recordKey;
+
+std::wstring ReadSetting(const wchar_t* name) {
+  wchar_t buffer[256] = {};
+  DWORD size = sizeof(buffer) - sizeof(wchar_t);
+  DWORD type = 0;
+  if (SHGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+    return std::wstring();
+  return std::wstring(buffer);
+}
+
+bool IsLowerHex(const std::wstring& text) {
+  for (wchar_t c : text)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  return true;
+}
+
+bool IsPlainAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+std::wstring GetAppSignSecret() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_appSecret) {
+    std::wstring stored = ReadSetting(L"SignSecret");
+    g_appSecret = (stored.size() == 32 && IsLowerHex(stored)) ? stored : kDefaultAppSecret;
+  }
+  return *g_appSecret;
+}
+
+void SetAppSignSecret(const std::wstring& secret) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_appSecret = secret;
+}
+
+std::wstring GetAccountSignSecret() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_accountSecret) {
+    std::wstring stored = ReadSetting(L"AccountSignSecret");
+    g_accountSecret = stored.empty() ? std::wstring(kDefaultAccountSecret) : stored;
+  }
+  return *g_accountSecret;
+}
+
+void SetAccountSignSecret(const std::wstring& secret) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_accountSecret = secret;
+}
+
+std::string GetRecordFileKey() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (!g_recordKey) {
+    std::string stored = win::WideToUtf8(ReadSetting(L"RecordKey"));
+    g_recordKey = (stored.size() == 7 && IsPlainAscii(stored)) ? stored : std::string(kDefaultRecordKey);
+  }
+  return *g_recordKey;
+}
+
+void SetRecordFileKey(const std::string& key) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_recordKey = key;
+}
