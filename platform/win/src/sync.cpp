@@ -31,12 +31,20 @@ HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)
 // Objects whose state changes outside the process are re-checked this often.
 constexpr DWORD kPollMs = 10;
 
+// The tables below are never destroyed, so that threads still running while the
+// process exits do not touch freed memory.
 std::mutex g_tableMutex;
-std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> g_table;
 std::uintptr_t g_nextHandle = 0x1000;
+std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>>& Table() {
+  static auto* table = new std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>>;
+  return *table;
+}
 
 std::mutex g_waitLock;
-std::vector<ThreadState*> g_waiters;  // threads blocked in a wait; guarded by g_waitLock
+std::vector<ThreadState*>& Waiters() {  // threads blocked in a wait; guarded by g_waitLock
+  static auto* waiters = new std::vector<ThreadState*>;
+  return *waiters;
+}
 
 }  // namespace
 
@@ -44,7 +52,7 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) {
   std::lock_guard<std::mutex> lock(g_tableMutex);
   const std::uintptr_t value = g_nextHandle;
   g_nextHandle += 4;
-  g_table.emplace(value, std::move(object));
+  Table().emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -54,8 +62,8 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE h) {
   if (h == kCurrentThread) return CurrentThread().object;
   {
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    auto it = g_table.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it != g_table.end()) return it->second;
+    auto it = Table().find(reinterpret_cast<std::uintptr_t>(h));
+    if (it != Table().end()) return it->second;
   }
   SetHandleError();
   return nullptr;
@@ -65,13 +73,13 @@ bool RemoveHandle(HANDLE h) {
   std::shared_ptr<KernelObject> object;  // released after the table lock
   {
     std::lock_guard<std::mutex> lock(g_tableMutex);
-    auto it = g_table.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it == g_table.end()) {
+    auto it = Table().find(reinterpret_cast<std::uintptr_t>(h));
+    if (it == Table().end()) {
       SetHandleError();
       return false;
     }
     object = std::move(it->second);
-    g_table.erase(it);
+    Table().erase(it);
   }
   return true;
 }
@@ -85,7 +93,7 @@ void WakeThreadLocked(ThreadState& thread) {
 }
 
 void NotifyWaiters() {
-  for (ThreadState* t : g_waiters) WakeThreadLocked(*t);
+  for (ThreadState* t : Waiters()) WakeThreadLocked(*t);
 }
 
 void WakeAllWaiters() {
@@ -98,7 +106,7 @@ namespace {
 // Sleeps the calling thread (WaitLock() held by `lock`) until woken or `ms` passed.
 // The GUI thread's hook wait runs without the lock.
 void BlockLocked(ThreadState& self, std::unique_lock<std::mutex>& lock, DWORD ms, bool useHook) {
-  g_waiters.push_back(&self);
+  Waiters().push_back(&self);
   if (useHook) {
     lock.unlock();
     self.hooks.wait(ms);
@@ -108,7 +116,7 @@ void BlockLocked(ThreadState& self, std::unique_lock<std::mutex>& lock, DWORD ms
   } else {
     self.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return self.wakePending; });
   }
-  g_waiters.erase(std::find(g_waiters.begin(), g_waiters.end(), &self));
+  Waiters().erase(std::find(Waiters().begin(), Waiters().end(), &self));
 }
 
 // Checks and acquires under WaitLock(); true with the wait result when satisfied.
@@ -286,7 +294,10 @@ class SemaphoreObject : public KernelObject {
 // Names of events, mutexes and semaphores share one namespace within the process, as
 // on Windows. Guarded by its own mutex (never held together with WaitLock()).
 std::mutex g_namesMutex;
-std::map<std::wstring, std::weak_ptr<KernelObject>> g_names;
+std::map<std::wstring, std::weak_ptr<KernelObject>>& Names() {
+  static auto* names = new std::map<std::wstring, std::weak_ptr<KernelObject>>;
+  return *names;
+}
 
 // "Global\" and "Local\" prefixes carry no meaning for a per-user layer.
 std::wstring CanonicalName(LPCWSTR name) {
@@ -298,10 +309,10 @@ std::wstring CanonicalName(LPCWSTR name) {
 
 // Finds a live named object of the process, or null.
 std::shared_ptr<KernelObject> FindNamedLocked(const std::wstring& name) {
-  auto it = g_names.find(name);
-  if (it == g_names.end()) return nullptr;
+  auto it = Names().find(name);
+  if (it == Names().end()) return nullptr;
   auto object = it->second.lock();
-  if (!object) g_names.erase(it);
+  if (!object) Names().erase(it);
   return object;
 }
 
@@ -322,7 +333,7 @@ HANDLE CreateNamed(LPCWSTR rawName, Make make) {
   bool existed = false;
   std::shared_ptr<T> object = make(name, existed);
   if (!object) return nullptr;
-  g_names[name] = object;
+  Names()[name] = object;
   HANDLE h = AddHandle(object);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return h;

@@ -20,9 +20,14 @@ namespace {
 std::atomic<DWORD> g_nextThreadId{4};  // ids are multiples of 4, as on Windows
 
 std::mutex g_threadsMutex;  // may be taken with WaitLock() held, never the other way round
-std::unordered_map<DWORD, std::shared_ptr<ThreadState>> g_threads;
+// Never destroyed: threads may still end while the process exits.
+std::unordered_map<DWORD, std::shared_ptr<ThreadState>>& Threads() {
+  static auto* threads = new std::unordered_map<DWORD, std::shared_ptr<ThreadState>>;
+  return *threads;
+}
 
 thread_local ThreadState* t_state = nullptr;
+thread_local bool t_exitDone = false;
 // Set by the start routine of threads this layer starts: the object their handle names.
 thread_local const std::shared_ptr<ThreadObject>* t_adopt = nullptr;
 
@@ -43,26 +48,21 @@ void FinishThread(ThreadState& self, DWORD exitCode) {
   }
   std::shared_ptr<ThreadState> keep;  // freed after the registry lock is released
   std::lock_guard<std::mutex> lock(g_threadsMutex);
-  auto it = g_threads.find(self.id);
-  if (it != g_threads.end()) {
+  auto it = Threads().find(self.id);
+  if (it != Threads().end()) {
     keep = std::move(it->second);
-    g_threads.erase(it);
+    Threads().erase(it);
   }
 }
 
-// Runs at the exit of every thread that used the layer (also threads it did not start).
+// Runs at the exit of every thread that used the layer (also threads it did not start),
+// and keeps the thread's state alive until then.
 struct ThreadExit {
+  std::shared_ptr<ThreadState> state;
   ~ThreadExit() {
-    ThreadState* self = t_state;
-    if (self == nullptr) return;
-    std::shared_ptr<ThreadState> keep;
-    {
-      std::lock_guard<std::mutex> lock(g_threadsMutex);
-      auto it = g_threads.find(self->id);
-      if (it != g_threads.end()) keep = it->second;
-    }
-    FinishThread(*self, 0);
+    if (state) FinishThread(*state, 0);
     t_state = nullptr;
+    t_exitDone = true;
   }
 };
 thread_local ThreadExit t_exit;
@@ -78,19 +78,26 @@ ThreadState& CurrentThread() {
     std::lock_guard<std::mutex> lock(WaitLock());
     state->object->kernelId = gettid();
   }
+  t_state = state.get();
+  if (t_exitDone) {
+    // Called from a thread-local destructor that ran after ours: the thread is ending,
+    // so it only gets an id and a handle object, kept (unfreed) for the rest of its life.
+    state->exited = true;
+    new std::shared_ptr<ThreadState>(std::move(state));
+    return *t_state;
+  }
   {
     std::lock_guard<std::mutex> lock(g_threadsMutex);
-    g_threads[state->id] = state;
+    Threads()[state->id] = state;
   }
-  (void)&t_exit;  // registers the exit hook of this thread
-  t_state = state.get();
-  return *state;
+  t_exit.state = std::move(state);
+  return *t_state;
 }
 
 std::shared_ptr<ThreadState> FindThread(DWORD threadId) {
   std::lock_guard<std::mutex> lock(g_threadsMutex);
-  auto it = g_threads.find(threadId);
-  return it == g_threads.end() ? nullptr : it->second;
+  auto it = Threads().find(threadId);
+  return it == Threads().end() ? nullptr : it->second;
 }
 
 }  // namespace win::detail

@@ -207,8 +207,9 @@ TEST(Thread, SuspendedThreadRunsOnResumeAndSignalsItsHandle) {
 
 TEST(Thread, BeginThreadExAndCurrentThreadPseudoHandle) {
   unsigned id = 0;
+  unsigned nine = 9;
   const std::uintptr_t h = _beginthreadex(nullptr, 0, [](void* arg) -> unsigned { return *static_cast<unsigned*>(arg); },
-                                          new unsigned(9), 0, &id);
+                                          &nine, 0, &id);
   ASSERT_NE(h, 0u);
   HANDLE t = reinterpret_cast<HANDLE>(h);
   EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
