@@ -27,10 +27,10 @@ Reply Config(Service& service, Request& request) {
 
 void RegisterAccountCommands(Service& service) {
   for (const char* method : {"User.getConfigV4", "User.queryConfigV4"}) {
-    service.Register({method, Auth::kCookies, false, [&service](Request& r) { return Config(service, r); }});
+    service.Register({method, Auth::kCookies, [&service](Request& r) { return Config(service, r); }});
   }
 
-  service.Register({"User.login", Auth::kCookies, false, [&service](Request& r) {
+  service.Register({"User.login", Auth::kCookies, [&service](Request& r) {
     Session session;
     std::string token = service.NewSession(*r.account, &session, Find(r.query, "devid"), Find(r.query, "devtype"),
                                            Find(r.query, "devname"));
@@ -40,9 +40,9 @@ void RegisterAccountCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"User.logout", Auth::kToken, false, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
+  service.Register({"User.logout", Auth::kToken, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
 
-  service.Register({"User.getUserDetail", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"User.getUserDetail", Auth::kToken, [&service](Request& r) {
     const Account& a = *r.account;
     XmlReply reply;
     reply.Attr("level", a.level)
@@ -59,7 +59,7 @@ void RegisterAccountCommands(Service& service) {
   }});
 
   // The devices the account is signed in on, one per device id, the latest sign-in of each.
-  service.Register({"User.getUserDevices", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"User.getUserDevices", Auth::kToken, [&service](Request& r) {
     std::map<std::string, Session> latest;
     for (const auto& s : service.SessionsOf(r.account->id)) {
       auto& slot = latest[s.devid];
@@ -74,10 +74,10 @@ void RegisterAccountCommands(Service& service) {
   }});
 
   for (const char* method : {"User.DirectTest", "User.ProxyTest"}) {
-    service.Register({method, Auth::kNone, false, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
+    service.Register({method, Auth::kNone, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
   }
 
-  service.Register({"Webapi.active", Auth::kCookies, false, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
+  service.Register({"Webapi.active", Auth::kCookies, [](Request&) { return Reply::Xml(XmlReply().Finish()); }});
 }
 
 }  // namespace cloudservice

@@ -28,7 +28,7 @@ bool CheckTicket(Service& service, int64_t account, const std::string& fhash, co
 }  // namespace
 
 void RegisterDownloadCommands(Service& service) {
-  service.Register({"Sync.getDownloadInfoV4", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Sync.getDownloadInfoV4", Auth::kToken, [&service](Request& r) {
     int64_t account = r.account->id;
     auto node = service.store().Resolve(account, r.Param("fpaths"));
     if (!node || node->isDir || node->nid == 0) return Reply::Error(kErrNotFound, "file not found");
@@ -53,7 +53,7 @@ void RegisterDownloadCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"Download.getMetaInfo", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Download.getMetaInfo", Auth::kToken, [&service](Request& r) {
     std::string fhash = r.Param("fhash");
     if (!CheckTicket(service, r.account->id, fhash, r.Param("dt"))) return Reply::Error(kErrDownloadTicket, "bad download ticket");
     auto blocks = service.store().FileBlocks(fhash);
@@ -69,7 +69,7 @@ void RegisterDownloadCommands(Service& service) {
   }});
 
   // Errors of the block download come as status 514 with errno headers: its body is the block itself.
-  service.Register({"Download.downloadBlock", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Download.downloadBlock", Auth::kToken, [&service](Request& r) {
     std::string bhash = r.Param("bhash");
     std::string dt = r.Param("dt");
     // The ticket names a file; the block must be one of its blocks.

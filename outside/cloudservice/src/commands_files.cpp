@@ -73,7 +73,7 @@ Reply MoveOrRename(Service& service, Request& r) {
 }  // namespace
 
 void RegisterFileCommands(Service& service) {
-  service.Register({"File.createDir", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"File.createDir", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     int64_t account = r.account->id;
     auto parts = SplitPath(r.Param("fname"));
@@ -104,7 +104,7 @@ void RegisterFileCommands(Service& service) {
     return Reply::Xml(XmlReply().Attr("ver", folder.ver).Attr("nid", folder.nid).Finish());
   }});
 
-  service.Register({"File.delete", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"File.delete", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     auto node = store.Resolve(r.account->id, r.Param("fname"));
     if (!node || node->nid == 0) return Reply::Error(kErrNotFound, "not found");
@@ -113,10 +113,10 @@ void RegisterFileCommands(Service& service) {
     return Reply::Xml(XmlReply().Finish());
   }});
 
-  service.Register({"File.renameV2", Auth::kToken, false, [&service](Request& r) { return MoveOrRename(service, r); }});
-  service.Register({"File.move", Auth::kToken, false, [&service](Request& r) { return MoveOrRename(service, r); }});
+  service.Register({"File.renameV2", Auth::kToken, [&service](Request& r) { return MoveOrRename(service, r); }});
+  service.Register({"File.move", Auth::kToken, [&service](Request& r) { return MoveOrRename(service, r); }});
 
-  service.Register({"File.copyFile", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"File.copyFile", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     int64_t account = r.account->id;
     auto source = store.Resolve(account, r.Param("src_name"));

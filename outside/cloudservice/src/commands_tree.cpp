@@ -64,11 +64,11 @@ Reply HandlePoll(Service& service, const ParamList& query, const ParamList& cook
 }
 
 void RegisterTreeCommands(Service& service) {
-  service.Register({"File.getVersion", Auth::kToken, false, [](Request& r) {
+  service.Register({"File.getVersion", Auth::kToken, [](Request& r) {
     return Reply::Xml(XmlReply().Attr("ver", r.account->ver).Finish());
   }});
 
-  service.Register({"File.getNodeList", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"File.getNodeList", Auth::kToken, [&service](Request& r) {
     int64_t account = r.account->id;
     auto folder = service.store().Resolve(account, r.Param("path"));
     if (!folder || !folder->isDir) return Reply::Error(kErrNotFound, "folder not found");
@@ -83,7 +83,7 @@ void RegisterTreeCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"File.getAllNodesV2", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"File.getAllNodesV2", Auth::kToken, [&service](Request& r) {
     int64_t account = r.account->id;
     int64_t after = 0;
     std::string position = r.Param("position");
@@ -97,13 +97,13 @@ void RegisterTreeCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"Incr.getBgsp", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Incr.getBgsp", Auth::kToken, [&service](Request& r) {
     XmlReply reply;
     reply.Attr("bgsp", std::to_string(r.account->ver)).Attr("ver", r.account->ver).Attr("total", service.store().NodeCount(r.account->id));
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"Incr.getGlobalNodes", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Incr.getGlobalNodes", Auth::kToken, [&service](Request& r) {
     int64_t account = r.account->id, bgsp = 0, after = 0;
     if (!ParsePosition(r.Param("bgsp"), r.account->ver, &bgsp)) return Reply::Error(kErrIncrPosition, "bad position");
     std::string spnid = r.Param("spnid");
@@ -120,7 +120,7 @@ void RegisterTreeCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"Incr.getIncrGlobal", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Incr.getIncrGlobal", Auth::kToken, [&service](Request& r) {
     int64_t account = r.account->id, from = 0, afterNid = LLONG_MAX;
     int64_t current = r.account->ver;  // read before listing: later changes come with a higher nv
     if (!ParsePosition(r.Param("gsp"), current, &from)) return Reply::Error(kErrIncrPosition, "bad position");

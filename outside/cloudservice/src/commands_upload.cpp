@@ -2,7 +2,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "body_decoder.h"
@@ -186,17 +185,41 @@ bool ParseBlockList(std::string document, const UploadTicket& t, std::vector<Blo
   return true;
 }
 
-bool ReadBody(const Request& r, const std::function<bool(const char*, size_t)>& feed) {
-  if (!r.filePath.empty()) {
-    std::ifstream in(r.filePath, std::ios::binary);
-    std::vector<char> buffer(1 << 20);
-    while (in) {
-      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      if (in.gcount() > 0 && !feed(buffer.data(), static_cast<size_t>(in.gcount()))) return false;
-    }
-    return in.eof();
+// A whole file as it arrives: decrypted, inflated, cut into blocks and stored block by block.
+class UploadSink : public BodySink {
+ public:
+  UploadSink(Store& store, UploadTicket t, const Session& session, bool decrypt, bool inflate)
+      : ticket(std::move(t)),
+        store_(store),
+        splitter_([&store](const std::string& hash, const std::string& data) { return store.PutBlock(hash, data); }),
+        decoder_(decrypt, session.key, session.iv, inflate, [this](const char* p, size_t n) {
+          return splitter_.total() + static_cast<int64_t>(n) <= ticket.fsize && splitter_.Feed(p, n);
+        }) {}
+
+  bool Write(const char* data, size_t size) override { return decoder_.Feed(data, size); }
+
+  // 0 when the file is complete and stored, else the error number.
+  int Finish() {
+    if (!decoder_.Finish() || !splitter_.Finish() || splitter_.total() != ticket.fsize) return kErrBlockData;
+    if (Sha1Hex(splitter_.hashText()) != ticket.fhash) return kErrFileHash;
+    std::vector<BlockRef> blocks;
+    for (const auto& b : splitter_.blocks()) blocks.push_back({static_cast<int>(blocks.size()) + 1, b.hash, b.size, b.offset});
+    store_.PutFile(ticket.fhash, ticket.fsize, blocks);
+    return 0;
   }
-  return feed(r.fileData.data(), r.fileData.size());
+
+  UploadTicket ticket;
+
+ private:
+  Store& store_;
+  BlockSplitter splitter_;
+  BodyDecoder decoder_;
+};
+
+std::unique_ptr<UploadSink> OpenUploadSink(Service& service, Request& r) {
+  auto t = service.store().Ticket(r.account->id, r.Param("tk"));
+  if (!t) return nullptr;
+  return std::make_unique<UploadSink>(service.store(), *t, *r.session, r.Param("encrypt") == "2", r.Param("compress") == "1");
 }
 
 Reply CommitReply(Store& store, const UploadTicket& t) {
@@ -208,9 +231,9 @@ Reply CommitReply(Store& store, const UploadTicket& t) {
 }  // namespace
 
 void RegisterUploadCommands(Service& service) {
-  service.Register({"Sync.getAddrV4", Auth::kToken, false, [&service](Request& r) { return GetAddr(service, r); }});
+  service.Register({"Sync.getAddrV4", Auth::kToken, [&service](Request& r) { return GetAddr(service, r); }});
 
-  service.Register({"Upload.request", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Upload.request", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     auto t = store.Ticket(r.account->id, r.Param("tk"));
     if (!t) return Reply::Error(kErrTicket, "unknown upload token");
@@ -229,7 +252,7 @@ void RegisterUploadCommands(Service& service) {
     return Reply::Xml(reply.Finish());
   }});
 
-  service.Register({"Upload.block", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Upload.block", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     std::string tk, sessKey;
     std::vector<BlockRef> blocks;
@@ -260,7 +283,7 @@ void RegisterUploadCommands(Service& service) {
     return Reply::Xml(XmlReply().Finish());
   }});
 
-  service.Register({"Upload.commit", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Upload.commit", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     std::string tk;
     std::vector<BlockRef> blocks;
@@ -274,24 +297,23 @@ void RegisterUploadCommands(Service& service) {
     return CommitReply(store, *t);
   }});
 
-  service.Register({"Upload.uploadFile", Auth::kToken, true, [&service](Request& r) {
-    Store& store = service.store();
-    auto t = store.Ticket(r.account->id, r.Param("tk"));
-    if (!t) return Reply::Error(kErrTicket, "unknown upload token");
-    if (!r.hasFile) return Reply::Error(kErrBadParam, "no file data");
-    BlockSplitter splitter([&](const std::string& hash, const std::string& data) { return store.PutBlock(hash, data); });
-    BodyDecoder decoder(r.Param("encrypt") == "2", r.session->key, r.session->iv, r.Param("compress") == "1",
-                        [&](const char* p, size_t n) { return splitter.total() + static_cast<int64_t>(n) <= t->fsize && splitter.Feed(p, n); });
-    bool ok = ReadBody(r, [&](const char* p, size_t n) { return decoder.Feed(p, n); }) && decoder.Finish() && splitter.Finish();
-    if (!ok || splitter.total() != t->fsize) return Reply::Error(kErrBlockData, "file data does not match");
-    if (Sha1Hex(splitter.hashText()) != t->fhash) return Reply::Error(kErrFileHash, "file hash does not match");
-    std::vector<BlockRef> blocks;
-    for (const auto& b : splitter.blocks()) blocks.push_back({static_cast<int>(blocks.size()) + 1, b.hash, b.size, b.offset});
-    store.PutFile(t->fhash, t->fsize, blocks);
-    return CommitReply(store, *t);
-  }});
+  Command uploadFile{"Upload.uploadFile", Auth::kToken, [&service](Request& r) {
+    std::unique_ptr<UploadSink> own;
+    auto* sink = dynamic_cast<UploadSink*>(r.sink.get());
+    if (!sink) {
+      if (!(own = OpenUploadSink(service, r))) return Reply::Error(kErrTicket, "unknown upload token");
+      if (!r.hasFile) return Reply::Error(kErrBadParam, "no file data");
+      if (!own->Write(r.fileData.data(), r.fileData.size())) r.sinkFailed = true;
+      sink = own.get();
+    }
+    if (r.sinkFailed) return Reply::Error(kErrBlockData, "file data does not match");
+    if (int err = sink->Finish()) return Reply::Error(err, "file data does not match");
+    return CommitReply(service.store(), sink->ticket);
+  }};
+  uploadFile.openSink = [&service](Request& r) -> std::unique_ptr<BodySink> { return OpenUploadSink(service, r); };
+  service.Register(std::move(uploadFile));
 
-  service.Register({"Sync.addFile", Auth::kToken, false, [&service](Request& r) {
+  service.Register({"Sync.addFile", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
     auto t = store.Ticket(r.account->id, r.Param("tk"));
     if (!t || (r.Has("fname") && r.Param("fname") != t->fname)) return Reply::Error(kErrTicket, "unknown upload token");

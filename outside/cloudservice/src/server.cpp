@@ -143,9 +143,8 @@ struct Server::Impl {
       return;
     }
     const Command* command = service->Lookup(request.method);
-    bool stream = command && command->streamBody;
     bool tooLarge = false;
-    std::ofstream streamFile;
+    std::optional<Reply> refused;
     if (reader) {
       const int64_t memoryLimit = settings.maxBodyInMemory;
       if (req.is_multipart_form_data()) {
@@ -155,22 +154,24 @@ struct Server::Impl {
             [&](const httplib::MultipartFormData& part) {
               current = part.name;
               if (current == "file") {
-                request.hasFile = true;
-                if (stream && request.filePath.empty()) {
-                  request.filePath = service->store().TempPath();
-                  streamFile.open(request.filePath, std::ios::binary);
+                if (!request.hasFile && command && command->openSink) {
+                  // A large part goes straight to its command, once the request is known to be allowed.
+                  refused = service->Authorize(request);
+                  if (!refused) request.sink = command->openSink(request);
                 }
+                request.hasFile = true;
               } else {
                 request.form.emplace_back(current, "");
               }
               return true;
             },
             [&](const char* data, size_t length) {
-              if (current == "file" && stream) {
+              if (current == "file" && command && command->openSink) {
                 streamed += static_cast<int64_t>(length);
                 if (streamed > settings.maxFileSize + (int64_t(1) << 20)) return !(tooLarge = true);
-                streamFile.write(data, static_cast<std::streamsize>(length));
-                return static_cast<bool>(streamFile);
+                if (refused || !request.sink || request.sinkFailed) return true;  // read on, answer afterwards
+                if (!request.sink->Write(data, length)) request.sinkFailed = true;
+                return true;
               }
               std::string& target = current == "file" ? request.fileData : request.form.back().second;
               if (static_cast<int64_t>(target.size() + length) > memoryLimit) return !(tooLarge = true);
@@ -186,22 +187,19 @@ struct Server::Impl {
         });
         if (req.get_header_value("Content-Type").find("x-www-form-urlencoded") != std::string::npos) request.form = ParseQuery(raw);
       }
-      if (streamFile.is_open()) streamFile.close();
     }
     Reply reply;
     if (tooLarge) {
       reply = Reply::Error(kErrTooLarge, "request too large");
       res.set_header("Connection", "close");
+    } else if (refused) {
+      reply = *refused;
     } else {
       try {
         reply = service->Handle(request);
       } catch (const std::exception&) {
         reply = Reply::Error(kErrBadParam, "request failed");
       }
-    }
-    if (!request.filePath.empty()) {
-      std::error_code ec;
-      fs::remove(request.filePath, ec);
     }
     WriteReply(res, std::move(reply), fault);
   }

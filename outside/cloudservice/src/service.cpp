@@ -87,11 +87,19 @@ const Command* Service::Lookup(const std::string& method) const {
 Reply Service::Handle(Request& request) {
   const Command* command = Lookup(request.method);
   if (!command) return Reply::Error(kErrUnknownMethod, "unknown method");
+  if (!request.authorized) {
+    if (auto refused = Authorize(request)) return *refused;
+  }
+  return command->handler(request);
+}
 
-  // The signature covers the query pairs before "sign".
+std::optional<Reply> Service::Authorize(Request& request) {
+  const Command* command = Lookup(request.method);
+  if (!command) return Reply::Error(kErrUnknownMethod, "unknown method");
   auto fail = [command](int errnoValue, std::string_view message) {
     return command->binaryReply ? Reply::HeaderError(errnoValue, message) : Reply::Error(errnoValue, message);
   };
+  // The signature covers the query pairs before "sign".
   ParamList signedPairs;
   std::string sign;
   bool hasSign = false;
@@ -118,7 +126,8 @@ Reply Service::Handle(Request& request) {
       return fail(kErrToken, "token expired");
     }
   }
-  return command->handler(request);
+  request.authorized = true;
+  return std::nullopt;
 }
 
 std::string Service::NewSession(const Account& account, Session* out, const std::string& devid, const std::string& devtype,

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,14 +52,23 @@ struct Session {
   int64_t loginTime = 0;
 };
 
+// Takes a large file part while it arrives (whole-file uploads).
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  virtual bool Write(const char* data, size_t size) = 0;
+};
+
 struct Request {
   std::string method;
   ParamList query;
   ParamList cookie;
   ParamList form;
   bool hasFile = false;
-  std::string fileData;  // the "file" part kept in memory
-  std::string filePath;  // or streamed to this file (whole-file uploads)
+  std::string fileData;             // the "file" part kept in memory
+  std::unique_ptr<BodySink> sink;   // or handed to this sink as it arrives
+  bool sinkFailed = false;          // the sink refused the data
+  bool authorized = false;          // signature and login already checked
   std::string remoteIp;
   std::optional<Account> account;
   std::optional<Session> session;
@@ -93,9 +103,10 @@ enum class Auth {
 struct Command {
   std::string method;
   Auth auth = Auth::kToken;
-  bool streamBody = false;  // the file part may be large and goes to disk
   std::function<Reply(Request&)> handler;
   bool binaryReply = false;  // errors as status 514 with errno headers (the body is data)
+  // Opens a sink for the "file" part after the request was authorized (large bodies).
+  std::function<std::unique_ptr<BodySink>(Request&)> openSink{};
 };
 
 struct Fault {
@@ -129,6 +140,8 @@ class Service {
   const Command* Lookup(const std::string& method) const;
   // Checks signature and login, then runs the command.
   Reply Handle(Request& request);
+  // Only the checks; an error reply when they fail.
+  std::optional<Reply> Authorize(Request& request);
 
   std::string NewSession(const Account& account, Session* out, const std::string& devid = {},
                          const std::string& devtype = {}, const std::string& devname = {});

@@ -206,6 +206,14 @@ TEST_F(ServiceTest, WholeFileUploadCompressedAndEncryptedThenDownload) {
   auto addr2 = GetAddr(api, "/docs/b.txt", data);
   std::string wrong = Bytes(data.size(), 9);
   EXPECT_EQ(api.Call("Upload.uploadFile", {{"tk", addr2.Attr("tk")}}, &wrong).Errno(), "4004");
+  EXPECT_EQ(api.Call("Upload.uploadFile", {{"tk", "unknown"}}, &wrong).Errno(), "4001");
+  std::string tooLong = data + "x";
+  EXPECT_EQ(api.Call("Upload.uploadFile", {{"tk", addr2.Attr("tk")}}, &tooLong).Errno(), "4002");
+  ApiClient stranger(server);
+  stranger.qid = api.qid;
+  stranger.token = "forged";
+  EXPECT_EQ(stranger.Call("Upload.uploadFile", {{"tk", addr2.Attr("tk")}}, &data).Errno(), "2006");
+  EXPECT_EQ(api.Call("Upload.uploadFile", {{"tk", addr2.Attr("tk")}}, &data).Errno(), "0") << "the token still works";
 }
 
 TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {

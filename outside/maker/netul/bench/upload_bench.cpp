@@ -140,10 +140,21 @@ void BM_UploadOneGiB(benchmark::State& state) {
   Session session;
   double netul = 0, curl = 0;
   int n = 0;
+  // The first upload stores the blocks; the measured ones find them stored, so both sides do the same work.
+  bool warm = false;
+  session.NetulSeconds(++n, &warm);
+  if (!warm) {
+    state.SkipWithError("the first upload failed");
+    return;
+  }
+  bool curlFirst = false;
   for (auto _ : state) {
     bool okNetul = false, okCurl = false;
-    double a = session.NetulSeconds(++n, &okNetul);
-    double b = session.CurlSeconds(++n, &okCurl);
+    double a = 0, b = 0;
+    if (curlFirst) b = session.CurlSeconds(++n, &okCurl);
+    a = session.NetulSeconds(++n, &okNetul);
+    if (!curlFirst) b = session.CurlSeconds(++n, &okCurl);
+    curlFirst = !curlFirst;
     if (!okNetul || !okCurl) {
       state.SkipWithError("an upload failed");
       return;
