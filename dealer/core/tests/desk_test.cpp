@@ -415,3 +415,66 @@ TEST(Settings, ProtectedPasswordIsReadAndAClearOneStill) {
 }
 
 }  // namespace
+
+namespace {
+
+class CommandsTest : public DeskTest {};
+
+TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
+  vcl::ScopedMessageAnswers answers;
+  QStringList opened;
+  for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
+    dealer::RegisterForm(form, [&opened](const dealer::OpenRequest& r) {
+      opened << r.formClass + ":" + r.caption + ":" + r.billPrefix + ":" + r.billCode.left(3);
+    });
+  QStringList typedAnswers;  // what the password prompt answers, in turn
+  dealer::SetPasswordPrompt([&](const QString&, const QString&, QString& value) {
+    if (typedAnswers.isEmpty()) return false;
+    value = typedAnswers.takeFirst();
+    return true;
+  });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    auto key = [&](int k) {
+      for (QAction* a : w.actions())
+        if (a->shortcut() == QKeySequence(k)) a->trigger();
+    };
+    dealer::MutableParams().cs_qt_xskey = "0";
+    key(Qt::Key_Space);  // a sales order, whose form is the sales bill
+    key(Qt::Key_Return);
+    key(Qt::Key_Home);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], "TForm_xs_xsd:销售订货单:YS:YS-");
+    EXPECT_EQ(opened[1], "TForm_rk_rkd:入库单:RK:RK-");
+    EXPECT_EQ(opened[2], "TForm_xs_xsd_pos_kd_sk:::");
+    opened.clear();
+
+    // The bill password: cancel, a wrong one, the right one.
+    dealer::MutableParams().cs_xs_symm = "1";
+    dealer::MutableParams().cs_xs_kdmm = "k1";
+    w.RunEntry("N3_1");
+    typedAnswers = {"k2"};
+    w.RunEntry("N3_1");
+    EXPECT_EQ(answers.Texts().last(), "开单密码不正确，请重新输入！");
+    typedAnswers = {"k1"};
+    w.RunEntry("N3_1");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith("TForm_xs_xsd:销售单:XS:XS-"));
+    opened.clear();
+
+    // The login-password guard takes only the logged-in user's password.
+    typedAnswers = {"pw1"};  // bob's and 张三's password
+    w.RunEntry("N1_6");
+    EXPECT_EQ(answers.Texts().last(), "密码不正确，请重新输入！");
+    typedAnswers = {"secret"};
+    w.RunEntry("N1_6");
+    EXPECT_EQ(opened, QStringList({"TForm_sjwh_sjzlcsh:::"}));
+  }));
+  dealer::SetPasswordPrompt({});
+  for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
+    dealer::UnregisterForm(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CommandsTest, ::testing::Values(vcl::Engine::SQLite), vcl::testing::EngineParamName);
+
+}  // namespace
