@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -333,11 +334,98 @@ class GridFooter : public QWidget {
       if (grid_->isColumnHidden(logical)) continue;
       QString text = grid_->FooterText(logical);
       if (text.isEmpty()) continue;
-      int x = grid_->columnViewportPosition(logical);
+      int x = grid_->ColumnDrawX(logical);
+      p.save();
+      if (!grid_->IsFrozen(logical) && grid_->FrozenView()->isVisible())
+        p.setClipRect(QRect(grid_->FrozenView()->width(), 0, width(), height()));
       QRect r(x + 2, 0, grid_->columnWidth(logical) - 4, height());
       double d;
       bool number = AsNumber(QVariant(text), &d);
       p.drawText(r, Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft), text);
+      p.restore();
+    }
+  }
+
+ private:
+  DataGrid* grid_;
+};
+
+// ---------------------------------------------------------------- titles
+
+class GridHeader : public QHeaderView {
+ public:
+  explicit GridHeader(DataGrid* g) : QHeaderView(Qt::Horizontal, g), grid_(g) {}
+
+  int Levels() const {
+    int n = 1;
+    for (int i = 0; i < grid_->ColumnCount(); ++i)
+      if (!isSectionHidden(i)) n = std::max<int>(n, Parts(i).size());
+    return n;
+  }
+  QStringList Parts(int logical) const {
+    const GridColumn& c = grid_->Column(logical);
+    return (c.title.isEmpty() ? c.fieldName : c.title).split(QLatin1Char('|'));
+  }
+  // Header coordinates of the title cell of a column at a level, merged cells included.
+  QRect Cell(int logical, int level) const {
+    const QStringList parts = Parts(logical);
+    if (level < 0 || level >= parts.size()) return QRect();
+    const int levels = Levels();
+    const int lh = height() / levels;
+    const bool lastLevel = level == parts.size() - 1;
+    const int top = level * lh;
+    const int h = lastLevel ? height() - top : lh;
+    auto same = [&](int other) {
+      if (isSectionHidden(other)) return true;  // hidden columns do not split a group
+      QStringList o = Parts(other);
+      if (o.size() <= level + 1) return false;
+      for (int k = 0; k <= level; ++k)
+        if (o[k] != parts[k]) return false;
+      return true;
+    };
+    int first = visualIndex(logical), last = first;
+    if (!lastLevel) {
+      while (first > 0 && same(logicalIndex(first - 1))) --first;
+      while (last + 1 < count() && same(logicalIndex(last + 1))) ++last;
+      while (first < last && isSectionHidden(logicalIndex(first))) ++first;
+      while (last > first && isSectionHidden(logicalIndex(last))) --last;
+    }
+    int x0 = sectionViewportPosition(logicalIndex(first));
+    int x1 = sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+    return QRect(x0, top, x1 - x0, h);
+  }
+
+  QSize sizeHint() const override {
+    QSize s = QHeaderView::sizeHint();
+    if (grid_->MultiLineTitles()) s.setHeight(Levels() * (fontMetrics().height() + 8));
+    return s;
+  }
+
+ protected:
+  void paintSection(QPainter* p, const QRect& rect, int logical) const override {
+    if (!grid_->MultiLineTitles()) {
+      QHeaderView::paintSection(p, rect, logical);
+      return;
+    }
+    const QStringList parts = Parts(logical);
+    for (int k = 0; k < parts.size(); ++k) {
+      QRect group = Cell(logical, k);
+      QRect own(rect.left(), group.top(), rect.width(), group.height());
+      p->save();
+      p->setClipRect(own);
+      QStyleOptionHeader opt;
+      initStyleOption(&opt);
+      opt.rect = group;
+      opt.section = logical;
+      opt.text = parts[k];
+      opt.textAlignment = Qt::AlignCenter;
+      opt.position = QStyleOptionHeader::Middle;
+      opt.sortIndicator = QStyleOptionHeader::None;
+      if (k == parts.size() - 1 && isSortIndicatorShown() && sortIndicatorSection() == logical)
+        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                        : QStyleOptionHeader::SortUp;
+      style()->drawControl(QStyle::CE_Header, &opt, p, this);
+      p->restore();
     }
   }
 
@@ -348,6 +436,7 @@ class GridFooter : public QWidget {
 // ---------------------------------------------------------------- grid
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this)), footer_(new GridFooter(this)) {
+  setHorizontalHeader(new GridHeader(this));
   model_->SetColumns(&columns_);
   setModel(model_);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -362,8 +451,29 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(
   connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
   connect(horizontalHeader(), &QHeaderView::sectionMoved, footer_, qOverload<>(&QWidget::update));
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, qOverload<>(&QWidget::update));
-  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::SyncFromQuery);
   connect(model_, &QAbstractItemModel::dataChanged, footer_, qOverload<>(&QWidget::update));
+
+  frozenView_ = new QTableView(this);
+  frozenView_->setHorizontalHeader(new GridHeader(this));
+  frozenView_->setModel(model_);
+  frozenView_->setSelectionModel(selectionModel());
+  frozenView_->setFocusPolicy(Qt::NoFocus);
+  frozenView_->setFrameShape(QFrame::NoFrame);
+  frozenView_->verticalHeader()->hide();
+  frozenView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozenView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  frozenView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  frozenView_->horizontalHeader()->setSectionsClickable(true);
+  frozenView_->hide();
+  connect(frozenView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::OnTitleClick);
+  connect(frozenView_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, frozenView_->verticalScrollBar(), &QScrollBar::setValue);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { UpdateFrozen(); });
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { UpdateFrozen(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateFrozen(); });
+  // Last, so that it runs after both views have reset the shared selection.
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::SyncFromQuery);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
     if (query() && cur.isValid()) query()->MoveTo(model_->SourceRow(cur.row()));
     footer_->update();
@@ -519,19 +629,26 @@ void DataGrid::SetFooterVisible(bool on) {
 }
 
 void DataGrid::UpdateFooter() {
-  int h = footerVisible_ ? verticalHeader()->defaultSectionSize() + 2 : 0;
-  setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
-                     horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0, 0, h);
   footer_->setVisible(footerVisible_);
   updateGeometries();
   footer_->update();
 }
 
+int DataGrid::FooterHeight() const { return footerVisible_ ? verticalHeader()->defaultSectionSize() + 2 : 0; }
+
 void DataGrid::updateGeometries() {
-  QTableView::updateGeometries();
-  if (!footer_ || !footerVisible_) return;
+  QTableView::updateGeometries();  // sets the margins of the headers; the footer adds its own
+  if (!footer_) return;
+  QMargins m = viewportMargins();
+  if (m.bottom() != FooterHeight()) {
+    m.setBottom(FooterHeight());
+    setViewportMargins(m);
+  }
+  UpdateFrozen();
+  if (!footerVisible_) return;
   QRect vp = viewport()->geometry();
-  footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), verticalHeader()->defaultSectionSize() + 2);
+  footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), FooterHeight());
+  footer_->raise();
 }
 
 void DataGrid::resizeEvent(QResizeEvent* e) {
@@ -543,6 +660,71 @@ void DataGrid::SetFitToWidth(bool on) {
   fit_ = on;
   horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
   if (!on) ApplyColumns();
+}
+
+void DataGrid::SetFrozenColumns(int n) {
+  frozen_ = std::max(0, n);
+  UpdateFrozen();
+}
+
+bool DataGrid::IsFrozen(int logical) const {
+  return frozen_ > 0 && horizontalHeader()->visualIndex(logical) < frozen_;
+}
+
+int DataGrid::ColumnDrawX(int logical) const {
+  if (IsFrozen(logical) && frozenView_->isVisible()) return frozenView_->columnViewportPosition(logical);
+  return columnViewportPosition(logical);
+}
+
+void DataGrid::UpdateFrozen() {
+  if (!frozenView_) return;
+  if (frozen_ <= 0 || columns_.isEmpty()) {
+    frozenView_->hide();
+    footer_->update();
+    return;
+  }
+  QHeaderView* mine = horizontalHeader();
+  QHeaderView* theirs = frozenView_->horizontalHeader();
+  int width = 0;
+  for (int v = 0; v < columns_.size(); ++v) {
+    int logical = mine->logicalIndex(v);
+    if (theirs->visualIndex(logical) != v) theirs->moveSection(theirs->visualIndex(logical), v);
+    bool show = v < frozen_ && !isColumnHidden(logical);
+    frozenView_->setColumnHidden(logical, !show);
+    if (show) {
+      frozenView_->setColumnWidth(logical, columnWidth(logical));
+      width += columnWidth(logical);
+    }
+  }
+  frozenView_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  theirs->setFixedHeight(mine->height());
+  QRect vp = viewport()->geometry();
+  frozenView_->setGeometry(vp.left(), vp.top() - mine->height(), width, vp.height() + mine->height());
+  frozenView_->show();
+  frozenView_->raise();
+  frozenView_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  footer_->update();
+}
+
+void DataGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // Frozen columns are always in view; do not scroll sideways for them.
+  if (index.isValid() && IsFrozen(index.column()))
+    QTableView::scrollTo(model_->index(index.row(), columnAt(0) >= 0 ? columnAt(0) : index.column()), hint);
+  else
+    QTableView::scrollTo(index, hint);
+}
+
+void DataGrid::SetMultiLineTitles(bool on) {
+  multiLineTitles_ = on;
+  horizontalHeader()->updateGeometry();
+  updateGeometries();
+  UpdateFooter();
+  horizontalHeader()->viewport()->update();
+}
+
+QRect DataGrid::TitleCellRect(int logical, int level) const {
+  if (logical < 0 || logical >= columns_.size()) return QRect();
+  return static_cast<const GridHeader*>(horizontalHeader())->Cell(logical, level);
 }
 
 int DataGrid::RowHeight() const { return verticalHeader()->defaultSectionSize(); }

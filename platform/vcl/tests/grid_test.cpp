@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,8 +64,17 @@ QByteArray ReadAll(const QString& path) {
 
 TEST_F(GridTest, TitleClickSortsAndTheCursorFollowsTheGrid) {
   EXPECT_EQ(ColumnText(0), (QStringList{"A", "B", "C"}));
+  EXPECT_EQ(grid_.CurrentSourceRow(), 0);  // the query's row is the grid's current row
+  grid_.SetCurrentSourceRow(1);
+  EXPECT_EQ(q_->FieldByName("code").AsString(), "B");
+  grid_.horizontalHeader()->sectionClicked(0);
+  grid_.horizontalHeader()->sectionClicked(0);  // descending: B is now the second row again
+  EXPECT_EQ(grid_.CurrentSourceRow(), 1);  // a sort keeps the row
+  EXPECT_EQ(grid_.currentIndex().row(), 1);
+  grid_.horizontalHeader()->sectionClicked(0);  // ascending again
   grid_.horizontalHeader()->sectionClicked(2);  // numbers stored as text sort as numbers
   EXPECT_EQ(ColumnText(2), (QStringList{"2", "9", "10"}));
+  EXPECT_EQ(grid_.currentIndex().row(), 2);  // B moved to the end, the current row with it
   EXPECT_EQ(grid_.Column(2).marker, SortMarker::Down);
   grid_.horizontalHeader()->sectionClicked(2);
   EXPECT_EQ(ColumnText(2), (QStringList{"10", "9", "2"}));
@@ -90,7 +100,10 @@ TEST_F(GridTest, FooterStatistics) {
   grid_.ColumnRef(2).footerKind = FooterKind::Sum;
   grid_.ColumnRef(3).footerKind = FooterKind::Sum;
   grid_.ApplyColumns();
+  grid_.show();
+  const int fullHeight = grid_.viewport()->height();
   grid_.SetFooterVisible(true);
+  EXPECT_LT(grid_.viewport()->height(), fullHeight);  // room for the footer line
   EXPECT_EQ(grid_.FooterText(0), "合计");
   EXPECT_EQ(grid_.FooterText(1), "3");
   EXPECT_EQ(grid_.FooterText(2), "21");
@@ -104,6 +117,8 @@ TEST_F(GridTest, FooterStatistics) {
   EXPECT_EQ(grid_.FooterText(1), "B");
   grid_.ColumnRef(3).footerKind = FooterKind::None;
   EXPECT_EQ(grid_.FooterText(3), "");
+  grid_.SetFooterVisible(false);
+  EXPECT_EQ(grid_.viewport()->height(), fullHeight);
 }
 
 TEST_F(GridTest, RowStylesColourRows) {
@@ -283,4 +298,53 @@ TEST_F(GridTest, DisplayFormatsShowInCellsAndFooters) {
   EXPECT_EQ(grid_.Model()->DisplayText(0, 3), "12.50");
   EXPECT_EQ(grid_.Model()->DisplayText(0, 2), "9");
   EXPECT_EQ(grid_.FooterText(3), "12.80");
+}
+
+TEST_F(GridTest, MultiLineTitlesShareTheirUpperCells) {
+  grid_.ColumnRef(1).title = "库存|名称";
+  grid_.ColumnRef(2).title = "库存|数量";
+  grid_.ApplyColumns();
+  grid_.show();
+  const int oneLine = grid_.horizontalHeader()->sizeHint().height();
+  grid_.SetMultiLineTitles(true);
+  EXPECT_GT(grid_.horizontalHeader()->sizeHint().height(), oneLine);
+  grid_.horizontalHeader()->resize(grid_.horizontalHeader()->width(), grid_.horizontalHeader()->sizeHint().height());
+  const int h = grid_.horizontalHeader()->height();
+
+  QRect top = grid_.TitleCellRect(1, 0);
+  EXPECT_EQ(top, grid_.TitleCellRect(2, 0));  // "库存" spans both columns
+  EXPECT_EQ(top.left(), grid_.columnViewportPosition(1));
+  EXPECT_EQ(top.right() + 1, grid_.columnViewportPosition(2) + grid_.columnWidth(2));
+  EXPECT_EQ(grid_.TitleCellRect(1, 1).width(), grid_.columnWidth(1));
+  EXPECT_EQ(grid_.TitleCellRect(0, 0).height(), h);  // a one-level title fills the header
+  EXPECT_TRUE(grid_.TitleCellRect(0, 1).isEmpty());
+
+  grid_.horizontalHeader()->moveSection(2, 0);  // apart, they no longer share
+  EXPECT_EQ(grid_.TitleCellRect(2, 0).width(), grid_.columnWidth(2));
+  EXPECT_FALSE(grid_.grab().isNull());
+}
+
+TEST_F(GridTest, FrozenColumnsStayWhileTheRestScrolls) {
+  grid_.resize(220, 200);
+  for (int i = 0; i < 4; ++i) grid_.ColumnRef(i).width = 100;
+  grid_.ApplyColumns();
+  grid_.show();
+  grid_.selectRow(1);
+  grid_.SetFrozenColumns(1);
+  ASSERT_TRUE(grid_.FrozenView()->isVisible());
+  EXPECT_EQ(grid_.FrozenView()->width(), 100);
+  EXPECT_FALSE(grid_.FrozenView()->isColumnHidden(0));
+  EXPECT_TRUE(grid_.FrozenView()->isColumnHidden(1));
+  grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum());
+  ASSERT_GT(grid_.horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(grid_.ColumnDrawX(0), 0);
+  EXPECT_LT(grid_.ColumnDrawX(1), 100);  // scrolled under the frozen column
+  EXPECT_EQ(grid_.CurrentSourceRow(), 1);
+  EXPECT_TRUE(grid_.FrozenView()->selectionModel()->isRowSelected(1, {}));
+
+  grid_.horizontalHeader()->moveSection(2, 0);  // the frozen place follows the display order
+  EXPECT_FALSE(grid_.FrozenView()->isColumnHidden(2));
+  EXPECT_TRUE(grid_.FrozenView()->isColumnHidden(0));
+  grid_.SetFrozenColumns(0);
+  EXPECT_FALSE(grid_.FrozenView()->isVisible());
 }

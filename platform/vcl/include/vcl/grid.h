@@ -128,12 +128,21 @@ class DataGrid : public QTableView {
   void SetRowStyle(std::function<RowStyle(int sourceRow)> f);
 
   // Settings that the grid settings dialog changes.
+  // The first n columns (in display order) stay in place while the rest scroll sideways.
   int FrozenColumns() const { return frozen_; }
-  void SetFrozenColumns(int n) { frozen_ = n; }
+  void SetFrozenColumns(int n);
+  // Left edge of a column in the viewport as drawn (frozen columns do not scroll).
+  int ColumnDrawX(int logical) const;
+  QTableView* FrozenView() const { return frozenView_; }
   bool FitToWidth() const { return fit_; }
   void SetFitToWidth(bool on);
+  // Multi-line titles: a title "销售|数量" shows "销售" above "数量", and neighbouring
+  // columns whose titles start alike share the upper cells.
   bool MultiLineTitles() const { return multiLineTitles_; }
-  void SetMultiLineTitles(bool on) { multiLineTitles_ = on; }
+  void SetMultiLineTitles(bool on);
+  // Header area of a column's title at a level (from 0), merged cells included; empty
+  // when the title has no such level.
+  QRect TitleCellRect(int logical, int level) const;
   int RowLines() const { return rowLines_; }
   void SetRowLines(int n) { rowLines_ = n; }
   int RowHeight() const;
@@ -159,11 +168,16 @@ class DataGrid : public QTableView {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void updateGeometries() override;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  private:
   void OnTitleClick(int logical);
   void SyncFromQuery();
   void UpdateFooter();
+  int FooterHeight() const;
+  void UpdateFrozen();
+  bool IsFrozen(int logical) const;
+  QTableView* frozenView_ = nullptr;
   QueryModel* model_;
   QVector<GridColumn> columns_;
   QWidget* footer_;
