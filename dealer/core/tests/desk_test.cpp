@@ -289,6 +289,8 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
     users.xm->setEditText("O'Neil 王");
     users.ToggleAll();
     EXPECT_EQ(users.Btn_all->text(), "全清");
+    users.resize(1000, 640);
+    Snapshot(users, "users_rights");
     users.SaveRights();
     EXPECT_EQ(answers.Texts().last(), "用户名[O'Neil 王]权限设定成功！");
     const QString saved = c.Scalar("select QX from TableUsers where DM = '5'").toString();
