@@ -111,18 +111,6 @@ QByteArray Delimited(const Table& t, QChar sep, bool quote) {
   return kBom + out.toUtf8();
 }
 
-bool IsNumeric(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-  }
-}
-
 QByteArray Html(const Table& t) {
   QString out = QStringLiteral(
       "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n</head>\r\n<body>\r\n"
@@ -132,7 +120,7 @@ QByteArray Html(const Table& t) {
   for (int r = 0; r < t.texts.size(); ++r) {
     out += QStringLiteral("<tr>");
     for (int c = 0; c < t.texts[r].size(); ++c) {
-      out += IsNumeric(t.values[r][c]) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+      out += IsNumberValue(t.values[r][c]) ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
       out += t.texts[r][c].toHtmlEscaped() + QStringLiteral("</td>");
     }
     out += QStringLiteral("</tr>\r\n");
@@ -195,7 +183,7 @@ void Workbook(const Table& t, const QString& path, bool allText, bool widths) {
     for (int c = 0; c < t.texts[r].size(); ++c) {
       const QVariant& v = t.values[r][c];
       if (v.isNull()) continue;
-      if (!allText && IsNumeric(v))
+      if (!allText && IsNumberValue(v))
         worksheet_write_number(ws, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
       else
         worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), t.texts[r][c].toUtf8().constData(), nullptr);

@@ -17,9 +17,7 @@ namespace vcl {
 
 // ---------------------------------------------------------------- values
 
-namespace {
-
-bool IsNumber(const QVariant& v) {
+bool IsNumberValue(const QVariant& v) {
   switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -33,10 +31,12 @@ bool IsNumber(const QVariant& v) {
   }
 }
 
+namespace {
+
 // Numbers stored as text (SQLite columns declared TEXT) still sum and sort as numbers.
 bool AsNumber(const QVariant& v, double* out) {
   if (v.isNull()) return false;
-  if (IsNumber(v)) {
+  if (IsNumberValue(v)) {
     *out = v.toDouble();
     return true;
   }
@@ -52,7 +52,7 @@ bool AsNumber(const QVariant& v, double* out) {
 int CompareValues(const QVariant& a, const QVariant& b) {
   if (a.isNull() || b.isNull()) return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
   double x, y;
-  if (IsNumber(a) && IsNumber(b)) {
+  if (IsNumberValue(a) && IsNumberValue(b)) {
     x = a.toDouble();
     y = b.toDouble();
     return x < y ? -1 : (x > y ? 1 : 0);
@@ -73,7 +73,7 @@ QString ValueText(const QVariant& v, int decimals) {
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     default: break;
   }
-  if (decimals >= 0 && IsNumber(v)) return QString::number(v.toDouble(), 'f', decimals);
+  if (decimals >= 0 && IsNumberValue(v)) return QString::number(v.toDouble(), 'f', decimals);
   return v.toString();
 }
 
@@ -163,7 +163,7 @@ QString NumberText(double d, int decimals) {
 
 namespace {
 QString CellText(const QVariant& v, const GridColumn& c) {
-  if (!c.displayFormat.isEmpty() && IsNumber(v)) return FormatFloat(c.displayFormat, v.toDouble());
+  if (!c.displayFormat.isEmpty() && IsNumberValue(v)) return FormatFloat(c.displayFormat, v.toDouble());
   return ValueText(v, c.decimals);
 }
 QString FooterNumber(double d, const GridColumn& c) {
@@ -280,7 +280,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole: return FieldValue(index.row(), c.fieldName);
     case Qt::TextAlignmentRole: {
       QVariant v = FieldValue(index.row(), c.fieldName);
-      return QVariant::fromValue(Qt::AlignVCenter | (IsNumber(v) ? Qt::AlignRight : Qt::AlignLeft));
+      return QVariant::fromValue(Qt::AlignVCenter | (IsNumberValue(v) ? Qt::AlignRight : Qt::AlignLeft));
     }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:

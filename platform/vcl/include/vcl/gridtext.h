@@ -4,6 +4,8 @@
 #include <QVariant>
 
 namespace vcl {
+// True for values held as numbers (not numbers written as text).
+bool IsNumberValue(const QVariant& v);
 // NULL -> ""; floating point numbers with the given decimals, or up to 15 significant
 // digits when decimals < 0; dates "yyyy-MM-dd", date-times "yyyy-MM-dd hh:mm:ss".
 QString ValueText(const QVariant& v, int decimals);
