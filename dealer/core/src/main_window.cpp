@@ -27,6 +27,7 @@
 #include "dealer/session.h"
 #include "dealer/users_form.h"
 #include "vcl/forms.h"
+#include "win/shell.h"
 
 namespace dealer {
 
@@ -200,7 +201,12 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
   setWindowTitle(QStringLiteral("Sorvane汽车4S管理系统V12"));
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   resize(1100, 720);
-  startProgram = [](const QString& program) { QProcess::startDetached(program, {}); };
+  // The shell's "open" with no parameters and no working folder; nothing waits for it and
+  // a failure to start is not reported.
+  startProgram = [](const QString& program) {
+    const std::wstring file = program.toStdWString();
+    ShellExecuteW(nullptr, L"open", file.c_str(), L"", L"", 1);
+  };
   RegisterCoreForms();
   BuildMenu();
   BuildPages();

@@ -471,6 +471,18 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     typedAnswers = {"secret"};
     w.RunEntry("N1_6");
     EXPECT_EQ(opened, QStringList({"TForm_sjwh_sjzlcsh:::"}));
+
+    // Other programs: the SMS program or the link set for it, and the cloud setup.
+    QStringList started;
+    w.startProgram = [&](const QString& p) { started << p; };
+    dealer::MutableParams().cs_info_type = "0";
+    w.RunEntry("N11_1");
+    dealer::MutableParams().cs_info_type = "1";
+    dealer::MutableParams().cs_info_link = "https://sms.example/";
+    w.RunEntry("N11_1");
+    w.RunEntry("N1_9");
+    EXPECT_EQ(started, QStringList({QDir::current().filePath("smsdesk"), "https://sms.example/",
+                                    QDir::current().filePath("Cloudbay/Install")}));
   }));
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
