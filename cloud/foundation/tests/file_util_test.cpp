@@ -153,14 +153,12 @@ TEST(FileUtil, DownloadTaskStore) {
 
 TEST(FileUtil, OpenFileIfExists) {
   TempFolder tmp;
-  const fs::path out = tmp.Path("opened");
-  const fs::path opener = tmp.Path("opener.sh");
-  TempFolder::WriteBytes(opener, "#!/bin/sh\necho \"$1\" > '" + out.string() + "'\n");
-  fs::permissions(opener, fs::perms::owner_all);
-  setenv("SUITE_OPEN_COMMAND", "/nonexistent/opener", 1);
   TempFolder::WriteBytes(tmp.Path("doc.txt"), "x");
   EXPECT_FALSE(OpenFileIfExists(C(tmp.Path("none.txt"))));
-  EXPECT_FALSE(OpenFileIfExists(C(tmp.Path("doc.txt"))));  // nothing can open it, no chooser here
+  setenv("SUITE_OPEN_COMMAND", "/bin/true", 1);
+  EXPECT_TRUE(OpenFileIfExists(C(tmp.Path("doc.txt"))));
+  setenv("SUITE_OPEN_COMMAND", "/nonexistent/opener", 1);
+  EXPECT_FALSE(OpenFileIfExists(C(tmp.Path("doc.txt"))));  // nothing can open it, and there is no chooser
   unsetenv("SUITE_OPEN_COMMAND");
 }
 

@@ -11,6 +11,10 @@
 
 using fixture::Bytes;
 
+// This program looks for reads and writes outside buffers; leak reports of the layers
+// under the reader (thread records made during exit) are not its subject.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 // Runs the check: it must either refuse the image or give a verdict and kind of the
