@@ -82,6 +82,8 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+class Task;
+
 struct Part {
   std::string field;
   std::string data;
@@ -89,6 +91,9 @@ struct Part {
   std::string fileName;
   std::string contentType;
   size_t readPos = 0;
+  FILE* file = nullptr;  // the open file of a path part while an attempt runs
+  int64_t fileSize = 0;
+  Task* owner = nullptr;
 };
 
 class Library;
@@ -261,6 +266,8 @@ class Task final : public IHttpTask {
   Clock::time_point lastProgressEvent_;
   int64_t lastProgressValue_ = 0;  // progress events only once bytes moved
   int64_t totalUpload_ = 0;
+  bool pausedSend_ = false;  // held back by the upload limit
+  bool pausedRecv_ = false;  // held back by the download limit
 
   std::mutex resultMutex_;
   HttpTaskResult result_;
@@ -320,8 +327,11 @@ class Library final : public IHttpLibrary {
   bool SetIntOption(const char* name, int value) override {
     if (!name) return false;
     std::string n = name;
-    if (n == "speed_limit_up") { limitUp_ = std::max(0, value); return true; }
-    if (n == "speed_limit_down") { limitDown_ = std::max(0, value); return true; }
+    if (n == "speed_limit_up" || n == "speed_limit_down") {
+      (n == "speed_limit_up" ? limitUp_ : limitDown_) = std::max(0, value);
+      curl_multi_wakeup(multi_);
+      return true;
+    }
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
     if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
     if ((n == "cancel_all_task" || n == "delete_all_task") && value) {
@@ -445,6 +455,15 @@ class Library final : public IHttpLibrary {
 
   static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Task*>(user);
+    Library* lib = t->library_;
+    double n = static_cast<double>(size * count);
+    if (lib->limitDown_ > 0) {
+      if (lib->downTokens_ < n) {
+        t->pausedRecv_ = true;  // the same bytes come again after the unpause
+        return CURL_WRITEFUNC_PAUSE;
+      }
+      lib->downTokens_ -= n;
+    }
     t->body_.append(data, size * count);
     return size * count;
   }
@@ -467,17 +486,51 @@ class Library final : public IHttpLibrary {
 
   static size_t OnPartRead(char* buffer, size_t size, size_t count, void* user) {
     auto* p = static_cast<Part*>(user);
-    size_t n = std::min(size * count, p->data.size() - p->readPos);
-    std::memcpy(buffer, p->data.data() + p->readPos, n);
+    Library* lib = p->owner->library_;
+    size_t total = p->file ? static_cast<size_t>(p->fileSize) : p->data.size();
+    size_t n = std::min(size * count, total - std::min(total, p->readPos));
+    if (n > 0 && lib->limitUp_ > 0) {
+      n = std::min(n, static_cast<size_t>(std::max(0.0, lib->upTokens_)));
+      if (n == 0) {
+        p->owner->pausedSend_ = true;
+        return CURL_READFUNC_PAUSE;
+      }
+    }
+    if (p->file) {
+      n = std::fread(buffer, 1, n, p->file);
+      if (n == 0 && p->readPos < total) return CURL_READFUNC_ABORT;  // the file shrank
+    } else {
+      std::memcpy(buffer, p->data.data() + p->readPos, n);
+    }
     p->readPos += n;
+    if (lib->limitUp_ > 0) lib->upTokens_ -= static_cast<double>(n);
     return n;
   }
 
   static int OnPartSeek(void* user, curl_off_t offset, int origin) {
     auto* p = static_cast<Part*>(user);
-    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > p->data.size()) return CURL_SEEKFUNC_FAIL;
+    size_t total = p->file ? static_cast<size_t>(p->fileSize) : p->data.size();
+    if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > total) return CURL_SEEKFUNC_FAIL;
+    if (p->file && fseeko(p->file, static_cast<off_t>(offset), SEEK_SET) != 0) return CURL_SEEKFUNC_FAIL;
     p->readPos = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;
+  }
+
+  // Token buckets of the speed limits, filled with the time that passed; a quarter second of burst.
+  void Refill() {
+    auto now = Clock::now();
+    double seconds = std::chrono::duration<double>(now - lastRefill_).count();
+    lastRefill_ = now;
+    auto fill = [seconds](double& tokens, int limit) {
+      if (limit <= 0) {
+        tokens = 0;
+        return;
+      }
+      double rate = limit * 1024.0;
+      tokens = std::min(tokens + rate * seconds, std::max(rate / 4, 65536.0));
+    };
+    fill(upTokens_, limitUp_);
+    fill(downTokens_, limitDown_);
   }
 
   std::string AttemptUrl(Task* t) const {
@@ -542,12 +595,6 @@ class Library final : public IHttpLibrary {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    int running = 0;
-    for (auto& other : Snapshot()) running += other->easy_ ? 1 : 0;
-    running = std::max(running, 1);
-    if (limitUp_ > 0) curl_easy_setopt(e, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(limitUp_) * 1024 / running);
-    if (limitDown_ > 0) curl_easy_setopt(e, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(limitDown_) * 1024 / running);
-
     t->headerList_ = curl_slist_append(nullptr, "Expect:");
     for (auto& [name, value] : t->headers_) {
       std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -580,16 +627,21 @@ class Library final : public IHttpLibrary {
       for (auto& p : t->parts_) {
         curl_mimepart* part = curl_mime_addpart(t->mime_);
         curl_mime_name(part, p.field.c_str());
+        p.owner = t;
+        p.readPos = 0;
         if (!p.path.empty()) {
-          curl_mime_filedata(part, p.path.c_str());
-          FILE* f = std::fopen(p.path.c_str(), "rb");
-          if (f) {
-            std::fseek(f, 0, SEEK_END);
-            t->totalUpload_ += std::ftell(f);
-            std::fclose(f);
+          p.file = std::fopen(p.path.c_str(), "rb");
+          if (!p.file) {
+            CleanupAttempt(t);
+            FinishTask(t, 3, 0, kHttpErrorNoAttempt, "cannot open " + p.path);
+            return;
           }
+          std::fseek(p.file, 0, SEEK_END);
+          p.fileSize = std::ftell(p.file);
+          std::fseek(p.file, 0, SEEK_SET);
+          curl_mime_data_cb(part, static_cast<curl_off_t>(p.fileSize), &Library::OnPartRead, &Library::OnPartSeek, nullptr, &p);
+          t->totalUpload_ += p.fileSize;
         } else {
-          p.readPos = 0;
           curl_mime_data_cb(part, static_cast<curl_off_t>(p.data.size()), &Library::OnPartRead, &Library::OnPartSeek,
                             nullptr, &p);
           t->totalUpload_ += static_cast<int64_t>(p.data.size());
@@ -620,6 +672,13 @@ class Library final : public IHttpLibrary {
       curl_slist_free_all(t->headerList_);
       t->headerList_ = nullptr;
     }
+    for (auto& p : t->parts_) {
+      if (p.file) {
+        std::fclose(p.file);
+        p.file = nullptr;
+      }
+    }
+    t->pausedSend_ = t->pausedRecv_ = false;
     t->waitingRetry_ = false;
   }
 
@@ -775,6 +834,18 @@ class Library final : public IHttpLibrary {
         }
       }
       graveyard_.clear();
+      // Transfers held back by a speed limit go on once their bucket has bytes again.
+      Refill();
+      for (auto& t : Snapshot()) {
+        if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) continue;
+        waitMs = std::min(waitMs, 10);
+        bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
+        bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
+        if (sendReady && recvReady) {
+          t->pausedSend_ = t->pausedRecv_ = false;
+          curl_easy_pause(t->easy_, CURLPAUSE_CONT);
+        }
+      }
       if (now - lastSpeed >= std::chrono::milliseconds(250)) {
         UpdateSpeeds();
         lastSpeed = now;
@@ -805,6 +876,9 @@ class Library final : public IHttpLibrary {
   std::vector<std::shared_ptr<Task>> graveyard_;
   Task* inCallback_ = nullptr;
   std::string caFile_;
+  double upTokens_ = 0;    // worker only
+  double downTokens_ = 0;
+  Clock::time_point lastRefill_ = Clock::now();
   std::atomic<int> limitUp_{0};
   std::atomic<int> limitDown_{0};
   std::atomic<bool> noProxy_{false};

@@ -349,6 +349,29 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   EXPECT_GE(zlib_compressBound(1000), 1000u);
 }
 
+TEST_F(NetulTest, SpeedLimitsCapTheRatesAndShowInTheFigures) {
+  const int limit = 256;  // KB/s, shared by the running transfers
+  ASSERT_TRUE(library->SetIntOption("speed_limit_down", limit));
+  ASSERT_TRUE(library->SetIntOption("speed_limit_up", limit));
+  for (bool upload : {false, true}) {
+    Recorder r;
+    IHttpTask* task = Configured(&r, "", TokenCookie("tk=none; "));
+    std::string data(600 * 1024, 'u');
+    if (upload) task->AddFileData("file", data.data(), data.size(), "file.dat", "");
+    std::string url = upload ? Url("Upload.uploadFile", "500") : server.baseUrl() + "/speedtest.dat";
+    ASSERT_TRUE(task->StartA(upload ? 2 : 0, url.c_str()));
+    ASSERT_TRUE(r.WaitFinal());
+    EXPECT_EQ(r.Last().state, 2) << upload;
+    EXPECT_LE(r.Last().speed, limit * 1024 * 5 / 4) << (upload ? "upload" : "download") << " bytes per second";
+    EXPECT_GE(r.Count(), 3u) << "progress events while it ran";
+    int figure = 0;
+    ASSERT_TRUE(library->GetIntOption(upload ? "speed_up" : "speed_down", &figure));
+    EXPECT_GT(figure, 0) << upload;
+    EXPECT_LE(figure, limit * 5 / 4) << upload;
+    task->Release();
+  }
+}
+
 TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
   void* module = dlopen(NETUL_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(module, nullptr) << dlerror();
