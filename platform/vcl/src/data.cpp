@@ -294,6 +294,10 @@ void Connection::Open(const ConnectionParams& params) {
         options = options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
                                     : options + QStringLiteral(";QSQLITE_BUSY_TIMEOUT=5000");
     } else {
+      // A server that does not answer must not hang the program.
+      if (!options.contains(QLatin1String("connect_timeout")))
+        options = options.isEmpty() ? QStringLiteral("connect_timeout=10")
+                                    : options + QStringLiteral(";connect_timeout=10");
       if (!params.host.isEmpty()) db.setHostName(params.host);
       if (params.port > 0) db.setPort(params.port);
       db.setUserName(params.user);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace vcl {
 
@@ -175,6 +176,13 @@ void MoveFocus(QWidget* window, bool forward) {
   } while (w != start);
 }
 
+// An editor that an item view opened inside itself.
+bool InCellEditor(QWidget* w) {
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (qobject_cast<QAbstractItemView*>(p)) return true;
+  return false;
+}
+
 // Controls that use Up for themselves.
 bool UsesUpKey(QWidget* w) {
   return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
@@ -191,6 +199,7 @@ bool KeyNavigator::HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers m
     }
   }
   if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (InCellEditor(receiver)) return false;  // the open cell editor takes Enter, Esc and arrows
   switch (key) {
     case Qt::Key_Escape:
       if (auto* d = qobject_cast<QDialog*>(window_)) d->reject();
@@ -199,8 +208,8 @@ bool KeyNavigator::HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers m
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (mods & Qt::ShiftModifier) return false;
-      if (auto* b = qobject_cast<QAbstractButton*>(receiver)) {
-        ClickIfEnabled(b);
+      if (qobject_cast<QPushButton*>(receiver) || qobject_cast<QToolButton*>(receiver)) {
+        ClickIfEnabled(static_cast<QAbstractButton*>(receiver));
         return true;
       }
       MoveFocus(window_, true);

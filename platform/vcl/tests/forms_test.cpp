@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -69,6 +70,36 @@ TEST(FormTest, EnterAndLeftWalkTheControls) {
   f.save->setFocus();
   f.Press(Qt::Key_Return);  // Enter on a button presses it
   EXPECT_EQ(f.saved, 1);
+
+  QCheckBox box(&f.form);
+  box.show();
+  box.setFocus();
+  f.Press(Qt::Key_Return);  // a check box is passed by, not ticked
+  EXPECT_FALSE(box.isChecked());
+  EXPECT_NE(f.form.focusWidget(), &box);
+}
+
+TEST(FormTest, CellEditorsKeepTheirKeys) {
+  SampleForm f;
+  f.grid->setItem(0, 0, new QTableWidgetItem("x"));
+  f.grid->setFocus();
+  f.grid->setCurrentCell(0, 0);
+  f.grid->editItem(f.grid->item(0, 0));
+  QWidget* editor = f.form.focusWidget();
+  ASSERT_NE(editor, f.grid);
+  ASSERT_TRUE(editor && f.grid->isAncestorOf(editor)) << (editor ? editor->metaObject()->className() : "none");
+  QTest::keyClicks(editor, "yz");
+  QTest::keyClick(editor, Qt::Key_Left);
+  QTest::keyClick(editor, Qt::Key_Return);  // commits the cell instead of moving on
+  QCoreApplication::processEvents();       // the delegate commits from the event loop
+  EXPECT_EQ(f.grid->item(0, 0)->text(), "yz");
+  EXPECT_TRUE(f.form.isVisible());
+  f.grid->editItem(f.grid->item(0, 0));
+  QTest::keyClicks(f.form.focusWidget(), "q");
+  QTest::keyClick(f.form.focusWidget(), Qt::Key_Escape);  // cancels the edit, not the form
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(f.form.isVisible());
+  EXPECT_EQ(f.grid->item(0, 0)->text(), "yz");
 }
 
 TEST(FormTest, ShortcutsActOnlyWhileTheirButtonIsEnabled) {

@@ -3,10 +3,11 @@
 // - Message boxes are modal, captioned with the process-wide MsgTitle (set by the
 //   program once its settings are loaded) and can be answered by an injected provider,
 //   so tests run headless without a person.
-// - Form: Enter moves to the next control (a focused button is pressed instead), Left
+// - Form: Enter moves to the next control (a focused push button is pressed instead), Left
 //   and Up move to the previous one (Left is left to grids, Up also to lists, combo and
 //   spin boxes and multi-line editors), Esc closes, and short-cut keys such as F1 press
-//   their button only while that button is enabled.
+//   their button only while that button is enabled. A cell editor open in a grid keeps
+//   Enter, Esc and the arrows for itself.
 // - Required fields are tested in screen order; the first empty one gets a message that
 //   names it in 【】 and the focus.
 #pragma once
