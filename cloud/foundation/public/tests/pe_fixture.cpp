@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "module_signer.h"
+#include "public/zr_image.h"
 
 namespace fixture {
 namespace {
@@ -320,6 +321,15 @@ void AddSignedTrailer(Bytes& image, std::uint16_t version) {
   block.insert(block.end(), digest.begin(), digest.end());
   Bytes sig = Sign(Keys().d, block);
   std::memcpy(&image[at + 144], sig.data(), sig.size());
+}
+
+void RunCheck(const Bytes& image, CheckRun& run) {
+  run.result = zr::SignatureCheckResult();
+  run.result.buffer = run.buffer;
+  run.result.capacity = sizeof run.buffer;
+  run.verdict = -1;
+  auto source = zr::MakeMemorySource(image.data(), image.size());
+  run.read = zr::CheckImageSource(*source, &run.result, &run.verdict);
 }
 
 std::string WriteTempFile(const std::string& name, const Bytes& data) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "public/zr_cert.h"
+
 typedef struct evp_pkey_st EVP_PKEY;
 
 namespace fixture {
@@ -67,6 +69,15 @@ void SignResource(Bytes& image);
 // Adds a version-1 trailer in front of the certificate table (or at the end) signed
 // with key D.
 void AddSignedTrailer(Bytes& image, std::uint16_t version = 1);
+
+// One run of the signature check on an image in memory, with an 8192-byte buffer.
+struct CheckRun {
+  std::uint8_t buffer[zr::kSignatureBufferSize];
+  zr::SignatureCheckResult result;
+  std::int32_t verdict = -1;
+  bool read = false;
+};
+void RunCheck(const Bytes& image, CheckRun& run);
 
 std::string WriteTempFile(const std::string& name, const Bytes& data);
 Bytes ReadFileBytes(const std::string& path);

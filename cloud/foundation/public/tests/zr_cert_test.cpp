@@ -24,14 +24,9 @@ struct Outcome {
 
 Outcome Check(const Bytes& image) {
   fixture::Keys();
-  std::uint8_t buffer[zr::kSignatureBufferSize];
-  zr::SignatureCheckResult result;
-  result.buffer = buffer;
-  result.capacity = sizeof buffer;
-  std::int32_t verdict = -1;
-  auto source = zr::MakeMemorySource(image.data(), image.size());
-  bool read = zr::CheckImageSource(*source, &result, &verdict);
-  return {read, verdict, result.kind, result.status};
+  fixture::CheckRun run;
+  fixture::RunCheck(image, run);
+  return {run.read, run.verdict, run.result.kind, run.result.status};
 }
 
 std::uint64_t FileTimeIn(std::int64_t secondsFromNow) {
@@ -261,14 +256,11 @@ TEST(SignatureCheck, RecordCarriesTheEntryItems) {
   Bytes image = EntrySigned(2, {fixture::TextItem(4, u"old"), fixture::TextItem(4, u"Vexa"),
                                 fixture::TextItem(7, u"x"), fixture::ValueItem(8, 42), fixture::ValueItem(9, expiry),
                                 fixture::ValueItem(77, 5)});
-  std::uint8_t buffer[zr::kSignatureBufferSize];
-  zr::SignatureCheckResult result;
-  result.buffer = buffer;
-  result.capacity = sizeof buffer;
-  std::int32_t verdict = -1;
-  auto source = zr::MakeMemorySource(image.data(), image.size());
-  ASSERT_TRUE(zr::CheckImageSource(*source, &result, &verdict));
-  EXPECT_EQ(verdict, zr::kVerdictValid);
+  fixture::CheckRun run;
+  fixture::RunCheck(image, run);
+  ASSERT_TRUE(run.read);
+  EXPECT_EQ(run.verdict, zr::kVerdictValid);
+  const zr::SignatureCheckResult& result = run.result;
   ASSERT_NE(result.item4, nullptr);
   EXPECT_EQ(std::u16string(result.item4), u"Vexa");  // the last item of the type
   EXPECT_EQ(result.item5, nullptr);

@@ -20,13 +20,11 @@ namespace {
 // Runs the check: it must either refuse the image or give a verdict and kind of the
 // known ranges; mustNotVerify also excludes a valid verdict.
 void Judge(const Bytes& image, const std::string& what, bool mustNotVerify = false) {
-  std::uint8_t buffer[zr::kSignatureBufferSize];
-  zr::SignatureCheckResult result;
-  result.buffer = buffer;
-  result.capacity = sizeof buffer;
-  std::int32_t verdict = -1;
-  auto source = zr::MakeMemorySource(image.data(), image.size());
-  if (zr::CheckImageSource(*source, &result, &verdict)) {
+  fixture::CheckRun run;
+  fixture::RunCheck(image, run);
+  const std::int32_t verdict = run.verdict;
+  const zr::SignatureCheckResult& result = run.result;
+  if (run.read) {
     EXPECT_GE(verdict, zr::kVerdictNone) << what;
     EXPECT_LE(verdict, zr::kVerdictValid) << what;
     EXPECT_GE(result.kind, 0) << what;
