@@ -71,6 +71,9 @@ TEST_P(DataTest, HostileTextIsStoredAsGiven) {
   QStringList read;
   for (q.First(); !q.Eof(); q.Next()) read << q.FieldByName("name").AsString();
   EXPECT_EQ(read, hostile);
+  // Question marks and colons inside literals are text, not placeholders.
+  conn_->Exec("UPDATE parts SET name = '?:x' WHERE code = :c", Params{{"c", "c0"}});
+  EXPECT_EQ(conn_->Scalar("SELECT code FROM parts WHERE name = '?:x' AND qty = ?", Params{1}).toString(), "c0");
   // An empty text is stored as text, not as NULL.
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name IS NULL").toInt(), 0);
 }
