@@ -267,7 +267,15 @@ TEST_F(ServiceTest, ResumedBlockUploadSendsOnlyTheMissingBlocks) {
   auto again = Compare(api, "/big.bin", data, addr.Attr("tk"));
   EXPECT_EQ(XmlAttr(again.body, "block_info", "found"), "1");
   std::string tid2 = again.Attr("tid");
-  ASSERT_EQ(SendBlock(api, tid2, data, 2).Errno(), "0");
+  // Block 2 travels compressed and encrypted, as the clients send it with transfer encryption on.
+  std::string block2 = data.substr(524288, 524288), packed;
+  ASSERT_TRUE(AesEncrypt(api.key, api.iv, ZlibCompress(block2), &packed));
+  ASSERT_EQ(api.Call("Upload.block", {{"tid", tid2}, {"bhash", Sha1Hex(block2)}, {"bidx", "2"}, {"boffset", "524288"},
+                                      {"bsize", "524288"}, {"sess_key", again.Attr("sess_key")}, {"compress", "1"},
+                                      {"compress_size", "0"}, {"encrypt", "2"}},
+                     &packed).Errno(), "0");
+  EXPECT_EQ(api.Call("Upload.block", {{"tid", tid2}, {"bhash", Sha1Hex(block2)}, {"bidx", "2"}, {"boffset", "524288"},
+                                      {"bsize", "524288"}, {"sess_key", "other"}}, &block2).Errno(), "4003");
   ASSERT_EQ(SendBlock(api, tid2, data, 3).Errno(), "0");
   auto commit = api.Call("Upload.commit", {{"tid", tid2}});
   ASSERT_EQ(commit.Errno(), "0");
@@ -391,6 +399,8 @@ TEST_F(ServiceTest, ChangePollAnswersVersionOrTimeout) {
   EXPECT_TRUE(answer == "version") << answer;
   auto res = api.http().Get("/ClientPush/poll?qid=" + api.qid + "&ver=1&", {{"Cookie", "token=bad; "}});
   EXPECT_EQ(XmlAttr(res->body, "response", "errno"), "2006");
+  res = api.http().Get("/ClientPush/poll?qid=other&ver=1&", {{"Cookie", "token=" + api.token + "; "}});
+  EXPECT_EQ(XmlAttr(res->body, "response", "type"), "refuse");
 }
 
 TEST_F(ServiceTest, FaultSwitchFailsDelaysTruncatesAndDrops) {
