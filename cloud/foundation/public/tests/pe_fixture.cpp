@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -156,18 +157,21 @@ Bytes BuildPe(const PeSpec& spec) {
   for (size_t i = 0; i < 0x200; ++i) image[textOffset + i] = static_cast<std::uint8_t>(i * 7 + 3);
   if (spec.resources) {
     // root -> type 10 -> id -> language 0x409 -> data record -> data
-    Bytes rsrc(0x60 + spec.resourceSize, 0);
+    const std::uint32_t dataSize =
+        spec.resourceData.empty() ? spec.resourceSize : static_cast<std::uint32_t>(spec.resourceData.size());
+    Bytes rsrc(0x60 + dataSize, 0);
     auto dir = [&](size_t at, std::uint32_t id, std::uint32_t target, bool subdir) {
       PutLe16(rsrc, at + 14, 1);
       PutLe32(rsrc, at + 16, id);
       PutLe32(rsrc, at + 20, target | (subdir ? 0x80000000u : 0));
     };
-    dir(0x00, 10, 0x18, true);
+    dir(0x00, spec.resourceType, 0x18, true);
     dir(0x18, spec.resourceId, 0x30, true);
     dir(0x30, 0x409, spec.resourceLanguageIsDirectory ? 0x00 : 0x48, spec.resourceLanguageIsDirectory);
     PutLe32(rsrc, 0x48, 0x2000 + 0x60);
-    PutLe32(rsrc, 0x4C, spec.resourceSize);
+    PutLe32(rsrc, 0x4C, dataSize);
     for (size_t i = 0x60; i < rsrc.size(); ++i) rsrc[i] = 0xA5;
+    std::copy(spec.resourceData.begin(), spec.resourceData.end(), rsrc.begin() + 0x60);
     const size_t rsrcOffset = image.size();
     const size_t raw = Align(rsrc.size(), 0x200);
     rsrc.resize(raw, 0);

@@ -26,9 +26,11 @@ const TestKeys& Keys();
 struct PeSpec {
   bool pe32Plus = false;
   std::uint32_t lfanew = 0x80;
-  bool resources = false;           // a .rsrc section with RCDATA 864
+  bool resources = false;           // a .rsrc section with one resource (RCDATA 864)
+  std::uint32_t resourceType = 10;
   std::uint32_t resourceId = 864;
   std::uint32_t resourceSize = 128;
+  Bytes resourceData;               // the resource's bytes (else resourceSize bytes A5)
   bool resourceLanguageIsDirectory = false;
   std::uint16_t subsystem = 2;
 };
