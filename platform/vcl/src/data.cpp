@@ -433,6 +433,12 @@ Query& Query::SetSQL(const QString& sql) {
   return *this;
 }
 
+Query& Query::ChangeSQL(const QString& sql) {
+  Close();
+  sql_ = sql;
+  return *this;
+}
+
 Query& Query::Bind(const QString& name, const QVariant& v) {
   params_.Set(name, v);
   return *this;

@@ -107,6 +107,10 @@ TEST_P(DataTest, CursorAndFieldAccessors) {
   EXPECT_EQ(q.Fields(0).AsString(), "A1");
   EXPECT_THROW(q.FieldByName("missing"), DbError);
 
+  q.SetSQL("SELECT code FROM parts WHERE code <> :c ORDER BY code DESC").Bind("c", "none").Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "A2");
+  q.ChangeSQL(QString(q.SQL()).replace(" ORDER BY code DESC", " ORDER BY code")).Open();  // values kept
+  EXPECT_EQ(q.Fields(0).AsString(), "A1");
   q.SetSQL("SELECT code FROM parts WHERE code = :c").Bind("c", "none").Open();
   EXPECT_TRUE(q.IsEmpty());
   EXPECT_TRUE(q.Eof());

@@ -161,6 +161,9 @@ class Query {
   // Replaces the statement text; closes the query and clears the bound values.
   Query& SetSQL(const QString& sql);
   const QString& SQL() const { return sql_; }
+  // Replaces the statement text but keeps the bound values (for rewriting a statement,
+  // such as dropping its ORDER BY, before opening it again). Closes the query.
+  Query& ChangeSQL(const QString& sql);
   Query& Bind(const QString& name, const QVariant& v);  // ":name"
   Query& Bind(int index, const QVariant& v);            // "?" number index (0-based)
   Query& Bind(const Params& p);

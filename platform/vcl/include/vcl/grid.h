@@ -117,6 +117,8 @@ class DataGrid : public QTableView {
   void ApplyColumns();  // after changing columns through ColumnRef
 
   // Title click sorting (on by default): Down marker -> ascending, otherwise descending.
+  // A form that re-reads its query on a title click turns this off, handles TitleClicked
+  // (re-open the query, then SortByTitleClick) so that the sort follows the new rows.
   void SetTitleSort(bool on) { titleSort_ = on; }
   void SortByColumn(int logical, bool ascending);
   void SortByTitleClick(int logical);
