@@ -533,3 +533,39 @@ TEST_F(WindowTest, TrayIconsKeepTheirTipAndReportClicks) {
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
   EXPECT_FALSE(win::TrayIconExists(h, 3));
 }
+
+TEST_F(WindowTest, GetMessageRunsQtEventsWhileItWaits) {
+  HWND h = Make(WS_POPUP, nullptr, QRect(0, 0, 50, 50));
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  Pump();
+  QWidget* w = win::WidgetOf(h);
+  ASSERT_NE(w, nullptr);
+  // The event is queued in Qt; GetMessageW has to pump Qt to see the click.
+  QApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, QPointF(7, 8), QPointF(w->mapToGlobal(QPoint(7, 8))),
+                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, h, WM_LBUTTONDOWN, WM_LBUTTONDOWN));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 7);
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), 8);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(7, 8), QPointF(w->mapToGlobal(QPoint(7, 8))), Qt::LeftButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &up);
+}
+
+TEST_F(WindowTest, TheWidgetShowsWhatWasPainted) {
+  HWND h = Make(WS_POPUP, nullptr, QRect(0, 0, 40, 30));
+  ShowWindow(h, SW_SHOWNOACTIVATE);
+  Pump();
+  HDC dc = GetDC(h);
+  HBRUSH b = CreateSolidBrush(RGB(10, 200, 30));
+  RECT r{0, 0, 40, 30};
+  FillRect(dc, &r, b);
+  ReleaseDC(h, dc);
+  DeleteObject(b);
+  QWidget* w = win::WidgetOf(h);
+  ASSERT_NE(w, nullptr);
+  QImage shown = w->grab().toImage();
+  EXPECT_EQ(shown.pixel(20, 15) & 0xFFFFFF, 0x0AC81Eu);
+  ShowWindow(h, SW_HIDE);
+  EXPECT_FALSE(w->isVisible());
+}
