@@ -122,6 +122,11 @@ Reply GetAddr(Service& service, Request& r) {
   std::string name;
   int err = 0;
   bool createDirs = r.Param("is_createdir") == "1";
+  auto parts = SplitPath(t.fname);
+  if (parts.empty()) return Reply::Error(kErrNameInvalid, "no name");
+  for (const auto& part : parts) {
+    if (!ValidName(part, &err)) return Reply::Error(err, "bad name");
+  }
   if (!createDirs && !PrepareTarget(store, account.id, t.fname, false, &parent, &name, &err)) return Reply::Error(err, "bad target");
   auto existing = store.Resolve(account.id, t.fname);
   int64_t used = store.UsedSize(account.id) - (existing && !existing->isDir ? existing->size : 0);

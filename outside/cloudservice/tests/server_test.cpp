@@ -43,16 +43,18 @@ class ServiceTest : public ::testing::Test {
     ASSERT_TRUE(api.Login(account));
   }
 
-  ApiResult GetAddr(ApiClient& c, const std::string& fname, const std::string& data) {
+  ApiResult GetAddr(ApiClient& c, const std::string& fname, const std::string& data, Pairs extra = {}) {
     std::string fhash = ContentHash(data), fsize = std::to_string(data.size());
-    return c.Call("Sync.getAddrV4", {{"fname", fname},
-                                     {"fsize", fsize},
-                                     {"fhash", fhash},
-                                     {"fctime", "1400000000"},
-                                     {"fmtime", "1400000001"},
-                                     {"fattr", "32"},
-                                     {"fsum", FileSum(c.qid, fhash, fname, fsize, server.signSecret())},
-                                     {"feedback", "default"}});
+    Pairs cookie{{"fname", fname},
+                 {"fsize", fsize},
+                 {"fhash", fhash},
+                 {"fctime", "1400000000"},
+                 {"fmtime", "1400000001"},
+                 {"fattr", "32"},
+                 {"fsum", FileSum(c.qid, fhash, fname, fsize, server.signSecret())},
+                 {"feedback", "default"}};
+    cookie.insert(cookie.end(), extra.begin(), extra.end());
+    return c.Call("Sync.getAddrV4", cookie);
   }
 
   ApiResult Compare(ApiClient& c, const std::string& fname, const std::string& data, const std::string& tk) {
@@ -228,6 +230,12 @@ TEST_F(ServiceTest, InstantUploadAndBlockDedupAcrossAccounts) {
   EXPECT_EQ(addr.Attr("autoCommit"), "1") << "content already stored: instant upload";
   EXPECT_NE(addr.Attr("ver"), "0");
   EXPECT_EQ(Download(other, "/copy.bin", true, false), data);
+  EXPECT_EQ(GetAddr(other, "/new/dir/copy.bin", data).Errno(), "3004");
+  EXPECT_EQ(GetAddr(other, "/new/dir/copy.bin", data, {{"is_createdir", "1"}}).Attr("autoCommit"), "1");
+  EXPECT_EQ(Download(other, "/new/dir/copy.bin", false, false), data);
+  std::string fsum = FileSum(other.qid, ContentHash(data), "/y.bin", std::to_string(data.size()), server.signSecret());
+  EXPECT_EQ(other.Call("Sync.getAddrV4", {{"fname", "/x.bin"}, {"fsize", std::to_string(data.size())}, {"fhash", ContentHash(data)},
+                                          {"fsum", fsum}}).Errno(), "1001") << "the checksum binds the name";
 
   // The instant upload still counts against the space of the account.
   auto small = server.CreateAccount("30003", "pw-3", 1000);
