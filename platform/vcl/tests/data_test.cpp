@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <stdexcept>
 
 #include "vcl/data.h"
@@ -222,4 +226,27 @@ TEST(ConnectionTest, ConnectionsAreIndependent) {
   EXPECT_EQ(b.Scalar("SELECT x FROM t").toInt(), 1);
   a.Close();
   EXPECT_EQ(b.Scalar("SELECT COUNT(*) FROM t").toInt(), 1);
+}
+
+TEST(PgClusterTest, FoldersOfGoneProgramsAreSwept) {
+  // A process that has ended (and been reaped) owns the stale folder.
+  QProcess p;
+  p.start("true", {});
+  ASSERT_TRUE(p.waitForStarted());
+  const qint64 gone = p.processId();
+  ASSERT_TRUE(p.waitForFinished());
+  const qint64 self = QCoreApplication::applicationPid();
+  QDir root(vcl::testing::PgCluster::ClusterRoot());
+  const QString stale = root.filePath(QString("vcl-pg-%1-stale%2").arg(gone).arg(self));
+  const QString alive = root.filePath(QString("vcl-pg-%1-alive").arg(self));
+  for (auto [dir, pid] : {std::pair{stale, gone}, std::pair{alive, self}}) {
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QFile f(dir + "/owner.pid");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(pid));
+  }
+  vcl::testing::PgCluster::SweepAbandoned();
+  EXPECT_FALSE(QDir(stale).exists());
+  EXPECT_TRUE(QDir(alive).exists());
+  QDir(alive).removeRecursively();
 }

@@ -69,7 +69,7 @@ RunOutcome RunTool(const QString& program, const QStringList& args) {
   return r;
 }
 
-QString ClusterRoot() {
+QString ClusterRootFolder() {
   // Under root the folder must be reachable by the postgres user; the socket path must
   // stay short (Unix socket names are limited to about 100 bytes).
   if (IsRoot()) return QStringLiteral("/tmp");
@@ -78,8 +78,8 @@ QString ClusterRoot() {
 }
 
 // Stops and removes clusters whose test program is gone (killed before its clean-up).
-void SweepAbandoned(const QString& bin) {
-  QDir root(ClusterRoot());
+void SweepFolders(const QString& bin) {
+  QDir root(ClusterRootFolder());
   for (const QString& name : root.entryList({QString::fromLatin1(kFolderPrefix) + '*'}, QDir::Dirs)) {
     QString folder = root.filePath(name);
     QFile f(folder + QStringLiteral("/owner.pid"));
@@ -97,6 +97,9 @@ void SweepAbandoned(const QString& bin) {
 }
 
 }  // namespace
+
+void PgCluster::SweepAbandoned() { SweepFolders(FindBinDir()); }
+QString PgCluster::ClusterRoot() { return ClusterRootFolder(); }
 
 PgCluster& PgCluster::Shared() {
   if (!g_shared) {
@@ -126,9 +129,9 @@ PgCluster::~PgCluster() { Stop(); }
 void PgCluster::Start() {
   bin_ = FindBinDir();
   if (bin_.isEmpty()) throw std::runtime_error("PostgreSQL server programs (initdb, pg_ctl) not found");
-  SweepAbandoned(bin_);
+  SweepFolders(bin_);
 
-  QTemporaryDir tmp(ClusterRoot() + '/' + QString::fromLatin1(kFolderPrefix) + QString::number(getpid()) +
+  QTemporaryDir tmp(ClusterRootFolder() + '/' + QString::fromLatin1(kFolderPrefix) + QString::number(getpid()) +
                     QStringLiteral("-XXXXXX"));
   if (!tmp.isValid()) throw std::runtime_error("cannot make the cluster folder");
   tmp.setAutoRemove(false);

@@ -36,6 +36,9 @@ class PgCluster {
   const QString& Folder() const { return folder_; }
   const QString& BinDir() const { return bin_; }
   int Port() const { return port_; }
+  // Stops and removes clusters whose test program has gone; done by every start.
+  static void SweepAbandoned();
+  static QString ClusterRoot();  // where cluster folders ("vcl-pg-<pid>-...") are made
 
  private:
   PgCluster();
