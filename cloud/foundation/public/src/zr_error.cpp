@@ -1,10 +1,12 @@
 #include "public/zr_error.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,9 +30,10 @@ struct ErrorStore {
   long refCount;
 };
 
-// State of this copy of the module.
-ErrorStore* g_store = nullptr;
-bool g_attached = false;
+// State of this copy of the module; attaching and detaching are serialised.
+std::atomic<ErrorStore*> g_store{nullptr};
+std::atomic<bool> g_attached{false};
+std::mutex g_attachLock;
 
 // The store is published as a process-wide name whose value is its address. A global
 // atom does this on Windows; here the process environment plays that part: it is
@@ -79,8 +82,9 @@ class MutexHold {
 struct ThreadExitMark {
   ErrorRecord* record = nullptr;
   ~ThreadExitMark() {
-    if (!record || !g_store) return;
-    MutexHold hold(g_store->mutex);
+    ErrorStore* store = g_store.load();
+    if (!record || !store) return;
+    MutexHold hold(store->mutex);
     record->ended = 1;
   }
 };
@@ -179,6 +183,7 @@ std::wstring FormatWideV(const wchar_t* format, va_list args) {
 }
 
 bool AttachErrorStore() {
+  std::lock_guard<std::mutex> guard(g_attachLock);
   if (g_attached) return g_store != nullptr;
   g_attached = true;
   std::wstring mutexName = MutexName();
@@ -209,6 +214,7 @@ bool AttachErrorStore() {
 }
 
 void DetachErrorStore() {
+  std::lock_guard<std::mutex> guard(g_attachLock);
   ErrorStore* store = g_store;
   g_attached = false;
   if (!store) return;
@@ -224,19 +230,20 @@ void DetachErrorStore() {
 
 ErrorRecord* GetThreadErrorRecord() {
   if (!g_attached) AttachErrorStore();
-  if (!g_store) return nullptr;
+  ErrorStore* store = g_store.load();
+  if (!store) return nullptr;
   DWORD lastError = GetLastError();
   int savedErrno = errno;
-  auto* record = static_cast<ErrorRecord*>(TlsGetValue(g_store->tlsIndex));
+  auto* record = static_cast<ErrorRecord*>(TlsGetValue(store->tlsIndex));
   if (!record) {
     DWORD self = GetCurrentThreadId();
-    MutexHold hold(g_store->mutex);
-    for (ErrorRecord* r = g_store->head; r;) {
+    MutexHold hold(store->mutex);
+    for (ErrorRecord* r = store->head; r;) {
       ErrorRecord* next = r->next;
       if (r->ended && r != t_exitMark.record) {
-        (r->prev ? r->prev->next : g_store->head) = r->next;
+        (r->prev ? r->prev->next : store->head) = r->next;
         if (r->next) r->next->prev = r->prev;
-        if (g_store->cursor == r) g_store->cursor = nullptr;
+        if (store->cursor == r) store->cursor = nullptr;
         delete r;
       } else if (r->threadId == self && !record) {
         record = r;
@@ -247,14 +254,14 @@ ErrorRecord* GetThreadErrorRecord() {
       record = new (std::nothrow) ErrorRecord{};
       if (record) {
         record->threadId = self;
-        record->next = g_store->head;
-        if (g_store->head) g_store->head->prev = record;
-        g_store->head = record;
+        record->next = store->head;
+        if (store->head) store->head->prev = record;
+        store->head = record;
       }
     }
     if (record) {
       record->ended = 0;
-      TlsSetValue(g_store->tlsIndex, record);
+      TlsSetValue(store->tlsIndex, record);
       t_exitMark.record = record;
     }
   }
@@ -300,16 +307,18 @@ int RecordApplicationError(const char* sourcePath, int line, DWORD code, const w
 
 long ErrorStoreRefCount() {
   if (!g_attached) AttachErrorStore();
-  if (!g_store) return 0;
-  MutexHold hold(g_store->mutex);
-  return g_store->refCount;
+  ErrorStore* store = g_store.load();
+  if (!store) return 0;
+  MutexHold hold(store->mutex);
+  return store->refCount;
 }
 
 long ErrorStoreRecordCount() {
-  if (!g_store) return 0;
-  MutexHold hold(g_store->mutex);
+  ErrorStore* store = g_store.load();
+  if (!store) return 0;
+  MutexHold hold(store->mutex);
   long n = 0;
-  for (ErrorRecord* r = g_store->head; r; r = r->next) ++n;
+  for (ErrorRecord* r = store->head; r; r = r->next) ++n;
   return n;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -67,6 +69,24 @@ TEST(ErrorRecords, RecordsArePerThreadAndEndedThreadsAreDropped) {
   std::thread second([] { ZR_APP_ERROR(3, L"second"); });
   second.join();
   EXPECT_EQ(zr::ErrorStoreRecordCount(), before + 1);  // the first worker's record went, the second's came
+}
+
+TEST(ErrorRecords, ThreadsRecordAtTheSameTimeIntoTheirOwnRecords) {
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([t, &mismatches] {
+      for (int i = 0; i < 200; ++i) {
+        ZR_APP_ERROR(static_cast<DWORD>(t), L"thread %d round %d", t, i);
+        const zr::ErrorRecord* r = zr::GetThreadErrorRecord();
+        if (r->code != static_cast<DWORD>(t) || std::wstring(r->message) != L"thread " + std::to_wstring(t) +
+                                                                              L" round " + std::to_wstring(i))
+          ++mismatches;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(zr::ErrorStoreRefCount(), 1);
 }
 
 }  // namespace
