@@ -135,7 +135,7 @@ QStringList SplitStatements(const QString& script, Engine engine) {
   int start = 0, i = 0;
   auto flush = [&](int end) {
     QString stmt = script.mid(start, end - start).trimmed();
-    // A piece holding only comments is no statement.
+    // Text holding only comments is no statement.
     QString code;
     for (int k = 0; k < stmt.size();) {
       int s = SkipSpan(stmt, k, engine);
