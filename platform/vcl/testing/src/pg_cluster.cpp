@@ -47,6 +47,7 @@ struct RunOutcome {
 RunOutcome RunTool(const QString& program, const QStringList& args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  p.setWorkingDirectory(QStringLiteral("/tmp"));  // a folder the server's user may enter
   if (IsRoot()) {
     QString runuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
     if (runuser.isEmpty())
