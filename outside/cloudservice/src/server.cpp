@@ -83,6 +83,15 @@ bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
   return ok;
 }
 
+// The HTTP servers with a deeper accept queue than the library's default of a few connections,
+// so that a burst of new connections is not dropped (and retried by the peers a second later).
+template <class Base>
+class QueueServer : public Base {
+ public:
+  using Base::Base;
+  void DeepenAcceptQueue() { ::listen(this->svr_sock_, 1024); }
+};
+
 void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
   res.status = reply.status;
   for (auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
@@ -293,10 +302,10 @@ bool Server::Bind() {
     d.certPath = d.settings.dataDir + "/tls/cert.pem";
     std::string keyPath = d.settings.dataDir + "/tls/key.pem";
     if (!MakeCertificate(d.certPath, keyPath)) return false;
-    d.http = std::make_unique<httplib::SSLServer>(d.certPath.c_str(), keyPath.c_str());
+    d.http = std::make_unique<QueueServer<httplib::SSLServer>>(d.certPath.c_str(), keyPath.c_str());
     d.service->scheme = "https";
   } else {
-    d.http = std::make_unique<httplib::Server>();
+    d.http = std::make_unique<QueueServer<httplib::Server>>();
   }
   if (!d.http->is_valid()) return false;
   int threads = std::max(4, d.settings.threads);
@@ -314,6 +323,8 @@ bool Server::Bind() {
     d.port = d.http->bind_to_any_port(d.settings.listenHost);
     if (d.port <= 0) return false;
   }
+  if (auto* plain = dynamic_cast<QueueServer<httplib::Server>*>(d.http.get())) plain->DeepenAcceptQueue();
+  if (auto* tls = dynamic_cast<QueueServer<httplib::SSLServer>*>(d.http.get())) tls->DeepenAcceptQueue();
   port_ = d.port;
   d.service->selfAddress = d.settings.listenHost + ":" + std::to_string(d.port);
   return true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "cloud_server_fixture.h"
@@ -128,6 +129,26 @@ TEST_F(NetulTest, PlainRequestDeliversBodyHeadersAndOneFinalEventOnItsOwnThread)
   ASSERT_TRUE(task->GetResult(&copy));
   EXPECT_EQ(std::string(copy.body, copy.bodyLength), r.body) << "the body stays valid until the release";
   task->Release();
+}
+
+TEST_F(NetulTest, ManyTasksAtOnceEachEndOnce) {
+  constexpr int kTasks = 40;
+  std::vector<Recorder> recorders(kTasks);
+  std::vector<IHttpTask*> tasks;
+  std::set<int> ids;
+  for (auto& r : recorders) {
+    IHttpTask* task = Configured(&r, "", TokenCookie());
+    ids.insert(task->GetTaskId());
+    ASSERT_TRUE(task->StartA(0, Url("File.getVersion", "500").c_str()));
+    tasks.push_back(task);
+  }
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kTasks)) << "task ids are unique";
+  for (auto& r : recorders) {
+    ASSERT_TRUE(r.WaitFinal());
+    EXPECT_EQ(r.Last().httpStatus, 200);
+  }
+  for (IHttpTask* t : tasks) t->Release();
+  for (auto& r : recorders) EXPECT_EQ(r.finals, 1);
 }
 
 TEST_F(NetulTest, FormFieldsAndFileParts) {
