@@ -84,6 +84,7 @@ HDC NewWindowDc(HWND hwnd, std::shared_ptr<Surface> surface, QPoint origin, std:
 }
 
 QPainter* Paint(Dc* dc) {
+  if (dc->refresh) dc->refresh(dc);
   QImage* target = dc->Target();
   if (target == nullptr || target->isNull()) return nullptr;
   PainterSlot& s = t_slot;
@@ -566,10 +567,10 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (p == nullptr) return 1;
   QRect r = RectOf(rc->left, rc->top, rc->right, rc->bottom);
   if (b.style() == Qt::TexturePattern) {
-    // Pattern brushes are aligned to the device origin, as on Windows.
-    QTransform t;
-    t.translate(-dc->Offset().x(), -dc->Offset().y());
-    b.setTransform(t);
+    // Pattern brushes start at the DC's device origin (the window's client corner),
+    // whatever the window and viewport origins are, as on Windows.
+    const QPoint o = dc->st.windowOrg - dc->st.viewportOrg;
+    b.setTransform(QTransform::fromTranslate(o.x(), o.y()));
   }
   p->setCompositionMode(QPainter::CompositionMode_Source);
   p->fillRect(r, b);

@@ -8,6 +8,7 @@
 #include <QStaticText>
 #include <mutex>
 #include <unordered_map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +123,8 @@ struct Dc : HDC__ {
   DcState st;
   std::vector<DcState> saved;
   unsigned version = 1;                 // bumped when clip, origins or target change
+  // Window DCs that live long (GetDC) follow later moves and resizes of their window.
+  std::function<void(Dc*)> refresh;
 
   QImage* Target();
   QPoint Offset() const { return origin + st.viewportOrg - st.windowOrg; }

@@ -1,5 +1,6 @@
 // Screen, work area and monitors; system metrics; cursors, icons and image files;
 // the tooltip window class.
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -454,4 +455,16 @@ LRESULT win::wnd::TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 std::wstring win::TooltipText(HWND tooltip) {
   Tooltip* t = TipOf(tooltip);
   return t != nullptr && t->active && t->enabled ? t->text : std::wstring();
+}
+
+BOOL MessageBeep(UINT) {
+  RunOnGui([] { QApplication::beep(); });
+  return TRUE;
+}
+
+BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
+  if (!IsWindow(hwnd)) return FALSE;
+  if (flags & AW_HIDE) return ShowWindow(hwnd, SW_HIDE) ? TRUE : FALSE;
+  ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  return TRUE;
 }

@@ -1,6 +1,7 @@
 // Window handles, classes, creation and destruction, window data, hierarchy, geometry,
 // visibility, activation, focus, capture, painting and window regions.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 
@@ -135,6 +136,9 @@ std::recursive_mutex& Lock() {
   static std::recursive_mutex m;
   return m;
 }
+
+static std::atomic<unsigned> g_geometry{1};
+void GeometryChanged() { ++g_geometry; }
 
 std::shared_ptr<Window> Get(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -459,6 +463,7 @@ BOOL DestroyWindow(HWND hwnd) {
     w->style &= ~WS_VISIBLE;
   }
   HideWidget(hwnd);
+  GeometryChanged();
   if (wasActive) {
     SendMessageW(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     g_active = nullptr;
@@ -649,6 +654,7 @@ HWND SetParent(HWND child, HWND parent) {
   if (!w || (parent != nullptr && !IsWindow(parent))) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   HWND old = w->parent;
+  GeometryChanged();
   if (old != nullptr) {
     auto& c = Get(old)->children;
     c.erase(std::remove(c.begin(), c.end(), child), c.end());
@@ -885,6 +891,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     if (!(flags & SWP_NOSIZE)) next.setSize(QSize(std::max(0, cx), std::max(0, cy)));
     w->rect = next;
     ResizeSurface(*w);
+    GeometryChanged();
     if (!(flags & SWP_NOZORDER)) {
       if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
       else if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
@@ -930,6 +937,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       std::lock_guard<std::recursive_mutex> lock(Lock());
       w->style &= ~WS_VISIBLE;
     }
+    GeometryChanged();
     HideWidget(hwnd);
     if (g_capture != nullptr && InSubtree(hwnd, g_capture)) ReleaseCapture();
     if (g_focus != nullptr && InSubtree(hwnd, g_focus)) SetFocus(nullptr);
@@ -958,6 +966,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       std::lock_guard<std::recursive_mutex> lock(Lock());
       w->style |= WS_VISIBLE;
     }
+    GeometryChanged();
     InvalidateRect(hwnd, nullptr, TRUE);
   }
   const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE &&
@@ -1138,6 +1147,22 @@ static QRegion ChildArea(const Window& w) {
   return r;
 }
 
+// Where a window draws inside its top-level surface: its origin there and the area it
+// may cover (client area without visible children, within its ancestors), in surface
+// coordinates.
+static bool WindowArea(const Window& w, QPoint& origin, QRegion& clip) {
+  origin = OriginInTop(w);
+  clip = ClientRegion(w) - ChildArea(w);
+  for (HWND h = w.parent; h != nullptr;) {
+    auto pw = Get(h);
+    if (!pw) return false;
+    clip &= ClientRegion(*pw).translated(OriginInTop(*pw) - origin);
+    h = pw->parent;
+  }
+  clip.translate(origin);
+  return true;
+}
+
 static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
   auto w = Get(hwnd);
   if (!w) return nullptr;
@@ -1145,22 +1170,32 @@ static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
   auto top = Get(TopLevel(hwnd));
   if (!top) return nullptr;
   ResizeSurface(*top);
-  const QPoint origin = OriginInTop(*w);
-  QRegion clip = ClientRegion(*w) - ChildArea(*w);
-  if (clientClip) clip &= *clientClip;
-  // A child is also limited by its ancestors' client areas.
-  for (HWND h = w->parent; h != nullptr;) {
-    auto pw = Get(h);
-    if (!pw) break;
-    clip &= ClientRegion(*pw).translated(OriginInTop(*pw) - origin);
-    h = pw->parent;
-  }
-  return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip.translated(origin));
+  QPoint origin;
+  QRegion clip;
+  if (!WindowArea(*w, origin, clip)) return nullptr;
+  if (clientClip) clip &= clientClip->translated(origin);
+  return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip);
 }
 
 HDC GetDC(HWND hwnd) {
   if (hwnd == nullptr) return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
-  return WindowDc(hwnd, std::nullopt);
+  HDC hdc = WindowDc(hwnd, std::nullopt);
+  if (auto* dc = win::gdi::AsDc(hdc)) {
+    dc->refresh = [stamp = g_geometry.load()](win::gdi::Dc* d) mutable {
+      const unsigned now = g_geometry.load();
+      if (now == stamp) return;
+      stamp = now;
+      std::lock_guard<std::recursive_mutex> lock(Lock());
+      auto w = Get(d->hwnd);
+      if (!w) {
+        d->baseClip = QRegion();  // the window is gone: draw nowhere
+      } else if (WindowArea(*w, d->origin, *(d->baseClip = QRegion()))) {
+        if (auto top = Get(TopLevel(d->hwnd))) ResizeSurface(*top);
+      }
+      d->Changed();
+    };
+  }
+  return hdc;
 }
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }

@@ -69,6 +69,8 @@ struct Window {
 };
 
 std::recursive_mutex& Lock();
+// Bumped whenever a window moves, resizes, shows, hides or changes parent.
+void GeometryChanged();
 std::shared_ptr<Window> Get(HWND hwnd);
 std::vector<std::shared_ptr<Window>> AllWindows();  // creation order
 HWND TopLevel(HWND hwnd);

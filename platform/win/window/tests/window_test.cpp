@@ -569,3 +569,18 @@ TEST_F(WindowTest, TheWidgetShowsWhatWasPainted) {
   ShowWindow(h, SW_HIDE);
   EXPECT_FALSE(w->isVisible());
 }
+
+TEST_F(WindowTest, AWindowDcKeptOpenFollowsMovesAndResizes) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 40));
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(0, 0, 20, 20));
+  HDC dc = GetDC(child);  // kept, as a paint manager keeps its window DC
+  SetWindowPos(child, nullptr, 50, 10, 40, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+  HBRUSH b = CreateSolidBrush(RGB(0, 0, 200));
+  RECT r{0, 0, 40, 20};
+  FillRect(dc, &r, b);
+  ReleaseDC(child, dc);
+  DeleteObject(b);
+  QImage s = win::SurfaceOf(top);
+  EXPECT_EQ(s.pixel(85, 25), 0xFF0000C8u);  // inside the child's new place
+  EXPECT_NE(s.pixel(5, 5), 0xFF0000C8u);    // its old place is left alone
+}

@@ -429,6 +429,18 @@ BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b);
 BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b);
 BOOL SubtractRect(LPRECT dst, const RECT* a, const RECT* b);
 
+// Names without the W suffix, as the programs spell them.
+inline int DrawText(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  return DrawTextW(dc, text, count, rect, format);
+}
+inline BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count) { return TextOutW(dc, x, y, text, count); }
+inline HFONT CreateFontIndirect(const LOGFONTW* lf) { return CreateFontIndirectW(lf); }
+inline BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  return GetTextExtentPoint32W(dc, text, count, size);
+}
+inline BOOL GetTextMetrics(HDC dc, TEXTMETRICW* tm) { return GetTextMetricsW(dc, tm); }
+inline int GetObject(HGDIOBJ obj, int size, LPVOID out) { return GetObjectW(obj, size, out); }
+
 namespace win {
 // The one table from face names used by the programs ("微软雅黑", "宋体", "Tahoma" ...)
 // to installed families; unknown faces map to the default family.

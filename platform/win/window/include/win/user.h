@@ -659,6 +659,47 @@ struct TOOLINFOW {
 inline constexpr const wchar_t* TOOLTIPS_CLASSW = L"tooltips_class32";
 inline void InitCommonControls() {}
 
+// ---- sounds and animation ------------------------------------------------------------------------
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_ICONHAND = 0x00000010;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+BOOL MessageBeep(UINT type);
+constexpr DWORD AW_HOR_POSITIVE = 0x00000001;
+constexpr DWORD AW_VER_POSITIVE = 0x00000004;
+constexpr DWORD AW_CENTER = 0x00000010;
+constexpr DWORD AW_HIDE = 0x00010000;
+constexpr DWORD AW_ACTIVATE = 0x00020000;
+constexpr DWORD AW_SLIDE = 0x00040000;
+constexpr DWORD AW_BLEND = 0x00080000;
+// Shows or hides the window at once (the animation itself is not played).
+BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags);
+
+// ---- names without the W suffix, as the programs spell them -------------------------------------------
+inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessageW(h, m, w, l); }
+inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessageW(h, m, w, l); }
+inline LRESULT SendMessageTimeout(HWND h, UINT m, WPARAM w, LPARAM l, UINT f, UINT t, PDWORD_PTR r) {
+  return SendMessageTimeoutW(h, m, w, l, f, t, r);
+}
+inline LRESULT DefWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+inline LRESULT CallWindowProc(WNDPROC p, HWND h, UINT m, WPARAM w, LPARAM l) { return CallWindowProcW(p, h, m, w, l); }
+inline LRESULT DispatchMessage(const MSG* m) { return DispatchMessageW(m); }
+inline HWND CreateWindowEx(DWORD ex, LPCWSTR c, LPCWSTR n, DWORD s, int x, int y, int w, int h, HWND p, HMENU m,
+                           HINSTANCE i, LPVOID param) {
+  return CreateWindowExW(ex, c, n, s, x, y, w, h, p, m, i, param);
+}
+inline HWND FindWindow(LPCWSTR c, LPCWSTR n) { return FindWindowW(c, n); }
+inline BOOL SetWindowText(HWND h, LPCWSTR t) { return SetWindowTextW(h, t); }
+inline int GetWindowText(HWND h, LPWSTR t, int n) { return GetWindowTextW(h, t, n); }
+inline BOOL SetProp(HWND h, LPCWSTR n, HANDLE d) { return SetPropW(h, n, d); }
+inline HANDLE GetProp(HWND h, LPCWSTR n) { return GetPropW(h, n); }
+inline HANDLE RemoveProp(HWND h, LPCWSTR n) { return RemovePropW(h, n); }
+inline LONG_PTR GetWindowLongPtr(HWND h, int i) { return GetWindowLongPtrW(h, i); }
+inline LONG_PTR SetWindowLongPtr(HWND h, int i, LONG_PTR v) { return SetWindowLongPtrW(h, i, v); }
+inline HCURSOR LoadCursor(HINSTANCE i, LPCWSTR n) { return LoadCursorW(i, n); }
+inline UINT RegisterWindowMessage(LPCWSTR n) { return RegisterWindowMessageW(n); }
+inline BOOL SystemParametersInfo(UINT a, UINT p, PVOID d, UINT w) { return SystemParametersInfoW(a, p, d, w); }
+inline BOOL GetMonitorInfo(HMONITOR m, MONITORINFO* i) { return GetMonitorInfoW(m, i); }
+
 namespace win {
 // The text a tooltip window shows now (empty when it is not active); for tests.
 std::wstring TooltipText(HWND tooltip);
