@@ -129,6 +129,11 @@ TEST_F(WindowTest, ClassesRegisterOnceAndSuperclassTheEditControl) {
   EXPECT_NE(RegisterClassW(&wc), 0);
   EXPECT_EQ(RegisterClassW(&wc), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  HWND w = CreateWindowExW(0, L"wwtwice", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(UnregisterClassW(L"WwTwice", nullptr));  // a window still uses it
+  DestroyWindow(w);
+  EXPECT_TRUE(UnregisterClassW(L"WwTwice", nullptr));
   WNDCLASSEXW edit{};
   edit.cbSize = sizeof edit;
   ASSERT_TRUE(GetClassInfoExW(nullptr, L"Edit", &edit));  // class names ignore case
@@ -247,7 +252,8 @@ TEST_F(WindowTest, TimersFireOnTheManualClockAndCoalesce) {
   clock.Advance(1000);
   EXPECT_FALSE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
   // A timer with a procedure calls it through DispatchMessage.
-  static int calls = 0;
+  static int calls;
+  calls = 0;
   SetTimer(h, 8, 10, [](HWND, UINT, UINT_PTR, DWORD) { ++calls; });
   clock.Advance(10);
   ASSERT_TRUE(PeekMessageW(&m, h, WM_TIMER, WM_TIMER, PM_REMOVE));
