@@ -271,6 +271,7 @@ class Task final : public IHttpTask {
 
   std::mutex resultMutex_;
   HttpTaskResult result_;
+  std::shared_ptr<Task> self_;  // set when the library went away before the task was released
 };
 
 class Library final : public IHttpLibrary {
@@ -287,7 +288,13 @@ class Library final : public IHttpLibrary {
     }
     curl_multi_wakeup(multi_);
     worker_.join();
-    for (auto& [id, task] : tasks_) CleanupAttempt(task.get());
+    // Tasks the callers still hold outlive the library: no more events, and their Release frees them.
+    for (auto& [id, task] : tasks_) {
+      CleanupAttempt(task.get());
+      task->released_ = true;
+      task->library_ = nullptr;
+      task->self_ = task;
+    }
     tasks_.clear();
     curl_multi_cleanup(multi_);
   }
@@ -893,14 +900,20 @@ class Library final : public IHttpLibrary {
 };
 
 bool Task::StartA(int mode, const char* url) {
-  if (started_ || !url || mode < 0 || mode > 2) return false;
+  if (!library_ || started_ || !url || mode < 0 || mode > 2) return false;
   started_ = true;
   mode_ = mode;
   startUrl_ = url;
   return library_->StartTask(this);
 }
 
-void Task::Release() { library_->ReleaseTask(this); }
+void Task::Release() {
+  if (library_) {
+    library_->ReleaseTask(this);
+    return;
+  }
+  std::shared_ptr<Task> last = std::move(self_);  // the library is gone; this was the last owner
+}
 
 std::once_flag g_curlInit;
 

@@ -407,6 +407,15 @@ TEST(NetulModuleTest, LoadableModuleExportsTheEntryPoints) {
   ASSERT_NE(task, nullptr);
   EXPECT_GT(task->GetTaskId(), 0);
   task->Release();
+  // A task still held when the library goes: no events any more, and its release is still safe.
+  IHttpLibrary* second = init();
+  Recorder late;
+  IHttpTask* held = second->CreateTask();
+  held->SetCallback(&late);
+  uninit(second);
+  EXPECT_FALSE(held->StartA(0, "http://127.0.0.1:1/"));
+  held->Release();
+  EXPECT_EQ(late.Count(), 0u);
   uninit(library);
   dlclose(module);
 }

@@ -7,6 +7,9 @@
 // finished or 3 failed) unless it is released first. After Release() returns
 // no further event reaches the callback, even when Release() is called from
 // inside the callback. A cancelled task ends failed with transport error 50001.
+// HttpUninit stops every transfer without further events; a task the caller
+// still holds then only answers GetResult/GetHeader, and its Release frees it.
+// HttpUninit must not be called from a callback.
 //
 // Library options (SetIntOption): "speed_limit_up", "speed_limit_down" (KB/s,
 // 0 = none), "cancel_all_task" (1), "delete_all_task" (1: cancel, no events),
