@@ -1,0 +1,93 @@
+#include "engine/file_system.h"
+
+#include "win/error.h"
+#include "win/time.h"
+
+namespace engine {
+
+namespace {
+CString C(const std::wstring& text) { return CString(text.c_str()); }
+}  // namespace
+
+bool MakeLongPath(std::wstring&) { return false; }
+
+HANDLE CreateFileLongPath(const std::wstring& path, DWORD access, DWORD share, void* security, DWORD disposition,
+                          DWORD flags, HANDLE templ) {
+  return CreateFileW(path.c_str(), access, share, security, disposition, flags, templ);
+}
+
+bool IsDirectory(const std::wstring& path) { return ::IsDirectory(C(path)); }
+
+bool GetFileInfo(const std::wstring& path, FileInfo& info) { return ::GetFileInfoLong(C(path), info); }
+
+bool PathExists(const std::wstring& path) {
+  FileInfo info{};
+  return GetFileInfo(path, info);
+}
+
+bool SetPathAttributes(const std::wstring& path, DWORD attributes) {
+  return ::SetFileAttributesLong(C(path), attributes);
+}
+
+bool CreateDirectoryLong(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != FALSE; }
+
+bool CreateDirectoryTree(const std::wstring& path, bool isFolder) { return ::EnsureFolderOfPath(C(path), isFolder); }
+
+bool RemoveFile(const std::wstring& path) { return ::DeleteFileForce(C(path)); }
+
+bool DeleteTree(const std::wstring& folder) { return ::DeleteDirectoryTree(C(folder)); }
+
+bool DeletePath(const std::wstring& path) { return ::DeletePath(C(path)); }
+
+bool MovePath(const std::wstring& from, const std::wstring& to) { return ::MoveFileLong(C(from), C(to)); }
+
+HANDLE FindFirstFileLong(const std::wstring& pattern, WIN32_FIND_DATAW* data) {
+  return FindFirstFileW(pattern.c_str(), data);
+}
+
+bool ExpandShortPath(std::wstring&) { return false; }
+
+bool IsShortPath(const std::wstring&) { return false; }
+
+bool SameFileTime(uint32_t a, uint32_t b, bool fat32) {
+  if (a == b) return true;
+  return fat32 && (a - b == 1 || b - a == 1);
+}
+
+bool SetFileTimes(const std::wstring& path, uint32_t creation, uint32_t modification, bool fat32) {
+  FileInfo info{};
+  const bool known = GetFileInfo(path, info);
+  if (known && creation == 0 && SameFileTime(static_cast<uint32_t>(info.lastWriteTime), modification, fat32))
+    return true;
+  bool attributesReset = false;
+  HANDLE file = CreateFileLongPath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                   nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    attributesReset = true;
+    file = CreateFileLongPath(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+  }
+  const FILETIME write = win::UnixSecondsToFileTime(modification);
+  const FILETIME create = win::UnixSecondsToFileTime(creation);
+  SetFileTime(file, creation != 0 ? &create : nullptr, nullptr, &write);
+  CloseHandle(file);
+  if (attributesReset && known) SetFileAttributesW(path.c_str(), info.attributes);
+  return true;
+}
+
+DWORD WriteFileAt(HANDLE& file, uint64_t position, const void* bytes, DWORD length) {
+  if (file == nullptr || file == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(position);
+  DWORD written = 0;
+  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, bytes, length, &written, nullptr) &&
+      written == length)
+    return 0;
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  file = nullptr;
+  return error != 0 ? error : 1;
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/sign_request.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "engine/hash.h"
+#include "win/error.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace engine {
+
+namespace {
+
+constexpr const wchar_t* kSettingsKey = L"Software\\VexaCloudUI\\Settings";
+constexpr const wchar_t* kDefaultApiSecret = L"8d5f2c7ea1b94630f7c2e98b4d1a6e53";
+
+std::mutex g_secretLock;
+std::optional<std::wstring> g_secret;
+
+bool IsLowerHex32(const std::wstring& text) {
+  if (text.size() != 32) return false;
+  for (wchar_t c : text)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  return true;
+}
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+bool EqualAsciiNoCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::wstring GetApiSignSecret() {
+  std::lock_guard<std::mutex> hold(g_secretLock);
+  if (!g_secret) {
+    wchar_t buffer[128] = {};
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);
+    DWORD type = 0;
+    std::wstring stored;
+    if (SHGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"ApiSignSecret", &type, buffer, &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+      stored = buffer;
+    g_secret = IsLowerHex32(stored) ? stored : std::wstring(kDefaultApiSecret);
+  }
+  return *g_secret;
+}
+
+void SetApiSignSecret(const std::wstring& secret) {
+  std::lock_guard<std::mutex> hold(g_secretLock);
+  g_secret = secret;
+}
+
+std::string UrlEncode(const std::wstring& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string bytes = win::WideToUtf8(text);
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (unsigned char c : bytes) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_') {
+      out += static_cast<char>(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+void CSignRequest::AddParam(const char* name, const char* value, bool append, int32_t include) {
+  AddParamW(win::AnsiToWide(name ? name : ""), win::AnsiToWide(value ? value : ""), append, include);
+}
+
+void CSignRequest::AddParamW(const wchar_t* name, const wchar_t* value, bool append, int32_t include) {
+  Entry entry{name ? name : L"", value ? value : L"", include};
+  if (append)
+    entries_.push_back(std::move(entry));
+  else
+    entries_.insert(entries_.begin(), std::move(entry));
+}
+
+void CSignRequest::AddParamUInt(const char* name, uint32_t value, bool append, int32_t include) {
+  AddParam(name, std::to_string(value).c_str(), append, include);
+}
+
+void CSignRequest::AddParamUInt64(const char* name, uint64_t value, bool append, int32_t include) {
+  AddParam(name, std::to_string(value).c_str(), append, include);
+}
+
+std::wstring CSignRequest::GetParam(const std::wstring& name) const {
+  for (const Entry& e : entries_)
+    if (EqualAsciiNoCase(e.name, name)) return e.value;
+  return std::wstring();
+}
+
+std::wstring CSignRequest::Render(const wchar_t* separator) const {
+  std::string text;
+  const std::string sep = win::WideToUtf8(separator);
+  for (const Entry& e : entries_) {
+    if (!e.include) continue;
+    text += win::WideToAnsi(e.name);
+    text += '=';
+    text += UrlEncode(e.value);
+    text += sep;
+  }
+  return win::AnsiToWide(text);
+}
+
+std::wstring CSignRequest::ToQueryString() const { return Render(L"&"); }
+
+std::wstring CSignRequest::ToCookieString() const { return Render(L"; "); }
+
+std::wstring CSignRequest::Sign(const std::wstring& secret) const {
+  std::vector<const Entry*> sorted;
+  for (const Entry& e : entries_)
+    if (e.include) sorted.push_back(&e);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) {
+    return std::lexicographical_compare(a->name.begin(), a->name.end(), b->name.begin(), b->name.end(),
+                                        [](wchar_t x, wchar_t y) { return FoldAscii(x) < FoldAscii(y); });
+  });
+  std::wstring text;
+  for (const Entry* e : sorted) {
+    text += e->name;
+    text += L'=';
+    text += e->value;
+  }
+  text += secret.empty() ? GetApiSignSecret() : secret;
+  const std::string bytes = win::WideToUtf8(text);
+  return HashBuffer(bytes.data(), bytes.size(), kHashMd5);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include "engine/sign_request.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/hash.h"
+#include "win/text.h"
+
+using namespace engine;
+
+namespace {
+
+std::wstring Md5(const std::wstring& text) {
+  const std::string bytes = win::WideToUtf8(text);
+  return HashBuffer(bytes.data(), bytes.size(), kHashMd5);
+}
+
+const std::wstring kSecret = L"0123456789abcdef0123456789abcdef";
+
+TEST(SignRequest, RendersInListOrderAndSignsInFoldedNameOrder) {
+  CSignRequest r;
+  r.AddParam("b", "2");
+  r.AddParam("A", "1");
+  EXPECT_EQ(r.ToQueryString(), L"b=2&A=1&");
+  EXPECT_EQ(r.ToCookieString(), L"b=2; A=1; ");
+  EXPECT_EQ(r.Sign(kSecret), Md5(L"A=1b=2" + kSecret));
+  EXPECT_EQ(r.Sign(), Md5(L"A=1b=2" + GetApiSignSecret()));
+
+  CSignRequest m;
+  m.AddParam("Token", "t");
+  m.AddParam("method", "x");
+  EXPECT_EQ(m.Sign(kSecret), Md5(L"method=xToken=t" + kSecret));
+
+  CSignRequest dup;
+  dup.AddParam("qid", "1");
+  dup.AddParam("QID", "2");
+  dup.AddParam("a", "0");
+  EXPECT_EQ(dup.Sign(kSecret), Md5(L"a=0qid=1QID=2" + kSecret));
+}
+
+TEST(SignRequest, ValuesAreEncodedOnlyWhenRendered) {
+  CSignRequest r;
+  r.AddParamW(L"p", L"a b/c");
+  r.AddParamW(L"n", L"中文-._~");
+  EXPECT_EQ(r.ToQueryString(), L"p=a+b%2Fc&n=%E4%B8%AD%E6%96%87-._%7E&");
+  EXPECT_EQ(r.ToCookieString(), L"p=a+b%2Fc; n=%E4%B8%AD%E6%96%87-._%7E; ");
+  EXPECT_EQ(r.Sign(kSecret), Md5(L"n=中文-._~p=a b/c" + kSecret));
+}
+
+TEST(SignRequest, FrontInsertionHiddenPairsAndLookUp) {
+  CSignRequest r;
+  r.AddParam("m", "1");
+  r.AddParam("z", "0", false);
+  r.AddParam("hidden", "h", true, 0);
+  r.AddParamUInt("u", 4294967295u);
+  r.AddParamUInt64("w", 18446744073709551615ull);
+  EXPECT_EQ(r.ToQueryString(), L"z=0&m=1&u=4294967295&w=18446744073709551615&");
+  EXPECT_EQ(r.ToCookieString().find(L"hidden"), std::wstring::npos);
+  EXPECT_EQ(r.Sign(kSecret), Md5(L"m=1u=4294967295w=18446744073709551615z=0" + kSecret));
+  EXPECT_EQ(r.GetParam(L"HIDDEN"), L"h");
+  EXPECT_EQ(r.GetParam(L"nope"), L"");
+
+  CSignRequest empty;
+  EXPECT_EQ(empty.ToQueryString(), L"");
+  EXPECT_EQ(empty.Sign(kSecret), Md5(kSecret));
+}
+
+}  // namespace
