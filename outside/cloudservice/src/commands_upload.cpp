@@ -146,8 +146,27 @@ Reply GetAddr(Service& service, Request& r) {
   return Reply::Xml(reply.Finish());
 }
 
+// The block list is flat; a deeply nested document is refused before the (recursive) parser sees it.
+bool Shallow(const std::string& document, int maxDepth) {
+  int depth = 0;
+  for (size_t i = 0; i + 1 < document.size(); ++i) {
+    if (document[i] != '<') continue;
+    char next = document[i + 1];
+    if (next == '/') {
+      --depth;
+    } else if (next != '?' && next != '!') {
+      size_t close = document.find('>', i);
+      if (close == std::string::npos) return true;  // the parser refuses it
+      if (document[close - 1] != '/' && ++depth > maxDepth) return false;
+      i = close;
+    }
+  }
+  return true;
+}
+
 bool ParseBlockList(std::string document, const UploadTicket& t, std::vector<BlockRef>* blocks, int* err) {
   *err = kErrBadParam;
+  if (!Shallow(document, 8)) return false;
   rapidxml::xml_document<> doc;
   try {
     document.push_back('\0');

@@ -473,6 +473,9 @@ TEST_F(ServiceTest, BadInputIsAnsweredAndTheServerStaysUp) {
   std::string badList = "<request totalblock=\"2\"><block_info bidx=\"1\"/>";
   auto addr = GetAddr(api, "/f.bin", std::string(100000, 'q'));
   EXPECT_EQ(api.Call("Upload.request", {{"tk", addr.Attr("tk")}}, &badList).Errno(), "1000");
+  std::string deep;
+  for (int i = 0; i < 400000; ++i) deep += "<a>";
+  EXPECT_EQ(api.Call("Upload.request", {{"tk", addr.Attr("tk")}}, &deep).Errno(), "1000");
   for (const char* name : {"/../../escape.txt", "/a/../b", "/..", "/x\\y"}) {
     EXPECT_NE(GetAddr(api, name, "abc").Errno(), "0") << name;
   }
