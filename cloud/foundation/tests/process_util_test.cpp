@@ -66,8 +66,33 @@ TEST(ProcessUtil, KillsOnlyOtherProcessesOfTheSameExecutable) {
   EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_TIMEOUT);
   TerminateProcess(c, 0);
   for (HANDLE h : {a, b, c}) CloseHandle(h);
-  // The calling process is never ended.
+}
+
+// Runs in a private copy of this test program (see below): asks to end every process
+// of its own executable, which must spare the caller.
+TEST(ProcessUtilChild, DISABLED_KillOwnExecutable) {
   EXPECT_FALSE(KillProcessesByName(GetModuleFilePath(), 1));
+}
+
+TEST(ProcessUtil, NeverEndsTheCallingProcess) {
+  // A copy of the test program, so that the request cannot reach other test
+  // programs that run from the build folder at the same time.
+  TempFolder tmp;
+  const fs::path copy = tmp.Path("self-copy");
+  fs::copy_file(win::WideToUtf8(GetModuleFilePath().GetString()), copy);
+  fs::permissions(copy, fs::perms::owner_all);
+  std::wstring line = win::Utf8ToWide("\"" + copy.string() +
+                                      "\" --gtest_also_run_disabled_tests --gtest_filter=ProcessUtilChild.*");
+  std::vector<wchar_t> buffer(line.begin(), line.end());
+  buffer.push_back(0);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+  CloseHandle(info.hThread);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(code, 0u);  // it ran to the end and its check held
+  CloseHandle(info.hProcess);
 }
 
 TEST(ProcessUtil, ThreadNamesAndSystemLibraries) {

@@ -229,8 +229,13 @@ void DetachErrorStore() {
 }
 
 ErrorRecord* GetThreadErrorRecord() {
-  if (!g_attached) AttachErrorStore();
+  // The first use attaches; a thread that comes while another attaches waits for it
+  // under the attach lock rather than seeing the flag before the store is set.
   ErrorStore* store = g_store.load();
+  if (!store) {
+    AttachErrorStore();
+    store = g_store.load();
+  }
   if (!store) return nullptr;
   DWORD lastError = GetLastError();
   int savedErrno = errno;
@@ -306,8 +311,11 @@ int RecordApplicationError(const char* sourcePath, int line, DWORD code, const w
 }
 
 long ErrorStoreRefCount() {
-  if (!g_attached) AttachErrorStore();
   ErrorStore* store = g_store.load();
+  if (!store) {
+    AttachErrorStore();
+    store = g_store.load();
+  }
   if (!store) return 0;
   MutexHold hold(store->mutex);
   return store->refCount;
