@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <atomic>
 
@@ -133,6 +134,19 @@ class HostWidget : public QWidget {
 
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
 
+  // The window manager moved or resized the window (a system move, a maximise by the
+  // desktop): the window learns it as from SetWindowPos.
+  void moveEvent(QMoveEvent*) override { FollowGeometry(); }
+  void resizeEvent(QResizeEvent*) override { FollowGeometry(); }
+
+  void FollowGeometry() {
+    auto w = Get(hwnd_);
+    if (!w || !isVisible() || w->thread != GetCurrentThreadId()) return;
+    const QRect g = geometry();
+    if (g == w->rect) return;
+    SetWindowPos(hwnd_, nullptr, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
  private:
   static WPARAM Keys() {
     WPARAM k = 0;
@@ -182,14 +196,27 @@ class HostWidget : public QWidget {
       if (!(tw->cls->style & CS_DBLCLKS)) msg -= 2;  // without CS_DBLCLKS it is a second press
     }
     const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    LRESULT hit = HTCLIENT;
+    if (tw->thread == GetCurrentThreadId() && GetCapture() == nullptr) {
+      // The window says which part of it is under the mouse (skinned windows answer
+      // HTCAPTION for their background so that it drags the window).
+      hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
+      if (!IsWindow(target)) return;
+    }
+    if (hit == HTTRANSPARENT || hit == HTNOWHERE || hit == HTERROR) return;
     if (tw->thread == GetCurrentThreadId()) {
-      const LRESULT hit = HTCLIENT;
       SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, msg));
       if (press && GetActiveWindow() != hwnd_ && !(Get(hwnd_)->exStyle & WS_EX_NOACTIVATE)) {
         if (SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(hwnd_), MAKELPARAM(hit, msg)) !=
             MA_NOACTIVATE)
           SetActiveWindow(hwnd_);
       }
+    }
+    if (hit != HTCLIENT) {
+      // Over a non-client part the mouse messages are the WM_NC* ones, with the hit
+      // code and screen coordinates.
+      Post(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(global.x(), global.y()));
+      return;
     }
     const QPoint client = global - ScreenOrigin(*tw);
     WPARAM keys = Keys();
@@ -323,6 +350,24 @@ void SetWidgetTitle(HWND hwnd, const std::wstring& text) {
   RunOnGui([hwnd, text] {
     auto w = Get(hwnd);
     if (w && w->widget) w->widget->setWindowTitle(QString::fromStdWString(text));
+  });
+}
+
+void StartSystemMoveOrResize(HWND hwnd, LRESULT edge) {
+  RunOnGui([top = TopLevel(hwnd), edge] {
+    auto w = Get(top);
+    if (!w || !w->widget || w->widget->windowHandle() == nullptr) return;
+    QWindow* win = w->widget->windowHandle();
+    if (edge == HTCAPTION) {
+      win->startSystemMove();
+      return;
+    }
+    Qt::Edges e;
+    if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) e |= Qt::LeftEdge;
+    if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT) e |= Qt::RightEdge;
+    if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) e |= Qt::TopEdge;
+    if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT) e |= Qt::BottomEdge;
+    if (e) win->startSystemResize(e);
   });
 }
 

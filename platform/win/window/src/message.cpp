@@ -509,9 +509,28 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hwnd, WM_CLOSE, 0, 0);
-      else if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
-      else if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        case SC_MOVE: StartSystemMoveOrResize(hwnd, HTCAPTION); break;
+        case SC_SIZE:
+          // The low bits name the edge: 1 left ... 8 bottom-right, as hit codes minus 9.
+          if ((wParam & 0xF) >= 1 && (wParam & 0xF) <= 8) StartSystemMoveOrResize(hwnd, HTLEFT + (wParam & 0xF) - 1);
+          break;
+        default: break;
+      }
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      else if (static_cast<LRESULT>(wParam) >= HTLEFT && static_cast<LRESULT>(wParam) <= HTBOTTOMRIGHT)
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + 1), lParam);
+      else if (wParam == HTCLOSE) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        SendMessageW(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -546,7 +565,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETCURSOR: {
-      if (LOWORD(static_cast<DWORD_PTR>(lParam)) == HTCLIENT) {
+      const auto hit = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+      if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
+        static const LPCWSTR kEdges[] = {IDC_SIZEWE, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE,
+                                         IDC_SIZENESW, IDC_SIZENS, IDC_SIZENESW, IDC_SIZENWSE};
+        SetCursor(LoadCursorW(nullptr, kEdges[hit - HTLEFT]));
+        return TRUE;
+      }
+      if (hit != HTCLIENT) {
+        SetCursor(ArrowCursor());
+        return FALSE;
+      }
+      {
         // A child without its own cursor asks its parent first.
         if (w->parent != nullptr && SendMessageW(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
         SetCursor(w->cls->cursor != nullptr ? w->cls->cursor : ArrowCursor());

@@ -953,11 +953,29 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     return TRUE;
   }
+  std::optional<QRect> place;  // a maximised window covers its monitor's work area
+  WPARAM sizeKind = SIZE_RESTORED;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
-    else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    else if (cmd == SW_MAXIMIZE) w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+    if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
+      w->style |= WS_MINIMIZE;
+    } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+      if ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE) && w->normalRect.isValid()) place = w->normalRect;
+      w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    } else if (cmd == SW_MAXIMIZE && !(w->style & WS_MAXIMIZE) && w->parent == nullptr) {
+      w->normalRect = w->rect;
+      w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+      sizeKind = SIZE_MAXIMIZED;
+      MONITORINFO mi{sizeof mi, {}, {}, 0};
+      if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi))
+        place = QRect(QPoint(mi.rcWork.left, mi.rcWork.top), QPoint(mi.rcWork.right - 1, mi.rcWork.bottom - 1));
+    }
+  }
+  if (place) {
+    SetWindowPos(hwnd, nullptr, place->x(), place->y(), place->width(), place->height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (sizeKind == SIZE_MAXIMIZED)
+      SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(place->width(), place->height()));
   }
   if (!wasVisible) {
     SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);

@@ -65,6 +65,7 @@ struct Window {
   QPointer<QWidget> widget;  // only while shown, on the GUI thread
   std::deque<std::wstring> pendingChars;  // typed text per WM_KEYDOWN, for TranslateMessage
   HFONT font = nullptr;
+  QRect normalRect;  // the rectangle to restore a maximised window to
   void* control = nullptr;  // state of built-in control classes
 };
 
@@ -89,6 +90,9 @@ void SyncWidgetGeometry(HWND hwnd);
 void RefreshWidget(HWND hwnd, const QRect& topRect);  // rect in top-level client coordinates
 void SetWidgetTitle(HWND hwnd, const std::wstring& text);
 void ApplyWidgetCursor(HCURSOR cursor);
+// Lets the window manager move or resize the window with the mouse (SC_MOVE, SC_SIZE);
+// edge is a hit code (HTLEFT ... HTBOTTOMRIGHT) for a resize, HTCAPTION for a move.
+void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
 
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();

@@ -590,3 +590,60 @@ TEST_F(WindowTest, AWindowDcKeptOpenFollowsMovesAndResizes) {
   EXPECT_EQ(s.pixel(85, 25), 0xFF0000C8u);  // inside the child's new place
   EXPECT_NE(s.pixel(5, 5), 0xFF0000C8u);    // its old place is left alone
 }
+
+namespace {
+LRESULT CaptionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (t_log != nullptr) t_log->push_back({h, m, w, l});
+  if (m == WM_NCHITTEST) {
+    POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    ScreenToClient(h, &p);
+    return p.y < 10 ? HTCAPTION : HTCLIENT;  // a caption band at the top
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(WindowTest, HitTestsTurnClicksIntoNonClientMessagesAndMaximiseFillsTheWorkArea) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = CaptionProc;
+  wc.lpszClassName = L"WwCaption";
+  wc.style = CS_DBLCLKS;
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, L"WwCaption", L"", WS_POPUP | WS_MAXIMIZEBOX, 30, 40, 100, 50, nullptr, nullptr,
+                           nullptr, nullptr);
+  created.push_back(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  Pump();
+  QWidget* w = win::WidgetOf(h);
+  ASSERT_NE(w, nullptr);
+  auto click = [&](QEvent::Type type, QPoint pos) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    Pump();
+  };
+  log.clear();
+  click(QEvent::MouseButtonPress, QPoint(50, 5));
+  click(QEvent::MouseButtonRelease, QPoint(50, 5));
+  std::vector<UINT> got;
+  for (auto& s : log)
+    if (s.msg == WM_NCLBUTTONDOWN || s.msg == WM_LBUTTONDOWN) got.push_back(s.msg);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_NCLBUTTONDOWN}));
+  for (auto& s : log)
+    if (s.msg == WM_NCLBUTTONDOWN) EXPECT_EQ(static_cast<LRESULT>(s.w), HTCAPTION);
+
+  // A double click on the caption maximises; a second one restores.
+  click(QEvent::MouseButtonDblClick, QPoint(50, 5));
+  click(QEvent::MouseButtonRelease, QPoint(50, 5));
+  RECT work{}, r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  GetWindowRect(h, &r);
+  EXPECT_TRUE(IsZoomed(h));
+  EXPECT_EQ(r.left, work.left);
+  EXPECT_EQ(r.bottom, work.bottom);
+  ShowWindow(h, SW_RESTORE);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.right, 130);
+  EXPECT_FALSE(IsZoomed(h));
+}
