@@ -14,6 +14,7 @@
 #include "win/error.h"
 #include "win/sync.h"
 #include "win/time.h"
+#include "win/window.h"
 #include "window_internal.h"
 
 namespace win::wnd {
@@ -252,9 +253,40 @@ void NotifyMouseLeft(HWND hwnd) {
   if (leave) PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
 }
 
+std::mutex g_remoteMu;
+std::shared_ptr<win::RemoteWindows> g_remote;
+namespace {
+std::shared_ptr<win::RemoteWindows> Remote() {
+  std::lock_guard<std::mutex> lock(g_remoteMu);
+  return g_remote;
+}
+}  // namespace
+
+bool IsRemote(HWND hwnd) {
+  auto r = Remote();
+  return r && r->owns && Get(hwnd) == nullptr && r->owns(hwnd);
+}
+
+HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
+  auto r = Remote();
+  return r && r->find ? r->find(className, windowName) : nullptr;
+}
+
 }  // namespace win::wnd
 
+void win::SetRemoteWindows(RemoteWindows remote) {
+  std::lock_guard<std::mutex> lock(win::wnd::g_remoteMu);
+  win::wnd::g_remote = std::make_shared<RemoteWindows>(std::move(remote));
+}
+
 using namespace win::wnd;
+
+// Messages for a window of another process, through the installed bus.
+static bool SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT& result) {
+  auto r = Remote();
+  if (!r || !r->send) return false;
+  return r->send(hwnd, msg, wParam, lParam, timeout, &result);
+}
 
 // ---- sending and posting ------------------------------------------------------------------------
 
@@ -302,6 +334,11 @@ static bool SendAcross(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto w = Get(hwnd);
+  if (!w && IsRemote(hwnd)) {
+    LRESULT result = 0;
+    SendRemote(hwnd, msg, wParam, lParam, INFINITE, result);
+    return result;
+  }
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -315,6 +352,15 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
                             PDWORD_PTR result) {
   auto w = Get(hwnd);
+  if (!w && IsRemote(hwnd)) {
+    LRESULT r = 0;
+    if (!SendRemote(hwnd, msg, wParam, lParam, timeout, r)) {
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+    if (result != nullptr) *result = static_cast<DWORD_PTR>(r);
+    return 1;
+  }
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -351,6 +397,10 @@ BOOL InSendMessage() { return t_inSend > 0 ? TRUE : FALSE; }
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd == nullptr) return PostThreadMessageW(GetCurrentThreadId(), msg, wParam, lParam);
   auto w = Get(hwnd);
+  if (!w && IsRemote(hwnd)) {
+    auto r = Remote();
+    return r && r->post && r->post(hwnd, msg, wParam, lParam) ? TRUE : FALSE;
+  }
   if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;

@@ -381,7 +381,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   const bool messageOnly = parent == HWND_MESSAGE;
   if (messageOnly) parent = nullptr;
-  if (parent != nullptr && !IsWindow(parent)) {
+  if (parent != nullptr && Get(parent) == nullptr) {  // parents and owners live in this process
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -479,7 +479,7 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return Get(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return Get(hwnd) != nullptr || IsRemote(hwnd) ? TRUE : FALSE; }
 BOOL IsWindowVisible(HWND hwnd) { return Visible(hwnd) ? TRUE : FALSE; }
 BOOL IsWindowEnabled(HWND hwnd) {
   auto w = Get(hwnd);
@@ -651,7 +651,7 @@ HWND GetParent(HWND hwnd) {
 
 HWND SetParent(HWND child, HWND parent) {
   auto w = Get(child);
-  if (!w || (parent != nullptr && !IsWindow(parent))) return nullptr;
+  if (!w || (parent != nullptr && Get(parent) == nullptr)) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   HWND old = w->parent;
   GeometryChanged();
@@ -797,7 +797,10 @@ HWND FindWindowExW(HWND parent, HWND after, LPCWSTR className, LPCWSTR windowNam
   return nullptr;
 }
 
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) { return FindWindowExW(nullptr, nullptr, className, windowName); }
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+  HWND local = FindWindowExW(nullptr, nullptr, className, windowName);
+  return local != nullptr ? local : FindRemote(className, windowName);
+}
 
 // ---- geometry -----------------------------------------------------------------------------------
 

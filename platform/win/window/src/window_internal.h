@@ -94,6 +94,10 @@ void ApplyWidgetCursor(HCURSOR cursor);
 // edge is a hit code (HTLEFT ... HTBOTTOMRIGHT) for a resize, HTCAPTION for a move.
 void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
 
+// Windows of other processes, when the message bus is installed (message.cpp).
+bool IsRemote(HWND hwnd);
+HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
+
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();
 void InstallGuiHooks();

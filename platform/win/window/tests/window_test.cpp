@@ -647,3 +647,34 @@ TEST_F(WindowTest, HitTestsTurnClicksIntoNonClientMessagesAndMaximiseFillsTheWor
   EXPECT_EQ(r.right, 130);
   EXPECT_FALSE(IsZoomed(h));
 }
+
+TEST_F(WindowTest, WindowsOfOtherProcessesGoThroughTheInstalledBus) {
+  HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7F000010));
+  EXPECT_EQ(FindWindowW(L"OtherProgram", nullptr), nullptr);
+  EXPECT_FALSE(IsWindow(remote));
+  std::vector<UINT> sent;
+  win::RemoteWindows bus;
+  bus.find = [&](LPCWSTR cls, LPCWSTR) { return std::wstring(cls) == L"OtherProgram" ? remote : nullptr; };
+  bus.owns = [&](HWND h) { return h == remote; };
+  bus.send = [&](HWND, UINT msg, WPARAM, LPARAM, DWORD timeout, LRESULT* result) {
+    sent.push_back(msg);
+    *result = 5;
+    return timeout != 1;  // a 1 ms time-out stands for a peer that does not answer
+  };
+  bus.post = [&](HWND, UINT msg, WPARAM, LPARAM) {
+    sent.push_back(msg);
+    return true;
+  };
+  win::SetRemoteWindows(bus);
+  ASSERT_EQ(FindWindowW(L"OtherProgram", nullptr), remote);
+  EXPECT_TRUE(IsWindow(remote));
+  EXPECT_EQ(SendMessageW(remote, WM_USER + 7, 0, 0), 5);
+  DWORD_PTR r = 0;
+  EXPECT_TRUE(SendMessageTimeoutW(remote, WM_USER + 8, 0, 0, SMTO_NORMAL, 100, &r));
+  EXPECT_EQ(r, 5u);
+  EXPECT_FALSE(SendMessageTimeoutW(remote, WM_USER + 9, 0, 0, SMTO_NORMAL, 1, &r));
+  EXPECT_TRUE(PostMessageW(remote, WM_USER + 10, 0, 0));
+  EXPECT_EQ(sent, (std::vector<UINT>{WM_USER + 7, WM_USER + 8, WM_USER + 9, WM_USER + 10}));
+  win::SetRemoteWindows({});
+  EXPECT_FALSE(IsWindow(remote));
+}

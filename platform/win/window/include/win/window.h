@@ -4,6 +4,8 @@
 #include "win/tray.h"
 #include "win/user.h"
 
+#include <functional>
+
 class QWidget;
 class QImage;
 
@@ -15,4 +17,16 @@ QWidget* WidgetOf(HWND hwnd);
 QImage SurfaceOf(HWND hwnd);
 // Sets the state GetKeyState reports for a key, as the input of a real keyboard does.
 void PressKey(int vk, bool down);
+
+// The seam for windows of other processes (the cross-process message bus installs it):
+// FindWindowW asks `find` when no window of this process matches, and messages sent or
+// posted to a handle that `owns` claims go to `send` / `post` instead of a window
+// procedure. Without it such handles are simply not windows.
+struct RemoteWindows {
+  std::function<HWND(LPCWSTR className, LPCWSTR windowName)> find;
+  std::function<bool(HWND hwnd)> owns;
+  std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT* result)> send;
+  std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)> post;
+};
+void SetRemoteWindows(RemoteWindows remote);
 }  // namespace win
