@@ -32,8 +32,11 @@ class ApiClient {
     if (withToken) cookie.emplace_back("token", token);
     std::string path = "/intf.php?" + ApiQuery(method, qid, server_.signSecret());
     httplib::Headers headers{{"Cookie", CookieText(cookie)}};
-    httplib::Result res = file ? http_.Post(path, headers, httplib::MultipartFormDataItems{{"file", *file, "file.dat", ""}})
-                               : http_.Get(path, headers);
+    httplib::MultipartFormData part;
+    part.name = "file";
+    part.filename = "file.dat";
+    if (file) part.content = *file;
+    httplib::Result res = file ? http_.Post(path, headers, httplib::MultipartFormDataItems{part}) : http_.Get(path, headers);
     ApiResult out;
     if (!res) return out;
     out.status = res->status;
