@@ -1,6 +1,7 @@
 // Umbrella header of the window and drawing layer, and the layer's hooks for tests.
 #pragma once
 #include "win/gdi.h"
+#include "win/gdiplus.h"
 #include "win/tray.h"
 #include "win/user.h"
 
