@@ -256,6 +256,20 @@ Bitmap::Bitmap(const WCHAR* file, BOOL) {
 
 Bitmap* Bitmap::FromFile(const WCHAR* file, BOOL useIcm) { return new Bitmap(file, useIcm); }
 
+Bitmap* Bitmap::FromBytes(const void* data, size_t size) {
+  win::gdi::EnsureGuiApp();
+  auto* b = new Bitmap();
+  QImage img;
+  if (data == nullptr || size == 0 ||
+      !img.loadFromData(static_cast<const uchar*>(data), static_cast<int>(std::min<size_t>(size, INT32_MAX)))) {
+    b->last_ = data == nullptr ? InvalidParameter : UnknownImageFormat;
+    return b;
+  }
+  b->px_->format = img.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+  b->px_->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return b;
+}
+
 Bitmap* Bitmap::FromHBITMAP(HBITMAP bitmap, HPALETTE) {
   auto* b = new Bitmap();
   if (bitmap == nullptr) return b;

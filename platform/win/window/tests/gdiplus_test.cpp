@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,14 +216,26 @@ TEST(Gdiplus, EncodersSaveWhatFilesLoadBack) {
   const auto path = std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) /
                     ("ww_gdiplus_" + std::to_string(::getpid()) + ".png");
   ASSERT_EQ(bmp.Save(path.wstring().c_str(), &png->Clsid), Ok);
-  Bitmap* back = Bitmap::FromFile(path.wstring().c_str());
+  {
+    Bitmap* back = Bitmap::FromFile(path.wstring().c_str());
   ASSERT_EQ(back->GetLastStatus(), Ok);
   EXPECT_EQ(back->GetWidth(), 3u);
   Color c;
   back->GetPixel(2, 1, &c);
   EXPECT_EQ(c.GetA(), 200);
   EXPECT_NEAR(c.GetB(), 30, 2);
-  delete back;
+    delete back;
+  }
+  // The same bytes decode from memory; garbage does not.
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Bitmap* fromMemory = Bitmap::FromBytes(bytes.data(), bytes.size());
+  EXPECT_EQ(fromMemory->GetLastStatus(), Ok);
+  EXPECT_EQ(fromMemory->GetHeight(), 2u);
+  delete fromMemory;
+  Bitmap* garbage = Bitmap::FromBytes("nonsense", 8);
+  EXPECT_EQ(garbage->GetLastStatus(), UnknownImageFormat);
+  delete garbage;
   std::filesystem::remove(path);
   Bitmap* missing = Bitmap::FromFile(L"/nonexistent/none.png");
   EXPECT_NE(missing->GetLastStatus(), Ok);

@@ -9,6 +9,7 @@
 // - Text is laid out by the drawing layer's font engine; face names are mapped to
 //   installed families through win::MapFontFace.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -232,6 +233,9 @@ class Bitmap : public Image {
   static Bitmap* FromFile(const WCHAR* file, BOOL useIcm = FALSE);
   static Bitmap* FromHBITMAP(HBITMAP bitmap, HPALETTE palette);
   static Bitmap* FromHICON(HICON icon);
+  // Decodes an encoded image (PNG, JPEG, BMP, GIF) held in memory, as the stream
+  // constructor does for the skin packages' image streams.
+  static Bitmap* FromBytes(const void* data, size_t size);
   Bitmap* Clone(const Rect& rect, PixelFormat format);
   Bitmap* Clone(INT x, INT y, INT width, INT height, PixelFormat format);
   Image* Clone() override;
