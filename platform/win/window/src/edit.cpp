@@ -181,14 +181,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       DefWindowProcW(hwnd, msg, wParam, reinterpret_cast<LPARAM>(e->text.c_str()));
       Notify(hwnd, EN_CHANGE);
       return TRUE;
-    case WM_GETTEXT: {
-      if (wParam == 0 || lParam == 0) return 0;
-      auto* out = reinterpret_cast<LPWSTR>(lParam);
-      const size_t n = std::min<size_t>(e->text.size(), wParam - 1);
-      std::wmemcpy(out, e->text.data(), n);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyWindowText(e->text, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(e->text.size());
     case WM_PAINT: Paint(hwnd, *e); return 0;
     case WM_ERASEBKGND: return 1;

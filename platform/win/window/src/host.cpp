@@ -101,7 +101,7 @@ class HostWidget : public QWidget {
     HWND target = Target(e->position().toPoint());
     if (target == nullptr || !IsWindowEnabled(target)) return;
     const int delta = e->angleDelta().y();
-    Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(Keys()), delta), MAKELPARAM(global.x(), global.y()));
+    Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta), MAKELPARAM(global.x(), global.y()));
   }
 
   void leaveEvent(QEvent*) override {
@@ -148,16 +148,6 @@ class HostWidget : public QWidget {
   }
 
  private:
-  static WPARAM Keys() {
-    WPARAM k = 0;
-    if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0) k |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0) k |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
-    return k;
-  }
-
   // kind: 0 down, 1 up, 2 double click.
   UINT ButtonMessage(Qt::MouseButton b, int kind) {
     UINT base = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
@@ -219,7 +209,7 @@ class HostWidget : public QWidget {
       return;
     }
     const QPoint client = global - ScreenOrigin(*tw);
-    WPARAM keys = Keys();
+    WPARAM keys = MouseKeyFlags();
     Post(target, msg, keys, MAKELPARAM(client.x(), client.y()));
   }
 

@@ -119,7 +119,9 @@ bool FilterMatches(HWND msgHwnd, UINT message, HWND hwnd, UINT fmin, UINT fmax) 
   return (fmin == 0 && fmax == 0) || (message >= fmin && message <= fmax);
 }
 
-WPARAM MouseKeys() {
+}  // namespace
+
+WPARAM MouseKeyFlags() {
   WPARAM k = 0;
   if (GetKeyState(VK_LBUTTON) < 0) k |= MK_LBUTTON;
   if (GetKeyState(VK_RBUTTON) < 0) k |= MK_RBUTTON;
@@ -128,6 +130,17 @@ WPARAM MouseKeys() {
   if (GetKeyState(VK_CONTROL) < 0) k |= MK_CONTROL;
   return k;
 }
+
+LRESULT CopyWindowText(const std::wstring& text, WPARAM capacity, LPARAM out) {
+  if (capacity == 0 || out == 0) return 0;
+  auto* dst = reinterpret_cast<LPWSTR>(out);
+  const size_t n = std::min<size_t>(text.size(), capacity - 1);
+  std::wmemcpy(dst, text.data(), n);
+  dst[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+namespace {
 
 bool Synthesize(MSG& msg, HWND hwnd, UINT fmin, UINT fmax, bool remove) {
   const DWORD self = GetCurrentThreadId();
@@ -141,7 +154,7 @@ bool Synthesize(MSG& msg, HWND hwnd, UINT fmin, UINT fmax, bool remove) {
     auto w = Get(h);
     if (!w) continue;
     const QPoint local = QPoint(cursor.x, cursor.y) - ScreenOrigin(*w);
-    msg = MSG{h, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(local.x(), local.y()), static_cast<DWORD>(now), cursor};
+    msg = MSG{h, WM_MOUSEHOVER, MouseKeyFlags(), MAKELPARAM(local.x(), local.y()), static_cast<DWORD>(now), cursor};
     if (remove) t.hover = false;
     return true;
   }
@@ -605,13 +618,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_GETTEXT: {
-      if (wParam == 0 || lParam == 0) return 0;
       std::lock_guard<std::recursive_mutex> lock(Lock());
-      auto* out = reinterpret_cast<LPWSTR>(lParam);
-      const size_t n = std::min<size_t>(w->text.size(), wParam - 1);
-      std::wmemcpy(out, w->text.data(), n);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
+      return CopyWindowText(w->text, wParam, lParam);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETCURSOR: {

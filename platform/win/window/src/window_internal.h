@@ -102,6 +102,11 @@ HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
 void EnsureThreadHooks();
 void InstallGuiHooks();
 
+// The MK_ flags of the mouse buttons and modifier keys down now (message.cpp).
+WPARAM MouseKeyFlags();
+// Answers WM_GETTEXT: copies at most `capacity` - 1 characters and a null (message.cpp).
+LRESULT CopyWindowText(const std::wstring& text, WPARAM capacity, LPARAM out);
+
 // Input state (host.cpp).
 void SetKeyDown(int vk, bool down);
 POINT LastCursorPos();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "win/gdiplus.h"
 #include "win/user.h"
 
@@ -16,33 +17,7 @@ using namespace Gdiplus;
 
 namespace {
 
-// A memory DC over a top-down 32-bit DIB section, for Graphics over a DC.
-struct Canvas {
-  HDC dc;
-  HBITMAP bmp;
-  HGDIOBJ old;
-  DWORD* bits = nullptr;
-  int w;
-  Canvas(int width, int height) : w(width) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    void* p = nullptr;
-    bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<DWORD*>(p);
-    old = SelectObject(dc, bmp);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bmp);
-    DeleteDC(dc);
-  }
-  DWORD At(int x, int y) const { return bits[y * w + x]; }
-};
+using wwtest::Canvas;
 
 void ExpectNear(DWORD got, DWORD want, int tolerance, const char* what) {
   for (int shift = 0; shift < 32; shift += 8) {
