@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win/gdi.h"
+#include "win/gdiplus.h"
 
 static void BM_Paint200Controls(benchmark::State& state) {
   BITMAPINFO bi{};
@@ -66,6 +67,69 @@ static void BM_Paint200Controls(benchmark::State& state) {
   DeleteObject(iconBrush);
 }
 BENCHMARK(BM_Paint200Controls)->Unit(benchmark::kMillisecond);
+
+// The skinned look of the same 200 controls: each draws its state frame from a
+// four-frame image strip as a nine-grid (nine scaled pieces) through GDI+ on the
+// back buffer DC, then its caption.
+static void BM_Paint200SkinnedControls(benchmark::State& state) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 1000;
+  bi.bmiHeader.biHeight = 700;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC back = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(back, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBmp = SelectObject(back, bmp);
+  Gdiplus::Bitmap strip(4 * 30, 24, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&strip);
+    Gdiplus::SolidBrush edge(Gdiplus::Color(255, 120, 140, 160));
+    Gdiplus::SolidBrush face(Gdiplus::Color(230, 235, 240, 250));
+    for (int f = 0; f < 4; ++f) {
+      g.FillRectangle(&edge, f * 30, 0, 30, 24);
+      g.FillRectangle(&face, f * 30 + 3, 3, 24, 18);
+    }
+  }
+  HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"微软雅黑");
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(L"按钮 Button " + std::to_wstring(i));
+  for (auto _ : state) {
+    SaveDC(back);
+    SelectObject(back, font);
+    SetBkMode(back, TRANSPARENT);
+    {
+      Gdiplus::Graphics g(back);
+      g.SetInterpolationMode(Gdiplus::InterpolationModeBilinear);
+      for (int i = 0; i < 200; ++i) {
+        const int x = (i % 10) * 100 + 2, y = (i / 10) * 35 + 2, w = 96, h = 31;
+        const int sx = (i % 4) * 30, e = 4;
+        const int dxs[3] = {x, x + e, x + w - e}, dws[3] = {e, w - 2 * e, e};
+        const int dys[3] = {y, y + e, y + h - e}, dhs[3] = {e, h - 2 * e, e};
+        const int sxs[3] = {sx, sx + e, sx + 30 - e}, sws[3] = {e, 30 - 2 * e, e};
+        const int sys[3] = {0, e, 24 - e}, shs[3] = {e, 24 - 2 * e, e};
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c)
+            g.DrawImage(&strip, Gdiplus::Rect(dxs[c], dys[r], dws[c], dhs[r]), sxs[c], sys[r], sws[c], shs[r],
+                        Gdiplus::UnitPixel);
+      }
+    }
+    for (int i = 0; i < 200; ++i) {
+      const int x = (i % 10) * 100, y = (i / 10) * 35;
+      RECT tr{x + 6, y + 2, x + 96, y + 33};
+      DrawTextW(back, texts[i].c_str(), static_cast<int>(texts[i].size()), &tr,
+                DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+    RestoreDC(back, -1);
+    benchmark::DoNotOptimize(bits);
+  }
+  SelectObject(back, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(back);
+  DeleteObject(font);
+}
+BENCHMARK(BM_Paint200SkinnedControls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -740,7 +740,7 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
   const bool scaled = dest.Width != sw || dest.Height != sh;
 
   qreal opacity = 1.0;
-  QImage piece;  // a copy of the source part: keeps scaling from sampling past its edges
+  QImage piece;  // the source part recoloured by a colour matrix
   if (attributes != nullptr && attributes->hasMatrix) {
     const ColorMatrix& m = attributes->matrix;
     bool alphaOnly = true;
@@ -772,7 +772,7 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
   if (!piece.isNull()) {
     p->drawImage(target, piece);
   } else if (scaled) {
-    p->drawImage(target, src.copy(part));
+    p->drawImage(target, src, QRectF(part));
   } else {
     p->drawImage(target.topLeft(), src, part);
   }

@@ -91,25 +91,31 @@ TEST(Gdiplus, GraphicsOverADcBlendsAndHonoursItsClipAndOrigin) {
 }
 
 TEST(Gdiplus, DrawImageScalesWithoutBleedingAndFadesByTheColorMatrix) {
-  Bitmap strip(3, 1, PixelFormat32bppARGB);
-  strip.SetPixel(0, 0, Color(255, 255, 0, 0));
-  strip.SetPixel(1, 0, Color(255, 0, 255, 0));
-  strip.SetPixel(2, 0, Color(255, 0, 0, 255));
+  Bitmap strip(4, 3, PixelFormat32bppARGB);
+  for (int y = 0; y < 3; ++y) {
+    strip.SetPixel(0, y, Color(255, 255, 0, 0));
+    strip.SetPixel(1, y, Color(255, 0, 255, 0));
+    strip.SetPixel(2, y, Color(255, 0, 255, 0));
+    strip.SetPixel(3, y, Color(255, 0, 0, 255));
+  }
+  strip.SetPixel(1, 0, Color(255, 255, 255, 255));  // a white row above the middle piece
+  strip.SetPixel(2, 0, Color(255, 255, 255, 255));
   Bitmap target(10, 2, PixelFormat32bppPARGB);
   {
     Graphics g(&target);
     g.SetInterpolationMode(InterpolationModeBilinear);
-    // The middle pixel stretched over the whole row stays pure green at both ends.
-    ASSERT_EQ(g.DrawImage(&strip, Rect(0, 0, 10, 1), 1, 0, 1, 1, UnitPixel), Ok);
+    // The green middle piece stretched by 3.5 x 2 stays pure green up to its edges:
+    // nothing of its red, blue or white neighbours bleeds in.
+    ASSERT_EQ(g.DrawImage(&strip, Rect(0, 0, 7, 1), 1, 1, 2, 1, UnitPixel), Ok);
     ImageAttributes half;
     ColorMatrix m{};
     for (int i = 0; i < 5; ++i) m.m[i][i] = 1.0f;
     m.m[3][3] = 0.5f;
     half.SetColorMatrix(&m);
-    ASSERT_EQ(g.DrawImage(&strip, Rect(0, 1, 3, 1), 0, 0, 3, 1, UnitPixel, &half), Ok);
+    ASSERT_EQ(g.DrawImage(&strip, Rect(0, 1, 4, 1), 0, 1, 4, 1, UnitPixel, &half), Ok);
   }
   Color c;
-  for (int x : {0, 9}) {
+  for (int x : {0, 3, 6}) {
     target.GetPixel(x, 0, &c);
     EXPECT_EQ(c.GetValue(), 0xFF00FF00u) << x;
   }
