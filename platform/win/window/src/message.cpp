@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cwchar>
+#include <cwctype>
 #include <unordered_map>
 
 #include "win/detail/queue.h"
@@ -456,18 +457,44 @@ DWORD GetMessagePos() {
 
 LONG GetMessageTime() { return static_cast<LONG>(GetTickCount()); }
 
+namespace {
+// One table of registered names for window messages and clipboard formats.
+std::mutex g_namesMu;
+std::vector<std::wstring> g_names;  // index i has the number 0xC000 + i
+}  // namespace
+
 UINT RegisterWindowMessageW(LPCWSTR name) {
-  static std::mutex m;
-  static std::map<std::wstring, UINT> table;
-  if (name == nullptr || *name == 0) return 0;
+  if (name == nullptr || *name == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   std::wstring key(name);
   for (auto& c : key) c = static_cast<wchar_t>(std::towlower(c));
-  std::lock_guard<std::mutex> lock(m);
-  auto it = table.find(key);
-  if (it != table.end()) return it->second;
-  const UINT id = 0xC000 + static_cast<UINT>(table.size());
-  table[key] = id;
-  return id;
+  std::lock_guard<std::mutex> lock(g_namesMu);
+  for (size_t i = 0; i < g_names.size(); ++i) {
+    std::wstring known = g_names[i];
+    for (auto& c : known) c = static_cast<wchar_t>(std::towlower(c));
+    if (known == key) return 0xC000 + static_cast<UINT>(i);
+  }
+  if (g_names.size() >= 0x4000) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  g_names.emplace_back(name);
+  return 0xC000 + static_cast<UINT>(g_names.size() - 1);
+}
+
+UINT RegisterClipboardFormatW(LPCWSTR name) { return RegisterWindowMessageW(name); }
+
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int count) {
+  if (name == nullptr || count <= 0) return 0;
+  std::lock_guard<std::mutex> lock(g_namesMu);
+  if (format < 0xC000 || format - 0xC000 >= g_names.size()) return 0;
+  const std::wstring& n = g_names[format - 0xC000];
+  const int len = std::min(static_cast<int>(n.size()), count - 1);
+  std::wmemcpy(name, n.data(), len);
+  name[len] = 0;
+  return len;
 }
 
 BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }

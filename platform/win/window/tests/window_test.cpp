@@ -678,3 +678,16 @@ TEST_F(WindowTest, WindowsOfOtherProcessesGoThroughTheInstalledBus) {
   win::SetRemoteWindows({});
   EXPECT_FALSE(IsWindow(remote));
 }
+
+TEST_F(WindowTest, RegisteredNamesShareOneTable) {
+  const UINT wheel = RegisterWindowMessageW(L"MSWHEEL_ROLLMSG");
+  EXPECT_GE(wheel, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(L"mswheel_rollmsg"), wheel);  // names ignore case
+  EXPECT_EQ(RegisterClipboardFormatW(L"MSWHEEL_ROLLMSG"), wheel);
+  const UINT format = RegisterClipboardFormatW(L"Ww Private Format");
+  EXPECT_NE(format, wheel);
+  wchar_t name[64];
+  EXPECT_EQ(GetClipboardFormatNameW(format, name, 64), 17);
+  EXPECT_EQ(std::wstring(name), L"Ww Private Format");
+  EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}

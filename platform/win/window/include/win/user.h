@@ -435,6 +435,10 @@ BOOL TranslateMessage(const MSG* msg);
 DWORD GetMessagePos();
 LONG GetMessageTime();
 UINT RegisterWindowMessageW(LPCWSTR name);
+// Registered clipboard formats share the registered message numbers (0xC000 and up),
+// as both come from one table of names (case-insensitive).
+UINT RegisterClipboardFormatW(LPCWSTR name);
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int count);
 BOOL AttachThreadInput(DWORD attach, DWORD to, BOOL doAttach);
 BOOL WaitMessage();
 
