@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -690,4 +691,81 @@ TEST_F(WindowTest, RegisteredNamesShareOneTable) {
   EXPECT_EQ(GetClipboardFormatNameW(format, name, 64), 17);
   EXPECT_EQ(std::wstring(name), L"Ww Private Format");
   EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}
+
+TEST_F(WindowTest, AWorkerThreadsShownWindowGetsItsWidgetOnTheGuiThread) {
+  std::promise<HWND> made;
+  HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<UINT> clicked{0};
+  std::thread worker([&] {
+    static std::atomic<UINT>* s_clicked;
+    s_clicked = &clicked;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m == WM_LBUTTONDOWN) *s_clicked = static_cast<UINT>(l);
+      if (m == WM_USER + 3) PostQuitMessage(0);
+      return DefWindowProcW(h, m, w, l);
+    };
+    wc.lpszClassName = L"WwWorkerWindow";
+    RegisterClassW(&wc);
+    HWND h = CreateWindowExW(0, L"WwWorkerWindow", L"", WS_POPUP, 0, 0, 30, 30, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(h, SW_SHOWNA);
+    made.set_value(h);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+    DestroyWindow(h);
+    SetEvent(quit);
+  });
+  HWND h = made.get_future().get();
+  QWidget* w = nullptr;
+  while ((w = win::WidgetOf(h)) == nullptr) QApplication::processEvents();  // created by a queued call
+  EXPECT_EQ(w->thread(), QApplication::instance()->thread());
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(w->mapToGlobal(QPoint(3, 4))), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 4), QPointF(w->mapToGlobal(QPoint(3, 4))),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+  // The click is a message in the worker's queue; the worker tells us it saw it.
+  SendMessageW(h, WM_USER + 3, 0, 0);
+  while (WaitForSingleObject(quit, 0) != WAIT_OBJECT_0) QApplication::processEvents();
+  worker.join();
+  EXPECT_EQ(clicked.load(), static_cast<UINT>(MAKELPARAM(3, 4)));
+  CloseHandle(quit);
+}
+
+TEST_F(WindowTest, ModalLoopsEndOnCloseAndPassQuitOnToTheOuterLoop) {
+  HWND owner = Make(WS_POPUP, nullptr, QRect(0, 0, 50, 50));
+  ShowWindow(owner, SW_SHOWNORMAL);
+  // A modal loop in the manner of the dialog bases: owner disabled while it runs.
+  auto runModal = [&](std::function<void(HWND)> during) {
+    HWND dlg = Make(WS_POPUP, owner, QRect(10, 10, 20, 20));
+    ShowWindow(dlg, SW_SHOWNORMAL);
+    EnableWindow(owner, FALSE);
+    during(dlg);
+    MSG m;
+    bool quit = false;
+    while (IsWindow(dlg)) {
+      if (!GetMessageW(&m, nullptr, 0, 0)) {
+        quit = true;
+        break;
+      }
+      if (m.message == WM_CLOSE && m.hwnd == dlg) EnableWindow(owner, TRUE);
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    EnableWindow(owner, TRUE);
+    if (quit) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop must see it too
+      DestroyWindow(dlg);
+    }
+    return quit;
+  };
+  EXPECT_FALSE(runModal([](HWND dlg) { PostMessageW(dlg, WM_CLOSE, 0, 0); }));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_TRUE(runModal([](HWND) { PostQuitMessage(3); }));
+  MSG m;
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(m.wParam, 3u);
 }
