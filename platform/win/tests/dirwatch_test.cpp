@@ -1,0 +1,179 @@
+#include "win/dirwatch.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "win/error.h"
+#include "win/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kNames = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+constexpr DWORD kAll = kNames | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
+
+using Change = std::pair<DWORD, std::wstring>;
+
+class DirWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "dirwatch-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void Write(const std::string& rel, const std::string& text = "x") { std::ofstream(root_ / rel) << text; }
+
+  // Collects the records of `key` until `until` holds or nothing arrives for 5 seconds.
+  std::vector<Change> Collect(win::DirectoryChangePort& port, ULONG_PTR key,
+                              const std::function<bool(const std::vector<Change>&)>& until) {
+    std::vector<Change> seen;
+    win::DirectoryChangePacket packet;
+    while (!until(seen) && port.Wait(packet, 5000)) {
+      if (packet.key != key) continue;
+      for (const auto& c : packet.changes) seen.emplace_back(c.action, c.name);
+    }
+    return seen;
+  }
+  static std::function<bool(const std::vector<Change>&)> Has(Change wanted) {
+    return [wanted](const std::vector<Change>& seen) {
+      return std::find(seen.begin(), seen.end(), wanted) != seen.end();
+    };
+  }
+
+  fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(DirWatch, ReportsAddedModifiedRemovedAndRenamedFiles) {
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(7, root_.wstring(), false, kAll), ERROR_SUCCESS);
+  Write("a.txt");
+  Write("a.txt", "longer");
+  fs::rename(root_ / "a.txt", root_ / "b.txt");
+  fs::remove(root_ / "b.txt");
+  auto seen = Collect(port, 7, Has({FILE_ACTION_REMOVED, L"b.txt"}));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), Change(FILE_ACTION_ADDED, L"a.txt"));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), Change(FILE_ACTION_MODIFIED, L"a.txt")), seen.end());
+  auto old = std::find(seen.begin(), seen.end(), Change(FILE_ACTION_RENAMED_OLD_NAME, L"a.txt"));
+  ASSERT_NE(old, seen.end());
+  ASSERT_NE(old + 1, seen.end());
+  EXPECT_EQ(*(old + 1), Change(FILE_ACTION_RENAMED_NEW_NAME, L"b.txt"));  // both halves together
+  EXPECT_EQ(seen.back(), Change(FILE_ACTION_REMOVED, L"b.txt"));
+}
+
+TEST_F(DirWatch, FilterLeavesOutModificationsAndFolders) {
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(1, root_.wstring(), false, FILE_NOTIFY_CHANGE_FILE_NAME), ERROR_SUCCESS);
+  fs::create_directory(root_ / "folder");
+  Write("f.txt");
+  Write("f.txt", "changed");
+  Write("last.txt");
+  auto seen = Collect(port, 1, Has({FILE_ACTION_ADDED, L"last.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"f.txt"}, {FILE_ACTION_ADDED, L"last.txt"}}));
+}
+
+TEST_F(DirWatch, SubtreeFollowsNewAndRenamedFolders) {
+  fs::create_directories(root_ / "old/deep");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(2, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  Write("old/deep/x.jpg");
+  fs::create_directory(root_ / "new");
+  Write("new/y.jpg");
+  fs::rename(root_ / "old", root_ / "moved");
+  Write("moved/deep/z.jpg");
+  auto seen = Collect(port, 2, Has({FILE_ACTION_ADDED, L"moved/deep/z.jpg"}));
+  for (const Change& wanted : std::vector<Change>{{FILE_ACTION_ADDED, L"old/deep/x.jpg"},
+                                                  {FILE_ACTION_ADDED, L"new"},
+                                                  {FILE_ACTION_ADDED, L"new/y.jpg"},
+                                                  {FILE_ACTION_RENAMED_OLD_NAME, L"old"},
+                                                  {FILE_ACTION_RENAMED_NEW_NAME, L"moved"},
+                                                  {FILE_ACTION_ADDED, L"moved/deep/z.jpg"}})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), wanted), seen.end()) << win::WideToUtf8(wanted.second);
+
+  // Without the subtree nothing below the folder is reported.
+  win::DirectoryChangePort flat;
+  ASSERT_EQ(flat.Watch(3, root_.wstring(), false, kNames), ERROR_SUCCESS);
+  Write("new/hidden.jpg");
+  Write("top.jpg");
+  seen = Collect(flat, 3, Has({FILE_ACTION_ADDED, L"top.jpg"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"top.jpg"}}));
+}
+
+TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
+  fs::create_directory(root_ / "in");
+  fs::create_directory(root_ / "out");
+  Write("out/arrives.txt");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(4, (root_ / "in").wstring(), true, kNames), ERROR_SUCCESS);
+  Write("in/leaves.txt");
+  fs::rename(root_ / "in/leaves.txt", root_ / "out/leaves.txt");
+  fs::rename(root_ / "out/arrives.txt", root_ / "in/arrives.txt");
+  auto seen = Collect(port, 4, Has({FILE_ACTION_ADDED, L"arrives.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"leaves.txt"},
+                                       {FILE_ACTION_REMOVED, L"leaves.txt"},
+                                       {FILE_ACTION_ADDED, L"arrives.txt"}}));
+}
+
+TEST_F(DirWatch, RefusalsPostsStopsAndAVanishedFolder) {
+  Write("file");
+  win::DirectoryChangePort port;
+  EXPECT_EQ(port.Watch(1, (root_ / "missing").wstring(), true, kNames), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(port.Watch(1, (root_ / "file").wstring(), true, kNames), ERROR_DIRECTORY);
+  EXPECT_EQ(port.Watch(0, root_.wstring(), true, kNames), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(port.Watch(1, root_.wstring(), true, 0), ERROR_INVALID_PARAMETER);
+  fs::create_directory(root_ / "w");
+  ASSERT_EQ(port.Watch(1, (root_ / "w").wstring(), true, kNames), ERROR_SUCCESS);
+  EXPECT_EQ(port.Watch(1, root_.wstring(), true, kNames), ERROR_INVALID_PARAMETER);  // key in use
+
+  win::DirectoryChangePacket packet;
+  EXPECT_FALSE(port.Wait(packet, 0));
+  ASSERT_TRUE(port.Post(99, 4));
+  ASSERT_TRUE(port.Wait(packet, 1000));
+  EXPECT_TRUE(packet.posted);
+  EXPECT_EQ(packet.key, 99u);
+  EXPECT_EQ(packet.bytes, 4u);
+
+  fs::remove_all(root_ / "w");
+  bool ended = false;
+  while (!ended && port.Wait(packet, 5000)) ended = packet.key == 1 && packet.error == ERROR_ACCESS_DENIED;
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(port.IsWatching(1));  // until it is unwatched
+  EXPECT_TRUE(port.Unwatch(1));
+  ASSERT_TRUE(port.Wait(packet, 1000));
+  EXPECT_EQ(packet.key, 1u);
+  EXPECT_EQ(packet.error, ERROR_OPERATION_ABORTED);
+  EXPECT_FALSE(port.Unwatch(1));
+  EXPECT_FALSE(port.IsWatching(1));
+}
+
+TEST_F(DirWatch, LostEventsArriveAsOverflow) {
+  std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+  long limit = 0;
+  limitFile >> limit;
+  ASSERT_GT(limit, 0);
+  ASSERT_LT(limit, 200000) << "the system queue is too long to fill here";
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(5, root_.wstring(), false, kNames), ERROR_SUCCESS);
+  for (long i = 0; i <= limit / 2 + 10; ++i) {
+    std::string name = (root_ / ("f" + std::to_string(i))).string();
+    std::ofstream{name};
+    fs::remove(name);
+  }
+  win::DirectoryChangePacket packet;
+  bool overflow = false;
+  while (!overflow && port.Wait(packet, 5000)) overflow = packet.error == ERROR_NOTIFY_ENUM_DIR;
+  EXPECT_TRUE(overflow);
+  EXPECT_TRUE(packet.changes.empty());
+}
