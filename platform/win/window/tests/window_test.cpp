@@ -769,3 +769,38 @@ TEST_F(WindowTest, ModalLoopsEndOnCloseAndPassQuitOnToTheOuterLoop) {
   EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), 0);
   EXPECT_EQ(m.wParam, 3u);
 }
+
+TEST_F(WindowTest, EditControlCopiesAndPastesButNeverCopiesAPassword) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 200, 40));
+  auto edit = [&](DWORD style, const wchar_t* text) {
+    HWND e = CreateWindowExW(0, L"EDIT", text, WS_CHILD | WS_VISIBLE | style, 0, 0, 150, 24, top, nullptr, nullptr,
+                             nullptr);
+    created.push_back(e);
+    return e;
+  };
+  auto textOf = [](HWND e) {
+    wchar_t buf[64];
+    GetWindowTextW(e, buf, 64);
+    return std::wstring(buf);
+  };
+  HWND plain = edit(0, L"云盘帐号");
+  HWND secret = edit(ES_PASSWORD, L"hunter2");
+  HWND target = edit(0, L"");
+  SendMessageW(plain, EM_SETSEL, 0, 2);
+  SendMessageW(plain, WM_COPY, 0, 0);
+  SendMessageW(secret, EM_SETSEL, 0, -1);
+  SendMessageW(secret, WM_COPY, 0, 0);  // refused: the clipboard keeps "云盘"
+  SendMessageW(secret, WM_CUT, 0, 0);
+  EXPECT_EQ(textOf(secret), L"hunter2");
+  SendMessageW(target, WM_PASTE, 0, 0);
+  EXPECT_EQ(textOf(target), L"云盘");
+  SendMessageW(plain, EM_SETSEL, 2, -1);
+  SendMessageW(plain, WM_CUT, 0, 0);
+  EXPECT_EQ(textOf(plain), L"云盘");
+  SendMessageW(target, WM_PASTE, 0, 0);
+  EXPECT_EQ(textOf(target), L"云盘帐号");
+  DWORD a = 0, b = 0;
+  SendMessageW(target, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 4u);  // the caret follows the pasted text
+  EXPECT_EQ(b, 4u);
+}
