@@ -1,0 +1,241 @@
+#include "request/cmd_context.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwctype>
+
+#include "engine/sign_request.h"
+#include "engine/sync_log.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "win/message.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+namespace {
+
+constexpr int kCancelled = 50001;
+constexpr uint32_t kYoungMs = 1800000;
+
+bool IsConfigCommand(int command) { return command == kCmdGetConfigV4 || command == kCmdQueryConfigV4; }
+
+bool TriggersHttpsTest(int command) {
+  switch (command) {
+    case kCmdGetConfigV4:
+    case kCmdDownloadInfo:
+    case kCmdUploadAddr:
+    case kCmdGroupDownloadInfo:
+    case kCmdGroupUploadAddr:
+    case kCmdSafeBoxDownloadInfo:
+    case kCmdSafeBoxUploadAddr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string HeaderA(IHttpTask* task, const char* name) {
+  char buffer[1024] = {};
+  int length = 1023;
+  if (!task || !task->GetHeaderA(name, buffer, &length)) return std::string();
+  return std::string(buffer, static_cast<size_t>(std::clamp(length, 0, 1023)));
+}
+
+bool HasHeaderA(IHttpTask* task, const char* name, std::string* value) {
+  char buffer[1024] = {};
+  int length = 1023;
+  if (!task || !task->GetHeaderA(name, buffer, &length)) return false;
+  value->assign(buffer, static_cast<size_t>(std::clamp(length, 0, 1023)));
+  return true;
+}
+
+std::wstring HeaderW(IHttpTask* task, const wchar_t* name, bool* present = nullptr) {
+  wchar_t buffer[1024] = {};
+  int length = 1023;
+  const bool ok = task && task->GetHeader(name, buffer, &length);
+  if (present) *present = ok;
+  if (!ok) return std::wstring();
+  return std::wstring(buffer, static_cast<size_t>(std::clamp(length, 0, 1023)));
+}
+
+std::wstring Clean(std::wstring text, size_t limit) {
+  for (wchar_t& c : text)
+    if (c == L'\r' || c == L'\n' || c == L',' || c == L'"' || c == L'\'') c = L' ';
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  const size_t last = text.find_last_not_of(L" \t");
+  text = text.substr(first, last - first + 1);
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); });
+  return it != text.end();
+}
+
+}  // namespace
+
+CmdContext::CmdContext(CmdMgr* manager) : created(GetTickCount()), manager_(manager) {}
+
+CmdContext::~CmdContext() {
+  if (task) {
+    task->Release();
+    task = nullptr;
+  }
+}
+
+std::wstring CmdContext::GetResultText() const {
+  if (errorType == kErrOk) return L"success";
+  std::wstring text = L"err_type(" + std::to_wstring(errorType) + L":" + ErrorTypeName(errorType) + L")";
+  if (errorCode != 0) text += L" err_code(" + std::to_wstring(errorCode) + L":" + errorMessage + L")";
+  return text;
+}
+
+std::wstring CmdContext::Describe() const { return L"cmd(" + name + L")"; }
+
+void ReadErrorHeaders(IHttpTask* task, int* errnoValue, std::wstring* errmsg) {
+  bool present = false;
+  const std::wstring number = HeaderW(task, L"errno", &present);
+  if (present) {
+    const long value = std::wcstol(number.c_str(), nullptr, 10);
+    if (value != 0 && errnoValue) *errnoValue = static_cast<int>(value);
+  }
+  std::wstring type = HeaderW(task, L"Content-Type");
+  for (wchar_t& c : type) c = static_cast<wchar_t>(std::towlower(c));
+  std::string message;
+  if (HasHeaderA(task, "errmsg", &message) && errmsg) {
+    // The ANSI code page of this platform is UTF-8, so both readings decode UTF-8.
+    *errmsg = win::Utf8ToWide(message);
+  }
+}
+
+std::wstring BuildHttpErrorText(IHttpTask* task, const HttpTaskResult& result) {
+  const std::wstring server = HeaderW(task, L"Server");
+  std::wstring bodyText;
+  if (result.body && result.headerText && result.bodyLength != 0) {
+    const size_t take = std::min<size_t>(result.bodyLength, 1023);
+    const std::wstring raw = win::Utf8ToWide(std::string_view(result.body, take));
+    bool inTag = false;
+    for (wchar_t c : raw) {
+      if (c == L'<') {
+        inTag = true;
+      } else if (inTag) {
+        if (c == L'>') {
+          inTag = false;
+          if (bodyText.empty() || bodyText.back() != L' ') bodyText += L' ';
+        }
+      } else {
+        bodyText += c;
+      }
+    }
+  }
+  std::wstring headerText;
+  if (result.headerText && result.httpStatus != 200) headerText = win::Utf8ToWide(result.headerText);
+  std::wstring text = server + L"||" + Clean(headerText, 400) + L"||" + Clean(bodyText, 300);
+  while (engine::UrlEncode(text).size() > 700 && text.size() > 10) text.resize(text.size() - 10);
+  return text;
+}
+
+std::string GetMethodFromUrl(const std::string& url) {
+  const size_t at = url.find("method=");
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + 7;
+  const size_t end = url.find('&', start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eventResult) {
+  if (!eventResult) return;
+  result = *eventResult;                                       // 1
+  if (result.transportError == kCancelled) {                   // 2
+    delete this;
+    return;
+  }
+  CmdMgr& mgr = *manager_;
+  ApiEnvironment& env = mgr.Env();
+  IEngineSink& sink = mgr.Sink();
+  if (result.httpStatus == 514) result.state = 3;  // 3
+
+  const bool looksFine = result.httpStatus <= 302 && result.state != 3 && result.transportError == 0;
+  if (!looksFine) {                                                      // 4
+    if (result.transportError == 997) result.transportError = 12030;    // 5
+    if (result.transportError != 0) {                                    // 6
+      int connected = 1;
+      IHttpLibrary* library = mgr.FirstLibrary();
+      const bool known = library && library->GetIntOption("network_connect", &connected);
+      if (!(known && connected == 0) && GetTickCount() - created < kYoungMs && result.state != 3)
+        result.transportError = 0;
+    }
+    const std::string url = result.url ? result.url : "";
+    NetErrorInfo info;                                                   // 7
+    info.method = GetMethodFromUrl(url);
+    info.host = result.serverIp;
+    const bool quiet = command == kCmdGetVersion || command == kCmdPoll || command == kCmdDirectTest ||
+                       command == kCmdProxyTest || hostKind == kHostWapi;
+    if (!quiet) {                                                        // 8
+      if (result.httpStatus > 302) {
+        int headerErrno = 0;
+        std::wstring headerMessage;
+        ReadErrorHeaders(eventTask, &headerErrno, &headerMessage);
+        info.errorText = headerErrno != 0 ? L"err_" + std::to_wstring(headerErrno)
+                                          : BuildHttpErrorText(eventTask, result);
+        if (result.state == 3 || result.attempts > 2) {
+          if (IsConfigCommand(command) && result.state == 3 && url.rfind("https", 0) == 0) {
+            engine::WriteSyncLog(0, L"[HttpsTest] no need notify UI for http error of %s", name);
+          } else {
+            sink.PostSyncError(kErrServer, result.httpStatus, std::wstring(), &info);
+          }
+        }
+      } else if (result.transportError != 0) {
+        sink.PostSyncError(kErrNetwork, result.transportError, std::wstring(), &info);
+      }
+    }
+    const std::wstring wideUrl = win::Utf8ToWide(url);
+    if (result.attempts <= 5) {                                          // 9
+      std::wstring header = result.headerText ? win::Utf8ToWide(result.headerText) : std::wstring();
+      if (!header.empty()) header += L"\r\n";
+      engine::WriteSyncLog(0,
+                           L"[Network] slow or error(%d s). retry(%d), NetErr(%d), HttpCode(%d), Recv_bytes(%d), "
+                           L"ip(%s)\r\n%s\r\n%s",
+                           static_cast<int>((GetTickCount() - created) / 1000), result.attempts,
+                           result.transportError, result.httpStatus, static_cast<int>(result.bodyLength),
+                           GetUrlHost(wideUrl), wideUrl, header);
+    }
+    mgr.Registry().MarkFailed(GetUrlHostPort(wideUrl));                 // 10
+    if (!env.useHttps && result.httpStatus >= 401 && result.httpStatus <= 599 && TriggersHttpsTest(command)) {
+      sink.PostEngineMessage(SYNCMSG_HTTPS_TEST, 0, 0);                  // 11
+      engine::WriteSyncLog(0, L"[HttpsTest] Need: HttpCode=%d, ErrCode=%d, cmd=%s", result.httpStatus,
+                           result.transportError, win::Utf8ToWide(info.method));
+      return;
+    }
+  }
+
+  if (result.state != 2 && result.state != 3) {                          // 12
+    if (result.transportError != 0) return;
+    const bool block = command == kCmdDownloadBlock || command == kCmdUploadBlock || command == kCmdUploadFile;
+    if (block && ownerThread == sink.EngineThreadId()) {
+      const uint64_t bytes = command == kCmdDownloadBlock ? result.bodyLength : result.sentBytes;
+      sink.AddProgressSample(bytes, sequence, command, result.progress);
+      sink.PostEngineMessage(SYNCMSG_COMMAND_DONE, 0, 0);
+    }
+    return;
+  }
+  if (ownerThread == sink.EngineThreadId()) {                            // 13
+    if (result.state == 2) sink.PostSyncError(kErrOk, 0, std::wstring(), nullptr);
+    if (command == kCmdPoll) {
+      sink.PostEngineMessage(SYNCMSG_VERSION_REPLY, 0, reinterpret_cast<intptr_t>(this));
+    } else {
+      sink.AddFinishedCommand(this);
+      sink.PostEngineMessage(SYNCMSG_COMMAND_DONE, 0, 0);
+    }
+    return;
+  }
+  PostThreadMessageW(ownerThread, SYNCMSG_COMMAND_DONE, 0, reinterpret_cast<LPARAM>(this));  // 14
+}
+
+}  // namespace skyapi

@@ -1,0 +1,385 @@
+#include "request/cmd_mgr.h"
+
+#include <memory>
+
+#include "engine/aes.h"
+#include "engine/file_system.h"
+#include "engine/sync_log.h"
+#include "foundation/path_util.h"
+#include "request/command_table.h"
+#include "request/reply_records.h"
+#include "win/text.h"
+
+namespace skyapi {
+
+namespace {
+
+constexpr const wchar_t* kLibraryName = L"VexaNetUL.so";
+
+bool TakesFeedback(int command) {
+  switch (command) {
+    case kCmdDownloadInfo:
+    case kCmdUploadAddr:
+    case kCmdGroupDownloadInfo:
+    case kCmdGroupUploadAddr:
+    case kCmdSafeBoxDownloadInfo:
+    case kCmdSafeBoxUploadAddr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool OnSecondBinding(int command, int hostKind) {
+  return hostKind == kHostWapi || hostKind == kHostW || command == kCmdCopyFile || command == kCmdHttpsTest;
+}
+
+int RetryValueFor(int command, int hostKind) {
+  int retry = -1;
+  if (command == kCmdGetVersion || command == kCmdGetNodeListPaged || command == kCmdHttpsTest || hostKind == kHostW)
+    retry = 0;
+  if (hostKind == kHostWapi) retry = 4;
+  if (command == kCmdQueryConfigV4) retry = 2;
+  return retry;
+}
+
+// The cookie as the protocol log shows it: the values of the login and key pairs left out.
+std::wstring LoggedCookie(const engine::CSignRequest& params) {
+  std::wstring text;
+  for (const auto& e : params.Entries()) {
+    if (!e.include) continue;
+    text += e.name;
+    text += L'=';
+    if (e.name != L"q" && e.name != L"t" && e.name != L"token" && e.name != L"safe_key")
+      text += win::AnsiToWide(engine::UrlEncode(e.value));
+    text += L"; ";
+  }
+  return text;
+}
+
+}  // namespace
+
+CmdMgr::CmdMgr(ApiEnvironment& env, IEngineSink& sink) : env_(env), sink_(sink) {}
+
+CmdMgr::~CmdMgr() {
+  ReleasePollCmd();
+  second_.Unload();
+  first_.Unload();
+}
+
+bool CmdMgr::Init() {
+  if (bound_) return true;
+  const std::wstring dir = GetExeDir().GetString();
+  std::wstring path = dir + L"/" + kLibraryName;
+  if (!engine::PathExists(path)) path = dir + L"/../" + kLibraryName;
+  return InitFrom(path);
+}
+
+bool CmdMgr::InitFrom(const std::wstring& libraryPath) {
+  if (bound_) return true;
+  libraryPath_ = libraryPath;
+  first_.Load(libraryPath_);
+  bound_ = second_.Load(libraryPath_);
+  protocolDump_ = !env_.protocolFolder.empty() && engine::IsDirectory(env_.protocolFolder);
+  engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", bound_ ? 1 : 0);
+  return bound_;
+}
+
+void CmdMgr::AttachLibraries(IHttpLibrary* first, IHttpLibrary* second) {
+  first_.Attach(first);
+  second_.Attach(second);
+  bound_ = first != nullptr && second != nullptr;
+  protocolDump_ = !env_.protocolFolder.empty() && engine::IsDirectory(env_.protocolFolder);
+}
+
+void CmdMgr::Uninit() {
+  engine::WriteSyncLog(0, L"uniniting VexaNetUL.dll\r\n");
+  ReleasePollCmd();
+  first_.Unload();
+  second_.Unload();
+  bound_ = false;
+}
+
+void CmdMgr::ReleasePollCmd() {
+  delete pollCmd_;
+  pollCmd_ = nullptr;
+}
+
+void CmdMgr::SetPollCmd(CmdContext* context) {
+  if (pollCmd_ != context) ReleasePollCmd();
+  pollCmd_ = context;
+}
+
+std::string CmdMgr::BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command) {
+  std::wstring text = https ? L"https://" : L"http://";
+  text += host;
+  text += L"/intf.php?";
+  text += query;
+  std::string url = win::WideToAnsi(text);
+  url += registry_.GetAddrTypeSuffix(host, command);
+  return url;
+}
+
+std::wstring CmdMgr::ToServerPath(const std::wstring& path, bool isFolder) {
+  std::wstring text = path;
+  for (wchar_t& c : text)
+    if (c == L'\\') c = L'/';
+  std::wstring out;
+  out.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'/' && i + 1 < text.size() && text[i + 1] == L'/') {
+      out += L'/';
+      ++i;  // one pass: "//" becomes "/"
+      continue;
+    }
+    out += text[i];
+  }
+  if (isFolder && (out.empty() || out.back() != L'/')) out += L'/';
+  return out;
+}
+
+uint32_t CmdMgr::SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                             uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
+                             uint32_t* taskId) {
+  CmdContext* context = StartCommand(command, hostKind, params, address, bodyLength, body, sink_.EngineThreadId(),
+                                     nullptr, alternates, 0);
+  if (!context) return 0;
+  const uint32_t sequence = context->sequence;
+  if (taskId) *taskId = context->taskId;
+  // A command that could not be started never reports back: drop it here.
+  if (!context->task) delete context;
+  return sequence;
+}
+
+CmdContext* CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& params,
+                                 const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
+                                 uint32_t ownerThread, const engine::CSignRequest* secondList,
+                                 const std::wstring& alternates, uint32_t sequence) {
+  auto context = std::make_unique<CmdContext>(this);
+  std::unique_ptr<unsigned char[]> encrypted;
+  bool cannotEncrypt = false;
+  if (env_.transEncrypt != 0 && bodyLength != 0 && body && (command == kCmdUploadBlock || command == kCmdUploadFile)) {
+    const LoginValues login = env_.Login();
+    params.AddParam("encrypt", "2");
+    if (login.transKey.size() >= 32 && login.transIv.size() >= 16) {
+      encrypted.reset(new unsigned char[static_cast<size_t>(bodyLength) + 64]);
+      engine::CAesCipher cipher;
+      int length = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt,
+                               reinterpret_cast<const unsigned char*>(login.transKey.data()),
+                               engine::CAesCipher::kKey256,
+                               reinterpret_cast<const unsigned char*>(login.transIv.data()));
+      if (length == 0) length = cipher.PadEncrypt(body, static_cast<int>(bodyLength), encrypted.get());
+      if (length > 0) {
+        body = encrypted.get();
+        bodyLength = static_cast<uint32_t>(length);
+      } else {
+        cannotEncrypt = true;
+      }
+    } else {
+      // Without the transfer key the block would leave in the clear: it is not sent.
+      cannotEncrypt = true;
+    }
+  }
+  if (secondList) context->secondList = *secondList;
+  context->commandParams = params;
+  context->name = GetCommandMethod(command);
+  context->command = command;
+  context->hostKind = hostKind;
+  context->sequence = sequence != 0 ? sequence : NextSeq();
+  context->payloadSize = bodyLength;
+  context->ownerThread = ownerThread;
+  context->savedParams = params;
+  if (cannotEncrypt) {
+    engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", context->name);
+    return context.release();
+  }
+
+  IHttpLibrary* library = OnSecondBinding(command, hostKind) ? second_.Library() : first_.Library();
+  IHttpTask* task = library ? library->CreateTask() : nullptr;
+  if (!task) return context.release();
+  task->SetCallback(context.get());
+  context->task = task;
+  context->taskId = static_cast<uint32_t>(task->GetTaskId());
+  context->retryLimit = RetryValueFor(command, hostKind);
+  if (command == kCmdHttpsTest) httpsTestSent_ = true;
+  ComposeRequest(task, true, context->retryLimit, command, hostKind, params, context->requestList, address,
+                 bodyLength, body, alternates);
+  return context.release();
+}
+
+bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
+                            engine::CSignRequest& params, engine::CSignRequest& request,
+                            const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
+                            const std::wstring& alternates) {
+  const LoginValues login = env_.Login();
+  const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
+  const bool https = env_.useHttps != 0 || command == kCmdHttpsTest;
+
+  if (TakesFeedback(command)) {                                                      // 1
+    const std::wstring apiName = env_.ApiName();
+    params.AddParamW(L"feedback", apiName.empty() ? L"default" : apiName.c_str());
+  }
+  task->SetHeaderA("User-Agent", (env_.devType + "/" + env_.clientVersion).c_str());  // 2
+  if (env_.httpKeepAlive == 0) task->SetHeaderA("Connection", "close");             // 3
+  if (env_.httpGzip == 0) task->SetOption("ungzip", "0");                            // 4
+  task->SetOptionInt("timeout", 20);                                                 // 5
+  task->SetOptionInt("retry", retry);
+  task->SetOptionInt("retry_delay", 15000);
+  task->SetOptionInt("retry_delay_next", 20);
+  task->SetOptionInt("redirect_mode", 1);
+
+  std::wstring host;                                                                 // 6
+  std::vector<std::wstring> alts;
+  auto fromGroup = [&](const HostGroup* group) {
+    if (!group || group->http.empty()) return;
+    host = group->http;
+    if (env_.dnsCross != 0) {
+      alts = {group->addr1[0], group->addr2[0]};
+    } else if (group->addr1[2] == L"d") {
+      alts = {group->http, group->addr2[0]};
+    } else {
+      alts = {group->addr1[0], group->http};
+    }
+    for (const std::wstring& b : SplitAddressList(group->backup)) alts.push_back(b);
+  };
+  switch (hostKind) {
+    case kHostGiven:
+      host = address;
+      alts = SplitAddressList(alternates);
+      break;
+    case kHostLogin: host = env_.loginHost; break;
+    case kHostVersion: host = config ? config->q.http : std::wstring(); break;
+    case kHostQdns: host = env_.qdnsHost; break;
+    case kHostWapi: fromGroup(config ? &config->wapi : nullptr); break;
+    case kHostW: host = env_.wHost; break;
+    default: fromGroup(config ? &config->api : nullptr); break;
+  }
+
+  request.AddParamW(L"method", GetCommandMethod(command));                           // 7
+  request.AddParam("qid", login.qid.c_str());
+  request.AddParam("devtype", env_.devType.c_str());
+  request.AddParam("v", env_.clientVersion.c_str());
+  request.AddParam("devid", env_.devId.c_str());
+  request.AddParamW(L"devname", env_.devName.c_str());
+  request.AddParamW(L"rtick", MakeRequestTick(usage_).c_str());
+  const std::wstring sign = request.Sign();
+  request.AddParamW(L"sign", sign.c_str());
+  request.AddParam("ofmt", "xml");
+  request.AddParamW(L"pid", env_.productId.c_str());
+  if (command == kCmdSafeBoxVideoUrl) request.AddParamUInt("safebox", 1);
+  const std::wstring openAppId = params.GetParam(L"open_app_id");
+  if (!openAppId.empty()) request.AddParamW(L"open_app_id", openAppId.c_str());
+  if (!env_.clientIp.empty()) request.AddParamW(L"client_ip", env_.clientIp.c_str());
+
+  const std::wstring query = request.ToQueryString();                                // 8
+  std::string url = BuildApiUrl(host, query, https, command);                        // 9
+
+  if (hostHeaders) {                                                                 // 10
+    task->SetHeader(L"Host", host.c_str());
+    task->SetHeader(L"X-DRAVIK-HOST", host.c_str());
+    // Falling back from https to plain http would carry the token in the clear: once
+    // https works only https alternates are used.
+    const bool otherSchemeAllowed = !https;
+    if (retry != 0 && !alts.empty()) {
+      registry_.MoveRecentFailuresLast(alts);
+      if (!alts.front().empty()) url = BuildApiUrl(alts.front(), query, https, command);
+      if (command != kCmdDownloadBlock) {
+        std::vector<std::wstring> further;
+        for (size_t i = 1; i < alts.size() && !alts[i].empty(); ++i) further.push_back(alts[i]);
+        for (const std::wstring& a : further) task->SetOption("retry_url", BuildApiUrl(a, query, https, command).c_str());
+        if (otherSchemeAllowed)
+          for (const std::wstring& a : further)
+            task->SetOption("retry_url", BuildApiUrl(a, query, !https, command).c_str());
+      }
+      if (!alts.front().empty() && otherSchemeAllowed)
+        task->SetOption("retry_url", BuildApiUrl(alts.front(), query, !https, command).c_str());
+      task->SetOptionInt("retry_url_count", 0);
+    }
+    if (hostKind == kHostLogin) {
+      auto fallback = [&](size_t i) {
+        return i < env_.loginFallback.size() ? env_.loginFallback[i] : std::wstring();
+      };
+      const std::pair<std::wstring, bool> order[] = {
+          {fallback(0), https}, {host, !https},        {fallback(0), !https}, {fallback(1), https},
+          {fallback(1), !https}, {fallback(2), https}, {fallback(2), !https},
+      };
+      for (const auto& [address, scheme] : order) {
+        if (address.empty()) continue;
+        if (scheme != https && !otherSchemeAllowed) continue;
+        task->SetOption("retry_url", BuildApiUrl(address, query, scheme, command).c_str());
+      }
+    }
+  }
+
+  if (hostKind != kHostLogin && hostKind != kHostQdns) params.AddParam("token", login.token.c_str());  // 11
+  const std::wstring cookie = params.ToCookieString();                                             // 12
+  task->SetHeader(L"Cookie", cookie.c_str());
+  engine::WriteSyncLog(engine::kLogRequest, L"[PROTOCOL] request\r\n%s/intf.php?%s\r\nCookie: %s\r\n", host,  // 13
+                       query, LoggedCookie(params));
+
+  int mode = 0;                                                                                    // 14
+  if (body && bodyLength != 0) {
+    const std::string field(reinterpret_cast<const char*>(body), bodyLength);
+    if (command == kCmdShareCreate) {
+      task->AddFormFieldA("name", field.c_str());
+      mode = 1;
+    } else if (command == kCmdShareSendLink) {
+      task->AddFormFieldA("sendlist", field.c_str());
+      mode = 1;
+    } else if (command == kCmdSafeBoxDownloadInfo) {
+      task->AddFormFieldA("nids", field.c_str());
+      mode = 1;
+    } else {
+      task->AddFileData("file", body, bodyLength, "file.dat", "");
+      mode = 2;
+    }
+  }
+  task->StartA(mode, url.c_str());                                                                 // 15
+  return true;
+}
+
+bool CmdMgr::ResendCommand(CmdContext* context) {
+  if (!context || context->result.noResend != 0) return false;
+  engine::CSignRequest params = context->commandParams;
+  CmdContext* again = StartCommand(context->command, context->hostKind, params, std::wstring(), 0, nullptr,
+                                   context->ownerThread, nullptr, std::wstring(), context->sequence);
+  if (again && !again->task) delete again;
+  return true;
+}
+
+void CmdMgr::CheckReply(CmdContext* context) {
+  const HttpTaskResult& r = context->result;
+  if (r.state == 2 && r.bodyLength != 0) {
+    if (context->command == kCmdPoll || context->command == kCmdDownloadBlock) {
+      context->errorType = kErrOk;
+      return;
+    }
+    if (engine::IsLogCategoryOn(engine::kLogResponse) && context->command != kCmdLogin &&
+        context->command != kCmdLevelLogin && r.body) {
+      std::wstring text = win::Utf8ToWide(std::string_view(r.body, r.bodyLength));
+      std::wstring spread;
+      for (size_t i = 0; i < text.size(); ++i) {
+        spread += text[i];
+        if (text[i] == L'>' && i + 1 < text.size() && text[i + 1] == L'<') spread += L"\r\n";
+      }
+      engine::WriteSyncLog(engine::kLogResponse, L"[PROTOCOL] response\r\n%s\r\n", spread);
+    }
+    ParseReply(context);
+    return;
+  }
+  if (r.httpStatus > 302) {
+    context->errorType = r.state == 3 ? kErrServerProtocol : kErrServer;
+    context->errorCode = r.httpStatus;
+    if (r.httpStatus == 514) {
+      context->errorType = kErrLogic;
+      ReadErrorHeaders(context->task, &context->errorCode, &context->errorMessage);
+    }
+    engine::WriteSyncLog(0, L"[Network] HTTP(%d), %s %s\r\n", r.httpStatus, context->Describe(),
+                         context->GetResultText());
+    return;
+  }
+  context->errorType = kErrNetwork;
+  context->errorCode = r.transportError;
+}
+
+}  // namespace skyapi

@@ -1,0 +1,101 @@
+// The request engine: binds the maker's HTTP library, hands out sequence numbers, composes
+// and sends every API command with its signed common parameters, cookie, headers and
+// alternate addresses, sorts finished exchanges and parses their XML replies.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/sign_request.h"
+#include "request/address_registry.h"
+#include "request/api_env.h"
+#include "request/cmd_context.h"
+#include "request/http_binding.h"
+#include "request/usage_counters.h"
+
+namespace skyapi {
+
+// Which server a command goes to.
+enum HostKind : int {
+  kHostGiven = -1,
+  kHostApi = 0,
+  kHostLogin = 1,
+  kHostVersion = 2,
+  kHostQdns = 3,
+  kHostWapi = 5,
+  kHostW = 6,
+};
+
+// The change-notification poll reply.
+enum PollReplyKind : int { kPollVersion = 0, kPollTimeout = 1, kPollRefused = 2, kPollUnknownType = 3, kPollFailed = 4 };
+
+class CmdMgr {
+ public:
+  CmdMgr(ApiEnvironment& env, IEngineSink& sink);
+  virtual ~CmdMgr();
+  CmdMgr(const CmdMgr&) = delete;
+  CmdMgr& operator=(const CmdMgr&) = delete;
+
+  // Binds the library "VexaNetUL.so" beside the program (or one folder up) twice.
+  bool Init();
+  bool InitFrom(const std::wstring& libraryPath);
+  // Uses library objects that no module owns (tests and embedders).
+  void AttachLibraries(IHttpLibrary* first, IHttpLibrary* second);
+  void Uninit();
+  bool Bound() const { return bound_; }
+  const std::wstring& LibraryPath() const { return libraryPath_; }
+  IHttpLibrary* FirstLibrary() const { return first_.Library(); }
+  IHttpLibrary* SecondLibrary() const { return second_.Library(); }
+
+  uint32_t NextSeq() { return ++sequence_; }
+  void ReleasePollCmd();
+  // The held change poll (set by the poll request).
+  void SetPollCmd(CmdContext* context);
+  CmdContext* PollCmd() const { return pollCmd_; }
+
+  std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command);
+  static std::wstring ToServerPath(const std::wstring& path, bool isFolder);
+
+  // Sends a command owned by the engine thread; its sequence number (0 when nothing was
+  // made). A command whose task cannot be created is dropped here.
+  uint32_t SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                       uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
+                       uint32_t* taskId = nullptr);
+  // A new context; its task is null when the command could not be started.
+  CmdContext* StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                           uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
+                           const engine::CSignRequest* secondList, const std::wstring& alternates, uint32_t sequence);
+  bool ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
+                      engine::CSignRequest& params, engine::CSignRequest& request, const std::wstring& address,
+                      uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates);
+  // Sends the command once more from its saved parameters; false when its task said not to.
+  bool ResendCommand(CmdContext* context);
+  // Sorts a finished command and parses its reply.
+  void CheckReply(CmdContext* context);
+  void ParseReply(CmdContext* context);
+  PollReplyKind ClassifyPollReply(CmdContext* context);
+
+  ApiEnvironment& Env() { return env_; }
+  IEngineSink& Sink() { return sink_; }
+  AddressRegistry& Registry() { return registry_; }
+  UsageCounterSet& UsageCounters() { return usage_; }
+  bool HttpsTestSent() const { return httpsTestSent_; }
+  void SetProtocolDump(bool on) { protocolDump_ = on; }
+
+ private:
+  ApiEnvironment& env_;
+  IEngineSink& sink_;
+  std::wstring libraryPath_;
+  CVexaNetULLoader first_;
+  CVexaNetULLoader second_;
+  bool bound_ = false;
+  std::atomic<uint32_t> sequence_{0};
+  std::atomic<bool> httpsTestSent_{false};
+  UsageCounterSet usage_;
+  AddressRegistry registry_;
+  bool protocolDump_ = false;
+  CmdContext* pollCmd_ = nullptr;
+};
+
+}  // namespace skyapi

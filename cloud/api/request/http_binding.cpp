@@ -1,0 +1,44 @@
+#include "request/http_binding.h"
+
+#include "public/public_dll.h"
+#include "win/module.h"
+
+namespace skyapi {
+
+CVexaNetULLoader::~CVexaNetULLoader() { Unload(); }
+
+bool CVexaNetULLoader::Load(const std::wstring& path) {
+  if (!module_ && !library_) {
+    module_ = pub::LoadVerifiedLibrary(path.c_str());
+    if (module_) {
+      init_ = reinterpret_cast<HttpInitFn>(GetProcAddress(module_, "HttpInit"));
+      uninit_ = reinterpret_cast<HttpUninitFn>(GetProcAddress(module_, "HttpUninit"));
+      uncompress_ = reinterpret_cast<ZlibFn>(GetProcAddress(module_, "zlib_uncompress"));
+      compress_ = reinterpret_cast<ZlibFn>(GetProcAddress(module_, "zlib_compress"));
+      compressBound_ = reinterpret_cast<ZlibBoundFn>(GetProcAddress(module_, "zlib_compressBound"));
+      if (init_) library_ = init_();
+    }
+  }
+  return uninit_ && init_ && library_;
+}
+
+void CVexaNetULLoader::Attach(IHttpLibrary* library) {
+  Unload();
+  library_ = library;
+}
+
+void CVexaNetULLoader::Unload() {
+  if (uninit_ && library_) uninit_(library_);
+  library_ = nullptr;
+  if (module_) {
+    init_ = nullptr;
+    uninit_ = nullptr;
+    uncompress_ = nullptr;
+    compress_ = nullptr;
+    compressBound_ = nullptr;
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+}
+
+}  // namespace skyapi

@@ -1,0 +1,41 @@
+// One binding of the maker's HTTP library: the module loaded after the signature check,
+// its entry points and the library object of HttpInit.
+#pragma once
+#include <string>
+
+#include "netul/netul.h"
+#include "win/types.h"
+
+namespace skyapi {
+
+class CVexaNetULLoader {
+ public:
+  using HttpInitFn = IHttpLibrary* (*)();
+  using HttpUninitFn = void (*)(IHttpLibrary*);
+  using ZlibFn = int (*)(unsigned char*, unsigned long*, const unsigned char*, unsigned long);
+  using ZlibBoundFn = unsigned long (*)(unsigned long);
+
+  CVexaNetULLoader() = default;
+  ~CVexaNetULLoader();
+  CVexaNetULLoader(const CVexaNetULLoader&) = delete;
+  CVexaNetULLoader& operator=(const CVexaNetULLoader&) = delete;
+
+  // Loads the module once (only when the signature check accepts it) and calls HttpInit;
+  // true when the entry points and the library object are there.
+  bool Load(const std::wstring& path);
+  void Unload();
+  // A library object not owned by a module (tests); Unload forgets it.
+  void Attach(IHttpLibrary* library);
+  IHttpLibrary* Library() const { return library_; }
+
+ private:
+  HMODULE module_ = nullptr;
+  HttpInitFn init_ = nullptr;
+  HttpUninitFn uninit_ = nullptr;
+  IHttpLibrary* library_ = nullptr;
+  ZlibFn uncompress_ = nullptr;
+  ZlibFn compress_ = nullptr;
+  ZlibBoundFn compressBound_ = nullptr;
+};
+
+}  // namespace skyapi

@@ -1,0 +1,257 @@
+#include <algorithm>
+#include <cwctype>
+
+#include "engine/file_system.h"
+#include "engine/sync_log.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "request/reply_records.h"
+#include "request/reply_xml.h"
+#include "win/text.h"
+
+namespace skyapi {
+
+namespace {
+
+constexpr const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+
+std::wstring BodyPrefix(const HttpTaskResult& r, bool secret) {
+  if (secret || !r.body) return std::wstring();
+  return win::Utf8ToWide(std::string_view(r.body, std::min<size_t>(r.bodyLength, 4096)));
+}
+
+bool IsLogin(int command) { return command == kCmdLogin || command == kCmdLevelLogin; }
+
+std::wstring NormaliseHost(std::wstring host) {
+  for (wchar_t& c : host)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+  for (const wchar_t* prefix : {L"https://", L"http://"}) {
+    size_t at;
+    while ((at = host.find(prefix)) != std::wstring::npos) host.erase(at, std::wcslen(prefix));
+  }
+  const size_t first = host.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return std::wstring();
+  const size_t last = host.find_last_not_of(L" \t\r\n");
+  return host.substr(first, last - first + 1);
+}
+
+void SplitTriple(const std::wstring& text, std::wstring (&parts)[3]) {
+  std::vector<std::wstring> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(L',', start);
+    pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  for (auto& p : parts) p.clear();
+  if (pieces.size() >= 3)
+    for (int i = 0; i < 3; ++i) parts[i] = pieces[static_cast<size_t>(i)];
+}
+
+void ReadAddressGroup(const XmlNode* element, HostGroup& group, const std::wstring& testAddr, bool urls,
+                      int command, AddressRegistry& registry) {
+  group.http = GetAttrStrW(element, "http", L"");
+  group.backup = GetAttrStrW(element, "backup", L"");
+  SplitTriple(GetAttrStrW(element, "addr_1", L""), group.addr1);
+  SplitTriple(GetAttrStrW(element, "addr_2", L""), group.addr2);
+  if (urls) {
+    if (!group.addr1[0].empty()) group.url1 = L"http://" + group.addr1[0] + testAddr;
+    if (!group.addr2[0].empty()) group.url2 = L"http://" + group.addr2[0] + testAddr;
+  }
+  registry.AddBackupAddresses(group.backup, command);
+  registry.AddTypedAddresses(group.addr1[0], group.addr1[1], group.addr1[2], command);
+  registry.AddTypedAddresses(group.addr2[0], group.addr2[1], group.addr2[2], command);
+}
+
+std::unique_ptr<ConfigReply> ParseConfig(const XmlNode* response, int command, AddressRegistry& registry) {
+  auto config = std::make_unique<ConfigReply>();
+  const std::wstring testAddr = GetAttrStrW(response, "test_addr", L"");
+  config->cip = GetAttrStrW(response, "cip", L"");
+  config->limit = 170;
+  config->diff = 10;
+  config->exptime = 86400;
+  config->dtimeout = 300000;
+  config->ptimeout = 1800000;
+  if (const XmlNode* cfg = FirstChild(response, "cfg")) {
+    const uint32_t limit = static_cast<uint32_t>(GetAttrInt(cfg, "limit", 0));
+    const uint32_t diff = static_cast<uint32_t>(GetAttrInt(cfg, "diff", 0));
+    const uint32_t exptime = static_cast<uint32_t>(GetAttrInt(cfg, "exptime", 0));
+    const uint32_t dtimeout = static_cast<uint32_t>(GetAttrInt(cfg, "dtimeout", 0));
+    const uint32_t ptimeout = static_cast<uint32_t>(GetAttrInt(cfg, "ptimeout", 0));
+    config->limit = (limit < 10 || limit > 10240) ? 170 : static_cast<int32_t>(limit);
+    config->diff = (diff < 1 || diff > 10240) ? 10 : static_cast<int32_t>(diff);
+    config->exptime = exptime < 3600 ? 604800 : static_cast<int32_t>(exptime);
+    config->dtimeout = dtimeout < 60000 ? 300000 : static_cast<int32_t>(dtimeout);
+    config->ptimeout = ptimeout < 60000 ? 1800000 : static_cast<int32_t>(ptimeout);
+  }
+  if (const XmlNode* api = FirstChild(response, "api")) ReadAddressGroup(api, config->api, testAddr, true, command, registry);
+  if (const XmlNode* wapi = FirstChild(response, "wapi"))
+    ReadAddressGroup(wapi, config->wapi, testAddr, false, command, registry);
+  if (const XmlNode* q = FirstChild(response, "q")) config->q.http = GetAttrStrW(q, "http", L"");
+  if (const XmlNode* p = FirstChild(response, "p")) config->p.http = GetAttrStrW(p, "http", L"");
+  for (HostGroup* group : {&config->api, &config->wapi, &config->q, &config->p}) group->http = NormaliseHost(group->http);
+  return config;
+}
+
+}  // namespace
+
+void CmdMgr::ParseReply(CmdContext* context) {
+  const HttpTaskResult& r = context->result;
+  const bool secret = IsLogin(context->command);
+  if (!r.body || r.bodyLength == 0) {                                                        // 1
+    engine::WriteSyncLog(0, L"[XMLParse]: ERROR %s, pHttpData:%p, HttpDataLen:%u\r\n", context->Describe(),
+                         static_cast<const void*>(r.body), r.bodyLength);
+    context->errorType = kErrServerProtocol;
+    context->errorCode = kCodeNoValidReply;
+    return;
+  }
+  XmlReplyDocument document;                                                                 // 2, 3
+  if (!document.Parse(r.body, r.bodyLength)) {
+    const std::wstring prefix = BodyPrefix(r, secret);
+    engine::WriteSyncLog(0, L"[XMLParse] %s, XML Corrupt\r\n%s\r\n", context->Describe(), prefix);
+    const bool declared = r.bodyLength >= 5 && std::string_view(r.body, 5) == "<?xml";
+    context->errorType = kErrServerProtocol;
+    context->errorCode = declared ? kCodeCorruptXml : kCodeNoValidReply;
+    return;
+  }
+  if (protocolDump_ && !secret) {                                                            // 4
+    const std::wstring path = env_.protocolFolder + L"/" + context->name + L".txt";
+    HANDLE file = engine::CreateFileLongPath(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(file, r.body, r.bodyLength, &written, nullptr);
+      CloseHandle(file);
+    }
+  }
+  XmlNode* response = document.Response();                                                  // 5
+  if (!response) {
+    engine::WriteSyncLog(0, L"[XMLParse] %s, not find response. ip:%s, url:%s, data is\r\n%s\r\n",
+                         context->Describe(), win::Utf8ToWide(r.serverIp),
+                         win::Utf8ToWide(r.url ? r.url : ""), BodyPrefix(r, secret));
+    context->errorType = kErrServerProtocol;
+    context->errorCode = kCodeNoValidReply;
+    return;
+  }
+  if (context->command == kCmdDirectTest || context->command == kCmdProxyTest) {            // 6
+    context->errorType = kErrOk;
+    return;
+  }
+  context->errorCode = GetAttrInt(response, "errno", 0);                                    // 7
+  if (context->errorCode != 0) {
+    context->errorType = kErrLogic;
+    context->errorMessage = GetAttrStrW(response, "errmsg", L"");
+    engine::WriteSyncLog(0, L"[XMLParse] %s %s\r\n", context->Describe(), context->GetResultText());
+    return;
+  }
+  context->errorType = kErrOk;
+
+  switch (context->command) {                                                               // 8
+    case kCmdLogin: {
+      LoginValues login = env_.Login();
+      login.qid = GetAttrStrA(response, "qid", "");
+      login.token = GetAttrStrA(response, "token", "");
+      login.transKey = GetAttrStrA(response, "key", "");
+      login.transIv = GetAttrStrA(response, "iv", "");
+      env_.SetLogin(login);
+      if (login.transKey.empty() || login.transIv.empty()) {
+        engine::WriteSyncLog(0, L"[error] bad iv or key");
+        context->errorType = kErrLoginRefused;
+        context->errorCode = kCodeNoValidReply;
+      } else if (win::AnsiToWide(login.qid) != env_.userName) {
+        engine::WriteSyncLog(0, L"[Need ReLogin] qid=%s, UserName=%s", win::AnsiToWide(login.qid), env_.userName);
+        context->errorType = kErrLoginRefused;
+        context->errorCode = kCodeNoValidReply;
+      }
+      break;
+    }
+    case kCmdLogout:
+      env_.ClearLogin();
+      break;
+    case kCmdUserDetail:
+    case kCmdUserSpace: {
+      auto detail = std::make_unique<UserDetailReply>();
+      detail->level = GetAttrInt(response, "level", 0);
+      detail->last_login_time = GetAttrInt(response, "last_login_time", 0);
+      detail->last_login_ip = GetAttrStrW(response, "last_login_ip", L"");
+      detail->login_count = GetAttrInt(response, "login_count", 0);
+      detail->max_file_size = GetAttrInt64(response, "max_file_size", 0);
+      detail->used_size = GetAttrInt64(response, "used_size", 0);
+      detail->total_size = GetAttrInt64(response, "total_size", 0);
+      detail->count_node = GetAttrInt(response, "count_node", 0);
+      detail->ver = GetAttrInt(response, "ver", 0);
+      detail->is_certified_user = GetAttrInt(response, "is_certified_user", 0);
+      context->reply = std::move(detail);
+      break;
+    }
+    case kCmdGetVersion: {
+      auto version = std::make_unique<VersionReply>();
+      version->ver = GetAttrInt(response, "ver", 0);
+      if (context->task) {
+        char date[1024] = {};
+        int length = 1023;
+        if (context->task->GetHeaderA("Date", date, &length)) {
+          date[std::clamp(length, 0, 1023)] = 0;
+          version->server_time = HttpDateToUnixTime(date);
+        }
+      }
+      context->reply = std::move(version);
+      break;
+    }
+    case kCmdGetConfigV4:
+    case kCmdQueryConfigV4:
+      context->reply = ParseConfig(response, context->command, registry_);
+      break;
+    default:
+      break;  // envelope only
+  }
+}
+
+PollReplyKind CmdMgr::ClassifyPollReply(CmdContext* context) {
+  if (!context || context != pollCmd_) {
+    engine::WriteSyncLog(0, L"comet orphan ignore.");
+    return kPollFailed;
+  }
+  const HttpTaskResult& r = context->result;
+  if (r.httpStatus != 200) {
+    if (r.state == 3 && r.httpStatus == 0 && (!r.body || r.bodyLength == 0) && r.wireBytes == 0) return kPollTimeout;
+    return kPollFailed;
+  }
+  if (!r.body || r.bodyLength == 0) return kPollFailed;
+  std::string text;
+  try {
+    text.reserve(sizeof kXmlDeclaration - 1 + r.bodyLength);
+  } catch (const std::bad_alloc&) {
+    return kPollFailed;
+  }
+  text.append(kXmlDeclaration);
+  text.append(r.body, r.bodyLength);
+  XmlReplyDocument document;
+  if (!document.Parse(text.data(), text.size())) return kPollFailed;
+  XmlNode* response = document.Response();
+  if (!response) return kPollFailed;
+  context->errorCode = GetAttrInt(response, "errno", 0);
+  if (context->errorCode != 0) {
+    context->errorMessage = GetAttrStrW(response, "errmsg", L"");
+    return kPollFailed;
+  }
+  const std::wstring type = GetAttrStrW(response, "type", L"");
+  if (type == L"version") {
+    char date[1024] = {};
+    int length = 1023;
+    if (context->task && context->task->GetHeaderA("Date", date, &length)) {
+      date[std::clamp(length, 0, 1023)] = 0;
+      context->serverTime = HttpDateToUnixTime(date);
+    }
+    return kPollVersion;
+  }
+  if (type == L"timeout") return kPollTimeout;
+  if (type == L"refuse") {
+    engine::WriteSyncLog(0, L"Server refuse!");
+    return kPollRefused;
+  }
+  engine::WriteSyncLog(0, L"Unknow Type : %s ", type);
+  return kPollUnknownType;
+}
+
+}  // namespace skyapi
