@@ -66,6 +66,11 @@ QCursor QtCursor(HCURSOR cursor) {
   return QCursor(QPixmap::fromImage(i->image), i->hotspot.x(), i->hotspot.y());
 }
 
+QImage IconImage(HICON icon) {
+  Icon* i = AsIcon(icon);
+  return i != nullptr ? i->image : QImage();
+}
+
 }  // namespace win::wnd
 
 using namespace win::wnd;

@@ -1,5 +1,7 @@
 // Tray icons over QSystemTrayIcon; without a system tray (headless) the icon's state is
 // kept and clicks can still be delivered.
+#include <QIcon>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cwchar>
 
@@ -78,7 +80,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
           t.qt->show();
         }
         t.qt->setToolTip(QString::fromStdWString(tip));
-        if (icon != nullptr) t.qt->setIcon(QIcon(win::wnd::QtCursor(icon).pixmap()));
+        if (icon != nullptr) t.qt->setIcon(QIcon(QPixmap::fromImage(win::wnd::IconImage(icon))));
         if (info) t.qt->showMessage(QString::fromStdWString(infoTitle), QString::fromStdWString(infoText));
       });
       return TRUE;

@@ -123,6 +123,7 @@ void RegisterSystemClasses();
 // Cursors (misc.cpp).
 HCURSOR ArrowCursor();
 QCursor QtCursor(HCURSOR cursor);
+QImage IconImage(HICON icon);  // null for a system cursor shape
 
 // Timers and mouse tracking of the calling thread (message.cpp).
 void DropWindowTimers(HWND hwnd);
