@@ -1,0 +1,88 @@
+// Receiving bills and stock: the four bill types, the stock match key, the cost rules,
+// and the three operations that move stock and payables (completion, void, line delete).
+//
+// Each operation runs in one transaction. Stock quantities are changed relative to the
+// stored value inside the statement itself ("rksl = rksl + d") and the averaged cost is
+// computed from the stored row in the same statement, so receipts of the same part made
+// on several workstations add up. On SQLite the transaction takes the write lock first,
+// so that two completions run one after the other instead of failing half-way.
+//
+// A line records in rksl_old how much of it is already in stock: completing a completed
+// bill again moves only the differences, and a void or line delete takes back exactly
+// what was applied.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "vcl/data.h"
+
+namespace dealer::rk {
+
+enum class BillType { Receipt, Order, TransferIn, Return };
+// By bill prefix: "DH" order, "RD" transfer in, "RT" return, anything else a receipt.
+BillType BillTypeOf(const QString& prefix);
+bool MovesStock(BillType type);  // every type but the purchase order
+// The bill's name as printed: "入库单", "入库订货单", "入库调拨单", "入库退货单".
+QString BillTypeName(BillType type);
+
+enum class CostRule {
+  Average,     // "JJRK" weighted average
+  FirstCost,   // "GBJJ" the first cost stays
+  LatestCost,  // "HRWZ" the latest receipt's cost wins
+  PerCost,     // "FJJRK" (and anything else) one stock row per cost
+};
+CostRule CostRuleOf(const QString& setting);
+
+// The key columns named in the stored match condition ("a.pjbm=b.pjbm and ... 1=1"),
+// in the order pjbm, pjmc, cx, cd, ck. An empty setting names all five.
+QStringList MatchKeyColumns(const QString& setting);
+
+struct StockRules {
+  QStringList key = {"pjbm", "pjmc", "cx", "cd", "ck"};
+  CostRule cost = CostRule::PerCost;
+  // From the loaded parameters (cs_rkppbz, cs_rkbz).
+  static StockRules FromParams();
+};
+
+// Who does it and when: user name, "yyyy-MM-dd hh:mm:ss", and the period of numbers.
+struct Actor {
+  QString user;
+  QString now;
+  QString period;
+  static Actor Current();  // CurUserName, now, BillPeriod
+};
+
+// The head values the form holds when the bill is completed.
+struct HeadValues {
+  QString rkrq, gys, lxdh, jsfs, fpzl, ywy, fhfs, dbfs, bz;
+  double C_pjje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yh = 0, C_sfje = 0;
+};
+
+struct CompletionResult {
+  int stockRowsRaised = 0;   // matched stock rows updated
+  int stockRowsMade = 0;     // new stock rows
+  QString settlementCode;    // payable settlement number, empty when nothing was paid
+  bool supplierAdded = false;
+};
+
+// Completes the bill `code`: applies it to Stock (not on an order), writes the head
+// (state "2", amounts, owed = payable - paid) and lines (state "2", rksl_old := rksl),
+// the payable rows when something is paid now (not on an order), and adds the supplier
+// to the supplier file when it is not there. All or nothing.
+CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type,
+                              const StockRules& rules, const HeadValues& head, const Actor& actor);
+
+// Voids the bill: takes back the applied quantities (not on an order), deletes head,
+// lines, the bill's own settlement rows and detail rows, and takes the bill out of a
+// settlement that also covered other bills. All or nothing.
+void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules);
+
+// Deletes one line, taking back what it had applied to stock first. All or nothing.
+void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules);
+
+// Test hook: runs after a completion has looked up its stock rows and before it writes
+// them.
+void SetApplyHook(std::function<void()> hook);
+
+}  // namespace dealer::rk

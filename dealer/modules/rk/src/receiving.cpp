@@ -1,0 +1,384 @@
+#include "dealer/rk/receiving.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QVariant>
+#include <vector>
+
+#include "dealer/cwgl/settlement.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/session.h"
+#include "vcl/dialect.h"
+
+namespace dealer::rk {
+
+namespace {
+
+std::function<void()> g_applyHook;
+
+const QStringList kAllKeys = {"pjbm", "pjmc", "cx", "cd", "ck"};
+const QStringList kPriceLevels = {"ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
+const QStringList kCarriedTexts = {"pjfl", "tycx", "ycbm", "hhm"};
+
+// One receiving line as the stock rules see it.
+struct Line {
+  qlonglong id = 0;
+  QString state;
+  QMap<QString, QString> text;  // key columns and carried texts
+  double rksl = 0, rksl_old = 0, jhdj = 0;
+  QMap<QString, double> prices;
+  int isbmp = 2;
+};
+
+// Lines that move one stock row together: equal key columns and, under the per-cost
+// rule, equal cost (a line at another cost goes to another stock row).
+struct Group {
+  std::vector<const Line*> lines;
+  qlonglong stockId = 0;
+  const Line& Last() const { return *lines.back(); }
+};
+
+std::vector<Line> ReadLines(vcl::Connection& conn, const QString& where, const vcl::Params& p) {
+  vcl::Query q(conn);
+  q.SetSQL("select id, car_bs, rksl, rksl_old, jhdj, isbmp, " + kAllKeys.join(", ") + ", " +
+           kCarriedTexts.join(", ") + ", " + kPriceLevels.join(", ") + " from StorageList where " + where +
+           " order by id asc");
+  q.Bind(p);
+  q.Open();
+  std::vector<Line> out;
+  out.reserve(q.RecordCount());
+  for (q.First(); !q.Eof(); q.Next()) {
+    Line l;
+    l.id = q.FieldByName("id").AsLargeInt();
+    l.state = q.FieldByName("car_bs").AsString();
+    l.rksl = q.FieldByName("rksl").AsFloat();
+    l.rksl_old = q.FieldByName("rksl_old").AsFloat();
+    l.jhdj = q.FieldByName("jhdj").AsFloat();
+    l.isbmp = q.FieldByName("isbmp").AsInteger();
+    for (const QString& c : kAllKeys + kCarriedTexts) l.text[c] = q.FieldByName(c).AsString();
+    for (const QString& c : kPriceLevels) l.prices[c] = q.FieldByName(c).AsFloat();
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+std::vector<Group> GroupLines(const std::vector<Line>& lines, const StockRules& rules) {
+  std::vector<Group> groups;
+  QMap<QString, int> index;
+  for (const Line& l : lines) {
+    QStringList parts;
+    for (const QString& c : rules.key) parts << l.text[c];
+    if (rules.cost == CostRule::PerCost) parts << QString::number(l.jhdj, 'g', 17);
+    const QString k = parts.join(QChar(0x1f));
+    auto it = index.find(k);
+    if (it == index.end()) {
+      index.insert(k, int(groups.size()));
+      groups.push_back(Group{{&l}, 0});
+    } else {
+      groups[*it].lines.push_back(&l);
+    }
+  }
+  return groups;
+}
+
+// Condition on the key columns of `rules` (and the cost under the per-cost rule), the
+// values bound as ":k_<column>" / ":k_cost"; `alias` qualifies the columns.
+QString KeyCondition(const StockRules& rules, const QString& alias, bool withCost) {
+  QStringList terms;
+  for (const QString& c : rules.key) terms << alias + c + " = :k_" + c;
+  if (withCost && rules.cost == CostRule::PerCost) terms << alias + "jhdj = :k_cost";
+  return terms.join(" and ");
+}
+
+void BindKey(vcl::Params& p, const StockRules& rules, const Line& l) {
+  for (const QString& c : rules.key) p.Set("k_" + c, l.text[c]);
+  if (rules.cost == CostRule::PerCost) p.Set("k_cost", l.jhdj);
+}
+
+// The stock row a group moves: the first row (lowest id) with the group's key. One row
+// per group, so that a part kept in several matching rows is not counted twice.
+qlonglong FindStockRow(vcl::Connection& conn, const StockRules& rules, const Line& l) {
+  vcl::Params p;
+  BindKey(p, rules, l);
+  const QVariant id = conn.Scalar(
+      vcl::Dialect(conn.engine()).Limit("select id from Stock where " + KeyCondition(rules, "", true) + " order by id", 1),
+      p);
+  return id.isValid() ? id.toLongLong() : 0;
+}
+
+// New cost of the averaged rule from the stored row and the absolute moved value and
+// quantity; `sign` "+" applies, "-" takes back. A divisor of 0 counts as 1 and a cost of 0
+// keeps the stored one.
+QString AverageCost(const QString& sign) {
+  const QString num = "(abs(rksl * jhdj) " + sign + " :av)";
+  const QString den = "(case when abs(rksl) " + sign + " :aq = 0 then 1 else abs(rksl) " + sign + " :aq end)";
+  return "case when " + num + " / " + den + " = 0 then jhdj else " + num + " / " + den + " end";
+}
+
+// The cost of the newest other line with the same key columns, the stored cost when
+// there is none. `exclude` is the condition that leaves out the lines being taken back.
+QString NewestOtherCost(const StockRules& rules, const QString& exclude) {
+  QStringList terms;
+  for (const QString& c : rules.key) terms << "l." + c + " = :k_" + c;
+  return "coalesce((select l.jhdj from StorageList l where " + terms.join(" and ") + " and " + exclude +
+         " order by l.id desc limit 1), jhdj)";
+}
+
+// Takes the database's write lock at the start of a transaction on SQLite, so that a
+// second workstation waits for this one instead of failing in the middle.
+void TakeWriteLock(vcl::Connection& conn) {
+  if (conn.engine() == vcl::Engine::SQLite) conn.Exec("update Stock set rksl = rksl where 1 = 0");
+}
+
+struct ApplyCounts {
+  int raised = 0, made = 0;
+};
+
+ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
+  const std::vector<Line> lines = ReadLines(conn, "car_code = :code", {{"code", code}});
+  std::vector<Group> groups = GroupLines(lines, rules);
+  for (Group& g : groups) g.stockId = FindStockRow(conn, rules, *g.lines.front());
+  if (auto hook = g_applyHook) hook();
+
+  ApplyCounts counts;
+  QStringList fresh;  // lines that make new stock rows
+  vcl::Params freshParams{{"code", code}};
+  for (const Group& g : groups) {
+    if (!g.stockId) {
+      for (const Line* l : g.lines) {
+        if (l->state != "0" && l->state != "1") continue;
+        const QString name = "n" + QString::number(fresh.size());
+        fresh << ":" + name;
+        freshParams.Set(name, l->id);
+      }
+      continue;
+    }
+    double dq = 0, dv = 0;
+    for (const Line* l : g.lines) {
+      dq += l->rksl - l->rksl_old;
+      dv += l->rksl * l->jhdj - l->rksl_old * l->jhdj;
+    }
+    const Line& last = g.Last();
+    QStringList sets = {"rksl = rksl + :dq", "rksl_tm = rksl + :dq"};
+    vcl::Params p{{"dq", dq}, {"id", g.stockId}, {"lid", last.id}};
+    if (rules.cost == CostRule::Average) {
+      sets << "jhdj = " + AverageCost("+");
+      p.Set("av", std::abs(dv)).Set("aq", std::abs(dq));
+    } else if (rules.cost == CostRule::LatestCost && type == BillType::Receipt) {
+      sets << "jhdj = :cost";
+      p.Set("cost", last.jhdj);
+    }
+    if (type == BillType::Receipt)
+      for (const QString& c : kPriceLevels) {
+        sets << c + " = :p_" + c;
+        p.Set("p_" + c, last.prices[c]);
+      }
+    for (const QString& c : kCarriedTexts) {
+      sets << c + " = :t_" + c;
+      p.Set("t_" + c, last.text[c]);
+    }
+    sets << "isbmp = :isbmp" << "photo = (select photo from StorageList where id = :lid)";
+    p.Set("isbmp", last.isbmp);
+    conn.Exec("update Stock set " + sets.join(", ") + " where id = :id", p);
+    ++counts.raised;
+  }
+
+  if (!fresh.isEmpty()) {
+    const QStringList copied = {"drph", "pjbm",  "pjmc",  "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",
+                                "cx",   "cx_jm", "tycx",  "tycx_jm", "cd",        "dw",   "rksl", "jhdj",
+                                "ycdj", "lsdj",  "lsdj1", "lsdj2",   "lsdj3",     "lsdj4", "pfdj", "dbdj",
+                                "wbdj", "photo", "isbmp", "ck",      "hw",        "kcsx", "kcxx", "bz",
+                                "car_name"};
+    counts.made = conn.Exec("insert into Stock (" + copied.join(", ") + ", rksl_tm) select " + copied.join(", ") +
+                                ", rksl from StorageList where car_code = :code and id in (" + fresh.join(", ") +
+                                ") order by id",
+                            freshParams);
+  }
+  return counts;
+}
+
+// Takes back what `lines` applied, group by group. `exclude` leaves the lines being taken
+// back out of the newest-cost lookup of the latest-cost rule.
+void TakeBack(vcl::Connection& conn, const std::vector<Line>& lines, BillType type, const StockRules& rules,
+              const QString& exclude, const vcl::Params& excludeParams) {
+  for (const Group& g : GroupLines(lines, rules)) {
+    double q0 = 0, v0 = 0;
+    bool applied = false;
+    for (const Line* l : g.lines) {
+      q0 += l->rksl_old;
+      v0 += l->rksl_old * l->jhdj;
+      applied = applied || l->rksl_old != 0;
+    }
+    if (!applied) continue;  // never applied: nothing to take back
+    const qlonglong stockId = FindStockRow(conn, rules, *g.lines.front());
+    if (!stockId) continue;
+    QStringList sets = {"rksl = rksl - :q0", "rksl_tm = rksl - :q0"};
+    vcl::Params p = excludeParams;
+    p.Set("q0", q0).Set("id", stockId);
+    if (rules.cost == CostRule::Average) {
+      sets << "jhdj = " + AverageCost("-");
+      p.Set("av", std::abs(v0)).Set("aq", std::abs(q0));
+    } else if (rules.cost == CostRule::LatestCost && type == BillType::Receipt) {
+      sets << "jhdj = " + NewestOtherCost(rules, exclude);
+      for (const QString& c : rules.key) p.Set("k_" + c, g.lines.front()->text[c]);
+    }
+    conn.Exec("update Stock set " + sets.join(", ") + " where id = :id", p);
+  }
+}
+
+}  // namespace
+
+BillType BillTypeOf(const QString& prefix) {
+  if (prefix == "DH") return BillType::Order;
+  if (prefix == "RD") return BillType::TransferIn;
+  if (prefix == "RT") return BillType::Return;
+  return BillType::Receipt;
+}
+
+bool MovesStock(BillType type) { return type != BillType::Order; }
+
+QString BillTypeName(BillType type) {
+  switch (type) {
+    case BillType::Order: return QStringLiteral("入库订货单");
+    case BillType::TransferIn: return QStringLiteral("入库调拨单");
+    case BillType::Return: return QStringLiteral("入库退货单");
+    case BillType::Receipt: break;
+  }
+  return QStringLiteral("入库单");
+}
+
+CostRule CostRuleOf(const QString& setting) {
+  const QString s = setting.trimmed().toUpper();
+  if (s == "JJRK") return CostRule::Average;
+  if (s == "GBJJ") return CostRule::FirstCost;
+  if (s == "HRWZ") return CostRule::LatestCost;
+  return CostRule::PerCost;
+}
+
+QStringList MatchKeyColumns(const QString& setting) {
+  QString s = setting;
+  s.remove(' ');
+  s = s.toLower();
+  QStringList out;
+  for (const QString& c : kAllKeys)
+    if (s.contains("a." + c + "=b." + c)) out << c;
+  // A condition naming no column would make every part the same stock item.
+  return out.isEmpty() ? kAllKeys : out;
+}
+
+StockRules StockRules::FromParams() {
+  StockRules r;
+  r.key = MatchKeyColumns(Params().cs_rkppbz);
+  r.cost = CostRuleOf(Params().cs_rkbz);
+  return r;
+}
+
+Actor Actor::Current() {
+  return {Login().CurUserName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), Params().BillPeriod};
+}
+
+void SetApplyHook(std::function<void()> hook) { g_applyHook = std::move(hook); }
+
+CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
+                              const HeadValues& h, const Actor& actor) {
+  CompletionResult r;
+  const QString gysJm = GetPinyinInitials(h.gys);
+  const QString gysWbjm = GetWubiCode(conn, h.gys);
+
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  if (MovesStock(type)) {
+    const ApplyCounts c = ApplyToStock(conn, code, type, rules);
+    r.stockRowsRaised = c.raised;
+    r.stockRowsMade = c.made;
+  }
+
+  vcl::Params head{{"code", code},       {"rkrq", h.rkrq},       {"gys", h.gys},       {"gys_jm", gysJm},
+                   {"gys_wbjm", gysWbjm}, {"lxdh", h.lxdh},       {"jsfs", h.jsfs},     {"fpzl", h.fpzl},
+                   {"ywy", h.ywy},        {"fhfs", h.fhfs},       {"dbfs", h.dbfs},     {"bz", h.bz},
+                   {"C_pjje", h.C_pjje},  {"C_sl", h.C_sl},       {"C_bhse", h.C_bhse}, {"C_ysf", h.C_ysf},
+                   {"C_yfje", h.C_yfje},  {"C_yh", h.C_yh},       {"C_qk", h.C_yfje - h.C_sfje},
+                   {"C_sfje", h.C_sfje},  {"oper_name2", actor.user}, {"oper_time2", actor.now}};
+  const QStringList headCols = {"rkrq", "gys",  "gys_jm", "gys_wbjm", "lxdh",   "jsfs", "fpzl",
+                                "ywy",  "fhfs", "dbfs",   "bz",       "C_pjje", "C_sl", "C_bhse",
+                                "C_ysf", "C_yfje", "C_yh", "C_qk",    "C_sfje", "oper_name2", "oper_time2"};
+  QStringList sets = {"car_bs = '2'", "C_ysje = :C_sfje"};
+  for (const QString& c : headCols) sets << c + " = :" + c;
+  if (conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", head) == 0) {
+    // The reservation row is gone (tidied away meanwhile): the bill gets its head back.
+    conn.Exec("insert into Storage (car_code, car_bs, C_ysje, " + headCols.join(", ") + ") values (:code, '2', :C_sfje, :" +
+                  headCols.join(", :") + ")",
+              head);
+  }
+  conn.Exec(
+      "update StorageList set car_bs = '2', rksl_old = rksl, rksl_tm = rksl, rkrq = :rkrq, oper_name2 = :n, "
+      "oper_time2 = :t where car_code = :code",
+      {{"rkrq", h.rkrq}, {"n", actor.user}, {"t", actor.now}, {"code", code}});
+
+  if (MovesStock(type) && h.C_sfje != 0) {
+    using cwgl::Ledger;
+    cwgl::LockLedger(conn, Ledger::Payables);
+    r.settlementCode = cwgl::NextSettlementCode(conn, Ledger::Payables, actor.period);
+    const qlonglong headId = cwgl::AddSettlementHead(
+        conn, Ledger::Payables,
+        {{"billcode", r.settlementCode}, {"car_code", code},      {"gys", h.gys},         {"gys_jm", gysJm},
+         {"gys_wbjm", gysWbjm},          {"C_xsje_hj", h.C_pjje}, {"C_yh_je", h.C_yh},    {"C_yh_hj", h.C_ysf},
+         {"C_ysje_hj", h.C_yfje},        {"C_bcjk_hj", h.C_sfje}, {"skr", h.ywy},         {"jsfs", h.jsfs},
+         {"jkrq", h.rkrq},               {"car_name", actor.user}, {"car_time", actor.now}});
+    conn.Exec(
+        "insert into Storage_M_History_Mx (glid, rq, car_code, gys, gys_jm, gys_wbjm, je, fkfs, car_name, car_time) "
+        "values (:glid, :rq, :code, :gys, :jm, :wbjm, :je, :fkfs, :n, :t)",
+        {{"glid", headId}, {"rq", h.rkrq},     {"code", code},       {"gys", h.gys},   {"jm", gysJm},
+         {"wbjm", gysWbjm}, {"je", h.C_sfje}, {"fkfs", h.jsfs},     {"n", actor.user}, {"t", actor.now}});
+  }
+
+  if (!h.gys.isEmpty() && !conn.Scalar("select 1 from Supplier where khmc = :k", {{"k", h.gys}}).isValid()) {
+    conn.Exec("insert into Supplier (khmc, khmc_jm, lxdh, car_name, car_time) values (:k, :jm, :d, :n, :t)",
+              {{"k", h.gys}, {"jm", gysJm}, {"d", h.lxdh}, {"n", actor.user}, {"t", actor.now}});
+    r.supplierAdded = true;
+  }
+  t.Commit();
+  return r;
+}
+
+void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  if (MovesStock(type))
+    TakeBack(conn, ReadLines(conn, "car_code = :code", {{"code", code}}), type, rules, "l.car_code <> :code",
+             {{"code", code}});
+
+  // The newest payment detail of the bill names the payment it belongs to.
+  vcl::Query link(conn);
+  link.SetSQL(vcl::Dialect(conn.engine()).Limit(
+      "select glid, je from Storage_M_History_Mx where car_code = :code order by id desc", 1));
+  link.Bind("code", code);
+  link.Open();
+  const qlonglong glid = link.IsEmpty() ? 0 : link.FieldByName("glid").AsLargeInt();
+  const double je = link.IsEmpty() ? 0 : link.FieldByName("je").AsFloat();
+
+  const vcl::Params p{{"code", code}};
+  conn.Exec("delete from Storage where car_code = :code", p);
+  conn.Exec("delete from StorageList where car_code = :code", p);
+  conn.Exec("delete from Storage_M_History where car_code = :code", p);
+  conn.Exec("delete from Storage_M_History_Mx where car_code = :code", p);
+  // A payment that also covered other bills keeps them and loses this bill's share.
+  if (glid)
+    conn.Exec(
+        "update Storage_M_History set car_code = replace(car_code, :code, ''), C_bcjk_hj = C_bcjk_hj - :je "
+        "where id = :id",
+        {{"code", code}, {"je", je}, {"id", glid}});
+  t.Commit();
+}
+
+void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules) {
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  if (MovesStock(type))
+    TakeBack(conn, ReadLines(conn, "id = :lid", {{"lid", lineId}}), type, rules, "l.id <> :lid", {{"lid", lineId}});
+  conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
+  t.Commit();
+}
+
+}  // namespace dealer::rk

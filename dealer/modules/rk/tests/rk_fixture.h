@@ -1,0 +1,87 @@
+// A seeded account set on each engine with helpers that put stock rows, bills and lines
+// in place for the receiving tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QVariant>
+
+#include "dealer/params.h"
+#include "dealer/rk/receiving.h"
+#include "dealer/schema.h"
+#include "dealer/session.h"
+#include "vcl/data.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace dealer::rk::testing {
+
+struct Part {
+  QString pjbm, pjmc, cx = "轿车", cd = "原厂", ck = "总仓库";
+};
+
+class ReceivingTest : public vcl::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    schema::SeedOptions o;
+    o.adminPasswordStored = "x";
+    o.wubi = false;
+    schema::CreateAccountSet(*conn_, o, "*qx1@");
+    MutableLogin() = LoginValues{};
+    MutableLogin().CurUserName = "tester";
+    MutableLogin().CurMakerName = "tester";
+    MutableParams() = ParamValues{};
+    MutableParams().BillPeriod = "20260105";
+    MutableParams().cs_qt_dh = "1";
+    MutableParams().cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
+    MutableParams().cs_rkbz = "FJJRK";
+    actor_ = {"tester", "2026-01-05 10:00:00", "20260105"};
+  }
+  void TearDown() override {
+    SetApplyHook({});
+    EngineTest::TearDown();
+  }
+
+  qlonglong AddStock(const Part& p, double qty, double cost, double retail = 0) {
+    conn_->Exec(
+        "insert into Stock (pjbm, pjmc, cx, cd, ck, rksl, rksl_tm, jhdj, lsdj) values (:a, :b, :c, :d, :e, :q, :q, :j, :l)",
+        {{"a", p.pjbm}, {"b", p.pjmc}, {"c", p.cx}, {"d", p.cd}, {"e", p.ck}, {"q", qty}, {"j", cost}, {"l", retail}});
+    return conn_->LastInsertId();
+  }
+  void Reserve(const QString& code) {
+    conn_->Exec("insert into Storage (car_code, car_bs) values (:c, '0')", {{"c", code}});
+  }
+  qlonglong AddLine(const QString& code, const Part& p, double qty, double cost, double retail = 0) {
+    conn_->Exec(
+        "insert into StorageList (car_code, car_bs, pjbm, pjmc, cx, cd, ck, rksl, jhdj, lsdj, pjfl) "
+        "values (:code, '0', :a, :b, :c, :d, :e, :q, :j, :l, '电器')",
+        {{"code", code}, {"a", p.pjbm}, {"b", p.pjmc}, {"c", p.cx}, {"d", p.cd}, {"e", p.ck}, {"q", qty},
+         {"j", cost}, {"l", retail}});
+    return conn_->LastInsertId();
+  }
+  CompletionResult Complete(const QString& code, BillType type, const StockRules& rules, double paid = 0,
+                            const QString& gys = "华北配件") {
+    HeadValues h;
+    h.rkrq = "2026-01-05";
+    h.gys = gys;
+    h.jsfs = paid != 0 ? "现金" : "挂账";
+    h.ywy = "tester";
+    h.C_pjje = Num("select coalesce(sum(jhje), 0) from StorageList where car_code = :c", code);
+    h.C_yfje = h.C_pjje;
+    h.C_sfje = paid;
+    return CompleteBill(*conn_, code, type, rules, h, actor_);
+  }
+
+  double Num(const QString& sql, const QVariant& v = {}) {
+    vcl::Params p;
+    if (v.isValid()) p.Set("c", v);
+    return conn_->Scalar(sql, p).toDouble();
+  }
+  int Count(const QString& sql, const QVariant& v = {}) { return int(Num(sql, v)); }
+  double Qty(qlonglong stockId) { return Num("select rksl from Stock where id = :c", stockId); }
+  double Cost(qlonglong stockId) { return Num("select jhdj from Stock where id = :c", stockId); }
+
+  Actor actor_;
+};
+
+}  // namespace dealer::rk::testing

@@ -1,0 +1,151 @@
+-- Receiving and stock: the lines of the receiving bills (heads are Storage in
+-- 20_bills.sql), the current stock, the parts master and the part-name list.
+--
+-- Amounts at cost (jhje) are derived by the database from quantity and cost and are only
+-- read. A receiving line records in rksl_old the quantity already applied to Stock, so that
+-- completing a bill again moves stock only by the difference.
+
+CREATE TABLE IF NOT EXISTS StorageList (
+  {{identity id}},
+  car_code text NOT NULL DEFAULT '',
+  car_bs text NOT NULL DEFAULT '0',
+  rkrq text NOT NULL DEFAULT '',
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  ycbm text NOT NULL DEFAULT '',
+  hhm text NOT NULL DEFAULT '',
+  pjfl text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cx_jm text NOT NULL DEFAULT '',
+  tycx text NOT NULL DEFAULT '',
+  tycx_jm text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  rksl double precision NOT NULL DEFAULT 0,
+  rksl_old double precision NOT NULL DEFAULT 0,
+  rksl_tm double precision NOT NULL DEFAULT 0,
+  jhdj double precision NOT NULL DEFAULT 0,
+  jhje double precision GENERATED ALWAYS AS (rksl * jhdj) STORED,
+  ycdj double precision NOT NULL DEFAULT 0,
+  lsdj double precision NOT NULL DEFAULT 0,
+  lsdj1 double precision NOT NULL DEFAULT 0,
+  lsdj2 double precision NOT NULL DEFAULT 0,
+  lsdj3 double precision NOT NULL DEFAULT 0,
+  lsdj4 double precision NOT NULL DEFAULT 0,
+  pfdj double precision NOT NULL DEFAULT 0,
+  dbdj double precision NOT NULL DEFAULT 0,
+  wbdj double precision NOT NULL DEFAULT 0,
+  ck text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  kcsx double precision NOT NULL DEFAULT 50,
+  kcxx double precision NOT NULL DEFAULT 1,
+  bz text NOT NULL DEFAULT '',
+  C_sl double precision NOT NULL DEFAULT 0,
+  C_bhse_jh double precision NOT NULL DEFAULT 0,
+  C_se_jh double precision NOT NULL DEFAULT 0,
+  C_bhsj_jh double precision NOT NULL DEFAULT 0,
+  photo {{blob}},
+  isbmp integer NOT NULL DEFAULT 2,
+  drph text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT '',
+  oper_name text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT '',
+  oper_name2 text NOT NULL DEFAULT '',
+  oper_time2 text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_storagelist_car_code ON StorageList (car_code);
+CREATE INDEX IF NOT EXISTS ix_storagelist_pjbm ON StorageList (pjbm, pjmc);
+
+CREATE TABLE IF NOT EXISTS Stock (
+  {{identity id}},
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  ycbm text NOT NULL DEFAULT '',
+  hhm text NOT NULL DEFAULT '',
+  pjfl text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cx_jm text NOT NULL DEFAULT '',
+  tycx text NOT NULL DEFAULT '',
+  tycx_jm text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  ck text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  rksl double precision NOT NULL DEFAULT 0,
+  rksl_tm double precision NOT NULL DEFAULT 0,
+  pdsl double precision NOT NULL DEFAULT 0,
+  jhdj double precision NOT NULL DEFAULT 0,
+  jhje double precision GENERATED ALWAYS AS (rksl * jhdj) STORED,
+  ycdj double precision NOT NULL DEFAULT 0,
+  lsdj double precision NOT NULL DEFAULT 0,
+  lsdj1 double precision NOT NULL DEFAULT 0,
+  lsdj2 double precision NOT NULL DEFAULT 0,
+  lsdj3 double precision NOT NULL DEFAULT 0,
+  lsdj4 double precision NOT NULL DEFAULT 0,
+  pfdj double precision NOT NULL DEFAULT 0,
+  dbdj double precision NOT NULL DEFAULT 0,
+  wbdj double precision NOT NULL DEFAULT 0,
+  kcsx double precision NOT NULL DEFAULT 50,
+  kcxx double precision NOT NULL DEFAULT 1,
+  photo {{blob}},
+  isbmp integer NOT NULL DEFAULT 2,
+  bz text NOT NULL DEFAULT '',
+  drph text NOT NULL DEFAULT '',
+  isstop text NOT NULL DEFAULT '',
+  sel_kc text NOT NULL DEFAULT '',
+  sel_bdz text NOT NULL DEFAULT '',
+  sel_zdzl text NOT NULL DEFAULT '',
+  zdzl text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_stock_part ON Stock (pjbm, pjmc, cx, cd);
+CREATE INDEX IF NOT EXISTS ix_stock_pjmc ON Stock (pjmc);
+
+-- The parts master: one row per part identity (code, name, model, origin).
+CREATE TABLE IF NOT EXISTS Attributes (
+  {{identity id}},
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  ycbm text NOT NULL DEFAULT '',
+  hhm text NOT NULL DEFAULT '',
+  pjfl text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cx_jm text NOT NULL DEFAULT '',
+  tycx text NOT NULL DEFAULT '',
+  tycx_jm text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  ck text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  rksl double precision NOT NULL DEFAULT 0,
+  jhdj double precision NOT NULL DEFAULT 0,
+  ycdj double precision NOT NULL DEFAULT 0,
+  lsdj double precision NOT NULL DEFAULT 0,
+  lsdj1 double precision NOT NULL DEFAULT 0,
+  lsdj2 double precision NOT NULL DEFAULT 0,
+  lsdj3 double precision NOT NULL DEFAULT 0,
+  lsdj4 double precision NOT NULL DEFAULT 0,
+  pfdj double precision NOT NULL DEFAULT 0,
+  dbdj double precision NOT NULL DEFAULT 0,
+  wbdj double precision NOT NULL DEFAULT 0,
+  kcsx double precision NOT NULL DEFAULT 50,
+  kcxx double precision NOT NULL DEFAULT 1,
+  bz text NOT NULL DEFAULT '',
+  drph text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_attributes_part ON Attributes (pjbm, pjmc, cx, cd);
+
+-- Part names with their short codes, searched by the part-name picker.
+CREATE TABLE IF NOT EXISTS AccessoriesName (
+  {{identity id}},
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  pjmc_wbjm text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_accessoriesname_jm ON AccessoriesName (pjmc_jm);
