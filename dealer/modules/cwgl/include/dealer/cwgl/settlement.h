@@ -1,0 +1,130 @@
+// Settlement records of the three ledgers (sales receivables, purchase payables, repair
+// receivables): the settlement number, the head and detail rows, the running amounts of
+// the bills, the selection ticks of the ledger windows, and a whole settlement of
+// selected bills written in one transaction.
+//
+// A settlement is numbered prefix-period-serial (XYS-20110105-001). Drawing the number,
+// re-reading the bills and writing head, details, bill amounts, ticks and balances happen
+// under a write lock of the ledger's head table in one transaction: two stations never
+// draw the same number, and a failure leaves no partial settlement.
+//
+// Ticks (jk_yesno) carry the station that set them (jk_station): each station sees,
+// hands over and clears only its own ticks, and cannot tick a bill another station holds.
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+#include "vcl/data.h"
+
+namespace dealer::cwgl {
+
+enum class Ledger { Sales, Payables, Repair };
+
+struct LedgerInfo {
+  Ledger ledger;
+  QString caption;       // "销售应收款"
+  QString billTable;     // Sales / Storage / Repair
+  QString party;         // partner column: khmc / gys
+  QString partnerFile;   // Customer / Supplier / RepairCustomer
+  QString amountCol;     // C_xsje / C_pjje / W_yfje
+  QString paidCol;       // C_ysje / C_ysje / W_sfje
+  QString owedCol;       // C_sq / C_qk / W_sqje
+  QString dateCol;       // xsrq / rkrq / wgrq
+  QString headTable, detailTable, balanceTable;
+  QString prefix;        // XYS / RYF / WYS
+  QStringList billTypes; // prefixes of the bills the ledger lists
+  bool hasDel;           // the bill table has a Del column
+};
+const LedgerInfo& Info(Ledger ledger);
+
+// --- selection ticks
+
+// The tag of this running program ("host:pid:random"), written with every tick.
+QString StationTag();
+void SetStationTag(const QString& tag);  // tests: stand in for another station
+
+// Ticks or unticks a bill for this station. False when another station holds the bill.
+bool SetTick(vcl::Connection& conn, Ledger ledger, qlonglong billId, bool ticked);
+// Clears this station's ticks of the ledger's bill table; returns the rows cleared.
+int ClearSettlementSelection(vcl::Connection& conn, Ledger ledger);
+
+// --- numbers
+
+// The number after `highest` (empty: none yet) for prefix P and period:
+// P-period-serial, serial of at least three digits.
+QString NextCodeAfter(const QString& prefix, const QString& period, const QString& highest);
+// The next free settlement number of the ledger in the period. Call while holding the
+// ledger lock (Settle does); the greatest serial is found numerically, so the number
+// after serial 999 is 1000 and then 1001.
+QString NextSettlementCode(vcl::Connection& conn, Ledger ledger, const QString& period);
+// Takes the write lock of the ledger's head table until the transaction ends.
+void LockLedger(vcl::Connection& conn, Ledger ledger);
+
+// --- record operations
+
+using HeadValues = QMap<QString, QVariant>;
+qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValues& values);
+
+struct Bill {
+  qlonglong id = 0;
+  QString carCode;
+  double owed = 0;
+  double amount = 0;  // bill amount column
+  QString cphm, cphm_jm, bdh;
+};
+struct DetailContext {
+  qlonglong headId = 0;
+  QString date;  // yyyy-MM-dd
+  QString method;
+  QString partyName, partyInitials;
+  QString maker;
+  QString time;  // yyyy-MM-dd hh:mm:ss
+};
+// Takes `amount` off the bill's still-owed (exactly 0 when the whole is applied), adds it
+// to paid-so-far and writes the detail row.
+void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, double amount);
+
+// --- the payment walk
+
+struct Applied {
+  int index;      // bill position
+  double amount;  // applied to it
+};
+// Spreads T over the bills' still-owed amounts (in order), D being their total. A payment
+// that covers the debt (or a refund that covers a negative debt) settles every bill; else
+// bills are settled in order until the remainder runs out, the last one reached in part.
+std::vector<Applied> WalkPayment(const std::vector<double>& owed, double D, double T);
+// What the head records as paid: P, or A when the payment reaches beyond the debt.
+double RecordedPayment(double P, double A, double D, double T);
+
+// --- a whole settlement
+
+enum class Surplus { None, GiveChange, SaveAsDeposit };
+
+struct SettleInput {
+  Ledger ledger = Ledger::Sales;
+  QString partyName, partyInitials;
+  QStringList bills;     // bill numbers as handed over
+  QString plateList;     // repair
+  double D = 0, Y = 0, P = 0;
+  double depositUsed = 0;  // S: the stored deposit used (sales)
+  QString date, method, payee, remark;
+  bool invoice = false;
+  QString invoiceAmount;
+  QString cardNo;        // repair: member card paid from
+  Surplus surplus = Surplus::None;
+  QString period;        // BillPeriod
+  QString maker;         // CurMakerName
+};
+struct SettleResult {
+  QString code;
+  qlonglong headId = 0;  // 0 when none of the bills was found
+  std::vector<std::pair<QString, double>> applied;  // bill number, amount
+  double recorded = 0;   // C_bcjk_hj
+};
+SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
+
+}  // namespace dealer::cwgl

@@ -1,0 +1,639 @@
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "dealer/cwgl/forms.h"
+#include "dealer/data_module.h"
+#include "dealer/form_registry.h"
+#include "dealer/function_unit.h"
+#include "dealer/khgl/forms.h"
+#include "dealer/rights.h"
+#include "vcl/dialogs.h"
+
+namespace dealer::cwgl {
+
+using khgl::Col;
+
+namespace {
+
+QPushButton* AddButton(QWidget* owner, QBoxLayout* lay, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, owner);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  lay->addWidget(b);
+  return b;
+}
+
+vcl::GridColumn Money(const QString& field, const QString& title) {
+  vcl::GridColumn c = Col(field, title);
+  c.displayFormat = "0.00";
+  c.footerKind = vcl::FooterKind::Sum;
+  return c;
+}
+
+QString YuanGrouped(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
+
+}  // namespace
+
+QString LedgerFormVariable(Ledger l) {
+  switch (l) {
+    case Ledger::Sales: return "Form_cwgl_ckysk";
+    case Ledger::Payables: return "Form_cwgl_rkyfk";
+    case Ledger::Repair: return "Form_cwgl_wx_ysk";
+  }
+  return {};
+}
+QString SettleFormVariable(Ledger l) { return LedgerFormVariable(l) + "_js"; }
+
+std::function<void(LedgerForm*, const LedgerForm::HandOver&)>& LedgerForm::SettleOpener() {
+  static std::function<void(LedgerForm*, const HandOver&)> opener = [](LedgerForm* ledger, const HandOver& h) {
+    SettleForm f(ledger->ledger(), ledger);
+    f.PartyName = h.party;
+    f.BillList = h.bills.join(",");
+    f.PlateList = h.plates.join(",");
+    f.C_sqje_hj->setText(khgl::Money(h.owed));
+    f.C_ysje_hj->setText(khgl::Money(h.owed));
+    f.Prepare();
+    f.ShowModal();
+  };
+  return opener;
+}
+
+LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
+    : vcl::Form(parent), Query_ckjk(Data().Conn), ledger_(ledger) {
+  const LedgerInfo& info = Info(ledger);
+  const bool sales = ledger == Ledger::Sales, pay = ledger == Ledger::Payables, rep = ledger == Ledger::Repair;
+  setObjectName(LedgerFormVariable(ledger));
+  setWindowTitle(info.caption);
+  auto* lay = new QVBoxLayout(this);
+  auto* g = new QGridLayout;
+  int col = 0, row = 0;
+  auto put = [&](const QString& label, QWidget* w) {
+    if (col >= 8) {
+      col = 0;
+      ++row;
+    }
+    g->addWidget(new QLabel(label, this), row, col++);
+    g->addWidget(w, row, col++);
+  };
+  auto edit = [&](const char* name, const QString& label) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    put(label, e);
+    return e;
+  };
+  auto combo = [&](const char* name, const QString& label, const QStringList& items = {}) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    c->setEditable(items.isEmpty());
+    c->addItems(items);
+    put(label, c);
+    return c;
+  };
+  party = new QLineEdit(this);
+  party->setObjectName(pay ? "gys" : "khmc");
+  partyButton = new QPushButton("…", this);
+  partyButton->setObjectName(pay ? "gys_btn" : "khmc_btn");
+  partyButton->setAutoDefault(false);
+  partyButton->setFixedWidth(28);
+  auto* partyBox = new QWidget(this);
+  auto* pl = new QHBoxLayout(partyBox);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(party);
+  pl->addWidget(partyButton);
+  put(pay ? "供应商:" : "客户名称:", partyBox);
+  if (rep) cphm = edit("cphm", "车牌号码:");
+  car_code = edit("car_code", "单据编号:");
+  jsfs = combo("jsfs", "结算方式:");
+  fpzl = combo("fpzl", "发票种类:");
+  if (pay) jjrk = combo("jjrk", "急件入库:", {"", "是", "否"});
+  if (rep) {
+    bdh = edit("bdh", "保单号:");
+    car_kp = combo("car_kp", "开票:", {"", "是", "否"});
+  }
+  rq1 = khgl::MakeDatePick(this, "rq1");
+  rq2 = khgl::MakeDatePick(this, "rq2");
+  col = 0;
+  ++row;
+  g->addWidget(new QLabel("开单日期:", this), row, col++);
+  g->addWidget(rq1.tick, row, col++);
+  g->addWidget(rq1.date, row, col++);
+  g->addWidget(new QLabel("日 期 至:", this), row, col++);
+  g->addWidget(rq2.tick, row, col++);
+  g->addWidget(rq2.date, row, col++);
+  R_jq = new QRadioButton("精确", this);
+  R_jq->setObjectName("R_jq");
+  R_mh = new QRadioButton("模糊", this);
+  R_mh->setObjectName("R_mh");
+  (rep ? R_mh : R_jq)->setChecked(true);
+  auto* modeBox = new QWidget(this);
+  auto* ml = new QHBoxLayout(modeBox);
+  ml->setContentsMargins(0, 0, 0, 0);
+  ml->addWidget(R_jq);
+  ml->addWidget(R_mh);
+  g->addWidget(modeBox, row, col++);
+  if (!rep) {
+    auto* typeBox = new QWidget(this);
+    auto* tl = new QHBoxLayout(typeBox);
+    tl->setContentsMargins(0, 0, 0, 0);
+    R_0 = new QRadioButton("全部", typeBox);
+    R_0->setObjectName("R_0");
+    R_1 = new QRadioButton(sales ? "销售单" : "入库单", typeBox);
+    R_1->setObjectName("R_1");
+    R_2 = new QRadioButton(sales ? "销售退货单" : "入库退货单", typeBox);
+    R_2->setObjectName("R_2");
+    R_0->setChecked(true);
+    for (QRadioButton* r : {R_0, R_1, R_2}) {
+      tl->addWidget(r);
+      connect(r, &QRadioButton::clicked, this, &LedgerForm::Query);
+    }
+    g->addWidget(typeBox, row, col++);
+  }
+  lay->addLayout(g);
+
+  auto* bl = new QHBoxLayout;
+  Btn_cx = AddButton(this, bl, "Btn_cx", "查询[F1]");
+  Btn_clear = AddButton(this, bl, rep ? "Btn_qx" : "Btn_clear", rep ? "取消[F4]" : "清空[F4]");
+  Btn_jk = AddButton(this, bl, pay ? "Btn_fk" : "Btn_jk", pay ? "选择付款[F2]" : "选择收款[F2]");
+  Btn_zdtf = AddButton(this, bl, "Btn_zdtf", "自动摊分[F3]");
+  if (!pay) Btn_zk = AddButton(this, bl, "Btn_zk", sales ? "追款[F8]" : "追款[F5]");
+  if (rep) Btn_kp = AddButton(this, bl, "Btn_kp", "开票[F11]");
+  Btn_dy = AddButton(this, bl, "Btn_dy", "打印[F9]");
+  Btn_dc = AddButton(this, bl, "Btn_dc", "导出[F10]");
+  Btn_xssz = AddButton(this, bl, "Btn_xssz", sales ? "显示设置[12]" : "显示设置[F12]");
+  bl->addStretch();
+  lay->addLayout(bl);
+  auto* sl = new QHBoxLayout;
+  if (sales) {
+    SBtn_1 = AddButton(this, sl, "SBtn_1", "出库明细");
+    SBtn_2 = AddButton(this, sl, "SBtn_2", "出库历史");
+    SBtn_3 = AddButton(this, sl, "SBtn_3", "收款历史");
+    SBtn_4 = AddButton(this, sl, "SBtn_4", "客户资料");
+    SBtn_5 = AddButton(this, sl, "SBtn_5", "打印所有明细");
+  } else if (pay) {
+    SBtn_1 = AddButton(this, sl, "SBtn_1", "入库明细");
+    SBtn_2 = AddButton(this, sl, "SBtn_2", "入库历史");
+    SBtn_3 = AddButton(this, sl, "SBtn_3", "付款历史");
+    SBtn_4 = AddButton(this, sl, "SBtn_4", "供应商资料");
+  } else {
+    SBtn_1 = AddButton(this, sl, "SBtn_1", "维修明细[F5]");
+    SBtn_2 = AddButton(this, sl, "SBtn_2", "维修历史[F6]");
+    SBtn_3 = AddButton(this, sl, "SBtn_3", "收款历史[F7]");
+    SBtn_4 = AddButton(this, sl, "SBtn_4", "车辆档案[F8]");
+  }
+  sl->addStretch();
+  lay->addLayout(sl);
+
+  GridEh_ckjk = new vcl::DataGrid(this);
+  GridEh_ckjk->setObjectName("GridEh_ckjk");
+  QVector<vcl::GridColumn> cols;
+  vcl::GridColumn mark = Col("jk_mark", "选择", 40);
+  cols << mark;
+  vcl::GridColumn date = Col(info.dateCol, "开单日期", 90);
+  date.footerKind = vcl::FooterKind::Count;
+  cols << date << Col("car_code", rep ? "维修单号" : "单据编号", 140);
+  if (sales) {
+    cols << Col("khmc", "客户名称", 140) << Money("C_xsje", "配件金额") << Money("C_bhse", "税金金额")
+         << Money("C_ysf", "运费金额") << Money("C_yh", "优惠金额") << Money("C_jkje", "应收金额")
+         << Money("C_ysje", "己收金额") << Money("C_sq", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类")
+         << Col("zdr", "业务员") << Col("zkrq", "追款日期") << Col("bz", "备注") << Col("oper_name", "操作员")
+         << Col("oper_time", "操作时间", 140);
+  } else if (pay) {
+    cols << Col("gys", "供应商名称", 140) << Money("C_pjje", "配件金额") << Money("C_ysf", "运费金额")
+         << Money("C_yh", "优惠金额") << Money("C_yfje", "应付金额") << Money("C_ysje", "己付金额")
+         << Money("C_qk", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类") << Col("ywy", "采购员")
+         << Col("jjrk", "急件") << Col("bz", "备注") << Col("oper_name", "操作员") << Col("oper_time", "操作时间", 140);
+  } else {
+    cols << Col("khmc", "客户名称", 140) << Col("cphm", "车牌号码") << Money("W_yfje", "应收金额")
+         << Money("W_sfje", "己收金额") << Money("W_sqje", "尚欠金额") << Col("jsfs", "结算方式") << Col("sel_fp", "开票")
+         << Col("fpzl", "发票种类") << Col("ywy", "制单人") << Col("zkrq", "追款日期") << Col("bz", "备注")
+         << Col("bdh", "保单号");
+  }
+  GridEh_ckjk->SetColumns(cols);
+  GridEh_ckjk->SetFooterVisible(true);
+  GridEh_ckjk->SetQuery(&Query_ckjk);
+  GridEh_ckjk->installEventFilter(this);
+  Keys().AddGrid(GridEh_ckjk);
+  lay->addWidget(GridEh_ckjk);
+  L_je = new QLabel(this);
+  L_je->setObjectName("L_je");
+  lay->addWidget(L_je);
+  resize(1100, 640);
+
+  connect(GridEh_ckjk, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+    if (i.column() == 0) ToggleRow(i.row());
+  });
+  connect(partyButton, &QPushButton::clicked, this, &LedgerForm::PickParty);
+  connect(Btn_cx, &QPushButton::clicked, this, &LedgerForm::Query);
+  connect(Btn_clear, &QPushButton::clicked, this, &LedgerForm::ClearFilters);
+  connect(Btn_jk, &QPushButton::clicked, this, &LedgerForm::SettleSelected);
+  connect(Btn_zdtf, &QPushButton::clicked, this, &LedgerForm::Allocate);
+  if (Btn_zk) connect(Btn_zk, &QPushButton::clicked, this, &LedgerForm::DueDate);
+  if (Btn_kp)
+    connect(Btn_kp, &QPushButton::clicked, this, [this] {
+      if (!HasRows()) return;
+      HandOver h;
+      vcl::Query q(Data().Conn);
+      q.SetSQL("select car_code from Repair where jk_yesno = '1' and jk_station = :st order by id")
+          .Bind("st", StationTag());
+      q.Open();
+      for (q.First(); !q.Eof(); q.Next()) h.bills << q.Fields(0).AsString();
+      OpenForm({.formClass = "TForm_cwgl_wx_ysk_kp", .extra = {{"BillList", h.bills.join(",")}}, .owner = this});
+    });
+  connect(Btn_dy, &QPushButton::clicked, this, &LedgerForm::Print);
+  connect(Btn_dc, &QPushButton::clicked, this, &LedgerForm::Export);
+  connect(Btn_xssz, &QPushButton::clicked, this,
+          [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_ckjk"}}, .owner = this}); });
+  if (SBtn_5) connect(SBtn_5, &QPushButton::clicked, this, &LedgerForm::PrintAllDetails);
+  connect(SBtn_4, &QPushButton::clicked, this, &LedgerForm::PartyFile);
+  auto current = [this](const char* field) {
+    Query_ckjk.MoveTo(std::max(0, GridEh_ckjk->CurrentSourceRow()));
+    return Query_ckjk.FieldByName(field).AsString();
+  };
+  connect(SBtn_1, &QPushButton::clicked, this, [this, current] {
+    if (!HasRows()) return;
+    if (ledger_ == Ledger::Repair)
+      OpenForm({.formClass = "TForm_wx_wxd_lscx", .caption = "维修历史查询", .billPrefix = "WX", .mode = "wxlscx",
+                .extra = {{"car_code", current("car_code")}}, .owner = this});
+    else
+      OpenForm({.formClass = ledger_ == Ledger::Sales ? "TForm_xs_lscx_mx" : "TForm_rk_rklscx_mx",
+                .billCode = current("car_code"), .owner = this});
+  });
+  connect(SBtn_2, &QPushButton::clicked, this, [this, current] {
+    if (!HasRows()) return;
+    if (ledger_ == Ledger::Sales)
+      OpenForm({.formClass = "TForm_xs_xsd_lscx", .caption = "出库历史查询", .mode = "CKLS", .callerTag = "CKJK",
+                .extra = {{"khmc_mx", current("khmc")}}, .owner = this});
+    else if (ledger_ == Ledger::Payables)
+      OpenForm({.formClass = "TForm_rk_rkd_lscx", .caption = "入库历史查询", .mode = "RKLS", .callerTag = "RKJK",
+                .extra = {{"gys_mx", current("gys")}}, .owner = this});
+    else
+      OpenForm({.formClass = "TForm_wx_wxd_lscx", .caption = "维修历史查询", .billPrefix = "WX", .mode = "wxlscx",
+                .extra = {{"cphm", current("cphm")}}, .owner = this});
+  });
+  connect(SBtn_3, &QPushButton::clicked, this, [this, current] {
+    OpenRequest r;
+    r.owner = this;
+    if (ledger_ == Ledger::Repair) {
+      r.formClass = "TForm_cwgl_wx_ysk_ls";
+      if (HasRows()) r.extra["FilterBillCode"] = current("car_code");
+    } else {
+      r.formClass = ledger_ == Ledger::Sales ? "TForm_cwgl_yskls" : "TForm_cwgl_yfkls";
+      r.callerTag = LedgerFormVariable(ledger_);
+      const QString field = Info(ledger_).party;
+      if (HasRows()) r.extra[field] = current(field.toUtf8().constData());
+      else if (Query_ckjk.Active()) r.extra[field] = party->text();
+      if (Query_ckjk.Active()) r.extra["R_jq"] = "1";
+    }
+    OpenForm(r);
+  });
+
+  AddShortcut(Qt::Key_F1, Btn_cx);
+  AddShortcut(Qt::Key_F2, Btn_jk);
+  AddShortcut(Qt::Key_F4, Btn_clear);
+  AddShortcut(Qt::Key_F9, Btn_dy);
+  AddShortcut(Qt::Key_F10, Btn_dc);
+  AddShortcut(Qt::Key_F12, Btn_xssz);
+  if (sales) {
+    AddShortcut(Qt::Key_F3, Btn_zdtf);
+    AddShortcut(Qt::Key_F8, Btn_zk);
+    AddShortcut(Qt::Key_F5, SBtn_1);
+    AddShortcut(Qt::Key_F6, SBtn_2);
+    AddShortcut(Qt::Key_F7, SBtn_3);
+    AddShortcut(Qt::Key_F11, SBtn_4);
+  } else if (pay) {
+    AddShortcut(Qt::Key_F3, Btn_zdtf);
+    AddShortcut(Qt::Key_F5, SBtn_1);
+    AddShortcut(Qt::Key_F6, SBtn_2);
+    AddShortcut(Qt::Key_F7, SBtn_3);
+    AddShortcut(Qt::Key_F8, SBtn_4);
+  } else {
+    AddShortcut(Qt::Key_F3, Btn_zdtf);
+    AddShortcut(Qt::Key_F5, Btn_zk);
+    AddShortcut(Qt::Key_F6, SBtn_2);
+    AddShortcut(Qt::Key_F7, SBtn_3);
+  }
+
+  // Rights: a button and its key together.
+  struct R {
+    QPushButton* b;
+    const char* right;
+  };
+  std::vector<R> rights;
+  if (sales)
+    rights = {{Btn_jk, "qx212"}, {Btn_zdtf, "qx212"}, {Btn_zk, "qx213"}, {Btn_dy, "qx214"}, {Btn_dc, "qx215"},
+              {SBtn_1, "qx216"}, {SBtn_2, "qx217"}, {SBtn_3, "qx218"},  {SBtn_4, "qx219"}, {Btn_xssz, "qx274"}};
+  else if (pay)
+    rights = {{Btn_jk, "qx221"}, {Btn_zdtf, "qx221"}, {Btn_dy, "qx223"}, {Btn_dc, "qx224"}, {SBtn_1, "qx225"},
+              {SBtn_2, "qx226"}, {SBtn_3, "qx227"},  {SBtn_4, "qx228"}, {Btn_xssz, "qx274"}};
+  else
+    rights = {{Btn_jk, "qx611"}, {Btn_zk, "qx612"}, {Btn_kp, "qx612"}, {Btn_dy, "qx613"}, {Btn_dc, "qx614"},
+              {SBtn_1, "qx326"}, {SBtn_2, "qx327"}, {SBtn_3, "qx328"}, {SBtn_4, "qx329"}, {Btn_xssz, "qx274"}};
+  for (const R& r : rights) SetBitBtnRight(r.b, nullptr, r.right);
+
+  const QDate today = QDate::currentDate();
+  rq1.date->setDate(today.addMonths(-1));
+  rq2.date->setDate(today);
+  GridEh_ckjk->RestoreLayout(vcl::GridLayoutFile(), "T" + objectName() + "$GridEh_ckjk");
+  FillDictComboByName(jsfs, "结算方式", "0");
+  FillDictComboByName(fpzl, "发票种类", "0");
+  jsfs->setCurrentIndex(-1);
+  fpzl->setCurrentIndex(-1);
+  party->setFocus();
+}
+
+LedgerForm::~LedgerForm() {
+  // Closing the ledger ends this station's selection.
+  try {
+    ClearSettlementSelection(Data().Conn, ledger_);
+  } catch (const vcl::DbError&) {
+  }
+}
+
+void LedgerForm::showEvent(QShowEvent* e) {
+  vcl::Form::showEvent(e);
+  party->setFocus();
+}
+
+bool LedgerForm::eventFilter(QObject* obj, QEvent* ev) {
+  if (obj == GridEh_ckjk && ev->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if (k->key() == Qt::Key_Space) {
+      ToggleRow(GridEh_ckjk->currentIndex().row());
+      return true;
+    }
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      vcl::ClickIfEnabled(SBtn_1);
+      return true;
+    }
+    if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+  }
+  if (ev->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if (k->key() == Qt::Key_PageUp) {
+      party->setFocus();
+      return true;
+    }
+    if (k->key() == Qt::Key_PageDown) {
+      GridEh_ckjk->setFocus();
+      return true;
+    }
+  }
+  return vcl::Form::eventFilter(obj, ev);
+}
+
+QString LedgerForm::Where(vcl::Params* p) const {
+  const LedgerInfo& info = Info(ledger_);
+  QStringList types = info.billTypes;  // 全部
+  if (R_1 && R_1->isChecked()) types = {info.billTypes[0], info.billTypes[2]};
+  if (R_2 && R_2->isChecked()) types = {info.billTypes[1]};
+  QStringList ors;
+  for (int i = 0; i < types.size(); ++i) {
+    ors << "car_code like :t" + QString::number(i);
+    p->Set("t" + QString::number(i), "%" + types[i] + "%");
+  }
+  QStringList where{"(" + ors.join(" or ") + ")", "car_bs = '2'", info.owedCol + " <> 0"};
+  const bool exact = R_jq->isChecked();
+  const QString pc = info.party;
+  QStringList partyCols{pc, pc + "_jm"};
+  if (ledger_ != Ledger::Repair) partyCols << pc + "_wbjm";
+  khgl::AddMatch(where, *p, partyCols, party->text(), exact, "party");
+  khgl::AddMatch(where, *p, {"jsfs"}, jsfs->currentText(), exact, "jsfs");
+  khgl::AddMatch(where, *p, {"fpzl"}, fpzl->currentText(), exact, "fpzl");
+  khgl::AddMatch(where, *p, {"car_code"}, car_code->text(), exact, "code");
+  if (cphm) khgl::AddMatch(where, *p, {"cphm", "cphm_jm"}, cphm->text(), exact, "cphm");
+  if (bdh) khgl::AddMatch(where, *p, {"bdh"}, bdh->text(), exact, "bdh");
+  if (jjrk && !jjrk->currentText().isEmpty()) {
+    where << "jjrk = :jjrk";
+    p->Set("jjrk", jjrk->currentText() == "是" ? "1" : "0");
+  }
+  if (car_kp && !car_kp->currentText().isEmpty()) {
+    where << "sel_fp = :kp";
+    p->Set("kp", car_kp->currentText() == "是" ? "1" : "0");
+  }
+  khgl::AddDateRange(where, *p, info.dateCol, rq1, rq2);
+  return where.join(" and ");
+}
+
+void LedgerForm::Query() {
+  const LedgerInfo& info = Info(ledger_);
+  vcl::Params p;
+  where_ = Where(&p);
+  params_ = p;
+  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
+  PeriodText.clear();
+  if (rq1.Checked() && rq2.Checked()) PeriodText = "时间从:" + dot(rq1) + "  至:" + dot(rq2);
+  else if (rq1.Checked()) PeriodText = "时间:" + dot(rq1);
+  else if (rq2.Checked()) PeriodText = "时间至:" + dot(rq2);
+  p.Set("st", StationTag());
+  const QString order = ledger_ == Ledger::Repair ? " order by id desc" : " order by " + info.dateCol + " desc, id desc";
+  Query_ckjk.SetSQL("select case when jk_yesno = '1' and jk_station = :st then '√' when jk_yesno = '1' then '※' "
+                    "else '' end as jk_mark, * from " +
+                    info.billTable + " where " + where_ + order);
+  Query_ckjk.Bind(p);
+  Query_ckjk.Open();
+  if (ledger_ == Ledger::Repair) GridEh_ckjk->setFocus();
+}
+
+void LedgerForm::car_fresh() {
+  if (!HasRows()) return;
+  const int row = GridEh_ckjk->CurrentSourceRow();
+  Query_ckjk.Close();
+  Query_ckjk.Open();
+  if (!Query_ckjk.IsEmpty()) GridEh_ckjk->SetCurrentSourceRow(std::min(std::max(row, 0), Query_ckjk.RecordCount() - 1));
+}
+
+void LedgerForm::ClearFilters() {
+  party->clear();
+  jsfs->setCurrentText("");
+  fpzl->setCurrentText("");
+  car_code->clear();
+  if (ledger_ == Ledger::Repair) {
+    // The repair ledger empties its boxes and keeps the list.
+    cphm->clear();
+    bdh->clear();
+    rq1.date->setDate(QDate::currentDate());
+    rq2.date->setDate(QDate::currentDate());
+    rq1.tick->setChecked(false);
+    rq2.tick->setChecked(false);
+    party->setFocus();
+    return;
+  }
+  Query_ckjk.Close();
+}
+
+void LedgerForm::ToggleRow(int viewRow) {
+  if (!HasRows() || viewRow < 0) return;
+  const int src = GridEh_ckjk->Model()->SourceRow(viewRow);
+  Query_ckjk.MoveTo(src);
+  const bool ticked = Query_ckjk.FieldByName("jk_yesno").AsString() == "1" &&
+                      Query_ckjk.FieldByName("jk_station").AsString() == StationTag();
+  if (!SetTick(Data().Conn, ledger_, Query_ckjk.FieldByName("id").AsLargeInt(), !ticked))
+    vcl::ShowInfo("此单据已在其他工作站选中，不能选择！", this);
+  car_fresh();
+  GridEh_ckjk->SetCurrentSourceRow(src);
+  UpdateSelectionSummary();
+}
+
+void LedgerForm::UpdateSelectionSummary() {
+  if (!HasRows()) return;
+  const LedgerInfo& info = Info(ledger_);
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select count(*), sum(" + info.owedCol + ") from " + info.billTable +
+           " where jk_yesno = '1' and jk_station = :st" + (info.hasDel ? " and Del = '0'" : ""));
+  q.Bind("st", StationTag());
+  q.Open();
+  L_je->setText("当前选择：[总单数] " + q.Fields(0).AsString() + " [合计总额] ￥" + YuanGrouped(q.Fields(1).AsFloat()));
+}
+
+bool LedgerForm::TickedHandOver(HandOver* out) {
+  const LedgerInfo& info = Info(ledger_);
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select distinct " + info.party + " from " + info.billTable + " where jk_yesno = '1' and jk_station = :st");
+  q.Bind("st", StationTag());
+  q.Open();
+  if (q.RecordCount() >= 2) {
+    vcl::ShowInfo(ledger_ == Ledger::Payables ? "不同供应商不能在一起付款，请重新选择！" : "不同客户不能在一起收款，请重新选择！",
+                  this);
+    return false;
+  }
+  if (q.IsEmpty()) return false;
+  out->party = q.Fields(0).AsString();
+  q.SetSQL("select car_code, " + info.owedCol + (ledger_ == Ledger::Repair ? ", cphm" : "") + " from " +
+           info.billTable + " where jk_yesno = '1' and jk_station = :st order by id");
+  q.Bind("st", StationTag());
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    out->bills << q.Fields(0).AsString();
+    out->owed += q.Fields(1).AsFloat();
+    if (ledger_ == Ledger::Repair) {
+      const QString plate = q.Fields(2).AsString();
+      const QString built = "," + out->plates.join(",");
+      if (!built.contains("," + plate, Qt::CaseInsensitive)) out->plates << plate;
+    }
+  }
+  return true;
+}
+
+void LedgerForm::SettleSelected() {
+  if (!HasRows()) return;
+  HandOver h;
+  if (!TickedHandOver(&h)) return;
+  SettleOpener()(this, h);
+}
+
+void LedgerForm::Allocate() {
+  if (!HasRows()) return;
+  const LedgerInfo& info = Info(ledger_);
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select distinct " + info.party + " from " + info.billTable + " where " + where_);
+  q.Bind(params_);
+  q.Open();
+  if (q.RecordCount() >= 2) {
+    vcl::ShowInfo(ledger_ == Ledger::Payables ? "不同供应商不能在一起付款，请输入供应商查询！"
+                                               : "不同客户不能在一起收款，请输入客户名称查询！",
+                  this);
+    return;
+  }
+  if (q.IsEmpty()) return;
+  OpenRequest r;
+  r.formClass = SettleFormVariable(ledger_).replace("Form_", "TForm_") + "_tf";
+  r.owner = this;
+  r.extra["PartyName"] = q.Fields(0).AsString();
+  q.SetSQL("select car_code, " + info.owedCol + " from " + info.billTable + " where " + where_ + " order by " +
+           info.dateCol + ", id");
+  q.Bind(params_);
+  q.Open();
+  QStringList bills;
+  double owed = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    bills << q.Fields(0).AsString();
+    owed += q.Fields(1).AsFloat();
+  }
+  r.extra["BillList"] = bills.join(",");
+  r.extra["C_sqje_hj"] = khgl::Money(owed);
+  r.extra["C_ysje_hj"] = khgl::Money(owed);
+  OpenForm(r);
+}
+
+void LedgerForm::DueDate() {
+  if (!HasRows()) return;
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select car_code from " + Info(ledger_).billTable + " where jk_yesno = '1' and jk_station = :st order by id");
+  q.Bind("st", StationTag());
+  q.Open();
+  QStringList bills;
+  for (q.First(); !q.Eof(); q.Next()) bills << q.Fields(0).AsString();
+  OpenForm({.formClass = ledger_ == Ledger::Sales ? "TForm_cwgl_ckysk_zkrq" : "TForm_cwgl_wx_ysk_zkrq",
+            .extra = {{"BillList", bills.join(",")}},
+            .owner = this});
+}
+
+void LedgerForm::Print() {
+  if (!HasRows() || ledger_ == Ledger::Payables) return;
+  const bool sales = ledger_ == Ledger::Sales;
+  auto sum = [this](const char* f) {
+    double s = 0;
+    const int c = Query_ckjk.FieldIndex(f);
+    for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Query_ckjk.Value(i, c).toDouble();
+    return YuanGrouped(s);
+  };
+  OpenRequest r;
+  r.formClass = "TForm_kc_dysz";
+  r.owner = this;
+  r.extra["PrintSql"] = "select * from " + Info(ledger_).billTable + " where " + where_;
+  for (const auto& [name, value] : params_.Named()) r.extra["PrintParam." + name] = value.toString();
+  r.extra["PrintRowCount"] = QString::number(Query_ckjk.RecordCount());
+  r.extra["PrintPeriodText"] = PeriodText;
+  if (sales) {
+    r.extra["PrintTotalText"] = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" +
+                                sum("C_sq") + " 元";
+    r.extra["PrintLayoutKey"] = "打印出库应收款";
+    r.extra["Title"] = "出库应收款";
+    r.extra["PrintFields"] =
+        "car_code=出库单号,khmc=客户名称,C_jkje=应收金额,C_sq=尚欠金额,C_ysje=己收金额,C_xsje=配件金额,jsfs=结算方式,fpzl=发票种类";
+  } else {
+    r.extra["PrintTotalText"] = "(合计)  应收金额:￥" + sum("W_yfje") + "  已收金额:￥" + sum("W_sfje") +
+                                "  尚欠金额:￥" + sum("W_sqje");
+    r.extra["PrintLayoutKey"] = "打印维修应收款";
+    r.extra["Title"] = "维修应收款清单";
+    r.extra["PrintFields"] = "car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,"
+                             "W_sqje=尚欠金额,jsfs=结算方式,fpzl=发票类型,ywy=制单人";
+  }
+  OpenForm(r);
+}
+
+void LedgerForm::Export() {
+  if (HasRows()) khgl::ExportList(GridEh_ckjk, this);
+}
+
+void LedgerForm::PartyFile() {
+  if (!HasRows()) return;
+  Query_ckjk.MoveTo(std::max(0, GridEh_ckjk->CurrentSourceRow()));
+  if (ledger_ == Ledger::Repair) {
+    OpenForm({.formClass = "TForm_wx_clda_add", .caption = "车辆档案[详细]", .callerTag = "Form_wx_wxd",
+              .extra = {{"cphm", Query_ckjk.FieldByName("cphm").AsString()}}, .owner = this});
+    return;
+  }
+  const bool sales = ledger_ == Ledger::Sales;
+  khgl::PartnerEntryForm f(sales ? khgl::PartnerKind::Customer : khgl::PartnerKind::Supplier, this);
+  f.ViewTag = sales ? "CKJK" : "RKFK";
+  f.edits["khmc"]->setText(Query_ckjk.FieldByName(Info(ledger_).party).AsString());
+  f.setWindowTitle(sales ? "客户档案[查看]" : "供应商档案[查看]");
+  f.Prepare();
+  f.ShowModal();
+}
+
+void LedgerForm::PickParty() {
+  const bool pay = ledger_ == Ledger::Payables;
+  khgl::PartnerPicker picker(pay ? khgl::PartnerKind::Supplier : khgl::PartnerKind::Customer, this);
+  picker.CallerTag = pay ? "CWGL_RKYFK_1" : ledger_ == Ledger::Sales ? "CWGL_CKYSK_1" : "CWGL_WX_CKYSK_1";
+  picker.Prepare();
+  picker.ShowModal();
+}
+
+}  // namespace dealer::cwgl

@@ -1,0 +1,263 @@
+#include "dealer/cwgl/settlement.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <cmath>
+
+#include "vcl/dialect.h"
+
+namespace dealer::cwgl {
+
+const LedgerInfo& Info(Ledger ledger) {
+  static const LedgerInfo sales{Ledger::Sales, "销售应收款", "Sales", "khmc", "Customer", "C_xsje", "C_ysje", "C_sq",
+                                "xsrq", "Sale_M_History", "Sale_M_History_Mx", "Sale_M_History_Balance", "XYS",
+                                {"XS", "XT", "XJ"}, true};
+  static const LedgerInfo payables{Ledger::Payables, "进货应付款", "Storage", "gys", "Supplier", "C_pjje", "C_ysje",
+                                   "C_qk", "rkrq", "Storage_M_History", "Storage_M_History_Mx",
+                                   "Storage_M_History_Balance", "RYF", {"RK", "RT", "RJ"}, true};
+  static const LedgerInfo repair{Ledger::Repair, "维修应收款", "Repair", "khmc", "RepairCustomer", "W_yfje", "W_sfje",
+                                 "W_sqje", "wgrq", "Repair_M_History", "Repair_M_History_Mx",
+                                 "Repair_M_History_Balance", "WYS", {"WX", "WJ"}, false};
+  switch (ledger) {
+    case Ledger::Sales: return sales;
+    case Ledger::Payables: return payables;
+    case Ledger::Repair: return repair;
+  }
+  return sales;
+}
+
+// ---------------------------------------------------------------- ticks
+
+namespace {
+QString& Station() {
+  static QString tag = QSysInfo::machineHostName() + ":" + QString::number(QCoreApplication::applicationPid()) + ":" +
+                       QString::number(QRandomGenerator::global()->generate(), 16);
+  return tag;
+}
+QString Now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"); }
+}  // namespace
+
+QString StationTag() { return Station(); }
+void SetStationTag(const QString& tag) { Station() = tag; }
+
+bool SetTick(vcl::Connection& conn, Ledger ledger, qlonglong billId, bool ticked) {
+  const QString t = Info(ledger).billTable;
+  if (ticked)
+    return conn.Exec("update " + t + " set jk_yesno = '1', jk_station = :st where id = :id and "
+                     "(jk_yesno <> '1' or jk_station = :st or jk_station = '')",
+                     {{"st", StationTag()}, {"id", billId}}) > 0;
+  return conn.Exec("update " + t + " set jk_yesno = '0', jk_station = '' where id = :id and "
+                   "(jk_station = :st or jk_station = '')",
+                   {{"st", StationTag()}, {"id", billId}}) > 0;
+}
+
+int ClearSettlementSelection(vcl::Connection& conn, Ledger ledger) {
+  return conn.Exec("update " + Info(ledger).billTable +
+                       " set jk_yesno = '0', jk_station = '' where jk_yesno = '1' and jk_station = :st",
+                   {{"st", StationTag()}});
+}
+
+// ---------------------------------------------------------------- numbers
+
+QString NextCodeAfter(const QString& prefix, const QString& period, const QString& highest) {
+  QString serial = "001";
+  if (!highest.isEmpty()) {
+    // The serial is what follows the last "-"; a serial beyond three digits stays whole.
+    const qlonglong n = highest.mid(highest.lastIndexOf('-') + 1).toLongLong() + 1;
+    serial = QString::number(n).rightJustified(3, '0');
+  }
+  return prefix + "-" + period + "-" + serial;
+}
+
+void LockLedger(vcl::Connection& conn, Ledger ledger) {
+  if (!conn.InTransaction()) throw std::logic_error("the ledger lock needs a transaction");
+  const QString t = Info(ledger).headTable;
+  if (conn.engine() == vcl::Engine::PostgreSQL)
+    conn.Exec("lock table " + t + " in share row exclusive mode");
+  else  // a write statement takes SQLite's write lock even when it changes nothing
+    conn.Exec("update " + t + " set billcode = billcode where 1 = 0");
+}
+
+QString NextSettlementCode(vcl::Connection& conn, Ledger ledger, const QString& period) {
+  const LedgerInfo& info = Info(ledger);
+  const QString key = info.prefix + "-" + period + "-";
+  // Longest first, then text order: the numerically greatest serial of the period.
+  const QVariant highest = conn.Scalar(
+      "select billcode from " + info.headTable +
+          " where substr(billcode, 1, :n) = :key order by length(billcode) desc, billcode desc limit 1",
+      {{"n", key.size()}, {"key", key}});
+  return NextCodeAfter(info.prefix, period, highest.toString());
+}
+
+// ---------------------------------------------------------------- records
+
+qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValues& values) {
+  QStringList cols, marks;
+  vcl::Params p;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    cols << it.key();
+    marks << ":" + it.key();
+    p.Set(it.key(), it.value());
+  }
+  conn.Exec("insert into " + Info(ledger).headTable + " (" + cols.join(", ") + ") values (" + marks.join(", ") + ")", p);
+  return conn.LastInsertId();
+}
+
+void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, double amount) {
+  const LedgerInfo& info = Info(ledger);
+  const bool whole = amount == bill.owed;
+  // The whole still-owed amount leaves exactly 0 owed.
+  conn.Exec("update " + info.billTable + " set " + info.owedCol + " = " +
+                (whole ? QString("0") : info.owedCol + " - :je") + ", " + info.paidCol + " = " + info.paidCol +
+                " + :je where id = :id",
+            {{"je", amount}, {"id", bill.id}});
+  QStringList cols = {"glid", "rq", "car_code", info.party, info.party + "_jm", "je", "fkfs", "car_name", "car_time"};
+  vcl::Params p{{"glid", ctx.headId},         {"rq", ctx.date},    {"car_code", bill.carCode},
+                {info.party, ctx.partyName},  {info.party + "_jm", ctx.partyInitials},
+                {"je", amount},               {"fkfs", ctx.method}, {"car_name", ctx.maker},
+                {"car_time", ctx.time}};
+  if (ledger == Ledger::Repair) {
+    cols << "cphm" << "cphm_jm";
+    p.Set("cphm", bill.cphm).Set("cphm_jm", bill.cphm_jm);
+  }
+  QStringList marks;
+  for (const QString& c : cols) marks << ":" + c;
+  conn.Exec("insert into " + info.detailTable + " (" + cols.join(", ") + ") values (" + marks.join(", ") + ")", p);
+}
+
+// ---------------------------------------------------------------- the walk
+
+std::vector<Applied> WalkPayment(const std::vector<double>& owed, double D, double T) {
+  std::vector<Applied> out;
+  const bool covers = T >= 0 ? D <= T : D >= T;
+  if (covers) {
+    for (int i = 0; i < int(owed.size()); ++i) out.push_back({i, owed[i]});
+    return out;
+  }
+  double R = T;
+  for (int i = 0; i < int(owed.size()); ++i) {
+    const double q = owed[i];
+    const bool whole = T >= 0 ? R >= q : R <= q;
+    out.push_back({i, whole ? q : R});
+    R -= q;
+    if (T >= 0 ? R <= 0 : R >= 0) break;
+  }
+  return out;
+}
+
+double RecordedPayment(double P, double A, double D, double T) {
+  const bool beyond = T >= 0 ? D < T : D >= T;
+  return beyond ? A : P;
+}
+
+// ---------------------------------------------------------------- a settlement
+
+SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
+  const LedgerInfo& info = Info(in.ledger);
+  const double A = in.D - in.Y;
+  const double T = in.P + in.Y + in.depositUsed;
+  SettleResult r;
+  vcl::Transaction tx(conn);
+  LockLedger(conn, in.ledger);
+  r.code = NextSettlementCode(conn, in.ledger, in.period);
+
+  // The bills as they stand now (another station may have settled some meanwhile).
+  std::vector<Bill> bills;
+  if (!in.bills.isEmpty()) {
+    QStringList marks;
+    vcl::Params p;
+    for (int i = 0; i < in.bills.size(); ++i) {
+      marks << ":b" + QString::number(i);
+      p.Set("b" + QString::number(i), in.bills[i]);
+    }
+    vcl::Query q(conn);
+    const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
+    q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
+             info.billTable + " where car_code in (" + marks.join(", ") + ") and " + info.owedCol +
+             " <> 0 order by id asc");
+    q.Bind(p);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+      Bill b;
+      b.id = q.FieldByName("id").AsLargeInt();
+      b.carCode = q.FieldByName("car_code").AsString();
+      b.owed = q.FieldByName("owed").AsFloat();
+      b.amount = q.FieldByName("amount").AsFloat();
+      if (in.ledger == Ledger::Repair) {
+        b.cphm = q.FieldByName("cphm").AsString();
+        b.cphm_jm = q.FieldByName("cphm_jm").AsString();
+        b.bdh = q.FieldByName("bdh").AsString();
+      }
+      bills.push_back(b);
+    }
+  }
+  if (bills.empty()) {
+    tx.Commit();
+    return r;
+  }
+
+  const QString now = Now();
+  r.recorded = RecordedPayment(in.P, A, in.D, T);
+  HeadValues h{{"billcode", r.code},
+               {"car_code", in.bills.join(",")},
+               {info.party, in.partyName},
+               {info.party + "_jm", in.partyInitials},
+               {"C_xsje_hj", bills.front().amount},
+               {"C_ysze_hj", A},
+               {"C_ysje_hj", A},
+               {"C_sqje_hj", in.D},
+               {"C_bcjk_hj", r.recorded},
+               {"C_yh_je", in.Y},
+               {"skr", in.payee},
+               {"jsfs", in.method},
+               {"jkrq", in.date + " "},
+               {"bz", in.remark},
+               {"car_name", in.maker},
+               {"car_time", now}};
+  if (in.ledger != Ledger::Payables) {
+    h["sel_fp"] = in.invoice ? "1" : "0";
+    h["fpje"] = in.invoiceAmount;
+  }
+  if (in.ledger == Ledger::Repair) {
+    h["cphm_mx"] = in.plateList;
+    h["cphm"] = bills.front().cphm;
+    h["cphm_jm"] = bills.front().cphm_jm;
+    h["bdh"] = bills.front().bdh;
+    h["sel_hs"] = "1";
+    h["card_kbh"] = in.cardNo;
+  }
+  r.headId = AddSettlementHead(conn, in.ledger, h);
+  ClearSettlementSelection(conn, in.ledger);
+
+  std::vector<double> owed;
+  for (const Bill& b : bills) owed.push_back(b.owed);
+  DetailContext ctx{r.headId, in.date, in.method, in.partyName, in.partyInitials, in.maker, now};
+  for (const Applied& a : WalkPayment(owed, in.D, T)) {
+    ApplyToBill(conn, in.ledger, ctx, bills[a.index], a.amount);
+    r.applied.emplace_back(bills[a.index].carCode, a.amount);
+  }
+
+  if (in.ledger == Ledger::Sales) {
+    // The deposit used is taken off the customer's balance; a surplus kept as deposit is
+    // added to what remains.
+    double change = -in.depositUsed;
+    if (in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D) change += T - in.D;
+    if (change != 0)
+      conn.Exec("update Customer set yck = yck + :d where khmc = :n", {{"d", change}, {"n", in.partyName}});
+  }
+  if (in.ledger == Ledger::Repair && !in.cardNo.isEmpty()) {
+    // The card pays what the settlement records, never more.
+    const double left = conn.Scalar(vcl::Dialect(conn.engine()).Limit(
+                                        "select yck from CustomerMember where kh = :kh order by GuestId desc", 1),
+                                    {{"kh", in.cardNo}})
+                            .toDouble();
+    conn.Exec("update CustomerMember set yck = :v where kh = :kh",
+              {{"v", left - r.recorded}, {"kh", in.cardNo}});
+  }
+  tx.Commit();
+  return r;
+}
+
+}  // namespace dealer::cwgl

@@ -1,0 +1,136 @@
+// The customer and supplier files: list, entry, import-batch delete and picker. Each
+// window serves both files; the kind passed to it picks the table, captions, rights and
+// messages. Windows carry their global form variable as objectName ("Form_khgl_khda").
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "dealer/khgl/partners.h"
+#include "dealer/khgl/support.h"
+#include "vcl/data.h"
+#include "vcl/forms.h"
+#include "vcl/grid.h"
+
+namespace dealer::khgl {
+
+// TForm_khgl_khda "客户档案" / TForm_khgl_gysda "供应商档案".
+class PartnerListForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  PartnerListForm(PartnerKind kind, QWidget* parent = nullptr);
+  PartnerKind Kind() const { return kind_; }
+
+  void Search();      // F1
+  void Clear();       // F4
+  void Add();         // F2
+  void Edit();        // F3
+  void Delete();      // F5
+  void Export();      // F10
+  void Print();       // 打印[F9]
+ public slots:
+  void car_fresh();
+
+ public:
+  QLineEdit *khmc, *lxr, *lxdh;
+  QComboBox* khlb = nullptr;  // customers only
+  DatePick rq1, rq2;
+  QRadioButton *R_jq, *R_mh;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QPushButton *Btn_search, *Btn_qx, *Btn_add, *Btn_edit, *Btn_del, *Btn_print, *Btn_out, *Btn_dr,
+      *Btn_drsc, *Btn_xssz;
+
+ private:
+  bool HasRows() const { return Query_khda.Active() && !Query_khda.IsEmpty(); }
+  void RunBase();
+  PartnerKind kind_;
+  QString sql_;
+  vcl::Params params_;
+};
+
+// TForm_khgl_khda_add "客户档案[新增]" / TForm_khgl_gysda_add "供应商档案[新增]".
+class PartnerEntryForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  PartnerEntryForm(PartnerKind kind, QWidget* parent = nullptr);
+  PartnerKind Kind() const { return kind_; }
+
+  // Public fields set by the opener before Prepare().
+  QString EditId, OldName, CallerTag, ViewTag;
+  // Applies the mode (new, edit, view) and the rights; call before showing.
+  void Prepare();
+  // Fills the fields from a row of the file (edit, view).
+  void FillFrom(const vcl::Query& row);
+  bool Save();          // F1; true when written
+  void AddPrepayment(); // F8 (customers)
+
+  QMap<QString, QLineEdit*> edits;  // by column name
+  QComboBox* khlb = nullptr;
+  QDateEdit* rq;
+  QCheckBox* gys;  // "也是供应商" / "也是客户"
+  QPushButton *Btn_save, *Btn_close, *SB_add = nullptr;
+
+ private:
+  PartnerValues Values() const;
+  void ClearInputs();
+  PartnerKind kind_;
+};
+
+// TForm_khgl_khda_phsc / TForm_khgl_gysda_phsc "导入删除".
+class BatchDeleteForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  BatchDeleteForm(PartnerKind kind, QWidget* parent = nullptr);
+  bool Run();  // F1
+  QLineEdit* drph;
+  QPushButton *Btn_save, *Btn_close;
+
+ private:
+  PartnerKind kind_;
+};
+
+// TForm_khda_search "客户档案" / TForm_gysda_search "供应商档案": writes the picked
+// partner into the window named by CallerTag.
+class PartnerPicker : public vcl::Form {
+  Q_OBJECT
+ public:
+  PartnerPicker(PartnerKind kind, QWidget* parent = nullptr);
+  QString CallerTag;
+  void Prepare();  // rights and focus; call before showing
+  void Search();
+  void Clear();
+  bool Select();  // true when a row was picked and the picker closed
+  void AddPartner();
+ public slots:
+  void car_fresh_px();
+
+ public:
+  QLineEdit *khmc, *lxr, *lxdh, *khdm;
+  QRadioButton *R_jq, *R_mh;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QPushButton *Btn_search, *Btn_clear, *Btn_xz, *Btn_sel, *Btn_tc;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+
+ private:
+  PartnerKind kind_;
+  bool clearing_ = false;
+};
+
+// Writes the picked row into the opener named by the caller tag; false when the tag is
+// not one of the picker's.
+bool DeliverPick(PartnerKind kind, const QString& callerTag, const vcl::Query& row);
+
+// Test hook: answers the prepayment amount prompt (false: cancelled).
+void SetAmountPrompt(std::function<bool(QString*)> prompt);
+
+void RegisterForms();
+
+}  // namespace dealer::khgl

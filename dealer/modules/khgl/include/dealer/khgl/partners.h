@@ -1,0 +1,69 @@
+// Customer, supplier and member records: the writes every window of the partner files
+// shares (insert, edit with the rename of the partner on its bills, the other file's row,
+// deletes, import batches, prepayment) and the member code of a new member.
+//
+// Bills refer to a customer or supplier by its name only; renaming a partner renames it
+// on every bill of the old name in the same transaction as the row update.
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "vcl/data.h"
+
+namespace dealer::khgl {
+
+enum class PartnerKind { Customer, Supplier };
+
+QString PartnerTable(PartnerKind kind);  // "Customer" / "Supplier"
+PartnerKind OtherKind(PartnerKind kind);
+
+// Names of internal bills that the file lists never show.
+QStringList InternalPartnerNames(PartnerKind kind);
+
+// Columns that the entry form writes (new row: also car_time).
+QStringList EntryColumns(PartnerKind kind);
+
+using PartnerValues = QMap<QString, QVariant>;
+
+// Whether another row of the file has this name (excludeId: the row being edited, or
+// empty).
+bool PartnerNameTaken(vcl::Connection& conn, PartnerKind kind, const QString& name,
+                      const QString& excludeId = {});
+
+// Inserts a new row from the entry columns present in `values`, with car_time now.
+// Returns the new id.
+qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerValues& values);
+
+// Updates the row `id` and, in the same transaction, renames the partner on its bills:
+// every Sales row (customers) whose khmc equals oldName gets the new name, initials and
+// phone; every Storage row (suppliers) whose gys equals oldName gets the new name, its
+// pinyin initials, the wubi initials computed afresh from the new name and the phone.
+void UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id,
+                   const PartnerValues& values, const QString& oldName);
+
+// Inserts the row into the other file when no row there has the name (the "也是供应商" /
+// "也是客户" boxes); the columns are those common to both files. True when inserted.
+bool InsertIntoOtherFileIfMissing(vcl::Connection& conn, PartnerKind from, const PartnerValues& values);
+
+void DeletePartner(vcl::Connection& conn, PartnerKind kind, const QString& id);
+// Deletes every row of `table` (Customer, Supplier or CustomerMember) of one import batch.
+int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString& batch);
+
+// Sets a customer's prepayment to the shown amount plus the added amount; returns the sum.
+double AddPrepayment(vcl::Connection& conn, const QString& id, double shown, double added);
+
+// "%text%" for LIKE ... ESCAPE '\' with the wildcards of the text escaped.
+QString ContainsPattern(const QString& text);
+
+// Member code of a new member: the highest code_id + 1 (1 for an empty table) and
+// "Z" + that number. Call inside the transaction that inserts the member; the member
+// table is locked for writing until it ends, so two stations never draw the same code.
+struct MemberCode {
+  int codeId = 0;
+  QString upDm;
+};
+MemberCode NextMemberCode(vcl::Connection& conn);
+
+}  // namespace dealer::khgl

@@ -1,0 +1,69 @@
+// Pieces the list and entry windows of the partner and finance modules share: the form
+// registry of open windows by their global form variable, writing into an opener's
+// controls, date pickers with a tick box, a match-mode pair, list export and the SQL of
+// a "contains or equals" criterion.
+#pragma once
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMap>
+#include <QRadioButton>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "vcl/data.h"
+#include "vcl/grid.h"
+
+class QGridLayout;
+
+namespace vcl {
+class DataGrid;
+}
+
+namespace dealer::khgl {
+
+// The open window whose objectName is the given global form variable ("Form_xs_xsd"), or
+// nullptr. Windows set their objectName to their form variable so that the windows they
+// open can write back into them.
+QWidget* FindForm(const QString& formVariable);
+// Sets the text of a control of a form (line edit, combo box, label); false when the
+// form has no such control.
+bool SetControlText(QWidget* form, const QString& control, const QString& text);
+QString ControlText(QWidget* form, const QString& control);
+// Runs a handler of the form (a slot or invokable method) by name; false when it has none.
+bool RunHandler(QWidget* form, const char* handler);
+
+// A date picker with its tick box, "yyyy-MM-dd".
+struct DatePick {
+  QDateEdit* date = nullptr;
+  QCheckBox* tick = nullptr;
+  bool Checked() const { return tick->isChecked(); }
+  QString Text() const { return date->date().toString("yyyy-MM-dd"); }
+};
+DatePick MakeDatePick(QWidget* parent, const QString& name);
+
+// Adds "<column> between / = / <=" to `where` for a date range: both ticked: between,
+// inclusive; only the first: that day; only the second: up to that day.
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
+                  const DatePick& to);
+// One criterion over one or more columns joined by "or": equality in exact mode, else
+// "contains". Nothing is added for an empty text.
+void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, const QString& text,
+              bool exact, const QString& paramName);
+
+// Exports the grid through the save dialog and reports the outcome as the lists do.
+void ExportList(vcl::DataGrid* grid, QWidget* parent);
+
+// The characters refused in name, contact and phone boxes.
+bool HasForbiddenChars(const QString& text);
+// Installs the refusal on a line edit: typing ', [ or ] shows "非法字符，不能输入！" and
+// the characters are removed.
+void RefuseForbiddenChars(class QLineEdit* edit);
+
+// A grid column with its field, title and width.
+vcl::GridColumn Col(const QString& field, const QString& title, int width = 80);
+
+// Money as the forms show it: "0.00".
+QString Money(double v);
+
+}  // namespace dealer::khgl

@@ -1,0 +1,141 @@
+#include "dealer/khgl/support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QTextEdit>
+
+#include "dealer/khgl/partners.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/grid.h"
+
+namespace dealer::khgl {
+
+QWidget* FindForm(const QString& formVariable) {
+  QWidget* found = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() != formVariable) continue;
+    if (w->isVisible()) return w;
+    if (!found) found = w;
+  }
+  return found;
+}
+
+bool SetControlText(QWidget* form, const QString& control, const QString& text) {
+  if (!form) return false;
+  QWidget* w = form->findChild<QWidget*>(control);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+  else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentText(text);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+  else if (auto* t = qobject_cast<QTextEdit*>(w)) t->setPlainText(text);
+  else return false;
+  return true;
+}
+
+QString ControlText(QWidget* form, const QString& control) {
+  if (!form) return {};
+  QWidget* w = form->findChild<QWidget*>(control);
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  return vcl::InputText(w);
+}
+
+bool RunHandler(QWidget* form, const char* handler) {
+  return form && QMetaObject::invokeMethod(form, handler, Qt::DirectConnection);
+}
+
+DatePick MakeDatePick(QWidget* parent, const QString& name) {
+  DatePick d;
+  d.tick = new QCheckBox(parent);
+  d.tick->setObjectName(name + "_check");
+  d.date = new QDateEdit(QDate::currentDate(), parent);
+  d.date->setObjectName(name);
+  d.date->setDisplayFormat("yyyy-MM-dd");
+  d.date->setCalendarPopup(true);
+  return d;
+}
+
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
+                  const DatePick& to) {
+  if (from.Checked() && to.Checked()) {
+    where << column + " >= :d1 and " + column + " <= :d2";
+    p.Set("d1", from.Text()).Set("d2", to.Text());
+  } else if (from.Checked()) {
+    where << column + " = :d1";
+    p.Set("d1", from.Text());
+  } else if (to.Checked()) {
+    where << column + " <= :d2";
+    p.Set("d2", to.Text());
+  }
+}
+
+void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, const QString& text,
+              bool exact, const QString& paramName) {
+  if (text.isEmpty()) return;
+  QStringList ors;
+  for (const QString& c : columns)
+    ors << (exact ? c + " = :" + paramName : c + " like :" + paramName + " escape '\\'");
+  where << "(" + ors.join(" or ") + ")";
+  p.Set(paramName, exact ? text : ContainsPattern(text));
+}
+
+void ExportList(vcl::DataGrid* grid, QWidget* parent) {
+  if (!grid->query() || !grid->query()->Active() || grid->query()->IsEmpty()) return;
+  vcl::SaveDialog dlg;
+  dlg.Filter = "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)|*.xls";
+  switch (vcl::ExportGridByDialog(*grid, dlg, parent)) {
+    case vcl::ExportOutcome::Done:
+      vcl::ShowInfo("数据导出成功！", parent);
+      break;
+    case vcl::ExportOutcome::Failed:
+    case vcl::ExportOutcome::UnknownFormat:
+      vcl::ShowInfo("数据导出失败,您的机器未安装Microsoft Excel！", parent);
+      break;
+    default:
+      break;
+  }
+}
+
+bool HasForbiddenChars(const QString& text) {
+  return text.contains('\'') || text.contains('[') || text.contains(']');
+}
+
+namespace {
+class ForbiddenCharFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(ev);
+      const QString t = k->text();
+      if (!t.isEmpty() && HasForbiddenChars(t)) {
+        vcl::MsgBox("非法字符，不能输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning);
+        auto* e = static_cast<QLineEdit*>(obj);
+        QString s = e->text();
+        s.remove('\'').remove('[').remove(']');
+        e->setText(s);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+}  // namespace
+
+void RefuseForbiddenChars(QLineEdit* edit) { edit->installEventFilter(new ForbiddenCharFilter(edit)); }
+
+vcl::GridColumn Col(const QString& field, const QString& title, int width) {
+  vcl::GridColumn c;
+  c.fieldName = field;
+  c.title = title;
+  c.width = width;
+  return c;
+}
+
+QString Money(double v) { return QString::number(v, 'f', 2); }
+
+}  // namespace dealer::khgl

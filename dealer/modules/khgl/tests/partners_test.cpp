@@ -1,0 +1,205 @@
+// The customer and supplier files: the entry's checks and writes, renames reaching the
+// bills, the list's search, import batches, the prepayment and member codes.
+#include <gtest/gtest.h>
+
+#include "dealer/khgl/forms.h"
+#include "dealer/function_unit.h"
+#include "module_fixture.h"
+
+namespace dealer::khgl {
+namespace {
+
+using testing::ModuleTest;
+
+class PartnersTest : public ModuleTest {
+ protected:
+  QString One(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
+  int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
+};
+
+TEST_P(PartnersTest, EditRenamesThePartnerOnItsBills) {
+  conn().Exec("insert into ChinaWbM (CH_HZ, CH_WBJM) values ('乙', 'nnll'), ('方', 'yygn')");
+  struct Case {
+    PartnerKind kind;
+    QString oldName, newName, billSql, checkSql;
+  } cases[] = {
+      {PartnerKind::Customer, "甲方", "乙方", "insert into Sales (car_code, khmc, lxdh) values (:c, :n, '1')",
+       "select khmc || '|' || khmc_jm || '|' || lxdh from Sales where car_code = :c"},
+      {PartnerKind::Supplier, "甲方", "乙方", "insert into Storage (car_code, gys, lxdh) values (:c, :n, '1')",
+       "select gys || '|' || gys_jm || '|' || gys_wbjm || '|' || lxdh from Storage where car_code = :c"},
+      // The same name: initials and phone still reach every bill.
+      {PartnerKind::Customer, "丙", "丙", "insert into Sales (car_code, khmc, lxdh) values (:c, :n, '1')",
+       "select khmc || '|' || khmc_jm || '|' || lxdh from Sales where car_code = :c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName.toStdString());
+    conn().Exec("delete from Sales");
+    conn().Exec("delete from Storage");
+    const qlonglong id = InsertPartner(conn(), c.kind, {{"khmc", c.oldName}});
+    conn().Exec(c.billSql, {{"c", "B1"}, {"n", c.oldName}});
+    conn().Exec(c.billSql, {{"c", "B2"}, {"n", "其他"}});
+
+    PartnerEntryForm entry(c.kind);
+    entry.EditId = QString::number(id);
+    entry.OldName = c.oldName;
+    entry.edits["khmc"]->setText(c.newName);
+    entry.edits["lxdh"]->setText("13900000000");
+    entry.Prepare();
+    vcl::ScopedMessageAnswers answers;
+    ASSERT_TRUE(entry.Save());
+    EXPECT_TRUE(answers.Shown().empty());
+    const QString jm = GetPinyinInitials(c.newName);
+    if (c.kind == PartnerKind::Customer)
+      EXPECT_EQ(One(c.checkSql, {{"c", "B1"}}), c.newName + "|" + jm + "|13900000000");
+    else
+      EXPECT_EQ(One(c.checkSql, {{"c", "B1"}}), c.newName + "|" + jm + "|ny|13900000000");
+    EXPECT_EQ(One(c.checkSql, {{"c", "B2"}}).section('|', 0, 0), "其他");
+    conn().Exec("delete from " + PartnerTable(c.kind));
+  }
+}
+
+TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {
+  InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老客户"}});
+  InsertPartner(conn(), PartnerKind::Supplier, {{"khmc", "两边都有"}});
+  struct Case {
+    QString name;
+    bool alsoOther;
+    QString message;  // empty: saved
+  } cases[] = {
+      {"", false, "【客户名称】不能为空！"},
+      {"老客户", false, "【客户名称】己存在，请重新输入！"},
+      {"新客户", true, ""},
+      {"两边都有", true, ""},
+  };
+  PartnerEntryForm entry(PartnerKind::Customer);
+  entry.Prepare();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    vcl::ScopedMessageAnswers answers;
+    entry.edits["khmc"]->setText(c.name);
+    entry.gys->setChecked(c.alsoOther);
+    EXPECT_EQ(entry.Save(), c.message.isEmpty());
+    EXPECT_EQ(answers.Texts().join(""), c.message);
+    if (c.message.isEmpty()) EXPECT_TRUE(entry.edits["khmc"]->text().isEmpty()) << "a new entry stays open, cleared";
+  }
+  EXPECT_EQ(Count("select count(*) from Customer"), 3);
+  EXPECT_EQ(Count("select count(*) from Supplier where khmc = '新客户'"), 1);
+  EXPECT_EQ(Count("select count(*) from Supplier where khmc = '两边都有'"), 1);
+  // The supplier row made from a customer has no level, credit or prepayment columns.
+  PartnerEntryForm sup(PartnerKind::Supplier);
+  sup.Prepare();
+  sup.edits["khmc"]->setText("新供应商");
+  sup.gys->setChecked(true);
+  ASSERT_TRUE(sup.Save());
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = '新供应商' and khlb = '' and yck = 0 and xyed = 0"), 1);
+}
+
+TEST_P(PartnersTest, EntryWithoutTheRightCannotSave) {
+  MutableLogin().CurUserRights = RightsWithout({"qx252"});
+  PartnerEntryForm entry(PartnerKind::Customer);
+  entry.Prepare();
+  entry.edits["khmc"]->setText("某人");
+  EXPECT_FALSE(entry.Btn_save->isEnabled());
+  EXPECT_FALSE(vcl::ClickIfEnabled(entry.Btn_save));
+  EXPECT_EQ(Count("select count(*) from Customer"), 0);
+}
+
+TEST_P(PartnersTest, ListSearchHidesInternalNamesAndMatchesInitials) {
+  for (const char* n : {"拆装", "内部调仓", "张三汽配", "李四"}) InsertPartner(conn(), PartnerKind::Customer, {{"khmc", n}, {"khmc_jm", GetPinyinInitials(n)}});
+  PartnerListForm list(PartnerKind::Customer);
+  EXPECT_FALSE(list.Query_khda.Active()) << "no query runs on opening";
+  struct Case {
+    QString text;
+    bool exact;
+    QStringList names;  // newest first
+  } cases[] = {
+      {"", false, {"李四", "张三汽配"}},
+      {"ZS", false, {"张三汽配"}},
+      {"ZSQP", true, {"张三汽配"}},
+      {"张三", true, {}},
+      {"%", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    list.khmc->setText(c.text);
+    (c.exact ? list.R_jq : list.R_mh)->setChecked(true);
+    list.Search();
+    QStringList got;
+    for (int i = 0; i < list.Query_khda.RecordCount(); ++i) got << list.Query_khda.Value(i, list.Query_khda.FieldIndex("khmc")).toString();
+    EXPECT_EQ(got, c.names);
+  }
+}
+
+TEST_P(PartnersTest, BatchDeleteAsksTwiceAndRemovesOnlyTheBatch) {
+  InsertPartner(conn(), PartnerKind::Supplier, {{"khmc", "甲"}});
+  conn().Exec("update Supplier set drph = 'P1'");
+  InsertPartner(conn(), PartnerKind::Supplier, {{"khmc", "乙"}});
+  BatchDeleteForm f(PartnerKind::Supplier);
+  {
+    vcl::ScopedMessageAnswers answers;
+    f.drph->setText("  ");
+    EXPECT_FALSE(f.Run());
+    EXPECT_EQ(answers.Texts(), QStringList{"导入批号不能为空！"});
+  }
+  f.drph->setText("P1");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+    EXPECT_FALSE(f.Run());
+    EXPECT_EQ(Count("select count(*) from Supplier"), 2);
+  }
+  vcl::ScopedMessageAnswers answers;
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(answers.Texts().last(), "     删除成功     ");
+  EXPECT_EQ(answers.Shown().back().caption, "提示");
+  EXPECT_EQ(One("select khmc from Supplier"), "乙");
+}
+
+TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce) {
+  QStringList typed;
+  SetAmountPrompt([&typed](QString* out) {
+    *out = typed.takeFirst();
+    return true;
+  });
+  PartnerEntryForm fresh(PartnerKind::Customer);
+  fresh.Prepare();
+  typed = {"50", "30"};
+  fresh.AddPrepayment();
+  fresh.AddPrepayment();
+  EXPECT_EQ(fresh.edits["yck"]->text(), "30.00");
+
+  const qlonglong id = InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老王"}, {"yck", 100.0}});
+  PartnerEntryForm edit(PartnerKind::Customer);
+  edit.EditId = QString::number(id);
+  edit.edits["yck"]->setText("100.00");
+  edit.Prepare();
+  typed = {"25.5", "abc"};
+  edit.AddPrepayment();
+  EXPECT_EQ(edit.edits["yck"]->text(), "125.50");
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 125.5) << "stored without a save";
+  vcl::ScopedMessageAnswers answers;
+  edit.AddPrepayment();
+  EXPECT_EQ(answers.Texts(), QStringList{"输入格式不正确，只能输入数字！"});
+  SetAmountPrompt({});
+}
+
+TEST_P(PartnersTest, MemberCodesCountOnFromTheHighest) {
+  {
+    vcl::Transaction t(conn());
+    const MemberCode first = NextMemberCode(conn());
+    EXPECT_EQ(first.codeId, 1);
+    EXPECT_EQ(first.upDm, "Z1");
+    t.Commit();
+  }
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh) values (14, 'Z14', 'K'), (0, 'A0', '')");
+  vcl::Transaction t(conn());
+  EXPECT_EQ(NextMemberCode(conn()).upDm, "Z15");
+  t.Commit();
+  // The code is a key of other tables: the database refuses a second Z15.
+  conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')");
+  EXPECT_THROW(conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')"), vcl::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PartnersTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::khgl
