@@ -433,6 +433,8 @@ BOOL SetCursorPos(int x, int y) {
 
 namespace win {
 
+void EnsureGui() { win::gdi::EnsureGuiApp(); }
+
 QWidget* WidgetOf(HWND hwnd) {
   auto w = Get(TopLevel(hwnd));
   return w ? w->widget.data() : nullptr;

@@ -11,6 +11,11 @@ class QWidget;
 class QImage;
 
 namespace win {
+// Creates the process's QApplication when there is none yet. The thread that creates it
+// is the GUI thread: programs call this first thing on their main thread (fonts, text
+// metrics and shown windows otherwise create it on first use, on whatever thread that is).
+void EnsureGui();
+
 // The Qt widget of a shown top-level window (or of the top-level window of a child);
 // null while the window is hidden. Tests send Qt input events to it.
 QWidget* WidgetOf(HWND hwnd);
