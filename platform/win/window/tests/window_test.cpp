@@ -804,3 +804,27 @@ TEST_F(WindowTest, EditControlCopiesAndPastesButNeverCopiesAPassword) {
   EXPECT_EQ(a, 4u);  // the caret follows the pasted text
   EXPECT_EQ(b, 4u);
 }
+
+TEST_F(WindowTest, TooltipWindowsShowTheirToolTextWhileTracking) {
+  HWND owner = Make(WS_POPUP, nullptr, QRect(0, 0, 100, 100));
+  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  created.push_back(tip);
+  EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  wchar_t text[] = L"上传文件";
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_IDISHWND;
+  ti.hwnd = owner;
+  ti.uId = reinterpret_cast<UINT_PTR>(owner);
+  ti.lpszText = text;
+  ti.rect = RECT{10, 10, 266, 30};
+  EXPECT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(win::TooltipText(tip), L"");  // added but not shown yet
+  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256);
+  SendMessageW(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(win::TooltipText(tip), L"上传文件");
+  SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(win::TooltipText(tip), L"");
+}
