@@ -293,6 +293,9 @@ void ShowWidget(HWND hwnd, bool activate) {
     ApplyWidgetState(widget, *w);
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
     widget->show();
+    // An owned window stays above its owner on the desktop.
+    if (auto owner = Get(w->owner); owner && owner->widget && widget->windowHandle() != nullptr)
+      widget->windowHandle()->setTransientParent(owner->widget->windowHandle());
     if (activate) {
       if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
       widget->activateWindow();
