@@ -376,12 +376,13 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
   QApplication::sendEvent(w, &press);
   EXPECT_LT(GetKeyState('A'), 0);
+  Pump();  // the key is read (and translated) before the finger comes up
   QApplication::sendEvent(w, &release);
   Pump();
   std::vector<UINT> keys;
   for (auto& s : log)
     if (s.hwnd == child && s.msg >= WM_KEYFIRST && s.msg <= WM_KEYLAST) keys.push_back(s.msg);
-  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_CHAR}));
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
   for (auto& s : log) {
     if (s.msg == WM_KEYDOWN) EXPECT_EQ(s.w, static_cast<WPARAM>('A'));
     if (s.msg == WM_CHAR) EXPECT_EQ(s.w, static_cast<WPARAM>(L'a'));
