@@ -9,17 +9,33 @@
 #include "win/gdi.h"
 #include "win/gdiplus.h"
 
-static void BM_Paint200Controls(benchmark::State& state) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 1000;
-  bi.bmiHeader.biHeight = 700;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+// A window-sized back buffer: a memory DC over a 32-bit DIB section.
+struct BackBuffer {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = nullptr;
+  HGDIOBJ old = nullptr;
   void* bits = nullptr;
-  HDC back = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = CreateDIBSection(back, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ oldBmp = SelectObject(back, bmp);
+  BackBuffer() {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 1000;
+    bi.bmiHeader.biHeight = 700;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bmp);
+  }
+  ~BackBuffer() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+};
+
+static void BM_Paint200Controls(benchmark::State& state) {
+  BackBuffer buffer;
+  HDC back = buffer.dc;
+  void* bits = buffer.bits;
 
   HDC iconDc = CreateCompatibleDC(nullptr);
   HBITMAP icon = CreateCompatibleBitmap(back, 16, 16);
@@ -58,9 +74,6 @@ static void BM_Paint200Controls(benchmark::State& state) {
   SelectObject(iconDc, oldIcon);
   DeleteObject(icon);
   DeleteDC(iconDc);
-  SelectObject(back, oldBmp);
-  DeleteObject(bmp);
-  DeleteDC(back);
   DeleteObject(font);
   DeleteObject(bg);
   DeleteObject(frame);
@@ -72,16 +85,9 @@ BENCHMARK(BM_Paint200Controls)->Unit(benchmark::kMillisecond);
 // four-frame image strip as a nine-grid (nine scaled pieces) through GDI+ on the
 // back buffer DC, then its caption.
 static void BM_Paint200SkinnedControls(benchmark::State& state) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 1000;
-  bi.bmiHeader.biHeight = 700;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC back = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = CreateDIBSection(back, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ oldBmp = SelectObject(back, bmp);
+  BackBuffer buffer;
+  HDC back = buffer.dc;
+  void* bits = buffer.bits;
   Gdiplus::Bitmap strip(4 * 30, 24, Gdiplus::PixelFormat32bppARGB);
   {
     Gdiplus::Graphics g(&strip);
@@ -124,9 +130,6 @@ static void BM_Paint200SkinnedControls(benchmark::State& state) {
     RestoreDC(back, -1);
     benchmark::DoNotOptimize(bits);
   }
-  SelectObject(back, oldBmp);
-  DeleteObject(bmp);
-  DeleteDC(back);
   DeleteObject(font);
 }
 BENCHMARK(BM_Paint200SkinnedControls)->Unit(benchmark::kMillisecond);
