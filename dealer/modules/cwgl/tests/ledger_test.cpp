@@ -1,0 +1,297 @@
+// The ledger windows and the settle window: listing open bills, ticking, handing the
+// ticked bills over, settling them and refreshing the ledger.
+#include <gtest/gtest.h>
+
+#include "dealer/cwgl/forms.h"
+#include "dealer/password.h"
+#include "dealer/function_unit.h"
+#include "module_fixture.h"
+
+namespace dealer::cwgl {
+namespace {
+
+class LedgerTest : public testing::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    SetStationTag("station-A");
+    savedSettle_ = LedgerForm::SettleOpener();
+    savedReceipt_ = SettleForm::ReceiptOpener();
+    SettleForm::ReceiptOpener() = [this](SettleForm* s) { receipts_.push_back(ReceiptVariables(*s, s->SettleCode)); };
+  }
+  void TearDown() override {
+    LedgerForm::SettleOpener() = savedSettle_;
+    SettleForm::ReceiptOpener() = savedReceipt_;
+    ModuleTest::TearDown();
+  }
+  void AddSale(const QString& code, const QString& customer, double owed, const QString& bs = "2") {
+    conn().Exec("insert into Sales (car_code, car_bs, khmc, khmc_jm, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) "
+                "values (:c, :bs, :k, :jm, '2011-01-01', :o, :o, :o, 0, :o)",
+                {{"c", code}, {"bs", bs}, {"k", customer}, {"jm", GetPinyinInitials(customer)}, {"o", owed}});
+  }
+  static QStringList Codes(const vcl::Query& q) {
+    QStringList out;
+    for (int i = 0; i < q.RecordCount(); ++i) out << q.Value(i, q.FieldIndex("car_code")).toString();
+    return out;
+  }
+  // The grid row showing a bill.
+  static int RowOf(LedgerForm& f, const QString& code) {
+    for (int r = 0; r < f.GridEh_ckjk->Model()->rowCount(); ++r)
+      if (f.GridEh_ckjk->Model()->FieldValue(r, "car_code").toString() == code) return r;
+    return -1;
+  }
+  std::function<void(LedgerForm*, const LedgerForm::HandOver&)> savedSettle_;
+  std::function<void(SettleForm*)> savedReceipt_;
+  std::vector<QMap<QString, QString>> receipts_;
+};
+
+TEST_P(LedgerTest, ListsOpenCompletedBillsOfTheChosenTypes) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XT-1", "甲", -30);
+  AddSale("XJ-1", "乙", 50);
+  AddSale("XS-2", "甲", 0);
+  AddSale("XS-3", "甲", 70, "1");
+  AddSale("BJ-1", "甲", 10);
+  LedgerForm f(Ledger::Sales);
+  struct Case {
+    QRadioButton* type;
+    QString party;
+    bool exact;
+    QStringList codes;  // newest id first on the same date
+  } cases[] = {
+      {f.R_0, "", true, {"XJ-1", "XT-1", "XS-1"}},
+      {f.R_1, "", true, {"XJ-1", "XS-1"}},
+      {f.R_2, "", true, {"XT-1"}},
+      {f.R_0, "J", true, {"XT-1", "XS-1"}},  // the initials
+      {f.R_0, "甲方", true, {}},
+      {f.R_0, "乙", false, {"XJ-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.party.toStdString());
+    c.type->setChecked(true);
+    (c.exact ? f.R_jq : f.R_mh)->setChecked(true);
+    f.party->setText(c.party);
+    f.Query();
+    EXPECT_EQ(Codes(f.Query_ckjk), c.codes);
+  }
+  f.ClearFilters();
+  EXPECT_FALSE(f.Query_ckjk.Active());
+}
+
+TEST_P(LedgerTest, TicksAreWrittenAtOnceAndSummedOverTheTable) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 250.5);
+  AddSale("XS-3", "乙", 40);
+  LedgerForm f(Ledger::Sales);
+  f.Query();
+  f.ToggleRow(RowOf(f, "XS-1"));
+  f.ToggleRow(RowOf(f, "XS-2"));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where jk_yesno = '1'").toInt(), 2);
+  EXPECT_EQ(f.L_je->text(), "当前选择：[总单数] 2 [合计总额] ￥350.50");
+  f.ToggleRow(RowOf(f, "XS-2"));
+  EXPECT_EQ(conn().Scalar("select jk_yesno from Sales where car_code = 'XS-2'").toString(), "0");
+
+  // A tick set elsewhere cannot be taken over here.
+  conn().Exec("update Sales set jk_yesno = '1', jk_station = 'station-B' where car_code = 'XS-3'");
+  f.car_fresh();
+  vcl::ScopedMessageAnswers answers;
+  f.ToggleRow(RowOf(f, "XS-3"));
+  EXPECT_EQ(answers.Texts().size(), 1u);
+  EXPECT_EQ(conn().Scalar("select jk_station from Sales where car_code = 'XS-3'").toString(), "station-B");
+}
+
+TEST_P(LedgerTest, HandsOverTheTickedBillsOfOneCustomer) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "乙", 20);
+  AddSale("XS-3", "甲", 300);
+  std::vector<LedgerForm::HandOver> opened;
+  LedgerForm::SettleOpener() = [&](LedgerForm*, const LedgerForm::HandOver& h) { opened.push_back(h); };
+  LedgerForm f(Ledger::Sales);
+  f.SettleSelected();  // no list yet: nothing
+  f.Query();
+  f.SettleSelected();  // nothing ticked: nothing, silently
+  EXPECT_TRUE(opened.empty());
+  f.ToggleRow(RowOf(f, "XS-3"));
+  f.ToggleRow(RowOf(f, "XS-2"));
+  {
+    vcl::ScopedMessageAnswers answers;
+    f.SettleSelected();
+    EXPECT_EQ(answers.Texts(), QStringList{"不同客户不能在一起收款，请重新选择！"});
+    EXPECT_TRUE(opened.empty());
+  }
+  f.ToggleRow(RowOf(f, "XS-2"));
+  f.ToggleRow(RowOf(f, "XS-1"));
+  f.SettleSelected();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].party, "甲");
+  EXPECT_EQ(opened[0].bills, (QStringList{"XS-1", "XS-3"}));
+  EXPECT_DOUBLE_EQ(opened[0].owed, 400);
+}
+
+TEST_P(LedgerTest, ClosingTheLedgerClearsItsTicks) {
+  AddSale("XS-1", "甲", 100);
+  {
+    LedgerForm f(Ledger::Sales);
+    f.Query();
+    f.ToggleRow(0);
+  }
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where jk_yesno = '1'").toInt(), 0);
+}
+
+TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 200);
+  AddSale("XS-3", "甲", 300);
+  conn().Exec("insert into Customer (khmc, khmc_jm, yck) values ('甲', 'J', 80)");
+  LedgerForm::SettleOpener() = [](LedgerForm* ledger, const LedgerForm::HandOver& h) {
+    SettleForm s(Ledger::Sales, ledger);
+    s.PartyName = h.party;
+    s.BillList = h.bills.join(",");
+    s.C_sqje_hj->setText(khgl::Money(h.owed));
+    s.C_ysje_hj->setText(khgl::Money(h.owed));
+    s.Prepare();
+    EXPECT_EQ(s.C_bcjk_hj->text(), "600.00") << "the amount paid starts at what is owed";
+    EXPECT_EQ(s.C_zyle_hj->text(), "80.00");
+    s.C_yh_je->setText("10");
+    EXPECT_EQ(s.C_bcjk_hj->text(), "590.00") << "a discount resets the amount to the amount due";
+    s.C_syylk->click();  // use the deposit: the amount paid is typed afresh
+    EXPECT_TRUE(s.C_bcjk_hj->text().isEmpty());
+    s.C_bcjk_hj->setText("260");
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+    s.bz->setText("首付");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    EXPECT_TRUE(s.Settle());
+    EXPECT_EQ(answers.Texts(), QStringList{"本次收款【￥260.00】您确定要收款吗？"});
+  };
+  LedgerForm ledger(Ledger::Sales);
+  ledger.show();
+  ledger.Query();
+  for (const char* code : {"XS-1", "XS-2", "XS-3"}) ledger.ToggleRow(RowOf(ledger, code));
+  ledger.SettleSelected();
+
+  // T = 260 + 10 + 80 = 350: the first two bills in full, 50 of the third.
+  EXPECT_EQ(Codes(ledger.Query_ckjk), QStringList{"XS-3"});
+  EXPECT_DOUBLE_EQ(ledger.Query_ckjk.FieldByName("C_sq").AsFloat(), 250);
+  EXPECT_TRUE(ledger.L_je->text().isEmpty());
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where jk_yesno = '1'").toInt(), 0);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 260);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select C_yh_je from Sale_M_History").toDouble(), 10);
+  ASSERT_EQ(receipts_.size(), 1u);
+  EXPECT_EQ(receipts_[0]["kvz_skdh"], "XYS-20110105-001");
+  EXPECT_EQ(receipts_[0]["kvz_skje"], "260");
+  EXPECT_EQ(receipts_[0]["kvz_khmc"], "甲");
+  EXPECT_EQ(receipts_[0]["kvz_bz"], "首付");
+  EXPECT_EQ(receipts_[0]["kvz_dxje"], "贰佰陆拾元整");
+  EXPECT_EQ(receipts_[0]["kvz_title"], "测试汽修厂");
+}
+
+TEST_P(LedgerTest, SettleChecksItsFieldsBeforeAskingAndWritesNothingOnNo) {
+  AddSale("XS-1", "甲", 100);
+  SettleForm s(Ledger::Sales);
+  s.PartyName = "甲";
+  s.BillList = "XS-1";
+  s.C_sqje_hj->setText("100");
+  s.Prepare();
+  {
+    vcl::ScopedMessageAnswers answers;
+    s.jsfs->setCurrentIndex(-1);
+    EXPECT_FALSE(s.Settle());
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("");
+    EXPECT_FALSE(s.Settle());
+    EXPECT_EQ(answers.Texts(), (QStringList{"[结算方式]不能为空！", "[收款人]不能为空！"}));
+  }
+  {
+    vcl::ScopedMessageAnswers answers;
+    s.C_syylk->click();  // no deposit on file
+    EXPECT_FALSE(s.C_syylk->isChecked());
+    EXPECT_EQ(answers.Texts(), QStringList{"此客户预留款为零不能使用！"});
+  }
+  s.skr->setCurrentText("admin");
+  s.C_bcjk_hj->setText("100");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::No};
+  EXPECT_FALSE(s.Settle());
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+}
+
+TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Customer (khmc, yck) values ('甲', 5)");
+  SettleForm s(Ledger::Sales);
+  s.PartyName = "甲";
+  s.BillList = "XS-1";
+  s.C_sqje_hj->setText("100");
+  s.Prepare();
+  s.C_bcjk_hj->setText("130");
+  s.jsfs->setCurrentText("现金");
+  s.skr->setCurrentText("admin");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+  ASSERT_TRUE(s.Settle());
+  EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:30元"));
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 35);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 100);
+}
+
+TEST_P(LedgerTest, RepairPaidByMemberCard) {
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, cphm_jm, W_yfje, W_sqje) values "
+              "('WX-1', '2', '车主', '京A123', 'JA123', 100, 100)");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, mm, yck, sel_nouse) values "
+              "(1, 'Z1', 'K1', :pw, 100, '0'), (2, 'Z2', 'K2', :pw, 500, '1')",
+              {{"pw", HashPassword("123")}});
+  struct Case {
+    QString card, password, amount, message;  // message empty: settled
+  } cases[] = {
+      {"", "", "100", "【会员卡号】不能为空！"},
+      {"K9", "", "100", "【会员卡号】K9不存在，请重新输入！"},
+      {"K2", "123", "100", "【会员卡号】K2已停用或禁用，请重新输入！"},
+      {"K1", "999", "100", "密码不正确，请重新输入"},
+      {"K1", "123", "120", "卡余额不足，请充值后重新结算"},
+      {"K1", "123", "100", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    SettleForm s(Ledger::Repair);
+    s.PartyName = "车主";
+    s.BillList = "WX-1";
+    s.PlateList = "京A123";
+    s.C_sqje_hj->setText("100");
+    s.Prepare();
+    s.jsfs->addItem("充值卡");
+    s.jsfs->setCurrentText("充值卡");
+    ASSERT_TRUE(s.card_kbh->isEnabled());
+    s.card_kbh->setText(c.card);
+    s.mm->setText(c.password);
+    s.C_bcjk_hj->setText(c.amount);
+    vcl::ScopedMessageAnswers answers;
+    EXPECT_EQ(s.Settle(), c.message.isEmpty());
+    if (!c.message.isEmpty()) EXPECT_EQ(answers.Texts().first(), c.message);
+    if (c.password == "999") EXPECT_TRUE(s.mm->text().isEmpty());
+  }
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember where kh = 'K1'").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 0);
+  EXPECT_EQ(conn().Scalar("select card_kbh || '|' || cphm_mx || '|' || sel_hs from Repair_M_History").toString(),
+            "K1|京A123|1");
+  EXPECT_EQ(conn().Scalar("select cphm from Repair_M_History_Mx").toString(), "京A123");
+  ASSERT_EQ(receipts_.size(), 1u);
+  EXPECT_EQ(receipts_[0]["kvz_cphm"], "京A123");
+  EXPECT_FALSE(receipts_[0].contains("kvz_bz"));
+}
+
+TEST_P(LedgerTest, RepairPlatesAreListedOnceInTheOrderMet) {
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, W_yfje, W_sqje, jk_yesno, jk_station) values "
+              "('WX-1', '2', '车主', '京A123', 10, 10, '1', 'station-A'), "
+              "('WX-2', '2', '车主', '粤B9', 10, 10, '1', 'station-A'), "
+              "('WX-3', '2', '车主', '京a123', 10, 10, '1', 'station-A')");
+  LedgerForm f(Ledger::Repair);
+  LedgerForm::HandOver h;
+  ASSERT_TRUE(f.TickedHandOver(&h));
+  EXPECT_EQ(h.plates, (QStringList{"京A123", "粤B9"}));
+  EXPECT_EQ(h.bills, (QStringList{"WX-1", "WX-2", "WX-3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LedgerTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::cwgl

@@ -1,0 +1,202 @@
+// Settlement records: the payment walk, numbering, and whole settlements written in one
+// transaction with the deposit, ticks and card kept right.
+#include <gtest/gtest.h>
+
+#include "dealer/cwgl/settlement.h"
+#include "module_fixture.h"
+
+namespace dealer::cwgl {
+namespace {
+
+TEST(PaymentWalk, SpreadsThePaymentOverTheBillsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<double> owed;
+    double Y, P;
+    std::vector<double> applied;  // per bill reached
+    double recorded;               // C_bcjk_hj
+  } cases[] = {
+      {"part of the third", {100, 200, 300}, 0, 350, {100, 200, 50}, 350},
+      {"discount completes the debt", {100, 200, 300}, 50, 550, {100, 200, 300}, 550},
+      {"more than owed records the amount due", {100, 200, 300}, 0, 700, {100, 200, 300}, 600},
+      {"a return after a partly paid sale stays open", {500, -100}, 0, 200, {200}, 200},
+      {"a return before the sale is taken in full", {-100, 500}, 0, 200, {-100, 300}, 200},
+      {"refund spread over returns", {-100, -50}, 0, -120, {-100, -20}, -120},
+      {"refund ends exactly on a bill", {-100, -50}, 0, -100, {-100}, -100},
+      {"refund beyond the negative debt", {-100, -50}, 0, -200, {-100, -50}, -150},
+      {"nothing paid", {100}, 0, 0, {0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double D = 0;
+    for (double o : c.owed) D += o;
+    const double T = c.P + c.Y;
+    std::vector<double> got;
+    for (const Applied& a : WalkPayment(c.owed, D, T)) got.push_back(a.amount);
+    EXPECT_EQ(got, c.applied);
+    EXPECT_DOUBLE_EQ(RecordedPayment(c.P, D - c.Y, D, T), c.recorded);
+  }
+}
+
+TEST(SettlementNumber, SerialFollowsTheHighest) {
+  struct Case {
+    const char* highest;
+    const char* next;
+  } cases[] = {
+      {"", "XYS-20110105-001"},
+      {"XYS-20110105-009", "XYS-20110105-010"},
+      {"XYS-20110105-099", "XYS-20110105-100"},
+      {"XYS-20110105-999", "XYS-20110105-1000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NextCodeAfter("XYS", "20110105", c.highest), c.next) << c.highest;
+  EXPECT_EQ(NextCodeAfter("XYS", "", ""), "XYS--001");
+}
+
+class SettlementTest : public testing::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    SetStationTag("station-A");
+  }
+  void AddSale(const QString& code, const QString& customer, double owed, const QString& date = "2011-01-01") {
+    conn().Exec("insert into Sales (car_code, car_bs, khmc, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) "
+                "values (:c, '2', :k, :d, :o, :o, :o, 0, :o)",
+                {{"c", code}, {"k", customer}, {"d", date}, {"o", owed}});
+  }
+  double Owed(const QString& code) {
+    return conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}}).toDouble();
+  }
+  double Paid(const QString& code) {
+    return conn().Scalar("select C_ysje from Sales where car_code = :c", {{"c", code}}).toDouble();
+  }
+  SettleInput Input(const QStringList& bills, double D, double P) {
+    SettleInput in;
+    in.partyName = "甲";
+    in.bills = bills;
+    in.D = D;
+    in.P = P;
+    in.date = "2011-01-05";
+    in.method = "现金";
+    in.payee = "admin";
+    in.period = "20110105";
+    in.maker = "admin";
+    return in;
+  }
+};
+
+TEST_P(SettlementTest, WritesHeadDetailsAndBillsTogether) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 200);
+  AddSale("XS-3", "甲", 300);
+  const SettleResult r = Settle(conn(), Input({"XS-1", "XS-2", "XS-3"}, 600, 350));
+  EXPECT_EQ(r.code, "XYS-20110105-001");
+  EXPECT_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 350);
+  EXPECT_EQ(conn().Scalar("select C_sqje_hj from Sale_M_History").toDouble(), 600);
+  EXPECT_EQ(conn().Scalar("select car_code from Sale_M_History").toString(), "XS-1,XS-2,XS-3");
+  EXPECT_EQ(conn().Scalar("select jkrq from Sale_M_History").toString(), "2011-01-05 ");
+  EXPECT_EQ(conn().Scalar("select sum(je) from Sale_M_History_Mx where glid = :g", {{"g", r.headId}}).toDouble(), 350);
+  EXPECT_EQ(Owed("XS-1"), 0);
+  EXPECT_EQ(Paid("XS-1"), 100);
+  EXPECT_EQ(Owed("XS-3"), 250);
+  EXPECT_EQ(Paid("XS-3") + Owed("XS-3"), 300) << "paid plus owed stays the amount payable";
+  EXPECT_EQ(Settle(conn(), Input({"XS-3"}, 250, 250)).code, "XYS-20110105-002");
+  EXPECT_EQ(Owed("XS-3"), 0);
+}
+
+TEST_P(SettlementTest, LedgersAndPeriodsCountApart) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Storage (car_code, car_bs, gys, C_pjje, C_yfje, C_qk) values ('RK-1', '2', '乙', 50, 50, 50)");
+  Settle(conn(), Input({"XS-1"}, 100, 10));
+  Settle(conn(), Input({"XS-1"}, 90, 10));
+  SettleInput pay = Input({"RK-1"}, 50, 50);
+  pay.ledger = Ledger::Payables;
+  pay.partyName = "乙";
+  EXPECT_EQ(Settle(conn(), pay).code, "RYF-20110105-001");
+  EXPECT_EQ(conn().Scalar("select C_qk from Storage").toDouble(), 0);
+  EXPECT_EQ(conn().Scalar("select gys from Storage_M_History_Mx").toString(), "乙");
+  SettleInput nextDay = Input({"XS-1"}, 80, 10);
+  nextDay.period = "20110106";
+  EXPECT_EQ(Settle(conn(), nextDay).code, "XYS-20110106-001");
+}
+
+TEST_P(SettlementTest, NumbersStayUniqueBeyondSerial999) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Sale_M_History (billcode) values ('XYS-20110105-999'), ('XYS-20110105-998')");
+  EXPECT_EQ(Settle(conn(), Input({"XS-1"}, 100, 1)).code, "XYS-20110105-1000");
+  EXPECT_EQ(Settle(conn(), Input({"XS-1"}, 99, 1)).code, "XYS-20110105-1001");
+  EXPECT_THROW(conn().Exec("insert into Sale_M_History (billcode) values ('XYS-20110105-1001')"), vcl::DbError);
+}
+
+TEST_P(SettlementTest, AFailureLeavesNoPartOfTheSettlement) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Customer (khmc, yck) values ('甲', 80)");
+  conn().Exec("update Sales set jk_yesno = '1', jk_station = 'station-A'");
+  conn().Exec("alter table Sale_M_History_Mx rename to Sale_M_History_Mx_gone");
+  SettleInput in = Input({"XS-1"}, 100, 20);
+  in.depositUsed = 80;
+  EXPECT_THROW(Settle(conn(), in), vcl::DbError);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Owed("XS-1"), 100);
+  EXPECT_EQ(conn().Scalar("select jk_yesno from Sales").toString(), "1");
+  EXPECT_EQ(conn().Scalar("select yck from Customer").toDouble(), 80);
+}
+
+TEST_P(SettlementTest, TheDepositUsedIsTakenOffAndASurplusAdded) {
+  struct Case {
+    const char* name;
+    double yck, depositUsed, P;
+    Surplus surplus;
+    double yckAfter;
+  } cases[] = {
+      {"deposit used inside the debt", 80, 80, 20, Surplus::None, 0},
+      {"part of the debt paid from the deposit, change given", 80, 80, 50, Surplus::GiveChange, 0},
+      {"surplus kept next to an earlier deposit", 30, 0, 150, Surplus::SaveAsDeposit, 80},
+      {"deposit used and surplus kept", 80, 80, 50, Surplus::SaveAsDeposit, 30},
+      {"surplus given as change", 30, 0, 150, Surplus::GiveChange, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn().Exec("delete from Sales");
+    conn().Exec("delete from Customer");
+    AddSale("XS-1", "甲", 100);
+    conn().Exec("insert into Customer (khmc, yck) values ('甲', :y)", {{"y", c.yck}});
+    SettleInput in = Input({"XS-1"}, 100, c.P);
+    in.depositUsed = c.depositUsed;
+    in.surplus = c.surplus;
+    Settle(conn(), in);
+    EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), c.yckAfter);
+    EXPECT_EQ(Owed("XS-1"), 0);
+  }
+}
+
+TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "甲", 100);
+  const qlonglong id1 = conn().Scalar("select id from Sales where car_code = 'XS-1'").toLongLong();
+  const qlonglong id2 = conn().Scalar("select id from Sales where car_code = 'XS-2'").toLongLong();
+  ASSERT_TRUE(SetTick(conn(), Ledger::Sales, id1, true));
+  SetStationTag("station-B");
+  EXPECT_FALSE(SetTick(conn(), Ledger::Sales, id1, true)) << "held by station A";
+  EXPECT_FALSE(SetTick(conn(), Ledger::Sales, id1, false));
+  ASSERT_TRUE(SetTick(conn(), Ledger::Sales, id2, true));
+  // B's settlement clears B's ticks only.
+  Settle(conn(), Input({"XS-2"}, 100, 100));
+  EXPECT_EQ(conn().Scalar("select jk_yesno from Sales where id = :i", {{"i", id1}}).toString(), "1");
+  EXPECT_EQ(conn().Scalar("select jk_yesno from Sales where id = :i", {{"i", id2}}).toString(), "0");
+  SetStationTag("station-A");
+  EXPECT_EQ(ClearSettlementSelection(conn(), Ledger::Sales), 1);
+}
+
+TEST_P(SettlementTest, BillsSettledElsewhereAreLeftAlone) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("update Sales set C_sq = 0, C_ysje = 100");
+  const SettleResult r = Settle(conn(), Input({"XS-1"}, 100, 100));
+  EXPECT_EQ(r.headId, 0);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+  EXPECT_EQ(Paid("XS-1"), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SettlementTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::cwgl
