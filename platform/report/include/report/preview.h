@@ -1,0 +1,108 @@
+// Preview and template editor windows of the report engine.
+#pragma once
+#include <QDialog>
+#include <QScrollArea>
+#include <functional>
+
+#include "report/report.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QComboBox;
+class QAction;
+
+namespace report {
+
+// Shows prepared pages one at a time, scaled by a zoom in percent.
+class PreviewWidget : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit PreviewWidget(QWidget* parent = nullptr);
+  // The pages are not owned; call again after they change.
+  void SetPages(const QVector<PreparedPage>* pages);
+  int PageCount() const;
+  int PageNo() const { return page_; }  // 1-based; 0 without pages
+  void SetPageNo(int pageNo);           // clamped to 1..PageCount
+  void First() { SetPageNo(1); }
+  void Prior() { SetPageNo(page_ - 1); }
+  void Next() { SetPageNo(page_ + 1); }
+  void Last() { SetPageNo(PageCount()); }
+  int Zoom() const { return zoom_; }
+  void SetZoom(int percent);  // clamped to 10..400
+  void ZoomToPage();          // whole page in view
+  void ZoomToWidth();         // page width in view
+  // The shown page as drawn on screen (for tests and screenshots).
+  QImage PageImage() const;
+
+ signals:
+  void PageChanged(int pageNo);
+  void ZoomChanged(int percent);
+
+ private:
+  void Redraw();
+  const QVector<PreparedPage>* pages_ = nullptr;
+  QLabel* label_;
+  int page_ = 0;
+  int zoom_ = 100;
+};
+
+// The report's preview: page navigation, zoom, print (default printer or the report's),
+// export to PDF. Esc closes; PgUp/PgDn turn pages; Ctrl+P prints.
+class PreviewDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit PreviewDialog(Report& report, QWidget* parent = nullptr);
+  PreviewWidget* Viewer() const { return viewer_; }
+  QString StatusText() const;
+  // Toolbar actions, callable directly.
+  bool PrintReport();            // on failure says "没有安装打印机或安装打印机驱动错误！"
+  bool ExportPdf();              // asks for the file through vcl::SaveDialog
+
+ private:
+  void UpdateStatus();
+  Report& report_;
+  PreviewWidget* viewer_;
+  QLabel* status_;
+  QComboBox* zoomBox_;
+};
+
+// A plain template editor: the template's XML text, a check that reads it and shows the
+// first page, and saving back to the file (only a template that reads cleanly is saved).
+class DesignerDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit DesignerDialog(const QString& path, QWidget* parent = nullptr);
+  QString Text() const;
+  void SetText(const QString& text);
+  bool Check();        // reads the text; shows the error or the first page
+  bool Save();         // Check, then writes the file
+  QString Status() const;
+  PreviewWidget* Viewer() const { return viewer_; }
+  // Text a new template starts with.
+  static QString EmptyTemplate();
+
+ private:
+  QString path_;
+  QPlainTextEdit* editor_;
+  QLabel* status_;
+  PreviewWidget* viewer_;
+  Report sample_;
+};
+
+// Runs a dialog modally; while a ScopedDialogHook lives, the hook gets the dialog instead
+// and nothing waits for a user (tests, unattended runs).
+int ExecDialog(QDialog& d);
+class ScopedDialogHook {
+ public:
+  explicit ScopedDialogHook(std::function<void(QDialog&)> hook);
+  ~ScopedDialogHook();
+  ScopedDialogHook(const ScopedDialogHook&) = delete;
+  ScopedDialogHook& operator=(const ScopedDialogHook&) = delete;
+  int Count() const { return count_; }
+
+ private:
+  std::function<void(QDialog&)> hook_, previous_;
+  int count_ = 0;
+};
+
+}  // namespace report

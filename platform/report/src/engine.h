@@ -1,0 +1,78 @@
+// Lays a template out into prepared pages.
+#pragma once
+#include <QHash>
+#include <QSet>
+#include <map>
+#include <vector>
+
+#include "report/expression.h"
+#include "report/report.h"
+
+namespace report {
+
+class Engine : public EvalContext {
+ public:
+  // firstPage: number of the first page made (1 for a fresh report); totalPages: the
+  // count TotalPages answers (0 when unknown).
+  Engine(Report& r, int firstPage, int totalPages) : r_(r), pageNo_(firstPage - 1), totalPages_(totalPages) {}
+
+  void Run();
+  QVector<PreparedPage>& Pages() { return out_; }
+  QStringList Warnings() const { return warnings_; }
+
+  QVariant Field(const QString& dataset, const QString& field) override;
+  QVariant Variable(const QString& name) override;
+  bool CallFunction(const QString& name, const QVariantList& args, QVariant* result) override;
+  QVariant Aggregate(const QString& fn, const ExprNode& arg, const QStringList& datasets) override;
+
+ private:
+  struct Range {
+    QString dataset;  // lower case
+    int first, last;
+  };
+  struct TooManyPages {};
+
+  void RunPage(const Page& page);
+  void RunData(const DataBlock& d);
+  void StartPage();
+  void EndPage();
+  void BreakPage();
+  // Prints a band in the flow, breaking the page first when it does not fit.
+  void PrintBand(const Band& b);
+  std::vector<PreparedItem> Build(const Band& b, double* height);
+  void Place(std::vector<PreparedItem>& items, double y);
+  QString EvalText(const QString& text, const QString& format, bool hideZero);
+  bool Visible(const QString& expr);
+  QVariant EvalExpr(const QString& expr);
+  QImage LoadPicture(const ReportObject& o);
+  FontSpec Resolve(const FontSpec& f) const;
+  void Warn(const QString& w);
+
+  Report& r_;
+  const Page* page_ = nullptr;
+  QVector<PreparedPage> out_;
+  QStringList warnings_;
+  QSet<QString> warned_;
+  int pageNo_;
+  int totalPages_;
+  double y_ = 0, limit_ = 0;
+  bool bodyOnPage_ = false;
+  bool pageOpen_ = false;
+  std::map<QString, int> cursor_;  // lower-case dataset -> current row
+  std::vector<Range> ranges_;      // innermost last
+  QString blankDataset_;           // rows of this dataset read as empty (filler rows)
+  int line_ = 0;
+  int aggregateDepth_ = 0;
+  const Band* repeatHeader_ = nullptr;
+  QHash<QString, QVector<TextPart>> texts_;
+  QHash<QString, std::shared_ptr<const Expression>> exprs_;
+  QHash<QString, QImage> pictures_;
+};
+
+// Draw-unit helpers shared by the painter and the measuring code.
+QFont MakeFont(const FontSpec& f);
+constexpr double kPadX = 0.5;  // mm between a memo's frame and its text
+constexpr double kPadY = 0.3;
+constexpr int kMaxPages = 5000;
+
+}  // namespace report
