@@ -6,6 +6,12 @@
 #include "dealer/password.h"
 #include "dealer/function_unit.h"
 #include "module_fixture.h"
+#ifdef DEALER_HAVE_REPORT
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "report/report.h"
+#endif
 
 namespace dealer::cwgl {
 namespace {
@@ -164,11 +170,31 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
     EXPECT_TRUE(s.Settle());
     EXPECT_EQ(answers.Texts(), QStringList{"本次收款【￥260.00】您确定要收款吗？"});
   };
+#ifdef DEALER_HAVE_REPORT
+  // The receipt is printed into a PDF file while the settle window is still open.
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("receipt.pdf");
+  ReceiptPrintOptions() = [pdf] {
+    report::PrintOptions o;
+    o.outputFile = pdf;
+    return o;
+  };
+  SettleForm::ReceiptOpener() = [this](SettleForm* s) {
+    receipts_.push_back(ReceiptVariables(*s, s->SettleCode));
+    ReceiptDialog d(Ledger::Sales, s, s);
+    d.SettleCode = s->SettleCode;
+    EXPECT_TRUE(d.PrintDirect());
+  };
+#endif
   LedgerForm ledger(Ledger::Sales);
   ledger.show();
   ledger.Query();
   for (const char* code : {"XS-1", "XS-2", "XS-3"}) ledger.ToggleRow(RowOf(ledger, code));
   ledger.SettleSelected();
+#ifdef DEALER_HAVE_REPORT
+  EXPECT_GT(QFile(pdf).size(), 1000);
+  ReceiptPrintOptions() = [] { return report::PrintOptions{}; };
+#endif
 
   // T = 260 + 10 + 80 = 350: the first two bills in full, 50 of the third.
   EXPECT_EQ(Codes(ledger.Query_ckjk), QStringList{"XS-3"});
