@@ -1,0 +1,94 @@
+// Painting a window of 200 windowless controls into its back buffer: every
+// control draws a nine-grid state image with alpha, a gradient strip and a line of
+// markup text through the render engine.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "demo_images.h"
+#include "demo_window.h"
+#include "ui/render.h"
+#include "ui/ui_app.h"
+
+namespace {
+
+class Tile : public CUIControl {
+ public:
+  Tile(const TUIImageInfo& image, std::wstring text) : m_image(image) { m_sText = text.c_str(); }
+  LPCWSTR GetClass() const override { return L"BenchTileUI"; }
+  SIZE EstimateSize(SIZE) override { return SIZE{0, 0}; }
+  void DoPaint(HDC dc, const RECT&) override {
+    CUIRender::DrawImageFrameDC(dc, m_rcItem, m_image, 0, UIDRAW_STYLEBOX);
+    RECT strip{m_rcItem.left + 4, m_rcItem.bottom - 6, m_rcItem.right - 4, m_rcItem.bottom - 3};
+    CUIRender::DrawGradient(dc, m_pManager, strip, RGB(230, 80, 60), RGB(60, 90, 220), false, 64);
+    RECT text{m_rcItem.left + 6, m_rcItem.top + 2, m_rcItem.right - 6, m_rcItem.bottom - 6};
+    int none = 0;
+    CUIRender::DrawText(dc, m_pManager, text, m_sText, RGB(255, 255, 255), UI_NO_BACKGROUND, nullptr, none,
+                        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  }
+
+ private:
+  TUIImageInfo m_image;
+};
+
+class Grid : public CUIContainer {
+ public:
+  LPCWSTR GetClass() const override { return L"BenchGridUI"; }
+  void SetPos(RECT rc) override {
+    CUIControl::SetPos(rc);
+    for (int i = 0; i < GetCount(); ++i) {
+      const int x = rc.left + (i % 10) * 100, y = rc.top + (i / 10) * 35;
+      GetItemAt(i)->SetPos(RECT{x + 2, y + 2, x + 98, y + 33});
+    }
+  }
+  void DoPaint(HDC dc, const RECT& paint) override {
+    CUIRender::DrawColor(dc, m_pManager, m_rcItem, RGB(236, 242, 250));
+    CUIContainer::DoPaint(dc, paint);
+  }
+};
+
+class BenchWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"UIBenchWnd"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(m_hWnd);
+      auto* grid = new Grid();
+      for (int i = 0; i < 200; ++i)
+        grid->Add(new Tile(images.Button(), L"<b>控件</b> Control " + std::to_wstring(i)));
+      pm.AttachRoot(grid);
+      return 0;
+    }
+    LRESULT result = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  CUIPaintManager pm;
+  DemoImages images = MakeDemoImages();
+};
+
+void BM_PaintWindowOf200Controls(benchmark::State& state) {
+  InitUIApplication(nullptr);
+  BenchWindow window;
+  window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, 1000, 700);
+  window.ShowWindow(true, false);
+  PumpUIMessages();
+  HWND hwnd = window.GetHWND();
+  for (auto _ : state) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);  // the root paints the whole tree into the back buffer
+  }
+  benchmark::DoNotOptimize(window.pm.GetBackBitmap());
+  DestroyWindow(hwnd);
+}
+BENCHMARK(BM_PaintWindowOf200Controls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
