@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include "netul/netul.h"
 #include "request/api_env.h"
 #include "request/cmd_context.h"
+#include "win/text.h"
 
 namespace skyapi::testing {
 
@@ -138,8 +141,24 @@ class RecordingSink : public IEngineSink {
     reports.push_back({kind, code, text, info != nullptr, info ? info->method : std::string()});
   }
   void AddFinishedCommand(CmdContext* context) override {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      finished.emplace_back(context);
+    }
+    changed.notify_all();
+  }
+  // Waits (bounded) until n commands have finished; false when they have not.
+  bool WaitFinished(size_t n, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, limit, [&] { return finished.size() >= n; });
+  }
+  // Takes the oldest finished command out.
+  std::unique_ptr<CmdContext> TakeFinished() {
     std::lock_guard<std::mutex> hold(lock);
-    finished.emplace_back(context);
+    if (finished.empty()) return nullptr;
+    auto first = std::move(finished.front());
+    finished.erase(finished.begin());
+    return first;
   }
   void AddProgressSample(uint64_t bytes, uint32_t, int command, int) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -147,6 +166,7 @@ class RecordingSink : public IEngineSink {
   }
 
   std::mutex lock;
+  std::condition_variable changed;
   std::vector<std::pair<uint32_t, intptr_t>> messages;
   std::vector<Report> reports;
   std::vector<std::unique_ptr<CmdContext>> finished;

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "fake_http.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "win/message.h"
+#include "win/time.h"
+
+using namespace skyapi;
+using namespace skyapi::testing;
+
+namespace {
+
+class Events : public ::testing::Test {
+ protected:
+  Events() : clock(10000000) { mgr.AttachLibraries(&first, &second); }
+
+  // A context as the command manager makes it, with its own fake task.
+  CmdContext* Make(int command, int kind = kHostApi, uint32_t owner = 4242) {
+    auto* context = new CmdContext(&mgr);
+    context->command = command;
+    context->name = GetCommandMethod(command);
+    context->hostKind = kind;
+    context->ownerThread = owner;
+    context->sequence = 9;
+    tasks.push_back(std::make_unique<FakeTask>(static_cast<int>(tasks.size())));
+    context->task = tasks.back().get();
+    return context;
+  }
+
+  HttpTaskResult Result(int state, int status, int error, const char* url = "http://srv.host:81/intf.php?method=M&x=1") {
+    HttpTaskResult r{};
+    r.state = state;
+    r.httpStatus = status;
+    r.transportError = error;
+    r.url = url;
+    r.attempts = 1;
+    std::snprintf(r.serverIp, sizeof r.serverIp, "127.0.0.9");
+    return r;
+  }
+
+  std::vector<uint32_t> MessageIds() {
+    std::vector<uint32_t> ids;
+    for (auto& m : sink.messages) ids.push_back(m.first);
+    return ids;
+  }
+
+  win::ManualClock clock;
+  FakeLibrary first, second;
+  std::vector<std::unique_ptr<FakeTask>> tasks;
+  RecordingSink sink;
+  ApiEnvironment env;
+  CmdMgr mgr{env, sink};
+};
+
+TEST_F(Events, FinishedReplyIsReportedOkAndDelivered) {
+  CmdContext* context = Make(kCmdDelete);
+  HttpTaskResult r = Result(2, 200, 0);
+  context->OnHttpTaskEvent(context->task, &r);
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].kind, kErrOk);
+  ASSERT_EQ(sink.finished.size(), 1u);
+  EXPECT_EQ(sink.finished[0].get(), context);
+  EXPECT_EQ(MessageIds(), (std::vector<uint32_t>{SYNCMSG_COMMAND_DONE}));
+}
+
+TEST_F(Events, RedirectsCountAsSuccessAndPollGoesToVersionReply) {
+  CmdContext* moved = Make(kCmdDelete);
+  HttpTaskResult r = Result(2, 302, 0);
+  moved->OnHttpTaskEvent(moved->task, &r);
+  EXPECT_EQ(sink.finished.size(), 1u);
+
+  CmdContext* poll = Make(kCmdPoll);
+  r = Result(2, 200, 0);
+  poll->OnHttpTaskEvent(poll->task, &r);
+  EXPECT_EQ(sink.finished.size(), 1u);
+  ASSERT_EQ(sink.messages.back().first, SYNCMSG_VERSION_REPLY);
+  EXPECT_EQ(sink.messages.back().second, reinterpret_cast<intptr_t>(poll));
+  delete poll;
+}
+
+TEST_F(Events, CancelledContextDestroysItself) {
+  CmdContext* context = Make(kCmdDelete);
+  FakeTask* task = tasks.back().get();
+  HttpTaskResult r = Result(3, 0, 50001);
+  context->OnHttpTaskEvent(task, &r);
+  EXPECT_TRUE(task->released);
+  EXPECT_TRUE(sink.reports.empty());
+  EXPECT_TRUE(sink.messages.empty());
+}
+
+TEST_F(Events, YoungTransportErrorWhileNetworkIsUpIsIgnoredButNoted) {
+  TempLogFile log;
+  CmdContext* context = Make(kCmdDelete);
+  HttpTaskResult r = Result(2, 200, 10007);
+  context->OnHttpTaskEvent(context->task, &r);
+  EXPECT_EQ(sink.reports.size(), 1u);  // the OK report only
+  EXPECT_EQ(sink.reports[0].kind, kErrOk);
+  EXPECT_EQ(sink.finished.size(), 1u);
+  EXPECT_NE(log.Text().find("[Network] slow or error(0 s). retry(1), NetErr(0), HttpCode(200)"), std::string::npos)
+      << log.Text();
+  std::vector<std::wstring> list{L"srv.host:81", L"other"};
+  mgr.Registry().MoveRecentFailuresLast(list);
+  EXPECT_EQ(list, (std::vector<std::wstring>{L"other", L"srv.host:81"}));
+}
+
+TEST_F(Events, OldOrOfflineTransportErrorIsANetworkReport) {
+  for (int variant = 0; variant < 2; ++variant) {
+    sink.reports.clear();
+    CmdContext* context = Make(kCmdDelete);
+    if (variant == 0) clock.Advance(1800000);
+    first.networkConnect = variant == 0 ? 1 : 0;
+    HttpTaskResult r = Result(2, 200, 997);
+    context->OnHttpTaskEvent(context->task, &r);
+    ASSERT_EQ(sink.reports.size(), 2u) << variant;
+    EXPECT_EQ(sink.reports[0].kind, kErrNetwork);
+    EXPECT_EQ(sink.reports[0].code, 12030);
+    EXPECT_EQ(sink.reports[0].method, "M");
+    EXPECT_EQ(sink.reports[1].kind, kErrOk);
+  }
+}
+
+TEST_F(Events, ServerErrorsAreReportedOnceFailedOrRetriedTwice) {
+  struct Case {
+    int command, kind, state, status, attempts;
+    int reports;  // error reports (not counting the OK report)
+    bool delivered;
+  } cases[] = {
+      {kCmdDelete, kHostApi, 3, 500, 1, 1, true},
+      {kCmdDelete, kHostApi, 1, 500, 1, 0, false},  // still running, first attempts
+      {kCmdDelete, kHostApi, 1, 500, 3, 1, false},  // still running, third attempt
+      {kCmdDelete, kHostApi, 2, 514, 1, 1, true},   // 514 counts as failed
+      {kCmdGetVersion, kHostVersion, 3, 500, 1, 0, true},
+      {kCmdSignIn, kHostWapi, 3, 500, 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    sink.reports.clear();
+    sink.finished.clear();
+    CmdContext* context = Make(c.command, c.kind);
+    HttpTaskResult r = Result(c.state, c.status, 0);
+    r.attempts = c.attempts;
+    context->OnHttpTaskEvent(context->task, &r);
+    int errors = 0;
+    for (auto& rep : sink.reports)
+      if (rep.kind == kErrServer) ++errors;
+    EXPECT_EQ(errors, c.reports) << c.command << " " << c.status << " " << c.state;
+    EXPECT_EQ(sink.finished.size(), c.delivered ? 1u : 0u) << c.command << " " << c.status;
+    if (!c.delivered) delete context;
+  }
+}
+
+TEST_F(Events, HttpsTestTriggerAndQuietConfigFailureOverHttps) {
+  CmdContext* addr = Make(kCmdUploadAddr);
+  HttpTaskResult r = Result(3, 503, 0);
+  addr->OnHttpTaskEvent(addr->task, &r);
+  EXPECT_TRUE(sink.finished.empty());
+  EXPECT_EQ(MessageIds(), (std::vector<uint32_t>{SYNCMSG_HTTPS_TEST}));
+  delete addr;
+
+  env.useHttps = 1;
+  sink.messages.clear();
+  sink.reports.clear();
+  CmdContext* again = Make(kCmdUploadAddr);
+  again->OnHttpTaskEvent(again->task, &r);
+  EXPECT_EQ(sink.finished.size(), 1u);
+  ASSERT_EQ(sink.reports.size(), 1u);
+  EXPECT_EQ(sink.reports[0].kind, kErrServer);
+  EXPECT_EQ(sink.reports[0].code, 503);
+
+  sink.reports.clear();
+  TempLogFile log;
+  CmdContext* config = Make(kCmdGetConfigV4, kHostLogin);
+  HttpTaskResult https = Result(3, 500, 0, "https://login/intf.php?method=User.getConfigV4");
+  config->OnHttpTaskEvent(config->task, &https);
+  EXPECT_TRUE(sink.reports.empty());
+  EXPECT_NE(log.Text().find("[HttpsTest] no need notify UI for http error of User.getConfigV4"), std::string::npos);
+}
+
+TEST_F(Events, BlockProgressAndOtherOwners) {
+  CmdContext* block = Make(kCmdUploadBlock, kHostGiven);
+  HttpTaskResult r = Result(1, 0, 0);
+  r.sentBytes = 4096;
+  block->OnHttpTaskEvent(block->task, &r);
+  ASSERT_EQ(sink.progress.size(), 1u);
+  EXPECT_EQ(sink.progress[0], std::make_pair(uint64_t{4096}, int{kCmdUploadBlock}));
+  EXPECT_TRUE(sink.finished.empty());
+  delete block;
+
+  // A finished command of another thread goes to that thread as message 9235.
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  CmdContext* mine = Make(kCmdShareList, kHostWapi, GetCurrentThreadId());
+  r = Result(2, 200, 0);
+  mine->OnHttpTaskEvent(mine->task, &r);
+  EXPECT_TRUE(sink.finished.empty());
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, SYNCMSG_COMMAND_DONE);
+  EXPECT_EQ(reinterpret_cast<CmdContext*>(msg.lParam), mine);
+  delete mine;
+}
+
+TEST_F(Events, CheckReplySortsUnparsedOutcomes) {
+  struct Case {
+    int state, status, error;
+    int type, code;
+  } cases[] = {{3, 404, 0, kErrServerProtocol, 404}, {2, 404, 0, kErrServer, 404}, {3, 0, 10007, kErrNetwork, 10007}};
+  for (const Case& c : cases) {
+    std::unique_ptr<CmdContext> context(Make(kCmdDelete));
+    context->result = Result(c.state, c.status, c.error);
+    mgr.CheckReply(context.get());
+    EXPECT_EQ(context->errorType, c.type);
+    EXPECT_EQ(context->errorCode, c.code);
+  }
+  std::unique_ptr<CmdContext> logic(Make(kCmdUploadBlock));
+  tasks.back()->replyHeaders = {{"errno", "3001"}, {"errmsg", "\xE6\x96\x87"}, {"Content-Type", "text/xml; charset=UTF-8"}};
+  logic->result = Result(3, 514, 0);
+  mgr.CheckReply(logic.get());
+  EXPECT_EQ(logic->errorType, kErrLogic);
+  EXPECT_EQ(logic->errorCode, 3001);
+  EXPECT_EQ(logic->errorMessage, L"文");
+  EXPECT_EQ(logic->GetResultText(), L"err_type(10:Logic) err_code(3001:文)");
+}
+
+TEST_F(Events, ResendStartsAgainFromTheSavedParameters) {
+  engine::CSignRequest params;
+  params.AddParam("path", "/x");
+  CmdContext* original = mgr.StartCommand(kCmdDelete, kHostApi, params, L"", 0, nullptr, 4242, nullptr, L"", 0);
+  std::unique_ptr<CmdContext> hold(original);
+  ASSERT_EQ(first.tasks.size(), 1u);
+  EXPECT_TRUE(mgr.ResendCommand(original));
+  ASSERT_EQ(first.tasks.size(), 2u);
+  EXPECT_EQ(first.tasks[1]->Header("Cookie"), "path=%2Fx; token=; ");
+  original->result.noResend = 1;
+  EXPECT_FALSE(mgr.ResendCommand(original));
+  EXPECT_EQ(first.tasks.size(), 2u);
+}
+
+TEST(HttpErrorText, ServerHeaderAndBodyWithoutMarkup) {
+  FakeTask task(1);
+  task.replyHeaders["Server"] = "nginx";
+  std::string body = "<html><body><h1>502 Bad, Gateway</h1>" + std::string(5000, 'x') + "</body></html>";
+  HttpTaskResult r{};
+  r.httpStatus = 502;
+  r.body = body.c_str();
+  r.bodyLength = static_cast<uint32_t>(body.size());
+  r.headerText = "HTTP/1.1 502 Bad Gateway\r\nServer: nginx\r\n";
+  const std::wstring text = BuildHttpErrorText(&task, r);
+  ASSERT_EQ(text.rfind(L"nginx||HTTP/1.1 502 Bad Gateway  Server: nginx||502 Bad  Gateway ", 0), 0u)
+      << win::WideToUtf8(text);
+  EXPECT_LE(text.size(), 5u + 2 + 400 + 2 + 300);
+  EXPECT_EQ(GetMethodFromUrl("http://h/intf.php?method=File.delete&qid=1"), "File.delete");
+  EXPECT_EQ(GetMethodFromUrl("http://h/intf.php?qid=1&method=ClientPush/poll"), "ClientPush/poll");
+  EXPECT_EQ(GetMethodFromUrl("http://h/"), "");
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fake_http.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "request/reply_records.h"
+#include "request/reply_xml.h"
+#include "win/text.h"
+
+using namespace skyapi;
+using namespace skyapi::testing;
+
+namespace {
+
+class Parser : public ::testing::Test {
+ protected:
+  Parser() { env.userName = L"10001"; }
+
+  // A finished context of the command carrying the body.
+  std::unique_ptr<CmdContext> Finished(int command, const std::string& body) {
+    bodies.push_back(std::make_unique<std::string>(body));
+    auto context = std::make_unique<CmdContext>(&mgr);
+    context->command = command;
+    context->name = GetCommandMethod(command);
+    context->result.state = 2;
+    context->result.httpStatus = 200;
+    context->result.body = bodies.back()->c_str();
+    context->result.bodyLength = static_cast<uint32_t>(body.size());
+    context->result.url = "http://h/intf.php?method=x";
+    return context;
+  }
+
+  RecordingSink sink;
+  ApiEnvironment env;
+  CmdMgr mgr{env, sink};
+  std::vector<std::unique_ptr<std::string>> bodies;
+};
+
+struct EnvelopeCase {
+  const char* name;
+  std::string body;
+  int type;
+  int code;
+};
+
+class ParserEnvelope : public Parser, public ::testing::WithParamInterface<EnvelopeCase> {};
+
+TEST_P(ParserEnvelope, SortsTheEnvelope) {
+  const EnvelopeCase& c = GetParam();
+  auto context = Finished(kCmdUserDetail, c.body);
+  mgr.CheckReply(context.get());
+  EXPECT_EQ(context->errorType, c.type) << c.name;
+  EXPECT_EQ(context->errorCode, c.code) << c.name;
+  if (c.type != 0) EXPECT_EQ(context->reply, nullptr) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParserEnvelope,
+    ::testing::Values(
+        EnvelopeCase{"ok", "<response errno=\"0\"/>", 0, 0},
+        EnvelopeCase{"ok with declaration", "<?xml version=\"1.0\"?>\n<response errno=\"0\" level=\"3\"/>", 0, 0},
+        EnvelopeCase{"service error", "<response errno=\"1005\" errmsg=\"x\"/>", 10, 1005},
+        EnvelopeCase{"cut after declaration", "<?xml version=\"1.0\"?><response errno=\"0\" lev", 22, 60001},
+        EnvelopeCase{"html page", "<html><body>502 Bad Gateway</body>", 22, 60000},
+        EnvelopeCase{"plain text", "Service Unavailable", 22, 60000},
+        EnvelopeCase{"no response element", "<reply errno=\"0\"/>", 22, 60000},
+        EnvelopeCase{"too deep", std::string(5000, '<') + "a>", 22, 60000},
+        EnvelopeCase{"deep but declared", "<?xml version=\"1.0\"?>" + [] {
+          std::string s;
+          for (int i = 0; i < 1000; ++i) s += "<a>";
+          return s;
+        }(), 22, 60001},
+        EnvelopeCase{"numeric prefix errno", "<response errno=\"12abc\"/>", 10, 12}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(Parser, EmptyBodyAndUnparsedCommands) {
+  auto empty = Finished(kCmdUserDetail, "");
+  mgr.ParseReply(empty.get());
+  EXPECT_EQ(empty->errorType, kErrServerProtocol);
+  EXPECT_EQ(empty->errorCode, kCodeNoValidReply);
+
+  auto block = Finished(kCmdDownloadBlock, "raw block bytes, not xml");
+  mgr.CheckReply(block.get());
+  EXPECT_EQ(block->errorType, kErrOk);
+
+  auto direct = Finished(kCmdDirectTest, "<response errno=\"99\"/>");
+  mgr.CheckReply(direct.get());
+  EXPECT_EQ(direct->errorType, kErrOk);
+}
+
+TEST_F(Parser, UserDetailAndVersionRecords) {
+  auto detail = Finished(kCmdUserSpace,
+                         "<response errno=\"0\" level=\"3\" last_login_ip=\"中文\" used_size=\"8589934592\" "
+                         "total_size=\"-1\" count_node=\"x\"/>");
+  mgr.CheckReply(detail.get());
+  auto* d = detail->Reply<UserDetailReply>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->level, 3);
+  EXPECT_EQ(d->last_login_ip, L"中文");
+  EXPECT_EQ(d->used_size, 8589934592ll);
+  EXPECT_EQ(d->total_size, -1);
+  EXPECT_EQ(d->count_node, 0);
+  EXPECT_EQ(d->login_count, 0);
+
+  auto version = Finished(kCmdGetVersion, "<response errno=\"0\" ver=\"41\"/>");
+  FakeTask task(1);
+  task.replyHeaders["Date"] = "Sun, 06 Nov 1994 08:49:37 GMT";
+  version->task = &task;
+  mgr.CheckReply(version.get());
+  version->task = nullptr;
+  ASSERT_NE(version->Reply<VersionReply>(), nullptr);
+  EXPECT_EQ(version->Reply<VersionReply>()->ver, 41);
+  EXPECT_EQ(version->Reply<VersionReply>()->server_time, 784111777u);
+
+  auto noDate = Finished(kCmdGetVersion, "<response errno=\"0\" ver=\"1\"/>");
+  mgr.CheckReply(noDate.get());
+  EXPECT_EQ(noDate->Reply<VersionReply>()->server_time, 0u);
+}
+
+TEST_F(Parser, LoginStoresValuesAndChecksThem) {
+  struct Case {
+    std::string body;
+    int type;
+  } cases[] = {
+      {"<response errno=\"0\" qid=\"10001\" token=\"tk\" key=\"k\" iv=\"v\"/>", 0},
+      {"<response errno=\"0\" qid=\"10001\" token=\"tk\" key=\"k\"/>", 14},
+      {"<response errno=\"0\" qid=\"20002\" token=\"tk\" key=\"k\" iv=\"v\"/>", 14},
+  };
+  for (const Case& c : cases) {
+    env.SetLogin({});
+    auto login = Finished(kCmdLogin, c.body);
+    mgr.CheckReply(login.get());
+    EXPECT_EQ(login->errorType, c.type) << c.body;
+    EXPECT_EQ(env.Login().token, "tk");
+  }
+  auto logout = Finished(kCmdLogout, "<response errno=\"0\"/>");
+  mgr.CheckReply(logout.get());
+  EXPECT_EQ(env.Login().token, "");
+  EXPECT_EQ(env.Login().qid, "");
+}
+
+TEST_F(Parser, LoginBodyNeverReachesLogOrDump) {
+  TempLogFile log;
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "api-protocol-dump";
+  std::filesystem::create_directories(folder);
+  env.protocolFolder = folder.wstring();
+  mgr.SetProtocolDump(true);
+  auto bad = Finished(kCmdLogin, "<?xml version=\"1.0\"?><response token=\"SECRETTOKEN\" key=\"SECRETKEY");
+  mgr.CheckReply(bad.get());
+  auto good = Finished(kCmdLogin, "<response errno=\"0\" qid=\"10001\" token=\"SECRETTOKEN\" key=\"k\" iv=\"v\"/>");
+  mgr.CheckReply(good.get());
+  auto detail = Finished(kCmdUserDetail, "<response errno=\"0\"/>");
+  mgr.CheckReply(detail.get());
+  EXPECT_EQ(log.Text().find("SECRET"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find("[PROTOCOL] response"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder / "User.login.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "User.getUserDetail.txt"));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(Parser, ConfigurationGroupsChecksAndRegistry) {
+  auto config = Finished(kCmdGetConfigV4,
+                         "<response errno=\"0\" test_addr=\"/t.dat\" cip=\"1.2.3.4\">"
+                         "<cfg limit=\"5\" diff=\"10240\" exptime=\"100\" dtimeout=\"60000\"/>"
+                         "<api http=\" HTTPS://API.Example.COM \" addr_1=\"a1,80,p,extra\" addr_2=\"a2,80\" "
+                         "backup=\"b1,b2\"/>"
+                         "<wapi http=\"http://w\" addr_1=\"w1,0,p\"/><q http=\"Q\"/></response>");
+  mgr.CheckReply(config.get());
+  auto* c = config->Reply<ConfigReply>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->limit, 170);
+  EXPECT_EQ(c->diff, 10240);
+  EXPECT_EQ(c->exptime, 604800);
+  EXPECT_EQ(c->dtimeout, 60000);
+  EXPECT_EQ(c->ptimeout, 1800000);  // absent from cfg: reads 0, replaced
+  EXPECT_EQ(c->cip, L"1.2.3.4");
+  EXPECT_EQ(c->api.http, L"api.example.com");
+  EXPECT_EQ(c->api.addr1[0], L"a1");
+  EXPECT_EQ(c->api.addr1[2], L"p");
+  EXPECT_EQ(c->api.addr2[0], L"");
+  EXPECT_EQ(c->api.url1, L"http://a1/t.dat");
+  EXPECT_EQ(c->api.url2, L"");
+  EXPECT_EQ(c->wapi.http, L"w");
+  EXPECT_EQ(c->wapi.url1, L"");
+  EXPECT_EQ(c->q.http, L"q");
+  EXPECT_EQ(c->p.http, L"");
+  EXPECT_EQ(mgr.Registry().GetAddrTypeSuffix(L"a1", kCmdGetConfigV4), "&addrtype=p");
+  EXPECT_EQ(mgr.Registry().GetAddrTypeSuffix(L"b2", kCmdGetConfigV4), "&addrtype=b");
+  EXPECT_EQ(mgr.Registry().GetAddrTypeSuffix(L"b2", kCmdUploadAddr), "");
+
+  auto bare = Finished(kCmdQueryConfigV4, "<response errno=\"0\"/>");
+  mgr.CheckReply(bare.get());
+  EXPECT_EQ(bare->Reply<ConfigReply>()->exptime, 86400);
+  EXPECT_EQ(bare->Reply<ConfigReply>()->limit, 170);
+}
+
+TEST(XmlReaders, ValuesFollowTheIntegerConversion) {
+  XmlReplyDocument doc;
+  const std::string text = "<response a=\"12abc\" b=\"abc\" c=\"\" d=\" -7\" e=\"99999999999\" s=\"&lt;&#x4E2D;&gt;\"/>";
+  ASSERT_TRUE(doc.Parse(text.data(), text.size()));
+  XmlNode* r = doc.Response();
+  EXPECT_EQ(GetAttrInt(r, "a", 5), 12);
+  EXPECT_EQ(GetAttrInt(r, "b", 5), 0);
+  EXPECT_EQ(GetAttrInt(r, "c", 5), 0);
+  EXPECT_EQ(GetAttrInt(r, "d", 5), -7);
+  EXPECT_EQ(GetAttrInt(r, "missing", 5), 5);
+  EXPECT_EQ(GetAttrInt64(r, "e", 0), 99999999999ll);
+  EXPECT_EQ(GetAttrStrW(r, "s", L""), L"<中>");
+  EXPECT_EQ(GetAttrStrA(r, "c", "x"), "");
+  EXPECT_EQ(GetAttrStrA(r, "none", "x"), "x");
+}
+
+class Poll : public Parser {
+ protected:
+  CmdContext* Held(int status, int state, const std::string& body) {
+    auto context = Finished(kCmdPoll, body);
+    context->result.httpStatus = status;
+    context->result.state = state;
+    if (body.empty()) context->result.body = nullptr;
+    CmdContext* raw = context.release();
+    mgr.SetPollCmd(raw);
+    return raw;
+  }
+};
+
+TEST_F(Poll, ClassifiesTheHeldPoll) {
+  struct Case {
+    int status, state;
+    std::string body;
+    PollReplyKind kind;
+  } cases[] = {
+      {200, 2, "<response errno=\"0\" type=\"version\"/>", kPollVersion},
+      {200, 2, "<response errno=\"0\" type=\"timeout\"/>", kPollTimeout},
+      {200, 2, "<response errno=\"0\" type=\"refuse\"/>", kPollRefused},
+      {200, 2, "<response errno=\"0\" type=\"Version\"/>", kPollUnknownType},
+      {200, 2, "<response errno=\"1001\" errmsg=\"\xE5\x9D\x8F\" type=\"version\"/>", kPollFailed},
+      {200, 2, "<?xml version=\"1.0\"?><response errno=\"0\" type=\"version\"/>", kPollVersion},
+      {200, 2, "<response", kPollFailed},
+      {0, 3, "", kPollTimeout},
+      {0, 3, "ab", kPollFailed},
+      {500, 3, "", kPollFailed},
+  };
+  for (const Case& c : cases) {
+    CmdContext* context = Held(c.status, c.state, c.body);
+    EXPECT_EQ(mgr.ClassifyPollReply(context), c.kind) << c.body;
+  }
+  CmdContext* failed = Held(200, 2, "<response errno=\"1001\" errmsg=\"\xE5\x9D\x8F\" type=\"version\"/>");
+  mgr.ClassifyPollReply(failed);
+  EXPECT_EQ(failed->errorCode, 1001);
+  EXPECT_EQ(failed->errorMessage, L"坏");
+}
+
+TEST_F(Poll, DateOfAVersionReplyAndOrphans) {
+  CmdContext* context = Held(200, 2, "<response errno=\"0\" type=\"version\"/>");
+  FakeTask task(1);
+  task.replyHeaders["Date"] = "Thu, 01 Jan 2026 00:00:00 GMT";
+  context->task = &task;
+  EXPECT_EQ(mgr.ClassifyPollReply(context), kPollVersion);
+  context->task = nullptr;
+  EXPECT_EQ(context->serverTime, 1767225600u);
+
+  auto orphan = Finished(kCmdPoll, "<response errno=\"0\" type=\"version\"/>");
+  TempLogFile log;
+  EXPECT_EQ(mgr.ClassifyPollReply(orphan.get()), kPollFailed);
+  EXPECT_NE(log.Text().find("comet orphan ignore."), std::string::npos);
+}
+
+}  // namespace

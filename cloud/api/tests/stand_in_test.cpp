@@ -1,0 +1,178 @@
+// Requests composed by the engine against the cloud service stand-in, through the maker's
+// HTTP library loaded as a signed module.
+#include <gtest/gtest.h>
+
+#include "cloud_server_fixture.h"
+#include "fake_http.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "request/reply_records.h"
+#include "win/text.h"
+
+using namespace skyapi;
+using namespace skyapi::testing;
+namespace cs = cloudservice::testing;
+
+namespace {
+
+class StandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("10001", "pw");
+    ASSERT_FALSE(account.qid.empty());
+    env.devId = "dev-1";
+    env.devName = L"test box";
+    env.productId = L"P1";
+    env.userName = L"10001";
+    env.loginHost = win::Utf8ToWide(server.hostPort());
+    env.dnsCross = 0;
+    ASSERT_TRUE(mgr.Init());
+    EXPECT_EQ(mgr.LibraryPath().rfind(L"/VexaNetUL.so"), mgr.LibraryPath().size() - 13);
+  }
+
+  // Sends one command and waits for it to come back checked and parsed.
+  std::unique_ptr<CmdContext> Run(int command, int kind, engine::CSignRequest params = {},
+                                  const std::wstring& address = L"") {
+    const uint32_t seq = mgr.SendCommand(command, kind, params, address, 0, nullptr, L"");
+    EXPECT_NE(seq, 0u);
+    if (!sink.WaitFinished(1)) return nullptr;
+    auto context = sink.TakeFinished();
+    EXPECT_EQ(context->sequence, seq);
+    mgr.CheckReply(context.get());
+    return context;
+  }
+
+  engine::CSignRequest Cookies() const {
+    engine::CSignRequest params;
+    params.AddParam("q", account.q.c_str());
+    params.AddParam("t", account.t.c_str());
+    return params;
+  }
+
+  // Configuration and login, as the engine does them first.
+  void SignIn() {
+    auto config = Run(kCmdGetConfigV4, kHostLogin, Cookies());
+    ASSERT_NE(config, nullptr);
+    ASSERT_EQ(config->errorType, kErrOk) << win::WideToUtf8(config->GetResultText());
+    auto* reply = config->Reply<ConfigReply>();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->api.http, win::Utf8ToWide(server.hostPort()));
+    env.SetHostConfig(std::shared_ptr<const ConfigReply>(static_cast<ConfigReply*>(config->reply.release())));
+
+    auto login = Run(kCmdLogin, kHostLogin, Cookies());
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(login->errorType, kErrOk) << win::WideToUtf8(login->GetResultText());
+    ASSERT_EQ(env.Login().qid, "10001");
+    ASSERT_EQ(env.Login().transKey.size(), 32u);
+  }
+
+  void UseApiHosts(const std::wstring& http, const std::wstring& firstAlternate) {
+    auto config = std::make_shared<ConfigReply>(*env.HostConfig());
+    config->api.http = http;
+    config->api.addr1[0] = firstAlternate;
+    config->api.addr1[2] = L"n";
+    config->api.addr2[0] = L"";
+    config->api.backup = L"";
+    env.SetHostConfig(config);
+  }
+
+  cs::CloudServer server;
+  cs::AccountCookies account;
+  RecordingSink sink;
+  ApiEnvironment env;
+  CmdMgr mgr{env, sink};
+};
+
+TEST_F(StandIn, SignedRequestsReachTheServiceAndRepliesComeBackParsed) {
+  SignIn();
+  auto detail = Run(kCmdUserDetail, kHostApi);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->errorType, kErrOk) << win::WideToUtf8(detail->GetResultText());
+  auto* d = detail->Reply<UserDetailReply>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->is_certified_user, 1);
+  EXPECT_GE(d->login_count, 1);
+  EXPECT_EQ(d->total_size, int64_t(10) << 30);
+  EXPECT_EQ(detail->result.attempts, 1);
+
+  // A request the service does not accept: the signature of another secret.
+  const std::wstring secret = engine::GetApiSignSecret();
+  engine::SetApiSignSecret(L"00000000000000000000000000000000");
+  auto refused = Run(kCmdUserDetail, kHostApi);
+  engine::SetApiSignSecret(secret);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->errorType, kErrLogic);
+  EXPECT_NE(refused->errorCode, 0);
+}
+
+TEST_F(StandIn, FaultSwitchGivesEachErrorCategory) {
+  SignIn();
+  struct Case {
+    const char* name;
+    cs::FaultSpec fault;
+    int type;
+    int code;  // -1: any non-zero
+    int serverReports;
+    int networkReports;
+  } cases[] = {
+      {"service errno", {.method = "User.getUserDetail", .errnoValue = 1005, .errmsg = "busy"}, kErrLogic, 1005, 0, 0},
+      {"truncated XML", {.method = "User.getUserDetail", .truncate = true}, kErrServerProtocol, 60001, 0, 0},
+      {"bare 503", {.method = "User.getUserDetail", .count = 3, .httpStatus = 503}, kErrServerProtocol, 503, 1, 0},
+      {"dropped connection", {.method = "User.getUserDetail", .count = 10, .drop = true}, kErrNetwork, -1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(server.SetFault(c.fault)) << c.name;
+    sink.reports.clear();
+    // One address and no alternates: every attempt meets the fault.
+    auto context = Run(kCmdUserDetail, kHostGiven, {}, win::Utf8ToWide(server.hostPort()));
+    ASSERT_NE(context, nullptr) << c.name;
+    EXPECT_EQ(context->errorType, c.type) << c.name << " " << win::WideToUtf8(context->GetResultText());
+    if (c.code >= 0)
+      EXPECT_EQ(context->errorCode, c.code) << c.name;
+    else
+      EXPECT_NE(context->errorCode, 0) << c.name;
+    EXPECT_EQ(context->reply, nullptr) << c.name;
+    int serverReports = 0, networkReports = 0;
+    for (const auto& r : sink.reports) {
+      serverReports += r.kind == kErrServer;
+      networkReports += r.kind == kErrNetwork;
+    }
+    EXPECT_EQ(serverReports, c.serverReports) << c.name;
+    EXPECT_EQ(networkReports, c.networkReports) << c.name;
+    server.ClearFaults();
+  }
+  auto healthy = Run(kCmdUserDetail, kHostApi);
+  EXPECT_EQ(healthy->errorType, kErrOk);
+}
+
+TEST_F(StandIn, RetryUrlsReachTheAlternateAndFailedHostsGoLast) {
+  SignIn();
+  const std::wstring live = win::Utf8ToWide(server.hostPort());
+  const std::wstring dead = L"127.0.0.1:1";  // nothing listens on port 1
+
+  // The first address is dead: the retry URL to the live address answers.
+  UseApiHosts(live, dead);
+  auto viaRetry = Run(kCmdUserDetail, kHostApi);
+  ASSERT_NE(viaRetry, nullptr);
+  EXPECT_EQ(viaRetry->errorType, kErrOk) << win::WideToUtf8(viaRetry->GetResultText());
+  EXPECT_EQ(viaRetry->result.attempts, 2);
+  EXPECT_EQ(std::string(viaRetry->result.url).rfind("http://" + server.hostPort() + "/intf.php?", 0), 0u);
+
+  // A command that fails on the dead address records it as failed ...
+  sink.reports.clear();
+  auto failed = Run(kCmdUserDetail, kHostGiven, {}, dead);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->errorType, kErrNetwork);
+  ASSERT_FALSE(sink.reports.empty());
+  EXPECT_EQ(sink.reports[0].kind, kErrNetwork);
+  EXPECT_EQ(sink.reports[0].method, "User.getUserDetail");
+
+  // ... so the next request tries the live address first.
+  auto reordered = Run(kCmdUserDetail, kHostApi);
+  ASSERT_NE(reordered, nullptr);
+  EXPECT_EQ(reordered->errorType, kErrOk);
+  EXPECT_EQ(reordered->result.attempts, 1);
+}
+
+}  // namespace
