@@ -120,11 +120,9 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   col = 0;
   ++row;
   g->addWidget(new QLabel("开单日期:", this), row, col++);
-  g->addWidget(rq1.tick, row, col++);
-  g->addWidget(rq1.date, row, col++);
+  g->addWidget(khgl::DatePickBox(this, rq1), row, col++);
   g->addWidget(new QLabel("日 期 至:", this), row, col++);
-  g->addWidget(rq2.tick, row, col++);
-  g->addWidget(rq2.date, row, col++);
+  g->addWidget(khgl::DatePickBox(this, rq2), row, col++);
   R_jq = new QRadioButton("精确", this);
   R_jq->setObjectName("R_jq");
   R_mh = new QRadioButton("模糊", this);
@@ -357,6 +355,17 @@ LedgerForm::~LedgerForm() {
 void LedgerForm::showEvent(QShowEvent* e) {
   vcl::Form::showEvent(e);
   party->setFocus();
+}
+
+void LedgerForm::changeEvent(QEvent* e) {
+  vcl::Form::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange || !isActiveWindow()) return;
+  // Every activation refills the method and invoice lists; the typed texts stay.
+  const QString method = jsfs->currentText(), invoice = fpzl->currentText();
+  FillDictComboByName(jsfs, "结算方式", "0");
+  FillDictComboByName(fpzl, "发票种类", "0");
+  jsfs->setCurrentText(method);
+  fpzl->setCurrentText(invoice);
 }
 
 bool LedgerForm::eventFilter(QObject* obj, QEvent* ev) {

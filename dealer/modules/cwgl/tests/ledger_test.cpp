@@ -190,6 +190,9 @@ TEST_P(LedgerTest, SettlingTheTickedBillsRefreshesTheLedger) {
   ledger.show();
   ledger.Query();
   for (const char* code : {"XS-1", "XS-2", "XS-3"}) ledger.ToggleRow(RowOf(ledger, code));
+  // DEALER_SCREENSHOT_DIR keeps a picture of the ledger with its ticks for a person to look at.
+  if (const QString shots = qEnvironmentVariable("DEALER_SCREENSHOT_DIR"); !shots.isEmpty())
+    ledger.grab().save(shots + "/ledger.png");
   ledger.SettleSelected();
 #ifdef DEALER_HAVE_REPORT
   EXPECT_GT(QFile(pdf).size(), 1000);

@@ -66,11 +66,9 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   rq2 = MakeDatePick(this, "rq2");
   col = 0;
   crit->addWidget(new QLabel("登记日期:", this), 1, col++);
-  crit->addWidget(rq1.tick, 1, col++);
-  crit->addWidget(rq1.date, 1, col++);
+  crit->addWidget(DatePickBox(this, rq1), 1, col++);
   crit->addWidget(new QLabel("至", this), 1, col++);
-  crit->addWidget(rq2.tick, 1, col++);
-  crit->addWidget(rq2.date, 1, col++);
+  crit->addWidget(DatePickBox(this, rq2), 1, col++);
   R_jq = new QRadioButton("精确", this);
   R_jq->setObjectName("R_jq");
   R_mh = new QRadioButton("模糊", this);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,15 @@ DatePick MakeDatePick(QWidget* parent, const QString& name) {
   d.date->setDisplayFormat("yyyy-MM-dd");
   d.date->setCalendarPopup(true);
   return d;
+}
+
+QWidget* DatePickBox(QWidget* parent, const DatePick& d) {
+  auto* box = new QWidget(parent);
+  auto* l = new QHBoxLayout(box);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(d.tick);
+  l->addWidget(d.date, 1);
+  return box;
 }
 
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,

@@ -104,6 +104,25 @@ TEST_P(PartnersTest, EntryWithoutTheRightCannotSave) {
   EXPECT_EQ(Count("select count(*) from Customer"), 0);
 }
 
+TEST_P(PartnersTest, ViewModeShowsTheFileRowAndCannotSave) {
+  InsertPartner(conn(), PartnerKind::Customer, {{"khmc", "老李"}, {"khmc_jm", "LL"}, {"lxdh", "123"}, {"car_date", "2010-03-04"}});
+  struct Case {
+    QString name, phone, date;
+  } cases[] = {{"老李", "123", "2010-03-04"}, {"不在档案", "", "2011-01-05"}};
+  for (const Case& c : cases) {
+    PartnerEntryForm view(PartnerKind::Customer);
+    view.ViewTag = "CKJK";
+    view.edits["khmc"]->setText(c.name);
+    view.Prepare();
+    EXPECT_FALSE(view.Btn_save->isEnabled());
+    EXPECT_FALSE(view.SB_add->isEnabled());
+    EXPECT_FALSE(view.gys->isEnabled());
+    EXPECT_EQ(view.edits["lxdh"]->text(), c.phone);
+    EXPECT_EQ(view.edits["khmc_jm"]->text(), GetPinyinInitials(c.name));
+    EXPECT_EQ(view.rq->date().toString("yyyy-MM-dd"), c.date);
+  }
+}
+
 TEST_P(PartnersTest, ListSearchHidesInternalNamesAndMatchesInitials) {
   for (const char* n : {"拆装", "内部调仓", "张三汽配", "李四"}) InsertPartner(conn(), PartnerKind::Customer, {{"khmc", n}, {"khmc_jm", GetPinyinInitials(n)}});
   PartnerListForm list(PartnerKind::Customer);

@@ -74,6 +74,7 @@ class LedgerForm : public vcl::Form {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:

@@ -41,6 +41,8 @@ struct DatePick {
   QString Text() const { return date->date().toString("yyyy-MM-dd"); }
 };
 DatePick MakeDatePick(QWidget* parent, const QString& name);
+// The tick box and the picker side by side, for a layout.
+QWidget* DatePickBox(QWidget* parent, const DatePick& d);
 
 // Adds "<column> between / = / <=" to `where` for a date range: both ticked: between,
 // inclusive; only the first: that day; only the second: up to that day.

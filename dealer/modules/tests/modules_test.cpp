@@ -1,0 +1,17 @@
+// The modules library registers the forms that the main window opens by class name.
+#include <gtest/gtest.h>
+
+#include "dealer/form_registry.h"
+#include "dealer/modules.h"
+
+namespace {
+
+TEST(Modules, RegisterTheFormsOfTheBuiltModules) {
+  dealer::modules::RegisterForms();
+  for (const char* form : {"TForm_khgl_khda", "TForm_khgl_gysda", "TForm_khgl_khda_add", "TForm_khgl_gysda_add",
+                           "TForm_khda_search", "TForm_gysda_search", "TForm_cwgl_ckysk", "TForm_cwgl_rkyfk",
+                           "TForm_cwgl_wx_ysk"})
+    EXPECT_TRUE(dealer::HasForm(form)) << form;
+}
+
+}  // namespace
