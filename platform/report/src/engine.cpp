@@ -55,6 +55,7 @@ void Engine::StartPage() {
   pageOpen_ = true;
   y_ = page_->margins.top();
   bodyOnPage_ = false;
+  pageLine_ = 0;
   double footer = page_->pageFooter ? page_->pageFooter->height : 0;
   limit_ = page_->autoHeight ? 1e9 : page_->paper.height() - page_->margins.bottom() - footer;
   if (page_->pageHeader && Visible(page_->pageHeader->visible)) {
@@ -99,12 +100,14 @@ void Engine::Place(std::vector<PreparedItem>& items, double y) {
   }
 }
 
-void Engine::PrintBand(const Band& b) {
+void Engine::PrintBand(const Band& b, bool isRow) {
   if (!Visible(b.visible)) return;
+  if (isRow) ++pageLine_;
   double h = 0;
   auto items = Build(b, &h);
   if (y_ + h > limit_ + 1e-6 && bodyOnPage_) {
     BreakPage();
+    if (isRow) ++pageLine_;
     items = Build(b, &h);  // page numbers may have changed
   }
   Place(items, y_);
@@ -160,7 +163,7 @@ void Engine::RunData(const DataBlock& d) {
     cursor_[key] = row;
     line_ = row + 1;
     const int before = pageNo_;
-    PrintBand(d.row);
+    PrintBand(d.row, true);
     rowsOnPage = pageNo_ != before ? 1 : rowsOnPage + 1;
     const int closed = row == count - 1 ? 0 : firstChange(row, row + 1);
     for (int k = levels - 1; k >= closed; --k) {
@@ -353,6 +356,7 @@ QVariant Engine::Variable(const QString& name) {
   if (key == "page" || key == "page#") return pageNo_;
   if (key == "totalpages" || key == "totalpages#") return totalPages_ > 0 ? totalPages_ : pageNo_;
   if (key == "line" || key == "line#") return (line_ > 0 && blankDataset_.isEmpty()) ? QVariant(line_) : QVariant();
+  if (key == "pageline") return (line_ > 0 && blankDataset_.isEmpty()) ? QVariant(pageLine_) : QVariant();
   if (key == "date") return QDate::currentDate();
   if (key == "time") return QTime::currentTime().toString("hh:mm:ss");
   QVariant v;

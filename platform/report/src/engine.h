@@ -38,7 +38,7 @@ class Engine : public EvalContext {
   void EndPage();
   void BreakPage();
   // Prints a band in the flow, breaking the page first when it does not fit.
-  void PrintBand(const Band& b);
+  void PrintBand(const Band& b, bool isRow = false);
   std::vector<PreparedItem> Build(const Band& b, double* height);
   void Place(std::vector<PreparedItem>& items, double y);
   QString EvalText(const QString& text, const QString& format, bool hideZero);
@@ -62,6 +62,7 @@ class Engine : public EvalContext {
   std::vector<Range> ranges_;      // innermost last
   QString blankDataset_;           // rows of this dataset read as empty (filler rows)
   int line_ = 0;
+  int pageLine_ = 0;                // rows printed on this page
   int aggregateDepth_ = 0;
   const Band* repeatHeader_ = nullptr;
   QHash<QString, QVector<TextPart>> texts_;

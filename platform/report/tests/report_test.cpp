@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -110,7 +111,7 @@ TEST(Report, BreaksPagesRepeatsHeadersAndNumbersPages) {
     <pageheader height="10"><memo width="100" height="10">页眉</memo></pageheader>
     <data dataset="d">
       <header height="10" repeat="true"><memo width="100" height="10">标题行</memo></header>
-      <row height="10"><memo width="100" height="10">[Line]</memo></row>
+      <row height="10"><memo width="100" height="10">[Line]</memo><memo left="100" width="20" height="10">#[PageLine]</memo></row>
     </data>
     <pagefooter height="7"><memo width="100" height="7">第[Page]页/共[TotalPages]页</memo></pagefooter>
   </page></report>)");
@@ -124,9 +125,10 @@ TEST(Report, BreaksPagesRepeatsHeadersAndNumbersPages) {
     EXPECT_EQ(t[1], "标题行");
     EXPECT_EQ(t.last(), QStringLiteral("第%1页/共3页").arg(p + 1));
   }
-  EXPECT_EQ(r.Pages()[0].Texts()[2], "1");
-  EXPECT_EQ(r.Pages()[1].Texts()[2], "26");
-  EXPECT_EQ(r.Pages()[2].Texts().size(), 2 + 10 + 1);
+  EXPECT_EQ(r.Pages()[0].Texts().mid(2, 2), (QStringList{"1", "#1"}));
+  EXPECT_EQ(r.Pages()[1].Texts().mid(2, 2), (QStringList{"26", "#1"}));
+  EXPECT_EQ(r.Pages()[1].Texts().mid(50, 2), (QStringList{"50", "#25"}));
+  EXPECT_EQ(r.Pages()[2].Texts().size(), 2 + 2 * 10 + 1);
 
   // Appending a second preparation continues the page numbers.
   ASSERT_TRUE(r.PrepareReport(false));
@@ -411,6 +413,39 @@ TEST(Report, DesignerSavesOnlyTemplatesThatRead) {
   EXPECT_FALSE(r.IsEmpty());  // the report holds what was saved
   ASSERT_TRUE(r.PrepareReport());
   EXPECT_EQ(r.Pages()[0].Texts(), QStringList{"新模板"});
+}
+
+TEST(Report, PicturesComeFromTheTemplateFolderOrADatasetField) {
+  QTemporaryDir dir;
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(dir.filePath("logo.png")));
+  QByteArray png;
+  {
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    QImage blue(10, 10, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    blue.save(&b, "PNG");
+  }
+  QFile f(dir.filePath("pic.fr3"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(R"(<report><page width="50" height="50" left="0" top="0" right="0" bottom="0"><title height="40">
+      <picture left="0" top="0" width="20" height="10" src="logo.png"/>
+      <picture left="0" top="20" width="10" height="10" value="img.data"/>
+      <picture left="20" top="20" width="10" height="10" src="missing.png"/>
+    </title></page></report>)");
+  f.close();
+  Report r;
+  ASSERT_TRUE(r.LoadFromFile(dir.filePath("pic.fr3"))) << r.LastError().toStdString();
+  auto img = std::make_shared<TableDataSet>(QStringList{"data"});
+  img->AddRow({png});
+  r.SetDataSet("img", img);
+  ASSERT_TRUE(r.PrepareReport());
+  ASSERT_EQ(r.Pages()[0].items.size(), 2);  // a picture that cannot be read is left out
+  QImage page = r.RenderPage(0, 254);
+  EXPECT_EQ(page.pixelColor(100, 50), QColor(Qt::red));
+  EXPECT_EQ(page.pixelColor(50, 250), QColor(Qt::blue));
 }
 
 TEST(Report, TemplatePathsLieInPrintBesideTheProgram) {

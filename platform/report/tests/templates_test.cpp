@@ -47,9 +47,9 @@ TEST(ShippedTemplates, ReadAndLayOutCleanly) {
   for (const QString& name : files) {
     Report r;
     ASSERT_TRUE(r.LoadFromFile(dir.filePath(name))) << name.toStdString() << ": " << r.LastError().toStdString();
-    for (const QString& ds : {"FR_DataSet", "FR_DataSet_main", "FR_DataSet_xm", "FR_DataSet_cl", "FR_DataSet_fj",
+    for (const char* ds : {"FR_DataSet", "FR_DataSet_main", "FR_DataSet_xm", "FR_DataSet_cl", "FR_DataSet_fj",
                               "FR_DataSet_dh", "FR_DataSet_wxxm", "FR_DataSet_wxll", "FR_DataSet_wxtc"})
-      r.SetDataSet(ds, std::make_shared<SampleDataSet>(ds.endsWith("main") ? 1 : 12));
+      r.SetDataSet(ds, std::make_shared<SampleDataSet>(QString(ds).endsWith("main") ? 1 : 12));
     r.OnGetValue = [](const QString& n, QVariant& v) { v = n; };
     ASSERT_TRUE(r.PrepareReport()) << name.toStdString();
     EXPECT_GE(r.PageCount(), 1) << name.toStdString();

@@ -9,7 +9,8 @@
 //   Trim(s)  Copy(s, from, count)  Length(s)  Abs(n)  Round(n[, decimals])
 //   any function registered with report::RegisterFunction ("NtoC") or answered by the
 //   report's own user-function callback.
-// Built-in variables: Page, TotalPages, Line (row number in its data block), Date, Time.
+// Built-in variables: Page, TotalPages, Line (row number in its data block), PageLine (row
+// number on the page), Date, Time.
 // Names of datasets, fields, variables and functions are compared without regard to case.
 // Nothing in an expression can run code, touch files or loop.
 #pragma once
