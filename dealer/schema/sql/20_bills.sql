@@ -29,6 +29,33 @@ CREATE TABLE IF NOT EXISTS Sales (
   C_jkje double precision NOT NULL DEFAULT 0,
   C_ysje double precision NOT NULL DEFAULT 0,
   C_sq double precision NOT NULL DEFAULT 0,
+  -- sales bill columns: completion serial, head inputs, amounts, audit and completion
+  car_code_lsh text NOT NULL DEFAULT '',
+  khlb text NOT NULL DEFAULT '',
+  jsfs_bs text NOT NULL DEFAULT '',
+  yyy text NOT NULL DEFAULT '',
+  fhfs text NOT NULL DEFAULT '',
+  dbfs text NOT NULL DEFAULT '',
+  wl_gsmc text NOT NULL DEFAULT '',
+  wl_code text NOT NULL DEFAULT '',
+  hfrq text NOT NULL DEFAULT '',
+  sfyy text NOT NULL DEFAULT '0',
+  sfyy_hf text NOT NULL DEFAULT '0',
+  C_sl double precision NOT NULL DEFAULT 0,
+  C_jhje double precision NOT NULL DEFAULT 0,
+  C_kdje double precision NOT NULL DEFAULT 0,
+  C_bhse_kd double precision NOT NULL DEFAULT 0,
+  C_se double precision NOT NULL DEFAULT 0,
+  C_se_kd double precision NOT NULL DEFAULT 0,
+  C_yhl double precision NOT NULL DEFAULT 1,
+  C_yh_kd double precision NOT NULL DEFAULT 0,
+  C_yfje_kd double precision NOT NULL DEFAULT 0,
+  C_sfje double precision NOT NULL DEFAULT 0,
+  sel_sh text NOT NULL DEFAULT '0',
+  sh_name text NOT NULL DEFAULT '',
+  sh_time text NOT NULL DEFAULT '',
+  oper_name2 text NOT NULL DEFAULT '',
+  oper_time2 text NOT NULL DEFAULT '',
   car_code text NOT NULL DEFAULT '',
   car_bs text NOT NULL DEFAULT '0',
   car_name text NOT NULL DEFAULT '',
@@ -37,6 +64,7 @@ CREATE TABLE IF NOT EXISTS Sales (
   oper_time text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_sales_car_code ON Sales (car_code);
+CREATE INDEX IF NOT EXISTS ix_sales_car_code_lsh ON Sales (car_code_lsh);
 
 CREATE TABLE IF NOT EXISTS Storage (
   {{identity id}},
