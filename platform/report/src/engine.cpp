@@ -219,17 +219,17 @@ std::vector<PreparedItem> Engine::Build(const Band& b, double* height) {
       case ReportObject::Kind::Line:
         it.kind = PreparedItem::Kind::Line;
         it.line = o.line;
+        it.penStyle = o.penStyle;
         it.penWidth = o.penWidth;
         it.color = o.color;
-        it.penStyle = o.penStyle;
         bottom = o.line.x1() == o.line.x2() && std::max(o.line.y1(), o.line.y2()) >= b.height - 0.01;
         break;
       case ReportObject::Kind::Rect:
         it.kind = PreparedItem::Kind::Rect;
         it.rect = o.rect;
+        it.fill = o.fill;
         it.penWidth = o.penWidth;
         it.color = o.color;
-        it.fill = o.fill;
         break;
       case ReportObject::Kind::Picture:
         it.kind = PreparedItem::Kind::Picture;
@@ -287,7 +287,7 @@ QString Engine::EvalText(const QString& text, const QString& format, bool hideZe
   return out;
 }
 
-QVariant Engine::EvalExpr(const QString& expr) {
+const Expression* Engine::Parsed(const QString& expr) {
   auto it = exprs_.find(expr);
   if (it == exprs_.end()) {
     QString err;
@@ -295,33 +295,22 @@ QVariant Engine::EvalExpr(const QString& expr) {
     if (!e) Warn(err);
     it = exprs_.insert(expr, e);
   }
-  if (!*it) return {};
+  return it->get();
+}
+
+QVariant Engine::EvalExpr(const QString& expr, const QVariant& onError) {
+  const Expression* e = Parsed(expr);
+  if (!e) return onError;
   try {
-    return (*it)->Evaluate(*this);
-  } catch (const ExprError& e) {
-    Warn(QString::fromStdString(e.what()));
-    return {};
+    return e->Evaluate(*this);
+  } catch (const ExprError& ex) {
+    Warn(QString::fromStdString(ex.what()));
+    return onError;
   }
 }
 
-bool Engine::Visible(const QString& expr) {
-  if (expr.isEmpty()) return true;
-  // A condition that cannot be read leaves the object shown.
-  auto it = exprs_.find(expr);
-  if (it == exprs_.end()) {
-    QString err;
-    auto e = Expression::Parse(expr, &err);
-    if (!e) Warn(err);
-    it = exprs_.insert(expr, e);
-  }
-  if (!*it) return true;
-  try {
-    return IsTrue((*it)->Evaluate(*this));
-  } catch (const ExprError& e) {
-    Warn(QString::fromStdString(e.what()));
-    return true;
-  }
-}
+// A condition that cannot be read leaves the object shown.
+bool Engine::Visible(const QString& expr) { return expr.isEmpty() || IsTrue(EvalExpr(expr, true)); }
 
 QImage Engine::LoadPicture(const ReportObject& o) {
   if (!o.image.isNull()) return o.image;
@@ -391,45 +380,40 @@ QVariant Engine::Aggregate(const QString& fn, const ExprNode& arg, const QString
       last = ds->RecordCount() - 1;
     }
   }
-  const int saved = cursor_.count(key) ? cursor_[key] : 0;
-  const QString savedBlank = blankDataset_;
+  // Restores the cursor and the filler state however the loop ends.
+  struct Restore {
+    Engine& e;
+    QString key, blank;
+    int row;
+    ~Restore() {
+      e.cursor_[key] = row;
+      e.blankDataset_ = blank;
+      --e.aggregateDepth_;
+    }
+  } restore{*this, key, blankDataset_, cursor_.count(key) ? cursor_[key] : 0};
   blankDataset_.clear();
   ++aggregateDepth_;
   double sum = 0, best = 0;
   int n = 0;
-  try {
-    for (int row = first; row <= last; ++row) {
-      cursor_[key] = row;
-      QVariant v = EvaluateNode(arg, *this);
-      double d = 0;
-      bool isNum = ToNumber(v, &d);
-      if (fn == "count") {
-        ++n;
-        continue;
-      }
-      if (!isNum && (!v.isValid() || v.isNull())) continue;
-      if (n == 0 || (fn == "min" && d < best) || (fn == "max" && d > best)) best = d;
-      sum += d;
+  for (int row = first; row <= last; ++row) {
+    cursor_[key] = row;
+    QVariant v = EvaluateNode(arg, *this);
+    double d = 0;
+    bool isNum = ToNumber(v, &d);
+    if (fn == "count") {
       ++n;
+      continue;
     }
-  } catch (...) {
-    --aggregateDepth_;
-    cursor_[key] = saved;
-    blankDataset_ = savedBlank;
-    throw;
+    if (!isNum && (!v.isValid() || v.isNull())) continue;
+    if (n == 0 || (fn == "min" && d < best) || (fn == "max" && d > best)) best = d;
+    sum += d;
+    ++n;
   }
-  --aggregateDepth_;
-  cursor_[key] = saved;
-  blankDataset_ = savedBlank;
-  auto num = [](double d) -> QVariant {
-    if (d == static_cast<double>(static_cast<qlonglong>(d)) && std::abs(d) < 9e15) return static_cast<qlonglong>(d);
-    return d;
-  };
   if (fn == "count") return n;
-  if (fn == "sum") return num(sum);
+  if (fn == "sum") return NumberValue(sum);
   if (n == 0) return {};
   if (fn == "avg") return sum / n;
-  return num(best);
+  return NumberValue(best);
 }
 
 }  // namespace report

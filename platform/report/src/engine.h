@@ -43,7 +43,8 @@ class Engine : public EvalContext {
   void Place(std::vector<PreparedItem>& items, double y);
   QString EvalText(const QString& text, const QString& format, bool hideZero);
   bool Visible(const QString& expr);
-  QVariant EvalExpr(const QString& expr);
+  const Expression* Parsed(const QString& expr);  // cached; null when malformed
+  QVariant EvalExpr(const QString& expr, const QVariant& onError = {});
   QImage LoadPicture(const ReportObject& o);
   FontSpec Resolve(const FontSpec& f) const;
   void Warn(const QString& w);

@@ -328,11 +328,6 @@ int CompareValues(const QVariant& a, const QVariant& b) {
   return ValueToText(a).compare(ValueToText(b));
 }
 
-QVariant NumberResult(double d) {
-  if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9e15) return static_cast<qlonglong>(d);
-  return d;
-}
-
 QDateTime ToDateTime(const QVariant& v) {
   if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
   if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
@@ -408,14 +403,14 @@ QVariant CallBuiltIn(const ExprNode& n, EvalContext& ctx, bool* handled) {
   }
   if (f == "abs") {
     NeedArgs(n, 1, 1);
-    return NumberResult(std::abs(Num(arg(0))));
+    return NumberValue(std::abs(Num(arg(0))));
   }
   if (f == "round") {
     NeedArgs(n, 1, 2);
     int dec = n.args.size() > 1 ? static_cast<int>(Num(arg(1))) : 0;
     dec = std::clamp(dec, 0, 10);
     double scale = std::pow(10.0, dec);
-    return NumberResult(std::round(Num(arg(0)) * scale) / scale);
+    return NumberValue(std::round(Num(arg(0)) * scale) / scale);
   }
   *handled = false;
   return {};
@@ -434,7 +429,7 @@ QVariant EvaluateNode(const ExprNode& n, EvalContext& ctx) {
     case ExprNode::Kind::Unary: {
       QVariant v = EvaluateNode(*n.args[0], ctx);
       if (n.op == "not") return !IsTrue(v);
-      return NumberResult(-Num(v));
+      return NumberValue(-Num(v));
     }
     case ExprNode::Kind::Binary: {
       if (n.op == "and") return IsTrue(EvaluateNode(*n.args[0], ctx)) && IsTrue(EvaluateNode(*n.args[1], ctx));
@@ -442,14 +437,14 @@ QVariant EvaluateNode(const ExprNode& n, EvalContext& ctx) {
       QVariant a = EvaluateNode(*n.args[0], ctx), b = EvaluateNode(*n.args[1], ctx);
       if (n.op == "+") {
         if (IsText(a) || IsText(b)) return ValueToText(a) + ValueToText(b);
-        return NumberResult(Num(a) + Num(b));
+        return NumberValue(Num(a) + Num(b));
       }
-      if (n.op == "-") return NumberResult(Num(a) - Num(b));
-      if (n.op == "*") return NumberResult(Num(a) * Num(b));
+      if (n.op == "-") return NumberValue(Num(a) - Num(b));
+      if (n.op == "*") return NumberValue(Num(a) * Num(b));
       if (n.op == "/" || n.op == "div" || n.op == "mod") {
         double y = Num(b);
         if (y == 0) throw ExprError("division by zero");
-        if (n.op == "/") return NumberResult(Num(a) / y);
+        if (n.op == "/") return NumberValue(Num(a) / y);
         qlonglong p = static_cast<qlonglong>(Num(a)), q = static_cast<qlonglong>(y);
         if (q == 0) throw ExprError("division by zero");
         return n.op == "div" ? p / q : p % q;
@@ -546,6 +541,11 @@ bool SplitText(const QString& text, QVector<TextPart>* parts, QString* error) {
   }
   if (!lit.isEmpty()) parts->append(TextPart{lit, nullptr});
   return true;
+}
+
+QVariant NumberValue(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9e15) return static_cast<qlonglong>(d);
+  return d;
 }
 
 bool ToNumber(const QVariant& v, double* out) {

@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "engine.h"
 
@@ -55,7 +57,12 @@ QFont MakeFont(const FontSpec& f) {
 
 double TextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap) {
   if (text.isEmpty()) return 0;
-  QFontMetricsF fm(MakeFont(font));
+  // Metrics per font, kept for the thread (fonts belong to the thread that made them).
+  thread_local std::map<QString, std::unique_ptr<QFontMetricsF>> metrics;
+  const QString key = QStringLiteral("%1|%2|%3%4%5").arg(font.family).arg(font.size).arg(font.bold).arg(font.italic).arg(font.underline);
+  auto& m = metrics[key];
+  if (!m) m = std::make_unique<QFontMetricsF>(MakeFont(font));
+  const QFontMetricsF& fm = *m;
   QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * kUnit), 1e7),
                              TextFlags(HAlign::Left, VAlign::Top, wrap), text);
   return r.height() / kUnit;

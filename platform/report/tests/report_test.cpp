@@ -448,6 +448,40 @@ TEST(Report, PicturesComeFromTheTemplateFolderOrADatasetField) {
   EXPECT_EQ(page.pixelColor(50, 250), QColor(Qt::blue));
 }
 
+// Print forms with a fixed layout build their report in code, on paper whose length follows
+// the number of lines.
+TEST(Report, ReportsBuiltInCodeUseTheSameModel) {
+  Report r;
+  Page page;
+  page.paper = QSizeF(210, 10 * 5.3 + 40);
+  page.margins = QMarginsF(3, 3, 3, 3);
+  auto memo = [](double left, double width, const QString& text, const QString& format = {}) {
+    ReportObject o;
+    o.rect = QRectF(left, 0, width, 5.3);
+    o.text = text;
+    o.format = format;
+    return o;
+  };
+  Section title;
+  title.band.height = 10;
+  title.band.objects.append(memo(0, 100, "单据编号:XS-0001"));
+  Section lines;
+  lines.kind = Section::Kind::Data;
+  lines.data.dataset = "Query_print";
+  lines.data.row.height = 5.3;
+  lines.data.row.objects = {memo(0, 10, "[PageLine]"), memo(10, 50, "[Query_print.pjmc]"),
+                            memo(60, 20, "[Query_print.xsje]", "0.00")};
+  page.body = {title, lines};
+  r.Layout().pages.append(page);
+  r.SetDataSet("Query_print", Lines(10));
+  ASSERT_TRUE(r.PrepareReport());
+  ASSERT_EQ(r.PageCount(), 1);
+  EXPECT_DOUBLE_EQ(r.Pages()[0].size.height(), 93);
+  const QStringList t = r.Pages()[0].Texts();
+  EXPECT_EQ(t.size(), 1 + 3 * 10);
+  EXPECT_EQ(t.mid(t.size() - 3), (QStringList{"10", "配件10", "105.00"}));
+}
+
 TEST(Report, TemplatePathsLieInPrintBesideTheProgram) {
   EXPECT_TRUE(TemplatePath("rkd.fr3").endsWith("/Print/rkd.fr3"));
   EXPECT_EQ(QFileInfo(PrintFolder()).absolutePath(), QCoreApplication::applicationDirPath());

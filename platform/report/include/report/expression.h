@@ -76,6 +76,8 @@ QString ValueToText(const QVariant& v, const QString& numberFormat = {}, bool hi
 // Delphi-style date format ("yyyy-mm-dd hh:nn:ss", "yyyy.mm.dd") applied to a date value.
 QString FormatDateTimeText(const QString& format, const QDateTime& dt);
 bool ToNumber(const QVariant& v, double* out);
+// A whole number as an integer value (prints without decimals), else the double.
+QVariant NumberValue(double d);
 bool IsTrue(const QVariant& v);
 
 }  // namespace report
