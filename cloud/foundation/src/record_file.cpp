@@ -4,11 +4,11 @@
 #include <string>
 
 #include "foundation/client_secrets.h"
+#include "foundation/file_util.h"
 #include "foundation/hash.h"
 #include "foundation/text_format.h"
 #include "win/error.h"
 #include "win/file.h"
-#include "win/folders.h"
 #include "win/profile.h"
 #include "win/sync.h"
 #include "win/time.h"
@@ -22,19 +22,6 @@ void PutLe32(BYTE* out, DWORD value) {
 DWORD GetLe32(const BYTE* in) {
   return static_cast<DWORD>(in[0]) | (static_cast<DWORD>(in[1]) << 8) | (static_cast<DWORD>(in[2]) << 16) |
          (static_cast<DWORD>(in[3]) << 24);
-}
-
-bool DeleteEvenReadOnly(const wchar_t* path) {
-  if (DeleteFileW(path)) return true;
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return true;
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(path) != FALSE;
-}
-
-std::wstring ParentFolder(const std::wstring& path) {
-  size_t slash = path.find_last_of(L'/');
-  if (slash == std::wstring::npos) return std::wstring();
-  return slash == 0 ? std::wstring(L"/") : path.substr(0, slash);
 }
 
 // Creates a temporary file beside `path` that no other writer uses.
@@ -71,12 +58,11 @@ int WriteArchiveFile(const wchar_t* path, const void* payload, int length, DWORD
                      DWORD value3, DWORD value4) {
   if (path == nullptr || *path == 0) return 0;
   if (payload == nullptr || length <= 0) {
-    DeleteEvenReadOnly(path);
+    DeleteFileForce(path);
     return 0;
   }
   std::wstring target(path);
-  std::wstring folder = ParentFolder(target);
-  if (!folder.empty() && !win::CreateFolderTree(folder, 0755)) return 0;
+  if (target.find(L'/') != std::wstring::npos && !EnsureFolderOfPath(path, false)) return 0;
 
   const size_t total = static_cast<size_t>(length) + kArchiveHeaderSize;
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[total]);
@@ -149,13 +135,7 @@ std::unique_ptr<BYTE[]> ReadArchiveFile(const wchar_t* path, size_t* imageSize) 
 
 void SetIniFile(CIniFile& ini, const wchar_t* path) {
   ini.path = path ? path : L"";
-  if (ini.path.IsEmpty() || GetFileAttributesW(ini.path) != INVALID_FILE_ATTRIBUTES) return;
-  HANDLE file = CreateFileW(ini.path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  static const BYTE kMark[2] = {0xFF, 0xFE};
-  DWORD written = 0;
-  WriteFile(file, kMark, 2, &written, nullptr);
-  CloseHandle(file);
+  if (!ini.path.IsEmpty()) CreateUnicodeFileIfMissing(ini.path);
 }
 
 std::vector<CString> ReadIniSection(const CIniFile& ini, const wchar_t* section) {
