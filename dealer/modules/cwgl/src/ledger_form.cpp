@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,17 +17,10 @@
 
 namespace dealer::cwgl {
 
+using khgl::AddButton;
 using khgl::Col;
 
 namespace {
-
-QPushButton* AddButton(QWidget* owner, QBoxLayout* lay, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, owner);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  lay->addWidget(b);
-  return b;
-}
 
 vcl::GridColumn Money(const QString& field, const QString& title) {
   vcl::GridColumn c = Col(field, title);
@@ -214,8 +208,9 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   GridEh_ckjk->SetColumns(cols);
   GridEh_ckjk->SetFooterVisible(true);
   GridEh_ckjk->SetQuery(&Query_ckjk);
-  GridEh_ckjk->installEventFilter(this);
   Keys().AddGrid(GridEh_ckjk);
+  // Installed after the form's key navigation, so this filter sees the keys first.
+  qApp->installEventFilter(this);
   lay->addWidget(GridEh_ckjk);
   L_je = new QLabel(this);
   L_je->setObjectName("L_je");
@@ -369,7 +364,9 @@ void LedgerForm::changeEvent(QEvent* e) {
 }
 
 bool LedgerForm::eventFilter(QObject* obj, QEvent* ev) {
-  if (obj == GridEh_ckjk && ev->type() == QEvent::KeyPress) {
+  if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || static_cast<QWidget*>(obj)->window() != this)
+    return vcl::Form::eventFilter(obj, ev);
+  if (obj == GridEh_ckjk) {
     auto* k = static_cast<QKeyEvent*>(ev);
     if (k->key() == Qt::Key_Space) {
       ToggleRow(GridEh_ckjk->currentIndex().row());
@@ -381,16 +378,14 @@ bool LedgerForm::eventFilter(QObject* obj, QEvent* ev) {
     }
     if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
   }
-  if (ev->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(ev);
-    if (k->key() == Qt::Key_PageUp) {
-      party->setFocus();
-      return true;
-    }
-    if (k->key() == Qt::Key_PageDown) {
-      GridEh_ckjk->setFocus();
-      return true;
-    }
+  auto* k = static_cast<QKeyEvent*>(ev);
+  if (k->key() == Qt::Key_PageUp) {
+    party->setFocus();
+    return true;
+  }
+  if (k->key() == Qt::Key_PageDown) {
+    GridEh_ckjk->setFocus();
+    return true;
   }
   return vcl::Form::eventFilter(obj, ev);
 }

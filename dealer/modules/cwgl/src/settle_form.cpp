@@ -316,7 +316,14 @@ bool SettleForm::Settle() {
                      ? Surplus::GiveChange
                      : Surplus::SaveAsDeposit;
   }
-  SettleResult r = cwgl::Settle(Data().Conn, in);  // a database error leaves the window open
+  SettleResult r;
+  try {
+    r = cwgl::Settle(Data().Conn, in);
+  } catch (const vcl::DbError& e) {
+    // Nothing of the settlement stays; the window stays open.
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, kAppTitle);
+    return false;
+  }
   SettleCode = r.code;
   QWidget* ledgerForm = khgl::FindForm(LedgerFormVariable(ledger_));
   khgl::SetControlText(ledgerForm, "L_je", "");

@@ -6,6 +6,7 @@
 #include <QSysInfo>
 #include <cmath>
 
+#include "dealer/khgl/support.h"
 #include "vcl/dialect.h"
 
 namespace dealer::cwgl {
@@ -72,12 +73,7 @@ QString NextCodeAfter(const QString& prefix, const QString& period, const QStrin
 }
 
 void LockLedger(vcl::Connection& conn, Ledger ledger) {
-  if (!conn.InTransaction()) throw std::logic_error("the ledger lock needs a transaction");
-  const QString t = Info(ledger).headTable;
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table " + t + " in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update " + t + " set billcode = billcode where 1 = 0");
+  khgl::LockTableForWrite(conn, Info(ledger).headTable, "billcode");
 }
 
 QString NextSettlementCode(vcl::Connection& conn, Ledger ledger, const QString& period) {

@@ -2,6 +2,9 @@
 // ticked bills over, settling them and refreshing the ledger.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "dealer/cwgl/forms.h"
 #include "dealer/password.h"
 #include "dealer/function_unit.h"
@@ -104,6 +107,34 @@ TEST_P(LedgerTest, TicksAreWrittenAtOnceAndSummedOverTheTable) {
   f.ToggleRow(RowOf(f, "XS-3"));
   EXPECT_EQ(answers.Texts().size(), 1u);
   EXPECT_EQ(conn().Scalar("select jk_station from Sales where car_code = 'XS-3'").toString(), "station-B");
+}
+
+TEST_P(LedgerTest, SpaceInTheGridTicksTheCurrentBill) {
+  AddSale("XS-1", "甲", 100);
+  LedgerForm f(Ledger::Sales);
+  f.show();
+  f.Query();
+  f.GridEh_ckjk->setCurrentIndex(f.GridEh_ckjk->Model()->index(0, 1));
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+  QApplication::sendEvent(f.GridEh_ckjk, &space);
+  EXPECT_EQ(conn().Scalar("select jk_yesno from Sales").toString(), "1");
+}
+
+TEST_P(LedgerTest, ADatabaseErrorKeepsTheSettleWindowOpen) {
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("alter table Sale_M_History_Mx rename to Sale_M_History_Mx_gone");
+  SettleForm s(Ledger::Sales);
+  s.PartyName = "甲";
+  s.BillList = "XS-1";
+  s.C_sqje_hj->setText("100");
+  s.Prepare();
+  s.jsfs->setCurrentText("现金");
+  s.skr->setCurrentText("admin");
+  vcl::ScopedMessageAnswers answers;
+  EXPECT_FALSE(s.Settle());
+  EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
+  EXPECT_TRUE(receipts_.empty());
+  EXPECT_DOUBLE_EQ(conn().Scalar("select C_sq from Sales").toDouble(), 100);
 }
 
 TEST_P(LedgerTest, HandsOverTheTickedBillsOfOneCustomer) {

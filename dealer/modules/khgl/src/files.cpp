@@ -17,14 +17,6 @@ namespace {
 
 bool IsCustomer(PartnerKind k) { return k == PartnerKind::Customer; }
 
-QPushButton* AddButton(QWidget* owner, QBoxLayout* lay, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, owner);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  lay->addWidget(b);
-  return b;
-}
-
 // Asks for the amount to add to a prepayment; the hook lets tests answer.
 std::function<bool(QString*)>& AmountPrompt() {
   static std::function<bool(QString*)> prompt;

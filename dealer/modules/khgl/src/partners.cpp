@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "dealer/function_unit.h"
+#include "dealer/khgl/support.h"
 
 namespace dealer::khgl {
 
@@ -123,11 +124,7 @@ QString ContainsPattern(const QString& text) {
 }
 
 MemberCode NextMemberCode(vcl::Connection& conn) {
-  if (!conn.InTransaction()) throw std::logic_error("NextMemberCode needs a transaction");
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table CustomerMember in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update CustomerMember set code_id = code_id where 1 = 0");
+  LockTableForWrite(conn, "CustomerMember", "code_id");
   MemberCode m;
   m.codeId = conn.Scalar("select coalesce(max(code_id), 0) from CustomerMember").toInt() + 1;
   m.upDm = "Z" + QString::number(m.codeId);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QComboBox>
@@ -132,7 +133,6 @@ PartnerPicker::PartnerPicker(PartnerKind kind, QWidget* parent)
     connect(e, &QLineEdit::textChanged, this, [this] {
       if (!clearing_) Search();
     });
-    e->installEventFilter(this);
     return e;
   };
   khmc = edit("khmc", cust ? "客户名称:" : "供应商:", 0);
@@ -175,8 +175,9 @@ PartnerPicker::PartnerPicker(PartnerKind kind, QWidget* parent)
   GridEh_khda->SetColumns(cols);
   GridEh_khda->SetFooterVisible(true);
   GridEh_khda->SetQuery(&Query_khda);
-  GridEh_khda->installEventFilter(this);
   Keys().AddGrid(GridEh_khda);
+  // Installed after the form's key navigation, so this filter sees the keys first.
+  qApp->installEventFilter(this);
   lay->addWidget(GridEh_khda);
   resize(900, 520);
 
@@ -199,7 +200,8 @@ void PartnerPicker::Prepare() {
 }
 
 bool PartnerPicker::eventFilter(QObject* obj, QEvent* ev) {
-  if (ev->type() != QEvent::KeyPress) return vcl::Form::eventFilter(obj, ev);
+  if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || static_cast<QWidget*>(obj)->window() != this)
+    return vcl::Form::eventFilter(obj, ev);
   auto* k = static_cast<QKeyEvent*>(ev);
   if (obj == GridEh_khda) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -207,7 +209,7 @@ bool PartnerPicker::eventFilter(QObject* obj, QEvent* ev) {
       return true;
     }
     if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
-  } else if (qobject_cast<QLineEdit*>(obj)) {
+  } else if (obj == khmc || obj == lxr || obj == lxdh || obj == khdm) {
     if (k->key() == Qt::Key_Down) {
       GridEh_khda->setFocus();
       return true;

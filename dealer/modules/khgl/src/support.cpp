@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QTextEdit>
 
@@ -144,6 +145,22 @@ vcl::GridColumn Col(const QString& field, const QString& title, int width) {
   c.title = title;
   c.width = width;
   return c;
+}
+
+QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, owner);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  row->addWidget(b);
+  return b;
+}
+
+void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column) {
+  if (!conn.InTransaction()) throw std::logic_error("the table lock needs a transaction");
+  if (conn.engine() == vcl::Engine::PostgreSQL)
+    conn.Exec("lock table " + table + " in share row exclusive mode");
+  else  // a write statement takes SQLite's write lock even when it changes nothing
+    conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
 }
 
 QString Money(double v) { return QString::number(v, 'f', 2); }

@@ -2,6 +2,8 @@
 // named by the caller tag.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -141,6 +143,29 @@ TEST_P(PickerTest, EachTagWritesItsOwnBoxes) {
     for (const QString& b : c.boxes) got << b + "=" + opener.Text(b);
     EXPECT_EQ(got, c.expected);
   }
+}
+
+TEST_P(PickerTest, KeysSelectFromTheGridAndMoveBetweenBoxAndGrid) {
+  AddCustomer("孙八", "");
+  FakeOpener opener("Form_cwgl_ckysk", {"khmc"});
+  PartnerPicker picker(PartnerKind::Customer, &opener);
+  picker.CallerTag = "CWGL_CKYSK_1";
+  picker.show();
+  picker.activateWindow();
+  picker.Prepare();
+  auto press = [](QWidget* w, int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  press(picker.khmc, Qt::Key_Return);  // runs the search
+  EXPECT_TRUE(picker.Query_khda.Active());
+  press(picker.khmc, Qt::Key_Down);
+  EXPECT_EQ(picker.focusWidget(), picker.GridEh_khda);
+  press(picker.GridEh_khda, Qt::Key_PageUp);
+  EXPECT_EQ(picker.focusWidget(), picker.khmc);
+  press(picker.GridEh_khda, Qt::Key_Return);  // selects
+  EXPECT_EQ(opener.Text("khmc"), "孙八");
+  EXPECT_EQ(picker.result(), QDialog::Accepted);
 }
 
 TEST_P(PickerTest, FocusMovesToTheAmountOfTheOpeningEntries) {

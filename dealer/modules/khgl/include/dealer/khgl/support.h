@@ -14,7 +14,9 @@
 #include "vcl/data.h"
 #include "vcl/grid.h"
 
+class QBoxLayout;
 class QGridLayout;
+class QPushButton;
 
 namespace vcl {
 class DataGrid;
@@ -64,6 +66,14 @@ void RefuseForbiddenChars(class QLineEdit* edit);
 
 // A grid column with its field, title and width.
 vcl::GridColumn Col(const QString& field, const QString& title, int width = 80);
+
+// A push button named and captioned, added to a row of buttons.
+QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text);
+
+// Takes the write lock of a table until the open transaction ends, so that reading the
+// highest number and inserting the next one cannot interleave with another station.
+// `column` is any text or number column of the table.
+void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column);
 
 // Money as the forms show it: "0.00".
 QString Money(double v);
