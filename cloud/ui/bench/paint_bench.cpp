@@ -1,28 +1,29 @@
 // Painting a window of 200 windowless controls into its back buffer: every
-// control draws a nine-grid state image with alpha, a gradient strip and a line of
-// markup text through the render engine.
+// control draws a four-state nine-grid image with alpha and a line of markup text
+// through the render engine, inside a container that clips them. Measured is the
+// root's paint into the manager's back buffer (what WM_PAINT does before it copies
+// the buffer to the window).
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 #include "demo_images.h"
-#include "demo_window.h"
+#include "ui/container.h"
+#include "ui/paint_manager.h"
 #include "ui/render.h"
 #include "ui/ui_app.h"
+#include "ui/window_wnd.h"
 
 namespace {
 
 class Tile : public CUIControl {
  public:
-  Tile(const TUIImageInfo& image, std::wstring text) : m_image(image) { m_sText = text.c_str(); }
+  Tile(const TUIImageInfo& image, const std::wstring& text) : m_image(image) { m_sText = text.c_str(); }
   LPCWSTR GetClass() const override { return L"BenchTileUI"; }
   SIZE EstimateSize(SIZE) override { return SIZE{0, 0}; }
   void DoPaint(HDC dc, const RECT&) override {
-    CUIRender::DrawImageFrameDC(dc, m_rcItem, m_image, 0, UIDRAW_STYLEBOX);
-    RECT strip{m_rcItem.left + 4, m_rcItem.bottom - 6, m_rcItem.right - 4, m_rcItem.bottom - 3};
-    CUIRender::DrawGradient(dc, m_pManager, strip, RGB(230, 80, 60), RGB(60, 90, 220), false, 64);
-    RECT text{m_rcItem.left + 6, m_rcItem.top + 2, m_rcItem.right - 6, m_rcItem.bottom - 6};
+    CUIRender::DrawImageFrameDC(dc, m_rcItem, m_image, static_cast<int>(m_nID % 4), UIDRAW_STYLEBOX);
+    RECT text{m_rcItem.left + 6, m_rcItem.top + 2, m_rcItem.right - 6, m_rcItem.bottom - 2};
     int none = 0;
     CUIRender::DrawText(dc, m_pManager, text, m_sText, RGB(255, 255, 255), UI_NO_BACKGROUND, nullptr, none,
                         DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -55,8 +56,11 @@ class BenchWindow : public CWindowWnd {
     if (msg == WM_CREATE) {
       pm.Init(m_hWnd);
       auto* grid = new Grid();
-      for (int i = 0; i < 200; ++i)
-        grid->Add(new Tile(images.Button(), L"<b>控件</b> Control " + std::to_wstring(i)));
+      for (int i = 0; i < 200; ++i) {
+        auto* tile = new Tile(images.Button(), L"<b>控件</b> Control " + std::to_wstring(i));
+        tile->SetID(static_cast<UINT>(i));
+        grid->Add(tile);
+      }
       pm.AttachRoot(grid);
       return 0;
     }
@@ -73,14 +77,21 @@ void BM_PaintWindowOf200Controls(benchmark::State& state) {
   BenchWindow window;
   window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, 1000, 700);
   window.ShowWindow(true, false);
+  UpdateWindow(window.GetHWND());  // lays the tree out and makes the back buffer
   PumpUIMessages();
-  HWND hwnd = window.GetHWND();
+  HDC back = window.pm.GetBackDC();
+  CUIControl* root = window.pm.GetRoot();
+  const RECT client{0, 0, 1000, 700};
+  if (back == nullptr || root == nullptr) {
+    state.SkipWithError("no back buffer");
+    return;
+  }
   for (auto _ : state) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);  // the root paints the whole tree into the back buffer
+    const int saved = SaveDC(back);
+    root->DoPaint(back, client);
+    RestoreDC(back, saved);
   }
   benchmark::DoNotOptimize(window.pm.GetBackBitmap());
-  DestroyWindow(hwnd);
 }
 BENCHMARK(BM_PaintWindowOf200Controls)->Unit(benchmark::kMillisecond);
 

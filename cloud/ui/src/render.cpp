@@ -115,11 +115,16 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
                          COLORREF backColor, RECT* links, int& linkCount, UINT format) {
   if (::IsRectEmpty(&rc) || manager == nullptr) return;
   const bool draw = (format & DT_CALCRECT) == 0;
-  RECT clipBox{0, 0, 0, 0};
-  ::GetClipBox(dc, &clipBox);
-  HRGN oldRgn = ::CreateRectRgnIndirect(&clipBox);
-  HRGN rgn = ::CreateRectRgnIndirect(&rc);
-  if (draw) ::ExtSelectClipRgn(dc, rgn, RGN_AND);
+  // Measuring leaves the clip alone, so only drawing saves and narrows it.
+  HRGN oldRgn = nullptr;
+  HRGN rgn = nullptr;
+  if (draw) {
+    RECT clipBox{0, 0, 0, 0};
+    ::GetClipBox(dc, &clipBox);
+    oldRgn = ::CreateRectRgnIndirect(&clipBox);
+    rgn = ::CreateRectRgnIndirect(&rc);
+    ::ExtSelectClipRgn(dc, rgn, RGN_AND);
+  }
 
   CStdString str(text != nullptr ? text : L"");
   str.ProcessResourceTokens();
@@ -347,9 +352,11 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
     rc.bottom = std::max<LONG>(0, pt.y + lineHeight);
     if (rc.right >= 9999) rc.right = pt.x + (*p != 0 ? 3 : 0);
   }
-  if (draw) ::SelectClipRgn(dc, oldRgn);
-  ::DeleteObject(oldRgn);
-  ::DeleteObject(rgn);
+  if (draw) {
+    ::SelectClipRgn(dc, oldRgn);
+    ::DeleteObject(oldRgn);
+    ::DeleteObject(rgn);
+  }
   ::SelectObject(dc, oldFont);
 }
 
