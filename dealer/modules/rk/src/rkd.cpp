@@ -1,0 +1,1047 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <QFile>
+#include <QVBoxLayout>
+
+#include "dealer/data_module.h"
+#include "dealer/form_registry.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/rights.h"
+#include "dealer/rk/forms.h"
+#include "dealer/session.h"
+#include "vcl/dialect.h"
+#include "vcl/dialogs.h"
+
+namespace dealer::rk {
+
+namespace {
+
+std::function<void(TForm_rk_rkd_info&)> g_infoRunner;
+
+QString Num(double v) { return QString::number(v, 'g', 15); }
+double Val(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+QString Now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"); }
+
+vcl::GridColumn Col(const char* field, const char* title, int width = 80, const char* format = "") {
+  vcl::GridColumn c;
+  c.fieldName = field;
+  c.title = QString::fromUtf8(title);
+  c.width = width;
+  c.displayFormat = format;
+  return c;
+}
+
+// Rights of the bill types: receipt, order, transfer in, return.
+struct RightRow {
+  const char* control;
+  const char* rk;
+  const char* dh;
+  const char* rd;
+  const char* rt;
+};
+const RightRow kRights[] = {
+    {"GN_xjdj", "qx36", "qx53", "qx70", "qx87"}, {"GN_bc", "qx37", "qx54", "qx71", "qx88"},
+    {"Btn_add", "qx41", "qx58", "qx75", "qx92"}, {"SB_xg", "qx42", "qx59", "qx76", "qx93"},
+    {"SB_sc", "qx43", "qx60", "qx77", "qx94"},   {"SB_zf", "qx39", "qx56", "qx73", "qx90"},
+    {"SB_jd", "qx40", "qx57", "qx74", "qx91"},   {"SB_dhzr", "qx595", "", "", ""},
+    {"SB_dr", "qx591", "qx592", "qx593", "qx594"}, {"SB_rkls", "qx46", "qx46", "qx46", "qx46"},
+    {"SB_js", "qx44", "qx61", "qx78", "qx95"},
+};
+
+const char* RightOf(const RightRow& r, BillType t) {
+  switch (t) {
+    case BillType::Order: return r.dh;
+    case BillType::TransferIn: return r.rd;
+    case BillType::Return: return r.rt;
+    case BillType::Receipt: break;
+  }
+  return r.rk;
+}
+
+// LIKE pattern with the wildcards of the text escaped; `how` "1" begins, "2" ends, "3"
+// contains.
+QString Pattern(const QString& text, const QString& how) {
+  QString t = text;
+  t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+  if (how == "1") return t + "%";
+  if (how == "2") return "%" + t;
+  return "%" + t + "%";
+}
+
+}  // namespace
+
+QString PartLookupSql(const QString& typed, bool byCode, const QString& setting, bool fromMaster, vcl::Params* p) {
+  QString text = typed;
+  if (text.endsWith(',')) text.chop(1);
+  const QStringList terms = text.split(',', Qt::SkipEmptyParts);
+  if (terms.isEmpty()) return {};
+  QStringList where;
+  const bool known = setting == "1" || setting == "2" || setting == "3";
+  if (known) {
+    p->Set("part", Pattern(terms[0], setting));
+    where << (byCode ? QString("pjbm like :part escape '\\'")
+                     : QString("(pjmc_jm like :part escape '\\' or pjmc like :part escape '\\')"));
+    if (terms.size() > 1) {
+      p->Set("model", Pattern(terms[1], setting));
+      where << "(cx_jm like :model escape '\\' or cx like :model escape '\\')";
+    }
+  }
+  const QString cols = fromMaster ? QString("*")
+                                  : QString("id, pjbm, pjmc, pjmc_jm, pjmc_wbjm, cx, cd, dw, rksl, ck, hw, ycbm, tycx, "
+                                            "pjfl, hhm, ycdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, jhdj, pfdj, dbdj, "
+                                            "wbdj, bz, photo, isbmp");
+  return "select " + cols + " from " + (fromMaster ? "Attributes" : "Stock") +
+         (where.isEmpty() ? QString() : " where " + where.join(" and ")) + " order by id desc";
+}
+
+void SetInfoPromptRunner(std::function<void(TForm_rk_rkd_info&)> runner) { g_infoRunner = std::move(runner); }
+
+TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
+    : vcl::Form(parent),
+      Query_gys(Data().Conn),
+      Query_show(Data().Conn),
+      Query_chexi(Data().Conn),
+      Query_rk(Data().Conn) {
+  setObjectName("Form_rk_rkd");
+  setWindowTitle("入库单");
+  auto* root = new QVBoxLayout(this);
+  auto named = [this](QWidget* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+  };
+  auto edit = [&](const char* name) { return static_cast<QLineEdit*>(named(new QLineEdit(this), name)); };
+  auto combo = [&](const char* name) {
+    auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
+    c->setEditable(true);
+    return c;
+  };
+  auto button = [&](const char* name, const char* text) {
+    auto* b = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(text), this), name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
+    auto* g = static_cast<vcl::DataGrid*>(named(new vcl::DataGrid(this), name));
+    g->SetColumns(cols);
+    g->SetQuery(q);
+    Keys().AddGrid(g);
+    return g;
+  };
+
+  // Line entry panel.
+  auto* entry = new QGridLayout;
+  int cell = 0;
+  auto place = [&](const char* label, QWidget* w) {
+    entry->addWidget(new QLabel(QString::fromUtf8(label), this), cell / 6, (cell % 6) * 2);
+    entry->addWidget(w, cell / 6, (cell % 6) * 2 + 1);
+    ++cell;
+  };
+  place("配件编码:", pjbm = edit("pjbm"));
+  place("配件名称:", pjmc = edit("pjmc"));
+  place("拼音简码:", pjmc_jm = edit("pjmc_jm"));
+  place("五笔简码:", pjmc_wbjm = edit("pjmc_wbjm"));
+  place("原厂编码:", ycbm = edit("ycbm"));
+  place("互 换 码:", hhm = edit("hhm"));
+  place("配件分类:", pjfl = combo("pjfl"));
+  place("车型:", cx = edit("cx"));
+  place("通用车型:", tycx = combo("tycx"));
+  place("产地:", cd = combo("cd"));
+  place("单位:", dw = combo("dw"));
+  place("货位:", hw = combo("hw"));
+  place("仓库:", ck = combo("ck"));
+  place("入库数量:", rksl = edit("rksl"));
+  place("进货单价:", jhdj = edit("jhdj"));
+  place("原厂单价:", ycdj = edit("ycdj"));
+  place("销售单价:", lsdj = edit("lsdj"));
+  place("批发单价:", pfdj = edit("pfdj"));
+  place("调拨单价:", dbdj = edit("dbdj"));
+  place("外币单价:", wbdj = edit("wbdj"));
+  place("销售价A", lsdj1 = edit("lsdj1"));
+  place("销售价B", lsdj2 = edit("lsdj2"));
+  place("销售价C", lsdj3 = edit("lsdj3"));
+  place("销售价D", lsdj4 = edit("lsdj4"));
+  place("库存:上限", kcsx = edit("kcsx"));
+  place("下限:", kcxx = edit("kcxx"));
+  place("备注:", pjbz = edit("pjbz"));
+  for (QLineEdit* e : {kcsx, kcxx}) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+  Image1 = static_cast<QLabel*>(named(new QLabel(this), "Image1"));
+  Image1->setFixedSize(96, 72);
+  Image1->setFrameShape(QFrame::Box);
+  Btn_tplr = button("Btn_tplr", "上传图片");
+  Btn_del = button("Btn_del", "清除图片");
+  R_kc = static_cast<QRadioButton*>(named(new QRadioButton("查库存(&X)", this), "R_kc"));
+  R_sx = static_cast<QRadioButton*>(named(new QRadioButton("查属性(&C)", this), "R_sx"));
+  Btn_add = button("Btn_add", "添加[F9]");
+  Btn_clear = button("Btn_clear", "清除[F10]");
+  auto* side = new QVBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{Image1, Btn_tplr, Btn_del, R_kc, R_sx, Btn_add, Btn_clear})
+    side->addWidget(w);
+  auto* top = new QHBoxLayout;
+  top->addLayout(entry, 1);
+  top->addLayout(side);
+  root->addLayout(top);
+  root->addWidget(new QLabel(
+      "(注:1.所有下拉菜单的数据,输入一次会自动存档  2.[↓查全部]表示按向下箭头可查全部  3.速查出现下拉列表后,可按回车隐藏)",
+      this));
+
+  GridEh_show = grid("GridEh_show", &Query_show,
+                     {Col("pjbm", "配件编码"), Col("pjmc", "配件名称", 120), Col("cx", "车型"), Col("cd", "产地"),
+                      Col("dw", "单位", 50), Col("rksl", "数量", 60), Col("jhdj", "进货单价", 80, "0.00"),
+                      Col("ck", "仓库"), Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("tycx", "通用车型"),
+                      Col("pjfl", "配件分类"), Col("hhm", "互换码")});
+  GridEh_chexi = grid("GridEh_chexi", &Query_chexi, {Col("mc", "车型", 160)});
+  GridEh_show->hide();
+  GridEh_chexi->hide();
+  root->addWidget(GridEh_show);
+  root->addWidget(GridEh_chexi);
+
+  // Supplier strip, lines and totals.
+  auto* head = new QGridLayout;
+  cell = 0;
+  auto placeHead = [&](const char* label, QWidget* w) {
+    head->addWidget(new QLabel(QString::fromUtf8(label), this), cell / 5, (cell % 5) * 2);
+    head->addWidget(w, cell / 5, (cell % 5) * 2 + 1);
+    ++cell;
+  };
+  placeHead("②供应商:", gys = edit("gys"));
+  placeHead("电话:", lxdh = edit("lxdh"));
+  placeHead("③结算方式:", jsfs = combo("jsfs"));
+  placeHead("票据:", fpzl = combo("fpzl"));
+  placeHead("采购:", ywy = combo("ywy"));
+  placeHead("发货:", fhfs = combo("fhfs"));
+  placeHead("打包:", dbfs = combo("dbfs"));
+  placeHead("备注:", bz = edit("bz"));
+  gys_cx = button("gys_cx", "…");
+  gys_cx->setToolTip("查找供应商(↑)");
+  khmc_new = button("khmc_new", "[F12]");
+  khmc_new->setToolTip("添加新供应商[F12]");
+  head->addWidget(gys_cx, 2, 0);
+  head->addWidget(khmc_new, 2, 1);
+  root->addLayout(head);
+  GridEh_gys = grid("GridEh_gys", &Query_gys, {Col("khmc", "供应商", 200), Col("lxdh", "联系电话", 120)});
+  GridEh_gys->hide();
+  root->addWidget(GridEh_gys);
+
+  auto* middle = new QHBoxLayout;
+  QVector<vcl::GridColumn> cols = {
+      Col("isbmpN", "图", 24),         Col("pjbm", "配件编码"),           Col("pjmc", "配件名称", 120),
+      Col("cx", "车型"),               Col("cd", "产地"),                 Col("dw", "单位", 50),
+      Col("rksl", "数量", 60),         Col("jhdj", "进货单价", 80, "0.00"), Col("jhje", "进货金额", 90, "0.00"),
+      Col("hw", "货位"),               Col("ck", "仓库"),                 Col("tycx", "通用车型"),
+      Col("pjfl", "配件分类"),         Col("ycbm", "原厂编码"),           Col("hhm", "互换码"),
+      Col("lsdj", "销售单价"),         Col("pfdj", "批发单价"),           Col("dbdj", "调拨单价"),
+      Col("ycdj", "原厂单价"),         Col("wbdj", "外币单价"),           Col("lsdj1", "销售价A"),
+      Col("lsdj2", "销售价B"),         Col("lsdj3", "销售价C"),           Col("lsdj4", "销售价D"),
+      Col("bz", "备注")};
+  cols[1].footerKind = vcl::FooterKind::Count;
+  cols[6].footerKind = vcl::FooterKind::Sum;
+  cols[8].footerKind = vcl::FooterKind::Sum;
+  GridEh_rk = grid("GridEh_rk", &Query_rk, cols);
+  GridEh_rk->SetFooterVisible(true);
+  GridEh_rk->SetTitleSort(true);
+  middle->addWidget(GridEh_rk, 1);
+  auto* totals = new QGridLayout;
+  cell = 0;
+  auto placeTotal = [&](const char* label, QWidget* w) {
+    totals->addWidget(new QLabel(QString::fromUtf8(label), this), cell, 0);
+    totals->addWidget(w, cell, 1);
+    ++cell;
+  };
+  placeTotal("单据编号:", car_code = edit("car_code"));
+  rkrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "rkrq"));
+  rkrq->setDisplayFormat("yyyy-MM-dd");
+  placeTotal("开单日期:", rkrq);
+  placeTotal("配件金额:", C_pjje = edit("C_pjje"));
+  placeTotal("应付金额:", C_yfje = edit("C_yfje"));
+  placeTotal("配件折扣:", C_yhl = edit("C_yhl"));
+  placeTotal("折扣金额:", C_yh = edit("C_yh"));
+  placeTotal("税率:", C_sl = edit("C_sl"));
+  placeTotal("不含税额:", C_bhse = edit("C_bhse"));
+  placeTotal("运输费用:", C_ysf = edit("C_ysf"));
+  placeTotal("[End]本次付款:", C_sfje = edit("C_sfje"));
+  for (QLineEdit* e : {car_code, C_pjje, C_yfje, C_sl, C_bhse}) e->setReadOnly(true);
+  SB_js = button("SB_js", "④结算[F1]");
+  totals->addWidget(SB_js, cell, 0, 1, 2);
+  middle->addLayout(totals);
+  root->addLayout(middle, 1);
+
+  auto* bar = new QHBoxLayout;
+  SB_xg = button("SB_xg", "修改[F2]");
+  SB_sc = button("SB_sc", "删除[F3]");
+  SB_zf = button("SB_zf", "作废[F4]");
+  SB_jd = button("SB_jd", "旧单[F5]");
+  SB_dhzr = button("SB_dhzr", "订单转入[F6]");
+  SB_dr = button("SB_dr", "Excel导入[F8]");
+  SB_zc = button("SB_zc", "暂存[F11]");
+  GN_bc = button("GN_bc", "2.保存(未入库)    Ctrl+S");
+  GN_xjdj = button("GN_xjdj", "1.新建单据        Ctrl+N");
+  SB_rkls = button("SB_rkls", "入库历史");
+  for (QWidget* w : std::initializer_list<QWidget*>{SB_xg, SB_sc, SB_zf, SB_jd, SB_dhzr, SB_dr, SB_zc, GN_xjdj, GN_bc,
+                                                    SB_rkls})
+    bar->addWidget(w);
+  bar->addStretch();
+  root->addLayout(bar);
+  resize(1100, 720);
+
+  // Short-cuts act only while their button is enabled.
+  SetMainAction(SB_js);
+  const std::pair<QKeySequence, QPushButton*> keys[] = {
+      {Qt::Key_F2, SB_xg},  {Qt::Key_F3, SB_sc},           {Qt::Key_F4, SB_zf},           {Qt::Key_F5, SB_jd},
+      {Qt::Key_F6, SB_dhzr}, {Qt::Key_F8, SB_dr},           {Qt::Key_F9, Btn_add},         {Qt::Key_F10, Btn_clear},
+      {Qt::Key_F11, SB_zc}, {Qt::Key_F12, khmc_new},       {QKeySequence("Ctrl+N"), GN_xjdj}, {QKeySequence("Ctrl+S"), GN_bc}};
+  for (const auto& [k, b] : keys) AddShortcut(k, b);
+
+  connect(SB_js, &QPushButton::clicked, this, &TForm_rk_rkd::SB_jsClick);
+  connect(SB_zf, &QPushButton::clicked, this, &TForm_rk_rkd::SB_zfClick);
+  connect(SB_sc, &QPushButton::clicked, this, &TForm_rk_rkd::SB_scClick);
+  connect(SB_xg, &QPushButton::clicked, this, &TForm_rk_rkd::OpenLineEditor);
+  connect(SB_zc, &QPushButton::clicked, this, &TForm_rk_rkd::SB_zcClick);
+  connect(SB_jd, &QPushButton::clicked, this, [this] {
+    if (LoadedBillState != "0" || HasLines()) SB_zcClick();
+    else OpenForm({"TForm_rk_rkd_jdzr", "修改旧单", BillPrefix, car_code->text(), 0, {}, {}, {}, {}, {}, this});
+  });
+  connect(SB_dhzr, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_rk_rkd_jdzr", "订单转入", BillPrefix, car_code->text(), 1, {}, {}, {}, {}, {}, this}); });
+  connect(SB_dr, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_rk_rkd_jdzr", "Excel导入", BillPrefix, car_code->text(), 2, {}, {}, {}, {}, {}, this}); });
+  connect(SB_rkls, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_rk_rkd_lscx", "入库历史查询", BillPrefix, {}, -1, {}, {}, "RKLS", "RKD_GYS", {}, this});
+  });
+  connect(GN_bc, &QPushButton::clicked, this, &TForm_rk_rkd::GN_bcClick);
+  connect(GN_xjdj, &QPushButton::clicked, this, &TForm_rk_rkd::GN_xjdjClick);
+  connect(Btn_add, &QPushButton::clicked, this, &TForm_rk_rkd::Btn_addClick);
+  connect(Btn_clear, &QPushButton::clicked, this, &TForm_rk_rkd::Btn_clearClick);
+  connect(Btn_del, &QPushButton::clicked, this, &TForm_rk_rkd::Btn_delClick);
+  connect(Btn_tplr, &QPushButton::clicked, this, [this] {
+    vcl::OpenDialog dlg;
+    dlg.Filter = "图片文件 (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp";
+    if (!dlg.Execute(this)) return;
+    const QString file = dlg.FileName;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    Photo = f.readAll();
+    PhotoExt = "." + QFileInfo(file).suffix();
+    QPixmap pm;
+    pm.loadFromData(Photo);
+    Image1->setPixmap(pm.scaled(Image1->size(), Qt::KeepAspectRatio));
+  });
+  connect(khmc_new, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_khgl_gysda_add", {}, {}, {}, -1, {}, {}, {}, "RK", {}, this}); });
+  connect(gys_cx, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this}); });
+  connect(R_kc, &QRadioButton::clicked, this, &TForm_rk_rkd::R_kcClick);
+  connect(R_sx, &QRadioButton::clicked, this, &TForm_rk_rkd::R_sxClick);
+  connect(pjbm, &QLineEdit::textChanged, this, [this] {
+    if (pjbm->hasFocus()) PartLookup(pjbm);
+  });
+  connect(pjmc, &QLineEdit::textChanged, this, [this] {
+    if (pjmc->hasFocus()) PartLookup(pjmc);
+  });
+  connect(pjmc, &QLineEdit::editingFinished, this, &TForm_rk_rkd::pjmcExit);
+  connect(jhdj, &QLineEdit::textChanged, this, &TForm_rk_rkd::jhdjChange);
+  connect(cx, &QLineEdit::textChanged, this, &TForm_rk_rkd::cxChange);
+  connect(gys, &QLineEdit::textChanged, this, &TForm_rk_rkd::gysChange);
+  connect(jsfs, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::jsfsChange);
+  connect(fpzl, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::fpzlChange);
+  connect(C_yhl, &QLineEdit::textChanged, this, &TForm_rk_rkd::C_yhlChange);
+  for (QLineEdit* e : {C_pjje, C_yh, C_ysf})
+    connect(e, &QLineEdit::textChanged, this, &TForm_rk_rkd::car_je_change);
+  connect(GridEh_show, &QAbstractItemView::doubleClicked, this, [this] { GridEh_showChoose(false); });
+  connect(GridEh_gys, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::GridEh_gysChoose);
+  connect(GridEh_chexi, &QAbstractItemView::doubleClicked, this, [this] {
+    if (Query_chexi.IsEmpty()) return;
+    Query_chexi.MoveTo(std::max(0, GridEh_chexi->CurrentSourceRow()));
+    cx->setText(Query_chexi.FieldByName("mc").AsString());
+    GridEh_chexi->hide();
+    tycx->setFocus();
+  });
+  connect(GridEh_rk, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::OpenLineEditor);
+  // Our key handling comes before the form's navigation (filters run newest first).
+  qApp->installEventFilter(this);
+}
+
+TForm_rk_rkd::~TForm_rk_rkd() { qApp->removeEventFilter(this); }
+
+void TForm_rk_rkd::FormShow() {
+  if (Params().cs_rkd_winmax == "1") setWindowState(Qt::WindowMaximized);
+  GridEh_rk->RestoreLayout(vcl::GridLayoutFile(), "TForm_rk_rkd$GridEh_rk");
+  GridEh_show->RestoreLayout(vcl::GridLayoutFile(), "TForm_rk_rkd$GridEh_show");
+  SB_js->setText(Type() == BillType::Order ? "④保存[F1]" : "④结算[F1]");
+  ApplyRights();
+  filling_ = true;
+  FillDictComboById(jsfs, "结算方式", "1");
+  FillDictComboById(fpzl, "发票种类", "1");
+  FillUserCombo(ywy);
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"}, {tycx, "通用车型"}, {cd, "产地"},
+                               {dw, "单位"}, {hw, "货位"}, {fhfs, "发货方式"}, {dbfs, "打包方式"}}) {
+    FillDictComboByName(box, QString::fromUtf8(category), "0");
+    box->setCurrentIndex(-1);
+    box->setEditText({});
+  }
+  FillDictComboById(ck, "仓库", "0");
+  if (!Params().cs_qt_ckmc.isEmpty()) ck->addItem(Params().cs_qt_ckmc);
+  ck->setCurrentIndex(ck->count() - 1);
+  filling_ = false;
+  jsfsChange();
+  rkrq->setDate(QDate::currentDate());
+  ywy->setEditText(Login().CurMakerName);
+  (Params().cs_rk_cxfs == "0" ? R_sx : R_kc)->setChecked(true);
+  FocusByParameter();
+  LoadedBillState = "0";
+  car_fresh();
+}
+
+void TForm_rk_rkd::ApplyRights() {
+  for (const RightRow& r : kRights) {
+    auto* b = findChild<QPushButton*>(r.control);
+    const QString right = RightOf(r, Type());
+    if (right.isEmpty()) b->setEnabled(false);
+    else SetSpeedButtonRight(b, nullptr, right);
+  }
+}
+
+void TForm_rk_rkd::FocusByParameter() {
+  const QString f = Params().cs_rk_mrzd;
+  (f == "GYS" ? static_cast<QWidget*>(gys) : f == "PJBM" ? pjbm : pjmc)->setFocus();
+}
+
+double TForm_rk_rkd::SumOf(const QString& field) const {
+  double s = 0;
+  const int col = Query_rk.FieldIndex(field);
+  for (int i = 0; i < Query_rk.RecordCount(); ++i) s += Query_rk.Value(i, col).toDouble();
+  return s;
+}
+
+void TForm_rk_rkd::car_fresh() {
+  Query_rk.SetSQL(
+      "select StorageList.*, case when isbmp in (0, 1) then '√' else '' end as isbmpN from StorageList "
+      "where car_code = :code order by id asc");
+  Query_rk.Bind("code", car_code->text());
+  Query_rk.Open();
+  if (HasLines()) GridEh_rk->SetCurrentSourceRow(Query_rk.RecordCount() - 1);
+  C_pjje->setText(Num(SumOf("jhje")));
+  C_bhse->setText(Num(SumOf("C_bhse_jh")));
+  if (Val(C_yhl) == 0) C_yh->setText("0");
+}
+
+void TForm_rk_rkd::car_je_change() {
+  C_yfje->setText(Num(Val(C_pjje) - Val(C_yh) + Val(C_ysf)));
+  C_sfje->setText(SettleModeFlag != "0" ? C_yfje->text() : QString("0"));
+}
+
+void TForm_rk_rkd::C_yhlChange() {
+  if (C_yhl->text().trimmed().isEmpty()) C_yh->setText("0");
+  else C_yh->setText(Num(Val(C_pjje) * Val(C_yhl) / 10));
+}
+
+void TForm_rk_rkd::jsfsChange() {
+  if (filling_) return;
+  const QVariant sl = Data().Conn.Scalar(
+      vcl::Dialect(Data().Conn.engine())
+          .Limit("select sl from DataDictionary where lb = '结算方式' and mc = :mc order by id", 1),
+      {{"mc", jsfs->currentText()}});
+  SettleModeFlag = sl.isValid() ? sl.toString() : QString("1");
+  car_je_change();
+}
+
+void TForm_rk_rkd::fpzlChange() {
+  if (filling_) return;
+  const QVariant sl = Data().Conn.Scalar(
+      vcl::Dialect(Data().Conn.engine())
+          .Limit("select sl from DataDictionary where lb = '发票种类' and mc = :mc order by id", 1),
+      {{"mc", fpzl->currentText()}});
+  if (!sl.isValid()) {
+    C_sl->setText("0");
+    return;
+  }
+  const QString rate = sl.toString();
+  C_sl->setText(rate);
+  if (rate != "17") {
+    C_bhse->setText(QString::number(Val(C_pjje) - Val(C_pjje) * Val(C_sl) / 100, 'f', 2));
+    return;
+  }
+  Data().Conn.Exec("update StorageList set C_sl = :sl where car_code = :code",
+                   {{"sl", rate.toDouble()}, {"code", car_code->text()}});
+  car_fresh();
+}
+
+// ---------------------------------------------------------------- supplier
+
+void TForm_rk_rkd::gysChange() {
+  if (gys->text().isEmpty()) {
+    GridEh_gys->hide();
+    return;
+  }
+  Query_gys.SetSQL("select khmc, lxdh from Supplier where khmc_jm like :t escape '\\' or khmc like :t escape '\\' "
+                   "order by id");
+  Query_gys.Bind("t", Pattern(gys->text(), "3"));
+  Query_gys.Open();
+  GridEh_gys->setVisible(!Query_gys.IsEmpty() && gys->hasFocus());
+}
+
+void TForm_rk_rkd::GridEh_gysChoose() {
+  if (Query_gys.IsEmpty()) return;
+  Query_gys.MoveTo(std::max(0, GridEh_gys->CurrentSourceRow()));
+  const QString name = Query_gys.FieldByName("khmc").AsString(), phone = Query_gys.FieldByName("lxdh").AsString();
+  gys->setText(name);
+  lxdh->setText(phone);
+  GridEh_gys->hide();
+  gys->setFocus();
+}
+
+// ---------------------------------------------------------------- line entry
+
+void TForm_rk_rkd::PartLookup(QLineEdit* box) {
+  vcl::Params p;
+  const bool byCode = box == pjbm;
+  const QString sql = box->text().isEmpty()
+                          ? QString()
+                          : PartLookupSql(box->text(), byCode, byCode ? Params().cs_rk_bmcx : Params().cs_rk_mccx,
+                                          R_sx->isChecked(), &p);
+  if (sql.isEmpty()) {
+    GridEh_show->hide();
+    return;
+  }
+  Query_show.SetSQL(sql);
+  Query_show.Bind(p);
+  Query_show.Open();
+  showOwner_ = box;
+  GridEh_show->setFixedHeight(byCode ? 220 : 200);
+  GridEh_show->setVisible(!Query_show.IsEmpty());
+}
+
+void TForm_rk_rkd::GridEh_showChoose(bool keepBin) {
+  if (Query_show.IsEmpty()) return;
+  Query_show.MoveTo(std::max(0, GridEh_show->CurrentSourceRow()));
+  auto field = [this](const char* f) { return Query_show.FieldByName(f).AsString(); };
+  filling_ = true;
+  jhdj->setText(field("jhdj"));
+  jhdjChange();
+  for (QLineEdit* e : {ycdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, pfdj, dbdj, wbdj, ycbm, hhm})
+    e->setText(field(e->objectName().toUtf8().constData()));
+  pjfl->setEditText(field("pjfl"));
+  cx->setText(field("cx"));
+  tycx->setEditText(field("tycx"));
+  cd->setEditText(field("cd"));
+  dw->setEditText(field("dw"));
+  const bool fromStock = !R_sx->isChecked();
+  if (fromStock) {
+    FillDictComboById(ck, "仓库", "0");
+    ck->addItem(field("ck"));
+    ck->setCurrentIndex(ck->count() - 1);
+  }
+  if (!keepBin) hw->setEditText(field("hw"));
+  bz->setText(field("bz"));
+  pjbm->setText(field("pjbm"));
+  pjmc->setText(field("pjmc"));
+  pjmc_jm->setText(field("pjmc_jm"));
+  pjmc_wbjm->setText(field("pjmc_wbjm"));
+  filling_ = false;
+  GridEh_show->hide();
+  GridEh_chexi->hide();
+  Photo.clear();
+  PhotoExt.clear();
+  Image1->clear();
+  const int kind = fromStock ? Query_show.FieldByName("isbmp").AsInteger() : 2;
+  if (fromStock && (kind == 0 || kind == 1) && !Query_show.FieldByName("photo").IsNull()) {
+    Photo = Query_show.FieldByName("photo").Value().toByteArray();
+    PhotoExt = kind == 0 ? ".JPG" : ".BMP";
+    QPixmap pm;
+    pm.loadFromData(Photo);
+    Image1->setPixmap(pm.scaled(Image1->size(), Qt::KeepAspectRatio));
+  }
+  rksl->setFocus();
+}
+
+void TForm_rk_rkd::pjmcExit() {
+  pjmc_jm->setText(GetPinyinInitials(pjmc->text()));
+  pjmc_wbjm->setText(GetWubiCode(pjmc->text()));
+}
+
+void TForm_rk_rkd::jhdjChange() {
+  if (jhdj->text().trimmed().isEmpty()) return;
+  const double cost = Val(jhdj);
+  const ParamValues& p = Params();
+  ycdj->setText(Num(cost * p.cs_ycdj_bl));
+  lsdj->setText(Num(cost * p.cs_lsdj_bl));
+  pfdj->setText(Num(cost * p.cs_pfdj_bl));
+  dbdj->setText(Num(cost * p.cs_dbdj_bl));
+  wbdj->setText(Num(cost * p.cs_wbdj_bl));
+}
+
+void TForm_rk_rkd::cxChange() {
+  if (cx->text().isEmpty()) {
+    GridEh_chexi->hide();
+    return;
+  }
+  Query_chexi.SetSQL("select mc from DataDictionary where lb = '车型' and (mc like :t escape '\\' or mc_jm like :t "
+                     "escape '\\') order by id");
+  Query_chexi.Bind("t", Pattern(cx->text(), "3"));
+  Query_chexi.Open();
+  GridEh_chexi->setFixedHeight(270);
+  GridEh_chexi->setVisible(!Query_chexi.IsEmpty() && !filling_ && cx->hasFocus());
+}
+
+void TForm_rk_rkd::R_kcClick() {
+  Data().Conn.Exec("update ParameterPrice set kc_sx = 'KC' where id = (select max(id) from ParameterPrice)");
+  MutableParams().cs_rk_cxfs = "1";
+}
+
+void TForm_rk_rkd::R_sxClick() {
+  Data().Conn.Exec("update ParameterPrice set kc_sx = 'SX' where id = (select max(id) from ParameterPrice)");
+  MutableParams().cs_rk_cxfs = "0";
+}
+
+void TForm_rk_rkd::Btn_delClick() {
+  Photo.clear();
+  PhotoExt.clear();
+  Image1->clear();
+}
+
+void TForm_rk_rkd::ClearEntry() {
+  for (QLineEdit* e : {pjbm, pjmc, ycbm, hhm, cx, rksl, jhdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, pfdj, dbdj, ycdj, wbdj,
+                       pjmc_jm, pjmc_wbjm, pjbz})
+    e->clear();
+  for (QComboBox* c : {pjfl, tycx, cd, dw, hw}) {
+    c->setCurrentIndex(-1);
+    c->setEditText({});
+  }
+  Btn_delClick();
+  GridEh_show->hide();
+  GridEh_chexi->hide();
+  pjbm->setFocus();
+}
+
+void TForm_rk_rkd::Btn_clearClick() { ClearEntry(); }
+
+void TForm_rk_rkd::Btn_addClick() {
+  if (pjmc->text().isEmpty()) {
+    vcl::ShowInfo("配件名称不能为空！", this);
+    pjmc->setFocus();
+    return;
+  }
+  if (windowTitle() == "入库退货单") {
+    const QString q = rksl->text().trimmed();
+    if (q.isEmpty() || q == "0") {
+      vcl::ShowInfo("退货时数量不能为空！", this);
+      rksl->setFocus();
+      return;
+    }
+    if (!q.startsWith('-')) {
+      vcl::ShowInfo("退货时入库数量请填写负数！", this);
+      rksl->setFocus();
+      return;
+    }
+  }
+  if (ck->currentText().isEmpty()) {
+    vcl::ShowInfo("仓库不能为空！", this);
+    ck->setFocus();
+    return;
+  }
+  vcl::Connection& conn = Data().Conn;
+  const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()}, {"pjmc", pjmc->text()},
+                        {"cx", cx->text()},         {"cd", cd->currentText()}, {"ck", ck->currentText()}};
+  if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
+                  "and cd = :cd and ck = :ck",
+                  key)
+          .isValid()) {
+    vcl::MsgBox("本配件在该单据中已存在，请在列表中点击修改！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+    return;
+  }
+  const QString upper = kcsx->text().isEmpty() ? QString("50") : kcsx->text();
+  const QString lower = kcxx->text().isEmpty() ? QString("1") : kcxx->text();
+  const QString now = Now();
+  vcl::Params p{{"car_code", car_code->text()},
+                {"C_sl", Val(C_sl)},
+                {"pjbm", pjbm->text()},
+                {"pjmc", pjmc->text()},
+                {"pjmc_jm", pjmc_jm->text()},
+                {"pjmc_wbjm", pjmc_wbjm->text()},
+                {"ycbm", ycbm->text()},
+                {"hhm", hhm->text()},
+                {"pjfl", pjfl->currentText()},
+                {"cx", cx->text()},
+                {"cx_jm", GetPinyinInitials(cx->text())},
+                {"tycx", tycx->currentText()},
+                {"tycx_jm", GetPinyinInitials(tycx->currentText())},
+                {"cd", cd->currentText()},
+                {"dw", dw->currentText()},
+                {"ck", ck->currentText()},
+                {"hw", hw->currentText()},
+                {"kcsx", upper.toDouble()},
+                {"kcxx", lower.toDouble()},
+                {"bz", pjbz->text()},
+                {"car_name", Login().CurUserName},
+                {"oper_name", Login().CurUserName},
+                {"oper_time", now}};
+  const QStringList prices = {"rksl", "jhdj", "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
+  for (const QString& f : prices) p.Set(f, findChild<QLineEdit*>(f)->text().trimmed().toDouble());
+  QStringList cols;
+  for (const auto& [name, value] : p.Named()) cols << name;
+  vcl::Transaction t(conn);
+  conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
+  const qlonglong lineId = conn.LastInsertId();
+  if (!Photo.isEmpty()) {
+    const QString kind = PhotoExt.toUpper();
+    const QVariant isbmp = kind == ".BMP" ? QVariant(1) : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0) : QVariant();
+    conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
+                              : "update StorageList set photo = :p where id = :id",
+              {{"p", Photo}, {"k", isbmp}, {"id", lineId}});
+  }
+  // The parts master learns the part.
+  if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
+           .isValid()) {
+    const QStringList master = {"pjbm", "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",  "cx",
+                                "cx_jm", "tycx", "tycx_jm", "cd",       "dw",   "jhdj", "lsdj",  "ycdj",
+                                "pfdj", "dbdj", "wbdj",    "lsdj1",    "lsdj2", "lsdj3", "lsdj4"};
+    vcl::Params mp;
+    for (const QString& c : master)
+      for (const auto& [name, value] : p.Named())
+        if (name == c) mp.Set(c, value);
+    mp.Set("bz", bz->text());
+    conn.Exec("insert into Attributes (" + master.join(", ") + ", bz) values (:" + master.join(", :") + ", :bz)", mp);
+  }
+  // Dictionary archive: new names typed into the lists are kept.
+  const std::pair<QString, QString> archive[] = {{"配件分类", pjfl->currentText()}, {"车型", cx->text()},
+                                                 {"产地", cd->currentText()},       {"通用车型", tycx->currentText()},
+                                                 {"单位", dw->currentText()},       {"货位", hw->currentText()}};
+  for (const auto& [category, name] : archive) {
+    if (name.isEmpty()) continue;
+    if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
+            .isValid())
+      continue;
+    conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
+              {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
+  }
+  t.Commit();
+  car_fresh();
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"}, {tycx, "通用车型"}, {cd, "产地"},
+                               {dw, "单位"}, {hw, "货位"}})
+    FillDictComboByName(box, QString::fromUtf8(category), "0");
+  ClearEntry();
+}
+
+void TForm_rk_rkd::OpenPartNamePicker() { rk::OpenPartNamePicker("RKD_ADD", this); }
+
+void TForm_rk_rkd::OpenLineEditor() {
+  if (!HasLines()) return;
+  Query_rk.MoveTo(std::max(0, GridEh_rk->CurrentSourceRow()));
+  OpenRequest r{"TForm_rk_rkd_edit_rk", "配件资料[修改]", BillPrefix, car_code->text(), -1, {}, {}, {}, "rk", {}, this};
+  r.extra["ID"] = Query_rk.FieldByName("id").AsString();
+  r.extra["car_bs"] = Query_rk.FieldByName("car_bs").AsString();
+  for (const char* f : {"pjbm", "pjmc", "pjmc_jm", "ycbm", "hhm", "pjfl", "cx", "tycx", "cd", "dw", "rksl", "jhdj",
+                        "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj", "hw", "ck", "kcsx",
+                        "kcxx", "bz"})
+    r.extra[f] = Query_rk.FieldByName(f).AsString();
+  OpenForm(r);
+}
+
+// ---------------------------------------------------------------- numbers and leaving
+
+void TForm_rk_rkd::car_newcode() {
+  car_code->setText(NewBillCode("Storage", BillPrefix));
+  gys->clear();
+  lxdh->clear();
+  SB_jd->setText("旧单[F5]");
+  fpzl->setCurrentIndex(0);
+  fhfs->setEditText({});
+  dbfs->setEditText({});
+  ywy->setEditText(Login().CurMakerName);
+  rkrq->setDate(QDate::currentDate());
+  for (QLineEdit* e : {C_pjje, C_sl, C_bhse, C_ysf, C_yh, C_yhl, C_sfje, bz}) e->clear();
+  LoadedBillState = "0";
+  car_fresh();
+  FocusByParameter();
+}
+
+void TForm_rk_rkd::car_newcode_fresh() {
+  rkrq->setDate(QDate::currentDate());
+  gys->clear();
+  lxdh->clear();
+  for (QComboBox* c : {jsfs, fpzl, ywy}) c->setCurrentIndex(-1);
+  for (QLineEdit* e : {C_pjje, C_sl, C_bhse, C_ysf, C_yfje, C_yh, C_sfje, bz}) e->clear();
+  LoadedBillState = "0";
+  car_fresh();
+}
+
+void TForm_rk_rkd::car_code_del() {
+  vcl::Transaction t(Data().Conn);
+  Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
+  Data().Conn.Exec("delete from StorageList where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
+  t.Commit();
+}
+
+void TForm_rk_rkd::car_code_del_yesno() {
+  Data().Conn.Exec("delete from Storage where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
+}
+
+int TForm_rk_rkd::NewLineCount() {
+  vcl::Query q(Data().Conn);
+  q.SetSQL("select count(*) from StorageList where car_code = :code and car_bs = '0' and " + RecordFilterSql());
+  q.Bind("code", car_code->text());
+  BindRecordFilter(q);
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+namespace {
+QStringList HeadHoldColumns() {
+  return {"rkrq", "gys", "gys_jm", "gys_wbjm", "lxdh", "jsfs", "fpzl", "ywy", "fhfs", "dbfs",
+          "bz",   "C_pjje", "C_sl", "C_bhse", "C_ysf", "C_yfje", "C_yh"};
+}
+}  // namespace
+
+void TForm_rk_rkd::LeavingHold() {
+  vcl::Params p{{"code", car_code->text()},      {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
+                {"gys", gys->text()},            {"gys_jm", GetPinyinInitials(gys->text())},
+                {"gys_wbjm", GetWubiCode(gys->text())}, {"lxdh", lxdh->text()},
+                {"jsfs", jsfs->currentText()},   {"fpzl", fpzl->currentText()},
+                {"ywy", ywy->currentText()},     {"fhfs", fhfs->currentText()},
+                {"dbfs", dbfs->currentText()},   {"bz", bz->text()},
+                {"C_pjje", Val(C_pjje)},         {"C_sl", Val(C_sl)},
+                {"C_bhse", Val(C_bhse)},         {"C_ysf", Val(C_ysf)},
+                {"C_yfje", Val(C_yfje)},         {"C_yh", Val(C_yh)}};
+  QStringList sets = {"car_bs = '1'", "C_qk = :C_yfje"};
+  for (const QString& c : HeadHoldColumns()) sets << c + " = :" + c;
+  vcl::Transaction t(Data().Conn);
+  Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
+  Data().Conn.Exec("update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
+                   {{"rkrq", p.Named()[1].second}, {"code", car_code->text()}});
+  t.Commit();
+}
+
+void TForm_rk_rkd::GN_bcClick() {
+  if (!HasLines()) return;
+  const QString now = Now();
+  vcl::Params p{{"code", car_code->text()},      {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
+                {"gys", gys->text()},            {"gys_jm", GetPinyinInitials(gys->text())},
+                {"gys_wbjm", GetWubiCode(gys->text())}, {"lxdh", lxdh->text()},
+                {"jsfs", jsfs->currentText()},   {"fpzl", fpzl->currentText()},
+                {"ywy", ywy->currentText()},     {"fhfs", fhfs->currentText()},
+                {"dbfs", dbfs->currentText()},   {"bz", bz->text()},
+                {"C_pjje", Val(C_pjje)},         {"C_sl", Val(C_sl)},
+                {"C_bhse", Val(C_bhse)},         {"C_ysf", Val(C_ysf)},
+                {"C_yfje", Val(C_yfje)},         {"C_yh", Val(C_yh)},
+                {"C_yhl", Val(C_yhl)},           {"C_sfje", Val(C_sfje)},
+                {"car_name", Login().CurUserName}, {"oper_name", Login().CurUserName},
+                {"oper_time", now}};
+  QStringList sets = {"car_bs = '1'"};
+  for (const auto& [name, v] : p.Named())
+    if (name != "code") sets << name + " = :" + name;
+  vcl::Transaction t(Data().Conn);
+  Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
+  Data().Conn.Exec("update StorageList set car_bs = '1' where car_code = :code", {{"code", car_code->text()}});
+  t.Commit();
+  vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+}
+
+TForm_rk_rkd::Leave TForm_rk_rkd::LeaveBill(bool closing) {
+  const bool fresh = NewLineCount() > 0;
+  if (LoadedBillState != "2") {
+    if (!fresh) {
+      if (HasLines()) LeavingHold();
+      car_code_del();
+      return Leave::Done;
+    }
+    const QString what = LoadedBillState == "1" ? "删除新录入的配件" : closing ? "作废单据" : "作废";
+    const vcl::MsgResult a = vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存(" + what + ")  取消－返回",
+                                         vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
+    if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
+    if (a == vcl::MsgResult::Yes) {
+      LeavingHold();
+      vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+      car_newcode();
+      return Leave::Done;
+    }
+    car_code_del();
+    return Leave::Done;
+  }
+  if (!fresh) {
+    car_code_del();
+    return Leave::Done;
+  }
+  const vcl::MsgResult a =
+      vcl::MsgBox("当前单据存在未入库的配件，是否要保存入库？\r\r\r是－结算  否－不保存(删除新录入的配件)  取消－返回",
+                  vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
+  if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
+  if (a == vcl::MsgResult::Yes) {
+    if (SB_js->isEnabled()) SB_jsClick();
+    return Leave::Cancelled;  // the completion prompt decides; the form stays
+  }
+  car_code_del();
+  return Leave::Done;
+}
+
+void TForm_rk_rkd::SB_zcClick() {
+  const QString before = car_code->text();
+  if (LeaveBill(false) == Leave::Cancelled) return;
+  if (car_code->text() == before) car_newcode();  // a leaving hold already took the next number
+  SB_jd->setText("旧单[F5]");
+}
+
+void TForm_rk_rkd::GN_xjdjClick() {
+  if (!HasLines()) return;
+  if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
+      vcl::MsgResult::Yes) {
+    GN_bcClick();
+  } else {
+    car_code_del();
+  }
+  car_newcode();
+  car_newcode_fresh();
+}
+
+void TForm_rk_rkd::closeEvent(QCloseEvent* e) {
+  if (LeaveBill(true) == Leave::Cancelled) e->ignore();
+  else e->accept();
+}
+
+void TForm_rk_rkd::reject() {
+  if (GridEh_gys->isVisible()) {
+    GridEh_gys->hide();
+    return;
+  }
+  if (GridEh_show->isVisible()) {
+    GridEh_show->hide();
+    if (showOwner_) showOwner_->setFocus();
+    return;
+  }
+  if (LeaveBill(true) == Leave::Done) QDialog::reject();
+}
+
+// ---------------------------------------------------------------- completion, void, delete
+
+void TForm_rk_rkd::SB_jsClick() {
+  if (!SB_js->isEnabled() || !HasLines()) return;
+  if (!vcl::CheckRequired(gys, "供应商名称", this)) return;
+  if (!vcl::CheckRequired(jsfs, "结算方式", this)) return;
+  TForm_rk_rkd_info info(this);
+  info.BillCode = car_code->text();
+  info.BillPrefix = BillPrefix;
+  info.PayableAmount = Val(C_yfje);
+  info.L_1->setText("本次应付金额：" + QString::number(Val(C_yfje), 'f', 2).prepend("￥"));
+  info.L_2->setText("本次付款金额：" + QString::number(Val(C_sfje), 'f', 2).prepend("￥"));
+  info.L_3->setText("总数量：" + Num(SumOf("rksl")));
+  info.FormShow();
+  if (g_infoRunner) g_infoRunner(info);
+  else info.exec();
+}
+
+void TForm_rk_rkd::car_js_print() {
+  HeadValues h;
+  h.rkrq = rkrq->date().toString("yyyy-MM-dd");
+  h.gys = gys->text();
+  h.lxdh = lxdh->text();
+  h.jsfs = jsfs->currentText();
+  h.fpzl = fpzl->currentText();
+  h.ywy = ywy->currentText();
+  h.fhfs = fhfs->currentText();
+  h.dbfs = dbfs->currentText();
+  h.bz = bz->text();
+  h.C_pjje = Val(C_pjje);
+  h.C_sl = Val(C_sl);
+  h.C_bhse = Val(C_bhse);
+  h.C_ysf = Val(C_ysf);
+  h.C_yfje = Val(C_yfje);
+  h.C_yh = Val(C_yh);
+  h.C_sfje = Val(C_sfje);
+  CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), h, Actor::Current());
+}
+
+void TForm_rk_rkd::SB_zfClick() {
+  if (!SB_zf->isEnabled()) return;
+  if (vcl::MsgBox("您确定要作废此单据吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
+    return;
+  try {
+    VoidBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams());
+  } catch (const vcl::DbError& e) {
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+    return;
+  }
+  car_newcode();
+}
+
+void TForm_rk_rkd::SB_scClick() {
+  if (!SB_sc->isEnabled() || !HasLines()) return;
+  if (vcl::MsgBox("您确定要删除此配件吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
+    return;
+  Query_rk.MoveTo(std::max(0, GridEh_rk->CurrentSourceRow()));
+  try {
+    DeleteLine(Data().Conn, Query_rk.FieldByName("id").AsLargeInt(), Type(), StockRules::FromParams());
+  } catch (const vcl::DbError& e) {
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+    return;
+  }
+  car_fresh();
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TForm_rk_rkd::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() != QEvent::KeyPress || !obj->isWidgetType() || static_cast<QWidget*>(obj)->window() != this)
+    return false;
+  auto* ke = static_cast<QKeyEvent*>(ev);
+  const int key = ke->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (obj == pjbm || obj == pjmc) {
+    auto* box = static_cast<QLineEdit*>(obj);
+    if (!(ke->modifiers() & Qt::ShiftModifier) && (key == Qt::Key_Apostrophe || key == Qt::Key_BracketLeft ||
+                                                   key == Qt::Key_BracketRight)) {
+      vcl::MsgBox("非法字符，不能输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
+      QString t = box->text();
+      box->setText(t.remove('[').remove(']').remove('\''));
+      return true;
+    }
+    if (key == Qt::Key_Down && GridEh_show->isVisible()) {
+      GridEh_show->setFocus();
+      return true;
+    }
+    if (enter && obj == pjbm) {
+      GridEh_show->hide();
+      pjmc->setFocus();
+      return true;
+    }
+    if (enter && obj == pjmc) {
+      if (pjmc->text().isEmpty()) {
+        OpenPartNamePicker();
+      } else {
+        GridEh_show->hide();
+        ycbm->setFocus();
+      }
+      return true;
+    }
+  } else if (obj == GridEh_show && enter) {
+    GridEh_showChoose(true);
+    return true;
+  } else if (obj == gys) {
+    if (key == Qt::Key_Down && GridEh_gys->isVisible()) {
+      GridEh_gys->setFocus();
+      return true;
+    }
+    if (key == Qt::Key_Up) {
+      gys_cx->click();
+      return true;
+    }
+  } else if (obj == GridEh_gys && enter) {
+    GridEh_gysChoose();
+    return true;
+  } else if (obj == C_sfje && enter) {
+    SB_jsClick();
+    return true;
+  } else if (obj == GridEh_rk && enter) {
+    const RightRow& r = kRights[3];
+    if (UserHolds(RightOf(r, Type()))) OpenLineEditor();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace dealer::rk

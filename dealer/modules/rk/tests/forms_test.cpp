@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "dealer/data_module.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/rights.h"
+#include "dealer/rk/forms.h"
+#include "dealer/schema.h"
+#include "dealer/session.h"
+#include "vcl/forms.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace dealer::rk {
+namespace {
+
+using vcl::MsgResult;
+
+// An account set opened as the data module's connection, a user with every right, and a
+// receiving form of the given type with a reserved number.
+class RkFormTest : public ::testing::TestWithParam<vcl::Engine> {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<vcl::testing::TestDatabase>(GetParam(), "rk");
+    Data().Conn.Open(db_->Params());
+    schema::SeedOptions o;
+    o.adminPasswordStored = "x";
+    o.companyName = "测试汽修厂";
+    o.wubi = false;
+    schema::CreateAccountSet(Data().Conn, o, AllRightsText());
+    MutableLogin() = LoginValues{};
+    MutableLogin().CurUserName = MutableLogin().CurMakerName = MutableLogin().CurOperName = "admin";
+    MutableLogin().CurUserRights = AllRightsText();
+    ParamValues& p = MutableParams();
+    p = ParamValues{};
+    p.BillPeriod = "20260105";
+    p.cs_qt_dh = "1";
+    p.cs_gsmc = "测试汽修厂";
+    p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
+    p.cs_rkbz = "JJRK";
+    p.cs_qt_ckmc = "总仓库";
+    p.cs_rk_bmcx = p.cs_rk_mccx = "1";
+    p.cs_lsdj_bl = 1.5, p.cs_ycdj_bl = 1.4, p.cs_pfdj_bl = 1.3, p.cs_dbdj_bl = 1.2, p.cs_wbdj_bl = 1.1;
+  }
+  void TearDown() override {
+    form_.reset();
+    SetInfoPromptRunner({});
+    SetPickerRunner({});
+    SetDocumentPrintTarget({});
+    DestroyData();
+    db_.reset();
+    MutableLogin() = LoginValues{};
+    MutableParams() = ParamValues{};
+  }
+  vcl::Connection& conn() { return Data().Conn; }
+
+  TForm_rk_rkd& Open(const QString& prefix = "RK", const QString& caption = "入库单") {
+    form_ = std::make_unique<TForm_rk_rkd>();
+    form_->setWindowTitle(caption);
+    form_->BillPrefix = prefix;
+    form_->car_code->setText(NewBillCode("Storage", prefix));
+    form_->FormShow();
+    return *form_;
+  }
+  // Types a line into the entry and adds it.
+  void Add(const QString& code, const QString& name, const QString& qty, const QString& cost,
+           const QString& ck = "总仓库") {
+    TForm_rk_rkd& f = *form_;
+    f.pjbm->setText(code);
+    f.pjmc->setText(name);
+    f.rksl->setText(qty);
+    f.jhdj->setText(cost);
+    f.ck->setEditText(ck);
+    f.Btn_addClick();
+  }
+  QString Text(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
+  int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
+
+  std::unique_ptr<vcl::testing::TestDatabase> db_;
+  std::unique_ptr<TForm_rk_rkd> form_;
+};
+
+TEST_P(RkFormTest, TotalsFollowDiscountFreightAndSettlementMethod) {
+  TForm_rk_rkd& f = Open();
+  Add("F-1", "机油滤清器", "20", "10");
+  EXPECT_EQ(f.C_pjje->text(), "200");
+  f.C_yhl->setText("1");
+  f.C_ysf->setText("5");
+  EXPECT_EQ(f.C_yh->text(), "20");
+  EXPECT_EQ(f.C_yfje->text(), "185");
+  f.jsfs->setCurrentText("现金");
+  EXPECT_EQ(f.SettleModeFlag, "1");
+  EXPECT_EQ(f.C_sfje->text(), "185");
+  f.jsfs->setCurrentText("挂账");
+  EXPECT_EQ(f.SettleModeFlag, "0");
+  EXPECT_EQ(f.C_sfje->text(), "0");
+
+  // An invoice kind of 17 percent writes the rate into every line.
+  conn().Exec("insert into DataDictionary (lb, mc, sl) values ('发票种类', '专用发票', '17')");
+  f.fpzl->addItem("专用发票");
+  f.fpzl->setCurrentText("专用发票");
+  EXPECT_EQ(f.C_sl->text(), "17");
+  EXPECT_EQ(Count("select count(*) from StorageList where C_sl = 17"), 1);
+}
+
+TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
+  struct Case {
+    const char* caption;
+    const char* name;
+    const char* qty;
+    const char* ck;
+    const char* message;  // empty: the line is added
+  };
+  const Case cases[] = {
+      {"入库退货单", "刹车片", "5", "总仓库", "退货时入库数量请填写负数！"},
+      {"入库退货单", "刹车片", "0", "总仓库", "退货时数量不能为空！"},
+      {"入库退货单", "", "-5", "总仓库", "配件名称不能为空！"},
+      {"入库退货单", "刹车片", "-5", "", "仓库不能为空！"},
+      {"入库退货单", "刹车片", "-5", "总仓库", ""},
+      {"入库退货单", "刹车片", "-2", "总仓库", "本配件在该单据中已存在，请在列表中点击修改！"},
+      {"入库退货单", "刹车片", "-2", "二号库", ""},
+      {"入库单", "刹车片", "5", "总仓库", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + " " + c.qty + " " + c.ck);
+    if (!form_ || form_->windowTitle() != c.caption) Open(QString(c.caption) == "入库单" ? "RK" : "RT", c.caption);
+    vcl::ScopedMessageAnswers answers;
+    const int before = Count("select count(*) from StorageList");
+    Add("B-2", c.name, c.qty, "40", c.ck);
+    if (*c.message) {
+      ASSERT_EQ(answers.Texts(), QStringList{c.message});
+      EXPECT_EQ(Count("select count(*) from StorageList"), before);
+    } else {
+      EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+      EXPECT_EQ(Count("select count(*) from StorageList"), before + 1);
+    }
+  }
+  EXPECT_EQ(Count("select count(*) from Attributes where pjmc = '刹车片'"), 1);
+
+  // A new origin and model are in the dictionary afterwards; warehouse and limits stay.
+  TForm_rk_rkd& f = *form_;
+  f.cd->setEditText("台湾");
+  f.cx->setText("越野车");
+  f.kcsx->setText("30");
+  Add("S-3", "火花塞", "6", "12.5", "二号库");
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地' and mc = '台湾'"), 1);
+  EXPECT_EQ(Text("select mc_jm from DataDictionary where lb = '车型' and mc = '越野车'"), "YYC");
+  EXPECT_GE(f.cd->findText("台湾"), 0);
+  EXPECT_EQ(Text("select kcsx from StorageList where pjmc = '火花塞'").toDouble(), 30);
+  EXPECT_EQ(Text("select kcxx from StorageList where pjmc = '火花塞'").toDouble(), 1);
+  EXPECT_EQ(f.ck->currentText(), "二号库");
+  EXPECT_EQ(f.kcsx->text(), "30");
+  EXPECT_TRUE(f.pjmc->text().isEmpty());
+  EXPECT_TRUE(f.cx->text().isEmpty());
+  EXPECT_TRUE(f.cd->currentText().isEmpty());
+}
+
+TEST_P(RkFormTest, CostFillsPricesAndThePickListFillsTheLine) {
+  TForm_rk_rkd& f = Open();
+  f.jhdj->setText("10");
+  EXPECT_EQ(f.lsdj->text(), "15");
+  EXPECT_EQ(f.ycdj->text(), "14");
+  EXPECT_EQ(f.pfdj->text(), "13");
+  EXPECT_EQ(f.dbdj->text(), "12");
+  EXPECT_EQ(f.wbdj->text(), "11");
+
+  conn().Exec("insert into Stock (pjbm, pjmc, cx, cx_jm, ck, hw, rksl, jhdj, lsdj, photo, isbmp) values "
+              "('F-100', '机油滤清器', '轿车', 'JC', '一号库', 'A01', 5, 8, 20, :p, 0), "
+              "('F-200', '空气滤清器', '客车', 'KC', '总仓库', 'B02', 3, 6, 9, null, 2), "
+              "('G-100', '机油滤清器', '轿车', 'JC', '总仓库', '', 1, 1, 1, null, 2)",
+              {{"p", QByteArray("\xff\xd8\xff\xe0jpeg")}});
+  struct Case {
+    const char* text;
+    QStringList codes;
+  };
+  const Case cases[] = {{"F-", {"F-200", "F-100"}}, {"F-,K", {"F-200"}}, {"F-,", {"F-200", "F-100"}},
+                        {"-100", {}},                {",,", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.pjbm->setText(c.text);
+    f.PartLookup(f.pjbm);
+    QStringList got;
+    if (!f.GridEh_show->isHidden())
+      for (int i = 0; i < f.Query_show.RecordCount(); ++i)
+        got << f.Query_show.Value(i, f.Query_show.FieldIndex("pjbm")).toString();
+    EXPECT_EQ(got, c.codes);
+  }
+
+  // Chosen by double click: the line is filled and the stock row's picture comes along.
+  f.pjbm->setText("F-1");
+  f.PartLookup(f.pjbm);
+  f.GridEh_showChoose(false);
+  EXPECT_EQ(f.pjmc->text(), "机油滤清器");
+  EXPECT_EQ(f.jhdj->text(), "8");
+  EXPECT_EQ(f.lsdj->text(), "20");
+  EXPECT_EQ(f.ck->currentText(), "一号库");
+  EXPECT_EQ(f.hw->currentText(), "A01");
+  EXPECT_EQ(f.PhotoExt, ".JPG");
+  EXPECT_TRUE(f.GridEh_show->isHidden());
+  // A row without a picture leaves none.
+  f.pjbm->setText("F-2");
+  f.PartLookup(f.pjbm);
+  f.GridEh_showChoose(true);
+  EXPECT_TRUE(f.PhotoExt.isEmpty());
+  EXPECT_TRUE(f.Photo.isEmpty());
+  EXPECT_EQ(f.hw->currentText(), "A01");  // Enter in the list keeps the bin
+}
+
+TEST_P(RkFormTest, CompletionGoesThroughThePrompt) {
+  TForm_rk_rkd& f = Open();
+  vcl::ScopedMessageAnswers answers;
+  int prompts = 0;
+  SetInfoPromptRunner([&](TForm_rk_rkd_info&) { ++prompts; });
+  f.SB_jsClick();  // no lines: nothing
+  EXPECT_TRUE(answers.Texts().isEmpty());
+  Add("F-1", "机油滤清器", "2", "5");
+  f.SB_jsClick();
+  f.gys->setText("华北配件");
+  f.jsfs->setCurrentIndex(-1);
+  f.jsfs->setEditText("");
+  f.SB_jsClick();
+  EXPECT_EQ(answers.Texts(), QStringList({"【供应商名称】不能为空！", "【结算方式】不能为空！"}));
+  EXPECT_EQ(prompts, 0);
+
+  // Cancel leaves the bill as it was; "入库不打印" completes it and starts the next bill.
+  f.jsfs->setCurrentText("现金");
+  const QString code = f.car_code->text();
+  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) {
+    EXPECT_EQ(info.L_1->text(), "本次应付金额：￥10.00");
+    EXPECT_EQ(info.L_3->text(), "总数量：2");
+    info.Btn_4->click();
+  });
+  f.SB_jsClick();
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "0");
+  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_3->click(); });
+  f.SB_jsClick();
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 2);
+  EXPECT_NE(f.car_code->text(), code);
+  EXPECT_FALSE(f.HasLines());
+  EXPECT_EQ(Count("select count(*) from Supplier where khmc = '华北配件'"), 1);
+}
+
+TEST_P(RkFormTest, PromptOfAnOrderAndAFailingPrinter) {
+  MutableParams().cs_rk_dy = "1";
+  TForm_rk_rkd& f = Open("DH", "入库订货单");
+  EXPECT_EQ(f.SB_js->text(), "④保存[F1]");
+  Add("F-1", "机油滤清器", "2", "5");
+  f.gys->setText("华北配件");
+  QTemporaryDir dir;
+  SetDocumentPrintTarget([&] { return dir.filePath("missing/folder/out.pdf"); });
+  vcl::ScopedMessageAnswers answers;
+  const QString code = f.car_code->text();
+  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) {
+    EXPECT_EQ(info.Btn_1->text(), "保存打印");
+    EXPECT_EQ(info.Btn_2->text(), "保存打印预览");
+    EXPECT_EQ(info.Btn_3->text(), "保存不打印");
+    EXPECT_EQ(info.L_tip->text(), "您确定要保存该订货单吗？");
+    info.Btn_1->click();
+    // Completed, but no new bill: only cancel is left.
+    EXPECT_FALSE(info.Btn_1->isEnabled() || info.Btn_2->isEnabled() || info.Btn_3->isEnabled());
+    EXPECT_TRUE(info.Btn_4->isEnabled());
+  });
+  f.SB_jsClick();
+  EXPECT_EQ(answers.Texts(), QStringList{"没有安装打印机或安装打印机驱动错误！"});
+  EXPECT_EQ(f.car_code->text(), code);
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_EQ(Count("select count(*) from Stock"), 0);
+  EXPECT_EQ(ReceivingDocumentVariable("KVZ_CODENAME", "DH", 0).toString(), "入库订货单");
+  EXPECT_EQ(ReceivingDocumentVariable("kvz_title", "RK", 0).toString(), "测试汽修厂");
+  EXPECT_EQ(ReceivingDocumentVariable("c_yfje", "RK", 185).toString(), MoneyToChinese(185));
+  EXPECT_FALSE(ReceivingDocumentVariable("other", "RK", 0).isValid());
+}
+
+TEST_P(RkFormTest, VoidLineDeleteAndLeaving) {
+  TForm_rk_rkd& f = Open();
+  Add("F-1", "机油滤清器", "2", "5");
+  Add("B-2", "刹车片", "1", "40");
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::No, MsgResult::Yes});
+    f.SB_scClick();
+    EXPECT_EQ(Count("select count(*) from StorageList"), 2);
+    f.SB_scClick();  // the current line is the last one
+    EXPECT_EQ(Count("select count(*) from StorageList where pjmc = '刹车片'"), 0);
+    EXPECT_EQ(answers.Texts(), QStringList({"您确定要删除此配件吗？", "您确定要删除此配件吗？"}));
+  }
+  // Held, then voided: head and lines go, and the form takes the next free number, which
+  // is the voided one again.
+  const QString code = f.car_code->text();
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::Ok, MsgResult::Yes});
+    f.GN_bcClick();
+    EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "1");
+    f.SB_zfClick();
+    EXPECT_EQ(answers.Texts(), QStringList({"单据己暂存，但配件尚未更新库存！", "您确定要作废此单据吗？"}));
+  }
+  EXPECT_EQ(Count("select count(*) from StorageList"), 0);
+  EXPECT_EQ(f.car_code->text(), code);
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "0");
+  EXPECT_FALSE(f.HasLines());
+
+  // Leaving with new lines: Cancel keeps everything, No drops lines and head.
+  Add("F-1", "机油滤清器", "2", "5");
+  const QString second = f.car_code->text();
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::Cancel});
+    EXPECT_FALSE(f.close());
+    EXPECT_EQ(Count("select count(*) from StorageList"), 1);
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].contains("作废单据"));
+  }
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::No});
+    f.SB_zcClick();
+    EXPECT_EQ(Count("select count(*) from StorageList"), 0);
+    // The dropped head freed its number for the next bill.
+    EXPECT_EQ(f.car_code->text(), second);
+    EXPECT_EQ(Count("select count(*) from Storage"), 1);
+  }
+  // Leaving a bill without lines drops its reserved head.
+  const QString third = f.car_code->text();
+  EXPECT_TRUE(f.close());
+  EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", {{"c", third}}), 0);
+}
+
+TEST_P(RkFormTest, PartNamePickerWritesIntoTheReceivingForm) {
+  conn().Exec("insert into AccessoriesName (pjmc, pjmc_jm, pjmc_wbjm) values "
+              "('安全带', 'AQD', 'PWG'), ('abc垫片', 'ABCDP', 'X'), ('半轴', 'BZ', 'UL'), ('abc螺丝', 'ABCLS', 'Y')");
+  TForm_rk_rkd& f = Open();
+  f.GridEh_show->show();
+  TForm_pjmc_search picker;
+  picker.CallerTag = "RKD_ADD";
+  auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < picker.Query_pjmc.RecordCount(); ++i)
+      out << picker.Query_pjmc.Value(i, picker.Query_pjmc.FieldIndex("pjmc")).toString();
+    return out;
+  };
+  picker.pjmc->setText("ABC");
+  EXPECT_EQ(names(), QStringList({"abc垫片", "abc螺丝"}));
+  picker.pjmc->setText("BC");
+  EXPECT_TRUE(names().isEmpty());
+  picker.pjmc->clear();
+  EXPECT_TRUE(names().isEmpty());
+  EXPECT_FALSE(picker.Choose());
+
+  // Typing in the list goes to the search box.
+  for (Qt::Key k : {Qt::Key_A, Qt::Key_Q}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QString(QChar(k)).toLower());
+    QApplication::sendEvent(picker.GridEh_pjmc, &press);
+  }
+  EXPECT_EQ(picker.pjmc->text(), "aq");
+  EXPECT_TRUE(names().isEmpty());  // initials are stored in upper case
+  picker.pjmc->setText("AQ");
+  EXPECT_TRUE(picker.Choose());
+  EXPECT_EQ(f.pjmc->text(), "安全带");
+  EXPECT_EQ(f.pjmc_jm->text(), "AQD");
+  EXPECT_EQ(f.pjmc_wbjm->text(), "PWG");
+  EXPECT_TRUE(f.GridEh_show->isHidden());
+}
+
+// A receipt of three parts from a supplier: entered, completed through the prompt with
+// the document printed to PDF, then voided.
+TEST_P(RkFormTest, ReceiptOfThreePartsPrintedAndVoided) {
+  conn().Exec("insert into Stock (pjbm, pjmc, cx, cd, ck, rksl, rksl_tm, jhdj) values "
+              "('F-1', '机油滤清器', '', '', '总仓库', 10, 10, 5)");
+  TForm_rk_rkd& f = Open();
+  f.gys->setText("华北配件");
+  f.lxdh->setText("010-5550100");
+  f.jsfs->setCurrentText("现金");
+  Add("F-1", "机油滤清器", "10", "7");
+  Add("B-2", "刹车片", "4", "40");
+  Add("S-3", "火花塞", "6", "12.5");
+  EXPECT_EQ(f.C_yfje->text(), "305");
+  const QString code = f.car_code->text();
+
+  const QString pdf = QDir(QString::fromUtf8(qgetenv("SUITE_BINARY_DIR"))).filePath(
+      QString("rkd-%1.pdf").arg(vcl::EngineName(GetParam())));
+  QFile::remove(pdf);
+  SetDocumentPrintTarget([&] { return pdf; });
+  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_1->click(); });
+  vcl::ScopedMessageAnswers answers;
+  f.SB_jsClick();
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_GT(QFile(pdf).size(), 1000);
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 20);
+  EXPECT_EQ(Text("select jhdj from Stock where pjbm = 'F-1'").toDouble(), 6);
+  EXPECT_EQ(Count("select count(*) from Stock"), 3);
+  EXPECT_EQ(Text("select C_bcjk_hj from Storage_M_History where car_code = :c", {{"c", code}}).toDouble(), 305);
+
+  // Loaded again and voided: stock as before.
+  f.car_code->setText(code);
+  f.car_fresh();
+  answers.Push(MsgResult::Yes);
+  f.SB_zfClick();
+  EXPECT_EQ(Text("select rksl from Stock where pjbm = 'F-1'").toDouble(), 10);
+  EXPECT_EQ(Text("select jhdj from Stock where pjbm = 'F-1'").toDouble(), 5);
+  EXPECT_EQ(Count("select count(*) from Stock where pjbm <> 'F-1' and rksl <> 0"), 0);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RkFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::rk
