@@ -106,8 +106,7 @@ void CSyncDownloadFile::OnInfoAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<DownloadInfoAnswer*>(owned.get());
+  auto answer = TakeAnswer<DownloadInfoAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad download information");
     return;
@@ -202,8 +201,7 @@ void CSyncDownloadFile::OnBlockListAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<BlockListAnswer*>(owned.get());
+  auto answer = TakeAnswer<BlockListAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad block list");
     return;

@@ -151,8 +151,7 @@ void CSyncUploadFile::OnAddressAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<UploadAddressAnswer*>(owned.get());
+  auto answer = TakeAnswer<UploadAddressAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad upload address");
     return;
@@ -201,8 +200,7 @@ void CSyncUploadFile::OnBlockListAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<BlockCompareAnswer*>(owned.get());
+  auto answer = TakeAnswer<BlockCompareAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad block comparison");
     return;
@@ -346,8 +344,7 @@ void CSyncUploadFile::OnCommitAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<CommitAnswer*>(owned.get());
+  auto answer = TakeAnswer<CommitAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad commit answer");
     return;
@@ -381,8 +378,7 @@ void CSyncUploadFile::OnAddAnswer(CCloudCmdJson& command) {
     Finish(command.errorCategory, command.errorCode, command.errorText);
     return;
   }
-  std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
-  auto* answer = dynamic_cast<AddFileAnswer*>(owned.get());
+  auto answer = TakeAnswer<AddFileAnswer>(command);
   if (answer == nullptr) {
     Finish(kCategoryServerData, 0, L"bad add answer");
     return;

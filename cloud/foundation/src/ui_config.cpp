@@ -366,16 +366,23 @@ void CUIConfig::SetLastSelectGroupID(const CString& v) {
   if (AllDigits(v)) SetUserString(L"LastSelectGroupID", v);
 }
 
-int CUIConfig::GetMyShareSortType(int& sortType, int& flag) {
-  CString text = GetUserString(L"MyShareSortType");
+namespace {
+// "column,flag": the number before the first comma and whether the rest is exactly "1";
+// the fallbacks for a text without a comma.
+void ParseSortText(const CString& text, int& column, int& flag, int fallbackColumn, int fallbackFlag) {
   int comma = text.Find(L',');
   if (comma < 0) {
-    sortType = 1;
-    flag = 1;
-    return 1;
+    column = fallbackColumn;
+    flag = fallbackFlag;
+    return;
   }
-  sortType = wtolSafe(text.Left(comma));
+  column = wtolSafe(text.Left(comma));
   flag = text.Mid(comma + 1) == L"1" ? 1 : 0;
+}
+}  // namespace
+
+int CUIConfig::GetMyShareSortType(int& sortType, int& flag) {
+  ParseSortText(GetUserString(L"MyShareSortType"), sortType, flag, 1, 1);
   return 1;
 }
 
@@ -463,15 +470,7 @@ CString CUIConfig::GetFolderOrderText(const CString& folder, int* found) { retur
 void CUIConfig::SetFolderOrderText(const CString& folder, const CString& text) { m_sortOrders.Set(folder, text); }
 
 int CUIConfig::GetFolderOrder(const CString& folder, int& column, int& flag, int* found) {
-  CString text = m_sortOrders.Get(folder, found);
-  int comma = text.Find(L',');
-  if (comma < 0) {
-    column = 0;
-    flag = 0;
-    return 1;
-  }
-  column = wtolSafe(text.Left(comma));
-  flag = text.Mid(comma + 1) == L"1" ? 1 : 0;
+  ParseSortText(m_sortOrders.Get(folder, found), column, flag, 0, 0);
   return 1;
 }
 

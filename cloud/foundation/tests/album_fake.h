@@ -71,6 +71,14 @@ inline std::string Noise(size_t size, unsigned seed) {
   return bytes;
 }
 
+// Bytes that compress well.
+inline std::string Text(size_t size) {
+  std::string bytes;
+  while (bytes.size() < size) bytes += "a line of an album description that repeats. ";
+  bytes.resize(size);
+  return bytes;
+}
+
 struct CloudFile {
   std::string bytes;
   CString name = L"照片/a.jpg";

@@ -17,17 +17,11 @@
 using albumfake::CloudFile;
 using albumfake::FakeAlbumManager;
 using albumfake::Noise;
+using albumfake::Text;
 
 namespace {
 
 constexpr size_t kBlock = kSyncBlockSize;
-
-std::string Text(size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) bytes += "the same photo album line, again and again. ";
-  bytes.resize(size);
-  return bytes;
-}
 
 class BlockDownload : public ::testing::Test {
  protected:

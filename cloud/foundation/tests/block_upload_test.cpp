@@ -10,18 +10,12 @@
 
 using albumfake::FakeAlbumManager;
 using albumfake::Noise;
+using albumfake::Text;
 using albumfake::Sha1;
 
 namespace {
 
 constexpr size_t kBlock = kSyncBlockSize;
-
-std::string Text(size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) bytes += "a line of an album description that repeats. ";
-  bytes.resize(size);
-  return bytes;
-}
 
 class BlockUpload : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 // come from the album command manager's worker thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/album_transfer_api.h"
@@ -67,6 +68,17 @@ class CSyncFile {
   bool TrackRequest(DWORD requestId);
   void UntrackRequest(DWORD requestId);
   bool FindRequest(DWORD requestId, BlockRequest& request) const;
+  // Takes over the command's parsed answer when it is of the expected kind (null otherwise;
+  // the command's answer is freed either way).
+  template <class T>
+  static std::unique_ptr<T> TakeAnswer(CCloudCmdJson& command) {
+    std::unique_ptr<AlbumAnswer> owned = std::move(command.answer);
+    if (auto* typed = dynamic_cast<T*>(owned.get())) {
+      owned.release();
+      return std::unique_ptr<T>(typed);
+    }
+    return nullptr;
+  }
   BlockInfo* BlockByIndex(std::uint32_t index);
   // Host list: the primary host of every complete alternative address (or, without the
   // use-all flag, the default host for type "d" and the address's own host for "p"),
