@@ -619,8 +619,22 @@ void LedgerForm::PartyFile() {
   if (!HasRows()) return;
   Query_ckjk.MoveTo(std::max(0, GridEh_ckjk->CurrentSourceRow()));
   if (ledger_ == Ledger::Repair) {
-    OpenForm({.formClass = "TForm_wx_clda_add", .caption = "车辆档案[详细]", .callerTag = "Form_wx_wxd",
-              .extra = {{"cphm", Query_ckjk.FieldByName("cphm").AsString()}}, .owner = this});
+    // The vehicle file of the plate, shown read-only by the repair module's entry.
+    vcl::Query car(Data().Conn);
+    try {
+      car.SetSQL("select * from RepairCustomer where cphm = :p").Bind("p", Query_ckjk.FieldByName("cphm").AsString());
+      car.Open();
+    } catch (const vcl::DbError&) {
+      car.Close();  // no vehicle files in this account set
+    }
+    if (!car.Active() || car.IsEmpty()) {
+      vcl::ShowInfo(" 该车牌号码不存在！", this);
+      return;
+    }
+    OpenRequest r{.formClass = "TForm_wx_clda_add", .caption = "车辆档案[详细]", .callerTag = "Form_wx_wxd", .owner = this};
+    for (const QString& f : car.FieldNames()) r.extra[f] = car.FieldByName(f).AsString();
+    r.extra["ReadOnly"] = "1";
+    OpenForm(r);
     return;
   }
   const bool sales = ledger_ == Ledger::Sales;

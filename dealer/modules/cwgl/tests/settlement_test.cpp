@@ -127,6 +127,24 @@ TEST_P(SettlementTest, NumbersStayUniqueBeyondSerial999) {
   EXPECT_THROW(conn().Exec("insert into Sale_M_History (billcode) values ('XYS-20110105-1001')"), vcl::DbError);
 }
 
+TEST_P(SettlementTest, ASecondStationWaitsForTheLedgerLock) {
+  AddSale("XS-1", "甲", 100);
+  vcl::ConnectionParams p = db_->Params();
+  if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=100";
+  vcl::Connection other, waiting;
+  other.Open(db_->Params());
+  waiting.Open(p);
+  if (GetParam() == vcl::Engine::PostgreSQL) waiting.Exec("set lock_timeout = '100ms'");
+  {
+    vcl::Transaction holding(other);
+    LockLedger(other, Ledger::Sales);
+    EXPECT_THROW(Settle(waiting, Input({"XS-1"}, 100, 40)), vcl::DbError);
+  }
+  EXPECT_EQ(Owed("XS-1"), 100);
+  EXPECT_EQ(Settle(waiting, Input({"XS-1"}, 100, 40)).code, "XYS-20110105-001");
+  EXPECT_EQ(Owed("XS-1"), 60);
+}
+
 TEST_P(SettlementTest, AFailureLeavesNoPartOfTheSettlement) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("insert into Customer (khmc, yck) values ('甲', 80)");
