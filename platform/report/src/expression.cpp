@@ -85,9 +85,10 @@ std::vector<Token> Tokenize(const QString& s) {
       t.quotedDouble = c == u'"';
       i = j;
     } else if (c == u'<' && i + 1 < n && IsIdentStart(s[i + 1])) {
-      // <name> is a variable; otherwise '<' is an operator.
+      // <name> (no blanks inside) is a variable; otherwise '<' is an operator, so that
+      // a<b and c>d still compares.
       int j = i + 1;
-      while (j < n && (IsIdentChar(s[j]) || s[j] == u'.' || s[j] == u' ' || s[j] == u'"')) ++j;
+      while (j < n && (IsIdentChar(s[j]) || s[j] == u'.' || s[j] == u'"')) ++j;
       if (j < n && s[j] == u'>') {
         t.type = Token::Type::Var;
         t.text = s.mid(i + 1, j - i - 1).trimmed();

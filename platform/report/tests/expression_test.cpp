@@ -75,6 +75,7 @@ TEST(Expression, EvaluatesFieldsVariablesOperatorsAndFunctions) {
       {"'abc' < 'abd'", "True"},
       {"'10' = 10.0", "True"},
       {"FR_DataSet.xssl <> 3 or 1 >= 2", "False"},
+      {"FR_DataSet.xssl<4 and FR_DataSet.xssl>2", "True"},
       {"Copy('ABCDEF', 2, 3)", "BCD"},
       {"Length(FR_DataSet.pjmc)", "5"},
       {"Round(2.345, 2)", "2.35"},
