@@ -109,6 +109,45 @@ TEST_P(LedgerTest, TicksAreWrittenAtOnceAndSummedOverTheTable) {
   EXPECT_EQ(conn().Scalar("select jk_station from Sales where car_code = 'XS-3'").toString(), "station-B");
 }
 
+TEST_P(LedgerTest, PayablesListUrgentReceiptsAndRefuseTwoSuppliers) {
+  conn().Exec("insert into Storage (car_code, car_bs, gys, rkrq, C_pjje, C_yfje, C_qk, jjrk) values "
+              "('RK-1', '2', '供甲', '2011-01-01', 10, 10, 10, '1'), ('RT-1', '2', '供乙', '2011-01-02', -5, -5, -5, '0'), "
+              "('RJ-1', '2', '供甲', '2011-01-03', 7, 7, 7, '0')");
+  LedgerForm f(Ledger::Payables);
+  EXPECT_EQ(f.party->objectName(), "gys");
+  struct Case {
+    QRadioButton* type;
+    QString urgent;
+    QStringList codes;
+  } cases[] = {{f.R_0, "", {"RJ-1", "RT-1", "RK-1"}}, {f.R_1, "", {"RJ-1", "RK-1"}}, {f.R_0, "是", {"RK-1"}},
+               {f.R_2, "否", {"RT-1"}}};
+  for (const Case& c : cases) {
+    c.type->setChecked(true);
+    f.jjrk->setCurrentText(c.urgent);
+    f.Query();
+    EXPECT_EQ(Codes(f.Query_ckjk), c.codes);
+  }
+  f.R_0->setChecked(true);
+  f.jjrk->setCurrentText("");
+  f.Query();
+  f.ToggleRow(RowOf(f, "RK-1"));
+  f.ToggleRow(RowOf(f, "RT-1"));
+  vcl::ScopedMessageAnswers answers;
+  f.SettleSelected();
+  f.Allocate();
+  EXPECT_EQ(answers.Texts(), (QStringList{"不同供应商不能在一起付款，请重新选择！", "不同供应商不能在一起付款，请输入供应商查询！"}));
+}
+
+TEST_P(LedgerTest, PrintingAllDetailsNeedsOneCustomer) {
+  AddSale("XS-1", "甲", 100);
+  AddSale("XS-2", "乙", 100);
+  LedgerForm f(Ledger::Sales);
+  f.Query();
+  vcl::ScopedMessageAnswers answers;
+  f.PrintAllDetails();
+  EXPECT_EQ(answers.Texts(), QStringList{"不同客户不能在一起打印，请重新选择！"});
+}
+
 TEST_P(LedgerTest, SpaceInTheGridTicksTheCurrentBill) {
   AddSale("XS-1", "甲", 100);
   LedgerForm f(Ledger::Sales);
