@@ -139,6 +139,34 @@ TEST_F(BlockDownload, SharedFullBlockComesFromTheBlockCacheButAShortOneNever) {
   EXPECT_EQ(cache.Count(), 1u);
 }
 
+TEST_F(BlockDownload, CachedBlockThatNoLongerMatchesIsFetchedInstead) {
+  const std::string shared = Noise(kBlock, 15);
+  CloudFile a;
+  a.bytes = shared + Noise(10, 16);
+  CloudFile b;
+  b.bytes = Noise(kBlock, 18) + shared;
+  manager_.files[L"a"] = a;
+  manager_.files[L"b"] = b;
+  ASSERT_EQ(Run(NewTask(L"a", "a.jpg")).category, 0);
+  std::string changed = a.bytes;
+  changed[100] ^= 1;  // a.jpg was edited after its download
+  TempFolder::WriteBytes(dir_.Path("a.jpg"), changed);
+  manager_.requestedIndexes.clear();
+  ASSERT_EQ(Run(NewTask(L"b", "b.jpg")).category, 0);
+  EXPECT_TRUE(Read("b.jpg") == b.bytes);
+  EXPECT_EQ(manager_.requestedIndexes, (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(BlockDownload, FileOfTheWrongSizeIsDiscarded) {
+  CloudFile file;
+  file.bytes = Noise(3000, 19);
+  file.size = 5000;  // the service announces more than its blocks cover
+  manager_.files[L"n"] = file;
+  EXPECT_EQ(Run(NewTask(L"n", "short.jpg", 5000)).category, kCategoryServerData);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("short.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path("short.jpg.pellortmp")));
+}
+
 TEST_F(BlockDownload, TargetInCacheFolderReusesTheOlderCopy) {
   manager_.cacheFolder = CString(dir_.WidePath("cache").c_str());
   CloudFile file;
