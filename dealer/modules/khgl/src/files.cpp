@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QVBoxLayout>
@@ -118,6 +120,7 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   GridEh_khda->SetFooterVisible(true);
   GridEh_khda->SetQuery(&Query_khda);
   Keys().AddGrid(GridEh_khda);
+  qApp->installEventFilter(this);  // after the form's key navigation: sees PgUp/PgDn first
   lay->addWidget(GridEh_khda);
   resize(1000, 600);
 
@@ -164,6 +167,18 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   rq1.date->setDate(first);
   rq2.date->setDate(first.addMonths(1).addDays(-1));
   khmc->setFocus();
+}
+
+bool PartnerListForm::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() == QEvent::KeyPress && obj->isWidgetType() && static_cast<QWidget*>(obj)->window() == this) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    if (k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) {
+      (k->key() == Qt::Key_PageUp ? static_cast<QWidget*>(khmc) : GridEh_khda)->setFocus();
+      return true;
+    }
+    if (obj == GridEh_khda && k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
+  }
+  return vcl::Form::eventFilter(obj, ev);
 }
 
 void PartnerListForm::Search() {

@@ -45,6 +45,9 @@ class PartnerListForm : public vcl::Form {
   QPushButton *Btn_search, *Btn_qx, *Btn_add, *Btn_edit, *Btn_del, *Btn_print, *Btn_out, *Btn_dr,
       *Btn_drsc, *Btn_xssz;
 
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override;
+
  private:
   bool HasRows() const { return Query_khda.Active() && !Query_khda.IsEmpty(); }
   void RunBase();
