@@ -7,18 +7,19 @@
 
 namespace {
 
-// The named member of an object, or null; never inserts into the value.
-const Json::Value& Member(const Json::Value& value, const char* name) {
-  static const Json::Value kNull;
-  if (name == nullptr || !value.isObject()) return kNull;
-  const Json::Value* found = value.find(name, name + std::char_traits<char>::length(name));
-  return found ? *found : kNull;
-}
+const Json::Value& Member(const Json::Value& value, const char* name) { return JsonMemberValue(value, name); }
 
 // JsonCpp keeps non-negative integers as "int" too; only the signed-integer kind counts.
 bool IsSignedInt(const Json::Value& value) { return value.type() == Json::intValue; }
 
 }  // namespace
+
+const Json::Value& JsonMemberValue(const Json::Value& value, const char* name) {
+  static const Json::Value kNull;
+  if (name == nullptr || !value.isObject()) return kNull;
+  const Json::Value* found = value.find(name, name + std::char_traits<char>::length(name));
+  return found ? *found : kNull;
+}
 
 unsigned JsonMemberSize(const Json::Value& value, const char* name) {
   const Json::Value& member = Member(value, name);

@@ -7,6 +7,8 @@
 
 #include "mfc/cstring.h"
 
+// The named member of an object, or a null value; never inserts into the value.
+const Json::Value& JsonMemberValue(const Json::Value& value, const char* name);
 // Element count of value[name] when value is an object holding name, else 0.
 unsigned JsonMemberSize(const Json::Value& value, const char* name);
 // Element count of value[name1][name2] when both levels are objects holding the names.
