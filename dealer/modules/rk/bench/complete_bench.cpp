@@ -52,3 +52,4 @@ BENCHMARK(BM_CompleteFiftyLines_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompleteFiftyLines_PostgreSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -82,29 +82,22 @@ std::vector<Group> GroupLines(const std::vector<Line>& lines, const StockRules& 
   return groups;
 }
 
-// Condition on the key columns of `rules` (and the cost under the per-cost rule), the
-// values bound as ":k_<column>" / ":k_cost"; `alias` qualifies the columns.
-QString KeyCondition(const StockRules& rules, const QString& alias, bool withCost) {
-  QStringList terms;
-  for (const QString& c : rules.key) terms << alias + c + " = :k_" + c;
-  if (withCost && rules.cost == CostRule::PerCost) terms << alias + "jhdj = :k_cost";
-  return terms.join(" and ");
-}
-
-void BindKey(vcl::Params& p, const StockRules& rules, const Line& l) {
-  for (const QString& c : rules.key) p.Set("k_" + c, l.text[c]);
-  if (rules.cost == CostRule::PerCost) p.Set("k_cost", l.jhdj);
-}
-
-// The stock row a group moves: the first row (lowest id) with the group's key. One row
-// per group, so that a part kept in several matching rows is not counted twice.
-qlonglong FindStockRow(vcl::Connection& conn, const StockRules& rules, const Line& l) {
-  vcl::Params p;
-  BindKey(p, rules, l);
-  const QVariant id = conn.Scalar(
-      vcl::Dialect(conn.engine()).Limit("select id from Stock where " + KeyCondition(rules, "", true) + " order by id", 1),
-      p);
-  return id.isValid() ? id.toLongLong() : 0;
+// The stock row each line moves: the first row (lowest id) with the line's key, found for
+// all lines in one statement. One row per group, so that a part kept in several matching
+// rows is not counted twice.
+QMap<qlonglong, qlonglong> FindStockRows(vcl::Connection& conn, const StockRules& rules, const QString& lineWhere,
+                                         const vcl::Params& p) {
+  QStringList on;
+  for (const QString& c : rules.key) on << "s." + c + " = l." + c;
+  if (rules.cost == CostRule::PerCost) on << "s.jhdj = l.jhdj";
+  vcl::Query q(conn);
+  q.SetSQL("select l.id, min(s.id) from StorageList l join Stock s on " + on.join(" and ") + " where " + lineWhere +
+           " group by l.id");
+  q.Bind(p);
+  q.Open();
+  QMap<qlonglong, qlonglong> out;
+  for (q.First(); !q.Eof(); q.Next()) out.insert(q.Fields(0).AsLargeInt(), q.Fields(1).AsLargeInt());
+  return out;
 }
 
 // New cost of the averaged rule from the stored row and the absolute moved value and
@@ -136,9 +129,11 @@ struct ApplyCounts {
 };
 
 ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
-  const std::vector<Line> lines = ReadLines(conn, "car_code = :code", {{"code", code}});
+  const vcl::Params byCode{{"code", code}};
+  const std::vector<Line> lines = ReadLines(conn, "car_code = :code", byCode);
   std::vector<Group> groups = GroupLines(lines, rules);
-  for (Group& g : groups) g.stockId = FindStockRow(conn, rules, *g.lines.front());
+  const QMap<qlonglong, qlonglong> rows = FindStockRows(conn, rules, "l.car_code = :code", byCode);
+  for (Group& g : groups) g.stockId = rows.value(g.lines.front()->id);
   if (auto hook = g_applyHook) hook();
 
   ApplyCounts counts;
@@ -200,8 +195,10 @@ ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType ty
 
 // Takes back what `lines` applied, group by group. `exclude` leaves the lines being taken
 // back out of the newest-cost lookup of the latest-cost rule.
-void TakeBack(vcl::Connection& conn, const std::vector<Line>& lines, BillType type, const StockRules& rules,
-              const QString& exclude, const vcl::Params& excludeParams) {
+void TakeBack(vcl::Connection& conn, const QString& lineWhere, BillType type, const StockRules& rules,
+              const QString& exclude, const vcl::Params& whereParams) {
+  const std::vector<Line> lines = ReadLines(conn, lineWhere, whereParams);
+  const QMap<qlonglong, qlonglong> rows = FindStockRows(conn, rules, "l." + lineWhere, whereParams);
   for (const Group& g : GroupLines(lines, rules)) {
     double q0 = 0, v0 = 0;
     bool applied = false;
@@ -211,10 +208,10 @@ void TakeBack(vcl::Connection& conn, const std::vector<Line>& lines, BillType ty
       applied = applied || l->rksl_old != 0;
     }
     if (!applied) continue;  // never applied: nothing to take back
-    const qlonglong stockId = FindStockRow(conn, rules, *g.lines.front());
+    const qlonglong stockId = rows.value(g.lines.front()->id);
     if (!stockId) continue;
     QStringList sets = {"rksl = rksl - :q0", "rksl_tm = rksl - :q0"};
-    vcl::Params p = excludeParams;
+    vcl::Params p = whereParams;
     p.Set("q0", q0).Set("id", stockId);
     if (rules.cost == CostRule::Average) {
       sets << "jhdj = " + AverageCost("-");
@@ -346,8 +343,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
   if (MovesStock(type))
-    TakeBack(conn, ReadLines(conn, "car_code = :code", {{"code", code}}), type, rules, "l.car_code <> :code",
-             {{"code", code}});
+    TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.
   vcl::Query link(conn);
@@ -376,7 +372,7 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const St
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
   if (MovesStock(type))
-    TakeBack(conn, ReadLines(conn, "id = :lid", {{"lid", lineId}}), type, rules, "l.id <> :lid", {{"lid", lineId}});
+    TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();
 }
