@@ -38,6 +38,15 @@ class LedgerTest : public testing::ModuleTest {
                 "values (:c, :bs, :k, :jm, '2011-01-01', :o, :o, :o, 0, :o)",
                 {{"c", code}, {"bs", bs}, {"k", customer}, {"jm", GetPinyinInitials(customer)}, {"o", owed}});
   }
+  // Hands bills of 甲 over to a settle window as the ledger does, with method and payee set.
+  static void HandOver(SettleForm& s, const QString& bills, const QString& owed) {
+    s.PartyName = "甲";
+    s.BillList = bills;
+    s.C_sqje_hj->setText(owed);
+    s.Prepare();
+    s.jsfs->setCurrentText("现金");
+    s.skr->setCurrentText("admin");
+  }
   static QStringList Codes(const vcl::Query& q) {
     QStringList out;
     for (int i = 0; i < q.RecordCount(); ++i) out << q.Value(i, q.FieldIndex("car_code")).toString();
@@ -163,12 +172,7 @@ TEST_P(LedgerTest, ADatabaseErrorKeepsTheSettleWindowOpen) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("alter table Sale_M_History_Mx rename to Sale_M_History_Mx_gone");
   SettleForm s(Ledger::Sales);
-  s.PartyName = "甲";
-  s.BillList = "XS-1";
-  s.C_sqje_hj->setText("100");
-  s.Prepare();
-  s.jsfs->setCurrentText("现金");
-  s.skr->setCurrentText("admin");
+  HandOver(s, "XS-1", "100");
   vcl::ScopedMessageAnswers answers;
   EXPECT_FALSE(s.Settle());
   EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
@@ -319,13 +323,8 @@ TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("insert into Customer (khmc, yck) values ('甲', 5)");
   SettleForm s(Ledger::Sales);
-  s.PartyName = "甲";
-  s.BillList = "XS-1";
-  s.C_sqje_hj->setText("100");
-  s.Prepare();
+  HandOver(s, "XS-1", "100");
   s.C_bcjk_hj->setText("130");
-  s.jsfs->setCurrentText("现金");
-  s.skr->setCurrentText("admin");
   vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
   ASSERT_TRUE(s.Settle());
   EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:30元"));
