@@ -537,7 +537,6 @@ Bitmap* CUIRender::HBitmapToImage(HBITMAP bitmap, PixelFormat format) {
 void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src, Image* image, bool tile, int left,
                                   int top, int right, int bottom, const RECT* exclude, int excludeCount) {
   if (image == nullptr) return;
-  ApplyClip(g, dest, exclude, excludeCount);
   g.SetCompositingMode(CompositingModeSourceOver);
   g.SetCompositingQuality(CompositingQualityHighSpeed);
   g.SetSmoothingMode(SmoothingModeNone);
@@ -549,6 +548,10 @@ void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src
   if (top == 0) top = std::min(dh / 3, sh / 3);
   if (bottom == 0) bottom = std::min(dh / 3, sh / 3);
   const int dx = dest.left, dy = dest.top, sx = src.left, sy = src.top;
+  // The pieces tile the destination exactly unless its edges do not fit in it; only
+  // then, or with exclusions, does drawing need a clip.
+  const bool clip = excludeCount > 0 || left + right > dw || top + bottom > dh;
+  if (clip) ApplyClip(g, dest, exclude, excludeCount);
   if (dw == sw && dh == sh) {
     g.SetInterpolationMode(InterpolationModeDefault);
     g.DrawImage(image, Rect(dx, dy, dw, dh), sx, sy, sw, sh, UnitPixel);
@@ -574,7 +577,7 @@ void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src
         DrawPiece(g, image, Rect(dxs[col], dys[row], dws[col], dhs[row]), Rect(sxs[col], sys[row], sws[col], shs[row]),
                   tile);
   }
-  g.ResetClip();
+  if (clip) g.ResetClip();
 }
 
 void CUIRender::DrawImageStyleBoxDC(HDC dc, const RECT& dest, const RECT& src, Image* image, bool tile, int left,
