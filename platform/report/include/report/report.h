@@ -139,6 +139,7 @@ class Report {
   // Datasets by name (compared without regard to case); a name set again is replaced.
   void SetDataSet(const QString& name, std::shared_ptr<const DataSet> ds);
   void SetDataSet(const QString& name, const vcl::Query& q);
+  void SetDataSet(const QString& name, vcl::Query&& q) = delete;  // the query must outlive the report
   void RemoveDataSet(const QString& name);
   void ClearDataSets();
   const DataSet* FindDataSet(const QString& name) const;
