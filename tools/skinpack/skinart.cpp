@@ -1,0 +1,366 @@
+// skinart: draws the images of the default skin and writes them as PNG files.
+//
+//   skinart OUTPUT_FOLDER
+//
+// Every shape is drawn from its signed distance (rounded boxes, circles, strokes),
+// which gives clean anti-aliased edges at any size; colours blend "over" in straight
+// alpha and the files are RGBA PNGs. The output is the same on every run.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+Rgba Hex(uint32_t rgb, float a = 1.0f) {
+  return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a};
+}
+
+Rgba Mix(const Rgba& x, const Rgba& y, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, Rgba{0, 0, 0, 0}) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+
+  // Paints every pixel whose coverage (from the signed distance at its centre) is
+  // above 0 with the colour the paint function gives for that point.
+  void Fill(const std::function<float(float, float)>& distance, const std::function<Rgba(float, float)>& paint,
+            int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) {
+    if (x1 < 0) x1 = w_;
+    if (y1 < 0) y1 = h_;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        const float cover = std::clamp(0.5f - distance(px, py), 0.0f, 1.0f);
+        if (cover <= 0) continue;
+        Rgba c = paint(px, py);
+        c.a *= cover;
+        Over(x, y, c);
+      }
+  }
+  void Fill(const std::function<float(float, float)>& distance, Rgba color, int x0 = 0, int y0 = 0, int x1 = -1,
+            int y1 = -1) {
+    Fill(distance, [color](float, float) { return color; }, x0, y0, x1, y1);
+  }
+  // A soft shadow outside a shape: alpha falls off with the distance.
+  void Shadow(const std::function<float(float, float)>& distance, float alpha, float spread) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        const float d = distance(x + 0.5f, y + 0.5f);
+        if (d <= 0) continue;
+        const float a = alpha * std::exp(-(d * d) / (2 * spread * spread));
+        Over(x, y, Rgba{0, 0, 0, a});
+      }
+  }
+
+  bool WritePng(const fs::path& file) const {
+    std::string raw;
+    raw.reserve(static_cast<size_t>(h_) * (w_ * 4 + 1));
+    for (int y = 0; y < h_; ++y) {
+      raw.push_back(0);  // no filter
+      for (int x = 0; x < w_; ++x) {
+        const Rgba& c = px_[static_cast<size_t>(y) * w_ + x];
+        auto byte = [](float v) { return static_cast<char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        const bool clear = c.a <= 0;
+        raw.push_back(clear ? 0 : byte(c.r));
+        raw.push_back(clear ? 0 : byte(c.g));
+        raw.push_back(clear ? 0 : byte(c.b));
+        raw.push_back(byte(c.a));
+      }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 9) != Z_OK)
+      return false;
+    packed.resize(size);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [](std::string& s, uint32_t v) {
+      for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto chunk = [&](const char* type, const std::string& data) {
+      be32(png, static_cast<uint32_t>(data.size()));
+      std::string body(type, 4);
+      body += data;
+      png += body;
+      be32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+    };
+    std::string ihdr;
+    be32(ihdr, static_cast<uint32_t>(w_));
+    be32(ihdr, static_cast<uint32_t>(h_));
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    chunk("IHDR", ihdr);
+    chunk("IDAT", packed);
+    chunk("IEND", "");
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << png;
+    return static_cast<bool>(out);
+  }
+
+ private:
+  void Over(int x, int y, const Rgba& s) {
+    Rgba& d = px_[static_cast<size_t>(y) * w_ + x];
+    const float a = s.a + d.a * (1 - s.a);
+    if (a <= 0) return;
+    d.r = (s.r * s.a + d.r * d.a * (1 - s.a)) / a;
+    d.g = (s.g * s.a + d.g * d.a * (1 - s.a)) / a;
+    d.b = (s.b * s.a + d.b * d.a * (1 - s.a)) / a;
+    d.a = a;
+  }
+
+  int w_, h_;
+  std::vector<Rgba> px_;
+};
+
+// Signed distances (negative inside).
+std::function<float(float, float)> RoundBox(float l, float t, float r, float b, float radius) {
+  return [=](float x, float y) {
+    const float cx = (l + r) / 2, cy = (t + b) / 2;
+    const float qx = std::fabs(x - cx) - ((r - l) / 2 - radius);
+    const float qy = std::fabs(y - cy) - ((b - t) / 2 - radius);
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+  };
+}
+std::function<float(float, float)> Circle(float cx, float cy, float radius) {
+  return [=](float x, float y) { return std::hypot(x - cx, y - cy) - radius; };
+}
+// A stroke along the segment a-b of the given width, with round ends.
+std::function<float(float, float)> Segment(float ax, float ay, float bx, float by, float width) {
+  return [=](float x, float y) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(x - (ax + t * dx), y - (ay + t * dy)) - width / 2;
+  };
+}
+std::function<float(float, float)> Ring(std::function<float(float, float)> shape, float width) {
+  return [=](float x, float y) { return std::fabs(shape(x, y) + width / 2) - width / 2; };
+}
+std::function<float(float, float)> Union(std::function<float(float, float)> a, std::function<float(float, float)> b) {
+  return [=](float x, float y) { return std::min(a(x, y), b(x, y)); };
+}
+std::function<Rgba(float, float)> VGradient(float top, float bottom, Rgba a, Rgba b) {
+  return [=](float, float y) { return Mix(a, b, (y - top) / std::max(1.0f, bottom - top)); };
+}
+
+// Colours of the default skin.
+const Rgba kAccent = Hex(0x2F80D1);
+const Rgba kAccentDark = Hex(0x1F63A8);
+const Rgba kAccentLight = Hex(0x5AA2E6);
+const Rgba kBorder = Hex(0xB9C4D0);
+const Rgba kDisabled = Hex(0xC9CFD6);
+
+// State frames: normal, hot, pushed, disabled.
+struct ButtonLook {
+  Rgba top, bottom, border;
+};
+
+// Window frame: a 7-pixel soft shadow, a rounded body with a 35-pixel title band.
+void DrawFrame(Canvas& c, int margin, int band) {
+  const float l = margin, t = margin, r = c.width() - margin, b = c.height() - margin;
+  const auto body = RoundBox(l, t, r, b, 4);
+  c.Shadow(body, 0.28f, 2.6f);
+  c.Fill(body, VGradient(t + band, b, Hex(0xFFFFFF), Hex(0xF3F6F9)));
+  const auto bandShape = [=](float x, float y) { return std::max(body(x, y), y - (t + band)); };
+  c.Fill(bandShape, VGradient(t, t + band, kAccentLight, kAccent));
+  c.Fill(Ring(body, 1), Hex(0x2A6AAE, 0.9f));
+}
+
+void DrawButtonStrip(Canvas& c, int fw, const ButtonLook looks[4]) {
+  for (int i = 0; i < 4; ++i) {
+    const float l = i * fw + 0.5f, r = (i + 1) * fw - 0.5f, t = 0.5f, b = c.height() - 0.5f;
+    const auto shape = RoundBox(l, t, r, b, 3);
+    c.Fill(shape, VGradient(t, b, looks[i].top, looks[i].bottom), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(shape, 1), looks[i].border, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// Title bar buttons: transparent until hot, then a rounded plate behind the glyph.
+void DrawCaptionButton(Canvas& c, int fw, bool close) {
+  const Rgba plates[4] = {Hex(0, 0), close ? Hex(0xE04343, 0.95f) : Hex(0xFFFFFF, 0.25f),
+                          close ? Hex(0xB52E2E, 0.95f) : Hex(0xFFFFFF, 0.4f), Hex(0, 0)};
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw, h = c.height();
+    c.Fill(RoundBox(ox + 2, 2, ox + fw - 2, h - 2, 3), plates[i], i * fw, 0, (i + 1) * fw);
+    const Rgba glyph = i == 3 ? Hex(0xFFFFFF, 0.45f) : Hex(0xFFFFFF);
+    const float cx = ox + fw / 2.0f, cy = h / 2.0f, s = 4.5f;
+    if (close)
+      c.Fill(Union(Segment(cx - s, cy - s, cx + s, cy + s, 1.8f), Segment(cx - s, cy + s, cx + s, cy - s, 1.8f)),
+             glyph, i * fw, 0, (i + 1) * fw);
+    else
+      c.Fill(Segment(cx - s, cy + 2, cx + s, cy + 2, 1.8f), glyph, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// Check and radio marks: 8 frames of 15 x 15 in two rows of four (unchecked, then checked).
+void DrawMarks(Canvas& c, bool radio) {
+  const int s = 15;
+  const Rgba borders[4] = {Hex(0x8C9AAB), kAccent, kAccentDark, kDisabled};
+  const Rgba fills[4] = {Hex(0xFFFFFF), Hex(0xEEF5FD), Hex(0xDCEAF9), Hex(0xF2F2F2)};
+  for (int checked = 0; checked < 2; ++checked)
+    for (int i = 0; i < 4; ++i) {
+      const float ox = i * s, oy = checked * s;
+      const int x0 = i * s, y0 = checked * s;
+      const auto box = radio ? Circle(ox + 7.5f, oy + 7.5f, 6.5f) : RoundBox(ox + 1, oy + 1, ox + 14, oy + 14, 2);
+      c.Fill(box, fills[i], x0, y0, x0 + s, y0 + s);
+      c.Fill(Ring(box, 1), borders[i], x0, y0, x0 + s, y0 + s);
+      if (!checked) continue;
+      const Rgba mark = i == 3 ? kDisabled : (i == 2 ? kAccentDark : kAccent);
+      if (radio)
+        c.Fill(Circle(ox + 7.5f, oy + 7.5f, 3.2f), mark, x0, y0, x0 + s, y0 + s);
+      else
+        c.Fill(Union(Segment(ox + 4, oy + 7.5f, ox + 6.5f, oy + 10, 1.9f),
+                     Segment(ox + 6.5f, oy + 10, ox + 11, oy + 4.5f, 1.9f)),
+               mark, x0, y0, x0 + s, y0 + s);
+    }
+}
+
+// A small cloud in a rounded square: the program's icon.
+void DrawAppIcon(Canvas& c) {
+  const float n = c.width();
+  c.Fill(RoundBox(0.5f, 0.5f, n - 0.5f, n - 0.5f, n / 5), VGradient(0, n, Hex(0xFFFFFF), Hex(0xDDEBFA)));
+  const float k = n / 16;
+  const auto cloud = Union(Union(Circle(6 * k, 9.5f * k, 2.6f * k), Circle(9.5f * k, 7.5f * k, 3.4f * k)),
+                           RoundBox(3.4f * k, 9 * k, 12.8f * k, 12.1f * k, 1.5f * k));
+  c.Fill(cloud, kAccent);
+}
+
+// Loading spinner: 12 frames, the bright dot moves round one step per frame.
+void DrawSpinner(Canvas& c, int fw) {
+  const float pi = 3.14159265f;
+  for (int f = 0; f < 12; ++f)
+    for (int d = 0; d < 12; ++d) {
+      const float angle = 2 * pi * d / 12 - pi / 2;
+      const float cx = f * fw + fw / 2.0f + std::cos(angle) * fw * 0.36f;
+      const float cy = fw / 2.0f + std::sin(angle) * fw * 0.36f;
+      const int age = (f - d + 12) % 12;
+      c.Fill(Circle(cx, cy, fw * 0.085f), Hex(0x2F80D1, std::max(0.15f, 1.0f - age / 8.0f)), f * fw, 0,
+             (f + 1) * fw);
+    }
+}
+
+// The group box frame: a thin rounded border to be drawn as a nine-grid.
+void DrawGroupFrame(Canvas& c) {
+  const auto box = RoundBox(0.5f, 0.5f, c.width() - 0.5f, c.height() - 0.5f, 4);
+  c.Fill(box, Hex(0xFFFFFF, 0.6f));
+  c.Fill(Ring(box, 1), kBorder);
+}
+
+// The theme preview: a miniature window.
+void DrawThumbnail(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  c.Fill(RoundBox(0, 0, w, h, 0), Hex(0xE9EEF3));
+  const auto win = RoundBox(12, 10, w - 12, h - 10, 4);
+  c.Fill(win, Hex(0xFFFFFF));
+  c.Fill([=](float x, float y) { return std::max(win(x, y), y - 26); }, VGradient(10, 26, kAccentLight, kAccent));
+  c.Fill(RoundBox(w - 56, h - 26, w - 20, h - 16, 2), kAccent);
+  c.Fill(RoundBox(24, 34, w - 30, 38, 1), Hex(0xC5CDD6));
+  c.Fill(RoundBox(24, 44, w - 60, 48, 1), Hex(0xC5CDD6));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  bool ok = true;
+  auto save = [&](const Canvas& c, const char* name) {
+    if (!c.WritePng(out / name)) {
+      std::fprintf(stderr, "skinart: cannot write %s\n", (out / name).c_str());
+      ok = false;
+    }
+  };
+
+  {
+    Canvas c(64, 96);
+    DrawFrame(c, 7, 35);
+    save(c, "public/dlg_bg.png");
+  }
+  {
+    const ButtonLook blue[4] = {{kAccentLight, kAccent, kAccentDark},
+                                {Hex(0x74B4EE), Hex(0x3D8FDE), kAccentDark},
+                                {kAccentDark, kAccent, Hex(0x174E86)},
+                                {Hex(0xDDE3E9), Hex(0xD0D7DE), kDisabled}};
+    Canvas c(4 * 80, 24);
+    DrawButtonStrip(c, 80, blue);
+    save(c, "public/btn_blue.png");
+  }
+  {
+    const ButtonLook gray[4] = {{Hex(0xFFFFFF), Hex(0xECEFF3), kBorder},
+                                {Hex(0xFFFFFF), Hex(0xE1EBF6), Hex(0x7FA9D6)},
+                                {Hex(0xDCE3EA), Hex(0xEDF1F5), Hex(0x7F8C99)},
+                                {Hex(0xF4F5F7), Hex(0xF0F1F3), Hex(0xD9DEE3)}};
+    Canvas c(4 * 80, 24);
+    DrawButtonStrip(c, 80, gray);
+    save(c, "public/btn_gray.png");
+  }
+  {
+    Canvas c(4 * 28, 24);
+    DrawCaptionButton(c, 28, true);
+    save(c, "public/btn_close.png");
+  }
+  {
+    Canvas c(4 * 28, 24);
+    DrawCaptionButton(c, 28, false);
+    save(c, "public/btn_min.png");
+  }
+  {
+    Canvas c(60, 30);
+    DrawMarks(c, false);
+    save(c, "public/checkbox.png");
+  }
+  {
+    Canvas c(60, 30);
+    DrawMarks(c, true);
+    save(c, "public/radiobox.png");
+  }
+  {
+    Canvas c(16, 16);
+    DrawAppIcon(c);
+    save(c, "public/icon_app.png");
+  }
+  {
+    Canvas c(48, 48);
+    DrawAppIcon(c);
+    save(c, "public/icon_app_big.png");
+  }
+  {
+    Canvas c(12 * 24, 24);
+    DrawSpinner(c, 24);
+    save(c, "public/anim_loading.png");
+  }
+  {
+    Canvas c(24, 24);
+    DrawGroupFrame(c);
+    save(c, "public/group_frame.png");
+  }
+  {
+    Canvas c(120, 80);
+    DrawThumbnail(c);
+    save(c, "thumbnail.png");
+  }
+  return ok ? 0 : 1;
+}
