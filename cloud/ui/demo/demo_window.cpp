@@ -211,7 +211,7 @@ CUIControl* DemoWindow::BuildTree() {
   auto* text = new DemoLabel();
   text->SetName(L"markup");
   text->SetText(
-      L"<b>Markup</b> text with <c #D04010>colour</c>,\na <a>link</a> and <f 8>a larger font</f>\n"
+      L"<b>Markup</b> text with <c #D04010>colour</c>,\na <a><c #2060D0>link</c></a> and <f 8>a larger font</f>\n"
       L"第二行：中文文本自动换行，放在一张带阴影的卡片上。");
   canvas->Place(text, RECT{32, 70, 286, 210});
 

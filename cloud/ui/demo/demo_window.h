@@ -36,7 +36,7 @@ class DemoLabel : public CUIControl {
   void DoEvent(TEventUI& event) override;
   void DoPaint(HDC dc, const RECT& paint) override;
   void SetTextColor(COLORREF c) { m_color = c; }
-  UINT format = DT_WORDBREAK;
+  UINT format = DT_WORDBREAK | DT_VCENTER;
   std::vector<RECT> links;
 
  private:

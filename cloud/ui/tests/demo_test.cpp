@@ -111,6 +111,20 @@ TEST_F(DemoTest, AClickMakesTheButtonHotFocusedAndCapturedThenNotifiesTheListene
   EXPECT_EQ(pm.GetMousePos().x, Center(ok).x());
 }
 
+TEST_F(DemoTest, ALinkInMarkupTextIsHitTestedAndReportsItsClick) {
+  auto* markup = window->Find<DemoLabel>(L"markup");
+  UpdateWindow(hwnd);
+  ASSERT_EQ(markup->links.size(), 1u);  // recorded while drawing
+  const RECT link = markup->links[0];
+  ASSERT_GT(link.right, link.left);
+  const QPoint at((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+  Mouse(QEvent::MouseMove, at);
+  EXPECT_EQ(window->Manager().GetHotControl(), markup);  // a label with a link takes the mouse
+  Click(at);
+  EXPECT_TRUE(Saw(NotifyLink, L"markup"));
+  EXPECT_EQ(Named(L"status")->GetText(), L"<c #D04010>Link followed.</c>");
+}
+
 TEST_F(DemoTest, ReleasingOutsideTheCapturedButtonDoesNotClickAndTheHotControlFollowsTheMouse) {
   CUIPaintManager& pm = window->Manager();
   CUIControl* ok = Named(L"ok");
