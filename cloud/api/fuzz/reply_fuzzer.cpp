@@ -4,21 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "../tests/null_sink.h"
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
 
 using namespace skyapi;
+using skyapi::testing::NullSink;
 
 namespace {
-
-class NullSink : public IEngineSink {
- public:
-  uint32_t EngineThreadId() override { return 1; }
-  void PostEngineMessage(uint32_t, uintptr_t, intptr_t) override {}
-  void PostSyncError(int, int, const std::wstring&, const NetErrorInfo*) override {}
-  void AddFinishedCommand(CmdContext*) override {}
-  void AddProgressSample(uint64_t, uint32_t, int, int) override {}
-};
 
 const int kCommands[] = {kCmdGetConfigV4, kCmdLogin, kCmdLogout, kCmdUserDetail,
                          kCmdGetVersion, kCmdQueryConfigV4, kCmdDelete, kCmdDirectTest};

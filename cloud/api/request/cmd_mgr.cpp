@@ -367,6 +367,12 @@ void CmdMgr::CheckReply(CmdContext* context) {
     ParseReply(context);
     return;
   }
+  if (r.state == 2 && r.httpStatus <= 302 && r.transportError == 0 && context->command != kCmdPoll) {
+    // The exchange worked but the service sent no body: that is no valid reply, not a
+    // network failure.
+    ParseReply(context);
+    return;
+  }
   if (r.httpStatus > 302) {
     context->errorType = r.state == 3 ? kErrServerProtocol : kErrServer;
     context->errorCode = r.httpStatus;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Parser, EmptyBodyAndUnparsedCommands) {
   auto empty = Finished(kCmdUserDetail, "");
-  mgr.ParseReply(empty.get());
+  mgr.CheckReply(empty.get());
   EXPECT_EQ(empty->errorType, kErrServerProtocol);
   EXPECT_EQ(empty->errorCode, kCodeNoValidReply);
 

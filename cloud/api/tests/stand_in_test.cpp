@@ -176,3 +176,33 @@ TEST_F(StandIn, RetryUrlsReachTheAlternateAndFailedHostsGoLast) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandInTls, RequestsGoOverHttpsOnceItIsOn) {
+  cs::CloudServer server(cs::ServerOptions{.tls = true});
+  ASSERT_TRUE(server.running());
+  auto account = server.CreateAccount("10002", "pw");
+  RecordingSink sink;
+  ApiEnvironment env;
+  env.userName = L"10002";
+  env.loginHost = win::Utf8ToWide(server.hostPort());
+  env.useHttps = 1;
+  CmdMgr mgr(env, sink);
+  ASSERT_TRUE(mgr.Init());
+  for (IHttpLibrary* library : {mgr.FirstLibrary(), mgr.SecondLibrary()})
+    library->SetStringOption("ca_file", server.certificatePath().c_str());
+
+  engine::CSignRequest params;
+  params.AddParam("q", account.q.c_str());
+  params.AddParam("t", account.t.c_str());
+  mgr.SendCommand(kCmdLogin, kHostLogin, params, L"", 0, nullptr, L"");
+  ASSERT_TRUE(sink.WaitFinished(1));
+  auto login = sink.TakeFinished();
+  mgr.CheckReply(login.get());
+  EXPECT_EQ(login->errorType, kErrOk) << win::WideToUtf8(login->GetResultText());
+  EXPECT_EQ(std::string(login->result.url).rfind("https://" + server.hostPort() + "/intf.php?", 0), 0u);
+  EXPECT_EQ(env.Login().qid, "10002");
+}
+
+}  // namespace
