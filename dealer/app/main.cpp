@@ -2,12 +2,14 @@
 #include <QApplication>
 
 #include "dealer/dealerdesk.h"
+#include "dealer/report_functions.h"
 #if defined(DEALER_HAVE_MODULES)
 #include "dealer/modules.h"  // the business modules: void dealer::modules::RegisterForms()
 #endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  dealer::RegisterReportFunctions();
 #if defined(DEALER_HAVE_MODULES)
   dealer::modules::RegisterForms();  // their forms become reachable from the main window
 #endif

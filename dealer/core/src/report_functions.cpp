@@ -1,0 +1,16 @@
+#include "dealer/report_functions.h"
+
+#include <QVariant>
+
+#include "dealer/function_unit.h"
+#include "report/report.h"
+
+namespace dealer {
+
+void RegisterReportFunctions() {
+  report::RegisterFunction("NtoC", [](const QVariantList& args) {
+    return QVariant(MoneyToChinese(args.value(0).toDouble()));
+  });
+}
+
+}  // namespace dealer
