@@ -8,7 +8,7 @@
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
-#include "dealer/password.h"
+#include "dealer/khgl/partners.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
@@ -249,7 +249,7 @@ bool SettleForm::CheckCard() {
   for (q.First(); !q.Eof(); q.Next()) {
     const bool inUse = q.FieldByName("sel_nouse").AsString() != "1";
     stopped = stopped || !inUse;
-    if (inUse && VerifyPassword(q.FieldByName("mm").AsString(), mm->text())) passwordOk = true;
+    if (inUse && khgl::MemberPasswordMatches(q.FieldByName("mm").AsString(), mm->text())) passwordOk = true;
   }
   if (stopped) {
     vcl::ShowInfo("【会员卡号】" + kh + "已停用或禁用，请重新输入！", this);

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 
 #include "dealer/cwgl/forms.h"
-#include "dealer/password.h"
+#include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
 #include "module_fixture.h"
 #ifdef DEALER_HAVE_REPORT
@@ -337,7 +337,7 @@ TEST_P(LedgerTest, RepairPaidByMemberCard) {
               "('WX-1', '2', '车主', '京A123', 'JA123', 100, 100)");
   conn().Exec("insert into CustomerMember (code_id, up_dm, kh, mm, yck, sel_nouse) values "
               "(1, 'Z1', 'K1', :pw, 100, '0'), (2, 'Z2', 'K2', :pw, 500, '1')",
-              {{"pw", HashPassword("123")}});
+              {{"pw", khgl::MemberPasswordForStorage("123")}});
   struct Case {
     QString card, password, amount, message;  // message empty: settled
   } cases[] = {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "dealer/function_unit.h"
+#include "dealer/password.h"
 #include "dealer/khgl/support.h"
 
 namespace dealer::khgl {
@@ -129,6 +130,13 @@ MemberCode NextMemberCode(vcl::Connection& conn) {
   m.codeId = conn.Scalar("select coalesce(max(code_id), 0) from CustomerMember").toInt() + 1;
   m.upDm = "Z" + QString::number(m.codeId);
   return m;
+}
+
+QString MemberPasswordForStorage(const QString& typed) { return HashPassword(typed); }
+bool MemberPasswordMatches(const QString& stored, const QString& typed) { return VerifyPassword(stored, typed); }
+
+void RecomputeAvailablePoints(vcl::Connection& conn, qlonglong guestId) {
+  conn.Exec("update CustomerMember set kyjf = qcjf + jf - syjf where GuestId = :id", {{"id", guestId}});
 }
 
 }  // namespace dealer::khgl

@@ -213,6 +213,10 @@ TEST_P(PartnersTest, MemberCodesCountOnFromTheHighest) {
   vcl::Transaction t(conn());
   EXPECT_EQ(NextMemberCode(conn()).upDm, "Z15");
   t.Commit();
+  // Available points follow opening, earned and used points.
+  conn().Exec("update CustomerMember set qcjf = 10, jf = 5.5, syjf = 3 where up_dm = 'Z14'");
+  RecomputeAvailablePoints(conn(), conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z14'").toLongLong());
+  EXPECT_DOUBLE_EQ(conn().Scalar("select kyjf from CustomerMember where up_dm = 'Z14'").toDouble(), 12.5);
   // The code is a key of other tables: the database refuses a second Z15.
   conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')");
   EXPECT_THROW(conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')"), vcl::DbError);

@@ -66,4 +66,13 @@ struct MemberCode {
 };
 MemberCode NextMemberCode(vcl::Connection& conn);
 
+// Member passwords (mm, mm2) are stored as the salted verifier of the user passwords;
+// a stored value that is no verifier is an old clear-text password compared as it stands.
+// Every writer and reader of member passwords goes through these two.
+QString MemberPasswordForStorage(const QString& typed);
+bool MemberPasswordMatches(const QString& stored, const QString& typed);
+
+// kyjf = qcjf + jf - syjf for one member, computed in the database.
+void RecomputeAvailablePoints(vcl::Connection& conn, qlonglong guestId);
+
 }  // namespace dealer::khgl
