@@ -198,3 +198,23 @@ TEST(BlockRegistry, FullBlocksFirstRegistrationAndFallbackToTheTemporaryFile) {
 }
 
 }  // namespace
+
+#include "null_sink.h"
+#include "request/cmd_mgr.h"
+#include "win/folders.h"
+
+namespace {
+
+TEST(Binding, MissingLibraryLeavesTheCommandsUnsent) {
+  skyapi::testing::NullSink sink;
+  ApiEnvironment env;
+  CmdMgr mgr(env, sink);
+  EXPECT_FALSE(mgr.Init());  // no module beside this test program, nor one folder up
+  EXPECT_EQ(mgr.LibraryPath(), win::ProgramDir() + L"/../VexaNetUL.so");
+  EXPECT_EQ(mgr.FirstLibrary(), nullptr);
+  engine::CSignRequest params;
+  EXPECT_EQ(mgr.SendCommand(kCmdDelete, kHostApi, params, L"", 0, nullptr, L""), 1u);
+  EXPECT_EQ(mgr.NextSeq(), 2u);
+}
+
+}  // namespace
