@@ -1,0 +1,176 @@
+// Sales-side bills: the six bill types, the stock lookup, the prices proposed for a new
+// line, line checks and writes, the amounts panel, holding, dropping, completion and void.
+//
+// Completion and void each run in one transaction. Stock quantities change relative to
+// the stored value inside the statement itself ("rksl = rksl - d"), so sales of the same
+// part on several workstations add up. A line records in sxsl how much it has already
+// taken from stock: completing a completed bill again moves only the difference, and a
+// void gives back exactly what was taken. On SQLite the transaction takes the write lock
+// first, so that two completions run one after the other.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "vcl/data.h"
+
+namespace dealer::xs {
+
+enum class BillType { Sale, Quote, Order, Transfer, Return, Move };
+
+// "XS", "BJ", "YS", "DB", "XT", "DC"; an unknown prefix is a sale.
+BillType BillTypeOf(const QString& prefix);
+QString PrefixOf(BillType type);
+QString FormCaption(BillType type);        // "销售单", "报价单", ...
+bool MovesStock(BillType type);            // sale, transfer, return, move
+bool TakesPayment(BillType type);          // sale, transfer, return
+bool SavesOnly(BillType type);             // quote, order, move: "保存" wording
+QString CodeName(BillType type);           // template variable kvz_codename
+QString PrintedName(BillType type);        // bill name on the fixed print forms
+QString QuantityLabel(BillType type);      // "销售数量:" ...
+QString PriceLabel(BillType type);         // "销售单价:" ...
+double ProposedQuantity(BillType type);    // 1, -1 on a return
+
+// ---------------------------------------------------------------- stock lookup
+
+struct LookupSettings {
+  QString codeMatch = "3";   // qt_bmcx: "1" begins, "2" ends, "3" contains, else no filter
+  QString nameMatch = "3";   // qt_mccx
+  QString modelAfterComma = "0";  // xs_ckcx: not "0" lets "code,model" carry a model
+  QString order;             // xs_ckpx
+  static LookupSettings FromParams();
+};
+
+enum class SearchBy { Code, Name, Model, Universal, Warehouse };
+
+// The statement of one search input; empty when the input is empty (no rows).
+QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Params* p);
+
+struct CombinedSearch {
+  QString code, name, model, universal, warehouse;
+  int quantity = 0;  // 0 all, 1 > 0, 2 = 0, 3 < 0
+};
+QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Params* p);
+
+// ---------------------------------------------------------------- prices
+
+struct StockPrices {
+  double lsdj = 0, lsdj1 = 0, lsdj2 = 0, lsdj3 = 0, lsdj4 = 0, pfdj = 0, dbdj = 0;
+};
+struct PriceSettings {
+  QString rule;          // qt_xsjj
+  QString byRatio;       // xsd_xsdj: "1" levels are lsdj times a ratio
+  double ratio[4] = {0, 0, 0, 0};  // xs_xsdja .. xs_xsdjd
+  static PriceSettings FromParams();
+};
+struct Proposal {
+  double sale = 0, billed = 0;
+};
+// Prices of a new line at the level ("XSJ", "XSJ_A" .. "XSJ_D"); `lastSale` and
+// `lastBilled` are the customer's last prices (empty when none). No value when no rule
+// applies.
+std::optional<Proposal> ProposePrices(BillType type, const QString& level, const StockPrices& stock,
+                                      const QString& lastSale, const QString& lastBilled, const PriceSettings& s);
+
+// ---------------------------------------------------------------- lines
+
+// What the line dialogs hold when they save.
+struct LineInput {
+  QString quantity, salePrice, billedPrice;
+  bool paperOnly = false;
+  QString targetWarehouse;  // thck
+  QString pjbm_dy, pjmc_dy, cx_dy, cd_dy, dw;
+};
+
+enum class LineCheck {
+  Ok,
+  NoQuantity,          // "数量不能为空或为零！" (add) / "数量不能为空！" (edit)
+  ReturnNotNegative,   // "退货时数量请填写负数！"
+  PriceNotNumber,      // "【单价】必须是数字！"
+  BelowCostAsk,        // question "(销售价)低于(进货价)，是否继续开单？"
+  BelowCostRefused,    // "(销售价)低于(进货价)，不能出库！"
+  NoReturnWarehouse,   // "退货仓库不能为空！"
+  NoMoveTarget,        // "调入仓库不能为空！"
+  MoveTargetIsSource,  // "调入仓库不能与原仓库相同！"
+};
+QString LineCheckMessage(LineCheck c, bool editing);
+// The field a failed check focuses: "xssl", "xsdj" or "thck".
+QString LineCheckFocus(LineCheck c);
+// Checks in the dialogs' order. `sourceWarehouse` is the stock row's warehouse (moves;
+// the edit dialog makes no warehouse check of a move); `floorRule` is xs_cksj. A
+// BelowCostAsk answered yes is passed again with `belowCostAccepted`.
+LineCheck CheckLine(BillType type, const LineInput& in, double costPrice, const QString& sourceWarehouse,
+                    const QString& floorRule, bool editing, bool belowCostAccepted = false);
+
+struct Actor {
+  QString user;
+  QString now;     // "yyyy-MM-dd hh:mm:ss"
+  QString period;  // BillPeriod
+  static Actor Current();
+};
+
+// Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
+// The input must have passed CheckLine.
+qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
+                  double taxRate, bool oldBillMode, const Actor& actor);
+// Changes one line (the edit dialog's columns).
+void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
+// Marks the bill reopened ("3").
+void MarkReopened(vcl::Connection& conn, const QString& code);
+
+// ---------------------------------------------------------------- amounts
+
+// The amounts panel. Every value is a number; an empty input counts as 0.
+struct Amounts {
+  double C_xsje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yhl = 1, C_yh = 0, C_yh_kd = 0;
+  double C_sfje = 0, C_ysje = 0, C_sq = 0;
+  double CostTotal = 0, BilledTotal = 0, BilledTax = 0, BilledTaxSum = 0, BilledPayable = 0;
+  bool hasDiscountRate = true;  // C_yhl not empty
+
+  struct Sums {
+    double jhje = 0, xsje = 0, kdje = 0, C_se_kd = 0;
+  };
+  // car_fresh from the sums of the lines, then Recalculate.
+  void Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, double receivedBefore);
+  // car_je_change.
+  void Recalculate(bool oldBillMode, const QString& settleFlag, double receivedBefore);
+};
+Amounts::Sums SumLines(vcl::Connection& conn, const QString& code);
+
+// ---------------------------------------------------------------- head, hold, complete
+
+struct HeadInput {
+  QString xsrq, khmc, lxdh, jsfs, settleFlag = "1", fpzl, zdr, yyy, wl_gsmc, wl_code, fhfs, dbfs, zkrq, hfrq, bz;
+  Amounts amounts;
+};
+
+// Full hold: head state "1" with every input and amount; lines "1" with customer and date.
+void HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
+// Short hold before another bill is loaded: head "1" and the head texts, no amounts.
+void ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& head, const Actor& actor);
+// car_code_del: the reservation and the lines still in state "0".
+void DropUnsaved(vcl::Connection& conn, const QString& code);
+// Lines of the bill in state "0" that the current user may see.
+int UnsavedLineCount(vcl::Connection& conn, const QString& code);
+
+struct CompletionResult {
+  QString serial;          // car_code_lsh given now (empty in old-bill mode)
+  QString settlementCode;  // empty when nothing was paid or the type takes no money
+  bool customerAdded = false;
+  int stockRowsMoved = 0, stockRowsMade = 0;
+};
+
+// Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines).
+CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
+                              const HeadInput& head, const QString& matchSetting, const Actor& actor);
+
+// Voids the bill: copies head and lines into the void log, gives back what its lines took
+// from stock, deletes its settlement rows, its lines and its head. All or nothing.
+void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor);
+
+// The completion serial after `highest` (empty: none) for prefix and period, and the
+// columns of the stock match of urgent-part lines named by the setting.
+QString NextCompletionSerial(vcl::Connection& conn, const QString& prefix, const QString& period);
+QStringList UrgentMatchColumns(const QString& setting);
+
+}  // namespace dealer::xs

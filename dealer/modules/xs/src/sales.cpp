@@ -1,0 +1,688 @@
+#include "dealer/xs/sales.h"
+
+#include <QDateTime>
+#include <QVariant>
+#include <cmath>
+
+#include "dealer/cwgl/settlement.h"
+#include "dealer/function_unit.h"
+#include "dealer/khgl/partners.h"
+#include "dealer/params.h"
+#include "dealer/session.h"
+#include "vcl/dialect.h"
+
+namespace dealer::xs {
+
+namespace {
+
+struct TypeRow {
+  BillType type;
+  const char* prefix;
+  const char* caption;
+  const char* codeName;
+  const char* printed;
+  const char* qty;
+  const char* price;
+};
+const TypeRow kTypes[] = {
+    {BillType::Sale, "XS", "销售单", "销售单", "销售单", "销售数量:", "销售单价:"},
+    {BillType::Quote, "BJ", "报价单", "报价单", "报价单", "报价数量:", "报价单价:"},
+    {BillType::Order, "YS", "销售订货单", "销售订货单", "销售单", "订货数量:", "订货单价:"},
+    {BillType::Transfer, "DB", "销售调拨单", "销售调拨单", "调拨单", "调拨数量:", "调拨单价:"},
+    {BillType::Return, "XT", "销售退货单", "销售退货单", "销售退货单", "退货数量:", "退货单价:"},
+    {BillType::Move, "DC", "内部调仓单", "内部调仓单", "销售单", "调仓数量:", "销售单价:"},
+};
+const TypeRow& Row(BillType t) {
+  for (const TypeRow& r : kTypes)
+    if (r.type == t) return r;
+  return kTypes[0];
+}
+
+const char* const kStockColumns =
+    "id, pjbm, pjmc, pjmc_jm, cx, cx_jm, cd, dw, rksl, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, jhdj, pfdj, dbdj, ycdj, wbdj, "
+    "hw, ck, tycx, tycx_jm, ycbm, hhm, bz, pjfl, kcsx, kcxx, "
+    "case when rksl <= kcxx then '√' else '' end as z_qh, case when rksl >= kcsx then '√' else '' end as z_jy, "
+    "case when isbmp in (0, 1) then '√' else '' end as isbmpN";
+
+QString Escaped(const QString& text) {
+  QString t = text;
+  return t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+}
+
+// Terms of one match: `how` "1" begins (index ranges on the column, for the text as typed,
+// in upper and in lower case), "2" ends, "3" contains; each term is bound under `name`.
+class Terms {
+ public:
+  explicit Terms(vcl::Params* p) : p_(p) {}
+  QString Match(const QStringList& columns, const QString& text, const QString& how) {
+    QStringList ors;
+    if (how == "1") {
+      QStringList variants{text};
+      if (!variants.contains(text.toUpper())) variants << text.toUpper();
+      if (!variants.contains(text.toLower())) variants << text.toLower();
+      for (const QString& v : variants) {
+        QString hi = v;
+        hi[hi.size() - 1] = QChar(hi.at(hi.size() - 1).unicode() + 1);
+        const QString lo = Bind(v), up = Bind(hi);
+        for (const QString& c : columns) ors << "(" + c + " >= " + lo + " and " + c + " < " + up + ")";
+      }
+    } else {
+      const QString pat = Bind(how == "2" ? "%" + Escaped(text) : "%" + Escaped(text) + "%");
+      for (const QString& c : columns) ors << c + " like " + pat + " escape '\\'";
+    }
+    return "(" + ors.join(" or ") + ")";
+  }
+  QString Bind(const QVariant& v) {
+    const QString name = "t" + QString::number(n_++);
+    p_->Set(name, v);
+    return ":" + name;
+  }
+
+ private:
+  vcl::Params* p_;
+  int n_ = 0;
+};
+
+QString OrderClause(const QString& setting) {
+  static const QMap<QString, QString> orders = {{"ID", "id"},  {"配件编码", "pjbm"}, {"配件名称", "pjmc"},
+                                                {"车型", "cx"}, {"产地", "cd"},       {"仓库", "ck"}};
+  return " order by " + orders.value(setting, "pjmc") + " asc";
+}
+
+QString StockSelect(const QStringList& where, const LookupSettings& s) {
+  QStringList all = where;
+  all.prepend("(isstop = '' or isstop is null)");
+  return QString("select ") + kStockColumns + " from Stock where " + all.join(" and ") + OrderClause(s.order);
+}
+
+// "code,model": the first term matched one way, the model term the same way.
+QStringList SplitTerms(const QString& typed, bool allowModel) {
+  if (!allowModel) return {typed};
+  QString text = typed;
+  if (text.endsWith(',')) text.chop(1);
+  if (!text.contains(',')) return {text};
+  return text.split(',', Qt::SkipEmptyParts);
+}
+
+void TakeWriteLock(vcl::Connection& conn) {
+  if (conn.engine() == vcl::Engine::SQLite) conn.Exec("update Sales set car_bs = car_bs where 1 = 0");
+}
+
+QString Limit1(vcl::Connection& conn, const QString& sql) { return vcl::Dialect(conn.engine()).Limit(sql, 1); }
+
+}  // namespace
+
+BillType BillTypeOf(const QString& prefix) {
+  for (const TypeRow& r : kTypes)
+    if (prefix == r.prefix) return r.type;
+  return BillType::Sale;
+}
+QString PrefixOf(BillType type) { return Row(type).prefix; }
+QString FormCaption(BillType type) { return Row(type).caption; }
+bool MovesStock(BillType type) { return type != BillType::Quote && type != BillType::Order; }
+bool TakesPayment(BillType type) {
+  return type == BillType::Sale || type == BillType::Transfer || type == BillType::Return;
+}
+bool SavesOnly(BillType type) { return type == BillType::Quote || type == BillType::Order || type == BillType::Move; }
+QString CodeName(BillType type) { return Row(type).codeName; }
+QString PrintedName(BillType type) { return Row(type).printed; }
+QString QuantityLabel(BillType type) { return Row(type).qty; }
+QString PriceLabel(BillType type) { return Row(type).price; }
+double ProposedQuantity(BillType type) { return type == BillType::Return ? -1 : 1; }
+
+// ---------------------------------------------------------------- lookup
+
+LookupSettings LookupSettings::FromParams() {
+  const ParamValues& p = Params();
+  return {p.cs_qt_bmcx, p.cs_qt_mccx, p.cs_xs_ckcx, p.cs_xs_ckpx};
+}
+
+QString StockSearchSql(SearchBy by, const QString& text, const LookupSettings& s, vcl::Params* p) {
+  if (text.isEmpty()) return {};
+  Terms t(p);
+  QStringList where;
+  switch (by) {
+    case SearchBy::Code:
+    case SearchBy::Name: {
+      const bool code = by == SearchBy::Code;
+      const QString how = code ? s.codeMatch : s.nameMatch;
+      const QStringList terms = SplitTerms(text, s.modelAfterComma != "0");
+      const bool known = how == "1" || how == "2" || how == "3";
+      if (known && !terms.isEmpty()) {
+        where << t.Match(code ? QStringList{"pjbm"} : QStringList{"pjmc_jm", "pjmc"}, terms[0], how);
+        if (terms.size() > 1) where << t.Match({"cx_jm", "cx"}, terms[1], how);
+      }
+      break;
+    }
+    case SearchBy::Model: where << t.Match({"cx", "cx_jm"}, text, "3"); break;
+    case SearchBy::Universal: where << t.Match({"tycx", "tycx_jm"}, text, "3"); break;
+    case SearchBy::Warehouse: where << "ck = " + t.Bind(text); break;
+  }
+  return StockSelect(where, s);
+}
+
+QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Params* p) {
+  Terms t(p);
+  QStringList where;
+  if (!c.code.isEmpty()) where << t.Match({"pjbm"}, c.code, "3");
+  if (!c.name.isEmpty()) where << t.Match({"pjmc", "pjmc_jm"}, c.name, "3");
+  if (!c.model.isEmpty()) where << t.Match({"cx", "cx_jm"}, c.model, "3");
+  if (!c.universal.isEmpty()) where << t.Match({"tycx", "tycx_jm"}, c.universal, "3");
+  if (!c.warehouse.isEmpty()) where << t.Match({"ck"}, c.warehouse, "3");
+  static const char* const kQty[] = {"", "rksl > 0", "rksl = 0", "rksl < 0"};
+  if (c.quantity > 0 && c.quantity < 4) where << kQty[c.quantity];
+  return StockSelect(where, s);
+}
+
+// ---------------------------------------------------------------- prices
+
+PriceSettings PriceSettings::FromParams() {
+  const ParamValues& p = Params();
+  PriceSettings s;
+  s.rule = p.cs_qt_xsjj;
+  s.byRatio = p.cs_xsd_xsdj;
+  s.ratio[0] = p.cs_xs_xsdja;
+  s.ratio[1] = p.cs_xs_xsdjb;
+  s.ratio[2] = p.cs_xs_xsdjc;
+  s.ratio[3] = p.cs_xs_xsdjd;
+  return s;
+}
+
+std::optional<Proposal> ProposePrices(BillType type, const QString& level, const StockPrices& stock,
+                                      const QString& lastSale, const QString& lastBilled, const PriceSettings& s) {
+  if (type == BillType::Move) return Proposal{0, 0};
+  std::optional<Proposal> out;
+  static const QStringList kLevels = {"XSJ_A", "XSJ_B", "XSJ_C", "XSJ_D"};
+  const int li = kLevels.indexOf(level);
+  if (li >= 0) {
+    const double byLevel[4] = {stock.lsdj1, stock.lsdj2, stock.lsdj3, stock.lsdj4};
+    const double v = s.byRatio == "1" ? stock.lsdj * s.ratio[li] : byLevel[li];
+    out = Proposal{v, v};
+  } else if (s.rule == "1") {
+    out = lastSale.isEmpty() ? Proposal{stock.lsdj, stock.lsdj} : Proposal{lastSale.toDouble(), lastBilled.toDouble()};
+  } else if (s.rule == "2") {
+    out = Proposal{stock.lsdj, stock.lsdj};
+  } else if (s.rule == "3") {
+    out = Proposal{stock.pfdj, stock.pfdj};
+  } else if (s.rule == "4") {
+    out = Proposal{stock.dbdj, stock.dbdj};
+  }
+  if (type == BillType::Transfer) out = Proposal{stock.dbdj, stock.dbdj};
+  return out;
+}
+
+// ---------------------------------------------------------------- lines
+
+QString LineCheckMessage(LineCheck c, bool editing) {
+  switch (c) {
+    case LineCheck::Ok: return {};
+    case LineCheck::NoQuantity: return editing ? "数量不能为空！" : "数量不能为空或为零！";
+    case LineCheck::ReturnNotNegative: return "退货时数量请填写负数！";
+    case LineCheck::PriceNotNumber: return "【单价】必须是数字！";
+    case LineCheck::BelowCostAsk: return "(销售价)低于(进货价)，是否继续开单？";
+    case LineCheck::BelowCostRefused: return "(销售价)低于(进货价)，不能出库！";
+    case LineCheck::NoReturnWarehouse: return "退货仓库不能为空！";
+    case LineCheck::NoMoveTarget: return "调入仓库不能为空！";
+    case LineCheck::MoveTargetIsSource: return "调入仓库不能与原仓库相同！";
+  }
+  return {};
+}
+
+QString LineCheckFocus(LineCheck c) {
+  switch (c) {
+    case LineCheck::PriceNotNumber:
+    case LineCheck::BelowCostAsk:
+    case LineCheck::BelowCostRefused: return "xsdj";
+    case LineCheck::NoReturnWarehouse:
+    case LineCheck::NoMoveTarget:
+    case LineCheck::MoveTargetIsSource: return "thck";
+    default: return "xssl";
+  }
+}
+
+LineCheck CheckLine(BillType type, const LineInput& in, double costPrice, const QString& sourceWarehouse,
+                    const QString& floorRule, bool editing, bool belowCostAccepted) {
+  bool ok = false;
+  const QString qty = in.quantity.trimmed();
+  const double q = qty.toDouble(&ok);
+  if (qty.isEmpty() || !ok || q == 0) return LineCheck::NoQuantity;
+  if (type == BillType::Return && !qty.startsWith('-')) return LineCheck::ReturnNotNegative;
+  double price = 0;
+  for (const QString& text : {in.salePrice.trimmed(), in.billedPrice.trimmed()}) {
+    if (text.isEmpty()) continue;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return LineCheck::PriceNotNumber;
+  }
+  price = in.salePrice.trimmed().toDouble();
+  if (!in.paperOnly && (type == BillType::Sale || type == BillType::Transfer) && price < costPrice) {
+    if (floorRule == "1" && !belowCostAccepted) return LineCheck::BelowCostAsk;
+    if (floorRule == "2") return LineCheck::BelowCostRefused;
+  }
+  if (type == BillType::Return && in.targetWarehouse.isEmpty()) return LineCheck::NoReturnWarehouse;
+  if (type == BillType::Move && !editing) {
+    if (in.targetWarehouse.isEmpty()) return LineCheck::NoMoveTarget;
+    if (in.targetWarehouse == sourceWarehouse) return LineCheck::MoveTargetIsSource;
+  }
+  return LineCheck::Ok;
+}
+
+Actor Actor::Current() {
+  return {Login().CurUserName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), Params().BillPeriod};
+}
+
+namespace {
+
+// The first stock row (lowest id) of the part in the warehouse; `fallback` when none.
+qlonglong RowInWarehouse(vcl::Connection& conn, const vcl::Query& stock, const QString& warehouse,
+                         qlonglong fallback) {
+  const QVariant id = conn.Scalar(
+      Limit1(conn, "select id from Stock where pjbm = :a and pjmc = :b and cx = :c and cd = :d and ck = :e order by id"),
+      {{"a", stock.FieldByName("pjbm").AsString()},
+       {"b", stock.FieldByName("pjmc").AsString()},
+       {"c", stock.FieldByName("cx").AsString()},
+       {"d", stock.FieldByName("cd").AsString()},
+       {"e", warehouse}});
+  return id.isValid() ? id.toLongLong() : fallback;
+}
+
+}  // namespace
+
+qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
+                  double taxRate, bool oldBillMode, const Actor& actor) {
+  vcl::Query s(conn);
+  s.SetSQL("select * from Stock where id = :id");
+  s.Bind("id", stockId);
+  s.Open();
+  if (s.IsEmpty()) throw vcl::DbError("stock row " + QString::number(stockId) + " not found");
+  auto f = [&](const char* c) { return s.FieldByName(c).AsString(); };
+  const QString sourceCk = f("ck");
+  const QString ck = type == BillType::Move ? sourceCk : in.targetWarehouse;
+  const double qty = in.quantity.trimmed().toDouble();
+
+  vcl::Params p;
+  p.Set("car_code", code)
+      .Set("car_bs", oldBillMode ? "1" : "0")
+      .Set("sfhsp", in.paperOnly ? "1" : "0")
+      .Set("edit_bs", oldBillMode ? "！" : "")
+      .Set("pjbm", f("pjbm"))
+      .Set("pjmc", f("pjmc"))
+      .Set("cx", f("cx"))
+      .Set("cd", f("cd"))
+      .Set("pjmc_jm", f("pjmc_jm"))
+      .Set("pjmc_wbjm", f("pjmc_wbjm"))
+      .Set("cx_jm", f("cx_jm"))
+      .Set("tycx_jm", f("tycx_jm"))
+      .Set("xsdj", in.salePrice.trimmed().toDouble())
+      .Set("kddj", in.billedPrice.trimmed().toDouble())
+      .Set("jhdj", in.paperOnly ? 0.0 : s.FieldByName("jhdj").AsFloat())
+      .Set("C_sl", taxRate)
+      .Set("ycbm", f("ycbm"))
+      .Set("hhm", f("hhm"))
+      .Set("pjfl", f("pjfl"))
+      .Set("tycx", f("tycx"));
+  for (const char* c : {"ycdj", "pfdj", "dbdj", "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4"})
+    p.Set(c, s.FieldByName(c).AsFloat());
+  p.Set("xsdj_old", s.FieldByName("lsdj").AsFloat())
+      .Set("dw", in.dw)
+      .Set("hw", f("hw"))
+      .Set("pjbm_dy", in.pjbm_dy)
+      .Set("pjmc_dy", in.pjmc_dy)
+      .Set("cx_dy", in.cx_dy)
+      .Set("cd_dy", in.cd_dy)
+      .Set("car_name", actor.user)
+      .Set("oper_name", actor.user)
+      .Set("oper_time", actor.now);
+  QStringList cols;
+  for (const auto& [name, v] : p.Named()) cols << name;
+  const QString insert =
+      "insert into SalesList (" + cols.join(", ") + ", xssl, ck, car_glid) values (:" + cols.join(", :") +
+      ", :xssl, :ck, :car_glid)";
+
+  vcl::Transaction t(conn);
+  const qlonglong glid = type == BillType::Return ? RowInWarehouse(conn, s, in.targetWarehouse, stockId) : stockId;
+  vcl::Params first = p;
+  first.Set("xssl", qty).Set("ck", ck).Set("car_glid", glid);
+  conn.Exec(insert, first);
+  const qlonglong id = conn.LastInsertId();
+  if (type == BillType::Move) {
+    vcl::Params second = p;
+    second.Set("xssl", -qty)
+        .Set("ck", in.targetWarehouse)
+        .Set("car_glid", RowInWarehouse(conn, s, in.targetWarehouse, stockId));
+    conn.Exec(insert, second);
+  }
+  t.Commit();
+  return id;
+}
+
+void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor) {
+  vcl::Params p{{"sfhsp", in.paperOnly ? "1" : "0"},
+                {"pjbm_dy", in.pjbm_dy},
+                {"pjmc_dy", in.pjmc_dy},
+                {"cx_dy", in.cx_dy},
+                {"cd_dy", in.cd_dy},
+                {"dw", in.dw},
+                {"ck", in.targetWarehouse},
+                {"xssl", in.quantity.trimmed().toDouble()},
+                {"xsdj", in.salePrice.trimmed().toDouble()},
+                {"kddj", in.billedPrice.trimmed().toDouble()},
+                {"car_name", actor.user},
+                {"oper_name", actor.user},
+                {"oper_time", actor.now}};
+  if (oldBillMode) p.Set("edit_bs", "！");
+  QStringList sets;
+  for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
+  p.Set("id", lineId);
+  conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
+}
+
+void MarkReopened(vcl::Connection& conn, const QString& code) {
+  conn.Exec("update Sales set car_bs = '3' where car_code = :c", {{"c", code}});
+}
+
+// ---------------------------------------------------------------- amounts
+
+void Amounts::Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, double receivedBefore) {
+  CostTotal = s.jhje;
+  C_xsje = s.xsje;
+  BilledTotal = s.kdje;
+  BilledTaxSum = s.C_se_kd;
+  C_bhse = C_xsje * C_sl / 100;
+  BilledTax = C_sl * BilledTotal / 100;
+  if (hasDiscountRate) {
+    C_yh = C_xsje * (1 - C_yhl);
+    C_yh_kd = (1 - C_yhl) * BilledTotal;
+  }
+  Recalculate(oldBillMode, settleFlag, receivedBefore);
+}
+
+void Amounts::Recalculate(bool oldBillMode, const QString& settleFlag, double receivedBefore) {
+  C_yfje = C_xsje + C_bhse - C_yh + C_ysf;
+  BilledPayable = BilledTotal + BilledTax - C_yh_kd + C_ysf;
+  const bool paidNow = settleFlag != "0";
+  const double before = oldBillMode ? receivedBefore : 0;
+  if (oldBillMode) C_ysje = receivedBefore;
+  C_sq = paidNow ? 0 : C_yfje - before;
+  C_sfje = paidNow ? C_yfje - before : 0;
+}
+
+Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
+  vcl::Query q(conn);
+  q.SetSQL("select coalesce(sum(jhje), 0), coalesce(sum(xsje), 0), coalesce(sum(kdje), 0), "
+           "coalesce(sum(C_se_kd), 0) from SalesList where car_code = :c");
+  q.Bind("c", code);
+  q.Open();
+  return {q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsFloat()};
+}
+
+// ---------------------------------------------------------------- hold and drop
+
+namespace {
+
+vcl::Params HeadTexts(const HeadInput& h) {
+  return {{"xsrq", h.xsrq}, {"khmc", h.khmc}, {"jsfs", h.jsfs}, {"fpzl", h.fpzl}, {"zdr", h.zdr},
+          {"yyy", h.yyy},   {"wl_gsmc", h.wl_gsmc}, {"wl_code", h.wl_code}, {"fhfs", h.fhfs}, {"dbfs", h.dbfs}};
+}
+
+vcl::Params HeldAmounts(const HeadInput& h) {
+  const Amounts& a = h.amounts;
+  return {{"C_jhje", a.CostTotal}, {"C_xsje", a.C_xsje},   {"C_kdje", a.BilledTotal}, {"C_yfje_kd", a.BilledPayable},
+          {"C_sl", a.C_sl},        {"C_bhse", a.C_bhse},   {"C_bhse_kd", a.BilledTax}, {"C_ysf", a.C_ysf},
+          {"C_yfje", a.C_yfje},    {"C_jkje", a.C_yfje},   {"C_yhl", a.C_yhl},        {"C_yh", a.C_yh},
+          {"C_yh_kd", a.C_yh_kd},  {"C_sfje", a.C_sfje},   {"C_sq", a.C_sq}};
+}
+
+void Append(vcl::Params& to, const vcl::Params& from) {
+  for (const auto& [n, v] : from.Named()) to.Set(n, v);
+}
+
+QString SetList(const vcl::Params& p) {
+  QStringList sets;
+  for (const auto& [n, v] : p.Named()) sets << n + " = :" + n;
+  return sets.join(", ");
+}
+
+}  // namespace
+
+void HoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor) {
+  vcl::Params p = HeadTexts(h);
+  p.Set("lxdh", h.lxdh).Set("zkrq", h.zkrq).Set("hfrq", h.hfrq).Set("bz", h.bz).Set("car_name", actor.user);
+  Append(p, HeldAmounts(h));
+  const QString sets = SetList(p);
+  p.Set("code", code);
+  vcl::Transaction t(conn);
+  conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code", p);
+  conn.Exec("update SalesList set car_bs = '1', khmc_mx = :k, xsrq_mx = :d where car_code = :code",
+            {{"k", h.khmc}, {"d", h.xsrq}, {"code", code}});
+  t.Commit();
+}
+
+void ShortHoldBill(vcl::Connection& conn, const QString& code, const HeadInput& h, const Actor& actor) {
+  vcl::Params p = HeadTexts(h);
+  p.Set("car_name", actor.user).Set("C_sl", h.amounts.C_sl);
+  const QString sets = SetList(p);
+  p.Set("code", code);
+  conn.Exec("update Sales set car_bs = '1', " + sets + " where car_code = :code", p);
+}
+
+void DropUnsaved(vcl::Connection& conn, const QString& code) {
+  vcl::Transaction t(conn);
+  conn.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", code}});
+  conn.Exec("delete from SalesList where car_code = :c and car_bs = '0'", {{"c", code}});
+  t.Commit();
+}
+
+int UnsavedLineCount(vcl::Connection& conn, const QString& code) {
+  vcl::Query q(conn);
+  q.SetSQL("select count(*) from SalesList where car_code = :code and car_bs = '0' and " + RecordFilterSql());
+  q.Bind("code", code);
+  BindRecordFilter(q);
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+// ---------------------------------------------------------------- completion
+
+QStringList UrgentMatchColumns(const QString& setting) {
+  QStringList out;
+  for (const char* c : {"pjbm", "pjmc", "cx", "cd"})
+    if (setting.contains(QString("a.%1=b.%1").arg(c))) out << c;
+  return out;
+}
+
+QString NextCompletionSerial(vcl::Connection& conn, const QString& prefix, const QString& period) {
+  const QString head = prefix + period;
+  // The serial is compared as a number, so that the one after 999 is 1000.
+  const QVariant top = conn.Scalar("select max(cast(substr(car_code_lsh, " + QString::number(head.size() + 1) +
+                                       ") as integer)) from Sales where car_code_lsh like :p",
+                                   {{"p", Escaped(head) + "%"}});
+  const qlonglong next = (top.isValid() && !top.isNull() ? top.toLongLong() : 0) + 1;
+  return head + QString::number(next).rightJustified(3, '0');
+}
+
+CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
+                              const HeadInput& h, const QString& matchSetting, const Actor& actor) {
+  CompletionResult r;
+  const Amounts& a = h.amounts;
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+
+  // 1. The customer as filed.
+  QString initials, category;
+  bool filed = false;
+  {
+    vcl::Query c(conn);
+    c.SetSQL(Limit1(conn, "select khmc_jm, khlb from Customer where khmc = :n order by id desc"));
+    c.Bind("n", h.khmc);
+    c.Open();
+    filed = !c.IsEmpty();
+    initials = filed ? c.FieldByName("khmc_jm").AsString() : GetPinyinInitials(h.khmc);
+    category = filed ? c.FieldByName("khlb").AsString() : QString();
+  }
+
+  // 2. The head.
+  vcl::Params p = HeadTexts(h);
+  p.Set("khmc_jm", initials)
+      .Set("lxdh", h.lxdh)
+      .Set("khlb", category)
+      .Set("jsfs_bs", h.settleFlag)
+      .Set("zkrq", h.zkrq)
+      .Set("hfrq", h.hfrq)
+      .Set("bz", h.bz);
+  Append(p, HeldAmounts(h));
+  p.Set("C_ysje", a.C_ysje + a.C_sfje)
+      .Set("C_sq", a.C_yfje - a.C_ysje - a.C_sfje)
+      .Set("sel_sh", "0")
+      .Set("sh_name", actor.user)
+      .Set("sh_time", actor.now)
+      .Set("car_name", actor.user)
+      .Set("oper_name2", actor.user)
+      .Set("oper_time2", actor.now);
+  const QString sets = SetList(p);
+  p.Set("code", code);
+  conn.Exec("update Sales set car_bs = '2', " + sets + " where car_code = :code", p);
+
+  // 3. The completion serial of a new bill.
+  if (!oldBillMode) {
+    r.serial = NextCompletionSerial(conn, PrefixOf(type), actor.period);
+    conn.Exec("update Sales set car_code_lsh = :s where car_code = :c", {{"s", r.serial}, {"c", code}});
+  }
+
+  // 4. Stock.
+  if (MovesStock(type)) {
+    vcl::Query l(conn);
+    l.SetSQL("select l.id, l.car_glid, l.hw, l.ck, l.xssl, l.sxsl, l.car_sglr, l.pjbm, l.pjmc, l.cx, l.cd, s.id as sid "
+             "from SalesList l left join Stock s on s.id = l.car_glid and s.ck = l.ck "
+             "where l.car_code = :c and l.sfhsp = '0' order by l.id");
+    l.Bind("c", code);
+    l.Open();
+    const QStringList urgentKey = UrgentMatchColumns(matchSetting);
+    const bool toMaster = type == BillType::Sale || type == BillType::Transfer;
+    const QString lsdj = toMaster ? "xsdj" : "xsdj_old";
+    const QString hw = toMaster ? "'JJ'" : "hw";
+    static const QString kCopied =
+        "pjbm, pjmc, pjmc_jm, pjmc_wbjm, ycbm, hhm, pjfl, cx, cx_jm, tycx, tycx_jm, ycdj, pfdj, dbdj, wbdj, "
+        "lsdj1, lsdj2, lsdj3, lsdj4, cd, dw, jhdj";
+    for (l.First(); !l.Eof(); l.Next()) {
+      const qlonglong lineId = l.FieldByName("id").AsLargeInt();
+      const qlonglong glid = l.FieldByName("car_glid").AsLargeInt();
+      qlonglong sid = l.FieldByName("sid").AsLargeInt();
+      if (l.FieldByName("hw").AsString() == "*J*") {
+        QStringList terms{"ck = :ck"};
+        vcl::Params kp{{"ck", l.FieldByName("ck").AsString()}};
+        for (const QString& c : urgentKey) {
+          terms << c + " = :" + c;
+          kp.Set(c, l.FieldByName(c).AsString());
+        }
+        const QVariant id = conn.Scalar(Limit1(conn, "select id from Stock where " + terms.join(" and ") + " order by id"), kp);
+        sid = id.isValid() ? id.toLongLong() : 0;
+      }
+      if (sid) {
+        const double d = l.FieldByName("xssl").AsFloat() - l.FieldByName("sxsl").AsFloat();
+        if (d != 0) conn.Exec("update Stock set rksl = rksl - :d where id = :id", {{"d", d}, {"id", sid}});
+        if (glid == 0) conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", sid}, {"id", lineId}});
+        ++r.stockRowsMoved;
+      } else if (l.FieldByName("car_sglr").AsString().isEmpty()) {
+        conn.Exec("insert into Stock (" + kCopied + ", ck, car_name, rksl, rksl_tm, kcsx, kcxx, lsdj, hw) select " +
+                      kCopied + ", ck, car_name, -xssl, -xssl, 50, 1, " + lsdj + ", " + hw +
+                      " from SalesList where id = :id",
+                  {{"id", lineId}});
+        const qlonglong made = conn.LastInsertId();
+        if (toMaster)
+          conn.Exec("insert into Attributes (" + kCopied + ", lsdj, kcsx, kcxx) select " + kCopied +
+                        ", xsdj, 50, 1 from SalesList where id = :id",
+                    {{"id", lineId}});
+        conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", made}, {"id", lineId}});
+        ++r.stockRowsMade;
+      }
+    }
+    conn.Exec("update SalesList set car_bs = '2', sxsl = xssl, khmc_mx = :k, xsrq_mx = :d "
+              "where car_code = :c and sfhsp = '0'",
+              {{"k", h.khmc}, {"d", h.xsrq}, {"c", code}});
+  }
+
+  // 5. The settlement of this payment.
+  if (TakesPayment(type) && a.C_sfje != 0) {
+    cwgl::LockLedger(conn, cwgl::Ledger::Sales);
+    r.settlementCode = cwgl::NextSettlementCode(conn, cwgl::Ledger::Sales, actor.period);
+    conn.Exec("insert into Sale_M_History (billcode, car_code, khmc, khmc_jm, C_xsje_hj, C_ysze_hj, C_ysje_hj, "
+              "C_sqje_hj, C_bcjk_hj, skr, jsfs, jkrq, car_name, car_time) values (:b, :c, :k, :jm, :xs, :yf, :yf, "
+              ":sq, :sf, :skr, :jsfs, :rq, :u, :t)",
+              {{"b", r.settlementCode},
+               {"c", code},
+               {"k", h.khmc},
+               {"jm", initials},
+               {"xs", a.C_xsje},
+               {"yf", a.C_yfje},
+               {"sq", a.C_yfje - a.C_ysje - a.C_sfje},
+               {"sf", a.C_sfje},
+               {"skr", h.zdr},
+               {"jsfs", h.jsfs},
+               {"rq", h.xsrq + " "},
+               {"u", actor.user},
+               {"t", actor.now}});
+    const qlonglong glid = conn.LastInsertId();
+    conn.Exec("insert into Sale_M_History_Mx (glid, rq, car_code, khmc, khmc_jm, khmc_wbjm, je, fkfs, car_name, "
+              "car_time) values (:g, :rq, :c, :k, :jm, :wb, :je, :fk, :u, :t)",
+              {{"g", glid},
+               {"rq", h.xsrq},
+               {"c", code},
+               {"k", h.khmc},
+               {"jm", initials},
+               {"wb", GetWubiCode(conn, h.khmc)},
+               {"je", a.C_sfje},
+               {"fk", h.jsfs},
+               {"u", actor.user},
+               {"t", actor.now}});
+  }
+
+  // 6. The customer file.
+  if (!filed) {
+    khgl::InsertPartner(conn, khgl::PartnerKind::Customer,
+                        {{"khmc", h.khmc}, {"khmc_jm", initials}, {"lxdh", h.lxdh}, {"car_name", actor.user}});
+    r.customerAdded = true;
+  }
+  t.Commit();
+  return r;
+}
+
+// ---------------------------------------------------------------- void
+
+void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
+  static const QString kHead =
+      "car_code, car_bs, xsrq, khmc, jsfs, fpzl, zdr, fhfs, dbfs, wl_gsmc, wl_code, zkrq, hfrq, C_jhje, C_xsje, "
+      "C_kdje, C_sl, C_bhse, C_bhse_kd, C_ysf, C_jkje, C_yfje, C_yhl, C_yh, C_sfje, C_sq, C_ysje, C_yfje_kd, C_yh_kd, "
+      "bz, car_code_lsh, yyy, car_name, car_time, oper_name, oper_time, oper_name2, oper_time2";
+  static const QString kLine =
+      "car_glid, car_code, car_bs, pjbm, pjmc, pjmc_jm, ycbm, hhm, pjfl, cx, tycx, cd, dw, xssl, jhdj, xsdj, kddj, "
+      "C_sl, hw, car_name, car_time, car_sglr";
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  const QVariant headId = conn.Scalar(Limit1(conn, "select id from Sales where car_code = :c order by id"), {{"c", code}});
+  if (!headId.isValid()) {
+    t.Commit();
+    return;
+  }
+  conn.Exec("insert into Sales_Log (" + kHead + ", cz_name, cz_date, cz_time) select " + kHead +
+                ", cast(:u as text), cast(:d as text), cast(:t as text) from Sales where id = :id",
+            {{"u", actor.user}, {"d", actor.now.left(10)}, {"t", actor.now}, {"id", headId}});
+  const qlonglong logId = conn.LastInsertId();
+  conn.Exec("insert into SalesList_Log (" + kLine + ", zf_glid) select " + kLine +
+                ", cast(:g as integer) from SalesList where car_code = :c order by id",
+            {{"g", logId}, {"c", code}});
+  // What the lines took from stock goes back.
+  vcl::Query l(conn);
+  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and sfhsp = '0' and sxsl <> 0 and car_glid <> 0");
+  l.Bind("c", code);
+  l.Open();
+  for (l.First(); !l.Eof(); l.Next())
+    conn.Exec("update Stock set rksl = rksl + :d where id = :id",
+              {{"d", l.FieldByName("sxsl").AsFloat()}, {"id", l.FieldByName("car_glid").AsLargeInt()}});
+  conn.Exec("delete from Sale_M_History_Mx where car_code = :c", {{"c", code}});
+  conn.Exec("delete from Sale_M_History where car_code = :c", {{"c", code}});
+  conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});
+  conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
+  t.Commit();
+}
+
+}  // namespace dealer::xs

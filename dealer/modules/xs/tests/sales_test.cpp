@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "dealer/xs/sales.h"
+#include "xs_fixture.h"
+
+namespace dealer::xs {
+namespace {
+
+using testing::Part;
+using testing::SalesTest;
+
+const Part kFilter{"ABC-100", "机油滤清器"};
+const Part kPad{"BRK-200", "刹车片"};
+
+TEST_P(SalesTest, PaidSaleMovesStockRecordsSettlementAndFilesTheBuyer) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 35);
+  const qlonglong pad = AddStock(kPad, 4, 50, 90);
+  const QString code = NewBill(BillType::Sale);
+  Line(code, BillType::Sale, filter, 3, 35);
+  Line(code, BillType::Sale, pad, 1, 90);
+  HeadInput h = Head(code, "张三汽修", true);
+  EXPECT_DOUBLE_EQ(h.amounts.C_yfje, 195);
+  EXPECT_DOUBLE_EQ(h.amounts.C_sfje, 195);
+
+  const CompletionResult r = Complete(code, BillType::Sale, h);
+  EXPECT_EQ(r.serial, "XS20110105001");
+  EXPECT_EQ(r.settlementCode, "XYS-20110105-001");
+  EXPECT_TRUE(r.customerAdded);
+  EXPECT_DOUBLE_EQ(Qty(filter), 7);
+  EXPECT_DOUBLE_EQ(Qty(pad), 3);
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_DOUBLE_EQ(Num("select C_ysje from Sales where car_code = :c", code), 195);
+  EXPECT_DOUBLE_EQ(Num("select C_sq from Sales where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_bs = '2' and sxsl = xssl", code), 2);
+  EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", code), 195);
+  EXPECT_EQ(Text("select jkrq from Sale_M_History where car_code = :c", code), "2011-01-05 ");
+  EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx m join Sale_M_History h on h.id = m.glid "
+                  "where m.car_code = :c and m.je = 195",
+                  code),
+            1);
+  EXPECT_EQ(Text("select khmc_jm from Customer where khmc = :c", "张三汽修"), "ZSQX");
+
+  // The buyer is filed once.
+  const QString second = NewBill(BillType::Sale);
+  Line(second, BillType::Sale, filter, 1, 35);
+  EXPECT_FALSE(Complete(second, BillType::Sale, Head(second, "张三汽修", true)).customerAdded);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "张三汽修"), 1);
+}
+
+TEST_P(SalesTest, OnAccountAndPartPaymentsLeaveTheRestOwed) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString onAccount = NewBill(BillType::Sale);
+  Line(onAccount, BillType::Sale, filter, 2, 50);
+  const CompletionResult r = Complete(onAccount, BillType::Sale, Head(onAccount, "李四", false));
+  EXPECT_TRUE(r.settlementCode.isEmpty());
+  EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", onAccount), 0);
+  EXPECT_DOUBLE_EQ(Num("select C_sq from Sales where car_code = :c", onAccount), 100);
+
+  const QString part = NewBill(BillType::Sale);
+  Line(part, BillType::Sale, filter, 2, 50);
+  HeadInput h = Head(part, "李四", true);
+  h.amounts.C_sfje = 30;
+  Complete(part, BillType::Sale, h);
+  EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", part), 30);
+  EXPECT_DOUBLE_EQ(Num("select C_sqje_hj from Sale_M_History where car_code = :c", part), 70);
+  EXPECT_DOUBLE_EQ(Num("select C_sq from Sales where car_code = :c", part), 70);
+}
+
+TEST_P(SalesTest, QuotesAndOrdersTouchNeitherStockNorSettlements) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  for (BillType type : {BillType::Quote, BillType::Order}) {
+    const QString code = NewBill(type);
+    Line(code, type, filter, 4, 50);
+    const CompletionResult r = Complete(code, type, Head(code, "王五", true));
+    EXPECT_TRUE(r.settlementCode.isEmpty());
+    EXPECT_EQ(Text("select car_bs from SalesList where car_code = :c", code), "0");
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  }
+  EXPECT_DOUBLE_EQ(Qty(filter), 10);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History"), 0);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "王五"), 1);
+}
+
+TEST_P(SalesTest, CompletingAgainMovesOnlyTheChangeAndKeepsTheSerial) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString code = NewBill(BillType::Sale);
+  const qlonglong line = Line(code, BillType::Sale, filter, 3, 50);
+  const QString serial = Complete(code, BillType::Sale, Head(code, "赵六", false)).serial;
+  EXPECT_DOUBLE_EQ(Qty(filter), 7);
+
+  for (auto [qty, stock] : {std::pair{5.0, 5.0}, {1.0, 9.0}}) {
+    LineInput in = Input(qty, 50);
+    EditLine(conn(), line, in, true, actor_);
+    MarkReopened(conn(), code);
+    EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "3");
+    const CompletionResult again = Complete(code, BillType::Sale, Head(code, "赵六", false, true), true);
+    EXPECT_TRUE(again.serial.isEmpty());
+    EXPECT_DOUBLE_EQ(Qty(filter), stock);
+  }
+  EXPECT_EQ(Text("select car_code_lsh from Sales where car_code = :c", code), serial);
+  EXPECT_EQ(Text("select edit_bs from SalesList where id = :c", line), "！");
+}
+
+TEST_P(SalesTest, MissingStockRowsAreMadeFromTheLine) {
+  // A return into a warehouse without the part makes a row there at the line's old price.
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString ret = NewBill(BillType::Return);
+  Line(ret, BillType::Return, filter, -2, 45, "退货仓");
+  const CompletionResult r = Complete(ret, BillType::Return, Head(ret, "退货客户", true));
+  EXPECT_EQ(r.stockRowsMade, 1);
+  EXPECT_DOUBLE_EQ(Num("select rksl from Stock where ck = :c", "退货仓"), 2);
+  EXPECT_DOUBLE_EQ(Num("select lsdj from Stock where ck = :c", "退货仓"), 50);
+  EXPECT_EQ(Text("select hw from Stock where ck = :c", "退货仓"), "A-01");
+  EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", ret), -90);
+  EXPECT_DOUBLE_EQ(Qty(filter), 10);
+
+  // A sale whose stock row has gone makes a negative urgent row and a master row.
+  const QString sale = NewBill(BillType::Sale);
+  Line(sale, BillType::Sale, filter, 3, 55);
+  conn().Exec("delete from Stock where id = :c", {{"c", filter}});
+  Complete(sale, BillType::Sale, Head(sale, "散客", true));
+  EXPECT_DOUBLE_EQ(Num("select rksl from Stock where ck = '总仓库' and hw = 'JJ'"), -3);
+  EXPECT_DOUBLE_EQ(Num("select lsdj from Attributes where pjbm = :c", kFilter.pjbm), 55);
+  EXPECT_EQ(Count("select count(*) from SalesList l join Stock s on s.id = l.car_glid where l.car_code = :c", sale), 1);
+}
+
+TEST_P(SalesTest, InternalMoveWritesAPairAndShiftsStock) {
+  const qlonglong a = AddStock(kFilter, 10, 20, 50);
+  Part inB = kFilter;
+  inB.ck = "二号库";
+  const qlonglong b = AddStock(inB, 1, 20, 50);
+  const QString code = NewBill(BillType::Move);
+  LineInput in = Input(3, 0, "二号库");
+  EXPECT_EQ(CheckLine(BillType::Move, in, 20, "总仓库", "2", false), LineCheck::Ok);
+  AddLine(conn(), code, BillType::Move, a, in, 0, false, actor_);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and xssl = 3 and ck = '总仓库'", code), 1);
+  EXPECT_EQ(Num("select car_glid from SalesList where car_code = :c and xssl = -3", code), b);
+  HeadInput h = Head(code, "内部调仓", true);
+  Complete(code, BillType::Move, h);
+  EXPECT_DOUBLE_EQ(Qty(a), 7);
+  EXPECT_DOUBLE_EQ(Qty(b), 4);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History"), 0);
+}
+
+TEST_P(SalesTest, PaperOnlyAndUrgentLines) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString code = NewBill(BillType::Sale);
+  LineInput paper = Input(2, 0);
+  paper.billedPrice = "60";
+  paper.paperOnly = true;
+  const qlonglong paperLine = AddLine(conn(), code, BillType::Sale, filter, paper, 0, false, actor_);
+  EXPECT_DOUBLE_EQ(Num("select jhdj from SalesList where id = :c", paperLine), 0);
+  EXPECT_DOUBLE_EQ(Num("select kdje from SalesList where id = :c", paperLine), 120);
+  // An urgent line finds its row by the match key, not by its link.
+  const qlonglong urgent = Line(code, BillType::Sale, filter, 1, 50);
+  conn().Exec("update SalesList set hw = '*J*', car_glid = 0 where id = :c", {{"c", urgent}});
+  Complete(code, BillType::Sale, Head(code, "急件客户", true));
+  EXPECT_DOUBLE_EQ(Qty(filter), 9);
+  EXPECT_EQ(Num("select car_glid from SalesList where id = :c", urgent), filter);
+  EXPECT_EQ(Text("select car_bs from SalesList where id = :c", paperLine), "0");
+}
+
+TEST_P(SalesTest, SerialsCountPastNineAndPastNineHundredNinetyNine) {
+  for (auto [existing, next] : {std::pair{"XS20110105009", "XS20110105010"}, {"XS20110105999", "XS201101051000"}}) {
+    conn().Exec("insert into Sales (car_code, car_bs, car_code_lsh) values ('x', '2', :c)", {{"c", QString(existing)}});
+    EXPECT_EQ(NextCompletionSerial(conn(), "XS", "20110105"), next);
+  }
+  EXPECT_EQ(NextCompletionSerial(conn(), "XT", "20110105"), "XT20110105001");
+  EXPECT_EQ(NextCompletionSerial(conn(), "XS", "20110106"), "XS20110106001");
+}
+
+TEST_P(SalesTest, VoidGivesStockBackAndLogsTheBill) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString code = NewBill(BillType::Sale);
+  Line(code, BillType::Sale, filter, 4, 50);
+  Complete(code, BillType::Sale, Head(code, "作废客户", true));
+  EXPECT_DOUBLE_EQ(Qty(filter), 6);
+  VoidBill(conn(), code, actor_);
+  EXPECT_DOUBLE_EQ(Qty(filter), 10);
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History_Mx where car_code = :c", code), 0);
+  EXPECT_EQ(Text("select cz_name from Sales_Log where car_code = :c", code), "admin");
+  EXPECT_EQ(Count("select count(*) from SalesList_Log l join Sales_Log h on h.id = l.zf_glid where l.car_code = :c",
+                  code),
+            1);
+}
+
+TEST_P(SalesTest, HoldDropAndTextsStoredAsTyped) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 50);
+  const QString code = NewBill(BillType::Sale);
+  Line(code, BillType::Sale, filter, 1, 50);
+  HeadInput h = Head(code, "O'Brien'); delete from Stock; --", false);
+  h.bz = "备注 ' \" % _ \\";
+  HoldBill(conn(), code, h, actor_);
+  EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), h.khmc);
+  EXPECT_EQ(Text("select bz from Sales where car_code = :c", code), h.bz);
+  EXPECT_EQ(Text("select khmc_mx from SalesList where car_code = :c", code), h.khmc);
+  EXPECT_EQ(Count("select count(*) from Stock"), 1);
+  // Held bills survive a drop; a fresh reservation with a new line does not.
+  DropUnsaved(conn(), code);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+  const QString fresh = NewBill(BillType::Sale);
+  Line(fresh, BillType::Sale, filter, 1, 50);
+  EXPECT_EQ(UnsavedLineCount(conn(), fresh), 1);
+  ShortHoldBill(conn(), fresh, h, actor_);
+  EXPECT_EQ(Text("select car_bs from SalesList where car_code = :c", fresh), "0");
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", fresh), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SalesTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+// ---------------------------------------------------------------- without a database
+
+TEST(SalesLineCheck, RefusesWhatTheDialogsRefuse) {
+  struct Case {
+    BillType type;
+    const char* qty;
+    const char* price;
+    bool paper;
+    const char* target;
+    const char* floor;
+    LineCheck expected;
+  };
+  const Case cases[] = {
+      {BillType::Sale, "", "10", false, "A", "2", LineCheck::NoQuantity},
+      {BillType::Sale, "0", "10", false, "A", "2", LineCheck::NoQuantity},
+      {BillType::Sale, "abc", "10", false, "A", "2", LineCheck::NoQuantity},
+      {BillType::Sale, "2", "1x", false, "A", "2", LineCheck::PriceNotNumber},
+      {BillType::Return, "5", "10", false, "A", "2", LineCheck::ReturnNotNegative},
+      {BillType::Return, "-5", "10", false, "A", "2", LineCheck::Ok},
+      {BillType::Return, "-5", "10", false, "", "2", LineCheck::NoReturnWarehouse},
+      {BillType::Sale, "2", "20", false, "A", "2", LineCheck::Ok},          // at cost passes
+      {BillType::Sale, "2", "19.99", false, "A", "2", LineCheck::BelowCostRefused},
+      {BillType::Transfer, "2", "19.99", false, "A", "1", LineCheck::BelowCostAsk},
+      {BillType::Sale, "2", "-5", false, "A", "2", LineCheck::BelowCostRefused},
+      {BillType::Sale, "2", "19.99", false, "A", "0", LineCheck::Ok},
+      {BillType::Sale, "2", "0", true, "A", "2", LineCheck::Ok},            // paper-only
+      {BillType::Quote, "2", "1", false, "A", "2", LineCheck::Ok},
+      {BillType::Move, "3", "0", false, "", "2", LineCheck::NoMoveTarget},
+      {BillType::Move, "3", "0", false, "A", "2", LineCheck::MoveTargetIsSource},
+  };
+  for (const Case& c : cases) {
+    LineInput in;
+    in.quantity = c.qty;
+    in.salePrice = in.billedPrice = c.price;
+    in.paperOnly = c.paper;
+    in.targetWarehouse = c.target;
+    EXPECT_EQ(CheckLine(c.type, in, 20, "A", c.floor, false), c.expected) << c.qty << " " << c.price;
+  }
+  LineInput below;
+  below.quantity = "1";
+  below.salePrice = "5";
+  EXPECT_EQ(CheckLine(BillType::Sale, below, 20, "A", "1", false, true), LineCheck::Ok);
+  EXPECT_EQ(LineCheckMessage(LineCheck::NoQuantity, false), "数量不能为空或为零！");
+  EXPECT_EQ(LineCheckMessage(LineCheck::NoQuantity, true), "数量不能为空！");
+}
+
+TEST(SalesPrices, FollowLevelRuleAndType) {
+  StockPrices s;
+  s.lsdj = 100;
+  s.lsdj2 = 80;
+  s.pfdj = 90;
+  s.dbdj = 70;
+  PriceSettings p;
+  p.rule = "1";
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 100);
+  auto last = ProposePrices(BillType::Sale, "XSJ", s, "95", "96", p);
+  EXPECT_DOUBLE_EQ(last->sale, 95);
+  EXPECT_DOUBLE_EQ(last->billed, 96);
+  p.rule = "3";
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 90);
+  p.rule = "9";
+  EXPECT_FALSE(ProposePrices(BillType::Sale, "XSJ", s, "", "", p).has_value());
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->sale, 80);
+  p.byRatio = "1";
+  p.ratio[1] = 0.7;
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->billed, 70);
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Transfer, "XSJ_B", s, "", "", p)->sale, 70);
+  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Move, "XSJ", s, "", "", p)->sale, 0);
+  EXPECT_DOUBLE_EQ(ProposedQuantity(BillType::Return), -1);
+}
+
+TEST(SalesAmounts, OldBillTakesWhatWasReceivedIntoAccount) {
+  Amounts a;
+  a.C_yhl = 1;
+  a.Refresh({80, 150, 150, 0}, true, "0", 100);
+  EXPECT_DOUBLE_EQ(a.C_ysje, 100);
+  EXPECT_DOUBLE_EQ(a.C_sq, 50);
+  EXPECT_DOUBLE_EQ(a.C_sfje, 0);
+  a.Recalculate(true, "1", 100);
+  EXPECT_DOUBLE_EQ(a.C_sfje, 50);
+  EXPECT_DOUBLE_EQ(a.C_sq, 0);
+  // Tax, discount and freight.
+  Amounts b;
+  b.C_sl = 10;
+  b.C_yhl = 0.9;
+  b.C_ysf = 5;
+  b.Refresh({0, 200, 200, 0}, false, "1", 0);
+  EXPECT_DOUBLE_EQ(b.C_bhse, 20);
+  EXPECT_DOUBLE_EQ(b.C_yh, 20);
+  EXPECT_DOUBLE_EQ(b.C_yfje, 205);
+  EXPECT_DOUBLE_EQ(b.BilledPayable, 205);
+  EXPECT_DOUBLE_EQ(b.C_sfje, 205);
+}
+
+}  // namespace
+}  // namespace dealer::xs

@@ -1,0 +1,82 @@
+// A seeded account set on each engine, opened as the data module's connection, with
+// helpers that put stock rows, sales bills and lines in place for the sales tests.
+#pragma once
+#include <QString>
+#include <QVariant>
+
+#include "dealer/function_unit.h"
+#include "dealer/xs/sales.h"
+#include "module_fixture.h"
+
+namespace dealer::xs::testing {
+
+struct Part {
+  QString pjbm, pjmc, ck = "总仓库", cx = "轿车", cd = "原厂";
+};
+
+class SalesTest : public dealer::testing::ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    MutableParams().cs_qt_dh = "1";
+    MutableParams().cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
+    actor_ = {"admin", "2011-01-05 10:00:00", "20110105"};
+  }
+
+  qlonglong AddStock(const Part& p, double qty, double cost, double retail = 0) {
+    conn().Exec(
+        "insert into Stock (pjbm, pjmc, pjmc_jm, cx, cd, ck, hw, dw, rksl, rksl_tm, jhdj, lsdj, dbdj, pfdj) "
+        "values (:a, :b, :jm, :c, :d, :e, 'A-01', '个', :q, :q, :j, :l, :l, :l)",
+        {{"a", p.pjbm}, {"b", p.pjmc}, {"jm", GetPinyinInitials(p.pjmc)}, {"c", p.cx}, {"d", p.cd}, {"e", p.ck},
+         {"q", qty}, {"j", cost}, {"l", retail}});
+    return conn().LastInsertId();
+  }
+  QString NewBill(BillType type) { return NewBillCode(conn(), "Sales", PrefixOf(type)); }
+
+  LineInput Input(double qty, double price, const QString& warehouse = "总仓库") {
+    LineInput in;
+    in.quantity = QString::number(qty);
+    in.salePrice = in.billedPrice = QString::number(price);
+    in.targetWarehouse = warehouse;
+    in.dw = "个";
+    return in;
+  }
+  qlonglong Line(const QString& code, BillType type, qlonglong stockId, double qty, double price,
+                 const QString& warehouse = "总仓库", bool oldBill = false) {
+    return AddLine(conn(), code, type, stockId, Input(qty, price, warehouse), 0, oldBill, actor_);
+  }
+
+  // The head as the form holds it after a refresh, paid now or on account.
+  HeadInput Head(const QString& code, const QString& customer, bool paidNow, bool oldBill = false,
+                 double receivedBefore = 0) {
+    HeadInput h;
+    h.xsrq = "2011-01-05";
+    h.khmc = customer;
+    h.lxdh = "13800000000";
+    h.jsfs = paidNow ? "现金" : "挂账";
+    h.settleFlag = paidNow ? "1" : "0";
+    h.zdr = "admin";
+    h.amounts.Refresh(SumLines(conn(), code), oldBill, h.settleFlag, receivedBefore);
+    return h;
+  }
+  CompletionResult Complete(const QString& code, BillType type, const HeadInput& h, bool oldBill = false) {
+    return CompleteBill(conn(), code, type, oldBill, h, Params().cs_rkppbz, actor_);
+  }
+
+  double Num(const QString& sql, const QVariant& v = {}) {
+    vcl::Params p;
+    if (v.isValid()) p.Set("c", v);
+    return conn().Scalar(sql, p).toDouble();
+  }
+  QString Text(const QString& sql, const QVariant& v = {}) {
+    vcl::Params p;
+    if (v.isValid()) p.Set("c", v);
+    return conn().Scalar(sql, p).toString();
+  }
+  int Count(const QString& sql, const QVariant& v = {}) { return int(Num(sql, v)); }
+  double Qty(qlonglong stockId) { return Num("select rksl from Stock where id = :c", stockId); }
+
+  Actor actor_;
+};
+
+}  // namespace dealer::xs::testing
