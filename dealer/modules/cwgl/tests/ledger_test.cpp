@@ -96,6 +96,32 @@ TEST_P(LedgerTest, ListsOpenCompletedBillsOfTheChosenTypes) {
   EXPECT_FALSE(f.Query_ckjk.Active());
 }
 
+TEST_P(LedgerTest, DateRangeFollowsTheTickedPickers) {
+  for (const char* d : {"2011-01-01", "2011-01-02", "2011-01-03"})
+    conn().Exec("insert into Sales (car_code, car_bs, khmc, xsrq, C_sq) values (:c, '2', '甲', :d, 1)",
+                {{"c", QString("XS-") + d}, {"d", d}});
+  LedgerForm f(Ledger::Sales);
+  f.rq1.date->setDate(QDate(2011, 1, 2));
+  f.rq2.date->setDate(QDate(2011, 1, 2));
+  struct Case {
+    bool from, to;
+    QStringList codes;
+    QString period;
+  } cases[] = {
+      {false, false, {"XS-2011-01-03", "XS-2011-01-02", "XS-2011-01-01"}, ""},
+      {true, false, {"XS-2011-01-02"}, "时间:2011.01.02"},
+      {false, true, {"XS-2011-01-02", "XS-2011-01-01"}, "时间至:2011.01.02"},
+      {true, true, {"XS-2011-01-02"}, "时间从:2011.01.02  至:2011.01.02"},
+  };
+  for (const Case& c : cases) {
+    f.rq1.tick->setChecked(c.from);
+    f.rq2.tick->setChecked(c.to);
+    f.Query();
+    EXPECT_EQ(Codes(f.Query_ckjk), c.codes);
+    EXPECT_EQ(f.PeriodText, c.period);
+  }
+}
+
 TEST_P(LedgerTest, TicksAreWrittenAtOnceAndSummedOverTheTable) {
   AddSale("XS-1", "甲", 100);
   AddSale("XS-2", "甲", 250.5);
