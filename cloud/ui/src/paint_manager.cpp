@@ -207,6 +207,22 @@ TEventUI CUIPaintManager::MakeEvent(int type, CUIControl* sender) const {
   return e;
 }
 
+TEventUI CUIPaintManager::KeyEvent(int type, WPARAM key) const {
+  TEventUI e = MakeEvent(type);
+  e.chKey = static_cast<WCHAR>(LOWORD(key));
+  e.wKeyState = MapKeyState();
+  return e;
+}
+
+TEventUI CUIPaintManager::ButtonEvent(int type, POINT pt, WPARAM wParam, LPARAM lParam) const {
+  TEventUI e = MakeEvent(type);
+  e.ptMouse = pt;
+  e.wKeyState = static_cast<WORD>(wParam);
+  e.wParam = wParam;
+  e.lParam = lParam;
+  return e;
+}
+
 // ---- focus ---------------------------------------------------------------------------
 
 void CUIPaintManager::SetFocus(CUIControl* control) {
@@ -714,18 +730,14 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return false;
     case WM_KEYDOWN:
       if (m_pFocus != nullptr) {
-        TEventUI e = MakeEvent(EventKeyDown);
-        e.chKey = static_cast<WCHAR>(LOWORD(wParam));
-        e.wKeyState = MapKeyState();
+        TEventUI e = KeyEvent(EventKeyDown, wParam);
         m_pEventKey = m_pFocus;
         m_pFocus->DoEvent(e);
       }
       return false;
     case WM_KEYUP:
       if (m_pEventKey != nullptr) {
-        TEventUI e = MakeEvent(EventKeyUp);
-        e.chKey = static_cast<WCHAR>(LOWORD(wParam));
-        e.wKeyState = MapKeyState();
+        TEventUI e = KeyEvent(EventKeyUp, wParam);
         CUIControl* target = m_pEventKey;
         m_pEventKey = nullptr;
         target->DoEvent(e);
@@ -733,9 +745,7 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return false;
     case WM_CHAR:
       if (m_pFocus != nullptr) {
-        TEventUI e = MakeEvent(EventChar);
-        e.chKey = static_cast<WCHAR>(LOWORD(wParam));
-        e.wKeyState = MapKeyState();
+        TEventUI e = KeyEvent(EventChar, wParam);
         m_pFocus->DoEvent(e);
       }
       return false;
@@ -794,11 +804,7 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       }
       m_pEventClick = c;
       c->SetFocus();
-      TEventUI e = MakeEvent(EventButtonDown);
-      e.ptMouse = msgPt;
-      e.wKeyState = static_cast<WORD>(wParam);
-      e.wParam = wParam;
-      e.lParam = lParam;
+      TEventUI e = ButtonEvent(EventButtonDown, msgPt, wParam, lParam);
       c->DoEvent(e);
       SetCapture(m_hWndPaint);
       return false;
@@ -807,11 +813,7 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       m_ptLastMousePos = msgPt;
       if (m_pEventClick == nullptr) return false;
       ReleaseCapture();
-      TEventUI e = MakeEvent(EventButtonUp);
-      e.ptMouse = msgPt;
-      e.wKeyState = static_cast<WORD>(wParam);
-      e.wParam = wParam;
-      e.lParam = lParam;
+      TEventUI e = ButtonEvent(EventButtonUp, msgPt, wParam, lParam);
       CUIControl* c = m_pEventClick;
       c->DoEvent(e);
       m_pEventClick = nullptr;
@@ -835,11 +837,7 @@ bool CUIPaintManager::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       if (c == nullptr || c == m_pRoot) return false;
       m_pEventClick = c;
       c->SetFocus();
-      TEventUI e = MakeEvent(EventContextMenu);
-      e.ptMouse = msgPt;
-      e.wKeyState = static_cast<WORD>(wParam);
-      e.wParam = wParam;
-      e.lParam = lParam;
+      TEventUI e = ButtonEvent(EventContextMenu, msgPt, wParam, lParam);
       c->DoEvent(e);
       return false;
     }
@@ -936,9 +934,7 @@ bool CUIPaintManager::TranslateMessage(const MSG* msg) {
     }
     case WM_SYSKEYDOWN:
       if (m_pFocus != nullptr) {
-        TEventUI e = MakeEvent(EventSysKey);
-        e.chKey = static_cast<WCHAR>(msg->wParam);
-        e.wKeyState = MapKeyState();
+        TEventUI e = KeyEvent(EventSysKey, msg->wParam);
         m_pFocus->DoEvent(e);
       }
       return false;

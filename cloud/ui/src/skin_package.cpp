@@ -1,5 +1,8 @@
 #include "ui/skin_package.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -36,6 +39,43 @@ void Report(const std::wstring& message) {
   }
   std::fprintf(stderr, "skin: %s\n", win::WideToUtf8(message).c_str());
 }
+
+namespace {
+void ReportBadNumber(const char* value, const char* attribute) {
+  Report(L"not a number in \"" + win::Utf8ToWide(attribute ? attribute : "") + L"\": \"" +
+         win::Utf8ToWide(value) + L"\"");
+}
+}  // namespace
+
+int ParseSkinInt(const char* value, const char* attribute) {
+  if (!value) return 0;
+  int n = 0;
+  if (std::sscanf(value, "%d", &n) != 1) {
+    ReportBadNumber(value, attribute);
+    return 0;
+  }
+  return n;
+}
+
+COLORREF ParseHexColor(const char* value, const char* attribute) {
+  if (!value) return 0;
+  const char* p = value;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+  unsigned rgb = 0;
+  int digits = 0;
+  for (; digits < 6 && std::isxdigit(static_cast<unsigned char>(p[digits])); ++digits) {
+    const char c = p[digits];
+    rgb = rgb * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                        : (std::tolower(c) - 'a' + 10));
+  }
+  if (digits == 0) {
+    ReportBadNumber(value, attribute);
+    return 0;
+  }
+  return RGB(static_cast<BYTE>((rgb >> 16) & 0xFF), static_cast<BYTE>((rgb >> 8) & 0xFF), static_cast<BYTE>(rgb & 0xFF));
+}
+
+bool ParseSkinBool(const char* value) { return value && strcasecmp(value, "true") == 0; }
 
 std::vector<std::wstring> SplitPackagePath(const std::wstring& path) {
   std::vector<std::wstring> parts;
@@ -110,9 +150,9 @@ Gdiplus::Bitmap* ImageFromStream(IStream* stream) {
   if (!ReadWholeStream(stream, bytes) || bytes.empty()) return nullptr;
   std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromBytes(bytes.data(), bytes.size()));
   if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  if (decoded->GetPixelFormat() == PixelFormat32bppPARGB) return decoded.release();
+  if (decoded->GetPixelFormat() == Gdiplus::PixelFormat32bppPARGB) return decoded.release();
   const INT w = static_cast<INT>(decoded->GetWidth()), h = static_cast<INT>(decoded->GetHeight());
-  auto converted = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppPARGB);
+  auto converted = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppPARGB);
   if (converted->GetLastStatus() != Gdiplus::Ok) return nullptr;
   {
     Gdiplus::Graphics g(converted.get());

@@ -72,52 +72,39 @@ HWND CWindowWnd::Create(HWND parent, LPCWSTR name, DWORD style, DWORD exStyle, i
   return m_hWnd;
 }
 
-LRESULT CWindowWnd::__WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// Both window procedures: the object comes from the creation parameter and is kept
+// in a window property; the final message clears it. Windows of an own class also
+// require that the object's window still exists.
+LRESULT CWindowWnd::Route(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPCWSTR prop, bool ownClass) {
   if (!IsWindow(hwnd)) return 0;
   CWindowWnd* self = nullptr;
   if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<LPCREATESTRUCTW>(lParam);
-    self = static_cast<CWindowWnd*>(cs->lpCreateParams);
+    self = static_cast<CWindowWnd*>(reinterpret_cast<LPCREATESTRUCTW>(lParam)->lpCreateParams);
     self->m_hWnd = hwnd;
-    SetPropW(hwnd, UI_WND_PROP, self);
+    SetPropW(hwnd, prop, self);
   } else {
-    self = static_cast<CWindowWnd*>(GetPropW(hwnd, UI_WND_PROP));
+    self = static_cast<CWindowWnd*>(GetPropW(hwnd, prop));
     if (msg == WM_NCDESTROY && self != nullptr) {
       LRESULT res = 0;
-      if (self->m_hWnd != nullptr && IsWindow(self->m_hWnd))
+      if (!ownClass || (self->m_hWnd != nullptr && IsWindow(self->m_hWnd)))
         res = CallWindowProcW(self->m_OldWndProc, hwnd, msg, wParam, lParam);
-      RemovePropW(hwnd, UI_WND_PROP);
+      RemovePropW(hwnd, prop);
       if (self->m_bSubclassed) self->Unsubclass();
       self->m_hWnd = nullptr;
       self->OnFinalMessage(hwnd);
       return res;
     }
   }
-  if (self != nullptr && self->m_hWnd != nullptr) return self->HandleMessage(msg, wParam, lParam);
+  if (self != nullptr && (!ownClass || self->m_hWnd != nullptr)) return self->HandleMessage(msg, wParam, lParam);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+LRESULT CWindowWnd::__WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Route(hwnd, msg, wParam, lParam, UI_WND_PROP, true);
+}
+
 LRESULT CWindowWnd::__ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!IsWindow(hwnd)) return 0;
-  CWindowWnd* self = nullptr;
-  if (msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<LPCREATESTRUCTW>(lParam);
-    self = static_cast<CWindowWnd*>(cs->lpCreateParams);
-    self->m_hWnd = hwnd;
-    SetPropW(hwnd, UI_SUPERCLASS_WND_PROP, self);
-  } else {
-    self = static_cast<CWindowWnd*>(GetPropW(hwnd, UI_SUPERCLASS_WND_PROP));
-    if (msg == WM_NCDESTROY && self != nullptr) {
-      const LRESULT res = CallWindowProcW(self->m_OldWndProc, hwnd, msg, wParam, lParam);
-      RemovePropW(hwnd, UI_SUPERCLASS_WND_PROP);
-      if (self->m_bSubclassed) self->Unsubclass();
-      self->m_hWnd = nullptr;
-      self->OnFinalMessage(hwnd);
-      return res;
-    }
-  }
-  if (self != nullptr) return self->HandleMessage(msg, wParam, lParam);
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return Route(hwnd, msg, wParam, lParam, UI_SUPERCLASS_WND_PROP, false);
 }
 
 void CWindowWnd::ShowWindow(bool show, bool takeFocus) {

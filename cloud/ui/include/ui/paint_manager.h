@@ -117,6 +117,8 @@ class CUIPaintManager {
   bool OwnsWindow(HWND target) const;
   bool ProcessShortcut(WCHAR ch);
   TEventUI MakeEvent(int type, CUIControl* sender = nullptr) const;
+  TEventUI KeyEvent(int type, WPARAM key) const;
+  TEventUI ButtonEvent(int type, POINT pt, WPARAM wParam, LPARAM lParam) const;
 
   ULONG_PTR m_gdiplusToken = 0;
   BLENDFUNCTION m_blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

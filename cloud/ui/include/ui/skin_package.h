@@ -27,6 +27,15 @@ bool ReadWholeStream(IStream* stream, std::string& bytes);
 // stream cannot be read or decoded. The caller owns the bitmap.
 Gdiplus::Bitmap* ImageFromStream(IStream* stream);
 
+// Value forms of skin files (8-bit attribute values). A value that is not a number
+// gives 0 and is reported with the attribute name.
+// Integer as "%d": leading blanks, a sign and decimal digits.
+int ParseSkinInt(const char* value, const char* attribute);
+// Six hexadecimal digits, red first, "0x" or "0X" allowed, as a COLORREF.
+COLORREF ParseHexColor(const char* value, const char* attribute);
+// True only for "true" in any letter case.
+bool ParseSkinBool(const char* value);
+
 // Where problems with skin data (damaged packages, unparsable XML, unknown tags and
 // attributes, bad numbers) are reported. The default sink writes one line per report
 // to the standard error stream; a null sink restores it.

@@ -48,6 +48,7 @@ class CWindowWnd {
   bool RegisterSuperclass();
   static LRESULT __WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static LRESULT __ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT Route(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPCWSTR prop, bool ownClass);
 
   HWND m_hWnd = nullptr;
   WNDPROC m_OldWndProc;
