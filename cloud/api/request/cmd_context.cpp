@@ -78,6 +78,26 @@ bool ContainsNoCase(const std::string& text, const std::string& part) {
   return it != text.end();
 }
 
+// The response header text with the values of cookies the service sets left out, for the
+// log and the error texts.
+std::wstring HeaderTextWithoutCookies(const char* headerText) {
+  if (!headerText) return std::wstring();
+  std::string out;
+  std::string_view text(headerText);
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(line.size());
+    if (line.size() >= 11 && ContainsNoCase(std::string(line.substr(0, 11)), "set-cookie:")) {
+      out += "Set-Cookie: (hidden)";
+      out += line.back() == '\n' ? "\r\n" : "";
+    } else {
+      out += line;
+    }
+  }
+  return win::Utf8ToWide(out);
+}
+
 }  // namespace
 
 CmdContext::CmdContext(CmdMgr* manager) : created(GetTickCount()), manager_(manager) {}
@@ -135,7 +155,7 @@ std::wstring BuildHttpErrorText(IHttpTask* task, const HttpTaskResult& result) {
     }
   }
   std::wstring headerText;
-  if (result.headerText && result.httpStatus != 200) headerText = win::Utf8ToWide(result.headerText);
+  if (result.headerText && result.httpStatus != 200) headerText = HeaderTextWithoutCookies(result.headerText);
   std::wstring text = server + L"||" + Clean(headerText, 400) + L"||" + Clean(bodyText, 300);
   while (engine::UrlEncode(text).size() > 700 && text.size() > 10) text.resize(text.size() - 10);
   return text;
@@ -197,7 +217,7 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
     }
     const std::wstring wideUrl = win::Utf8ToWide(url);
     if (result.attempts <= 5) {                                          // 9
-      std::wstring header = result.headerText ? win::Utf8ToWide(result.headerText) : std::wstring();
+      std::wstring header = HeaderTextWithoutCookies(result.headerText);
       if (!header.empty()) header += L"\r\n";
       engine::WriteSyncLog(0,
                            L"[Network] slow or error(%d s). retry(%d), NetErr(%d), HttpCode(%d), Recv_bytes(%d), "

@@ -104,6 +104,17 @@ TEST_F(Events, YoungTransportErrorWhileNetworkIsUpIsIgnoredButNoted) {
   EXPECT_EQ(list, (std::vector<std::wstring>{L"other", L"srv.host:81"}));
 }
 
+TEST_F(Events, LoggedHeadersLeaveOutCookieValues) {
+  TempLogFile log;
+  CmdContext* context = Make(kCmdDelete);
+  HttpTaskResult r = Result(2, 200, 10007);
+  r.headerText = "HTTP/1.1 200 OK\r\nSet-Cookie: T=SECRETT; HttpOnly\r\nset-cookie: Q=SECRETQ\r\nServer: s\r\n";
+  context->OnHttpTaskEvent(context->task, &r);
+  const std::string text = log.Text();
+  EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
+  EXPECT_NE(text.find("Set-Cookie: (hidden)\r\nSet-Cookie: (hidden)\r\nServer: s"), std::string::npos) << text;
+}
+
 TEST_F(Events, OldOrOfflineTransportErrorIsANetworkReport) {
   for (int variant = 0; variant < 2; ++variant) {
     sink.reports.clear();
