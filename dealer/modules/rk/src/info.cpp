@@ -4,10 +4,10 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/khgl/support.h"
 #include "dealer/params.h"
 #include "dealer/rk/forms.h"
 #include "dealer/session.h"
-#include "dealer/khgl/support.h"
 #include "vcl/dialect.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"

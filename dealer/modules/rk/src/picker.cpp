@@ -21,9 +21,12 @@ struct PickTarget {
   bool withCodes;
 };
 const PickTarget kTargets[] = {
-    {"RKD_ADD", "Form_rk_rkd", true},           {"RK_EDIT", "Form_rk_rkd_edit", false},
-    {"RK_EDIT_RK", "Form_rk_rkd_edit_rk", false}, {"CK_SGLR", "Form_xs_xsd_sglr", false},
-    {"CK_JJ", "Form_xs_xsd_jj", false},         {"WXJJ_SGLR", "Form_xs_xsd_jj_dd", false},
+    {"RKD_ADD", "Form_rk_rkd", true},
+    {"RK_EDIT", "Form_rk_rkd_edit", false},
+    {"RK_EDIT_RK", "Form_rk_rkd_edit_rk", false},
+    {"CK_SGLR", "Form_xs_xsd_sglr", false},
+    {"CK_JJ", "Form_xs_xsd_jj", false},
+    {"WXJJ_SGLR", "Form_xs_xsd_jj_dd", false},
 };
 
 }  // namespace
@@ -117,8 +120,10 @@ bool TForm_pjmc_search::eventFilter(QObject* obj, QEvent* ev) {
 void OpenPartNamePicker(const QString& callerTag, QWidget* owner) {
   TForm_pjmc_search f(owner);
   f.CallerTag = callerTag;
-  if (g_pickerRunner) g_pickerRunner(f);
-  else f.exec();
+  if (g_pickerRunner)
+    g_pickerRunner(f);
+  else
+    f.exec();
 }
 
 void RegisterForms() {

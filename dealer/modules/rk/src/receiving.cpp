@@ -41,9 +41,8 @@ struct Group {
 
 std::vector<Line> ReadLines(vcl::Connection& conn, const QString& where, const vcl::Params& p) {
   vcl::Query q(conn);
-  q.SetSQL("select id, car_bs, rksl, rksl_old, jhdj, isbmp, " + kAllKeys.join(", ") + ", " +
-           kCarriedTexts.join(", ") + ", " + kPriceLevels.join(", ") + " from StorageList where " + where +
-           " order by id asc");
+  q.SetSQL("select id, car_bs, rksl, rksl_old, jhdj, isbmp, " + kAllKeys.join(", ") + ", " + kCarriedTexts.join(", ") +
+           ", " + kPriceLevels.join(", ") + " from StorageList where " + where + " order by id asc");
   q.Bind(p);
   q.Open();
   std::vector<Line> out;
@@ -173,22 +172,22 @@ ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType ty
       sets << c + " = :t_" + c;
       p.Set("t_" + c, last.text[c]);
     }
-    sets << "isbmp = :isbmp" << "photo = (select photo from StorageList where id = :lid)";
+    sets << "isbmp = :isbmp"
+         << "photo = (select photo from StorageList where id = :lid)";
     p.Set("isbmp", last.isbmp);
     conn.Exec("update Stock set " + sets.join(", ") + " where id = :id", p);
     ++counts.raised;
   }
 
   if (!fresh.isEmpty()) {
-    const QStringList copied = {"drph", "pjbm",  "pjmc",  "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",
-                                "cx",   "cx_jm", "tycx",  "tycx_jm", "cd",        "dw",   "rksl", "jhdj",
-                                "ycdj", "lsdj",  "lsdj1", "lsdj2",   "lsdj3",     "lsdj4", "pfdj", "dbdj",
-                                "wbdj", "photo", "isbmp", "ck",      "hw",        "kcsx", "kcxx", "bz",
-                                "car_name"};
-    counts.made = conn.Exec("insert into Stock (" + copied.join(", ") + ", rksl_tm) select " + copied.join(", ") +
-                                ", rksl from StorageList where car_code = :code and id in (" + fresh.join(", ") +
-                                ") order by id",
-                            freshParams);
+    const QStringList copied = {
+        "drph",    "pjbm", "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",  "cx",    "cx_jm", "tycx",
+        "tycx_jm", "cd",   "dw",   "rksl",    "jhdj",      "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4",
+        "pfdj",    "dbdj", "wbdj", "photo",   "isbmp",     "ck",   "hw",   "kcsx",  "kcxx",  "bz",    "car_name"};
+    counts.made =
+        conn.Exec("insert into Stock (" + copied.join(", ") + ", rksl_tm) select " + copied.join(", ") +
+                      ", rksl from StorageList where car_code = :code and id in (" + fresh.join(", ") + ") order by id",
+                  freshParams);
   }
   return counts;
 }
@@ -237,10 +236,14 @@ bool MovesStock(BillType type) { return type != BillType::Order; }
 
 QString BillTypeName(BillType type) {
   switch (type) {
-    case BillType::Order: return QStringLiteral("入库订货单");
-    case BillType::TransferIn: return QStringLiteral("入库调拨单");
-    case BillType::Return: return QStringLiteral("入库退货单");
-    case BillType::Receipt: break;
+    case BillType::Order:
+      return QStringLiteral("入库订货单");
+    case BillType::TransferIn:
+      return QStringLiteral("入库调拨单");
+    case BillType::Return:
+      return QStringLiteral("入库退货单");
+    case BillType::Receipt:
+      break;
   }
   return QStringLiteral("入库单");
 }
@@ -291,21 +294,37 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
     r.stockRowsMade = c.made;
   }
 
-  vcl::Params head{{"code", code},       {"rkrq", h.rkrq},       {"gys", h.gys},       {"gys_jm", gysJm},
-                   {"gys_wbjm", gysWbjm}, {"lxdh", h.lxdh},       {"jsfs", h.jsfs},     {"fpzl", h.fpzl},
-                   {"ywy", h.ywy},        {"fhfs", h.fhfs},       {"dbfs", h.dbfs},     {"bz", h.bz},
-                   {"C_pjje", h.C_pjje},  {"C_sl", h.C_sl},       {"C_bhse", h.C_bhse}, {"C_ysf", h.C_ysf},
-                   {"C_yfje", h.C_yfje},  {"C_yh", h.C_yh},       {"C_qk", h.C_yfje - h.C_sfje},
-                   {"C_sfje", h.C_sfje},  {"oper_name2", actor.user}, {"oper_time2", actor.now}};
-  const QStringList headCols = {"rkrq", "gys",  "gys_jm", "gys_wbjm", "lxdh",   "jsfs", "fpzl",
-                                "ywy",  "fhfs", "dbfs",   "bz",       "C_pjje", "C_sl", "C_bhse",
-                                "C_ysf", "C_yfje", "C_yh", "C_qk",    "C_sfje", "oper_name2", "oper_time2"};
+  vcl::Params head{{"code", code},
+                   {"rkrq", h.rkrq},
+                   {"gys", h.gys},
+                   {"gys_jm", gysJm},
+                   {"gys_wbjm", gysWbjm},
+                   {"lxdh", h.lxdh},
+                   {"jsfs", h.jsfs},
+                   {"fpzl", h.fpzl},
+                   {"ywy", h.ywy},
+                   {"fhfs", h.fhfs},
+                   {"dbfs", h.dbfs},
+                   {"bz", h.bz},
+                   {"C_pjje", h.C_pjje},
+                   {"C_sl", h.C_sl},
+                   {"C_bhse", h.C_bhse},
+                   {"C_ysf", h.C_ysf},
+                   {"C_yfje", h.C_yfje},
+                   {"C_yh", h.C_yh},
+                   {"C_qk", h.C_yfje - h.C_sfje},
+                   {"C_sfje", h.C_sfje},
+                   {"oper_name2", actor.user},
+                   {"oper_time2", actor.now}};
+  const QStringList headCols = {"rkrq",  "gys",    "gys_jm", "gys_wbjm", "lxdh",   "jsfs",       "fpzl",
+                                "ywy",   "fhfs",   "dbfs",   "bz",       "C_pjje", "C_sl",       "C_bhse",
+                                "C_ysf", "C_yfje", "C_yh",   "C_qk",     "C_sfje", "oper_name2", "oper_time2"};
   QStringList sets = {"car_bs = '2'", "C_ysje = :C_sfje"};
   for (const QString& c : headCols) sets << c + " = :" + c;
   if (conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", head) == 0) {
     // The reservation row is gone (tidied away meanwhile): the bill gets its head back.
-    conn.Exec("insert into Storage (car_code, car_bs, C_ysje, " + headCols.join(", ") + ") values (:code, '2', :C_sfje, :" +
-                  headCols.join(", :") + ")",
+    conn.Exec("insert into Storage (car_code, car_bs, C_ysje, " + headCols.join(", ") +
+                  ") values (:code, '2', :C_sfje, :" + headCols.join(", :") + ")",
               head);
   }
   conn.Exec(
@@ -317,17 +336,35 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
     using cwgl::Ledger;
     cwgl::LockLedger(conn, Ledger::Payables);
     r.settlementCode = cwgl::NextSettlementCode(conn, Ledger::Payables, actor.period);
-    const qlonglong headId = cwgl::AddSettlementHead(
-        conn, Ledger::Payables,
-        {{"billcode", r.settlementCode}, {"car_code", code},      {"gys", h.gys},         {"gys_jm", gysJm},
-         {"gys_wbjm", gysWbjm},          {"C_xsje_hj", h.C_pjje}, {"C_yh_je", h.C_yh},    {"C_yh_hj", h.C_ysf},
-         {"C_ysje_hj", h.C_yfje},        {"C_bcjk_hj", h.C_sfje}, {"skr", h.ywy},         {"jsfs", h.jsfs},
-         {"jkrq", h.rkrq},               {"car_name", actor.user}, {"car_time", actor.now}});
+    const qlonglong headId = cwgl::AddSettlementHead(conn, Ledger::Payables,
+                                                     {{"billcode", r.settlementCode},
+                                                      {"car_code", code},
+                                                      {"gys", h.gys},
+                                                      {"gys_jm", gysJm},
+                                                      {"gys_wbjm", gysWbjm},
+                                                      {"C_xsje_hj", h.C_pjje},
+                                                      {"C_yh_je", h.C_yh},
+                                                      {"C_yh_hj", h.C_ysf},
+                                                      {"C_ysje_hj", h.C_yfje},
+                                                      {"C_bcjk_hj", h.C_sfje},
+                                                      {"skr", h.ywy},
+                                                      {"jsfs", h.jsfs},
+                                                      {"jkrq", h.rkrq},
+                                                      {"car_name", actor.user},
+                                                      {"car_time", actor.now}});
     conn.Exec(
         "insert into Storage_M_History_Mx (glid, rq, car_code, gys, gys_jm, gys_wbjm, je, fkfs, car_name, car_time) "
         "values (:glid, :rq, :code, :gys, :jm, :wbjm, :je, :fkfs, :n, :t)",
-        {{"glid", headId}, {"rq", h.rkrq},     {"code", code},       {"gys", h.gys},   {"jm", gysJm},
-         {"wbjm", gysWbjm}, {"je", h.C_sfje}, {"fkfs", h.jsfs},     {"n", actor.user}, {"t", actor.now}});
+        {{"glid", headId},
+         {"rq", h.rkrq},
+         {"code", code},
+         {"gys", h.gys},
+         {"jm", gysJm},
+         {"wbjm", gysWbjm},
+         {"je", h.C_sfje},
+         {"fkfs", h.jsfs},
+         {"n", actor.user},
+         {"t", actor.now}});
   }
 
   if (!h.gys.isEmpty() && !conn.Scalar("select 1 from Supplier where khmc = :k", {{"k", h.gys}}).isValid()) {
@@ -342,13 +379,12 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
 void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
-  if (MovesStock(type))
-    TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
+  if (MovesStock(type)) TakeBack(conn, "car_code = :code", type, rules, "l.car_code <> :code", {{"code", code}});
 
   // The newest payment detail of the bill names the payment it belongs to.
   vcl::Query link(conn);
-  link.SetSQL(vcl::Dialect(conn.engine()).Limit(
-      "select glid, je from Storage_M_History_Mx where car_code = :code order by id desc", 1));
+  link.SetSQL(vcl::Dialect(conn.engine())
+                  .Limit("select glid, je from Storage_M_History_Mx where car_code = :code order by id desc", 1));
   link.Bind("code", code);
   link.Open();
   const qlonglong glid = link.IsEmpty() ? 0 : link.FieldByName("glid").AsLargeInt();
@@ -371,8 +407,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
 void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules) {
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
-  if (MovesStock(type))
-    TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
+  if (MovesStock(type)) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", {{"lid", lineId}});
   conn.Exec("delete from StorageList where id = :lid", {{"lid", lineId}});
   t.Commit();
 }

@@ -2,12 +2,13 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QRegularExpressionValidator>
-#include <QFile>
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
@@ -48,20 +49,29 @@ struct RightRow {
   const char* rt;
 };
 const RightRow kRights[] = {
-    {"GN_xjdj", "qx36", "qx53", "qx70", "qx87"}, {"GN_bc", "qx37", "qx54", "qx71", "qx88"},
-    {"Btn_add", "qx41", "qx58", "qx75", "qx92"}, {"SB_xg", "qx42", "qx59", "qx76", "qx93"},
-    {"SB_sc", "qx43", "qx60", "qx77", "qx94"},   {"SB_zf", "qx39", "qx56", "qx73", "qx90"},
-    {"SB_jd", "qx40", "qx57", "qx74", "qx91"},   {"SB_dhzr", "qx595", "", "", ""},
-    {"SB_dr", "qx591", "qx592", "qx593", "qx594"}, {"SB_rkls", "qx46", "qx46", "qx46", "qx46"},
-    {"SB_js", "qx44", "qx61", "qx78", "qx95"},
+    {"GN_xjdj", "qx36", "qx53", "qx70", "qx87"},     {"GN_bc", "qx37", "qx54", "qx71", "qx88"},
+    {"Btn_add", "qx41", "qx58", "qx75", "qx92"},     {"SB_xg", "qx42", "qx59", "qx76", "qx93"},
+    {"SB_sc", "qx43", "qx60", "qx77", "qx94"},       {"SB_zf", "qx39", "qx56", "qx73", "qx90"},
+    {"SB_jd", "qx40", "qx57", "qx74", "qx91"},       {"SB_dhzr", "qx595", "", "", ""},
+    {"SB_dr", "qx591", "qx592", "qx593", "qx594"},   {"SB_rkls", "qx46", "qx46", "qx46", "qx46"},
+    {"SB_js", "qx44", "qx61", "qx78", "qx95"},       {"GN_sjzd", "qx3", "qx3", "qx3", "qx3"},
+    {"GN_gys", "qx257", "qx257", "qx257", "qx257"},  {"GN_dc", "qx45", "qx62", "qx79", "qx96"},
+    {"GN_xssz", "qx274", "qx274", "qx274", "qx274"}, {"RK_1", "qx46", "qx46", "qx46", "qx46"},
+    {"RK_2", "qx46", "qx46", "qx46", "qx46"},        {"RK_3", "qx46", "qx46", "qx46", "qx46"},
 };
+// Opening a line by double click or Enter in the lines grid.
+const RightRow kOpenLineRight = {"GridEh_rk", "qx42", "qx59", "qx70", "qx87"};
 
 const char* RightOf(const RightRow& r, BillType t) {
   switch (t) {
-    case BillType::Order: return r.dh;
-    case BillType::TransferIn: return r.rd;
-    case BillType::Return: return r.rt;
-    case BillType::Receipt: break;
+    case BillType::Order:
+      return r.dh;
+    case BillType::TransferIn:
+      return r.rd;
+    case BillType::Return:
+      return r.rt;
+    case BillType::Receipt:
+      break;
   }
   return r.rk;
 }
@@ -95,9 +105,10 @@ QString PartLookupSql(const QString& typed, bool byCode, const QString& setting,
     }
   }
   const QString cols = fromMaster ? QString("*")
-                                  : QString("id, pjbm, pjmc, pjmc_jm, pjmc_wbjm, cx, cd, dw, rksl, ck, hw, ycbm, tycx, "
-                                            "pjfl, hhm, ycdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, jhdj, pfdj, dbdj, "
-                                            "wbdj, bz, photo, isbmp");
+                                  : QString(
+                                        "id, pjbm, pjmc, pjmc_jm, pjmc_wbjm, cx, cd, dw, rksl, ck, hw, ycbm, tycx, "
+                                        "pjfl, hhm, ycdj, lsdj, lsdj1, lsdj2, lsdj3, lsdj4, jhdj, pfdj, dbdj, "
+                                        "wbdj, bz, photo, isbmp");
   return "select " + cols + " from " + (fromMaster ? "Attributes" : "Stock") +
          (where.isEmpty() ? QString() : " where " + where.join(" and ")) + " order by id desc";
 }
@@ -188,9 +199,15 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   top->addLayout(entry, 1);
   top->addLayout(side);
   root->addLayout(top);
-  root->addWidget(new QLabel(
-      "(注:1.所有下拉菜单的数据,输入一次会自动存档  2.[↓查全部]表示按向下箭头可查全部  3.速查出现下拉列表后,可按回车隐藏)",
-      this));
+  auto* all = new QLabel("<a href=\"#\">↓查全部</a>", this);
+  all->setObjectName("Label42");
+  all->setToolTip("文本框为空时,按向下箭头查全部");
+  connect(all, &QLabel::linkActivated, this, &TForm_rk_rkd::ListAllModels);
+  root->addWidget(all);
+  root->addWidget(
+      new QLabel("(注:1.所有下拉菜单的数据,输入一次会自动存档  2.[↓查全部]表示按向下箭头可查全部  "
+                 "3.速查出现下拉列表后,可按回车隐藏)",
+                 this));
 
   GridEh_show = grid("GridEh_show", &Query_show,
                      {Col("pjbm", "配件编码"), Col("pjmc", "配件名称", 120), Col("cx", "车型"), Col("cd", "产地"),
@@ -231,16 +248,31 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   root->addWidget(GridEh_gys);
 
   auto* middle = new QHBoxLayout;
-  QVector<vcl::GridColumn> cols = {
-      Col("isbmpN", "图", 24),         Col("pjbm", "配件编码"),           Col("pjmc", "配件名称", 120),
-      Col("cx", "车型"),               Col("cd", "产地"),                 Col("dw", "单位", 50),
-      Col("rksl", "数量", 60),         Col("jhdj", "进货单价", 80, "0.00"), Col("jhje", "进货金额", 90, "0.00"),
-      Col("hw", "货位"),               Col("ck", "仓库"),                 Col("tycx", "通用车型"),
-      Col("pjfl", "配件分类"),         Col("ycbm", "原厂编码"),           Col("hhm", "互换码"),
-      Col("lsdj", "销售单价"),         Col("pfdj", "批发单价"),           Col("dbdj", "调拨单价"),
-      Col("ycdj", "原厂单价"),         Col("wbdj", "外币单价"),           Col("lsdj1", "销售价A"),
-      Col("lsdj2", "销售价B"),         Col("lsdj3", "销售价C"),           Col("lsdj4", "销售价D"),
-      Col("bz", "备注")};
+  QVector<vcl::GridColumn> cols = {Col("isbmpN", "图", 24),
+                                   Col("pjbm", "配件编码"),
+                                   Col("pjmc", "配件名称", 120),
+                                   Col("cx", "车型"),
+                                   Col("cd", "产地"),
+                                   Col("dw", "单位", 50),
+                                   Col("rksl", "数量", 60),
+                                   Col("jhdj", "进货单价", 80, "0.00"),
+                                   Col("jhje", "进货金额", 90, "0.00"),
+                                   Col("hw", "货位"),
+                                   Col("ck", "仓库"),
+                                   Col("tycx", "通用车型"),
+                                   Col("pjfl", "配件分类"),
+                                   Col("ycbm", "原厂编码"),
+                                   Col("hhm", "互换码"),
+                                   Col("lsdj", "销售单价"),
+                                   Col("pfdj", "批发单价"),
+                                   Col("dbdj", "调拨单价"),
+                                   Col("ycdj", "原厂单价"),
+                                   Col("wbdj", "外币单价"),
+                                   Col("lsdj1", "销售价A"),
+                                   Col("lsdj2", "销售价B"),
+                                   Col("lsdj3", "销售价C"),
+                                   Col("lsdj4", "销售价D"),
+                                   Col("bz", "备注")};
   cols[1].footerKind = vcl::FooterKind::Count;
   cols[6].footerKind = vcl::FooterKind::Sum;
   cols[8].footerKind = vcl::FooterKind::Sum;
@@ -281,22 +313,60 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   SB_dhzr = button("SB_dhzr", "订单转入[F6]");
   SB_dr = button("SB_dr", "Excel导入[F8]");
   SB_zc = button("SB_zc", "暂存[F11]");
-  GN_bc = button("GN_bc", "2.保存(未入库)    Ctrl+S");
-  GN_xjdj = button("GN_xjdj", "1.新建单据        Ctrl+N");
   SB_rkls = button("SB_rkls", "入库历史");
-  for (QWidget* w : std::initializer_list<QWidget*>{SB_xg, SB_sc, SB_zf, SB_jd, SB_dhzr, SB_dr, SB_zc, GN_xjdj, GN_bc,
-                                                    SB_rkls})
+  Btn_gnan = button("Btn_gnan", "更多功能");
+  Btn_gnan->setToolTip("功能按钮:Ins");
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SB_xg, SB_sc, SB_zf, SB_jd, SB_dhzr, SB_dr, SB_zc, Btn_gnan, SB_rkls})
     bar->addWidget(w);
+  // Menu items stand as hidden buttons: a menu entry and its short-cut act only while the
+  // button is enabled.
+  auto item = [&](QMenu* menu, const char* name, const char* text) {
+    QPushButton* b = button(name, text);
+    b->hide();
+    QAction* a = menu->addAction(QString::fromUtf8(text));
+    LinkAction(a, b);
+    connect(menu, &QMenu::aboutToShow, a, [a, b] { a->setEnabled(b->isEnabled()); });
+    return b;
+  };
+  auto* gn = new QMenu(this);
+  GN_xjdj = item(gn, "GN_xjdj", "1.新建单据        Ctrl+N");
+  GN_bc = item(gn, "GN_bc", "2.保存(未入库)    Ctrl+S");
+  GN_sjzd = item(gn, "GN_sjzd", "3.数据字典        Ctrl+J");
+  GN_gys = item(gn, "GN_gys", "4.供应商档案      Ctrl+D");
+  GN_dc = item(gn, "GN_dc", "5.导出Excel       Ctrl+X");
+  GN_xssz = item(gn, "GN_xssz", "6.显示设置(下框)");
+  GN_xssz2 = item(gn, "GN_xssz2", "7.显示设置(入库速查)");
+  Btn_gnan->setMenu(gn);
+  auto* rk = new QMenu(this);
+  RK_1 = item(rk, "RK_1", "1.按配件查询    Alt+1");
+  RK_2 = item(rk, "RK_2", "2.按供应商查询  Alt+2");
+  RK_3 = item(rk, "RK_3", "3.按(配件+供应商)查询  Alt+3");
+  SB_rkls->setMenu(rk);
   bar->addStretch();
   root->addLayout(bar);
   resize(1100, 720);
 
   // Short-cuts act only while their button is enabled.
   SetMainAction(SB_js);
-  const std::pair<QKeySequence, QPushButton*> keys[] = {
-      {Qt::Key_F2, SB_xg},  {Qt::Key_F3, SB_sc},           {Qt::Key_F4, SB_zf},           {Qt::Key_F5, SB_jd},
-      {Qt::Key_F6, SB_dhzr}, {Qt::Key_F8, SB_dr},           {Qt::Key_F9, Btn_add},         {Qt::Key_F10, Btn_clear},
-      {Qt::Key_F11, SB_zc}, {Qt::Key_F12, khmc_new},       {QKeySequence("Ctrl+N"), GN_xjdj}, {QKeySequence("Ctrl+S"), GN_bc}};
+  const std::pair<QKeySequence, QPushButton*> keys[] = {{Qt::Key_F2, SB_xg},
+                                                        {Qt::Key_F3, SB_sc},
+                                                        {Qt::Key_F4, SB_zf},
+                                                        {Qt::Key_F5, SB_jd},
+                                                        {Qt::Key_F6, SB_dhzr},
+                                                        {Qt::Key_F8, SB_dr},
+                                                        {Qt::Key_F9, Btn_add},
+                                                        {Qt::Key_F10, Btn_clear},
+                                                        {Qt::Key_F11, SB_zc},
+                                                        {Qt::Key_F12, khmc_new},
+                                                        {QKeySequence("Ctrl+N"), GN_xjdj},
+                                                        {QKeySequence("Ctrl+S"), GN_bc},
+                                                        {QKeySequence("Ctrl+J"), GN_sjzd},
+                                                        {QKeySequence("Ctrl+D"), GN_gys},
+                                                        {QKeySequence("Ctrl+X"), GN_dc},
+                                                        {QKeySequence("Alt+1"), RK_1},
+                                                        {QKeySequence("Alt+2"), RK_2},
+                                                        {QKeySequence("Alt+3"), RK_3}};
   for (const auto& [k, b] : keys) AddShortcut(k, b);
 
   connect(SB_js, &QPushButton::clicked, this, &TForm_rk_rkd::SB_jsClick);
@@ -305,15 +375,30 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   connect(SB_xg, &QPushButton::clicked, this, &TForm_rk_rkd::OpenLineEditor);
   connect(SB_zc, &QPushButton::clicked, this, &TForm_rk_rkd::SB_zcClick);
   connect(SB_jd, &QPushButton::clicked, this, [this] {
-    if (LoadedBillState != "0" || HasLines()) SB_zcClick();
-    else OpenForm({"TForm_rk_rkd_jdzr", "修改旧单", BillPrefix, car_code->text(), 0, {}, {}, {}, {}, {}, this});
+    if (LoadedBillState != "0" || HasLines())
+      SB_zcClick();
+    else
+      OpenForm({"TForm_rk_rkd_jdzr", "修改旧单", BillPrefix, car_code->text(), 0, {}, {}, {}, {}, {}, this});
   });
-  connect(SB_dhzr, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_rk_rkd_jdzr", "订单转入", BillPrefix, car_code->text(), 1, {}, {}, {}, {}, {}, this}); });
-  connect(SB_dr, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_rk_rkd_jdzr", "Excel导入", BillPrefix, car_code->text(), 2, {}, {}, {}, {}, {}, this}); });
-  connect(SB_rkls, &QPushButton::clicked, this, [this] {
-    OpenForm({"TForm_rk_rkd_lscx", "入库历史查询", BillPrefix, {}, -1, {}, {}, "RKLS", "RKD_GYS", {}, this});
+  connect(SB_dhzr, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_rk_rkd_jdzr", "订单转入", BillPrefix, car_code->text(), 1, {}, {}, {}, {}, {}, this});
+  });
+  connect(SB_dr, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_rk_rkd_jdzr", "Excel导入", BillPrefix, car_code->text(), 2, {}, {}, {}, {}, {}, this});
+  });
+  connect(RK_1, &QPushButton::clicked, this, [this] { OpenHistory("RKD_PJ"); });
+  connect(RK_2, &QPushButton::clicked, this, [this] { OpenHistory("RKD_GYS"); });
+  connect(RK_3, &QPushButton::clicked, this, [this] { OpenHistory("RKD_PJ_GYS"); });
+  connect(GN_dc, &QPushButton::clicked, this, &TForm_rk_rkd::GN_dcClick);
+  connect(GN_sjzd, &QPushButton::clicked, this, &TForm_rk_rkd::GN_sjzdClick);
+  connect(GN_gys, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_khgl_gysda", {}, {}, {}, -1, {}, {}, {}, {}, {}, this});
+  });
+  connect(GN_xssz, &QPushButton::clicked, this, [this] {
+    OpenForm({"TFrm_ColSelect", "表格设置", {}, {}, -1, {}, {}, {}, "TForm_rk_rkd$GridEh_rk", {}, this});
+  });
+  connect(GN_xssz2, &QPushButton::clicked, this, [this] {
+    OpenForm({"TFrm_ColSelect", "表格设置", {}, {}, -1, {}, {}, {}, "TForm_rk_rkd$GridEh_show", {}, this});
   });
   connect(GN_bc, &QPushButton::clicked, this, &TForm_rk_rkd::GN_bcClick);
   connect(GN_xjdj, &QPushButton::clicked, this, &TForm_rk_rkd::GN_xjdjClick);
@@ -333,10 +418,12 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
     pm.loadFromData(Photo);
     Image1->setPixmap(pm.scaled(Image1->size(), Qt::KeepAspectRatio));
   });
-  connect(khmc_new, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_khgl_gysda_add", {}, {}, {}, -1, {}, {}, {}, "RK", {}, this}); });
-  connect(gys_cx, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this}); });
+  connect(khmc_new, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_khgl_gysda_add", {}, {}, {}, -1, {}, {}, {}, "RK", {}, this});
+  });
+  connect(gys_cx, &QPushButton::clicked, this, [this] {
+    OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this});
+  });
   connect(R_kc, &QRadioButton::clicked, this, &TForm_rk_rkd::R_kcClick);
   connect(R_sx, &QRadioButton::clicked, this, &TForm_rk_rkd::R_sxClick);
   connect(pjbm, &QLineEdit::textChanged, this, [this] {
@@ -352,8 +439,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   connect(jsfs, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::jsfsChange);
   connect(fpzl, &QComboBox::currentTextChanged, this, &TForm_rk_rkd::fpzlChange);
   connect(C_yhl, &QLineEdit::textChanged, this, &TForm_rk_rkd::C_yhlChange);
-  for (QLineEdit* e : {C_pjje, C_yh, C_ysf})
-    connect(e, &QLineEdit::textChanged, this, &TForm_rk_rkd::car_je_change);
+  for (QLineEdit* e : {C_pjje, C_yh, C_ysf}) connect(e, &QLineEdit::textChanged, this, &TForm_rk_rkd::car_je_change);
   connect(GridEh_show, &QAbstractItemView::doubleClicked, this, [this] { GridEh_showChoose(false); });
   connect(GridEh_gys, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::GridEh_gysChoose);
   connect(GridEh_chexi, &QAbstractItemView::doubleClicked, this, [this] {
@@ -363,7 +449,9 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
     GridEh_chexi->hide();
     tycx->setFocus();
   });
-  connect(GridEh_rk, &QAbstractItemView::doubleClicked, this, &TForm_rk_rkd::OpenLineEditor);
+  connect(GridEh_rk, &QAbstractItemView::doubleClicked, this, [this] {
+    if (UserHolds(RightOf(kOpenLineRight, Type()))) OpenLineEditor();
+  });
   // Our key handling comes before the form's navigation (filters run newest first).
   qApp->installEventFilter(this);
 }
@@ -380,8 +468,13 @@ void TForm_rk_rkd::FormShow() {
   FillDictComboById(jsfs, "结算方式", "1");
   FillDictComboById(fpzl, "发票种类", "1");
   FillUserCombo(ywy);
-  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"}, {tycx, "通用车型"}, {cd, "产地"},
-                               {dw, "单位"}, {hw, "货位"}, {fhfs, "发货方式"}, {dbfs, "打包方式"}}) {
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"},
+                               {tycx, "通用车型"},
+                               {cd, "产地"},
+                               {dw, "单位"},
+                               {hw, "货位"},
+                               {fhfs, "发货方式"},
+                               {dbfs, "打包方式"}}) {
     FillDictComboByName(box, QString::fromUtf8(category), "0");
     box->setCurrentIndex(-1);
     box->setEditText({});
@@ -403,8 +496,10 @@ void TForm_rk_rkd::ApplyRights() {
   for (const RightRow& r : kRights) {
     auto* b = findChild<QPushButton*>(r.control);
     const QString right = RightOf(r, Type());
-    if (right.isEmpty()) b->setEnabled(false);
-    else SetSpeedButtonRight(b, nullptr, right);
+    if (right.isEmpty())
+      b->setEnabled(false);
+    else
+      SetSpeedButtonRight(b, nullptr, right);
   }
 }
 
@@ -438,26 +533,28 @@ void TForm_rk_rkd::car_je_change() {
 }
 
 void TForm_rk_rkd::C_yhlChange() {
-  if (C_yhl->text().trimmed().isEmpty()) C_yh->setText("0");
-  else C_yh->setText(Num(Val(C_pjje) * Val(C_yhl) / 10));
+  if (C_yhl->text().trimmed().isEmpty())
+    C_yh->setText("0");
+  else
+    C_yh->setText(Num(Val(C_pjje) * Val(C_yhl) / 10));
 }
 
 void TForm_rk_rkd::jsfsChange() {
   if (filling_) return;
-  const QVariant sl = Data().Conn.Scalar(
-      vcl::Dialect(Data().Conn.engine())
-          .Limit("select sl from DataDictionary where lb = '结算方式' and mc = :mc order by id", 1),
-      {{"mc", jsfs->currentText()}});
+  const QVariant sl =
+      Data().Conn.Scalar(vcl::Dialect(Data().Conn.engine())
+                             .Limit("select sl from DataDictionary where lb = '结算方式' and mc = :mc order by id", 1),
+                         {{"mc", jsfs->currentText()}});
   SettleModeFlag = sl.isValid() ? sl.toString() : QString("1");
   car_je_change();
 }
 
 void TForm_rk_rkd::fpzlChange() {
   if (filling_) return;
-  const QVariant sl = Data().Conn.Scalar(
-      vcl::Dialect(Data().Conn.engine())
-          .Limit("select sl from DataDictionary where lb = '发票种类' and mc = :mc order by id", 1),
-      {{"mc", fpzl->currentText()}});
+  const QVariant sl =
+      Data().Conn.Scalar(vcl::Dialect(Data().Conn.engine())
+                             .Limit("select sl from DataDictionary where lb = '发票种类' and mc = :mc order by id", 1),
+                         {{"mc", fpzl->currentText()}});
   if (!sl.isValid()) {
     C_sl->setText("0");
     return;
@@ -480,8 +577,9 @@ void TForm_rk_rkd::gysChange() {
     GridEh_gys->hide();
     return;
   }
-  Query_gys.SetSQL("select khmc, lxdh from Supplier where khmc_jm like :t escape '\\' or khmc like :t escape '\\' "
-                   "order by id");
+  Query_gys.SetSQL(
+      "select khmc, lxdh from Supplier where khmc_jm like :t escape '\\' or khmc like :t escape '\\' "
+      "order by id");
   Query_gys.Bind("t", Pattern(gys->text(), "3"));
   Query_gys.Open();
   GridEh_gys->setVisible(!Query_gys.IsEmpty() && gys->hasFocus());
@@ -582,12 +680,20 @@ void TForm_rk_rkd::cxChange() {
     GridEh_chexi->hide();
     return;
   }
-  Query_chexi.SetSQL("select mc from DataDictionary where lb = '车型' and (mc like :t escape '\\' or mc_jm like :t "
-                     "escape '\\') order by id");
+  Query_chexi.SetSQL(
+      "select mc from DataDictionary where lb = '车型' and (mc like :t escape '\\' or mc_jm like :t "
+      "escape '\\') order by id");
   Query_chexi.Bind("t", Pattern(cx->text(), "3"));
   Query_chexi.Open();
   GridEh_chexi->setFixedHeight(270);
   GridEh_chexi->setVisible(!Query_chexi.IsEmpty() && !filling_ && cx->hasFocus());
+}
+
+void TForm_rk_rkd::ListAllModels() {
+  Query_chexi.SetSQL("select mc from DataDictionary where lb = '车型' order by id");
+  Query_chexi.Open();
+  GridEh_chexi->setFixedHeight(270);
+  GridEh_chexi->setVisible(!Query_chexi.IsEmpty());
 }
 
 void TForm_rk_rkd::R_kcClick() {
@@ -647,7 +753,7 @@ void TForm_rk_rkd::Btn_addClick() {
     return;
   }
   vcl::Connection& conn = Data().Conn;
-  const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()}, {"pjmc", pjmc->text()},
+  const vcl::Params key{{"code", car_code->text()}, {"pjbm", pjbm->text()},    {"pjmc", pjmc->text()},
                         {"cx", cx->text()},         {"cd", cd->currentText()}, {"ck", ck->currentText()}};
   if (conn.Scalar("select 1 from StorageList where car_code = :code and pjbm = :pjbm and pjmc = :pjmc and cx = :cx "
                   "and cd = :cd and ck = :ck",
@@ -682,49 +788,65 @@ void TForm_rk_rkd::Btn_addClick() {
                 {"car_name", Login().CurUserName},
                 {"oper_name", Login().CurUserName},
                 {"oper_time", now}};
-  const QStringList prices = {"rksl", "jhdj", "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
+  const QStringList prices = {"rksl",  "jhdj",  "ycdj", "lsdj", "lsdj1", "lsdj2",
+                              "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
   for (const QString& f : prices) p.Set(f, findChild<QLineEdit*>(f)->text().trimmed().toDouble());
   QStringList cols;
   for (const auto& [name, value] : p.Named()) cols << name;
-  vcl::Transaction t(conn);
-  conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
-  const qlonglong lineId = conn.LastInsertId();
-  if (!Photo.isEmpty()) {
-    const QString kind = PhotoExt.toUpper();
-    const QVariant isbmp = kind == ".BMP" ? QVariant(1) : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0) : QVariant();
-    conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
-                              : "update StorageList set photo = :p where id = :id",
-              {{"p", Photo}, {"k", isbmp}, {"id", lineId}});
+  try {
+    vcl::Transaction t(conn);
+    conn.Exec("insert into StorageList (car_bs, " + cols.join(", ") + ") values ('0', :" + cols.join(", :") + ")", p);
+    const qlonglong lineId = conn.LastInsertId();
+    if (!Photo.isEmpty()) {
+      const QString kind = PhotoExt.toUpper();
+      const QVariant isbmp = kind == ".BMP"                        ? QVariant(1)
+                             : (kind == ".JPG" || kind == ".JPEG") ? QVariant(0)
+                                                                   : QVariant();
+      try {  // a picture that cannot be stored does not stop the line
+        vcl::Transaction picture(conn);
+        conn.Exec(isbmp.isValid() ? "update StorageList set photo = :p, isbmp = :k where id = :id"
+                                  : "update StorageList set photo = :p where id = :id",
+                  {{"p", Photo}, {"k", isbmp}, {"id", lineId}});
+        picture.Commit();
+      } catch (const vcl::DbError&) {
+      }
+    }
+    // The parts master learns the part.
+    if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
+             .isValid()) {
+      const QStringList master = {"pjbm",  "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm",  "hhm",   "pjfl", "cx",
+                                  "cx_jm", "tycx", "tycx_jm", "cd",        "dw",    "jhdj",  "lsdj", "ycdj",
+                                  "pfdj",  "dbdj", "wbdj",    "lsdj1",     "lsdj2", "lsdj3", "lsdj4"};
+      vcl::Params mp;
+      for (const QString& c : master)
+        for (const auto& [name, value] : p.Named())
+          if (name == c) mp.Set(c, value);
+      mp.Set("bz", bz->text());
+      conn.Exec("insert into Attributes (" + master.join(", ") + ", bz) values (:" + master.join(", :") + ", :bz)", mp);
+    }
+    // Dictionary archive: new names typed into the lists are kept.
+    const std::pair<QString, QString> archive[] = {{"配件分类", pjfl->currentText()}, {"车型", cx->text()},
+                                                   {"产地", cd->currentText()},       {"通用车型", tycx->currentText()},
+                                                   {"单位", dw->currentText()},       {"货位", hw->currentText()}};
+    for (const auto& [category, name] : archive) {
+      if (name.isEmpty()) continue;
+      if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
+              .isValid())
+        continue;
+      conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
+                {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
+    }
+    t.Commit();
+  } catch (const vcl::DbError& e) {
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+    return;
   }
-  // The parts master learns the part.
-  if (!conn.Scalar("select 1 from Attributes where pjbm = :pjbm and pjmc = :pjmc and cx = :cx and cd = :cd", key)
-           .isValid()) {
-    const QStringList master = {"pjbm", "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",  "cx",
-                                "cx_jm", "tycx", "tycx_jm", "cd",       "dw",   "jhdj", "lsdj",  "ycdj",
-                                "pfdj", "dbdj", "wbdj",    "lsdj1",    "lsdj2", "lsdj3", "lsdj4"};
-    vcl::Params mp;
-    for (const QString& c : master)
-      for (const auto& [name, value] : p.Named())
-        if (name == c) mp.Set(c, value);
-    mp.Set("bz", bz->text());
-    conn.Exec("insert into Attributes (" + master.join(", ") + ", bz) values (:" + master.join(", :") + ", :bz)", mp);
-  }
-  // Dictionary archive: new names typed into the lists are kept.
-  const std::pair<QString, QString> archive[] = {{"配件分类", pjfl->currentText()}, {"车型", cx->text()},
-                                                 {"产地", cd->currentText()},       {"通用车型", tycx->currentText()},
-                                                 {"单位", dw->currentText()},       {"货位", hw->currentText()}};
-  for (const auto& [category, name] : archive) {
-    if (name.isEmpty()) continue;
-    if (conn.Scalar("select 1 from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", name}})
-            .isValid())
-      continue;
-    conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values (:lb, :mc, :jm)",
-              {{"lb", category}, {"mc", name}, {"jm", category == "车型" ? GetPinyinInitials(name) : QString()}});
-  }
-  t.Commit();
   car_fresh();
-  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"}, {tycx, "通用车型"}, {cd, "产地"},
-                               {dw, "单位"}, {hw, "货位"}})
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"},
+                               {tycx, "通用车型"},
+                               {cd, "产地"},
+                               {dw, "单位"},
+                               {hw, "货位"}})
     FillDictComboByName(box, QString::fromUtf8(category), "0");
   ClearEntry();
 }
@@ -737,11 +859,43 @@ void TForm_rk_rkd::OpenLineEditor() {
   OpenRequest r{"TForm_rk_rkd_edit_rk", "配件资料[修改]", BillPrefix, car_code->text(), -1, {}, {}, {}, "rk", {}, this};
   r.extra["ID"] = Query_rk.FieldByName("id").AsString();
   r.extra["car_bs"] = Query_rk.FieldByName("car_bs").AsString();
-  for (const char* f : {"pjbm", "pjmc", "pjmc_jm", "ycbm", "hhm", "pjfl", "cx", "tycx", "cd", "dw", "rksl", "jhdj",
-                        "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj", "hw", "ck", "kcsx",
-                        "kcxx", "bz"})
+  for (const char* f :
+       {"pjbm", "pjmc",  "pjmc_jm", "ycbm",  "hhm",   "pjfl", "cx",   "tycx", "cd", "dw", "rksl", "jhdj", "ycdj",
+        "lsdj", "lsdj1", "lsdj2",   "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj", "hw", "ck", "kcsx", "kcxx", "bz"})
     r.extra[f] = Query_rk.FieldByName(f).AsString();
   OpenForm(r);
+}
+
+void TForm_rk_rkd::OpenHistory(const QString& tag) {
+  // By part: needs a row of the pick list to read.
+  if (tag != "RKD_GYS" && (GridEh_show->isHidden() || Query_show.IsEmpty())) return;
+  OpenForm({"TForm_rk_rkd_lscx", "入库历史查询", BillPrefix, {}, -1, {}, {}, "RKLS", tag, {}, this});
+}
+
+void TForm_rk_rkd::GN_dcClick() {
+  if (!HasLines()) return;
+  vcl::SaveDialog dlg;
+  dlg.Filter = "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)|*.xls";
+  dlg.FileName = "*.xls";
+  vcl::ExportGridByDialog(*GridEh_rk, dlg, this);
+}
+
+void TForm_rk_rkd::GN_sjzdClick() {
+  OpenForm({"TForm_sjwh_jbxx", "数据字典", {}, {}, -1, {}, {}, {}, "Form_rk_rkd", {}, this});
+  filling_ = true;
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{pjfl, "配件分类"},
+                               {tycx, "通用车型"},
+                               {cd, "产地"},
+                               {dw, "单位"},
+                               {hw, "货位"},
+                               {ck, "仓库"},
+                               {fhfs, "发货方式"},
+                               {dbfs, "打包方式"}}) {
+    const QString kept = box->currentText();
+    FillDictComboByName(box, QString::fromUtf8(category), "0");
+    box->setEditText(kept);
+  }
+  filling_ = false;
 }
 
 // ---------------------------------------------------------------- numbers and leaving
@@ -794,21 +948,30 @@ int TForm_rk_rkd::NewLineCount() {
 
 namespace {
 QStringList HeadHoldColumns() {
-  return {"rkrq", "gys", "gys_jm", "gys_wbjm", "lxdh", "jsfs", "fpzl", "ywy", "fhfs", "dbfs",
-          "bz",   "C_pjje", "C_sl", "C_bhse", "C_ysf", "C_yfje", "C_yh"};
+  return {"rkrq", "gys", "gys_jm", "gys_wbjm", "lxdh",   "jsfs",  "fpzl",   "ywy", "fhfs",
+          "dbfs", "bz",  "C_pjje", "C_sl",     "C_bhse", "C_ysf", "C_yfje", "C_yh"};
 }
 }  // namespace
 
 void TForm_rk_rkd::LeavingHold() {
-  vcl::Params p{{"code", car_code->text()},      {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
-                {"gys", gys->text()},            {"gys_jm", GetPinyinInitials(gys->text())},
-                {"gys_wbjm", GetWubiCode(gys->text())}, {"lxdh", lxdh->text()},
-                {"jsfs", jsfs->currentText()},   {"fpzl", fpzl->currentText()},
-                {"ywy", ywy->currentText()},     {"fhfs", fhfs->currentText()},
-                {"dbfs", dbfs->currentText()},   {"bz", bz->text()},
-                {"C_pjje", Val(C_pjje)},         {"C_sl", Val(C_sl)},
-                {"C_bhse", Val(C_bhse)},         {"C_ysf", Val(C_ysf)},
-                {"C_yfje", Val(C_yfje)},         {"C_yh", Val(C_yh)}};
+  vcl::Params p{{"code", car_code->text()},
+                {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
+                {"gys", gys->text()},
+                {"gys_jm", GetPinyinInitials(gys->text())},
+                {"gys_wbjm", GetWubiCode(gys->text())},
+                {"lxdh", lxdh->text()},
+                {"jsfs", jsfs->currentText()},
+                {"fpzl", fpzl->currentText()},
+                {"ywy", ywy->currentText()},
+                {"fhfs", fhfs->currentText()},
+                {"dbfs", dbfs->currentText()},
+                {"bz", bz->text()},
+                {"C_pjje", Val(C_pjje)},
+                {"C_sl", Val(C_sl)},
+                {"C_bhse", Val(C_bhse)},
+                {"C_ysf", Val(C_ysf)},
+                {"C_yfje", Val(C_yfje)},
+                {"C_yh", Val(C_yh)}};
   QStringList sets = {"car_bs = '1'", "C_qk = :C_yfje"};
   for (const QString& c : HeadHoldColumns()) sets << c + " = :" + c;
   vcl::Transaction t(Data().Conn);
@@ -821,17 +984,28 @@ void TForm_rk_rkd::LeavingHold() {
 void TForm_rk_rkd::GN_bcClick() {
   if (!HasLines()) return;
   const QString now = Now();
-  vcl::Params p{{"code", car_code->text()},      {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
-                {"gys", gys->text()},            {"gys_jm", GetPinyinInitials(gys->text())},
-                {"gys_wbjm", GetWubiCode(gys->text())}, {"lxdh", lxdh->text()},
-                {"jsfs", jsfs->currentText()},   {"fpzl", fpzl->currentText()},
-                {"ywy", ywy->currentText()},     {"fhfs", fhfs->currentText()},
-                {"dbfs", dbfs->currentText()},   {"bz", bz->text()},
-                {"C_pjje", Val(C_pjje)},         {"C_sl", Val(C_sl)},
-                {"C_bhse", Val(C_bhse)},         {"C_ysf", Val(C_ysf)},
-                {"C_yfje", Val(C_yfje)},         {"C_yh", Val(C_yh)},
-                {"C_yhl", Val(C_yhl)},           {"C_sfje", Val(C_sfje)},
-                {"car_name", Login().CurUserName}, {"oper_name", Login().CurUserName},
+  vcl::Params p{{"code", car_code->text()},
+                {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
+                {"gys", gys->text()},
+                {"gys_jm", GetPinyinInitials(gys->text())},
+                {"gys_wbjm", GetWubiCode(gys->text())},
+                {"lxdh", lxdh->text()},
+                {"jsfs", jsfs->currentText()},
+                {"fpzl", fpzl->currentText()},
+                {"ywy", ywy->currentText()},
+                {"fhfs", fhfs->currentText()},
+                {"dbfs", dbfs->currentText()},
+                {"bz", bz->text()},
+                {"C_pjje", Val(C_pjje)},
+                {"C_sl", Val(C_sl)},
+                {"C_bhse", Val(C_bhse)},
+                {"C_ysf", Val(C_ysf)},
+                {"C_yfje", Val(C_yfje)},
+                {"C_yh", Val(C_yh)},
+                {"C_yhl", Val(C_yhl)},
+                {"C_sfje", Val(C_sfje)},
+                {"car_name", Login().CurUserName},
+                {"oper_name", Login().CurUserName},
                 {"oper_time", now}};
   QStringList sets = {"car_bs = '1'"};
   for (const auto& [name, v] : p.Named())
@@ -852,8 +1026,9 @@ TForm_rk_rkd::Leave TForm_rk_rkd::LeaveBill(bool closing) {
       return Leave::Done;
     }
     const QString what = LoadedBillState == "1" ? "删除新录入的配件" : closing ? "作废单据" : "作废";
-    const vcl::MsgResult a = vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存(" + what + ")  取消－返回",
-                                         vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
+    const vcl::MsgResult a =
+        vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存(" + what + ")  取消－返回",
+                    vcl::MsgButtons::YesNoCancel, vcl::MsgIcon::Question, this);
     if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
     if (a == vcl::MsgResult::Yes) {
       LeavingHold();
@@ -900,8 +1075,10 @@ void TForm_rk_rkd::GN_xjdjClick() {
 }
 
 void TForm_rk_rkd::closeEvent(QCloseEvent* e) {
-  if (LeaveBill(true) == Leave::Cancelled) e->ignore();
-  else e->accept();
+  if (LeaveBill(true) == Leave::Cancelled)
+    e->ignore();
+  else
+    e->accept();
 }
 
 void TForm_rk_rkd::reject() {
@@ -931,8 +1108,10 @@ void TForm_rk_rkd::SB_jsClick() {
   info.L_2->setText("本次付款金额：" + QString::number(Val(C_sfje), 'f', 2).prepend("￥"));
   info.L_3->setText("总数量：" + Num(SumOf("rksl")));
   info.FormShow();
-  if (g_infoRunner) g_infoRunner(info);
-  else info.exec();
+  if (g_infoRunner)
+    g_infoRunner(info);
+  else
+    info.exec();
 }
 
 void TForm_rk_rkd::car_js_print() {
@@ -991,10 +1170,52 @@ bool TForm_rk_rkd::eventFilter(QObject* obj, QEvent* ev) {
   auto* ke = static_cast<QKeyEvent*>(ev);
   const int key = ke->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-  if (obj == pjbm || obj == pjmc) {
+  const bool plain = !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+  // Keys of the whole form.
+  if (plain && (key == Qt::Key_Home || key == Qt::Key_End || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                key == Qt::Key_Insert)) {
+    if (key == Qt::Key_Home) gys->setFocus();
+    if (key == Qt::Key_End) C_sfje->setFocus();
+    if (key == Qt::Key_PageDown) GridEh_rk->setFocus();
+    if (key == Qt::Key_Insert) Btn_gnan->showMenu();
+    if (key == Qt::Key_PageUp) {
+      if (GridEh_chexi->isVisible()) {
+        cx->setFocus();
+        cx->selectAll();
+      } else {
+        pjbm->setFocus();
+      }
+    }
+    return true;
+  }
+  if (obj == cx) {
+    if (key == Qt::Key_Down) {
+      if (GridEh_chexi->isVisible()) {
+        GridEh_chexi->setFocus();
+      } else if (cx->text().isEmpty()) {
+        ListAllModels();
+      }
+      return true;
+    }
+    if (enter) {
+      GridEh_chexi->hide();
+      tycx->setFocus();
+      return true;
+    }
+  } else if (obj == GridEh_chexi) {
+    if (enter) {
+      emit GridEh_chexi->doubleClicked(GridEh_chexi->currentIndex());
+      return true;
+    }
+    if (key == Qt::Key_0 && (ke->modifiers() & Qt::KeypadModifier)) {
+      cx->setFocus();
+      return true;
+    }
+    if (key == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
+  } else if (obj == pjbm || obj == pjmc) {
     auto* box = static_cast<QLineEdit*>(obj);
-    if (!(ke->modifiers() & Qt::ShiftModifier) && (key == Qt::Key_Apostrophe || key == Qt::Key_BracketLeft ||
-                                                   key == Qt::Key_BracketRight)) {
+    if (!(ke->modifiers() & Qt::ShiftModifier) &&
+        (key == Qt::Key_Apostrophe || key == Qt::Key_BracketLeft || key == Qt::Key_BracketRight)) {
       vcl::MsgBox("非法字符，不能输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this);
       QString t = box->text();
       box->setText(t.remove('[').remove(']').remove('\''));
@@ -1030,15 +1251,21 @@ bool TForm_rk_rkd::eventFilter(QObject* obj, QEvent* ev) {
       gys_cx->click();
       return true;
     }
-  } else if (obj == GridEh_gys && enter) {
-    GridEh_gysChoose();
-    return true;
+  } else if (obj == GridEh_gys) {
+    if (enter) {
+      GridEh_gysChoose();
+      return true;
+    }
+    if (key == Qt::Key_0 && (ke->modifiers() & Qt::KeypadModifier)) {
+      gys->setFocus();
+      return true;
+    }
+    if (key == Qt::Key_Delete && (ke->modifiers() & Qt::ControlModifier)) return true;
   } else if (obj == C_sfje && enter) {
     SB_jsClick();
     return true;
   } else if (obj == GridEh_rk && enter) {
-    const RightRow& r = kRights[3];
-    if (UserHolds(RightOf(r, Type()))) OpenLineEditor();
+    if (UserHolds(RightOf(kOpenLineRight, Type()))) OpenLineEditor();
     return true;
   }
   return false;

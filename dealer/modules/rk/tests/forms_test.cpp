@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dealer/data_module.h"
+#include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -328,6 +329,36 @@ TEST_P(RkFormTest, VoidLineDeleteAndLeaving) {
   const QString third = f.car_code->text();
   EXPECT_TRUE(f.close());
   EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", {{"c", third}}), 0);
+}
+
+TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
+  std::vector<OpenRequest> opened;
+  RegisterForm("TForm_rk_rkd_lscx", [&](const OpenRequest& r) { opened.push_back(r); });
+  MutableLogin().CurUserRights = AllRightsText().remove(RightToken("qx46"), Qt::CaseInsensitive);
+  {
+    TForm_rk_rkd& f = Open();
+    EXPECT_FALSE(f.RK_2->isEnabled());
+    EXPECT_FALSE(vcl::ClickIfEnabled(f.RK_2));
+  }
+  MutableLogin().CurUserRights = AllRightsText().remove(RightToken("qx76"), Qt::CaseInsensitive);
+  TForm_rk_rkd& f = Open("RD", "入库调拨单");
+  EXPECT_FALSE(f.SB_xg->isEnabled());
+  EXPECT_FALSE(f.SB_dhzr->isEnabled());  // order transfer is for receipts only
+  EXPECT_TRUE(vcl::ClickIfEnabled(f.RK_2));
+  EXPECT_TRUE(vcl::ClickIfEnabled(f.RK_1));  // by part: nothing without a pick list
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].callerTag, "RKD_GYS");
+  EXPECT_EQ(opened[0].mode, "RKLS");
+  EXPECT_EQ(opened[0].caption, "入库历史查询");
+  UnregisterForm("TForm_rk_rkd_lscx");
+
+  // The model list: all models from an empty box, matching ones while typing.
+  conn().Exec("insert into DataDictionary (lb, mc, mc_jm) values ('车型', '轿车', 'JC'), ('车型', '客车', 'KC')");
+  f.ListAllModels();
+  EXPECT_EQ(f.Query_chexi.RecordCount(), 2);
+  f.cx->setText("K");
+  EXPECT_EQ(f.Query_chexi.RecordCount(), 1);
+  EXPECT_EQ(f.Query_chexi.Value(0, 0).toString(), "客车");
 }
 
 TEST_P(RkFormTest, PartNamePickerWritesIntoTheReceivingForm) {

@@ -61,6 +61,7 @@ class TForm_rk_rkd : public vcl::Form {
   void pjmcExit();
   void jhdjChange();
   void cxChange();
+  void ListAllModels();  // Label42Click, Down in an empty model box
   void R_kcClick();
   void R_sxClick();
   void OpenPartNamePicker();
@@ -72,6 +73,9 @@ class TForm_rk_rkd : public vcl::Form {
   void fpzlChange();
   void C_yhlChange();
   void OpenLineEditor();
+  void OpenHistory(const QString& tag);  // RKD_PJ, RKD_GYS, RKD_PJ_GYS
+  void GN_dcClick();
+  void GN_sjzdClick();
 
  public:
   // Head and totals.
@@ -94,7 +98,10 @@ class TForm_rk_rkd : public vcl::Form {
   vcl::Query Query_rk;
   vcl::DataGrid* GridEh_rk;
   // Buttons.
-  QPushButton *SB_xg, *SB_sc, *SB_zf, *SB_jd, *SB_dhzr, *SB_dr, *SB_zc, *SB_js, *SB_rkls, *GN_bc, *GN_xjdj;
+  QPushButton *SB_xg, *SB_sc, *SB_zf, *SB_jd, *SB_dhzr, *SB_dr, *SB_zc, *SB_js, *SB_rkls, *Btn_gnan;
+  // Items of the "更多功能" and "入库历史" menus, as buttons so that their short-cuts follow
+  // their rights.
+  QPushButton *GN_xjdj, *GN_bc, *GN_sjzd, *GN_gys, *GN_dc, *GN_xssz, *GN_xssz2, *RK_1, *RK_2, *RK_3;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -60,9 +60,9 @@ struct HeadValues {
 };
 
 struct CompletionResult {
-  int stockRowsRaised = 0;   // matched stock rows updated
-  int stockRowsMade = 0;     // new stock rows
-  QString settlementCode;    // payable settlement number, empty when nothing was paid
+  int stockRowsRaised = 0;  // matched stock rows updated
+  int stockRowsMade = 0;    // new stock rows
+  QString settlementCode;   // payable settlement number, empty when nothing was paid
   bool supplierAdded = false;
 };
 
@@ -70,8 +70,8 @@ struct CompletionResult {
 // (state "2", amounts, owed = payable - paid) and lines (state "2", rksl_old := rksl),
 // the payable rows when something is paid now (not on an order), and adds the supplier
 // to the supplier file when it is not there. All or nothing.
-CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type,
-                              const StockRules& rules, const HeadValues& head, const Actor& actor);
+CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules,
+                              const HeadValues& head, const Actor& actor);
 
 // Voids the bill: takes back the applied quantities (not on an order), deletes head,
 // lines, the bill's own settlement rows and detail rows, and takes the bill out of a
