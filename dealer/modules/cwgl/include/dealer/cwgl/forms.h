@@ -147,6 +147,29 @@ class ReceiptDialog : public vcl::Form {
   SettleForm* source_;
 };
 
+// The forms by their class names.
+#define DEALER_CWGL_FORM(Name, Base, L)                                 \
+  class Name : public Base {                                            \
+   public:                                                              \
+    explicit Name(QWidget* parent = nullptr) : Base(L, parent) {}      \
+  };
+DEALER_CWGL_FORM(TForm_cwgl_ckysk, LedgerForm, Ledger::Sales)
+DEALER_CWGL_FORM(TForm_cwgl_rkyfk, LedgerForm, Ledger::Payables)
+DEALER_CWGL_FORM(TForm_cwgl_wx_ysk, LedgerForm, Ledger::Repair)
+DEALER_CWGL_FORM(TForm_cwgl_ckysk_js, SettleForm, Ledger::Sales)
+DEALER_CWGL_FORM(TForm_cwgl_rkyfk_js, SettleForm, Ledger::Payables)
+DEALER_CWGL_FORM(TForm_cwgl_wx_ysk_js, SettleForm, Ledger::Repair)
+#undef DEALER_CWGL_FORM
+#define DEALER_CWGL_RECEIPT(Name, L)                                                               \
+  class Name : public ReceiptDialog {                                                              \
+   public:                                                                                         \
+    explicit Name(SettleForm* source, QWidget* parent = nullptr) : ReceiptDialog(L, source, parent) {} \
+  };
+DEALER_CWGL_RECEIPT(TForm_cwgl_ysk_js_info, Ledger::Sales)
+DEALER_CWGL_RECEIPT(TForm_cwgl_yfk_js_info, Ledger::Payables)
+DEALER_CWGL_RECEIPT(TForm_cwgl_wx_ysk_js_info, Ledger::Repair)
+#undef DEALER_CWGL_RECEIPT
+
 #ifdef DEALER_HAVE_REPORT
 }  // namespace dealer::cwgl
 namespace report {

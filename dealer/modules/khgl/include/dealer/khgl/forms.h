@@ -127,6 +127,22 @@ class PartnerPicker : public vcl::Form {
   bool clearing_ = false;
 };
 
+// The forms by their class names.
+#define DEALER_KHGL_FORM(Name, Base, Kind)                                 \
+  class Name : public Base {                                               \
+   public:                                                                 \
+    explicit Name(QWidget* parent = nullptr) : Base(Kind, parent) {}      \
+  };
+DEALER_KHGL_FORM(TForm_khgl_khda, PartnerListForm, PartnerKind::Customer)
+DEALER_KHGL_FORM(TForm_khgl_gysda, PartnerListForm, PartnerKind::Supplier)
+DEALER_KHGL_FORM(TForm_khgl_khda_add, PartnerEntryForm, PartnerKind::Customer)
+DEALER_KHGL_FORM(TForm_khgl_gysda_add, PartnerEntryForm, PartnerKind::Supplier)
+DEALER_KHGL_FORM(TForm_khgl_khda_phsc, BatchDeleteForm, PartnerKind::Customer)
+DEALER_KHGL_FORM(TForm_khgl_gysda_phsc, BatchDeleteForm, PartnerKind::Supplier)
+DEALER_KHGL_FORM(TForm_khda_search, PartnerPicker, PartnerKind::Customer)
+DEALER_KHGL_FORM(TForm_gysda_search, PartnerPicker, PartnerKind::Supplier)
+#undef DEALER_KHGL_FORM
+
 // Writes the picked row into the opener named by the caller tag; false when the tag is
 // not one of the picker's.
 bool DeliverPick(PartnerKind kind, const QString& callerTag, const vcl::Query& row);
