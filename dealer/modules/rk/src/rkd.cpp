@@ -946,74 +946,70 @@ int TForm_rk_rkd::NewLineCount() {
   return q.Fields(0).AsInteger();
 }
 
-namespace {
-QStringList HeadHoldColumns() {
-  return {"rkrq", "gys", "gys_jm", "gys_wbjm", "lxdh",   "jsfs",  "fpzl",   "ywy", "fhfs",
-          "dbfs", "bz",  "C_pjje", "C_sl",     "C_bhse", "C_ysf", "C_yfje", "C_yh"};
+HeadValues TForm_rk_rkd::Head() const {
+  HeadValues h;
+  h.rkrq = rkrq->date().toString("yyyy-MM-dd");
+  h.gys = gys->text();
+  h.lxdh = lxdh->text();
+  h.jsfs = jsfs->currentText();
+  h.fpzl = fpzl->currentText();
+  h.ywy = ywy->currentText();
+  h.fhfs = fhfs->currentText();
+  h.dbfs = dbfs->currentText();
+  h.bz = bz->text();
+  h.C_pjje = Val(C_pjje);
+  h.C_sl = Val(C_sl);
+  h.C_bhse = Val(C_bhse);
+  h.C_ysf = Val(C_ysf);
+  h.C_yfje = Val(C_yfje);
+  h.C_yh = Val(C_yh);
+  h.C_sfje = Val(C_sfje);
+  return h;
 }
-}  // namespace
 
-void TForm_rk_rkd::LeavingHold() {
-  vcl::Params p{{"code", car_code->text()},
-                {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
-                {"gys", gys->text()},
-                {"gys_jm", GetPinyinInitials(gys->text())},
-                {"gys_wbjm", GetWubiCode(gys->text())},
-                {"lxdh", lxdh->text()},
-                {"jsfs", jsfs->currentText()},
-                {"fpzl", fpzl->currentText()},
-                {"ywy", ywy->currentText()},
-                {"fhfs", fhfs->currentText()},
-                {"dbfs", dbfs->currentText()},
-                {"bz", bz->text()},
-                {"C_pjje", Val(C_pjje)},
-                {"C_sl", Val(C_sl)},
-                {"C_bhse", Val(C_bhse)},
-                {"C_ysf", Val(C_ysf)},
-                {"C_yfje", Val(C_yfje)},
-                {"C_yh", Val(C_yh)}};
-  QStringList sets = {"car_bs = '1'", "C_qk = :C_yfje"};
-  for (const QString& c : HeadHoldColumns()) sets << c + " = :" + c;
+// Both holds save the head and put the bill's lines in state "1" without moving stock.
+// The plain hold (Ctrl+S) also records the rate, the paid-now amount and who held it; the
+// hold on leaving records the payable as still owed and the bill date on the lines.
+void TForm_rk_rkd::Hold(bool plain) {
+  const HeadValues h = Head();
+  vcl::Params p{{"rkrq", h.rkrq},
+                {"gys", h.gys},
+                {"gys_jm", GetPinyinInitials(h.gys)},
+                {"gys_wbjm", GetWubiCode(h.gys)},
+                {"lxdh", h.lxdh},
+                {"jsfs", h.jsfs},
+                {"fpzl", h.fpzl},
+                {"ywy", h.ywy},
+                {"fhfs", h.fhfs},
+                {"dbfs", h.dbfs},
+                {"bz", h.bz},
+                {"C_pjje", h.C_pjje},
+                {"C_sl", h.C_sl},
+                {"C_bhse", h.C_bhse},
+                {"C_ysf", h.C_ysf},
+                {"C_yfje", h.C_yfje},
+                {"C_yh", h.C_yh}};
+  if (plain) {
+    p.Set("C_yhl", Val(C_yhl)).Set("C_sfje", h.C_sfje).Set("car_name", Login().CurUserName);
+    p.Set("oper_name", Login().CurUserName).Set("oper_time", Now());
+  }
+  QStringList sets = {"car_bs = '1'"};
+  for (const auto& [name, v] : p.Named()) sets << name + " = :" + name;
+  if (!plain) sets << "C_qk = :C_yfje";
+  p.Set("code", car_code->text());
   vcl::Transaction t(Data().Conn);
   Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
-  Data().Conn.Exec("update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
-                   {{"rkrq", p.Named()[1].second}, {"code", car_code->text()}});
+  Data().Conn.Exec(plain ? "update StorageList set car_bs = '1' where car_code = :code"
+                         : "update StorageList set car_bs = '1', rkrq = :rkrq where car_code = :code",
+                   {{"rkrq", h.rkrq}, {"code", car_code->text()}});
   t.Commit();
 }
+
+void TForm_rk_rkd::LeavingHold() { Hold(false); }
 
 void TForm_rk_rkd::GN_bcClick() {
   if (!HasLines()) return;
-  const QString now = Now();
-  vcl::Params p{{"code", car_code->text()},
-                {"rkrq", rkrq->date().toString("yyyy-MM-dd")},
-                {"gys", gys->text()},
-                {"gys_jm", GetPinyinInitials(gys->text())},
-                {"gys_wbjm", GetWubiCode(gys->text())},
-                {"lxdh", lxdh->text()},
-                {"jsfs", jsfs->currentText()},
-                {"fpzl", fpzl->currentText()},
-                {"ywy", ywy->currentText()},
-                {"fhfs", fhfs->currentText()},
-                {"dbfs", dbfs->currentText()},
-                {"bz", bz->text()},
-                {"C_pjje", Val(C_pjje)},
-                {"C_sl", Val(C_sl)},
-                {"C_bhse", Val(C_bhse)},
-                {"C_ysf", Val(C_ysf)},
-                {"C_yfje", Val(C_yfje)},
-                {"C_yh", Val(C_yh)},
-                {"C_yhl", Val(C_yhl)},
-                {"C_sfje", Val(C_sfje)},
-                {"car_name", Login().CurUserName},
-                {"oper_name", Login().CurUserName},
-                {"oper_time", now}};
-  QStringList sets = {"car_bs = '1'"};
-  for (const auto& [name, v] : p.Named())
-    if (name != "code") sets << name + " = :" + name;
-  vcl::Transaction t(Data().Conn);
-  Data().Conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", p);
-  Data().Conn.Exec("update StorageList set car_bs = '1' where car_code = :code", {{"code", car_code->text()}});
-  t.Commit();
+  Hold(true);
   vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
 }
 
@@ -1115,24 +1111,7 @@ void TForm_rk_rkd::SB_jsClick() {
 }
 
 void TForm_rk_rkd::car_js_print() {
-  HeadValues h;
-  h.rkrq = rkrq->date().toString("yyyy-MM-dd");
-  h.gys = gys->text();
-  h.lxdh = lxdh->text();
-  h.jsfs = jsfs->currentText();
-  h.fpzl = fpzl->currentText();
-  h.ywy = ywy->currentText();
-  h.fhfs = fhfs->currentText();
-  h.dbfs = dbfs->currentText();
-  h.bz = bz->text();
-  h.C_pjje = Val(C_pjje);
-  h.C_sl = Val(C_sl);
-  h.C_bhse = Val(C_bhse);
-  h.C_ysf = Val(C_ysf);
-  h.C_yfje = Val(C_yfje);
-  h.C_yh = Val(C_yh);
-  h.C_sfje = Val(C_sfje);
-  CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), h, Actor::Current());
+  CompleteBill(Data().Conn, car_code->text(), Type(), StockRules::FromParams(), Head(), Actor::Current());
 }
 
 void TForm_rk_rkd::SB_zfClick() {

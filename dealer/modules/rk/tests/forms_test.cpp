@@ -325,6 +325,18 @@ TEST_P(RkFormTest, VoidLineDeleteAndLeaving) {
     EXPECT_EQ(f.car_code->text(), second);
     EXPECT_EQ(Count("select count(*) from Storage"), 1);
   }
+  // Yes holds the bill with its payable owed and goes on with a new number.
+  Add("F-1", "机油滤清器", "2", "5");
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::Yes});
+    f.SB_zcClick();
+    EXPECT_EQ(answers.Texts().last(), "单据己暂存，但配件尚未更新库存！");
+  }
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", second}}), "1");
+  EXPECT_EQ(Text("select C_qk from Storage where car_code = :c", {{"c", second}}).toDouble(), 10);
+  EXPECT_EQ(Count("select count(*) from StorageList where car_bs = '1' and rkrq <> ''"), 1);
+  EXPECT_NE(f.car_code->text(), second);
+
   // Leaving a bill without lines drops its reserved head.
   const QString third = f.car_code->text();
   EXPECT_TRUE(f.close());

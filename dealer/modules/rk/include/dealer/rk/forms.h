@@ -113,6 +113,8 @@ class TForm_rk_rkd : public vcl::Form {
   Leave LeaveBill(bool closing);
   int NewLineCount();
   void LeavingHold();
+  void Hold(bool plain);
+  HeadValues Head() const;  // the head as the controls hold it
   void ApplyRights();
   void FocusByParameter();
   void ClearEntry();
