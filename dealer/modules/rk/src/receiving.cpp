@@ -274,6 +274,15 @@ StockRules StockRules::FromParams() {
   return r;
 }
 
+vcl::Params HeadParams(const HeadValues& h, const QString& gysWbjm) {
+  return {{"rkrq", h.rkrq},      {"gys", h.gys},       {"gys_jm", GetPinyinInitials(h.gys)},
+          {"gys_wbjm", gysWbjm}, {"lxdh", h.lxdh},     {"jsfs", h.jsfs},
+          {"fpzl", h.fpzl},      {"ywy", h.ywy},       {"fhfs", h.fhfs},
+          {"dbfs", h.dbfs},      {"bz", h.bz},         {"C_pjje", h.C_pjje},
+          {"C_sl", h.C_sl},      {"C_bhse", h.C_bhse}, {"C_ysf", h.C_ysf},
+          {"C_yfje", h.C_yfje},  {"C_yh", h.C_yh}};
+}
+
 Actor Actor::Current() {
   return {Login().CurUserName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), Params().BillPeriod};
 }
@@ -294,31 +303,12 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
     r.stockRowsMade = c.made;
   }
 
-  vcl::Params head{{"code", code},
-                   {"rkrq", h.rkrq},
-                   {"gys", h.gys},
-                   {"gys_jm", gysJm},
-                   {"gys_wbjm", gysWbjm},
-                   {"lxdh", h.lxdh},
-                   {"jsfs", h.jsfs},
-                   {"fpzl", h.fpzl},
-                   {"ywy", h.ywy},
-                   {"fhfs", h.fhfs},
-                   {"dbfs", h.dbfs},
-                   {"bz", h.bz},
-                   {"C_pjje", h.C_pjje},
-                   {"C_sl", h.C_sl},
-                   {"C_bhse", h.C_bhse},
-                   {"C_ysf", h.C_ysf},
-                   {"C_yfje", h.C_yfje},
-                   {"C_yh", h.C_yh},
-                   {"C_qk", h.C_yfje - h.C_sfje},
-                   {"C_sfje", h.C_sfje},
-                   {"oper_name2", actor.user},
-                   {"oper_time2", actor.now}};
-  const QStringList headCols = {"rkrq",  "gys",    "gys_jm", "gys_wbjm", "lxdh",   "jsfs",       "fpzl",
-                                "ywy",   "fhfs",   "dbfs",   "bz",       "C_pjje", "C_sl",       "C_bhse",
-                                "C_ysf", "C_yfje", "C_yh",   "C_qk",     "C_sfje", "oper_name2", "oper_time2"};
+  vcl::Params head = HeadParams(h, gysWbjm);
+  head.Set("C_qk", h.C_yfje - h.C_sfje).Set("C_sfje", h.C_sfje).Set("oper_name2", actor.user);
+  head.Set("oper_time2", actor.now);
+  QStringList headCols;
+  for (const auto& [name, v] : head.Named()) headCols << name;
+  head.Set("code", code);
   QStringList sets = {"car_bs = '2'", "C_ysje = :C_sfje"};
   for (const QString& c : headCols) sets << c + " = :" + c;
   if (conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", head) == 0) {

@@ -972,23 +972,7 @@ HeadValues TForm_rk_rkd::Head() const {
 // hold on leaving records the payable as still owed and the bill date on the lines.
 void TForm_rk_rkd::Hold(bool plain) {
   const HeadValues h = Head();
-  vcl::Params p{{"rkrq", h.rkrq},
-                {"gys", h.gys},
-                {"gys_jm", GetPinyinInitials(h.gys)},
-                {"gys_wbjm", GetWubiCode(h.gys)},
-                {"lxdh", h.lxdh},
-                {"jsfs", h.jsfs},
-                {"fpzl", h.fpzl},
-                {"ywy", h.ywy},
-                {"fhfs", h.fhfs},
-                {"dbfs", h.dbfs},
-                {"bz", h.bz},
-                {"C_pjje", h.C_pjje},
-                {"C_sl", h.C_sl},
-                {"C_bhse", h.C_bhse},
-                {"C_ysf", h.C_ysf},
-                {"C_yfje", h.C_yfje},
-                {"C_yh", h.C_yh}};
+  vcl::Params p = HeadParams(h, GetWubiCode(h.gys));
   if (plain) {
     p.Set("C_yhl", Val(C_yhl)).Set("C_sfje", h.C_sfje).Set("car_name", Login().CurUserName);
     p.Set("oper_name", Login().CurUserName).Set("oper_time", Now());

@@ -59,6 +59,10 @@ struct HeadValues {
   double C_pjje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yh = 0, C_sfje = 0;
 };
 
+// The head columns every save of the bill writes (date, supplier with its short codes,
+// settlement, invoice, people, remark and amounts up to the discount), bound by name.
+vcl::Params HeadParams(const HeadValues& h, const QString& gysWbjm);
+
 struct CompletionResult {
   int stockRowsRaised = 0;  // matched stock rows updated
   int stockRowsMade = 0;    // new stock rows
