@@ -127,6 +127,17 @@ struct ApplyCounts {
   int raised = 0, made = 0;
 };
 
+// New stock rows from the lines that `lineWhere` names, one per line.
+int MakeStockRows(vcl::Connection& conn, const QString& lineWhere, const vcl::Params& p) {
+  const QStringList copied = {"drph",  "pjbm",  "pjmc",    "pjmc_jm", "pjmc_wbjm", "ycbm",    "hhm",  "pjfl",  "cx",
+                              "cx_jm", "tycx",  "tycx_jm", "cd",      "dw",        "rksl",    "jhdj", "ycdj",  "lsdj",
+                              "lsdj1", "lsdj2", "lsdj3",   "lsdj4",   "pfdj",      "dbdj",    "wbdj", "photo", "isbmp",
+                              "ck",    "hw",    "kcsx",    "kcxx",    "bz",        "car_name"};
+  return conn.Exec("insert into Stock (" + copied.join(", ") + ", rksl_tm) select " + copied.join(", ") +
+                       ", rksl from StorageList where " + lineWhere + " order by id",
+                   p);
+}
+
 ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType type, const StockRules& rules) {
   const vcl::Params byCode{{"code", code}};
   const std::vector<Line> lines = ReadLines(conn, "car_code = :code", byCode);
@@ -179,16 +190,8 @@ ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType ty
     ++counts.raised;
   }
 
-  if (!fresh.isEmpty()) {
-    const QStringList copied = {
-        "drph",    "pjbm", "pjmc", "pjmc_jm", "pjmc_wbjm", "ycbm", "hhm",  "pjfl",  "cx",    "cx_jm", "tycx",
-        "tycx_jm", "cd",   "dw",   "rksl",    "jhdj",      "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4",
-        "pfdj",    "dbdj", "wbdj", "photo",   "isbmp",     "ck",   "hw",   "kcsx",  "kcxx",  "bz",    "car_name"};
-    counts.made =
-        conn.Exec("insert into Stock (" + copied.join(", ") + ", rksl_tm) select " + copied.join(", ") +
-                      ", rksl from StorageList where car_code = :code and id in (" + fresh.join(", ") + ") order by id",
-                  freshParams);
-  }
+  if (!fresh.isEmpty())
+    counts.made = MakeStockRows(conn, "car_code = :code and id in (" + fresh.join(", ") + ")", freshParams);
   return counts;
 }
 
@@ -391,6 +394,43 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
         "update Storage_M_History set car_code = replace(car_code, :code, ''), C_bcjk_hj = C_bcjk_hj - :je "
         "where id = :id",
         {{"code", code}, {"je", je}, {"id", glid}});
+  t.Commit();
+}
+
+void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, double rksl,
+                       double jhdj) {
+  const vcl::Params byId{{"lid", lineId}};
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  const std::vector<Line> before = ReadLines(conn, "id = :lid", byId);
+  if (before.empty()) return;
+  const Line& old = before.front();
+  const bool applied = MovesStock(type) && old.state == "2";
+  // Under the per-cost rule a new cost belongs to another stock row: the old row gives
+  // back what the line had applied, the new one takes the whole quantity.
+  const bool otherRow = applied && rules.cost == CostRule::PerCost && old.jhdj != jhdj;
+  if (otherRow) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", byId);
+  conn.Exec("update StorageList set rksl = :q, jhdj = :j where id = :lid", {{"q", rksl}, {"j", jhdj}, {"lid", lineId}});
+  if (applied) {
+    const double was = otherRow ? 0 : old.rksl_old;
+    const qlonglong stockId = FindStockRows(conn, rules, "l.id = :lid", byId).value(lineId);
+    if (!stockId) {
+      MakeStockRows(conn, "id = :lid", byId);
+    } else {
+      QStringList sets = {"rksl = rksl + :dq", "rksl_tm = rksl + :dq"};
+      vcl::Params p{{"dq", rksl - was}, {"id", stockId}};
+      if (rules.cost == CostRule::Average) {
+        sets << "jhdj = " + AverageCost("+");
+        // What the line had applied leaves at the cost it came in at.
+        p.Set("av", std::abs(rksl * jhdj) - std::abs(was * old.jhdj)).Set("aq", std::abs(rksl) - std::abs(was));
+      } else if (rules.cost == CostRule::LatestCost) {
+        sets << "jhdj = " + NewestOtherCost(rules, "1 = 1");  // the changed line included
+        for (const QString& c : rules.key) p.Set("k_" + c, old.text[c]);
+      }
+      conn.Exec("update Stock set " + sets.join(", ") + " where id = :id", p);
+    }
+    conn.Exec("update StorageList set rksl_old = rksl, rksl_tm = rksl where id = :lid", byId);
+  }
   t.Commit();
 }
 

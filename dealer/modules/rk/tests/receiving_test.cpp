@@ -105,6 +105,46 @@ TEST_P(ReceivingOps, MatchKeys) {
   }
 }
 
+// 10 in stock at 5.00; a completed line of 5 at 5.00 (stock 15) is changed to 8 at the
+// given cost.
+TEST_P(ReceivingOps, ChangingAnAppliedLine) {
+  struct Case {
+    const char* name;
+    CostRule rule;
+    BillType type;
+    bool completed;
+    double newCost;
+    double wantQty, wantCost;  // of the first stock row
+    double otherRowQty;        // -1: no other row
+  };
+  const Case cases[] = {
+      {"average", CostRule::Average, BillType::Receipt, true, 8, 18, (75.0 - 25 + 64) / 18, -1},
+      {"first cost", CostRule::FirstCost, BillType::Receipt, true, 8, 18, 5, -1},
+      {"latest cost", CostRule::LatestCost, BillType::TransferIn, true, 8, 18, 8, -1},
+      {"per cost, same cost", CostRule::PerCost, BillType::Receipt, true, 5, 18, 5, -1},
+      {"per cost, new cost moves to its row", CostRule::PerCost, BillType::Receipt, true, 8, 10, 5, 8},
+      {"held line moves nothing", CostRule::Average, BillType::Receipt, false, 8, 10, 5, -1},
+      {"order moves nothing", CostRule::Average, BillType::Order, true, 8, 10, 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn_->Exec("delete from Stock");
+    const qlonglong s = AddStock(kFilter, 10, 5);
+    const QString code = QString("RK-%1").arg(&c - cases);
+    Reserve(code);
+    const qlonglong line = AddLine(code, kFilter, 5, 5);
+    if (c.completed) Complete(code, c.type, Rules(c.rule));
+    if (c.type == BillType::Order || !c.completed) conn_->Exec("update Stock set rksl = 10");
+    ChangeAppliedLine(*conn_, line, c.type, Rules(c.rule), 8, c.newCost);
+    EXPECT_DOUBLE_EQ(Qty(s), c.wantQty);
+    EXPECT_DOUBLE_EQ(Cost(s), c.wantCost);
+    EXPECT_EQ(Count("select count(*) from Stock"), c.otherRowQty < 0 ? 1 : 2);
+    if (c.otherRowQty >= 0) EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id <> :c", s), c.otherRowQty);
+    const double applied = !c.completed ? 0 : c.type == BillType::Order ? 5 : 8;
+    EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList where id = :c", line), applied);
+  }
+}
+
 TEST_P(ReceivingOps, ReceiptOfThreePartsPaidInFull) {
   const qlonglong filter = AddStock(kFilter, 10, 5);
   const qlonglong pad = AddStock(kPad, 2, 40);

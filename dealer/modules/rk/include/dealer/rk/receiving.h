@@ -85,6 +85,14 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
 // Deletes one line, taking back what it had applied to stock first. All or nothing.
 void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules);
 
+// Gives a line a new quantity and cost. On a completed line of a bill that moves stock
+// the stock row follows: by the difference to what the line had applied, the cost by the
+// rule (the averaged cost from the stored row; the latest cost from the newest line of the
+// part, this one included); under the per-cost rule a new cost moves the line's quantity
+// to the row of that cost (made when there is none). All or nothing.
+void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, double rksl,
+                       double jhdj);
+
 // Test hook: runs after a completion has looked up its stock rows and before it writes
 // them.
 void SetApplyHook(std::function<void()> hook);
