@@ -696,15 +696,20 @@ void TForm_rk_rkd::ListAllModels() {
   GridEh_chexi->setVisible(!Query_chexi.IsEmpty());
 }
 
-void TForm_rk_rkd::R_kcClick() {
-  Data().Conn.Exec("update ParameterPrice set kc_sx = 'KC' where id = (select max(id) from ParameterPrice)");
-  MutableParams().cs_rk_cxfs = "1";
+// The chosen source of the pick list is kept in the settings, which are then loaded again.
+void TForm_rk_rkd::SetPickSource(const QString& source) {
+  try {
+    Data().Conn.Exec("update ParameterPrice set kc_sx = :s where id = (select max(id) from ParameterPrice)",
+                     {{"s", source}});
+    RefreshParams(Data().Conn, {QCoreApplication::applicationDirPath(), {}});
+  } catch (const vcl::DbError& e) {
+    vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
+  }
 }
 
-void TForm_rk_rkd::R_sxClick() {
-  Data().Conn.Exec("update ParameterPrice set kc_sx = 'SX' where id = (select max(id) from ParameterPrice)");
-  MutableParams().cs_rk_cxfs = "0";
-}
+void TForm_rk_rkd::R_kcClick() { SetPickSource("KC"); }
+
+void TForm_rk_rkd::R_sxClick() { SetPickSource("SX"); }
 
 void TForm_rk_rkd::Btn_delClick() {
   Photo.clear();

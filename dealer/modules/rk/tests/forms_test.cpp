@@ -212,6 +212,19 @@ TEST_P(RkFormTest, CostFillsPricesAndThePickListFillsTheLine) {
   EXPECT_TRUE(f.PhotoExt.isEmpty());
   EXPECT_TRUE(f.Photo.isEmpty());
   EXPECT_EQ(f.hw->currentText(), "A01");  // Enter in the list keeps the bin
+
+  // The parts master as source: kept in the settings, and the list reads the master.
+  conn().Exec("insert into Attributes (pjbm, pjmc, jhdj) values ('M-1', '雨刮片', 3)");
+  f.R_sx->setChecked(true);
+  f.R_sxClick();
+  EXPECT_EQ(Text("select kc_sx from ParameterPrice"), "SX");
+  f.pjbm->setText("M-");
+  f.PartLookup(f.pjbm);
+  ASSERT_EQ(f.Query_show.RecordCount(), 1);
+  f.ck->setEditText("二号库");
+  f.GridEh_showChoose(false);
+  EXPECT_EQ(f.pjmc->text(), "雨刮片");
+  EXPECT_EQ(f.ck->currentText(), "二号库");  // the master brings no warehouse: it stays
 }
 
 TEST_P(RkFormTest, CompletionGoesThroughThePrompt) {

@@ -117,6 +117,7 @@ class TForm_rk_rkd : public vcl::Form {
   HeadValues Head() const;  // the head as the controls hold it
   void ApplyRights();
   void FocusByParameter();
+  void SetPickSource(const QString& source);
   void ClearEntry();
   double SumOf(const QString& field) const;
   QLineEdit* showOwner_ = nullptr;  // the box that opened the pick list
