@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "dealer/data_module.h"
@@ -384,6 +385,28 @@ TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   f.cx->setText("K");
   EXPECT_EQ(f.Query_chexi.RecordCount(), 1);
   EXPECT_EQ(f.Query_chexi.Value(0, 0).toString(), "客车");
+}
+
+TEST_P(RkFormTest, MenuEntryOpensTheBillWithItsReservedNumber) {
+  RegisterForms();
+  const QString code = NewBillCode("Storage", "RT");
+  QString seenCode, seenPrefix, seenCaption;
+  QTimer::singleShot(0, [&] {
+    auto* f = qobject_cast<TForm_rk_rkd*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    seenCode = f->car_code->text();
+    seenPrefix = f->BillPrefix;
+    seenCaption = f->windowTitle();
+    f->close();
+  });
+  EXPECT_TRUE(OpenForm({"TForm_rk_rkd", "入库退货单", "RT", code}));
+  EXPECT_EQ(seenCode, code);
+  EXPECT_EQ(seenPrefix, "RT");
+  EXPECT_EQ(seenCaption, "入库退货单");
+  // Left untouched: the reserved number is dropped.
+  EXPECT_EQ(Count("select count(*) from Storage where car_code = :c", {{"c", code}}), 0);
+  UnregisterForm("TForm_rk_rkd");
+  UnregisterForm("TForm_pjmc_search");
 }
 
 TEST_P(RkFormTest, PartNamePickerWritesIntoTheReceivingForm) {
