@@ -35,26 +35,12 @@ std::wstring NormaliseHost(std::wstring host) {
   return host.substr(first, last - first + 1);
 }
 
-void SplitTriple(const std::wstring& text, std::wstring (&parts)[3]) {
-  std::vector<std::wstring> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(L',', start);
-    pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
-    if (comma == std::wstring::npos) break;
-    start = comma + 1;
-  }
-  for (auto& p : parts) p.clear();
-  if (pieces.size() >= 3)
-    for (int i = 0; i < 3; ++i) parts[i] = pieces[static_cast<size_t>(i)];
-}
-
 void ReadAddressGroup(const XmlNode* element, HostGroup& group, const std::wstring& testAddr, bool urls,
                       int command, AddressRegistry& registry) {
   group.http = GetAttrStrW(element, "http", L"");
   group.backup = GetAttrStrW(element, "backup", L"");
-  SplitTriple(GetAttrStrW(element, "addr_1", L""), group.addr1);
-  SplitTriple(GetAttrStrW(element, "addr_2", L""), group.addr2);
+  SplitAddressTriple(GetAttrStrW(element, "addr_1", L""), group.addr1);
+  SplitAddressTriple(GetAttrStrW(element, "addr_2", L""), group.addr2);
   if (urls) {
     if (!group.addr1[0].empty()) group.url1 = L"http://" + group.addr1[0] + testAddr;
     if (!group.addr2[0].empty()) group.url2 = L"http://" + group.addr2[0] + testAddr;

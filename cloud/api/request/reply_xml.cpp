@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "win/text.h"
 
@@ -89,6 +90,20 @@ bool XmlReplyDocument::Parse(const char* bytes, size_t length) {
 XmlNode* XmlReplyDocument::Root() { return &document_; }
 
 XmlNode* XmlReplyDocument::Response() { return document_.first_node("response"); }
+
+void SplitAddressTriple(const std::wstring& text, std::wstring (&parts)[3]) {
+  std::vector<std::wstring> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(L',', start);
+    pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  for (auto& p : parts) p.clear();
+  if (pieces.size() >= 3)
+    for (int i = 0; i < 3; ++i) parts[i] = pieces[static_cast<size_t>(i)];
+}
 
 XmlNode* FirstChild(const XmlNode* element, const char* name) {
   return element ? element->first_node(name) : nullptr;

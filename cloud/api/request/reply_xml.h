@@ -34,6 +34,9 @@ int32_t GetAttrInt(const XmlNode* element, const char* name, int32_t fallback);
 int64_t GetAttrInt64(const XmlNode* element, const char* name, int64_t fallback);
 std::string GetAttrStrA(const XmlNode* element, const char* name, const std::string& fallback);
 std::wstring GetAttrStrW(const XmlNode* element, const char* name, const std::wstring& fallback);
+// "a,b,c[,...]" into three parts; fewer than three pieces leave all three empty.
+void SplitAddressTriple(const std::wstring& text, std::wstring (&parts)[3]);
+
 // The first child element of that name.
 XmlNode* FirstChild(const XmlNode* element, const char* name);
 
