@@ -14,6 +14,7 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/rk/forms.h"
+#include "report/preview.h"
 #include "dealer/schema.h"
 #include "dealer/session.h"
 #include "vcl/forms.h"
@@ -261,6 +262,23 @@ TEST_P(RkFormTest, CompletionGoesThroughThePrompt) {
   EXPECT_NE(f.car_code->text(), code);
   EXPECT_FALSE(f.HasLines());
   EXPECT_EQ(Count("select count(*) from Supplier where khmc = '华北配件'"), 1);
+}
+
+TEST_P(RkFormTest, PreviewShowsTheCompletedBill) {
+  TForm_rk_rkd& f = Open("RD", "入库调拨单");
+  Add("F-1", "机油滤清器", "2", "5");
+  f.gys->setText("华北配件");
+  const QString code = f.car_code->text();
+  report::ScopedDialogHook hook([&](QDialog& d) {
+    auto* view = d.findChild<report::PreviewWidget*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GE(view->PageCount(), 1);
+  });
+  SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_2->click(); });
+  f.SB_jsClick();
+  EXPECT_EQ(hook.Count(), 1);
+  EXPECT_EQ(Text("select car_bs from Storage where car_code = :c", {{"c", code}}), "2");
+  EXPECT_NE(f.car_code->text(), code);
 }
 
 TEST_P(RkFormTest, PromptOfAnOrderAndAFailingPrinter) {
