@@ -417,7 +417,12 @@ TEST_P(RkFormTest, MenuEntryOpensTheBillWithItsReservedNumber) {
     seenCaption = f->windowTitle();
     f->close();
   });
-  EXPECT_TRUE(OpenForm({"TForm_rk_rkd", "入库退货单", "RT", code}));
+  OpenRequest request;
+  request.formClass = "TForm_rk_rkd";
+  request.caption = "入库退货单";
+  request.billPrefix = "RT";
+  request.billCode = code;
+  EXPECT_TRUE(OpenForm(request));
   EXPECT_EQ(seenCode, code);
   EXPECT_EQ(seenPrefix, "RT");
   EXPECT_EQ(seenCaption, "入库退货单");

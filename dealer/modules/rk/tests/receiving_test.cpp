@@ -100,8 +100,9 @@ TEST_P(ReceivingOps, MatchKeys) {
     Complete(code, BillType::Receipt, Rules(CostRule::FirstCost, c.key));
     EXPECT_DOUBLE_EQ(Qty(b), c.raisesB ? 7 : 4);
     EXPECT_EQ(Count("select count(*) from Stock"), c.raisesB ? 1 : 2);
-    if (!c.raisesB)
+    if (!c.raisesB) {
       EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id <> :c", b), 3);
+    }
   }
 }
 
@@ -139,7 +140,9 @@ TEST_P(ReceivingOps, ChangingAnAppliedLine) {
     EXPECT_DOUBLE_EQ(Qty(s), c.wantQty);
     EXPECT_DOUBLE_EQ(Cost(s), c.wantCost);
     EXPECT_EQ(Count("select count(*) from Stock"), c.otherRowQty < 0 ? 1 : 2);
-    if (c.otherRowQty >= 0) EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id <> :c", s), c.otherRowQty);
+    if (c.otherRowQty >= 0) {
+      EXPECT_DOUBLE_EQ(Num("select rksl from Stock where id <> :c", s), c.otherRowQty);
+    }
     const double applied = !c.completed ? 0 : c.type == BillType::Order ? 5 : 8;
     EXPECT_DOUBLE_EQ(Num("select rksl_old from StorageList where id = :c", line), applied);
   }
