@@ -185,7 +185,7 @@ void CSyncFile::SetHosts(const CString& http, const std::vector<AlbumAddress>& a
   if (!backup.IsEmpty()) m_hostList += backup + L",";
 }
 
-void CSyncFile::Log(const wchar_t* format, ...) {
+void CSyncFile::LogFormatted(const wchar_t* format, ...) {
   CLogWriter* log = m_manager ? m_manager->GetLog() : nullptr;
   if (log == nullptr) return;
   va_list args;

@@ -118,6 +118,7 @@ class FakeAlbumManager : public IAlbumTransferApi {
   CString cacheFolder;
   bool stopping = false;
   int uploadSpeed = 0;
+  CLogWriter* log = nullptr;  // the tasks' log, when a test reads it
   int totals = 0;
   int finished = 0;
   std::map<CString, CloudFile> files;  // by node id
@@ -173,7 +174,7 @@ class FakeAlbumManager : public IAlbumTransferApi {
   std::string GetTransferKey() override { return key; }
   std::string GetTransferIv() override { return iv; }
   int GetUploadSpeed() override { return uploadSpeed; }
-  CLogWriter* GetLog() override { return nullptr; }
+  CLogWriter* GetLog() override { return log; }
 
   DWORD RequestDownloadInfo(const CString& albumId, const CString& nodeId) override {
     auto command = Make(albumId.IsEmpty() ? kCmdDownloadInfoAll : kCmdDownloadInfo);

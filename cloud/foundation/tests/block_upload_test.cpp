@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "album_fake.h"
+#include "foundation/log_writer.h"
+#include "foundation/text_file.h"
 #include "temp_folder.h"
 
 using albumfake::FakeAlbumManager;
@@ -223,4 +225,16 @@ TEST_F(BlockUpload, MissingLocalFileLeavesTheTaskIdle) {
   EXPECT_TRUE(task->IsIdle());
   EXPECT_TRUE(manager_.requestCounts.empty());
   delete task;
+}
+
+// Log lines take string objects as they are: the names reach the file as text.
+TEST_F(BlockUpload, LogLinesCarryTheNames) {
+  CLogWriter log;
+  ASSERT_EQ(log.Open(dir_.WidePath("task.log").c_str(), 4 * 1024 * 1024, 1, 1, 1), 1);
+  manager_.log = &log;
+  ASSERT_EQ(Run(NewTask("report.pdf", Noise(kBlock + 5, 3))).category, 0);
+  manager_.log = nullptr;
+  CString text;
+  ASSERT_TRUE(ReadTextFile(dir_.WidePath("task.log").c_str(), text));
+  EXPECT_NE(text.Find(CString(dir_.WidePath("report.pdf").c_str())), -1) << text.GetString();
 }

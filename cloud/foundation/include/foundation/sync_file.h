@@ -2,6 +2,7 @@
 // the block list, the requests in flight, the hosts, progress and the result. All calls
 // come from the album command manager's worker thread.
 #pragma once
+#include "mfc/format.h"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,7 +86,12 @@ class CSyncFile {
   // then the backup host, each followed by a comma.
   void SetHosts(const CString& http, const std::vector<AlbumAddress>& addresses, const CString& backup,
                 bool useAllAddresses);
-  void Log(const wchar_t* format, ...);
+  // String objects may be passed as they are: they reach the format as text pointers.
+  template <typename... Args>
+  void Log(const wchar_t* format, const Args&... args) {
+    LogFormatted(format, mfc::FormatArg(args)...);
+  }
+  void LogFormatted(const wchar_t* format, ...);
 
   IAlbumTransferApi* m_manager;
   int m_direction;
