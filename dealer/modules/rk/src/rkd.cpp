@@ -452,6 +452,20 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   connect(GridEh_rk, &QAbstractItemView::doubleClicked, this, [this] {
     if (UserHolds(RightOf(kOpenLineRight, Type()))) OpenLineEditor();
   });
+  // Enter walks the head in this order.
+  const QList<QWidget*> order = {gys, lxdh, jsfs, fpzl, ywy, fhfs, dbfs, bz, C_yhl, C_yh, C_ysf, C_sfje};
+  for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  setTabOrder(car_code, rkrq);
+  setTabOrder(rkrq, ck);
+  // Part codes in the letter case the settings ask for ("1" upper, "0" lower, else as typed).
+  connect(pjbm, &QLineEdit::textEdited, this, [this](const QString& t) {
+    const QString lock = Params().cs_rk_lock;
+    const QString want = lock == "1" ? t.toUpper() : lock == "0" ? t.toLower() : t;
+    if (want == t) return;
+    const int pos = pjbm->cursorPosition();
+    pjbm->setText(want);
+    pjbm->setCursorPosition(pos);
+  });
   // Our key handling comes before the form's navigation (filters run newest first).
   qApp->installEventFilter(this);
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <memory>
 
 #include "dealer/data_module.h"
@@ -166,7 +167,11 @@ TEST_P(RkFormTest, AddingLinesChecksAndKeepsTheMasterAndLists) {
 }
 
 TEST_P(RkFormTest, CostFillsPricesAndThePickListFillsTheLine) {
+  MutableParams().cs_rk_lock = "1";
   TForm_rk_rkd& f = Open();
+  QTest::keyClicks(f.pjbm, "f-x");
+  EXPECT_EQ(f.pjbm->text(), "F-X");
+  f.pjbm->clear();
   f.jhdj->setText("10");
   EXPECT_EQ(f.lsdj->text(), "15");
   EXPECT_EQ(f.ycdj->text(), "14");
