@@ -376,6 +376,22 @@ void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
   conn.Exec("update SalesList set " + sets.join(", ") + " where id = :id", p);
 }
 
+void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
+  vcl::Transaction t(conn);
+  TakeWriteLock(conn);
+  if (MovesStock(type)) {
+    vcl::Query l(conn);
+    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and sfhsp = '0' and car_bs = '2'");
+    l.Bind("id", lineId);
+    l.Open();
+    if (!l.IsEmpty())
+      conn.Exec("update Stock set rksl = rksl + :d where id = :s",
+                {{"d", l.FieldByName("sxsl").AsFloat()}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
+  }
+  conn.Exec("delete from SalesList where id = :id", {{"id", lineId}});
+  t.Commit();
+}
+
 void MarkReopened(vcl::Connection& conn, const QString& code) {
   conn.Exec("update Sales set car_bs = '3' where car_code = :c", {{"c", code}});
 }
@@ -670,18 +686,29 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("insert into SalesList_Log (" + kLine + ", zf_glid) select " + kLine +
                 ", cast(:g as integer) from SalesList where car_code = :c order by id",
             {{"g", logId}, {"c", code}});
-  // What the lines took from stock goes back.
+  // What the posted lines took from stock goes back.
   vcl::Query l(conn);
-  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and sfhsp = '0' and sxsl <> 0 and car_glid <> 0");
+  l.SetSQL("select car_glid, sxsl from SalesList where car_code = :c and sfhsp = '0' and car_bs = '2' and sxsl <> 0 "
+           "and car_glid <> 0");
   l.Bind("c", code);
   l.Open();
   for (l.First(); !l.Eof(); l.Next())
     conn.Exec("update Stock set rksl = rksl + :d where id = :id",
               {{"d", l.FieldByName("sxsl").AsFloat()}, {"id", l.FieldByName("car_glid").AsLargeInt()}});
+  // The newest settlement detail of the bill; a settlement that also covered other bills
+  // keeps them, without this bill and its payment.
+  vcl::Query mx(conn);
+  mx.SetSQL(Limit1(conn, "select glid, je from Sale_M_History_Mx where car_code = :c order by id desc"));
+  mx.Bind("c", code);
+  mx.Open();
   conn.Exec("delete from Sale_M_History_Mx where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sale_M_History where car_code = :c", {{"c", code}});
   conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
+  if (!mx.IsEmpty())
+    conn.Exec("update Sale_M_History set car_code = replace(car_code, :c, ''), C_bcjk_hj = C_bcjk_hj - :je "
+              "where id = :g",
+              {{"c", code}, {"je", mx.FieldByName("je").AsFloat()}, {"g", mx.FieldByName("glid").AsLargeInt()}});
   t.Commit();
 }
 

@@ -115,6 +115,9 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
                   double taxRate, bool oldBillMode, const Actor& actor);
 // Changes one line (the edit dialog's columns).
 void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
+// Deletes one line, giving back first what it took from stock (not on quotes and orders).
+// All or nothing.
+void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type);
 // Marks the bill reopened ("3").
 void MarkReopened(vcl::Connection& conn, const QString& code);
 
@@ -164,8 +167,9 @@ struct CompletionResult {
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
 
-// Voids the bill: copies head and lines into the void log, gives back what its lines took
-// from stock, deletes its settlement rows, its lines and its head. All or nothing.
+// Voids the bill: copies head and lines into the void log, gives back what its posted
+// lines took from stock, deletes its settlement rows, its lines and its head, and takes
+// the bill out of a settlement that also covered other bills. All or nothing.
 void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor);
 
 // The completion serial after `highest` (empty: none) for prefix and period, and the

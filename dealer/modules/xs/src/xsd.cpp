@@ -1,0 +1,1114 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "dealer/data_module.h"
+#include "dealer/form_registry.h"
+#include "dealer/function_unit.h"
+#include "dealer/params.h"
+#include "dealer/main_window.h"
+#include "dealer/rights.h"
+#include "dealer/session.h"
+#include "dealer/xs/forms.h"
+#include "vcl/dialect.h"
+
+namespace dealer::xs {
+
+namespace {
+
+std::function<void(TForm_xs_xsd_info&)> g_infoRunner;
+std::function<void(TForm_xs_xsd_line&)> g_lineRunner;
+
+QString Num(double v) { return QString::number(v, 'g', 15); }
+double Val(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+
+vcl::GridColumn Col(const char* field, const char* title, int width = 80, const char* format = "") {
+  vcl::GridColumn c;
+  c.fieldName = field;
+  c.title = QString::fromUtf8(title);
+  c.width = width;
+  c.displayFormat = format;
+  return c;
+}
+
+// Rights of the bill types XS, YS, BJ, DB, XT; the internal move has none of its own.
+struct RightRow {
+  const char* control;
+  const char* xs;
+  const char* ys;
+  const char* bj;
+  const char* db;
+  const char* xt;
+};
+const RightRow kRights[] = {
+    {"But_search", "qx104", "qx401", "qx124", "qx144", "qx164"},
+    {"SB_jd", "qx105", "qx402", "qx125", "qx145", "qx165"},
+    {"SB_jj", "qx109", "qx406", "qx129", "qx149", "qx169"},
+    {"SB_zf", "qx110", "qx407", "qx130", "qx150", "qx170"},
+    {"SB_sc", "qx111", "qx408", "qx131", "qx151", "qx171"},
+    {"SB_ck", "qx114", "qx411", "qx134", "qx154", "qx178"},
+    {"SB_xg", "qx461", "qx462", "qx463", "qx464", "qx465"},
+    {"SB_sglr", "qx571", "qx572", "qx573", "qx574", "qx575"},
+    {"Btn_djzr", "qx581", "qx582", "qx583", "qx584", "qx585"},
+};
+QString RightOf(const RightRow& r, BillType t) {
+  switch (t) {
+    case BillType::Order: return r.ys;
+    case BillType::Quote: return r.bj;
+    case BillType::Transfer: return r.db;
+    case BillType::Return: return r.xt;
+    case BillType::Sale: return r.xs;
+    case BillType::Move: return {};
+  }
+  return {};
+}
+
+const char* const kEmptyStock =
+    "select Stock.*, '' as z_qh, '' as z_jy, '' as isbmpN from Stock where 1 = 0";
+
+QString DictValue(const QString& category, const QString& name, const QString& fallback) {
+  vcl::Connection& c = Data().Conn;
+  const QVariant v = c.Scalar(
+      vcl::Dialect(c.engine()).Limit("select sl from DataDictionary where lb = :lb and mc = :mc order by id", 1),
+      {{"lb", category}, {"mc", name}});
+  return v.isValid() ? v.toString() : fallback;
+}
+
+}  // namespace
+
+QString CheckedDate::Text() const { return box->isChecked() ? date->date().toString("yyyy-MM-dd") : QString(); }
+
+void SetInfoRunner(std::function<void(TForm_xs_xsd_info&)> runner) { g_infoRunner = std::move(runner); }
+void SetLineDialogRunner(std::function<void(TForm_xs_xsd_line&)> runner) { g_lineRunner = std::move(runner); }
+
+TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
+    : vcl::Form(parent), Query_kc(Data().Conn), Query_khmc(Data().Conn), Query_xs(Data().Conn) {
+  setObjectName("Form_xs_xsd");
+  setWindowTitle("销售单");
+  auto* root = new QVBoxLayout(this);
+  auto named = [this](QWidget* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+  };
+  auto edit = [&](const char* name) { return static_cast<QLineEdit*>(named(new QLineEdit(this), name)); };
+  auto combo = [&](const char* name, bool editable = true) {
+    auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
+    c->setEditable(editable);
+    return c;
+  };
+  auto button = [&](const char* name, const char* text) {
+    auto* b = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(text), this), name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  auto radio = [&](const char* name, const char* text) {
+    return static_cast<QRadioButton*>(named(new QRadioButton(QString::fromUtf8(text), this), name));
+  };
+  auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
+    auto* g = static_cast<vcl::DataGrid*>(named(new vcl::DataGrid(this), name));
+    g->SetColumns(cols);
+    g->SetQuery(q);
+    Keys().AddGrid(g);
+    return g;
+  };
+
+  // ① Stock lookup.
+  auto* search = new QHBoxLayout;
+  R_pjbm = radio("R_pjbm", "编码");
+  pjbm = edit("pjbm");
+  R_pjmc = radio("R_pjmc", "名称");
+  pjmc = edit("pjmc");
+  R_cx = radio("R_cx", "车型");
+  cx = combo("cx");
+  R_tycx = radio("R_tycx", "通用车型");
+  tycx = edit("tycx");
+  ck = combo("ck");
+  But_search = button("But_search", "组合查询");
+  search->addWidget(new QLabel("①", this));
+  for (QWidget* w : std::initializer_list<QWidget*>{R_pjbm, pjbm, R_pjmc, pjmc, R_cx, cx, R_tycx, tycx}) search->addWidget(w);
+  search->addWidget(new QLabel("仓库", this));
+  search->addWidget(ck);
+  search->addWidget(new QLabel("数量", this));
+  R_1 = radio("R_1", "全部");
+  R_2 = radio("R_2", ">0");
+  R_3 = radio("R_3", "=0");
+  R_4 = radio("R_4", "<0");
+  for (QRadioButton* r : {R_1, R_2, R_3, R_4}) {
+    r->setAutoExclusive(false);
+    search->addWidget(r);
+  }
+  R_1->setChecked(true);
+  search->addWidget(But_search);
+  XSJ = button("XSJ", "*");
+  XSJ->setToolTip("默认售价(Ctr+G)");
+  XSJ_A = button("XSJ_A", "A");
+  XSJ_A->setToolTip("A类售价(Ctr+A)");
+  XSJ_B = button("XSJ_B", "B");
+  XSJ_B->setToolTip("B类售价(Ctr+B)");
+  XSJ_C = button("XSJ_C", "C");
+  XSJ_C->setToolTip("C类售价(Ctr+C)");
+  XSJ_D = button("XSJ_D", "D");
+  XSJ_D->setToolTip("D类售价(Ctr+D)");
+  for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) {
+    b->setFixedWidth(26);
+    search->addWidget(b);
+  }
+  root->addLayout(search);
+
+  QVector<vcl::GridColumn> kc = {
+      Col("z_qh", "缺", 24),      Col("z_jy", "积", 24),        Col("isbmpN", "图", 24),
+      Col("pjbm", "配件编码"),    Col("pjmc", "配件名称", 120), Col("cx", "车型"),
+      Col("cd", "产地"),          Col("ck", "仓库"),            Col("hw", "货位"),
+      Col("dw", "单位", 40),      Col("rksl", "数量", 60),      Col("jhdj", "进货单价", 70, "0.00"),
+      Col("lsdj", "销售单价", 70, "0.00"), Col("pfdj", "批发单价", 70, "0.00"), Col("dbdj", "调拨单价", 70, "0.00"),
+      Col("ycdj", "原厂单价", 70, "0.00"), Col("wbdj", "外币单价", 70, "0.00"), Col("lsdj1", "销售价1", 70, "0.00"),
+      Col("lsdj2", "销售价2", 70, "0.00"), Col("lsdj3", "销售价3", 70, "0.00"), Col("lsdj4", "销售价4", 70, "0.00"),
+      Col("tycx", "通用车型"),    Col("ycbm", "原厂编码"),      Col("hhm", "互换码"),
+      Col("pjfl", "配件分类"),    Col("bz", "备注"),            Col("kcsx", "库存上限"),
+      Col("kcxx", "库存下限")};
+  kc[3].footerKind = vcl::FooterKind::Count;
+  kc[10].footerKind = vcl::FooterKind::Sum;
+  GridEh_kc = grid("GridEh_kc", &Query_kc, kc);
+  GridEh_kc->SetFooterVisible(true);
+  GridEh_kc->setSelectionBehavior(QAbstractItemView::SelectRows);
+  GridEh_kc->setColumnHidden(GridEh_kc->FindColumn("jhdj"), true);
+  root->addWidget(GridEh_kc, 2);
+  auto* info = new QHBoxLayout;
+  scxsdj = edit("scxsdj");
+  cbjs = edit("cbjs");
+  scxsdj->setReadOnly(true);
+  cbjs->setReadOnly(true);
+  info->addWidget(new QLabel("上次售价：", this));
+  info->addWidget(scxsdj);
+  info->addWidget(new QLabel("进：", this));
+  info->addWidget(cbjs);
+  P_tycx = named(new QWidget(this), "P_tycx");
+  auto* tl = new QHBoxLayout(P_tycx);
+  tl->setContentsMargins(0, 0, 0, 0);
+  L_tycx = static_cast<QLabel*>(named(new QLabel(P_tycx), "L_tycx"));
+  tl->addWidget(L_tycx);
+  info->addWidget(P_tycx, 1);
+  root->addLayout(info);
+
+  // ② Head.
+  P_kh = named(new QWidget(this), "P_kh");
+  auto* head = new QGridLayout(P_kh);
+  int cell = 0;
+  auto place = [&](const char* label, QWidget* w) {
+    head->addWidget(new QLabel(QString::fromUtf8(label), P_kh), cell / 6, (cell % 6) * 2);
+    head->addWidget(w, cell / 6, (cell % 6) * 2 + 1);
+    ++cell;
+  };
+  place("②客户:", khmc = edit("khmc"));
+  place("电话:", lxdh = edit("lxdh"));
+  place("③结算方式:", jsfs = combo("jsfs", false));
+  place("票据:", fpzl = combo("fpzl"));
+  place("业务:", yyy = combo("yyy"));
+  place("发货:", fhfs = combo("fhfs"));
+  place("打包:", dbfs = combo("dbfs"));
+  place("物流:", wl_gsmc = combo("wl_gsmc"));
+  place("单号:", wl_code = edit("wl_code"));
+  zkrq.box = static_cast<QCheckBox*>(named(new QCheckBox("还款日期:", P_kh), "zkrq_check"));
+  zkrq.date = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), P_kh), "zkrq"));
+  hfrq.box = static_cast<QCheckBox*>(named(new QCheckBox("回访:", P_kh), "hfrq_check"));
+  hfrq.date = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), P_kh), "hfrq"));
+  for (const CheckedDate* d : {&zkrq, &hfrq}) {
+    d->date->setDisplayFormat("yyyy-MM-dd");
+    head->addWidget(d->box, cell / 6, (cell % 6) * 2);
+    head->addWidget(d->date, cell / 6, (cell % 6) * 2 + 1);
+    ++cell;
+  }
+  place("备注:", bz = edit("bz"));
+  zdr = combo("zdr");
+  zdr->hide();
+  khmc_cx = button("khmc_cx", "…");
+  khmc_cx->setToolTip("查找客户(↑)");
+  khmc_new = button("khmc_new", "[F12]");
+  head->addWidget(khmc_cx, 2, 0);
+  head->addWidget(khmc_new, 2, 1);
+  root->addWidget(P_kh);
+  GridEh_khmc = grid("GridEh_khmc", &Query_khmc, {Col("khmc", "客户名称", 220), Col("lxdh", "联系电话", 140)});
+  GridEh_khmc->setFixedHeight(200);
+  GridEh_khmc->hide();
+  root->addWidget(GridEh_khmc);
+
+  // Lines and amounts.
+  auto* middle = new QHBoxLayout;
+  QVector<vcl::GridColumn> xs = {
+      Col("edit_bs", "改", 24),   Col("sfhsp", "虚", 24),        Col("pjbm", "配件编码"),
+      Col("pjmc", "配件名称", 120), Col("cx", "车型"),            Col("cd", "产地"),
+      Col("dw", "单位", 40),      Col("xssl", "数量", 60),       Col("xsdj", "销售单价", 70, "0.00"),
+      Col("xsje", "销售金额", 80, "0.00"), Col("kddj", "开单单价", 70, "0.00"), Col("kdje", "开单金额", 80, "0.00"),
+      Col("hw", "货位"),          Col("ck", "仓库"),             Col("pjbm_dy", "打印配件编码"),
+      Col("pjmc_dy", "打印配件名称"), Col("cx_dy", "打印车型"),  Col("cd_dy", "打印产地"),
+      Col("car_sglr", "手工", 30), Col("pjfl", "配件分类"),       Col("tycx", "通用车型"),
+      Col("ycbm", "原厂编码"),    Col("hhm", "互换码")};
+  xs[2].footerKind = vcl::FooterKind::Count;
+  xs[7].footerKind = vcl::FooterKind::Sum;
+  xs[9].footerKind = vcl::FooterKind::Sum;
+  xs[11].footerKind = vcl::FooterKind::Sum;
+  GridEh_xs = grid("GridEh_xs", &Query_xs, xs);
+  GridEh_xs->SetFooterVisible(true);
+  GridEh_xs->SetRowStyle([this](int row) {
+    vcl::RowStyle s;
+    if (row >= 0 && row < Query_xs.RecordCount() &&
+        (Query_xs.Value(row, Query_xs.FieldIndex("hw")).toString() == "*J*" ||
+         Query_xs.Value(row, Query_xs.FieldIndex("car_sglr")).toString() == "√"))
+      s.foreground = Qt::blue;
+    return s;
+  });
+  middle->addWidget(GridEh_xs, 1);
+  P_je = named(new QWidget(this), "P_je");
+  auto* totals = new QGridLayout(P_je);
+  cell = 0;
+  auto placeTotal = [&](const char* label, QWidget* w) {
+    totals->addWidget(new QLabel(QString::fromUtf8(label), P_je), cell, 0);
+    totals->addWidget(w, cell, 1);
+    ++cell;
+  };
+  placeTotal("单据编号:", car_code = edit("car_code"));
+  xsrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "xsrq"));
+  xsrq->setDisplayFormat("yyyy-MM-dd");
+  placeTotal("开单日期:", xsrq);
+  placeTotal("配件金额:", C_xsje = edit("C_xsje"));
+  placeTotal("折扣(9折:0.9):", C_yhl = edit("C_yhl"));
+  placeTotal("优惠:", C_yh = edit("C_yh"));
+  placeTotal("大单优惠:", C_yh_kd = edit("C_yh_kd"));
+  placeTotal("税率%:", C_sl = edit("C_sl"));
+  placeTotal("税金金额:", C_bhse = edit("C_bhse"));
+  placeTotal("运输费用:", C_ysf = edit("C_ysf"));
+  placeTotal("应收金额:", C_yfje = edit("C_yfje"));
+  placeTotal("己收金额:", C_ysje = edit("C_ysje"));
+  placeTotal("尚欠金额:", C_sq = edit("C_sq"));
+  placeTotal("[End]本次收款:", C_sfje = edit("C_sfje"));
+  L_kdje = static_cast<QLabel*>(named(new QLabel("￥0", this), "L_kdje"));
+  placeTotal("开单:", L_kdje);
+  for (QLineEdit* e : {car_code, C_xsje, C_sl, C_bhse, C_yfje, C_ysje, C_sq}) e->setReadOnly(true);
+  static const QRegularExpression number(R"(-?\d*(\.\d*)?)");
+  for (QLineEdit* e : {C_yhl, C_yh, C_yh_kd, C_ysf, C_sfje}) e->setValidator(new QRegularExpressionValidator(number, e));
+  middle->addWidget(P_je);
+  root->addLayout(middle, 3);
+
+  auto* bar = new QHBoxLayout;
+  SB_ck = button("SB_ck", "④结算[F1]");
+  SB_xg = button("SB_xg", "修改[F2]");
+  SB_sc = button("SB_sc", "删除[F3]");
+  SB_zf = button("SB_zf", "作废[F4]");
+  SB_jd = button("SB_jd", "旧单[F5]");
+  SB_jj = button("SB_jj", "急件[F8]");
+  SB_sglr = button("SB_sglr", "手工录入[F9]");
+  Btn_djzr = button("Btn_djzr", "单据转入");
+  SB_zc = button("SB_zc", "退出暂存");
+  GN_xjdj = button("GN_xjdj", "1.新建单据        Ctrl+N");
+  GN_bc = button("GN_bc", "2.保存(未出库)    Ctrl+S");
+  for (QWidget* w : std::initializer_list<QWidget*>{SB_ck, SB_xg, SB_sc, SB_zf, SB_jd, SB_jj, SB_sglr, Btn_djzr, GN_xjdj,
+                                                    GN_bc, SB_zc})
+    bar->addWidget(w);
+  bar->addStretch();
+  root->addLayout(bar);
+  resize(1200, 760);
+
+  SetMainAction(SB_ck);
+  const std::pair<QKeySequence, QPushButton*> keys[] = {
+      {Qt::Key_F2, SB_xg},   {Qt::Key_F3, SB_sc},   {Qt::Key_F4, SB_zf},   {Qt::Key_F5, SB_jd},
+      {Qt::Key_F8, SB_jj},   {Qt::Key_F9, SB_sglr}, {Qt::Key_F12, khmc_new}, {QKeySequence("Ctrl+N"), GN_xjdj},
+      {QKeySequence("Ctrl+S"), GN_bc}, {QKeySequence("Ctrl+G"), XSJ}, {QKeySequence("Ctrl+A"), XSJ_A},
+      {QKeySequence("Ctrl+B"), XSJ_B}, {QKeySequence("Ctrl+C"), XSJ_C}, {QKeySequence("Ctrl+D"), XSJ_D},
+      {QKeySequence("Ctrl+Return"), But_search}, {QKeySequence("Ctrl+Enter"), But_search}};
+  for (const auto& [k, b] : keys) AddShortcut(k, b);
+
+  connect(SB_ck, &QPushButton::clicked, this, &TForm_xs_xsd::SB_ckClick);
+  connect(SB_xg, &QPushButton::clicked, this, &TForm_xs_xsd::EditLine);
+  connect(SB_sc, &QPushButton::clicked, this, &TForm_xs_xsd::DeleteLine);
+  connect(SB_zf, &QPushButton::clicked, this, &TForm_xs_xsd::SB_zfClick);
+  connect(SB_jd, &QPushButton::clicked, this, &TForm_xs_xsd::SB_jdClick);
+  connect(SB_zc, &QPushButton::clicked, this, &QDialog::close);
+  connect(GN_xjdj, &QPushButton::clicked, this, &TForm_xs_xsd::NewBillAsked);
+  connect(GN_bc, &QPushButton::clicked, this, &TForm_xs_xsd::HoldAll);
+  connect(SB_jj, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this}); });
+  connect(SB_sglr, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_xs_xsd_sglr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "CK_SGLR", {}, this}); });
+  connect(Btn_djzr, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_xs_xsd_xgjd_bjzr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
+  connect(khmc_new, &QPushButton::clicked, this,
+          [this] { OpenForm({"TForm_khgl_khda_add", {}, {}, {}, -1, {}, {}, {}, "CK", {}, this}); });
+  connect(khmc_cx, &QPushButton::clicked, this, &TForm_xs_xsd::OpenCustomerPicker);
+  connect(But_search, &QPushButton::clicked, this, &TForm_xs_xsd::CombinedSearch);
+  for (QRadioButton* r : {R_1, R_2, R_3, R_4})
+    connect(r, &QRadioButton::clicked, this, [this, r] {
+      for (QRadioButton* o : {R_1, R_2, R_3, R_4}) o->setChecked(o == r);
+      if (But_search->isEnabled()) CombinedSearch();
+    });
+  connect(XSJ, &QPushButton::clicked, this, &TForm_xs_xsd::XSJClick);
+  connect(XSJ_A, &QPushButton::clicked, this, &TForm_xs_xsd::XSJ_AClick);
+  connect(XSJ_B, &QPushButton::clicked, this, &TForm_xs_xsd::XSJ_BClick);
+  connect(XSJ_C, &QPushButton::clicked, this, &TForm_xs_xsd::XSJ_CClick);
+  connect(XSJ_D, &QPushButton::clicked, this, &TForm_xs_xsd::XSJ_DClick);
+  auto typed = [this](SearchBy by) {
+    if (filling_) return;
+    StockInfoState = "NO";
+    Search(by);
+  };
+  connect(pjbm, &QLineEdit::textChanged, this, [typed] { typed(SearchBy::Code); });
+  connect(pjmc, &QLineEdit::textChanged, this, [typed] { typed(SearchBy::Name); });
+  connect(tycx, &QLineEdit::textChanged, this, [typed] { typed(SearchBy::Universal); });
+  connect(cx, &QComboBox::currentTextChanged, this, [typed] { typed(SearchBy::Model); });
+  connect(ck, &QComboBox::currentTextChanged, this, [typed] { typed(SearchBy::Warehouse); });
+  auto defaultInput = [this](const QString& which) {
+    Data().Conn.Exec("update ParameterPrice set jdmr_bmmc = :v where id = (select max(id) from ParameterPrice)",
+                     {{"v", which}});
+    MutableParams().cs_jdmr_bmmc = which;
+    FocusDefaultInput(false);
+  };
+  connect(R_pjbm, &QRadioButton::clicked, this, [defaultInput] { defaultInput("PJBM"); });
+  connect(R_pjmc, &QRadioButton::clicked, this, [defaultInput] { defaultInput("PJMC"); });
+  connect(R_cx, &QRadioButton::clicked, this, [defaultInput] { defaultInput("CX"); });
+  connect(R_tycx, &QRadioButton::clicked, this, [defaultInput] { defaultInput("TYCX"); });
+  connect(GridEh_kc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd::AddFromStock);
+  connect(GridEh_kc, &QAbstractItemView::clicked, this, [this] {
+    StockInfoState = "OK";
+    StockInfo();
+  });
+  connect(GridEh_kc->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    if (StockInfoState == "OK") StockInfo();
+  });
+  connect(GridEh_xs, &QAbstractItemView::doubleClicked, this, [this] {
+    if (UserHolds(Type() == BillType::Move ? QString("qx461") : RightOf(kRights[6], Type()))) EditLine();
+  });
+  connect(khmc, &QLineEdit::textChanged, this, &TForm_xs_xsd::khmcChange);
+  connect(GridEh_khmc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd::TakeCustomer);
+  connect(jsfs, &QComboBox::currentTextChanged, this, [this] {
+    if (filling_) return;
+    ReadSettleFlag();
+    car_je_change();
+  });
+  connect(fpzl, &QComboBox::currentTextChanged, this, [this] {
+    if (filling_) return;
+    C_sl->setText(DictValue("发票种类", fpzl->currentText(), "0"));
+    car_fresh();
+  });
+  auto rate = [this] {
+    if (filling_) return;
+    const bool empty = C_yhl->text().trimmed().isEmpty();
+    filling_ = true;
+    C_yh->setText(empty ? "0" : Num(Val(C_xsje) * (1 - Val(C_yhl))));
+    C_yh_kd->setText(empty ? "0" : Num((1 - Val(C_yhl)) * BilledTotal.toDouble()));
+    filling_ = false;
+    car_je_change();
+  };
+  connect(C_yhl, &QLineEdit::textChanged, this, rate);
+  connect(C_yh, &QLineEdit::textChanged, this, [this] {
+    if (filling_) return;
+    filling_ = true;
+    C_yh_kd->setText(C_yh->text());
+    filling_ = false;
+    if (!C_yh->text().trimmed().isEmpty()) {
+      car_je_change();
+      return;
+    }
+    // Without a discount the payable shows without tax until the next recalculation.
+    filling_ = true;
+    C_yfje->setText(Num(Val(C_xsje) + Val(C_ysf)));
+    C_sq->setText(Num(Val(C_yfje) - Val(C_ysje)));
+    C_sfje->setText(SettleFlag != "0" ? C_sq->text() : QString("0"));
+    filling_ = false;
+  });
+  connect(C_yh_kd, &QLineEdit::textChanged, this, [this] {
+    if (filling_) return;
+    if (!C_yh_kd->text().trimmed().isEmpty()) {
+      car_je_change();
+      return;
+    }
+    BilledPayable = Num(Val(C_ysf) + BilledTotal.toDouble());
+    L_kdje->setText("￥" + QLocale(QLocale::C).toString(BilledPayable.toDouble(), 'f', 2));
+    filling_ = true;
+    C_sfje->setText(SettleFlag != "0" ? C_sq->text() : QString("0"));
+    filling_ = false;
+  });
+  connect(C_ysf, &QLineEdit::textChanged, this, [this] {
+    if (!filling_) car_je_change();
+  });
+  connect(C_sfje, &QLineEdit::textChanged, this, [this] {
+    if (filling_) return;
+    filling_ = true;
+    C_sq->setText(C_sfje->text().trimmed().isEmpty()
+                      ? QString("0")
+                      : Num(Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Val(C_sfje) - Val(C_ysje)));
+    filling_ = false;
+  });
+  // Our key handling comes before the form's navigation (filters run newest first).
+  qApp->installEventFilter(this);
+}
+
+TForm_xs_xsd::~TForm_xs_xsd() { qApp->removeEventFilter(this); }
+
+void TForm_xs_xsd::FormShow() {
+  const ParamValues& p = Params();
+  if (p.cs_xsd_winmax == "1") setWindowState(Qt::WindowMaximized);
+  GridEh_kc->RestoreLayout(vcl::GridLayoutFile(), "TForm_xs_xsd$GridEh_kc");
+  GridEh_xs->RestoreLayout(vcl::GridLayoutFile(), "TForm_xs_xsd$GridEh_xs");
+  SB_ck->setText(SavesOnly(Type()) ? "④保存[F1]" : "④结算[F1]");
+  P_tycx->setVisible(p.cs_xsd_tycx != "1");
+  filling_ = true;
+  FillDictComboByName(cx, "车型", "0");
+  cx->setCurrentIndex(-1);
+  FillDictComboByName(ck, "仓库", "0");
+  ck->setCurrentIndex(-1);
+  if (p.cs_qt_cxck == "1") {
+    ck->setEditText(p.cs_qt_ckmc);
+    ck->setEnabled(false);
+  }
+  FillDictComboById(jsfs, "结算方式", "1");
+  FillDictComboById(fpzl, "发票种类", "1");
+  for (auto [box, category] : {std::pair<QComboBox*, const char*>{fhfs, "发货方式"}, {dbfs, "打包方式"},
+                               {wl_gsmc, "物流公司"}, {yyy, "业务员"}}) {
+    FillDictComboByName(box, QString::fromUtf8(category), "0");
+    box->setCurrentIndex(-1);
+    box->setEditText({});
+  }
+  zdr->setEditText(Login().CurUserName);
+  for (const CheckedDate* d : {&zkrq, &hfrq}) {
+    d->date->setDate(QDate::currentDate());
+    d->box->setChecked(false);
+  }
+  xsrq->setDate(QDate::currentDate());
+  C_yhl->setText("1");
+  filling_ = false;
+  ReadSettleFlag();
+  ApplyRights();
+  CostShown = "0";
+  SetLevel("XSJ");
+  LastSalePrice.clear();
+  LastBilledPrice.clear();
+  LastSaleDate.clear();
+  LastSaleQty.clear();
+  BilledTotal = ReceivedBefore = "0";
+  FocusDefaultInput(true);
+  ApplyMoveLayout();
+}
+
+void TForm_xs_xsd::ApplyRights() {
+  for (const RightRow& r : kRights) {
+    const QString right = RightOf(r, Type());
+    if (right.isEmpty()) continue;
+    SetSpeedButtonRight(findChild<QPushButton*>(r.control), nullptr, right);
+  }
+  const bool search = But_search->isEnabled();
+  for (QRadioButton* r : {R_1, R_2, R_3, R_4}) r->setEnabled(search);
+  C_sfje->setReadOnly(false);
+}
+
+void TForm_xs_xsd::ApplyMoveLayout() {
+  if (Type() != BillType::Move) return;
+  P_kh->hide();
+  P_je->hide();
+  GridEh_khmc->hide();
+  for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) b->hide();
+  for (QPushButton* b : {SB_jj, SB_sglr, Btn_djzr, khmc_new}) b->setEnabled(false);
+  for (const char* f : {"xsdj", "xsje", "kddj", "kdje"}) GridEh_xs->setColumnHidden(GridEh_xs->FindColumn(f), true);
+  filling_ = true;
+  khmc->setText("内部调仓");
+  jsfs->setEditable(true);
+  jsfs->setEditText({});
+  fpzl->clear();
+  filling_ = false;
+  SB_ck->setText("④保存[F1]");
+}
+
+void TForm_xs_xsd::FocusDefaultInput(bool thenCustomer) {
+  const QString d = Params().cs_jdmr_bmmc;
+  QWidget* target = pjmc;
+  QRadioButton* radio = R_pjmc;
+  if (d == "PJBM") target = pjbm, radio = R_pjbm;
+  else if (d == "CX") target = cx, radio = R_cx;
+  else if (d == "TYCX") target = tycx, radio = R_tycx;
+  radio->setChecked(true);
+  target->setFocus();
+  if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
+  if (thenCustomer && Params().cs_jdmr != "XSSK" && Type() != BillType::Move) khmc->setFocus();
+}
+
+void TForm_xs_xsd::SetLevel(const QString& level) {
+  PriceLevel = level;
+  const std::pair<QPushButton*, const char*> buttons[] = {
+      {XSJ, "XSJ"}, {XSJ_A, "XSJ_A"}, {XSJ_B, "XSJ_B"}, {XSJ_C, "XSJ_C"}, {XSJ_D, "XSJ_D"}};
+  for (const auto& [b, name] : buttons) b->setStyleSheet(level == name ? "color: red" : "color: black");
+}
+void TForm_xs_xsd::XSJClick() { SetLevel("XSJ"); }
+void TForm_xs_xsd::XSJ_AClick() { SetLevel("XSJ_A"); }
+void TForm_xs_xsd::XSJ_BClick() { SetLevel("XSJ_B"); }
+void TForm_xs_xsd::XSJ_CClick() { SetLevel("XSJ_C"); }
+void TForm_xs_xsd::XSJ_DClick() { SetLevel("XSJ_D"); }
+
+void TForm_xs_xsd::ReadSettleFlag() { SettleFlag = DictValue("结算方式", jsfs->currentText(), "1"); }
+
+// ---------------------------------------------------------------- amounts
+
+Amounts TForm_xs_xsd::ReadAmounts() const {
+  Amounts a;
+  a.C_xsje = Val(C_xsje);
+  a.C_sl = Val(C_sl);
+  a.C_bhse = Val(C_bhse);
+  a.C_ysf = Val(C_ysf);
+  a.C_yfje = Val(C_yfje);
+  a.hasDiscountRate = !C_yhl->text().trimmed().isEmpty();
+  a.C_yhl = Val(C_yhl);
+  a.C_yh = Val(C_yh);
+  a.C_yh_kd = Val(C_yh_kd);
+  a.C_sfje = Val(C_sfje);
+  a.C_ysje = Val(C_ysje);
+  a.C_sq = Val(C_sq);
+  a.CostTotal = CostTotal.toDouble();
+  a.BilledTotal = BilledTotal.toDouble();
+  a.BilledTax = BilledTax.toDouble();
+  a.BilledTaxSum = BilledTaxSum.toDouble();
+  a.BilledPayable = BilledPayable.toDouble();
+  return a;
+}
+
+void TForm_xs_xsd::SetAmounts(const Amounts& a) {
+  filling_ = true;
+  C_xsje->setText(Num(a.C_xsje));
+  C_bhse->setText(Num(a.C_bhse));
+  C_yh->setText(Num(a.C_yh));
+  C_yh_kd->setText(Num(a.C_yh_kd));
+  C_yfje->setText(Num(a.C_yfje));
+  C_ysje->setText(Num(a.C_ysje));
+  C_sq->setText(Num(a.C_sq));
+  C_sfje->setText(Num(a.C_sfje));
+  filling_ = false;
+  CostTotal = Num(a.CostTotal);
+  BilledTotal = Num(a.BilledTotal);
+  BilledTax = Num(a.BilledTax);
+  BilledTaxSum = Num(a.BilledTaxSum);
+  BilledPayable = Num(a.BilledPayable);
+  L_kdje->setText("￥" + QLocale(QLocale::C).toString(a.BilledPayable, 'f', 2));
+}
+
+void TForm_xs_xsd::car_fresh() {
+  const int row = GridEh_xs->CurrentSourceRow();
+  Query_xs.SetSQL(
+      "select id, pjbm, pjmc, cx, cd, pjbm_dy, pjmc_dy, cx_dy, cd_dy, dw, jhdj, jhje, xssl, sxsl, xsdj, xsje, kddj, kdje, "
+      "C_bhse_xs, C_se_kd, C_bhse_kd, ck, hw, pjfl, edit_bs, sfhsp, car_sglr, tycx, ycbm, hhm, car_bs, car_glid "
+      "from SalesList where car_code = :code order by id asc");
+  Query_xs.Bind("code", car_code->text());
+  Query_xs.Open();
+  (void)row;
+  if (HasLines()) GridEh_xs->SetCurrentSourceRow(Query_xs.RecordCount() - 1);
+  Amounts a = ReadAmounts();
+  a.Refresh(SumLines(Data().Conn, car_code->text()), OldBillMode(), SettleFlag, ReceivedBefore.toDouble());
+  SetAmounts(a);
+}
+
+void TForm_xs_xsd::car_je_change() {
+  Amounts a = ReadAmounts();
+  a.Recalculate(OldBillMode(), SettleFlag, ReceivedBefore.toDouble());
+  SetAmounts(a);
+}
+
+// ---------------------------------------------------------------- lookup
+
+void TForm_xs_xsd::Search(SearchBy by) {
+  const QLineEdit* box = by == SearchBy::Code ? pjbm : by == SearchBy::Name ? pjmc : by == SearchBy::Universal ? tycx : nullptr;
+  const QString text = box ? box->text() : by == SearchBy::Model ? cx->currentText() : ck->currentText();
+  vcl::Params p;
+  const QString sql = StockSearchSql(by, text, LookupSettings::FromParams(), &p);
+  lastSearchSql_ = sql.isEmpty() ? QString(kEmptyStock) : sql;
+  lastSearchParams_ = p;
+  Query_kc.SetSQL(lastSearchSql_);
+  Query_kc.Bind(p);
+  Query_kc.Open();
+}
+
+void TForm_xs_xsd::CombinedSearch() {
+  if (!But_search->isEnabled()) return;
+  xs::CombinedSearch c;
+  c.code = pjbm->text();
+  c.name = pjmc->text();
+  c.model = cx->currentText();
+  c.universal = tycx->text();
+  c.warehouse = ck->currentText();
+  c.quantity = R_2->isChecked() ? 1 : R_3->isChecked() ? 2 : R_4->isChecked() ? 3 : 0;
+  vcl::Params p;
+  lastSearchSql_ = CombinedSearchSql(c, LookupSettings::FromParams(), &p);
+  lastSearchParams_ = p;
+  Query_kc.SetSQL(lastSearchSql_);
+  Query_kc.Bind(p);
+  Query_kc.Open();
+  StockInfoState.clear();
+  GridEh_kc->setFocus();
+}
+
+void TForm_xs_xsd::car_kc_fresh() {
+  if (lastSearchSql_.isEmpty()) return;
+  const int row = GridEh_kc->CurrentSourceRow();
+  Query_kc.SetSQL(lastSearchSql_);
+  Query_kc.Bind(lastSearchParams_);
+  Query_kc.Open();
+  if (row >= 0 && row < Query_kc.RecordCount()) GridEh_kc->SetCurrentSourceRow(row);
+  StockInfoState.clear();
+}
+
+void TForm_xs_xsd::LookupLastSale(qlonglong stockId) {
+  LastSalePrice.clear();
+  LastBilledPrice.clear();
+  LastSaleDate.clear();
+  LastSaleQty.clear();
+  scxsdj->clear();
+  if (khmc->text().isEmpty()) return;
+  vcl::Connection& c = Data().Conn;
+  vcl::Query q(c);
+  q.SetSQL(vcl::Dialect(c.engine())
+               .Limit("select xsdj, kddj, xsrq_mx, xssl from SalesList where car_glid = :id and khmc_mx = :k and "
+                      "sfhsp = '0' and xsdj <> 0 and car_code like '%XS%' order by id desc",
+                      1));
+  q.Bind("id", stockId);
+  q.Bind("k", khmc->text());
+  q.Open();
+  if (q.IsEmpty()) return;
+  LastSalePrice = QString::number(q.FieldByName("xsdj").AsFloat(), 'f', 2);
+  LastBilledPrice = QString::number(q.FieldByName("kddj").AsFloat(), 'f', 2);
+  LastSaleDate = q.FieldByName("xsrq_mx").AsString();
+  LastSaleQty = q.FieldByName("xssl").AsString();
+  scxsdj->setText(LastSalePrice);
+}
+
+void TForm_xs_xsd::StockInfo() {
+  if (!Query_kc.Active() || Query_kc.IsEmpty()) return;
+  Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
+  const ParamValues& p = Params();
+  cbjs->setText(p.cs_cbjjs == "1" ? QString::number(Query_kc.FieldByName("jhdj").AsFloat() + p.cs_cbjs, 'f', 2)
+                                  : QString());
+  if (p.cs_xs_gzjgqy == "1") LookupLastSale(Query_kc.FieldByName("id").AsLargeInt());
+  const QString ty = Query_kc.FieldByName("tycx").AsString(), note = Query_kc.FieldByName("bz").AsString();
+  if (p.cs_xsd_tycx == "2") L_tycx->setText("通用车型：" + ty);
+  else if (p.cs_xsd_tycx == "3") L_tycx->setText("备注：" + note);
+  else L_tycx->setText("通用车型：" + ty + " / 备注：" + note);
+}
+
+void TForm_xs_xsd::ToggleCost() {
+  const int col = GridEh_kc->FindColumn("jhdj");
+  if (CostShown == "1") {
+    GridEh_kc->setColumnHidden(col, true);
+    CostShown = "0";
+    return;
+  }
+  if (Params().cs_cbjbs != "0") {
+    QString typed;
+    if (!AskPassword("密码验证", "请输入查看成本价密码：", typed)) return;
+    if (typed != Params().cs_cbjmm) {
+      vcl::ShowInfo("密码不正确，请重新输入！", this);
+      return;
+    }
+  }
+  if (!UserHolds("qx2")) return;
+  GridEh_kc->setColumnHidden(col, false);
+  CostShown = "1";
+}
+
+// ---------------------------------------------------------------- customer
+
+void TForm_xs_xsd::khmcChange() {
+  if (filling_ || khmc->text().isEmpty()) {
+    GridEh_khmc->hide();
+    return;
+  }
+  Query_khmc.SetSQL("select khmc, lxdh, khlb from Customer where khmc_jm like :t escape '\\' or khmc like :t escape '\\' "
+                    "order by id");
+  QString t = khmc->text();
+  Query_khmc.Bind("t", "%" + t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%");
+  Query_khmc.Open();
+  GridEh_khmc->setVisible(!Query_khmc.IsEmpty() && Type() != BillType::Move);
+}
+
+void TForm_xs_xsd::TakeCustomer() {
+  if (Query_khmc.IsEmpty()) return;
+  Query_khmc.MoveTo(std::max(0, GridEh_khmc->CurrentSourceRow()));
+  filling_ = true;
+  khmc->setText(Query_khmc.FieldByName("khmc").AsString());
+  lxdh->setText(Query_khmc.FieldByName("lxdh").AsString());
+  filling_ = false;
+  const QString level = Query_khmc.FieldByName("khlb").AsString();
+  if (level.isEmpty()) SetLevel("XSJ");
+  else if (QStringList{"A", "B", "C", "D"}.contains(level)) SetLevel("XSJ_" + level);
+  GridEh_khmc->hide();
+  khmc->setFocus();
+  car_kc_fresh();
+}
+
+void TForm_xs_xsd::OpenCustomerPicker() {
+  OpenForm({"TForm_khda_search", {}, {}, {}, -1, {}, {}, {}, "XS_XSD_1", {}, this});
+}
+
+// ---------------------------------------------------------------- lines
+
+void TForm_xs_xsd::AddFromStock() {
+  if (!Query_kc.Active() || Query_kc.IsEmpty()) return;
+  Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
+  auto f = [this](const char* c) { return Query_kc.FieldByName(c).AsString(); };
+  auto n = [this](const char* c) { return Query_kc.FieldByName(c).AsFloat(); };
+  const ParamValues& p = Params();
+  const BillType type = Type();
+  if (type == BillType::Sale || type == BillType::Transfer) {
+    if (p.cs_qt_cxxs == "1" && f("ck") != p.cs_qt_ckmc) {
+      vcl::ShowInfo("此配件不是销售默认仓库的配件，不能直接销售！", this);
+      return;
+    }
+    if (p.cs_xs_cksl == "0" && n("rksl") <= 0) {
+      if (UserHolds("qx109")) {
+        if (vcl::AskYesNo("(库存数量)小于等于零，不能出库，是否走急件？", this)) {
+          OpenRequest r{"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this};
+          for (const char* c : {"pjbm", "pjmc", "cx", "cd", "dw", "pjfl", "tycx", "ycbm", "hhm", "ycdj", "pfdj", "dbdj",
+                                "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "lsdj", "jhdj"})
+            r.extra[c] = f(c);
+          OpenForm(r);
+        }
+      } else {
+        vcl::ShowInfo("(库存数量)小于等于零，不能出库！", this);
+      }
+      return;
+    }
+  }
+  TForm_xs_xsd_line dlg(false, this);
+  dlg.BillPrefix = BillPrefix;
+  dlg.CostPrice = n("jhdj");
+  dlg.StockId = Query_kc.FieldByName("id").AsLargeInt();
+  for (const char* c : {"pjbm", "pjmc", "cx", "cd", "ck"}) dlg.findChild<QLineEdit*>(c)->setText(f(c));
+  dlg.pjbm_dy->setText(f("pjbm"));
+  dlg.pjmc_dy->setText(f("pjmc"));
+  dlg.cx_dy->setEditText(f("cx"));
+  dlg.cd_dy->setEditText(f("cd"));
+  dlg.dw->setEditText(f("dw"));
+  if (type != BillType::Move) dlg.DefaultWarehouse = f("ck");
+  dlg.xssl->setText(Num(ProposedQuantity(type)));
+  // The customer's last sale of this part.
+  if (p.cs_xs_gzjgqy == "0" && !khmc->text().isEmpty()) LookupLastSale(dlg.StockId);
+  if (!scxsdj->text().isEmpty()) {
+    dlg.LL_scsj->setText(LastSalePrice);
+    dlg.LL_sckj->setText(LastBilledPrice);
+    dlg.LL_scsl->setText(LastSaleQty);
+    dlg.LL_scrq->setText(LastSaleDate);
+  }
+  StockPrices sp{n("lsdj"), n("lsdj1"), n("lsdj2"), n("lsdj3"), n("lsdj4"), n("pfdj"), n("dbdj")};
+  if (auto prices = ProposePrices(type, PriceLevel, sp, scxsdj->text(), LastBilledPrice, PriceSettings::FromParams())) {
+    dlg.xsdj->setText(Num(prices->sale));
+    dlg.kddj->setText(Num(prices->billed));
+  }
+  dlg.FormShow();
+  if (g_lineRunner) g_lineRunner(dlg);
+  else dlg.exec();
+}
+
+void TForm_xs_xsd::EditLine() {
+  if (!SB_xg->isEnabled() || !HasLines()) return;
+  Query_xs.MoveTo(std::max(0, GridEh_xs->CurrentSourceRow()));
+  auto f = [this](const char* c) { return Query_xs.FieldByName(c).AsString(); };
+  TForm_xs_xsd_line dlg(true, this);
+  dlg.BillPrefix = BillPrefix;
+  dlg.LineId = f("id");
+  for (const char* c : {"pjbm", "pjmc", "cx", "cd", "pjbm_dy", "pjmc_dy"}) dlg.findChild<QLineEdit*>(c)->setText(f(c));
+  dlg.cx_dy->setEditText(f("cx_dy"));
+  dlg.cd_dy->setEditText(f("cd_dy"));
+  dlg.dw->setEditText(f("dw"));
+  dlg.xssl->setText(f("xssl"));
+  dlg.xsdj->setText(f("xsdj"));
+  dlg.kddj->setText(f("kddj"));
+  dlg.SavedSalePrice = f("xsdj");
+  dlg.SavedBillingPrice = f("kddj");
+  dlg.CostPrice = Query_xs.FieldByName("jhdj").AsFloat();
+  dlg.C_xk->setChecked(f("sfhsp") == "1");
+  dlg.DefaultWarehouse = f("ck");
+  dlg.FormShow();
+  if (g_lineRunner) g_lineRunner(dlg);
+  else dlg.exec();
+}
+
+void TForm_xs_xsd::DeleteLine() {
+  if (!SB_sc->isEnabled() || !HasLines()) return;
+  if (vcl::MsgBox("您确定要删除此配件吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
+    return;
+  Query_xs.MoveTo(std::max(0, GridEh_xs->CurrentSourceRow()));
+  xs::DeleteLine(Data().Conn, Query_xs.FieldByName("id").AsLargeInt(), Type());
+  car_bs_update_3();
+  car_kc_fresh();
+  car_fresh();
+  ReadSettleFlag();
+  car_je_change();
+}
+
+void TForm_xs_xsd::car_bs_update_3() {
+  if (OldBillMode()) MarkReopened(Data().Conn, car_code->text());
+}
+
+// ---------------------------------------------------------------- bill life
+
+HeadInput TForm_xs_xsd::Head() const {
+  HeadInput h;
+  h.xsrq = xsrq->date().toString("yyyy-MM-dd");
+  h.khmc = khmc->text();
+  h.lxdh = lxdh->text();
+  h.jsfs = jsfs->currentText();
+  h.settleFlag = SettleFlag;
+  h.fpzl = fpzl->currentText();
+  h.zdr = zdr->currentText();
+  h.yyy = yyy->currentText();
+  h.wl_gsmc = wl_gsmc->currentText();
+  h.wl_code = wl_code->text();
+  h.fhfs = fhfs->currentText();
+  h.dbfs = dbfs->currentText();
+  h.zkrq = zkrq.Text();
+  h.hfrq = hfrq.Text();
+  h.bz = bz->text();
+  h.amounts = ReadAmounts();
+  return h;
+}
+
+void TForm_xs_xsd::car_newcode() {
+  car_code->setText(NewBillCode("Sales", BillPrefix));
+  filling_ = true;
+  FillDictComboById(jsfs, "结算方式", "1");
+  SB_jd->setText("旧单[F5]");
+  pjmc->clear();
+  pjbm->clear();
+  cx->setCurrentIndex(-1);
+  cx->setEditText({});
+  for (QLineEdit* e : {khmc, lxdh, wl_code, bz, scxsdj, cbjs, C_xsje, C_sl, C_bhse, C_ysf, C_yh, C_yh_kd, C_sfje, C_sq,
+                       C_ysje, C_yfje})
+    e->clear();
+  CustomerInitials.clear();
+  for (QComboBox* c : {zdr, fhfs, dbfs, wl_gsmc, yyy}) {
+    c->setCurrentIndex(-1);
+    c->setEditText({});
+  }
+  L_tycx->clear();
+  fpzl->setCurrentIndex(0);
+  zdr->setEditText(Login().CurUserName);
+  for (const CheckedDate* d : {&zkrq, &hfrq}) {
+    d->date->setDate(QDate::currentDate());
+    d->box->setChecked(false);
+  }
+  xsrq->setDate(QDate::currentDate());
+  C_yhl->setText("1");
+  filling_ = false;
+  ReadSettleFlag();
+  CostTotal = BilledTotal = BilledPayable = BilledTaxSum = BilledTax = ReceivedBefore = "0";
+  L_kdje->setText("￥0");
+  SetLevel("XSJ");
+  Query_xs.Close();
+  car_fresh();
+  lastSearchSql_ = kEmptyStock;
+  lastSearchParams_ = {};
+  Query_kc.SetSQL(kEmptyStock);
+  Query_kc.Open();
+  FocusDefaultInput(true);
+  ApplyMoveLayout();
+}
+
+void TForm_xs_xsd::car_code_del() { DropUnsaved(Data().Conn, car_code->text()); }
+
+void TForm_xs_xsd::car_code_del_yesno() {
+  vcl::Connection& c = Data().Conn;
+  if (HasLines()) {
+    if (!OldBillMode()) ShortHoldBill(c, car_code->text(), Head(), Actor::Current());
+    return;
+  }
+  c.Exec("delete from Sales where car_code = :c and car_bs = '0'", {{"c", car_code->text()}});
+}
+
+TForm_xs_xsd::Leave TForm_xs_xsd::LeaveBill() {
+  if (UnsavedLineCount(Data().Conn, car_code->text()) == 0) {
+    car_code_del();
+    return Leave::Done;
+  }
+  const vcl::MsgResult a =
+      vcl::MsgBox("当前单据尚未保存，是否暂存该单据？\r\r\r是－暂存  否－不保存  取消－返回", vcl::MsgButtons::YesNoCancel,
+                  vcl::MsgIcon::Question, this);
+  if (a == vcl::MsgResult::Cancel) return Leave::Cancelled;
+  if (a == vcl::MsgResult::Yes) {
+    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
+    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+    return Leave::Done;
+  }
+  car_code_del();
+  return Leave::Done;
+}
+
+void TForm_xs_xsd::closeEvent(QCloseEvent* e) {
+  if (LeaveBill() == Leave::Cancelled) e->ignore();
+  else e->accept();
+}
+
+void TForm_xs_xsd::reject() {
+  if (GridEh_khmc->isVisible()) {
+    GridEh_khmc->hide();
+    khmc->setFocus();
+    return;
+  }
+  if (LeaveBill() == Leave::Done) QDialog::reject();
+}
+
+void TForm_xs_xsd::HoldAll() {
+  if (!HasLines()) return;
+  if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
+      vcl::MsgResult::Yes) {
+    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
+    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+  } else {
+    car_code_del();
+  }
+  car_newcode();
+}
+
+void TForm_xs_xsd::NewBillAsked() {
+  if (!HasLines()) return;
+  if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
+      vcl::MsgResult::Yes) {
+    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
+    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
+  } else {
+    DropUnsaved(Data().Conn, car_code->text());
+  }
+  car_newcode();
+}
+
+void TForm_xs_xsd::SB_zfClick() {
+  if (!SB_zf->isEnabled()) return;
+  if (vcl::MsgBox("您确定要作废此单据吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
+    return;
+  VoidBill(Data().Conn, car_code->text(), Actor::Current());
+  car_newcode();
+}
+
+void TForm_xs_xsd::SB_jdClick() {
+  if (!SB_jd->isEnabled()) return;
+  if (OldBillMode()) {
+    car_code_del_yesno();
+    car_newcode();
+    SB_jd->setText("旧单[F5]");
+    return;
+  }
+  OpenForm({"TForm_xs_xsd_xgjd", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this});
+}
+
+// ---------------------------------------------------------------- completion
+
+void TForm_xs_xsd::SB_ckClick() {
+  if (!SB_ck->isEnabled() || !HasLines()) return;
+  if (!vcl::CheckRequired(khmc, "客户名称", this)) return;
+  if (Type() != BillType::Move && !vcl::CheckRequired(jsfs, "结算方式", this)) return;
+  double quantity = 0;
+  const int col = Query_xs.FieldIndex("xssl");
+  for (int i = 0; i < Query_xs.RecordCount(); ++i) quantity += Query_xs.Value(i, col).toDouble();
+  TForm_xs_xsd_info info(this);
+  info.BillCode = car_code->text();
+  info.BillPrefix = BillPrefix;
+  info.BillTotal = BilledPayable.toDouble();
+  info.L_1->setText("本次应收金额：￥" + QString::number(Val(C_yfje), 'f', 2));
+  info.L_2->setText("本次收款金额：￥" + QString::number(Val(C_sfje), 'f', 2));
+  info.L_3->setText("配件总数：" + Num(quantity));
+  info.FormShow();
+  if (g_infoRunner) g_infoRunner(info);
+  else info.exec();
+}
+
+void TForm_xs_xsd::car_js_print() {
+  const CompletionResult r = CompleteBill(Data().Conn, car_code->text(), Type(), OldBillMode(), Head(),
+                                          Params().cs_rkppbz, Actor::Current());
+  (void)r;
+}
+
+// ---------------------------------------------------------------- keys
+
+bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() != QEvent::KeyPress || !isActiveWindow() && !isVisible()) return false;
+  auto* w = qobject_cast<QWidget*>(obj);
+  if (!w || w->window() != this) return false;
+  auto* k = static_cast<QKeyEvent*>(ev);
+  const int key = k->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+  auto within = [w](QWidget* target) { return w == target || target->isAncestorOf(w); };
+  if (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) &&
+      (within(GridEh_kc) || within(GridEh_xs) || within(GridEh_khmc)))
+    return true;
+  if (within(GridEh_kc)) {
+    if (enter && plain) {
+      AddFromStock();
+      return true;
+    }
+    if (key == Qt::Key_Space) {
+      ToggleCost();
+      return true;
+    }
+    return false;
+  }
+  if (within(GridEh_xs)) {
+    if (enter && plain && Type() != BillType::Move) {
+      if (UserHolds(RightOf(kRights[6], Type()))) EditLine();
+      return true;
+    }
+    return false;
+  }
+  if (within(GridEh_khmc)) {
+    if (enter) {
+      TakeCustomer();
+      return true;
+    }
+    if (key == Qt::Key_Left || (key == Qt::Key_0 && (k->modifiers() & Qt::KeypadModifier))) {
+      khmc->setFocus();
+      return true;
+    }
+    return false;
+  }
+  if (w == khmc) {
+    if (key == Qt::Key_Down && GridEh_khmc->isVisible()) {
+      GridEh_khmc->setFocus();
+      if (!Query_khmc.IsEmpty()) GridEh_khmc->SetCurrentSourceRow(0);
+      return true;
+    }
+    if (key == Qt::Key_Up) {
+      OpenCustomerPicker();
+      return true;
+    }
+    if (enter && GridEh_khmc->isVisible()) GridEh_khmc->hide();
+    return false;
+  }
+  if ((w == pjbm || w == pjmc || w == tycx) && key == Qt::Key_Down) {
+    StockInfoState.clear();
+    GridEh_kc->setFocus();
+    if (Query_kc.Active() && !Query_kc.IsEmpty()) {
+      GridEh_kc->SetCurrentSourceRow(0);
+      StockInfoState = "OK";
+      StockInfo();
+    }
+    return true;
+  }
+  if ((within(cx) || within(ck)) && enter && plain) {
+    CombinedSearch();
+    return true;
+  }
+  if (w == C_sfje && enter) {
+    vcl::ClickIfEnabled(SB_ck);
+    return true;
+  }
+  if (key == Qt::Key_F10) {
+    for (QLineEdit* e : {pjbm, pjmc, tycx}) e->clear();
+    cx->setEditText({});
+    if (ck->isEnabled()) ck->setEditText({});
+    if (Params().cs_xsd_gbwz == "1") FocusDefaultInput(false);
+    return true;
+  }
+  if (key == Qt::Key_PageUp) {
+    FocusDefaultInput(false);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace dealer::xs

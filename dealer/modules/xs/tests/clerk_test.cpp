@@ -1,0 +1,242 @@
+// The sales bill window driven the way a counter clerk works it: typing a code, Enter and
+// the function keys, with message boxes answered by the test.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dealer/xs/forms.h"
+#include "dealer/xs/print.h"
+#include "report/report.h"
+#include "xs_fixture.h"
+
+namespace dealer::xs {
+namespace {
+
+using testing::Part;
+using testing::SalesTest;
+
+// Types text into a widget key by key; characters without a key of their own arrive as
+// text, the way an input method delivers them.
+void TypeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) QTest::keyClick(w, char(c.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+class ClerkTest : public SalesTest {
+ protected:
+  void SetUp() override {
+    SalesTest::SetUp();
+    MutableParams().cs_qt_bmcx = "1";
+    MutableParams().cs_qt_mccx = "3";
+    MutableParams().cs_xs_cksl = "1";
+    MutableParams().cs_jdmr = "KHMC";
+    MutableParams().cs_jdmr_bmmc = "PJBM";
+    MutableParams().cs_qt_xsjj = "2";
+    MutableParams().cs_xs_cksj = "2";
+    MutableParams().cs_qt_dyys = "默认打印";
+    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
+    AddStock({"XYZ-200", "刹车片"}, 4, 50, 90);
+    // A line dialog types the quantity it is given, then F1.
+    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
+      d.show();
+      d.xssl->setFocus();
+      d.xssl->selectAll();
+      QTest::keyClick(d.xssl, Qt::Key_Backspace);
+      TypeText(d.xssl, quantities_.isEmpty() ? QString() : quantities_.takeFirst());
+      QTest::keyClick(d.xssl, Qt::Key_F1);
+      if (d.isVisible()) {
+        TypeText(d.xssl, quantities_.isEmpty() ? QString("1") : quantities_.takeFirst());
+        QTest::keyClick(d.xssl, Qt::Key_F1);
+      }
+      d.close();
+    });
+  }
+  void TearDown() override {
+    SetLineDialogRunner({});
+    SetInfoRunner({});
+    SetPrintTarget({});
+    SetPreviewRunner({});
+    form_.reset();
+    SalesTest::TearDown();
+  }
+
+  TForm_xs_xsd& Open(BillType type) {
+    form_ = std::make_unique<TForm_xs_xsd>();
+    form_->setWindowTitle(FormCaption(type));
+    form_->BillPrefix = PrefixOf(type);
+    form_->car_code->setText(NewBill(type));
+    form_->FormShow();
+    form_->show();
+    return *form_;
+  }
+  // Types a code into the code box, moves down into the stock grid and presses Enter.
+  void AddByCode(const QString& code, const QString& quantity) {
+    TForm_xs_xsd& f = *form_;
+    f.pjbm->setFocus();
+    f.pjbm->clear();
+    TypeText(f.pjbm, code);
+    QTest::keyClick(f.pjbm, Qt::Key_Down);
+    quantities_ << quantity;
+    QTest::keyClick(f.GridEh_kc, Qt::Key_Return);
+  }
+  void TypeCustomer(const QString& name) {
+    form_->khmc->setFocus();
+    form_->khmc->clear();
+    TypeText(form_->khmc, name);
+  }
+  // F1 on the bill, then the given key in the completion dialog.
+  void Settle(Qt::Key dialogKey) {
+    SetInfoRunner([dialogKey](TForm_xs_xsd_info& info) {
+      info.show();
+      QTest::keyClick(info.focusWidget(), dialogKey);
+      info.close();
+    });
+    Press(Qt::Key_F1);
+  }
+  // A key pressed where the focus stands.
+  void Press(Qt::Key key) { QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), key); }
+
+  qlonglong stock_ = 0;
+  QStringList quantities_;
+  std::unique_ptr<TForm_xs_xsd> form_;
+};
+
+TEST_P(ClerkTest, TypesCodesAddsLinesAndSettlesWithF1) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  const QString code = f.car_code->text();
+  TypeCustomer("张三汽修");
+  AddByCode("abc", "3");  // the start of the code, typed in lower case
+  ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+  EXPECT_DOUBLE_EQ(f.C_yfje->text().toDouble(), 105);
+  // A quantity left empty gets the dialog's message and a second try.
+  AddByCode("XYZ", "");
+  EXPECT_TRUE(answers.Texts().contains("数量不能为空或为零！")) << answers.Texts().join("|").toStdString();
+  ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+  EXPECT_DOUBLE_EQ(f.C_sfje->text().toDouble(), 195);
+
+  Settle(Qt::Key_F3);
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+  EXPECT_DOUBLE_EQ(Num("select C_bcjk_hj from Sale_M_History where car_code = :c", code), 195);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "张三汽修"), 1);
+  EXPECT_NE(f.car_code->text(), code);  // on to a new number
+  EXPECT_FALSE(f.HasLines());
+}
+
+TEST_P(ClerkTest, BadInputGetsTheMessagesAndTextIsStoredAsTyped) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  const QString code = f.car_code->text();
+  // F1 without lines does nothing; without a customer it asks for one.
+  Press(Qt::Key_F1);
+  EXPECT_TRUE(answers.Texts().isEmpty());
+  AddByCode("ABC", "2");
+  f.khmc->clear();
+  Press(Qt::Key_F1);
+  EXPECT_TRUE(answers.Texts().contains("【客户名称】不能为空！"));
+  // Letters cannot be typed into amounts; a price below cost is refused.
+  f.C_ysf->setFocus();
+  TypeText(f.C_ysf, "x'1");
+  EXPECT_EQ(f.C_ysf->text(), "1");
+  SetLineDialogRunner([](TForm_xs_xsd_line& d) {
+    d.show();
+    d.xsdj->setFocus();
+    d.xsdj->selectAll();
+    TypeText(d.xsdj, "19.99");
+    QTest::keyClick(d.xsdj, Qt::Key_F1);
+    d.close();
+  });
+  AddByCode("ABC", "1");
+  EXPECT_TRUE(answers.Texts().contains("(销售价)低于(进货价)，不能出库！"));
+  EXPECT_EQ(f.Query_xs.RecordCount(), 1);
+
+  const QString odd = "O'Brien\"; drop table Sales; --";
+  TypeCustomer(odd);
+  f.bz->setFocus();
+  TypeText(f.bz, "备注'); delete from Stock; --");
+  Settle(Qt::Key_F3);
+  EXPECT_EQ(Text("select khmc from Sales where car_code = :c", code), odd);
+  EXPECT_EQ(Text("select bz from Sales where car_code = :c", code), "备注'); delete from Stock; --");
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", odd), 1);
+  EXPECT_EQ(Count("select count(*) from Stock"), 2);
+}
+
+TEST_P(ClerkTest, PrintsToPdfAndFeedsTheReceiptPrinter) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("bill.pdf"), receipt = dir.filePath("receipt.prn");
+  MutableParams().cs_print_zc_yesno = "1";
+  MutableParams().cs_print_tz = 2;
+  MutableParams().cs_print_cz = 3;
+  MutableParams().PosPrinterPort = receipt;
+  SetPrintTarget([pdf] { return pdf; });
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  TypeCustomer("李四");
+  AddByCode("ABC", "2");
+  Settle(Qt::Key_F1);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  QFile p(pdf);
+  ASSERT_TRUE(p.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(p.read(5).startsWith("%PDF"));
+  QFile r(receipt);
+  ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+  EXPECT_EQ(r.readAll(), QByteArray("\x1b\x40\r\n\x1b\x6a\x32\r\n\x1b\x6a\x32\r\n\x1b\x40\r\n \r\n \r\n \r\n"));
+
+  // A port that is no device and no file path gets the printer message; the sale goes on.
+  MutableParams().PosPrinterPort = "|lpr";
+  AddByCode("ABC", "1");
+  TypeCustomer("李四");
+  const QString code = f.car_code->text();
+  Settle(Qt::Key_F1);
+  EXPECT_TRUE(answers.Texts().contains("未安装打印机或打印机驱动程序错误"));
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+}
+
+TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {
+  MutableParams().cs_qt_dyys = "连纸打印";
+  MutableParams().cs_gsmc = "测试汽修厂";
+  QStringList texts;
+  SetPreviewRunner([&texts](report::Report& r) {
+    for (const report::PreparedPage& p : r.Pages()) texts << p.Texts();
+  });
+  Open(BillType::Quote);
+  TypeCustomer("王五");
+  AddByCode("ABC", "2");
+  Settle(Qt::Key_F2);
+  const QString all = texts.join("|");
+  EXPECT_TRUE(all.contains("测试汽修厂")) << all.toStdString();
+  EXPECT_TRUE(all.contains("报价单"));
+  EXPECT_TRUE(all.contains("王五"));
+  EXPECT_TRUE(all.contains("柒拾元整"));
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);  // a quote moves nothing
+}
+
+TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::No});
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  const QString code = f.car_code->text();
+  AddByCode("ABC", "1");
+  f.close();
+  EXPECT_TRUE(f.isVisible());  // cancelled
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 1);
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", code), 0);
+
+  // Opening and closing at once leaves no reservation behind.
+  TForm_xs_xsd& g = Open(BillType::Return);
+  const QString empty = g.car_code->text();
+  g.close();
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", empty), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::xs
