@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <vector>
 
 #include "dealer/data_module.h"
 #include "dealer/login_form.h"
@@ -44,6 +45,15 @@ void CreateAccountSetDatabase(const ConnectionSettings& settings, const QString&
 
 QString DemoFolder() { return QDir(DataFolder()).filePath("demo"); }
 
+namespace {
+std::vector<std::function<void(vcl::Connection&)>>& DemoSeeds() {
+  static std::vector<std::function<void(vcl::Connection&)>> seeds;
+  return seeds;
+}
+}  // namespace
+
+void AddDemoSeed(std::function<void(vcl::Connection&)> seed) { DemoSeeds().push_back(std::move(seed)); }
+
 ConnectionSettings PrepareDemo() {
   const QString folder = DemoFolder();
   QDir().mkpath(folder);
@@ -76,6 +86,7 @@ ConnectionSettings PrepareDemo() {
   conn.Exec("insert into TableUsers (DM, MC, MC_JM, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ) "
             "values ('2', '张三', 'ZS', :mm, 'YES', '否', '*N*', :qx, '前台')",
             {{"mm", HashPassword(password)}, {"qx", "*qx4004@,*qx103@,*qx115@,*qx24@,*qx271@"}});
+  for (const auto& seed : DemoSeeds()) seed(conn);
   return s;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "dealer/schema.h"
 #include "dealer/settings.h"
@@ -32,6 +33,9 @@ void CreateAccountSetDatabase(const ConnectionSettings& settings, const QString&
 // "admin" with the password of DEALERDESK_DEMO_PASSWORD, "admin" when unset.
 QString DemoFolder();
 ConnectionSettings PrepareDemo();
+// Business modules add rows of their own to a demo account set when it is made (called
+// with the open connection of each new set).
+void AddDemoSeed(std::function<void(vcl::Connection&)> seed);
 
 // Runs the program: the login form, then the main window. Returns the exit code.
 int RunDealerDesk(QApplication& app, const StartOptions& options);

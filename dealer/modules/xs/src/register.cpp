@@ -1,6 +1,7 @@
 #include <QDateTime>
 
 #include "dealer/data_module.h"
+#include "dealer/dealerdesk.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/xs/forms.h"
@@ -52,10 +53,14 @@ void SeedDemo(vcl::Connection& conn) {
               "(:n, :jm, :lb, :dh, :n, '城东路1号', 'admin', :t)",
               {{"n", QString::fromUtf8(name)}, {"jm", GetPinyinInitials(QString::fromUtf8(name))},
                {"lb", QString(level)}, {"dh", QString(phone)}, {"t", now}});
+  // The receipt printer feeds around fixed-form prints, so that a file named in
+  // "print.ini" shows them.
+  conn.Exec("update ParameterPrice set print_zc_yesno = '1' where id = (select max(id) from ParameterPrice)");
   t.Commit();
 }
 
 void RegisterForms() {
+  AddDemoSeed(&SeedDemo);
   RegisterForm("TForm_xs_xsd", [](const OpenRequest& r) { OpenSalesBill(r.caption, r.billPrefix, r.billCode, r.owner); });
   RegisterForm("TForm_xs_lscx_mx", [](const OpenRequest& r) {
     TForm_xs_lscx_mx f(r.owner);
