@@ -8,13 +8,20 @@
 
 namespace dealer::xs {
 
+namespace {
+std::function<void(TForm_xs_xsd&)> g_formRunner;
+}  // namespace
+
+void SetSalesFormRunner(std::function<void(TForm_xs_xsd&)> runner) { g_formRunner = std::move(runner); }
+
 void OpenSalesBill(const QString& caption, const QString& prefix, const QString& code, QWidget* owner) {
   TForm_xs_xsd form(owner);
   form.setWindowTitle(caption.isEmpty() ? FormCaption(BillTypeOf(prefix)) : caption);
   form.car_code->setText(code);
   form.BillPrefix = prefix;
   form.FormShow();
-  form.exec();
+  if (g_formRunner) g_formRunner(form);
+  else form.exec();
 }
 
 void SeedDemo(vcl::Connection& conn) {

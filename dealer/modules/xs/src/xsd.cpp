@@ -1026,7 +1026,7 @@ void TForm_xs_xsd::car_js_print() {
 // ---------------------------------------------------------------- keys
 
 bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
-  if (ev->type() != QEvent::KeyPress || !isActiveWindow() && !isVisible()) return false;
+  if (ev->type() != QEvent::KeyPress || !isVisible()) return false;
   auto* w = qobject_cast<QWidget*>(obj);
   if (!w || w->window() != this) return false;
   auto* k = static_cast<QKeyEvent*>(ev);

@@ -216,6 +216,8 @@ void SetLineDialogRunner(std::function<void(TForm_xs_xsd_line&)> runner);
 
 // The opener of the main menu's sales bill entries.
 void OpenSalesBill(const QString& caption, const QString& prefix, const QString& code, QWidget* owner);
+// Test hook: runs the opened sales bill window instead of exec().
+void SetSalesFormRunner(std::function<void(TForm_xs_xsd&)> runner);
 
 // Demo rows for walking a sale by hand: stock in two warehouses and a customer.
 void SeedDemo(vcl::Connection& conn);
