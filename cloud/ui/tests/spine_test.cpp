@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/container.h"
+#include "ui/ui_font_table.h"
 #include "ui/paint_manager.h"
 #include "ui/vscrollbar.h"
 #include "ui/window_wnd.h"
@@ -419,4 +420,56 @@ TEST_F(SpineTest, RepaintsFromAnotherThreadAreMarshalledAndGiveUpOnAHungUIThread
   }
   stuck.join();
   EXPECT_TRUE(host->pm.IsRootRepaintNeeded());
+}
+
+TEST_F(SpineTest, ALayeredWindowIsPaintedThroughItsBackBufferWithPerPixelAlpha) {
+  struct Fill : Probe {
+    void DoPaint(HDC dc, const RECT&) override {
+      HBRUSH b = CreateSolidBrush(RGB(0, 128, 255));
+      FillRect(dc, &m_rcItem, b);
+      DeleteObject(b);
+    }
+  };
+  Host layered;
+  ASSERT_NE(layered.Create(nullptr, L"l", WS_POPUP, WS_EX_LAYERED, 0, 0, 120, 80), nullptr);
+  auto* fill = new Fill();
+  layered.pm.AttachRoot(fill);
+  EXPECT_TRUE(layered.pm.IsLayeredTransparent(true));
+  EXPECT_FALSE(host->pm.IsLayeredTransparent(true));
+  layered.pm.ResetLayeredState();
+  ASSERT_TRUE(layered.pm.UpdateLayeredWindow(nullptr, 200, false));
+  EXPECT_EQ(fill->GetPos().right, 120);  // the rebuild laid the tree out
+  EXPECT_EQ(GetPixel(layered.pm.GetBackDC(), 60, 40), RGB(0, 128, 255));
+  SetLayeredWindowAttributes(layered.GetHWND(), 0, 255, LWA_ALPHA);
+  EXPECT_FALSE(layered.pm.IsLayeredTransparent(true));
+}
+
+TEST(FontTable, NamedStylesAndImagesComeFromTheSkinLookupOnceAndOtherwiseDefault) {
+  EnsureUiTestApp();
+  static int fontCalls = 0;
+  static Gdiplus::Bitmap image(4, 4);
+  UISkinLookup lookup;
+  lookup.GetFont = [](LPCWSTR name, TUIFontInfo& style) {
+    ++fontCalls;
+    if (wcscmp(name, L"title") == 0) style.nSize = 20;
+    return true;
+  };
+  lookup.GetImage = [](LPCWSTR, TUIImageInfo& info) {
+    info.pImage = &image;
+    return true;
+  };
+  {
+    CUIFontTable table;
+    EXPECT_EQ(table.GetStyle("plain")->nSize, 12);  // untouched defaults
+    EXPECT_EQ(fontCalls, 0);
+  }
+  SetUISkinLookup(lookup);
+  CUIFontTable table;
+  EXPECT_EQ(table.GetStyle("title")->nSize, 20);
+  EXPECT_EQ(table.GetStyle("title"), table.GetStyle("title"));
+  EXPECT_EQ(fontCalls, 1);
+  EXPECT_EQ(table.GetGrayStyle()->nSize, 12);
+  EXPECT_EQ(table.GetImageObject(L"btn.png"), &image);
+  EXPECT_EQ(table.GetImage("btn.png"), table.GetImage(L"btn.png"));
+  SetUISkinLookup(UISkinLookup());
 }
