@@ -1,0 +1,153 @@
+// What the engine hands to the client: the callback seam (function and context pointer),
+// the callback codes and the fixed-size little-endian records the engine fills. Records are
+// zero-filled except for the fields named here; texts are zero-terminated UTF-16 arrays.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace skyapi {
+
+// The client's event callback: (context, callback code, data size, data pointer). The data
+// is only borrowed for the call.
+using CloudCallback = void (*)(void* context, uint32_t code, uint32_t size, const void* data);
+
+enum CloudMessage : uint32_t {
+  CLOUDMSG_STATUS = 100,
+  CLOUDMSG_ERROR_TEXT = 102,
+  CLOUDMSG_TASK_INFO = 301,
+  CLOUDMSG_FLUSH_VIEW = 400,
+  CLOUDMSG_FINISH_COUNT = 402,
+  CLOUDMSG_FAST_UPLOAD_STATS = 403,
+  CLOUDMSG_USER_TASK = 500,
+  CLOUDMSG_SIGN_RESULT = 501,
+  CLOUDMSG_DEVICES = 600,
+  CLOUDMSG_SAFEBOX_EVENT = 4501,
+};
+
+// The stored callback with its context.
+class ClientCallback {
+ public:
+  void Set(CloudCallback callback, void* context) {
+    std::lock_guard<std::mutex> hold(lock_);
+    callback_ = callback;
+    context_ = context;
+  }
+  // Calls the client when a callback is set; does nothing otherwise.
+  void Notify(uint32_t code, uint32_t size, const void* data) {
+    CloudCallback callback;
+    void* context;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      callback = callback_;
+      context = context_;
+    }
+    if (callback) callback(context, code, size, data);
+  }
+
+ private:
+  std::mutex lock_;
+  CloudCallback callback_ = nullptr;
+  void* context_ = nullptr;
+};
+
+// A record of fixed size with little-endian fields at byte offsets.
+template <size_t N>
+struct ClientRecord {
+  static constexpr size_t kSize = N;
+  unsigned char bytes[N] = {};
+
+  void Zero() { std::memset(bytes, 0, N); }
+  void PutU32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  void PutU64(size_t at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  void PutF32(size_t at, float v) {
+    uint32_t raw;
+    std::memcpy(&raw, &v, 4);
+    PutU32(at, raw);
+  }
+  // At most capacity - 1 characters, then a zero, as UTF-16LE.
+  void PutText(size_t at, size_t capacity, const std::wstring& text) {
+    const size_t n = text.size() < capacity ? text.size() : capacity - 1;
+    for (size_t i = 0; i < capacity; ++i) {
+      const uint32_t c = i < n ? static_cast<uint32_t>(text[i]) : 0;
+      const uint16_t unit = c > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(c);
+      bytes[at + 2 * i] = static_cast<unsigned char>(unit);
+      bytes[at + 2 * i + 1] = static_cast<unsigned char>(unit >> 8);
+    }
+  }
+  uint32_t U32(size_t at) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return v;
+  }
+  uint64_t U64(size_t at) const {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
+    return v;
+  }
+  float F32(size_t at) const {
+    const uint32_t raw = U32(at);
+    float v;
+    std::memcpy(&v, &raw, 4);
+    return v;
+  }
+  std::wstring Text(size_t at, size_t capacity) const {
+    std::wstring text;
+    for (size_t i = 0; i < capacity; ++i) {
+      const uint16_t unit = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
+      if (unit == 0) break;
+      text += static_cast<wchar_t>(unit);
+    }
+    return text;
+  }
+};
+
+// The status record of CLOUDMSG_STATUS and CLOUDMSG_TASK_INFO (1324 bytes).
+struct SyncStatusRecord : ClientRecord<1324> {
+  enum Offset : size_t {
+    kDisplayStatus = 0,
+    kLastPassMoved = 4,
+    kDownloadItems = 8,
+    kDownloadSpeed = 12,
+    kUploadItems = 16,
+    kUploadSpeed = 20,
+    kTimeLeft = 24,
+    kPercent = 28,
+    kTotalSpace = 32,
+    kFreeSpace = 40,
+    kUsedSpace = 48,
+    kUsedPercent = 56,
+    kErrorKind = 60,
+    kErrorText = 64,  // 200 UTF-16 units
+    kErrorCode = 464,
+    kErrorDetail = 468,  // 300 UTF-16 units
+    kLargestFile = 1068,
+    kLevel = 1076,
+    kExperience = 1080,
+    kNextExperience = 1084,
+    kCertified = 1088,
+    kBytesLeft = 1092,
+    kNodeCountAtStart = 1100,
+    kNodeCount = 1104,
+    kPausedDownloads = 1108,
+    kPausedUploads = 1112,
+  };
+  static constexpr size_t kErrorTextUnits = 200;
+  static constexpr size_t kErrorDetailUnits = 300;
+};
+
+// CLOUDMSG_FAST_UPLOAD_STATS (1044 bytes): pending count, total count, total bytes, seconds saved.
+struct FastUploadStatsRecord : ClientRecord<1044> {};
+// CLOUDMSG_USER_TASK (8220 bytes): result, can sign in today.
+struct UserTaskRecord : ClientRecord<8220> {};
+// CLOUDMSG_SIGN_RESULT (4108 bytes): result, award (64-bit at offset 4).
+struct SignResultRecord : ClientRecord<4108> {};
+
+}  // namespace skyapi

@@ -1,0 +1,183 @@
+// What the engine reads of the library around it (settings, per-user values) and the seams
+// of the engine's parts that live elsewhere: the cloud tree, the change queue and compare
+// passes, the transfer tasks and the statistics collector.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/cloud_node.h"
+#include "request/api_env.h"
+
+namespace skyapi {
+
+class CmdContext;
+
+// Per-user values by key ([user] section). While no user is set a read gives 0 and
+// nothing is written.
+class UserSettings {
+ public:
+  void SetUserPresent(bool present) {
+    std::lock_guard<std::mutex> hold(lock_);
+    present_ = present;
+  }
+  int64_t Get(const std::wstring& key) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!present_) return 0;
+    auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second;
+  }
+  void Set(const std::wstring& key, int64_t value) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (present_) values_[key] = value;
+  }
+
+ private:
+  std::mutex lock_;
+  bool present_ = false;
+  std::map<std::wstring, int64_t> values_;
+};
+
+// The library's settings and paths that the engine reads and writes.
+struct EngineSettings {
+  // [sync]
+  uint32_t checkVerInterval = 60;  // seconds
+  uint32_t calcSpaceInterval = 60;
+  uint32_t maxDownloadReq = 5;
+  uint32_t autoSaveDb = 300;
+  int64_t maxFileMb = 5120;
+  std::wstring tempList = L".td|.td.cfg|.dl|.dl.cfg|.se!|.crdownload|.pgf|";
+  // The built-in login host; a configured API host that differs is logged at start.
+  std::wstring defaultLoginHost;
+  // Folders and the account's login text.
+  std::wstring dataRoot;
+  std::wstring syncRoot;
+  std::string loginText;
+  // Written when a user's engine starts.
+  std::wstring journalPath;
+  std::wstring nodePagePath;
+  std::wstring historyPath;
+  std::wstring rootFsName;
+  std::wstring thumbFsName;
+  int isFat32 = 0;
+  UserSettings user;
+};
+
+// The statistics collector as far as the engine feeds it: events, state transitions and
+// replies, kept in memory.
+class EngineStats {
+ public:
+  struct Event {
+    int id;
+    int value;
+    uint32_t state;
+    NetErrorInfo info;
+  };
+  void Count(int id, int value, uint32_t state, const NetErrorInfo* info) {
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.push_back({id, value, state, info ? *info : NetErrorInfo{}});
+  }
+  void RecordTransition(uint32_t from, uint32_t to) {
+    std::lock_guard<std::mutex> hold(lock_);
+    transitions_.emplace_back(from, to);
+  }
+  void RecordReply(int command, uint32_t elapsedMs) {
+    std::lock_guard<std::mutex> hold(lock_);
+    replies_.emplace_back(command, elapsedMs);
+  }
+  std::vector<Event> Events() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> Transitions() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return transitions_;
+  }
+  size_t CountOf(int id) {
+    std::lock_guard<std::mutex> hold(lock_);
+    size_t n = 0;
+    for (const Event& e : events_) n += e.id == id;
+    return n;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Event> events_;
+  std::vector<std::pair<uint32_t, uint32_t>> transitions_;
+  std::vector<std::pair<int, uint32_t>> replies_;
+};
+
+// The instant-upload figures that the change queue keeps and the client is shown.
+struct InstantUploadStats {
+  uint32_t pendingCount = 0;  // not yet folded into the saved time
+  uint64_t pendingBytes = 0;
+  uint32_t totalCount = 0;     // "finish_task_have_count"
+  uint64_t totalBytes = 0;     // "finish_task_have_size"
+  uint32_t lastUploadSpeed = 0;  // KB/s, "finish_task_last_uspeed"
+  uint32_t savedSeconds = 0;     // "finish_task_save_time"
+};
+
+// A queued download as the CheckCloud step sees it.
+class IDownloadTask {
+ public:
+  enum StartResult { kRunning, kFinished, kFailed };
+  virtual ~IDownloadTask() = default;
+  virtual bool Paused() const = 0;
+  virtual bool Priority() const = 0;
+  virtual bool Started() const = 0;
+  virtual StartResult Start() = 0;
+  virtual const CloudNode& Node() const = 0;
+  virtual std::wstring LocalPath() const = 0;
+};
+
+// The engine's parts that are built over this core. Each step is a no-op when it has
+// nothing to do; the reply handlers take the finished command of their family.
+class IEngineParts {
+ public:
+  virtual ~IEngineParts() = default;
+  virtual void ChangeEventStep() = 0;
+  virtual void GroupTransferStep() = 0;
+  virtual void SafeBoxStep() = 0;
+  virtual void CompareAndChangeStep() = 0;
+  virtual void DownloadAndCompareStep() = 0;
+  virtual void OutUploadCancelStep() = 0;
+  // The cloud tree request after a user detail in login_ok or CheckCloud.
+  virtual void RequestCloudTree() = 0;
+  // Commands 5, 15, 16, 17 (version and tree replies).
+  virtual void OnTreeReply(CmdContext* context) = 0;
+  // Commands 20 to 24 (file operations of the change queue).
+  virtual void OnFileOperationReply(CmdContext* context) = 0;
+  // Transfer commands; true when a task took the reply.
+  virtual bool OnTransferReply(CmdContext* context) = 0;
+  // Under server protection: true when a transfer reply is to be dropped (a task owns its
+  // sequence number, or no running change belongs to it).
+  virtual bool DropProtectedTransfer(uint32_t sequence) = 0;
+  // Block progress of a running transfer command (32, 42, 45).
+  virtual void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) = 0;
+  // Devices, tasks, sign-in, level, connectivity tests, sharing and media replies (60 to 63,
+  // 77, 78, 90 to 96, 300 to 302).
+  virtual void OnServiceReply(CmdContext* context) = 0;
+};
+
+// Until those parts are built the engine runs without them.
+class NoEngineParts : public IEngineParts {
+ public:
+  void ChangeEventStep() override {}
+  void GroupTransferStep() override {}
+  void SafeBoxStep() override {}
+  void CompareAndChangeStep() override {}
+  void DownloadAndCompareStep() override {}
+  void OutUploadCancelStep() override {}
+  void RequestCloudTree() override {}
+  void OnTreeReply(CmdContext*) override {}
+  void OnFileOperationReply(CmdContext*) override {}
+  bool OnTransferReply(CmdContext*) override { return false; }
+  bool DropProtectedTransfer(uint32_t) override { return true; }
+  void OnBlockProgress(uint32_t, uint32_t, uint32_t) override {}
+  void OnServiceReply(CmdContext*) override {}
+};
+
+}  // namespace skyapi

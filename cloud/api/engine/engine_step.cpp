@@ -1,0 +1,306 @@
+// The engine's periodic step, its one-shot timers, the change poll's reply, the CheckCloud
+// step and the start of a user's engine data.
+#include <sys/vfs.h>
+
+#include <cstdlib>
+
+#include "engine/file_system.h"
+#include "engine/local_store_mgr.h"
+#include "engine/sync_log.h"
+#include "request/poll_requests.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+namespace {
+
+// A tick for arming a timer: 0 means "not armed", so tick 0 is armed as 1.
+uint32_t ArmTick(uint32_t tick) { return tick == 0 ? 1 : tick; }
+
+bool FireTimer(EngineTimer& timer, uint32_t now) {
+  if (timer.delay == 0 || timer.tick == 0 || !(now > timer.tick + timer.delay)) return false;
+  timer.tick = 0;
+  return true;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+  std::wstring f = folder;
+  while (!f.empty() && (f.back() == L'/' || f.back() == L'\\')) f.pop_back();
+  size_t start = 0;
+  while (start < name.size() && (name[start] == L'/' || name[start] == L'\\')) ++start;
+  return f + L"/" + name.substr(start);
+}
+
+std::wstring TrimSeparators(std::wstring path) {
+  while (!path.empty() && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  return path;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+}  // namespace
+
+// True when the path is the root or lies under it; ASCII letters compared without case.
+bool IsUnderRoot(const std::wstring& rootIn, const std::wstring& pathIn) {
+  const std::wstring root = TrimSeparators(rootIn);
+  const std::wstring path = TrimSeparators(pathIn);
+  if (path.size() < root.size()) return false;
+  for (size_t i = 0; i < root.size(); ++i)
+    if (FoldAscii(root[i]) != FoldAscii(path[i]) && !(IsSeparator(root[i]) && IsSeparator(path[i]))) return false;
+  return path.size() == root.size() || IsSeparator(path[root.size()]);
+}
+
+// Names the library never syncs: its cache folder and its system folder, anywhere in the path.
+bool IsIgnoredName(const std::wstring& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::wstring part = path.substr(start, end - start);
+    if (part == L".Vexacache" || part == L".Vexasyslib") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The file-system name of a path's volume.
+std::wstring GetVolumeFsName(const std::wstring& path) {
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return L"Network";
+  struct statfs info {};
+  if (statfs(win::WideToUtf8(path).c_str(), &info) != 0) return engine::PathExists(path) ? L"Unknown" : L"NotFound";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x4d44: return L"FAT32";
+    case 0x5346544e: return L"NTFS";
+    case 0x6969:
+    case 0xff534d42:
+    case 0xfe534d42: return L"Network";
+    case 0xEF53: return L"ext4";
+    case 0x9123683E: return L"btrfs";
+    case 0x58465342: return L"xfs";
+    case 0x01021994: return L"tmpfs";
+    case 0x794c7630: return L"overlay";
+    default: return L"Unknown";
+  }
+}
+
+void CLocalStoreMgr::Step() {
+  DrainCommandEvents(false);
+  parts_->ChangeEventStep();
+  parts_->GroupTransferStep();
+  parts_->SafeBoxStep();
+  if (state_ == kStateStop) {
+    parts_->OutUploadCancelStep();
+    return;
+  }
+  const uint32_t now = GetTickCount();
+  NotifyTaskInfo();
+  parts_->CompareAndChangeStep();
+  parts_->DownloadAndCompareStep();
+  if (state_ == kStateCheckCloud) StepCheckCloud();
+  CheckPollTimers();
+  InitUserData();
+  if (state_ == kStateWaitLogin && loginRetryArmed_ && now - configRequestTick_ > 5000) {
+    loginRetryArmed_ = false;
+    configRequestTick_ = 0;
+    SendQueryConfig();
+  }
+  autoSave_.Step(journal_, settings_.autoSaveDb);
+  if (FireTimer(levelLoginTimer_, now)) {
+    levelLoginTimer_.delay = 0;
+    requests_.ReqLevelLogin(StoredLoginText());
+  }
+}
+
+void CLocalStoreMgr::NotifyTaskInfo() {
+  if (state_ != kStateCheckCloud && state_ != kStateMonitor) return;
+  const uint32_t now = GetTickCount();
+  if (!FireTimer(secondTimer_, now)) return;
+  SyncStatusRecord record;
+  FillStatusRecord(record);
+  secondTimer_.tick = ArmTick(now);
+  client_.Notify(CLOUDMSG_TASK_INFO, SyncStatusRecord::kSize, record.bytes);
+}
+
+void CLocalStoreMgr::CheckPollTimers() {
+  if (state_ != kStateOk) return;
+  const uint32_t now = GetTickCount();
+  if (cometMode_ == 1) {
+    if (FireTimer(pollTimer_, now)) RequestChangePoll(cmdMgr_, static_cast<uint32_t>(userDetail_.ver));
+  } else if (FireTimer(versionTimer_, now)) {
+    ReqGetVersion(cmdMgr_);
+  }
+  if (FireTimer(versionAfterPollTimer_, now)) ReqGetVersion(cmdMgr_);
+}
+
+void CLocalStoreMgr::OnVersionReply(CmdContext* context) {
+  if (!context) return;
+  // A poll that was released meanwhile is gone; only the held poll is read.
+  if (context != cmdMgr_.PollCmd()) {
+    engine::WriteSyncLog(0, L"comet orphan ignore.");
+    return;
+  }
+  const PollReplyKind kind = cmdMgr_.ClassifyPollReply(context);
+  const uint32_t now = GetTickCount();
+  bool fallBack = false;
+  if (context->errorCode == 2006) {
+    OnTokenExpired();
+  } else if (context->errorCode == 9999) {
+    HandleSyncError(kErrKindServerMessage, 0, context->errorMessage, nullptr);
+  } else {
+    switch (kind) {
+      case kPollVersion:
+        engine::WriteSyncLog(0, L"[resp] getVersionV2.\r\n");
+        pollFailures_ = 0;
+        OnServerTime(context->serverTime);
+        versionAfterPollTimer_.tick = ArmTick(now);
+        break;
+      case kPollTimeout:
+        engine::WriteSyncLog(engine::kLogCheckVer, L"[resp] getVersionV2 timeout.\r\n");
+        pollTimer_.tick = 1;
+        break;
+      case kPollUnknownType:
+        engine::WriteSyncLog(0, L"[resp] getVersionV2 unknow data, wait 1m10s\r\n");
+        pollTimer_.tick = ArmTick(now + static_cast<uint32_t>(std::rand() % 10) * 100);
+        break;
+      case kPollFailed:
+        engine::WriteSyncLog(0, L"[resp] getVersionV2 Failed: Retry %d after 59s.\r\n", static_cast<int>(pollFailures_));
+        if (pollFailures_ < 2) {
+          pollTimer_.tick = ArmTick(now + static_cast<uint32_t>(std::rand() % 10) * 100);
+          ++pollFailures_;
+        } else {
+          ++pollFailures_;
+          fallBack = true;
+        }
+        break;
+      case kPollRefused:
+        fallBack = true;
+        break;
+    }
+  }
+  if (fallBack) {
+    engine::WriteSyncLog(0, L"GetVersionV2 failed,Change To GetVersion rand 1m59s.\r\n ");
+    versionTimer_.tick = ArmTick(now + static_cast<uint32_t>(std::rand() % 59) * 100);
+    cometMode_ = 0;
+    NetErrorInfo info;
+    info.method = win::WideToUtf8(context->name);
+    info.host = context->result.serverIp;
+    info.errorText = context->GetResultText();
+    stats_.Count(37, 0, state_, &info);
+  }
+  cmdMgr_.ReleasePollCmd();
+}
+
+void CLocalStoreMgr::StepCheckCloud() {
+  bool anyPriority = false;
+  for (const auto& task : downloads_) anyPriority = anyPriority || task->Priority();
+  const int64_t userLimit = settings_.user.Get(L"tasks_down");
+  uint32_t limit = userLimit != 0 ? static_cast<uint32_t>(userLimit) : settings_.maxDownloadReq;
+  limit += pausedDownloads_.load();
+  uint32_t count = 0;
+  for (auto it = downloads_.begin(); it != downloads_.end();) {
+    if (IsStopEvent()) return;
+    if (count >= limit) break;
+    IDownloadTask& task = **it;
+    if (task.Paused()) {
+      ++it;
+      continue;
+    }
+    if (!task.Started()) {
+      if (anyPriority && !task.Priority()) {
+        ++it;
+        continue;
+      }
+      const IDownloadTask::StartResult result = task.Start();
+      if (result == IDownloadTask::kFinished) {
+        if (IsSyncPath(task.LocalPath())) journal_.SaveEntry(task.Node());
+        it = downloads_.erase(it);
+        continue;
+      }
+      if (result == IDownloadTask::kFailed) {
+        it = downloads_.erase(it);
+        continue;
+      }
+    }
+    ++count;
+    ++it;
+  }
+  runningDownloads_ = count;
+  if (downloads_.empty() && criticalErr_.kind == 0) {
+    engine::WriteSyncLog(0, L"[CompareCloud] finish.\r\n");
+    checkCloudFinishTick_ = GetTickCount();
+    ChangeState(kStateCheckOffline);
+  }
+}
+
+void CLocalStoreMgr::RequestUserInfo(int flag) { requests_.ReqUserDetail(flag != 0); }
+
+void CLocalStoreMgr::RequestLevelAndTasks() {
+  const uint32_t display = GetDisplayStatus();
+  if (display == 0 || display == 2 || display == 6 || display == 7) return;
+  requests_.ReqLevelInfo();
+  requests_.ReqUserTask();
+}
+
+// ---- per-user data ----
+
+std::wstring CLocalStoreMgr::GetLocalPath(const std::wstring& relative) const {
+  return Join(engineRoot_.empty() ? settings_.syncRoot : engineRoot_, relative);
+}
+
+std::wstring CLocalStoreMgr::GetRelativePath(const std::wstring& local) const {
+  if (settings_.syncRoot.empty() || !IsUnderRoot(settings_.syncRoot, local)) return std::wstring();
+  return local.substr(std::min(local.size(), settings_.syncRoot.size()));
+}
+
+bool CLocalStoreMgr::IsSyncPath(const std::wstring& local) const {
+  if (engineRoot_.empty() || IsIgnoredName(local) || !IsUnderRoot(engineRoot_, local)) return false;
+  return !IsUnderRoot(GetCacheDir(), local);
+}
+
+std::wstring CLocalStoreMgr::GetCacheDir() const { return Join(settings_.syncRoot, L".Vexacache"); }
+
+void CLocalStoreMgr::InitUserData() {
+  if (state_ != kStateLoginOk || settings_.syncRoot.empty() || !engineRoot_.empty()) return;
+  const std::wstring userFolder = Join(settings_.dataRoot, env_.userName);
+  settings_.journalPath = Join(userFolder, L"filecache.db");
+  settings_.nodePagePath = Join(userFolder, L"nodes_page.dat");
+  engine::WriteSyncLog(0, L"init db\r\n");
+  journal_.Open(settings_.journalPath);
+  settings_.rootFsName = GetVolumeFsName(settings_.syncRoot);
+  engine::WriteSyncLog(0, L"sync dir is [%s] %s\r\n", settings_.rootFsName, settings_.syncRoot);
+  engineRoot_ = settings_.syncRoot;
+  std::wstring fs = settings_.rootFsName;
+  for (wchar_t& c : fs) c = FoldAscii(c);
+  settings_.isFat32 = fs == L"fat32" ? 1 : 0;
+
+  std::wstring thumbs = Join(userFolder, L"thumbs2") + L"/";
+  const std::wstring defaultRoot = Join(Join(settings_.dataRoot, L"Cache"), env_.userName);
+  std::wstring a = TrimSeparators(settings_.syncRoot), b = TrimSeparators(defaultRoot);
+  for (wchar_t& c : a) c = FoldAscii(c);
+  for (wchar_t& c : b) c = FoldAscii(c);
+  if (a != b) {
+    std::wstring above = settings_.syncRoot;
+    for (int cut = 0; cut < 2; ++cut) {
+      const size_t at = above.find_last_of(L"\\/");
+      above = at == std::wstring::npos ? std::wstring() : above.substr(0, at);
+    }
+    const std::wstring shared = Join(above, L"thumbs2");
+    engine::CreateDirectoryTree(shared, true);
+    engine::SetPathAttributes(shared, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    thumbs = Join(shared, env_.userName);
+    engine::CreateDirectoryTree(thumbs, true);
+    engine::SetPathAttributes(thumbs, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+  settings_.thumbFsName = GetVolumeFsName(thumbs);
+  engine::WriteSyncLog(0, L"thumb dir is [%s] %s\r\n", settings_.thumbFsName, thumbs);
+  engine::DeletePath(Join(userFolder, L"thumbs"));
+  engine::CreateDirectoryTree(GetCacheDir(), true);
+  engine::SetPathAttributes(GetCacheDir(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  requests_.ReqUserDetail(false);
+  settings_.historyPath = Join(userFolder, L"history.dat");
+}
+
+}  // namespace skyapi

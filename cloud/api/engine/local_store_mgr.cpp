@@ -1,0 +1,564 @@
+#include "engine/local_store_mgr.h"
+
+#include <cstdlib>
+
+#include "engine/file_system.h"
+#include "engine/sync_log.h"
+#include "request/command_table.h"
+#include "request/poll_requests.h"
+#include "win/windows.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+const wchar_t* EngineStateName(uint32_t state) {
+  switch (state) {
+    case kStateWaitLogin: return L"wait_login";
+    case kStateLogining: return L"logining";
+    case kStateLoginOk: return L"login_ok";
+    case kStateCheckCloud: return L"CheckCloud";
+    case kStateCheckOffline: return L"CheckOffline";
+    case kStateMonitor: return L"monitor";
+    case kStateOk: return L"ok";
+    case kStateStop: return L"stop";
+    default: return L"";
+  }
+}
+
+CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
+    : env_(env), settings_(settings), cmdMgr_(env, *this), requests_(cmdMgr_) {
+  uploadRate_.SetWindow(5);
+  stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ResetEngineData();
+}
+
+CLocalStoreMgr::~CLocalStoreMgr() {
+  Stop();
+  CancelAllTasks();
+  DrainCommandEvents(true);
+  if (stopEvent_) CloseHandle(stopEvent_);
+  stopEvent_ = nullptr;
+}
+
+// ---- worker and queue ----
+
+int CLocalStoreMgr::Stop() {
+  queue_.Wake();
+  return CMyThread::Stop();
+}
+
+void CLocalStoreMgr::StartEngine() {
+  if (started_) return;
+  started_ = true;
+  ResetEngineData();
+  Start();
+}
+
+void CLocalStoreMgr::PostMessage(uint32_t id, uint32_t wParam, uintptr_t lParam) {
+  queue_.Post({id, wParam, lParam});
+}
+
+void CLocalStoreMgr::PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+  PostMessage(id, static_cast<uint32_t>(wParam), static_cast<uintptr_t>(lParam));
+}
+
+bool CLocalStoreMgr::PopEngineMessage(EngineMessage& message) { return queue_.Pop(message); }
+
+bool CLocalStoreMgr::IsStopEvent() {
+  if (!stopEvent_) {
+    engine::WriteSyncLog(0, L"IsStopEvent failed");
+    return true;
+  }
+  return WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
+}
+
+void CLocalStoreMgr::SetStopEvent() {
+  if (stopEvent_) SetEvent(stopEvent_);
+}
+
+void CLocalStoreMgr::ResetStopEvent() {
+  if (stopEvent_) ResetEvent(stopEvent_);
+}
+
+uint32_t CLocalStoreMgr::GetDisplayStatus() const {
+  static const uint32_t kDisplay[] = {2, 0, 1, 3, 4, 4, 5, 6};
+  return state_ < 8 ? kDisplay[state_] : 5;
+}
+
+void CLocalStoreMgr::AddPausedTask(int direction) { (direction ? pausedDownloads_ : pausedUploads_)++; }
+void CLocalStoreMgr::RemovePausedTask(int direction) { (direction ? pausedDownloads_ : pausedUploads_)--; }
+
+void CLocalStoreMgr::ResetEngineData() {
+  const uint32_t now = GetTickCount();
+  state_ = prevState_ = kStateWaitLogin;
+  checkCloudFinishTick_ = now;
+  cancelAllMark_ = false;
+  criticalErr_.Clear();
+  normalErr_.Clear();
+  userDetail_ = UserDetailReply();
+  const uint32_t poll = settings_.checkVerInterval * 1000;
+  versionTimer_ = {poll, 0};
+  pollTimer_ = {poll, 0};
+  spaceTimer_ = {settings_.calcSpaceInterval * 1000, 0};
+  secondTimer_ = {1000, now == 0 ? 1 : now};
+  levelLoginTimer_ = {0, 0};
+  versionAfterPollTimer_ = {5000, 0};
+  cometMode_ = 1;
+  errorTime_ = 0;
+  for (uint32_t& c : finishCounters_) c = 0;
+  engineRoot_.clear();
+  settings_.syncRoot.clear();
+  passFiles_ = lastPassFiles_ = 0;
+  syncFinishCount_ = 1;
+  protectWaitCount_ = 0;
+  loginRetryArmed_ = false;
+  configRequestTick_ = 0;
+}
+
+void CLocalStoreMgr::AddFinishedCommand(CmdContext* context) {
+  if (context) finished_.Push(context);
+}
+
+void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
+  BlockProgressRecord record;
+  const bool counted = command == kCmdDownloadBlock || command == kCmdUploadBlock || command == kCmdUploadFile;
+  record.bytesDone = counted ? static_cast<uint32_t>(bytes) : 0;
+  record.sequence = sequence;
+  record.command = static_cast<uint32_t>(command);
+  record.figure = static_cast<uint32_t>(figure);
+  progress_.Push(record);
+}
+
+void CLocalStoreMgr::PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) {
+  auto* report = new SyncErrorReport;
+  report->kind = static_cast<uint32_t>(kind);
+  report->code = static_cast<uint32_t>(code);
+  report->text = text;
+  if (info) {
+    report->hasRequest = true;
+    report->request = *info;
+  }
+  PostMessage(SYNCMSG_REPLY, 0, reinterpret_cast<uintptr_t>(report));
+}
+
+void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
+  switch (m.id) {
+    case WM_TIMER_MSG:
+    case SYNCMSG_COMMAND_DONE:
+      lastStepTick_ = GetTickCount();
+      Step();
+      break;
+    case SYNCMSG_REPLY: {
+      std::unique_ptr<SyncErrorReport> report(reinterpret_cast<SyncErrorReport*>(m.lParam));
+      if (report) HandleSyncError(report->kind, report->code, report->text, report->hasRequest ? &report->request : nullptr);
+      break;
+    }
+    case SYNCMSG_USER_REQUEST:
+      ProcUserRequest(m.wParam);
+      break;
+    case SYNCMSG_HTTPS_TEST:
+      requests_.ReqHttpsTest(StoredLoginText());
+      break;
+    case SYNCMSG_VERSION_REPLY:
+      OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
+      break;
+    default:
+      // The handlers of these messages belong to the transfer queues, the finish
+      // statistics and the duplicate search; without them the entry is logged and dropped.
+      engine::WriteSyncLog(0, L"CLocalStoreMgr : unknown msg:%d", static_cast<int>(m.id));
+      if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK ||
+          m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
+        delete reinterpret_cast<std::wstring*>(m.lParam);
+      break;
+  }
+}
+
+int CLocalStoreMgr::Run() {
+  engine::NameCurrentThread("Api.Sync");
+  if (auto config = env_.HostConfig()) {
+    if (!settings_.defaultLoginHost.empty() && config->api.http != settings_.defaultLoginHost)
+      engine::WriteSyncLog(0, L"[host] cfg %s", config->api.http);
+  }
+  while (IsRunning()) {
+    const uint32_t now = GetTickCount();
+    if (now - lastStepTick_ > 100) {
+      lastStepTick_ = now;
+      Step();
+    }
+    EngineMessage m;
+    if (!PopEngineMessage(m)) {
+      if (WaitForSingleObject(queue_.Event(), 100) != WAIT_OBJECT_0) continue;
+      if (!PopEngineMessage(m)) continue;
+    }
+    Dispatch(m);
+  }
+  SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
+  cmdMgr_.ReleasePollCmd();
+  SetHttpOption(cmdMgr_.SecondLibrary(), "cancel_all_task", 1);
+  return 1;
+}
+
+void CLocalStoreMgr::SetHttpOption(IHttpLibrary* library, const char* name, int value) {
+  if (library) library->SetIntOption(name, value);
+}
+
+std::string CLocalStoreMgr::StoredLoginText() const { return settings_.loginText; }
+
+// ---- states and user requests ----
+
+void CLocalStoreMgr::ChangeState(uint32_t next) {
+  prevState_ = state_;
+  if (next == state_) return;
+  engine::WriteSyncLog(0, L"status %d(%s) -> %d(%s)\r\n", static_cast<int>(state_), EngineStateName(state_),
+                       static_cast<int>(next), EngineStateName(next));
+  stats_.RecordTransition(state_, next);
+  const uint32_t now = GetTickCount();
+  switch (next) {
+    case kStateOk: {
+      if (journal_.InTransaction()) journal_.CommitTransaction();
+      settings_.user.Set(L"total_size", userDetail_.total_size);
+      settings_.user.Set(L"used_size", userDetail_.used_size);
+      versionTimer_.tick = now == 0 ? 1 : now;
+      pollTimer_.tick = 1;
+      ClearCacheFolders();
+      if (static_cast<uint32_t>(userDetail_.ver) != journal_.GetVersion()) {
+        engine::WriteSyncLog(0, L"DB update ver %u to %u\r\n", journal_.GetVersion(),
+                             static_cast<uint32_t>(userDetail_.ver));
+        journal_.SetVersion(static_cast<uint32_t>(userDetail_.ver));
+      }
+      uploadRate_.Reset();
+      RequestUserInfo(1);
+      ++syncFinishCount_;
+      lastPassFiles_ = passFiles_;
+      passFiles_ = 0;
+      for (uint32_t& c : finishCounters_) c = 0;
+      engine::WriteSyncLog(0, L"--------- sync finish ----------\r\n");
+      break;
+    }
+    case kStateMonitor:
+      if (static_cast<uint32_t>(userDetail_.ver) != journal_.GetVersion()) {
+        engine::WriteSyncLog(0, L"DB update ver %u to %u\r\n", journal_.GetVersion(),
+                             static_cast<uint32_t>(userDetail_.ver));
+        journal_.SetVersion(static_cast<uint32_t>(userDetail_.ver));
+      }
+      if (journal_.InTransaction()) journal_.CommitTransaction();
+      if (journal_.IsOpen()) journal_.BeginTransaction();
+      break;
+    case kStateStop:
+      if (journal_.InTransaction()) journal_.CommitTransaction();
+      break;
+    default:
+      break;
+  }
+  state_ = next;
+  NotifyClientText(CLOUDMSG_STATUS);
+}
+
+// The cache folder's files and groups subfolders, then its blocks subfolder, are emptied
+// once no shared-group or safe-box transfer runs (none runs without their queues).
+void CLocalStoreMgr::ClearCacheFolders() {
+  if (engineRoot_.empty()) return;
+  for (const wchar_t* sub : {L"files", L"groups", L"blocks"}) {
+    const std::wstring folder = GetCacheDir() + L"/" + sub;
+    if (!engine::IsDirectory(folder)) continue;
+    WIN32_FIND_DATAW data;
+    HANDLE find = engine::FindFirstFileLong(folder + L"/*", &data);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L".." || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      const std::wstring file = folder + L"/" + name;
+      if (!engine::RemoveFile(file)) {
+        engine::SetPathAttributes(file, FILE_ATTRIBUTE_NORMAL);
+        engine::RemoveFile(file);
+      }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
+}
+
+void CLocalStoreMgr::UserRequest(uint32_t code) {
+  if (code == kRequestLogin || code == kRequestStartSync) ResetStopEvent();
+  if (code == kRequestLogout || code == kRequestStopSync) SetStopEvent();
+  PostMessage(SYNCMSG_USER_REQUEST, code, 0);
+}
+
+void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
+  switch (code) {
+    case kRequestLogin:
+      if (state_ != kStateStop) {
+        state_ = kStateWaitLogin;
+        CancelAllTasks();
+        StartLogin();
+        return;
+      }
+      engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, m_status is stop. change to start\r\n");
+      [[fallthrough]];
+    case kRequestStartSync:
+      engine::WriteSyncLog(0, L"START SYNC\r\n");
+      if (prevState_ == kStateWaitLogin || prevState_ == kStateLogining) {
+        engine::WriteSyncLog(0, L"Not Login,last status=%d\r\n", static_cast<int>(prevState_));
+        state_ = kStateWaitLogin;
+        CancelAllTasks();
+        StartLogin();
+      } else if (state_ != kStateLoginOk) {
+        ChangeState(kStateLoginOk);
+        downloads_.clear();
+        trackers_[0].Reset();
+        RequestUserInfo(0);
+      }
+      return;
+    case kRequestStopSync:
+      engine::WriteSyncLog(0, L"STOP SYNC,current stat=%d(%s), CriticalErr=%s NormalErr=%s\r\n",
+                           static_cast<int>(state_), EngineStateName(state_), criticalErr_.text, normalErr_.text);
+      prevState_ = state_;
+      CancelAllTasks();
+      ChangeState(kStateStop);
+      return;
+    case kRequestLogout:
+      engine::WriteSyncLog(0, L"ProcUserRequest LOGOUT\r\n");
+      journal_.Close();
+      CancelAllTasks();
+      ResetEngineData();
+      NotifyClientText(CLOUDMSG_STATUS);
+      return;
+    case kRequestRefresh: {
+      const uint32_t now = GetTickCount();
+      if (state_ != kStateOk || !(now > lastRefreshTick_ + 2000)) return;
+      engine::WriteSyncLog(0, L"ProcUserRequest Refresh\r\n");
+      lastRefreshTick_ = now;
+      cmdMgr_.ReleasePollCmd();
+      ReqGetVersion(cmdMgr_);
+      return;
+    }
+    case kRequestCacheClean:
+      // The cache clean of the sync folder is built with the cache folders' owner.
+      engine::WriteSyncLog(0, L"ProcUserRequest cache clean\r\n");
+      return;
+    case kRequestActivate: {
+      SyncStatusRecord record;
+      FillStatusRecord(record);
+      if (record.U32(SyncStatusRecord::kErrorKind) == kErrKindNeedActivation) {
+        criticalErr_.kind = 0;
+        criticalErr_.code = 0;
+        criticalErr_.text.clear();
+        criticalErr_.detail.clear();
+        requests_.ReqActive(StoredLoginText());
+      } else {
+        engine::WriteSyncLog(0, L"skip active.  not in status NeedActive \r\n");
+      }
+      return;
+    }
+    default:
+      engine::WriteSyncLog(0, L"ProcUserRequest unkown type:%d\r\n", static_cast<int>(code));
+      return;
+  }
+}
+
+bool CLocalStoreMgr::ValidateLoginText() {
+  std::string q, t;
+  if (!FindQTFromPwd(StoredLoginText(), &q, &t) || q.empty() || t.empty()) {
+    engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, pwd invalid\r\n");
+    HandleSyncError(kErrKindPassword, 0, std::wstring(), nullptr);
+    return false;
+  }
+  if (env_.userName.empty()) {
+    engine::WriteSyncLog(0, L"ProcUserRequest LOGIN, usr invalid\r\n");
+    HandleSyncError(kErrKindLogin, 0, std::wstring(), nullptr);
+    return false;
+  }
+  return true;
+}
+
+void CLocalStoreMgr::RestartSync() {
+  restartMark_ = true;
+  engine::WriteSyncLog(0, L"RestartSync\r\n");
+  ProcUserRequest(kRequestStopSync);
+  prevState_ = state_ = kStateWaitLogin;
+  ProcUserRequest(kRequestStartSync);
+}
+
+// ---- error reports ----
+
+void CLocalStoreMgr::HandleSyncError(uint32_t kind, uint32_t code, const std::wstring& text,
+                                     const NetErrorInfo* request) {
+  if (kind == 0) {
+    if (SetErrorSlot(normalErr_, 0, 0, std::wstring(), std::wstring())) NotifyClientText(CLOUDMSG_STATUS);
+    return;
+  }
+  const ErrorText e = BuildErrorText(kind, code, text, engineRoot_);
+  if (e.normal) {
+    SetErrorSlot(normalErr_, kind, code, e.message, std::wstring());
+    stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
+    NotifyClientText(CLOUDMSG_STATUS);
+    return;
+  }
+  const bool wasEmpty = criticalErr_.kind == 0;
+  SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrKindServerMessage ? std::wstring() : text);
+  if (kind != kErrKindNeedActivation) stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
+  NotifyClientText(CLOUDMSG_STATUS);
+  if (!wasEmpty || !e.popup) return;
+  errorTime_ = GetTickCount();
+  std::wstring popup = L"同步失败\r\n" + e.message;
+  if (!text.empty()) {
+    std::wstring path = text;
+    if (IsSyncPath(path)) path = GetRelativePath(path);
+    popup += L"\r\n\r\n" + ShortenForPopup(path, text.size());
+  }
+  NotifyClientText(CLOUDMSG_ERROR_TEXT, popup.c_str());
+}
+
+// ---- cancelling ----
+
+void CLocalStoreMgr::CancelAllTasks() {
+  const bool hadDownloads = !downloads_.empty();
+  if (hadDownloads) trackers_[0].Suspend(true);
+  downloads_.clear();
+  if (hadDownloads) {
+    trackers_[0].Suspend(false);
+    trackers_[0].Recalculate();
+  }
+  cmdMgr_.ReleasePollCmd();
+  trackers_[0].Reset();
+  trackers_[2].Reset();
+  criticalErr_.Clear();
+  normalErr_.Clear();
+  errorTime_ = 0;
+  configRequestTick_ = 0;
+  loginRetryArmed_ = false;
+  passFiles_ = lastPassFiles_ = 0;
+  engine::WriteSyncLog(0, L"clear all http task");
+  SetHttpOption(cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr, "cancel_all_task", 1);
+}
+
+void CLocalStoreMgr::AddDownloadTask(std::unique_ptr<IDownloadTask> task) { downloads_.push_back(std::move(task)); }
+
+// ---- status records ----
+
+int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
+  using O = SyncStatusRecord;
+  r.PutU32(O::kLevel, level_);
+  r.PutU32(O::kExperience, experience_);
+  r.PutU32(O::kNextExperience, nextExperience_);
+  uint32_t downloadItems = trackers_[0].ItemCount();
+  uint32_t uploadItems = trackers_[1].ItemCount();
+  uint32_t pausedDown = pausedDownloads_.load();
+  uint32_t pausedUp = pausedUploads_.load();
+
+  int32_t down = 0, up = 0;
+  if (IHttpLibrary* library = cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr) {
+    int value = 0;
+    if (library->GetIntOption("speed_down", &value)) down = value;
+    value = 0;
+    if (library->GetIntOption("speed_up", &value)) up = value;
+  }
+  const uint32_t meter = uploadRate_.GetRate();
+  up += static_cast<int32_t>(meter / 1024);
+
+  uint32_t display = GetDisplayStatus();
+  const uint32_t stateDisplay = display;
+  const ErrorSlot* shown = criticalErr_.kind != 0 ? &criticalErr_ : (normalErr_.kind != 0 ? &normalErr_ : nullptr);
+  if (shown) {
+    r.PutU32(O::kErrorKind, shown->kind);
+    r.PutText(O::kErrorText, O::kErrorTextUnits, shown->text);
+    r.PutU32(O::kErrorCode, shown->code);
+    r.PutText(O::kErrorDetail, O::kErrorDetailUnits, shown->detail);
+    display = 7;
+  }
+
+  uint32_t timeLeft = 0, percent = 0;
+  uint64_t bytesLeft = 0;
+  ProgressTracker* active = nullptr;
+  SpeedWindow* window = nullptr;
+  int32_t speed = 0;
+  if (stateDisplay == 4) {
+    down = 0;
+    active = &trackers_[1];
+    window = &uploadWindow_;
+    speed = up;
+  } else if (stateDisplay == 3 && downloadMode_) {
+    up = 0;
+    active = &trackers_[0];
+    window = &downloadWindow_;
+    speed = down;
+  }
+  if (active) {
+    percent = active->Percent();
+    bytesLeft = active->BytesLeft();
+    const uint32_t elapsed = active->SecondsSinceStart();
+    const uint32_t avg = window->Average();
+    const uint32_t items = active->ItemCount();
+    if (percent == 1) {
+      if (speed > 5) timeLeft = static_cast<uint32_t>((bytesLeft / 1000) / static_cast<uint64_t>(speed) + items);
+    } else if (percent != 0) {
+      if (avg > 0) {
+        timeLeft = static_cast<uint32_t>(bytesLeft / (static_cast<uint64_t>(avg) * 1024 + meter));
+        if (timeLeft == 0) timeLeft = 1;
+      } else if (elapsed > 0) {
+        timeLeft = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(100.0 / percent - 1.0)) * elapsed);
+        if (timeLeft == 0) timeLeft = 1;
+      }
+    }
+  }
+  if (stateDisplay == 5) downloadItems = uploadItems = pausedDown = pausedUp = 0;
+
+  uint64_t total = totalSize_, used = usedSize_;
+  if (total == 0) {
+    total = static_cast<uint64_t>(settings_.user.Get(L"total_size"));
+    used = static_cast<uint64_t>(settings_.user.Get(L"used_size"));
+  }
+  if (settings_.user.Get(L"speed_limit_up_temp") != 0 && up > 10)
+    up += std::rand() % (static_cast<int32_t>(up * 0.3) + 1);
+
+  r.PutU32(O::kDisplayStatus, display);
+  r.PutU32(O::kLastPassMoved, lastPassFiles_ ? 1 : 0);
+  r.PutU32(O::kDownloadItems, downloadItems);
+  r.PutU32(O::kDownloadSpeed, static_cast<uint32_t>(down));
+  r.PutU32(O::kUploadItems, uploadItems);
+  r.PutU32(O::kUploadSpeed, static_cast<uint32_t>(up));
+  r.PutU32(O::kTimeLeft, timeLeft);
+  r.PutU32(O::kPercent, percent);
+  r.PutU64(O::kTotalSpace, total);
+  r.PutU64(O::kFreeSpace, used < total ? total - used : 0);
+  r.PutU64(O::kUsedSpace, used);
+  r.PutF32(O::kUsedPercent, total == 0 ? 0.0f : static_cast<float>(static_cast<double>(used) / total * 100.0));
+  r.PutU64(O::kLargestFile, maxFileSize_);
+  r.PutU32(O::kCertified, certified_);
+  r.PutU64(O::kBytesLeft, bytesLeft);
+  r.PutU32(O::kNodeCountAtStart, nodeCountAtStart_);
+  r.PutU32(O::kNodeCount, nodeCount_);
+  r.PutU32(O::kPausedDownloads, pausedDown);
+  r.PutU32(O::kPausedUploads, pausedUp);
+  return 1;
+}
+
+void CLocalStoreMgr::NotifyClientText(uint32_t code, const wchar_t* text) {
+  if (code == CLOUDMSG_STATUS) {
+    SyncStatusRecord record;
+    FillStatusRecord(record);
+    client_.Notify(code, SyncStatusRecord::kSize, record.bytes);
+    return;
+  }
+  if (!text) {
+    client_.Notify(code, 0, nullptr);
+    return;
+  }
+  const std::string utf16 = win::WideToUtf16Le(text) + std::string(2, '\0');
+  client_.Notify(code, static_cast<uint32_t>(utf16.size()), utf16.data());
+}
+
+void CLocalStoreMgr::NotifyFastUploadStats() {
+  const InstantUploadStats& st = instantUploads_;
+  uint64_t estimate = st.pendingBytes / (static_cast<uint64_t>(st.lastUploadSpeed) * 1000 + 1);
+  if (st.pendingBytes != 0 && estimate == 0) estimate = st.pendingCount;
+  FastUploadStatsRecord record;
+  record.PutU32(0, st.pendingCount);
+  record.PutU32(4, st.totalCount);
+  record.PutU64(8, st.totalBytes);
+  record.PutU32(16, static_cast<uint32_t>(st.savedSeconds + estimate));
+  client_.Notify(CLOUDMSG_FAST_UPLOAD_STATS, FastUploadStatsRecord::kSize, record.bytes);
+}
+
+}  // namespace skyapi

@@ -1,0 +1,277 @@
+// The sync engine: one object whose worker thread "Api.Sync" makes every engine decision.
+// Other threads reach it by posting messages to its queue, by appending to its request
+// lists and waking it, or through its few atomic counters and events.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/client_api.h"
+#include "engine/cloud_node.h"
+#include "engine/engine_parts.h"
+#include "engine/engine_queue.h"
+#include "engine/progress.h"
+#include "engine/rate_meter.h"
+#include "engine/sync_errors.h"
+#include "engine/thread.h"
+#include "journal/sync_db.h"
+#include "request/account_requests.h"
+#include "request/cmd_mgr.h"
+#include "request/reply_records.h"
+
+namespace skyapi {
+
+enum SyncEngineState : uint32_t {
+  kStateWaitLogin = 0,
+  kStateLogining = 1,
+  kStateLoginOk = 2,
+  kStateCheckCloud = 3,
+  kStateCheckOffline = 4,
+  kStateMonitor = 5,
+  kStateOk = 6,
+  kStateStop = 7,
+};
+const wchar_t* EngineStateName(uint32_t state);
+
+enum UserRequestCode : uint32_t {
+  kRequestLogin = 0,
+  kRequestLogout = 1,
+  kRequestStartSync = 2,
+  kRequestStopSync = 3,
+  kRequestRefresh = 4,
+  kRequestCacheClean = 5,
+  kRequestActivate = 6,
+};
+
+// A one-shot timer: fires when both values are set and more than the delay has passed
+// since the armed tick; firing disarms it.
+struct EngineTimer {
+  uint32_t delay = 0;
+  uint32_t tick = 0;
+};
+
+// Path services of the engine.
+bool IsUnderRoot(const std::wstring& root, const std::wstring& path);
+bool IsIgnoredName(const std::wstring& path);
+std::wstring GetVolumeFsName(const std::wstring& path);
+
+// The heap record of a SYNCMSG_REPLY message.
+struct SyncErrorReport {
+  uint32_t kind = 0;
+  uint32_t code = 0;
+  std::wstring text;
+  bool hasRequest = false;
+  NetErrorInfo request;
+};
+
+struct BlockProgressRecord {
+  uint32_t bytesDone = 0;
+  uint32_t sequence = 0;
+  uint32_t command = 0;
+  uint32_t figure = 0;
+};
+
+class CLocalStoreMgr : public CMyThread, public IEngineSink {
+ public:
+  CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings);
+  ~CLocalStoreMgr() override;
+
+  // ---- worker and queue ----
+  int Stop() override;
+  int Run() override;
+  // Resets the engine data and starts the worker (once).
+  void StartEngine();
+  void PostMessage(uint32_t id, uint32_t wParam = 0, uintptr_t lParam = 0);
+  bool PopEngineMessage(EngineMessage& message);
+  // Handles one queue entry as the worker does.
+  void Dispatch(const EngineMessage& message);
+  size_t QueueLength() { return queue_.Size(); }
+  bool IsStopEvent();
+  void SetStopEvent();
+  void ResetStopEvent();
+  uint32_t GetDisplayStatus() const;
+  bool IsNewlyOk() const { return state_ == kStateOk && prevState_ != kStateOk; }
+  void AddPausedTask(int direction);
+  void RemovePausedTask(int direction);
+  uint32_t GetPausedDownloads() const { return pausedDownloads_.load(); }
+  uint32_t GetPausedUploads() const { return pausedUploads_.load(); }
+  void CloseJournal() { journal_.Close(); }
+  void ResetEngineData();
+
+  // IEngineSink
+  uint32_t EngineThreadId() override { return ThreadId(); }
+  void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+  void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) override;
+  void AddFinishedCommand(CmdContext* context) override;
+  void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) override;
+
+  // ---- states and user requests ----
+  void ChangeState(uint32_t next);
+  void ProcUserRequest(uint32_t code);
+  bool ValidateLoginText();
+  void RestartSync();
+  // What the interface object does for a user request: the stop event, then the post.
+  void UserRequest(uint32_t code);
+
+  // ---- error reports ----
+  void HandleSyncError(uint32_t kind, uint32_t code, const std::wstring& text, const NetErrorInfo* request);
+
+  // ---- step, timers and the change poll ----
+  void Step();
+  void CheckPollTimers();
+  void OnVersionReply(CmdContext* context);
+  void StepCheckCloud();
+  void RequestUserInfo(int flag);
+  void RequestLevelAndTasks();
+
+  // ---- command intake and routing ----
+  void DrainCommandEvents(bool discard);
+  void RouteReply(CmdContext* context);
+  void DeliverBlockProgress(const BlockProgressRecord& record);
+
+  // ---- account replies ----
+  void StartLogin();
+  void SendQueryConfig();
+  void SendLogin();
+  void ApplyHostConfig(std::shared_ptr<const ConfigReply> config, bool query);
+  void ApplyUserSpace(UserDetailReply& detail);
+  void OnServerTime(uint32_t serverTime);
+  void ProtectServerWait();
+  void OnTokenExpired();
+
+  // ---- per-user data ----
+  void InitUserData();
+  std::wstring GetSyncRoot() const { return engineRoot_; }
+  std::wstring GetLocalPath(const std::wstring& relative) const;
+  std::wstring GetRelativePath(const std::wstring& local) const;
+  bool IsSyncPath(const std::wstring& local) const;
+  std::wstring GetCacheDir() const;
+
+  // ---- status records ----
+  int FillStatusRecord(SyncStatusRecord& record);
+  void NotifyClientText(uint32_t code, const wchar_t* text = nullptr);
+  void NotifyTaskInfo();
+  void NotifyFastUploadStats();
+  void SetCallback(CloudCallback callback, void* context) { client_.Set(callback, context); }
+
+  // ---- cancelling ----
+  void CancelAllTasks();
+
+  // ---- parts built elsewhere ----
+  void SetParts(IEngineParts* parts) { parts_ = parts ? parts : &noParts_; }
+  void AddDownloadTask(std::unique_ptr<IDownloadTask> task);
+
+  // ---- read-outs ----
+  uint32_t State() const { return state_; }
+  uint32_t PrevState() const { return prevState_; }
+  const ErrorSlot& CriticalErr() const { return criticalErr_; }
+  const ErrorSlot& NormalErr() const { return normalErr_; }
+  int CometMode() const { return cometMode_; }
+  uint32_t PollFailures() const { return pollFailures_; }
+  const UserDetailReply& UserDetail() const { return userDetail_; }
+  CmdMgr& Commands() { return cmdMgr_; }
+  AccountRequests& Requests() { return requests_; }
+  CSyncDB& Journal() { return journal_; }
+  EngineStats& Stats() { return stats_; }
+  EngineTimer& PollTimer() { return pollTimer_; }
+  EngineTimer& VersionTimer() { return versionTimer_; }
+  EngineTimer& VersionAfterPollTimer() { return versionAfterPollTimer_; }
+  EngineTimer& LevelLoginTimer() { return levelLoginTimer_; }
+  ProgressTracker& DownloadTracker() { return trackers_[0]; }
+  ProgressTracker& UploadTracker() { return trackers_[1]; }
+  SpeedWindow& UploadWindow() { return uploadWindow_; }
+  SpeedWindow& DownloadWindow() { return downloadWindow_; }
+  engine::RateMeter& UploadRate() { return uploadRate_; }
+  size_t DownloadQueueSize() const { return downloads_.size(); }
+  uint32_t RunningDownloads() const { return runningDownloads_; }
+  uint32_t ProtectWaitCount() const { return protectWaitCount_; }
+  int HttpsTestResult() const { return httpsTestResult_; }
+  uint32_t RefusedOperations() const { return refusedOperations_; }
+  InstantUploadStats& InstantUploads() { return instantUploads_; }
+  void SetDownloadMode(bool on) { downloadMode_ = on; }
+  void SetNodeCounts(uint32_t atStart, uint32_t count) {
+    nodeCountAtStart_ = atStart;
+    nodeCount_ = count;
+  }
+
+ private:
+  void OnGetConfig(CmdContext* c);
+  void OnQueryConfig(CmdContext* c);
+  void OnLogin(CmdContext* c);
+  void OnUserDetail(CmdContext* c);
+  void OnUserSpaceOnly(CmdContext* c);
+  void OnActive(CmdContext* c);
+  void OnLevelLogin(CmdContext* c);
+  void OnHttpsTest(CmdContext* c);
+  void ReportLoginFailure(CmdContext* c, const NetErrorInfo& info);
+  std::string StoredLoginText() const;
+  void ClearCacheFolders();
+  void SetHttpOption(IHttpLibrary* library, const char* name, int value);
+
+  ApiEnvironment& env_;
+  EngineSettings& settings_;
+  ClientCallback client_;
+  NoEngineParts noParts_;
+  IEngineParts* parts_ = &noParts_;
+
+  ErrorSlot criticalErr_;
+  ErrorSlot normalErr_;
+  uint32_t errorTime_ = 0;
+  UserDetailReply userDetail_;
+  EngineStats stats_;
+  CSyncDB journal_;
+  JournalAutoSave autoSave_;
+  uint32_t state_ = kStateWaitLogin;
+  uint32_t prevState_ = kStateWaitLogin;
+  std::vector<std::unique_ptr<IDownloadTask>> downloads_;
+  std::wstring engineRoot_;
+  uint32_t checkCloudFinishTick_ = 0;
+  bool cancelAllMark_ = false;
+  std::map<std::wstring, std::wstring> serverDays_;
+
+  EngineTimer versionTimer_, pollTimer_, spaceTimer_, secondTimer_, levelLoginTimer_, versionAfterPollTimer_;
+  int cometMode_ = 1;
+  uint32_t pollFailures_ = 0;
+  uint32_t configRequestTick_ = 0;
+  bool loginRetryArmed_ = false;
+
+  ProgressTracker trackers_[4];
+  SpeedWindow uploadWindow_, downloadWindow_;
+  engine::RateMeter uploadRate_;
+  HANDLE stopEvent_ = nullptr;
+  uint32_t finishCounters_[3] = {};
+  uint32_t lastPassFiles_ = 0;
+  uint32_t passFiles_ = 0;
+  uint32_t syncFinishCount_ = 1;
+  bool restartMark_ = false;
+  EventList<CmdContext*> finished_;
+  EventList<BlockProgressRecord> progress_;
+  std::atomic<uint32_t> pausedDownloads_{0};
+  std::atomic<uint32_t> pausedUploads_{0};
+  EngineQueue queue_;
+
+  // account figures
+  uint64_t maxFileSize_ = 0, usedSize_ = 0, totalSize_ = 0;
+  uint32_t certified_ = 0;
+  uint32_t level_ = 0, experience_ = 0, nextExperience_ = 0;
+  uint32_t protectWaitCount_ = 0;
+  int httpsTestResult_ = 0;
+  uint32_t refusedOperations_ = 0;
+  uint32_t runningDownloads_ = 0;
+  uint32_t nodeCountAtStart_ = 0, nodeCount_ = 0;
+  bool downloadMode_ = false;
+  InstantUploadStats instantUploads_;
+  uint32_t lastStepTick_ = 0;
+  bool started_ = false;
+  uint32_t lastRefreshTick_ = 0;
+
+  CmdMgr cmdMgr_;
+  AccountRequests requests_;
+};
+
+}  // namespace skyapi

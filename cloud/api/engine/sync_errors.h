@@ -1,0 +1,59 @@
+// The engine's error slots and the user-facing texts of error reports.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace skyapi {
+
+// Error kinds of error reports beyond the command error types.
+enum SyncErrorKind : uint32_t {
+  kErrKindLogic = 10,
+  kErrKindCloudFull = 11,
+  kErrKindActivationUsedUp = 12,
+  kErrKindNeedUpgrade = 13,
+  kErrKindLogin = 14,
+  kErrKindServerMessage = 15,
+  kErrKindPassword = 16,
+  kErrKindFileTooLarge = 17,
+  kErrKindNetwork = 20,
+  kErrKindServer = 21,
+  kErrKindDataCheck = 23,
+  kErrKindDiskFull = 30,
+  kErrKindDiskWrite = 31,
+  kErrKindDiskDir = 32,
+  kErrKindFileUsing = 33,
+  kErrKindNameTooLong = 34,
+  kErrKindPausedAtFinish = 35,
+  kErrKindNeedActivation = 40,
+  kErrKindFat32Limit = 43,
+};
+
+struct ErrorSlot {
+  static constexpr size_t kMaxText = 2047;
+  uint32_t kind = 0;
+  std::wstring text;
+  uint32_t code = 0;
+  std::wstring detail;
+  void Clear() { *this = ErrorSlot(); }
+};
+
+// Ampersands of a detail text made safe for display: "&" before another "&" becomes "&&",
+// every other "&" becomes "&&&".
+std::wstring EscapeAmpersands(const std::wstring& text);
+// Stores an error; true when the kind or the code differs from what the slot held.
+bool SetErrorSlot(ErrorSlot& slot, uint32_t kind, uint32_t code, const std::wstring& message,
+                  const std::wstring& detail);
+
+struct ErrorText {
+  std::wstring message;
+  bool normal = false;  // goes to the normal slot (network and server availability)
+  bool popup = false;   // the first such critical error raises the client pop-up
+};
+// The user's message for a report; kinds 30 and 43 name the drive of the text, or of the
+// engine root when the text is empty.
+ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text, const std::wstring& engineRoot);
+// The path of a pop-up: when the report's text was longer than 100 characters, its first 40
+// characters, "..." and its last 40.
+std::wstring ShortenForPopup(const std::wstring& path, size_t reportLength);
+
+}  // namespace skyapi

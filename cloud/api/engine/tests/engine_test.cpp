@@ -1,0 +1,532 @@
+// The engine driven on the test thread: requests go to a recording HTTP library, replies
+// are fed back through the command contexts, and the clock is the manual one.
+#include "engine/local_store_mgr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../../tests/fake_http.h"
+#include "request/command_table.h"
+#include "test_support.h"
+#include "win/time.h"
+
+using namespace skyapi;
+using skyapi::testing::FakeLibrary;
+using skyapi::testing::FakeTask;
+using skyapi::testing::LogCapture;
+
+namespace {
+
+struct Callback {
+  uint32_t code;
+  std::vector<unsigned char> data;
+};
+
+void Record(void* context, uint32_t code, uint32_t size, const void* data) {
+  auto* calls = static_cast<std::vector<Callback>*>(context);
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  calls->push_back({code, std::vector<unsigned char>(bytes, bytes + size)});
+}
+
+// Download tasks of the CheckCloud step.
+struct FakeDownload : IDownloadTask {
+  FakeDownload(bool paused, bool priority, StartResult result, int* starts)
+      : paused(paused), priority(priority), result(result), starts(starts) {}
+  bool Paused() const override { return paused; }
+  bool Priority() const override { return priority; }
+  bool Started() const override { return started; }
+  StartResult Start() override {
+    started = true;
+    ++*starts;
+    return result;
+  }
+  const CloudNode& Node() const override { return node; }
+  std::wstring LocalPath() const override { return local; }
+  bool paused, priority;
+  StartResult result;
+  int* starts;
+  bool started = false;
+  CloudNode node;
+  std::wstring local;
+};
+
+class Engine : public ::testing::Test {
+ protected:
+  Engine() : clock(100000) {}
+  void SetUp() override {
+    env.userName = L"10001";
+    env.devId = "dev";
+    env.loginHost = L"login.host";
+    settings.loginText = "Q=q1;T=t1;";
+    settings.user.SetUserPresent(true);
+    engine.Commands().AttachLibraries(&first, &second);
+    engine.SetCallback(&Record, &calls);
+  }
+
+  // Feeds a finished exchange to the last task's command and runs one step.
+  void Answer(FakeTask* task, int status, const std::string& body, int state = 2) {
+    ASSERT_NE(task, nullptr);
+    bodies.push_back(body);
+    HttpTaskResult r{};
+    r.version = 1;
+    r.state = state;
+    r.httpStatus = status;
+    r.body = bodies.back().c_str();
+    r.bodyLength = static_cast<uint32_t>(bodies.back().size());
+    r.url = task->url.c_str();
+    r.attempts = 1;
+    task->callback->OnHttpTaskEvent(task, &r);
+    PumpQueue();
+  }
+  // Handles what the contexts posted, as the worker would.
+  void PumpQueue() {
+    EngineMessage m;
+    while (engine.PopEngineMessage(m)) engine.Dispatch(m);
+  }
+  FakeTask* LastTask(FakeLibrary& lib, const std::string& method) {
+    for (auto it = lib.tasks.rbegin(); it != lib.tasks.rend(); ++it)
+      if ((*it)->url.find("method=" + method) != std::string::npos) return it->get();
+    return nullptr;
+  }
+  size_t Sent(const std::string& method) {
+    size_t n = 0;
+    for (FakeLibrary* lib : {&first, &second})
+      for (auto& t : lib->tasks) n += t->url.find("method=" + method) != std::string::npos;
+    return n;
+  }
+  FakeTask* LastPoll() {
+    for (auto it = second.tasks.rbegin(); it != second.tasks.rend(); ++it)
+      if ((*it)->url.find("/ClientPush/poll?") != std::string::npos) return it->get();
+    return nullptr;
+  }
+  size_t Polls() {
+    size_t n = 0;
+    for (auto& t : second.tasks) n += t->url.find("/ClientPush/poll?") != std::string::npos;
+    return n;
+  }
+  size_t CallbacksOf(uint32_t code) {
+    size_t n = 0;
+    for (auto& c : calls) n += c.code == code;
+    return n;
+  }
+  SyncStatusRecord LastStatus() {
+    SyncStatusRecord r;
+    for (auto& c : calls)
+      if (c.code == CLOUDMSG_STATUS) std::copy(c.data.begin(), c.data.end(), r.bytes);
+    return r;
+  }
+
+  // Configuration and login answered well: the engine is in login_ok.
+  void SignIn() {
+    engine.UserRequest(kRequestLogin);
+    PumpQueue();
+    Answer(LastTask(first, "User.getConfigV4"), 200,
+           "<response errno=\"0\"><api http=\"api.host\"/><q http=\"q.host\"/><p http=\"p.host\"/></response>");
+    ASSERT_EQ(engine.State(), kStateLogining);
+    Answer(LastTask(first, "User.login"), 200,
+           "<response errno=\"0\" qid=\"10001\" token=\"tk\" key=\"0123456789abcdef0123456789abcdef\" "
+           "iv=\"0123456789abcdef\"/>");
+    ASSERT_EQ(engine.State(), kStateLoginOk);
+  }
+
+  win::ManualClock clock;
+  LogCapture log;
+  ApiEnvironment env;
+  EngineSettings settings;
+  FakeLibrary first, second;
+  std::vector<Callback> calls;
+  std::vector<std::string> bodies{};
+  CLocalStoreMgr engine{env, settings};
+};
+
+TEST_F(Engine, StateChangesNotifyOnceAndOnlyWhenTheStateMoves) {
+  engine.ChangeState(kStateWaitLogin);
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_STATUS), 0u);
+  EXPECT_FALSE(log.Has(L"status "));
+  engine.ChangeState(kStateCheckCloud);
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_STATUS), 1u);
+  EXPECT_TRUE(log.Has(L"status 0(wait_login) -> 3(CheckCloud)\r\n"));
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kDisplayStatus), 3u);
+  EXPECT_EQ(engine.Stats().Transitions().size(), 1u);
+}
+
+TEST_F(Engine, LoginSequenceAndTheQueryConfigFallback) {
+  engine.UserRequest(kRequestLogin);
+  PumpQueue();
+  FakeTask* config = LastTask(first, "User.getConfigV4");
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->Header("Cookie"), "q=q1; t=t1; ");
+  // The configuration fails: the login failure is shown, and 5 s later the query goes out.
+  Answer(config, 200, "<response errno=\"1000\" errmsg=\"bad\"/>");
+  EXPECT_EQ(engine.CriticalErr().kind, kErrKindLogin);
+  EXPECT_EQ(engine.CriticalErr().text, L"登录失败(1000)");
+  engine.Step();
+  EXPECT_EQ(Sent("User.queryConfigV4"), 0u);
+  clock.Advance(5001);
+  engine.Step();
+  ASSERT_EQ(Sent("User.queryConfigV4"), 1u);
+  clock.Advance(6000);
+  engine.Step();
+  EXPECT_EQ(Sent("User.queryConfigV4"), 1u);
+  Answer(LastTask(first, "User.queryConfigV4"), 200,
+         "<response errno=\"0\"><api http=\"api.host\"/><q http=\"q.host\"/></response>");
+  EXPECT_EQ(engine.State(), kStateLogining);
+  EXPECT_EQ(engine.CometMode(), 0);  // no push host
+  FakeTask* login = LastTask(first, "User.login");
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->Header("Cookie").rfind("q=q1; t=t1; sv=1; token=", 0), 0u);
+  Answer(login, 200, "<response errno=\"0\" qid=\"10001\" token=\"tk\" key=\"k\" iv=\"v\"/>");
+  EXPECT_EQ(engine.State(), kStateLoginOk);
+  EXPECT_TRUE(log.Has(L"[resp] login ok. qid:10001\r\n"));
+  EXPECT_FALSE(log.Has(L"=tk"));
+}
+
+TEST_F(Engine, LoginTextWithoutTValueFailsWithoutShowingIt) {
+  settings.loginText = "Q=secretq;T=;";
+  engine.ProcUserRequest(kRequestLogin);
+  EXPECT_EQ(engine.CriticalErr().kind, kErrKindPassword);
+  EXPECT_EQ(engine.State(), kStateWaitLogin);
+  EXPECT_EQ(Sent("User.getConfigV4"), 0u);
+  EXPECT_TRUE(log.Has(L"ProcUserRequest LOGIN, pwd invalid"));
+  EXPECT_FALSE(log.Has(L"secretq"));
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_ERROR_TEXT), 0u);
+  // A missing user name is the login failure with code 0.
+  settings.loginText = "Q=a;T=b;";
+  env.userName.clear();
+  engine.ProcUserRequest(kRequestLogin);
+  EXPECT_EQ(engine.CriticalErr().text, L"登录失败(0)");
+}
+
+TEST_F(Engine, ErrorsFillTheSlotsAndOnlyTheFirstCriticalOnePopsUp) {
+  engine.HandleSyncError(kErrKindNetwork, 12007, L"", nullptr);
+  SyncStatusRecord r = LastStatus();
+  EXPECT_EQ(r.U32(SyncStatusRecord::kDisplayStatus), 7u);
+  EXPECT_EQ(r.Text(SyncStatusRecord::kErrorText, 200), L"无法解析服务器域名");
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_ERROR_TEXT), 0u);
+
+  // A good reply clears it once.
+  const size_t before = CallbacksOf(CLOUDMSG_STATUS);
+  engine.HandleSyncError(0, 0, L"", nullptr);
+  engine.HandleSyncError(0, 0, L"", nullptr);
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_STATUS), before + 1);
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kDisplayStatus), 2u);
+
+  const std::wstring outside = L"/elsewhere/" + std::wstring(109, L'a');
+  engine.HandleSyncError(kErrKindDiskWrite, 0, outside, nullptr);
+  engine.HandleSyncError(kErrKindDataCheck, 0, L"/x", nullptr);
+  ASSERT_EQ(CallbacksOf(CLOUDMSG_ERROR_TEXT), 1u);
+  for (auto& c : calls)
+    if (c.code == CLOUDMSG_ERROR_TEXT) {
+      EXPECT_EQ(c.data.size() % 2, 0u);
+      std::wstring text = win::Utf16LeToWide(std::string(c.data.begin(), c.data.end() - 2));
+      EXPECT_EQ(text, L"同步失败\r\n磁盘写入失败\r\n\r\n" + outside.substr(0, 40) + L"..." +
+                          outside.substr(outside.size() - 40));
+    }
+  r = LastStatus();
+  EXPECT_EQ(r.U32(SyncStatusRecord::kErrorKind), kErrKindDataCheck);
+  // Critical wins over normal.
+  engine.HandleSyncError(kErrKindServer, 503, L"", nullptr);
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), kErrKindDataCheck);
+}
+
+TEST_F(Engine, StopStartLogoutAndRefresh) {
+  SignIn();
+  engine.ProcUserRequest(kRequestStopSync);
+  EXPECT_EQ(engine.State(), kStateStop);
+  EXPECT_EQ(engine.PrevState(), kStateLoginOk);
+  engine.ProcUserRequest(kRequestStartSync);
+  EXPECT_EQ(engine.State(), kStateLoginOk);
+  EXPECT_EQ(Sent("User.getUserDetail"), 1u);
+
+  // Refresh only in ok, at most every 2000 ms.
+  engine.ProcUserRequest(kRequestRefresh);
+  EXPECT_EQ(Sent("File.getVersion"), 0u);
+  engine.ChangeState(kStateOk);
+  clock.Advance(10000);
+  engine.ProcUserRequest(kRequestRefresh);
+  EXPECT_EQ(Sent("File.getVersion"), 1u);
+  clock.Advance(1500);
+  engine.ProcUserRequest(kRequestRefresh);
+  EXPECT_EQ(Sent("File.getVersion"), 1u);
+  clock.Advance(1000);
+  engine.ProcUserRequest(kRequestRefresh);
+  EXPECT_EQ(Sent("File.getVersion"), 2u);
+
+  engine.HandleSyncError(kErrKindNetwork, 7, L"", nullptr);
+  engine.ProcUserRequest(kRequestLogout);
+  EXPECT_EQ(engine.State(), kStateWaitLogin);
+  EXPECT_EQ(engine.NormalErr().kind, 0u);
+  EXPECT_EQ(engine.CometMode(), 1);
+
+  // Stop while logging in: start begins a new login.
+  engine.ProcUserRequest(kRequestLogin);
+  const size_t configs = Sent("User.getConfigV4");
+  engine.ChangeState(kStateLogining);
+  engine.ProcUserRequest(kRequestStopSync);
+  engine.ProcUserRequest(kRequestLogin);  // from stop this is START SYNC
+  EXPECT_TRUE(log.Has(L"Not Login,last status=1"));
+  EXPECT_EQ(Sent("User.getConfigV4"), configs + 1);
+}
+
+TEST_F(Engine, ActivateOnlyWhenActivationIsNeeded) {
+  engine.ProcUserRequest(kRequestActivate);
+  EXPECT_TRUE(log.Has(L"skip active.  not in status NeedActive \r\n"));
+  engine.HandleSyncError(kErrKindNeedActivation, 0, L"", nullptr);
+  engine.ProcUserRequest(kRequestActivate);
+  EXPECT_EQ(engine.CriticalErr().kind, 0u);
+  EXPECT_EQ(Sent("Webapi.active"), 1u);
+}
+
+TEST_F(Engine, ChangePollFailuresFallBackToPlainVersionPolling) {
+  SignIn();
+  engine.ChangeState(kStateOk);
+  engine.Step();
+  ASSERT_EQ(Polls(), 1u);
+  FakeTask* poll = LastPoll();
+  EXPECT_NE(poll->url.find("http://p.host/ClientPush/poll?qid=10001&devid=dev&ver=0&rtick="), std::string::npos);
+  EXPECT_EQ(poll->Header("Connection"), "Close");
+
+  // A time-out: the poll goes again at the next check.
+  Answer(poll, 200, "<response type=\"timeout\"/>");
+  engine.Step();
+  ASSERT_EQ(Polls(), 2u);
+  // Two failures re-arm the poll within a second; the third switches to plain mode.
+  for (int i = 0; i < 3; ++i) {
+    Answer(LastPoll(), 500, "");
+    clock.Advance(60000 + 1000);
+    engine.Step();
+  }
+  EXPECT_TRUE(log.Has(L"Retry 0 after 59s"));
+  EXPECT_TRUE(log.Has(L"Retry 2 after 59s"));
+  EXPECT_EQ(engine.CometMode(), 0);
+  EXPECT_EQ(Polls(), 4u);
+  EXPECT_EQ(engine.Stats().CountOf(37), 1u);
+  clock.Advance(66000);
+  engine.Step();
+  EXPECT_EQ(Sent("File.getVersion"), 1u);
+  EXPECT_EQ(Polls(), 4u);
+}
+
+TEST_F(Engine, RefusedPollSwitchesAtOnceAndAVersionArmsTheFollowUp) {
+  SignIn();
+  engine.ChangeState(kStateOk);
+  engine.Step();
+  FakeTask* poll = LastPoll();
+  poll->replyHeaders["Date"] = "Sun, 06 Nov 1994 08:49:37 GMT";
+  Answer(poll, 200, "<response type=\"version\"/>");
+  EXPECT_EQ(engine.PollFailures(), 0u);
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_USER_TASK), 1u);  // first server time of the day
+  EXPECT_EQ(engine.LevelLoginTimer().delay, 5000u);  // 16:49 in GMT+8
+  clock.Advance(5001);
+  engine.Step();
+  EXPECT_EQ(Sent("File.getVersion"), 1u);
+  EXPECT_EQ(Sent("User.login"), 2u);  // the level login
+  EXPECT_EQ(engine.LevelLoginTimer().delay, 0u);
+
+  engine.PollTimer().tick = 1;
+  engine.Step();
+  Answer(LastPoll(), 200, "<response type=\"refuse\"/>");
+  EXPECT_EQ(engine.CometMode(), 0);
+  // Outside ok nothing is polled.
+  engine.ChangeState(kStateMonitor);
+  clock.Advance(200000);
+  const size_t versions = Sent("File.getVersion");
+  engine.Step();
+  EXPECT_EQ(Sent("File.getVersion"), versions);
+}
+
+TEST_F(Engine, ExpiredSessionLogsInAgain) {
+  SignIn();
+  engine.ChangeState(kStateOk);
+  clock.Advance(3000);
+  engine.ProcUserRequest(kRequestRefresh);
+  const size_t configs = Sent("User.getConfigV4");
+  Answer(LastTask(first, "File.getVersion"), 200, "<response errno=\"2006\" errmsg=\"expired\"/>");
+  EXPECT_TRUE(log.Has(L"[resp] token expired... relogin"));
+  EXPECT_TRUE(log.Has(L"RestartSync"));
+  EXPECT_EQ(Sent("User.getConfigV4"), configs + 1);
+  // A login reply with 2006 is a login failure instead.
+  Answer(LastTask(first, "User.getConfigV4"), 200,
+         "<response errno=\"0\"><api http=\"api.host\"/><q http=\"q.host\"/><p http=\"p.host\"/></response>");
+  Answer(LastTask(first, "User.login"), 200, "<response errno=\"2006\"/>");
+  EXPECT_EQ(engine.CriticalErr().kind, kErrKindLogin);
+  EXPECT_EQ(engine.CriticalErr().code, 2006u);
+}
+
+TEST_F(Engine, ServerProtectionResendsAndWaitsAfterTheSixthSignal) {
+  SignIn();
+  engine.RequestUserInfo(0);
+  const size_t details = Sent("User.getUserDetail");
+  Answer(LastTask(first, "User.getUserDetail"), 200, "<?xml version=\"1.0\"?><response errno=\"0\" lev");
+  EXPECT_EQ(Sent("User.getUserDetail"), details + 1);
+  EXPECT_EQ(engine.Stats().CountOf(42), 1u);
+  EXPECT_EQ(engine.ProtectWaitCount(), 1u);
+  for (int i = 0; i < 4; ++i)
+    Answer(LastTask(first, "User.getUserDetail"), 200, "<?xml version=\"1.0\"?><response errno=\"0\" lev");
+  EXPECT_EQ(engine.ProtectWaitCount(), 5u);
+  engine.SetStopEvent();  // the wait ends at once when a stop is requested
+  Answer(LastTask(first, "User.getUserDetail"), 200, "<?xml version=\"1.0\"?><response errno=\"0\" lev");
+  EXPECT_TRUE(log.Has(L"[resp] ProtectServer wait 60 s"));
+  EXPECT_EQ(engine.ProtectWaitCount(), 0u);
+}
+
+TEST_F(Engine, StoppedEngineDropsRepliesExceptTheListedOnes) {
+  SignIn();
+  engine.RequestUserInfo(0);
+  engine.ProcUserRequest(kRequestStopSync);
+  Answer(LastTask(first, "User.getUserDetail"), 200,
+         "<response errno=\"0\" total_size=\"1000\" used_size=\"10\" ver=\"4\"/>");
+  EXPECT_EQ(engine.UserDetail().ver, 0);
+}
+
+TEST_F(Engine, UserDetailAndSpaceFigures) {
+  SignIn();
+  settings.maxFileMb = 0;
+  engine.RequestUserInfo(0);
+  Answer(LastTask(first, "User.getUserDetail"), 200,
+         "<response errno=\"0\" total_size=\"1000\" used_size=\"1500\" ver=\"4\" count_node=\"12\" "
+         "is_certified_user=\"1\"/>");
+  SyncStatusRecord r = LastStatus();
+  EXPECT_EQ(r.U64(SyncStatusRecord::kTotalSpace), 1000u);
+  EXPECT_EQ(r.U64(SyncStatusRecord::kFreeSpace), 0u);
+  EXPECT_FLOAT_EQ(r.F32(SyncStatusRecord::kUsedPercent), 150.0f);
+  EXPECT_EQ(r.U64(SyncStatusRecord::kLargestFile), uint64_t(1024) << 32);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kNodeCountAtStart), 12u);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kCertified), 1u);
+  EXPECT_TRUE(log.Has(L"max_single_file 4194304MB"));
+  EXPECT_EQ(settings.user.Get(L"total_size"), 1000);
+}
+
+TEST_F(Engine, TimeLeftWhileUploading) {
+  struct Case {
+    uint64_t done;
+    uint32_t avg;       // sample in the upload window; 0 = none
+    uint32_t elapsedS;  // seconds since the tracker started
+    uint32_t expected;
+  } cases[] = {
+      {50, 0, 40, 40},  // 50%: trunc(100/50 - 1) x 40
+      {50, 0, 0, 0},
+      {99, 0, 40, 1},      // product 0 raised to 1
+      {50, 10, 40, 1},     // 50 bytes left / 10240 is 0, raised to 1
+  };
+  engine.ChangeState(kStateMonitor);
+  for (const Case& c : cases) {
+    engine.UploadTracker().Reset();
+    engine.UploadWindow().Clear();
+    engine.UploadTracker().Set(L"a", 100, c.done, 3);
+    clock.Advance(c.elapsedS * 1000);
+    if (c.avg) engine.UploadWindow().Add(c.avg);
+    SyncStatusRecord r;
+    engine.FillStatusRecord(r);
+    EXPECT_EQ(r.U32(SyncStatusRecord::kTimeLeft), c.expected) << c.done;
+    EXPECT_EQ(r.U32(SyncStatusRecord::kDownloadSpeed), 0u);
+  }
+  // 1%: (bytes left / 1000) / speed + items, but only above 5 KB/s.
+  engine.UploadTracker().Reset();
+  engine.UploadTracker().Set(L"big", 10000000, 100000, 3);
+  engine.UploadRate().AddBytes(6 * 1024 * 5);
+  SyncStatusRecord r;
+  engine.FillStatusRecord(r);
+  const uint32_t speed = r.U32(SyncStatusRecord::kUploadSpeed);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kPercent), 1u);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kTimeLeft), speed > 5 ? (9900000u / 1000) / speed + 1 : 0u);
+}
+
+TEST_F(Engine, CheckCloudStartsWithinTheLimitAndLeavesWhenDone) {
+  engine.ChangeState(kStateCheckCloud);
+  int starts = 0;
+  engine.AddPausedTask(1);
+  engine.AddDownloadTask(std::make_unique<FakeDownload>(true, false, IDownloadTask::kRunning, &starts));
+  for (int i = 0; i < 8; ++i)
+    engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kRunning, &starts));
+  engine.StepCheckCloud();
+  EXPECT_EQ(starts, 6);
+  EXPECT_EQ(engine.RunningDownloads(), 6u);
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+
+  // Finished and failed tasks leave the queue; a shown critical error keeps the state.
+  engine.CancelAllTasks();
+  engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kFinished, &starts));
+  engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kFailed, &starts));
+  engine.HandleSyncError(kErrKindDiskWrite, 0, L"", nullptr);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.DownloadQueueSize(), 0u);
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  engine.CancelAllTasks();
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckOffline);
+  EXPECT_TRUE(log.Has(L"[CompareCloud] finish."));
+}
+
+TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
+  TempDir dir;
+  settings.dataRoot = dir.Wide("data");
+  SignIn();
+  settings.syncRoot = dir.Wide("disk/Cache/u1");
+  std::filesystem::create_directories(dir.Path("disk/Cache/u1"));
+  std::filesystem::create_directories(dir.Path("data/10001/thumbs"));
+  engine.Step();
+  EXPECT_EQ(engine.GetSyncRoot(), settings.syncRoot);
+  EXPECT_TRUE(engine.Journal().IsOpen());
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("data/10001/filecache.db")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("disk/Cache/u1/.Vexacache")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("disk/thumbs2/10001")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("data/10001/thumbs")));
+  EXPECT_EQ(Sent("User.getUserDetail"), 1u);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), 1u);
+
+  EXPECT_TRUE(engine.IsSyncPath(dir.Wide("disk/Cache/u1/a.txt")));
+  EXPECT_FALSE(engine.IsSyncPath(dir.Wide("disk/Cache/u1/.Vexacache/files/x")));
+  EXPECT_FALSE(engine.IsSyncPath(dir.Wide("disk/Cache/u10/a.txt")));
+  EXPECT_EQ(engine.GetRelativePath(dir.Wide("disk/Cache/u1/d/a.txt")), L"/d/a.txt");
+  EXPECT_EQ(engine.GetRelativePath(dir.Wide("elsewhere/a.txt")), L"");
+}
+
+// A library whose task creation the test can wait for.
+class WatchedLibrary : public FakeLibrary {
+ public:
+  IHttpTask* CreateTask() override {
+    std::lock_guard<std::mutex> hold(lock);
+    IHttpTask* task = FakeLibrary::CreateTask();
+    urls.push_back("");
+    changed.notify_all();
+    return task;
+  }
+  // The URL of task n once it was started (bounded wait).
+  std::string WaitUrl(size_t n, win::ManualClock* clock) {
+    for (int round = 0; round < 200; ++round) {
+      std::unique_lock<std::mutex> hold(lock);
+      if (changed.wait_for(hold, std::chrono::milliseconds(50), [&] { return tasks.size() > n && tasks[n]->started; }))
+        return tasks[n]->url;
+      hold.unlock();
+      if (clock) clock->Advance(500);
+    }
+    return "";
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> urls;
+};
+
+TEST(EngineWorker, HandlesPostedRequestsAndRunsItsStepOnTheClock) {
+  win::ManualClock clock(50000);
+  ApiEnvironment env;
+  EngineSettings settings;
+  settings.loginText = "Q=a;T=b;";
+  env.userName = L"u";
+  WatchedLibrary first, second;
+  CLocalStoreMgr engine(env, settings);
+  engine.Commands().AttachLibraries(&first, &second);
+  engine.StartEngine();
+  engine.UserRequest(kRequestLogin);
+  // Handled on the worker at once, without the clock moving.
+  EXPECT_NE(first.WaitUrl(0, nullptr).find("method=User.getConfigV4"), std::string::npos);
+  // Unanswered, the worker's own step retries with queryConfigV4 once 5 s have passed.
+  EXPECT_NE(first.WaitUrl(1, &clock).find("method=User.queryConfigV4"), std::string::npos);
+  engine.Stop();
+  EXPECT_FALSE(engine.IsRunning());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine_queue.h"
+#include "engine/progress.h"
+#include "engine/sync_errors.h"
+#include "win/time.h"
+
+using namespace skyapi;
+
+namespace {
+
+TEST(ErrorTexts, MessageSlotAndPopupByKindAndCode) {
+  struct Case {
+    uint32_t kind, code;
+    std::wstring text, root;
+    std::wstring message;
+    bool normal, popup;
+  } cases[] = {
+      {20, 12007, L"", L"", L"无法解析服务器域名", true, false},
+      {20, 7, L"", L"", L"无法连接服务器(7)", true, false},
+      {21, 503, L"", L"", L"服务不可用(503)", true, false},
+      {21, 502, L"", L"", L"网络异常(502)，请检查网络", true, false},
+      {10, 3005, L"", L"", L"错误3005: 同名文件已存在", false, true},
+      {10, 3109, L"", L"", L"您的文件数量超出了限制，请手动删除部分文件", false, true},
+      {10, 42, L"", L"", L"错误42: 服务器忙，请稍候重试", false, true},
+      {14, 2027, L"", L"", L"登录失败(本IP注册用户超限)", false, false},
+      {14, 60000, L"", L"", L"登录失败，请检查您的网络", false, false},
+      {14, 5, L"", L"", L"登录失败(5)", false, false},
+      {15, 0, L"server says", L"", L"server says", false, true},
+      {16, 0, L"", L"", L"密码错误", false, false},
+      {99, 7, L"", L"", L"错误99(7)", false, true},
+      {99, 0, L"", L"", L"错误99", false, true},
+      {30, 0, L"E:\\x\\y.doc", L"", L"E盘空间不足", false, true},
+      {30, 0, L"", L"", L"目标位置磁盘空间不足", false, true},
+      {30, 0, L"", L"D:\\Sync", L"D盘空间不足", false, true},
+      {43, 0, L"", L"/home/u/Sync", L"目标位置不支持4G以上文件，请转换为NTFS分区", false, true},
+      {40, 0, L"", L"", L"需要激活", false, false},
+  };
+  for (const Case& c : cases) {
+    const ErrorText e = BuildErrorText(c.kind, c.code, c.text, c.root);
+    EXPECT_EQ(e.message, c.message) << c.kind << "/" << c.code;
+    EXPECT_EQ(e.normal, c.normal) << c.kind;
+    EXPECT_EQ(e.popup, c.popup) << c.kind;
+  }
+}
+
+TEST(ErrorTexts, SlotsEscapeAmpersandsCutLongTextsAndTellChanges) {
+  EXPECT_EQ(EscapeAmpersands(L"a&b"), L"a&&&b");
+  EXPECT_EQ(EscapeAmpersands(L"a&&b"), L"a&&&&&b");
+  ErrorSlot slot;
+  EXPECT_TRUE(SetErrorSlot(slot, 10, 3001, L"one", L"a&b"));
+  EXPECT_EQ(slot.detail, L"a&&&b");
+  EXPECT_FALSE(SetErrorSlot(slot, 10, 3001, L"another message", std::wstring(3000, L'x')));
+  EXPECT_EQ(slot.text, L"another message");
+  EXPECT_EQ(slot.detail.size(), 2047u);
+  EXPECT_TRUE(SetErrorSlot(slot, 10, 3002, L"", L""));
+
+  const std::wstring longPath(120, L'p');
+  EXPECT_EQ(ShortenForPopup(longPath, longPath.size()), std::wstring(40, L'p') + L"..." + std::wstring(40, L'p'));
+  // The decision follows the report's text even when the shown path is shorter.
+  EXPECT_EQ(ShortenForPopup(L"rel/short.txt" + std::wstring(70, L'q'), 120).size(), 83u);
+  EXPECT_EQ(ShortenForPopup(L"short", 5), L"short");
+}
+
+TEST(EngineQueue, OnlyEqualNeighboursCollapse) {
+  EngineQueue queue;
+  for (int i = 0; i < 5; ++i) queue.Post({WM_TIMER_MSG, 0, 0});
+  EXPECT_EQ(queue.Size(), 1u);
+  queue.Post({SYNCMSG_USER_REQUEST, 4, 0});
+  queue.Post({WM_TIMER_MSG, 0, 0});
+  queue.Post({SYNCMSG_USER_REQUEST, 4, 1});
+  EXPECT_EQ(queue.Size(), 4u);
+  EngineMessage m;
+  ASSERT_TRUE(queue.Pop(m));
+  EXPECT_EQ(m.id, WM_TIMER_MSG);
+  while (queue.Pop(m)) {
+  }
+  EXPECT_EQ(WaitForSingleObject(queue.Event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  queue.Post({WM_TIMER_MSG, 0, 0});
+  EXPECT_EQ(WaitForSingleObject(queue.Event(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+TEST(SpeedWindow, KeepsFiveSamplesOfTheLastHour) {
+  win::ManualClock clock(1000);
+  SpeedWindow window;
+  for (uint32_t v : {100u, 100u, 10u, 20u, 30u, 40u, 50u}) window.Add(v);
+  EXPECT_EQ(window.Size(), 5u);
+  EXPECT_EQ(window.Average(), 30u);
+  clock.Advance(3600000);
+  window.Add(7);
+  EXPECT_EQ(window.Size(), 1u);
+  EXPECT_EQ(window.Average(), 7u);
+}
+
+}  // namespace
