@@ -71,6 +71,13 @@ QString RightOf(const RightRow& r, BillType t) {
 const char* const kEmptyStock =
     "select Stock.*, '' as z_qh, '' as z_jy, '' as isbmpN from Stock where 1 = 0";
 
+void ShowColumn(vcl::DataGrid* grid, const char* field, bool shown) {
+  const int col = grid->FindColumn(field);
+  if (col < 0) return;
+  grid->ColumnRef(col).visible = shown;
+  grid->ApplyColumns();
+}
+
 QString DictValue(const QString& category, const QString& name, const QString& fallback) {
   vcl::Connection& c = Data().Conn;
   const QVariant v = c.Scalar(
@@ -176,7 +183,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   GridEh_kc = grid("GridEh_kc", &Query_kc, kc);
   GridEh_kc->SetFooterVisible(true);
   GridEh_kc->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridEh_kc->setColumnHidden(GridEh_kc->FindColumn("jhdj"), true);
+  ShowColumn(GridEh_kc, "jhdj", false);
   root->addWidget(GridEh_kc, 2);
   auto* info = new QHBoxLayout;
   scxsdj = edit("scxsdj");
@@ -511,7 +518,7 @@ void TForm_xs_xsd::ApplyMoveLayout() {
   GridEh_khmc->hide();
   for (QPushButton* b : {XSJ, XSJ_A, XSJ_B, XSJ_C, XSJ_D}) b->hide();
   for (QPushButton* b : {SB_jj, SB_sglr, Btn_djzr, khmc_new}) b->setEnabled(false);
-  for (const char* f : {"xsdj", "xsje", "kddj", "kdje"}) GridEh_xs->setColumnHidden(GridEh_xs->FindColumn(f), true);
+  for (const char* f : {"xsdj", "xsje", "kddj", "kdje"}) ShowColumn(GridEh_xs, f, false);
   filling_ = true;
   khmc->setText("内部调仓");
   jsfs->setEditable(true);
@@ -693,9 +700,8 @@ void TForm_xs_xsd::StockInfo() {
 }
 
 void TForm_xs_xsd::ToggleCost() {
-  const int col = GridEh_kc->FindColumn("jhdj");
   if (CostShown == "1") {
-    GridEh_kc->setColumnHidden(col, true);
+    ShowColumn(GridEh_kc, "jhdj", false);
     CostShown = "0";
     return;
   }
@@ -708,7 +714,7 @@ void TForm_xs_xsd::ToggleCost() {
     }
   }
   if (!UserHolds("qx2")) return;
-  GridEh_kc->setColumnHidden(col, false);
+  ShowColumn(GridEh_kc, "jhdj", true);
   CostShown = "1";
 }
 

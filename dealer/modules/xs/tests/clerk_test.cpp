@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "dealer/main_window.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
 #include "report/report.h"
@@ -234,6 +235,30 @@ TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
   const QString empty = g.car_code->text();
   g.close();
   EXPECT_EQ(Count("select count(*) from Sales where car_code = :c", empty), 0);
+}
+
+TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
+  vcl::ScopedMessageAnswers answers;
+  MutableParams().cs_cbjbs = "1";
+  MutableParams().cs_cbjmm = "8888";
+  QStringList typed = {"1234", "8888"};
+  SetPasswordPrompt([&typed](const QString&, const QString& prompt, QString& value) {
+    EXPECT_EQ(prompt, "请输入查看成本价密码：");
+    value = typed.takeFirst();
+    return true;
+  });
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  AddByCode("ABC", "1");
+  auto shown = [&f] { return f.GridEh_kc->Column(f.GridEh_kc->FindColumn("jhdj")).visible; };
+  EXPECT_FALSE(shown());
+  QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
+  EXPECT_TRUE(answers.Texts().contains("密码不正确，请重新输入！"));
+  EXPECT_FALSE(shown());
+  QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
+  EXPECT_TRUE(shown());
+  QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
+  EXPECT_FALSE(shown());
+  SetPasswordPrompt({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -90,6 +90,8 @@ TEST_P(RoadTest, OneSaleFromTheMenuToPaperAndBack) {
       QTest::keyClick(f.pjbm, Qt::Key_Down);
       QTest::keyClick(f.GridEh_kc, Qt::Key_Return);
       EXPECT_EQ(f.Query_xs.RecordCount(), 2);
+      const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
+      if (!shots.isEmpty()) f.grab().save(QDir(shots).filePath("sales_bill_window.png"));
       QTest::keyClick(f.focusWidget(), Qt::Key_F1);
       EXPECT_NE(f.car_code->text(), settled);
       // A second bill, voided from the window before it is settled.
