@@ -1,0 +1,57 @@
+// Request operations of the transfer commands: download information, block list and
+// blocks; upload address, block comparison, blocks, commit, add and the single-request
+// upload, with their shared-group and safe-box forms. Each returns the command's sequence
+// number (0 when nothing was sent). None writes a log line: the transfer tasks log.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cloud_node.h"
+#include "engine/sign_request.h"
+#include "request/transfer_replies.h"
+
+namespace skyapi {
+
+class CmdMgr;
+
+// The file checksum "fsum": qid, fhash, fname and fsize signed with the application secret.
+std::wstring FileChecksum(CmdMgr& mgr, const CloudNode& item);
+// The block list document of the block comparison.
+std::wstring BuildBlockListDocument(const std::vector<BlockInfo>& blocks);
+
+// Download.
+uint32_t ReqDownloadInfo(CmdMgr& mgr, const std::wstring& serverPath);
+uint32_t ReqGroupDownloadInfo(CmdMgr& mgr, const std::wstring& serverPath, const std::wstring& groupId,
+                              const std::wstring& groupAddress);
+uint32_t ReqSafeBoxDownloadInfo(CmdMgr& mgr, const std::wstring& serverPath, const std::wstring& nid,
+                                const std::wstring& groupAddress, const std::wstring& safeBoxKey);
+uint32_t ReqMetaInfo(CmdMgr& mgr, const std::wstring& contentHash, const std::wstring& nid, const std::wstring& dt,
+                     const std::wstring& host, const std::wstring& alternates);
+uint32_t ReqDownloadBlock(CmdMgr& mgr, const std::wstring& serverPath, const std::wstring& blockHash,
+                          const std::wstring& dt, uint32_t blockSize, const wchar_t* appId,
+                          const std::wstring& host, const std::wstring& alternates, bool compressionAllowed,
+                          uint32_t* taskId);
+
+// Upload.
+uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item);
+uint32_t ReqGroupUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring& groupAddress,
+                            const std::wstring& safeBoxKey);
+uint32_t ReqSafeBoxUploadAddr(CmdMgr& mgr, const CloudNode& item, const std::wstring& safeBoxKey);
+uint32_t ReqUploadRequest(CmdMgr& mgr, const CloudNode& item, const std::vector<BlockInfo>& blocks,
+                          const std::wstring& token, const std::wstring& host, const std::wstring& alternates);
+uint32_t ReqUploadBlock(CmdMgr& mgr, const std::wstring& tid, const std::wstring& blockHash, uint32_t blockSize,
+                        uint32_t index, uint64_t offset, const std::wstring& blockKey, const unsigned char* body,
+                        uint32_t bodyLength, bool compressed, const std::wstring& host,
+                        const std::wstring& alternates, uint32_t* taskId);
+uint32_t ReqUploadCommit(CmdMgr& mgr, const std::wstring& tid, const std::wstring& host,
+                         const std::wstring& alternates);
+uint32_t ReqAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const std::wstring& extraToken);
+uint32_t ReqGroupAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token,
+                         const std::wstring& groupAddress);
+uint32_t ReqSafeBoxAddFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token);
+uint32_t ReqUploadFile(CmdMgr& mgr, const CloudNode& item, const std::wstring& token, const unsigned char* body,
+                       uint32_t bodyLength, bool compressed, const std::wstring& host,
+                       const std::wstring& alternates);
+
+}  // namespace skyapi

@@ -1,0 +1,328 @@
+// Block uploads and downloads against the cloud service stand-in, through the HTTP library
+// module: round trips of several sizes, instant uploads, faults of single blocks, and
+// transfers whose process is killed half-way and resumed by a new one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "cloud_server_fixture.h"
+#include "engine/hash.h"
+#include "request/fileop_requests.h"
+#include "transfer_harness.h"
+
+using namespace skyapi;
+using namespace skyapi::testing;
+namespace cs = cloudservice::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Random bytes, or text that compresses well.
+std::string MakeContent(size_t size, uint32_t seed, bool compressible) {
+  std::string data(size, '\0');
+  std::mt19937 random(seed);
+  if (compressible) {
+    for (size_t i = 0; i < size; ++i) data[i] = "abcdefgh \n"[(i / 7 + random() % 2) % 10];
+  } else {
+    for (char& c : data) c = static_cast<char>(random());
+  }
+  return data;
+}
+
+class TransferStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("20001", "pw");
+    ASSERT_FALSE(account.qid.empty());
+    dir = fs::path(::testing::TempDir()) / ("transfer-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A harness of this process, signed in.
+  std::unique_ptr<TransferHarness> Harness() {
+    auto h = std::make_unique<TransferHarness>();
+    EXPECT_TRUE(h->Bind());
+    EXPECT_TRUE(h->SignIn(server.hostPort(), account.qid, account.q, account.t));
+    return h;
+  }
+
+  cs::CloudServer server;
+  cs::AccountCookies account;
+  fs::path dir;
+};
+
+TEST_F(TransferStandIn, UploadedFilesComeBackByteIdenticalAndASecondUploadIsInstant) {
+  auto h = Harness();
+  struct Case {
+    const char* name;
+    size_t size;
+    bool compressible;
+  } cases[] = {
+      {"one request", 1000, false},
+      {"limit exactly", 65536, true},
+      {"one block", 65537, false},
+      {"blocks, compressible", 3 * 524288 + 123, true},
+      {"blocks, random", 5 * 524288, false},
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = MakeContent(c.size, seed++, c.compressible);
+    const fs::path source = dir / (std::string("up-") + std::to_string(seed));
+    WriteAll(source, content);
+    const std::wstring cloudPath = L"\\case\\file" + std::to_wstring(seed) + L".dat";
+    if (seed == 2) {
+      // Folders are made before the files go into them.
+      auto made = h->Await(ReqCreateDir(h->mgr, L"\\case", 1, 2, 16));
+      ASSERT_NE(made, nullptr);
+      ASSERT_EQ(made->errorType, kErrOk) << win::WideToUtf8(made->GetResultText());
+      ASSERT_NE(made->Reply<NodeVersionReply>(), nullptr);
+    }
+
+    CSyncUploadFile* up = h->AddUpload(source.wstring(), cloudPath);
+    up->DoSync();
+    ASSERT_TRUE(h->RunTask(up));
+    ASSERT_EQ(up->Failed(), 0);
+    const auto* done = h->FinishedOf(up);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->type, kErrOk) << done->code;
+    EXPECT_EQ(up->GetItem().percent, 100);
+    EXPECT_EQ(up->BlocksSent(), c.size <= 65536 ? 1u : (c.size + 524287) / 524288);
+    if (c.compressible) {
+      EXPECT_GT(up->SavedBytes(), 0u);
+    }
+
+    const fs::path target = dir / "down" / (std::to_string(seed) + ".dat");
+    CSyncDownloadFile* down = h->AddDownload(cloudPath, target.wstring(), c.size);
+    EXPECT_EQ(down->Start(), 0);
+    ASSERT_TRUE(h->RunTask(down));
+    ASSERT_EQ(h->FinishedOf(down)->type, kErrOk) << h->FinishedOf(down)->code;
+    EXPECT_EQ(ReadAll(target), content);
+    EXPECT_FALSE(fs::exists(target.wstring() + L".pellortmp"));
+
+    // The same content once more, under another name: the service holds it already.
+    const int instantBefore = h->instantUploads;
+    CSyncUploadFile* again = h->AddUpload(source.wstring(), cloudPath + L".copy");
+    again->DoSync();
+    ASSERT_TRUE(h->RunTask(again));
+    EXPECT_EQ(h->FinishedOf(again)->type, kErrOk);
+    EXPECT_EQ(again->BlocksSent(), 0u);
+    EXPECT_EQ(again->IsStored(), 1);
+    EXPECT_EQ(h->instantUploads, instantBefore + 1);
+  }
+}
+
+TEST_F(TransferStandIn, EmptyFilesTravelWithoutBlocks) {
+  auto h = Harness();
+  WriteAll(dir / "empty", "");
+  CSyncUploadFile* up = h->AddUpload((dir / "empty").wstring(), L"\\empty.txt");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  EXPECT_EQ(h->FinishedOf(up)->type, kErrOk);
+  EXPECT_EQ(up->GetItem().hash, engine::HashBuffer("", 0, engine::kHashSha1));
+  EXPECT_EQ(up->BlocksSent(), 0u);
+
+  // Known to be empty: created at once, with the item's modification time.
+  CSyncDownloadFile* down = h->AddDownload(L"\\empty.txt", (dir / "d" / "empty.txt").wstring(), 0);
+  EXPECT_EQ(down->Start(), 1);
+  EXPECT_TRUE(fs::exists(dir / "d" / "empty.txt"));
+  EXPECT_EQ(fs::file_size(dir / "d" / "empty.txt"), 0u);
+}
+
+TEST_F(TransferStandIn, BlockFaultsAreRetriedByTheLibraryAndAServiceRefusalEndsTheTask) {
+  auto h = Harness();
+  const std::string content = MakeContent(3 * 524288, 77, false);
+  WriteAll(dir / "f", content);
+
+  // Two block requests lose their connection: the library's further attempts carry them.
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 2, .drop = true}));
+  CSyncUploadFile* up = h->AddUpload((dir / "f").wstring(), L"\\retry.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk) << h->FinishedOf(up)->code;
+
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 2, .httpStatus = 503}));
+  CSyncDownloadFile* down = h->AddDownload(L"\\retry.bin", (dir / "retry.bin").wstring(), content.size());
+  down->Start();
+  ASSERT_TRUE(h->RunTask(down));
+  ASSERT_EQ(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_EQ(ReadAll(dir / "retry.bin"), content);
+  server.ClearFaults();
+
+  // A refusal of the service is no transport failure: the task ends with it. A commit
+  // refused for missing blocks (4021) only marks the task failed.
+  const std::string other = MakeContent(2 * 524288, 78, false);
+  WriteAll(dir / "g", other);
+  struct Refusal {
+    const char* method;
+    int errnoValue;
+    int type;  // -1: failed flag, no finish
+  } refusals[] = {{"Upload.commit", 4003, kErrLogic}, {"Upload.commit", 4021, -1}, {"Sync.getAddrV4", 2007, kErrCloudFull}};
+  int n = 0;
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.method + std::string(" ") + std::to_string(r.errnoValue));
+    ASSERT_TRUE(server.SetFault({.method = r.method, .count = 1, .errnoValue = r.errnoValue, .errmsg = "no"}));
+    CSyncUploadFile* refused = h->AddUpload((dir / "g").wstring(), L"\\refused" + std::to_wstring(++n) + L".bin");
+    refused->DoSync();
+    ASSERT_TRUE(h->RunTask(refused));
+    const auto* result = h->FinishedOf(refused);
+    if (r.type < 0) {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(refused->Failed(), 1);
+    } else {
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->type, r.type);
+      EXPECT_EQ(result->code, r.errnoValue);
+    }
+    server.ClearFaults();
+  }
+}
+TEST_F(TransferStandIn, DownloadOfAMissingFileEndsWithNotFound) {
+  auto h = Harness();
+  CSyncDownloadFile* down = h->AddDownload(L"\\nothing.bin", (dir / "nothing.bin").wstring(), 10);
+  down->Start();
+  ASSERT_TRUE(h->RunTask(down));
+  EXPECT_EQ(h->FinishedOf(down)->type, kErrLogic);
+  EXPECT_EQ(h->FinishedOf(down)->code, 3001);
+  EXPECT_FALSE(fs::exists(dir / "nothing.bin"));
+}
+
+// A child process runs one transfer and writes a byte to the pipe for every block done;
+// the test kills it after `killAfter` of them.
+template <class Body>
+void RunAndKill(int killAfter, Body body) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    body(pipeFds[1]);
+    _exit(3);  // the transfer ended before the kill: the test sees it
+  }
+  close(pipeFds[1]);
+  int seen = 0;
+  char byte;
+  while (seen < killAfter && read(pipeFds[0], &byte, 1) == 1) ++seen;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(pipeFds[0]);
+  ASSERT_EQ(seen, killAfter) << "the child ended before it was killed";
+  ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// Reports every newly done block of the task to the pipe while the child's engine runs.
+void PumpReporting(TransferHarness& h, CSyncFile* task, int pipeFd) {
+  size_t reported = 0;
+  for (int i = 0; i < 6000; ++i) {
+    h.Pump(std::chrono::milliseconds(20));
+    size_t done = 0;
+    for (const BlockInfo& b : task->Blocks()) done += b.found != 0;
+    for (; reported < done; ++reported) {
+      if (write(pipeFd, "b", 1) != 1) _exit(4);
+    }
+    if (h.FinishedOf(task)) return;
+  }
+}
+
+TEST_F(TransferStandIn, UploadKilledHalfWayResumesInANewProcess) {
+  const size_t blocks = 24;
+  const std::string content = MakeContent(blocks * 524288 + 999, 5, false);
+  const fs::path source = dir / "big.bin";
+  WriteAll(source, content);
+  // Each block answers a little late, so the kill meets the upload in the middle.
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 1000, .delayMs = 150}));
+
+  RunAndKill(8, [&](int pipeFd) {
+    auto h = std::make_unique<TransferHarness>();
+    if (!h->Bind() || !h->SignIn(server.hostPort(), account.qid, account.q, account.t)) _exit(5);
+    CSyncUploadFile* up = h->AddUpload(source.wstring(), L"\\big.bin");
+    up->DoSync();
+    PumpReporting(*h, up, pipeFd);
+  });
+  server.ClearFaults();
+
+  auto h = Harness();
+  CSyncUploadFile* up = h->AddUpload(source.wstring(), L"\\big.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+  // The blocks the killed process delivered are held by the service and not sent again.
+  EXPECT_LE(up->BlocksSent(), blocks + 1 - 8);
+  EXPECT_GE(up->ServerHeldBytes(), 8u * 524288);
+
+  CSyncDownloadFile* down = h->AddDownload(L"\\big.bin", (dir / "back.bin").wstring(), content.size());
+  down->Start();
+  ASSERT_TRUE(h->RunTask(down));
+  ASSERT_EQ(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_EQ(ReadAll(dir / "back.bin"), content);
+}
+
+TEST_F(TransferStandIn, DownloadKilledHalfWayResumesFromItsTemporaryFile) {
+  const size_t blocks = 24;
+  const std::string content = MakeContent(blocks * 524288 + 4321, 6, false);
+  WriteAll(dir / "src.bin", content);
+  // The upload runs in a child too, so that this process binds the library only after
+  // the last fork.
+  {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TransferHarness h;
+      if (!h.Bind() || !h.SignIn(server.hostPort(), account.qid, account.q, account.t)) _exit(5);
+      CSyncUploadFile* up = h.AddUpload((dir / "src.bin").wstring(), L"\\dl.bin");
+      up->DoSync();
+      _exit(h.RunTask(up) && h.FinishedOf(up)->type == kErrOk ? 0 : 6);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  const fs::path target = dir / "out" / "dl.bin";
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1000, .delayMs = 150}));
+  RunAndKill(8, [&](int pipeFd) {
+    auto h = std::make_unique<TransferHarness>();
+    if (!h->Bind() || !h->SignIn(server.hostPort(), account.qid, account.q, account.t)) _exit(5);
+    CSyncDownloadFile* down = h->AddDownload(L"\\dl.bin", target.wstring(), content.size());
+    down->Start();
+    PumpReporting(*h, down, pipeFd);
+  });
+  server.ClearFaults();
+  ASSERT_TRUE(fs::exists(target.wstring() + L".pellortmp"));
+  ASSERT_FALSE(fs::exists(target));
+
+  auto h = Harness();
+  CSyncDownloadFile* down = h->AddDownload(L"\\dl.bin", target.wstring(), content.size());
+  down->Start();
+  ASSERT_TRUE(h->RunTask(down));
+  ASSERT_EQ(h->FinishedOf(down)->type, kErrOk);
+  EXPECT_GE(down->ResumedBlocks(), 8);
+  EXPECT_LE(down->BlocksRequested(), blocks + 1 - 8);
+  EXPECT_EQ(ReadAll(target), content);
+  EXPECT_FALSE(fs::exists(target.wstring() + L".pellortmp"));
+}
+
+}  // namespace

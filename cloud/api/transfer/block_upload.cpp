@@ -1,0 +1,477 @@
+#include "transfer/block_upload.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+
+#include "engine/file_system.h"
+#include "engine/hash.h"
+#include "engine/sync_log.h"
+#include "foundation/file_util.h"
+#include "foundation/sync_file.h"
+#include "request/cmd_context.h"
+#include "request/cmd_mgr.h"
+#include "request/command_table.h"
+#include "request/transfer_requests.h"
+#include "win/error.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+namespace {
+
+constexpr uint32_t kBlock = engine::kBlockSize;
+
+// The read and compression buffers, shared by all upload tasks of the engine thread.
+unsigned char* ReadBuffer() {
+  static std::unique_ptr<unsigned char[]> buffer(new unsigned char[CSyncUploadFile::kWorkBufferSize]);
+  return buffer.get();
+}
+unsigned char* ZipBuffer() {
+  static std::unique_ptr<unsigned char[]> buffer(new unsigned char[CSyncUploadFile::kWorkBufferSize]);
+  return buffer.get();
+}
+
+HANDLE OpenForRead(const std::wstring& path) { return ::OpenFileForRead(CString(path.c_str())); }
+
+std::wstring LowerExtension(const std::wstring& path) {
+  const size_t sep = path.find_last_of(L"\\/");
+  const size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return std::wstring();
+  std::wstring ext = path.substr(dot);
+  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
+  return ext;
+}
+
+// The compressed size a command announced ("compress_size"), 0 without one.
+uint64_t CompressedSize(const CmdContext& context) {
+  return std::wcstoull(context.commandParams.GetParam(L"compress_size").c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+CSyncUploadFile::CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item)
+    : CSyncFile(host, ownerThread, item, 0, kTransferSync) {}
+
+int CSyncUploadFile::BlockLimit(int speedKb, int running) {
+  int limit = std::min(speedKb / 100 + 2, 10);
+  const int share = 30 / (running + 1);
+  if (limit > share && limit > 2) limit = share;
+  if (running <= 1 && limit < 5) limit = 5;
+  // With thirty uploads or more the share comes out as 0: one block each keeps them moving.
+  return std::max(limit, 1);
+}
+
+void CSyncUploadFile::DoSync() {
+  item_.started = 1;
+  item_.startTick = GetTickCount();
+  file_ = OpenForRead(localPath_);
+  if (file_ == INVALID_HANDLE_VALUE) {
+    file_ = nullptr;
+    failed_ = 1;
+    engine::WriteSyncLog(0, L"[upload][%u] Create File read failed %d\r\n", LogId(), static_cast<int>(GetLastError()));
+    return;
+  }
+  const uint32_t begin = GetTickCount();
+  bool big = false;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file_, &size) && static_cast<uint64_t>(size.QuadPart) > kBigFile) {
+    big = true;
+    item_.hashing = 1;
+    UpdateProgress();
+    engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, size:%I64d\r\n", LogId(), item_.serverPath,
+                         static_cast<long long>(size.QuadPart));
+  }
+  item_.hash = HashFile();
+  if (item_.hash.empty()) {
+    failed_ = 1;
+  } else {
+    if (big)
+      engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, cost %d ms\r\n", LogId(), item_.serverPath,
+                           static_cast<int>(GetTickCount() - begin));
+    UpdateProgress();
+    BeginUpload();
+  }
+  CloseFile();
+}
+
+std::wstring CSyncUploadFile::HashFile() {
+  LARGE_INTEGER distance{};
+  SetFilePointerEx(file_, distance, nullptr, FILE_BEGIN);
+  LARGE_INTEGER size{};
+  GetFileSizeEx(file_, &size);
+  const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+  if (fileSize != item_.size) item_.size = fileSize;
+  blocks_.clear();
+  smallData_.clear();
+  std::string hashList;
+  uint64_t offset = 0;
+  if (fileSize != 0) {
+    unsigned char* buffer = ReadBuffer();
+    while (!host_.IsStopEvent()) {
+      if (host_.IsCancelledUpload(item_.serverPath)) {
+        CloseFile();
+        return std::wstring();
+      }
+      DWORD got = 0;
+      if (!ReadFile(file_, buffer, kBlock, &got, nullptr) || got == 0) break;
+      const int64_t limit = host_.Settings().fastUploadLimit;
+      if (fileSize <= kBlock && limit >= 0 && fileSize <= static_cast<uint64_t>(limit))
+        smallData_.assign(buffer, buffer + got);
+      BlockInfo block;
+      block.index = static_cast<int32_t>(blocks_.size() + 1);
+      block.bhash = engine::HashBuffer(buffer, got, engine::kHashSha1);
+      block.bsize = static_cast<int32_t>(got);
+      block.boffset = offset;
+      block.checkHash = block.bhash;
+      blocks_.push_back(block);
+      hashList += win::WideToUtf8(block.bhash);
+      offset += got;
+      host_.NotifyTaskInfo(this);
+    }
+  }
+  if (offset != fileSize) return std::wstring();
+  return engine::HashBuffer(hashList.data(), hashList.size(), engine::kHashSha1);
+}
+
+void CSyncUploadFile::BeginUpload() {
+  engine::WriteSyncLog(0, L"[upload][%u] begin: %s, size:%I64d, fhash %s\r\n", LogId(), item_.serverPath,
+                       static_cast<long long>(item_.size), item_.hash);
+  SendAddr();
+}
+
+void CSyncUploadFile::SendAddr() {
+  CmdMgr& mgr = host_.Commands();
+  uint32_t sequence = 0;
+  if (kind_ == kTransferGroup)
+    sequence = ReqGroupUploadAddr(mgr, item_, groupAddress_, host_.SafeBoxKey());
+  else if (kind_ == kTransferSafeBox)
+    sequence = ReqSafeBoxUploadAddr(mgr, item_, host_.SafeBoxKey());
+  else
+    sequence = ReqUploadAddr(mgr, item_);
+  AddCommand(sequence);
+  state_ = kUploadAddrSent;
+}
+
+void CSyncUploadFile::OnCommand(CmdContext& context) {
+  ParseExtendedReply(host_.Commands(), context);
+  switch (context.command) {
+    case kCmdUploadAddr:
+    case kCmdGroupUploadAddr:
+    case kCmdSafeBoxUploadAddr:
+      OnGetAddr(context);
+      break;
+    case kCmdUploadRequest:
+      OnCompare(context);
+      break;
+    case kCmdUploadBlock:
+      OnBlock(context);
+      break;
+    case kCmdUploadCommit:
+    case kCmdUploadFile:
+      OnCommit(context);
+      break;
+    case kCmdAddFile:
+    case kCmdGroupAddFile:
+    case kCmdSafeBoxAddFile:
+      OnAdd(context);
+      break;
+    default:
+      break;
+  }
+}
+
+void CSyncUploadFile::OnGetAddr(CmdContext& context) {
+  std::unique_ptr<ReplyRecord> record = std::move(context.reply);
+  auto* reply = dynamic_cast<AddrReply*>(record.get());
+  if (context.errorType != kErrOk || !reply) {
+    // A corrupt reply document: the address is asked for once more (twice at most).
+    if (context.errorCode == kCodeCorruptXml && addrRetries_ < 2) {
+      ++addrRetries_;
+      SendAddr();
+      return;
+    }
+    const int type = context.errorType != kErrOk ? context.errorType : kErrServerProtocol;
+    const int code = context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply;
+    engine::WriteSyncLog(0, L"[upload][%u] getAddr fail. %s\r\n", LogId(), context.GetResultText());
+    Finish(type, code, context.errorMessage);
+    return;
+  }
+  SetTransferHosts(reply->hosts);
+  token_ = reply->tk;
+  noCompression_ = reply->compress != 1 ? 1 : 0;
+  if (reply->t != host_.TempUploadLimit()) host_.SetTempUploadLimit(reply->t);
+  if (reply->autoCommit != 0) {
+    stored_ = 1;
+    newVersion_ = static_cast<uint32_t>(reply->ver);
+    serverHeld_ = item_.size;
+    for (BlockInfo& b : blocks_) b.found = 1;
+    engine::WriteSyncLog(0, L"[upload][%u] have, new_ver:%d, name:%s\r\n", LogId(), reply->ver, item_.serverPath);
+    host_.AddInstantUpload(item_.size);
+    Finish(kErrOk, 0, L"");
+    return;
+  }
+  if (currentHost_.empty()) {
+    engine::WriteSyncLog(0, L"[upload][%u] have\r\n", LogId());
+    addPending_ = 1;
+    SendAdd(token_, L"");
+    return;
+  }
+  engine::WriteSyncLog(0, L"[upload][%u] @ %s\r\n", LogId(), currentHost_);
+  const int32_t limit = host_.Settings().fastUploadLimit;
+  if (limit >= 0 && item_.size <= static_cast<uint64_t>(limit))
+    UploadSmallFile();
+  else
+    SendCompare();
+}
+
+void CSyncUploadFile::SendCompare() {
+  AddCommand(ReqUploadRequest(host_.Commands(), item_, blocks_, token_, currentHost_, hostList_));
+  engine::WriteSyncLog(0, L"[upload][%u] compare request. size:%I64d, blocks %u\r\n", LogId(),
+                       static_cast<long long>(item_.size), static_cast<uint32_t>(blocks_.size()));
+  state_ = kUploadCompareSent;
+}
+
+void CSyncUploadFile::OnCompare(CmdContext& context) {
+  std::unique_ptr<ReplyRecord> record = std::move(context.reply);
+  auto* reply = dynamic_cast<CompareReply*>(record.get());
+  if (context.errorType != kErrOk || !reply) {
+    if (context.errorCode == kCodeCorruptXml) {
+      SendCompare();
+      return;
+    }
+    engine::WriteSyncLog(0, L"[upload][%u] meta fail. %s\r\n", LogId(), context.GetResultText());
+    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+           context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
+    return;
+  }
+  transferId_ = reply->tid;
+  blockKey_ = reply->sess_key;
+  int held = 0;
+  for (const BlockInfo& b : reply->blocks)
+    if (b.found != 0) {
+      MarkBlockDoneByHash(b.bhash, 1);
+      ++held;
+    }
+  engine::WriteSyncLog(0, L"[upload][%u] compare ok, block:%d, server_have:%d, taskid %s\r\n", LogId(),
+                       static_cast<int>(reply->blocks.size()), held, transferId_);
+  serverHeld_ = held == static_cast<int>(reply->blocks.size()) ? item_.size : static_cast<uint64_t>(held) * kBlock;
+  item_.hashing = 0;
+  UpdateProgress();
+  SendBlocks();
+}
+
+void CSyncUploadFile::SendBlocks() {
+  for (;;) {
+    const int inFlight = CountBlocksInFlight();
+    if (inFlight >= BlockLimit(LibraryInt("speed_up"), host_.RunningUploadCount())) return;
+    BlockInfo* block = NextBlockToSend();
+    if (!block) {
+      if (AllBlocksDone()) SendCommit();
+      return;
+    }
+    if (!UploadBlock(*block)) return;
+  }
+}
+
+bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target,
+                                    uint32_t& targetLength, const std::wstring& serverPath, std::wstring& ratioText) {
+  const TransferSettings& settings = host_.Settings();
+  const int level = std::clamp(settings.zipLevel, 0, 9);
+  if (noCompression_ || level == 0 || length < static_cast<uint32_t>(std::max(settings.zipMinSize, 0)) ||
+      length == 0 || length > kBlock)
+    return false;
+  noCompression_ = 1;
+  const std::wstring ext = LowerExtension(serverPath);
+  if (!ext.empty() && settings.zipBlacklist.find(ext + L"|") != std::wstring::npos) return false;
+  const uLong bound = compressBound(length);
+  if (bound == 0 || bound > targetLength) return false;
+  const uint32_t begin = GetTickCount();
+  uLongf out = targetLength;
+  if (compress2(target, &out, source, length, level) != Z_OK || out == 0) return false;
+  const int ratio = static_cast<int>(static_cast<uint64_t>(out) * 100 / length);
+  wchar_t text[64];
+  std::swprintf(text, 64, L"rate:%d%% %dms", ratio, static_cast<int>(GetTickCount() - begin));
+  ratioText = text;
+  if (ratio > settings.zipMinRate) return false;
+  targetLength = static_cast<uint32_t>(out);
+  noCompression_ = 0;
+  return true;
+}
+
+bool CSyncUploadFile::UploadBlock(const BlockInfo& block) {
+  HANDLE file = OpenForRead(localPath_);
+  if (file == INVALID_HANDLE_VALUE) {
+    failed_ = 1;
+    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,Create File Failed:%d\r\n", LogId(),
+                         static_cast<int>(GetLastError()));
+    return false;
+  }
+  unsigned char* buffer = ReadBuffer();
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(block.bsize);
+  if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), buffer, want, got) || got != want) {
+    const int error = static_cast<int>(GetLastError());
+    CloseHandle(file);
+    failed_ = 1;
+    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,ReadFile Failed:%d\r\n", LogId(), error);
+    return false;
+  }
+  if (engine::HashBuffer(buffer, got, engine::kHashSha1) != block.checkHash) {
+    CloseHandle(file);
+    failed_ = 1;
+    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,HashBlock Diff\r\n", LogId());
+    return false;
+  }
+  uint32_t zipLength = kWorkBufferSize;
+  std::wstring ratio;
+  const bool compressed = CompressBlock(buffer, got, ZipBuffer(), zipLength, item_.serverPath, ratio);
+  const unsigned char* body = compressed ? ZipBuffer() : buffer;
+  const uint32_t length = compressed ? zipLength : got;
+  engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] block req hash:%s index:%d zip:%d %s\r\n", LogId(),
+                       block.bhash, block.index, compressed ? 1 : 0, ratio);
+  uint32_t taskId = 0;
+  const uint32_t sequence =
+      ReqUploadBlock(host_.Commands(), transferId_, block.bhash, static_cast<uint32_t>(block.bsize),
+                     static_cast<uint32_t>(block.index), block.boffset, blockKey_, body, length, compressed,
+                     currentHost_, hostList_, &taskId);
+  AddCommand(sequence);
+  httpTasks_.push_back(taskId);
+  RegisterBlockRequest(block.bhash, block.index, sequence);
+  ++blocksSent_;
+  state_ = kUploadSendingBlocks;
+  CloseHandle(file);
+  return true;
+}
+
+void CSyncUploadFile::OnBlock(CmdContext& context) {
+  if (context.errorType != kErrOk) {
+    engine::WriteSyncLog(0, L"[upload][%u] block fail. %s\r\n", LogId(), context.GetResultText());
+    Finish(context.errorType, context.errorCode, context.errorMessage);
+    return;
+  }
+  const uint64_t blockSize = std::wcstoull(context.commandParams.GetParam(L"bsize").c_str(), nullptr, 10);
+  const uint64_t sent = CompressedSize(context);
+  if (blockSize != 0 && sent != 0 && blockSize > sent) {
+    saved_ += blockSize - sent;
+    host_.AddSavedBytes(blockSize - sent);
+  }
+  UpdateProgress();
+  BlockRequest* request = FindBlockRequestById(context.sequence);
+  if (!request) {
+    engine::WriteSyncLog(0, L"[upload][%u] block error, invalid taskid:%d name:%s\r\n", LogId(),
+                         static_cast<int>(context.sequence), item_.serverPath);
+  } else {
+    const std::wstring hash = request->hash;
+    const int index = request->index;
+    for (BlockInfo& b : blocks_)
+      if (b.bhash == hash && b.index == index) {
+        b.found = 1;
+        engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] block ok, hash:%s index %d\r\n", LogId(), b.checkHash,
+                             index);
+        break;
+      }
+    RemoveBlockRequest(hash);
+    UpdateProgress();
+  }
+  SendBlocks();
+}
+
+void CSyncUploadFile::UploadSmallFile() {
+  uint32_t zipLength = kWorkBufferSize;
+  std::wstring ratio;
+  const uint32_t length = static_cast<uint32_t>(smallData_.size());
+  const bool compressed =
+      length != 0 && CompressBlock(smallData_.data(), length, ZipBuffer(), zipLength, item_.serverPath, ratio);
+  engine::WriteSyncLog(0, L"[upload][%u] fast upload zip:%d %s\r\n", LogId(), compressed ? 1 : 0, ratio);
+  const uint32_t sequence =
+      ReqUploadFile(host_.Commands(), item_, token_, compressed ? ZipBuffer() : smallData_.data(),
+                    compressed ? zipLength : length, compressed, currentHost_, hostList_);
+  AddCommand(sequence);
+  RegisterBlockRequest(item_.hash, 0, sequence);
+  BlockInfo whole;
+  whole.index = 0;
+  whole.bhash = item_.hash;
+  whole.checkHash = item_.hash;
+  whole.bsize = static_cast<int32_t>(item_.size);
+  blocks_.clear();
+  blocks_.push_back(whole);
+  ++blocksSent_;
+  state_ = kUploadCommitSent;
+}
+
+void CSyncUploadFile::SendCommit() {
+  AddCommand(ReqUploadCommit(host_.Commands(), transferId_, currentHost_, hostList_));
+  engine::WriteSyncLog(0, L"[upload][%u] commit req\r\n", LogId());
+  state_ = kUploadCommitSent;
+}
+
+void CSyncUploadFile::OnCommit(CmdContext& context) {
+  std::unique_ptr<ReplyRecord> record = std::move(context.reply);
+  auto* reply = dynamic_cast<CommitReply*>(record.get());
+  if (context.errorType != kErrOk || !reply) {
+    engine::WriteSyncLog(0, L"[upload][%u] commit error, %s, %s\r\n", LogId(), item_.serverPath,
+                         context.GetResultText());
+    if (context.errorType == kErrLogic && context.errorCode == 4021) {
+      failed_ = 1;
+      return;
+    }
+    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+           context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
+    return;
+  }
+  if (context.command == kCmdUploadFile) {
+    const uint64_t sent = CompressedSize(context);
+    if (sent != 0 && item_.size > sent) {
+      saved_ += item_.size - sent;
+      host_.AddSavedBytes(item_.size - sent);
+    }
+    for (BlockInfo& b : blocks_) b.found = 1;
+    RemoveBlockRequest(item_.hash);
+  }
+  if (reply->autoCommit != 0) {
+    stored_ = 1;
+    newVersion_ = static_cast<uint32_t>(reply->ver);
+    engine::WriteSyncLog(0, L"[upload][%u] commit ok, new_ver:%d, name:%s\r\n", LogId(), reply->ver,
+                         item_.serverPath);
+    Finish(kErrOk, 0, L"");
+    return;
+  }
+  addPending_ = 1;
+  engine::WriteSyncLog(0, L"[upload][%u] commit ok, need add, name:%s\r\n", LogId(), item_.serverPath);
+  SendAdd(reply->tk, reply->etk);
+}
+
+void CSyncUploadFile::SendAdd(const std::wstring& token, const std::wstring& extraToken) {
+  engine::WriteSyncLog(0, L"[upload][%u] name:%s, add\r\n", LogId(), item_.serverPath);
+  CmdMgr& mgr = host_.Commands();
+  uint32_t sequence = 0;
+  if (kind_ == kTransferGroup)
+    sequence = ReqGroupAddFile(mgr, item_, token, groupAddress_);
+  else if (kind_ == kTransferSafeBox)
+    sequence = ReqSafeBoxAddFile(mgr, item_, token);
+  else
+    sequence = ReqAddFile(mgr, item_, token, extraToken);
+  AddCommand(sequence);
+  state_ = kUploadAddSent;
+}
+
+void CSyncUploadFile::OnAdd(CmdContext& context) {
+  std::unique_ptr<ReplyRecord> record = std::move(context.reply);
+  auto* reply = dynamic_cast<NodeVersionReply*>(record.get());
+  if (context.errorType != kErrOk || !reply) {
+    engine::WriteSyncLog(0, L"[upload][%u] add error, %s, %s\r\n", LogId(), item_.serverPath,
+                         context.GetResultText());
+    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+           context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
+    return;
+  }
+  newVersion_ = static_cast<uint32_t>(reply->ver);
+  engine::WriteSyncLog(0, L"[upload][%u] add ok, new_ver:%d, name:%s\r\n", LogId(), reply->ver, item_.serverPath);
+  Finish(kErrOk, 0, L"");
+}
+
+}  // namespace skyapi

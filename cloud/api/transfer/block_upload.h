@@ -1,0 +1,73 @@
+// One upload of a local file into the cloud: hashing in 512 KiB blocks, the upload
+// address (instant upload when the service holds the content), the single-request upload
+// of small files, the block comparison, the missing blocks several at a time (compressed
+// where it pays), the commit and the add to the folder.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "transfer/transfer_task.h"
+
+namespace skyapi {
+
+// Upload states.
+enum UploadState : int {
+  kUploadNew = 0,
+  kUploadAddrSent = 1,
+  kUploadCompareSent = 2,
+  kUploadSendingBlocks = 3,
+  kUploadCommitSent = 4,
+  kUploadAddSent = 5,
+};
+
+class CSyncUploadFile : public CSyncFile {
+ public:
+  static constexpr uint64_t kBigFile = 33554432;  // 32 MiB
+  static constexpr uint32_t kWorkBufferSize = 525312;
+
+  CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item);
+
+  // Starts the task: hashes the file (blocking the engine thread) and asks for an address.
+  void DoSync();
+  void OnCommand(CmdContext& context) override;
+
+  int Failed() const { return failed_; }
+  uint64_t ServerHeldBytes() const { return serverHeld_; }
+  uint64_t SavedBytes() const { return saved_; }
+  // Blocks (or whole-file requests) sent by this task.
+  uint32_t BlocksSent() const { return blocksSent_; }
+  // Block request limit of the next pass (speed in KB/s, uploads running).
+  static int BlockLimit(int speedKb, int running);
+  // Compresses a block into the target when it pays; the no-compression flag turns on at
+  // the first block that does not shrink enough.
+  bool CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target, uint32_t& targetLength,
+                     const std::wstring& serverPath, std::wstring& ratioText);
+
+ private:
+  std::wstring HashFile();
+  void BeginUpload();
+  void OnGetAddr(CmdContext& context);
+  void SendCompare();
+  void OnCompare(CmdContext& context);
+  void SendBlocks();
+  bool UploadBlock(const BlockInfo& block);
+  void OnBlock(CmdContext& context);
+  void UploadSmallFile();
+  void SendCommit();
+  void OnCommit(CmdContext& context);
+  void SendAdd(const std::wstring& token, const std::wstring& extraToken);
+  void OnAdd(CmdContext& context);
+  void SendAddr();
+
+  std::wstring token_;
+  uint64_t serverHeld_ = 0;
+  uint64_t saved_ = 0;
+  std::vector<unsigned char> smallData_;
+  int failed_ = 0;
+  int noCompression_ = 0;
+  uint32_t blocksSent_ = 0;
+  int addrRetries_ = 0;
+};
+
+}  // namespace skyapi

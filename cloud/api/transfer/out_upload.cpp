@@ -1,0 +1,271 @@
+#include "transfer/out_upload.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <ctime>
+
+#include "engine/file_system.h"
+#include "engine/record_file.h"
+#include "engine/sync_log.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+namespace {
+
+// The UTF-16LE text of a record file; false when it is missing or damaged.
+bool ReadTextRecord(const std::wstring& path, std::wstring& text) {
+  size_t imageSize = 0;
+  std::unique_ptr<BYTE[]> image = engine::ReadArchiveFile(path.c_str(), &imageSize);
+  if (!image || imageSize < kArchiveHeaderSize) return false;
+  const std::string bytes(reinterpret_cast<const char*>(image.get()) + kArchiveHeaderSize,
+                          imageSize - kArchiveHeaderSize);
+  text = win::Utf16LeToWide(bytes);
+  return true;
+}
+
+bool WriteTextRecord(const std::wstring& path, const std::wstring& text) {
+  const std::string bytes = win::WideToUtf16Le(text);
+  if (bytes.empty()) {
+    // An empty payload is no record: an empty page is a lone line end.
+    const std::string lf = win::WideToUtf16Le(L"\n");
+    return engine::WriteArchiveFile(path.c_str(), lf.data(), static_cast<int>(lf.size()), 0, 0, 0, 0) == 1;
+  }
+  return engine::WriteArchiveFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size()), 0, 0, 0, 0) == 1;
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator, size_t limit) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  while (parts.size() + 1 < limit) {
+    const size_t at = text.find(separator, start);
+    if (at == std::wstring::npos) break;
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::wstring PagePath(const std::wstring& path, int page) {
+  return page == 0 ? path : path + L"." + std::to_wstring(page);
+}
+
+uint32_t NowSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+}  // namespace
+
+std::wstring LowerKey(const std::wstring& text) {
+  std::wstring key = text;
+  for (wchar_t& c : key) c = static_cast<wchar_t>(std::towlower(c));
+  return key;
+}
+
+// ---- copy cache ----
+
+void CopyCache::Load(const std::wstring& path) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    path_ = path;
+    changed_ = false;
+    entries_.clear();
+  }
+  std::wstring text;
+  if (!ReadTextRecord(path, text)) return;
+  const uint32_t now = NowSeconds();
+  const std::vector<std::wstring> lines = Split(text, L'\n', 65536);
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const std::wstring& line : lines) {
+    const std::vector<std::wstring> fields = Split(line, L'\t', 16);
+    if (fields.size() != 3) continue;
+    CopyCacheEntry entry;
+    entry.source = fields[1];
+    entry.time = static_cast<uint32_t>(std::wcstoul(fields[2].c_str(), nullptr, 10));
+    if (entry.time > now) {
+      entry.time = now;
+      changed_ = true;
+    }
+    entries_[LowerKey(fields[0])] = entry;
+  }
+  engine::WriteSyncLog(0, L"[copy_cache] load %d items\r\n", static_cast<int>(entries_.size()));
+}
+
+void CopyCache::Add(const std::wstring& path, const std::wstring& source) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (entries_.size() > kClearAbove) entries_.clear();
+  entries_[LowerKey(path)] = CopyCacheEntry{source, std::wstring(), NowSeconds()};
+  changed_ = true;
+}
+
+std::wstring CopyCache::Find(const std::wstring& path, uint32_t mtime, uint32_t, uint64_t size) {
+  std::wstring source;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = entries_.find(LowerKey(path));
+    if (it == entries_.end()) return std::wstring();
+    source = it->second.source;
+  }
+  FileInfo info{};
+  if (!engine::GetFileInfo(source, info) || info.isDirectory || info.size != size ||
+      !engine::SameFileTime(static_cast<uint32_t>(info.lastWriteTime), mtime, true)) {
+    engine::WriteSyncLog(0, L"[copy_cache] find. but attr changed %s -> %s\r\n", path, source);
+    return std::wstring();
+  }
+  return source;
+}
+
+void CopyCache::Remove(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (entries_.erase(LowerKey(path))) changed_ = true;
+}
+
+bool CopyCache::Save() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!changed_ || path_.empty()) return false;
+  if (entries_.size() > kTrimAbove) {
+    std::vector<std::pair<uint32_t, std::wstring>> byTime;
+    for (const auto& [key, entry] : entries_) byTime.emplace_back(entry.time, key);
+    std::sort(byTime.begin(), byTime.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::map<std::wstring, CopyCacheEntry> kept;
+    for (size_t i = 0; i < kKeepNewest && i < byTime.size(); ++i) kept[byTime[i].second] = entries_[byTime[i].second];
+    entries_.swap(kept);
+  }
+  std::wstring text;
+  for (const auto& [key, entry] : entries_) text += key + L"\t" + entry.source + L"\t" + std::to_wstring(entry.time) + L"\n";
+  const std::wstring backup = path_ + L".bak";
+  bool ok = WriteTextRecord(backup, text);
+  if (ok) {
+    engine::RemoveFile(path_);
+    ok = engine::MovePath(backup, path_);
+  }
+  if (ok) changed_ = false;
+  engine::WriteSyncLog(0, L"[copy_cache] save %d items ok=%d\r\n", static_cast<int>(entries_.size()), ok ? 1 : 0);
+  return ok;
+}
+
+size_t CopyCache::Size() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return entries_.size();
+}
+
+bool CopyCache::Changed() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return changed_;
+}
+
+bool CopyCache::Get(const std::wstring& path, CopyCacheEntry& entry) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = entries_.find(LowerKey(path));
+  if (it == entries_.end()) return false;
+  entry = it->second;
+  return true;
+}
+
+// ---- outside-upload list ----
+
+void OutUploadList::Load(const std::wstring& path) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    path_ = path;
+    entries_.clear();
+    changed_ = false;
+  }
+  for (int page = 0;; ++page) {
+    const std::wstring file = PagePath(path, page);
+    if (!engine::PathExists(file)) break;
+    std::wstring text;
+    if (!ReadTextRecord(file, text)) break;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const std::wstring& line : Split(text, L'\n', SIZE_MAX)) {
+      const std::vector<std::wstring> fields = Split(line, L'\t', 16);
+      if (fields.size() != 4) continue;
+      const std::wstring key = LowerKey(fields[1]);
+      if (key.empty()) continue;
+      OutUploadRecord record;
+      record.source = fields[0];
+      record.destination = fields[1];
+      record.size = fields[2].empty() ? 0 : std::wcstoull(fields[2].c_str(), nullptr, 10);
+      record.mtime = static_cast<uint32_t>(std::wcstoull(fields[3].c_str(), nullptr, 10));
+      entries_[key] = record;
+    }
+    engine::WriteSyncLog(0, L"[out_upload_lst] load %d items\r\n", static_cast<int>(entries_.size()));
+  }
+}
+
+bool OutUploadList::Save(bool throttled) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!changed_ || path_.empty()) return false;
+  const uint32_t now = GetTickCount();
+  if (throttled && now - lastSave_ <= kSaveIntervalMs) return false;
+  int page = 0;
+  bool ok = true;
+  std::wstring text;
+  auto flush = [&]() {
+    text += L"\n";
+    ok = WriteTextRecord(PagePath(path_, page), text) && ok;
+    ++page;
+    text.clear();
+  };
+  for (const auto& [key, r] : entries_) {
+    text += r.source + L"\t" + r.destination + L"\t" + std::to_wstring(r.size) + L"\t" + std::to_wstring(r.mtime) + L"\n";
+    if (text.size() > kPageChars) flush();
+  }
+  if (page == 0 || !text.empty()) flush();
+  // Pages of an earlier, longer list must not come back at the next load.
+  for (int stale = page; engine::PathExists(PagePath(path_, stale)); ++stale) engine::RemoveFile(PagePath(path_, stale));
+  engine::WriteSyncLog(0, L"[out_upload_lst] save page:%d \r\n", page);
+  lastSave_ = now;
+  if (ok) changed_ = false;
+  return ok;
+}
+
+void OutUploadList::Set(const OutUploadRecord& record) {
+  std::lock_guard<std::mutex> hold(lock_);
+  entries_[LowerKey(record.destination)] = record;
+  changed_ = true;
+}
+
+void OutUploadList::Remove(const std::wstring& destination) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (entries_.erase(LowerKey(destination))) changed_ = true;
+}
+
+bool OutUploadList::Get(const std::wstring& destination, OutUploadRecord& record) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto it = entries_.find(LowerKey(destination));
+  if (it == entries_.end()) return false;
+  record = it->second;
+  return true;
+}
+
+std::vector<OutUploadRecord> OutUploadList::Records() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<OutUploadRecord> out;
+  for (const auto& [key, r] : entries_) out.push_back(r);
+  return out;
+}
+
+size_t OutUploadList::Size() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return entries_.size();
+}
+
+bool OutUploadList::Changed() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return changed_;
+}
+
+void OutUploadList::QueueAddition(const OutUploadRecord& record) {
+  std::lock_guard<std::mutex> hold(lock_);
+  queue_.push_back(record);
+}
+
+std::vector<OutUploadRecord> OutUploadList::TakeQueued() {
+  std::lock_guard<std::mutex> hold(lock_);
+  std::vector<OutUploadRecord> out;
+  out.swap(queue_);
+  return out;
+}
+
+}  // namespace skyapi

@@ -1,0 +1,222 @@
+// The base of one file transfer between a local file and a cloud path: identity and kind,
+// the task's copy of the node, the commands in flight, the 512 KiB block list with its
+// table of block requests, the transfer hosts, progress, pausing, finishing and the
+// cancelling of unfinished library tasks. Tasks live on the engine thread; the engine
+// routes each finished command to the task that owns its sequence number.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/cloud_node.h"
+#include "request/api_env.h"
+#include "request/transfer_replies.h"
+#include "win/types.h"
+
+class IHttpLibrary;
+
+namespace skyapi {
+
+class CmdMgr;
+class CmdContext;
+class CSyncFile;
+class CopyCache;
+class BlockSourceRegistry;
+
+// Task kinds.
+enum TransferKind : int { kTransferSync = 0, kTransferGroup = 1, kTransferSafeBox = 2 };
+
+// Status events of a task.
+enum TaskEvent : int {
+  kEventDownloadAdded = 0,
+  kEventDownloadEnded = 1,
+  kEventDownloadProgress = 2,
+  kEventUploadAdded = 3,
+  kEventUploadEnded = 4,
+  kEventUploadProgress = 5,
+};
+
+// Library settings of the [sync] section that the transfers read.
+struct TransferSettings {
+  int zipLevel = 6;
+  std::wstring zipBlacklist =
+      L"|.asf|.wm|.wmv|.ram|.rm|.rmvb|.m2ts|.mpe|.mpeg|.mpg|.tp|.ts|.m4b|.mp4|.3g2|.3gp|.mov|.f4v|.flv|.aac|.ape|"
+      L".bik|.dts|.flac|.m4a|.mkv|.mp3|.mts|.ogg|.pmp|.ra|.wma|.wv|.cr2|.crw|.jpeg|.jpg|.orf|.pef|.png|";
+  int zipMinRate = 85;
+  int zipMinSize = 512;
+  int32_t fastUploadLimit = 65536;  // a loaded value of 524288 or more is kept as 524288
+};
+
+// What a transfer task needs of the engine that runs it. The defaults suit a host without
+// a sync folder, journal or status cache.
+class ITransferHost {
+ public:
+  virtual ~ITransferHost() = default;
+
+  virtual CmdMgr& Commands() = 0;
+  virtual const TransferSettings& Settings() = 0;
+  // The library asked for speeds and cancelled tasks; the command manager's first binding.
+  virtual IHttpLibrary* HttpLibrary();
+  // The engine's stop event.
+  virtual bool IsStopEvent() { return false; }
+
+  // Status events and the end of a sync task. The engine drops a finished task only after
+  // the call returns, never from inside it.
+  virtual void ReportTaskEvent(int /*kind*/, const CloudNode& /*item*/, int /*event*/) {}
+  virtual void OnTransferFinished(CSyncFile* /*task*/, int /*type*/, int /*code*/, const std::wstring& /*text*/) {}
+  virtual void NotifyGroupEvent(const std::wstring& /*serverPath*/, const std::wstring& /*text*/,
+                                const std::wstring& /*groupContext*/, int /*finished*/, int /*value*/, int /*type*/,
+                                int /*code*/) {}
+  virtual void NotifySafeBoxEvent(const std::wstring& /*serverPath*/, const std::wstring& /*text*/,
+                                  const std::wstring& /*nid*/, int /*finished*/, int /*value*/, int /*type*/,
+                                  int /*code*/) {}
+  virtual void NotifyTaskInfo(CSyncFile* /*task*/) {}
+  virtual void AddPausedTask(bool /*download*/) {}
+  virtual void RemovePausedTask(bool /*download*/) {}
+
+  // Uploads.
+  virtual bool IsCancelledUpload(const std::wstring& /*serverPath*/) { return false; }
+  virtual int RunningUploadCount() { return 0; }
+  virtual void AddInstantUpload(uint64_t /*bytes*/) {}
+  // Bytes not sent thanks to compression, for the transfer rate meter.
+  virtual void AddSavedBytes(uint64_t /*bytes*/) {}
+  virtual int TempUploadLimit() { return 0; }
+  virtual void SetTempUploadLimit(int /*kbPerSecond*/) {}
+
+  // Downloads.
+  virtual int RunningDownloadCount() { return 0; }
+  virtual bool IsSyncPath(const std::wstring& /*localPath*/) { return false; }
+  // The cache's "files" folder for temporary files of downloads into the sync folder.
+  virtual std::wstring FilesDir() { return std::wstring(); }
+  // The item's path in the sync folder ("" without one).
+  virtual std::wstring SyncLocalPath(const std::wstring& /*serverPath*/) { return std::wstring(); }
+  // A journal entry's local file with the same content.
+  virtual std::wstring FindLocalCopy(const CloudNode& /*item*/) { return std::wstring(); }
+  virtual bool ResolveDownloadConflict(const CloudNode& /*item*/, const std::wstring& /*localPath*/) { return true; }
+  virtual bool IsDownloadCancelled(const std::wstring& /*path*/) { return false; }
+  virtual void HandleSyncError(int /*kind*/, int /*code*/, const std::wstring& /*path*/) {}
+  virtual CopyCache* Copies() { return nullptr; }
+  virtual BlockSourceRegistry* BlockSources() { return nullptr; }
+  virtual void CacheUpdate(const std::wstring& /*path*/, const CloudNode& /*item*/, int /*state*/) {}
+  virtual void CacheProgress(const CloudNode& /*item*/, uint64_t /*bytes*/, int /*state*/) {}
+  // Copies a local source to the destination through the temporary path: 1 copied,
+  // 2 source unusable, 3 destination unusable.
+  virtual int CopyLocalFile(const std::wstring& source, const std::wstring& destination, const CloudNode& item,
+                            const std::wstring& tempPath);
+  virtual std::wstring VolumeFsName(const std::wstring& path);
+  virtual bool IsFat32() { return false; }
+  // The key of the open safe box ("" while none is open).
+  virtual std::wstring SafeBoxKey() { return std::wstring(); }
+};
+
+// A block with a request on the way.
+struct BlockRequest {
+  uint32_t sequence = 0;
+  std::wstring hash;
+  int index = 0;
+};
+
+class CSyncFile {
+ public:
+  CSyncFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item, int download, int kind);
+  virtual ~CSyncFile();
+  CSyncFile(const CSyncFile&) = delete;
+  CSyncFile& operator=(const CSyncFile&) = delete;
+
+  // Handles a finished command this task owns.
+  virtual void OnCommand(CmdContext& context) = 0;
+
+  void SetLocalFile(const std::wstring& path) { localPath_ = path; }
+  std::wstring GetLocalFile() const { return localPath_; }
+  void SetGroupInfo(const std::wstring& groupId, const std::wstring& groupAddress);
+  // The safe-box step sets kind 2 and the API host as group address.
+  void SetSafeBoxInfo(const std::wstring& groupAddress);
+  void SetTaskNumber(uint32_t n) { taskNumber_ = n; }
+  uint32_t GetTaskNumber() const { return taskNumber_; }
+  uint32_t GetNewVersion() const { return newVersion_; }
+  int IsDownload() const { return download_; }
+  int GetKind() const { return kind_; }
+  const CloudNode& GetItem() const { return item_; }
+  void CopyItem(CloudNode& out) const { out = item_; }
+  int ErrorType() const { return errorType_; }
+  int ErrorCode() const { return errorCode_; }
+  int Succeeded() const { return succeeded_; }
+  void SetSucceeded(int value) { succeeded_ = value; }
+  int IsStored() const { return stored_; }
+
+  int IsPriority() const { return priority_; }
+  void SetPriority();
+  int IsPaused() const { return paused_; }
+  void Pause();
+  void ClearPause();
+
+  bool OwnsCommand(uint32_t sequence);
+  void OnBlockProgress(uint32_t sequence, uint64_t bytes);
+
+  bool IsNew() const { return state_ == 0; }
+  void ResetState() { state_ = 0; }
+  bool IsInterruptible() const { return state_ != 1 && state_ != 4 && state_ != 5; }
+  int State() const { return state_; }
+
+  void UpdateProgress();
+  void Finish(int type, int code, const std::wstring& text);
+
+  // Block helpers.
+  void RegisterBlockRequest(const std::wstring& hash, int index, uint32_t sequence);
+  BlockRequest* FindBlockRequestById(uint32_t sequence);
+  BlockRequest* FindBlockRequestByHash(const std::wstring& hash);
+  void RemoveBlockRequest(const std::wstring& hash);
+  bool MarkBlockDoneByHash(const std::wstring& hash, int value);
+  int CountBlocksInFlight() const { return static_cast<int>(requests_.size()); }
+  bool AllBlocksDone() const;
+  BlockInfo* NextBlockToSend();
+  BlockInfo* FindBlockByHash(const std::wstring& hash);
+  const std::vector<BlockInfo>& Blocks() const { return blocks_; }
+
+  // Transfer host, current host and host list from a reply's host group.
+  void SetTransferHosts(const HostGroup& group);
+  const std::wstring& CurrentHost() const { return currentHost_; }
+  const std::wstring& HostList() const { return hostList_; }
+
+ protected:
+  void AddCommand(uint32_t sequence);
+  void CloseFile();
+  // The library's figure for a name ("speed_up", "speed_down"); 0 when it gives none.
+  int LibraryInt(const char* name);
+  uint32_t LogId() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
+  void ReportEvent(int event);
+
+  ITransferHost& host_;
+  int download_;
+  CloudNode item_;
+  uint32_t ownerThread_;
+  uint32_t taskNumber_ = 0;
+  std::vector<uint32_t> httpTasks_;
+  std::vector<uint32_t> commands_;
+  std::vector<BlockInfo> blocks_;
+  std::vector<BlockRequest> requests_;
+  std::wstring localPath_;
+  std::wstring transferId_;
+  std::wstring blockKey_;
+  HANDLE file_ = nullptr;
+  uint32_t newVersion_ = 0;
+  uint32_t creationTick_ = 0;
+  int errorType_ = 0;
+  int errorCode_ = 0;
+  int succeeded_ = 0;
+  std::mutex lock_;
+  std::wstring transferHost_;
+  std::wstring currentHost_;
+  std::wstring hostList_;
+  int stored_ = 0;
+  int addPending_ = 0;
+  int kind_;
+  std::wstring groupId_;
+  std::wstring groupAddress_;
+  int priority_ = 0;
+  int paused_ = 0;
+  int state_ = 0;
+};
+
+}  // namespace skyapi
