@@ -9,6 +9,7 @@
 #include "dealer/session.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
+#include "columns.h"
 #include "report/report.h"
 #include "vcl/dialect.h"
 
@@ -450,12 +451,7 @@ TForm_xs_lscx_mx::TForm_xs_lscx_mx(QWidget* parent) : vcl::Form(parent), Query_p
   GridEh_pjmx = new vcl::DataGrid(this);
   GridEh_pjmx->setObjectName("GridEh_pjmx");
   auto col = [](const char* f, const char* t, const char* fmt = "", vcl::FooterKind foot = vcl::FooterKind::None) {
-    vcl::GridColumn c;
-    c.fieldName = f;
-    c.title = QString::fromUtf8(t);
-    c.displayFormat = fmt;
-    c.footerKind = foot;
-    return c;
+    return Col(f, t, 80, fmt, foot);
   };
   GridEh_pjmx->SetColumns({col("sfhsp", "虚开"), col("pjbm", "配件编码", "", vcl::FooterKind::Count),
                            col("pjmc", "配件名称"), col("cx", "车型"), col("cd", "产地"), col("dw", "单位"),

@@ -15,6 +15,7 @@
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "dealer/xs/forms.h"
+#include "columns.h"
 #include "vcl/dialect.h"
 
 namespace dealer::xs {
@@ -26,15 +27,6 @@ std::function<void(TForm_xs_xsd_line&)> g_lineRunner;
 
 QString Num(double v) { return QString::number(v, 'g', 15); }
 double Val(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
-
-vcl::GridColumn Col(const char* field, const char* title, int width = 80, const char* format = "") {
-  vcl::GridColumn c;
-  c.fieldName = field;
-  c.title = QString::fromUtf8(title);
-  c.width = width;
-  c.displayFormat = format;
-  return c;
-}
 
 // Rights of the bill types XS, YS, BJ, DB, XT; the internal move has none of its own.
 struct RightRow {
@@ -959,6 +951,8 @@ void TForm_xs_xsd::reject() {
   if (LeaveBill() == Leave::Done) QDialog::reject();
 }
 
+// "2.保存(未出库)" and "1.新建单据" ask alike: yes holds the bill, no drops what is unsaved;
+// both go on to a new number.
 void TForm_xs_xsd::HoldAll() {
   if (!HasLines()) return;
   if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
@@ -971,17 +965,7 @@ void TForm_xs_xsd::HoldAll() {
   car_newcode();
 }
 
-void TForm_xs_xsd::NewBillAsked() {
-  if (!HasLines()) return;
-  if (vcl::MsgBox("当前单据尚未保存，是否暂存该单据？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) ==
-      vcl::MsgResult::Yes) {
-    HoldBill(Data().Conn, car_code->text(), Head(), Actor::Current());
-    vcl::ShowInfo("单据己暂存，但配件尚未更新库存！", this);
-  } else {
-    DropUnsaved(Data().Conn, car_code->text());
-  }
-  car_newcode();
-}
+void TForm_xs_xsd::NewBillAsked() { HoldAll(); }
 
 void TForm_xs_xsd::SB_zfClick() {
   if (!SB_zf->isEnabled()) return;
