@@ -9,6 +9,7 @@
 
 #include "ui/container.h"
 #include "ui/paint_manager.h"
+#include "ui/render.h"
 #include "ui/window_wnd.h"
 #include "ui_test_support.h"
 
@@ -110,5 +111,26 @@ inline std::unique_ptr<Gdiplus::Bitmap> SolidBitmap(int w, int h, BYTE r = 200, 
     for (int x = 0; x < w; ++x) bmp->SetPixel(x, y, Gdiplus::Color(255, r, g, b));
   return bmp;
 }
+
+// A white memory DC to paint controls into and read pixels back.
+struct Canvas {
+  Canvas(int w, int h) {
+    dc = CreateCompatibleDC(nullptr);
+    bmp = CUIRender::CreateARGB32Bitmap(nullptr, w, h);
+    old = SelectObject(dc, bmp);
+    CUIRender::DrawColor(dc, nullptr, RECT{0, 0, w, h}, RGB(255, 255, 255));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+  HDC dc;
+  HBITMAP bmp;
+  HGDIOBJ old;
+};
 
 }  // namespace uitest
