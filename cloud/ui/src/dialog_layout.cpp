@@ -107,7 +107,9 @@ int CUIDialogLayout::GetStretchMode(CUIControl* control) const {
 }
 
 void CUIDialogLayout::SetStretch(CUIControl* control, UINT mode) {
-  if (control == nullptr) return;
+  // The layout places its children; registering itself would make every placement
+  // place the layout again without end.
+  if (control == nullptr || control == this) return;
   bool found = false;
   const RECT area = GetDesignArea();
   for (auto& e : m_stretch) {

@@ -156,6 +156,8 @@ TEST(DialogLayoutTest, RegisteringAgainTakesTheNewModeFromWhereTheControlIsNow) 
   EXPECT_EQ(loose->GetPos().left, 50);  // not registered: never moves
   layout.RemoveStretch(child);
   EXPECT_EQ(layout.GetStretchMode(child), -1);
+  layout.SetStretch(&layout, UIANCHOR_LEFT);  // a layout never anchors itself
+  EXPECT_EQ(layout.GetStretchMode(&layout), -1);
 }
 
 TEST(DialogLayoutTest, TheMaskCutsBlackAndTransparentPixelsOutOfTheRegion) {
