@@ -50,7 +50,8 @@ QString Escaped(const QString& text) {
 }
 
 // Terms of one match: `how` "1" begins (index ranges on the column, for the text as typed,
-// in upper and in lower case), "2" ends, "3" contains; each term is bound under `name`.
+// in upper and in lower case), "2" ends, "3" contains (both without regard to case); each
+// term is bound under a name of its own.
 class Terms {
  public:
   explicit Terms(vcl::Params* p) : p_(p) {}
@@ -67,8 +68,10 @@ class Terms {
         for (const QString& c : columns) ors << "(" + c + " >= " + lo + " and " + c + " < " + up + ")";
       }
     } else {
-      const QString pat = Bind(how == "2" ? "%" + Escaped(text) : "%" + Escaped(text) + "%");
-      for (const QString& c : columns) ors << c + " like " + pat + " escape '\\'";
+      // Without regard to case on both engines.
+      const QString lowered = Escaped(text.toLower());
+      const QString pat = Bind(how == "2" ? "%" + lowered : "%" + lowered + "%");
+      for (const QString& c : columns) ors << "lower(" + c + ") like " + pat + " escape '\\'";
     }
     return "(" + ors.join(" or ") + ")";
   }

@@ -209,6 +209,52 @@ TEST_P(SalesTest, HoldDropAndTextsStoredAsTyped) {
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", fresh), "1");
 }
 
+TEST_P(SalesTest, LookupMatchesCodeModelAndInitialsAndHidesStoppedRows) {
+  AddStock({"ABC-1", "机油滤清器", "总仓库", "GL8商务"}, 1, 1);
+  AddStock({"ABC-2", "空气滤清器", "总仓库", "凯美瑞"}, 1, 1);
+  AddStock({"XABC-3", "火花塞", "二号库", "GL8商务"}, 1, 1);
+  const qlonglong stopped = AddStock({"ABC-4", "机油泵", "总仓库", "GL8商务"}, 1, 1);
+  conn().Exec("update Stock set isstop = '1' where id = :c", {{"c", stopped}});
+  conn().Exec("update Stock set cx_jm = 'GL8SW' where cx = 'GL8商务'");
+  auto codes = [this](SearchBy by, const QString& text, const QString& how, const QString& model = "1") {
+    LookupSettings s;
+    s.codeMatch = s.nameMatch = how;
+    s.modelAfterComma = model;
+    s.order = "配件编码";
+    vcl::Params p;
+    const QString sql = StockSearchSql(by, text, s, &p);
+    QStringList out;
+    if (sql.isEmpty()) return out;
+    vcl::Query q(conn());
+    q.SetSQL(sql);
+    q.Bind(p);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) out << q.FieldByName("pjbm").AsString();
+    return out;
+  };
+  EXPECT_EQ(codes(SearchBy::Code, "ABC,GL8", "1"), QStringList({"ABC-1"}));
+  EXPECT_EQ(codes(SearchBy::Code, "ABC,", "1"), QStringList({"ABC-1", "ABC-2"}));
+  EXPECT_EQ(codes(SearchBy::Code, "ABC", "3"), QStringList({"ABC-1", "ABC-2", "XABC-3"}));
+  EXPECT_EQ(codes(SearchBy::Code, "-2", "2"), QStringList({"ABC-2"}));
+  EXPECT_EQ(codes(SearchBy::Code, "ABC,GL8", "1", "0"), QStringList());  // the comma is part of the code
+  EXPECT_EQ(codes(SearchBy::Code, "", "1"), QStringList());
+  EXPECT_EQ(codes(SearchBy::Name, "JYL", "1"), QStringList({"ABC-1"}));
+  EXPECT_EQ(codes(SearchBy::Name, "滤清", "3"), QStringList({"ABC-1", "ABC-2"}));
+  EXPECT_EQ(codes(SearchBy::Model, "gl8sw", "1"), QStringList({"ABC-1", "XABC-3"}));  // any case
+  EXPECT_EQ(codes(SearchBy::Model, "GL8", "1"), QStringList({"ABC-1", "XABC-3"}));
+  EXPECT_EQ(codes(SearchBy::Warehouse, "二号库", "1"), QStringList({"XABC-3"}));
+  vcl::Params p;
+  CombinedSearch c;
+  c.code = "ABC";
+  c.model = "GL8";
+  c.quantity = 1;
+  vcl::Query q(conn());
+  q.SetSQL(CombinedSearchSql(c, LookupSettings{}, &p));
+  q.Bind(p);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SalesTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 // ---------------------------------------------------------------- without a database
