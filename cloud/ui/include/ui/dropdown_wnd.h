@@ -1,0 +1,42 @@
+// The borderless popup that shows the items of a list owner (a combo-like control)
+// in a scrolling column of its own paint manager, takes the choice by mouse, Enter,
+// Escape or an item's shortcut key, and gives the items back to their list when it
+// closes.
+#pragma once
+#include "ui/layout.h"
+#include "ui/list_base.h"
+#include "ui/paint_manager.h"
+#include "ui/window_wnd.h"
+
+class CUIDropDownWnd : public CWindowWnd {
+ public:
+  // Creates and shows the popup under the owner's list rectangle.
+  HWND Init(CUIBasicList* owner);
+  // Refills the popup from the owner and moves it to the owner's list rectangle.
+  void Relayout();
+
+  LPCWSTR GetWindowClassName() const override;
+  UINT GetClassStyle() const override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnFinalMessage(HWND hwnd) override;
+
+  CUIPaintManager& Manager() { return m_pm; }
+  CUIVerticalLayout* GetLayout() const { return m_pLayout; }
+  int GetSelectionAtOpening() const { return m_iOldSel; }
+
+  // Where a popup of the rectangle goes on the monitor that holds its top-left
+  // corner: to the left of its anchor when it would pass the right edge, upwards
+  // when it would pass the bottom (shadow = the list background's shadow edges).
+  static RECT KeepOnMonitor(RECT rc, const RECT& monitor, const RECT& shadow);
+
+ private:
+  void CloseLater();
+  RECT OwnerRectOnScreen() const;
+  void ApplyRegion();
+
+  CUIPaintManager m_pm;
+  CUIBasicList* m_pOwner = nullptr;
+  CUIVerticalLayout* m_pLayout = nullptr;
+  int m_iOldSel = -1;
+  POINT m_ptPress{0, 0};
+};
