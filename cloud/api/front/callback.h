@@ -1,0 +1,39 @@
+// The client callback codes that the interface, the views and the thumbnails send
+// besides the engine's own (engine/client_api.h), and the plain sender of texts.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/client_api.h"
+
+namespace skyapi {
+
+enum FrontMessage : uint32_t {
+  CLOUDMSG_VIEW_UPDATE = 200,
+  CLOUDMSG_VIEW_DELETE = 201,
+  CLOUDMSG_VIEW_DONE = 202,
+  CLOUDMSG_CACHE_CLEAN = 302,
+  CLOUDMSG_THUMB_READY = 401,
+  CLOUDMSG_DISK_CHECK = 403,
+  CLOUDMSG_IDLE = 404,
+  CLOUDMSG_SHARE_CREATED = 703,
+  CLOUDMSG_SHARE_CANCELLED = 704,
+  CLOUDMSG_SHARE_PASSWORD = 705,
+  CLOUDMSG_LINK_SENT = 706,
+  CLOUDMSG_FILEOP_OK = 2000,
+  CLOUDMSG_FILEOP_ERROR = 2001,
+  CLOUDMSG_GROUP_EVENT = 4001,
+  CLOUDMSG_PLAY_URL = 5001,
+  CLOUDMSG_DUP_RESULT = 5002,
+  CLOUDMSG_DUP_PROGRESS = 5003,
+  CLOUDMSG_SHARE_LIST = 5005,
+};
+
+// A message text for the user: longer than 100 characters, its first 40, "..." and its
+// last 40; then, when given, an empty line and the detail.
+std::wstring ClientErrorText(const std::wstring& message, const std::wstring& detail);
+
+// Sends a text as (characters + 1) x 2 bytes of UTF-16; a null text sends size 0.
+void NotifyClientText(ClientCallback& client, uint32_t code, const wchar_t* text);
+
+}  // namespace skyapi

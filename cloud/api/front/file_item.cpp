@@ -1,0 +1,36 @@
+#include "front/file_item.h"
+
+namespace skyapi {
+
+const wchar_t* ItemStateName(uint32_t state) {
+  static const wchar_t* const kNames[] = {L"unknow", L"ignore",   L"synced",  L"uping",     L"err",     L"downing",
+                                          L"pause",  L"checking", L"wait up", L"wait down", L"not down"};
+  return state < 11 ? kNames[state] : L"undefined";
+}
+
+uint32_t AggregateState(uint32_t state) {
+  switch (state) {
+    case kItemUploading:
+    case kItemChecking:
+    case kItemWaitUp:
+      return kItemUploading;
+    case kItemDownloading:
+    case kItemWaitDown:
+      return kItemDownloading;
+    case kItemError:
+      return kItemError;
+    case kItemNotDown:
+      return kItemNotDown;
+    default:
+      return kItemSynced;
+  }
+}
+
+void CopyText(wchar_t* to, size_t capacity, const std::wstring& text) {
+  if (!to || capacity == 0) return;
+  const size_t n = text.size() < capacity ? text.size() : capacity - 1;
+  std::memcpy(to, text.data(), n * sizeof(wchar_t));
+  to[n] = 0;
+}
+
+}  // namespace skyapi

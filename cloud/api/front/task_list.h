@@ -1,0 +1,78 @@
+// Transfer lists with their progress figures (running downloads, running uploads, the
+// most recent finished transfers, failed transfers) and the task-list snapshot.
+#pragma once
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/cloud_node.h"
+#include "front/file_item.h"
+
+namespace skyapi {
+
+class TransferTracker {
+ public:
+  void Add(CloudNode item);
+  void Update(CloudNode item);
+  void AddOrMoveToEnd(CloudNode item);
+  void Remove(CloudNode item);
+  void SetState(const std::wstring& path, int state);
+  void Recompute();
+  void Reset();
+  uint32_t GetCount();
+  uint32_t GetPercent();
+  uint64_t GetRemainingBytes();
+  uint32_t GetElapsedSeconds() const;
+  uint64_t GetTotal();
+  // Records made by MakeFileItemRecord with the list's state (a paused item keeps its own);
+  // the sorted form orders by the items' priority, largest first.
+  uint32_t SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum);
+  uint32_t SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum);
+
+ private:
+  using List = std::list<CloudNode>;
+  List::iterator Find(const std::wstring& path);
+  void AddLocked(CloudNode item);
+  void RecomputeLocked();
+  void Drop(List::iterator it);
+
+  List items_;
+  std::multimap<std::wstring, int> index_;
+  std::recursive_mutex lock_;
+  uint64_t total_ = 0;
+  uint32_t percent_ = 0;
+  uint64_t finished_ = 0;
+  uint32_t startTick_ = 0;
+};
+
+// The out record of the task list.
+struct TaskListRecord {
+  FileItemRecord* items;
+  int32_t count;
+  int32_t listed;
+  int32_t kind;
+  int32_t fastCount;
+  int64_t fastBytes;
+  int32_t savedSeconds;
+  int32_t figureA;
+  int32_t figureB;
+};
+
+struct FinishCounters {
+  uint32_t finished = 0, fastCount = 0, savedSeconds = 0, lastUploadSpeed = 200, unsavedCount = 0;
+  uint64_t fastBytes = 0, unsavedBytes = 0;
+  // The seconds saved by fast uploads since the last save.
+  uint32_t UnsavedSeconds() const;
+};
+
+// The four lists of the engine.
+struct TransferLists {
+  TransferTracker download, upload, finished, failed;
+};
+
+// Fills the record of kind 0 (running) or 1 (finished); other kinds leave it.
+void SnapshotTaskList(TransferLists& lists, const FinishCounters& counters, int kind, TaskListRecord& out);
+
+}  // namespace skyapi
