@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,11 +53,14 @@ class HostWnd : public CWindowWnd {
       pm.Init(m_hWnd);
       return 0;
     }
+    if (hook && hook(msg, wParam, lParam)) return 0;
     LRESULT r = 0;
     if (pm.MessageHandler(msg, wParam, lParam, r)) return r;
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
   }
   CUIPaintManager pm;
+  // Sees every message first; true when it took it.
+  std::function<bool(UINT, WPARAM, LPARAM)> hook;
 };
 
 class ControlHost : public ::testing::Test {

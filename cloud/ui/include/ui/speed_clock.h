@@ -1,0 +1,112 @@
+// The speedometer of the network speed test: a dial image, an arc that grows with
+// a progress value, a needle that points at a speed, a centre cap and the speed as
+// number and unit. New values are reached smoothly: each animation has a worker
+// thread that asks the hosting window, by a posted message, to move one step; the
+// window answers with CUISpeedClock::HandleStepMessage.
+#pragma once
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "ui/control.h"
+
+class IUISpeedClock {
+ public:
+  virtual void Reset() = 0;
+  virtual void SetProgress(int value, bool repaint) = 0;
+  virtual void SetSpeed(int value, bool repaint) = 0;
+  virtual void SetSpeedText(LPCWSTR text, bool repaint) = 0;
+  virtual bool StepProgress() = 0;
+  virtual bool StepSpeed() = 0;
+
+ protected:
+  ~IUISpeedClock() = default;
+};
+
+// Posted to the manager's window; wParam is the control's name as a new wide
+// string (wchar_t[]) that the handler frees.
+constexpr UINT WM_UI_SPEEDCLOCK_PROGRESS = 3246;
+constexpr UINT WM_UI_SPEEDCLOCK_SPEED = 4357;
+
+class CUISpeedClock : public CUIControl, public IUISpeedClock {
+ public:
+  CUISpeedClock();
+  ~CUISpeedClock() override;
+
+  LPVOID GetInterface(LPCWSTR name) override;
+  void SetAttribute(LPCWSTR name, LPCWSTR value) override;
+  LPCWSTR GetClass() const override { return L"SpeedClockUI"; }
+  SIZE EstimateSize(SIZE available) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
+  bool SetFontAttribute(LPCWSTR property, const TUIFontInfo& style) override;
+  bool SetImageAttribute(LPCWSTR property, const TUIImageInfo& image) override;
+  bool SetColorAttribute(LPCWSTR property, const tagTUIColorInfo& color) override;
+
+  void Reset() override;
+  void SetProgress(int value, bool repaint) override;
+  void SetSpeed(int value, bool repaint) override;
+  void SetSpeedText(LPCWSTR text, bool repaint) override;
+  bool StepProgress() override;
+  bool StepSpeed() override;
+
+  int GetProgress() const { return m_nProgress; }
+  int GetProgressTarget() const { return m_nProgressTarget; }
+  int GetSpeed() const { return m_nSpeed; }
+  int GetSpeedTarget() const { return m_nSpeedTarget; }
+  int GetProgressInterval();
+  int GetSpeedInterval();
+  bool IsProgressAnimating() const { return m_progress.thread.joinable(); }
+  bool IsSpeedAnimating() const { return m_speed.thread.joinable(); }
+  CStdString GetSpeedText() const { return m_sSpeedText; }
+  // Degrees, clockwise from the positive x axis.
+  double GetNeedleAngle() const { return m_nSpeed + m_nStartAngle; }
+
+  // The leading number of a speed text as shown ("%.0f") and the unit after it.
+  static std::pair<std::wstring, std::wstring> SplitSpeedText(const std::wstring& text);
+  // The window's answer to the two posted messages: finds the control by the name,
+  // steps it and frees the name. False for other messages.
+  static bool HandleStepMessage(CUIPaintManager& manager, UINT msg, WPARAM wParam);
+
+ private:
+  struct Animation {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    int interval = 0;
+  };
+  void StartAnimation(Animation& a, int factor, UINT message);
+  void StopAnimation(Animation& a);
+  void SetInterval(Animation& a, int step, int distance);
+  void Redraw();
+  void DrawGauge(Gdiplus::Graphics& g, int width, int height);
+
+  TUIImageInfo m_background;
+  TUIImageInfo m_center;
+  TUIFontInfo m_numberStyle;
+  TUIFontInfo m_unitStyle;
+  TUIFontInfo m_labelStyle;
+  tagTUIColorInfo m_pointer;
+  tagTUIColorInfo m_progressColor;
+  tagTUIColorInfo m_gradient1;
+  tagTUIColorInfo m_gradient2;
+  int m_nRadius = 0;
+  RECT m_rcGaps{0, 0, 0, 0};
+  RECT m_rcSpeed{0, 0, 0, 0};
+  RECT m_rcLabel{0, 0, 0, 0};
+  bool m_bDrawLabel = true;
+  int m_nProgressStep = 5;
+  int m_nSpeedStep = 5;
+  int m_nProgress = 0;
+  int m_nProgressTarget = 0;
+  int m_nSpeed = 0;
+  int m_nSpeedTarget = 0;
+  CStdString m_sSpeedText;
+  int m_nStartAngle = 150;
+  int m_nEndAngle = 390;
+  Animation m_progress;
+  Animation m_speed;
+  Gdiplus::Bitmap* m_pBuffer = nullptr;
+};

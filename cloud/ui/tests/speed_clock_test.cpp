@@ -1,0 +1,107 @@
+#include "ui/speed_clock.h"
+
+#include "extra_controls_host.h"
+#include "win/message.h"
+
+using namespace uitest;
+
+namespace {
+
+class SpeedClockTest : public ControlHost {
+ protected:
+  void SetUp() override {
+    ControlHost::SetUp();
+    clock = Place(new CUISpeedClock(), RECT{0, 0, 200, 200});
+    clock->SetAttribute(L"radius", L"90");
+    clock->SetAttribute(L"gaps", L"10,10,10,10");
+  }
+  CUISpeedClock* clock = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SpeedClockTest, SpeedMovesInStepsAtAnIntervalThatFitsTheDistance) {
+  clock->SetSpeed(120, false);
+  EXPECT_TRUE(clock->IsSpeedAnimating());
+  EXPECT_EQ(clock->GetSpeedInterval(), 18);  // 5 x 450 / 120
+  int steps = 0;
+  while (clock->StepSpeed()) ++steps;
+  EXPECT_EQ(steps, 24);
+  EXPECT_EQ(clock->GetSpeed(), 120);
+  EXPECT_FALSE(clock->IsSpeedAnimating());  // the step that found the target ended it
+  EXPECT_DOUBLE_EQ(clock->GetNeedleAngle(), 270.0);  // straight up
+}
+
+TEST_F(SpeedClockTest, TargetsAreLimitedAndAnUnchangedValueStartsNothing) {
+  clock->SetProgress(0, false);
+  EXPECT_FALSE(clock->IsProgressAnimating());
+  struct Case {
+    int value;
+    int speed;
+  } speeds[] = {{300, 240}, {-1, 240}, {60, 60}};
+  for (const Case& c : speeds) {
+    clock->SetSpeed(c.value, false);
+    EXPECT_EQ(clock->GetSpeedTarget(), c.speed) << c.value;
+  }
+  clock->SetProgress(150, false);
+  EXPECT_EQ(clock->GetProgressTarget(), 100);
+  EXPECT_EQ(clock->GetProgressInterval(), 22);  // 5 x 450 / 100
+  // A step of zero still reaches the target.
+  clock->SetAttribute(L"stepvalue", L"0");
+  clock->SetSpeed(3, false);
+  int steps = 0;
+  while (clock->StepSpeed() && steps < 1000) ++steps;
+  EXPECT_EQ(clock->GetSpeed(), 3);
+  clock->Reset();
+  EXPECT_EQ(clock->GetSpeedText(), L"0KB/秒");
+}
+
+TEST_F(SpeedClockTest, SpeedTextSplitsIntoARoundedNumberAndTheUnit) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* number;
+    const wchar_t* unit;
+  } cases[] = {{L"12.6KB/秒", L"13", L"KB/秒"}, {L"0KB/秒", L"0", L"KB/秒"}, {L"3.2", L"3", L""}};
+  for (const Case& c : cases) {
+    const auto parts = CUISpeedClock::SplitSpeedText(c.text);
+    EXPECT_EQ(parts.first, c.number);
+    EXPECT_EQ(parts.second, c.unit);
+  }
+}
+
+TEST_F(SpeedClockTest, WorkerAsksTheWindowForEachStepByName) {
+  host->hook = [this](UINT msg, WPARAM w, LPARAM) { return CUISpeedClock::HandleStepMessage(pm(), msg, w); };
+  clock->SetName(L"gauge");
+  clock->SetAttribute(L"stepvalue", L"40");
+  clock->SetSpeed(240, false);  // 40 x 450 / 240 = 75 ms a step, six steps
+  for (int waits = 0; clock->GetSpeed() != 240 && waits < 100; ++waits) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+    Pump();
+  }
+  EXPECT_EQ(clock->GetSpeed(), 240);
+  // The worker ends with the step that finds the target.
+  for (int waits = 0; clock->IsSpeedAnimating() && waits < 100; ++waits) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+    Pump();
+  }
+  EXPECT_FALSE(clock->IsSpeedAnimating());
+}
+
+TEST_F(SpeedClockTest, PaintsTheDialNeedleAndTexts) {
+  auto dial = SolidBitmap(180, 180, 30, 30, 30);
+  TUIImageInfo bg;
+  bg.pImage = dial.get();
+  clock->SetImageAttribute(L"bg", bg);
+  tagTUIColorInfo red;
+  red.crColor = RGB(255, 0, 0);
+  red.nAlpha = 255;
+  clock->SetColorAttribute(L"pointer", red);
+  Canvas canvas(200, 200);
+  clock->DoPaint(canvas.dc, RECT{0, 0, 200, 200});
+  EXPECT_EQ(canvas.At(100, 50), RGB(30, 30, 30));   // dial
+  EXPECT_EQ(canvas.At(2, 2), RGB(255, 255, 255));   // outside the dial
+  // Speed 0 points along 150 degrees: down and to the left of the centre.
+  const double t = 150 * 3.14159265358979 / 180;
+  const int x = static_cast<int>(100 + 40 * std::cos(t)), y = static_cast<int>(99 + 40 * std::sin(t));
+  EXPECT_EQ(canvas.At(x, y), RGB(255, 0, 0));
+}
