@@ -313,7 +313,11 @@ void CUIButton::SetChecked(bool checked) {
   root->FindControl(
       [](CUIControl* c, LPVOID data) -> CUIControl* {
         const auto* r = static_cast<const Range*>(data);
-        const int id = static_cast<int>(c->GetID());
+        // Group members are found by their names, the decimal text of their ids.
+        const CStdString name = c->GetName();
+        if (name.IsEmpty() || name.GetLength() > 10 || wcsspn(name, L"-0123456789") != static_cast<size_t>(name.GetLength()))
+          return nullptr;
+        const long id = wcstol(name, nullptr, 10);
         if (c != r->self && id != r->own && id >= r->first && id <= r->last)
           if (auto* checkable = static_cast<IUIChecked*>(c->GetInterface(L"UIChecked"))) checkable->SetChecked(false);
         return nullptr;

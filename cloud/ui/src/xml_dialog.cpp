@@ -219,82 +219,20 @@ LRESULT CUIXmlSkinDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     m_pm.AttachRoot(nullptr);
   }
   LRESULT result = 0;
+  if (msg == WM_KEYDOWN && (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
+    // The controls see the key first; then it ends the dialog as dialog keys do.
+    m_pm.MessageHandler(msg, wParam, lParam, result);
+    if (wParam == VK_ESCAPE)
+      OnCancel();
+    else
+      OnOK();
+    return 0;
+  }
   if (msg != WM_DESTROY && m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
-  if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
-    OnCancel();
-    return 0;
-  }
-  if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
-    OnOK();
-    return 0;
-  }
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
 // ---- shadow ----
-
-LPVOID CUIShadow::GetInterface(LPCWSTR name) {
-  if (name != nullptr && wcscmp(name, L"Shadow") == 0) return this;
-  return CUIContainer::GetInterface(name);
-}
-
-void CUIShadow::SetImage(const TUIImageInfo& image) {
-  m_image = image;
-  Invalidate();
-}
-
-void CUIShadow::DoPaint(HDC dc, const RECT& paint) {
-  if (m_image.pImage != nullptr) CUIRender::DrawImageFrameDC(dc, m_rcItem, m_image, 0, UIDRAW_STYLEBOX);
-  CUIContainer::DoPaint(dc, paint);
-}
-
-CUIShadowWnd::CUIShadowWnd() = default;
-
-void CUIShadowWnd::Create(HWND owner, const RECT& rc) {
-  m_hOwner = owner;
-  POINT tl{rc.left, rc.top};
-  ::ClientToScreen(owner, &tl);
-  CWindowWnd::Create(owner, L"", WS_POPUP | WS_DISABLED, WS_EX_NOACTIVATE | WS_EX_WINDOWEDGE | WS_EX_TRANSPARENT,
-                     tl.x, tl.y, rc.right - rc.left, rc.bottom - rc.top);
-  ::SendMessageW(owner, WM_NCACTIVATE, TRUE, 0);
-}
-
-LRESULT CUIShadowWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_CREATE) {
-    m_pm.Init(m_hWnd);
-    m_pShadow = new CUIShadow();
-    m_pm.AttachRoot(m_pShadow);
-  } else if (msg == WM_SIZE) {
-    // The shadow fills its window; the picture follows the size.
-    if (m_pShadow != nullptr) {
-      RECT rc;
-      ::GetClientRect(m_hWnd, &rc);
-      m_pShadow->SetPos(rc);
-    }
-  }
-  LRESULT result = 0;
-  if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
-  return CWindowWnd::HandleMessage(msg, wParam, lParam);
-}
-
-void CUIShadowWnd::OnFinalMessage(HWND) {
-  m_pm.Detach();
-  m_pm.AttachRoot(nullptr);
-  m_pShadow = nullptr;
-}
-
-void CUIShadowWnd::SetImage(const TUIImageInfo& image) {
-  m_image = image;
-  if (m_pShadow != nullptr) m_pShadow->SetImage(image);
-  if (IsDisplay32BitCached()) UpdateLayered();
-}
-
-bool CUIShadowWnd::UpdateLayered() {
-  if (m_hWnd == nullptr) return false;
-  const LONG ex = ::GetWindowLongW(m_hWnd, GWL_EXSTYLE);
-  if ((static_cast<DWORD>(ex) & WS_EX_LAYERED) == 0) ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, ex | static_cast<LONG>(WS_EX_LAYERED));
-  return m_pm.UpdateLayeredWindow(nullptr, -1, false);
-}
 
 CUIXmlShadowDialog::~CUIXmlShadowDialog() {
   if (m_pShadow != nullptr && m_pShadow->GetHWND() != nullptr && ::IsWindow(m_pShadow->GetHWND()))
@@ -333,7 +271,7 @@ void CUIXmlShadowDialog::CreateShadow(const RECT& clientRect) {
 }
 
 void CUIXmlShadowDialog::SetShadowImage(const TUIImageInfo& image) {
-  if (m_pShadow != nullptr) m_pShadow->SetImage(image);
+  if (m_pShadow != nullptr) m_pShadow->SetShadowImage(image);
 }
 
 void CUIXmlShadowDialog::PlaceShadow(UINT flags) {

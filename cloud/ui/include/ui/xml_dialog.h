@@ -17,6 +17,7 @@
 #include "ui/label.h"
 #include "ui/message_box.h"
 #include "ui/paint_manager.h"
+#include "ui/shadow.h"
 #include "ui/skin_xml.h"
 #include "ui/window_wnd.h"
 
@@ -101,36 +102,6 @@ class CUIXmlSkinDialog : public CWindowWnd, public INotifyUI, public CUIXmlSkinH
   bool IsPopup() const;
   CStdString m_skinFile;
   INT_PTR m_result = IDCANCEL;
-};
-
-// The window behind a shadow dialog that draws its shadow image as a nine-grid.
-class CUIShadow : public CUIContainer {
- public:
-  LPCWSTR GetClass() const override { return L"ShadowUI"; }
-  LPVOID GetInterface(LPCWSTR name) override;
-  void DoPaint(HDC dc, const RECT& paint) override;
-  void SetImage(const TUIImageInfo& image);
-
- private:
-  TUIImageInfo m_image;
-};
-
-class CUIShadowWnd : public CWindowWnd {
- public:
-  CUIShadowWnd();
-  LPCWSTR GetWindowClassName() const override { return L"ShadowWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-  void OnFinalMessage(HWND hwnd) override;
-  // The rectangle is in the owner's client coordinates.
-  void Create(HWND owner, const RECT& rc);
-  void SetImage(const TUIImageInfo& image);
-  bool UpdateLayered();
-
- private:
-  CUIPaintManager m_pm;
-  CUIShadow* m_pShadow = nullptr;
-  HWND m_hOwner = nullptr;
-  TUIImageInfo m_image;
 };
 
 class CUIXmlShadowDialog : public CUIXmlSkinDialog {

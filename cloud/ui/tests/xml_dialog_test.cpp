@@ -1,0 +1,293 @@
+// A dialog built from a skin package made here, driven through its window: placement,
+// labels with links and an ellipsis, button states and strips, check, radio and tab
+// groups, dragging by the background, Esc, the popup window's close button, and the
+// theme switch that re-applies the skin to an open dialog.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "skin_package_fixture.h"
+#include "ui/popup_window.h"
+#include "ui/xml_dialog.h"
+#include "ui_test_support.h"
+#include "win/window.h"
+
+using skintest::SkinFolder;
+
+namespace {
+
+const char* const kDialogXml = R"(<dialoglayout name="root" pos="0,0,340,120">
+  <property><bkimageinfo prop="bkimage" path="public\dlg_bg.png"/></property>
+  <label name="title" pos="10,5,200,25" text="Title"><font prop="font" name="title"/></label>
+  <label name="links" pos="10,30,330,50"
+         text="Go &lt;a key=&quot;first&quot;&gt;one&lt;/a&gt; or &lt;a key = &quot;second&quot;&gt;two&lt;/a&gt;"/>
+  <label name="path" pos="10,55,80,75" endellipse="true" text="A very long path that cannot fit in the label"/>
+  <button name="btn" pos="250,90,330,114" text="OK"><imageinfo prop="image" path="public\btn_four.png"/></button>
+  <button name="two" pos="160,90,240,114"><imageinfo prop="image" path="public\pair.png" count="2"/></button>
+  <button name="11" id="11" pos="90,55,110,75" buttontype="radio" groupminmax="11,13" check="true"/>
+  <button name="12" id="12" pos="110,55,130,75" buttontype="radio" groupminmax="11,13"/>
+  <button name="13" id="13" pos="130,55,150,75" buttontype="radio" groupminmax="11,13"/>
+  <button name="tab" pos="160,55,200,75" buttontype="tab" text="Tab"/>
+  <button name="chk" pos="210,55,330,75" buttontype="checkbox" text="Check me"/>
+</dialoglayout>)";
+
+class TestDialog : public CUIXmlSkinDialog {
+ public:
+  void Notify(TNotifyUI& msg) override {
+    seen.push_back({msg.Type, msg.pSender != nullptr ? std::wstring(msg.pSender->GetName()) : L""});
+  }
+  int Count(int type, const std::wstring& name) const {
+    int n = 0;
+    for (const auto& s : seen) n += s.first == type && s.second == name;
+    return n;
+  }
+  std::vector<std::pair<int, std::wstring>> seen;
+};
+
+class XmlDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureUiTestApp();
+    folder.Package("skin_std.stg",
+                   {{L"theme.xml", "<theme><fonts><font key=\"default\" fontsize=\"12\"/>"
+                                   "<font key=\"title\" fontsize=\"14\" fontcolor=\"FFFFFF\"/></fonts></theme>"},
+                    {L"public\\dlg_bg.png", folder.Png(16, 16, 0xFFF0F4F8)},
+                    {L"public\\btn_four.png", folder.Png(80, 24, 0xFF3070C0)},
+                    {L"public\\pair.png", folder.Png(40, 24, 0xFF808080)},
+                    {L"public\\skin_t.xml", kDialogXml},
+                    {L"public\\skin_popup.xml",
+                     "<dialoglayout pos=\"0,0,200,90\"><button name=\"BtnClose\" pos=\"170,5,195,25\"/>"
+                     "<button name=\"btnclose\" pos=\"140,5,165,25\"/></dialoglayout>"}});
+    folder.Load();
+    dlg = std::make_unique<TestDialog>();
+    dlg->SetSkinFile(L"public\\skin_t.xml");
+    ASSERT_NE(dlg->CreateDialogWindow(nullptr), nullptr);
+    hwnd = dlg->GetHWND();
+    ShowWindow(hwnd, SW_SHOWNA);
+    Pump();
+    Repaint();
+  }
+  void TearDown() override {
+    if (IsWindow(hwnd)) DestroyWindow(hwnd);
+    dlg.reset();
+    Pump();
+  }
+  void Repaint() {
+    dlg->GetPaintManager().Invalidate();
+    dlg->RefreshFrame();
+    if (!dlg->UseLayered()) UpdateWindow(hwnd);
+  }
+  // Mouse input as the window system delivers it (the layer turns it into messages).
+  void Send(UINT msg, int x, int y, WPARAM = 0) {
+    QWidget* widget = win::WidgetOf(hwnd);
+    ASSERT_NE(widget, nullptr);
+    const QPoint at(x, y);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons held = held_;
+    if (msg == WM_LBUTTONDOWN) {
+      type = QEvent::MouseButtonPress;
+      button = Qt::LeftButton;
+      held = held_ = Qt::LeftButton;
+    } else if (msg == WM_LBUTTONUP) {
+      type = QEvent::MouseButtonRelease;
+      button = Qt::LeftButton;
+      held = held_ = Qt::NoButton;
+    }
+    QMouseEvent e(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &e);
+    Pump();
+  }
+  Qt::MouseButtons held_ = Qt::NoButton;
+  void Click(POINT pt) {
+    Send(WM_MOUSEMOVE, pt.x, pt.y);
+    Send(WM_LBUTTONDOWN, pt.x, pt.y, MK_LBUTTON);
+    Send(WM_LBUTTONUP, pt.x, pt.y);
+  }
+  static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  CUIButton* Button(LPCWSTR name) { return dlg->FindButton(name); }
+
+  SkinFolder folder;
+  std::unique_ptr<TestDialog> dlg;
+  HWND hwnd = nullptr;
+};
+
+TEST_F(XmlDialogTest, APopupTakesItsRootsSizeAndIsDraggedByItsBackground) {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  EXPECT_EQ(rc.right - rc.left, 340);
+  EXPECT_EQ(rc.bottom - rc.top, 120);
+  EXPECT_EQ(dlg->HitTest(POINT{5, 115}), HTCAPTION);
+  EXPECT_EQ(dlg->HitTest(Centre(Button(L"btn")->GetPos())), HTCLIENT);
+  EXPECT_EQ(dlg->FindLabel(L"btn"), nullptr);  // a button is not a label
+  EXPECT_TRUE(dlg->SetText(L"title", L"New", true));
+  EXPECT_EQ(dlg->GetControlText(L"title"), L"New");
+  EXPECT_EQ(dlg->FindControl(L"title")->GetToolTip(), L"New");
+  EXPECT_FALSE(dlg->SetText(L"nobody", L"x"));
+  EXPECT_TRUE(dlg->GetControlText(L"nobody").IsEmpty());
+}
+
+TEST_F(XmlDialogTest, LabelLinksReportTheirKeysAndLongTextsEndInAnEllipsis) {
+  CUILabel* links = dlg->FindLabel(L"links");
+  ASSERT_NE(links, nullptr);
+  ASSERT_EQ(links->GetLinkCount(), 2);
+  EXPECT_EQ(links->GetControlFlags(), UIFLAG_SETCURSOR);
+  const RECT second = links->GetLinkRect(1);
+  EXPECT_GT(second.left, links->GetLinkRect(0).right);
+  const RECT beyond = dlg->FindLabel(L"title")->GetLinkRect(10);
+  EXPECT_TRUE(IsRectEmpty(&beyond));
+  Click(Centre(second));
+  EXPECT_EQ(dlg->Count(NotifyLink, L"links"), 1);
+  EXPECT_EQ(links->GetClickedLink(), 1);
+  EXPECT_EQ(links->GetClickedLinkKey(), L"second");
+  Click(Centre(links->GetLinkRect(0)));
+  EXPECT_EQ(links->GetClickedLinkKey(), L"first");
+  Click(POINT{links->GetPos().right - 2, 40});  // beside the links: no link
+  EXPECT_EQ(dlg->Count(NotifyLink, L"links"), 2);
+  EXPECT_EQ(links->GetClickedLinkKey(), L"");
+
+  CUILabel* path = dlg->FindLabel(L"path");
+  EXPECT_NE(path->GetTextStyle() & DT_END_ELLIPSIS, 0u);
+  EXPECT_GT(path->MeasureText(path->GetText()).cx, path->GetPos().right - path->GetPos().left);
+}
+
+TEST_F(XmlDialogTest, ButtonStripsFollowHoverPressAndDisable) {
+  CUIButton* btn = Button(L"btn");
+  CUIButton* two = Button(L"two");
+  const POINT at = Centre(btn->GetPos());
+  EXPECT_EQ(btn->GetLastImageFrame(), 0);
+  Send(WM_MOUSEMOVE, at.x, at.y);
+  Repaint();
+  EXPECT_EQ(btn->GetLastImageFrame(), 1);
+  Send(WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+  Repaint();
+  EXPECT_EQ(btn->GetLastImageFrame(), 2);
+  Send(WM_LBUTTONUP, at.x, at.y);
+  EXPECT_EQ(dlg->Count(NotifyClick, L"btn"), 1);
+  EXPECT_EQ(dlg->Count(NotifyButtonUp, L"btn"), 1);
+  btn->SetEnabled(false);
+  Repaint();
+  EXPECT_EQ(btn->GetLastImageFrame(), 3);
+
+  // A two-frame strip shows its second frame for hot, pushed and disabled alike.
+  const POINT t = Centre(two->GetPos());
+  Send(WM_MOUSEMOVE, t.x, t.y);
+  Repaint();
+  EXPECT_EQ(two->GetLastImageFrame(), 1);
+  Send(WM_LBUTTONDOWN, t.x, t.y, MK_LBUTTON);
+  Repaint();
+  EXPECT_EQ(two->GetLastImageFrame(), 1);
+  // Moving 5 pixels or more before the release: no click, but the button-up report.
+  Send(WM_MOUSEMOVE, t.x + 6, t.y, MK_LBUTTON);
+  Send(WM_LBUTTONUP, t.x + 6, t.y);
+  EXPECT_EQ(dlg->Count(NotifyClick, L"two"), 0);
+  EXPECT_EQ(dlg->Count(NotifyButtonUp, L"two"), 1);
+  two->SetEnabled(false);
+  Repaint();
+  EXPECT_EQ(two->GetLastImageFrame(), 1);
+}
+
+TEST_F(XmlDialogTest, RadioTabAndCheckButtonsKeepTheirGroups) {
+  // Group members are named by their ids, as the manager finds them.
+  CUIButton* r1 = Button(L"11");
+  CUIButton* r2 = Button(L"12");
+  CUIButton* r3 = Button(L"13");
+  EXPECT_TRUE(r1->IsChecked());
+  Click(Centre(r2->GetPos()));
+  EXPECT_FALSE(r1->IsChecked());
+  EXPECT_TRUE(r2->IsChecked());
+  EXPECT_FALSE(r3->IsChecked());
+  Click(Centre(r2->GetPos()));  // a checked radio stays checked and still clicks
+  EXPECT_TRUE(r2->IsChecked());
+  EXPECT_EQ(dlg->Count(NotifyClick, L"12"), 2);
+  r3->SetChecked(true);
+  EXPECT_FALSE(r2->IsChecked());
+  // The default radio image was given to the radio buttons' icons.
+  EXPECT_EQ(r1->GetIconRect().right, 15);
+
+  CUIButton* tab = Button(L"tab");  // no group range: toggles on press, clicks when checked
+  Click(Centre(tab->GetPos()));
+  EXPECT_TRUE(tab->IsChecked());
+  Click(Centre(tab->GetPos()));
+  EXPECT_FALSE(tab->IsChecked());
+  EXPECT_EQ(dlg->Count(NotifyClick, L"tab"), 1);
+
+  CUIButton* chk = Button(L"chk");
+  Click(Centre(chk->GetPos()));
+  Click(Centre(chk->GetPos()));
+  Click(Centre(chk->GetPos()));
+  EXPECT_TRUE(chk->IsChecked());
+  EXPECT_EQ(dlg->Count(NotifyClick, L"chk"), 3);
+  Repaint();
+  EXPECT_EQ(chk->GetStateIndex(0), 4);  // checked-normal
+
+  chk->SetDropDown(true);  // a dropped-down button neither clicks nor toggles
+  Click(Centre(chk->GetPos()));
+  EXPECT_TRUE(chk->IsChecked());
+  EXPECT_EQ(dlg->Count(NotifyClick, L"chk"), 3);
+}
+
+TEST_F(XmlDialogTest, EscapeEndsThePopupWithCancelAndAMissingSkinRefusesToOpen) {
+  // An Esc that reaches the dialog window itself ends it through OnCancel.
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  Pump();
+  Pump();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
+
+  TestDialog missing;
+  missing.SetSkinFile(L"public\\nothing.xml");
+  EXPECT_EQ(missing.CreateDialogWindow(nullptr), nullptr);
+  EXPECT_EQ(missing.DoModal(nullptr), IDCANCEL);
+  EXPECT_TRUE(folder.Reported(L"nothing.xml"));
+}
+
+TEST_F(XmlDialogTest, AThemeSwitchReappliesTheSkinToTheOpenDialog) {
+  dlg->SetText(L"title", L"kept");
+  EXPECT_EQ(dlg->FindLabel(L"title")->GetFont().nSize, 14);
+  folder.Package("skin_std.stg",
+                 {{L"theme.xml", "<theme><fonts><font key=\"title\" fontsize=\"22\"/></fonts></theme>"},
+                  {L"public\\dlg_bg.png", folder.Png(16, 16, 0xFF000000)},
+                  {L"public\\skin_t.xml", kDialogXml}});
+  folder.Load();
+  EXPECT_TRUE(dlg->ReloadSkin());
+  EXPECT_EQ(dlg->FindLabel(L"title")->GetFont().nSize, 22);
+  EXPECT_EQ(dlg->GetControlText(L"title"), L"kept");
+  EXPECT_EQ(dlg->GetRootLayout()->GetBkImageCount(), 1);  // cleared, then applied once
+}
+
+TEST_F(XmlDialogTest, APopupWindowClosesOnItsCloseButtonOnlyByExactName) {
+  CUIXmlSkinWindow popup;
+  HWND p = popup.Init(hwnd, L"public\\skin_popup.xml", L"Notice", nullptr);
+  ASSERT_NE(p, nullptr);
+  Pump();
+  RECT client;
+  GetClientRect(p, &client);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 90);
+  TNotifyUI msg;
+  msg.Type = NotifyClick;
+  msg.pSender = popup.FindControl(L"btnclose");
+  popup.Notify(msg);
+  Pump();
+  EXPECT_TRUE(IsWindow(p));
+  msg.pSender = popup.FindControl(L"BtnClose");
+  popup.Notify(msg);
+  Pump();
+  EXPECT_FALSE(IsWindow(p));
+
+  CUIXmlSkinWindow empty;  // a missing skin file: an empty 250 x 250 window
+  HWND e = empty.Init(nullptr, L"public\\none.xml", L"", nullptr);
+  ASSERT_NE(e, nullptr);
+  GetClientRect(e, &client);
+  EXPECT_EQ(client.right, 250);
+  DestroyWindow(e);
+  Pump();
+}
+
+}  // namespace
