@@ -230,6 +230,10 @@ void CLocalStoreMgr::StepCheckCloud() {
   runningDownloads_ = count;
   if (downloads_.empty() && criticalErr_.kind == 0) {
     engine::WriteSyncLog(0, L"[CompareCloud] finish.\r\n");
+    {
+      std::lock_guard<std::mutex> hold(pendingLock_);
+      pendingPaths_.clear();
+    }
     checkCloudFinishTick_ = GetTickCount();
     ChangeState(kStateCheckOffline);
   }
@@ -261,6 +265,58 @@ bool CLocalStoreMgr::IsSyncPath(const std::wstring& local) const {
 }
 
 std::wstring CLocalStoreMgr::GetCacheDir() const { return Join(settings_.syncRoot, L".Vexacache"); }
+
+bool CLocalStoreMgr::IsFileReady(const std::wstring& local) const {
+  std::wstring ext;
+  const size_t slash = local.find_last_of(L"\\/");
+  const size_t dot = local.rfind(L'.');
+  if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+    ext = local.substr(dot);
+    for (wchar_t& c : ext) c = FoldAscii(c);
+  }
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (!ext.empty() && settings_.tempList.find(ext + L"|") != std::wstring::npos)
+    share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+  HANDLE file = engine::CreateFileLongPath(local, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                           nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+CloudNode CLocalStoreMgr::MakeLocalNode(const std::wstring& local) const {
+  CloudNode node;
+  engine::FileInfo info{};
+  if (engine::GetFileInfo(local, info)) {
+    node.isFolder = info.isDirectory ? 1 : 0;
+    node.size = info.isDirectory ? 0 : info.size;
+    node.ctime = static_cast<uint32_t>(info.creationTime);
+    node.mtime = static_cast<uint32_t>(info.lastWriteTime);
+    node.attr = info.attributes;
+  }
+  node.serverPath = GetRelativePath(local);
+  const size_t at = node.serverPath.find_last_of(L"\\/");
+  node.name = at == std::wstring::npos ? node.serverPath : node.serverPath.substr(at + 1);
+  return node;
+}
+
+void CLocalStoreMgr::AddPendingPath(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(pendingLock_);
+  pendingPaths_.insert(path);
+}
+
+bool CLocalStoreMgr::RemovePendingPath(const std::wstring& path, bool withDescendants) {
+  std::lock_guard<std::mutex> hold(pendingLock_);
+  if (!withDescendants) return pendingPaths_.erase(path) != 0;
+  for (auto it = pendingPaths_.begin(); it != pendingPaths_.end();)
+    it = IsUnderRoot(path, *it) ? pendingPaths_.erase(it) : std::next(it);
+  return true;
+}
+
+size_t CLocalStoreMgr::PendingPathCount() {
+  std::lock_guard<std::mutex> hold(pendingLock_);
+  return pendingPaths_.size();
+}
 
 void CLocalStoreMgr::InitUserData() {
   if (state_ != kStateLoginOk || settings_.syncRoot.empty() || !engineRoot_.empty()) return;

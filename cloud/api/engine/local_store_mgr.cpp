@@ -113,6 +113,10 @@ void CLocalStoreMgr::ResetEngineData() {
   syncFinishCount_ = 1;
   protectWaitCount_ = 0;
   loginRetryArmed_ = false;
+  {
+    std::lock_guard<std::mutex> hold(pendingLock_);
+    pendingPaths_.clear();
+  }
   configRequestTick_ = 0;
 }
 

@@ -151,6 +151,14 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   std::wstring GetRelativePath(const std::wstring& local) const;
   bool IsSyncPath(const std::wstring& local) const;
   std::wstring GetCacheDir() const;
+  // Whether a file can be read now; files of the temporary-download kinds must not be open
+  // for writing elsewhere.
+  bool IsFileReady(const std::wstring& local) const;
+  CloudNode MakeLocalNode(const std::wstring& local) const;
+  // The pending-path map of the comparison passes and transfer steps.
+  void AddPendingPath(const std::wstring& path);
+  bool RemovePendingPath(const std::wstring& path, bool withDescendants);
+  size_t PendingPathCount();
 
   // ---- status records ----
   int FillStatusRecord(SyncStatusRecord& record);
@@ -269,6 +277,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t lastStepTick_ = 0;
   bool started_ = false;
   uint32_t lastRefreshTick_ = 0;
+  std::mutex pendingLock_;
+  std::set<std::wstring> pendingPaths_;
 
   CmdMgr cmdMgr_;
   AccountRequests requests_;

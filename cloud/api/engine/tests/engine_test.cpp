@@ -64,8 +64,13 @@ class Engine : public ::testing::Test {
     engine.SetCallback(&Record, &calls);
   }
 
-  // Feeds a finished exchange to the last task's command and runs one step.
+  // Feeds a finished exchange to the task's command and handles what it posted.
   void Answer(FakeTask* task, int status, const std::string& body, int state = 2) {
+    Feed(task, body, status, state);
+    PumpQueue();
+  }
+  // Only hands the finished exchange to the task's command.
+  void Feed(FakeTask* task, const std::string& body, int status = 200, int state = 2) {
     ASSERT_NE(task, nullptr);
     bodies.push_back(body);
     HttpTaskResult r{};
@@ -77,7 +82,6 @@ class Engine : public ::testing::Test {
     r.url = task->url.c_str();
     r.attempts = 1;
     task->callback->OnHttpTaskEvent(task, &r);
-    PumpQueue();
   }
   // Handles what the contexts posted, as the worker would.
   void PumpQueue() {
@@ -422,15 +426,20 @@ TEST_F(Engine, TimeLeftWhileUploading) {
     EXPECT_EQ(r.U32(SyncStatusRecord::kTimeLeft), c.expected) << c.done;
     EXPECT_EQ(r.U32(SyncStatusRecord::kDownloadSpeed), 0u);
   }
-  // 1%: (bytes left / 1000) / speed + items, but only above 5 KB/s.
+  // 1%: (bytes left / 1000) / speed + items, but only above 5 KB/s (here the rate meter's).
   engine.UploadTracker().Reset();
   engine.UploadTracker().Set(L"big", 10000000, 100000, 3);
-  engine.UploadRate().AddBytes(6 * 1024 * 5);
+  SyncStatusRecord slow;
+  engine.FillStatusRecord(slow);
+  EXPECT_EQ(slow.U32(SyncStatusRecord::kPercent), 1u);
+  EXPECT_EQ(slow.U32(SyncStatusRecord::kTimeLeft), 0u);
+  engine.UploadRate().AddBytes(64 * 1024);
+  clock.Advance(200);
   SyncStatusRecord r;
   engine.FillStatusRecord(r);
   const uint32_t speed = r.U32(SyncStatusRecord::kUploadSpeed);
-  EXPECT_EQ(r.U32(SyncStatusRecord::kPercent), 1u);
-  EXPECT_EQ(r.U32(SyncStatusRecord::kTimeLeft), speed > 5 ? (9900000u / 1000) / speed + 1 : 0u);
+  ASSERT_GT(speed, 5u);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kTimeLeft), (9900000u / 1000) / speed + 1);
 }
 
 TEST_F(Engine, CheckCloudStartsWithinTheLimitAndLeavesWhenDone) {
@@ -482,6 +491,142 @@ TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   EXPECT_FALSE(engine.IsSyncPath(dir.Wide("disk/Cache/u10/a.txt")));
   EXPECT_EQ(engine.GetRelativePath(dir.Wide("disk/Cache/u1/d/a.txt")), L"/d/a.txt");
   EXPECT_EQ(engine.GetRelativePath(dir.Wide("elsewhere/a.txt")), L"");
+}
+
+// Parts that record what reaches them; routing a service reply takes 30 ms of the clock.
+struct RecordingParts : NoEngineParts {
+  explicit RecordingParts(win::ManualClock& clock) : clock(clock) {}
+  void OnServiceReply(CmdContext* c) override {
+    services.push_back(c->command);
+    clock.Advance(30);
+  }
+  void OnBlockProgress(uint32_t command, uint32_t, uint32_t bytes) override { progress.emplace_back(command, bytes); }
+  win::ManualClock& clock;
+  std::vector<int> services;
+  std::vector<std::pair<uint32_t, uint32_t>> progress;
+};
+
+TEST_F(Engine, RoutingOrphansStopRuleAndTheDrainBudget) {
+  RecordingParts parts(clock);
+  engine.SetParts(&parts);
+  SignIn();
+  // An upload reply nobody owns is logged and wakes the step; a download orphan does not.
+  engine::CSignRequest none;
+  engine.Commands().SendCommand(kCmdUploadCommit, kHostApi, none, L"", 0, nullptr, L"");
+  Feed(first.Last(), "<response errno=\"0\"/>");
+  size_t queued = engine.QueueLength();
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(log.Count(L"[orphan] cmd(Upload.commit)"), 1u);
+  EXPECT_EQ(engine.QueueLength(), queued + 1);
+  PumpQueue();
+  engine.Commands().SendCommand(kCmdDownloadInfo, kHostApi, none, L"", 0, nullptr, L"");
+  Feed(first.Last(), "<response errno=\"0\"/>");
+  queued = engine.QueueLength();
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(log.Count(L"[orphan] cmd(Sync.getDownloadInfoV4)"), 1u);
+  EXPECT_EQ(engine.QueueLength(), queued);
+  PumpQueue();
+
+  // Stopped: the devices reply still reaches its handler.
+  engine.ProcUserRequest(kRequestStopSync);
+  engine.Commands().SendCommand(kCmdUserDevices, kHostApi, none, L"", 0, nullptr, L"");
+  Answer(first.Last(), 200, "<response errno=\"0\"/>");
+  EXPECT_EQ(parts.services, (std::vector<int>{kCmdUserDevices}));
+
+  // 50 replies of 30 ms each: about 34 fit into one step's second.
+  parts.services.clear();
+  engine.ProcUserRequest(kRequestStartSync);
+  for (int i = 0; i < 50; ++i) engine.Commands().SendCommand(kCmdSignIn, kHostWapi, none, L"", 0, nullptr, L"");
+  for (size_t i = second.tasks.size() - 50; i < second.tasks.size(); ++i)
+    Feed(second.tasks[i].get(), "<response errno=\"0\"/>");
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(parts.services.size(), 34u);
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(parts.services.size(), 50u);
+}
+
+TEST_F(Engine, ProgressRecordsAndTheDiscardingDrain) {
+  RecordingParts parts(clock);
+  engine.SetParts(&parts);
+  engine.AddProgressSample(4096, 7, kCmdDownloadBlock, 300);
+  engine.AddProgressSample(4096, 8, kCmdUploadRequest, 50);
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(parts.progress, (std::vector<std::pair<uint32_t, uint32_t>>{{kCmdDownloadBlock, 4096}}));
+  EXPECT_EQ(engine.DownloadWindow().Average(), 300u);
+
+  engine.SetStopEvent();
+  engine.AddProgressSample(1, 9, kCmdUploadBlock, 1);
+  engine.DrainCommandEvents(false);
+  EXPECT_EQ(parts.progress.size(), 1u);
+  engine.ResetStopEvent();
+
+  engine::CSignRequest none;
+  engine.Commands().SendCommand(kCmdUserDevices, kHostApi, none, L"", 0, nullptr, L"");
+  engine.AddProgressSample(1, 9, kCmdUploadBlock, 1);
+  Feed(first.Last(), "<response errno=\"0\"/>");
+  engine.DrainCommandEvents(true);
+  EXPECT_TRUE(parts.services.empty());
+  EXPECT_EQ(parts.progress.size(), 1u);
+  EXPECT_TRUE(first.Last()->released);  // the discarded context is freed once
+}
+
+TEST_F(Engine, QueueEntriesWithoutAHandler) {
+  engine.PostMessage(9999);
+  engine.PostMessage(SYNCMSG_REPLY, 0, 0);
+  PumpQueue();
+  EXPECT_TRUE(log.Has(L"CLocalStoreMgr : unknown msg:9999"));
+  EXPECT_EQ(engine.State(), kStateWaitLogin);
+  engine.PostSyncError(kErrKindServer, 502, L"", nullptr);
+  PumpQueue();
+  EXPECT_EQ(engine.NormalErr().text, L"网络异常(502)，请检查网络");
+}
+
+TEST_F(Engine, CancelAllClearsErrorsAndTransfersAndTaskInfoFollowsTheSecond) {
+  engine.ChangeState(kStateMonitor);
+  engine.HandleSyncError(kErrKindDiskDir, 0, L"", nullptr);
+  engine.HandleSyncError(kErrKindNetwork, 1, L"", nullptr);
+  int starts = 0;
+  engine.AddDownloadTask(std::make_unique<FakeDownload>(false, false, IDownloadTask::kRunning, &starts));
+  engine.DownloadTracker().Set(L"x", 10, 1, 5);
+  engine.CancelAllTasks();
+  EXPECT_TRUE(log.Has(L"clear all http task"));
+  EXPECT_EQ(engine.DownloadQueueSize(), 0u);
+  SyncStatusRecord r;
+  engine.FillStatusRecord(r);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kErrorKind), 0u);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kDownloadItems), 0u);
+  EXPECT_EQ(r.U32(SyncStatusRecord::kDisplayStatus), 4u);
+
+  engine.Step();
+  clock.Advance(1001);
+  engine.Step();
+  engine.Step();
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_TASK_INFO), 1u);
+  clock.Advance(1001);
+  engine.Step();
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_TASK_INFO), 2u);
+  engine.NotifyClientText(CLOUDMSG_ERROR_TEXT, L"abc");
+  EXPECT_EQ(calls.back().data.size(), 8u);
+}
+
+TEST_F(Engine, PendingPathsAndFilesReadyForUpload) {
+  for (const wchar_t* p : {L"/s/a", L"/s/A/b", L"/s/a/b/c", L"/s/ab"}) engine.AddPendingPath(p);
+  EXPECT_TRUE(engine.RemovePendingPath(L"/s/a", true));
+  EXPECT_EQ(engine.PendingPathCount(), 1u);
+  EXPECT_FALSE(engine.RemovePendingPath(L"/s/AB", false));
+  EXPECT_TRUE(engine.RemovePendingPath(L"/s/ab", false));
+
+  TempDir dir;
+  TempDir::Write(dir.Path("done.crdownload"), "x");
+  EXPECT_TRUE(engine.IsFileReady(dir.Wide("done.crdownload")));
+  EXPECT_FALSE(engine.IsFileReady(dir.Wide("missing.txt")));
+  settings.syncRoot = dir.Wide();
+  TempDir::Write(dir.Path("f.txt"), "12345");
+  const CloudNode node = engine.MakeLocalNode(dir.Wide("f.txt"));
+  EXPECT_EQ(node.serverPath, L"/f.txt");
+  EXPECT_EQ(node.name, L"f.txt");
+  EXPECT_EQ(node.size, 5u);
+  EXPECT_EQ(node.isFolder, 0);
 }
 
 // A library whose task creation the test can wait for.
