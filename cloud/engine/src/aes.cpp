@@ -1,21 +1,12 @@
 #include "engine/aes.h"
 
+#include "foundation/aes_context.h"
+
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 
 namespace engine {
-
-namespace {
-
-const EVP_CIPHER* CipherFor(int mode, int keyBytes) {
-  if (mode == CAesCipher::kEcb)
-    return keyBytes == 16 ? EVP_aes_128_ecb() : keyBytes == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-  return keyBytes == 16 ? EVP_aes_128_cbc() : keyBytes == 24 ? EVP_aes_192_cbc() : EVP_aes_256_cbc();
-}
-
-}  // namespace
 
 CAesCipher::~CAesCipher() { OPENSSL_cleanse(key_, sizeof key_); }
 
@@ -42,34 +33,22 @@ int CAesCipher::Init(int mode, int direction, const unsigned char* key, int keyL
 }
 
 int CAesCipher::Run(bool encrypt, const unsigned char* input, int length, unsigned char* output) {
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  if (!ctx) return kErrNotReady;
-  int done = 0;
-  bool ok = EVP_CipherInit_ex(ctx, CipherFor(mode_, keyBytes_), nullptr, key_, mode_ == kCbc ? iv_ : nullptr,
-                              encrypt ? 1 : 0) == 1 &&
-            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
-  int produced = 0;
-  if (ok && length > 0) ok = EVP_CipherUpdate(ctx, output, &produced, input, length) == 1;
-  done = produced;
-  EVP_CIPHER_CTX_free(ctx);
-  return ok ? done : kErrNotReady;
+  CAesContext aes;
+  int result = aes.Init(mode_ == kEcb ? CAesContext::kEcb : CAesContext::kCbc,
+                        encrypt ? CAesContext::kEncrypt : CAesContext::kDecrypt, key_, static_cast<size_t>(keyBytes_),
+                        iv_);
+  if (result == 0)
+    result = encrypt ? aes.Encrypt(input, static_cast<size_t>(length), output)
+                     : aes.Decrypt(input, static_cast<size_t>(length), output);
+  if (result == CAesContext::kBadInput) return kErrCorrupt;
+  return result < 0 ? kErrNotReady : result;
 }
 
 int CAesCipher::PadEncrypt(const unsigned char* input, int length, unsigned char* output) {
   if (state_ != 0 || direction_ != kEncrypt) return kErrNotReady;
   if (mode_ == kCfb) return kErrMode;
   if (input == nullptr || length <= 0) return 0;
-  const int full = length & ~15;
-  const int rest = length - full;
-  const unsigned char pad = static_cast<unsigned char>(16 - rest);
-  // The padded last block is built in the output buffer itself, behind the full blocks, so
-  // one pass over the whole chain encrypts it (in place is allowed for whole blocks).
-  if (full > 0) std::memmove(output, input, static_cast<size_t>(full));
-  std::memcpy(output + full, input + full, static_cast<size_t>(rest));
-  std::memset(output + full + rest, pad, pad);
-  const int total = full + 16;
-  int result = Run(true, output, total, output);
-  return result < 0 ? result : total;
+  return Run(true, input, length, output);
 }
 
 int CAesCipher::PadDecrypt(const unsigned char* input, int length, unsigned char* output) {
@@ -78,14 +57,8 @@ int CAesCipher::PadDecrypt(const unsigned char* input, int length, unsigned char
   if (mode_ == kCfb) return kErrMode;
   if (input == nullptr || length <= 0) return 0;
   if (length % 16 != 0) return kErrCorrupt;
-  int result = Run(false, input, length, output);
-  if (result < 0) return result;
-  const unsigned char pad = output[length - 1];
-  // A pad of 0 is no padding at all and a pad above 16 cannot have been written.
-  if (pad == 0 || pad > 16) return kErrCorrupt;
-  for (int i = length - pad; i < length; ++i)
-    if (output[i] != pad) return kErrCorrupt;
-  return length - pad;
+  // A pad of 0, one above 16 or one whose bytes differ is no padding that was written.
+  return Run(false, input, length, output);
 }
 
 }  // namespace engine

@@ -51,3 +51,35 @@ TEST(AesContext, DecryptsCbcWithPaddingAndReportsErrors) {
   ASSERT_EQ(aes.Init(CAesContext::kCbc, CAesContext::kEncrypt, k, 32, v), 0);
   EXPECT_EQ(aes.Decrypt(in, sealed.size(), out), CAesContext::kNotForDecryption);
 }
+
+TEST(AesContext, EncryptsWithPaddingInPlaceOrNotAndOnlyWhenSetUpForIt) {
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  const std::string iv = "fedcba9876543210";
+  auto k = reinterpret_cast<const unsigned char*>(key.data());
+  auto v = reinterpret_cast<const unsigned char*>(iv.data());
+  for (size_t length : {1u, 15u, 16u, 17u, 100u}) {
+    const std::string plain(length, 'p');
+    const std::string expected = albumfake::Encrypt(key, iv, plain);
+    ASSERT_EQ(expected.size(), length / 16 * 16 + 16);
+    CAesContext aes;
+    ASSERT_EQ(aes.Init(CAesContext::kCbc, CAesContext::kEncrypt, k, 32, v), 0);
+    std::string out(expected.size(), '\0');
+    ASSERT_EQ(aes.Encrypt(reinterpret_cast<const unsigned char*>(plain.data()), length,
+                          reinterpret_cast<unsigned char*>(out.data())),
+              static_cast<int>(expected.size()))
+        << length;
+    EXPECT_EQ(out, expected) << length;
+    std::string inPlace = plain;
+    inPlace.resize(expected.size());
+    auto* buffer = reinterpret_cast<unsigned char*>(inPlace.data());
+    ASSERT_EQ(aes.Encrypt(buffer, length, buffer), static_cast<int>(expected.size()));
+    EXPECT_EQ(inPlace, expected) << length;
+  }
+  CAesContext aes;
+  unsigned char in[16] = {}, out[32] = {};
+  EXPECT_EQ(aes.Encrypt(in, 16, out), CAesContext::kNotInitialised);
+  ASSERT_EQ(aes.Init(CAesContext::kCbc, CAesContext::kDecrypt, k, 32, v), 0);
+  EXPECT_EQ(aes.Encrypt(in, 16, out), CAesContext::kBadDirection);
+  ASSERT_EQ(aes.Init(CAesContext::kEcb, CAesContext::kEncrypt, k, 16, nullptr), 0);
+  EXPECT_EQ(aes.Encrypt(in, 0, out), CAesContext::kBadInput);
+}

@@ -34,6 +34,7 @@ class CAesCipher {
   int PadDecrypt(const unsigned char* input, int length, unsigned char* output);
 
  private:
+  // Runs the whole message through the foundation cipher, padding included.
   int Run(bool encrypt, const unsigned char* input, int length, unsigned char* output);
 
   int state_ = 1;  // 1 not ready, 0 ready
