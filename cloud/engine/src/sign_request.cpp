@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/hash.h"
+#include "foundation/text_format.h"
 #include "win/error.h"
 #include "win/registry.h"
 #include "win/text.h"
@@ -58,23 +59,11 @@ void SetApiSignSecret(const std::wstring& secret) {
 }
 
 std::string UrlEncode(const std::wstring& text) {
-  static const char kHex[] = "0123456789ABCDEF";
   const std::string bytes = win::WideToUtf8(text);
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (unsigned char c : bytes) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_') {
-      out += static_cast<char>(c);
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  size_t length = 0;
+  const auto encoded =
+      PercentEncodeBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), length);
+  return std::string(encoded.get(), length);
 }
 
 void CSignRequest::AddParam(const char* name, const char* value, bool append, int32_t include) {
