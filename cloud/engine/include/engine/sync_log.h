@@ -2,6 +2,7 @@
 // by every thread, with categories that the [log] section of "sync.ini" switches on, and
 // one older generation "sync.log.last" once the file has grown past its size limit.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,9 +64,10 @@ class CSyncLog {
   bool WriteMark(HANDLE file);
 
   HANDLE file_ = nullptr;
-  bool timeStamps_ = true;
-  bool writingEnabled_ = true;
-  bool unicode_ = false;
+  // Read by every logging thread without the lock; Open changes them.
+  std::atomic<bool> timeStamps_{true};
+  std::atomic<bool> writingEnabled_{true};
+  std::atomic<bool> unicode_{false};
   uint32_t sizeLimit_ = 0;
   CRITICAL_SECTION lock_;
   std::wstring path_;
