@@ -57,6 +57,7 @@ class Terms {
   explicit Terms(vcl::Params* p) : p_(p) {}
   QString Match(const QStringList& columns, const QString& text, const QString& how) {
     QStringList ors;
+    if (text.isEmpty()) return "(1 = 1)";  // a lone "," leaves an empty term: it matches anything
     if (how == "1") {
       QStringList variants{text};
       if (!variants.contains(text.toUpper())) variants << text.toUpper();

@@ -238,6 +238,9 @@ TEST_P(SalesTest, LookupMatchesCodeModelAndInitialsAndHidesStoppedRows) {
   EXPECT_EQ(codes(SearchBy::Code, "-2", "2"), QStringList({"ABC-2"}));
   EXPECT_EQ(codes(SearchBy::Code, "ABC,GL8", "1", "0"), QStringList());  // the comma is part of the code
   EXPECT_EQ(codes(SearchBy::Code, "", "1"), QStringList());
+  // A lone comma leaves an empty code term, which matches every code.
+  for (const char* how : {"1", "2", "3"})
+    EXPECT_EQ(codes(SearchBy::Code, ",", how), QStringList({"ABC-1", "ABC-2", "XABC-3"})) << how;
   EXPECT_EQ(codes(SearchBy::Name, "JYL", "1"), QStringList({"ABC-1"}));
   EXPECT_EQ(codes(SearchBy::Name, "滤清", "3"), QStringList({"ABC-1", "ABC-2"}));
   EXPECT_EQ(codes(SearchBy::Model, "gl8sw", "1"), QStringList({"ABC-1", "XABC-3"}));  // any case
