@@ -21,6 +21,8 @@ enum EngineMessageIds : uint32_t {
   SYNCMSG_FIND_DUPLICATES_AGAIN = 9268,
 };
 
+// One queue entry. For the path and folder messages lParam is a `new std::wstring` that the
+// engine frees; for SYNCMSG_REPLY it is a `new SyncErrorReport`.
 struct EngineMessage {
   uint32_t id = 0;
   uint32_t wParam = 0;

@@ -36,7 +36,16 @@ CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
 CLocalStoreMgr::~CLocalStoreMgr() {
   Stop();
   CancelAllTasks();
+  // Commands still running report to an engine that is going away: end them first.
+  cmdMgr_.Uninit();
   DrainCommandEvents(true);
+  EngineMessage m;
+  while (PopEngineMessage(m)) {
+    if (m.id == SYNCMSG_REPLY) delete reinterpret_cast<SyncErrorReport*>(m.lParam);
+    if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK ||
+        m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
+      delete reinterpret_cast<std::wstring*>(m.lParam);
+  }
   if (stopEvent_) CloseHandle(stopEvent_);
   stopEvent_ = nullptr;
 }
@@ -180,6 +189,8 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
 
 int CLocalStoreMgr::Run() {
   engine::NameCurrentThread("Api.Sync");
+  diskPerf_ = std::make_unique<engine::DiskPerfMonitor>();
+  diskPerf_->Start();
   if (auto config = env_.HostConfig()) {
     if (!settings_.defaultLoginHost.empty() && config->api.http != settings_.defaultLoginHost)
       engine::WriteSyncLog(0, L"[host] cfg %s", config->api.http);
@@ -200,7 +211,12 @@ int CLocalStoreMgr::Run() {
   SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
   cmdMgr_.ReleasePollCmd();
   SetHttpOption(cmdMgr_.SecondLibrary(), "cancel_all_task", 1);
+  diskPerf_.reset();
   return 1;
+}
+
+void CLocalStoreMgr::SetDiskMeasuring(bool on) {
+  if (diskPerf_) diskPerf_->SetMeasuring(on);
 }
 
 void CLocalStoreMgr::SetHttpOption(IHttpLibrary* library, const char* name, int value) {
@@ -223,6 +239,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       if (journal_.InTransaction()) journal_.CommitTransaction();
       settings_.user.Set(L"total_size", userDetail_.total_size);
       settings_.user.Set(L"used_size", userDetail_.used_size);
+      SetDiskMeasuring(false);
       versionTimer_.tick = now == 0 ? 1 : now;
       pollTimer_.tick = 1;
       ClearCacheFolders();
@@ -241,6 +258,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       break;
     }
     case kStateMonitor:
+      SetDiskMeasuring(true);
       if (static_cast<uint32_t>(userDetail_.ver) != journal_.GetVersion()) {
         engine::WriteSyncLog(0, L"DB update ver %u to %u\r\n", journal_.GetVersion(),
                              static_cast<uint32_t>(userDetail_.ver));
@@ -251,6 +269,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       break;
     case kStateStop:
       if (journal_.InTransaction()) journal_.CommitTransaction();
+      SetDiskMeasuring(false);
       break;
     default:
       break;

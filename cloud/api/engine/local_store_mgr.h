@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/client_api.h"
+#include "engine/disk_perf.h"
 #include "engine/cloud_node.h"
 #include "engine/engine_parts.h"
 #include "engine/engine_queue.h"
@@ -220,6 +221,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   std::string StoredLoginText() const;
   void ClearCacheFolders();
   void SetHttpOption(IHttpLibrary* library, const char* name, int value);
+  void SetDiskMeasuring(bool on);
 
   ApiEnvironment& env_;
   EngineSettings& settings_;
@@ -277,6 +279,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t lastStepTick_ = 0;
   bool started_ = false;
   uint32_t lastRefreshTick_ = 0;
+  std::unique_ptr<engine::DiskPerfMonitor> diskPerf_;  // runs while the worker runs
   std::mutex pendingLock_;
   std::set<std::wstring> pendingPaths_;
 
