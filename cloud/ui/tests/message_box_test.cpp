@@ -1,0 +1,171 @@
+// The skinned message box: buttons by style, the results of every way of closing it,
+// its size, the re-skin message, and the modal entry point with a mouse capture held.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "skin_package_fixture.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/message_box.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureUiTestApp(); }
+  void TearDown() override {
+    if (box && IsWindow(box->GetHWND())) DestroyWindow(box->GetHWND());
+    box.reset();
+    Pump();
+  }
+  void Open(UINT style, LPCWSTR text = L"Delete the selected files?") {
+    box = std::make_unique<CMessageBoxWnd>();
+    ASSERT_NE(box->Create(nullptr, text, L"Caption", style, nullptr), nullptr);
+    Pump();
+  }
+  CUIControl* Control(int id) { return box->GetPaintManager().FindControlById(id); }
+  void ClickControl(CUIControl* c) {
+    ASSERT_NE(c, nullptr);
+    const RECT r = c->GetPos();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(box->GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(box->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(box->GetHWND(), WM_LBUTTONUP, 0, at);
+    Pump();
+  }
+  void Key(WPARAM key) {
+    PostMessageW(box->GetHWND(), WM_KEYDOWN, key, 0);
+    Pump();
+  }
+  std::unique_ptr<CMessageBoxWnd> box;
+};
+
+TEST_F(MessageBoxTest, ButtonsAndTheirNamesFollowTheStyle) {
+  const struct {
+    UINT style;
+    int first, second;  // ids; 0 = none
+  } cases[] = {{MB_OK, 5, 0}, {MB_OKCANCEL, 5, 6}, {MB_YESNO, 7, 8}, {MB_YESNOCANCEL, 5, 0}, {MB_RETRYCANCEL, 5, 0}};
+  for (const auto& c : cases) {
+    Open(c.style);
+    CUIControl* ok = box->GetPaintManager().FindControl(L"ok");
+    ASSERT_NE(ok, nullptr) << c.style;
+    EXPECT_EQ(static_cast<int>(ok->GetID()), c.first) << c.style;
+    CUIControl* cancel = box->GetPaintManager().FindControl(L"cancel");
+    EXPECT_EQ(cancel != nullptr ? static_cast<int>(cancel->GetID()) : 0, c.second) << c.style;
+    EXPECT_EQ(ok->GetPos().right - ok->GetPos().left, 80);
+    EXPECT_NE(Control(0), nullptr);  // close button
+    EXPECT_EQ(Control(4)->GetText(), L"Delete the selected files?");
+    DestroyWindow(box->GetHWND());
+    Pump();
+  }
+}
+
+TEST_F(MessageBoxTest, EveryWayOfClosingGivesAResultAmongTheBoxsAnswers) {
+  enum Action { kClose, kWmClose, kEsc, kEnter, kFirst, kSecond };
+  const struct {
+    UINT style;
+    Action action;
+    int expected;
+  } cases[] = {
+      {MB_OK, kWmClose, IDOK},          {MB_OK, kFirst, IDOK},           {MB_OK, kClose, IDOK},
+      {MB_OKCANCEL, kClose, IDCANCEL},  {MB_OKCANCEL, kSecond, IDCANCEL}, {MB_OKCANCEL, kEnter, IDOK},
+      {MB_YESNO, kEsc, IDNO},           {MB_YESNO, kFirst, IDYES},       {MB_YESNO, kSecond, IDNO},
+      {MB_YESNO, kClose, IDNO},         {MB_YESNOCANCEL, kFirst, IDOK},  {MB_YESNOCANCEL, kWmClose, IDOK},
+      {MB_RETRYCANCEL, kClose, IDOK},
+  };
+  for (const auto& c : cases) {
+    Open(c.style);
+    switch (c.action) {
+      case kClose: ClickControl(Control(0)); break;
+      case kWmClose: PostMessageW(box->GetHWND(), WM_CLOSE, 0, 0); break;
+      case kEsc: Key(VK_ESCAPE); break;
+      case kEnter: Key(VK_RETURN); break;
+      case kFirst: ClickControl(box->GetPaintManager().FindControl(L"ok")); break;
+      case kSecond: ClickControl(box->GetPaintManager().FindControl(L"cancel")); break;
+    }
+    Pump();
+    Pump();
+    EXPECT_FALSE(IsWindow(box->GetHWND())) << c.style << " " << c.action;
+    EXPECT_EQ(box->GetResult(), c.expected) << c.style << " " << c.action;
+  }
+}
+
+TEST_F(MessageBoxTest, AShortMessageStillGivesTheMinimumWidthAndIconsFollowTheStyle) {
+  Open(MB_OK, L"Hi");
+  RECT rc;
+  GetWindowRect(box->GetHWND(), &rc);
+  EXPECT_EQ(rc.right - rc.left, 220 + 14);
+  CUILabel* large = dynamic_cast<CUILabel*>(Control(3));
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->GetImage(), GetMessageBoxSystemIcon(MB_ICONINFORMATION));
+  EXPECT_NE(GetMessageBoxSystemIcon(MB_ICONWARNING), GetMessageBoxSystemIcon(MB_ICONERROR));
+  EXPECT_EQ(GetMessageBoxSystemIcon(MB_ICONQUESTION)->GetWidth(), 32u);
+
+  // A longer text makes the box wider, up to the measuring box.
+  Open(MB_OK, L"A message long enough to need a wider box than the smallest one there is");
+  GetWindowRect(box->GetHWND(), &rc);
+  EXPECT_GT(rc.right - rc.left, 234);
+  EXPECT_LE(rc.right - rc.left, 380 + 30 + 60 + 32 + 14);
+}
+
+TEST_F(MessageBoxTest, ReskinningTakesTheProcessWideImagesAgain) {
+  skintest::SkinFolder folder;
+  auto frame = std::make_unique<Gdiplus::Bitmap>(30, 30, Gdiplus::PixelFormat32bppARGB);
+  auto strip = std::make_unique<Gdiplus::Bitmap>(40, 10, Gdiplus::PixelFormat32bppARGB);
+  Open(MB_OKCANCEL);
+  EXPECT_EQ(dynamic_cast<CUIButton*>(box->GetPaintManager().FindControl(L"cancel"))->GetImage().pImage, nullptr);
+  TUIImageInfo f;
+  f.pImage = frame.get();
+  f.rcSource = RECT{0, 0, 30, 30};
+  TUIImageInfo b;
+  b.pImage = strip.get();
+  b.nFrameCount = 4;
+  SetMessageBoxFrameImage(f);
+  SetMessageBoxButton1Image(b);
+  RefreshAllMessageBoxes();
+  Pump();
+  EXPECT_EQ(dynamic_cast<CUIButton*>(box->GetPaintManager().FindControl(L"cancel"))->GetImage().pImage, strip.get());
+  SetMessageBoxFrameImage(TUIImageInfo{});
+  SetMessageBoxButton1Image(TUIImageInfo{});
+  RefreshAllMessageBoxes();
+  Pump();
+}
+
+// Holds the mouse capture and ends the open box when asked, from inside the modal loop.
+class Owner : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"MessageBoxTestOwner"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) ++escapes;
+    if (msg == WM_APP) {
+      HWND boxWnd = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", nullptr);
+      if (boxWnd != nullptr) PostMessageW(boxWnd, WM_KEYDOWN, static_cast<WPARAM>(wParam), 0);
+      return 0;
+    }
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  int escapes = 0;
+};
+
+TEST_F(MessageBoxTest, TheEntryPointEndsACaptureFirstAndRunsModally) {
+  Owner owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP, 0, 0, 0, 200, 100), nullptr);
+  owner.ShowWindow(true, false);
+  Pump();
+  SetCapture(owner.GetHWND());
+  PostMessageW(owner.GetHWND(), WM_APP, VK_RETURN, 0);
+  const int result = UIMessageBox(owner.GetHWND(), L"Save the changes?", L"skydesk", MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(result, IDYES);  // Enter activates the first button, "ok"
+  EXPECT_EQ(owner.escapes, 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  PostMessageW(owner.GetHWND(), WM_APP, VK_ESCAPE, 0);
+  EXPECT_EQ(UIMessageBoxWnd(owner.GetHWND(), L"Again?", nullptr, MB_YESNO), IDNO);
+  EXPECT_EQ(owner.escapes, 1);
+  DestroyWindow(owner.GetHWND());
+  Pump();
+}
+
+}  // namespace
