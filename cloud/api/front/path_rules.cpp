@@ -34,14 +34,6 @@ bool IsAsciiAlnum(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && 
 
 }  // namespace
 
-bool IsUnderRoot(std::wstring root, std::wstring path) {
-  TrimTrailing(root, L'/');
-  TrimTrailing(path, L'/');
-  if (path.size() < root.size()) return false;
-  if (path.compare(0, root.size(), root) != 0) return false;
-  return path.size() == root.size() || path[root.size()] == L'/';
-}
-
 bool PathsEqual(std::wstring a, std::wstring b) {
   TrimTrailing(a, L'/');
   TrimTrailing(b, L'/');

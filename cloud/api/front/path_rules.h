@@ -13,7 +13,8 @@ namespace skyapi {
 
 struct FileItemRecord;
 
-bool IsUnderRoot(std::wstring root, std::wstring path);
+// The path is the root or lies below it (the engine's rule, shared here).
+bool IsUnderRoot(const std::wstring& root, const std::wstring& path);
 bool PathsEqual(std::wstring a, std::wstring b);
 std::wstring GetParentDir(const std::wstring& path);
 std::wstring GetFileName(const std::wstring& path);

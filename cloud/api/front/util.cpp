@@ -76,20 +76,24 @@ bool thread::StopRequested() const { return WaitForSingleObject(stopEvent_, 0) =
 namespace util {
 
 bool FindQTFromPwd(const std::string& text, std::string& q, std::string& t) {
+  q.clear();
+  t.clear();
   if (text.empty()) return false;
+  // Each value is taken on its own, so a caller that needs only one still gets it.
   const char* missing = nullptr;
   const size_t qAt = text.find("Q=");
-  size_t qEnd = std::string::npos, tAt = std::string::npos, tEnd = std::string::npos;
+  const size_t qEnd = qAt == std::string::npos ? std::string::npos : text.find(';', qAt);
   if (qAt == std::string::npos) missing = "no Q parameter";
-  else if ((qEnd = text.find(';', qAt)) == std::string::npos) missing = "no ';' after Q";
-  else if ((tAt = text.find("T=")) == std::string::npos) missing = "no T parameter";
-  else if ((tEnd = text.find(';', tAt)) == std::string::npos) missing = "no ';' after T";
+  else if (qEnd == std::string::npos) missing = "no ';' after Q";
+  else q = text.substr(qAt + 2, qEnd - qAt - 2);
+  const size_t tAt = text.find("T=");
+  const size_t tEnd = tAt == std::string::npos ? std::string::npos : text.find(';', tAt);
+  if (tAt != std::string::npos && tEnd != std::string::npos) t = text.substr(tAt + 2, tEnd - tAt - 2);
+  else if (!missing) missing = tAt == std::string::npos ? "no T parameter" : "no ';' after T";
   if (missing) {
     engine::WriteSyncLog(0, L"Util::FindQTFromPwd error: %s\r\n", win::Utf8ToWide(missing));
     return false;
   }
-  q = text.substr(qAt + 2, qEnd - qAt - 2);
-  t = text.substr(tAt + 2, tEnd - tAt - 2);
   return true;
 }
 

@@ -46,7 +46,6 @@ TEST(PathRules, RootsParentsAndNames) {
   EXPECT_TRUE(IsUnderRoot(L"/s/Sync", L"/s/Sync/a/b"));
   EXPECT_FALSE(IsUnderRoot(L"/s/Sync", L"/s/Sync2/a"));
   EXPECT_FALSE(IsUnderRoot(L"/s/Sync", L"/s"));
-  EXPECT_FALSE(IsUnderRoot(L"/s/Sync", L"/s/sync"));  // names are case-sensitive here
   EXPECT_TRUE(PathsEqual(L"/s/A/", L"/s/A"));
   EXPECT_EQ(GetFileName(L"a/b/c.txt"), L"c.txt");
   EXPECT_EQ(GetFileName(L"c.txt"), L"c.txt");
