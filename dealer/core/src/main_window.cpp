@@ -510,7 +510,7 @@ void TForm_windows::Execute(const MenuEntry& e) {
     if (e.extra == "billpwd" && Params().cs_xs_symm == "1") {
       QString typed;
       if (!AskPassword("密码验证", "请输入您的开单密码：", typed)) return;
-      if (typed != Params().cs_xs_kdmm) {
+      if (!VerifyPassword(Params().cs_xs_kdmm, typed)) {  // the setting may hold a hash
         vcl::MsgBox("开单密码不正确，请重新输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this,
                     Params().MsgTitle);
         return;

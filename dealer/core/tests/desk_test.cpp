@@ -20,6 +20,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"
 #include "dealer/main_window.h"
+#include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
 #include "dealer/users_form.h"
@@ -462,6 +463,14 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     w.RunEntry("N3_1");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].startsWith("TForm_xs_xsd:销售单:XS:XS-"));
+    opened.clear();
+    dealer::MutableParams().cs_xs_kdmm = dealer::HashPassword("k3");  // kept hashed
+    typedAnswers = {dealer::MutableParams().cs_xs_kdmm};
+    w.RunEntry("N3_1");
+    EXPECT_EQ(answers.Texts().last(), "开单密码不正确，请重新输入！");
+    typedAnswers = {"k3"};
+    w.RunEntry("N3_1");
+    ASSERT_EQ(opened.size(), 1);
     opened.clear();
 
     // The login-password guard takes only the logged-in user's password.

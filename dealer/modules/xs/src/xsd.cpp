@@ -11,6 +11,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
+#include "dealer/password.h"
 #include "dealer/main_window.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -700,7 +701,7 @@ void TForm_xs_xsd::ToggleCost() {
   if (Params().cs_cbjbs != "0") {
     QString typed;
     if (!AskPassword("密码验证", "请输入查看成本价密码：", typed)) return;
-    if (typed != Params().cs_cbjmm) {
+    if (!VerifyPassword(Params().cs_cbjmm, typed)) {  // the setting may hold a hash
       vcl::ShowInfo("密码不正确，请重新输入！", this);
       return;
     }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "dealer/main_window.h"
+#include "dealer/password.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
 #include "report/report.h"
@@ -258,6 +259,11 @@ TEST_P(ClerkTest, SpaceShowsTheCostColumnBehindItsPassword) {
   EXPECT_TRUE(shown());
   QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
   EXPECT_FALSE(shown());
+  // A password kept hashed in the setting is checked against its hash.
+  MutableParams().cs_cbjmm = HashPassword("8888");
+  typed = {"8888"};
+  QTest::keyClick(f.GridEh_kc, Qt::Key_Space);
+  EXPECT_TRUE(shown());
   SetPasswordPrompt({});
 }
 
