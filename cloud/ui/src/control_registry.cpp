@@ -4,6 +4,11 @@
 
 #include "ui/control.h"
 
+// The built-in control table registers itself from its own source unit; keeping its
+// marker's address here links that unit wherever the registry is linked.
+extern const int g_uiControlTableLinked;
+[[gnu::used]] static const int* const kControlTableLink = &g_uiControlTableLinked;
+
 namespace {
 std::map<std::string, ControlRegistry::Factory>& ControlMap() {
   static auto* m = new std::map<std::string, ControlRegistry::Factory>();
