@@ -189,7 +189,7 @@ void DemoCanvas::DoPaint(HDC dc, const RECT& paint) {
 
 // ---- window ---------------------------------------------------------------------------
 
-DemoWindow::DemoWindow() : m_images(MakeDemoImages()) {}
+DemoWindow::DemoWindow() : m_images(MakeDemoImages()), m_listImages(MakeDemoListImages()) {}
 
 DemoWindow::~DemoWindow() {
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
@@ -203,6 +203,28 @@ HWND DemoWindow::CreateDemo(bool quitOnClose) {
 CUIControl* DemoWindow::BuildTree() {
   auto* canvas = new DemoCanvas();
   canvas->SetName(L"canvas");
+
+  // The list part first: it comes last in the Tab order.
+  auto* name = new DemoNameField();
+  name->SetName(L"rename");
+  name->SetText(L"新建文件夹");
+  canvas->Place(name, RECT{20, 420, 300, 446});
+
+  auto* view = new DemoChoice();
+  view->SetName(L"view");
+  view->SetItemStatusImage(TUIImageInfo{m_listImages.status.get(), RECT{0, 0, 40, 8}, 5, 5});
+  view->SetItemLeftMargin(8);
+  for (const wchar_t* word : {L"Details", L"Icons", L"Tiles"}) {
+    auto* item = new CUIListElement();
+    item->SetText(word);
+    item->SetShortcut(word[0]);
+    view->Add(item);
+  }
+  view->SelectItem(0);
+  canvas->Place(view, RECT{340, 420, 600, 446});
+
+  auto* transfers = MakeDemoTransferList(m_listImages, m_images.Progress());
+  canvas->Place(transfers, RECT{14, 460, 626, 686});
 
   auto* card = new DemoImage(m_images.Card());
   card->SetName(L"card");
@@ -271,6 +293,7 @@ CUIControl* DemoWindow::BuildTree() {
   for (int i = 1; i <= 20; ++i) rows->rows.push_back(L"第 " + std::to_wstring(i) + L" 行 · row " + std::to_wstring(i));
   box->Add(rows);
   canvas->Place(box, RECT{340, 190, 600, 400});
+
   return canvas;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_images.h"
+#include "demo_lists.h"
 #include "ui/container.h"
 #include "ui/paint_manager.h"
 #include "ui/window_wnd.h"
@@ -120,7 +121,7 @@ struct DemoNotification {
 class DemoWindow : public CWindowWnd, public INotifyUI {
  public:
   static constexpr int kWidth = 640;
-  static constexpr int kHeight = 420;
+  static constexpr int kHeight = 700;
   static constexpr COLORREF kTop = RGB(236, 242, 250);
   static constexpr COLORREF kBottom = RGB(196, 210, 230);
   static constexpr COLORREF kTitle = RGB(40, 60, 96);
@@ -147,6 +148,7 @@ class DemoWindow : public CWindowWnd, public INotifyUI {
   CUIControl* BuildTree();
   CUIPaintManager m_pm;
   DemoImages m_images;
+  DemoListImages m_listImages;
   std::vector<DemoNotification> m_log;
   bool m_quitOnClose = false;
 };

@@ -160,7 +160,7 @@ TEST_F(DemoTest, TabEnterEscapeAndAltShortcutsWorkThroughPreTranslation) {
   Key(WM_KEYDOWN, VK_TAB);
   EXPECT_EQ(pm.GetFocus(), Named(L"ok"));
   Key(WM_KEYDOWN, VK_TAB);
-  EXPECT_EQ(pm.GetFocus(), Named(L"start"));  // wraps; the disabled button is skipped
+  EXPECT_EQ(pm.GetFocus(), Named(L"transfers"));  // the list part comes last; the disabled button is skipped
   win::PressKey(VK_SHIFT, true);
   Key(WM_KEYDOWN, VK_TAB);
   win::PressKey(VK_SHIFT, false);

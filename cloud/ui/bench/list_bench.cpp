@@ -1,0 +1,82 @@
+// Scrolling a list of 10,000 text rows (three columns: text, progress, size) in a
+// shown window: each iteration moves the scroll position by a few rows, which lays
+// the rows out again, and repaints the window's root into the back buffer. The
+// target is under 8 ms per scroll and repaint in a Release build.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "demo_images.h"
+#include "demo_lists.h"
+#include "ui/list_control.h"
+#include "ui/paint_manager.h"
+#include "ui/ui_app.h"
+#include "ui/window_wnd.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+
+class ListBenchWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"UIListBenchWnd"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(m_hWnd);
+      list = MakeDemoTransferList(listImages, images.Progress(), 0);
+      list->SetRedraw(false);
+      for (int i = 0; i < kRows; ++i) {
+        const int row = list->InsertTextItem(i, (L"文件 file_" + std::to_wstring(i) + L".jpg").c_str());
+        list->SetItemText(row, 2, (std::to_wstring(i % 977) + L" KB").c_str());
+        list->SetItemValue(row, i % 101);
+      }
+      list->SetRedraw(true, false);
+      pm.AttachRoot(list);
+      return 0;
+    }
+    LRESULT result = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  CUIPaintManager pm;
+  DemoImages images = MakeDemoImages();
+  DemoListImages listImages = MakeDemoListImages();
+  CUIList* list = nullptr;
+};
+
+void BM_ScrollAndRepaintListOf10000Rows(benchmark::State& state) {
+  InitUIApplication(nullptr);
+  ListBenchWindow window;
+  window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, 640, 480);
+  window.ShowWindow(true, false);
+  UpdateWindow(window.GetHWND());
+  PumpUIMessages();
+  HDC back = window.pm.GetBackDC();
+  const RECT client{0, 0, 640, 480};
+  if (back == nullptr || window.list == nullptr || window.list->GetCount() != kRows) {
+    state.SkipWithError("no back buffer or list");
+    return;
+  }
+  int minimum = 0, maximum = 0;
+  window.list->GetScrollRange(&minimum, &maximum);
+  int pos = 0;
+  for (auto _ : state) {
+    pos += 3 * window.list->GetItemHeight();
+    if (pos > maximum) pos = 0;
+    window.list->SetScrollPos(pos);
+    const int saved = SaveDC(back);
+    window.list->DoPaint(back, client);
+    RestoreDC(back, saved);
+  }
+  benchmark::DoNotOptimize(window.pm.GetBackBitmap());
+}
+BENCHMARK(BM_ScrollAndRepaintListOf10000Rows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
