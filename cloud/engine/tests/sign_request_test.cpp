@@ -23,7 +23,10 @@ TEST(SignRequest, RendersInListOrderAndSignsInFoldedNameOrder) {
   EXPECT_EQ(r.ToQueryString(), L"b=2&A=1&");
   EXPECT_EQ(r.ToCookieString(), L"b=2; A=1; ");
   EXPECT_EQ(r.Sign(kSecret), Md5(L"A=1b=2" + kSecret));
-  EXPECT_EQ(r.Sign(), Md5(L"A=1b=2" + GetApiSignSecret()));
+  // Without a secret of its own the request is signed with the process-wide one (set here,
+  // so that the test reads no settings of the user who runs it).
+  SetApiSignSecret(kSecret);
+  EXPECT_EQ(r.Sign(), Md5(L"A=1b=2" + kSecret));
 
   CSignRequest m;
   m.AddParam("Token", "t");
