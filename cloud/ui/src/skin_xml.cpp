@@ -209,7 +209,10 @@ bool ParseSkinXml(const char* bytes, size_t size, TiXmlDocument& doc, const std:
     Report(L"skin file " + name + L" is nested too deeply");
     return false;
   }
+  // TinyXML's name reader may step over a multi-byte lead at the very end of the
+  // text: zero padding keeps every such step inside the buffer.
   std::string text(bytes, strnlen(bytes, size));
+  text.append(16, '\0');
   doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) {
     Report(L"skin file " + name + L" does not parse: " + Wide(doc.ErrorDesc()) + L" at line " +

@@ -17,7 +17,7 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 ninja -C "$build" skin_xml_fuzz
 corpus="$build/skin_xml_corpus"
 mkdir -p "$corpus"
-cp "$top"/cloud/ui/skin/std/public/*.xml "$corpus"/
+cp "$top"/cloud/ui/skin/std/public/*.xml "$here"/regressions/* "$corpus"/
 cd "$build"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
   ./bin/skin_xml_fuzz -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=4096 "$corpus"
