@@ -257,9 +257,14 @@ struct Server::Impl {
     http->Post("/admin/account", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;
       std::string q, t;
+      const std::string qid = req.get_param_value("qid");
+      if (qid.empty()) {
+        WriteReply(res, Reply::Error(kErrBadParam, "no account name"), std::nullopt);
+        return;
+      }
       int64_t quota = req.has_param("quota") ? std::strtoll(req.get_param_value("quota").c_str(), nullptr, 10) : settings.defaultQuota;
-      auto account = service->store().CreateAccount(req.get_param_value("qid"), req.get_param_value("password"), quota, &q, &t);
-      if (!account || req.get_param_value("qid").empty()) {
+      auto account = service->store().CreateAccount(qid, req.get_param_value("password"), quota, &q, &t);
+      if (!account) {
         WriteReply(res, Reply::Error(kErrExists, "account exists"), std::nullopt);
         return;
       }

@@ -457,6 +457,12 @@ TEST(ServiceAdminTest, AdminEndpointsNeedTheToken) {
   ApiClient api(server);
   EXPECT_FALSE(api.Login(account));
   EXPECT_TRUE(api.Login({"300", account.q, XmlAttr(right->body, "response", "t")}));
+
+  // An account without a name is refused before anything is stored: nobody can sign in as "".
+  EXPECT_TRUE(server.CreateAccount("", "blank").qid.empty());
+  auto blank = client.Post("/passport/login", httplib::Params{{"qid", ""}, {"password", "blank"}});
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(XmlAttr(blank->body, "response", "errno"), "2000");
 }
 
 TEST_F(ServiceTest, BadInputIsAnsweredAndTheServerStaysUp) {
