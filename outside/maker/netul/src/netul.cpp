@@ -249,7 +249,7 @@ class Task final : public IHttpTask {
   curl_slist* headerList_ = nullptr;
   std::string formBody_;
   std::string body_;
-  std::string headerText_;
+  std::string headerText_;  // guarded by resultMutex_
   std::string diagnostic_;
   std::string url_;
   char errorBuffer_[CURL_ERROR_SIZE] = {0};
@@ -478,6 +478,7 @@ class Library final : public IHttpLibrary {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Task*>(user);
     std::string line(data, size * count);
+    std::lock_guard<std::mutex> lock(t->resultMutex_);  // GetHeader may read it from another thread
     if (line.rfind("HTTP/", 0) == 0) t->headerText_.clear();  // a new response (redirect, 100)
     t->headerText_ += line;
     return size * count;
@@ -554,7 +555,6 @@ class Library final : public IHttpLibrary {
     t->url_ = AttemptUrl(t);
     t->attempts_++;
     t->body_.clear();
-    t->headerText_.clear();
     t->errorBuffer_[0] = 0;
     t->upNow_ = 0;
     t->downNow_ = 0;
@@ -565,6 +565,7 @@ class Library final : public IHttpLibrary {
     t->attemptStart_ = Clock::now();
     {
       std::lock_guard<std::mutex> lock(t->resultMutex_);
+      t->headerText_.clear();
       t->result_.state = 1;
       t->result_.attempts = t->attempts_;
       t->result_.url = t->url_.c_str();
