@@ -1,0 +1,108 @@
+// The skinned single-line text box. While idle it paints its background, icon and
+// text (or its prompt); with the focus it opens a native edit window exactly over
+// its edit rectangle, which does the typing and reports back through IUIEdit.
+#pragma once
+#include "ui/control.h"
+#include "ui/edit_interface.h"
+
+class CUIEditWnd;
+
+class CUIEdit : public CUIControl, public IUIEdit {
+ public:
+  CUIEdit();
+  ~CUIEdit() override;
+
+  // IUIEdit
+  bool IsReadOnly() override { return m_bReadOnly; }
+  int GetLimitText() override { return m_nLimit; }
+  RECT GetEditRect() override;
+  DWORD GetEditStyle() override { return m_dwEditStyle; }
+  void OnKillFocus() override;
+  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
+  bool IsTransparent() override { return m_bTransparent; }
+  CStdString GetInvalidChars() override { return m_sInvalidChars; }
+  bool GetPromptFlag() override { return m_bNeedCheckPos; }
+  HWND GetAssociatedWindow() override { return nullptr; }
+
+  // Control side.
+  LPVOID GetInterface(LPCWSTR name) override;
+  void SetText(LPCWSTR text) override { CUIControl::SetText(text); }
+  void SetFocus() override;
+  void SetVisible(bool visible = true, bool internal = false) override;
+  void DoEvent(TEventUI& event) override;
+  void SetAttribute(LPCWSTR name, LPCWSTR value) override;
+  LPCWSTR GetClass() const override { return L"EditUI"; }
+  SIZE EstimateSize(SIZE available) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
+  bool SetFontAttribute(LPCWSTR property, const TUIFontInfo& style) override;
+  bool SetImageAttribute(LPCWSTR property, const TUIImageInfo& image) override;
+  // Two further slots, true from construction.
+  virtual bool IsEditControl() const { return m_bEditSlot1; }
+  virtual bool IsTextControl() const { return m_bEditSlot2; }
+
+  void SetReadOnly(bool readOnly);
+  void SetEditStyle(DWORD style);
+  void SetPasswordChar(bool password);
+  bool SetLimitText(int count);
+  void SetLimitAnsiText(int count);
+  void SetBkImage(Gdiplus::Image* image, int frames, int left, int top, int right, int bottom);
+  void SetSel(int start, int end);
+  void SetTextStyles(const TUIFontInfo& normal, const TUIFontInfo& focus, const TUIFontInfo& push,
+                     const TUIFontInfo& disable);
+  void SetDefaultText(LPCWSTR text) { m_sDefaultText = text; }
+  void SetEditRect(int left, int top, int right, int bottom) { m_rcEdit = RECT{left, top, right, bottom}; }
+  void SetEditMargin(int left, int right) {
+    m_nMarginLeft = left;
+    m_nMarginRight = right;
+  }
+  int GetDefaultHeight() const;
+  void SetBorder(bool border);
+  void SetCursor(HCURSOR cursor) { m_hCursor = cursor; }
+  void SetTransparent(bool transparent) { m_bTransparent = transparent; }
+  void SetInvalidChars(LPCWSTR chars) { m_sInvalidChars = chars; }
+  void SetNeedCheckPos(bool need) { m_bNeedCheckPos = need; }
+  void SetPromptOnFocus(bool prompt) { m_bPromptOnFocus = prompt; }
+  void SetEditBkColor(COLORREF color) { m_crEditBk = color; }
+  void SetIconRect(int left, int top, int right, int bottom) { m_rcIcon = RECT{left, top, right, bottom}; }
+
+  bool IsPassword() const { return m_bPassword; }
+  int GetLimitAnsiText() const { return m_nAnsiLimit; }
+  HWND GetEditWindow() const;
+  UINT GetState() const { return m_uState; }
+  bool IsUsingGdiplus() const { return m_bGdiplus; }
+  // What a paint writes: the text (masked in password mode) or the prompt, and
+  // whether it goes right-aligned.
+  CStdString GetPaintText(bool* rightAligned, bool* isPrompt) const;
+  // The state word a paint uses.
+  UINT PaintState() const;
+
+ private:
+  void OpenEditWindow();
+
+  CUIEditWnd* m_pWindow = nullptr;
+  TUIImageInfo m_image;
+  TUIImageInfo m_icon;
+  bool m_bReadOnly = false;
+  bool m_bPassword = false;
+  DWORD m_dwEditStyle = 0;
+  int m_nLimit = 0;
+  int m_nAnsiLimit = 0;
+  TUIFontInfo m_styles[4];  // normal, focus, push, disable
+  UINT m_uState = 0;
+  RECT m_rcEdit{0, 0, 0, 0};
+  RECT m_rcIcon{0, 0, 0, 0};
+  int m_nMarginLeft = 0;
+  int m_nMarginRight = 0;
+  CStdString m_sDefaultText;
+  HCURSOR m_hCursor = nullptr;
+  bool m_bGdiplus = false;
+  bool m_bTransparent = false;
+  CStdString m_sInvalidChars;
+  bool m_bNeedCheckPos = false;
+  bool m_bPromptOnFocus = false;
+  COLORREF m_crEditBk = UI_NO_COLOR;
+  bool m_bEditSlot1 = true;
+  bool m_bEditSlot2 = true;
+  bool m_bDying = false;
+};
