@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "dealer/khgl/support.h"
-#include "vcl/dialect.h"
 
 namespace dealer::cwgl {
 
@@ -244,13 +243,9 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
       conn.Exec("update Customer set yck = yck + :d where khmc = :n", {{"d", change}, {"n", in.partyName}});
   }
   if (in.ledger == Ledger::Repair && !in.cardNo.isEmpty()) {
-    // The card pays what the settlement records, never more.
-    const double left = conn.Scalar(vcl::Dialect(conn.engine()).Limit(
-                                        "select yck from CustomerMember where kh = :kh order by GuestId desc", 1),
-                                    {{"kh", in.cardNo}})
-                            .toDouble();
-    conn.Exec("update CustomerMember set yck = :v where kh = :kh",
-              {{"v", left - r.recorded}, {"kh", in.cardNo}});
+    // The card pays what the settlement records. Taken off in the statement itself, so that
+    // a top-up another station makes meanwhile is kept.
+    conn.Exec("update CustomerMember set yck = yck - :v where kh = :kh", {{"v", r.recorded}, {"kh", in.cardNo}});
   }
   tx.Commit();
   return r;

@@ -2,6 +2,10 @@
 // transaction with the deposit, ticks and card kept right.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 #include "dealer/cwgl/settlement.h"
 #include "module_fixture.h"
 
@@ -185,6 +189,44 @@ TEST_P(SettlementTest, TheDepositUsedIsTakenOffAndASurplusAdded) {
     EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), c.yckAfter);
     EXPECT_EQ(Owed("XS-1"), 0);
   }
+}
+
+TEST_P(SettlementTest, ACardTopUpMadeDuringASettlementIsKept) {
+  if (GetParam() != vcl::Engine::PostgreSQL) GTEST_SKIP() << "SQLite settles under the database's write lock";
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, W_yfje, W_sqje) values "
+              "('WX-1', '2', '车主', '京A1', 100, 100)");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, yck, sel_nouse) values (1, 'Z1', 'K1', 100, '0')");
+  // Another station tops the card up and has not committed yet: the settlement has to wait
+  // for it and then take its payment off the new balance.
+  vcl::Connection station;
+  station.Open(db_->Params());
+  vcl::Transaction topUp(station);
+  station.Exec("update CustomerMember set yck = yck + 50 where kh = 'K1'");
+  std::atomic<bool> done{false};
+  std::string failure;
+  std::thread settling([&] {
+    try {
+      vcl::Connection own;
+      own.Open(db_->Params());
+      SettleInput in = Input({"WX-1"}, 100, 30);
+      in.ledger = Ledger::Repair;
+      in.partyName = "车主";
+      in.cardNo = "K1";
+      Settle(own, in);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    done = true;
+  });
+  // Until the settlement waits for the top-up's row lock (or ended without waiting).
+  while (!done && conn().Scalar("select count(*) from pg_stat_activity where datname = current_database() "
+                                "and wait_event_type = 'Lock'")
+                          .toInt() == 0)
+    std::this_thread::yield();
+  topUp.Commit();
+  settling.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember where kh = 'K1'").toDouble(), 120);
 }
 
 TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
