@@ -1,11 +1,13 @@
 // The login sequence and what the engine does with the account and configuration replies,
 // the server's time and the token-expiry and server-protection signals.
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 
 #include "engine/local_store_mgr.h"
 #include "engine/sync_log.h"
+#include "request/service_records.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -203,6 +205,70 @@ void CLocalStoreMgr::OnHttpsTest(CmdContext* c) {
   httpsTestResult_ = 2;
   engine::WriteSyncLog(0, L"[HttpsTest] Error. HttpCode=%d, ErrCode=%d\r\n", c->result.httpStatus,
                        c->result.transportError);
+}
+
+void CLocalStoreMgr::OnDevices(CmdContext* c) {
+  auto record = std::make_unique<DeviceListRecord>();
+  auto* devices = c->Reply<DeviceListReply>();
+  if (c->errorType == kErrOk && devices) {
+    std::memcpy(record->bytes, devices->bytes, DeviceListRecord::kSize);
+    record->PutU32(0, 0);
+    record->PutU32(133136, 30);
+  } else {
+    engine::WriteSyncLog(0, L"[GetDevices] Failed\r\n");
+    record->PutU32(0, static_cast<uint32_t>(c->errorType != kErrOk ? c->errorType : kErrServerData));
+  }
+  client_.Notify(CLOUDMSG_DEVICES, DeviceListRecord::kSize, record->bytes);
+}
+
+void CLocalStoreMgr::OnTaskInfo(CmdContext* c) {
+  UserTaskRecord record;
+  auto* state = c->Reply<SignStateReply>();
+  if (c->errorType == kErrOk && state) {
+    record.PutU32(4, static_cast<uint32_t>(state->is_allow));
+    const time_t shifted = static_cast<time_t>(static_cast<uint32_t>(state->current_time)) + 28800;
+    struct tm t {};
+    gmtime_r(&shifted, &t);
+    wchar_t date[32], stamp[64];
+    std::swprintf(date, 32, L"%d-%d-%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    std::swprintf(stamp, 64, L"%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
+    serverDays_[date] = stamp;
+    engine::WriteSyncLog(0, L"[resp] GetTaskInfo can_sign:%d, server_time(GMT+8):%s, total_task:%I64d, got_task:%I64d\r\n",
+                         state->is_allow, stamp, int64_t(0), int64_t(0));
+  } else {
+    record.PutU32(0, static_cast<uint32_t>(c->errorType != kErrOk ? c->errorType : kErrServerData));
+    engine::WriteSyncLog(0, L"[GetTaskInfo] Failed\r\n");
+  }
+  client_.Notify(CLOUDMSG_USER_TASK, UserTaskRecord::kSize, record.bytes);
+}
+
+void CLocalStoreMgr::OnSign(CmdContext* c) {
+  SignResultRecord record;
+  auto* award = c->Reply<SignAwardReply>();
+  if (c->errorType == kErrOk && award) {
+    record.PutU64(4, static_cast<uint64_t>(award->award_size));
+    engine::WriteSyncLog(0, L"[resp] DoSign, award:%I64d\r\n", award->award_size);
+  } else {
+    // Already signed in today counts as no error.
+    const bool signedBefore = c->errorType == kErrLogic && (c->errorCode == 27002 || c->errorCode == 27003);
+    record.PutU32(0, signedBefore ? 0u : static_cast<uint32_t>(c->errorType != kErrOk ? c->errorType : kErrServerData));
+    engine::WriteSyncLog(0, L"[DoSign] Failed\r\n");
+  }
+  client_.Notify(CLOUDMSG_SIGN_RESULT, SignResultRecord::kSize, record.bytes);
+}
+
+void CLocalStoreMgr::OnLevelInfo(CmdContext* c) {
+  auto* level = c->Reply<LevelReply>();
+  if (c->errorType != kErrOk || !level) {
+    engine::WriteSyncLog(0, L"[resp] LevelInfo Failed\r\n");
+    return;
+  }
+  level_ = static_cast<uint32_t>(level->level);
+  experience_ = static_cast<uint32_t>(level->exp);
+  nextExperience_ = static_cast<uint32_t>(level->nextexp);
+  engine::WriteSyncLog(0, L"[resp] Lv%d, exp %d/%d\r\n", level->level, level->exp, level->nextexp);
+  NotifyClientText(CLOUDMSG_STATUS);
 }
 
 void CLocalStoreMgr::OnServerTime(uint32_t serverTime) {

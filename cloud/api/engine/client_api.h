@@ -149,5 +149,8 @@ struct FastUploadStatsRecord : ClientRecord<1044> {};
 struct UserTaskRecord : ClientRecord<8220> {};
 // CLOUDMSG_SIGN_RESULT (4108 bytes): result, award (64-bit at offset 4).
 struct SignResultRecord : ClientRecord<4108> {};
+// CLOUDMSG_DEVICES (133652 bytes): the device list reply with the result at offset 0 and
+// 30 at offset 133136; on failure only the result.
+struct DeviceListRecord : ClientRecord<133652> {};
 
 }  // namespace skyapi

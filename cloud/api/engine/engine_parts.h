@@ -157,8 +157,7 @@ class IEngineParts {
   virtual bool DropProtectedTransfer(uint32_t sequence) = 0;
   // Block progress of a running transfer command (32, 42, 45).
   virtual void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) = 0;
-  // Devices, tasks, sign-in, level, connectivity tests, sharing and media replies (60 to 63,
-  // 77, 78, 90 to 96, 300 to 302).
+  // Connectivity tests, sharing and media replies (77, 78, 90 to 96, 300 to 302).
   virtual void OnServiceReply(CmdContext* context) = 0;
 };
 

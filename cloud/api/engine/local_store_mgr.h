@@ -133,6 +133,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // ---- command intake and routing ----
   void DrainCommandEvents(bool discard);
   void RouteReply(CmdContext* context);
+  // The handler of a reply's command, after the rules that every reply goes through.
+  void HandleReply(CmdContext* context);
   void DeliverBlockProgress(const BlockProgressRecord& record);
 
   // ---- account replies ----
@@ -217,6 +219,10 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void OnActive(CmdContext* c);
   void OnLevelLogin(CmdContext* c);
   void OnHttpsTest(CmdContext* c);
+  void OnDevices(CmdContext* c);
+  void OnTaskInfo(CmdContext* c);
+  void OnSign(CmdContext* c);
+  void OnLevelInfo(CmdContext* c);
   void ReportLoginFailure(CmdContext* c, const NetErrorInfo& info);
   std::string StoredLoginText() const;
   void ClearCacheFolders();

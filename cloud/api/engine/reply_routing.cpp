@@ -64,11 +64,6 @@ void CLocalStoreMgr::DeliverBlockProgress(const BlockProgressRecord& record) {
 void CLocalStoreMgr::RouteReply(CmdContext* c) {
   if (!c) return;
   cmdMgr_.CheckReply(c);
-  int down = 0, up = 0;
-  if (IHttpLibrary* library = cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr) {
-    library->GetIntOption("speed_down", &down);
-    library->GetIntOption("speed_up", &up);
-  }
   stats_.RecordReply(c->command, GetTickCount() - c->created);
   if (c->command == kCmdClientTask) return;
 
@@ -106,6 +101,15 @@ void CLocalStoreMgr::RouteReply(CmdContext* c) {
     }
   }
 
+  HandleReply(c);
+}
+
+void CLocalStoreMgr::HandleReply(CmdContext* c) {
+  int down = 0, up = 0;
+  if (IHttpLibrary* library = cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr) {
+    library->GetIntOption("speed_down", &down);
+    library->GetIntOption("speed_up", &up);
+  }
   switch (c->command) {
     case kCmdGetConfigV4: OnGetConfig(c); return;
     case kCmdQueryConfigV4: OnQueryConfig(c); return;
@@ -115,6 +119,10 @@ void CLocalStoreMgr::RouteReply(CmdContext* c) {
     case kCmdActive: OnActive(c); return;
     case kCmdLevelLogin: OnLevelLogin(c); return;
     case kCmdHttpsTest: OnHttpsTest(c); return;
+    case kCmdUserDevices: OnDevices(c); return;
+    case kCmdTaskInfo: OnTaskInfo(c); return;
+    case kCmdSignIn: OnSign(c); return;
+    case kCmdLevelInfo: OnLevelInfo(c); return;
     case kCmdGetVersion:
     case kCmdGetBgsp:
     case kCmdGlobalNodes:

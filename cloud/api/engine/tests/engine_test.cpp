@@ -8,6 +8,7 @@
 
 #include "../../tests/fake_http.h"
 #include "request/command_table.h"
+#include "request/service_records.h"
 #include "test_support.h"
 #include "win/time.h"
 
@@ -493,6 +494,67 @@ TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   EXPECT_EQ(engine.GetRelativePath(dir.Wide("elsewhere/a.txt")), L"");
 }
 
+TEST_F(Engine, DailyServiceRepliesReachTheClient) {
+  auto reply = [&](int command, int type, int code, ReplyRecord* record) {
+    CmdContext context(&engine.Commands());
+    context.command = command;
+    context.errorType = type;
+    context.errorCode = code;
+    context.reply.reset(record);
+    engine.HandleReply(&context);
+  };
+  auto last = [&](uint32_t code) {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->code == code) return it->data;
+    return std::vector<unsigned char>();
+  };
+  auto u32 = [](const std::vector<unsigned char>& d, size_t at) {
+    return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+  };
+
+  // Signed in already today: no error and no award.
+  reply(kCmdSignIn, kErrLogic, 27002, nullptr);
+  std::vector<unsigned char> sign = last(CLOUDMSG_SIGN_RESULT);
+  ASSERT_EQ(sign.size(), 4108u);
+  EXPECT_EQ(u32(sign, 0), 0u);
+  EXPECT_EQ(u32(sign, 4), 0u);
+  auto* award = new SignAwardReply;
+  award->award_size = (int64_t(1) << 32) + 5;
+  reply(kCmdSignIn, kErrOk, 0, award);
+  sign = last(CLOUDMSG_SIGN_RESULT);
+  EXPECT_EQ(u32(sign, 4), 5u);
+  EXPECT_EQ(u32(sign, 8), 1u);
+  reply(kCmdSignIn, kErrNetwork, 7, nullptr);
+  EXPECT_EQ(u32(last(CLOUDMSG_SIGN_RESULT), 0), uint32_t(kErrNetwork));
+
+  auto* level = new LevelReply;
+  level->level = 3;
+  level->exp = 50;
+  level->nextexp = 100;
+  reply(kCmdLevelInfo, kErrOk, 0, level);
+  SyncStatusRecord status = LastStatus();
+  EXPECT_EQ(status.U32(SyncStatusRecord::kLevel), 3u);
+  EXPECT_EQ(status.U32(SyncStatusRecord::kNextExperience), 100u);
+
+  auto* state = new SignStateReply;
+  state->current_time = 1700000000;
+  state->is_allow = 1;
+  reply(kCmdTaskInfo, kErrOk, 0, state);
+  EXPECT_EQ(u32(last(CLOUDMSG_USER_TASK), 4), 1u);
+  EXPECT_TRUE(log.Has(L"server_time(GMT+8):2023-11-15 06:13:20"));
+
+  auto* devices = new DeviceListReply;
+  devices->bytes[4] = 2;
+  devices->bytes[8] = 'd';
+  reply(kCmdUserDevices, kErrOk, 0, devices);
+  const std::vector<unsigned char> list = last(CLOUDMSG_DEVICES);
+  ASSERT_EQ(list.size(), 133652u);
+  EXPECT_EQ(u32(list, 0), 0u);
+  EXPECT_EQ(u32(list, 4), 2u);
+  EXPECT_EQ(list[8], 'd');
+  EXPECT_EQ(u32(list, 133136), 30u);
+}
+
 // Parts that record what reaches them; routing a service reply takes 30 ms of the clock.
 struct RecordingParts : NoEngineParts {
   explicit RecordingParts(win::ManualClock& clock) : clock(clock) {}
@@ -531,12 +593,12 @@ TEST_F(Engine, RoutingOrphansStopRuleAndTheDrainBudget) {
   engine.ProcUserRequest(kRequestStopSync);
   engine.Commands().SendCommand(kCmdUserDevices, kHostApi, none, L"", 0, nullptr, L"");
   Answer(first.Last(), 200, "<response errno=\"0\"/>");
-  EXPECT_EQ(parts.services, (std::vector<int>{kCmdUserDevices}));
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_DEVICES), 1u);
 
   // 50 replies of 30 ms each: about 34 fit into one step's second.
   parts.services.clear();
   engine.ProcUserRequest(kRequestStartSync);
-  for (int i = 0; i < 50; ++i) engine.Commands().SendCommand(kCmdSignIn, kHostWapi, none, L"", 0, nullptr, L"");
+  for (int i = 0; i < 50; ++i) engine.Commands().SendCommand(kCmdShareList, kHostWapi, none, L"", 0, nullptr, L"");
   for (size_t i = second.tasks.size() - 50; i < second.tasks.size(); ++i)
     Feed(second.tasks[i].get(), "<response errno=\"0\"/>");
   engine.DrainCommandEvents(false);
@@ -565,7 +627,7 @@ TEST_F(Engine, ProgressRecordsAndTheDiscardingDrain) {
   engine.AddProgressSample(1, 9, kCmdUploadBlock, 1);
   Feed(first.Last(), "<response errno=\"0\"/>");
   engine.DrainCommandEvents(true);
-  EXPECT_TRUE(parts.services.empty());
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_DEVICES), 0u);
   EXPECT_EQ(parts.progress.size(), 1u);
   EXPECT_TRUE(first.Last()->released);  // the discarded context is freed once
 }
