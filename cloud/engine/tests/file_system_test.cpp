@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "engine/disk_perf.h"
@@ -129,7 +130,10 @@ TEST(DiskPerfMonitor, OpensItsQueryOnlyOnceAndOnlyWhileMeasuring) {
   EXPECT_EQ(monitor.BytesPerSecond(), 0u);
 
   monitor.SetMeasuring(true);
-  for (int i = 0; i < 200000 && monitor.Samples() < 3; ++i) {
+  // The clock moves until the worker has sampled; the real-time limit only ends a broken run
+  // (a count of turns would run out on a busy machine before the worker got its turn).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (monitor.Samples() < 3 && std::chrono::steady_clock::now() < giveUp) {
     clock.Advance(1000);
     std::this_thread::yield();
   }
