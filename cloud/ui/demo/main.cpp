@@ -2,27 +2,59 @@
 //   uidemo                       show the window
 //   uidemo --render FILE.png     draw the window once, save it and exit
 //   uidemo --quit-after MS       close the window by itself after MS milliseconds
+//   uidemo --skin                show the dialog of the default skin (its "Message..."
+//                                button opens the skinned message box)
+//   uidemo --skin-shots FOLDER   save pictures of that dialog and of a message box
+//                                as skin_dialog.png and message_box.png, then exit
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "demo_window.h"
+#include "skin_demo.h"
+#include "ui/message_box.h"
 #include "ui/ui_app.h"
 #include "win/text.h"
 
 int main(int argc, char** argv) {
   std::string render;
   int quitAfter = -1;
+  bool skin = false;
+  std::string shots;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--render") == 0 && i + 1 < argc) render = argv[++i];
+    else if (std::strcmp(argv[i], "--skin") == 0) skin = true;
+    else if (std::strcmp(argv[i], "--skin-shots") == 0 && i + 1 < argc) shots = argv[++i];
     else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) quitAfter = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: uidemo [--render FILE.png] [--quit-after MS]\n");
+      std::fprintf(stderr, "usage: uidemo [--render FILE.png] [--quit-after MS] [--skin] [--skin-shots FOLDER]\n");
       return 2;
     }
   }
   InitUIApplication(nullptr);
+  if (skin || !shots.empty()) {
+    if (!LoadDemoSkin()) {
+      std::fprintf(stderr, "uidemo: the default skin (skin_std.stg beside the program) could not be loaded\n");
+      return 1;
+    }
+    SkinDemoDialog dialog;
+    if (shots.empty()) return dialog.DoModal(nullptr) == IDOK ? 0 : 1;
+    if (dialog.CreateDialogWindow(nullptr) == nullptr) return 1;
+    dialog.ShowWindow(true, false);
+    PumpUIMessages();
+    dialog.RefreshFrame();
+    const std::wstring folder = win::Utf8ToWide(shots);
+    bool saved = SaveWindowPicture(dialog.GetHWND(), folder + L"/skin_dialog.png");
+    CMessageBoxWnd box;
+    box.Create(dialog.GetHWND(), L"Keep the local copies of files that were removed from the cloud space?",
+               L"skydesk", MB_YESNO | MB_ICONQUESTION, nullptr);
+    PumpUIMessages();
+    saved = SaveWindowPicture(box.GetHWND(), folder + L"/message_box.png") && saved;
+    std::fprintf(saved ? stdout : stderr, saved ? "uidemo: saved the pictures in %s\n" : "uidemo: could not save in %s\n",
+                 shots.c_str());
+    return saved ? 0 : 1;
+  }
   DemoWindow window;
   if (window.CreateDemo(true) == nullptr) {
     std::fprintf(stderr, "uidemo: the window could not be created\n");

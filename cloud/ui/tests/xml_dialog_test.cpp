@@ -14,6 +14,8 @@
 #include "skin_package_fixture.h"
 #include "ui/popup_window.h"
 #include "ui/xml_dialog.h"
+#include "skin_demo.h"
+#include "win/text.h"
 #include "ui_test_support.h"
 #include "win/window.h"
 
@@ -291,3 +293,28 @@ TEST_F(XmlDialogTest, APopupWindowClosesOnItsCloseButtonOnlyByExactName) {
 }
 
 }  // namespace
+
+// The default skin, built from its sources into bin/, makes the demo's dialog.
+TEST(DefaultSkinTest, TheDemoDialogComesFromTheBuiltPackage) {
+  EnsureUiTestApp();
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::wstring bin = win::Utf8ToWide(std::string(build) + "/bin");
+  ASSERT_TRUE(LoadDemoSkin(bin));
+  SkinDemoDialog dialog;
+  ASSERT_NE(dialog.CreateDialogWindow(nullptr), nullptr);
+  RECT rc;
+  GetWindowRect(dialog.GetHWND(), &rc);
+  EXPECT_EQ(rc.right - rc.left, 460);
+  EXPECT_EQ(rc.bottom - rc.top, 340);
+  EXPECT_TRUE(dialog.FindButton(L"101")->IsChecked());
+  EXPECT_FALSE(dialog.FindButton(L"102")->IsChecked());
+  EXPECT_EQ(dialog.FindButton(L"101")->GetIcon().nFrameCount, 8);  // the skin's radio marks
+  EXPECT_NE(dialog.FindLabel(L"path")->GetTextStyle() & DT_END_ELLIPSIS, 0u);
+  EXPECT_NE(dialog.FindButton(L"ok")->GetImage().pImage, nullptr);
+  EXPECT_NE(dialog.GetRootLayout()->GetShadowImage().pImage, nullptr);
+  EXPECT_EQ(dialog.GetRootLayout()->GetBkImageCount(), 1);
+  EXPECT_EQ(dialog.FindLabel(L"spinner")->IsAnimating(), true);
+  DestroyWindow(dialog.GetHWND());
+  Pump();
+}
