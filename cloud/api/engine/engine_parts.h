@@ -144,6 +144,12 @@ class IEngineParts {
   virtual void CompareAndChangeStep() = 0;
   virtual void DownloadAndCompareStep() = 0;
   virtual void OutUploadCancelStep() = 0;
+  // True while no shared-group or safe-box transfer runs (the cache folders may be emptied).
+  virtual bool OutsideTransfersIdle() = 0;
+  // The engine data was reset: pending view work is dropped.
+  virtual void DropViews() = 0;
+  // Logout: the status cache is emptied and pending thumbnail requests are dropped.
+  virtual void ClearUserViews() = 0;
   // The cloud tree request after a user detail in login_ok or CheckCloud.
   virtual void RequestCloudTree() = 0;
   // Commands 5, 15, 16, 17 (version and tree replies).
@@ -170,6 +176,9 @@ class NoEngineParts : public IEngineParts {
   void CompareAndChangeStep() override {}
   void DownloadAndCompareStep() override {}
   void OutUploadCancelStep() override {}
+  bool OutsideTransfersIdle() override { return true; }
+  void DropViews() override {}
+  void ClearUserViews() override {}
   void RequestCloudTree() override {}
   void OnTreeReply(CmdContext*) override {}
   void OnFileOperationReply(CmdContext*) override {}

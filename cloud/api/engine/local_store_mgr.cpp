@@ -127,6 +127,7 @@ void CLocalStoreMgr::ResetEngineData() {
     pendingPaths_.clear();
   }
   configRequestTick_ = 0;
+  parts_->DropViews();
 }
 
 void CLocalStoreMgr::AddFinishedCommand(CmdContext* context) {
@@ -242,7 +243,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       SetDiskMeasuring(false);
       versionTimer_.tick = now == 0 ? 1 : now;
       pollTimer_.tick = 1;
-      ClearCacheFolders();
+      if (parts_->OutsideTransfersIdle()) ClearCacheFolders();
       if (static_cast<uint32_t>(userDetail_.ver) != journal_.GetVersion()) {
         engine::WriteSyncLog(0, L"DB update ver %u to %u\r\n", journal_.GetVersion(),
                              static_cast<uint32_t>(userDetail_.ver));
@@ -345,6 +346,7 @@ void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
       journal_.Close();
       CancelAllTasks();
       ResetEngineData();
+      parts_->ClearUserViews();
       NotifyClientText(CLOUDMSG_STATUS);
       return;
     case kRequestRefresh: {

@@ -96,6 +96,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void SetStopEvent();
   void ResetStopEvent();
   uint32_t GetDisplayStatus() const;
+  static bool IsUnderLimit(int64_t value, int64_t limit) { return limit == -1 || value < limit; }
   bool IsNewlyOk() const { return state_ == kStateOk && prevState_ != kStateOk; }
   void AddPausedTask(int direction);
   void RemovePausedTask(int direction);
