@@ -485,7 +485,7 @@ void PartnerEntryForm::AddPrepayment() {
     yck->setText(Money(amount));
     return;
   }
-  yck->setText(Money(khgl::AddPrepayment(Data().Conn, EditId, yck->text().toDouble(), amount)));
+  yck->setText(Money(khgl::AddPrepayment(Data().Conn, EditId, amount)));
   RunHandler(FindForm("Form_khgl_khda"), "car_fresh");
 }
 

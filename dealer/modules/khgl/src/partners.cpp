@@ -74,7 +74,8 @@ qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerVa
 void UpdatePartner(vcl::Connection& conn, PartnerKind kind, const QString& id, const PartnerValues& values,
                    const QString& oldName) {
   vcl::Transaction t(conn);
-  const QStringList cols = Present(EntryColumns(kind), values);
+  QStringList cols = Present(EntryColumns(kind), values);
+  cols.removeAll("yck");
   QStringList sets;
   for (const QString& c : cols) sets << c + " = :" + c;
   vcl::Params p = ParamsOf(cols, values);
@@ -112,10 +113,12 @@ int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString
   return conn.Exec(sql, {{"b", batch}});
 }
 
-double AddPrepayment(vcl::Connection& conn, const QString& id, double shown, double added) {
-  const double sum = shown + added;
-  conn.Exec("update Customer set yck = :v where id = :id", {{"v", sum}, {"id", id.toLongLong()}});
-  return sum;
+double AddPrepayment(vcl::Connection& conn, const QString& id, double added) {
+  vcl::Transaction t(conn);
+  conn.Exec("update Customer set yck = yck + :a where id = :id", {{"a", added}, {"id", id.toLongLong()}});
+  const double now = conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}).toDouble();
+  t.Commit();
+  return now;
 }
 
 QString ContainsPattern(const QString& text) {

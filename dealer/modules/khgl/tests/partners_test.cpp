@@ -198,6 +198,17 @@ TEST_P(PartnersTest, PrepaymentOfANewEntryIsReplacedAndOfAnEditedOneAddedAtOnce)
   vcl::ScopedMessageAnswers answers;
   edit.AddPrepayment();
   EXPECT_EQ(answers.Texts(), QStringList{"输入格式不正确，只能输入数字！"});
+  // A settlement elsewhere used 40 of it while the form was open: the next top-up adds to
+  // what is stored, and saving the form does not put the shown amount back.
+  conn().Exec("update Customer set yck = yck - 40");
+  typed = {"10"};
+  edit.AddPrepayment();
+  EXPECT_EQ(edit.edits["yck"]->text(), "95.50");
+  conn().Exec("update Customer set yck = yck - 5");
+  edit.OldName = "老王";
+  edit.edits["khmc"]->setText("老王");
+  ASSERT_TRUE(edit.Save());
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 90.5);
   SetAmountPrompt({});
 }
 

@@ -36,7 +36,9 @@ bool PartnerNameTaken(vcl::Connection& conn, PartnerKind kind, const QString& na
 // Returns the new id.
 qlonglong InsertPartner(vcl::Connection& conn, PartnerKind kind, const PartnerValues& values);
 
-// Updates the row `id` and, in the same transaction, renames the partner on its bills:
+// Updates the row `id` (all entry columns but the prepayment, which only AddPrepayment and
+// settlements change, so that a form open meanwhile cannot put back an old amount) and, in
+// the same transaction, renames the partner on its bills:
 // every Sales row (customers) whose khmc equals oldName gets the new name, initials and
 // phone; every Storage row (suppliers) whose gys equals oldName gets the new name, its
 // pinyin initials, the wubi initials computed afresh from the new name and the phone.
@@ -51,8 +53,8 @@ void DeletePartner(vcl::Connection& conn, PartnerKind kind, const QString& id);
 // Deletes every row of `table` (Customer, Supplier or CustomerMember) of one import batch.
 int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString& batch);
 
-// Sets a customer's prepayment to the shown amount plus the added amount; returns the sum.
-double AddPrepayment(vcl::Connection& conn, const QString& id, double shown, double added);
+// Adds to a customer's stored prepayment; returns the stored amount after it.
+double AddPrepayment(vcl::Connection& conn, const QString& id, double added);
 
 // "%text%" for LIKE ... ESCAPE '\' with the wildcards of the text escaped.
 QString ContainsPattern(const QString& text);
