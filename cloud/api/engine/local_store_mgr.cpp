@@ -483,7 +483,6 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
   up += static_cast<int32_t>(meter / 1024);
 
   uint32_t display = GetDisplayStatus();
-  const uint32_t stateDisplay = display;
   const ErrorSlot* shown = criticalErr_.kind != 0 ? &criticalErr_ : (normalErr_.kind != 0 ? &normalErr_ : nullptr);
   if (shown) {
     r.PutU32(O::kErrorKind, shown->kind);
@@ -498,12 +497,12 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
   ProgressTracker* active = nullptr;
   SpeedWindow* window = nullptr;
   int32_t speed = 0;
-  if (stateDisplay == 4) {
+  if (display == 4) {
     down = 0;
     active = &trackers_[1];
     window = &uploadWindow_;
     speed = up;
-  } else if (stateDisplay == 3 && downloadMode_) {
+  } else if (display == 3 && downloadMode_) {
     up = 0;
     active = &trackers_[0];
     window = &downloadWindow_;
@@ -527,7 +526,7 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
       }
     }
   }
-  if (stateDisplay == 5) downloadItems = uploadItems = pausedDown = pausedUp = 0;
+  if (display == 5) downloadItems = uploadItems = pausedDown = pausedUp = 0;
 
   uint64_t total = totalSize_, used = usedSize_;
   if (total == 0) {
