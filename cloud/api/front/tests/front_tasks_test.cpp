@@ -1,0 +1,211 @@
+// Transfer lists and their figures, the task-list snapshot, local folder scans and the
+// local copy of identical content.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/file_system.h"
+#include "engine/hash.h"
+#include "front/folder_scan.h"
+#include "front/local_copy.h"
+#include "front/task_list.h"
+#include "front_support.h"
+
+using namespace skyapi;
+using skyapi::testing::TempTree;
+
+namespace {
+
+CloudNode Item(const std::wstring& path, uint64_t size, uint64_t done = 0, int percent = 0) {
+  CloudNode n;
+  n.serverPath = path;
+  n.size = size;
+  n.transferred = done;
+  n.percent = percent;
+  return n;
+}
+
+}  // namespace
+
+TEST(TransferTracker, PercentTotalsAndFinishedBytes) {
+  TransferTracker t;
+  t.Add(Item(L"/z", 0));
+  EXPECT_EQ(t.GetTotal(), 1u);
+  EXPECT_EQ(t.GetPercent(), 0u);
+
+  TransferTracker half;
+  half.Add(Item(L"/a", 1000, 500));
+  half.Recompute();
+  EXPECT_EQ(half.GetPercent(), 50u);
+  half.Add(Item(L"/b", 1000));
+  EXPECT_EQ(half.GetTotal(), 2000u);
+  EXPECT_EQ(half.GetPercent(), 25u);
+
+  TransferTracker f;
+  f.Add(Item(L"/done", 200));
+  f.Remove(Item(L"/done", 200, 200, 100));
+  f.Add(Item(L"/x", 100, 50));
+  f.Add(Item(L"/y", 200));
+  f.Recompute();
+  EXPECT_EQ(f.GetPercent(), 50u);
+  f.Update(Item(L"/y", 300, 0));
+  f.Update(Item(L"/x", 100, 50));
+  EXPECT_EQ(f.GetPercent(), 41u);
+  f.Remove(Item(L"/x", 100, 99, 99));
+  EXPECT_EQ(f.GetRemainingBytes(), (200u + 300u) * (100 - f.GetPercent()) / 100);
+
+  TransferTracker one;
+  one.Add(Item(L"/big", 1000000, 1));
+  one.Recompute();
+  EXPECT_EQ(one.GetPercent(), 1u);
+  TransferTracker empty;
+  empty.Recompute();
+  EXPECT_EQ(empty.GetPercent(), 100u);
+}
+
+TEST(TransferTracker, FinishedListKeepsTheLatest361) {
+  TransferTracker t;
+  for (int i = 0; i < 362; ++i) t.AddOrMoveToEnd(Item(L"/f" + std::to_wstring(i), 1));
+  EXPECT_EQ(t.GetCount(), 361u);
+  // Moving a listed path drops the oldest first (the list is full), then the path itself.
+  t.AddOrMoveToEnd(Item(L"/f5", 1));
+  EXPECT_EQ(t.GetCount(), 360u);
+  std::vector<FileItemRecord> out(361);
+  ASSERT_EQ(t.SnapshotInOrder(out.data(), kItemSynced, 361), 360u);
+  EXPECT_EQ(std::wstring(out[359].localPath), L"/f5");
+  EXPECT_EQ(std::wstring(out.front().localPath), L"/f2");
+}
+
+TEST(TransferTracker, TaskListKeepsPausedStateAndCapsEachList) {
+  TransferLists lists;
+  FinishCounters counters;
+  for (int i = 0; i < 500; ++i) lists.failed.Update(Item(L"/e" + std::to_wstring(i), 1));
+  CloudNode paused = Item(L"/p", 10);
+  paused.status = kItemPaused;
+  lists.download.Update(paused);
+  lists.upload.Update(Item(L"/u", 10));
+  TaskListRecord record{};
+  SnapshotTaskList(lists, counters, 0, record);
+  ASSERT_EQ(record.count, 362);
+  EXPECT_EQ(record.listed, 502);
+  EXPECT_EQ(record.items[0].state, static_cast<uint32_t>(kItemError));
+  EXPECT_EQ(record.items[360].state, static_cast<uint32_t>(kItemPaused));
+  EXPECT_EQ(record.items[361].state, static_cast<uint32_t>(kItemUploading));
+  std::free(record.items);
+  counters.unsavedBytes = 1000;
+  counters.unsavedCount = 3;
+  counters.savedSeconds = 5;
+  TaskListRecord finished{};
+  SnapshotTaskList(lists, counters, 1, finished);
+  EXPECT_EQ(finished.kind, 1);
+  EXPECT_EQ(finished.savedSeconds, 8);  // 1000 / 200001 is 0, so the file count stands in
+  std::free(finished.items);
+  TaskListRecord untouched{};
+  untouched.count = 42;
+  SnapshotTaskList(lists, counters, 7, untouched);
+  EXPECT_EQ(untouched.count, 42);
+}
+
+TEST(FolderScan, ListsDepthFirstWithRelativePathsAndSkipsCacheFolders) {
+  TempTree tree;
+  tree.Write("root/a.txt", "12345");
+  std::filesystem::create_directories(win::WideToUtf8(tree.Path("root/empty")));
+  tree.Write("root/.Vexacache/files/x", "1");
+  std::vector<CloudNode> items;
+  ScanFolderToList(items, tree.Path("root"), tree.Path("root"));
+  ASSERT_EQ(items.size(), 2u);
+  std::map<std::wstring, CloudNode> byPath;
+  ScanFolderToMap(byPath, tree.Path("root"), tree.Path("root"));
+  ASSERT_TRUE(byPath.count(L"/a.txt"));
+  EXPECT_EQ(byPath[L"/a.txt"].size, 5u);
+  EXPECT_GT(byPath[L"/a.txt"].mtime, 0u);
+  ASSERT_TRUE(byPath.count(L"/empty"));
+  EXPECT_EQ(byPath[L"/empty"].isFolder, 1);
+  items.clear();
+  ScanFolderToList(items, L"", tree.Path("root"));
+  EXPECT_TRUE(items.empty());
+}
+
+namespace {
+
+struct CopyHost : ILocalCopyHost {
+  std::wstring root;
+  bool stopping = false, cancel = false;
+  int progress = 0, waits = 0;
+  bool IsStopping() override { return stopping; }
+  bool IsCancelPending(const std::wstring&) override { return cancel; }
+  std::wstring LocalPath(const std::wstring& relative) override { return root + relative; }
+  bool IsSyncedPath(const std::wstring& path) override { return path.compare(0, root.size(), root) == 0; }
+  std::wstring FilesDir() override { return root + L"/.Vexacache/files"; }
+  void ReportProgress(const CloudNode&) override { ++progress; }
+  bool WaitRetry(uint32_t) override { return ++waits < 100; }
+};
+
+std::wstring ContentHash(const std::string& bytes) {
+  std::string digests;
+  for (size_t at = 0; at < bytes.size(); at += LocalCopyJob::kBlock) {
+    const std::string block = bytes.substr(at, LocalCopyJob::kBlock);
+    digests += win::WideToUtf8(engine::HashBuffer(block.data(), block.size(), engine::kHashSha1));
+  }
+  return engine::HashBuffer(digests.data(), digests.size(), engine::kHashSha1);
+}
+
+}  // namespace
+
+TEST(LocalCopy, CopiesVerifiedContentIntoPlace) {
+  TempTree tree;
+  CopyHost host;
+  host.root = tree.Path("sync");
+  const std::string bytes(LocalCopyJob::kBlock, 'x');
+  const std::wstring source = tree.Write("elsewhere/src.bin", bytes);
+  CloudNode item = Item(L"/dst.bin", bytes.size());
+  item.hash = ContentHash(bytes);
+  for (wchar_t& c : item.hash) c = static_cast<wchar_t>(std::towupper(c));  // the case does not matter
+  item.mtime = 1600000000;
+  LocalCopyJob job(host, source, host.root + L"/dst.bin", item);
+  ASSERT_EQ(job.Run(), LocalCopyJob::kDone);
+  EXPECT_EQ(tree.Read("sync/dst.bin"), bytes);
+  EXPECT_EQ(job.TempPath(), host.root + L"/.Vexacache/files/" + item.hash + L".tmp");
+  EXPECT_GE(host.progress, 1);
+  FileInfo info{};
+  ASSERT_TRUE(engine::GetFileInfo(host.root + L"/dst.bin", info));
+  EXPECT_EQ(info.lastWriteTime, 1600000000);
+
+  CloudNode empty = Item(L"/empty", 0);
+  empty.hash = engine::HashBuffer("", 0, engine::kHashSha1);  // no blocks: the digest of no bytes
+  empty.mtime = 1600000000;
+  LocalCopyJob none(host, tree.Write("elsewhere/empty", ""), host.root + L"/empty", empty);
+  EXPECT_EQ(none.Run(), LocalCopyJob::kDone);
+}
+
+TEST(LocalCopy, FailuresLeaveTheDestinationAlone) {
+  TempTree tree;
+  CopyHost host;
+  host.root = tree.Path("sync");
+  const std::wstring source = tree.Write("elsewhere/src.bin", "grown content");
+  CloudNode item = Item(L"/dst.bin", 5);
+  item.hash = ContentHash("grown");
+  LocalCopyJob grown(host, source, host.root + L"/dst.bin", item);
+  EXPECT_EQ(grown.Run(), LocalCopyJob::kSourceFailed);
+
+  item.size = 13;
+  item.hash = ContentHash("something else");
+  LocalCopyJob wrongHash(host, source, host.root + L"/dst.bin", item);
+  EXPECT_EQ(wrongHash.Run(), LocalCopyJob::kSourceFailed);
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(host.root + L"/dst.bin")));
+
+  item.hash = ContentHash("grown content");
+  host.cancel = true;
+  LocalCopyJob cancelled(host, source, host.root + L"/dst.bin", item);
+  EXPECT_EQ(cancelled.Run(), LocalCopyJob::kStopped);
+  host.cancel = false;
+
+  LocalCopyJob missing(host, tree.Path("elsewhere/none"), host.root + L"/dst.bin", item);
+  EXPECT_EQ(missing.Run(), LocalCopyJob::kSourceFailed);
+
+  std::filesystem::create_directories(win::WideToUtf8(host.root + L"/dst.bin/inside"));
+  LocalCopyJob blocked(host, source, host.root + L"/dst.bin", item);
+  EXPECT_EQ(blocked.Run(), LocalCopyJob::kDestinationFailed);
+  EXPECT_EQ(host.waits, 9);
+}
