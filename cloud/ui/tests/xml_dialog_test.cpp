@@ -318,3 +318,41 @@ TEST(DefaultSkinTest, TheDemoDialogComesFromTheBuiltPackage) {
   DestroyWindow(dialog.GetHWND());
   Pump();
 }
+
+TEST(ShadowDialogTest, TheShadowWindowSurroundsTheDialogByTheSkinsMargins) {
+  EnsureUiTestApp();
+  SkinFolder folder;
+  folder.Package("skin_std.stg",
+                 {{L"public\\shadow.png", folder.Png(30, 30, 0x40000000)},
+                  {L"public\\skin_s.xml",
+                   "<dialoglayout pos=\"0,0,200,100\"><imageinfo prop=\"shadow\" path=\"public\\shadow.png\" "
+                   "shadow=\"9,9,9,9\" stylebox=\"10,10,10,10\"/><label name=\"l\" pos=\"5,5,50,20\"/></dialoglayout>"}});
+  folder.Load();
+  if (!IsDisplay32BitCached()) GTEST_SKIP() << "shadow windows need a 32-bit display";
+  CUIXmlShadowDialog dlg;
+  dlg.SetSkinFile(L"public\\skin_s.xml");
+  ASSERT_NE(dlg.CreateDialogWindow(nullptr), nullptr);
+  HWND shadow = dlg.GetShadowWindow();
+  ASSERT_NE(shadow, nullptr);
+  dlg.ShowWindow(true, false);
+  dlg.RefreshFrame();
+  Pump();
+  RECT d, s;
+  GetWindowRect(dlg.GetHWND(), &d);
+  GetWindowRect(shadow, &s);
+  EXPECT_EQ(s.right - s.left, (d.right - d.left) + 18);
+  EXPECT_EQ(s.bottom - s.top, (d.bottom - d.top) + 18);
+  EXPECT_EQ(s.left, d.left - 9);
+  EXPECT_EQ(s.top, d.top - 9);
+  EXPECT_TRUE(IsWindowVisible(shadow));
+  SetWindowPos(dlg.GetHWND(), nullptr, d.left + 30, d.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  GetWindowRect(shadow, &s);
+  EXPECT_EQ(s.left, d.left + 30 - 9);
+  dlg.ShowWindow(false, false);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(shadow));
+  DestroyWindow(dlg.GetHWND());
+  Pump();
+  EXPECT_FALSE(IsWindow(shadow));
+}
