@@ -132,8 +132,9 @@ TEST(ImageReader, DigestRangesLeaveOutAndZeroFill) {
   EXPECT_EQ(fed, expected);
 
   const zr::DigestRange tooLong[] = {{0, 40000, true, false}};
-  bytes.resize(50000);
-  Opened big = Open(bytes);
+  Bytes larger = bytes;  // a copy: `o` still reads the bytes it was opened on
+  larger.resize(50000);
+  Opened big = Open(larger);
   EXPECT_FALSE(zr::DigestImageRanges(*big.image, tooLong, 1, collect, &fed, nullptr, nullptr));
   EXPECT_EQ(LastMessage(), L"跳过块的长度超过缓冲区大小");
 
