@@ -1,0 +1,205 @@
+// The skinned dialog base: controls created by id and placed into the group that
+// holds them, lookups, default buttons for Enter and Esc, the initial focus, the
+// child dialog's see-through edges and the window shape cut from a frame image.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/layout.h"
+#include "ui/list_control.h"
+#include "ui/skin_dialog.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class TestDialog : public CSkinDialog {
+ public:
+  void CreateFrameControls() override {}
+  void InitFrameSkin() override {}
+  void InitControlTexts() override {}
+  void Notify(TNotifyUI& msg) override {
+    if (msg.Type == NotifyClick) clicks.push_back(static_cast<int>(msg.pSender->GetID()));
+  }
+  std::vector<int> clicks;
+};
+
+class SkinDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureUiTestApp();
+    dlg = std::make_unique<TestDialog>();
+    ASSERT_NE(dlg->Create(nullptr, L"Dialog", WS_POPUP, 0, 100, 100, 400, 300), nullptr);
+    dlg->SetLayoutPos(RECT{0, 0, 400, 300});
+  }
+  void TearDown() override {
+    if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+    Pump();
+  }
+  bool Pre(UINT message, WPARAM wParam) {
+    MSG msg{};
+    msg.hwnd = dlg->GetHWND();
+    msg.message = message;
+    msg.wParam = wParam;
+    return dlg->PreTranslateMessage(&msg);
+  }
+  std::unique_ptr<TestDialog> dlg;
+};
+
+}  // namespace
+
+TEST_F(SkinDialogTest, ControlsGoIntoTheFirstGroupThatHoldsThem) {
+  CUIGroup* first = dlg->AddGroup(100, 10, 10, 200, 200, L"First");
+  CUIGroup* second = dlg->AddGroup(101, 0, 0, 300, 300, L"Second");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->GetParent(), dlg->GetRootLayout());
+  CUILabel* inside = dlg->AddLabel(1, 20, 20, 100, 40, L"in both");
+  CUILabel* crossing = dlg->AddLabel(2, 150, 150, 250, 250, L"crosses the first");
+  CUILabel* outside = dlg->AddLabel(3, 310, 10, 390, 30);
+  EXPECT_EQ(inside->GetParent(), first);
+  EXPECT_EQ(crossing->GetParent(), second);
+  EXPECT_EQ(outside->GetParent(), dlg->GetRootLayout());
+  first->SetVisible(false);
+  EXPECT_EQ(dlg->AddLabel(4, 20, 50, 100, 70)->GetParent(), second);  // a visible group is preferred
+  second->SetVisible(false);
+  EXPECT_EQ(dlg->AddLabel(5, 20, 80, 100, 100)->GetParent(), first);  // then any group
+  EXPECT_EQ(inside->GetName(), L"1");
+  EXPECT_EQ(inside->GetText(), L"in both");
+}
+
+TEST_F(SkinDialogTest, ControlsAreFoundAndChangedById) {
+  CUIButton* button = dlg->AddButton(7, 10, 10, 90, 40, L"OK");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(dlg->GetControl(7), button);
+  EXPECT_EQ(dlg->GetControl(8), nullptr);
+  dlg->SetControlText(7, L"Go");
+  dlg->SetControlEnabled(7, false);
+  dlg->SetControlToolTip(7, L"tip");
+  EXPECT_EQ(button->GetText(), L"Go");
+  EXPECT_FALSE(button->IsEnabled());
+  EXPECT_EQ(button->GetToolTip(), L"tip");
+  dlg->SetControlVisible(7, false);
+  EXPECT_FALSE(button->IsVisible());
+  dlg->SetButtonChecked(7, true);
+  EXPECT_TRUE(dlg->IsButtonChecked(7));
+  dlg->AddLabel(9, 10, 50, 90, 70);
+  dlg->SetButtonChecked(9, true);  // not a button: nothing happens
+  EXPECT_FALSE(dlg->IsButtonChecked(9));
+  CUIList* list = dlg->AddList(10, 10, 80, 300, 200);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dlg->GetControl(10), list);
+}
+
+TEST_F(SkinDialogTest, KindsOfCreateControl) {
+  struct {
+    int kind;
+    const wchar_t* cls;
+  } cases[] = {{CSkinDialog::kButton, L"ButtonUI"},
+               {CSkinDialog::kList, L"ListUI"},
+               {CSkinDialog::kProgressBar, L"ProgressBarUI"},
+               {CSkinDialog::kContainer, L"ContainerUI"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<CUIControl> control(dlg->CreateControl(c.kind, 42, 1, 2, 3, 4));
+    ASSERT_NE(control, nullptr) << c.kind;
+    EXPECT_STREQ(control->GetClass(), c.cls);
+    EXPECT_EQ(control->GetID(), 42u);
+    EXPECT_EQ(control->GetName(), L"42");
+    EXPECT_EQ(control->GetParent(), nullptr);
+  }
+  EXPECT_EQ(dlg->CreateControl(0, 1, 0, 0, 1, 1), nullptr);
+  EXPECT_EQ(dlg->CreateControl(27, 1, 0, 0, 1, 1), nullptr);
+}
+
+TEST_F(SkinDialogTest, EnterAndEscActivateTheirButtonsOnly) {
+  dlg->AddButton(1, 10, 10, 90, 40, L"OK");
+  dlg->AddButton(2, 100, 10, 190, 40, L"Cancel");
+  dlg->AddLabel(3, 10, 50, 90, 70, L"label");
+  dlg->ShowWindow(true, true);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), dlg->GetHWND());
+  dlg->SetDefaultButtons(1, 2);
+  EXPECT_TRUE(Pre(WM_KEYDOWN, VK_RETURN));
+  EXPECT_TRUE(Pre(WM_KEYDOWN, VK_ESCAPE));
+  EXPECT_EQ(dlg->clicks, (std::vector<int>{1, 2}));
+  dlg->SetDefaultButtons(3, 0);
+  Pre(WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(dlg->clicks.size(), 2u);  // a label is not activated
+}
+
+TEST_F(SkinDialogTest, InitialFocusWaitsForTheDialogToShow) {
+  CUIButton* button = dlg->AddButton(1, 10, 10, 90, 40, L"OK");
+  dlg->AddButton(2, 100, 10, 190, 40, L"Other");
+  dlg->SetInitialFocus(1);
+  EXPECT_EQ(dlg->GetPendingFocusId(), 1);
+  EXPECT_EQ(dlg->GetPaintManager().GetPendingFocus(), button);
+  dlg->ShowWindow(true, true);
+  Pump();
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), button);
+  dlg->GetControl(2)->SetFocus();
+  dlg->ShowWindow(false, false);
+  dlg->ShowWindow(true, true);
+  Pump();
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), button);  // the pending id stays set
+  dlg->SetInitialFocus(2);  // visible: at once, and the pending id is cleared
+  Pump();
+  EXPECT_EQ(dlg->GetPendingFocusId(), 0);
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), dlg->GetControl(2));
+}
+
+TEST_F(SkinDialogTest, LookupsStopAfterDestruction) {
+  dlg->AddButton(1, 10, 10, 90, 40, L"OK");
+  DestroyWindow(dlg->GetHWND());
+  EXPECT_EQ(dlg->GetControl(1), nullptr);
+  EXPECT_EQ(dlg->AddLabel(2, 0, 0, 10, 10), nullptr);
+  RECT rc{};
+  EXPECT_FALSE(dlg->GetLayoutPos(rc));
+}
+
+TEST(SkinDialog, ChildDialogEdgesLetTheMouseThrough) {
+  EnsureUiTestApp();
+  TestDialog parent;
+  ASSERT_NE(parent.Create(nullptr, L"parent", WS_POPUP, 0, 100, 100, 400, 300), nullptr);
+  TestDialog child;
+  ASSERT_NE(child.Create(parent.GetHWND(), L"child", WS_CHILD | WS_VISIBLE, 0, 50, 50, 200, 100), nullptr);
+  auto hit = [&](int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(child.GetHWND(), &pt);
+    return SendMessageW(child.GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+  };
+  EXPECT_EQ(hit(2, 50), HTTRANSPARENT);
+  EXPECT_EQ(hit(197, 50), HTTRANSPARENT);
+  EXPECT_NE(hit(100, 50), HTTRANSPARENT);
+  EXPECT_NE(SendMessageW(parent.GetHWND(), WM_NCHITTEST, 0, MAKELPARAM(102, 150)), HTTRANSPARENT);
+  DestroyWindow(child.GetHWND());
+  DestroyWindow(parent.GetHWND());
+  Pump();
+}
+
+TEST(SkinDialog, WindowShapeComesFromTheFrameImage) {
+  EnsureUiTestApp();
+  const RECT rc{0, 0, 20, 10};
+  Gdiplus::Bitmap argb(20, 10, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Bitmap rgb(20, 10, Gdiplus::PixelFormat24bppRGB);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool corner = x < 3 && y < 3;
+      argb.SetPixel(x, y, Gdiplus::Color(corner ? 150 : 255, 10, 20, 30));
+      rgb.SetPixel(x, y, corner ? Gdiplus::Color(255, 255, 0, 255) : Gdiplus::Color(255, 10, 20, 30));
+    }
+  for (Gdiplus::Bitmap* image : {&argb, &rgb}) {
+    HRGN region = CSkinDialog::BuildRegion(image, rc, RGB(255, 0, 255), 200);
+    ASSERT_NE(region, nullptr);
+    EXPECT_FALSE(PtInRegion(region, 1, 1));
+    EXPECT_FALSE(PtInRegion(region, 2, 2));
+    EXPECT_TRUE(PtInRegion(region, 3, 1));
+    EXPECT_TRUE(PtInRegion(region, 10, 5));
+    DeleteObject(region);
+  }
+  Gdiplus::Bitmap other(20, 10, Gdiplus::PixelFormat32bppRGB);
+  EXPECT_EQ(CSkinDialog::BuildRegion(&other, rc, 0, 200), nullptr);
+  EXPECT_EQ(CSkinDialog::BuildRegion(nullptr, rc, 0, 200), nullptr);
+}
