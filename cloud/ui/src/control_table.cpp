@@ -7,12 +7,15 @@
 #include "ui/calendar.h"
 #include "ui/control_registry.h"
 #include "ui/dialog_layout.h"
+#include "ui/edit_ctrl.h"
 #include "ui/image_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
 #include "ui/progress_bar.h"
+#include "ui/search_ctrl.h"
 #include "ui/slider.h"
+#include "ui/speed_clock.h"
 #include "ui/vscrollbar.h"
 
 // The registry's source unit takes this symbol's address, so that linking the
@@ -42,13 +45,16 @@ const std::vector<Entry>& Entries() {
       {{"CUIExpandLabel", "expandlabel", false}, Make<CUIExpandLabel>},
       {{"CUILabelLine", "labelline", false}, Make<CUILabelLine>},
       {{"CUIButton", "button", false}, Make<CUIButton>},
+      {{"CUIEdit", "edit", false}, Make<CUIEdit>},
       {{"CUIProgressBar", "progressbar", false}, Make<CUIProgressBar>},
       {{"CUIAnimation", "animation", false}, Make<CUIAnimation>},
       {{"CUIAnimationBar", "animationbar", false}, Make<CUIAnimationBar>},
       {{"CUISliderctrl", "sliderctrl", false}, Make<CUISliderctrl>},
       {{"CUIVScrollBar", "vscrollbar", false}, Make<CUIVScrollBar>},
       {{"CUICalendar", "calendar", false}, Make<CUICalendar>},
+      {{"CUISearchCtrl", "searchctrl", false}, Make<CUISearchCtrl>},
       {{"CUIImage", "imagectrl", false}, Make<CUIImage>},
+      {{"CUISpeedClock", "speedclock", false}, Make<CUISpeedClock>},
       {{"CUIImageButton", "imagebutton", false}, Make<CUIImageButton>},
       {{"CUIListHeaderItem", "listheaderitem", false}, Make<CUIListHeaderItem>},
       {{"CUIListElement", "listelement", false}, Make<CUIListElement>},
