@@ -9,18 +9,12 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
-#include "dealer/params.h"
-#include "dealer/rights.h"
 #include "dealer/rk/forms.h"
 #include "report/preview.h"
-#include "dealer/schema.h"
-#include "dealer/session.h"
 #include "vcl/forms.h"
-#include "vcl/testing/app.h"
-#include "vcl/testing/pg_cluster.h"
+#include "module_fixture.h"
 
 namespace dealer::rk {
 namespace {
@@ -29,24 +23,13 @@ using vcl::MsgResult;
 
 // An account set opened as the data module's connection, a user with every right, and a
 // receiving form of the given type with a reserved number.
-class RkFormTest : public ::testing::TestWithParam<vcl::Engine> {
+class RkFormTest : public dealer::testing::ModuleTest {
  protected:
   void SetUp() override {
-    db_ = std::make_unique<vcl::testing::TestDatabase>(GetParam(), "rk");
-    Data().Conn.Open(db_->Params());
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.companyName = "测试汽修厂";
-    o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, AllRightsText());
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserName = MutableLogin().CurMakerName = MutableLogin().CurOperName = "admin";
-    MutableLogin().CurUserRights = AllRightsText();
+    ModuleTest::SetUp();
     ParamValues& p = MutableParams();
-    p = ParamValues{};
     p.BillPeriod = "20260105";
     p.cs_qt_dh = "1";
-    p.cs_gsmc = "测试汽修厂";
     p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
     p.cs_rkbz = "JJRK";
     p.cs_qt_ckmc = "总仓库";
@@ -58,12 +41,8 @@ class RkFormTest : public ::testing::TestWithParam<vcl::Engine> {
     SetInfoPromptRunner({});
     SetPickerRunner({});
     SetDocumentPrintTarget({});
-    DestroyData();
-    db_.reset();
-    MutableLogin() = LoginValues{};
-    MutableParams() = ParamValues{};
+    ModuleTest::TearDown();
   }
-  vcl::Connection& conn() { return Data().Conn; }
 
   TForm_rk_rkd& Open(const QString& prefix = "RK", const QString& caption = "入库单") {
     form_ = std::make_unique<TForm_rk_rkd>();
@@ -87,7 +66,6 @@ class RkFormTest : public ::testing::TestWithParam<vcl::Engine> {
   QString Text(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toString(); }
   int Count(const QString& sql, const vcl::Params& p = {}) { return conn().Scalar(sql, p).toInt(); }
 
-  std::unique_ptr<vcl::testing::TestDatabase> db_;
   std::unique_ptr<TForm_rk_rkd> form_;
 };
 
