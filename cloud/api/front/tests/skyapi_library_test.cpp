@@ -1,0 +1,164 @@
+// skyapi as the client meets it: loaded through the verified loader, its two exports, and
+// the interface object signing in against the cloud service stand-in.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "cloud_server_fixture.h"
+#include "front/view.h"
+#include "front/zeroze.h"
+#include "front_support.h"
+#include "public/public_dll.h"
+#include "win/folders.h"
+#include "win/module.h"
+#include "win/text.h"
+
+using namespace skyapi;
+namespace cs = cloudservice::testing;
+
+namespace {
+
+using InitFn = ZEroze* (*)(const wchar_t*);
+using UninitFn = int (*)(ZEroze*);
+
+struct Library {
+  HMODULE module = nullptr;
+  InitFn init = nullptr;
+  UninitFn uninit = nullptr;
+  bool Load() {
+    const std::wstring path = win::ProgramDir() + L"/../skyapi.so";
+    if (!pub::IsModuleTrusted(path.c_str())) return false;  // the verified loader would end the process
+    module = pub::LoadVerifiedLibrary(path.c_str());
+    if (!module) return false;
+    init = reinterpret_cast<InitFn>(GetProcAddress(module, "CloudApiInit"));
+    uninit = reinterpret_cast<UninitFn>(GetProcAddress(module, "CloudApiUninit"));
+    return init && uninit;
+  }
+};
+
+// What the client hears through its callback.
+class Client {
+ public:
+  static void Callback(void* context, uint32_t code, uint32_t size, const void* data) {
+    auto* self = static_cast<Client*>(context);
+    std::lock_guard<std::mutex> hold(self->lock_);
+    if (code == CLOUDMSG_STATUS && size == SyncStatusRecord::kSize) {
+      std::memcpy(self->status_.bytes, data, size);
+      self->displays_.push_back(self->status_.U32(SyncStatusRecord::kDisplayStatus));
+    }
+    self->codes_.push_back(code);
+    self->changed_.notify_all();
+  }
+  bool WaitDisplay(uint32_t display, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, limit, [&] {
+      for (uint32_t d : displays_)
+        if (d == display) return true;
+      return false;
+    });
+  }
+  // Waits until a status record shows the account's total space.
+  bool WaitSpace(std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, limit, [&] { return status_.U64(SyncStatusRecord::kTotalSpace) != 0; });
+  }
+  SyncStatusRecord Status() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return status_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<uint32_t> displays_;
+  std::vector<uint32_t> codes_;
+  SyncStatusRecord status_;
+};
+
+}  // namespace
+
+TEST(SkyapiLibrary, LoadsThroughTheVerifiedLoaderAndServesItsSettings) {
+  skyapi::testing::TempTree tree;
+  Library lib;
+  ASSERT_TRUE(lib.Load());
+  EXPECT_EQ(lib.uninit(nullptr), 1);
+  ZEroze* api = lib.init(L"UI");
+  ASSERT_NE(api, nullptr);
+
+  wchar_t dir[512] = {};
+  EXPECT_EQ(api->GetUserDataDir(dir, 512), 1);
+  EXPECT_EQ(std::wstring(dir), tree.Path("data") + L"/VexaCloudUI");
+  wchar_t tiny[4] = {};
+  api->GetUserDataDir(tiny, 4);
+  EXPECT_EQ(std::wstring(tiny), std::wstring(dir).substr(0, 3));
+  EXPECT_EQ(api->GetUserInt(L"x", 7), 0);  // no user yet
+  EXPECT_NE(api->SetGlobalInt(L"explorer_bar", 3), 0);
+  EXPECT_EQ(api->GetGlobalInt(L"explorer_bar", 0), 3);
+  EXPECT_EQ(api->IsImageType(L"/a/B.JPG"), 1);
+  EXPECT_EQ(api->IsImageType(L"/a/b.gif"), 0);
+  EXPECT_EQ(api->IsThumbType(L"/a/b.gif"), 1);
+  EXPECT_EQ(api->IsThumbType(L"/a/clip.3gpp"), 1);
+  EXPECT_EQ(api->IsThumbType(L"/a/noext"), 0);
+  EXPECT_EQ(api->PauseTask(nullptr), 0);
+  EXPECT_EQ(api->ViewDirectory(nullptr, 0), 0);
+  char key[8] = "unset", iv[8] = "unset";
+  EXPECT_EQ(api->GetTransKey(key, 8, iv, 8), 0);
+  EXPECT_STREQ(key, "unset");
+  api->SetQidToken(L"10001", L"tok", L"0123456789abcdef", L"fedcba9876543210");
+  EXPECT_EQ(api->GetTransKey(key, 8, iv, 8), 1);
+  EXPECT_STREQ(key, "0123456");
+  EXPECT_STREQ(iv, "fedcba9");
+  EXPECT_EQ(lib.uninit(api), 1);
+}
+
+TEST(SkyapiLibrary, SignsInAgainstTheStandInAndServesItsViews) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  skyapi::testing::TempTree tree;
+  {
+    std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"));
+    ini << "[server]\nlogin=" << server.hostPort() << "\n[log]\napi=1\n";
+  }
+  Library lib;
+  ASSERT_TRUE(lib.Load());
+  ZEroze* api = lib.init(L"UI");
+  ASSERT_NE(api, nullptr);
+  Client client;
+  api->SetCallback(&Client::Callback, &client);
+  api->SetDevId(L"dev-1");
+  api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+  const std::wstring root = tree.Path("sync");
+  api->SetDiskRoot(root.c_str(), L"/");
+  api->Login();
+  ASSERT_TRUE(client.WaitDisplay(1)) << "never signed in";
+  ASSERT_TRUE(client.WaitSpace());
+  EXPECT_EQ(client.Status().U64(SyncStatusRecord::kTotalSpace), uint64_t(10) << 30);
+
+  // The credentials record and the signed addresses carry the account.
+  auto token = std::make_unique<CUserToken>();
+  std::memset(token.get(), 0, sizeof *token);
+  api->GetQTCookie(token.get());
+  EXPECT_EQ(std::string(token->q), account.q);
+  EXPECT_EQ(std::string(token->t), account.t);
+  wchar_t host[256] = {};
+  ASSERT_EQ(api->GetHost(0, host, 256), 1);
+  EXPECT_EQ(std::wstring(host), win::Utf8ToWide(server.hostPort()));
+  wchar_t url[2048] = {};
+  api->GetSignedApiUrl(host, L"User.getInfo", url, 2048);
+  EXPECT_EQ(std::wstring(url).find(L"http://" + std::wstring(host) + L"/intf.php?method=User.getInfo"), 0u);
+  EXPECT_NE(std::wstring(url).find(L"&sign="), std::wstring::npos);
+
+  // The root view is taken; a folder outside the sync folder is refused.
+  EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
+  EXPECT_EQ(api->ViewDirectory((root + L"2").c_str(), 0), 0);
+  // Local file operations stay inside the sync folder.
+  EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
+  EXPECT_EQ(lib.uninit(api), 1);
+  std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
+}
