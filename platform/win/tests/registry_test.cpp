@@ -131,12 +131,13 @@ TEST_F(Registry, EnumerationAndDeletion) {
   HKEY gamma = nullptr;
   ASSERT_EQ(RegOpenKeyExW(root, L"gamma", 0, KEY_ALL_ACCESS, &gamma), ERROR_SUCCESS);
   EXPECT_EQ(SHDeleteKeyW(HKEY_LOCAL_MACHINE, L"Root"), ERROR_SUCCESS);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Root", 0, KEY_READ, &root), ERROR_FILE_NOT_FOUND);
+  HKEY gone = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Root", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegSetValueExW(gamma, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t)),
             ERROR_KEY_DELETED);
   RegCloseKey(gamma);
-  RegCloseKey(root);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"\\Root", 0, KEY_READ, &root), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCloseKey(root), ERROR_SUCCESS);  // the handle opened before the key was deleted
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"\\Root", 0, KEY_READ, &gone), ERROR_BAD_PATHNAME);
 }
 
 TEST_F(Registry, ProcessesSeeEachOthersWrites) {
