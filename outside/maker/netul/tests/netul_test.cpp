@@ -195,7 +195,9 @@ TEST_F(NetulTest, FormFieldsAndFileParts) {
     EXPECT_GT(up.Last().totalUpload, data.size());
     u->Release();
   }
-  EXPECT_FALSE(library->CreateTask()->AddFilePath("file", "/no/such/file", "", ""));
+  IHttpTask* missing = library->CreateTask();
+  EXPECT_FALSE(missing->AddFilePath("file", "/no/such/file", "", ""));
+  missing->Release();
 }
 
 TEST_F(NetulTest, RetriesServerErrorsAndMovesToRetryUrls) {
