@@ -302,54 +302,26 @@ bool CUIBasicList::Add(CUIControl* control) {
   return CUIContainer::Add(control);
 }
 
-void CUIBasicList::SetListBkImage(const TUIImageInfo& image) {
-  m_listBkImage = image;
-  ClearImageCache();
+void CUIBasicList::StoreImage(TUIImageInfo& slot, const TUIImageInfo& image, bool dropCache) {
+  slot = image;
+  if (dropCache) ClearImageCache();
   Invalidate();
 }
-void CUIBasicList::SetItemBkImage(const TUIImageInfo& image) {
-  m_itemBkImage = image;
-  ClearImageCache();
-  Invalidate();
-}
-void CUIBasicList::SetItemStatusImage(const TUIImageInfo& image) {
-  m_itemStatusImage = image;
-  ClearImageCache();
-  Invalidate();
-}
-void CUIBasicList::SetCheckBoxImage(const TUIImageInfo& image) {
-  m_checkBoxImage = image;
-  ClearImageCache();
-  Invalidate();
-}
-void CUIBasicList::SetSeparatorImage(const TUIImageInfo& image) {
-  m_separatorImage = image;
-  ClearImageCache();
-  Invalidate();
-}
-void CUIBasicList::SetProgressBarImage(const TUIImageInfo& image) {
-  m_progressImage = image;
-  ClearImageCache();
-  Invalidate();
-}
+
+void CUIBasicList::SetListBkImage(const TUIImageInfo& image) { StoreImage(m_listBkImage, image, true); }
+void CUIBasicList::SetItemBkImage(const TUIImageInfo& image) { StoreImage(m_itemBkImage, image, true); }
+void CUIBasicList::SetItemStatusImage(const TUIImageInfo& image) { StoreImage(m_itemStatusImage, image, true); }
+void CUIBasicList::SetCheckBoxImage(const TUIImageInfo& image) { StoreImage(m_checkBoxImage, image, true); }
+void CUIBasicList::SetSeparatorImage(const TUIImageInfo& image) { StoreImage(m_separatorImage, image, true); }
+void CUIBasicList::SetProgressBarImage(const TUIImageInfo& image) { StoreImage(m_progressImage, image, true); }
 void CUIBasicList::SetVScrollImage(const TUIImageInfo& image) {
-  m_vscrollImage = image;
   if (m_pScrollBar != nullptr) m_pScrollBar->SetImage(image);
-  ClearImageCache();
-  Invalidate();
+  StoreImage(m_vscrollImage, image, true);
 }
-void CUIBasicList::SetItemIconImage(const TUIImageInfo& image) {
-  m_itemIconImage = image;
-  Invalidate();
-}
-void CUIBasicList::SetHeaderImage(const TUIImageInfo& image) {
-  m_headerImage = image;
-  Invalidate();
-}
+void CUIBasicList::SetItemIconImage(const TUIImageInfo& image) { StoreImage(m_itemIconImage, image, false); }
+void CUIBasicList::SetHeaderImage(const TUIImageInfo& image) { StoreImage(m_headerImage, image, false); }
 void CUIBasicList::SetButtonImage(int button, const TUIImageInfo& image) {
-  if (!ValidButton(button)) return;
-  m_buttonImages[button - 1] = image;
-  Invalidate();
+  if (ValidButton(button)) StoreImage(m_buttonImages[button - 1], image, false);
 }
 void CUIBasicList::SetButtonSize(int button, int cx, int cy) {
   if (!ValidButton(button)) return;

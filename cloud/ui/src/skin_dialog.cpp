@@ -159,27 +159,24 @@ CUIContainer* CSkinDialog::TargetContainer(const RECT& rc) {
   return m_pRoot;
 }
 
-CUIControl* CSkinDialog::AddByClass(const char* className, int id, const RECT& rc, LPCWSTR text) {
+CUIControl* CSkinDialog::AddControl(const char* className, int id, const RECT& rc, LPCWSTR text, bool toRoot) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (m_pRoot == nullptr) return nullptr;
   CUIControl* control = CreateUIControl(className);
   if (control == nullptr) return nullptr;
   NameById(control, id, rc);
   if (text != nullptr) control->SetText(text);
-  CUIContainer* target = TargetContainer(control->GetPos());
+  CUIContainer* target = toRoot ? m_pRoot : TargetContainer(control->GetPos());
   static_cast<IContainerUI*>(target)->Add(control);
   return control;
 }
 
+CUIControl* CSkinDialog::AddByClass(const char* className, int id, const RECT& rc, LPCWSTR text) {
+  return AddControl(className, id, rc, text, false);
+}
+
 CUIControl* CSkinDialog::AddToRoot(const char* className, int id, const RECT& rc, LPCWSTR text) {
-  std::lock_guard<std::recursive_mutex> hold(m_lock);
-  if (m_pRoot == nullptr) return nullptr;
-  CUIControl* control = CreateUIControl(className);
-  if (control == nullptr) return nullptr;
-  NameById(control, id, rc);
-  if (text != nullptr) control->SetText(text);
-  static_cast<IContainerUI*>(m_pRoot)->Add(control);
-  return control;
+  return AddControl(className, id, rc, text, true);
 }
 
 #define SKIN_DIALOG_ADD(Name, Type, ClassName)                                                  \

@@ -114,6 +114,8 @@ class CUIBasicList : public CUIContainer, public IUIList {
  protected:
   using ImageCache = std::map<int, TUIImageInfo>;
   static void FreeCache(ImageCache& cache);
+  // Stores an image of an item role and repaints (dropping the frame caches when asked).
+  void StoreImage(TUIImageInfo& slot, const TUIImageInfo& image, bool dropCache);
 
   int m_iCurSel = -1;
   RECT m_rcList{0, 0, 0, 0};

@@ -128,6 +128,7 @@ class CSkinDialog : public CWindowWnd, public INotifyUI {
   CUIControl* AddByClass(const char* className, int id, const RECT& rc, LPCWSTR text);
   // Creates a control of a registered class and adds it to the root layout.
   CUIControl* AddToRoot(const char* className, int id, const RECT& rc, LPCWSTR text);
+  CUIControl* AddControl(const char* className, int id, const RECT& rc, LPCWSTR text, bool toRoot);
   CUIContainer* TargetContainer(const RECT& rc);
   void PlaceShadow(bool resize, bool move);
 
