@@ -20,7 +20,7 @@ struct Spec {
   bool leftAlign = false;
 };
 
-// Narrow printf spec for a numeric conversion, built from the parsed fields.
+// Narrow printf directive for a numeric conversion, built from the parsed fields.
 std::string NumericSpec(const Spec& spec, const char* lengthPrefix, char conversion) {
   std::string out = "%" + spec.flags;
   if (spec.width >= 0) out += std::to_string(spec.width);
@@ -180,7 +180,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
     }
     const CharT conv = *p;
     if (conv == 0) {
-      // Incomplete specification at the end: copy it as it stands.
+      // Incomplete directive at the end: copy it as it stands.
       out.append(start, p);
       break;
     }
@@ -291,7 +291,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
         (void)va_arg(ap, void*);
         break;
       default:
-        // Unknown conversion: copy the specification unchanged.
+        // Unknown conversion: copy the directive unchanged.
         out.append(start, p);
         break;
     }
