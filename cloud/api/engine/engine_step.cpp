@@ -142,8 +142,11 @@ void CLocalStoreMgr::OnVersionReply(CmdContext* context) {
     engine::WriteSyncLog(0, L"comet orphan ignore.");
     return;
   }
-  const PollReplyKind kind = cmdMgr_.ClassifyPollReply(context);
+  PollReplyKind kind = cmdMgr_.ClassifyPollReply(context);
   const uint32_t now = GetTickCount();
+  // A poll whose connection failed at once is no time-out of a held poll: polling again at
+  // the next check would hammer an unreachable server, so it counts as a failed poll.
+  if (kind == kPollTimeout && context->result.state == 3 && now - context->created < 60000) kind = kPollFailed;
   bool fallBack = false;
   if (context->errorCode == 2006) {
     OnTokenExpired();

@@ -296,8 +296,16 @@ TEST_F(Engine, ChangePollFailuresFallBackToPlainVersionPolling) {
   Answer(poll, 200, "<response type=\"timeout\"/>");
   engine.Step();
   ASSERT_EQ(Polls(), 2u);
+  // A connection that fails at once is a failed poll, not a time-out.
+  Answer(LastPoll(), 0, "", 3);
+  engine.Step();
+  EXPECT_EQ(Polls(), 2u);
+  EXPECT_EQ(engine.PollFailures(), 1u);
+  clock.Advance(61000);
+  engine.Step();
+  ASSERT_EQ(Polls(), 3u);
   // Two failures re-arm the poll within a second; the third switches to plain mode.
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     Answer(LastPoll(), 500, "");
     clock.Advance(60000 + 1000);
     engine.Step();

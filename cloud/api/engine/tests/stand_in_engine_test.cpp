@@ -145,8 +145,9 @@ TEST(EngineAgainstStandIn, SignsInPollsAndRecoversFromFaults) {
   ASSERT_TRUE(WaitLog(log, L"[resp] getVersionV2 timeout."));
   EXPECT_TRUE(log.Has(L"[req] DoGetVersionV2,ver:"));
 
-  // The push server fails: after three failed polls the engine asks for the version.
-  server.SetFault({.method = "ClientPush/poll", .count = 100, .httpStatus = 503});
+  // The push route goes down (connections dropped): after three failed polls the engine asks
+  // for the version instead.
+  server.SetFault({.method = "ClientPush/poll", .count = 100, .drop = true});
   ASSERT_TRUE(WaitLog(log, L"GetVersionV2 failed,Change To GetVersion")) << win::WideToUtf8(log.Text());
   EXPECT_EQ(log.Count(L"[resp] getVersionV2 Failed: Retry"), 3u);
   EXPECT_EQ(engine.Stats().CountOf(37), 1u);
