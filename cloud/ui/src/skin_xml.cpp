@@ -226,7 +226,7 @@ bool ParseSkinXml(const char* bytes, size_t size, TiXmlDocument& doc, const std:
 
 // ---- factory ----
 
-CUIControlFactory::CUIControlFactory() { RegisterSkinControls(); }
+CUIControlFactory::CUIControlFactory() = default;
 
 CUIControlFactory::~CUIControlFactory() = default;
 

@@ -61,7 +61,6 @@ class SkinXmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureUiTestApp();
-    RegisterSkinControls();
     ControlRegistry::Register("xmlprobe", [](const char*) -> CUIControl* { return new XmlProbe(); });
     strip = folder.Png(48, 10, 0xFF3366CC);
     folder.Package("skin_std.stg",

@@ -141,7 +141,3 @@ COLORREF ParseRgbValue(const char* value);
 UINT ParseModeLetters(const char* value);
 UINT ParseDrawModeWords(const char* value);
 }  // namespace skin
-
-// Registers the controls of the framework that skins create by tag (class names and
-// tags); runs once, later calls do nothing.
-void RegisterSkinControls();
