@@ -76,11 +76,11 @@ class Session {
   Session() : server(ServerOptions{.quota = int64_t(64) << 30, .maxFileSize = int64_t(4) << 30}) {
     account = server.CreateAccount("31001", "pw");
     engineFile = server.dataDir() + "/engine.bin";
-    curlFile = server.dataDir() + "/curl.bin";
     WriteRandomFile(engineFile, 12345);
-    WriteRandomFile(curlFile, 54321);
     ok = h.Bind(win::Utf8ToWide(ModulePath())) && h.SignIn(server.hostPort(), account.qid, account.q, account.t);
     if (ok) token = h.env.Login().token;
+    // The file the instant uploads and the downloads work with.
+    if (ok) ok = EngineUpload(engineFile, L"\\engine.bin") >= 0;
   }
 
   // The engine's upload of a file; seconds, or a negative value on failure.
@@ -145,7 +145,7 @@ class Session {
             << "output = \"/dev/null\"\n"
             << "header = \"Cookie: bhash=" << win::WideToUtf8(b.bhash) << "; dt=" << win::WideToUtf8(b.dt)
             << "; open_app_id=cloud; encrypt=2; compress=1; token=" << token << "; \"\n"
-            << "next\n";
+            << (&b != &blocks->blocks.back() ? "next\n" : "");
       }
     }
     const auto start = Clock::now();
@@ -157,7 +157,6 @@ class Session {
   AccountCookies account;
   TransferHarness h;
   std::string engineFile;
-  std::string curlFile;
   std::string token;
   bool ok = false;
 };
@@ -167,16 +166,30 @@ Session& TheSession() {
   return session;
 }
 
+// Argument: the "http_keep_alive" setting. The stand-in writes each reply's head and body
+// separately on sockets without TCP_NODELAY, so a kept-alive connection waits for the
+// client's delayed acknowledgement once per request; a connection per request does not.
 void BM_UploadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");
+  s.h.env.httpKeepAlive = static_cast<int>(state.range(0));
   double engineSeconds = 0, curlSeconds = 0;
+  static uint32_t seed = 1000;
   for (auto _ : state) {
-    curlSeconds = s.CurlUpload(s.curlFile, "/curl.bin");
-    engineSeconds = s.EngineUpload(s.engineFile, L"\\engine.bin");
+    // New content for both sides, so that every block travels and is stored.
+    const std::string enginePath = s.server.dataDir() + "/up-engine.bin";
+    const std::string curlPath = s.server.dataDir() + "/up-curl.bin";
+    WriteRandomFile(enginePath, ++seed);
+    WriteRandomFile(curlPath, ++seed);
+    curlSeconds = s.CurlUpload(curlPath, "/curl" + std::to_string(seed) + ".bin");
+    engineSeconds = s.EngineUpload(enginePath, L"\\engine" + std::to_wstring(seed) + L".bin");
+    std::error_code ec;
+    fs::remove(enginePath, ec);
+    fs::remove(curlPath, ec);
     if (engineSeconds < 0 || curlSeconds < 0) return state.SkipWithError("an upload failed");
     state.SetIterationTime(engineSeconds);
   }
+  s.h.env.httpKeepAlive = 1;
   const double mb = static_cast<double>(kFileSize) / (1 << 20);
   state.counters["engine_MBps"] = mb / engineSeconds;
   state.counters["curl_MBps"] = mb / curlSeconds;
@@ -205,6 +218,7 @@ void BM_InstantUploadOneGiB(benchmark::State& state) {
 void BM_DownloadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");
+  s.h.env.httpKeepAlive = static_cast<int>(state.range(0));
   double engineSeconds = 0, curlSeconds = 0;
   int n = 0;
   for (auto _ : state) {
@@ -216,15 +230,16 @@ void BM_DownloadOneGiB(benchmark::State& state) {
     fs::remove(target, ec);
     state.SetIterationTime(engineSeconds);
   }
+  s.h.env.httpKeepAlive = 1;
   const double mb = static_cast<double>(kFileSize) / (1 << 20);
   state.counters["engine_MBps"] = mb / engineSeconds;
   state.counters["curl_MBps"] = mb / curlSeconds;
   state.counters["engine_vs_curl"] = curlSeconds / engineSeconds;
 }
 
-BENCHMARK(BM_UploadOneGiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadOneGiB)->ArgName("keepalive")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstantUploadOneGiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DownloadOneGiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadOneGiB)->ArgName("keepalive")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
