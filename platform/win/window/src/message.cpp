@@ -497,6 +497,7 @@ int GetClipboardFormatNameW(UINT format, LPWSTR name, int count) {
   return len;
 }
 
+// Focus, activation and capture are one per process here: every thread shares them already.
 BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
 
 BOOL WaitMessage() {

@@ -34,9 +34,10 @@ std::vector<std::shared_ptr<WndClass>>& Classes() {
 }
 ATOM g_nextAtom = 0xC000;
 
-HWND g_focus = nullptr;
-HWND g_active = nullptr;
-HWND g_capture = nullptr;
+// Input state is one per process; windows of any thread read and change it.
+std::atomic<HWND> g_focus{nullptr};
+std::atomic<HWND> g_active{nullptr};
+std::atomic<HWND> g_capture{nullptr};
 
 std::wstring Lower(std::wstring s) {
   for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
@@ -867,7 +868,7 @@ HWND WindowFromPoint(POINT pt) {
   std::vector<HWND> tops = TopLevels();
   // The active window sits on top.
   if (g_active != nullptr) {
-    tops.erase(std::remove(tops.begin(), tops.end(), g_active), tops.end());
+    tops.erase(std::remove(tops.begin(), tops.end(), g_active.load()), tops.end());
     tops.insert(tops.begin(), g_active);
   }
   for (HWND h : tops) {
