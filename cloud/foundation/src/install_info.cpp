@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/hash.h"
+#include "foundation/path_util.h"
 #include "foundation/text_format.h"
 #include "public/machine_id.h"
 #include "public/public_util.h"
@@ -28,15 +29,9 @@ constexpr const wchar_t* kUninstallKey = L"SOFTWARE\\Microsoft\\Windows\\Current
 std::mutex g_cacheLock;
 CString g_partnerId;
 
-CString ProgramPath() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return CString(path);
-}
-
 CString AutoStartCommand() {
   CString command;
-  command.Format(L"\"%s\" /autostart", ProgramPath());
+  command.Format(L"\"%s\" /autostart", GetModuleFilePath());
   return command;
 }
 
@@ -161,14 +156,14 @@ bool GetFileVersionText(const wchar_t* file, wchar_t* buffer, DWORD length) {
 CString GetExeVersionCached() {
   static CString version;
   static bool done = false;
-  return Cached(version, done, [] { return VersionOf(ProgramPath()); });
+  return Cached(version, done, [] { return VersionOf(GetModuleFilePath()); });
 }
 
 CString GetModuleVersionCached() {
   // The code of this library lives in the program itself.
   static CString version;
   static bool done = false;
-  return Cached(version, done, [] { return VersionOf(ProgramPath()); });
+  return Cached(version, done, [] { return VersionOf(GetModuleFilePath()); });
 }
 
 void SetPartnerId(const CString& partnerId) {
@@ -218,7 +213,7 @@ bool ReportUserClick(const CString&) { return false; }
 CString BuildStatQuery() {
   std::vector<wchar_t> id(1024);
   pub::GetMachineId(id.data(), 1024);
-  return CString(L"mid=") + CString(id.data()) + L"&modulever=" + VersionOf(ProgramPath());
+  return CString(L"mid=") + CString(id.data()) + L"&modulever=" + VersionOf(GetModuleFilePath());
 }
 
 const BYTE* SignQuery(const CString& query, BYTE digest[16], const CString& secret) {
