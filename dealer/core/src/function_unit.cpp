@@ -38,11 +38,7 @@ int SerialWidth(const QString& mode) {
   return 0;
 }
 
-QString LikeContains(const QString& text) {
-  QString t = text;
-  t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-  return "%" + t + "%";
-}
+QString LikeContains(const QString& text) { return "%" + LikeEscape(text) + "%"; }
 
 // Holds the write lock of one bill table until Commit() or destruction (rollback).
 class BillTableLock {
@@ -191,6 +187,11 @@ bool KeyNav(QWidget* form, std::initializer_list<QWidget*> grids, QKeyEvent* key
 }
 
 }  // namespace
+
+QString LikeEscape(const QString& text) {
+  QString t = text;
+  return t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+}
 
 bool IsBillTable(const QString& table) {
   for (const char* t : kBillTables)

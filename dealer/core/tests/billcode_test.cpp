@@ -153,4 +153,22 @@ TEST_P(BillCodeTest, ConcurrentWorkstationsNeverShareANumber) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, BillCodeTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
+class LikeEscapeTest : public dealer::testing::AccountSetTest {};
+
+TEST_P(LikeEscapeTest, WildcardsInTheTextMatchOnlyThemselves) {
+  for (const char* name : {"100%", "1005", "A_B", "AXB", "C\\D", "CD"})
+    conn_->Exec("insert into DataDictionary (lb, mc) values ('t', :m)", {{"m", QString::fromUtf8(name)}});
+  for (const char* text : {"100%", "A_B", "C\\D"}) {
+    vcl::Query q(*conn_);
+    q.SetSQL("select mc from DataDictionary where lb = 't' and mc like :p escape '\\' order by mc");
+    q.Bind("p", "%" + dealer::LikeEscape(text) + "%");
+    q.Open();
+    QStringList found;
+    for (q.First(); !q.Eof(); q.Next()) found << q.Fields(0).AsString();
+    EXPECT_EQ(found, QStringList{text}) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LikeEscapeTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
 }  // namespace

@@ -15,6 +15,10 @@ class Connection;
 
 namespace dealer {
 
+// The text with the wildcards of LIKE and the escape character itself escaped by '\', for
+// a pattern used with "escape '\'".
+QString LikeEscape(const QString& text);
+
 // Tables that bill numbers are taken for; NewBillCode refuses any other name.
 bool IsBillTable(const QString& table);
 

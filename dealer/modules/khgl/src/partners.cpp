@@ -121,11 +121,7 @@ double AddPrepayment(vcl::Connection& conn, const QString& id, double added) {
   return now;
 }
 
-QString ContainsPattern(const QString& text) {
-  QString t = text;
-  t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-  return "%" + t + "%";
-}
+QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "%"; }
 
 MemberCode NextMemberCode(vcl::Connection& conn) {
   LockTableForWrite(conn, "CustomerMember", "code_id");

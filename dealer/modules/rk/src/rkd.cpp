@@ -79,8 +79,7 @@ const char* RightOf(const RightRow& r, BillType t) {
 // LIKE pattern with the wildcards of the text escaped; `how` "1" begins, "2" ends, "3"
 // contains.
 QString Pattern(const QString& text, const QString& how) {
-  QString t = text;
-  t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
+  const QString t = LikeEscape(text);
   if (how == "1") return t + "%";
   if (how == "2") return "%" + t;
   return "%" + t + "%";

@@ -44,11 +44,6 @@ const char* const kStockColumns =
     "case when rksl <= kcxx then '√' else '' end as z_qh, case when rksl >= kcsx then '√' else '' end as z_jy, "
     "case when isbmp in (0, 1) then '√' else '' end as isbmpN";
 
-QString Escaped(const QString& text) {
-  QString t = text;
-  return t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_");
-}
-
 // Terms of one match: `how` "1" begins (index ranges on the column, for the text as typed,
 // in upper and in lower case), "2" ends, "3" contains (both without regard to case); each
 // term is bound under a name of its own.
@@ -70,7 +65,7 @@ class Terms {
       }
     } else {
       // Without regard to case on both engines.
-      const QString lowered = Escaped(text.toLower());
+      const QString lowered = LikeEscape(text.toLower());
       const QString pat = Bind(how == "2" ? "%" + lowered : "%" + lowered + "%");
       for (const QString& c : columns) ors << "lower(" + c + ") like " + pat + " escape '\\'";
     }
@@ -514,8 +509,8 @@ QString NextCompletionSerial(vcl::Connection& conn, const QString& prefix, const
   const QString head = prefix + period;
   // The serial is compared as a number, so that the one after 999 is 1000.
   const QVariant top = conn.Scalar("select max(cast(substr(car_code_lsh, " + QString::number(head.size() + 1) +
-                                       ") as integer)) from Sales where car_code_lsh like :p",
-                                   {{"p", Escaped(head) + "%"}});
+                                       ") as integer)) from Sales where car_code_lsh like :p escape '\\'",
+                                   {{"p", LikeEscape(head) + "%"}});
   const qlonglong next = (top.isValid() && !top.isNull() ? top.toLongLong() : 0) + 1;
   return head + QString::number(next).rightJustified(3, '0');
 }

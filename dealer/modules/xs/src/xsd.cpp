@@ -720,8 +720,7 @@ void TForm_xs_xsd::khmcChange() {
   }
   Query_khmc.SetSQL("select khmc, lxdh, khlb from Customer where khmc_jm like :t escape '\\' or khmc like :t escape '\\' "
                     "order by id");
-  QString t = khmc->text();
-  Query_khmc.Bind("t", "%" + t.replace("\\", "\\\\").replace("%", "\\%").replace("_", "\\_") + "%");
+  Query_khmc.Bind("t", "%" + LikeEscape(khmc->text()) + "%");
   Query_khmc.Open();
   GridEh_khmc->setVisible(!Query_khmc.IsEmpty() && Type() != BillType::Move);
 }
