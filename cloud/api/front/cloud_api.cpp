@@ -425,6 +425,13 @@ engine::CSignRequest IdentityPairs(const std::wstring& method, const std::wstrin
   return request;
 }
 
+// The pairs joined by "&".
+std::wstring QueryOf(const engine::CSignRequest& request) {
+  std::wstring query = request.ToQueryString();
+  if (!query.empty() && query.back() == L'&') query.pop_back();
+  return query;
+}
+
 std::wstring ApiHost() {
   auto config = Module().ctx.env.HostConfig();
   return config ? config->api.http : std::wstring();
@@ -452,7 +459,7 @@ int32_t CCloudApi::GetLoginJumpUrl(wchar_t* buffer, uint32_t chars, const wchar_
   request.AddParamW(L"pid", ctx.productId);
   const std::wstring host = ApiHost();
   request.AddParamW(L"user_cid", GetTextAfterMarker(host, L"api"));
-  CopyOut(buffer, chars, L"http://" + host + L"/intf.php?" + request.ToQueryString() + suffix);
+  CopyOut(buffer, chars, L"http://" + host + L"/intf.php?" + QueryOf(request) + suffix);
   return 1;
 }
 
@@ -462,7 +469,7 @@ void CCloudApi::GetSignedApiUrl(const wchar_t* host, const wchar_t* method, wcha
       IdentityPairs(Text(method), m.engine ? MakeRequestTick(m.engine->Commands().UsageCounters()) : L"0");
   request.AddParamW(L"sign", request.Sign());
   const std::wstring scheme = m.ctx.env.useHttps ? L"https://" : L"http://";
-  CopyOut(buffer, chars, scheme + Text(host) + L"/intf.php?" + request.ToQueryString());
+  CopyOut(buffer, chars, scheme + Text(host) + L"/intf.php?" + QueryOf(request));
 }
 
 int32_t CCloudApi::GetTransKey(char* key, uint32_t keySize, char* iv, uint32_t ivSize) {

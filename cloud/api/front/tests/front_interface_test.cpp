@@ -1,0 +1,171 @@
+// The interface object on the caller's side: file operations inside the sync folder and the
+// change events they feed, the folder monitor, downloads, identity texts and settings keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "front/cloud_api.h"
+#include "front_support.h"
+#include "win/profile.h"
+#include "win/sync.h"
+
+using namespace skyapi;
+using skyapi::testing::TempTree;
+
+namespace {
+
+class Interface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    api = std::make_unique<CCloudApi>(L"UI");
+    api->SetUser(L"u1", 0, L"Q=q1;T=t1;");
+    root = tree.Path("sync");
+    api->SetDiskRoot(root.c_str(), L"/");
+    api->StopMonitor();  // only the monitor test watches; the others count their own events
+    Drain();
+  }
+  void TearDown() override {
+    api.reset();
+    Drain();
+  }
+  static std::vector<ChangeEvent> Drain() {
+    std::vector<ChangeEvent> events;
+    ChangeEvent e;
+    while (Module().changes.Pop(e)) events.push_back(e);
+    return events;
+  }
+  // Waits (bounded, on the queue's event) for an event about the path.
+  static bool WaitEvent(const std::wstring& path, uint32_t action) {
+    for (int round = 0; round < 50; ++round) {
+      for (const ChangeEvent& e : Drain())
+        if (e.path == path && e.action == action) return true;
+      WaitForSingleObject(Module().changes.Event(), 100);
+    }
+    return false;
+  }
+  void Cache(const std::wstring& rel, uint32_t state, bool folder = false) {
+    CloudNode n;
+    n.isFolder = folder;
+    n.name = rel;
+    Module().cache.Update(root + rel, n, state, false, false, true);
+  }
+
+  TempTree tree;
+  std::unique_ptr<CCloudApi> api;
+  std::wstring root;
+};
+
+}  // namespace
+
+TEST_F(Interface, RemoveAndRenameWorkInsideTheSyncFolderAndFeedChanges) {
+  const std::wstring file = tree.Write("sync/a.txt", "1");
+  EXPECT_EQ(api->RemoveItem(L"/a.txt", 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(file)));
+  std::vector<ChangeEvent> events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].path, file);
+  EXPECT_EQ(events[0].action, static_cast<uint32_t>(kChangeDelete));
+
+  EXPECT_EQ(api->RemoveItem((root + L"/never-there").c_str(), 0), 0);  // still a "del" event
+  EXPECT_EQ(Drain().size(), 1u);
+
+  const std::wstring outside = tree.Write("outside.txt", "keep");
+  for (const wchar_t* path : {L"/../outside.txt", L"sub/../../outside.txt"}) EXPECT_EQ(api->RemoveItem(path, 0), 2);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(outside)));
+  EXPECT_EQ(api->RemoveItem(root.c_str(), 0), 2);  // never the root itself
+
+  tree.Write("sync/old.txt", "x");
+  Cache(L"/taken.txt", kItemSynced);
+  EXPECT_EQ(api->RenameFile(L"/old.txt", L"/taken.txt"), 1);
+  EXPECT_EQ(api->RenameFile(L"/old.txt", L"/new.txt"), 0);
+  EXPECT_EQ(tree.Read("sync/new.txt"), "x");
+  events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].action, static_cast<uint32_t>(kChangeRename));
+  EXPECT_EQ(events[0].otherPath, root + L"/old.txt");
+  EXPECT_EQ(events[0].path, root + L"/new.txt");
+}
+
+TEST_F(Interface, MoveNeedsAKnownFolderAndAFinishedSource) {
+  tree.Write("sync/f.txt", "x");
+  EXPECT_EQ(api->MoveItem(L"/f.txt", L"/nowhere"), 3);
+  Cache(L"/dir", kItemSynced, true);
+  Cache(L"/f.txt", kItemUploading);
+  EXPECT_EQ(api->MoveItem(L"/f.txt", L"/dir"), 2);
+  Cache(L"/f.txt", kItemSynced);
+  EXPECT_EQ(api->MoveItem(L"/f.txt", L"/dir"), 0);
+  std::vector<ChangeEvent> events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].path, root + L"/dir/f.txt");
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(root + L"/f.txt")));  // the engine brings it to its new place
+}
+
+TEST_F(Interface, TheMonitorReportsChangesButNotTheCacheFolder) {
+  api->SetDiskRoot(root.c_str(), L"/");
+  tree.Write("sync/.Vexacache/files/x.tmp", "c");
+  const std::wstring file = tree.Write("sync/docs/new.txt", "n");
+  EXPECT_TRUE(WaitEvent(file, kChangeAdd));
+  for (const ChangeEvent& e : Drain()) EXPECT_EQ(e.path.find(root + L"/.Vexacache/"), std::wstring::npos);
+  EXPECT_TRUE(api->Watching(root + L"/"));
+  api->Logout();
+  EXPECT_FALSE(api->Watching(root + L"/"));
+}
+
+TEST_F(Interface, DownloadsOfMirrorItemsAreRefusedAndCachedCopiesShown) {
+  EXPECT_EQ(api->DownloadFile(L"/a.txt", L""), 0);
+  const std::wstring cached = tree.Write("sync/.Vexacache/files/c.bin", "c");
+  Cache(L"/.Vexacache/files/c.bin", kItemSynced);
+  const size_t before = Module().downloads.Size();
+  EXPECT_EQ(api->DownloadFile(cached.c_str(), L""), 1);
+  EXPECT_EQ(Module().downloads.Size(), before);
+  EXPECT_EQ(api->DownloadFile((root + L"/.Vexacache/files/other.bin").c_str(), L""), 1);
+  EXPECT_EQ(Module().downloads.Size(), before + 1);
+}
+
+TEST_F(Interface, IdentityTextsAndAddresses) {
+  auto token = std::make_unique<CUserToken>();
+  std::memset(token.get(), 0, sizeof *token);
+  api->GetQTCookie(token.get());
+  EXPECT_STREQ(token->q, "q1");
+  EXPECT_STREQ(token->t, "t1");
+  api->SetUser(L"u1", 0, L"T=t2;");
+  api->GetQTCookie(token.get());
+  EXPECT_STREQ(token->q, "");
+  EXPECT_STREQ(token->t, "t2");
+
+  wchar_t url[2048];
+  EXPECT_EQ(api->GetLoginJumpUrl(url, 2048, L"www.example.com/path?x=1"), 1);
+  const std::wstring jump = url;
+  EXPECT_EQ(jump.find(L"http://"), 0u);
+  EXPECT_NE(jump.find(L"method=User.loginJump"), std::wstring::npos);
+  EXPECT_NE(jump.find(L"dest_addr=www.example.com&"), std::wstring::npos);
+  EXPECT_NE(jump.find(L"user_cid=path?x=1"), std::wstring::npos);  // no API host: empty id, then the suffix
+  EXPECT_EQ(api->GetHost(9, url, 2048), 0);
+  EXPECT_EQ(api->GetHost(6, url, 2048), 1);
+  EXPECT_EQ(std::wstring(url), Module().ctx.hostW);
+  EXPECT_EQ(api->GetHostList(0, url, 2048), 1);
+  EXPECT_EQ(std::wstring(url), L"");
+  EXPECT_EQ(api->GetHostList(6, url, 2048), 0);
+}
+
+TEST_F(Interface, ClearUserDataModeZeroClearsOnlyTheLastLogin) {
+  const std::wstring global = Module().ctx.globalFile;
+  WritePrivateProfileStringW(L"global", L"lastqid", L"u1", global.c_str());
+  WritePrivateProfileStringW(L"global", L"other", L"kept", global.c_str());
+  api->ClearUserData(L"u1", 0, 0);
+  EXPECT_EQ(Module().ctx.GetGlobalString(L"lastqid", L"<none>"), L"");
+  EXPECT_EQ(Module().ctx.GetGlobalString(L"other", L""), L"kept");
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(root)));
+}
+
+TEST_F(Interface, SpecialGlobalKeysAndPostedPaths) {
+  EXPECT_EQ(api->SetGlobalString(L"PID", L"channel-7"), 1);
+  EXPECT_EQ(Module().ctx.productId, L"channel-7");
+  EXPECT_EQ(Module().ctx.GetGlobalString(L"pid", L"<none>"), L"<none>");
+  EXPECT_EQ(api->PauseTask(nullptr), 0);
+  EXPECT_EQ(api->CancelAllOutUploads(), 0);
+  TaskListRecord record{};
+  record.count = 9;
+  EXPECT_EQ(api->GetTaskList(5, &record), 1);
+  EXPECT_EQ(record.count, 9);
+}
