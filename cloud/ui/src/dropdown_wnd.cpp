@@ -54,6 +54,7 @@ void CUIDropDownWnd::Relayout() {
   if (m_pOwner == nullptr || m_pLayout == nullptr) return;
   m_pLayout->RemoveAll();
   for (int i = 0; i < m_pOwner->GetChildCount(); ++i) m_pLayout->Add(m_pOwner->GetChildAt(i));
+  m_bGivenBack = false;
   m_iOldSel = m_pOwner->GetCurSel();
   RECT rc = OwnerRectOnScreen();
   if (m_pOwner->IsDropDownKeptOnScreen()) {
@@ -104,7 +105,7 @@ LRESULT CUIDropDownWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       if (m_pOwner != nullptr) {
-        m_pOwner->SetManager(m_pOwner->GetManager(), m_pOwner->GetParent());
+        GiveItemsBack();
         m_pOwner->SetPos(m_pOwner->GetPos());
         m_pOwner->SetFocus();
       }
@@ -161,7 +162,16 @@ LRESULT CUIDropDownWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
+void CUIDropDownWnd::GiveItemsBack() {
+  if (m_pOwner == nullptr || m_bGivenBack) return;
+  m_bGivenBack = true;
+  m_pOwner->SetManager(m_pOwner->GetManager(), m_pOwner->GetParent());
+}
+
 void CUIDropDownWnd::OnFinalMessage(HWND) {
+  // A popup destroyed with its owner window gets no WM_CLOSE: the items must not keep
+  // this window's manager, which goes with it.
+  GiveItemsBack();
   m_pLayout = nullptr;
   if (m_pOwner != nullptr) m_pOwner->OnDropDownClosed();
   delete this;

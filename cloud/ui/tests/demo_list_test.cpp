@@ -136,3 +136,17 @@ TEST_F(DemoListTest, DropDownChoosesTheView) {
   for (int i = 0; i < 5 && view->IsOpen(); ++i) Pump();
   EXPECT_EQ(view->GetText(), L"Tiles");
 }
+
+TEST_F(DemoListTest, ClosingTheWindowWithTheEditAndDropDownOpen) {
+  auto* view = window->Find<DemoChoice>(L"view");
+  auto* field = window->Find<DemoNameField>(L"rename");
+  Click(100, 433);
+  ASSERT_TRUE(field->IsEditing());
+  Click(400, 433);
+  ASSERT_TRUE(view->IsOpen());
+  HWND popup = view->GetDropDownWindow();
+  window.reset();
+  Pump();
+  EXPECT_FALSE(IsWindow(popup));
+  EXPECT_FALSE(IsWindow(hwnd));
+}

@@ -33,10 +33,13 @@ class CUIDropDownWnd : public CWindowWnd {
   void CloseLater();
   RECT OwnerRectOnScreen() const;
   void ApplyRegion();
+  // Hands the owner's items back to the owner's manager (once).
+  void GiveItemsBack();
 
   CUIPaintManager m_pm;
   CUIBasicList* m_pOwner = nullptr;
   CUIVerticalLayout* m_pLayout = nullptr;
   int m_iOldSel = -1;
   POINT m_ptPress{0, 0};
+  bool m_bGivenBack = false;
 };
