@@ -242,6 +242,10 @@ const BYTE* SignQuery(const CString& query, BYTE digest[16], const CString& secr
 HRESULT CreateShortcut(const CString& target, const CString& workingFolder, const CString& shortcutFile,
                        const CString& description) {
   if (target.IsEmpty() || shortcutFile.IsEmpty()) return E_INVALIDARG;
+  // Every value is one line of the entry: a line break would start a key of its own
+  // (another Exec=, say), so such a value is refused.
+  for (const CString* value : {&target, &workingFolder, &description})
+    if (value->FindOneOf(L"\r\n") >= 0) return E_INVALIDARG;
   std::wstring name = target.GetString();
   name = name.substr(name.find_last_of(L'/') + 1);
   std::wstring text = L"[Desktop Entry]\nType=Application\nName=" + name + L"\nExec=" + Quote(target.GetString()) +

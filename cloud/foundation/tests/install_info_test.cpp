@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/hash.h"
@@ -111,4 +112,11 @@ TEST(InstallInfo, ShortcutRoundTrip) {
   TempFolder::WriteBytes(dir.Path("plain.txt"), "not a link");
   EXPECT_FALSE(ReadShortcutTarget(CString(dir.WidePath("plain.txt").c_str()), target, MAX_PATH));
   EXPECT_NE(CreateShortcut(L"/x", L"", CString(dir.WidePath("no/such/dir.desktop").c_str()), L""), S_OK);
+
+  // A line break in any value could add keys of its own to the entry.
+  const CString hostile(dir.WidePath("hostile.desktop").c_str());
+  EXPECT_EQ(CreateShortcut(L"/opt/a\nExec=/bin/evil", L"", hostile, L""), E_INVALIDARG);
+  EXPECT_EQ(CreateShortcut(L"/opt/a", L"/opt\rExec=/bin/evil", hostile, L""), E_INVALIDARG);
+  EXPECT_EQ(CreateShortcut(L"/opt/a", L"", hostile, L"note\nExec=/bin/evil"), E_INVALIDARG);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("hostile.desktop")));
 }
