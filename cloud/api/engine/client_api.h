@@ -149,6 +149,9 @@ struct FastUploadStatsRecord : ClientRecord<1044> {};
 struct UserTaskRecord : ClientRecord<8220> {};
 // CLOUDMSG_SIGN_RESULT (4108 bytes): result, award (64-bit at offset 4).
 struct SignResultRecord : ClientRecord<4108> {};
+// CLOUDMSG_SAFEBOX_EVENT (2960 bytes): cloud path (1280 units), nid at 2560 (64 units),
+// finished flag at 2688, the caller's value at 2692, error kind at 2696 and code at 2700.
+struct SafeBoxEventRecord : ClientRecord<2960> {};
 // CLOUDMSG_DEVICES (133652 bytes): the device list reply with the result at offset 0 and
 // 30 at offset 133136; on failure only the result.
 struct DeviceListRecord : ClientRecord<133652> {};

@@ -133,6 +133,21 @@ class IDownloadTask {
   virtual std::wstring LocalPath() const = 0;
 };
 
+// A finished transfer task of the ordinary sync as the engine books it.
+struct FinishedTransfer {
+  bool download = true;
+  CloudNode item;
+  std::wstring localPath;  // downloads: where the file went
+  uint32_t sequence = 0;   // uploads: the request of the running change
+  uint32_t newVersion = 0;  // uploads: the version the service gave the stored file
+};
+
+// A running change of the change queue that a finished upload belongs to.
+struct RunningChange {
+  std::wstring path;
+  std::wstring sourcePath;  // set for an upload from outside the sync folder
+};
+
 // The engine's parts that are built over this core. Each step is a no-op when it has
 // nothing to do; the reply handlers take the finished command of their family.
 class IEngineParts {
@@ -163,6 +178,19 @@ class IEngineParts {
   virtual bool DropProtectedTransfer(uint32_t sequence) = 0;
   // Block progress of a running transfer command (32, 42, 45).
   virtual void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) = 0;
+  // The status cache and the views.
+  virtual void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) = 0;
+  virtual void CacheProgress(const CloudNode& item, uint64_t bytes, int state) = 0;
+  virtual void CacheSetError(const std::wstring& path, int kind, int code) = 0;
+  virtual void CacheDelete(const std::wstring& path) = 0;
+  // An item record for the views (a download to a place outside the sync folder).
+  virtual void NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) = 0;
+  // Transfer bookkeeping of the comparison passes and the change queue.
+  virtual void ForgetRequestedDownload(const std::wstring& path) = 0;
+  virtual bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) = 0;
+  virtual bool FindRunningChange(uint32_t sequence, RunningChange& change) = 0;
+  virtual void RemoveRunningChange(uint32_t sequence) = 0;
+  virtual void RemoveOutUploadsUnder(const std::wstring& path) = 0;
   // Connectivity tests, sharing and media replies (77, 78, 90 to 96, 300 to 302).
   virtual void OnServiceReply(CmdContext* context) = 0;
 };
@@ -184,6 +212,16 @@ class NoEngineParts : public IEngineParts {
   void OnFileOperationReply(CmdContext*) override {}
   bool OnTransferReply(CmdContext*) override { return false; }
   bool DropProtectedTransfer(uint32_t) override { return true; }
+  void CacheUpdate(const std::wstring&, const CloudNode&, int) override {}
+  void CacheProgress(const CloudNode&, uint64_t, int) override {}
+  void CacheSetError(const std::wstring&, int, int) override {}
+  void CacheDelete(const std::wstring&) override {}
+  void NotifyViews(const std::wstring&, const CloudNode&, int, int) override {}
+  void ForgetRequestedDownload(const std::wstring&) override {}
+  bool ResolveDownloadConflict(const CloudNode&, const std::wstring&) override { return false; }
+  bool FindRunningChange(uint32_t, RunningChange&) override { return false; }
+  void RemoveRunningChange(uint32_t) override {}
+  void RemoveOutUploadsUnder(const std::wstring&) override {}
   void OnBlockProgress(uint32_t, uint32_t, uint32_t) override {}
   void OnServiceReply(CmdContext*) override {}
 };

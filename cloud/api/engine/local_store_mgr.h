@@ -137,6 +137,12 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The handler of a reply's command, after the rules that every reply goes through.
   void HandleReply(CmdContext* context);
   void DeliverBlockProgress(const BlockProgressRecord& record);
+  // Books a finished transfer of the ordinary sync (the caller has taken the task out of
+  // its list): journal, status cache and user errors. Error type 0 is success.
+  void OnTransferFinished(const FinishedTransfer& transfer, int type, int code, const std::wstring& text);
+  // Sends a safe-box task event to the client.
+  void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished, uint32_t value,
+                          uint32_t kind, uint32_t code);
 
   // ---- account replies ----
   void StartLogin();

@@ -1,0 +1,83 @@
+// What the engine books when a transfer of the ordinary sync ends.
+#include "engine/file_system.h"
+#include "engine/local_store_mgr.h"
+#include "engine/sync_log.h"
+
+namespace skyapi {
+
+namespace {
+
+enum ItemState : int { kItemSynced = 2, kItemError = 4, kItemNotDownloaded = 10 };
+
+}  // namespace
+
+void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int code, const std::wstring& /*text*/) {
+  if (t.download) {
+    const std::wstring& local = t.localPath;
+    if (type == kErrOk) {
+      parts_->ForgetRequestedDownload(t.item.serverPath);
+      if (IsSyncPath(local)) {
+        journal_.SaveEntry(t.item);
+        parts_->CacheUpdate(local, t.item, kItemSynced);
+      } else {
+        parts_->CacheUpdate(local, t.item, kItemNotDownloaded);
+        parts_->NotifyViews(local, t.item, kItemNotDownloaded, 100);
+      }
+    } else if (type == kErrLogic && code == 3001) {
+      // The cloud file is gone: the local copy goes too, unless it must be kept.
+      if (parts_->ResolveDownloadConflict(t.item, local)) {
+        engine::DeletePath(local);
+        parts_->CacheDelete(local);
+        journal_.DeleteEntry(t.item.serverPath);
+      } else {
+        parts_->CacheUpdate(local, t.item, kItemError);
+        parts_->CacheSetError(local, kErrLogic, 3001);
+        HandleSyncError(kErrKindFileUsing, 3001, local, nullptr);
+      }
+    } else if (type == kErrKindPausedAtFinish) {
+      parts_->CacheUpdate(local, t.item, kItemNotDownloaded);
+      stats_.Count(type, code, state_, nullptr);
+    } else {
+      parts_->CacheUpdate(local, t.item, kItemError);
+      parts_->CacheSetError(local, type, code);
+      HandleSyncError(static_cast<uint32_t>(type), static_cast<uint32_t>(code), local, nullptr);
+    }
+    PostMessage(WM_TIMER_MSG);
+    return;
+  }
+
+  RunningChange change;
+  if (!parts_->FindRunningChange(t.sequence, change)) return;
+  CloudNode item = t.item;
+  item.ver = t.newVersion;
+  ++userDetail_.ver;
+  const bool outside = !change.sourcePath.empty();
+  if (type == kErrOk) {
+    if (outside) {
+      parts_->CacheProgress(item, item.size, kItemNotDownloaded);
+      parts_->RemoveOutUploadsUnder(change.sourcePath);
+    } else {
+      parts_->CacheUpdate(change.path, item, kItemSynced);
+      journal_.SaveEntry(item);
+    }
+  } else {
+    HandleSyncError(static_cast<uint32_t>(type), static_cast<uint32_t>(code), change.path, nullptr);
+    parts_->CacheUpdate(change.path, item, kItemError);
+    parts_->CacheSetError(change.path, type, code);
+  }
+  parts_->RemoveRunningChange(t.sequence);
+}
+
+void CLocalStoreMgr::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished,
+                                        uint32_t value, uint32_t kind, uint32_t code) {
+  SafeBoxEventRecord record;
+  record.PutText(0, 1280, serverPath);
+  record.PutText(2560, 64, nid);
+  record.PutU32(2688, finished);
+  record.PutU32(2692, value);
+  record.PutU32(2696, kind);
+  record.PutU32(2700, code);
+  client_.Notify(CLOUDMSG_SAFEBOX_EVENT, SafeBoxEventRecord::kSize, record.bytes);
+}
+
+}  // namespace skyapi
