@@ -59,24 +59,29 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
 
   const wchar_t* Y = L"sync";
   TuningValues& t = this->tuning;
-  t.useDns = ReadInt(Y, L"use_dns", 3, tuningFile);
-  t.changeExecuteDelay = ReadInt(Y, L"change_execute_delay", 2000, tuningFile);
-  t.changeExecuteDelayMin = ReadInt(Y, L"change_execute_delay_min", 300, tuningFile);
-  t.changeExecuteDelayMinCount = ReadInt(Y, L"change_execute_delay_mincount", 3, tuningFile);
-  t.checkVerInterval = ReadInt(Y, L"check_ver_interval", 60, tuningFile);
-  t.calcSpaceInterval = ReadInt(Y, L"calc_space_interval", 60, tuningFile);
-  t.fastUpFileSize = ReadInt(Y, L"fast_up_filesize", 65536, tuningFile);
+  const struct {
+    const wchar_t* key;
+    int def;
+    int TuningValues::*field;
+  } ints[] = {{L"use_dns", 3, &TuningValues::useDns},
+              {L"change_execute_delay", 2000, &TuningValues::changeExecuteDelay},
+              {L"change_execute_delay_min", 300, &TuningValues::changeExecuteDelayMin},
+              {L"change_execute_delay_mincount", 3, &TuningValues::changeExecuteDelayMinCount},
+              {L"check_ver_interval", 60, &TuningValues::checkVerInterval},
+              {L"calc_space_interval", 60, &TuningValues::calcSpaceInterval},
+              {L"fast_up_filesize", 65536, &TuningValues::fastUpFileSize},
+              {L"max_file_mb", 5120, &TuningValues::maxFileMb},
+              {L"max_upload_io_mb", 2048, &TuningValues::maxUploadIoMb},
+              {L"max_upload_req", 10, &TuningValues::maxUploadReq},
+              {L"max_download_req", 5, &TuningValues::maxDownloadReq},
+              {L"disk_busy_speed_mb", 15, &TuningValues::diskBusySpeedMb},
+              {L"disk_busy_big_file_mb", 64, &TuningValues::diskBusyBigFileMb},
+              {L"auto_save_db", 300, &TuningValues::autoSaveDb},
+              {L"http_keep_alive", 1, &TuningValues::httpKeepAlive},
+              {L"http_gzip", 1, &TuningValues::httpGzip},
+              {L"trans_encrypt", 1, &TuningValues::transEncrypt}};
+  for (const auto& entry : ints) t.*entry.field = ReadInt(Y, entry.key, entry.def, tuningFile);
   if (t.fastUpFileSize >= 524288) t.fastUpFileSize = 524288;
-  t.maxFileMb = ReadInt(Y, L"max_file_mb", 5120, tuningFile);
-  t.maxUploadIoMb = ReadInt(Y, L"max_upload_io_mb", 2048, tuningFile);
-  t.maxUploadReq = ReadInt(Y, L"max_upload_req", 10, tuningFile);
-  t.maxDownloadReq = ReadInt(Y, L"max_download_req", 5, tuningFile);
-  t.diskBusySpeedMb = ReadInt(Y, L"disk_busy_speed_mb", 15, tuningFile);
-  t.diskBusyBigFileMb = ReadInt(Y, L"disk_busy_big_file_mb", 64, tuningFile);
-  t.autoSaveDb = ReadInt(Y, L"auto_save_db", 300, tuningFile);
-  t.httpKeepAlive = ReadInt(Y, L"http_keep_alive", 1, tuningFile);
-  t.httpGzip = ReadInt(Y, L"http_gzip", 1, tuningFile);
-  t.transEncrypt = ReadInt(Y, L"trans_encrypt", 1, tuningFile);
   t.tempList = ReadString(Y, L"temp_list", L".td|.td.cfg|.dl|.dl.cfg|.se!|.crdownload|.pgf|", tuningFile);
   if (!t.tempList.empty() && t.tempList.back() != L'|') t.tempList += L'|';
   t.zipLevel = ReadInt(Y, L"zip_lv", 6, tuningFile);
