@@ -58,7 +58,10 @@ tagTUIColorInfo ReadThemeColor(const TiXmlElement* e) {
 // Opens the package's "theme.xml" and parses it; false (reported) on any failure.
 bool ParseThemeXml(const std::wstring& package, TiXmlDocument& doc) {
   auto stream = skin::OpenStreamPath(package, L"theme.xml");
-  if (!stream) return false;
+  if (!stream) {
+    skin::Report(L"no theme.xml in " + package);
+    return false;
+  }
   std::string bytes;
   if (!skin::ReadWholeStream(stream.get(), bytes)) {
     skin::Report(L"cannot read theme.xml of " + package);
