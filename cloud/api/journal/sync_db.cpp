@@ -223,26 +223,18 @@ uint64_t CSyncDB::GetTotalSize() {
 
 bool CSyncDB::GetEntry(const std::wstring& serverPath, CloudNode& node) {
   if (!opened_) return false;
-  const char* sql = "select * from file_journal where path_hash = ?;";
-  try {
-    engine::CppSQLite3Statement statement = db_.Prepare(sql);
-    statement.Bind(1, win::WideToUtf8(PathHash(serverPath)));
-    engine::CppSQLite3Query query = statement.Query();
-    if (query.AtEnd()) return false;
-    ReadRow(query, node);
-    return true;
-  } catch (const engine::CppSQLite3Exception& e) {
-    LogA(e, sql);
-  } catch (...) {
-  }
-  return false;
+  return ReadFirstRow("select * from file_journal where path_hash = ?;", win::WideToUtf8(PathHash(serverPath)), node);
 }
 
 bool CSyncDB::FindByHash(const std::wstring& hash, CloudNode& node) {
-  const char* sql = "select * from file_journal where local_fj_hash = ? order by local_ctime asc limit 1;";
+  return ReadFirstRow("select * from file_journal where local_fj_hash = ? order by local_ctime asc limit 1;",
+                      win::WideToUtf8(hash), node);
+}
+
+bool CSyncDB::ReadFirstRow(const char* sql, const std::string& value, CloudNode& node) {
   try {
     engine::CppSQLite3Statement statement = db_.Prepare(sql);
-    statement.Bind(1, win::WideToUtf8(hash));
+    statement.Bind(1, value);
     engine::CppSQLite3Query query = statement.Query();
     if (query.AtEnd()) return false;
     ReadRow(query, node);

@@ -52,6 +52,8 @@ class CSyncDB {
 
  private:
   void ReadGlobal();  // raises the database error
+  // The first row of a statement with one bound value.
+  bool ReadFirstRow(const char* sql, const std::string& value, CloudNode& node);
 
   engine::CppSQLite3DB db_;
   std::wstring path_;
