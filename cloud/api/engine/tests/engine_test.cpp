@@ -705,7 +705,6 @@ class WatchedLibrary : public FakeLibrary {
   IHttpTask* CreateTask() override {
     std::lock_guard<std::mutex> hold(lock);
     IHttpTask* task = FakeLibrary::CreateTask();
-    urls.push_back("");
     changed.notify_all();
     return task;
   }
@@ -722,7 +721,6 @@ class WatchedLibrary : public FakeLibrary {
   }
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<std::string> urls;
 };
 
 TEST(EngineWorker, HandlesPostedRequestsAndRunsItsStepOnTheClock) {
