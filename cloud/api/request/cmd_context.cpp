@@ -21,20 +21,8 @@ constexpr uint32_t kYoungMs = 1800000;
 
 bool IsConfigCommand(int command) { return command == kCmdGetConfigV4 || command == kCmdQueryConfigV4; }
 
-bool TriggersHttpsTest(int command) {
-  switch (command) {
-    case kCmdGetConfigV4:
-    case kCmdDownloadInfo:
-    case kCmdUploadAddr:
-    case kCmdGroupDownloadInfo:
-    case kCmdGroupUploadAddr:
-    case kCmdSafeBoxDownloadInfo:
-    case kCmdSafeBoxUploadAddr:
-      return true;
-    default:
-      return false;
-  }
-}
+// An http error of these commands asks for the https test.
+bool TriggersHttpsTest(int command) { return command == kCmdGetConfigV4 || IsTransferAddressCommand(command); }
 
 std::string HeaderA(IHttpTask* task, const char* name) {
   char buffer[1024] = {};

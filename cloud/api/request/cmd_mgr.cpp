@@ -16,20 +16,6 @@ namespace {
 
 constexpr const wchar_t* kLibraryName = L"VexaNetUL.so";
 
-bool TakesFeedback(int command) {
-  switch (command) {
-    case kCmdDownloadInfo:
-    case kCmdUploadAddr:
-    case kCmdGroupDownloadInfo:
-    case kCmdGroupUploadAddr:
-    case kCmdSafeBoxDownloadInfo:
-    case kCmdSafeBoxUploadAddr:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool OnSecondBinding(int command, int hostKind) {
   return hostKind == kHostWapi || hostKind == kHostW || command == kCmdCopyFile || command == kCmdHttpsTest;
 }
@@ -215,7 +201,7 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
   const bool https = env_.useHttps != 0 || command == kCmdHttpsTest;
 
-  if (TakesFeedback(command)) {                                                      // 1
+  if (IsTransferAddressCommand(command)) {                                                      // 1
     const std::wstring apiName = env_.ApiName();
     params.AddParamW(L"feedback", apiName.empty() ? L"default" : apiName.c_str());
   }

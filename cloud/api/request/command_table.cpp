@@ -78,4 +78,18 @@ const wchar_t* GetCommandMethod(int command) {
   return L"unknown";
 }
 
+bool IsTransferAddressCommand(int command) {
+  switch (command) {
+    case kCmdDownloadInfo:
+    case kCmdUploadAddr:
+    case kCmdGroupDownloadInfo:
+    case kCmdGroupUploadAddr:
+    case kCmdSafeBoxDownloadInfo:
+    case kCmdSafeBoxUploadAddr:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace skyapi

@@ -68,4 +68,8 @@ enum CommandId : int {
 // The method name of a command number; "unknown" for numbers that name no command.
 const wchar_t* GetCommandMethod(int command);
 
+// The commands that ask for a transfer address (download information or an upload
+// address, of the own space, a group or the safe box).
+bool IsTransferAddressCommand(int command);
+
 }  // namespace skyapi
