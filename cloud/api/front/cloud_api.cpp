@@ -151,7 +151,10 @@ void ApiModule::Init(const std::wstring& callerKind) {
   std::lock_guard<std::recursive_mutex> hold(lock);
   ctx.Init(callerKind);
   client.Set(nullptr, nullptr);
-  if (!engine) engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
+  if (!engine) {
+    engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
+    engine->SetParts(&parts);
+  }
   engine->SetCallback(nullptr, nullptr);
   if (!engine->Commands().Bound()) engine->Commands().Init();
   ctx.limits.httpOption = [this](const char* name, int value) {

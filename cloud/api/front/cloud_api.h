@@ -11,6 +11,7 @@
 #include "engine/local_store_mgr.h"
 #include "front/change_queue.h"
 #include "front/filemon.h"
+#include "front/front_parts.h"
 #include "front/settings.h"
 #include "front/status_cache.h"
 #include "front/task_list.h"
@@ -53,6 +54,7 @@ struct ApiModule : ICacheHost, IViewHost {
   std::unique_ptr<CLocalStoreMgr> engine;
   CCache cache{*this};
   CViewInterface view{*this};
+  FrontEngineParts parts{cache, view};
   TransferLists lists;
   FinishCounters counters;
   uint32_t syncPass = 1;
