@@ -29,8 +29,15 @@ LPVOID CUIListTextElement::GetInterface(LPCWSTR name) {
 bool CUIListTextElement::IsFocused() const { return true; }
 
 void CUIListTextElement::SetPos(RECT rc) {
+  const RECT old = m_rcItem;
   m_rcItem = rc;
-  if (m_pList != nullptr && m_pList->IsAutoUpdate()) Invalidate();
+  if (m_pList == nullptr || !m_pList->IsAutoUpdate() || m_pManager == nullptr) return;
+  // A row that is outside the list's view before and after the move shows nothing to
+  // repaint (a long list moves thousands of those on every scroll).
+  const RECT view = m_pList->GetListRect();
+  RECT both{0, 0, 0, 0};
+  if (::IntersectRect(&both, &old, &view)) m_pManager->InvalidateRect(old);
+  if (::IntersectRect(&both, &rc, &view)) Invalidate();
 }
 
 UINT CUIListTextElement::GetControlFlags() const { return UIFLAG_WANTRETURN; }
