@@ -1,6 +1,7 @@
 #include "engine/local_store_mgr.h"
 
 #include <cstdlib>
+#include <cwchar>
 
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
@@ -571,6 +572,11 @@ void CLocalStoreMgr::NotifyClientText(uint32_t code, const wchar_t* text) {
   }
   const std::string utf16 = win::WideToUtf16Le(text) + std::string(2, '\0');
   client_.Notify(code, static_cast<uint32_t>(utf16.size()), utf16.data());
+}
+
+bool CLocalStoreMgr::GetTransferItem(const std::wstring& id, unsigned char* record) {
+  const int64_t number = id.empty() ? 0 : std::wcstoll(id.c_str(), nullptr, 10);
+  return parts_->CopyItemById(number, record);
 }
 
 void CLocalStoreMgr::NotifyFastUploadStats() {
