@@ -324,8 +324,15 @@ bool SettleForm::Settle() {
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this, kAppTitle);
     return false;
   }
-  SettleCode = r.code;
   QWidget* ledgerForm = khgl::FindForm(LedgerFormVariable(ledger_));
+  if (r.headId == 0) {
+    // Another station settled the bills meanwhile: nothing was recorded, so no receipt.
+    vcl::MsgBox("所选单据已无欠款，本次未记录任何款项！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this, kAppTitle);
+    khgl::RunHandler(ledgerForm, "car_fresh");
+    reject();
+    return false;
+  }
+  SettleCode = r.code;
   khgl::SetControlText(ledgerForm, "L_je", "");
   khgl::RunHandler(ledgerForm, "car_fresh");
   ReceiptOpener()(this);

@@ -345,6 +345,20 @@ TEST_P(LedgerTest, SettleChecksItsFieldsBeforeAskingAndWritesNothingOnNo) {
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
 }
 
+TEST_P(LedgerTest, BillsSettledMeanwhileAreReportedAndGiveNoReceipt) {
+  AddSale("XS-1", "甲", 100);
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100");
+  s.C_bcjk_hj->setText("100");
+  conn().Exec("update Sales set C_sq = 0, C_ysje = 100");  // settled at another station
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  EXPECT_FALSE(s.Settle());
+  EXPECT_EQ(answers.Texts().last(), "所选单据已无欠款，本次未记录任何款项！");
+  EXPECT_TRUE(receipts_.empty());
+  EXPECT_TRUE(s.SettleCode.isEmpty());
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+}
+
 TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   AddSale("XS-1", "甲", 100);
   conn().Exec("insert into Customer (khmc, yck) values ('甲', 5)");
