@@ -5,6 +5,7 @@
 #include "ui/animation.h"
 #include "ui/button.h"
 #include "ui/calendar.h"
+#include "ui/combo.h"
 #include "ui/control_registry.h"
 #include "ui/dialog_layout.h"
 #include "ui/edit_ctrl.h"
@@ -12,6 +13,7 @@
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/progress_bar.h"
 #include "ui/search_ctrl.h"
 #include "ui/slider.h"
@@ -70,8 +72,10 @@ const std::vector<Entry>& Entries() {
       {{"CUIContainer", "container", true}, Make<CUIContainer>},
       {{"CUIDialogLayout", "dialoglayout", true}, Make<CUIDialogLayout>},
       {{"CUIGroup", "group", true}, Make<CUIGroup>},
+      {{"CUIComboBox", "combobox", true}, Make<CUIComboBox>},
       {{"CUIList", "list", true}, Make<CUIList>},
       {{"CUIListHeader", "listheader", true}, Make<CUIListHeader>},
+      {{"CUIMenuButton", "menubutton", true}, Make<CUIMenuButton>},
   };
   return entries;
 }

@@ -67,6 +67,9 @@ TEST_F(SkinDialogTest, ControlsGoIntoTheFirstGroupThatHoldsThem) {
   EXPECT_EQ(dlg->AddLabel(4, 20, 50, 100, 70)->GetParent(), second);  // a visible group is preferred
   second->SetVisible(false);
   EXPECT_EQ(dlg->AddLabel(5, 20, 80, 100, 100)->GetParent(), first);  // then any group
+  CUIControl* menu = dlg->AddMenuButton(6, 20, 110, 100, 130, L"Menu");  // inside the first group
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetParent(), dlg->GetRootLayout());
   EXPECT_EQ(inside->GetName(), L"1");
   EXPECT_EQ(inside->GetText(), L"in both");
 }
