@@ -345,8 +345,10 @@ bool TForm_sjwh_xtyh_addedit::Save() {
     return false;
   }
   // The password box shows the stored value of an edited user; only a changed text is
-  // a new password.
-  const QString stored = !EditId.isEmpty() && mm->text() == storedMM_ ? storedMM_ : HashPassword(mm->text());
+  // a new password. An old clear-text one left as it was is stored hashed now.
+  const bool unchanged = !EditId.isEmpty() && mm->text() == storedMM_;
+  const QString stored =
+      unchanged ? (IsPasswordHash(storedMM_) ? storedMM_ : HashPassword(storedMM_)) : HashPassword(mm->text());
   vcl::Query& up = Data().Query_up;
   if (!EditId.isEmpty()) {
     up.SetSQL("update TableUsers set MC = :mc, MC_JM = :jm, MM = :mm, SYXT_YESNO = :yn, GLY_YESNO = :gly, "

@@ -284,6 +284,21 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
     EXPECT_EQ(c.Scalar("select MC_JM from TableUsers where DM = '5'").toString(), "O'Neil W");
     EXPECT_TRUE(dealer::CheckUserPassword(c, "O'Neil 王", "pw", true).has_value());
     EXPECT_EQ(users.Rows().back().MC, "O'Neil 王");
+    // Editing a user whose password is still stored in clear, leaving it as it is, stores
+    // it hashed; an unchanged hash stays as it was.
+    c.Exec("update TableUsers set MM = 'plain' where DM = '5'");
+    for (int pass = 0; pass < 2; ++pass) {
+      users.car_fresh();
+      users.SetCurrentRow(static_cast<int>(users.Rows().size()) - 1);
+      const QString before = c.Scalar("select MM from TableUsers where DM = '5'").toString();
+      dealer::TForm_sjwh_xtyh_addedit edit(&users, QString::number(users.Rows().back().id));
+      EXPECT_TRUE(edit.Save());
+      const QString after = c.Scalar("select MM from TableUsers where DM = '5'").toString();
+      EXPECT_TRUE(dealer::IsPasswordHash(after));
+      if (pass == 1) EXPECT_EQ(after, before);
+      EXPECT_TRUE(dealer::CheckUserPassword(c, "O'Neil 王", "plain", true).has_value());
+    }
+    c.Exec("update TableUsers set MM = :mm where DM = '5'", {{"mm", dealer::HashPassword("pw")}});
 
     // Rights: load, tick all (hidden boxes too), save; the main window re-reads its own.
     users.ShowRightsPage();
