@@ -147,6 +147,8 @@ class TransferHarness : public ITransferHost, public IEngineSink {
       if (CSyncFile* owner = OwnerOf(context->sequence)) {
         ++commandsRouted;
         owner->OnCommand(*context);
+      } else if (otherCommands) {
+        otherCommands(*context);
       }
     }
   }
@@ -225,6 +227,8 @@ class TransferHarness : public ITransferHost, public IEngineSink {
   std::vector<std::pair<int, int>> errors;
   std::vector<std::pair<int, int>> syncErrors;
   std::function<void(CSyncFile*)> onFinished;
+  // Finished commands that no task owns.
+  std::function<void(CmdContext&)> otherCommands;
 
  private:
   CSyncFile* OwnerOf(uint32_t sequence) {

@@ -1,0 +1,189 @@
+#include "tree/node_page_store.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/file_system.h"
+#include "engine/record_file.h"
+#include "mfc/format.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace skyapi {
+
+namespace {
+
+std::wstring PagePath(const std::wstring& base, uint32_t page) { return base + L"." + std::to_wstring(page); }
+
+std::wstring Fmt(const wchar_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::wstring text = mfc::FormatV(format, args);
+  va_end(args);
+  return text;
+}
+
+void PutU32(unsigned char* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t GetU32(const unsigned char* at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | at[i];
+  return v;
+}
+
+// A record file: its payload and caller values; false when missing or damaged.
+bool ReadRecord(const std::wstring& path, std::string& payload, DWORD values[4]) {
+  size_t imageSize = 0;
+  std::unique_ptr<BYTE[]> image = engine::ReadArchiveFile(path.c_str(), &imageSize);
+  if (!image || imageSize < kArchiveHeaderSize) return false;
+  const ArchiveHeader header = DecodeArchiveHeader(image.get());
+  for (int i = 0; i < 4; ++i) values[i] = header.values[i];
+  payload.assign(reinterpret_cast<const char*>(image.get()) + kArchiveHeaderSize, imageSize - kArchiveHeaderSize);
+  return true;
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator, size_t limit) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  while (parts.size() + 1 < limit) {
+    const size_t at = text.find(separator, start);
+    if (at == std::wstring::npos) break;
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+std::wstring FormatNodeLine(const CloudNode& node) {
+  std::wstring name = node.name;
+  for (wchar_t& c : name)
+    if (c == L'|' || c == L'\n') c = L' ';
+  std::wstring line = node.nid + L"|" + node.pid + L"|" + name +
+                      Fmt(L"|%d|%I64d|%d|%u|%u|%u|%s|%u|%I64d\n", node.isFolder, static_cast<long long>(node.size),
+                          node.status, node.ctime, node.mtime, node.attr, node.hash.c_str(), node.ver,
+                          static_cast<long long>(node.nv));
+  if (line.size() > kNodeLineUnits - 1) line.resize(kNodeLineUnits - 1);
+  return line;
+}
+
+bool ReadNodeStoreHeader(const std::wstring& basePath, NodeStoreHeader& header) {
+  std::string payload;
+  DWORD values[4];
+  if (!ReadRecord(basePath, payload, values) || payload.size() != kNodeHeaderSize) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(payload.data());
+  header.valid = GetU32(p);
+  if (header.valid != 1) return false;
+  header.reserved = GetU32(p + 4);
+  header.random = GetU32(p + 8);
+  header.tick = GetU32(p + 12);
+  header.pageCount = GetU32(p + 16);
+  header.point = static_cast<int64_t>(static_cast<uint64_t>(GetU32(p + 20)) | static_cast<uint64_t>(GetU32(p + 24)) << 32);
+  return true;
+}
+
+bool IsNodeStoreCurrent(const std::wstring& basePath, int64_t point) {
+  NodeStoreHeader header;
+  if (!ReadNodeStoreHeader(basePath, header) || header.point != point) return false;
+  for (uint32_t page = 1; page <= header.pageCount; ++page)
+    if (!engine::PathExists(PagePath(basePath, page))) return false;
+  return true;
+}
+
+void DeleteNodePages(const std::wstring& basePath) {
+  engine::RemoveFile(basePath);
+  for (uint32_t page = 1; engine::PathExists(PagePath(basePath, page)); ++page) engine::RemoveFile(PagePath(basePath, page));
+}
+
+bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const std::wstring& basePath) {
+  const int64_t point = pointText.empty() ? 0 : std::wcstoll(pointText.c_str(), nullptr, 10);
+  const uint32_t random = static_cast<uint32_t>(std::rand());
+  const uint32_t tick = GetTickCount();
+  if (IsNodeStoreCurrent(basePath, point)) return true;
+  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(point));
+  const DWORD high = static_cast<DWORD>(static_cast<uint64_t>(point) >> 32);
+  uint32_t page = 0;
+  std::wstring text;
+  text.reserve(532480);
+  auto it = nodes.begin();
+  for (;;) {
+    while (it != nodes.end() && text.size() <= kNodePageUnits) {
+      text += FormatNodeLine(it->second);
+      ++it;
+    }
+    ++page;
+    const std::string bytes = win::WideToUtf16Le(text);
+    // The record writer takes no empty payload: an empty page holds two zero units, which
+    // reads back as a line without fields.
+    const std::string payload = bytes.empty() ? std::string(4, '\0') : bytes;
+    if (engine::WriteArchiveFile(PagePath(basePath, page).c_str(), payload.data(), static_cast<int>(payload.size()),
+                                 random, tick, low, high) != 1) {
+      DeleteNodePages(basePath);
+      return false;
+    }
+    text.clear();
+    if (it == nodes.end()) break;
+  }
+  unsigned char header[kNodeHeaderSize] = {};
+  PutU32(header, 1);
+  PutU32(header + 8, random);
+  PutU32(header + 12, tick);
+  PutU32(header + 16, page);
+  PutU32(header + 20, low);
+  PutU32(header + 24, high);
+  if (engine::WriteArchiveFile(basePath.c_str(), header, static_cast<int>(kNodeHeaderSize), 0, 0, 0, 0) != 1) {
+    DeleteNodePages(basePath);
+    return false;
+  }
+  return true;
+}
+
+bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
+  NodeStoreHeader header;
+  if (!ReadNodeStoreHeader(basePath, header)) return false;
+  const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(header.point));
+  const DWORD high = static_cast<DWORD>(static_cast<uint64_t>(header.point) >> 32);
+  for (uint32_t page = 1; page <= header.pageCount; ++page) {
+    std::string payload;
+    DWORD values[4];
+    if (!ReadRecord(PagePath(basePath, page), payload, values)) return false;
+    if (values[0] != header.random || values[1] != header.tick || values[2] != low || values[3] != high) return false;
+    const std::wstring text = win::Utf16LeToWide(payload);
+    for (const std::wstring& line : Split(text, L'\n', SIZE_MAX)) {
+      const std::vector<std::wstring> f = Split(line, L'|', 16);
+      if (f.size() != 12) continue;
+      CloudNode node;
+      node.nid = f[0];
+      node.pid = f[1];
+      node.name = f[2];
+      node.isFolder = static_cast<int>(std::wcstol(f[3].c_str(), nullptr, 10));
+      node.size = static_cast<uint64_t>(std::wcstoll(f[4].c_str(), nullptr, 10));
+      node.status = static_cast<int>(std::wcstol(f[5].c_str(), nullptr, 10));
+      node.ctime = static_cast<uint32_t>(std::wcstoul(f[6].c_str(), nullptr, 10));
+      node.mtime = static_cast<uint32_t>(std::wcstoul(f[7].c_str(), nullptr, 10));
+      node.attr = static_cast<uint32_t>(std::wcstoul(f[8].c_str(), nullptr, 10));
+      node.hash = f[9];
+      node.ver = static_cast<uint32_t>(std::wcstoul(f[10].c_str(), nullptr, 10));
+      node.nv = std::wcstoll(f[11].c_str(), nullptr, 10);
+      nodes[node.nid] = std::move(node);
+    }
+  }
+  pointText = std::to_wstring(header.point);
+  return true;
+}
+
+bool LoadNodeStore(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
+  const bool ok = LoadNodePages(basePath, nodes, pointText);
+  if (!ok) {
+    nodes.clear();
+    DeleteNodePages(basePath);
+  }
+  return ok;
+}
+
+}  // namespace skyapi
