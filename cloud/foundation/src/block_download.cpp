@@ -214,8 +214,15 @@ void CSyncDownloadFile::OnBlockListAnswer(CCloudCmdJson& command) {
       Finish(kCategoryServerData, 0, L"block outside the file");
       return;
     }
+    // Blocks are found by their index (offset / block size): one off the block grid, or a
+    // second one at the same place, would never be marked done and be asked for forever.
+    const auto index = static_cast<std::uint32_t>(entry.offset / kSyncBlockSize + 1);
+    if (entry.offset % kSyncBlockSize != 0 || BlockByIndex(index) != nullptr) {
+      Finish(kCategoryServerData, 0, L"block list out of order");
+      return;
+    }
     BlockInfo block;
-    block.index = static_cast<std::uint32_t>(entry.offset / kSyncBlockSize + 1);
+    block.index = index;
     block.hash = entry.hash;
     block.hash.MakeLower();
     block.blockHash = block.hash;

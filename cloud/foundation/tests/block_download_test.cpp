@@ -239,6 +239,38 @@ TEST_F(BlockDownload, BlockListOutsideTheFileIsRefused) {
   EXPECT_EQ(manager_.requestCounts[kCmdDownloadBlock], 0);
 }
 
+// Blocks are told apart by their place on the block grid: a block off the grid or a second
+// one at the same place could never be marked done, so such a list is refused up front.
+TEST_F(BlockDownload, BlockListOffTheGridOrTwiceAtOnePlaceIsRefused) {
+  const std::string bytes = Noise(2 * kBlock, 14);
+  auto entry = [&](std::int64_t offset, size_t size) {
+    return BlockListEntry{static_cast<std::uint32_t>(size), offset,
+                          CString(win::Utf8ToWide(albumfake::Sha1(bytes.substr(static_cast<size_t>(offset), size))).c_str()),
+                          L"t"};
+  };
+  const std::vector<std::vector<BlockListEntry>> lists = {
+      {entry(0, kBlock), entry(0, kBlock), entry(kBlock, kBlock)},  // the first block twice
+      {entry(0, 1000), entry(1000, kBlock - 1000), entry(kBlock, kBlock)},  // two blocks in the first place
+  };
+  for (const auto& blocks : lists) {
+    albumfake::FakeAlbumManager manager;
+    CloudFile file;
+    file.bytes = bytes;
+    file.blocks = blocks;
+    manager.files[L"n"] = file;
+    CloudFileRecord record;
+    record.nodeId = L"n";
+    record.size = static_cast<std::int64_t>(bytes.size());
+    auto* task = new CSyncDownloadFile(&manager, record);
+    task->SetTargetPath(CString(dir_.WidePath("grid.bin").c_str()));
+    ASSERT_EQ(task->Start(), 0);
+    manager.Pump(task);
+    EXPECT_EQ(manager.results[task].category, kCategoryServerData);
+    EXPECT_EQ(manager.requestCounts[kCmdDownloadBlock], 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("grid.bin")));
+  }
+}
+
 TEST_F(BlockDownload, LockedTargetIsTriedTenTimesAboutTenSeconds) {
   win::ManualClock clock(1000);
   CloudFile file;
