@@ -198,9 +198,7 @@ void TForm_sjwh_xtyh::car_fresh() {
     LoadList(false);
     return;
   }
-  vcl::Query q(Data().Conn);
-  const QString sql = listSql_;
-  LoadList(!sql.contains("SYXT_YESNO = 'YES'"));
+  LoadList(!listSql_.contains("SYXT_YESNO = 'YES'"));
   if (rows_.empty()) return;
   SetCurrentRow(std::min(row < 0 ? 0 : row, static_cast<int>(rows_.size()) - 1));
 }
