@@ -21,6 +21,7 @@ int CMyThread::Start() {
   m_running = 1;
   std::uintptr_t handle = _beginthreadex(nullptr, 0, &CMyThread::ThreadEntry, this, 0, &m_threadId);
   m_thread = reinterpret_cast<HANDLE>(handle);
+  if (handle == 0) m_running = 0;  // no thread: a later Start must try again, not report it running
   return handle != 0 ? 1 : 0;
 }
 
