@@ -207,6 +207,63 @@ TEST_F(TransferStandIn, DownloadOfAMissingFileEndsWithNotFound) {
   EXPECT_FALSE(fs::exists(dir / "nothing.bin"));
 }
 
+TEST_F(TransferStandIn, LocalContentIsReusedAndDamagedOrChangedDataNeverLands) {
+  auto h = Harness();
+  const size_t size = 4 * 524288 + 10;
+  const std::string content = MakeContent(size, 31, false);
+  WriteAll(dir / "src.bin", content);
+  CSyncUploadFile* up = h->AddUpload((dir / "src.bin").wstring(), L"\\reuse.bin");
+  up->DoSync();
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+
+  // The first download registers its blocks; a second one to another place copies the
+  // full blocks from there and fetches only the short last one.
+  CSyncDownloadFile* first = h->AddDownload(L"\\reuse.bin", (dir / "one.bin").wstring(), size);
+  first->Start();
+  ASSERT_TRUE(h->RunTask(first));
+  ASSERT_EQ(h->FinishedOf(first)->type, kErrOk);
+  CSyncDownloadFile* second = h->AddDownload(L"\\reuse.bin", (dir / "two.bin").wstring(), size);
+  second->Start();
+  ASSERT_TRUE(h->RunTask(second));
+  ASSERT_EQ(h->FinishedOf(second)->type, kErrOk);
+  EXPECT_EQ(second->LocalBlockBytes(), 4u * 524288);
+  EXPECT_EQ(second->BlocksRequested(), 1u);
+  EXPECT_EQ(ReadAll(dir / "two.bin"), content);
+
+  // A destination outside the sync folder that already holds the content: no block.
+  CSyncDownloadFile* same = h->AddDownload(L"\\reuse.bin", (dir / "two.bin").wstring(), size);
+  same->Start();
+  ASSERT_TRUE(h->RunTask(same));
+  EXPECT_EQ(h->FinishedOf(same)->type, kErrOk);
+  EXPECT_EQ(same->BlocksRequested(), 0u);
+
+  // Block bodies cut in half fail their check: the download ends with 23 and leaves the
+  // destination alone. (The copy cache would otherwise copy one of the files above.)
+  h->blockSources.Clear();
+  h->copies.Remove(L"\\reuse.bin");
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 100, .truncate = true}));
+  CSyncDownloadFile* damaged = h->AddDownload(L"\\reuse.bin", (dir / "three.bin").wstring(), size);
+  damaged->Start();
+  ASSERT_TRUE(h->RunTask(damaged));
+  EXPECT_EQ(h->FinishedOf(damaged)->type, kErrServerData);
+  EXPECT_FALSE(fs::exists(dir / "three.bin"));
+  server.ClearFaults();
+
+  // A file that changes between hashing and sending is not committed.
+  const std::string next = MakeContent(size, 32, false);
+  WriteAll(dir / "moving.bin", next);
+  CSyncUploadFile* moving = h->AddUpload((dir / "moving.bin").wstring(), L"\\moving.bin");
+  moving->DoSync();
+  std::string changed = next;
+  changed[3 * 524288 + 5] ^= 0x55;
+  WriteAll(dir / "moving.bin", changed);
+  ASSERT_TRUE(h->RunTask(moving));
+  EXPECT_EQ(moving->Failed(), 1);
+  EXPECT_EQ(h->FinishedOf(moving), nullptr);
+  EXPECT_EQ(moving->State(), kUploadSendingBlocks);
+}
+
 // A child process runs one transfer and writes a byte to the pipe for every block done;
 // the test kills it after `killAfter` of them.
 template <class Body>
