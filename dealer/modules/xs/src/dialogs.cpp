@@ -331,7 +331,9 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   TForm_xs_xsd* form = SalesForm(this);
   if (!form) return false;
   const ParamValues& p = Params();
-  const FixedForm kind = *FixedFormFor(p.cs_qt_dyys, form->C_sl->text());
+  // A style this program does not know prints the default form.
+  const FixedForm kind = FixedFormFor(p.cs_qt_dyys, form->C_sl->text())
+                             .value_or(*FixedFormFor(QString(), form->C_sl->text()));
   const bool receipt = !preview && p.cs_print_zc_yesno == "1";
   if (receipt) FeedReceipt(true);
   // The labels are read from the form before completion moves it on.

@@ -218,6 +218,19 @@ TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {
   EXPECT_DOUBLE_EQ(Qty(stock_), 10);  // a quote moves nothing
 }
 
+TEST_P(ClerkTest, AnUnknownPrintStylePrintsTheDefaultForm) {
+  MutableParams().cs_qt_dyys = "旧版样式";
+  QStringList texts;
+  SetPreviewRunner([&texts](report::Report& r) {
+    for (const report::PreparedPage& p : r.Pages()) texts << p.Texts();
+  });
+  Open(BillType::Quote);
+  TypeCustomer("王五");
+  AddByCode("ABC", "2");
+  Settle(Qt::Key_F2);
+  EXPECT_TRUE(texts.join("|").contains("王五")) << texts.join("|").toStdString();
+}
+
 TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
   vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::No});
   TForm_xs_xsd& f = Open(BillType::Sale);
