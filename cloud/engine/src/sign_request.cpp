@@ -5,27 +5,18 @@
 #include <optional>
 
 #include "engine/hash.h"
+#include "foundation/client_secrets.h"
 #include "foundation/text_format.h"
-#include "win/error.h"
-#include "win/registry.h"
 #include "win/text.h"
 
 namespace engine {
 
 namespace {
 
-constexpr const wchar_t* kSettingsKey = L"Software\\VexaCloudUI\\Settings";
 constexpr const wchar_t* kDefaultApiSecret = L"8d5f2c7ea1b94630f7c2e98b4d1a6e53";
 
 std::mutex g_secretLock;
 std::optional<std::wstring> g_secret;
-
-bool IsLowerHex32(const std::wstring& text) {
-  if (text.size() != 32) return false;
-  for (wchar_t c : text)
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  return true;
-}
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
@@ -41,14 +32,8 @@ bool EqualAsciiNoCase(const std::wstring& a, const std::wstring& b) {
 std::wstring GetApiSignSecret() {
   std::lock_guard<std::mutex> hold(g_secretLock);
   if (!g_secret) {
-    wchar_t buffer[128] = {};
-    DWORD size = sizeof(buffer) - sizeof(wchar_t);
-    DWORD type = 0;
-    std::wstring stored;
-    if (SHGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"ApiSignSecret", &type, buffer, &size) == ERROR_SUCCESS &&
-        type == REG_SZ)
-      stored = buffer;
-    g_secret = IsLowerHex32(stored) ? stored : std::wstring(kDefaultApiSecret);
+    const std::wstring stored = ReadClientSetting(L"ApiSignSecret");
+    g_secret = IsSignSecretText(stored) ? stored : std::wstring(kDefaultApiSecret);
   }
   return *g_secret;
 }

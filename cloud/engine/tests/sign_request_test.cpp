@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/hash.h"
+#include "foundation/client_secrets.h"
+#include "temp_dir.h"
+#include "win/registry.h"
 #include "win/text.h"
 
 using namespace engine;
@@ -65,6 +71,33 @@ TEST(SignRequest, FrontInsertionHiddenPairsAndLookUp) {
   CSignRequest empty;
   EXPECT_EQ(empty.ToQueryString(), L"");
   EXPECT_EQ(empty.Sign(kSecret), Md5(kSecret));
+}
+
+// The first reader of a process takes a usable "ApiSignSecret" setting and falls back to the
+// built-in secret for a malformed one. Each case runs in a freshly started child (not a fork,
+// which would inherit the secret set above), with its own settings folder.
+TEST(SignRequest, SecretComesFromTheSettingsWhenUsable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::wstring stored;
+    bool used;
+  };
+  for (const Case& c : {Case{std::wstring(32, L'b'), true}, Case{L"0123456789ABCDEF0123456789abcdef", false},
+                        Case{L"short", false}}) {
+    EXPECT_EXIT(
+        {
+          TempDir dir;
+          ::setenv("SUITE_CONFIG_HOME", dir.Path().c_str(), 1);
+          SHSetValueW(HKEY_CURRENT_USER, L"Software\\VexaCloudUI\\Settings", L"ApiSignSecret", REG_SZ,
+                      c.stored.c_str(), static_cast<DWORD>((c.stored.size() + 1) * sizeof(wchar_t)));
+          const std::wstring secret = GetApiSignSecret();
+          const bool ok = (secret == c.stored) == c.used && IsSignSecretText(secret);
+          std::error_code ec;
+          std::filesystem::remove_all(dir.Path(), ec);
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

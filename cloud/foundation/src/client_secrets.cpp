@@ -19,21 +19,6 @@ std::optional<std::wstring> g_appSecret;
 std::optional<std::wstring> g_accountSecret;
 std::optional<std::string> g_recordKey;
 
-std::wstring ReadSetting(const wchar_t* name) {
-  wchar_t buffer[256] = {};
-  DWORD size = sizeof(buffer) - sizeof(wchar_t);
-  DWORD type = 0;
-  if (SHGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
-    return std::wstring();
-  return std::wstring(buffer);
-}
-
-bool IsLowerHex(const std::wstring& text) {
-  for (wchar_t c : text)
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  return true;
-}
-
 bool IsPlainAscii(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return false;
@@ -42,11 +27,27 @@ bool IsPlainAscii(const std::string& text) {
 
 }  // namespace
 
+std::wstring ReadClientSetting(const wchar_t* name) {
+  wchar_t buffer[256] = {};
+  DWORD size = sizeof(buffer) - sizeof(wchar_t);
+  DWORD type = 0;
+  if (SHGetValueW(HKEY_CURRENT_USER, kSettingsKey, name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ)
+    return std::wstring();
+  return std::wstring(buffer);
+}
+
+bool IsSignSecretText(const std::wstring& text) {
+  if (text.size() != 32) return false;
+  for (wchar_t c : text)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  return true;
+}
+
 std::wstring GetAppSignSecret() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!g_appSecret) {
-    std::wstring stored = ReadSetting(L"SignSecret");
-    g_appSecret = (stored.size() == 32 && IsLowerHex(stored)) ? stored : kDefaultAppSecret;
+    std::wstring stored = ReadClientSetting(L"SignSecret");
+    g_appSecret = IsSignSecretText(stored) ? stored : kDefaultAppSecret;
   }
   return *g_appSecret;
 }
@@ -59,7 +60,7 @@ void SetAppSignSecret(const std::wstring& secret) {
 std::wstring GetAccountSignSecret() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!g_accountSecret) {
-    std::wstring stored = ReadSetting(L"AccountSignSecret");
+    std::wstring stored = ReadClientSetting(L"AccountSignSecret");
     g_accountSecret = stored.empty() ? std::wstring(kDefaultAccountSecret) : stored;
   }
   return *g_accountSecret;
@@ -73,7 +74,7 @@ void SetAccountSignSecret(const std::wstring& secret) {
 std::string GetRecordFileKey() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!g_recordKey) {
-    std::string stored = win::WideToUtf8(ReadSetting(L"RecordKey"));
+    std::string stored = win::WideToUtf8(ReadClientSetting(L"RecordKey"));
     g_recordKey = (stored.size() == 7 && IsPlainAscii(stored)) ? stored : std::string(kDefaultRecordKey);
   }
   return *g_recordKey;

@@ -7,6 +7,11 @@
 #pragma once
 #include <string>
 
+// The string value `name` of the settings key above; empty when it is missing or no string.
+std::wstring ReadClientSetting(const wchar_t* name);
+// True for a signing secret's form: 32 lower-case hexadecimal characters.
+bool IsSignSecretText(const std::wstring& text);
+
 // 32 lower-case hexadecimal characters.
 std::wstring GetAppSignSecret();
 void SetAppSignSecret(const std::wstring& secret);
