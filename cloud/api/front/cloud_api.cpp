@@ -55,22 +55,6 @@ void PollUntil(F&& done, uint32_t limitMs) {
   }
 }
 
-const wchar_t* kImageTypesWithGif = L".bmp|.gif|.jpg|.jpeg|.png|";
-const wchar_t* kImageTypes = L".bmp|.jpg|.jpeg|.png|";
-const wchar_t* kVideoTypes =
-    L".avi|.rm|.rmvb|.wmv|.mpg|.mpeg|.mkv|.flv|.scm|.mov|.3g2|.3gp|.3gp2|.3gpp|.mp4|.amv|.csf|.ivf|.mts|.swf|.vob|"
-    L".f4v|.bhd|.pfv|.xv|.qmv|";
-
-bool InTypeList(const wchar_t* path, const std::wstring& list) {
-  if (!path) return false;
-  const std::wstring name = GetFileName(path);
-  const size_t dot = name.rfind(L'.');
-  if (dot == std::wstring::npos) return false;
-  std::wstring ext = name.substr(dot);
-  MakeLowerAscii(ext);
-  return list.find(ext + L"|") != std::wstring::npos;
-}
-
 }  // namespace
 
 // ---- module ----
@@ -97,6 +81,25 @@ std::wstring ApiModule::CloudPath(const std::wstring& path) {
   std::wstring rest = path.substr(root.size());
   while (!rest.empty() && rest.back() == L'/') rest.pop_back();
   return rest;
+}
+
+std::wstring ApiModule::CloudPathOf(const std::wstring& localPath) {
+  std::wstring cloud = CloudPath(localPath);
+  for (wchar_t& c : cloud)
+    if (c == L'/') c = L'\\';
+  return cloud;
+}
+
+IHttpLibrary* ApiModule::HttpLibrary() {
+  return engine && engine->Commands().Bound() ? engine->Commands().FirstLibrary() : nullptr;
+}
+
+bool ApiModule::SendOnTask(IHttpTask* task, int command, const std::wstring& filePath, const std::wstring& size) {
+  if (!engine) return false;
+  engine::CSignRequest params, request;
+  params.AddParamW(L"file_path", filePath);
+  params.AddParamW(L"size", size);
+  return engine->Commands().ComposeRequest(task, true, 0, command, kHostApi, params, request, L"", 0, nullptr, L"");
 }
 
 bool ApiModule::IsDownloading(const std::wstring& path) {
@@ -175,11 +178,13 @@ void ApiModule::StartWorkers() {
     engine->StartEngine();
   }
   if (!view.IsRunning()) view.Start();
+  thumbs.Start();
 }
 
 void ApiModule::Shutdown() {
   std::lock_guard<std::recursive_mutex> hold(lock);
   view.Stop();
+  thumbs.Stop();
   if (!engine) return;
   engine->Stop();
   engine::WriteSyncLog(0, L"uniniting VexaNetUL.dll\r\n");
@@ -302,6 +307,7 @@ void CCloudApi::SetUser(const wchar_t* user, int32_t type, const wchar_t* passwo
   m.ctx.SetLoginText(pwd);
   if (!m.ctx.HasUser()) return;
   const std::wstring userDir = m.ctx.GetUserDir(m.ctx.userName);
+  m.thumbs.SetThumbDir(util::JoinPath(userDir, L"thumbs2/"));
   m.copyCache.Load(util::JoinPath(userDir, L"cpsrc.dat"));
   m.outList.Load(util::JoinPath(userDir, L"out.dat"));
 }
@@ -321,6 +327,7 @@ void CCloudApi::UserRequest(int32_t code) {
   if (code == kRequestLogout) {
     m.cache.ClearAll();
     m.view.PostClearView(1);
+    m.thumbs.CancelAllQueued(7);
     SaveOnLogout();
   }
 }
@@ -644,32 +651,22 @@ int32_t CCloudApi::GetTransferItem(const wchar_t* id, FileItemRecord* out) {
 // ---- thumbnails ----
 
 void CCloudApi::ThumbSetSize(const wchar_t* size) {
-  ApiModule& m = Module();
-  const std::wstring text = Text(size);
-  if (text.empty()) {
-    m.ctx.thumbEnabled = 0;
-    return;
-  }
-  m.ctx.thumbEnabled = 1;
-  if (text == m.thumbSize) return;
-  const size_t bar = text.find(L'_');
-  if (bar == std::wstring::npos || bar == 0) return;
-  const int width = SafeToInt(text.substr(0, bar).c_str());
-  const int height = SafeToInt(text.substr(bar + 1).c_str());
-  if (width <= 0 || height <= 0) return;
-  m.thumbSize = text;
-  m.thumbWidth = width;
-  m.thumbHeight = height;
-  engine::WriteSyncLog(0, L"[UI] ThumbSetSize %s\r\n", text);
+  Module().thumbs.SetSize(Text(size));
+  Module().ctx.thumbEnabled = Module().thumbs.Enabled() ? 1 : 0;
 }
 
-int32_t CCloudApi::IsThumbType(const wchar_t* path) {
-  return InTypeList(path, std::wstring(kImageTypesWithGif) + kVideoTypes);
+int32_t CCloudApi::IsThumbType(const wchar_t* path) { return path && IsThumbTypePath(path); }
+int32_t CCloudApi::IsImageType(const wchar_t* path) { return path && IsImageTypePath(path); }
+
+int32_t CCloudApi::PullThumbs(const wchar_t* paths) {
+  Module().thumbs.PullThumbs(paths);
+  return 1;
 }
-int32_t CCloudApi::IsImageType(const wchar_t* path) { return InTypeList(path, kImageTypes); }
-// The thumbnail worker is not part of this library yet: requests are taken and dropped.
-int32_t CCloudApi::PullThumbs(const wchar_t*) { return 1; }
-int32_t CCloudApi::RequestThumb(const ThumbRequestRecord*, int32_t) { return 1; }
+
+int32_t CCloudApi::RequestThumb(const ThumbRequestRecord* records, int32_t count) {
+  Module().thumbs.RequestThumbs(records, count);
+  return 1;
+}
 
 // ---- file operations and transfers ----
 
@@ -679,7 +676,10 @@ int32_t CCloudApi::RestartSync() {
   return 1;
 }
 
-void CCloudApi::CleanCache() { UserRequest(kRequestCacheClean); }
+void CCloudApi::CleanCache() {
+  UserRequest(kRequestCacheClean);
+  Module().thumbs.CleanThumbs();
+}
 
 int32_t CCloudApi::DownloadFile(const wchar_t* cloudPath, const wchar_t* output) {
   if (EngineStopped()) return 0;
@@ -877,6 +877,8 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
   if (name.empty() || mode == 0) return;
   UserRequest(kRequestStopSync);
   engine::WriteSyncLog(0, L"[CleanPrivate] begin...\r\n");
+  m.thumbs.Stop();
+  m.thumbs.CleanThumbs();
   PollUntil([&] { const uint32_t s = m.PublicStatus(); return s == 6 || s == 2; }, 0);
   const std::wstring userDir = m.ctx.GetUserDir(name);
   const std::wstring userFile = util::JoinPath(userDir, L"config.ini");

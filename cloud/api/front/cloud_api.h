@@ -15,13 +15,14 @@
 #include "front/settings.h"
 #include "front/status_cache.h"
 #include "front/task_list.h"
+#include "front/thumbs.h"
 #include "front/view.h"
 #include "front/zeroze.h"
 #include "transfer/out_upload.h"
 
 namespace skyapi {
 
-struct ApiModule : ICacheHost, IViewHost {
+struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   ApiModule();
   ~ApiModule() override;
 
@@ -39,6 +40,17 @@ struct ApiModule : ICacheHost, IViewHost {
   void Notify(uint32_t code, uint32_t size, const void* data) override { client.Notify(code, size, data); }
   CCache& Cache() override { return cache; }
   std::wstring CloudPath(const std::wstring& path) override;
+  // IThumbHost
+  std::wstring CloudPathOf(const std::wstring& localPath) override;
+  std::wstring LocalPathOf(const std::wstring& relative) override { return LocalPath(relative); }
+  bool CacheFileInfo(const std::wstring& path, FileItemRecord& out) override { return cache.GetFileInfo(path, out); }
+  std::wstring CheckCopyCache(const std::wstring& localPath, uint32_t mtime, uint64_t size) override {
+    return copyCache.Find(localPath, mtime, 0, size);
+  }
+  IHttpLibrary* HttpLibrary() override;
+  bool SendOnTask(IHttpTask* task, int command, const std::wstring& filePath, const std::wstring& size) override;
+  std::string UserAgent() override { return ctx.env.devType + "/" + ctx.env.devId; }
+  std::string Token() override { return ctx.env.Login().token; }
 
   // Makes the engine (once) and binds the HTTP library when it is not bound.
   void Init(const std::wstring& callerKind);
@@ -55,6 +67,7 @@ struct ApiModule : ICacheHost, IViewHost {
   CCache cache{*this};
   CViewInterface view{*this};
   FrontEngineParts parts{cache, view};
+  ThumbsMgr thumbs{*this};
   TransferLists lists;
   FinishCounters counters;
   uint32_t syncPass = 1;
@@ -69,8 +82,6 @@ struct ApiModule : ICacheHost, IViewHost {
   std::set<std::wstring> downloadMap;
   CopyCache copyCache;
   OutUploadList outList;
-  std::wstring thumbSize;
-  int thumbWidth = 58, thumbHeight = 58;
   bool logOpen = false;
 };
 
