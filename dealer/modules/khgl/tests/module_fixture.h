@@ -1,5 +1,6 @@
 // An account set on each engine, opened as the data module's connection, with a user who
-// holds every right, for the tests of the business modules' windows.
+// holds every right and the report functions the program registers, for the tests of the
+// business modules' windows.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/params.h"
+#include "dealer/report_functions.h"
 #include "dealer/rights.h"
 #include "dealer/schema.h"
 #include "dealer/session.h"
@@ -33,6 +35,7 @@ class ModuleTest : public ::testing::TestWithParam<vcl::Engine> {
     MutableParams().BillPeriod = "20110105";
     MutableParams().TodayText = "2011-01-05";
     MutableParams().cs_gsmc = "测试汽修厂";
+    RegisterReportFunctions();  // as the program does at start-up
   }
   void TearDown() override {
     DestroyData();

@@ -42,11 +42,6 @@ struct Document {
       const QVariant answer = ReceivingDocumentVariable(name, prefix, payable);
       if (answer.isValid()) v = answer;
     };
-    rep.OnUserFunction = [](const QString& name, const QVariantList& args, QVariant* result) {
-      if (name.compare("NtoC", Qt::CaseInsensitive) != 0 || args.size() != 1) return false;
-      *result = MoneyToChinese(args[0].toDouble());
-      return true;
-    };
   }
 };
 #endif

@@ -402,11 +402,6 @@ bool TForm_xs_xsd_info::PrintTemplate(const QString& file, bool preview) {
     const QVariant answer = BillTemplateVariable(name, prefix, total, company);
     if (answer.isValid()) v = answer;
   };
-  r.OnUserFunction = [](const QString& name, const QVariantList& args, QVariant* result) {
-    if (name.compare("NtoC", Qt::CaseInsensitive) != 0 || args.size() != 1) return false;
-    *result = MoneyToChinese(args[0].toDouble());
-    return true;
-  };
   if (preview) {
     r.PrepareReport();
     ShowPreview(r, this);
