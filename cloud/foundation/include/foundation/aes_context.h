@@ -28,7 +28,8 @@ class CAesContext {
   // `out` needs room for `length` bytes.
   int Decrypt(const unsigned char* in, size_t length, unsigned char* out);
   // Encrypts a whole message with padding: input of 1 byte or more; `out` needs room for
-  // `length` rounded down to 16, plus 16. `out` may be `in` itself.
+  // `length` rounded down to 16, plus 16. `out` may be `in` itself. kBadDirection when the
+  // context was set up for decryption.
   int Encrypt(const unsigned char* in, size_t length, unsigned char* out);
 
  private:
