@@ -187,7 +187,6 @@ void ApiModule::Shutdown() {
   thumbs.Stop();
   if (!engine) return;
   engine->Stop();
-  engine::WriteSyncLog(0, L"uniniting VexaNetUL.dll\r\n");
   engine->Commands().Uninit();
 }
 

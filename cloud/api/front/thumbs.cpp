@@ -66,6 +66,7 @@ ThumbsMgr::~ThumbsMgr() {
   Stop();
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (Task& t : queue_) Release(t);
+  for (IHttpTask* done : finished_) done->Release();
   CloseHandle(wake_);
 }
 
@@ -328,6 +329,11 @@ void ThumbsMgr::Run() {
 }
 
 void ThumbsMgr::Step() {
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (IHttpTask* done : finished_) done->Release();
+    finished_.clear();
+  }
   if (!enabled_) return;
   Task create;
   bool haveCreate = false;
@@ -434,7 +440,6 @@ void ThumbsMgr::OnDownloadDone(int id, const char* data, size_t length, const st
     return;
   }
   Task task = *it;
-  // The library's task is released later, off its own callback.
   it->http = nullptr;
   queue_.erase(it);
   if (!FindValidThumb(task.localPath, task.mtime, task.sizeText).empty()) {
@@ -445,10 +450,8 @@ void ThumbsMgr::OnDownloadDone(int id, const char* data, size_t length, const st
   } else {
     NotifyReady(task.localPath, L"", task.sizeText);
   }
-  if (task.http) {
-    IHttpTask* done = task.http;
-    std::thread([done] { done->Release(); }).detach();
-  }
+  // The library's task is released by the next step, outside its own callback.
+  if (task.http) finished_.push_back(task.http);
 }
 
 bool ThumbsMgr::SaveDownloaded(const Task& task, const char* data, size_t length) {

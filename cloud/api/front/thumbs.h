@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/cloud_node.h"
 #include "front/file_item.h"
@@ -120,6 +121,7 @@ class ThumbsMgr : public thread, public IHttpTaskCallback {
   std::recursive_mutex lock_;
   HANDLE wake_;
   std::list<Task> queue_;
+  std::vector<IHttpTask*> finished_;
   std::wstring folder_, safeBoxFolder_;
   std::mutex sizeLock_;
   int width_ = 58, height_ = 58;

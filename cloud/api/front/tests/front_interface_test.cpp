@@ -6,6 +6,7 @@
 
 #include "front/cloud_api.h"
 #include "front_support.h"
+#include "tests/fake_http.h"
 #include "win/profile.h"
 #include "win/sync.h"
 
@@ -168,4 +169,42 @@ TEST_F(Interface, SpecialGlobalKeysAndPostedPaths) {
   record.count = 9;
   EXPECT_EQ(api->GetTaskList(5, &record), 1);
   EXPECT_EQ(record.count, 9);
+}
+
+TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
+  skyapi::testing::FakeLibrary library;
+  CmdMgr& commands = Module().engine->Commands();
+  commands.AttachLibraries(&library, &library);
+  ASSERT_NE(api->CreateHttpTask(), nullptr);
+  skyapi::testing::FakeTask* task = library.Last();
+  EXPECT_EQ(task->Header("User-Agent"), "UI/" + Module().ctx.env.clientVersion);
+  EXPECT_EQ(task->Header("Connection"), "<none>");
+  EXPECT_TRUE(task->options.empty());
+  EXPECT_EQ(task->intOptions["timeout"], 240);
+  EXPECT_EQ(task->intOptions["retry_delay"], 15000);
+  EXPECT_EQ(task->intOptions["retry_delay_next"], 20);
+  EXPECT_EQ(task->intOptions["redirect_mode"], 1);
+  Module().ctx.tuning.httpKeepAlive = 0;
+  Module().ctx.tuning.httpGzip = 0;
+  ASSERT_NE(api->CreateHttpTask(), nullptr);
+  EXPECT_EQ(library.Last()->Header("Connection"), "close");
+  EXPECT_EQ(library.Last()->options, (std::vector<std::pair<std::string, std::string>>{{"ungzip", "0"}}));
+  Module().ctx.tuning.httpKeepAlive = Module().ctx.tuning.httpGzip = 1;
+  library.refuse = true;
+  EXPECT_EQ(api->CreateHttpTask(), nullptr);
+  commands.AttachLibraries(nullptr, nullptr);
+  EXPECT_EQ(api->CreateHttpTask(), nullptr);
+}
+
+TEST_F(Interface, SignedAddressesFollowTheHttpsSwitch) {
+  wchar_t url[2048];
+  api->GetSignedApiUrl(L"api3.example.com", L"Group.list", url, 2048);
+  EXPECT_EQ(std::wstring(url).find(L"http://api3.example.com/intf.php?method=Group.list&"), 0u);
+  api->SetUserString(L"ssl", L"1");
+  api->GetSignedApiUrl(L"api3.example.com", L"Group.list", url, 2048);
+  EXPECT_EQ(std::wstring(url).find(L"https://"), 0u);
+  api->SetUserString(L"ssl", L"0");
+  wchar_t shortBuffer[10];
+  api->GetSignedApiUrl(L"api3.example.com", L"Group.list", shortBuffer, 10);
+  EXPECT_EQ(std::wstring(shortBuffer), L"http://ap");
 }

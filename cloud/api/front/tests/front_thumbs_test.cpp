@@ -11,6 +11,8 @@
 #include "front/thumbs.h"
 #include "front/time_util.h"
 #include "front_support.h"
+#include "tests/fake_http.h"
+#include "win/time.h"
 
 using namespace skyapi;
 using skyapi::testing::TempTree;
@@ -181,4 +183,69 @@ TEST(Thumbs, SizeSwitchAndCancellation) {
   EXPECT_EQ(thumbs.QueueLength(), 1u);  // the newer pull replaces the older one
   thumbs.SetSize(L"");
   EXPECT_FALSE(thumbs.Enabled());
+}
+
+namespace {
+
+struct NetHost : Host {
+  skyapi::testing::FakeLibrary library;
+  IHttpLibrary* HttpLibrary() override { return &library; }
+};
+
+// A finished download of the thumbnail with the given reply.
+void Finish(skyapi::testing::FakeTask* task, const std::string& contentType, const std::string& body) {
+  if (!contentType.empty()) task->replyHeaders["Content-Type"] = contentType;
+  HttpTaskResult result{};
+  result.state = 2;
+  result.httpStatus = 200;
+  result.body = body.c_str();
+  result.bodyLength = static_cast<uint32_t>(body.size());
+  task->callback->OnHttpTaskEvent(task, &result);
+}
+
+}  // namespace
+
+TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
+  win::ManualClock clock(5000);
+  TempTree tree;
+  NetHost host;
+  host.root = tree.Path("sync");
+  ThumbsMgr thumbs(host);
+  thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
+  thumbs.SetSize(L"58_58");
+  ThumbRequestRecord records[2] = {};
+  const wchar_t* names[2] = {L"/.Vexacache/group/a.jpg", L"/.Vexacache/group/b.mp4"};
+  for (int i = 0; i < 2; ++i) {
+    CopyText(records[i].localPath, host.root + names[i]);
+    CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
+    records[i].size = 100;
+    records[i].lastWrite = UnixToFileTime(1600000000);
+  }
+  thumbs.RequestThumbs(records, 2);
+  thumbs.RequestThumbs(records, 2);  // the same items are not queued twice
+  EXPECT_EQ(thumbs.QueueLength(), 2u);
+  thumbs.Step();
+  EXPECT_TRUE(host.library.tasks.empty());  // too new to start
+  clock.Advance(11);
+  thumbs.Step();
+  ASSERT_EQ(host.library.tasks.size(), 2u);
+  auto* first = host.library.tasks[0].get();
+  EXPECT_EQ(first->Header("Cookie"), "token=tok;");
+  EXPECT_EQ(first->intOptions["retry"], 10);
+
+  Finish(first, "image/jpeg", "JPEGDATA");
+  ASSERT_EQ(host.reports.size(), 1u);
+  const std::wstring stored = thumbs.GetCachePath(host.root + names[0], L"");
+  EXPECT_EQ(host.reports[0].second, stored);
+  EXPECT_EQ(tree.Read(win::WideToUtf8(stored.substr(tree.Path().size() + 1))), "JPEGDATA");
+  FileInfo info{};
+  ASSERT_TRUE(engine::GetFileInfo(stored, info));
+  EXPECT_EQ(info.lastWriteTime, 1600000000);
+
+  Finish(host.library.tasks[1].get(), "text/html", "<html/>");
+  ASSERT_EQ(host.reports.size(), 2u);
+  EXPECT_EQ(host.reports[1].second, L"");  // not a picture: the file has no thumbnail
+  EXPECT_EQ(thumbs.QueueLength(), 0u);
+  thumbs.Step();
+  EXPECT_TRUE(first->released);
 }
