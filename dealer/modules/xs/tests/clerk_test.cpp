@@ -99,6 +99,19 @@ class ClerkTest : public SalesTest {
     });
     Press(Qt::Key_F1);
   }
+  // The texts of the preview (F2) of a quote for 王五 with two of ABC, in a print style.
+  QString QuotePreviewTexts(const QString& style) {
+    MutableParams().cs_qt_dyys = style;
+    QStringList texts;
+    SetPreviewRunner([&texts](report::Report& r) {
+      for (const report::PreparedPage& p : r.Pages()) texts << p.Texts();
+    });
+    Open(BillType::Quote);
+    TypeCustomer("王五");
+    AddByCode("ABC", "2");
+    Settle(Qt::Key_F2);
+    return texts.join("|");
+  }
   // A key pressed where the focus stands.
   void Press(Qt::Key key) { QTest::keyClick(form_->focusWidget() ? form_->focusWidget() : form_.get(), key); }
 
@@ -200,17 +213,8 @@ TEST_P(ClerkTest, PrintsToPdfAndFeedsTheReceiptPrinter) {
 }
 
 TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {
-  MutableParams().cs_qt_dyys = "连纸打印";
   MutableParams().cs_gsmc = "测试汽修厂";
-  QStringList texts;
-  SetPreviewRunner([&texts](report::Report& r) {
-    for (const report::PreparedPage& p : r.Pages()) texts << p.Texts();
-  });
-  Open(BillType::Quote);
-  TypeCustomer("王五");
-  AddByCode("ABC", "2");
-  Settle(Qt::Key_F2);
-  const QString all = texts.join("|");
+  const QString all = QuotePreviewTexts("连纸打印");
   EXPECT_TRUE(all.contains("测试汽修厂")) << all.toStdString();
   EXPECT_TRUE(all.contains("报价单"));
   EXPECT_TRUE(all.contains("王五"));
@@ -219,16 +223,8 @@ TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {
 }
 
 TEST_P(ClerkTest, AnUnknownPrintStylePrintsTheDefaultForm) {
-  MutableParams().cs_qt_dyys = "旧版样式";
-  QStringList texts;
-  SetPreviewRunner([&texts](report::Report& r) {
-    for (const report::PreparedPage& p : r.Pages()) texts << p.Texts();
-  });
-  Open(BillType::Quote);
-  TypeCustomer("王五");
-  AddByCode("ABC", "2");
-  Settle(Qt::Key_F2);
-  EXPECT_TRUE(texts.join("|").contains("王五")) << texts.join("|").toStdString();
+  const QString all = QuotePreviewTexts("旧版样式");
+  EXPECT_TRUE(all.contains("王五")) << all.toStdString();
 }
 
 TEST_P(ClerkTest, ClosingAsksToHoldUnsavedLines) {
