@@ -902,58 +902,87 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
 
 // ---- shares ----
 
+namespace {
+
+bool Sharable(uint32_t state) {
+  return state == kItemSynced || state == kItemDownloading || state == kItemWaitDown || state == kItemNotDown;
+}
+
+uint32_t SendService(int command, engine::CSignRequest& params, const std::string& body = std::string()) {
+  ApiModule& m = Module();
+  if (!m.engine) return 0;
+  return m.engine->Commands().SendCommand(command, kHostApi, params, L"", static_cast<uint32_t>(body.size()),
+                                          body.empty() ? nullptr : reinterpret_cast<const unsigned char*>(body.data()),
+                                          L"");
+}
+
+std::atomic<uint32_t> g_shareContext{0};
+
+}  // namespace
+
 int32_t CCloudApi::CreateShare(const wchar_t* const* paths, int32_t count) {
   ApiModule& m = Module();
-  if (!paths || count <= 0 || !m.engine) return 0;
+  if (!paths || count <= 0) return 0;
+  std::string list;
+  for (int32_t i = 0; i < count; ++i) {
+    FileItemRecord record;
+    const std::wstring local = LocalForm(paths[i]);
+    if (local.empty() || !m.cache.GetItem(local, record) || !Sharable(record.state)) return 0;
+    list += (list.empty() ? "" : "\n") + win::WideToUtf8(CloudForm(local));
+  }
+  std::string q, t;
+  util::FindQTFromPwd(win::WideToUtf8(m.ctx.loginText), q, t);
   engine::CSignRequest params;
-  params.AddParam("client_context", "0");
-  for (int32_t i = 0; i < count; ++i) params.AddParamW(L"path[]", CloudForm(LocalForm(paths[i])));
-  return m.engine->Commands().SendCommand(kCmdShareCreate, kHostApi, params, L"", 0, nullptr, L"") != 0;
+  params.AddParamUInt("client_context", ++g_shareContext);
+  params.AddParam("q", q.c_str());
+  params.AddParam("t", t.c_str());
+  engine::WriteSyncLog(0, L"[req] Share Create %d items\r\n", count);
+  return SendService(kCmdShareCreate, params, list) != 0;
 }
 
 int32_t CCloudApi::CancelShare(const wchar_t* shortUrl) {
-  ApiModule& m = Module();
-  if (!m.engine) return 1;
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(shortUrl));
-  m.engine->Commands().SendCommand(kCmdShareCancelLink, kHostApi, params, L"", 0, nullptr, L"");
+  engine::WriteSyncLog(0, L"[req] Share cancel %s\r\n", Text(shortUrl));
+  SendService(kCmdShareCancelLink, params);
   return 1;
 }
 
 void CCloudApi::CancelShareByPath(const wchar_t* path) {
-  ApiModule& m = Module();
-  if (!m.engine) return;
+  const std::wstring local = LocalForm(path);
+  FileItemRecord record;
+  if (local.empty() || !Module().cache.GetItem(local, record)) return;
   engine::CSignRequest params;
-  params.AddParamW(L"path", CloudForm(LocalForm(path)));
-  m.engine->Commands().SendCommand(kCmdShareCancelNode, kHostApi, params, L"", 0, nullptr, L"");
+  params.AddParamW(L"path", CloudForm(local));
+  engine::WriteSyncLog(0, L"[req] Share cancel %s\r\n", CloudForm(local));
+  SendService(kCmdShareCancelNode, params);
 }
 
 int32_t CCloudApi::SetSharePassword(const wchar_t* shortUrl, int32_t enable) {
-  ApiModule& m = Module();
-  if (!m.engine) return 1;
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(shortUrl));
   params.AddParam("ispassword", enable ? "1" : "0");
-  m.engine->Commands().SendCommand(kCmdSharePassword, kHostApi, params, L"", 0, nullptr, L"");
+  engine::WriteSyncLog(0, L"[req] Share password(%d) %s\r\n", enable, Text(shortUrl));
+  SendService(kCmdSharePassword, params);
   return 1;
 }
 
 void CCloudApi::SendShareLink(const wchar_t* url, const wchar_t* notes, const wchar_t* const* recipients,
                               int32_t count) {
-  ApiModule& m = Module();
-  if (!m.engine) return;
+  std::string list;
+  for (int32_t i = 0; recipients && i < count; ++i)
+    list += (list.empty() ? "" : "\n") + win::WideToUtf8(Text(recipients[i]));
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(url));
   params.AddParamW(L"notes", Text(notes));
-  for (int32_t i = 0; recipients && i < count; ++i) params.AddParamW(L"to[]", Text(recipients[i]));
-  m.engine->Commands().SendCommand(kCmdShareSendLink, kHostApi, params, L"", 0, nullptr, L"");
+  engine::WriteSyncLog(0, L"[req] Send Link url=%s  %d items\r\n", Text(url), count);
+  SendService(kCmdShareSendLink, params, list);
 }
 
 void CCloudApi::GetShareList() {
-  ApiModule& m = Module();
-  if (!m.engine) return;
   engine::CSignRequest params;
-  m.engine->Commands().SendCommand(kCmdShareList, kHostApi, params, L"", 0, nullptr, L"");
+  engine::WriteSyncLog(0, L"[req] getShareListByQid \r\n");
+  SendService(kCmdShareList, params);
 }
 
 // ---- folder monitor events ----

@@ -208,3 +208,24 @@ TEST_F(Interface, SignedAddressesFollowTheHttpsSwitch) {
   api->GetSignedApiUrl(L"api3.example.com", L"Group.list", shortBuffer, 10);
   EXPECT_EQ(std::wstring(shortBuffer), L"http://ap");
 }
+
+TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
+  skyapi::testing::FakeLibrary library;
+  CmdMgr& commands = Module().engine->Commands();
+  commands.AttachLibraries(&library, &library);
+  Cache(L"/done.txt", kItemSynced);
+  Cache(L"/going.txt", kItemUploading);
+  const wchar_t* mixed[] = {L"/done.txt", L"/going.txt"};
+  EXPECT_EQ(api->CreateShare(mixed, 2), 0);
+  EXPECT_TRUE(library.tasks.empty());
+  const wchar_t* one[] = {L"/done.txt"};
+  EXPECT_EQ(api->CreateShare(one, 1), 1);
+  ASSERT_EQ(library.tasks.size(), 1u);
+  EXPECT_EQ(library.Last()->forms, (std::vector<std::pair<std::string, std::string>>{{"name", "/done.txt"}}));
+  EXPECT_NE(library.Last()->Header("Cookie").find("q=q1"), std::string::npos);
+  EXPECT_EQ(api->SetSharePassword(L"abc", 0), 1);
+  EXPECT_NE(library.Last()->Header("Cookie").find("ispassword=0"), std::string::npos);
+  api->CancelShareByPath(L"/unknown.txt");
+  EXPECT_EQ(library.tasks.size(), 2u);
+  commands.AttachLibraries(nullptr, nullptr);
+}
