@@ -1,8 +1,7 @@
 // The client callback codes that the interface, the views and the thumbnails send
-// besides the engine's own (engine/client_api.h), and the plain sender of texts.
+// besides the engine's own (engine/client_api.h, which also sends the status and texts).
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "engine/client_api.h"
 
@@ -28,12 +27,5 @@ enum FrontMessage : uint32_t {
   CLOUDMSG_DUP_PROGRESS = 5003,
   CLOUDMSG_SHARE_LIST = 5005,
 };
-
-// A message text for the user: longer than 100 characters, its first 40, "..." and its
-// last 40; then, when given, an empty line and the detail.
-std::wstring ClientErrorText(const std::wstring& message, const std::wstring& detail);
-
-// Sends a text as (characters + 1) x 2 bytes of UTF-16; a null text sends size 0.
-void NotifyClientText(ClientCallback& client, uint32_t code, const wchar_t* text);
 
 }  // namespace skyapi

@@ -8,6 +8,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "engine/thread.h"
+#include "front/callback.h"
 #include "front/path_rules.h"
 #include "front/time_util.h"
 #include "request/command_table.h"
@@ -155,7 +156,7 @@ void ThumbsMgr::NotifyReady(const std::wstring& localPath, const std::wstring& t
   CopyText(record->entries[0].localPath, localPath);
   CopyText(record->entries[0].thumbPath, thumbPath);
   CopyText(record->sizeText, 16, sizeText);
-  host_.Notify(401, sizeof *record, record.get());
+  host_.Notify(CLOUDMSG_THUMB_READY, sizeof *record, record.get());
 }
 
 void ThumbsMgr::ApplyWantedSet(const std::wstring& list) {
