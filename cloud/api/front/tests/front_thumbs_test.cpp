@@ -124,6 +124,18 @@ TEST(Thumbs, CreatesScaledJpegs) {
   ASSERT_TRUE(CreateThumbnailJpeg(source, tree.Path("t.jpg"), 58, 58));
   EXPECT_EQ(JpegSize(tree.Read("t.jpg")), std::make_pair(58, 28));
   EXPECT_FALSE(CreateThumbnailJpeg(tree.Write("bad.jpg", "not a picture"), tree.Path("u.jpg"), 58, 58));
+
+  // The same picture with an EXIF orientation of 6 is turned upright before scaling.
+  ASSERT_TRUE(CreateThumbnailJpeg(source, tree.Path("plain.jpg"), 1000, 1000));
+  std::string jpeg = tree.Read("plain.jpg");
+  ASSERT_EQ(JpegSize(jpeg), std::make_pair(100, 50));
+  const char tiff[] = "II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0";
+  const std::string body = std::string("Exif\0\0", 6) + std::string(tiff, sizeof tiff - 1);
+  const uint16_t length = static_cast<uint16_t>(body.size() + 2);
+  const std::string app1 = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + body;
+  jpeg.insert(2, app1);
+  ASSERT_TRUE(CreateThumbnailJpeg(tree.Write("turned.jpg", jpeg), tree.Path("t6.jpg"), 58, 58));
+  EXPECT_EQ(JpegSize(tree.Read("t6.jpg")), std::make_pair(28, 58));
 }
 
 TEST(Thumbs, PullMakesReportsAndReusesTheCache) {
