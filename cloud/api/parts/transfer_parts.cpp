@@ -1,0 +1,212 @@
+#include "parts/transfer_parts.h"
+
+#include <algorithm>
+
+#include "engine/sync_log.h"
+#include "request/command_table.h"
+
+namespace skyapi {
+
+namespace {
+
+enum ItemState : int { kItemUploading = 3, kItemDownloading = 5 };
+
+}  // namespace
+
+TransferParts::TransferParts(CLocalStoreMgr& engine, EngineSettings& settings) : engine_(engine), settings_(settings) {}
+
+TransferParts::~TransferParts() {
+  std::lock_guard<std::mutex> hold(lock_);
+  tasks_.clear();
+}
+
+void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& item) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    queued_.push_back({false, item, localPath});
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+void TransferParts::QueueDownload(const CloudNode& item, const std::wstring& localPath) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    queued_.push_back({true, item, localPath});
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+size_t TransferParts::RunningTasks() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return tasks_.size() + queued_.size();
+}
+
+void TransferParts::DownloadAndCompareStep() {
+  std::vector<Queued> starting;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    starting.swap(queued_);
+    // Finished tasks and uploads that cannot go on leave the list here, outside their calls.
+    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
+                                [&](const std::unique_ptr<CSyncFile>& t) {
+                                  auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
+                                  return std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
+                                         (up && up->Failed());
+                                }),
+                 tasks_.end());
+    done_.clear();
+  }
+  for (Queued& q : starting) {
+    std::unique_ptr<CSyncFile> task;
+    if (q.download)
+      task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);
+    else
+      task = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
+    task->SetLocalFile(q.localPath);
+    task->SetTaskNumber(Commands().NextSeq());
+    CSyncFile* raw = task.get();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      tasks_.push_back(std::move(task));
+    }
+    if (q.download) {
+      const int started = static_cast<CSyncDownloadFile*>(raw)->Start();
+      if (started != 0) {
+        FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
+        engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
+        std::lock_guard<std::mutex> hold(lock_);
+        done_.push_back(raw);
+      }
+    } else {
+      static_cast<CSyncUploadFile*>(raw)->DoSync();
+    }
+  }
+}
+
+void TransferParts::RequestCloudTree() {
+  if (!tree_) {
+    int pageSize = 2000;
+    tree_ = std::make_unique<CloudTree>(*this, settings_.nodePagePath, pageSize);
+  }
+  tree_->ReqGetAllNodes();
+}
+
+void TransferParts::OnTreeReply(CmdContext* context) {
+  if (tree_) tree_->OnCommand(*context);
+}
+
+CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
+  for (auto& task : tasks_)
+    if (task->OwnsCommand(sequence)) return task.get();
+  return nullptr;
+}
+
+bool TransferParts::OnTransferReply(CmdContext* context) {
+  CSyncFile* owner = OwnerOf(context->sequence);
+  if (!owner) return false;
+  owner->OnCommand(*context);
+  return true;
+}
+
+bool TransferParts::DropProtectedTransfer(uint32_t) {
+  // Without running changes every protected transfer reply is dropped: the tasks hear of
+  // nothing, and their library tasks are cancelled when they are dropped.
+  return true;
+}
+
+void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesDone) {
+  if (CSyncFile* owner = OwnerOf(sequence)) owner->OnBlockProgress(sequence, bytesDone);
+}
+
+bool TransferParts::ResolveDownloadConflict(const CloudNode&, const std::wstring&) { return true; }
+
+void TransferParts::CacheUpdate(const std::wstring& path, const CloudNode& item, int state) {
+  NoEngineParts::CacheUpdate(path, item, state);
+}
+
+void TransferParts::CacheProgress(const CloudNode& item, uint64_t bytes, int state) {
+  NoEngineParts::CacheProgress(item, bytes, state);
+}
+
+CmdMgr& TransferParts::Commands() { return engine_.Commands(); }
+bool TransferParts::IsStopEvent() { return engine_.IsStopEvent(); }
+
+void TransferParts::ReportTaskEvent(int, const CloudNode& item, int event) {
+  if (event == kEventDownloadProgress) CacheProgress(item, item.transferred, kItemDownloading);
+  if (event == kEventUploadProgress) CacheProgress(item, item.transferred, kItemUploading);
+}
+
+void TransferParts::OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) {
+  FinishedTransfer finished{task->IsDownload() != 0, task->GetItem(), task->GetLocalFile(), task->GetTaskNumber(),
+                            task->GetNewVersion()};
+  engine_.OnTransferFinished(finished, type, code, text);
+  std::lock_guard<std::mutex> hold(lock_);
+  done_.push_back(task);
+}
+
+void TransferParts::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& nid,
+                                       int finished, int value, int type, int code) {
+  engine_.NotifySafeBoxEvent(serverPath, nid, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
+                             static_cast<uint32_t>(type), static_cast<uint32_t>(code));
+}
+
+void TransferParts::NotifyTaskInfo(CSyncFile*) { engine_.NotifyTaskInfo(); }
+void TransferParts::AddPausedTask(bool download) { engine_.AddPausedTask(download ? 1 : 0); }
+void TransferParts::RemovePausedTask(bool download) { engine_.RemovePausedTask(download ? 1 : 0); }
+
+int TransferParts::RunningUploadCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->IsDownload(); }));
+}
+
+int TransferParts::RunningDownloadCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->IsDownload(); }));
+}
+
+void TransferParts::AddInstantUpload(uint64_t bytes) {
+  InstantUploadStats& stats = engine_.InstantUploads();
+  ++stats.totalCount;
+  ++stats.pendingCount;
+  stats.totalBytes += bytes;
+  stats.pendingBytes += bytes;
+  engine_.NotifyFastUploadStats();
+}
+
+void TransferParts::AddSavedBytes(uint64_t bytes) {
+  engine_.UploadRate().AddBytes(static_cast<int32_t>(std::min<uint64_t>(bytes, INT32_MAX)));
+}
+
+bool TransferParts::IsSyncPath(const std::wstring& localPath) { return engine_.IsSyncPath(localPath); }
+std::wstring TransferParts::FilesDir() { return engine_.GetCacheDir() + L"/files"; }
+
+std::wstring TransferParts::SyncLocalPath(const std::wstring& serverPath) {
+  std::wstring relative = serverPath;
+  for (wchar_t& c : relative)
+    if (c == L'\\') c = L'/';
+  return engine_.GetLocalPath(relative);
+}
+
+void TransferParts::HandleSyncError(int kind, int code, const std::wstring& path) {
+  engine_.HandleSyncError(static_cast<uint32_t>(kind), static_cast<uint32_t>(code), path, nullptr);
+}
+
+int TransferParts::EngineState() { return static_cast<int>(engine_.State()); }
+void TransferParts::ChangeState(int state) { engine_.ChangeState(static_cast<uint32_t>(state)); }
+void TransferParts::HandleSyncError(int kind, int code) { HandleSyncError(kind, code, std::wstring()); }
+
+void TransferParts::CompareCloud(NodeMap& nodes) {
+  if (compare_) compare_(nodes);
+}
+
+void TransferParts::ArmVersionTimer(uint32_t tick) { engine_.VersionTimer().tick = tick; }
+void TransferParts::ArmPollTimer(uint32_t tick) { engine_.PollTimer().tick = tick; }
+int TransferParts::CometMode() { return engine_.CometMode(); }
+uint32_t TransferParts::KnownServerVersion() { return static_cast<uint32_t>(engine_.UserDetail().ver); }
+void TransferParts::RequestUserInfo(int flag) { engine_.RequestUserInfo(flag); }
+void TransferParts::OnServerTime(uint32_t serverTime) { engine_.OnServerTime(serverTime); }
+void TransferParts::CountStat(int event, int value, int state) {
+  engine_.Stats().Count(event, value, static_cast<uint32_t>(state), nullptr);
+}
+
+}  // namespace skyapi

@@ -1,0 +1,106 @@
+// The block transfer tasks and the cloud tree as parts of the sync engine: the engine's
+// routing hands them their replies and block progress, its step starts the transfers that
+// other threads queued and drops the finished ones, and they report back through the
+// engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/local_store_mgr.h"
+#include "transfer/block_download.h"
+#include "transfer/block_registry.h"
+#include "transfer/block_upload.h"
+#include "transfer/out_upload.h"
+#include "tree/cloud_tree.h"
+
+namespace skyapi {
+
+class TransferParts : public NoEngineParts, public ITransferHost, public ICloudTreeHost {
+ public:
+  TransferParts(CLocalStoreMgr& engine, EngineSettings& settings);
+  ~TransferParts() override;
+
+  // Any thread: the transfer starts at the engine's next step.
+  void QueueUpload(const std::wstring& localPath, const CloudNode& item);
+  void QueueDownload(const CloudNode& item, const std::wstring& localPath);
+  // The comparison pass over the refreshed tree (engine thread).
+  void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
+  // Any thread.
+  size_t RunningTasks();
+  CloudTree* Tree() { return tree_.get(); }
+  TransferSettings& Transfers() { return transferSettings_; }
+
+  // IEngineParts
+  void DownloadAndCompareStep() override;
+  void RequestCloudTree() override;
+  void OnTreeReply(CmdContext* context) override;
+  bool OnTransferReply(CmdContext* context) override;
+  bool DropProtectedTransfer(uint32_t sequence) override;
+  void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) override;
+  bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) override;
+  void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
+  void CacheProgress(const CloudNode& item, uint64_t bytes, int state) override;
+
+  // ITransferHost and ICloudTreeHost
+  CmdMgr& Commands() override;
+  const TransferSettings& Settings() override { return transferSettings_; }
+  bool IsStopEvent() override;
+  void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
+  void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
+  void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& nid,
+                          int finished, int value, int type, int code) override;
+  void NotifyTaskInfo(CSyncFile* task) override;
+  void AddPausedTask(bool download) override;
+  void RemovePausedTask(bool download) override;
+  int RunningUploadCount() override;
+  int RunningDownloadCount() override;
+  void AddInstantUpload(uint64_t bytes) override;
+  void AddSavedBytes(uint64_t bytes) override;
+  bool IsSyncPath(const std::wstring& localPath) override;
+  std::wstring FilesDir() override;
+  std::wstring SyncLocalPath(const std::wstring& serverPath) override;
+  void HandleSyncError(int kind, int code, const std::wstring& path) override;
+  CopyCache* Copies() override { return &copies_; }
+  BlockSourceRegistry* BlockSources() override { return &blockSources_; }
+  bool IsFat32() override { return settings_.isFat32 != 0; }
+
+  int EngineState() override;
+  void ChangeState(int state) override;
+  void HandleSyncError(int kind, int code) override;
+  void CompareCloud(NodeMap& nodes) override;
+  void SetDisplayedNodeCount(size_t count) override { nodeCount_ = count; }
+  void ArmVersionTimer(uint32_t tick) override;
+  void ArmPollTimer(uint32_t tick) override;
+  int CometMode() override;
+  uint32_t KnownServerVersion() override;
+  void RequestUserInfo(int flag) override;
+  void OnServerTime(uint32_t serverTime) override;
+  void CountStat(int event, int value, int state) override;
+  std::string LoginText() override { return settings_.loginText; }
+
+ private:
+  struct Queued {
+    bool download;
+    CloudNode item;
+    std::wstring localPath;
+  };
+  CSyncFile* OwnerOf(uint32_t sequence);
+
+  CLocalStoreMgr& engine_;
+  EngineSettings& settings_;
+  TransferSettings transferSettings_;
+  BlockSourceRegistry blockSources_;
+  CopyCache copies_;
+  std::unique_ptr<CloudTree> tree_;
+  std::function<void(NodeMap&)> compare_;
+  size_t nodeCount_ = 0;
+  std::mutex lock_;  // guards queued_ and the task list's size for RunningTasks
+  std::vector<Queued> queued_;
+  std::vector<std::unique_ptr<CSyncFile>> tasks_;
+  std::vector<CSyncFile*> done_;
+};
+
+}  // namespace skyapi

@@ -1,0 +1,93 @@
+// The transfer tasks and the cloud tree run as parts of a whole engine on its worker
+// thread, against the cloud service stand-in.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "cloud_server_fixture.h"
+#include "parts/transfer_parts.h"
+#include "win/text.h"
+
+using namespace skyapi;
+namespace cs = cloudservice::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("50001", "pw");
+  const fs::path dir = fs::path(::testing::TempDir()) / ("parts-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "sync");
+
+  ApiEnvironment env;
+  env.devId = "dev-parts";
+  env.userName = L"50001";
+  env.loginHost = win::Utf8ToWide(server.hostPort());
+  env.dnsCross = 0;
+  EngineSettings settings;
+  settings.loginText = account.LoginText();
+  settings.dataRoot = (dir / "data").wstring();
+  settings.user.SetUserPresent(true);
+  CLocalStoreMgr engine(env, settings);
+  TransferParts parts(engine, settings);
+  std::atomic<int> compares{0};
+  std::atomic<size_t> nodes{0};
+  parts.SetCompareHandler([&](NodeMap& tree) {
+    nodes = tree.size();
+    ++compares;
+  });
+  engine.SetParts(&parts);
+  ASSERT_TRUE(engine.Commands().Init());
+  engine.StartEngine();
+  // The sync folder is chosen after the engine started, as the client does.
+  settings.syncRoot = (dir / "sync").wstring();
+  engine.UserRequest(kRequestLogin);
+
+  // After the sign-in the engine asks for the tree; an empty account lists nothing.
+  ASSERT_TRUE(WaitFor([&] { return compares.load() >= 1; }));
+  EXPECT_EQ(nodes.load(), 0u);
+  EXPECT_TRUE(fs::exists(settings.nodePagePath));
+
+  // An upload and, once it is stored, a download of it, queued from this thread.
+  std::string content(3 * 524288 + 77, '\0');
+  std::mt19937 random(9);
+  for (char& c : content) c = static_cast<char>(random());
+  {
+    std::ofstream out(dir / "outside.bin", std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  }
+  CloudNode item;
+  item.serverPath = L"\\parts.bin";
+  item.mtime = item.ctime = 1700000000;
+  parts.QueueUpload((dir / "outside.bin").wstring(), item);
+  ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0; }));
+
+  item.size = content.size();
+  const fs::path target = dir / "sync" / "parts.bin";
+  parts.QueueDownload(item, target.wstring());
+  ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0 && fs::exists(target); }));
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), content);
+
+  engine.Stop();
+  fs::remove_all(dir);
+}
+
+}  // namespace
