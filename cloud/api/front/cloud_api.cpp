@@ -468,7 +468,9 @@ int32_t CCloudApi::GetLoginJumpUrl(wchar_t* buffer, uint32_t chars, const wchar_
   request.AddParamW(L"pid", ctx.productId);
   const std::wstring host = ApiHost();
   request.AddParamW(L"user_cid", GetTextAfterMarker(host, L"api"));
-  CopyOut(buffer, chars, L"http://" + host + L"/intf.php?" + QueryOf(request) + suffix);
+  // The address carries the sign-in token: it goes over https whenever the service is used so.
+  const std::wstring scheme = ctx.env.useHttps ? L"https://" : L"http://";
+  CopyOut(buffer, chars, scheme + host + L"/intf.php?" + QueryOf(request) + suffix);
   return 1;
 }
 
