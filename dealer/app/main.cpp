@@ -1,5 +1,5 @@
 // dealerdesk: the dealership program.
-#include <QApplication>
+#include "vcl/forms.h"
 
 #include "dealer/dealerdesk.h"
 #include "dealer/report_functions.h"
@@ -8,7 +8,7 @@
 #endif
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  vcl::Application app(argc, argv);  // a database error in a handler is shown, not fatal
   dealer::RegisterReportFunctions();
 #if defined(DEALER_HAVE_MODULES)
   dealer::modules::RegisterForms();  // their forms become reachable from the main window

@@ -14,8 +14,26 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
+#include <exception>
 
 namespace vcl {
+
+// ---------------------------------------------------------------- application
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  return Guarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool Application::Guarded(const std::function<bool()>& deliver) {
+  try {
+    return deliver();
+  } catch (const std::exception& e) {
+    MsgBox(QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Error);
+  } catch (...) {
+    MsgBox(QStringLiteral("Unknown error"), MsgButtons::Ok, MsgIcon::Error);
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- message boxes
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
 
@@ -171,6 +172,19 @@ TEST(MessageBoxTest, ProviderAnswersInOrderThenDefaults) {
   EXPECT_EQ(answers.Shown()[0].caption, QStringLiteral("标题"));
   EXPECT_EQ(answers.Shown()[3].caption, QStringLiteral("登录"));
   EXPECT_EQ(answers.Shown()[3].icon, MsgIcon::Warning);
+}
+
+TEST(ApplicationTest, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
+  SetMsgTitle(QStringLiteral("标题"));
+  ScopedMessageAnswers answers;
+  EXPECT_TRUE(Application::Guarded([] { return true; }));
+  EXPECT_FALSE(Application::Guarded([]() -> bool { throw DbError(QStringLiteral("连接已断开")); }));
+  EXPECT_FALSE(Application::Guarded([]() -> bool { throw 42; }));
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[0].text, QStringLiteral("连接已断开"));
+  EXPECT_EQ(answers.Shown()[0].icon, MsgIcon::Error);
+  EXPECT_EQ(answers.Shown()[0].caption, QStringLiteral("标题"));
+  EXPECT_EQ(answers.Shown()[1].text, QStringLiteral("Unknown error"));
 }
 
 TEST(MessageBoxTest, RealBoxCarriesTheCaptionAndEscapeMeansNo) {

@@ -11,6 +11,7 @@
 // - Required fields are tested in screen order; the first empty one gets a message that
 //   names it in 【】 and the focus.
 #pragma once
+#include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -54,6 +55,17 @@ inline void ShowInfo(const QString& text, QWidget* parent = nullptr) {
 inline bool AskYesNo(const QString& text, QWidget* parent = nullptr) {
   return MsgBox(text, MsgButtons::YesNo, MsgIcon::Question, parent) == MsgResult::Yes;
 }
+
+// The program's application object: an exception that leaves an event handler (a
+// database error in a button's handler, say) is shown in a message box and the program
+// goes on, instead of ending it.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override;
+  // Runs `deliver`; an exception it throws is shown (captioned MsgTitle()) and gives false.
+  static bool Guarded(const std::function<bool()>& deliver);
+};
 
 using MessageAnswerProvider = std::function<MsgResult(const MessageRecord&)>;
 // Installs a provider (empty: show real boxes again); returns the previous one.
