@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "request/command_table.h"
 
@@ -23,7 +24,7 @@ TransferParts::~TransferParts() {
 void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& item) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({false, item, localPath});
+    queued_.push_back({false, item, localPath, std::wstring()});
   }
   engine_.PostMessage(WM_TIMER_MSG);
 }
@@ -31,7 +32,47 @@ void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& 
 void TransferParts::QueueDownload(const CloudNode& item, const std::wstring& localPath) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({true, item, localPath});
+    queued_.push_back({true, item, localPath, std::wstring()});
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+namespace {
+
+CloudNode OutsideItem(const OutUploadRecord& record) {
+  CloudNode item;
+  std::wstring path = record.destination;
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  item.serverPath = path.empty() || path[0] != L'\\' ? L"\\" + path : path;
+  FileInfo info{};
+  if (engine::GetFileInfo(record.source, info)) {
+    item.mtime = static_cast<uint32_t>(info.lastWriteTime);
+    item.ctime = static_cast<uint32_t>(info.creationTime);
+    item.size = info.size;
+  }
+  return item;
+}
+
+}  // namespace
+
+void TransferParts::LoadOutUploads(const std::wstring& path) {
+  outUploads_.Load(path);
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const OutUploadRecord& r : outUploads_.Records())
+    queued_.push_back({false, OutsideItem(r), r.source, r.destination});
+}
+
+void TransferParts::QueueOutsideUpload(const std::wstring& source, const std::wstring& destination) {
+  OutUploadRecord record{source, destination, 0, 0};
+  const CloudNode item = OutsideItem(record);
+  record.size = item.size;
+  record.mtime = item.mtime;
+  outUploads_.Set(record);
+  outUploads_.Save(false);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    queued_.push_back({false, item, source, destination});
   }
   engine_.PostMessage(WM_TIMER_MSG);
 }
@@ -43,15 +84,20 @@ size_t TransferParts::RunningTasks() {
 
 void TransferParts::DownloadAndCompareStep() {
   std::vector<Queued> starting;
+  const uint32_t state = engine_.State();
+  const bool signedIn = state >= kStateLoginOk && state != kStateStop;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    starting.swap(queued_);
+    // Transfers wait for the sign-in.
+    if (signedIn) starting.swap(queued_);
     // Finished tasks and uploads that cannot go on leave the list here, outside their calls.
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [&](const std::unique_ptr<CSyncFile>& t) {
                                   auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
-                                  return std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
-                                         (up && up->Failed());
+                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
+                                                    (up && up->Failed());
+                                  if (drop) outsideOf_.erase(t.get());
+                                  return drop;
                                 }),
                  tasks_.end());
     done_.clear();
@@ -68,6 +114,7 @@ void TransferParts::DownloadAndCompareStep() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       tasks_.push_back(std::move(task));
+      if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
     }
     if (q.download) {
       const int started = static_cast<CSyncDownloadFile*>(raw)->Start();
@@ -140,8 +187,21 @@ void TransferParts::OnTransferFinished(CSyncFile* task, int type, int code, cons
   FinishedTransfer finished{task->IsDownload() != 0, task->GetItem(), task->GetLocalFile(), task->GetTaskNumber(),
                             task->GetNewVersion()};
   engine_.OnTransferFinished(finished, type, code, text);
-  std::lock_guard<std::mutex> hold(lock_);
-  done_.push_back(task);
+  std::wstring outside;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    done_.push_back(task);
+    auto it = outsideOf_.find(task);
+    if (it != outsideOf_.end()) {
+      outside = it->second;
+      outsideOf_.erase(it);
+    }
+  }
+  // A stored outside upload leaves the list; a failed one stays for the next start.
+  if (!outside.empty() && type == kErrOk) {
+    outUploads_.Remove(outside);
+    outUploads_.Save(false);
+  }
 }
 
 void TransferParts::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& nid,

@@ -4,6 +4,7 @@
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,11 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Any thread: the transfer starts at the engine's next step.
   void QueueUpload(const std::wstring& localPath, const CloudNode& item);
   void QueueDownload(const CloudNode& item, const std::wstring& localPath);
+  // Uploads from outside the sync folder are kept in the outside-upload list ("out.dat")
+  // until they are stored, so that a restarted engine takes them up again.
+  void LoadOutUploads(const std::wstring& path);
+  void QueueOutsideUpload(const std::wstring& source, const std::wstring& destination);
+  OutUploadList& OutUploads() { return outUploads_; }
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
   // Any thread.
@@ -86,6 +92,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     bool download;
     CloudNode item;
     std::wstring localPath;
+    std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
 
@@ -101,6 +108,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::vector<Queued> queued_;
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
   std::vector<CSyncFile*> done_;
+  OutUploadList outUploads_;
+  std::map<CSyncFile*, std::wstring> outsideOf_;
 };
 
 }  // namespace skyapi
