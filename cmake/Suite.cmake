@@ -1,21 +1,27 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 # suite_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
-# One GoogleTest executable; every TEST becomes a CTest case. Tests run headless
-# and each in its own temporary tree (SUITE_TEST_TMP points at a fresh folder).
+# One GoogleTest executable; every TEST becomes a CTest case. Tests run headless and
+# find this tree through SUITE_SOURCE_DIR and SUITE_BINARY_DIR.
 function(suite_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT SUITE_BUILD_TESTS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_env.cpp)
+  target_compile_definitions(${T_NAME} PRIVATE
+    SUITE_SOURCE_DIR_PATH="${CMAKE_SOURCE_DIR}" SUITE_BINARY_DIR_PATH="${CMAKE_BINARY_DIR}")
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};SUITE_BINARY_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
+  # The environment (headless Qt, SUITE_SOURCE_DIR, SUITE_BINARY_DIR) comes from test_env.cpp,
+  # so a test program behaves the same under CTest and when started by hand.
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # suite_add_bench(NAME name SOURCES a.cpp LIBS ...): a Google Benchmark program in bin/bench.
