@@ -161,6 +161,13 @@ class Session {
   bool ok = false;
 };
 
+void ReportAgainstCurl(benchmark::State& state, double engineSeconds, double curlSeconds) {
+  const double mb = static_cast<double>(kFileSize) / (1 << 20);
+  state.counters["engine_MBps"] = mb / engineSeconds;
+  state.counters["curl_MBps"] = mb / curlSeconds;
+  state.counters["engine_vs_curl"] = curlSeconds / engineSeconds;
+}
+
 Session& TheSession() {
   static Session session;
   return session;
@@ -190,10 +197,7 @@ void BM_UploadOneGiB(benchmark::State& state) {
     state.SetIterationTime(engineSeconds);
   }
   s.h.env.httpKeepAlive = 1;
-  const double mb = static_cast<double>(kFileSize) / (1 << 20);
-  state.counters["engine_MBps"] = mb / engineSeconds;
-  state.counters["curl_MBps"] = mb / curlSeconds;
-  state.counters["engine_vs_curl"] = curlSeconds / engineSeconds;
+  ReportAgainstCurl(state, engineSeconds, curlSeconds);
 }
 
 void BM_InstantUploadOneGiB(benchmark::State& state) {
@@ -231,10 +235,7 @@ void BM_DownloadOneGiB(benchmark::State& state) {
     state.SetIterationTime(engineSeconds);
   }
   s.h.env.httpKeepAlive = 1;
-  const double mb = static_cast<double>(kFileSize) / (1 << 20);
-  state.counters["engine_MBps"] = mb / engineSeconds;
-  state.counters["curl_MBps"] = mb / curlSeconds;
-  state.counters["engine_vs_curl"] = curlSeconds / engineSeconds;
+  ReportAgainstCurl(state, engineSeconds, curlSeconds);
 }
 
 BENCHMARK(BM_UploadOneGiB)->ArgName("keepalive")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

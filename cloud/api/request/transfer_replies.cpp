@@ -15,30 +15,16 @@ namespace {
 
 constexpr uint32_t kBlockBytes = 524288;
 
-void SplitTriple(const std::wstring& text, std::wstring (&parts)[3]) {
-  for (auto& p : parts) p.clear();
-  std::vector<std::wstring> pieces;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(L',', start);
-    pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
-    if (comma == std::wstring::npos) break;
-    start = comma + 1;
-  }
-  if (pieces.size() >= 3)
-    for (int i = 0; i < 3; ++i) parts[i] = pieces[static_cast<size_t>(i)];
-}
-
 // The transfer host group of an address or download information reply, registered for
 // the command's family.
 void ReadTransferHosts(const XmlNode* element, HostGroup& group, int command, AddressRegistry& registry) {
   group.http = GetAttrStrW(element, "http", L"");
-  SplitTriple(GetAttrStrW(element, "addr_1", L""), group.addr1);
+  SplitAddressTriple(GetAttrStrW(element, "addr_1", L""), group.addr1);
   if (group.addr1[0].empty()) {
     group.addr1[0] = group.http;
     group.addr1[2] += L"d";
   }
-  SplitTriple(GetAttrStrW(element, "addr_2", L""), group.addr2);
+  SplitAddressTriple(GetAttrStrW(element, "addr_2", L""), group.addr2);
   group.backup = GetAttrStrW(element, "backup", L"");
   registry.AddBackupAddresses(group.backup, command);
   registry.AddTypedAddresses(group.addr1[0], group.addr1[1], group.addr1[2], command);

@@ -1,23 +1,13 @@
 #include "request/transfer_requests.h"
 
-#include <cstdarg>
-
-#include "mfc/format.h"
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
+#include "transfer/record_text.h"
 #include "win/text.h"
 
 namespace skyapi {
 
 namespace {
-
-std::wstring Fmt(const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::wstring text = mfc::FormatV(format, args);
-  va_end(args);
-  return text;
-}
 
 std::wstring FilePath(const CloudNode& item) { return CmdMgr::ToServerPath(item.serverPath, false); }
 
@@ -51,9 +41,9 @@ std::wstring FileChecksum(CmdMgr& mgr, const CloudNode& item) {
 
 std::wstring BuildBlockListDocument(const std::vector<BlockInfo>& blocks) {
   std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
-  text += Fmt(L"<request totalblock=\"%u\">", static_cast<uint32_t>(blocks.size()));
+  text += FormatText(L"<request totalblock=\"%u\">", static_cast<uint32_t>(blocks.size()));
   for (const BlockInfo& b : blocks)
-    text += Fmt(L"<block_info bidx=\"%u\" bsize=\"%u\" boffset=\"%I64u\" bhash=\"%s\"/>",
+    text += FormatText(L"<block_info bidx=\"%u\" bsize=\"%u\" boffset=\"%I64u\" bhash=\"%s\"/>",
                 static_cast<uint32_t>(b.index), static_cast<uint32_t>(b.bsize),
                 static_cast<unsigned long long>(b.boffset), (b.checkHash.empty() ? b.bhash : b.checkHash).c_str());
   text += L"</request>";
@@ -106,12 +96,7 @@ uint32_t ReqDownloadBlock(CmdMgr& mgr, const std::wstring&, const std::wstring& 
 
 uint32_t ReqUploadAddr(CmdMgr& mgr, const CloudNode& item) {
   engine::CSignRequest p;
-  p.AddParamW(L"fname", FilePath(item));
-  p.AddParamUInt64("fsize", item.size);
-  p.AddParamW(L"fhash", item.hash);
-  p.AddParamUInt("fctime", item.ctime);
-  p.AddParamUInt("fmtime", item.mtime);
-  p.AddParamUInt("fattr", item.attr);
+  AddFileFields(p, item);
   p.AddParamW(L"fsum", FileChecksum(mgr, item));
   return mgr.SendCommand(kCmdUploadAddr, kHostApi, p, L"", 0, nullptr, L"");
 }

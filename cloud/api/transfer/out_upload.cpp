@@ -5,48 +5,14 @@
 #include <ctime>
 
 #include "engine/file_system.h"
-#include "engine/record_file.h"
 #include "engine/sync_log.h"
+#include "transfer/record_text.h"
 #include "win/text.h"
 #include "win/time.h"
 
 namespace skyapi {
 
 namespace {
-
-// The UTF-16LE text of a record file; false when it is missing or damaged.
-bool ReadTextRecord(const std::wstring& path, std::wstring& text) {
-  size_t imageSize = 0;
-  std::unique_ptr<BYTE[]> image = engine::ReadArchiveFile(path.c_str(), &imageSize);
-  if (!image || imageSize < kArchiveHeaderSize) return false;
-  const std::string bytes(reinterpret_cast<const char*>(image.get()) + kArchiveHeaderSize,
-                          imageSize - kArchiveHeaderSize);
-  text = win::Utf16LeToWide(bytes);
-  return true;
-}
-
-bool WriteTextRecord(const std::wstring& path, const std::wstring& text) {
-  const std::string bytes = win::WideToUtf16Le(text);
-  if (bytes.empty()) {
-    // An empty payload is no record: an empty page is a lone line end.
-    const std::string lf = win::WideToUtf16Le(L"\n");
-    return engine::WriteArchiveFile(path.c_str(), lf.data(), static_cast<int>(lf.size()), 0, 0, 0, 0) == 1;
-  }
-  return engine::WriteArchiveFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size()), 0, 0, 0, 0) == 1;
-}
-
-std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator, size_t limit) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  while (parts.size() + 1 < limit) {
-    const size_t at = text.find(separator, start);
-    if (at == std::wstring::npos) break;
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
 
 std::wstring PagePath(const std::wstring& path, int page) {
   return page == 0 ? path : path + L"." + std::to_wstring(page);
@@ -74,10 +40,10 @@ void CopyCache::Load(const std::wstring& path) {
   std::wstring text;
   if (!ReadTextRecord(path, text)) return;
   const uint32_t now = NowSeconds();
-  const std::vector<std::wstring> lines = Split(text, L'\n', 65536);
+  const std::vector<std::wstring> lines = SplitFields(text, L'\n', 65536);
   std::lock_guard<std::mutex> hold(lock_);
   for (const std::wstring& line : lines) {
-    const std::vector<std::wstring> fields = Split(line, L'\t', 16);
+    const std::vector<std::wstring> fields = SplitFields(line, L'\t', 16);
     if (fields.size() != 3) continue;
     CopyCacheEntry entry;
     entry.source = fields[1];
@@ -177,8 +143,8 @@ void OutUploadList::Load(const std::wstring& path) {
     std::wstring text;
     if (!ReadTextRecord(file, text)) break;
     std::lock_guard<std::mutex> hold(lock_);
-    for (const std::wstring& line : Split(text, L'\n', SIZE_MAX)) {
-      const std::vector<std::wstring> fields = Split(line, L'\t', 16);
+    for (const std::wstring& line : SplitFields(text, L'\n', SIZE_MAX)) {
+      const std::vector<std::wstring> fields = SplitFields(line, L'\t', 16);
       if (fields.size() != 4) continue;
       const std::wstring key = LowerKey(fields[1]);
       if (key.empty()) continue;

@@ -1,13 +1,12 @@
 #include "tree/node_page_store.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "engine/file_system.h"
 #include "engine/record_file.h"
-#include "mfc/format.h"
+#include "transfer/record_text.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -16,14 +15,6 @@ namespace skyapi {
 namespace {
 
 std::wstring PagePath(const std::wstring& base, uint32_t page) { return base + L"." + std::to_wstring(page); }
-
-std::wstring Fmt(const wchar_t* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::wstring text = mfc::FormatV(format, args);
-  va_end(args);
-  return text;
-}
 
 void PutU32(unsigned char* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -34,30 +25,6 @@ uint32_t GetU32(const unsigned char* at) {
   return v;
 }
 
-// A record file: its payload and caller values; false when missing or damaged.
-bool ReadRecord(const std::wstring& path, std::string& payload, DWORD values[4]) {
-  size_t imageSize = 0;
-  std::unique_ptr<BYTE[]> image = engine::ReadArchiveFile(path.c_str(), &imageSize);
-  if (!image || imageSize < kArchiveHeaderSize) return false;
-  const ArchiveHeader header = DecodeArchiveHeader(image.get());
-  for (int i = 0; i < 4; ++i) values[i] = header.values[i];
-  payload.assign(reinterpret_cast<const char*>(image.get()) + kArchiveHeaderSize, imageSize - kArchiveHeaderSize);
-  return true;
-}
-
-std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator, size_t limit) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  while (parts.size() + 1 < limit) {
-    const size_t at = text.find(separator, start);
-    if (at == std::wstring::npos) break;
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 }  // namespace
 
 std::wstring FormatNodeLine(const CloudNode& node) {
@@ -65,7 +32,7 @@ std::wstring FormatNodeLine(const CloudNode& node) {
   for (wchar_t& c : name)
     if (c == L'|' || c == L'\n') c = L' ';
   std::wstring line = node.nid + L"|" + node.pid + L"|" + name +
-                      Fmt(L"|%d|%I64d|%d|%u|%u|%u|%s|%u|%I64d\n", node.isFolder, static_cast<long long>(node.size),
+                      FormatText(L"|%d|%I64d|%d|%u|%u|%u|%s|%u|%I64d\n", node.isFolder, static_cast<long long>(node.size),
                           node.status, node.ctime, node.mtime, node.attr, node.hash.c_str(), node.ver,
                           static_cast<long long>(node.nv));
   if (line.size() > kNodeLineUnits - 1) line.resize(kNodeLineUnits - 1);
@@ -74,8 +41,8 @@ std::wstring FormatNodeLine(const CloudNode& node) {
 
 bool ReadNodeStoreHeader(const std::wstring& basePath, NodeStoreHeader& header) {
   std::string payload;
-  DWORD values[4];
-  if (!ReadRecord(basePath, payload, values) || payload.size() != kNodeHeaderSize) return false;
+  uint32_t values[4];
+  if (!ReadRecordPayload(basePath, payload, values) || payload.size() != kNodeHeaderSize) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(payload.data());
   header.valid = GetU32(p);
   if (header.valid != 1) return false;
@@ -150,12 +117,12 @@ bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& p
   const DWORD high = static_cast<DWORD>(static_cast<uint64_t>(header.point) >> 32);
   for (uint32_t page = 1; page <= header.pageCount; ++page) {
     std::string payload;
-    DWORD values[4];
-    if (!ReadRecord(PagePath(basePath, page), payload, values)) return false;
+    uint32_t values[4];
+    if (!ReadRecordPayload(PagePath(basePath, page), payload, values)) return false;
     if (values[0] != header.random || values[1] != header.tick || values[2] != low || values[3] != high) return false;
     const std::wstring text = win::Utf16LeToWide(payload);
-    for (const std::wstring& line : Split(text, L'\n', SIZE_MAX)) {
-      const std::vector<std::wstring> f = Split(line, L'|', 16);
+    for (const std::wstring& line : SplitFields(text, L'\n', SIZE_MAX)) {
+      const std::vector<std::wstring> f = SplitFields(line, L'|', 16);
       if (f.size() != 12) continue;
       CloudNode node;
       node.nid = f[0];
