@@ -237,15 +237,28 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   if (in.ledger == Ledger::Sales) {
     // The deposit used is taken off the customer's balance; a surplus kept as deposit is
     // added to what remains.
+    // The deposit shown when the window opened may have been spent since: the balance
+    // is tested in the update itself, and a short one undoes the whole settlement.
     double change = -in.depositUsed;
     if (in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D) change += T - in.D;
-    if (change != 0)
-      conn.Exec("update Customer set yck = yck + :d where khmc = :n", {{"d", change}, {"n", in.partyName}});
+    const bool spends = in.depositUsed > 0;
+    if (change != 0 &&
+        conn.Exec("update Customer set yck = yck + :d where khmc = :n" +
+                      QString(spends ? " and yck >= :used - 0.005" : ""),
+                  {{"d", change}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0 &&
+        spends)
+      throw vcl::DbError(QStringLiteral("此客户预留款余额不足，请重新结算！"));
   }
   if (in.ledger == Ledger::Repair && !in.cardNo.isEmpty()) {
     // The card pays what the settlement records. Taken off in the statement itself, so that
-    // a top-up another station makes meanwhile is kept.
-    conn.Exec("update CustomerMember set yck = yck - :v where kh = :kh", {{"v", r.recorded}, {"kh", in.cardNo}});
+    // a top-up another station makes meanwhile is kept, and only from a balance that
+    // still covers it.
+    const bool spends = r.recorded > 0;
+    if (conn.Exec("update CustomerMember set yck = yck - :v where kh = :kh" +
+                      QString(spends ? " and yck >= :v - 0.005" : ""),
+                  {{"v", r.recorded}, {"kh", in.cardNo}}) == 0 &&
+        spends)
+      throw vcl::DbError(QStringLiteral("卡余额不足，请充值后重新结算"));
   }
   tx.Commit();
   return r;

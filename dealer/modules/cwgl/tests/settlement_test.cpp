@@ -229,6 +229,34 @@ TEST_P(SettlementTest, ACardTopUpMadeDuringASettlementIsKept) {
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember where kh = 'K1'").toDouble(), 120);
 }
 
+TEST_P(SettlementTest, ADepositOrCardSpentMeanwhileUndoesTheSettlement) {
+  // The window showed 80 of deposit; another settlement has used 50 of it since.
+  AddSale("XS-1", "甲", 100);
+  conn().Exec("insert into Customer (khmc, yck) values ('甲', 30)");
+  SettleInput in = Input({"XS-1"}, 100, 20);
+  in.depositUsed = 80;
+  EXPECT_THROW(Settle(conn(), in), vcl::DbError);
+  EXPECT_EQ(Owed("XS-1"), 100);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 30);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 0);
+
+  // A card checked at 100 that another station has brought down to 40.
+  conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, W_yfje, W_sqje) values "
+              "('WX-1', '2', '车主', '京A1', 100, 100)");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, yck, sel_nouse) values (1, 'Z1', 'K1', 40, '0')");
+  SettleInput card = Input({"WX-1"}, 100, 100);
+  card.ledger = Ledger::Repair;
+  card.partyName = "车主";
+  card.cardNo = "K1";
+  EXPECT_THROW(Settle(conn(), card), vcl::DbError);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 100);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember").toDouble(), 40);
+  card.P = 40;  // what the card still holds goes through
+  Settle(conn(), card);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 60);
+}
+
 TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
   AddSale("XS-1", "甲", 100);
   AddSale("XS-2", "甲", 100);
