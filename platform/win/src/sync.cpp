@@ -160,13 +160,19 @@ DWORD WaitCore(const std::vector<std::shared_ptr<KernelObject>>& objects, bool w
   const bool polled = std::any_of(objects.begin(), objects.end(), [](const auto& o) { return o->Polled(); });
   const ULONGLONG start = GetTickCount64();
   for (;;) {
+    // Forget earlier wake-ups before looking at the sent messages, not after: a sender
+    // that queues a message while deliverSent runs must leave its wake-up standing, or
+    // the wait below would sleep with that message unseen.
+    {
+      std::lock_guard<std::mutex> lock(g_waitLock);
+      self.wakePending = false;
+    }
     DWORD due = INFINITE;
     if (messages) {
       if (self.hooks.deliverSent) self.hooks.deliverSent();
       if (self.hooks.nextSynthesized) due = self.hooks.nextSynthesized();
     }
     std::unique_lock<std::mutex> lock(g_waitLock);
-    self.wakePending = false;
     DWORD result;
     if (TryAcquireLocked(objects, waitAll, self.id, result)) return result;
     if (messages && (due == 0 || (*inputReady)())) return WAIT_OBJECT_0 + static_cast<DWORD>(objects.size());
