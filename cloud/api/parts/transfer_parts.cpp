@@ -155,10 +155,11 @@ bool TransferParts::OnTransferReply(CmdContext* context) {
   return true;
 }
 
-bool TransferParts::DropProtectedTransfer(uint32_t) {
-  // Without running changes every protected transfer reply is dropped: the tasks hear of
-  // nothing, and their library tasks are cancelled when they are dropped.
-  return true;
+bool TransferParts::DropProtectedTransfer(uint32_t sequence) {
+  // A corrupt reply to a task's own command goes to the task, which asks again or ends with
+  // the failure; dropped, it would leave the task waiting for ever. Replies that no task
+  // owns are dropped.
+  return OwnerOf(sequence) == nullptr;
 }
 
 void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesDone) {

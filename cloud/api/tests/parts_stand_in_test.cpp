@@ -92,8 +92,11 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   CloudNode item;
   item.serverPath = L"\\parts.bin";
   item.mtime = item.ctime = 1700000000;
+  // Its block comparison first comes back as a broken document: the task asks again.
+  ASSERT_TRUE(server.SetFault({.method = "Upload.request", .count = 1, .truncate = true}));
   parts.QueueUpload((dir / "outside.bin").wstring(), item);
   ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0; }));
+  EXPECT_EQ(engine.Stats().CountOf(42), 1u);
 
   item.size = content.size();
   const fs::path target = dir / "sync" / "parts.bin";
