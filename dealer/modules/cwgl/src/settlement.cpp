@@ -100,6 +100,16 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
   return conn.LastInsertId();
 }
 
+void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                             double je) {
+  // The list with a comma on each side has ",code," replaced by ",,"; the added commas go
+  // again.
+  const QString cut = "replace(',' || car_code || ',', :item, ',,')";
+  conn.Exec("update " + Info(ledger).headTable + " set car_code = substr(" + cut + ", 2, length(" + cut +
+                ") - 2), C_bcjk_hj = C_bcjk_hj - :je where id = :id",
+            {{"item", "," + code + ","}, {"je", je}, {"id", headId}});
+}
+
 void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, double amount) {
   const LedgerInfo& info = Info(ledger);
   const bool whole = amount == bill.owed;

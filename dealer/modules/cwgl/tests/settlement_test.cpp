@@ -257,6 +257,29 @@ TEST_P(SettlementTest, ADepositOrCardSpentMeanwhileUndoesTheSettlement) {
   EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 60);
 }
 
+TEST_P(SettlementTest, AVoidedBillLeavesTheListOfASharedSettlementWhole) {
+  struct Case {
+    const char* list;
+    const char* code;
+    const char* left;
+  } cases[] = {
+      {"XS-1,XS-2", "XS-1", ",XS-2"},
+      {"XS-2,XS-1", "XS-1", "XS-2,"},
+      {"XS-1", "XS-1", ""},
+      {"XS-100,XS-1000,XS-10", "XS-100", ",XS-1000,XS-10"},  // 1000 begins with 100
+      {"XS-1000,XS-100", "XS-100", "XS-1000,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    conn().Exec("delete from Sale_M_History");
+    conn().Exec("insert into Sale_M_History (billcode, car_code, C_bcjk_hj) values ('XYS-1', :l, 50)", {{"l", c.list}});
+    const qlonglong id = conn().LastInsertId();
+    TakeBillOutOfSettlement(conn(), Ledger::Sales, id, c.code, 20);
+    EXPECT_EQ(conn().Scalar("select car_code from Sale_M_History").toString(), c.left);
+    EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 30);
+  }
+}
+
 TEST_P(SettlementTest, TicksBelongToTheStationThatSetThem) {
   AddSale("XS-1", "甲", 100);
   AddSale("XS-2", "甲", 100);

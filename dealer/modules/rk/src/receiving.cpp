@@ -389,11 +389,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   conn.Exec("delete from Storage_M_History where car_code = :code", p);
   conn.Exec("delete from Storage_M_History_Mx where car_code = :code", p);
   // A payment that also covered other bills keeps them and loses this bill's share.
-  if (glid)
-    conn.Exec(
-        "update Storage_M_History set car_code = replace(car_code, :code, ''), C_bcjk_hj = C_bcjk_hj - :je "
-        "where id = :id",
-        {{"code", code}, {"je", je}, {"id", glid}});
+  if (glid) cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Payables, glid, code, je);
   t.Commit();
 }
 

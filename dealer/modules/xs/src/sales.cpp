@@ -705,9 +705,8 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
   if (!mx.IsEmpty())
-    conn.Exec("update Sale_M_History set car_code = replace(car_code, :c, ''), C_bcjk_hj = C_bcjk_hj - :je "
-              "where id = :g",
-              {{"c", code}, {"je", mx.FieldByName("je").AsFloat()}, {"g", mx.FieldByName("glid").AsLargeInt()}});
+    cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Sales, mx.FieldByName("glid").AsLargeInt(), code,
+                                  mx.FieldByName("je").AsFloat());
   t.Commit();
 }
 

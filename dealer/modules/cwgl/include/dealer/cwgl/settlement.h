@@ -67,6 +67,12 @@ void LockLedger(vcl::Connection& conn, Ledger ledger);
 
 using HeadValues = QMap<QString, QVariant>;
 qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValues& values);
+// Takes a voided bill out of the settlement head `headId` that also covered other bills:
+// the number is cut out of the head's comma list of bill numbers only where it stands as a
+// whole item (a number that merely begins with it stays; the commas stay as they were) and
+// `je` leaves the head's paid amount.
+void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
+                             double je);
 
 struct Bill {
   qlonglong id = 0;
