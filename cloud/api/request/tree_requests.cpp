@@ -2,6 +2,7 @@
 
 #include "engine/sign_request.h"
 #include "engine/sync_log.h"
+#include "request/account_requests.h"
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
 #include "win/text.h"
@@ -13,7 +14,7 @@ namespace {
 // "q" and "t" of the stored login text.
 void AddQT(engine::CSignRequest& p, const std::string& loginText) {
   std::string q, t;
-  FindQTFromPwd(loginText, q, t);
+  FindQTFromPwd(loginText, &q, &t);
   p.AddParam("q", q.c_str());
   p.AddParam("t", t.c_str());
 }
@@ -24,33 +25,6 @@ uint32_t SendShare(CmdMgr& mgr, int command, engine::CSignRequest& p, const std:
 }
 
 }  // namespace
-
-bool FindQTFromPwd(const std::string& loginText, std::string& q, std::string& t) {
-  q.clear();
-  t.clear();
-  bool any = false;
-  size_t start = 0;
-  while (start < loginText.size()) {
-    size_t end = loginText.find(';', start);
-    if (end == std::string::npos) end = loginText.size();
-    std::string entry = loginText.substr(start, end - start);
-    const size_t first = entry.find_first_not_of(' ');
-    entry = first == std::string::npos ? std::string() : entry.substr(first);
-    const size_t eq = entry.find('=');
-    if (eq != std::string::npos) {
-      const std::string name = entry.substr(0, eq);
-      if (name == "Q") {
-        q = entry.substr(eq + 1);
-        any = true;
-      } else if (name == "T") {
-        t = entry.substr(eq + 1);
-        any = true;
-      }
-    }
-    start = end + 1;
-  }
-  return any;
-}
 
 uint32_t ReqShareCreate(CmdMgr& mgr, const std::string& loginText, const std::vector<std::wstring>& paths,
                         uint32_t clientContext) {

@@ -11,9 +11,6 @@ namespace skyapi {
 
 class CmdMgr;
 
-// The Q and T values of a login text ("Q=..;T=..;"); false when the text holds neither.
-bool FindQTFromPwd(const std::string& loginText, std::string& q, std::string& t);
-
 // Sharing; the login text gives "q" and "t".
 uint32_t ReqShareCreate(CmdMgr& mgr, const std::string& loginText, const std::vector<std::wstring>& paths,
                         uint32_t clientContext);
