@@ -8,16 +8,21 @@
 #include "ui/combo.h"
 #include "ui/control_registry.h"
 #include "ui/dialog_layout.h"
+#include "ui/disk_list.h"
 #include "ui/edit_ctrl.h"
+#include "ui/ext_button.h"
 #include "ui/image_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/page_sheet.h"
+#include "ui/path_ctrl.h"
 #include "ui/progress_bar.h"
 #include "ui/search_ctrl.h"
 #include "ui/slider.h"
 #include "ui/speed_clock.h"
+#include "ui/tree_ctrl.h"
 #include "ui/vscrollbar.h"
 
 // The registry's source unit takes this symbol's address, so that linking the
@@ -55,6 +60,7 @@ const std::vector<Entry>& Entries() {
       {{"CUIVScrollBar", "vscrollbar", false}, Make<CUIVScrollBar>},
       {{"CUICalendar", "calendar", false}, Make<CUICalendar>},
       {{"CUISearchCtrl", "searchctrl", false}, Make<CUISearchCtrl>},
+      {{"CUIButtonExt", "buttonext", false}, Make<CUIButtonExt>},
       {{"CUIImage", "imagectrl", false}, Make<CUIImage>},
       {{"CUISpeedClock", "speedclock", false}, Make<CUISpeedClock>},
       {{"CUIImageButton", "imagebutton", false}, Make<CUIImageButton>},
@@ -71,10 +77,16 @@ const std::vector<Entry>& Entries() {
       {{"CUITileLayout", "tilelayout", true}, Make<CUITileLayout>},
       {{"CUIContainer", "container", true}, Make<CUIContainer>},
       {{"CUIDialogLayout", "dialoglayout", true}, Make<CUIDialogLayout>},
+      {{"CUIPageSheet", "pagesheet", true}, Make<CUIPageSheet>},
       {{"CUIGroup", "group", true}, Make<CUIGroup>},
       {{"CUIComboBox", "combobox", true}, Make<CUIComboBox>},
+      {{"CUIFilePathCtrl", "filepathctrl", true}, Make<CUIFilePathCtrl>},
+      {{"CUIDiskList", "disklist", true}, Make<CUIDiskList>},
+      {{"CUITree", "tree", true}, Make<CUITree>},
       {{"CUIList", "list", true}, Make<CUIList>},
+      {{"CUIFileList", "filelist", true}, Make<CUIFileList>},
       {{"CUIListHeader", "listheader", true}, Make<CUIListHeader>},
+      {{"CUITreeTimeline", "treetimeline", true}, Make<CUITreeTimeline>},
       {{"CUIMenuButton", "menubutton", true}, Make<CUIMenuButton>},
   };
   return entries;

@@ -40,6 +40,14 @@ TEST(ControlTable, EveryClassIsMadeByTagAndByClassName) {
   }
 }
 
+TEST(ControlTable, FortyClassesOfWhichTheLastSixteenAreContainers) {
+  const auto& table = GetControlClassTable();
+  ASSERT_EQ(table.size(), 40u);
+  for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i].container, i >= 24) << table[i].className;
+  EXPECT_STREQ(table[8].className, "CUISliderctrl");
+  EXPECT_STREQ(table[13].tag, "imagectrl");
+}
+
 TEST(ControlTable, NamesAreUniqueIgnoringCase) {
   std::vector<std::string> names;
   for (const UIControlClassRow& row : GetControlClassTable()) {
