@@ -6,11 +6,14 @@
 //                                button opens the skinned message box)
 //   uidemo --skin-shots FOLDER   save pictures of that dialog and of a message box
 //                                as skin_dialog.png and message_box.png, then exit
+//   uidemo --controls            show the window of the further controls
+//   uidemo --controls-shot FILE  draw that window once, save it as FILE.png and exit
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "controls_demo.h"
 #include "demo_window.h"
 #include "skin_demo.h"
 #include "ui/message_box.h"
@@ -22,17 +25,34 @@ int main(int argc, char** argv) {
   int quitAfter = -1;
   bool skin = false;
   std::string shots;
+  bool controls = false;
+  std::string controlsShot;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--render") == 0 && i + 1 < argc) render = argv[++i];
     else if (std::strcmp(argv[i], "--skin") == 0) skin = true;
     else if (std::strcmp(argv[i], "--skin-shots") == 0 && i + 1 < argc) shots = argv[++i];
+    else if (std::strcmp(argv[i], "--controls") == 0) controls = true;
+    else if (std::strcmp(argv[i], "--controls-shot") == 0 && i + 1 < argc) controlsShot = argv[++i];
     else if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) quitAfter = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: uidemo [--render FILE.png] [--quit-after MS] [--skin] [--skin-shots FOLDER]\n");
+      std::fprintf(stderr, "usage: uidemo [--render FILE.png] [--quit-after MS] [--skin] [--skin-shots FOLDER] [--controls]\n"
+                   "              [--controls-shot FILE.png]\n");
       return 2;
     }
   }
   InitUIApplication(nullptr);
+  if (controls || !controlsShot.empty()) {
+    ControlsDemoWindow window;
+    if (window.CreateDemo() == nullptr) return 1;
+    window.ShowWindow(true, true);
+    if (controlsShot.empty()) return RunUIMessageLoop();
+    UpdateWindow(window.GetHWND());
+    PumpUIMessages();
+    const bool saved = SaveWindowPicture(window.GetHWND(), win::Utf8ToWide(controlsShot));
+    std::fprintf(saved ? stdout : stderr, saved ? "uidemo: saved %s\n" : "uidemo: could not save %s\n",
+                 controlsShot.c_str());
+    return saved ? 0 : 1;
+  }
   if (skin || !shots.empty()) {
     if (!LoadDemoSkin()) {
       std::fprintf(stderr, "uidemo: the default skin (skin_std.stg beside the program) could not be loaded\n");

@@ -127,7 +127,11 @@ void CUIDiskListElement::DrawItem(HDC dc, const RECT& rc) {
                             DT_SINGLELINE | DT_VCENTER, false, m_pManager);
   const int barTop = rc.top + third + (third - 12) / 2;
   const RECT bar{textLeft, barTop, rc.right - 10, barTop + 12};
-  if (const TUIImageInfo* progress = m_pOwner->GetListImage(L"progress")) {
+  const TUIImageInfo* progress = m_pOwner->GetListImage(L"progress");
+  if (progress == nullptr) {
+    if (auto* list = dynamic_cast<CUIBasicList*>(m_pOwner)) progress = &list->GetProgressImage();
+  }
+  if (progress != nullptr && progress->pImage != nullptr) {
     CUIRender::DrawImageFrameDC(dc, bar, *progress, 0, UIDRAW_STYLEBOX);
     const RECT used{bar.left, bar.top, bar.left + UsedWidth(bar.right - bar.left), bar.bottom};
     if (used.right > used.left) CUIRender::DrawImageFrameDC(dc, used, *progress, 1, UIDRAW_STYLEBOX);

@@ -1,0 +1,375 @@
+#include "controls_demo.h"
+
+#include <ctime>
+
+#include "demo_window.h"
+#include "ui/animation.h"
+#include "ui/calendar.h"
+#include "ui/combo.h"
+#include "ui/disk_list.h"
+#include "ui/edit_ctrl.h"
+#include "ui/ext_button.h"
+#include "ui/image_ctrl.h"
+#include "ui/menu.h"
+#include "ui/page_sheet.h"
+#include "ui/path_ctrl.h"
+#include "ui/search_ctrl.h"
+#include "ui/shadow.h"
+#include "ui/slider.h"
+#include "ui/speed_clock.h"
+#include "ui/tree_ctrl.h"
+#include "ui/vscrollbar.h"
+
+namespace {
+
+// A strip of frames side by side, each a rounded fill of its colour with a rim.
+std::unique_ptr<Gdiplus::Bitmap> Strip(int w, int h, const std::vector<COLORREF>& fills, COLORREF rim) {
+  auto bmp = std::make_unique<Gdiplus::Bitmap>(w * static_cast<int>(fills.size()), h);
+  for (size_t f = 0; f < fills.size(); ++f) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+        const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+        const COLORREF c = edge ? rim : fills[f];
+        bmp->SetPixel(static_cast<int>(f) * w + x, y,
+                      Gdiplus::Color(corner ? 0 : 255, GetRValue(c), GetGValue(c), GetBValue(c)));
+      }
+    }
+  }
+  return bmp;
+}
+
+TUIImageInfo Info(Gdiplus::Bitmap* bmp, int frames, int edge = 3) {
+  TUIImageInfo info;
+  info.pImage = bmp;
+  info.nFrameCount = frames;
+  info.nFramesPerRow = std::max(4, frames);
+  info.rcStyleBox = RECT{edge, edge, edge, edge};
+  return info;
+}
+
+constexpr COLORREF kRim = RGB(120, 140, 170);
+constexpr COLORREF kFill = RGB(250, 252, 255);
+constexpr COLORREF kHot = RGB(226, 238, 252);
+constexpr COLORREF kPushed = RGB(196, 220, 250);
+constexpr COLORREF kOff = RGB(225, 228, 232);
+
+}  // namespace
+
+struct ControlsDemoWindow::Images {
+  std::unique_ptr<Gdiplus::Bitmap> frame = Strip(24, 24, {kFill, kHot, kPushed, kOff}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> thumb = Strip(12, 18, {RGB(58, 120, 216), RGB(92, 150, 236), RGB(30, 86, 170), kOff}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> bar = Strip(16, 6, {RGB(60, 180, 90), RGB(220, 224, 230)}, RGB(160, 170, 180));
+  std::unique_ptr<Gdiplus::Bitmap> track = Strip(16, 12, {RGB(220, 224, 230), RGB(60, 180, 90)}, RGB(160, 170, 180));
+  std::unique_ptr<Gdiplus::Bitmap> arrow = Strip(12, 20, {RGB(200, 210, 225), RGB(170, 190, 220)}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> scroll = Strip(12, 12 * 6 / 6, {kOff, kHot, kPushed, kOff}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> dial = Strip(180, 180, {RGB(40, 48, 64)}, RGB(90, 100, 120));
+  std::unique_ptr<Gdiplus::Bitmap> photoA = Strip(60, 60, {RGB(232, 72, 64)}, RGB(255, 255, 255));
+  std::unique_ptr<Gdiplus::Bitmap> photoB = Strip(60, 60, {RGB(250, 180, 40)}, RGB(255, 255, 255));
+  std::unique_ptr<Gdiplus::Bitmap> photoC = Strip(60, 60, {RGB(60, 160, 220)}, RGB(255, 255, 255));
+  std::unique_ptr<Gdiplus::Bitmap> picture = Strip(160, 90, {RGB(90, 170, 120)}, RGB(40, 90, 60));
+  std::unique_ptr<Gdiplus::Bitmap> frames = Strip(20, 20, {RGB(232, 72, 64), RGB(250, 180, 40), RGB(60, 180, 90),
+                                                            RGB(60, 160, 220)}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> shadow = Strip(30, 30, {RGB(0, 0, 0)}, RGB(0, 0, 0));
+  std::unique_ptr<Gdiplus::Bitmap> checks = Strip(14, 14, {kFill, kHot, kPushed, kOff, RGB(58, 120, 216),
+                                                            RGB(92, 150, 236), RGB(30, 86, 170), kOff}, kRim);
+  std::unique_ptr<Gdiplus::Bitmap> grid;  // the scroll bar's part grid
+  Images() {
+    // Four columns of 12, six rows of 12: arrows, track, caps, grip, middle.
+    grid = std::make_unique<Gdiplus::Bitmap>(48, 72);
+    const COLORREF rows[6] = {RGB(170, 185, 210), RGB(170, 185, 210), RGB(236, 240, 246),
+                              RGB(120, 140, 170), RGB(90, 110, 140),  RGB(140, 160, 190)};
+    for (int y = 0; y < 72; ++y)
+      for (int x = 0; x < 48; ++x) {
+        COLORREF c = rows[y / 12];
+        if (x / 12 == 1) c = RGB(GetRValue(c) * 9 / 10, GetGValue(c) * 9 / 10, GetBValue(c));
+        if (x / 12 == 2) c = RGB(GetRValue(c) * 7 / 10, GetGValue(c) * 7 / 10, GetBValue(c));
+        grid->SetPixel(x, y, Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)));
+      }
+  }
+};
+
+ControlsDemoWindow::ControlsDemoWindow() = default;
+
+ControlsDemoWindow::~ControlsDemoWindow() {
+  if (m_pShadow != nullptr && m_pShadow->GetHWND() != nullptr && ::IsWindow(m_pShadow->GetHWND()))
+    ::DestroyWindow(m_pShadow->GetHWND());
+  if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+}
+
+HWND ControlsDemoWindow::CreateDemo() {
+  return Create(nullptr, L"UI controls", WS_POPUP | WS_CLIPCHILDREN, 0, 60, 60, kWidth, kHeight);
+}
+
+void ControlsDemoWindow::Notify(TNotifyUI& msg) {
+  const std::wstring who = msg.pSender != nullptr ? static_cast<LPCWSTR>(msg.pSender->GetName()) : L"";
+  m_log.push_back(who + L":" + std::to_wstring(msg.Type));
+  // The "Menu" button opens the pop-up menu at the pointer, as the client's context menus do.
+  if (msg.Type == NotifyClick && who == L"menuopen" && m_pMenu != nullptr) {
+    const POINT pt = m_pm.GetMousePos();
+    m_pMenu->CloseMenu();
+    m_pMenu->SetPos(RECT{pt.x - 2, pt.y + 2, pt.x + 18, pt.y + 22});
+    m_pMenu->SetMenuOwner(msg.pSender);
+    m_pMenu->Activate();
+  }
+  if (msg.Type == NotifySubFolders) {
+    if (auto* bar = dynamic_cast<CUIFilePathCtrl*>(msg.pSender)) {
+      std::vector<std::wstring> subs;
+      for (LPCWSTR name : {L"Documents", L"Music", L"Pictures", L"Videos"}) subs.push_back(bar->GetDropDownFolder() + name);
+      bar->SetSubFolders(subs);
+    }
+  }
+}
+
+std::vector<std::wstring> ControlsDemoWindow::ControlClasses() const {
+  std::vector<std::wstring> out;
+  if (auto* root = dynamic_cast<CUIContainer*>(const_cast<CUIPaintManager&>(m_pm).GetRoot()))
+    for (int i = 0; i < root->GetCount(); ++i) out.push_back(root->GetItemAt(i)->GetClass());
+  return out;
+}
+
+CUIControl* ControlsDemoWindow::Build() {
+  Images& img = *m_images;
+  auto* canvas = new DemoCanvas();
+  const TUIImageInfo frame = Info(img.frame.get(), 4);
+  TUIFontInfo text, dim;
+  text.crText = RGB(32, 40, 52);
+  dim.crText = RGB(150, 156, 166);
+
+  auto* edit = new CUIEdit();
+  edit->SetName(L"edit");
+  edit->SetDefaultText(L"Type a name…");
+  edit->SetImageAttribute(L"image", frame);
+  edit->SetTextStyles(text, text, text, dim);
+  edit->SetEditMargin(6, 6);
+  canvas->Place(edit, RECT{20, 50, 220, 78});
+
+  auto* search = new CUISearchCtrl();
+  search->SetName(L"search");
+  search->SetFrameImage(frame);
+  search->SetSearchIcon(Info(img.arrow.get(), 2));
+  search->SetDefaultText(L"搜索 Search");
+  search->SetEditTextStyles(text, text, text, dim);
+  search->SetInvalidChars(L"\\/:*?\"<>|");
+  canvas->Place(search, RECT{20, 90, 220, 118});
+
+  auto* combo = new CUIComboBox();
+  combo->SetName(L"combo");
+  combo->SetReadOnly(true);
+  combo->SetBkImage(frame);
+  combo->SetArrowImage(Info(img.arrow.get(), 2));
+  combo->SetTextStyles(text, text, text, dim);
+  combo->SetItemTextStyles(text, text, text, dim);
+  for (int i = 0; i < 5; ++i) combo->AddItem(i, i == 2 ? L"" : (L"Option " + std::to_wstring(i + 1)).c_str());
+  combo->SelectItem(0);
+  canvas->Place(combo, RECT{20, 130, 220, 158});
+
+  auto* slider = new CUISliderctrl();
+  slider->SetName(L"slider");
+  slider->SetThumbImage(Info(img.thumb.get(), 4, 0));
+  slider->SetBarImage(Info(img.bar.get(), 2, 2));
+  slider->SetRange(0, 100, false);
+  slider->SetPageSize(10);
+  slider->SetPos(40, false);
+  slider->SetTickColor(RGB(120, 140, 170));
+  canvas->Place(slider, RECT{20, 170, 220, 200});
+
+  auto* ext = new CUIButtonExt();
+  ext->SetName(L"menuopen");
+  ext->SetImage(frame);
+  ext->SetItemText(1, L"Menu…");
+  ext->SetItemFormat(1, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ext->SetAnimationImage(Info(img.frames.get(), 4, 0));
+  ext->StartAnimation();
+  canvas->Place(ext, RECT{20, 212, 110, 240});
+  for (int i = 0; i < 2; ++i) {
+    auto* radio = new CUIButtonExt();
+    radio->SetName((L"radio" + std::to_wstring(i)).c_str());
+    radio->SetID(static_cast<UINT>(1005 + i));
+    radio->SetGroupRange(1005, 1006);
+    radio->SetButtonType(1);
+    radio->SetImage(Info(img.checks.get(), 8, 0));
+    radio->SetItemText(1, i == 0 ? L"Wi-Fi" : L"Cable");
+    radio->SetChecked(i == 0);
+    canvas->Place(radio, RECT{120 + i * 50, 212, 166 + i * 50, 240});
+  }
+
+  m_pMenu = new CUIMenuButton();
+  m_pMenu->SetName(L"menu");
+  m_pMenu->SetItemStatusImage(Info(img.frame.get(), 4));
+  m_pMenu->SetCheckBoxImage(Info(img.checks.get(), 8, 0));
+  m_pMenu->SetItemTextStyles(text, text, text, dim);
+  m_pMenu->AddMenuItem(1, L"&Open");
+  m_pMenu->AddMenuItem(2, L"&Rename")->SetHintText(L"F2");
+  m_pMenu->AddMenuItem(3, L"");
+  m_pMenu->AddMenuItem(4, L"&Share");
+  m_pMenu->AddMenuItem(41, L"&Link", 4);
+  m_pMenu->AddMenuItem(42, L"&Mail", 4);
+  m_pMenu->AddMenuItem(5, L"&Delete");
+  canvas->Place(m_pMenu, RECT{0, 0, 0, 0});
+
+  auto* scroll = new CUIContainer();
+  scroll->SetName(L"scrollbox");
+  auto* bar = new CUIVScrollBar();
+  bar->SetName(L"vscroll");
+  bar->SetImage(img.grid.get());
+  bar->SetRange(0, 100);
+  bar->SetPageSize(20);
+  bar->SetScrollPos(30);
+  scroll->Add(bar);
+  canvas->Place(scroll, RECT{230, 50, 242, 240});
+
+  auto* clock = new CUISpeedClock();
+  clock->SetName(L"speed");
+  clock->SetAttribute(L"radius", L"90");
+  clock->SetAttribute(L"rectspeed", L"40,120,140,150");
+  TUIImageInfo dial = Info(img.dial.get(), 1, 0);
+  clock->SetImageAttribute(L"bg", dial);
+  tagTUIColorInfo red, green;
+  red.crColor = RGB(232, 72, 64);
+  red.nAlpha = 255;
+  green.crColor = RGB(60, 200, 110);
+  green.nAlpha = 220;
+  clock->SetColorAttribute(L"pointer", red);
+  clock->SetColorAttribute(L"progress", green);
+  TUIFontInfo white;
+  white.crText = RGB(255, 255, 255);
+  white.nSize = 18;
+  clock->SetFontAttribute(L"number", white);
+  TUIFontInfo unit = white;
+  unit.nSize = 12;
+  clock->SetFontAttribute(L"unit", unit);
+  clock->SetSpeedText(L"96.4KB/秒", false);
+  clock->SetSpeed(96, false);
+  clock->SetProgress(60, false);
+  while (clock->StepSpeed() || clock->StepProgress()) {
+  }
+  canvas->Place(clock, RECT{255, 50, 435, 230});
+
+  auto* anim = new CUIAnimation();
+  anim->SetName(L"anim");
+  anim->SetLoop(true);
+  anim->SetImageAttribute(L"animate", Info(img.frames.get(), 4, 0));
+  anim->SetAttribute(L"interval", L"200");
+  canvas->Place(anim, RECT{450, 50, 470, 70});
+  auto* animBar = new CUIAnimationBar();
+  animBar->SetName(L"animbar");
+  animBar->SetImage(Info(img.track.get(), 2, 3), UIDRAW_STYLEBOX);
+  animBar->SetAttribute(L"slider", L"25,0");
+  animBar->SetValue(40);
+  canvas->Place(animBar, RECT{480, 54, 660, 66});
+
+  auto* image = new CUIImage();
+  image->SetName(L"image");
+  canvas->Place(image, RECT{450, 80, 560, 150});
+  image->SetImage(img.picture.get());
+  auto* photos = new CUIPhotoSet();
+  photos->SetName(L"photos");
+  photos->SetAttribute(L"maxcount", L"3");
+  photos->SetAttribute(L"offset", L"6,6");
+  photos->SetAttribute(L"size", L"80,80");
+  for (Gdiplus::Bitmap* p : {img.photoA.get(), img.photoB.get(), img.photoC.get()}) photos->AddPhoto(Info(p, 1, 0));
+  canvas->Place(photos, RECT{575, 75, 655, 155});
+
+  auto* calendar = new CUICalendar();
+  calendar->SetName(L"calendar");
+  TUICalendarStyle* style = calendar->GetStyle();
+  style->bkColor = RGB(250, 252, 255);
+  style->titleStyle = text;
+  style->weekStyle = dim;
+  for (int i = 0; i < 4; ++i) {
+    style->dayStyles[i] = text;
+    style->todayStyles[i] = text;
+    style->prevStyles[i] = dim;
+    style->nextStyles[i] = dim;
+  }
+  style->todayStyles[0].bBold = true;
+  style->dayBkImage = Info(img.frame.get(), 4);
+  canvas->Place(calendar, RECT{680, 50, 880, 230});
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  calendar->SetDate(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+
+  auto* path = new CUIFilePathCtrl();
+  path->SetName(L"path");
+  path->SetFrameImage(frame);
+  path->SetPanelImage(Info(img.frame.get(), 4));
+  path->SetArrowImage(Info(img.arrow.get(), 1, 0));
+  path->SetDownArrowImage(Info(img.arrow.get(), 1, 0));
+  path->SetDropButtonWidth(20);
+  path->SetItemTextStyles(text, text, text, dim);
+  path->SetRootName(L"D:\\Cloud", L"云盘 Cloud");
+  path->Navigate(L"D:\\Cloud\\Documents\\Projects", false, false, true);
+  path->SetShowLastArrow(true);
+  canvas->Place(path, RECT{20, 260, 660, 286});
+
+  auto* tree = new CUITree();
+  tree->SetName(L"tree");
+  tree->SetItemTextStyles(text, text, text, dim);
+  tree->SetCollapsedImage(Info(img.arrow.get(), 2, 0));
+  tree->SetExpandedImage(Info(img.arrow.get(), 2, 0));
+  tree->SetItemStatusImage(Info(img.frame.get(), 4));
+  tree->SetBkColor(RGB(250, 252, 255));
+  canvas->Place(tree, RECT{20, 300, 220, 470});
+  CUITreeElement* cloud = tree->AddTextItem(L"Cloud space");
+  for (LPCWSTR n : {L"Documents", L"Photos", L"Music"}) tree->AddTextItem(n, cloud);
+  CUITreeElement* local = tree->AddTextItem(L"This computer");
+  tree->AddTextItem(L"Desktop", local)->SetBadgeCount(120, false);
+  cloud->Expand(true);
+
+  auto* disks = new CUIDiskList();
+  disks->SetName(L"disks");
+  disks->SetItemTextStyles(text, text, text, dim);
+  disks->SetProgressBarImage(Info(img.track.get(), 2, 3));
+  disks->SetItemStatusImage(Info(img.frame.get(), 4));
+  canvas->Place(disks, RECT{230, 300, 660, 470});
+  disks->LoadDrives(L"/");
+
+  auto* sheet = new CUIPageSheet();
+  sheet->SetName(L"sheet");
+  sheet->SetImages(frame, nullptr);
+  sheet->SetTextStyles(text, text, text, dim);
+  sheet->SetPageBkImage(frame);
+  CUIPageOption* general = sheet->AddPage(201, L"General");
+  general->AddGroup(210, RECT{4, 4, 190, 110}, L"Speed");
+  general->AddLabel(211, RECT{14, 24, 180, 44}, L"Upload limit");
+  general->AddSliderCtrl(212, RECT{14, 50, 180, 74});
+  CUIPageOption* sync = sheet->AddPage(202, L"Sync");
+  sync->AddEdit(221, RECT{10, 10, 180, 36}, L"~/Cloud");
+  canvas->Place(sheet, RECT{680, 250, 880, 470});
+
+  auto* files = new CUIFileList();
+  files->SetName(L"files");
+  files->SetItemTextStyles(text, text, text, dim);
+  files->SetShowHeader(true);
+  files->AddColumn(L"Name", 300);
+  files->AddColumn(L"Size", 120, UILISTCOL_NORMAL, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  for (int i = 0; i < 4; ++i) {
+    const int row = files->InsertTextItem(i, (L"report_" + std::to_wstring(i + 1) + L".xlsx").c_str());
+    files->SetItemText(row, 1, (std::to_wstring(12 + i * 31) + L" KB").c_str());
+  }
+  canvas->Place(files, RECT{20, 485, 880, 620});
+  return canvas;
+}
+
+LRESULT ControlsDemoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    m_pm.Init(m_hWnd);
+    m_images = std::make_unique<Images>();
+    m_pm.AttachRoot(Build());
+    m_pm.AddNotifier(this);
+    if (CUIShadowWnd::WantsShadow(m_hWnd)) {
+      m_pShadow = std::make_unique<CUIShadowWnd>();
+      m_pShadow->Create(m_hWnd, RECT{-8, -8, kWidth + 8, kHeight + 8});
+      TUIImageInfo shadow = Info(m_images->shadow.get(), 1, 10);
+      shadow.nAlpha = 60;
+      m_pShadow->SetShadowImage(shadow);
+    }
+    return 0;
+  }
+  if (CUISpeedClock::HandleStepMessage(m_pm, msg, wParam)) return 0;
+  LRESULT result = 0;
+  if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
