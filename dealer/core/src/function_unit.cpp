@@ -202,6 +202,8 @@ bool IsBillTable(const QString& table) {
 QString NextSerial(const QString& highest, int width) {
   if (highest.isEmpty()) return QString("1").rightJustified(width, '0');
   QString tail = highest.right(width);
+  const QString last = highest.mid(highest.lastIndexOf('-') + 1);
+  if (last.size() > width) tail = last;  // a serial that has outgrown its width
   tail.remove('-');
   bool ok = false;
   qlonglong n = tail.toLongLong(&ok);
@@ -222,9 +224,11 @@ QString NewBillCode(vcl::Connection& conn, const QString& table, const QString& 
 
   BillTableLock lock(conn, table);
   vcl::Query q(conn);
+  // Longest first: a serial that has outgrown its width (1000 after 999) is the highest,
+  // though "999" sorts after "1000" as text.
   const QString order = conn.engine() == vcl::Engine::PostgreSQL ? "car_code collate \"C\"" : "car_code";
-  q.SetSQL("select car_code from " + table + " where car_code like :key escape '\\' order by " + order +
-           " desc limit 1");
+  q.SetSQL("select car_code from " + table + " where car_code like :key escape '\\' order by length(car_code) desc, " +
+           order + " desc limit 1");
   q.Bind("key", LikeContains(key));
   q.Open();
   const QString highest = q.IsEmpty() ? QString() : q.Fields(0).AsString();

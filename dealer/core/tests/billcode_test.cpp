@@ -55,6 +55,10 @@ TEST_P(BillCodeTest, ContinuesFromTheHighestExistingNumber) {
   conn_->Exec("insert into Storage (car_code, car_bs) values ('RK-000041', '1'), ('RK-20260105-077', '1')");
   Mode("1", "20260105");
   EXPECT_EQ(NewBillCode(*conn_, "Sales", "XS"), "XS-20260105-010");
+  // Past the width the serial grows a digit, and the next number still follows it.
+  conn_->Exec("insert into Sales (car_code, car_bs) values ('XS-20260105-999', '1')");
+  EXPECT_EQ(NewBillCode(*conn_, "Sales", "XS"), "XS-20260105-1000");
+  EXPECT_EQ(NewBillCode(*conn_, "Sales", "XS"), "XS-20260105-1001");
   // In mode 4 the key "RK-" also finds numbers of the other modes.
   Mode("4", "");
   EXPECT_EQ(NewBillCode(*conn_, "Storage", "RK"), "RK-005078");

@@ -89,7 +89,7 @@ TEST(NextSerial, FromTheHighestNumber) {
   const Case cases[] = {
       {"", 3, "001"},           {"XS-20260101-009", 3, "010"}, {"XS-20260101-999", 3, "1000"},
       {"RK-000041", 6, "000042"}, {"RK-20260101-001", 6, "001002"},  // a number of another mode
-      {"WX-202601-0099", 4, "0100"},
+      {"WX-202601-0099", 4, "0100"}, {"XS-20260101-1000", 3, "1001"}, {"LL-1000000", 6, "1000001"},
   };
   for (const Case& c : cases) EXPECT_EQ(dealer::NextSerial(c.highest, c.width), QString(c.want)) << c.highest;
   EXPECT_THROW(dealer::NextSerial("XS-ABC", 3), std::invalid_argument);

@@ -23,7 +23,8 @@ QString LikeEscape(const QString& text);
 bool IsBillTable(const QString& table);
 
 // Serial of the next number after `highest` (the highest existing number containing the
-// key), `width` digits. Empty `highest`: the first serial. Throws std::invalid_argument
+// key), `width` digits (more once the serial has outgrown them). Empty `highest`: the first
+// serial. Throws std::invalid_argument
 // when the tail of `highest` is no number.
 QString NextSerial(const QString& highest, int width);
 
