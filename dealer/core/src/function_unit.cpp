@@ -233,8 +233,14 @@ QString NewBillCode(vcl::Connection& conn, const QString& table, const QString& 
   q.Open();
   const QString highest = q.IsEmpty() ? QString() : q.Fields(0).AsString();
   q.Close();
-  const QString serial = NextSerial(highest, width);
-  const QString number = p.cs_qt_dh == "4" ? prefix + "-" + serial : prefix + "-" + p.BillPeriod + "-" + serial;
+  auto compose = [&](const QString& serial) {
+    return p.cs_qt_dh == "4" ? prefix + "-" + serial : prefix + "-" + p.BillPeriod + "-" + serial;
+  };
+  QString number = compose(NextSerial(highest, width));
+  // The highest number need not be the last one given (numbers of another mode also
+  // contain the key): never hand out a number that is already taken.
+  while (conn.Scalar("select 1 from " + table + " where car_code = :c", {{"c", number}}).isValid())
+    number = compose(NextSerial(number, width));
   if (auto hook = g_billHook) hook();  // a copy: the hook may replace itself
 
   const QDateTime now = QDateTime::currentDateTime();

@@ -62,6 +62,7 @@ TEST_P(BillCodeTest, ContinuesFromTheHighestExistingNumber) {
   // In mode 4 the key "RK-" also finds numbers of the other modes.
   Mode("4", "");
   EXPECT_EQ(NewBillCode(*conn_, "Storage", "RK"), "RK-005078");
+  EXPECT_EQ(NewBillCode(*conn_, "Storage", "RK"), "RK-005079") << "the same highest number, a free one";
 }
 
 TEST_P(BillCodeTest, ReservationRows) {
