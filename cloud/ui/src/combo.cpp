@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/dropdown_wnd.h"
+#include "ui/edit_ctrl.h"
 #include "ui/inplace_edit.h"
 #include "ui/layout.h"
 #include "ui/paint_manager.h"
@@ -36,14 +37,8 @@ bool CUIComboBoxElement::Select(bool select) {
 CUIComboBox::CUIComboBox() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {}
 
 CUIComboBox::~CUIComboBox() {
-  if (HWND hwnd = GetEditWindow()) {
-    m_pWindow = nullptr;
-    ::DestroyWindow(hwnd);
-  }
-  if (HWND hwnd = GetDropDownWindow()) {
-    m_pDropDown = nullptr;
-    ::DestroyWindow(hwnd);
-  }
+  uictl::DestroyLive(m_pWindow);
+  uictl::DestroyLive(m_pDropDown);
 }
 
 LPVOID CUIComboBox::GetInterface(LPCWSTR name) {
@@ -51,17 +46,9 @@ LPVOID CUIComboBox::GetInterface(LPCWSTR name) {
   return CUIBasicList::GetInterface(name);
 }
 
-HWND CUIComboBox::GetEditWindow() const {
-  if (m_pWindow == nullptr) return nullptr;
-  HWND hwnd = m_pWindow->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUIComboBox::GetEditWindow() const { return uictl::LiveWindow(m_pWindow); }
 
-HWND CUIComboBox::GetDropDownWindow() const {
-  if (m_pDropDown == nullptr) return nullptr;
-  HWND hwnd = m_pDropDown->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUIComboBox::GetDropDownWindow() const { return uictl::LiveWindow(m_pDropDown); }
 
 HWND CUIComboBox::GetAssociatedWindow() { return GetDropDownWindow(); }
 
@@ -213,13 +200,8 @@ void CUIComboBox::OnWindowClosed(bool, bool) {
 }
 
 void CUIComboBox::SetText(LPCWSTR text, bool notify, bool updateWindow) {
-  m_sText = text != nullptr ? text : L"";
-  if (updateWindow) {
-    if (HWND hwnd = GetEditWindow()) ::SetWindowTextW(hwnd, m_sText);
-  }
-  if (notify && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyTextChanged);
+  uictl::TakeEditText(this, m_sText, GetEditWindow(), text, notify, updateWindow);
   if (!m_bReadOnly) Activate();
-  Invalidate();
 }
 
 void CUIComboBox::DoEvent(TEventUI& event) {

@@ -24,6 +24,21 @@ void Wipe(CStdString& text) {
 
 }  // namespace
 
+HWND uictl::LiveWindow(const CWindowWnd* wnd) {
+  if (wnd == nullptr) return nullptr;
+  HWND hwnd = wnd->GetHWND();
+  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+void uictl::TakeEditText(CUIControl* control, CStdString& store, HWND window, LPCWSTR text, bool notify,
+                         bool updateWindow) {
+  store = text != nullptr ? text : L"";
+  if (updateWindow && window != nullptr) ::SetWindowTextW(window, store);
+  CUIPaintManager* pm = control->GetManager();
+  if (notify && pm != nullptr) pm->SendNotify(control, NotifyTextChanged);
+  control->Invalidate();
+}
+
 CUIEdit::CUIEdit() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {
   m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR;
   m_image.nFramesPerRow = 4;
@@ -36,11 +51,7 @@ CUIEdit::~CUIEdit() {
   if (HWND hwnd = GetEditWindow()) ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
-HWND CUIEdit::GetEditWindow() const {
-  if (m_pWindow == nullptr) return nullptr;
-  HWND hwnd = m_pWindow->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUIEdit::GetEditWindow() const { return uictl::LiveWindow(m_pWindow); }
 
 LPVOID CUIEdit::GetInterface(LPCWSTR name) {
   if (name != nullptr && wcscmp(name, L"UIEdit") == 0) return static_cast<IUIEdit*>(this);
@@ -78,12 +89,7 @@ void CUIEdit::OnWindowClosed(bool closedByEnter, bool closedByEscape) {
 
 void CUIEdit::SetText(LPCWSTR text, bool notify, bool updateWindow) {
   if (m_bPassword) Wipe(m_sText);
-  m_sText = text != nullptr ? text : L"";
-  if (updateWindow) {
-    if (HWND hwnd = GetEditWindow()) ::SetWindowTextW(hwnd, m_sText);
-  }
-  if (notify && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyTextChanged);
-  Invalidate();
+  uictl::TakeEditText(this, m_sText, GetEditWindow(), text, notify, updateWindow);
 }
 
 void CUIEdit::SetReadOnly(bool readOnly) {

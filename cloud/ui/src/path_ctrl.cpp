@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "ui/dropdown_wnd.h"
+#include "ui/edit_ctrl.h"
 #include "ui/inplace_edit.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
@@ -86,14 +87,8 @@ void CUIListPathElement::DrawItem(HDC dc, const RECT& rc) {
 CUIFilePathCtrl::CUIFilePathCtrl() = default;
 
 CUIFilePathCtrl::~CUIFilePathCtrl() {
-  if (HWND hwnd = GetEditWindow()) {
-    m_pWindow = nullptr;
-    ::DestroyWindow(hwnd);
-  }
-  if (HWND hwnd = GetDropDownWindow()) {
-    m_pDropDown = nullptr;
-    ::DestroyWindow(hwnd);
-  }
+  uictl::DestroyLive(m_pWindow);
+  uictl::DestroyLive(m_pDropDown);
 }
 
 LPVOID CUIFilePathCtrl::GetInterface(LPCWSTR name) {
@@ -101,17 +96,9 @@ LPVOID CUIFilePathCtrl::GetInterface(LPCWSTR name) {
   return CUIBasicList::GetInterface(name);
 }
 
-HWND CUIFilePathCtrl::GetEditWindow() const {
-  if (m_pWindow == nullptr) return nullptr;
-  HWND hwnd = m_pWindow->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUIFilePathCtrl::GetEditWindow() const { return uictl::LiveWindow(m_pWindow); }
 
-HWND CUIFilePathCtrl::GetDropDownWindow() const {
-  if (m_pDropDown == nullptr) return nullptr;
-  HWND hwnd = m_pDropDown->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUIFilePathCtrl::GetDropDownWindow() const { return uictl::LiveWindow(m_pDropDown); }
 
 std::wstring CUIFilePathCtrl::Trim(const std::wstring& path) {
   size_t end = path.size();

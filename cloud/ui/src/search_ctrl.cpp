@@ -1,28 +1,20 @@
 #include "ui/search_ctrl.h"
 
+#include "ui/edit_ctrl.h"
 #include "ui/inplace_edit.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
 
 CUISearchCtrl::CUISearchCtrl() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {}
 
-CUISearchCtrl::~CUISearchCtrl() {
-  if (HWND hwnd = GetEditWindow()) {
-    m_pWindow = nullptr;
-    ::DestroyWindow(hwnd);
-  }
-}
+CUISearchCtrl::~CUISearchCtrl() { uictl::DestroyLive(m_pWindow); }
 
 LPVOID CUISearchCtrl::GetInterface(LPCWSTR name) {
   if (name != nullptr && wcscmp(name, L"UIEdit") == 0) return static_cast<IUIEdit*>(this);
   return CUIBasicList::GetInterface(name);
 }
 
-HWND CUISearchCtrl::GetEditWindow() const {
-  if (m_pWindow == nullptr) return nullptr;
-  HWND hwnd = m_pWindow->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUISearchCtrl::GetEditWindow() const { return uictl::LiveWindow(m_pWindow); }
 
 RECT CUISearchCtrl::GetEditRect() {
   const int h = m_pManager != nullptr ? m_pManager->GetThemeFontInfo(1).tmHeight + 1 : 12;
@@ -49,12 +41,7 @@ void CUISearchCtrl::OnWindowClosed(bool, bool) {
 }
 
 void CUISearchCtrl::SetText(LPCWSTR text, bool notify, bool updateWindow) {
-  m_sText = text != nullptr ? text : L"";
-  if (updateWindow) {
-    if (HWND hwnd = GetEditWindow()) ::SetWindowTextW(hwnd, m_sText);
-  }
-  if (notify && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyTextChanged);
-  Invalidate();
+  uictl::TakeEditText(this, m_sText, GetEditWindow(), text, notify, updateWindow);
 }
 
 void CUISearchCtrl::SetText(LPCWSTR text) {

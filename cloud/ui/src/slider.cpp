@@ -160,21 +160,25 @@ void CUISliderctrl::DoEvent(TEventUI& event) {
   if (m_nPos != before && m_pManager != nullptr) m_pManager->SendNotify(this, NotifySliderChange);
 }
 
-SIZE CUISliderctrl::EstimateSize(SIZE) {
-  int width = m_nFixedWidth;
+SIZE EstimateTextRowSize(CUIPaintManager* manager, const CStdString& text, int fixedWidth, int marginX, int marginY) {
+  int width = fixedWidth;
   int fontHeight = 12;
-  if (m_pManager != nullptr) {
-    fontHeight = m_pManager->GetThemeFontInfo(1).tmHeight;
-    if (width == 0 && !m_sText.IsEmpty()) {
+  if (manager != nullptr) {
+    fontHeight = manager->GetThemeFontInfo(1).tmHeight;
+    if (width == 0 && !text.IsEmpty()) {
       RECT rc{0, 0, 9999, 100};
-      HDC dc = m_pManager->GetPaintDC();
-      HGDIOBJ old = ::SelectObject(dc, m_pManager->GetThemeFont(1));
-      ::DrawTextW(dc, m_sText, -1, &rc, DT_CALCRECT | DT_SINGLELINE);
+      HDC dc = manager->GetPaintDC();
+      HGDIOBJ old = ::SelectObject(dc, manager->GetThemeFont(1));
+      ::DrawTextW(dc, text, -1, &rc, DT_CALCRECT | DT_SINGLELINE);
       ::SelectObject(dc, old);
       width = rc.right - rc.left;
     }
   }
-  return SIZE{width + 2 * m_nMarginX, fontHeight + 12 + 2 * m_nMarginY};
+  return SIZE{width + 2 * marginX, fontHeight + 12 + 2 * marginY};
+}
+
+SIZE CUISliderctrl::EstimateSize(SIZE) {
+  return EstimateTextRowSize(m_pManager, m_sText, m_nFixedWidth, m_nMarginX, m_nMarginY);
 }
 
 void CUISliderctrl::DoPaint(HDC dc, const RECT& paint) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "ui/edit_ctrl.h"
 #include "ui/inplace_edit.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
@@ -30,12 +31,7 @@ CUITreeElement::CUITreeElement() {
   m_iChildPadding = 0;
 }
 
-CUITreeElement::~CUITreeElement() {
-  if (HWND hwnd = GetEditWindow()) {
-    m_pEdit = nullptr;
-    ::DestroyWindow(hwnd);
-  }
-}
+CUITreeElement::~CUITreeElement() { uictl::DestroyLive(m_pEdit); }
 
 LPVOID CUITreeElement::GetInterface(LPCWSTR name) {
   if (name != nullptr && wcscmp(name, L"TreeItem") == 0) return static_cast<IUITreeItem*>(this);
@@ -379,11 +375,7 @@ void CUITreeElement::DoEvent(TEventUI& event) {
   CUIContainer::DoEvent(event);
 }
 
-HWND CUITreeElement::GetEditWindow() const {
-  if (m_pEdit == nullptr) return nullptr;
-  HWND hwnd = m_pEdit->GetHWND();
-  return hwnd != nullptr && ::IsWindow(hwnd) ? hwnd : nullptr;
-}
+HWND CUITreeElement::GetEditWindow() const { return uictl::LiveWindow(m_pEdit); }
 
 void CUITreeElement::BeginEdit() {
   if (!IsEnabled() || m_pEdit != nullptr) return;

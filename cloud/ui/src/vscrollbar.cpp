@@ -5,6 +5,7 @@
 #include "ui/container.h"
 #include "ui/paint_manager.h"
 #include "ui/render.h"
+#include "ui/slider.h"
 #include "win/time.h"
 
 namespace {
@@ -231,20 +232,7 @@ void CUIVScrollBar::SetAttribute(LPCWSTR name, LPCWSTR value) {
 }
 
 SIZE CUIVScrollBar::EstimateSize(SIZE) {
-  int width = m_nFixedWidth;
-  int fontHeight = 12;
-  if (m_pManager != nullptr) {
-    fontHeight = m_pManager->GetThemeFontInfo(1).tmHeight;
-    if (width == 0 && !m_sText.IsEmpty()) {
-      RECT rc{0, 0, 9999, 100};
-      HDC dc = m_pManager->GetPaintDC();
-      HGDIOBJ old = ::SelectObject(dc, m_pManager->GetThemeFont(1));
-      ::DrawTextW(dc, m_sText, -1, &rc, DT_CALCRECT | DT_SINGLELINE);
-      ::SelectObject(dc, old);
-      width = rc.right - rc.left;
-    }
-  }
-  return SIZE{width + 2 * m_nMarginX, fontHeight + 12 + 2 * m_nMarginY};
+  return EstimateTextRowSize(m_pManager, m_sText, m_nFixedWidth, m_nMarginX, m_nMarginY);
 }
 
 RECT CUIVScrollBar::Source(int row, int column) const {

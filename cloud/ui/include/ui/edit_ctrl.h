@@ -4,8 +4,25 @@
 #pragma once
 #include "ui/control.h"
 #include "ui/edit_interface.h"
+#include "ui/window_wnd.h"
 
 class CUIEditWnd;
+
+// Shared by the controls that open native windows over themselves.
+namespace uictl {
+// The window's handle while it is still a window, else null.
+HWND LiveWindow(const CWindowWnd* wnd);
+// Forgets the window and destroys it when it is still there.
+template <class W>
+void DestroyLive(W*& wnd) {
+  HWND hwnd = LiveWindow(wnd);
+  wnd = nullptr;
+  if (hwnd != nullptr) ::DestroyWindow(hwnd);
+}
+// What an edit window hands its control: the text is stored, shown in the window
+// when asked, and reported as notification 12 when asked.
+void TakeEditText(CUIControl* control, CStdString& store, HWND window, LPCWSTR text, bool notify, bool updateWindow);
+}  // namespace uictl
 
 class CUIEdit : public CUIControl, public IUIEdit {
  public:

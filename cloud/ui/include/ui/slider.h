@@ -5,6 +5,10 @@
 #pragma once
 #include "ui/control.h"
 
+// The size the slider and the scroll bar ask of layouts: the fixed width (or the
+// text's width in theme font 1) and the font's height plus 12, with the margins.
+SIZE EstimateTextRowSize(CUIPaintManager* manager, const CStdString& text, int fixedWidth, int marginX, int marginY);
+
 class CUISliderctrl : public CUIControl {
  public:
   CUISliderctrl();
