@@ -156,7 +156,9 @@ void ApiModule::Init(const std::wstring& callerKind) {
   client.Set(nullptr, nullptr);
   if (!engine) {
     engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
-    engine->SetParts(&parts);
+    parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
+                                         [this](const std::wstring& relative) { return LocalPath(relative); });
+    engine->SetParts(parts.get());
   }
   engine->SetCallback(nullptr, nullptr);
   if (!engine->Commands().Bound()) engine->Commands().Init();
@@ -307,8 +309,8 @@ void CCloudApi::SetUser(const wchar_t* user, int32_t type, const wchar_t* passwo
   if (!m.ctx.HasUser()) return;
   const std::wstring userDir = m.ctx.GetUserDir(m.ctx.userName);
   m.thumbs.SetThumbDir(util::JoinPath(userDir, L"thumbs2/"));
-  m.copyCache.Load(util::JoinPath(userDir, L"cpsrc.dat"));
-  m.outList.Load(util::JoinPath(userDir, L"out.dat"));
+  m.parts->Copies()->Load(util::JoinPath(userDir, L"cpsrc.dat"));
+  m.parts->LoadOutUploads(util::JoinPath(userDir, L"out.dat"));
 }
 
 void CCloudApi::Login() { UserRequest(kRequestLogin); }
@@ -333,9 +335,10 @@ void CCloudApi::UserRequest(int32_t code) {
 
 void CCloudApi::SaveOnLogout() {
   ApiModule& m = Module();
-  const bool ok = m.copyCache.Save();
-  engine::WriteSyncLog(0, L"[copy_cache] save %d items ok=%d\r\n", static_cast<int>(m.copyCache.Size()), ok ? 1 : 0);
-  m.outList.Save(false);
+  CopyCache& copies = *m.parts->Copies();
+  const bool ok = copies.Save();
+  engine::WriteSyncLog(0, L"[copy_cache] save %d items ok=%d\r\n", static_cast<int>(copies.Size()), ok ? 1 : 0);
+  m.parts->OutUploads().Save(false);
 }
 
 void CCloudApi::SetDiskRoot(const wchar_t* root, const wchar_t*) {
@@ -778,20 +781,10 @@ int32_t CCloudApi::CopyItem(const wchar_t* source, const wchar_t* destination) {
 int32_t CCloudApi::UploadOutside(const wchar_t* target, const wchar_t* source) {
   ApiModule& m = Module();
   const std::wstring local = LocalForm(target);
-  if (local.empty()) return 1;
+  if (local.empty() || !m.parts) return 1;
   const std::wstring src = Text(source);
-  m.copyCache.Add(local, src);
-  OutUploadRecord record;
-  record.source = src;
-  record.destination = CloudForm(local);
-  FileInfo info{};
-  if (engine::GetFileInfo(src, info)) {
-    record.size = info.size;
-    record.mtime = static_cast<uint32_t>(info.lastWriteTime);
-  }
-  m.outList.QueueAddition(record);
-  m.outUploads.Push({record.destination, src});
-  m.PostEngine(WM_TIMER_MSG);
+  m.parts->Copies()->Add(local, src);
+  m.parts->UploadOutside(src, local, CloudForm(local));
   return 1;
 }
 
@@ -822,9 +815,8 @@ int32_t CCloudApi::AddCopyCache(const wchar_t* path, FileItemRecord* out) {
   ApiModule& m = Module();
   FileItemRecord record;
   if (!path || !out || !m.cache.GetItem(path, record)) return 0;
-  const std::wstring local =
-      m.copyCache.Find(path, FileTimeToUnix(record.modified), FileTimeToUnix(record.created),
-                       static_cast<uint64_t>(record.size));
+  const std::wstring local = m.parts->Copies()->Find(path, FileTimeToUnix(record.modified),
+                                                     FileTimeToUnix(record.created), static_cast<uint64_t>(record.size));
   if (local.empty()) return 0;
   CopyText(record.localPath, local);
   *out = record;

@@ -45,7 +45,7 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   std::wstring LocalPathOf(const std::wstring& relative) override { return LocalPath(relative); }
   bool CacheFileInfo(const std::wstring& path, FileItemRecord& out) override { return cache.GetFileInfo(path, out); }
   std::wstring CheckCopyCache(const std::wstring& localPath, uint32_t mtime, uint64_t size) override {
-    return copyCache.Find(localPath, mtime, 0, size);
+    return parts->Copies()->Find(localPath, mtime, 0, size);
   }
   IHttpLibrary* HttpLibrary() override;
   bool SendOnTask(IHttpTask* task, int command, const std::wstring& filePath, const std::wstring& size) override;
@@ -66,7 +66,7 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   std::unique_ptr<CLocalStoreMgr> engine;
   CCache cache{*this};
   CViewInterface view{*this};
-  FrontEngineParts parts{cache, view};
+  std::unique_ptr<FrontParts> parts;
   ThumbsMgr thumbs{*this};
   TransferLists lists;
   FinishCounters counters;
@@ -74,14 +74,11 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   LocalChangeQueue changes;
   EventList<std::pair<std::wstring, std::wstring>> downloads;
   EventList<std::wstring> downloadCancels;
-  EventList<std::pair<std::wstring, std::wstring>> outUploads;
   EventList<std::wstring> outCancels;
   std::mutex cancelledOutLock;
   std::set<std::wstring> cancelledOut;
   std::mutex downloadMapLock;
   std::set<std::wstring> downloadMap;
-  CopyCache copyCache;
-  OutUploadList outList;
   bool logOpen = false;
 };
 

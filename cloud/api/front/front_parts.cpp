@@ -1,37 +1,173 @@
 #include "front/front_parts.h"
 
+#include <ctime>
+
+#include "engine/file_system.h"
+#include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/view.h"
+#include "request/cmd_context.h"
+#include "request/command_table.h"
+#include "request/fileop_requests.h"
+#include "transfer/transfer_task.h"
 
 namespace skyapi {
 
-void FrontEngineParts::DropViews() { view_.PostClearView(0); }
+FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
+                       std::function<std::wstring(const std::wstring&)> localPath)
+    : TransferParts(engine, settings), cache_(cache), view_(view), localPath_(std::move(localPath)) {}
 
-void FrontEngineParts::ClearUserViews() {
+void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
+                               const std::wstring& cloudPath) {
+  CloudNode item;
+  item.serverPath = cloudPath;
+  for (wchar_t& c : item.serverPath)
+    if (c == L'/') c = L'\\';
+  item.name = GetFileName(localTarget);
+  FileInfo info{};
+  if (engine::GetFileInfo(source, info)) {
+    item.size = info.size;
+    item.mtime = static_cast<uint32_t>(info.lastWriteTime);
+    item.ctime = static_cast<uint32_t>(info.creationTime);
+  }
+  cache_.AddMissingParents(localTarget);
+  cache_.Update(localTarget, item, kItemWaitUp, true, false, true);
+  // The folders on the way that the cloud does not hold yet, outermost first.
+  auto parentOf = [](const std::wstring& path) {
+    const size_t at = path.rfind(L'\\');
+    return at == std::wstring::npos ? std::wstring() : path.substr(0, at);
+  };
+  std::vector<std::wstring> missing;
+  for (std::wstring folder = parentOf(item.serverPath); !folder.empty(); folder = parentOf(folder)) {
+    if (FolderInCloud(folder)) break;
+    missing.insert(missing.begin(), folder);
+  }
+  if (missing.empty()) {
+    QueueOutsideUpload(source, cloudPath);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(foldersLock_);
+  const std::wstring key = missing.back();
+  auto [it, fresh] = jobs_.try_emplace(key);
+  it->second.uploads.emplace_back(source, cloudPath);
+  if (!fresh) return;
+  it->second.folders = missing;
+  SendNextFolder(key);
+}
+
+bool FrontParts::FolderInCloud(const std::wstring& cloudFolder) {
+  {
+    std::lock_guard<std::mutex> hold(foldersLock_);
+    if (madeFolders_.count(cloudFolder)) return true;
+  }
+  FileItemRecord record;
+  return cache_.GetItem(localPath_(cloudFolder), record) && record.isFolder &&
+         (record.state == kItemSynced || record.state == kItemNotDown);
+}
+
+// Under foldersLock_.
+void FrontParts::SendNextFolder(const std::wstring& key) {
+  FolderJob& job = jobs_[key];
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  const uint32_t sequence = ReqCreateDir(Commands(), job.folders[job.next], now, now, FILE_ATTRIBUTE_DIRECTORY);
+  if (sequence != 0) creating_[sequence] = key;
+}
+
+void FrontParts::FailJob(const FolderJob& job, int type, int code) {
+  for (const auto& [source, cloudPath] : job.uploads) {
+    CloudNode item;
+    item.serverPath = cloudPath;
+    const std::wstring local = localPath_(cloudPath);
+    cache_.Update(local, item, kItemError, true, false, true);
+    cache_.SetError(local, code, type);
+  }
+}
+
+void FrontParts::OnFileOperationReply(CmdContext* context) {
+  if (!context || context->command != kCmdCreateDir) return;
+  FolderJob done;
+  bool release = false, failed = false;
+  {
+    std::lock_guard<std::mutex> hold(foldersLock_);
+    auto pending = creating_.find(context->sequence);
+    if (pending == creating_.end()) return;
+    const std::wstring key = pending->second;
+    creating_.erase(pending);
+    FolderJob& job = jobs_[key];
+    if (context->errorType != kErrOk) {
+      failed = true;
+    } else {
+      const std::wstring folder = job.folders[job.next];
+      madeFolders_.insert(folder);
+      CloudNode item;
+      item.serverPath = folder;
+      item.isFolder = 1;
+      cache_.Update(localPath_(folder), item, kItemNotDown, true, false, true);
+      if (++job.next < job.folders.size()) {
+        SendNextFolder(key);
+        return;
+      }
+      release = true;
+    }
+    done = job;
+    jobs_.erase(key);
+  }
+  if (failed) FailJob(done, context->errorType, context->errorCode);
+  if (release)
+    for (const auto& [source, cloudPath] : done.uploads) QueueOutsideUpload(source, cloudPath);
+}
+
+void FrontParts::DropViews() { view_.PostClearView(0); }
+
+void FrontParts::ClearUserViews() {
   cache_.ClearAll();
   view_.PostClearView(1);
 }
 
-void FrontEngineParts::CacheUpdate(const std::wstring& path, const CloudNode& item, int state) {
+void FrontParts::CacheUpdate(const std::wstring& path, const CloudNode& item, int state) {
   cache_.Update(path, item, static_cast<uint32_t>(state), true, false, true);
 }
 
-void FrontEngineParts::CacheProgress(const CloudNode& item, uint64_t bytes, int state) {
+void FrontParts::CacheProgress(const CloudNode& item, uint64_t bytes, int state) {
   cache_.UpdateProgress(item, static_cast<int64_t>(bytes), static_cast<uint32_t>(state));
 }
 
-void FrontEngineParts::CacheSetError(const std::wstring& path, int kind, int code) {
-  cache_.SetError(path, code, kind);
-}
+void FrontParts::CacheSetError(const std::wstring& path, int kind, int code) { cache_.SetError(path, code, kind); }
 
-void FrontEngineParts::CacheDelete(const std::wstring& path) { cache_.Delete(path, true); }
+void FrontParts::CacheDelete(const std::wstring& path) { cache_.Delete(path, true); }
 
-void FrontEngineParts::NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) {
+void FrontParts::NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) {
   FileItemRecord record;
   MakeFileItemRecord(record, path, item);
   record.state = static_cast<uint32_t>(state);
   record.progress = percent;
   view_.PostItemChange(record, 0);
+}
+
+void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) {
+  const bool upload = !task->IsDownload();
+  CloudNode item = task->GetItem();
+  TransferParts::OnTransferFinished(task, type, code, text);
+  if (!upload) return;
+  // An upload from outside the sync folder: the file now lies in the cloud only.
+  const std::wstring target = localPath_(item.serverPath);
+  if (engine::PathExists(target)) return;
+  if (type == kErrOk) {
+    item.transferred = item.size;
+    cache_.Update(target, item, kItemNotDown, true, false, true);
+  } else {
+    cache_.Update(target, item, kItemError, true, false, true);
+    cache_.SetError(target, code, type);
+  }
+}
+
+void FrontParts::CompareCloud(NodeMap& nodes) {
+  // The cloud tree as the client's file list shows it until the comparison has run.
+  for (const auto& [key, node] : nodes) {
+    const std::wstring local = localPath_(node.serverPath);
+    cache_.Update(local, node, engine::PathExists(local) ? kItemSynced : kItemNotDown, false, false, true);
+  }
+  TransferParts::CompareCloud(nodes);
 }
 
 }  // namespace skyapi

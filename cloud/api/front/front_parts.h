@@ -1,17 +1,29 @@
-// The engine's hooks into the status cache and the views. The engine's comparison and
-// transfer parts derive from this class (or forward to it) so that what they book reaches
-// the client's file list.
+// The engine's parts as the library runs them: the transfer tasks and the cloud tree, with
+// the engine's hooks into the status cache and the views connected to the front's, and the
+// uploads from outside the sync folder booked in the cache so that the client sees them.
 #pragma once
-#include "engine/engine_parts.h"
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parts/transfer_parts.h"
 
 namespace skyapi {
 
 class CCache;
 class CViewInterface;
 
-class FrontEngineParts : public NoEngineParts {
+class FrontParts : public TransferParts {
  public:
-  FrontEngineParts(CCache& cache, CViewInterface& view) : cache_(cache), view_(view) {}
+  FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
+             std::function<std::wstring(const std::wstring&)> localPath);
+
+  // An upload of a file from outside the sync folder to a path inside it.
+  void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
 
   void DropViews() override;
   void ClearUserViews() override;
@@ -20,10 +32,28 @@ class FrontEngineParts : public NoEngineParts {
   void CacheSetError(const std::wstring& path, int kind, int code) override;
   void CacheDelete(const std::wstring& path) override;
   void NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) override;
+  void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
+  void CompareCloud(NodeMap& nodes) override;
+  void OnFileOperationReply(CmdContext* context) override;
 
  private:
+  // The cloud folders an outside upload needs, made one after the other before its files go.
+  struct FolderJob {
+    std::vector<std::wstring> folders;  // cloud paths, outermost first
+    size_t next = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> uploads;  // source, cloud path
+  };
+  bool FolderInCloud(const std::wstring& cloudFolder);
+  void SendNextFolder(const std::wstring& key);
+  void FailJob(const FolderJob& job, int type, int code);
+
+  std::mutex foldersLock_;
+  std::map<std::wstring, FolderJob> jobs_;       // by the innermost folder
+  std::map<uint32_t, std::wstring> creating_;    // request sequence -> job
+  std::set<std::wstring> madeFolders_;
   CCache& cache_;
   CViewInterface& view_;
+  std::function<std::wstring(const std::wstring&)> localPath_;
 };
 
 }  // namespace skyapi

@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "cloud_server_fixture.h"
+#include "front/callback.h"
 #include "front/view.h"
 #include "front/zeroze.h"
 #include "front_support.h"
@@ -51,9 +53,36 @@ class Client {
       std::memcpy(self->status_.bytes, data, size);
       self->displays_.push_back(self->status_.U32(SyncStatusRecord::kDisplayStatus));
     }
+    if ((code == CLOUDMSG_VIEW_UPDATE || code == CLOUDMSG_VIEW_DELETE) && size == sizeof(ViewItemRecord)) {
+      const auto* view = static_cast<const ViewItemRecord*>(data);
+      self->views_.push_back({view->viewPath, view->matchedWords,
+                              std::vector<FileItemRecord>(view->items, view->items + view->count)});
+      self->api->FreeBuffer(view->items);
+    }
+    if (code == CLOUDMSG_TASK_INFO) ++self->taskInfos_;
     self->codes_.push_back(code);
     self->changed_.notify_all();
   }
+  struct View {
+    std::wstring path, words;
+    std::vector<FileItemRecord> items;
+  };
+  // Waits for a view message that holds a record matching the test.
+  bool WaitView(const std::function<bool(const View&, const FileItemRecord&)>& test,
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, limit, [&] {
+      for (const View& v : views_)
+        for (const FileItemRecord& r : v.items)
+          if (test(v, r)) return true;
+      return false;
+    });
+  }
+  size_t TaskInfos() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return taskInfos_;
+  }
+  ZEroze* api = nullptr;
   bool WaitDisplay(uint32_t display, std::chrono::seconds limit = std::chrono::seconds(60)) {
     std::unique_lock<std::mutex> hold(lock_);
     return changed_.wait_for(hold, limit, [&] {
@@ -77,6 +106,8 @@ class Client {
   std::condition_variable changed_;
   std::vector<uint32_t> displays_;
   std::vector<uint32_t> codes_;
+  std::vector<View> views_;
+  size_t taskInfos_ = 0;
   SyncStatusRecord status_;
 };
 
@@ -116,7 +147,7 @@ TEST(SkyapiLibrary, LoadsThroughTheVerifiedLoaderAndServesItsSettings) {
   EXPECT_EQ(lib.uninit(api), 1);
 }
 
-TEST(SkyapiLibrary, SignsInAgainstTheStandInAndServesItsViews) {
+TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
@@ -130,6 +161,7 @@ TEST(SkyapiLibrary, SignsInAgainstTheStandInAndServesItsViews) {
   ZEroze* api = lib.init(L"UI");
   ASSERT_NE(api, nullptr);
   Client client;
+  client.api = api;
   api->SetCallback(&Client::Callback, &client);
   api->SetDevId(L"dev-1");
   api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
@@ -157,6 +189,33 @@ TEST(SkyapiLibrary, SignsInAgainstTheStandInAndServesItsViews) {
   // The root view is taken; a folder outside the sync folder is refused.
   EXPECT_EQ(api->ViewDirectory(root.c_str(), 0), 1);
   EXPECT_EQ(api->ViewDirectory((root + L"2").c_str(), 0), 0);
+
+  // A folder from outside the sync folder is uploaded into it; its row in the root view
+  // shows the transfer and then its end.
+  const std::string big(3 * 524288 + 5, 'b');
+  const std::wstring report = tree.Write("outside/资料/测试报告.doc", big);
+  const std::wstring notes = tree.Write("outside/资料/notes.txt", "some notes");
+  const std::wstring folder = root + L"/资料";
+  EXPECT_EQ(api->UploadOutside((folder + L"/测试报告.doc").c_str(), report.c_str()), 1);
+  EXPECT_EQ(api->UploadOutside((folder + L"/notes.txt").c_str(), notes.c_str()), 1);
+  auto folderRow = [&](uint32_t state) {
+    return [&, state](const Client::View& v, const FileItemRecord& r) {
+      return v.path == root && std::wstring(r.localPath) == folder && r.state == state;
+    };
+  };
+  EXPECT_TRUE(client.WaitView(folderRow(kItemUploading))) << "no progress row";
+  ASSERT_TRUE(client.WaitView(folderRow(kItemNotDown))) << "no completion row";
+  FileItemRecord info;
+  ASSERT_EQ(api->GetFileInfo((folder + L"/测试报告.doc").c_str(), &info), 1);
+  EXPECT_EQ(info.state, static_cast<uint32_t>(kItemNotDown));
+  EXPECT_EQ(info.size, static_cast<int64_t>(big.size()));
+
+  // Both files are listed below the folder, now as items of the cloud.
+  uint32_t count = 0;
+  FileItemRecord* below = api->GetPathInfo(folder.c_str(), 0, &count);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(count, 2u);
+  api->FreeBuffer(below);
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
   EXPECT_EQ(lib.uninit(api), 1);
