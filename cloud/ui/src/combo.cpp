@@ -89,10 +89,7 @@ void CUIComboBox::SetReadOnly(bool readOnly) {
 
 void CUIComboBox::SetTextStyles(const TUIFontInfo& normal, const TUIFontInfo& focus, const TUIFontInfo& push,
                                 const TUIFontInfo& disable) {
-  m_styles[0] = normal;
-  m_styles[1] = focus;
-  m_styles[2] = push;
-  m_styles[3] = disable;
+  uictl::SetFourStyles(m_styles, normal, focus, push, disable);
   Invalidate();
 }
 
@@ -216,15 +213,8 @@ void CUIComboBox::DoEvent(TEventUI& event) {
       break;
     case EventSetFocus:
       Invalidate();
-      if (!m_bReadOnly && m_pWindow == nullptr) {
-        m_pWindow = new CUIEditWnd();
-        if (m_pWindow->Init(this) == nullptr) {
-          delete m_pWindow;
-          m_pWindow = nullptr;
-        } else {
-          ::SendMessageW(m_pWindow->GetHWND(), EM_SETSEL, 9999, -1);
-        }
-      }
+      if (!m_bReadOnly && m_pWindow == nullptr && uictl::OpenEditWindow(m_pWindow, this) != nullptr)
+        ::SendMessageW(m_pWindow->GetHWND(), EM_SETSEL, 9999, -1);
       break;
     case EventKillFocus:
       Invalidate();

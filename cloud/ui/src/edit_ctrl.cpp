@@ -39,6 +39,25 @@ void uictl::TakeEditText(CUIControl* control, CStdString& store, HWND window, LP
   control->Invalidate();
 }
 
+CUIEditWnd* uictl::OpenEditWindow(CUIEditWnd*& wnd, CUIControl* control, int byteLimit) {
+  if (wnd != nullptr) return wnd;
+  wnd = new CUIEditWnd();
+  if (byteLimit > 0) wnd->SetByteLimit(byteLimit);
+  if (wnd->Init(control) == nullptr) {
+    delete wnd;
+    wnd = nullptr;
+  }
+  return wnd;
+}
+
+void uictl::SetFourStyles(TUIFontInfo (&styles)[4], const TUIFontInfo& normal, const TUIFontInfo& hot,
+                          const TUIFontInfo& pushed, const TUIFontInfo& disabled) {
+  styles[0] = normal;
+  styles[1] = hot;
+  styles[2] = pushed;
+  styles[3] = disabled;
+}
+
 CUIEdit::CUIEdit() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {
   m_uControlFlags = UIFLAG_TABSTOP | UIFLAG_SETCURSOR;
   m_image.nFramesPerRow = 4;
@@ -134,10 +153,7 @@ void CUIEdit::SetSel(int start, int end) {
 
 void CUIEdit::SetTextStyles(const TUIFontInfo& normal, const TUIFontInfo& focus, const TUIFontInfo& push,
                             const TUIFontInfo& disable) {
-  m_styles[0] = normal;
-  m_styles[1] = focus;
-  m_styles[2] = push;
-  m_styles[3] = disable;
+  uictl::SetFourStyles(m_styles, normal, focus, push, disable);
   Invalidate();
 }
 
@@ -165,14 +181,7 @@ void CUIEdit::SetFocus() {
 }
 
 void CUIEdit::OpenEditWindow() {
-  if (m_pWindow == nullptr) {
-    m_pWindow = new CUIEditWnd();
-    if (m_nAnsiLimit > 0) m_pWindow->SetByteLimit(m_nAnsiLimit);
-    if (m_pWindow->Init(this) == nullptr) {
-      delete m_pWindow;
-      m_pWindow = nullptr;
-    }
-  }
+  uictl::OpenEditWindow(m_pWindow, this, m_nAnsiLimit);
   Invalidate();
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifySetFocus);
 }

@@ -258,10 +258,7 @@ void CUIPageSheet::SetAttribute(LPCWSTR name, LPCWSTR value) {
 
 void CUIPageSheet::SetTextStyles(const TUIFontInfo& normal, const TUIFontInfo& hot, const TUIFontInfo& selected,
                                  const TUIFontInfo& disabled) {
-  m_styles[0] = normal;
-  m_styles[1] = hot;
-  m_styles[2] = selected;
-  m_styles[3] = disabled;
+  uictl::SetFourStyles(m_styles, normal, hot, selected, disabled);
   Invalidate();
 }
 

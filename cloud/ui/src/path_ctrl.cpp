@@ -336,14 +336,7 @@ RECT CUIFilePathCtrl::GetEditRect() {
   return rc;
 }
 
-void CUIFilePathCtrl::OpenEditWindow() {
-  if (m_pWindow != nullptr) return;
-  m_pWindow = new CUIEditWnd();
-  if (m_pWindow->Init(this) == nullptr) {
-    delete m_pWindow;
-    m_pWindow = nullptr;
-  }
-}
+void CUIFilePathCtrl::OpenEditWindow() { uictl::OpenEditWindow(m_pWindow, this); }
 
 void CUIFilePathCtrl::BeginEdit() {
   SetFocus();

@@ -61,24 +61,14 @@ void CUISearchCtrl::SetSearchIcon(const TUIImageInfo& image) {
 
 void CUISearchCtrl::SetEditTextStyles(const TUIFontInfo& normal, const TUIFontInfo& hot, const TUIFontInfo& pushed,
                                       const TUIFontInfo& disabled) {
-  m_styles[0] = normal;
-  m_styles[1] = hot;
-  m_styles[2] = pushed;
-  m_styles[3] = disabled;
+  uictl::SetFourStyles(m_styles, normal, hot, pushed, disabled);
 }
 
 void CUISearchCtrl::SetSel(int start, int end) {
   if (HWND hwnd = GetEditWindow()) ::SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
 }
 
-void CUISearchCtrl::OpenEditWindow() {
-  if (m_pWindow != nullptr) return;
-  m_pWindow = new CUIEditWnd();
-  if (m_pWindow->Init(this) == nullptr) {
-    delete m_pWindow;
-    m_pWindow = nullptr;
-  }
-}
+void CUISearchCtrl::OpenEditWindow() { uictl::OpenEditWindow(m_pWindow, this); }
 
 void CUISearchCtrl::DoEvent(TEventUI& event) {
   const RECT button = GetButtonRect();

@@ -380,11 +380,7 @@ HWND CUITreeElement::GetEditWindow() const { return uictl::LiveWindow(m_pEdit); 
 void CUITreeElement::BeginEdit() {
   if (!IsEnabled() || m_pEdit != nullptr) return;
   LayoutRow();
-  m_pEdit = new CUIEditWnd();
-  if (m_pEdit->Init(this) == nullptr) {
-    delete m_pEdit;
-    m_pEdit = nullptr;
-  }
+  uictl::OpenEditWindow(m_pEdit, this);
 }
 
 void CUITreeElement::OnKillFocus() { Invalidate(); }
@@ -739,18 +735,12 @@ void CUITree::SetAlwaysFocused(bool always) {
 }
 void CUITree::SetItemTextStyles(const TUIFontInfo& normal, const TUIFontInfo& hot, const TUIFontInfo& pushed,
                                 const TUIFontInfo& disabled) {
-  m_style.itemStyles[0] = normal;
-  m_style.itemStyles[1] = hot;
-  m_style.itemStyles[2] = pushed;
-  m_style.itemStyles[3] = disabled;
+  uictl::SetFourStyles(m_style.itemStyles, normal, hot, pushed, disabled);
   Invalidate();
 }
 void CUITree::SetSecondTextStyles(const TUIFontInfo& normal, const TUIFontInfo& hot, const TUIFontInfo& pushed,
                                   const TUIFontInfo& disabled) {
-  m_style.secondStyles[0] = normal;
-  m_style.secondStyles[1] = hot;
-  m_style.secondStyles[2] = pushed;
-  m_style.secondStyles[3] = disabled;
+  uictl::SetFourStyles(m_style.secondStyles, normal, hot, pushed, disabled);
   Invalidate();
 }
 

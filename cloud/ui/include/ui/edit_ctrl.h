@@ -22,6 +22,12 @@ void DestroyLive(W*& wnd) {
 // What an edit window hands its control: the text is stored, shown in the window
 // when asked, and reported as notification 12 when asked.
 void TakeEditText(CUIControl* control, CStdString& store, HWND window, LPCWSTR text, bool notify, bool updateWindow);
+// Opens the native edit window over the control unless one is open; null when it
+// cannot be made (a byte limit above 0 is handed to it first).
+CUIEditWnd* OpenEditWindow(CUIEditWnd*& wnd, CUIControl* control, int byteLimit = 0);
+// The four text styles of a control by state: normal, hot or focus, pushed, disabled.
+void SetFourStyles(TUIFontInfo (&styles)[4], const TUIFontInfo& normal, const TUIFontInfo& hot,
+                   const TUIFontInfo& pushed, const TUIFontInfo& disabled);
 }  // namespace uictl
 
 class CUIEdit : public CUIControl, public IUIEdit {
