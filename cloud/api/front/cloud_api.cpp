@@ -108,40 +108,24 @@ bool ApiModule::IsDownloading(const std::wstring& path) {
 }
 
 void ApiModule::AddTaskRecord(int kind, const CloudNode& item, int operation) {
-  if (kind != 0 && kind != 1) return;
-  const std::wstring local = LocalPath(item.serverPath);
-  switch (operation) {
+  if ((kind != 0 && kind != 1) || operation < 0 || operation > 5) return;
+  // Operations 0 to 2 concern downloads, 3 to 5 the same steps of uploads.
+  TransferTracker& list = operation < 3 ? lists.download : lists.upload;
+  switch (operation % 3) {
     case 0:
-      lists.download.Update(item);
+      list.Update(item);
       break;
     case 1:
       if (engine && engine->State() == kStateStop) break;
-      lists.download.Remove(item);
+      list.Remove(item);
       if (item.percent == 100) {
         ++counters.finished;
         lists.finished.AddOrMoveToEnd(item);
       }
       break;
     case 2:
-      lists.download.Update(item);
-      cache.ChangeStatus(local, kItemDownloading, true);
-      break;
-    case 3:
-      lists.upload.Update(item);
-      break;
-    case 4:
-      if (engine && engine->State() == kStateStop) break;
-      lists.upload.Remove(item);
-      if (item.percent == 100) {
-        ++counters.finished;
-        lists.finished.AddOrMoveToEnd(item);
-      }
-      break;
-    case 5:
-      lists.upload.Update(item);
-      cache.ChangeStatus(local, kItemUploading, true);
-      break;
-    default:
+      list.Update(item);
+      cache.ChangeStatus(LocalPath(item.serverPath), operation < 3 ? kItemDownloading : kItemUploading, true);
       break;
   }
 }
