@@ -173,3 +173,28 @@ TEST_F(PathTest, LongPathsDropLeadingSegmentsAndClicksGoToASegment) {
   const RECT longest = bar->GetSegments().back().rcText;
   EXPECT_EQ(longest.right - longest.left, available / 2);
 }
+
+TEST_F(PathTest, EditModeCommitsATypedPathAndKeepsTheOldOneWhenRefused) {
+  bar->Navigate(L"D:\\music");
+  struct Case {
+    const wchar_t* typed;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"Data\\films", L"d:\\films"},    // display names map back to the real prefix
+      {L"Q:\\nowhere", L"d:\\films"},     // no root name: refused
+  };
+  for (const Case& c : cases) {
+    bar->BeginEdit();
+    HWND h = bar->GetEditWindow();
+    ASSERT_NE(h, nullptr);
+    SetWindowTextW(h, L"");
+    for (const wchar_t* p = c.typed; *p != 0; ++p) SendMessageW(h, WM_CHAR, *p, 0);
+    SendMessageW(h, WM_KILLFOCUS, 0, 0);
+    for (int i = 0; i < 10 && bar->GetEditWindow() != nullptr; ++i) Pump();
+    EXPECT_EQ(bar->GetEditWindow(), nullptr);
+    EXPECT_EQ(wcscasecmp(bar->GetPath().c_str(), c.shown), 0) << c.typed;
+  }
+  EXPECT_EQ(bar->GetRecent().size(), 1u);  // typed paths go to the recent list
+  bar->SetEditLocked(true);
+  EXPECT_TRUE(bar->IsReadOnly());
+}

@@ -164,3 +164,20 @@ TEST_F(TreeTest, ArrowClickTogglesAndCheckBoxClickChecks) {
   Canvas canvas(300, 400);
   tree->DoPaint(canvas.dc, RECT{0, 0, 300, 400});  // paints without fault
 }
+
+TEST_F(TreeTest, TextIsEditedInPlaceOverTheTextRectangle) {
+  CUITreeElement* a = tree->AddTextItem(L"old");
+  tree->Relayout();
+  a->BeginEdit();
+  HWND h = a->GetEditWindow();
+  ASSERT_NE(h, nullptr);
+  SetWindowTextW(h, L"");
+  for (wchar_t ch : std::wstring(L"new")) SendMessageW(h, WM_CHAR, ch, 0);
+  EXPECT_EQ(a->GetText(), L"new");
+  SendMessageW(h, WM_CHAR, 13, 0);
+  for (int i = 0; i < 10 && a->GetEditWindow() != nullptr; ++i) Pump();
+  EXPECT_EQ(a->GetEditWindow(), nullptr);
+  a->SetEnabled(false);
+  a->BeginEdit();  // a disabled item is not edited
+  EXPECT_EQ(a->GetEditWindow(), nullptr);
+}
