@@ -8,6 +8,7 @@
 
 #include "ui/paint_manager.h"
 #include "ui/render.h"
+#include "win/sync.h"
 
 namespace {
 
@@ -160,18 +161,34 @@ int CUISpeedClock::GetSpeedInterval() {
   return m_speed.interval;
 }
 
+bool CUISpeedClock::IsRunning(Animation& a) {
+  if (!a.thread.joinable()) return false;
+  std::lock_guard<std::mutex> hold(a.lock);
+  return !a.ended;
+}
+
 void CUISpeedClock::StartAnimation(Animation& a, int factor, UINT message) {
-  if (a.thread.joinable()) return;
-  a.stop = false;
+  if (IsRunning(a)) return;
+  // A worker that ended by itself is collected before a new one starts.
+  StopAnimation(a);
+  a.ended = false;
+  a.stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // What the worker needs of the control, taken on this thread.
   const std::wstring name = static_cast<LPCWSTR>(m_sName);
   const HWND hwnd = m_pManager != nullptr ? m_pManager->GetPaintWindow() : nullptr;
   a.thread = std::thread([&a, factor, message, name, hwnd] {
-    std::unique_lock<std::mutex> hold(a.lock);
     for (;;) {
-      const auto wait = std::chrono::milliseconds(static_cast<long long>(a.interval) * factor);
-      if (a.wake.wait_for(hold, wait, [&a] { return a.stop; })) return;
-      if (hwnd == nullptr || name.empty()) return;
+      int interval = 0;
+      {
+        std::lock_guard<std::mutex> hold(a.lock);
+        interval = a.interval;
+      }
+      if (::WaitForSingleObject(a.stop, static_cast<DWORD>(interval * factor)) == WAIT_OBJECT_0) return;
+      if (hwnd == nullptr || name.empty()) {
+        std::lock_guard<std::mutex> hold(a.lock);
+        a.ended = true;
+        return;
+      }
       if (::IsWindow(hwnd)) {
         auto* copy = new wchar_t[name.size() + 1];
         std::wmemcpy(copy, name.c_str(), name.size() + 1);
@@ -182,13 +199,12 @@ void CUISpeedClock::StartAnimation(Animation& a, int factor, UINT message) {
 }
 
 void CUISpeedClock::StopAnimation(Animation& a) {
-  if (!a.thread.joinable()) return;
-  {
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.stop = true;
+  if (a.thread.joinable()) {
+    ::SetEvent(a.stop);
+    a.thread.join();
   }
-  a.wake.notify_all();
-  a.thread.join();
+  if (a.stop != nullptr) ::CloseHandle(a.stop);
+  a.stop = nullptr;
 }
 
 void CUISpeedClock::SetProgress(int value, bool repaint) {

@@ -2,6 +2,9 @@
 
 #include "extra_controls_host.h"
 #include "win/message.h"
+#include "win/time.h"
+
+#include <thread>
 
 using namespace uitest;
 
@@ -70,21 +73,19 @@ TEST_F(SpeedClockTest, SpeedTextSplitsIntoARoundedNumberAndTheUnit) {
 }
 
 TEST_F(SpeedClockTest, WorkerAsksTheWindowForEachStepByName) {
+  win::ManualClock time(1000);
   host->hook = [this](UINT msg, WPARAM w, LPARAM) { return CUISpeedClock::HandleStepMessage(pm(), msg, w); };
   clock->SetName(L"gauge");
   clock->SetAttribute(L"stepvalue", L"40");
   clock->SetSpeed(240, false);  // 40 x 450 / 240 = 75 ms a step, six steps
-  for (int waits = 0; clock->GetSpeed() != 240 && waits < 100; ++waits) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
+  // Each move of the clock lets the worker's wait run out once; its message steps the gauge.
+  for (int i = 0; i < 100000 && clock->IsSpeedAnimating(); ++i) {
+    time.Advance(75);
     Pump();
+    std::this_thread::yield();
   }
   EXPECT_EQ(clock->GetSpeed(), 240);
-  // The worker ends with the step that finds the target.
-  for (int waits = 0; clock->IsSpeedAnimating() && waits < 100; ++waits) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT);
-    Pump();
-  }
-  EXPECT_FALSE(clock->IsSpeedAnimating());
+  EXPECT_FALSE(clock->IsSpeedAnimating());  // the step that found the target ended it
 }
 
 TEST_F(SpeedClockTest, PaintsTheDialNeedleAndTexts) {
@@ -104,4 +105,19 @@ TEST_F(SpeedClockTest, PaintsTheDialNeedleAndTexts) {
   const double t = 150 * 3.14159265358979 / 180;
   const int x = static_cast<int>(100 + 40 * std::cos(t)), y = static_cast<int>(99 + 40 * std::sin(t));
   EXPECT_EQ(canvas.At(x, y), RGB(255, 0, 0));
+}
+
+TEST_F(SpeedClockTest, WithoutANameTheWorkerEndsAtOnceAndALaterTargetStartsAnother) {
+  win::ManualClock time(1000);
+  clock->SetSpeed(240, false);
+  for (int i = 0; i < 100000 && clock->IsSpeedAnimating(); ++i) {
+    time.Advance(10);
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(clock->IsSpeedAnimating());
+  Pump();
+  EXPECT_EQ(clock->GetSpeed(), 0);  // nobody stepped it
+  clock->SetName(L"gauge");
+  clock->SetSpeed(120, false);
+  EXPECT_TRUE(clock->IsSpeedAnimating());
 }

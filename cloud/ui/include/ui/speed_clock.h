@@ -4,7 +4,6 @@
 // thread that asks the hosting window, by a posted message, to move one step; the
 // window answers with CUISpeedClock::HandleStepMessage.
 #pragma once
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,8 +56,8 @@ class CUISpeedClock : public CUIControl, public IUISpeedClock {
   int GetSpeedTarget() const { return m_nSpeedTarget; }
   int GetProgressInterval();
   int GetSpeedInterval();
-  bool IsProgressAnimating() const { return m_progress.thread.joinable(); }
-  bool IsSpeedAnimating() const { return m_speed.thread.joinable(); }
+  bool IsProgressAnimating() { return IsRunning(m_progress); }
+  bool IsSpeedAnimating() { return IsRunning(m_speed); }
   CStdString GetSpeedText() const { return m_sSpeedText; }
   // Degrees, clockwise from the positive x axis.
   double GetNeedleAngle() const { return m_nSpeed + m_nStartAngle; }
@@ -72,13 +71,14 @@ class CUISpeedClock : public CUIControl, public IUISpeedClock {
  private:
   struct Animation {
     std::thread thread;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool stop = false;
+    std::mutex lock;      // guards the interval and the ended flag
+    HANDLE stop = nullptr;  // manual-reset event that ends the worker
+    bool ended = false;   // the worker ended by itself (no window or no name)
     int interval = 0;
   };
   void StartAnimation(Animation& a, int factor, UINT message);
   void StopAnimation(Animation& a);
+  static bool IsRunning(Animation& a);
   void SetInterval(Animation& a, int step, int distance);
   void Redraw();
   void DrawGauge(Gdiplus::Graphics& g, int width, int height);
