@@ -108,26 +108,10 @@ bool ApiModule::IsDownloading(const std::wstring& path) {
 }
 
 void ApiModule::AddTaskRecord(int kind, const CloudNode& item, int operation) {
-  if ((kind != 0 && kind != 1) || operation < 0 || operation > 5) return;
-  // Operations 0 to 2 concern downloads, 3 to 5 the same steps of uploads.
-  TransferTracker& list = operation < 3 ? lists.download : lists.upload;
-  switch (operation % 3) {
-    case 0:
-      list.Update(item);
-      break;
-    case 1:
-      if (engine && engine->State() == kStateStop) break;
-      list.Remove(item);
-      if (item.percent == 100) {
-        ++counters.finished;
-        lists.finished.AddOrMoveToEnd(item);
-      }
-      break;
-    case 2:
-      list.Update(item);
-      cache.ChangeStatus(LocalPath(item.serverPath), operation < 3 ? kItemDownloading : kItemUploading, true);
-      break;
-  }
+  if (kind != 0 && kind != 1) return;
+  RouteTaskRecord(lists, counters, engine && engine->State() == kStateStop, item, operation);
+  if (operation == 2 || operation == 5)
+    cache.ChangeStatus(LocalPath(item.serverPath), operation == 2 ? kItemDownloading : kItemUploading, true);
 }
 
 void ApiModule::PostEngine(uint32_t id, uint32_t wParam, uintptr_t lParam) {
@@ -142,6 +126,7 @@ void ApiModule::Init(const std::wstring& callerKind) {
     engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
+    parts->SetTaskLists(&lists, &counters);
     engine->SetParts(parts.get());
   }
   engine->SetCallback(nullptr, nullptr);

@@ -117,6 +117,12 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
     for (const auto& [source, cloudPath] : done.uploads) QueueOutsideUpload(source, cloudPath);
 }
 
+void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
+  TransferParts::ReportTaskEvent(kind, item, event);
+  if (lists_ && counters_ && (kind == 0 || kind == 1))
+    RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+}
+
 void FrontParts::DropViews() { view_.PostClearView(0); }
 
 void FrontParts::ClearUserViews() {

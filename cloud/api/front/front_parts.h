@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/task_list.h"
 #include "parts/transfer_parts.h"
 
 namespace skyapi {
@@ -22,6 +23,11 @@ class FrontParts : public TransferParts {
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
 
+  // The lists in which transfer events are booked for the task list.
+  void SetTaskLists(TransferLists* lists, FinishCounters* counters) {
+    lists_ = lists;
+    counters_ = counters;
+  }
   // An upload of a file from outside the sync folder to a path inside it.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
 
@@ -35,6 +41,7 @@ class FrontParts : public TransferParts {
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   void CompareCloud(NodeMap& nodes) override;
   void OnFileOperationReply(CmdContext* context) override;
+  void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
 
  private:
   // The cloud folders an outside upload needs, made one after the other before its files go.
@@ -54,6 +61,8 @@ class FrontParts : public TransferParts {
   CCache& cache_;
   CViewInterface& view_;
   std::function<std::wstring(const std::wstring&)> localPath_;
+  TransferLists* lists_ = nullptr;
+  FinishCounters* counters_ = nullptr;
 };
 
 }  // namespace skyapi

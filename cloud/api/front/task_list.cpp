@@ -189,6 +189,22 @@ uint32_t FinishCounters::UnsavedSeconds() const {
   return static_cast<uint32_t>(seconds == 0 && unsavedBytes != 0 ? unsavedCount : seconds);
 }
 
+void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engineStopped, const CloudNode& item,
+                     int operation) {
+  if (operation < 0 || operation > 5) return;
+  TransferTracker& list = operation < 3 ? lists.download : lists.upload;
+  if (operation % 3 != 1) {
+    list.Update(item);
+    return;
+  }
+  if (engineStopped) return;
+  list.Remove(item);
+  if (item.percent == 100) {
+    ++counters.finished;
+    lists.finished.AddOrMoveToEnd(item);
+  }
+}
+
 void SnapshotTaskList(TransferLists& lists, const FinishCounters& counters, int kind, TaskListRecord& out) {
   if (kind == 0) {
     const uint32_t failed = std::min(lists.failed.GetCount(), kListCap);

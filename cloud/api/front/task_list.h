@@ -72,6 +72,11 @@ struct TransferLists {
   TransferTracker download, upload, finished, failed;
 };
 
+// Books a transfer event in the lists: operations 0 to 2 are a download's update, end and
+// progress, 3 to 5 the same of an upload. An end while the engine stops leaves the lists.
+void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engineStopped, const CloudNode& item,
+                     int operation);
+
 // Fills the record of kind 0 (running) or 1 (finished); other kinds leave it.
 void SnapshotTaskList(TransferLists& lists, const FinishCounters& counters, int kind, TaskListRecord& out);
 

@@ -210,6 +210,18 @@ TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
   EXPECT_EQ(info.state, static_cast<uint32_t>(kItemNotDown));
   EXPECT_EQ(info.size, static_cast<int64_t>(big.size()));
 
+  // The finished list of the task list holds both uploads once the engine has let go of
+  // their tasks (at its next step).
+  int finishedCount = 0;
+  for (int round = 0; round < 600 && finishedCount < 2; ++round) {
+    TaskListRecord finished{};
+    EXPECT_EQ(api->GetTaskList(1, &finished), 1);
+    finishedCount = finished.count;
+    api->FreeBuffer(finished.items);
+    if (finishedCount < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(finishedCount, 2);
+
   // Both files are listed below the folder, now as items of the cloud.
   uint32_t count = 0;
   FileItemRecord* below = api->GetPathInfo(folder.c_str(), 0, &count);
