@@ -37,6 +37,8 @@ bool CUIComboBoxElement::Select(bool select) {
 CUIComboBox::CUIComboBox() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {}
 
 CUIComboBox::~CUIComboBox() {
+  // The windows' last reports reach a box that is going away: they change nothing.
+  m_bDying = true;
   uictl::DestroyLive(m_pWindow);
   uictl::DestroyLive(m_pDropDown);
 }
@@ -165,8 +167,9 @@ bool CUIComboBox::Activate() {
 }
 
 void CUIComboBox::OnDropDownClosed() {
-  m_uArrowState &= ~(UISTATE_CAPTURED | UISTATE_PUSHED);
   m_pDropDown = nullptr;  // the window deletes itself
+  if (m_bDying) return;
+  m_uArrowState &= ~(UISTATE_CAPTURED | UISTATE_PUSHED);
   Invalidate();
   CUIControl* item = m_iCurSel >= 0 ? m_items.GetAt(m_iCurSel) : nullptr;
   if (item == nullptr) return;
@@ -182,6 +185,7 @@ void CUIComboBox::OnDropDownClosed() {
 }
 
 void CUIComboBox::OnKillFocus() {
+  if (m_bDying) return;
   if (m_pManager != nullptr) {
     m_pManager->SetFocus(nullptr);
     m_pManager->SendNotify(this, NotifyKillFocus);
@@ -192,6 +196,7 @@ void CUIComboBox::OnKillFocus() {
 
 void CUIComboBox::OnWindowClosed(bool, bool) {
   m_pWindow = nullptr;  // the window deletes itself after this call
+  if (m_bDying) return;
   CloseDropDown();
   Invalidate();
 }

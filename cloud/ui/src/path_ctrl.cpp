@@ -87,6 +87,8 @@ void CUIListPathElement::DrawItem(HDC dc, const RECT& rc) {
 CUIFilePathCtrl::CUIFilePathCtrl() = default;
 
 CUIFilePathCtrl::~CUIFilePathCtrl() {
+  // The windows' last reports reach a bar that is going away: they change nothing.
+  m_bDying = true;
   uictl::DestroyLive(m_pWindow);
   uictl::DestroyLive(m_pDropDown);
 }
@@ -346,6 +348,7 @@ void CUIFilePathCtrl::BeginEdit() {
 }
 
 void CUIFilePathCtrl::OnKillFocus() {
+  if (m_bDying) return;
   if (m_pManager != nullptr) {
     m_pManager->SetFocus(nullptr);
     m_pManager->SendNotify(this, NotifyKillFocus);
@@ -821,6 +824,7 @@ RECT CUIFilePathCtrl::GetListRect() const {
 
 void CUIFilePathCtrl::OnDropDownClosed() {
   m_pDropDown = nullptr;  // the window deletes itself
+  if (m_bDying) return;
   CUIControl* chosen = m_iCurSel >= 0 ? m_items.GetAt(m_iCurSel) : nullptr;
   if (chosen != nullptr) Choose(static_cast<LPCWSTR>(chosen->GetText()));
   RemoveAll();

@@ -7,7 +7,10 @@
 
 CUISearchCtrl::CUISearchCtrl() : m_hCursor(::LoadCursorW(nullptr, IDC_IBEAM)) {}
 
-CUISearchCtrl::~CUISearchCtrl() { uictl::DestroyLive(m_pWindow); }
+CUISearchCtrl::~CUISearchCtrl() {
+  m_bDying = true;  // the window's last reports change nothing
+  uictl::DestroyLive(m_pWindow);
+}
 
 LPVOID CUISearchCtrl::GetInterface(LPCWSTR name) {
   if (name != nullptr && wcscmp(name, L"UIEdit") == 0) return static_cast<IUIEdit*>(this);
@@ -29,6 +32,7 @@ RECT CUISearchCtrl::GetButtonRect() const {
 }
 
 void CUISearchCtrl::OnKillFocus() {
+  if (m_bDying) return;
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyKillFocus);
   m_bFocused = false;
   Invalidate();

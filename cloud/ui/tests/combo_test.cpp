@@ -122,3 +122,17 @@ TEST_F(ComboTest, TypingInTheEditableBoxOpensTheList) {
   EXPECT_NE(combo->GetDropDownWindow(), nullptr);
   EXPECT_EQ(combo->GetAssociatedWindow(), combo->GetDropDownWindow());
 }
+
+TEST_F(ComboTest, ABoxDestroyedWithItsListOpenTellsNobody) {
+  combo->SetReadOnly(true);
+  combo->SelectItem(0);
+  ASSERT_TRUE(combo->Activate());
+  HWND h = combo->GetDropDownWindow();
+  ASSERT_NE(h, nullptr);
+  log.Clear();
+  root->Remove(combo);  // the container deletes it
+  Pump();
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(log.Count(NotifyItemSelect), 0);
+  EXPECT_EQ(log.Count(NotifySelectionChanged), 0);
+}

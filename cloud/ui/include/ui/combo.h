@@ -82,4 +82,5 @@ class CUIComboBox : public CUIBasicList, public IUIEdit {
   DWORD m_dwEditStyle = 0;
   HCURSOR m_hCursor = nullptr;
   bool m_bReadOnly = false;
+  bool m_bDying = false;
 };

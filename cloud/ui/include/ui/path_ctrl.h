@@ -191,4 +191,5 @@ class CUIFilePathCtrl : public CUIBasicList, public IUIEdit {
   CUIDropDownWnd* m_pDropDown = nullptr;
   std::function<bool(const std::wstring&)> m_callback;
   mutable std::recursive_mutex m_lock;
+  bool m_bDying = false;
 };

@@ -63,4 +63,5 @@ class CUISearchCtrl : public CUIBasicList, public IUIEdit {
   CStdString m_sInvalidChars;
   CUIEditWnd* m_pWindow = nullptr;
   HCURSOR m_hCursor = nullptr;
+  bool m_bDying = false;
 };
