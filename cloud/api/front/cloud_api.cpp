@@ -762,8 +762,7 @@ int32_t CCloudApi::CancelOutUpload(const wchar_t* path) {
   const std::wstring local = LocalForm(path);
   if (local.empty()) return 2;
   if (engine::PathExists(local) && !engine::DeletePath(local)) return 2;
-  m.outCancels.Push(local);
-  m.PostEngine(WM_TIMER_MSG);
+  if (m.parts) m.parts->CancelOutUploads(CloudForm(local));
   std::lock_guard<std::mutex> hold(m.cancelledOutLock);
   m.cancelledOut.insert(local);
   return 0;
@@ -772,8 +771,7 @@ int32_t CCloudApi::CancelOutUpload(const wchar_t* path) {
 int32_t CCloudApi::CancelAllOutUploads() {
   ApiModule& m = Module();
   if (m.PublicStatus() == 4) {
-    m.outCancels.Push(L"/");
-    m.PostEngine(WM_TIMER_MSG);
+    if (m.parts) m.parts->CancelOutUploads(L"/");
   } else {
     m.PostEngine(SYNCMSG_CANCEL_OUT_UPLOADS);
   }

@@ -74,7 +74,6 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   LocalChangeQueue changes;
   EventList<std::pair<std::wstring, std::wstring>> downloads;
   EventList<std::wstring> downloadCancels;
-  EventList<std::wstring> outCancels;
   std::mutex cancelledOutLock;
   std::set<std::wstring> cancelledOut;
   std::mutex downloadMapLock;

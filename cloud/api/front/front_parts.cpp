@@ -15,7 +15,7 @@ namespace skyapi {
 
 FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
                        std::function<std::wstring(const std::wstring&)> localPath)
-    : TransferParts(engine, settings), cache_(cache), view_(view), localPath_(std::move(localPath)) {}
+    : TransferParts(engine, settings), engine_(engine), cache_(cache), view_(view), localPath_(std::move(localPath)) {}
 
 void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
                                const std::wstring& cloudPath) {
@@ -121,6 +121,40 @@ void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
   TransferParts::ReportTaskEvent(kind, item, event);
   if (lists_ && counters_ && (kind == 0 || kind == 1))
     RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+}
+
+void FrontParts::CancelOutUploads(const std::wstring& cloudPath) {
+  {
+    std::lock_guard<std::mutex> hold(cancelLock_);
+    cancels_.push_back(cloudPath);
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+void FrontParts::OutUploadCancelStep() {
+  std::vector<std::wstring> cancels;
+  {
+    std::lock_guard<std::mutex> hold(cancelLock_);
+    cancels.swap(cancels_);
+  }
+  if (cancels.empty()) return;
+  OutUploadList& list = OutUploads();
+  for (const std::wstring& cancel : cancels) {
+    const std::wstring prefix = LowerKey(cancel) + L"/";
+    for (const OutUploadRecord& record : list.Records()) {
+      const std::wstring key = LowerKey(record.destination);
+      if (cancel == L"/" || key + L"/" == prefix || key.compare(0, prefix.size(), prefix) == 0) {
+        list.Remove(record.destination);
+        cache_.Delete(localPath_(record.destination), true);
+      }
+    }
+  }
+  list.Save(false);
+}
+
+void FrontParts::DownloadAndCompareStep() {
+  OutUploadCancelStep();
+  TransferParts::DownloadAndCompareStep();
 }
 
 void FrontParts::DropViews() { view_.PostClearView(0); }

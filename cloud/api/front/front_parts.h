@@ -31,6 +31,13 @@ class FrontParts : public TransferParts {
   // An upload of a file from outside the sync folder to a path inside it.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
 
+  // Any thread: the out-uploads at a cloud path or below it ("/" alone: all of them) leave
+  // the outside-upload list at the engine's next step.
+  void CancelOutUploads(const std::wstring& cloudPath);
+  void OutUploadCancelStep() override;
+  // Cancellations go first, so that a cancelled upload does not start.
+  void DownloadAndCompareStep() override;
+
   void DropViews() override;
   void ClearUserViews() override;
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
@@ -54,10 +61,13 @@ class FrontParts : public TransferParts {
   void SendNextFolder(const std::wstring& key);
   void FailJob(const FolderJob& job, int type, int code);
 
+  std::mutex cancelLock_;
+  std::vector<std::wstring> cancels_;
   std::mutex foldersLock_;
   std::map<std::wstring, FolderJob> jobs_;       // by the innermost folder
   std::map<uint32_t, std::wstring> creating_;    // request sequence -> job
   std::set<std::wstring> madeFolders_;
+  CLocalStoreMgr& engine_;
   CCache& cache_;
   CViewInterface& view_;
   std::function<std::wstring(const std::wstring&)> localPath_;

@@ -229,3 +229,18 @@ TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
   EXPECT_EQ(library.tasks.size(), 2u);
   commands.AttachLibraries(nullptr, nullptr);
 }
+
+TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
+  const std::wstring source = tree.Write("outside/a.txt", "abc");
+  const std::wstring target = root + L"/a.txt";
+  EXPECT_EQ(api->UploadOutside(target.c_str(), source.c_str()), 1);
+  OutUploadList& list = Module().parts->OutUploads();
+  ASSERT_EQ(list.Size(), 1u);
+  FileItemRecord record;
+  ASSERT_TRUE(Module().cache.GetItem(target, record));
+  EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
+  EXPECT_EQ(api->CancelOutUpload(target.c_str()), 0);
+  Module().parts->OutUploadCancelStep();
+  EXPECT_EQ(list.Size(), 0u);
+  EXPECT_FALSE(Module().cache.GetItem(target, record));
+}
