@@ -197,6 +197,11 @@ CUIControl* ControlsDemoWindow::Build() {
   m_pMenu = new CUIMenuButton();
   m_pMenu->SetName(L"menu");
   m_pMenu->SetItemStatusImage(Info(img.frame.get(), 4));
+  TUIImageInfo menuBg = Info(img.frame.get(), 4);
+  menuBg.rcShadow = RECT{4, 4, 4, 4};
+  m_pMenu->SetListBkImage(menuBg);
+  auto arrow = Info(img.thumb.get(), 4, 0);
+  m_pMenu->SetArrowImage(arrow);
   m_pMenu->SetCheckBoxImage(Info(img.checks.get(), 8, 0));
   m_pMenu->SetItemTextStyles(text, text, text, dim);
   m_pMenu->AddMenuItem(1, L"&Open");

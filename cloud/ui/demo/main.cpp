@@ -7,7 +7,8 @@
 //   uidemo --skin-shots FOLDER   save pictures of that dialog and of a message box
 //                                as skin_dialog.png and message_box.png, then exit
 //   uidemo --controls            show the window of the further controls
-//   uidemo --controls-shot FILE  draw that window once, save it as FILE.png and exit
+//   uidemo --controls-shot FILE  draw that window once and save it as FILE.png, its
+//                                pop-up menu as FILE_menu.png and FILE_submenu.png
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "controls_demo.h"
 #include "demo_window.h"
 #include "skin_demo.h"
+#include "ui/menu.h"
 #include "ui/message_box.h"
 #include "ui/ui_app.h"
 #include "win/text.h"
@@ -48,7 +50,17 @@ int main(int argc, char** argv) {
     if (controlsShot.empty()) return RunUIMessageLoop();
     UpdateWindow(window.GetHWND());
     PumpUIMessages();
-    const bool saved = SaveWindowPicture(window.GetHWND(), win::Utf8ToWide(controlsShot));
+    bool saved = SaveWindowPicture(window.GetHWND(), win::Utf8ToWide(controlsShot));
+    // The pop-up menu with its sub-menu open, beside the window's picture.
+    window.Menu()->SetPos(RECT{30, 250, 50, 270});
+    if (window.Menu()->Activate()) {
+      window.Menu()->SelectItem(3);  // "Share", which has a sub-menu
+      PumpUIMessages();
+      const std::wstring base = win::Utf8ToWide(controlsShot);
+      const std::wstring stem = base.size() > 4 ? base.substr(0, base.size() - 4) : base;
+      if (CUIMenuWnd* menu = window.Menu()->GetMenuWindow()) saved = SaveWindowPicture(menu->GetHWND(), stem + L"_menu.png") && saved;
+      if (CUIMenuWnd* sub = window.Menu()->GetSubMenuWindow()) saved = SaveWindowPicture(sub->GetHWND(), stem + L"_submenu.png") && saved;
+    }
     std::fprintf(saved ? stdout : stderr, saved ? "uidemo: saved %s\n" : "uidemo: could not save %s\n",
                  controlsShot.c_str());
     return saved ? 0 : 1;

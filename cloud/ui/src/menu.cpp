@@ -396,7 +396,11 @@ const TUIImageInfo* CUIMenuButton::GetListImage(LPCWSTR name) {
 }
 
 CUIMenuButton::Insets CUIMenuButton::GetInsets() const {
-  return Insets{m_rcSpan.left, m_rcSpan.top, m_rcSpan.right, m_rcSpan.bottom, GetShadowTop(), GetShadowBottom()};
+  // The two further margins are the menu column's own top and bottom insets: the
+  // list background's shadow edges, or 7 pixels without a background image.
+  const bool bg = m_listBkImage.pImage != nullptr;
+  return Insets{m_rcSpan.left, m_rcSpan.top, m_rcSpan.right, m_rcSpan.bottom, bg ? GetShadowTop() : 7,
+                bg ? GetShadowBottom() : 7};
 }
 
 RECT CUIMenuButton::GetMainMenuRect() {
