@@ -122,8 +122,8 @@ void ApiModule::Init(const std::wstring& callerKind) {
   std::lock_guard<std::recursive_mutex> hold(lock);
   ctx.Init(callerKind);
   client.Set(nullptr, nullptr);
-  if (!engine) {
-    engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
+  if (!engine) engine = std::make_unique<CLocalStoreMgr>(ctx.env, ctx.engine);
+  if (!parts) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
@@ -158,6 +158,9 @@ void ApiModule::Shutdown() {
   thumbs.Stop();
   if (!engine) return;
   engine->Stop();
+  // Running transfers give their HTTP tasks back while the library is still there.
+  engine->SetParts(nullptr);
+  parts.reset();
   engine->Commands().Uninit();
 }
 

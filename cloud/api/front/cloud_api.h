@@ -45,7 +45,7 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   std::wstring LocalPathOf(const std::wstring& relative) override { return LocalPath(relative); }
   bool CacheFileInfo(const std::wstring& path, FileItemRecord& out) override { return cache.GetFileInfo(path, out); }
   std::wstring CheckCopyCache(const std::wstring& localPath, uint32_t mtime, uint64_t size) override {
-    return parts->Copies()->Find(localPath, mtime, 0, size);
+    return parts ? parts->Copies()->Find(localPath, mtime, 0, size) : std::wstring();
   }
   IHttpLibrary* HttpLibrary() override;
   bool SendOnTask(IHttpTask* task, int command, const std::wstring& filePath, const std::wstring& size) override;
