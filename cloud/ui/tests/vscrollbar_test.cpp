@@ -97,3 +97,34 @@ TEST(VScrollBar, OutsideAContainerInputIsIgnored) {
   EXPECT_EQ(bar.GetScrollPos(), 0);
   EXPECT_EQ(std::wstring(bar.GetClass()), L"SliderCtrlUI");
 }
+
+TEST_F(VScrollBarTest, PaintsEachPartFromItsRowAndStateColumn) {
+  // Six rows of 15 pixels, each its own colour; the hot column darker.
+  const COLORREF rows[6] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200),
+                            RGB(200, 200, 0), RGB(0, 200, 200), RGB(200, 0, 200)};
+  Gdiplus::Bitmap grid(40, 90);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const COLORREF c = rows[y / 15];
+      const BYTE k = x / 10 == 1 ? 2 : 1;
+      grid.SetPixel(x, y, Gdiplus::Color(255, GetRValue(c) / k, GetGValue(c) / k, GetBValue(c) / k));
+    }
+  bar->SetImage(&grid);
+  bar->SetRange(0, 100);
+  bar->SetPageSize(20);
+  bar->SetScrollPos(40);
+  Canvas canvas(10, 200);
+  bar->DoPaint(canvas.dc, RECT{0, 0, 10, 200});
+  const RECT thumb = bar->GetThumbRect();
+  EXPECT_EQ(canvas.At(5, 5), rows[0]);                       // up arrow
+  EXPECT_EQ(canvas.At(5, 195), rows[1]);                     // down arrow
+  EXPECT_EQ(canvas.At(5, thumb.top - 3), rows[2]);           // track above
+  EXPECT_EQ(canvas.At(5, thumb.bottom + 3), rows[2]);        // track below
+  EXPECT_EQ(canvas.At(5, thumb.top + 1), rows[3]);           // top cap
+  EXPECT_EQ(canvas.At(5, (thumb.top + thumb.bottom) / 2), rows[4]);  // grip in the middle
+  // Hot parts take the next column.
+  Send(bar, EventMouseMove, 5, 3);
+  Canvas hot(10, 200);
+  bar->DoPaint(hot.dc, RECT{0, 0, 10, 200});
+  EXPECT_EQ(hot.At(5, 5), RGB(100, 0, 0));
+}
