@@ -54,6 +54,7 @@ CLocalStoreMgr::~CLocalStoreMgr() {
 // ---- worker and queue ----
 
 int CLocalStoreMgr::Stop() {
+  stopRequested_ = true;
   queue_.Wake();
   return CMyThread::Stop();
 }
@@ -61,6 +62,7 @@ int CLocalStoreMgr::Stop() {
 void CLocalStoreMgr::StartEngine() {
   if (started_) return;
   started_ = true;
+  stopRequested_ = false;
   ResetEngineData();
   Start();
 }
@@ -197,7 +199,7 @@ int CLocalStoreMgr::Run() {
     if (!settings_.defaultLoginHost.empty() && config->api.http != settings_.defaultLoginHost)
       engine::WriteSyncLog(0, L"[host] cfg %s", config->api.http);
   }
-  while (IsRunning()) {
+  while (IsRunning() && !stopRequested_) {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
       lastStepTick_ = now;

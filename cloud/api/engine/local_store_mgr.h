@@ -293,6 +293,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   InstantUploadStats instantUploads_;
   uint32_t lastStepTick_ = 0;
   bool started_ = false;
+  // Set by Stop before it wakes the worker, so the woken worker leaves its loop even if
+  // it looks before the thread base has cleared the running flag.
+  std::atomic<bool> stopRequested_{false};
   uint32_t lastRefreshTick_ = 0;
   std::unique_ptr<engine::DiskPerfMonitor> diskPerf_;  // runs while the worker runs
   std::mutex pendingLock_;
