@@ -11,6 +11,7 @@
 #include "win/folders.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace {
 
@@ -102,8 +103,14 @@ TEST_F(ProcessFiles, OtherProcessesCanBeOpenedListedAndEnded) {
   const DWORD pid = static_cast<DWORD>(std::stoul(ReadText(pidFile)));
   HANDLE other = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid);
   ASSERT_NE(other, nullptr);
-  wchar_t name[MAX_PATH];
-  ASSERT_GT(GetModuleBaseNameW(other, nullptr, name, MAX_PATH), 0u);
+  // The shell's background child may not have started "sleep" yet when the shell ends:
+  // until it has, it is still a copy of the shell.
+  wchar_t name[MAX_PATH] = {};
+  for (int tries = 0; tries < 1000; ++tries) {
+    ASSERT_GT(GetModuleBaseNameW(other, nullptr, name, MAX_PATH), 0u);
+    if (std::wstring(name) == L"sleep") break;
+    Sleep(10);
+  }
   EXPECT_EQ(std::wstring(name), L"sleep");
 
   bool listed = false, self = false;
