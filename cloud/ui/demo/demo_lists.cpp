@@ -135,13 +135,13 @@ void DemoNameField::DoEvent(TEventUI& event) {
   CUIControl::DoEvent(event);
 }
 
-void DemoNameField::OnKillFocus() {
+void DemoNameField::OnEditLostFocus() {
   if (m_bGoing) return;
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyKillFocus);
   Invalidate();
 }
 
-void DemoNameField::OnWindowClosed(bool closedByEnter, bool closedByEscape) {
+void DemoNameField::OnEditClosed(bool closedByEnter, bool closedByEscape) {
   m_pWindow = nullptr;
   if (m_bGoing) return;
   if (m_pManager != nullptr)

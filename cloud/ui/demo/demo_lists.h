@@ -48,14 +48,14 @@ class DemoNameField : public CUIControl, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override;
   DWORD GetEditStyle() override { return ES_AUTOHSCROLL; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   using CUIControl::SetText;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return L"\\/:*?\"<>|"; }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override { return nullptr; }
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override { return nullptr; }
 
   int byteLimit = 16;
 

@@ -52,7 +52,7 @@ HWND CUIComboBox::GetEditWindow() const { return uictl::LiveWindow(m_pWindow); }
 
 HWND CUIComboBox::GetDropDownWindow() const { return uictl::LiveWindow(m_pDropDown); }
 
-HWND CUIComboBox::GetAssociatedWindow() { return GetDropDownWindow(); }
+HWND CUIComboBox::GetKeyForwardWindow() { return GetDropDownWindow(); }
 
 CStdString CUIComboBox::GetText() const { return CUIBasicList::GetText(); }
 
@@ -184,7 +184,7 @@ void CUIComboBox::OnDropDownClosed() {
   }
 }
 
-void CUIComboBox::OnKillFocus() {
+void CUIComboBox::OnEditLostFocus() {
   if (m_bDying) return;
   if (m_pManager != nullptr) {
     m_pManager->SetFocus(nullptr);
@@ -194,7 +194,7 @@ void CUIComboBox::OnKillFocus() {
   Invalidate();
 }
 
-void CUIComboBox::OnWindowClosed(bool, bool) {
+void CUIComboBox::OnEditClosed(bool, bool) {
   m_pWindow = nullptr;  // the window deletes itself after this call
   if (m_bDying) return;
   CloseDropDown();

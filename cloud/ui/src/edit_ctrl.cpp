@@ -92,13 +92,13 @@ RECT CUIEdit::GetEditRect() {
   return RECT{rc.left, top, rc.right, bottom};
 }
 
-void CUIEdit::OnKillFocus() {
+void CUIEdit::OnEditLostFocus() {
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyKillFocus);
   m_bFocused = false;
   Invalidate();
 }
 
-void CUIEdit::OnWindowClosed(bool closedByEnter, bool closedByEscape) {
+void CUIEdit::OnEditClosed(bool closedByEnter, bool closedByEscape) {
   m_pWindow = nullptr;  // the window deletes itself
   if (m_bDying) return;
   if (m_pManager != nullptr)

@@ -44,7 +44,7 @@ HWND CUIEditWnd::Init(CUIControl* control) {
   CUIPaintManager* pm = control->GetManager();
   if (edit == nullptr || pm == nullptr) return nullptr;
   RECT rc = edit->GetEditRect();
-  if (edit->GetPromptFlag() && control->GetText().IsEmpty()) rc.right = rc.left + kPromptWidth;
+  if (edit->NeedCheckPos() && control->GetText().IsEmpty()) rc.right = rc.left + kPromptWidth;
   HWND host = pm->GetPaintWindow();
   DWORD kind = WS_CHILD;
   if (pm->IsLayeredTransparent(false)) {
@@ -106,7 +106,7 @@ bool CUIEditWnd::CheckInvalidChars(const std::wstring& text) {
 
 void CUIEditWnd::UpdateWidth(bool hasText) {
   IUIEdit* edit = Edit();
-  if (edit == nullptr || !edit->GetPromptFlag()) return;
+  if (edit == nullptr || !edit->NeedCheckPos()) return;
   HWND host = m_pControl->GetManager()->GetPaintWindow();
   RECT wanted = edit->GetEditRect();
   RECT now{0, 0, 0, 0};
@@ -136,16 +136,16 @@ LRESULT CUIEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // Enter and Escape post a focus loss of their own; the control hears of it once.
       if (m_bFocusLost) return r;
       m_bFocusLost = true;
-      if (edit != nullptr) edit->OnKillFocus();
+      if (edit != nullptr) edit->OnEditLostFocus();
       ::ShowWindow(m_hWnd, SW_HIDE);
       PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
       return r;
     }
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_UP || wParam == VK_DOWN) {
-        HWND assoc = edit != nullptr ? edit->GetAssociatedWindow() : nullptr;
-        if (assoc != nullptr && IsWindow(assoc)) {
-          PostMessageW(assoc, WM_KEYDOWN, wParam, lParam);
+        HWND forward = edit != nullptr ? edit->GetKeyForwardWindow() : nullptr;
+        if (forward != nullptr && IsWindow(forward)) {
+          PostMessageW(forward, WM_KEYDOWN, wParam, lParam);
           return 0;
         }
       }
@@ -176,8 +176,8 @@ LRESULT CUIEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_MOUSEWHEEL: {
-      HWND assoc = edit != nullptr ? edit->GetAssociatedWindow() : nullptr;
-      if (assoc != nullptr && IsWindow(assoc)) PostMessageW(assoc, msg, wParam, lParam);
+      HWND forward = edit != nullptr ? edit->GetKeyForwardWindow() : nullptr;
+      if (forward != nullptr && IsWindow(forward)) PostMessageW(forward, msg, wParam, lParam);
       return 0;
     }
     case WM_PASTE: {
@@ -201,6 +201,6 @@ LRESULT CUIEditWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUIEditWnd::OnFinalMessage(HWND) {
-  if (IUIEdit* edit = Edit()) edit->OnWindowClosed(m_bClosedByEnter != FALSE, m_bClosedByEscape != FALSE);
+  if (IUIEdit* edit = Edit()) edit->OnEditClosed(m_bClosedByEnter != FALSE, m_bClosedByEscape != FALSE);
   delete this;
 }

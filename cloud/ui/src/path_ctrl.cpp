@@ -347,7 +347,7 @@ void CUIFilePathCtrl::BeginEdit() {
   Invalidate();
 }
 
-void CUIFilePathCtrl::OnKillFocus() {
+void CUIFilePathCtrl::OnEditLostFocus() {
   if (m_bDying) return;
   if (m_pManager != nullptr) {
     m_pManager->SetFocus(nullptr);
@@ -358,7 +358,7 @@ void CUIFilePathCtrl::OnKillFocus() {
   Invalidate();
 }
 
-void CUIFilePathCtrl::OnWindowClosed(bool, bool) {
+void CUIFilePathCtrl::OnEditClosed(bool, bool) {
   m_pWindow = nullptr;  // the window deletes itself after this call
   Invalidate();
 }

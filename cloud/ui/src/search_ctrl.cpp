@@ -31,14 +31,14 @@ RECT CUISearchCtrl::GetButtonRect() const {
   return RECT{m_rcItem.right - (m_rcItem.bottom - m_rcItem.top), m_rcItem.top, m_rcItem.right, m_rcItem.bottom};
 }
 
-void CUISearchCtrl::OnKillFocus() {
+void CUISearchCtrl::OnEditLostFocus() {
   if (m_bDying) return;
   if (m_pManager != nullptr) m_pManager->SendNotify(this, NotifyKillFocus);
   m_bFocused = false;
   Invalidate();
 }
 
-void CUISearchCtrl::OnWindowClosed(bool, bool) {
+void CUISearchCtrl::OnEditClosed(bool, bool) {
   // The window deletes itself after this call.
   m_pWindow = nullptr;
   Invalidate();

@@ -383,9 +383,9 @@ void CUITreeElement::BeginEdit() {
   uictl::OpenEditWindow(m_pEdit, this);
 }
 
-void CUITreeElement::OnKillFocus() { Invalidate(); }
+void CUITreeElement::OnEditLostFocus() { Invalidate(); }
 
-void CUITreeElement::OnWindowClosed(bool, bool) {
+void CUITreeElement::OnEditClosed(bool, bool) {
   m_pEdit = nullptr;  // the window deletes itself after this call
   Invalidate();
 }

@@ -120,7 +120,7 @@ TEST_F(ComboTest, TypingInTheEditableBoxOpensTheList) {
   EXPECT_EQ(combo->GetBoxText(), L"B");
   EXPECT_EQ(log.Count(NotifyTextChanged), 1);
   EXPECT_NE(combo->GetDropDownWindow(), nullptr);
-  EXPECT_EQ(combo->GetAssociatedWindow(), combo->GetDropDownWindow());
+  EXPECT_EQ(combo->GetKeyForwardWindow(), combo->GetDropDownWindow());
 }
 
 TEST_F(ComboTest, ABoxDestroyedWithItsListOpenTellsNobody) {

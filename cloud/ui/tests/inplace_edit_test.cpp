@@ -27,8 +27,8 @@ class FakeEdit : public CUIControl, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override { return m_rcItem; }
   DWORD GetEditStyle() override { return ES_AUTOHSCROLL; }
-  void OnKillFocus() override { ++kills; }
-  void OnWindowClosed(bool enter, bool escape) override { closes.push_back({enter, escape}); }
+  void OnEditLostFocus() override { ++kills; }
+  void OnEditClosed(bool enter, bool escape) override { closes.push_back({enter, escape}); }
   void SetText(LPCWSTR text, bool notify, bool) override {
     m_sText = text;
     if (notify) ++changes;
@@ -36,14 +36,14 @@ class FakeEdit : public CUIControl, public IUIEdit {
   using CUIControl::SetText;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return invalid.c_str(); }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override { return assoc; }
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override { return forward; }
 
   int kills = 0;
   int changes = 0;
   std::vector<std::pair<bool, bool>> closes;
   std::wstring invalid;
-  HWND assoc = nullptr;
+  HWND forward = nullptr;
 };
 
 // A window that only records the keys posted to it.
@@ -162,7 +162,7 @@ TEST_F(EditWndTest, RefusedCharactersShowTheBalloon) {
 TEST_F(EditWndTest, NavigationKeysGoToTheAssociatedWindow) {
   KeySink sink;
   ASSERT_NE(sink.Create(nullptr, L"sink", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
-  control->assoc = sink.GetHWND();
+  control->forward = sink.GetHWND();
   HWND h = Open();
   for (int vk : {VK_UP, VK_DOWN, VK_LEFT, VK_RETURN}) SendMessageW(h, WM_KEYDOWN, static_cast<WPARAM>(vk), 0);
   Pump();

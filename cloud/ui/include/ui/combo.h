@@ -25,13 +25,13 @@ class CUIComboBox : public CUIBasicList, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override;
   DWORD GetEditStyle() override { return m_dwEditStyle; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return CStdString(); }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override;
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override;
 
   // List side.
   bool SelectItem(int index) override;

@@ -40,13 +40,13 @@ class CUIEdit : public CUIControl, public IUIEdit {
   int GetLimitText() override { return m_nLimit; }
   RECT GetEditRect() override;
   DWORD GetEditStyle() override { return m_dwEditStyle; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   bool IsTransparent() override { return m_bTransparent; }
   CStdString GetInvalidChars() override { return m_sInvalidChars; }
-  bool GetPromptFlag() override { return m_bNeedCheckPos; }
-  HWND GetAssociatedWindow() override { return nullptr; }
+  bool NeedCheckPos() override { return m_bNeedCheckPos; }
+  HWND GetKeyForwardWindow() override { return nullptr; }
 
   // Control side.
   LPVOID GetInterface(LPCWSTR name) override;

@@ -13,13 +13,18 @@ class IUIEdit {
   virtual int GetLimitText() = 0;
   virtual RECT GetEditRect() = 0;
   virtual DWORD GetEditStyle() = 0;
-  virtual void OnKillFocus() = 0;
-  virtual void OnWindowClosed(bool closedByEnter, bool closedByEscape) = 0;
+  // The native window lost the focus (it closes itself next).
+  virtual void OnEditLostFocus() = 0;
+  // The native window is gone; the control forgets it here.
+  virtual void OnEditClosed(bool closedByEnter, bool closedByEscape) = 0;
   virtual void SetText(LPCWSTR text, bool notify, bool updateWindow) = 0;
   virtual bool IsTransparent() = 0;
   virtual CStdString GetInvalidChars() = 0;
-  virtual bool GetPromptFlag() = 0;
-  virtual HWND GetAssociatedWindow() = 0;
+  // The native window follows the text: 20 pixels wide while the text is empty,
+  // placed again after every change and paste.
+  virtual bool NeedCheckPos() = 0;
+  // Where the native window sends Enter, Escape, Up, Down and the wheel; null for none.
+  virtual HWND GetKeyForwardWindow() = 0;
 
  protected:
   ~IUIEdit() = default;

@@ -1,8 +1,8 @@
 // The native single-line edit window an edit-capable control opens over itself while
 // it has the focus. It filters what is typed and pasted (a byte limit counted in the
-// Chinese national code page, characters the control refuses), passes navigation
-// keys to an associated window, reports text changes and closes itself when it loses
-// the focus, telling the control whether Enter or Escape closed it.
+// Chinese national code page, characters the control refuses), forwards navigation
+// keys to the control's key-forward window, reports text changes and closes itself
+// when it loses the focus, telling the control whether Enter or Escape closed it.
 #pragma once
 #include <string>
 

@@ -62,13 +62,13 @@ class CUIFilePathCtrl : public CUIBasicList, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override;
   DWORD GetEditStyle() override { return ES_AUTOHSCROLL; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return CStdString(); }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override { return nullptr; }
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override { return nullptr; }
 
   // List side.
   const TUIFontInfo* GetItemTextStyle(UINT state) override;

@@ -17,13 +17,13 @@ class CUISearchCtrl : public CUIBasicList, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override;
   DWORD GetEditStyle() override { return 0; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return m_sInvalidChars; }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override { return nullptr; }
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override { return nullptr; }
 
   LPVOID GetInterface(LPCWSTR name) override;
   bool Activate() override { return false; }

@@ -93,13 +93,13 @@ class CUITreeElement : public IUITreeItem, public CUIContainer, public IUIEdit {
   int GetLimitText() override { return 0; }
   RECT GetEditRect() override { return m_rcText; }
   DWORD GetEditStyle() override { return WS_BORDER; }
-  void OnKillFocus() override;
-  void OnWindowClosed(bool closedByEnter, bool closedByEscape) override;
+  void OnEditLostFocus() override;
+  void OnEditClosed(bool closedByEnter, bool closedByEscape) override;
   void SetText(LPCWSTR text, bool notify, bool updateWindow) override;
   bool IsTransparent() override { return false; }
   CStdString GetInvalidChars() override { return CStdString(); }
-  bool GetPromptFlag() override { return false; }
-  HWND GetAssociatedWindow() override { return nullptr; }
+  bool NeedCheckPos() override { return false; }
+  HWND GetKeyForwardWindow() override { return nullptr; }
 
   // Control side.
   LPVOID GetInterface(LPCWSTR name) override;
