@@ -220,7 +220,7 @@ CUIControl* ControlsDemoWindow::Build() {
   bar->SetImage(img.grid.get());
   bar->SetRange(0, 100);
   bar->SetPageSize(20);
-  bar->SetScrollPos(30);
+  bar->SetPos(30);
   scroll->Add(bar);
   canvas->Place(scroll, RECT{230, 50, 242, 240});
 

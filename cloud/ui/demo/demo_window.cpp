@@ -141,7 +141,7 @@ void DemoScrollBox::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   if (GetCount() == 0) return;
   RECT inner{rc.left + m_rcInset.left, rc.top + m_rcInset.top, rc.right - m_rcInset.right, rc.bottom - m_rcInset.bottom};
-  if (m_pScrollBar != nullptr) inner.right -= m_pScrollBar->GetFixedSize().cx;
+  if (m_pScrollBar != nullptr) inner.right -= m_pScrollBar->GetPartSize().cx;
   CUIControl* child = GetItemAt(0);
   const int contentHeight = child->EstimateSize(SIZE{inner.right - inner.left, 0}).cy;
   const int top = inner.top - (m_pScrollBar != nullptr ? m_nScrollPos : 0);

@@ -42,7 +42,7 @@ int CUIContainer::GetScrollLineSize() const { return m_pScrollBar != nullptr ? m
 
 void CUIContainer::GetScrollRange(int* minimum, int* maximum) const {
   int mn = 0, mx = 0;
-  if (m_pScrollBar != nullptr) m_pScrollBar->GetScrollRange(&mn, &mx);
+  if (m_pScrollBar != nullptr) m_pScrollBar->GetRange(&mn, &mx);
   if (minimum != nullptr) *minimum = mn;
   if (maximum != nullptr) *maximum = mx;
 }
@@ -50,9 +50,9 @@ void CUIContainer::GetScrollRange(int* minimum, int* maximum) const {
 void CUIContainer::SetScrollPos(int pos) {
   if (m_pScrollBar == nullptr) return;
   int mn = 0, mx = 0;
-  m_pScrollBar->GetScrollRange(&mn, &mx);
+  m_pScrollBar->GetRange(&mn, &mx);
   pos = std::clamp(pos, mn, std::max(mn, mx));
-  m_pScrollBar->SetScrollPos(pos, true);
+  m_pScrollBar->SetPos(pos, true);
   pos = m_pScrollBar->GetScrollPos();
   const int old = m_nScrollPos;
   m_nScrollPos = pos;
@@ -83,7 +83,7 @@ int CUIContainer::ProcessScrollBar(RECT rc, int contentHeight, int itemHeight) {
   const int visible = rc.bottom - rc.top;
   if (contentHeight > visible && m_pScrollBar == nullptr && m_bScrollBarEnabled) {
     m_pScrollBar = new CUIVScrollBar();
-    m_pScrollBar->SetButtonsEnabled(m_bScrollBarButtons);
+    m_pScrollBar->SetShowArrows(m_bScrollBarButtons);
     if (m_pManager != nullptr) m_pManager->InitControls(m_pScrollBar, this);
     else m_pScrollBar->SetManager(nullptr, this);
     if (m_pManager != nullptr) m_pManager->Invalidate();
@@ -98,17 +98,17 @@ int CUIContainer::ProcessScrollBar(RECT rc, int contentHeight, int itemHeight) {
     return GetScrollPageSize();
   }
   if (m_pScrollBar == nullptr) return GetScrollPageSize();
-  const SIZE bar = m_pScrollBar->GetFixedSize();
+  const SIZE bar = m_pScrollBar->GetPartSize();
   m_pScrollBar->SetPos(RECT{rc.right, rc.top, rc.right + bar.cx, rc.bottom});
   int mn = 0, mx = 0;
-  m_pScrollBar->GetScrollRange(&mn, &mx);
-  if (mn != 0 || mx != contentHeight) m_pScrollBar->SetScrollRange(0, contentHeight, true);
+  m_pScrollBar->GetRange(&mn, &mx);
+  if (mn != 0 || mx != contentHeight) m_pScrollBar->SetRange(0, contentHeight, true);
   const int page = itemHeight != 0 ? visible - visible % itemHeight : visible;
   if (m_pScrollBar->GetPageSize() != page) m_pScrollBar->SetPageSize(page);
   if (m_pScrollBar->GetLineSize() != itemHeight) m_pScrollBar->SetLineSize(itemHeight);
   if (m_nScrollPos + page > contentHeight && contentHeight - page >= 0) {
     m_nScrollPos = contentHeight - page;
-    m_pScrollBar->SetScrollPos(m_nScrollPos, true);
+    m_pScrollBar->SetPos(m_nScrollPos, true);
   }
   return page;
 }

@@ -214,7 +214,7 @@ std::wstring CUIDiskList::GetSelectedDrive() const {
 void CUIDiskList::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   int width = rc.right - rc.left;
-  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) width -= m_pScrollBar->GetFixedSize().cx + 1;
+  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) width -= m_pScrollBar->GetPartSize().cx + 1;
   const int column = width / 2;
   int y = rc.top - m_nScrollPos;
   int content = 0, smallest = 0, shown = 0, rowHeight = 0;

@@ -33,7 +33,7 @@ LPCWSTR CUIVerticalLayout::GetClass() const { return L"VertialLayoutUI"; }
 void CUIVerticalLayout::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   RECT inner = Inner(rc, m_rcInset);
-  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) inner.right -= m_pScrollBar->GetFixedSize().cx + 1;
+  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) inner.right -= m_pScrollBar->GetPartSize().cx + 1;
   const int width = inner.right - inner.left, height = inner.bottom - inner.top;
 
   int adjustable = 0, fixed = 0;
@@ -115,7 +115,7 @@ LPCWSTR CUITileLayout::GetClass() const { return L"TileLayoutUI"; }
 void CUITileLayout::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   RECT inner = Inner(rc, m_rcInset);
-  if (m_pScrollBar != nullptr) inner.right -= m_pScrollBar->GetFixedSize().cx;
+  if (m_pScrollBar != nullptr) inner.right -= m_pScrollBar->GetPartSize().cx;
   const int width = inner.right - inner.left;
   int cellWidth = width / m_nColumns;
   const int count = m_items.GetSize();

@@ -480,7 +480,7 @@ void CUIList::Arrange() {
   // Cleared first: the scroll bar's creation lays the list out once more from inside.
   m_bLayoutDirty = false;
   RECT area = m_rcItem;
-  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) area.right -= m_pScrollBar->GetFixedSize().cx;
+  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) area.right -= m_pScrollBar->GetPartSize().cx;
   const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
   int content = 0;
   int lineSize = areaHeight;

@@ -414,7 +414,7 @@ void CUITree::Relayout() { SetPos(m_rcItem); }
 void CUITree::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   int right = rc.right;
-  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) right -= m_pScrollBar->GetFixedSize().cx;
+  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) right -= m_pScrollBar->GetPartSize().cx;
   const RECT& pad = m_style.itemPadding;
   int y = rc.top + pad.top - m_nScrollPos;
   int total = 0;

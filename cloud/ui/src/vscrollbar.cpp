@@ -45,10 +45,9 @@ void CUIVScrollBar::SetImage(Gdiplus::Image* image) {
   Invalidate();
 }
 
-SIZE CUIVScrollBar::GetFixedSize() const {
-  int width = m_nFixedWidth;
-  if (width == 0) width = m_nPartWidth > 0 ? m_nPartWidth : kWidth;
-  return SIZE{width, m_rcItem.bottom - m_rcItem.top};
+SIZE CUIVScrollBar::GetPartSize() const {
+  if (m_pImage != nullptr) return SIZE{m_nPartWidth, m_nArrowHeight};
+  return SIZE{kWidth, m_bShowArrows ? kWidth : 0};
 }
 
 int CUIVScrollBar::Limit(int pos) const { return std::clamp(pos, m_nMin, std::max(m_nMin, m_nMax - m_nPage)); }
@@ -68,7 +67,7 @@ void CUIVScrollBar::GetRange(int* minimum, int* maximum) const {
   if (maximum != nullptr) *maximum = m_nMax / 10;
 }
 
-void CUIVScrollBar::SetScrollPos(int pos, bool repaint) {
+void CUIVScrollBar::SetPos(int pos, bool repaint) {
   m_nPos = Limit(pos * 10);
   if (repaint) Invalidate();
 }
@@ -79,8 +78,7 @@ void CUIVScrollBar::SetPageSize(int size) {
 }
 
 CUIVScrollBar::Geometry CUIVScrollBar::Measure() const {
-  // Without an image the arrow buttons are square.
-  const int arrow = m_pImage != nullptr ? m_nArrowHeight : (m_bShowArrows ? kWidth : 0);
+  const int arrow = GetPartSize().cy;
   const int top = m_rcItem.top, bottom = m_rcItem.bottom;
   const int track = (bottom - top) - 2 * arrow;
   const int range = m_nMax - m_nMin;

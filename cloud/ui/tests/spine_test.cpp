@@ -353,8 +353,8 @@ TEST_F(SpineTest, ScrollBarsComeAndGoWithTheContentAndKeepThePositionInRange) {
   listener.seen.clear();
   root->SetScrollPos(200);
   EXPECT_TRUE(listener.seen.empty());  // no change, no NotifyScroll
-  root->GetScrollBar()->SetScrollRange(0, 400);
-  root->GetScrollBar()->SetScrollPos(250);
+  root->GetScrollBar()->SetRange(0, 400);
+  root->GetScrollBar()->SetPos(250);
   root->ProcessScrollBar(RECT{0, 0, 88, 100}, 400, 20);
   root->SetScrollPos(250);
   EXPECT_EQ(root->GetScrollPos(), 250);

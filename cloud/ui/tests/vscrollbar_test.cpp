@@ -40,7 +40,7 @@ TEST_F(VScrollBarTest, ThumbKeepsAUsableLengthOnLongRanges) {
   RECT thumb = bar->GetThumbRect();
   EXPECT_EQ(thumb.bottom - thumb.top, 30);  // twice the arrow height beats 20
   EXPECT_EQ(thumb.top, 15);
-  bar->SetScrollPos(100000);
+  bar->SetPos(100000);
   EXPECT_EQ(bar->GetThumbRect().bottom, 185);
 
   // Without arrows the thumb is at least 20 pixels and reaches both edges.
@@ -50,7 +50,7 @@ TEST_F(VScrollBarTest, ThumbKeepsAUsableLengthOnLongRanges) {
   thumb = bar->GetThumbRect();
   EXPECT_EQ(thumb.bottom - thumb.top, 20);
   EXPECT_EQ(thumb.bottom, 200);
-  bar->SetScrollPos(0);
+  bar->SetPos(0);
   EXPECT_EQ(bar->GetThumbRect().top, 0);
 }
 
@@ -112,7 +112,7 @@ TEST_F(VScrollBarTest, PaintsEachPartFromItsRowAndStateColumn) {
   bar->SetImage(&grid);
   bar->SetRange(0, 100);
   bar->SetPageSize(20);
-  bar->SetScrollPos(40);
+  bar->SetPos(40);
   Canvas canvas(10, 200);
   bar->DoPaint(canvas.dc, RECT{0, 0, 10, 200});
   const RECT thumb = bar->GetThumbRect();

@@ -31,20 +31,19 @@ class CUIVScrollBar : public CUIControl {
   // The image is not owned: skin images belong to the skin that loaded them.
   void SetImage(Gdiplus::Image* image);
   void SetImage(const TUIImageInfo& image) { SetImage(image.pImage); }
+  // Whether the arrow buttons take space; takes effect at the next SetImage.
   void SetShowArrows(bool show) { m_bShowArrows = show; }
-  void SetButtonsEnabled(bool enabled) { SetShowArrows(enabled); }
-  bool GetButtonsEnabled() const { return m_bShowArrows; }
-  // Part width and arrow height.
-  SIZE GetPartSize() const { return SIZE{m_nPartWidth, m_nArrowHeight}; }
-  // The width containers give the bar, and its height.
-  SIZE GetFixedSize() const;
+  // Part width and arrow height; containers give the bar the part width. Without
+  // an image the parts are kWidth square (no arrows when they are hidden).
+  SIZE GetPartSize() const;
 
   void SetRange(int minimum, int maximum, bool repaint = true);
   void GetRange(int* minimum, int* maximum) const;
-  void SetScrollRange(int minimum, int maximum, bool repaint = true) { SetRange(minimum, maximum, repaint); }
-  void GetScrollRange(int* minimum, int* maximum) const { GetRange(minimum, maximum); }
-  // The position (the control base already answers its rectangle as GetPos).
-  void SetScrollPos(int pos, bool repaint = true);
+  // The position, limited to minimum .. maximum - page size.
+  void SetPos(int pos, bool repaint = true);
+  using CUIControl::SetPos;
+  // The control base's GetPos answers the rectangle, and a getter without arguments
+  // cannot be overloaded on its result, so the position is read here.
   int GetScrollPos() const { return m_nPos / 10; }
   void SetPageSize(int size);
   int GetPageSize() const { return m_nPage / 10; }
