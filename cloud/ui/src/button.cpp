@@ -261,14 +261,7 @@ void CUIButton::SetAttribute(LPCWSTR name, LPCWSTR value) {
 }
 
 bool CUIButton::SetFontAttribute(LPCWSTR property, const TUIFontInfo& style) {
-  if (property == nullptr) return false;
-  if (wcscasecmp(property, L"normal") == 0) m_textStyles[0] = style;
-  else if (wcscasecmp(property, L"focus") == 0) m_textStyles[1] = style;
-  else if (wcscasecmp(property, L"push") == 0) m_textStyles[2] = style;
-  else if (wcscasecmp(property, L"disable") == 0) m_textStyles[3] = style;
-  else if (wcscasecmp(property, L"text") == 0) m_textStyles[0] = m_textStyles[1] = m_textStyles[2] = style;
-  else return false;
-  Invalidate();
+  if (TakeStateTextStyle(m_textStyles, property, style)) Invalidate();
   return false;
 }
 

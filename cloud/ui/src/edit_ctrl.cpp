@@ -305,12 +305,7 @@ SIZE CUIEdit::EstimateSize(SIZE) {
 }
 
 bool CUIEdit::SetFontAttribute(LPCWSTR property, const TUIFontInfo& style) {
-  if (property == nullptr) return false;
-  if (wcscasecmp(property, L"normal") == 0) m_styles[0] = style;
-  else if (wcscasecmp(property, L"focus") == 0) m_styles[1] = style;
-  else if (wcscasecmp(property, L"push") == 0) m_styles[2] = style;
-  else if (wcscasecmp(property, L"disable") == 0) m_styles[3] = style;
-  else if (wcscasecmp(property, L"text") == 0) m_styles[0] = m_styles[1] = m_styles[2] = style;
+  TakeStateTextStyle(m_styles, property, style);
   return false;
 }
 

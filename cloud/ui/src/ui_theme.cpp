@@ -87,6 +87,17 @@ CStdString GetDefaultFontFace() { return IsVistaOrLater() ? CStdString(L"微软�
 
 TUIFontInfo::TUIFontInfo() : strFaceName(GetDefaultFontFace()) {}
 
+bool TakeStateTextStyle(TUIFontInfo (&styles)[4], LPCWSTR property, const TUIFontInfo& style) {
+  if (property == nullptr) return false;
+  if (wcscasecmp(property, L"normal") == 0) styles[0] = style;
+  else if (wcscasecmp(property, L"focus") == 0) styles[1] = style;
+  else if (wcscasecmp(property, L"push") == 0) styles[2] = style;
+  else if (wcscasecmp(property, L"disable") == 0) styles[3] = style;
+  else if (wcscasecmp(property, L"text") == 0) styles[0] = styles[1] = styles[2] = style;
+  else return false;
+  return true;
+}
+
 void SetDefaultComboImage(const TUIImageInfo& image) { State().combo = image; }
 void SetDefaultCheckBoxImage(const TUIImageInfo& image) { State().check = image; }
 void SetDefaultRadioImage(const TUIImageInfo& image) { State().radio = image; }

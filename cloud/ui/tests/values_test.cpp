@@ -260,3 +260,26 @@ TEST(AttributeParsers, NumbersColoursDrawModesAndStyles) {
   CUIControl::ParseEditStyle(L"wantreturn", L"1", es);
   EXPECT_EQ(es & ES_WANTRETURN, 0u);
 }
+
+TEST(StateTextStyle, EachNameSetsItsStatesAndOtherNamesNothing) {
+  struct Case {
+    const wchar_t* name;
+    bool taken;
+    bool set[4];  // normal, focus, push, disable
+  };
+  const Case cases[] = {
+      {L"Normal", true, {true, false, false, false}},  {L"FOCUS", true, {false, true, false, false}},
+      {L"push", true, {false, false, true, false}},    {L"disable", true, {false, false, false, true}},
+      {L"Text", true, {true, true, true, false}},      {L"hot", false, {false, false, false, false}},
+      {L"disabled", false, {false, false, false, false}},
+  };
+  TUIFontInfo bold;
+  bold.bBold = true;
+  for (const Case& c : cases) {
+    TUIFontInfo styles[4];
+    EXPECT_EQ(TakeStateTextStyle(styles, c.name, bold), c.taken) << c.name;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(styles[i].bBold, c.set[i]) << c.name << " state " << i;
+  }
+  TUIFontInfo styles[4];
+  EXPECT_FALSE(TakeStateTextStyle(styles, nullptr, bold));
+}

@@ -31,6 +31,11 @@ struct tagTUIColorInfo {
 };
 using TUIColorInfo = tagTUIColorInfo;
 
+// Takes a text-style property of a control with four state styles (normal, focus,
+// push, disable; "text" sets the first three), names compared ignoring case. False
+// when the name is none of these.
+bool TakeStateTextStyle(TUIFontInfo (&styles)[4], LPCWSTR property, const TUIFontInfo& style);
+
 // Descriptions that later parts of the framework define; controls take them
 // through their property operations.
 struct TUIBkImageInfo;
