@@ -45,6 +45,22 @@ RECT CUIDropDownWnd::KeepOnMonitor(RECT rc, const RECT& monitor, const RECT& sha
   return rc;
 }
 
+int CUIDropDownWnd::FindShortcutItem(CUIContainer* list, WPARAM key) {
+  for (int i = 0; i < list->GetCount(); ++i) {
+    const WCHAR shortcut = list->GetItemAt(i)->GetShortcut();
+    if (shortcut != 0 && static_cast<WPARAM>(std::towupper(shortcut)) == key) return i;
+  }
+  return -1;
+}
+
+CUIControl* CUIDropDownWnd::ClickedItem(CUIPaintManager& pm, POINT press, LPARAM lParam) {
+  const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (std::abs(pt.x - press.x) >= 5 || std::abs(pt.y - press.y) >= 5) return nullptr;
+  CUIControl* c = pm.FindControlAt(pt);
+  if (c == nullptr || !c->IsEnabled() || c->GetInterface(L"ListItem") == nullptr) return nullptr;
+  return c;
+}
+
 void CUIDropDownWnd::ApplyRegion() {
   SetCornerRegion(m_pOwner->GetTopLeftCorner(), m_pOwner->GetTopRightCorner(), m_pOwner->GetBottomRightCorner(),
                   m_pOwner->GetBottomLeftCorner());
@@ -123,13 +139,10 @@ LRESULT CUIDropDownWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         CloseLater();
         return 0;
       }
-      for (int i = 0; i < m_pOwner->GetChildCount(); ++i) {
-        const WCHAR shortcut = m_pOwner->GetChildAt(i)->GetShortcut();
-        if (shortcut != 0 && static_cast<WPARAM>(std::towupper(shortcut)) == wParam) {
-          m_pOwner->SelectItem(i);
-          CloseLater();
-          return 0;
-        }
+      if (const int i = FindShortcutItem(m_pOwner, wParam); i >= 0) {
+        m_pOwner->SelectItem(i);
+        CloseLater();
+        return 0;
       }
       TEventUI e;
       e.Type = EventKeyDown;
@@ -142,18 +155,12 @@ LRESULT CUIDropDownWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       m_ptPress = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       break;
-    case WM_LBUTTONUP: {
-      const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (std::abs(pt.x - m_ptPress.x) < 5 && std::abs(pt.y - m_ptPress.y) < 5) {
-        CUIControl* c = m_pm.FindControlAt(pt);
-        auto* item = c != nullptr ? static_cast<IListItemUI*>(c->GetInterface(L"ListItem")) : nullptr;
-        if (item != nullptr && c->IsEnabled()) {
-          item->Select(true);
-          CloseLater();
-        }
+    case WM_LBUTTONUP:
+      if (CUIControl* c = ClickedItem(m_pm, m_ptPress, lParam)) {
+        static_cast<IListItemUI*>(c->GetInterface(L"ListItem"))->Select(true);
+        CloseLater();
       }
       break;
-    }
     default:
       break;
   }

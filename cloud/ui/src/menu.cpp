@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "ui/dropdown_wnd.h"
 #include "ui/render.h"
 #include "ui/ui_theme.h"
 #include "win/time.h"
@@ -213,6 +214,11 @@ void CUIMenuWnd::GiveItemsBack() {
 
 void CUIMenuWnd::CloseLater() { ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0); }
 
+void CUIMenuWnd::CloseWithParent() {
+  CloseLater();
+  if (IsSubMenu()) ::PostMessageW(m_pParent->GetHWND(), WM_CLOSE, 0, 0);
+}
+
 void CUIMenuWnd::CloseNow() {
   if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }
@@ -271,18 +277,13 @@ LRESULT CUIMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
         if (wParam == VK_ESCAPE) m_pButton->SelectItem(m_iOldSel);
         m_pButton->SetChosenIndex(m_pButton->GetCurSel());
-        CloseLater();
-        if (IsSubMenu()) ::PostMessageW(m_pParent->GetHWND(), WM_CLOSE, 0, 0);
+        CloseWithParent();
         return 0;
       }
-      for (int i = 0; i < m_pButton->GetCount(); ++i) {
-        const WCHAR shortcut = m_pButton->GetItemAt(i)->GetShortcut();
-        if (shortcut != 0 && static_cast<WPARAM>(std::towupper(shortcut)) == wParam) {
-          m_pButton->SetChosenIndex(i);
-          CloseLater();
-          if (IsSubMenu()) ::PostMessageW(m_pParent->GetHWND(), WM_CLOSE, 0, 0);
-          return 0;
-        }
+      if (const int i = CUIDropDownWnd::FindShortcutItem(m_pButton, wParam); i >= 0) {
+        m_pButton->SetChosenIndex(i);
+        CloseWithParent();
+        return 0;
       }
       m_pButton->OnMenuKey(wParam, IsSubMenu());
       return 0;
@@ -290,23 +291,16 @@ LRESULT CUIMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       m_ptPress = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       break;
-    case WM_LBUTTONUP: {
-      const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (std::abs(pt.x - m_ptPress.x) < 5 && std::abs(pt.y - m_ptPress.y) < 5) {
-        CUIControl* c = m_pm.FindControlAt(pt);
-        auto* item = c != nullptr ? static_cast<IListItemUI*>(c->GetInterface(L"ListItem")) : nullptr;
-        auto* menu = c != nullptr ? static_cast<IUIMenu*>(c->GetInterface(L"IUIMenu")) : nullptr;
-        if (item != nullptr && c->IsEnabled()) {
-          item->Select(true);
-          if (menu == nullptr || !menu->HasSubMenu()) {
-            m_pButton->SetChosenIndex(m_pButton->IndexOf(c));
-            CloseLater();
-            if (IsSubMenu()) ::PostMessageW(m_pParent->GetHWND(), WM_CLOSE, 0, 0);
-          }
+    case WM_LBUTTONUP:
+      if (CUIControl* c = CUIDropDownWnd::ClickedItem(m_pm, m_ptPress, lParam)) {
+        static_cast<IListItemUI*>(c->GetInterface(L"ListItem"))->Select(true);
+        auto* menu = static_cast<IUIMenu*>(c->GetInterface(L"IUIMenu"));
+        if (menu == nullptr || !menu->HasSubMenu()) {
+          m_pButton->SetChosenIndex(m_pButton->IndexOf(c));
+          CloseWithParent();
         }
       }
       break;
-    }
     default: break;
   }
   LRESULT result = 0;

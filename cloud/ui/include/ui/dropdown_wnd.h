@@ -29,6 +29,13 @@ class CUIDropDownWnd : public CWindowWnd {
   // when it would pass the bottom (shadow = the list background's shadow edges).
   static RECT KeepOnMonitor(RECT rc, const RECT& monitor, const RECT& shadow);
 
+  // Shared with the menu windows, which pop up lists of their own:
+  // the first item of the list whose shortcut, upper-cased, is the key; -1 for none.
+  static int FindShortcutItem(CUIContainer* list, WPARAM key);
+  // The enabled list item under a button release (lParam of WM_LBUTTONUP) less than
+  // 5 pixels in x and y from where the button went down; null when there is none.
+  static CUIControl* ClickedItem(CUIPaintManager& pm, POINT press, LPARAM lParam);
+
  private:
   void CloseLater();
   RECT OwnerRectOnScreen() const;

@@ -76,6 +76,8 @@ class CUIMenuWnd : public CWindowWnd {
   void GiveItemsBack();
   void Place();
   void CloseLater();
+  // Closes this window and, for a sub-menu, the menu window it opened from.
+  void CloseWithParent();
 
   CUIPaintManager m_pm;
   CUIMenuButton* m_pButton;
