@@ -168,16 +168,16 @@ LPVOID CUIContainer::GetInterface(LPCWSTR name) {
   return CUIControl::GetInterface(name);
 }
 
+bool CUIContainer::FindBeforeChildren(FINDCONTROLPROC proc, LPVOID data, UINT flags, CUIControl*& found) {
+  found = nullptr;
+  if (!PassesFindGates(data, flags)) return true;
+  if ((flags & UIFIND_ME_FIRST) != 0) found = proc(this, data);
+  if (found == nullptr && m_pScrollBar != nullptr) found = m_pScrollBar->FindControl(proc, data, flags);
+  return found != nullptr;
+}
+
 CUIControl* CUIContainer::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {
-  if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
-  if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
-  if ((flags & UIFIND_HITTEST) != 0 && !::PtInRect(&m_rcItem, *static_cast<const POINT*>(data))) return nullptr;
-  if ((flags & UIFIND_ME_FIRST) != 0) {
-    if (CUIControl* r = proc(this, data)) return r;
-  }
-  if (m_pScrollBar != nullptr) {
-    if (CUIControl* r = m_pScrollBar->FindControl(proc, data, flags)) return r;
-  }
+  if (CUIControl* found = nullptr; FindBeforeChildren(proc, data, flags, found)) return found;
   for (int i = m_items.GetSize() - 1; i >= 0; --i) {
     CUIControl* r = m_items.GetAt(i)->FindControl(proc, data, flags);
     if (r != nullptr && r->GetManager() == m_pManager) return r;

@@ -85,11 +85,14 @@ void CUIControl::SetEnabled(bool enable) {
 bool CUIControl::IsOwnVisible() const { return m_bOwnVisible; }
 void CUIControl::SetOwnVisible(bool visible) { m_bOwnVisible = visible; }
 
+bool CUIControl::PassesFindGates(LPVOID data, UINT flags) const {
+  if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return false;
+  if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return false;
+  return (flags & UIFIND_HITTEST) == 0 || ::PtInRect(&m_rcItem, *static_cast<const POINT*>(data));
+}
+
 CUIControl* CUIControl::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {
-  if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
-  if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
-  if ((flags & UIFIND_HITTEST) != 0 && !::PtInRect(&m_rcItem, *static_cast<const POINT*>(data))) return nullptr;
-  return proc(this, data);
+  return PassesFindGates(data, flags) ? proc(this, data) : nullptr;
 }
 
 CUIPaintManager* CUIControl::GetManager() const { return m_pManager; }

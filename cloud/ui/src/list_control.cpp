@@ -532,15 +532,7 @@ void CUIList::Arrange() {
 }
 
 CUIControl* CUIList::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {
-  if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
-  if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
-  if ((flags & UIFIND_HITTEST) != 0 && !::PtInRect(&m_rcItem, *static_cast<const POINT*>(data))) return nullptr;
-  if ((flags & UIFIND_ME_FIRST) != 0) {
-    if (CUIControl* r = proc(this, data)) return r;
-  }
-  if (m_pScrollBar != nullptr) {
-    if (CUIControl* r = m_pScrollBar->FindControl(proc, data, flags)) return r;
-  }
+  if (CUIControl* found = nullptr; FindBeforeChildren(proc, data, flags, found)) return found;
   if (m_pHeader != nullptr) {
     if (CUIControl* r = m_pHeader->FindControl(proc, data, flags)) return r;
   }

@@ -93,6 +93,10 @@ class CUIContainer : public CUIControl, public IContainerUI {
   bool IsAutoDestroy() const { return m_bAutoDestroy; }
 
  protected:
+  // The search before the children: the visible, enabled and hit-test gates, the
+  // container itself when it is asked first, then its scroll bar. True when the
+  // search ends there, with its answer (maybe null) in found.
+  bool FindBeforeChildren(FINDCONTROLPROC proc, LPVOID data, UINT flags, CUIControl*& found);
   void DestroyScrollBar();
 
   CUIControlArray m_items;

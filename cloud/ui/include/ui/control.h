@@ -89,6 +89,9 @@ class CUIControl : public INotifyUI {
   CUIControl& operator=(const CUIControl&) = delete;
 
  protected:
+  // Whether a search with these flags may look at this control at all: visible,
+  // enabled and under the point (data) when the flags ask for it.
+  bool PassesFindGates(LPVOID data, UINT flags) const;
   CUIPaintManager* m_pManager = nullptr;
   CUIControl* m_pParent = nullptr;
   WCHAR m_chShortcut = 0;
