@@ -45,23 +45,7 @@ class NotifyLog : public INotifyUI {
   std::vector<Seen> seen;
 };
 
-class HostWnd : public CWindowWnd {
- public:
-  LPCWSTR GetWindowClassName() const override { return L"UIExtraControlsTestWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      return 0;
-    }
-    if (hook && hook(msg, wParam, lParam)) return 0;
-    LRESULT r = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, r)) return r;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CUIPaintManager pm;
-  // Sees every message first; true when it took it.
-  std::function<bool(UINT, WPARAM, LPARAM)> hook;
-};
+using HostWnd = UiTestHost;
 
 class ControlHost : public ::testing::Test {
  protected:

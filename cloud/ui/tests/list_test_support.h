@@ -46,20 +46,7 @@ class Recorder : public INotifyUI {
   std::vector<Seen> seen;
 };
 
-class Host : public CWindowWnd {
- public:
-  LPCWSTR GetWindowClassName() const override { return L"UIListTestWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      return 0;
-    }
-    LRESULT r = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, r)) return r;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CUIPaintManager pm;
-};
+using Host = UiTestHost;
 
 // A solid strip of frames, each a different grey, for lists and bars.
 inline std::unique_ptr<Gdiplus::Bitmap> MakeStrip(int frames, int frameWidth, int height) {

@@ -53,20 +53,7 @@ class Recorder : public INotifyUI {
   std::function<void(TNotifyUI&)> onNotify;
 };
 
-class Host : public CWindowWnd {
- public:
-  LPCWSTR GetWindowClassName() const override { return L"UISpineTestWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      return 0;
-    }
-    LRESULT r = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, r)) return r;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CUIPaintManager pm;
-};
+using Host = UiTestHost;
 
 class SpineTest : public ::testing::Test {
  protected:

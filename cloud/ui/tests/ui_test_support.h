@@ -1,9 +1,14 @@
-// Shared pieces of the framework's tests: a Qt application for the window layer and
-// a message pump that pre-translates keys the way the program's loops do.
+// Shared pieces of the framework's tests: a Qt application for the window layer, a
+// message pump that pre-translates keys the way the program's loops do, and a window
+// whose paint manager handles its messages.
 #pragma once
 #include <QApplication>
 
+#include <functional>
+
+#include "ui/paint_manager.h"
 #include "ui/ui_app.h"
+#include "ui/window_wnd.h"
 
 inline void EnsureUiTestApp() {
   if (QApplication::instance() == nullptr) {
@@ -16,3 +21,22 @@ inline void EnsureUiTestApp() {
 }
 
 inline void Pump() { PumpUIMessages(); }
+
+// A window whose paint manager takes its messages; hook sees every message first
+// and answers true when it took it.
+class UiTestHost : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"UITestHostWnd"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(m_hWnd);
+      return 0;
+    }
+    if (hook && hook(msg, wParam, lParam)) return 0;
+    LRESULT r = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, r)) return r;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  CUIPaintManager pm;
+  std::function<bool(UINT, WPARAM, LPARAM)> hook;
+};
