@@ -12,6 +12,7 @@
 #include "ui/paint_manager.h"
 #include "ui/ui_app.h"
 #include "ui/window_wnd.h"
+#include "ui_bench_support.h"
 
 namespace {
 
@@ -45,13 +46,8 @@ class ListBenchWindow : public CWindowWnd {
 };
 
 void BM_ScrollAndRepaintListOf10000Rows(benchmark::State& state) {
-  InitUIApplication(nullptr);
   ListBenchWindow window;
-  window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, 640, 480);
-  window.ShowWindow(true, false);
-  UpdateWindow(window.GetHWND());
-  PumpUIMessages();
-  HDC back = window.pm.GetBackDC();
+  HDC back = OpenBenchWindow(window, window.pm, 640, 480);
   const RECT client{0, 0, 640, 480};
   if (back == nullptr || window.list == nullptr || window.list->GetCount() != kRows) {
     state.SkipWithError("no back buffer or list");
@@ -64,9 +60,7 @@ void BM_ScrollAndRepaintListOf10000Rows(benchmark::State& state) {
     pos += 3 * window.list->GetItemHeight();
     if (pos > maximum) pos = 0;
     window.list->SetScrollPos(pos);
-    const int saved = SaveDC(back);
-    window.list->DoPaint(back, client);
-    RestoreDC(back, saved);
+    PaintInto(back, window.list, client);
   }
   benchmark::DoNotOptimize(window.pm.GetBackBitmap());
 }
@@ -74,9 +68,4 @@ BENCHMARK(BM_ScrollAndRepaintListOf10000Rows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return RunUiBenchmarks(argc, argv); }

@@ -13,6 +13,7 @@
 #include "ui/render.h"
 #include "ui/ui_app.h"
 #include "ui/window_wnd.h"
+#include "ui_bench_support.h"
 
 namespace {
 
@@ -73,33 +74,19 @@ class BenchWindow : public CWindowWnd {
 };
 
 void BM_PaintWindowOf200Controls(benchmark::State& state) {
-  InitUIApplication(nullptr);
   BenchWindow window;
-  window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, 1000, 700);
-  window.ShowWindow(true, false);
-  UpdateWindow(window.GetHWND());  // lays the tree out and makes the back buffer
-  PumpUIMessages();
-  HDC back = window.pm.GetBackDC();
+  HDC back = OpenBenchWindow(window, window.pm, 1000, 700);
   CUIControl* root = window.pm.GetRoot();
   const RECT client{0, 0, 1000, 700};
   if (back == nullptr || root == nullptr) {
     state.SkipWithError("no back buffer");
     return;
   }
-  for (auto _ : state) {
-    const int saved = SaveDC(back);
-    root->DoPaint(back, client);
-    RestoreDC(back, saved);
-  }
+  for (auto _ : state) PaintInto(back, root, client);
   benchmark::DoNotOptimize(window.pm.GetBackBitmap());
 }
 BENCHMARK(BM_PaintWindowOf200Controls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}
+int main(int argc, char** argv) { return RunUiBenchmarks(argc, argv); }

@@ -1,0 +1,37 @@
+// Shared pieces of the framework's benchmarks: a shown window whose tree is laid out
+// and painted once before timing starts, one paint of a control into the window's
+// back buffer, and the benchmark entry point on the offscreen display.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "ui/control.h"
+#include "ui/paint_manager.h"
+#include "ui/ui_app.h"
+#include "ui/window_wnd.h"
+
+// Creates and shows the window; answers its manager's back buffer (null when there
+// is none).
+inline HDC OpenBenchWindow(CWindowWnd& window, CUIPaintManager& pm, int width, int height) {
+  InitUIApplication(nullptr);
+  window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, width, height);
+  window.ShowWindow(true, false);
+  UpdateWindow(window.GetHWND());  // lays the tree out and makes the back buffer
+  PumpUIMessages();
+  return pm.GetBackDC();
+}
+
+// Paints the control over the rectangle into the DC, leaving the DC as it was.
+inline void PaintInto(HDC dc, CUIControl* control, const RECT& rc) {
+  const int saved = SaveDC(dc);
+  control->DoPaint(dc, rc);
+  RestoreDC(dc, saved);
+}
+
+inline int RunUiBenchmarks(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}
