@@ -246,30 +246,21 @@ CUIControl* DemoWindow::BuildTree() {
   fadedBadge->SetName(L"badge_faded");
   canvas->Place(fadedBadge, RECT{236, 186, 264, 214});
 
-  auto* ok = new DemoButton(m_images.Button());
-  ok->SetName(L"ok");
-  ok->SetText(L"确定 OK");
+  auto button = [&](LPCWSTR name, LPCWSTR text, const RECT& rc) {
+    auto* b = new DemoButton(m_images.Button());
+    b->SetName(name);
+    b->SetText(text);
+    canvas->Place(b, rc);
+    return b;
+  };
+  CUIControl* ok = button(L"ok", L"确定 OK", RECT{340, 60, 460, 92});
   ok->SetShortcut(L'o');
   ok->SetToolTip(L"Accept");
-  canvas->Place(ok, RECT{340, 60, 460, 92});
-
-  auto* cancel = new DemoButton(m_images.Button());
-  cancel->SetName(L"cancel");
-  cancel->SetText(L"Cancel");
-  canvas->Place(cancel, RECT{480, 60, 600, 92});
-
-  auto* start = new DemoButton(m_images.Button());
-  start->SetName(L"start");
-  start->SetText(L"Start");
+  button(L"cancel", L"Cancel", RECT{480, 60, 600, 92});
+  CUIControl* start = button(L"start", L"Start", RECT{340, 108, 460, 140});
   start->SetShortcut(L's');
   start->SetToolTip(L"Start the progress timer");
-  canvas->Place(start, RECT{340, 108, 460, 140});
-
-  auto* off = new DemoButton(m_images.Button());
-  off->SetName(L"disabled");
-  off->SetText(L"Disabled");
-  off->SetEnabled(false);
-  canvas->Place(off, RECT{480, 108, 600, 140});
+  button(L"disabled", L"Disabled", RECT{480, 108, 600, 140})->SetEnabled(false);
 
   auto* progress = new DemoProgress(m_images.Progress());
   progress->SetName(L"progress");
