@@ -18,36 +18,29 @@ namespace {
 
 constexpr int kRows = 10000;
 
-class ListBenchWindow : public CWindowWnd {
+class ListBenchWindow : public UiBenchWindow {
  public:
-  LPCWSTR GetWindowClassName() const override { return L"UIListBenchWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      list = MakeDemoTransferList(listImages, images.Progress(), 0);
-      list->SetRedraw(false);
-      for (int i = 0; i < kRows; ++i) {
-        const int row = list->InsertTextItem(i, (L"文件 file_" + std::to_wstring(i) + L".jpg").c_str());
-        list->SetItemText(row, 2, (std::to_wstring(i % 977) + L" KB").c_str());
-        list->SetItemValue(row, i % 101);
-      }
-      list->SetRedraw(true, false);
-      pm.AttachRoot(list);
-      return 0;
-    }
-    LRESULT result = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CUIPaintManager pm;
   DemoImages images = MakeDemoImages();
   DemoListImages listImages = MakeDemoListImages();
   CUIList* list = nullptr;
+
+ protected:
+  CUIControl* BuildRoot() override {
+    list = MakeDemoTransferList(listImages, images.Progress(), 0);
+    list->SetRedraw(false);
+    for (int i = 0; i < kRows; ++i) {
+      const int row = list->InsertTextItem(i, (L"文件 file_" + std::to_wstring(i) + L".jpg").c_str());
+      list->SetItemText(row, 2, (std::to_wstring(i % 977) + L" KB").c_str());
+      list->SetItemValue(row, i % 101);
+    }
+    list->SetRedraw(true, false);
+    return list;
+  }
 };
 
 void BM_ScrollAndRepaintListOf10000Rows(benchmark::State& state) {
   ListBenchWindow window;
-  HDC back = OpenBenchWindow(window, window.pm, 640, 480);
+  HDC back = OpenBenchWindow(window, 640, 480);
   const RECT client{0, 0, 640, 480};
   if (back == nullptr || window.list == nullptr || window.list->GetCount() != kRows) {
     state.SkipWithError("no back buffer or list");

@@ -50,32 +50,25 @@ class Grid : public CUIContainer {
   }
 };
 
-class BenchWindow : public CWindowWnd {
+class BenchWindow : public UiBenchWindow {
  public:
-  LPCWSTR GetWindowClassName() const override { return L"UIBenchWnd"; }
-  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
-    if (msg == WM_CREATE) {
-      pm.Init(m_hWnd);
-      auto* grid = new Grid();
-      for (int i = 0; i < 200; ++i) {
-        auto* tile = new Tile(images.Button(), L"<b>控件</b> Control " + std::to_wstring(i));
-        tile->SetID(static_cast<UINT>(i));
-        grid->Add(tile);
-      }
-      pm.AttachRoot(grid);
-      return 0;
-    }
-    LRESULT result = 0;
-    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  }
-  CUIPaintManager pm;
   DemoImages images = MakeDemoImages();
+
+ protected:
+  CUIControl* BuildRoot() override {
+    auto* grid = new Grid();
+    for (int i = 0; i < 200; ++i) {
+      auto* tile = new Tile(images.Button(), L"<b>控件</b> Control " + std::to_wstring(i));
+      tile->SetID(static_cast<UINT>(i));
+      grid->Add(tile);
+    }
+    return grid;
+  }
 };
 
 void BM_PaintWindowOf200Controls(benchmark::State& state) {
   BenchWindow window;
-  HDC back = OpenBenchWindow(window, window.pm, 1000, 700);
+  HDC back = OpenBenchWindow(window, 1000, 700);
   CUIControl* root = window.pm.GetRoot();
   const RECT client{0, 0, 1000, 700};
   if (back == nullptr || root == nullptr) {

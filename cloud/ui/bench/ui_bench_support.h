@@ -11,15 +11,36 @@
 #include "ui/ui_app.h"
 #include "ui/window_wnd.h"
 
+// A window whose paint manager takes its messages and whose root BuildRoot makes
+// when the window is created.
+class UiBenchWindow : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"UIBenchWnd"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_CREATE) {
+      pm.Init(m_hWnd);
+      pm.AttachRoot(BuildRoot());
+      return 0;
+    }
+    LRESULT result = 0;
+    if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  CUIPaintManager pm;
+
+ protected:
+  virtual CUIControl* BuildRoot() = 0;
+};
+
 // Creates and shows the window; answers its manager's back buffer (null when there
 // is none).
-inline HDC OpenBenchWindow(CWindowWnd& window, CUIPaintManager& pm, int width, int height) {
+inline HDC OpenBenchWindow(UiBenchWindow& window, int width, int height) {
   InitUIApplication(nullptr);
   window.Create(nullptr, L"bench", WS_POPUP, 0, 0, 0, width, height);
   window.ShowWindow(true, false);
   UpdateWindow(window.GetHWND());  // lays the tree out and makes the back buffer
   PumpUIMessages();
-  return pm.GetBackDC();
+  return window.pm.GetBackDC();
 }
 
 // Paints the control over the rectangle into the DC, leaving the DC as it was.
