@@ -159,7 +159,7 @@ TEST_F(EditWndTest, RefusedCharactersShowTheBalloon) {
   Pump();
 }
 
-TEST_F(EditWndTest, NavigationKeysGoToTheAssociatedWindow) {
+TEST_F(EditWndTest, NavigationKeysGoToTheKeyForwardWindow) {
   KeySink sink;
   ASSERT_NE(sink.Create(nullptr, L"sink", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
   control->forward = sink.GetHWND();
