@@ -173,9 +173,8 @@ Session& TheSession() {
   return session;
 }
 
-// Argument: the "http_keep_alive" setting. The stand-in writes each reply's head and body
-// separately on sockets without TCP_NODELAY, so a kept-alive connection waits for the
-// client's delayed acknowledgement once per request; a connection per request does not.
+// Argument: the "http_keep_alive" setting: blocks over kept-alive connections, or a new
+// connection per request.
 void BM_UploadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");

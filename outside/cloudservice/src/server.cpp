@@ -315,6 +315,10 @@ bool Server::Bind() {
   if (!d.http->is_valid()) return false;
   int threads = std::max(4, d.settings.threads);
   d.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // Replies go out as a header segment and a body segment; with Nagle on, the second waits for
+  // the peer's delayed ACK (about 40 ms) on a kept-alive connection. Accepted sockets inherit
+  // the option from the listening one.
+  d.http->set_tcp_nodelay(true);
   d.http->set_keep_alive_max_count(100000);
   d.http->set_keep_alive_timeout(30);
   d.http->set_read_timeout(60, 0);

@@ -579,6 +579,9 @@ class Library final : public IHttpLibrary {
     curl_easy_setopt(e, CURLOPT_PRIVATE, t);
     curl_easy_setopt(e, CURLOPT_URL, t->url_.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // On by default in current libcurl; set so that an older one does not hold small requests
+    // back behind the delayed ACK of the previous one on a kept-alive connection.
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer_);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Library::OnWrite);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t);
