@@ -134,6 +134,20 @@ static void BM_Paint200SkinnedControls(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint200SkinnedControls)->Unit(benchmark::kMillisecond);
 
+// A vertical gradient over a rectangle of the given height (the full 1000-pixel width),
+// as window backgrounds and thin separator strips are drawn.
+static void BM_GradientFill(benchmark::State& state) {
+  BackBuffer buffer;
+  const int height = static_cast<int>(state.range(0));
+  TRIVERTEX v[2] = {{0, 0, 0xF000, 0xF400, 0xFA00, 0xFF00}, {1000, height, 0x6000, 0x8000, 0xB000, 0xFF00}};
+  GRADIENT_RECT gr{0, 1};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(GradientFill(buffer.dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V));
+    benchmark::DoNotOptimize(buffer.bits);
+  }
+}
+BENCHMARK(BM_GradientFill)->Arg(3)->Arg(700)->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   benchmark::Initialize(&argc, argv);

@@ -953,22 +953,35 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
     const TRIVERTEX& a = v[rects[i].UpperLeft];
     const TRIVERTEX& b = v[rects[i].LowerRight];
     QRect r = RectOf(a.x, a.y, b.x, b.y);
+    if (r.isEmpty()) continue;
     const bool vertical = mode == GRADIENT_FILL_RECT_V;
     const int n = vertical ? r.height() : r.width();
     // Colour order follows the vertices even when they are given right-to-left.
     const bool reversed = vertical ? a.y > b.y : a.x > b.x;
     const TRIVERTEX& first = reversed ? b : a;
     const TRIVERTEX& second = reversed ? a : b;
+    // The whole rectangle is laid out in an image of the target's pixel format and copied in
+    // one unscaled draw: every line keeps its exact colour and the copy is a plain blit.
+    QImage fill(r.size(), QImage::Format_ARGB32_Premultiplied);
     for (int k = 0; k < n; ++k) {
       auto mix = [&](COLOR16 c1, COLOR16 c2) {
         const long long val = c1 + (static_cast<long long>(c2) - c1) * k / n;
         return static_cast<int>(val >> 8);
       };
-      QColor c(mix(first.Red, second.Red), mix(first.Green, second.Green), mix(first.Blue, second.Blue),
-               mix(first.Alpha, second.Alpha));
-      if (vertical) p->fillRect(QRect(r.left(), r.top() + k, r.width(), 1), c);
-      else p->fillRect(QRect(r.left() + k, r.top(), 1, r.height()), c);
+      const QColor c(mix(first.Red, second.Red), mix(first.Green, second.Green), mix(first.Blue, second.Blue),
+                     mix(first.Alpha, second.Alpha));
+      const QRgb px = c.rgba64().premultiplied().toArgb32();
+      if (vertical) {
+        auto* line = reinterpret_cast<QRgb*>(fill.scanLine(k));
+        std::fill(line, line + r.width(), px);
+      } else {
+        reinterpret_cast<QRgb*>(fill.scanLine(0))[k] = px;
+      }
     }
+    if (!vertical) {
+      for (int y = 1; y < r.height(); ++y) std::memcpy(fill.scanLine(y), fill.constScanLine(0), size_t(n) * 4);
+    }
+    p->drawImage(r.topLeft(), fill);
   }
   return TRUE;
 }

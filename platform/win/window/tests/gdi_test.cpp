@@ -165,6 +165,23 @@ TEST(Gdi, GradientFillRunsFromFirstToSecondVertex) {
   EXPECT_LT(v2.At(0, 49) & 0xFF, 10u);
 }
 
+TEST(Gdi, GradientFillKeepsToTheOriginAndClipAndGivesEachLineOneColour) {
+  Canvas c(20, 20);
+  SetViewportOrgEx(c.dc, 2, 3, nullptr);
+  IntersectClipRect(c.dc, 0, 0, 10, 10);  // surface (2,3)-(12,13)
+  // Half-transparent grey to black across 16 columns, reaching past the clip.
+  TRIVERTEX v[2] = {{0, 0, 0x8000, 0x8000, 0x8000, 0x8000}, {16, 16, 0, 0, 0, 0x8000}};
+  GRADIENT_RECT gr{0, 1};
+  ASSERT_TRUE(GradientFill(c.dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(c.At(1, 5), 0u);   // left of the origin
+  EXPECT_EQ(c.At(12, 5), 0u);  // right of the clip
+  EXPECT_EQ(c.At(5, 13), 0u);  // below the clip
+  EXPECT_EQ(c.At(2, 3), 0x80404040u);  // the first colour, premultiplied
+  for (int x = 2; x < 12; ++x)
+    for (int y = 4; y < 13; ++y) ASSERT_EQ(c.At(x, y), c.At(x, 3)) << x << "," << y;
+  EXPECT_GT(c.At(2, 3) & 0xFF, c.At(11, 3) & 0xFF);
+}
+
 TEST(Gdi, GetAndSetDIBitsHonourRowOrder) {
   Canvas c(2, 2);
   c.bits[0] = 0xFF0000FFu;  // top-left blue
