@@ -12,7 +12,7 @@ namespace {
 
 enum class Length { None, Char, Short, Long, LongLong, LongDouble, IntMax, Size, PtrDiff, Int32, Int64, Wide };
 
-struct Spec {
+struct FormatDirective {
   std::string flags;
   int width = -1;      // -1: none
   int precision = -1;  // -1: none
@@ -21,10 +21,10 @@ struct Spec {
 };
 
 // Narrow printf directive for a numeric conversion, built from the parsed fields.
-std::string NumericSpec(const Spec& spec, const char* lengthPrefix, char conversion) {
-  std::string out = "%" + spec.flags;
-  if (spec.width >= 0) out += std::to_string(spec.width);
-  if (spec.precision >= 0) out += "." + std::to_string(spec.precision);
+std::string NumericSpec(const FormatDirective& directive, const char* lengthPrefix, char conversion) {
+  std::string out = "%" + directive.flags;
+  if (directive.width >= 0) out += std::to_string(directive.width);
+  if (directive.precision >= 0) out += "." + std::to_string(directive.precision);
   out += lengthPrefix;
   out += conversion;
   return out;
@@ -54,27 +54,27 @@ std::string ToOutput(std::wstring_view text, char) { return win::WideToUtf8(text
 std::string ToOutput(std::string_view text, char) { return std::string(text); }
 
 template <typename CharT>
-void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, const Spec& spec) {
-  size_t pad = spec.width > 0 && static_cast<size_t>(spec.width) > text.size() ? spec.width - text.size() : 0;
-  if (!spec.leftAlign) out.append(pad, static_cast<CharT>(' '));
+void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, const FormatDirective& directive) {
+  size_t pad = directive.width > 0 && static_cast<size_t>(directive.width) > text.size() ? directive.width - text.size() : 0;
+  if (!directive.leftAlign) out.append(pad, static_cast<CharT>(' '));
   out += text;
-  if (spec.leftAlign) out.append(pad, static_cast<CharT>(' '));
+  if (directive.leftAlign) out.append(pad, static_cast<CharT>(' '));
 }
 
 template <typename SrcChar, typename CharT>
-void AppendString(std::basic_string<CharT>& out, const SrcChar* text, const Spec& spec) {
+void AppendString(std::basic_string<CharT>& out, const SrcChar* text, const FormatDirective& directive) {
   std::basic_string_view<SrcChar> view;
   if (text == nullptr) {
     static const SrcChar kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     view = kNull;
-  } else if (spec.precision >= 0) {
+  } else if (directive.precision >= 0) {
     size_t n = 0;
-    while (n < static_cast<size_t>(spec.precision) && text[n] != 0) ++n;
+    while (n < static_cast<size_t>(directive.precision) && text[n] != 0) ++n;
     view = std::basic_string_view<SrcChar>(text, n);
   } else {
     view = text;
   }
-  AppendPadded(out, ToOutput(view, CharT()), spec);
+  AppendPadded(out, ToOutput(view, CharT()), directive);
 }
 
 template <typename CharT>
@@ -95,32 +95,32 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
       ++p;
       continue;
     }
-    Spec spec;
+    FormatDirective directive;
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0' || *p == '\'') {
-      if (*p == '-') spec.leftAlign = true;
-      spec.flags.push_back(static_cast<char>(*p++));
+      if (*p == '-') directive.leftAlign = true;
+      directive.flags.push_back(static_cast<char>(*p++));
     }
     if (*p == '*') {
       int w = va_arg(ap, int);
       if (w < 0) {
-        spec.leftAlign = true;
-        spec.flags.push_back('-');
+        directive.leftAlign = true;
+        directive.flags.push_back('-');
         w = -w;
       }
-      spec.width = w;
+      directive.width = w;
       ++p;
     } else {
-      while (*p >= '0' && *p <= '9') spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - '0');
+      while (*p >= '0' && *p <= '9') directive.width = (directive.width < 0 ? 0 : directive.width * 10) + (*p++ - '0');
     }
     if (*p == '.') {
       ++p;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*p == '*') {
         int prec = va_arg(ap, int);
-        spec.precision = prec < 0 ? -1 : prec;
+        directive.precision = prec < 0 ? -1 : prec;
         ++p;
       } else {
-        while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9') directive.precision = directive.precision * 10 + (*p++ - '0');
       }
     }
     switch (*p) {
@@ -128,51 +128,51 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
         ++p;
         if (*p == 'h') {
           ++p;
-          spec.length = Length::Char;
+          directive.length = Length::Char;
         } else {
-          spec.length = Length::Short;
+          directive.length = Length::Short;
         }
         break;
       case 'l':
         ++p;
         if (*p == 'l') {
           ++p;
-          spec.length = Length::LongLong;
+          directive.length = Length::LongLong;
         } else {
-          spec.length = Length::Long;
+          directive.length = Length::Long;
         }
         break;
       case 'L':
       case 'q':
         ++p;
-        spec.length = Length::LongDouble;
+        directive.length = Length::LongDouble;
         break;
       case 'j':
         ++p;
-        spec.length = Length::IntMax;
+        directive.length = Length::IntMax;
         break;
       case 'z':
         ++p;
-        spec.length = Length::Size;
+        directive.length = Length::Size;
         break;
       case 't':
         ++p;
-        spec.length = Length::PtrDiff;
+        directive.length = Length::PtrDiff;
         break;
       case 'w':
         ++p;
-        spec.length = Length::Wide;
+        directive.length = Length::Wide;
         break;
       case 'I':
         if (p[1] == '6' && p[2] == '4') {
           p += 3;
-          spec.length = Length::Int64;
+          directive.length = Length::Int64;
         } else if (p[1] == '3' && p[2] == '2') {
           p += 3;
-          spec.length = Length::Int32;
+          directive.length = Length::Int32;
         } else {
           ++p;
-          spec.length = Length::Size;
+          directive.length = Length::Size;
         }
         break;
       default:
@@ -189,7 +189,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
       case 'd':
       case 'i': {
         long long v;
-        switch (spec.length) {
+        switch (directive.length) {
           case Length::Char: v = static_cast<signed char>(va_arg(ap, int)); break;
           case Length::Short: v = static_cast<short>(va_arg(ap, int)); break;
           case Length::Long: v = va_arg(ap, long); break;
@@ -200,7 +200,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
           case Length::PtrDiff: v = va_arg(ap, std::ptrdiff_t); break;
           default: v = va_arg(ap, int); break;
         }
-        AppendAscii(out, FormatNumber(NumericSpec(spec, "ll", 'd'), v));
+        AppendAscii(out, FormatNumber(NumericSpec(directive, "ll", 'd'), v));
         break;
       }
       case 'u':
@@ -208,7 +208,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
       case 'x':
       case 'X': {
         unsigned long long v;
-        switch (spec.length) {
+        switch (directive.length) {
           case Length::Char: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
           case Length::Short: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
           case Length::Long: v = va_arg(ap, unsigned long); break;
@@ -219,7 +219,7 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
           case Length::PtrDiff: v = va_arg(ap, std::size_t); break;
           default: v = va_arg(ap, unsigned); break;
         }
-        AppendAscii(out, FormatNumber(NumericSpec(spec, "ll", static_cast<char>(conv)), v));
+        AppendAscii(out, FormatNumber(NumericSpec(directive, "ll", static_cast<char>(conv)), v));
         break;
       }
       case 'e':
@@ -230,12 +230,12 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
       case 'G':
       case 'a':
       case 'A':
-        if (spec.length == Length::LongDouble) {
+        if (directive.length == Length::LongDouble) {
           long double v = va_arg(ap, long double);
-          AppendAscii(out, FormatNumber(NumericSpec(spec, "L", static_cast<char>(conv)), v));
+          AppendAscii(out, FormatNumber(NumericSpec(directive, "L", static_cast<char>(conv)), v));
         } else {
           double v = va_arg(ap, double);
-          AppendAscii(out, FormatNumber(NumericSpec(spec, "", static_cast<char>(conv)), v));
+          AppendAscii(out, FormatNumber(NumericSpec(directive, "", static_cast<char>(conv)), v));
         }
         break;
       case 'p': {
@@ -245,21 +245,21 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
                                           static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
         std::basic_string<CharT> text;
         AppendAscii(text, digits);
-        AppendPadded(out, text, spec);
+        AppendPadded(out, text, directive);
         break;
       }
       case 'c':
       case 'C': {
-        bool wide = spec.length == Length::Long || spec.length == Length::Wide ||
-                    (spec.length != Length::Short && ((conv == 'c') == kWideOutput));
+        bool wide = directive.length == Length::Long || directive.length == Length::Wide ||
+                    (directive.length != Length::Short && ((conv == 'c') == kWideOutput));
         if (wide) {
           wchar_t text[2] = {static_cast<wchar_t>(va_arg(ap, wint_t)), 0};
-          Spec one = spec;
+          FormatDirective one = directive;
           one.precision = -1;
           AppendString(out, text, one);
         } else {
           char text[2] = {static_cast<char>(va_arg(ap, int)), 0};
-          Spec one = spec;
+          FormatDirective one = directive;
           one.precision = -1;
           if (static_cast<unsigned char>(text[0]) >= 0x80) {
             // A lone byte of the narrow code page is taken as the character of the same number.
@@ -278,12 +278,12 @@ void AppendFormatT(std::basic_string<CharT>& out, const CharT* format, va_list a
       case 's':
       case 'S':
       case 'Z': {
-        bool wide = spec.length == Length::Long || spec.length == Length::Wide ||
-                    (spec.length != Length::Short && ((conv == 's') == kWideOutput));
+        bool wide = directive.length == Length::Long || directive.length == Length::Wide ||
+                    (directive.length != Length::Short && ((conv == 's') == kWideOutput));
         if (wide) {
-          AppendString(out, va_arg(ap, const wchar_t*), spec);
+          AppendString(out, va_arg(ap, const wchar_t*), directive);
         } else {
-          AppendString(out, va_arg(ap, const char*), spec);
+          AppendString(out, va_arg(ap, const char*), directive);
         }
         break;
       }

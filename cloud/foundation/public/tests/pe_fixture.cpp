@@ -129,24 +129,24 @@ size_t SecurityEntryOffset(const Bytes& image) {
   return pe + (plus ? 168 : 152);
 }
 
-Bytes BuildPe(const PeSpec& spec) {
-  const size_t pe = spec.lfanew;
-  const size_t optSize = spec.pe32Plus ? 240 : 224;
+Bytes BuildPe(const PeSpec& layout) {
+  const size_t pe = layout.lfanew;
+  const size_t optSize = layout.pe32Plus ? 240 : 224;
   const size_t sectionTable = pe + 24 + optSize;
-  const int sections = spec.resources ? 2 : 1;
+  const int sections = layout.resources ? 2 : 1;
   const size_t textOffset = Align(sectionTable + 40 * sections, 0x200);
   Bytes image(textOffset + 0x200, 0);
   image[0] = 'M';
   image[1] = 'Z';
   PutLe32(image, 60, static_cast<std::uint32_t>(pe));
   std::memcpy(&image[pe], "PE\0\0", 4);
-  PutLe16(image, pe + 4, spec.pe32Plus ? 0x8664 : 0x14C);
+  PutLe16(image, pe + 4, layout.pe32Plus ? 0x8664 : 0x14C);
   PutLe16(image, pe + 6, static_cast<std::uint16_t>(sections));
   PutLe16(image, pe + 20, static_cast<std::uint16_t>(optSize));
   const size_t opt = pe + 24;
-  PutLe16(image, opt, spec.pe32Plus ? 0x20B : 0x10B);
-  PutLe16(image, opt + 68, spec.subsystem);
-  PutLe32(image, opt + (spec.pe32Plus ? 108 : 92), 16);  // number of directories
+  PutLe16(image, opt, layout.pe32Plus ? 0x20B : 0x10B);
+  PutLe16(image, opt + 68, layout.subsystem);
+  PutLe32(image, opt + (layout.pe32Plus ? 108 : 92), 16);  // number of directories
   // .text
   size_t sh = sectionTable;
   std::memcpy(&image[sh], ".text", 5);
@@ -155,23 +155,23 @@ Bytes BuildPe(const PeSpec& spec) {
   PutLe32(image, sh + 16, 0x200);
   PutLe32(image, sh + 20, static_cast<std::uint32_t>(textOffset));
   for (size_t i = 0; i < 0x200; ++i) image[textOffset + i] = static_cast<std::uint8_t>(i * 7 + 3);
-  if (spec.resources) {
+  if (layout.resources) {
     // root -> type 10 -> id -> language 0x409 -> data record -> data
     const std::uint32_t dataSize =
-        spec.resourceData.empty() ? spec.resourceSize : static_cast<std::uint32_t>(spec.resourceData.size());
+        layout.resourceData.empty() ? layout.resourceSize : static_cast<std::uint32_t>(layout.resourceData.size());
     Bytes rsrc(0x60 + dataSize, 0);
     auto dir = [&](size_t at, std::uint32_t id, std::uint32_t target, bool subdir) {
       PutLe16(rsrc, at + 14, 1);
       PutLe32(rsrc, at + 16, id);
       PutLe32(rsrc, at + 20, target | (subdir ? 0x80000000u : 0));
     };
-    dir(0x00, spec.resourceType, 0x18, true);
-    dir(0x18, spec.resourceId, 0x30, true);
-    dir(0x30, 0x409, spec.resourceLanguageIsDirectory ? 0x00 : 0x48, spec.resourceLanguageIsDirectory);
+    dir(0x00, layout.resourceType, 0x18, true);
+    dir(0x18, layout.resourceId, 0x30, true);
+    dir(0x30, 0x409, layout.resourceLanguageIsDirectory ? 0x00 : 0x48, layout.resourceLanguageIsDirectory);
     PutLe32(rsrc, 0x48, 0x2000 + 0x60);
     PutLe32(rsrc, 0x4C, dataSize);
     for (size_t i = 0x60; i < rsrc.size(); ++i) rsrc[i] = 0xA5;
-    std::copy(spec.resourceData.begin(), spec.resourceData.end(), rsrc.begin() + 0x60);
+    std::copy(layout.resourceData.begin(), layout.resourceData.end(), rsrc.begin() + 0x60);
     const size_t rsrcOffset = image.size();
     const size_t raw = Align(rsrc.size(), 0x200);
     rsrc.resize(raw, 0);
@@ -182,7 +182,7 @@ Bytes BuildPe(const PeSpec& spec) {
     PutLe32(image, sh + 12, 0x2000);
     PutLe32(image, sh + 16, static_cast<std::uint32_t>(raw));
     PutLe32(image, sh + 20, static_cast<std::uint32_t>(rsrcOffset));
-    const size_t resDir = opt + (spec.pe32Plus ? 128 : 112);
+    const size_t resDir = opt + (layout.pe32Plus ? 128 : 112);
     PutLe32(image, resDir, 0x2000);
     PutLe32(image, resDir + 4, static_cast<std::uint32_t>(raw));
   }

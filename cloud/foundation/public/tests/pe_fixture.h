@@ -35,7 +35,7 @@ struct PeSpec {
   std::uint16_t subsystem = 2;
 };
 
-Bytes BuildPe(const PeSpec& spec);
+Bytes BuildPe(const PeSpec& layout);
 
 std::uint32_t Le32(const Bytes& b, size_t at);
 void PutLe16(Bytes& b, size_t at, std::uint16_t v);

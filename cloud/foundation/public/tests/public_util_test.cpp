@@ -83,20 +83,20 @@ TEST(PublicUtil, FileVersionFromTheVersionResource) {
   fixture::PutLe32(block, 40, 0xFEEF04BD);
   fixture::PutLe32(block, 48, (1u << 16) | 2);   // file version, most significant half
   fixture::PutLe32(block, 52, (3u << 16) | 40);  // least significant half
-  fixture::PeSpec spec;
-  spec.resources = true;
-  spec.resourceType = 16;
-  spec.resourceId = 1;
-  spec.resourceData = block;
-  const std::wstring path = win::Utf8ToWide(fixture::WriteTempFile("versioned.exe", fixture::BuildPe(spec)));
+  fixture::PeSpec layout;
+  layout.resources = true;
+  layout.resourceType = 16;
+  layout.resourceId = 1;
+  layout.resourceData = block;
+  const std::wstring path = win::Utf8ToWide(fixture::WriteTempFile("versioned.exe", fixture::BuildPe(layout)));
   wchar_t text[32];
   ASSERT_TRUE(pub::GetFileVersionText(path.c_str(), text, 32));
   EXPECT_EQ(std::wstring(text), L"1.2.3.40");
   ASSERT_TRUE(pub::GetFileVersionText(path.c_str(), text, 4));
   EXPECT_EQ(std::wstring(text), L"1.2");
 
-  fixture::PutLe32(spec.resourceData, 40, 0);  // no fixed information
-  const std::wstring broken = win::Utf8ToWide(fixture::WriteTempFile("broken.exe", fixture::BuildPe(spec)));
+  fixture::PutLe32(layout.resourceData, 40, 0);  // no fixed information
+  const std::wstring broken = win::Utf8ToWide(fixture::WriteTempFile("broken.exe", fixture::BuildPe(layout)));
   EXPECT_FALSE(pub::GetFileVersionText(broken.c_str(), text, 32));
   const std::wstring plain = win::Utf8ToWide(fixture::WriteTempFile("plain.exe", fixture::BuildPe({})));
   EXPECT_FALSE(pub::GetFileVersionText(plain.c_str(), text, 32));

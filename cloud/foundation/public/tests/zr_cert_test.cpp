@@ -43,9 +43,9 @@ Bytes EntrySigned(std::uint16_t format, std::vector<fixture::EntryItem> items = 
 }
 
 Bytes ResourceSigned() {
-  fixture::PeSpec spec;
-  spec.resources = true;
-  Bytes image = fixture::BuildPe(spec);
+  fixture::PeSpec layout;
+  layout.resources = true;
+  Bytes image = fixture::BuildPe(layout);
   fixture::SignResource(image);
   return image;
 }
@@ -177,9 +177,9 @@ const VerdictCase kVerdictCases[] = {
      zr::kVerdictValid, zr::kKindEntryFormat2},
     {"EntryWinsOverResource",
      [] {
-       fixture::PeSpec spec;
-       spec.resources = true;
-       Bytes i = fixture::BuildPe(spec);
+       fixture::PeSpec layout;
+       layout.resources = true;
+       Bytes i = fixture::BuildPe(layout);
        fixture::SignResource(i);
        fixture::AppendCertificateTable(i, {fixture::MakeCustomEntry(3, {})});
        fixture::SignCustomEntry(i);
@@ -205,25 +205,25 @@ const VerdictCase kVerdictCases[] = {
      zr::kVerdictInvalid, zr::kKindResource},
     {"ResourceOfOtherSize",
      [] {
-       fixture::PeSpec spec;
-       spec.resources = true;
-       spec.resourceSize = 127;
-       return fixture::BuildPe(spec);
+       fixture::PeSpec layout;
+       layout.resources = true;
+       layout.resourceSize = 127;
+       return fixture::BuildPe(layout);
      },
      zr::kVerdictNone, 0},
     {"ResourceLanguageIsDirectory",
      [] {
-       fixture::PeSpec spec;
-       spec.resources = true;
-       spec.resourceLanguageIsDirectory = true;
-       return fixture::BuildPe(spec);
+       fixture::PeSpec layout;
+       layout.resources = true;
+       layout.resourceLanguageIsDirectory = true;
+       return fixture::BuildPe(layout);
      },
      zr::kVerdictNone, 0},
     {"Pe32PlusTrailer",
      [] {
-       fixture::PeSpec spec;
-       spec.pe32Plus = true;
-       Bytes i = fixture::BuildPe(spec);
+       fixture::PeSpec layout;
+       layout.pe32Plus = true;
+       Bytes i = fixture::BuildPe(layout);
        fixture::AppendCertificateTable(i, {fixture::MakeOtherEntry(24)});
        fixture::AddSignedTrailer(i);
        return i;
@@ -231,9 +231,9 @@ const VerdictCase kVerdictCases[] = {
      zr::kVerdictValid, zr::kKindTrailer},
     {"Pe32PlusEntry",
      [] {
-       fixture::PeSpec spec;
-       spec.pe32Plus = true;
-       Bytes i = fixture::BuildPe(spec);
+       fixture::PeSpec layout;
+       layout.pe32Plus = true;
+       Bytes i = fixture::BuildPe(layout);
        fixture::AppendCertificateTable(i, {fixture::MakeCustomEntry(2, {})});
        fixture::SignCustomEntry(i);
        return i;

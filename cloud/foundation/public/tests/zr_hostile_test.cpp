@@ -47,9 +47,9 @@ std::vector<Bytes> SignedImages() {
                                                                      fixture::ValueItem(9, 1)})});
   fixture::SignCustomEntry(entry);
   out.push_back(entry);
-  fixture::PeSpec spec;
-  spec.resources = true;
-  Bytes resource = fixture::BuildPe(spec);
+  fixture::PeSpec layout;
+  layout.resources = true;
+  Bytes resource = fixture::BuildPe(layout);
   fixture::SignResource(resource);
   out.push_back(resource);
   return out;
@@ -98,9 +98,9 @@ TEST(HostileImages, FieldsPointingAnywhere) {
 }
 
 TEST(HostileImages, ResourceDirectoriesWithHugeCountsAndLoops) {
-  fixture::PeSpec spec;
-  spec.resources = true;
-  Bytes image = fixture::BuildPe(spec);
+  fixture::PeSpec layout;
+  layout.resources = true;
+  Bytes image = fixture::BuildPe(layout);
   const size_t pe = fixture::PeOffset(image);
   const size_t rsrc = fixture::Le32(image, pe + 24 + 224 + 40 + 20);
   for (std::uint16_t count : {std::uint16_t{0xFFFF}, std::uint16_t{4097}, std::uint16_t{0}}) {

@@ -26,10 +26,10 @@ Opened Open(const Bytes& bytes) {
 
 TEST(ImageReader, HeaderFieldsOfPe32AndPe32Plus) {
   for (bool plus : {false, true}) {
-    fixture::PeSpec spec;
-    spec.pe32Plus = plus;
-    spec.resources = true;
-    Bytes bytes = fixture::BuildPe(spec);
+    fixture::PeSpec layout;
+    layout.pe32Plus = plus;
+    layout.resources = true;
+    Bytes bytes = fixture::BuildPe(layout);
     fixture::AppendCertificateTable(bytes, {fixture::MakeOtherEntry(20), fixture::MakeOtherEntry(16, 0xF000)});
     Opened o = Open(bytes);
     ASSERT_TRUE(o.image) << plus;
@@ -93,10 +93,10 @@ TEST(ImageReader, UnreadableHeaders) {
 }
 
 TEST(ImageReader, ResourceSectionWithoutSignatureResource) {
-  fixture::PeSpec spec;
-  spec.resources = true;
-  spec.resourceId = 865;
-  Opened o = Open(fixture::BuildPe(spec));
+  fixture::PeSpec layout;
+  layout.resources = true;
+  layout.resourceId = 865;
+  Opened o = Open(fixture::BuildPe(layout));
   ASSERT_TRUE(o.image);
   EXPECT_EQ(o.image->resourceSigOffset, 0u);
 }
