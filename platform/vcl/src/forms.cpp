@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -268,6 +271,36 @@ bool KeyNavigator::eventFilter(QObject* obj, QEvent* ev) {
 Form::Form(QWidget* parent) : QDialog(parent), nav_(new KeyNavigator(this)) {}
 
 void Form::SetMainAction(QAbstractButton* button) { nav_->AddShortcut(QKeySequence(Qt::Key_F1), button); }
+
+QPushButton* Form::AddBarButton(QBoxLayout* row, const QString& name, const QString& text, const QKeySequence& key) {
+  QPushButton* b = NewButton(this, name, text, row);
+  if (!key.isEmpty()) AddShortcut(key, b);
+  return b;
+}
+
+QPushButton* NewButton(QWidget* owner, const QString& name, const QString& text, QBoxLayout* row) {
+  auto* b = new QPushButton(text, owner);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  if (row) row->addWidget(b);
+  return b;
+}
+
+LabelledGrid::LabelledGrid(QGridLayout* grid, QWidget* labelOwner, int perRow)
+    : grid_(grid), labelOwner_(labelOwner), perRow_(perRow < 1 ? 1 : perRow) {}
+
+QLabel* LabelledGrid::Add(const QString& label, QWidget* control) {
+  auto* l = new QLabel(label, labelOwner_);
+  Add(l, control);
+  return l;
+}
+
+void LabelledGrid::Add(QWidget* left, QWidget* right) {
+  const int row = count_ / perRow_, column = (count_ % perRow_) * 2;
+  grid_->addWidget(left, row, column);
+  grid_->addWidget(right, row, column + 1);
+  ++count_;
+}
 
 void Form::LinkAction(QAction* action, QAbstractButton* button) {
   connect(action, &QAction::triggered, button, [button] { ClickIfEnabled(button); });

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -122,6 +124,65 @@ TEST(FormTest, ShortcutsActOnlyWhileTheirButtonIsEnabled) {
   f.form.AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), &extra);
   f.Press(Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(extraClicks, 1);
+}
+
+TEST(FormTest, AddedButtonsAreNamedInTheirRowAndPressedByTheirKey) {
+  SampleForm f;
+  auto* row = new QHBoxLayout;
+  static_cast<QVBoxLayout*>(f.form.layout())->addLayout(row);
+  QPushButton* keyed = f.form.AddBarButton(row, "Btn_keyed", QStringLiteral("取消返回"), QKeySequence(Qt::Key_F4));
+  QPushButton* plain = f.form.AddBarButton(row, "Btn_plain", "plain");
+  int keyedClicks = 0, plainClicks = 0;
+  QObject::connect(keyed, &QPushButton::clicked, [&] { ++keyedClicks; });
+  QObject::connect(plain, &QPushButton::clicked, [&] { ++plainClicks; });
+  EXPECT_EQ(f.form.findChild<QPushButton*>("Btn_keyed"), keyed);
+  EXPECT_EQ(keyed->text(), QStringLiteral("取消返回"));
+  EXPECT_EQ(row->indexOf(keyed), 0);
+  EXPECT_EQ(row->indexOf(plain), 1);
+  EXPECT_FALSE(keyed->autoDefault());
+  EXPECT_FALSE(plain->autoDefault());
+  f.name->setFocus();
+  f.Press(Qt::Key_F4);
+  EXPECT_EQ(keyedClicks, 1);
+  keyed->setEnabled(false);
+  f.Press(Qt::Key_F4);
+  EXPECT_EQ(keyedClicks, 1);
+  // Enter on a field moves on; it does not press a button that has no key.
+  f.Press(Qt::Key_Return);
+  EXPECT_EQ(plainClicks, 0);
+  EXPECT_EQ(f.saved, 0);
+
+  QWidget owner;
+  QPushButton* loose = NewButton(&owner, "Btn_loose", "x");
+  EXPECT_EQ(loose->parentWidget(), &owner);
+  EXPECT_EQ(loose->objectName(), "Btn_loose");
+  EXPECT_FALSE(loose->autoDefault());
+}
+
+TEST(LabelledGridTest, PairsFillRowsLeftToRight) {
+  QWidget owner;
+  auto* g = new QGridLayout(&owner);
+  LabelledGrid rows(g, &owner, 3);
+  EXPECT_EQ(rows.NextRow(), 0);
+  QWidget* controls[4];
+  QLabel* labels[4];
+  for (int i = 0; i < 4; ++i) labels[i] = rows.Add(QString("L%1:").arg(i), controls[i] = new QWidget(&owner));
+  const int where[4][2] = {{0, 0}, {0, 2}, {0, 4}, {1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(labels[i]->text(), QString("L%1:").arg(i));
+    EXPECT_EQ(labels[i]->parentWidget(), &owner);
+    EXPECT_EQ(g->itemAtPosition(where[i][0], where[i][1])->widget(), labels[i]);
+    EXPECT_EQ(g->itemAtPosition(where[i][0], where[i][1] + 1)->widget(), controls[i]);
+  }
+  EXPECT_EQ(rows.NextRow(), 2);
+  QGridLayout loose;
+  LabelledGrid single(&loose, &owner);
+  auto* a = new QWidget(&owner);
+  auto* b = new QWidget(&owner);
+  single.Add(a, b);
+  single.Add("x", new QWidget(&owner));
+  EXPECT_EQ(single.NextRow(), 2);
 }
 
 TEST(FormTest, EscapeClosesTheForm) {

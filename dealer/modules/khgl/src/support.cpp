@@ -148,11 +148,7 @@ vcl::GridColumn Col(const QString& field, const QString& title, int width) {
 }
 
 QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, owner);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  row->addWidget(b);
-  return b;
+  return vcl::NewButton(owner, name, text, row);
 }
 
 void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column) {

@@ -90,22 +90,11 @@ TForm_rk_rkd_info::TForm_rk_rkd_info(QWidget* parent) : vcl::Form(parent) {
   L_2 = label("L_2");
   L_3 = label("L_3");
   auto* bar = new QHBoxLayout;
-  auto button = [&](const char* name, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    bar->addWidget(b);
-    return b;
-  };
-  Btn_1 = button("Btn_1", "入库打印");
-  Btn_2 = button("Btn_2", "入库打印预览");
-  Btn_3 = button("Btn_3", "入库不打印");
-  Btn_4 = button("Btn_4", "取消返回");
+  Btn_1 = AddBarButton(bar, "Btn_1", "入库打印", Qt::Key_F1);
+  Btn_2 = AddBarButton(bar, "Btn_2", "入库打印预览", Qt::Key_F2);
+  Btn_3 = AddBarButton(bar, "Btn_3", "入库不打印", Qt::Key_F3);
+  Btn_4 = AddBarButton(bar, "Btn_4", "取消返回", Qt::Key_F4);
   lay->addLayout(bar);
-  AddShortcut(Qt::Key_F1, Btn_1);
-  AddShortcut(Qt::Key_F2, Btn_2);
-  AddShortcut(Qt::Key_F3, Btn_3);
-  AddShortcut(Qt::Key_F4, Btn_4);
   connect(Btn_1, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_1Click);
   connect(Btn_2, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_2Click);
   connect(Btn_3, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_3Click);

@@ -133,11 +133,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
     c->setEditable(true);
     return c;
   };
-  auto button = [&](const char* name, const char* text) {
-    auto* b = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(text), this), name));
-    b->setAutoDefault(false);
-    return b;
-  };
+  auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
   auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
     auto* g = static_cast<vcl::DataGrid*>(named(new vcl::DataGrid(this), name));
     g->SetColumns(cols);
@@ -148,12 +144,8 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
 
   // Line entry panel.
   auto* entry = new QGridLayout;
-  int cell = 0;
-  auto place = [&](const char* label, QWidget* w) {
-    entry->addWidget(new QLabel(QString::fromUtf8(label), this), cell / 6, (cell % 6) * 2);
-    entry->addWidget(w, cell / 6, (cell % 6) * 2 + 1);
-    ++cell;
-  };
+  vcl::LabelledGrid entryRows(entry, this, 6);
+  auto place = [&](const char* label, QWidget* w) { entryRows.Add(QString::fromUtf8(label), w); };
   place("配件编码:", pjbm = edit("pjbm"));
   place("配件名称:", pjmc = edit("pjmc"));
   place("拼音简码:", pjmc_jm = edit("pjmc_jm"));
@@ -221,12 +213,8 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
 
   // Supplier strip, lines and totals.
   auto* head = new QGridLayout;
-  cell = 0;
-  auto placeHead = [&](const char* label, QWidget* w) {
-    head->addWidget(new QLabel(QString::fromUtf8(label), this), cell / 5, (cell % 5) * 2);
-    head->addWidget(w, cell / 5, (cell % 5) * 2 + 1);
-    ++cell;
-  };
+  vcl::LabelledGrid headRows(head, this, 5);
+  auto placeHead = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   placeHead("②供应商:", gys = edit("gys"));
   placeHead("电话:", lxdh = edit("lxdh"));
   placeHead("③结算方式:", jsfs = combo("jsfs"));
@@ -280,12 +268,8 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   GridEh_rk->SetTitleSort(true);
   middle->addWidget(GridEh_rk, 1);
   auto* totals = new QGridLayout;
-  cell = 0;
-  auto placeTotal = [&](const char* label, QWidget* w) {
-    totals->addWidget(new QLabel(QString::fromUtf8(label), this), cell, 0);
-    totals->addWidget(w, cell, 1);
-    ++cell;
-  };
+  vcl::LabelledGrid totalRows(totals, this);
+  auto placeTotal = [&](const char* label, QWidget* w) { totalRows.Add(QString::fromUtf8(label), w); };
   placeTotal("单据编号:", car_code = edit("car_code"));
   rkrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "rkrq"));
   rkrq->setDisplayFormat("yyyy-MM-dd");
@@ -300,7 +284,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   placeTotal("[End]本次付款:", C_sfje = edit("C_sfje"));
   for (QLineEdit* e : {car_code, C_pjje, C_yfje, C_sl, C_bhse}) e->setReadOnly(true);
   SB_js = button("SB_js", "④结算[F1]");
-  totals->addWidget(SB_js, cell, 0, 1, 2);
+  totals->addWidget(SB_js, totalRows.NextRow(), 0, 1, 2);
   middle->addLayout(totals);
   root->addLayout(middle, 1);
 

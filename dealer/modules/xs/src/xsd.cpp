@@ -101,11 +101,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     c->setEditable(editable);
     return c;
   };
-  auto button = [&](const char* name, const char* text) {
-    auto* b = static_cast<QPushButton*>(named(new QPushButton(QString::fromUtf8(text), this), name));
-    b->setAutoDefault(false);
-    return b;
-  };
+  auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
   auto radio = [&](const char* name, const char* text) {
     return static_cast<QRadioButton*>(named(new QRadioButton(QString::fromUtf8(text), this), name));
   };
@@ -198,12 +194,8 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   // ② Head.
   P_kh = named(new QWidget(this), "P_kh");
   auto* head = new QGridLayout(P_kh);
-  int cell = 0;
-  auto place = [&](const char* label, QWidget* w) {
-    head->addWidget(new QLabel(QString::fromUtf8(label), P_kh), cell / 6, (cell % 6) * 2);
-    head->addWidget(w, cell / 6, (cell % 6) * 2 + 1);
-    ++cell;
-  };
+  vcl::LabelledGrid headRows(head, P_kh, 6);
+  auto place = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   place("②客户:", khmc = edit("khmc"));
   place("电话:", lxdh = edit("lxdh"));
   place("③结算方式:", jsfs = combo("jsfs", false));
@@ -219,9 +211,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   hfrq.date = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), P_kh), "hfrq"));
   for (const CheckedDate* d : {&zkrq, &hfrq}) {
     d->date->setDisplayFormat("yyyy-MM-dd");
-    head->addWidget(d->box, cell / 6, (cell % 6) * 2);
-    head->addWidget(d->date, cell / 6, (cell % 6) * 2 + 1);
-    ++cell;
+    headRows.Add(d->box, d->date);
   }
   place("备注:", bz = edit("bz"));
   zdr = combo("zdr");
@@ -265,12 +255,8 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   middle->addWidget(GridEh_xs, 1);
   P_je = named(new QWidget(this), "P_je");
   auto* totals = new QGridLayout(P_je);
-  cell = 0;
-  auto placeTotal = [&](const char* label, QWidget* w) {
-    totals->addWidget(new QLabel(QString::fromUtf8(label), P_je), cell, 0);
-    totals->addWidget(w, cell, 1);
-    ++cell;
-  };
+  vcl::LabelledGrid totalRows(totals, P_je);
+  auto placeTotal = [&](const char* label, QWidget* w) { totalRows.Add(QString::fromUtf8(label), w); };
   placeTotal("单据编号:", car_code = edit("car_code"));
   xsrq = static_cast<QDateEdit*>(named(new QDateEdit(QDate::currentDate(), this), "xsrq"));
   xsrq->setDisplayFormat("yyyy-MM-dd");

@@ -24,6 +24,10 @@
 
 class QAbstractButton;
 class QAction;
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QPushButton;
 
 namespace vcl {
 
@@ -148,9 +152,35 @@ class Form : public QDialog {
   void AddShortcut(const QKeySequence& key, QAbstractButton* button) { nav_->AddShortcut(key, button); }
   // Menu or tool actions standing for a button act only while the button is enabled.
   void LinkAction(QAction* action, QAbstractButton* button);
+  // A named push button of this form (see NewButton) added to `row`; a non-empty `key`
+  // presses it while it is enabled.
+  QPushButton* AddBarButton(QBoxLayout* row, const QString& name, const QString& text,
+                            const QKeySequence& key = QKeySequence());
 
  private:
   KeyNavigator* nav_;
+};
+
+// A push button named `name` in `owner` that Enter does not press by default (Enter moves
+// on in forms), added to `row` when one is given.
+QPushButton* NewButton(QWidget* owner, const QString& name, const QString& text, QBoxLayout* row = nullptr);
+
+// Lays label/control pairs on a grid, `perRow` pairs to a row, left to right and then
+// down: pair n goes to row n / perRow, columns 2 * (n % perRow) and the one after.
+class LabelledGrid {
+ public:
+  LabelledGrid(QGridLayout* grid, QWidget* labelOwner, int perRow = 1);
+  // A new label (owned by labelOwner) before `control`; returns the label.
+  QLabel* Add(const QString& label, QWidget* control);
+  void Add(QWidget* left, QWidget* right);
+  // The first row no pair has reached yet.
+  int NextRow() const { return (count_ + perRow_ - 1) / perRow_; }
+
+ private:
+  QGridLayout* grid_;
+  QWidget* labelOwner_;
+  int perRow_;
+  int count_ = 0;
 };
 
 // Presses a button the way a short-cut does: only while it is enabled. True if pressed.
