@@ -61,16 +61,9 @@ TForm_win_user::TForm_win_user(ConnectionSettings settings, QWidget* parent)
   outer->addLayout(grid);
 
   auto* buttons = new QHBoxLayout;
-  Btn_dl = new QPushButton("登录", this);
-  Btn_qx = new QPushButton("取消", this);
-  Btn_zt = new QPushButton("帐套选择", this);
-  Btn_dl->setObjectName("Btn_dl");
-  Btn_qx->setObjectName("Btn_qx");
-  Btn_zt->setObjectName("Btn_zt");
-  for (QPushButton* b : {Btn_dl, Btn_qx, Btn_zt}) {
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
+  Btn_dl = vcl::NewButton(this, "Btn_dl", "登录", buttons);
+  Btn_qx = vcl::NewButton(this, "Btn_qx", "取消", buttons);
+  Btn_zt = vcl::NewButton(this, "Btn_zt", "帐套选择", buttons);
   outer->addLayout(buttons);
 
   P_zt = new QFrame(this);

@@ -30,10 +30,7 @@ void Info(QWidget* parent, const QString& text) {
   vcl::MsgBox(text, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, parent, Params().MsgTitle);
 }
 QPushButton* Button(const QString& text, const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
+  return vcl::NewButton(parent, name, text);
 }
 }  // namespace
 

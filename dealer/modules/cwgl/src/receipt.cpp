@@ -47,16 +47,9 @@ ReceiptDialog::ReceiptDialog(Ledger ledger, SettleForm* source, QWidget* parent)
   L_text = new QLabel(ledger == Ledger::Payables ? "付款成功，是否打印？" : "收款成功，是否打印？", this);
   lay->addWidget(L_text);
   auto* bl = new QHBoxLayout;
-  Btn_1 = new QPushButton("直接打印", this);
-  Btn_1->setObjectName("Btn_1");
-  Btn_2 = new QPushButton("打印预览", this);
-  Btn_2->setObjectName("Btn_2");
-  Btn_3 = new QPushButton("不打印", this);
-  Btn_3->setObjectName("Btn_3");
-  for (QPushButton* b : {Btn_1, Btn_2, Btn_3}) {
-    b->setAutoDefault(false);
-    bl->addWidget(b);
-  }
+  Btn_1 = vcl::NewButton(this, "Btn_1", "直接打印", bl);
+  Btn_2 = vcl::NewButton(this, "Btn_2", "打印预览", bl);
+  Btn_3 = vcl::NewButton(this, "Btn_3", "不打印", bl);
   lay->addLayout(bl);
   connect(Btn_1, &QPushButton::clicked, this, &ReceiptDialog::PrintDirect);
   connect(Btn_2, &QPushButton::clicked, this, &ReceiptDialog::Preview);

@@ -118,14 +118,8 @@ SettleForm::SettleForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), ledg
   lay->addLayout(g);
   auto* bl = new QHBoxLayout;
   bl->addStretch();
-  Btn_jk = new QPushButton(pay ? "付款[F1]" : "收款[F1]", this);
-  Btn_jk->setObjectName(pay ? "Btn_fk" : "Btn_jk");
-  Btn_close = new QPushButton("关闭[Esc]", this);
-  Btn_close->setObjectName("Btn_close");
-  for (QPushButton* b : {Btn_jk, Btn_close}) {
-    b->setAutoDefault(false);
-    bl->addWidget(b);
-  }
+  Btn_jk = vcl::NewButton(this, pay ? "Btn_fk" : "Btn_jk", pay ? "付款[F1]" : "收款[F1]", bl);
+  Btn_close = vcl::NewButton(this, "Btn_close", "关闭[Esc]", bl);
   lay->addLayout(bl);
 
   connect(C_yh_je, &QLineEdit::textChanged, this, &SettleForm::DiscountChanged);

@@ -148,13 +148,7 @@ PartnerPicker::PartnerPicker(PartnerKind kind, QWidget* parent)
   crit->addWidget(R_mh, 0, 9);
   lay->addLayout(crit);
   auto* buttons = new QHBoxLayout;
-  auto button = [&](const char* name, const char* text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-    return b;
-  };
+  auto button = [&](const char* name, const char* text) { return AddButton(this, buttons, name, text); };
   Btn_search = button("Btn_search", "查询[F1]");
   Btn_clear = button("Btn_clear", "清空[F4]");
   Btn_xz = button("Btn_xz", "新增");

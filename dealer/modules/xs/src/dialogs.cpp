@@ -98,24 +98,14 @@ TForm_xs_xsd_line::TForm_xs_xsd_line(bool editing, QWidget* parent) : vcl::Form(
   LL_scrq = label("LL_scrq", "");
   const std::pair<const char*, QLabel*> lastRows[] = {
       {"上次售价:", LL_scsj}, {"上次开价:", LL_sckj}, {"上次数量:", LL_scsl}, {"上次日期:", LL_scrq}};
-  int r = 0;
-  for (const auto& [text, l] : lastRows) {
-    last->addWidget(new QLabel(QString::fromUtf8(text), P_last), r / 2, (r % 2) * 2);
-    last->addWidget(l, r / 2, (r % 2) * 2 + 1);
-    ++r;
-  }
+  vcl::LabelledGrid lastPairs(last, P_last, 2);
+  for (const auto& [text, l] : lastRows) lastPairs.Add(QString::fromUtf8(text), l);
   if (editing) P_last->hide();
   lay->addLayout(g);
   lay->addWidget(P_last);
   auto* bar = new QHBoxLayout;
-  Btn_save = new QPushButton("保存[F1]", this);
-  Btn_save->setObjectName("Btn_save");
-  Btn_close = new QPushButton("关闭[Esc]", this);
-  Btn_close->setObjectName("Btn_close");
-  for (QPushButton* b : {Btn_save, Btn_close}) {
-    b->setAutoDefault(false);
-    bar->addWidget(b);
-  }
+  Btn_save = vcl::NewButton(this, "Btn_save", "保存[F1]", bar);
+  Btn_close = vcl::NewButton(this, "Btn_close", "关闭[Esc]", bar);
   lay->addLayout(bar);
   SetMainAction(Btn_save);
   connect(Btn_save, &QPushButton::clicked, this, &TForm_xs_xsd_line::Btn_saveClick);
