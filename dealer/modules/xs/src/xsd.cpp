@@ -458,15 +458,7 @@ void TForm_xs_xsd::FormShow() {
     box->setCurrentIndex(-1);
     box->setEditText({});
   }
-  zdr->setEditText(Login().CurUserName);
-  for (const CheckedDate* d : {&zkrq, &hfrq}) {
-    d->date->setDate(QDate::currentDate());
-    d->box->setChecked(false);
-  }
-  xsrq->setDate(QDate::currentDate());
-  C_yhl->setText("1");
-  filling_ = false;
-  ReadSettleFlag();
+  ResetHeadDefaults();
   ApplyRights();
   CostShown = "0";
   SetLevel("XSJ");
@@ -477,6 +469,20 @@ void TForm_xs_xsd::FormShow() {
   BilledTotal = ReceivedBefore = "0";
   FocusDefaultInput(true);
   ApplyMoveLayout();
+}
+
+// The head a fresh bill starts with: today's dates, no due or visit date, full price and
+// the current user as clerk; then the boxes are live again.
+void TForm_xs_xsd::ResetHeadDefaults() {
+  zdr->setEditText(Login().CurUserName);
+  for (const CheckedDate* d : {&zkrq, &hfrq}) {
+    d->date->setDate(QDate::currentDate());
+    d->box->setChecked(false);
+  }
+  xsrq->setDate(QDate::currentDate());
+  C_yhl->setText("1");
+  filling_ = false;
+  ReadSettleFlag();
 }
 
 void TForm_xs_xsd::ApplyRights() {
@@ -872,15 +878,7 @@ void TForm_xs_xsd::car_newcode() {
   }
   L_tycx->clear();
   fpzl->setCurrentIndex(0);
-  zdr->setEditText(Login().CurUserName);
-  for (const CheckedDate* d : {&zkrq, &hfrq}) {
-    d->date->setDate(QDate::currentDate());
-    d->box->setChecked(false);
-  }
-  xsrq->setDate(QDate::currentDate());
-  C_yhl->setText("1");
-  filling_ = false;
-  ReadSettleFlag();
+  ResetHeadDefaults();
   CostTotal = BilledTotal = BilledPayable = BilledTaxSum = BilledTax = ReceivedBefore = "0";
   L_kdje->setText("￥0");
   SetLevel("XSJ");

@@ -126,6 +126,7 @@ class TForm_xs_xsd : public vcl::Form {
   Leave LeaveBill();
   void ApplyRights();
   void ApplyMoveLayout();
+  void ResetHeadDefaults();
   void FocusDefaultInput(bool thenCustomer);
   void SetLevel(const QString& level);
   void ReadSettleFlag();
