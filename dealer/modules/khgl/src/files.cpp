@@ -73,16 +73,16 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   lay->addLayout(crit);
 
   auto* bl = new QHBoxLayout;
-  Btn_search = AddButton(this, bl, "Btn_search", "查询[F1]");
-  Btn_qx = AddButton(this, bl, "Btn_qx", "清空[F4]");
-  Btn_add = AddButton(this, bl, "Btn_add", "新增[F2]");
-  Btn_edit = AddButton(this, bl, "Btn_edit", "修改[F3]");
-  Btn_del = AddButton(this, bl, "Btn_del", "删除[F5]");
-  Btn_print = AddButton(this, bl, "Btn_print", "打印[F9]");
-  Btn_out = AddButton(this, bl, "Btn_out", "导出[F10]");
-  Btn_dr = AddButton(this, bl, "Btn_dr", "导入[F11]");
-  Btn_drsc = AddButton(this, bl, "Btn_drsc", "导入删除[Ins]");
-  Btn_xssz = AddButton(this, bl, "Btn_xssz", "显示设置[12]");
+  Btn_search = AddBarButton(bl, "Btn_search", "查询[F1]", Qt::Key_F1);
+  Btn_qx = AddBarButton(bl, "Btn_qx", "清空[F4]", Qt::Key_F4);
+  Btn_add = AddBarButton(bl, "Btn_add", "新增[F2]", Qt::Key_F2);
+  Btn_edit = AddBarButton(bl, "Btn_edit", "修改[F3]", Qt::Key_F3);
+  Btn_del = AddBarButton(bl, "Btn_del", "删除[F5]", Qt::Key_F5);
+  Btn_print = AddBarButton(bl, "Btn_print", "打印[F9]");
+  Btn_out = AddBarButton(bl, "Btn_out", "导出[F10]", Qt::Key_F10);
+  Btn_dr = AddBarButton(bl, "Btn_dr", "导入[F11]", Qt::Key_F11);
+  Btn_drsc = AddBarButton(bl, "Btn_drsc", "导入删除[Ins]", Qt::Key_Insert);
+  Btn_xssz = AddBarButton(bl, "Btn_xssz", "显示设置[12]", Qt::Key_F12);
   bl->addStretch();
   lay->addLayout(bl);
 
@@ -141,15 +141,6 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   connect(Btn_xssz, &QPushButton::clicked, this,
           [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_khda"}}, .owner = this}); });
   connect(GridEh_khda, &QAbstractItemView::doubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_edit); });
-  AddShortcut(Qt::Key_F1, Btn_search);
-  AddShortcut(Qt::Key_F2, Btn_add);
-  AddShortcut(Qt::Key_F3, Btn_edit);
-  AddShortcut(Qt::Key_F4, Btn_qx);
-  AddShortcut(Qt::Key_F5, Btn_del);
-  AddShortcut(Qt::Key_F10, Btn_out);
-  AddShortcut(Qt::Key_F11, Btn_dr);
-  AddShortcut(Qt::Key_F12, Btn_xssz);
-  AddShortcut(Qt::Key_Insert, Btn_drsc);
 
   // On show: layout, rights, the current month unticked, focus on the name.
   GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), cust ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda");
