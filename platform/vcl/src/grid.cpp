@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "vcl/forms.h"
 #include "vcl/gridtext.h"
 #include "win/folders.h"
 #include "win/profile.h"
@@ -801,6 +802,15 @@ void DataGrid::RestoreLayout(const QString& iniFile, const QString& section) {
     h->moveSection(h->visualIndex(m.second), to);
   }
   ApplyColumns();
+}
+
+DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVector<GridColumn>& columns) {
+  auto* g = new DataGrid(form);
+  g->setObjectName(name);
+  g->SetColumns(columns);
+  g->SetQuery(query);
+  form->Keys().AddGrid(g);
+  return g;
 }
 
 }  // namespace vcl

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "vcl/forms.h"
 #include "vcl/grid.h"
 #include "vcl/gridtext.h"
 #include "vcl/sheet.h"
@@ -61,6 +62,17 @@ QByteArray ReadAll(const QString& path) {
 }
 
 }  // namespace
+
+TEST_F(GridTest, NewDataGridIsNamedInItsFormAndShowsItsQuery) {
+  Form form;
+  DataGrid* g = NewDataGrid(&form, "GridEh_new", q_.get(), {Col("name", "名称"), Col("code", "编号")});
+  EXPECT_EQ(form.findChild<DataGrid*>("GridEh_new"), g);
+  ASSERT_EQ(g->Model()->columnCount(), 2);
+  EXPECT_EQ(g->Column(1).title, "编号");
+  ASSERT_EQ(g->Model()->rowCount(), 3);
+  EXPECT_EQ(g->Model()->DisplayText(0, 1), "A");
+  EXPECT_EQ(g->Model()->DisplayText(0, 0), "机油");
+}
 
 TEST_F(GridTest, TitleClickSortsAndTheCursorFollowsTheGrid) {
   EXPECT_EQ(ColumnText(0), (QStringList{"A", "B", "C"}));

@@ -180,8 +180,6 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   sl->addStretch();
   lay->addLayout(sl);
 
-  GridEh_ckjk = new vcl::DataGrid(this);
-  GridEh_ckjk->setObjectName("GridEh_ckjk");
   QVector<vcl::GridColumn> cols;
   vcl::GridColumn mark = Col("jk_mark", "选择", 40);
   cols << mark;
@@ -205,10 +203,8 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
          << Col("fpzl", "发票种类") << Col("ywy", "制单人") << Col("zkrq", "追款日期") << Col("bz", "备注")
          << Col("bdh", "保单号");
   }
-  GridEh_ckjk->SetColumns(cols);
+  GridEh_ckjk = vcl::NewDataGrid(this, "GridEh_ckjk", &Query_ckjk, cols);
   GridEh_ckjk->SetFooterVisible(true);
-  GridEh_ckjk->SetQuery(&Query_ckjk);
-  Keys().AddGrid(GridEh_ckjk);
   // Installed after the form's key navigation, so this filter sees the keys first.
   qApp->installEventFilter(this);
   lay->addWidget(GridEh_ckjk);

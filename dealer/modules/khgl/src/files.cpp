@@ -86,8 +86,6 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   bl->addStretch();
   lay->addLayout(bl);
 
-  GridEh_khda = new vcl::DataGrid(this);
-  GridEh_khda->setObjectName("GridEh_khda");
   QVector<vcl::GridColumn> cols;
   cols.append(Col("khmc", cust ? "客户名称" : "供应商名称", 160));
   cols[0].footerKind = vcl::FooterKind::Count;
@@ -116,10 +114,8 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
              {"gabz", "备注"}, {"car_date", "登记日期"}})
       cols.append(Col(f, t));
   }
-  GridEh_khda->SetColumns(cols);
+  GridEh_khda = vcl::NewDataGrid(this, "GridEh_khda", &Query_khda, cols);
   GridEh_khda->SetFooterVisible(true);
-  GridEh_khda->SetQuery(&Query_khda);
-  Keys().AddGrid(GridEh_khda);
   qApp->installEventFilter(this);  // after the form's key navigation: sees PgUp/PgDn first
   lay->addWidget(GridEh_khda);
   resize(1000, 600);

@@ -156,8 +156,6 @@ PartnerPicker::PartnerPicker(PartnerKind kind, QWidget* parent)
   Btn_tc = button("Btn_tc", "退出");
   buttons->addStretch();
   lay->addLayout(buttons);
-  GridEh_khda = new vcl::DataGrid(this);
-  GridEh_khda->setObjectName("GridEh_khda");
   QVector<vcl::GridColumn> cols = {Col("khdm", "代码"), Col("khmc", cust ? "客户名称" : "供应商名称", 160), Col("lxr", "联系人"),
                                    Col("lxdh", "联系电话", 100)};
   cols[0].footerKind = vcl::FooterKind::Count;
@@ -166,10 +164,8 @@ PartnerPicker::PartnerPicker(PartnerKind kind, QWidget* parent)
            {"gscz", "公司传真"}, {"gsdz", "公司地址"}, {"yzbm", "邮政编码"}, {"dzyx", "电子邮箱"},
            {"khyh", "开户银行"}, {"gszh", "公司帐号"}, {"gssh", "公司税号"}, {"gabz", "备注"}})
     cols.append(Col(f, t));
-  GridEh_khda->SetColumns(cols);
+  GridEh_khda = vcl::NewDataGrid(this, "GridEh_khda", &Query_khda, cols);
   GridEh_khda->SetFooterVisible(true);
-  GridEh_khda->SetQuery(&Query_khda);
-  Keys().AddGrid(GridEh_khda);
   // Installed after the form's key navigation, so this filter sees the keys first.
   qApp->installEventFilter(this);
   lay->addWidget(GridEh_khda);

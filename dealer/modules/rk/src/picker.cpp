@@ -41,15 +41,11 @@ TForm_pjmc_search::TForm_pjmc_search(QWidget* parent) : vcl::Form(parent), Query
   pjmc = new QLineEdit(this);
   pjmc->setObjectName("pjmc");
   lay->addWidget(pjmc);
-  GridEh_pjmc = new vcl::DataGrid(this);
-  GridEh_pjmc->setObjectName("GridEh_pjmc");
   vcl::GridColumn c;
   c.fieldName = "pjmc";
   c.title = "配件名称";
   c.width = 220;
-  GridEh_pjmc->SetColumns({c});
-  GridEh_pjmc->SetQuery(&Query_pjmc);
-  Keys().AddGrid(GridEh_pjmc);
+  GridEh_pjmc = vcl::NewDataGrid(this, "GridEh_pjmc", &Query_pjmc, {c});
   lay->addWidget(GridEh_pjmc);
   resize(300, 400);
   connect(pjmc, &QLineEdit::textChanged, this, &TForm_pjmc_search::Search);

@@ -135,11 +135,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   };
   auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
   auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
-    auto* g = static_cast<vcl::DataGrid*>(named(new vcl::DataGrid(this), name));
-    g->SetColumns(cols);
-    g->SetQuery(q);
-    Keys().AddGrid(g);
-    return g;
+    return vcl::NewDataGrid(this, name, q, cols);
   };
 
   // Line entry panel.

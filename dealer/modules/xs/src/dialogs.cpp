@@ -424,21 +424,18 @@ TForm_xs_lscx_mx::TForm_xs_lscx_mx(QWidget* parent) : vcl::Form(parent), Query_p
   setObjectName("Form_xs_lscx_mx");
   setWindowTitle("配件明细");
   auto* lay = new QVBoxLayout(this);
-  GridEh_pjmx = new vcl::DataGrid(this);
-  GridEh_pjmx->setObjectName("GridEh_pjmx");
   auto col = [](const char* f, const char* t, const char* fmt = "", vcl::FooterKind foot = vcl::FooterKind::None) {
     return Col(f, t, 80, fmt, foot);
   };
-  GridEh_pjmx->SetColumns({col("sfhsp", "虚开"), col("pjbm", "配件编码", "", vcl::FooterKind::Count),
-                           col("pjmc", "配件名称"), col("cx", "车型"), col("cd", "产地"), col("dw", "单位"),
-                           col("xssl", "数量", "", vcl::FooterKind::Sum), col("xsdj", "销售单价", "0.00"),
-                           col("xsje", "销售金额", "0.00", vcl::FooterKind::Sum), col("kddj", "开单单价", "0.00"),
-                           col("kdje", "开单金额", "0.00", vcl::FooterKind::Sum), col("ck", "仓库"), col("hw", "货位"),
-                           col("ycbm", "原厂编码"), col("hhm", "互换码"), col("pjfl", "配件分类"),
-                           col("tycx", "通用车型")});
-  GridEh_pjmx->SetQuery(&Query_pjmx);
+  const QVector<vcl::GridColumn> cols = {
+      col("sfhsp", "虚开"), col("pjbm", "配件编码", "", vcl::FooterKind::Count), col("pjmc", "配件名称"),
+      col("cx", "车型"), col("cd", "产地"), col("dw", "单位"), col("xssl", "数量", "", vcl::FooterKind::Sum),
+      col("xsdj", "销售单价", "0.00"), col("xsje", "销售金额", "0.00", vcl::FooterKind::Sum),
+      col("kddj", "开单单价", "0.00"), col("kdje", "开单金额", "0.00", vcl::FooterKind::Sum), col("ck", "仓库"),
+      col("hw", "货位"), col("ycbm", "原厂编码"), col("hhm", "互换码"), col("pjfl", "配件分类"),
+      col("tycx", "通用车型")};
+  GridEh_pjmx = vcl::NewDataGrid(this, "GridEh_pjmx", &Query_pjmx, cols);
   GridEh_pjmx->SetFooterVisible(true);
-  Keys().AddGrid(GridEh_pjmx);
   lay->addWidget(GridEh_pjmx);
   resize(900, 420);
 }

@@ -106,11 +106,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     return static_cast<QRadioButton*>(named(new QRadioButton(QString::fromUtf8(text), this), name));
   };
   auto grid = [&](const char* name, vcl::Query* q, const QVector<vcl::GridColumn>& cols) {
-    auto* g = static_cast<vcl::DataGrid*>(named(new vcl::DataGrid(this), name));
-    g->SetColumns(cols);
-    g->SetQuery(q);
-    Keys().AddGrid(g);
-    return g;
+    return vcl::NewDataGrid(this, name, q, cols);
   };
 
   // ① Stock lookup.

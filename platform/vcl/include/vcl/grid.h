@@ -192,6 +192,11 @@ class DataGrid : public QTableView {
   friend class GridFooter;
 };
 
+class Form;
+// A grid named `name` in `form` with `columns`, showing `query`; the form's key navigation
+// leaves the grid its own Left and Up keys.
+DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVector<GridColumn>& columns);
+
 // "SaveGrid.ini" in the program's folder.
 QString GridLayoutFile();
 
