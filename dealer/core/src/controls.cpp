@@ -10,9 +10,30 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleOptionComboBox>
+#include <QPushButton>
 #include <QStylePainter>
 
+#include "vcl/forms.h"
+
 namespace dealer {
+
+// ---------------------------------------------------------------- print choice
+
+std::array<QPushButton*, 4> AddPrintChoiceButtons(vcl::Form* form, QBoxLayout* row, const QString& verb) {
+  std::array<QPushButton*, 4> b = {form->AddBarButton(row, "Btn_1", QString(), Qt::Key_F1),
+                                   form->AddBarButton(row, "Btn_2", QString(), Qt::Key_F2),
+                                   form->AddBarButton(row, "Btn_3", QString(), Qt::Key_F3),
+                                   form->AddBarButton(row, "Btn_4", QStringLiteral("取消返回"), Qt::Key_F4)};
+  SetPrintChoiceVerb(b, verb);
+  QObject::connect(b[3], &QPushButton::clicked, form, &QDialog::reject);
+  return b;
+}
+
+void SetPrintChoiceVerb(const std::array<QPushButton*, 4>& buttons, const QString& verb) {
+  buttons[0]->setText(verb + QStringLiteral("打印"));
+  buttons[1]->setText(verb + QStringLiteral("打印预览"));
+  buttons[2]->setText(verb + QStringLiteral("不打印"));
+}
 
 // ---------------------------------------------------------------- picture button
 

@@ -7,7 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QHBoxLayout>
+#include <QPushButton>
+
 #include "dealer/controls.h"
+#include "vcl/forms.h"
 #include "vcl/testing/app.h"
 
 using dealer::TASActiveButton;
@@ -125,4 +129,36 @@ TEST(MultiSelectComboTest, ItemsAreCutAtTheSplitter) {
     combo.SetCheckedIndexes({2, 0, 1, 7});
     EXPECT_EQ(combo.Text(), c.text) << c.splitter.toStdString();
   }
+}
+
+TEST(PrintChoiceTest, ButtonsCarryTheVerbTheirKeysAndCancelRejects) {
+  vcl::Form form;
+  auto* lay = new QHBoxLayout(&form);
+  const auto b = dealer::AddPrintChoiceButtons(&form, lay, QStringLiteral("出库"));
+  const char* names[] = {"Btn_1", "Btn_2", "Btn_3", "Btn_4"};
+  const QString texts[] = {"出库打印", "出库打印预览", "出库不打印", "取消返回"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(form.findChild<QPushButton*>(names[i]), b[i]);
+    EXPECT_EQ(b[i]->text(), texts[i]);
+    EXPECT_EQ(lay->indexOf(b[i]), i);
+    EXPECT_FALSE(b[i]->autoDefault());
+  }
+  dealer::SetPrintChoiceVerb(b, QStringLiteral("保存"));
+  EXPECT_EQ(b[0]->text(), "保存打印");
+  EXPECT_EQ(b[1]->text(), "保存打印预览");
+  EXPECT_EQ(b[2]->text(), "保存不打印");
+  EXPECT_EQ(b[3]->text(), "取消返回");
+
+  int pressed = 0;
+  QObject::connect(b[1], &QPushButton::clicked, [&] { ++pressed; });
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  b[0]->setFocus();
+  QTest::keyClick(form.focusWidget(), Qt::Key_F2);
+  EXPECT_EQ(pressed, 1);
+  QTest::keyClick(form.focusWidget(), Qt::Key_F4);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Rejected);
 }

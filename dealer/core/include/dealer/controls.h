@@ -1,12 +1,19 @@
-// dealerdesk's own controls: the picture button of the main window's short-cut pictures
-// and the combo box whose drop-down is a check list.
+// dealerdesk's own controls: the picture button of the main window's short-cut pictures,
+// the combo box whose drop-down is a check list and the print-choice buttons of the
+// prompts that complete a bill.
 #pragma once
 #include <QComboBox>
 #include <QPixmap>
 #include <QWidget>
+#include <array>
 
+class QBoxLayout;
 class QFrame;
 class QListWidget;
+class QPushButton;
+namespace vcl {
+class Form;
+}
 
 namespace dealer {
 
@@ -94,5 +101,12 @@ class TXSpaceMutiSelectComboBox : public QComboBox {
   QList<int> checked_;
   QString text_;
 };
+
+// The buttons of a prompt that completes a bill, added to `row`: Btn_1 "<verb>打印" (F1),
+// Btn_2 "<verb>打印预览" (F2), Btn_3 "<verb>不打印" (F3) and Btn_4 "取消返回" (F4), which
+// rejects the prompt.
+std::array<QPushButton*, 4> AddPrintChoiceButtons(vcl::Form* form, QBoxLayout* row, const QString& verb);
+// Words the first three of them with another verb, e.g. "保存" for a bill that is only saved.
+void SetPrintChoiceVerb(const std::array<QPushButton*, 4>& buttons, const QString& verb);
 
 }  // namespace dealer

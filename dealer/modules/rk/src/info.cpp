@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -90,22 +91,20 @@ TForm_rk_rkd_info::TForm_rk_rkd_info(QWidget* parent) : vcl::Form(parent) {
   L_2 = label("L_2");
   L_3 = label("L_3");
   auto* bar = new QHBoxLayout;
-  Btn_1 = AddBarButton(bar, "Btn_1", "入库打印", Qt::Key_F1);
-  Btn_2 = AddBarButton(bar, "Btn_2", "入库打印预览", Qt::Key_F2);
-  Btn_3 = AddBarButton(bar, "Btn_3", "入库不打印", Qt::Key_F3);
-  Btn_4 = AddBarButton(bar, "Btn_4", "取消返回", Qt::Key_F4);
+  const auto choice = AddPrintChoiceButtons(this, bar, "入库");
+  Btn_1 = choice[0];
+  Btn_2 = choice[1];
+  Btn_3 = choice[2];
+  Btn_4 = choice[3];
   lay->addLayout(bar);
   connect(Btn_1, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_1Click);
   connect(Btn_2, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_2Click);
   connect(Btn_3, &QPushButton::clicked, this, &TForm_rk_rkd_info::Btn_3Click);
-  connect(Btn_4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm_rk_rkd_info::FormShow() {
   if (BillTypeOf(BillPrefix) == BillType::Order) {
-    Btn_1->setText("保存打印");
-    Btn_2->setText("保存打印预览");
-    Btn_3->setText("保存不打印");
+    SetPrintChoiceVerb({Btn_1, Btn_2, Btn_3, Btn_4}, "保存");
     L_tip->setText("您确定要保存该订货单吗？");
   }
   (Params().cs_rk_dy == "1" ? Btn_1 : Btn_2)->setFocus();

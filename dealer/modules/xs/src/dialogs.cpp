@@ -3,6 +3,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
@@ -257,15 +258,15 @@ TForm_xs_xsd_info::TForm_xs_xsd_info(QWidget* parent) : vcl::Form(parent) {
   dy_gsmc->setEditable(true);
   lay->addWidget(dy_gsmc);
   auto* bar = new QHBoxLayout;
-  Btn_1 = AddBarButton(bar, "Btn_1", "出库打印", Qt::Key_F1);
-  Btn_2 = AddBarButton(bar, "Btn_2", "出库打印预览", Qt::Key_F2);
-  Btn_3 = AddBarButton(bar, "Btn_3", "出库不打印", Qt::Key_F3);
-  Btn_4 = AddBarButton(bar, "Btn_4", "取消返回", Qt::Key_F4);
+  const auto choice = AddPrintChoiceButtons(this, bar, "出库");
+  Btn_1 = choice[0];
+  Btn_2 = choice[1];
+  Btn_3 = choice[2];
+  Btn_4 = choice[3];
   lay->addLayout(bar);
   connect(Btn_1, &QPushButton::clicked, this, &TForm_xs_xsd_info::Btn_1Click);
   connect(Btn_2, &QPushButton::clicked, this, &TForm_xs_xsd_info::Btn_2Click);
   connect(Btn_3, &QPushButton::clicked, this, &TForm_xs_xsd_info::Btn_3Click);
-  connect(Btn_4, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm_xs_xsd_info::FormShow() {
@@ -274,9 +275,7 @@ void TForm_xs_xsd_info::FormShow() {
   dy_gsmc->setEditText({});
   const BillType type = BillTypeOf(BillPrefix);
   if (SavesOnly(type)) {
-    Btn_1->setText("保存打印");
-    Btn_2->setText("保存打印预览");
-    Btn_3->setText("保存不打印");
+    SetPrintChoiceVerb({Btn_1, Btn_2, Btn_3, Btn_4}, "保存");
     L_tip->setText("您确定要保存吗？");
   }
   if (type == BillType::Move)
