@@ -6,20 +6,20 @@
 namespace skyapi {
 
 struct CloudNode {
-  std::wstring serverPath;  // "\" separators
+  std::wstring serverPath{};  // "\" separators
   uint64_t size = 0;
   uint32_t ctime = 0;  // Unix seconds
   uint32_t mtime = 0;
   uint32_t attr = 0;
   uint32_t ver = 0;
-  std::wstring hash;  // content hash, lower-case hex
-  std::wstring name;
+  std::wstring hash{};  // content hash, lower-case hex
+  std::wstring name{};
   int isFolder = 0;
-  std::wstring nid;
-  std::wstring pid;
+  std::wstring nid{};
+  std::wstring pid{};
   int64_t nv = 0;
   int status = 0;
-  std::wstring groupContext;
+  std::wstring groupContext{};
   uint64_t transferred = 0;
   int percent = 0;
   int hashing = 0;

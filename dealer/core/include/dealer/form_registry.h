@@ -12,15 +12,15 @@ class QWidget;
 namespace dealer {
 
 struct OpenRequest {
-  QString formClass;        // "TForm_xs_xsd"
-  QString caption;          // form caption, empty: as designed
-  QString billPrefix;       // BillPrefix: bill type to make or list
-  QString billCode;         // a new bill number for the form's car_code (bill commands)
+  QString formClass{};        // "TForm_xs_xsd"
+  QString caption{};          // form caption, empty: as designed
+  QString billPrefix{};       // BillPrefix: bill type to make or list
+  QString billCode{};         // a new bill number for the form's car_code (bill commands)
   int page = -1;            // page index of the form's page control, -1: as designed
-  QString tab1, tab2;       // captions of TabSheet1 and TabSheet2, empty: as designed
-  QString mode;             // repair-history mode and the like
-  QString callerTag;        // CallerTag
-  QMap<QString, QString> extra;  // further public fields or control states by name
+  QString tab1{}, tab2{};       // captions of TabSheet1 and TabSheet2, empty: as designed
+  QString mode{};             // repair-history mode and the like
+  QString callerTag{};        // CallerTag
+  QMap<QString, QString> extra{};  // further public fields or control states by name
   QWidget* owner = nullptr;
 };
 
