@@ -69,10 +69,16 @@ void CopyText(wchar_t (&to)[N], const std::wstring& text) {
 }
 inline void Zero(FileItemRecord& r) { std::memset(&r, 0, sizeof r); }
 
+// Where localPath starts in a record. The record derives from CacheItem, so it is not
+// standard-layout and offsetof is not portable on it; localPath is its last member and
+// the record has no tail padding, so the offset is the size less the path.
+constexpr size_t kLocalPathOffset = sizeof(FileItemRecord) - sizeof(FileItemRecord::localPath);
+static_assert(kLocalPathOffset == 288, "FileItemRecord layout changed: check the head size");
+
 // An element of the compact list: the head of a record and a pointer to its path text,
 // which lies in the same block after the entries.
 struct PathInfoEntry {
-  uint8_t head[offsetof(FileItemRecord, localPath) + 22 * sizeof(wchar_t)];
+  uint8_t head[kLocalPathOffset + 22 * sizeof(wchar_t)];
   const wchar_t* path;
 };
 
