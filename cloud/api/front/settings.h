@@ -44,7 +44,7 @@ class ApiContext {
   void SetUser(const std::wstring& name, int type);
   void LoadUserConfig();
   int SaveUserConfig();
-  int SetRememberLogin(int flag) { return SaveUserConfig(); }
+  int SetRememberLogin([[maybe_unused]] int flag) { return SaveUserConfig(); }
   void SetLoginText(const std::wstring& text);
   void SetSyncPath(std::wstring folder);
   std::wstring GetUserDir(const std::wstring& name, int type = 0) const;

@@ -24,13 +24,6 @@ bool IsConfigCommand(int command) { return command == kCmdGetConfigV4 || command
 // An http error of these commands asks for the https test.
 bool TriggersHttpsTest(int command) { return command == kCmdGetConfigV4 || IsTransferAddressCommand(command); }
 
-std::string HeaderA(IHttpTask* task, const char* name) {
-  char buffer[1024] = {};
-  int length = 1023;
-  if (!task || !task->GetHeaderA(name, buffer, &length)) return std::string();
-  return std::string(buffer, static_cast<size_t>(std::clamp(length, 0, 1023)));
-}
-
 bool HasHeaderA(IHttpTask* task, const char* name, std::string* value) {
   char buffer[1024] = {};
   int length = 1023;

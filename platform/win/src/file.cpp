@@ -187,11 +187,6 @@ DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
   return static_cast<DWORD>(text.size());
 }
 
-bool IsReadOnlyFile(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
-}
-
 }  // namespace
 
 // ---- handles ----

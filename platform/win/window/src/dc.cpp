@@ -711,11 +711,6 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
 
 // ---- pixels and DIB bits ---------------------------------------------------------------
 
-static COLORREF Unpremultiplied(QRgb px) {
-  const QColor c = QColor::fromRgba(qUnpremultiply(px));
-  return FromColor(c);
-}
-
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DC_OR(CLR_INVALID);
   QImage* t = dc->Target();
