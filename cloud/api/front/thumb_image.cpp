@@ -1,8 +1,13 @@
 // Making a thumbnail picture: decode, EXIF orientation, scale into the box on white, JPEG.
 #include <libexif/exif-data.h>
 
+// The OpenCV headers mix enumeration types in arithmetic, which C++20 deprecates; the
+// warning is theirs, so it is silenced for these includes only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#pragma GCC diagnostic pop
 
 #include "engine/file_system.h"
 #include "front/thumbs.h"
