@@ -53,7 +53,7 @@ TEST_P(ParserEnvelope, SortsTheEnvelope) {
   mgr.CheckReply(context.get());
   EXPECT_EQ(context->errorType, c.type) << c.name;
   EXPECT_EQ(context->errorCode, c.code) << c.name;
-  if (c.type != 0) EXPECT_EQ(context->reply, nullptr) << c.name;
+  if (c.type != 0) { EXPECT_EQ(context->reply, nullptr) << c.name; }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,7 @@ TEST(ControlTable, EveryClassIsMadeByTagAndByClassName) {
     EXPECT_TRUE(IsUIControlTag(row.className));
     EXPECT_EQ(IsUIContainerTag(row.tag), row.container) << row.tag;
     EXPECT_EQ(IsUIContainerTag(row.className), row.container) << row.className;
-    if (row.container) EXPECT_NE(byTag->GetInterface(L"Container"), nullptr) << row.tag;
+    if (row.container) { EXPECT_NE(byTag->GetInterface(L"Container"), nullptr) << row.tag; }
   }
 }
 

@@ -136,7 +136,7 @@ TEST_F(ListTest, EnterActivatesTheSelectedRowItself) {
   Key(VK_RETURN);
   ASSERT_EQ(rec.Count(NotifyItemActivate), 1);
   for (const Seen& s : rec.seen)
-    if (s.type == NotifyItemActivate) EXPECT_EQ(s.sender, Row(2));
+    if (s.type == NotifyItemActivate) { EXPECT_EQ(s.sender, Row(2)); }
 }
 
 TEST_F(ListTest, EnterOnAFocusedRowReachesTheListFirst) {

@@ -119,7 +119,7 @@ TEST_F(RenderTest, DrawModesPlaceTheFrameInTheRectangle) {
     Canvas c(40, 40);
     ASSERT_TRUE(CUIRender::DrawImageFrameDC(c.dc, RECT{0, 0, 40, 40}, info, 0, k.mode));
     EXPECT_EQ(c.At(k.inside.x, k.inside.y), kRed) << "mode " << k.mode;
-    if (k.outside.x >= 0) EXPECT_EQ(c.At(k.outside.x, k.outside.y), kWhite) << "mode " << k.mode;
+    if (k.outside.x >= 0) { EXPECT_EQ(c.At(k.outside.x, k.outside.y), kWhite) << "mode " << k.mode; }
   }
   // Fit scales a wide frame down with its aspect kept, centred; it never enlarges.
   auto wide = Strip(80, 40, {kBlue}, 4);

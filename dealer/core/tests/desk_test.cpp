@@ -295,7 +295,7 @@ TEST_P(DeskTest, UsersFormKeepsUsersAndRights) {
       EXPECT_TRUE(edit.Save());
       const QString after = c.Scalar("select MM from TableUsers where DM = '5'").toString();
       EXPECT_TRUE(dealer::IsPasswordHash(after));
-      if (pass == 1) EXPECT_EQ(after, before);
+      if (pass == 1) { EXPECT_EQ(after, before); }
       EXPECT_TRUE(dealer::CheckUserPassword(c, "O'Neil 王", "plain", true).has_value());
     }
     c.Exec("update TableUsers set MM = :mm where DM = '5'", {{"mm", dealer::HashPassword("pw")}});

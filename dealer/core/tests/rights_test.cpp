@@ -31,7 +31,7 @@ TEST(RightsCatalogue, SevenHundredTwoDistinctRightsOnThirteenPages) {
   QSet<int> numbers;
   int pages = 0, hidden = 0;
   for (const auto& b : dealer::RightsCatalogue()) {
-    if (b.number > 0) EXPECT_FALSE(numbers.contains(b.number)) << b.number;
+    if (b.number > 0) { EXPECT_FALSE(numbers.contains(b.number)) << b.number; }
     if (b.number > 0) numbers.insert(b.number);
     pages += b.kind == dealer::RightBox::Page;
     hidden += b.kind == dealer::RightBox::Hidden;

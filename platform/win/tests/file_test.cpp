@@ -126,7 +126,7 @@ TEST_F(FileTest, DispositionsAndTheirErrors) {
     EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
     EXPECT_EQ(GetLastError(), c.error);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (c.after != nullptr) EXPECT_EQ(Read(c.name), c.after);
+    if (c.after != nullptr) { EXPECT_EQ(Read(c.name), c.after); }
   }
   Write("trunc.txt", "abc");
   HANDLE h = CreateFileW(Path("trunc.txt").c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);

@@ -80,7 +80,7 @@ TEST(Pinyin, SearchesByCharactersSyllablesAndInitials) {
   for (const Case& c : cases) {
     ViewFilter f = Search(c.search);
     EXPECT_EQ(MatchViewFilter(std::wstring(L"/sync/") + c.name, f), c.match) << c.search;
-    if (c.hit) EXPECT_TRUE(f.matchedWords.count(c.hit)) << c.search;
+    if (c.hit) { EXPECT_TRUE(f.matchedWords.count(c.hit)) << c.search; }
   }
 }
 

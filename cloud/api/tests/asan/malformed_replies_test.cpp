@@ -77,7 +77,7 @@ TEST_F(MalformedReplies, EveryTruncationOfAValidReplyIsAProtocolError) {
       for (int command : kCommands) {
         const Outcome o = Parse(command, cut);
         // A prefix can only be well-formed once the root element is closed.
-        if (o.type != kErrServerProtocol) EXPECT_NE(cut.find("/>"), std::string::npos) << cut;
+        if (o.type != kErrServerProtocol) { EXPECT_NE(cut.find("/>"), std::string::npos) << cut; }
       }
     }
   }

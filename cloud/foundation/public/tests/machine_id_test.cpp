@@ -108,9 +108,9 @@ TEST(MachineHardware, ThisMachineGivesAStableIdentifier) {
   const std::string first = pub::BuildHardwareText(hw);
   EXPECT_EQ(first, pub::BuildHardwareText(hw));
   std::string cpu;
-  if (hw.CpuText(cpu)) EXPECT_EQ(cpu[cpu.size() - 9], ':');
+  if (hw.CpuText(cpu)) { EXPECT_EQ(cpu[cpu.size() - 9], ':'); }
   std::string mac;
-  if (hw.NetworkAddress(mac)) EXPECT_EQ(mac.size(), 12u);
+  if (hw.NetworkAddress(mac)) { EXPECT_EQ(mac.size(), 12u); }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void Judge(const Bytes& image, const std::string& what, bool mustNotVerify = fal
     EXPECT_LE(verdict, zr::kVerdictValid) << what;
     EXPECT_GE(result.kind, 0) << what;
     EXPECT_LE(result.kind, zr::kKindTrailer) << what;
-    if (mustNotVerify) EXPECT_NE(verdict, zr::kVerdictValid) << what;
+    if (mustNotVerify) { EXPECT_NE(verdict, zr::kVerdictValid) << what; }
   } else {
     EXPECT_EQ(verdict, -1) << what;
   }

@@ -404,8 +404,8 @@ TEST_P(LedgerTest, RepairPaidByMemberCard) {
     s.C_bcjk_hj->setText(c.amount);
     vcl::ScopedMessageAnswers answers;
     EXPECT_EQ(s.Settle(), c.message.isEmpty());
-    if (!c.message.isEmpty()) EXPECT_EQ(answers.Texts().first(), c.message);
-    if (c.password == "999") EXPECT_TRUE(s.mm->text().isEmpty());
+    if (!c.message.isEmpty()) { EXPECT_EQ(answers.Texts().first(), c.message); }
+    if (c.password == "999") { EXPECT_TRUE(s.mm->text().isEmpty()); }
   }
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from CustomerMember where kh = 'K1'").toDouble(), 0);
   EXPECT_DOUBLE_EQ(conn().Scalar("select W_sqje from Repair").toDouble(), 0);

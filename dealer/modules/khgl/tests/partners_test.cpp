@@ -80,7 +80,7 @@ TEST_P(PartnersTest, EntryRefusesEmptyAndTakenNamesAndAddsTheOtherFileOnce) {
     entry.gys->setChecked(c.alsoOther);
     EXPECT_EQ(entry.Save(), c.message.isEmpty());
     EXPECT_EQ(answers.Texts().join(""), c.message);
-    if (c.message.isEmpty()) EXPECT_TRUE(entry.edits["khmc"]->text().isEmpty()) << "a new entry stays open, cleared";
+    if (c.message.isEmpty()) { EXPECT_TRUE(entry.edits["khmc"]->text().isEmpty()) << "a new entry stays open, cleared"; }
   }
   EXPECT_EQ(Count("select count(*) from Customer"), 3);
   EXPECT_EQ(Count("select count(*) from Supplier where khmc = '新客户'"), 1);

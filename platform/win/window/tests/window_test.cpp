@@ -384,8 +384,8 @@ TEST_F(WindowTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
     if (s.hwnd == child && s.msg >= WM_KEYFIRST && s.msg <= WM_KEYLAST) keys.push_back(s.msg);
   EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
   for (auto& s : log) {
-    if (s.msg == WM_KEYDOWN) EXPECT_EQ(s.w, static_cast<WPARAM>('A'));
-    if (s.msg == WM_CHAR) EXPECT_EQ(s.w, static_cast<WPARAM>(L'a'));
+    if (s.msg == WM_KEYDOWN) { EXPECT_EQ(s.w, static_cast<WPARAM>('A')); }
+    if (s.msg == WM_CHAR) { EXPECT_EQ(s.w, static_cast<WPARAM>(L'a')); }
   }
 }
 
@@ -632,7 +632,7 @@ TEST_F(WindowTest, HitTestsTurnClicksIntoNonClientMessagesAndMaximiseFillsTheWor
     if (s.msg == WM_NCLBUTTONDOWN || s.msg == WM_LBUTTONDOWN) got.push_back(s.msg);
   EXPECT_EQ(got, (std::vector<UINT>{WM_NCLBUTTONDOWN}));
   for (auto& s : log)
-    if (s.msg == WM_NCLBUTTONDOWN) EXPECT_EQ(static_cast<LRESULT>(s.w), HTCAPTION);
+    if (s.msg == WM_NCLBUTTONDOWN) { EXPECT_EQ(static_cast<LRESULT>(s.w), HTCAPTION); }
 
   // A double click on the caption maximises; a second one restores.
   click(QEvent::MouseButtonDblClick, QPoint(50, 5));
