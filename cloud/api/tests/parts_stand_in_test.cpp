@@ -7,8 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
@@ -48,9 +50,12 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   CLocalStoreMgr engine(env, settings);
   TransferParts parts(engine, settings);
   std::atomic<int> compares{0};
-  std::atomic<size_t> nodes{0};
+  std::mutex firstLock;
+  std::vector<std::wstring> firstTree;  // names in the first listing
   parts.SetCompareHandler([&](NodeMap& tree) {
-    nodes = tree.size();
+    std::lock_guard<std::mutex> hold(firstLock);
+    if (compares.load() == 0)
+      for (const auto& [id, node] : tree) firstTree.push_back(node.name.empty() ? node.serverPath : node.name);
     ++compares;
   });
   engine.SetParts(&parts);
@@ -77,9 +82,15 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   settings.syncRoot = (dir / "sync").wstring();
   engine.UserRequest(kRequestLogin);
 
-  // After the sign-in the engine asks for the tree; an empty account lists nothing.
+  // After the sign-in the engine asks for the tree. The account was empty, but the
+  // earlier upload starts at the sign-in too and may be stored before the listing, so
+  // the first tree holds nothing or that file alone.
   ASSERT_TRUE(WaitFor([&] { return compares.load() >= 1; }));
-  EXPECT_EQ(nodes.load(), 0u);
+  {
+    std::lock_guard<std::mutex> hold(firstLock);
+    ASSERT_LE(firstTree.size(), 1u);
+    for (const std::wstring& name : firstTree) EXPECT_NE(name.find(L"again.bin"), std::wstring::npos) << win::WideToUtf8(name);
+  }
   EXPECT_TRUE(fs::exists(settings.nodePagePath));
 
   // An upload and, once it is stored, a download of it, queued from this thread.
