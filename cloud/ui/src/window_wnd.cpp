@@ -11,12 +11,13 @@ CWindowWnd::CWindowWnd() : m_OldWndProc(DefWindowProcW) {}
 
 CWindowWnd::~CWindowWnd() {
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) {
-    HWND h = m_hWnd;
-    // The window goes first; its last messages must not reach a half-destroyed object.
-    RemovePropW(h, UI_WND_PROP);
-    RemovePropW(h, UI_SUPERCLASS_WND_PROP);
+    // The window goes with its object. Its last messages (WM_DESTROY, WM_NCDESTROY)
+    // must not reach the half-destroyed object, but they must still reach the
+    // procedure of the class it stands on: a superclassed control frees its own state
+    // on them. While m_bDestroying is set, Route hands every message straight on.
+    m_bDestroying = true;
+    DestroyWindow(m_hWnd);
     m_hWnd = nullptr;
-    DestroyWindow(h);
   }
 }
 
@@ -84,6 +85,15 @@ LRESULT CWindowWnd::Route(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LPC
     SetPropW(hwnd, prop, self);
   } else {
     self = static_cast<CWindowWnd*>(GetPropW(hwnd, prop));
+    if (self != nullptr && self->m_bDestroying) {
+      // Destroyed from the destructor: only the underlying procedure sees the messages.
+      const LRESULT res = CallWindowProcW(self->m_OldWndProc, hwnd, msg, wParam, lParam);
+      if (msg == WM_NCDESTROY) {
+        RemovePropW(hwnd, prop);
+        self->m_hWnd = nullptr;
+      }
+      return res;
+    }
     if (msg == WM_NCDESTROY && self != nullptr) {
       LRESULT res = 0;
       if (!ownClass || (self->m_hWnd != nullptr && IsWindow(self->m_hWnd)))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ui/container.h"
 #include "ui/control_registry.h"
@@ -31,6 +32,24 @@ class SuperEdit : public CWindowWnd {
  public:
   LPCWSTR GetWindowClassName() const override { return L"UITestSuperEdit"; }
   LPCWSTR GetSuperClassName() const override { return L"EDIT"; }
+};
+
+// A class of our own whose procedure records the messages that end a window, and a
+// window object standing on it as a superclass, as the in-place edit stands on EDIT.
+std::vector<UINT>& EndMessages() {
+  static std::vector<UINT> seen;
+  return seen;
+}
+
+LRESULT RecordingBaseProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_DESTROY || msg == WM_NCDESTROY) EndMessages().push_back(msg);
+  return DefWindowProcW(hwnd, msg, w, l);
+}
+
+class SuperRecording : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return L"UITestSuperRecording"; }
+  LPCWSTR GetSuperClassName() const override { return L"UITestRecordingBase"; }
 };
 
 RECT WorkArea() {
@@ -72,6 +91,23 @@ TEST_F(WindowBaseTest, ClassesRegisterOnceAndMessagesReachTheObjectUntilTheFinal
   wchar_t text[16] = {0};
   GetWindowTextW(he, text, 16);
   EXPECT_STREQ(text, L"typed");  // the edit's own procedure still runs
+}
+
+TEST_F(WindowBaseTest, ASuperclassedWindowDestroyedWithItsObjectStillEndsInTheBaseProcedure) {
+  WNDCLASSW base{};
+  base.lpfnWndProc = RecordingBaseProc;
+  base.lpszClassName = L"UITestRecordingBase";
+  RegisterClassW(&base);
+  EndMessages().clear();
+  HWND h = nullptr;
+  {
+    SuperRecording window;
+    h = window.Create(nullptr, L"super", WS_POPUP, 0, 0, 0, 40, 40);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetPropW(h, UI_SUPERCLASS_WND_PROP), static_cast<HANDLE>(&window));
+  }  // the destructor destroys the window
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(EndMessages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
 }
 
 TEST_F(WindowBaseTest, CenteringResizingAndCornerRegions) {

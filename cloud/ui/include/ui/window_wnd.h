@@ -53,5 +53,6 @@ class CWindowWnd {
   HWND m_hWnd = nullptr;
   WNDPROC m_OldWndProc;
   bool m_bSubclassed = false;
+  bool m_bDestroying = false;  // the destructor is destroying the window
   HWND m_hWndOwner = nullptr;
 };
