@@ -95,6 +95,9 @@ int CSkinManager::GuessFrameCount(const std::wstring& streamName) {
 }
 
 int CSkinManager::LoadSkin(LPCWSTR folder, LPCWSTR previewName) {
+  // The data lock first, as everywhere else: GetImage holds it while it asks for the
+  // package paths, so taking the path lock first here deadlocks against it.
+  std::lock_guard<std::recursive_mutex> dataLock(m_dataLock);
   std::lock_guard<std::recursive_mutex> pathLock(m_pathLock);
   std::error_code ec;
   if (folder && *folder && fs::is_directory(folder, ec))
@@ -103,13 +106,10 @@ int CSkinManager::LoadSkin(LPCWSTR folder, LPCWSTR previewName) {
     m_folder = win::ProgramDir();
   m_defaultPackage = Combine(m_folder, L"skin_std.stg");
   m_languageFile = Combine(m_folder, L"language.ini");
-  {
-    std::lock_guard<std::recursive_mutex> dataLock(m_dataLock);
-    for (auto& [index, theme] : m_themes) delete theme.preview.pImage;
-    m_themes.clear();
-    m_fonts.clear();
-    m_currentTheme = -1;
-  }
+  for (auto& [index, theme] : m_themes) delete theme.preview.pImage;
+  m_themes.clear();
+  m_fonts.clear();
+  m_currentTheme = -1;
   m_packages.clear();
   m_packages.push_back(m_defaultPackage);
   std::vector<std::wstring> others;
@@ -123,10 +123,7 @@ int CSkinManager::LoadSkin(LPCWSTR folder, LPCWSTR previewName) {
   if (previewName && *previewName) m_previewName = previewName;
   for (size_t i = 0; i < m_packages.size(); ++i) {
     TUIThemeInfo info;
-    if (ReadThemeInfo(m_packages[i], info)) {
-      std::lock_guard<std::recursive_mutex> dataLock(m_dataLock);
-      m_themes[static_cast<int>(i)] = info;
-    }
+    if (ReadThemeInfo(m_packages[i], info)) m_themes[static_cast<int>(i)] = info;
   }
   LoadTheme();
   return 1;

@@ -3,6 +3,11 @@
 // by name, image sets, texts, the skin file loader, and damaged packages.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "skin_package_fixture.h"
 #include "ui_test_support.h"
 
@@ -198,3 +203,53 @@ TEST_F(SkinManagerTest, DamagedPackagesAndImagesFailQuietlyAndAreReported) {
 }
 
 }  // namespace
+
+// LoadSkin took the path lock and then the data lock, GetImage the data lock and then
+// the path lock: two threads using both deadlocked within a few hundred rounds. Each
+// thread runs a bounded number of rounds; a deadlock shows as a time-out.
+TEST_F(SkinManagerTest, LoadingTheSkinWhileAnotherThreadReadsImagesCannotDeadlock) {
+  const std::string red = folder.Png(8, 4, 0xFFFF0000);
+  folder.Package("skin_std.stg", {{L"theme.xml", kDefaultTheme}, {L"thumbnail.png", red},
+                                  {L"public\\btn_ok.png", red}});
+  folder.Package("blue.stg", {{L"theme.xml", kBlueTheme}, {L"public\\btn_ok.png", red}});
+  // Shared with the threads by value: when they are stuck they outlive this test, and
+  // the manager is then left to them (leaked) rather than freed under their locks.
+  struct Shared {
+    CSkinManager manager;
+    std::wstring folder;
+    std::promise<void> loaded, read;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->folder = folder.dir.wstring();
+  shared->manager.LoadSkin(shared->folder.c_str(), L"");
+  std::future<void> loadedDone = shared->loaded.get_future(), readDone = shared->read.get_future();
+  constexpr int kRounds = 400;
+  std::thread loader([shared] {
+    for (int i = 0; i < kRounds; ++i) {
+      shared->manager.LoadSkin(shared->folder.c_str(), L"");
+      shared->manager.SelectTheme(i % 2);
+    }
+    shared->loaded.set_value();
+  });
+  std::thread reader([shared] {
+    for (int i = 0; i < kRounds * 4; ++i) {
+      TUIImageInfo image;
+      shared->manager.GetImage(L"public\\btn_ok.png", image);
+      TUIFontInfo font;
+      shared->manager.GetFont(L"title", font);
+    }
+    shared->read.set_value();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  if (loadedDone.wait_until(deadline) != std::future_status::ready ||
+      readDone.wait_until(deadline) != std::future_status::ready) {
+    loader.detach();
+    reader.detach();
+    new std::shared_ptr<Shared>(shared);  // never freed: the stuck threads hold its locks
+    FAIL() << "LoadSkin and GetImage deadlocked";
+  }
+  loader.join();
+  reader.join();
+  TUIImageInfo image;
+  EXPECT_TRUE(shared->manager.GetImage(L"public\\btn_ok.png", image));
+}
