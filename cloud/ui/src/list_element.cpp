@@ -236,7 +236,9 @@ LPCWSTR CUIListCanvas::GetClass() const { return L"MenuCanvasUI"; }
 void CUIListCanvas::DoPaint(HDC dc, const RECT& paint) {
   TUIRenderClip clip;
   CUIRender::GenerateClip(dc, paint, clip, RGN_AND);
-  CUIRender::DrawColor(dc, m_pManager, m_rcItem, 0);
+  // The pop-up's picture starts transparent: only the background image (with its
+  // soft shadow edges) and the items show.
+  CUIRender::ClearToTransparent(dc, m_rcItem);
   if (m_bkImage.pImage != nullptr) CUIRender::DrawImageFrameDC(dc, m_rcItem, m_bkImage, 0, UIDRAW_STYLEBOX);
   CUIContainer::DoPaint(dc, paint);
   CUIRender::ClearClip(clip);

@@ -88,6 +88,13 @@ void CUIRender::DrawColor(HDC dc, CUIPaintManager*, const RECT& rc, COLORREF col
   ::SetBkColor(dc, old);
 }
 
+void CUIRender::ClearToTransparent(HDC dc, const RECT& rc) {
+  Gdiplus::Graphics g(dc);
+  g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+  Gdiplus::SolidBrush clear(Gdiplus::Color(0, 0, 0, 0));
+  g.FillRectangle(&clear, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
+}
+
 void CUIRender::DrawLine(HDC dc, CUIPaintManager*, int x1, int y1, int x2, int y2, COLORREF color) {
   HPEN pen = ::CreatePen(PS_SOLID, 1, color);
   HGDIOBJ old = ::SelectObject(dc, pen);

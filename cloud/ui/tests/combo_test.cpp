@@ -2,6 +2,9 @@
 
 #include "extra_controls_host.h"
 #include "ui/dropdown_wnd.h"
+#include "win/window.h"
+
+#include <QImage>
 
 using namespace uitest;
 
@@ -135,4 +138,37 @@ TEST_F(ComboTest, ABoxDestroyedWithItsListOpenTellsNobody) {
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(log.Count(NotifyItemSelect), 0);
   EXPECT_EQ(log.Count(NotifySelectionChanged), 0);
+}
+
+// The drop-down is a layered window: its picture starts transparent, so only the list
+// background and the rows show (the pop-up was an opaque black box around its rows).
+TEST_F(ComboTest, TheDropDownPictureIsTransparentOutsideItsBackgroundImage) {
+  Gdiplus::Bitmap bg(8, 8, Gdiplus::PixelFormat32bppARGB);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) bg.SetPixel(x, y, Gdiplus::Color(255, 250, 251, 252));
+  combo->SetReadOnly(true);
+  ASSERT_TRUE(combo->Activate());
+  HWND drop = combo->GetDropDownWindow();
+  ASSERT_NE(drop, nullptr);
+  Pump();
+  QImage shown = win::SurfaceOf(drop);
+  ASSERT_FALSE(shown.isNull());
+  const QPoint empty(shown.width() - 2, shown.height() - 2);  // below the last row's text
+  EXPECT_EQ(qAlpha(shown.pixel(empty)), 0);
+  SendMessageW(drop, WM_KEYDOWN, VK_ESCAPE, 0);
+  WaitClosed();
+
+  TUIImageInfo image;
+  image.pImage = &bg;
+  image.nFrameCount = 1;
+  image.rcStyleBox = RECT{2, 2, 2, 2};
+  combo->SetListBkImage(image);
+  ASSERT_TRUE(combo->Activate());
+  drop = combo->GetDropDownWindow();
+  ASSERT_NE(drop, nullptr);
+  Pump();
+  shown = win::SurfaceOf(drop);
+  EXPECT_EQ(shown.pixel(empty), qRgba(250, 251, 252, 255));
+  SendMessageW(drop, WM_KEYDOWN, VK_ESCAPE, 0);
+  WaitClosed();
 }

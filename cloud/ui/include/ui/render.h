@@ -39,6 +39,11 @@ class CUIRender {
   static void DrawThemeText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR text, int textColor, int backColor,
                             RECT* links, int& linkCount, UINT format);
 
+  // Makes the rectangle fully transparent (alpha 0): the clean start of a layered
+  // window's picture. A black GDI fill did that on the original system, where GDI left
+  // the alpha byte at 0; here GDI fills are opaque.
+  static void ClearToTransparent(HDC dc, const RECT& rc);
+
   static void DrawGradient(HDC dc, CUIPaintManager* manager, const RECT& rc, COLORREF first, COLORREF second,
                            bool vertical, int steps);
   // Whether DrawGradient may use the system's gradient fill; without it the

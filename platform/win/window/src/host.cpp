@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 
+#include "win/compositor.h"
 #include "win/detail/queue.h"
 #include "win/sync.h"
 #include "win/window.h"
@@ -79,6 +80,9 @@ class HostWidget : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
   }
   HWND hwnd() const { return hwnd_; }
+  // A per-pixel layered window on a desktop without a compositor: shown opaque, cut
+  // to its shape (see win/compositor.h).
+  bool opaqueShape = false;
 
  protected:
   void paintEvent(QPaintEvent* e) override {
@@ -87,6 +91,12 @@ class HostWidget : public QWidget {
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (opaqueShape) {
+      // Nothing blends the pixels over the desktop: each takes its own colour at full
+      // strength (un-premultiplied), where a plain copy would darken it towards black.
+      p.drawImage(e->rect(), w->surface->image.copy(e->rect()).convertToFormat(QImage::Format_RGB32));
+      return;
+    }
     p.drawImage(e->rect(), w->surface->image, e->rect());
   }
 
@@ -262,12 +272,32 @@ void RunOnGui(std::function<void()> fn) {
   else QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-static void ApplyWidgetState(QWidget* widget, const Window& w) {
+// A per-pixel layered window is translucent where a compositor blends it; without
+// one it is opaque and its mask is the shape of its surface (within its region).
+static void ApplyLayeredLook(QWidget* widget, const Window& w) {
   const bool perPixel = (w.exStyle & WS_EX_LAYERED) && !w.layeredAttrs;
-  widget->setAttribute(Qt::WA_TranslucentBackground, perPixel);
+  const bool opaque = perPixel && !win::HasCompositor();
+  static_cast<HostWidget*>(widget)->opaqueShape = opaque;
+  widget->setAttribute(Qt::WA_TranslucentBackground, perPixel && !opaque);
+  if (!opaque) {
+    if (w.windowRgn) widget->setMask(*w.windowRgn);
+    else widget->clearMask();
+    return;
+  }
+  QRegion shape;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (w.surface) shape = win::OpaqueShape(w.surface->image);
+  }
+  if (w.windowRgn) shape &= *w.windowRgn;
+  // An empty mask would mean "no mask": a window without an opaque pixel is cut to a
+  // pixel outside itself instead, so that nothing of it shows.
+  widget->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+}
+
+static void ApplyWidgetState(QWidget* widget, const Window& w) {
   widget->setGeometry(w.rect.x(), w.rect.y(), std::max(1, w.rect.width()), std::max(1, w.rect.height()));
-  if (w.windowRgn) widget->setMask(*w.windowRgn);
-  else widget->clearMask();
+  ApplyLayeredLook(widget, w);
   if (w.layeredAttrs && (w.layeredFlags & LWA_ALPHA)) widget->setWindowOpacity(w.layeredAlpha / 255.0);
   widget->setWindowTitle(QString::fromStdWString(w.text));
 }
@@ -334,6 +364,11 @@ void RefreshWidget(HWND top, const QRect& rect) {
   RunOnGui([top, rect] {
     auto w = Get(top);
     if (!w || !w->widget) return;
+    // A whole new picture of a layered window (UpdateLayeredWindow) may bring a new
+    // shape, or the window became layered after it was shown.
+    const bool perPixel = (w->exStyle & WS_EX_LAYERED) && !w->layeredAttrs;
+    if (rect.isNull() && (perPixel || static_cast<HostWidget*>(w->widget.data())->opaqueShape))
+      ApplyLayeredLook(w->widget, *w);
     if (rect.isNull()) w->widget->update();
     else w->widget->update(rect);
   });
