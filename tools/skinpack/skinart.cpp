@@ -278,6 +278,83 @@ void DrawThumbnail(Canvas& c) {
   c.Fill(RoundBox(24, 44, w - 60, 48, 1), Hex(0xC5CDD6));
 }
 
+// Glyph colours of the small control buttons: normal, hot, pushed, disabled.
+const Rgba kGlyphs[4] = {Hex(0x5A6B7D), kAccent, kAccentDark, kDisabled};
+
+// A chevron of two strokes meeting at the tip; dir 0 points down, 1 right.
+std::function<float(float, float)> Chevron(float cx, float cy, float s, int dir, float width) {
+  if (dir == 0)
+    return Union(Segment(cx - s, cy - s / 2, cx, cy + s / 2, width), Segment(cx, cy + s / 2, cx + s, cy - s / 2, width));
+  return Union(Segment(cx - s / 2, cy - s, cx + s / 2, cy, width), Segment(cx + s / 2, cy, cx - s / 2, cy + s, width));
+}
+
+// The plate behind a hot or pushed control button (none when normal or disabled).
+void DrawButtonPlate(Canvas& c, int i, int fw) {
+  if (i != 1 && i != 2) return;
+  const float ox = i * fw, h = c.height();
+  c.Fill(RoundBox(ox + 1, 1, ox + fw - 1, h - 1, 3), i == 1 ? Hex(0xE1EBF6) : Hex(0xCFDFF1), i * fw, 0, (i + 1) * fw);
+}
+
+// The combo box's arrow button: four frames with a down chevron.
+void DrawDropArrow(Canvas& c, int fw) {
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    c.Fill(Chevron(i * fw + fw / 2.0f, c.height() / 2.0f, 3.5f, 0, 1.6f), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The search box's button: four frames with a magnifier.
+void DrawSearchButton(Canvas& c, int fw) {
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    const float ox = i * fw, cx = ox + fw / 2.0f - 1.5f, cy = c.height() / 2.0f - 1.5f;
+    c.Fill(Union(Ring(Circle(cx, cy, 5.5f), 1.7f), Segment(cx + 4.2f, cy + 4.2f, cx + 8, cy + 8, 2.2f)), kGlyphs[i],
+           i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// One chevron in a single frame (the path bar's segment arrows).
+void DrawPathArrow(Canvas& c, int dir) {
+  c.Fill(Chevron(c.width() / 2.0f, c.height() / 2.0f, 3.2f, dir, 1.5f), kGlyphs[0]);
+}
+
+// The tree's expand box: two frames (normal, hot), a plus when collapsed, a minus
+// when expanded.
+void DrawExpandBox(Canvas& c, int fw, bool expanded) {
+  for (int i = 0; i < 2; ++i) {
+    const float ox = i * fw, cx = ox + fw / 2.0f, cy = c.height() / 2.0f;
+    const auto box = RoundBox(cx - 4.5f, cy - 4.5f, cx + 4.5f, cy + 4.5f, 1.5f);
+    c.Fill(box, VGradient(cy - 4.5f, cy + 4.5f, Hex(0xFFFFFF), Hex(0xEEF2F6)), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(box, 1), i == 0 ? Hex(0x8C9AAB) : kAccent, i * fw, 0, (i + 1) * fw);
+    const Rgba glyph = i == 0 ? Hex(0x3D4B5A) : kAccentDark;
+    auto mark = Segment(cx - 2.2f, cy, cx + 2.2f, cy, 1.2f);
+    if (!expanded) mark = Union(mark, Segment(cx, cy - 2.2f, cx, cy + 2.2f, 1.2f));
+    c.Fill(mark, glyph, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The menu's sub-menu mark: a small triangle pointing right.
+void DrawSubMenuMark(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  const auto triangle = [=](float x, float y) {
+    // Inside when left of both slanted edges and right of the back edge.
+    const float back = 1.5f - x;
+    const float upper = ((y - 1.5f) * (w - 3) - (x - 1.5f) * (h / 2 - 1.5f)) / std::hypot(w - 3, h / 2 - 1.5f);
+    const float lower = ((x - 1.5f) * (h / 2 - 1.5f) + (y - (h - 1.5f)) * (w - 3)) / std::hypot(w - 3, h / 2 - 1.5f);
+    return std::max({back, -upper, lower});
+  };
+  c.Fill(triangle, Hex(0x3D4B5A));
+}
+
+// The background of drop-down lists and menus: a white body with a rim, inside a
+// soft shadow of `shadow` pixels on every side (the list's shadow edges).
+void DrawListBackground(Canvas& c, int shadow) {
+  const auto body = RoundBox(shadow, shadow, c.width() - shadow, c.height() - shadow, 2);
+  c.Shadow(body, 0.22f, 1.8f);
+  c.Fill(body, Hex(0xFFFFFF));
+  c.Fill(Ring(body, 1), kBorder);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,6 +433,46 @@ int main(int argc, char** argv) {
     Canvas c(24, 24);
     DrawGroupFrame(c);
     save(c, "public/group_frame.png");
+  }
+  {
+    Canvas c(4 * 16, 16);
+    DrawDropArrow(c, 16);
+    save(c, "public/combo_arrow.png");
+  }
+  {
+    Canvas c(4 * 24, 24);
+    DrawSearchButton(c, 24);
+    save(c, "public/search_btn.png");
+  }
+  {
+    Canvas c(14, 14);
+    DrawPathArrow(c, 1);
+    save(c, "public/path_arrow.png");
+  }
+  {
+    Canvas c(14, 14);
+    DrawPathArrow(c, 0);
+    save(c, "public/path_arrow_down.png");
+  }
+  {
+    Canvas c(2 * 12, 12);
+    DrawExpandBox(c, 12, false);
+    save(c, "public/tree_collapsed.png");
+  }
+  {
+    Canvas c(2 * 12, 12);
+    DrawExpandBox(c, 12, true);
+    save(c, "public/tree_expanded.png");
+  }
+  {
+    Canvas c(7, 9);
+    DrawSubMenuMark(c);
+    save(c, "public/menu_arrow.png");
+  }
+  {
+    Canvas c(32, 32);
+    DrawListBackground(c, 4);
+    save(c, "public/list_bg.png");
   }
   {
     Canvas c(120, 80);

@@ -15,6 +15,7 @@
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
 #include "ui/shadow.h"
+#include "ui/skin_manager.h"
 #include "ui/slider.h"
 #include "ui/speed_clock.h"
 #include "ui/tree_ctrl.h"
@@ -46,6 +47,24 @@ TUIImageInfo Info(Gdiplus::Bitmap* bmp, int frames, int edge = 3) {
   info.nFramesPerRow = std::max(4, frames);
   info.rcStyleBox = RECT{edge, edge, edge, edge};
   return info;
+}
+
+// An image of the default skin (frames: 0 keeps the count its name implies); the
+// drawn stand-in when the skin is not loaded.
+TUIImageInfo SkinOr(LPCWSTR path, const TUIImageInfo& fallback, int frames = 0, RECT styleBox = RECT{0, 0, 0, 0},
+                    RECT shadow = RECT{0, 0, 0, 0}) {
+  TUIImageInfo image;
+  if (!GetSkinManager()->GetImage(path, image)) return fallback;
+  if (frames > 0) image.nFrameCount = frames;
+  image.rcStyleBox = styleBox;
+  image.rcShadow = shadow;
+  return image;
+}
+
+// The background of the drop-down list and the menu: its 4-pixel soft shadow is the
+// lists' shadow edge.
+TUIImageInfo ListBackground(const TUIImageInfo& fallback) {
+  return SkinOr(L"public\\list_bg.png", fallback, 1, RECT{7, 7, 7, 7}, RECT{4, 4, 4, 4});
 }
 
 constexpr COLORREF kRim = RGB(120, 140, 170);
@@ -147,7 +166,7 @@ CUIControl* ControlsDemoWindow::Build() {
   auto* search = new CUISearchCtrl();
   search->SetName(L"search");
   search->SetFrameImage(frame);
-  search->SetSearchIcon(Info(img.arrow.get(), 2));
+  search->SetSearchIcon(SkinOr(L"public\\search_btn.png", Info(img.arrow.get(), 2)));
   search->SetDefaultText(L"搜索 Search");
   search->SetEditTextStyles(text, text, text, dim);
   search->SetInvalidChars(L"\\/:*?\"<>|");
@@ -157,7 +176,8 @@ CUIControl* ControlsDemoWindow::Build() {
   combo->SetName(L"combo");
   combo->SetReadOnly(true);
   combo->SetBkImage(frame);
-  combo->SetArrowImage(Info(img.arrow.get(), 2));
+  combo->SetArrowImage(SkinOr(L"public\\combo_arrow.png", Info(img.arrow.get(), 2)));
+  combo->SetListBkImage(ListBackground(Info(img.frame.get(), 4)));
   combo->SetTextStyles(text, text, text, dim);
   combo->SetItemTextStyles(text, text, text, dim);
   for (int i = 0; i < 5; ++i) combo->AddItem(i, i == 2 ? L"" : (L"Option " + std::to_wstring(i + 1)).c_str());
@@ -199,9 +219,8 @@ CUIControl* ControlsDemoWindow::Build() {
   m_pMenu->SetItemStatusImage(Info(img.frame.get(), 4));
   TUIImageInfo menuBg = Info(img.frame.get(), 4);
   menuBg.rcShadow = RECT{4, 4, 4, 4};
-  m_pMenu->SetListBkImage(menuBg);
-  auto arrow = Info(img.thumb.get(), 4, 0);
-  m_pMenu->SetArrowImage(arrow);
+  m_pMenu->SetListBkImage(ListBackground(menuBg));
+  m_pMenu->SetArrowImage(SkinOr(L"public\\menu_arrow.png", Info(img.thumb.get(), 4, 0)));
   m_pMenu->SetCheckBoxImage(Info(img.checks.get(), 8, 0));
   m_pMenu->SetItemTextStyles(text, text, text, dim);
   m_pMenu->AddMenuItem(1, L"&Open");
@@ -300,8 +319,8 @@ CUIControl* ControlsDemoWindow::Build() {
   path->SetName(L"path");
   path->SetFrameImage(frame);
   path->SetPanelImage(Info(img.frame.get(), 4));
-  path->SetArrowImage(Info(img.arrow.get(), 1, 0));
-  path->SetDownArrowImage(Info(img.arrow.get(), 1, 0));
+  path->SetArrowImage(SkinOr(L"public\\path_arrow.png", Info(img.arrow.get(), 1, 0)));
+  path->SetDownArrowImage(SkinOr(L"public\\path_arrow_down.png", Info(img.arrow.get(), 1, 0)));
   path->SetDropButtonWidth(20);
   path->SetItemTextStyles(text, text, text, dim);
   path->SetRootName(L"D:\\Cloud", L"云盘 Cloud");
@@ -312,8 +331,8 @@ CUIControl* ControlsDemoWindow::Build() {
   auto* tree = new CUITree();
   tree->SetName(L"tree");
   tree->SetItemTextStyles(text, text, text, dim);
-  tree->SetCollapsedImage(Info(img.arrow.get(), 2, 0));
-  tree->SetExpandedImage(Info(img.arrow.get(), 2, 0));
+  tree->SetCollapsedImage(SkinOr(L"public\\tree_collapsed.png", Info(img.arrow.get(), 2, 0), 2));
+  tree->SetExpandedImage(SkinOr(L"public\\tree_expanded.png", Info(img.arrow.get(), 2, 0), 2));
   tree->SetItemStatusImage(Info(img.frame.get(), 4));
   tree->SetBkColor(RGB(250, 252, 255));
   canvas->Place(tree, RECT{20, 300, 220, 470});

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
   }
   InitUIApplication(nullptr);
   if (controls || !controlsShot.empty()) {
+    // The glyphs of the control buttons come from the default skin.
+    if (!LoadDemoSkin())
+      std::fprintf(stderr, "uidemo: the default skin (skin_std.stg beside the program) could not be loaded; "
+                           "the controls show plain stand-in images\n");
     ControlsDemoWindow window;
     if (window.CreateDemo() == nullptr) return 1;
     window.ShowWindow(true, true);

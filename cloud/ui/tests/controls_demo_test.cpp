@@ -1,10 +1,17 @@
 #include "controls_demo.h"
 
+#include <QImage>
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "skin_demo.h"
 #include "ui/menu.h"
+#include "ui/skin_manager.h"
+#include "win/text.h"
+#include "win/window.h"
 #include "ui_test_support.h"
 
 TEST(ControlsDemo, EveryFurtherControlIsOnTheCanvasAndTheMenuOpensFromItsButton) {
@@ -39,4 +46,67 @@ TEST(ControlsDemo, EveryFurtherControlIsOnTheCanvasAndTheMenuOpensFromItsButton)
   for (int i = 0; i < 10 && window.Menu()->GetMenuWindow() != nullptr; ++i) Pump();
   const std::vector<std::wstring>& log = window.Log();
   EXPECT_NE(std::find(log.begin(), log.end(), L"menuopen:21"), log.end());
+}
+
+namespace {
+
+bool LoadBuiltSkin() {
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  return build != nullptr && LoadDemoSkin(win::Utf8ToWide(std::string(build) + "/bin"));
+}
+
+// Pixels of a frame that are at least half opaque.
+int OpaquePixels(const TUIImageInfo& image, int frame) {
+  const int fw = static_cast<int>(image.pImage->GetWidth()) / image.nFrameCount;
+  int count = 0;
+  for (int y = 0; y < static_cast<int>(image.pImage->GetHeight()); ++y)
+    for (int x = frame * fw; x < (frame + 1) * fw; ++x) {
+      Gdiplus::Color c;
+      static_cast<Gdiplus::Bitmap*>(image.pImage)->GetPixel(x, y, &c);
+      if (c.GetA() >= 128) ++count;
+    }
+  return count;
+}
+
+}  // namespace
+
+// The glyphs of the control buttons (the combo box's and search box's buttons, the
+// path bar's arrows, the tree's expand boxes, the menu's sub-menu mark) and the lists'
+// background are drawn by the default skin: every frame has a glyph.
+TEST(ControlsDemo, TheDefaultSkinDrawsTheControlGlyphs) {
+  EnsureUiTestApp();
+  ASSERT_TRUE(LoadBuiltSkin());
+  const struct {
+    const wchar_t* path;
+    int frames, width, height;
+  } kGlyphs[] = {{L"public\\combo_arrow.png", 4, 16, 16},    {L"public\\search_btn.png", 4, 24, 24},
+                 {L"public\\path_arrow.png", 1, 14, 14},     {L"public\\path_arrow_down.png", 1, 14, 14},
+                 {L"public\\tree_collapsed.png", 2, 12, 12}, {L"public\\tree_expanded.png", 2, 12, 12},
+                 {L"public\\menu_arrow.png", 1, 7, 9},       {L"public\\list_bg.png", 1, 32, 32}};
+  for (const auto& g : kGlyphs) {
+    TUIImageInfo image;
+    ASSERT_TRUE(GetSkinManager()->GetImage(g.path, image)) << g.path;
+    image.nFrameCount = g.frames;
+    EXPECT_EQ(static_cast<int>(image.pImage->GetWidth()), g.frames * g.width) << g.path;
+    EXPECT_EQ(static_cast<int>(image.pImage->GetHeight()), g.height) << g.path;
+    // The disabled frame of a four-frame button is faint, but every frame shows a glyph.
+    for (int f = 0; f < g.frames; ++f) EXPECT_GT(OpaquePixels(image, f), 3) << g.path << " frame " << f;
+  }
+  // The demo window takes them: the combo box's arrow shows its dark chevron where
+  // the stand-in strip was a light plate.
+  ControlsDemoWindow window;
+  ASSERT_NE(window.CreateDemo(), nullptr);
+  window.ShowWindow(true, false);
+  UpdateWindow(window.GetHWND());
+  Pump();
+  CUIControl* combo = window.Manager().FindControl(L"combo");
+  ASSERT_NE(combo, nullptr);
+  const RECT box = combo->GetPos();
+  const int side = box.bottom - box.top;
+  const QImage shown = win::SurfaceOf(window.GetHWND());
+  int darkest = 255;
+  for (int y = box.top + side / 2 - 3; y <= box.top + side / 2 + 3; ++y)
+    for (int x = box.right - side / 2 - 3; x <= box.right - side / 2 + 3; ++x)
+      darkest = std::min(darkest, qRed(shown.pixel(x, y)));
+  EXPECT_LT(darkest, 150);
 }
