@@ -14,6 +14,8 @@ namespace {
 
 constexpr const wchar_t* kZeroSpeed = L"0KB/秒";
 constexpr double kPi = 3.14159265358979323846;
+// Pixels between the speed number and its unit.
+constexpr int kNumberUnitGap = 2;
 
 struct PointD {
   double x, y;
@@ -354,15 +356,24 @@ void CUISpeedClock::DoPaint(HDC dc, const RECT& paint) {
   };
   if (!m_sSpeedText.IsEmpty()) {
     const auto parts = SplitSpeedText(static_cast<LPCWSTR>(m_sSpeedText));
+    // The unit starts one font size per character before the right end, or earlier
+    // when its measured text is wider; the number ends a small gap before the unit.
+    // (The number used to end at one pixel per character less than that estimate, on
+    // top of the unit's first letter.)
     const int units = static_cast<int>(parts.second.size());
-    RECT number = at(m_rcSpeed);
-    number.right -= units * (m_unitStyle.nSize - 1);
-    CUIRender::DrawStyledText(dc, number, parts.first.c_str(), m_numberStyle,
-                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP, false, m_pManager);
+    RECT measured{0, 0, 9999, 100};
+    if (units > 0)
+      CUIRender::DrawStyledText(dc, measured, parts.second.c_str(), m_unitStyle, DT_CALCRECT | DT_SINGLELINE | DT_LEFT,
+                                false, m_pManager);
+    const int unitWidth = units > 0 ? std::max<int>(units * m_unitStyle.nSize, measured.right - measured.left) : 0;
     RECT unit = at(m_rcSpeed);
     unit.top += 2;
     unit.bottom += 2;
-    unit.left = unit.right - units * m_unitStyle.nSize;
+    unit.left = unit.right - unitWidth;
+    RECT number = at(m_rcSpeed);
+    number.right = unit.left - (units > 0 ? kNumberUnitGap : 0);
+    CUIRender::DrawStyledText(dc, number, parts.first.c_str(), m_numberStyle,
+                              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP, false, m_pManager);
     CUIRender::DrawStyledText(dc, unit, parts.second.c_str(), m_unitStyle, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP,
                               false, m_pManager);
   }

@@ -121,3 +121,36 @@ TEST_F(SpeedClockTest, WithoutANameTheWorkerEndsAtOnceAndALaterTargetStartsAnoth
   clock->SetSpeed(120, false);
   EXPECT_TRUE(clock->IsSpeedAnimating());
 }
+
+// The number ended where an estimate of the unit's width (one font size per character,
+// less one pixel each) put it, on top of the unit's first letter. Drawn in two
+// colours, the number's ink must end before the unit's begins.
+TEST_F(SpeedClockTest, TheSpeedNumberEndsBeforeItsUnit) {
+  clock->SetAttribute(L"rectspeed", L"40,120,140,150");
+  TUIFontInfo number, unit;
+  number.crText = RGB(255, 0, 0);
+  number.nSize = 18;
+  unit.crText = RGB(0, 0, 255);
+  unit.nSize = 12;
+  clock->SetFontAttribute(L"number", number);
+  clock->SetFontAttribute(L"unit", unit);
+  tagTUIColorInfo grey;  // the needle in neither text colour
+  grey.crColor = RGB(128, 128, 128);
+  grey.nAlpha = 255;
+  for (LPCWSTR part : {L"pointer", L"gradient1", L"gradient2"}) clock->SetColorAttribute(part, grey);
+  for (LPCWSTR text : {L"96.4KB/秒", L"1023MB/s", L"7B/s"}) {
+    clock->SetSpeedText(text, false);
+    Canvas canvas(200, 200);
+    clock->DoPaint(canvas.dc, RECT{0, 0, 200, 200});
+    int numberEnd = -1, unitStart = 200;
+    for (int y = 110; y < 160; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const COLORREF c = canvas.At(x, y);
+        if (GetRValue(c) > 180 && GetGValue(c) < 140 && GetBValue(c) < 140) numberEnd = std::max(numberEnd, x);
+        if (GetBValue(c) > 180 && GetRValue(c) < 140 && GetGValue(c) < 140) unitStart = std::min(unitStart, x);
+      }
+    ASSERT_GE(numberEnd, 0) << text;
+    ASSERT_LT(unitStart, 200) << text;
+    EXPECT_LT(numberEnd, unitStart) << text;
+  }
+}
