@@ -116,13 +116,15 @@ ControlsDemoWindow::~ControlsDemoWindow() {
   if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
 
-HWND ControlsDemoWindow::CreateDemo() {
+HWND ControlsDemoWindow::CreateDemo(bool quitOnClose) {
+  m_quitOnClose = quitOnClose;
   return Create(nullptr, L"UI controls", WS_POPUP | WS_CLIPCHILDREN, 0, 60, 60, kWidth, kHeight);
 }
 
 void ControlsDemoWindow::Notify(TNotifyUI& msg) {
   const std::wstring who = msg.pSender != nullptr ? static_cast<LPCWSTR>(msg.pSender->GetName()) : L"";
   m_log.push_back(who + L":" + std::to_wstring(msg.Type));
+  if (msg.Type == NotifyClick && who == L"close") Close();
   // The "Menu" button opens the pop-up menu at the pointer, as the client's context menus do.
   if (msg.Type == NotifyClick && who == L"menuopen" && m_pMenu != nullptr) {
     const POINT pt = m_pm.GetMousePos();
@@ -393,7 +395,10 @@ LRESULT ControlsDemoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
   }
   if (CUISpeedClock::HandleStepMessage(m_pm, msg, wParam)) return 0;
+  if (msg == WM_NCHITTEST) return DemoCaptionHitTest(m_pm, lParam);
+  if (m_drag.HandleMessage(m_hWnd, msg, wParam, lParam)) return 0;
   LRESULT result = 0;
   if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+  if (msg == WM_DESTROY && m_quitOnClose) PostQuitMessage(0);
   return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }

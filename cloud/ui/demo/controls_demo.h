@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_window.h"
 #include "ui/paint_manager.h"
 #include "ui/window_wnd.h"
 
@@ -21,7 +22,8 @@ class ControlsDemoWindow : public CWindowWnd, public INotifyUI {
   ControlsDemoWindow();
   ~ControlsDemoWindow() override;
 
-  HWND CreateDemo();
+  // Creates the (hidden) window; quitOnClose posts WM_QUIT when it is destroyed.
+  HWND CreateDemo(bool quitOnClose = false);
   LPCWSTR GetWindowClassName() const override { return L"UIControlsDemoWnd"; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Notify(TNotifyUI& msg) override;
@@ -37,8 +39,10 @@ class ControlsDemoWindow : public CWindowWnd, public INotifyUI {
   CUIControl* Build();
 
   CUIPaintManager m_pm;
+  DemoCaptionDrag m_drag;
   std::unique_ptr<Images> m_images;
   std::unique_ptr<CUIShadowWnd> m_pShadow;
   CUIMenuButton* m_pMenu = nullptr;
   std::vector<std::wstring> m_log;
+  bool m_quitOnClose = false;
 };

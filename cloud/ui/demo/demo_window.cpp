@@ -156,6 +156,94 @@ void DemoScrollBox::DoPaint(HDC dc, const RECT& paint) {
                       RGB(150, 164, 184));
 }
 
+void DemoCloseButton::DoEvent(TEventUI& event) {
+  switch (event.Type) {
+    case EventMouseEnter:
+      MouseEnter();
+      return;
+    case EventMouseLeave:
+      MouseLeave();
+      return;
+    case EventButtonDown:
+    case EventDoubleClick:
+      m_bPushed = true;
+      Invalidate();
+      return;
+    case EventButtonUp:
+      if (m_bPushed) {
+        m_bPushed = false;
+        Invalidate();
+        if (::PtInRect(&m_rcItem, event.ptMouse) && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyClick);
+      }
+      return;
+    case EventMouseMove:
+      return;
+    default:
+      break;
+  }
+  CUIControl::DoEvent(event);
+}
+
+void DemoCloseButton::DoPaint(HDC dc, const RECT&) {
+  if (m_bHot || m_bPushed) CUIRender::DrawColor(dc, m_pManager, m_rcItem, m_bPushed ? RGB(181, 46, 46) : RGB(224, 67, 67));
+  Gdiplus::Graphics g(dc);
+  g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  Gdiplus::Pen pen(Gdiplus::Color(255, 255, 255, 255), 1.6f);
+  const float cx = (m_rcItem.left + m_rcItem.right) / 2.0f, cy = (m_rcItem.top + m_rcItem.bottom) / 2.0f, s = 5.0f;
+  g.DrawLine(&pen, cx - s, cy - s, cx + s, cy + s);
+  g.DrawLine(&pen, cx - s, cy + s, cx + s, cy - s);
+}
+
+DemoCanvas::DemoCanvas() {
+  m_pClose = new DemoCloseButton();
+  m_pClose->SetName(L"close");
+  m_pClose->SetToolTip(L"Close");
+  Add(m_pClose);
+}
+
+LRESULT DemoCaptionHitTest(CUIPaintManager& pm, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ::ScreenToClient(pm.GetPaintWindow(), &pt);
+  if (pt.y < 0 || pt.y >= DemoCanvas::kTitleHeight) return HTCLIENT;
+  CUIControl* under = pm.FindControlAt(pt);
+  return under == nullptr || under == pm.GetRoot() ? HTCAPTION : HTCLIENT;
+}
+
+bool DemoCaptionDrag::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCLBUTTONDOWN: {
+      if (wParam != HTCAPTION) return false;
+      RECT wr{0, 0, 0, 0};
+      ::GetWindowRect(hwnd, &wr);
+      m_ptOrigin = POINT{wr.left, wr.top};
+      m_ptStart = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      m_bDragging = true;
+      ::SetCapture(hwnd);
+      return true;
+    }
+    case WM_MOUSEMOVE: {
+      if (!m_bDragging) return false;
+      // The cursor in screen terms: the message's client point is relative to where
+      // the window was when the move was queued, which this drag keeps changing.
+      POINT pt{0, 0};
+      ::GetCursorPos(&pt);
+      ::SetWindowPos(hwnd, nullptr, m_ptOrigin.x + pt.x - m_ptStart.x, m_ptOrigin.y + pt.y - m_ptStart.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return true;
+    }
+    case WM_LBUTTONUP:
+      if (!m_bDragging) return false;
+      m_bDragging = false;
+      ::ReleaseCapture();
+      return true;
+    case WM_CAPTURECHANGED:
+      m_bDragging = false;
+      return false;
+    default:
+      return false;
+  }
+}
+
 void DemoCanvas::Place(CUIControl* control, RECT design) {
   m_design[control] = design;
   Add(control);
@@ -165,6 +253,10 @@ void DemoCanvas::SetPos(RECT rc) {
   CUIControl::SetPos(rc);
   for (int i = 0; i < GetCount(); ++i) {
     CUIControl* c = GetItemAt(i);
+    if (c == m_pClose) {  // at the right end of the title band
+      c->SetPos(RECT{rc.right - 46, rc.top, rc.right, rc.top + kTitleHeight});
+      continue;
+    }
     RECT d = m_design[c];
     ::OffsetRect(&d, rc.left, rc.top);
     c->SetPos(d);
@@ -173,7 +265,7 @@ void DemoCanvas::SetPos(RECT rc) {
 
 void DemoCanvas::DoPaint(HDC dc, const RECT& paint) {
   CUIRender::DrawGradient(dc, m_pManager, m_rcItem, DemoWindow::kTop, DemoWindow::kBottom, true, 64);
-  RECT title{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.top + 40};
+  RECT title{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.top + kTitleHeight};
   CUIRender::DrawColor(dc, m_pManager, title, DemoWindow::kTitle);
   TUIFontInfo style;
   style.nSize = 16;
@@ -295,6 +387,8 @@ LRESULT DemoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     m_pm.AddNotifier(this);
     return 0;
   }
+  if (msg == WM_NCHITTEST) return DemoCaptionHitTest(m_pm, lParam);
+  if (m_drag.HandleMessage(m_hWnd, msg, wParam, lParam)) return 0;
   LRESULT result = 0;
   if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
   if (msg == WM_DESTROY && m_quitOnClose) PostQuitMessage(0);
@@ -308,7 +402,7 @@ void DemoWindow::Notify(TNotifyUI& msg) {
   if (msg.Type == NotifyClick) {
     if (status != nullptr) status->SetText((L"<b>Clicked:</b> " + sender).c_str());
     if (sender == L"start") Find<DemoProgress>(L"progress")->Start();
-    if (sender == L"cancel") Close();
+    if (sender == L"cancel" || sender == L"close") Close();
   } else if (msg.Type == NotifyLink && status != nullptr) {
     status->SetText(L"<c #D04010>Link followed.</c>");
   }

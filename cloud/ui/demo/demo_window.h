@@ -99,9 +99,25 @@ class DemoScrollBox : public CUIContainer {
   void DoPaint(HDC dc, const RECT& paint) override;
 };
 
-// The root: gradient background and a title, children at fixed places inside it.
+// The close button at the right end of the title band: a white cross, on a red plate
+// while the mouse is over it; a click reports NotifyClick.
+class DemoCloseButton : public CUIControl {
+ public:
+  LPCWSTR GetClass() const override { return L"DemoCloseButtonUI"; }
+  SIZE EstimateSize(SIZE) override { return SIZE{0, 0}; }
+  void DoEvent(TEventUI& event) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
+
+ private:
+  bool m_bPushed = false;
+};
+
+// The root: gradient background and a title band with a close button (named
+// "close"), children at fixed places inside it.
 class DemoCanvas : public CUIContainer {
  public:
+  static constexpr int kTitleHeight = 40;
+  DemoCanvas();
   LPCWSTR GetClass() const override { return L"DemoCanvasUI"; }
   void SetPos(RECT rc) override;
   using CUIControl::SetPos;
@@ -109,7 +125,29 @@ class DemoCanvas : public CUIContainer {
   void Place(CUIControl* control, RECT design);
 
  private:
+  CUIControl* m_pClose = nullptr;
   std::map<CUIControl*, RECT> m_design;
+};
+
+// The hit test of a demo window: the bare title band is the caption (dragging it
+// moves the window), everything else the client area.
+LRESULT DemoCaptionHitTest(CUIPaintManager& pm, LPARAM lParam);
+
+// Moves a demo window while its caption is dragged. The desktop's own move, which
+// DefWindowProc asks for on a caption press, needs a window manager that offers it;
+// this follows the mouse itself (under capture), so the window moves on a bare X
+// display too.
+class DemoCaptionDrag {
+ public:
+  // True when it took the message (a caption press, and the moves and the release
+  // of the drag that press started).
+  bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  bool IsDragging() const { return m_bDragging; }
+
+ private:
+  bool m_bDragging = false;
+  POINT m_ptStart{0, 0};   // the cursor where the drag began (screen)
+  POINT m_ptOrigin{0, 0};  // the window's top-left corner then
 };
 
 struct DemoNotification {
@@ -147,6 +185,7 @@ class DemoWindow : public CWindowWnd, public INotifyUI {
  private:
   CUIControl* BuildTree();
   CUIPaintManager m_pm;
+  DemoCaptionDrag m_drag;
   DemoImages m_images;
   DemoListImages m_listImages;
   std::vector<DemoNotification> m_log;

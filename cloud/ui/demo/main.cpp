@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "uidemo: the default skin (skin_std.stg beside the program) could not be loaded; "
                            "the controls show plain stand-in images\n");
     ControlsDemoWindow window;
-    if (window.CreateDemo() == nullptr) return 1;
+    if (window.CreateDemo(controlsShot.empty()) == nullptr) return 1;
     window.ShowWindow(true, true);
     if (controlsShot.empty()) return RunUIMessageLoop();
     UpdateWindow(window.GetHWND());

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "skin_demo.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
@@ -50,10 +49,20 @@ TEST(ControlsDemo, EveryFurtherControlIsOnTheCanvasAndTheMenuOpensFromItsButton)
 
 namespace {
 
-bool LoadBuiltSkin() {
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  return build != nullptr && LoadDemoSkin(win::Utf8ToWide(std::string(build) + "/bin"));
-}
+// Points the skin manager at the built default skin, and gives the process a fresh
+// manager again when it goes (the images the test took die with it).
+struct BuiltSkin {
+  BuiltSkin() {
+    const char* build = std::getenv("SUITE_BINARY_DIR");
+    if (build == nullptr) return;
+    const std::wstring bin = win::Utf8ToWide(std::string(build) + "/bin");
+    GetSkinManager()->LoadSkin(bin.c_str(), L"");
+    TUIImageInfo probe;
+    loaded = GetSkinManager()->GetImage(L"public\\dlg_bg.png", probe);
+  }
+  ~BuiltSkin() { DeleteSkinManager(); }
+  bool loaded = false;
+};
 
 // Pixels of a frame that are at least half opaque.
 int OpaquePixels(const TUIImageInfo& image, int frame) {
@@ -75,7 +84,8 @@ int OpaquePixels(const TUIImageInfo& image, int frame) {
 // background are drawn by the default skin: every frame has a glyph.
 TEST(ControlsDemo, TheDefaultSkinDrawsTheControlGlyphs) {
   EnsureUiTestApp();
-  ASSERT_TRUE(LoadBuiltSkin());
+  BuiltSkin skin;
+  ASSERT_TRUE(skin.loaded);
   const struct {
     const wchar_t* path;
     int frames, width, height;

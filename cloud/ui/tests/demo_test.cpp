@@ -326,3 +326,36 @@ TEST_F(DemoTest, TheDrawnWindowShowsFillsGradientsImagesWithAlphaAndMarkup) {
   EXPECT_EQ(saved.pixel(300, 5) & 0xFFFFFF, Pixel(300, 5) & 0xFFFFFF);
   EXPECT_EQ(saved.pixel(486, 86) & 0xFFFFFF, Pixel(486, 86) & 0xFFFFFF);
 }
+
+// The title band is the caption: dragging it moves the window (without needing a
+// window manager), its close button closes the window, and the controls below stay
+// client area.
+TEST_F(DemoTest, TheTitleBandDragsTheWindowAndItsCloseButtonClosesIt) {
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  auto hit = [&](int x, int y) { return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(before.left + x, before.top + y)); };
+  CUIControl* close = Named(L"close");
+  ASSERT_NE(close, nullptr);
+  const QPoint closeAt = Center(close);
+  EXPECT_EQ(hit(200, 20), HTCAPTION);
+  EXPECT_EQ(hit(closeAt.x(), closeAt.y()), HTCLIENT);
+  EXPECT_EQ(hit(200, 60), HTCLIENT);
+  EXPECT_LT(closeAt.y(), DemoCanvas::kTitleHeight);
+  EXPECT_GT(closeAt.x(), DemoWindow::kWidth - 46);
+
+  Mouse(QEvent::MouseMove, QPoint(200, 20));
+  Mouse(QEvent::MouseButtonPress, QPoint(200, 20), Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(260, 50));
+  Mouse(QEvent::MouseButtonRelease, QPoint(200, 20), Qt::LeftButton);
+  RECT after{};
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(after.left, before.left + 60);
+  EXPECT_EQ(after.top, before.top + 30);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_TRUE(window->Notifications().empty() || !Saw(NotifyClick, L"canvas"));
+
+  Click(Center(close));
+  Pump();
+  EXPECT_TRUE(Saw(NotifyClick, L"close"));
+  EXPECT_FALSE(IsWindow(hwnd));
+}
