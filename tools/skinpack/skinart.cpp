@@ -364,120 +364,44 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   bool ok = true;
-  auto save = [&](const Canvas& c, const char* name) {
+  // Draws one image of w x h pixels and writes it under its name.
+  auto paint = [&](int w, int h, const char* name, const std::function<void(Canvas&)>& draw) {
+    Canvas c(w, h);
+    draw(c);
     if (!c.WritePng(out / name)) {
       std::fprintf(stderr, "skinart: cannot write %s\n", (out / name).c_str());
       ok = false;
     }
   };
+  const ButtonLook blue[4] = {{kAccentLight, kAccent, kAccentDark},
+                              {Hex(0x74B4EE), Hex(0x3D8FDE), kAccentDark},
+                              {kAccentDark, kAccent, Hex(0x174E86)},
+                              {Hex(0xDDE3E9), Hex(0xD0D7DE), kDisabled}};
+  const ButtonLook gray[4] = {{Hex(0xFFFFFF), Hex(0xECEFF3), kBorder},
+                              {Hex(0xFFFFFF), Hex(0xE1EBF6), Hex(0x7FA9D6)},
+                              {Hex(0xDCE3EA), Hex(0xEDF1F5), Hex(0x7F8C99)},
+                              {Hex(0xF4F5F7), Hex(0xF0F1F3), Hex(0xD9DEE3)}};
 
-  {
-    Canvas c(64, 96);
-    DrawFrame(c, 7, 35);
-    save(c, "public/dlg_bg.png");
-  }
-  {
-    const ButtonLook blue[4] = {{kAccentLight, kAccent, kAccentDark},
-                                {Hex(0x74B4EE), Hex(0x3D8FDE), kAccentDark},
-                                {kAccentDark, kAccent, Hex(0x174E86)},
-                                {Hex(0xDDE3E9), Hex(0xD0D7DE), kDisabled}};
-    Canvas c(4 * 80, 24);
-    DrawButtonStrip(c, 80, blue);
-    save(c, "public/btn_blue.png");
-  }
-  {
-    const ButtonLook gray[4] = {{Hex(0xFFFFFF), Hex(0xECEFF3), kBorder},
-                                {Hex(0xFFFFFF), Hex(0xE1EBF6), Hex(0x7FA9D6)},
-                                {Hex(0xDCE3EA), Hex(0xEDF1F5), Hex(0x7F8C99)},
-                                {Hex(0xF4F5F7), Hex(0xF0F1F3), Hex(0xD9DEE3)}};
-    Canvas c(4 * 80, 24);
-    DrawButtonStrip(c, 80, gray);
-    save(c, "public/btn_gray.png");
-  }
-  {
-    Canvas c(4 * 28, 24);
-    DrawCaptionButton(c, 28, true);
-    save(c, "public/btn_close.png");
-  }
-  {
-    Canvas c(4 * 28, 24);
-    DrawCaptionButton(c, 28, false);
-    save(c, "public/btn_min.png");
-  }
-  {
-    Canvas c(60, 30);
-    DrawMarks(c, false);
-    save(c, "public/checkbox.png");
-  }
-  {
-    Canvas c(60, 30);
-    DrawMarks(c, true);
-    save(c, "public/radiobox.png");
-  }
-  {
-    Canvas c(16, 16);
-    DrawAppIcon(c);
-    save(c, "public/icon_app.png");
-  }
-  {
-    Canvas c(48, 48);
-    DrawAppIcon(c);
-    save(c, "public/icon_app_big.png");
-  }
-  {
-    Canvas c(12 * 24, 24);
-    DrawSpinner(c, 24);
-    save(c, "public/anim_loading.png");
-  }
-  {
-    Canvas c(24, 24);
-    DrawGroupFrame(c);
-    save(c, "public/group_frame.png");
-  }
-  {
-    Canvas c(4 * 16, 16);
-    DrawDropArrow(c, 16);
-    save(c, "public/combo_arrow.png");
-  }
-  {
-    Canvas c(4 * 24, 24);
-    DrawSearchButton(c, 24);
-    save(c, "public/search_btn.png");
-  }
-  {
-    Canvas c(14, 14);
-    DrawPathArrow(c, 1);
-    save(c, "public/path_arrow.png");
-  }
-  {
-    Canvas c(14, 14);
-    DrawPathArrow(c, 0);
-    save(c, "public/path_arrow_down.png");
-  }
-  {
-    Canvas c(2 * 12, 12);
-    DrawExpandBox(c, 12, false);
-    save(c, "public/tree_collapsed.png");
-  }
-  {
-    Canvas c(2 * 12, 12);
-    DrawExpandBox(c, 12, true);
-    save(c, "public/tree_expanded.png");
-  }
-  {
-    Canvas c(7, 9);
-    DrawSubMenuMark(c);
-    save(c, "public/menu_arrow.png");
-  }
-  {
-    Canvas c(32, 32);
-    DrawListBackground(c, 4);
-    save(c, "public/list_bg.png");
-  }
-  {
-    Canvas c(120, 80);
-    DrawThumbnail(c);
-    save(c, "thumbnail.png");
-  }
+  paint(64, 96, "public/dlg_bg.png", [](Canvas& c) { DrawFrame(c, 7, 35); });
+  paint(4 * 80, 24, "public/btn_blue.png", [&](Canvas& c) { DrawButtonStrip(c, 80, blue); });
+  paint(4 * 80, 24, "public/btn_gray.png", [&](Canvas& c) { DrawButtonStrip(c, 80, gray); });
+  paint(4 * 28, 24, "public/btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 28, true); });
+  paint(4 * 28, 24, "public/btn_min.png", [](Canvas& c) { DrawCaptionButton(c, 28, false); });
+  paint(60, 30, "public/checkbox.png", [](Canvas& c) { DrawMarks(c, false); });
+  paint(60, 30, "public/radiobox.png", [](Canvas& c) { DrawMarks(c, true); });
+  paint(16, 16, "public/icon_app.png", DrawAppIcon);
+  paint(48, 48, "public/icon_app_big.png", DrawAppIcon);
+  paint(12 * 24, 24, "public/anim_loading.png", [](Canvas& c) { DrawSpinner(c, 24); });
+  paint(24, 24, "public/group_frame.png", DrawGroupFrame);
+  // The control buttons' glyphs and the lists' background.
+  paint(4 * 16, 16, "public/combo_arrow.png", [](Canvas& c) { DrawDropArrow(c, 16); });
+  paint(4 * 24, 24, "public/search_btn.png", [](Canvas& c) { DrawSearchButton(c, 24); });
+  paint(14, 14, "public/path_arrow.png", [](Canvas& c) { DrawPathArrow(c, 1); });
+  paint(14, 14, "public/path_arrow_down.png", [](Canvas& c) { DrawPathArrow(c, 0); });
+  paint(2 * 12, 12, "public/tree_collapsed.png", [](Canvas& c) { DrawExpandBox(c, 12, false); });
+  paint(2 * 12, 12, "public/tree_expanded.png", [](Canvas& c) { DrawExpandBox(c, 12, true); });
+  paint(7, 9, "public/menu_arrow.png", DrawSubMenuMark);
+  paint(32, 32, "public/list_bg.png", [](Canvas& c) { DrawListBackground(c, 4); });
+  paint(120, 80, "thumbnail.png", DrawThumbnail);
   return ok ? 0 : 1;
 }

@@ -156,36 +156,10 @@ void DemoScrollBox::DoPaint(HDC dc, const RECT& paint) {
                       RGB(150, 164, 184));
 }
 
-void DemoCloseButton::DoEvent(TEventUI& event) {
-  switch (event.Type) {
-    case EventMouseEnter:
-      MouseEnter();
-      return;
-    case EventMouseLeave:
-      MouseLeave();
-      return;
-    case EventButtonDown:
-    case EventDoubleClick:
-      m_bPushed = true;
-      Invalidate();
-      return;
-    case EventButtonUp:
-      if (m_bPushed) {
-        m_bPushed = false;
-        Invalidate();
-        if (::PtInRect(&m_rcItem, event.ptMouse) && m_pManager != nullptr) m_pManager->SendNotify(this, NotifyClick);
-      }
-      return;
-    case EventMouseMove:
-      return;
-    default:
-      break;
-  }
-  CUIControl::DoEvent(event);
-}
+DemoCloseButton::DemoCloseButton() : DemoButton(TUIImageInfo{}) { m_uControlFlags = 0; }
 
 void DemoCloseButton::DoPaint(HDC dc, const RECT&) {
-  if (m_bHot || m_bPushed) CUIRender::DrawColor(dc, m_pManager, m_rcItem, m_bPushed ? RGB(181, 46, 46) : RGB(224, 67, 67));
+  if (m_bHot || IsPushed()) CUIRender::DrawColor(dc, m_pManager, m_rcItem, IsPushed() ? RGB(181, 46, 46) : RGB(224, 67, 67));
   Gdiplus::Graphics g(dc);
   g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
   Gdiplus::Pen pen(Gdiplus::Color(255, 255, 255, 255), 1.6f);

@@ -100,16 +100,13 @@ class DemoScrollBox : public CUIContainer {
 };
 
 // The close button at the right end of the title band: a white cross, on a red plate
-// while the mouse is over it; a click reports NotifyClick.
-class DemoCloseButton : public CUIControl {
+// while the mouse is over it; pressed and clicked like any demo button, but not a Tab
+// stop.
+class DemoCloseButton : public DemoButton {
  public:
+  DemoCloseButton();
   LPCWSTR GetClass() const override { return L"DemoCloseButtonUI"; }
-  SIZE EstimateSize(SIZE) override { return SIZE{0, 0}; }
-  void DoEvent(TEventUI& event) override;
   void DoPaint(HDC dc, const RECT& paint) override;
-
- private:
-  bool m_bPushed = false;
 };
 
 // The root: gradient background and a title band with a close button (named

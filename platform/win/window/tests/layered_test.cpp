@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "canvas.h"
 #include "win/compositor.h"
 #include "win/window.h"
 
@@ -56,32 +57,18 @@ class LayeredWindowTest : public ::testing::Test {
 
   // columns: (first column, premultiplied ARGB) from left to right, each up to the next.
   void Push(int w, int h, std::initializer_list<std::pair<int, uint32_t>> columns) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bmp, nullptr);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    auto* px = static_cast<uint32_t*>(bits);
+    wwtest::Canvas picture(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t value = 0;
         for (const auto& [from, argb] : columns)
           if (x >= from) value = argb;
-        px[y * w + x] = value;
+        picture.bits[y * w + x] = value;
       }
     POINT src{0, 0};
     SIZE size{w, h};
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    EXPECT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, mem, &src, 0, &bf, ULW_ALPHA));
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
+    EXPECT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, picture.dc, &src, 0, &bf, ULW_ALPHA));
     Pump();
   }
 
