@@ -94,6 +94,9 @@ void ApplyWidgetCursor(HCURSOR cursor);
 // edge is a hit code (HTLEFT ... HTBOTTOMRIGHT) for a resize, HTCAPTION for a move.
 void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
 
+// Shows the window's system menu and sends the pick as WM_SYSCOMMAND (menu.cpp).
+void ShowSystemMenu(HWND hwnd);
+
 // Windows of other processes, when the message bus is installed (message.cpp).
 bool IsRemote(HWND hwnd);
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
