@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -77,6 +78,7 @@ class HostWidget : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);  // registered drop targets decide per window (dragdrop.cpp)
   }
   HWND hwnd() const { return hwnd_; }
 
@@ -131,6 +133,16 @@ class HostWidget : public QWidget {
     e->ignore();  // the window decides in its WM_CLOSE handling
     Post(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
+
+  // The enter is always taken so that moves keep coming: the window under the cursor may
+  // change to one that takes the drop; the move right after it shows the refusal.
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    DragOverHost(hwnd_, e, true);
+    e->accept();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override { DragOverHost(hwnd_, e, false); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { DragLeaveHost(hwnd_); }
+  void dropEvent(QDropEvent* e) override { DropOnHost(hwnd_, e); }
 
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
 

@@ -16,6 +16,8 @@
 #include "gdi_internal.h"
 #include "win/user.h"
 
+class QDropEvent;
+
 namespace win::wnd {
 
 struct WndClass {
@@ -96,6 +98,12 @@ void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
 
 // Shows the window's system menu and sends the pick as WM_SYSCOMMAND (menu.cpp).
 void ShowSystemMenu(HWND hwnd);
+
+// Drags over a shown top-level window, from its widget's drop events (dragdrop.cpp).
+// DragOverHost answers whether the window under the cursor takes the drop.
+bool DragOverHost(HWND top, QDropEvent* e, bool enter);
+void DragLeaveHost(HWND top);
+void DropOnHost(HWND top, QDropEvent* e);
 
 // Windows of other processes, when the message bus is installed (message.cpp).
 bool IsRemote(HWND hwnd);
