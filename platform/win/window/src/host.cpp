@@ -181,6 +181,8 @@ class HostWidget : public QWidget {
     const QPoint local = e->position().toPoint();
     const QPoint global = geometry().topLeft() + local;
     SetLastCursorPos(global);
+    // While the layer sizes or moves this window, the mouse belongs to that loop.
+    if (FollowSizeLoop(hwnd_, global, e->type() == QEvent::MouseButtonRelease)) return;
     HWND target = Target(local);
     if (target == nullptr) return;
     auto tw = Get(target);
@@ -201,9 +203,17 @@ class HostWidget : public QWidget {
     LRESULT hit = HTCLIENT;
     if (tw->thread == GetCurrentThreadId() && GetCapture() == nullptr) {
       // The window says which part of it is under the mouse (skinned windows answer
-      // HTCAPTION for their background so that it drags the window).
-      hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
-      if (!IsWindow(target)) return;
+      // HTCAPTION for their background so that it drags the window). HTTRANSPARENT
+      // hands the point to the window beneath: its parent.
+      for (;;) {
+        hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
+        if (!IsWindow(target)) return;
+        if (hit != HTTRANSPARENT || tw->parent == nullptr) break;
+        target = tw->parent;
+        tw = Get(target);
+        if (!tw) return;
+      }
+      if (!IsWindowEnabled(target)) return;
     }
     if (hit == HTTRANSPARENT || hit == HTNOWHERE || hit == HTERROR) return;
     if (tw->thread == GetCurrentThreadId()) {
@@ -358,22 +368,20 @@ void SetWidgetTitle(HWND hwnd, const std::wstring& text) {
   });
 }
 
+// Sizing runs in the layer's own loop (frame.cpp), so that the window sees WM_SIZING and
+// its size limits hold. A move goes to the window manager when it offers one, else to
+// the same loop.
 void StartSystemMoveOrResize(HWND hwnd, LRESULT edge) {
-  RunOnGui([top = TopLevel(hwnd), edge] {
-    auto w = Get(top);
-    if (!w || !w->widget || w->widget->windowHandle() == nullptr) return;
-    QWindow* win = w->widget->windowHandle();
-    if (edge == HTCAPTION) {
-      win->startSystemMove();
-      return;
-    }
-    Qt::Edges e;
-    if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) e |= Qt::LeftEdge;
-    if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT) e |= Qt::RightEdge;
-    if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) e |= Qt::TopEdge;
-    if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT) e |= Qt::BottomEdge;
-    if (e) win->startSystemResize(e);
-  });
+  if (edge != HTCAPTION) {
+    BeginSizeLoop(hwnd, edge);
+    return;
+  }
+  HWND top = TopLevel(hwnd);
+  auto w = Get(top);
+  if (OnGuiThread() && w && w->widget && w->widget->windowHandle() != nullptr &&
+      w->widget->windowHandle()->startSystemMove())
+    return;
+  BeginSizeLoop(hwnd, HTCAPTION);
 }
 
 void ApplyWidgetCursor(HCURSOR cursor) {

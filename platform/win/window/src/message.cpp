@@ -673,7 +673,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_MOUSEACTIVATE: return (w->exStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
-    case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCHITTEST: return DefaultHitTest(hwnd, lParam);
     case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {
