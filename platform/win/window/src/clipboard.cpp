@@ -200,19 +200,34 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   auto it = std::find_if(v.begin(), v.end(), [&](const FormatData& e) { return e.format == format; });
   if (it != v.end()) *it = std::move(f);
   else v.push_back(std::move(f));
-  // The clipboard owns the block now; keep it alive (for the caller's later reads) until
-  // the next change.
+  // The clipboard owns the block now; it answers the caller's later reads until the next
+  // change. A block set earlier for the format goes.
+  for (auto h = s.handed.begin(); h != s.handed.end(); ++h) {
+    if (h->first == format) {
+      if (h->second != data) GlobalFree(h->second);
+      s.handed.erase(h);
+      break;
+    }
+  }
   s.handed.emplace_back(format, data);
   return data;
 }
 
 HANDLE GetClipboardData(UINT format) {
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto& s = State();
+    if (!OpenedByCaller(s)) {
+      SetLastError(ERROR_CLIPBOARD_NOT_OPEN_VALUE);
+      return nullptr;
+    }
+    // Asked again before the clipboard changed: the same block, as the original answers.
+    for (auto& [f, h] : s.handed)
+      if (f == format) return h;
+  }
   auto formats = Current();
   auto it = std::find_if(formats.begin(), formats.end(), [&](const FormatData& f) { return f.format == format; });
-  if (it == formats.end()) {
-    SetLastError(ERROR_CLIPBOARD_NOT_OPEN_VALUE);
-    return nullptr;
-  }
+  if (it == formats.end()) return nullptr;
   HGLOBAL block = win::MakeGlobalBytes(it->bytes.data(), it->bytes.size());
   std::lock_guard<std::mutex> lock(g_mu);
   State().handed.emplace_back(format, block);

@@ -28,7 +28,8 @@ BOOL CloseClipboard();
 BOOL EmptyClipboard();
 // The clipboard takes the global block (the caller must not free it afterwards).
 HANDLE SetClipboardData(UINT format, HANDLE data);
-// The block stays the clipboard's: valid until the clipboard changes; do not free it.
+// Needs the clipboard open. The block stays the clipboard's: valid until the clipboard
+// changes; do not free it.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 int CountClipboardFormats();
