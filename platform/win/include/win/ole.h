@@ -10,6 +10,7 @@
 // The functions that move data between windows and programs (clipboard, DoDragDrop,
 // RegisterDragDrop) live in the window layer: win/clipboard.h and win/dragdrop.h.
 #pragma once
+#include <atomic>
 #include <cstring>
 
 #include "win/types.h"
@@ -50,6 +51,39 @@ class IUnknown {
   virtual ~IUnknown() = default;
 };
 using LPUNKNOWN = IUnknown*;
+
+namespace win {
+// Reference counting and QueryInterface for an object of one interface I: it answers
+// IUnknown and the interface's IID, starts with one reference and deletes itself when
+// the last one goes.
+template <class I>
+class ComObject : public I {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == iid_) {
+      *out = static_cast<I*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ protected:
+  explicit ComObject(REFIID iid) : iid_(iid) {}
+
+ private:
+  const IID iid_;
+  std::atomic<ULONG> refs_{1};
+};
+}  // namespace win
 
 // ---- global memory ---------------------------------------------------------------------------
 // A global block is a handle to a heap block with its size; GlobalLock gives its bytes.

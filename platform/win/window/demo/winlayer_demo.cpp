@@ -40,14 +40,7 @@ void PaintStatus(HWND h, HDC dc) {
 }
 
 std::vector<std::wstring> FilesIn(HDROP drop) {
-  std::vector<std::wstring> out;
-  const UINT n = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
-  for (UINT i = 0; i < n; ++i) {
-    wchar_t buf[MAX_PATH];
-    DragQueryFileW(drop, i, buf, MAX_PATH);
-    out.push_back(buf);
-  }
-  return out;
+  return win::DropFilePaths(drop).value_or(std::vector<std::wstring>{});
 }
 
 std::wstring Join(const std::vector<std::wstring>& v) {

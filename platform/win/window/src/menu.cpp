@@ -125,6 +125,20 @@ void Apply(const MENUITEMINFOW& info, Item& it) {
   if (info.fMask & MIIM_BITMAP) it.bitmap = info.hbmpItem;
 }
 
+// Puts the item before the one named (by position in m, or by command anywhere below
+// it); a position past the end, or a command not found, appends to m.
+void InsertBefore(Menu* m, UINT item, bool byPosition, Item it) {  // g_mu held
+  Menu* target = m;
+  size_t at = m->items.size();
+  if (byPosition) {
+    at = std::min<size_t>(item, m->items.size());
+  } else if (Where w = Locate(m, item, false); w.menu != nullptr) {
+    target = w.menu;
+    at = w.index;
+  }
+  target->items.insert(target->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
+}
+
 void DestroyTree(HMENU h) {  // g_mu held
   Menu* m = Find(h);
   if (m == nullptr) return;
@@ -184,16 +198,7 @@ BOOL InsertMenuItemW(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOW in
     return Fail(ERROR_INVALID_MENU_HANDLE_VALUE);
   Item it;
   Apply(*info, it);
-  // The new item goes before the named one; a position past the end appends.
-  Menu* target = m;
-  size_t at = m->items.size();
-  if (byPosition) {
-    at = std::min<size_t>(item, m->items.size());
-  } else if (Where w = Locate(menu, item, false); w.menu != nullptr) {
-    target = w.menu;
-    at = w.index;
-  }
-  target->items.insert(target->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
+  InsertBefore(m, item, byPosition != FALSE, std::move(it));
   return TRUE;
 }
 
@@ -240,15 +245,7 @@ BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCW
   if (m == nullptr) return Fail(ERROR_INVALID_MENU_HANDLE_VALUE);
   Item it;
   if (!ItemFromFlags(flags, idNewItem, text, it)) return FALSE;
-  Menu* target = m;
-  size_t at = m->items.size();
-  if (flags & MF_BYPOSITION) {
-    if (position != static_cast<UINT>(-1)) at = std::min<size_t>(position, m->items.size());
-  } else if (Where w = Locate(menu, position, false); w.menu != nullptr) {
-    target = w.menu;
-    at = w.index;
-  }
-  target->items.insert(target->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
+  InsertBefore(m, position, (flags & MF_BYPOSITION) != 0, std::move(it));
   return TRUE;
 }
 

@@ -162,25 +162,10 @@ std::vector<FormatData> FromDataObject(IDataObject* data) {
 
 namespace {
 
-class FormatEnum final : public IEnumFORMATETC {
+class FormatEnum final : public win::ComObject<IEnumFORMATETC> {
  public:
-  explicit FormatEnum(std::vector<FORMATETC> list, size_t pos = 0) : list_(std::move(list)), pos_(pos) {}
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumFORMATETC) {
-      *out = static_cast<IEnumFORMATETC*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  explicit FormatEnum(std::vector<FORMATETC> list, size_t pos = 0)
+      : ComObject(IID_IEnumFORMATETC), list_(std::move(list)), pos_(pos) {}
   HRESULT Next(ULONG celt, FORMATETC* elements, ULONG* fetched) override {
     if (elements == nullptr) return E_POINTER;
     ULONG n = 0;
@@ -203,29 +188,13 @@ class FormatEnum final : public IEnumFORMATETC {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<FORMATETC> list_;
   size_t pos_;
 };
 
-class StoredDataObject final : public IDataObject {
+class StoredDataObject final : public win::ComObject<IDataObject> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDataObject) {
-      *out = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  StoredDataObject() : ComObject(IID_IDataObject) {}
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (format == nullptr || medium == nullptr) return E_INVALIDARG;
     const HRESULT ok = QueryGetData(format);
@@ -287,7 +256,6 @@ class StoredDataObject final : public IDataObject {
       if (f.format == format) return &f;
     return nullptr;
   }
-  std::atomic<ULONG> refs_{1};
   std::mutex mu_;
   std::vector<FormatData> formats_;
 };

@@ -1203,7 +1203,10 @@ static bool WindowArea(const Window& w, QPoint& origin, QRegion& clip) {
   return true;
 }
 
-static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
+// A DC on the window's part of its top-level surface: the client area (clipped to
+// clientClip when given), or with `whole` the frame as well, origin at the window's
+// top-left corner.
+static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip, bool whole = false) {
   auto w = Get(hwnd);
   if (!w) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -1214,7 +1217,17 @@ static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
   QRegion clip;
   if (!WindowArea(*w, origin, clip)) return nullptr;
   if (clientClip) clip &= clientClip->translated(origin);
-  return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip);
+  if (!whole) return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip);
+  // The frame around the client area, within the ancestors' client areas.
+  const QPoint windowOrigin = origin - FrameOffset(*w);
+  QRegion frame = QRegion(QRect(windowOrigin, w->rect.size())) - QRegion(QRect(origin, ClientSize(*w)));
+  for (HWND h = w->parent; h != nullptr;) {
+    auto pw = Get(h);
+    if (!pw) break;
+    frame &= ClientRegion(*pw).translated(OriginInTop(*pw));
+    h = pw->parent;
+  }
+  return win::gdi::NewWindowDc(hwnd, top->surface, windowOrigin, clip | frame);
 }
 
 HDC GetDC(HWND hwnd) {
@@ -1238,28 +1251,7 @@ HDC GetDC(HWND hwnd) {
   return hdc;
 }
 
-HDC GetWindowDC(HWND hwnd) {
-  auto w = Get(hwnd);
-  if (!w) return nullptr;
-  std::lock_guard<std::recursive_mutex> lock(Lock());
-  auto top = Get(TopLevel(hwnd));
-  if (!top) return nullptr;
-  ResizeSurface(*top);
-  QPoint origin;
-  QRegion clip;
-  if (!WindowArea(*w, origin, clip)) return nullptr;
-  // The whole window: its frame as well as its client area (which WindowArea gave,
-  // without the visible children), within the ancestors' client areas.
-  const QPoint windowOrigin = origin - FrameOffset(*w);
-  QRegion frame = QRegion(QRect(windowOrigin, w->rect.size())) - QRegion(QRect(origin, ClientSize(*w)));
-  for (HWND h = w->parent; h != nullptr;) {
-    auto pw = Get(h);
-    if (!pw) break;
-    frame &= ClientRegion(*pw).translated(OriginInTop(*pw));
-    h = pw->parent;
-  }
-  return win::gdi::NewWindowDc(hwnd, top->surface, windowOrigin, clip | frame);
-}
+HDC GetWindowDC(HWND hwnd) { return WindowDc(hwnd, std::nullopt, true); }
 
 static void Flush(HWND hwnd, HDC hdc) {
   auto* dc = win::gdi::AsDc(hdc);

@@ -9,24 +9,14 @@
 #include <thread>
 
 #include "win/clipboard.h"
+#include "test_app.h"
 #include "win/window.h"
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "clipboard_test";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
+using win::test::EnsureApp;
 
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-}
+using win::test::Pump;
 
 std::vector<UINT> g_seen;
 LRESULT ViewerProc(HWND h, UINT m, WPARAM w, LPARAM l) {

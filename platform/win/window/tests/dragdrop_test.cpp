@@ -11,24 +11,14 @@
 
 #include "win/clipboard.h"
 #include "win/dragdrop.h"
+#include "test_app.h"
 #include "win/window.h"
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "dragdrop_test";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
+using win::test::EnsureApp;
 
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-}
+using win::test::Pump;
 
 // A drop target that records what it was told and answers `answer`.
 class RecordingTarget final : public IDropTarget {

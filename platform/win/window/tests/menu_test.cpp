@@ -9,18 +9,12 @@
 #include <functional>
 
 #include "win/menu.h"
+#include "test_app.h"
 #include "win/window.h"
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "menu_test";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
+using win::test::EnsureApp;
 
 std::vector<std::pair<UINT, WPARAM>> g_msgs;
 LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
