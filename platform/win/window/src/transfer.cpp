@@ -53,6 +53,22 @@ bool Has(const std::vector<FormatData>& v, UINT format) {
   return false;
 }
 
+// File managers tell a cut from a copy by this list: "cut" or "copy", then one URI a line.
+const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+
+// The shell's "Preferred DropEffect": one 32-bit effect; DROPEFFECT_MOVE marks a cut.
+UINT PreferredEffectFormat() { return RegisterClipboardFormatW(L"Preferred DropEffect"); }
+
+bool MarksCut(const std::vector<FormatData>& v) {
+  const UINT pref = PreferredEffectFormat();
+  for (const auto& f : v) {
+    if (f.format != pref || f.bytes.size() < 4) continue;
+    return (DWORD{f.bytes[0]} | DWORD{f.bytes[1]} << 8 | DWORD{f.bytes[2]} << 16 | DWORD{f.bytes[3]} << 24) &
+           DROPEFFECT_MOVE;
+  }
+  return false;
+}
+
 }  // namespace
 
 QString PrivateMimeType(UINT format) {
@@ -84,6 +100,9 @@ QMimeData* ToMime(const std::vector<FormatData>& formats) {
       QList<QUrl> urls;
       for (const auto& p : *paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(p)));
       mime->setUrls(urls);
+      QByteArray copied = MarksCut(formats) ? "cut" : "copy";
+      for (const QUrl& u : urls) copied += "\n" + u.toEncoded();
+      mime->setData(kCopiedFiles, copied);
     }
     mime->setData(PrivateMimeType(f.format), bytes);
   }
@@ -117,6 +136,12 @@ std::vector<FormatData> FromMime(const QMimeData* mime) {
       b.push_back(0);
       out.push_back({CF_TEXT, std::move(b)});
     }
+  }
+  // A file manager's cut or copy: the effect it meant, for programs that ask.
+  const QByteArray copied = mime->data(kCopiedFiles);
+  if (!copied.isEmpty() && !Has(out, PreferredEffectFormat())) {
+    const DWORD effect = copied.startsWith("cut") ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    out.push_back({PreferredEffectFormat(), {static_cast<BYTE>(effect), 0, 0, 0}});
   }
   if (mime->hasUrls() && !Has(out, CF_HDROP)) {
     std::vector<std::wstring> paths;

@@ -109,6 +109,29 @@ TEST_F(ClipboardTest, TextAndFileUrisFromOtherProgramsBecomeTextAndFileLists) {
   CloseClipboard();
 }
 
+TEST_F(ClipboardTest, CutAndCopyOfFilesAreToldApartWithFileManagers) {
+  // A cut in a file manager reads as files with "Preferred DropEffect" MOVE.
+  auto* mime = new QMimeData();
+  mime->setUrls({QUrl::fromLocalFile("/srv/moved.txt")});
+  mime->setData("x-special/gnome-copied-files", "cut\nfile:///srv/moved.txt");
+  QGuiApplication::clipboard()->setMimeData(mime);
+  Pump();
+  const UINT pref = RegisterClipboardFormatW(L"Preferred DropEffect");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(win::GlobalBytes(GetClipboardData(pref)), (std::vector<BYTE>{DROPEFFECT_MOVE, 0, 0, 0}));
+  EXPECT_EQ(win::DropFilePaths(GetClipboardData(CF_HDROP)), std::vector<std::wstring>{L"/srv/moved.txt"});
+
+  // Our cut reaches file managers as a cut.
+  EmptyClipboard();
+  const BYTE move[] = {DROPEFFECT_MOVE, 0, 0, 0};
+  SetClipboardData(CF_HDROP, win::MakeDropFiles({L"/srv/a b"}));
+  SetClipboardData(pref, win::MakeGlobalBytes(move, sizeof move));
+  CloseClipboard();
+  Pump();
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("x-special/gnome-copied-files"),
+            QByteArray("cut\nfile:///srv/a%20b"));
+}
+
 TEST_F(ClipboardTest, AMalformedFileListFromAnotherProcessIsNotOffered) {
   // A header whose list starts past the record's end.
   QByteArray bad(20, '\0');
