@@ -3,15 +3,19 @@
 // Every format a program puts on the clipboard reaches our other programs unchanged:
 // the data travel under private MIME types (standard formats by number, registered ones
 // by name, so that both ends agree whatever number each gave the name). Other programs
-// get CF_UNICODETEXT / CF_TEXT as plain text and CF_HDROP as a URI list of files; from
-// them plain text reads as CF_UNICODETEXT (and CF_TEXT) and a list of local file URIs as
-// CF_HDROP.
+// get CF_UNICODETEXT / CF_TEXT as plain text and CF_HDROP as a URI list of files (with
+// the file managers' cut-or-copy list: a cut when "Preferred DropEffect" holds
+// DROPEFFECT_MOVE); from them plain text reads as CF_UNICODETEXT (and CF_TEXT), a list
+// of local file URIs as CF_HDROP and a file manager's cut or copy as "Preferred
+// DropEffect".
 //
 // Differences from the original that callers may notice:
 // - SetClipboardData needs the data at once (no delayed rendering: a null handle fails).
 // - The data a program sets reach the desktop when it calls CloseClipboard.
-// - The clipboard is opened per process: a second window of another thread waits for
-//   nothing, it simply fails to open it, as on Windows.
+// - The clipboard is opened per process: a window of another thread that tries to open
+//   it meanwhile fails, as on Windows.
+// - The desktop's clipboard is read and written on the GUI thread: calls from another
+//   thread wait for the GUI thread to run them.
 #pragma once
 #include "win/ole.h"
 #include "win/user.h"
