@@ -109,38 +109,42 @@ class COleDropTarget::Sink final : public IDropTarget {
   HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override {
     if (effect == nullptr) return E_INVALIDARG;
     CWnd* wnd = owner_->wnd_;
+    // Each drag gets the other of two wrappers, so that a handler that remembers the
+    // wrapper's address tells this drag from the one before.
+    current_ = current_ == &slots_[0] ? &slots_[1] : &slots_[0];
     if (data != nullptr) data->AddRef();
-    data_.Attach(data, TRUE);
-    last_ = owner_->OnDragEnter(wnd, &data_, keyState, Client(pt)) & *effect;
+    data_().Attach(data, TRUE);
+    last_ = owner_->OnDragEnter(wnd, &data_(), keyState, Client(pt)) & *effect;
     *effect = last_;
     return S_OK;
   }
   HRESULT DragOver(DWORD keyState, POINTL pt, DWORD* effect) override {
     if (effect == nullptr) return E_INVALIDARG;
-    last_ = owner_->OnDragOver(owner_->wnd_, &data_, keyState, Client(pt)) & *effect;
+    last_ = owner_->OnDragOver(owner_->wnd_, &data_(), keyState, Client(pt)) & *effect;
     *effect = last_;
     return S_OK;
   }
   HRESULT DragLeave() override {
     owner_->OnDragLeave(owner_->wnd_);
-    data_.Release();
+    data_().Release();
     return S_OK;
   }
   HRESULT Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) override {
     if (effect == nullptr) return E_INVALIDARG;
-    if (data != nullptr && data != data_.GetIDataObject(FALSE)) {
+    COleDataObject& d = data_();
+    if (data != nullptr && data != d.GetIDataObject(FALSE)) {
       data->AddRef();
-      data_.Attach(data, TRUE);
+      d.Attach(data, TRUE);
     }
     CWnd* wnd = owner_->wnd_;
     const CPoint point = Client(pt);
     const DWORD list = *effect;
     // The default effect is what the window says over the drop point now.
-    const DROPEFFECT dropDefault = owner_->OnDragOver(wnd, &data_, keyState, point) & list;
-    DROPEFFECT done = owner_->OnDropEx(wnd, &data_, dropDefault, list, point);
-    if (done == static_cast<DROPEFFECT>(-1)) done = owner_->OnDrop(wnd, &data_, dropDefault, point) ? dropDefault : DROPEFFECT_NONE;
+    const DROPEFFECT dropDefault = owner_->OnDragOver(wnd, &d, keyState, point) & list;
+    DROPEFFECT done = owner_->OnDropEx(wnd, &d, dropDefault, list, point);
+    if (done == static_cast<DROPEFFECT>(-1)) done = owner_->OnDrop(wnd, &d, dropDefault, point) ? dropDefault : DROPEFFECT_NONE;
     *effect = done & list;
-    data_.Release();
+    d.Release();
     return S_OK;
   }
 
@@ -150,9 +154,11 @@ class COleDropTarget::Sink final : public IDropTarget {
     if (owner_->wnd_ != nullptr) ScreenToClient(owner_->wnd_->m_hWnd, &p);
     return CPoint(p);
   }
+  COleDataObject& data_() { return *current_; }
   COleDropTarget* owner_;
   std::atomic<ULONG> refs_{1};
-  COleDataObject data_;
+  COleDataObject slots_[2];
+  COleDataObject* current_ = &slots_[0];
   DROPEFFECT last_ = DROPEFFECT_NONE;
 };
 

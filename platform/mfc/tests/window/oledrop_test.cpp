@@ -42,6 +42,7 @@ class FileListTarget : public COleDropTarget {
   DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keys, CPoint p) override {
     seenWnd = wnd;
     points.push_back(p);
+    wrappers.push_back(data);
     if (!data->IsDataAvailable(CF_HDROP)) return DROPEFFECT_NONE;
     return (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;  // moves unless Ctrl is down
   }
@@ -60,6 +61,7 @@ class FileListTarget : public COleDropTarget {
   void OnDragLeave(CWnd*) override { ++leaves; }
 
   void Read(COleDataObject* data) {
+    dropped.push_back(data);
     HGLOBAL block = data->GetGlobalData(CF_HDROP);
     const UINT n = DragQueryFileW(block, 0xFFFFFFFFu, nullptr, 0);
     files.clear();
@@ -74,6 +76,8 @@ class FileListTarget : public COleDropTarget {
   bool handleEx = true;
   CWnd* seenWnd = nullptr;
   std::vector<CPoint> points;
+  std::vector<COleDataObject*> wrappers;
+  std::vector<COleDataObject*> dropped;
   DROPEFFECT defaultSeen = 0, listSeen = 0;
   std::vector<std::wstring> files;
   int leaves = 0;
@@ -121,6 +125,13 @@ TEST(COleDropTarget, TheListGetsClientPointsFilteredEffectsAndTheFiles) {
   EXPECT_EQ(Drop(w, &files, Qt::CopyAction | Qt::MoveAction, QPoint(60, 60), Qt::NoModifier), Qt::MoveAction);
   EXPECT_EQ(target.defaultSeen, DROPEFFECT_MOVE);
   EXPECT_EQ(target.files.size(), 2u);
+  // Within a drag the wrapper stays; the next drag has another one.
+  const size_t n = target.wrappers.size();
+  ASSERT_GE(n, 4u);
+  EXPECT_EQ(target.wrappers[n - 1], target.wrappers[n - 2]);
+  ASSERT_EQ(target.dropped.size(), 2u);
+  EXPECT_EQ(target.dropped[1], target.wrappers[n - 1]);
+  EXPECT_NE(target.dropped[0], target.dropped[1]);
 
   // Text alone is nothing for the list.
   QMimeData text;
