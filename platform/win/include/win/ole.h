@@ -216,6 +216,40 @@ class IDropTarget : public IUnknown {
 };
 using LPDROPTARGET = IDropTarget*;
 
+// Data objects that let the drop target finish its work after the drop.
+class IBindCtx;
+// {3D8B0590-F691-11D2-8EA9-006097DF5BD4}
+inline constexpr IID IID_IDataObjectAsyncCapability{
+    0x3D8B0590, 0xF691, 0x11D2, {0x8E, 0xA9, 0x00, 0x60, 0x97, 0xDF, 0x5B, 0xD4}};
+class IDataObjectAsyncCapability : public IUnknown {
+ public:
+  virtual HRESULT SetAsyncMode(BOOL doOpAsync) = 0;
+  virtual HRESULT GetAsyncMode(BOOL* isOpAsync) = 0;
+  virtual HRESULT StartOperation(IBindCtx* reserved) = 0;
+  virtual HRESULT InOperation(BOOL* inAsyncOp) = 0;
+  virtual HRESULT EndOperation(HRESULT result, IBindCtx* reserved, DWORD effects) = 0;
+};
+
+// Registered formats of the shell that data objects carry by name.
+inline constexpr const wchar_t* CFSTR_PREFERREDDROPEFFECT = L"Preferred DropEffect";
+inline constexpr const wchar_t* CFSTR_DROPDESCRIPTION = L"DropDescription";
+
+// The text a drop target asks the source to show under its drag image (the
+// "DropDescription" format). Its size follows this platform's WCHAR.
+constexpr int DROPIMAGE_INVALID = -1;
+constexpr int DROPIMAGE_NONE = 0;
+constexpr int DROPIMAGE_COPY = 1;
+constexpr int DROPIMAGE_MOVE = 2;
+constexpr int DROPIMAGE_LINK = 4;
+constexpr int DROPIMAGE_LABEL = 6;
+constexpr int DROPIMAGE_WARNING = 7;
+constexpr int DROPIMAGE_NOIMAGE = 8;
+struct DROPDESCRIPTION {
+  int type;
+  WCHAR szMessage[MAX_PATH];
+  WCHAR szInsert[MAX_PATH];
+};
+
 // ---- files on the clipboard: CF_HDROP ------------------------------------------------------------
 // The header of a CF_HDROP block. In memory the file list after it is null-separated
 // WCHARs when fWide is set (UTF-8 chars otherwise) and ends with an empty name; the

@@ -288,7 +288,9 @@ HWND SetClipboardViewer(HWND viewer) {
     next = State().firstViewer;
     State().firstViewer = viewer;
   }
-  SendNotifyMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);  // a new viewer shows the current data
+  // A new viewer shows the current data: sent before this call returns, so that a viewer
+  // can tell this first notice (it is still joining) from later changes.
+  SendMessageW(viewer, WM_DRAWCLIPBOARD, 0, 0);
   return next;
 }
 

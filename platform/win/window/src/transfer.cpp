@@ -57,7 +57,7 @@ bool Has(const std::vector<FormatData>& v, UINT format) {
 const QString kCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
 
 // The shell's "Preferred DropEffect": one 32-bit effect; DROPEFFECT_MOVE marks a cut.
-UINT PreferredEffectFormat() { return RegisterClipboardFormatW(L"Preferred DropEffect"); }
+UINT PreferredEffectFormat() { return RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT); }
 
 bool MarksCut(const std::vector<FormatData>& v) {
   const UINT pref = PreferredEffectFormat();
