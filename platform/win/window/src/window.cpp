@@ -918,6 +918,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
   }
   if (next.size() != old.size() || (flags & SWP_FRAMECHANGED)) RecalcFrame(hwnd, old);
+  // A changed frame is painted at once (BeginPaint sends WM_NCPAINT).
+  if ((flags & SWP_FRAMECHANGED) && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (next.topLeft() != old.topLeft()) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(next.x(), next.y()));
   if (next.size() != old.size() || ClientSize(*w) != oldClient) {
     const QSize client = ClientSize(*w);

@@ -216,9 +216,11 @@ TEST_F(FrameTest, AFramedChildHasASmallerClientAreaAndPaintsItsFrameFirst) {
   // A frame change is asked for again and painted again.
   g_log.clear();
   SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  Pump();
   EXPECT_EQ(Of(list, WM_NCCALCSIZE).size(), 1u);
   EXPECT_EQ(Of(list, WM_NCPAINT).size(), 1u);
+  RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  EXPECT_EQ(Of(list, WM_NCPAINT).size(), 2u);
 }
 
 TEST_F(FrameTest, AWindowIsSizedByItsEdgesWithinItsLimits) {
