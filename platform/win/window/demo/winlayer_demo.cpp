@@ -110,6 +110,35 @@ class Target final : public IDropTarget {
   bool files_ = false;
 };
 
+// The drag's picture: a blue card with the file count on a grey key colour.
+void SetDragImage(IDataObject* data) {
+  constexpr COLORREF kKey = RGB(128, 128, 128);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 100, 100);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  RECT all{0, 0, 100, 100};
+  HBRUSH key = CreateSolidBrush(kKey);
+  FillRect(mem, &all, key);
+  DeleteObject(key);
+  RECT card{10, 10, 90, 80};
+  HBRUSH blue = CreateSolidBrush(RGB(40, 90, 160));
+  FillRect(mem, &card, blue);
+  DeleteObject(blue);
+  SetBkMode(mem, TRANSPARENT);
+  SetTextColor(mem, RGB(255, 255, 255));
+  const std::wstring count = std::to_wstring(g_files.size()) + L" files";
+  DrawTextW(mem, count.c_str(), -1, &card, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(mem, old);
+  IDragSourceHelper* helper = nullptr;
+  if (win::CreateDragDropHelper(IID_IDragSourceHelper, reinterpret_cast<void**>(&helper)) == S_OK) {
+    SHDRAGIMAGE image{{100, 100}, {50, 90}, bmp, kKey};
+    helper->InitializeFromBitmap(&image, data);
+    helper->Release();
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
 bool g_pressed = false;
 POINT g_pressAt{};
 
@@ -186,6 +215,7 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (g_pressed && (std::abs(GET_X_LPARAM(l) - g_pressAt.x) > 4 || std::abs(GET_Y_LPARAM(l) - g_pressAt.y) > 4)) {
         g_pressed = false;
         IDataObject* data = FilesObject();
+        SetDragImage(data);
         Source source;
         DWORD effect = 0;
         const HRESULT hr = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);
