@@ -90,6 +90,9 @@ void BeginSizeLoop(HWND hwnd, LRESULT edge) {
   HWND top = TopLevel(hwnd);
   RECT r{};
   if (top == nullptr || !GetWindowRect(top, &r)) return;
+  // The press that asked for the loop may already be over (a quick click on an edge whose
+  // release came before the press was handled): then there is nothing to follow.
+  if (!(GetKeyState(VK_LBUTTON) & 0x8000)) return;
   SendMessageW(top, WM_ENTERSIZEMOVE, 0, 0);
   const POINT c = LastCursorPos();
   std::lock_guard<std::mutex> lock(g_loopMu);

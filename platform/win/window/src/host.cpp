@@ -182,7 +182,9 @@ class HostWidget : public QWidget {
     const QPoint global = geometry().topLeft() + local;
     SetLastCursorPos(global);
     // While the layer sizes or moves this window, the mouse belongs to that loop.
-    if (FollowSizeLoop(hwnd_, global, e->type() == QEvent::MouseButtonRelease)) return;
+    // A move without the left button means its release was missed: the loop ends there.
+    const bool ended = e->type() == QEvent::MouseButtonRelease || !(e->buttons() & Qt::LeftButton);
+    if (FollowSizeLoop(hwnd_, global, ended)) return;
     HWND target = Target(local);
     if (target == nullptr) return;
     auto tw = Get(target);

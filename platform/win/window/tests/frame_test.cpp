@@ -254,6 +254,20 @@ TEST_F(FrameTest, AWindowIsSizedByItsEdgesWithinItsLimits) {
   MouseAt(h, QEvent::MouseMove, QPoint(450, 300));
   EXPECT_EQ(WindowRect(h), QRect(400, 200, 150, 220));
 
+  // A quick click on the edge, released before the window handled the press, starts
+  // no loop: the next move leaves the window alone.
+  QWidget* w = win::WidgetOf(h);
+  const QPoint edge = QPoint(548, 300) - w->geometry().topLeft();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(edge), QPointF(548, 300), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(edge), QPointF(548, 300), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+  Pump();
+  MouseAt(h, QEvent::MouseMove, QPoint(600, 300));
+  EXPECT_EQ(WindowRect(h), QRect(400, 200, 150, 220));
+
   // Maximised, it covers the work area and 3 pixels more on every side.
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
