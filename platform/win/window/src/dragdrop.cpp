@@ -268,8 +268,9 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
   win::gdi::EnsureGuiApp();
   if (!win::wnd::OnGuiThread()) return E_UNEXPECTED;  // drags run on the GUI thread
   const DWORD keys = KeyStateOf(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
-  const HRESULT go = source->QueryContinueDrag(FALSE, keys);
-  if (go == DRAGDROP_S_CANCEL) return DRAGDROP_S_CANCEL;
+  // A source that does not want to go on (usually because the button is already up) gets
+  // no drag loop, which would otherwise wait for a press that is not coming.
+  if (source->QueryContinueDrag(FALSE, keys) != S_OK) return DRAGDROP_S_CANCEL;
 
   QMimeData* mime = win::xfer::ToMime(win::xfer::FromDataObject(data));
   DWORD done = DROPEFFECT_NONE;

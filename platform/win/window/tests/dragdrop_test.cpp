@@ -279,8 +279,12 @@ TEST_F(DragDropTest, ASourceOrATargetThatSaysNoEndsTheDragWithoutADrop) {
     return EffectOf(DeliverDrag(win::WidgetOf(top), &mime, Qt::CopyAction, {QPoint(10, 10)}));
   });
   DWORD effect = 99;
-  YesSource no(DRAGDROP_S_CANCEL);
-  EXPECT_EQ(DoDragDrop(data, &no, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  // A source that cancels, or that would drop at once (its button is already up), gets
+  // no drag loop.
+  for (HRESULT answer : {DRAGDROP_S_CANCEL, DRAGDROP_S_DROP}) {
+    YesSource no(answer);
+    EXPECT_EQ(DoDragDrop(data, &no, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  }
   EXPECT_FALSE(ran);
   EXPECT_EQ(effect, DROPEFFECT_NONE);
 

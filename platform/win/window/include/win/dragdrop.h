@@ -9,8 +9,9 @@
 //
 // Differences from the original that callers may notice:
 // - The drag loop is the desktop's: IDropSource::QueryContinueDrag is asked once before
-//   the drag starts (to let the source refuse it) and GiveFeedback when the effect
-//   changes; Escape and the mouse button end the drag as the desktop decides.
+//   the drag starts (anything but S_OK, a drop included, ends it at once with
+//   DRAGDROP_S_CANCEL) and GiveFeedback when the effect changes; Escape and the mouse
+//   button end the drag as the desktop decides.
 // - Drag images: the source's image (IDragSourceHelper) is the picture under the
 //   cursor, drawn by the desktop; IDropTargetHelper has nothing left to draw and only
 //   answers S_OK. Drop descriptions set on the data object are kept but not shown.
