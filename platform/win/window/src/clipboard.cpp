@@ -190,7 +190,9 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   std::lock_guard<std::mutex> lock(g_mu);
   auto& s = State();
-  if (!OpenedByCaller(s) || !s.pending || format == 0 || data == nullptr || GlobalSize(data) == 0) {
+  const bool block = data != nullptr && GlobalLock(data) != nullptr;  // an empty block is data too
+  if (block) GlobalUnlock(data);
+  if (!OpenedByCaller(s) || !s.pending || format == 0 || !block) {
     // Not opened and emptied by the caller, or no data (delayed rendering is not offered).
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
