@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -78,6 +79,7 @@ class HostWidget : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground, true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);  // registered drop targets decide per window (dragdrop.cpp)
   }
   HWND hwnd() const { return hwnd_; }
   // A per-pixel layered window on a desktop without a compositor: shown opaque, cut
@@ -142,6 +144,16 @@ class HostWidget : public QWidget {
     Post(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
+  // The enter is always taken so that moves keep coming: the window under the cursor may
+  // change to one that takes the drop; the move right after it shows the refusal.
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    DragOverHost(hwnd_, e, true);
+    e->accept();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override { DragOverHost(hwnd_, e, false); }
+  void dragLeaveEvent(QDragLeaveEvent*) override { DragLeaveHost(hwnd_); }
+  void dropEvent(QDropEvent* e) override { DropOnHost(hwnd_, e); }
+
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
 
   // The window manager moved or resized the window (a system move, a maximise by the
@@ -179,6 +191,10 @@ class HostWidget : public QWidget {
     const QPoint local = e->position().toPoint();
     const QPoint global = geometry().topLeft() + local;
     SetLastCursorPos(global);
+    // While the layer sizes or moves this window, the mouse belongs to that loop.
+    // A move without the left button means its release was missed: the loop ends there.
+    const bool ended = e->type() == QEvent::MouseButtonRelease || !(e->buttons() & Qt::LeftButton);
+    if (FollowSizeLoop(hwnd_, global, ended)) return;
     HWND target = Target(local);
     if (target == nullptr) return;
     auto tw = Get(target);
@@ -199,9 +215,17 @@ class HostWidget : public QWidget {
     LRESULT hit = HTCLIENT;
     if (tw->thread == GetCurrentThreadId() && GetCapture() == nullptr) {
       // The window says which part of it is under the mouse (skinned windows answer
-      // HTCAPTION for their background so that it drags the window).
-      hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
-      if (!IsWindow(target)) return;
+      // HTCAPTION for their background so that it drags the window). HTTRANSPARENT
+      // hands the point to the window beneath: its parent.
+      for (;;) {
+        hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
+        if (!IsWindow(target)) return;
+        if (hit != HTTRANSPARENT || tw->parent == nullptr) break;
+        target = tw->parent;
+        tw = Get(target);
+        if (!tw) return;
+      }
+      if (!IsWindowEnabled(target)) return;
     }
     if (hit == HTTRANSPARENT || hit == HTNOWHERE || hit == HTERROR) return;
     if (tw->thread == GetCurrentThreadId()) {
@@ -381,22 +405,20 @@ void SetWidgetTitle(HWND hwnd, const std::wstring& text) {
   });
 }
 
+// Sizing runs in the layer's own loop (frame.cpp), so that the window sees WM_SIZING and
+// its size limits hold. A move goes to the window manager when it offers one, else to
+// the same loop.
 void StartSystemMoveOrResize(HWND hwnd, LRESULT edge) {
-  RunOnGui([top = TopLevel(hwnd), edge] {
-    auto w = Get(top);
-    if (!w || !w->widget || w->widget->windowHandle() == nullptr) return;
-    QWindow* win = w->widget->windowHandle();
-    if (edge == HTCAPTION) {
-      win->startSystemMove();
-      return;
-    }
-    Qt::Edges e;
-    if (edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT) e |= Qt::LeftEdge;
-    if (edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT) e |= Qt::RightEdge;
-    if (edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT) e |= Qt::TopEdge;
-    if (edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT) e |= Qt::BottomEdge;
-    if (e) win->startSystemResize(e);
-  });
+  if (edge != HTCAPTION) {
+    BeginSizeLoop(hwnd, edge);
+    return;
+  }
+  HWND top = TopLevel(hwnd);
+  auto w = Get(top);
+  if (OnGuiThread() && w && w->widget && w->widget->windowHandle() != nullptr &&
+      w->widget->windowHandle()->startSystemMove())
+    return;
+  BeginSizeLoop(hwnd, HTCAPTION);
 }
 
 void ApplyWidgetCursor(HCURSOR cursor) {

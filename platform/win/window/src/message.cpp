@@ -13,6 +13,7 @@
 
 #include "win/detail/queue.h"
 #include "win/error.h"
+#include "win/menu.h"
 #include "win/sync.h"
 #include "win/time.h"
 #include "win/window.h"
@@ -606,6 +607,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
         case SC_MOVE: StartSystemMoveOrResize(hwnd, HTCAPTION); break;
+        case SC_MOUSEMENU:
+        case SC_KEYMENU: ShowSystemMenu(hwnd); break;
         case SC_SIZE:
           // The low bits name the edge: 1 left ... 8 bottom-right, as hit codes minus 9.
           if ((wParam & 0xF) >= 1 && (wParam & 0xF) <= 8) StartSystemMoveOrResize(hwnd, HTLEFT + (wParam & 0xF) - 1);
@@ -670,7 +673,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_MOUSEACTIVATE: return (w->exStyle & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
-    case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCHITTEST: return DefaultHitTest(hwnd, lParam);
     case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !IsIconic(hwnd)) {

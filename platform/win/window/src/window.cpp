@@ -9,6 +9,7 @@
 #include "win/error.h"
 #include "win/sync.h"
 #include "win/time.h"
+#include "win/frame.h"
 #include "window_internal.h"
 
 #include <unistd.h>
@@ -164,22 +165,25 @@ HWND TopLevel(HWND hwnd) {
 }
 
 QPoint ScreenOrigin(const Window& w) {
-  QPoint p = w.rect.topLeft();
+  QPoint p = w.rect.topLeft() + FrameOffset(w);
   for (HWND h = w.parent; h != nullptr;) {
     auto pw = Get(h);
     if (!pw) break;
-    p += pw->rect.topLeft();
+    p += pw->rect.topLeft() + FrameOffset(*pw);
     h = pw->parent;
   }
   return p;
 }
 
 QPoint OriginInTop(const Window& w) {
-  if (w.parent == nullptr) return QPoint(0, 0);
-  QPoint p = w.rect.topLeft();
+  QPoint p = FrameOffset(w);
+  if (w.parent == nullptr) return p;
+  p += w.rect.topLeft();
   for (HWND h = w.parent; h != nullptr;) {
     auto pw = Get(h);
-    if (!pw || pw->parent == nullptr) break;
+    if (!pw) break;
+    p += FrameOffset(*pw);
+    if (pw->parent == nullptr) break;
     p += pw->rect.topLeft();
     h = pw->parent;
   }
@@ -198,6 +202,7 @@ bool Visible(HWND hwnd) {
 HWND DeepestChildAt(HWND top, QPoint pt) {
   HWND cur = top;
   QPoint local = pt;
+  if (auto t = Get(top)) local -= FrameOffset(*t);
   for (;;) {
     auto w = Get(cur);
     if (!w) return cur;
@@ -207,7 +212,7 @@ HWND DeepestChildAt(HWND top, QPoint pt) {
       if (!c || !(c->style & WS_VISIBLE) || !c->rect.contains(local)) continue;
       if (c->windowRgn && !c->windowRgn->contains(local - c->rect.topLeft())) continue;
       hit = *it;
-      local -= c->rect.topLeft();
+      local -= c->rect.topLeft() + FrameOffset(*c);
       break;
     }
     if (hit == nullptr) return cur;
@@ -428,13 +433,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  RecalcFrame(hwnd, w->rect);
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (!IsWindow(hwnd)) return nullptr;
-  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->rect.width(), w->rect.height()));
+  const QSize client = ClientSize(*w);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(w->rect.x(), w->rect.y()));
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
   return IsWindow(hwnd) ? hwnd : nullptr;
@@ -809,7 +816,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
   if (!w || rc == nullptr) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(Lock());
-  const QPoint o = ScreenOrigin(*w);
+  const QPoint o = ScreenOrigin(*w) - FrameOffset(*w);
   *rc = RECT{o.x(), o.y(), o.x() + w->rect.width(), o.y() + w->rect.height()};
   return TRUE;
 }
@@ -817,7 +824,9 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
 BOOL GetClientRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
   if (!w || rc == nullptr) return FALSE;
-  *rc = RECT{0, 0, w->rect.width(), w->rect.height()};
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  const QSize client = ClientSize(*w);
+  *rc = RECT{0, 0, client.width(), client.height()};
   return TRUE;
 }
 
@@ -856,7 +865,7 @@ BOOL AdjustWindowRectEx(LPRECT rc, DWORD, BOOL, DWORD) { return rc != nullptr ? 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {
   auto w = Get(parent);
   if (!w) return nullptr;
-  if (!QRect(0, 0, w->rect.width(), w->rect.height()).contains(QPoint(pt.x, pt.y))) return nullptr;
+  if (!QRect(QPoint(0, 0), ClientSize(*w)).contains(QPoint(pt.x, pt.y))) return nullptr;
   for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
     auto c = Get(*it);
     if (c && c->rect.contains(QPoint(pt.x, pt.y))) return *it;
@@ -887,9 +896,11 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     return FALSE;
   }
   QRect old, next;
+  QSize oldClient;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     old = w->rect;
+    oldClient = ClientSize(*w);
     next = old;
     if (!(flags & SWP_NOMOVE)) next.moveTo(x, y);
     if (!(flags & SWP_NOSIZE)) next.setSize(QSize(std::max(0, cx), std::max(0, cy)));
@@ -906,9 +917,13 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
       }
     }
   }
+  if (next.size() != old.size() || (flags & SWP_FRAMECHANGED)) RecalcFrame(hwnd, old);
+  // A changed frame is painted at once (BeginPaint sends WM_NCPAINT).
+  if ((flags & SWP_FRAMECHANGED) && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (next.topLeft() != old.topLeft()) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(next.x(), next.y()));
-  if (next.size() != old.size()) {
-    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(next.width(), next.height()));
+  if (next.size() != old.size() || ClientSize(*w) != oldClient) {
+    const QSize client = ClientSize(*w);
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
     if (!(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   }
   if (w->parent != nullptr && next != old && Visible(w->parent) && !(flags & SWP_NOREDRAW)) {
@@ -970,16 +985,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       w->normalRect = w->rect;
       w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       sizeKind = SIZE_MAXIMIZED;
-      MONITORINFO mi{sizeof mi, {}, {}, 0};
-      if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi))
-        place = QRect(QPoint(mi.rcWork.left, mi.rcWork.top), QPoint(mi.rcWork.right - 1, mi.rcWork.bottom - 1));
     }
   }
+  if (sizeKind == SIZE_MAXIMIZED) place = MaximizedPlace(hwnd);  // asks the window, so unlocked
   if (place) {
     SetWindowPos(hwnd, nullptr, place->x(), place->y(), place->width(), place->height(),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    if (sizeKind == SIZE_MAXIMIZED)
-      SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(place->width(), place->height()));
+    if (sizeKind == SIZE_MAXIMIZED) {
+      const QSize client = ClientSize(*w);
+      SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.width(), client.height()));
+    }
   }
   if (!wasVisible) {
     SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
@@ -1075,7 +1090,7 @@ HWND GetCapture() { return g_capture; }
 
 // ---- painting --------------------------------------------------------------------------------------
 
-static QRegion ClientRegion(const Window& w) { return QRegion(0, 0, w.rect.width(), w.rect.height()); }
+static QRegion ClientRegion(const Window& w) { return QRegion(QRect(QPoint(0, 0), ClientSize(w))); }
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
   auto w = Get(hwnd);
@@ -1146,6 +1161,11 @@ BOOL UpdateWindow(HWND hwnd) {
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN region, UINT flags) {
   if (!IsWindow(hwnd)) return FALSE;
+  if (flags & RDW_FRAME) {
+    auto w = Get(hwnd);
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!w->frame.isNull()) w->ncDirty = true;
+  }
   if (flags & RDW_INVALIDATE) {
     if (region != nullptr) InvalidateRgn(hwnd, region, (flags & RDW_ERASE) != 0);
     else InvalidateRect(hwnd, rc, (flags & RDW_ERASE) != 0);
@@ -1185,7 +1205,10 @@ static bool WindowArea(const Window& w, QPoint& origin, QRegion& clip) {
   return true;
 }
 
-static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
+// A DC on the window's part of its top-level surface: the client area (clipped to
+// clientClip when given), or with `whole` the frame as well, origin at the window's
+// top-left corner.
+static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip, bool whole = false) {
   auto w = Get(hwnd);
   if (!w) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -1196,7 +1219,17 @@ static HDC WindowDc(HWND hwnd, std::optional<QRegion> clientClip) {
   QRegion clip;
   if (!WindowArea(*w, origin, clip)) return nullptr;
   if (clientClip) clip &= clientClip->translated(origin);
-  return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip);
+  if (!whole) return win::gdi::NewWindowDc(hwnd, top->surface, origin, clip);
+  // The frame around the client area, within the ancestors' client areas.
+  const QPoint windowOrigin = origin - FrameOffset(*w);
+  QRegion frame = QRegion(QRect(windowOrigin, w->rect.size())) - QRegion(QRect(origin, ClientSize(*w)));
+  for (HWND h = w->parent; h != nullptr;) {
+    auto pw = Get(h);
+    if (!pw) break;
+    frame &= ClientRegion(*pw).translated(OriginInTop(*pw));
+    h = pw->parent;
+  }
+  return win::gdi::NewWindowDc(hwnd, top->surface, windowOrigin, clip | frame);
 }
 
 HDC GetDC(HWND hwnd) {
@@ -1220,7 +1253,7 @@ HDC GetDC(HWND hwnd) {
   return hdc;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) { return WindowDc(hwnd, std::nullopt, true); }
 
 static void Flush(HWND hwnd, HDC hdc) {
   auto* dc = win::gdi::AsDc(hdc);
@@ -1249,6 +1282,13 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->update = QRegion();
     w->erase = false;
   }
+  bool frame = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    frame = w->ncDirty;
+    w->ncDirty = false;
+  }
+  if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);  // the frame first, as the original does
   HDC dc = WindowDc(hwnd, update);
   *ps = PAINTSTRUCT{};
   ps->hdc = dc;

@@ -1,6 +1,7 @@
 // Internal records of the window layer.
 #pragma once
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -10,11 +11,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gdi_internal.h"
 #include "win/user.h"
+
+class QDropEvent;
 
 namespace win::wnd {
 
@@ -67,7 +71,16 @@ struct Window {
   HFONT font = nullptr;
   QRect normalRect;  // the rectangle to restore a maximised window to
   void* control = nullptr;  // state of built-in control classes
+  QMargins frame;           // the non-client area inside rect, as WM_NCCALCSIZE answered
+  bool ncDirty = false;     // the frame waits for WM_NCPAINT (sent by BeginPaint)
 };
+
+// The client area's place and size inside the window rectangle.
+inline QPoint FrameOffset(const Window& w) { return QPoint(w.frame.left(), w.frame.top()); }
+inline QSize ClientSize(const Window& w) {
+  return QSize(std::max(0, w.rect.width() - w.frame.left() - w.frame.right()),
+               std::max(0, w.rect.height() - w.frame.top() - w.frame.bottom()));
+}
 
 std::recursive_mutex& Lock();
 // Bumped whenever a window moves, resizes, shows, hides or changes parent.
@@ -78,7 +91,9 @@ HWND TopLevel(HWND hwnd);
 QPoint ScreenOrigin(const Window& w);     // client origin in screen coordinates
 QPoint OriginInTop(const Window& w);      // client origin inside the top-level surface
 bool Visible(HWND hwnd);                  // itself and all ancestors
-HWND DeepestChildAt(HWND top, QPoint clientOfTop);  // visible, enabled child windows
+// The deepest visible child under a point given in the top-level window's coordinates
+// (its surface's, frame included); the top-level window itself when no child is there.
+HWND DeepestChildAt(HWND top, QPoint windowOfTop);
 
 // GUI-thread services (host.cpp).
 bool OnGuiThread();
@@ -93,6 +108,28 @@ void ApplyWidgetCursor(HCURSOR cursor);
 // Lets the window manager move or resize the window with the mouse (SC_MOVE, SC_SIZE);
 // edge is a hit code (HTLEFT ... HTBOTTOMRIGHT) for a resize, HTCAPTION for a move.
 void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
+
+// Frames (frame.cpp). RecalcFrame asks the window for its client area in its current
+// rectangle (old: the rectangle before the change) and keeps the frame it leaves.
+void RecalcFrame(HWND hwnd, const QRect& old);
+// Where a maximised window goes: the work area, or what WM_GETMINMAXINFO makes of it.
+std::optional<QRect> MaximizedPlace(HWND hwnd);
+// DefWindowProc's WM_NCHITTEST: HTBORDER over the frame, HTCLIENT elsewhere inside.
+LRESULT DefaultHitTest(HWND hwnd, LPARAM screenPoint);
+// The layer's sizing loop: SC_SIZE starts it for an edge (a hit code); the top-level
+// widget's mouse events drive it until the button is released. FollowSizeLoop answers
+// whether the event belonged to a running loop.
+void BeginSizeLoop(HWND hwnd, LRESULT edge);
+bool FollowSizeLoop(HWND top, QPoint global, bool released);
+
+// Shows the window's system menu and sends the pick as WM_SYSCOMMAND (menu.cpp).
+void ShowSystemMenu(HWND hwnd);
+
+// Drags over a shown top-level window, from its widget's drop events (dragdrop.cpp).
+// DragOverHost answers whether the window under the cursor takes the drop.
+bool DragOverHost(HWND top, QDropEvent* e, bool enter);
+void DragLeaveHost(HWND top);
+void DropOnHost(HWND top, QDropEvent* e);
 
 // Windows of other processes, when the message bus is installed (message.cpp).
 bool IsRemote(HWND hwnd);

@@ -101,7 +101,7 @@ TEST_F(WindowTest, CreationSendsTheStartMessagesAndDestructionTheEndOnes) {
   HWND child = Make(WS_CHILD | WS_VISIBLE, top, QRect(5, 5, 20, 20), 0, 42);
   ASSERT_NE(top, nullptr);
   ASSERT_NE(child, nullptr);
-  std::vector<UINT> expect{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE};
+  std::vector<UINT> expect{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
   EXPECT_EQ(Messages(log, top), expect);
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetDlgItem(top, 42), child);

@@ -4,8 +4,8 @@
 // a handle with a class, a procedure, properties and the thread that created it.
 //
 // Differences from the original that callers may notice:
-// - Windows have no non-client area: the window rectangle equals the client
-//   rectangle in screen coordinates and AdjustWindowRectEx leaves rectangles alone.
+// - Windows have no system frame: a window's non-client area is only what it claims
+//   through WM_NCCALCSIZE (win/frame.h), and AdjustWindowRectEx leaves rectangles alone.
 // - Child windows share their top-level window's surface; a parent's paint DC never
 //   draws over its visible children (every window behaves as WS_CLIPCHILDREN).
 // - A sent message whose sender gave up (SendMessageTimeoutW) before the receiver

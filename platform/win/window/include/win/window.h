@@ -1,7 +1,11 @@
 // Umbrella header of the window and drawing layer, and the layer's hooks for tests.
 #pragma once
+#include "win/clipboard.h"
+#include "win/dragdrop.h"
+#include "win/frame.h"
 #include "win/gdi.h"
 #include "win/gdiplus.h"
+#include "win/menu.h"
 #include "win/tray.h"
 #include "win/user.h"
 

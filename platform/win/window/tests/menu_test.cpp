@@ -1,0 +1,170 @@
+// Menus: items by position and by command, MENUITEMINFO reads and writes, tracked pop-up
+// menus picked with the keyboard (returned or posted as WM_COMMAND), the system menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <functional>
+
+#include "win/menu.h"
+#include "test_app.h"
+#include "win/window.h"
+
+namespace {
+
+using win::test::EnsureApp;
+
+std::vector<std::pair<UINT, WPARAM>> g_msgs;
+LRESULT MenuOwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND || m == WM_INITMENUPOPUP || m == WM_SYSCOMMAND || m == WM_ENTERMENULOOP ||
+      m == WM_EXITMENULOOP)
+    g_msgs.emplace_back(m, w);
+  if (m == WM_SYSCOMMAND && w != SC_MOUSEMENU) return 0;  // the test only watches what the menu sends
+  return DefWindowProcW(h, m, w, l);
+}
+
+HWND MakeOwner(DWORD style = WS_POPUP) {
+  static bool once = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MenuOwnerProc;
+    wc.lpszClassName = L"MenuOwner";
+    return RegisterClassW(&wc) != 0;
+  }();
+  (void)once;
+  return CreateWindowExW(0, L"MenuOwner", L"", style, 50, 60, 300, 200, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Types the keys into whatever pop-up menu is open, once the menu loop runs; a key of
+// 0 waits for a submenu to open (one more turn of the loop).
+void TypeIntoMenuSoon(std::vector<int> keys) {
+  QTimer::singleShot(0, [keys] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup == nullptr) return;
+    std::vector<int> rest;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == 0) {
+        rest.assign(keys.begin() + static_cast<std::ptrdiff_t>(i) + 1, keys.end());
+        break;
+      }
+      QKeyEvent press(QEvent::KeyPress, keys[i], Qt::NoModifier);
+      QApplication::sendEvent(popup, &press);
+    }
+    if (!rest.empty()) TypeIntoMenuSoon(rest);
+  });
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    g_msgs.clear();
+  }
+};
+
+}  // namespace
+
+TEST_F(MenuTest, ItemsAreFoundByPositionAndByCommandInsideSubmenus) {
+  HMENU sub = CreatePopupMenu();
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(sub, MF_STRING, 301, L"保存到云盘"));
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING | MF_GRAYED, 100, L"&Open"));
+  ASSERT_TRUE(AppendMenuW(menu, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More"));
+  EXPECT_FALSE(AppendMenuW(menu, MF_POPUP, 12345, L"bad submenu"));
+
+  // MENUITEMINFO the way a shell extension inserts an entry: by position, with its
+  // bitmap in both check-mark places.
+  HBITMAP mark = CreateCompatibleBitmap(nullptr, 13, 13);
+  MENUITEMINFOW mii{};
+  mii.cbSize = sizeof mii;
+  mii.fMask = MIIM_STATE | MIIM_ID | MIIM_CHECKMARKS | MIIM_STRING;
+  mii.wID = 200;
+  mii.fState = MFS_ENABLED;
+  mii.hbmpChecked = mii.hbmpUnchecked = mark;
+  mii.dwTypeData = const_cast<LPWSTR>(L"分享给好友");
+  ASSERT_TRUE(InsertMenuItemW(menu, 1, TRUE, &mii));
+
+  EXPECT_EQ(GetMenuItemCount(menu), 4);
+  EXPECT_EQ(GetMenuItemID(menu, 1), 200u);
+  EXPECT_EQ(GetMenuItemID(menu, 3), static_cast<UINT>(-1));  // the submenu entry
+  EXPECT_EQ(GetSubMenu(menu, 3), sub);
+  EXPECT_EQ(GetMenuState(menu, 100, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+
+  // By command the search reaches into the submenu.
+  EXPECT_EQ(CheckMenuItem(menu, 301, MF_BYCOMMAND | MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
+  EXPECT_EQ(GetMenuState(sub, 0, MF_BYPOSITION) & MF_CHECKED, MF_CHECKED);
+  EXPECT_EQ(CheckMenuItem(menu, 999, MF_BYCOMMAND), static_cast<DWORD>(-1));
+
+  wchar_t text[4];
+  MENUITEMINFOW read{};
+  read.cbSize = sizeof read;
+  read.fMask = MIIM_STRING | MIIM_ID | MIIM_CHECKMARKS;
+  read.dwTypeData = text;
+  read.cch = 4;
+  ASSERT_TRUE(GetMenuItemInfoW(menu, 200, FALSE, &read));
+  EXPECT_EQ(read.cch, 5u);  // the full length, whatever fitted
+  EXPECT_STREQ(text, L"分享给");
+  EXPECT_EQ(read.hbmpChecked, mark);
+  wchar_t all[64];
+  EXPECT_EQ(GetMenuStringW(menu, 0, all, 64, MF_BYPOSITION), 5);
+
+  ASSERT_TRUE(DeleteMenu(menu, 3, MF_BYPOSITION));
+  EXPECT_FALSE(IsMenu(sub));  // deleting the entry destroyed its submenu
+  EXPECT_TRUE(DestroyMenu(menu));
+  EXPECT_FALSE(DestroyMenu(menu));
+  DeleteObject(mark);
+}
+
+TEST_F(MenuTest, APickInASubmenuIsReturnedOrPostedAsACommand) {
+  HWND owner = MakeOwner();
+  HMENU sub = CreatePopupMenu();
+  AppendMenuW(sub, MF_STRING, 301, L"Save");
+  AppendMenuW(sub, MF_STRING, 302, L"Share");
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 100, L"Disabled");
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"Cloud");
+
+  // Down skips the grayed entry, Right opens the submenu on its first entry, Down picks
+  // "Share".
+  TypeIntoMenuSoon({Qt::Key_Down, Qt::Key_Right, 0, Qt::Key_Down, Qt::Key_Return});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 80, 90, 0, owner, nullptr), 302);
+  // The window prepared both menus before they opened.
+  std::vector<WPARAM> inits;
+  for (auto& [m, w] : g_msgs)
+    if (m == WM_INITMENUPOPUP) inits.push_back(w);
+  EXPECT_EQ(inits, (std::vector<WPARAM>{reinterpret_cast<WPARAM>(menu), reinterpret_cast<WPARAM>(sub)}));
+
+  // Without TPM_RETURNCMD the pick arrives as WM_COMMAND; Escape picks nothing.
+  g_msgs.clear();
+  TypeIntoMenuSoon({Qt::Key_Down, Qt::Key_Right, 0, Qt::Key_Return});
+  EXPECT_EQ(TrackPopupMenuEx(menu, 0, 80, 90, owner, nullptr), TRUE);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(std::count(g_msgs.begin(), g_msgs.end(), std::make_pair(WM_COMMAND, WPARAM{301})), 1);
+  TypeIntoMenuSoon({Qt::Key_Escape});
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 80, 90, 0, owner, nullptr), 0);
+
+  EXPECT_FALSE(TrackPopupMenu(reinterpret_cast<HMENU>(0x1234), TPM_RETURNCMD, 0, 0, 0, owner, nullptr));
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+TEST_F(MenuTest, TheSystemMenuGraysWhatTheStylesForbidAndSendsThePick) {
+  HWND owner = MakeOwner(WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX);
+  HMENU sys = GetSystemMenu(owner, FALSE);
+  ASSERT_NE(sys, nullptr);
+  EXPECT_EQ(GetSystemMenu(owner, FALSE), sys);
+  // Restore, Size and Maximise are grayed for this window: Down lands on Move, then
+  // Minimise, then Close.
+  TypeIntoMenuSoon({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+  SendMessageW(owner, WM_SYSCOMMAND, SC_MOUSEMENU, 0);
+  EXPECT_EQ(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND) & MF_GRAYED, MF_GRAYED);
+  EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(g_msgs.back(), std::make_pair(WM_SYSCOMMAND, WPARAM{SC_CLOSE}));
+  EXPECT_EQ(GetSystemMenu(owner, TRUE), nullptr);
+  EXPECT_FALSE(IsMenu(sys));
+  DestroyWindow(owner);
+}
