@@ -3,6 +3,7 @@
 #include "startup/static_init.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,28 @@ TEST_F(StartupSettings, KeyAndSaltComeFromTheSettingsWhenTheyHaveTheirForm) {
   Store(L"SignSalt", L"salt12345");
   EXPECT_EQ(startup::ParamKey(), "k3y!K3Y?");
   EXPECT_EQ(startup::SignSalt(), L"salt12345");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupSettings, TheInstalledCrashHandlerDumpsIntoTheClientsDataFolder) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    startup::InstallCrashHandler();
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
+  bool found = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+    if (entry.path().filename() == "skydesk.dmp")
+      found = entry.path().parent_path().filename() == "VexaCloudUI" && entry.file_size() > 64;
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -166,11 +166,8 @@ class Parser {
       }
       if (i >= s.size()) return Fail(value.line, L"'" + s + L"' is not a number");
       for (; i < s.size(); ++i) {
-        int d = -1;
-        if (s[i] >= L'0' && s[i] <= L'9') d = s[i] - L'0';
-        else if (base == 16 && s[i] >= L'a' && s[i] <= L'f') d = s[i] - L'a' + 10;
-        else if (base == 16 && s[i] >= L'A' && s[i] <= L'F') d = s[i] - L'A' + 10;
-        if (d < 0) return Fail(value.line, L"'" + s + L"' is not a number");
+        int d = win::HexDigitValue(s[i]);
+        if (d < 0 || d >= base) return Fail(value.line, L"'" + s + L"' is not a number");
         n = n * base + static_cast<unsigned>(d);
         if (n > 0xFFFFFFFFull) return Fail(value.line, L"'" + s + L"' does not fit 32 bits");
       }
@@ -182,13 +179,7 @@ class Parser {
       const std::wstring& s = value.text;
       if (s.size() % 2) return Fail(value.line, L"binary data needs two hexadecimal digits a byte");
       for (size_t i = 0; i < s.size(); i += 2) {
-        auto hex = [](wchar_t c) {
-          if (c >= L'0' && c <= L'9') return c - L'0';
-          if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-          if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-          return -1;
-        };
-        int hi = hex(s[i]), lo = hex(s[i + 1]);
+        int hi = win::HexDigitValue(s[i]), lo = win::HexDigitValue(s[i + 1]);
         if (hi < 0 || lo < 0) return Fail(value.line, L"'" + s + L"' is not hexadecimal data");
         v.bytes.push_back(static_cast<BYTE>(hi * 16 + lo));
       }

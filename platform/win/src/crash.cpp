@@ -48,28 +48,18 @@ DWORD CodeOf(int sig, const siginfo_t* info) {
   }
 }
 
-ULONG_PTR InstructionOf(const void* context) {
+// The instruction or stack address of an interrupted thread's machine context.
+enum class Register { Instruction, Stack };
+ULONG_PTR RegisterOf(const void* context, Register which) {
   if (!context) return 0;
   const auto* uc = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
-  return static_cast<ULONG_PTR>(uc->uc_mcontext.gregs[REG_RIP]);
+  return static_cast<ULONG_PTR>(uc->uc_mcontext.gregs[which == Register::Instruction ? REG_RIP : REG_RSP]);
 #elif defined(__aarch64__)
-  return static_cast<ULONG_PTR>(uc->uc_mcontext.pc);
+  return static_cast<ULONG_PTR>(which == Register::Instruction ? uc->uc_mcontext.pc : uc->uc_mcontext.sp);
 #else
   (void)uc;
-  return 0;
-#endif
-}
-
-ULONG_PTR StackOf(const void* context) {
-  if (!context) return 0;
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return static_cast<ULONG_PTR>(uc->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__aarch64__)
-  return static_cast<ULONG_PTR>(uc->uc_mcontext.sp);
-#else
-  (void)uc;
+  (void)which;
   return 0;
 #endif
 }
@@ -78,7 +68,7 @@ void OnSignal(int sig, siginfo_t* info, void* context) {
   int saved = errno;
   EXCEPTION_RECORD record{};
   record.ExceptionCode = CodeOf(sig, info);
-  record.ExceptionAddress = reinterpret_cast<PVOID>(InstructionOf(context));
+  record.ExceptionAddress = reinterpret_cast<PVOID>(RegisterOf(context, Register::Instruction));
   if (sig == SIGSEGV || sig == SIGBUS) {
     record.NumberParameters = 2;
     record.ExceptionInformation[0] = 0;  // read or write is not known here
@@ -296,7 +286,7 @@ bool WriteDump(int fd, DWORD type, DWORD threadId, const EXCEPTION_POINTERS* exc
   Put32(header + 28, record ? 1 : 0);
   Put64(header + 32, record && record->NumberParameters >= 2 ? record->ExceptionInformation[1] : 0);
   Put64(header + 40, record ? reinterpret_cast<ULONG_PTR>(record->ExceptionAddress) : 0);
-  ULONG_PTR sp = StackOf(context);
+  ULONG_PTR sp = RegisterOf(context, Register::Stack);
   Put64(header + 48, sp);
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);

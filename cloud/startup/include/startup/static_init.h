@@ -146,6 +146,13 @@ struct CropHandle {
 };
 extern const CropHandle kCropHandles[8];
 
+// ---- crash handler ---------------------------------------------------------------------
+
+// Installs the crash handler as the application's initialisation does first thing: the
+// dump "skydesk.dmp" in the client's data folder (created first), the uploader "skydump"
+// beside the program. The application calls DisableDumpUpload at log-out and exit.
+void InstallCrashHandler();
+
 // ---- the start-up check ----------------------------------------------------------------
 
 // The planted-library check as the static initialisation runs it: when `check` fails,

@@ -409,27 +409,29 @@ inline bool ArgFrom<VARIANT*>(VARIANT& v, VARIANT*& out) {
   out = v.vt == (VT_BYREF | VT_VARIANT) ? v.pvarVal : &v;
   return out != nullptr;
 }
-template <>
-inline bool ArgFrom<IDispatch*>(VARIANT& v, IDispatch*& out) {
-  if (v.vt == VT_DISPATCH) out = v.pdispVal;
-  else if (v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal) out = *v.ppdispVal;
-  else if (v.vt == VT_EMPTY || v.vt == VT_NULL) out = nullptr;
+// A value of type `vt`, held directly or by reference.
+template <class A>
+bool ByValueOrRef(const VARIANT& v, VARTYPE vt, A VARIANT::*value, A* VARIANT::*ref, A& out) {
+  if (v.vt == vt) out = v.*value;
+  else if (v.vt == (VT_BYREF | vt) && v.*ref) out = *(v.*ref);
   else return false;
   return true;
+}
+template <>
+inline bool ArgFrom<IDispatch*>(VARIANT& v, IDispatch*& out) {
+  if (v.vt == VT_EMPTY || v.vt == VT_NULL) {
+    out = nullptr;
+    return true;
+  }
+  return ByValueOrRef(v, VT_DISPATCH, &VARIANT::pdispVal, &VARIANT::ppdispVal, out);
 }
 template <>
 inline bool ArgFrom<BSTR>(VARIANT& v, BSTR& out) {
-  if (v.vt == VT_BSTR) out = v.bstrVal;
-  else if (v.vt == (VT_BYREF | VT_BSTR) && v.pbstrVal) out = *v.pbstrVal;
-  else return false;
-  return true;
+  return ByValueOrRef(v, VT_BSTR, &VARIANT::bstrVal, &VARIANT::pbstrVal, out);
 }
 template <>
 inline bool ArgFrom<LONG>(VARIANT& v, LONG& out) {
-  if (v.vt == VT_I4) out = v.lVal;
-  else if (v.vt == (VT_BYREF | VT_I4) && v.plVal) out = *v.plVal;
-  else return false;
-  return true;
+  return ByValueOrRef(v, VT_I4, &VARIANT::lVal, &VARIANT::plVal, out);
 }
 template <>
 inline bool ArgFrom<VARIANT_BOOL>(VARIANT& v, VARIANT_BOOL& out) {

@@ -98,13 +98,6 @@ HRESULT LoadServer(const std::wstring& path, Server& out) {
   return S_OK;
 }
 
-int HexValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 HRESULT CoInitializeEx(void*, DWORD coinit) {
@@ -212,7 +205,7 @@ HRESULT CLSIDFromString(LPCOLESTR text, LPCLSID clsid) {
   auto hex = [&](size_t from, size_t digits, unsigned long long& value) {
     value = 0;
     for (size_t i = 0; i < digits; ++i) {
-      int v = HexValue(t[from + i]);
+      int v = win::HexDigitValue(t[from + i]);
       if (v < 0) return false;
       value = value * 16 + static_cast<unsigned>(v);
     }
