@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,24 @@ TEST(CrashHandler, NoLaterFilterOrSecondSetupTakesTheCrashAway) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
   EXPECT_TRUE(std::filesystem::exists(dir.Path("first.dmp")));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("second.dmp")));
+}
+
+TEST(CrashHandler, ADumpThatCannotBeWrittenLeavesTheErrorCodeAndNoUpload) {
+  TempFolder dir;
+  std::wstring dump = dir.WidePath("skydesk.dmp");
+  std::wstring uploader = std::filesystem::path(Uploader()).wstring();
+  int status = InCrashingChild([&] {
+    SetupCrashHandler(dump.c_str(), uploader.c_str());
+    // Files of this process may not grow past 16 bytes: the dump's header already fails.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TouchNull();
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
+  EXPECT_EQ(TempFolder::ReadBytes(dir.Path("skydesk.dmp")), std::string("\xDF\0\0\0", 4))
+      << "ERROR_FILE_TOO_LARGE (223), little-endian, and nothing else";
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("skydesk.dmp_bak.dmp")));
 }
 
 TEST(CrashHandler, ADumpThatCannotBeCreatedIsReportedAsNotWritten) {

@@ -26,7 +26,8 @@ namespace {
 
 // ---- the filter ----
 
-constexpr DWORD kWriteFault = 29;  // ERROR_WRITE_FAULT
+constexpr DWORD kWriteFault = 29;     // ERROR_WRITE_FAULT
+constexpr DWORD kFileTooLarge = 223;  // ERROR_FILE_TOO_LARGE
 
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> g_filter{nullptr};
 std::atomic<bool> g_locked{false};
@@ -113,6 +114,7 @@ DWORD WindowsError(int err) {
     case ENOENT: return ERROR_PATH_NOT_FOUND;
     case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
     case ENOSPC: return ERROR_DISK_FULL;
+    case EFBIG: return kFileTooLarge;
     case EISDIR: return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
