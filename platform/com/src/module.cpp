@@ -78,6 +78,8 @@ HRESULT CDllModule::CanUnloadNow() const { return ModuleLockCount() == 0 ? S_OK 
 HRESULT CDllModule::UpdateRegistryFromScript(const char* script, bool doRegister) {
   if (!script) return S_OK;
   m_registrar.AddReplacement(L"MODULE", ModulePath());
+  const std::wstring& path = ModulePath();
+  m_registrar.AddReplacement(L"MODULEFOLDER", path.substr(0, path.rfind(L'/') == std::wstring::npos ? 0 : path.rfind(L'/')));
   return doRegister ? m_registrar.Register(script) : m_registrar.Unregister(script);
 }
 
@@ -100,6 +102,8 @@ HRESULT CDllModule::RegisterServer() {
     hr = UpdateRegistryFromScript(m_objects[i].script, true);
     if (SUCCEEDED(hr)) hr = WithCategories(*m_objects[i].clsid, m_objects[i].implementedCategories, true);
   }
+  if (SUCCEEDED(hr) && m_typeLibrary.libid)
+    hr = UpdateRegistryFromScript(TypeLibraryScript(m_typeLibrary).c_str(), true);
   return hr;
 }
 
@@ -112,6 +116,7 @@ HRESULT CDllModule::UnregisterServer() {
     keep(WithCategories(*e.clsid, e.implementedCategories, false));
     keep(UpdateRegistryFromScript(e.script, false));
   }
+  if (m_typeLibrary.libid) keep(UpdateRegistryFromScript(TypeLibraryScript(m_typeLibrary).c_str(), false));
   keep(UpdateRegistryFromScript(m_moduleScript, false));
   return first;
 }
@@ -122,6 +127,36 @@ HRESULT CDllModule::Install(BOOL install, LPCWSTR commandLine) {
   HRESULT hr = RegisterServer();
   if (FAILED(hr)) UnregisterServer();
   return hr;
+}
+
+namespace {
+// A text as a quoted registrar word: quotes doubled, percent signs kept literal.
+std::string Quoted(const std::wstring& text) {
+  std::wstring out = L"'";
+  for (wchar_t c : text) {
+    if (c == L'\'') out += L"''";
+    else if (c == L'%') out += L"%%";
+    else out += c;
+  }
+  return win::WideToUtf8(out + L"'");
+}
+}  // namespace
+
+std::string TypeLibraryScript(const TypeLibInfo& library) {
+  // The automation marshaler serves the interfaces of a registered type library.
+  const std::string marshaler = "'{00020424-0000-0000-C000-000000000046}'";
+  std::string libid = win::WideToUtf8(GuidText(*library.libid));
+  std::string version = std::to_string(library.major) + "." + std::to_string(library.minor);
+  std::string script = "HKCR\n{\n  NoRemove TypeLib\n  {\n    " + libid + "\n    {\n      '" + version + "' = s " +
+                       Quoted(library.name) +
+                       "\n      {\n        '0'\n        {\n          win64 = s '%MODULE%'\n        }\n"
+                       "        FLAGS = s '0'\n        HELPDIR = s '%MODULEFOLDER%'\n      }\n    }\n  }\n"
+                       "  NoRemove Interface\n  {\n";
+  for (const auto& [iid, name] : library.interfaces)
+    script += "    ForceRemove " + win::WideToUtf8(GuidText(*iid)) + " = s " + Quoted(name) +
+              "\n    {\n      ProxyStubClsid32 = s " + marshaler + "\n      TypeLib = s '" + libid +
+              "'\n      {\n        val Version = s '" + version + "'\n      }\n    }\n";
+  return script + "  }\n}\n";
 }
 
 bool IsPerUserCommandLine(LPCWSTR commandLine) {

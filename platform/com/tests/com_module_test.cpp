@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../win/tests/config_fixture.h"
+#include "registry_probe.h"
 #include "com/atlbase.h"
 #include "greeter.h"
 #include "win/error.h"
@@ -21,13 +22,6 @@ std::string ModulePath() { return BinaryDir() + "comtest_module.so"; }
 int RegSvr32(const std::string& args) {
   int status = std::system((BinaryDir() + "regsvr32 " + args + " >/dev/null 2>&1").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
 }
 
 class ComModule : public ConfigTree {
@@ -52,6 +46,13 @@ TEST_F(ComModule, ARegisteredPerUserModuleIsCreatedByClassId) {
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userClasses + L"AppID\\" + kTestAppId)) << "%APPID% replaced";
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userClasses + greeterKey + L"\\Implemented Categories\\" +
                                                com::GuidText(CATID_TestGreeters)));
+  const std::wstring typeLib = L"TypeLib\\" + com::GuidText(LIBID_TestGreeterLib) + L"\\1.0";
+  EXPECT_EQ(StringValue(HKEY_CURRENT_USER, userClasses + typeLib, nullptr), L"Greeter 1.0 Type Library (100% test's)");
+  EXPECT_EQ(StringValue(HKEY_CURRENT_USER, userClasses + typeLib + L"\\0\\win64", nullptr),
+            win::Utf8ToWide(std::filesystem::canonical(ModulePath()).string()));
+  EXPECT_EQ(StringValue(HKEY_CURRENT_USER, userClasses + L"Interface\\" + com::GuidText(IID_ITestGreeter) + L"\\TypeLib",
+                        L"Version"),
+            L"1.0");
 
   com::CComPtr<ITestGreeter> greeter;
   ASSERT_EQ(CoCreateInstance(CLSID_TestGreeter, nullptr, CLSCTX_INPROC_SERVER, IID_ITestGreeter,
@@ -82,6 +83,8 @@ TEST_F(ComModule, ARegisteredPerUserModuleIsCreatedByClassId) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + greeterKey));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"ComTest.Greeter"));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"AppID\\" + kTestAppId));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"TypeLib\\" + com::GuidText(LIBID_TestGreeterLib)));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"Interface\\" + com::GuidText(IID_ITestGreeter)));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userClasses + L"AppID")) << "NoRemove";
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, userClasses + L"*\\shellex\\ContextMenuHandlers")) << "NoRemove";
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, userClasses + L"*\\shellex\\ContextMenuHandlers\\comtest"));

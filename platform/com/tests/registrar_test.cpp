@@ -5,26 +5,13 @@
 #include <string>
 
 #include "../../win/tests/config_fixture.h"
+#include "registry_probe.h"
 #include "com/registrar.h"
 #include "com/oleauto.h"
 #include "win/error.h"
 #include "win/registry.h"
 
 namespace {
-
-bool KeyExists(HKEY root, const std::wstring& path) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-std::wstring StringValue(HKEY root, const std::wstring& path, const wchar_t* name) {
-  wchar_t buffer[512] = {};
-  DWORD size = sizeof(buffer) - sizeof(wchar_t), type = 0;
-  if (SHGetValueW(root, path.c_str(), name, &type, buffer, &size) != ERROR_SUCCESS || type != REG_SZ) return L"<none>";
-  return buffer;
-}
 
 void MakeKey(HKEY root, const std::wstring& path) {
   HKEY k = nullptr;

@@ -192,6 +192,42 @@ class CComObjectRoot {
   void FinalRelease() {}
 };
 
+namespace detail {
+// Runs an object's FinalConstruct with one reference held (so that its own AddRef/Release
+// pairs cannot end it), then leaves it with none; on failure the object is destroyed.
+template <class O, class F>
+HRESULT FinishConstruction(O* object, std::atomic<LONG>& ref, F&& finalConstruct, O** out) {
+  if (!object) return E_OUTOFMEMORY;
+  ref = 1;
+  HRESULT hr = finalConstruct();
+  ref = 0;
+  if (FAILED(hr)) {
+    delete object;
+    return hr;
+  }
+  *out = object;
+  return S_OK;
+}
+
+// Release of an object that deletes itself with its last reference.
+template <class O>
+ULONG ReleaseRef(O* object, std::atomic<LONG>& ref) {
+  LONG left = --ref;
+  if (left == 0) delete object;
+  return static_cast<ULONG>(left);
+}
+
+// Hands out `iid` of a new object: the object ends when the caller's reference does, or at
+// once when it lacks the interface.
+template <class O>
+HRESULT AnswerInterface(O* object, REFIID iid, void** out) {
+  object->AddRef();
+  HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
+}  // namespace detail
+
 template <class T>
 class CComObject final : public T {
  public:
@@ -202,27 +238,14 @@ class CComObject final : public T {
   }
   HRESULT QueryInterface(REFIID iid, void** out) override { return this->InternalQueryInterface(iid, out); }
   ULONG AddRef() override { return static_cast<ULONG>(++m_ref); }
-  ULONG Release() override {
-    LONG left = --m_ref;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  ULONG Release() override { return detail::ReleaseRef(this, m_ref); }
   // A new object with no reference yet, after FinalConstruct; on its failure the object is
   // destroyed and the failure answered.
   static HRESULT CreateInstance(CComObject** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     auto* object = new (std::nothrow) CComObject();
-    if (!object) return E_OUTOFMEMORY;
-    object->m_ref = 1;  // keeps FinalConstruct's own AddRef/Release pairs from ending it
-    HRESULT hr = object->FinalConstruct();
-    object->m_ref = 0;
-    if (FAILED(hr)) {
-      delete object;
-      return hr;
-    }
-    *out = object;
-    return S_OK;
+    return detail::FinishConstruction(object, object->m_ref, [&] { return object->FinalConstruct(); }, out);
   }
 
  private:
@@ -261,24 +284,12 @@ class CComAggObject final : public IUnknown {
     return m_contained.InternalQueryInterface(iid, out);
   }
   ULONG AddRef() override { return static_cast<ULONG>(++m_ref); }
-  ULONG Release() override {
-    LONG left = --m_ref;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  ULONG Release() override { return detail::ReleaseRef(this, m_ref); }
   static HRESULT CreateInstance(IUnknown* outer, CComAggObject** out) {
     *out = nullptr;
     auto* object = new (std::nothrow) CComAggObject(outer);
-    if (!object) return E_OUTOFMEMORY;
-    object->m_ref = 1;
-    HRESULT hr = object->m_contained.FinalConstruct();
-    object->m_ref = 0;
-    if (FAILED(hr)) {
-      delete object;
-      return hr;
-    }
-    *out = object;
-    return S_OK;
+    return detail::FinishConstruction(object, object->m_ref, [&] { return object->m_contained.FinalConstruct(); },
+                                      out);
   }
 
  private:
@@ -296,19 +307,11 @@ HRESULT CreateObject(IUnknown* outer, REFIID iid, void** out) {
     if (!IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     CComAggObject<T>* object = nullptr;
     HRESULT hr = CComAggObject<T>::CreateInstance(outer, &object);
-    if (FAILED(hr)) return hr;
-    object->AddRef();
-    hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
+    return FAILED(hr) ? hr : detail::AnswerInterface(object, iid, out);
   }
   CComObject<T>* object = nullptr;
   HRESULT hr = CComObject<T>::CreateInstance(&object);
-  if (FAILED(hr)) return hr;
-  object->AddRef();
-  hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
+  return FAILED(hr) ? hr : detail::AnswerInterface(object, iid, out);
 }
 
 // Same for a class that refuses aggregation.
@@ -338,6 +341,20 @@ ObjectEntry ObjectFor(const CLSID& clsid, const char* script, bool aggregatable 
                      std::move(categories)};
 }
 
+// A module's type library as the registry knows it: HKCR\TypeLib\{libid}\major.minor with
+// the library's name, "0\win64" (the module's path), FLAGS and HELPDIR, and for each of its
+// interfaces HKCR\Interface\{iid} with the automation marshaler and the library. There is
+// no binary type library on this platform; these keys are what readers of the registry see.
+struct TypeLibInfo {
+  const GUID* libid = nullptr;
+  WORD major = 1;
+  WORD minor = 0;
+  std::wstring name;
+  std::vector<std::pair<const IID*, std::wstring>> interfaces;  // IID and interface name
+};
+// The registrar script of a type library (%MODULE% stands for the module's path).
+std::string TypeLibraryScript(const TypeLibInfo& library);
+
 // The module object of a DLL server: the object map with one class factory per class,
 // the lock count, and registration from the classes' scripts plus an optional module
 // script (processed first on registration, last on unregistration). "%MODULE%" is the
@@ -350,6 +367,8 @@ class CDllModule {
   CDllModule& operator=(const CDllModule&) = delete;
 
   void AddReplacement(const std::wstring& name, const std::wstring& value);
+  // Registered after the classes, removed after them.
+  void SetTypeLibrary(TypeLibInfo library) { m_typeLibrary = std::move(library); }
   // Per-user registration (HKCR keys under HKCU\Software\Classes).
   void SetPerUser(bool perUser) { m_registrar.SetPerUser(perUser); }
   bool IsPerUser() const { return m_registrar.IsPerUser(); }
@@ -364,10 +383,11 @@ class CDllModule {
   HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out);
   // S_OK when no object lives and no server lock is held, else S_FALSE.
   HRESULT CanUnloadNow() const;
-  // Module script, each class's script, its categories; the first failure ends it.
+  // Module script, each class's script, its categories, the type library; the first
+  // failure ends it.
   HRESULT RegisterServer();
-  // Each class's categories and script, then the module script; answers the first failure
-  // but goes on with the rest.
+  // Each class's categories and script, the type library, then the module script;
+  // answers the first failure but goes on with the rest.
   HRESULT UnregisterServer();
   // "user" (any letter case, nothing more) switches to per-user registration first.
   // Install: registers, and on failure unregisters again and answers the failure.
@@ -380,6 +400,7 @@ class CDllModule {
   std::vector<ObjectEntry> m_objects;
   std::vector<Factory*> m_factories;
   const char* m_moduleScript;
+  TypeLibInfo m_typeLibrary;
   CRegistrar m_registrar;
   mutable std::wstring m_path;
 };

@@ -20,11 +20,7 @@ class CategoriesManager final : public ICatRegister {
     return E_NOINTERFACE;
   }
   ULONG AddRef() override { return static_cast<ULONG>(++m_ref); }
-  ULONG Release() override {
-    LONG left = --m_ref;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
+  ULONG Release() override { return detail::ReleaseRef(this, m_ref); }
   // Category descriptions are not kept: nothing here reads them.
   HRESULT RegisterCategories(ULONG, CATEGORYINFO*) override { return E_NOTIMPL; }
   HRESULT UnRegisterCategories(ULONG, CATID*) override { return E_NOTIMPL; }

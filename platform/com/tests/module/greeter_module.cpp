@@ -98,6 +98,8 @@ com::CDllModule& Module() {
       kModuleScript);
   static bool once = [] {
     module.AddReplacement(L"APPID", kTestAppId);
+    module.SetTypeLibrary({&LIBID_TestGreeterLib, 1, 0, L"Greeter 1.0 Type Library (100% test's)",
+                           {{&IID_ITestGreeter, L"ITestGreeter"}}});
     return true;
   }();
   (void)once;
