@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -119,6 +121,29 @@ TEST(CrashHandler, InvalidArgumentsAndAbortsEndInTheFilter) {
     ASSERT_GE(bytes.size(), win::crash::kDumpHeaderSize) << c.name;
     EXPECT_EQ(U32(bytes, 20), c.code) << c.name;
   }
+}
+
+TEST(CrashHandler, ThreadsCrashingTogetherLeaveOneWholeDump) {
+  TempFolder dir;
+  std::wstring dump = dir.WidePath("skydesk.dmp");
+  int status = InCrashingChild([&] {
+    SetupCrashHandler(dump.c_str(), L"");
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+      threads.emplace_back([&] {
+        ++ready;
+        while (ready.load() < 4) {
+        }
+        TouchNull();
+      });
+    for (auto& t : threads) t.join();
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGSEGV) << status;
+  std::string bytes = TempFolder::ReadBytes(dir.Path("skydesk.dmp"));
+  ASSERT_GE(bytes.size(), win::crash::kDumpHeaderSize);
+  EXPECT_EQ(bytes.substr(0, 8), std::string(win::crash::kDumpMagic, 8)) << "one writer, not four at once";
+  EXPECT_EQ(U32(bytes, 20), EXCEPTION_ACCESS_VIOLATION);
 }
 
 TEST(CrashHandler, NoLaterFilterOrSecondSetupTakesTheCrashAway) {

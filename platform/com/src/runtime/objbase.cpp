@@ -78,12 +78,15 @@ bool FindServerPath(REFCLSID clsid, std::wstring& path) {
 }
 
 HRESULT LoadServer(const std::wstring& path, Server& out) {
-  std::lock_guard<std::mutex> hold(g_lock);
-  auto it = g_servers.find(path);
-  if (it != g_servers.end()) {
-    out = it->second;
-    return S_OK;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = g_servers.find(path);
+    if (it != g_servers.end()) {
+      out = it->second;
+      return S_OK;
+    }
   }
+  // Loading runs the module's own start-up code, which may call back into COM: no lock.
   Server s;
   s.module = LoadLibraryW(path.c_str());
   if (!s.module) return CO_E_DLLNOTFOUND;
@@ -93,8 +96,10 @@ HRESULT LoadServer(const std::wstring& path, Server& out) {
     FreeLibrary(s.module);
     return CO_E_ERRORINDLL;
   }
-  g_servers[path] = s;
-  out = s;
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto [it, added] = g_servers.emplace(path, s);
+  if (!added) FreeLibrary(s.module);  // another thread loaded it meanwhile: drop this second reference
+  out = it->second;
   return S_OK;
 }
 
@@ -172,19 +177,25 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
 }
 
 void CoFreeUnusedLibraries() {
-  std::vector<HMODULE> unload;
+  std::map<std::wstring, Server> servers;
   {
     std::lock_guard<std::mutex> hold(g_lock);
-    for (auto it = g_servers.begin(); it != g_servers.end();) {
-      if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
-        unload.push_back(it->second.module);
-        it = g_servers.erase(it);
-      } else {
-        ++it;
+    servers = g_servers;
+  }
+  // A server answers without the lock held: its answer may call back into COM.
+  for (const auto& [path, server] : servers) {
+    if (!server.canUnloadNow || server.canUnloadNow() != S_OK) continue;
+    bool ours = false;
+    {
+      std::lock_guard<std::mutex> hold(g_lock);
+      auto it = g_servers.find(path);
+      if (it != g_servers.end() && it->second.module == server.module) {
+        g_servers.erase(it);
+        ours = true;
       }
     }
+    if (ours) FreeLibrary(server.module);
   }
-  for (HMODULE m : unload) FreeLibrary(m);
 }
 
 int StringFromGUID2(REFGUID g, LPOLESTR buffer, int capacity) {
