@@ -12,13 +12,6 @@ namespace {
 std::atomic<IEngineUserSettings*> g_settings{nullptr};
 constexpr const wchar_t* kDescription = L"VexaCloud remembered password";
 
-int HexValue(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void ZErozeimpl::SetInterface(IEngineUserSettings* settings) { g_settings = settings; }
@@ -49,8 +42,8 @@ int UnprotectPassword(const CString& text, CString& password) {
   if (text.IsEmpty() || text.GetLength() % 2 != 0) return 0;
   std::string bytes;
   for (int i = 0; i < text.GetLength(); i += 2) {
-    int high = HexValue(text[i]);
-    int low = HexValue(text[i + 1]);
+    int high = win::HexDigitValue(text[i]);
+    int low = win::HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return 0;
     bytes += static_cast<char>(high * 16 + low);
   }

@@ -34,13 +34,6 @@ class FileHandle {
   HANDLE h_;
 };
 
-int HexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
-}
-
 std::uint32_t Le32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -100,7 +93,7 @@ bool HexToBytes(const wchar_t* hex, std::uint8_t* out, size_t capacity, int sepa
     if (written == capacity) return false;
     int value = 0;
     for (size_t j = i; j < i + 2 && j < length; ++j) {
-      int d = HexDigit(hex[j]);
+      int d = win::HexDigitValue(hex[j]);
       if (d < 0) break;
       value = value * 16 + d;
     }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
-
 // Kind numbering of the trust verdict: 1 certificate entry, 3 resource, 4 trailer.
 std::int32_t TrustKind(std::int32_t kind) {
   return kind <= zr::kKindEntryFormat3 ? 1 : kind;

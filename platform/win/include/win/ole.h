@@ -3,9 +3,8 @@
 // IEnumFORMATETC, IDropSource, IDropTarget).
 //
 // This header holds declarations only (plus the global-memory functions), so that it
-// stands below every layer that speaks COM. platform/com uses and re-exports these same
-// declarations rather than defining its own IUnknown, GUID or HRESULT values; add new
-// COM basics there, and only what data transfer needs here.
+// stands below every layer that speaks COM. The COM base types (HRESULT, GUID, IUnknown)
+// come from win/unknwn.h, their one home; add only what data transfer needs here.
 //
 // The functions that move data between windows and programs (clipboard, DoDragDrop,
 // RegisterDragDrop) live in the window layer: win/clipboard.h and win/dragdrop.h.
@@ -14,13 +13,10 @@
 #include <cstring>
 
 #include "win/types.h"
+#include "win/unknwn.h"
 
-// ---- GUIDs (GUID, IID, CLSID, REFIID and operator== come from win/types.h) ----------------
+// ---- GUIDs (GUID, IID, CLSID, REFIID and the comparisons come from win/unknwn.h) -----------
 using LPIID = IID*;
-using LPCLSID = CLSID*;
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
 constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
 constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069u);
@@ -36,21 +32,7 @@ constexpr HRESULT DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
 constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u);
 constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
 constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
-constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
-// ---- IUnknown --------------------------------------------------------------------------------
-// {00000000-0000-0000-C000-000000000046}
-inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-class IUnknown {
- public:
-  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
-using LPUNKNOWN = IUnknown*;
 
 namespace win {
 // Reference counting and QueryInterface for an object of one interface I: it answers
@@ -78,6 +60,8 @@ class ComObject : public I {
 
  protected:
   explicit ComObject(REFIID iid) : iid_(iid) {}
+  // Release deletes through this class, and interfaces have no virtual destructor.
+  virtual ~ComObject() = default;
 
  private:
   const IID iid_;

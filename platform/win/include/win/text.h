@@ -14,6 +14,13 @@ std::wstring Utf16LeToWide(std::string_view bytes);
 // "ANSI" code page of this platform is UTF-8.
 inline std::string WideToAnsi(std::wstring_view t) { return WideToUtf8(t); }
 inline std::wstring AnsiToWide(std::string_view t) { return Utf8ToWide(t); }
+// Value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int HexDigitValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
 }  // namespace win
 
 constexpr UINT CP_ACP = 0;
