@@ -63,8 +63,11 @@ CREATE TABLE IF NOT EXISTS Sales (
   oper_name text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_sales_car_code ON Sales (car_code);
-CREATE INDEX IF NOT EXISTS ix_sales_car_code_lsh ON Sales (car_code_lsh);
+-- A bill number and a completion serial name one bill each. Numbering reserves them
+-- under a lock; the database refuses a second row all the same, so a writer that
+-- bypasses the lock (or an older workstation) cannot make two bills of one number.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_car_code ON Sales (car_code) WHERE car_code <> '';
+CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_car_code_lsh ON Sales (car_code_lsh) WHERE car_code_lsh <> '';
 
 CREATE TABLE IF NOT EXISTS Storage (
   {{identity id}},
@@ -109,7 +112,7 @@ CREATE TABLE IF NOT EXISTS Storage (
   oper_name text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_storage_car_code ON Storage (car_code);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_storage_car_code ON Storage (car_code) WHERE car_code <> '';
 
 CREATE TABLE IF NOT EXISTS Stocktaking (
   {{identity id}},
@@ -158,7 +161,7 @@ CREATE TABLE IF NOT EXISTS Repair (
   zkrq text NOT NULL DEFAULT '',
   hfrq text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_repair_car_code ON Repair (car_code);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_repair_car_code ON Repair (car_code) WHERE car_code <> '';
 
 CREATE TABLE IF NOT EXISTS RepairSalesList_Take (
   {{identity id}},

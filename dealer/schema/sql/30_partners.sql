@@ -65,7 +65,7 @@ CREATE TABLE IF NOT EXISTS CustomerMember (
   host_dept text NOT NULL DEFAULT '',
   host_id text NOT NULL DEFAULT '',
   khbs text NOT NULL DEFAULT '1',
-  kh text NOT NULL DEFAULT '',
+  kh text NOT NULL CHECK (kh <> ''),
   card_kh text NOT NULL DEFAULT '',
   sel_fk text NOT NULL DEFAULT '0',
   khdm text NOT NULL DEFAULT '',
@@ -105,7 +105,10 @@ CREATE TABLE IF NOT EXISTS CustomerMember (
 );
 -- A member code is the key of other tables: it never repeats.
 CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_up_dm ON CustomerMember (up_dm) WHERE up_dm <> '';
-CREATE INDEX IF NOT EXISTS ix_customermember_kh ON CustomerMember (kh);
+-- The card number finds the member at the counter and on beauty bills; the card
+-- serial finds it when the card is held to the reader. Neither may name two members.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_kh ON CustomerMember (kh);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_card_kh ON CustomerMember (card_kh) WHERE card_kh <> '';
 
 CREATE TABLE IF NOT EXISTS RepairCustomer_Mx (
   {{identity id}},

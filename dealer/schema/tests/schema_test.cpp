@@ -57,6 +57,39 @@ TEST_P(SchemaTest, BillTablesTakeReservationRows) {
   }
 }
 
+TEST_P(SchemaTest, DatabaseRefusesASecondBillOfOneNumber) {
+  dealer::schema::ApplySchema(*conn_);
+  struct Case { const char* table; const char* column; };
+  const Case cases[] = {{"Sales", "car_code"}, {"Storage", "car_code"}, {"Repair", "car_code"},
+                        {"Sales", "car_code_lsh"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    const QString insert = QStringLiteral("insert into %1 (%2) values (:v)").arg(c.table, c.column);
+    conn_->Exec(insert, {{"v", "N-20260304-001"}});
+    EXPECT_THROW(conn_->Exec(insert, {{"v", "N-20260304-001"}}), vcl::DbError);
+    // Rows without a number yet (the column's default) do not collide.
+    conn_->Exec(QStringLiteral("insert into %1 (car_bs) values ('0')").arg(c.table));
+    conn_->Exec(QStringLiteral("insert into %1 (car_bs) values ('0')").arg(c.table));
+    conn_->Exec(QStringLiteral("delete from %1").arg(c.table));
+  }
+}
+
+TEST_P(SchemaTest, MemberCardNumbersAreRequiredAndUnique) {
+  dealer::schema::ApplySchema(*conn_);
+  conn_->Exec("insert into CustomerMember (up_dm, kh, card_kh) values ('Z1', 'K1', ''), ('Z2', 'K2', '')");
+  const char* refused[] = {
+      "insert into CustomerMember (up_dm, kh) values ('Z3', 'K1')",                   // card number taken
+      "insert into CustomerMember (up_dm) values ('Z3')",                             // no card number
+      "insert into CustomerMember (up_dm, kh) values ('Z3', '')",                     // empty card number
+  };
+  for (const char* sql : refused) EXPECT_THROW(conn_->Exec(sql), vcl::DbError) << sql;
+  // The card serial is unique once recorded; members without a card share the empty one.
+  conn_->Exec("update CustomerMember set card_kh = '0A1B2C3D' where kh = 'K1'");
+  EXPECT_THROW(conn_->Exec("update CustomerMember set card_kh = '0A1B2C3D' where kh = 'K2'"), vcl::DbError);
+  conn_->Exec("insert into CustomerMember (up_dm, kh) values ('Z3', 'K3')");
+  EXPECT_EQ(conn_->Scalar("select count(*) from CustomerMember where card_kh = ''").toInt(), 2);
+}
+
 TEST_P(SchemaTest, ImageKeepsBinaryPictures) {
   dealer::schema::ApplySchema(*conn_);
   QByteArray picture("\x00\x01\xff\x89PNG", 7);

@@ -162,7 +162,7 @@ TEST_P(SalesTest, PaperOnlyAndUrgentLines) {
 
 TEST_P(SalesTest, SerialsCountPastNineAndPastNineHundredNinetyNine) {
   for (auto [existing, next] : {std::pair{"XS20110105009", "XS20110105010"}, {"XS20110105999", "XS201101051000"}}) {
-    conn().Exec("insert into Sales (car_code, car_bs, car_code_lsh) values ('x', '2', :c)", {{"c", QString(existing)}});
+    conn().Exec("insert into Sales (car_code, car_bs, car_code_lsh) values (:c, '2', :c)", {{"c", QString(existing)}});
     EXPECT_EQ(NextCompletionSerial(conn(), "XS", "20110105"), next);
   }
   EXPECT_EQ(NextCompletionSerial(conn(), "XT", "20110105"), "XT20110105001");
