@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "vcl/data.h"
+
 namespace dealer {
 namespace {
 
@@ -31,7 +33,28 @@ Decimal Saturate(__int128 units) {
                                       : std::numeric_limits<std::int64_t>::max());
 }
 
+QVariant BindForm(const QVariant& value, vcl::Engine engine) {
+  return value.value<Decimal>().ToVariant(engine == vcl::Engine::PostgreSQL);
+}
+
+// Registered on first use of a bindable Decimal, before the statement binds it.
+int RegisterOnce() {
+  static const int id = [] {
+    const int type = qMetaTypeId<Decimal>();
+    vcl::RegisterBindConverter(type, &BindForm);
+    return type;
+  }();
+  return id;
+}
+
 }  // namespace
+
+Decimal::operator QVariant() const {
+  RegisterOnce();
+  return QVariant::fromValue(*this);
+}
+
+Decimal Decimal::FromField(const vcl::Field& field) { return FromVariant(field.Value()); }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   size_t b = 0, e = text.size();
@@ -141,6 +164,14 @@ std::string Decimal::ToStdString(int decimals) const {
 }
 
 QString Decimal::ToString(int decimals) const { return QString::fromStdString(ToStdString(decimals)); }
+
+QString Decimal::ToGroupedString(int decimals) const {
+  std::string s = ToStdString(decimals);
+  const size_t digits = s.find('.') == std::string::npos ? s.size() : s.find('.');
+  const size_t first = s[0] == '-' ? 1 : 0;
+  for (size_t i = digits; i > first + 3; i -= 3) s.insert(i - 3, 1, ',');
+  return QString::fromStdString(s);
+}
 
 QString Decimal::ToPlainString() const {
   std::string s = ToStdString(kScale);

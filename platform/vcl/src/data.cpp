@@ -1,5 +1,6 @@
 #include "vcl/data.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -8,6 +9,7 @@
 #include <QSqlRecord>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "vcl/dialect.h"
 
@@ -180,8 +182,22 @@ QString ErrorText(const QSqlError& e) {
 
 // Values as they are bound: empty text stays text (a null QString would bind as NULL),
 // dates go in as the stored text forms.
-QVariant NormalizeBind(const QVariant& v) {
+QHash<int, BindConverter>& Converters() {
+  static QHash<int, BindConverter> table;
+  return table;
+}
+std::mutex g_convertersMutex;
+
+QVariant NormalizeBind(const QVariant& v, Engine engine) {
   if (!v.isValid()) return QVariant();
+  if (v.metaType().id() >= QMetaType::User) {
+    BindConverter convert = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_convertersMutex);
+      convert = Converters().value(v.metaType().id(), nullptr);
+    }
+    if (convert) return convert(v, engine);
+  }
   switch (v.metaType().id()) {
     case QMetaType::QString: {
       QString s = v.toString();
@@ -195,20 +211,20 @@ QVariant NormalizeBind(const QVariant& v) {
   }
 }
 
-void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql) {
+void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql, Engine engine) {
   int posIndex = 0;
   for (const QString& name : pt.order) {
     if (name.isEmpty()) {
       if (posIndex >= params.Positional().size())
         throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
-      q.addBindValue(NormalizeBind(params.Positional()[posIndex++]));
+      q.addBindValue(NormalizeBind(params.Positional()[posIndex++], engine));
       continue;
     }
     const QVariant* found = nullptr;
     for (const auto& p : params.Named())
       if (p.first.compare(name, Qt::CaseInsensitive) == 0) found = &p.second;
     if (!found) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
-    q.addBindValue(NormalizeBind(*found));
+    q.addBindValue(NormalizeBind(*found, engine));
   }
 }
 
@@ -230,7 +246,7 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
     ok = q.exec(pt.sql);
   } else {
     if (!q.prepare(pt.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
-    BindAll(q, pt, params, sql);
+    BindAll(q, pt, params, sql, c.engine());
     ok = q.exec();
   }
   if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
@@ -252,6 +268,11 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
 }
 
 }  // namespace
+
+void RegisterBindConverter(int metaTypeId, BindConverter convert) {
+  std::lock_guard<std::mutex> lock(g_convertersMutex);
+  Converters().insert(metaTypeId, convert);
+}
 
 Connection::Connection() : name_(QStringLiteral("vcl_connection_%1").arg(++g_connectionSerial)) {}
 

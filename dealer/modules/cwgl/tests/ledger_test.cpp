@@ -231,7 +231,7 @@ TEST_P(LedgerTest, HandsOverTheTickedBillsOfOneCustomer) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].party, "甲");
   EXPECT_EQ(opened[0].bills, (QStringList{"XS-1", "XS-3"}));
-  EXPECT_DOUBLE_EQ(opened[0].owed, 400);
+  EXPECT_EQ(opened[0].owed, Decimal(400));
 }
 
 TEST_P(LedgerTest, ClosingTheLedgerClearsItsTicks) {

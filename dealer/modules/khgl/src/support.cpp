@@ -160,5 +160,6 @@ void LockTableForWrite(vcl::Connection& conn, const QString& table, const QStrin
 }
 
 QString Money(double v) { return QString::number(v, 'f', 2); }
+QString Money(Decimal v) { return v.ToString(2); }
 
 }  // namespace dealer::khgl

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 #include "vcl/grid.h"
 
@@ -76,6 +77,8 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
 void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column);
 
 // Money as the forms show it: "0.00".
+// An exact amount shows rounded half away from zero.
 QString Money(double v);
+QString Money(Decimal v);
 
 }  // namespace dealer::khgl

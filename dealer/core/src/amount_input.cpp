@@ -1,0 +1,27 @@
+// Amount inputs: two decimals shown, the exact value kept behind them.
+#include "dealer/amount_input.h"
+
+#include <QLineEdit>
+
+namespace dealer {
+namespace {
+// Dynamic properties of the input: the exact value and the text it was shown as.
+constexpr const char* kExact = "dealer_amount_exact";
+constexpr const char* kShown = "dealer_amount_shown";
+}  // namespace
+
+void SetAmount(QLineEdit* input, Decimal value) {
+  const QString shown = value.ToString(2);
+  input->setProperty(kExact, value.ToPlainString());
+  input->setProperty(kShown, shown);
+  input->setText(shown);
+}
+
+Decimal AmountOf(const QLineEdit* input) {
+  const QString text = input->text();
+  if (input->property(kShown).toString() == text && !text.isEmpty())
+    return Decimal::ParseOr0(input->property(kExact).toString());
+  return Decimal::ParseOr0(text);
+}
+
+}  // namespace dealer
