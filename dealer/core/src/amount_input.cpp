@@ -11,6 +11,9 @@ constexpr const char* kShown = "dealer_amount_shown";
 }  // namespace
 
 void SetAmount(QLineEdit* input, Decimal value) {
+  // An input being typed in keeps its text while it holds the value: "1" must not turn
+  // into "1.00" under the cursor before the "5" of "15" arrives.
+  if (input->hasFocus() && !input->text().isEmpty() && AmountOf(input) == value) return;
   const QString shown = value.ToString(2);
   input->setProperty(kExact, value.ToPlainString());
   input->setProperty(kShown, shown);

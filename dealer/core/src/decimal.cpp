@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "vcl/data.h"
 
@@ -199,6 +200,12 @@ Decimal operator/(Decimal a, Decimal b) {
     den = -den;
   }
   return Saturate(DivRound(num, den));
+}
+
+Decimal literals::operator""_d(const char* digits) {
+  const auto d = Decimal::Parse(std::string_view(digits));
+  if (!d) throw std::invalid_argument(std::string("not a decimal literal: ") + digits);
+  return *d;
 }
 
 }  // namespace dealer

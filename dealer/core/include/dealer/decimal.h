@@ -110,6 +110,11 @@ class Decimal {
   std::int64_t units_ = 0;
 };
 
+inline namespace literals {
+// 12.34_d: the literal's digits read exactly (a double literal could not hold them).
+Decimal operator""_d(const char* digits);
+}  // namespace literals
+
 }  // namespace dealer
 
 Q_DECLARE_METATYPE(dealer::Decimal)
