@@ -43,6 +43,9 @@ int RegisterOnce() {
   static const int id = [] {
     const int type = qMetaTypeId<Decimal>();
     vcl::RegisterBindConverter(type, &BindForm);
+    // Generic readers (QVariant::toString, toDouble) see the plain decimal.
+    QMetaType::registerConverter<Decimal, QString>([](const Decimal& d) { return d.ToPlainString(); });
+    QMetaType::registerConverter<Decimal, double>([](const Decimal& d) { return d.ToDouble(); });
     return type;
   }();
   return id;

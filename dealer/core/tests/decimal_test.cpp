@@ -81,6 +81,9 @@ TEST(DecimalTest, DatabaseValuesComeBackExactly) {
   EXPECT_EQ(D("-3.5").ToVariant(false).toDouble(), -3.5);
   EXPECT_EQ(D("7").ToVariant(false).typeId(), QMetaType::LongLong);
   EXPECT_EQ(Decimal::FromDouble(std::numeric_limits<double>::quiet_NaN()), Decimal());
+  const QVariant held = D("12.345");
+  EXPECT_EQ(Decimal::FromVariant(held), D("12.345"));
+  EXPECT_EQ(held.toString(), QStringLiteral("12.345"));
 }
 
 }  // namespace

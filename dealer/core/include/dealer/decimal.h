@@ -82,7 +82,7 @@ class Decimal {
   // rounded at the scale on SQLite.
   QVariant ToVariant(bool postgres) const;
   // A bindable value: vcl binds it as ToVariant gives for the statement's engine.
-  // (Not a number for Qt: QVariant::toDouble of it is 0; read it back with FromVariant.)
+  // QVariant::toString gives the plain decimal; read it back exactly with FromVariant.
   operator QVariant() const;
 
   Decimal Round(int decimals) const;  // half away from zero
