@@ -76,9 +76,7 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
 // `column` is any text or number column of the table.
 void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column);
 
-// Money as the forms show it: "0.00".
-// An exact amount shows rounded half away from zero.
-QString Money(double v);
+// Money as the forms show it: "0.00", rounded half away from zero.
 QString Money(Decimal v);
 
 }  // namespace dealer::khgl
