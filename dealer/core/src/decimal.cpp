@@ -50,6 +50,8 @@ int RegisterOnce() {
   }();
   return id;
 }
+// Also at start-up, for a QVariant::fromValue(Decimal) made without the conversion.
+[[maybe_unused]] const int g_registered = RegisterOnce();
 
 }  // namespace
 

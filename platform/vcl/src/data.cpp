@@ -180,14 +180,15 @@ QString ErrorText(const QSqlError& e) {
   return d + QStringLiteral(": ") + t;
 }
 
-// Values as they are bound: empty text stays text (a null QString would bind as NULL),
-// dates go in as the stored text forms.
+// Converters of the types registered by higher layers, by meta type id.
 QHash<int, BindConverter>& Converters() {
   static QHash<int, BindConverter> table;
   return table;
 }
 std::mutex g_convertersMutex;
 
+// Values as they are bound: empty text stays text (a null QString would bind as NULL),
+// dates go in as the stored text forms, registered types in their converter's form.
 QVariant NormalizeBind(const QVariant& v, Engine engine) {
   if (!v.isValid()) return QVariant();
   if (v.metaType().id() >= QMetaType::User) {
