@@ -90,6 +90,27 @@ TEST_P(SchemaTest, MemberCardNumbersAreRequiredAndUnique) {
   EXPECT_EQ(conn_->Scalar("select count(*) from CustomerMember where card_kh = ''").toInt(), 2);
 }
 
+TEST_P(SchemaTest, AmountsAreExactToFourDecimals) {
+  dealer::schema::ApplySchema(*conn_);
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    vcl::Query q(*conn_);
+    q.SetSQL("select data_type, numeric_precision, numeric_scale from information_schema.columns "
+             "where table_name = 'sales' and column_name = 'c_sq'");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsString(), "numeric");
+    EXPECT_EQ(q.Fields(1).AsInteger(), 18);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 4);
+  }
+  // Line amounts derived by the database: 3 x 0.1 is 0.30000000000000004 in binary.
+  conn_->Exec("insert into SalesList (car_code, xssl, xsdj, kddj, jhdj, C_sl) values ('X', 3, 0.1, 0.1, 0.1, 13)");
+  EXPECT_EQ(conn_->Scalar("select count(*) from SalesList where xsje = 0.3 and kdje = 0.3 and jhje = 0.3").toInt(), 1);
+  // 0.3 * 13 / 113 = 0.034513...: kept at four decimals.
+  EXPECT_EQ(conn_->Scalar("select count(*) from SalesList where C_se_xs = 0.0345").toInt(), 1);
+  conn_->Exec("insert into StorageList (car_code, rksl, jhdj) values ('R', 3, 0.1)");
+  EXPECT_EQ(conn_->Scalar("select count(*) from StorageList where jhje = 0.3").toInt(), 1);
+}
+
 TEST_P(SchemaTest, ImageKeepsBinaryPictures) {
   dealer::schema::ApplySchema(*conn_);
   QByteArray picture("\x00\x01\xff\x89PNG", 7);
