@@ -229,6 +229,32 @@ void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const Q
   }
 }
 
+// A NUMERIC value read as text (PostgreSQL under HighPrecision): a double where it holds
+// the value to the digit (15 significant digits or fewer), as the programs read numbers;
+// the exact text beyond that, which the dealership's decimals read exactly and toDouble
+// still reads.
+QVariant ExactNumber(const QVariant& v, const QSqlField& field) {
+  if (v.typeId() != QMetaType::QString || field.metaType().id() != QMetaType::Double) return v;
+  const QString text = v.toString();
+  int digits = 0, trailingZeros = 0;
+  bool significant = false, point = false;
+  for (const QChar ch : text) {
+    if (ch == QLatin1Char('.')) {
+      point = true;
+      continue;
+    }
+    if (!ch.isDigit()) continue;
+    if (!significant && ch == QLatin1Char('0')) continue;
+    significant = true;
+    ++digits;
+    trailingZeros = point && ch == QLatin1Char('0') ? trailingZeros + 1 : 0;
+  }
+  if (digits - trailingZeros > 15) return v;
+  bool ok = false;
+  const double d = text.toDouble(&ok);
+  return ok ? QVariant(d) : v;
+}
+
 struct RunResult {
   QStringList names;
   QVector<QVector<QVariant>> rows;
@@ -241,7 +267,8 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
   PreparedText pt = TranslatePlaceholders(sql, c.engine());
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
+  q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
   bool ok;
   if (pt.order.isEmpty()) {
     ok = q.exec(pt.sql);
@@ -257,7 +284,7 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
     for (int i = 0; i < rec.count(); ++i) r.names << rec.fieldName(i);
     while (q.next()) {
       QVector<QVariant> row(rec.count());
-      for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
+      for (int i = 0; i < rec.count(); ++i) row[i] = ExactNumber(q.value(i), rec.field(i));
       r.rows.append(std::move(row));
     }
     if (q.lastError().isValid()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());

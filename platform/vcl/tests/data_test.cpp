@@ -102,6 +102,18 @@ TEST_P(DataTest, RegisteredTypesBindInTheirEnginesFormAndRoundDecimalKeepsTheSca
     conn_->Exec("UPDATE parts SET price = " + vcl::Dialect::RoundDecimal("price - :d") + " WHERE code = 'a'",
                 {{"d", 0.1}});
   EXPECT_EQ(conn_->Scalar("SELECT count(*) FROM parts WHERE price = 10.2").toInt(), 1);
+  // Decimals read back as doubles while a double holds them to the digit; PostgreSQL's
+  // longer NUMERIC values come as their exact text (SQLite's REAL has no more to give).
+  conn_->Exec("INSERT INTO parts (code, price) VALUES ('b', 12345678901234.5678)");
+  Query q(*conn_);
+  q.SetSQL("SELECT price FROM parts ORDER BY code").Open();
+  EXPECT_EQ(q.FieldByName("price").Value().typeId(), QMetaType::Double);
+  EXPECT_EQ(q.FieldByName("price").AsFloat(), 10.2);
+  q.Next();
+  if (GetParam() == Engine::PostgreSQL) {
+    EXPECT_EQ(q.FieldByName("price").Value().toString(), "12345678901234.5678");
+  }
+  EXPECT_DOUBLE_EQ(q.FieldByName("price").AsFloat(), 12345678901234.5678);
 }
 
 TEST_P(DataTest, CursorAndFieldAccessors) {

@@ -13,7 +13,8 @@
 // rounded with Round(2).
 //
 // Storage: PostgreSQL columns are NUMERIC and take the decimal text, so values
-// are exact there. SQLite keeps NUMERIC columns as REAL; a value read back is
+// are exact there (vcl reads them as doubles up to 15 significant digits and as
+// their exact text beyond). SQLite keeps them as REAL; a value read back is
 // rounded to four decimals, which recovers it exactly (a double holds 15
 // significant digits), and sums read back the same way. ToVariant() gives the
 // text for PostgreSQL-bound parameters and a double rounded at the scale for
