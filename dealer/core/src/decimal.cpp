@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+
+#include "vcl/data.h"
 
 namespace dealer {
 namespace {
@@ -31,7 +34,33 @@ Decimal Saturate(__int128 units) {
                                       : std::numeric_limits<std::int64_t>::max());
 }
 
+QVariant BindForm(const QVariant& value, vcl::Engine engine) {
+  return value.value<Decimal>().ToVariant(engine == vcl::Engine::PostgreSQL);
+}
+
+// Registered on first use of a bindable Decimal, before the statement binds it.
+int RegisterOnce() {
+  static const int id = [] {
+    const int type = qMetaTypeId<Decimal>();
+    vcl::RegisterBindConverter(type, &BindForm);
+    // Generic readers (QVariant::toString, toDouble) see the plain decimal.
+    QMetaType::registerConverter<Decimal, QString>([](const Decimal& d) { return d.ToPlainString(); });
+    QMetaType::registerConverter<Decimal, double>([](const Decimal& d) { return d.ToDouble(); });
+    return type;
+  }();
+  return id;
+}
+// Also at start-up, for a QVariant::fromValue(Decimal) made without the conversion.
+[[maybe_unused]] const int g_registered = RegisterOnce();
+
 }  // namespace
+
+Decimal::operator QVariant() const {
+  RegisterOnce();
+  return QVariant::fromValue(*this);
+}
+
+Decimal Decimal::FromField(const vcl::Field& field) { return FromVariant(field.Value()); }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
   size_t b = 0, e = text.size();
@@ -142,6 +171,14 @@ std::string Decimal::ToStdString(int decimals) const {
 
 QString Decimal::ToString(int decimals) const { return QString::fromStdString(ToStdString(decimals)); }
 
+QString Decimal::ToGroupedString(int decimals) const {
+  std::string s = ToStdString(decimals);
+  const size_t digits = s.find('.') == std::string::npos ? s.size() : s.find('.');
+  const size_t first = s[0] == '-' ? 1 : 0;
+  for (size_t i = digits; i > first + 3; i -= 3) s.insert(i - 3, 1, ',');
+  return QString::fromStdString(s);
+}
+
 QString Decimal::ToPlainString() const {
   std::string s = ToStdString(kScale);
   while (!s.empty() && s.back() == '0') s.pop_back();
@@ -168,6 +205,12 @@ Decimal operator/(Decimal a, Decimal b) {
     den = -den;
   }
   return Saturate(DivRound(num, den));
+}
+
+Decimal literals::operator""_d(const char* digits) {
+  const auto d = Decimal::Parse(std::string_view(digits));
+  if (!d) throw std::invalid_argument(std::string("not a decimal literal: ") + digits);
+  return *d;
 }
 
 }  // namespace dealer

@@ -320,13 +320,15 @@ QString GetWubiCode(vcl::Connection& conn, const QString& text) {
   return out;
 }
 
-QString MoneyToChinese(double amount) {
+QString MoneyToChinese(double amount) { return MoneyToChinese(Decimal::FromDouble(amount)); }
+
+QString MoneyToChinese(Decimal amount) {
   static const QString digits = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
   static const QString units = QStringLiteral("元拾佰仟万拾佰仟亿拾佰仟万");
-  const double a = amount < 0 ? -amount : amount;
-  const qlonglong cents = qRound64(a * 100);
+  // Rounded to the fen exactly: 0.285 is 贰角玖分, not the 贰角捌分 of 0.285 * 100 in binary.
+  const qlonglong cents = amount.Abs().Round(2).Units() / (Decimal::kUnit / 100);
   if (cents == 0) return QStringLiteral("零");
-  const bool belowOne = a < 1;
+  const bool belowOne = cents < 100;
   const QString whole = QString::number(cents / 100);
   const int fen = static_cast<int>(cents % 10), jiao = static_cast<int>((cents / 10) % 10);
 
@@ -346,7 +348,7 @@ QString MoneyToChinese(double amount) {
   QString frac = fen != 0 ? QString(digits[fen]) + "分" : QStringLiteral("整");
   if (jiao != 0) frac.prepend(QString(digits[jiao]) + "角");
   else if (fen != 0 && !belowOne) frac.prepend(QStringLiteral("零"));
-  return (amount < 0 ? QStringLiteral("-") : QString()) + intPart + frac;
+  return (amount.IsNegative() ? QStringLiteral("-") : QString()) + intPart + frac;
 }
 
 QString IfThenStr(bool flag, const QString& a, const QString& b) { return flag ? a : b; }

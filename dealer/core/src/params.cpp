@@ -15,7 +15,7 @@ ParamValues g_params;
 
 using P = ParamValues;
 struct TextCol { const char* col; QString P::*m; };
-struct NumCol { const char* col; double P::*m; };
+struct NumCol { const char* col; Decimal P::*m; };
 struct IntCol { const char* col; int P::*m; };
 
 // ParameterPrice columns copied into their values when the row exists.
@@ -88,13 +88,12 @@ QString Text(const vcl::Query& q, const char* col) { return q.FieldByName(col).A
 
 // A stored number; the empty text counts as 0, any other text that is no number stops
 // the refresh.
-double Number(const vcl::Query& q, const char* col) {
+Decimal Number(const vcl::Query& q, const char* col) {
   QString s = Text(q, col).trimmed();
   if (s.isEmpty()) return 0;
-  bool ok = false;
-  double v = s.toDouble(&ok);
-  if (!ok) throw vcl::DbError(QStringLiteral("'%1' is not a valid floating point value (%2)").arg(s, col));
-  return v;
+  const std::optional<Decimal> v = Decimal::Parse(s);
+  if (!v) throw vcl::DbError(QStringLiteral("'%1' is not a valid floating point value (%2)").arg(s, col));
+  return *v;
 }
 
 int Integer(const vcl::Query& q, const char* col) {
@@ -147,7 +146,7 @@ void SetPriceDefaults(const QString& programDir, const QString& today) {
   p.cs_bf_path = programDir + "/BackUp";
   p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
   p.cs_rkbz = "FJJRK";
-  p.cs_lsdj_bl = 1.5; p.cs_ycdj_bl = 1.4; p.cs_pfdj_bl = 1.3; p.cs_dbdj_bl = 1.2; p.cs_wbdj_bl = 1.1;
+  p.cs_lsdj_bl = 1.5_d; p.cs_ycdj_bl = 1.4_d; p.cs_pfdj_bl = 1.3_d; p.cs_dbdj_bl = 1.2_d; p.cs_wbdj_bl = 1.1_d;
   p.cs_jdmr = "KHMC";
   p.cs_jdmr_bmmc = "PJMC";
   p.cs_cbjs = 1000;

@@ -9,7 +9,7 @@ namespace dealer {
 
 void RegisterReportFunctions() {
   report::RegisterFunction("NtoC", [](const QVariantList& args) {
-    return QVariant(MoneyToChinese(args.value(0).toDouble()));
+    return QVariant(MoneyToChinese(Decimal::FromVariant(args.value(0))));
   });
 }
 

@@ -64,6 +64,10 @@ TEST(DecimalTest, LargeAmountsPrintPlainly) {
   // The settle window's surplus question once showed "1.23457e+06".
   EXPECT_EQ(D("1234567.891").ToString(2), QStringLiteral("1234567.89"));
   EXPECT_EQ((D("900000000") * D("1000")).ToStdString(0), "900000000000");
+  struct Case { const char* in; const char* grouped; };
+  for (const Case& c : {Case{"1234567.891", "1,234,567.89"}, Case{"-123456", "-123,456.00"}, Case{"999.995", "1,000.00"},
+                        Case{"0", "0.00"}, Case{"-12", "-12.00"}})
+    EXPECT_EQ(D(c.in).ToGroupedString(2).toStdString(), c.grouped) << c.in;
 }
 
 TEST(DecimalTest, DatabaseValuesComeBackExactly) {
@@ -77,6 +81,9 @@ TEST(DecimalTest, DatabaseValuesComeBackExactly) {
   EXPECT_EQ(D("-3.5").ToVariant(false).toDouble(), -3.5);
   EXPECT_EQ(D("7").ToVariant(false).typeId(), QMetaType::LongLong);
   EXPECT_EQ(Decimal::FromDouble(std::numeric_limits<double>::quiet_NaN()), Decimal());
+  const QVariant held = D("12.345");
+  EXPECT_EQ(Decimal::FromVariant(held), D("12.345"));
+  EXPECT_EQ(held.toString(), QStringLiteral("12.345"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace {
 
 using dealer::Params;
+using namespace dealer::literals;
 
 class ParamsTest : public dealer::testing::AccountSetTest {
  protected:
@@ -34,9 +35,9 @@ TEST_P(ParamsTest, DefaultsWithoutParameterRows) {
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
   EXPECT_EQ(p.cs_bf_path, "/opt/dealer/BackUp");
   EXPECT_EQ(p.cs_rkbz, "FJJRK");
-  EXPECT_DOUBLE_EQ(p.cs_lsdj_bl, 1.5);
-  EXPECT_DOUBLE_EQ(p.cs_wbdj_bl, 1.1);
-  EXPECT_DOUBLE_EQ(p.cs_cbjs, 1000);
+  EXPECT_EQ(p.cs_lsdj_bl, 1.5_d);
+  EXPECT_EQ(p.cs_wbdj_bl, 1.1_d);
+  EXPECT_EQ(p.cs_cbjs, 1000.0_d);
   EXPECT_EQ(p.cs_jdmr, "KHMC");
   EXPECT_EQ(p.cs_jdmr_bmmc, "PJMC");
   EXPECT_EQ(p.cs_ck_search, "ZJ");
@@ -77,12 +78,12 @@ TEST_P(ParamsTest, NewestRowsWin) {
   EXPECT_EQ(p.cs_bf_path, "/srv/backup");
   EXPECT_EQ(p.cs_kcjcrq, d.toString("yyyy-MM-") + "31");  // the stored day, even past the month's end
   EXPECT_EQ(p.cs_rkppbz_nock, "a.pjbm=b.pjbm and   1=1");
-  EXPECT_DOUBLE_EQ(p.cs_xs_xsdja, 0.9);
-  EXPECT_DOUBLE_EQ(p.cs_xs_xsdja_2, 0.9);
+  EXPECT_EQ(p.cs_xs_xsdja, 0.9_d);
+  EXPECT_EQ(p.cs_xs_xsdja_2, 0.9_d);
   EXPECT_EQ(p.cs_print_bt, 20);
   EXPECT_EQ(p.cs_jcd_scfj, "1");
   EXPECT_EQ(p.cs_pos_top, 7);
-  EXPECT_DOUBLE_EQ(p.cs_jf_je, 2.5);
+  EXPECT_EQ(p.cs_jf_je, 2.5_d);
   EXPECT_EQ(p.cs_dz_sswr, "1");
   EXPECT_EQ(p.cs_gsmc, QString::fromUtf8("新公司"));
   EXPECT_EQ(p.cs_bz6, "r6");

@@ -1,8 +1,12 @@
 -- Core tables of every account set: users and rights, settings, dictionaries, the
 -- account-set list (used in the default database) and the wubi table.
 --
--- Written once for SQLite and PostgreSQL. Two markers are replaced per engine before
--- the script runs: {{identity NAME}} (auto-numbered integer key) and {{blob}}.
+-- Written once for SQLite and PostgreSQL. Three markers are replaced per engine before
+-- the script runs: {{identity NAME}} (auto-numbered integer key), {{blob}} and
+-- {{decimal}}, the type of every amount, price and quantity: NUMERIC(18,4) on
+-- PostgreSQL (exact), REAL on SQLite, where every value written is rounded to four
+-- decimals (bound exact decimals, round(..., 4) in computed columns and updates), so a
+-- stored value is the nearest double of an exact decimal and reads back as it.
 -- Settings are stored as text, as the program reads them; the defaults of the settings
 -- columns are the values the program assumes when nothing was chosen.
 

@@ -21,14 +21,14 @@ CREATE TABLE IF NOT EXISTS Sales (
   sel_jy text NOT NULL DEFAULT '0',
   sel_old text NOT NULL DEFAULT '0',
   Del text NOT NULL DEFAULT '0',
-  C_xsje double precision NOT NULL DEFAULT 0,
-  C_bhse double precision NOT NULL DEFAULT 0,
-  C_ysf double precision NOT NULL DEFAULT 0,
-  C_yh double precision NOT NULL DEFAULT 0,
-  C_yfje double precision NOT NULL DEFAULT 0,
-  C_jkje double precision NOT NULL DEFAULT 0,
-  C_ysje double precision NOT NULL DEFAULT 0,
-  C_sq double precision NOT NULL DEFAULT 0,
+  C_xsje {{decimal}} NOT NULL DEFAULT 0,
+  C_bhse {{decimal}} NOT NULL DEFAULT 0,
+  C_ysf {{decimal}} NOT NULL DEFAULT 0,
+  C_yh {{decimal}} NOT NULL DEFAULT 0,
+  C_yfje {{decimal}} NOT NULL DEFAULT 0,
+  C_jkje {{decimal}} NOT NULL DEFAULT 0,
+  C_ysje {{decimal}} NOT NULL DEFAULT 0,
+  C_sq {{decimal}} NOT NULL DEFAULT 0,
   -- sales bill columns: completion serial, head inputs, amounts, audit and completion
   car_code_lsh text NOT NULL DEFAULT '',
   khlb text NOT NULL DEFAULT '',
@@ -41,16 +41,16 @@ CREATE TABLE IF NOT EXISTS Sales (
   hfrq text NOT NULL DEFAULT '',
   sfyy text NOT NULL DEFAULT '0',
   sfyy_hf text NOT NULL DEFAULT '0',
-  C_sl double precision NOT NULL DEFAULT 0,
-  C_jhje double precision NOT NULL DEFAULT 0,
-  C_kdje double precision NOT NULL DEFAULT 0,
-  C_bhse_kd double precision NOT NULL DEFAULT 0,
-  C_se double precision NOT NULL DEFAULT 0,
-  C_se_kd double precision NOT NULL DEFAULT 0,
-  C_yhl double precision NOT NULL DEFAULT 1,
-  C_yh_kd double precision NOT NULL DEFAULT 0,
-  C_yfje_kd double precision NOT NULL DEFAULT 0,
-  C_sfje double precision NOT NULL DEFAULT 0,
+  C_sl {{decimal}} NOT NULL DEFAULT 0,
+  C_jhje {{decimal}} NOT NULL DEFAULT 0,
+  C_kdje {{decimal}} NOT NULL DEFAULT 0,
+  C_bhse_kd {{decimal}} NOT NULL DEFAULT 0,
+  C_se {{decimal}} NOT NULL DEFAULT 0,
+  C_se_kd {{decimal}} NOT NULL DEFAULT 0,
+  C_yhl {{decimal}} NOT NULL DEFAULT 1,
+  C_yh_kd {{decimal}} NOT NULL DEFAULT 0,
+  C_yfje_kd {{decimal}} NOT NULL DEFAULT 0,
+  C_sfje {{decimal}} NOT NULL DEFAULT 0,
   sel_sh text NOT NULL DEFAULT '0',
   sh_name text NOT NULL DEFAULT '',
   sh_time text NOT NULL DEFAULT '',
@@ -63,8 +63,11 @@ CREATE TABLE IF NOT EXISTS Sales (
   oper_name text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_sales_car_code ON Sales (car_code);
-CREATE INDEX IF NOT EXISTS ix_sales_car_code_lsh ON Sales (car_code_lsh);
+-- A bill number and a completion serial name one bill each. Numbering reserves them
+-- under a lock; the database refuses a second row all the same, so a writer that
+-- bypasses the lock (or an older workstation) cannot make two bills of one number.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_car_code ON Sales (car_code) WHERE car_code <> '';
+CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_car_code_lsh ON Sales (car_code_lsh) WHERE car_code_lsh <> '';
 
 CREATE TABLE IF NOT EXISTS Storage (
   {{identity id}},
@@ -85,21 +88,21 @@ CREATE TABLE IF NOT EXISTS Storage (
   sel_jy text NOT NULL DEFAULT '0',
   sel_old text NOT NULL DEFAULT '0',
   Del text NOT NULL DEFAULT '0',
-  C_pjje double precision NOT NULL DEFAULT 0,
-  C_ysf double precision NOT NULL DEFAULT 0,
-  C_yh double precision NOT NULL DEFAULT 0,
-  C_yfje double precision NOT NULL DEFAULT 0,
-  C_ysje double precision NOT NULL DEFAULT 0,
-  C_qk double precision NOT NULL DEFAULT 0,
+  C_pjje {{decimal}} NOT NULL DEFAULT 0,
+  C_ysf {{decimal}} NOT NULL DEFAULT 0,
+  C_yh {{decimal}} NOT NULL DEFAULT 0,
+  C_yfje {{decimal}} NOT NULL DEFAULT 0,
+  C_ysje {{decimal}} NOT NULL DEFAULT 0,
+  C_qk {{decimal}} NOT NULL DEFAULT 0,
   -- receiving bill columns
   fhfs text NOT NULL DEFAULT '',
   dbfs text NOT NULL DEFAULT '',
   sel_update text NOT NULL DEFAULT '1',
-  C_sl double precision NOT NULL DEFAULT 0,
-  C_bhse double precision NOT NULL DEFAULT 0,
-  C_se double precision NOT NULL DEFAULT 0,
-  C_yhl double precision NOT NULL DEFAULT 0,
-  C_sfje double precision NOT NULL DEFAULT 0,
+  C_sl {{decimal}} NOT NULL DEFAULT 0,
+  C_bhse {{decimal}} NOT NULL DEFAULT 0,
+  C_se {{decimal}} NOT NULL DEFAULT 0,
+  C_yhl {{decimal}} NOT NULL DEFAULT 0,
+  C_sfje {{decimal}} NOT NULL DEFAULT 0,
   oper_name2 text NOT NULL DEFAULT '',
   oper_time2 text NOT NULL DEFAULT '',
   car_code text NOT NULL DEFAULT '',
@@ -109,7 +112,7 @@ CREATE TABLE IF NOT EXISTS Storage (
   oper_name text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_storage_car_code ON Storage (car_code);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_storage_car_code ON Storage (car_code) WHERE car_code <> '';
 
 CREATE TABLE IF NOT EXISTS Stocktaking (
   {{identity id}},
@@ -143,9 +146,9 @@ CREATE TABLE IF NOT EXISTS Repair (
   sel_fp text NOT NULL DEFAULT '0',
   jk_yesno text NOT NULL DEFAULT '0',
   sel_jy text NOT NULL DEFAULT '0',
-  W_yfje double precision NOT NULL DEFAULT 0,
-  W_sfje double precision NOT NULL DEFAULT 0,
-  W_sqje double precision NOT NULL DEFAULT 0,
+  W_yfje {{decimal}} NOT NULL DEFAULT 0,
+  W_sfje {{decimal}} NOT NULL DEFAULT 0,
+  W_sqje {{decimal}} NOT NULL DEFAULT 0,
   car_code text NOT NULL DEFAULT '',
   car_bs text NOT NULL DEFAULT '0',
   car_name text NOT NULL DEFAULT '',
@@ -158,7 +161,7 @@ CREATE TABLE IF NOT EXISTS Repair (
   zkrq text NOT NULL DEFAULT '',
   hfrq text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_repair_car_code ON Repair (car_code);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_repair_car_code ON Repair (car_code) WHERE car_code <> '';
 
 CREATE TABLE IF NOT EXISTS RepairSalesList_Take (
   {{identity id}},

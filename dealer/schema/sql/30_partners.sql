@@ -24,8 +24,8 @@ CREATE TABLE IF NOT EXISTS Customer (
   car_time text NOT NULL DEFAULT '',
   car_name text NOT NULL DEFAULT '',
   drph text NOT NULL DEFAULT '',
-  xyed double precision NOT NULL DEFAULT 0,
-  yck double precision NOT NULL DEFAULT 0,
+  xyed {{decimal}} NOT NULL DEFAULT 0,
+  yck {{decimal}} NOT NULL DEFAULT 0,
   Del text NOT NULL DEFAULT '0'
 );
 CREATE INDEX IF NOT EXISTS ix_customer_khmc ON Customer (khmc);
@@ -65,7 +65,7 @@ CREATE TABLE IF NOT EXISTS CustomerMember (
   host_dept text NOT NULL DEFAULT '',
   host_id text NOT NULL DEFAULT '',
   khbs text NOT NULL DEFAULT '1',
-  kh text NOT NULL DEFAULT '',
+  kh text NOT NULL CHECK (kh <> ''),
   card_kh text NOT NULL DEFAULT '',
   sel_fk text NOT NULL DEFAULT '0',
   khdm text NOT NULL DEFAULT '',
@@ -88,11 +88,11 @@ CREATE TABLE IF NOT EXISTS CustomerMember (
   bz text NOT NULL DEFAULT '',
   mm text NOT NULL DEFAULT '',
   mm2 text NOT NULL DEFAULT '',
-  qcjf double precision NOT NULL DEFAULT 0,
-  jf double precision NOT NULL DEFAULT 0,
-  syjf double precision NOT NULL DEFAULT 0,
-  kyjf double precision NOT NULL DEFAULT 0,
-  yck double precision NOT NULL DEFAULT 0,
+  qcjf {{decimal}} NOT NULL DEFAULT 0,
+  jf {{decimal}} NOT NULL DEFAULT 0,
+  syjf {{decimal}} NOT NULL DEFAULT 0,
+  kyjf {{decimal}} NOT NULL DEFAULT 0,
+  yck {{decimal}} NOT NULL DEFAULT 0,
   sel_nouse text NOT NULL DEFAULT '0',
   sfyy text NOT NULL DEFAULT '0',
   Del text NOT NULL DEFAULT '0',
@@ -105,7 +105,10 @@ CREATE TABLE IF NOT EXISTS CustomerMember (
 );
 -- A member code is the key of other tables: it never repeats.
 CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_up_dm ON CustomerMember (up_dm) WHERE up_dm <> '';
-CREATE INDEX IF NOT EXISTS ix_customermember_kh ON CustomerMember (kh);
+-- The card number finds the member at the counter and on beauty bills; the card
+-- serial finds it when the card is held to the reader. Neither may name two members.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_kh ON CustomerMember (kh);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_card_kh ON CustomerMember (card_kh) WHERE card_kh <> '';
 
 CREATE TABLE IF NOT EXISTS RepairCustomer_Mx (
   {{identity id}},
@@ -128,12 +131,12 @@ CREATE TABLE IF NOT EXISTS Sale_M_History (
   khmc_jm text NOT NULL DEFAULT '',
   sel_fp text NOT NULL DEFAULT '',
   fpje text NOT NULL DEFAULT '',
-  C_xsje_hj double precision NOT NULL DEFAULT 0,
-  C_ysze_hj double precision NOT NULL DEFAULT 0,
-  C_ysje_hj double precision NOT NULL DEFAULT 0,
-  C_sqje_hj double precision NOT NULL DEFAULT 0,
-  C_bcjk_hj double precision NOT NULL DEFAULT 0,
-  C_yh_je double precision NOT NULL DEFAULT 0,
+  C_xsje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysze_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_sqje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_bcjk_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_yh_je {{decimal}} NOT NULL DEFAULT 0,
   skr text NOT NULL DEFAULT '',
   jsfs text NOT NULL DEFAULT '',
   jkrq text NOT NULL DEFAULT '',
@@ -154,7 +157,7 @@ CREATE TABLE IF NOT EXISTS Sale_M_History_Mx (
   khmc text NOT NULL DEFAULT '',
   khmc_jm text NOT NULL DEFAULT '',
   khmc_wbjm text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0,
+  je {{decimal}} NOT NULL DEFAULT 0,
   fkfs text NOT NULL DEFAULT '',
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
@@ -173,7 +176,7 @@ CREATE TABLE IF NOT EXISTS Sale_M_History_Balance (
   oper_dept text NOT NULL DEFAULT '',
   oper_date text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0,
+  je {{decimal}} NOT NULL DEFAULT 0,
   host_dept text NOT NULL DEFAULT '',
   host_id text NOT NULL DEFAULT '',
   code_id integer NOT NULL DEFAULT 0,
@@ -189,13 +192,13 @@ CREATE TABLE IF NOT EXISTS Storage_M_History (
   gys text NOT NULL DEFAULT '',
   gys_jm text NOT NULL DEFAULT '',
   gys_wbjm text NOT NULL DEFAULT '',
-  C_xsje_hj double precision NOT NULL DEFAULT 0,
-  C_ysze_hj double precision NOT NULL DEFAULT 0,
-  C_ysje_hj double precision NOT NULL DEFAULT 0,
-  C_sqje_hj double precision NOT NULL DEFAULT 0,
-  C_bcjk_hj double precision NOT NULL DEFAULT 0,
-  C_yh_je double precision NOT NULL DEFAULT 0,
-  C_yh_hj double precision NOT NULL DEFAULT 0,
+  C_xsje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysze_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_sqje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_bcjk_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_yh_je {{decimal}} NOT NULL DEFAULT 0,
+  C_yh_hj {{decimal}} NOT NULL DEFAULT 0,
   skr text NOT NULL DEFAULT '',
   jsfs text NOT NULL DEFAULT '',
   jkrq text NOT NULL DEFAULT '',
@@ -216,7 +219,7 @@ CREATE TABLE IF NOT EXISTS Storage_M_History_Mx (
   gys text NOT NULL DEFAULT '',
   gys_jm text NOT NULL DEFAULT '',
   gys_wbjm text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0,
+  je {{decimal}} NOT NULL DEFAULT 0,
   fkfs text NOT NULL DEFAULT '',
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
@@ -235,7 +238,7 @@ CREATE TABLE IF NOT EXISTS Storage_M_History_Balance (
   oper_dept text NOT NULL DEFAULT '',
   oper_date text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0
+  je {{decimal}} NOT NULL DEFAULT 0
 );
 
 CREATE TABLE IF NOT EXISTS Repair_M_History (
@@ -253,12 +256,12 @@ CREATE TABLE IF NOT EXISTS Repair_M_History (
   sel_hs text NOT NULL DEFAULT '',
   card_kbh text NOT NULL DEFAULT '',
   jsfs_bs text NOT NULL DEFAULT '',
-  C_xsje_hj double precision NOT NULL DEFAULT 0,
-  C_ysze_hj double precision NOT NULL DEFAULT 0,
-  C_ysje_hj double precision NOT NULL DEFAULT 0,
-  C_sqje_hj double precision NOT NULL DEFAULT 0,
-  C_bcjk_hj double precision NOT NULL DEFAULT 0,
-  C_yh_je double precision NOT NULL DEFAULT 0,
+  C_xsje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysze_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_ysje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_sqje_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_bcjk_hj {{decimal}} NOT NULL DEFAULT 0,
+  C_yh_je {{decimal}} NOT NULL DEFAULT 0,
   skr text NOT NULL DEFAULT '',
   jsfs text NOT NULL DEFAULT '',
   jkrq text NOT NULL DEFAULT '',
@@ -280,7 +283,7 @@ CREATE TABLE IF NOT EXISTS Repair_M_History_Mx (
   khmc_jm text NOT NULL DEFAULT '',
   cphm text NOT NULL DEFAULT '',
   cphm_jm text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0,
+  je {{decimal}} NOT NULL DEFAULT 0,
   fkfs text NOT NULL DEFAULT '',
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
@@ -299,5 +302,5 @@ CREATE TABLE IF NOT EXISTS Repair_M_History_Balance (
   oper_dept text NOT NULL DEFAULT '',
   oper_date text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT '',
-  je double precision NOT NULL DEFAULT 0
+  je {{decimal}} NOT NULL DEFAULT 0
 );

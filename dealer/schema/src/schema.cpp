@@ -26,6 +26,7 @@ QString Expand(const QString& sql, const vcl::Dialect& d) {
   while ((m = identity.match(out)).hasMatch())
     out.replace(m.capturedStart(), m.capturedLength(), d.IdentityColumn(m.captured(1).toLower()));
   out.replace("{{blob}}", BlobType(d.engine()));
+  out.replace("{{decimal}}", d.DecimalType());
   return out;
 }
 

@@ -57,6 +57,60 @@ TEST_P(SchemaTest, BillTablesTakeReservationRows) {
   }
 }
 
+TEST_P(SchemaTest, DatabaseRefusesASecondBillOfOneNumber) {
+  dealer::schema::ApplySchema(*conn_);
+  struct Case { const char* table; const char* column; };
+  const Case cases[] = {{"Sales", "car_code"}, {"Storage", "car_code"}, {"Repair", "car_code"},
+                        {"Sales", "car_code_lsh"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column);
+    const QString insert = QStringLiteral("insert into %1 (%2) values (:v)").arg(c.table, c.column);
+    conn_->Exec(insert, {{"v", "N-20260304-001"}});
+    EXPECT_THROW(conn_->Exec(insert, {{"v", "N-20260304-001"}}), vcl::DbError);
+    // Rows without a number yet (the column's default) do not collide.
+    conn_->Exec(QStringLiteral("insert into %1 (car_bs) values ('0')").arg(c.table));
+    conn_->Exec(QStringLiteral("insert into %1 (car_bs) values ('0')").arg(c.table));
+    conn_->Exec(QStringLiteral("delete from %1").arg(c.table));
+  }
+}
+
+TEST_P(SchemaTest, MemberCardNumbersAreRequiredAndUnique) {
+  dealer::schema::ApplySchema(*conn_);
+  conn_->Exec("insert into CustomerMember (up_dm, kh, card_kh) values ('Z1', 'K1', ''), ('Z2', 'K2', '')");
+  const char* refused[] = {
+      "insert into CustomerMember (up_dm, kh) values ('Z3', 'K1')",                   // card number taken
+      "insert into CustomerMember (up_dm) values ('Z3')",                             // no card number
+      "insert into CustomerMember (up_dm, kh) values ('Z3', '')",                     // empty card number
+  };
+  for (const char* sql : refused) EXPECT_THROW(conn_->Exec(sql), vcl::DbError) << sql;
+  // The card serial is unique once recorded; members without a card share the empty one.
+  conn_->Exec("update CustomerMember set card_kh = '0A1B2C3D' where kh = 'K1'");
+  EXPECT_THROW(conn_->Exec("update CustomerMember set card_kh = '0A1B2C3D' where kh = 'K2'"), vcl::DbError);
+  conn_->Exec("insert into CustomerMember (up_dm, kh) values ('Z3', 'K3')");
+  EXPECT_EQ(conn_->Scalar("select count(*) from CustomerMember where card_kh = ''").toInt(), 2);
+}
+
+TEST_P(SchemaTest, AmountsAreExactToFourDecimals) {
+  dealer::schema::ApplySchema(*conn_);
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    vcl::Query q(*conn_);
+    q.SetSQL("select data_type, numeric_precision, numeric_scale from information_schema.columns "
+             "where table_name = 'sales' and column_name = 'c_sq'");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsString(), "numeric");
+    EXPECT_EQ(q.Fields(1).AsInteger(), 18);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 4);
+  }
+  // Line amounts derived by the database: 3 x 0.1 is 0.30000000000000004 in binary.
+  conn_->Exec("insert into SalesList (car_code, xssl, xsdj, kddj, jhdj, C_sl) values ('X', 3, 0.1, 0.1, 0.1, 13)");
+  EXPECT_EQ(conn_->Scalar("select count(*) from SalesList where xsje = 0.3 and kdje = 0.3 and jhje = 0.3").toInt(), 1);
+  // 0.3 * 13 / 113 = 0.034513...: kept at four decimals.
+  EXPECT_EQ(conn_->Scalar("select count(*) from SalesList where C_se_xs = 0.0345").toInt(), 1);
+  conn_->Exec("insert into StorageList (car_code, rksl, jhdj) values ('R', 3, 0.1)");
+  EXPECT_EQ(conn_->Scalar("select count(*) from StorageList where jhje = 0.3").toInt(), 1);
+}
+
 TEST_P(SchemaTest, ImageKeepsBinaryPictures) {
   dealer::schema::ApplySchema(*conn_);
   QByteArray picture("\x00\x01\xff\x89PNG", 7);

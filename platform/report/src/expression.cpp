@@ -549,11 +549,18 @@ QVariant NumberValue(double d) {
   return d;
 }
 
+namespace {
+// A value of a type the application registered (the dealership's exact decimals) is
+// read through its text, so that formats round the decimal digits themselves.
+bool IsRegisteredText(const QVariant& v) { return v.typeId() >= QMetaType::User && v.canConvert<QString>(); }
+}  // namespace
+
 bool ToNumber(const QVariant& v, double* out) {
   if (!v.isValid() || v.isNull()) {
     *out = 0;
     return false;
   }
+  if (IsRegisteredText(v)) return ToNumber(QVariant(v.toString()), out);
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -594,6 +601,7 @@ bool IsTrue(const QVariant& v) {
 
 QString ValueToText(const QVariant& v, const QString& numberFormat, bool hideZero) {
   if (!v.isValid() || v.isNull()) return {};
+  if (IsRegisteredText(v)) return ValueToText(QVariant(v.toString()), numberFormat, hideZero);
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
   if (vcl::IsNumberValue(v)) {
     double d = v.toDouble();

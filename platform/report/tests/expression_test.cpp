@@ -7,6 +7,12 @@
 
 #include "report/report.h"
 
+// An application type that reaches the report as a value with a text converter.
+struct ExactAmount {
+  QString text;
+};
+Q_DECLARE_METATYPE(ExactAmount)
+
 namespace report {
 namespace {
 
@@ -124,6 +130,16 @@ TEST(Expression, ValueTextAndNumberFormats) {
   EXPECT_EQ(ValueToText(2.5, "0.00"), "2.50");
   EXPECT_EQ(ValueToText(QStringLiteral("2.5"), "0.00"), "2.50");  // SQLite number kept as text
   EXPECT_EQ(ValueToText(QStringLiteral("abc"), "0.00"), "abc");
+  // A registered type (an exact decimal of the application) formats through its text:
+  // 2.675 is 2.67499999... as a double but 2.68 as the decimal it is.
+  static const bool registered =
+      QMetaType::registerConverter<ExactAmount, QString>([](const ExactAmount& a) { return a.text; });
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(ValueToText(QVariant::fromValue(ExactAmount{"2.675"}), "0.00"), "2.68");
+  EXPECT_EQ(ValueToText(QVariant::fromValue(ExactAmount{"1234567.891"})), "1234567.891");
+  double d = 0;
+  EXPECT_TRUE(ToNumber(QVariant::fromValue(ExactAmount{"-0.5"}), &d));
+  EXPECT_EQ(d, -0.5);
   EXPECT_EQ(ValueToText(0.0, "0.00", true), "");
   EXPECT_EQ(ValueToText(QDate(2024, 1, 2)), "2024-01-02");
   EXPECT_EQ(FormatDateTimeText("yy/m/d h:n:s", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))), "24/1/2 3:4:5");

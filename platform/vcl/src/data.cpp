@@ -1,5 +1,6 @@
 #include "vcl/data.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -8,6 +9,7 @@
 #include <QSqlRecord>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "vcl/dialect.h"
 
@@ -178,10 +180,25 @@ QString ErrorText(const QSqlError& e) {
   return d + QStringLiteral(": ") + t;
 }
 
+// Converters of the types registered by higher layers, by meta type id.
+QHash<int, BindConverter>& Converters() {
+  static QHash<int, BindConverter> table;
+  return table;
+}
+std::mutex g_convertersMutex;
+
 // Values as they are bound: empty text stays text (a null QString would bind as NULL),
-// dates go in as the stored text forms.
-QVariant NormalizeBind(const QVariant& v) {
+// dates go in as the stored text forms, registered types in their converter's form.
+QVariant NormalizeBind(const QVariant& v, Engine engine) {
   if (!v.isValid()) return QVariant();
+  if (v.metaType().id() >= QMetaType::User) {
+    BindConverter convert = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_convertersMutex);
+      convert = Converters().value(v.metaType().id(), nullptr);
+    }
+    if (convert) return convert(v, engine);
+  }
   switch (v.metaType().id()) {
     case QMetaType::QString: {
       QString s = v.toString();
@@ -195,21 +212,47 @@ QVariant NormalizeBind(const QVariant& v) {
   }
 }
 
-void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql) {
+void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql, Engine engine) {
   int posIndex = 0;
   for (const QString& name : pt.order) {
     if (name.isEmpty()) {
       if (posIndex >= params.Positional().size())
         throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
-      q.addBindValue(NormalizeBind(params.Positional()[posIndex++]));
+      q.addBindValue(NormalizeBind(params.Positional()[posIndex++], engine));
       continue;
     }
     const QVariant* found = nullptr;
     for (const auto& p : params.Named())
       if (p.first.compare(name, Qt::CaseInsensitive) == 0) found = &p.second;
     if (!found) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
-    q.addBindValue(NormalizeBind(*found));
+    q.addBindValue(NormalizeBind(*found, engine));
   }
+}
+
+// A NUMERIC value read as text (PostgreSQL under HighPrecision): a double where it holds
+// the value to the digit (15 significant digits or fewer), as the programs read numbers;
+// the exact text beyond that, which the dealership's decimals read exactly and toDouble
+// still reads.
+QVariant ExactNumber(const QVariant& v, const QSqlField& field) {
+  if (v.typeId() != QMetaType::QString || field.metaType().id() != QMetaType::Double) return v;
+  const QString text = v.toString();
+  int digits = 0, trailingZeros = 0;
+  bool significant = false, point = false;
+  for (const QChar ch : text) {
+    if (ch == QLatin1Char('.')) {
+      point = true;
+      continue;
+    }
+    if (!ch.isDigit()) continue;
+    if (!significant && ch == QLatin1Char('0')) continue;
+    significant = true;
+    ++digits;
+    trailingZeros = point && ch == QLatin1Char('0') ? trailingZeros + 1 : 0;
+  }
+  if (digits - trailingZeros > 15) return v;
+  bool ok = false;
+  const double d = text.toDouble(&ok);
+  return ok ? QVariant(d) : v;
 }
 
 struct RunResult {
@@ -224,13 +267,14 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
   PreparedText pt = TranslatePlaceholders(sql, c.engine());
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+  // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
+  q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
   bool ok;
   if (pt.order.isEmpty()) {
     ok = q.exec(pt.sql);
   } else {
     if (!q.prepare(pt.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
-    BindAll(q, pt, params, sql);
+    BindAll(q, pt, params, sql, c.engine());
     ok = q.exec();
   }
   if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
@@ -240,7 +284,7 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
     for (int i = 0; i < rec.count(); ++i) r.names << rec.fieldName(i);
     while (q.next()) {
       QVector<QVariant> row(rec.count());
-      for (int i = 0; i < rec.count(); ++i) row[i] = q.value(i);
+      for (int i = 0; i < rec.count(); ++i) row[i] = ExactNumber(q.value(i), rec.field(i));
       r.rows.append(std::move(row));
     }
     if (q.lastError().isValid()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
@@ -252,6 +296,11 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
 }
 
 }  // namespace
+
+void RegisterBindConverter(int metaTypeId, BindConverter convert) {
+  std::lock_guard<std::mutex> lock(g_convertersMutex);
+  Converters().insert(metaTypeId, convert);
+}
 
 Connection::Connection() : name_(QStringLiteral("vcl_connection_%1").arg(++g_connectionSerial)) {}
 

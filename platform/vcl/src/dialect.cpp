@@ -26,6 +26,9 @@ QString Dialect::IdentityColumn(const QString& column) const {
 
 QString Dialect::TextType() const { return QStringLiteral("TEXT"); }
 QString Dialect::DecimalType() const { return Pg(engine_) ? QStringLiteral("NUMERIC(18,4)") : QStringLiteral("REAL"); }
+QString Dialect::RoundDecimal(const QString& expression) {
+  return QStringLiteral("round(%1, %2)").arg(expression).arg(kDecimalScale);
+}
 QString Dialect::DateTimeType() const { return Pg(engine_) ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT"); }
 
 QString Dialect::Limit(const QString& selectSql, int n) const {

@@ -10,6 +10,12 @@
 #include "vcl/data.h"
 #include "vcl/dialect.h"
 #include "vcl/testing/app.h"
+
+// A type of a higher layer, bound through its registered converter.
+struct Cents {
+  qlonglong n = 0;
+};
+Q_DECLARE_METATYPE(Cents)
 #include "vcl/testing/pg_cluster.h"
 
 using vcl::Connection;
@@ -80,6 +86,34 @@ TEST_P(DataTest, HostileTextIsStoredAsGiven) {
   EXPECT_EQ(conn_->Scalar("SELECT code FROM parts WHERE name = '?:x' AND qty = ?", Params{1}).toString(), "c0");
   // An empty text is stored as text, not as NULL.
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name IS NULL").toInt(), 0);
+}
+
+TEST_P(DataTest, RegisteredTypesBindInTheirEnginesFormAndRoundDecimalKeepsTheScale) {
+  MakeTable();
+  static Engine seen;
+  vcl::RegisterBindConverter(qMetaTypeId<Cents>(), [](const QVariant& v, Engine e) {
+    seen = e;
+    return QVariant(QString::number(v.value<Cents>().n / 100.0, 'f', 2));
+  });
+  conn_->Exec("INSERT INTO parts (code, price) VALUES ('a', :p)", {{"p", QVariant::fromValue(Cents{1050})}});
+  EXPECT_EQ(seen, GetParam());
+  // Three tenths taken off in SQL: rounded at the decimal scale, the stored value is exact.
+  for (int i = 0; i < 3; ++i)
+    conn_->Exec("UPDATE parts SET price = " + vcl::Dialect::RoundDecimal("price - :d") + " WHERE code = 'a'",
+                {{"d", 0.1}});
+  EXPECT_EQ(conn_->Scalar("SELECT count(*) FROM parts WHERE price = 10.2").toInt(), 1);
+  // Decimals read back as doubles while a double holds them to the digit; PostgreSQL's
+  // longer NUMERIC values come as their exact text (SQLite's REAL has no more to give).
+  conn_->Exec("INSERT INTO parts (code, price) VALUES ('b', 12345678901234.5678)");
+  Query q(*conn_);
+  q.SetSQL("SELECT price FROM parts ORDER BY code").Open();
+  EXPECT_EQ(q.FieldByName("price").Value().typeId(), QMetaType::Double);
+  EXPECT_EQ(q.FieldByName("price").AsFloat(), 10.2);
+  q.Next();
+  if (GetParam() == Engine::PostgreSQL) {
+    EXPECT_EQ(q.FieldByName("price").Value().toString(), "12345678901234.5678");
+  }
+  EXPECT_DOUBLE_EQ(q.FieldByName("price").AsFloat(), 12345678901234.5678);
 }
 
 TEST_P(DataTest, CursorAndFieldAccessors) {

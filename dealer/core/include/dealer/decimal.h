@@ -13,11 +13,14 @@
 // rounded with Round(2).
 //
 // Storage: PostgreSQL columns are NUMERIC and take the decimal text, so values
-// are exact there. SQLite keeps NUMERIC columns as REAL; a value read back is
+// are exact there (vcl reads them as doubles up to 15 significant digits and as
+// their exact text beyond). SQLite keeps them as REAL; a value read back is
 // rounded to four decimals, which recovers it exactly (a double holds 15
 // significant digits), and sums read back the same way. ToVariant() gives the
 // text for PostgreSQL-bound parameters and a double rounded at the scale for
-// SQLite (see data_module's Bind helpers).
+// SQLite. A Decimal converts to a QVariant that vcl binds in that form on each
+// engine, so `{{"je", amount}}` is all a statement needs; FromField reads a column.
+// Values computed in SQL are stored through vcl::Dialect::RoundDecimal.
 #pragma once
 
 #include <QString>
@@ -28,6 +31,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace vcl {
+class Field;
+}
 
 namespace dealer {
 
@@ -59,6 +66,8 @@ class Decimal {
   // A value of the database: NULL is zero, numbers and numeric text are read
   // exactly (text) or rounded to the scale (REAL).
   static Decimal FromVariant(const QVariant& value);
+  // The column of the current row (NULL is zero).
+  static Decimal FromField(const vcl::Field& field);
 
   std::int64_t Units() const { return units_; }
   // For charts and percentages only; never compute money with it.
@@ -66,11 +75,16 @@ class Decimal {
   // "12.50" with exactly `decimals` places (0..4), rounded half away from zero.
   QString ToString(int decimals = 2) const;
   std::string ToStdString(int decimals = 2) const;
+  // With thousands separators, as the format ",0.00" shows it: "1,234,567.89".
+  QString ToGroupedString(int decimals = 2) const;
   // Shortest form: "12.5", "3", "-0.0001".
   QString ToPlainString() const;
   // A parameter for a statement: text on PostgreSQL (exact NUMERIC), a double
   // rounded at the scale on SQLite.
   QVariant ToVariant(bool postgres) const;
+  // A bindable value: vcl binds it as ToVariant gives for the statement's engine.
+  // QVariant::toString gives the plain decimal; read it back exactly with FromVariant.
+  operator QVariant() const;
 
   Decimal Round(int decimals) const;  // half away from zero
   Decimal Abs() const { return FromUnits(units_ < 0 ? -units_ : units_); }
@@ -96,6 +110,11 @@ class Decimal {
  private:
   std::int64_t units_ = 0;
 };
+
+inline namespace literals {
+// 12.34_d: the literal's digits read exactly (a double literal could not hold them).
+Decimal operator""_d(const char* digits);
+}  // namespace literals
 
 }  // namespace dealer
 

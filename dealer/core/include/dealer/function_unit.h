@@ -3,6 +3,8 @@
 // data module and use its shared queries.
 #pragma once
 #include <QString>
+
+#include "dealer/decimal.h"
 #include <functional>
 
 class QComboBox;
@@ -49,7 +51,8 @@ QString GetWubiCode(const QString& text);
 QString GetWubiCode(vcl::Connection& conn, const QString& text);
 
 // The amount in Chinese capital money words.
-QString MoneyToChinese(double amount);
+QString MoneyToChinese(Decimal amount);
+QString MoneyToChinese(double amount);  // nearest value at four decimals
 QString IfThenStr(bool flag, const QString& a, const QString& b);
 // "星期" and the day of today (or of the given day of week, 1 = Monday .. 7 = Sunday).
 QString GetWeekdayName();

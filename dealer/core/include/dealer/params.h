@@ -1,8 +1,10 @@
 // Parameter values of the current account set. car_cs_fresh (RefreshParams) copies the
 // stored settings into them after login and after every change of a setting; the modules
-// read them only from here. Texts are strings, numbers doubles, integers ints.
+// read them only from here. Texts are strings, numbers exact decimals, integers ints.
 #pragma once
 #include <QString>
+
+#include "dealer/decimal.h"
 
 namespace vcl {
 class Connection;
@@ -16,7 +18,7 @@ struct ParamValues {
   QString BeautyListFrom, BeautyListFilter, BeautyListAllDepts, BeautyEntryFocus, BeautyMsgTitle;
   QString CzPrintShowHandler, CardKeyText;
   int PointsStep1 = 0, PointsStep2 = 0, PointsStep3 = 0, PointsStep4 = 0, CardPortNo = 0;
-  double CardFee = 0, CardValueRate = 0;
+  Decimal CardFee = 0, CardValueRate = 0;
 
   // Bill-number prefixes.
   QString PrefixXS, PrefixBJ, PrefixYS, PrefixDB, PrefixXT, PrefixDC, PrefixCX;
@@ -26,16 +28,16 @@ struct ParamValues {
   QString PrefixXJD, PrefixFW;
 
   // ParameterPrice: receiving.
-  double cs_lsdj_bl = 0, cs_ycdj_bl = 0, cs_pfdj_bl = 0, cs_dbdj_bl = 0, cs_wbdj_bl = 0;
+  Decimal cs_lsdj_bl = 0, cs_ycdj_bl = 0, cs_pfdj_bl = 0, cs_dbdj_bl = 0, cs_wbdj_bl = 0;
   QString cs_rkppbz, cs_rkbz, cs_rk_mrzd, cs_rk_cxfs, cs_rk_dy, cs_rk_lock, cs_rk_lock_pjmc;
   QString cs_rkdr_wbjm, cs_rk_bmcx, cs_rk_mccx, cs_rk_kcsx, cs_rk_kcxx;
   // ParameterPrice: sales.
-  double cs_xs_xsdja = 0, cs_xs_xsdjb = 0, cs_xs_xsdjc = 0, cs_xs_xsdjd = 0;
-  double cs_xs_xsdja_2 = 0, cs_xs_xsdjb_2 = 0, cs_xs_xsdjc_2 = 0, cs_xs_xsdjd_2 = 0;
+  Decimal cs_xs_xsdja = 0, cs_xs_xsdjb = 0, cs_xs_xsdjc = 0, cs_xs_xsdjd = 0;
+  Decimal cs_xs_xsdja_2 = 0, cs_xs_xsdjb_2 = 0, cs_xs_xsdjc_2 = 0, cs_xs_xsdjd_2 = 0;
   QString cs_xsd_xsdj, cs_jdmr, cs_jdmr_bmmc, cs_ck_search, cs_xs_ckcx, cs_xs_ckpx;
   QString cs_xs_gjcx1, cs_xs_gjcx2, cs_xs_gjcx3, cs_xsd_tycx, cs_xsd_gbwz, cs_xs_cksl, cs_xs_cksj;
   QString cs_cbjbs, cs_cbjmm, cs_cbjjs, cs_xs_dy, cs_xs_symm, cs_xs_kdmm;
-  double cs_cbjs = 0;
+  Decimal cs_cbjs = 0;
   // ParameterPrice: other.
   QString cs_qt_dh, cs_qt_bmcx, cs_qt_mccx, cs_qt_xsjj, cs_xs_gzjgqy, cs_qt_ckmc, cs_qt_cxck;
   QString cs_qt_cxxs, cs_qt_xskey, cs_qt_main, cs_xsd_winmax, cs_rkd_winmax, cs_mrtx_show;
@@ -58,7 +60,7 @@ struct ParamValues {
   QString cs_wxxm_jd, cs_wxll_jd, cs_iccard_port, cs_dz_sswr, cs_mr_txts_yxrq, cs_mr_txts_dqby;
   QString cs_dx_hycz, cs_dx_hyxf, cs_dx_dqby;
   int cs_pos_top = 0, cs_pos_left = 0;
-  double cs_jf_je = 0, cs_jf_jf = 0;
+  Decimal cs_jf_je = 0, cs_jf_jf = 0;
 
   // DataDictionaryRepair ratios.
   QString cs_glfbl, cs_sjbl;

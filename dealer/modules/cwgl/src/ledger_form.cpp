@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -29,7 +30,7 @@ vcl::GridColumn Money(const QString& field, const QString& title) {
   return c;
 }
 
-QString YuanGrouped(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
+QString YuanGrouped(Decimal v) { return v.ToGroupedString(2); }
 
 }  // namespace
 
@@ -49,8 +50,8 @@ std::function<void(LedgerForm*, const LedgerForm::HandOver&)>& LedgerForm::Settl
     f.PartyName = h.party;
     f.BillList = h.bills.join(",");
     f.PlateList = h.plates.join(",");
-    f.C_sqje_hj->setText(khgl::Money(h.owed));
-    f.C_ysje_hj->setText(khgl::Money(h.owed));
+    SetAmount(f.C_sqje_hj, h.owed);
+    SetAmount(f.C_ysje_hj, h.owed);
     f.Prepare();
     f.ShowModal();
   };
@@ -487,7 +488,7 @@ void LedgerForm::UpdateSelectionSummary() {
            " where jk_yesno = '1' and jk_station = :st" + (info.hasDel ? " and Del = '0'" : ""));
   q.Bind("st", StationTag());
   q.Open();
-  L_je->setText("当前选择：[总单数] " + q.Fields(0).AsString() + " [合计总额] ￥" + YuanGrouped(q.Fields(1).AsFloat()));
+  L_je->setText("当前选择：[总单数] " + q.Fields(0).AsString() + " [合计总额] ￥" + YuanGrouped(Decimal::FromField(q.Fields(1))));
 }
 
 bool LedgerForm::TickedHandOver(HandOver* out) {
@@ -509,7 +510,7 @@ bool LedgerForm::TickedHandOver(HandOver* out) {
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
     out->bills << q.Fields(0).AsString();
-    out->owed += q.Fields(1).AsFloat();
+    out->owed += Decimal::FromField(q.Fields(1));
     if (ledger_ == Ledger::Repair) {
       const QString plate = q.Fields(2).AsString();
       const QString built = "," + out->plates.join(",");
@@ -549,14 +550,15 @@ void LedgerForm::Allocate() {
   q.Bind(params_);
   q.Open();
   QStringList bills;
-  double owed = 0;
+  Decimal owed;
   for (q.First(); !q.Eof(); q.Next()) {
     bills << q.Fields(0).AsString();
-    owed += q.Fields(1).AsFloat();
+    owed += Decimal::FromField(q.Fields(1));
   }
   r.extra["BillList"] = bills.join(",");
-  r.extra["C_sqje_hj"] = khgl::Money(owed);
-  r.extra["C_ysje_hj"] = khgl::Money(owed);
+  // Exact: the settle window shows two decimals and settles the whole amount.
+  r.extra["C_sqje_hj"] = owed.ToPlainString();
+  r.extra["C_ysje_hj"] = owed.ToPlainString();
   OpenForm(r);
 }
 
@@ -577,9 +579,9 @@ void LedgerForm::Print() {
   if (!HasRows() || ledger_ == Ledger::Payables) return;
   const bool sales = ledger_ == Ledger::Sales;
   auto sum = [this](const char* f) {
-    double s = 0;
+    Decimal s;
     const int c = Query_ckjk.FieldIndex(f);
-    for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Query_ckjk.Value(i, c).toDouble();
+    for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Decimal::FromVariant(Query_ckjk.Value(i, c));
     return YuanGrouped(s);
   };
   OpenRequest r;

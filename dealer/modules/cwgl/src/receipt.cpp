@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
@@ -35,7 +36,7 @@ QMap<QString, QString> ReceiptVariables(const SettleForm& s, const QString& sett
   v["kvz_skr"] = s.skr->currentText();
   v["kvz_skdh"] = settleCode;
   if (s.ledger() != Ledger::Repair) v["kvz_bz"] = s.bz->text();
-  v["kvz_dxje"] = MoneyToChinese(s.C_bcjk_hj->text().toDouble());
+  v["kvz_dxje"] = MoneyToChinese(AmountOf(s.C_bcjk_hj));
   return v;
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
@@ -138,7 +139,10 @@ void SettleForm::Prepare() {
   L_khmc->setText(PartyName);
   if (L_cphm) L_cphm->setText(PlateList);
   jkrq->setDate(QDate::currentDate());
-  C_bcjk_hj->setText(C_sqje_hj->text());
+  // The opener hands the still-owed total over exactly; the inputs show two decimals.
+  SetAmount(C_sqje_hj, AmountOf(C_sqje_hj));
+  SetAmount(C_ysje_hj, AmountOf(C_ysje_hj));
+  SetAmount(C_bcjk_hj, AmountOf(C_sqje_hj));
   const LedgerInfo& info = Info(ledger_);
   vcl::Connection& conn = Data().Conn;
   // The repair owners' file belongs to the repair module; without it there is no deposit.
@@ -149,8 +153,8 @@ void SettleForm::Prepare() {
     q.Open();
     if (!q.IsEmpty()) {
       PartyInitials = q.FieldByName("khmc_jm").AsString();
-      if (ledger_ != Ledger::Payables) StoredDeposit = q.FieldByName("yck").AsFloat();
-      if (ledger_ == Ledger::Sales) C_zyle_hj->setText(khgl::Money(StoredDeposit));
+      if (ledger_ != Ledger::Payables) StoredDeposit = Decimal::FromField(q.FieldByName("yck"));
+      if (ledger_ == Ledger::Sales) SetAmount(C_zyle_hj, StoredDeposit);
     }
   } catch (const vcl::DbError&) {
     if (ledger_ != Ledger::Repair) throw;
@@ -181,15 +185,15 @@ void SettleForm::changeEvent(QEvent* e) {
 }
 
 void SettleForm::DiscountChanged() {
-  const double D = C_sqje_hj->text().toDouble();
-  const double A = C_yh_je->text().isEmpty() ? D : D - C_yh_je->text().toDouble();
-  C_ysje_hj->setText(khgl::Money(A));
-  C_bcjk_hj->setText(khgl::Money(A));
+  const Decimal D = AmountOf(C_sqje_hj);
+  const Decimal A = D - AmountOf(C_yh_je);
+  SetAmount(C_ysje_hj, A);
+  SetAmount(C_bcjk_hj, A);
 }
 
 void SettleForm::DepositClicked() {
   C_bcjk_hj->clear();
-  if (C_syylk->isChecked() && C_zyle_hj->text().toDouble() == 0) {
+  if (C_syylk->isChecked() && AmountOf(C_zyle_hj).IsZero()) {
     C_syylk->setChecked(false);
     vcl::ShowInfo("此客户预留款为零不能使用！", this);
   }
@@ -213,12 +217,12 @@ void SettleForm::MethodChanged() {
 }
 
 void SettleForm::CardExit() {
-  double left = 0;
+  Decimal left;
   if (!card_kbh->text().isEmpty()) {
     vcl::Connection& conn = Data().Conn;
-    left = conn.Scalar(vcl::Dialect(conn.engine()).Limit("select yck from CustomerMember where kh = :kh order by GuestId desc", 1),
-                       {{"kh", card_kbh->text()}})
-               .toDouble();
+    left = Decimal::FromVariant(conn.Scalar(
+        vcl::Dialect(conn.engine()).Limit("select yck from CustomerMember where kh = :kh order by GuestId desc", 1),
+        {{"kh", card_kbh->text()}}));
   }
   L_yck->setText("￥" + khgl::Money(left));
 }
@@ -239,7 +243,7 @@ bool SettleForm::CheckCard() {
     return false;
   }
   bool stopped = false, passwordOk = false;
-  const double newestYck = q.FieldByName("yck").AsFloat();
+  const Decimal newestYck = Decimal::FromField(q.FieldByName("yck"));
   for (q.First(); !q.Eof(); q.Next()) {
     const bool inUse = q.FieldByName("sel_nouse").AsString() != "1";
     stopped = stopped || !inUse;
@@ -256,7 +260,7 @@ bool SettleForm::CheckCard() {
     mm->setFocus();
     return false;
   }
-  if (C_bcjk_hj->text().toDouble() > newestYck) {
+  if (AmountOf(C_bcjk_hj) > newestYck) {
     vcl::ShowInfo("卡余额不足，请充值后重新结算", this);
     C_bcjk_hj->setFocus();
     return false;
@@ -284,10 +288,10 @@ bool SettleForm::Settle() {
   in.partyInitials = PartyInitials;
   in.bills = BillList.split(',', Qt::SkipEmptyParts);
   in.plateList = PlateList;
-  in.D = C_sqje_hj->text().toDouble();
-  in.Y = C_yh_je->text().toDouble();
-  in.P = C_bcjk_hj->text().toDouble();
-  in.depositUsed = ledger_ == Ledger::Sales && C_syylk->isChecked() ? StoredDeposit : 0;
+  in.D = AmountOf(C_sqje_hj);
+  in.Y = AmountOf(C_yh_je);
+  in.P = AmountOf(C_bcjk_hj);
+  in.depositUsed = ledger_ == Ledger::Sales && C_syylk->isChecked() ? StoredDeposit : Decimal();
   in.date = jkrq->date().toString("yyyy-MM-dd");
   in.method = jsfs->currentText();
   in.payee = skr->currentText();
@@ -297,14 +301,14 @@ bool SettleForm::Settle() {
   if (card_kbh) in.cardNo = card_kbh->text();
   in.period = Params().BillPeriod;
   in.maker = Login().CurMakerName;
-  const double T = in.P + in.Y + in.depositUsed;
+  const Decimal T = in.P + in.Y + in.depositUsed;
 
   const QString amount = "￥" + khgl::Money(in.P);
   const QString ask = pay ? "本次付款【" + amount + "】您确定要付款吗？" : "本次收款【" + amount + "】您确定要收款吗？";
   if (vcl::MsgBox(ask, vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes) return false;
   if (ledger_ == Ledger::Sales && T >= 0 && T > in.D) {
     // Asked before anything is written, so that the settlement is one transaction.
-    const QString q = "[本次收款]大于[实收金额]，余额为:" + QString::number(T - in.D) +
+    const QString q = "[本次收款]大于[实收金额]，余额为:" + (T - in.D).ToPlainString() +
                       "元，选择找钱方式?\r\r是—找零     否—保存为预存款";
     in.surplus = vcl::MsgBox(q, vcl::MsgButtons::YesNo, vcl::MsgIcon::Information, this) == vcl::MsgResult::Yes
                      ? Surplus::GiveChange

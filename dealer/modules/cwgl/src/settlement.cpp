@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dealer/khgl/support.h"
+#include "vcl/dialect.h"
 
 namespace dealer::cwgl {
 
@@ -101,22 +102,22 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
 }
 
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                             double je) {
+                             Decimal je) {
   // The list with a comma on each side has ",code," replaced by ",,"; the added commas go
   // again.
   const QString cut = "replace(',' || car_code || ',', :item, ',,')";
   conn.Exec("update " + Info(ledger).headTable + " set car_code = substr(" + cut + ", 2, length(" + cut +
-                ") - 2), C_bcjk_hj = C_bcjk_hj - :je where id = :id",
+                ") - 2), C_bcjk_hj = " + vcl::Dialect::RoundDecimal("C_bcjk_hj - :je") + " where id = :id",
             {{"item", "," + code + ","}, {"je", je}, {"id", headId}});
 }
 
-void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, double amount) {
+void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, Decimal amount) {
   const LedgerInfo& info = Info(ledger);
   const bool whole = amount == bill.owed;
   // The whole still-owed amount leaves exactly 0 owed.
   conn.Exec("update " + info.billTable + " set " + info.owedCol + " = " +
-                (whole ? QString("0") : info.owedCol + " - :je") + ", " + info.paidCol + " = " + info.paidCol +
-                " + :je where id = :id",
+                (whole ? QString("0") : vcl::Dialect::RoundDecimal(info.owedCol + " - :je")) + ", " + info.paidCol +
+                " = " + vcl::Dialect::RoundDecimal(info.paidCol + " + :je") + " where id = :id",
             {{"je", amount}, {"id", bill.id}});
   QStringList cols = {"glid", "rq", "car_code", info.party, info.party + "_jm", "je", "fkfs", "car_name", "car_time"};
   vcl::Params p{{"glid", ctx.headId},         {"rq", ctx.date},    {"car_code", bill.carCode},
@@ -134,16 +135,16 @@ void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx,
 
 // ---------------------------------------------------------------- the walk
 
-std::vector<Applied> WalkPayment(const std::vector<double>& owed, double D, double T) {
+std::vector<Applied> WalkPayment(const std::vector<Decimal>& owed, Decimal D, Decimal T) {
   std::vector<Applied> out;
   const bool covers = T >= 0 ? D <= T : D >= T;
   if (covers) {
     for (int i = 0; i < int(owed.size()); ++i) out.push_back({i, owed[i]});
     return out;
   }
-  double R = T;
+  Decimal R = T;
   for (int i = 0; i < int(owed.size()); ++i) {
-    const double q = owed[i];
+    const Decimal q = owed[i];
     const bool whole = T >= 0 ? R >= q : R <= q;
     out.push_back({i, whole ? q : R});
     R -= q;
@@ -152,7 +153,7 @@ std::vector<Applied> WalkPayment(const std::vector<double>& owed, double D, doub
   return out;
 }
 
-double RecordedPayment(double P, double A, double D, double T) {
+Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T) {
   const bool beyond = T >= 0 ? D < T : D >= T;
   return beyond ? A : P;
 }
@@ -161,8 +162,8 @@ double RecordedPayment(double P, double A, double D, double T) {
 
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   const LedgerInfo& info = Info(in.ledger);
-  const double A = in.D - in.Y;
-  const double T = in.P + in.Y + in.depositUsed;
+  const Decimal A = in.D - in.Y;
+  const Decimal T = in.P + in.Y + in.depositUsed;
   SettleResult r;
   vcl::Transaction tx(conn);
   LockLedger(conn, in.ledger);
@@ -188,8 +189,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
       Bill b;
       b.id = q.FieldByName("id").AsLargeInt();
       b.carCode = q.FieldByName("car_code").AsString();
-      b.owed = q.FieldByName("owed").AsFloat();
-      b.amount = q.FieldByName("amount").AsFloat();
+      b.owed = Decimal::FromField(q.FieldByName("owed"));
+      b.amount = Decimal::FromField(q.FieldByName("amount"));
       if (in.ledger == Ledger::Repair) {
         b.cphm = q.FieldByName("cphm").AsString();
         b.cphm_jm = q.FieldByName("cphm_jm").AsString();
@@ -236,7 +237,7 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
   r.headId = AddSettlementHead(conn, in.ledger, h);
   ClearSettlementSelection(conn, in.ledger);
 
-  std::vector<double> owed;
+  std::vector<Decimal> owed;
   for (const Bill& b : bills) owed.push_back(b.owed);
   DetailContext ctx{r.headId, in.date, in.method, in.partyName, in.partyInitials, in.maker, now};
   for (const Applied& a : WalkPayment(owed, in.D, T)) {
@@ -249,12 +250,12 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     // added to what remains.
     // The deposit shown when the window opened may have been spent since: the balance
     // is tested in the update itself, and a short one undoes the whole settlement.
-    double change = -in.depositUsed;
+    Decimal change = -in.depositUsed;
     if (in.surplus == Surplus::SaveAsDeposit && T >= 0 && T > in.D) change += T - in.D;
     const bool spends = in.depositUsed > 0;
-    if (change != 0 &&
-        conn.Exec("update Customer set yck = yck + :d where khmc = :n" +
-                      QString(spends ? " and yck >= :used - 0.005" : ""),
+    if (!change.IsZero() &&
+        conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :d") + " where khmc = :n" +
+                      QString(spends ? " and yck >= :used" : ""),
                   {{"d", change}, {"n", in.partyName}, {"used", in.depositUsed}}) == 0 &&
         spends)
       throw vcl::DbError(QStringLiteral("此客户预留款余额不足，请重新结算！"));
@@ -264,8 +265,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     // a top-up another station makes meanwhile is kept, and only from a balance that
     // still covers it.
     const bool spends = r.recorded > 0;
-    if (conn.Exec("update CustomerMember set yck = yck - :v where kh = :kh" +
-                      QString(spends ? " and yck >= :v - 0.005" : ""),
+    if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :v") + " where kh = :kh" +
+                      QString(spends ? " and yck >= :v" : ""),
                   {{"v", r.recorded}, {"kh", in.cardNo}}) == 0 &&
         spends)
       throw vcl::DbError(QStringLiteral("卡余额不足，请充值后重新结算"));

@@ -2,6 +2,8 @@
 // ticked bills over, settling them and refreshing the ledger.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -33,7 +35,7 @@ class LedgerTest : public testing::ModuleTest {
     SettleForm::ReceiptOpener() = savedReceipt_;
     ModuleTest::TearDown();
   }
-  void AddSale(const QString& code, const QString& customer, double owed, const QString& bs = "2") {
+  void AddSale(const QString& code, const QString& customer, Decimal owed, const QString& bs = "2") {
     conn().Exec("insert into Sales (car_code, car_bs, khmc, khmc_jm, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) "
                 "values (:c, :bs, :k, :jm, '2011-01-01', :o, :o, :o, 0, :o)",
                 {{"c", code}, {"bs", bs}, {"k", customer}, {"jm", GetPinyinInitials(customer)}, {"o", owed}});
@@ -124,7 +126,7 @@ TEST_P(LedgerTest, DateRangeFollowsTheTickedPickers) {
 
 TEST_P(LedgerTest, TicksAreWrittenAtOnceAndSummedOverTheTable) {
   AddSale("XS-1", "甲", 100);
-  AddSale("XS-2", "甲", 250.5);
+  AddSale("XS-2", "甲", Decimal::FromUnits(2505000));
   AddSale("XS-3", "乙", 40);
   LedgerForm f(Ledger::Sales);
   f.Query();
@@ -231,7 +233,7 @@ TEST_P(LedgerTest, HandsOverTheTickedBillsOfOneCustomer) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].party, "甲");
   EXPECT_EQ(opened[0].bills, (QStringList{"XS-1", "XS-3"}));
-  EXPECT_DOUBLE_EQ(opened[0].owed, 400);
+  EXPECT_EQ(opened[0].owed, Decimal(400));
 }
 
 TEST_P(LedgerTest, ClosingTheLedgerClearsItsTicks) {
@@ -370,6 +372,39 @@ TEST_P(LedgerTest, SurplusIsKeptAsDepositWhenTheUserSaysNo) {
   EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:30元"));
   EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), 35);
   EXPECT_DOUBLE_EQ(conn().Scalar("select C_bcjk_hj from Sale_M_History").toDouble(), 100);
+}
+
+TEST_P(LedgerTest, SurplusQuestionShowsALargeAmountPlainly) {
+  // The question once read "余额为:1.23457e+06元".
+  AddSale("XS-1", "甲", Decimal::FromUnits(1002500));  // 100.25
+  conn().Exec("insert into Customer (khmc, yck) values ('甲', 0)");
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100.25");
+  s.show();
+  s.C_bcjk_hj->setFocus();
+  s.C_bcjk_hj->selectAll();
+  QTest::keyClick(s.C_bcjk_hj, Qt::Key_Backspace);
+  QTest::keyClicks(s.C_bcjk_hj, "1234668.14");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::No};
+  QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  ASSERT_EQ(answers.Texts().size(), 2);
+  EXPECT_TRUE(answers.Texts().at(1).startsWith("[本次收款]大于[实收金额]，余额为:1234567.89元")) << answers.Texts().at(1).toStdString();
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer")), *Decimal::Parse(std::string_view("1234567.89")));
+}
+
+TEST_P(LedgerTest, AmountInputsShowTwoDecimalsAndSettleTheExactAmount) {
+  AddSale("XS-1", "甲", Decimal::FromUnits(1001250));  // 100.125: a sub-cent amount from a computed bill
+  SettleForm s(Ledger::Sales);
+  HandOver(s, "XS-1", "100.125");
+  EXPECT_EQ(s.C_sqje_hj->text(), "100.13");
+  EXPECT_EQ(s.C_bcjk_hj->text(), "100.13");
+  s.show();
+  s.C_bcjk_hj->setFocus();
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QTest::keyClick(s.C_bcjk_hj, Qt::Key_F1);
+  EXPECT_EQ(answers.Texts().size(), 1) << "no surplus question: the shown 100.13 stands for 100.125";
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_sq <> 0").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_bcjk_hj from Sale_M_History")), Decimal::FromUnits(1001250));
 }
 
 TEST_P(LedgerTest, RepairPaidByMemberCard) {

@@ -12,13 +12,15 @@
 namespace dealer::cwgl {
 namespace {
 
+Decimal Cents(int n) { return Decimal::FromUnits(n * (Decimal::kUnit / 100)); }
+
 TEST(PaymentWalk, SpreadsThePaymentOverTheBillsInOrder) {
   struct Case {
     const char* name;
-    std::vector<double> owed;
-    double Y, P;
-    std::vector<double> applied;  // per bill reached
-    double recorded;               // C_bcjk_hj
+    std::vector<Decimal> owed;
+    Decimal Y, P;
+    std::vector<Decimal> applied;  // per bill reached
+    Decimal recorded;              // C_bcjk_hj
   } cases[] = {
       {"part of the third", {100, 200, 300}, 0, 350, {100, 200, 50}, 350},
       {"discount completes the debt", {100, 200, 300}, 50, 550, {100, 200, 300}, 550},
@@ -29,16 +31,19 @@ TEST(PaymentWalk, SpreadsThePaymentOverTheBillsInOrder) {
       {"refund ends exactly on a bill", {-100, -50}, 0, -100, {-100}, -100},
       {"refund beyond the negative debt", {-100, -50}, 0, -200, {-100, -50}, -150},
       {"nothing paid", {100}, 0, 0, {0}, 0},
+      // In binary floating point 0.3 - 0.1 fell short of 0.2 and left 2.8e-17 owing.
+      {"cents that binary cannot hold", {Cents(10), Cents(20), Cents(30)}, 0, Cents(30), {Cents(10), Cents(20)},
+       Cents(30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    double D = 0;
-    for (double o : c.owed) D += o;
-    const double T = c.P + c.Y;
-    std::vector<double> got;
+    Decimal D;
+    for (Decimal o : c.owed) D += o;
+    const Decimal T = c.P + c.Y;
+    std::vector<Decimal> got;
     for (const Applied& a : WalkPayment(c.owed, D, T)) got.push_back(a.amount);
     EXPECT_EQ(got, c.applied);
-    EXPECT_DOUBLE_EQ(RecordedPayment(c.P, D - c.Y, D, T), c.recorded);
+    EXPECT_EQ(RecordedPayment(c.P, D - c.Y, D, T), c.recorded);
   }
 }
 
@@ -62,18 +67,18 @@ class SettlementTest : public testing::ModuleTest {
     ModuleTest::SetUp();
     SetStationTag("station-A");
   }
-  void AddSale(const QString& code, const QString& customer, double owed, const QString& date = "2011-01-01") {
+  void AddSale(const QString& code, const QString& customer, Decimal owed, const QString& date = "2011-01-01") {
     conn().Exec("insert into Sales (car_code, car_bs, khmc, xsrq, C_xsje, C_jkje, C_yfje, C_ysje, C_sq) "
                 "values (:c, '2', :k, :d, :o, :o, :o, 0, :o)",
                 {{"c", code}, {"k", customer}, {"d", date}, {"o", owed}});
   }
-  double Owed(const QString& code) {
-    return conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}}).toDouble();
+  Decimal Owed(const QString& code) {
+    return Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", code}}));
   }
-  double Paid(const QString& code) {
-    return conn().Scalar("select C_ysje from Sales where car_code = :c", {{"c", code}}).toDouble();
+  Decimal Paid(const QString& code) {
+    return Decimal::FromVariant(conn().Scalar("select C_ysje from Sales where car_code = :c", {{"c", code}}));
   }
-  SettleInput Input(const QStringList& bills, double D, double P) {
+  SettleInput Input(const QStringList& bills, Decimal D, Decimal P) {
     SettleInput in;
     in.partyName = "甲";
     in.bills = bills;
@@ -105,6 +110,28 @@ TEST_P(SettlementTest, WritesHeadDetailsAndBillsTogether) {
   EXPECT_EQ(Paid("XS-3") + Owed("XS-3"), 300) << "paid plus owed stays the amount payable";
   EXPECT_EQ(Settle(conn(), Input({"XS-3"}, 250, 250)).code, "XYS-20110105-002");
   EXPECT_EQ(Owed("XS-3"), 0);
+}
+
+TEST_P(SettlementTest, CentsSettleExactlyAndLeaveNoResidueOwing) {
+  // Bills owing 0.1, 0.2 and 0.3 settled with 0.3: in binary floating point the second
+  // bill kept 2.8e-17 owing and stayed on the receivables list showing 0.00.
+  AddSale("XS-1", "甲", Cents(10));
+  AddSale("XS-2", "甲", Cents(20));
+  AddSale("XS-3", "甲", Cents(30));
+  const SettleResult r = Settle(conn(), Input({"XS-1", "XS-2", "XS-3"}, Cents(60), Cents(30)));
+  ASSERT_EQ(r.applied.size(), 2u);
+  EXPECT_EQ(r.applied[1].second, Cents(20));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_sq <> 0").toInt(), 1);
+  EXPECT_EQ(conn().Scalar("select car_code from Sales where C_sq > 0").toString(), "XS-3");
+  EXPECT_EQ(Paid("XS-2"), Cents(20));
+  // The stored values are the exact decimals: an equality test in SQL finds them.
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_ysje = :v", {{"v", Cents(20)}}).toInt(), 1);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_sq = :v", {{"v", Cents(30)}}).toInt(), 1);
+  // Settling the rest, split as 0.1 + 0.2, leaves nothing owing either.
+  Settle(conn(), Input({"XS-3"}, Cents(30), Cents(10)));
+  Settle(conn(), Input({"XS-3"}, Cents(20), Cents(20)));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales where C_sq <> 0").toInt(), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select sum(je) from Sale_M_History_Mx")), Cents(60));
 }
 
 TEST_P(SettlementTest, LedgersAndPeriodsCountApart) {
@@ -166,9 +193,9 @@ TEST_P(SettlementTest, AFailureLeavesNoPartOfTheSettlement) {
 TEST_P(SettlementTest, TheDepositUsedIsTakenOffAndASurplusAdded) {
   struct Case {
     const char* name;
-    double yck, depositUsed, P;
+    Decimal yck, depositUsed, P;
     Surplus surplus;
-    double yckAfter;
+    Decimal yckAfter;
   } cases[] = {
       {"deposit used inside the debt", 80, 80, 20, Surplus::None, 0},
       {"part of the debt paid from the deposit, change given", 80, 80, 50, Surplus::GiveChange, 0},
@@ -186,7 +213,7 @@ TEST_P(SettlementTest, TheDepositUsedIsTakenOffAndASurplusAdded) {
     in.depositUsed = c.depositUsed;
     in.surplus = c.surplus;
     Settle(conn(), in);
-    EXPECT_DOUBLE_EQ(conn().Scalar("select yck from Customer").toDouble(), c.yckAfter);
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select yck from Customer")), c.yckAfter);
     EXPECT_EQ(Owed("XS-1"), 0);
   }
 }

@@ -265,9 +265,10 @@ void PartnerListForm::Print() {
   r.extra["PrintLayoutKey"] = cust ? "打印客户档案" : "打印供应商档案";
   r.extra["Title"] = cust ? "客户档案" : "供应商档案";
   if (cust) {
-    double sum = 0;
-    for (int i = 0; i < Query_khda.RecordCount(); ++i) sum += Query_khda.Value(i, Query_khda.FieldIndex("yck")).toDouble();
-    r.extra["PrintTotalText"] = "预存款合计:" + QLocale(QLocale::English).toString(sum, 'f', 2) + " (元)";
+    Decimal sum;
+    for (int i = 0; i < Query_khda.RecordCount(); ++i)
+      sum += Decimal::FromVariant(Query_khda.Value(i, Query_khda.FieldIndex("yck")));
+    r.extra["PrintTotalText"] = "预存款合计:" + sum.ToGroupedString(2) + " (元)";
     r.extra["PrintFields"] = "khmc=客户名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,yck=预存款,xyed=信用额度,khlb=级别,gabz=备注,car_date=登记日期";
   } else {
     r.extra["PrintFields"] = "khmc=供应商名称,lxr=联系人,lxdh=联系电话,gsdz=公司地址,gabz=备注,car_date=登记日期";
@@ -380,7 +381,7 @@ void PartnerEntryForm::FillFrom(const vcl::Query& row) {
     const int i = row.FieldIndex(it.key());
     if (i < 0) continue;
     const QString col = it.key();
-    it.value()->setText(col == "xyed" || col == "yck" ? Money(row.FieldByName(col).AsFloat())
+    it.value()->setText(col == "xyed" || col == "yck" ? Money(Decimal::FromField(row.FieldByName(col)))
                                                       : row.FieldByName(col).AsString());
   }
   // The initials as stored (the name change above computed them afresh).
@@ -395,7 +396,7 @@ void PartnerEntryForm::FillFrom(const vcl::Query& row) {
 PartnerValues PartnerEntryForm::Values() const {
   PartnerValues v;
   for (auto it = edits.begin(); it != edits.end(); ++it) {
-    if (it.key() == "xyed" || it.key() == "yck") v[it.key()] = it.value()->text().toDouble();
+    if (it.key() == "xyed" || it.key() == "yck") v[it.key()] = Decimal::ParseOr0(it.value()->text());
     else v[it.key()] = it.value()->text();
   }
   if (khlb) v["khlb"] = khlb->currentText();
@@ -461,9 +462,9 @@ void PartnerEntryForm::AddPrepayment() {
     answer = QInputDialog::getText(this, "追加预存款", "请输入本次追加的预存款金额：", QLineEdit::Normal, {}, &ok);
   }
   if (!ok || answer.isEmpty()) return;
-  bool number = false;
-  const double amount = answer.toDouble(&number);
-  if (!number) {
+  const std::optional<Decimal> parsed = Decimal::Parse(answer);
+  const Decimal amount = parsed.value_or(Decimal());
+  if (!parsed) {
     vcl::ShowInfo("输入格式不正确，只能输入数字！", this);
     return;
   }

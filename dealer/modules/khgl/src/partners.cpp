@@ -5,6 +5,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/password.h"
 #include "dealer/khgl/support.h"
+#include "vcl/dialect.h"
 
 namespace dealer::khgl {
 
@@ -113,10 +114,12 @@ int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString
   return conn.Exec(sql, {{"b", batch}});
 }
 
-double AddPrepayment(vcl::Connection& conn, const QString& id, double added) {
+Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
   vcl::Transaction t(conn);
-  conn.Exec("update Customer set yck = yck + :a where id = :id", {{"a", added}, {"id", id.toLongLong()}});
-  const double now = conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}).toDouble();
+  conn.Exec("update Customer set yck = " + vcl::Dialect::RoundDecimal("yck + :a") + " where id = :id",
+            {{"a", added}, {"id", id.toLongLong()}});
+  const Decimal now =
+      Decimal::FromVariant(conn.Scalar("select yck from Customer where id = :id", {{"id", id.toLongLong()}}));
   t.Commit();
   return now;
 }
@@ -135,7 +138,8 @@ QString MemberPasswordForStorage(const QString& typed) { return HashPassword(typ
 bool MemberPasswordMatches(const QString& stored, const QString& typed) { return VerifyPassword(stored, typed); }
 
 void RecomputeAvailablePoints(vcl::Connection& conn, qlonglong guestId) {
-  conn.Exec("update CustomerMember set kyjf = qcjf + jf - syjf where GuestId = :id", {{"id", guestId}});
+  conn.Exec("update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("qcjf + jf - syjf") + " where GuestId = :id",
+            {{"id", guestId}});
 }
 
 }  // namespace dealer::khgl

@@ -159,6 +159,6 @@ void LockTableForWrite(vcl::Connection& conn, const QString& table, const QStrin
     conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
 }
 
-QString Money(double v) { return QString::number(v, 'f', 2); }
+QString Money(Decimal v) { return v.ToString(2); }
 
 }  // namespace dealer::khgl

@@ -220,7 +220,7 @@ TEST_P(PartnersTest, MemberCodesCountOnFromTheHighest) {
     EXPECT_EQ(first.upDm, "Z1");
     t.Commit();
   }
-  conn().Exec("insert into CustomerMember (code_id, up_dm, kh) values (14, 'Z14', 'K'), (0, 'A0', '')");
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh) values (14, 'Z14', 'K'), (0, 'A0', 'K0')");
   vcl::Transaction t(conn());
   EXPECT_EQ(NextMemberCode(conn()).upDm, "Z15");
   t.Commit();
@@ -229,8 +229,8 @@ TEST_P(PartnersTest, MemberCodesCountOnFromTheHighest) {
   RecomputeAvailablePoints(conn(), conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z14'").toLongLong());
   EXPECT_DOUBLE_EQ(conn().Scalar("select kyjf from CustomerMember where up_dm = 'Z14'").toDouble(), 12.5);
   // The code is a key of other tables: the database refuses a second Z15.
-  conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')");
-  EXPECT_THROW(conn().Exec("insert into CustomerMember (code_id, up_dm) values (15, 'Z15')"), vcl::DbError);
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh) values (15, 'Z15', 'K15')");
+  EXPECT_THROW(conn().Exec("insert into CustomerMember (code_id, up_dm, kh) values (15, 'Z15', 'K16')"), vcl::DbError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PartnersTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -28,7 +28,7 @@ TForm_rk_rkd* ReceivingForm() { return qobject_cast<TForm_rk_rkd*>(khgl::FindFor
 struct Document {
   vcl::Query head, lines;
   report::Report rep;
-  Document(vcl::Connection& conn, const QString& code, const QString& prefix, double payable)
+  Document(vcl::Connection& conn, const QString& code, const QString& prefix, Decimal payable)
       : head(conn), lines(conn) {
     head.SetSQL(vcl::Dialect(conn.engine()).Limit("select * from Storage where car_code = :c order by id asc", 1));
     head.Bind("c", code);
@@ -49,7 +49,7 @@ struct Document {
 
 }  // namespace
 
-QVariant ReceivingDocumentVariable(const QString& name, const QString& billPrefix, double payable) {
+QVariant ReceivingDocumentVariable(const QString& name, const QString& billPrefix, Decimal payable) {
   const ParamValues& p = Params();
   const QString n = name.toLower();
   if (n == "kvz_title") return p.cs_gsmc;
@@ -64,7 +64,7 @@ QVariant ReceivingDocumentVariable(const QString& name, const QString& billPrefi
 
 void SetDocumentPrintTarget(std::function<QString()> target) { g_printTarget = std::move(target); }
 
-bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix, double payable,
+bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix, Decimal payable,
                              const QString& pdfPath) {
 #ifdef DEALER_HAVE_REPORT
   Document d(conn, code, billPrefix, payable);

@@ -26,8 +26,8 @@ struct Line {
   qlonglong id = 0;
   QString state;
   QMap<QString, QString> text;  // key columns and carried texts
-  double rksl = 0, rksl_old = 0, jhdj = 0;
-  QMap<QString, double> prices;
+  Decimal rksl, rksl_old, jhdj;
+  QMap<QString, Decimal> prices;
   int isbmp = 2;
 };
 
@@ -51,12 +51,12 @@ std::vector<Line> ReadLines(vcl::Connection& conn, const QString& where, const v
     Line l;
     l.id = q.FieldByName("id").AsLargeInt();
     l.state = q.FieldByName("car_bs").AsString();
-    l.rksl = q.FieldByName("rksl").AsFloat();
-    l.rksl_old = q.FieldByName("rksl_old").AsFloat();
-    l.jhdj = q.FieldByName("jhdj").AsFloat();
+    l.rksl = Decimal::FromField(q.FieldByName("rksl"));
+    l.rksl_old = Decimal::FromField(q.FieldByName("rksl_old"));
+    l.jhdj = Decimal::FromField(q.FieldByName("jhdj"));
     l.isbmp = q.FieldByName("isbmp").AsInteger();
     for (const QString& c : kAllKeys + kCarriedTexts) l.text[c] = q.FieldByName(c).AsString();
-    for (const QString& c : kPriceLevels) l.prices[c] = q.FieldByName(c).AsFloat();
+    for (const QString& c : kPriceLevels) l.prices[c] = Decimal::FromField(q.FieldByName(c));
     out.push_back(std::move(l));
   }
   return out;
@@ -68,7 +68,7 @@ std::vector<Group> GroupLines(const std::vector<Line>& lines, const StockRules& 
   for (const Line& l : lines) {
     QStringList parts;
     for (const QString& c : rules.key) parts << l.text[c];
-    if (rules.cost == CostRule::PerCost) parts << QString::number(l.jhdj, 'g', 17);
+    if (rules.cost == CostRule::PerCost) parts << l.jhdj.ToPlainString();
     const QString k = parts.join(QChar(0x1f));
     auto it = index.find(k);
     if (it == index.end()) {
@@ -159,17 +159,18 @@ ApplyCounts ApplyToStock(vcl::Connection& conn, const QString& code, BillType ty
       }
       continue;
     }
-    double dq = 0, dv = 0;
+    Decimal dq, dv;
     for (const Line* l : g.lines) {
       dq += l->rksl - l->rksl_old;
       dv += l->rksl * l->jhdj - l->rksl_old * l->jhdj;
     }
     const Line& last = g.Last();
-    QStringList sets = {"rksl = rksl + :dq", "rksl_tm = rksl + :dq"};
+    QStringList sets = {"rksl = " + vcl::Dialect::RoundDecimal("rksl + :dq"),
+                        "rksl_tm = " + vcl::Dialect::RoundDecimal("rksl + :dq")};
     vcl::Params p{{"dq", dq}, {"id", g.stockId}, {"lid", last.id}};
     if (rules.cost == CostRule::Average) {
-      sets << "jhdj = " + AverageCost("+");
-      p.Set("av", std::abs(dv)).Set("aq", std::abs(dq));
+      sets << "jhdj = " + vcl::Dialect::RoundDecimal(AverageCost("+"));
+      p.Set("av", dv.Abs()).Set("aq", dq.Abs());
     } else if (rules.cost == CostRule::LatestCost && type == BillType::Receipt) {
       sets << "jhdj = :cost";
       p.Set("cost", last.jhdj);
@@ -202,22 +203,23 @@ void TakeBack(vcl::Connection& conn, const QString& lineWhere, BillType type, co
   const std::vector<Line> lines = ReadLines(conn, lineWhere, whereParams);
   const QMap<qlonglong, qlonglong> rows = FindStockRows(conn, rules, "l." + lineWhere, whereParams);
   for (const Group& g : GroupLines(lines, rules)) {
-    double q0 = 0, v0 = 0;
+    Decimal q0, v0;
     bool applied = false;
     for (const Line* l : g.lines) {
       q0 += l->rksl_old;
       v0 += l->rksl_old * l->jhdj;
-      applied = applied || l->rksl_old != 0;
+      applied = applied || !l->rksl_old.IsZero();
     }
     if (!applied) continue;  // never applied: nothing to take back
     const qlonglong stockId = rows.value(g.lines.front()->id);
     if (!stockId) continue;
-    QStringList sets = {"rksl = rksl - :q0", "rksl_tm = rksl - :q0"};
+    QStringList sets = {"rksl = " + vcl::Dialect::RoundDecimal("rksl - :q0"),
+                        "rksl_tm = " + vcl::Dialect::RoundDecimal("rksl - :q0")};
     vcl::Params p = whereParams;
     p.Set("q0", q0).Set("id", stockId);
     if (rules.cost == CostRule::Average) {
-      sets << "jhdj = " + AverageCost("-");
-      p.Set("av", std::abs(v0)).Set("aq", std::abs(q0));
+      sets << "jhdj = " + vcl::Dialect::RoundDecimal(AverageCost("-"));
+      p.Set("av", v0.Abs()).Set("aq", q0.Abs());
     } else if (rules.cost == CostRule::LatestCost && type == BillType::Receipt) {
       sets << "jhdj = " + NewestOtherCost(rules, exclude);
       for (const QString& c : rules.key) p.Set("k_" + c, g.lines.front()->text[c]);
@@ -381,7 +383,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   link.Bind("code", code);
   link.Open();
   const qlonglong glid = link.IsEmpty() ? 0 : link.FieldByName("glid").AsLargeInt();
-  const double je = link.IsEmpty() ? 0 : link.FieldByName("je").AsFloat();
+  const Decimal je = link.IsEmpty() ? Decimal() : Decimal::FromField(link.FieldByName("je"));
 
   const vcl::Params p{{"code", code}};
   conn.Exec("delete from Storage where car_code = :code", p);
@@ -393,8 +395,8 @@ void VoidBill(vcl::Connection& conn, const QString& code, BillType type, const S
   t.Commit();
 }
 
-void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, double rksl,
-                       double jhdj) {
+void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, Decimal rksl,
+                       Decimal jhdj) {
   const vcl::Params byId{{"lid", lineId}};
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
@@ -408,17 +410,18 @@ void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, c
   if (otherRow) TakeBack(conn, "id = :lid", type, rules, "l.id <> :lid", byId);
   conn.Exec("update StorageList set rksl = :q, jhdj = :j where id = :lid", {{"q", rksl}, {"j", jhdj}, {"lid", lineId}});
   if (applied) {
-    const double was = otherRow ? 0 : old.rksl_old;
+    const Decimal was = otherRow ? Decimal() : old.rksl_old;
     const qlonglong stockId = FindStockRows(conn, rules, "l.id = :lid", byId).value(lineId);
     if (!stockId) {
       MakeStockRows(conn, "id = :lid", byId);
     } else {
-      QStringList sets = {"rksl = rksl + :dq", "rksl_tm = rksl + :dq"};
+      QStringList sets = {"rksl = " + vcl::Dialect::RoundDecimal("rksl + :dq"),
+                          "rksl_tm = " + vcl::Dialect::RoundDecimal("rksl + :dq")};
       vcl::Params p{{"dq", rksl - was}, {"id", stockId}};
       if (rules.cost == CostRule::Average) {
-        sets << "jhdj = " + AverageCost("+");
+        sets << "jhdj = " + vcl::Dialect::RoundDecimal(AverageCost("+"));
         // What the line had applied leaves at the cost it came in at.
-        p.Set("av", std::abs(rksl * jhdj) - std::abs(was * old.jhdj)).Set("aq", std::abs(rksl) - std::abs(was));
+        p.Set("av", (rksl * jhdj).Abs() - (was * old.jhdj).Abs()).Set("aq", rksl.Abs() - was.Abs());
       } else if (rules.cost == CostRule::LatestCost) {
         sets << "jhdj = " + NewestOtherCost(rules, "1 = 1");  // the changed line included
         for (const QString& c : rules.key) p.Set("k_" + c, old.text[c]);

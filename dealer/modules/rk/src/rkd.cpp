@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -27,8 +28,10 @@ namespace {
 
 std::function<void(TForm_rk_rkd_info&)> g_infoRunner;
 
-QString Num(double v) { return QString::number(v, 'g', 15); }
-double Val(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+// Exact decimal text of a computed price, and the exact value of an input (amount inputs
+// show two decimals and keep the exact value, see amount_input.h).
+QString Num(Decimal v) { return v.ToPlainString(); }
+Decimal Val(const QLineEdit* e) { return AmountOf(e); }
 QString Now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"); }
 
 vcl::GridColumn Col(const char* field, const char* title, int width = 80, const char* format = "") {
@@ -501,10 +504,10 @@ void TForm_rk_rkd::FocusByParameter() {
   (f == "GYS" ? static_cast<QWidget*>(gys) : f == "PJBM" ? pjbm : pjmc)->setFocus();
 }
 
-double TForm_rk_rkd::SumOf(const QString& field) const {
-  double s = 0;
+Decimal TForm_rk_rkd::SumOf(const QString& field) const {
+  Decimal s;
   const int col = Query_rk.FieldIndex(field);
-  for (int i = 0; i < Query_rk.RecordCount(); ++i) s += Query_rk.Value(i, col).toDouble();
+  for (int i = 0; i < Query_rk.RecordCount(); ++i) s += Decimal::FromVariant(Query_rk.Value(i, col));
   return s;
 }
 
@@ -515,21 +518,21 @@ void TForm_rk_rkd::car_fresh() {
   Query_rk.Bind("code", car_code->text());
   Query_rk.Open();
   if (HasLines()) GridEh_rk->SetCurrentSourceRow(Query_rk.RecordCount() - 1);
-  C_pjje->setText(Num(SumOf("jhje")));
-  C_bhse->setText(Num(SumOf("C_bhse_jh")));
-  if (Val(C_yhl) == 0) C_yh->setText("0");
+  SetAmount(C_pjje, SumOf("jhje"));
+  SetAmount(C_bhse, SumOf("C_bhse_jh"));
+  if (Val(C_yhl).IsZero()) SetAmount(C_yh, 0);
 }
 
 void TForm_rk_rkd::car_je_change() {
-  C_yfje->setText(Num(Val(C_pjje) - Val(C_yh) + Val(C_ysf)));
-  C_sfje->setText(SettleModeFlag != "0" ? C_yfje->text() : QString("0"));
+  SetAmount(C_yfje, Val(C_pjje) - Val(C_yh) + Val(C_ysf));
+  SetAmount(C_sfje, SettleModeFlag != "0" ? Val(C_yfje) : Decimal());
 }
 
 void TForm_rk_rkd::C_yhlChange() {
   if (C_yhl->text().trimmed().isEmpty())
-    C_yh->setText("0");
+    SetAmount(C_yh, 0);
   else
-    C_yh->setText(Num(Val(C_pjje) * Val(C_yhl) / 10));
+    SetAmount(C_yh, Val(C_pjje) * Val(C_yhl) / 10);
 }
 
 void TForm_rk_rkd::jsfsChange() {
@@ -555,11 +558,11 @@ void TForm_rk_rkd::fpzlChange() {
   const QString rate = sl.toString();
   C_sl->setText(rate);
   if (rate != "17") {
-    C_bhse->setText(QString::number(Val(C_pjje) - Val(C_pjje) * Val(C_sl) / 100, 'f', 2));
+    SetAmount(C_bhse, (Val(C_pjje) - Val(C_pjje) * Val(C_sl) / 100).Round(2));
     return;
   }
   Data().Conn.Exec("update StorageList set C_sl = :sl where car_code = :code",
-                   {{"sl", rate.toDouble()}, {"code", car_code->text()}});
+                   {{"sl", Decimal::ParseOr0(rate)}, {"code", car_code->text()}});
   car_fresh();
 }
 
@@ -659,7 +662,7 @@ void TForm_rk_rkd::pjmcExit() {
 
 void TForm_rk_rkd::jhdjChange() {
   if (jhdj->text().trimmed().isEmpty()) return;
-  const double cost = Val(jhdj);
+  const Decimal cost = Val(jhdj);
   const ParamValues& p = Params();
   ycdj->setText(Num(cost * p.cs_ycdj_bl));
   lsdj->setText(Num(cost * p.cs_lsdj_bl));
@@ -780,15 +783,15 @@ void TForm_rk_rkd::Btn_addClick() {
                 {"dw", dw->currentText()},
                 {"ck", ck->currentText()},
                 {"hw", hw->currentText()},
-                {"kcsx", upper.toDouble()},
-                {"kcxx", lower.toDouble()},
+                {"kcsx", Decimal::ParseOr0(upper)},
+                {"kcxx", Decimal::ParseOr0(lower)},
                 {"bz", pjbz->text()},
                 {"car_name", Login().CurUserName},
                 {"oper_name", Login().CurUserName},
                 {"oper_time", now}};
   const QStringList prices = {"rksl",  "jhdj",  "ycdj", "lsdj", "lsdj1", "lsdj2",
                               "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj"};
-  for (const QString& f : prices) p.Set(f, findChild<QLineEdit*>(f)->text().trimmed().toDouble());
+  for (const QString& f : prices) p.Set(f, Val(findChild<QLineEdit*>(f)));
   QStringList cols;
   for (const auto& [name, value] : p.Named()) cols << name;
   try {
@@ -1082,8 +1085,8 @@ void TForm_rk_rkd::SB_jsClick() {
   info.BillCode = car_code->text();
   info.BillPrefix = BillPrefix;
   info.PayableAmount = Val(C_yfje);
-  info.L_1->setText("本次应付金额：" + QString::number(Val(C_yfje), 'f', 2).prepend("￥"));
-  info.L_2->setText("本次付款金额：" + QString::number(Val(C_sfje), 'f', 2).prepend("￥"));
+  info.L_1->setText("本次应付金额：￥" + Val(C_yfje).ToString(2));
+  info.L_2->setText("本次付款金额：￥" + Val(C_sfje).ToString(2));
   info.L_3->setText("总数量：" + Num(SumOf("rksl")));
   info.FormShow();
   if (g_infoRunner)

@@ -34,7 +34,7 @@ class RkFormTest : public dealer::testing::ModuleTest {
     p.cs_rkbz = "JJRK";
     p.cs_qt_ckmc = "总仓库";
     p.cs_rk_bmcx = p.cs_rk_mccx = "1";
-    p.cs_lsdj_bl = 1.5, p.cs_ycdj_bl = 1.4, p.cs_pfdj_bl = 1.3, p.cs_dbdj_bl = 1.2, p.cs_wbdj_bl = 1.1;
+    p.cs_lsdj_bl = 1.5_d, p.cs_ycdj_bl = 1.4_d, p.cs_pfdj_bl = 1.3_d, p.cs_dbdj_bl = 1.2_d, p.cs_wbdj_bl = 1.1_d;
   }
   void TearDown() override {
     form_.reset();
@@ -72,17 +72,18 @@ class RkFormTest : public dealer::testing::ModuleTest {
 TEST_P(RkFormTest, TotalsFollowDiscountFreightAndSettlementMethod) {
   TForm_rk_rkd& f = Open();
   Add("F-1", "机油滤清器", "20", "10");
-  EXPECT_EQ(f.C_pjje->text(), "200");
+  // Amount inputs show two decimals.
+  EXPECT_EQ(f.C_pjje->text(), "200.00");
   f.C_yhl->setText("1");
   f.C_ysf->setText("5");
-  EXPECT_EQ(f.C_yh->text(), "20");
-  EXPECT_EQ(f.C_yfje->text(), "185");
+  EXPECT_EQ(f.C_yh->text(), "20.00");
+  EXPECT_EQ(f.C_yfje->text(), "185.00");
   f.jsfs->setCurrentText("现金");
   EXPECT_EQ(f.SettleModeFlag, "1");
-  EXPECT_EQ(f.C_sfje->text(), "185");
+  EXPECT_EQ(f.C_sfje->text(), "185.00");
   f.jsfs->setCurrentText("挂账");
   EXPECT_EQ(f.SettleModeFlag, "0");
-  EXPECT_EQ(f.C_sfje->text(), "0");
+  EXPECT_EQ(f.C_sfje->text(), "0.00");
 
   // An invoice kind of 17 percent writes the rate into every line.
   conn().Exec("insert into DataDictionary (lb, mc, sl) values ('发票种类', '专用发票', '17')");
@@ -463,7 +464,7 @@ TEST_P(RkFormTest, ReceiptOfThreePartsPrintedAndVoided) {
   Add("F-1", "机油滤清器", "10", "7");
   Add("B-2", "刹车片", "4", "40");
   Add("S-3", "火花塞", "6", "12.5");
-  EXPECT_EQ(f.C_yfje->text(), "305");
+  EXPECT_EQ(f.C_yfje->text(), "305.00");
   const QString code = f.car_code->text();
 
   const QString pdf = QDir(QString::fromUtf8(qgetenv("SUITE_BINARY_DIR"))).filePath(

@@ -76,6 +76,18 @@ TEST_P(ReceivingOps, CostRules) {
 }
 
 // A part on stock in warehouse "B"; the line receives it into warehouse "A".
+TEST_P(ReceivingOps, TenthsReceivedAddUpExactly) {
+  // Relative updates in binary floating point left 99.30000000000001 after three 0.1s.
+  const qlonglong s = AddStock(kFilter, 99, 5);
+  for (int i = 0; i < 3; ++i) {
+    const QString code = QString("RK-T%1").arg(i);
+    Reserve(code);
+    AddLine(code, kFilter, 0.1, 5);
+    Complete(code, BillType::Receipt, Rules(CostRule::Average));
+  }
+  EXPECT_EQ(Count("select count(*) from Stock where id = :c and rksl = 99.3 and rksl_tm = 99.3 and jhdj = 5", s), 1);
+}
+
 TEST_P(ReceivingOps, MatchKeys) {
   struct Case {
     const char* key;
@@ -119,7 +131,8 @@ TEST_P(ReceivingOps, ChangingAnAppliedLine) {
     double otherRowQty;        // -1: no other row
   };
   const Case cases[] = {
-      {"average", CostRule::Average, BillType::Receipt, true, 8, 18, (75.0 - 25 + 64) / 18, -1},
+      // Unit costs keep four decimals: 114 / 18 = 6.3333.
+      {"average", CostRule::Average, BillType::Receipt, true, 8, 18, 6.3333, -1},
       {"first cost", CostRule::FirstCost, BillType::Receipt, true, 8, 18, 5, -1},
       {"latest cost", CostRule::LatestCost, BillType::TransferIn, true, 8, 18, 8, -1},
       {"per cost, same cost", CostRule::PerCost, BillType::Receipt, true, 5, 18, 5, -1},
@@ -136,7 +149,7 @@ TEST_P(ReceivingOps, ChangingAnAppliedLine) {
     const qlonglong line = AddLine(code, kFilter, 5, 5);
     if (c.completed) Complete(code, c.type, Rules(c.rule));
     if (c.type == BillType::Order || !c.completed) conn_->Exec("update Stock set rksl = 10");
-    ChangeAppliedLine(*conn_, line, c.type, Rules(c.rule), 8, c.newCost);
+    ChangeAppliedLine(*conn_, line, c.type, Rules(c.rule), 8, Decimal::FromDouble(c.newCost));
     EXPECT_DOUBLE_EQ(Qty(s), c.wantQty);
     EXPECT_DOUBLE_EQ(Cost(s), c.wantCost);
     EXPECT_EQ(Count("select count(*) from Stock"), c.otherRowQty < 0 ? 1 : 2);

@@ -59,14 +59,15 @@ class ReceivingTest : public vcl::testing::EngineTest {
          {"j", cost}, {"l", retail}});
     return conn_->LastInsertId();
   }
-  CompletionResult Complete(const QString& code, BillType type, const StockRules& rules, double paid = 0,
+  CompletionResult Complete(const QString& code, BillType type, const StockRules& rules, Decimal paid = 0,
                             const QString& gys = "华北配件") {
     HeadValues h;
     h.rkrq = "2026-01-05";
     h.gys = gys;
-    h.jsfs = paid != 0 ? "现金" : "挂账";
+    h.jsfs = !paid.IsZero() ? "现金" : "挂账";
     h.ywy = "tester";
-    h.C_pjje = Num("select coalesce(sum(jhje), 0) from StorageList where car_code = :c", code);
+    h.C_pjje = Decimal::FromVariant(
+        conn_->Scalar("select coalesce(sum(jhje), 0) from StorageList where car_code = :c", {{"c", code}}));
     h.C_yfje = h.C_pjje;
     h.C_sfje = paid;
     return CompleteBill(*conn_, code, type, rules, h, actor_);

@@ -3,6 +3,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
@@ -200,7 +201,7 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
   }
   vcl::Connection& conn = Data().Conn;
   if (editing_) EditLine(conn, LineId.toLongLong(), in, form->OldBillMode(), Actor::Current());
-  else AddLine(conn, form->car_code->text(), type, StockId, in, form->C_sl->text().toDouble(), form->OldBillMode(),
+  else AddLine(conn, form->car_code->text(), type, StockId, in, AmountOf(form->C_sl), form->OldBillMode(),
                Actor::Current());
   form->car_bs_update_3();
   form->car_fresh();
@@ -220,7 +221,7 @@ bool TForm_xs_xsd_line::Btn_saveClick() {
 
 // ---------------------------------------------------------------- completion dialog
 
-QVariant BillTemplateVariable(const QString& name, const QString& billPrefix, double billTotal,
+QVariant BillTemplateVariable(const QString& name, const QString& billPrefix, Decimal billTotal,
                               const QString& printedCompany) {
   const ParamValues& p = Params();
   const QString n = name.toLower();
@@ -325,11 +326,11 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   b.zdr = form->zdr->currentText();
   b.fhfs = form->fhfs->currentText();
   b.dbfs = form->dbfs->currentText();
-  b.billedTotal = form->BilledTotal.toDouble();
-  b.freight = form->C_ysf->text().toDouble();
-  b.discount = form->C_yh->text().toDouble();
-  b.billedTax = form->BilledTax.toDouble();
-  b.billedTaxSum = form->BilledTaxSum.toDouble();
+  b.billedTotal = Decimal::ParseOr0(form->BilledTotal);
+  b.freight = AmountOf(form->C_ysf);
+  b.discount = AmountOf(form->C_yh);
+  b.billedTax = Decimal::ParseOr0(form->BilledTax);
+  b.billedTaxSum = Decimal::ParseOr0(form->BilledTaxSum);
   b.titleOwnLine = p.cs_C_bthh == "1";
   if (!Complete()) return false;
   SalesPrintForm print(kind, Data().Conn, PrintLayout::FromParams());
@@ -375,7 +376,7 @@ bool TForm_xs_xsd_info::PrintTemplate(const QString& file, bool preview) {
   r.SetDataSet("FR_DataSet", lines);
   const QString company = dy_gsmc->currentText();
   const QString prefix = BillPrefix;
-  const double total = BillTotal;
+  const Decimal total = BillTotal;
   r.OnGetValue = [prefix, total, company](const QString& name, QVariant& v) {
     const QVariant answer = BillTemplateVariable(name, prefix, total, company);
     if (answer.isValid()) v = answer;

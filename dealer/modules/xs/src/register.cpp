@@ -28,7 +28,7 @@ void SeedDemo(vcl::Connection& conn) {
   if (conn.Scalar("select count(*) from Stock").toInt() > 0) return;
   struct Row {
     const char *pjbm, *pjmc, *cx, *cd, *ck, *hw, *dw;
-    double qty, cost, retail;
+    Decimal qty, cost, retail;
   };
   const Row rows[] = {
       {"JL-1012", "机油滤清器", "凯美瑞", "原厂", "总仓库", "A01", "个", 40, 18, 35},
@@ -50,8 +50,8 @@ void SeedDemo(vcl::Connection& conn) {
               {{"a", QString(r.pjbm)}, {"b", name}, {"bjm", GetPinyinInitials(name)}, {"c", model},
                {"cjm", GetPinyinInitials(model)}, {"d", QString::fromUtf8(r.cd)}, {"e", QString::fromUtf8(r.ck)},
                {"f", QString(r.hw)}, {"g", QString::fromUtf8(r.dw)}, {"q", r.qty}, {"j", r.cost}, {"l", r.retail},
-               {"l1", r.retail * 0.95}, {"l2", r.retail * 0.9}, {"l3", r.retail * 0.85}, {"l4", r.retail * 0.8},
-               {"pf", r.retail * 0.9}, {"db", r.cost * 1.1}});
+               {"l1", r.retail * 0.95_d}, {"l2", r.retail * 0.9_d}, {"l3", r.retail * 0.85_d}, {"l4", r.retail * 0.8_d},
+               {"pf", r.retail * 0.9_d}, {"db", r.cost * 1.1_d}});
   }
   if (!conn.Scalar("select 1 from DataDictionary where lb = '仓库' and mc = '二号库'").isValid())
     conn.Exec("insert into DataDictionary (lb, mc, sl) values ('仓库', '二号库', '')");

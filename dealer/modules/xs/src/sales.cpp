@@ -127,7 +127,7 @@ QString CodeName(BillType type) { return Row(type).codeName; }
 QString PrintedName(BillType type) { return Row(type).printed; }
 QString QuantityLabel(BillType type) { return Row(type).qty; }
 QString PriceLabel(BillType type) { return Row(type).price; }
-double ProposedQuantity(BillType type) { return type == BillType::Return ? -1 : 1; }
+Decimal ProposedQuantity(BillType type) { return type == BillType::Return ? -1 : 1; }
 
 // ---------------------------------------------------------------- lookup
 
@@ -194,11 +194,11 @@ std::optional<Proposal> ProposePrices(BillType type, const QString& level, const
   static const QStringList kLevels = {"XSJ_A", "XSJ_B", "XSJ_C", "XSJ_D"};
   const int li = kLevels.indexOf(level);
   if (li >= 0) {
-    const double byLevel[4] = {stock.lsdj1, stock.lsdj2, stock.lsdj3, stock.lsdj4};
-    const double v = s.byRatio == "1" ? stock.lsdj * s.ratio[li] : byLevel[li];
+    const Decimal byLevel[4] = {stock.lsdj1, stock.lsdj2, stock.lsdj3, stock.lsdj4};
+    const Decimal v = s.byRatio == "1" ? stock.lsdj * s.ratio[li] : byLevel[li];
     out = Proposal{v, v};
   } else if (s.rule == "1") {
-    out = lastSale.isEmpty() ? Proposal{stock.lsdj, stock.lsdj} : Proposal{lastSale.toDouble(), lastBilled.toDouble()};
+    out = lastSale.isEmpty() ? Proposal{stock.lsdj, stock.lsdj} : Proposal{Decimal::ParseOr0(lastSale), Decimal::ParseOr0(lastBilled)};
   } else if (s.rule == "2") {
     out = Proposal{stock.lsdj, stock.lsdj};
   } else if (s.rule == "3") {
@@ -239,20 +239,17 @@ QString LineCheckFocus(LineCheck c) {
   }
 }
 
-LineCheck CheckLine(BillType type, const LineInput& in, double costPrice, const QString& sourceWarehouse,
+LineCheck CheckLine(BillType type, const LineInput& in, Decimal costPrice, const QString& sourceWarehouse,
                     const QString& floorRule, bool editing, bool belowCostAccepted) {
-  bool ok = false;
   const QString qty = in.quantity.trimmed();
-  const double q = qty.toDouble(&ok);
-  if (qty.isEmpty() || !ok || q == 0) return LineCheck::NoQuantity;
+  const std::optional<Decimal> q = Decimal::Parse(qty);
+  if (!q || q->IsZero()) return LineCheck::NoQuantity;
   if (type == BillType::Return && !qty.startsWith('-')) return LineCheck::ReturnNotNegative;
-  double price = 0;
   for (const QString& text : {in.salePrice.trimmed(), in.billedPrice.trimmed()}) {
     if (text.isEmpty()) continue;
-    const double v = text.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return LineCheck::PriceNotNumber;
+    if (!Decimal::Parse(text)) return LineCheck::PriceNotNumber;
   }
-  price = in.salePrice.trimmed().toDouble();
+  const Decimal price = Decimal::ParseOr0(in.salePrice);
   if (!in.paperOnly && (type == BillType::Sale || type == BillType::Transfer) && price < costPrice) {
     if (floorRule == "1" && !belowCostAccepted) return LineCheck::BelowCostAsk;
     if (floorRule == "2") return LineCheck::BelowCostRefused;
@@ -287,7 +284,7 @@ qlonglong RowInWarehouse(vcl::Connection& conn, const vcl::Query& stock, const Q
 }  // namespace
 
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
-                  double taxRate, bool oldBillMode, const Actor& actor) {
+                  Decimal taxRate, bool oldBillMode, const Actor& actor) {
   vcl::Query s(conn);
   s.SetSQL("select * from Stock where id = :id");
   s.Bind("id", stockId);
@@ -296,7 +293,7 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
   auto f = [&](const char* c) { return s.FieldByName(c).AsString(); };
   const QString sourceCk = f("ck");
   const QString ck = type == BillType::Move ? sourceCk : in.targetWarehouse;
-  const double qty = in.quantity.trimmed().toDouble();
+  const Decimal qty = Decimal::ParseOr0(in.quantity);
 
   vcl::Params p;
   p.Set("car_code", code)
@@ -311,17 +308,17 @@ qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlo
       .Set("pjmc_wbjm", f("pjmc_wbjm"))
       .Set("cx_jm", f("cx_jm"))
       .Set("tycx_jm", f("tycx_jm"))
-      .Set("xsdj", in.salePrice.trimmed().toDouble())
-      .Set("kddj", in.billedPrice.trimmed().toDouble())
-      .Set("jhdj", in.paperOnly ? 0.0 : s.FieldByName("jhdj").AsFloat())
+      .Set("xsdj", Decimal::ParseOr0(in.salePrice))
+      .Set("kddj", Decimal::ParseOr0(in.billedPrice))
+      .Set("jhdj", in.paperOnly ? Decimal() : Decimal::FromField(s.FieldByName("jhdj")))
       .Set("C_sl", taxRate)
       .Set("ycbm", f("ycbm"))
       .Set("hhm", f("hhm"))
       .Set("pjfl", f("pjfl"))
       .Set("tycx", f("tycx"));
   for (const char* c : {"ycdj", "pfdj", "dbdj", "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4"})
-    p.Set(c, s.FieldByName(c).AsFloat());
-  p.Set("xsdj_old", s.FieldByName("lsdj").AsFloat())
+    p.Set(c, Decimal::FromField(s.FieldByName(c)));
+  p.Set("xsdj_old", Decimal::FromField(s.FieldByName("lsdj")))
       .Set("dw", in.dw)
       .Set("hw", f("hw"))
       .Set("pjbm_dy", in.pjbm_dy)
@@ -362,9 +359,9 @@ void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool
                 {"cd_dy", in.cd_dy},
                 {"dw", in.dw},
                 {"ck", in.targetWarehouse},
-                {"xssl", in.quantity.trimmed().toDouble()},
-                {"xsdj", in.salePrice.trimmed().toDouble()},
-                {"kddj", in.billedPrice.trimmed().toDouble()},
+                {"xssl", Decimal::ParseOr0(in.quantity)},
+                {"xsdj", Decimal::ParseOr0(in.salePrice)},
+                {"kddj", Decimal::ParseOr0(in.billedPrice)},
                 {"car_name", actor.user},
                 {"oper_name", actor.user},
                 {"oper_time", actor.now}};
@@ -384,8 +381,8 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
     l.Bind("id", lineId);
     l.Open();
     if (!l.IsEmpty())
-      conn.Exec("update Stock set rksl = rksl + :d where id = :s",
-                {{"d", l.FieldByName("sxsl").AsFloat()}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
+      conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :s",
+                {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
   }
   conn.Exec("delete from SalesList where id = :id", {{"id", lineId}});
   t.Commit();
@@ -397,7 +394,7 @@ void MarkReopened(vcl::Connection& conn, const QString& code) {
 
 // ---------------------------------------------------------------- amounts
 
-void Amounts::Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, double receivedBefore) {
+void Amounts::Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, Decimal receivedBefore) {
   CostTotal = s.jhje;
   C_xsje = s.xsje;
   BilledTotal = s.kdje;
@@ -411,14 +408,14 @@ void Amounts::Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag
   Recalculate(oldBillMode, settleFlag, receivedBefore);
 }
 
-void Amounts::Recalculate(bool oldBillMode, const QString& settleFlag, double receivedBefore) {
+void Amounts::Recalculate(bool oldBillMode, const QString& settleFlag, Decimal receivedBefore) {
   C_yfje = C_xsje + C_bhse - C_yh + C_ysf;
   BilledPayable = BilledTotal + BilledTax - C_yh_kd + C_ysf;
   const bool paidNow = settleFlag != "0";
-  const double before = oldBillMode ? receivedBefore : 0;
+  const Decimal before = oldBillMode ? receivedBefore : Decimal();
   if (oldBillMode) C_ysje = receivedBefore;
-  C_sq = paidNow ? 0 : C_yfje - before;
-  C_sfje = paidNow ? C_yfje - before : 0;
+  C_sq = paidNow ? Decimal() : C_yfje - before;
+  C_sfje = paidNow ? C_yfje - before : Decimal();
 }
 
 Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
@@ -427,7 +424,7 @@ Amounts::Sums SumLines(vcl::Connection& conn, const QString& code) {
            "coalesce(sum(C_se_kd), 0) from SalesList where car_code = :c");
   q.Bind("c", code);
   q.Open();
-  return {q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsFloat()};
+  return {Decimal::FromField(q.Fields(0)), Decimal::FromField(q.Fields(1)), Decimal::FromField(q.Fields(2)), Decimal::FromField(q.Fields(3))};
 }
 
 // ---------------------------------------------------------------- hold and drop
@@ -593,8 +590,10 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
         sid = id.isValid() ? id.toLongLong() : 0;
       }
       if (sid) {
-        const double d = l.FieldByName("xssl").AsFloat() - l.FieldByName("sxsl").AsFloat();
-        if (d != 0) conn.Exec("update Stock set rksl = rksl - :d where id = :id", {{"d", d}, {"id", sid}});
+        const Decimal d = Decimal::FromField(l.FieldByName("xssl")) - Decimal::FromField(l.FieldByName("sxsl"));
+        if (!d.IsZero())
+          conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :d") + " where id = :id",
+                    {{"d", d}, {"id", sid}});
         if (glid == 0) conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", sid}, {"id", lineId}});
         ++r.stockRowsMoved;
       } else if (l.FieldByName("car_sglr").AsString().isEmpty()) {
@@ -617,7 +616,7 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
   }
 
   // 5. The settlement of this payment.
-  if (TakesPayment(type) && a.C_sfje != 0) {
+  if (TakesPayment(type) && !a.C_sfje.IsZero()) {
     cwgl::LockLedger(conn, cwgl::Ledger::Sales);
     r.settlementCode = cwgl::NextSettlementCode(conn, cwgl::Ledger::Sales, actor.period);
     conn.Exec("insert into Sale_M_History (billcode, car_code, khmc, khmc_jm, C_xsje_hj, C_ysze_hj, C_ysje_hj, "
@@ -692,8 +691,8 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   l.Bind("c", code);
   l.Open();
   for (l.First(); !l.Eof(); l.Next())
-    conn.Exec("update Stock set rksl = rksl + :d where id = :id",
-              {{"d", l.FieldByName("sxsl").AsFloat()}, {"id", l.FieldByName("car_glid").AsLargeInt()}});
+    conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :id",
+              {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"id", l.FieldByName("car_glid").AsLargeInt()}});
   // The newest settlement detail of the bill; a settlement that also covered other bills
   // keeps them, without this bill and its payment.
   vcl::Query mx(conn);
@@ -706,7 +705,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
   if (!mx.IsEmpty())
     cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Sales, mx.FieldByName("glid").AsLargeInt(), code,
-                                  mx.FieldByName("je").AsFloat());
+                                  Decimal::FromField(mx.FieldByName("je")));
   t.Commit();
 }
 

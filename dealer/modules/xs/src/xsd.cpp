@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/amount_input.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -26,8 +27,11 @@ namespace {
 std::function<void(TForm_xs_xsd_info&)> g_infoRunner;
 std::function<void(TForm_xs_xsd_line&)> g_lineRunner;
 
-QString Num(double v) { return QString::number(v, 'g', 15); }
-double Val(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+// Exact decimal text of a computed value (kept in the form's text fields), and the exact
+// value of an amount input (two decimals shown, see amount_input.h).
+QString Num(Decimal v) { return v.ToPlainString(); }
+Decimal Val(const QLineEdit* e) { return AmountOf(e); }
+Decimal Val(const QString& text) { return Decimal::ParseOr0(text); }
 
 // Rights of the bill types XS, YS, BJ, DB, XT; the internal move has none of its own.
 struct RightRow {
@@ -379,8 +383,8 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     if (filling_) return;
     const bool empty = C_yhl->text().trimmed().isEmpty();
     filling_ = true;
-    C_yh->setText(empty ? "0" : Num(Val(C_xsje) * (1 - Val(C_yhl))));
-    C_yh_kd->setText(empty ? "0" : Num((1 - Val(C_yhl)) * BilledTotal.toDouble()));
+    SetAmount(C_yh, empty ? Decimal() : Val(C_xsje) * (1 - Val(C_yhl)));
+    SetAmount(C_yh_kd, empty ? Decimal() : (1 - Val(C_yhl)) * Val(BilledTotal));
     filling_ = false;
     car_je_change();
   };
@@ -388,7 +392,8 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   connect(C_yh, &QLineEdit::textChanged, this, [this] {
     if (filling_) return;
     filling_ = true;
-    C_yh_kd->setText(C_yh->text());
+    SetAmount(C_yh_kd, Val(C_yh));
+    if (C_yh->text().trimmed().isEmpty()) C_yh_kd->clear();
     filling_ = false;
     if (!C_yh->text().trimmed().isEmpty()) {
       car_je_change();
@@ -396,9 +401,9 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     }
     // Without a discount the payable shows without tax until the next recalculation.
     filling_ = true;
-    C_yfje->setText(Num(Val(C_xsje) + Val(C_ysf)));
-    C_sq->setText(Num(Val(C_yfje) - Val(C_ysje)));
-    C_sfje->setText(SettleFlag != "0" ? C_sq->text() : QString("0"));
+    SetAmount(C_yfje, Val(C_xsje) + Val(C_ysf));
+    SetAmount(C_sq, Val(C_yfje) - Val(C_ysje));
+    SetAmount(C_sfje, SettleFlag != "0" ? Val(C_sq) : Decimal());
     filling_ = false;
   });
   connect(C_yh_kd, &QLineEdit::textChanged, this, [this] {
@@ -407,10 +412,10 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
       car_je_change();
       return;
     }
-    BilledPayable = Num(Val(C_ysf) + BilledTotal.toDouble());
-    L_kdje->setText("￥" + QLocale(QLocale::C).toString(BilledPayable.toDouble(), 'f', 2));
+    BilledPayable = Num(Val(C_ysf) + Val(BilledTotal));
+    L_kdje->setText("￥" + Val(BilledPayable).ToGroupedString(2));
     filling_ = true;
-    C_sfje->setText(SettleFlag != "0" ? C_sq->text() : QString("0"));
+    SetAmount(C_sfje, SettleFlag != "0" ? Val(C_sq) : Decimal());
     filling_ = false;
   });
   connect(C_ysf, &QLineEdit::textChanged, this, [this] {
@@ -419,9 +424,9 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   connect(C_sfje, &QLineEdit::textChanged, this, [this] {
     if (filling_) return;
     filling_ = true;
-    C_sq->setText(C_sfje->text().trimmed().isEmpty()
-                      ? QString("0")
-                      : Num(Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Val(C_sfje) - Val(C_ysje)));
+    SetAmount(C_sq, C_sfje->text().trimmed().isEmpty()
+                        ? Decimal()
+                        : Val(C_xsje) + Val(C_bhse) + Val(C_ysf) - Val(C_yh) - Val(C_sfje) - Val(C_ysje));
     filling_ = false;
   });
   // Our key handling comes before the form's navigation (filters run newest first).
@@ -552,31 +557,31 @@ Amounts TForm_xs_xsd::ReadAmounts() const {
   a.C_sfje = Val(C_sfje);
   a.C_ysje = Val(C_ysje);
   a.C_sq = Val(C_sq);
-  a.CostTotal = CostTotal.toDouble();
-  a.BilledTotal = BilledTotal.toDouble();
-  a.BilledTax = BilledTax.toDouble();
-  a.BilledTaxSum = BilledTaxSum.toDouble();
-  a.BilledPayable = BilledPayable.toDouble();
+  a.CostTotal = Val(CostTotal);
+  a.BilledTotal = Val(BilledTotal);
+  a.BilledTax = Val(BilledTax);
+  a.BilledTaxSum = Val(BilledTaxSum);
+  a.BilledPayable = Val(BilledPayable);
   return a;
 }
 
 void TForm_xs_xsd::SetAmounts(const Amounts& a) {
   filling_ = true;
-  C_xsje->setText(Num(a.C_xsje));
-  C_bhse->setText(Num(a.C_bhse));
-  C_yh->setText(Num(a.C_yh));
-  C_yh_kd->setText(Num(a.C_yh_kd));
-  C_yfje->setText(Num(a.C_yfje));
-  C_ysje->setText(Num(a.C_ysje));
-  C_sq->setText(Num(a.C_sq));
-  C_sfje->setText(Num(a.C_sfje));
+  SetAmount(C_xsje, a.C_xsje);
+  SetAmount(C_bhse, a.C_bhse);
+  SetAmount(C_yh, a.C_yh);
+  SetAmount(C_yh_kd, a.C_yh_kd);
+  SetAmount(C_yfje, a.C_yfje);
+  SetAmount(C_ysje, a.C_ysje);
+  SetAmount(C_sq, a.C_sq);
+  SetAmount(C_sfje, a.C_sfje);
   filling_ = false;
   CostTotal = Num(a.CostTotal);
   BilledTotal = Num(a.BilledTotal);
   BilledTax = Num(a.BilledTax);
   BilledTaxSum = Num(a.BilledTaxSum);
   BilledPayable = Num(a.BilledPayable);
-  L_kdje->setText("￥" + QLocale(QLocale::C).toString(a.BilledPayable, 'f', 2));
+  L_kdje->setText("￥" + a.BilledPayable.ToGroupedString(2));
 }
 
 void TForm_xs_xsd::car_fresh() {
@@ -590,13 +595,13 @@ void TForm_xs_xsd::car_fresh() {
   (void)row;
   if (HasLines()) GridEh_xs->SetCurrentSourceRow(Query_xs.RecordCount() - 1);
   Amounts a = ReadAmounts();
-  a.Refresh(SumLines(Data().Conn, car_code->text()), OldBillMode(), SettleFlag, ReceivedBefore.toDouble());
+  a.Refresh(SumLines(Data().Conn, car_code->text()), OldBillMode(), SettleFlag, Val(ReceivedBefore));
   SetAmounts(a);
 }
 
 void TForm_xs_xsd::car_je_change() {
   Amounts a = ReadAmounts();
-  a.Recalculate(OldBillMode(), SettleFlag, ReceivedBefore.toDouble());
+  a.Recalculate(OldBillMode(), SettleFlag, Val(ReceivedBefore));
   SetAmounts(a);
 }
 
@@ -660,8 +665,8 @@ void TForm_xs_xsd::LookupLastSale(qlonglong stockId) {
   q.Bind("k", khmc->text());
   q.Open();
   if (q.IsEmpty()) return;
-  LastSalePrice = QString::number(q.FieldByName("xsdj").AsFloat(), 'f', 2);
-  LastBilledPrice = QString::number(q.FieldByName("kddj").AsFloat(), 'f', 2);
+  LastSalePrice = Decimal::FromField(q.FieldByName("xsdj")).ToString(2);
+  LastBilledPrice = Decimal::FromField(q.FieldByName("kddj")).ToString(2);
   LastSaleDate = q.FieldByName("xsrq_mx").AsString();
   LastSaleQty = q.FieldByName("xssl").AsString();
   scxsdj->setText(LastSalePrice);
@@ -671,7 +676,7 @@ void TForm_xs_xsd::StockInfo() {
   if (!Query_kc.Active() || Query_kc.IsEmpty()) return;
   Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
   const ParamValues& p = Params();
-  cbjs->setText(p.cs_cbjjs == "1" ? QString::number(Query_kc.FieldByName("jhdj").AsFloat() + p.cs_cbjs, 'f', 2)
+  cbjs->setText(p.cs_cbjjs == "1" ? (Decimal::FromField(Query_kc.FieldByName("jhdj")) + p.cs_cbjs).ToString(2)
                                   : QString());
   if (p.cs_xs_gzjgqy == "1") LookupLastSale(Query_kc.FieldByName("id").AsLargeInt());
   const QString ty = Query_kc.FieldByName("tycx").AsString(), note = Query_kc.FieldByName("bz").AsString();
@@ -738,7 +743,7 @@ void TForm_xs_xsd::AddFromStock() {
   if (!Query_kc.Active() || Query_kc.IsEmpty()) return;
   Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
   auto f = [this](const char* c) { return Query_kc.FieldByName(c).AsString(); };
-  auto n = [this](const char* c) { return Query_kc.FieldByName(c).AsFloat(); };
+  auto n = [this](const char* c) { return Decimal::FromField(Query_kc.FieldByName(c)); };
   const ParamValues& p = Params();
   const BillType type = Type();
   if (type == BillType::Sale || type == BillType::Transfer) {
@@ -807,7 +812,7 @@ void TForm_xs_xsd::EditLine() {
   dlg.kddj->setText(f("kddj"));
   dlg.SavedSalePrice = f("xsdj");
   dlg.SavedBillingPrice = f("kddj");
-  dlg.CostPrice = Query_xs.FieldByName("jhdj").AsFloat();
+  dlg.CostPrice = Decimal::FromField(Query_xs.FieldByName("jhdj"));
   dlg.C_xk->setChecked(f("sfhsp") == "1");
   dlg.DefaultWarehouse = f("ck");
   dlg.FormShow();
@@ -972,15 +977,15 @@ void TForm_xs_xsd::SB_ckClick() {
   if (!SB_ck->isEnabled() || !HasLines()) return;
   if (!vcl::CheckRequired(khmc, "客户名称", this)) return;
   if (Type() != BillType::Move && !vcl::CheckRequired(jsfs, "结算方式", this)) return;
-  double quantity = 0;
+  Decimal quantity;
   const int col = Query_xs.FieldIndex("xssl");
-  for (int i = 0; i < Query_xs.RecordCount(); ++i) quantity += Query_xs.Value(i, col).toDouble();
+  for (int i = 0; i < Query_xs.RecordCount(); ++i) quantity += Decimal::FromVariant(Query_xs.Value(i, col));
   TForm_xs_xsd_info info(this);
   info.BillCode = car_code->text();
   info.BillPrefix = BillPrefix;
-  info.BillTotal = BilledPayable.toDouble();
-  info.L_1->setText("本次应收金额：￥" + QString::number(Val(C_yfje), 'f', 2));
-  info.L_2->setText("本次收款金额：￥" + QString::number(Val(C_sfje), 'f', 2));
+  info.BillTotal = Val(BilledPayable);
+  info.L_1->setText("本次应收金额：￥" + Val(C_yfje).ToString(2));
+  info.L_2->setText("本次收款金额：￥" + Val(C_sfje).ToString(2));
   info.L_3->setText("配件总数：" + Num(quantity));
   info.FormShow();
   if (g_infoRunner) g_infoRunner(info);

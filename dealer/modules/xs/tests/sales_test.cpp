@@ -19,8 +19,8 @@ TEST_P(SalesTest, PaidSaleMovesStockRecordsSettlementAndFilesTheBuyer) {
   Line(code, BillType::Sale, filter, 3, 35);
   Line(code, BillType::Sale, pad, 1, 90);
   HeadInput h = Head(code, "张三汽修", true);
-  EXPECT_DOUBLE_EQ(h.amounts.C_yfje, 195);
-  EXPECT_DOUBLE_EQ(h.amounts.C_sfje, 195);
+  EXPECT_EQ(h.amounts.C_yfje, 195);
+  EXPECT_EQ(h.amounts.C_sfje, 195);
 
   const CompletionResult r = Complete(code, BillType::Sale, h);
   EXPECT_EQ(r.serial, "XS20110105001");
@@ -162,11 +162,25 @@ TEST_P(SalesTest, PaperOnlyAndUrgentLines) {
 
 TEST_P(SalesTest, SerialsCountPastNineAndPastNineHundredNinetyNine) {
   for (auto [existing, next] : {std::pair{"XS20110105009", "XS20110105010"}, {"XS20110105999", "XS201101051000"}}) {
-    conn().Exec("insert into Sales (car_code, car_bs, car_code_lsh) values ('x', '2', :c)", {{"c", QString(existing)}});
+    conn().Exec("insert into Sales (car_code, car_bs, car_code_lsh) values (:c, '2', :c)", {{"c", QString(existing)}});
     EXPECT_EQ(NextCompletionSerial(conn(), "XS", "20110105"), next);
   }
   EXPECT_EQ(NextCompletionSerial(conn(), "XT", "20110105"), "XT20110105001");
   EXPECT_EQ(NextCompletionSerial(conn(), "XS", "20110106"), "XS20110106001");
+}
+
+TEST_P(SalesTest, StockTakenInTenthsIsStoredExactly) {
+  // Three sales of 0.1 from 99 once stored 98.700000000000017 (binary floating point).
+  const qlonglong oil = AddStock(kFilter, 99, 20, 35);
+  for (int i = 0; i < 3; ++i) {
+    const QString code = NewBill(BillType::Sale);
+    Line(code, BillType::Sale, oil, 0.1, 35);
+    Complete(code, BillType::Sale, Head(code, "张三汽修", true));
+  }
+  // Compared in SQL with the exact value: a residue would not be equal.
+  EXPECT_EQ(Count("select count(*) from Stock where id = :c and rksl = 98.7", oil), 1);
+  EXPECT_EQ(Count("select count(*) from Sales where C_sq <> 0"), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select sum(C_yfje) from Sales")), 10.5_d);
 }
 
 TEST_P(SalesTest, VoidGivesStockBackAndLogsTheBill) {
@@ -314,44 +328,44 @@ TEST(SalesPrices, FollowLevelRuleAndType) {
   s.dbdj = 70;
   PriceSettings p;
   p.rule = "1";
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 100);
+  EXPECT_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 100);
   auto last = ProposePrices(BillType::Sale, "XSJ", s, "95", "96", p);
-  EXPECT_DOUBLE_EQ(last->sale, 95);
-  EXPECT_DOUBLE_EQ(last->billed, 96);
+  EXPECT_EQ(last->sale, 95);
+  EXPECT_EQ(last->billed, 96);
   p.rule = "3";
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 90);
+  EXPECT_EQ(ProposePrices(BillType::Sale, "XSJ", s, "", "", p)->sale, 90);
   p.rule = "9";
   EXPECT_FALSE(ProposePrices(BillType::Sale, "XSJ", s, "", "", p).has_value());
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->sale, 80);
+  EXPECT_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->sale, 80);
   p.byRatio = "1";
-  p.ratio[1] = 0.7;
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->billed, 70);
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Transfer, "XSJ_B", s, "", "", p)->sale, 70);
-  EXPECT_DOUBLE_EQ(ProposePrices(BillType::Move, "XSJ", s, "", "", p)->sale, 0);
-  EXPECT_DOUBLE_EQ(ProposedQuantity(BillType::Return), -1);
+  p.ratio[1] = 0.7_d;
+  EXPECT_EQ(ProposePrices(BillType::Sale, "XSJ_B", s, "", "", p)->billed, 70);
+  EXPECT_EQ(ProposePrices(BillType::Transfer, "XSJ_B", s, "", "", p)->sale, 70);
+  EXPECT_EQ(ProposePrices(BillType::Move, "XSJ", s, "", "", p)->sale, 0);
+  EXPECT_EQ(ProposedQuantity(BillType::Return), -1);
 }
 
 TEST(SalesAmounts, OldBillTakesWhatWasReceivedIntoAccount) {
   Amounts a;
   a.C_yhl = 1;
   a.Refresh({80, 150, 150, 0}, true, "0", 100);
-  EXPECT_DOUBLE_EQ(a.C_ysje, 100);
-  EXPECT_DOUBLE_EQ(a.C_sq, 50);
-  EXPECT_DOUBLE_EQ(a.C_sfje, 0);
+  EXPECT_EQ(a.C_ysje, 100);
+  EXPECT_EQ(a.C_sq, 50);
+  EXPECT_EQ(a.C_sfje, 0);
   a.Recalculate(true, "1", 100);
-  EXPECT_DOUBLE_EQ(a.C_sfje, 50);
-  EXPECT_DOUBLE_EQ(a.C_sq, 0);
+  EXPECT_EQ(a.C_sfje, 50);
+  EXPECT_EQ(a.C_sq, 0);
   // Tax, discount and freight.
   Amounts b;
   b.C_sl = 10;
-  b.C_yhl = 0.9;
+  b.C_yhl = 0.9_d;
   b.C_ysf = 5;
   b.Refresh({0, 200, 200, 0}, false, "1", 0);
-  EXPECT_DOUBLE_EQ(b.C_bhse, 20);
-  EXPECT_DOUBLE_EQ(b.C_yh, 20);
-  EXPECT_DOUBLE_EQ(b.C_yfje, 205);
-  EXPECT_DOUBLE_EQ(b.BilledPayable, 205);
-  EXPECT_DOUBLE_EQ(b.C_sfje, 205);
+  EXPECT_EQ(b.C_bhse, 20);
+  EXPECT_EQ(b.C_yh, 20);
+  EXPECT_EQ(b.C_yfje, 205);
+  EXPECT_EQ(b.BilledPayable, 205);
+  EXPECT_EQ(b.C_sfje, 205);
 }
 
 }  // namespace

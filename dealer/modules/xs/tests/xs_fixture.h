@@ -48,7 +48,7 @@ class SalesTest : public dealer::testing::ModuleTest {
 
   // The head as the form holds it after a refresh, paid now or on account.
   HeadInput Head(const QString& code, const QString& customer, bool paidNow, bool oldBill = false,
-                 double receivedBefore = 0) {
+                 Decimal receivedBefore = 0) {
     HeadInput h;
     h.xsrq = "2011-01-05";
     h.khmc = customer;

@@ -71,6 +71,12 @@ class Params {
 // An explicit SQL NULL for binding (an empty QString binds as the empty text, not NULL).
 QVariant Null();
 
+// Values of a type defined above this layer (the dealership's exact decimals) bind in
+// the form its converter gives for the engine of the statement. Register once per type,
+// before the first statement that binds one.
+using BindConverter = QVariant (*)(const QVariant& value, Engine engine);
+void RegisterBindConverter(int metaTypeId, BindConverter convert);
+
 class Dialect;
 
 class Connection {

@@ -19,6 +19,11 @@ class Dialect {
   // Type names: free text, money / decimal numbers, date-time.
   QString TextType() const;
   QString DecimalType() const;
+  // Decimals kept by DecimalType, and `expression` rounded to them. A value computed in
+  // SQL (a relative update, a derived column) is stored through RoundDecimal, so SQLite's
+  // REAL keeps the nearest double of the exact decimal, as PostgreSQL's NUMERIC does.
+  static constexpr int kDecimalScale = 4;
+  static QString RoundDecimal(const QString& expression);
   QString DateTimeType() const;
   // "sql LIMIT n" (top-n rows; both engines read LIMIT at the end of the statement).
   QString Limit(const QString& selectSql, int n) const;

@@ -64,7 +64,7 @@ class LedgerForm : public vcl::Form {
     QString party;
     QStringList bills;
     QStringList plates;
-    double owed = 0;
+    Decimal owed;
   };
   // Reads this station's ticked bills; false with the refusal shown for two partners,
   // false silently when none is ticked.
@@ -108,7 +108,7 @@ class SettleForm : public vcl::Form {
   QComboBox *jsfs, *skr;
   QPushButton *Btn_jk, *Btn_close;
   QString PartyInitials;
-  double StoredDeposit = 0;
+  Decimal StoredDeposit;
 
   // The receipt question is opened through this (tests replace it).
   static std::function<void(SettleForm*)>& ReceiptOpener();

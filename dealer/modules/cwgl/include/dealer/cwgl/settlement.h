@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <vector>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 namespace dealer::cwgl {
@@ -72,13 +73,13 @@ qlonglong AddSettlementHead(vcl::Connection& conn, Ledger ledger, const HeadValu
 // whole item (a number that merely begins with it stays; the commas stay as they were) and
 // `je` leaves the head's paid amount.
 void TakeBillOutOfSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId, const QString& code,
-                             double je);
+                             Decimal je);
 
 struct Bill {
   qlonglong id = 0;
   QString carCode;
-  double owed = 0;
-  double amount = 0;  // bill amount column
+  Decimal owed;
+  Decimal amount;  // bill amount column
   QString cphm, cphm_jm, bdh;
 };
 struct DetailContext {
@@ -91,20 +92,21 @@ struct DetailContext {
 };
 // Takes `amount` off the bill's still-owed (exactly 0 when the whole is applied), adds it
 // to paid-so-far and writes the detail row.
-void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, double amount);
+void ApplyToBill(vcl::Connection& conn, Ledger ledger, const DetailContext& ctx, const Bill& bill, Decimal amount);
 
 // --- the payment walk
 
 struct Applied {
   int index;      // bill position
-  double amount;  // applied to it
+  Decimal amount;  // applied to it
 };
 // Spreads T over the bills' still-owed amounts (in order), D being their total. A payment
 // that covers the debt (or a refund that covers a negative debt) settles every bill; else
 // bills are settled in order until the remainder runs out, the last one reached in part.
-std::vector<Applied> WalkPayment(const std::vector<double>& owed, double D, double T);
+// Exact: a bill reached by a remainder equal to what it owes is settled whole.
+std::vector<Applied> WalkPayment(const std::vector<Decimal>& owed, Decimal D, Decimal T);
 // What the head records as paid: P, or A when the payment reaches beyond the debt.
-double RecordedPayment(double P, double A, double D, double T);
+Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T);
 
 // --- a whole settlement
 
@@ -115,8 +117,8 @@ struct SettleInput {
   QString partyName, partyInitials;
   QStringList bills;     // bill numbers as handed over
   QString plateList;     // repair
-  double D = 0, Y = 0, P = 0;
-  double depositUsed = 0;  // S: the stored deposit used (sales)
+  Decimal D, Y, P;
+  Decimal depositUsed;  // S: the stored deposit used (sales)
   QString date, method, payee, remark;
   bool invoice = false;
   QString invoiceAmount;
@@ -128,8 +130,8 @@ struct SettleInput {
 struct SettleResult {
   QString code;
   qlonglong headId = 0;  // 0 when none of the bills was found
-  std::vector<std::pair<QString, double>> applied;  // bill number, amount
-  double recorded = 0;   // C_bcjk_hj
+  std::vector<std::pair<QString, Decimal>> applied;  // bill number, amount
+  Decimal recorded;      // C_bcjk_hj
 };
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 namespace dealer::khgl {
@@ -54,7 +55,7 @@ void DeletePartner(vcl::Connection& conn, PartnerKind kind, const QString& id);
 int DeleteImportBatch(vcl::Connection& conn, const QString& table, const QString& batch);
 
 // Adds to a customer's stored prepayment; returns the stored amount after it.
-double AddPrepayment(vcl::Connection& conn, const QString& id, double added);
+Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added);
 
 // "%text%" for LIKE ... ESCAPE '\' with the wildcards of the text escaped.
 QString ContainsPattern(const QString& text);

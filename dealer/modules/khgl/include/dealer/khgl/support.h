@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 #include "vcl/grid.h"
 
@@ -75,7 +76,7 @@ QPushButton* AddButton(QWidget* owner, QBoxLayout* row, const char* name, const 
 // `column` is any text or number column of the table.
 void LockTableForWrite(vcl::Connection& conn, const QString& table, const QString& column);
 
-// Money as the forms show it: "0.00".
-QString Money(double v);
+// Money as the forms show it: "0.00", rounded half away from zero.
+QString Money(Decimal v);
 
 }  // namespace dealer::khgl

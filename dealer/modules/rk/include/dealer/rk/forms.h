@@ -119,7 +119,7 @@ class TForm_rk_rkd : public vcl::Form {
   void FocusByParameter();
   void SetPickSource(const QString& source);
   void ClearEntry();
-  double SumOf(const QString& field) const;
+  Decimal SumOf(const QString& field) const;
   QLineEdit* showOwner_ = nullptr;  // the box that opened the pick list
   bool filling_ = false;            // boxes being written by the program
 };
@@ -130,7 +130,7 @@ class TForm_rk_rkd_info : public vcl::Form {
  public:
   explicit TForm_rk_rkd_info(QWidget* parent = nullptr);
   QString BillCode, BillPrefix;
-  double PayableAmount = 0;
+  Decimal PayableAmount;
   QLabel *L_1, *L_2, *L_3, *L_tip;
   QPushButton *Btn_1, *Btn_2, *Btn_3, *Btn_4;
   void FormShow();
@@ -148,13 +148,13 @@ class TForm_rk_rkd_info : public vcl::Form {
 
 // The answers the receiving document gives to its report variables (names compared
 // without regard to case); an unknown name gives an invalid value.
-QVariant ReceivingDocumentVariable(const QString& name, const QString& billPrefix, double payable);
+QVariant ReceivingDocumentVariable(const QString& name, const QString& billPrefix, Decimal payable);
 
 // Where the receiving document prints: a PDF file to print into, or empty for the
 // default printer. Tests and the demo set a file.
 void SetDocumentPrintTarget(std::function<QString()> target);
 // Writes the receiving document of a bill into a PDF file; false on failure.
-bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix, double payable,
+bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix, Decimal payable,
                              const QString& pdfPath);
 
 // Test hook: shows the prompt instead of exec() (the hook presses its buttons).

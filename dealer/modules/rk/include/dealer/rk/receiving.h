@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 namespace dealer::rk {
@@ -56,7 +57,7 @@ struct Actor {
 // The head values the form holds when the bill is completed.
 struct HeadValues {
   QString rkrq, gys, lxdh, jsfs, fpzl, ywy, fhfs, dbfs, bz;
-  double C_pjje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yh = 0, C_sfje = 0;
+  Decimal C_pjje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yh = 0, C_sfje = 0;
 };
 
 // The head columns every save of the bill writes (date, supplier with its short codes,
@@ -90,8 +91,8 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type, const St
 // rule (the averaged cost from the stored row; the latest cost from the newest line of the
 // part, this one included); under the per-cost rule a new cost moves the line's quantity
 // to the row of that cost (made when there is none). All or nothing.
-void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, double rksl,
-                       double jhdj);
+void ChangeAppliedLine(vcl::Connection& conn, qlonglong lineId, BillType type, const StockRules& rules, Decimal rksl,
+                       Decimal jhdj);
 
 // Test hook: runs after a completion has looked up its stock rows and before it writes
 // them.

@@ -146,7 +146,7 @@ class TForm_xs_xsd_line : public vcl::Form {
   bool Editing() const { return editing_; }
 
   QString BillPrefix, DefaultWarehouse, SavedSalePrice, SavedBillingPrice, LineId;
-  double CostPrice = 0;
+  Decimal CostPrice;
   qlonglong StockId = 0;  // add: the stock row chosen in the sales window
 
   void FormShow();
@@ -173,7 +173,7 @@ class TForm_xs_xsd_info : public vcl::Form {
  public:
   explicit TForm_xs_xsd_info(QWidget* parent = nullptr);
   QString BillCode, BillPrefix;
-  double BillTotal = 0;
+  Decimal BillTotal;
   QLabel *L_1, *L_2, *L_3, *L_tip, *L_gsmc;
   QComboBox* dy_gsmc;
   QPushButton *Btn_1, *Btn_2, *Btn_3, *Btn_4;
@@ -204,7 +204,7 @@ class TForm_xs_lscx_mx : public vcl::Form {
 
 // The answer of the sales bill template to a report variable (names compared without
 // regard to case); an unknown name gives an invalid value.
-QVariant BillTemplateVariable(const QString& name, const QString& billPrefix, double billTotal,
+QVariant BillTemplateVariable(const QString& name, const QString& billPrefix, Decimal billTotal,
                               const QString& printedCompany);
 
 // Where prints go: a PDF file to print into (tests and the demo), or empty for the

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 class QWidget;
@@ -82,7 +83,7 @@ class SalesPrintForm {
 // Labels of a bill printed from the open sales form: company, bill name, totals in words.
 struct BillFigures {
   QString prefix, khmc, xsrq, lxdh, fpzl, jsfs, zdr, fhfs, dbfs;
-  double billedTotal = 0, freight = 0, discount = 0, billedTax = 0, billedTaxSum = 0;
+  Decimal billedTotal, freight, discount, billedTax, billedTaxSum;
   bool titleOwnLine = false;  // C_bthh "1"
 };
 PrintLabels LabelsFor(const BillFigures& b, bool vat);

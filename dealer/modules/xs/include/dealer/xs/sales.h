@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 namespace dealer::xs {
@@ -29,7 +30,7 @@ QString CodeName(BillType type);           // template variable kvz_codename
 QString PrintedName(BillType type);        // bill name on the fixed print forms
 QString QuantityLabel(BillType type);      // "销售数量:" ...
 QString PriceLabel(BillType type);         // "销售单价:" ...
-double ProposedQuantity(BillType type);    // 1, -1 on a return
+Decimal ProposedQuantity(BillType type);    // 1, -1 on a return
 
 // ---------------------------------------------------------------- stock lookup
 
@@ -55,16 +56,16 @@ QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl:
 // ---------------------------------------------------------------- prices
 
 struct StockPrices {
-  double lsdj = 0, lsdj1 = 0, lsdj2 = 0, lsdj3 = 0, lsdj4 = 0, pfdj = 0, dbdj = 0;
+  Decimal lsdj = 0, lsdj1 = 0, lsdj2 = 0, lsdj3 = 0, lsdj4 = 0, pfdj = 0, dbdj = 0;
 };
 struct PriceSettings {
   QString rule;          // qt_xsjj
   QString byRatio;       // xsd_xsdj: "1" levels are lsdj times a ratio
-  double ratio[4] = {0, 0, 0, 0};  // xs_xsdja .. xs_xsdjd
+  Decimal ratio[4] = {0, 0, 0, 0};  // xs_xsdja .. xs_xsdjd
   static PriceSettings FromParams();
 };
 struct Proposal {
-  double sale = 0, billed = 0;
+  Decimal sale = 0, billed = 0;
 };
 // Prices of a new line at the level ("XSJ", "XSJ_A" .. "XSJ_D"); `lastSale` and
 // `lastBilled` are the customer's last prices (empty when none). No value when no rule
@@ -99,7 +100,7 @@ QString LineCheckFocus(LineCheck c);
 // Checks in the dialogs' order. `sourceWarehouse` is the stock row's warehouse (moves;
 // the edit dialog makes no warehouse check of a move); `floorRule` is xs_cksj. A
 // BelowCostAsk answered yes is passed again with `belowCostAccepted`.
-LineCheck CheckLine(BillType type, const LineInput& in, double costPrice, const QString& sourceWarehouse,
+LineCheck CheckLine(BillType type, const LineInput& in, Decimal costPrice, const QString& sourceWarehouse,
                     const QString& floorRule, bool editing, bool belowCostAccepted = false);
 
 struct Actor {
@@ -112,7 +113,7 @@ struct Actor {
 // Writes the line(s) for the stock row `stockId` (two on a move); returns the first id.
 // The input must have passed CheckLine.
 qlonglong AddLine(vcl::Connection& conn, const QString& code, BillType type, qlonglong stockId, const LineInput& in,
-                  double taxRate, bool oldBillMode, const Actor& actor);
+                  Decimal taxRate, bool oldBillMode, const Actor& actor);
 // Changes one line (the edit dialog's columns).
 void EditLine(vcl::Connection& conn, qlonglong lineId, const LineInput& in, bool oldBillMode, const Actor& actor);
 // Deletes one line, giving back first what it took from stock (not on quotes and orders).
@@ -125,18 +126,18 @@ void MarkReopened(vcl::Connection& conn, const QString& code);
 
 // The amounts panel. Every value is a number; an empty input counts as 0.
 struct Amounts {
-  double C_xsje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yhl = 1, C_yh = 0, C_yh_kd = 0;
-  double C_sfje = 0, C_ysje = 0, C_sq = 0;
-  double CostTotal = 0, BilledTotal = 0, BilledTax = 0, BilledTaxSum = 0, BilledPayable = 0;
+  Decimal C_xsje = 0, C_sl = 0, C_bhse = 0, C_ysf = 0, C_yfje = 0, C_yhl = 1, C_yh = 0, C_yh_kd = 0;
+  Decimal C_sfje = 0, C_ysje = 0, C_sq = 0;
+  Decimal CostTotal = 0, BilledTotal = 0, BilledTax = 0, BilledTaxSum = 0, BilledPayable = 0;
   bool hasDiscountRate = true;  // C_yhl not empty
 
   struct Sums {
-    double jhje = 0, xsje = 0, kdje = 0, C_se_kd = 0;
+    Decimal jhje = 0, xsje = 0, kdje = 0, C_se_kd = 0;
   };
   // car_fresh from the sums of the lines, then Recalculate.
-  void Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, double receivedBefore);
+  void Refresh(const Sums& s, bool oldBillMode, const QString& settleFlag, Decimal receivedBefore);
   // car_je_change.
-  void Recalculate(bool oldBillMode, const QString& settleFlag, double receivedBefore);
+  void Recalculate(bool oldBillMode, const QString& settleFlag, Decimal receivedBefore);
 };
 Amounts::Sums SumLines(vcl::Connection& conn, const QString& code);
 
