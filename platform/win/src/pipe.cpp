@@ -107,7 +107,8 @@ bool PipePath(LPCWSTR name, std::string& out) {
       out += kHex[c & 15];
     }
   }
-  if (out.size() >= sizeof(sockaddr_un{}.sun_path)) {
+  // Room for the temporary name under which a server binds first (see Listener::Open).
+  if (out.size() + 16 >= sizeof(sockaddr_un{}.sun_path)) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
@@ -362,32 +363,28 @@ bool Listener::Open() {
     SetLastErrorFromErrno(errno);
     return false;
   }
+  // A socket already there is served by another process, or was left by one that ended.
   const sockaddr_un a = Address(path);
-  if (bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    if (errno != EADDRINUSE) {
-      SetLastErrorFromErrno(errno);
-      return false;
-    }
-    // Served by another process, or left behind by one that ended.
-    const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    const bool live = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    if (probe >= 0) close(probe);
-    if (live) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
-    unlink(path.c_str());
-    if (bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-      SetLastErrorFromErrno(errno);
-      return false;
-    }
+  const int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  const bool live = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  if (probe >= 0) close(probe);
+  if (live) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Bound and listening under a temporary name first, then moved into place, so that the
+  // name never shows a socket that refuses connections.
+  const std::string temp = path + "." + std::to_string(getpid()) + ".new";
+  const sockaddr_un t = Address(temp);
+  unlink(temp.c_str());
+  if (bind(fd_, reinterpret_cast<const sockaddr*>(&t), sizeof t) != 0 ||
+      listen(fd_, 64) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+    SetLastErrorFromErrno(errno);
+    unlink(temp.c_str());
+    return false;
   }
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) inode_ = st.st_ino;
-  if (listen(fd_, 64) != 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
-  }
   agent_ = std::thread([this] { Run(); });
   return true;
 }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -61,11 +63,23 @@ pid_t StartChild(const char* mode) {
   return pid;
 }
 
-int WaitChild(pid_t pid) {
+int WaitChild(pid_t& pid) {
   int status = -1;
   waitpid(pid, &status, 0);
+  pid = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
+
+// Ends a child that a failed test left running.
+struct ChildGuard {
+  pid_t& pid;
+  ~ChildGuard() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
 
 // Waits (bounded) until the child's pipe exists.
 bool WaitForServer() {
@@ -211,7 +225,8 @@ TEST_F(PipeTest, APendingTransactionEndsByCancelOrByThePeerGoingAway) {
 }
 
 TEST_F(PipeTest, ClientsOfAServerInAnotherProcessWaitForTheBusyPipeAndTradeRequestsForReplies) {
-  const pid_t child = StartChild("serve");
+  pid_t child = StartChild("serve");
+  ChildGuard guard{child};
   ASSERT_TRUE(WaitForServer());
   // Another process serves the name: this one may not add instances.
   EXPECT_EQ(Server(), INVALID_HANDLE_VALUE);

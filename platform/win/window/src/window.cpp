@@ -27,7 +27,6 @@ std::map<uintptr_t, std::shared_ptr<Window>>& Windows() {
   static auto* m = new std::map<uintptr_t, std::shared_ptr<Window>>();
   return *m;
 }
-uintptr_t g_nextHandle = 0x10010;
 std::vector<std::shared_ptr<WndClass>>& Classes() {
   static auto* v = new std::vector<std::shared_ptr<WndClass>>();
   return *v;
@@ -338,9 +337,11 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, WNDCLASSW* wc) {
 
 int GetClassNameW(HWND hwnd, LPWSTR name, int count) {
   auto w = Get(hwnd);
-  if (!w || name == nullptr || count <= 0) return 0;
-  const int n = std::min<int>(static_cast<int>(w->cls->name.size()), count - 1);
-  std::wmemcpy(name, w->cls->name.data(), n);
+  win::RemoteWindowInfo remote;
+  if ((!w && !RemoteInfo(hwnd, remote)) || name == nullptr || count <= 0) return 0;
+  const std::wstring& cls = w ? w->cls->name : remote.className;
+  const int n = std::min<int>(static_cast<int>(cls.size()), count - 1);
+  std::wmemcpy(name, cls.data(), n);
   name[n] = 0;
   return n;
 }
@@ -412,8 +413,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   HWND hwnd;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    hwnd = reinterpret_cast<HWND>(g_nextHandle);
-    g_nextHandle += 4;
+    hwnd = NextWindowHandle();
     w->handle = hwnd;
     Windows()[reinterpret_cast<uintptr_t>(hwnd)] = w;
     if (w->parent != nullptr) Get(w->parent)->children.push_back(hwnd);
@@ -496,6 +496,10 @@ BOOL IsZoomed(HWND hwnd) {
 }
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && RemoteInfo(hwnd, remote)) {
+    if (pid != nullptr) *pid = remote.processId;
+    return remote.threadId;
+  }
   if (!w) return 0;
   if (pid != nullptr) *pid = static_cast<DWORD>(getpid());
   return w->thread;
@@ -760,6 +764,8 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   if (proc == nullptr) return FALSE;
   for (HWND h : TopLevels())
     if (IsWindow(h) && !proc(h, param)) return FALSE;
+  for (HWND h : RemoteTopLevels())
+    if (!proc(h, param)) return FALSE;
   return TRUE;
 }
 
@@ -807,6 +813,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && rc != nullptr && RemoteInfo(hwnd, remote)) {
+    *rc = remote.rect;
+    return TRUE;
+  }
   if (!w || rc == nullptr) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   const QPoint o = ScreenOrigin(*w);
@@ -816,6 +826,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && rc != nullptr && RemoteInfo(hwnd, remote)) {
+    *rc = RECT{0, 0, remote.rect.right - remote.rect.left, remote.rect.bottom - remote.rect.top};
+    return TRUE;
+  }
   if (!w || rc == nullptr) return FALSE;
   *rc = RECT{0, 0, w->rect.width(), w->rect.height()};
   return TRUE;

@@ -15,6 +15,7 @@
 
 #include "gdi_internal.h"
 #include "win/user.h"
+#include "win/window.h"
 
 namespace win::wnd {
 
@@ -97,6 +98,13 @@ void StartSystemMoveOrResize(HWND hwnd, LRESULT edge);
 // Windows of other processes, when the message bus is installed (message.cpp).
 bool IsRemote(HWND hwnd);
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
+std::vector<HWND> RemoteTopLevels();
+bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info);
+// Handles the messages other threads sent to the calling thread (message.cpp).
+void DeliverSentMessages();
+// The handle for a new window: unique among the processes of the bus once the process
+// joined it (remote.cpp). Lock() held.
+HWND NextWindowHandle();
 
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();
