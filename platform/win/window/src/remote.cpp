@@ -59,7 +59,7 @@ constexpr uint32_t kMaxReply = 1024 * 1024;
 
 constexpr uint32_t kRequestMagic = 0x31534257;  // "WBS1"
 constexpr uint32_t kReplyMagic = 0x31524257;    // "WBR1"
-enum Op : uint32_t { kFind = 1, kList = 2, kInfo = 3, kSend = 4, kPost = 5 };
+enum Op : uint32_t { kFind = 1, kList = 2, kInfo = 3, kSend = 4, kPost = 5, kNotify = 6 };
 constexpr size_t kRequestHeader = 64;
 constexpr size_t kReplyHeader = 20;
 
@@ -249,7 +249,8 @@ struct Bus {
 };
 
 std::mutex g_busMu;
-Bus* g_bus = nullptr;  // set once, never freed (its thread runs until the process ends)
+Bus* g_bus = nullptr;
+std::atomic<BusNoteHandler> g_notifyHandler{nullptr};  // set once, never freed (its thread runs until the process ends)
 uintptr_t g_nextLocal = kFirstLocalHandle;
 
 bool IsBusHandle(uintptr_t h) { return h >= kFirstBusHandle && h < kFirstBusHandle + kBlockCount * kBlockSpan; }
@@ -445,7 +446,7 @@ bool ReadRequest(int fd, Request& q) {
   const uint32_t nameLen = in.U32(), classLen = in.U32(), titleLen = in.U32(), dataLen = in.U32();
   q.hasClass = classLen != kAbsent;
   q.hasTitle = titleLen != kAbsent;
-  if (q.op < kFind || q.op > kPost || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
+  if (q.op < kFind || q.op > kNotify || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
       (q.hasTitle && titleLen > kMaxText) || dataLen > kMaxCopyData)
     return false;
   auto take = [&](std::string& s, uint32_t n) {
@@ -467,6 +468,9 @@ void Serve(int fd) {
     case kFind: ServeFind(q, r); break;
     case kList: ServeList(r); break;
     case kInfo: ServeInfo(q, r); break;
+    case kNotify:
+      if (auto handler = g_notifyHandler.load()) handler(q.data);
+      break;
     default: ServeMessage(q, r); break;
   }
   Writer out;
@@ -670,6 +674,19 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void SetBusNoteHandler(BusNoteHandler handler) { g_notifyHandler = handler; }
+
+void BroadcastBusNote(const std::vector<char>& note) {
+  {
+    std::lock_guard<std::mutex> lock(g_busMu);
+    if (g_bus == nullptr || note.size() > kMaxCopyData) return;
+  }
+  Request q;
+  q.op = kNotify;
+  q.data = note;
+  AskPeers(q, [](const Reply&) { return true; });
+}
 
 HWND NextWindowHandle() {
   std::lock_guard<std::mutex> lock(g_busMu);

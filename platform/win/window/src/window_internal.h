@@ -102,6 +102,11 @@ std::vector<HWND> RemoteTopLevels();
 bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info);
 // Handles the messages other threads sent to the calling thread (message.cpp).
 void DeliverSentMessages();
+// Notes for every other process of the bus (shell change notifications): the handler
+// gets the bytes on a thread of the bus (remote.cpp).
+using BusNoteHandler = void (*)(const std::vector<char>& note);
+void SetBusNoteHandler(BusNoteHandler handler);
+void BroadcastBusNote(const std::vector<char>& note);
 // The handle for a new window: unique among the processes of the bus once the process
 // joined it (remote.cpp). Lock() held.
 HWND NextWindowHandle();

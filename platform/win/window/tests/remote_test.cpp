@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "win/error.h"
+#include "win/folders.h"
 #include "win/remote.h"
+#include "win/shellnotify.h"
 #include "win/sync.h"
+#include "win/text.h"
 #include "win/time.h"
 #include "win/window.h"
 
@@ -128,11 +131,12 @@ class BusTest : public ::testing::Test {
   std::string dir_;
 };
 
-pid_t StartReceiver() {
+pid_t StartReceiver(const char* test = "Receiver") {
+  const std::string filter = std::string("--gtest_filter=BusChild.") + test;
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("WINBUS_CHILD", "1", 1);
-    execl("/proc/self/exe", "platform_win_window_tests", "--gtest_filter=BusChild.Receiver", nullptr);
+    execl("/proc/self/exe", "platform_win_window_tests", filter.c_str(), nullptr);
     _exit(98);
   }
   return pid;
@@ -156,8 +160,8 @@ struct ChildGuard {
   }
 };
 
-void PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+void PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!done() && std::chrono::steady_clock::now() < end) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
@@ -324,4 +328,102 @@ TEST(BusChild, Receiver) {
     if (m.message == WM_QUIT) break;
     DispatchMessageW(&m);
   }
+}
+
+namespace {
+constexpr UINT kFolderNote = WM_USER + 20;
+constexpr UINT kComputerNote = WM_USER + 21;
+const wchar_t* const kWatcherClass = L"WinBusTest.Watcher";
+
+struct Seen {
+  UINT msg;
+  LONG event;
+  std::wstring first, second;
+};
+std::vector<Seen>* g_seen = nullptr;
+
+std::wstring PathOf(PIDLIST_ABSOLUTE pidl) {
+  wchar_t path[MAX_PATH];
+  return SHGetPathFromIDListW(pidl, path) ? path : (pidl != nullptr ? L"(virtual)" : L"");
+}
+
+LRESULT WatcherProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if ((m == kFolderNote || m == kComputerNote) && g_seen != nullptr) {
+    PIDLIST_ABSOLUTE* pidls = nullptr;
+    LONG event = 0;
+    HANDLE lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(w), static_cast<DWORD>(l), &pidls, &event);
+    if (lock != nullptr) {
+      g_seen->push_back({m, event, PathOf(pidls[0]), PathOf(pidls[1])});
+      SHChangeNotification_Unlock(lock);
+    }
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
+  ASSERT_TRUE(win::StartMessageBus());
+  std::vector<Seen> seen;
+  g_seen = &seen;
+  HWND watcher = MakeWindow(kWatcherClass, L"", WatcherProc);
+  const std::wstring base = win::Utf8ToWide(dir_);
+  LPITEMIDLIST folder = ILCreateFromPathW((base + L"/watched").c_str());
+  LPITEMIDLIST computer = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
+  SHChangeNotifyEntry onFolder{folder, TRUE}, onComputer{computer, FALSE};
+  const int sources = SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery;
+  const ULONG folderId = SHChangeNotifyRegister(watcher, sources, SHCNE_CREATE | SHCNE_RENAMEITEM, kFolderNote, 1, &onFolder);
+  const ULONG computerId = SHChangeNotifyRegister(watcher, sources, SHCNE_UPDATEDIR, kComputerNote, 1, &onComputer);
+  ASSERT_NE(folderId, 0u);
+  ASSERT_NE(computerId, 0u);
+
+  pid_t child = StartReceiver("Notifier");
+  ChildGuard guard{child};
+  PumpUntil([&] { return seen.size() >= 3; });
+  EXPECT_EQ(WaitChild(child), 0);
+  PumpUntil([] { return false; }, 200);  // nothing else arrives
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].msg, kFolderNote);
+  EXPECT_EQ(seen[0].event, SHCNE_CREATE);
+  EXPECT_EQ(seen[0].first, base + L"/watched/a.txt");
+  EXPECT_EQ(seen[1].event, SHCNE_RENAMEITEM);  // recursive: deep below the folder
+  EXPECT_EQ(seen[1].first, base + L"/watched/deep/c");
+  EXPECT_EQ(seen[1].second, base + L"/other");
+  EXPECT_EQ(seen[2].msg, kComputerNote);
+  EXPECT_EQ(seen[2].first, L"(virtual)");
+
+  // After deregistering, a note of this process reaches nobody.
+  EXPECT_TRUE(SHChangeNotifyDeregister(folderId));
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/watched/d.txt").c_str(), nullptr);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST | SHCNF_FLUSHNOWAIT, computer, nullptr);
+  PumpUntil([&] { return seen.size() >= 4; });
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3].msg, kComputerNote);
+  EXPECT_FALSE(SHChangeNotifyDeregister(folderId));
+  SHChangeNotifyDeregister(computerId);
+  ILFree(folder);
+  ILFree(computer);
+  DestroyWindow(watcher);
+  g_seen = nullptr;
+}
+
+// The notifier of ShellChangeNotesReachTheRegisteredWindows... (started by it).
+TEST(BusChild, Notifier) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  const std::wstring base = win::Utf8ToWide(std::getenv("SUITE_RUNTIME_DIR"));
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, (base + L"/watched/a.txt").c_str(), nullptr);
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/elsewhere/b.txt").c_str(), nullptr);  // not watched
+  SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, (base + L"/watched/e").c_str(), nullptr);  // an event not asked for
+  LPITEMIDLIST from = ILCreateFromPathW((base + L"/watched/deep/c").c_str());
+  LPITEMIDLIST to = ILCreateFromPathW((base + L"/other").c_str());
+  SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_IDLIST, from, to);
+  LPITEMIDLIST computer = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, computer, nullptr);
+  ILFree(from);
+  ILFree(to);
+  ILFree(computer);
 }
