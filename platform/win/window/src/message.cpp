@@ -298,6 +298,21 @@ bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info) {
 
 void DeliverSentMessages() { DeliverSent(); }
 
+BOOL RemoteShow(HWND hwnd, int cmd) {
+  auto r = Remote();
+  return r && r->show ? r->show(hwnd, cmd) : FALSE;
+}
+
+HWND RemoteReparent(HWND child, HWND parent) {
+  auto r = Remote();
+  return r && r->reparent ? r->reparent(child, parent) : nullptr;
+}
+
+QPoint RemoteClientOrigin(HWND hwnd) {
+  win::RemoteWindowInfo info;
+  return RemoteInfo(hwnd, info) ? QPoint(info.rect.left, info.rect.top) : QPoint();
+}
+
 }  // namespace win::wnd
 
 void win::SetRemoteWindows(RemoteWindows remote) {

@@ -59,7 +59,7 @@ constexpr uint32_t kMaxReply = 1024 * 1024;
 
 constexpr uint32_t kRequestMagic = 0x31534257;  // "WBS1"
 constexpr uint32_t kReplyMagic = 0x31524257;    // "WBR1"
-enum Op : uint32_t { kFind = 1, kList = 2, kInfo = 3, kSend = 4, kPost = 5, kNotify = 6 };
+enum Op : uint32_t { kFind = 1, kList = 2, kInfo = 3, kSend = 4, kPost = 5, kNotify = 6, kShow = 7, kReparent = 8 };
 constexpr size_t kRequestHeader = 64;
 constexpr size_t kReplyHeader = 20;
 
@@ -339,10 +339,11 @@ std::shared_ptr<Window> Addressable(uint64_t h) {
   return Get(reinterpret_cast<HWND>(static_cast<uintptr_t>(h)));
 }
 
-// One that others find and enumerate: a top-level window that is not message-only.
+// One that others find and enumerate: a top-level window that is neither message-only nor
+// docked in a window of another process.
 std::shared_ptr<Window> Published(uint64_t h) {
   auto w = Addressable(h);
-  return w && w->parent == nullptr && !w->messageOnly ? w : nullptr;
+  return w && w->parent == nullptr && w->remoteParent == nullptr && !w->messageOnly ? w : nullptr;
 }
 
 void ServeFind(const Request& q, Reply& r) {
@@ -429,6 +430,45 @@ void ServeMessage(const Request& q, Reply& r) {
   r.result = result;
 }
 
+void ServeShow(const Request& q, Reply& r) {
+  if (!Addressable(q.hwnd)) {
+    r.status = ERROR_INVALID_WINDOW_HANDLE;
+    return;
+  }
+  r.result = ShowWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.hwnd)), static_cast<int>(q.wParam));
+}
+
+// SetParent asked by another process: to a window of this process as usual, or to a window
+// of another process (the caller's), which docks the window there.
+void ServeReparent(const Request& q, Reply& r) {
+  auto w = Addressable(q.hwnd);
+  if (!w) {
+    r.status = ERROR_INVALID_WINDOW_HANDLE;
+    return;
+  }
+  HWND h = w->handle;
+  HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(q.wParam));
+  if (parent == nullptr || Get(parent) != nullptr) {
+    r.result = reinterpret_cast<uintptr_t>(SetParent(h, parent));
+    return;
+  }
+  if (!IsRemote(parent)) {
+    r.status = ERROR_INVALID_WINDOW_HANDLE;
+    return;
+  }
+  HWND old = SetParent(h, nullptr);  // out of a parent of this process, if it had one
+  const QPoint origin = RemoteClientOrigin(parent);
+  {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    w->remoteParent = parent;
+    w->style |= WS_CHILD;
+    w->rect.moveTo(origin + w->remoteOffset);
+  }
+  GeometryChanged();
+  SyncWidgetGeometry(h);
+  r.result = reinterpret_cast<uintptr_t>(old);
+}
+
 // Reads and checks one request: false for a malformed or late one.
 bool ReadRequest(int fd, Request& q) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
@@ -446,7 +486,7 @@ bool ReadRequest(int fd, Request& q) {
   const uint32_t nameLen = in.U32(), classLen = in.U32(), titleLen = in.U32(), dataLen = in.U32();
   q.hasClass = classLen != kAbsent;
   q.hasTitle = titleLen != kAbsent;
-  if (q.op < kFind || q.op > kNotify || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
+  if (q.op < kFind || q.op > kReparent || nameLen > kMaxText || (q.hasClass && classLen > kMaxText) ||
       (q.hasTitle && titleLen > kMaxText) || dataLen > kMaxCopyData)
     return false;
   auto take = [&](std::string& s, uint32_t n) {
@@ -471,6 +511,8 @@ void Serve(int fd) {
     case kNotify:
       if (auto handler = g_notifyHandler.load()) handler(q.data);
       break;
+    case kShow: ServeShow(q, r); break;
+    case kReparent: ServeReparent(q, r); break;
     default: ServeMessage(q, r); break;
   }
   Writer out;
@@ -666,6 +708,22 @@ bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout
   return true;
 }
 
+BOOL RemoteShowWindow(HWND hwnd, int cmd) {
+  Request q;
+  q.op = kShow;
+  q.wParam = static_cast<uint64_t>(cmd);
+  Reply r;
+  return AskWindow(hwnd, q, kRequestMs, true, r) && r.result != 0 ? TRUE : FALSE;
+}
+
+HWND RemoteSetParent(HWND child, HWND parent) {
+  Request q;
+  q.op = kReparent;
+  q.wParam = reinterpret_cast<uintptr_t>(parent);
+  Reply r;
+  return AskWindow(child, q, kRequestMs, true, r) ? reinterpret_cast<HWND>(static_cast<uintptr_t>(r.result)) : nullptr;
+}
+
 bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Request q;
   if (!MessageRequest(msg, wParam, lParam, true, q)) return false;
@@ -739,6 +797,8 @@ bool win::StartMessageBus() {
   seam.post = RemotePost;
   seam.enumerate = RemoteList;
   seam.info = RemoteDescribe;
+  seam.show = RemoteShowWindow;
+  seam.reparent = RemoteSetParent;
   win::SetRemoteWindows(std::move(seam));
   return true;
 }

@@ -383,11 +383,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   const bool messageOnly = parent == HWND_MESSAGE;
   if (messageOnly) parent = nullptr;
-  if (parent != nullptr && Get(parent) == nullptr) {  // parents and owners live in this process
+  HWND remoteParent = nullptr;  // a child docked in a window of another process
+  if ((style & WS_CHILD) && parent != nullptr && Get(parent) == nullptr && IsRemote(parent)) {
+    remoteParent = parent;
+    parent = nullptr;
+  }
+  if (parent != nullptr && Get(parent) == nullptr) {  // other parents and owners live in this process
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if ((style & WS_CHILD) && parent == nullptr && !messageOnly) {
+  if ((style & WS_CHILD) && parent == nullptr && !messageOnly && remoteParent == nullptr) {
     SetLastError(ERROR_TLW_WITH_WSCHILD_VALUE);
     return nullptr;
   }
@@ -403,6 +408,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->instance = instance;
   w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
   w->rect = QRect(x, y, std::max(0, width), std::max(0, height));
+  if (remoteParent != nullptr) {
+    w->remoteParent = remoteParent;
+    w->remoteOffset = QPoint(x, y);
+    w->rect.translate(RemoteClientOrigin(remoteParent));
+  }
   if (windowName != nullptr) w->text = windowName;
   if (style & WS_CHILD) {
     w->parent = parent;
@@ -650,15 +660,19 @@ int GetWindowTextLengthW(HWND hwnd) {
 HWND GetParent(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w) return nullptr;
+  if (w->remoteParent != nullptr) return w->remoteParent;
   if (w->style & WS_CHILD) return w->parent;
   return w->owner;  // for popups GetParent answers the owner
 }
 
 HWND SetParent(HWND child, HWND parent) {
   auto w = Get(child);
+  if (!w && IsRemote(child)) return RemoteReparent(child, parent);
   if (!w || (parent != nullptr && Get(parent) == nullptr)) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   HWND old = w->parent;
+  const HWND oldRemote = w->remoteParent;  // a docked child comes home
+  w->remoteParent = nullptr;
   GeometryChanged();
   if (old != nullptr) {
     auto& c = Get(old)->children;
@@ -673,7 +687,7 @@ HWND SetParent(HWND child, HWND parent) {
     w->style &= ~WS_CHILD;
     ResizeSurface(*w);
   }
-  return old != nullptr ? old : GetDesktopWindow();
+  return old != nullptr ? old : (oldRemote != nullptr ? oldRemote : GetDesktopWindow());
 }
 
 HWND GetDesktopWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }
@@ -900,6 +914,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  if (w->remoteParent != nullptr && !(flags & SWP_NOMOVE)) {  // docked: x, y are in the host's client area
+    const QPoint origin = RemoteClientOrigin(w->remoteParent);
+    w->remoteOffset = QPoint(x, y);
+    x += origin.x();
+    y += origin.y();
+  }
   QRect old, next;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -946,7 +966,7 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
-  if (!w) return FALSE;
+  if (!w) return IsRemote(hwnd) ? RemoteShow(hwnd, cmd) : FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if (cmd == SW_HIDE) {
     if (!wasVisible) return FALSE;

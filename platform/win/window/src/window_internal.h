@@ -68,6 +68,10 @@ struct Window {
   HFONT font = nullptr;
   QRect normalRect;  // the rectangle to restore a maximised window to
   void* control = nullptr;  // state of built-in control classes
+  // A child docked in a window of another process: that window, and the child's place in
+  // its client area. The child is a top-level window here, placed over that area.
+  HWND remoteParent = nullptr;
+  QPoint remoteOffset;
 };
 
 std::recursive_mutex& Lock();
@@ -100,6 +104,10 @@ bool IsRemote(HWND hwnd);
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
 std::vector<HWND> RemoteTopLevels();
 bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info);
+BOOL RemoteShow(HWND hwnd, int cmd);
+HWND RemoteReparent(HWND child, HWND parent);
+// The screen position of the client area of a window of another process (0, 0 when unknown).
+QPoint RemoteClientOrigin(HWND hwnd);
 // Handles the messages other threads sent to the calling thread (message.cpp).
 void DeliverSentMessages();
 // Notes for every other process of the bus (shell change notifications): the handler

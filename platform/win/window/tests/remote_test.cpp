@@ -179,6 +179,20 @@ LRESULT SendCopy(HWND to, HWND from, ULONG_PTR code, const void* data, DWORD siz
   return ok ? static_cast<LRESULT>(r) : -100;
 }
 
+// A child's message loop: until WM_QUIT, or a minute at most.
+void RunUntilQuit() {
+  MSG m;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(2);
+      continue;
+    }
+    if (m.message == WM_QUIT) break;
+    DispatchMessageW(&m);
+  }
+}
+
 BOOL CollectWindow(HWND h, LPARAM out) {
   reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
   return TRUE;
@@ -318,16 +332,7 @@ TEST(BusChild, Receiver) {
   HWND sender = FindWindowW(kSenderClass, nullptr);
   ASSERT_NE(sender, nullptr);
   ASSERT_TRUE(PostMessageW(sender, kHello, 0, static_cast<LPARAM>(getpid())));
-  MSG m;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      Sleep(2);
-      continue;
-    }
-    if (m.message == WM_QUIT) break;
-    DispatchMessageW(&m);
-  }
+  RunUntilQuit();
 }
 
 namespace {
@@ -426,4 +431,92 @@ TEST(BusChild, Notifier) {
   ILFree(from);
   ILFree(to);
   ILFree(computer);
+}
+
+namespace {
+const wchar_t* const kHostClass = L"WinBusTest.Host";
+constexpr ULONG_PTR kTakeDialog = 33769;  // the record carries the dialog's handle at offset 64
+constexpr ULONG_PTR kDropDialog = 33770;
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kQuit) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (m != WM_COPYDATA) return DefWindowProcW(h, m, w, l);
+  const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+  if (cds->cbData != 72 || cds->lpData == nullptr) return 0;
+  uint64_t handle = 0;
+  std::memcpy(&handle, static_cast<const char*>(cds->lpData) + 64, 8);
+  HWND dialog = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+  if (!IsWindow(dialog)) return 0;
+  if (cds->dwData == kTakeDialog) {
+    SetParent(dialog, h);  // as the bar's top band takes the client's dialog in
+    ShowWindow(dialog, SW_SHOW);
+    return 1;
+  }
+  ShowWindow(dialog, SW_HIDE);
+  return 2;
+}
+}  // namespace
+
+TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
+  ASSERT_TRUE(win::StartMessageBus());
+  pid_t child = StartReceiver("Host");
+  ChildGuard guard{child};
+  HWND host = nullptr;
+  PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  ASSERT_NE(host, nullptr);
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(host, &area));
+  EXPECT_EQ(area.right, 300);
+
+  // The client creates its dialog as a child of the host, sized to the host's client area.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"WinBusTest.Dialog";
+  RegisterClassW(&wc);
+  HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetParent(dialog), host);
+  RECT rc{};
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.left, 10);  // the host's place on the screen
+  EXPECT_EQ(rc.top, 20);
+  EXPECT_EQ(rc.right, 310);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  // The host takes it in (SetParent and ShowWindow from the other process) ...
+  char record[72] = {};
+  const uint64_t handle = reinterpret_cast<uintptr_t>(dialog);
+  std::memcpy(record + 64, &handle, 8);
+  DWORD error = 0;
+  EXPECT_EQ(SendCopy(host, nullptr, kTakeDialog, record, 72, 5000, &error), 1);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetParent(dialog), host);
+  // ... and the client moves it within the host's client area.
+  ASSERT_TRUE(MoveWindow(dialog, 4, 2, 200, 30, TRUE));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.left, 14);
+  EXPECT_EQ(rc.top, 22);
+  EXPECT_EQ(rc.right, 214);
+  EXPECT_EQ(SendCopy(host, nullptr, kDropDialog, record, 72, 5000, &error), 2);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  // Taken back into this process, it is an ordinary top-level window again.
+  EXPECT_EQ(SetParent(dialog, nullptr), host);
+  EXPECT_EQ(GetParent(dialog), nullptr);
+  ASSERT_TRUE(PostMessageW(host, kQuit, 0, 0));
+  EXPECT_EQ(WaitChild(child), 0);
+  DestroyWindow(dialog);
+}
+
+// The host of AChildIsDockedInAWindowOfAnotherProcess (started by it).
+TEST(BusChild, Host) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  ASSERT_NE(MakeWindow(kHostClass, L"Host", HostProc), nullptr);
+  RunUntilQuit();
 }

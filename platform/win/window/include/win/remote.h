@@ -23,7 +23,13 @@
 //   PostMessageW of WM_COPYDATA fails with ERROR_MESSAGE_SYNC_ONLY, and other messages
 //   whose parameters point into the sender fail with ERROR_INVALID_PARAMETER.
 // - While a thread waits for a reply, messages sent to its own windows are handled.
-// - A window of another process cannot be made the parent or owner of a window here.
+// - ShowWindow and SetParent reach windows of other processes too. A child window can be
+//   docked in a window of another process: created with WS_CHILD and that parent, or moved
+//   there by SetParent from that process. GetParent then answers the host, and x, y of
+//   MoveWindow/SetWindowPos count from the host's client area; but the child stays a
+//   window of its own on the screen, placed over that area when it is placed, and does not
+//   follow the host when the host moves later. A window of another process cannot be the
+//   owner of a window here.
 #pragma once
 #include "win/user.h"
 

@@ -48,6 +48,9 @@ struct RemoteWindows {
   std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)> post;
   std::function<std::vector<HWND>()> enumerate;
   std::function<bool(HWND hwnd, RemoteWindowInfo* info)> info;
+  // ShowWindow and SetParent of a window of another process (a window docked here).
+  std::function<BOOL(HWND hwnd, int cmd)> show;
+  std::function<HWND(HWND child, HWND parent)> reparent;
 };
 void SetRemoteWindows(RemoteWindows remote);
 }  // namespace win
