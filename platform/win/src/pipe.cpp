@@ -256,6 +256,22 @@ class PipeObject : public KernelObject {
     }
   }
 
+  // The next bytes without taking them: of the rest of a partly read message, else of
+  // the next message. available: its bytes in all.
+  void Peek(int sock, char* buf, DWORD size, DWORD& got, DWORD& available) {
+    std::vector<char> message;
+    if (restAt_ < rest_.size()) {
+      message.assign(rest_.begin() + static_cast<std::ptrdiff_t>(restAt_), rest_.end());
+    } else {
+      const ssize_t len = recv(sock, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+      message.resize(static_cast<size_t>(std::max<ssize_t>(len, 0)));
+      if (!message.empty() && recv(sock, message.data(), message.size(), MSG_PEEK | MSG_DONTWAIT) < 0) message.clear();
+    }
+    available = static_cast<DWORD>(message.size());
+    got = buf != nullptr ? static_cast<DWORD>(std::min<size_t>(size, message.size())) : 0;
+    if (buf != nullptr) std::copy_n(message.begin(), got, buf);
+  }
+
   // Writes one message; a Win32 status.
   static DWORD Write(int sock, const char* buf, DWORD size, int cancelFd) {
     if (size == 0) return ERROR_SUCCESS;
@@ -349,6 +365,16 @@ std::shared_ptr<PipeObject> LookupPipe(HANDLE h) { return std::dynamic_pointer_c
 std::shared_ptr<PipeObject> RequirePipe(HANDLE h) {
   auto p = LookupPipe(h);
   if (!p) SetLastError(ERROR_INVALID_HANDLE);
+  return p;
+}
+
+// A server instance (ERROR_INVALID_FUNCTION for a client end).
+std::shared_ptr<PipeObject> RequireServer(HANDLE h) {
+  auto p = RequirePipe(h);
+  if (p && !p->listener) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return nullptr;
+  }
   return p;
 }
 
@@ -638,12 +664,8 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
 }
 
 BOOL ConnectNamedPipe(HANDLE h, LPOVERLAPPED ov) {
-  auto p = RequirePipe(h);
+  auto p = RequireServer(h);
   if (!p) return FALSE;
-  if (!p->listener) {
-    SetLastError(ERROR_INVALID_FUNCTION);  // a client end
-    return FALSE;
-  }
   std::unique_lock<std::mutex> lock(*p->mu);
   if (p->state == PipeState::Connected) {
     SetLastError(ERROR_PIPE_CONNECTED);
@@ -674,12 +696,8 @@ BOOL ConnectNamedPipe(HANDLE h, LPOVERLAPPED ov) {
 }
 
 BOOL DisconnectNamedPipe(HANDLE h) {
-  auto p = RequirePipe(h);
+  auto p = RequireServer(h);
   if (!p) return FALSE;
-  if (!p->listener) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return FALSE;
-  }
   p->CancelAsync();
   std::lock_guard<std::mutex> lock(*p->mu);
   p->AbortConnectLocked();
@@ -756,19 +774,11 @@ BOOL PeekNamedPipe(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPDWORD av
   if (!p) return FALSE;
   const int fd = p->ConnectedFd();
   if (fd < 0) return FALSE;
-  ssize_t len = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-  if (len < 0 && errno != EAGAIN) {
-    SetLastError(ERROR_BROKEN_PIPE);
-    return FALSE;
-  }
-  len = std::max<ssize_t>(len, 0);
-  std::vector<char> bytes(static_cast<size_t>(len));
-  if (len > 0) len = recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
-  const DWORD copied = static_cast<DWORD>(std::min<ssize_t>(std::max<ssize_t>(len, 0), size));
-  if (buffer != nullptr) std::copy_n(bytes.begin(), copied, static_cast<char*>(buffer));
-  if (read != nullptr) *read = buffer != nullptr ? copied : 0;
-  if (available != nullptr) *available = static_cast<DWORD>(bytes.size());
-  if (left != nullptr) *left = static_cast<DWORD>(bytes.size()) - (buffer != nullptr ? copied : 0);
+  DWORD got = 0, all = 0;
+  p->Peek(fd, static_cast<char*>(buffer), size, got, all);
+  if (read != nullptr) *read = got;
+  if (available != nullptr) *available = all;
+  if (left != nullptr) *left = all - got;
   return TRUE;
 }
 

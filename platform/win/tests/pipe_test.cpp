@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "win/error.h"
 #include "win/file.h"
 #include "win/pipe.h"
@@ -45,6 +46,14 @@ class PipeTest : public ::testing::Test {
   static HANDLE Client() {
     return CreateFileW(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   }
+  // One server instance and a client on it, in message read mode.
+  static void Connect(HANDLE& s, HANDLE& c) {
+    s = Server();
+    ASSERT_NE(s, INVALID_HANDLE_VALUE);
+    c = Client();
+    ASSERT_NE(c, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(MessageMode(c));
+  }
   static bool MessageMode(HANDLE h) {
     DWORD mode = PIPE_READMODE_MESSAGE;
     return SetNamedPipeHandleState(h, &mode, nullptr, nullptr) != FALSE;
@@ -53,33 +62,6 @@ class PipeTest : public ::testing::Test {
   std::string dir_;
 };
 
-pid_t StartChild(const char* mode) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("WINPIPE_CHILD", mode, 1);
-    execl("/proc/self/exe", "platform_win_tests", "--gtest_filter=PipeChild.Server", nullptr);
-    _exit(98);
-  }
-  return pid;
-}
-
-int WaitChild(pid_t& pid) {
-  int status = -1;
-  waitpid(pid, &status, 0);
-  pid = 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-// Ends a child that a failed test left running.
-struct ChildGuard {
-  pid_t& pid;
-  ~ChildGuard() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 // Waits (bounded) until the child's pipe exists.
 bool WaitForServer() {
@@ -159,11 +141,8 @@ TEST_F(PipeTest, AClientThatCameFirstMakesConnectAnswerConnected) {
 }
 
 TEST_F(PipeTest, MessageModeHandsOutALongMessageInPartsWithMoreData) {
-  HANDLE s = Server();
-  ASSERT_NE(s, INVALID_HANDLE_VALUE);
-  HANDLE c = Client();
-  ASSERT_NE(c, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(MessageMode(c));
+  HANDLE s = nullptr, c = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Connect(s, c));
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(c, "0123456789", 10, &n, nullptr));
   ASSERT_TRUE(WriteFile(c, "next", 4, &n, nullptr));
@@ -171,8 +150,11 @@ TEST_F(PipeTest, MessageModeHandsOutALongMessageInPartsWithMoreData) {
   EXPECT_FALSE(ReadFile(s, buf, 4, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
   EXPECT_EQ(std::string(buf, n), "0123");
-  DWORD available = 0, left = 0;
-  ASSERT_TRUE(PeekNamedPipe(s, nullptr, 0, nullptr, &available, &left));
+  DWORD available = 0, left = 0, peeked = 0;
+  ASSERT_TRUE(PeekNamedPipe(s, buf, 2, &peeked, &available, &left));
+  EXPECT_EQ(std::string(buf, peeked), "45");  // peeking sees the rest of the message first
+  EXPECT_EQ(available, 6u);
+  EXPECT_EQ(left, 4u);
   EXPECT_TRUE(ReadFile(s, buf, sizeof buf, &n, nullptr));
   EXPECT_EQ(std::string(buf, n), "456789");  // the rest, and not a byte of the next message
   EXPECT_TRUE(ReadFile(s, buf, sizeof buf, &n, nullptr));
@@ -192,11 +174,8 @@ TEST_F(PipeTest, MessageModeHandsOutALongMessageInPartsWithMoreData) {
 }
 
 TEST_F(PipeTest, APendingTransactionEndsByCancelOrByThePeerGoingAway) {
-  HANDLE s = Server();
-  ASSERT_NE(s, INVALID_HANDLE_VALUE);
-  HANDLE c = Client();
-  ASSERT_NE(c, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(MessageMode(c));
+  HANDLE s = nullptr, c = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Connect(s, c));
   OVERLAPPED ov{};
   ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::vector<char> request(4096, 7), reply(4096, 0);
@@ -225,8 +204,8 @@ TEST_F(PipeTest, APendingTransactionEndsByCancelOrByThePeerGoingAway) {
 }
 
 TEST_F(PipeTest, ClientsOfAServerInAnotherProcessWaitForTheBusyPipeAndTradeRequestsForReplies) {
-  pid_t child = StartChild("serve");
-  ChildGuard guard{child};
+  pid_t child = testchild::Start("PipeChild.Server", "WINPIPE_CHILD", "serve");
+  testchild::Guard guard{child};
   ASSERT_TRUE(WaitForServer());
   // Another process serves the name: this one may not add instances.
   EXPECT_EQ(Server(), INVALID_HANDLE_VALUE);
@@ -281,7 +260,7 @@ TEST_F(PipeTest, ClientsOfAServerInAnotherProcessWaitForTheBusyPipeAndTradeReque
   EXPECT_FALSE(TransactNamedPipe(third, Request(9, L"die").data(), 4096, reply.data(), 4096, &n, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
   CloseHandle(third);
-  EXPECT_EQ(WaitChild(child), 0);
+  EXPECT_EQ(testchild::Wait(child), 0);
 }
 
 // The server of ClientsOfAServerInAnotherProcess... (started by it): one instance, one

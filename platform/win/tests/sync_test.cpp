@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "win/error.h"
 #include "win/sync.h"
 #include "win/time.h"
@@ -324,20 +325,14 @@ TEST(Sync, NamedEventIsSharedWithOtherProcesses) {
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("WINBASE_EVENT_CHILD", "1", 1);
-    execl("/proc/self/exe", "platform_win_tests", "--gtest_filter=NamedEventProbe.OtherProcess", nullptr);
-    _exit(98);
-  }
+  pid_t pid = testchild::Start("NamedEventProbe.OtherProcess", "WINBASE_EVENT_CHILD", "1");
+  testchild::Guard guard{pid};
   // One signal of the auto-reset event releases the other process's wait and is used up there.
   ASSERT_TRUE(SetEvent(go));
   EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(go, 0), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);  // manual: stays set
-  int status = -1;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testchild::Wait(pid), 0);
 
   // With every holder gone the name is free, and a new event starts from its own state.
   CloseHandle(go);

@@ -346,6 +346,13 @@ std::shared_ptr<Window> Published(uint64_t h) {
   return w && w->parent == nullptr && w->remoteParent == nullptr && !w->messageOnly ? w : nullptr;
 }
 
+// The window a request addresses, or null with the reply's status set.
+std::shared_ptr<Window> Target(const Request& q, Reply& r) {
+  auto w = Addressable(q.hwnd);
+  if (!w) r.status = ERROR_INVALID_WINDOW_HANDLE;
+  return w;
+}
+
 void ServeFind(const Request& q, Reply& r) {
   if (!q.hasClass && !q.hasTitle) return;
   const std::wstring cls = Utf8ToWide(q.className), title = Utf8ToWide(q.title);
@@ -369,11 +376,8 @@ void ServeList(Reply& r) {
 }
 
 void ServeInfo(const Request& q, Reply& r) {
-  auto w = Addressable(q.hwnd);
-  if (!w) {
-    r.status = ERROR_INVALID_WINDOW_HANDLE;
-    return;
-  }
+  auto w = Target(q, r);
+  if (!w) return;
   HWND h = w->handle;
   RECT rect{};
   GetWindowRect(h, &rect);
@@ -395,11 +399,8 @@ void ServeInfo(const Request& q, Reply& r) {
 }
 
 void ServeMessage(const Request& q, Reply& r) {
-  auto w = Addressable(q.hwnd);
-  if (!w) {
-    r.status = ERROR_INVALID_WINDOW_HANDLE;
-    return;
-  }
+  auto w = Target(q, r);
+  if (!w) return;
   HWND h = w->handle;
   UINT msg = q.msg;
   if (msg >= 0xC000) {  // registered: numbered by this process's own table
@@ -431,21 +432,15 @@ void ServeMessage(const Request& q, Reply& r) {
 }
 
 void ServeShow(const Request& q, Reply& r) {
-  if (!Addressable(q.hwnd)) {
-    r.status = ERROR_INVALID_WINDOW_HANDLE;
-    return;
-  }
+  if (!Target(q, r)) return;
   r.result = ShowWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(q.hwnd)), static_cast<int>(q.wParam));
 }
 
 // SetParent asked by another process: to a window of this process as usual, or to a window
 // of another process (the caller's), which docks the window there.
 void ServeReparent(const Request& q, Reply& r) {
-  auto w = Addressable(q.hwnd);
-  if (!w) {
-    r.status = ERROR_INVALID_WINDOW_HANDLE;
-    return;
-  }
+  auto w = Target(q, r);
+  if (!w) return;
   HWND h = w->handle;
   HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(q.wParam));
   if (parent == nullptr || Get(parent) != nullptr) {

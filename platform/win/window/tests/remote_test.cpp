@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/child_process.h"
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/remote.h"
@@ -132,33 +133,8 @@ class BusTest : public ::testing::Test {
 };
 
 pid_t StartReceiver(const char* test = "Receiver") {
-  const std::string filter = std::string("--gtest_filter=BusChild.") + test;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("WINBUS_CHILD", "1", 1);
-    execl("/proc/self/exe", "platform_win_window_tests", filter.c_str(), nullptr);
-    _exit(98);
-  }
-  return pid;
+  return testchild::Start(std::string("BusChild.") + test, "WINBUS_CHILD", "1");
 }
-
-int WaitChild(pid_t& pid) {
-  int status = -1;
-  waitpid(pid, &status, 0);
-  pid = 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
-// Ends a child that a failed test left running.
-struct ChildGuard {
-  pid_t& pid;
-  ~ChildGuard() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
 
 void PumpUntil(const std::function<bool()>& done, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -229,7 +205,7 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   pid_t child = StartReceiver();
-  ChildGuard guard{child};
+  testchild::Guard guard{child};
   HWND receiver = nullptr;
   PumpUntil([&] { return (receiver = FindWindowW(kReceiverClass, kReceiverTitle)) != nullptr; });
   ASSERT_NE(receiver, nullptr);
@@ -315,7 +291,7 @@ TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
   EXPECT_EQ(SendCopy(receiver, sender, kDie, nullptr, 0, 20000, &error), -100);
   EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
-  EXPECT_EQ(WaitChild(child), 3);
+  EXPECT_EQ(testchild::Wait(child), 3);
   EXPECT_FALSE(IsWindow(receiver));
   EXPECT_EQ(FindWindowW(kReceiverClass, nullptr), nullptr);
   DestroyWindow(sender);
@@ -384,9 +360,9 @@ TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
   ASSERT_NE(computerId, 0u);
 
   pid_t child = StartReceiver("Notifier");
-  ChildGuard guard{child};
+  testchild::Guard guard{child};
   PumpUntil([&] { return seen.size() >= 3; });
-  EXPECT_EQ(WaitChild(child), 0);
+  EXPECT_EQ(testchild::Wait(child), 0);
   PumpUntil([] { return false; }, 200);  // nothing else arrives
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].msg, kFolderNote);
@@ -463,7 +439,7 @@ LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   ASSERT_TRUE(win::StartMessageBus());
   pid_t child = StartReceiver("Host");
-  ChildGuard guard{child};
+  testchild::Guard guard{child};
   HWND host = nullptr;
   PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
   ASSERT_NE(host, nullptr);
@@ -508,7 +484,7 @@ TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
   EXPECT_EQ(SetParent(dialog, nullptr), host);
   EXPECT_EQ(GetParent(dialog), nullptr);
   ASSERT_TRUE(PostMessageW(host, kQuit, 0, 0));
-  EXPECT_EQ(WaitChild(child), 0);
+  EXPECT_EQ(testchild::Wait(child), 0);
   DestroyWindow(dialog);
 }
 
