@@ -556,62 +556,59 @@ HANDLE OpenPipeClient(LPCWSTR name, DWORD, DWORD) {
   return h;
 }
 
-int PipeReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED ov) {
-  auto p = LookupPipe(h);
-  if (!p) return -1;
-  if (read != nullptr) *read = 0;
+namespace {
+// Checks shared by reads and writes: the connected socket, or -1 with the error set.
+int StartPipeIo(PipeObject& p, const void* buffer, DWORD size, LPDWORD done) {
+  if (done != nullptr) *done = 0;
   if (buffer == nullptr && size > 0) {
     SetLastError(ERROR_NOACCESS);
-    return FALSE;
+    return -1;
   }
-  const int fd = p->ConnectedFd();
-  if (fd < 0) return FALSE;
-  char* out = static_cast<char*>(buffer);
-  DWORD got = 0;
-  DWORD status = p->Read(fd, out, size, got, ov != nullptr ? 0 : -1, -1);
+  return p.ConnectedFd();
+}
+
+// Reports a finished read or write, through the OVERLAPPED too when there is one.
+BOOL FinishPipeIo(PipeObject& p, LPOVERLAPPED ov, DWORD status, DWORD bytes, LPDWORD done) {
   if (ov != nullptr) {
-    if (status == kWouldBlock) {
-      PipeObject* raw = p.get();
-      if (!p->StartAsync(ov, [raw, fd, out, size](int cancel, DWORD& bytes) {
-            return raw->Read(fd, out, size, bytes, -1, cancel);
-          }))
-        return FALSE;
-      SetLastError(ERROR_IO_PENDING);
-      return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(*p->mu);
-    CompleteOverlapped(ov, status, got);
+    std::lock_guard<std::mutex> lock(*p.mu);
+    CompleteOverlapped(ov, status, bytes);
   }
-  if (read != nullptr) *read = got;
+  if (done != nullptr) *done = bytes;
   if (status != ERROR_SUCCESS) {
     SetLastError(status);
     return FALSE;
   }
   return TRUE;
 }
+}  // namespace
+
+int PipeReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED ov) {
+  auto p = LookupPipe(h);
+  if (!p) return -1;
+  const int fd = StartPipeIo(*p, buffer, size, read);
+  if (fd < 0) return FALSE;
+  char* out = static_cast<char*>(buffer);
+  DWORD got = 0;
+  const DWORD status = p->Read(fd, out, size, got, ov != nullptr ? 0 : -1, -1);
+  if (ov != nullptr && status == kWouldBlock) {  // nothing there yet: the read goes on by itself
+    PipeObject* raw = p.get();
+    if (!p->StartAsync(ov, [raw, fd, out, size](int cancel, DWORD& bytes) {
+          return raw->Read(fd, out, size, bytes, -1, cancel);
+        }))
+      return FALSE;
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+  }
+  return FinishPipeIo(*p, ov, status, got, read);
+}
 
 int PipeWriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED ov) {
   auto p = LookupPipe(h);
   if (!p) return -1;
-  if (written != nullptr) *written = 0;
-  if (buffer == nullptr && size > 0) {
-    SetLastError(ERROR_NOACCESS);
-    return FALSE;
-  }
-  const int fd = p->ConnectedFd();
+  const int fd = StartPipeIo(*p, buffer, size, written);
   if (fd < 0) return FALSE;
   const DWORD status = PipeObject::Write(fd, static_cast<const char*>(buffer), size, -1);
-  const DWORD done = status == ERROR_SUCCESS ? size : 0;
-  if (ov != nullptr) {
-    std::lock_guard<std::mutex> lock(*p->mu);
-    CompleteOverlapped(ov, status, done);
-  }
-  if (written != nullptr) *written = done;
-  if (status != ERROR_SUCCESS) {
-    SetLastError(status);
-    return FALSE;
-  }
-  return TRUE;
+  return FinishPipeIo(*p, ov, status, status == ERROR_SUCCESS ? size : 0, written);
 }
 
 }  // namespace win::detail
