@@ -155,7 +155,10 @@ using namespace win::wnd;
 
 ULONG SHChangeNotifyRegister(HWND hwnd, int sources, LONG events, UINT msg, int entries,
                              const SHChangeNotifyEntry* items) {
-  if (!IsWindow(hwnd) || entries <= 0 || items == nullptr) return 0;
+  DWORD owner = 0;  // the notes go to a window of this process
+  if (GetWindowThreadProcessId(hwnd, &owner) == 0 || owner != static_cast<DWORD>(getpid()) || entries <= 0 ||
+      items == nullptr)
+    return 0;
   Registration r{hwnd, msg, events, (sources & SHCNRF_NewDelivery) != 0, {}};
   for (int i = 0; i < entries; ++i) {
     Item folder = ItemOf(items[i].pidl);

@@ -43,7 +43,8 @@ struct SHChangeNotifyEntry {
   BOOL fRecursive;
 };
 
-// 0 when nothing could be registered (no window, no entry, or an entry without a list).
+// 0 when nothing could be registered (no window of this process, no entry, or an entry
+// without a list).
 ULONG SHChangeNotifyRegister(HWND hwnd, int sources, LONG events, UINT msg, int entries,
                              const SHChangeNotifyEntry* items);
 BOOL SHChangeNotifyDeregister(ULONG id);
