@@ -111,14 +111,18 @@ HWND MakeWindow(const wchar_t* cls, const wchar_t* title, WNDPROC proc) {
 
 // The runtime folder of the test process: one for the life of the process, as a process
 // joins the bus once.
-const std::string& BusRoot() {
-  static const std::string dir = [] {
-    char d[] = "/tmp/winbus-XXXXXX";
-    if (mkdtemp(d) == nullptr) return std::string("/tmp/winbus-failed");
-    std::atexit([] { std::filesystem::remove_all(BusRoot()); });
-    return std::string(d);
-  }();
-  return dir;
+// (A plain array, so that it is still there when the exit handler removes the folder.)
+char g_busRoot[32];
+void RemoveBusRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_busRoot, ignored);
+}
+std::string BusRoot() {
+  if (g_busRoot[0] == 0) {
+    std::strcpy(g_busRoot, "/tmp/winbus-XXXXXX");
+    if (mkdtemp(g_busRoot) != nullptr) std::atexit(RemoveBusRoot);
+  }
+  return g_busRoot;
 }
 
 class BusTest : public ::testing::Test {
