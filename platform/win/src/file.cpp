@@ -19,6 +19,7 @@
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/module.h"
+#include "win/pipe.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -192,6 +193,7 @@ DWORD CopyOut(const std::wstring& text, LPWSTR buffer, DWORD size) {
 // ---- handles ----
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD flags, HANDLE) {
+  if (win::detail::IsPipeName(path)) return win::detail::OpenPipeClient(path, access, flags);
   if (!CheckPath(path)) return INVALID_HANDLE_VALUE;
   const std::string p = Narrow(path);
   const bool read = (access & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0;
@@ -283,6 +285,8 @@ std::shared_ptr<FileObject> StartIo(HANDLE h, const void* buffer, DWORD bytes, L
 }  // namespace
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
+  if (const int r = win::detail::PipeReadFile(h, buffer, toRead, read, static_cast<LPOVERLAPPED>(overlapped)); r >= 0)
+    return r;
   auto file = StartIo(h, buffer, toRead, read, overlapped);
   if (!file) return FALSE;
   DWORD total = 0;
@@ -304,6 +308,9 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlap
 }
 
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped) {
+  if (const int r = win::detail::PipeWriteFile(h, buffer, toWrite, written, static_cast<LPOVERLAPPED>(overlapped));
+      r >= 0)
+    return r;
   auto file = StartIo(h, buffer, toWrite, written, overlapped);
   if (!file) return FALSE;
   DWORD total = 0;
@@ -397,6 +404,7 @@ DWORD GetFileSize(HANDLE h, LPDWORD high) {
 }
 
 BOOL FlushFileBuffers(HANDLE h) {
+  if (win::detail::IsPipeHandle(h)) return TRUE;  // pipe messages are sent when written
   auto file = LookupFile(h);
   if (!file) return FALSE;
   if (fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS) {  // pipes and the like: nothing to flush

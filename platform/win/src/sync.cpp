@@ -1,6 +1,7 @@
-// Handle table, waits, events, mutexes (in-process and named), semaphores, critical
+// Handle table, waits, events and mutexes (in-process and named), semaphores, critical
 // sections and interlocked operations.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,8 @@ class EventObject : public KernelObject {
     if (!manual_) signaled = false;
     return false;
   }
+  // SetEvent / ResetEvent. WaitLock() held.
+  virtual void Set(bool state) { signaled = state; }
   const bool manual_;
   bool signaled;
 };
@@ -284,6 +287,50 @@ class NamedMutexObject : public MutexObject {
   bool fileLocked_ = false;
 };
 
+// The state a named event shares with the other processes that have it open: a few
+// words of its object file, mapped into every one of them.
+struct SharedEventState {
+  uint32_t kind;  // kEventKind
+  uint32_t signaled;
+  uint32_t manual;
+};
+constexpr uint32_t kMutexKind = 0x5845544Du;  // "MTEX"
+constexpr uint32_t kEventKind = 0x544E5645u;  // "EVNT"
+
+// A named event shared with the user's other processes. Their SetEvent reaches a wait
+// here within the poll interval. An auto-reset event is consumed with an atomic exchange
+// on the shared word, so one signal releases one waiter among all processes; a wait-all
+// that claimed it and then found another object unsignalled keeps the claim for this
+// process's next wait.
+class SharedEventObject : public EventObject {
+ public:
+  SharedEventObject(int fd, SharedEventState* state)
+      : EventObject(state->manual != 0, false), fd_(fd), state_(state) {}
+  ~SharedEventObject() override {
+    munmap(state_, sizeof(SharedEventState));
+    close(fd_);
+  }
+  bool Polled() const override { return true; }
+  bool IsSignaled(DWORD) override {
+    if (manual_) return __atomic_load_n(&state_->signaled, __ATOMIC_ACQUIRE) != 0;
+    if (!claimed_) claimed_ = __atomic_exchange_n(&state_->signaled, 0u, __ATOMIC_ACQ_REL) != 0;
+    return claimed_;
+  }
+  bool Acquire(DWORD) override {
+    claimed_ = false;
+    return false;
+  }
+  void Set(bool state) override {
+    if (!state) claimed_ = false;
+    __atomic_store_n(&state_->signaled, state ? 1u : 0u, __ATOMIC_RELEASE);
+  }
+
+ private:
+  int fd_;
+  SharedEventState* state_;
+  bool claimed_ = false;  // guarded by WaitLock()
+};
+
 class SemaphoreObject : public KernelObject {
  public:
   SemaphoreObject(LONG initial, LONG maximum) : count(initial), maximum(maximum) {}
@@ -345,9 +392,9 @@ HANDLE CreateNamed(LPCWSTR rawName, Make make) {
   return h;
 }
 
-// File of a named mutex: the name with every byte outside [A-Za-z0-9._-] escaped.
-std::string MutexLockPath(const std::wstring& name) {
-  std::string out = WideToUtf8(RuntimeDir()) + "/mutex-";
+// File of a named mutex or event: the name with every byte outside [A-Za-z0-9._-] escaped.
+std::string NamedObjectPath(const std::wstring& name) {
+  std::string out = WideToUtf8(RuntimeDir()) + "/named-";
   static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : WideToUtf8(name)) {
     if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
@@ -361,23 +408,32 @@ std::string MutexLockPath(const std::wstring& name) {
   return out + ".lock";
 }
 
-// Opens the lock file of a named mutex and registers this process as a holder.
-// existed: another process has it open. With openOnly, a mutex nobody holds is not created.
-std::shared_ptr<NamedMutexObject> OpenNamedMutex(const std::wstring& name, bool openOnly, bool& existed) {
-  const std::string path = MutexLockPath(name);
+// Opens the file of a named object and registers this process as a holder. Its first
+// word names the kind of object; the process that finds nobody else holding the file
+// (re)writes it with `init` before others can read it. existed: another process has it
+// open. With openOnly, an object nobody holds is not created. -1 with the error set.
+int OpenNamedObject(const std::wstring& name, uint32_t kind, bool openOnly, bool& existed,
+                    const std::function<bool(int fd)>& init) {
+  const std::string path = NamedObjectPath(name);
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
-    return nullptr;
+    return -1;
   }
-  // An exclusive probe on byte 0 succeeds only when no other process holds the mutex;
-  // it is then turned into the shared hold (an atomic conversion for these locks).
+  // An exclusive probe on byte 0 succeeds only when no other process holds the object;
+  // it is then turned into the shared hold (an atomic conversion for these locks), and
+  // others wait for that hold before they read what the creator wrote.
   if (NamedMutexObject::LockByte(fd, 0, F_WRLCK, false)) {
     existed = false;
     if (openOnly) {
       close(fd);
       SetLastError(ERROR_FILE_NOT_FOUND);
-      return nullptr;
+      return -1;
+    }
+    if (ftruncate(fd, 0) != 0 || !init(fd)) {
+      SetLastErrorFromErrno(errno);
+      close(fd);
+      return -1;
     }
   } else {
     existed = true;
@@ -385,9 +441,40 @@ std::shared_ptr<NamedMutexObject> OpenNamedMutex(const std::wstring& name, bool 
   if (!NamedMutexObject::LockByte(fd, 0, F_RDLCK, true)) {
     SetLastErrorFromErrno(errno);
     close(fd);
+    return -1;
+  }
+  uint32_t found = 0;
+  if (pread(fd, &found, sizeof found, 0) != static_cast<ssize_t>(sizeof found) || found != kind) {
+    close(fd);
+    SetLastError(ERROR_INVALID_HANDLE);  // the name belongs to an object of another kind
+    return -1;
+  }
+  return fd;
+}
+
+std::shared_ptr<NamedMutexObject> OpenNamedMutex(const std::wstring& name, bool openOnly, bool& existed) {
+  const int fd = OpenNamedObject(name, kMutexKind, openOnly, existed, [](int f) {
+    return pwrite(f, &kMutexKind, sizeof kMutexKind, 0) == static_cast<ssize_t>(sizeof kMutexKind);
+  });
+  return fd < 0 ? nullptr : std::make_shared<NamedMutexObject>(fd);
+}
+
+std::shared_ptr<SharedEventObject> OpenSharedEvent(const std::wstring& name, bool manual, bool initial,
+                                                   bool openOnly, bool& existed) {
+  const int fd = OpenNamedObject(name, kEventKind, openOnly, existed, [&](int f) {
+    const SharedEventState fresh{kEventKind, initial ? 1u : 0u, manual ? 1u : 0u};
+    return pwrite(f, &fresh, sizeof fresh, 0) == static_cast<ssize_t>(sizeof fresh);
+  });
+  if (fd < 0) return nullptr;
+  void* map = mmap(nullptr, sizeof(SharedEventState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  struct stat st {};
+  if (map == MAP_FAILED || fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(SharedEventState))) {
+    if (map != MAP_FAILED) munmap(map, sizeof(SharedEventState));
+    close(fd);
+    SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return std::make_shared<NamedMutexObject>(fd);
+  return std::make_shared<SharedEventObject>(fd, static_cast<SharedEventState*>(map));
 }
 
 }  // namespace
@@ -452,13 +539,25 @@ bool ResolveWaitHandles(DWORD count, const HANDLE* handles, std::vector<std::sha
 // ---- events ----
 
 HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  auto make = [&](const std::wstring&, bool&) {
-    return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
-  };
-  if (name != nullptr && *name != 0) return CreateNamed<EventObject>(name, make);
-  bool unused;
-  HANDLE h = AddHandle(make(L"", unused));
+  if (name != nullptr && *name != 0) {
+    return CreateNamed<EventObject>(name, [&](const std::wstring& n, bool& existed) -> std::shared_ptr<EventObject> {
+      return OpenSharedEvent(n, manualReset != FALSE, initialState != FALSE, false, existed);
+    });
+  }
+  HANDLE h = AddHandle(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
   SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
+  if (name == nullptr || *name == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HANDLE h = CreateNamed<EventObject>(name, [](const std::wstring& n, bool& existed) -> std::shared_ptr<EventObject> {
+    return OpenSharedEvent(n, false, false, true, existed);
+  });
+  if (h != nullptr) SetLastError(ERROR_SUCCESS);
   return h;
 }
 
@@ -467,7 +566,7 @@ BOOL SetEventState(HANDLE h, bool state) {
   auto event = LookupHandleAs<EventObject>(h);
   if (!event) return FALSE;
   std::lock_guard<std::mutex> lock(WaitLock());
-  event->signaled = state;
+  event->Set(state);
   if (state) NotifyWaiters();
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "win/error.h"
 #include "win/sync.h"
 #include "win/time.h"
@@ -310,4 +311,54 @@ TEST(NamedMutexProbe, OtherProcess) {
   HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\winbase test/mutex");
   EXPECT_NE(opened, nullptr);
   EXPECT_EQ(WaitForSingleObject(h, 0), std::string(mode) == "ownable" ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+}
+
+TEST(Sync, NamedEventIsSharedWithOtherProcesses) {
+  char dir[] = "/tmp/winbase-event-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  setenv("SUITE_RUNTIME_DIR", dir, 1);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, L"winbase test/go"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE go = CreateEventW(nullptr, FALSE, FALSE, L"Global\\winbase test/go");
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, L"winbase test/done");
+  ASSERT_NE(go, nullptr);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+  pid_t pid = testchild::Start("NamedEventProbe.OtherProcess", "WINBASE_EVENT_CHILD", "1");
+  testchild::Guard guard{pid};
+  // One signal of the auto-reset event releases the other process's wait and is used up there.
+  ASSERT_TRUE(SetEvent(go));
+  EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(go, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);  // manual: stays set
+  EXPECT_EQ(testchild::Wait(pid), 0);
+
+  // With every holder gone the name is free, and a new event starts from its own state.
+  CloseHandle(go);
+  CloseHandle(done);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, L"winbase test/done"), nullptr);
+  done = CreateEventW(nullptr, TRUE, FALSE, L"winbase test/done");
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_TIMEOUT);
+  CloseHandle(done);
+  unsetenv("SUITE_RUNTIME_DIR");
+  std::filesystem::remove_all(dir);
+}
+
+// The other process of NamedEventIsSharedWithOtherProcesses (started by it).
+TEST(NamedEventProbe, OtherProcess) {
+  if (std::getenv("WINBASE_EVENT_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of NamedEventIsShared...";
+  HANDLE go = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, L"winbase test/go");
+  ASSERT_NE(go, nullptr);
+  HANDLE again = CreateEventW(nullptr, FALSE, FALSE, L"winbase test/go");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  // The name is an event's in the other process: not a mutex here either.
+  EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"winbase test/go"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(go, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);  // taken by the wait above
+  HANDLE done = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"winbase test/done");
+  ASSERT_NE(done, nullptr);
+  EXPECT_TRUE(SetEvent(done));
 }

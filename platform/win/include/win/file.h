@@ -53,8 +53,8 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 // that is made; FILE_FLAG_DELETE_ON_CLOSE removes the file when its last handle closes.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD disposition, DWORD flags,
                    HANDLE templ);
-// Synchronous only: a non-null overlapped fails with ERROR_NOT_SUPPORTED. Reading at the
-// end of a file succeeds with 0 bytes.
+// Synchronous only for files: a non-null overlapped fails with ERROR_NOT_SUPPORTED (pipe
+// handles take one, see win/pipe.h). Reading at the end of a file succeeds with 0 bytes.
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped);
 DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);

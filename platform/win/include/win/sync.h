@@ -19,8 +19,16 @@ constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
-// ---- events (named ones are shared within the process only) ----
-HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+// ---- events (named ones are shared by all processes of the user) ----
+// A named event lives in a file of the runtime folder while some process has it open; a
+// change made by another process is seen by waits here within a few milliseconds.
+// Mutexes and events share one namespace: a name in use by the other kind fails with
+// ERROR_INVALID_HANDLE.
+HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, LPCWSTR name);  // ERROR_ALREADY_EXISTS
+// ERROR_FILE_NOT_FOUND when no process has the event open.
+HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
+constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
+constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
 BOOL SetEvent(HANDLE h);
 BOOL ResetEvent(HANDLE h);
 

@@ -24,3 +24,6 @@
 #if __has_include("win/shell.h")
 #include "win/shell.h"
 #endif
+#if __has_include("win/pipe.h")
+#include "win/pipe.h"
+#endif

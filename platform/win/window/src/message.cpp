@@ -287,6 +287,33 @@ HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
   return r && r->find ? r->find(className, windowName) : nullptr;
 }
 
+std::vector<HWND> RemoteTopLevels() {
+  auto r = Remote();
+  return r && r->enumerate ? r->enumerate() : std::vector<HWND>{};
+}
+
+bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info) {
+  auto r = Remote();
+  return r && r->info && Get(hwnd) == nullptr && r->info(hwnd, &info);
+}
+
+void DeliverSentMessages() { DeliverSent(); }
+
+BOOL RemoteShow(HWND hwnd, int cmd) {
+  auto r = Remote();
+  return r && r->show ? r->show(hwnd, cmd) : FALSE;
+}
+
+HWND RemoteReparent(HWND child, HWND parent) {
+  auto r = Remote();
+  return r && r->reparent ? r->reparent(child, parent) : nullptr;
+}
+
+QPoint RemoteClientOrigin(HWND hwnd) {
+  win::RemoteWindowInfo info;
+  return RemoteInfo(hwnd, info) ? QPoint(info.rect.left, info.rect.top) : QPoint();
+}
+
 }  // namespace win::wnd
 
 void win::SetRemoteWindows(RemoteWindows remote) {
@@ -369,10 +396,8 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
   auto w = Get(hwnd);
   if (!w && IsRemote(hwnd)) {
     LRESULT r = 0;
-    if (!SendRemote(hwnd, msg, wParam, lParam, timeout, r)) {
-      SetLastError(ERROR_TIMEOUT);
-      return 0;
-    }
+    SetLastError(ERROR_TIMEOUT);  // unless the bus names another reason
+    if (!SendRemote(hwnd, msg, wParam, lParam, timeout, r)) return 0;
     if (result != nullptr) *result = static_cast<DWORD_PTR>(r);
     return 1;
   }

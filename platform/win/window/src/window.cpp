@@ -28,7 +28,6 @@ std::map<uintptr_t, std::shared_ptr<Window>>& Windows() {
   static auto* m = new std::map<uintptr_t, std::shared_ptr<Window>>();
   return *m;
 }
-uintptr_t g_nextHandle = 0x10010;
 std::vector<std::shared_ptr<WndClass>>& Classes() {
   static auto* v = new std::vector<std::shared_ptr<WndClass>>();
   return *v;
@@ -343,9 +342,11 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR name, WNDCLASSW* wc) {
 
 int GetClassNameW(HWND hwnd, LPWSTR name, int count) {
   auto w = Get(hwnd);
-  if (!w || name == nullptr || count <= 0) return 0;
-  const int n = std::min<int>(static_cast<int>(w->cls->name.size()), count - 1);
-  std::wmemcpy(name, w->cls->name.data(), n);
+  win::RemoteWindowInfo remote;
+  if ((!w && !RemoteInfo(hwnd, remote)) || name == nullptr || count <= 0) return 0;
+  const std::wstring& cls = w ? w->cls->name : remote.className;
+  const int n = std::min<int>(static_cast<int>(cls.size()), count - 1);
+  std::wmemcpy(name, cls.data(), n);
   name[n] = 0;
   return n;
 }
@@ -387,11 +388,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   const bool messageOnly = parent == HWND_MESSAGE;
   if (messageOnly) parent = nullptr;
-  if (parent != nullptr && Get(parent) == nullptr) {  // parents and owners live in this process
+  HWND remoteParent = nullptr;  // a child docked in a window of another process
+  if ((style & WS_CHILD) && parent != nullptr && Get(parent) == nullptr && IsRemote(parent)) {
+    remoteParent = parent;
+    parent = nullptr;
+  }
+  if (parent != nullptr && Get(parent) == nullptr) {  // other parents and owners live in this process
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if ((style & WS_CHILD) && parent == nullptr && !messageOnly) {
+  if ((style & WS_CHILD) && parent == nullptr && !messageOnly && remoteParent == nullptr) {
     SetLastError(ERROR_TLW_WITH_WSCHILD_VALUE);
     return nullptr;
   }
@@ -407,6 +413,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->instance = instance;
   w->extra.assign(static_cast<size_t>(cls->wndExtra), 0);
   w->rect = QRect(x, y, std::max(0, width), std::max(0, height));
+  if (remoteParent != nullptr) {
+    w->remoteParent = remoteParent;
+    w->remoteOffset = QPoint(x, y);
+    w->rect.translate(RemoteClientOrigin(remoteParent));
+  }
   if (windowName != nullptr) w->text = windowName;
   if (style & WS_CHILD) {
     w->parent = parent;
@@ -417,8 +428,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   HWND hwnd;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    hwnd = reinterpret_cast<HWND>(g_nextHandle);
-    g_nextHandle += 4;
+    hwnd = NextWindowHandle();
     w->handle = hwnd;
     Windows()[reinterpret_cast<uintptr_t>(hwnd)] = w;
     if (w->parent != nullptr) Get(w->parent)->children.push_back(hwnd);
@@ -503,6 +513,10 @@ BOOL IsZoomed(HWND hwnd) {
 }
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && RemoteInfo(hwnd, remote)) {
+    if (pid != nullptr) *pid = remote.processId;
+    return remote.threadId;
+  }
   if (!w) return 0;
   if (pid != nullptr) *pid = static_cast<DWORD>(getpid());
   return w->thread;
@@ -653,15 +667,19 @@ int GetWindowTextLengthW(HWND hwnd) {
 HWND GetParent(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w) return nullptr;
+  if (w->remoteParent != nullptr) return w->remoteParent;
   if (w->style & WS_CHILD) return w->parent;
   return w->owner;  // for popups GetParent answers the owner
 }
 
 HWND SetParent(HWND child, HWND parent) {
   auto w = Get(child);
+  if (!w && IsRemote(child)) return RemoteReparent(child, parent);
   if (!w || (parent != nullptr && Get(parent) == nullptr)) return nullptr;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   HWND old = w->parent;
+  const HWND oldRemote = w->remoteParent;  // a docked child comes home
+  w->remoteParent = nullptr;
   GeometryChanged();
   if (old != nullptr) {
     auto& c = Get(old)->children;
@@ -676,7 +694,7 @@ HWND SetParent(HWND child, HWND parent) {
     w->style &= ~WS_CHILD;
     ResizeSurface(*w);
   }
-  return old != nullptr ? old : GetDesktopWindow();
+  return old != nullptr ? old : (oldRemote != nullptr ? oldRemote : GetDesktopWindow());
 }
 
 HWND GetDesktopWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10000)); }
@@ -767,6 +785,8 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM param) {
   if (proc == nullptr) return FALSE;
   for (HWND h : TopLevels())
     if (IsWindow(h) && !proc(h, param)) return FALSE;
+  for (HWND h : RemoteTopLevels())
+    if (!proc(h, param)) return FALSE;
   return TRUE;
 }
 
@@ -814,6 +834,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && rc != nullptr && RemoteInfo(hwnd, remote)) {
+    *rc = remote.rect;
+    return TRUE;
+  }
   if (!w || rc == nullptr) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   const QPoint o = ScreenOrigin(*w) - FrameOffset(*w);
@@ -823,6 +847,10 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rc) {
   auto w = Get(hwnd);
+  if (win::RemoteWindowInfo remote; !w && rc != nullptr && RemoteInfo(hwnd, remote)) {
+    *rc = RECT{0, 0, remote.rect.right - remote.rect.left, remote.rect.bottom - remote.rect.top};
+    return TRUE;
+  }
   if (!w || rc == nullptr) return FALSE;
   std::lock_guard<std::recursive_mutex> lock(Lock());
   const QSize client = ClientSize(*w);
@@ -895,6 +923,12 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  if (w->remoteParent != nullptr && !(flags & SWP_NOMOVE)) {  // docked: x, y are in the host's client area
+    const QPoint origin = RemoteClientOrigin(w->remoteParent);
+    w->remoteOffset = QPoint(x, y);
+    x += origin.x();
+    y += origin.y();
+  }
   QRect old, next;
   QSize oldClient;
   {
@@ -947,7 +981,7 @@ BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
-  if (!w) return FALSE;
+  if (!w) return IsRemote(hwnd) ? RemoteShow(hwnd, cmd) : FALSE;
   const bool wasVisible = (w->style & WS_VISIBLE) != 0;
   if (cmd == SW_HIDE) {
     if (!wasVisible) return FALSE;

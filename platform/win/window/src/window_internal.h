@@ -17,6 +17,7 @@
 
 #include "gdi_internal.h"
 #include "win/user.h"
+#include "win/window.h"
 
 class QDropEvent;
 
@@ -73,6 +74,10 @@ struct Window {
   void* control = nullptr;  // state of built-in control classes
   QMargins frame;           // the non-client area inside rect, as WM_NCCALCSIZE answered
   bool ncDirty = false;     // the frame waits for WM_NCPAINT (sent by BeginPaint)
+  // A child docked in a window of another process: that window, and the child's place in
+  // its client area. The child is a top-level window here, placed over that area.
+  HWND remoteParent = nullptr;
+  QPoint remoteOffset;
 };
 
 // The client area's place and size inside the window rectangle.
@@ -134,6 +139,22 @@ void DropOnHost(HWND top, QDropEvent* e);
 // Windows of other processes, when the message bus is installed (message.cpp).
 bool IsRemote(HWND hwnd);
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
+std::vector<HWND> RemoteTopLevels();
+bool RemoteInfo(HWND hwnd, win::RemoteWindowInfo& info);
+BOOL RemoteShow(HWND hwnd, int cmd);
+HWND RemoteReparent(HWND child, HWND parent);
+// The screen position of the client area of a window of another process (0, 0 when unknown).
+QPoint RemoteClientOrigin(HWND hwnd);
+// Handles the messages other threads sent to the calling thread (message.cpp).
+void DeliverSentMessages();
+// Notes for every other process of the bus (shell change notifications): the handler
+// gets the bytes on a thread of the bus (remote.cpp).
+using BusNoteHandler = void (*)(const std::vector<char>& note);
+void SetBusNoteHandler(BusNoteHandler handler);
+void BroadcastBusNote(const std::vector<char>& note);
+// The handle for a new window: unique among the processes of the bus once the process
+// joined it (remote.cpp). Lock() held.
+HWND NextWindowHandle();
 
 // Per-thread message hooks (message.cpp).
 void EnsureThreadHooks();

@@ -1,7 +1,8 @@
 // Window layer: window classes and procedures, properties, parent/owner/child windows,
 // sent and posted messages, timers, painting, input, focus, capture, regions, layered
-// windows, monitors and cursors. Windows live in this process only; every window is
-// a handle with a class, a procedure, properties and the thread that created it.
+// windows, monitors and cursors. Every window belongs to the process that made it (other
+// processes reach it through the message bus, win/remote.h); every window is a handle
+// with a class, a procedure, properties and the thread that created it.
 //
 // Differences from the original that callers may notice:
 // - Windows have no system frame: a window's non-client area is only what it claims
@@ -65,6 +66,13 @@ constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_COPYDATA = 0x004A;
+// lParam of WM_COPYDATA (wParam: the sending window).
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  PVOID lpData;
+};
+using PCOPYDATASTRUCT = COPYDATASTRUCT*;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_NCCREATE = 0x0081;
@@ -407,8 +415,8 @@ HWND GetDesktopWindow();
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC proc, LPARAM param);
-// Top-level windows of this process only; finding windows of other processes is the
-// job of the cross-process message bus.
+// Windows of this process first; windows of other processes once the process joined the
+// message bus (win/remote.h).
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HWND FindWindowExW(HWND parent, HWND after, LPCWSTR className, LPCWSTR windowName);
 

@@ -10,6 +10,8 @@
 #include "win/user.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 class QImage;
@@ -28,15 +30,31 @@ QImage SurfaceOf(HWND hwnd);
 // Sets the state GetKeyState reports for a key, as the input of a real keyboard does.
 void PressKey(int vk, bool down);
 
+// What GetClassNameW, GetWindowThreadProcessId and GetWindowRect tell of a window of
+// another process.
+struct RemoteWindowInfo {
+  std::wstring className;
+  std::wstring text;
+  DWORD processId = 0;
+  DWORD threadId = 0;
+  RECT rect{};  // screen coordinates
+};
+
 // The seam for windows of other processes (the cross-process message bus installs it):
-// FindWindowW asks `find` when no window of this process matches, and messages sent or
-// posted to a handle that `owns` claims go to `send` / `post` instead of a window
-// procedure. Without it such handles are simply not windows.
+// FindWindowW asks `find` when no window of this process matches, EnumWindows adds the
+// windows `enumerate` lists, and messages sent or posted to a handle that `owns` claims go
+// to `send` / `post` instead of a window procedure (`send` sets the last error when it
+// fails; ERROR_TIMEOUT when it does not). Without it such handles are simply not windows.
 struct RemoteWindows {
   std::function<HWND(LPCWSTR className, LPCWSTR windowName)> find;
   std::function<bool(HWND hwnd)> owns;
   std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, LRESULT* result)> send;
   std::function<bool(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)> post;
+  std::function<std::vector<HWND>()> enumerate;
+  std::function<bool(HWND hwnd, RemoteWindowInfo* info)> info;
+  // ShowWindow and SetParent of a window of another process (a window docked here).
+  std::function<BOOL(HWND hwnd, int cmd)> show;
+  std::function<HWND(HWND child, HWND parent)> reparent;
 };
 void SetRemoteWindows(RemoteWindows remote);
 }  // namespace win

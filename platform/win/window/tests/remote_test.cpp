@@ -1,0 +1,502 @@
+// The message bus: two processes find each other's windows and exchange WM_COPYDATA,
+// posted and registered messages; hung and dying receivers and malformed requests end in
+// a clear failure.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../tests/child_process.h"
+#include "win/error.h"
+#include "win/folders.h"
+#include "win/remote.h"
+#include "win/shellnotify.h"
+#include "win/sync.h"
+#include "win/text.h"
+#include "win/time.h"
+#include "win/window.h"
+
+namespace {
+
+const wchar_t* const kReceiverClass = L"WinBusTest.Receiver";
+const wchar_t* const kReceiverTitle = L"Bus receiver";
+const wchar_t* const kSenderClass = L"WinBusTest.Sender";
+
+// dwData codes the receiver understands.
+enum Code : ULONG_PTR {
+  kEcho = 1,        // answers cbData when the bytes are i % 251
+  kEmpty = 2,       // answers 1 when the record is empty and lpData null
+  kAccount = 3,     // a 64-byte record: 1 when it has the size, else 0
+  kHang = 4,        // the receiver is busy for 1500 ms, then answers 7
+  kCallBack = 5,    // the receiver sends WM_COPYDATA back to the sender (wParam) before it answers
+  kDie = 6,         // the receiver's process ends in the middle of the call
+};
+constexpr UINT kAdd = WM_USER + 5;      // posted: the receiver posts kAdded with lParam + 1 to wParam
+constexpr UINT kAdded = WM_USER + 6;
+constexpr UINT kHello = WM_USER + 7;    // the receiver's greeting to the sender's window
+constexpr UINT kQuit = WM_USER + 9;
+
+struct SenderLog {
+  std::vector<ULONG_PTR> copyData;
+  LPARAM added = 0;
+  DWORD helloFrom = 0;
+};
+SenderLog* g_log = nullptr;
+
+LRESULT SenderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (g_log != nullptr) {
+    if (m == WM_COPYDATA) {
+      g_log->copyData.push_back(reinterpret_cast<COPYDATASTRUCT*>(l)->dwData);
+      return 99;
+    }
+    if (m == kAdded) g_log->added = l;
+    if (m == kHello) g_log->helloFrom = static_cast<DWORD>(l);
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+LRESULT ReceiverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  static const UINT ping = RegisterWindowMessageW(L"WinBusTest.Ping");
+  if (m == ping) return 42;
+  if (m == kAdd) {
+    PostMessageW(reinterpret_cast<HWND>(w), kAdded, 0, l + 1);
+    return 0;
+  }
+  if (m == kQuit) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (m != WM_COPYDATA) return DefWindowProcW(h, m, w, l);
+  const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+  const auto* bytes = static_cast<const unsigned char*>(cds->lpData);
+  switch (cds->dwData) {
+    case kEcho:
+      for (DWORD i = 0; i < cds->cbData; ++i)
+        if (bytes[i] != i % 251) return -1;
+      return static_cast<LRESULT>(cds->cbData);
+    case kEmpty: return cds->cbData == 0 && cds->lpData == nullptr ? 1 : 0;
+    case kAccount: return cds->cbData == 64 && cds->lpData != nullptr ? 1 : 0;
+    case kHang: Sleep(1500); return 7;
+    case kCallBack: {
+      COPYDATASTRUCT back{77, 0, nullptr};
+      DWORD_PTR r = 0;
+      SendMessageTimeoutW(reinterpret_cast<HWND>(w), WM_COPYDATA, reinterpret_cast<WPARAM>(h),
+                          reinterpret_cast<LPARAM>(&back), SMTO_NORMAL, 5000, &r);
+      return static_cast<LRESULT>(r);
+    }
+    case kDie: _exit(3);
+    default: return 0;
+  }
+}
+
+HWND MakeWindow(const wchar_t* cls, const wchar_t* title, WNDPROC proc) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, cls, title, WS_OVERLAPPED, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The runtime folder of the test process: one for the life of the process, as a process
+// joins the bus once.
+// (A plain array, so that it is still there when the exit handler removes the folder.)
+char g_busRoot[32];
+void RemoveBusRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_busRoot, ignored);
+}
+std::string BusRoot() {
+  if (g_busRoot[0] == 0) {
+    std::strcpy(g_busRoot, "/tmp/winbus-XXXXXX");
+    if (mkdtemp(g_busRoot) != nullptr) std::atexit(RemoveBusRoot);
+  }
+  return g_busRoot;
+}
+
+class BusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = BusRoot();
+    setenv("SUITE_RUNTIME_DIR", dir_.c_str(), 1);
+    win::EnsureGui();
+  }
+  void TearDown() override { unsetenv("SUITE_RUNTIME_DIR"); }
+  std::string dir_;
+};
+
+pid_t StartReceiver(const char* test = "Receiver") {
+  return testchild::Start(std::string("BusChild.") + test, "WINBUS_CHILD", "1");
+}
+
+void PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(5);
+  }
+}
+
+LRESULT SendCopy(HWND to, HWND from, ULONG_PTR code, const void* data, DWORD size, UINT timeout, DWORD* error) {
+  COPYDATASTRUCT cds{code, size, const_cast<void*>(data)};
+  DWORD_PTR r = 0;
+  SetLastError(ERROR_SUCCESS);
+  const LRESULT ok = SendMessageTimeoutW(to, WM_COPYDATA, reinterpret_cast<WPARAM>(from),
+                                         reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, timeout, &r);
+  if (error != nullptr) *error = ok ? ERROR_SUCCESS : GetLastError();
+  return ok ? static_cast<LRESULT>(r) : -100;
+}
+
+// A child's message loop: until WM_QUIT, or a minute at most.
+void RunUntilQuit() {
+  MSG m;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(2);
+      continue;
+    }
+    if (m.message == WM_QUIT) break;
+    DispatchMessageW(&m);
+  }
+}
+
+BOOL CollectWindow(HWND h, LPARAM out) {
+  reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+  return TRUE;
+}
+
+// Sends raw bytes to a process's bus socket; true when the server closed without a reply.
+bool RefusedWithoutReply(const std::string& socketPath, const std::vector<char>& bytes) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return false;
+  }
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  char c;
+  const ssize_t n = recv(fd, &c, 1, 0);  // the server closes: 0 bytes
+  close(fd);
+  return n == 0;
+}
+
+}  // namespace
+
+TEST_F(BusTest, TwoProcessesFindEachOthersWindowsAndExchangeMessages) {
+  ASSERT_TRUE(win::StartMessageBus());
+  SenderLog log;
+  g_log = &log;
+  HWND sender = MakeWindow(kSenderClass, L"Bus sender", SenderProc);
+  ASSERT_NE(sender, nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ + "/bus").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  pid_t child = StartReceiver();
+  testchild::Guard guard{child};
+  HWND receiver = nullptr;
+  PumpUntil([&] { return (receiver = FindWindowW(kReceiverClass, kReceiverTitle)) != nullptr; });
+  ASSERT_NE(receiver, nullptr);
+  // The receiver found this window by its class and greeted it with its process id.
+  PumpUntil([&] { return log.helloFrom != 0; });
+  EXPECT_EQ(log.helloFrom, static_cast<DWORD>(child));
+
+  // What the other process's window tells of itself; handles are unique across processes.
+  EXPECT_NE(receiver, sender);
+  EXPECT_TRUE(IsWindow(receiver));
+  EXPECT_EQ(FindWindowW(L"winbustest.receiver", nullptr), receiver);  // class names ignore case
+  EXPECT_EQ(FindWindowW(kReceiverClass, L"Another title"), nullptr);
+  wchar_t text[64];
+  EXPECT_EQ(GetClassNameW(receiver, text, 64), 19);
+  EXPECT_EQ(std::wstring(text), kReceiverClass);
+  EXPECT_EQ(GetWindowTextW(receiver, text, 64), 12);
+  EXPECT_EQ(std::wstring(text), kReceiverTitle);
+  DWORD pid = 0;
+  EXPECT_NE(GetWindowThreadProcessId(receiver, &pid), 0u);
+  EXPECT_EQ(pid, static_cast<DWORD>(child));
+  RECT rc{};
+  EXPECT_TRUE(GetClientRect(receiver, &rc));
+  EXPECT_EQ(rc.right, 300);
+  std::vector<HWND> all;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+  EXPECT_NE(std::find(all.begin(), all.end(), receiver), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), sender), all.end());
+
+  // WM_COPYDATA: a copied record, the receiver's reply; empty, short and large records.
+  DWORD error = 0;
+  std::vector<unsigned char> large(300 * 1024);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<unsigned char>(i % 251);
+  EXPECT_EQ(SendCopy(receiver, sender, kEcho, large.data(), static_cast<DWORD>(large.size()), 5000, &error),
+            static_cast<LRESULT>(large.size()));
+  EXPECT_EQ(SendCopy(receiver, sender, kEmpty, nullptr, 0, 5000, &error), 1);
+  char account[64] = {};
+  EXPECT_EQ(SendCopy(receiver, sender, kAccount, account, 64, 5000, &error), 1);
+  EXPECT_EQ(SendCopy(receiver, sender, kAccount, account, 10, 5000, &error), 0);  // short: the receiver refuses it
+  // A record above the limit, or a size without data, does not leave this process.
+  EXPECT_EQ(SendCopy(receiver, sender, kEcho, account, win::kMaxCopyData + 1, 5000, &error), -100);
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SendCopy(receiver, sender, kEcho, nullptr, 8, 5000, &error), -100);
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+  // While this thread waits, the receiver's call back to its window is handled.
+  EXPECT_EQ(SendCopy(receiver, sender, kCallBack, nullptr, 0, 5000, &error), 99);
+  EXPECT_EQ(log.copyData, std::vector<ULONG_PTR>{77});
+
+  // Posting: numbers only; WM_COPYDATA only by sending, pointers not at all.
+  EXPECT_FALSE(PostMessageW(receiver, WM_COPYDATA, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
+  DWORD_PTR r = 0;
+  EXPECT_FALSE(SendMessageTimeoutW(receiver, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x"), SMTO_NORMAL, 500, &r));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(PostMessageW(receiver, kAdd, reinterpret_cast<WPARAM>(sender), 40));
+  PumpUntil([&] { return log.added != 0; });
+  EXPECT_EQ(log.added, 41);
+  // Registered messages travel by name: the numbers of the two processes differ.
+  RegisterWindowMessageW(L"WinBusTest.SomethingElse");
+  EXPECT_EQ(SendMessageW(receiver, RegisterWindowMessageW(L"WinBusTest.Ping"), 0, 0), 42);
+
+  // Malformed requests are dropped without an answer, and the receiver goes on.
+  const std::string socketPath = dir_ + "/bus/p" + std::to_string(child);
+  EXPECT_TRUE(RefusedWithoutReply(socketPath, std::vector<char>(10, 'x')));
+  std::vector<char> huge(64, 0);
+  const uint32_t magic = 0x31534257, op = 4, dataLen = 0xFFFFFFF0u;
+  std::memcpy(&huge[0], &magic, 4);
+  std::memcpy(&huge[4], &op, 4);
+  std::memcpy(&huge[60], &dataLen, 4);
+  EXPECT_TRUE(RefusedWithoutReply(socketPath, huge));
+  EXPECT_EQ(FindWindowW(kReceiverClass, nullptr), receiver);
+
+  // A hung receiver: 1460 after the 500 ms time-out.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendCopy(receiver, sender, kHang, nullptr, 0, 500, &error), -100);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(error, ERROR_TIMEOUT);
+  EXPECT_GE(waited, 450);
+  EXPECT_LT(waited, 1400);
+
+  // A receiver that dies in the middle of the call: a clear failure, at once.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendCopy(receiver, sender, kDie, nullptr, 0, 20000, &error), -100);
+  EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(testchild::Wait(child), 3);
+  EXPECT_FALSE(IsWindow(receiver));
+  EXPECT_EQ(FindWindowW(kReceiverClass, nullptr), nullptr);
+  DestroyWindow(sender);
+  g_log = nullptr;
+}
+
+// The receiver of TwoProcessesFindEachOthersWindows... (started by it).
+TEST(BusChild, Receiver) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  HWND receiver = MakeWindow(kReceiverClass, kReceiverTitle, ReceiverProc);
+  ASSERT_NE(receiver, nullptr);
+  HWND sender = FindWindowW(kSenderClass, nullptr);
+  ASSERT_NE(sender, nullptr);
+  ASSERT_TRUE(PostMessageW(sender, kHello, 0, static_cast<LPARAM>(getpid())));
+  RunUntilQuit();
+}
+
+namespace {
+constexpr UINT kFolderNote = WM_USER + 20;
+constexpr UINT kComputerNote = WM_USER + 21;
+const wchar_t* const kWatcherClass = L"WinBusTest.Watcher";
+
+struct Seen {
+  UINT msg;
+  LONG event;
+  std::wstring first, second;
+};
+std::vector<Seen>* g_seen = nullptr;
+
+std::wstring PathOf(PIDLIST_ABSOLUTE pidl) {
+  wchar_t path[MAX_PATH];
+  return SHGetPathFromIDListW(pidl, path) ? path : (pidl != nullptr ? L"(virtual)" : L"");
+}
+
+LRESULT WatcherProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if ((m == kFolderNote || m == kComputerNote) && g_seen != nullptr) {
+    PIDLIST_ABSOLUTE* pidls = nullptr;
+    LONG event = 0;
+    HANDLE lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(w), static_cast<DWORD>(l), &pidls, &event);
+    if (lock != nullptr) {
+      g_seen->push_back({m, event, PathOf(pidls[0]), PathOf(pidls[1])});
+      SHChangeNotification_Unlock(lock);
+    }
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(BusTest, ShellChangeNotesReachTheRegisteredWindowsOfAnotherProcess) {
+  ASSERT_TRUE(win::StartMessageBus());
+  std::vector<Seen> seen;
+  g_seen = &seen;
+  HWND watcher = MakeWindow(kWatcherClass, L"", WatcherProc);
+  const std::wstring base = win::Utf8ToWide(dir_);
+  LPITEMIDLIST folder = ILCreateFromPathW((base + L"/watched").c_str());
+  LPITEMIDLIST computer = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
+  SHChangeNotifyEntry onFolder{folder, TRUE}, onComputer{computer, FALSE};
+  const int sources = SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery;
+  const ULONG folderId = SHChangeNotifyRegister(watcher, sources, SHCNE_CREATE | SHCNE_RENAMEITEM, kFolderNote, 1, &onFolder);
+  const ULONG computerId = SHChangeNotifyRegister(watcher, sources, SHCNE_UPDATEDIR, kComputerNote, 1, &onComputer);
+  ASSERT_NE(folderId, 0u);
+  ASSERT_NE(computerId, 0u);
+
+  pid_t child = StartReceiver("Notifier");
+  testchild::Guard guard{child};
+  PumpUntil([&] { return seen.size() >= 3; });
+  EXPECT_EQ(testchild::Wait(child), 0);
+  PumpUntil([] { return false; }, 200);  // nothing else arrives
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].msg, kFolderNote);
+  EXPECT_EQ(seen[0].event, SHCNE_CREATE);
+  EXPECT_EQ(seen[0].first, base + L"/watched/a.txt");
+  EXPECT_EQ(seen[1].event, SHCNE_RENAMEITEM);  // recursive: deep below the folder
+  EXPECT_EQ(seen[1].first, base + L"/watched/deep/c");
+  EXPECT_EQ(seen[1].second, base + L"/other");
+  EXPECT_EQ(seen[2].msg, kComputerNote);
+  EXPECT_EQ(seen[2].first, L"(virtual)");
+
+  // After deregistering, a note of this process reaches nobody.
+  EXPECT_TRUE(SHChangeNotifyDeregister(folderId));
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/watched/d.txt").c_str(), nullptr);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST | SHCNF_FLUSHNOWAIT, computer, nullptr);
+  PumpUntil([&] { return seen.size() >= 4; });
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3].msg, kComputerNote);
+  EXPECT_FALSE(SHChangeNotifyDeregister(folderId));
+  SHChangeNotifyDeregister(computerId);
+  ILFree(folder);
+  ILFree(computer);
+  DestroyWindow(watcher);
+  g_seen = nullptr;
+}
+
+// The notifier of ShellChangeNotesReachTheRegisteredWindows... (started by it).
+TEST(BusChild, Notifier) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  const std::wstring base = win::Utf8ToWide(std::getenv("SUITE_RUNTIME_DIR"));
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW | SHCNF_FLUSH, (base + L"/watched/a.txt").c_str(), nullptr);
+  SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, (base + L"/elsewhere/b.txt").c_str(), nullptr);  // not watched
+  SHChangeNotify(SHCNE_MKDIR, SHCNF_PATHW, (base + L"/watched/e").c_str(), nullptr);  // an event not asked for
+  LPITEMIDLIST from = ILCreateFromPathW((base + L"/watched/deep/c").c_str());
+  LPITEMIDLIST to = ILCreateFromPathW((base + L"/other").c_str());
+  SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_IDLIST, from, to);
+  LPITEMIDLIST computer = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
+  SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, computer, nullptr);
+  ILFree(from);
+  ILFree(to);
+  ILFree(computer);
+}
+
+namespace {
+const wchar_t* const kHostClass = L"WinBusTest.Host";
+constexpr ULONG_PTR kTakeDialog = 33769;  // the record carries the dialog's handle at offset 64
+constexpr ULONG_PTR kDropDialog = 33770;
+
+LRESULT HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kQuit) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (m != WM_COPYDATA) return DefWindowProcW(h, m, w, l);
+  const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
+  if (cds->cbData != 72 || cds->lpData == nullptr) return 0;
+  uint64_t handle = 0;
+  std::memcpy(&handle, static_cast<const char*>(cds->lpData) + 64, 8);
+  HWND dialog = reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+  if (!IsWindow(dialog)) return 0;
+  if (cds->dwData == kTakeDialog) {
+    SetParent(dialog, h);  // as the bar's top band takes the client's dialog in
+    ShowWindow(dialog, SW_SHOW);
+    return 1;
+  }
+  ShowWindow(dialog, SW_HIDE);
+  return 2;
+}
+}  // namespace
+
+TEST_F(BusTest, AChildIsDockedInAWindowOfAnotherProcess) {
+  ASSERT_TRUE(win::StartMessageBus());
+  pid_t child = StartReceiver("Host");
+  testchild::Guard guard{child};
+  HWND host = nullptr;
+  PumpUntil([&] { return (host = FindWindowW(kHostClass, nullptr)) != nullptr; });
+  ASSERT_NE(host, nullptr);
+  RECT area{};
+  ASSERT_TRUE(GetClientRect(host, &area));
+  EXPECT_EQ(area.right, 300);
+
+  // The client creates its dialog as a child of the host, sized to the host's client area.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"WinBusTest.Dialog";
+  RegisterClassW(&wc);
+  HWND dialog = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD, 0, 0, area.right, area.bottom, host, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetParent(dialog), host);
+  RECT rc{};
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.left, 10);  // the host's place on the screen
+  EXPECT_EQ(rc.top, 20);
+  EXPECT_EQ(rc.right, 310);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  // The host takes it in (SetParent and ShowWindow from the other process) ...
+  char record[72] = {};
+  const uint64_t handle = reinterpret_cast<uintptr_t>(dialog);
+  std::memcpy(record + 64, &handle, 8);
+  DWORD error = 0;
+  EXPECT_EQ(SendCopy(host, nullptr, kTakeDialog, record, 72, 5000, &error), 1);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(GetParent(dialog), host);
+  // ... and the client moves it within the host's client area.
+  ASSERT_TRUE(MoveWindow(dialog, 4, 2, 200, 30, TRUE));
+  GetWindowRect(dialog, &rc);
+  EXPECT_EQ(rc.left, 14);
+  EXPECT_EQ(rc.top, 22);
+  EXPECT_EQ(rc.right, 214);
+  EXPECT_EQ(SendCopy(host, nullptr, kDropDialog, record, 72, 5000, &error), 2);
+  EXPECT_FALSE(IsWindowVisible(dialog));
+
+  // Taken back into this process, it is an ordinary top-level window again.
+  EXPECT_EQ(SetParent(dialog, nullptr), host);
+  EXPECT_EQ(GetParent(dialog), nullptr);
+  ASSERT_TRUE(PostMessageW(host, kQuit, 0, 0));
+  EXPECT_EQ(testchild::Wait(child), 0);
+  DestroyWindow(dialog);
+}
+
+// The host of AChildIsDockedInAWindowOfAnotherProcess (started by it).
+TEST(BusChild, Host) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  ASSERT_NE(MakeWindow(kHostClass, L"Host", HostProc), nullptr);
+  RunUntilQuit();
+}
