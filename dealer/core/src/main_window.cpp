@@ -547,7 +547,10 @@ QString TForm_windows::BackupFileName(const QDateTime& now) const {
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
   vcl::Connection& conn = Data().Conn;
-  if (!QFileInfo(QFileInfo(file).absolutePath()).isDir() || QFileInfo::exists(file)) {
+  // The backup folder is made on first use (a fresh installation has none).
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  if (!QFileInfo(folder).isDir() || QFileInfo::exists(file)) {
     if (error) *error = "backup folder missing or file exists";
     return false;
   }

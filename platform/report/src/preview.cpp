@@ -1,6 +1,8 @@
 #include "report/preview.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,11 +32,17 @@ constexpr double kScreenDpi = 96;
 }  // namespace
 
 int ExecDialog(QDialog& d) {
+  // The window the dialog was opened from gets the keyboard back when it closes.
+  QPointer<QWidget> opener = d.parentWidget() ? d.parentWidget()->window() : QApplication::activeWindow();
+  int result = 0;
   if (Hook()) {
     Hook()(d);
-    return d.result();
+    result = d.result();
+  } else {
+    result = d.exec();
   }
-  return d.exec();
+  vcl::ReturnFocusTo(opener);
+  return result;
 }
 
 ScopedDialogHook::ScopedDialogHook(std::function<void(QDialog&)> hook) : hook_(std::move(hook)) {

@@ -265,10 +265,24 @@ bool KeyNavigator::eventFilter(QObject* obj, QEvent* ev) {
       }
     return false;
   }
+  if (auto* form = qobject_cast<Form*>(window_); form && form->KeyPreview(w, ke)) return true;
   return HandleKey(w, ke->key(), ke->modifiers());
 }
 
 Form::Form(QWidget* parent) : QDialog(parent), nav_(new KeyNavigator(this)) {}
+
+bool Form::KeyPreview(QWidget*, QKeyEvent*) { return false; }
+
+void Form::done(int result) {
+  QDialog::done(result);
+  if (parentWidget()) ReturnFocusTo(parentWidget()->window());
+}
+
+void ReturnFocusTo(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  window->raise();
+  window->activateWindow();
+}
 
 void Form::SetMainAction(QAbstractButton* button) { nav_->AddShortcut(QKeySequence(Qt::Key_F1), button); }
 

@@ -403,6 +403,14 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   connect(gys_cx, &QPushButton::clicked, this, [this] {
     OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this});
   });
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  for (QPushButton* b : {SB_jd, SB_dhzr, SB_dr}) DisableUntilBuilt(b, "TForm_rk_rkd_jdzr");
+  for (QPushButton* b : {GN_xssz, GN_xssz2}) DisableUntilBuilt(b, "TFrm_ColSelect");
+  DisableUntilBuilt(GN_sjzd, "TForm_sjwh_jbxx");
+  DisableUntilBuilt(GN_gys, "TForm_khgl_gysda");
+  DisableUntilBuilt(khmc_new, "TForm_khgl_gysda_add");
+  DisableUntilBuilt(gys_cx, "TForm_gysda_search");
+  for (QPushButton* b : {RK_1, RK_2, RK_3}) DisableUntilBuilt(b, "TForm_rk_rkd_lscx");
   connect(R_kc, &QRadioButton::clicked, this, &TForm_rk_rkd::R_kcClick);
   connect(R_sx, &QRadioButton::clicked, this, &TForm_rk_rkd::R_sxClick);
   connect(pjbm, &QLineEdit::textChanged, this, [this] {

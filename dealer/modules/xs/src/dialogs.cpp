@@ -288,7 +288,7 @@ bool TForm_xs_xsd_info::Complete() {
   TForm_xs_xsd* form = SalesForm(this);
   if (!form) return false;
   try {
-    form->car_js_print();
+    if (!form->car_js_print()) return false;
   } catch (const vcl::DbError& e) {
     // Nothing of the completion is kept; only going back is left.
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
@@ -297,12 +297,11 @@ bool TForm_xs_xsd_info::Complete() {
   return true;
 }
 
-void TForm_xs_xsd_info::FeedReceipt(bool before) {
+bool TForm_xs_xsd_info::FeedReceipt(bool before) {
   const ParamValues& p = Params();
   QString error;
-  if (!WriteToPrinterPort(p.PosPrinterPort, before ? PaperBackLines(p.cs_print_tz) : PaperForwardLines(p.cs_print_cz),
-                          &error))
-    vcl::MsgBox("未安装打印机或打印机驱动程序错误", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
+  return WriteToPrinterPort(p.PosPrinterPort, before ? PaperBackLines(p.cs_print_tz) : PaperForwardLines(p.cs_print_cz),
+                            &error);
 }
 
 bool TForm_xs_xsd_info::PrintFixed(bool preview) {
@@ -313,7 +312,8 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   const FixedForm kind = FixedFormFor(p.cs_qt_dyys, form->C_sl->text())
                              .value_or(*FixedFormFor(QString(), form->C_sl->text()));
   const bool receipt = !preview && p.cs_print_zc_yesno == "1";
-  if (receipt) FeedReceipt(true);
+  // A missing printer or receipt port is told once, after the bill has gone its way.
+  bool printerFault = receipt && !FeedReceipt(true);
   // The labels are read from the form before completion moves it on.
   BillFigures b;
   b.prefix = BillPrefix;
@@ -344,11 +344,12 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   } else {
     report::PrintOptions o;
     if (g_printTarget) o.outputFile = g_printTarget();
-    if (!r.Print(o)) vcl::MsgBox(kPrinterMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this);
+    if (!r.Print(o)) printerFault = true;
     form->car_newcode();
   }
   accept();
-  if (receipt) FeedReceipt(false);
+  if (receipt && !printerFault) printerFault = !FeedReceipt(false);
+  if (printerFault) vcl::MsgBox(kPrinterMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this);
   return true;
 }
 

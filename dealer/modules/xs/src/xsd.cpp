@@ -320,6 +320,12 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
           [this] { OpenForm({"TForm_xs_xsd_xgjd_bjzr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
   connect(khmc_new, &QPushButton::clicked, this,
           [this] { OpenForm({"TForm_khgl_khda_add", {}, {}, {}, -1, {}, {}, {}, "CK", {}, this}); });
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  DisableUntilBuilt(SB_jd, "TForm_xs_xsd_xgjd");
+  DisableUntilBuilt(SB_jj, "TForm_xs_xsd_jj");
+  DisableUntilBuilt(SB_sglr, "TForm_xs_xsd_sglr");
+  DisableUntilBuilt(Btn_djzr, "TForm_xs_xsd_xgjd_bjzr");
+  DisableUntilBuilt(khmc_new, "TForm_khgl_khda_add");
   connect(khmc_cx, &QPushButton::clicked, this, &TForm_xs_xsd::OpenCustomerPicker);
   connect(But_search, &QPushButton::clicked, this, &TForm_xs_xsd::CombinedSearch);
   for (QRadioButton* r : {R_1, R_2, R_3, R_4})
@@ -987,10 +993,14 @@ void TForm_xs_xsd::SB_ckClick() {
   else info.exec();
 }
 
-void TForm_xs_xsd::car_js_print() {
+bool TForm_xs_xsd::car_js_print() {
   const CompletionResult r = CompleteBill(Data().Conn, car_code->text(), Type(), OldBillMode(), Head(),
                                           Params().cs_rkppbz, Actor::Current());
-  (void)r;
+  if (r.initialsFailed) {
+    vcl::ShowInfo(kInitialsFailedMessage, this);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- keys

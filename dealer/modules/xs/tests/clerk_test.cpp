@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "dealer/form_registry.h"
 #include "dealer/main_window.h"
 #include "dealer/password.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
+#include "report/preview.h"
 #include "report/report.h"
 #include "xs_fixture.h"
 
@@ -202,14 +204,54 @@ TEST_P(ClerkTest, PrintsToPdfAndFeedsTheReceiptPrinter) {
   ASSERT_TRUE(r.open(QIODevice::ReadOnly));
   EXPECT_EQ(r.readAll(), QByteArray("\x1b\x40\r\n\x1b\x6a\x32\r\n\x1b\x6a\x32\r\n\x1b\x40\r\n \r\n \r\n \r\n"));
 
-  // A port that is no device and no file path gets the printer message; the sale goes on.
+  // No printer and a port that is no device and no file path: one printer message, and
+  // the sale is completed and the form moves on all the same.
   MutableParams().PosPrinterPort = "|lpr";
+  SetPrintTarget([&dir] { return dir.filePath("no-such-folder/bill.pdf"); });
   AddByCode("ABC", "1");
   TypeCustomer("李四");
   const QString code = f.car_code->text();
   Settle(Qt::Key_F1);
-  EXPECT_TRUE(answers.Texts().contains("未安装打印机或打印机驱动程序错误"));
+  EXPECT_EQ(answers.Texts(), QStringList({"没有安装打印机或安装打印机驱动错误！"}));
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_NE(f.car_code->text(), code);
+}
+
+TEST_P(ClerkTest, ButtonsOfFormsNotBuiltYetStayDisabledWithTheirKeys) {
+  vcl::ScopedMessageAnswers answers;
+  QStringList opened;
+  RegisterForm("TForm_xs_xsd_jj", [&](const OpenRequest& r) { opened << r.formClass; });
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  // Rights and the bill's state enable them on showing; the missing forms win.
+  for (QPushButton* b : {f.SB_jd, f.SB_sglr, f.Btn_djzr}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  f.SB_sglr->setEnabled(true);
+  EXPECT_FALSE(f.SB_sglr->isEnabled());
+  ASSERT_TRUE(f.SB_jj->isEnabled());
+  Press(Qt::Key_F8);
+  EXPECT_EQ(opened, QStringList({"TForm_xs_xsd_jj"}));
+  UnregisterForm("TForm_xs_xsd_jj");
+}
+
+TEST_P(ClerkTest, ClosingThePreviewHandsTheKeyboardBackToTheBill) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  QApplication::setActiveWindow(&f);
+  TypeCustomer("李四");
+  AddByCode("ABC", "1");
+  bool previewed = false;
+  report::ScopedDialogHook hook([&](QDialog& d) {
+    d.show();
+    d.activateWindow();
+    previewed = true;
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  Settle(Qt::Key_F2);
+  QApplication::processEvents();
+  EXPECT_TRUE(previewed);
+  EXPECT_EQ(QApplication::activeWindow(), &f);
+  // The keyboard is the bill's again.
+  ASSERT_NE(f.focusWidget(), nullptr);
+  EXPECT_TRUE(f.focusWidget()->hasFocus());
 }
 
 TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {

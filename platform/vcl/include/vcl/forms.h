@@ -3,7 +3,7 @@
 // - Message boxes are modal, captioned with the process-wide MsgTitle (set by the
 //   program once its settings are loaded) and can be answered by an injected provider,
 //   so tests run headless without a person.
-// - Form: Enter moves to the next control (a focused push button is pressed instead), Left
+// - Form: its own key handling (Form::KeyPreview) comes first; then Enter moves to the next control (a focused push button is pressed instead), Left
 //   and Up move to the previous one (Left is left to grids, Up also to lists, combo and
 //   spin boxes and multi-line editors), Esc closes, and short-cut keys such as F1 press
 //   their button only while that button is enabled. A cell editor open in a grid keeps
@@ -26,6 +26,7 @@ class QAbstractButton;
 class QAction;
 class QBoxLayout;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -145,6 +146,12 @@ class Form : public QDialog {
   Q_OBJECT
  public:
   explicit Form(QWidget* parent = nullptr);
+  // The form's own key handling (Enter in a password box logs in, Enter in a grid picks):
+  // offered every key press of the focused control before the general conventions above,
+  // which it wins over. True when the form took the key.
+  virtual bool KeyPreview(QWidget* receiver, QKeyEvent* event);
+  // Closing hands the focus back to the window that opened the form.
+  void done(int result) override;
   int ShowModal() { return exec(); }
   KeyNavigator& Keys() { return *nav_; }
   // F1 presses this button (while it is enabled).
@@ -182,6 +189,11 @@ class LabelledGrid {
   int perRow_;
   int count_ = 0;
 };
+
+// Makes `window` (when it is still shown) the active window again, so that the keyboard
+// goes back to it after a modal window it opened has closed: without a window manager
+// that does this, no window would have the focus.
+void ReturnFocusTo(QWidget* window);
 
 // Presses a button the way a short-cut does: only while it is enabled. True if pressed.
 bool ClickIfEnabled(QAbstractButton* button);
