@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QPointer>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
+#include "win/folders.h"
 
 namespace report {
 
@@ -189,7 +191,10 @@ bool PreviewDialog::PrintReport() {
 bool PreviewDialog::ExportPdf() {
   vcl::SaveDialog d;
   d.Filter = QStringLiteral("PDF 文件 (*.pdf)|*.pdf");
-  d.FileName = QStringLiteral("report.pdf");
+  // Proposed: the user's documents folder and a name from the report (and bill).
+  const QString documents = QString::fromStdWString(win::SpecialFolder(CSIDL_PERSONAL));
+  d.InitialDir = documents.isEmpty() ? QDir::homePath() : documents;
+  d.FileName = QDir(d.InitialDir).filePath(report_.DocumentName() + QStringLiteral(".pdf"));
   if (!d.Execute(this)) return false;
   QString path = d.FileName;
   if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QLatin1String(".pdf");

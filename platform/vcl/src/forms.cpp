@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTranslator>
 #include <exception>
 
 namespace vcl {
@@ -36,6 +38,16 @@ bool Application::Guarded(const std::function<bool()>& deliver) {
     MsgBox(QStringLiteral("Unknown error"), MsgButtons::Ok, MsgIcon::Error);
   }
   return false;
+}
+
+bool InstallQtTranslations(const QLocale& locale) {
+  auto* t = new QTranslator(qApp);
+  if (!t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  return true;
 }
 
 // ---------------------------------------------------------------- message boxes

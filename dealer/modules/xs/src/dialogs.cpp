@@ -338,6 +338,7 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   print.BilledPrices = true;
   print.Labels = LabelsFor(b, kind == FixedForm::Vat || kind == FixedForm::VatTable);
   report::Report& r = print.Prepare();
+  r.SetDocumentName(form->windowTitle() + "_" + BillCode);
   if (preview) {
     form->car_newcode();
     ShowPreview(r, this);
@@ -381,6 +382,7 @@ bool TForm_xs_xsd_info::PrintTemplate(const QString& file, bool preview) {
     const QVariant answer = BillTemplateVariable(name, prefix, total, company);
     if (answer.isValid()) v = answer;
   };
+  r.SetDocumentName(form->windowTitle() + "_" + BillCode);
   if (preview) {
     r.PrepareReport();
     ShowPreview(r, this);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QString>
 #include <QVector>
 #include <deque>
@@ -71,6 +72,11 @@ class Application : public QApplication {
   // Runs `deliver`; an exception it throws is shown (captioned MsgTitle()) and gives false.
   static bool Guarded(const std::function<bool()>& deliver);
 };
+
+// Loads Qt's own translations (the texts of Qt's standard dialogs and buttons) for the
+// language of `locale` from the system's Qt translations folder, and installs them in the
+// application. False when there are none for that language (English stays).
+bool InstallQtTranslations(const QLocale& locale = QLocale::system());
 
 using MessageAnswerProvider = std::function<MsgResult(const MessageRecord&)>;
 // Installs a provider (empty: show real boxes again); returns the previous one.
