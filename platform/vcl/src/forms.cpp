@@ -15,10 +15,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTranslator>
+#include <algorithm>
 #include <exception>
 
 namespace vcl {
@@ -288,6 +290,26 @@ bool Form::KeyPreview(QWidget*, QKeyEvent*) { return false; }
 void Form::done(int result) {
   QDialog::done(result);
   if (parentWidget()) ReturnFocusTo(parentWidget()->window());
+}
+
+void Form::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FitIntoWorkArea(this);
+}
+
+void FitIntoWorkArea(QWidget* window) {
+  if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  QScreen* screen = window->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frameExtra = window->frameGeometry().size() - window->size();
+  const QSize fitted = window->size().boundedTo(area.size() - frameExtra);
+  if (fitted != window->size()) window->resize(fitted);
+  const QRect frame = window->frameGeometry();
+  const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.left() + area.width() - frame.width()));
+  const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.top() + area.height() - frame.height()));
+  if (QPoint(x, y) != frame.topLeft()) window->move(x, y);
 }
 
 void ReturnFocusTo(QWidget* window) {

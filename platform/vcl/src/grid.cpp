@@ -813,4 +813,24 @@ DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVect
   return g;
 }
 
+void ShowDropDown(QAbstractItemView* list, QWidget* box, int height) {
+  QWidget* form = list->parentWidget();
+  if (!form || !box) return;
+  int width = box->width();
+  if (auto* table = qobject_cast<QTableView*>(list)) {
+    int columns = table->horizontalHeader()->length();
+    if (table->verticalHeader()->isVisible()) columns += table->verticalHeader()->width();
+    width = std::max(width, columns + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width());
+  }
+  width = std::min(width, form->width());
+  height = std::min(height, form->height());
+  const QPoint below = box->mapTo(form, QPoint(0, box->height()));
+  int x = std::clamp(below.x(), 0, std::max(0, form->width() - width));
+  int y = below.y();
+  if (y + height > form->height()) y = std::max(0, box->mapTo(form, QPoint(0, 0)).y() - height);
+  list->setGeometry(x, y, width, height);
+  list->raise();
+  list->show();
+}
+
 }  // namespace vcl

@@ -202,10 +202,9 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
                       Col("ck", "仓库"), Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("tycx", "通用车型"),
                       Col("pjfl", "配件分类"), Col("hhm", "互换码")});
   GridEh_chexi = grid("GridEh_chexi", &Query_chexi, {Col("mc", "车型", 160)});
+  // Drop-downs over the form (see PartLookup, cxChange), in no layout.
   GridEh_show->hide();
   GridEh_chexi->hide();
-  root->addWidget(GridEh_show);
-  root->addWidget(GridEh_chexi);
 
   // Supplier strip, lines and totals.
   auto* head = new QGridLayout;
@@ -227,8 +226,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   head->addWidget(khmc_new, 2, 1);
   root->addLayout(head);
   GridEh_gys = grid("GridEh_gys", &Query_gys, {Col("khmc", "供应商", 200), Col("lxdh", "联系电话", 120)});
-  GridEh_gys->hide();
-  root->addWidget(GridEh_gys);
+  GridEh_gys->hide();  // a drop-down over the lines, in no layout
 
   auto* middle = new QHBoxLayout;
   QVector<vcl::GridColumn> cols = {Col("isbmpN", "图", 24),
@@ -457,7 +455,12 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   qApp->installEventFilter(this);
 }
 
-TForm_rk_rkd::~TForm_rk_rkd() { qApp->removeEventFilter(this); }
+TForm_rk_rkd::~TForm_rk_rkd() {
+  qApp->removeEventFilter(this);
+  // A form destroyed while shown takes the focus from its boxes as the base class hides
+  // it; their exit handlers must not run on the half-destroyed form.
+  for (QLineEdit* box : findChildren<QLineEdit*>()) disconnect(box, nullptr, this, nullptr);
+}
 
 void TForm_rk_rkd::FormShow() {
   if (Params().cs_rkd_winmax == "1") setWindowState(Qt::WindowMaximized);
@@ -583,7 +586,8 @@ void TForm_rk_rkd::gysChange() {
       "order by id");
   Query_gys.Bind("t", Pattern(gys->text(), "3"));
   Query_gys.Open();
-  GridEh_gys->setVisible(!Query_gys.IsEmpty() && gys->hasFocus());
+  if (Query_gys.IsEmpty() || !gys->hasFocus()) GridEh_gys->hide();
+  else vcl::ShowDropDown(GridEh_gys, gys, 200);
 }
 
 void TForm_rk_rkd::GridEh_gysChoose() {
@@ -613,8 +617,8 @@ void TForm_rk_rkd::PartLookup(QLineEdit* box) {
   Query_show.Bind(p);
   Query_show.Open();
   showOwner_ = box;
-  GridEh_show->setFixedHeight(byCode ? 220 : 200);
-  GridEh_show->setVisible(!Query_show.IsEmpty());
+  if (Query_show.IsEmpty()) GridEh_show->hide();
+  else vcl::ShowDropDown(GridEh_show, box, byCode ? 220 : 200);
 }
 
 void TForm_rk_rkd::GridEh_showChoose(bool keepBin) {
@@ -686,8 +690,8 @@ void TForm_rk_rkd::cxChange() {
       "escape '\\') order by id");
   Query_chexi.Bind("t", Pattern(cx->text(), "3"));
   Query_chexi.Open();
-  GridEh_chexi->setFixedHeight(270);
-  GridEh_chexi->setVisible(!Query_chexi.IsEmpty() && !filling_ && cx->hasFocus());
+  if (Query_chexi.IsEmpty() || filling_ || !cx->hasFocus()) GridEh_chexi->hide();
+  else vcl::ShowDropDown(GridEh_chexi, cx, 270);
 }
 
 void TForm_rk_rkd::ListAllModels() {

@@ -219,9 +219,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   head->addWidget(khmc_new, 2, 1);
   root->addWidget(P_kh);
   GridEh_khmc = grid("GridEh_khmc", &Query_khmc, {Col("khmc", "客户名称", 220), Col("lxdh", "联系电话", 140)});
-  GridEh_khmc->setFixedHeight(200);
-  GridEh_khmc->hide();
-  root->addWidget(GridEh_khmc);
+  GridEh_khmc->hide();  // a drop-down over the lines (see khmcChange), in no layout
 
   // Lines and amounts.
   auto* middle = new QHBoxLayout;
@@ -716,7 +714,8 @@ void TForm_xs_xsd::khmcChange() {
                     "order by id");
   Query_khmc.Bind("t", "%" + LikeEscape(khmc->text()) + "%");
   Query_khmc.Open();
-  GridEh_khmc->setVisible(!Query_khmc.IsEmpty() && Type() != BillType::Move);
+  if (Query_khmc.IsEmpty() || Type() == BillType::Move) GridEh_khmc->hide();
+  else vcl::ShowDropDown(GridEh_khmc, khmc, 200);
 }
 
 void TForm_xs_xsd::TakeCustomer() {

@@ -232,6 +232,31 @@ TEST_P(ClerkTest, ButtonsOfFormsNotBuiltYetStayDisabledWithTheirKeys) {
   UnregisterForm("TForm_xs_xsd_jj");
 }
 
+// The customer drop-down opens over the lines below the customer box; the stock grid and
+// the window keep their sizes.
+TEST_P(ClerkTest, TheCustomerDropDownOpensOverTheLinesWithoutMovingThem) {
+  vcl::ScopedMessageAnswers answers;
+  conn().Exec("insert into Customer (khmc, khmc_jm, lxdh) values ('城东汽修厂', 'CDQXC', '13900000001')");
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  QApplication::processEvents();
+  const QSize size = f.size();
+  const QRect stock = f.GridEh_kc->geometry(), lines = f.GridEh_xs->geometry();
+  TypeCustomer("CD");
+  ASSERT_TRUE(f.GridEh_khmc->isVisible());
+  QApplication::processEvents();
+  EXPECT_EQ(f.size(), size);
+  EXPECT_EQ(f.GridEh_kc->geometry(), stock);
+  EXPECT_EQ(f.GridEh_xs->geometry(), lines);
+  const QRect list = f.GridEh_khmc->geometry();
+  EXPECT_EQ(list.height(), 200);
+  EXPECT_EQ(list.top(), f.khmc->mapTo(&f, QPoint(0, f.khmc->height())).y());
+  EXPECT_TRUE(f.rect().contains(list));
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(f.khmc->text(), "城东汽修厂");
+  EXPECT_FALSE(f.GridEh_khmc->isVisible());
+}
+
 TEST_P(ClerkTest, ClosingThePreviewHandsTheKeyboardBackToTheBill) {
   vcl::ScopedMessageAnswers answers;
   TForm_xs_xsd& f = Open(BillType::Sale);

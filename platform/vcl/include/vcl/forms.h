@@ -158,6 +158,12 @@ class Form : public QDialog {
   virtual bool KeyPreview(QWidget* receiver, QKeyEvent* event);
   // Closing hands the focus back to the window that opened the form.
   void done(int result) override;
+
+ protected:
+  // Showing keeps the form inside the screen's work area (see FitIntoWorkArea).
+  void showEvent(QShowEvent* event) override;
+
+ public:
   int ShowModal() { return exec(); }
   KeyNavigator& Keys() { return *nav_; }
   // F1 presses this button (while it is enabled).
@@ -195,6 +201,11 @@ class LabelledGrid {
   int perRow_;
   int count_ = 0;
 };
+
+// Keeps a top-level window inside its screen's work area (the screen less panels): a
+// window larger than the area is made smaller where its layout allows, and one reaching
+// past an edge is moved back in. Maximised and full-screen windows are left alone.
+void FitIntoWorkArea(QWidget* window);
 
 // Makes `window` (when it is still shown) the active window again, so that the keyboard
 // goes back to it after a modal window it opened has closed: without a window manager

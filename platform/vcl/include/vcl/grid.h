@@ -200,6 +200,13 @@ DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVect
 // "SaveGrid.ini" in the program's folder.
 QString GridLayoutFile();
 
+// Shows a drop-down list (a child of the form that no layout holds) over the form, just
+// below `box`, `height` pixels high and as wide as its visible columns (at least as wide
+// as the box), raised above the controls it covers, so that nothing of the form moves or
+// shrinks. It stays inside the form: where it would pass the right edge it moves left, and
+// where it would pass the bottom it opens above the box instead.
+void ShowDropDown(QAbstractItemView* list, QWidget* box, int height);
+
 // ---------------------------------------------------------------- export
 
 enum class ExportFormat { Xls = 1, Text = 2, Html = 3, Rtf = 4, Csv = 5 };
