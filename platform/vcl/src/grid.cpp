@@ -273,9 +273,22 @@ QString QueryModel::DisplayText(int row, int column) const {
   return CellText(FieldValue(row, c.fieldName), c);
 }
 
+bool IsTicked(const QVariant& value) {
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  const QString t = value.toString().trimmed();
+  return t == QLatin1String("1") || t == QStringLiteral("√") || t == QStringLiteral("是") ||
+         t.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 ||
+         t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !columns_) return QVariant();
   const GridColumn& c = (*columns_)[index.column()];
+  if (c.tick) {
+    if (role == Qt::CheckStateRole)
+      return IsTicked(FieldValue(index.row(), c.fieldName)) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DisplayRole) return QVariant();  // the check box alone
+  }
   switch (role) {
     case Qt::DisplayRole: return DisplayText(index.row(), index.column());
     case Qt::EditRole: return FieldValue(index.row(), c.fieldName);

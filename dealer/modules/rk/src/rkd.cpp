@@ -229,7 +229,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   GridEh_gys->hide();  // a drop-down over the lines, in no layout
 
   auto* middle = new QHBoxLayout;
-  QVector<vcl::GridColumn> cols = {Col("isbmpN", "图", 24),
+  QVector<vcl::GridColumn> cols = {vcl::Ticked(Col("isbmpN", "图", 24)),
                                    Col("pjbm", "配件编码"),
                                    Col("pjmc", "配件名称", 120),
                                    Col("cx", "车型"),

@@ -430,7 +430,7 @@ TForm_xs_lscx_mx::TForm_xs_lscx_mx(QWidget* parent) : vcl::Form(parent), Query_p
     return Col(f, t, 80, fmt, foot);
   };
   const QVector<vcl::GridColumn> cols = {
-      col("sfhsp", "虚开"), col("pjbm", "配件编码", "", vcl::FooterKind::Count), col("pjmc", "配件名称"),
+      vcl::Ticked(col("sfhsp", "虚开")), col("pjbm", "配件编码", "", vcl::FooterKind::Count), col("pjmc", "配件名称"),
       col("cx", "车型"), col("cd", "产地"), col("dw", "单位"), col("xssl", "数量", "", vcl::FooterKind::Sum),
       col("xsdj", "销售单价", "0.00"), col("xsje", "销售金额", "0.00", vcl::FooterKind::Sum),
       col("kddj", "开单单价", "0.00"), col("kdje", "开单金额", "0.00", vcl::FooterKind::Sum), col("ck", "仓库"),

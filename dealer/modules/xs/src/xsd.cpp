@@ -153,7 +153,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   root->addLayout(search);
 
   QVector<vcl::GridColumn> kc = {
-      Col("z_qh", "缺", 24),      Col("z_jy", "积", 24),        Col("isbmpN", "图", 24),
+      vcl::Ticked(Col("z_qh", "缺", 24)), vcl::Ticked(Col("z_jy", "积", 24)), vcl::Ticked(Col("isbmpN", "图", 24)),
       Col("pjbm", "配件编码"),    Col("pjmc", "配件名称", 120), Col("cx", "车型"),
       Col("cd", "产地"),          Col("ck", "仓库"),            Col("hw", "货位"),
       Col("dw", "单位", 40),      Col("rksl", "数量", 60),      Col("jhdj", "进货单价", 70, "0.00"),
@@ -224,7 +224,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   // Lines and amounts.
   auto* middle = new QHBoxLayout;
   QVector<vcl::GridColumn> xs = {
-      Col("edit_bs", "改", 24),   Col("sfhsp", "虚", 24),        Col("pjbm", "配件编码"),
+      vcl::Ticked(Col("edit_bs", "改", 24)), vcl::Ticked(Col("sfhsp", "虚", 24)), Col("pjbm", "配件编码"),
       Col("pjmc", "配件名称", 120), Col("cx", "车型"),            Col("cd", "产地"),
       Col("dw", "单位", 40),      Col("xssl", "数量", 60),       Col("xsdj", "销售单价", 70, "0.00"),
       Col("xsje", "销售金额", 80, "0.00"), Col("kddj", "开单单价", 70, "0.00"), Col("kdje", "开单金额", 80, "0.00"),

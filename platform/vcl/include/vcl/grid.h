@@ -37,7 +37,16 @@ struct GridColumn {
   int sortIndex = 0;
   int dropDownRows = 7;
   int dropDownWidth = 0;
+  // A tick column: shown as a check box, ticked for "1", "√", "是", "Y", "YES" or true
+  // (exports keep the stored text).
+  bool tick = false;
 };
+inline GridColumn Ticked(GridColumn c) {
+  c.tick = true;
+  return c;
+}
+// Whether a stored value ticks a tick column.
+bool IsTicked(const QVariant& value);
 
 // Cell edits kept by the grid until the form writes them (one entry per edited row).
 struct RowChange {
