@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -607,6 +608,9 @@ void TForm_windows::reject() {
 
 void TForm_windows::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // The main window takes the keyboard from the login form that has just gone, also where
+  // no window manager hands it over (menu keys such as Alt+S work at once).
+  QTimer::singleShot(0, this, [this] { vcl::ReturnFocusTo(this); });
   if (opened_) return;
   opened_ = true;
   try {

@@ -12,12 +12,16 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 #include <algorithm>
@@ -295,6 +299,8 @@ void Form::done(int result) {
 void Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FitIntoWorkArea(this);
+  // A form shown takes the keyboard, also where no window manager hands it over.
+  if (!event->spontaneous()) QTimer::singleShot(0, this, [this] { ReturnFocusTo(this); });
 }
 
 void FitIntoWorkArea(QWidget* window) {
@@ -310,6 +316,17 @@ void FitIntoWorkArea(QWidget* window) {
   const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.left() + area.width() - frame.width()));
   const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.top() + area.height() - frame.height()));
   if (QPoint(x, y) != frame.topLeft()) window->move(x, y);
+}
+
+void KeepRoomFor(QWidget* box, int characters) {
+  if (!box) return;
+  int extra = 12;  // frame and text margins
+  if (auto* c = qobject_cast<QComboBox*>(box)) {
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    extra += c->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &o, c);  // the arrow button
+  }
+  box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().averageCharWidth() * characters + extra));
 }
 
 void ReturnFocusTo(QWidget* window) {

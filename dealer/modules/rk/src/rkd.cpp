@@ -131,6 +131,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   auto combo = [&](const char* name) {
     auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
     c->setEditable(true);
+    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
     return c;
   };
   auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
@@ -212,6 +213,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   auto placeHead = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   placeHead("②供应商:", gys = edit("gys"));
   placeHead("电话:", lxdh = edit("lxdh"));
+  vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
   placeHead("③结算方式:", jsfs = combo("jsfs"));
   placeHead("票据:", fpzl = combo("fpzl"));
   placeHead("采购:", ywy = combo("ywy"));

@@ -418,6 +418,12 @@ TEST_P(RkFormTest, ThePickListOpensOverTheFormWithoutPushingTheButtons) {
   EXPECT_EQ(f.GridEh_show->height(), 200);
   EXPECT_EQ(f.GridEh_show->y(), f.pjmc->mapTo(&f, QPoint(0, f.pjmc->height())).y());
   EXPECT_EQ(f.SB_js->geometry(), bar);
+
+  // Head boxes leave room for a user name and an 11-digit phone number.
+  f.ywy->setEditText("admin");
+  f.lxdh->setText("13912345678");
+  EXPECT_GE(f.ywy->lineEdit()->width(), f.ywy->fontMetrics().horizontalAdvance("admin"));
+  EXPECT_GE(f.lxdh->width(), f.lxdh->fontMetrics().horizontalAdvance("13912345678") + 8);
 }
 
 TEST_P(RkFormTest, MenuEntryOpensTheBillWithItsReservedNumber) {

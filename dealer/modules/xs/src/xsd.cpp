@@ -99,6 +99,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   auto combo = [&](const char* name, bool editable = true) {
     auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
     c->setEditable(editable);
+    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
     return c;
   };
   auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
@@ -194,6 +195,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   auto place = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   place("②客户:", khmc = edit("khmc"));
   place("电话:", lxdh = edit("lxdh"));
+  vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
   place("③结算方式:", jsfs = combo("jsfs", false));
   place("票据:", fpzl = combo("fpzl"));
   place("业务:", yyy = combo("yyy"));

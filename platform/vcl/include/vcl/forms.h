@@ -212,6 +212,10 @@ void FitIntoWorkArea(QWidget* window);
 // that does this, no window would have the focus.
 void ReturnFocusTo(QWidget* window);
 
+// Keeps a box wide enough for `characters` average characters (a user name, an
+// 11-digit phone number), however its layout is squeezed.
+void KeepRoomFor(QWidget* box, int characters);
+
 // Presses a button the way a short-cut does: only while it is enabled. True if pressed.
 bool ClickIfEnabled(QAbstractButton* button);
 
