@@ -194,6 +194,7 @@ bool PreviewDialog::ExportPdf() {
   // Proposed: the user's documents folder and a name from the report (and bill).
   const QString documents = QString::fromStdWString(win::SpecialFolder(CSIDL_PERSONAL));
   d.InitialDir = documents.isEmpty() ? QDir::homePath() : documents;
+  QDir().mkpath(d.InitialDir);  // a fresh account may not have made it yet
   d.FileName = QDir(d.InitialDir).filePath(report_.DocumentName() + QStringLiteral(".pdf"));
   if (!d.Execute(this)) return false;
   QString path = d.FileName;
