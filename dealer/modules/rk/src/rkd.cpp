@@ -407,6 +407,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   for (QPushButton* b : {SB_jd, SB_dhzr, SB_dr}) DisableUntilBuilt(b, "TForm_rk_rkd_jdzr");
   for (QPushButton* b : {GN_xssz, GN_xssz2}) DisableUntilBuilt(b, "TFrm_ColSelect");
   DisableUntilBuilt(GN_sjzd, "TForm_sjwh_jbxx");
+  DisableUntilBuilt(SB_xg, "TForm_rk_rkd_edit_rk");
   DisableUntilBuilt(GN_gys, "TForm_khgl_gysda");
   DisableUntilBuilt(khmc_new, "TForm_khgl_gysda_add");
   DisableUntilBuilt(gys_cx, "TForm_gysda_search");

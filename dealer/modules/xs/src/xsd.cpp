@@ -754,7 +754,8 @@ void TForm_xs_xsd::AddFromStock() {
       return;
     }
     if (p.cs_xs_cksl == "0" && n("rksl") <= 0) {
-      if (UserHolds("qx109")) {
+      // The urgent-part way is offered only once its form is built.
+      if (UserHolds("qx109") && HasForm("TForm_xs_xsd_jj")) {
         if (vcl::AskYesNo("(库存数量)小于等于零，不能出库，是否走急件？", this)) {
           OpenRequest r{"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this};
           for (const char* c : {"pjbm", "pjmc", "cx", "cd", "dw", "pjfl", "tycx", "ycbm", "hhm", "ycdj", "pfdj", "dbdj",

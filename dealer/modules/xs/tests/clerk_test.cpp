@@ -229,7 +229,18 @@ TEST_P(ClerkTest, ButtonsOfFormsNotBuiltYetStayDisabledWithTheirKeys) {
   ASSERT_TRUE(f.SB_jj->isEnabled());
   Press(Qt::Key_F8);
   EXPECT_EQ(opened, QStringList({"TForm_xs_xsd_jj"}));
+
+  // Out of stock: the urgent-part way is offered only while its form is there.
+  MutableParams().cs_xs_cksl = "0";
+  conn().Exec("update Stock set rksl = 0");
+  AddByCode("ABC", "1");
+  EXPECT_EQ(answers.Texts(), QStringList({"(库存数量)小于等于零，不能出库，是否走急件？"}));
+  EXPECT_EQ(opened.size(), 2);
   UnregisterForm("TForm_xs_xsd_jj");
+  answers.Clear();
+  AddByCode("ABC", "1");
+  EXPECT_EQ(answers.Texts(), QStringList({"(库存数量)小于等于零，不能出库！"}));
+  EXPECT_EQ(opened.size(), 2);
 }
 
 // The customer drop-down opens over the lines below the customer box; the stock grid and
