@@ -290,6 +290,7 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   DisableUntilBuilt(SBtn_1, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_lscx_mx" : "TForm_rk_rklscx_mx");
   DisableUntilBuilt(SBtn_2, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_xsd_lscx" : "TForm_rk_rkd_lscx");
   DisableUntilBuilt(SBtn_3, rep ? "TForm_cwgl_wx_ysk_ls" : sales ? "TForm_cwgl_yskls" : "TForm_cwgl_yfkls");
+  if (rep) DisableUntilBuilt(SBtn_4, "TForm_wx_clda_add");  // the vehicle file
 
   AddShortcut(Qt::Key_F1, Btn_cx);
   AddShortcut(Qt::Key_F2, Btn_jk);
