@@ -80,4 +80,17 @@ void CLocalStoreMgr::NotifySafeBoxEvent(const std::wstring& serverPath, const st
   client_.Notify(CLOUDMSG_SAFEBOX_EVENT, SafeBoxEventRecord::kSize, record.bytes);
 }
 
+void CLocalStoreMgr::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& groupText, uint32_t finished,
+                                      uint32_t percent, uint32_t kind, uint32_t code) {
+  // The same layout as the safe-box record, with the percent and the finished flag swapped.
+  GroupEventRecord record;
+  record.PutText(0, 1280, serverPath);
+  record.PutText(2560, 64, groupText);
+  record.PutU32(2688, percent);
+  record.PutU32(2692, finished);
+  record.PutU32(2696, kind);
+  record.PutU32(2700, code);
+  client_.Notify(CLOUDMSG_GROUP_EVENT, GroupEventRecord::kSize, record.bytes);
+}
+
 }  // namespace skyapi

@@ -15,7 +15,12 @@ namespace skyapi {
 
 FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
                        std::function<std::wstring(const std::wstring&)> localPath)
-    : TransferParts(engine, settings), engine_(engine), cache_(cache), view_(view), localPath_(std::move(localPath)) {}
+    : TransferParts(engine, settings),
+      engine_(engine),
+      cache_(cache),
+      view_(view),
+      localPath_(std::move(localPath)),
+      settings_(settings) {}
 
 void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
                                const std::wstring& cloudPath) {
@@ -118,9 +123,45 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
 }
 
 void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
+  const uint32_t ended = event == kEventDownloadEnded || event == kEventUploadEnded ? 1 : 0;
+  if (!item.groupContext.empty()) {
+    engine_.NotifyGroupEvent(item.serverPath, item.groupContext, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
+  if (kind == kTransferSafeBox) {
+    engine_.NotifySafeBoxEvent(item.serverPath, item.nid, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
   TransferParts::ReportTaskEvent(kind, item, event);
-  if (lists_ && counters_ && (kind == 0 || kind == 1))
-    RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+  if (lists_ && counters_) RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+}
+
+void FrontParts::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& groupContext,
+                                  int finished, int value, int type, int code) {
+  engine_.NotifyGroupEvent(serverPath, groupContext, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
+                           static_cast<uint32_t>(type), static_cast<uint32_t>(code));
+}
+
+void FrontParts::LoadFinishStats() {
+  if (statsLoaded_ || !lists_ || !counters_ || !statsStore_.read || settings_.historyPath.empty()) return;
+  statsLoaded_ = true;
+  skyapi::LoadFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
+}
+
+void FrontParts::SaveFinishStats() {
+  if (!lists_ || !counters_ || !statsStore_.write || settings_.historyPath.empty()) return;
+  skyapi::SaveFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
+}
+
+void FrontParts::ResetFinishStats() {
+  if (!lists_ || !counters_) return;
+  if (!statsStore_.write || settings_.historyPath.empty()) {
+    // No user yet: nothing is stored, the figures and the list still start over.
+    *counters_ = FinishCounters{};
+    lists_->finished.Reset();
+    return;
+  }
+  skyapi::ResetFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
 }
 
 void FrontParts::CancelOutUploads(const std::wstring& cloudPath) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/finish_stats.h"
 #include "front/task_list.h"
 #include "parts/transfer_parts.h"
 
@@ -28,6 +29,8 @@ class FrontParts : public TransferParts {
     lists_ = lists;
     counters_ = counters;
   }
+  // Where the finish statistics keep their figures (the user's settings).
+  void SetFinishStatsStore(FinishStatsStore store) { statsStore_ = std::move(store); }
   // An upload of a file from outside the sync folder to a path inside it.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
 
@@ -48,7 +51,16 @@ class FrontParts : public TransferParts {
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   void CompareCloud(NodeMap& nodes) override;
   void OnFileOperationReply(CmdContext* context) override;
+  // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
+  // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
+  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& groupContext,
+                        int finished, int value, int type, int code) override;
+  // history.dat and the finish_task_* settings. Loading happens once per library: a later
+  // sign-in keeps the figures it has.
+  void LoadFinishStats() override;
+  void SaveFinishStats() override;
+  void ResetFinishStats() override;
 
  private:
   // The cloud folders an outside upload needs, made one after the other before its files go.
@@ -73,6 +85,9 @@ class FrontParts : public TransferParts {
   std::function<std::wstring(const std::wstring&)> localPath_;
   TransferLists* lists_ = nullptr;
   FinishCounters* counters_ = nullptr;
+  EngineSettings& settings_;
+  FinishStatsStore statsStore_;
+  bool statsLoaded_ = false;
 };
 
 }  // namespace skyapi

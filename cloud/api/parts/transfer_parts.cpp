@@ -226,11 +226,11 @@ int TransferParts::RunningDownloadCount() {
 }
 
 void TransferParts::AddInstantUpload(uint64_t bytes) {
-  InstantUploadStats& stats = engine_.InstantUploads();
-  ++stats.totalCount;
-  ++stats.pendingCount;
-  stats.totalBytes += bytes;
-  stats.pendingBytes += bytes;
+  FinishCounters& stats = engine_.FinishStats();
+  ++stats.fastCount;
+  ++stats.unsavedCount;
+  stats.fastBytes += bytes;
+  stats.unsavedBytes += bytes;
   engine_.NotifyFastUploadStats();
 }
 

@@ -244,3 +244,73 @@ TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
   EXPECT_EQ(list.Size(), 0u);
   EXPECT_FALSE(Module().cache.GetItem(target, record));
 }
+
+namespace {
+std::vector<std::pair<uint32_t, std::vector<unsigned char>>> g_calls;
+void RecordCall(void*, uint32_t code, uint32_t size, const void* data) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  g_calls.emplace_back(code, std::vector<unsigned char>(bytes, bytes + size));
+}
+CloudNode Transfer(const std::wstring& path, int percent) {
+  CloudNode n;
+  n.serverPath = path;
+  n.size = 10;
+  n.percent = percent;
+  return n;
+}
+}  // namespace
+
+TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  Module().ctx.engine.historyPath = tree.Path("history.dat");
+
+  // Group and safe-box tasks go to the client only.
+  CloudNode group = Transfer(L"\\g\\a.txt", 50);
+  group.groupContext = L"grp";
+  parts.ReportTaskEvent(1, group, 4);
+  parts.ReportTaskEvent(2, Transfer(L"\\s\\b.txt", 100), 1);
+  ASSERT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_GROUP_EVENT);
+  EXPECT_EQ(g_calls[1].first, CLOUDMSG_SAFEBOX_EVENT);
+
+  // Sync tasks: queued, then ended at 100 (finished) and at 99 (not finished).
+  parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 0), 3);
+  parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 0), 0);
+  TaskListRecord running{};
+  api->GetTaskList(0, &running);
+  EXPECT_EQ(running.count, 2);
+  std::free(running.items);
+  parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 100), 4);
+  parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 99), 1);
+  TaskListRecord finished{};
+  api->GetTaskList(1, &finished);
+  ASSERT_EQ(finished.count, 1);
+  EXPECT_EQ(std::wstring(finished.items[0].localPath), L"\\up.txt");
+  EXPECT_EQ(finished.listed, 1);
+  std::free(finished.items);
+
+  // The worker's end saves; a new process loads the list and the figures back.
+  parts.SaveFinishStats();
+  Module().lists.finished.Reset();
+  Module().counters = FinishCounters{};
+  parts.LoadFinishStats();
+  TaskListRecord again{};
+  api->GetTaskList(1, &again);
+  ASSERT_EQ(again.count, 1);
+  EXPECT_EQ(std::wstring(again.items[0].localPath), L"\\up.txt");
+  EXPECT_EQ(again.listed, 1);
+  std::free(again.items);
+
+  // Clearing: the list and history.dat go, the client hears 402.
+  g_calls.clear();
+  Module().engine->PostMessage(SYNCMSG_FINISH_COUNT);
+  EngineMessage m;
+  while (Module().engine->PopEngineMessage(m)) Module().engine->Dispatch(m);
+  EXPECT_EQ(Module().lists.finished.GetCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("history.dat")));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_FINISH_COUNT);
+  api->SetCallback(nullptr, nullptr);
+}
