@@ -166,7 +166,22 @@ void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesD
   if (CSyncFile* owner = OwnerOf(sequence)) owner->OnBlockProgress(sequence, bytesDone);
 }
 
-bool TransferParts::ResolveDownloadConflict(const CloudNode&, const std::wstring&) { return true; }
+// Both callers of the download hooks report a failed move themselves ("file in use" as the
+// download's end, or the engine's 3001 path), so the rules here do not report it again.
+ConflictHost TransferParts::Conflicts() {
+  return ConflictHost{engine_.Journal(), [this](const std::wstring& serverPath) { return SyncLocalPath(serverPath); },
+                      nullptr, conflictTime_};
+}
+
+bool TransferParts::ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) {
+  ConflictHost host = Conflicts();
+  return skyapi::ResolveDownloadConflict(localPath, item, host);
+}
+
+std::wstring TransferParts::FindLocalCopy(const CloudNode& item) {
+  ConflictHost host = Conflicts();
+  return FindLocalCopySource(item, host);
+}
 
 void TransferParts::CacheUpdate(const std::wstring& path, const CloudNode& item, int state) {
   NoEngineParts::CacheUpdate(path, item, state);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/local_store_mgr.h"
+#include "parts/conflict.h"
 #include "transfer/block_download.h"
 #include "transfer/block_registry.h"
 #include "transfer/block_upload.h"
@@ -46,7 +47,12 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   bool OnTransferReply(CmdContext* context) override;
   bool DropProtectedTransfer(uint32_t sequence) override;
   void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) override;
+  // A local file that the download would replace and the engine cannot account for is
+  // moved aside first; false when that move failed.
   bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) override;
+  std::wstring FindLocalCopy(const CloudNode& item) override;
+  // Tests fix the time of conflict backups.
+  void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
   void CacheProgress(const CloudNode& item, uint64_t bytes, int state) override;
 
@@ -95,6 +101,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  ConflictHost Conflicts();
+  const SYSTEMTIME* conflictTime_ = nullptr;
 
   CLocalStoreMgr& engine_;
   EngineSettings& settings_;
