@@ -134,6 +134,7 @@ void ApiModule::Init(const std::wstring& callerKind) {
          },
          [this](const std::wstring& key, int64_t value) { ctx.SetUserInt64(key, value); }});
     engine->SetFinishCounters(&counters);
+    parts->SetMonitorQueue(&changes);
     engine->SetParts(parts.get());
   }
   engine->SetCallback(nullptr, nullptr);

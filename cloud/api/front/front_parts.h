@@ -12,6 +12,7 @@
 
 #include "front/finish_stats.h"
 #include "front/task_list.h"
+#include "parts/event_queue.h"
 #include "parts/transfer_parts.h"
 
 namespace skyapi {
@@ -19,7 +20,7 @@ namespace skyapi {
 class CCache;
 class CViewInterface;
 
-class FrontParts : public TransferParts {
+class FrontParts : public TransferParts, private IEventQueueHost {
  public:
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
@@ -29,6 +30,11 @@ class FrontParts : public TransferParts {
     lists_ = lists;
     counters_ = counters;
   }
+  // The monitor queue that the folder monitor and the interface fill; each engine step
+  // turns its entries into change events.
+  void SetMonitorQueue(LocalChangeQueue* monitor) { monitor_ = monitor; }
+  void ChangeEventStep() override;
+  EventQueue& Changes() { return changes_; }
   // Where the finish statistics keep their figures (the user's settings).
   void SetFinishStatsStore(FinishStatsStore store) { statsStore_ = std::move(store); }
   // An upload of a file from outside the sync folder to a path inside it.
@@ -63,6 +69,23 @@ class FrontParts : public TransferParts {
   void ResetFinishStats() override;
 
  private:
+  // IEventQueueHost: the status cache, the journal and the running transfers.
+  std::wstring SyncRoot() override;
+  uint32_t SyncEngineState() override { return static_cast<uint32_t>(EngineState()); }
+  bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) override;
+  void CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) override;
+  void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override;
+  int CacheRemove(const std::wstring& local) override;
+  void CacheRename(const std::wstring& from, const std::wstring& to) override;
+  bool JournalGet(const std::wstring& serverPath, CloudNode& row) override;
+  bool IsTempOrReservedName(const std::wstring& path) override;
+  void CancelDownloadsUnder(const std::wstring& local) override;
+  void DeleteUploadTask(uint32_t taskId) override;
+  bool CanCancelUpload(const std::wstring& serverPath) override;
+  void RecordCancelledTask(const CloudNode& item) override;
+  uint32_t RunningUploadTasks() override { return static_cast<uint32_t>(RunningUploadCount()); }
+  uint64_t FastUploadFileSize() override { return 0; }
+
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
     std::vector<std::wstring> folders;  // cloud paths, outermost first
@@ -86,6 +109,9 @@ class FrontParts : public TransferParts {
   TransferLists* lists_ = nullptr;
   FinishCounters* counters_ = nullptr;
   EngineSettings& settings_;
+  LocalChangeQueue* monitor_ = nullptr;
+  uint32_t lastState_ = 0;
+  EventQueue changes_{*this};
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
 };

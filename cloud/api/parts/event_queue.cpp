@@ -162,7 +162,7 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
       CloudNode row;
       if (cached.isFolder && host_.JournalGet(e.item.serverPath, row))
         host_.CacheSetState(e.localPath, kQueueNotDown, false);
-      if (host_.EngineState() == kStateStop && (state == kQueueWaitUp || state == kQueueUploading)) {
+      if (host_.SyncEngineState() == kStateStop && (state == kQueueWaitUp || state == kQueueUploading)) {
         if (base == kQueueSynced || base == kQueueNotDown) host_.CacheSetState(e.localPath, kQueueNotDown, true);
         else host_.CacheRemove(e.localPath);
       }
@@ -181,8 +181,13 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
   }
   if (e.item.isFolder && m.action == kChangeMod) return;
 
-  const uint32_t engineState = host_.EngineState();
-  auto markWaiting = [&] { host_.CacheSetState(e.localPath, e.item.isFolder ? kQueueChecking : kQueueWaitUp, false); };
+  const uint32_t engineState = host_.SyncEngineState();
+  // A path the cache does not hold yet enters it, so that a new file shows as waiting.
+  auto markWaiting = [&] {
+    const uint32_t waiting = e.item.isFolder ? kQueueChecking : kQueueWaitUp;
+    if (host_.CacheGet(e.localPath, cached, state, base)) host_.CacheSetState(e.localPath, waiting, false);
+    else host_.CacheWrite(e.localPath, e.item, waiting);
+  };
   if (engineState == kStateStop || engineState == kStateWaitLogin) {
     if (e.kind == kChangeMod) markWaiting();
     engine::WriteSyncLog(0, L"[EVENT]: state:%d(%s), skip %d(%s)\r\n", static_cast<int>(engineState),

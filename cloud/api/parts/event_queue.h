@@ -72,7 +72,7 @@ class IEventQueueHost {
  public:
   virtual ~IEventQueueHost() = default;
   virtual std::wstring SyncRoot() = 0;
-  virtual uint32_t EngineState() = 0;
+  virtual uint32_t SyncEngineState() = 0;
   // The status cache by local path: the item, its state and its base state.
   virtual bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) = 0;
   virtual void CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) = 0;

@@ -77,6 +77,52 @@ void TransferParts::QueueOutsideUpload(const std::wstring& source, const std::ws
   engine_.PostMessage(WM_TIMER_MSG);
 }
 
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+  std::vector<std::unique_ptr<CSyncFile>> ended;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+      if ((*it)->IsDownload() && IsUnderRoot(localPath, (*it)->GetLocalFile())) {
+        engine::WriteSyncLog(0, L"[EVENT] download cancel. delete %s\r\n", (*it)->GetItem().serverPath);
+        outsideOf_.erase(it->get());
+        done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+        ended.push_back(std::move(*it));
+        it = tasks_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const auto& task : ended) ForgetRequestedDownload(task->GetItem().serverPath);
+}
+
+void TransferParts::DropUploadTask(uint32_t taskNumber) {
+  if (taskNumber == 0) return;
+  std::vector<std::unique_ptr<CSyncFile>> ended;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (!(*it)->IsDownload() && (*it)->GetTaskNumber() == taskNumber) {
+      engine::WriteSyncLog(0, L"[EVENT] upload cancel. delete uploading task %s\r\n", (*it)->GetItem().serverPath);
+      outsideOf_.erase(it->get());
+      done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+      ended.push_back(std::move(*it));
+      it = tasks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const auto& task : tasks_) {
+    if (task->IsDownload() || task->GetItem().serverPath != serverPath) continue;
+    const int state = task->State();
+    if (state == kUploadAddrSent || state == kUploadCommitSent || state == kUploadAddSent) return false;
+  }
+  return true;
+}
+
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
   return tasks_.size() + queued_.size();

@@ -35,6 +35,13 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   OutUploadList& OutUploads() { return outUploads_; }
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
+  // Engine thread, between the tasks' calls: work that a newer local change superseded.
+  // Download tasks whose target lies at or under the local path end without a result.
+  void CancelDownloadTasksUnder(const std::wstring& localPath);
+  // The upload task of that number ends (0: none).
+  void DropUploadTask(uint32_t taskNumber);
+  // False while an upload of the server path prepares, commits or adds its file.
+  bool UploadCancellable(const std::wstring& serverPath);
   // Any thread.
   size_t RunningTasks();
   CloudTree* Tree() { return tree_.get(); }

@@ -314,3 +314,34 @@ TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
   EXPECT_EQ(g_calls[0].first, CLOUDMSG_FINISH_COUNT);
   api->SetCallback(nullptr, nullptr);
 }
+
+TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
+  FrontParts& parts = *Module().parts;
+  Module().engine->ChangeState(kStateMonitor);
+  tree.Write("sync/dir/a.txt", "a");
+  tree.Write("sync/dir/b.txt", "b");
+  Cache(L"/dir", kItemSynced, true);
+  FileItemRecord dirRecord;
+  ASSERT_TRUE(Module().cache.GetItem(root + L"/dir", dirRecord));
+  CloudNode synced;
+  synced.ver = 2;
+  Module().cache.Update(root + L"/dir/b.txt", synced, kItemSynced, false, false, true);
+  FeedChangeEvent(Module().changes, root + L"/dir/a.txt", kChangeAdd);
+  FeedChangeEvent(Module().changes, root + L"/dir/b.txt", kChangeMod);
+  FeedChangeEvent(Module().changes, root + L"/dir/a.txt", kChangeMod);
+  parts.ChangeEventStep();
+  EventQueue& queue = parts.Changes();
+  ASSERT_EQ(queue.Events().size(), 2u);
+  EXPECT_EQ(queue.Events().front().item.serverPath, L"\\dir\\a.txt");
+  FileItemRecord record;
+  ASSERT_TRUE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
+
+  // The client deletes the folder: the queued uploads go, b.txt back to "not down".
+  FeedChangeEvent(Module().changes, root + L"/dir", kChangeDelete);
+  parts.ChangeEventStep();
+  ASSERT_EQ(queue.Events().size(), 1u);
+  EXPECT_EQ(queue.Events().front().kind, uint32_t(kChangeDelete));
+  EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  Module().engine->ChangeState(kStateWaitLogin);
+}

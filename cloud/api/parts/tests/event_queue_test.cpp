@@ -35,7 +35,7 @@ class FakeHost : public IEventQueueHost {
   uint32_t runningUploads = 0;
 
   std::wstring SyncRoot() override { return root; }
-  uint32_t EngineState() override { return state; }
+  uint32_t SyncEngineState() override { return state; }
   bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& st, uint32_t& base) override {
     auto it = cache.find(local);
     if (it == cache.end()) return false;
@@ -233,12 +233,12 @@ TEST_F(Queue, StatesBeforeMonitorOnlyMarkTheCache) {
   host.state = kStateStop;
   Feed(kChangeMod, "a.txt");
   EXPECT_TRUE(queue.Events().empty());
-  EXPECT_EQ(host.cache.count(Local("a.txt")), 0u);  // nothing cached to mark
-  host.cache[Local("a.txt")] = {};
-  Feed(kChangeMod, "a.txt");
   EXPECT_EQ(host.cache[Local("a.txt")].state, uint32_t(kQueueWaitUp));
   // Created and deleted while stopped: gone from the cache, no request.
-  host.cache[Local("b.txt")] = {CloudNode{}, kQueueWaitUp, kQueueWaitUp};
+  File("b.txt");
+  Feed(kChangeAdd, "b.txt");
+  host.cache[Local("b.txt")].base = kQueueWaitUp;
+  fs::remove(dir.Path("sync/b.txt"));
   Feed(kChangeNotFound, "b.txt");
   EXPECT_EQ(host.cache.count(Local("b.txt")), 0u);
 
