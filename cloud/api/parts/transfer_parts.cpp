@@ -77,40 +77,35 @@ void TransferParts::QueueOutsideUpload(const std::wstring& source, const std::ws
   engine_.PostMessage(WM_TIMER_MSG);
 }
 
-void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
-  std::vector<std::unique_ptr<CSyncFile>> ended;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = tasks_.begin(); it != tasks_.end();) {
-      if ((*it)->IsDownload() && IsUnderRoot(localPath, (*it)->GetLocalFile())) {
-        engine::WriteSyncLog(0, L"[EVENT] download cancel. delete %s\r\n", (*it)->GetItem().serverPath);
-        outsideOf_.erase(it->get());
-        done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
-        ended.push_back(std::move(*it));
-        it = tasks_.erase(it);
-      } else {
-        ++it;
-      }
+std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::function<bool(CSyncFile&)>& match,
+                                                                  const wchar_t* logFormat) {
+  std::vector<std::unique_ptr<CSyncFile>> taken;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (!match(**it)) {
+      ++it;
+      continue;
     }
+    engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
+    outsideOf_.erase(it->get());
+    done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+    taken.push_back(std::move(*it));
+    it = tasks_.erase(it);
   }
+  return taken;
+}
+
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+  const auto ended = TakeTasks(
+      [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
+      L"[EVENT] download cancel. delete %s\r\n");
   for (const auto& task : ended) ForgetRequestedDownload(task->GetItem().serverPath);
 }
 
 void TransferParts::DropUploadTask(uint32_t taskNumber) {
   if (taskNumber == 0) return;
-  std::vector<std::unique_ptr<CSyncFile>> ended;
-  std::lock_guard<std::mutex> hold(lock_);
-  for (auto it = tasks_.begin(); it != tasks_.end();) {
-    if (!(*it)->IsDownload() && (*it)->GetTaskNumber() == taskNumber) {
-      engine::WriteSyncLog(0, L"[EVENT] upload cancel. delete uploading task %s\r\n", (*it)->GetItem().serverPath);
-      outsideOf_.erase(it->get());
-      done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
-      ended.push_back(std::move(*it));
-      it = tasks_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  TakeTasks([&](CSyncFile& t) { return !t.IsDownload() && t.GetTaskNumber() == taskNumber; },
+            L"[EVENT] upload cancel. delete uploading task %s\r\n");
 }
 
 bool TransferParts::UploadCancellable(const std::wstring& serverPath) {

@@ -108,6 +108,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  // Takes the matching tasks out of the list (logging each); they end when the caller
+  // drops them, outside the lock.
+  std::vector<std::unique_ptr<CSyncFile>> TakeTasks(const std::function<bool(CSyncFile&)>& match,
+                                                    const wchar_t* logFormat);
   ConflictHost Conflicts();
   const SYSTEMTIME* conflictTime_ = nullptr;
 

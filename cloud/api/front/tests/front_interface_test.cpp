@@ -251,6 +251,15 @@ void RecordCall(void*, uint32_t code, uint32_t size, const void* data) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   g_calls.emplace_back(code, std::vector<unsigned char>(bytes, bytes + size));
 }
+// The finished list as the client reads it: one item, its path and the finished count.
+void ExpectOneFinished(CCloudApi& api, const std::wstring& path, int32_t count) {
+  TaskListRecord list{};
+  api.GetTaskList(1, &list);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(std::wstring(list.items[0].localPath), path);
+  EXPECT_EQ(list.listed, count);
+  std::free(list.items);
+}
 CloudNode Transfer(const std::wstring& path, int percent) {
   CloudNode n;
   n.serverPath = path;
@@ -284,24 +293,14 @@ TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
   std::free(running.items);
   parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 100), 4);
   parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 99), 1);
-  TaskListRecord finished{};
-  api->GetTaskList(1, &finished);
-  ASSERT_EQ(finished.count, 1);
-  EXPECT_EQ(std::wstring(finished.items[0].localPath), L"\\up.txt");
-  EXPECT_EQ(finished.listed, 1);
-  std::free(finished.items);
+  ExpectOneFinished(*api, L"\\up.txt", 1);
 
   // The worker's end saves; a new process loads the list and the figures back.
   parts.SaveFinishStats();
   Module().lists.finished.Reset();
   Module().counters = FinishCounters{};
   parts.LoadFinishStats();
-  TaskListRecord again{};
-  api->GetTaskList(1, &again);
-  ASSERT_EQ(again.count, 1);
-  EXPECT_EQ(std::wstring(again.items[0].localPath), L"\\up.txt");
-  EXPECT_EQ(again.listed, 1);
-  std::free(again.items);
+  ExpectOneFinished(*api, L"\\up.txt", 1);
 
   // Clearing: the list and history.dat go, the client hears 402.
   g_calls.clear();

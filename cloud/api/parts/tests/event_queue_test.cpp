@@ -119,6 +119,17 @@ class Queue : public ::testing::Test {
     return out;
   }
   using Shape_t = std::vector<std::wstring>;
+  // An event put straight into the queue, made now.
+  void Push(uint32_t kind, const std::wstring& path, uint32_t task = 0) {
+    SyncEvent e;
+    e.kind = kind;
+    e.item.serverPath = path;
+    e.localPath = queue.LocalPathOf(path);
+    e.tick = GetTickCount();
+    e.taskId = task;
+    if (kind == kChangeRename) e.oldServerPath = path + L".old";
+    queue.Events().push_back(e);
+  }
 
   win::ManualClock clock;
   testing::LogCapture log;
@@ -285,16 +296,6 @@ TEST_F(Queue, RestTimesFollowTheNumberOfQueuedChanges) {
 
 TEST_F(Queue, OrderRulesAndUploadLimits) {
   EventQueueSettings settings;
-  auto Push = [&](uint32_t kind, const std::wstring& path, uint32_t task = 0) {
-    SyncEvent e;
-    e.kind = kind;
-    e.item.serverPath = path;
-    e.localPath = queue.LocalPathOf(path);
-    e.tick = GetTickCount();
-    e.taskId = task;
-    if (kind == kChangeRename) e.oldServerPath = path + L".old";
-    queue.Events().push_back(e);
-  };
   // [upload A running, rename B, upload C]: B waits behind A, C behind B.
   Push(kChangeMod, L"\\A", 1);
   Push(kChangeRename, L"\\B");
@@ -365,17 +366,8 @@ TEST_F(Queue, RepairsBeforeAnEventRuns) {
 
 TEST_F(Queue, AnEarlierEventOfThePathIsCancelledUnlessItsUploadCommits) {
   EventQueueSettings settings;
-  auto Push = [&](const std::wstring& path, uint32_t task) {
-    SyncEvent e;
-    e.kind = kChangeMod;
-    e.item.serverPath = path;
-    e.localPath = queue.LocalPathOf(path);
-    e.tick = GetTickCount();
-    e.taskId = task;
-    queue.Events().push_back(e);
-  };
-  Push(L"\\a.txt", 9);
-  Push(L"\\a.txt", 0);
+  Push(kChangeMod, L"\\a.txt", 9);
+  Push(kChangeMod, L"\\a.txt", 0);
   host.committing.insert(L"\\a.txt");
   clock.Advance(5000);
   const uint32_t now = GetTickCount();
