@@ -150,7 +150,7 @@ void FrontParts::ChangeEventStep() {
   const uint32_t state = static_cast<uint32_t>(EngineState());
   if (state == kStateOk && lastState_ != kStateOk) changes_.ResetQueuedCount();
   lastState_ = state;
-  if (monitor_) changes_.ProcessMonitorEvents(*monitor_);
+  if (LocalChangeQueue* monitor = monitor_.load()) changes_.ProcessMonitorEvents(*monitor);
 }
 
 std::wstring FrontParts::SyncRoot() { return engine_.GetSyncRoot().empty() ? settings_.syncRoot : engine_.GetSyncRoot(); }

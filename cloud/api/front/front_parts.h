@@ -2,6 +2,8 @@
 // the engine's hooks into the status cache and the views connected to the front's, and the
 // uploads from outside the sync folder booked in the cache so that the client sees them.
 #pragma once
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -32,7 +34,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   }
   // The monitor queue that the folder monitor and the interface fill; each engine step
   // turns its entries into change events.
-  void SetMonitorQueue(LocalChangeQueue* monitor) { monitor_ = monitor; }
+  void SetMonitorQueue(LocalChangeQueue* monitor) { monitor_.store(monitor); }
   void ChangeEventStep() override;
   EventQueue& Changes() { return changes_; }
   // Where the finish statistics keep their figures (the user's settings).
@@ -84,7 +86,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   bool CanCancelUpload(const std::wstring& serverPath) override;
   void RecordCancelledTask(const CloudNode& item) override;
   uint32_t RunningUploadTasks() override { return static_cast<uint32_t>(RunningUploadCount()); }
-  uint64_t FastUploadFileSize() override { return 0; }
+  uint64_t FastUploadFileSize() override { return static_cast<uint64_t>(std::max(0, Settings().fastUploadLimit)); }
 
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
@@ -109,7 +111,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   TransferLists* lists_ = nullptr;
   FinishCounters* counters_ = nullptr;
   EngineSettings& settings_;
-  LocalChangeQueue* monitor_ = nullptr;
+  std::atomic<LocalChangeQueue*> monitor_{nullptr};
   uint32_t lastState_ = 0;
   EventQueue changes_{*this};
   FinishStatsStore statsStore_;

@@ -167,7 +167,8 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
         else host_.CacheRemove(e.localPath);
       }
     }
-    if (!OfficeModeMerge(e)) OfficeMode2Merge(e);
+    OfficeModeMerge(e);
+    OfficeMode2Merge(e);
     return;
   }
 

@@ -23,6 +23,8 @@ class Interface : public ::testing::Test {
     root = tree.Path("sync");
     api->SetDiskRoot(root.c_str(), L"/");
     api->StopMonitor();  // only the monitor test watches; the others count their own events
+    // The tests read the monitor queue themselves: the engine step leaves it alone.
+    Module().parts->SetMonitorQueue(nullptr);
     Drain();
   }
   void TearDown() override {
@@ -270,6 +272,7 @@ CloudNode Transfer(const std::wstring& path, int percent) {
 }  // namespace
 
 TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
+  Module().engine->Stop();  // the test is the engine thread
   g_calls.clear();
   api->SetCallback(&RecordCall, nullptr);
   FrontParts& parts = *Module().parts;
@@ -315,7 +318,9 @@ TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
 }
 
 TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
+  Module().engine->Stop();  // the test is the engine thread
   FrontParts& parts = *Module().parts;
+  parts.SetMonitorQueue(&Module().changes);
   Module().engine->ChangeState(kStateMonitor);
   tree.Write("sync/dir/a.txt", "a");
   tree.Write("sync/dir/b.txt", "b");
