@@ -145,14 +145,18 @@ size_t EventQueue::ProcessMonitorEvents(LocalChangeQueue& monitor) {
 
 void EventQueue::AddEvent(const ChangeEvent& m) {
   const std::wstring root = host_.SyncRoot();
-  if (root.empty() || IsIgnoredName(m.path) || !IsUnderRoot(root, m.path) || HasDotComponent(m.path) ||
-      HasDotComponent(m.otherPath)) {
+  if (root.empty() || IsIgnoredName(m.path) || !IsUnderRoot(root, m.path) || HasDotComponent(m.path)) {
     engine::WriteSyncLog(0, L"[EVENT]: not in root, skip %d(%s) %s\r\n", static_cast<int>(m.action),
                          ChangeActionName(m.action), m.path);
     return;
   }
   SyncEvent e = MakeEventFromMonitor(m);
   if (e.item.serverPath == L"\\") return;  // the root itself is never a change
+  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath))) {
+    // Moved in from outside the sync folder: there is nothing to rename, only a new item.
+    e.kind = kChangeMod;
+    e.oldServerPath.clear();
+  }
 
   CloudNode cached;
   uint32_t state = 0, base = 0;
