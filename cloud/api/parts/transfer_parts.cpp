@@ -88,6 +88,7 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
     }
     engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
     outsideOf_.erase(it->get());
+    ForgetPath(**it);
     done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
     taken.push_back(std::move(*it));
     it = tasks_.erase(it);
@@ -137,7 +138,10 @@ void TransferParts::DownloadAndCompareStep() {
                                   auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
                                   const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
                                                     (up && up->Failed());
-                                  if (drop) outsideOf_.erase(t.get());
+                                  if (drop) {
+                                    outsideOf_.erase(t.get());
+                                    ForgetPath(*t);
+                                  }
                                   return drop;
                                 }),
                  tasks_.end());
@@ -152,6 +156,8 @@ void TransferParts::DownloadAndCompareStep() {
     task->SetLocalFile(q.localPath);
     task->SetTaskNumber(Commands().NextSeq());
     CSyncFile* raw = task.get();
+    if (q.download) paths_.AddDownloadingPath(q.item.serverPath);
+    else paths_.AddUploadingPath(q.item.serverPath, raw->GetTaskNumber());
     {
       std::lock_guard<std::mutex> hold(lock_);
       tasks_.push_back(std::move(task));
@@ -181,6 +187,12 @@ void TransferParts::RequestCloudTree() {
 
 void TransferParts::OnTreeReply(CmdContext* context) {
   if (tree_) tree_->OnCommand(*context);
+}
+
+void TransferParts::ForgetPath(const CSyncFile& task) {
+  if (task.IsDownload()) paths_.RemoveDownloadingPath(task.GetItem().serverPath);
+  else if (paths_.UploadTaskOf(task.GetItem().serverPath) == task.GetTaskNumber())
+    paths_.RemoveUploadingPath(task.GetItem().serverPath);
 }
 
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {

@@ -12,6 +12,7 @@
 
 #include "engine/local_store_mgr.h"
 #include "parts/conflict.h"
+#include "parts/node_paths.h"
 #include "transfer/block_download.h"
 #include "transfer/block_registry.h"
 #include "transfer/block_upload.h"
@@ -42,6 +43,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
   bool UploadCancellable(const std::wstring& serverPath);
+  // The server paths of the running transfers (engine thread).
+  TransferPaths& Paths() { return paths_; }
   // Any thread.
   size_t RunningTasks();
   CloudTree* Tree() { return tree_.get(); }
@@ -108,6 +111,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  // A task leaves the list: its path leaves the path maps.
+  void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller
   // drops them, outside the lock.
   std::vector<std::unique_ptr<CSyncFile>> TakeTasks(const std::function<bool(CSyncFile&)>& match,
@@ -129,6 +134,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::vector<CSyncFile*> done_;
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
+  TransferPaths paths_;
 };
 
 }  // namespace skyapi
