@@ -1,5 +1,5 @@
-// The path maps of the running transfers follow the tasks: a started task enters them, a
-// task that leaves the list (finished or cancelled by a newer change) leaves them.
+// The transfer parts inside an engine: the path maps of the running transfers follow the
+// tasks, and the download hooks answer by the conflict rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +50,40 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   EXPECT_EQ(parts.RunningTasks(), 0u);
   engine.Commands().AttachLibraries(nullptr, nullptr);
+}
+
+TEST(TransferPartsHooks, ADownloadOverAnUnknownLocalFileMovesItAsideFirst) {
+  testing::LogCapture log;
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path("sync"));
+  TempDir::Write(dir.Path("sync/report.doc"), "my edits");
+  ApiEnvironment env;
+  EngineSettings settings;
+  settings.syncRoot = dir.Wide("sync");
+  CLocalStoreMgr engine(env, settings);
+  TransferParts parts(engine, settings);
+  SYSTEMTIME when{};
+  when.wYear = 2014;
+  when.wMonth = 3;
+  when.wDay = 5;
+  when.wHour = 9;
+  when.wMinute = 7;
+  when.wSecond = 2;
+  parts.SetConflictTime(&when);
+  CloudNode cloud;
+  cloud.serverPath = L"\\report.doc";
+  cloud.size = 100;
+  cloud.hash = L"feed";
+  IEngineParts& hooks = parts;
+  EXPECT_TRUE(hooks.ResolveDownloadConflict(cloud, dir.Wide("sync/report.doc")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("sync/report.doc")));
+  EXPECT_EQ(TempDir::Read(dir.Path("sync/report(冲突时的文件备份2014-03-05 09-07-02).doc")), "my edits");
+  // The same second again, with the backup name taken: the move fails, both files stay.
+  TempDir::Write(dir.Path("sync/report.doc"), "more edits");
+  EXPECT_FALSE(hooks.ResolveDownloadConflict(cloud, dir.Wide("sync/report.doc")));
+  EXPECT_EQ(TempDir::Read(dir.Path("sync/report.doc")), "more edits");
+  // Without a journal there is no local copy source.
+  EXPECT_EQ(parts.FindLocalCopy(cloud), L"");
 }
 
 }  // namespace
