@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../../engine/tests/test_support.h"
+#include "conflict_time.h"
 #include "engine/file_system.h"
 #include "engine/hash.h"
 #include "journal/sync_db.h"
@@ -21,12 +22,7 @@ class Conflicts : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
     fs::create_directories(dir.Path("sync"));
-    when.wYear = 2014;
-    when.wMonth = 3;
-    when.wDay = 5;
-    when.wHour = 9;
-    when.wMinute = 7;
-    when.wSecond = 2;
+    when = testing::ConflictTestTime();
   }
   ConflictHost Host() {
     return ConflictHost{journal,

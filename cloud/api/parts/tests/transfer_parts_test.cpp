@@ -6,6 +6,7 @@
 
 #include "../../engine/tests/test_support.h"
 #include "../../tests/fake_http.h"
+#include "conflict_time.h"
 #include "parts/transfer_parts.h"
 #include "win/time.h"
 
@@ -62,13 +63,7 @@ TEST(TransferPartsHooks, ADownloadOverAnUnknownLocalFileMovesItAsideFirst) {
   settings.syncRoot = dir.Wide("sync");
   CLocalStoreMgr engine(env, settings);
   TransferParts parts(engine, settings);
-  SYSTEMTIME when{};
-  when.wYear = 2014;
-  when.wMonth = 3;
-  when.wDay = 5;
-  when.wHour = 9;
-  when.wMinute = 7;
-  when.wSecond = 2;
+  const SYSTEMTIME when = testing::ConflictTestTime();
   parts.SetConflictTime(&when);
   CloudNode cloud;
   cloud.serverPath = L"\\report.doc";
