@@ -360,6 +360,7 @@ void CLocalStoreMgr::InitUserData() {
   engine::SetPathAttributes(GetCacheDir(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   requests_.ReqUserDetail(false);
   settings_.historyPath = Join(userFolder, L"history.dat");
+  parts_->LoadFinishStats();
 }
 
 }  // namespace skyapi

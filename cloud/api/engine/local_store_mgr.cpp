@@ -180,6 +180,10 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
     case SYNCMSG_VERSION_REPLY:
       OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
       break;
+    case SYNCMSG_FINISH_COUNT:
+      parts_->ResetFinishStats();
+      client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);
+      break;
     default:
       // The handlers of these messages belong to the transfer queues, the finish
       // statistics and the duplicate search; without them the entry is logged and dropped.
@@ -212,6 +216,7 @@ int CLocalStoreMgr::Run() {
     }
     Dispatch(m);
   }
+  parts_->SaveFinishStats();
   SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
   cmdMgr_.ReleasePollCmd();
   SetHttpOption(cmdMgr_.SecondLibrary(), "cancel_all_task", 1);
@@ -582,14 +587,12 @@ bool CLocalStoreMgr::GetTransferItem(const std::wstring& id, unsigned char* reco
 }
 
 void CLocalStoreMgr::NotifyFastUploadStats() {
-  const InstantUploadStats& st = instantUploads_;
-  uint64_t estimate = st.pendingBytes / (static_cast<uint64_t>(st.lastUploadSpeed) * 1000 + 1);
-  if (st.pendingBytes != 0 && estimate == 0) estimate = st.pendingCount;
+  const FinishCounters& st = *finishStats_;
   FastUploadStatsRecord record;
-  record.PutU32(0, st.pendingCount);
-  record.PutU32(4, st.totalCount);
-  record.PutU64(8, st.totalBytes);
-  record.PutU32(16, static_cast<uint32_t>(st.savedSeconds + estimate));
+  record.PutU32(0, st.unsavedCount);
+  record.PutU32(4, st.fastCount);
+  record.PutU64(8, st.fastBytes);
+  record.PutU32(16, st.savedSeconds + st.UnsavedSeconds());
   client_.Notify(CLOUDMSG_FAST_UPLOAD_STATS, FastUploadStatsRecord::kSize, record.bytes);
 }
 

@@ -143,6 +143,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // Sends a safe-box task event to the client.
   void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished, uint32_t value,
                           uint32_t kind, uint32_t code);
+  // Sends a shared-group task event (callback 4001) to the client.
+  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& groupText, uint32_t finished,
+                        uint32_t percent, uint32_t kind, uint32_t code);
 
   // ---- account replies ----
   void StartLogin();
@@ -212,7 +215,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t ProtectWaitCount() const { return protectWaitCount_; }
   int HttpsTestResult() const { return httpsTestResult_; }
   uint32_t RefusedOperations() const { return refusedOperations_; }
-  InstantUploadStats& InstantUploads() { return instantUploads_; }
+  // The finish statistics; the library's own record when one is set, else the engine's.
+  FinishCounters& FinishStats() { return *finishStats_; }
+  void SetFinishCounters(FinishCounters* counters) { finishStats_ = counters ? counters : &ownFinishStats_; }
   void SetDownloadMode(bool on) { downloadMode_ = on; }
   void SetNodeCounts(uint32_t atStart, uint32_t count) {
     nodeCountAtStart_ = atStart;
@@ -290,7 +295,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t runningDownloads_ = 0;
   uint32_t nodeCountAtStart_ = 0, nodeCount_ = 0;
   bool downloadMode_ = false;
-  InstantUploadStats instantUploads_;
+  FinishCounters ownFinishStats_;
+  FinishCounters* finishStats_ = &ownFinishStats_;
   uint32_t lastStepTick_ = 0;
   bool started_ = false;
   // Set by Stop before it wakes the worker, so the woken worker leaves its loop even if
