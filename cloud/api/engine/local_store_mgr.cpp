@@ -133,9 +133,7 @@ void CLocalStoreMgr::ResetEngineData() {
   parts_->DropViews();
 }
 
-void CLocalStoreMgr::AddFinishedCommand(CmdContext* context) {
-  if (context) finished_.Push(context);
-}
+void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
   BlockProgressRecord record;
@@ -178,7 +176,7 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       requests_.ReqHttpsTest(StoredLoginText());
       break;
     case SYNCMSG_VERSION_REPLY:
-      OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
+      OnVersionReply(static_cast<uint32_t>(m.lParam));
       break;
     default:
       // The handlers of these messages belong to the transfer queues, the finish

@@ -37,7 +37,8 @@ class StandIn : public ::testing::Test {
     const uint32_t seq = mgr.SendCommand(command, kind, params, address, 0, nullptr, L"");
     EXPECT_NE(seq, 0u);
     if (!sink.WaitFinished(1)) return nullptr;
-    auto context = sink.TakeFinished();
+    auto context = sink.TakeFinished(mgr);
+    if (!context) return nullptr;
     EXPECT_EQ(context->sequence, seq);
     mgr.CheckReply(context.get());
     return context;
@@ -198,7 +199,7 @@ TEST(StandInTls, RequestsGoOverHttpsOnceItIsOn) {
   params.AddParam("t", account.t.c_str());
   mgr.SendCommand(kCmdLogin, kHostLogin, params, L"", 0, nullptr, L"");
   ASSERT_TRUE(sink.WaitFinished(1));
-  auto login = sink.TakeFinished();
+  auto login = sink.TakeFinished(mgr);
   mgr.CheckReply(login.get());
   EXPECT_EQ(login->errorType, kErrOk) << win::WideToUtf8(login->GetResultText());
   EXPECT_EQ(std::string(login->result.url).rfind("https://" + server.hostPort() + "/intf.php?", 0), 0u);
