@@ -22,6 +22,7 @@
 #include "transfer/block_upload.h"
 #include "transfer/out_upload.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace skyapi::testing {
 
@@ -153,6 +154,8 @@ class TransferHarness : public ITransferHost, public IEngineSink {
         otherCommands(*context);
       }
     }
+    const uint32_t now = GetTickCount();
+    for (auto& task : tasks) task->Tick(now);
   }
 
   const Finished* FinishedOf(const CSyncFile* task) const {
