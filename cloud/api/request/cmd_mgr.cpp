@@ -73,6 +73,9 @@ bool CmdMgr::InitFrom(const std::wstring& libraryPath) {
 }
 
 void CmdMgr::AttachLibraries(IHttpLibrary* first, IHttpLibrary* second) {
+  // The commands held have their tasks in the libraries being replaced: freed while those
+  // are still there, as at Uninit.
+  DropCommands();
   first_.Attach(first);
   second_.Attach(second);
   bound_ = first != nullptr && second != nullptr;

@@ -43,8 +43,8 @@ class CmdMgr {
   // Binds the library "VexaNetUL.so" beside the program (or one folder up) twice.
   bool Init();
   bool InitFrom(const std::wstring& libraryPath);
-  // Uses library objects that no module owns (tests and embedders); they must outlive the
-  // manager, which releases the tasks of the commands it still holds when it goes.
+  // Uses library objects that no module owns (tests and embedders); the commands held until
+  // then are freed first. The objects must stay until they are replaced or the manager goes.
   void AttachLibraries(IHttpLibrary* first, IHttpLibrary* second);
   void Uninit();
   bool Bound() const { return bound_; }
