@@ -44,6 +44,7 @@ class FakeTask : public IHttpTask {
   }
   void Release() override {
     Guarded([&] { released = true; });
+    if (onRelease) onRelease(this);
   }
   void SetHeaderA(const char* name, const char* value) override { headers.emplace_back(name, value); }
   void SetHeader(const wchar_t* name, const wchar_t* value) override {
@@ -108,6 +109,9 @@ class FakeTask : public IHttpTask {
   // Runs once the task has started, on the thread that started it (a library that answers
   // at once).
   std::function<void(FakeTask*)> onStart;
+  // Runs when the task is released, on the releasing thread (a library that waits there for
+  // a callback still running on its own thread).
+  std::function<void(FakeTask*)> onRelease;
 
  private:
   template <typename F>

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "engine/file_system.h"
 #include "front/status_cache.h"
@@ -260,4 +262,57 @@ TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
   EXPECT_EQ(thumbs.QueueLength(), 0u);
   thumbs.Step();
   EXPECT_TRUE(first->released);
+}
+
+TEST(Thumbs, TasksGoBackOutsideTheLockAndAllOfThemBeforeTheLibraryGoes) {
+  win::ManualClock clock(5000);
+  TempTree tree;
+  NetHost host;
+  host.root = tree.Path("sync");
+  ThumbsMgr thumbs(host);
+  thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
+  thumbs.SetSize(L"58_58");
+  ThumbRequestRecord records[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    CopyText(records[i].localPath, host.root + L"/.Vexacache/group/p" + std::to_wstring(i) + L".jpg");
+    CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
+    records[i].size = 100;
+    records[i].lastWrite = UnixToFileTime(1600000000);
+  }
+  thumbs.RequestThumbs(records, 3);
+  clock.Advance(11);
+  thumbs.Step();
+  ASSERT_EQ(host.library.tasks.size(), 3u);
+  auto* first = host.library.tasks[0].get();
+  auto* second = host.library.tasks[1].get();
+  auto* third = host.library.tasks[2].get();
+  Finish(first, "image/jpeg", "JPEG1");
+
+  // The library's release waits for a callback still running on its own thread, and that
+  // callback takes the manager's lock: a release made under the lock never returned.
+  std::thread callback;
+  bool callbackDone = false;
+  first->onRelease = [&](skyapi::testing::FakeTask*) {
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ended = finished->get_future();
+    callback = std::thread([second, finished] {
+      Finish(second, "image/jpeg", "JPEG2");
+      finished->set_value();
+    });
+    callbackDone = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  };
+  thumbs.Step();
+  callback.join();
+  EXPECT_TRUE(first->released);
+  EXPECT_TRUE(callbackDone);
+
+  // Before the library goes every task comes back: the finished one and the one in flight,
+  // which a later step starts again.
+  thumbs.ReleaseTasks();
+  EXPECT_TRUE(second->released);
+  EXPECT_TRUE(third->released);
+  EXPECT_EQ(thumbs.QueueLength(), 1u);
+  clock.Advance(11);
+  thumbs.Step();
+  EXPECT_EQ(host.library.tasks.size(), 4u);
 }
