@@ -217,26 +217,44 @@ void Finish(skyapi::testing::FakeTask* task, const std::string& contentType, con
   task->callback->OnHttpTaskEvent(task, &result);
 }
 
+// A manager whose downloads go to a recording library, under a test clock, and the
+// request records of the files asked for.
+struct NetThumbs {
+  NetThumbs() {
+    host.root = tree.Path("sync");
+    thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
+    thumbs.SetSize(L"58_58");
+  }
+  // Asks for the thumbnails of these cloud names (each downloaded from its own address).
+  void Request(const std::vector<std::wstring>& names) {
+    records.assign(names.size(), ThumbRequestRecord{});
+    for (size_t i = 0; i < names.size(); ++i) {
+      CopyText(records[i].localPath, host.root + names[i]);
+      CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
+      records[i].size = 100;
+      records[i].lastWrite = UnixToFileTime(1600000000);
+    }
+    thumbs.RequestThumbs(records.data(), static_cast<int>(records.size()));
+  }
+
+  win::ManualClock clock{5000};
+  TempTree tree;
+  NetHost host;
+  ThumbsMgr thumbs{host};
+  std::vector<ThumbRequestRecord> records;
+};
+
 }  // namespace
 
 TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
-  win::ManualClock clock(5000);
-  TempTree tree;
-  NetHost host;
-  host.root = tree.Path("sync");
-  ThumbsMgr thumbs(host);
-  thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
-  thumbs.SetSize(L"58_58");
-  ThumbRequestRecord records[2] = {};
-  const wchar_t* names[2] = {L"/.Vexacache/group/a.jpg", L"/.Vexacache/group/b.mp4"};
-  for (int i = 0; i < 2; ++i) {
-    CopyText(records[i].localPath, host.root + names[i]);
-    CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
-    records[i].size = 100;
-    records[i].lastWrite = UnixToFileTime(1600000000);
-  }
-  thumbs.RequestThumbs(records, 2);
-  thumbs.RequestThumbs(records, 2);  // the same items are not queued twice
+  NetThumbs t;
+  win::ManualClock& clock = t.clock;
+  NetHost& host = t.host;
+  ThumbsMgr& thumbs = t.thumbs;
+  TempTree& tree = t.tree;
+  const std::vector<std::wstring> names = {L"/.Vexacache/group/a.jpg", L"/.Vexacache/group/b.mp4"};
+  t.Request(names);
+  thumbs.RequestThumbs(t.records.data(), 2);  // the same items are not queued twice
   EXPECT_EQ(thumbs.QueueLength(), 2u);
   thumbs.Step();
   EXPECT_TRUE(host.library.tasks.empty());  // too new to start
@@ -265,21 +283,11 @@ TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
 }
 
 TEST(Thumbs, TasksGoBackOutsideTheLockAndAllOfThemBeforeTheLibraryGoes) {
-  win::ManualClock clock(5000);
-  TempTree tree;
-  NetHost host;
-  host.root = tree.Path("sync");
-  ThumbsMgr thumbs(host);
-  thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
-  thumbs.SetSize(L"58_58");
-  ThumbRequestRecord records[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    CopyText(records[i].localPath, host.root + L"/.Vexacache/group/p" + std::to_wstring(i) + L".jpg");
-    CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
-    records[i].size = 100;
-    records[i].lastWrite = UnixToFileTime(1600000000);
-  }
-  thumbs.RequestThumbs(records, 3);
+  NetThumbs t;
+  win::ManualClock& clock = t.clock;
+  NetHost& host = t.host;
+  ThumbsMgr& thumbs = t.thumbs;
+  t.Request({L"/.Vexacache/group/p0.jpg", L"/.Vexacache/group/p1.jpg", L"/.Vexacache/group/p2.jpg"});
   clock.Advance(11);
   thumbs.Step();
   ASSERT_EQ(host.library.tasks.size(), 3u);
