@@ -133,9 +133,7 @@ void CLocalStoreMgr::ResetEngineData() {
   parts_->DropViews();
 }
 
-void CLocalStoreMgr::AddFinishedCommand(CmdContext* context) {
-  if (context) finished_.Push(context);
-}
+void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
   BlockProgressRecord record;
@@ -178,7 +176,7 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       requests_.ReqHttpsTest(StoredLoginText());
       break;
     case SYNCMSG_VERSION_REPLY:
-      OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
+      OnVersionReply(static_cast<uint32_t>(m.lParam));
       break;
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
@@ -211,6 +209,9 @@ int CLocalStoreMgr::Run() {
     }
     EngineMessage m;
     if (!PopEngineMessage(m)) {
+      // A Stop between the loop's test and this Pop had its wake-up reset by the Pop: test
+      // again before waiting (under a test clock that wait would never end).
+      if (stopRequested_) continue;
       if (WaitForSingleObject(queue_.Event(), 100) != WAIT_OBJECT_0) continue;
       if (!PopEngineMessage(m)) continue;
     }

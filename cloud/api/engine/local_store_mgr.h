@@ -109,7 +109,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t EngineThreadId() override { return ThreadId(); }
   void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
   void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) override;
-  void AddFinishedCommand(CmdContext* context) override;
+  void AddFinishedCommand(uint32_t sequence) override;
   void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) override;
 
   // ---- states and user requests ----
@@ -126,7 +126,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // ---- step, timers and the change poll ----
   void Step();
   void CheckPollTimers();
-  void OnVersionReply(CmdContext* context);
+  // The reply of the held change poll with that sequence number.
+  void OnVersionReply(uint32_t sequence);
   void StepCheckCloud();
   void RequestUserInfo(int flag);
   void RequestLevelAndTasks();
@@ -279,7 +280,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t passFiles_ = 0;
   uint32_t syncFinishCount_ = 1;
   bool restartMark_ = false;
-  EventList<CmdContext*> finished_;
+  EventList<uint32_t> finished_;  // sequence numbers of finished commands held by cmdMgr_
   EventList<BlockProgressRecord> progress_;
   std::atomic<uint32_t> pausedDownloads_{0};
   std::atomic<uint32_t> pausedUploads_{0};

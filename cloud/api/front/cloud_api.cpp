@@ -164,6 +164,9 @@ void ApiModule::Shutdown() {
   std::lock_guard<std::recursive_mutex> hold(lock);
   view.Stop();
   thumbs.Stop();
+  // Thumbnail downloads in flight would never hear from the library again: their tasks go
+  // back while it is still there.
+  thumbs.ReleaseTasks();
   if (!engine) return;
   engine->Stop();
   // Running transfers give their HTTP tasks back while the library is still there.

@@ -5,6 +5,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "request/command_table.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -126,6 +127,7 @@ size_t TransferParts::RunningTasks() {
 
 void TransferParts::DownloadAndCompareStep() {
   std::vector<Queued> starting;
+  std::vector<CSyncFile*> running;
   const uint32_t state = engine_.State();
   const bool signedIn = state >= kStateLoginOk && state != kStateStop;
   {
@@ -146,7 +148,11 @@ void TransferParts::DownloadAndCompareStep() {
                                 }),
                  tasks_.end());
     done_.clear();
+    for (const auto& task : tasks_) running.push_back(task.get());
   }
+  // Tasks waiting to ask again; the list only changes on this thread, in this step.
+  const uint32_t now = GetTickCount();
+  for (CSyncFile* task : running) task->Tick(now);
   for (Queued& q : starting) {
     std::unique_ptr<CSyncFile> task;
     if (q.download)

@@ -735,15 +735,9 @@ TEST_F(Engine, PendingPathsAndFilesReadyForUpload) {
   EXPECT_EQ(node.isFolder, 0);
 }
 
-// A library whose task creation the test can wait for.
+// A library whose task starts the test can wait for, under the lock its tasks write with.
 class WatchedLibrary : public FakeLibrary {
  public:
-  IHttpTask* CreateTask() override {
-    std::lock_guard<std::mutex> hold(lock);
-    IHttpTask* task = FakeLibrary::CreateTask();
-    changed.notify_all();
-    return task;
-  }
   // The URL of task n once it was started (bounded wait).
   std::string WaitUrl(size_t n, win::ManualClock* clock) {
     for (int round = 0; round < 200; ++round) {
@@ -755,8 +749,6 @@ class WatchedLibrary : public FakeLibrary {
     }
     return "";
   }
-  std::mutex lock;
-  std::condition_variable changed;
 };
 
 TEST(EngineWorker, HandlesPostedRequestsAndRunsItsStepOnTheClock) {

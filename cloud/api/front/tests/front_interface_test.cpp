@@ -9,6 +9,7 @@
 #include "tests/fake_http.h"
 #include "win/profile.h"
 #include "win/sync.h"
+#include "win/time.h"
 
 using namespace skyapi;
 using skyapi::testing::TempTree;
@@ -242,9 +243,16 @@ TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
   ASSERT_TRUE(Module().cache.GetItem(target, record));
   EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
   EXPECT_EQ(api->CancelOutUpload(target.c_str()), 0);
-  Module().parts->OutUploadCancelStep();
+  // The engine's worker runs the same step and may have taken the cancel already: wait
+  // (bounded) until whichever thread took it has finished with it.
+  bool gone = false;
+  for (int round = 0; round < 100 && !gone; ++round) {
+    Module().parts->OutUploadCancelStep();
+    gone = list.Size() == 0 && !Module().cache.GetItem(target, record);
+    if (!gone) Sleep(50);
+  }
+  EXPECT_TRUE(gone);
   EXPECT_EQ(list.Size(), 0u);
-  EXPECT_FALSE(Module().cache.GetItem(target, record));
 }
 
 namespace {
