@@ -33,6 +33,8 @@ struct ServerOptions {
   std::string signSecret{};  // empty: the service default
   int64_t quota = 0;       // 0: the service default (10 GiB)
   int64_t maxFileSize = 0; // 0: the service default
+  int idleTimeoutSeconds = 0;  // 0: the service default (a connection without a request)
+  int headTimeoutSeconds = 0;  // 0: the service default (a request head that does not end)
 };
 
 struct AccountCookies {
