@@ -275,8 +275,8 @@ TEST_F(FrontTest, RealRequestIsServedWhileTenThousandIdleConnectionsAreOpen) {
   auto reply = fresh.Call("File.getVersion");
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(reply.Errno(), "0");
-  // A second in the benchmark (maker_netul_bench's front case); here a generous bound for a
-  // loaded machine, against no answer at all before.
+  // The time itself is measured by cloudservice_front_bench (milliseconds); here a generous
+  // bound for a loaded machine, against no answer at all before.
   EXPECT_LT(seconds, 5.0);
   // The idle connections are still open: each of them can still be served.
   ASSERT_TRUE(SendAll(fds.back(), "GET /speedtest.css HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
