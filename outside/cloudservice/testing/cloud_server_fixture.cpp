@@ -140,6 +140,7 @@ void CloudServer::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  exitStatus_ = status;
   pid_ = -1;
 }
 

@@ -76,12 +76,15 @@ class CloudServer {
   bool SetFault(const FaultSpec& fault);
   bool ClearFaults();
   void Stop();
+  // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
+  int exitStatus() const { return exitStatus_; }
 
  private:
   bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);
 
   ServerOptions options_;
   pid_t pid_ = -1;
+  int exitStatus_ = -1;
   int stdinPipe_ = -1;
   int port_ = 0;
   std::string baseUrl_;

@@ -243,6 +243,26 @@ TEST_F(FrontTest, IdleAndSlowConnectionsTimeOut) {
   EXPECT_EQ(api->Call("File.getVersion").Errno(), "0") << "a fresh connection is served";
 }
 
+// The program used to leave its signal and stdin watchers running detached, and both called
+// into the server after main() had destroyed it. Stopping with requests in flight (a held
+// change poll, a half-sent head, idle connections) now ends with a clean exit every time.
+TEST_F(FrontTest, StopsCleanlyWithRequestsInFlight) {
+  for (int round = 0; round < 3; ++round) {
+    Start();
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) fds.push_back(Connect(server->port()));
+    ASSERT_TRUE(SendAll(fds[0], "GET /speedtest.css HTTP/1.1\r\n"));
+    std::string poll = "GET /ClientPush/poll?qid=" + api->qid + "&devid=d&ver=999999 HTTP/1.1\r\nHost: x\r\nCookie: token=" +
+                       api->token + "\r\n\r\n";
+    ASSERT_TRUE(SendAll(fds[1], poll));
+    // The poll is being held by a worker once a fresh request is answered after it.
+    EXPECT_EQ(api->Call("File.getVersion").Errno(), "0");
+    server->Stop();
+    EXPECT_EQ(server->exitStatus(), 0) << "round " << round;
+    for (int fd : fds) ::close(fd);
+  }
+}
+
 // With a thread per connection, a hundred idle connections held a real request for half a
 // minute and ten thousand starved it. Idle and half-sent connections now take no worker.
 TEST_F(FrontTest, RealRequestIsServedWhileTenThousandIdleConnectionsAreOpen) {
