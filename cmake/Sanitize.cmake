@@ -35,6 +35,22 @@ if(SUITE_SANITIZE)
   message(STATUS "Sanitizer build: ${SUITE_SANITIZE}")
 endif()
 
+# The test programs whose cases run threads of their own (engines, workers, servers, locks):
+# labelled "threads", they are what the ThreadSanitizer run of .ci/run covers, together with
+# the dealership's concurrency cases (scripts/sanitize names them).
+set(SUITE_THREADED_TEST_PROGRAMS
+  platform_win_tests
+  cloud_public_tests
+  cloud_foundation_tests
+  cloud_engine_tests
+  cloud_api_tests
+  cloud_api_engine_tests
+  cloud_api_parts_tests
+  cloud_api_front_tests
+  cloud_api_front_interface_tests
+  cloudservice_tests
+  maker_netul_tests)
+
 # A few test programs compile themselves with AddressSanitizer in every build; in a
 # ThreadSanitizer build the two runtimes cannot be linked together, so those programs are
 # built with the tree's sanitizer alone. Call after every folder was added.
