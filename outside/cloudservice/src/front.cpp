@@ -85,6 +85,7 @@ struct Front::Connection {
   bool drop = false;                 // closed without a reply
   bool closeAfter = false;           // closed after the reply
   bool broken = false;               // a read or write failed or timed out
+  bool peerDone = false;             // the peer ended its side after its last request
 
   ~Connection() {
     if (ssl) SSL_free(ssl);
@@ -405,11 +406,13 @@ void Front::Loop() {
     for (auto& c : back) {
       Connection* raw = c.get();
       Hold(std::move(c));
-      // A pipelined request may already be complete in the buffer.
+      // A pipelined request may already be complete in the buffer, or wait inside TLS where
+      // epoll cannot see it.
       if (!raw->in.empty() && HeadEnd(raw->in) != 0) {
         Dispatch(raw);
       } else {
         Watch(raw);
+        if (raw->ssl && SSL_pending(raw->ssl) > 0) OnReadable(raw);
       }
     }
     if (Clock::now() - lastSweep >= std::chrono::milliseconds(kSweepMs)) {
@@ -471,7 +474,13 @@ void Front::OnReadable(Connection* c) {
   short want = POLLIN;
   bool alive = c->ReadAvailable(limits_.maxHead + 1, &want);
   if (!alive) {
-    Close(c);
+    // A peer may send its last request and end its side at once: that request is still served.
+    c->peerDone = true;
+    if (HeadEnd(c->in) != 0) {
+      Dispatch(c);
+    } else {
+      Close(c);
+    }
     return;
   }
   if (!c->headStarted && (!c->in.empty() || (c->ssl && !c->handshakeDone && SSL_in_init(c->ssl)))) {
@@ -579,7 +588,7 @@ void Front::Serve(std::unique_ptr<Connection> c) {
     });
     tCurrent = nullptr;
   }
-  if (!ok || closed || last || c->drop || c->closeAfter || c->broken || stopping_) return;  // closed with c
+  if (!ok || closed || last || c->drop || c->closeAfter || c->broken || c->peerDone || stopping_) return;  // closed with c
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (workersDone_) return;
