@@ -132,6 +132,7 @@ void FrontParts::CancelOutUploads(const std::wstring& cloudPath) {
 }
 
 void FrontParts::OutUploadCancelStep() {
+  std::lock_guard<std::mutex> step(cancelStepLock_);
   std::vector<std::wstring> cancels;
   {
     std::lock_guard<std::mutex> hold(cancelLock_);
