@@ -14,10 +14,13 @@ if(SUITE_SANITIZE STREQUAL "address")
   set(SUITE_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_compile_options(${SUITE_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
-  # Leaks: reported for our code, suppressed for third-party libraries (lsan.supp). UBSan
-  # stops the test at the first finding, so a finding fails its test.
+  # Leaks: reported for our code, suppressed for third-party libraries (lsan.supp). The slow
+  # unwinder gives whole allocation stacks through libraries built without frame pointers
+  # (OpenSSL, Qt), so a leak inside them still shows which of our calls made it; it about
+  # doubles the time of the run. UBSan stops the test at the first finding, so a finding
+  # fails its test.
   set(SUITE_SANITIZE_OPTIONS
-    SUITE_ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+    SUITE_ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0"
     SUITE_LSAN_OPTIONS="suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
     SUITE_UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/ubsan.supp")
 elseif(SUITE_SANITIZE STREQUAL "thread")
