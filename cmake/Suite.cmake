@@ -15,13 +15,19 @@ function(suite_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The environment (headless Qt, SUITE_SOURCE_DIR, SUITE_BINARY_DIR) comes from test_env.cpp,
   # so a test program behaves the same under CTest and when started by hand.
-  if(T_LABELS)
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
-  else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+  # Sanitizer builds: test_env.cpp carries the sanitizer options and suppression files
+  # (cmake/Sanitize.cmake) and hands them on to the programs the test starts.
+  if(SUITE_SANITIZE_OPTIONS)
+    target_compile_definitions(${T_NAME} PRIVATE ${SUITE_SANITIZE_OPTIONS})
   endif()
+  set(properties TIMEOUT 300)
+  if(T_NAME IN_LIST SUITE_THREADED_TEST_PROGRAMS)
+    list(APPEND T_LABELS threads)
+  endif()
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # suite_add_bench(NAME name SOURCES a.cpp LIBS ...): a Google Benchmark program in bin/bench.

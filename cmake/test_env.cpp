@@ -1,6 +1,21 @@
 // Linked into every test program: the folders of this tree and a headless Qt, set
-// before main() unless the caller already set them.
+// before main() unless the caller already set them. In a sanitizer build (cmake/Sanitize.cmake)
+// also the sanitizer options with the suppression files of the tree: for this program through
+// the runtimes' default-option hooks, and for the programs it starts through the environment.
+// Options the caller put into the environment win over both; a test program that defines a
+// hook of its own keeps it (these are weak).
 #include <cstdlib>
+
+#define SUITE_DEFAULT_OPTIONS(hook, text) \
+  extern "C" __attribute__((weak, visibility("default"), used)) const char* hook() { return text; }
+#ifdef SUITE_ASAN_OPTIONS
+SUITE_DEFAULT_OPTIONS(__asan_default_options, SUITE_ASAN_OPTIONS)
+SUITE_DEFAULT_OPTIONS(__lsan_default_options, SUITE_LSAN_OPTIONS)
+SUITE_DEFAULT_OPTIONS(__ubsan_default_options, SUITE_UBSAN_OPTIONS)
+#endif
+#ifdef SUITE_TSAN_OPTIONS
+SUITE_DEFAULT_OPTIONS(__tsan_default_options, SUITE_TSAN_OPTIONS)
+#endif
 
 namespace {
 struct TestEnvironment {
@@ -8,6 +23,14 @@ struct TestEnvironment {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SUITE_SOURCE_DIR", SUITE_SOURCE_DIR_PATH, 0);
     setenv("SUITE_BINARY_DIR", SUITE_BINARY_DIR_PATH, 0);
+#ifdef SUITE_ASAN_OPTIONS
+    setenv("ASAN_OPTIONS", SUITE_ASAN_OPTIONS, 0);
+    setenv("LSAN_OPTIONS", SUITE_LSAN_OPTIONS, 0);
+    setenv("UBSAN_OPTIONS", SUITE_UBSAN_OPTIONS, 0);
+#endif
+#ifdef SUITE_TSAN_OPTIONS
+    setenv("TSAN_OPTIONS", SUITE_TSAN_OPTIONS, 0);
+#endif
   }
 } const g_testEnvironment;
 }  // namespace

@@ -230,6 +230,7 @@ void FrontParts::CancelOutUploads(const std::wstring& cloudPath) {
 }
 
 void FrontParts::OutUploadCancelStep() {
+  std::lock_guard<std::mutex> step(cancelStepLock_);
   std::vector<std::wstring> cancels;
   {
     std::lock_guard<std::mutex> hold(cancelLock_);

@@ -100,6 +100,9 @@ class FrontParts : public TransferParts, private IEventQueueHost {
 
   std::mutex cancelLock_;
   std::vector<std::wstring> cancels_;
+  // Held for a whole cancel step: a caller on another thread than the engine's waits until a
+  // step in progress has removed what it took, instead of finding nothing left to do.
+  std::mutex cancelStepLock_;
   std::mutex foldersLock_;
   std::map<std::wstring, FolderJob> jobs_;       // by the innermost folder
   std::map<uint32_t, std::wstring> creating_;    // request sequence -> job

@@ -1,11 +1,18 @@
 // cloudservice --listen 127.0.0.1:0 --data DIR [--tls] [--admin-token TEXT]
 //   [--sign-secret TEXT] [--poll-timeout SECONDS] [--quota BYTES] [--max-file-size BYTES]
-//   [--stop-on-stdin-eof]
+//   [--idle-timeout SECONDS] [--head-timeout SECONDS] [--stop-on-stdin-eof]
 // Prints "listening <base URL>" (and "certificate <path>" with --tls) once it serves.
 // Environment: CLOUDSERVICE_SIGN_SECRET, CLOUDSERVICE_ADMIN_TOKEN (the admin endpoints
 // stay closed without a token).
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +27,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: cloudservice --listen HOST:PORT --data DIR [--tls] [--sign-secret TEXT]\n"
                "       [--admin-token TEXT] [--poll-timeout SECONDS] [--quota BYTES] [--max-file-size BYTES]\n"
-               "       [--stop-on-stdin-eof]\n");
+               "       [--idle-timeout SECONDS] [--head-timeout SECONDS] [--stop-on-stdin-eof]\n");
   return 2;
 }
 
@@ -57,11 +64,22 @@ int main(int argc, char** argv) {
       settings.defaultQuota = std::strtoll(value, nullptr, 10);
     } else if (arg == "--max-file-size" && (value = next())) {
       settings.maxFileSize = std::strtoll(value, nullptr, 10);
+    } else if (arg == "--idle-timeout" && (value = next())) {
+      settings.idleTimeoutSeconds = std::max(1, std::atoi(value));
+    } else if (arg == "--head-timeout" && (value = next())) {
+      settings.headTimeoutSeconds = std::max(1, std::atoi(value));
     } else {
       return Usage();
     }
   }
   if (settings.dataDir.empty()) return Usage();
+
+  // Idle connections cost a descriptor each and no thread: allow as many as the system lets us.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   sigset_t signals;
   sigemptyset(&signals);
@@ -69,6 +87,12 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+  const int doneFd = eventfd(0, EFD_CLOEXEC);
+  if (signalFd < 0 || doneFd < 0) {
+    std::perror("cloudservice");
+    return 1;
+  }
 
   cloudservice::Server server(settings);
   if (!server.Bind()) {
@@ -76,25 +100,32 @@ int main(int argc, char** argv) {
                  settings.dataDir.c_str());
     return 1;
   }
-  std::thread stopper([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
+  // One watcher stops the server on SIGINT or SIGTERM, or when the starter's end of our stdin
+  // goes away (even by a crash), with --stop-on-stdin-eof. It is joined before the server is
+  // destroyed, so it never calls into a server that is gone.
+  std::thread watcher([&] {
+    pollfd fds[3] = {{signalFd, POLLIN, 0}, {doneFd, POLLIN, 0}, {stopOnStdinEof ? STDIN_FILENO : -1, POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 3, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[0].revents || fds[1].revents) break;
+      if (fds[2].revents) {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof(buffer)) <= 0) break;
+      }
+    }
     server.Stop();
   });
-  stopper.detach();
-  if (stopOnStdinEof) {
-    // The starter keeps our stdin open; when it goes away (even by a crash) the server stops.
-    std::thread watcher([&] {
-      char buffer[256];
-      while (std::fread(buffer, 1, sizeof(buffer), stdin) > 0) {
-      }
-      server.Stop();
-    });
-    watcher.detach();
-  }
   if (!server.CertificatePath().empty()) std::printf("certificate %s\n", server.CertificatePath().c_str());
   std::printf("listening %s\n", server.BaseUrl().c_str());
   std::fflush(stdout);
   server.Run();
+  uint64_t one = 1;
+  (void)!::write(doneFd, &one, sizeof(one));
+  watcher.join();
+  ::close(doneFd);
+  ::close(signalFd);
   return 0;
 }

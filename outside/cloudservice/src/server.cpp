@@ -1,21 +1,21 @@
 // HTTP(S) front of the service: routes, body reading, the fault switch, admin and TLS.
 #include "cloudservice/server.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "front.h"
 #include "service.h"
 
 namespace fs = std::filesystem;
@@ -31,25 +31,6 @@ std::string HttpDate() {
   char buffer[64];
   std::strftime(buffer, sizeof(buffer), "%a, %d %b %Y %H:%M:%S GMT", &tm);
   return buffer;
-}
-
-// Closes the connection a request came on, without any reply (the drop fault).
-void DropConnection(const httplib::Request& req, int serverPort) {
-  for (int fd = 3; fd < 65536; ++fd) {
-    sockaddr_storage local{}, peer{};
-    socklen_t localLen = sizeof(local), peerLen = sizeof(peer);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLen) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) != 0) continue;
-    if (local.ss_family != AF_INET || peer.ss_family != AF_INET) continue;
-    auto* l = reinterpret_cast<sockaddr_in*>(&local);
-    auto* p = reinterpret_cast<sockaddr_in*>(&peer);
-    char ip[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &p->sin_addr, ip, sizeof(ip));
-    if (ntohs(l->sin_port) == serverPort && ntohs(p->sin_port) == req.remote_port && req.remote_addr == ip) {
-      ::shutdown(fd, SHUT_RDWR);
-      return;
-    }
-  }
 }
 
 bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
@@ -83,15 +64,6 @@ bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
   return ok;
 }
 
-// The HTTP servers with a deeper accept queue than the library's default of a few connections,
-// so that a burst of new connections is not dropped (and retried by the peers a second later).
-template <class Base>
-class QueueServer : public Base {
- public:
-  using Base::Base;
-  void DeepenAcceptQueue() { ::listen(this->svr_sock_, 1024); }
-};
-
 void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
   res.status = reply.status;
   for (auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
@@ -113,16 +85,22 @@ void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>&
 struct Server::Impl {
   Settings settings;
   std::unique_ptr<Service> service;
-  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<Front> http;
   std::string certPath;
   int port = 0;
+  // Run() on one thread, Stop() and the destructor on others: the server is destroyed only
+  // after Run() has returned, and so after every thread of the front has ended.
+  std::mutex runMutex;
+  std::condition_variable runCv;
+  bool running = false;
+  bool stopRequested = false;
 
   // Applies the delay, drop and status faults; true when the request is answered by the fault.
-  bool ApplyFault(const std::optional<Fault>& fault, const httplib::Request& req, httplib::Response& res) {
+  bool ApplyFault(const std::optional<Fault>& fault, httplib::Response& res) {
     if (!fault) return false;
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
-      DropConnection(req, port);
+      Front::DropCurrentConnection();
       res.status = 500;
       return true;
     }
@@ -147,7 +125,7 @@ struct Server::Impl {
     request.cookie = ParseCookie(req.get_header_value("Cookie"));
     request.remoteIp = req.remote_addr;
     auto fault = service->faults().Take(request.method);
-    if (ApplyFault(fault, req, res)) {
+    if (ApplyFault(fault, res)) {
       if (reader) (*reader)([](const char*, size_t) { return true; });
       return;
     }
@@ -201,6 +179,7 @@ struct Server::Impl {
     if (tooLarge) {
       reply = Reply::Error(kErrTooLarge, "request too large");
       res.set_header("Connection", "close");
+      Front::CloseAfterReply();
     } else if (refused) {
       reply = *refused;
     } else {
@@ -229,14 +208,14 @@ struct Server::Impl {
     });
     http->Get("/ClientPush/poll", [this](const httplib::Request& req, httplib::Response& res) {
       auto fault = service->faults().Take("ClientPush/poll");
-      if (ApplyFault(fault, req, res)) return;
+      if (ApplyFault(fault, res)) return;
       size_t q = req.target.find('?');
       auto query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
       WriteReply(res, HandlePoll(*service, query, ParseCookie(req.get_header_value("Cookie"))), fault);
     });
-    http->Get("/speedtest.(dat|css)", [this](const httplib::Request& req, httplib::Response& res) {
+    http->Get("/speedtest.(dat|css)", [this](const httplib::Request&, httplib::Response& res) {
       auto fault = service->faults().Take("speedtest");
-      if (ApplyFault(fault, req, res)) return;
+      if (ApplyFault(fault, res)) return;
       Reply r;
       r.contentType = "application/octet-stream";
       r.body.assign(256 * 1024, 'x');
@@ -296,56 +275,66 @@ struct Server::Impl {
 
 Server::Server(Settings settings) : impl_(std::make_unique<Impl>()) { impl_->settings = std::move(settings); }
 
-Server::~Server() { Stop(); }
+Server::~Server() {
+  Stop();
+  std::unique_lock<std::mutex> lock(impl_->runMutex);
+  impl_->runCv.wait(lock, [&] { return !impl_->running; });
+}
 
 bool Server::Bind() {
   Impl& d = *impl_;
-  if (d.settings.dataDir.empty()) return false;
+  if (d.settings.dataDir.empty() || d.http) return false;
   d.service = std::make_unique<Service>(d.settings);
+  SSL_CTX* tls = nullptr;
   if (d.settings.tls) {
     fs::create_directories(d.settings.dataDir + "/tls");
     d.certPath = d.settings.dataDir + "/tls/cert.pem";
     std::string keyPath = d.settings.dataDir + "/tls/key.pem";
     if (!MakeCertificate(d.certPath, keyPath)) return false;
-    d.http = std::make_unique<QueueServer<httplib::SSLServer>>(d.certPath.c_str(), keyPath.c_str());
+    tls = SSL_CTX_new(TLS_server_method());
+    if (!tls || SSL_CTX_use_certificate_chain_file(tls, d.certPath.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls, keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+      if (tls) SSL_CTX_free(tls);
+      return false;
+    }
+    SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION);
     d.service->scheme = "https";
-  } else {
-    d.http = std::make_unique<QueueServer<httplib::Server>>();
   }
-  if (!d.http->is_valid()) return false;
-  int threads = std::max(4, d.settings.threads);
-  d.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  // Replies go out as a header segment and a body segment; with Nagle on, the second waits for
-  // the peer's delayed ACK (about 40 ms) on a kept-alive connection. Accepted sockets inherit
-  // the option from the listening one.
-  d.http->set_tcp_nodelay(true);
-  d.http->set_keep_alive_max_count(100000);
-  d.http->set_keep_alive_timeout(30);
-  d.http->set_read_timeout(60, 0);
-  d.http->set_write_timeout(60, 0);
-  d.http->set_payload_max_length(static_cast<size_t>(d.settings.maxFileSize + (int64_t(16) << 20)));
+  FrontLimits limits;
+  limits.idleMs = d.settings.idleTimeoutSeconds * 1000;
+  limits.headMs = d.settings.headTimeoutSeconds * 1000;
+  limits.ioMs = d.settings.ioTimeoutSeconds * 1000;
+  limits.workers = static_cast<size_t>(std::max(4, d.settings.threads));
+  // Whole-file uploads stream up to the largest file; everything else is far smaller.
+  limits.maxBody = d.settings.maxFileSize + (int64_t(16) << 20);
+  d.http = std::make_unique<Front>(limits, tls);
+  d.http->set_payload_max_length(static_cast<size_t>(limits.maxBody));
   d.Routes();
-  if (d.settings.port > 0) {
-    if (!d.http->bind_to_port(d.settings.listenHost, d.settings.port)) return false;
-    d.port = d.settings.port;
-  } else {
-    d.port = d.http->bind_to_any_port(d.settings.listenHost);
-    if (d.port <= 0) return false;
-  }
-  if (auto* plain = dynamic_cast<QueueServer<httplib::Server>*>(d.http.get())) plain->DeepenAcceptQueue();
-  if (auto* tls = dynamic_cast<QueueServer<httplib::SSLServer>*>(d.http.get())) tls->DeepenAcceptQueue();
+  d.port = d.http->Bind(d.settings.listenHost, d.settings.port);
+  if (d.port <= 0) return false;
   port_ = d.port;
   d.service->selfAddress = d.settings.listenHost + ":" + std::to_string(d.port);
   return true;
 }
 
 void Server::Run() {
-  if (impl_->http) impl_->http->listen_after_bind();
+  {
+    std::lock_guard<std::mutex> lock(impl_->runMutex);
+    if (!impl_->http || impl_->running || impl_->stopRequested) return;
+    impl_->running = true;
+  }
+  impl_->http->Run();
+  std::lock_guard<std::mutex> lock(impl_->runMutex);
+  impl_->running = false;
+  impl_->runCv.notify_all();
 }
 
 void Server::Stop() {
+  std::lock_guard<std::mutex> lock(impl_->runMutex);
+  impl_->stopRequested = true;
+  // Long polls end first, so that the workers holding them can finish.
   if (impl_->service) impl_->service->Shutdown();
-  if (impl_->http) impl_->http->stop();
+  if (impl_->http) impl_->http->Stop();
 }
 
 std::string Server::BaseUrl() const {

@@ -67,6 +67,8 @@ NameCheck CheckName(const std::string& name) {
       return NameCheck::kInvalid;
     }
   }
+  // Names go back out in documents that declare UTF-8.
+  if (!ValidUtf8(name)) return NameCheck::kInvalid;
   if (name.size() > 255) return NameCheck::kTooLong;
   return NameCheck::kOk;
 }

@@ -14,6 +14,9 @@ using Param = std::pair<std::string, std::string>;
 using ParamList = std::vector<Param>;
 
 std::string UrlDecode(std::string_view text, bool plusIsSpace = true);
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool ValidUtf8(std::string_view text);
 std::string UrlEncode(std::string_view text);
 // "a=1&b=2&" -> pairs in order, values decoded.
 ParamList ParseQuery(std::string_view query);

@@ -52,6 +52,8 @@ CloudServer::CloudServer(ServerOptions options) : options_(std::move(options)) {
   if (!options_.signSecret.empty()) args.insert(args.end(), {"--sign-secret", options_.signSecret});
   if (options_.quota > 0) args.insert(args.end(), {"--quota", std::to_string(options_.quota)});
   if (options_.maxFileSize > 0) args.insert(args.end(), {"--max-file-size", std::to_string(options_.maxFileSize)});
+  if (options_.idleTimeoutSeconds > 0) args.insert(args.end(), {"--idle-timeout", std::to_string(options_.idleTimeoutSeconds)});
+  if (options_.headTimeoutSeconds > 0) args.insert(args.end(), {"--head-timeout", std::to_string(options_.headTimeoutSeconds)});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -138,6 +140,7 @@ void CloudServer::Stop() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  exitStatus_ = status;
   pid_ = -1;
 }
 

@@ -33,6 +33,8 @@ struct ServerOptions {
   std::string signSecret{};  // empty: the service default
   int64_t quota = 0;       // 0: the service default (10 GiB)
   int64_t maxFileSize = 0; // 0: the service default
+  int idleTimeoutSeconds = 0;  // 0: the service default (a connection without a request)
+  int headTimeoutSeconds = 0;  // 0: the service default (a request head that does not end)
 };
 
 struct AccountCookies {
@@ -74,12 +76,15 @@ class CloudServer {
   bool SetFault(const FaultSpec& fault);
   bool ClearFaults();
   void Stop();
+  // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
+  int exitStatus() const { return exitStatus_; }
 
  private:
   bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);
 
   ServerOptions options_;
   pid_t pid_ = -1;
+  int exitStatus_ = -1;
   int stdinPipe_ = -1;
   int port_ = 0;
   std::string baseUrl_;

@@ -52,19 +52,23 @@ struct Parsed {
   std::wstring name;   // section name or key
   std::wstring value;  // trimmed value of an entry (quotes kept)
   bool hasEquals = false;
+  // A line without "=" belongs to its section (the section text lists it) but is no key.
+  bool IsKey() const { return kind == Entry && hasEquals; }
 };
 
 Parsed ParseLine(const std::wstring& line) {
   Parsed p;
   std::wstring t = Trim(line);
   if (t.empty()) return p;
+  std::size_t close = t[0] == L'[' ? t.find(L']') : std::wstring::npos;
   if (t[0] == L';') {
     p.kind = Parsed::Comment;
-  } else if (t[0] == L'[') {
+  } else if (close != std::wstring::npos) {
     p.kind = Parsed::Section;
-    std::size_t close = t.find(L']');
-    p.name = Trim(close == std::wstring::npos ? t.substr(1) : t.substr(1, close - 1));
+    p.name = Trim(t.substr(1, close - 1));
   } else {
+    // Everything else, "[name" without its bracket too, is an entry line; only one with
+    // "=" is a key (see Parsed::IsKey).
     p.kind = Parsed::Entry;
     std::size_t eq = t.find(L'=');
     p.hasEquals = eq != std::wstring::npos;
@@ -164,9 +168,10 @@ struct Range {
   std::size_t end;     // one past the section's last line
 };
 
+// Every section of this name, in file order; the name asked for is trimmed like the headers.
 std::vector<Range> SectionsNamed(const IniFile& ini, std::wstring_view name) {
   std::vector<Range> out;
-  std::wstring folded = FoldCase(name);
+  std::wstring folded = FoldCase(Trim(name));
   for (std::size_t i = 0; i < ini.lines.size(); ++i) {
     Parsed p = ParseLine(ini.lines[i]);
     if (p.kind != Parsed::Section) continue;
@@ -177,30 +182,27 @@ std::vector<Range> SectionsNamed(const IniFile& ini, std::wstring_view name) {
   return out;
 }
 
+// Every section header in file order, a name that appears twice listed twice.
 std::vector<std::wstring> SectionNames(const IniFile& ini) {
   std::vector<std::wstring> names;
-  std::vector<std::wstring> folded;
   for (const auto& line : ini.lines) {
     Parsed p = ParseLine(line);
-    if (p.kind != Parsed::Section) continue;
-    std::wstring f = FoldCase(p.name);
-    bool seen = false;
-    for (const auto& s : folded) seen = seen || s == f;
-    if (seen) continue;
-    folded.push_back(f);
-    names.push_back(p.name);
+    if (p.kind == Parsed::Section) names.push_back(p.name);
   }
   return names;
 }
 
-// Calls fn(index, parsed) for every entry line of the sections with this name, in file order.
+// Calls fn(index, parsed) for every entry line of the section with this name, in file order.
+// Of two sections with the same name only the first is read and written; a later one is
+// only listed (and goes when the section is deleted or written whole).
 template <typename Fn>
 void ForEachEntry(const IniFile& ini, std::wstring_view section, Fn fn) {
-  for (const Range& r : SectionsNamed(ini, section)) {
-    for (std::size_t i = r.header + 1; i < r.end; ++i) {
-      Parsed p = ParseLine(ini.lines[i]);
-      if (p.kind == Parsed::Entry && !fn(i, p)) return;
-    }
+  auto ranges = SectionsNamed(ini, section);
+  if (ranges.empty()) return;
+  const Range& r = ranges.front();
+  for (std::size_t i = r.header + 1; i < r.end; ++i) {
+    Parsed p = ParseLine(ini.lines[i]);
+    if (p.kind == Parsed::Entry && !fn(i, p)) return;
   }
 }
 
@@ -208,7 +210,7 @@ std::optional<std::wstring> FindValue(const IniFile& ini, std::wstring_view sect
   std::optional<std::wstring> found;
   std::wstring folded = FoldCase(key);
   ForEachEntry(ini, section, [&](std::size_t, const Parsed& p) {
-    if (FoldCase(p.name) != folded) return true;
+    if (!p.IsKey() || FoldCase(p.name) != folded) return true;
     found = p.value;
     return false;
   });
@@ -219,6 +221,7 @@ std::vector<std::wstring> KeyNames(const IniFile& ini, std::wstring_view section
   std::vector<std::wstring> names;
   std::vector<std::wstring> folded;
   ForEachEntry(ini, section, [&](std::size_t, const Parsed& p) {
+    if (!p.IsKey()) return true;
     std::wstring f = FoldCase(p.name);
     for (const auto& s : folded)
       if (s == f) return true;
@@ -319,7 +322,7 @@ void EraseKey(IniFile& ini, std::wstring_view section, std::wstring_view key) {
   std::vector<std::size_t> doomed;
   std::wstring folded = FoldCase(key);
   ForEachEntry(ini, section, [&](std::size_t i, const Parsed& p) {
-    if (FoldCase(p.name) == folded) doomed.push_back(i);
+    if (p.IsKey() && FoldCase(p.name) == folded) doomed.push_back(i);
     return true;
   });
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) ini.lines.erase(ini.lines.begin() + static_cast<long>(*it));
@@ -338,7 +341,7 @@ void SetKey(IniFile& ini, std::wstring_view section, std::wstring_view key, std:
   std::wstring keyName(key);
   std::wstring folded = FoldCase(key);
   ForEachEntry(ini, section, [&](std::size_t i, const Parsed& p) {
-    if (FoldCase(p.name) != folded) return true;
+    if (!p.IsKey() || FoldCase(p.name) != folded) return true;
     line = i;
     keyName = p.name;
     return false;
@@ -353,7 +356,7 @@ void SetKey(IniFile& ini, std::wstring_view section, std::wstring_view key, std:
     ini.lines.insert(ini.lines.begin() + static_cast<long>(EndOfContent(ini, ranges.front())), text);
     return;
   }
-  ini.lines.push_back(L"[" + std::wstring(section) + L"]");
+  ini.lines.push_back(L"[" + Trim(section) + L"]");
   ini.lines.push_back(text);
 }
 
@@ -461,7 +464,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR data, LPCWSTR file) {
       return true;
     }
     std::size_t at = ini.lines.size();
-    std::wstring header = L"[" + std::wstring(section) + L"]";
+    std::wstring header = L"[" + Trim(section) + L"]";
     if (!ranges.empty()) {
       // Content of the first section is replaced; later sections of the same name go.
       at = ranges.front().header;

@@ -80,10 +80,14 @@ ThreadState& CurrentThread() {
   }
   t_state = state.get();
   if (t_exitDone) {
-    // Called from a thread-local destructor that ran after ours: the thread is ending,
-    // so it only gets an id and a handle object, kept (unfreed) for the rest of its life.
+    // Called from a thread-local destructor that ran after ours (or an exit handler): the
+    // thread is ending, so it only gets an id and a handle object, kept for the rest of the
+    // process in a list that is never freed (reachable, so leak checkers do not count it).
     state->exited = true;
-    new std::shared_ptr<ThreadState>(std::move(state));
+    static std::mutex lateMutex;
+    static auto* late = new std::vector<std::shared_ptr<ThreadState>>();
+    std::lock_guard<std::mutex> lock(lateMutex);
+    late->push_back(std::move(state));
     return *t_state;
   }
   {

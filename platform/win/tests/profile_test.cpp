@@ -79,8 +79,8 @@ TEST_F(Profile, LookupDefaultsAndTruncation) {
       {L"GENERAL", L"quoted", nullptr, 64, L"  spaced  ", 0},
       {L"General", L"Single", nullptr, 64, L"x", 0},
       {L"General", L"Empty", L"def", 64, L"", 0},
-      {L"General", L"NoEquals", L"def", 64, L"", 0},
-      {L"General", L"Late", nullptr, 64, L"2", 0},                       // second [general] counts too
+      {L"General", L"NoEquals", L"def", 64, L"def", ERROR_FILE_NOT_FOUND},  // no "=": no key
+      {L"General", L"Late", L"none", 64, L"none", ERROR_FILE_NOT_FOUND},  // second [general] is not read
       {L"\u00e4\u00f6\u00fc", L"STRA\u00dfE", nullptr, 64, L"1", 0},   // case folding beyond ASCII
       {L"General", L"Missing", L"fallback   ", 64, L"fallback", ERROR_FILE_NOT_FOUND},
       {L"Nowhere", L"Name", nullptr, 64, L"", ERROR_FILE_NOT_FOUND},
@@ -112,9 +112,9 @@ TEST_F(Profile, ListsSectionsAndKeysInFileOrder) {
   WriteBytes(ini_, kSample);
   wchar_t buf[256];
   DWORD n = GetPrivateProfileSectionNamesW(buf, 256, file_.c_str());
-  EXPECT_EQ(ListText(buf, n + 1), L"General|\u00c4\u00d6\u00dc||");
+  EXPECT_EQ(ListText(buf, n + 1), L"General|\u00c4\u00d6\u00dc|general||");
   n = GetPrivateProfileStringW(L"general", nullptr, L"ignored", buf, 256, file_.c_str());
-  EXPECT_EQ(ListText(buf, n + 1), L"Name|Quoted|Single|Empty|Count|Neg|Hex|Lead|NoEquals|Late||");
+  EXPECT_EQ(ListText(buf, n + 1), L"Name|Quoted|Single|Empty|Count|Neg|Hex|Lead||");
 
   // Too small: as much as fits, two nulls, and size - 2.
   n = GetPrivateProfileStringW(L"General", nullptr, nullptr, buf, 10, file_.c_str());
@@ -123,11 +123,57 @@ TEST_F(Profile, ListsSectionsAndKeysInFileOrder) {
 
   n = GetPrivateProfileSectionW(L"General", buf, 256, file_.c_str());
   EXPECT_EQ(ListText(buf, n + 1),
-            L"Name=Alice|Quoted=\"  spaced  \"|Single='x'|Empty=|Count=42|Neg=-7|Hex=0x10|Lead=12abc|NoEquals|"
-            L"Late=2|name=shadowed||");
+            L"Name=Alice|Quoted=\"  spaced  \"|Single='x'|Empty=|Count=42|Neg=-7|Hex=0x10|Lead=12abc|NoEquals||");
   n = GetPrivateProfileSectionW(L"Nowhere", buf, 256, file_.c_str());
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(buf[0], L'\0');
+}
+
+// Where the reading once differed from Windows: a repeated section, a line without "=",
+// a "[" line without "]" and blanks around the section name asked for.
+TEST_F(Profile, ReadsRepeatedSectionsBareLinesAndOpenBracketsLikeWindows) {
+  const char* const text =
+      "[A]\r\n"
+      "x=1\r\n"
+      "bare\r\n"
+      "[B\r\n"        // no closing bracket: an ordinary line of [A]
+      "y=2\r\n"
+      "[B=3\r\n"      // a key named "[B"
+      "[a]\r\n"        // the same name again: listed, not read
+      "x=9\r\n"
+      "z=4\r\n";
+  WriteBytes(ini_, text);
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* expected;  // with the default "-"
+  };
+  const Case cases[] = {
+      {L"A", L"x", L"1"},       // the first [A] wins over [a]
+      {L"A", L"z", L"-"},       // keys of the second [a] are not seen
+      {L"A", L"bare", L"-"},    // a line without "=" is no key
+      {L"A", L"y", L"2"},       // "[B" opened no section
+      {L"B", L"y", L"-"},
+      {L"A", L"[B", L"3"},
+      {L"  A\t", L"x", L"1"},  // the name asked for is trimmed
+  };
+  for (const Case& c : cases) {
+    wchar_t buf[32];
+    GetPrivateProfileStringW(c.section, c.key, L"-", buf, 32, file_.c_str());
+    EXPECT_EQ(std::wstring(buf), c.expected) << L"[" << c.section << L"] " << c.key;
+  }
+  wchar_t buf[256];
+  DWORD n = GetPrivateProfileSectionNamesW(buf, 256, file_.c_str());
+  EXPECT_EQ(ListText(buf, n + 1), L"A|a||");
+  n = GetPrivateProfileStringW(L" a ", nullptr, nullptr, buf, 256, file_.c_str());
+  EXPECT_EQ(ListText(buf, n + 1), L"x|y|[B||");
+  n = GetPrivateProfileSectionW(L"A ", buf, 256, file_.c_str());
+  EXPECT_EQ(ListText(buf, n + 1), L"x=1|bare|[B|y=2|[B=3||");
+
+  // Writes go to the first section too, and a new section gets the trimmed name.
+  ASSERT_TRUE(WritePrivateProfileStringW(L" a", L"z", L"5", file_.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L" C ", L"k", L"v", file_.c_str()));
+  EXPECT_EQ(ReadBytes(ini_), "[A]\r\nx=1\r\nbare\r\n[B\r\ny=2\r\n[B=3\r\nz=5\r\n[a]\r\nx=9\r\nz=4\r\n[C]\r\nk=v\r\n");
 }
 
 TEST_F(Profile, WritesKeepCommentsOrderAndLineEnds) {

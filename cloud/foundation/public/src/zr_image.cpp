@@ -249,6 +249,12 @@ std::unique_ptr<ImageInfo> OpenImage(ImageSource& file) {
   if (!ParseImageHeaders(file, *image)) return nullptr;
   image->cache.clear();
   image->cache.shrink_to_fit();
+  // The table must lie inside the file: otherwise a header whose length points past the end
+  // would be taken as a whole entry, and the digests would leave out bytes that are not there.
+  if (static_cast<std::uint64_t>(image->certTableOffset) + image->certTableSize > image->fileSize) {
+    ZR_APP_ERROR(1, L"Certificate Table大小与PE目录不符合");
+    return nullptr;
+  }
   std::uint64_t position = 0;
   while (position != image->certTableSize) {
     if (image->certs.size() == kMaxCertificates) {

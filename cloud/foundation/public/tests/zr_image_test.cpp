@@ -49,23 +49,27 @@ TEST(ImageReader, HeaderFieldsOfPe32AndPe32Plus) {
 }
 
 TEST(ImageReader, CertificateTableWalkFailures) {
+  // Each case damages an image whose table holds one 24-byte entry: entry length and table size
+  // (the data directory's security entry) are set as given, the file itself stays as it is.
   struct Case {
     const char* name;
-    std::vector<Bytes> entries;
-    std::uint32_t sizeDelta;
+    std::uint32_t entryLength;
+    std::uint32_t tableSize;
     const wchar_t* message;
   };
   const Case cases[] = {
-      {"zero length never advances", {fixture::MakeOtherEntry(8)}, 0, L"签名数量超过系统支持的最大值: 256"},
-      {"entries overrun the table", {fixture::MakeOtherEntry(24)}, static_cast<std::uint32_t>(-8),
-       L"Certificate Table大小与PE目录不符合"},
+      {"zero length never advances", 0, 24, L"签名数量超过系统支持的最大值: 256"},
+      {"entries overrun the table", 24, 16, L"Certificate Table大小与PE目录不符合"},
+      {"an entry runs past the end of the file", 24 + 4096, 24 + 4096, L"Certificate Table大小与PE目录不符合"},
+      {"the table runs past the end of the file", 24, 24 + 8, L"Certificate Table大小与PE目录不符合"},
+      {"a huge table", 24, 0xFFFFFFF8u, L"Certificate Table大小与PE目录不符合"},
   };
   for (const Case& c : cases) {
     Bytes bytes = fixture::BuildPe({});
-    fixture::AppendCertificateTable(bytes, c.entries);
+    fixture::AppendCertificateTable(bytes, {fixture::MakeOtherEntry(24)});
     const size_t sec = fixture::SecurityEntryOffset(bytes);
-    if (std::string(c.name) == "zero length never advances") fixture::PutLe32(bytes, fixture::Le32(bytes, sec), 0);
-    fixture::PutLe32(bytes, sec + 4, fixture::Le32(bytes, sec + 4) + c.sizeDelta);
+    fixture::PutLe32(bytes, fixture::Le32(bytes, sec), c.entryLength);
+    fixture::PutLe32(bytes, sec + 4, c.tableSize);
     EXPECT_FALSE(Open(bytes).image) << c.name;
     EXPECT_EQ(LastMessage(), c.message) << c.name;
   }

@@ -17,7 +17,9 @@ class Server {
   // Binds the port; false when it cannot. Then Run() serves until Stop().
   bool Bind();
   void Run();
+  // From any thread (a signal watcher), any number of times; Run() returns soon after.
   void Stop();
+  // The destructor stops the server and waits until Run() has returned.
   int port() const { return port_; }
   // "http://127.0.0.1:PORT" (https with TLS).
   std::string BaseUrl() const;

@@ -21,7 +21,10 @@ struct Settings {
   int64_t defaultQuota = int64_t(10) << 30;
   int64_t maxFileSize = int64_t(16) << 30;   // largest whole-file upload
   int64_t maxBodyInMemory = int64_t(4) << 20;  // any other request body
-  int threads = 64;
+  int threads = 64;                // workers; idle connections take none
+  int idleTimeoutSeconds = 30;     // a connection without a request is closed
+  int headTimeoutSeconds = 10;     // a request head must arrive within this
+  int ioTimeoutSeconds = 60;       // one read of a body or write of a reply
 };
 
 }  // namespace cloudservice

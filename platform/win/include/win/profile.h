@@ -2,7 +2,9 @@
 // defaults (trailing blanks trimmed), values trimmed and stripped of one pair of enclosing
 // quotes, buffer limits and truncation (size - 1 for a value, size - 2 for a list), deleting
 // a key or section by writing null, listing sections and keys in file order (double-null-
-// terminated). Files that start with FF FE are UTF-16LE and stay so; others are UTF-8 (the
+// terminated). Of two sections with the same name only the first is read and written; both are
+// listed. Only a line with "=" is a key; a "[" line without "]" is an ordinary line. Section
+// names asked for are trimmed. Files that start with FF FE are UTF-16LE and stay so; others are UTF-8 (the
 // ANSI code page here; a UTF-8 byte-order mark is kept). Lines starting with ';' are comments;
 // comments, blank lines and line ends survive rewriting. A path without a folder is taken
 // from the current folder.
