@@ -26,6 +26,7 @@
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "dealer/users_form.h"
+#include "report/report.h"
 #include "vcl/forms.h"
 #include "win/shell.h"
 
@@ -186,7 +187,29 @@ QMap<QString, QString> ParseExtra(const QString& extra) {
 
 const char* const kRepairHistory = "TForm_wx_wxd_lscx";
 const char* const kBeautyHistory = "TForm_xs_xsd_pos_bill_lscx";
-const char* const kReportDesigner = "TfrxDesigner";
+
+// The repair history form in one of its modes: the caption and bill type every mode sets;
+// the form itself selects the radio buttons and disables what the mode names.
+struct RepairMode {
+  const char* mode;
+  const char* caption;
+  bool estimates;  // lists estimates (PrefixWGJ) instead of repair orders (PrefixWX)
+};
+const RepairMode kRepairModes[] = {
+    {"all", "维修查询", false},
+    {"open_repairs", "维修查询", false},
+    {"unsettled", "在厂未结算查询", false},
+    {"unsettled_vehicles", "未结算车辆查询", false},
+    {"settled", "已结算查询", false},
+    {"left_owing", "已结算查询", false},
+    {"left_paid", "已结算查询", false},
+    {"left_all", "已结算查询", false},
+    {"not_finished", "在厂车辆查询", false},
+    {"finished", "完工车辆查询", false},
+    {"estimates", "估价历史查询", true},
+    {"complaint_entry", "投诉登记", false},
+    {"complaint_query", "投诉查询", false},
+};
 
 }  // namespace
 
@@ -195,9 +218,40 @@ const std::vector<MenuEntry>& MainMenuEntries() {
   return entries;
 }
 
+void TForm_windows::OpenRepairHistory(const QString& mode) {
+  for (const RepairMode& m : kRepairModes) {
+    if (mode != QLatin1String(m.mode)) continue;
+    OpenForm({.formClass = kRepairHistory,
+              .caption = QString::fromUtf8(m.caption),
+              .billPrefix = m.estimates ? Params().PrefixWGJ : Params().PrefixWX,
+              .mode = mode,
+              .owner = this});
+    return;
+  }
+}
+
+void TForm_windows::OpenBeautyHistory(const QString& caption, const QString& callerTag) {
+  OpenForm({.formClass = kBeautyHistory,
+            .caption = caption,
+            .billPrefix = Params().PrefixLS + Params().HostId,
+            .tab1 = "单号",
+            .tab2 = "明细",
+            .callerTag = callerTag,
+            .owner = this});
+}
+
+void TForm_windows::DesignTemplate(const QString& fileName) {
+  // A missing template leaves the report empty; the editor then starts a new one and
+  // saves it under this name.
+  const QString path = QDir(programDir_).filePath("Print/" + fileName);
+  FR_Print->LoadFromFile(path);
+  FR_Print->DesignReport(this);
+}
+
 TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
     : QDialog(parent), programDir_(programDir) {
   setObjectName("Form_windows");
+  FR_Print = new report::Report;
   setWindowTitle(QStringLiteral("Sorvane汽车4S管理系统V12"));
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   resize(1100, 720);
@@ -232,6 +286,7 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
 }
 
 TForm_windows::~TForm_windows() {
+  delete FR_Print;
   if (Form_windows == this) Form_windows = nullptr;
 }
 
@@ -355,16 +410,13 @@ void TForm_windows::BuildPages() {
       } else if (action == "mrtx") {
         OpenPlain("TForm_sjwh_mrtx", 0);
       } else if (action.startsWith("wf:")) {
-        OpenForm({kRepairHistory, "维修查询", Params().PrefixWX, {}, -1, {}, {}, action.mid(3), {}, {}, this});
+        OpenRepairHistory(action.mid(3));
       } else if (action.startsWith("rt:")) {
         const QStringList f = action.split(':');
         if (!UserHolds(f[1])) return;
-        if (f[2] == "wxls") OpenForm({kRepairHistory, {}, Params().PrefixWX, {}, -1, {}, {}, f[3], {}, {}, this});
-        else if (f[2] == "mrls")
-          OpenForm({kBeautyHistory, f[3], Params().PrefixLS + Params().HostId, {}, -1, "单号", "明细", {},
-                    f.value(4), {}, this});
-        else
-          OpenForm({f[3], {}, {}, {}, -1, {}, {}, {}, f.value(4), {}, this});
+        if (f[2] == "wxls") OpenRepairHistory(f[3]);
+        else if (f[2] == "mrls") OpenBeautyHistory(f[3], f.value(4));
+        else OpenForm({.formClass = f[3], .callerTag = f.value(4), .owner = this});
       }
     });
   }
@@ -403,7 +455,6 @@ bool TForm_windows::Available(const MenuEntry& e) const {
   if (e.kind == "open" || e.kind == "bill" || e.kind == "query") return HasForm(e.form);
   if (e.kind == "wxls") return HasForm(kRepairHistory);
   if (e.kind == "mrls") return HasForm(kBeautyHistory);
-  if (e.kind == "design") return HasForm(kReportDesigner);
   if (e.kind == "core") return true;
   return true;  // submenus
 }
@@ -518,7 +569,10 @@ void TForm_windows::Execute(const MenuEntry& e) {
     }
     r.billPrefix = PrefixValue(e.prefix);
     r.billCode = NewBillCode(e.table, r.billPrefix);
-    if (e.form == "TForm_kc_kcpd") r.caption.clear();
+    if (e.form == "TForm_kc_kcpd") {  // the stocktaking form takes the number only
+      r.caption.clear();
+      r.billPrefix.clear();
+    }
     OpenForm(r);
   } else if (e.kind == "query") {
     r.billPrefix = PrefixValue(e.prefix);
@@ -526,11 +580,11 @@ void TForm_windows::Execute(const MenuEntry& e) {
   } else if (e.kind == "open") {
     OpenForm(r);
   } else if (e.kind == "wxls") {
-    OpenForm({kRepairHistory, {}, {}, {}, -1, {}, {}, e.extra, {}, {}, this});
+    OpenRepairHistory(e.extra);
   } else if (e.kind == "mrls") {
-    OpenForm({kBeautyHistory, e.formCaption, Params().PrefixLS + Params().HostId, {}, -1, "单号", "明细", {}, {}, {}, this});
+    OpenBeautyHistory(e.formCaption, {});
   } else if (e.kind == "design") {
-    OpenForm({kReportDesigner, {}, {}, {}, -1, {}, {}, {}, {}, {{"file", QDir(programDir_).filePath("Print/" + e.form)}}, this});
+    DesignTemplate(e.form);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"
 #include "dealer/main_window.h"
+#include "report/preview.h"
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
@@ -83,8 +84,9 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     for (const char* top : {"T1", "T2", "T3", "T4", "T5", "T14", "T15", "T9", "T10", "T13", "T16", "T11", "T12", "H1"})
       EXPECT_TRUE(w.TopMenu(top)->menuAction()->isVisible()) << top;
     // Entries of this subsystem work; those whose module is not built yet stay disabled.
-    for (const char* on : {"N1_2", "N1_4", "N1_7", "N1_8", "N1_9", "N11_1"}) EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
-    for (const char* off : {"N3_1", "N2_2", "T14_2_0", "N12_1", "N8_1"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    for (const char* on : {"N1_2", "N1_4", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5"})
+      EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
+    for (const char* off : {"N3_1", "N2_2", "T14_2_0", "N8_1"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
     EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
     Snapshot(w, "main_window");
   }));
@@ -511,6 +513,84 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
     dealer::UnregisterForm(form);
+}
+
+TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
+  vcl::ScopedMessageAnswers answers;
+  QList<dealer::OpenRequest> opened;
+  const QStringList forms = {"TForm_wx_wxd_lscx", "TForm_xs_xsd_pos_bill_lscx", "TForm_kc_kcpd", "TForm_rk_rkd_lscx",
+                             "TForm_xs_xsd_lscx_log"};
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    // Registered after the window opened: the next rights refresh enables the entries.
+    EXPECT_FALSE(w.Entry("T14_4")->isEnabled());
+    for (const QString& f : forms)
+      dealer::RegisterForm(f, [&opened](const dealer::OpenRequest& r) { opened << r; });
+    w.car_qx_fresh();
+    dealer::MutableParams().HostId = "07";
+
+    struct Case {
+      const char* entry;
+      const char* form;
+      const char* caption;
+      const char* prefix;  // BillPrefix as the form gets it
+      const char* mode;
+    };
+    const Case cases[] = {
+        {"T14_2_0", "TForm_wx_wxd_lscx", "维修查询", "WX", "all"},
+        {"T14_2_1", "TForm_wx_wxd_lscx", "在厂未结算查询", "WX", "unsettled"},
+        {"T14_4", "TForm_wx_wxd_lscx", "估价历史查询", "WGJ", "estimates"},
+        {"T14_6", "TForm_wx_wxd_lscx", "投诉查询", "WX", "complaint_query"},
+        {"T14_7", "TForm_xs_xsd_pos_bill_lscx", "美容单", "LS07", ""},
+        {"N15_2", "TForm_xs_xsd_pos_bill_lscx", "会员开办项目", "LS07", ""},
+        {"N4_6", "TForm_kc_kcpd", "", "", ""},  // number only: no caption, no bill type
+        {"N2_4", "TForm_rk_rkd_lscx", "入库订货查询", "DH", ""},
+        {"H2_3", "TForm_xs_xsd_lscx_log", "销售单据作废日志", "XS", ""},
+    };
+    for (const Case& c : cases) {
+      opened.clear();
+      w.RunEntry(c.entry);
+      ASSERT_EQ(opened.size(), 1) << c.entry;
+      const dealer::OpenRequest& r = opened[0];
+      EXPECT_EQ(r.formClass, c.form) << c.entry;
+      EXPECT_EQ(r.caption, QString::fromUtf8(c.caption)) << c.entry;
+      EXPECT_EQ(r.billPrefix, c.prefix) << c.entry;
+      EXPECT_EQ(r.mode, c.mode) << c.entry;
+    }
+    EXPECT_EQ(opened[0].extra.value("TabSheet1"), "单号");  // the last case
+    opened.clear();
+    w.RunEntry("N4_6");
+    EXPECT_TRUE(opened.value(0).billCode.startsWith("PD-")) << opened.value(0).billCode.toStdString();
+
+    // Page buttons with their own right test: the member consumption query.
+    opened.clear();
+    w.PageButton("MRCX_3")->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].callerTag, "WXD_LSCX");
+    EXPECT_EQ(opened[0].tab1, "单号");
+    EXPECT_EQ(opened[0].tab2, "明细");
+    w.PageButton("WXCX3")->click();
+    EXPECT_EQ(opened.value(1).caption, "已结算查询");
+    EXPECT_EQ(opened.value(1).mode, "left_owing");
+
+    // "设计": the template editor on the file in "Print"; a missing one starts empty.
+    QStringList edited;
+    {
+      report::ScopedDialogHook hook([&](QDialog& d) {
+        auto* des = dynamic_cast<report::DesignerDialog*>(&d);
+        ASSERT_NE(des, nullptr);
+        edited << d.windowTitle();
+        EXPECT_EQ(des->Text(), report::DesignerDialog::EmptyTemplate());
+      });
+      w.RunEntry("N12_2_3");
+      EXPECT_EQ(hook.Count(), 1);
+    }
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_TRUE(edited[0].endsWith("/Print/xsd_gd1.fr3")) << edited[0].toStdString();
+    // The SMS entry appears once, under its own menu.
+    EXPECT_EQ(w.Entry("N11_1")->parent(), w.TopMenu("T11"));
+  }));
+  for (const QString& f : forms) dealer::UnregisterForm(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandsTest, ::testing::Values(vcl::Engine::SQLite), vcl::testing::EngineParamName);
