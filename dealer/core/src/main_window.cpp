@@ -25,6 +25,7 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
 #include "report/report.h"
 #include "vcl/forms.h"
@@ -44,6 +45,7 @@ bool AskPassword(const QString& caption, const QString& prompt, QString& value) 
 }
 
 void RegisterCoreForms() {
+  RegisterSystemParamsForm();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();
