@@ -331,8 +331,9 @@ TForm_sjwh_xtcs::TForm_sjwh_xtcs(vcl::Connection& conn, QWidget* parent) : vcl::
   BuildPage(Print, "打印参数", "TabSheet3");
   BuildPage(RepairPage, "维修参数", "TabSheet5");
   BuildPage(Beauty, "美容参数", "TabSheet8");
+  BuildAccountSetPage();
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
-    if (i >= 0 && i <= Beauty) vcl::Application::Guarded([&] {
+    if (i >= 0 && i <= AccountSets) vcl::Application::Guarded([&] {
         ShowPage(static_cast<Page>(i));
         return true;
       });
@@ -486,6 +487,10 @@ void TForm_sjwh_xtcs::DefaultPositions() {
 }
 
 void TForm_sjwh_xtcs::ShowPage(Page page) {
+  if (page == AccountSets) {
+    ShowAccountSets();
+    return;
+  }
   // Lists that come from the computer or the dictionary first.
   if (page == Receiving) Combo("rklock_pjmc")->clear();  // no input methods to choose here
   if (page == Other) {
@@ -626,6 +631,7 @@ bool TForm_sjwh_xtcs::CollectControls(Page page, Values& out, const Values& stor
 }
 
 bool TForm_sjwh_xtcs::SavePage(Page page) {
+  if (page == AccountSets) return Btn_zt_saveClick();
   static const char* const kMessages[] = {"公司信息保存成功！", "进货参数设置保存成功！", "销售参数设置保存成功！",
                                           "其他参数设置保存成功！", "打印参数保存成功！", "数据已保存！",
                                           "数据已保存！"};
@@ -656,6 +662,7 @@ void TForm_sjwh_xtcs::Saved(const QString& message) {
 void RegisterSystemParamsForm() {
   RegisterForm("TForm_sjwh_xtcs", [](const OpenRequest& r) {
     TForm_sjwh_xtcs form(Data().Conn, r.owner);
+    if (Data().Conn_zt.Connected()) form.Conn_zt = &Data().Conn_zt;
     form.onSaved = [] {
       if (Form_windows) Form_windows->car_cs_fresh();
     };

@@ -24,12 +24,14 @@
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
+#include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
 
 namespace {
 
 using dealer::TForm_win_user;
 using dealer::TForm_windows;
+using dealer::TForm_sjwh_xtcs;
 using vcl::MsgResult;
 
 // Saves a picture of a window when DEALERDESK_SCREENSHOTS names a folder.
@@ -186,6 +188,112 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
     EXPECT_EQ(w.StatusText(1), "[当前用户:admin]  [当前帐套:分店]");
   }));
   EXPECT_TRUE(inspected);
+}
+
+TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
+  vcl::ScopedMessageAnswers answers;
+  auto openPage = [](TForm_sjwh_xtcs& f) {
+    f.Conn_zt = &dealer::Data().Conn_zt;
+    f.seedWubi = false;
+    f.ShowPage(TForm_sjwh_xtcs::AccountSets);
+  };
+  auto rowOf = [](TForm_sjwh_xtcs& f, const QString& db) {
+    for (int r = 0; r < f.GridEh_xtzt->rowCount(); ++r)
+      if (f.GridEh_xtzt->item(r, 3)->text() == db) return r;
+    return -1;
+  };
+  auto exists = [&](const QString& db) {
+    if (GetParam() == vcl::Engine::SQLite) return QFile::exists(dir_.filePath(db + ".db"));
+    vcl::Connection c;
+    c.Open(settings_.Params("postgres", false));
+    return c.Scalar("select count(*) from pg_database where datname = :d", {{"d", db}}).toInt() == 1;
+  };
+  {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      ASSERT_EQ(f.GridEh_xtzt->rowCount(), 2);
+      f.Btn_zt_addClick();
+      EXPECT_EQ(f.NewSetNo, 2);  // one more than the newest set made here, dezez4i1
+      EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      f.GridEh_xtzt->item(2, 0)->setText("03");
+      f.GridEh_xtzt->item(2, 1)->setText("新店 'x\"");
+      answers.Clear();
+      ASSERT_TRUE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+      EXPECT_TRUE(f.Btn_zt_add->isEnabled());
+      EXPECT_GE(rowOf(f, "dezez4i2"), 0);
+      EXPECT_TRUE(exists("dezez4i2"));
+
+      // The base set stays.
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i"), 0);
+      f.Btn_zt_delClick();
+      EXPECT_EQ(answers.Texts().last(), "当前帐套[本部]不能删除帐套！");
+
+      // A database of the next name already there: the save ends, no row, nothing dropped.
+      dealer::schema::SeedOptions o;
+      o.wubi = false;
+      dealer::CreateAccountSetDatabase(settings_, "dezez4i3", o);
+      f.Btn_zt_addClick();
+      f.GridEh_xtzt->item(3, 0)->setText("04");
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
+      EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
+      EXPECT_TRUE(exists("dezez4i3"));
+      EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      f.GridEh_xtzt->setCurrentCell(3, 0);
+      f.Btn_zt_delClick();  // the pending row only
+      EXPECT_TRUE(f.Btn_zt_add->isEnabled());
+    }));
+  }
+  {
+    TForm_win_user login(settings_);
+    login.show();
+    login.Btn_ztClick();
+    ASSERT_EQ(login.GridEh_skjzt->rowCount(), 3);
+    login.SwitchToRow(2);  // ordered by code: 01, 02, 03
+    EXPECT_EQ(dealer::Login().CurDbName, "dezez4i2");
+    bool inspected = false;
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      inspected = true;
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      answers.Clear();
+      f.Btn_zt_addClick();
+      EXPECT_EQ(answers.Texts(), QStringList{"当前帐套[新店 'x\"]不能新增帐套！"});
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      // The set in use is never dropped.
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
+      f.Btn_zt_delClick();
+      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]删除失败，请退出软件重试！");
+      EXPECT_TRUE(exists("dezez4i2"));
+    }));
+    EXPECT_TRUE(inspected);
+  }
+  dealer::DestroyData();
+  {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
+      answers.Push(MsgResult::No);
+      f.Btn_zt_delClick();
+      EXPECT_TRUE(exists("dezez4i2"));
+      answers.Push(MsgResult::Yes);
+      f.Btn_zt_delClick();
+      EXPECT_FALSE(exists("dezez4i2"));
+      EXPECT_EQ(rowOf(f, "dezez4i2"), -1);
+      // Deleting the newest set gives its number to the next one.
+      f.Btn_zt_addClick();
+      EXPECT_EQ(f.NewSetNo, 2);
+    }));
+  }
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
+    vcl::testing::PgCluster::Shared().DropDatabase("dezez4i3");
+  }
 }
 
 TEST_P(DeskTest, UnreachableOrMissingDatabaseEndsAtTheOpenStep) {

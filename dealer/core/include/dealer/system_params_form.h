@@ -18,14 +18,16 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 
 namespace dealer {
 
 class TForm_sjwh_xtcs : public vcl::Form {
   Q_OBJECT
  public:
-  // Pages in their order: 公司信息, 进货参数, 销售参数, 其他参数, 打印参数, 维修参数, 美容参数.
-  enum Page { Company, Receiving, SalesPage, Other, Print, RepairPage, Beauty };
+  // Pages in their order: 公司信息, 进货参数, 销售参数, 其他参数, 打印参数, 维修参数, 美容参数,
+  // 系统帐套.
+  enum Page { Company, Receiving, SalesPage, Other, Print, RepairPage, Beauty, AccountSets };
 
   TForm_sjwh_xtcs(vcl::Connection& conn, QWidget* parent = nullptr);
 
@@ -53,6 +55,19 @@ class TForm_sjwh_xtcs : public vcl::Form {
   // Id of the row each page showed ("0"/empty when the table had none).
   QString CompanyRowId, ParamRowId, PrintRowId;
 
+  // The account-set page, on the default database's connection (the page stays disabled
+  // without one). A new set's first administrator is the user working here, with the
+  // same password.
+  vcl::Connection* Conn_zt = nullptr;
+  bool seedWubi = true;  // fill the new set's wubi table (tests leave it out for speed)
+  QTableWidget* GridEh_xtzt = nullptr;
+  QPushButton *Btn_zt_add = nullptr, *Btn_zt_save = nullptr, *Btn_zt_del = nullptr;
+  int NewSetNo = 0;
+  void ShowAccountSets();
+  void Btn_zt_addClick();
+  bool Btn_zt_saveClick();
+  void Btn_zt_delClick();
+
   // Fixed print positions of the "默认" button.
   void DefaultPositions();
 
@@ -60,6 +75,7 @@ class TForm_sjwh_xtcs : public vcl::Form {
 
  private:
   void BuildPage(Page page, const QString& caption, const QString& tabName);
+  void BuildAccountSetPage();
   void LoadControls(Page page, const sysparams::Values& row);
   bool CollectControls(Page page, sysparams::Values& out, const sysparams::Values& stored);
   void Saved(const QString& message);
