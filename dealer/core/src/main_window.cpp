@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dealer/backup.h"
+#include "dealer/backup_form.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -46,6 +48,7 @@ bool AskPassword(const QString& caption, const QString& prompt, QString& value) 
 
 void RegisterCoreForms() {
   RegisterSystemParamsForm();
+  RegisterBackupForm();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();
@@ -598,41 +601,11 @@ void TForm_windows::Lock() {
 }
 
 QString TForm_windows::BackupFileName(const QDateTime& now) const {
-  return QDir(Params().cs_bf_path).filePath(Login().CurDbName + "_" + now.toString("yyyy-MM-dd hh.mm.ss"));
+  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now);
 }
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
-  vcl::Connection& conn = Data().Conn;
-  if (!QFileInfo(QFileInfo(file).absolutePath()).isDir() || QFileInfo::exists(file)) {
-    if (error) *error = "backup folder missing or file exists";
-    return false;
-  }
-  try {
-    if (conn.engine() == vcl::Engine::SQLite) {
-      Data().Query_backdata.SetSQL("vacuum into :file");
-      Data().Query_backdata.Bind("file", file);
-      Data().Query_backdata.ExecSQL();
-      return true;
-    }
-    const vcl::ConnectionParams& p = conn.Parameters();
-    QProcess dump;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!p.password.isEmpty()) env.insert("PGPASSWORD", p.password);
-    dump.setProcessEnvironment(env);
-    QStringList args{"--format=custom", "--file", file, "--dbname", p.database};
-    if (!p.host.isEmpty()) args << "--host" << p.host;
-    if (p.port > 0) args << "--port" << QString::number(p.port);
-    if (!p.user.isEmpty()) args << "--username" << p.user;
-    dump.start("pg_dump", args);
-    if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-      if (error) *error = QString::fromLocal8Bit(dump.readAllStandardError());
-      return false;
-    }
-    return true;
-  } catch (const vcl::DbError& err) {
-    if (error) *error = err.Message();
-    return false;
-  }
+  return BackupDatabaseTo(Data().Conn, file, error);
 }
 
 bool TForm_windows::AskExit() {

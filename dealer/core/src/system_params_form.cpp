@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dealer/backup.h"
+#include "dealer/backup_form.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -443,7 +445,7 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
       connect(pick, &QPushButton::clicked, this, [this] {
         if (!pickFolder) return;
         QString start = Edit("datapath")->text();
-        if (start.isEmpty()) start = QDir(QCoreApplication::applicationDirPath()).filePath("BackUp");
+        if (start.isEmpty()) start = DefaultBackupFolder() + "/";
         const QString chosen = pickFolder(start);
         if (!chosen.isEmpty()) Edit("datapath")->setText(chosen);
       });
@@ -663,6 +665,7 @@ void RegisterSystemParamsForm() {
   RegisterForm("TForm_sjwh_xtcs", [](const OpenRequest& r) {
     TForm_sjwh_xtcs form(Data().Conn, r.owner);
     if (Data().Conn_zt.Connected()) form.Conn_zt = &Data().Conn_zt;
+    form.pickFolder = [&form](const QString& start) { return PickFolder(start, &form); };
     form.onSaved = [] {
       if (Form_windows) Form_windows->car_cs_fresh();
     };
