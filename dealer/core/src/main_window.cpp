@@ -19,6 +19,7 @@
 
 #include "dealer/backup.h"
 #include "dealer/backup_form.h"
+#include "dealer/col_select.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -49,6 +50,7 @@ bool AskPassword(const QString& caption, const QString& prompt, QString& value) 
 void RegisterCoreForms() {
   RegisterSystemParamsForm();
   RegisterBackupForm();
+  RegisterColSelect();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();

@@ -25,6 +25,11 @@ std::function<bool(QString*)>& AmountPrompt() {
   return prompt;
 }
 
+// The list grid's part of the layout file; the grid settings dialog saves into it.
+QString LayoutSection(PartnerKind kind) {
+  return IsCustomer(kind) ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ list
@@ -135,11 +140,11 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
     f.ShowModal();
   });
   connect(Btn_xssz, &QPushButton::clicked, this,
-          [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_khda"}}, .owner = this}); });
+          [this] { OpenForm({.formClass = "TFrm_ColSelect", .callerTag = LayoutSection(kind_), .owner = this}); });
   connect(GridEh_khda, &QAbstractItemView::doubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_edit); });
 
   // On show: layout, rights, the current month unticked, focus on the name.
-  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), cust ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda");
+  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), LayoutSection(kind_));
   SetBitBtnRight(Btn_add, nullptr, cust ? "qx252" : "qx258");
   SetBitBtnRight(Btn_edit, nullptr, cust ? "qx253" : "qx259");
   SetBitBtnRight(Btn_del, nullptr, cust ? "qx254" : "qx260");
