@@ -689,6 +689,8 @@ TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
         ASSERT_NE(des, nullptr);
         edited << d.windowTitle();
         EXPECT_EQ(des->Text(), report::DesignerDialog::EmptyTemplate());
+        d.show();
+        Snapshot(d, "template_editor");
       });
       w.RunEntry("N12_2_3");
       EXPECT_EQ(hook.Count(), 1);
