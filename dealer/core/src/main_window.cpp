@@ -20,6 +20,7 @@
 #include "dealer/backup.h"
 #include "dealer/backup_form.h"
 #include "dealer/col_select.h"
+#include "dealer/help_forms.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -51,6 +52,7 @@ void RegisterCoreForms() {
   RegisterSystemParamsForm();
   RegisterBackupForm();
   RegisterColSelect();
+  RegisterHelpForms();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,6 +25,8 @@
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
+#include "dealer/help_forms.h"
+#include "dealer/data_module.h"
 #include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
 
@@ -86,9 +89,9 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     for (const char* top : {"T1", "T2", "T3", "T4", "T5", "T14", "T15", "T9", "T10", "T13", "T16", "T11", "T12", "H1"})
       EXPECT_TRUE(w.TopMenu(top)->menuAction()->isVisible()) << top;
     // Entries of this subsystem work; those whose module is not built yet stay disabled.
-    for (const char* on : {"N1_2", "N1_4", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5"})
+    for (const char* on : {"N1_1", "N1_2", "N1_4", "N1_5", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5", "N8_1"})
       EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
-    for (const char* off : {"N3_1", "N2_2", "T14_2_0", "N8_1"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    for (const char* off : {"N3_1", "N2_2", "T14_2_0"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
     EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
     Snapshot(w, "main_window");
   }));
@@ -697,6 +700,29 @@ TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
     }
     ASSERT_EQ(edited.size(), 1);
     EXPECT_TRUE(edited[0].endsWith("/Print/xsd_gd1.fr3")) << edited[0].toStdString();
+    // The about box; Esc closes it.
+    {
+      report::ScopedDialogHook about([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "关于系统");
+        EXPECT_NE(d.findChild<QPushButton*>("Btn_ok"), nullptr);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+      });
+      w.RunEntry("N8_1");
+      EXPECT_EQ(about.Count(), 1);
+    }
+    // The pick window: hidden, Esc and closing hide it without freeing it.
+    {
+      dealer::TForm_infomation pick(dealer::Data().Conn, &w);
+      EXPECT_FALSE(pick.isVisible());
+      pick.show();
+      QTest::keyClick(&pick, Qt::Key_Escape);
+      EXPECT_FALSE(pick.isVisible());
+      pick.show();
+      pick.close();
+      EXPECT_FALSE(pick.isVisible());
+      EXPECT_EQ(pick.GridEh_info->Column(0).title, "客户名称");
+    }
     // The SMS entry appears once, under its own menu.
     EXPECT_EQ(w.Entry("N11_1")->parent(), w.TopMenu("T11"));
   }));
