@@ -21,6 +21,7 @@
 #include "dealer/backup_form.h"
 #include "dealer/col_select.h"
 #include "dealer/help_forms.h"
+#include "dealer/stock_closing_form.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -53,6 +54,7 @@ void RegisterCoreForms() {
   RegisterBackupForm();
   RegisterColSelect();
   RegisterHelpForms();
+  RegisterStockClosingForm();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();
