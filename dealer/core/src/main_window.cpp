@@ -22,6 +22,7 @@
 #include "dealer/col_select.h"
 #include "dealer/help_forms.h"
 #include "dealer/stock_closing_form.h"
+#include "dealer/cleanup_form.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -55,6 +56,7 @@ void RegisterCoreForms() {
   RegisterColSelect();
   RegisterHelpForms();
   RegisterStockClosingForm();
+  RegisterCleanupForm();
   RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
     TForm_sjwh_xgmm form(r.owner);
     form.exec();

@@ -505,8 +505,8 @@ void TForm_sjwh_xtcs::ShowPage(Page page) {
     for (; !q.Eof(); q.Next()) ck->addItem(q.FieldByName("mc").AsString());
     if (ck->count() > 0) ck->setCurrentIndex(0);
     // Once a bill exists the numbering mode stays as it is.
-    const bool bills = conn_.Scalar("select id from Sales limit 1").isValid() ||
-                       conn_.Scalar("select id from Storage limit 1").isValid();
+    const bool bills = conn_.Scalar("select id from V_Sales_union_all limit 1").isValid() ||
+                       conn_.Scalar("select id from V_Storage_union_all limit 1").isValid();
     for (QRadioButton* r : numbering_) r->setEnabled(!bills);
     L_dhsm->setEnabled(!bills);
     Control("Btn_datapath")->setEnabled(static_cast<bool>(pickFolder));

@@ -31,3 +31,19 @@ CREATE TABLE IF NOT EXISTS Stock_bak (
   jcrq_sc text
 );
 CREATE INDEX IF NOT EXISTS ix_stock_bak_jcrq ON Stock_bak (jcrq);
+
+-- Archives of old bills, of the same shape as the live tables (the ids are those of the
+-- bills moved here), and the views that show live and archived bills together.
+CREATE TABLE IF NOT EXISTS Sales_bak AS SELECT * FROM Sales WHERE 1 = 0;
+CREATE TABLE IF NOT EXISTS SalesList_bak AS SELECT * FROM SalesList WHERE 1 = 0;
+CREATE TABLE IF NOT EXISTS Storage_bak AS SELECT * FROM Storage WHERE 1 = 0;
+CREATE TABLE IF NOT EXISTS StorageList_bak AS SELECT * FROM StorageList WHERE 1 = 0;
+CREATE TABLE IF NOT EXISTS Repair_bak AS SELECT * FROM Repair WHERE 1 = 0;
+CREATE INDEX IF NOT EXISTS ix_sales_bak_car_code ON Sales_bak (car_code);
+CREATE INDEX IF NOT EXISTS ix_saleslist_bak_car_code ON SalesList_bak (car_code);
+CREATE INDEX IF NOT EXISTS ix_storage_bak_car_code ON Storage_bak (car_code);
+CREATE INDEX IF NOT EXISTS ix_storagelist_bak_car_code ON StorageList_bak (car_code);
+CREATE INDEX IF NOT EXISTS ix_repair_bak_car_code ON Repair_bak (car_code);
+{{create view}} V_Sales_union_all AS SELECT * FROM Sales UNION ALL SELECT * FROM Sales_bak;
+{{create view}} V_Storage_union_all AS SELECT * FROM Storage UNION ALL SELECT * FROM Storage_bak;
+{{create view}} V_Repair_union AS SELECT * FROM Repair UNION ALL SELECT * FROM Repair_bak;
