@@ -19,6 +19,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "report/preview.h"
 
 namespace dealer {
 
@@ -178,7 +179,7 @@ bool TForm_xtgl_backdata::xpBitBtn1Click() {
 void RegisterBackupForm() {
   RegisterForm("TForm_xtgl_backdata", [](const OpenRequest& r) {
     TForm_xtgl_backdata form(Data().Conn, QDateTime::currentDateTime(), r.owner);
-    form.exec();
+    report::ExecDialog(form);
   });
 }
 

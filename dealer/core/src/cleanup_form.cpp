@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/cleanup.h"
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/params.h"
@@ -40,15 +41,8 @@ TForm_sjwh_sjzlcsh::TForm_sjwh_sjzlcsh(vcl::Connection& conn, QWidget* parent) :
   auto* history = new QWidget;
   history->setObjectName("TabSheet1");
   auto* hg = new QGridLayout(history);
-  auto date = [history](const char* name) {
-    auto* d = new QDateEdit(history);
-    d->setObjectName(name);
-    d->setDisplayFormat("yyyy-MM-dd");
-    d->setCalendarPopup(true);
-    return d;
-  };
-  rq1 = date("rq1");
-  rq2 = date("rq2");
+  rq1 = NewDateBox(history, "rq1");
+  rq2 = NewDateBox(history, "rq2");
   hg->addWidget(new QLabel("删除日期从:", history), 0, 0);
   hg->addWidget(rq1, 0, 1);
   hg->addWidget(new QLabel("删除日期至:", history), 1, 0);

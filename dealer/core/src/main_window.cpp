@@ -51,16 +51,19 @@ bool AskPassword(const QString& caption, const QString& prompt, QString& value) 
 }
 
 void RegisterCoreForms() {
-  RegisterSystemParamsForm();
-  RegisterBackupForm();
-  RegisterColSelect();
-  RegisterHelpForms();
-  RegisterStockClosingForm();
-  RegisterCleanupForm();
-  RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
-    TForm_sjwh_xgmm form(r.owner);
-    form.exec();
-  });
+  // A form registered already (by a test, say) keeps its opener.
+  const std::pair<const char*, void (*)()> own[] = {
+      {"TForm_sjwh_xtcs", RegisterSystemParamsForm},     {"TForm_xtgl_backdata", RegisterBackupForm},
+      {"TFrm_ColSelect", RegisterColSelect},             {"TForm_help_gywm", RegisterHelpForms},
+      {"TForm_sjwh_kcymjc", RegisterStockClosingForm},   {"TForm_sjwh_sjzlcsh", RegisterCleanupForm},
+  };
+  for (const auto& [formClass, registerForm] : own)
+    if (!HasForm(formClass)) registerForm();
+  if (!HasForm("TForm_sjwh_xgmm"))
+    RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
+      TForm_sjwh_xgmm form(r.owner);
+      form.exec();
+    });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/main_window.h"
@@ -21,15 +22,8 @@ TForm_sjwh_kcymjc::TForm_sjwh_kcymjc(vcl::Connection& conn, QWidget* parent) : v
   setObjectName("Form_sjwh_kcymjc");
   setWindowTitle("库存月末结存");
   auto* g = new QGridLayout(this);
-  auto picker = [this](const char* name) {
-    auto* d = new QDateEdit(this);
-    d->setObjectName(name);
-    d->setDisplayFormat("yyyy-MM-dd");
-    d->setCalendarPopup(true);
-    return d;
-  };
-  cqjzrq = picker("cqjzrq");
-  kcjcrq = picker("kcjcrq");
+  cqjzrq = NewDateBox(this, "cqjzrq");
+  kcjcrq = NewDateBox(this, "kcjcrq");
   scjcrq = new QLineEdit(this);
   scjcrq->setObjectName("scjcrq");
   scjcrq->setReadOnly(true);

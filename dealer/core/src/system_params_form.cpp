@@ -27,6 +27,7 @@
 #include "dealer/main_window.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "report/preview.h"
 
 namespace dealer {
 
@@ -674,7 +675,7 @@ void RegisterSystemParamsForm() {
       form.ShowPage(static_cast<TForm_sjwh_xtcs::Page>(form.PageControl1->currentIndex()));
       return true;
     });
-    form.exec();
+    report::ExecDialog(form);
   });
 }
 
