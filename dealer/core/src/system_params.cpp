@@ -1,5 +1,8 @@
 #include "dealer/system_params.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "dealer/password.h"
@@ -135,6 +138,51 @@ QString PortToStore(const QString& shown) {
   static const QRegularExpression re(QStringLiteral("^COM([1-9])$"));
   const auto m = re.match(shown);
   return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::vector<Picture> Pictures(vcl::Connection& conn) {
+  vcl::Query q(conn);
+  q.SetSQL("select id, ixh, name, iwidth, iheight, itop, ileft from Image order by id asc");
+  q.Open();
+  std::vector<Picture> out;
+  for (; !q.Eof(); q.Next())
+    out.push_back({q.FieldByName("id").AsString(), q.FieldByName("name").AsString(), q.FieldByName("ixh").AsInteger(),
+                   q.FieldByName("iwidth").AsInteger(), q.FieldByName("iheight").AsInteger(),
+                   q.FieldByName("itop").AsInteger(), q.FieldByName("ileft").AsInteger()});
+  return out;
+}
+
+QByteArray PictureData(vcl::Connection& conn, const QString& id) {
+  return conn.Scalar("select image from Image where id = :id", {{"id", id}}).toByteArray();
+}
+
+AddResult AddPicture(vcl::Connection& conn, const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return AddResult::NotAPicture;
+  const QByteArray bytes = f.readAll();
+  const QImage image = QImage::fromData(bytes);
+  if (image.isNull()) return AddResult::NotAPicture;
+  vcl::Transaction tx(conn);
+  const QVariant top = conn.Scalar("select ixh from Image order by ixh desc limit 1");
+  const int number = top.isValid() ? top.toInt() + 1 : 1;
+  if (number >= 5) return AddResult::TooMany;
+  conn.Exec("insert into Image (image, name, iwidth, iheight, itop, ileft, ixh) values (:img, :name, :w, :h, 1, 1, :n)",
+            {{"img", bytes}, {"name", QFileInfo(file).fileName()}, {"w", image.width()}, {"h", image.height()},
+             {"n", number}});
+  tx.Commit();
+  return AddResult::Added;
+}
+
+void DeletePicture(vcl::Connection& conn, const QString& id) {
+  vcl::Transaction tx(conn);
+  conn.Exec("delete from Image where id = :id", {{"id", id}});
+  int n = 0;
+  for (const Picture& p : Pictures(conn)) conn.Exec("update Image set ixh = :n where id = :id", {{"n", ++n}, {"id", p.id}});
+  tx.Commit();
+}
+
+void SetPictureOffsets(vcl::Connection& conn, const QString& id, int top, int left) {
+  conn.Exec("update Image set itop = :t, ileft = :l where id = :id", {{"t", top}, {"l", left}, {"id", id}});
 }
 
 }  // namespace dealer::sysparams

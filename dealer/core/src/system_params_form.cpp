@@ -458,6 +458,7 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
       form->addRow(L_dhsm);
     }
   }
+  if (page == Print) BuildPictureList(body, v);
   v->addStretch();
   auto* bar = new QHBoxLayout;
   bar->addStretch();
@@ -513,6 +514,7 @@ void TForm_sjwh_xtcs::ShowPage(Page page) {
     Control("Btn_datapath")->setEnabled(static_cast<bool>(pickFolder));
   }
   if (page == Print) {
+    ShowImage();
     QComboBox* printers = Combo("wxd_printname");
     printers->clear();
     printers->addItems(QPrinterInfo::availablePrinterNames());
@@ -641,6 +643,7 @@ bool TForm_sjwh_xtcs::SavePage(Page page) {
   try {
     const sysparams::Row stored = sysparams::NewestRow(conn_, TableOf(page));
     Values values;
+    if (page == Print) WritePictureOffsets();
     if (!CollectControls(page, values, stored.values)) return false;
     Values insertOnly;
     if (page == RepairPage || page == Beauty) insertOnly.insert("car_name", Login().CurUserName);

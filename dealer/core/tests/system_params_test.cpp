@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QFile>
+#include <QImage>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +214,49 @@ TEST_P(SystemParamsTest, NumberingIsFixedOnceABillExists) {
   EXPECT_TRUE(f.Radio("R_ckdh_1")->isChecked());  // still shown and saved unchanged
   ASSERT_TRUE(f.SavePage(TForm_sjwh_xtcs::Other));
   EXPECT_EQ(Stored("ParameterPrice", "qt_dh"), "1");
+}
+
+TEST_P(SystemParamsTest, LogoPicturesUpToFourRenumberedAfterADelete) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_sjwh_xtcs& f = *form_;
+  const QString bmp = dir_.filePath("logo.bmp");
+  QImage img(30, 20, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(bmp, "BMP"));
+  const QString text = dir_.filePath("note.bmp");
+  {
+    QFile t(text);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("not a picture");
+  }
+  f.ShowPage(TForm_sjwh_xtcs::Print);
+  EXPECT_FALSE(f.SpeedButton2Click());
+  EXPECT_EQ(answers.Texts().last(), "请选择您要上传的位图(BMP)图片！");
+  f.chooseBitmap = [&] { return text; };
+  f.SpeedButton1Click();
+  EXPECT_FALSE(f.SpeedButton2Click());  // no picture in it
+  f.chooseBitmap = [&] { return bmp; };
+  f.SpeedButton1Click();
+  EXPECT_EQ(f.image_path->text(), bmp);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(f.SpeedButton2Click());
+  EXPECT_FALSE(f.SpeedButton2Click());
+  EXPECT_EQ(answers.Texts().last(), "最多只能上传四个图片！");
+  ASSERT_EQ(f.GridEh_show->rowCount(), 4);
+  EXPECT_EQ(f.GridEh_show->item(0, 1)->text(), "30");
+
+  // Deleting one renumbers the rest, and a fourth fits again.
+  f.GridEh_show->setCurrentCell(1, 0);
+  answers.Push(vcl::MsgResult::Yes);
+  f.Btn_delClick();
+  EXPECT_EQ(conn_->Scalar("select max(ixh) from Image").toInt(), 3);
+  EXPECT_TRUE(f.SpeedButton2Click());
+
+  // Offsets typed in the list are written when the page is saved.
+  f.GridEh_show->item(0, 3)->setText("7");
+  f.GridEh_show->item(0, 4)->setText("9");
+  ASSERT_TRUE(f.SavePage(TForm_sjwh_xtcs::Print));
+  EXPECT_EQ(conn_->Scalar("select itop from Image order by id limit 1").toInt(), 7);
+  EXPECT_EQ(conn_->Scalar("select ileft from Image order by id limit 1").toInt(), 9);
 }
 
 TEST(SystemParamsKeys, SignOnlyInFront) {

@@ -4,7 +4,9 @@
 // so a saved value always takes effect.
 #pragma once
 #include <QMap>
+#include <QByteArray>
 #include <QString>
+#include <vector>
 
 #include "vcl/data.h"
 
@@ -50,5 +52,19 @@ QString MatchRule(bool pjbm, bool pjmc, bool cx, bool cd, bool ck);
 
 // The card-reader port as stored: "COM1".."COM9" become "1".."9", anything else "".
 QString PortToStore(const QString& shown);
+
+// The logo pictures of the print page (table Image), numbered 1 to 4 by ixh.
+struct Picture {
+  QString id, name;
+  int ixh = 0, width = 0, height = 0, top = 1, left = 1;
+};
+std::vector<Picture> Pictures(vcl::Connection& conn);
+QByteArray PictureData(vcl::Connection& conn, const QString& id);
+enum class AddResult { Added, TooMany, NotAPicture };
+// Adds the picture file as number (highest ixh + 1); from number 5 on it is refused.
+AddResult AddPicture(vcl::Connection& conn, const QString& file);
+// Deletes a picture and numbers the rest 1, 2, 3 ... in id order, in one transaction.
+void DeletePicture(vcl::Connection& conn, const QString& id);
+void SetPictureOffsets(vcl::Connection& conn, const QString& id, int top, int left);
 
 }  // namespace dealer::sysparams

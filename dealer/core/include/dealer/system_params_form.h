@@ -19,6 +19,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace dealer {
 
@@ -68,6 +69,20 @@ class TForm_sjwh_xtcs : public vcl::Form {
   bool Btn_zt_saveClick();
   void Btn_zt_delClick();
 
+  // The logo pictures on the print page: the list (上边距 and 左边距 editable, written when
+  // the page is saved), the preview, the chosen file and its buttons.
+  QTableWidget* GridEh_show = nullptr;
+  QLabel* Image1 = nullptr;
+  QLineEdit* image_path = nullptr;
+  QPushButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *Btn_del = nullptr;
+  // Asks for a picture file (tests answer in its place); empty: cancelled.
+  std::function<QString()> chooseBitmap;
+  void ShowImage();  // reloads the list
+  void SpeedButton1Click();
+  bool SpeedButton2Click();
+  void Btn_delClick();
+  void ShowSelectedPicture();
+
   // Fixed print positions of the "默认" button.
   void DefaultPositions();
 
@@ -76,6 +91,8 @@ class TForm_sjwh_xtcs : public vcl::Form {
  private:
   void BuildPage(Page page, const QString& caption, const QString& tabName);
   void BuildAccountSetPage();
+  void BuildPictureList(QWidget* body, QVBoxLayout* v);
+  void WritePictureOffsets();
   void LoadControls(Page page, const sysparams::Values& row);
   bool CollectControls(Page page, sysparams::Values& out, const sysparams::Values& stored);
   void Saved(const QString& message);
