@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "dealer/function_unit.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
 #include "dealer/settings.h"
@@ -20,12 +21,7 @@ AccountSet RowOf(const vcl::Query& q) {
 }
 
 // The list's write lock for the rest of the open transaction.
-void LockList(vcl::Connection& zt) {
-  if (zt.engine() == vcl::Engine::PostgreSQL)
-    zt.Exec("lock table SystemAccountSet in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    zt.Exec("update SystemAccountSet set id = id where 1 = 0");
-}
+void LockList(vcl::Connection& zt) { LockTableInTransaction(zt, "SystemAccountSet"); }
 
 // A server connection for creating and dropping databases.
 vcl::ConnectionParams ServerParams(const vcl::ConnectionParams& zt) {

@@ -1,5 +1,7 @@
 #include "dealer/stock_closing.h"
 
+#include "dealer/function_unit.h"
+
 namespace dealer::closing {
 
 namespace {
@@ -18,10 +20,7 @@ QString LastClosingDate(vcl::Connection& conn) {
 CloseResult CloseStock(vcl::Connection& conn, const QDate& date, const QString& previous, int* copied) {
   vcl::Transaction tx(conn);
   // The write lock first: two workstations closing at once cannot both pass the test.
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec("lock table Stock_bak in share row exclusive mode");
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec("update Stock_bak set id = id where 1 = 0");
+  LockTableInTransaction(conn, "Stock_bak");
   if (conn.Scalar("select id from Stock_bak where jcrq = :d limit 1", {{"d", Day(date)}}).isValid())
     return CloseResult::AlreadyClosed;
   const int n = conn.Exec(QStringLiteral("insert into Stock_bak (%1, jcrq, jcrq_sc) select %1, :d, :p from Stock")

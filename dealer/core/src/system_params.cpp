@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include "dealer/function_unit.h"
 #include "dealer/password.h"
 
 namespace dealer::sysparams {
@@ -52,10 +53,7 @@ QString SaveNewestRow(vcl::Connection& conn, Table table, const Values& values, 
   vcl::Transaction tx(conn);
   // The write lock comes first, so two workstations saving at once cannot both find an
   // empty table and each add a row.
-  if (conn.engine() == vcl::Engine::PostgreSQL)
-    conn.Exec(QStringLiteral("lock table %1 in share row exclusive mode").arg(TableName(table)));
-  else  // a write statement takes SQLite's write lock even when it changes nothing
-    conn.Exec(QStringLiteral("update %1 set id = id where 1 = 0").arg(TableName(table)));
+  LockTableInTransaction(conn, TableName(table));
   const QVariant id = conn.Scalar(NewestIdSql(table));
   vcl::Params p;
   QStringList cols;
