@@ -299,6 +299,31 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
   }
 }
 
+TEST_P(DeskTest, TheAdministrationEntriesOpenTheirForms) {
+  vcl::ScopedMessageAnswers answers;
+  dealer::SetPasswordPrompt([](const QString&, const QString&, QString& value) {
+    value = "secret";
+    return true;
+  });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    QStringList opened;
+    report::ScopedDialogHook hook([&](QDialog& d) {
+      opened << d.objectName();
+      if (auto* f = dynamic_cast<TForm_sjwh_xtcs*>(&d)) {
+        EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+        EXPECT_NE(f->CompanyRowId, "0");  // the company page was shown
+        EXPECT_EQ(f->Conn_zt, &dealer::Data().Conn_zt);
+      }
+      d.reject();
+    });
+    for (const char* entry : {"N1_1", "N1_5", "N1_6", "N4_3", "N8_1"}) w.RunEntry(entry);
+    EXPECT_EQ(opened, QStringList({"Form_sjwh_xtcs", "Form_xtgl_backdata", "Form_sjwh_sjzlcsh", "Form_sjwh_kcymjc",
+                                   "Form_help_gywm"}));
+  }));
+  dealer::SetPasswordPrompt({});
+}
+
 TEST_P(DeskTest, UnreachableOrMissingDatabaseEndsAtTheOpenStep) {
   vcl::ScopedMessageAnswers answers;
   dealer::ConnectionSettings bad = settings_;
