@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QEnterEvent>
 #include <QFrame>
 #include <QListWidget>
@@ -267,6 +268,14 @@ void TXSpaceMutiSelectComboBox::paintEvent(QPaintEvent*) {
   opt.currentIcon = QIcon();
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
   p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+QDateEdit* NewDateBox(QWidget* owner, const QString& name) {
+  auto* d = new QDateEdit(owner);
+  d->setObjectName(name);
+  d->setDisplayFormat("yyyy-MM-dd");
+  d->setCalendarPopup(true);
+  return d;
 }
 
 }  // namespace dealer

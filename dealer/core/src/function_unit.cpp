@@ -40,6 +40,17 @@ int SerialWidth(const QString& mode) {
 
 QString LikeContains(const QString& text) { return "%" + LikeEscape(text) + "%"; }
 
+}  // namespace
+
+void LockTableInTransaction(vcl::Connection& conn, const QString& table) {
+  if (conn.engine() == vcl::Engine::PostgreSQL)
+    conn.Exec("lock table " + table + " in share row exclusive mode");
+  else  // a write statement takes SQLite's write lock even when it changes nothing
+    conn.Exec("update " + table + " set id = id where 1 = 0");
+}
+
+namespace {
+
 // Holds the write lock of one bill table until Commit() or destruction (rollback).
 class BillTableLock {
  public:

@@ -18,6 +18,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dealer/backup.h"
+#include "dealer/backup_form.h"
+#include "dealer/col_select.h"
+#include "dealer/help_forms.h"
+#include "dealer/stock_closing_form.h"
+#include "dealer/cleanup_form.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -26,7 +32,9 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
+#include "report/report.h"
 #include "vcl/forms.h"
 #include "win/shell.h"
 
@@ -44,10 +52,19 @@ bool AskPassword(const QString& caption, const QString& prompt, QString& value) 
 }
 
 void RegisterCoreForms() {
-  RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
-    TForm_sjwh_xgmm form(r.owner);
-    form.exec();
-  });
+  // A form registered already (by a test, say) keeps its opener.
+  const std::pair<const char*, void (*)()> own[] = {
+      {"TForm_sjwh_xtcs", RegisterSystemParamsForm},     {"TForm_xtgl_backdata", RegisterBackupForm},
+      {"TFrm_ColSelect", RegisterColSelect},             {"TForm_help_gywm", RegisterHelpForms},
+      {"TForm_sjwh_kcymjc", RegisterStockClosingForm},   {"TForm_sjwh_sjzlcsh", RegisterCleanupForm},
+  };
+  for (const auto& [formClass, registerForm] : own)
+    if (!HasForm(formClass)) registerForm();
+  if (!HasForm("TForm_sjwh_xgmm"))
+    RegisterForm("TForm_sjwh_xgmm", [](const OpenRequest& r) {
+      TForm_sjwh_xgmm form(r.owner);
+      form.exec();
+    });
 }
 
 namespace {
@@ -187,7 +204,29 @@ QMap<QString, QString> ParseExtra(const QString& extra) {
 
 const char* const kRepairHistory = "TForm_wx_wxd_lscx";
 const char* const kBeautyHistory = "TForm_xs_xsd_pos_bill_lscx";
-const char* const kReportDesigner = "TfrxDesigner";
+
+// The repair history form in one of its modes: the caption and bill type every mode sets;
+// the form itself selects the radio buttons and disables what the mode names.
+struct RepairMode {
+  const char* mode;
+  const char* caption;
+  bool estimates;  // lists estimates (PrefixWGJ) instead of repair orders (PrefixWX)
+};
+const RepairMode kRepairModes[] = {
+    {"all", "维修查询", false},
+    {"open_repairs", "维修查询", false},
+    {"unsettled", "在厂未结算查询", false},
+    {"unsettled_vehicles", "未结算车辆查询", false},
+    {"settled", "已结算查询", false},
+    {"left_owing", "已结算查询", false},
+    {"left_paid", "已结算查询", false},
+    {"left_all", "已结算查询", false},
+    {"not_finished", "在厂车辆查询", false},
+    {"finished", "完工车辆查询", false},
+    {"estimates", "估价历史查询", true},
+    {"complaint_entry", "投诉登记", false},
+    {"complaint_query", "投诉查询", false},
+};
 
 }  // namespace
 
@@ -196,9 +235,40 @@ const std::vector<MenuEntry>& MainMenuEntries() {
   return entries;
 }
 
+void TForm_windows::OpenRepairHistory(const QString& mode) {
+  for (const RepairMode& m : kRepairModes) {
+    if (mode != QLatin1String(m.mode)) continue;
+    OpenForm({.formClass = kRepairHistory,
+              .caption = QString::fromUtf8(m.caption),
+              .billPrefix = m.estimates ? Params().PrefixWGJ : Params().PrefixWX,
+              .mode = mode,
+              .owner = this});
+    return;
+  }
+}
+
+void TForm_windows::OpenBeautyHistory(const QString& caption, const QString& callerTag) {
+  OpenForm({.formClass = kBeautyHistory,
+            .caption = caption,
+            .billPrefix = Params().PrefixLS + Params().HostId,
+            .tab1 = "单号",
+            .tab2 = "明细",
+            .callerTag = callerTag,
+            .owner = this});
+}
+
+void TForm_windows::DesignTemplate(const QString& fileName) {
+  // A missing template leaves the report empty; the editor then starts a new one and
+  // saves it under this name.
+  const QString path = QDir(programDir_).filePath("Print/" + fileName);
+  FR_Print->LoadFromFile(path);
+  FR_Print->DesignReport(this);
+}
+
 TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
     : QDialog(parent), programDir_(programDir) {
   setObjectName("Form_windows");
+  FR_Print = new report::Report;
   setWindowTitle(QStringLiteral("Sorvane汽车4S管理系统V12"));
   setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
   resize(1100, 720);
@@ -233,6 +303,7 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
 }
 
 TForm_windows::~TForm_windows() {
+  delete FR_Print;
   if (Form_windows == this) Form_windows = nullptr;
 }
 
@@ -356,16 +427,13 @@ void TForm_windows::BuildPages() {
       } else if (action == "mrtx") {
         OpenPlain("TForm_sjwh_mrtx", 0);
       } else if (action.startsWith("wf:")) {
-        OpenForm({kRepairHistory, "维修查询", Params().PrefixWX, {}, -1, {}, {}, action.mid(3), {}, {}, this});
+        OpenRepairHistory(action.mid(3));
       } else if (action.startsWith("rt:")) {
         const QStringList f = action.split(':');
         if (!UserHolds(f[1])) return;
-        if (f[2] == "wxls") OpenForm({kRepairHistory, {}, Params().PrefixWX, {}, -1, {}, {}, f[3], {}, {}, this});
-        else if (f[2] == "mrls")
-          OpenForm({kBeautyHistory, f[3], Params().PrefixLS + Params().HostId, {}, -1, "单号", "明细", {},
-                    f.value(4), {}, this});
-        else
-          OpenForm({f[3], {}, {}, {}, -1, {}, {}, {}, f.value(4), {}, this});
+        if (f[2] == "wxls") OpenRepairHistory(f[3]);
+        else if (f[2] == "mrls") OpenBeautyHistory(f[3], f.value(4));
+        else OpenForm({.formClass = f[3], .callerTag = f.value(4), .owner = this});
       }
     });
   }
@@ -404,7 +472,6 @@ bool TForm_windows::Available(const MenuEntry& e) const {
   if (e.kind == "open" || e.kind == "bill" || e.kind == "query") return HasForm(e.form);
   if (e.kind == "wxls") return HasForm(kRepairHistory);
   if (e.kind == "mrls") return HasForm(kBeautyHistory);
-  if (e.kind == "design") return HasForm(kReportDesigner);
   if (e.kind == "core") return true;
   return true;  // submenus
 }
@@ -519,7 +586,10 @@ void TForm_windows::Execute(const MenuEntry& e) {
     }
     r.billPrefix = PrefixValue(e.prefix);
     r.billCode = NewBillCode(e.table, r.billPrefix);
-    if (e.form == "TForm_kc_kcpd") r.caption.clear();
+    if (e.form == "TForm_kc_kcpd") {  // the stocktaking form takes the number only
+      r.caption.clear();
+      r.billPrefix.clear();
+    }
     OpenForm(r);
   } else if (e.kind == "query") {
     r.billPrefix = PrefixValue(e.prefix);
@@ -527,11 +597,11 @@ void TForm_windows::Execute(const MenuEntry& e) {
   } else if (e.kind == "open") {
     OpenForm(r);
   } else if (e.kind == "wxls") {
-    OpenForm({kRepairHistory, {}, {}, {}, -1, {}, {}, e.extra, {}, {}, this});
+    OpenRepairHistory(e.extra);
   } else if (e.kind == "mrls") {
-    OpenForm({kBeautyHistory, e.formCaption, Params().PrefixLS + Params().HostId, {}, -1, "单号", "明细", {}, {}, {}, this});
+    OpenBeautyHistory(e.formCaption, {});
   } else if (e.kind == "design") {
-    OpenForm({kReportDesigner, {}, {}, {}, -1, {}, {}, {}, {}, {{"file", QDir(programDir_).filePath("Print/" + e.form)}}, this});
+    DesignTemplate(e.form);
   }
 }
 
@@ -543,44 +613,15 @@ void TForm_windows::Lock() {
 }
 
 QString TForm_windows::BackupFileName(const QDateTime& now) const {
-  return QDir(Params().cs_bf_path).filePath(Login().CurDbName + "_" + now.toString("yyyy-MM-dd hh.mm.ss"));
+  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now);
 }
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
-  vcl::Connection& conn = Data().Conn;
-  // The backup folder is made on first use (a fresh installation has none).
+  // The exit backup's folder is made on first use (a fresh installation has none); a
+  // folder picked in the backup form must exist.
   const QString folder = QFileInfo(file).absolutePath();
   if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-  if (!QFileInfo(folder).isDir() || QFileInfo::exists(file)) {
-    if (error) *error = "backup folder missing or file exists";
-    return false;
-  }
-  try {
-    if (conn.engine() == vcl::Engine::SQLite) {
-      Data().Query_backdata.SetSQL("vacuum into :file");
-      Data().Query_backdata.Bind("file", file);
-      Data().Query_backdata.ExecSQL();
-      return true;
-    }
-    const vcl::ConnectionParams& p = conn.Parameters();
-    QProcess dump;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!p.password.isEmpty()) env.insert("PGPASSWORD", p.password);
-    dump.setProcessEnvironment(env);
-    QStringList args{"--format=custom", "--file", file, "--dbname", p.database};
-    if (!p.host.isEmpty()) args << "--host" << p.host;
-    if (p.port > 0) args << "--port" << QString::number(p.port);
-    if (!p.user.isEmpty()) args << "--username" << p.user;
-    dump.start("pg_dump", args);
-    if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-      if (error) *error = QString::fromLocal8Bit(dump.readAllStandardError());
-      return false;
-    }
-    return true;
-  } catch (const vcl::DbError& err) {
-    if (error) *error = err.Message();
-    return false;
-  }
+  return BackupDatabaseTo(Data().Conn, file, error);
 }
 
 bool TForm_windows::AskExit() {

@@ -21,15 +21,20 @@
 #include "dealer/function_unit.h"
 #include "dealer/login_form.h"
 #include "dealer/main_window.h"
+#include "report/preview.h"
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/rights.h"
+#include "dealer/help_forms.h"
+#include "dealer/data_module.h"
+#include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
 
 namespace {
 
 using dealer::TForm_win_user;
 using dealer::TForm_windows;
+using dealer::TForm_sjwh_xtcs;
 using vcl::MsgResult;
 
 // Saves a picture of a window when DEALERDESK_SCREENSHOTS names a folder.
@@ -84,8 +89,9 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     for (const char* top : {"T1", "T2", "T3", "T4", "T5", "T14", "T15", "T9", "T10", "T13", "T16", "T11", "T12", "H1"})
       EXPECT_TRUE(w.TopMenu(top)->menuAction()->isVisible()) << top;
     // Entries of this subsystem work; those whose module is not built yet stay disabled.
-    for (const char* on : {"N1_2", "N1_4", "N1_7", "N1_8", "N1_9", "N11_1"}) EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
-    for (const char* off : {"N3_1", "N2_2", "T14_2_0", "N12_1", "N8_1"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    for (const char* on : {"N1_1", "N1_2", "N1_4", "N1_5", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5", "N8_1"})
+      EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
+    for (const char* off : {"N3_1", "N2_2", "T14_2_0"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
     EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
     Snapshot(w, "main_window");
   }));
@@ -210,6 +216,137 @@ TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
   EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
   EXPECT_TRUE(loggedIn);
   EXPECT_EQ(dealer::Login().CurAccountSet, "分店");
+}
+
+TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
+  vcl::ScopedMessageAnswers answers;
+  auto openPage = [](TForm_sjwh_xtcs& f) {
+    f.Conn_zt = &dealer::Data().Conn_zt;
+    f.seedWubi = false;
+    f.ShowPage(TForm_sjwh_xtcs::AccountSets);
+  };
+  auto rowOf = [](TForm_sjwh_xtcs& f, const QString& db) {
+    for (int r = 0; r < f.GridEh_xtzt->rowCount(); ++r)
+      if (f.GridEh_xtzt->item(r, 3)->text() == db) return r;
+    return -1;
+  };
+  auto exists = [&](const QString& db) {
+    if (GetParam() == vcl::Engine::SQLite) return QFile::exists(dir_.filePath(db + ".db"));
+    vcl::Connection c;
+    c.Open(settings_.Params("postgres", false));
+    return c.Scalar("select count(*) from pg_database where datname = :d", {{"d", db}}).toInt() == 1;
+  };
+  {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      ASSERT_EQ(f.GridEh_xtzt->rowCount(), 2);
+      f.Btn_zt_addClick();
+      EXPECT_EQ(f.NewSetNo, 2);  // one more than the newest set made here, dezez4i1
+      EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      f.GridEh_xtzt->item(2, 0)->setText("03");
+      f.GridEh_xtzt->item(2, 1)->setText("新店 'x\"");
+      answers.Clear();
+      ASSERT_TRUE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Texts(), QStringList{"系统帐套设置成功！"});
+      EXPECT_TRUE(f.Btn_zt_add->isEnabled());
+      EXPECT_GE(rowOf(f, "dezez4i2"), 0);
+      EXPECT_TRUE(exists("dezez4i2"));
+
+      // The base set stays.
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i"), 0);
+      f.Btn_zt_delClick();
+      EXPECT_EQ(answers.Texts().last(), "当前帐套[本部]不能删除帐套！");
+
+      // A database of the next name already there: the save ends, no row, nothing dropped.
+      dealer::schema::SeedOptions o;
+      o.wubi = false;
+      dealer::CreateAccountSetDatabase(settings_, "dezez4i3", o);
+      f.Btn_zt_addClick();
+      f.GridEh_xtzt->item(3, 0)->setText("04");
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
+      EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
+      EXPECT_TRUE(exists("dezez4i3"));
+      EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      f.GridEh_xtzt->setCurrentCell(3, 0);
+      f.Btn_zt_delClick();  // the pending row only
+      EXPECT_TRUE(f.Btn_zt_add->isEnabled());
+    }));
+  }
+  {
+    TForm_win_user login(settings_);
+    login.show();
+    login.Btn_ztClick();
+    ASSERT_EQ(login.GridEh_skjzt->rowCount(), 3);
+    login.SwitchToRow(2);  // ordered by code: 01, 02, 03
+    EXPECT_EQ(dealer::Login().CurDbName, "dezez4i2");
+    bool inspected = false;
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      inspected = true;
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      answers.Clear();
+      f.Btn_zt_addClick();
+      EXPECT_EQ(answers.Texts(), QStringList{"当前帐套[新店 'x\"]不能新增帐套！"});
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      // The set in use is never dropped.
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
+      f.Btn_zt_delClick();
+      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]删除失败，请退出软件重试！");
+      EXPECT_TRUE(exists("dezez4i2"));
+    }));
+    EXPECT_TRUE(inspected);
+  }
+  dealer::DestroyData();
+  {
+    TForm_win_user login(settings_);
+    EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows&) {
+      TForm_sjwh_xtcs f(dealer::Data().Conn);
+      openPage(f);
+      f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
+      answers.Push(MsgResult::No);
+      f.Btn_zt_delClick();
+      EXPECT_TRUE(exists("dezez4i2"));
+      answers.Push(MsgResult::Yes);
+      f.Btn_zt_delClick();
+      EXPECT_FALSE(exists("dezez4i2"));
+      EXPECT_EQ(rowOf(f, "dezez4i2"), -1);
+      // Deleting the newest set gives its number to the next one.
+      f.Btn_zt_addClick();
+      EXPECT_EQ(f.NewSetNo, 2);
+    }));
+  }
+  if (GetParam() == vcl::Engine::PostgreSQL) {
+    vcl::testing::PgCluster::Shared().DropDatabase("dezez4i2");
+    vcl::testing::PgCluster::Shared().DropDatabase("dezez4i3");
+  }
+}
+
+TEST_P(DeskTest, TheAdministrationEntriesOpenTheirForms) {
+  vcl::ScopedMessageAnswers answers;
+  dealer::SetPasswordPrompt([](const QString&, const QString&, QString& value) {
+    value = "secret";
+    return true;
+  });
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    QStringList opened;
+    report::ScopedDialogHook hook([&](QDialog& d) {
+      opened << d.objectName();
+      if (auto* f = dynamic_cast<TForm_sjwh_xtcs*>(&d)) {
+        EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+        EXPECT_NE(f->CompanyRowId, "0");  // the company page was shown
+        EXPECT_EQ(f->Conn_zt, &dealer::Data().Conn_zt);
+      }
+      d.reject();
+    });
+    for (const char* entry : {"N1_1", "N1_5", "N1_6", "N4_3", "N8_1"}) w.RunEntry(entry);
+    EXPECT_EQ(opened, QStringList({"Form_sjwh_xtcs", "Form_xtgl_backdata", "Form_sjwh_sjzlcsh", "Form_sjwh_kcymjc",
+                                   "Form_help_gywm"}));
+  }));
+  dealer::SetPasswordPrompt({});
 }
 
 TEST_P(DeskTest, UnreachableOrMissingDatabaseEndsAtTheOpenStep) {
@@ -616,6 +753,109 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})
     dealer::UnregisterForm(form);
+}
+
+TEST_P(CommandsTest, EachKindOfCommandHandsTheFormWhatItsRowSays) {
+  vcl::ScopedMessageAnswers answers;
+  QList<dealer::OpenRequest> opened;
+  const QStringList forms = {"TForm_wx_wxd_lscx", "TForm_xs_xsd_pos_bill_lscx", "TForm_kc_kcpd", "TForm_rk_rkd_lscx",
+                             "TForm_xs_xsd_lscx_log"};
+  TForm_win_user login(settings_);
+  EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
+    // Registered after the window opened: the next rights refresh enables the entries.
+    EXPECT_FALSE(w.Entry("T14_4")->isEnabled());
+    for (const QString& f : forms)
+      dealer::RegisterForm(f, [&opened](const dealer::OpenRequest& r) { opened << r; });
+    w.car_qx_fresh();
+    dealer::MutableParams().HostId = "07";
+
+    struct Case {
+      const char* entry;
+      const char* form;
+      const char* caption;
+      const char* prefix;  // BillPrefix as the form gets it
+      const char* mode;
+    };
+    const Case cases[] = {
+        {"T14_2_0", "TForm_wx_wxd_lscx", "维修查询", "WX", "all"},
+        {"T14_2_1", "TForm_wx_wxd_lscx", "在厂未结算查询", "WX", "unsettled"},
+        {"T14_4", "TForm_wx_wxd_lscx", "估价历史查询", "WGJ", "estimates"},
+        {"T14_6", "TForm_wx_wxd_lscx", "投诉查询", "WX", "complaint_query"},
+        {"T14_7", "TForm_xs_xsd_pos_bill_lscx", "美容单", "LS07", ""},
+        {"N15_2", "TForm_xs_xsd_pos_bill_lscx", "会员开办项目", "LS07", ""},
+        {"N4_6", "TForm_kc_kcpd", "", "", ""},  // number only: no caption, no bill type
+        {"N2_4", "TForm_rk_rkd_lscx", "入库订货查询", "DH", ""},
+        {"H2_3", "TForm_xs_xsd_lscx_log", "销售单据作废日志", "XS", ""},
+    };
+    for (const Case& c : cases) {
+      opened.clear();
+      w.RunEntry(c.entry);
+      ASSERT_EQ(opened.size(), 1) << c.entry;
+      const dealer::OpenRequest& r = opened[0];
+      EXPECT_EQ(r.formClass, c.form) << c.entry;
+      EXPECT_EQ(r.caption, QString::fromUtf8(c.caption)) << c.entry;
+      EXPECT_EQ(r.billPrefix, c.prefix) << c.entry;
+      EXPECT_EQ(r.mode, c.mode) << c.entry;
+    }
+    EXPECT_EQ(opened[0].extra.value("TabSheet1"), "单号");  // the last case
+    opened.clear();
+    w.RunEntry("N4_6");
+    EXPECT_TRUE(opened.value(0).billCode.startsWith("PD-")) << opened.value(0).billCode.toStdString();
+
+    // Page buttons with their own right test: the member consumption query.
+    opened.clear();
+    w.PageButton("MRCX_3")->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].callerTag, "WXD_LSCX");
+    EXPECT_EQ(opened[0].tab1, "单号");
+    EXPECT_EQ(opened[0].tab2, "明细");
+    w.PageButton("WXCX3")->click();
+    EXPECT_EQ(opened.value(1).caption, "已结算查询");
+    EXPECT_EQ(opened.value(1).mode, "left_owing");
+
+    // "设计": the template editor on the file in "Print"; a missing one starts empty.
+    QStringList edited;
+    {
+      report::ScopedDialogHook hook([&](QDialog& d) {
+        auto* des = dynamic_cast<report::DesignerDialog*>(&d);
+        ASSERT_NE(des, nullptr);
+        edited << d.windowTitle();
+        EXPECT_EQ(des->Text(), report::DesignerDialog::EmptyTemplate());
+        d.show();
+        Snapshot(d, "template_editor");
+      });
+      w.RunEntry("N12_2_3");
+      EXPECT_EQ(hook.Count(), 1);
+    }
+    ASSERT_EQ(edited.size(), 1);
+    EXPECT_TRUE(edited[0].endsWith("/Print/xsd_gd1.fr3")) << edited[0].toStdString();
+    // The about box; Esc closes it.
+    {
+      report::ScopedDialogHook about([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "关于系统");
+        EXPECT_NE(d.findChild<QPushButton*>("Btn_ok"), nullptr);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+      });
+      w.RunEntry("N8_1");
+      EXPECT_EQ(about.Count(), 1);
+    }
+    // The pick window: hidden, Esc and closing hide it without freeing it.
+    {
+      dealer::TForm_infomation pick(dealer::Data().Conn, &w);
+      EXPECT_FALSE(pick.isVisible());
+      pick.show();
+      QTest::keyClick(&pick, Qt::Key_Escape);
+      EXPECT_FALSE(pick.isVisible());
+      pick.show();
+      pick.close();
+      EXPECT_FALSE(pick.isVisible());
+      EXPECT_EQ(pick.GridEh_info->Column(0).title, "客户名称");
+    }
+    // The SMS entry appears once, under its own menu.
+    EXPECT_EQ(w.Entry("N11_1")->parent(), w.TopMenu("T11"));
+  }));
+  for (const QString& f : forms) dealer::UnregisterForm(f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CommandsTest, ::testing::Values(vcl::Engine::SQLite), vcl::testing::EngineParamName);

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QActionGroup>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -64,6 +67,8 @@ PreviewWidget::PreviewWidget(QWidget* parent) : QScrollArea(parent), label_(new 
   setWidget(label_);
   setAlignment(Qt::AlignCenter);
   setBackgroundRole(QPalette::Dark);
+  viewport()->setMouseTracking(true);
+  label_->setMouseTracking(true);
 }
 
 void PreviewWidget::SetPages(const QVector<PreparedPage>* pages) {
@@ -120,6 +125,34 @@ QImage PreviewWidget::PageImage() const {
   return img;
 }
 
+void PreviewWidget::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) {
+    if (zoom_ > 20) SetZoom(zoom_ - 10);
+    emit MouseZoomed(zoom_);
+    return;
+  }
+  dragStart_ = e->position().toPoint();
+  dragging_ = true;
+}
+
+void PreviewWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_) {
+    // The page keeps moving while the pointer stays away from where the drag began.
+    const QPoint p = e->position().toPoint();
+    horizontalScrollBar()->setValue(dragStart_.x() + horizontalScrollBar()->value() - p.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dragStart_.y() - p.y());
+  }
+  emit MouseMoved();
+}
+
+void PreviewWidget::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+void PreviewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) return;
+  if (zoom_ < 400) SetZoom(zoom_ + 10);
+  emit MouseZoomed(zoom_);
+}
+
 void PreviewWidget::Redraw() {
   if (page_ == 0) {
     label_->setPixmap(QPixmap());
@@ -134,52 +167,135 @@ void PreviewWidget::Redraw() {
 // ---- PreviewDialog ----
 
 PreviewDialog::PreviewDialog(Report& report, QWidget* parent)
-    : QDialog(parent), report_(report), viewer_(new PreviewWidget), status_(new QLabel), zoomBox_(new QComboBox) {
+    : QDialog(parent),
+      report_(report),
+      viewer_(new PreviewWidget),
+      status_(new QLabel),
+      title_(new QLabel),
+      zoomMenu_(new QMenu(this)),
+      zoomGroup_(new QActionGroup(this)) {
+  setObjectName(QStringLiteral("Form_preview"));
   setWindowTitle(QStringLiteral("打印预览"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
+  setWindowState(windowState() | Qt::WindowMaximized);
   resize(900, 700);
   auto* bar = new QToolBar;
-  bar->addAction(QStringLiteral("打印"), this, [this] { PrintReport(); })->setShortcut(QKeySequence::Print);
-  bar->addAction(QStringLiteral("导出PDF"), this, [this] { ExportPdf(); });
+  bar->setObjectName(QStringLiteral("ToolBar_print"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto add = [&](const QString& caption, auto&& fn) {
+    QAction* a = bar->addAction(caption, this, fn);
+    actions_.insert(caption, a);
+    return a;
+  };
+  add(QStringLiteral("整页"), [this] { viewer_->ZoomToPage(); });
+  add(QStringLiteral("页宽"), [this] { viewer_->ZoomToWidth(); });
+  for (int z : {10, 20, 50, 75, 100, 150, 200, 400}) {
+    QAction* item = zoomMenu_->addAction(QStringLiteral("%1%").arg(z));
+    item->setCheckable(true);
+    zoomGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, item, z] {
+      ClearZoomMarks();
+      item->setChecked(true);
+      viewer_->SetZoom(z);
+    });
+  }
+  zoomGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+  zoomMenu_->actions()[4]->setChecked(true);
+  QAction* autoZoom = add(QStringLiteral("自动"), [this] {
+    ClearZoomMarks();
+    zoomMenu_->actions()[4]->setChecked(true);
+    viewer_->SetZoom(100);
+  });
+  autoZoom->setMenu(zoomMenu_);
   bar->addSeparator();
-  bar->addAction(QStringLiteral("整页"), viewer_, &PreviewWidget::ZoomToPage);
-  bar->addAction(QStringLiteral("页宽"), viewer_, &PreviewWidget::ZoomToWidth);
-  for (int z : {50, 75, 90, 100, 150, 200}) zoomBox_->addItem(QStringLiteral("%1%").arg(z), z);
-  zoomBox_->setCurrentIndex(zoomBox_->findData(100));
-  bar->addWidget(zoomBox_);
-  connect(zoomBox_, &QComboBox::activated, this, [this](int i) { viewer_->SetZoom(zoomBox_->itemData(i).toInt()); });
+  add(QStringLiteral("首页"), [this] {
+    viewer_->First();
+    Refresh();
+  });
+  add(QStringLiteral("上页"), [this] {
+    viewer_->Prior();
+    Refresh();
+  });
+  add(QStringLiteral("下页"), [this] {
+    viewer_->Next();
+    Refresh();
+  });
+  add(QStringLiteral("尾页"), [this] {
+    viewer_->Last();
+    Refresh();
+  });
   bar->addSeparator();
-  bar->addAction(QStringLiteral("首页"), viewer_, &PreviewWidget::First);
-  bar->addAction(QStringLiteral("上页"), viewer_, &PreviewWidget::Prior);
-  bar->addAction(QStringLiteral("下页"), viewer_, &PreviewWidget::Next);
-  bar->addAction(QStringLiteral("尾页"), viewer_, &PreviewWidget::Last);
-  bar->addSeparator();
-  bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
-  new QShortcut(QKeySequence(Qt::Key_PageDown), this, [this] { viewer_->Next(); });
-  new QShortcut(QKeySequence(Qt::Key_PageUp), this, [this] { viewer_->Prior(); });
+  QAction* print = add(QStringLiteral("   打印   "), [this] {
+    actions_.value(QStringLiteral("   打印   "))->setEnabled(false);
+    PrintReport();
+    actions_.value(QStringLiteral("   打印   "))->setEnabled(true);
+  });
+  print->setToolTip(QStringLiteral("打印：F9"));
+  print->setShortcuts({QKeySequence(Qt::Key_F9), QKeySequence::Print});
+  add(QStringLiteral("导出PDF"), [this] { ExportPdf(); });
+  add(QStringLiteral("退出"), [this] { reject(); });
+  new QShortcut(QKeySequence(Qt::Key_PageDown), this, [this] {
+    viewer_->Next();
+    Refresh();
+  });
+  new QShortcut(QKeySequence(Qt::Key_PageUp), this, [this] {
+    viewer_->Prior();
+    Refresh();
+  });
 
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(bar);
   lay->addWidget(viewer_, 1);
-  lay->addWidget(status_);
-  connect(viewer_, &PreviewWidget::PageChanged, this, &PreviewDialog::UpdateStatus);
-  connect(viewer_, &PreviewWidget::ZoomChanged, this, [this](int z) {
-    int i = zoomBox_->findData(z);
-    if (i < 0) {
-      zoomBox_->addItem(QStringLiteral("%1%").arg(z), z);
-      i = zoomBox_->count() - 1;
-    }
-    zoomBox_->setCurrentIndex(i);
-  });
+  auto* statusBar = new QHBoxLayout;
+  title_->setObjectName(QStringLiteral("StBar_print_0"));
+  status_->setObjectName(QStringLiteral("StBar_print_1"));
+  title_->setMinimumWidth(200);
+  statusBar->addWidget(title_);
+  statusBar->addWidget(status_, 1);
+  lay->addLayout(statusBar);
+  connect(viewer_, &PreviewWidget::PageChanged, this, [this] { Refresh(); });
+  connect(viewer_, &PreviewWidget::MouseZoomed, this, [this] { ClearZoomMarks(); });
+  connect(viewer_, &PreviewWidget::MouseMoved, this, [this] { UpdateStatus(QStringLiteral("共")); });
   viewer_->SetPages(&report_.Pages());
-  UpdateStatus();
+  Refresh();
+}
+
+QAction* PreviewDialog::Action(const QString& caption) const { return actions_.value(caption); }
+
+void PreviewDialog::ClearZoomMarks() {
+  for (QAction* a : zoomMenu_->actions()) a->setChecked(false);
+}
+
+QString PreviewDialog::MarkedZoom() const {
+  for (QAction* a : zoomMenu_->actions())
+    if (a->isChecked()) return a->text();
+  return {};
+}
+
+void PreviewDialog::Refresh() {
+  viewer_->SetZoom(90);
+  const bool more = viewer_->PageNo() < viewer_->PageCount();
+  actions_.value(QStringLiteral("下页"))->setEnabled(more);
+  actions_.value(QStringLiteral("尾页"))->setEnabled(more);
+  UpdateStatus(QStringLiteral("总"));
 }
 
 QString PreviewDialog::StatusText() const { return status_->text(); }
+QString PreviewDialog::StatusText(int panel) const { return panel == 0 ? title_->text() : status_->text(); }
 
-void PreviewDialog::UpdateStatus() {
-  status_->setText(QStringLiteral(" 第 %1 页  共 %2 页").arg(viewer_->PageNo()).arg(viewer_->PageCount()));
+void PreviewDialog::UpdateStatus(const QString& word) {
+  title_->setText(vcl::MsgTitle());
+  status_->setText(QStringLiteral(" 第 %1 页  %2 %3 页").arg(viewer_->PageNo()).arg(word).arg(viewer_->PageCount()));
+}
+
+void PreviewDialog::done(int r) {
+  // Closing in any way tells the opener once.
+  if (!closed_) {
+    closed_ = true;
+    if (report_.OnPreviewClosed) report_.OnPreviewClosed();
+  }
+  QDialog::done(r);
 }
 
 bool PreviewDialog::PrintReport() {
@@ -240,6 +356,7 @@ DesignerDialog::DesignerDialog(const QString& path, QWidget* parent)
   auto* split = new QSplitter;
   split->addWidget(editor_);
   split->addWidget(viewer_);
+  split->setSizes({560, 540});  // the sample page beside the text, not squeezed to its edge
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(status_, 1);
   buttons->addWidget(check);

@@ -399,13 +399,13 @@ TEST(Report, PreviewNavigatesZoomsPrintsAndExports) {
     ASSERT_NE(p, nullptr);
     PreviewWidget* v = p->Viewer();
     EXPECT_EQ(v->PageCount(), 3);
-    EXPECT_EQ(p->StatusText(), " 第 1 页  共 3 页");
+    EXPECT_EQ(p->StatusText(), " 第 1 页  总 3 页");
     v->Prior();
     EXPECT_EQ(v->PageNo(), 1);
     v->Last();
     v->Next();
     EXPECT_EQ(v->PageNo(), 3);
-    EXPECT_EQ(p->StatusText(), " 第 3 页  共 3 页");
+    EXPECT_EQ(p->StatusText(), " 第 3 页  总 3 页");
     v->SetZoom(1000);
     EXPECT_EQ(v->Zoom(), 400);
     v->SetZoom(50);

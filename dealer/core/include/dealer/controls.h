@@ -15,6 +15,8 @@ namespace vcl {
 class Form;
 }
 
+class QDateEdit;
+
 namespace dealer {
 
 // A picture that acts as a button and lifts by 2 pixels while the mouse is over it.
@@ -108,5 +110,8 @@ class TXSpaceMutiSelectComboBox : public QComboBox {
 std::array<QPushButton*, 4> AddPrintChoiceButtons(vcl::Form* form, QBoxLayout* row, const QString& verb);
 // Words the first three of them with another verb, e.g. "保存" for a bill that is only saved.
 void SetPrintChoiceVerb(const std::array<QPushButton*, 4>& buttons, const QString& verb);
+
+// A date box named `name` in `owner`, "yyyy-MM-dd" with a drop-down calendar.
+QDateEdit* NewDateBox(QWidget* owner, const QString& name);
 
 }  // namespace dealer

@@ -16,6 +16,9 @@ class QMenuBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+namespace report {
+class Report;
+}
 
 namespace dealer {
 
@@ -46,6 +49,8 @@ class TForm_windows : public QDialog {
   QMenuBar* MainMenu1 = nullptr;
   QPushButton* Btn_mrtx = nullptr;
   QPushButton* Btn_lock = nullptr;
+  // The report object the "设计" entries load their templates into.
+  report::Report* FR_Print = nullptr;
 
   // Runs a menu entry's click: nothing when the entry is disabled.
   void RunEntry(const QString& name);
@@ -71,6 +76,9 @@ class TForm_windows : public QDialog {
   void BuildMenu();
   void BuildPages();
   void Execute(const MenuEntry& e);
+  void OpenRepairHistory(const QString& mode);
+  void OpenBeautyHistory(const QString& caption, const QString& callerTag);
+  void DesignTemplate(const QString& fileName);
   void OpenPlain(const QString& form, int page = -1, const QMap<QString, QString>& extra = {});
   QAction* AddHiddenKey(const QKeySequence& key, std::function<void()> fn);
 

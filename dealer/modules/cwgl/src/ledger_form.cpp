@@ -237,7 +237,9 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   connect(Btn_dy, &QPushButton::clicked, this, &LedgerForm::Print);
   connect(Btn_dc, &QPushButton::clicked, this, &LedgerForm::Export);
   connect(Btn_xssz, &QPushButton::clicked, this,
-          [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_ckjk"}}, .owner = this}); });
+          [this] {
+            OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "T" + objectName() + "$GridEh_ckjk", .owner = this});
+          });
   if (SBtn_5) connect(SBtn_5, &QPushButton::clicked, this, &LedgerForm::PrintAllDetails);
   connect(SBtn_4, &QPushButton::clicked, this, &LedgerForm::PartyFile);
   auto current = [this](const char* field) {

@@ -194,7 +194,8 @@ TEST_P(LedgerTest, ButtonsOfFormsNotBuiltYetStayDisabled) {
     EXPECT_EQ(f.SBtn_4->isEnabled(), l != Ledger::Repair);  // the vehicle file is not built yet
   }
   QStringList opened;
-  RegisterForm("TFrm_ColSelect", [&](const OpenRequest& r) { opened << r.extra.value("grid"); });
+  // The grid settings take the grid's layout section as their caller tag.
+  RegisterForm("TFrm_ColSelect", [&](const OpenRequest& r) { opened << r.callerTag.section('$', 1); });
   {
     LedgerForm f(Ledger::Sales);
     f.show();

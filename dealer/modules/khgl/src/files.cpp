@@ -25,6 +25,11 @@ std::function<bool(QString*)>& AmountPrompt() {
   return prompt;
 }
 
+// The list grid's part of the layout file; the grid settings dialog saves into it.
+QString LayoutSection(PartnerKind kind) {
+  return IsCustomer(kind) ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda";
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ list
@@ -135,7 +140,7 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
     f.ShowModal();
   });
   connect(Btn_xssz, &QPushButton::clicked, this,
-          [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_khda"}}, .owner = this}); });
+          [this] { OpenForm({.formClass = "TFrm_ColSelect", .callerTag = LayoutSection(kind_), .owner = this}); });
   connect(GridEh_khda, &QAbstractItemView::doubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_edit); });
   // Buttons whose forms are not built yet stay disabled, as their menu entries do.
   DisableUntilBuilt(Btn_dr, IsCustomer(kind_) ? "TForm_khgl_khda_excel" : "TForm_khgl_gysda_excel");
@@ -143,7 +148,7 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   DisableUntilBuilt(Btn_print, "TForm_kc_dysz");
 
   // On show: layout, rights, the current month unticked, focus on the name.
-  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), cust ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda");
+  GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), LayoutSection(kind_));
   SetBitBtnRight(Btn_add, nullptr, cust ? "qx252" : "qx258");
   SetBitBtnRight(Btn_edit, nullptr, cust ? "qx253" : "qx259");
   SetBitBtnRight(Btn_del, nullptr, cust ? "qx254" : "qx260");

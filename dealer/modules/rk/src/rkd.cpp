@@ -377,10 +377,10 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
     OpenForm({"TForm_khgl_gysda", {}, {}, {}, -1, {}, {}, {}, {}, {}, this});
   });
   connect(GN_xssz, &QPushButton::clicked, this, [this] {
-    OpenForm({"TFrm_ColSelect", "表格设置", {}, {}, -1, {}, {}, {}, "TForm_rk_rkd$GridEh_rk", {}, this});
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_rk_rkd$GridEh_rk", .owner = this});
   });
   connect(GN_xssz2, &QPushButton::clicked, this, [this] {
-    OpenForm({"TFrm_ColSelect", "表格设置", {}, {}, -1, {}, {}, {}, "TForm_rk_rkd$GridEh_show", {}, this});
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_rk_rkd$GridEh_show", .owner = this});
   });
   connect(GN_bc, &QPushButton::clicked, this, &TForm_rk_rkd::GN_bcClick);
   connect(GN_xjdj, &QPushButton::clicked, this, &TForm_rk_rkd::GN_xjdjClick);

@@ -1,6 +1,7 @@
 // Preview and template editor windows of the report engine.
 #pragma once
 #include <QDialog>
+#include <QMap>
 #include <QScrollArea>
 #include <functional>
 
@@ -10,6 +11,9 @@ class QLabel;
 class QPlainTextEdit;
 class QComboBox;
 class QAction;
+class QActionGroup;
+class QMenu;
+class QStatusBar;
 
 namespace report {
 
@@ -37,33 +41,61 @@ class PreviewWidget : public QScrollArea {
  signals:
   void PageChanged(int pageNo);
   void ZoomChanged(int percent);
+  // The zoom was changed with the mouse: right button -10 (not below 20), double click
+  // +10 (not above 400).
+  void MouseZoomed(int percent);
+  void MouseMoved();
+
+ protected:
+  // The right button zooms out, a double click zooms in, any other button drags the page.
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   void Redraw();
+  QPoint dragStart_;
+  bool dragging_ = false;
   const QVector<PreparedPage>* pages_ = nullptr;
   QLabel* label_;
   int page_ = 0;
   int zoom_ = 100;
 };
 
-// The report's preview: page navigation, zoom, print (default printer or the report's),
-// export to PDF. Esc closes; PgUp/PgDn turn pages; Ctrl+P prints.
+// The report's preview "打印预览": page navigation, zoom (every page change shows the page
+// at 90 %), print (default printer or the report's), export to PDF. Esc closes; F9 and
+// Ctrl+P print; PgUp/PgDn turn pages. Status panel 0 shows the message title, panel 1 the
+// page text. Closing calls the report's OnPreviewClosed.
 class PreviewDialog : public QDialog {
   Q_OBJECT
  public:
   explicit PreviewDialog(Report& report, QWidget* parent = nullptr);
   PreviewWidget* Viewer() const { return viewer_; }
-  QString StatusText() const;
+  QString StatusText() const;  // panel 1
+  QString StatusText(int panel) const;
+  // Toolbar buttons by caption ("整页", "页宽", "自动", "首页", "上页", "下页", "尾页",
+  // "   打印   ", "退出", ...) and the zoom menu of "自动".
+  QAction* Action(const QString& caption) const;
+  QMenu* ZoomMenu() const { return zoomMenu_; }
+  QString MarkedZoom() const;  // caption of the marked zoom item, empty when none
+  void Refresh();
+  void done(int r) override;
   // Toolbar actions, callable directly.
   bool PrintReport();            // on failure says "没有安装打印机或安装打印机驱动错误！"
   bool ExportPdf();              // asks for the file through vcl::SaveDialog
 
  private:
-  void UpdateStatus();
+  void UpdateStatus(const QString& word);
+  void ClearZoomMarks();
   Report& report_;
   PreviewWidget* viewer_;
   QLabel* status_;
-  QComboBox* zoomBox_;
+  QLabel* title_;
+  QMenu* zoomMenu_;
+  QActionGroup* zoomGroup_;
+  QMap<QString, QAction*> actions_;
+  bool closed_ = false;
 };
 
 // A plain template editor: the template's XML text, a check that reads it and shows the

@@ -148,6 +148,9 @@ class Report {
   std::function<void(const QString& name, QVariant& value)> OnGetValue;
   // Report-level functions: return true with *result set to answer.
   std::function<bool(const QString& name, const QVariantList& args, QVariant* result)> OnUserFunction;
+  // Called when the preview window of this report closes (the print form that opened it
+  // lets go of what it lent the preview).
+  std::function<void()> OnPreviewClosed;
   // Fixed variables, answered when OnGetValue leaves a name unanswered.
   void SetVariable(const QString& name, const QVariant& value);
 

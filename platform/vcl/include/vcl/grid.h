@@ -29,10 +29,10 @@ struct GridColumn {
   bool visible = true;
   bool readOnly = false;  // editable when the grid is editable
   int decimals = -1;  // numbers shown with this many decimals; -1: as stored
-  QString displayFormat;  // number format such as "0.00" or "#" (see FormatFloat); wins over decimals
+  QString displayFormat{};  // number format such as "0.00" or "#" (see FormatFloat); wins over decimals
   FooterKind footerKind = FooterKind::None;
-  QString footerField;  // empty: the column's own field
-  QString footerValue;  // the text of a StaticText footer
+  QString footerField{};  // empty: the column's own field
+  QString footerValue{};  // the text of a StaticText footer
   SortMarker marker = SortMarker::None;
   int sortIndex = 0;
   int dropDownRows = 7;

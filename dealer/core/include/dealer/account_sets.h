@@ -1,0 +1,37 @@
+// Account sets: the list in the default database (SystemAccountSet), making a new set
+// (its own database with the schema and seed rows) and deleting one (its database and
+// its row). A set made here is named "dezez4i" followed by a number one higher than the
+// newest set made here; the number is drawn under the list's write lock, so two
+// workstations adding at once get different sets.
+#pragma once
+#include <QString>
+#include <vector>
+
+#include "dealer/schema.h"
+#include "vcl/data.h"
+
+namespace dealer::accountsets {
+
+struct AccountSet {
+  QString id, ztbm, ztmc, cjsj, sjkmc, sjkbs;
+};
+std::vector<AccountSet> List(vcl::Connection& zt);
+
+// The number the next set gets: 1 + the number in the newest row with sjkbs "NO", 1 when
+// there is none. Throws when that row's name does not end in a number.
+int NextSetNumber(vcl::Connection& zt);
+
+// Connection parameters of another database beside the default one (same server, or a
+// file in the same folder with SQLite).
+vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& database);
+
+// Makes a set: draws its number, creates its database (an existing one is an error: its
+// data is never taken over), applies the schema with `seed` and adds the list row. A
+// failure leaves neither the row nor a new database behind. Returns the new row.
+AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed);
+
+// Deletes a set made here: drops its database and removes its row. Refused (false, with
+// `error` set) for the base set (sjkbs not "NO") and for the set in use (`currentDb`).
+bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb, QString* error);
+
+}  // namespace dealer::accountsets

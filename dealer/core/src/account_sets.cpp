@@ -1,0 +1,142 @@
+#include "dealer/account_sets.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "dealer/function_unit.h"
+#include "dealer/rights.h"
+#include "dealer/session.h"
+#include "dealer/settings.h"
+#include "vcl/dialect.h"
+
+namespace dealer::accountsets {
+
+namespace {
+
+AccountSet RowOf(const vcl::Query& q) {
+  return {q.FieldByName("id").AsString(),   q.FieldByName("ztbm").AsString(), q.FieldByName("ztmc").AsString(),
+          q.FieldByName("cjsj").AsString(), q.FieldByName("sjkmc").AsString(), q.FieldByName("sjkbs").AsString()};
+}
+
+// The list's write lock for the rest of the open transaction.
+void LockList(vcl::Connection& zt) { LockTableInTransaction(zt, "SystemAccountSet"); }
+
+// A server connection for creating and dropping databases.
+vcl::ConnectionParams ServerParams(const vcl::ConnectionParams& zt) {
+  vcl::ConnectionParams admin = zt;
+  admin.database = "postgres";
+  return admin;
+}
+
+void DropDatabase(const vcl::ConnectionParams& zt, const QString& database) {
+  const vcl::ConnectionParams p = SetParams(zt, database);
+  if (p.engine == vcl::Engine::SQLite) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      const QString f = p.database + suffix;
+      if (QFile::exists(f) && !QFile::remove(f)) throw vcl::DbError("cannot remove " + f);
+    }
+    return;
+  }
+  vcl::Connection server;
+  server.Open(ServerParams(zt));
+  server.Exec("drop database " + vcl::Dialect::QuoteIdent(database));
+}
+
+}  // namespace
+
+std::vector<AccountSet> List(vcl::Connection& zt) {
+  vcl::Query q(zt);
+  q.SetSQL("select * from SystemAccountSet order by id");
+  q.Open();
+  std::vector<AccountSet> out;
+  for (; !q.Eof(); q.Next()) out.push_back(RowOf(q));
+  return out;
+}
+
+int NextSetNumber(vcl::Connection& zt) {
+  const QVariant newest =
+      zt.Scalar("select sjkmc from SystemAccountSet where sjkbs = 'NO' order by id desc limit 1");
+  if (!newest.isValid() || newest.isNull()) return 1;
+  QString rest = newest.toString();
+  rest.remove(kDefaultDb, Qt::CaseSensitive);
+  bool ok = false;
+  const int n = rest.toInt(&ok);
+  if (!ok) throw vcl::DbError(QStringLiteral("'%1' is not a valid integer value").arg(rest));
+  return n + 1;
+}
+
+vcl::ConnectionParams SetParams(const vcl::ConnectionParams& zt, const QString& database) {
+  if (!IsPlainDatabaseName(database)) throw vcl::DbError("not a database name: " + database);
+  vcl::ConnectionParams p = zt;
+  if (p.engine == vcl::Engine::SQLite) p.database = QFileInfo(zt.database).dir().filePath(database + ".db");
+  else p.database = database;
+  return p;
+}
+
+AccountSet CreateSet(vcl::Connection& zt, const QString& ztbm, const QString& ztmc, const schema::SeedOptions& seed) {
+  vcl::Transaction tx(zt);
+  LockList(zt);
+  AccountSet set;
+  set.sjkmc = kDefaultDb + QString::number(NextSetNumber(zt));
+  set.ztbm = ztbm;
+  set.ztmc = ztmc;
+  set.sjkbs = "NO";
+  set.cjsj = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+  const vcl::ConnectionParams p = SetParams(zt.Parameters(), set.sjkmc);
+
+  // The database: a new one only.
+  if (p.engine == vcl::Engine::SQLite) {
+    if (QFileInfo::exists(p.database)) throw vcl::DbError(QStringLiteral("数据库[%1]已经存在！").arg(set.sjkmc));
+  } else {
+    vcl::Connection server;
+    server.Open(ServerParams(zt.Parameters()));
+    server.Exec("create database " + vcl::Dialect::QuoteIdent(set.sjkmc));
+  }
+  try {
+    {
+      vcl::Connection conn;
+      conn.Open(p);
+      schema::CreateAccountSet(conn, seed, AllRightsText());
+    }
+    zt.Exec("insert into SystemAccountSet (ztbm, ztmc, cjsj, sjkmc, sjkbs) values (:bm, :mc, :sj, :db, 'NO')",
+            {{"bm", set.ztbm}, {"mc", set.ztmc}, {"sj", set.cjsj}, {"db", set.sjkmc}});
+    set.id = zt.Scalar("select id from SystemAccountSet where sjkmc = :db order by id desc limit 1",
+                       {{"db", set.sjkmc}}).toString();
+    tx.Commit();
+  } catch (...) {
+    try {
+      DropDatabase(zt.Parameters(), set.sjkmc);
+    } catch (...) {
+    }
+    throw;
+  }
+  return set;
+}
+
+bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb, QString* error) {
+  vcl::Transaction tx(zt);
+  LockList(zt);
+  vcl::Query q(zt);
+  q.SetSQL("select * from SystemAccountSet where id = :id");
+  q.Bind("id", id);
+  q.Open();
+  if (q.IsEmpty()) {
+    if (error) *error = "no such account set";
+    return false;
+  }
+  const AccountSet set = RowOf(q);
+  q.Close();
+  if (set.sjkbs != "NO" || set.sjkmc == currentDb || set.sjkmc == kDefaultDb) {
+    if (error) *error = set.sjkmc == currentDb ? "the account set is in use" : "the base account set is kept";
+    return false;
+  }
+  zt.Exec("delete from SystemAccountSet where id = :id", {{"id", id}});
+  // The row goes only together with its database.
+  DropDatabase(zt.Parameters(), set.sjkmc);
+  tx.Commit();
+  return true;
+}
+
+}  // namespace dealer::accountsets

@@ -1,0 +1,95 @@
+#include "dealer/backup.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QUuid>
+
+#include "dealer/settings.h"
+
+namespace dealer {
+
+QString BackupFilePath(const QString& folder, const QString& database, const QDateTime& at) {
+  return QDir(folder).filePath(database + "_" + at.toString("yyyy-MM-dd hh.mm.ss"));
+}
+
+QString DefaultBackupFolder() { return QDir(ProgramFolder()).filePath("BackUp"); }
+
+namespace {
+
+bool Fail(QString* error, const QString& text) {
+  if (error) *error = text;
+  return false;
+}
+
+bool SqliteBackup(vcl::Connection& conn, const QString& target, QString* error) {
+  const QVariant h = conn.Database().driver()->handle();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return Fail(error, "no SQLite handle");
+  sqlite3* source = *static_cast<sqlite3* const*>(h.constData());
+  sqlite3* dest = nullptr;
+  const QByteArray path = QFile::encodeName(target);
+  int rc = sqlite3_open_v2(path.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
+    if (!b) {
+      rc = sqlite3_errcode(dest);
+    } else {
+      // All pages in one step: the copy is one consistent state of the source.
+      rc = sqlite3_backup_step(b, -1);
+      const int end = sqlite3_backup_finish(b);
+      if (rc == SQLITE_DONE) rc = end;
+    }
+  }
+  const QString message = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("cannot open");
+  sqlite3_close(dest);
+  if (rc != SQLITE_OK) return Fail(error, message);
+  return true;
+}
+
+bool PgDump(vcl::Connection& conn, const QString& target, QString* error) {
+  const vcl::ConnectionParams& p = conn.Parameters();
+  QProcess dump;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!p.password.isEmpty()) env.insert("PGPASSWORD", p.password);  // not on the command line
+  dump.setProcessEnvironment(env);
+  QStringList args{"--format=custom", "--file", target, "--dbname", p.database};
+  if (!p.host.isEmpty()) args << "--host" << p.host;
+  if (p.port > 0) args << "--port" << QString::number(p.port);
+  if (!p.user.isEmpty()) args << "--username" << p.user;
+  args << "--no-password";
+  dump.start("pg_dump", args);
+  if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+    return Fail(error, dump.error() == QProcess::FailedToStart ? QStringLiteral("pg_dump cannot be started")
+                                                               : QString::fromLocal8Bit(dump.readAllStandardError()));
+  return true;
+}
+
+}  // namespace
+
+bool BackupDatabaseTo(vcl::Connection& conn, const QString& file, QString* error) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  if (!folder.isDir()) return Fail(error, "backup folder missing: " + folder.filePath());
+  if (!folder.isWritable()) return Fail(error, "backup folder not writable: " + folder.filePath());
+  if (info.exists()) return Fail(error, "backup file exists: " + file);
+  const QString temp = QDir(folder.filePath()).filePath("." + info.fileName() + "." +
+                                                         QUuid::createUuid().toString(QUuid::Id128) + ".part");
+  const bool ok = conn.engine() == vcl::Engine::SQLite ? SqliteBackup(conn, temp, error) : PgDump(conn, temp, error);
+  if (!ok) {
+    QFile::remove(temp);
+    return false;
+  }
+  // QFile::rename never replaces a file: a backup of the same name made meanwhile stays.
+  if (!QFile::rename(temp, file)) {
+    QFile::remove(temp);
+    return Fail(error, "backup file exists: " + file);
+  }
+  return true;
+}
+
+}  // namespace dealer

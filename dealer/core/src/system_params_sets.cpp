@@ -1,0 +1,168 @@
+// The account-set page of the system parameter form.
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "dealer/account_sets.h"
+#include "dealer/params.h"
+#include "dealer/session.h"
+#include "dealer/system_params_form.h"
+
+namespace dealer {
+
+namespace {
+// Grid columns: the three shown, then the hidden ones.
+enum Col { kCode, kName, kCreated, kDatabase, kMark, kId, kCols };
+
+void Info(QWidget* parent, const QString& text, vcl::MsgIcon icon = vcl::MsgIcon::Information) {
+  vcl::MsgBox(text, vcl::MsgButtons::Ok, icon, parent, Params().MsgTitle);
+}
+QTableWidgetItem* Cell(const QString& text, bool editable) {
+  auto* item = new QTableWidgetItem(text);
+  if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  return item;
+}
+}  // namespace
+
+void TForm_sjwh_xtcs::BuildAccountSetPage() {
+  auto* page = new QWidget;
+  page->setObjectName("TabSheet4");
+  auto* v = new QVBoxLayout(page);
+  GridEh_xtzt = new QTableWidget(0, kCols, page);
+  GridEh_xtzt->setObjectName("GridEh_xtzt");
+  GridEh_xtzt->setHorizontalHeaderLabels({"帐套编码", "帐套名称", "创建时间", "使用数据库", "sjkbs", "ID"});
+  for (int c : {kDatabase, kMark, kId}) GridEh_xtzt->setColumnHidden(c, true);
+  GridEh_xtzt->setSelectionBehavior(QAbstractItemView::SelectRows);
+  GridEh_xtzt->setSelectionMode(QAbstractItemView::SingleSelection);
+  GridEh_xtzt->horizontalHeader()->setStretchLastSection(true);
+  GridEh_xtzt->setColumnWidth(kName, 260);
+  GridEh_xtzt->setColumnWidth(kCreated, 180);
+  v->addWidget(GridEh_xtzt, 1);
+  auto* bar = new QHBoxLayout;
+  bar->addStretch();
+  Btn_zt_add = vcl::NewButton(page, "Btn_zt_add", "新增", bar);
+  Btn_zt_save = vcl::NewButton(page, "Btn_zt_save", "保存", bar);
+  Btn_zt_del = vcl::NewButton(page, "Btn_zt_del", "删除", bar);
+  QPushButton* close = vcl::NewButton(page, "Btn_zt_close", "关闭", bar);
+  v->addLayout(bar);
+  connect(Btn_zt_add, &QPushButton::clicked, this, [this] { Btn_zt_addClick(); });
+  connect(Btn_zt_save, &QPushButton::clicked, this, [this] { Btn_zt_saveClick(); });
+  connect(Btn_zt_del, &QPushButton::clicked, this, [this] { Btn_zt_delClick(); });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  PageControl1->addTab(page, "系统帐套");
+}
+
+void TForm_sjwh_xtcs::ShowAccountSets() {
+  GridEh_xtzt->setRowCount(0);
+  for (QPushButton* b : {Btn_zt_add, Btn_zt_save, Btn_zt_del}) b->setEnabled(Conn_zt != nullptr);
+  if (!Conn_zt) return;
+  for (const accountsets::AccountSet& s : accountsets::List(*Conn_zt)) {
+    const int r = GridEh_xtzt->rowCount();
+    GridEh_xtzt->insertRow(r);
+    GridEh_xtzt->setItem(r, kCode, Cell(s.ztbm, true));
+    GridEh_xtzt->setItem(r, kName, Cell(s.ztmc, true));
+    GridEh_xtzt->setItem(r, kCreated, Cell(s.cjsj, false));
+    GridEh_xtzt->setItem(r, kDatabase, Cell(s.sjkmc, false));
+    GridEh_xtzt->setItem(r, kMark, Cell(s.sjkbs, false));
+    GridEh_xtzt->setItem(r, kId, Cell(s.id, false));
+  }
+}
+
+void TForm_sjwh_xtcs::Btn_zt_addClick() {
+  if (!Conn_zt || !Btn_zt_add->isEnabled()) return;
+  if (Login().CurDbName != kDefaultDb) {
+    Info(this, "当前帐套[" + Login().CurAccountSet + "]不能新增帐套！");
+    return;
+  }
+  NewSetNo = accountsets::NextSetNumber(*Conn_zt);
+  const int r = GridEh_xtzt->rowCount();
+  GridEh_xtzt->insertRow(r);
+  GridEh_xtzt->setItem(r, kCode, Cell({}, true));
+  GridEh_xtzt->setItem(r, kName, Cell({}, true));
+  GridEh_xtzt->setItem(r, kCreated, Cell(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"), false));
+  GridEh_xtzt->setItem(r, kDatabase, Cell(kDefaultDb + QString::number(NewSetNo), false));
+  GridEh_xtzt->setItem(r, kMark, Cell("NO", false));
+  GridEh_xtzt->setItem(r, kId, Cell({}, false));
+  GridEh_xtzt->setCurrentCell(r, kCode);
+  Btn_zt_add->setEnabled(false);
+}
+
+bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
+  if (!Conn_zt) return false;
+  if (Login().CurDbName != kDefaultDb) {
+    Info(this, "当前帐套[" + Login().CurAccountSet + "]不能保存帐套！");
+    return false;
+  }
+  try {
+    // Renames of the listed sets, then the new set with its database.
+    {
+      vcl::Transaction tx(*Conn_zt);
+      for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
+        const QString id = GridEh_xtzt->item(r, kId)->text();
+        if (id.isEmpty()) continue;
+        Conn_zt->Exec("update SystemAccountSet set ztbm = :bm, ztmc = :mc where id = :id",
+                      {{"bm", GridEh_xtzt->item(r, kCode)->text()},
+                       {"mc", GridEh_xtzt->item(r, kName)->text()},
+                       {"id", id}});
+      }
+      tx.Commit();
+    }
+    if (!Btn_zt_add->isEnabled()) {
+      for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
+        if (!GridEh_xtzt->item(r, kId)->text().isEmpty()) continue;
+        schema::SeedOptions seed;
+        seed.adminName = Login().CurUserName;
+        seed.adminPasswordStored =
+            conn_.Scalar("select MM from TableUsers where MC = :mc", {{"mc", Login().CurUserName}}).toString();
+        seed.companyName = Params().cs_gsmc;
+        seed.wubi = seedWubi;
+        accountsets::CreateSet(*Conn_zt, GridEh_xtzt->item(r, kCode)->text(), GridEh_xtzt->item(r, kName)->text(),
+                               seed);
+      }
+    }
+  } catch (const vcl::DbError& e) {
+    Info(this, e.Message(), vcl::MsgIcon::Error);
+    return false;
+  }
+  ShowAccountSets();
+  Info(this, "系统帐套设置成功！");
+  return true;
+}
+
+void TForm_sjwh_xtcs::Btn_zt_delClick() {
+  if (!Conn_zt) return;
+  const int r = GridEh_xtzt->currentRow();
+  if (r < 0 || r >= GridEh_xtzt->rowCount()) return;
+  const QString id = GridEh_xtzt->item(r, kId)->text();
+  if (id.isEmpty()) {  // the set being added, not made yet
+    GridEh_xtzt->removeRow(r);
+    Btn_zt_add->setEnabled(true);
+    return;
+  }
+  if (GridEh_xtzt->item(r, kMark)->text() != "NO") {
+    Info(this, "当前帐套[" + Login().CurAccountSet + "]不能删除帐套！");
+    return;
+  }
+  if (vcl::MsgBox("您确定要删除此帐套吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this, Params().MsgTitle) !=
+      vcl::MsgResult::Yes)
+    return;
+  const QString name = GridEh_xtzt->item(r, kName)->text();
+  bool ok = false;
+  try {
+    QString why;
+    ok = accountsets::DeleteSet(*Conn_zt, id, Login().CurDbName, &why);
+  } catch (const vcl::DbError&) {
+    ok = false;
+  }
+  if (!ok) {
+    Info(this, "帐套[" + name + "]删除失败，请退出软件重试！");
+    return;
+  }
+  ShowAccountSets();
+}
+
+}  // namespace dealer
