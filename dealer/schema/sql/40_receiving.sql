@@ -146,6 +146,8 @@ CREATE TABLE IF NOT EXISTS AccessoriesName (
   {{identity id}},
   pjmc text NOT NULL DEFAULT '',
   pjmc_jm text NOT NULL DEFAULT '',
-  pjmc_wbjm text NOT NULL DEFAULT ''
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  drph text NOT NULL DEFAULT ''
 );
+CREATE INDEX IF NOT EXISTS ix_accessoriesname_drph ON AccessoriesName (drph);
 CREATE INDEX IF NOT EXISTS ix_accessoriesname_jm ON AccessoriesName (pjmc_jm);
