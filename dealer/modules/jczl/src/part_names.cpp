@@ -250,7 +250,10 @@ bool TForm_sjwh_pjmc::eventFilter(QObject* obj, QEvent* ev) {
   return false;
 }
 
+void RegisterDictionary();
+
 void RegisterForms() {
+  RegisterDictionary();
   RegisterForm("TForm_sjwh_pjmc", [](const OpenRequest& r) {
     TForm_sjwh_pjmc f(r.owner);
     f.FormShow();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVector>
 #include <functional>
 
@@ -113,11 +114,74 @@ class TForm_sjwh_pjmc : public vcl::Form {
   void StripForbidden();
 };
 
+// One page of the data dictionary: a DataDictionary category and its columns.
+struct DictPage {
+  QString word;      // short word of the page's controls: cx, tycx, cd, ...
+  QString caption;   // tab caption
+  QString category;  // lb
+  QVector<vcl::GridColumn> columns;
+  bool dialog = false;  // edited through a dialog (car models, salesmen), else in the grid
+};
+const QVector<DictPage>& DictPages();
+
+class TForm_sjwh_jbxx;
+
+// "车型[新增]" / "业务员[新增]": the entry dialog of the car-model and salesman pages.
+class TForm_dict_entry : public vcl::Form {
+  Q_OBJECT
+ public:
+  // salesman: the salesman dialog (mc, bz, sl, sl2), else the car-model one (mc, mc_jm).
+  TForm_dict_entry(bool salesman, TForm_sjwh_jbxx* dictionary, QWidget* parent = nullptr);
+  QString EditId;
+  QLineEdit *mc, *mc_jm = nullptr, *bz = nullptr, *sl = nullptr, *sl2 = nullptr;
+  QPushButton *Btn_bc, *Btn_bcfh, *Btn_tc;
+  bool Save();  // false when refused or failed (its message shown)
+  void SaveAndReturn();
+
+ private:
+  bool salesman_;
+  TForm_sjwh_jbxx* dictionary_;
+};
+
+// "数据字典": the pick lists kept in DataDictionary, one page per category.
+class TForm_sjwh_jbxx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_sjwh_jbxx(QWidget* parent = nullptr);
+  ~TForm_sjwh_jbxx() override;
+  QString CallerTag;
+  QTabWidget* PageControl1;
+  QVector<vcl::Query*> queries;
+  QVector<vcl::DataGrid*> grids;
+  QVector<QPushButton*> addButtons, saveButtons, delButtons;
+  QLineEdit *cxmc, *yyy_mc;
+  QPushButton *Btn_cxcx, *Btn_zjm, *Btn_cx_dr, *Btn_wxxm_dc, *Btn_drsc, *Btn_yyycx, *Btn_yyy_dc;
+
+  void FormShow();
+  void ShowPage(int index);   // rights and reload of the page
+  void Add(int index);
+  void SaveChanges(int index);
+  void Delete(int index);
+  void SearchCarModels();
+  void SearchSalesmen();
+  void ConvertInitials();
+  void cx_fresh();
+  void yyy_fresh();
+
+ protected:
+  void done(int r) override;
+
+ private:
+  void Fresh(int index);
+  void OpenEntry(bool salesman, bool edit);
+};
+
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
 void RunBatchDeleteForm(TForm_batch_delete& f);
 // Test seams: run a modal child form instead of showing it.
 void SetImportRunner(std::function<void(TForm_sheet_import&)> runner);
 void SetBatchDeleteRunner(std::function<void(TForm_batch_delete&)> runner);
+void SetEntryRunner(std::function<void(TForm_dict_entry&)> runner);
 
 }  // namespace dealer::jczl
