@@ -251,9 +251,11 @@ bool TForm_sjwh_pjmc::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 void RegisterDictionary();
+void RegisterPartFiles();
 
 void RegisterForms() {
   RegisterDictionary();
+  RegisterPartFiles();
   RegisterForm("TForm_sjwh_pjmc", [](const OpenRequest& r) {
     TForm_sjwh_pjmc f(r.owner);
     f.FormShow();

@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QRadioButton>
 #include <QVector>
 #include <functional>
 
 #include "dealer/name_lists.h"
+#include "dealer/part_files.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -175,6 +177,46 @@ class TForm_sjwh_jbxx : public vcl::Form {
   void Fresh(int index);
   void OpenEntry(bool salesman, bool edit);
 };
+
+// "配件属性、档案[新增]" / "[修改]": the editor of one part file.
+class TForm_sjwh_pjsx_add_edit : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_sjwh_pjsx_add_edit(QWidget* parent = nullptr);
+  QString EditId, OldPjbm, OldPjmc, OldCx, OldCd, CallerTag;
+  QMap<QString, QLineEdit*> edits;      // pjbm, pjmc, ycbm, hhm, prices, kcsx, kcxx, bz, initials
+  QMap<QString, QComboBox*> combos;     // pjfl, cx, tycx, cd, dw
+  QPushButton *Btn_save, *Btn_close;
+  std::function<void()> after;          // the list's car_fresh
+  void FormShow();
+  void Load(qlonglong id);
+  bool Save();
+  void PurchasePriceChanged();
+  PartRecord Record() const;
+
+ private:
+  QString Text(const QString& name) const;
+};
+
+// "配件属性、档案": the part-file list.
+class TForm_sjwh_pjsx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_sjwh_pjsx(QWidget* parent = nullptr);
+  vcl::Query Query_sx;
+  vcl::DataGrid* GridEh_sx;
+  QLineEdit *pjmc, *pjbm, *cx, *cd, *pjfl, *ycbm;
+  QRadioButton *R_jq, *R_mh;
+  QPushButton *Btn_search, *Btn_add, *Btn_edit, *Btn_qx, *Btn_del, *Btn_zjm, *Btn_dc, *Btn_dr, *Btn_drsc;
+  void FormShow();
+  void Search();
+  void car_fresh();
+  void OpenEditor(bool edit);
+  void Delete();
+  void ConvertInitials();
+};
+
+void SetPartEditorRunner(std::function<void(TForm_sjwh_pjsx_add_edit&)> runner);
 
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
