@@ -53,8 +53,8 @@ CREATE TABLE IF NOT EXISTS Repair (
   card_skkh text NOT NULL DEFAULT '',
   card_kbh text NOT NULL DEFAULT '',
   card_khmc text NOT NULL DEFAULT '',
-  card_scye {{decimal}} NOT NULL DEFAULT 0,
-  card_bcye {{decimal}} NOT NULL DEFAULT 0,
+  card_scye text NOT NULL DEFAULT '',
+  card_bcye text NOT NULL DEFAULT '',
   W_gsf {{decimal}} NOT NULL DEFAULT 0,
   W_gsyh_zk {{decimal}} NOT NULL DEFAULT 0,
   W_gsyh {{decimal}} NOT NULL DEFAULT 0,
@@ -105,9 +105,12 @@ CREATE TABLE IF NOT EXISTS Repair (
   Del text NOT NULL DEFAULT '0',
   w_htbh text NOT NULL DEFAULT '',
   w_hgzh text NOT NULL DEFAULT '',
-  w_xdhm text NOT NULL DEFAULT ''
+  w_xdhm text NOT NULL DEFAULT '',
+  jk_station text NOT NULL DEFAULT '',
+  W_yfje {{decimal}} NOT NULL DEFAULT 0,
+  oper_time text NOT NULL DEFAULT ''
 );
-CREATE INDEX IF NOT EXISTS ix_repair_car_code ON Repair (car_code);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_repair_car_code ON Repair (car_code) WHERE car_code <> '';
 CREATE INDEX IF NOT EXISTS ix_repair_cphm ON Repair (cphm);
 
 CREATE TABLE IF NOT EXISTS RepairSalesList (
