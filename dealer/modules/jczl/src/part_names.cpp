@@ -252,10 +252,12 @@ bool TForm_sjwh_pjmc::eventFilter(QObject* obj, QEvent* ev) {
 
 void RegisterDictionary();
 void RegisterPartFiles();
+void RegisterReminders();
 
 void RegisterForms() {
   RegisterDictionary();
   RegisterPartFiles();
+  RegisterReminders();
   RegisterForm("TForm_sjwh_pjmc", [](const OpenRequest& r) {
     TForm_sjwh_pjmc f(r.owner);
     f.FormShow();

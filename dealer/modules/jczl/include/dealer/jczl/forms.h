@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QDateEdit>
 #include <QVector>
 #include <functional>
 
 #include "dealer/name_lists.h"
 #include "dealer/part_files.h"
+#include "dealer/reminders.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -217,6 +219,50 @@ class TForm_sjwh_pjsx : public vcl::Form {
 };
 
 void SetPartEditorRunner(std::function<void(TForm_sjwh_pjsx_add_edit&)> runner);
+
+// The date form of a reminders page ("追款日期", "重设保险日期", ...): saves a new due date
+// or cancels it.
+class TForm_mrtx_date : public vcl::Form {
+  Q_OBJECT
+ public:
+  TForm_mrtx_date(ReminderPage page, QWidget* parent = nullptr);
+  QString EditId, OldDate;
+  QDateEdit* zkrq;
+  QPushButton *Btn_save, *Btn_qx;
+  std::function<void()> after;  // the page's refresh
+  void FormShow();
+  void SaveDate();
+  void CancelDate();
+
+ private:
+  ReminderPage page_;
+};
+
+// "每日提醒": one page per kind of reminder, each tab titled with its count.
+class TForm_sjwh_mrtx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_sjwh_mrtx(QWidget* parent = nullptr);
+  ~TForm_sjwh_mrtx() override;
+  QTabWidget* PageControl1;
+  QVector<vcl::Query*> queries;   // by page
+  QVector<vcl::DataGrid*> grids;  // by page
+  QMap<QString, QPushButton*> buttons;  // by object name
+  QDate today;  // the day the window reminds of (today; tests set another)
+
+  void FormShow();
+  void ShowPage(int index);
+  void Fresh(ReminderPage page);  // the page's refresh: same row, tab title from the rows listed
+  void Stop(ReminderPage page);
+  void MoveDate(ReminderPage page);
+  void Details(ReminderPage page);
+  QString TabTitle(ReminderPage page) const;
+
+ private:
+  void SetTitle(ReminderPage page, int count);
+};
+
+void SetDateFormRunner(std::function<void(TForm_mrtx_date&)> runner);
 
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
