@@ -27,13 +27,13 @@ bool Listed(vcl::Connection& conn, NameList list, const QString& name) {
       .isValid();
 }
 
-void Insert(vcl::Connection& conn, NameList list, const QString& name, const QString& batch) {
+void Insert(vcl::Connection& conn, NameList list, const QString& name, const QString& batch, const WubiCoder& wubi) {
   if (list == NameList::CarModels)
     conn.Exec("INSERT INTO DataDictionary (drph, lb, mc, mc_jm) VALUES (:ph, :lb, :mc, :jm)",
               {{"ph", batch}, {"lb", kCarModel}, {"mc", name}, {"jm", GetPinyinInitials(name)}});
   else
     conn.Exec("INSERT INTO AccessoriesName (drph, pjmc, pjmc_jm, pjmc_wbjm) VALUES (:ph, :mc, :jm, :wb)",
-              {{"ph", batch}, {"mc", name}, {"jm", GetPinyinInitials(name)}, {"wb", GetWubiCode(conn, name)}});
+              {{"ph", batch}, {"mc", name}, {"jm", GetPinyinInitials(name)}, {"wb", wubi.Code(name)}});
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ NameImportResult ImportNameList(vcl::Connection& conn, NameList list, const QStr
   const QVector<QStringList> rows = StagingRows(conn, NameListTarget(list), {column});
   r.rows = rows.size();
   vcl::Transaction tx(conn);
+  const WubiCoder wubi(conn);
   for (int i = 0; i < rows.size(); ++i) {
     const QString name = ImportValue(rows[i].value(0));
     if (progress) progress(i, name);
@@ -58,7 +59,7 @@ NameImportResult ImportNameList(vcl::Connection& conn, NameList list, const QStr
         ++r.duplicates;
         continue;
       }
-      Insert(conn, list, name, batch);
+      Insert(conn, list, name, batch, wubi);
       row.Commit();
       ++r.added;
     } catch (const vcl::DbError&) {

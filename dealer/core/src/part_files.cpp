@@ -5,6 +5,8 @@
 #include "dealer/sheet_import.h"
 #include "vcl/dialect.h"
 
+#include <QSet>
+
 namespace dealer {
 
 PartRecord DerivePrices(PartRecord part, const ParamValues& p) {
@@ -152,6 +154,17 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   const QVector<QStringList> rows = StagingRows(conn, "Attributes", staging);
   r.rows = rows.size();
   vcl::Transaction tx(conn);
+  const WubiCoder wubi(conn);
+  // The parts listed so far, by key; each part added joins them.
+  QSet<QString> listed;
+  auto keyText = [](const PartKey& k) { return QStringList{k.pjbm, k.pjmc, k.cx, k.cd}.join(QChar(0x1f)); };
+  {
+    vcl::Query q(conn);
+    q.SetSQL("SELECT pjbm, pjmc, cx, cd FROM Attributes").Open();
+    for (q.First(); !q.Eof(); q.Next())
+      listed.insert(keyText({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
+                             q.Fields(3).AsString()}));
+  }
   for (int i = 0; i < rows.size(); ++i) {
     QMap<QString, QString> v;
     for (int c = 0; c < targets.size(); ++c) v[targets[c]] = ImportValue(rows[i][c]);
@@ -162,20 +175,21 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       continue;
     }
     try {
-      vcl::Transaction row(conn);
-      if (FindPart(conn, key)) {
+      if (listed.contains(keyText(key))) {
         ++r.existing;
         continue;
       }
+      vcl::Transaction row(conn);
       conn.Exec("INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
                 "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (:ph, :pjmc, :jm, :wb, :pjbm, :cx, :cxjm, :cd, :dw, :pjfl, "
                 ":tycx, :tycxjm, :ycbm, :hhm, :jhdj, :bz)",
                 {{"ph", batch}, {"pjmc", key.pjmc}, {"jm", GetPinyinInitials(key.pjmc)},
-                 {"wb", GetWubiCode(conn, key.pjmc)}, {"pjbm", key.pjbm}, {"cx", key.cx},
+                 {"wb", wubi.Code(key.pjmc)}, {"pjbm", key.pjbm}, {"cx", key.cx},
                  {"cxjm", GetPinyinInitials(key.cx)}, {"cd", key.cd}, {"dw", v["dw"]}, {"pjfl", v["pjfl"]},
                  {"tycx", v["tycx"]}, {"tycxjm", GetPinyinInitials(v["tycx"])}, {"ycbm", v["ycbm"]},
                  {"hhm", v["hhm"]}, {"jhdj", Decimal::ParseOr0(v["jhdj"])}, {"bz", v["bz"]}});
       row.Commit();
+      listed.insert(keyText(key));
       ++r.added;
     } catch (const vcl::DbError&) {
       ++r.failed;
