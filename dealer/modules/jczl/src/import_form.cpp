@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
+#include "dealer/form_registry.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/part_files.h"
 #include "dealer/sheet_import.h"
@@ -75,6 +76,48 @@ SheetImportSpec PartFileImport(std::function<void()> after) {
   };
   s.after = std::move(after);
   return s;
+}
+
+SheetImportSpec PartnerImport(khgl::PartnerFile file) {
+  SheetImportSpec s;
+  s.target = khgl::PartnerImportTarget(file);
+  for (const auto& c : khgl::PartnerImportColumns(file)) s.columns.push_back(c);
+  switch (file) {
+    case khgl::PartnerFile::Customers:
+      s.formName = "Form_khgl_khda_excel";
+      s.caption = "Excel导入客户档案";
+      s.confirm = "是否确认要将Excel数据导入客户档案？";
+      s.requiredMessage = "客户名称一项不能为空！";
+      break;
+    case khgl::PartnerFile::Suppliers:
+      s.formName = "Form_khgl_gysda_excel";
+      s.caption = "Excel导入供应商档案";
+      s.confirm = "是否确认要将Excel数据导入供应商档案？";
+      s.requiredMessage = "供应商名称一项不能为空！";
+      break;
+    case khgl::PartnerFile::Members:
+      s.formName = "Form_hygl_khda_excel";
+      s.caption = "Excel导入会员档案";
+      s.confirm = "是否确认要将Excel数据导入会员档案？";
+      s.requiredMessage = "会员卡号一项不能为空！";
+      break;
+  }
+  s.run = [file](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
+    khgl::PartnerImportResult r = khgl::ImportPartners(c, file, m, batch, progress);
+    return SheetImportSpec::Outcome{r.added, r.duplicates + r.empty, r.failed};
+  };
+  return s;
+}
+
+void RegisterPartnerImports() {
+  const std::pair<const char*, khgl::PartnerFile> forms[] = {{"TForm_khgl_khda_excel", khgl::PartnerFile::Customers},
+                                                             {"TForm_khgl_gysda_excel", khgl::PartnerFile::Suppliers},
+                                                             {"TForm_hygl_khda_excel", khgl::PartnerFile::Members}};
+  for (const auto& [name, file] : forms)
+    RegisterForm(name, [file](const OpenRequest& r) {
+      TForm_sheet_import f(PartnerImport(file), r.owner);
+      RunImportForm(f);
+    });
 }
 
 TForm_sheet_import::TForm_sheet_import(SheetImportSpec spec, QWidget* parent)

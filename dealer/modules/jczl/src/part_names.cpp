@@ -253,8 +253,10 @@ bool TForm_sjwh_pjmc::eventFilter(QObject* obj, QEvent* ev) {
 void RegisterDictionary();
 void RegisterPartFiles();
 void RegisterReminders();
+void RegisterPartnerImports();
 
 void RegisterForms() {
+  RegisterPartnerImports();
   RegisterDictionary();
   RegisterPartFiles();
   RegisterReminders();

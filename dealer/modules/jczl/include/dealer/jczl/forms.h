@@ -14,6 +14,7 @@
 #include "dealer/name_lists.h"
 #include "dealer/part_files.h"
 #include "dealer/reminders.h"
+#include "dealer/khgl/partner_import.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -43,6 +44,7 @@ struct SheetImportSpec {
 SheetImportSpec PartNameImport(std::function<void()> after = {});
 SheetImportSpec CarModelImport(std::function<void()> after = {});
 SheetImportSpec PartFileImport(std::function<void()> after = {});
+SheetImportSpec PartnerImport(khgl::PartnerFile file);
 
 // The import form: copy a sheet into the staging table ("保存"), choose the columns,
 // save or reload the mapping, import, drop the staging table. The staging table this
