@@ -93,12 +93,7 @@ TForm_dict_entry::TForm_dict_entry(bool salesman, TForm_sjwh_jbxx* dictionary, Q
   auto* grid = new QGridLayout;
   lay->addLayout(grid);
   vcl::LabelledGrid fields(grid, this);
-  auto edit = [&](const char* name, const char* label) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    fields.Add(label, e);
-    return e;
-  };
+  auto edit = [&](const char* name, const char* label) { return AddLabelledEdit(this, fields, name, label); };
   if (salesman) {
     mc = edit("mc", "业务员:");
     bz = edit("bz", "备注:");
@@ -383,14 +378,7 @@ void TForm_sjwh_jbxx::ConvertInitials() {
   vcl::ShowInfo("车型简码转换成功！", this);
 }
 
-void TForm_sjwh_jbxx::Fresh(int i) {
-  vcl::Query* q = queries[i];
-  if (!q->Active() || q->IsEmpty()) return;
-  const int row = std::max(0, grids[i]->CurrentSourceRow());
-  q->Close();
-  q->Open();
-  if (!q->IsEmpty()) grids[i]->SetCurrentSourceRow(std::min(row, q->RecordCount() - 1));
-}
+void TForm_sjwh_jbxx::Fresh(int i) { ReopenKeepingRow(*queries[i], grids[i]); }
 
 void TForm_sjwh_jbxx::cx_fresh() { Fresh(kCarModels); }
 void TForm_sjwh_jbxx::yyy_fresh() { Fresh(kSalesmen); }

@@ -26,37 +26,30 @@ std::function<void(TForm_batch_delete&)> g_batchRunner;
 void SetImportRunner(std::function<void(TForm_sheet_import&)> runner) { g_importRunner = std::move(runner); }
 void SetBatchDeleteRunner(std::function<void(TForm_batch_delete&)> runner) { g_batchRunner = std::move(runner); }
 
-SheetImportSpec PartNameImport(std::function<void()> after) {
+namespace {
+
+SheetImportSpec NameListImport(NameList list, std::function<void()> after) {
+  const bool parts = list == NameList::PartNames;
+  const QString what = parts ? "配件名称" : "车型名称";
   SheetImportSpec s;
-  s.formName = "Form_sjwh_pjmc_excel";
-  s.caption = "Excel导入配件名称";
-  s.target = NameListTarget(NameList::PartNames);
-  s.columns = {{"配件名称", "pjmc"}};
-  s.confirm = "是否确认要将Excel数据导入配件名称？";
-  s.requiredMessage = "配件名称一项不能为空！";
-  s.run = [](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
-    NameImportResult r = ImportNameList(c, NameList::PartNames, m.value("pjmc"), batch, progress);
+  s.formName = parts ? "Form_sjwh_pjmc_excel" : "Form_sjwh_cx_excel";
+  s.caption = parts ? "Excel导入配件名称" : "Excel导入车型";
+  s.target = NameListTarget(list);
+  s.columns = {{what, NameListColumn(list)}};
+  s.confirm = "是否确认要将Excel数据导入" + what + "？";
+  s.requiredMessage = what + "一项不能为空！";
+  s.run = [list](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
+    NameImportResult r = ImportNameList(c, list, m.value(NameListColumn(list)), batch, progress);
     return SheetImportSpec::Outcome{r.added, r.duplicates + r.empty, r.failed};
   };
   s.after = std::move(after);
   return s;
 }
 
-SheetImportSpec CarModelImport(std::function<void()> after) {
-  SheetImportSpec s;
-  s.formName = "Form_sjwh_cx_excel";
-  s.caption = "Excel导入车型";
-  s.target = NameListTarget(NameList::CarModels);
-  s.columns = {{"车型名称", "mc"}};
-  s.confirm = "是否确认要将Excel数据导入车型名称？";
-  s.requiredMessage = "车型名称一项不能为空！";
-  s.run = [](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
-    NameImportResult r = ImportNameList(c, NameList::CarModels, m.value("mc"), batch, progress);
-    return SheetImportSpec::Outcome{r.added, r.duplicates + r.empty, r.failed};
-  };
-  s.after = std::move(after);
-  return s;
-}
+}  // namespace
+
+SheetImportSpec PartNameImport(std::function<void()> after) { return NameListImport(NameList::PartNames, std::move(after)); }
+SheetImportSpec CarModelImport(std::function<void()> after) { return NameListImport(NameList::CarModels, std::move(after)); }
 
 SheetImportSpec PartFileImport(std::function<void()> after) {
   SheetImportSpec s;

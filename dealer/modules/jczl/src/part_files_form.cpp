@@ -34,12 +34,7 @@ TForm_sjwh_pjsx_add_edit::TForm_sjwh_pjsx_add_edit(QWidget* parent) : vcl::Form(
   auto* grid = new QGridLayout;
   lay->addLayout(grid);
   vcl::LabelledGrid fields(grid, this, 3);
-  auto edit = [&](const char* name, const char* label) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    fields.Add(label, e);
-    edits[name] = e;
-  };
+  auto edit = [&](const char* name, const char* label) { edits[name] = AddLabelledEdit(this, fields, name, label); };
   auto combo = [&](const char* name, const char* label) {
     auto* c = new QComboBox(this);
     c->setObjectName(name);
@@ -188,12 +183,7 @@ TForm_sjwh_pjsx::TForm_sjwh_pjsx(QWidget* parent) : vcl::Form(parent), Query_sx(
   auto* crit = new QGridLayout;
   lay->addLayout(crit);
   vcl::LabelledGrid fields(crit, this, 6);
-  auto edit = [&](const char* name, const char* label) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    fields.Add(label, e);
-    return e;
-  };
+  auto edit = [&](const char* name, const char* label) { return AddLabelledEdit(this, fields, name, label); };
   pjmc = edit("pjmc", "配件名称");
   pjbm = edit("pjbm", "配件编码");
   cx = edit("cx", "车型");
@@ -310,13 +300,7 @@ void TForm_sjwh_pjsx::Search() {
 }
 
 void TForm_sjwh_pjsx::car_fresh() {
-  if (Query_sx.Active() && !Query_sx.IsEmpty()) {
-    const int row = std::max(0, GridEh_sx->CurrentSourceRow());
-    Query_sx.Close();
-    Query_sx.Open();
-    if (!Query_sx.IsEmpty()) GridEh_sx->SetCurrentSourceRow(std::min(row, Query_sx.RecordCount() - 1));
-    return;
-  }
+  if (ReopenKeepingRow(Query_sx, GridEh_sx)) return;
   Query_sx.SetSQL("select * from Attributes order by id desc").Open();
 }
 

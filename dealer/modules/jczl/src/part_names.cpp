@@ -40,12 +40,7 @@ TForm_sjwh_pjmc::TForm_sjwh_pjmc(QWidget* parent) : vcl::Form(parent), Query_pjm
   auto* grid = new QGridLayout;
   side->addLayout(grid);
   vcl::LabelledGrid fields(grid, this);
-  auto edit = [&](const char* name, const char* label) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    fields.Add(label, e);
-    return e;
-  };
+  auto edit = [&](const char* name, const char* label) { return AddLabelledEdit(this, fields, name, label); };
   pjmc = edit("pjmc", "配件名称:");
   pjmc_jm = edit("pjmc_jm", "拼音简码:");
   pjmc_wbjm = edit("pjmc_wbjm", "五笔简码:");
@@ -115,13 +110,7 @@ void TForm_sjwh_pjmc::FormShow() {
 }
 
 void TForm_sjwh_pjmc::car_fresh() {
-  if (Query_pjmc.Active() && !Query_pjmc.IsEmpty()) {
-    const int row = std::max(0, GridEh_pjmc->CurrentSourceRow());
-    Query_pjmc.Close();
-    Query_pjmc.Open();
-    if (!Query_pjmc.IsEmpty()) GridEh_pjmc->SetCurrentSourceRow(std::min(row, Query_pjmc.RecordCount() - 1));
-    return;
-  }
+  if (ReopenKeepingRow(Query_pjmc, GridEh_pjmc)) return;
   Query_pjmc.SetSQL(kAllNames + " order by id desc").Open();
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "jczl_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
@@ -15,26 +16,13 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class DictionaryTest : public vcl::testing::EngineTest {
+class DictionaryTest : public dealer::jczl::testing::FormTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Data().Conn.Open(db_->Params());
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserName = "admin";
-    MutableLogin().CurUserRights = AllRightsText();
-  }
   void TearDown() override {
     SetEntryRunner({});
     SetBatchDeleteRunner({});
-    DestroyData();
-    EngineTest::TearDown();
+    FormTest::TearDown();
   }
-  int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
 };
 
 TEST_P(DictionaryTest, F1AddsARowOfThePageCategoryOnlyWhileTheGridHasNoFocus) {

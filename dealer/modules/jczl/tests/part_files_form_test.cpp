@@ -1,6 +1,7 @@
 // The part-file list and editor, headless, on both engines.
 #include <gtest/gtest.h>
 
+#include "jczl_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
@@ -12,28 +13,17 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class PartFilesFormTest : public vcl::testing::EngineTest {
+class PartFilesFormTest : public dealer::jczl::testing::FormTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Data().Conn.Open(db_->Params());
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserRights = AllRightsText();
-    MutableParams() = ParamValues{};
+    FormTest::SetUp();
     MutableParams().cs_lsdj_bl = Decimal::ParseOr0("1.5");
     MutableParams().cs_xs_xsdja = Decimal::ParseOr0("0.9");
   }
   void TearDown() override {
     SetPartEditorRunner({});
-    DestroyData();
-    MutableParams() = ParamValues{};
-    EngineTest::TearDown();
+    FormTest::TearDown();
   }
-  int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
 };
 
 TEST_P(PartFilesFormTest, EditingACodeThroughTheListRenamesTheStockAndRefusesAnotherPartsKey) {

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "jczl_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/rights.h"
 #include "dealer/jczl/forms.h"
@@ -17,26 +18,13 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class PartNamesFormTest : public vcl::testing::EngineTest {
+class PartNamesFormTest : public dealer::jczl::testing::FormTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Data().Conn.Open(db_->Params());
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserName = "admin";
-    MutableLogin().CurUserRights = AllRightsText();
-  }
   void TearDown() override {
     SetImportRunner({});
     SetBatchDeleteRunner({});
-    DestroyData();
-    EngineTest::TearDown();
+    FormTest::TearDown();
   }
-  int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
   QTemporaryDir dir_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "jczl_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/khgl/partners.h"
@@ -16,19 +17,8 @@
 using namespace dealer;
 using namespace dealer::khgl;
 
-class PartnerImportTest : public vcl::testing::EngineTest {
+class PartnerImportTest : public dealer::jczl::testing::FormTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(*conn_, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserName = "admin";
-    MutableLogin().CurOperName = "admin";
-  }
-  int Count(const QString& sql) { return conn_->Scalar(sql).toInt(); }
   QTemporaryDir dir_;
 };
 

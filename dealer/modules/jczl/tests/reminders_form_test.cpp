@@ -1,6 +1,7 @@
 // The reminders window, headless, on both engines: tab counts, stop and date forms.
 #include <gtest/gtest.h>
 
+#include "jczl_fixture.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/jczl/forms.h"
@@ -13,18 +14,10 @@
 using namespace dealer;
 using namespace dealer::jczl;
 
-class RemindersFormTest : public vcl::testing::EngineTest {
+class RemindersFormTest : public dealer::jczl::testing::FormTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Data().Conn.Open(db_->Params());
-    schema::SeedOptions o;
-    o.adminPasswordStored = "x";
-    o.wubi = false;
-    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
-    MutableLogin() = LoginValues{};
-    MutableLogin().CurUserRights = AllRightsText();
-    MutableParams() = ParamValues{};
+    FormTest::SetUp();
     MutableParams().PrefixWX = "WX";
     MutableParams().PrefixXS = "XS";
     MutableParams().PrefixDB = "DB";
@@ -43,9 +36,7 @@ class RemindersFormTest : public vcl::testing::EngineTest {
   void TearDown() override {
     SetDateFormRunner({});
     UnregisterForm("TForm_wx_lscx_mx");
-    DestroyData();
-    MutableParams() = ParamValues{};
-    EngineTest::TearDown();
+    FormTest::TearDown();
   }
   const QDate today_{2024, 3, 15};
 };

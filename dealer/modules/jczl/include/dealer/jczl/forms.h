@@ -21,6 +21,12 @@
 
 namespace dealer::jczl {
 
+// Runs the list's statement again and returns to the same row (the last one when fewer
+// remain); false, running nothing, when the list is closed or empty.
+bool ReopenKeepingRow(vcl::Query& list, vcl::DataGrid* grid);
+// A line edit named `name`, laid with its label on `fields`.
+QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
+
 // What one import form imports: its staging target, the target columns with their
 // labels (chooser E_1 is the first and required), its texts, and the import itself.
 struct SheetImportSpec {
