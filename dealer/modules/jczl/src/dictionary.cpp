@@ -256,11 +256,7 @@ TForm_sjwh_jbxx::TForm_sjwh_jbxx(QWidget* parent) : vcl::Form(parent) {
                          [this] { cx_fresh(); }, this);
     RunBatchDeleteForm(f);
   });
-  auto exportPage = [this](int i) {
-    if (!queries[i]->Active() || queries[i]->IsEmpty()) return;
-    const QString f = QFileDialog::getSaveFileName(this, QString(), "*.xls", "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)");
-    if (!f.isEmpty()) vcl::ExportGrid(*grids[i], f, vcl::ExportFormat::Xls);
-  };
+  auto exportPage = [this](int i) { ExportList(this, *queries[i], *grids[i]); };
   connect(Btn_wxxm_dc, &QPushButton::clicked, this, [exportPage] { exportPage(kCarModels); });
   connect(Btn_yyy_dc, &QPushButton::clicked, this, [exportPage] { exportPage(kSalesmen); });
   resize(820, 560);

@@ -246,11 +246,7 @@ TForm_sjwh_pjsx::TForm_sjwh_pjsx(QWidget* parent) : vcl::Form(parent), Query_sx(
   });
   connect(Btn_del, &QPushButton::clicked, this, &TForm_sjwh_pjsx::Delete);
   connect(Btn_zjm, &QPushButton::clicked, this, &TForm_sjwh_pjsx::ConvertInitials);
-  connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (!Query_sx.Active() || Query_sx.IsEmpty()) return;
-    const QString f = QFileDialog::getSaveFileName(this, QString(), "*.xls", "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)");
-    if (!f.isEmpty()) vcl::ExportGrid(*GridEh_sx, f, vcl::ExportFormat::Xls);
-  });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { ExportList(this, Query_sx, *GridEh_sx); });
   connect(Btn_dr, &QPushButton::clicked, this, [this] {
     TForm_sheet_import f(PartFileImport([this] { car_fresh(); }), this);
     RunImportForm(f);

@@ -79,11 +79,7 @@ TForm_sjwh_pjmc::TForm_sjwh_pjmc(QWidget* parent) : vcl::Form(parent), Query_pjm
     RunImportForm(f);
   });
   connect(Btn_zjm, &QPushButton::clicked, this, &TForm_sjwh_pjmc::ConvertInitials);
-  connect(Btn_dc, &QPushButton::clicked, this, [this] {
-    if (!Query_pjmc.Active() || Query_pjmc.IsEmpty()) return;
-    const QString f = QFileDialog::getSaveFileName(this, QString(), "*.xls", "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)");
-    if (!f.isEmpty()) vcl::ExportGrid(*GridEh_pjmc, f, vcl::ExportFormat::Xls);
-  });
+  connect(Btn_dc, &QPushButton::clicked, this, [this] { ExportList(this, Query_pjmc, *GridEh_pjmc); });
   connect(Btn_drsc, &QPushButton::clicked, this, [this] {
     TForm_batch_delete f([](const QString& b) { return DeleteNameBatch(Data().Conn, NameList::PartNames, b); },
                          [this] { car_fresh(); }, this);

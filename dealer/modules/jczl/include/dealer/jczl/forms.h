@@ -24,6 +24,9 @@ namespace dealer::jczl {
 // Runs the list's statement again and returns to the same row (the last one when fewer
 // remain); false, running nothing, when the list is closed or empty.
 bool ReopenKeepingRow(vcl::Query& list, vcl::DataGrid* grid);
+// Exports the list to an Excel file the user names; nothing while the list is closed
+// or empty.
+void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
 // A line edit named `name`, laid with its label on `fields`.
 QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
 
