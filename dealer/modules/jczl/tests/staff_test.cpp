@@ -1,0 +1,44 @@
+// Handlers and member categories on both engines.
+#include <gtest/gtest.h>
+
+#include "jczl_fixture.h"
+#include "dealer/jczl/staff.h"
+
+using namespace dealer;
+using namespace dealer::jczl;
+
+class StaffTest : public dealer::jczl::testing::FormTest {};
+
+TEST_P(StaffTest, HandlersAreUniqueByNumberAndNameWithinTheirKind) {
+  vcl::Connection& c = Data().Conn;
+  EXPECT_EQ(SaveStaff(c, {"经手人", "", "甲", ""}), EntryRefusal::NoNumber);
+  EXPECT_EQ(SaveStaff(c, {"经手人", "1", "", ""}), EntryRefusal::NoName);
+  EXPECT_EQ(SaveStaff(c, {"经手人", "1", "甲", ""}), EntryRefusal::None);
+  EXPECT_EQ(SaveStaff(c, {"经手人", "1", "乙", ""}), EntryRefusal::NumberTaken);
+  EXPECT_EQ(SaveStaff(c, {"经手人", "2", "甲", ""}), EntryRefusal::NameTaken);
+  EXPECT_EQ(SaveStaff(c, {"美容师", "1", "甲", ""}), EntryRefusal::None);  // another kind may share both
+  const qlonglong id = c.Scalar("select id from CA_Data_SalesMan where lx = '经手人'").toLongLong();
+  EXPECT_EQ(SaveStaff(c, {"经手人", "1", "甲", "改"}, id), EntryRefusal::None);  // its own number and name
+  EXPECT_EQ(Count("select count(*) from CA_Data_SalesMan where lx = '经手人' and bz = '改' and Del = '0' "
+                  "and oper_name = 'admin'"),
+            1);
+}
+
+TEST_P(StaffTest, CategoriesRefuseAZeroRateAndARenameReachesTheMembers) {
+  vcl::Connection& c = Data().Conn;
+  CategoryEntry e{"01", "金卡", "", 0, true, false};
+  EXPECT_EQ(SaveCategory(c, e), EntryRefusal::NoRate);
+  e.sl = Decimal::ParseOr0("0.85");
+  EXPECT_EQ(SaveCategory(c, e), EntryRefusal::None);
+  EXPECT_EQ(SaveCategory(c, {"01", "银卡", "", 1}), EntryRefusal::NumberTaken);
+  c.Exec("insert into CustomerMember (kh, khlb) values ('K1', '金卡'), ('K2', '普通')");
+  c.Exec("insert into Customer (khmc, khlb) values ('客户', '金卡')");
+  const qlonglong id = c.Scalar("select id from DataDictionary where lb = '外销客户类别' and mc = '金卡'").toLongLong();
+  e.mc = "钻石卡";
+  EXPECT_EQ(SaveCategory(c, e, id, "金卡"), EntryRefusal::None);
+  EXPECT_EQ(Count("select count(*) from CustomerMember where khlb = '钻石卡'"), 1);
+  EXPECT_EQ(Count("select count(*) from Customer where khlb = '金卡'"), 1);  // customers keep theirs
+  EXPECT_EQ(Count("select count(*) from DataDictionary where mc = '钻石卡' and sl = '0.85' and C_1 = '1' and C_2 = '0'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StaffTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
