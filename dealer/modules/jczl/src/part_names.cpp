@@ -239,8 +239,10 @@ void RegisterDictionary();
 void RegisterPartFiles();
 void RegisterReminders();
 void RegisterPartnerImports();
+void RegisterStaffForms();
 
 void RegisterForms() {
+  RegisterStaffForms();
   RegisterPartnerImports();
   RegisterDictionary();
   RegisterPartFiles();

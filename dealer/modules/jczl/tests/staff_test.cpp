@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "jczl_fixture.h"
+#include "dealer/jczl/forms.h"
 #include "dealer/jczl/staff.h"
+
+#include <QTest>
 
 using namespace dealer;
 using namespace dealer::jczl;
@@ -42,3 +45,48 @@ TEST_P(StaffTest, CategoriesRefuseAZeroRateAndARenameReachesTheMembers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+class StaffFormTest : public dealer::jczl::testing::FormTest {
+ protected:
+  void TearDown() override {
+    SetStaffEntryRunner({});
+    FormTest::TearDown();
+  }
+};
+
+TEST_P(StaffFormTest, EntryFormsReportRefusalsAndRefreshTheirList) {
+  TForm_staff_list list(false, "经手人");
+  list.FormShow();
+  vcl::ScopedMessageAnswers answers;
+  SetStaffEntryRunner([](TForm_staff_entry& f) {
+    QTest::keyClicks(f.bh, "1a2");
+    EXPECT_EQ(f.bh->text(), "12");  // digits only
+    EXPECT_FALSE(f.Save());
+    f.mc->setEditText("甲");
+    EXPECT_TRUE(f.Save());
+    EXPECT_EQ(f.bh->text(), "");  // empty again for the next entry
+    f.bh->setText("12");
+    f.mc->setEditText("乙");
+    EXPECT_FALSE(f.Save());
+  });
+  vcl::ClickIfEnabled(list.Btn_add);
+  EXPECT_EQ(answers.Texts(), (QStringList{"姓名不能为空！", "     保存成功!     ", "此编号【12】己存在"}));
+  EXPECT_EQ(list.Query_list.RecordCount(), 1);
+
+  TForm_staff_list cats(true, QString());
+  cats.FormShow();
+  answers.Clear();
+  SetStaffEntryRunner([](TForm_staff_entry& f) {
+    f.bh->setText("1");
+    f.mc->setEditText("金卡");
+    f.sl->setText("0");
+    EXPECT_FALSE(f.Save());
+    f.sl->setText("0.9");
+    EXPECT_TRUE(f.Save());
+  });
+  vcl::ClickIfEnabled(cats.Btn_add);
+  EXPECT_EQ(answers.Texts(), (QStringList{"折率不能为空或为零！", "     保存成功!     "}));
+  EXPECT_EQ(cats.Query_list.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StaffFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -1,6 +1,7 @@
 // Forms of the master data: the Excel import form shared by every master-data import,
 // the batch delete of one import, and the part-name list.
 #pragma once
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,50 @@ class TForm_sjwh_mrtx : public vcl::Form {
 };
 
 void SetDateFormRunner(std::function<void(TForm_mrtx_date&)> runner);
+
+// "经手人" / "会员类别": the staff list of one kind or the member categories, with their
+// entry form.
+class TForm_staff_entry;
+class TForm_staff_list : public vcl::Form {
+  Q_OBJECT
+ public:
+  // categories: the member-category list (TForm_ca_jbxx_wxkhlb), else the staff list of
+  // `staffKind` (TForm_ca_jbxx_SalesMan).
+  TForm_staff_list(bool categories, const QString& staffKind, QWidget* parent = nullptr);
+  ~TForm_staff_list() override;
+  QString StaffKind;
+  vcl::Query Query_list;
+  vcl::DataGrid* grid;
+  QLineEdit *bh, *mc, *bz;
+  QRadioButton *R_jq, *R_mh;
+  QPushButton *Btn_cx, *Btn_add, *Btn_edit, *Btn_del, *Btn_dc, *Btn_qk;
+  void FormShow();
+  void Search();
+  void list_fresh();
+  void OpenEntry(bool edit);
+  void Delete();
+  bool Categories() const { return categories_; }
+
+ private:
+  bool categories_;
+};
+
+class TForm_staff_entry : public vcl::Form {
+  Q_OBJECT
+ public:
+  TForm_staff_entry(TForm_staff_list* list, QWidget* parent = nullptr);
+  QString EditId, OldName;
+  QLineEdit *bh, *bz, *sl = nullptr;
+  QComboBox* mc;
+  QCheckBox *C_1 = nullptr, *C_2 = nullptr;
+  QPushButton *Btn_save, *Btn_close;
+  bool Save();
+
+ private:
+  TForm_staff_list* list_;
+};
+
+void SetStaffEntryRunner(std::function<void(TForm_staff_entry&)> runner);
 
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
