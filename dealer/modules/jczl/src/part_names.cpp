@@ -240,8 +240,10 @@ void RegisterPartFiles();
 void RegisterReminders();
 void RegisterPartnerImports();
 void RegisterStaffForms();
+void RegisterOldVersion();
 
 void RegisterForms() {
+  RegisterOldVersion();
   RegisterStaffForms();
   RegisterPartnerImports();
   RegisterDictionary();

@@ -90,3 +90,25 @@ TEST_P(StaffFormTest, EntryFormsReportRefusalsAndRefreshTheirList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+class OldVersionFormTest : public dealer::jczl::testing::FormTest {};
+
+TEST_P(OldVersionFormTest, ACopyAsksFirstAndNamesWhatItImported) {
+  vcl::testing::TestDatabase old(GetParam(), "rivaradod");
+  TForm_sjwh_sjcl f;
+  f.Conn_y.Open(old.Params());
+  f.Conn_y.ExecScript("create table Customer (id integer, khmc text, khmc_jm text, khdm text, lxr text, lxdh text, "
+                      "gscz text, yzbm text, gsdz text, khyh text);"
+                      "insert into Customer values (1, '老客户', 'LKH', '', '', '', '', '', '', '')");
+  Data().Conn.Exec("insert into Customer (khmc) values ('现有')");
+  vcl::ScopedMessageAnswers answers({vcl::MsgResult::No});
+  vcl::ClickIfEnabled(f.buttons["BitBtn1"]);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = '现有'"), 1);
+  vcl::ClickIfEnabled(f.buttons["BitBtn1"]);
+  EXPECT_EQ(answers.Texts(), (QStringList{"您确定要导入_客户档案吗？", "您确定要导入_客户档案吗？", "客户档案导入成功"}));
+  EXPECT_EQ(Count("select count(*) from Customer"), 1);
+  EXPECT_FALSE(f.buttons["BitBtn6"]->isEnabled());  // its table is not in the account set yet
+  f.Conn_y.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OldVersionFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -16,6 +16,7 @@
 #include "dealer/part_files.h"
 #include "dealer/reminders.h"
 #include "dealer/khgl/partner_import.h"
+#include "dealer/old_version.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -319,6 +320,18 @@ class TForm_staff_entry : public vcl::Form {
 };
 
 void SetStaffEntryRunner(std::function<void(TForm_staff_entry&)> runner);
+
+// "数据处理": one button per copy of the previous version's data.
+class TForm_sjwh_sjcl : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_sjwh_sjcl(QWidget* parent = nullptr);
+  QMap<QString, QPushButton*> buttons;  // by object name ("Btn_1", "BitBtn1", ...)
+  // The previous version's connection; opened from the settings on first use unless a
+  // test opened it before.
+  vcl::Connection Conn_y;
+  void Run(OldImport kind);
+};
 
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
