@@ -241,8 +241,10 @@ void RegisterReminders();
 void RegisterPartnerImports();
 void RegisterStaffForms();
 void RegisterOldVersion();
+void RegisterBirthdays();
 
 void RegisterForms() {
+  RegisterBirthdays();
   RegisterOldVersion();
   RegisterStaffForms();
   RegisterPartnerImports();

@@ -84,3 +84,23 @@ TEST_P(RemindersFormTest, RepairDetailsOpenThroughTheRegistryWithTheOrderCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RemindersFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+class BirthdayFormTest : public dealer::jczl::testing::FormTest {};
+
+TEST_P(BirthdayFormTest, ASpanOverTheYearEndListsBothSidesAndNoEmptyBirthday) {
+  Data().Conn.Exec("insert into CustomerMember (kh, khmc, sr, up_dm) values ('dec', '京A1', '1990-12-28', 'Z1'), "
+                   "('jan', '京A2', '1985-01-03', 'Z2'), ('mar', '京B3', '1970-03-10', 'Z3'), ('none', '京A4', '', 'Z4'), "
+                   "('head', '京A5', '1990-12-29', 'A0')");
+  TForm_khgl_khda_srtx f;
+  f.FormShow();
+  f.rq1_1->setDate(QDate(2024, 12, 25));
+  f.rq2_1->setDate(QDate(2025, 1, 5));
+  f.Search();
+  EXPECT_EQ(f.Query_khda.RecordCount(), 2);
+  f.khmc->setText("A2");  // fuzzy on the plate
+  f.Search();
+  ASSERT_EQ(f.Query_khda.RecordCount(), 1);
+  EXPECT_EQ(f.Query_khda.FieldByName("kh").AsString(), "jan");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BirthdayFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -333,6 +333,24 @@ class TForm_sjwh_sjcl : public vcl::Form {
   void Run(OldImport kind);
 };
 
+// "会员生日提醒": members whose birthday (month and day) falls on a day or in a span.
+class TForm_khgl_khda_srtx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_khgl_khda_srtx(QWidget* parent = nullptr);
+  ~TForm_khgl_khda_srtx() override;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QLineEdit *khmc, *kh, *lxdh, *lxr;
+  QComboBox* xb;
+  QRadioButton *R_mh, *R_jq;
+  QDateEdit *rq1_1, *rq2_1;
+  QCheckBox *rq1_on, *rq2_on;
+  QPushButton *Btn_search, *Btn_qk, *Btn_dc;
+  void FormShow();
+  void Search();
+};
+
 // Shows a child form modally, or hands it to the runner a test installed.
 void RunImportForm(TForm_sheet_import& f);
 void RunBatchDeleteForm(TForm_batch_delete& f);
