@@ -360,15 +360,7 @@ void TForm_sjwh_jbxx::ConvertInitials() {
   vcl::Query* q = queries[kCarModels];
   if (!q->Active() || q->IsEmpty()) return;
   if (!vcl::AskYesNo("您确定要将查询出的车型全部转简码吗？", this)) return;
-  vcl::Transaction tx(Data().Conn);
-  for (int r = 0; r < q->RecordCount(); ++r) {
-    Data().Conn.Exec("update DataDictionary set mc_jm = :jm where id = :id",
-                     {{"jm", GetPinyinInitials(q->Value(r, q->FieldIndex("mc")).toString())},
-                      {"id", q->Value(r, q->FieldIndex("id")).toLongLong()}});
-    setWindowTitle(QStringLiteral("正在转简码...%1").arg(r + 1));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  tx.Commit();
+  ConvertListInitials(this, *q, "DataDictionary", "mc", "mc_jm", "");
   cx_fresh();
   setWindowTitle("数据字典");
   vcl::ShowInfo("车型简码转换成功！", this);

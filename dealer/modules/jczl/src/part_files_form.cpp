@@ -337,17 +337,7 @@ void TForm_sjwh_pjsx::Delete() {
 void TForm_sjwh_pjsx::ConvertInitials() {
   if (!Query_sx.Active() || Query_sx.IsEmpty()) return;
   if (!vcl::AskYesNo("您确定要将查询出的这些配件全部转简码吗？", this)) return;
-  vcl::Transaction tx(Data().Conn);
-  for (int r = 0; r < Query_sx.RecordCount(); ++r) {
-    const QString name = Query_sx.Value(r, Query_sx.FieldIndex("pjmc")).toString();
-    Data().Conn.Exec("update Attributes set pjmc_jm = :jm, pjmc_wbjm = :wb where id = :id",
-                     {{"jm", GetPinyinInitials(name)},
-                      {"wb", GetWubiCode(Data().Conn, name)},
-                      {"id", Query_sx.Value(r, Query_sx.FieldIndex("id")).toLongLong()}});
-    setWindowTitle(QStringLiteral("正在转简码...%1").arg(r + 1));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  tx.Commit();
+  ConvertListInitials(this, Query_sx, "Attributes", "pjmc", "pjmc_jm", "pjmc_wbjm");
   car_fresh();
   setWindowTitle("配件属性");
   vcl::ShowInfo("配件简码转换成功！", this);

@@ -169,18 +169,7 @@ void TForm_sjwh_pjmc::ConvertInitials() {
   if (!Query_pjmc.Active() || Query_pjmc.IsEmpty()) return;
   if (!vcl::AskYesNo("您确定要将查询出的这些配件全部转简码吗？", this)) return;
   Converting = "OK";
-  vcl::Transaction tx(Data().Conn);
-  for (int i = 0; i < Query_pjmc.RecordCount(); ++i) {
-    Query_pjmc.MoveTo(i);
-    const QString name = Query_pjmc.FieldByName("pjmc").AsString();
-    Data().Conn.Exec("update AccessoriesName set pjmc_jm = :jm, pjmc_wbjm = :wb where id = :id",
-                     {{"jm", GetPinyinInitials(name)},
-                      {"wb", GetWubiCode(Data().Conn, name)},
-                      {"id", Query_pjmc.FieldByName("id").AsLargeInt()}});
-    setWindowTitle(QStringLiteral("正在转简码...%1").arg(i + 1));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  tx.Commit();
+  ConvertListInitials(this, Query_pjmc, "AccessoriesName", "pjmc", "pjmc_jm", "pjmc_wbjm");
   car_fresh();
   setWindowTitle("配件名称");
   vcl::ShowInfo("转换成功！", this);

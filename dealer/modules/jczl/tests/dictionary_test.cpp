@@ -120,3 +120,17 @@ TEST_P(DictionaryTest, BatchDeleteTakesOnlyCarModelsAndClosingRefillsTheOpenersL
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DictionaryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+TEST_P(DictionaryTest, InitialsAreRewrittenForTheCarModelsFound) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values ('车型', '捷达', ''), ('车型', '宝来', '')");
+  TForm_sjwh_jbxx dict;
+  dict.FormShow();
+  dict.cxmc->setText("捷");
+  dict.SearchCarModels();
+  vcl::ScopedMessageAnswers answers;
+  vcl::ClickIfEnabled(dict.Btn_zjm);
+  EXPECT_EQ(answers.Texts().last(), "车型简码转换成功！");
+  EXPECT_EQ(Count("select count(*) from DataDictionary where mc = '捷达' and mc_jm = 'JD'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where mc = '宝来' and mc_jm = ''"), 1);  // not found, not converted
+  EXPECT_EQ(dict.windowTitle(), "数据字典");
+}

@@ -126,3 +126,14 @@ TEST_P(PartNamesFormTest, FillsTypeAheadAndForbiddenCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PartNamesFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+TEST_P(PartNamesFormTest, InitialsAreRewrittenForTheListedNames) {
+  Data().Conn.Exec("insert into AccessoriesName (pjmc, pjmc_jm) values ('机油', ''), ('刹车片', 'X')");
+  TForm_sjwh_pjmc form;
+  form.FormShow();
+  vcl::ScopedMessageAnswers answers;
+  vcl::ClickIfEnabled(form.Btn_zjm);
+  EXPECT_EQ(answers.Texts().last(), "转换成功！");
+  EXPECT_EQ(Count("select count(*) from AccessoriesName where pjmc_jm in ('JY', 'SCP')"), 2);
+  EXPECT_TRUE(form.Converting.isEmpty());
+}

@@ -26,6 +26,11 @@ namespace dealer::jczl {
 // Runs the list's statement again and returns to the same row (the last one when fewer
 // remain); false, running nothing, when the list is closed or empty.
 bool ReopenKeepingRow(vcl::Query& list, vcl::DataGrid* grid);
+// Rewrites the initials of every listed row from its name, in one transaction, showing
+// "正在转简码..." and the row number as the caption of `form` while it runs. `wubiColumn`
+// may be empty (pinyin only).
+void ConvertListInitials(QWidget* form, const vcl::Query& list, const QString& table, const QString& nameColumn,
+                         const QString& pinyinColumn, const QString& wubiColumn);
 // Exports the list to an Excel file the user names; nothing while the list is closed
 // or empty.
 void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
