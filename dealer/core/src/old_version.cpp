@@ -68,6 +68,15 @@ const QMap<OldImport, Spec>& Specs() {
         Mapping{{"lxr", "czxm"}} + Same({"yb"}) + Mapping{{"khzh", "yhzh"}} + Same({"khyh", "sh", "xyed", "bdh", "tbdw"}) +
         Mapping{{"tbrq", "bxrq"}, {"nsrq", "njrq"}} + Same({"ccbh", "ccrq", "bz"}) +
         Mapping{{"car_name", "oper_name"}, {"car_time", "oper_time"}}}},
+      {OldImport::IncomeExpense,
+       {Same({"lb", "xmmc", "xmmc_jm", "srje", "zcje", "rq", "jsr", "zffs", "bz"}) +
+        Mapping{{"car_name", "oper_name"}, {"car_time", "oper_time"}}}},
+      {OldImport::RepairItems,
+       {Mapping{{"car_code", "kvzcode"}, {"car_bs", "=2"}, {"bz", "cphm"}, {"wgrq", "wgsj"}, {"wxxmbm", "xmbh"},
+                {"wxxmmc", "xmmc"}, {"wxxmmc_jm", "xmmc_jm"}, {"bzgs", "=1"}, {"bzgs_dj", "je"}, {"bzgs_kddj", "je"},
+                {"bzgs_khjs", "je"}, {"bzgs_khjs_kd", "je"}, {"nbgs", "=1"}, {"nbgs_dj", "je"}, {"splb", "=客户结算"},
+                {"splb_bs", "=●"}, {"car_name", "oper_name"}, {"car_time", "oper_time"}},
+        QString(), true}},
       {OldImport::RepairMaterials,
        {Mapping{{"car_code", "kvzcode"}, {"car_bs", "=2"}, {"bz", "cphm"}} +
             Same({"pjbm", "pjmc", "pjmc_jm", "cx", "cd", "dw"}) +
@@ -131,8 +140,8 @@ const QVector<OldImportInfo>& OldImports() {
       {OldImport::Suppliers, "BitBtn2", "供应商档案", "Supplier", "Supplier"},
       {OldImport::RepairOrders, "BitBtn3", "维修单", "Repair", "Repair"},
       {OldImport::Vehicles, "BitBtn4", "车辆档案", "R_Customer", "RepairCustomer"},
-      {OldImport::IncomeExpense, "BitBtn5", "收入支出", "IncomeExpend", "IncomeExpend", false},
-      {OldImport::RepairItems, "BitBtn6", "维修单维修项目", "RepairItemList", "RepairItemList", false},
+      {OldImport::IncomeExpense, "BitBtn5", "收入支出", "IncomeExpend", "IncomeExpend"},
+      {OldImport::RepairItems, "BitBtn6", "维修单维修项目", "RepairItemList", "RepairItemList"},
       {OldImport::RepairMaterials, "BitBtn7", "维修单维修材料", "RepairSalesList", "RepairSalesList"},
       {OldImport::Receiving, "BitBtn8", "进货单", "Storage", "Storage"},
       {OldImport::ReceivingLines, "BitBtn9", "进货单明细", "StorageList", "StorageList"},
@@ -146,8 +155,7 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
   const OldImportInfo* info = nullptr;
   for (const auto& i : OldImports())
     if (i.kind == kind) info = &i;
-  if (!info || !info->available || !Specs().contains(kind))
-    throw vcl::DbError("this import needs a table the account set does not have yet");
+  if (!info || !Specs().contains(kind)) throw vcl::DbError("unknown import");
   const Spec& spec = Specs()[kind];
   // The whole source first: a source that cannot be read leaves the target alone.
   vcl::Query src(source);
@@ -163,7 +171,18 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
   OldImportResult r;
   vcl::Transaction tx(target);
   target.Exec("delete from " + info->target);
+  // The other income and expense categories are rebuilt from the records copied.
+  const bool categories = kind == OldImport::IncomeExpense;
+  if (categories) target.Exec("delete from DataDictionary where lb in ('其他收入类别', '其他支出类别')");
   for (src.First(); !src.Eof(); src.Next()) {
+    if (categories) {
+      const QString lb = src.FieldByName("lb").AsString(), item = src.FieldByName("xmmc").AsString();
+      const QString category = lb == "收入" ? "其他收入类别" : lb == "支出" ? "其他支出类别" : QString();
+      if (!category.isEmpty() &&
+          !target.Scalar("select count(*) from DataDictionary where lb = :lb and mc = :mc", {{"lb", category}, {"mc", item}})
+               .toInt())
+        target.Exec("insert into DataDictionary (lb, mc) values (:lb, :mc)", {{"lb", category}, {"mc", item}});
+    }
     vcl::Params p;
     for (const auto& [t, s] : spec.map) {
       QString v = s[0] == '=' ? QString::fromUtf8(s + 1) : src.FieldByName(s).AsString();

@@ -93,7 +93,25 @@ TEST_P(OldVersionTest, RepairLinesSkipFailingRowsAndPaymentsOnlyForPaidBills) {
   r = ImportOldVersion(src_, *conn_, OldImport::ReceivingPayments);
   EXPECT_EQ(r.copied, 1);
   EXPECT_EQ(Count("select count(*) from Storage_M_History where car_code = 'RK-2' and C_bcjk_hj = 60"), 1);
-  EXPECT_THROW(ImportOldVersion(src_, *conn_, OldImport::RepairItems), vcl::DbError);  // waits for its table
+}
+
+TEST_P(OldVersionTest, IncomeRecordsRebuildTheirCategoriesAndRepairItemsKeepTheDateOfTheirTime) {
+  conn_->Exec("insert into DataDictionary (lb, mc) values ('其他收入类别', '手工类别')");
+  src_.ExecScript("create table IncomeExpend (id integer, lb text, xmmc text, xmmc_jm text, srje text, zcje text, "
+                  "rq text, jsr text, zffs text, bz text, oper_name text, oper_time text);"
+                  "insert into IncomeExpend values (1, '收入', '废品', 'FP', '10', '0', '2019-01-01', '', '', '', 'o', '');"
+                  "insert into IncomeExpend values (2, '收入', '废品', 'FP', '5', '0', '2019-01-02', '', '', '', 'o', '');"
+                  "insert into IncomeExpend values (3, '支出', '水电', 'SD', '0', '7', '2019-01-03', '', '', '', 'o', '');"
+                  "create table RepairItemList (id integer, kvzcode text, cphm text, wgsj text, xmbh text, xmmc text, "
+                  "xmmc_jm text, je text, oper_name text, oper_time text);"
+                  "insert into RepairItemList values (1, 'WX-1', '京A1', '2019-03-04 10:11:12', 'X1', '保养', 'BY', "
+                  "'120', 'o', '')");
+  EXPECT_EQ(ImportOldVersion(src_, *conn_, OldImport::IncomeExpense).copied, 3);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '其他收入类别'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '其他收入类别' and mc = '废品'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '其他支出类别' and mc = '水电'"), 1);
+  EXPECT_EQ(ImportOldVersion(src_, *conn_, OldImport::RepairItems).copied, 1);
+  EXPECT_EQ(Count("select count(*) from RepairItemList where wgrq = '2019-03-04' and bzgs_dj = 120 and splb_bs = '●'"), 1);
 }
 
 TEST(OldVersionSettingsTest, ReadsItsOwnSectionWithAProtectedPassword) {

@@ -170,3 +170,63 @@ CREATE TABLE IF NOT EXISTS RepairSalesList (
 );
 CREATE INDEX IF NOT EXISTS ix_repairsaleslist_car_code ON RepairSalesList (car_code);
 CREATE INDEX IF NOT EXISTS ix_repairsaleslist_part ON RepairSalesList (pjbm, pjmc, cx, cd);
+
+-- Labour lines of repair orders.
+CREATE TABLE IF NOT EXISTS RepairItemList (
+  {{identity id}},
+  car_code text NOT NULL DEFAULT '',
+  car_bs text NOT NULL DEFAULT '0',
+  car_glid text NOT NULL DEFAULT '',
+  wxxmbm text NOT NULL DEFAULT '',
+  wxxmmc text NOT NULL DEFAULT '',
+  wxxmmc_jm text NOT NULL DEFAULT '',
+  bzgs {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_dj {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_zje {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_kddj {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_kddj_zje {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_khjs {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_gsjs {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_cjjs {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_khjs_kd {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_gsjs_kd {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_cjjs_kd {{decimal}} NOT NULL DEFAULT 0,
+  nbgs {{decimal}} NOT NULL DEFAULT 0,
+  nbgs_dj {{decimal}} NOT NULL DEFAULT 0,
+  nbgs_zje {{decimal}} NOT NULL DEFAULT 0,
+  nbgs_tc {{decimal}} NOT NULL DEFAULT 0,
+  zxr text NOT NULL DEFAULT '',
+  wxbz text NOT NULL DEFAULT '',
+  nbgs_tc_bl text NOT NULL DEFAULT '',
+  pg_code text NOT NULL DEFAULT '',
+  car_date text NOT NULL DEFAULT '',
+  tcrs {{decimal}} NOT NULL DEFAULT 0,
+  splb text NOT NULL DEFAULT '',
+  splb_bs text NOT NULL DEFAULT '',
+  car_kdd text NOT NULL DEFAULT '0',
+  car_zs text NOT NULL DEFAULT '0',
+  car_lx text NOT NULL DEFAULT '0',
+  edit_bs text NOT NULL DEFAULT '',
+  zt text NOT NULL DEFAULT '',
+  bz text NOT NULL DEFAULT '',
+  wgrq text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT '',
+  car_time text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_repairitemlist_car_code ON RepairItemList (car_code);
+
+-- Other income ("收入") and expense ("支出") records of finance.
+CREATE TABLE IF NOT EXISTS IncomeExpend (
+  {{identity id}},
+  lb text NOT NULL DEFAULT '',
+  xmmc text NOT NULL DEFAULT '',
+  xmmc_jm text NOT NULL DEFAULT '',
+  srje {{decimal}} NOT NULL DEFAULT 0,
+  zcje {{decimal}} NOT NULL DEFAULT 0,
+  rq text NOT NULL DEFAULT '',
+  jsr text NOT NULL DEFAULT '',
+  zffs text NOT NULL DEFAULT '',
+  bz text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT '',
+  car_time text NOT NULL DEFAULT ''
+);

@@ -37,7 +37,6 @@ struct OldImportInfo {
   OldImport kind;
   QString button, caption;  // "Btn_1", "库存资料"
   QString source, target;
-  bool available = true;  // false while the account set lacks the target table
 };
 const QVector<OldImportInfo>& OldImports();
 

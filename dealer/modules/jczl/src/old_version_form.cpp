@@ -17,8 +17,6 @@ TForm_sjwh_sjcl::TForm_sjwh_sjcl(QWidget* parent) : vcl::Form(parent) {
   int n = 0;
   for (const OldImportInfo& i : OldImports()) {
     auto* b = vcl::NewButton(this, i.button, i.caption);
-    // A copy whose target table the account set lacks waits for it.
-    b->setEnabled(i.available);
     grid->addWidget(b, n / 3, n % 3);
     ++n;
     buttons[i.button] = b;

@@ -107,7 +107,6 @@ TEST_P(OldVersionFormTest, ACopyAsksFirstAndNamesWhatItImported) {
   vcl::ClickIfEnabled(f.buttons["BitBtn1"]);
   EXPECT_EQ(answers.Texts(), (QStringList{"您确定要导入_客户档案吗？", "您确定要导入_客户档案吗？", "客户档案导入成功"}));
   EXPECT_EQ(Count("select count(*) from Customer"), 1);
-  EXPECT_FALSE(f.buttons["BitBtn6"]->isEnabled());  // its table is not in the account set yet
   f.Conn_y.Close();
 }
 
