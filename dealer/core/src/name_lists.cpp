@@ -27,12 +27,11 @@ bool Listed(vcl::Connection& conn, NameList list, const QString& name) {
       .isValid();
 }
 
-void Insert(vcl::Connection& conn, NameList list, const QString& name, const QString& batch, const WubiCoder& wubi) {
+bool Insert(vcl::Connection& conn, NameList list, const QString& name, const QString& batch, const WubiCoder& wubi) {
   if (list == NameList::CarModels)
-    conn.Exec("INSERT INTO DataDictionary (drph, lb, mc, mc_jm) VALUES (:ph, :lb, :mc, :jm)",
+    return InsertImportRow(conn, "INSERT INTO DataDictionary (drph, lb, mc, mc_jm) VALUES (:ph, :lb, :mc, :jm)",
               {{"ph", batch}, {"lb", kCarModel}, {"mc", name}, {"jm", GetPinyinInitials(name)}});
-  else
-    conn.Exec("INSERT INTO AccessoriesName (drph, pjmc, pjmc_jm, pjmc_wbjm) VALUES (:ph, :mc, :jm, :wb)",
+  return InsertImportRow(conn, "INSERT INTO AccessoriesName (drph, pjmc, pjmc_jm, pjmc_wbjm) VALUES (:ph, :mc, :jm, :wb)",
               {{"ph", batch}, {"mc", name}, {"jm", GetPinyinInitials(name)}, {"wb", wubi.Code(name)}});
 }
 
@@ -53,18 +52,14 @@ NameImportResult ImportNameList(vcl::Connection& conn, NameList list, const QStr
       ++r.empty;
       continue;
     }
-    try {
-      vcl::Transaction row(conn);  // a savepoint: a failed row leaves the rest intact
-      if (Listed(conn, list, name)) {
-        ++r.duplicates;
-        continue;
-      }
-      Insert(conn, list, name, batch, wubi);
-      row.Commit();
-      ++r.added;
-    } catch (const vcl::DbError&) {
-      ++r.failed;
+    if (Listed(conn, list, name)) {
+      ++r.duplicates;
+      continue;
     }
+    if (Insert(conn, list, name, batch, wubi))
+      ++r.added;
+    else
+      ++r.failed;
   }
   // Only this batch's rows are cleaned: an empty name entered by hand stays.
   if (list == NameList::CarModels)

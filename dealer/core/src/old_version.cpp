@@ -1,5 +1,6 @@
 // Copies of the previous version's tables into the current account set.
 #include "dealer/old_version.h"
+#include "dealer/sheet_import.h"
 
 #include <QMap>
 #include <QSet>
@@ -193,14 +194,7 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
         p.Set(t, v);
     }
     if (spec.skipFailures) {
-      try {
-        vcl::Transaction row(target);
-        target.Exec(insert, p);
-        row.Commit();
-        ++r.copied;
-      } catch (const vcl::DbError&) {
-        ++r.skipped;
-      }
+      InsertImportRow(target, insert, p) ? ++r.copied : ++r.skipped;
     } else {
       target.Exec(insert, p);
       ++r.copied;

@@ -174,26 +174,25 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       ++r.empty;
       continue;
     }
-    try {
-      if (listed.contains(keyText(key))) {
-        ++r.existing;
-        continue;
-      }
-      vcl::Transaction row(conn);
-      conn.Exec("INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
-                "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (:ph, :pjmc, :jm, :wb, :pjbm, :cx, :cxjm, :cd, :dw, :pjfl, "
-                ":tycx, :tycxjm, :ycbm, :hhm, :jhdj, :bz)",
-                {{"ph", batch}, {"pjmc", key.pjmc}, {"jm", GetPinyinInitials(key.pjmc)},
-                 {"wb", wubi.Code(key.pjmc)}, {"pjbm", key.pjbm}, {"cx", key.cx},
-                 {"cxjm", GetPinyinInitials(key.cx)}, {"cd", key.cd}, {"dw", v["dw"]}, {"pjfl", v["pjfl"]},
-                 {"tycx", v["tycx"]}, {"tycxjm", GetPinyinInitials(v["tycx"])}, {"ycbm", v["ycbm"]},
-                 {"hhm", v["hhm"]}, {"jhdj", Decimal::ParseOr0(v["jhdj"])}, {"bz", v["bz"]}});
-      row.Commit();
-      listed.insert(keyText(key));
-      ++r.added;
-    } catch (const vcl::DbError&) {
-      ++r.failed;
+    if (listed.contains(keyText(key))) {
+      ++r.existing;
+      continue;
     }
+    const bool ok = InsertImportRow(
+        conn,
+        "INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
+        "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (:ph, :pjmc, :jm, :wb, :pjbm, :cx, :cxjm, :cd, :dw, :pjfl, "
+        ":tycx, :tycxjm, :ycbm, :hhm, :jhdj, :bz)",
+        {{"ph", batch}, {"pjmc", key.pjmc}, {"jm", GetPinyinInitials(key.pjmc)}, {"wb", wubi.Code(key.pjmc)},
+         {"pjbm", key.pjbm}, {"cx", key.cx}, {"cxjm", GetPinyinInitials(key.cx)}, {"cd", key.cd}, {"dw", v["dw"]},
+         {"pjfl", v["pjfl"]}, {"tycx", v["tycx"]}, {"tycxjm", GetPinyinInitials(v["tycx"])}, {"ycbm", v["ycbm"]},
+         {"hhm", v["hhm"]}, {"jhdj", Decimal::ParseOr0(v["jhdj"])}, {"bz", v["bz"]}});
+    if (!ok) {
+      ++r.failed;
+      continue;
+    }
+    listed.insert(keyText(key));
+    ++r.added;
   }
   conn.Exec("DELETE FROM Attributes WHERE drph = :ph AND COALESCE(pjmc, '') = ''", {{"ph", batch}});
   tx.Commit();

@@ -240,6 +240,21 @@ bool HasMapping(vcl::Connection& conn, const QString& target) {
   return conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + MappingTable(target)).toInt() > 0;
 }
 
+bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Params& params) {
+  try {
+    if (conn.engine() == vcl::Engine::PostgreSQL) {
+      vcl::Transaction row(conn);
+      conn.Exec(sql, params);
+      row.Commit();
+    } else {
+      conn.Exec(sql, params);
+    }
+    return true;
+  } catch (const vcl::DbError&) {
+    return false;
+  }
+}
+
 QString ImportBatchNumber(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmm")); }
 
 QString ImportValue(const QString& cell) { return Strip(cell); }

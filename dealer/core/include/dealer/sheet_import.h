@@ -71,6 +71,12 @@ void SaveMapping(vcl::Connection& conn, const QString& target, const QString& ex
 QString LoadMapping(vcl::Connection& conn, const QString& target, const QString& targetColumn);
 bool HasMapping(vcl::Connection& conn, const QString& target);
 
+// Runs one insert of an import inside the import's transaction so that a failing row
+// leaves the rows before it intact; false when it failed. (On PostgreSQL a failed
+// statement spoils the transaction, so the row gets a savepoint; on SQLite a statement
+// is undone alone and needs none.)
+bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Params& params);
+
 // Batch number of an import started at `t`: "yyyyMMddhhmm".
 QString ImportBatchNumber(const QDateTime& t);
 // A mapped value as the import takes it: blanks and control characters cut off both ends.

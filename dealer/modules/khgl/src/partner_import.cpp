@@ -89,8 +89,7 @@ PartnerImportResult ImportPartners(vcl::Connection& conn, PartnerFile file, cons
       ++r.duplicates;
       continue;
     }
-    try {
-      vcl::Transaction row(conn);
+    {
       vcl::Params p;
       for (auto it = v.begin(); it != v.end(); ++it) p.Set(it.key(), it.value());
       p.Set("drph", batch);
@@ -112,12 +111,13 @@ PartnerImportResult ImportPartners(vcl::Connection& conn, PartnerFile file, cons
         p.Set("car_date", now.toString("yyyy-MM-dd")).Set("car_time", now.toString("yyyy-MM-dd hh:mm:ss"));
         cols << "khmc_jm" << "khmc_wbjm" << "car_name" << "car_date" << "car_time";
       }
-      conn.Exec(QStringLiteral("insert into %1 (%2) values (:%3)").arg(table, cols.join(", "), cols.join(", :")), p);
-      row.Commit();
+      if (!InsertImportRow(conn, QStringLiteral("insert into %1 (%2) values (:%3)").arg(table, cols.join(", "), cols.join(", :")),
+                           p)) {
+        ++r.failed;
+        continue;
+      }
       listed.insert(k);
       ++r.added;
-    } catch (const vcl::DbError&) {
-      ++r.failed;
     }
   }
   // Only this batch is cleaned; the member kept under "A0" is never touched.
