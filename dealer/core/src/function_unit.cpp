@@ -331,6 +331,23 @@ QString GetWubiCode(vcl::Connection& conn, const QString& text) {
   return out;
 }
 
+WubiCoder::WubiCoder(vcl::Connection& conn) {
+  vcl::Query q(conn);
+  q.SetSQL("select CH_HZ, CH_WBJM from ChinaWbM order by id desc").Open();
+  // Newest first, so the oldest code of a character is the one that stays.
+  for (q.First(); !q.Eof(); q.Next()) first_.insert(q.Fields(0).AsString(), q.Fields(1).AsString().left(1));
+}
+
+QString WubiCoder::Code(const QString& text) const {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    QString ch = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
+    i += ch.size() - 1;
+    out += first_.value(ch);
+  }
+  return out;
+}
+
 QString MoneyToChinese(double amount) { return MoneyToChinese(Decimal::FromDouble(amount)); }
 
 QString MoneyToChinese(Decimal amount) {

@@ -12,9 +12,9 @@
 namespace dealer {
 
 namespace {
-QString ReadKey(const QString& file, const QString& key) {
+QString ReadKey(const QString& file, const QString& key, const QString& section = kSettingsSection) {
   std::vector<wchar_t> buf(4096);
-  const std::wstring f = file.toStdWString(), s = kSettingsSection.toStdWString(), k = key.toStdWString();
+  const std::wstring f = file.toStdWString(), s = section.toStdWString(), k = key.toStdWString();
   DWORD n = GetPrivateProfileStringW(s.c_str(), k.c_str(), L"", buf.data(), static_cast<DWORD>(buf.size()), f.c_str());
   return QString::fromWCharArray(buf.data(), static_cast<int>(n));
 }
@@ -29,13 +29,18 @@ vcl::Engine ConnectionSettings::engine() const {
 }
 
 ConnectionSettings ConnectionSettings::Read(const QString& iniPath, const QString& dataFolder) {
+  return ReadSection(iniPath, dataFolder, kSettingsSection);
+}
+
+ConnectionSettings ConnectionSettings::ReadSection(const QString& iniPath, const QString& dataFolder,
+                                                   const QString& section) {
   ConnectionSettings s;
-  s.ServerName = ReadKey(iniPath, "ServerName");
-  s.UserName = ReadKey(iniPath, "UserName");
-  s.Password = UnprotectPassword(ReadKey(iniPath, "Password"));
-  s.LoginPass = ReadKey(iniPath, "LoginPass");
-  s.Client = ReadKey(iniPath, "Client");
-  s.Engine = ReadKey(iniPath, "Engine");
+  s.ServerName = ReadKey(iniPath, "ServerName", section);
+  s.UserName = ReadKey(iniPath, "UserName", section);
+  s.Password = UnprotectPassword(ReadKey(iniPath, "Password", section));
+  s.LoginPass = ReadKey(iniPath, "LoginPass", section);
+  s.Client = ReadKey(iniPath, "Client", section);
+  s.Engine = ReadKey(iniPath, "Engine", section);
   s.dataFolder = dataFolder;
   return s;
 }

@@ -29,6 +29,9 @@ namespace dealer::fw { void RegisterForms(); }
 #ifdef DEALER_MODULE_TJBB
 namespace dealer::tjbb { void RegisterForms(); }
 #endif
+#ifdef DEALER_MODULE_JCZL
+namespace dealer::jczl { void RegisterForms(); }
+#endif
 
 namespace dealer::modules {
 
@@ -61,6 +64,9 @@ const Registration kRegistrations[] = {
 #endif
 #ifdef DEALER_MODULE_TJBB
     &tjbb::RegisterForms,
+#endif
+#ifdef DEALER_MODULE_JCZL
+    &jczl::RegisterForms,
 #endif
     nullptr,
 };

@@ -61,7 +61,26 @@ CREATE TABLE IF NOT EXISTS Sales (
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
   oper_name text NOT NULL DEFAULT '',
-  oper_time text NOT NULL DEFAULT ''
+  oper_time text NOT NULL DEFAULT '',
+  -- beauty bills: service follow-up and the payment split
+  byrq text NOT NULL DEFAULT '',
+  xslc text NOT NULL DEFAULT '',
+  xcby text NOT NULL DEFAULT '',
+  cy text NOT NULL DEFAULT '',
+  ydh text NOT NULL DEFAULT '',
+  C_zl {{decimal}} NOT NULL DEFAULT 0,
+  C_zhje {{decimal}} NOT NULL DEFAULT 0,
+  C_jf {{decimal}} NOT NULL DEFAULT 0,
+  B_rmb {{decimal}} NOT NULL DEFAULT 0,
+  B_xyk {{decimal}} NOT NULL DEFAULT 0,
+  B_czjk {{decimal}} NOT NULL DEFAULT 0,
+  B_yhj {{decimal}} NOT NULL DEFAULT 0,
+  B_qdgz {{decimal}} NOT NULL DEFAULT 0,
+  B_syjf {{decimal}} NOT NULL DEFAULT 0,
+  B_ywjd {{decimal}} NOT NULL DEFAULT 0,
+  B_fpje {{decimal}} NOT NULL DEFAULT 0,
+  sel_fp text NOT NULL DEFAULT '0',
+  need_send text NOT NULL DEFAULT '0'
 );
 -- A bill number and a completion serial name one bill each. Numbering reserves them
 -- under a lock; the database refuses a second row all the same, so a writer that
@@ -125,43 +144,8 @@ CREATE TABLE IF NOT EXISTS Stocktaking (
 );
 CREATE INDEX IF NOT EXISTS ix_stocktaking_car_code ON Stocktaking (car_code);
 
-CREATE TABLE IF NOT EXISTS Repair (
-  {{identity id}},
-  -- ledger columns: owner, running amounts, settlement selection, card payment
-  khmc text NOT NULL DEFAULT '',
-  khmc_jm text NOT NULL DEFAULT '',
-  cphm text NOT NULL DEFAULT '',
-  cphm_jm text NOT NULL DEFAULT '',
-  bdh text NOT NULL DEFAULT '',
-  jsfs text NOT NULL DEFAULT '',
-  fpzl text NOT NULL DEFAULT '',
-  ywy text NOT NULL DEFAULT '',
-  bz text NOT NULL DEFAULT '',
-  jk_station text NOT NULL DEFAULT '',
-  card_kbh text NOT NULL DEFAULT '',
-  card_skkh text NOT NULL DEFAULT '',
-  card_khmc text NOT NULL DEFAULT '',
-  card_scye text NOT NULL DEFAULT '',
-  card_bcye text NOT NULL DEFAULT '',
-  sel_fp text NOT NULL DEFAULT '0',
-  jk_yesno text NOT NULL DEFAULT '0',
-  sel_jy text NOT NULL DEFAULT '0',
-  W_yfje {{decimal}} NOT NULL DEFAULT 0,
-  W_sfje {{decimal}} NOT NULL DEFAULT 0,
-  W_sqje {{decimal}} NOT NULL DEFAULT 0,
-  car_code text NOT NULL DEFAULT '',
-  car_bs text NOT NULL DEFAULT '0',
-  car_name text NOT NULL DEFAULT '',
-  car_time text NOT NULL DEFAULT '',
-  oper_name text NOT NULL DEFAULT '',
-  oper_time text NOT NULL DEFAULT '',
-  jcrq text NOT NULL DEFAULT '',
-  ywgrq text NOT NULL DEFAULT '',
-  wgrq text NOT NULL DEFAULT '',
-  zkrq text NOT NULL DEFAULT '',
-  hfrq text NOT NULL DEFAULT ''
-);
-CREATE UNIQUE INDEX IF NOT EXISTS ux_repair_car_code ON Repair (car_code) WHERE car_code <> '';
+-- Repair order heads are in 60_repair.sql.
+
 
 CREATE TABLE IF NOT EXISTS RepairSalesList_Take (
   {{identity id}},

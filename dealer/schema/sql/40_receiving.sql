@@ -100,7 +100,8 @@ CREATE TABLE IF NOT EXISTS Stock (
   sel_bdz text NOT NULL DEFAULT '',
   sel_zdzl text NOT NULL DEFAULT '',
   zdzl text NOT NULL DEFAULT '',
-  car_name text NOT NULL DEFAULT ''
+  car_name text NOT NULL DEFAULT '',
+  car_time text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_stock_part ON Stock (pjbm, pjmc, cx, cd);
 CREATE INDEX IF NOT EXISTS ix_stock_pjmc ON Stock (pjmc);
@@ -146,6 +147,8 @@ CREATE TABLE IF NOT EXISTS AccessoriesName (
   {{identity id}},
   pjmc text NOT NULL DEFAULT '',
   pjmc_jm text NOT NULL DEFAULT '',
-  pjmc_wbjm text NOT NULL DEFAULT ''
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  drph text NOT NULL DEFAULT ''
 );
+CREATE INDEX IF NOT EXISTS ix_accessoriesname_drph ON AccessoriesName (drph);
 CREATE INDEX IF NOT EXISTS ix_accessoriesname_jm ON AccessoriesName (pjmc_jm);

@@ -27,7 +27,8 @@ QString Expand(const QString& sql, const vcl::Dialect& d) {
     out.replace(m.capturedStart(), m.capturedLength(), d.IdentityColumn(m.captured(1).toLower()));
   out.replace("{{blob}}", BlobType(d.engine()));
   out.replace("{{decimal}}", d.DecimalType());
-  // A view is made once: SQLite has no "or replace", PostgreSQL no "if not exists".
+  // A view is made when missing on SQLite and replaced by the same text on PostgreSQL,
+  // which has no "IF NOT EXISTS" for views.
   out.replace("{{create view}}", d.engine() == vcl::Engine::PostgreSQL ? "CREATE OR REPLACE VIEW" : "CREATE VIEW IF NOT EXISTS");
   return out;
 }

@@ -2,6 +2,7 @@
 // money in words, list fillers and form key navigation. They run on the thread of the
 // data module and use its shared queries.
 #pragma once
+#include <QHash>
 #include <QString>
 
 #include "dealer/decimal.h"
@@ -53,6 +54,16 @@ QString GetPinyinInitials(const QString& text);
 // Wubi initials from the table ChinaWbM of the current account set.
 QString GetWubiCode(const QString& text);
 QString GetWubiCode(vcl::Connection& conn, const QString& text);
+// The wubi table of an account set read once, for coding many names (imports): Code
+// gives what GetWubiCode gives.
+class WubiCoder {
+ public:
+  explicit WubiCoder(vcl::Connection& conn);
+  QString Code(const QString& text) const;
+
+ private:
+  QHash<QString, QString> first_;  // character -> first letter of its oldest code
+};
 
 // The amount in Chinese capital money words.
 QString MoneyToChinese(Decimal amount);

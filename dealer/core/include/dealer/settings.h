@@ -21,6 +21,8 @@ struct ConnectionSettings {
   // Reads the file; a missing file or key gives empty values. A "Password" stored
   // protected is unprotected; a clear one is taken as it stands.
   static ConnectionSettings Read(const QString& iniPath, const QString& dataFolder);
+  // The same keys from another section of the file.
+  static ConnectionSettings ReadSection(const QString& iniPath, const QString& dataFolder, const QString& section);
 
   // The connection string of the original program's provider, built from the values as
   // read (shown nowhere; kept for the record of what was configured).

@@ -44,12 +44,12 @@ class DbError : public std::runtime_error {
 
 struct ConnectionParams {
   Engine engine = Engine::SQLite;
-  QString database;  // SQLite: file path (":memory:" allowed); PostgreSQL: database name
-  QString host;      // PostgreSQL: host name or the folder of the Unix socket
+  QString database{};  // SQLite: file path (":memory:" allowed); PostgreSQL: database name
+  QString host{};      // PostgreSQL: host name or the folder of the Unix socket
   int port = 0;      // PostgreSQL: 0 = default
-  QString user;
-  QString password;
-  QString options;   // extra driver options (QSqlDatabase::setConnectOptions)
+  QString user{};
+  QString password{};
+  QString options{};   // extra driver options (QSqlDatabase::setConnectOptions)
 };
 
 // A named or positional parameter list: {{"name", value}, ...} or {v1, v2, ...}.

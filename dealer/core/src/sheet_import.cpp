@@ -1,0 +1,262 @@
+// The one sheet import: staging a sheet, reading it back, and the column mapping.
+#include "dealer/sheet_import.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+#include "vcl/dialect.h"
+#include "vcl/sheet.h"
+
+namespace dealer {
+
+namespace {
+
+// The hidden column that keeps the sheet's row order in the staging table.
+const QString kRowColumn = QStringLiteral("_row_");
+// PostgreSQL cuts identifiers at 63 bytes; longer headers are shortened before they are
+// made unique, so that two long headers cannot end up as one column.
+constexpr int kMaxIdentBytes = 60;
+
+void CheckTarget(const QString& target) {
+  static const QRegularExpression ok(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+  if (!ok.match(target).hasMatch()) throw SheetImportError("bad import target name: " + target.toStdString());
+}
+
+QString Strip(const QString& s) {
+  int b = 0, e = s.size();
+  auto cut = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+  while (b < e && cut(s[b])) ++b;
+  while (e > b && cut(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
+
+QString ShortIdent(QString s) {
+  s.remove(QChar(0));
+  while (s.toUtf8().size() > kMaxIdentBytes) s.chop(1);
+  return s;
+}
+
+}  // namespace
+
+QString ImportSheetName(int page) { return QStringLiteral("Sheet%1").arg(page); }
+QString StagingTable(const QString& target) { return target + QStringLiteral("_Exceltable"); }
+QString MappingTable(const QString& target) { return target + QStringLiteral("_Excel"); }
+
+QString CellText(const QVariant& cell) {
+  if (!cell.isValid() || cell.isNull()) return {};
+  switch (cell.metaType().id()) {
+    case QMetaType::Bool:
+      return cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+      return QString::number(cell.toLongLong());
+    case QMetaType::Double: {
+      const double d = cell.toDouble();
+      if (!std::isfinite(d)) return QString::number(d);
+      QString s = QString::number(d, 'g', 15);
+      if (s.contains(QLatin1Char('e'))) {
+        // Excel shows 13800000000.5 or 0.000012, not 1.38e+10: write it out in full.
+        const int magnitude = d == 0 ? 0 : int(std::floor(std::log10(std::fabs(d))));
+        s = QString::number(d, 'f', std::clamp(14 - magnitude, 0, 30));
+        if (s.contains(QLatin1Char('.'))) {
+          while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+          if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+        }
+      }
+      return s;
+    }
+    case QMetaType::QDateTime: {
+      const QDateTime t = cell.toDateTime();
+      return t.time() == QTime(0, 0) ? t.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                     : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate:
+      return cell.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+      return cell.toTime().toString(QStringLiteral("hh:mm:ss"));
+    default:
+      return cell.toString();
+  }
+}
+
+QStringList StagingColumnNames(const QVector<QVariant>& header) {
+  QStringList out;
+  QSet<QString> taken{kRowColumn.toLower()};
+  for (int i = 0; i < header.size(); ++i) {
+    QString base = ShortIdent(Strip(CellText(header[i])));
+    if (base.isEmpty()) base = QStringLiteral("F%1").arg(i + 1);
+    QString name = base;
+    for (int n = 1; taken.contains(name.toLower()); ++n) name = ShortIdent(base) + QString::number(n);
+    taken.insert(name.toLower());
+    out << name;
+  }
+  return out;
+}
+
+bool TableExists(vcl::Connection& conn, const QString& table) {
+  vcl::Query q(conn);
+  q.SetSQL(conn.dialect().ListTables()).Open();
+  for (q.First(); !q.Eof(); q.Next())
+    if (q.Fields(0).AsString().compare(table, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page, const QString& target) {
+  CheckTarget(target);
+  const QString table = StagingTable(target);
+  if (TableExists(conn, table)) throw SheetImportError("the staging table " + table.toStdString() + " already exists");
+  vcl::SheetRows rows;
+  try {
+    rows = vcl::ReadSheet(workbook, ImportSheetName(page));
+  } catch (const std::exception& e) {
+    throw SheetImportError(e.what());
+  }
+  StageResult result;
+  result.columns = StagingColumnNames(rows.isEmpty() ? QVector<QVariant>{} : rows.first());
+  if (result.columns.isEmpty()) throw SheetImportError("the sheet " + ImportSheetName(page).toStdString() + " is empty");
+
+  const vcl::Dialect& d = conn.dialect();
+  QStringList defs{vcl::Dialect::QuoteIdent(kRowColumn) + QStringLiteral(" integer")};
+  QStringList names{vcl::Dialect::QuoteIdent(kRowColumn)};
+  for (const QString& c : result.columns) {
+    defs << vcl::Dialect::QuoteIdent(c) + QLatin1Char(' ') + d.TextType();
+    names << vcl::Dialect::QuoteIdent(c);
+  }
+  QStringList marks;
+  for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+  const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(','));
+
+  vcl::Transaction tx(conn);
+  conn.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(',')));
+  for (int r = 1; r < rows.size(); ++r) {
+    vcl::Params p;
+    p.Add(r);
+    bool any = false;
+    for (int c = 0; c < result.columns.size(); ++c) {
+      const QVariant& cell = c < rows[r].size() ? rows[r][c] : QVariant();
+      if (cell.isValid()) {
+        p.Add(CellText(cell));
+        any = true;
+      } else {
+        p.Add(vcl::Null());
+      }
+    }
+    if (!any) continue;
+    conn.Exec(insert, p);
+    ++result.rows;
+  }
+  tx.Commit();
+  return result;
+}
+
+bool DropStaging(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  if (!TableExists(conn, StagingTable(target))) return false;
+  conn.Exec(QStringLiteral("DROP TABLE ") + StagingTable(target));
+  return true;
+}
+
+QStringList StagingColumns(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  if (!TableExists(conn, StagingTable(target))) return {};
+  // From the catalogue, not from a query's field names: the SQLite driver drops double
+  // quotes from those, and a header may hold some.
+  vcl::Query q(conn);
+  if (conn.engine() == vcl::Engine::PostgreSQL)
+    q.SetSQL("SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() "
+             "AND table_name = :t ORDER BY ordinal_position")
+        .Bind("t", StagingTable(target).toLower());
+  else
+    q.SetSQL("SELECT name FROM pragma_table_info(:t) ORDER BY cid").Bind("t", StagingTable(target));
+  q.Open();
+  QStringList out;
+  for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsString();
+  out.removeIf([](const QString& c) { return c.compare(kRowColumn, Qt::CaseInsensitive) == 0; });
+  return out;
+}
+
+QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns) {
+  const QStringList have = StagingColumns(conn, target);
+  if (have.isEmpty()) throw SheetImportError("there is no staging table " + StagingTable(target).toStdString());
+  QStringList select;
+  for (const QString& c : columns) {
+    if (!have.contains(c)) throw SheetImportError("the sheet has no column " + c.toStdString());
+    select << vcl::Dialect::QuoteIdent(c);
+  }
+  vcl::Query q(conn);
+  q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+               .arg(select.isEmpty() ? vcl::Dialect::QuoteIdent(kRowColumn) : select.join(','), StagingTable(target),
+                    vcl::Dialect::QuoteIdent(kRowColumn)))
+      .Open();
+  QVector<QStringList> out;
+  out.reserve(q.RecordCount());
+  for (q.First(); !q.Eof(); q.Next()) {
+    QStringList row;
+    for (int c = 0; c < columns.size(); ++c) row << q.Fields(c).AsString();
+    out << row;
+  }
+  return out;
+}
+
+namespace {
+
+void EnsureMappingTable(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  conn.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2, excel_name %3 NOT NULL DEFAULT '', "
+                           "excel_value %3 NOT NULL DEFAULT '', kck_zd %3 NOT NULL DEFAULT '')")
+                .arg(MappingTable(target), conn.dialect().IdentityColumn(QStringLiteral("id")),
+                     conn.dialect().TextType()));
+}
+
+}  // namespace
+
+void SaveMapping(vcl::Connection& conn, const QString& target, const QString& excelName, const QString& excelValue,
+                 const QString& targetColumn) {
+  vcl::Transaction tx(conn);
+  EnsureMappingTable(conn, target);
+  const int n = conn.Exec(QStringLiteral("UPDATE %1 SET excel_name = :n, excel_value = :v WHERE kck_zd = :k")
+                              .arg(MappingTable(target)),
+                          {{"n", excelName}, {"v", excelValue}, {"k", targetColumn}});
+  if (n == 0)
+    conn.Exec(QStringLiteral("INSERT INTO %1 (excel_name, excel_value, kck_zd) VALUES (:n, :v, :k)")
+                  .arg(MappingTable(target)),
+              {{"n", excelName}, {"v", excelValue}, {"k", targetColumn}});
+  tx.Commit();
+}
+
+QString LoadMapping(vcl::Connection& conn, const QString& target, const QString& targetColumn) {
+  if (!TableExists(conn, MappingTable(target))) return {};
+  return conn
+      .Scalar(conn.dialect().Limit(
+                  QStringLiteral("SELECT excel_value FROM %1 WHERE kck_zd = :k ORDER BY id").arg(MappingTable(target)), 1),
+              {{"k", targetColumn}})
+      .toString();
+}
+
+bool HasMapping(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  if (!TableExists(conn, MappingTable(target))) return false;
+  return conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + MappingTable(target)).toInt() > 0;
+}
+
+bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Params& params) {
+  try {
+    if (conn.engine() == vcl::Engine::PostgreSQL) {
+      vcl::Transaction row(conn);
+      conn.Exec(sql, params);
+      row.Commit();
+    } else {
+      conn.Exec(sql, params);
+    }
+    return true;
+  } catch (const vcl::DbError&) {
+    return false;
+  }
+}
+
+QString ImportBatchNumber(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmm")); }
+
+QString ImportValue(const QString& cell) { return Strip(cell); }
+
+}  // namespace dealer

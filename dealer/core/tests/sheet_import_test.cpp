@@ -1,0 +1,170 @@
+// The one sheet import and the name-list imports on both engines, from .xls and .xlsx.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include "core_fixture.h"
+#include "dealer/name_lists.h"
+#include "dealer/sheet_import.h"
+#include "vcl/testing/workbooks.h"
+
+using namespace dealer;
+using vcl::testing::WorkbookSheets;
+
+TEST(CellTextTest, CellsReadAsTheUserSeesThem) {
+  const std::vector<std::pair<QVariant, QString>> cases = {
+      {QVariant(), ""},
+      {QVariant(qlonglong(13800138000)), "13800138000"},
+      {QVariant(13800138000.0), "13800138000"},
+      {QVariant(1.38e20), "138000000000000000000"},
+      {QVariant(3.25), "3.25"},
+      {QVariant(0.000012), "0.000012"},
+      {QVariant(true), "TRUE"},
+      {QVariant(QDateTime(QDate(2024, 2, 29), QTime(0, 0))), "2024-02-29"},
+      {QVariant(QDateTime(QDate(2024, 2, 29), QTime(8, 5, 1))), "2024-02-29 08:05:01"},
+      {QVariant(QString("0012")), "0012"},
+  };
+  for (const auto& [cell, text] : cases) EXPECT_EQ(CellText(cell), text) << cell.toString().toStdString();
+}
+
+TEST(CellTextTest, HeadersBecomeUniqueColumnNames) {
+  EXPECT_EQ(StagingColumnNames({"名称", QVariant(), "名称", " 名称 ", "a\"b", "_row_", "X", "x", QVariant(7)}),
+            (QStringList{"名称", "F2", "名称1", "名称2", "a\"b", "_row_1", "X", "x1", "7"}));
+}
+
+class SheetImportTest : public dealer::testing::AccountSetTest {
+ protected:
+  QString Book(const QString& name, const WorkbookSheets& sheets) {
+    const QString path = dir_.filePath(name);
+    const bool ok = name.endsWith(".xls") ? vcl::testing::WriteXls(path, sheets) : vcl::testing::WriteXlsx(path, sheets);
+    EXPECT_TRUE(ok) << path.toStdString();
+    return path;
+  }
+  int Count(const QString& sql, const vcl::Params& p = {}) { return conn_->Scalar(sql, p).toInt(); }
+  QTemporaryDir dir_;
+};
+
+// Odd headers: a blank one, a repeated one, one holding quotes and SQL.
+const vcl::testing::WorkbookRows kOddSheet = {
+    {"名称", QVariant(), "名称", "x\"); DROP TABLE AccessoriesName;--"},
+    {"刹车片", "a", "dup", 13800138000.0},
+    {},
+    {"  机油滤清器\t", QVariant(), QVariant(), "O'Brien"},
+};
+
+TEST_P(SheetImportTest, StagesTheSheetWithUniqueQuotedColumnsFromBothKinds) {
+  for (const QString& name : {QString("odd.xls"), QString("odd.xlsx")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = Book(name, {{"Sheet1", {{"no"}}}, {"Sheet2", kOddSheet}});
+    StageResult r = StageSheet(*conn_, path, 2, "AccessoriesName");
+    const QString quoted = "x\"); DROP TABLE AccessoriesName;--";
+    EXPECT_EQ(r.columns, (QStringList{"名称", "F2", "名称1", quoted}));
+    EXPECT_EQ(r.rows, 2);  // the empty row is left out
+    EXPECT_EQ(StagingColumns(*conn_, "AccessoriesName"), r.columns);
+    auto rows = StagingRows(*conn_, "AccessoriesName", {quoted, "名称"});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"13800138000", "刹车片"}));
+    EXPECT_EQ(rows[1], (QStringList{"O'Brien", "  机油滤清器\t"}));
+    EXPECT_TRUE(TableExists(*conn_, "AccessoriesName"));
+    // A second copy while the staging table stands is refused; dropping it frees the way.
+    EXPECT_THROW(StageSheet(*conn_, path, 2, "AccessoriesName"), SheetImportError);
+    EXPECT_TRUE(DropStaging(*conn_, "AccessoriesName"));
+    EXPECT_FALSE(DropStaging(*conn_, "AccessoriesName"));
+    EXPECT_TRUE(StagingColumns(*conn_, "AccessoriesName").isEmpty());
+  }
+}
+
+TEST_P(SheetImportTest, BadWorkbooksAndMissingSheetsLeaveNoStagingTable) {
+  const QString good = Book("good.xlsx", {{"Sheet1", {{"名称"}, {"A"}}}});
+  QFile bad(dir_.filePath("damaged.xlsx"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("PK\x03\x04 not really a zip");
+  bad.close();
+  const QString empty = Book("empty.xlsx", {{"Sheet1", {}}});
+  for (const auto& [path, page] : std::vector<std::pair<QString, int>>{
+           {bad.fileName(), 1}, {good, 3}, {dir_.filePath("missing.xls"), 1}, {empty, 1}}) {
+    EXPECT_THROW(StageSheet(*conn_, path, page, "Cx"), SheetImportError) << path.toStdString();
+    EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
+  }
+}
+
+TEST_P(SheetImportTest, MappingIsSavedOncePerTargetColumnAndReopened) {
+  EXPECT_FALSE(HasMapping(*conn_, "Cx"));
+  EXPECT_EQ(LoadMapping(*conn_, "Cx", "mc"), "");
+  SaveMapping(*conn_, "Cx", "E_1", "名称", "mc");
+  SaveMapping(*conn_, "Cx", "E_1", "x\"'; --", "mc");
+  EXPECT_TRUE(HasMapping(*conn_, "Cx"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Cx_Excel"), 1);
+  EXPECT_EQ(LoadMapping(*conn_, "Cx", "mc"), "x\"'; --");
+}
+
+TEST_P(SheetImportTest, ImportsEachNewNameOnceWithTheBatchAndDeletesTheBatchAgain) {
+  // The list already holds B (with its own batch) and an empty part name entered by hand.
+  conn_->Exec("INSERT INTO AccessoriesName (pjmc, drph) VALUES ('B', '202001010000'), ('', '')");
+  conn_->Exec("INSERT INTO DataDictionary (lb, mc, drph) VALUES ('车型', 'B', '')");
+  const WorkbookSheets book = {{"Sheet1", {{"名称", "备注"}, {"A", "1"}, {"A", "2"}, {" B ", "3"}, {"", "4"}, {"C", "5"}}}};
+  struct Case {
+    NameList list;
+    QString file;
+    QString countSql;
+  };
+  for (const Case& c : {Case{NameList::PartNames, "names.xls", "SELECT COUNT(*) FROM AccessoriesName"},
+                        Case{NameList::CarModels, "models.xlsx", "SELECT COUNT(*) FROM DataDictionary WHERE lb = '车型'"}}) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QString target = NameListTarget(c.list);
+    StageSheet(*conn_, Book(c.file, book), 1, target);
+    const int before = Count(c.countSql);
+    // A mapping naming a column the sheet lacks adds nothing.
+    EXPECT_THROW(ImportNameList(*conn_, c.list, "名字", "202406011230"), SheetImportError);
+    EXPECT_EQ(Count(c.countSql), before);
+
+    int progressCalls = 0;
+    NameImportResult r = ImportNameList(*conn_, c.list, "名称", "202406011230",
+                                        [&](int, const QString&) { ++progressCalls; });
+    EXPECT_EQ(progressCalls, 5);
+    EXPECT_EQ(r.rows, 5);
+    EXPECT_EQ(r.added, 2);  // A and C
+    EXPECT_EQ(r.duplicates, 2);
+    EXPECT_EQ(r.empty, 1);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(Count(c.countSql), before + 2);
+    if (c.list == NameList::PartNames) {
+      EXPECT_EQ(conn_->Scalar("SELECT drph FROM AccessoriesName WHERE pjmc = 'B'").toString(), "202001010000");
+      EXPECT_EQ(conn_->Scalar("SELECT pjmc_jm FROM AccessoriesName WHERE pjmc = 'A'").toString(), "A");
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM AccessoriesName WHERE pjmc = ''"), 1);  // the hand-made one stays
+    } else {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM DataDictionary WHERE lb = '车型' AND drph = '202406011230'"), 2);
+    }
+    EXPECT_EQ(DeleteNameBatch(*conn_, c.list, "202406011230"), 2);
+    EXPECT_EQ(Count(c.countSql), before);
+    DropStaging(*conn_, target);
+  }
+}
+
+TEST_P(SheetImportTest, ABatchDeleteTouchesOnlyItsOwnList) {
+  conn_->Exec("INSERT INTO AccessoriesName (pjmc, drph) VALUES ('P', '202406011230')");
+  conn_->Exec("INSERT INTO DataDictionary (lb, mc, drph) VALUES ('车型', 'M', '202406011230'), ('产地', 'O', '202406011230')");
+  EXPECT_EQ(DeleteNameBatch(*conn_, NameList::CarModels, "202406011230"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM DataDictionary WHERE mc = 'O'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM AccessoriesName WHERE pjmc = 'P'"), 1);
+}
+
+TEST_P(SheetImportTest, PartNameFillsAddEachMissingNameOnce) {
+  conn_->Exec("INSERT INTO AccessoriesName (pjmc) VALUES ('已有')");
+  conn_->Exec("INSERT INTO Stock (pjbm, pjmc, pjmc_jm) VALUES ('1', '刹车片', 'SCP'), ('2', '刹车片', 'SCP'), "
+              "('3', '刹车片', 'SCP'), ('4', '已有', 'YY'), ('5', '', '')");
+  EXPECT_EQ(FillPartNames(*conn_, PartNameSource::Stock), 1);
+  EXPECT_EQ(FillPartNames(*conn_, PartNameSource::Stock), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM AccessoriesName WHERE pjmc = '刹车片' AND pjmc_jm = 'SCP'"), 1);
+  conn_->Exec("INSERT INTO Attributes (pjbm, pjmc, pjmc_jm) VALUES ('9', '机油', 'JY')");
+  EXPECT_EQ(FillPartNames(*conn_, PartNameSource::Attributes), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM AccessoriesName"), 3);
+}
+
+TEST(ImportBatchTest, BatchNumberIsYearToMinute) {
+  EXPECT_EQ(ImportBatchNumber(QDateTime(QDate(2024, 6, 1), QTime(12, 30, 59))), "202406011230");
+  EXPECT_EQ(ImportValue(" \t名称\x01\n"), "名称");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SheetImportTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

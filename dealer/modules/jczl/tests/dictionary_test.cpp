@@ -1,0 +1,136 @@
+// The data dictionary form, headless, on both engines.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include "jczl_fixture.h"
+#include "dealer/data_module.h"
+#include "dealer/jczl/forms.h"
+#include "dealer/rights.h"
+#include "dealer/schema.h"
+#include "dealer/session.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+
+using namespace dealer;
+using namespace dealer::jczl;
+
+class DictionaryTest : public dealer::jczl::testing::FormTest {
+ protected:
+  void TearDown() override {
+    SetEntryRunner({});
+    SetBatchDeleteRunner({});
+    FormTest::TearDown();
+  }
+};
+
+TEST_P(DictionaryTest, F1AddsARowOfThePageCategoryOnlyWhileTheGridHasNoFocus) {
+  TForm_sjwh_jbxx f;
+  f.show();
+  f.FormShow();
+  const int before = Count("select count(*) from DataDictionary where lb = '产地'");
+  f.PageControl1->setCurrentIndex(2);
+  f.activateWindow();
+  f.grids[2]->setFocus();
+  f.Add(2);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地'"), before);
+  f.PageControl1->setFocus();
+  f.Add(2);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '产地'"), before + 1);
+  EXPECT_EQ(f.queries[2]->RecordCount(), before + 1);
+
+  // A settlement method starts as paid on the spot; a typed name is written on save.
+  f.PageControl1->setCurrentIndex(7);
+  f.PageControl1->setFocus();
+  f.Add(7);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '结算方式' and mc = '' and sl = '1'"), 1);
+  auto* model = f.grids[7]->model();
+  const int last = model->rowCount() - 1;
+  ASSERT_TRUE(model->setData(model->index(last, 0), "挂账", Qt::EditRole));
+  f.SaveChanges(7);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where lb = '结算方式' and mc = '挂账' and sl = '1'"), 1);
+}
+
+TEST_P(DictionaryTest, CarModelDialogRefusesAnotherModelsNameAndReportsAFailedInsert) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('车型', '捷达'), ('车型', '桑塔纳')");
+  TForm_sjwh_jbxx dict;
+  dict.FormShow();
+  vcl::ScopedMessageAnswers answers;
+  TForm_dict_entry add(false, &dict);
+  add.mc->setText("捷达");
+  EXPECT_FALSE(add.Save());
+  EXPECT_EQ(answers.Texts(), QStringList{" 该车型已存在，请重新输入！"});
+  add.mc->setText("宝来");
+  add.mc_jm->setText("BL");
+  EXPECT_TRUE(add.Save());
+  EXPECT_EQ(add.mc->text(), "");  // stays open and empty for the next entry
+  EXPECT_EQ(dict.queries[0]->RecordCount(), 3);
+
+  const QString id = Data().Conn.Scalar("select id from DataDictionary where mc = '捷达'").toString();
+  TForm_dict_entry edit(false, &dict);
+  edit.EditId = id;
+  edit.mc->setText("捷达");  // its own name is no duplicate
+  EXPECT_TRUE(edit.Save());
+  edit.mc->setText("桑塔纳");
+  answers.Clear();
+  EXPECT_FALSE(edit.Save());
+  EXPECT_EQ(answers.Texts(), QStringList{" 该车型已存在，请重新输入！"});
+
+  // A failing insert is reported instead of swallowed.
+  Data().Conn.Exec(Data().Conn.engine() == vcl::Engine::SQLite
+                       ? "create trigger short_names before insert on DataDictionary when length(new.mc) >= 4 "
+                         "begin select raise(abort, 'too long'); end"
+                       : "alter table DataDictionary add constraint short_names check (length(mc) < 4) not valid");
+  add.mc->setText("高尔夫旅行版");
+  answers.Clear();
+  EXPECT_FALSE(add.Save());
+  ASSERT_EQ(answers.Texts().size(), 1);
+  EXPECT_TRUE(answers.Texts()[0].startsWith("保存失败"));
+  EXPECT_EQ(add.mc->text(), "高尔夫旅行版");  // the dialog keeps its inputs
+}
+
+TEST_P(DictionaryTest, BatchDeleteTakesOnlyCarModelsAndClosingRefillsTheOpenersLists) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc, drph) values ('车型', 'M', '202406011230'), "
+                   "('产地', 'O', '202406011230')");
+  Data().Conn.Exec("insert into AccessoriesName (pjmc, drph) values ('P', '202406011230')");
+  QWidget sales;
+  sales.setObjectName("Form_xs_xsd");
+  auto* cx = new QComboBox(&sales);
+  cx->setObjectName("cx");
+  auto* cd = new QComboBox(&sales);
+  cd->setObjectName("cd");
+  {
+    TForm_sjwh_jbxx dict;
+    dict.CallerTag = "Form_xs_xsd";
+    dict.FormShow();
+    vcl::ScopedMessageAnswers answers;
+    SetBatchDeleteRunner([](TForm_batch_delete& f) {
+      f.drph->setText("202406011230");
+      f.Run();
+    });
+    vcl::ClickIfEnabled(dict.Btn_drsc);
+    EXPECT_EQ(Count("select count(*) from DataDictionary where drph = '202406011230'"), 1);
+    EXPECT_EQ(Count("select count(*) from AccessoriesName"), 1);
+    Data().Conn.Exec("insert into DataDictionary (lb, mc) values ('车型', '新车型')");
+    dict.reject();
+  }
+  EXPECT_GE(cx->findText("新车型"), 0);
+  EXPECT_EQ(cd->count(), 0);  // not a list the sales bill takes from here
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DictionaryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+TEST_P(DictionaryTest, InitialsAreRewrittenForTheCarModelsFound) {
+  Data().Conn.Exec("insert into DataDictionary (lb, mc, mc_jm) values ('车型', '捷达', ''), ('车型', '宝来', '')");
+  TForm_sjwh_jbxx dict;
+  dict.FormShow();
+  dict.cxmc->setText("捷");
+  dict.SearchCarModels();
+  vcl::ScopedMessageAnswers answers;
+  vcl::ClickIfEnabled(dict.Btn_zjm);
+  EXPECT_EQ(answers.Texts().last(), "车型简码转换成功！");
+  EXPECT_EQ(Count("select count(*) from DataDictionary where mc = '捷达' and mc_jm = 'JD'"), 1);
+  EXPECT_EQ(Count("select count(*) from DataDictionary where mc = '宝来' and mc_jm = ''"), 1);  // not found, not converted
+  EXPECT_EQ(dict.windowTitle(), "数据字典");
+}

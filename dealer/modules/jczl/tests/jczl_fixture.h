@@ -1,0 +1,39 @@
+// A seeded account set opened as the data module's connection, on each engine, for the
+// master-data forms; the user holds every right.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "dealer/data_module.h"
+#include "dealer/params.h"
+#include "dealer/rights.h"
+#include "dealer/schema.h"
+#include "dealer/session.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace dealer::jczl::testing {
+
+class FormTest : public vcl::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Data().Conn.Open(db_->Params());
+    schema::SeedOptions o;
+    o.adminPasswordStored = "x";
+    o.wubi = false;
+    schema::CreateAccountSet(Data().Conn, o, "*qx1@");
+    MutableLogin() = LoginValues{};
+    MutableLogin().CurUserName = "admin";
+    MutableLogin().CurOperName = "admin";
+    MutableLogin().CurUserRights = AllRightsText();
+    MutableParams() = ParamValues{};
+  }
+  void TearDown() override {
+    DestroyData();
+    MutableParams() = ParamValues{};
+    EngineTest::TearDown();
+  }
+  int Count(const QString& sql) { return Data().Conn.Scalar(sql).toInt(); }
+};
+
+}  // namespace dealer::jczl::testing
