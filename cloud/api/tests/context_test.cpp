@@ -51,9 +51,10 @@ TEST_F(Events, FinishedReplyIsReportedOkAndDelivered) {
   EXPECT_EQ(sink.finished[0], context->sequence);
   EXPECT_EQ(MessageIds(), (std::vector<uint32_t>{SYNCMSG_COMMAND_DONE}));
   // The engine takes it from the manager, once.
+  const auto sequence = context->sequence;
   EXPECT_EQ(sink.TakeFinished(mgr).get(), context);
   EXPECT_EQ(mgr.HeldCommands(), 0u);
-  EXPECT_EQ(mgr.TakeCommand(context->sequence), nullptr);
+  EXPECT_EQ(mgr.TakeCommand(sequence), nullptr);
 }
 
 TEST_F(Events, RedirectsCountAsSuccessAndPollGoesToVersionReply) {
@@ -80,8 +81,8 @@ TEST_F(Events, CancelledContextDestroysItself) {
   EXPECT_TRUE(sink.reports.empty());
   EXPECT_TRUE(sink.messages.empty());
   // A context the manager does not hold (the change poll) belongs to its holder.
+  FakeTask own(1);  // outlives the context, whose end releases it
   CmdContext poll(&mgr);
-  FakeTask own(1);
   poll.task = &own;
   poll.OnHttpTaskEvent(&own, &r);
   EXPECT_FALSE(own.released);

@@ -19,6 +19,17 @@
 
 namespace {
 
+// The sanitizers take the crash signals for their own reports (and UBSan stops at the
+// deliberate null store before it faults), so these children cannot reach our filter there.
+class CrashHandler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer owns the crash signals in this build";
+#endif
+  }
+};
+
 // Runs `crash` in a forked child and answers its wait status.
 int InCrashingChild(const std::function<void()>& crash) {
   pid_t pid = ::fork();
@@ -57,7 +68,7 @@ std::string ProgramPath() {
   return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-TEST(CrashHandler, ACrashingChildLeavesDumpCopyAndTheUploadersArguments) {
+TEST_F(CrashHandler, ACrashingChildLeavesDumpCopyAndTheUploadersArguments) {
   TempFolder dir;
   std::wstring dump = dir.WidePath("skydesk.dmp");
   std::wstring uploader = std::filesystem::path(Uploader()).wstring();
@@ -81,7 +92,7 @@ TEST(CrashHandler, ACrashingChildLeavesDumpCopyAndTheUploadersArguments) {
   EXPECT_EQ(args, dir.Path("skydesk.dmp").string() + "\n" + ProgramPath() + "\n0\n");
 }
 
-TEST(CrashHandler, AfterDisablingUploadsOrWithoutUploaderOnlyTheDumpIsWritten) {
+TEST_F(CrashHandler, AfterDisablingUploadsOrWithoutUploaderOnlyTheDumpIsWritten) {
   for (bool disabled : {true, false}) {
     TempFolder dir;
     std::wstring dump = dir.WidePath("skydesk.dmp");
@@ -98,7 +109,7 @@ TEST(CrashHandler, AfterDisablingUploadsOrWithoutUploaderOnlyTheDumpIsWritten) {
   }
 }
 
-TEST(CrashHandler, InvalidArgumentsAndAbortsEndInTheFilter) {
+TEST_F(CrashHandler, InvalidArgumentsAndAbortsEndInTheFilter) {
   struct Case {
     const char* name;
     std::function<void()> crash;
@@ -123,7 +134,7 @@ TEST(CrashHandler, InvalidArgumentsAndAbortsEndInTheFilter) {
   }
 }
 
-TEST(CrashHandler, ThreadsCrashingTogetherLeaveOneWholeDump) {
+TEST_F(CrashHandler, ThreadsCrashingTogetherLeaveOneWholeDump) {
   TempFolder dir;
   std::wstring dump = dir.WidePath("skydesk.dmp");
   int status = InCrashingChild([&] {
@@ -146,7 +157,7 @@ TEST(CrashHandler, ThreadsCrashingTogetherLeaveOneWholeDump) {
   EXPECT_EQ(U32(bytes, 20), EXCEPTION_ACCESS_VIOLATION);
 }
 
-TEST(CrashHandler, NoLaterFilterOrSecondSetupTakesTheCrashAway) {
+TEST_F(CrashHandler, NoLaterFilterOrSecondSetupTakesTheCrashAway) {
   TempFolder dir;
   std::wstring first = dir.WidePath("first.dmp");
   std::wstring second = dir.WidePath("second.dmp");
@@ -165,7 +176,7 @@ TEST(CrashHandler, NoLaterFilterOrSecondSetupTakesTheCrashAway) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("second.dmp")));
 }
 
-TEST(CrashHandler, ADumpThatCannotBeWrittenLeavesTheErrorCodeAndNoUpload) {
+TEST_F(CrashHandler, ADumpThatCannotBeWrittenLeavesTheErrorCodeAndNoUpload) {
   TempFolder dir;
   std::wstring dump = dir.WidePath("skydesk.dmp");
   std::wstring uploader = std::filesystem::path(Uploader()).wstring();
@@ -183,7 +194,7 @@ TEST(CrashHandler, ADumpThatCannotBeWrittenLeavesTheErrorCodeAndNoUpload) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("skydesk.dmp_bak.dmp")));
 }
 
-TEST(CrashHandler, ADumpThatCannotBeCreatedIsReportedAsNotWritten) {
+TEST_F(CrashHandler, ADumpThatCannotBeCreatedIsReportedAsNotWritten) {
   TempFolder dir;
   EXPECT_EQ(WriteCrashDump(dir.WidePath("missing/folder/x.dmp").c_str(), nullptr), 0);
   EXPECT_EQ(WriteCrashDump(nullptr, nullptr), 0);

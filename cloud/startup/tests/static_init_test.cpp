@@ -131,6 +131,9 @@ TEST_F(StartupSettings, KeyAndSaltComeFromTheSettingsWhenTheyHaveTheirForm) {
 namespace {
 
 TEST_F(StartupSettings, TheInstalledCrashHandlerDumpsIntoTheClientsDataFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer owns the crash signals in this build";
+#endif
   pid_t pid = ::fork();
   if (pid == 0) {
     startup::InstallCrashHandler();
