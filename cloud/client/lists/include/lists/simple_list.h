@@ -10,14 +10,17 @@
 // is ever sent to the parent while itemLock is held (a parent that answers by calling
 // back into the list from another thread would deadlock).
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/lock.h"
 #include "lists/scroll_wnd.h"
 #include "mfc/cstring.h"
+#include "win/gdi.h"
 #include "win/gdiplus.h"
 
 struct CellInfo;
@@ -97,6 +100,23 @@ struct ColumnInfo {
   bool linkColumn = false;
   COLORREF textColor = 0x010101;  // 0x010101 = the list's text colour
 };
+
+// What the lists take from the application above them: its UI font and face (a null
+// font or empty face leaves the layer's default) and its usage statistics.
+struct ListHooks {
+  std::function<HFONT()> defaultFont;
+  std::function<CString()> fontFaceName;
+  std::function<void(const char* clickLine)> sendStat;
+  std::function<void(int eventId)> recordStatEvent;
+};
+void SetListHooks(ListHooks hooks);
+const ListHooks& GetListHooks();
+
+// Sent to the list by a thread other than its own to bring a row into view there: only
+// the window thread lays out and moves the scroll position.
+constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;
+constexpr UINT WM_LIST_REBUILD_BUFFER = WM_USER + 1500;
+constexpr UINT WM_LIST_INVIEWCHANGED = WM_USER + 1146;
 
 // Sort keys: the text in code page 936 (GBK, so Chinese names order by pinyin), with
 // A-Z lower-cased. The add key also maps the numerals 一..九 to 1..9 when the text holds
@@ -199,9 +219,53 @@ class CSimpleListCtrl : public CScrollWndCtrl {
 
   virtual int BeginDrag(int /*row*/) { return 1; }
 
+  // ---- window (layout and frame) ----
+  BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Places every row and sets the scroll bars (window thread only).
+  void Layout(int verticalOnly, int anchorY);
+  // Composes a frame of the dirty rectangle in the back buffer (window thread only).
+  void Draw(const RECT& dirty);
+  void ScrollBy(int delta);
+  // Brings the row into view; from another thread it asks the window thread to.
+  void EnsureVisible(int row);
+  BOOL IsItemVisible(int row, bool wholly);
+  BOOL GetItemRect(int row, RECT* rect);
+  int GetScrollY() const { return scrollY; }
+  int GetContentHeight() const { return contentHeight; }
+  int GetViewHeight() const { return viewHeight; }
+  RECT GetItemArea() const { return itemArea; }
+  HDC GetRenderDC() const { return renderDC; }
+  void SetDisplayMode(int mode);
+  void SetIconSize(int width, int height);
+
  protected:
   void MarkRowDirty(int row);  // under itemLock
   bool IsRowOnScreen(int row);
+
+  // Row drawing (into renderDC).
+  void DrawItem(int position, const RECT& dirty, bool* noCache);
+  void DrawHeader(bool force);
+  void DrawEmptyText();
+  int RowState(const RowInfo* row) const;
+
+ private:
+  int OnCreate();
+  void OnDestroy();
+  void CreateBackBuffer();
+  void ReleaseBackBuffer();
+  void CreateCacheBuffer();
+  void ReleaseCacheBuffer();
+  void UpdateVScrollInfo();
+  void UpdateHScrollInfo();
+  void EnsureVisibleNow(int row);
+  void DrawThreadMain();
+  void RunPass();
+  void OnPaint();
+  void OnVScroll(WPARAM wParam);
+  void OnHScroll(WPARAM wParam);
+
+ protected:
 
   // ---- model ----
   std::vector<RowInfo*> rows;  // owned; index order
@@ -223,6 +287,41 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int scrollX = 0;
   int scrollY = 0;
   RECT itemArea{};
+  RECT clientRect{};
+  int rowsPerPage = 0;
+  int itemsPerLine = 0;
+  int contentHeight = 0;
+  int viewHeight = 0;
+  int contentWidth = 0;
+  int viewWidth = 0;
+  int rowHeight = 22;
+  int iconGapX = 1;
+  int iconGapY = 1;
+  int iconWidth = 48;
+  int iconHeight = 48;
+  int marginLeft = 0;
+  int marginRight = 0;
+  int marginTop = 0;
+  int marginBottom = 0;
+  int rowSkinHeight = 0;
+  int hiddenCount = 0;
+  int vScrollShown = 0;
+  int hScrollShown = 0;
+  int mouseMode = 0;
+  COLORREF backgroundColor = 0xFFFFFF;
+  COLORREF textColor = 0;
+  COLORREF headerTopColor = 0xF2D4B2;
+  COLORREF headerBottomColor = 0xFFFFFF;
+  CString emptyText;
+  HFONT listFont = nullptr;
+  HFONT underlineFont = nullptr;
+  HDC renderDC = nullptr;
+  HBITMAP renderBitmap = nullptr;
+  HGDIOBJ renderOldBitmap = nullptr;
+  HDC cacheDC = nullptr;
+  HBITMAP cacheBitmap = nullptr;
+  HGDIOBJ cacheOldBitmap = nullptr;
+  SIZE cacheSize{};
 
   // ---- sorting ----
   int sortColumn = 0;
@@ -235,6 +334,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int needSort = 0;
   int ensureVisibleRow = -1;
   HANDLE drawEvent = nullptr;  // auto-reset: wakes the drawing thread
+  HANDLE quitEvent = nullptr;  // manual-reset: ends it
+  HANDLE doneEvent = nullptr;  // manual-reset: set by the thread as it ends
+  std::thread drawThread;
+  DWORD windowThreadId = 0;
   int renameNewRow = 0;
   int hotFocusFlag = 1;
 
