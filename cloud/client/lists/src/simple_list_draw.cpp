@@ -88,7 +88,20 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
         flags = kTileText;
       }
     }
-    cell->textRect = text;
+    // The text rectangle narrowed to the measured text, where the text is drawn.
+    RECT narrowed = text;
+    if (cell->textWidth > 0 && cell->textWidth < text.right - text.left) {
+      const int w = cell->textWidth;
+      if (!detail || (flags & DT_CENTER)) {
+        narrowed.left = text.left + (text.right - text.left - w) / 2;
+        narrowed.right = narrowed.left + w;
+      } else if (flags & DT_RIGHT) {
+        narrowed.left = text.right - w;
+      } else {
+        narrowed.right = text.left + w;
+      }
+    }
+    cell->textRect = narrowed;
     if (cell->text.IsEmpty()) continue;
     RECT inner{text.left + 4, text.top, text.right - 4, text.bottom};
     COLORREF old = column.textColor != 0x010101 ? SetTextColor(renderDC, column.textColor) : CLR_INVALID;

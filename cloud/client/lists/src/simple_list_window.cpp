@@ -633,6 +633,63 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_HSCROLL:
       OnHScroll(wParam);
       return 0;
+    case WM_LBUTTONDOWN: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnLButtonDown(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return r;
+    }
+    case WM_LBUTTONUP:
+      OnLButtonUp(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnRButtonDown(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_RBUTTONUP: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnRButtonUp();
+      return r;
+    }
+    case WM_MOUSEMOVE:
+      OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return r;
+    }
+    case WM_CHAR:
+      OnChar(static_cast<wchar_t>(wParam));
+      break;
+    case WM_TIMER:
+      OnTimer(wParam);
+      break;
+    case WM_GETDLGCODE:
+      return CScrollWndCtrl::WindowProc(message, wParam, lParam) | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+      if (wParam >= VK_LEFT && wParam <= VK_DOWN) MoveFocusByKey(static_cast<int>(wParam));
+      break;
+    case WM_CAPTURECHANGED: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      if (!(GetKeyState(VK_LBUTTON) & 0x8000) && !(GetKeyState(VK_RBUTTON) & 0x8000) && GetCapture() == m_hWnd) ReleaseCapture();
+      return r;
+    }
+    case WM_NCHITTEST: {
+      RECT window;
+      GetWindowRect(m_hWnd, &window);
+      int x = GET_X_LPARAM(lParam);
+      if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
+      break;
+    }
+    case WM_LIST_START_DRAG:
+      if (GetFocus() == m_hWnd) {
+        if (SendToParent(WM_LIST_PREPARE_DRAG, wParam, 0) != 0) return 0;
+        mouseMode = 1;
+        BeginDrag(static_cast<int>(wParam));
+        mouseMode = 0;
+      } else {
+        SetFocus(m_hWnd);
+      }
+      return 0;
     case WM_MOUSEWHEEL: {
       POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       RECT window;

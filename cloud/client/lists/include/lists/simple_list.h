@@ -219,6 +219,18 @@ class CSimpleListCtrl : public CScrollWndCtrl {
 
   virtual int BeginDrag(int /*row*/) { return 1; }
 
+  // ---- mouse and keys ----
+  static constexpr int kHitHeader = 99999;
+  static constexpr int kHitPlaceholder = 99998;
+  // A row index, kHitHeader (column = the header cell), kHitPlaceholder or -1.
+  int HitTest(POINT point, int* column);
+  int CountVisibleRows();
+  void MoveFocusByKey(int virtualKey);
+  void SetToggleSelectMode(int mode) { toggleSelectMode = mode; }
+  void SetFileViewMode(int mode) { fileViewMode = mode; }
+  BOOL PreTranslateMessage(MSG* msg) override;
+  CString GetTypeAheadText() const { return typeAheadText; }
+
   // ---- window (layout and frame) ----
   BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -263,6 +275,17 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void RunPass();
   void OnPaint();
   void OnVScroll(WPARAM wParam);
+  void OnLButtonDown(WPARAM keys, POINT point);
+  void OnLButtonUp(WPARAM keys, POINT point);
+  void OnRButtonDown(WPARAM keys, POINT point);
+  void OnRButtonUp();
+  void OnMouseMove(WPARAM keys, POINT point);
+  void OnLButtonDblClk(POINT point);
+  void OnChar(wchar_t ch);
+  void OnTimer(UINT_PTR id);
+  bool SelectOnly(RowInfo* keep);  // under itemLock; true when anything changed
+  void SelectInBand(POINT cursor, bool toggle);
+  void MoveFocusTo(RowInfo* row, bool* changed);
   void OnHScroll(WPARAM wParam);
 
  protected:
@@ -307,7 +330,19 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int hiddenCount = 0;
   int vScrollShown = 0;
   int hScrollShown = 0;
-  int mouseMode = 0;
+  int mouseMode = 0;  // 0 none, 1 dragging, 2 divider drag, 3 rubber band
+  int toggleSelectMode = 0;
+  int buttonPressed = 0;
+  POINT downPoint{-1, -1};
+  POINT lastMousePoint{-1, -1};
+  POINT downPointContent{-1, -1};
+  int resizeColumn = -1;
+  int resizeDistance = 0;
+  int lastHit = -1;
+  int bandMoveX = 0;
+  int bandMoveY = 0;
+  int fileViewMode = 0;
+  CString typeAheadText;
   COLORREF backgroundColor = 0xFFFFFF;
   COLORREF textColor = 0;
   COLORREF headerTopColor = 0xF2D4B2;
