@@ -124,10 +124,10 @@ void CSimpleListCtrl::DrawHeader(bool force) {
     if (column.dirty || force) {
       TRIVERTEX v[2] = {{cell.left, cell.top, static_cast<COLOR16>(GetRValue(headerTopColor) << 8),
                          static_cast<COLOR16>(GetGValue(headerTopColor) << 8),
-                         static_cast<COLOR16>(GetBValue(headerTopColor) << 8), 0},
+                         static_cast<COLOR16>(GetBValue(headerTopColor) << 8), 0xFF00},
                         {cell.right - 2, cell.bottom - 1, static_cast<COLOR16>(GetRValue(headerBottomColor) << 8),
                          static_cast<COLOR16>(GetGValue(headerBottomColor) << 8),
-                         static_cast<COLOR16>(GetBValue(headerBottomColor) << 8), 0}};
+                         static_cast<COLOR16>(GetBValue(headerBottomColor) << 8), 0xFF00}};
       GRADIENT_RECT mesh{0, 1};
       GradientFill(renderDC, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
       RECT title{cell.left + (first ? marginLeft : 0) + 5, cell.top, cell.right, cell.bottom};
