@@ -38,6 +38,20 @@ int main(int argc, char** argv) {
   CFileListCtrlEx list;
   list.SetScrollBarSize(17, 18);
   list.Create(WS_VISIBLE, RECT{0, 0, 900, 640}, frame, 1);
+  // A plain scroll-bar skin in greys (columns normal, hot, pressed; rows arrows, track,
+  // caps, grip, body), standing in for the skin package's "list_scroll_v.png".
+  Gdiplus::Bitmap scrollSkin(4 * 17, 6 * 18);
+  {
+    Gdiplus::Graphics g(&scrollSkin);
+    const BYTE shade[6] = {200, 200, 240, 150, 120, 170};
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 6; ++row) {
+        BYTE v = static_cast<BYTE>(shade[row] - (col == 1 ? 25 : col == 2 ? 50 : 0));
+        Gdiplus::SolidBrush brush(Gdiplus::Color(255, v, v, v));
+        g.FillRectangle(&brush, col * 17, row * 18, 17, 18);
+      }
+  }
+  list.SetScrollBarImage(&scrollSkin);
   const wchar_t* titles[] = {L"名称", L"位置", L"修改日期", L"类型", L"大小"};
   const int widths[] = {260, 200, 160, 100, 100};
   for (int c = 0; c < 5; ++c) list.InsertColumn(c, titles[c], widths[c], c == 4 ? 1 : 0);
