@@ -3,6 +3,7 @@
 // show their state in plain colours and header cells as a gradient.
 #include <algorithm>
 
+#include "lists/inplace_edit.h"
 #include "lists/simple_list.h"
 
 namespace {
@@ -51,6 +52,9 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
   }
   Fill(renderDC, row->rect, backgroundColor);
   int state = RowState(row);
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  const int editItem = edit->GetEditItem();
+  if (edit->GetSafeHwnd() && IsWindowVisible(edit->GetSafeHwnd()) && editItem == row->index) state = 3;
   if (state >= 0) Fill(renderDC, row->rect, StateColour(state));
   const int count = std::min<int>(detail ? columnCount : 1, static_cast<int>(row->cells.size()));
   int left = row->rect.left;
@@ -103,6 +107,7 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
     }
     cell->textRect = narrowed;
     if (cell->text.IsEmpty()) continue;
+    if (c == 0 && row->index == editItem) continue;  // the edit shows the text
     RECT inner{text.left + 4, text.top, text.right - 4, text.bottom};
     COLORREF old = column.textColor != 0x010101 ? SetTextColor(renderDC, column.textColor) : CLR_INVALID;
     DrawTextW(renderDC, cell->text.GetString(), cell->text.GetLength(), &inner, flags);

@@ -3,6 +3,7 @@
 // focus moves by navigation keys, type-ahead and the double click.
 #include <algorithm>
 
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 
@@ -12,6 +13,14 @@ bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 
 constexpr UINT_PTR kTypeAheadTimer = 8888;
 constexpr UINT kTypeAheadMs = 500;  // characters typed within this time search together
+constexpr UINT_PTR kDelayedRenameTimer = 8890;
+// A second, slow click on the text of the only selected row renames it after this time,
+// unless a double click, a right click or a move cancels it first.
+constexpr UINT kDelayedRenameMs = 1000;
+constexpr char kRenameStat[] =
+    "pellor/userclick.html?types=nimbal&action=file_operations&from=3&fangshi=3&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
+// Characters a file name may not hold.
+constexpr wchar_t kInvalidNameChars[] = L"/\\?:<>*\"|";
 
 }  // namespace
 
@@ -127,6 +136,7 @@ void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
   int clickRow = -1, clickColumn = -1;
   {
     CAutoLock lock(&itemLock);
+    CancelDelayedRename();
     SetCapture(m_hWnd);
     int column = -1;
     int hit = HitTest(point, &column);
@@ -177,7 +187,16 @@ void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
               changed = true;
             }
           }
-        } else if (!row->selected && cell && (Inside(cell->textRect, point) || Inside(cell->iconRect, point))) {
+        } else if (row->selected) {
+          RECT band{cell ? cell->cellRect.left : 0, cell ? cell->textRect.top : 0, cell ? cell->cellRect.right : 0,
+                    cell ? cell->textRect.bottom : 0};
+          if (cell && cell->editable && GetSelectedItems(true).size() == 1 && IsItemVisible(hit, false) &&
+              Inside(band, point)) {
+            renameRow = hit;
+            renameColumn = column;
+            SetTimer(m_hWnd, kDelayedRenameTimer, kDelayedRenameMs, nullptr);
+          }
+        } else if (cell && (Inside(cell->textRect, point) || Inside(cell->iconRect, point))) {
           changed = SelectOnly(row);
         }
         if (!shift) rangeStartRow = rangeEndRow = hit;
@@ -326,6 +345,7 @@ void CSimpleListCtrl::OnRButtonUp() {
   SetFocus(m_hWnd);
   {
     CAutoLock lock(&itemLock);
+    CancelDelayedRename();
     downPoint = lastMousePoint = downPointContent = POINT{-1, -1};
     resizeColumn = -1;
     mouseMode = 0;
@@ -392,6 +412,7 @@ void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
         if (down == -1 || down == kHitHeader || down == kHitPlaceholder) {
           band = true;
         } else if (std::abs(point.x - downPoint.x) > 2 || std::abs(point.y - downPoint.y) >= 3) {
+          CancelDelayedRename();
           RowInfo* row = rows[static_cast<size_t>(down)];
           CellInfo* cell = downColumn >= 0 && downColumn < static_cast<int>(row->cells.size())
                                ? row->cells[static_cast<size_t>(downColumn)].get() : nullptr;
@@ -421,6 +442,7 @@ void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
     bool bigEnough = std::abs(point.x - (downPointContent.x - scrollX)) >= 2 && std::abs(point.y - (downPointContent.y - scrollY)) >= 2;
     if (bigEnough && (dx > 0 || dy > 0)) {
       lastMousePoint = point;
+      CancelDelayedRename();
       mouseMode = 3;
       SelectInBand(point, (keys & (MK_CONTROL | MK_SHIFT)) != 0 || toggleSelectMode);
       dirtied = true;
@@ -483,6 +505,7 @@ void CSimpleListCtrl::OnLButtonDblClk(POINT point) {
   bool relayout = false;
   {
     CAutoLock lock(&itemLock);
+    CancelDelayedRename();
     hit = HitTest(point, &column);
     if (hit == kHitHeader && Inside(GetColumnDividerRect(column), point)) {
       ColumnInfo& info = columns[static_cast<size_t>(column)];
@@ -535,7 +558,88 @@ void CSimpleListCtrl::OnTimer(UINT_PTR id) {
   if (id == kTypeAheadTimer) {
     KillTimer(m_hWnd, kTypeAheadTimer);
     typeAheadText.Empty();
+  } else if (id == kDelayedRenameTimer) {
+    KillTimer(m_hWnd, kDelayedRenameTimer);
+    if (GetListHooks().sendStat) GetListHooks().sendStat(kRenameStat);
+    int row, column;
+    {
+      CAutoLock lock(&itemLock);
+      row = renameRow;
+      column = renameColumn;
+      renameRow = renameColumn = -1;
+    }
+    if (row >= 0) BeginLabelEdit(row, column, true);
+    RequestRedraw(false, false, -1);
   }
+}
+
+void CSimpleListCtrl::CancelDelayedRename() {
+  if (m_hWnd) KillTimer(m_hWnd, kDelayedRenameTimer);
+  renameRow = renameColumn = -1;
+}
+
+CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) {
+  RECT rect;
+  std::wstring text;
+  {
+    CAutoLock lock(&itemLock);
+    CellInfo* cell = GetCell(row, column);
+    if (cell == nullptr || !cell->editable || cell->textRect.right <= cell->textRect.left) return nullptr;
+    rect = cell->textRect;
+    rect.right = cell->cellRect.right;
+    if (displayMode != 1) rect.left = cell->cellRect.left;
+    text = cell->text.GetString();
+    MarkRowDirty(row);
+  }
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() && IsWindowVisible(edit->GetSafeHwnd())) {
+    {
+      CAutoLock lock(&itemLock);
+      MarkRowDirty(edit->GetEditItem());
+    }
+    ::DestroyWindow(edit->GetSafeHwnd());
+  }
+  // Asked with the item lock released: the view may call back into the list.
+  const int selectMode = static_cast<int>(SendToParent(WM_LIST_QUERY_IS_FOLDER, static_cast<WPARAM>(row), column));
+  // The edit is single-line in both views: the layer's EDIT control has no multi-line.
+  const DWORD style = WS_BORDER | ES_AUTOHSCROLL;
+  const UINT format = displayMode == 1 ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
+                                       : (DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
+  edit->StartEdit(style, rect, this, 0, row, column, kInvalidNameChars, text, format, -1, selectMode, 0);
+  {
+    CAutoLock lock(&itemLock);
+    for (RowInfo* r : rows) {
+      bool want = r->index == row;
+      if (r->selected != want) {
+        r->selected = want;
+        r->dirty = true;
+      }
+    }
+  }
+  if (redraw) RequestRedraw(false, false, -1);
+  return edit;
+}
+
+void CSimpleListCtrl::RenameNextNewItem() {
+  CAutoLock lock(&itemLock);
+  renameNewRow = 1;
+  lastAddedKey.Empty();
+}
+
+LRESULT CSimpleListCtrl::OnEditEnd(const InPlaceEditResult* result) {
+  if (result == nullptr || GetItem(result->item) == nullptr) return 0;
+  ItemRenameInfo info{result->item, result->subItem, CString(result->text.c_str()), GetItemName(result->item)};
+  if (SendToParent(WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&info), 0) == 0) {
+    CString text = info.newText;
+    text.Trim();
+    if (!text.IsEmpty()) SetItemText(result->item, result->subItem, text, nullptr, false);
+  }
+  {
+    CAutoLock lock(&itemLock);
+    MarkRowDirty(result->item);
+  }
+  RequestRedraw(false, false, -1);
+  return 0;
 }
 
 BOOL CSimpleListCtrl::PreTranslateMessage(MSG* msg) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/process_util.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "win/coolsb.h"
@@ -81,6 +82,8 @@ void CSimpleListCtrl::OnDestroy() {
     drawThread.join();
   }
   DeleteAllItems();
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() == nullptr || !IsWindowVisible(edit->GetSafeHwnd())) ReleaseInPlaceEdit();
   ReleaseBackBuffer();
   ReleaseCacheBuffer();
   if (listFont) DeleteObject(listFont);
@@ -680,6 +683,10 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
       break;
     }
+    case WM_LIST_EDIT_LABEL:
+      return BeginLabelEdit(static_cast<int>(wParam), 0, lParam != 0) != nullptr ? 0 : 1;
+    case WM_INPLACE_EDIT_END:
+      return OnEditEnd(reinterpret_cast<const InPlaceEditResult*>(wParam));
     case WM_LIST_START_DRAG:
       if (GetFocus() == m_hWnd) {
         if (SendToParent(WM_LIST_PREPARE_DRAG, wParam, 0) != 0) return 0;

@@ -50,6 +50,9 @@ class CWnd {
   static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
   // Called after WM_NCDESTROY, once the handle is forgotten.
   virtual void PostNcDestroy() {}
+  // A control's notification to its parent (WM_COMMAND, WM_NOTIFY) offered back to the
+  // control's own object first; TRUE when it handled it (result in *result).
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
   HWND GetParentHwnd() const { return m_hWnd ? ::GetParent(m_hWnd) : nullptr; }
 

@@ -104,7 +104,20 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
 
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return DefWindowProc(message, wParam, lParam); }
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Notifications reflect to the control that sent them.
+  HWND child = nullptr;
+  if (message == WM_COMMAND && lParam != 0) child = reinterpret_cast<HWND>(lParam);
+  if (child != nullptr && child != m_hWnd) {
+    if (CWnd* control = FromHandlePermanent(child)) {
+      LRESULT result = 0;
+      if (control->OnChildNotify(message, wParam, lParam, &result)) return result;
+    }
+  }
+  return DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_superProc != nullptr && m_superProc != &MfcWndProc) return CallWindowProcW(m_superProc, m_hWnd, message, wParam, lParam);

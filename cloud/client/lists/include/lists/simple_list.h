@@ -112,6 +112,15 @@ struct ListHooks {
 void SetListHooks(ListHooks hooks);
 const ListHooks& GetListHooks();
 
+// What the list sends its parent when a rename ended: the parent answers 0 to let the
+// list show the new text.
+struct ItemRenameInfo {
+  int row;
+  int column;
+  CString newText;
+  CString name;  // the row's name string
+};
+
 // Sent to the list by a thread other than its own to bring a row into view there: only
 // the window thread lays out and moves the scroll position.
 constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;
@@ -231,6 +240,16 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   BOOL PreTranslateMessage(MSG* msg) override;
   CString GetTypeAheadText() const { return typeAheadText; }
 
+  // ---- in-place rename ----
+  // Opens the shared rename edit over the cell (selecting it alone); null when the cell
+  // is missing, not editable or not drawn yet. The view says through
+  // WM_LIST_QUERY_IS_FOLDER whether the whole text is selected.
+  class CInPlaceEdit* BeginLabelEdit(int row, int column, bool redraw);
+  bool IsRenamePending() const { return renameRow >= 0; }
+  // Arms the rename of the next row that arrives once it is on screen (its name begins
+  // with "新建").
+  void RenameNextNewItem();
+
   // ---- window (layout and frame) ----
   BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -283,6 +302,8 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void OnLButtonDblClk(POINT point);
   void OnChar(wchar_t ch);
   void OnTimer(UINT_PTR id);
+  void CancelDelayedRename();
+  LRESULT OnEditEnd(const struct InPlaceEditResult* result);
   bool SelectOnly(RowInfo* keep);  // under itemLock; true when anything changed
   void SelectInBand(POINT cursor, bool toggle);
   void MoveFocusTo(RowInfo* row, bool* changed);
@@ -343,6 +364,8 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int bandMoveY = 0;
   int fileViewMode = 0;
   CString typeAheadText;
+  int renameRow = -1;     // the cell of a pending delayed rename (timer 8890)
+  int renameColumn = -1;
   COLORREF backgroundColor = 0xFFFFFF;
   COLORREF textColor = 0;
   COLORREF headerTopColor = 0xF2D4B2;
