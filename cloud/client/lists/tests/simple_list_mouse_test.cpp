@@ -206,7 +206,8 @@ TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
   msg.wParam = VK_RETURN;
   EXPECT_TRUE(list.PreTranslateMessage(&msg));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
-  EXPECT_EQ(g_posted.back().w, 1u);
+  for (auto& posted : g_posted)
+    if (posted.msg == WM_LIST_ITEM_OPEN) EXPECT_EQ(posted.w, 1u);
 }
 
 TEST_F(ListMouseTest, TypeAheadFindsTheNextRowBeginningWithWhatWasTyped) {
@@ -225,13 +226,17 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   POINT p = OnText(2);
   SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
-  EXPECT_EQ(g_posted.back().w, 2u);
-  EXPECT_EQ(g_posted.back().l, 2);
+  for (auto& posted : g_posted) {
+    if (posted.msg != WM_LIST_ITEM_OPEN) continue;
+    EXPECT_EQ(posted.w, 2u);
+    EXPECT_EQ(posted.l, 2);
+  }
   g_posted.clear();
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
   SendMessageW(list, WM_RBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
   EXPECT_EQ(Count(WM_LIST_RCLICK), 1);
-  EXPECT_EQ(g_posted.back().l, 1);
+  for (auto& p : g_posted)
+    if (p.msg == WM_LIST_RCLICK) EXPECT_EQ(p.l, 1);  // other notifications may follow it
   EXPECT_TRUE(list.GetSelectedItems(false).empty());
   // A plain right press on a row's text selects it and reports the row.
   SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
