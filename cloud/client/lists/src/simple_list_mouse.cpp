@@ -118,6 +118,24 @@ bool CSimpleListCtrl::SelectOnly(RowInfo* keep) {
   return changed;
 }
 
+// A press of either button on the header (in a divider zone it starts a divider drag;
+// the focus row goes) or on the placeholder tile (every row is deselected). True when
+// the selection changed. Under itemLock.
+bool CSimpleListCtrl::PressHeaderOrPlaceholder(int hit, int column, POINT point) {
+  if (hit == kHitPlaceholder) {
+    placeholderRow->dirty = true;
+    return SelectOnly(nullptr);
+  }
+  if (Inside(GetColumnDividerRect(column), point)) {
+    resizeColumn = column;
+    mouseMode = 2;
+  }
+  columns[static_cast<size_t>(column)].dirty = true;
+  MarkRowDirty(focusRow);
+  focusRow = -1;
+  return false;
+}
+
 void CSimpleListCtrl::MoveFocusTo(RowInfo* row, bool* changed) {
   if (!row->selected || row->index == focusRow) return;
   MarkRowDirty(focusRow);
@@ -140,19 +158,9 @@ void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
     SetCapture(m_hWnd);
     int column = -1;
     int hit = HitTest(point, &column);
-    if (hit == kHitHeader) {
-      onHeader = true;
-      RECT divider = GetColumnDividerRect(column);
-      if (Inside(divider, point)) {
-        resizeColumn = column;
-        mouseMode = 2;
-      }
-      columns[static_cast<size_t>(column)].dirty = true;
-      MarkRowDirty(focusRow);
-      focusRow = -1;
-    } else if (hit == kHitPlaceholder) {
-      placeholderRow->dirty = true;
-      changed = SelectOnly(nullptr);
+    if (hit == kHitHeader || hit == kHitPlaceholder) {
+      onHeader = hit == kHitHeader;
+      changed = PressHeaderOrPlaceholder(hit, column, point);
     } else if (hit >= 0) {
       RowInfo* row = rows[static_cast<size_t>(hit)];
       CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
@@ -294,18 +302,9 @@ void CSimpleListCtrl::OnRButtonDown(WPARAM keys, POINT point) {
     hit = HitTest(point, &column);
     if (hit == -1) {
       changed = SelectOnly(nullptr);
-    } else if (hit == kHitHeader) {
-      onHeader = true;
-      if (Inside(GetColumnDividerRect(column), point)) {
-        resizeColumn = column;
-        mouseMode = 2;
-      }
-      columns[static_cast<size_t>(column)].dirty = true;
-      MarkRowDirty(focusRow);
-      focusRow = -1;
-    } else if (hit == kHitPlaceholder) {
-      placeholderRow->dirty = true;
-      changed = SelectOnly(nullptr);
+    } else if (hit == kHitHeader || hit == kHitPlaceholder) {
+      onHeader = hit == kHitHeader;
+      changed = PressHeaderOrPlaceholder(hit, column, point);
     } else {
       RowInfo* row = rows[static_cast<size_t>(hit)];
       CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;

@@ -294,53 +294,42 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
     }
     if (renderDC) SelectObject(renderDC, oldFont);
 
-    // Vertical bar.
-    if (viewHeight < contentHeight) {
-      if (!vScrollShown) {
-        CoolSB_ShowScrollBar(m_hWnd, SB_VERT, TRUE);
-        vScrollShown = 1;
-        scrollY = 0;
+    // Each bar shows while the content overflows the view; a bar that appears starts
+    // at the top, and a position past the end is pulled back and laid out again.
+    // Returns whether the layout must run again.
+    auto fitBar = [this](int bar, int& shown, int& pos, int content, int view) {
+      if (view >= content) {
+        if (shown) {
+          CoolSB_ShowScrollBar(m_hWnd, bar, FALSE);
+          CoolSB_EnableScrollBar(m_hWnd, bar, ESB_ENABLE_BOTH);
+          pos = 0;
+          shown = 0;
+        }
+        return false;
       }
-      if (scrollY > contentHeight - viewHeight) {
-        scrollY = contentHeight - viewHeight;
-        continue;
+      if (!shown) {
+        CoolSB_ShowScrollBar(m_hWnd, bar, TRUE);
+        shown = 1;
+        pos = 0;
       }
-      if (scrollY < 0) {
-        scrollY = 0;
-        continue;
+      if (pos > content - view) {
+        pos = content - view;
+        return true;
       }
-      UpdateVScrollInfo();
-    } else if (vScrollShown) {
-      CoolSB_ShowScrollBar(m_hWnd, SB_VERT, FALSE);
-      CoolSB_EnableScrollBar(m_hWnd, SB_VERT, ESB_ENABLE_BOTH);
-      scrollY = 0;
-      vScrollShown = 0;
-    }
+      if (pos < 0) {
+        pos = 0;
+        return true;
+      }
+      if (bar == SB_VERT) {
+        UpdateVScrollInfo();
+      } else {
+        UpdateHScrollInfo();
+      }
+      return false;
+    };
+    if (fitBar(SB_VERT, vScrollShown, scrollY, contentHeight, viewHeight)) continue;
     if (verticalOnly == 1) break;
-    // Horizontal bar.
-    if (viewWidth >= contentWidth) {
-      if (hScrollShown) {
-        CoolSB_ShowScrollBar(m_hWnd, SB_HORZ, FALSE);
-        CoolSB_EnableScrollBar(m_hWnd, SB_HORZ, ESB_ENABLE_BOTH);
-        scrollX = 0;
-        hScrollShown = 0;
-      }
-      break;
-    }
-    if (!hScrollShown) {
-      CoolSB_ShowScrollBar(m_hWnd, SB_HORZ, TRUE);
-      hScrollShown = 1;
-      scrollX = 0;
-    }
-    if (scrollX > contentWidth - viewWidth) {
-      scrollX = contentWidth - viewWidth;
-      continue;
-    }
-    if (scrollX < 0) {
-      scrollX = 0;
-      continue;
-    }
-    UpdateHScrollInfo();
+    if (fitBar(SB_HORZ, hScrollShown, scrollX, contentWidth, viewWidth)) continue;
     break;
   }
   if (inViewChanged) PostToParent(WM_LIST_INVIEWCHANGED, 0, 0);

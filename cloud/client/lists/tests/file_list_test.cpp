@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_test_support.h"
 #include "lists/file_list.h"
 #include "lists/list_messages.h"
 #include "win/clipboard.h"
@@ -15,23 +16,9 @@
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "client_lists_tests";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
-
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
 
 std::vector<std::pair<UINT, WPARAM>> g_posted;
 
@@ -52,11 +39,7 @@ class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"FileListParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, L"FileListParent", L"", WS_POPUP, 0, 0, 420, 320, nullptr, nullptr, nullptr, nullptr);
+    parent = MakeParent(L"FileListParent", ParentProc, 420, 320);
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
     for (const wchar_t* title : {L"名称", L"位置", L"修改日期", L"类型", L"大小"}) list.InsertColumn(0, title, 80, 0);
     list.SetColumnSortKeyText(0, true);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "list_test_support.h"
 #include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
@@ -20,25 +21,9 @@
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "client_lists_tests";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
-
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    MSG copy = m;
-    if (CWnd::WalkPreTranslateTree(nullptr, &copy)) continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
 
 std::vector<std::wstring> g_renamed;
 LRESULT g_renameAnswer = 0;
@@ -57,11 +42,7 @@ class RenameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"RenameParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, L"RenameParent", L"", WS_POPUP, 0, 0, 420, 320, nullptr, nullptr, nullptr, nullptr);
+    parent = MakeParent(L"RenameParent", ParentProc, 420, 320);
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
     list.InsertColumn(1, L"名称", 250, 0);
     list.SetDisplayMode(1);

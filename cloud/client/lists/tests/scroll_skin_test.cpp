@@ -5,29 +5,16 @@
 #include <QApplication>
 #include <QImage>
 
+#include "list_test_support.h"
 #include "lists/simple_list.h"
 #include "win/coolsb.h"
 #include "win/window.h"
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "client_lists_tests";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
-
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
 
 constexpr int kW = 17;  // bar width
 constexpr int kC = 18;  // cell length
@@ -47,11 +34,7 @@ class ScrollSkinTest : public ::testing::Test {
         Gdiplus::Graphics g(skin.get());
         g.FillRectangle(&brush, col * kW, row * kC, kW, kC);
       }
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"ScrollSkinParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, L"ScrollSkinParent", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    parent = MakeParent(L"ScrollSkinParent", DefWindowProcW, 300, 300);
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 300, 300}, parent, 1));
     list.SetScrollBarSize(kW, kC);
     ShowWindow(parent, SW_SHOWNOACTIVATE);

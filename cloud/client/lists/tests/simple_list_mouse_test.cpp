@@ -6,28 +6,15 @@
 
 #include <vector>
 
+#include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "client_lists_tests";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
-
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
 
 struct Posted {
   UINT msg;
@@ -47,11 +34,7 @@ class ListMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"ListMouseParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, L"ListMouseParent", L"", WS_POPUP, 0, 0, 420, 420, nullptr, nullptr, nullptr, nullptr);
+    parent = MakeParent(L"ListMouseParent", ParentProc, 420, 420);
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 400}, parent, 5));
     list.InsertColumn(1, L"名称", 200, 0);
     list.InsertColumn(2, L"大小", 100, 1);

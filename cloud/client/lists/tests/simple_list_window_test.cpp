@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "win/coolsb.h"
@@ -15,23 +16,9 @@
 
 namespace {
 
-void EnsureApp() {
-  if (QApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char arg0[] = "client_lists_tests";
-    static char* argv[] = {arg0, nullptr};
-    new QApplication(argc, argv);
-  }
-}
-
-void Pump() {
-  QCoreApplication::processEvents();
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
 
 std::atomic<int> g_drawn{0};
 std::atomic<int> g_inView{0};
@@ -46,11 +33,7 @@ class ListWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     EnsureApp();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = ParentProc;
-    wc.lpszClassName = L"ListTestParent";
-    RegisterClassW(&wc);
-    parent = CreateWindowExW(0, L"ListTestParent", L"", WS_POPUP, 0, 0, 420, 320, nullptr, nullptr, nullptr, nullptr);
+    parent = MakeParent(L"ListTestParent", ParentProc, 420, 320);
     list.SetScrollBarSize(17, 18);
     ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
     list.InsertColumn(1, L"名称", 200, 0);

@@ -307,6 +307,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   bool SelectOnly(RowInfo* keep);  // under itemLock; true when anything changed
   void SelectInBand(POINT cursor, bool toggle);
   void MoveFocusTo(RowInfo* row, bool* changed);
+  bool PressHeaderOrPlaceholder(int hit, int column, POINT point);
   void OnHScroll(WPARAM wParam);
 
  protected:
