@@ -114,14 +114,17 @@ void CSimpleListCtrl::CreateBackBuffer() {
                   (window.right - window.left) - marginRight - scrollBarWidth, clientRect.bottom - marginBottom};
 }
 
-void CSimpleListCtrl::ReleaseBackBuffer() {
-  if (renderDC == nullptr) return;
-  SelectObject(renderDC, renderOldBitmap);
-  DeleteObject(renderBitmap);
-  DeleteDC(renderDC);
-  renderDC = nullptr;
-  renderBitmap = nullptr;
+// Frees a memory DC made for the window with its bitmap.
+static void FreeMemoryDC(HDC* dc, HBITMAP* bitmap, HGDIOBJ old) {
+  if (*dc == nullptr) return;
+  SelectObject(*dc, old);
+  DeleteObject(*bitmap);
+  DeleteDC(*dc);
+  *dc = nullptr;
+  *bitmap = nullptr;
 }
+
+void CSimpleListCtrl::ReleaseBackBuffer() { FreeMemoryDC(&renderDC, &renderBitmap, renderOldBitmap); }
 
 void CSimpleListCtrl::CreateCacheBuffer() {
   if (m_hWnd == nullptr) return;
@@ -136,14 +139,7 @@ void CSimpleListCtrl::CreateCacheBuffer() {
   cacheOldBitmap = SelectObject(cacheDC, cacheBitmap);
 }
 
-void CSimpleListCtrl::ReleaseCacheBuffer() {
-  if (cacheDC == nullptr) return;
-  SelectObject(cacheDC, cacheOldBitmap);
-  DeleteObject(cacheBitmap);
-  DeleteDC(cacheDC);
-  cacheDC = nullptr;
-  cacheBitmap = nullptr;
-}
+void CSimpleListCtrl::ReleaseCacheBuffer() { FreeMemoryDC(&cacheDC, &cacheBitmap, cacheOldBitmap); }
 
 void CSimpleListCtrl::SetDisplayMode(int mode) {
   {

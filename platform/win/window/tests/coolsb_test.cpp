@@ -16,6 +16,7 @@
 namespace {
 
 using win::test::EnsureApp;
+using win::test::MouseAt;
 using win::test::Pump;
 
 constexpr COLORREF kSkin = RGB(0, 200, 0);
@@ -64,16 +65,6 @@ LRESULT ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT TopProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
-void MouseAt(HWND top, QEvent::Type type, QPoint screen) {
-  QWidget* w = win::WidgetOf(top);
-  ASSERT_NE(w, nullptr);
-  const QPoint local = screen - w->geometry().topLeft();
-  QMouseEvent e(type, QPointF(local), QPointF(screen), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-  Pump();
-}
 
 class CoolSbTest : public ::testing::Test {
  protected:
