@@ -209,6 +209,8 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
         bool measure = anchorY - rowHeight <= c && c < anchorY + 2 * areaHeight;
         y += rowHeight;
         c += rowHeight;
+        // Rows far from the view that were never measured add nothing to the widths.
+        if (!measure && !row->measured) continue;
         for (size_t col = 0; col < row->cells.size() && col < columns.size(); ++col) {
           CellInfo* cell = row->cells[col].get();
           int w = cell->textWidth;
@@ -216,6 +218,7 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
             SIZE size{};
             GetTextExtentPoint32W(renderDC, cell->text.GetString(), cell->text.GetLength(), &size);
             w = cell->textWidth = size.cx;
+            row->measured = true;
           }
           if (w > 0) columns[col].contentWidth = std::max(columns[col].contentWidth, w + (col == 0 ? 45 : 15));
         }

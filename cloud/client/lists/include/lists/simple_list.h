@@ -76,6 +76,7 @@ struct RowInfo {
   bool enabled = true;        // false takes the row out of the view
   int progress = -1;          // transfer progress 0-100, -1 none
   bool inView = false;        // the rect meets the visible area
+  bool measured = false;      // some cell's text width has been measured
   POINT bandMark{-1, -1};     // start point of the band that selected the row
 
   // The cell's rectangle, or an empty one when the column does not exist.
