@@ -1,6 +1,7 @@
 // Shows the file list on a display: 100,000 rows as a detail list (click a header to
-// sort) or, with "--tiles", as 96-pixel tiles. "--grab FILE" saves the window as PNG
-// after the first frames and quits.
+// sort) or, with "--tiles", as 96-pixel tiles; names rename in place (F2 posts the
+// command to the view, a slow second click opens the edit). "--rename" opens the edit on
+// the selected row; "--grab FILE" saves the window as PNG after the first frames and quits.
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -24,9 +25,11 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool tiles = false;
+  bool rename = false;
   const char* grab = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--tiles") == 0) tiles = true;
+    if (std::strcmp(argv[i], "--rename") == 0) rename = true;
     if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc) grab = argv[++i];
   }
   WNDCLASSW wc{};
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
     size.Format(L"%d KB", (i * 37) % 9000);
     int row = list.AddItem(i, name, CString(L"/disk/") + name, false, nullptr);
     list.SetItemText(row, 1, L"我的云盘", nullptr, false);
+    list.SetCellEditable(row, 0, true);
     list.SetItemText(row, 2, L"2026-12-17 10:00", nullptr, false);
     list.SetItemText(row, 3, i % 10 == 0 ? L"文件夹" : L"TXT 文件", nullptr, false);
     list.SetItemText(row, 4, i % 10 == 0 ? L"" : size.GetString(), nullptr, false);
@@ -86,8 +90,14 @@ int main(int argc, char** argv) {
   list.SelectItem(3, true, false);
   list.SetDrawEnabled(true, true, true, true);
   ShowWindow(frame, SW_SHOW);
+  if (rename) {
+    QTimer::singleShot(3000, [&] {
+      std::vector<int> selected = list.GetSelectedItems(true);
+      if (!selected.empty()) list.BeginLabelEdit(selected[0], 0, true);
+    });
+  }
   if (grab != nullptr) {
-    QTimer::singleShot(1500, [&] {
+    QTimer::singleShot(4000, [&] {
       win::SurfaceOf(frame).save(QString::fromLocal8Bit(grab));
       DestroyWindow(frame);
     });

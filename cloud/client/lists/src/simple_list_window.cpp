@@ -71,15 +71,24 @@ int CSimpleListCtrl::OnCreate() {
 void CSimpleListCtrl::OnDestroy() {
   if (quitEvent) SetEvent(quitEvent);
   if (drawThread.joinable()) {
-    // The thread may be waiting in a SendMessage to this window: keep answering.
+    // The thread may be waiting in a SendMessage to this window: keep answering. A quit
+    // posted meanwhile (the frame closing around the list) is handed back to the loop.
+    bool quit = false;
+    WPARAM quitCode = 0;
     while (WaitForSingleObject(doneEvent, 100) == WAIT_TIMEOUT) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          quitCode = msg.wParam;
+          continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
     }
     drawThread.join();
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
   }
   DeleteAllItems();
   CInPlaceEdit* edit = GetInPlaceEdit();

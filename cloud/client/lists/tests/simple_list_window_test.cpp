@@ -155,3 +155,26 @@ TEST_F(ListWindowTest, TheDrawingThreadLaysOutDrawsAndTellsTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame that closes posts its quit before the list inside it is destroyed; the list's
+// wait for its drawing thread must not swallow it, or the program never ends.
+TEST_F(ListWindowTest, DestroyingTheListWhileItsThreadWaitsOnItKeepsAPostedQuit) {
+  Fill(2000);
+  list.SetDrawEnabled(true, true, true, true);  // the thread wakes and sends us its layout
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the send
+  PostQuitMessage(7);
+  list.DestroyWindow();
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      EXPECT_EQ(msg.wParam, 7u);
+    }
+  }
+  EXPECT_TRUE(quit);
+}
+
+}  // namespace
