@@ -572,6 +572,19 @@ void CSimpleListCtrl::OnTimer(UINT_PTR id) {
   }
 }
 
+void CSimpleListCtrl::SetFocused(int flag) {
+  {
+    CAutoLock lock(&itemLock);
+    if (hotFocusFlag == flag) return;
+    hotFocusFlag = flag;
+    for (RowInfo* row : rows) {
+      if (row->selected) row->dirty = true;
+    }
+    MarkRowDirty(focusRow);
+  }
+  RequestRedraw(true, false, -1);
+}
+
 void CSimpleListCtrl::CancelDelayedRename() {
   if (m_hWnd) KillTimer(m_hWnd, kDelayedRenameTimer);
   renameRow = renameColumn = -1;

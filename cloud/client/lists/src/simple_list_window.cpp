@@ -680,6 +680,12 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
       break;
     }
+    case WM_SETFOCUS: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      PostToParent(WM_LIST_SETFOCUS, 0, 0);
+      SetFocused(1);
+      return r;
+    }
     case WM_LIST_EDIT_LABEL:
       return BeginLabelEdit(static_cast<int>(wParam), 0, lParam != 0) != nullptr ? 0 : 1;
     case WM_INPLACE_EDIT_END:

@@ -226,4 +226,12 @@ TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
   EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{2}));
 }
 
+TEST_F(ListMouseTest, TakingTheFocusTellsTheViewAndShowsTheSelectionFocused) {
+  list.SetFocused(0);
+  EXPECT_EQ(list.IsFocused(), 0);
+  SendMessageW(list, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(list.IsFocused(), 1);
+  EXPECT_EQ(Count(WM_LIST_SETFOCUS), 1);
+}
+
 }  // namespace

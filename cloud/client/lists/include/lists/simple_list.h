@@ -240,6 +240,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void SetFileViewMode(int mode) { fileViewMode = mode; }
   BOOL PreTranslateMessage(MSG* msg) override;
   CString GetTypeAheadText() const { return typeAheadText; }
+  // Whether the selection shows as focused; the owning view clears it when its own
+  // focus moves elsewhere, the list sets it when it takes the focus.
+  void SetFocused(int flag);
+  int IsFocused() const { return hotFocusFlag; }
 
   // ---- in-place rename ----
   // Opens the shared rename edit over the cell (selecting it alone); null when the cell
