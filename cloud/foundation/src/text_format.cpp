@@ -381,8 +381,11 @@ std::wstring Utf8StdToWide(const char* text) { return text ? Utf8ToWideString(te
 CStringA WideToAnsiThreadLocale(const wchar_t* text) {
   if (text == nullptr || *text == 0) return CStringA();
   std::string utf8 = win::WideToUtf8(text);
-  iconv_t cd = iconv_open("GBK", "UTF-8");
+  // One converter per thread, reset before each text: opening one per call made the
+  // lists' sort keys (one per row) several times slower to build.
+  thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return CStringA();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   char buffer[256];
   char* in = utf8.data();
@@ -401,7 +404,6 @@ CStringA WideToAnsiThreadLocale(const wchar_t* text) {
       inLeft -= skip;
     }
   }
-  iconv_close(cd);
   return CStringA(out);
 }
 

@@ -10,15 +10,6 @@
 #include "ui/edit_interface.h"
 #include "ui/window_wnd.h"
 
-// The edit message that shows a balloon tip (not every edit implementation shows it).
-constexpr UINT EM_SHOWBALLOONTIP = 0x1503;
-struct EDITBALLOONTIP {
-  DWORD cbStruct;
-  LPCWSTR pszTitle;
-  LPCWSTR pszText;
-  INT ttiIcon;
-};
-
 class CUIEditWnd : public CWindowWnd {
  public:
   // The text of the balloon shown for a refused character, before the characters.

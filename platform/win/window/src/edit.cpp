@@ -2,6 +2,7 @@
 // messages, so that superclasses see and can filter every key.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QToolTip>
 #include <algorithm>
 #include <cwctype>
 
@@ -19,6 +20,7 @@ struct Edit {
   bool modified = false;
   bool focused = false;
   wchar_t password = L'*';
+  std::wstring balloon;  // the balloon tip showing, empty when none
 };
 
 Edit* EditOf(HWND hwnd) {
@@ -212,6 +214,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Move(hwnd, *e, static_cast<int>(e->text.size()), true);
       return 0;
     case WM_KEYDOWN: {
+      if (!e->balloon.empty()) {
+        e->balloon.clear();
+        RunOnGui([] { QToolTip::hideText(); });
+      }
       const bool shift = GetKeyState(VK_SHIFT) < 0;
       const bool ctrl = GetKeyState(VK_CONTROL) < 0;
       switch (wParam) {
@@ -310,8 +316,34 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETRECT:
     case EM_SETMARGINS: return 0;
     case EM_CANUNDO: return FALSE;
+    case EM_SCROLLCARET:
+      // Painting keeps the caret in view.
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return TRUE;
+    case EM_SHOWBALLOONTIP: {
+      const auto* tip = reinterpret_cast<const EDITBALLOONTIP*>(lParam);
+      if (tip == nullptr) return FALSE;
+      e->balloon = tip->pszText ? tip->pszText : L"";
+      POINT at{0, 0};
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      at.y = rc.bottom;
+      ClientToScreen(hwnd, &at);
+      const QString text = QString::fromStdWString(e->balloon);
+      RunOnGui([at, text] { QToolTip::showText(QPoint(at.x, at.y), text); });
+      return TRUE;
+    }
+    case EM_HIDEBALLOONTIP:
+      e->balloon.clear();
+      RunOnGui([] { QToolTip::hideText(); });
+      return TRUE;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
 
 }  // namespace win::wnd
+
+std::wstring EditBalloonText(HWND edit) {
+  auto* e = win::wnd::EditOf(edit);
+  return e ? e->balloon : std::wstring();
+}

@@ -16,6 +16,7 @@ namespace {
 
 using win::test::EnsureApp;
 
+using win::test::MouseAt;
 using win::test::Pump;
 
 struct Seen {
@@ -117,17 +118,6 @@ HWND Make(const wchar_t* cls, WNDPROC proc, DWORD style, QRect r, HWND parent = 
   wc.lpszClassName = cls;
   RegisterClassW(&wc);
   return CreateWindowExW(0, cls, L"", style, r.x(), r.y(), r.width(), r.height(), parent, nullptr, nullptr, nullptr);
-}
-
-// Sends a mouse event to the top-level window's widget at a screen point.
-void MouseAt(HWND top, QEvent::Type type, QPoint screen) {
-  QWidget* w = win::WidgetOf(top);
-  ASSERT_NE(w, nullptr);
-  const QPoint local = screen - w->geometry().topLeft();
-  QMouseEvent e(type, QPointF(local), QPointF(screen), Qt::LeftButton,
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-  Pump();
 }
 
 std::vector<Seen> Of(HWND h, UINT msg) {

@@ -2,6 +2,8 @@
 // that runs Qt's events and then the calling thread's window messages.
 #pragma once
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include "win/window.h"
 
@@ -23,6 +25,17 @@ inline void Pump() {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
+}
+
+// Sends a mouse event to the top-level window's widget at a screen point, then pumps.
+inline void MouseAt(HWND top, QEvent::Type type, QPoint screen) {
+  QWidget* w = win::WidgetOf(top);
+  if (w == nullptr) return;
+  const QPoint local = screen - w->geometry().topLeft();
+  QMouseEvent e(type, QPointF(local), QPointF(screen), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+  Pump();
 }
 
 }  // namespace win::test

@@ -647,6 +647,19 @@ constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 constexpr UINT EM_SETMARGINS = 0x00D3;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+// A balloon tip over the edit (shown as the desktop's tooltip) until the next key or
+// EM_HIDEBALLOONTIP.
+constexpr UINT EM_SHOWBALLOONTIP = 0x1503;
+constexpr UINT EM_HIDEBALLOONTIP = 0x1504;
+struct EDITBALLOONTIP {
+  DWORD cbStruct;
+  LPCWSTR pszTitle;
+  LPCWSTR pszText;
+  INT ttiIcon;
+};
+// The text of the balloon tip shown last over the edit (empty when none shows).
+std::wstring EditBalloonText(HWND edit);
 constexpr WORD EN_SETFOCUS = 0x0100;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_CHANGE = 0x0300;

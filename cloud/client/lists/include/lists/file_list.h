@@ -1,0 +1,70 @@
+// CFileListCtrlEx: the file list of the file views. A simple list whose rows carry a
+// FileListItem, with the file columns' comparisons (folders first; descending reverses
+// the whole order, so folders come last), keyboard commands posted to the view, a
+// context-menu notification, folder display names, and the clipboard-viewer chain that
+// clears the cut look of rows once the clipboard moves on.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lists/simple_list.h"
+#include "mfc/oledrop.h"
+#include "netdisk/file_records.h"
+
+// Command ids the list's keys post to its view as WM_LIST_COMMAND.
+enum FileListCommand : int {
+  kCmdDelete = 10018,
+  kCmdCopy = 10021,
+  kCmdCut = 10022,
+  kCmdPaste = 10023,
+  kCmdRename = 10024,
+  kCmdRefresh = 10028,
+};
+
+class CFileListCtrlEx : public CSimpleListCtrl, public COleDropTarget {
+ public:
+  CFileListCtrlEx() = default;
+  ~CFileListCtrlEx() override = default;
+
+  void SetRootPath(const CString& path);
+  CString GetRootPath() const { return m_strRootPath; }
+  // A path keeps its first alias; a null alias removes it.
+  void SetFolderAlias(const wchar_t* path, const wchar_t* alias);
+  std::wstring GetFolderAlias(const wchar_t* path) const;
+  struct TooltipField {
+    CString label;
+    int column;
+  };
+  void AddTooltipField(const CString& label, int column) { m_vecTooltipFields.push_back({label, column}); }
+  // The row tooltip's text: each configured column's non-empty text after its label.
+  CString ComposeTooltip(int row);
+  void Lock() { LockItems(); }
+  void Unlock() { UnlockItems(); }
+  int GetSortKey();
+  int IsSortDescending() const { return sortDescending; }
+
+  void InstallClipboardViewer();
+  void RemoveClipboardViewer();
+  bool IsClipboardViewer() const { return m_bClipboardViewer != 0; }
+  void ClearCutItems();
+
+  static bool CompareByName(const RowInfo* a, const RowInfo* b);
+  static bool CompareByLocation(const RowInfo* a, const RowInfo* b);
+  static bool CompareByTime(const RowInfo* a, const RowInfo* b);
+  static bool CompareByType(const RowInfo* a, const RowInfo* b);
+  static bool CompareBySize(const RowInfo* a, const RowInfo* b);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnKeyDown(WPARAM key);
+  void PostCommand(int id, const char* statLine, int statEvent);
+
+  CString m_strRootPath;
+  std::map<std::wstring, std::wstring> m_mapFolderAlias;  // lowered path -> display name
+  std::vector<TooltipField> m_vecTooltipFields;
+  HWND m_hNextClipboardViewer = nullptr;
+  int m_bSettingClipboardViewer = 0;
+  int m_bClipboardViewer = 0;
+};

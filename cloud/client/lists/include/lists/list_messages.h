@@ -1,0 +1,26 @@
+// Private messages of the client's lists: between a list, its parent view and the
+// rename edit. A number means one message per receiving window class (2171 is
+// WM_LIST_START_DRAG to the list itself and WM_LIST_UPLOAD_REQUEST to its parent).
+#pragma once
+#include "win/user.h"
+
+constexpr UINT WM_LIST_SELCHANGED = WM_USER + 1125;       // posted: wParam list window
+constexpr UINT WM_LIST_ITEMCLICK = WM_USER + 1126;        // sent; the list takes the focus back
+constexpr UINT WM_LIST_RCLICK = WM_USER + 1127;           // posted: lParam hit-test result, or 1 with Ctrl
+constexpr UINT WM_LIST_ITEM_OPEN = WM_USER + 1128;        // posted: wParam 1 Enter, 2 double click; lParam row
+constexpr UINT WM_LIST_DRAW = WM_USER + 1130;             // to itself: draw
+constexpr UINT WM_LIST_LAYOUT = WM_USER + 1131;           // to itself: lay out (wParam, lParam)
+constexpr UINT WM_LIST_EDIT_LABEL = WM_USER + 1132;       // to itself: wParam row, lParam redraw
+constexpr UINT WM_LIST_RENAME_DONE = WM_USER + 1133;      // sent: wParam ItemRenameInfo*
+constexpr UINT WM_LIST_DRAWN = WM_USER + 1134;            // posted after a pass
+constexpr UINT WM_LIST_PREPARE_DRAG = WM_USER + 1135;     // sent: wParam row; nonzero cancels
+constexpr UINT WM_LIST_SETFOCUS = WM_USER + 1138;         // posted
+constexpr UINT WM_LIST_CONTEXT_MENU = WM_USER + 1139;     // sent
+constexpr UINT WM_LIST_COLUMN_RESIZED = WM_USER + 1140;   // posted: a divider drag changed a width
+constexpr UINT WM_LIST_COMMAND = WM_USER + 1141;          // posted: wParam command id
+constexpr UINT WM_LIST_QUERY_IS_FOLDER = WM_USER + 1143;  // sent: wParam row, lParam column
+constexpr UINT WM_LIST_CELLBUTTONCLICK = WM_USER + 1142;  // posted: lParam row whose badge was clicked
+constexpr UINT WM_LIST_SORT_CHANGED = WM_USER + 1144;     // posted: wParam list window, lParam caller's value
+constexpr UINT WM_LIST_START_DRAG = WM_USER + 1147;       // to itself: wParam row
+constexpr UINT WM_LIST_UPLOAD_REQUEST = WM_USER + 1147;   // to the parent
+constexpr UINT WM_INPLACE_EDIT_END = WM_USER + 1150;      // from the rename edit

@@ -1,0 +1,410 @@
+// CSimpleListCtrl: the owner-drawn virtual list under every file list of skydesk.
+//
+// The list holds rows of cells under columns, a key index (lower-cased key -> row) and
+// one re-entrant item lock that guards them all. Operations never paint: they mark what
+// they changed dirty and ask for a redraw (RequestRedraw), which wakes the list's
+// drawing thread; that thread sorts and lays out on request and has the window thread
+// draw. Views fill the list from the window thread and from the engine's worker thread.
+//
+// Lock order: itemLock may be held while drawLock is taken, never the reverse. Nothing
+// is ever sent to the parent while itemLock is held (a parent that answers by calling
+// back into the list from another thread would deadlock).
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/lock.h"
+#include "lists/scroll_wnd.h"
+#include "mfc/cstring.h"
+#include "win/gdi.h"
+#include "win/gdiplus.h"
+
+struct CellInfo;
+struct RowInfo;
+
+// A column's compare function: true when row a goes before row b.
+using ListCompareFunc = bool (*)(const RowInfo* a, const RowInfo* b);
+
+struct OverlayEntry {
+  int drawMode = 0;
+  int stateMask = 0;
+};
+
+// One cell; owned by its row.
+struct CellInfo {
+  int column = 0;
+  CString text;
+  std::string sortKey;  // GBK bytes prepared for sorting; only where the column keeps keys
+  RECT textRect{};      // where the text was drawn
+  Gdiplus::Image* image = nullptr;         // not owned
+  Gdiplus::Image* overlayImage = nullptr;  // not owned
+  Gdiplus::Image* markImage = nullptr;     // not owned; cannot be removed once set
+  RECT iconRect{};
+  bool editable = false;                     // the text may be renamed in place
+  std::map<int, OverlayEntry> overlays;      // overlay id -> how to draw it
+  int badgeKind = 0;       // 0 none, 1 cancel button, 2 remove button
+  int badgeClickable = 1;  // a click on the badge is reported
+  int textWidth = 0;       // measured text width in the detail view; 0 = not measured
+  RECT badgeRect{};
+  int frameSmallImage = 1;  // frame behind an image smaller than 60 % of the icon
+  RECT cellRect{};
+  CString tooltip;
+};
+
+// One row; owned by the list.
+struct RowInfo {
+  RowInfo() = default;
+  RowInfo(const RowInfo&) = delete;
+  RowInfo& operator=(const RowInfo&) = delete;
+
+  int index = 0;  // position in the list's rows
+  std::vector<std::unique_ptr<CellInfo>> cells;
+  bool selected = false;
+  bool hot = false;
+  bool dirty = true;          // must be drawn again
+  void* data = nullptr;       // the view's data, not owned
+  CString name;               // a second text of the row, not drawn
+  RECT rect{};                // place in client coordinates
+  RECT cachedRect{};          // where it was last drawn in the cache
+  int labelHeight = 0;        // icon-view label height; 0 = not measured
+  CString key;                // lower-cased key
+  bool cut = false;           // icons at half opacity
+  bool enabled = true;        // false takes the row out of the view
+  int progress = -1;          // transfer progress 0-100, -1 none
+  bool inView = false;        // the rect meets the visible area
+  bool measured = false;      // some cell's text width has been measured
+  POINT bandMark{-1, -1};     // start point of the band that selected the row
+
+  // The cell's rectangle, or an empty one when the column does not exist.
+  RECT GetCellRect(int column) const;
+};
+
+struct ColumnInfo {
+  int id = 0;
+  CString title;
+  int width = 0;
+  int widthAtDragStart = 20;
+  int minWidth = 80;  // a divider drag never makes the column narrower
+  int contentWidth = 0;
+  UINT format = 0;  // DrawText flags of the cells
+  ListCompareFunc compare = nullptr;
+  int sortKey = 0;
+  int sortParam = 0;  // also the first direction when the column becomes the sort column
+  bool hot = false;
+  bool dirty = true;
+  bool visible = true;
+  bool sortKeyText = false;  // keep a sort key for this column's cells
+  bool linkColumn = false;
+  COLORREF textColor = 0x010101;  // 0x010101 = the list's text colour
+};
+
+// What the lists take from the application above them: its UI font and face (a null
+// font or empty face leaves the layer's default) and its usage statistics.
+struct ListHooks {
+  std::function<HFONT()> defaultFont;
+  std::function<CString()> fontFaceName;
+  std::function<void(const char* clickLine)> sendStat;
+  std::function<void(int eventId)> recordStatEvent;
+};
+void SetListHooks(ListHooks hooks);
+const ListHooks& GetListHooks();
+
+// What the list sends its parent when a rename ended: the parent answers 0 to let the
+// list show the new text.
+struct ItemRenameInfo {
+  int row;
+  int column;
+  CString newText;
+  CString name;  // the row's name string
+};
+
+// Sent to the list by a thread other than its own to bring a row into view there: only
+// the window thread lays out and moves the scroll position.
+constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;
+constexpr UINT WM_LIST_REBUILD_BUFFER = WM_USER + 1500;
+constexpr UINT WM_LIST_INVIEWCHANGED = WM_USER + 1146;
+
+// Sort keys: the text in code page 936 (GBK, so Chinese names order by pinyin), with
+// A-Z lower-cased. The add key also maps the numerals 一..九 to 1..9 when the text holds
+// no digit, so "第三章" sorts beside "第3章".
+std::string MakeAddSortKey(const CString& text);
+std::string MakeTextSortKey(const CString& text);
+
+class CSimpleListCtrl : public CScrollWndCtrl {
+ public:
+  CSimpleListCtrl();
+  ~CSimpleListCtrl() override;
+
+  // ---- rows ----
+  // Adds a row at the end (views pass GetItemCount(1) as index). Returns its index, or
+  // -1 when the key is empty or a row with the key (in any case) exists already.
+  int AddItem(int index, const CString& text, const CString& key, bool selected, Gdiplus::Image* image);
+  void SetItemText(int row, int column, const CString& text, Gdiplus::Image* image, bool select);
+  int RemoveItem(int row);
+  void DeleteAllItems();
+  RowInfo* GetItem(int row);
+  // mode 1: every row; other modes: the enabled rows.
+  int GetItemCount(int mode);
+  void* GetItemData(int row);
+  int SetItemData(int row, void* data);
+  CString GetItemKey(int row);
+  CString GetItemName(int row);
+  int SetItemName(int row, const CString& name);
+  void SetItemEnabled(int row, bool enabled);
+  int IsItemEnabled(int row);
+  void SetItemProgress(int row, int percent);
+  void SetItemCut(int row, bool cut);
+  int SetDragImage(Gdiplus::Image* image);
+  Gdiplus::Image* GetDragImage() { return dragImage.get(); }
+
+  // ---- cells ----
+  CellInfo* GetCell(int row, int column);
+  CString GetCellText(int row, int column);
+  Gdiplus::Image* GetCellImage(int row, int column);
+  int SetSubItemImage(int row, int column, Gdiplus::Image* image, bool frameSmallImage);
+  int SetSubItemImageByKey(const CString& key, int column, Gdiplus::Image* image, bool frameSmallImage);
+  void SetCellMarkImage(int row, int column, Gdiplus::Image* image);
+  void SetCellOverlay(int row, int column, int overlayId, int drawMode, int stateMask);
+  void SetCellBadge(int row, int column, int kind, bool clickable);
+  void SetCellEditable(int row, int column, bool editable);
+
+  // ---- columns ----
+  int InsertColumn(int id, const CString& title, int width, UINT format);
+  int GetColumnCount();
+  ColumnInfo* GetColumn(int column);
+  int GetColumnWidth(int column);
+  int SetColumnWidth(int column, int width);
+  UINT GetColumnFormat(int column);
+  CString GetColumnTitle(int column);
+  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam);
+  int GetColumnSortKey(int column);
+  int FindColumnBySortKey(int sortKey);
+  int GetColumnSortParam(int column);
+  int GetColumnContentWidth(int column);
+  int SetColumnContentWidth(int column, int width);
+  int IsColumnVisible(int column);
+  int SetColumnVisible(int column, bool visible);
+  int IsColumnSortKeyText(int column);
+  int SetColumnSortKeyText(int column, bool keep);
+  RECT GetColumnDividerRect(int column);
+
+  // ---- keys and selection ----
+  int FindItem(const CString& key);
+  BOOL ChangeItemKey(const CString& oldKey, const CString& newKey);
+  std::vector<int> GetSelectedItems(bool enabledOnly);
+  BOOL SelectItem(int row, bool select, bool keepOthers);
+  void SelectAllItems(bool select);
+  void SelectItemByKey(const CString& key);
+  void MarkAllDirty();
+
+  // ---- sorting ----
+  void SortItem(int column, bool descending);
+  void ResortNow();
+  void SetSortColumn(int sortKey, bool descending, LPARAM lParam);
+  int GetSortColumn() const { return sortColumn; }
+  int IsSortDescending() const { return sortDescending; }
+
+  // ---- redraw requests ----
+  // Sets the pass's layout and sort requests; wakes the drawing thread when drawing is
+  // enabled and row is -1 or a row on screen. Takes only drawLock.
+  int RequestRedraw(bool relayout, bool resort, int row);
+  int SetDrawEnabled(bool enable, bool relayout, bool resort, bool request);
+  int IsDrawEnabled() const { return drawEnabled; }
+  // The wanted row taken by the next pass (-1 none); resets it.
+  int TakeEnsureVisibleRow();
+  // Takes and clears the pending requests (what the drawing thread does at a pass's start).
+  void TakePendingRequests(bool* relayout, bool* resort);
+  HANDLE GetDrawEvent() const { return drawEvent; }
+
+  // Lets callers make several calls as one step.
+  void LockItems() { itemLock.Lock(); }
+  void UnlockItems() { itemLock.Unlock(); }
+
+  int GetDisplayMode() const { return displayMode; }
+  void SetDisplayModeValue(int mode) { displayMode = mode; }
+
+  virtual int BeginDrag(int /*row*/) { return 1; }
+
+  // ---- mouse and keys ----
+  static constexpr int kHitHeader = 99999;
+  static constexpr int kHitPlaceholder = 99998;
+  // A row index, kHitHeader (column = the header cell), kHitPlaceholder or -1.
+  int HitTest(POINT point, int* column);
+  int CountVisibleRows();
+  void MoveFocusByKey(int virtualKey);
+  void SetToggleSelectMode(int mode) { toggleSelectMode = mode; }
+  void SetFileViewMode(int mode) { fileViewMode = mode; }
+  BOOL PreTranslateMessage(MSG* msg) override;
+  CString GetTypeAheadText() const { return typeAheadText; }
+  // Whether the selection shows as focused; the owning view clears it when its own
+  // focus moves elsewhere, the list sets it when it takes the focus.
+  void SetFocused(int flag);
+  int IsFocused() const { return hotFocusFlag; }
+
+  // ---- in-place rename ----
+  // Opens the shared rename edit over the cell (selecting it alone); null when the cell
+  // is missing, not editable or not drawn yet. The view says through
+  // WM_LIST_QUERY_IS_FOLDER whether the whole text is selected.
+  class CInPlaceEdit* BeginLabelEdit(int row, int column, bool redraw);
+  bool IsRenamePending() const { return renameRow >= 0; }
+  // Arms the rename of the next row that arrives once it is on screen (its name begins
+  // with "新建").
+  void RenameNextNewItem();
+
+  // ---- window (layout and frame) ----
+  BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Places every row and sets the scroll bars (window thread only).
+  void Layout(int verticalOnly, int anchorY);
+  // Composes a frame of the dirty rectangle in the back buffer (window thread only).
+  void Draw(const RECT& dirty);
+  void ScrollBy(int delta);
+  // Brings the row into view; from another thread it asks the window thread to.
+  void EnsureVisible(int row);
+  BOOL IsItemVisible(int row, bool wholly);
+  BOOL GetItemRect(int row, RECT* rect);
+  int GetScrollY() const { return scrollY; }
+  int GetContentHeight() const { return contentHeight; }
+  int GetViewHeight() const { return viewHeight; }
+  RECT GetItemArea() const { return itemArea; }
+  HDC GetRenderDC() const { return renderDC; }
+  void SetDisplayMode(int mode);
+  void SetIconSize(int width, int height);
+
+ protected:
+  void MarkRowDirty(int row);  // under itemLock
+  bool IsRowOnScreen(int row);
+
+  // Row drawing (into renderDC).
+  void DrawItem(int position, const RECT& dirty, bool* noCache);
+  void DrawHeader(bool force);
+  void DrawEmptyText();
+  int RowState(const RowInfo* row) const;
+
+ private:
+  int OnCreate();
+  void OnDestroy();
+  void CreateBackBuffer();
+  void ReleaseBackBuffer();
+  void CreateCacheBuffer();
+  void ReleaseCacheBuffer();
+  void UpdateVScrollInfo();
+  void UpdateHScrollInfo();
+  void EnsureVisibleNow(int row);
+  void DrawThreadMain();
+  void RunPass();
+  void OnPaint();
+  void OnVScroll(WPARAM wParam);
+  void OnLButtonDown(WPARAM keys, POINT point);
+  void OnLButtonUp(WPARAM keys, POINT point);
+  void OnRButtonDown(WPARAM keys, POINT point);
+  void OnRButtonUp();
+  void OnMouseMove(WPARAM keys, POINT point);
+  void OnLButtonDblClk(POINT point);
+  void OnChar(wchar_t ch);
+  void OnTimer(UINT_PTR id);
+  void CancelDelayedRename();
+  LRESULT OnEditEnd(const struct InPlaceEditResult* result);
+  bool SelectOnly(RowInfo* keep);  // under itemLock; true when anything changed
+  void SelectInBand(POINT cursor, bool toggle);
+  void MoveFocusTo(RowInfo* row, bool* changed);
+  bool PressHeaderOrPlaceholder(int hit, int column, POINT point);
+  void OnHScroll(WPARAM wParam);
+
+ protected:
+
+  // ---- model ----
+  std::vector<RowInfo*> rows;  // owned; index order
+  std::vector<ColumnInfo> columns;
+  int columnCount = 0;
+  std::map<CString, RowInfo*> keyIndex;
+  CAutoCriticalSection itemLock;
+  int focusRow = -1;
+  int rangeStartRow = -1;
+  int rangeEndRow = -1;
+  CString lastAddedKey;
+  std::unique_ptr<RowInfo> placeholderRow;
+  std::unique_ptr<Gdiplus::Image> dragImage;
+
+  // ---- layout values read here ----
+  int displayMode = 0;  // 1 detail list with header; other values the icon view
+  int emptyState = 0;   // 1: no rows laid out or drawn
+  int headerHeight = 27;
+  int scrollX = 0;
+  int scrollY = 0;
+  RECT itemArea{};
+  RECT clientRect{};
+  int rowsPerPage = 0;
+  int itemsPerLine = 0;
+  int contentHeight = 0;
+  int viewHeight = 0;
+  int contentWidth = 0;
+  int viewWidth = 0;
+  int rowHeight = 22;
+  int iconGapX = 1;
+  int iconGapY = 1;
+  int iconWidth = 48;
+  int iconHeight = 48;
+  int marginLeft = 0;
+  int marginRight = 0;
+  int marginTop = 0;
+  int marginBottom = 0;
+  int rowSkinHeight = 0;
+  int hiddenCount = 0;
+  int vScrollShown = 0;
+  int hScrollShown = 0;
+  int mouseMode = 0;  // 0 none, 1 dragging, 2 divider drag, 3 rubber band
+  int toggleSelectMode = 0;
+  int buttonPressed = 0;
+  POINT downPoint{-1, -1};
+  POINT lastMousePoint{-1, -1};
+  POINT downPointContent{-1, -1};
+  int resizeColumn = -1;
+  int resizeDistance = 0;
+  int lastHit = -1;
+  int bandMoveX = 0;
+  int bandMoveY = 0;
+  int fileViewMode = 0;
+  CString typeAheadText;
+  int renameRow = -1;     // the cell of a pending delayed rename (timer 8890)
+  int renameColumn = -1;
+  COLORREF backgroundColor = 0xFFFFFF;
+  COLORREF textColor = 0;
+  COLORREF headerTopColor = 0xF2D4B2;
+  COLORREF headerBottomColor = 0xFFFFFF;
+  CString emptyText;
+  HFONT listFont = nullptr;
+  HFONT underlineFont = nullptr;
+  HDC renderDC = nullptr;
+  HBITMAP renderBitmap = nullptr;
+  HGDIOBJ renderOldBitmap = nullptr;
+  HDC cacheDC = nullptr;
+  HBITMAP cacheBitmap = nullptr;
+  HGDIOBJ cacheOldBitmap = nullptr;
+  SIZE cacheSize{};
+
+  // ---- sorting ----
+  int sortColumn = 0;
+  int sortDescending = 0;
+
+  // ---- drawing requests ----
+  volatile LONG drawEnabled = 1;
+  CAutoCriticalSection drawLock;  // needLayout, needSort, ensureVisibleRow
+  int needLayout = 0;
+  int needSort = 0;
+  int ensureVisibleRow = -1;
+  HANDLE drawEvent = nullptr;  // auto-reset: wakes the drawing thread
+  HANDLE quitEvent = nullptr;  // manual-reset: ends it
+  HANDLE doneEvent = nullptr;  // manual-reset: set by the thread as it ends
+  std::thread drawThread;
+  DWORD windowThreadId = 0;
+  int renameNewRow = 0;
+  int hotFocusFlag = 1;
+
+ private:
+  ULONG_PTR gdiplusToken = 0;
+};

@@ -1,0 +1,675 @@
+// CSimpleListCtrl's mouse and keys: hit test, click selection with Ctrl and Shift,
+// header sorting and divider drags, hot tracking, the start of a drag or a rubber band,
+// focus moves by navigation keys, type-ahead and the double click.
+#include <algorithm>
+
+#include "lists/inplace_edit.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+
+namespace {
+
+bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+constexpr UINT_PTR kTypeAheadTimer = 8888;
+constexpr UINT kTypeAheadMs = 500;  // characters typed within this time search together
+constexpr UINT_PTR kDelayedRenameTimer = 8890;
+// A second, slow click on the text of the only selected row renames it after this time,
+// unless a double click, a right click or a move cancels it first.
+constexpr UINT kDelayedRenameMs = 1000;
+constexpr char kRenameStat[] =
+    "pellor/userclick.html?types=nimbal&action=file_operations&from=3&fangshi=3&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
+// Characters a file name may not hold.
+constexpr wchar_t kInvalidNameChars[] = L"/\\?:<>*\"|";
+
+}  // namespace
+
+int CSimpleListCtrl::HitTest(POINT point, int* column) {
+  int unused = -1;
+  if (column == nullptr) column = &unused;
+  *column = -1;
+  if (point.x == 0 && point.y == 0) return -1;
+  CAutoLock lock(&itemLock);
+  if (displayMode == 1) {
+    const int top = itemArea.top - marginTop;
+    if (point.y >= top && point.y < top + headerHeight) {
+      int x = itemArea.left - scrollX;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (!columns[c].visible) continue;
+        if (point.x >= x && point.x < x + columns[c].width) {
+          *column = static_cast<int>(c);
+          return kHitHeader;
+        }
+        x += columns[c].width;
+      }
+    }
+  }
+  if (placeholderRow && Inside(placeholderRow->rect, point)) {
+    *column = 0;
+    return kHitPlaceholder;
+  }
+  for (RowInfo* row : rows) {
+    if (!row->enabled || !Inside(row->rect, point)) continue;
+    if (displayMode != 1) {
+      *column = 0;
+      return row->index;
+    }
+    int x = row->rect.left;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (!columns[c].visible) continue;
+      if (point.x >= x && point.x <= x + columns[c].width) {
+        *column = static_cast<int>(c);
+        return row->index;
+      }
+      x += columns[c].width;
+    }
+  }
+  return -1;
+}
+
+int CSimpleListCtrl::CountVisibleRows() {
+  CAutoLock lock(&itemLock);
+  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [this](const RowInfo* r) {
+    return r->enabled && r->rect.left < itemArea.right && itemArea.left < r->rect.right &&
+           r->rect.top < itemArea.bottom && itemArea.top < r->rect.bottom;
+  }));
+}
+
+void CSimpleListCtrl::MoveFocusByKey(int key) {
+  int target = -1;
+  {
+    CAutoLock lock(&itemLock);
+    const int n = static_cast<int>(rows.size());
+    if (n == 0) return;
+    std::vector<int> selected = GetSelectedItems(true);
+    const bool any = !selected.empty();
+    const int s = any ? selected[0] : -1;
+    switch (key) {
+      case VK_PRIOR: if (any) target = std::max(s - CountVisibleRows(), 0); break;
+      case VK_NEXT: target = any ? std::min(s + CountVisibleRows(), n - 1) : 0; break;
+      case VK_END: target = n - 1; break;
+      case VK_HOME: target = 0; break;
+      case VK_LEFT: if (any) target = std::max(s - 1, 0); break;
+      case VK_RIGHT: target = any ? std::min(s + 1, n - 1) : 0; break;
+      case VK_UP: if (any && s - itemsPerLine >= 0) target = s - itemsPerLine; break;
+      case VK_DOWN:
+        if (!any) target = 0;
+        else if (s + itemsPerLine <= n - 1) target = s + itemsPerLine;
+        break;
+      default: break;
+    }
+  }
+  if (target < 0) return;
+  // Select it alone, also when it was selected among others.
+  SelectItem(target, false, true);
+  SelectItem(target, true, false);
+}
+
+bool CSimpleListCtrl::SelectOnly(RowInfo* keep) {
+  bool changed = false;
+  for (RowInfo* row : rows) {
+    bool want = row == keep;
+    if (row->selected != want) {
+      row->selected = want;
+      row->dirty = true;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// A press of either button on the header (in a divider zone it starts a divider drag;
+// the focus row goes) or on the placeholder tile (every row is deselected). True when
+// the selection changed. Under itemLock.
+bool CSimpleListCtrl::PressHeaderOrPlaceholder(int hit, int column, POINT point) {
+  if (hit == kHitPlaceholder) {
+    placeholderRow->dirty = true;
+    return SelectOnly(nullptr);
+  }
+  if (Inside(GetColumnDividerRect(column), point)) {
+    resizeColumn = column;
+    mouseMode = 2;
+  }
+  columns[static_cast<size_t>(column)].dirty = true;
+  MarkRowDirty(focusRow);
+  focusRow = -1;
+  return false;
+}
+
+void CSimpleListCtrl::MoveFocusTo(RowInfo* row, bool* changed) {
+  if (!row->selected || row->index == focusRow) return;
+  MarkRowDirty(focusRow);
+  focusRow = row->index;
+  *changed = true;
+}
+
+void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
+  buttonPressed = 1;
+  SetFocus(m_hWnd);
+  const bool ctrl = (keys & MK_CONTROL) != 0 || toggleSelectMode;
+  const bool shift = (keys & MK_SHIFT) != 0 && !toggleSelectMode;
+  bool changed = false;
+  bool onHeader = false;
+  int ensure = -1;
+  int clickRow = -1, clickColumn = -1;
+  {
+    CAutoLock lock(&itemLock);
+    CancelDelayedRename();
+    SetCapture(m_hWnd);
+    int column = -1;
+    int hit = HitTest(point, &column);
+    if (hit == kHitHeader || hit == kHitPlaceholder) {
+      onHeader = hit == kHitHeader;
+      changed = PressHeaderOrPlaceholder(hit, column, point);
+    } else if (hit >= 0) {
+      RowInfo* row = rows[static_cast<size_t>(hit)];
+      CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
+      clickRow = hit;
+      clickColumn = column;
+      if (!ctrl) {
+        if (shift) {
+          int anchor = rangeStartRow < 0 ? hit : rangeStartRow;
+          int end = rangeEndRow < 0 ? hit : rangeEndRow;
+          int from, to;
+          if (anchor == end) {
+            from = std::min(hit, anchor);
+            to = std::max(hit, anchor);
+          } else if (hit < anchor) {
+            from = hit;
+            to = anchor;
+            focusRow = anchor;
+          } else if (hit > end) {
+            from = end;
+            to = hit;
+            rangeStartRow = focusRow;
+          } else {
+            from = anchor;
+            to = hit;
+            focusRow = anchor;
+          }
+          for (RowInfo* r : rows) {
+            bool want = r->index >= from && r->index <= to;
+            if (r->selected != want) {
+              r->selected = want;
+              r->dirty = true;
+              changed = true;
+            }
+          }
+        } else if (row->selected) {
+          RECT band{cell ? cell->cellRect.left : 0, cell ? cell->textRect.top : 0, cell ? cell->cellRect.right : 0,
+                    cell ? cell->textRect.bottom : 0};
+          if (cell && cell->editable && GetSelectedItems(true).size() == 1 && IsItemVisible(hit, false) &&
+              Inside(band, point)) {
+            renameRow = hit;
+            renameColumn = column;
+            SetTimer(m_hWnd, kDelayedRenameTimer, kDelayedRenameMs, nullptr);
+          }
+        } else if (cell && (Inside(cell->textRect, point) || Inside(cell->iconRect, point))) {
+          changed = SelectOnly(row);
+        }
+        if (!shift) rangeStartRow = rangeEndRow = hit;
+      }
+      MoveFocusTo(row, &changed);
+      ensure = hit;
+    } else if (!ctrl && !shift) {
+      changed = SelectOnly(nullptr);
+    }
+    for (ColumnInfo& c : columns) c.widthAtDragStart = c.width;
+    downPoint = lastMousePoint = point;
+    downPointContent = POINT{point.x + scrollX, point.y + scrollY};
+  }
+  if (clickRow >= 0) PostToParent(WM_LIST_ITEMCLICK, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(clickRow, clickColumn));
+  if (ensure >= 0) EnsureVisible(ensure);
+  if (changed && !onHeader) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  RequestRedraw(false, false, -1);
+}
+
+void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
+  buttonPressed = 0;
+  if (downPoint.x < 0 || downPoint.y < 0) return;
+  const bool ctrl = (keys & MK_CONTROL) != 0 || toggleSelectMode;
+  const bool shift = (keys & MK_SHIFT) != 0;
+  bool sortChanged = false;
+  bool selChanged = false;
+  bool badge = false;
+  int ensure = -1;
+  int hit = -1;
+  {
+    CAutoLock lock(&itemLock);
+    if (GetCapture() == m_hWnd) ReleaseCapture();
+    SetFocus(m_hWnd);
+    if (mouseMode != 3) {
+      int column = -1;
+      hit = HitTest(point, &column);
+      if (hit == kHitHeader) {
+        ColumnInfo& info = columns[static_cast<size_t>(column)];
+        info.dirty = true;
+        if (!Inside(GetColumnDividerRect(column), point) && mouseMode != 2 && !info.title.IsEmpty() && info.compare) {
+          if (column != sortColumn) {
+            sortColumn = column;
+            sortDescending = info.sortParam;
+          } else {
+            sortDescending = sortDescending == 1 ? 0 : 1;
+          }
+          MarkAllDirty();
+          sortChanged = true;
+        }
+      } else if (hit == kHitPlaceholder) {
+        placeholderRow->dirty = true;
+      } else if (hit >= 0) {
+        RowInfo* row = rows[static_cast<size_t>(hit)];
+        if (ctrl) {
+          row->selected = !row->selected;
+          row->dirty = true;
+          selChanged = true;
+          MoveFocusTo(row, &selChanged);
+          ensure = hit;
+        } else if (!shift) {
+          CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
+          badge = cell && cell->badgeClickable && Inside(cell->badgeRect, point);
+          selChanged = SelectOnly(row);
+          MoveFocusTo(row, &selChanged);
+        }
+      }
+    }
+    downPoint = lastMousePoint = downPointContent = POINT{-1, -1};
+    resizeColumn = -1;
+    mouseMode = 0;
+  }
+  if (hit == kHitPlaceholder && displayMode != 1) PostToParent(WM_LIST_UPLOAD_REQUEST, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (badge) PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit);
+  if (selChanged) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (sortChanged) PostToParent(WM_LIST_SORT_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 1);
+  if (ensure >= 0) EnsureVisible(ensure);
+  RequestRedraw(sortChanged, sortChanged, -1);
+}
+
+void CSimpleListCtrl::OnRButtonDown(WPARAM keys, POINT point) {
+  SetFocus(m_hWnd);
+  const bool ctrl = (keys & MK_CONTROL) != 0 || toggleSelectMode;
+  if (ctrl) {
+    PostToParent(WM_LIST_RCLICK, reinterpret_cast<WPARAM>(m_hWnd), 1);
+    return;
+  }
+  bool changed = false;
+  bool onHeader = false;
+  int ensure = -1;
+  int hit;
+  {
+    CAutoLock lock(&itemLock);
+    SetCapture(m_hWnd);
+    int column = -1;
+    hit = HitTest(point, &column);
+    if (hit == -1) {
+      changed = SelectOnly(nullptr);
+    } else if (hit == kHitHeader || hit == kHitPlaceholder) {
+      onHeader = hit == kHitHeader;
+      changed = PressHeaderOrPlaceholder(hit, column, point);
+    } else {
+      RowInfo* row = rows[static_cast<size_t>(hit)];
+      CellInfo* cell = column >= 0 && column < static_cast<int>(row->cells.size()) ? row->cells[static_cast<size_t>(column)].get() : nullptr;
+      if (!row->selected) {
+        bool onContent = cell && (Inside(cell->textRect, point) || Inside(cell->iconRect, point));
+        for (RowInfo* r : rows) {
+          bool want = r == row && onContent;
+          if (r != row && r->selected) {
+            r->selected = false;
+            r->dirty = true;
+            changed = true;
+          } else if (r == row && want) {
+            r->selected = true;
+            r->dirty = true;
+            changed = true;
+          }
+        }
+      }
+      if ((keys & MK_SHIFT) == 0) rangeStartRow = rangeEndRow = hit;
+      if (row->selected) {
+        MoveFocusTo(row, &changed);
+        ensure = hit;
+      }
+    }
+    for (ColumnInfo& c : columns) c.widthAtDragStart = c.width;
+    downPoint = lastMousePoint = point;
+    downPointContent = POINT{point.x + scrollX, point.y + scrollY};
+  }
+  if (ensure >= 0) EnsureVisible(ensure);
+  if (changed && !onHeader) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), hit);
+  RequestRedraw(false, false, -1);
+  PostToParent(WM_LIST_RCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit);
+}
+
+void CSimpleListCtrl::OnRButtonUp() {
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  SetFocus(m_hWnd);
+  {
+    CAutoLock lock(&itemLock);
+    CancelDelayedRename();
+    downPoint = lastMousePoint = downPointContent = POINT{-1, -1};
+    resizeColumn = -1;
+    mouseMode = 0;
+  }
+  RequestRedraw(false, false, -1);
+}
+
+void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
+  const bool buttons = (keys & (MK_LBUTTON | MK_RBUTTON)) != 0;
+  bool dirtied = false;
+  bool startDrag = false;
+  bool band = false;
+  int dragRow = -1;
+  {
+    CAutoLock lock(&itemLock);
+    int column = -1;
+    int hit = HitTest(point, &column);
+    auto setHot = [&](bool& flag, bool want, bool& dirty) {
+      if (flag != want) {
+        flag = want;
+        dirty = true;
+        dirtied = true;
+      }
+    };
+    if (hit == -1) {
+      for (RowInfo* r : rows) setHot(r->hot, false, r->dirty);
+      for (ColumnInfo& c : columns) setHot(c.hot, false, c.dirty);
+      if (placeholderRow) setHot(placeholderRow->hot, false, placeholderRow->dirty);
+    } else if (hit >= 0 && hit < kHitPlaceholder && (keys & MK_LBUTTON) == 0) {
+      for (RowInfo* r : rows) setHot(r->hot, r->index == hit, r->dirty);
+      RowInfo* row = rows[static_cast<size_t>(hit)];
+      if (row->progress != -1) {
+        row->dirty = true;
+        dirtied = true;
+      }
+    } else if (hit == kHitPlaceholder && !buttons) {
+      setHot(placeholderRow->hot, true, placeholderRow->dirty);
+    } else if (hit == kHitHeader && !buttons) {
+      for (size_t c = 0; c < columns.size(); ++c) setHot(columns[c].hot, static_cast<int>(c) == column, columns[c].dirty);
+    }
+    lastHit = hit;
+    if ((keys & MK_LBUTTON) && mouseMode == 2 && resizeColumn >= 0) {
+      ColumnInfo& info = columns[static_cast<size_t>(resizeColumn)];
+      int width = std::max(point.x - downPoint.x + info.widthAtDragStart, info.minWidth);
+      int change = std::abs(width - info.width);
+      info.width = width;
+      if (resizeDistance < 2) {
+        resizeDistance += change;
+      } else {
+        MarkAllDirty();
+        resizeDistance = 0;
+        dirtied = false;
+        band = false;
+        // Posted and redrawn after the lock.
+        startDrag = false;
+        dragRow = -2;
+      }
+    } else if (buttons && downPoint.x >= 0) {
+      if (mouseMode != 0) {
+        band = mouseMode == 3;
+      } else {
+        int downColumn = -1;
+        int down = HitTest(downPoint, &downColumn);
+        if (down == -1 || down == kHitHeader || down == kHitPlaceholder) {
+          band = true;
+        } else if (std::abs(point.x - downPoint.x) > 2 || std::abs(point.y - downPoint.y) >= 3) {
+          CancelDelayedRename();
+          RowInfo* row = rows[static_cast<size_t>(down)];
+          CellInfo* cell = downColumn >= 0 && downColumn < static_cast<int>(row->cells.size())
+                               ? row->cells[static_cast<size_t>(downColumn)].get() : nullptr;
+          bool onContent = cell && (Inside(cell->textRect, downPoint) || Inside(cell->iconRect, downPoint));
+          if (row->selected || onContent) {
+            if (m_dragEnabled == 1) {
+              startDrag = true;
+              dragRow = down;
+            }
+          } else {
+            band = true;
+            focusRow = -1;
+          }
+        }
+      }
+    }
+  }
+  if (dragRow == -2) {
+    RequestRedraw(true, false, -1);
+    PostToParent(WM_LIST_COLUMN_RESIZED, 0, 0);
+    return;
+  }
+  if (startDrag) PostMessageW(m_hWnd, WM_LIST_START_DRAG, static_cast<WPARAM>(dragRow), 0);
+  if (band && fileViewMode == 1 && (mouseMode == 0 || mouseMode == 3)) {
+    int dx = std::abs(point.x - lastMousePoint.x);
+    int dy = std::abs(point.y - lastMousePoint.y);
+    bool bigEnough = std::abs(point.x - (downPointContent.x - scrollX)) >= 2 && std::abs(point.y - (downPointContent.y - scrollY)) >= 2;
+    if (bigEnough && (dx > 0 || dy > 0)) {
+      lastMousePoint = point;
+      CancelDelayedRename();
+      mouseMode = 3;
+      SelectInBand(point, (keys & (MK_CONTROL | MK_SHIFT)) != 0 || toggleSelectMode);
+      dirtied = true;
+    }
+  }
+  if (dirtied) RequestRedraw(false, false, -1);
+}
+
+void CSimpleListCtrl::SelectInBand(POINT cursor, bool toggle) {
+  bool changed = false;
+  {
+    CAutoLock lock(&itemLock);
+    POINT start{downPointContent.x - scrollX, downPointContent.y - scrollY};
+    RECT band{std::min(start.x, cursor.x), std::min(start.y, cursor.y), std::max(start.x, cursor.x) + 1,
+              std::max(start.y, cursor.y) + 1};
+    const POINT mark = downPointContent;
+    auto hasMark = [&](const RowInfo* r) { return r->bandMark.x == mark.x && r->bandMark.y == mark.y; };
+    rangeStartRow = rangeEndRow = -1;
+    for (RowInfo* row : rows) {
+      bool touched = row->enabled && row->rect.left < band.right && band.left < row->rect.right &&
+                     row->rect.top < band.bottom && band.top < row->rect.bottom;
+      if (!toggle) {
+        if (touched) {
+          rangeEndRow = row->index;
+          if (rangeStartRow < 0) rangeStartRow = row->index;
+          if (!row->selected) {
+            row->selected = true;
+            row->bandMark = mark;
+            row->dirty = changed = true;
+          }
+        } else if (row->selected) {
+          row->selected = false;
+          row->bandMark = POINT{-1, -1};
+          row->dirty = changed = true;
+        }
+      } else if (touched) {
+        // A row the band touches that was selected before the band keeps its state.
+        if (!row->selected && !hasMark(row)) {
+          row->selected = true;
+          row->bandMark = mark;
+          row->dirty = changed = true;
+          rangeEndRow = row->index;
+          if (rangeStartRow < 0) rangeStartRow = row->index;
+        }
+      } else if (row->selected && hasMark(row)) {
+        row->selected = false;
+        row->bandMark = POINT{-1, -1};
+        row->dirty = changed = true;
+      }
+    }
+  }
+  if (changed) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  RequestRedraw(false, false, -1);
+}
+
+void CSimpleListCtrl::OnLButtonDblClk(POINT point) {
+  SetFocus(m_hWnd);
+  int column = -1;
+  int hit;
+  bool relayout = false;
+  {
+    CAutoLock lock(&itemLock);
+    CancelDelayedRename();
+    hit = HitTest(point, &column);
+    if (hit == kHitHeader && Inside(GetColumnDividerRect(column), point)) {
+      ColumnInfo& info = columns[static_cast<size_t>(column)];
+      if (info.contentWidth > 0) {
+        info.width = info.contentWidth;
+        MarkAllDirty();
+        relayout = true;
+      }
+    }
+  }
+  if (relayout) {
+    RequestRedraw(true, false, -1);
+    return;
+  }
+  if (hit >= 0 && hit < kHitPlaceholder) {
+    ColumnInfo* info = GetColumn(column);
+    if (info == nullptr || !info->linkColumn) PostToParent(WM_LIST_ITEM_OPEN, 2, hit);
+  }
+}
+
+void CSimpleListCtrl::OnChar(wchar_t ch) {
+  KillTimer(m_hWnd, kTypeAheadTimer);
+  typeAheadText += ch;
+  int found = -1;
+  {
+    CAutoLock lock(&itemLock);
+    std::vector<int> selected = GetSelectedItems(true);
+    const int n = static_cast<int>(rows.size());
+    const int start = selected.empty() ? 0 : selected[0] + 1;
+    CString wanted = typeAheadText;
+    wanted.MakeLower();
+    auto matches = [&](int i) {
+      RowInfo* row = rows[static_cast<size_t>(i)];
+      if (!row->enabled || row->cells.empty()) return false;
+      CString text = row->cells[0]->text.Left(wanted.GetLength());
+      text.MakeLower();
+      return text == wanted;
+    };
+    for (int i = start; i < n && found < 0; ++i) if (matches(i)) found = i;
+    for (int i = 0; i < std::min(start, n) && found < 0; ++i) if (matches(i)) found = i;
+  }
+  if (found >= 0) {
+    SelectItem(found, false, true);
+    SelectItem(found, true, false);
+  }
+  SetTimer(m_hWnd, kTypeAheadTimer, kTypeAheadMs, nullptr);
+}
+
+void CSimpleListCtrl::OnTimer(UINT_PTR id) {
+  if (id == kTypeAheadTimer) {
+    KillTimer(m_hWnd, kTypeAheadTimer);
+    typeAheadText.Empty();
+  } else if (id == kDelayedRenameTimer) {
+    KillTimer(m_hWnd, kDelayedRenameTimer);
+    if (GetListHooks().sendStat) GetListHooks().sendStat(kRenameStat);
+    int row, column;
+    {
+      CAutoLock lock(&itemLock);
+      row = renameRow;
+      column = renameColumn;
+      renameRow = renameColumn = -1;
+    }
+    if (row >= 0) BeginLabelEdit(row, column, true);
+    RequestRedraw(false, false, -1);
+  }
+}
+
+void CSimpleListCtrl::SetFocused(int flag) {
+  {
+    CAutoLock lock(&itemLock);
+    if (hotFocusFlag == flag) return;
+    hotFocusFlag = flag;
+    for (RowInfo* row : rows) {
+      if (row->selected) row->dirty = true;
+    }
+    MarkRowDirty(focusRow);
+  }
+  RequestRedraw(true, false, -1);
+}
+
+void CSimpleListCtrl::CancelDelayedRename() {
+  if (m_hWnd) KillTimer(m_hWnd, kDelayedRenameTimer);
+  renameRow = renameColumn = -1;
+}
+
+CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) {
+  RECT rect;
+  std::wstring text;
+  {
+    CAutoLock lock(&itemLock);
+    CellInfo* cell = GetCell(row, column);
+    if (cell == nullptr || !cell->editable || cell->textRect.right <= cell->textRect.left) return nullptr;
+    rect = cell->textRect;
+    rect.right = cell->cellRect.right;
+    if (displayMode != 1) rect.left = cell->cellRect.left;
+    text = cell->text.GetString();
+    MarkRowDirty(row);
+  }
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() && IsWindowVisible(edit->GetSafeHwnd())) {
+    {
+      CAutoLock lock(&itemLock);
+      MarkRowDirty(edit->GetEditItem());
+    }
+    ::DestroyWindow(edit->GetSafeHwnd());
+  }
+  // Asked with the item lock released: the view may call back into the list.
+  const int selectMode = static_cast<int>(SendToParent(WM_LIST_QUERY_IS_FOLDER, static_cast<WPARAM>(row), column));
+  // The edit is single-line in both views: the layer's EDIT control has no multi-line.
+  const DWORD style = WS_BORDER | ES_AUTOHSCROLL;
+  const UINT format = displayMode == 1 ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
+                                       : (DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
+  edit->StartEdit(style, rect, this, 0, row, column, kInvalidNameChars, text, format, -1, selectMode, 0);
+  {
+    CAutoLock lock(&itemLock);
+    for (RowInfo* r : rows) {
+      bool want = r->index == row;
+      if (r->selected != want) {
+        r->selected = want;
+        r->dirty = true;
+      }
+    }
+  }
+  if (redraw) RequestRedraw(false, false, -1);
+  return edit;
+}
+
+void CSimpleListCtrl::RenameNextNewItem() {
+  CAutoLock lock(&itemLock);
+  renameNewRow = 1;
+  lastAddedKey.Empty();
+}
+
+LRESULT CSimpleListCtrl::OnEditEnd(const InPlaceEditResult* result) {
+  if (result == nullptr || GetItem(result->item) == nullptr) return 0;
+  ItemRenameInfo info{result->item, result->subItem, CString(result->text.c_str()), GetItemName(result->item)};
+  if (SendToParent(WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&info), 0) == 0) {
+    CString text = info.newText;
+    text.Trim();
+    if (!text.IsEmpty()) SetItemText(result->item, result->subItem, text, nullptr, false);
+  }
+  {
+    CAutoLock lock(&itemLock);
+    MarkRowDirty(result->item);
+  }
+  RequestRedraw(false, false, -1);
+  return 0;
+}
+
+BOOL CSimpleListCtrl::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd) return FALSE;
+  const int key = static_cast<int>(msg->wParam);
+  if (key == VK_RETURN) {
+    if (IsWindowVisible(m_hWnd)) {
+      std::vector<int> selected = GetSelectedItems(true);
+      if (selected.size() == 1) PostToParent(WM_LIST_ITEM_OPEN, 1, selected[0]);
+    }
+    return TRUE;
+  }
+  switch (key) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME:
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+      MoveFocusByKey(key);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,222 @@
+// CSimpleListCtrl: key lookup, selection helpers, sorting and redraw requests.
+#include <algorithm>
+
+#include "foundation/base_util.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+
+namespace {
+CString LowerKey(const CString& key) {
+  CString lowered(key);
+  lowered.MakeLower();
+  return lowered;
+}
+}  // namespace
+
+// ---- redraw requests ----
+
+bool CSimpleListCtrl::IsRowOnScreen(int row) {
+  CAutoLock lock(&itemLock);
+  RowInfo* item = GetItem(row);
+  return item != nullptr && item->inView;
+}
+
+int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
+  // Whether the row is on screen is read before drawLock (item lock first, never after).
+  bool wake = row == -1 || IsRowOnScreen(row);
+  CAutoLock lock(&drawLock);
+  if (relayout) needLayout = 1;
+  if (resort) needSort = 1;
+  if (drawEnabled && wake && drawEvent) {
+    SetEvent(drawEvent);
+    return 1;
+  }
+  return 0;
+}
+
+int CSimpleListCtrl::SetDrawEnabled(bool enable, bool relayout, bool resort, bool request) {
+  LONG old = InterlockedExchange(&drawEnabled, enable ? 1 : 0);
+  if (request) return RequestRedraw(relayout, resort, -1);
+  return old;
+}
+
+int CSimpleListCtrl::TakeEnsureVisibleRow() {
+  CAutoLock lock(&drawLock);
+  int row = ensureVisibleRow;
+  ensureVisibleRow = -1;
+  return row;
+}
+
+void CSimpleListCtrl::TakePendingRequests(bool* relayout, bool* resort) {
+  CAutoLock lock(&drawLock);
+  *resort = needSort != 0;
+  *relayout = needLayout != 0 || needSort != 0;  // a sort also means a layout
+  needSort = needLayout = 0;
+}
+
+void CSimpleListCtrl::MarkAllDirty() {
+  CAutoLock lock(&itemLock);
+  for (RowInfo* row : rows) row->dirty = true;
+  for (ColumnInfo& column : columns) column.dirty = true;
+  if (placeholderRow) placeholderRow->dirty = true;
+}
+
+// ---- keys ----
+
+int CSimpleListCtrl::FindItem(const CString& key) {
+  if (key.IsEmpty()) return -1;
+  CString lowered = LowerKey(key);
+  CAutoLock lock(&itemLock);
+  auto it = keyIndex.find(lowered);
+  return it == keyIndex.end() ? -1 : it->second->index;
+}
+
+BOOL CSimpleListCtrl::ChangeItemKey(const CString& oldKey, const CString& newKey) {
+  CString from = LowerKey(oldKey);
+  CString to = LowerKey(newKey);
+  CAutoLock lock(&itemLock);
+  auto it = keyIndex.find(from);
+  if (it == keyIndex.end()) return FALSE;
+  if (from == to) return TRUE;
+  // Moving onto another row's key would drop that row from the index.
+  if (to.IsEmpty() || keyIndex.count(to) != 0) return FALSE;
+  RowInfo* row = it->second;
+  keyIndex.erase(it);
+  row->key = to;
+  keyIndex.emplace(to, row);
+  return TRUE;
+}
+
+// ---- selection ----
+
+std::vector<int> CSimpleListCtrl::GetSelectedItems(bool enabledOnly) {
+  CAutoLock lock(&itemLock);
+  std::vector<int> selected;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]->selected && (!enabledOnly || rows[i]->enabled)) selected.push_back(static_cast<int>(i));
+  }
+  return selected;
+}
+
+BOOL CSimpleListCtrl::SelectItem(int row, bool select, bool keepOthers) {
+  bool changed = false;
+  {
+    CAutoLock lock(&itemLock);
+    RowInfo* item = GetItem(row);
+    if (item == nullptr) return FALSE;
+    if (item->selected != select) {
+      item->selected = select;
+      item->dirty = true;
+      MarkRowDirty(focusRow);
+      focusRow = row;
+      changed = true;
+      if (select && !keepOthers) {
+        for (RowInfo* other : rows) {
+          if (other != item && other->selected) {
+            other->selected = false;
+            other->dirty = true;
+          }
+        }
+      }
+    }
+  }
+  if (changed) {
+    // The drawing thread brings the row into view; only it and the window thread move
+    // the scroll position.
+    {
+      CAutoLock lock(&drawLock);
+      ensureVisibleRow = row;
+    }
+    RequestRedraw(false, false, -1);
+    PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  }
+  return TRUE;
+}
+
+void CSimpleListCtrl::SelectAllItems(bool select) {
+  bool changed = false;
+  {
+    CAutoLock lock(&itemLock);
+    for (RowInfo* row : rows) {
+      if (row->enabled && row->selected != select) {
+        row->selected = select;
+        row->dirty = true;
+        changed = true;
+      }
+    }
+    MarkRowDirty(focusRow);
+    focusRow = -1;
+  }
+  if (!changed) return;
+  if (drawEnabled) RequestRedraw(false, false, -1);
+  PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CSimpleListCtrl::SelectItemByKey(const CString& key) {
+  if (key.IsEmpty()) return;
+  CString lowered = LowerKey(key);
+  CAutoLock lock(&itemLock);
+  auto it = keyIndex.find(lowered);
+  RowInfo* target = it == keyIndex.end() ? nullptr : it->second;
+  for (RowInfo* row : rows) {
+    if (row == target) continue;
+    if (row->selected) {
+      row->selected = false;
+      row->dirty = true;
+    }
+  }
+  if (target) {
+    target->selected = true;
+    target->dirty = true;
+  }
+}
+
+// ---- sorting ----
+
+void CSimpleListCtrl::SortItem(int column, bool descending) {
+  CAutoLock lock(&itemLock);
+  if (keyIndex.empty() || emptyState == 1) return;
+  tv_timer_start();
+  ColumnInfo* info = GetColumn(column);
+  if (info != nullptr && info->compare != nullptr) {
+    // Always start from key order, so equal rows come out the same way every time.
+    rows.clear();
+    rows.reserve(keyIndex.size());
+    for (auto& entry : keyIndex) rows.push_back(entry.second);
+    ListCompareFunc compare = info->compare;
+    std::sort(rows.begin(), rows.end(), [compare](const RowInfo* a, const RowInfo* b) { return compare(a, b); });
+    // Descending is the ascending result reversed: ties, and folders, reverse too.
+    if (descending) std::reverse(rows.begin(), rows.end());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<int>(i);
+  }
+  double total = 0;
+  double cost = 0;
+  tv_timer_elapsed(&total, &cost);
+  tv_log_message(4, "CSimpleListCtrl::SortItem", ".\\Control\\SimpleListctrl", 6176,
+                 "[%s]: total: %f seconds, cost: %f seconds.\n", "CSimpleListCtrl::SortItem", total, cost);
+}
+
+void CSimpleListCtrl::ResortNow() {
+  int column;
+  bool descending;
+  {
+    CAutoLock lock(&itemLock);
+    column = sortColumn;
+    descending = sortDescending != 0;
+  }
+  SortItem(column, descending);
+}
+
+void CSimpleListCtrl::SetSortColumn(int sortKey, bool descending, LPARAM lParam) {
+  {
+    CAutoLock lock(&itemLock);
+    int column = FindColumnBySortKey(sortKey);
+    if (column < 0) return;
+    if (column == sortColumn && (sortDescending != 0) == descending) return;
+    sortColumn = column;
+    sortDescending = descending ? 1 : 0;
+    MarkAllDirty();
+  }
+  PostToParent(WM_LIST_SORT_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), lParam);
+  RequestRedraw(true, true, -1);
+}

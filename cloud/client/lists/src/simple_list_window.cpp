@@ -1,0 +1,717 @@
+// CSimpleListCtrl's window: creation and destruction with the drawing thread and the
+// buffers, the layout of rows and scroll bars, frame composition and the drawing pass.
+#include <algorithm>
+
+#include "foundation/process_util.h"
+#include "lists/inplace_edit.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+#include "win/coolsb.h"
+#include "win/message.h"
+#include "win/time.h"
+
+namespace {
+
+ListHooks& Hooks() {
+  static ListHooks hooks;
+  return hooks;
+}
+
+bool Meets(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool Contains(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The longest pass the drawing thread makes per 40 ms: at most 25 frames a second.
+constexpr DWORD kPassMs = 40;
+
+}  // namespace
+
+void SetListHooks(ListHooks hooks) { Hooks() = std::move(hooks); }
+const ListHooks& GetListHooks() { return Hooks(); }
+
+BOOL CSimpleListCtrl::Create(DWORD style, const RECT& rect, HWND parent, UINT id) {
+  return CreateEx(0, nullptr, L"", style | WS_CHILD, rect, parent, id);
+}
+
+int CSimpleListCtrl::OnCreate() {
+  LONG_PTR style = GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+  SetWindowLongPtrW(m_hWnd, GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  LONG_PTR ex = GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
+  SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+  InitializeCoolSB(m_hWnd);
+  CoolSB_SetStyle(m_hWnd, SB_BOTH, CSBS_HOTTRACKED);
+  CoolSB_ShowScrollBar(m_hWnd, SB_BOTH, FALSE);
+  CoolSB_EnableScrollBar(m_hWnd, SB_BOTH, ESB_ENABLE_BOTH);
+  CoolSB_SetSize(m_hWnd, SB_BOTH, scrollCellLength, scrollBarWidth);
+  CoolSB_SetMinThumbSize(m_hWnd, SB_BOTH, static_cast<UINT>(scrollCellLength + 4));
+
+  LOGFONTW lf{};
+  HFONT base = Hooks().defaultFont ? Hooks().defaultFont() : nullptr;
+  if (base == nullptr || GetObjectW(base, sizeof lf, &lf) == 0) lf = LOGFONTW{};
+  CString face = Hooks().fontFaceName ? Hooks().fontFaceName() : CString();
+  if (!face.IsEmpty()) wcsncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
+  lf.lfHeight = -12;
+  listFont = CreateFontIndirectW(&lf);
+  lf.lfUnderline = TRUE;
+  underlineFont = CreateFontIndirectW(&lf);
+
+  windowThreadId = GetCurrentThreadId();
+  quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  drawThread = std::thread([this] { DrawThreadMain(); });
+  CreateBackBuffer();
+  CreateCacheBuffer();
+  return 0;
+}
+
+void CSimpleListCtrl::OnDestroy() {
+  if (quitEvent) SetEvent(quitEvent);
+  if (drawThread.joinable()) {
+    // The thread may be waiting in a SendMessage to this window: keep answering. A quit
+    // posted meanwhile (the frame closing around the list) is handed back to the loop.
+    bool quit = false;
+    WPARAM quitCode = 0;
+    while (WaitForSingleObject(doneEvent, 100) == WAIT_TIMEOUT) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+          quit = true;
+          quitCode = msg.wParam;
+          continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    drawThread.join();
+    if (quit) PostQuitMessage(static_cast<int>(quitCode));
+  }
+  DeleteAllItems();
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  if (edit->GetSafeHwnd() == nullptr || !IsWindowVisible(edit->GetSafeHwnd())) ReleaseInPlaceEdit();
+  ReleaseBackBuffer();
+  ReleaseCacheBuffer();
+  if (listFont) DeleteObject(listFont);
+  if (underlineFont) DeleteObject(underlineFont);
+  listFont = underlineFont = nullptr;
+  if (quitEvent) CloseHandle(quitEvent);
+  if (doneEvent) CloseHandle(doneEvent);
+  quitEvent = doneEvent = nullptr;
+}
+
+void CSimpleListCtrl::CreateBackBuffer() {
+  if (m_hWnd == nullptr) return;
+  ReleaseBackBuffer();
+  GetClientRect(m_hWnd, &clientRect);
+  HDC windowDC = GetDC(m_hWnd);
+  renderDC = CreateCompatibleDC(windowDC);
+  renderBitmap = CreateCompatibleBitmap(windowDC, std::max<int>(1, clientRect.right - clientRect.left),
+                                        std::max<int>(1, clientRect.bottom - clientRect.top));
+  ReleaseDC(m_hWnd, windowDC);
+  renderOldBitmap = SelectObject(renderDC, renderBitmap);
+  HBRUSH brush = CreateSolidBrush(backgroundColor);
+  FillRect(renderDC, &clientRect, brush);
+  DeleteObject(brush);
+  RECT window;
+  GetWindowRect(m_hWnd, &window);
+  CAutoLock lock(&itemLock);
+  itemArea = RECT{clientRect.left + marginLeft, clientRect.top + marginTop,
+                  (window.right - window.left) - marginRight - scrollBarWidth, clientRect.bottom - marginBottom};
+}
+
+// Frees a memory DC made for the window with its bitmap.
+static void FreeMemoryDC(HDC* dc, HBITMAP* bitmap, HGDIOBJ old) {
+  if (*dc == nullptr) return;
+  SelectObject(*dc, old);
+  DeleteObject(*bitmap);
+  DeleteDC(*dc);
+  *dc = nullptr;
+  *bitmap = nullptr;
+}
+
+void CSimpleListCtrl::ReleaseBackBuffer() { FreeMemoryDC(&renderDC, &renderBitmap, renderOldBitmap); }
+
+void CSimpleListCtrl::CreateCacheBuffer() {
+  if (m_hWnd == nullptr) return;
+  ReleaseCacheBuffer();
+  RECT work{0, 0, 1920, 1080};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  cacheSize = SIZE{std::max<LONG>(1, work.right - work.left), std::max<LONG>(1, work.bottom - work.top)};
+  HDC windowDC = GetDC(m_hWnd);
+  cacheDC = CreateCompatibleDC(windowDC);
+  cacheBitmap = CreateCompatibleBitmap(windowDC, cacheSize.cx, cacheSize.cy);
+  ReleaseDC(m_hWnd, windowDC);
+  cacheOldBitmap = SelectObject(cacheDC, cacheBitmap);
+}
+
+void CSimpleListCtrl::ReleaseCacheBuffer() { FreeMemoryDC(&cacheDC, &cacheBitmap, cacheOldBitmap); }
+
+void CSimpleListCtrl::SetDisplayMode(int mode) {
+  {
+    CAutoLock lock(&itemLock);
+    if (displayMode == mode) return;
+    displayMode = mode;
+    for (RowInfo* row : rows) row->labelHeight = 0;
+    MarkAllDirty();
+  }
+  RequestRedraw(true, false, -1);
+}
+
+void CSimpleListCtrl::SetIconSize(int width, int height) {
+  {
+    CAutoLock lock(&itemLock);
+    iconWidth = width;
+    iconHeight = height;
+    for (RowInfo* row : rows) row->labelHeight = 0;
+    MarkAllDirty();
+  }
+  RequestRedraw(true, false, -1);
+}
+
+// ---- layout ----
+
+void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
+  if (m_hWnd == nullptr || (quitEvent && WaitForSingleObject(quitEvent, 0) == WAIT_OBJECT_0)) return;
+  bool inViewChanged = false;
+  for (;;) {
+    CAutoLock lock(&itemLock);
+    hiddenCount = 0;
+    const int x0 = itemArea.left - scrollX;
+    int y = itemArea.top - scrollY;
+    if (placeholderRow) placeholderRow->rect = RECT{};
+    int n = static_cast<int>(keyIndex.size());
+    const bool detail = displayMode == 1;
+    if (!detail && placeholderRow) ++n;
+    if (emptyState == 1) n = 0;
+    const int anchorY = anchorParam == -1 ? scrollY : anchorParam;
+    const int areaHeight = itemArea.bottom - itemArea.top;
+    HGDIOBJ oldFont = renderDC ? SelectObject(renderDC, listFont) : nullptr;
+    auto setInView = [&](RowInfo* row) {
+      bool in = row->rect.bottom >= itemArea.top && row->rect.top < itemArea.bottom;
+      if (in != row->inView) inViewChanged = true;
+      row->inView = in;
+    };
+    if (detail) {
+      rowSkinHeight = 22;
+      int width = 0;
+      for (ColumnInfo& column : columns) {
+        if (column.visible) width += column.width;
+        column.contentWidth = 0;
+      }
+      y += headerHeight;
+      int c = headerHeight;
+      for (int i = 0; i < n && i < static_cast<int>(rows.size()); ++i) {
+        RowInfo* row = rows[static_cast<size_t>(i)];
+        if (!row->enabled) {
+          row->rect = RECT{};
+          if (row->inView) inViewChanged = true;
+          row->inView = false;
+          ++hiddenCount;
+          continue;
+        }
+        row->rect = RECT{x0, y, x0 + width, y + rowHeight};
+        setInView(row);
+        bool measure = anchorY - rowHeight <= c && c < anchorY + 2 * areaHeight;
+        y += rowHeight;
+        c += rowHeight;
+        // Rows far from the view that were never measured add nothing to the widths.
+        if (!measure && !row->measured) continue;
+        for (size_t col = 0; col < row->cells.size() && col < columns.size(); ++col) {
+          CellInfo* cell = row->cells[col].get();
+          int w = cell->textWidth;
+          if (w == 0 && measure && renderDC && !cell->text.IsEmpty()) {
+            SIZE size{};
+            GetTextExtentPoint32W(renderDC, cell->text.GetString(), cell->text.GetLength(), &size);
+            w = cell->textWidth = size.cx;
+            row->measured = true;
+          }
+          if (w > 0) columns[col].contentWidth = std::max(columns[col].contentWidth, w + (col == 0 ? 45 : 15));
+        }
+      }
+      contentWidth = width;
+      viewWidth = itemArea.right - itemArea.left;
+      contentHeight = c;
+      viewHeight = areaHeight;
+      itemsPerLine = 1;
+      rowsPerPage = rowHeight ? viewHeight / rowHeight : 0;
+    } else {
+      rowSkinHeight = iconHeight + 29;
+      const int tile = iconWidth + 26;
+      const int areaWidth = itemArea.right - itemArea.left;
+      int perLine = std::max(1, areaWidth / (tile + iconGapX));
+      rowsPerPage = std::max(1, areaHeight / (rowSkinHeight + iconGapX));
+      int gapX = iconGapX;
+      const int gapY = iconGapY;
+      if (perLine > 1) gapX = (areaWidth - tile * perLine) / perLine;
+      TEXTMETRICW tm{};
+      if (renderDC) GetTextMetricsW(renderDC, &tm);
+      int k = 0, lineMax = 0, c = 0;
+      for (int i = 0; i < n; ++i) {
+        RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : placeholderRow.get();
+        if (row == nullptr) break;
+        if (!row->enabled) {
+          row->rect = RECT{};
+          if (row->inView) inViewChanged = true;
+          row->inView = false;
+          ++hiddenCount;
+          continue;
+        }
+        int label = 22;
+        if (row->labelHeight == 0 && anchorY - (iconHeight + 5) - 22 <= c && c < anchorY + 2 * areaHeight) {
+          const CString text = row->cells.empty() ? CString() : row->cells[0]->text;
+          if (!text.IsEmpty() && renderDC) {
+            SIZE size{};
+            GetTextExtentPoint32W(renderDC, text.GetString(), text.GetLength(), &size);
+            row->cells[0]->textWidth = size.cx;
+            RECT calc{0, 0, tile - 12, 0};
+            DrawTextW(renderDC, text.GetString(), text.GetLength(), &calc,
+                      DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL | DT_NOPREFIX);
+            int h = calc.bottom - calc.top;
+            if (tm.tmHeight > 0) {
+              h += (h / tm.tmHeight) * tm.tmExternalLeading;
+              h = std::min<int>(h, 4 * (tm.tmHeight + tm.tmExternalLeading));
+            }
+            label = h;
+          }
+          row->labelHeight = label;
+        } else if (row->labelHeight > 0) {
+          label = row->labelHeight;
+        }
+        int tileHeight = iconHeight + 5 + label;
+        lineMax = std::max(lineMax, tileHeight);
+        int col = k % perLine;
+        int x = col * (tile + gapX) + x0;
+        row->rect = RECT{x, y, x + tile, y + tileHeight};
+        setInView(row);
+        if (col == perLine - 1) {
+          y += lineMax + gapY;
+          c += lineMax + gapY;
+          lineMax = 0;
+        }
+        ++k;
+      }
+      c += lineMax + gapY;
+      contentWidth = viewWidth = 0;
+      contentHeight = c;
+      viewHeight = areaHeight;
+      itemsPerLine = perLine;
+    }
+    if (renderDC) SelectObject(renderDC, oldFont);
+
+    // Each bar shows while the content overflows the view; a bar that appears starts
+    // at the top, and a position past the end is pulled back and laid out again.
+    // Returns whether the layout must run again.
+    auto fitBar = [this](int bar, int& shown, int& pos, int content, int view) {
+      if (view >= content) {
+        if (shown) {
+          CoolSB_ShowScrollBar(m_hWnd, bar, FALSE);
+          CoolSB_EnableScrollBar(m_hWnd, bar, ESB_ENABLE_BOTH);
+          pos = 0;
+          shown = 0;
+        }
+        return false;
+      }
+      if (!shown) {
+        CoolSB_ShowScrollBar(m_hWnd, bar, TRUE);
+        shown = 1;
+        pos = 0;
+      }
+      if (pos > content - view) {
+        pos = content - view;
+        return true;
+      }
+      if (pos < 0) {
+        pos = 0;
+        return true;
+      }
+      if (bar == SB_VERT) {
+        UpdateVScrollInfo();
+      } else {
+        UpdateHScrollInfo();
+      }
+      return false;
+    };
+    if (fitBar(SB_VERT, vScrollShown, scrollY, contentHeight, viewHeight)) continue;
+    if (verticalOnly == 1) break;
+    if (fitBar(SB_HORZ, hScrollShown, scrollX, contentWidth, viewWidth)) continue;
+    break;
+  }
+  if (inViewChanged) PostToParent(WM_LIST_INVIEWCHANGED, 0, 0);
+}
+
+void CSimpleListCtrl::UpdateVScrollInfo() {
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, contentHeight, static_cast<UINT>(viewHeight), scrollY, scrollY};
+  CoolSB_SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+}
+
+void CSimpleListCtrl::UpdateHScrollInfo() {
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, contentWidth - 1, static_cast<UINT>(viewWidth), scrollX, scrollX};
+  CoolSB_SetScrollInfo(m_hWnd, SB_HORZ, &si, TRUE);
+}
+
+void CSimpleListCtrl::ScrollBy(int delta) {
+  {
+    CAutoLock lock(&itemLock);
+    scrollY = std::clamp(scrollY + delta, 0, std::max(0, contentHeight - viewHeight));
+  }
+  RequestRedraw(true, false, -1);
+}
+
+// ---- visibility ----
+
+BOOL CSimpleListCtrl::GetItemRect(int row, RECT* rect) {
+  CAutoLock lock(&itemLock);
+  RowInfo* item = GetItem(row);
+  if (item == nullptr || rect == nullptr) return FALSE;
+  *rect = item->rect;
+  return TRUE;
+}
+
+BOOL CSimpleListCtrl::IsItemVisible(int row, bool wholly) {
+  CAutoLock lock(&itemLock);
+  RowInfo* item = GetItem(row);
+  if (item == nullptr) return FALSE;
+  if (wholly) return item->rect.top >= itemArea.top && item->rect.bottom <= itemArea.bottom;
+  return item->rect.bottom >= itemArea.top && item->rect.top < itemArea.bottom;
+}
+
+void CSimpleListCtrl::EnsureVisible(int row) {
+  if (m_hWnd == nullptr) return;
+  if (GetCurrentThreadId() != windowThreadId) {
+    SendMessageW(m_hWnd, WM_LIST_ENSURE_VISIBLE, static_cast<WPARAM>(row), 0);
+    return;
+  }
+  EnsureVisibleNow(row);
+}
+
+void CSimpleListCtrl::EnsureVisibleNow(int row) {
+  RECT rect;
+  if (!GetItemRect(row, &rect) || rect.right <= rect.left) return;
+  const int bandTop = itemArea.top + (displayMode == 1 ? headerHeight : 0);
+  const int bandBottom = itemArea.bottom;
+  auto deltaOf = [&](const RECT& r, bool* outside) {
+    *outside = true;
+    if (r.top < bandTop) return r.top - bandTop;
+    if (r.bottom > bandBottom) return r.bottom - bandBottom;
+    *outside = false;
+    return 0;
+  };
+  bool outside = false;
+  int delta = deltaOf(rect, &outside);
+  if (!outside) return;
+  bool unmeasured = false;
+  {
+    CAutoLock lock(&itemLock);
+    RowInfo* item = GetItem(row);
+    unmeasured = item && item->labelHeight == 0;
+  }
+  if (displayMode == 0 && unmeasured) {
+    Layout(1, scrollY + delta);
+    if (GetItemRect(row, &rect)) {
+      bool again = false;
+      int second = deltaOf(rect, &again);
+      if (again) delta = second;
+    }
+  }
+  ScrollBy(delta);
+  Layout(0, -1);
+}
+
+// ---- frame ----
+
+void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
+  if (m_hWnd == nullptr || !IsWindowVisible(m_hWnd) || renderDC == nullptr) return;
+  SetBkMode(renderDC, TRANSPARENT);
+  HGDIOBJ oldFont = SelectObject(renderDC, listFont);
+  COLORREF oldColor = SetTextColor(renderDC, textColor);
+  HBRUSH brush = CreateSolidBrush(backgroundColor);
+  FillRect(renderDC, &clientRect, brush);
+  DeleteObject(brush);
+  DrawHeader(true);
+  RECT dirty = dirtyIn;
+  if (displayMode == 1) dirty.top = std::max<LONG>(dirty.top, clientRect.top + headerHeight);
+  int saved = SaveDC(renderDC);
+  IntersectClipRect(renderDC, dirty.left, dirty.top, dirty.right, dirty.bottom);
+  int n;
+  {
+    CAutoLock lock(&itemLock);
+    n = static_cast<int>(keyIndex.size());
+    if (displayMode != 1 && placeholderRow) ++n;
+    if (emptyState == 1) n = 0;
+    for (int i = 0; i < n; ++i) {
+      RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : placeholderRow.get();
+      if (row == nullptr) break;
+      if (!Meets(row->rect, dirty) || !Meets(row->rect, itemArea)) {
+        row->cachedRect = RECT{};
+        row->dirty = true;
+        continue;
+      }
+      bool noCache = false;
+      bool drawn = false;
+      if (!row->dirty && !Empty(row->cachedRect) && cacheDC) {
+        BitBlt(renderDC, row->rect.left, row->rect.top, row->cachedRect.right - row->cachedRect.left,
+               row->cachedRect.bottom - row->cachedRect.top, cacheDC, row->cachedRect.left, row->cachedRect.top,
+               SRCCOPY);
+      } else {
+        DrawItem(i, dirty, &noCache);
+        drawn = true;
+      }
+      if (Contains(itemArea, row->rect) && Contains(dirty, row->rect) && !(drawn && noCache)) {
+        row->dirty = false;
+        row->cachedRect = row->rect;
+      } else {
+        row->cachedRect = RECT{};
+        row->dirty = true;
+      }
+    }
+  }
+  if (n == 0 || n - hiddenCount <= 0) DrawEmptyText();
+  SelectObject(renderDC, oldFont);
+  SetTextColor(renderDC, oldColor);
+  if (cacheDC) {
+    BitBlt(cacheDC, clientRect.left, clientRect.top, clientRect.right - clientRect.left,
+           clientRect.bottom - clientRect.top, renderDC, clientRect.left, clientRect.top, SRCCOPY);
+  }
+  RestoreDC(renderDC, saved);
+}
+
+void CSimpleListCtrl::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (renderDC) {
+    BitBlt(dc, 0, 0, clientRect.right - clientRect.left, clientRect.bottom - clientRect.top, renderDC, 0, 0, SRCCOPY);
+  }
+  EndPaint(m_hWnd, &ps);
+}
+
+// ---- drawing thread ----
+
+void CSimpleListCtrl::DrawThreadMain() {
+  SetThreadName("SimpleListCtrl_Draw");
+  const HANDLE waits[2] = {drawEvent, quitEvent};
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    if (which != WAIT_OBJECT_0 || WaitForSingleObject(quitEvent, 0) == WAIT_OBJECT_0) break;
+    DWORD start = GetTickCount();
+    RunPass();
+    DWORD spent = GetTickCount() - start;
+    if (spent < kPassMs && WaitForSingleObject(quitEvent, kPassMs - spent) == WAIT_OBJECT_0) break;
+  }
+  SetEvent(doneEvent);
+}
+
+void CSimpleListCtrl::RunPass() {
+  bool relayout = false;
+  bool resort = false;
+  TakePendingRequests(&relayout, &resort);
+  if (resort) {
+    ResortNow();
+    CAutoLock lock(&itemLock);
+    focusRow = -1;
+  }
+  if (relayout && m_hWnd) SendMessageW(m_hWnd, WM_LIST_LAYOUT, 0, static_cast<LPARAM>(-1));
+  if (m_hWnd) SendMessageW(m_hWnd, WM_LIST_DRAW, 0, 0);
+  if (renameNewRow && !lastAddedKey.IsEmpty()) {
+    int row = FindItem(lastAddedKey);
+    if (row >= 0 && GetCellText(row, 0).Find(L"新建") == 0) {
+      if (IsItemVisible(row, true)) {
+        if (SendMessageW(m_hWnd, WM_LIST_EDIT_LABEL, static_cast<WPARAM>(row), 1) == 0) renameNewRow = 0;
+      } else {
+        EnsureVisible(row);
+      }
+    }
+  }
+  if (m_hWnd) PostToParent(WM_LIST_DRAWN, 0, 0);
+  if (resort) {
+    std::vector<int> selected = GetSelectedItems(true);
+    if (selected.size() == 1) {
+      {
+        CAutoLock lock(&itemLock);
+        focusRow = selected[0];
+      }
+      EnsureVisible(selected[0]);
+    }
+  }
+  int wanted = TakeEnsureVisibleRow();
+  if (wanted >= 0) EnsureVisible(wanted);
+}
+
+// ---- scrolling input ----
+
+void CSimpleListCtrl::OnVScroll(WPARAM wParam) {
+  SetFocus(m_hWnd);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: ScrollBy(-3); break;
+    case SB_LINEDOWN: ScrollBy(3); break;
+    case SB_PAGEUP: ScrollBy(-viewHeight); break;
+    case SB_PAGEDOWN: ScrollBy(viewHeight); break;
+    case SB_THUMBTRACK: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      CoolSB_GetScrollInfo(m_hWnd, SB_VERT, &si);
+      if (si.nTrackPos != scrollY) {
+        {
+          CAutoLock lock(&itemLock);
+          scrollY = si.nTrackPos;
+        }
+        RequestRedraw(true, false, -1);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void CSimpleListCtrl::OnHScroll(WPARAM wParam) {
+  SetFocus(m_hWnd);
+  int x = scrollX;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: x -= 10; break;
+    case SB_LINEDOWN: x += 10; break;
+    case SB_PAGEUP: x -= viewWidth; break;
+    case SB_PAGEDOWN: x += viewWidth; break;
+    case SB_THUMBTRACK: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      CoolSB_GetScrollInfo(m_hWnd, SB_HORZ, &si);
+      x = si.nTrackPos;
+      break;
+    }
+    default: return;
+  }
+  x = std::min(x, contentWidth - viewWidth);
+  x = std::max(x, 0);
+  if (x == scrollX) return;
+  {
+    CAutoLock lock(&itemLock);
+    scrollX = x;
+    MarkAllDirty();
+  }
+  RequestRedraw(true, false, -1);
+}
+
+LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      LRESULT base = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      if (base == -1) return -1;
+      return OnCreate();
+    }
+    case WM_DESTROY:
+      OnDestroy();
+      break;
+    case WM_SIZE:
+      if (lParam != 0) {
+        PostMessageW(m_hWnd, WM_LIST_REBUILD_BUFFER, 0, 0);
+        PostMessageW(m_hWnd, WM_LIST_LAYOUT, 0, static_cast<LPARAM>(-1));
+        PostMessageW(m_hWnd, WM_LIST_DRAW, 0, 0);
+      }
+      break;
+    case WM_LIST_REBUILD_BUFFER:
+      CreateBackBuffer();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_LIST_LAYOUT:
+      Layout(static_cast<int>(wParam), static_cast<int>(lParam));
+      return 0;
+    case WM_LIST_DRAW:
+      Draw(clientRect);
+      InvalidateRect(m_hWnd, nullptr, FALSE);
+      return 0;
+    case WM_LIST_ENSURE_VISIBLE:
+      EnsureVisibleNow(static_cast<int>(wParam));
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(wParam);
+      return 0;
+    case WM_HSCROLL:
+      OnHScroll(wParam);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnLButtonDown(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return r;
+    }
+    case WM_LBUTTONUP:
+      OnLButtonUp(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_RBUTTONDOWN:
+      OnRButtonDown(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_RBUTTONUP: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnRButtonUp();
+      return r;
+    }
+    case WM_MOUSEMOVE:
+      OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      OnLButtonDblClk(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return r;
+    }
+    case WM_CHAR:
+      OnChar(static_cast<wchar_t>(wParam));
+      break;
+    case WM_TIMER:
+      OnTimer(wParam);
+      break;
+    case WM_GETDLGCODE:
+      return CScrollWndCtrl::WindowProc(message, wParam, lParam) | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+      if (wParam >= VK_LEFT && wParam <= VK_DOWN) MoveFocusByKey(static_cast<int>(wParam));
+      break;
+    case WM_CAPTURECHANGED: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      if (!(GetKeyState(VK_LBUTTON) & 0x8000) && !(GetKeyState(VK_RBUTTON) & 0x8000) && GetCapture() == m_hWnd) ReleaseCapture();
+      return r;
+    }
+    case WM_NCHITTEST: {
+      RECT window;
+      GetWindowRect(m_hWnd, &window);
+      int x = GET_X_LPARAM(lParam);
+      if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
+      break;
+    }
+    case WM_SETFOCUS: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      PostToParent(WM_LIST_SETFOCUS, 0, 0);
+      SetFocused(1);
+      return r;
+    }
+    case WM_LIST_EDIT_LABEL:
+      return BeginLabelEdit(static_cast<int>(wParam), 0, lParam != 0) != nullptr ? 0 : 1;
+    case WM_INPLACE_EDIT_END:
+      return OnEditEnd(reinterpret_cast<const InPlaceEditResult*>(wParam));
+    case WM_LIST_START_DRAG:
+      if (GetFocus() == m_hWnd) {
+        if (SendToParent(WM_LIST_PREPARE_DRAG, wParam, 0) != 0) return 0;
+        mouseMode = 1;
+        BeginDrag(static_cast<int>(wParam));
+        mouseMode = 0;
+      } else {
+        SetFocus(m_hWnd);
+      }
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      RECT window;
+      GetWindowRect(m_hWnd, &window);
+      if (p.x >= window.left && p.x < window.right && p.y >= window.top && p.y < window.bottom) {
+        SetFocus(m_hWnd);
+        ScrollBy(static_cast<SHORT>(HIWORD(wParam)) > 0 ? -50 : 50);
+      }
+      return 0;
+    }
+    default:
+      break;
+  }
+  return CScrollWndCtrl::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,190 @@
+// Renaming in place: the slow second click opens the shared edit after a second (a
+// double click, a right click or a move cancel it), the name before its extension is
+// selected, refused characters are neither typed nor pasted, Enter commits what was
+// typed, Esc reports the old name, and the view decides whether the row shows it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "list_test_support.h"
+#include "lists/inplace_edit.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+#include "win/clipboard.h"
+#include "win/ole.h"
+
+namespace {
+
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
+
+std::vector<std::wstring> g_renamed;
+LRESULT g_renameAnswer = 0;
+LRESULT g_selectMode = 0;
+
+LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LIST_RENAME_DONE) {
+    g_renamed.emplace_back(reinterpret_cast<ItemRenameInfo*>(w)->newText.GetString());
+    return g_renameAnswer;
+  }
+  if (m == WM_LIST_QUERY_IS_FOLDER) return g_selectMode;
+  return DefWindowProcW(h, m, w, l);
+}
+
+class RenameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    parent = MakeParent(L"RenameParent", ParentProc, 420, 320);
+    ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
+    list.InsertColumn(1, L"名称", 250, 0);
+    list.SetDisplayMode(1);
+    list.SetDrawEnabled(false, false, false, false);
+    for (const wchar_t* name : {L"a.b.txt", L"notes", L"c.txt"}) {
+      int row = list.AddItem(list.GetItemCount(1), name, CString(L"/d/") + name, false, nullptr);
+      list.SetCellEditable(row, 0, true);
+    }
+    ShowWindow(parent, SW_SHOW);
+    Pump();
+    list.Layout(0, -1);
+    list.Draw(RECT{0, 0, 400, 300});
+    g_renamed.clear();
+    g_renameAnswer = 0;
+    g_selectMode = 0;
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    DestroyWindow(parent);
+    ReleaseInPlaceEdit();
+  }
+  POINT OnText(int row) {
+    RowInfo* item = list.GetItem(row);
+    RECT t = item->cells[0]->textRect;
+    return POINT{t.left + 3, (t.top + t.bottom) / 2};
+  }
+  void Click(POINT p) {
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  }
+  // The second click after a pause, and the second passing.
+  void SlowSecondClick(int row) {
+    Click(OnText(row));
+    Click(OnText(row));
+  }
+  HWND EditWindow() { return GetInPlaceEdit()->GetSafeHwnd(); }
+  void Key(WPARAM vk) {
+    PostMessageW(EditWindow(), WM_KEYDOWN, vk, 0);
+    Pump();
+  }
+  HWND parent = nullptr;
+  CSimpleListCtrl list;
+};
+
+TEST_F(RenameTest, ASlowSecondClickRenamesAfterASecondAndSelectsTheNameBeforeTheExtension) {
+  SlowSecondClick(0);
+  EXPECT_TRUE(list.IsRenamePending());
+  EXPECT_EQ(EditWindow(), nullptr);
+  SendMessageW(list, WM_TIMER, 8890, 0);  // one second later
+  ASSERT_NE(EditWindow(), nullptr);
+  EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), 0);
+  DWORD start = 0, end = 0;
+  SendMessageW(EditWindow(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 3u);  // "a.b"
+}
+
+TEST_F(RenameTest, ADoubleClickARightClickOrAMoveCancelTheSlowClick) {
+  SlowSecondClick(0);
+  POINT p = OnText(0);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_FALSE(list.IsRenamePending());
+
+  SlowSecondClick(0);
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageW(list, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_FALSE(list.IsRenamePending());
+
+  Click(OnText(0));
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_TRUE(list.IsRenamePending());
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + 3));
+  EXPECT_FALSE(list.IsRenamePending());
+}
+
+TEST_F(RenameTest, EnterCommitsTheTypedTextAndEscReportsTheOldName) {
+  ASSERT_NE(list.BeginLabelEdit(1, 0, true), nullptr);
+  SetWindowTextW(EditWindow(), L"  plans  ");
+  Key(VK_RETURN);
+  ASSERT_EQ(g_renamed.size(), 1u);
+  EXPECT_EQ(g_renamed[0], L"  plans  ");
+  EXPECT_EQ(list.GetCellText(1, 0), CString(L"plans"));  // trimmed, as the view allowed
+  Pump();
+  EXPECT_EQ(EditWindow(), nullptr);  // closed, the object stays
+
+  ASSERT_NE(list.BeginLabelEdit(2, 0, true), nullptr);
+  SetWindowTextW(EditWindow(), L"other.txt");
+  Key(VK_ESCAPE);
+  ASSERT_EQ(g_renamed.size(), 2u);
+  EXPECT_EQ(g_renamed[1], L"c.txt");
+
+  // A view that refuses the name keeps the old text.
+  g_renameAnswer = 1;
+  ASSERT_NE(list.BeginLabelEdit(2, 0, true), nullptr);
+  SetWindowTextW(EditWindow(), L"refused.txt");
+  Key(VK_RETURN);
+  EXPECT_EQ(list.GetCellText(2, 0), CString(L"c.txt"));
+}
+
+TEST_F(RenameTest, RefusedCharactersAreNeitherTypedNorPasted) {
+  g_selectMode = 1;  // a folder: the whole name
+  ASSERT_NE(list.BeginLabelEdit(1, 0, true), nullptr);
+  HWND edit = EditWindow();
+  SendMessageW(edit, EM_SETSEL, 5, 5);
+  SendMessageW(edit, WM_CHAR, L'?', 0);
+  wchar_t text[64];
+  GetWindowTextW(edit, text, 64);
+  EXPECT_STREQ(text, L"notes");
+  EXPECT_EQ(EditBalloonText(edit), CInPlaceEdit::InvalidCharsTip());
+  SendMessageW(edit, WM_CHAR, L'\b', 0);  // Backspace still works
+  GetWindowTextW(edit, text, 64);
+  EXPECT_STREQ(text, L"note");
+
+  auto paste = [&](const std::wstring& clip) {
+    ASSERT_TRUE(OpenClipboard(edit));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (clip.size() + 1) * sizeof(wchar_t));
+    std::wcscpy(static_cast<wchar_t*>(GlobalLock(block)), clip.c_str());
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    SendMessageW(edit, WM_PASTE, 0, 0);
+  };
+  paste(L"what?");
+  GetWindowTextW(edit, text, 64);
+  EXPECT_STREQ(text, L"note");
+  std::wstring huge(20000, L'x');
+  paste(huge);
+  EXPECT_EQ(GetWindowTextLengthW(edit), 4 + 20000);
+}
+
+TEST_F(RenameTest, ANewRowIsRenamedOnceTheDrawingThreadHasItOnScreen) {
+  list.RenameNextNewItem();
+  int row = list.AddItem(list.GetItemCount(1), L"新建文件夹", L"/d/new", false, nullptr);
+  list.SetCellEditable(row, 0, true);
+  list.SetDrawEnabled(true, true, false, true);
+  for (int i = 0; i < 2000 && EditWindow() == nullptr; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_NE(EditWindow(), nullptr);
+  EXPECT_EQ(GetInPlaceEdit()->GetEditItem(), row);
+}
+
+}  // namespace

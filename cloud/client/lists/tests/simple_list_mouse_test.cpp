@@ -1,0 +1,243 @@
+// The simple list under the mouse and keys: click selection with Shift and Ctrl, header
+// sorting, divider drags, rubber bands, navigation keys, type-ahead and the double click.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <vector>
+
+#include "list_test_support.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+
+namespace {
+
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
+
+struct Posted {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+std::vector<Posted> g_posted;
+
+LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m >= WM_USER + 1125 && m <= WM_USER + 1152) g_posted.push_back({m, w, l});
+  return DefWindowProcW(h, m, w, l);
+}
+
+bool ByText(const RowInfo* a, const RowInfo* b) { return a->cells[0]->sortKey < b->cells[0]->sortKey; }
+
+class ListMouseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    parent = MakeParent(L"ListMouseParent", ParentProc, 420, 420);
+    ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 400}, parent, 5));
+    list.InsertColumn(1, L"名称", 200, 0);
+    list.InsertColumn(2, L"大小", 100, 1);
+    list.SetColumnSortKeyText(0, true);
+    list.SetColumnSort(0, 1, ByText, 0);
+    list.SetDisplayMode(1);
+    list.SetFileViewMode(1);
+    list.SetDrawEnabled(false, false, false, false);
+    for (const wchar_t* name : {L"alpha", L"beta", L"gamma", L"delta", L"epsilon", L"zeta", L"eta", L"theta"}) {
+      int row = list.AddItem(list.GetItemCount(1), name, CString(L"/d/") + name, false, nullptr);
+      list.SetItemText(row, 1, L"1 KB", nullptr, false);
+      list.SetCellEditable(row, 0, true);
+    }
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    Pump();
+    list.Layout(0, -1);
+    list.Draw(RECT{0, 0, 400, 400});  // gives every cell its text and icon rectangles
+    g_posted.clear();
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    DestroyWindow(parent);
+  }
+  // A point on a row's text (x inside the name column's text).
+  POINT OnText(int row) {
+    RECT r;
+    list.GetItemRect(row, &r);
+    return POINT{r.left + 60, (r.top + r.bottom) / 2};
+  }
+  void Click(POINT p, WPARAM keys = 0) {
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+    SendMessageW(list, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+  }
+  int Count(UINT msg) {
+    Pump();
+    int n = 0;
+    for (auto& p : g_posted) n += p.msg == msg;
+    return n;
+  }
+  HWND parent = nullptr;
+  CSimpleListCtrl list;
+};
+
+TEST_F(ListMouseTest, PlainShiftAndCtrlClicksSelectAsAFileBrowserDoes) {
+  struct Step {
+    int row;
+    WPARAM keys;
+    std::vector<int> selected;
+  };
+  const Step steps[] = {
+      {1, 0, {1}},                   // plain click selects the row alone
+      {4, MK_SHIFT, {1, 2, 3, 4}},   // Shift extends from the anchor
+      {2, MK_SHIFT, {1, 2}},         // and shrinks back to it
+      {6, MK_CONTROL, {1, 2, 6}},    // Ctrl adds a row
+      {2, MK_CONTROL, {1, 6}},       // and takes one away
+      {5, 0, {5}},                   // a plain click starts over
+  };
+  for (const Step& s : steps) {
+    Click(OnText(s.row), s.keys);
+    EXPECT_EQ(list.GetSelectedItems(false), s.selected) << "row " << s.row << " keys " << s.keys;
+  }
+  EXPECT_GE(Count(WM_LIST_SELCHANGED), 6);
+  EXPECT_EQ(Count(WM_LIST_ITEMCLICK), 6);
+}
+
+TEST_F(ListMouseTest, APressRightOfTheTextSelectsOnlyAtRelease) {
+  RECT r;
+  list.GetItemRect(3, &r);
+  POINT p{r.left + 150, (r.top + r.bottom) / 2};  // the name column, right of "delta"
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_TRUE(list.GetSelectedItems(false).empty());
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{3}));
+  // A click on empty space below the rows clears the selection.
+  Click(POINT{100, 380});
+  EXPECT_TRUE(list.GetSelectedItems(false).empty());
+}
+
+TEST_F(ListMouseTest, AHeaderClickSortsAndASecondFlipsTheDirectionWithoutASelectionChange) {
+  Click(OnText(0));
+  Pump();
+  g_posted.clear();
+  Click(POINT{60, 10});
+  EXPECT_EQ(Count(WM_LIST_SORT_CHANGED), 1);
+  EXPECT_EQ(Count(WM_LIST_SELCHANGED), 0);
+  EXPECT_EQ(list.GetSortColumn(), 0);
+  EXPECT_EQ(list.IsSortDescending(), 1);
+  list.ResortNow();
+  EXPECT_EQ(list.GetCellText(0, 0), CString(L"zeta"));
+  Click(POINT{60, 10});
+  EXPECT_EQ(list.IsSortDescending(), 0);
+  // A column without a compare function does not sort.
+  Click(POINT{250, 10});
+  EXPECT_EQ(Count(WM_LIST_SORT_CHANGED), 2);
+}
+
+TEST_F(ListMouseTest, ADividerDragResizesOnlyInsideItsZoneAndNotBelowTheMinimum) {
+  RECT divider = list.GetColumnDividerRect(0);
+  POINT grab{divider.right - 3, 10};
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab.x, grab.y));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x + 40, grab.y));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x + 60, grab.y));
+  EXPECT_EQ(list.GetColumnWidth(0), 260);
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x - 190, grab.y));
+  EXPECT_EQ(list.GetColumnWidth(0), 80);
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(grab.x - 190, grab.y));
+  EXPECT_GE(Count(WM_LIST_COLUMN_RESIZED), 1);
+  EXPECT_EQ(Count(WM_LIST_SORT_CHANGED), 0);  // a divider drag is no sort click
+  // Outside the zone a drag changes nothing.
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 10));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 10));
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(90, 10));
+  EXPECT_EQ(list.GetColumnWidth(0), 80);
+}
+
+TEST_F(ListMouseTest, BandsSelectWhatTheyTouchAndWithCtrlAddToTheSelection) {
+  RECT r1, r3;
+  list.GetItemRect(1, &r1);
+  list.GetItemRect(3, &r3);
+  // Plain band from the empty part right of row 1's name down to row 3.
+  POINT from{r1.left + 170, r1.top + 5};
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x - 20, r3.top + 5));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2, 3}));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x - 20, r1.bottom + 2));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2}));
+  SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(from.x - 20, r1.bottom + 2));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2}));
+  // With Ctrl a band over rows 5 and 6 keeps rows 1 and 2.
+  RECT r5, r6;
+  list.GetItemRect(5, &r5);
+  list.GetItemRect(6, &r6);
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(r5.left + 170, r5.top + 5));
+  SendMessageW(list, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(r5.left + 150, r6.top + 5));
+  SendMessageW(list, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(r5.left + 150, r6.top + 5));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{1, 2, 5, 6}));
+}
+
+TEST_F(ListMouseTest, NavigationKeysMoveTheSelectionAndRefuseToLeaveTheList) {
+  MSG msg{list, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
+  EXPECT_TRUE(list.PreTranslateMessage(&msg));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{0}));
+  msg.wParam = VK_END;
+  list.PreTranslateMessage(&msg);
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{7}));
+  msg.wParam = VK_DOWN;
+  list.PreTranslateMessage(&msg);
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{7}));
+  msg.wParam = VK_UP;
+  list.PreTranslateMessage(&msg);
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{6}));
+  msg.wParam = VK_RETURN;
+  EXPECT_TRUE(list.PreTranslateMessage(&msg));
+  EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
+  for (auto& posted : g_posted) {
+    if (posted.msg == WM_LIST_ITEM_OPEN) {
+      EXPECT_EQ(posted.w, 1u);
+    }
+  }
+}
+
+TEST_F(ListMouseTest, TypeAheadFindsTheNextRowBeginningWithWhatWasTyped) {
+  SendMessageW(list, WM_CHAR, L'E', 0);
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{4}));  // epsilon
+  SendMessageW(list, WM_CHAR, L't', 0);
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{6}));  // eta
+  EXPECT_EQ(list.GetTypeAheadText(), CString(L"Et"));
+  SendMessageW(list, WM_TIMER, 8888, 0);
+  EXPECT_TRUE(list.GetTypeAheadText().IsEmpty());
+  SendMessageW(list, WM_CHAR, L'?', 0);  // nothing begins with it: the selection stays
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{6}));
+}
+
+TEST_F(ListMouseTest, ADoubleClickOpensTheRowAndCtrlRightClickChangesNothing) {
+  POINT p = OnText(2);
+  SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(Count(WM_LIST_ITEM_OPEN), 1);
+  for (auto& posted : g_posted) {
+    if (posted.msg != WM_LIST_ITEM_OPEN) continue;
+    EXPECT_EQ(posted.w, 2u);
+    EXPECT_EQ(posted.l, 2);
+  }
+  g_posted.clear();
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, MAKELPARAM(p.x, p.y));
+  SendMessageW(list, WM_RBUTTONUP, MK_CONTROL, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(Count(WM_LIST_RCLICK), 1);
+  for (auto& p : g_posted) {
+    if (p.msg == WM_LIST_RCLICK) {
+      EXPECT_EQ(p.l, 1);  // other notifications may follow it
+    }
+  }
+  EXPECT_TRUE(list.GetSelectedItems(false).empty());
+  // A plain right press on a row's text selects it and reports the row.
+  SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(list.GetSelectedItems(false), (std::vector<int>{2}));
+}
+
+TEST_F(ListMouseTest, TakingTheFocusTellsTheViewAndShowsTheSelectionFocused) {
+  list.SetFocused(0);
+  EXPECT_EQ(list.IsFocused(), 0);
+  SendMessageW(list, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(list.IsFocused(), 1);
+  EXPECT_EQ(Count(WM_LIST_SETFOCUS), 1);
+}
+
+}  // namespace

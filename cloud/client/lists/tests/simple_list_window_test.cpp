@@ -1,0 +1,180 @@
+// The simple list's window: layout of both views with the scroll bars, bringing a row
+// into view, frame composition from the cache, and the drawing thread's pass.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "list_test_support.h"
+#include "lists/list_messages.h"
+#include "lists/simple_list.h"
+#include "win/coolsb.h"
+#include "win/message.h"
+
+namespace {
+
+using lists_test::EnsureApp;
+using lists_test::MakeParent;
+using lists_test::Pump;
+
+std::atomic<int> g_drawn{0};
+std::atomic<int> g_inView{0};
+
+LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LIST_DRAWN) ++g_drawn;
+  if (m == WM_LIST_INVIEWCHANGED) ++g_inView;
+  return DefWindowProcW(h, m, w, l);
+}
+
+class ListWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    parent = MakeParent(L"ListTestParent", ParentProc, 420, 320);
+    list.SetScrollBarSize(17, 18);
+    ASSERT_TRUE(list.Create(WS_VISIBLE, RECT{0, 0, 400, 300}, parent, 5));
+    list.InsertColumn(1, L"名称", 200, 0);
+    list.InsertColumn(2, L"大小", 100, 1);
+    list.SetDisplayMode(1);
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    Pump();
+    g_drawn = 0;
+    g_inView = 0;
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    DestroyWindow(parent);
+  }
+  void Fill(int count) {
+    list.SetDrawEnabled(false, false, false, false);
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      name.Format(L"file %05d.txt", i);
+      list.AddItem(i, name, CString(L"/d/") + name, false, nullptr);
+      list.SetItemText(i, 1, L"1 KB", nullptr, false);
+    }
+  }
+  HWND parent = nullptr;
+  CSimpleListCtrl list;
+};
+
+TEST_F(ListWindowTest, DetailRowsStackBelowTheHeaderAndTheBarShowsOnlyWhenNeeded) {
+  Fill(5);
+  list.Layout(0, -1);
+  RECT r;
+  ASSERT_TRUE(list.GetItemRect(0, &r));
+  EXPECT_EQ(r.top, 27);
+  EXPECT_EQ(r.bottom, 49);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_FALSE(CoolSB_IsScrollBarVisible(list, SB_VERT));
+  Fill(100);
+  list.Layout(0, -1);
+  EXPECT_TRUE(CoolSB_IsScrollBarVisible(list, SB_VERT));
+  EXPECT_EQ(list.GetContentHeight(), 27 + 100 * 22);
+  // Scrolling past the end is clamped to the last page.
+  list.ScrollBy(100000);
+  list.Layout(0, -1);
+  EXPECT_EQ(list.GetScrollY(), list.GetContentHeight() - list.GetViewHeight());
+  EXPECT_TRUE(list.IsItemVisible(99, true));
+  EXPECT_FALSE(list.IsItemVisible(0, false));
+  Pump();  // the in-view change is posted to the parent
+  EXPECT_GT(g_inView.load(), 0);
+}
+
+TEST_F(ListWindowTest, EnsureVisibleScrollsARowIntoTheBandBelowTheHeader) {
+  Fill(100);
+  list.Layout(0, -1);
+  list.EnsureVisible(60);
+  EXPECT_TRUE(list.IsItemVisible(60, true));
+  RECT r;
+  list.GetItemRect(60, &r);
+  EXPECT_EQ(r.bottom, list.GetItemArea().bottom);
+  list.EnsureVisible(2);
+  list.GetItemRect(2, &r);
+  EXPECT_EQ(r.top, list.GetItemArea().top + 27);
+}
+
+TEST_F(ListWindowTest, EnsureVisibleFromAnotherThreadRunsOnTheWindowThread) {
+  Fill(100);
+  list.Layout(0, -1);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    list.EnsureVisible(80);
+    done = true;
+  });
+  while (!done) Pump();
+  other.join();
+  EXPECT_TRUE(list.IsItemVisible(80, true));
+}
+
+TEST_F(ListWindowTest, IconViewSpreadsTilesOverTheWidthAndHidesTheHorizontalBar) {
+  Fill(30);
+  list.SetDisplayMode(0);
+  list.SetIconSize(96, 96);
+  list.Layout(0, -1);
+  RECT a, b;
+  list.GetItemRect(0, &a);
+  list.GetItemRect(1, &b);
+  EXPECT_EQ(a.right - a.left, 96 + 26);
+  EXPECT_GT(b.left, a.right);
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_FALSE(CoolSB_IsScrollBarVisible(list, SB_HORZ));
+  EXPECT_TRUE(CoolSB_IsScrollBarVisible(list, SB_VERT));
+}
+
+TEST_F(ListWindowTest, ASelectedRowIsDrawnInItsStateAndCleanRowsComeFromTheCache) {
+  Fill(5);
+  list.Layout(0, -1);
+  list.SelectItem(1, true, false);
+  list.Draw(RECT{0, 0, 400, 300});
+  RECT r;
+  list.GetItemRect(1, &r);
+  COLORREF selected = GetPixel(list.GetRenderDC(), r.right - 3, r.top + 3);
+  EXPECT_NE(selected, RGB(255, 255, 255));
+  EXPECT_FALSE(list.GetItem(1)->dirty);
+  // A clean row is copied back from the previous frame unchanged.
+  list.Draw(RECT{0, 0, 400, 300});
+  EXPECT_EQ(GetPixel(list.GetRenderDC(), r.right - 3, r.top + 3), selected);
+}
+
+TEST_F(ListWindowTest, TheDrawingThreadLaysOutDrawsAndTellsTheParent) {
+  Fill(50);
+  list.SelectItem(40, true, false);
+  list.SetDrawEnabled(true, true, false, true);
+  // The pass runs on the list's own thread and sends its layout and draw here: answer
+  // until the parent hears of a finished pass and the selected row was brought in.
+  for (int i = 0; i < 2000 && (g_drawn == 0 || !list.IsItemVisible(40, true)); ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(g_drawn.load(), 0);
+  EXPECT_TRUE(list.IsItemVisible(40, true));
+}
+
+}  // namespace
+
+namespace {
+
+// A frame that closes posts its quit before the list inside it is destroyed; the list's
+// wait for its drawing thread must not swallow it, or the program never ends.
+TEST_F(ListWindowTest, DestroyingTheListWhileItsThreadWaitsOnItKeepsAPostedQuit) {
+  Fill(2000);
+  list.SetDrawEnabled(true, true, true, true);  // the thread wakes and sends us its layout
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it block in the send
+  PostQuitMessage(7);
+  list.DestroyWindow();
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      EXPECT_EQ(msg.wParam, 7u);
+    }
+  }
+  EXPECT_TRUE(quit);
+}
+
+}  // namespace
