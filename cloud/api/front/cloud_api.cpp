@@ -127,6 +127,7 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    parts->CompareHost().SetClientType(callerKind);
     parts->SetFinishStatsStore(
         {[this](const std::wstring& key, int64_t def) {
            const std::wstring text = ctx.GetUserString(key, L"");

@@ -300,12 +300,8 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
 }
 
 void FrontParts::CompareCloud(NodeMap& nodes) {
-  // The cloud tree as the client's file list shows it until the comparison has run.
-  for (const auto& [key, node] : nodes) {
-    const std::wstring local = localPath_(node.serverPath);
-    cache_.Update(local, node, engine::PathExists(local) ? kItemSynced : kItemNotDown, false, false, true);
-  }
-  TransferParts::CompareCloud(nodes);
+  CloudCompare compare(compareHost_);
+  compare.Run(nodes);
 }
 
 }  // namespace skyapi

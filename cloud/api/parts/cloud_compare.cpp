@@ -269,7 +269,7 @@ void CloudCompare::Run(NodeMap& nodes) {
   if (badNodes && !journal.empty())
     engine::WriteSyncLog(0, L"[CompareCloud] broken parent chains: orphans keep their local files\r\n");
   EraseOrphans(journal, !badNodes);
-  host_.ChangeState(kStateCheckCloud);
+  host_.ChangeState(kCompareEngineState);
   host_.FlushView();
   nodes.clear();
   host_.SetCompareDone(true);

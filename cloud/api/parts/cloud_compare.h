@@ -42,8 +42,8 @@ enum CompareState : int {
 // Statistics events of the pass.
 inline constexpr int kStatCompareStatusChanged = 39;
 inline constexpr int kStatCompareBadNodes = 38;
-// The engine state the pass leaves the engine in.
-inline constexpr int kStateCheckCloud = 3;
+// The engine state the pass leaves the engine in (CheckCloud).
+inline constexpr int kCompareEngineState = 3;
 
 // Maps keyed by the lower-case server path ("\" separators).
 using PathMap = std::map<std::wstring, CloudNode>;

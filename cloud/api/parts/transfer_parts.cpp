@@ -226,6 +226,12 @@ ConflictHost TransferParts::Conflicts() {
                       nullptr, conflictTime_};
 }
 
+bool TransferParts::MoveConflictAside(const std::wstring& localPath) {
+  ConflictHost host = Conflicts();
+  host.reportInUse = [this](const std::wstring& path) { HandleSyncError(kErrKindFileUsing, 0, path); };
+  return RenameConflictCopy(localPath, host);
+}
+
 bool TransferParts::ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) {
   ConflictHost host = Conflicts();
   return skyapi::ResolveDownloadConflict(localPath, item, host);

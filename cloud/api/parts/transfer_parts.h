@@ -61,6 +61,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // moved aside first; false when that move failed.
   bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) override;
   std::wstring FindLocalCopy(const CloudNode& item) override;
+  // Moves a local path aside to its conflict backup name; a failed move is reported as
+  // "file in use" with the path. False when the move failed.
+  bool MoveConflictAside(const std::wstring& localPath);
   // Tests fix the time of conflict backups.
   void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;

@@ -235,7 +235,7 @@ TEST_F(CloudCompareTest, EachFileDecisionGivesItsStateAndAction) {
   EXPECT_EQ(host.nodeCount, cases.size());
   EXPECT_TRUE(nodes.empty());
   EXPECT_TRUE(host.compareDone);
-  EXPECT_EQ(host.state, kStateCheckCloud);
+  EXPECT_EQ(host.state, kCompareEngineState);
   EXPECT_EQ(host.flushes, 1);
   EXPECT_EQ(host.afterCompare, 1);
   EXPECT_EQ(std::count(host.stats.begin(), host.stats.end(), kStatCompareStatusChanged), 1);
