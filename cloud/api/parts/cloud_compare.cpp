@@ -71,7 +71,15 @@ int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& lo
     reason += L"no db, file not same. conflict";
     return ConflictState(path);
   }
-  const CloudNode& row = j->second;
+  return DecideJournaled(node, disk, j->second, path, reason, false);
+}
+
+int CloudCompare::DecideJournaled(const CloudNode& node, const CloudNode& disk, const CloudNode& row,
+                                  const std::wstring& path, std::wstring& reason, bool manual) {
+  // A local copy moved aside leaves the path to the cloud: the compare leaves it not down,
+  // a download the client asked for fetches it.
+  const int aside = manual ? kCompareWaitDown : kCompareNotDown;
+  const auto moveAside = [&]() { return host_.RenameConflictCopy(path) ? aside : kCompareError; };
   if (TimesEqual(node.mtime, disk.mtime) && node.size == disk.size && TimesEqual(node.mtime, row.mtime) &&
       node.ver == row.ver && !disk.isFolder) {
     if ((disk.attr & kAttrReadOnlyHiddenSystem) && !(node.attr & kAttrReadOnlyHiddenSystem)) {
@@ -80,7 +88,11 @@ int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& lo
     }
     return kCompareSynced;
   }
-  if (disk.isFolder != row.isFolder) return ConflictState(path);
+  if (disk.isFolder != row.isFolder) {
+    const int state = moveAside();
+    if (manual && state == aside) reason += L"down - cloud is new";
+    return state;
+  }
   if (TimesEqual(row.mtime, node.mtime) && row.ver == node.ver && row.hash == node.hash) {
     reason += L"will be uploaded in next CompareOffline\r\n";
     return kCompareChecking;
@@ -90,12 +102,36 @@ int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& lo
     return kCompareWaitDown;
   }
   if (TimesEqual(disk.mtime, node.mtime) && disk.size == node.size) {
-    SaveRow(node);
+    if (!manual) SaveRow(node);  // a manual download's row is written when it ends
     reason += L"same\r\n";
     return kCompareSynced;
   }
   reason += L"conflict\r\n";
-  return ConflictState(path);
+  return moveAside();
+}
+
+int CloudCompare::DecideManualDownload(const CloudNode& node, std::wstring& reason) {
+  const std::wstring path = host_.LocalPathOf(node.serverPath);
+  FileInfo info{};
+  if (!engine::GetFileInfo(path, info)) {
+    reason += L"down - no local";
+    return kCompareWaitDown;
+  }
+  CloudNode disk;
+  disk.isFolder = info.isDirectory;
+  disk.size = info.size;
+  disk.mtime = static_cast<uint32_t>(info.lastWriteTime);
+  disk.attr = info.attributes;
+  CloudNode row;
+  if (!host_.Journal().GetEntry(node.serverPath, row)) {
+    if (!disk.isFolder && disk.size == node.size && TimesEqual(disk.mtime, node.mtime)) {
+      reason += L"no db, file same";
+      return kCompareWaitDown;
+    }
+    reason += L"no db, file not same. conflict";
+    return host_.RenameConflictCopy(path) ? kCompareWaitDown : kCompareError;
+  }
+  return DecideJournaled(node, disk, row, path, reason, true);
 }
 
 int CloudCompare::CompareFolder(CloudNode& node, std::wstring&, PathMap& local, PathMap&) {

@@ -101,6 +101,9 @@ class CloudCompare {
   // The decisions for one node; each appends its reason to `reason`.
   int CompareFile(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
   int CompareFolder(CloudNode& node, std::wstring& reason, PathMap& local, PathMap& journal);
+  // The decision for a file the client asked to download: like the compare, but nothing is
+  // journaled, and a file the journal does not know or that was moved aside is fetched.
+  int DecideManualDownload(const CloudNode& node, std::wstring& reason);
   // The journal rows left without a cloud node. Local entries are deleted only when
   // `deleteLocal` is set.
   void EraseOrphans(PathMap& orphans, bool deleteLocal);
@@ -109,6 +112,10 @@ class CloudCompare {
 
  private:
   bool TimesEqual(uint32_t a, uint32_t b);
+  // The rows shared by the compare and the manual download: journal row and local entry
+  // both present. `manual` marks the manual download's differences.
+  int DecideJournaled(const CloudNode& node, const CloudNode& disk, const CloudNode& row, const std::wstring& path,
+                      std::wstring& reason, bool manual);
   int ConflictState(const std::wstring& localPath);
   void SaveRow(const CloudNode& node);
 

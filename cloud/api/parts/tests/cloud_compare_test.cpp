@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../../engine/tests/test_support.h"
+#include "compare_fake_host.h"
 #include "engine/file_system.h"
 #include "engine/hash.h"
 #include "journal/sync_db.h"
@@ -18,87 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakeHost : public ICloudCompareHost {
- public:
-  FakeHost(CSyncDB& journal, std::wstring root) : journal_(journal), root_(std::move(root)) {}
-  CSyncDB& Journal() override { return journal_; }
-  std::wstring LocalPathOf(const std::wstring& serverPath) override {
-    std::wstring relative = serverPath;
-    for (wchar_t& c : relative)
-      if (c == L'\\') c = L'/';
-    return root_ + relative;
-  }
-  void ScanLocalTree(std::map<std::wstring, CloudNode>& entries) override {
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(root_))) {
-      const std::wstring full = entry.path().wstring();
-      FileInfo info{};
-      if (!engine::GetFileInfo(full, info)) continue;
-      CloudNode item;
-      item.serverPath = full.substr(root_.size());
-      item.isFolder = info.isDirectory;
-      item.size = info.size;
-      item.mtime = static_cast<uint32_t>(info.lastWriteTime);
-      item.ctime = static_cast<uint32_t>(info.creationTime);
-      item.attr = info.attributes;
-      entries[item.serverPath] = item;
-    }
-  }
-  bool IsStopEvent() override { return stopAfter >= 0 && ++stopChecks > stopAfter; }
-  bool IsFat32() override { return false; }
-  std::wstring ClientType() override { return clientType; }
-  bool IsTempOrReservedName(const std::wstring& path) override {
-    return path.size() >= 3 && path.compare(path.size() - 3, 3, L".td") == 0;
-  }
-  bool RenameConflictCopy(const std::wstring& localPath) override {
-    conflicts.push_back(localPath);
-    if (failConflicts) return false;
-    return engine::MovePath(localPath, localPath + L".backup");
-  }
-  void CacheClearAll() override { states.clear(); }
-  bool CacheUpdate(const std::wstring& localPath, const CloudNode&, int state, bool, bool, bool) override {
-    const bool changed = !states.count(localPath) || states[localPath] != state;
-    states[localPath] = state;
-    return changed;
-  }
-  void CacheRemove(const std::wstring& localPath) override { removed.insert(localPath); }
-  void NotifyGone(const std::wstring& localPath, const CloudNode&) override { gone.insert(localPath); }
-  void FlushView() override { ++flushes; }
-  void SetNodeCount(size_t count) override { nodeCount = count; }
-  void ResetTransferProgress() override {}
-  void SetCompareDone(bool done) override { compareDone = done; }
-  void SetWorkPending(bool pending) override { workPending = pending; }
-  uint32_t ServerVersion() override { return serverVersion; }
-  int EngineState() override { return state; }
-  void ChangeState(int next) override { state = next; }
-  void CountStat(int event, int) override { stats.push_back(event); }
-  void QueueCompareDownload(const CloudNode& node, const std::wstring&) override {
-    downloads.push_back(node.serverPath);
-  }
-  void AfterCompare() override { ++afterCompare; }
-
-  int State(const std::string& relative) {
-    auto it = states.find(root_ + win::Utf8ToWide(relative));
-    return it == states.end() ? -1 : it->second;
-  }
-
-  std::wstring clientType = L"UI";
-  int stopAfter = -1;
-  int stopChecks = 0;
-  bool failConflicts = false;
-  uint32_t serverVersion = 10;
-  int state = 2;
-  std::map<std::wstring, int> states;
-  std::set<std::wstring> removed, gone;
-  std::vector<std::wstring> conflicts, downloads;
-  std::vector<int> stats;
-  size_t nodeCount = 0;
-  int flushes = 0, afterCompare = 0;
-  bool compareDone = false, workPending = false;
-
- private:
-  CSyncDB& journal_;
-  std::wstring root_;
-};
+using FakeHost = testing::FakeCompareHost<ICloudCompareHost>;
 
 class CloudCompareTest : public ::testing::Test {
  protected:
