@@ -9,7 +9,8 @@
 #include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/view.h"
-#include "parts/transfer_parts.h"
+#include "front/front_parts.h"
+#include "front/util.h"
 
 namespace skyapi {
 
@@ -88,10 +89,114 @@ void FrontCompareHost::QueueCompareDownload(const CloudNode& node, const std::ws
 
 void FrontCompareHost::AfterCompare() {
   // Downloads the client asked for before this pass go again with the fresh tree.
+  bool resumed = false;
   for (const auto& [path, request] : parts_.Paths().CopyRememberedDownloads()) {
     engine::WriteSyncLog(0, L"[UI] download resume %s", path);
-    parts_.QueueDownload(request.item, request.localPath);
+    if (downloads_) downloads_->Push({request.localPath, request.item.name});
+    resumed = true;
   }
+  if (resumed) DownloadPass(*this).Run();
+  FinishCloudCheck();
+}
+
+// ---- the download pass ----
+
+bool FrontCompareHost::HasQueuedRequests() {
+  return (downloads_ && downloads_->Size() != 0) || (cancels_ && cancels_->Size() != 0);
+}
+
+bool FrontCompareHost::PopDownloadRequest(DownloadRequest& request) {
+  std::pair<std::wstring, std::wstring> queued;
+  if (!downloads_ || !downloads_->Pop(queued)) return false;
+  request = DownloadRequest{queued.first, queued.second, queued.second.empty(), false};
+  return true;
+}
+
+bool FrontCompareHost::PopCancelRequest(DownloadRequest& request) {
+  std::wstring path;
+  if (!cancels_ || !cancels_->Pop(path)) return false;
+  request = DownloadRequest{path, L"", true, false};
+  return true;
+}
+
+bool FrontCompareHost::ChangeQueueHoldsRenameOrDelete() {
+  for (const SyncEvent& e : parts_.Changes().Events())
+    if (e.kind == kChangeRename || e.kind == kChangeDelete) return true;
+  return false;
+}
+
+void FrontCompareHost::CancelAllTasks() { engine_.CancelAllTasks(); }
+
+// Remembered by request path; the item's name field keeps the output folder, so that the
+// request goes again as it was asked.
+void FrontCompareHost::RememberDownload(const DownloadRequest& request) {
+  RememberedDownload remembered;
+  remembered.localPath = request.path;
+  remembered.item.name = request.toMirror ? std::wstring() : request.outPath;
+  parts_.Paths().RememberDownload(request.path, remembered);
+}
+
+void FrontCompareHost::ForgetDownload(const std::wstring& localPath) { parts_.Paths().ForgetDownload(localPath); }
+
+std::wstring FrontCompareHost::ServerPathOf(const std::wstring& localPath) {
+  if (!engine_.IsSyncPath(localPath)) return std::wstring();
+  std::wstring server = engine_.GetRelativePath(localPath);
+  for (wchar_t& c : server)
+    if (c == L'/') c = L'\\';
+  if (server.empty() || server[0] != L'\\') server = L"\\" + server;
+  return server;
+}
+
+std::vector<CachedItem> FrontCompareHost::CollectItems(const std::wstring& localPath) {
+  std::vector<CachedItem> items;
+  FileItemRecord own;
+  if (!cache_.GetItem(localPath, own)) return items;
+  std::vector<FileItemRecord> records{own};
+  if (own.isFolder) cache_.ListSubtree(localPath, records);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FileItemRecord& record = records[i];
+    if (i > 0 && std::wstring(record.localPath) == localPath) continue;  // the folder comes first only
+    CachedItem item;
+    item.localPath = record.localPath;
+    SyncItemFromFileItem(item.node, record);
+    item.node.serverPath = ServerPathOf(item.localPath);
+    item.state = static_cast<int>(record.state);
+    if (!item.node.serverPath.empty()) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool FrontCompareHost::IsTransferringPath(const std::wstring& serverPath) {
+  return parts_.Paths().IsDownloadingPath(serverPath) || parts_.Paths().IsUploadingPath(serverPath);
+}
+
+void FrontCompareHost::StartDownload(const CloudNode& node, const std::wstring& target) {
+  parts_.QueueDownload(node, target);
+}
+
+std::vector<CancelledDownload> FrontCompareHost::CancelDownloadsUnder(const std::wstring& serverPath, bool) {
+  std::vector<CancelledDownload> out;
+  if (serverPath.empty()) return out;
+  for (auto& [node, target] : parts_.TakeDownloadsUnder(LocalPathOf(serverPath))) {
+    CancelledDownload task;
+    task.node = node;
+    task.localPath = target;
+    task.journaled = engine_.IsSyncPath(target);
+    out.push_back(std::move(task));
+  }
+  return out;
+}
+
+void FrontCompareHost::ShowInViews(const std::wstring& localPath, int state) {
+  if (state != 0) cache_.ChangeStatus(localPath, static_cast<uint32_t>(state), true);
+  FileItemRecord record;
+  if (cache_.GetItem(localPath, record)) view_.PostItemChange(record, 0);
+}
+
+void FrontCompareHost::RecalculateProgress() { engine_.DownloadTracker().Recalculate(); }
+
+void FrontCompareHost::FinishCloudCheck() {
+  if (engine_.State() == kStateCheckCloud) engine_.StepCheckCloud();
 }
 
 }  // namespace skyapi

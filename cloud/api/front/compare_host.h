@@ -1,24 +1,35 @@
-// The cloud compare as the library runs it: the pass's host over the engine, the transfer
-// parts, the status cache and the views.
+// The cloud compare and the download pass as the library runs them: their host over the
+// engine, the transfer parts, the status cache, the views and the client's download queues.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "parts/cloud_compare.h"
+#include "engine/engine_queue.h"
+#include "parts/download_pass.h"
 
 namespace skyapi {
 
 class CCache;
 class CLocalStoreMgr;
 class CViewInterface;
-class TransferParts;
+class FrontParts;
 
-class FrontCompareHost : public ICloudCompareHost {
+class FrontCompareHost : public IDownloadPassHost {
  public:
-  FrontCompareHost(CLocalStoreMgr& engine, TransferParts& parts, CCache& cache, CViewInterface& view)
+  FrontCompareHost(CLocalStoreMgr& engine, FrontParts& parts, CCache& cache, CViewInterface& view)
       : engine_(engine), parts_(parts), cache_(cache), view_(view) {}
 
   // The client type the library was initialised with ("UI", "Desk", ...).
   void SetClientType(const std::wstring& type) { clientType_ = type; }
+  // The queues the interface's download and cancel operations fill (local path, output
+  // folder or ""; local path).
+  using DownloadQueue = EventList<std::pair<std::wstring, std::wstring>>;
+  using CancelQueue = EventList<std::wstring>;
+  void SetDownloadQueues(DownloadQueue* downloads, CancelQueue* cancels) {
+    downloads_ = downloads;
+    cancels_ = cancels;
+  }
   // Engine values of the last pass.
   bool CompareDone() const { return compareDone_; }
   bool WorkPending() const { return workPending_; }
@@ -48,9 +59,27 @@ class FrontCompareHost : public ICloudCompareHost {
   void QueueCompareDownload(const CloudNode& node, const std::wstring& localPath) override;
   void AfterCompare() override;
 
+  bool HasQueuedRequests() override;
+  bool PopDownloadRequest(DownloadRequest& request) override;
+  bool PopCancelRequest(DownloadRequest& request) override;
+  bool ChangeQueueHoldsRenameOrDelete() override;
+  void CancelAllTasks() override;
+  void RememberDownload(const DownloadRequest& request) override;
+  void ForgetDownload(const std::wstring& localPath) override;
+  std::wstring ServerPathOf(const std::wstring& localPath) override;
+  std::vector<CachedItem> CollectItems(const std::wstring& localPath) override;
+  bool IsTransferringPath(const std::wstring& serverPath) override;
+  void StartDownload(const CloudNode& node, const std::wstring& target) override;
+  std::vector<CancelledDownload> CancelDownloadsUnder(const std::wstring& serverPath, bool dropPartial) override;
+  void ShowInViews(const std::wstring& localPath, int state) override;
+  void RecalculateProgress() override;
+  void FinishCloudCheck() override;
+
  private:
   CLocalStoreMgr& engine_;
-  TransferParts& parts_;
+  FrontParts& parts_;
+  DownloadQueue* downloads_ = nullptr;
+  CancelQueue* cancels_ = nullptr;
   CCache& cache_;
   CViewInterface& view_;
   std::wstring clientType_ = L"UI";

@@ -252,6 +252,7 @@ void FrontParts::OutUploadCancelStep() {
 
 void FrontParts::DownloadAndCompareStep() {
   OutUploadCancelStep();
+  DownloadPass(compareHost_).Run();  // the client's download and cancel requests
   TransferParts::DownloadAndCompareStep();
 }
 

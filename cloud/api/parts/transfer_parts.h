@@ -39,6 +39,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Engine thread, between the tasks' calls: work that a newer local change superseded.
   // Download tasks whose target lies at or under the local path end without a result.
   void CancelDownloadTasksUnder(const std::wstring& localPath);
+  // The same, answering each ended download's node and target.
+  std::vector<std::pair<CloudNode, std::wstring>> TakeDownloadsUnder(const std::wstring& localPath);
   // The upload task of that number ends (0: none).
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
