@@ -180,13 +180,25 @@ void CloudCompare::EraseOrphans(PathMap& orphans, bool deleteLocal) {
   CSyncDB& journal = host_.Journal();
   const uint32_t serverVersion = host_.ServerVersion();
   const uint32_t journalVersion = journal.GetVersion();
-  const auto detail = [&](const FileInfo& info, bool exists, const CloudNode& row) {
-    if (exists && info.size != 0)
-      engine::WriteSyncLog(0, L"[filesize=%I64d/%I64d][ver=%d/%d][time=%d/%d][dir=%d]\r\n",
-                           static_cast<int64_t>(info.size), static_cast<int64_t>(row.size),
-                           static_cast<int>(serverVersion), static_cast<int>(journalVersion),
-                           static_cast<int>(info.creationTime), static_cast<int>(row.ctime),
-                           static_cast<int>(info.isDirectory));
+  // One orphan's end: its local entry went (when `erased`) or stays; the row goes either way.
+  const auto finish = [&](const CloudNode& row, const std::wstring& path, bool erased, const FileInfo& info,
+                          bool exists) {
+    if (erased) {
+      host_.CacheRemove(path);
+      engine::WriteSyncLog(0, row.isFolder ? L"[CompareCloud] erase db and dir %s\r\n"
+                                           : L"[CompareCloud] erase db and file %s\r\n",
+                           row.serverPath);
+      host_.NotifyGone(path, row);
+    } else {
+      engine::WriteSyncLog(0, L"[CompareCloud] erase db only %s\r\n", row.serverPath);
+      if (exists && info.size != 0)
+        engine::WriteSyncLog(0, L"[filesize=%I64d/%I64d][ver=%d/%d][time=%d/%d][dir=%d]\r\n",
+                             static_cast<int64_t>(info.size), static_cast<int64_t>(row.size),
+                             static_cast<int>(serverVersion), static_cast<int>(journalVersion),
+                             static_cast<int>(info.creationTime), static_cast<int>(row.ctime),
+                             static_cast<int>(info.isDirectory));
+    }
+    journal.DeleteEntry(row.serverPath);
   };
   for (const auto& [key, entry] : orphans) {
     if (host_.IsStopEvent()) return;
@@ -201,15 +213,7 @@ void CloudCompare::EraseOrphans(PathMap& orphans, bool deleteLocal) {
                            TimesEqual(static_cast<uint32_t>(info.lastWriteTime), row.mtime) &&
                            TimesEqual(static_cast<uint32_t>(info.creationTime), row.ctime) &&
                            (info.isDirectory != 0) == (row.isFolder != 0);
-    if (deleteLocal && unchanged && engine::RemoveFile(path)) {
-      host_.CacheRemove(path);
-      engine::WriteSyncLog(0, L"[CompareCloud] erase db and file %s\r\n", row.serverPath);
-      host_.NotifyGone(path, row);
-    } else {
-      engine::WriteSyncLog(0, L"[CompareCloud] erase db only %s\r\n", row.serverPath);
-      detail(info, exists, row);
-    }
-    journal.DeleteEntry(row.serverPath);
+    finish(row, path, deleteLocal && unchanged && engine::RemoveFile(path), info, exists);
   }
   for (auto it = orphans.rbegin(); it != orphans.rend(); ++it) {
     if (host_.IsStopEvent()) return;
@@ -224,15 +228,7 @@ void CloudCompare::EraseOrphans(PathMap& orphans, bool deleteLocal) {
     if (path.find(L'~') != std::wstring::npos) engine::ExpandShortPath(expanded);
     const bool removable = exists && expanded == path && !hasSub && info.isDirectory != 0 &&
                            serverVersion > journalVersion;
-    if (deleteLocal && removable && engine::DeleteTree(path)) {
-      host_.CacheRemove(path);
-      engine::WriteSyncLog(0, L"[CompareCloud] erase db and dir %s\r\n", row.serverPath);
-      host_.NotifyGone(path, row);
-    } else {
-      engine::WriteSyncLog(0, L"[CompareCloud] erase db only %s\r\n", row.serverPath);
-      detail(info, exists, row);
-    }
-    journal.DeleteEntry(row.serverPath);
+    finish(row, path, deleteLocal && removable && engine::DeleteTree(path), info, exists);
   }
 }
 
