@@ -199,4 +199,27 @@ void FrontCompareHost::FinishCloudCheck() {
   if (engine_.State() == kStateCheckCloud) engine_.StepCheckCloud();
 }
 
+// ---- the offline compare ----
+
+uint64_t FrontCompareHost::MaxFileSize() { return engine_.MaxFileSize(); }
+
+void FrontCompareHost::ReportTooBig(const std::wstring& localPath) {
+  engine_.HandleSyncError(kErrKindFileTooLarge, 0, localPath, nullptr);
+}
+
+bool FrontCompareHost::CacheState(const std::wstring& localPath, int& state) {
+  FileItemRecord record;
+  if (!cache_.GetItem(localPath, record)) return false;
+  state = static_cast<int>(record.state);
+  return true;
+}
+
+uint32_t FrontCompareHost::QueueModEvent(const std::wstring&, const CloudNode& entry) {
+  EventQueue& changes = parts_.Changes();
+  SyncEvent e = changes.MakeModEvent(entry);
+  changes.RememberSyncedState(e);
+  changes.Events().push_back(e);
+  return static_cast<uint32_t>(changes.Events().size());
+}
+
 }  // namespace skyapi

@@ -7,6 +7,7 @@
 
 #include "engine/engine_queue.h"
 #include "parts/download_pass.h"
+#include "parts/offline_compare.h"
 
 namespace skyapi {
 
@@ -15,7 +16,7 @@ class CLocalStoreMgr;
 class CViewInterface;
 class FrontParts;
 
-class FrontCompareHost : public IDownloadPassHost {
+class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
  public:
   FrontCompareHost(CLocalStoreMgr& engine, FrontParts& parts, CCache& cache, CViewInterface& view)
       : engine_(engine), parts_(parts), cache_(cache), view_(view) {}
@@ -74,6 +75,11 @@ class FrontCompareHost : public IDownloadPassHost {
   void ShowInViews(const std::wstring& localPath, int state) override;
   void RecalculateProgress() override;
   void FinishCloudCheck() override;
+
+  uint64_t MaxFileSize() override;
+  void ReportTooBig(const std::wstring& localPath) override;
+  bool CacheState(const std::wstring& localPath, int& state) override;
+  uint32_t QueueModEvent(const std::wstring& localPath, const CloudNode& entry) override;
 
  private:
   CLocalStoreMgr& engine_;

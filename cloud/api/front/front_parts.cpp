@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine/file_system.h"
+#include "front/callback.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/time_util.h"
@@ -248,6 +249,18 @@ void FrontParts::OutUploadCancelStep() {
     }
   }
   list.Save(false);
+}
+
+void FrontParts::CompareAndChangeStep() {
+  const uint32_t state = engine_.State();
+  if (state == kStateCheckOffline) {
+    if (OfflineCompare(compareHost_).Run()) engine_.ChangeState(kStateMonitor);
+    return;
+  }
+  if (state != kStateMonitor || !changes_.Events().empty() || RunningTasks() != 0) return;
+  engine_.ChangeState(kStateOk);
+  engine_.NotifyFastUploadStats();
+  engine_.NotifyClientText(CLOUDMSG_IDLE);
 }
 
 void FrontParts::DownloadAndCompareStep() {

@@ -47,6 +47,9 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   // the outside-upload list at the engine's next step.
   void CancelOutUploads(const std::wstring& cloudPath);
   void OutUploadCancelStep() override;
+  // CheckOffline: the offline compare, then the monitor state. Monitor: a run whose change
+  // queue and transfers are empty ends (state ok, callbacks 403 and 404).
+  void CompareAndChangeStep() override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
 

@@ -45,7 +45,7 @@ inline constexpr int kDownloadStateDowning = 5;  // status-cache state of a runn
 inline constexpr int kDownloadStateUploading = 3;
 inline constexpr int kDownloadStateWaitUp = 8;
 
-class IDownloadPassHost : public ICloudCompareHost {
+class IDownloadPassHost : public virtual ICloudCompareHost {
  public:
   virtual bool HasQueuedRequests() = 0;
   virtual bool PopDownloadRequest(DownloadRequest& request) = 0;

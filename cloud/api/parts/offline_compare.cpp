@@ -98,8 +98,9 @@ bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
       if (!host_.RenameConflictCopy(w.local)) continue;
       w.verdict = kNew;
     }
-    host_.CacheUpdate(w.local, w.entry, w.entry.isFolder ? kCompareChecking : kOfflineWaitUp, true, true, true);
+    // The event reads the path's last synced state from the cache before it is marked.
     const uint32_t length = host_.QueueModEvent(w.local, w.entry);
+    host_.CacheUpdate(w.local, w.entry, w.entry.isFolder ? kCompareChecking : kOfflineWaitUp, true, true, true);
     engine::WriteSyncLog(0, L"[CompareOffline] [Queue:%u] [%s] %s", length, VerdictLabel(w.verdict),
                          w.entry.serverPath);
   }

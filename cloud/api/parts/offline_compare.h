@@ -24,7 +24,7 @@ inline constexpr int kOfflineWaitUp = 8;
 // The sync error of a file above the single-file limit.
 inline constexpr int kErrFileTooBig = 17;
 
-class IOfflineCompareHost : public ICloudCompareHost {
+class IOfflineCompareHost : public virtual ICloudCompareHost {
  public:
   // The largest single file the account may store, in bytes.
   virtual uint64_t MaxFileSize() = 0;
