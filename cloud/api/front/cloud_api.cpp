@@ -675,12 +675,6 @@ int32_t CCloudApi::DownloadFile(const wchar_t* cloudPath, const wchar_t* output)
   if (source.empty()) return 0;
   if (!out.empty()) engine::WriteSyncLog(0, L"[download] to_out %s -> %s\r\n", source, out);
   else engine::WriteSyncLog(0, L"[download] to_cache %s\r\n", source);
-  // Items of the mirror wait for the engine's offline compare, which brings it to the ok
-  // state where the download pass serves them; until then they are refused.
-  const std::wstring root = m.ctx.syncPath;
-  const bool regular = !root.empty() && IsUnderRoot(root, source) && !IsIgnoredCacheName(source) &&
-                       !IsUnderRoot(util::JoinPath(root, L".Vexacache"), source);
-  if (regular) return 0;
   if (out.empty()) {
     FileItemRecord record;
     if (m.cache.GetItem(source, record) && record.state == kItemSynced && engine::PathExists(source)) {
