@@ -21,19 +21,11 @@ namespace fs = std::filesystem;
 
 using FakeHost = testing::FakeCompareHost<ICloudCompareHost>;
 
-class CloudCompareTest : public ::testing::Test {
+class CloudCompareTest : public testing::SyncFolderTest<FakeHost> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
+    testing::SyncFolderTest<FakeHost>::SetUp();
     journal.SetVersion(5);
-    fs::create_directories(dir.Path("sync"));
-  }
-  std::wstring Local(const std::string& relative) { return dir.Wide("sync/" + relative); }
-  // A local file with the content and modification time.
-  void Write(const std::string& relative, const std::string& bytes, uint32_t mtime) {
-    fs::create_directories(dir.Path("sync/" + relative).parent_path());
-    TempDir::Write(dir.Path("sync/" + relative), bytes);
-    ASSERT_TRUE(engine::SetFileTimes(Local(relative), 0, mtime));
   }
   // A cloud file node in the root (or under the parent id).
   CloudNode& File(const std::wstring& nid, const std::wstring& name, const std::string& bytes, uint32_t mtime,
@@ -94,10 +86,6 @@ class CloudCompareTest : public ::testing::Test {
     compare.Run(nodes);
   }
 
-  testing::LogCapture log;
-  TempDir dir;
-  CSyncDB journal;
-  FakeHost host{journal, dir.Wide("sync")};
   NodeMap nodes;
 };
 

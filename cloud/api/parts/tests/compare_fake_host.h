@@ -1,11 +1,14 @@
 // The host of the compare and download-pass tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../engine/tests/test_support.h"
 #include "engine/file_system.h"
 #include "journal/sync_db.h"
 #include "parts/cloud_compare.h"
@@ -97,6 +100,28 @@ class FakeCompareHost : public Base {
  protected:
   CSyncDB& journal_;
   std::wstring root_;
+};
+
+// A sync folder with its journal in a temporary folder, and the host over both.
+template <class Host>
+class SyncFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
+    fs::create_directories(dir.Path("sync"));
+  }
+  std::wstring Local(const std::string& relative) { return dir.Wide("sync/" + relative); }
+  // A local file with the content and modification time.
+  void Write(const std::string& relative, const std::string& bytes, uint32_t mtime) {
+    fs::create_directories(dir.Path("sync/" + relative).parent_path());
+    TempDir::Write(dir.Path("sync/" + relative), bytes);
+    ASSERT_TRUE(engine::SetFileTimes(Local(relative), 0, mtime));
+  }
+
+  LogCapture log;
+  TempDir dir;
+  CSyncDB journal;
+  Host host{journal, dir.Wide("sync")};
 };
 
 }  // namespace skyapi::testing

@@ -80,14 +80,12 @@ class FakeDownloadHost : public testing::FakeCompareHost<IDownloadPassHost> {
   }
 };
 
-class DownloadPassTest : public ::testing::Test {
+class DownloadPassTest : public testing::SyncFolderTest<FakeDownloadHost> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
-    fs::create_directories(dir.Path("sync"));
+    testing::SyncFolderTest<FakeDownloadHost>::SetUp();
     host.state = kDownloadStateOk;
   }
-  std::wstring Local(const std::string& relative) { return dir.Wide("sync/" + relative); }
   CloudNode& Row(const std::wstring& server, int state, uint64_t size = 3, uint32_t mtime = 100, uint32_t ver = 1,
                  int folder = 0) {
     CachedItem item;
@@ -104,11 +102,6 @@ class DownloadPassTest : public ::testing::Test {
     host.rows.push_back(item);
     return host.rows.back().node;
   }
-  void Write(const std::string& relative, const std::string& bytes, uint32_t mtime) {
-    fs::create_directories(dir.Path("sync/" + relative).parent_path());
-    TempDir::Write(dir.Path("sync/" + relative), bytes);
-    ASSERT_TRUE(engine::SetFileTimes(Local(relative), 0, mtime));
-  }
   void Journal(const std::wstring& server, uint64_t size, uint32_t mtime, uint32_t ver) {
     CloudNode row;
     row.serverPath = server;
@@ -121,10 +114,6 @@ class DownloadPassTest : public ::testing::Test {
     return std::any_of(host.started.begin(), host.started.end(), [&](const auto& s) { return s.first == server; });
   }
 
-  testing::LogCapture log;
-  TempDir dir;
-  CSyncDB journal;
-  FakeDownloadHost host{journal, dir.Wide("sync")};
 };
 
 TEST_F(DownloadPassTest, AFolderRequestFetchesEveryFileItMayAndMakesItsFolders) {

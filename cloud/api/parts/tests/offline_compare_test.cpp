@@ -33,18 +33,8 @@ class FakeOfflineHost : public testing::FakeCompareHost<IOfflineCompareHost> {
   std::vector<std::pair<std::wstring, CloudNode>> queued;
 };
 
-class OfflineCompareTest : public ::testing::Test {
+class OfflineCompareTest : public testing::SyncFolderTest<FakeOfflineHost> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
-    fs::create_directories(dir.Path("sync"));
-  }
-  std::wstring Local(const std::string& relative) { return dir.Wide("sync/" + relative); }
-  void Write(const std::string& relative, const std::string& bytes, uint32_t mtime) {
-    fs::create_directories(dir.Path("sync/" + relative).parent_path());
-    TempDir::Write(dir.Path("sync/" + relative), bytes);
-    ASSERT_TRUE(engine::SetFileTimes(Local(relative), 0, mtime));
-  }
   void Row(const std::wstring& server, uint64_t size, uint32_t mtime, int folder = 0) {
     CloudNode row;
     row.serverPath = server;
@@ -59,10 +49,6 @@ class OfflineCompareTest : public ::testing::Test {
     return false;
   }
 
-  testing::LogCapture log;
-  TempDir dir;
-  CSyncDB journal;
-  FakeOfflineHost host{journal, dir.Wide("sync")};
 };
 
 TEST_F(OfflineCompareTest, ChangesMadeWhileClosedAreQueuedAndTheRestMarked) {
