@@ -117,6 +117,16 @@ class SyncFolderTest : public ::testing::Test {
     TempDir::Write(dir.Path("sync/" + relative), bytes);
     ASSERT_TRUE(engine::SetFileTimes(Local(relative), 0, mtime));
   }
+  // A journal row of the last synced state.
+  void Journal(const std::wstring& server, uint64_t size, uint32_t mtime, uint32_t ver = 1, int folder = 0) {
+    CloudNode row;
+    row.serverPath = server;
+    row.size = size;
+    row.mtime = mtime;
+    row.ver = ver;
+    row.isFolder = folder;
+    journal.SaveEntry(row);
+  }
 
   LogCapture log;
   TempDir dir;

@@ -102,14 +102,6 @@ class DownloadPassTest : public testing::SyncFolderTest<FakeDownloadHost> {
     host.rows.push_back(item);
     return host.rows.back().node;
   }
-  void Journal(const std::wstring& server, uint64_t size, uint32_t mtime, uint32_t ver) {
-    CloudNode row;
-    row.serverPath = server;
-    row.size = size;
-    row.mtime = mtime;
-    row.ver = ver;
-    journal.SaveEntry(row);
-  }
   bool Started(const std::wstring& server) {
     return std::any_of(host.started.begin(), host.started.end(), [&](const auto& s) { return s.first == server; });
   }

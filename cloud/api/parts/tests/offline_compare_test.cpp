@@ -35,14 +35,6 @@ class FakeOfflineHost : public testing::FakeCompareHost<IOfflineCompareHost> {
 
 class OfflineCompareTest : public testing::SyncFolderTest<FakeOfflineHost> {
  protected:
-  void Row(const std::wstring& server, uint64_t size, uint32_t mtime, int folder = 0) {
-    CloudNode row;
-    row.serverPath = server;
-    row.size = size;
-    row.mtime = mtime;
-    row.isFolder = folder;
-    journal.SaveEntry(row);
-  }
   bool Queued(const std::string& relative) {
     for (const auto& q : host.queued)
       if (q.first == Local(relative)) return true;
@@ -53,15 +45,15 @@ class OfflineCompareTest : public testing::SyncFolderTest<FakeOfflineHost> {
 
 TEST_F(OfflineCompareTest, ChangesMadeWhileClosedAreQueuedAndTheRestMarked) {
   Write("same.txt", "abc", 100);
-  Row(L"\\same.txt", 3, 100);
+  Journal(L"\\same.txt", 3, 100);
   Write("touched.txt", "abc", 150);  // same size, newer time
-  Row(L"\\touched.txt", 3, 100);
+  Journal(L"\\touched.txt", 3, 100);
   Write("grown.txt", "abcdef", 100);
-  Row(L"\\grown.txt", 3, 100);
+  Journal(L"\\grown.txt", 3, 100);
   Write("new.txt", "n", 100);
   fs::create_directories(dir.Path("sync/newdir"));
   fs::create_directories(dir.Path("sync/known"));
-  Row(L"\\known", 0, 0, 1);
+  Journal(L"\\known", 0, 0, 1, 1);
   fs::create_directories(dir.Path("sync/cloudonly"));
   host.states[Local("cloudonly")] = kCompareNotDown;  // the cloud compare listed it
   Write("part.td", "t", 100);
@@ -86,7 +78,7 @@ TEST_F(OfflineCompareTest, ChangesMadeWhileClosedAreQueuedAndTheRestMarked) {
 
 TEST_F(OfflineCompareTest, AOneSecondShiftOnFat32IsNoChange) {
   Write("a.txt", "abc", 101);
-  Row(L"\\a.txt", 3, 100);
+  Journal(L"\\a.txt", 3, 100);
   host.fat32 = true;
   ASSERT_TRUE(OfflineCompare(host).Run());
   EXPECT_TRUE(host.queued.empty());
@@ -97,7 +89,7 @@ TEST_F(OfflineCompareTest, AOneSecondShiftOnFat32IsNoChange) {
 
 TEST_F(OfflineCompareTest, AFolderWhereTheJournalHadAFileIsMovedAsideAndQueuedAsNew) {
   fs::create_directories(dir.Path("sync/x"));
-  Row(L"\\x", 5, 100);
+  Journal(L"\\x", 5, 100);
   ASSERT_TRUE(OfflineCompare(host).Run());
   EXPECT_EQ(host.conflicts, std::vector<std::wstring>{Local("x")});
   EXPECT_TRUE(fs::is_directory(dir.Path("sync/x.backup")));
@@ -106,7 +98,7 @@ TEST_F(OfflineCompareTest, AFolderWhereTheJournalHadAFileIsMovedAsideAndQueuedAs
   host.queued.clear();
   host.failConflicts = true;
   fs::create_directories(dir.Path("sync/y"));
-  Row(L"\\y", 5, 100);
+  Journal(L"\\y", 5, 100);
   ASSERT_TRUE(OfflineCompare(host).Run());
   EXPECT_FALSE(Queued("y"));
 }
