@@ -216,6 +216,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t ProtectWaitCount() const { return protectWaitCount_; }
   int HttpsTestResult() const { return httpsTestResult_; }
   uint32_t RefusedOperations() const { return refusedOperations_; }
+  uint64_t MaxFileSize() const { return maxFileSize_; }
   // The finish statistics; the library's own record when one is set, else the engine's.
   FinishCounters& FinishStats() { return *finishStats_; }
   void SetFinishCounters(FinishCounters* counters) { finishStats_ = counters ? counters : &ownFinishStats_; }

@@ -127,6 +127,8 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    parts->CompareHost().SetClientType(callerKind);
+    parts->CompareHost().SetDownloadQueues(&downloads, &downloadCancels);
     parts->SetFinishStatsStore(
         {[this](const std::wstring& key, int64_t def) {
            const std::wstring text = ctx.GetUserString(key, L"");
@@ -676,10 +678,6 @@ int32_t CCloudApi::DownloadFile(const wchar_t* cloudPath, const wchar_t* output)
   if (source.empty()) return 0;
   if (!out.empty()) engine::WriteSyncLog(0, L"[download] to_out %s -> %s\r\n", source, out);
   else engine::WriteSyncLog(0, L"[download] to_cache %s\r\n", source);
-  const std::wstring root = m.ctx.syncPath;
-  const bool regular = !root.empty() && IsUnderRoot(root, source) && !IsIgnoredCacheName(source) &&
-                       !IsUnderRoot(util::JoinPath(root, L".Vexacache"), source);
-  if (regular) return 0;
   if (out.empty()) {
     FileItemRecord record;
     if (m.cache.GetItem(source, record) && record.state == kItemSynced && engine::PathExists(source)) {

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "engine/file_system.h"
+#include "front/callback.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/time_util.h"
@@ -251,8 +252,21 @@ void FrontParts::OutUploadCancelStep() {
   list.Save(false);
 }
 
+void FrontParts::CompareAndChangeStep() {
+  const uint32_t state = engine_.State();
+  if (state == kStateCheckOffline) {
+    if (OfflineCompare(compareHost_).Run()) engine_.ChangeState(kStateMonitor);
+    return;
+  }
+  if (state != kStateMonitor || !changes_.Events().empty() || RunningTasks() != 0) return;
+  engine_.ChangeState(kStateOk);
+  engine_.NotifyFastUploadStats();
+  engine_.NotifyClientText(CLOUDMSG_IDLE);
+}
+
 void FrontParts::DownloadAndCompareStep() {
   OutUploadCancelStep();
+  DownloadPass(compareHost_).Run();  // the client's download and cancel requests
   TransferParts::DownloadAndCompareStep();
 }
 
@@ -301,12 +315,8 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
 }
 
 void FrontParts::CompareCloud(NodeMap& nodes) {
-  // The cloud tree as the client's file list shows it until the comparison has run.
-  for (const auto& [key, node] : nodes) {
-    const std::wstring local = localPath_(node.serverPath);
-    cache_.Update(local, node, engine::PathExists(local) ? kItemSynced : kItemNotDown, false, false, true);
-  }
-  TransferParts::CompareCloud(nodes);
+  CloudCompare compare(compareHost_);
+  compare.Run(nodes);
 }
 
 }  // namespace skyapi

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/compare_host.h"
 #include "front/finish_stats.h"
 #include "front/task_list.h"
 #include "parts/event_queue.h"
@@ -46,6 +47,9 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   // the outside-upload list at the engine's next step.
   void CancelOutUploads(const std::wstring& cloudPath);
   void OutUploadCancelStep() override;
+  // CheckOffline: the offline compare, then the monitor state. Monitor: a run whose change
+  // queue and transfers are empty ends (state ok, callbacks 403 and 404).
+  void CompareAndChangeStep() override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
 
@@ -57,7 +61,9 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   void CacheDelete(const std::wstring& path) override;
   void NotifyViews(const std::wstring& path, const CloudNode& item, int state, int percent) override;
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
+  // The cloud compare over the complete node list.
   void CompareCloud(NodeMap& nodes) override;
+  FrontCompareHost& CompareHost() { return compareHost_; }
   void OnFileOperationReply(CmdContext* context) override;
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
   // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
@@ -119,6 +125,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   EventQueue changes_{*this};
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
+  FrontCompareHost compareHost_{engine_, *this, cache_, view_};
 };
 
 }  // namespace skyapi

@@ -97,11 +97,18 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
   return taken;
 }
 
-void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) { TakeDownloadsUnder(localPath); }
+
+std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
   const auto ended = TakeTasks(
       [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
       L"[EVENT] download cancel. delete %s\r\n");
-  for (const auto& task : ended) ForgetRequestedDownload(task->GetItem().serverPath);
+  std::vector<std::pair<CloudNode, std::wstring>> out;
+  for (const auto& task : ended) {
+    ForgetRequestedDownload(task->GetItem().serverPath);
+    out.emplace_back(task->GetItem(), task->GetLocalFile());
+  }
+  return out;
 }
 
 void TransferParts::DropUploadTask(uint32_t taskNumber) {
@@ -230,6 +237,12 @@ void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesD
 ConflictHost TransferParts::Conflicts() {
   return ConflictHost{engine_.Journal(), [this](const std::wstring& serverPath) { return SyncLocalPath(serverPath); },
                       nullptr, conflictTime_};
+}
+
+bool TransferParts::MoveConflictAside(const std::wstring& localPath) {
+  ConflictHost host = Conflicts();
+  host.reportInUse = [this](const std::wstring& path) { HandleSyncError(kErrKindFileUsing, 0, path); };
+  return RenameConflictCopy(localPath, host);
 }
 
 bool TransferParts::ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) {

@@ -39,6 +39,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Engine thread, between the tasks' calls: work that a newer local change superseded.
   // Download tasks whose target lies at or under the local path end without a result.
   void CancelDownloadTasksUnder(const std::wstring& localPath);
+  // The same, answering each ended download's node and target.
+  std::vector<std::pair<CloudNode, std::wstring>> TakeDownloadsUnder(const std::wstring& localPath);
   // The upload task of that number ends (0: none).
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
@@ -61,6 +63,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // moved aside first; false when that move failed.
   bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) override;
   std::wstring FindLocalCopy(const CloudNode& item) override;
+  // Moves a local path aside to its conflict backup name; a failed move is reported as
+  // "file in use" with the path. False when the move failed.
+  bool MoveConflictAside(const std::wstring& localPath);
   // Tests fix the time of conflict backups.
   void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;

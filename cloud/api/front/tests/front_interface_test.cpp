@@ -115,8 +115,10 @@ TEST_F(Interface, TheMonitorReportsChangesButNotTheCacheFolder) {
   EXPECT_FALSE(api->Watching(root + L"/"));
 }
 
-TEST_F(Interface, DownloadsOfMirrorItemsAreRefusedAndCachedCopiesShown) {
-  EXPECT_EQ(api->DownloadFile(L"/a.txt", L""), 0);
+TEST_F(Interface, DownloadsOfMirrorItemsAreQueuedAndCachedCopiesShown) {
+  const size_t first = Module().downloads.Size();
+  EXPECT_EQ(api->DownloadFile(L"/a.txt", L""), 1);
+  EXPECT_EQ(Module().downloads.Size(), first + 1);
   const std::wstring cached = tree.Write("sync/.Vexacache/files/c.bin", "c");
   Cache(L"/.Vexacache/files/c.bin", kItemSynced);
   const size_t before = Module().downloads.Size();

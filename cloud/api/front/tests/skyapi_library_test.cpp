@@ -228,6 +228,16 @@ TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
   ASSERT_NE(below, nullptr);
   EXPECT_EQ(count, 2u);
   api->FreeBuffer(below);
+  // A file that lies only in the cloud comes down when the client asks for it.
+  const std::wstring notesLocal = folder + L"/notes.txt";
+  EXPECT_EQ(api->DownloadFile(notesLocal.c_str(), L""), 1);
+  std::string fetched;
+  for (int round = 0; round < 1200 && fetched != "some notes"; ++round) {
+    std::ifstream in(win::WideToUtf8(notesLocal), std::ios::binary);
+    fetched.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (fetched != "some notes") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(fetched, "some notes");
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
   EXPECT_EQ(lib.uninit(api), 1);

@@ -1,0 +1,225 @@
+#include "front/compare_host.h"
+
+#include <vector>
+
+#include "engine/local_store_mgr.h"
+#include "engine/sync_log.h"
+#include "front/file_item.h"
+#include "front/folder_scan.h"
+#include "front/path_rules.h"
+#include "front/status_cache.h"
+#include "front/view.h"
+#include "front/front_parts.h"
+#include "front/util.h"
+
+namespace skyapi {
+
+CSyncDB& FrontCompareHost::Journal() { return engine_.Journal(); }
+std::wstring FrontCompareHost::LocalPathOf(const std::wstring& serverPath) { return parts_.SyncLocalPath(serverPath); }
+
+void FrontCompareHost::ScanLocalTree(std::map<std::wstring, CloudNode>& entries) {
+  const std::wstring root = engine_.GetSyncRoot();
+  if (!root.empty()) ScanFolderToMap(entries, root, root);
+}
+
+bool FrontCompareHost::IsStopEvent() { return parts_.IsStopEvent(); }
+bool FrontCompareHost::IsFat32() { return parts_.IsFat32(); }
+bool FrontCompareHost::IsTempOrReservedName(const std::wstring& path) { return skyapi::IsTempOrReservedName(path); }
+bool FrontCompareHost::RenameConflictCopy(const std::wstring& localPath) { return parts_.MoveConflictAside(localPath); }
+void FrontCompareHost::CacheClearAll() {
+  // The pass rebuilds the cache from the cloud, the journal and the disk; rows of transfers
+  // still in flight (uploads from outside the sync folder have no cloud node yet) would be
+  // lost with it, and their progress would reach no row, so they are booked again.
+  std::vector<FileItemRecord> rows;
+  const std::wstring root = engine_.GetSyncRoot();
+  if (!root.empty()) cache_.ListSubtree(root, rows);
+  cache_.ClearAll();
+  for (const FileItemRecord& row : rows) {
+    if (row.isFolder) continue;
+    switch (row.state) {
+      case kItemUploading:
+      case kItemDownloading:
+      case kItemPaused:
+      case kItemWaitUp:
+      case kItemWaitDown: {
+        CloudNode item;
+        SyncItemFromFileItem(item, row);
+        cache_.AddMissingParents(row.localPath);
+        cache_.Update(row.localPath, item, row.state, false, false, true);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+bool FrontCompareHost::CacheUpdate(const std::wstring& localPath, const CloudNode& node, int state, bool notify,
+                                   bool exclude, bool insert) {
+  return cache_.Update(localPath, node, static_cast<uint32_t>(state), notify, exclude, insert);
+}
+
+void FrontCompareHost::CacheRemove(const std::wstring& localPath) { cache_.Delete(localPath, false); }
+
+void FrontCompareHost::NotifyGone(const std::wstring& localPath, const CloudNode& row) {
+  FileItemRecord record;
+  MakeFileItemRecord(record, localPath, row);
+  view_.PostItemChange(record, 1);  // a removal
+}
+
+void FrontCompareHost::FlushView() { view_.FlushView(); }
+
+void FrontCompareHost::SetNodeCount(size_t count) {
+  engine_.SetNodeCounts(static_cast<uint32_t>(count), static_cast<uint32_t>(count));
+  parts_.SetDisplayedNodeCount(count);
+}
+
+void FrontCompareHost::ResetTransferProgress() {
+  engine_.DownloadTracker().Reset();
+  engine_.UploadTracker().Reset();
+}
+
+uint32_t FrontCompareHost::ServerVersion() { return parts_.KnownServerVersion(); }
+int FrontCompareHost::EngineState() { return parts_.EngineState(); }
+void FrontCompareHost::ChangeState(int state) { parts_.ChangeState(state); }
+void FrontCompareHost::CountStat(int event, int state) { parts_.CountStat(event, 0, state); }
+
+void FrontCompareHost::QueueCompareDownload(const CloudNode& node, const std::wstring& localPath) {
+  parts_.QueueDownload(node, localPath);
+}
+
+void FrontCompareHost::AfterCompare() {
+  // Downloads the client asked for before this pass go again with the fresh tree.
+  bool resumed = false;
+  for (const auto& [path, request] : parts_.Paths().CopyRememberedDownloads()) {
+    engine::WriteSyncLog(0, L"[UI] download resume %s", path);
+    if (downloads_) downloads_->Push({request.localPath, request.item.name});
+    resumed = true;
+  }
+  if (resumed) DownloadPass(*this).Run();
+  FinishCloudCheck();
+}
+
+// ---- the download pass ----
+
+bool FrontCompareHost::HasQueuedRequests() {
+  return (downloads_ && downloads_->Size() != 0) || (cancels_ && cancels_->Size() != 0);
+}
+
+bool FrontCompareHost::PopDownloadRequest(DownloadRequest& request) {
+  std::pair<std::wstring, std::wstring> queued;
+  if (!downloads_ || !downloads_->Pop(queued)) return false;
+  request = DownloadRequest{queued.first, queued.second, queued.second.empty(), false};
+  return true;
+}
+
+bool FrontCompareHost::PopCancelRequest(DownloadRequest& request) {
+  std::wstring path;
+  if (!cancels_ || !cancels_->Pop(path)) return false;
+  request = DownloadRequest{path, L"", true, false};
+  return true;
+}
+
+bool FrontCompareHost::ChangeQueueHoldsRenameOrDelete() {
+  for (const SyncEvent& e : parts_.Changes().Events())
+    if (e.kind == kChangeRename || e.kind == kChangeDelete) return true;
+  return false;
+}
+
+void FrontCompareHost::CancelAllTasks() { engine_.CancelAllTasks(); }
+
+// Remembered by request path; the item's name field keeps the output folder, so that the
+// request goes again as it was asked.
+void FrontCompareHost::RememberDownload(const DownloadRequest& request) {
+  RememberedDownload remembered;
+  remembered.localPath = request.path;
+  remembered.item.name = request.toMirror ? std::wstring() : request.outPath;
+  parts_.Paths().RememberDownload(request.path, remembered);
+}
+
+void FrontCompareHost::ForgetDownload(const std::wstring& localPath) { parts_.Paths().ForgetDownload(localPath); }
+
+std::wstring FrontCompareHost::ServerPathOf(const std::wstring& localPath) {
+  if (!engine_.IsSyncPath(localPath)) return std::wstring();
+  std::wstring server = engine_.GetRelativePath(localPath);
+  for (wchar_t& c : server)
+    if (c == L'/') c = L'\\';
+  if (server.empty() || server[0] != L'\\') server = L"\\" + server;
+  return server;
+}
+
+std::vector<CachedItem> FrontCompareHost::CollectItems(const std::wstring& localPath) {
+  std::vector<CachedItem> items;
+  FileItemRecord own;
+  if (!cache_.GetItem(localPath, own)) return items;
+  std::vector<FileItemRecord> records{own};
+  if (own.isFolder) cache_.ListSubtree(localPath, records);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const FileItemRecord& record = records[i];
+    if (i > 0 && std::wstring(record.localPath) == localPath) continue;  // the folder comes first only
+    CachedItem item;
+    item.localPath = record.localPath;
+    SyncItemFromFileItem(item.node, record);
+    item.node.serverPath = ServerPathOf(item.localPath);
+    item.state = static_cast<int>(record.state);
+    if (!item.node.serverPath.empty()) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool FrontCompareHost::IsTransferringPath(const std::wstring& serverPath) {
+  return parts_.Paths().IsDownloadingPath(serverPath) || parts_.Paths().IsUploadingPath(serverPath);
+}
+
+void FrontCompareHost::StartDownload(const CloudNode& node, const std::wstring& target) {
+  parts_.QueueDownload(node, target);
+}
+
+std::vector<CancelledDownload> FrontCompareHost::CancelDownloadsUnder(const std::wstring& serverPath, bool) {
+  std::vector<CancelledDownload> out;
+  if (serverPath.empty()) return out;
+  for (auto& [node, target] : parts_.TakeDownloadsUnder(LocalPathOf(serverPath))) {
+    CancelledDownload task;
+    task.node = node;
+    task.localPath = target;
+    task.journaled = engine_.IsSyncPath(target);
+    out.push_back(std::move(task));
+  }
+  return out;
+}
+
+void FrontCompareHost::ShowInViews(const std::wstring& localPath, int state) {
+  if (state != 0) cache_.ChangeStatus(localPath, static_cast<uint32_t>(state), true);
+  FileItemRecord record;
+  if (cache_.GetItem(localPath, record)) view_.PostItemChange(record, 0);
+}
+
+void FrontCompareHost::RecalculateProgress() { engine_.DownloadTracker().Recalculate(); }
+
+void FrontCompareHost::FinishCloudCheck() {
+  if (engine_.State() == kStateCheckCloud) engine_.StepCheckCloud();
+}
+
+// ---- the offline compare ----
+
+uint64_t FrontCompareHost::MaxFileSize() { return engine_.MaxFileSize(); }
+
+void FrontCompareHost::ReportTooBig(const std::wstring& localPath) {
+  engine_.HandleSyncError(kErrKindFileTooLarge, 0, localPath, nullptr);
+}
+
+bool FrontCompareHost::CacheState(const std::wstring& localPath, int& state) {
+  FileItemRecord record;
+  if (!cache_.GetItem(localPath, record)) return false;
+  state = static_cast<int>(record.state);
+  return true;
+}
+
+uint32_t FrontCompareHost::QueueModEvent(const std::wstring&, const CloudNode& entry) {
+  EventQueue& changes = parts_.Changes();
+  SyncEvent e = changes.MakeModEvent(entry);
+  changes.RememberSyncedState(e);
+  changes.Events().push_back(e);
+  return static_cast<uint32_t>(changes.Events().size());
+}
+
+}  // namespace skyapi
