@@ -8,12 +8,22 @@ namespace mfc {
 namespace {
 // Case mapping follows Unicode whatever locale the process runs in: the wide classes use
 // the built-in C.UTF-8 locale when the C library has it.
-locale_t UnicodeLocale() {
-  static locale_t loc = [] {
+// A module that links this library has a copy of its own and may be unloaded: the locale
+// is freed with it (a call made after that, during exit, uses the static "C" locale).
+struct UnicodeLocaleHolder {
+  locale_t loc = [] {
     locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     return l ? l : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
   }();
-  return loc;
+  ~UnicodeLocaleHolder() {
+    locale_t l = loc;
+    loc = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    if (l) freelocale(l);
+  }
+};
+locale_t UnicodeLocale() {
+  static UnicodeLocaleHolder holder;
+  return holder.loc;
 }
 }  // namespace
 

@@ -130,13 +130,24 @@ std::string ResolvePath(const std::string& path) {
 }
 
 namespace {
-locale_t FoldLocale() {
-  static locale_t loc = [] {
+// The Unicode locale of this copy of the layer. A module that links the layer has a copy of
+// its own and may be unloaded: the locale is freed with it (a call made after that, during
+// exit, folds with the C library's static "C" locale).
+struct FoldLocaleHolder {
+  locale_t loc = [] {
     locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     if (!l) l = ::newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
     return l;
   }();
-  return loc;
+  ~FoldLocaleHolder() {
+    locale_t l = loc;
+    loc = ::newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(0));
+    if (l) ::freelocale(l);
+  }
+};
+locale_t FoldLocale() {
+  static FoldLocaleHolder holder;
+  return holder.loc;
 }
 }  // namespace
 
