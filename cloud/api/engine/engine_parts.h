@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cloud_node.h"
+#include "engine/task_dump.h"
 #include "request/api_env.h"
 
 namespace skyapi {
@@ -209,6 +210,9 @@ class IEngineParts {
   virtual void LoadFinishStats() = 0;
   virtual void SaveFinishStats() = 0;
   virtual void ResetFinishStats() = 0;
+  // The task dump: the queued local changes in queue order and the running transfers.
+  virtual void CollectTaskDump(std::vector<TaskDumpEntry>& /*changes*/, uint32_t& /*downloads*/,
+                               uint32_t& /*uploads*/) {}
 };
 
 // Until those parts are built the engine runs without them.

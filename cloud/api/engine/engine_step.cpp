@@ -88,6 +88,7 @@ std::wstring GetVolumeFsName(const std::wstring& path) {
 
 void CLocalStoreMgr::Step() {
   DrainCommandEvents(false);
+  DumpTasks();
   parts_->ChangeEventStep();
   parts_->GroupTransferStep();
   parts_->SafeBoxStep();

@@ -64,6 +64,7 @@ void CLocalStoreMgr::StartEngine() {
   started_ = true;
   stopRequested_ = false;
   ResetEngineData();
+  LogEnvironment();
   Start();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/progress.h"
 #include "engine/rate_meter.h"
 #include "engine/sync_errors.h"
+#include "engine/task_dump.h"
 #include "engine/thread.h"
 #include "journal/sync_db.h"
 #include "request/account_requests.h"
@@ -104,6 +105,10 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t GetPausedUploads() const { return pausedUploads_.load(); }
   void CloseJournal() { journal_.Close(); }
   void ResetEngineData();
+  // The environment line in the engine log (once per engine start) and the task dump
+  // "tasks.txt" in the data folder (each step; see task_dump.h).
+  void LogEnvironment();
+  void DumpTasks();
 
   // IEngineSink
   uint32_t EngineThreadId() override { return ThreadId(); }
@@ -306,6 +311,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   std::unique_ptr<engine::DiskPerfMonitor> diskPerf_;  // runs while the worker runs
   std::mutex pendingLock_;
   std::set<std::wstring> pendingPaths_;
+  TaskDumpThrottle taskDump_;
 
   CmdMgr cmdMgr_;
   AccountRequests requests_;
