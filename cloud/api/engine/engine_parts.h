@@ -210,6 +210,9 @@ class IEngineParts {
   virtual void LoadFinishStats() = 0;
   virtual void SaveFinishStats() = 0;
   virtual void ResetFinishStats() = 0;
+  // The client's control of a running ordinary transfer (SYNCMSG_FAST_UPLOAD,
+  // SYNCMSG_PAUSE_TASK, SYNCMSG_RESUME_TASK) by its local path.
+  virtual void ControlTask(uint32_t /*message*/, const std::wstring& /*localPath*/) {}
   // The task dump: the queued local changes in queue order and the running transfers.
   virtual void CollectTaskDump(std::vector<TaskDumpEntry>& /*changes*/, uint32_t& /*downloads*/,
                                uint32_t& /*uploads*/) {}

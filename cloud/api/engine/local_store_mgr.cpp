@@ -181,6 +181,15 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
     case SYNCMSG_VERSION_REPLY:
       OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
       break;
+    case SYNCMSG_FAST_UPLOAD:
+    case SYNCMSG_PAUSE_TASK:
+    case SYNCMSG_RESUME_TASK: {
+      std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(m.lParam));
+      if (path) parts_->ControlTask(m.id, *path);
+      // A pause wakes the engine so that the freed slot is used at once.
+      if (m.id == SYNCMSG_PAUSE_TASK) PostMessage(WM_TIMER_MSG);
+      break;
+    }
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
       client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);

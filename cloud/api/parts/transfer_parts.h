@@ -43,6 +43,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
   bool UploadCancellable(const std::wstring& serverPath);
+  // Engine thread: pause, resume or put first the transfer of a local path (task_control.cpp).
+  // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
+  // downloads in every other state.
+  void ControlTask(uint32_t message, const std::wstring& localPath) override;
   // The server paths of the running transfers (engine thread).
   TransferPaths& Paths() { return paths_; }
   // Any thread.
@@ -111,6 +115,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  // Starts a task that is in the list; a download that ends at once is booked and leaves.
+  void StartTask(CSyncFile* task);
+  // The task of the direction whose local file is the path (letter case aside), or null.
+  CSyncFile* FindTask(bool download, const std::wstring& localPath);
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller

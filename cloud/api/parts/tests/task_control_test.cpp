@@ -1,0 +1,111 @@
+// Pause, resume and "this one first" on running transfers, through the engine's messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../../engine/tests/test_support.h"
+#include "../../tests/fake_http.h"
+#include "parts/transfer_parts.h"
+#include "win/time.h"
+
+namespace skyapi {
+namespace {
+
+// Records the item states that the control gives the status cache.
+class RecordingParts : public TransferParts {
+ public:
+  using TransferParts::TransferParts;
+  void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override {
+    states.emplace_back(path, state);
+    TransferParts::CacheUpdate(path, item, state);
+  }
+  std::vector<std::pair<std::wstring, int>> states;
+};
+
+class TaskControl : public ::testing::Test {
+ protected:
+  TaskControl() : clock(100000) {}
+  void SetUp() override {
+    std::filesystem::create_directories(dir.Path("sync"));
+    TempDir::Write(dir.Path("sync/up.txt"), "upload me");
+    env.userName = L"u";
+    settings.syncRoot = dir.Wide("sync");
+    engine.Commands().AttachLibraries(&first, &second);
+    engine.SetParts(&parts);
+  }
+  void TearDown() override { engine.Commands().AttachLibraries(nullptr, nullptr); }
+
+  void Send(uint32_t message, const std::wstring& path) {
+    engine.Dispatch({message, 0, reinterpret_cast<uintptr_t>(new std::wstring(path))});
+  }
+  size_t Requests() { return first.tasks.size() + second.tasks.size(); }
+  void StartDownload() {
+    CloudNode down;
+    down.serverPath = L"\\Docs\\down.txt";
+    down.size = 5;
+    down.hash = L"abc";
+    parts.QueueDownload(down, dir.Wide("sync/Docs/down.txt"));
+    engine.ChangeState(kStateCheckCloud);
+    parts.DownloadAndCompareStep();
+  }
+
+  win::ManualClock clock;
+  testing::LogCapture log;
+  TempDir dir;
+  ApiEnvironment env;
+  EngineSettings settings;
+  testing::FakeLibrary first, second;  // requests are recorded and never answered
+  CLocalStoreMgr engine{env, settings};
+  RecordingParts parts{engine, settings};
+};
+
+TEST_F(TaskControl, APausedDownloadStartsAgainWhenResumed) {
+  StartDownload();
+  const size_t sent = Requests();
+  ASSERT_GT(sent, 0u);
+  const std::wstring path = dir.Wide("sync/Docs/down.txt");
+  Send(SYNCMSG_PAUSE_TASK, path);
+  EXPECT_EQ(engine.GetPausedDownloads(), 1u);
+  Send(SYNCMSG_PAUSE_TASK, path);  // a second pause counts nothing
+  EXPECT_EQ(engine.GetPausedDownloads(), 1u);
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/docs/DOWN.txt"));  // letter case aside
+  EXPECT_EQ(engine.GetPausedDownloads(), 0u);
+  EXPECT_GT(Requests(), sent);  // the download asked for its file again
+  ASSERT_EQ(parts.states.size(), 2u);
+  EXPECT_EQ(parts.states[0].second, 6);
+  EXPECT_EQ(parts.states[1].second, 5);
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+}
+
+TEST_F(TaskControl, UploadsAreMeantWhileTheFolderIsWatched) {
+  CloudNode up;
+  up.serverPath = L"\\up.txt";
+  up.size = 9;
+  parts.QueueUpload(dir.Wide("sync/up.txt"), up);
+  engine.ChangeState(kStateMonitor);
+  parts.DownloadAndCompareStep();
+  Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/up.txt"));
+  EXPECT_EQ(engine.GetPausedUploads(), 1u);
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/up.txt"));
+  EXPECT_EQ(engine.GetPausedUploads(), 0u);
+  ASSERT_EQ(parts.states.size(), 2u);
+  EXPECT_EQ(parts.states[1].second, 3);
+  Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/up.txt"));
+  EXPECT_TRUE(log.Has(L"[FastUpload] Priority [1]: "));
+}
+
+TEST_F(TaskControl, PuttingADownloadFirstMarksItAndUnknownPathsChangeNothing) {
+  StartDownload();
+  Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/Docs/down.txt"));
+  EXPECT_TRUE(log.Has(L"[FastDown] "));
+  Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/none.txt"));
+  EXPECT_TRUE(log.Has(L"[FastDown] Not Found task: "));
+  Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/none.txt"));
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/none.txt"));
+  engine.Dispatch({SYNCMSG_PAUSE_TASK, 0, 0});  // no text: ignored
+  EXPECT_TRUE(parts.states.empty());
+  EXPECT_EQ(engine.GetPausedDownloads(), 0u);
+}
+
+}  // namespace
+}  // namespace skyapi
