@@ -202,7 +202,11 @@ void TransferParts::ForgetPath(const CSyncFile& task) {
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
   for (auto& task : tasks_)
     if (task->OwnsCommand(sequence)) return task.get();
-  return nullptr;
+  return groups_.OwnerOf(sequence);
+}
+
+void TransferParts::GroupTransferStep() {
+  groups_.Step(engine_.GetCacheDir() + L"/groups", engine_.EngineThreadId(), [this] { return Commands().NextSeq(); });
 }
 
 bool TransferParts::OnTransferReply(CmdContext* context) {

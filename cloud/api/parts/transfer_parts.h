@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/local_store_mgr.h"
+#include "parts/group_transfers.h"
 #include "parts/conflict.h"
 #include "parts/node_paths.h"
 #include "transfer/block_download.h"
@@ -47,6 +48,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
   // downloads in every other state.
   void ControlTask(uint32_t message, const std::wstring& localPath) override;
+  // The shared-group transfers: the client's interface, run by the group step.
+  GroupTransfers& Groups() { return groups_; }
+  void GroupTransferStep() override;
+  bool OutsideTransfersIdle() override { return groups_.Idle(); }
   // The server paths of the running transfers (engine thread).
   TransferPaths& Paths() { return paths_; }
   // Any thread.
@@ -143,6 +148,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
+  GroupTransfers groups_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }};
 };
 
 }  // namespace skyapi
