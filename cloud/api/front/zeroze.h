@@ -9,7 +9,7 @@
 #include "engine/client_api.h"
 #include "front/file_item.h"
 #include "front/task_list.h"
-#include "parts/group_transfers.h"
+#include "parts/group_manager.h"
 
 class IHttpTask;
 

@@ -349,3 +349,13 @@ TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
   EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
   Module().engine->ChangeState(kStateWaitLogin);
 }
+
+TEST_F(Interface, TheGroupManagerQueuesForTheEnginesGroupStep) {
+  IGroupManagerNew* groups = api->GetGroupManager();
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(groups, &Module().parts->Groups());
+  groups->QueueUpload(L"/g/x.txt", L"g9", L"grp.host", nullptr);  // a null file: an empty path
+  Module().parts->GroupTransferStep();
+  // The empty local path cannot be read: the task failed and left.
+  EXPECT_EQ(Module().parts->Groups().UploadCount(), 0u);
+}
