@@ -49,6 +49,21 @@ std::wstring JoinLocal(std::wstring folder, const std::wstring& name) {
   return folder + L"/" + name;
 }
 
+// Cancels every task of the list that the request names: the remote path letter case aside,
+// the context exactly. `before` runs on each task before it is deleted.
+template <typename Task, typename Before>
+void EraseMatching(std::vector<std::unique_ptr<Task>>& tasks, const GroupQueueItem& item, Before before) {
+  for (auto it = tasks.begin(); it != tasks.end();) {
+    const CloudNode& node = (*it)->GetItem();
+    if (!SameIgnoringCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
+      ++it;
+      continue;
+    }
+    before(**it);
+    it = tasks.erase(it);
+  }
+}
+
 }  // namespace
 
 std::wstring GroupTransfers::DownloadTarget(const std::wstring& groupsDir, const GroupQueueItem& item) {
@@ -119,17 +134,11 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
   }
   // 2. Download cancellations: every match goes.
   while (downloadCancels_.Pop(item)) {
-    for (auto it = downloads_.begin(); it != downloads_.end();) {
-      const CloudNode& node = (*it)->GetItem();
-      if (!SameIgnoringCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
-        ++it;
-        continue;
-      }
+    EraseMatching(downloads_, item, [&](CSyncDownloadFile& task) {
       engine::WriteSyncLog(0, L"[GROUP] cancel DOWN del_resume(%d) %s : %s\r\n", static_cast<int>(item.flags),
-                           node.groupContext, node.serverPath);
-      if (item.flags != 0) (*it)->SetDiscardTemporary(1);
-      it = downloads_.erase(it);
-    }
+                           task.GetItem().groupContext, task.GetItem().serverPath);
+      if (item.flags != 0) task.SetDiscardTemporary(1);
+    });
   }
   // 3. Ended downloads (a failure was reported by the task itself).
   for (auto it = downloads_.begin(); it != downloads_.end();) {
@@ -164,15 +173,9 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
   }
   // 5. Upload cancellations.
   while (uploadCancels_.Pop(item)) {
-    for (auto it = uploads_.begin(); it != uploads_.end();) {
-      const CloudNode& node = (*it)->GetItem();
-      if (!SameIgnoringCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
-        ++it;
-        continue;
-      }
-      engine::WriteSyncLog(0, L"[GROUP] cancel Up %s : %s\r\n", node.groupContext, node.serverPath);
-      it = uploads_.erase(it);
-    }
+    EraseMatching(uploads_, item, [](CSyncUploadFile& task) {
+      engine::WriteSyncLog(0, L"[GROUP] cancel Up %s : %s\r\n", task.GetItem().groupContext, task.GetItem().serverPath);
+    });
   }
   // 6. Ended uploads: a failed one is reported here; a stored one has sent its own end
   // notice and leaves the list too, so that finished uploads do not pile up.

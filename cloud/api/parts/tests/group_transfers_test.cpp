@@ -6,8 +6,7 @@
 
 #include <filesystem>
 
-#include "../../engine/tests/test_support.h"
-#include "../../tests/fake_http.h"
+#include "parts_engine.h"
 #include "parts/transfer_parts.h"
 #include "win/time.h"
 
@@ -29,31 +28,13 @@ class RecordingParts : public TransferParts {
   std::vector<GroupEvent> events;
 };
 
-class Groups : public ::testing::Test {
+class Groups : public testing::PartsEngine<RecordingParts> {
  protected:
-  Groups() : clock(100000) {}
-  void SetUp() override {
-    std::filesystem::create_directories(dir.Path("sync"));
-    env.userName = L"u";
-    settings.syncRoot = dir.Wide("sync");
-    engine.Commands().AttachLibraries(&first, &second);
-    engine.SetParts(&parts);
-  }
-  void TearDown() override { engine.Commands().AttachLibraries(nullptr, nullptr); }
   size_t Sent(const std::string& method) {
     size_t n = 0;
     for (auto& t : first.tasks) n += t->url.find("method=" + method) != std::string::npos;
     return n;
   }
-
-  win::ManualClock clock;
-  testing::LogCapture log;
-  TempDir dir;
-  ApiEnvironment env;
-  EngineSettings settings;
-  testing::FakeLibrary first, second;  // requests are recorded and never answered
-  CLocalStoreMgr engine{env, settings};
-  RecordingParts parts{engine, settings};
 };
 
 TEST(GroupDownloadTarget, CacheOrFolderAndNoPartThatLeavesThem) {

@@ -3,8 +3,7 @@
 
 #include <filesystem>
 
-#include "../../engine/tests/test_support.h"
-#include "../../tests/fake_http.h"
+#include "parts_engine.h"
 #include "parts/transfer_parts.h"
 #include "win/time.h"
 
@@ -22,18 +21,12 @@ class RecordingParts : public TransferParts {
   std::vector<std::pair<std::wstring, int>> states;
 };
 
-class TaskControl : public ::testing::Test {
+class TaskControl : public testing::PartsEngine<RecordingParts> {
  protected:
-  TaskControl() : clock(100000) {}
   void SetUp() override {
-    std::filesystem::create_directories(dir.Path("sync"));
+    PartsEngine::SetUp();
     TempDir::Write(dir.Path("sync/up.txt"), "upload me");
-    env.userName = L"u";
-    settings.syncRoot = dir.Wide("sync");
-    engine.Commands().AttachLibraries(&first, &second);
-    engine.SetParts(&parts);
   }
-  void TearDown() override { engine.Commands().AttachLibraries(nullptr, nullptr); }
 
   void Send(uint32_t message, const std::wstring& path) {
     engine.Dispatch({message, 0, reinterpret_cast<uintptr_t>(new std::wstring(path))});
@@ -49,14 +42,6 @@ class TaskControl : public ::testing::Test {
     parts.DownloadAndCompareStep();
   }
 
-  win::ManualClock clock;
-  testing::LogCapture log;
-  TempDir dir;
-  ApiEnvironment env;
-  EngineSettings settings;
-  testing::FakeLibrary first, second;  // requests are recorded and never answered
-  CLocalStoreMgr engine{env, settings};
-  RecordingParts parts{engine, settings};
 };
 
 TEST_F(TaskControl, APausedDownloadStartsAgainWhenResumed) {
