@@ -186,6 +186,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The item record (2764 bytes) of the cached item whose identifier the text gives.
   bool GetTransferItem(const std::wstring& id, unsigned char* record);
   void SetCallback(CloudCallback callback, void* context) { client_.Set(callback, context); }
+  // A record for the client's callback (any code the parts send).
+  void NotifyClient(uint32_t code, uint32_t size, const void* data) { client_.Notify(code, size, data); }
 
   // ---- cancelling ----
   void CancelAllTasks();

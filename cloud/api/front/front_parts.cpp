@@ -319,3 +319,9 @@ void FrontParts::CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& 
 }
 
 }  // namespace skyapi
+
+namespace skyapi {
+
+void FrontParts::MarkShared(const std::wstring& cloudPath) { cache_.SetShareFlag(cloudPath, 1); }
+
+}  // namespace skyapi

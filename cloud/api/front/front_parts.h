@@ -69,6 +69,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   void LoadFinishStats() override;
   void SaveFinishStats() override;
   void ResetFinishStats() override;
+  void MarkShared(const std::wstring& cloudPath) override;
   void CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& downloads, uint32_t& uploads) override;
 
  private:
