@@ -7,7 +7,7 @@
 #include "engine/sync_log.h"
 #include "parts/transfer_parts.h"
 #include "request/command_table.h"
-#include "request/share_replies.h"
+#include "request/service_replies.h"
 #include "request/transfer_replies.h"
 
 namespace skyapi {

@@ -7,7 +7,6 @@
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
 #include "request/node_replies.h"
-#include "request/share_replies.h"
 #include "win/text.h"
 
 namespace skyapi {
@@ -206,7 +205,6 @@ bool ParseExtendedReply(CmdMgr& mgr, CmdContext& context) {
   XmlNode* response = document.Response();
   if (!response) return false;
   if (ParseTransferReply(response, context, mgr.Registry())) return true;
-  if (ParseShareReply(response, context)) return true;
   return ParseNodeReply(response, context);
 }
 

@@ -1,5 +1,6 @@
-// Reply records of the sharing and media commands: share links (create, password, send,
-// name list, share list) and video play addresses.
+// Reply records of the side commands: share links (create, password, send, name list,
+// share list), video play addresses, and the device list, sign-in, level and task replies
+// (their records are in service_records.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -46,7 +47,8 @@ struct VideoUrlReply : ReplyRecord {
   std::wstring url, play_url;
 };
 
-// Attaches the record of a sharing or media command; false for other commands.
-bool ParseShareReply(const XmlNode* response, CmdContext& context);
+// Attaches the record of a side command (after the envelope was read and found good);
+// false for other commands.
+bool ParseServiceReply(const XmlNode* response, CmdContext& context);
 
 }  // namespace skyapi
