@@ -213,6 +213,9 @@ class IEngineParts {
   // The client's control of a running ordinary transfer (SYNCMSG_FAST_UPLOAD,
   // SYNCMSG_PAUSE_TASK, SYNCMSG_RESUME_TASK) by its local path.
   virtual void ControlTask(uint32_t /*message*/, const std::wstring& /*localPath*/) {}
+  // The user's cache clean (user request 5): unchanged synced files are deleted locally and
+  // the result goes to the client as callback 302.
+  virtual void CacheClean() {}
   // The task dump: the queued local changes in queue order and the running transfers.
   virtual void CollectTaskDump(std::vector<TaskDumpEntry>& /*changes*/, uint32_t& /*downloads*/,
                                uint32_t& /*uploads*/) {}

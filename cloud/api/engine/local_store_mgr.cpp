@@ -377,8 +377,8 @@ void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
       return;
     }
     case kRequestCacheClean:
-      // The cache clean of the sync folder is built with the cache folders' owner.
       engine::WriteSyncLog(0, L"ProcUserRequest cache clean\r\n");
+      parts_->CacheClean();
       return;
     case kRequestActivate: {
       SyncStatusRecord record;
