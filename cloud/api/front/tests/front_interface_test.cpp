@@ -236,6 +236,8 @@ TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
 }
 
 TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
+  // The test runs the cancel step itself: a running worker would run it at the same time.
+  Module().engine->Stop();
   const std::wstring source = tree.Write("outside/a.txt", "abc");
   const std::wstring target = root + L"/a.txt";
   EXPECT_EQ(api->UploadOutside(target.c_str(), source.c_str()), 1);
