@@ -59,6 +59,8 @@ struct EngineTimer {
 
 // Path services of the engine.
 bool IsUnderRoot(const std::wstring& root, const std::wstring& path);
+// Equal texts when ASCII letters are compared without case.
+bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);
 bool IsIgnoredName(const std::wstring& path);
 std::wstring GetVolumeFsName(const std::wstring& path);
 

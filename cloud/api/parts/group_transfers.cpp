@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/file_system.h"
+#include "engine/local_store_mgr.h"
 #include "engine/sync_log.h"
 
 namespace skyapi {
@@ -13,12 +14,6 @@ namespace {
 std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
-}
 
 bool IsPlainName(const std::wstring& name) {
   return !name.empty() && name != L"." && name != L".." &&
@@ -55,7 +50,7 @@ template <typename Task, typename Before>
 void EraseMatching(std::vector<std::unique_ptr<Task>>& tasks, const GroupQueueItem& item, Before before) {
   for (auto it = tasks.begin(); it != tasks.end();) {
     const CloudNode& node = (*it)->GetItem();
-    if (!SameIgnoringCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
+    if (!SameIgnoringAsciiCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
       ++it;
       continue;
     }

@@ -20,12 +20,6 @@ constexpr int kItemUploading = 3;
 constexpr int kItemDownloading = 5;
 constexpr int kItemPaused = 6;
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
-}
-
 }  // namespace
 
 CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath) {
@@ -33,7 +27,7 @@ CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath)
   for (const auto& task : tasks_) {
     if ((task->IsDownload() != 0) != download) continue;
     if (std::find(done_.begin(), done_.end(), task.get()) != done_.end()) continue;
-    if (SamePath(task->GetLocalFile(), localPath)) return task.get();
+    if (SameIgnoringAsciiCase(task->GetLocalFile(), localPath)) return task.get();
   }
   return nullptr;
 }
