@@ -213,6 +213,9 @@ class IEngineParts {
   // The client's control of a running ordinary transfer (SYNCMSG_FAST_UPLOAD,
   // SYNCMSG_PAUSE_TASK, SYNCMSG_RESUME_TASK) by its local path.
   virtual void ControlTask(uint32_t /*message*/, const std::wstring& /*localPath*/) {}
+  // SYNCMSG_CANCEL_OUT_UPLOADS outside the stopped state: every running download of the
+  // sync ends, its partial file discarded and its item shown as not downloaded.
+  virtual void CancelAllDownloads() {}
   // The user's cache clean (user request 5): unchanged synced files are deleted locally and
   // the result goes to the client as callback 302.
   virtual void CacheClean() {}

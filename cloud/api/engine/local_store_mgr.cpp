@@ -190,6 +190,11 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       if (m.id == SYNCMSG_PAUSE_TASK) PostMessage(WM_TIMER_MSG);
       break;
     }
+    case SYNCMSG_CANCEL_OUT_UPLOADS:
+      parts_->CancelAllDownloads();
+      engine::WriteSyncLog(0, L"FlushView\r\n");
+      client_.Notify(CLOUDMSG_FLUSH_VIEW, 0, nullptr);
+      break;
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
       client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);

@@ -19,6 +19,7 @@ namespace {
 constexpr int kItemUploading = 3;
 constexpr int kItemDownloading = 5;
 constexpr int kItemPaused = 6;
+constexpr int kItemNotDownloaded = 10;
 
 }  // namespace
 
@@ -67,6 +68,19 @@ void TransferParts::ControlTask(uint32_t message, const std::wstring& localPath)
     }
     default:
       return;
+  }
+}
+
+void TransferParts::CancelAllDownloads() {
+  const auto ended = TakeTasks([](CSyncFile& t) { return t.IsDownload() != 0; },
+                               L"[EVENT] download cancel all. delete %s\r\n");
+  for (const auto& task : ended) {
+    const CloudNode& item = task->GetItem();
+    engine_.Journal().DeleteEntry(item.serverPath);
+    static_cast<CSyncDownloadFile*>(task.get())->SetDiscardTemporary(1);
+    CacheUpdate(task->GetLocalFile(), item, kItemNotDownloaded);
+    engine_.RemovePendingPath(task->GetLocalFile(), true);
+    ForgetRequestedDownload(item.serverPath);
   }
 }
 

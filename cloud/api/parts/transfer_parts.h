@@ -48,6 +48,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
   // downloads in every other state.
   void ControlTask(uint32_t message, const std::wstring& localPath) override;
+  void CancelAllDownloads() override;
   // Sharing and media replies (share_replies.cpp).
   void OnServiceReply(CmdContext* context) override;
   // An item of the shared-names reply (its cloud path) is marked shared where the status

@@ -94,3 +94,25 @@ TEST_F(TaskControl, PuttingADownloadFirstMarksItAndUnknownPathsChangeNothing) {
 
 }  // namespace
 }  // namespace skyapi
+
+namespace skyapi {
+namespace {
+
+TEST_F(TaskControl, CancellingAllDownloadsForgetsThemAndFlushesTheViews) {
+  std::vector<uint32_t> codes;
+  engine.SetCallback([](void* c, uint32_t code, uint32_t, const void*) { static_cast<std::vector<uint32_t>*>(c)->push_back(code); },
+                     &codes);
+  StartDownload();
+  ASSERT_EQ(parts.RunningTasks(), 1u);
+  engine.Dispatch({SYNCMSG_CANCEL_OUT_UPLOADS, 0, 0});
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
+  ASSERT_EQ(parts.states.size(), 1u);
+  EXPECT_EQ(parts.states[0].second, 10);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), CLOUDMSG_FLUSH_VIEW), 1);
+  EXPECT_TRUE(log.Has(L"FlushView"));
+  engine.SetCallback(nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace skyapi
