@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/cloud_node.h"
+#include "engine/task_dump.h"
 #include "request/api_env.h"
 
 namespace skyapi {
@@ -209,6 +210,18 @@ class IEngineParts {
   virtual void LoadFinishStats() = 0;
   virtual void SaveFinishStats() = 0;
   virtual void ResetFinishStats() = 0;
+  // The client's control of a running ordinary transfer (SYNCMSG_FAST_UPLOAD,
+  // SYNCMSG_PAUSE_TASK, SYNCMSG_RESUME_TASK) by its local path.
+  virtual void ControlTask(uint32_t /*message*/, const std::wstring& /*localPath*/) {}
+  // SYNCMSG_CANCEL_OUT_UPLOADS outside the stopped state: every running download of the
+  // sync ends, its partial file discarded and its item shown as not downloaded.
+  virtual void CancelAllDownloads() {}
+  // The user's cache clean (user request 5): unchanged synced files are deleted locally and
+  // the result goes to the client as callback 302.
+  virtual void CacheClean() {}
+  // The task dump: the queued local changes in queue order and the running transfers.
+  virtual void CollectTaskDump(std::vector<TaskDumpEntry>& /*changes*/, uint32_t& /*downloads*/,
+                               uint32_t& /*uploads*/) {}
 };
 
 // Until those parts are built the engine runs without them.

@@ -53,6 +53,13 @@ bool IsUnderRoot(const std::wstring& rootIn, const std::wstring& pathIn) {
   return path.size() == root.size() || IsSeparator(path[root.size()]);
 }
 
+bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
 // Names the library never syncs: its cache folder and its system folder, anywhere in the path.
 bool IsIgnoredName(const std::wstring& path) {
   size_t start = 0;
@@ -88,6 +95,7 @@ std::wstring GetVolumeFsName(const std::wstring& path) {
 
 void CLocalStoreMgr::Step() {
   DrainCommandEvents(false);
+  DumpTasks();
   parts_->ChangeEventStep();
   parts_->GroupTransferStep();
   parts_->SafeBoxStep();

@@ -64,6 +64,7 @@ void CLocalStoreMgr::StartEngine() {
   started_ = true;
   stopRequested_ = false;
   ResetEngineData();
+  LogEnvironment();
   Start();
 }
 
@@ -177,6 +178,20 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       break;
     case SYNCMSG_VERSION_REPLY:
       OnVersionReply(static_cast<uint32_t>(m.lParam));
+      break;
+    case SYNCMSG_FAST_UPLOAD:
+    case SYNCMSG_PAUSE_TASK:
+    case SYNCMSG_RESUME_TASK: {
+      std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(m.lParam));
+      if (path) parts_->ControlTask(m.id, *path);
+      // A pause wakes the engine so that the freed slot is used at once.
+      if (m.id == SYNCMSG_PAUSE_TASK) PostMessage(WM_TIMER_MSG);
+      break;
+    }
+    case SYNCMSG_CANCEL_OUT_UPLOADS:
+      parts_->CancelAllDownloads();
+      engine::WriteSyncLog(0, L"FlushView\r\n");
+      client_.Notify(CLOUDMSG_FLUSH_VIEW, 0, nullptr);
       break;
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
@@ -368,8 +383,8 @@ void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
       return;
     }
     case kRequestCacheClean:
-      // The cache clean of the sync folder is built with the cache folders' owner.
       engine::WriteSyncLog(0, L"ProcUserRequest cache clean\r\n");
+      parts_->CacheClean();
       return;
     case kRequestActivate: {
       SyncStatusRecord record;

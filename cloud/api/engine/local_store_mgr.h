@@ -19,6 +19,7 @@
 #include "engine/progress.h"
 #include "engine/rate_meter.h"
 #include "engine/sync_errors.h"
+#include "engine/task_dump.h"
 #include "engine/thread.h"
 #include "journal/sync_db.h"
 #include "request/account_requests.h"
@@ -58,6 +59,8 @@ struct EngineTimer {
 
 // Path services of the engine.
 bool IsUnderRoot(const std::wstring& root, const std::wstring& path);
+// Equal texts when ASCII letters are compared without case.
+bool SameIgnoringAsciiCase(const std::wstring& a, const std::wstring& b);
 bool IsIgnoredName(const std::wstring& path);
 std::wstring GetVolumeFsName(const std::wstring& path);
 
@@ -104,6 +107,10 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t GetPausedUploads() const { return pausedUploads_.load(); }
   void CloseJournal() { journal_.Close(); }
   void ResetEngineData();
+  // The environment line in the engine log (once per engine start) and the task dump
+  // "tasks.txt" in the data folder (each step; see task_dump.h).
+  void LogEnvironment();
+  void DumpTasks();
 
   // IEngineSink
   uint32_t EngineThreadId() override { return ThreadId(); }
@@ -182,6 +189,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The item record (2764 bytes) of the cached item whose identifier the text gives.
   bool GetTransferItem(const std::wstring& id, unsigned char* record);
   void SetCallback(CloudCallback callback, void* context) { client_.Set(callback, context); }
+  // A record for the client's callback (any code the parts send).
+  void NotifyClient(uint32_t code, uint32_t size, const void* data) { client_.Notify(code, size, data); }
 
   // ---- cancelling ----
   void CancelAllTasks();
@@ -308,6 +317,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   std::unique_ptr<engine::DiskPerfMonitor> diskPerf_;  // runs while the worker runs
   std::mutex pendingLock_;
   std::set<std::wstring> pendingPaths_;
+  TaskDumpThrottle taskDump_;
 
   CmdMgr cmdMgr_;
   AccountRequests requests_;

@@ -809,6 +809,11 @@ int32_t CCloudApi::PostPath(uint32_t id, const wchar_t* path) {
   return 1;
 }
 
+IGroupManagerNew* CCloudApi::GetGroupManager() {
+  ApiModule& m = Module();
+  return m.parts ? &m.parts->Groups() : nullptr;
+}
+
 int32_t CCloudApi::PrioritizeTask(const wchar_t* path) { return PostPath(SYNCMSG_FAST_UPLOAD, path); }
 int32_t CCloudApi::PauseTask(const wchar_t* path) { return PostPath(SYNCMSG_PAUSE_TASK, path); }
 int32_t CCloudApi::ResumeTask(const wchar_t* path) { return PostPath(SYNCMSG_RESUME_TASK, path); }

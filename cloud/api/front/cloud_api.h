@@ -123,7 +123,7 @@ class CCloudApi : public ZEroze, public FilemonProc {
   int32_t MoveItem(const wchar_t* source, const wchar_t* destinationFolder) override;
   int32_t GetTaskList(int32_t kind, TaskListRecord* out) override;
   void ClearFinishCount() override;
-  IGroupManagerNew* GetGroupManager() override { return nullptr; }
+  IGroupManagerNew* GetGroupManager() override;
   int32_t ViewCategory(const wchar_t* text, int32_t limit) override;
   void ThumbSetSize(const wchar_t* size) override;
   int32_t IsThumbType(const wchar_t* path) override;

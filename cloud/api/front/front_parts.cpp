@@ -320,3 +320,19 @@ void FrontParts::CompareCloud(NodeMap& nodes) {
 }
 
 }  // namespace skyapi
+
+namespace skyapi {
+
+void FrontParts::CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& downloads, uint32_t& uploads) {
+  for (const SyncEvent& e : changes_.Events()) changes.push_back({e.taskId, e.kind, e.tick, e.item.name});
+  downloads = static_cast<uint32_t>(std::max(0, RunningDownloadCount()));
+  uploads = static_cast<uint32_t>(std::max(0, RunningUploadCount()));
+}
+
+}  // namespace skyapi
+
+namespace skyapi {
+
+void FrontParts::MarkShared(const std::wstring& cloudPath) { cache_.SetShareFlag(cloudPath, 1); }
+
+}  // namespace skyapi

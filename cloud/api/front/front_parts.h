@@ -75,6 +75,10 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   void LoadFinishStats() override;
   void SaveFinishStats() override;
   void ResetFinishStats() override;
+  void MarkShared(const std::wstring& cloudPath) override;
+  // cache_clean.cpp.
+  void CacheClean() override;
+  void CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& downloads, uint32_t& uploads) override;
 
  private:
   // IEventQueueHost: the status cache, the journal and the running transfers.

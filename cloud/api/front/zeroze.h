@@ -9,12 +9,12 @@
 #include "engine/client_api.h"
 #include "front/file_item.h"
 #include "front/task_list.h"
+#include "parts/group_manager.h"
 
 class IHttpTask;
 
 namespace skyapi {
 
-class IGroupManagerNew;
 class ISafeBox;
 struct PathInfoEntry;
 

@@ -176,17 +176,21 @@ void TransferParts::DownloadAndCompareStep() {
       tasks_.push_back(std::move(task));
       if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
     }
-    if (q.download) {
-      const int started = static_cast<CSyncDownloadFile*>(raw)->Start();
-      if (started != 0) {
-        FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
-        engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
-        std::lock_guard<std::mutex> hold(lock_);
-        done_.push_back(raw);
-      }
-    } else {
-      static_cast<CSyncUploadFile*>(raw)->DoSync();
+    StartTask(raw);
+  }
+}
+
+void TransferParts::StartTask(CSyncFile* raw) {
+  if (raw->IsDownload()) {
+    const int started = static_cast<CSyncDownloadFile*>(raw)->Start();
+    if (started != 0) {
+      FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
+      engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
+      std::lock_guard<std::mutex> hold(lock_);
+      done_.push_back(raw);
     }
+  } else {
+    static_cast<CSyncUploadFile*>(raw)->DoSync();
   }
 }
 
@@ -211,7 +215,11 @@ void TransferParts::ForgetPath(const CSyncFile& task) {
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
   for (auto& task : tasks_)
     if (task->OwnsCommand(sequence)) return task.get();
-  return nullptr;
+  return groups_.OwnerOf(sequence);
+}
+
+void TransferParts::GroupTransferStep() {
+  groups_.Step(engine_.GetCacheDir() + L"/groups", engine_.EngineThreadId(), [this] { return Commands().NextSeq(); });
 }
 
 bool TransferParts::OnTransferReply(CmdContext* context) {

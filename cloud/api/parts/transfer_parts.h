@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/local_store_mgr.h"
+#include "parts/group_transfers.h"
 #include "parts/conflict.h"
 #include "parts/node_paths.h"
 #include "transfer/block_download.h"
@@ -45,6 +46,20 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
   bool UploadCancellable(const std::wstring& serverPath);
+  // Engine thread: pause, resume or put first the transfer of a local path (task_control.cpp).
+  // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
+  // downloads in every other state.
+  void ControlTask(uint32_t message, const std::wstring& localPath) override;
+  void CancelAllDownloads() override;
+  // Sharing and media replies (share_replies.cpp).
+  void OnServiceReply(CmdContext* context) override;
+  // An item of the shared-names reply (its cloud path) is marked shared where the status
+  // cache holds it.
+  virtual void MarkShared(const std::wstring& /*cloudPath*/) {}
+  // The shared-group transfers: the client's interface, run by the group step.
+  GroupTransfers& Groups() { return groups_; }
+  void GroupTransferStep() override;
+  bool OutsideTransfersIdle() override { return groups_.Idle(); }
   // The server paths of the running transfers (engine thread).
   TransferPaths& Paths() { return paths_; }
   // Any thread.
@@ -116,6 +131,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  // Starts a task that is in the list; a download that ends at once is booked and leaves.
+  void StartTask(CSyncFile* task);
+  // The task of the direction whose local file is the path (letter case aside), or null.
+  CSyncFile* FindTask(bool download, const std::wstring& localPath);
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller
@@ -140,6 +159,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
+  GroupTransfers groups_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }};
 };
 
 }  // namespace skyapi

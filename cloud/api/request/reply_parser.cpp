@@ -7,6 +7,7 @@
 #include "request/command_table.h"
 #include "request/reply_records.h"
 #include "request/reply_xml.h"
+#include "request/service_replies.h"
 #include "win/text.h"
 
 namespace skyapi {
@@ -189,7 +190,8 @@ void CmdMgr::ParseReply(CmdContext* context) {
       context->reply = ParseConfig(response, context->command, registry_);
       break;
     default:
-      break;  // envelope only
+      ParseServiceReply(response, *context);  // the side commands; others: envelope only
+      break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "request/command_table.h"
 #include "request/reply_records.h"
 #include "request/reply_xml.h"
+#include "request/service_records.h"
 #include "win/text.h"
 
 using namespace skyapi;
@@ -268,3 +269,61 @@ TEST_F(Poll, DateOfAVersionReplyAndOrphans) {
 }
 
 }  // namespace
+
+// ---- the side commands' replies ----
+
+TEST_F(Parser, DevicesNewestFirstWithoutTheUnusedOnes) {
+  auto context = Finished(kCmdUserDevices,
+                          "<response errno=\"0\" server_time=\"0\">"
+                          "<devices devid=\"old\" devtype=\"pc\" devname=\"a\" time=\"100\"/>"
+                          "<devices devid=\"never\" devtype=\"pc\" devname=\"b\" time=\"0\"/>"
+                          "<devices devid=\"new\" devtype=\"phone\" devname=\"c\" time=\"200\"/></response>");
+  mgr.CheckReply(context.get());
+  auto* devices = context->Reply<DeviceListReply>();
+  ASSERT_NE(devices, nullptr);
+  auto u64 = [&](size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | devices->bytes[at + i];
+    return v;
+  };
+  auto text = [&](size_t at) {
+    std::wstring t;
+    for (size_t i = 0; devices->bytes[at + 2 * i]; ++i) t += static_cast<wchar_t>(devices->bytes[at + 2 * i]);
+    return t;
+  };
+  EXPECT_EQ(devices->bytes[4], 2);
+  EXPECT_EQ(u64(133128), 116444736000000000ull);  // 0 seconds: the start of 1970
+  EXPECT_EQ(text(8 + 128), L"new");
+  EXPECT_EQ(text(8), L"phone");
+  EXPECT_EQ(u64(8 + 384), (200 + 11644473600ull) * 10000000ull);
+  EXPECT_EQ(text(8 + 520 + 128), L"old");
+  EXPECT_EQ(text(8 + 2 * 520 + 128), L"");
+}
+
+TEST_F(Parser, SignLevelAndTaskRecords) {
+  auto info = Finished(kCmdTaskInfo, "<response errno=\"0\" current_time=\"1700000000\"><sign_info is_allow=\"1\"/></response>");
+  mgr.CheckReply(info.get());
+  ASSERT_NE(info->Reply<SignStateReply>(), nullptr);
+  EXPECT_EQ(info->Reply<SignStateReply>()->current_time, 1700000000);
+  EXPECT_EQ(info->Reply<SignStateReply>()->is_allow, 1);
+  auto noSign = Finished(kCmdTaskInfo, "<response errno=\"0\" current_time=\"5\"/>");
+  mgr.CheckReply(noSign.get());
+  EXPECT_EQ(noSign->Reply<SignStateReply>()->is_allow, 0);
+
+  auto award = Finished(kCmdSignIn, "<response errno=\"0\" award_size=\"10737418240\"/>");
+  mgr.CheckReply(award.get());
+  EXPECT_EQ(award->Reply<SignAwardReply>()->award_size, 10737418240LL);
+
+  auto level = Finished(kCmdLevelInfo, "<response errno=\"0\" level=\"3\" exp=\"900\" nextexp=\"500\"/>");
+  mgr.CheckReply(level.get());
+  EXPECT_EQ(level->Reply<LevelReply>()->nextexp, 900);  // never below the experience
+  // Missing elements give zero fields; the record is there all the same.
+  auto bare = Finished(kCmdLevelInfo, "<response errno=\"0\"/>");
+  mgr.CheckReply(bare.get());
+  ASSERT_NE(bare->Reply<LevelReply>(), nullptr);
+  EXPECT_EQ(bare->Reply<LevelReply>()->level, 0);
+  // A failed reply makes no record.
+  auto failed = Finished(kCmdSignIn, "<response errno=\"4\"/>");
+  mgr.CheckReply(failed.get());
+  EXPECT_EQ(failed->reply, nullptr);
+}

@@ -2,9 +2,12 @@
 // change events they feed, the folder monitor, downloads, identity texts and settings keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
+#include "front/callback.h"
 #include "front/cloud_api.h"
+#include "engine/file_system.h"
 #include "front_support.h"
 #include "tests/fake_http.h"
 #include "win/profile.h"
@@ -236,6 +239,8 @@ TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
 }
 
 TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
+  // The test runs the cancel step itself: a running worker would run it at the same time.
+  Module().engine->Stop();
   const std::wstring source = tree.Write("outside/a.txt", "abc");
   const std::wstring target = root + L"/a.txt";
   EXPECT_EQ(api->UploadOutside(target.c_str(), source.c_str()), 1);
@@ -358,4 +363,76 @@ TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
   EXPECT_EQ(queue.Events().front().kind, uint32_t(kChangeDelete));
   EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
   Module().engine->ChangeState(kStateWaitLogin);
+}
+
+TEST_F(Interface, TheGroupManagerQueuesForTheEnginesGroupStep) {
+  IGroupManagerNew* groups = api->GetGroupManager();
+  ASSERT_NE(groups, nullptr);
+  EXPECT_EQ(groups, &Module().parts->Groups());
+  groups->QueueUpload(L"/g/x.txt", L"g9", L"grp.host", nullptr);  // a null file: an empty path
+  Module().parts->GroupTransferStep();
+  // The empty local path cannot be read: the task failed and left.
+  EXPECT_EQ(Module().parts->Groups().UploadCount(), 0u);
+}
+
+TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  CSyncDB& journal = Module().engine->Journal();
+  if (!journal.IsOpen()) journal.Open(tree.Path("filecache.db"));
+  tree.Write("sync/a.txt", std::string(10, 'a'));
+  tree.Write("sync/dir/b.txt", std::string(20, 'b'));
+  tree.Write("sync/changed.txt", "changed here");
+  tree.Write("sync/up.txt", "uploading");
+  tree.Write("sync/new.txt", "never synced");
+  tree.Write("sync/.Vexacache/files/scratch", "s");
+  tree.Write("sync/.Vexacache/safebox/keep", "k");
+  std::filesystem::create_directories(tree.Path("sync/empty"));
+  auto sync = [&](const std::wstring& rel, int64_t sizeDelta) {
+    CloudNode row;
+    row.serverPath = parts.Changes().ServerPathOf(root + rel);
+    FileInfo info{};
+    ASSERT_TRUE(engine::GetFileInfo(root + rel, info));
+    row.size = static_cast<uint64_t>(static_cast<int64_t>(info.size) + sizeDelta);
+    row.mtime = static_cast<uint32_t>(info.lastWriteTime);
+    row.name = rel.substr(rel.rfind(L'/') + 1);
+    journal.SaveEntry(row);
+    Cache(rel, kItemSynced);
+  };
+  sync(L"/a.txt", 0);
+  sync(L"/dir/b.txt", 0);
+  sync(L"/changed.txt", -3);  // edited since its sync
+  sync(L"/up.txt", 0);
+  parts.Paths().AddUploadingPath(parts.Changes().ServerPathOf(root + L"/up.txt"), 9);
+
+  Module().engine->ProcUserRequest(kRequestCacheClean);
+
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("sync/a.txt")));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("sync/dir/b.txt")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path("sync/dir")));  // visited before its files
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("sync/empty")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path("sync/changed.txt")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path("sync/up.txt")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path("sync/new.txt")));
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("sync/.Vexacache/files/scratch")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Path("sync/.Vexacache/safebox/keep")));
+  CloudNode row;
+  EXPECT_FALSE(journal.GetEntry(parts.Changes().ServerPathOf(root + L"/a.txt"), row));
+  EXPECT_TRUE(journal.GetEntry(parts.Changes().ServerPathOf(root + L"/up.txt"), row));
+  FileItemRecord item;
+  ASSERT_TRUE(Module().cache.GetItem(root + L"/a.txt", item));
+  EXPECT_EQ(item.state, static_cast<uint32_t>(kItemNotDown));
+
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, static_cast<uint32_t>(CLOUDMSG_CACHE_CLEAN));
+  ASSERT_EQ(g_calls[0].second.size(), 544u);
+  uint64_t figures[4];
+  std::memcpy(figures, g_calls[0].second.data(), sizeof figures);
+  EXPECT_EQ(figures[0], 30u);
+  EXPECT_EQ(figures[1], 2u);
+  EXPECT_EQ(figures[2], 0u);
+  EXPECT_EQ(figures[3], 0u);
+  api->SetCallback(nullptr, nullptr);
 }

@@ -146,7 +146,9 @@ TEST_F(ListWindowTest, TheDrawingThreadLaysOutDrawsAndTellsTheParent) {
   list.SetDrawEnabled(true, true, false, true);
   // The pass runs on the list's own thread and sends its layout and draw here: answer
   // until the parent hears of a finished pass and the selected row was brought in.
-  for (int i = 0; i < 2000 && (g_drawn == 0 || !list.IsItemVisible(40, true)); ++i) {
+  // The bound only keeps a broken pass from hanging the suite; a loaded machine needs seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((g_drawn == 0 || !list.IsItemVisible(40, true)) && std::chrono::steady_clock::now() < deadline) {
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -1,0 +1,191 @@
+// Shared-group transfers (see group_transfers.h).
+#include "parts/group_transfers.h"
+
+#include <algorithm>
+
+#include "engine/file_system.h"
+#include "engine/local_store_mgr.h"
+#include "engine/sync_log.h"
+
+namespace skyapi {
+
+namespace {
+
+std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+bool IsPlainName(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." &&
+         std::none_of(name.begin(), name.end(), [](wchar_t c) { return IsSeparator(c) || c == 0; });
+}
+
+// The parts of a remote path after its leading separator; false when one is not a plain name.
+bool SplitRemote(const std::wstring& path, std::vector<std::wstring>& parts) {
+  size_t start = !path.empty() && IsSeparator(path[0]) ? 1 : 0;
+  if (start >= path.size()) return false;
+  while (start <= path.size()) {
+    size_t end = start;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    parts.push_back(path.substr(start, end - start));
+    if (!IsPlainName(parts.back())) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::wstring LastName(const std::wstring& path) {
+  const size_t at = path.find_last_of(L"\\/");
+  return at == std::wstring::npos ? path : path.substr(at + 1);
+}
+
+std::wstring JoinLocal(std::wstring folder, const std::wstring& name) {
+  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+  return folder + L"/" + name;
+}
+
+// Cancels every task of the list that the request names: the remote path letter case aside,
+// the context exactly. `before` runs on each task before it is deleted.
+template <typename Task, typename Before>
+void EraseMatching(std::vector<std::unique_ptr<Task>>& tasks, const GroupQueueItem& item, Before before) {
+  for (auto it = tasks.begin(); it != tasks.end();) {
+    const CloudNode& node = (*it)->GetItem();
+    if (!SameIgnoringAsciiCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
+      ++it;
+      continue;
+    }
+    before(**it);
+    it = tasks.erase(it);
+  }
+}
+
+}  // namespace
+
+std::wstring GroupTransfers::DownloadTarget(const std::wstring& groupsDir, const GroupQueueItem& item) {
+  std::vector<std::wstring> parts;
+  if (!IsPlainName(item.context) || !SplitRemote(item.remotePath, parts)) return std::wstring();
+  if (!item.localPath.empty()) return JoinLocal(item.localPath, parts.back());
+  std::wstring target = JoinLocal(groupsDir, item.context);
+  for (const std::wstring& part : parts) target = JoinLocal(target, part);
+  return target;
+}
+
+void GroupTransfers::Push(EventList<GroupQueueItem>& queue, GroupQueueItem item) {
+  queue.Push(item);
+  if (wake_) wake_();
+}
+
+int32_t GroupTransfers::QueueDownload(const wchar_t* remotePath, const wchar_t* context, const wchar_t* groupAddress,
+                                      const wchar_t* localPath) {
+  Push(downloadRequests_, {Text(remotePath), Text(localPath), Text(context), Text(groupAddress), 0});
+  return 0;
+}
+
+int32_t GroupTransfers::CancelDownload(const wchar_t* remotePath, const wchar_t* context, uint32_t flags) {
+  Push(downloadCancels_, {Text(remotePath), std::wstring(), Text(context), std::wstring(), flags});
+  return 0;
+}
+
+int32_t GroupTransfers::QueueUpload(const wchar_t* remotePath, const wchar_t* context, const wchar_t* groupAddress,
+                                    const wchar_t* localPath) {
+  Push(uploadRequests_, {Text(remotePath), Text(localPath), Text(context), Text(groupAddress), 0});
+  return 0;
+}
+
+int32_t GroupTransfers::CancelUpload(const wchar_t* remotePath, const wchar_t* context) {
+  Push(uploadCancels_, {Text(remotePath), std::wstring(), Text(context), std::wstring(), 0});
+  return 0;
+}
+
+CSyncFile* GroupTransfers::OwnerOf(uint32_t sequence) {
+  for (auto& task : downloads_)
+    if (task->OwnsCommand(sequence)) return task.get();
+  for (auto& task : uploads_)
+    if (task->OwnsCommand(sequence)) return task.get();
+  return nullptr;
+}
+
+void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
+                          const std::function<uint32_t()>& nextTaskNumber) {
+  GroupQueueItem item;
+  // 1. Download requests.
+  while (downloadRequests_.Pop(item)) {
+    CloudNode node;
+    node.serverPath = item.remotePath;
+    node.groupContext = item.context;
+    const std::wstring target = DownloadTarget(groupsDir, item);
+    if (target.empty()) {
+      engine::WriteSyncLog(0, L"[GROUP] refused DOWN %s : %s\r\n", item.context, item.remotePath);
+      host_.NotifyGroupEvent(item.remotePath, L"", item.context, 1, 0, static_cast<int>(kGroupUploadFailedKind),
+                             static_cast<int>(kGroupUploadFailedCode));
+      continue;
+    }
+    auto task = std::make_unique<CSyncDownloadFile>(host_, ownerThread, node, kTransferGroup);
+    task->SetGroupInfo(item.context, item.groupAddress);
+    task->SetLocalFile(target);
+    CSyncDownloadFile* raw = task.get();
+    downloads_.push_back(std::move(task));
+    raw->Start();
+  }
+  // 2. Download cancellations: every match goes.
+  while (downloadCancels_.Pop(item)) {
+    EraseMatching(downloads_, item, [&](CSyncDownloadFile& task) {
+      engine::WriteSyncLog(0, L"[GROUP] cancel DOWN del_resume(%d) %s : %s\r\n", static_cast<int>(item.flags),
+                           task.GetItem().groupContext, task.GetItem().serverPath);
+      if (item.flags != 0) task.SetDiscardTemporary(1);
+    });
+  }
+  // 3. Ended downloads (a failure was reported by the task itself).
+  for (auto it = downloads_.begin(); it != downloads_.end();) {
+    if ((*it)->State() != kDownloadFinished) {
+      ++it;
+      continue;
+    }
+    engine::WriteSyncLog(0, L"[GROUP] remove DOWN %s : %s\r\n", (*it)->GetItem().groupContext,
+                         (*it)->GetItem().serverPath);
+    it = downloads_.erase(it);
+  }
+  // 4. Upload requests; a missing local file still makes a task, which then fails.
+  while (uploadRequests_.Pop(item)) {
+    CloudNode node;
+    node.serverPath = item.remotePath;
+    node.groupContext = item.context;
+    FileInfo info{};
+    if (engine::GetFileInfo(item.localPath, info)) {
+      node.name = LastName(item.remotePath);
+      node.size = info.size;
+      node.ctime = static_cast<uint32_t>(info.creationTime);
+      node.mtime = static_cast<uint32_t>(info.lastWriteTime);
+      node.attr = 0;
+    }
+    auto task = std::make_unique<CSyncUploadFile>(host_, ownerThread, node);
+    task->SetGroupInfo(item.context, item.groupAddress);
+    task->SetLocalFile(item.localPath);
+    task->SetTaskNumber(nextTaskNumber());
+    CSyncUploadFile* raw = task.get();
+    uploads_.push_back(std::move(task));
+    raw->DoSync();
+  }
+  // 5. Upload cancellations.
+  while (uploadCancels_.Pop(item)) {
+    EraseMatching(uploads_, item, [](CSyncUploadFile& task) {
+      engine::WriteSyncLog(0, L"[GROUP] cancel Up %s : %s\r\n", task.GetItem().groupContext, task.GetItem().serverPath);
+    });
+  }
+  // 6. Ended uploads: a failed one is reported here; a stored one has sent its own end
+  // notice and leaves the list too, so that finished uploads do not pile up.
+  for (auto it = uploads_.begin(); it != uploads_.end();) {
+    if ((*it)->Failed()) {
+      const CloudNode node = (*it)->GetItem();
+      it = uploads_.erase(it);
+      host_.NotifyGroupEvent(node.serverPath, L"", node.groupContext, 0, 0, static_cast<int>(kGroupUploadFailedKind),
+                             static_cast<int>(kGroupUploadFailedCode));
+    } else if ((*it)->Succeeded()) {
+      it = uploads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace skyapi

@@ -1,0 +1,87 @@
+// The client's control of running ordinary transfers: pause, resume and "this one first".
+//
+// The engine starts every queued transfer at once (there is no waiting line of tasks to
+// reorder), so putting a transfer first marks it with the priority flag, which its
+// progress events carry to the client, and leaves the others running.
+#include <algorithm>
+
+#include "engine/local_store_mgr.h"
+#include "engine/sync_log.h"
+#include "parts/transfer_parts.h"
+#include "transfer/block_download.h"
+#include "transfer/block_upload.h"
+
+namespace skyapi {
+
+namespace {
+
+// Item states of the status cache that the control sets.
+constexpr int kItemUploading = 3;
+constexpr int kItemDownloading = 5;
+constexpr int kItemPaused = 6;
+constexpr int kItemNotDownloaded = 10;
+
+}  // namespace
+
+CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const auto& task : tasks_) {
+    if ((task->IsDownload() != 0) != download) continue;
+    if (std::find(done_.begin(), done_.end(), task.get()) != done_.end()) continue;
+    if (SameIgnoringAsciiCase(task->GetLocalFile(), localPath)) return task.get();
+  }
+  return nullptr;
+}
+
+void TransferParts::ControlTask(uint32_t message, const std::wstring& localPath) {
+  const uint32_t state = engine_.State();
+  const bool upload = state == kStateCheckOffline || state == kStateMonitor;
+  CSyncFile* task = FindTask(!upload, localPath);
+  switch (message) {
+    case SYNCMSG_PAUSE_TASK:
+      if (!task || task->IsPaused()) return;
+      task->Pause();
+      // A download starts again from its resume data.
+      if (!upload) task->ResetState();
+      CacheUpdate(localPath, task->GetItem(), kItemPaused);
+      return;
+    case SYNCMSG_RESUME_TASK:
+      if (!task || !task->IsPaused()) return;
+      task->ClearPause();
+      task->ResetState();
+      CacheUpdate(localPath, task->GetItem(), upload ? kItemUploading : kItemDownloading);
+      StartTask(task);
+      return;
+    case SYNCMSG_FAST_UPLOAD: {
+      const std::wstring relative = engine_.GetRelativePath(localPath);
+      if (!task) {
+        engine::WriteSyncLog(0, upload ? L"[FastUpload] Not Found task: %s\r\n" : L"[FastDown] Not Found task: %s\r\n",
+                             relative);
+        return;
+      }
+      if (!task->IsPriority()) task->SetPriority();
+      if (upload)
+        engine::WriteSyncLog(0, L"[FastUpload] Priority [%d]: %s\r\n", 1, relative);
+      else
+        engine::WriteSyncLog(0, L"[FastDown] %s\r\n", relative);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TransferParts::CancelAllDownloads() {
+  const auto ended = TakeTasks([](CSyncFile& t) { return t.IsDownload() != 0; },
+                               L"[EVENT] download cancel all. delete %s\r\n");
+  for (const auto& task : ended) {
+    const CloudNode& item = task->GetItem();
+    engine_.Journal().DeleteEntry(item.serverPath);
+    static_cast<CSyncDownloadFile*>(task.get())->SetDiscardTemporary(1);
+    CacheUpdate(task->GetLocalFile(), item, kItemNotDownloaded);
+    engine_.RemovePendingPath(task->GetLocalFile(), true);
+    ForgetRequestedDownload(item.serverPath);
+  }
+}
+
+}  // namespace skyapi
