@@ -4,6 +4,7 @@
 
 #include "engine/file_system.h"
 #include "engine/profile_file.h"
+#include "engine/sign_request.h"
 #include "engine/sync_log.h"
 #include "sync/util.h"
 #include "win/crypt.h"
@@ -29,8 +30,6 @@ constexpr const wchar_t* kDefaultApiHost = L"api.vexacloud.example";
 constexpr const wchar_t* kDefaultDnsHost = L"qdns.vexacloud.example";
 constexpr const wchar_t* kDefaultServiceHost = L"gapi.vexacloud.example";
 constexpr const wchar_t* kDefaultWebHost = L"w.vexacloud.example";
-constexpr const wchar_t* kDefaultSignSalt = L"c4f1b2e8d7a3";
-constexpr const wchar_t* kDefaultRecordKey = L"AR02key";
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   if (folder.empty()) return name;
@@ -166,8 +165,8 @@ void CSyncSettings::Init(const std::wstring& mode, const SettingsPaths& paths) {
   defaults_.dnsHost = ReadProfileText(L"server", L"dns", kDefaultDnsHost, ini);
   defaults_.serviceHost = ReadProfileText(L"server", L"service", kDefaultServiceHost, ini);
   defaults_.webHost = ReadProfileText(L"server", L"web", kDefaultWebHost, ini);
-  defaults_.signSalt = win::WideToUtf8(ReadProfileText(L"server", L"sign_salt", kDefaultSignSalt, ini));
-  defaults_.recordFileKey = win::WideToUtf8(ReadProfileText(L"server", L"record_key", kDefaultRecordKey, ini));
+  // The salt is the one the service shares with both engines unless a site sets its own.
+  defaults_.signSalt = ReadProfileText(L"server", L"sign_salt", engine::GetApiSignSecret(), ini);
 
   SyncTuning& t = tuning_;
   const struct {
@@ -532,6 +531,23 @@ std::wstring CSyncSettings::SyncFolder() const {
 std::vector<std::wstring> CSyncSettings::SyncRootFolders() const {
   std::lock_guard<std::mutex> hold(textLock_);
   return rootFolders_;
+}
+
+std::wstring CSyncSettings::ServiceHost(const std::wstring& group) const {
+  std::lock_guard<std::mutex> hold(textLock_);
+  for (const auto& [name, host] : serviceHosts_)
+    if (name == group) return host;
+  return {};
+}
+
+void CSyncSettings::SetServiceHost(const std::wstring& group, const std::wstring& host) {
+  std::lock_guard<std::mutex> hold(textLock_);
+  for (auto& [name, value] : serviceHosts_)
+    if (name == group) {
+      value = host;
+      return;
+    }
+  serviceHosts_.emplace_back(group, host);
 }
 
 std::string CSyncSettings::Token() const {

@@ -39,13 +39,12 @@ struct SyncTuning {
   int getAllNodesPage = 2000;  // below 1 means the default
 };
 
-// Service hosts and secrets that were built into the original client; here they are
-// [server] values of "sync.ini" with the same defaults, so a site can move them.
+// Service hosts and the signing salt; they are
+// [server] values of "sync.ini", so that a site can move them.
 struct ServiceDefaults {
   std::wstring loginHttp, loginHttps;  // [server] http / https: login hosts (empty: none)
   std::wstring apiHost, dnsHost, serviceHost, webHost;
-  std::string signSalt;      // [server] sign_salt: salt of the request signature
-  std::string recordFileKey;  // [server] record_key: key of the AR02 record files
+  std::wstring signSalt;  // [server] sign_salt: salt of the request signature (32 hex digits)
 };
 
 // Where the files lie; tests point them into a temporary folder.
@@ -105,6 +104,10 @@ class CSyncSettings {
   std::wstring SyncFolder() const;
   std::vector<std::wstring> SyncRootFolders() const;
   bool HasUser() const;
+  // Host of a group of the service configuration ("api", "wapi", "q", "p"); empty until the
+  // configuration reply has set it.
+  std::wstring ServiceHost(const std::wstring& group) const;
+  void SetServiceHost(const std::wstring& group, const std::wstring& host);
   // Login token of the session (set by the login reply).
   std::string Token() const;
   void SetToken(const std::string& token);
@@ -161,6 +164,7 @@ class CSyncSettings {
   std::wstring lastId_, lastLoginText_;
   std::vector<std::wstring> rootFolders_;
   std::string token_;
+  std::vector<std::pair<std::wstring, std::wstring>> serviceHosts_;
 
   mutable std::mutex callbackLock_;
   SyncCallback callback_ = nullptr;

@@ -9,6 +9,7 @@
 #include "engine/file_system.h"
 #include "engine/profile_file.h"
 #include "engine/sync_log.h"
+#include "sync/sign_params.h"
 #include "sync/util.h"
 #include "win/error.h"
 #include "win/message.h"
@@ -34,6 +35,9 @@ void CopyOutA(char* buffer, size_t size, const std::string& text) {
   std::memcpy(buffer, text.data(), n);
   buffer[n] = 0;
 }
+
+// "rtick": the tick count plus a random number, so that two requests never look alike.
+uint32_t RequestTick() { return GetTickCount() + static_cast<uint32_t>(std::rand()); }
 
 BOOL Post(UINT message, WPARAM wParam, LPARAM lParam) {
   return PostThreadMessageW(Engine().threadId.load(), message, wParam, lParam);
@@ -314,9 +318,15 @@ void CSync::GetQTCookie(QTCookieRecord* record) {
 // ---- service requests: they need the request engine, which is not linked yet. Without a
 // logged-in engine (always, until then) they send nothing, as the interface promises. ----
 
-int CSync::GetLoginJumpUrl(wchar_t* buffer, int chars, const wchar_t*) {
+int CSync::GetLoginJumpUrl(wchar_t* buffer, int chars, const wchar_t* destination) {
   if (buffer && chars > 0) std::memset(buffer, 0, static_cast<size_t>(chars) * sizeof(wchar_t));
-  return 0;
+  CopyOut(buffer, chars, LoginJumpUrl(Text(destination), RequestTick()));
+  return 1;
+}
+
+void CSync::GetSignedApiUrl(int hostKind, const wchar_t* method, wchar_t* buffer, int chars) {
+  const std::wstring url = SignedApiUrl(hostKind, Text(method), RequestTick());
+  if (!url.empty()) CopyOut(buffer, chars, url);
 }
 int CSync::RequestUserTask() { return 0; }
 int CSync::RequestTaskReward(const wchar_t*, const wchar_t*) { return 0; }
@@ -325,7 +335,6 @@ int CSync::RequestSmsCode(const wchar_t*, int) { return 0; }
 int CSync::DoSign() { return 0; }
 int CSync::DoClientTask(const wchar_t*, int) { return 0; }
 void* CSync::CreateHttpTask() { return nullptr; }
-void CSync::GetSignedApiUrl(int, const wchar_t*, wchar_t*, int) {}
 int CSync::CreateShare(const wchar_t* const*, int) { return -1; }
 int CSync::CancelShare(const wchar_t*) { return 0; }
 int CSync::SetSharePassword(const wchar_t*, int) { return 0; }
