@@ -56,12 +56,6 @@ void Scan(const std::wstring& folder, const std::wstring& root,
   FindClose(find);
 }
 
-std::wstring LowerAscii(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-  return text;
-}
-
 }  // namespace
 
 bool FillItemFromFile(const std::wstring& path, SyncFileRecord& item) {

@@ -20,18 +20,18 @@ bool StartsNoCase(const std::wstring& text, size_t at, const std::wstring& prefi
 
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) { return a.size() == b.size() && StartsNoCase(a, 0, b); }
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return text;
-}
-
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
   for (size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
 }  // namespace
+
+std::wstring LowerAscii(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+  return text;
+}
 
 uint64_t UnixTimeToFileTime(int32_t t) {
   if (t == 0 || t == -1) return kEpochDeltaTicks;
@@ -139,7 +139,7 @@ bool IsIgnoredFile(const std::wstring& path) {
       (name[0] == L'~' || name.find(L"~RF") != std::wstring::npos || StartsNoCase(name, 0, L"nzp") ||
        StartsNoCase(name, 0, L"ppt")))
     return true;
-  std::wstring lower = Lower(path);
+  std::wstring lower = LowerAscii(path);
   for (wchar_t& c : lower)
     if (c == L'/') c = L'\\';
   return lower.find(L":\\recycler") != std::wstring::npos || lower.find(L":\\system volume information") != std::wstring::npos;

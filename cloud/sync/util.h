@@ -11,6 +11,9 @@ namespace skysync {
 constexpr int64_t kEpochDeltaSeconds = 11644473600LL;
 constexpr uint64_t kEpochDeltaTicks = 116444736000000000ULL;
 
+// Letters A to Z only, as the service and the journal compare names.
+std::wstring LowerAscii(std::wstring text);
+
 uint64_t UnixTimeToFileTime(int32_t t);
 int32_t FileTimeToUnixTime(uint64_t stamp);
 std::wstring FormatSizeText(int64_t bytes);
