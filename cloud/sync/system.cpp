@@ -14,13 +14,6 @@ namespace {
 
 constexpr DWORD kMaxTextFile = 67108864;  // 64 MiB
 
-std::wstring Trim(const std::wstring& text) {
-  size_t a = 0, b = text.size();
-  while (a < b && std::iswspace(text[a])) ++a;
-  while (b > a && std::iswspace(text[b - 1])) --b;
-  return text.substr(a, b - a);
-}
-
 std::wstring ToBackslashes(std::wstring path) {
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
@@ -53,7 +46,7 @@ bool ReadLines(const std::wstring& path, Insert insert) {
   std::vector<std::wstring> pieces;
   SplitToVector(text, L'\n', pieces, false);
   for (const std::wstring& piece : pieces)
-    if (std::wstring line = Trim(piece); !line.empty()) insert(line);
+    if (std::wstring line = TrimSpace(piece); !line.empty()) insert(line);
   return true;
 }
 
@@ -74,7 +67,7 @@ std::wstring ToServerPathForm(std::wstring path) {
 std::wstring NormalizePath(std::wstring path) {
   path = ToBackslashes(std::move(path));
   while (!path.empty() && path.back() == L'\\') path.pop_back();
-  return Trim(path);
+  return TrimSpace(path);
 }
 
 bool IsDirectChild(std::wstring folder, std::wstring path) {
@@ -114,7 +107,7 @@ std::wstring GetUrlHost(const std::wstring& url) {
 std::wstring NormalizeUrl(std::wstring text) {
   text = LowerAscii(std::move(text));
   if (text.rfind(L"http", 0) != 0) text = L"http://" + text;
-  return Trim(text);
+  return TrimSpace(text);
 }
 
 bool IsDigitText(const std::wstring& text) {

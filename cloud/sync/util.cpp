@@ -33,6 +33,13 @@ std::wstring LowerAscii(std::wstring text) {
   return text;
 }
 
+std::wstring TrimSpace(const std::wstring& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && std::iswspace(text[a])) ++a;
+  while (b > a && std::iswspace(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
 uint64_t UnixTimeToFileTime(int32_t t) {
   if (t == 0 || t == -1) return kEpochDeltaTicks;
   return static_cast<uint64_t>((static_cast<int64_t>(t) + kEpochDeltaSeconds) * 10000000LL);
@@ -41,6 +48,14 @@ uint64_t UnixTimeToFileTime(int32_t t) {
 int32_t FileTimeToUnixTime(uint64_t stamp) {
   if (stamp == 0 || stamp == ~0ULL || stamp <= kEpochDeltaTicks) return 0;
   return static_cast<int32_t>(static_cast<int64_t>(stamp - kEpochDeltaTicks) / 10000000LL);
+}
+
+int32_t ParseHttpDate(const std::string& text) {
+  if (text.size() < 8) return 0;
+  std::tm tm{};
+  const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S", &tm);
+  if (!end) return 0;
+  return FileTimeToUnixTime(UnixTimeToFileTime(static_cast<int32_t>(timegm(&tm))));
 }
 
 std::wstring FormatSizeText(int64_t bytes) {

@@ -14,9 +14,15 @@ constexpr uint64_t kEpochDeltaTicks = 116444736000000000ULL;
 // Letters A to Z only, as the service and the journal compare names.
 std::wstring LowerAscii(std::wstring text);
 
+// White space removed at both ends.
+std::wstring TrimSpace(const std::wstring& text);
+
 uint64_t UnixTimeToFileTime(int32_t t);
 int32_t FileTimeToUnixTime(uint64_t stamp);
 std::wstring FormatSizeText(int64_t bytes);
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix seconds; 0 when shorter than 8
+// characters or not a date.
+int32_t ParseHttpDate(const std::string& text);
 
 std::wstring GetFileNamePart(const std::wstring& path);
 std::wstring GetParentPath(const std::wstring& path);
