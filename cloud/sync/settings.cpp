@@ -26,6 +26,8 @@ constexpr const wchar_t* kDefaultZipBlacklist =
     L".dts|.flac|.m4a|.mkv|.mp3|.mts|.ogg|.pmp|.ra|.wma|.wv|.cr2|.crw|.jpeg|.jpg|.orf|.pef|.png|.mpa|.m2v|.scm|.ogm|"
     L".wav|.ac3|.evo|.ivm|.swf|.zip|.rar|.7z|.cab|.xz|";
 // Default service hosts and secrets, kept as [server] settings of "sync.ini".
+constexpr const wchar_t* kDefaultLoginHost = L"login.vexacloud.example";
+constexpr const wchar_t* kDefaultLoginFallback = L"127.0.0.1";
 constexpr const wchar_t* kDefaultApiHost = L"api.vexacloud.example";
 constexpr const wchar_t* kDefaultDnsHost = L"qdns.vexacloud.example";
 constexpr const wchar_t* kDefaultServiceHost = L"gapi.vexacloud.example";
@@ -161,6 +163,8 @@ void CSyncSettings::Init(const std::wstring& mode, const SettingsPaths& paths) {
   const std::wstring& ini = tuningFile_;
   defaults_.loginHttp = ReadProfileText(L"server", L"http", L"", ini);
   defaults_.loginHttps = ReadProfileText(L"server", L"https", L"", ini);
+  defaults_.loginHost = ReadProfileText(L"server", L"login", kDefaultLoginHost, ini);
+  defaults_.loginFallback = ReadProfileText(L"server", L"login_fallback", kDefaultLoginFallback, ini);
   defaults_.apiHost = ReadProfileText(L"server", L"api", kDefaultApiHost, ini);
   defaults_.dnsHost = ReadProfileText(L"server", L"dns", kDefaultDnsHost, ini);
   defaults_.serviceHost = ReadProfileText(L"server", L"service", kDefaultServiceHost, ini);

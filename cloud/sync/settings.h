@@ -43,6 +43,7 @@ struct SyncTuning {
 // [server] values of "sync.ini", so that a site can move them.
 struct ServiceDefaults {
   std::wstring loginHttp, loginHttps;  // [server] http / https: login hosts (empty: none)
+  std::wstring loginHost, loginFallback;  // default login host and its fallback address
   std::wstring apiHost, dnsHost, serviceHost, webHost;
   std::wstring signSalt;  // [server] sign_salt: salt of the request signature (32 hex digits)
 };
