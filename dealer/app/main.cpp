@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   vcl::Application app(argc, argv);  // a database error in a handler is shown, not fatal
+  vcl::InstallQtTranslations();       // Qt's standard dialogs in the system's language
   dealer::RegisterReportFunctions();
 #if defined(DEALER_HAVE_MODULES)
   dealer::modules::RegisterForms();  // their forms become reachable from the main window

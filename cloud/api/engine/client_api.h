@@ -25,6 +25,7 @@ enum CloudMessage : uint32_t {
   CLOUDMSG_USER_TASK = 500,
   CLOUDMSG_SIGN_RESULT = 501,
   CLOUDMSG_DEVICES = 600,
+  CLOUDMSG_GROUP_EVENT = 4001,
   CLOUDMSG_SAFEBOX_EVENT = 4501,
 };
 
@@ -151,6 +152,8 @@ struct UserTaskRecord : ClientRecord<8220> {};
 struct SignResultRecord : ClientRecord<4108> {};
 // CLOUDMSG_SAFEBOX_EVENT (2960 bytes): cloud path (1280 units), nid at 2560 (64 units),
 // finished flag at 2688, the caller's value at 2692, error kind at 2696 and code at 2700.
+// CLOUDMSG_GROUP_EVENT uses the same record with the group text at 2560 and the percent
+// and finished flag swapped.
 struct SafeBoxEventRecord : ClientRecord<2960> {};
 // CLOUDMSG_DEVICES (133652 bytes): the device list reply with the result at offset 0 and
 // 30 at offset 133136; on failure only the result.

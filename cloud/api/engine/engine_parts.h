@@ -110,14 +110,23 @@ class EngineStats {
   std::vector<std::pair<int, uint32_t>> replies_;
 };
 
-// The instant-upload figures that the change queue keeps and the client is shown.
-struct InstantUploadStats {
-  uint32_t pendingCount = 0;  // not yet folded into the saved time
-  uint64_t pendingBytes = 0;
-  uint32_t totalCount = 0;     // "finish_task_have_count"
-  uint64_t totalBytes = 0;     // "finish_task_have_size"
-  uint32_t lastUploadSpeed = 0;  // KB/s, "finish_task_last_uspeed"
-  uint32_t savedSeconds = 0;     // "finish_task_save_time"
+// The finish statistics: finished transfers, uploads the service already held (instant
+// uploads) and the upload time they saved. The task list and callback 403 show them; the
+// "finish_task_*" user settings keep them across restarts.
+struct FinishCounters {
+  uint32_t finished = 0;          // "finish_task_count"
+  uint32_t fastCount = 0;         // "finish_task_have_count"
+  uint32_t savedSeconds = 0;      // "finish_task_save_time"
+  uint32_t lastUploadSpeed = 200;  // KB/s, "finish_task_last_uspeed"
+  uint32_t unsavedCount = 0;      // instant uploads not yet folded into savedSeconds
+  uint64_t fastBytes = 0;         // "finish_task_have_size"
+  uint64_t unsavedBytes = 0;
+  // The seconds that the instant uploads since the last save spared, at the last upload
+  // speed; a few bytes that round to 0 seconds count one second per file.
+  uint32_t UnsavedSeconds() const {
+    const uint64_t seconds = unsavedBytes / (static_cast<uint64_t>(lastUploadSpeed) * 1000 + 1);
+    return static_cast<uint32_t>(seconds == 0 && unsavedBytes != 0 ? unsavedCount : seconds);
+  }
 };
 
 // A queued download as the CheckCloud step sees it.
@@ -195,6 +204,11 @@ class IEngineParts {
   virtual void RemoveOutUploadsUnder(const std::wstring& path) = 0;
   // Connectivity tests, sharing and media replies (77, 78, 90 to 96, 300 to 302).
   virtual void OnServiceReply(CmdContext* context) = 0;
+  // The finish statistics: loaded once the user's data folder is known, saved when the
+  // worker ends, reset on the client's request (the reset sends callback 402).
+  virtual void LoadFinishStats() = 0;
+  virtual void SaveFinishStats() = 0;
+  virtual void ResetFinishStats() = 0;
 };
 
 // Until those parts are built the engine runs without them.
@@ -227,6 +241,9 @@ class NoEngineParts : public IEngineParts {
   void RemoveOutUploadsUnder(const std::wstring&) override {}
   void OnBlockProgress(uint32_t, uint32_t, uint32_t) override {}
   void OnServiceReply(CmdContext*) override {}
+  void LoadFinishStats() override {}
+  void SaveFinishStats() override {}
+  void ResetFinishStats() override {}
 };
 
 }  // namespace skyapi

@@ -135,10 +135,10 @@ void CLocalStoreMgr::CheckPollTimers() {
   if (FireTimer(versionAfterPollTimer_, now)) ReqGetVersion(cmdMgr_);
 }
 
-void CLocalStoreMgr::OnVersionReply(CmdContext* context) {
-  if (!context) return;
+void CLocalStoreMgr::OnVersionReply(uint32_t sequence) {
   // A poll that was released meanwhile is gone; only the held poll is read.
-  if (context != cmdMgr_.PollCmd()) {
+  CmdContext* context = cmdMgr_.PollCmd();
+  if (!context || context->sequence != sequence) {
     engine::WriteSyncLog(0, L"comet orphan ignore.");
     return;
   }
@@ -360,6 +360,7 @@ void CLocalStoreMgr::InitUserData() {
   engine::SetPathAttributes(GetCacheDir(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   requests_.ReqUserDetail(false);
   settings_.historyPath = Join(userFolder, L"history.dat");
+  parts_->LoadFinishStats();
 }
 
 }  // namespace skyapi

@@ -133,9 +133,7 @@ void CLocalStoreMgr::ResetEngineData() {
   parts_->DropViews();
 }
 
-void CLocalStoreMgr::AddFinishedCommand(CmdContext* context) {
-  if (context) finished_.Push(context);
-}
+void CLocalStoreMgr::AddFinishedCommand(uint32_t sequence) { finished_.Push(sequence); }
 
 void CLocalStoreMgr::AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) {
   BlockProgressRecord record;
@@ -178,7 +176,11 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       requests_.ReqHttpsTest(StoredLoginText());
       break;
     case SYNCMSG_VERSION_REPLY:
-      OnVersionReply(reinterpret_cast<CmdContext*>(m.lParam));
+      OnVersionReply(static_cast<uint32_t>(m.lParam));
+      break;
+    case SYNCMSG_FINISH_COUNT:
+      parts_->ResetFinishStats();
+      client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);
       break;
     default:
       // The handlers of these messages belong to the transfer queues, the finish
@@ -207,11 +209,15 @@ int CLocalStoreMgr::Run() {
     }
     EngineMessage m;
     if (!PopEngineMessage(m)) {
+      // A Stop between the loop's test and this Pop had its wake-up reset by the Pop: test
+      // again before waiting (under a test clock that wait would never end).
+      if (stopRequested_) continue;
       if (WaitForSingleObject(queue_.Event(), 100) != WAIT_OBJECT_0) continue;
       if (!PopEngineMessage(m)) continue;
     }
     Dispatch(m);
   }
+  parts_->SaveFinishStats();
   SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
   cmdMgr_.ReleasePollCmd();
   SetHttpOption(cmdMgr_.SecondLibrary(), "cancel_all_task", 1);
@@ -582,14 +588,12 @@ bool CLocalStoreMgr::GetTransferItem(const std::wstring& id, unsigned char* reco
 }
 
 void CLocalStoreMgr::NotifyFastUploadStats() {
-  const InstantUploadStats& st = instantUploads_;
-  uint64_t estimate = st.pendingBytes / (static_cast<uint64_t>(st.lastUploadSpeed) * 1000 + 1);
-  if (st.pendingBytes != 0 && estimate == 0) estimate = st.pendingCount;
+  const FinishCounters& st = *finishStats_;
   FastUploadStatsRecord record;
-  record.PutU32(0, st.pendingCount);
-  record.PutU32(4, st.totalCount);
-  record.PutU64(8, st.totalBytes);
-  record.PutU32(16, static_cast<uint32_t>(st.savedSeconds + estimate));
+  record.PutU32(0, st.unsavedCount);
+  record.PutU32(4, st.fastCount);
+  record.PutU64(8, st.fastBytes);
+  record.PutU32(16, st.savedSeconds + st.UnsavedSeconds());
   client_.Notify(CLOUDMSG_FAST_UPLOAD_STATS, FastUploadStatsRecord::kSize, record.bytes);
 }
 

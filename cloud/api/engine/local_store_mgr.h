@@ -109,7 +109,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t EngineThreadId() override { return ThreadId(); }
   void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
   void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) override;
-  void AddFinishedCommand(CmdContext* context) override;
+  void AddFinishedCommand(uint32_t sequence) override;
   void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) override;
 
   // ---- states and user requests ----
@@ -126,7 +126,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // ---- step, timers and the change poll ----
   void Step();
   void CheckPollTimers();
-  void OnVersionReply(CmdContext* context);
+  // The reply of the held change poll with that sequence number.
+  void OnVersionReply(uint32_t sequence);
   void StepCheckCloud();
   void RequestUserInfo(int flag);
   void RequestLevelAndTasks();
@@ -143,6 +144,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // Sends a safe-box task event to the client.
   void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished, uint32_t value,
                           uint32_t kind, uint32_t code);
+  // Sends a shared-group task event (callback 4001) to the client.
+  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& groupText, uint32_t finished,
+                        uint32_t percent, uint32_t kind, uint32_t code);
 
   // ---- account replies ----
   void StartLogin();
@@ -212,7 +216,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t ProtectWaitCount() const { return protectWaitCount_; }
   int HttpsTestResult() const { return httpsTestResult_; }
   uint32_t RefusedOperations() const { return refusedOperations_; }
-  InstantUploadStats& InstantUploads() { return instantUploads_; }
+  // The finish statistics; the library's own record when one is set, else the engine's.
+  FinishCounters& FinishStats() { return *finishStats_; }
+  void SetFinishCounters(FinishCounters* counters) { finishStats_ = counters ? counters : &ownFinishStats_; }
   void SetDownloadMode(bool on) { downloadMode_ = on; }
   void SetNodeCounts(uint32_t atStart, uint32_t count) {
     nodeCountAtStart_ = atStart;
@@ -274,7 +280,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t passFiles_ = 0;
   uint32_t syncFinishCount_ = 1;
   bool restartMark_ = false;
-  EventList<CmdContext*> finished_;
+  EventList<uint32_t> finished_;  // sequence numbers of finished commands held by cmdMgr_
   EventList<BlockProgressRecord> progress_;
   std::atomic<uint32_t> pausedDownloads_{0};
   std::atomic<uint32_t> pausedUploads_{0};
@@ -290,7 +296,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t runningDownloads_ = 0;
   uint32_t nodeCountAtStart_ = 0, nodeCount_ = 0;
   bool downloadMode_ = false;
-  InstantUploadStats instantUploads_;
+  FinishCounters ownFinishStats_;
+  FinishCounters* finishStats_ = &ownFinishStats_;
   uint32_t lastStepTick_ = 0;
   bool started_ = false;
   // Set by Stop before it wakes the worker, so the woken worker leaves its loop even if

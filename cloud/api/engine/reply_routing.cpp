@@ -37,16 +37,14 @@ void CLocalStoreMgr::DrainCommandEvents(bool discard) {
   BlockProgressRecord record;
   while (progress_.Pop(record))
     if (!discard && !IsStopEvent()) DeliverBlockProgress(record);
-  CmdContext* context = nullptr;
-  while (finished_.Pop(context)) {
-    if (!context) continue;
-    if (discard) {
-      // Thrown away unrouted; the engine owns the context, so it is freed here.
-      delete context;
-      continue;
-    }
-    RouteReply(context);
-    delete context;
+  uint32_t sequence = 0;
+  while (finished_.Pop(sequence)) {
+    // The engine owns the context from here; thrown away unrouted, or routed, it is freed
+    // at the end of the turn.
+    std::unique_ptr<CmdContext> context = cmdMgr_.TakeCommand(sequence);
+    if (!context || discard) continue;
+    RouteReply(context.get());
+    context.reset();
     if (GetTickCount() - start > 1000) break;
   }
 }

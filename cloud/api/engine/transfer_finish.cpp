@@ -68,16 +68,33 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
   parts_->RemoveRunningChange(t.sequence);
 }
 
-void CLocalStoreMgr::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished,
-                                        uint32_t value, uint32_t kind, uint32_t code) {
+namespace {
+
+// The 2960-byte transfer record of callbacks 4001 and 4501: path, the group's or safe box's
+// text, two figures whose order the code fixes, the error kind and code.
+void SendTransferRecord(ClientCallback& client, uint32_t message, const std::wstring& path, const std::wstring& text,
+                        uint32_t first, uint32_t second, uint32_t kind, uint32_t code) {
   SafeBoxEventRecord record;
-  record.PutText(0, 1280, serverPath);
-  record.PutText(2560, 64, nid);
-  record.PutU32(2688, finished);
-  record.PutU32(2692, value);
+  record.PutText(0, 1280, path);
+  record.PutText(2560, 64, text);
+  record.PutU32(2688, first);
+  record.PutU32(2692, second);
   record.PutU32(2696, kind);
   record.PutU32(2700, code);
-  client_.Notify(CLOUDMSG_SAFEBOX_EVENT, SafeBoxEventRecord::kSize, record.bytes);
+  client.Notify(message, SafeBoxEventRecord::kSize, record.bytes);
+}
+
+}  // namespace
+
+void CLocalStoreMgr::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& nid, uint32_t finished,
+                                        uint32_t value, uint32_t kind, uint32_t code) {
+  SendTransferRecord(client_, CLOUDMSG_SAFEBOX_EVENT, serverPath, nid, finished, value, kind, code);
+}
+
+void CLocalStoreMgr::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& groupText, uint32_t finished,
+                                      uint32_t percent, uint32_t kind, uint32_t code) {
+  // The group record has the percent first and the finished flag second.
+  SendTransferRecord(client_, CLOUDMSG_GROUP_EVENT, serverPath, groupText, percent, finished, kind, code);
 }
 
 }  // namespace skyapi

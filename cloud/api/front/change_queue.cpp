@@ -4,11 +4,6 @@
 
 namespace skyapi {
 
-const wchar_t* ChangeActionName(uint32_t action) {
-  static const wchar_t* const kNames[] = {L"add", L"mod", L"ren", L"del", L"not_found"};
-  return action < 5 ? kNames[action] : L"unknown";
-}
-
 void FeedChangeEvent(LocalChangeQueue& queue, const std::wstring& path, uint32_t action, const std::wstring& other) {
   // Paths here are the file system's own names: there are no short forms to expand.
   if (action == kChangeRename)

@@ -127,6 +127,14 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    parts->SetFinishStatsStore(
+        {[this](const std::wstring& key, int64_t def) {
+           const std::wstring text = ctx.GetUserString(key, L"");
+           return text.empty() ? def : SafeToInt64(text.c_str());
+         },
+         [this](const std::wstring& key, int64_t value) { ctx.SetUserInt64(key, value); }});
+    engine->SetFinishCounters(&counters);
+    parts->SetMonitorQueue(&changes);
     engine->SetParts(parts.get());
   }
   engine->SetCallback(nullptr, nullptr);
@@ -156,6 +164,9 @@ void ApiModule::Shutdown() {
   std::lock_guard<std::recursive_mutex> hold(lock);
   view.Stop();
   thumbs.Stop();
+  // Thumbnail downloads in flight would never hear from the library again: their tasks go
+  // back while it is still there.
+  thumbs.ReleaseTasks();
   if (!engine) return;
   engine->Stop();
   // Running transfers give their HTTP tasks back while the library is still there.
@@ -807,13 +818,9 @@ int32_t CCloudApi::FindDuplicateFiles(const wchar_t* folder) { return PostPath(S
 void CCloudApi::FindDuplicateFilesAgain(const wchar_t* folder) { PostPath(SYNCMSG_FIND_DUPLICATES_AGAIN, folder); }
 void CCloudApi::StopFindDuplicate() {}
 
-void CCloudApi::ClearFinishCount() {
-  ApiModule& m = Module();
-  m.counters.finished = 0;
-  m.ctx.SetUserInt(L"finish_task_count", 0);
-  if (m.ctx.HasUser()) engine::DeletePath(util::JoinPath(m.ctx.GetUserDir(m.ctx.userName), L"history.dat"));
-  m.PostEngine(SYNCMSG_FINISH_COUNT);
-}
+// The engine zeroes the figures, empties the finished list, deletes history.dat and sends
+// callback 402.
+void CCloudApi::ClearFinishCount() { Module().PostEngine(SYNCMSG_FINISH_COUNT); }
 
 int32_t CCloudApi::GetTaskList(int32_t kind, TaskListRecord* out) {
   if (!out) return 1;
@@ -852,9 +859,7 @@ void CCloudApi::ClearUserData(const wchar_t* user, int32_t, int32_t mode) {
     engine::WriteSyncLog(0, L"[ClearUserData] cache del ok:%d, %s\r\n", ok ? 1 : 0, std::wstring(syncPath));
   }
   if (m.engine) m.engine->CloseJournal();
-  m.counters = FinishCounters{};
-  m.lists.finished.Reset();
-  m.ctx.SetUserInt(L"finish_task_count", 0);
+  if (m.parts) m.parts->ResetFinishStats();
   m.client.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);
   engine::WriteSyncLog(0, L"[ClearUserData] db del ok:%d\r\n",
                        engine::DeletePath(util::JoinPath(userDir, L"filecache.db")) ? 1 : 0);

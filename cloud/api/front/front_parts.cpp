@@ -5,6 +5,7 @@
 #include "engine/file_system.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
+#include "front/time_util.h"
 #include "front/view.h"
 #include "request/cmd_context.h"
 #include "request/command_table.h"
@@ -15,7 +16,12 @@ namespace skyapi {
 
 FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
                        std::function<std::wstring(const std::wstring&)> localPath)
-    : TransferParts(engine, settings), engine_(engine), cache_(cache), view_(view), localPath_(std::move(localPath)) {}
+    : TransferParts(engine, settings),
+      engine_(engine),
+      cache_(cache),
+      view_(view),
+      localPath_(std::move(localPath)),
+      settings_(settings) {}
 
 void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
                                const std::wstring& cloudPath) {
@@ -118,9 +124,101 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
 }
 
 void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
+  const uint32_t ended = event == kEventDownloadEnded || event == kEventUploadEnded ? 1 : 0;
+  if (!item.groupContext.empty()) {
+    engine_.NotifyGroupEvent(item.serverPath, item.groupContext, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
+  if (kind == kTransferSafeBox) {
+    engine_.NotifySafeBoxEvent(item.serverPath, item.nid, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
   TransferParts::ReportTaskEvent(kind, item, event);
-  if (lists_ && counters_ && (kind == 0 || kind == 1))
-    RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+  if (lists_ && counters_) RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+}
+
+void FrontParts::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& groupContext,
+                                  int finished, int value, int type, int code) {
+  engine_.NotifyGroupEvent(serverPath, groupContext, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
+                           static_cast<uint32_t>(type), static_cast<uint32_t>(code));
+}
+
+// ---- the change-event queue ----
+
+void FrontParts::ChangeEventStep() {
+  // A sync run that ended since the last step: the short rest applies again.
+  const uint32_t state = static_cast<uint32_t>(EngineState());
+  if (state == kStateOk && lastState_ != kStateOk) changes_.ResetQueuedCount();
+  lastState_ = state;
+  if (LocalChangeQueue* monitor = monitor_.load()) changes_.ProcessMonitorEvents(*monitor);
+}
+
+std::wstring FrontParts::SyncRoot() { return engine_.GetSyncRoot().empty() ? settings_.syncRoot : engine_.GetSyncRoot(); }
+
+bool FrontParts::CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) {
+  FileItemRecord r;
+  if (!cache_.GetItem(local, r)) return false;
+  item = CloudNode{};
+  item.serverPath = changes_.ServerPathOf(local);
+  item.name = GetFileName(local);
+  item.size = static_cast<uint64_t>(r.size);
+  item.ctime = FileTimeToUnix(r.created);
+  item.mtime = FileTimeToUnix(r.modified);
+  item.attr = r.attributes;
+  item.ver = static_cast<uint32_t>(r.version);
+  item.hash = r.hash;
+  item.isFolder = r.isFolder;
+  state = r.state;
+  baseState = r.firstState;
+  return true;
+}
+
+void FrontParts::CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) {
+  cache_.ChangeStatus(local, state, !withChildren);
+}
+
+void FrontParts::CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) {
+  cache_.Update(local, item, state, true, false, true);
+}
+
+int FrontParts::CacheRemove(const std::wstring& local) { return cache_.Delete(local, true); }
+void FrontParts::CacheRename(const std::wstring& from, const std::wstring& to) { cache_.Rename(from, to); }
+bool FrontParts::JournalGet(const std::wstring& serverPath, CloudNode& row) {
+  return engine_.Journal().GetEntry(serverPath, row);
+}
+bool FrontParts::IsTempOrReservedName(const std::wstring& path) { return skyapi::IsTempOrReservedName(path); }
+
+void FrontParts::CancelDownloadsUnder(const std::wstring& local) { CancelDownloadTasksUnder(local); }
+void FrontParts::DeleteUploadTask(uint32_t taskId) { DropUploadTask(taskId); }
+bool FrontParts::CanCancelUpload(const std::wstring& serverPath) { return UploadCancellable(serverPath); }
+
+void FrontParts::RecordCancelledTask(const CloudNode& item) {
+  // Counted as a finished task, as the lists record an upload that ended.
+  if (!lists_ || !counters_) return;
+  ++counters_->finished;
+  lists_->finished.AddOrMoveToEnd(item);
+}
+
+void FrontParts::LoadFinishStats() {
+  if (statsLoaded_ || !lists_ || !counters_ || !statsStore_.read || settings_.historyPath.empty()) return;
+  statsLoaded_ = true;
+  skyapi::LoadFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
+}
+
+void FrontParts::SaveFinishStats() {
+  if (!lists_ || !counters_ || !statsStore_.write || settings_.historyPath.empty()) return;
+  skyapi::SaveFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
+}
+
+void FrontParts::ResetFinishStats() {
+  if (!lists_ || !counters_) return;
+  if (!statsStore_.write || settings_.historyPath.empty()) {
+    // No user yet: nothing is stored, the figures and the list still start over.
+    *counters_ = FinishCounters{};
+    lists_->finished.Reset();
+    return;
+  }
+  skyapi::ResetFinishStats(settings_.historyPath, lists_->finished, *counters_, statsStore_);
 }
 
 void FrontParts::CancelOutUploads(const std::wstring& cloudPath) {

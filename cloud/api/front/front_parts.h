@@ -2,6 +2,8 @@
 // the engine's hooks into the status cache and the views connected to the front's, and the
 // uploads from outside the sync folder booked in the cache so that the client sees them.
 #pragma once
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -10,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "front/finish_stats.h"
 #include "front/task_list.h"
+#include "parts/event_queue.h"
 #include "parts/transfer_parts.h"
 
 namespace skyapi {
@@ -18,7 +22,7 @@ namespace skyapi {
 class CCache;
 class CViewInterface;
 
-class FrontParts : public TransferParts {
+class FrontParts : public TransferParts, private IEventQueueHost {
  public:
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
@@ -28,6 +32,13 @@ class FrontParts : public TransferParts {
     lists_ = lists;
     counters_ = counters;
   }
+  // The monitor queue that the folder monitor and the interface fill; each engine step
+  // turns its entries into change events.
+  void SetMonitorQueue(LocalChangeQueue* monitor) { monitor_.store(monitor); }
+  void ChangeEventStep() override;
+  EventQueue& Changes() { return changes_; }
+  // Where the finish statistics keep their figures (the user's settings).
+  void SetFinishStatsStore(FinishStatsStore store) { statsStore_ = std::move(store); }
   // An upload of a file from outside the sync folder to a path inside it.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
 
@@ -48,9 +59,35 @@ class FrontParts : public TransferParts {
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   void CompareCloud(NodeMap& nodes) override;
   void OnFileOperationReply(CmdContext* context) override;
+  // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
+  // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
+  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& groupContext,
+                        int finished, int value, int type, int code) override;
+  // history.dat and the finish_task_* settings. Loading happens once per library: a later
+  // sign-in keeps the figures it has.
+  void LoadFinishStats() override;
+  void SaveFinishStats() override;
+  void ResetFinishStats() override;
 
  private:
+  // IEventQueueHost: the status cache, the journal and the running transfers.
+  std::wstring SyncRoot() override;
+  uint32_t SyncEngineState() override { return static_cast<uint32_t>(EngineState()); }
+  bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& baseState) override;
+  void CacheSetState(const std::wstring& local, uint32_t state, bool withChildren) override;
+  void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override;
+  int CacheRemove(const std::wstring& local) override;
+  void CacheRename(const std::wstring& from, const std::wstring& to) override;
+  bool JournalGet(const std::wstring& serverPath, CloudNode& row) override;
+  bool IsTempOrReservedName(const std::wstring& path) override;
+  void CancelDownloadsUnder(const std::wstring& local) override;
+  void DeleteUploadTask(uint32_t taskId) override;
+  bool CanCancelUpload(const std::wstring& serverPath) override;
+  void RecordCancelledTask(const CloudNode& item) override;
+  uint32_t RunningUploadTasks() override { return static_cast<uint32_t>(RunningUploadCount()); }
+  uint64_t FastUploadFileSize() override { return static_cast<uint64_t>(std::max(0, Settings().fastUploadLimit)); }
+
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
     std::vector<std::wstring> folders;  // cloud paths, outermost first
@@ -73,6 +110,12 @@ class FrontParts : public TransferParts {
   std::function<std::wstring(const std::wstring&)> localPath_;
   TransferLists* lists_ = nullptr;
   FinishCounters* counters_ = nullptr;
+  EngineSettings& settings_;
+  std::atomic<LocalChangeQueue*> monitor_{nullptr};
+  uint32_t lastState_ = 0;
+  EventQueue changes_{*this};
+  FinishStatsStore statsStore_;
+  bool statsLoaded_ = false;
 };
 
 }  // namespace skyapi

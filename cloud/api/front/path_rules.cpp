@@ -98,26 +98,6 @@ HANDLE OpenFileForWrite(const std::wstring& path) {
                                     nullptr);
 }
 
-std::wstring ConflictBackupName(const std::wstring& path, const SYSTEMTIME* when) {
-  static const std::wstring kMarker = L"(冲突时的文件备份";
-  SYSTEMTIME now{};
-  if (when) now = *when;
-  else GetLocalTime(&now);
-  wchar_t marker[96];
-  std::swprintf(marker, 96, L"(冲突时的文件备份%d-%02d-%02d %02d-%02d-%02d)", now.wYear, now.wMonth, now.wDay, now.wHour,
-                now.wMinute, now.wSecond);
-  std::wstring name = GetFileName(path);
-  const size_t i = name.find(kMarker);
-  if (i != std::wstring::npos) {
-    const size_t j = name.find(L')', i);
-    if (j != std::wstring::npos) name.erase(i, j - i + 1);
-  }
-  const size_t dot = name.rfind(L'.');
-  if (dot == std::wstring::npos) name += marker;
-  else name.insert(dot, marker);
-  return util::JoinPath(GetParentDir(path), name);
-}
-
 bool IsRandomTempName(const std::wstring& path) {
   std::wstring name = GetFileName(path);
   if (EndsWithNoCase(name, L".tmp")) name.resize(name.size() - 4);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/cloud_node.h"
+#include "parts/conflict.h"  // ConflictBackupName
 #include "win/types.h"
 
 namespace skyapi {
@@ -29,7 +30,6 @@ std::wstring TimeToText(int32_t unixSeconds, bool local);
 std::wstring GetSpecialFolder(int csidl);
 HANDLE OpenFileForWrite(const std::wstring& path);
 // The backup name of a file in conflict, dated with the given local time (now when null).
-std::wstring ConflictBackupName(const std::wstring& path, const SYSTEMTIME* when = nullptr);
 bool IsRandomTempName(const std::wstring& path);
 bool IsTempOrReservedName(const std::wstring& path);
 void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& extension);

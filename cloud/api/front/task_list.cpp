@@ -14,7 +14,7 @@
 namespace skyapi {
 namespace {
 constexpr int kLogProgress = 12;
-constexpr uint32_t kListCap = 360;
+constexpr uint32_t kListCap = kTaskListBound;
 
 uint32_t PercentOf(uint64_t done, uint64_t total) {
   uint64_t p = total ? done * 100 / total : 0;
@@ -158,6 +158,7 @@ static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state
   r.state = (keepPause && n.status == kItemPaused) ? static_cast<uint32_t>(kItemPaused) : state;
   r.progress = n.percent;
   r.engineB = static_cast<uint32_t>(n.priority);
+  r.engineA = n.startTick;  // the finish value that history.dat keeps
 }
 
 uint32_t TransferTracker::SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum) {
@@ -177,16 +178,18 @@ uint32_t TransferTracker::SnapshotSorted(FileItemRecord* out, uint32_t state, ui
   return static_cast<uint32_t>(records.size());
 }
 
+std::vector<CloudNode> TransferTracker::CopyItems(uint32_t maximum) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::vector<CloudNode> out;
+  for (auto it = items_.begin(); it != items_.end() && out.size() < maximum; ++it) out.push_back(*it);
+  return out;
+}
+
 uint32_t TransferTracker::SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   uint32_t n = 0;
   for (auto it = items_.begin(); it != items_.end() && n < maximum; ++it) MakeTaskRecord(out[n++], *it, state, false);
   return n;
-}
-
-uint32_t FinishCounters::UnsavedSeconds() const {
-  const uint64_t seconds = unsavedBytes / (static_cast<uint64_t>(lastUploadSpeed) * 1000 + 1);
-  return static_cast<uint32_t>(seconds == 0 && unsavedBytes != 0 ? unsavedCount : seconds);
 }
 
 void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engineStopped, const CloudNode& item,

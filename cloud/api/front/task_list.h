@@ -6,11 +6,16 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/cloud_node.h"
+#include "engine/engine_parts.h"
 #include "front/file_item.h"
 
 namespace skyapi {
+
+// Each list hands out at most this many items; the finished list keeps at most one more.
+inline constexpr uint32_t kTaskListBound = 360;
 
 class TransferTracker {
  public:
@@ -30,6 +35,8 @@ class TransferTracker {
   // the sorted form orders by the items' priority, largest first.
   uint32_t SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum);
   uint32_t SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum);
+  // The first items in list order.
+  std::vector<CloudNode> CopyItems(uint32_t maximum);
 
  private:
   using List = std::list<CloudNode>;
@@ -60,12 +67,6 @@ struct TaskListRecord {
   int32_t figureB;
 };
 
-struct FinishCounters {
-  uint32_t finished = 0, fastCount = 0, savedSeconds = 0, lastUploadSpeed = 200, unsavedCount = 0;
-  uint64_t fastBytes = 0, unsavedBytes = 0;
-  // The seconds saved by fast uploads since the last save.
-  uint32_t UnsavedSeconds() const;
-};
 
 // The four lists of the engine.
 struct TransferLists {

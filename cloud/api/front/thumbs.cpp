@@ -65,10 +65,26 @@ ThumbsMgr::ThumbsMgr(IThumbHost& host) : host_(host), wake_(CreateEventW(nullptr
 
 ThumbsMgr::~ThumbsMgr() {
   Stop();
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  for (Task& t : queue_) Release(t);
-  for (IHttpTask* done : finished_) done->Release();
+  ReleaseTasks();
   CloseHandle(wake_);
+}
+
+void ThumbsMgr::ReleaseAll(const std::vector<IHttpTask*>& tasks) {
+  for (IHttpTask* task : tasks) task->Release();
+}
+
+void ThumbsMgr::ReleaseTasks() {
+  std::vector<IHttpTask*> held;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    held.swap(finished_);
+    for (Task& t : queue_) {
+      if (t.http) held.push_back(t.http);
+      t.http = nullptr;
+      t.httpId = 0;
+    }
+  }
+  ReleaseAll(held);
 }
 
 void ThumbsMgr::Release(Task& task) {
@@ -330,11 +346,12 @@ void ThumbsMgr::Run() {
 }
 
 void ThumbsMgr::Step() {
+  std::vector<IHttpTask*> done;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    for (IHttpTask* done : finished_) done->Release();
-    finished_.clear();
+    done.swap(finished_);
   }
+  ReleaseAll(done);
   if (!enabled_) return;
   Task create;
   bool haveCreate = false;

@@ -99,6 +99,9 @@ class ThumbsMgr : public thread, public IHttpTaskCallback {
   bool Running() const { return running_; }
   void Start();
   void Stop();
+  // Gives back every library task it holds, in flight or finished; a download in flight is
+  // started again by a later step. Called before the library goes.
+  void ReleaseTasks();
 
   void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) override;
 
@@ -116,6 +119,9 @@ class ThumbsMgr : public thread, public IHttpTaskCallback {
   void LocalCreate(const Task& task);
   void NotifyReady(const std::wstring& localPath, const std::wstring& thumbPath, const std::wstring& sizeText);
   static void Release(Task& task);
+  // Releases tasks taken out under the lock. Never called with the lock held: releasing a
+  // task waits for a callback of the library's thread that may be waiting for the lock.
+  static void ReleaseAll(const std::vector<IHttpTask*>& tasks);
 
   IThumbHost& host_;
   std::recursive_mutex lock_;

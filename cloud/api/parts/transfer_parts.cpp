@@ -5,6 +5,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "request/command_table.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -77,6 +78,48 @@ void TransferParts::QueueOutsideUpload(const std::wstring& source, const std::ws
   engine_.PostMessage(WM_TIMER_MSG);
 }
 
+std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::function<bool(CSyncFile&)>& match,
+                                                                  const wchar_t* logFormat) {
+  std::vector<std::unique_ptr<CSyncFile>> taken;
+  std::lock_guard<std::mutex> hold(lock_);
+  for (auto it = tasks_.begin(); it != tasks_.end();) {
+    if (!match(**it)) {
+      ++it;
+      continue;
+    }
+    engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
+    outsideOf_.erase(it->get());
+    ForgetPath(**it);
+    done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+    taken.push_back(std::move(*it));
+    it = tasks_.erase(it);
+  }
+  return taken;
+}
+
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+  const auto ended = TakeTasks(
+      [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
+      L"[EVENT] download cancel. delete %s\r\n");
+  for (const auto& task : ended) ForgetRequestedDownload(task->GetItem().serverPath);
+}
+
+void TransferParts::DropUploadTask(uint32_t taskNumber) {
+  if (taskNumber == 0) return;
+  TakeTasks([&](CSyncFile& t) { return !t.IsDownload() && t.GetTaskNumber() == taskNumber; },
+            L"[EVENT] upload cancel. delete uploading task %s\r\n");
+}
+
+bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const auto& task : tasks_) {
+    if (task->IsDownload() || task->GetItem().serverPath != serverPath) continue;
+    const int state = task->State();
+    if (state == kUploadAddrSent || state == kUploadCommitSent || state == kUploadAddSent) return false;
+  }
+  return true;
+}
+
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
   return tasks_.size() + queued_.size();
@@ -84,6 +127,7 @@ size_t TransferParts::RunningTasks() {
 
 void TransferParts::DownloadAndCompareStep() {
   std::vector<Queued> starting;
+  std::vector<CSyncFile*> running;
   const uint32_t state = engine_.State();
   const bool signedIn = state >= kStateLoginOk && state != kStateStop;
   {
@@ -96,12 +140,19 @@ void TransferParts::DownloadAndCompareStep() {
                                   auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
                                   const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
                                                     (up && up->Failed());
-                                  if (drop) outsideOf_.erase(t.get());
+                                  if (drop) {
+                                    outsideOf_.erase(t.get());
+                                    ForgetPath(*t);
+                                  }
                                   return drop;
                                 }),
                  tasks_.end());
     done_.clear();
+    for (const auto& task : tasks_) running.push_back(task.get());
   }
+  // Tasks waiting to ask again; the list only changes on this thread, in this step.
+  const uint32_t now = GetTickCount();
+  for (CSyncFile* task : running) task->Tick(now);
   for (Queued& q : starting) {
     std::unique_ptr<CSyncFile> task;
     if (q.download)
@@ -111,6 +162,8 @@ void TransferParts::DownloadAndCompareStep() {
     task->SetLocalFile(q.localPath);
     task->SetTaskNumber(Commands().NextSeq());
     CSyncFile* raw = task.get();
+    if (q.download) paths_.AddDownloadingPath(q.item.serverPath);
+    else paths_.AddUploadingPath(q.item.serverPath, raw->GetTaskNumber());
     {
       std::lock_guard<std::mutex> hold(lock_);
       tasks_.push_back(std::move(task));
@@ -142,6 +195,12 @@ void TransferParts::OnTreeReply(CmdContext* context) {
   if (tree_) tree_->OnCommand(*context);
 }
 
+void TransferParts::ForgetPath(const CSyncFile& task) {
+  if (task.IsDownload()) paths_.RemoveDownloadingPath(task.GetItem().serverPath);
+  else if (paths_.UploadTaskOf(task.GetItem().serverPath) == task.GetTaskNumber())
+    paths_.RemoveUploadingPath(task.GetItem().serverPath);
+}
+
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
   for (auto& task : tasks_)
     if (task->OwnsCommand(sequence)) return task.get();
@@ -166,7 +225,22 @@ void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesD
   if (CSyncFile* owner = OwnerOf(sequence)) owner->OnBlockProgress(sequence, bytesDone);
 }
 
-bool TransferParts::ResolveDownloadConflict(const CloudNode&, const std::wstring&) { return true; }
+// Both callers of the download hooks report a failed move themselves ("file in use" as the
+// download's end, or the engine's 3001 path), so the rules here do not report it again.
+ConflictHost TransferParts::Conflicts() {
+  return ConflictHost{engine_.Journal(), [this](const std::wstring& serverPath) { return SyncLocalPath(serverPath); },
+                      nullptr, conflictTime_};
+}
+
+bool TransferParts::ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) {
+  ConflictHost host = Conflicts();
+  return skyapi::ResolveDownloadConflict(localPath, item, host);
+}
+
+std::wstring TransferParts::FindLocalCopy(const CloudNode& item) {
+  ConflictHost host = Conflicts();
+  return FindLocalCopySource(item, host);
+}
 
 void TransferParts::CacheUpdate(const std::wstring& path, const CloudNode& item, int state) {
   NoEngineParts::CacheUpdate(path, item, state);
@@ -226,11 +300,11 @@ int TransferParts::RunningDownloadCount() {
 }
 
 void TransferParts::AddInstantUpload(uint64_t bytes) {
-  InstantUploadStats& stats = engine_.InstantUploads();
-  ++stats.totalCount;
-  ++stats.pendingCount;
-  stats.totalBytes += bytes;
-  stats.pendingBytes += bytes;
+  FinishCounters& stats = engine_.FinishStats();
+  ++stats.fastCount;
+  ++stats.unsavedCount;
+  stats.fastBytes += bytes;
+  stats.unsavedBytes += bytes;
   engine_.NotifyFastUploadStats();
 }
 

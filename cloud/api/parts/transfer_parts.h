@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/local_store_mgr.h"
+#include "parts/conflict.h"
+#include "parts/node_paths.h"
 #include "transfer/block_download.h"
 #include "transfer/block_registry.h"
 #include "transfer/block_upload.h"
@@ -34,6 +36,15 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   OutUploadList& OutUploads() { return outUploads_; }
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
+  // Engine thread, between the tasks' calls: work that a newer local change superseded.
+  // Download tasks whose target lies at or under the local path end without a result.
+  void CancelDownloadTasksUnder(const std::wstring& localPath);
+  // The upload task of that number ends (0: none).
+  void DropUploadTask(uint32_t taskNumber);
+  // False while an upload of the server path prepares, commits or adds its file.
+  bool UploadCancellable(const std::wstring& serverPath);
+  // The server paths of the running transfers (engine thread).
+  TransferPaths& Paths() { return paths_; }
   // Any thread.
   size_t RunningTasks();
   CloudTree* Tree() { return tree_.get(); }
@@ -46,7 +57,12 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   bool OnTransferReply(CmdContext* context) override;
   bool DropProtectedTransfer(uint32_t sequence) override;
   void OnBlockProgress(uint32_t command, uint32_t sequence, uint32_t bytesDone) override;
+  // A local file that the download would replace and the engine cannot account for is
+  // moved aside first; false when that move failed.
   bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) override;
+  std::wstring FindLocalCopy(const CloudNode& item) override;
+  // Tests fix the time of conflict backups.
+  void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
   void CacheProgress(const CloudNode& item, uint64_t bytes, int state) override;
 
@@ -95,6 +111,14 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* OwnerOf(uint32_t sequence);
+  // A task leaves the list: its path leaves the path maps.
+  void ForgetPath(const CSyncFile& task);
+  // Takes the matching tasks out of the list (logging each); they end when the caller
+  // drops them, outside the lock.
+  std::vector<std::unique_ptr<CSyncFile>> TakeTasks(const std::function<bool(CSyncFile&)>& match,
+                                                    const wchar_t* logFormat);
+  ConflictHost Conflicts();
+  const SYSTEMTIME* conflictTime_ = nullptr;
 
   CLocalStoreMgr& engine_;
   EngineSettings& settings_;
@@ -110,6 +134,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::vector<CSyncFile*> done_;
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
+  TransferPaths paths_;
 };
 
 }  // namespace skyapi

@@ -57,8 +57,9 @@ class IEngineSink {
   virtual void PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) = 0;
   // A SYNCMSG_REPLY error report (kind, code, text, description of the failed request).
   virtual void PostSyncError(int kind, int code, const std::wstring& text, const NetErrorInfo* info) = 0;
-  // Appends a finished command to the engine's list (the caller posts SYNCMSG_COMMAND_DONE).
-  virtual void AddFinishedCommand(CmdContext* context) = 0;
+  // Appends the sequence number of a finished command to the engine's list (the caller
+  // posts SYNCMSG_COMMAND_DONE); the engine takes the context from the command manager.
+  virtual void AddFinishedCommand(uint32_t sequence) = 0;
   virtual void AddProgressSample(uint64_t bytes, uint32_t sequence, int command, int figure) = 0;
 };
 

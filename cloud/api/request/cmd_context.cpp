@@ -154,7 +154,8 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
   if (!eventResult) return;
   result = *eventResult;                                       // 1
   if (result.transportError == kCancelled) {                   // 2
-    delete this;
+    // Nobody waits for a cancelled command: the manager frees it (when it holds it).
+    manager_->DropCommand(this);
     return;
   }
   CmdMgr& mgr = *manager_;
@@ -212,6 +213,8 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
       sink.PostEngineMessage(SYNCMSG_HTTPS_TEST, 0, 0);                  // 11
       engine::WriteSyncLog(0, L"[HttpsTest] Need: HttpCode=%d, ErrCode=%d, cmd=%s", result.httpStatus,
                            result.transportError, win::Utf8ToWide(info.method));
+      // Not delivered; once its task has ended no further event comes for it.
+      if (result.state == 2 || result.state == 3) mgr.DropCommand(this);
       return;
     }
   }
@@ -226,17 +229,20 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
     }
     return;
   }
+  // Hand-over: only the sequence number travels; the owner takes the context from the
+  // manager and may free it at once, so nothing of this context is read after it.
+  const uint32_t number = sequence;
   if (ownerThread == sink.EngineThreadId()) {                            // 13
     if (result.state == 2) sink.PostSyncError(kErrOk, 0, std::wstring(), nullptr);
     if (command == kCmdPoll) {
-      sink.PostEngineMessage(SYNCMSG_VERSION_REPLY, 0, reinterpret_cast<intptr_t>(this));
+      sink.PostEngineMessage(SYNCMSG_VERSION_REPLY, 0, static_cast<intptr_t>(number));
     } else {
-      sink.AddFinishedCommand(this);
+      sink.AddFinishedCommand(number);
       sink.PostEngineMessage(SYNCMSG_COMMAND_DONE, 0, 0);
     }
     return;
   }
-  PostThreadMessageW(ownerThread, SYNCMSG_COMMAND_DONE, 0, reinterpret_cast<LPARAM>(this));  // 14
+  PostThreadMessageW(ownerThread, SYNCMSG_COMMAND_DONE, 0, static_cast<LPARAM>(number));  // 14
 }
 
 }  // namespace skyapi

@@ -1,6 +1,8 @@
 // One API command from its start until its owner has taken the reply: the callback of the
 // command's HTTP task, which sorts the task's events, reports network and server failures
-// to the engine and hands the finished context to the thread that owns it.
+// to the engine and hands the finished command to the thread that owns it. The command
+// manager holds the context meanwhile (see CmdMgr::TakeCommand); the hand-over posts only
+// the sequence number, and the owner takes the context from the manager.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -49,6 +49,7 @@ CmdMgr::CmdMgr(ApiEnvironment& env, IEngineSink& sink) : env_(env), sink_(sink) 
 
 CmdMgr::~CmdMgr() {
   ReleasePollCmd();
+  DropCommands();
   second_.Unload();
   first_.Unload();
 }
@@ -72,6 +73,9 @@ bool CmdMgr::InitFrom(const std::wstring& libraryPath) {
 }
 
 void CmdMgr::AttachLibraries(IHttpLibrary* first, IHttpLibrary* second) {
+  // The commands held have their tasks in the libraries being replaced: freed while those
+  // are still there, as at Uninit.
+  DropCommands();
   first_.Attach(first);
   second_.Attach(second);
   bound_ = first != nullptr && second != nullptr;
@@ -81,6 +85,9 @@ void CmdMgr::AttachLibraries(IHttpLibrary* first, IHttpLibrary* second) {
 void CmdMgr::Uninit() {
   engine::WriteSyncLog(0, L"uniniting VexaNetUL.dll\r\n");
   ReleasePollCmd();
+  // A command still in flight would never hear from the library again: its context and task
+  // are freed while the library is still there to release the task.
+  DropCommands();
   first_.Unload();
   second_.Unload();
   bound_ = false;
@@ -127,20 +134,15 @@ std::wstring CmdMgr::ToServerPath(const std::wstring& path, bool isFolder) {
 uint32_t CmdMgr::SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
                              uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
                              uint32_t* taskId) {
-  CmdContext* context = StartCommand(command, hostKind, params, address, bodyLength, body, sink_.EngineThreadId(),
-                                     nullptr, alternates, 0);
-  if (!context) return 0;
-  const uint32_t sequence = context->sequence;
-  if (taskId) *taskId = context->taskId;
-  // A command that could not be started never reports back: drop it here.
-  if (!context->task) delete context;
-  return sequence;
+  return StartCommand(command, hostKind, params, address, bodyLength, body, sink_.EngineThreadId(), nullptr,
+                      alternates, 0, taskId);
 }
 
-CmdContext* CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& params,
-                                 const std::wstring& address, uint32_t bodyLength, const unsigned char* body,
-                                 uint32_t ownerThread, const engine::CSignRequest* secondList,
-                                 const std::wstring& alternates, uint32_t sequence) {
+uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                              uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
+                              const engine::CSignRequest* secondList, const std::wstring& alternates,
+                              uint32_t sequence, uint32_t* taskId) {
+  if (taskId) *taskId = 0;
   auto context = std::make_unique<CmdContext>(this);
   std::unique_ptr<unsigned char[]> encrypted;
   bool cannotEncrypt = false;
@@ -175,22 +177,37 @@ CmdContext* CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest
   context->payloadSize = bodyLength;
   context->ownerThread = ownerThread;
   context->savedParams = params;
+  const uint32_t seq = context->sequence;
   if (cannotEncrypt) {
     engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", context->name);
-    return context.release();
+    return seq;
   }
 
   IHttpLibrary* library = OnSecondBinding(command, hostKind) ? second_.Library() : first_.Library();
   IHttpTask* task = library ? library->CreateTask() : nullptr;
-  if (!task) return context.release();
+  if (!task) return seq;
   task->SetCallback(context.get());
   context->task = task;
   context->taskId = static_cast<uint32_t>(task->GetTaskId());
   context->retryLimit = RetryValueFor(command, hostKind);
   if (command == kCmdHttpsTest) httpsTestSent_ = true;
-  ComposeRequest(task, true, context->retryLimit, command, hostKind, params, context->requestList, address,
+  if (taskId) *taskId = context->taskId;
+  CmdContext* composed = context.get();
+  {
+    // Held before the start, so that whatever the library's thread does with it from the
+    // start on finds it here.
+    std::lock_guard<std::mutex> hold(heldLock_);
+    if (!held_.try_emplace(seq, std::move(context)).second) {
+      // A number still held cannot be given twice; only a resend reuses one, and the
+      // owner has taken the earlier context by then.
+      engine::WriteSyncLog(0, L"[req] %s not sent: sequence %u in use\r\n", GetCommandMethod(command), seq);
+      if (taskId) *taskId = 0;
+      return seq;  // still owned here: freed, with its task, once the lock is let go
+    }
+  }
+  ComposeRequest(task, true, composed->retryLimit, command, hostKind, params, composed->requestList, address,
                  bodyLength, body, alternates);
-  return context.release();
+  return seq;
 }
 
 bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
@@ -327,10 +344,43 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
 bool CmdMgr::ResendCommand(CmdContext* context) {
   if (!context || context->result.noResend != 0) return false;
   engine::CSignRequest params = context->commandParams;
-  CmdContext* again = StartCommand(context->command, context->hostKind, params, std::wstring(), 0, nullptr,
-                                   context->ownerThread, nullptr, std::wstring(), context->sequence);
-  if (again && !again->task) delete again;
+  StartCommand(context->command, context->hostKind, params, std::wstring(), 0, nullptr, context->ownerThread, nullptr,
+               std::wstring(), context->sequence);
   return true;
+}
+
+std::unique_ptr<CmdContext> CmdMgr::TakeCommand(uint32_t sequence) {
+  std::lock_guard<std::mutex> hold(heldLock_);
+  auto it = held_.find(sequence);
+  if (it == held_.end()) return nullptr;
+  std::unique_ptr<CmdContext> context = std::move(it->second);
+  held_.erase(it);
+  return context;
+}
+
+void CmdMgr::DropCommand(CmdContext* context) {
+  std::unique_ptr<CmdContext> dropped;
+  {
+    std::lock_guard<std::mutex> hold(heldLock_);
+    auto it = context ? held_.find(context->sequence) : held_.end();
+    if (it == held_.end() || it->second.get() != context) return;
+    dropped = std::move(it->second);
+    held_.erase(it);
+  }
+  // Freed outside the lock: releasing the task may wait for the library's thread.
+}
+
+void CmdMgr::DropCommands() {
+  std::map<uint32_t, std::unique_ptr<CmdContext>> dropped;
+  {
+    std::lock_guard<std::mutex> hold(heldLock_);
+    dropped.swap(held_);
+  }
+}
+
+size_t CmdMgr::HeldCommands() const {
+  std::lock_guard<std::mutex> hold(heldLock_);
+  return held_.size();
 }
 
 void CmdMgr::CheckReply(CmdContext* context) {

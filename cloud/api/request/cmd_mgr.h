@@ -4,6 +4,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,8 @@ class CmdMgr {
   // Binds the library "VexaNetUL.so" beside the program (or one folder up) twice.
   bool Init();
   bool InitFrom(const std::wstring& libraryPath);
-  // Uses library objects that no module owns (tests and embedders).
+  // Uses library objects that no module owns (tests and embedders); the commands held until
+  // then are freed first. The objects must stay until they are replaced or the manager goes.
   void AttachLibraries(IHttpLibrary* first, IHttpLibrary* second);
   void Uninit();
   bool Bound() const { return bound_; }
@@ -57,20 +61,45 @@ class CmdMgr {
   std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command);
   static std::wstring ToServerPath(const std::wstring& path, bool isFolder);
 
-  // Sends a command owned by the engine thread; its sequence number (0 when nothing was
-  // made). A command whose task cannot be created is dropped here.
+  // Sends a command owned by the engine thread; its sequence number. Safe from any thread.
   uint32_t SendCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
                        uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates,
                        uint32_t* taskId = nullptr);
-  // A new context; its task is null when the command could not be started.
-  CmdContext* StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
-                           uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
-                           const engine::CSignRequest* secondList, const std::wstring& alternates, uint32_t sequence);
+  // Makes, composes and starts a command (sequence 0: a new number) and returns its sequence
+  // number, also when the command could not be sent (no library, no task, no transfer key):
+  // such a command is freed here and no reply ever comes for it. A started command is held
+  // here until its owner takes it (TakeCommand) or its task is cancelled; the context is not
+  // touched again here once its task has started, since from then on the library's thread
+  // may finish it. `taskId` receives the library's task id (0 when not sent).
+  uint32_t StartCommand(int command, int hostKind, engine::CSignRequest& params, const std::wstring& address,
+                        uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
+                        const engine::CSignRequest* secondList, const std::wstring& alternates, uint32_t sequence,
+                        uint32_t* taskId = nullptr);
   bool ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
                       engine::CSignRequest& params, engine::CSignRequest& request, const std::wstring& address,
                       uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates);
-  // Sends the command once more from its saved parameters; false when its task said not to.
+  // Sends the command once more from its saved parameters, under its sequence number; false
+  // when its task said not to. The context given must have been taken from the manager.
   bool ResendCommand(CmdContext* context);
+
+  // Who frees a command. The manager holds every started command by its sequence number.
+  // The context's callback hands a finished command over by posting only that number; the
+  // owner then takes the context out of the manager and frees it when done. A cancelled
+  // command is freed by its own callback; whatever is still held when the library is
+  // unbound (or the manager goes) is freed then, its task released before the library goes.
+  // Each of these takes the context out under the manager's lock, so a context is freed
+  // exactly once, and freeing it releases its task first, which waits for a callback of it
+  // that is still running on the library's thread.
+  //
+  // Takes a finished command out of the manager; null when none of that number is held
+  // (dropped, or taken already).
+  std::unique_ptr<CmdContext> TakeCommand(uint32_t sequence);
+  // Frees the command when the manager holds this very context (its own callback).
+  void DropCommand(CmdContext* context);
+  // Frees every command the manager holds.
+  void DropCommands();
+  // Commands held: in flight, or finished and not taken yet.
+  size_t HeldCommands() const;
   // Sorts a finished command and parses its reply.
   void CheckReply(CmdContext* context);
   void ParseReply(CmdContext* context);
@@ -96,6 +125,8 @@ class CmdMgr {
   AddressRegistry registry_;
   bool protocolDump_ = false;
   CmdContext* pollCmd_ = nullptr;
+  mutable std::mutex heldLock_;
+  std::map<uint32_t, std::unique_ptr<CmdContext>> held_;  // by sequence number
 };
 
 }  // namespace skyapi

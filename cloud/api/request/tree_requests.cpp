@@ -120,12 +120,7 @@ uint32_t ReqVideoPlayUrl(CmdMgr& mgr, const VideoRequest& r) {
   }
   engine::CSignRequest second;
   second.AddParamW(L"context", r.context);
-  CmdContext* context = mgr.StartCommand(command, hostKind, p, address, 0, nullptr, mgr.Sink().EngineThreadId(),
-                                         &second, L"", 0);
-  if (!context) return 0;
-  const uint32_t sequence = context->sequence;
-  if (!context->task) delete context;
-  return sequence;
+  return mgr.StartCommand(command, hostKind, p, address, 0, nullptr, mgr.Sink().EngineThreadId(), &second, L"", 0);
 }
 
 uint32_t ReqGetBgsp(CmdMgr& mgr) {

@@ -55,10 +55,15 @@ class Compose : public ::testing::Test {
                            ? second
                            : first;
     const size_t before = lib.tasks.size();
-    last = mgr.StartCommand(command, kind, params, L"", static_cast<uint32_t>(body.size()),
-                            reinterpret_cast<const unsigned char*>(body.data()), sink.EngineThreadId(), nullptr, L"", 0);
-    contexts.emplace_back(last);
+    Keep(mgr.StartCommand(command, kind, params, L"", static_cast<uint32_t>(body.size()),
+                          reinterpret_cast<const unsigned char*>(body.data()), sink.EngineThreadId(), nullptr, L"", 0));
     return lib.tasks.size() > before ? lib.Last() : nullptr;
+  }
+
+  // Takes the command from the manager (no reply ever comes from the fake library).
+  void Keep(uint32_t sequence) {
+    contexts.push_back(mgr.TakeCommand(sequence));
+    last = contexts.back().get();
   }
 
   static std::string QueryOf(const std::string& url) {
@@ -215,9 +220,8 @@ TEST_F(Compose, HttpsNeverFallsBackToPlainHttp) {
 
 TEST_F(Compose, DownloadBlockGetsOnlyTheOtherSchemeOfItsFirstAddress) {
   engine::CSignRequest params;
-  last = mgr.StartCommand(kCmdDownloadBlock, kHostGiven, params, L"A", 0, nullptr, sink.EngineThreadId(), nullptr,
-                          L"A,B,C", 0);
-  contexts.emplace_back(last);
+  Keep(mgr.StartCommand(kCmdDownloadBlock, kHostGiven, params, L"A", 0, nullptr, sink.EngineThreadId(), nullptr,
+                        L"A,B,C", 0));
   FakeTask* task = first.Last();
   EXPECT_EQ(task->url.rfind("http://A/intf.php?", 0), 0u);
   ASSERT_EQ(task->RetryUrls().size(), 1u);

@@ -15,28 +15,17 @@ class Events : public ::testing::Test {
  protected:
   Events() : clock(10000000) { mgr.AttachLibraries(&first, &second); }
 
-  // A context as the command manager makes it, with its own fake task.
+  // A context as the command manager makes and holds it, with its fake task.
   CmdContext* Make(int command, int kind = kHostApi, uint32_t owner = 4242) {
-    auto* context = new CmdContext(&mgr);
-    context->command = command;
-    context->name = GetCommandMethod(command);
-    context->hostKind = kind;
-    context->ownerThread = owner;
-    context->sequence = 9;
-    tasks.push_back(std::make_unique<FakeTask>(static_cast<int>(tasks.size())));
-    context->task = tasks.back().get();
-    return context;
+    engine::CSignRequest params;
+    mgr.StartCommand(command, kind, params, L"", 0, nullptr, owner, nullptr, L"", 0);
+    FakeLibrary& library = (kind == kHostWapi || kind == kHostW) ? second : first;
+    return static_cast<CmdContext*>(library.Last()->callback);
   }
+  static FakeTask* TaskOf(CmdContext* context) { return static_cast<FakeTask*>(context->task); }
 
   HttpTaskResult Result(int state, int status, int error, const char* url = "http://srv.host:81/intf.php?method=M&x=1") {
-    HttpTaskResult r{};
-    r.state = state;
-    r.httpStatus = status;
-    r.transportError = error;
-    r.url = url;
-    r.attempts = 1;
-    std::snprintf(r.serverIp, sizeof r.serverIp, "127.0.0.9");
-    return r;
+    return TaskEvent(state, status, error, url);
   }
 
   std::vector<uint32_t> MessageIds() {
@@ -47,7 +36,6 @@ class Events : public ::testing::Test {
 
   win::ManualClock clock;
   FakeLibrary first, second;
-  std::vector<std::unique_ptr<FakeTask>> tasks;
   RecordingSink sink;
   ApiEnvironment env;
   CmdMgr mgr{env, sink};
@@ -60,8 +48,12 @@ TEST_F(Events, FinishedReplyIsReportedOkAndDelivered) {
   ASSERT_EQ(sink.reports.size(), 1u);
   EXPECT_EQ(sink.reports[0].kind, kErrOk);
   ASSERT_EQ(sink.finished.size(), 1u);
-  EXPECT_EQ(sink.finished[0].get(), context);
+  EXPECT_EQ(sink.finished[0], context->sequence);
   EXPECT_EQ(MessageIds(), (std::vector<uint32_t>{SYNCMSG_COMMAND_DONE}));
+  // The engine takes it from the manager, once.
+  EXPECT_EQ(sink.TakeFinished(mgr).get(), context);
+  EXPECT_EQ(mgr.HeldCommands(), 0u);
+  EXPECT_EQ(mgr.TakeCommand(context->sequence), nullptr);
 }
 
 TEST_F(Events, RedirectsCountAsSuccessAndPollGoesToVersionReply) {
@@ -75,18 +67,24 @@ TEST_F(Events, RedirectsCountAsSuccessAndPollGoesToVersionReply) {
   poll->OnHttpTaskEvent(poll->task, &r);
   EXPECT_EQ(sink.finished.size(), 1u);
   ASSERT_EQ(sink.messages.back().first, SYNCMSG_VERSION_REPLY);
-  EXPECT_EQ(sink.messages.back().second, reinterpret_cast<intptr_t>(poll));
-  delete poll;
+  EXPECT_EQ(sink.messages.back().second, static_cast<intptr_t>(poll->sequence));
 }
 
 TEST_F(Events, CancelledContextDestroysItself) {
   CmdContext* context = Make(kCmdDelete);
-  FakeTask* task = tasks.back().get();
+  FakeTask* task = TaskOf(context);
   HttpTaskResult r = Result(3, 0, 50001);
   context->OnHttpTaskEvent(task, &r);
   EXPECT_TRUE(task->released);
+  EXPECT_EQ(mgr.HeldCommands(), 0u);
   EXPECT_TRUE(sink.reports.empty());
   EXPECT_TRUE(sink.messages.empty());
+  // A context the manager does not hold (the change poll) belongs to its holder.
+  CmdContext poll(&mgr);
+  FakeTask own(1);
+  poll.task = &own;
+  poll.OnHttpTaskEvent(&own, &r);
+  EXPECT_FALSE(own.released);
 }
 
 TEST_F(Events, YoungTransportErrorWhileNetworkIsUpIsIgnoredButNoted) {
@@ -147,6 +145,7 @@ TEST_F(Events, ServerErrorsAreReportedOnceFailedOrRetriedTwice) {
   for (const Case& c : cases) {
     sink.reports.clear();
     sink.finished.clear();
+    mgr.DropCommands();
     CmdContext* context = Make(c.command, c.kind);
     HttpTaskResult r = Result(c.state, c.status, 0);
     r.attempts = c.attempts;
@@ -156,7 +155,6 @@ TEST_F(Events, ServerErrorsAreReportedOnceFailedOrRetriedTwice) {
       if (rep.kind == kErrServer) ++errors;
     EXPECT_EQ(errors, c.reports) << c.command << " " << c.status << " " << c.state;
     EXPECT_EQ(sink.finished.size(), c.delivered ? 1u : 0u) << c.command << " " << c.status;
-    if (!c.delivered) delete context;
   }
 }
 
@@ -166,7 +164,7 @@ TEST_F(Events, HttpsTestTriggerAndQuietConfigFailureOverHttps) {
   addr->OnHttpTaskEvent(addr->task, &r);
   EXPECT_TRUE(sink.finished.empty());
   EXPECT_EQ(MessageIds(), (std::vector<uint32_t>{SYNCMSG_HTTPS_TEST}));
-  delete addr;
+  EXPECT_EQ(mgr.HeldCommands(), 0u);  // ended and never delivered: freed
 
   env.useHttps = 1;
   sink.messages.clear();
@@ -195,7 +193,6 @@ TEST_F(Events, BlockProgressAndOtherOwners) {
   ASSERT_EQ(sink.progress.size(), 1u);
   EXPECT_EQ(sink.progress[0], std::make_pair(uint64_t{4096}, int{kCmdUploadBlock}));
   EXPECT_TRUE(sink.finished.empty());
-  delete block;
 
   // A finished command of another thread goes to that thread as message 9235.
   MSG msg{};
@@ -206,8 +203,7 @@ TEST_F(Events, BlockProgressAndOtherOwners) {
   EXPECT_TRUE(sink.finished.empty());
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, SYNCMSG_COMMAND_DONE);
-  EXPECT_EQ(reinterpret_cast<CmdContext*>(msg.lParam), mine);
-  delete mine;
+  EXPECT_EQ(mgr.TakeCommand(static_cast<uint32_t>(msg.lParam)).get(), mine);
 }
 
 TEST_F(Events, CheckReplySortsUnparsedOutcomes) {
@@ -216,14 +212,14 @@ TEST_F(Events, CheckReplySortsUnparsedOutcomes) {
     int type, code;
   } cases[] = {{3, 404, 0, kErrServerProtocol, 404}, {2, 404, 0, kErrServer, 404}, {3, 0, 10007, kErrNetwork, 10007}};
   for (const Case& c : cases) {
-    std::unique_ptr<CmdContext> context(Make(kCmdDelete));
+    std::unique_ptr<CmdContext> context = mgr.TakeCommand(Make(kCmdDelete)->sequence);
     context->result = Result(c.state, c.status, c.error);
     mgr.CheckReply(context.get());
     EXPECT_EQ(context->errorType, c.type);
     EXPECT_EQ(context->errorCode, c.code);
   }
-  std::unique_ptr<CmdContext> logic(Make(kCmdUploadBlock));
-  tasks.back()->replyHeaders = {{"errno", "3001"}, {"errmsg", "\xE6\x96\x87"}, {"Content-Type", "text/xml; charset=UTF-8"}};
+  std::unique_ptr<CmdContext> logic = mgr.TakeCommand(Make(kCmdUploadBlock)->sequence);
+  TaskOf(logic.get())->replyHeaders = {{"errno", "3001"}, {"errmsg", "\xE6\x96\x87"}, {"Content-Type", "text/xml; charset=UTF-8"}};
   logic->result = Result(3, 514, 0);
   mgr.CheckReply(logic.get());
   EXPECT_EQ(logic->errorType, kErrLogic);
@@ -235,14 +231,16 @@ TEST_F(Events, CheckReplySortsUnparsedOutcomes) {
 TEST_F(Events, ResendStartsAgainFromTheSavedParameters) {
   engine::CSignRequest params;
   params.AddParam("path", "/x");
-  CmdContext* original = mgr.StartCommand(kCmdDelete, kHostApi, params, L"", 0, nullptr, 4242, nullptr, L"", 0);
-  std::unique_ptr<CmdContext> hold(original);
+  const uint32_t seq = mgr.StartCommand(kCmdDelete, kHostApi, params, L"", 0, nullptr, 4242, nullptr, L"", 0);
+  std::unique_ptr<CmdContext> original = mgr.TakeCommand(seq);
+  ASSERT_NE(original, nullptr);
   ASSERT_EQ(first.tasks.size(), 1u);
-  EXPECT_TRUE(mgr.ResendCommand(original));
+  EXPECT_TRUE(mgr.ResendCommand(original.get()));
   ASSERT_EQ(first.tasks.size(), 2u);
   EXPECT_EQ(first.tasks[1]->Header("Cookie"), "path=%2Fx; token=; ");
+  EXPECT_EQ(static_cast<CmdContext*>(first.tasks[1]->callback)->sequence, seq);
   original->result.noResend = 1;
-  EXPECT_FALSE(mgr.ResendCommand(original));
+  EXPECT_FALSE(mgr.ResendCommand(original.get()));
   EXPECT_EQ(first.tasks.size(), 2u);
 }
 

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,25 +17,35 @@
 #include "netul/netul.h"
 #include "request/api_env.h"
 #include "request/cmd_context.h"
+#include "request/cmd_mgr.h"
 #include "win/text.h"
 
 namespace skyapi::testing {
 
 class FakeTask : public IHttpTask {
  public:
-  explicit FakeTask(int id) : id_(id) {}
+  // `guard`: the lock of the library that made the task; the start and the release are
+  // written under it, since a test may wait on another thread for them (null: no lock).
+  explicit FakeTask(int id, std::mutex* guard = nullptr, std::condition_variable* changed = nullptr)
+      : id_(id), guard_(guard), changed_(changed) {}
   void SetCallback(IHttpTaskCallback* callback) override { this->callback = callback; }
   bool Start(int mode, const wchar_t*) override {
     this->mode = mode;
     return true;
   }
   bool StartA(int mode, const char* url) override {
-    this->mode = mode;
-    this->url = url;
-    started = true;
+    Guarded([&] {
+      this->mode = mode;
+      this->url = url;
+      started = true;
+    });
+    if (onStart) onStart(this);
     return true;
   }
-  void Release() override { released = true; }
+  void Release() override {
+    Guarded([&] { released = true; });
+    if (onRelease) onRelease(this);
+  }
   void SetHeaderA(const char* name, const char* value) override { headers.emplace_back(name, value); }
   void SetHeader(const wchar_t* name, const wchar_t* value) override {
     headers.emplace_back(win::WideToUtf8(name), win::WideToUtf8(value));
@@ -94,17 +106,47 @@ class FakeTask : public IHttpTask {
   std::map<std::string, int> intOptions;
   std::vector<File> files;
   std::map<std::string, std::string> replyHeaders;
+  // Runs once the task has started, on the thread that started it (a library that answers
+  // at once).
+  std::function<void(FakeTask*)> onStart;
+  // Runs when the task is released, on the releasing thread (a library that waits there for
+  // a callback still running on its own thread).
+  std::function<void(FakeTask*)> onRelease;
 
  private:
+  template <typename F>
+  void Guarded(F write) {
+    if (!guard_) {
+      write();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(*guard_);
+      write();
+    }
+    if (changed_) changed_->notify_all();
+  }
+
   int id_;
+  std::mutex* guard_;
+  std::condition_variable* changed_;
 };
 
+// Tasks are made and started on whatever thread the request engine runs; a test that
+// reads them from another thread holds `lock` (and may wait on `changed`).
 class FakeLibrary : public IHttpLibrary {
  public:
   IHttpTask* CreateTask() override {
-    if (refuse) return nullptr;
-    tasks.push_back(std::make_unique<FakeTask>(static_cast<int>(tasks.size()) + 100));
-    return tasks.back().get();
+    FakeTask* task = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (refuse) return nullptr;
+      tasks.push_back(std::make_unique<FakeTask>(static_cast<int>(tasks.size()) + 100, &lock, &changed));
+      task = tasks.back().get();
+      if (onStart) task->onStart = onStart;
+    }
+    changed.notify_all();
+    return task;
   }
   bool SetStringOption(const char*, const char*) override { return true; }
   bool SetIntOption(const char*, int) override { return true; }
@@ -120,7 +162,23 @@ class FakeLibrary : public IHttpLibrary {
   bool networkKnown = true;
   int networkConnect = 1;
   std::vector<std::unique_ptr<FakeTask>> tasks;
+  // Given to every task made from now on.
+  std::function<void(FakeTask*)> onStart;
+  std::mutex lock;
+  std::condition_variable changed;
 };
+
+// A result record of a task event.
+inline HttpTaskResult TaskEvent(int state, int status, int error, const char* url = "http://srv.host:81/intf.php?method=M&x=1") {
+  HttpTaskResult r{};
+  r.state = state;
+  r.httpStatus = status;
+  r.transportError = error;
+  r.url = url;
+  r.attempts = 1;
+  std::snprintf(r.serverIp, sizeof r.serverIp, "127.0.0.9");
+  return r;
+}
 
 class RecordingSink : public IEngineSink {
  public:
@@ -140,10 +198,10 @@ class RecordingSink : public IEngineSink {
     std::lock_guard<std::mutex> hold(lock);
     reports.push_back({kind, code, text, info != nullptr, info ? info->method : std::string()});
   }
-  void AddFinishedCommand(CmdContext* context) override {
+  void AddFinishedCommand(uint32_t sequence) override {
     {
       std::lock_guard<std::mutex> hold(lock);
-      finished.emplace_back(context);
+      finished.push_back(sequence);
     }
     changed.notify_all();
   }
@@ -152,13 +210,16 @@ class RecordingSink : public IEngineSink {
     std::unique_lock<std::mutex> hold(lock);
     return changed.wait_for(hold, limit, [&] { return finished.size() >= n; });
   }
-  // Takes the oldest finished command out.
-  std::unique_ptr<CmdContext> TakeFinished() {
-    std::lock_guard<std::mutex> hold(lock);
-    if (finished.empty()) return nullptr;
-    auto first = std::move(finished.front());
-    finished.erase(finished.begin());
-    return first;
+  // Takes the oldest finished command out of the manager, as the engine does.
+  std::unique_ptr<CmdContext> TakeFinished(CmdMgr& mgr) {
+    uint32_t sequence = 0;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      if (finished.empty()) return nullptr;
+      sequence = finished.front();
+      finished.erase(finished.begin());
+    }
+    return mgr.TakeCommand(sequence);
   }
   void AddProgressSample(uint64_t bytes, uint32_t, int command, int) override {
     std::lock_guard<std::mutex> hold(lock);
@@ -169,7 +230,7 @@ class RecordingSink : public IEngineSink {
   std::condition_variable changed;
   std::vector<std::pair<uint32_t, intptr_t>> messages;
   std::vector<Report> reports;
-  std::vector<std::unique_ptr<CmdContext>> finished;
+  std::vector<uint32_t> finished;  // sequence numbers
   std::vector<std::pair<uint64_t, int>> progress;
 };
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../engine/tests/test_support.h"
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
 #include "win/text.h"
@@ -19,6 +20,7 @@
 using namespace skyapi;
 namespace cs = cloudservice::testing;
 namespace fs = std::filesystem;
+using skyapi::testing::StopOnExit;
 
 namespace {
 
@@ -58,6 +60,9 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
       for (const auto& [id, node] : tree) firstTree.push_back(node.name.empty() ? node.serverPath : node.name);
     ++compares;
   });
+  // Declared after everything the worker's handlers use: a failed ASSERT that leaves early
+  // stops the worker before those go.
+  StopOnExit stopFirst(engine);
   engine.SetParts(&parts);
   ASSERT_TRUE(engine.Commands().Init());
 

@@ -2,6 +2,12 @@
 // HTTP library loaded as a signed module.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "cloud_server_fixture.h"
 #include "fake_http.h"
 #include "request/cmd_mgr.h"
@@ -37,7 +43,8 @@ class StandIn : public ::testing::Test {
     const uint32_t seq = mgr.SendCommand(command, kind, params, address, 0, nullptr, L"");
     EXPECT_NE(seq, 0u);
     if (!sink.WaitFinished(1)) return nullptr;
-    auto context = sink.TakeFinished();
+    auto context = sink.TakeFinished(mgr);
+    if (!context) return nullptr;
     EXPECT_EQ(context->sequence, seq);
     mgr.CheckReply(context.get());
     return context;
@@ -104,6 +111,49 @@ TEST_F(StandIn, SignedRequestsReachTheServiceAndRepliesComeBackParsed) {
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->errorType, kErrLogic);
   EXPECT_NE(refused->errorCode, 0);
+}
+
+TEST_F(StandIn, CommandsSentFromSeveralThreadsComeBackOnceEachWhileOthersAreCancelled) {
+  // Client threads send while the engine cancels and takes finished commands: every
+  // command ends either taken once by its owner or dropped by its cancel, and none is read
+  // after it ended (the sanitizer builds see that).
+  SignIn();
+  constexpr int kPerThread = 30;
+  std::mutex sentLock;
+  std::set<uint32_t> sent;
+  std::atomic<int> sendersDone{0};
+  auto sender = [&](int id) {
+    for (int n = 0; n < kPerThread; ++n) {
+      engine::CSignRequest params;
+      const uint32_t seq = mgr.SendCommand(kCmdUserDetail, kHostApi, params, L"", 0, nullptr, L"");
+      {
+        std::lock_guard<std::mutex> hold(sentLock);
+        EXPECT_TRUE(sent.insert(seq).second) << seq;
+      }
+      if (n % 10 == 5 + id) mgr.FirstLibrary()->SetIntOption("cancel_all_task", 1);
+    }
+    ++sendersDone;
+  };
+  std::thread a(sender, 0), b(sender, 1);
+  std::map<uint32_t, int> taken;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limit && !(sendersDone.load() == 2 && mgr.HeldCommands() == 0)) {
+    sink.WaitFinished(1, std::chrono::seconds(1));
+    while (auto context = sink.TakeFinished(mgr)) {
+      ++taken[context->sequence];
+      mgr.CheckReply(context.get());
+      EXPECT_EQ(context->errorType, kErrOk) << win::WideToUtf8(context->GetResultText());
+    }
+  }
+  a.join();
+  b.join();
+  EXPECT_EQ(mgr.HeldCommands(), 0u);
+  EXPECT_EQ(sent.size(), 2u * kPerThread);
+  EXPECT_FALSE(taken.empty());
+  for (const auto& [seq, times] : taken) {
+    EXPECT_EQ(times, 1) << seq;
+    EXPECT_EQ(sent.count(seq), 1u) << seq;
+  }
 }
 
 TEST_F(StandIn, FaultSwitchGivesEachErrorCategory) {
@@ -198,7 +248,7 @@ TEST(StandInTls, RequestsGoOverHttpsOnceItIsOn) {
   params.AddParam("t", account.t.c_str());
   mgr.SendCommand(kCmdLogin, kHostLogin, params, L"", 0, nullptr, L"");
   ASSERT_TRUE(sink.WaitFinished(1));
-  auto login = sink.TakeFinished();
+  auto login = sink.TakeFinished(mgr);
   mgr.CheckReply(login.get());
   EXPECT_EQ(login->errorType, kErrOk) << win::WideToUtf8(login->GetResultText());
   EXPECT_EQ(std::string(login->result.url).rfind("https://" + server.hostPort() + "/intf.php?", 0), 0u);

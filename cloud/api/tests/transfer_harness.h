@@ -22,6 +22,7 @@
 #include "transfer/block_upload.h"
 #include "transfer/out_upload.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace skyapi::testing {
 
@@ -76,9 +77,9 @@ class TransferHarness : public ITransferHost, public IEngineSink {
       std::unique_lock<std::mutex> hold(lock_);
       cv_.wait_for(hold, std::chrono::milliseconds(100), [&] { return !done_.empty(); });
       for (auto it = done_.begin(); it != done_.end(); ++it)
-        if ((*it)->sequence == sequence) {
-          context.reset(it->release());
+        if (*it == sequence) {
           done_.erase(it);
+          context = mgr.TakeCommand(sequence);
           break;
         }
     }
@@ -132,17 +133,19 @@ class TransferHarness : public ITransferHost, public IEngineSink {
   // Takes the finished commands and progress samples that are there (waiting up to the
   // given time for the first) and hands them to their tasks.
   void Pump(std::chrono::milliseconds wait) {
-    std::deque<std::unique_ptr<CmdContext>> contexts;
+    std::deque<uint32_t> numbers;
     std::deque<std::pair<uint32_t, uint64_t>> samples;
     {
       std::unique_lock<std::mutex> hold(lock_);
       cv_.wait_for(hold, wait, [&] { return !done_.empty() || !progress_.empty(); });
-      contexts.swap(done_);
+      numbers.swap(done_);
       samples.swap(progress_);
     }
     for (auto& [sequence, bytes] : samples)
       if (CSyncFile* owner = OwnerOf(sequence)) owner->OnBlockProgress(sequence, bytes);
-    for (auto& context : contexts) {
+    for (uint32_t number : numbers) {
+      std::unique_ptr<CmdContext> context = mgr.TakeCommand(number);
+      if (!context) continue;
       mgr.CheckReply(context.get());
       if (CSyncFile* owner = OwnerOf(context->sequence)) {
         ++commandsRouted;
@@ -151,6 +154,8 @@ class TransferHarness : public ITransferHost, public IEngineSink {
         otherCommands(*context);
       }
     }
+    const uint32_t now = GetTickCount();
+    for (auto& task : tasks) task->Tick(now);
   }
 
   const Finished* FinishedOf(const CSyncFile* task) const {
@@ -166,10 +171,10 @@ class TransferHarness : public ITransferHost, public IEngineSink {
     std::lock_guard<std::mutex> hold(lock_);
     errors.emplace_back(kind, code);
   }
-  void AddFinishedCommand(CmdContext* context) override {
+  void AddFinishedCommand(uint32_t sequence) override {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      done_.emplace_back(context);
+      done_.push_back(sequence);
     }
     cv_.notify_all();
   }
@@ -239,7 +244,7 @@ class TransferHarness : public ITransferHost, public IEngineSink {
 
   std::mutex lock_;
   std::condition_variable cv_;
-  std::deque<std::unique_ptr<CmdContext>> done_;
+  std::deque<uint32_t> done_;  // sequence numbers of finished commands
   std::deque<std::pair<uint32_t, uint64_t>> progress_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "cloud_server_fixture.h"
 #include "engine/hash.h"
+#include "fake_http.h"
 #include "request/fileop_requests.h"
 #include "transfer_harness.h"
 
@@ -197,6 +198,49 @@ TEST_F(TransferStandIn, BlockFaultsAreRetriedByTheLibraryAndAServiceRefusalEndsT
     server.ClearFaults();
   }
 }
+TEST_F(TransferStandIn, CorruptRepliesAreAskedAgainTwiceWithBackOffThenReported) {
+  // The service answered every compare request with a cut document; the task asked again
+  // at once, without end, some 400 times a second.
+  auto h = Harness();
+  const std::string content = MakeContent(2 * 524288 + 3, 79, false);
+  WriteAll(dir / "c", content);
+  struct Case {
+    const char* method;
+    int faults;
+    int type;  // the end of the task
+    int code;
+  } cases[] = {
+      {"Upload.request", 1000, kErrServerProtocol, kCodeCorruptXml},
+      {"Sync.getAddrV4", 1000, kErrServerProtocol, kCodeCorruptXml},
+      {"Upload.request", 1, kErrOk, 0},  // one bad answer: the second request goes through
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + std::string(" x") + std::to_string(c.faults));
+    TempLogFile log;
+    ASSERT_TRUE(server.SetFault({.method = c.method, .count = c.faults, .truncate = true}));
+    CSyncUploadFile* up = h->AddUpload((dir / "c").wstring(), L"\\corrupt" + std::to_wstring(++n) + L".bin");
+    up->DoSync();
+    ASSERT_TRUE(h->RunTask(up, std::chrono::seconds(60)));
+    const auto* result = h->FinishedOf(up);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->type, c.type);
+    EXPECT_EQ(result->code, c.code);
+    const std::string text = log.Text();
+    auto count = [&](const std::string& part) {
+      size_t k = 0;
+      for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++k;
+      return k;
+    };
+    EXPECT_EQ(count("corrupt reply, asking again in 1000 ms"), 1u) << text;
+    EXPECT_EQ(count("corrupt reply, asking again in 2000 ms"), c.faults > 1 ? 1u : 0u) << text;
+    if (std::string(c.method) == "Upload.request") {
+      EXPECT_EQ(count("compare request."), c.faults > 1 ? 3u : 2u) << text;
+    }
+    server.ClearFaults();
+  }
+}
+
 TEST_F(TransferStandIn, DownloadOfAMissingFileEndsWithNotFound) {
   auto h = Harness();
   CSyncDownloadFile* down = h->AddDownload(L"\\nothing.bin", (dir / "nothing.bin").wstring(), 10);

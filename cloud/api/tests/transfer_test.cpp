@@ -82,8 +82,8 @@ class Requests : public ::testing::Test {
 
   ApiEnvironment env;
   NullSink sink;
+  FakeLibrary first, second;  // outlive the manager, which releases the tasks it holds
   CmdMgr mgr{env, sink};
-  FakeLibrary first, second;
   CloudNode item;
 };
 

@@ -150,8 +150,8 @@ class FakeTreeHost : public ICloudTreeHost {
 
   ApiEnvironment env;
   NullSink sink;
+  FakeLibrary first, second;  // outlive the manager, which releases the tasks it holds
   CmdMgr mgr;
-  FakeLibrary first, second;
   int state = 3;
   uint32_t known = 0;
   int userInfo = 0;

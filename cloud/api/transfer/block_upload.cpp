@@ -66,6 +66,8 @@ int CSyncUploadFile::BlockLimit(int speedKb, int running) {
 }
 
 void CSyncUploadFile::DoSync() {
+  resends_ = 0;
+  pendingSend_ = nullptr;
   item_.started = 1;
   item_.startTick = GetTickCount();
   file_ = OpenForRead(localPath_);
@@ -188,18 +190,14 @@ void CSyncUploadFile::OnGetAddr(CmdContext& context) {
   std::unique_ptr<ReplyRecord> record = std::move(context.reply);
   auto* reply = dynamic_cast<AddrReply*>(record.get());
   if (context.errorType != kErrOk || !reply) {
-    // A corrupt reply document: the address is asked for once more (twice at most).
-    if (context.errorCode == kCodeCorruptXml && addrRetries_ < 2) {
-      ++addrRetries_;
-      SendAddr();
-      return;
-    }
+    if (context.errorCode == kCodeCorruptXml && ScheduleResend(&CSyncUploadFile::SendAddr)) return;
     const int type = context.errorType != kErrOk ? context.errorType : kErrServerProtocol;
     const int code = context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply;
     engine::WriteSyncLog(0, L"[upload][%u] getAddr fail. %s\r\n", LogId(), context.GetResultText());
     Finish(type, code, context.errorMessage);
     return;
   }
+  resends_ = 0;
   SetTransferHosts(reply->hosts);
   token_ = reply->tk;
   noCompression_ = reply->compress != 1 ? 1 : 0;
@@ -228,6 +226,23 @@ void CSyncUploadFile::OnGetAddr(CmdContext& context) {
     SendCompare();
 }
 
+bool CSyncUploadFile::ScheduleResend(void (CSyncUploadFile::*send)()) {
+  if (resends_ >= kCorruptReplyResends) return false;
+  const uint32_t wait = kFirstResendDelayMs << resends_;
+  ++resends_;
+  pendingSend_ = send;
+  resendDue_ = GetTickCount() + wait;
+  engine::WriteSyncLog(0, L"[upload][%u] corrupt reply, asking again in %u ms\r\n", LogId(), wait);
+  return true;
+}
+
+void CSyncUploadFile::Tick(uint32_t now) {
+  if (!pendingSend_ || IsPaused() || static_cast<int32_t>(now - resendDue_) < 0) return;
+  void (CSyncUploadFile::*send)() = pendingSend_;
+  pendingSend_ = nullptr;
+  (this->*send)();
+}
+
 void CSyncUploadFile::SendCompare() {
   AddCommand(ReqUploadRequest(host_.Commands(), item_, blocks_, token_, currentHost_, hostList_));
   engine::WriteSyncLog(0, L"[upload][%u] compare request. size:%I64d, blocks %u\r\n", LogId(),
@@ -239,15 +254,13 @@ void CSyncUploadFile::OnCompare(CmdContext& context) {
   std::unique_ptr<ReplyRecord> record = std::move(context.reply);
   auto* reply = dynamic_cast<CompareReply*>(record.get());
   if (context.errorType != kErrOk || !reply) {
-    if (context.errorCode == kCodeCorruptXml) {
-      SendCompare();
-      return;
-    }
+    if (context.errorCode == kCodeCorruptXml && ScheduleResend(&CSyncUploadFile::SendCompare)) return;
     engine::WriteSyncLog(0, L"[upload][%u] meta fail. %s\r\n", LogId(), context.GetResultText());
     Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
            context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
     return;
   }
+  resends_ = 0;
   transferId_ = reply->tid;
   blockKey_ = reply->sess_key;
   int held = 0;

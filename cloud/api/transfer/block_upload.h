@@ -31,6 +31,15 @@ class CSyncUploadFile : public CSyncFile {
   // Starts the task: hashes the file (blocking the engine thread) and asks for an address.
   void DoSync();
   void OnCommand(CmdContext& context) override;
+  void Tick(uint32_t now) override;
+
+  // A corrupt reply document to the address or the compare request (the service's answer
+  // when it protects itself) is answered by asking again: at most this many times per
+  // step, the first after kFirstResendDelayMs and each further one after twice the wait
+  // before it; then the task ends with the error. Asking again at once, without end, sent
+  // the compare request some 400 times a second to a service that kept failing.
+  static constexpr int kCorruptReplyResends = 2;  // as the library's own retries of a request
+  static constexpr uint32_t kFirstResendDelayMs = 1000;
 
   int Failed() const { return failed_; }
   uint64_t ServerHeldBytes() const { return serverHeld_; }
@@ -59,6 +68,8 @@ class CSyncUploadFile : public CSyncFile {
   void SendAdd(const std::wstring& token, const std::wstring& extraToken);
   void OnAdd(CmdContext& context);
   void SendAddr();
+  // Arms the next resend of a step's request; false when the step has used its resends.
+  bool ScheduleResend(void (CSyncUploadFile::*send)());
 
   std::wstring token_;
   uint64_t serverHeld_ = 0;
@@ -67,7 +78,9 @@ class CSyncUploadFile : public CSyncFile {
   int failed_ = 0;
   int noCompression_ = 0;
   uint32_t blocksSent_ = 0;
-  int addrRetries_ = 0;
+  int resends_ = 0;                                  // of the step under way
+  void (CSyncUploadFile::*pendingSend_)() = nullptr;  // the request to send again, once due
+  uint32_t resendDue_ = 0;
 };
 
 }  // namespace skyapi

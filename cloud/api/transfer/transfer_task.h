@@ -126,6 +126,9 @@ class CSyncFile {
 
   // Handles a finished command this task owns.
   virtual void OnCommand(CmdContext& context) = 0;
+  // Time passes (tick count now): a task that waits to ask again sends its request once it
+  // is due. Called by the engine's step, on the engine thread.
+  virtual void Tick(uint32_t /*now*/) {}
 
   void SetLocalFile(const std::wstring& path) { localPath_ = path; }
   std::wstring GetLocalFile() const { return localPath_; }

@@ -39,9 +39,13 @@ class Recorder : public CDirectoryChangeHandler {
 
   bool WaitFor(const std::wstring& line) {
     std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, std::chrono::seconds(5), [&] { return Count(line) > 0; });
+    return changed_.wait_for(hold, std::chrono::seconds(5), [&] { return CountHeld(line) > 0; });
   }
-  int Count(const std::wstring& line) const { return static_cast<int>(std::count(lines_.begin(), lines_.end(), line)); }
+  // Read under the lock the watcher's thread writes with.
+  int Count(const std::wstring& line) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return CountHeld(line);
+  }
   std::vector<std::wstring> Lines() {
     std::lock_guard<std::mutex> hold(lock_);
     return lines_;
@@ -53,6 +57,10 @@ class Recorder : public CDirectoryChangeHandler {
     lines_.push_back(std::wstring(what) + L"[" + std::to_wstring(cookie) + L"] " + text.GetString());
     changed_.notify_all();
   }
+  int CountHeld(const std::wstring& line) const {
+    return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+  }
+
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::wstring> lines_;

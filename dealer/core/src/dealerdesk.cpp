@@ -54,19 +54,26 @@ std::vector<std::function<void(vcl::Connection&)>>& DemoSeeds() {
 
 void AddDemoSeed(std::function<void(vcl::Connection&)> seed) { DemoSeeds().push_back(std::move(seed)); }
 
-ConnectionSettings PrepareDemo() {
+ConnectionSettings PrepareDemo(const QString& programSettings) {
   const QString folder = DemoFolder();
   QDir().mkpath(folder);
-  const QString ini = QDir(folder).filePath(kSettingsFileName);
-  if (!QFile::exists(ini)) {
-    QFile f(ini);
-    if (f.open(QIODevice::WriteOnly))
-      f.write("[WYDATA]\r\nEngine=SQLite\r\nServerName=\r\nUserName=\r\nPassword=\r\nLoginPass=\r\nClient=\r\n");
+  ConnectionSettings s;
+  if (!programSettings.isEmpty() && QFile::exists(programSettings)) {
+    s = ConnectionSettings::Read(programSettings, DataFolder());
+  } else {
+    const QString ini = QDir(folder).filePath(kSettingsFileName);
+    if (!QFile::exists(ini)) {
+      QFile f(ini);
+      if (f.open(QIODevice::WriteOnly))
+        f.write("[WYDATA]\r\nEngine=SQLite\r\nServerName=\r\nUserName=\r\nPassword=\r\nLoginPass=\r\nClient=\r\n");
+    }
+    s = ConnectionSettings::Read(ini, folder);
   }
-  ConnectionSettings s = ConnectionSettings::Read(ini, folder);
-  if (s.engine() != vcl::Engine::SQLite) return s;
-  if (QFile::exists(QDir(folder).filePath(kDefaultDb + ".db"))) return s;
+  if (!DatabaseExists(s, kDefaultDb)) CreateDemoAccountSets(s);
+  return s;
+}
 
+void CreateDemoAccountSets(const ConnectionSettings& s) {
   const QString password = qEnvironmentVariableIsSet("DEALERDESK_DEMO_PASSWORD")
                                ? qEnvironmentVariable("DEALERDESK_DEMO_PASSWORD")
                                : QStringLiteral("admin");
@@ -74,7 +81,8 @@ ConnectionSettings PrepareDemo() {
   o.adminPasswordStored = HashPassword(password);
   o.companyName = "演示汽车服务有限公司";
   const QString second = kDefaultDb + "1";
-  CreateAccountSetDatabase(s, second, o);
+  // The second set first: the default database, made last, is what marks the demo as made.
+  if (!DatabaseExists(s, second)) CreateAccountSetDatabase(s, second, o);
   CreateAccountSetDatabase(s, kDefaultDb, o);
   vcl::Connection conn;
   conn.Open(s.Params(kDefaultDb));
@@ -87,7 +95,6 @@ ConnectionSettings PrepareDemo() {
             "values ('2', '张三', 'ZS', :mm, 'YES', '否', '*N*', :qx, '前台')",
             {{"mm", HashPassword(password)}, {"qx", "*qx4004@,*qx103@,*qx115@,*qx24@,*qx271@"}});
   for (const auto& seed : DemoSeeds()) seed(conn);
-  return s;
 }
 
 bool ProtectSettingsPassword(const QString& iniPath) {
@@ -109,7 +116,7 @@ int RunDealerDesk(QApplication& app, const StartOptions& options) {
   }
   ConnectionSettings settings;
   try {
-    settings = options.demo ? PrepareDemo()
+    settings = options.demo ? PrepareDemo(options.settingsPath.isEmpty() ? DefaultSettingsPath() : options.settingsPath)
                             : ConnectionSettings::Read(
                                   options.settingsPath.isEmpty() ? DefaultSettingsPath() : options.settingsPath,
                                   DataFolder());

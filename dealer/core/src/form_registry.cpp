@@ -1,5 +1,8 @@
 #include "dealer/form_registry.h"
 
+#include <QAbstractButton>
+#include <QEvent>
+
 namespace dealer {
 
 namespace {
@@ -7,7 +10,33 @@ QMap<QString, FormOpener>& Registry() {
   static QMap<QString, FormOpener> r;
   return r;
 }
+// Watches one button's enabled state and turns it off while its form is missing.
+class BuiltGate : public QObject {
+ public:
+  BuiltGate(QAbstractButton* button, QString formClass)
+      : QObject(button), button_(button), formClass_(std::move(formClass)) {
+    button->installEventFilter(this);
+    Apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (obj == button_ && ev->type() == QEvent::EnabledChange) Apply();
+    return false;
+  }
+
+ private:
+  void Apply() {
+    if (button_->isEnabled() && !HasForm(formClass_)) button_->setEnabled(false);
+  }
+  QAbstractButton* button_;
+  QString formClass_;
+};
 }  // namespace
+
+void DisableUntilBuilt(QAbstractButton* button, const QString& formClass) {
+  if (button) new BuiltGate(button, formClass);
+}
 
 void RegisterForm(const QString& formClass, FormOpener opener) { Registry().insert(formClass, std::move(opener)); }
 void UnregisterForm(const QString& formClass) { Registry().remove(formClass); }

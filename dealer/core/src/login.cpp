@@ -15,9 +15,8 @@ void LoginController::OpenStep() {
   TData& d = Data();
   d.Conn.Close();
   d.Conn_zt.Close();
-  const vcl::ConnectionParams p = settings_.Params(kDefaultDb);
-  d.Conn.Open(p);
-  d.Conn_zt.Open(p);
+  OpenDatabase(d.Conn, settings_, kDefaultDb);
+  d.Conn_zt.Open(settings_.Params(kDefaultDb));
   MutableLogin().CurDbName = kDefaultDb;
   chosenDb_ = kDefaultDb;
   chosenName_ = kDefaultSetName;

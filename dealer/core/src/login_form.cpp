@@ -85,7 +85,6 @@ TForm_win_user::TForm_win_user(ConnectionSettings settings, QWidget* parent)
   GridEh_skjzt->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridEh_skjzt->setSelectionMode(QAbstractItemView::SingleSelection);
   GridEh_skjzt->verticalHeader()->hide();
-  GridEh_skjzt->installEventFilter(this);
   pl->addWidget(GridEh_skjzt);
   P_zt->hide();
   outer->addWidget(P_zt);
@@ -93,8 +92,6 @@ TForm_win_user::TForm_win_user(ConnectionSettings settings, QWidget* parent)
   maker->setAlignment(Qt::AlignRight);
   outer->addWidget(maker);
 
-  soft_user->installEventFilter(this);
-  soft_pwd->installEventFilter(this);
   connect(Btn_dl, &QPushButton::clicked, this, &TForm_win_user::Btn_dlClick);
   connect(Btn_qx, &QPushButton::clicked, this, [this] { reject(); });
   connect(Btn_zt, &QPushButton::clicked, this, &TForm_win_user::Btn_ztClick);
@@ -139,9 +136,7 @@ void TForm_win_user::FillUsers() {
   soft_user->setEditText(typed);
 }
 
-bool TForm_win_user::eventFilter(QObject* obj, QEvent* ev) {
-  if (ev->type() != QEvent::KeyPress) return vcl::Form::eventFilter(obj, ev);
-  auto* k = static_cast<QKeyEvent*>(ev);
+bool TForm_win_user::KeyPreview(QWidget* obj, QKeyEvent* k) {
   const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
   if (obj == soft_user && enter) {
     soft_pwd->setFocus();
@@ -162,7 +157,7 @@ bool TForm_win_user::eventFilter(QObject* obj, QEvent* ev) {
     }
     if (k->key() == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier)) return true;
   }
-  return vcl::Form::eventFilter(obj, ev);
+  return false;
 }
 
 void TForm_win_user::Btn_ztClick() {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -547,7 +548,10 @@ QString TForm_windows::BackupFileName(const QDateTime& now) const {
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
   vcl::Connection& conn = Data().Conn;
-  if (!QFileInfo(QFileInfo(file).absolutePath()).isDir() || QFileInfo::exists(file)) {
+  // The backup folder is made on first use (a fresh installation has none).
+  const QString folder = QFileInfo(file).absolutePath();
+  if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+  if (!QFileInfo(folder).isDir() || QFileInfo::exists(file)) {
     if (error) *error = "backup folder missing or file exists";
     return false;
   }
@@ -604,6 +608,9 @@ void TForm_windows::reject() {
 
 void TForm_windows::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // The main window takes the keyboard from the login form that has just gone, also where
+  // no window manager hands it over (menu keys such as Alt+S work at once).
+  QTimer::singleShot(0, this, [this] { vcl::ReturnFocusTo(this); });
   if (opened_) return;
   opened_ = true;
   try {

@@ -75,6 +75,60 @@ vcl::ConnectionParams ConnectionSettings::Params(const QString& database, bool m
   return p;
 }
 
+namespace {
+// libpq's words for a refused login, in English and in the Chinese of its translations.
+bool IsLoginRefused(const QString& text) {
+  const QString t = text.toLower();
+  for (const char* w : {"password", "authentication", "role", "认证", "口令", "密码", "角色"})
+    if (t.contains(QString::fromUtf8(w))) return true;
+  return false;
+}
+}  // namespace
+
+void OpenDatabase(vcl::Connection& conn, const ConnectionSettings& settings, const QString& database) {
+  const vcl::ConnectionParams p = settings.Params(database);
+  try {
+    conn.Open(p);
+    return;
+  } catch (const vcl::DbError& e) {
+    if (p.engine != vcl::Engine::PostgreSQL) throw;
+    const QString detail = QStringLiteral("\n\n(") + e.Message().trimmed() + ")";
+    const QString server = settings.ServerName.trimmed().isEmpty() ? QStringLiteral("localhost") : settings.ServerName;
+    // The server's own database tells a missing database from a refused login or a
+    // server that does not answer, whatever language the driver speaks.
+    vcl::Connection probe;
+    try {
+      if (database == QLatin1String("postgres")) throw e;
+      probe.Open(settings.Params(QStringLiteral("postgres")));
+    } catch (const vcl::DbError& again) {
+      if (IsLoginRefused(again.Message()))
+        throw vcl::DbError(QStringLiteral("数据库服务器【%1】拒绝了用户【%2】：用户名或密码不正确，"
+                                          "请检查KVZDBConnect.ini中的UserName和Password。")
+                                   .arg(server, settings.UserName) +
+                               detail,
+                           {}, e.NativeCode());
+      throw vcl::DbError(QStringLiteral("无法连接数据库服务器【%1】：请确认服务器已启动，"
+                                        "并检查KVZDBConnect.ini中的ServerName（主机、主机:端口或套接字文件夹）。")
+                                 .arg(server) +
+                             detail,
+                         {}, e.NativeCode());
+    }
+    throw vcl::DbError(QStringLiteral("数据库服务器【%1】上没有数据库【%2】。首次使用请运行 dealerdesk --demo "
+                                      "建立默认数据库和演示帐套，或由管理员恢复该数据库。")
+                               .arg(server, database) +
+                           detail,
+                       {}, e.NativeCode());
+  }
+}
+
+bool DatabaseExists(const ConnectionSettings& settings, const QString& database) {
+  const vcl::ConnectionParams p = settings.Params(database, false);
+  if (p.engine == vcl::Engine::SQLite) return QFileInfo::exists(p.database);
+  vcl::Connection server;
+  OpenDatabase(server, settings, QStringLiteral("postgres"));
+  return server.Scalar("select count(*) from pg_database where datname = :n", {{"n", database}}).toInt() > 0;
+}
+
 QString ProgramFolder() { return QString::fromStdWString(win::ProgramDir()); }
 QString DefaultSettingsPath() { return QDir(ProgramFolder()).filePath(kSettingsFileName); }
 QString DataFolder() {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -186,6 +187,31 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
   EXPECT_TRUE(inspected);
 }
 
+TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  bool loggedIn = false;
+  login.runMainWindow = [&](TForm_windows&) { loggedIn = true; };
+  login.show();
+  QApplication::setActiveWindow(&login);
+  // The form's own Enter wins over the general rule that Enter moves to the next control.
+  login.Btn_ztClick();
+  ASSERT_TRUE(login.GridEh_skjzt->hasFocus());
+  QTest::keyClick(login.GridEh_skjzt, Qt::Key_Down);
+  QTest::keyClick(login.GridEh_skjzt, Qt::Key_Return);
+  EXPECT_FALSE(login.P_zt->isVisible());
+  EXPECT_EQ(dealer::Login().CurDbName, "dezez4i1");
+  ASSERT_TRUE(login.soft_user->hasFocus());
+  login.soft_user->setEditText("admin");
+  QTest::keyClick(login.soft_user, Qt::Key_Return);
+  ASSERT_TRUE(login.soft_pwd->hasFocus());
+  QTest::keyClicks(login.soft_pwd, "secret");
+  QTest::keyClick(login.soft_pwd, Qt::Key_Return);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_TRUE(loggedIn);
+  EXPECT_EQ(dealer::Login().CurAccountSet, "分店");
+}
+
 TEST_P(DeskTest, UnreachableOrMissingDatabaseEndsAtTheOpenStep) {
   vcl::ScopedMessageAnswers answers;
   dealer::ConnectionSettings bad = settings_;
@@ -229,15 +255,25 @@ TEST_P(DeskTest, LocksUnlocksAndExits) {
     w.reject();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(answers.Texts().value(0).startsWith("退出系统之前您是否要备份数据库？"));
-    // Yes without a backup folder: the message, and the window stays.
+    // Yes where the backup folder cannot be made: the message, and the window stays.
+    QFile blocker(dir_.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dealer::MutableParams().cs_bf_path = dir_.filePath("blocker/BackUp");
     answers.Clear();
     answers.Push(MsgResult::Yes);
     w.reject();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？");
-    answers.Push(MsgResult::No);
+    // Yes on a fresh installation: the missing folder is made, the backup written, and the
+    // program leaves.
+    dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
+    answers.Clear();
+    answers.Push(MsgResult::Yes);
     w.reject();
     EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(answers.Texts().size(), 1);
+    EXPECT_EQ(QDir(dir_.filePath("BackUp")).entryList(QDir::Files).size(), 1);
   }));
   EXPECT_TRUE(inspected);
 }
@@ -249,7 +285,6 @@ TEST_P(DeskTest, BacksTheDatabaseUpToATimeNamedFile) {
     dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
     EXPECT_EQ(w.BackupFileName(QDateTime(QDate(2015, 11, 1), QTime(14, 5, 9))),
               dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09"));
-    QDir().mkpath(dir_.filePath("BackUp"));
     const QString file = w.BackupFileName(QDateTime::currentDateTime());
     QString error;
     EXPECT_TRUE(w.BackupDatabase(file, &error)) << error.toStdString();
@@ -375,6 +410,76 @@ TEST(Demo, PreparedOnceInTheDataFolder) {
   c.Exec("insert into DataDictionary (lb, mc) values ('x', 'kept')");
   dealer::PrepareDemo();  // a second start keeps the data
   EXPECT_EQ(c.Scalar("select count(*) from DataDictionary where mc = 'kept'").toInt(), 1);
+  qunsetenv("SUITE_DATA_HOME");
+}
+
+// A first start with "KVZDBConnect.ini" naming an empty PostgreSQL server makes the demo
+// account sets there; the messages of a server that cannot be used say why in words.
+TEST(Demo, FirstStartOnAnEmptyServerMakesItsDatabasesAndExplainsRefusals) {
+  QTemporaryDir home;
+  qputenv("SUITE_DATA_HOME", home.path().toUtf8());
+  auto& cluster = vcl::testing::PgCluster::Shared();
+  const vcl::ConnectionParams pg = cluster.Params("postgres");
+  const QString ini = home.filePath("KVZDBConnect.ini");
+  auto writeIni = [&](const QString& server, const QString& user) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("[WYDATA]\r\nEngine=PostgreSQL\r\nServerName=" + server + "\r\nUserName=" + user +
+             "\r\nPassword=\r\n").toUtf8());
+  };
+  const QString server = pg.host + ":" + QString::number(pg.port);
+  writeIni(server, pg.user);
+  const dealer::ConnectionSettings s = dealer::ConnectionSettings::Read(ini, home.path());
+
+  // Before the first start the login form names the missing database and the way to make it.
+  {
+    vcl::ScopedMessageAnswers answers;
+    TForm_win_user login(s);
+    login.show();
+    EXPECT_TRUE(login.OpenStepFailed());
+    ASSERT_EQ(answers.Texts().size(), 1);
+    EXPECT_TRUE(answers.Texts()[0].startsWith("数据库服务器【" + server + "】上没有数据库【dezez4i】"))
+        << answers.Texts()[0].toStdString();
+    EXPECT_TRUE(answers.Texts()[0].contains("dealerdesk --demo"));
+  }
+  dealer::DestroyData();
+
+  const dealer::ConnectionSettings made = dealer::PrepareDemo(ini);
+  EXPECT_EQ(made.engine(), vcl::Engine::PostgreSQL);
+  EXPECT_FALSE(QFile::exists(dealer::DemoFolder() + "/dezez4i.db"));  // nothing local
+  {
+    vcl::Connection c;
+    dealer::OpenDatabase(c, made, "dezez4i");
+    EXPECT_EQ(c.Scalar("select count(*) from SystemAccountSet").toInt(), 2);
+    EXPECT_TRUE(dealer::CheckUserPassword(c, "admin", "admin", true).has_value());
+    c.Exec("insert into DataDictionary (lb, mc) values ('x', 'kept')");
+    dealer::PrepareDemo(ini);  // a second start keeps the data
+    EXPECT_EQ(c.Scalar("select count(*) from DataDictionary where mc = 'kept'").toInt(), 1);
+  }
+  EXPECT_TRUE(dealer::DatabaseExists(made, "dezez4i1"));
+
+  struct Case {
+    QString server, user;
+    const char* start;
+  };
+  const Case refused[] = {
+      {"127.0.0.1:1", pg.user, "无法连接数据库服务器【127.0.0.1:1】"},
+      {server, "nobody_here", "数据库服务器【" },
+  };
+  for (const Case& c : refused) {
+    writeIni(c.server, c.user);
+    try {
+      dealer::PrepareDemo(ini);
+      ADD_FAILURE() << c.start;
+    } catch (const vcl::DbError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.start))) << e.Message().toStdString();
+      if (c.user == "nobody_here") {
+        EXPECT_TRUE(e.Message().contains("拒绝了用户【nobody_here】")) << e.Message().toStdString();
+      }
+    }
+  }
+  cluster.DropDatabase("dezez4i");
+  cluster.DropDatabase("dezez4i1");
   qunsetenv("SUITE_DATA_HOME");
 }
 

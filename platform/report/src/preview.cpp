@@ -1,6 +1,9 @@
 #include "report/preview.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -18,6 +21,7 @@
 
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
+#include "win/folders.h"
 
 namespace report {
 
@@ -30,11 +34,17 @@ constexpr double kScreenDpi = 96;
 }  // namespace
 
 int ExecDialog(QDialog& d) {
+  // The window the dialog was opened from gets the keyboard back when it closes.
+  QPointer<QWidget> opener = d.parentWidget() ? d.parentWidget()->window() : QApplication::activeWindow();
+  int result = 0;
   if (Hook()) {
     Hook()(d);
-    return d.result();
+    result = d.result();
+  } else {
+    result = d.exec();
   }
-  return d.exec();
+  vcl::ReturnFocusTo(opener);
+  return result;
 }
 
 ScopedDialogHook::ScopedDialogHook(std::function<void(QDialog&)> hook) : hook_(std::move(hook)) {
@@ -181,7 +191,11 @@ bool PreviewDialog::PrintReport() {
 bool PreviewDialog::ExportPdf() {
   vcl::SaveDialog d;
   d.Filter = QStringLiteral("PDF 文件 (*.pdf)|*.pdf");
-  d.FileName = QStringLiteral("report.pdf");
+  // Proposed: the user's documents folder and a name from the report (and bill).
+  const QString documents = QString::fromStdWString(win::SpecialFolder(CSIDL_PERSONAL));
+  d.InitialDir = documents.isEmpty() ? QDir::homePath() : documents;
+  QDir().mkpath(d.InitialDir);  // a fresh account may not have made it yet
+  d.FileName = QDir(d.InitialDir).filePath(report_.DocumentName() + QStringLiteral(".pdf"));
   if (!d.Execute(this)) return false;
   QString path = d.FileName;
   if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QLatin1String(".pdf");

@@ -18,18 +18,20 @@ namespace {
 
 constexpr double kUnit = 100;  // drawing units to the millimetre
 
-// Fonts the templates name by their Windows names are drawn with the CJK fonts this
-// system has.
+// Fonts the templates name by their Windows names are drawn with fonts this system has:
+// Latin letters and digits in DejaVu, Chinese in Droid Sans Fallback. Both are single
+// TrueType files; the CJK fonts that come in collections (".ttc") are avoided, since the
+// PDF writer embeds the wrong face of a collection, which loses digits from the PDF's
+// text layer and prints some characters as others ("号" as "弓").
 QStringList Families(const QString& family) {
   static const QStringList serif = {"simsun", "宋体", "nsimsun", "新宋体", "fangsong", "仿宋", "仿宋_gb2312",
                                     "kaiti", "楷体", "楷体_gb2312"};
   static const QStringList sans = {"simhei", "黑体", "microsoft yahei", "微软雅黑"};
   const QString key = family.trimmed().toLower();
   QStringList out;
-  if (serif.contains(key)) out << "Noto Serif CJK SC";
-  else if (sans.contains(key)) out << "Noto Sans CJK SC";
-  else if (!key.isEmpty()) out << family;
-  out << "Noto Sans CJK SC" << "Noto Serif CJK SC" << "DejaVu Sans";
+  if (serif.contains(key)) out << "DejaVu Serif";
+  else if (!sans.contains(key) && !key.isEmpty()) out << family;
+  out << "DejaVu Sans" << "Droid Sans Fallback";
   return out;
 }
 

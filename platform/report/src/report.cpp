@@ -204,6 +204,16 @@ bool Report::PrepareReport(bool clearLast) {
   return true;
 }
 
+QString Report::DocumentName() const {
+  QString name = documentName_.trimmed();
+  if (name.isEmpty()) name = tpl_.title.trimmed();
+  if (name.isEmpty() && !file_.isEmpty()) name = QFileInfo(file_).completeBaseName();
+  if (name.isEmpty()) name = QStringLiteral("report");
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = QLatin1Char('_');
+  return name;
+}
+
 void Report::ShowReport(QWidget* parent) {
   PrepareReport(true);
   ShowPreparedReport(parent);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "report/preview.h"
@@ -14,6 +16,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/testing/app.h"
+#include "win/folders.h"
 
 namespace report {
 namespace {
@@ -337,6 +340,30 @@ TEST(Report, WritesPdfAndPrintsOnlyToExistingPrinters) {
   EXPECT_FALSE(r.ExportToPdf(dir.filePath("no/such/folder/c.pdf")));
 }
 
+// Text extraction and search in a PDF viewer read the file's text layer: every character
+// drawn must be there, digits of bill numbers beside Chinese included, in every font a
+// template names.
+TEST(Report, PdfTextLayerKeepsEveryCharacter) {
+  const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+  if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  QTemporaryDir dir;
+  Report r;
+  Load(r, R"(<report><page paper="A4" font="SimSun"><title height="40">
+      <memo width="150" height="8" size="16">销售单 XS-20261217-001</memo>
+      <memo top="10" width="150" height="8" font="SimHei" bold="true">单号：RK-20261217-002 金额￥1,234.50</memo>
+      <memo top="20" width="150" height="8" font="Arial">Tel 13912345678 序号 No.7</memo>
+    </title></page></report>)");
+  ASSERT_TRUE(r.PrepareReport());
+  const QString pdf = dir.filePath("bill.pdf");
+  ASSERT_TRUE(r.ExportToPdf(pdf)) << r.LastError().toStdString();
+  QProcess p;
+  p.start(pdftotext, {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString text = QString::fromUtf8(p.readAllStandardOutput());
+  for (const char* want : {"XS-20261217-001", "销售单", "RK-20261217-002", "1,234.50", "13912345678", "序号", "No.7"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << " not in: " << text.toStdString();
+}
+
 TEST(Report, RendersChineseTextFramesAndLines) {
   Report r;
   Load(r, R"(<report><page width="60" height="30" left="5" top="5" right="5" bottom="5"><title height="20">
@@ -390,6 +417,31 @@ TEST(Report, PreviewNavigatesZoomsPrintsAndExports) {
   EXPECT_EQ(hook.Count(), 1);
   EXPECT_EQ(answers.Texts(), QStringList{"没有安装打印机或安装打印机驱动错误！"});
   EXPECT_TRUE(QFile::exists(dir.filePath("out.pdf")));
+  // The save dialog proposed the documents folder and a name from the report and bill.
+  ASSERT_EQ(files.Requests().size(), 1u);
+  const QString documents = QString::fromStdWString(win::SpecialFolder(CSIDL_PERSONAL));
+  EXPECT_EQ(files.Requests()[0].initialDir, documents);
+  EXPECT_EQ(files.Requests()[0].fileName, QDir(documents).filePath("report.pdf"));  // nothing names this one
+
+  struct Case {
+    const char *title, *documentName, *proposed;
+  };
+  const Case names[] = {
+      {"", "销售单_XS-20261217-001", "销售单_XS-20261217-001.pdf"},
+      {"入库单", "", "入库单.pdf"},
+      {"", "a/b:c*?", "a_b_c__.pdf"},
+  };
+  for (const Case& c : names) {
+    Report named;
+    Load(named, QString(R"(<report title="%1"><page paper="A6"><title height="5"><memo width="50" height="5">x</memo></title></page></report>)")
+                    .arg(QString::fromUtf8(c.title)));
+    named.SetDocumentName(QString::fromUtf8(c.documentName));
+    vcl::ScopedFileDialogAnswers cancel;
+    ScopedDialogHook exporting([](QDialog& d) { EXPECT_FALSE(dynamic_cast<PreviewDialog&>(d).ExportPdf()); });
+    named.ShowReport();
+    ASSERT_EQ(cancel.Requests().size(), 1u);
+    EXPECT_EQ(QFileInfo(cancel.Requests()[0].fileName).fileName(), QString::fromUtf8(c.proposed));
+  }
 }
 
 TEST(Report, DesignerSavesOnlyTemplatesThatRead) {

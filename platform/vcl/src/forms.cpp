@@ -10,13 +10,21 @@
 #include <QGridLayout>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
+#include <algorithm>
 #include <exception>
 
 namespace vcl {
@@ -36,6 +44,16 @@ bool Application::Guarded(const std::function<bool()>& deliver) {
     MsgBox(QStringLiteral("Unknown error"), MsgButtons::Ok, MsgIcon::Error);
   }
   return false;
+}
+
+bool InstallQtTranslations(const QLocale& locale) {
+  auto* t = new QTranslator(qApp);
+  if (!t->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  return true;
 }
 
 // ---------------------------------------------------------------- message boxes
@@ -265,10 +283,57 @@ bool KeyNavigator::eventFilter(QObject* obj, QEvent* ev) {
       }
     return false;
   }
+  if (auto* form = qobject_cast<Form*>(window_); form && form->KeyPreview(w, ke)) return true;
   return HandleKey(w, ke->key(), ke->modifiers());
 }
 
 Form::Form(QWidget* parent) : QDialog(parent), nav_(new KeyNavigator(this)) {}
+
+bool Form::KeyPreview(QWidget*, QKeyEvent*) { return false; }
+
+void Form::done(int result) {
+  QDialog::done(result);
+  if (parentWidget()) ReturnFocusTo(parentWidget()->window());
+}
+
+void Form::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FitIntoWorkArea(this);
+  // A form shown takes the keyboard, also where no window manager hands it over.
+  if (!event->spontaneous()) QTimer::singleShot(0, this, [this] { ReturnFocusTo(this); });
+}
+
+void FitIntoWorkArea(QWidget* window) {
+  if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  QScreen* screen = window->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frameExtra = window->frameGeometry().size() - window->size();
+  const QSize fitted = window->size().boundedTo(area.size() - frameExtra);
+  if (fitted != window->size()) window->resize(fitted);
+  const QRect frame = window->frameGeometry();
+  const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.left() + area.width() - frame.width()));
+  const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.top() + area.height() - frame.height()));
+  if (QPoint(x, y) != frame.topLeft()) window->move(x, y);
+}
+
+void KeepRoomFor(QWidget* box, int characters) {
+  if (!box) return;
+  int extra = 12;  // frame and text margins
+  if (auto* c = qobject_cast<QComboBox*>(box)) {
+    QStyleOptionComboBox o;
+    o.initFrom(c);
+    extra += c->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &o, c);  // the arrow button
+  }
+  box->setMinimumWidth(std::max(box->minimumWidth(), box->fontMetrics().averageCharWidth() * characters + extra));
+}
+
+void ReturnFocusTo(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  window->raise();
+  window->activateWindow();
+}
 
 void Form::SetMainAction(QAbstractButton* button) { nav_->AddShortcut(QKeySequence(Qt::Key_F1), button); }
 

@@ -273,9 +273,22 @@ QString QueryModel::DisplayText(int row, int column) const {
   return CellText(FieldValue(row, c.fieldName), c);
 }
 
+bool IsTicked(const QVariant& value) {
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  const QString t = value.toString().trimmed();
+  return t == QLatin1String("1") || t == QStringLiteral("√") || t == QStringLiteral("是") ||
+         t.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0 ||
+         t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || !columns_) return QVariant();
   const GridColumn& c = (*columns_)[index.column()];
+  if (c.tick) {
+    if (role == Qt::CheckStateRole)
+      return IsTicked(FieldValue(index.row(), c.fieldName)) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DisplayRole) return QVariant();  // the check box alone
+  }
   switch (role) {
     case Qt::DisplayRole: return DisplayText(index.row(), index.column());
     case Qt::EditRole: return FieldValue(index.row(), c.fieldName);
@@ -811,6 +824,26 @@ DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVect
   g->SetQuery(query);
   form->Keys().AddGrid(g);
   return g;
+}
+
+void ShowDropDown(QAbstractItemView* list, QWidget* box, int height) {
+  QWidget* form = list->parentWidget();
+  if (!form || !box) return;
+  int width = box->width();
+  if (auto* table = qobject_cast<QTableView*>(list)) {
+    int columns = table->horizontalHeader()->length();
+    if (table->verticalHeader()->isVisible()) columns += table->verticalHeader()->width();
+    width = std::max(width, columns + 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width());
+  }
+  width = std::min(width, form->width());
+  height = std::min(height, form->height());
+  const QPoint below = box->mapTo(form, QPoint(0, box->height()));
+  int x = std::clamp(below.x(), 0, std::max(0, form->width() - width));
+  int y = below.y();
+  if (y + height > form->height()) y = std::max(0, box->mapTo(form, QPoint(0, 0)).y() - height);
+  list->setGeometry(x, y, width, height);
+  list->raise();
+  list->show();
 }
 
 }  // namespace vcl

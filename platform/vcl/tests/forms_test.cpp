@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QHBoxLayout>
@@ -261,6 +263,40 @@ TEST(MessageBoxTest, RealBoxCarriesTheCaptionAndEscapeMeansNo) {
   EXPECT_EQ(MsgBox(QStringLiteral("继续？"), MsgButtons::YesNo, MsgIcon::Question), MsgResult::No);
   EXPECT_EQ(seenTitle, QStringLiteral("车行"));
   EXPECT_EQ(seenText, QStringLiteral("继续？"));
+}
+
+TEST(TranslationTest, QtStandardDialogsSpeakTheSystemLanguage) {
+  ASSERT_TRUE(InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)));
+  QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+  EXPECT_FALSE(InstallQtTranslations(QLocale(QLocale::Zulu, QLocale::SouthAfrica)));
+}
+
+// A form's own handling of a key comes before Enter-moves-on; keys it leaves go on as usual.
+TEST(FormTest, TheFormsOwnKeyHandlingWinsOverTheGeneralRules) {
+  struct PickingForm : Form {
+    QLineEdit* pwd = new QLineEdit(this);
+    QLineEdit* other = new QLineEdit(this);
+    int picked = 0;
+    bool KeyPreview(QWidget* receiver, QKeyEvent* k) override {
+      if (receiver != pwd || k->key() != Qt::Key_Return) return false;
+      ++picked;
+      return true;
+    }
+  } form;
+  auto* l = new QVBoxLayout(&form);
+  l->addWidget(form.pwd);
+  l->addWidget(form.other);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.pwd->setFocus();
+  QTest::keyClick(form.pwd, Qt::Key_Return);
+  EXPECT_EQ(form.picked, 1);
+  EXPECT_EQ(form.focusWidget(), form.pwd);
+  form.other->setFocus();
+  QTest::keyClick(form.other, Qt::Key_Left);  // not taken: moves back as usual
+  EXPECT_EQ(form.focusWidget(), form.pwd);
 }
 
 TEST(PasswordEditTest, MasksAndLimitsInput) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,6 +311,44 @@ TEST_F(GridTest, DisplayFormatsShowInCellsAndFooters) {
   EXPECT_EQ(grid_.Model()->DisplayText(0, 3), "12.50");
   EXPECT_EQ(grid_.Model()->DisplayText(0, 2), "9");
   EXPECT_EQ(grid_.FooterText(3), "12.80");
+}
+
+TEST_F(GridTest, TickColumnsShowCheckBoxesNotTheirText) {
+  conn_.ExecScript("CREATE TABLE ticks (v TEXT); INSERT INTO ticks VALUES ('1'); INSERT INTO ticks VALUES ('0');"
+                   "INSERT INTO ticks VALUES ('√'); INSERT INTO ticks VALUES ('');");
+  Query q(conn_);
+  q.SetSQL("SELECT v FROM ticks ORDER BY rowid").Open();
+  DataGrid g;
+  g.SetColumns({Ticked(Col("v", "虚"))});
+  g.SetQuery(&q);
+  const Qt::CheckState want[] = {Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked};
+  for (int r = 0; r < 4; ++r) {
+    const QModelIndex i = g.Model()->index(r, 0);
+    EXPECT_EQ(i.data(Qt::CheckStateRole).value<Qt::CheckState>(), want[r]) << r;
+    EXPECT_FALSE(i.data(Qt::DisplayRole).isValid()) << r;  // no "0" or "√" beside the box
+  }
+  EXPECT_EQ(g.Model()->DisplayText(2, 0), "√");  // exports keep the stored text
+}
+
+TEST_F(GridTest, DropDownsOpenOverTheFormBelowTheirBox) {
+  Form form;
+  form.resize(600, 400);
+  auto* box = new QLineEdit(&form);
+  box->setGeometry(20, 300, 120, 24);
+  DataGrid* list = NewDataGrid(&form, "GridEh_list", q_.get(), {Col("code", "编号"), Col("name", "名称")});
+  list->hide();
+  form.show();
+  ShowDropDown(list, box, 200);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->height(), 200);
+  EXPECT_GE(list->width(), 160);
+  EXPECT_EQ(list->x(), 20);
+  EXPECT_EQ(list->y() + list->height(), 300);  // no room below: it opens above the box
+  box->move(550, 40);
+  ShowDropDown(list, box, 200);
+  EXPECT_EQ(list->y(), 64);
+  EXPECT_EQ(list->x() + list->width(), 600);  // moved left to stay inside the form
+  EXPECT_EQ(form.size(), QSize(600, 400));
 }
 
 TEST_F(GridTest, MultiLineTitlesShareTheirUpperCells) {

@@ -192,7 +192,11 @@ void WriteKey(const Key& key, const std::wstring& path, bool isRoot, std::string
         out += (v.type == REG_SZ ? "sz " : "expand ") + Quote(StringOf(v.data));
       } else if (v.type == REG_MULTI_SZ) {
         out += "multi";
-        for (const auto& s : SplitMulti(Units(v.data))) out += " " + Quote(s);
+        // Appended in two steps: " " + Quote(s) trips GCC 12's -Wrestrict false alarm.
+        for (const auto& s : SplitMulti(Units(v.data))) {
+          out += ' ';
+          out += Quote(s);
+        }
       } else if (v.type == REG_DWORD && v.data.size() == 4) {
         out += "dword " + FixedHex(v.data);
       } else if (v.type == REG_QWORD && v.data.size() == 8) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "../../tests/fake_http.h"
@@ -640,6 +641,41 @@ TEST_F(Engine, ProgressRecordsAndTheDiscardingDrain) {
   EXPECT_TRUE(first.Last()->released);  // the discarded context is freed once
 }
 
+// Parts that count the finish-statistics calls.
+struct FinishParts : NoEngineParts {
+  void LoadFinishStats() override { ++loads; }
+  void SaveFinishStats() override { ++saves; }
+  void ResetFinishStats() override { ++resets; }
+  std::atomic<int> loads{0}, saves{0}, resets{0};
+};
+
+TEST_F(Engine, ClearingTheFinishCountResetsThroughThePartsAndTells402) {
+  FinishParts parts;
+  engine.SetParts(&parts);
+  engine.PostMessage(SYNCMSG_FINISH_COUNT);
+  PumpQueue();
+  EXPECT_EQ(parts.resets, 1);
+  EXPECT_EQ(CallbacksOf(CLOUDMSG_FINISH_COUNT), 1u);
+  EXPECT_FALSE(log.Has(L"unknown msg:9254"));
+}
+
+TEST_F(Engine, GroupEventsCarryPercentBeforeTheFinishedFlag) {
+  engine.NotifyGroupEvent(L"\\g\\a.txt", L"grp-1", 1, 100, 0, 0);
+  engine.NotifySafeBoxEvent(L"\\s\\b.txt", L"77", 1, 40, 0, 0);
+  ASSERT_EQ(calls.size(), 2u);
+  auto u32 = [](const std::vector<unsigned char>& d, size_t at) {
+    return static_cast<uint32_t>(d[at] | d[at + 1] << 8 | d[at + 2] << 16 | d[at + 3] << 24);
+  };
+  EXPECT_EQ(calls[0].code, CLOUDMSG_GROUP_EVENT);
+  ASSERT_EQ(calls[0].data.size(), 2960u);
+  EXPECT_EQ(calls[0].data[2560], 'g');
+  EXPECT_EQ(u32(calls[0].data, 2688), 100u);
+  EXPECT_EQ(u32(calls[0].data, 2692), 1u);
+  EXPECT_EQ(calls[1].code, CLOUDMSG_SAFEBOX_EVENT);
+  EXPECT_EQ(u32(calls[1].data, 2688), 1u);
+  EXPECT_EQ(u32(calls[1].data, 2692), 40u);
+}
+
 TEST_F(Engine, QueueEntriesWithoutAHandler) {
   engine.PostMessage(9999);
   engine.PostMessage(SYNCMSG_REPLY, 0, 0);
@@ -699,15 +735,9 @@ TEST_F(Engine, PendingPathsAndFilesReadyForUpload) {
   EXPECT_EQ(node.isFolder, 0);
 }
 
-// A library whose task creation the test can wait for.
+// A library whose task starts the test can wait for, under the lock its tasks write with.
 class WatchedLibrary : public FakeLibrary {
  public:
-  IHttpTask* CreateTask() override {
-    std::lock_guard<std::mutex> hold(lock);
-    IHttpTask* task = FakeLibrary::CreateTask();
-    changed.notify_all();
-    return task;
-  }
   // The URL of task n once it was started (bounded wait).
   std::string WaitUrl(size_t n, win::ManualClock* clock) {
     for (int round = 0; round < 200; ++round) {
@@ -719,8 +749,6 @@ class WatchedLibrary : public FakeLibrary {
     }
     return "";
   }
-  std::mutex lock;
-  std::condition_variable changed;
 };
 
 TEST(EngineWorker, HandlesPostedRequestsAndRunsItsStepOnTheClock) {
@@ -740,6 +768,18 @@ TEST(EngineWorker, HandlesPostedRequestsAndRunsItsStepOnTheClock) {
   EXPECT_NE(first.WaitUrl(1, &clock).find("method=User.queryConfigV4"), std::string::npos);
   engine.Stop();
   EXPECT_FALSE(engine.IsRunning());
+}
+
+TEST(EngineWorker, SavesTheFinishStatisticsWhenItEnds) {
+  ApiEnvironment env;
+  EngineSettings settings;
+  FinishParts parts;
+  CLocalStoreMgr engine(env, settings);
+  engine.SetParts(&parts);
+  engine.StartEngine();
+  engine.Stop();
+  EXPECT_FALSE(engine.IsRunning());
+  EXPECT_EQ(parts.saves, 1);
 }
 
 }  // namespace

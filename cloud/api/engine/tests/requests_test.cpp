@@ -36,8 +36,8 @@ class Requests : public ::testing::Test {
   LogCapture log;
   ApiEnvironment env;
   RecordingSink sink;
+  FakeLibrary first, second;  // outlive the manager, which releases the tasks it holds
   CmdMgr mgr{env, sink};
-  FakeLibrary first, second;
   AccountRequests requests{mgr};
 };
 

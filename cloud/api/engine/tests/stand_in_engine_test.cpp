@@ -16,6 +16,7 @@
 
 using namespace skyapi;
 using skyapi::testing::LogCapture;
+using skyapi::testing::StopOnExit;
 namespace cs = cloudservice::testing;
 
 namespace {
@@ -125,6 +126,9 @@ TEST(EngineAgainstStandIn, SignsInPollsAndRecoversFromFaults) {
   ClientSide client;
   CLocalStoreMgr engine(env, settings);
   WalkingParts parts(engine);
+  // Declared after everything the worker's handlers use: a failed ASSERT that leaves early
+  // stops the worker before those go.
+  StopOnExit stopFirst(engine);
   engine.SetParts(&parts);
   engine.SetCallback(&ClientSide::Callback, &client);
   ASSERT_TRUE(engine.Commands().Init());
@@ -169,6 +173,9 @@ TEST(EngineAgainstStandIn, SignsInPollsAndRecoversFromFaults) {
   EXPECT_TRUE(log.Has(L"[Restart Sync]"));
   EXPECT_GE(engine.Stats().CountOf(42), 1u);
   EXPECT_EQ(client.Last().U32(SyncStatusRecord::kErrorKind), 0u);
+  // Both sign-ins cancel everything and ask for the configuration at once; the cancel never
+  // catches that request, so the fallback request 5 s later is never needed.
+  EXPECT_EQ(log.Count(L"[req] queryConfigV4"), 0u) << win::WideToUtf8(log.Text());
 
   engine.Stop();
 }

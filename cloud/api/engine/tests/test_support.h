@@ -10,6 +10,21 @@
 
 namespace skyapi::testing {
 
+// Stops an engine's worker thread when it goes out of scope. A test that runs the worker
+// declares it after the parts and the locals the worker's handlers use, so that an early
+// return (a failed ASSERT) stops the worker before they are destroyed.
+template <typename Engine>
+class StopOnExit {
+ public:
+  explicit StopOnExit(Engine& engine) : engine_(engine) {}
+  ~StopOnExit() { engine_.Stop(); }
+  StopOnExit(const StopOnExit&) = delete;
+  StopOnExit& operator=(const StopOnExit&) = delete;
+
+ private:
+  Engine& engine_;
+};
+
 // Sends the engine log to a plain UTF-8 file of a temporary folder for the test's life.
 class LogCapture {
  public:

@@ -9,6 +9,7 @@
 #include "tests/fake_http.h"
 #include "win/profile.h"
 #include "win/sync.h"
+#include "win/time.h"
 
 using namespace skyapi;
 using skyapi::testing::TempTree;
@@ -23,6 +24,8 @@ class Interface : public ::testing::Test {
     root = tree.Path("sync");
     api->SetDiskRoot(root.c_str(), L"/");
     api->StopMonitor();  // only the monitor test watches; the others count their own events
+    // The tests read the monitor queue themselves: the engine step leaves it alone.
+    Module().parts->SetMonitorQueue(nullptr);
     Drain();
   }
   void TearDown() override {
@@ -240,7 +243,117 @@ TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
   ASSERT_TRUE(Module().cache.GetItem(target, record));
   EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
   EXPECT_EQ(api->CancelOutUpload(target.c_str()), 0);
-  Module().parts->OutUploadCancelStep();
+  // The engine's worker runs the same step and may have taken the cancel already: wait
+  // (bounded) until whichever thread took it has finished with it.
+  bool gone = false;
+  for (int round = 0; round < 100 && !gone; ++round) {
+    Module().parts->OutUploadCancelStep();
+    gone = list.Size() == 0 && !Module().cache.GetItem(target, record);
+    if (!gone) Sleep(50);
+  }
+  EXPECT_TRUE(gone);
   EXPECT_EQ(list.Size(), 0u);
-  EXPECT_FALSE(Module().cache.GetItem(target, record));
+}
+
+namespace {
+std::vector<std::pair<uint32_t, std::vector<unsigned char>>> g_calls;
+void RecordCall(void*, uint32_t code, uint32_t size, const void* data) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  g_calls.emplace_back(code, std::vector<unsigned char>(bytes, bytes + size));
+}
+// The finished list as the client reads it: one item, its path and the finished count.
+void ExpectOneFinished(CCloudApi& api, const std::wstring& path, int32_t count) {
+  TaskListRecord list{};
+  api.GetTaskList(1, &list);
+  ASSERT_EQ(list.count, 1);
+  EXPECT_EQ(std::wstring(list.items[0].localPath), path);
+  EXPECT_EQ(list.listed, count);
+  std::free(list.items);
+}
+CloudNode Transfer(const std::wstring& path, int percent) {
+  CloudNode n;
+  n.serverPath = path;
+  n.size = 10;
+  n.percent = percent;
+  return n;
+}
+}  // namespace
+
+TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  Module().ctx.engine.historyPath = tree.Path("history.dat");
+
+  // Group and safe-box tasks go to the client only.
+  CloudNode group = Transfer(L"\\g\\a.txt", 50);
+  group.groupContext = L"grp";
+  parts.ReportTaskEvent(1, group, 4);
+  parts.ReportTaskEvent(2, Transfer(L"\\s\\b.txt", 100), 1);
+  ASSERT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_GROUP_EVENT);
+  EXPECT_EQ(g_calls[1].first, CLOUDMSG_SAFEBOX_EVENT);
+
+  // Sync tasks: queued, then ended at 100 (finished) and at 99 (not finished).
+  parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 0), 3);
+  parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 0), 0);
+  TaskListRecord running{};
+  api->GetTaskList(0, &running);
+  EXPECT_EQ(running.count, 2);
+  std::free(running.items);
+  parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 100), 4);
+  parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 99), 1);
+  ExpectOneFinished(*api, L"\\up.txt", 1);
+
+  // The worker's end saves; a new process loads the list and the figures back.
+  parts.SaveFinishStats();
+  Module().lists.finished.Reset();
+  Module().counters = FinishCounters{};
+  parts.LoadFinishStats();
+  ExpectOneFinished(*api, L"\\up.txt", 1);
+
+  // Clearing: the list and history.dat go, the client hears 402.
+  g_calls.clear();
+  Module().engine->PostMessage(SYNCMSG_FINISH_COUNT);
+  EngineMessage m;
+  while (Module().engine->PopEngineMessage(m)) Module().engine->Dispatch(m);
+  EXPECT_EQ(Module().lists.finished.GetCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(tree.Path("history.dat")));
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_FINISH_COUNT);
+  api->SetCallback(nullptr, nullptr);
+}
+
+TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  parts.SetMonitorQueue(&Module().changes);
+  Module().engine->ChangeState(kStateMonitor);
+  tree.Write("sync/dir/a.txt", "a");
+  tree.Write("sync/dir/b.txt", "b");
+  Cache(L"/dir", kItemSynced, true);
+  FileItemRecord dirRecord;
+  ASSERT_TRUE(Module().cache.GetItem(root + L"/dir", dirRecord));
+  CloudNode synced;
+  synced.ver = 2;
+  Module().cache.Update(root + L"/dir/b.txt", synced, kItemSynced, false, false, true);
+  FeedChangeEvent(Module().changes, root + L"/dir/a.txt", kChangeAdd);
+  FeedChangeEvent(Module().changes, root + L"/dir/b.txt", kChangeMod);
+  FeedChangeEvent(Module().changes, root + L"/dir/a.txt", kChangeMod);
+  parts.ChangeEventStep();
+  EventQueue& queue = parts.Changes();
+  ASSERT_EQ(queue.Events().size(), 2u);
+  EXPECT_EQ(queue.Events().front().item.serverPath, L"\\dir\\a.txt");
+  FileItemRecord record;
+  ASSERT_TRUE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
+
+  // The client deletes the folder: the queued uploads go, b.txt back to "not down".
+  FeedChangeEvent(Module().changes, root + L"/dir", kChangeDelete);
+  parts.ChangeEventStep();
+  ASSERT_EQ(queue.Events().size(), 1u);
+  EXPECT_EQ(queue.Events().front().kind, uint32_t(kChangeDelete));
+  EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  Module().engine->ChangeState(kStateWaitLogin);
 }

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "engine/file_system.h"
 #include "front/status_cache.h"
@@ -215,26 +217,44 @@ void Finish(skyapi::testing::FakeTask* task, const std::string& contentType, con
   task->callback->OnHttpTaskEvent(task, &result);
 }
 
+// A manager whose downloads go to a recording library, under a test clock, and the
+// request records of the files asked for.
+struct NetThumbs {
+  NetThumbs() {
+    host.root = tree.Path("sync");
+    thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
+    thumbs.SetSize(L"58_58");
+  }
+  // Asks for the thumbnails of these cloud names (each downloaded from its own address).
+  void Request(const std::vector<std::wstring>& names) {
+    records.assign(names.size(), ThumbRequestRecord{});
+    for (size_t i = 0; i < names.size(); ++i) {
+      CopyText(records[i].localPath, host.root + names[i]);
+      CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
+      records[i].size = 100;
+      records[i].lastWrite = UnixToFileTime(1600000000);
+    }
+    thumbs.RequestThumbs(records.data(), static_cast<int>(records.size()));
+  }
+
+  win::ManualClock clock{5000};
+  TempTree tree;
+  NetHost host;
+  ThumbsMgr thumbs{host};
+  std::vector<ThumbRequestRecord> records;
+};
+
 }  // namespace
 
 TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
-  win::ManualClock clock(5000);
-  TempTree tree;
-  NetHost host;
-  host.root = tree.Path("sync");
-  ThumbsMgr thumbs(host);
-  thumbs.SetThumbDir(tree.Path("data/u/thumbs2/"));
-  thumbs.SetSize(L"58_58");
-  ThumbRequestRecord records[2] = {};
-  const wchar_t* names[2] = {L"/.Vexacache/group/a.jpg", L"/.Vexacache/group/b.mp4"};
-  for (int i = 0; i < 2; ++i) {
-    CopyText(records[i].localPath, host.root + names[i]);
-    CopyText(records[i].source, std::wstring(L"http://127.0.0.1:9/thumb/") + std::to_wstring(i));
-    records[i].size = 100;
-    records[i].lastWrite = UnixToFileTime(1600000000);
-  }
-  thumbs.RequestThumbs(records, 2);
-  thumbs.RequestThumbs(records, 2);  // the same items are not queued twice
+  NetThumbs t;
+  win::ManualClock& clock = t.clock;
+  NetHost& host = t.host;
+  ThumbsMgr& thumbs = t.thumbs;
+  TempTree& tree = t.tree;
+  const std::vector<std::wstring> names = {L"/.Vexacache/group/a.jpg", L"/.Vexacache/group/b.mp4"};
+  t.Request(names);
+  thumbs.RequestThumbs(t.records.data(), 2);  // the same items are not queued twice
   EXPECT_EQ(thumbs.QueueLength(), 2u);
   thumbs.Step();
   EXPECT_TRUE(host.library.tasks.empty());  // too new to start
@@ -260,4 +280,47 @@ TEST(Thumbs, DownloadsAreStoredOrReportedAsMissing) {
   EXPECT_EQ(thumbs.QueueLength(), 0u);
   thumbs.Step();
   EXPECT_TRUE(first->released);
+}
+
+TEST(Thumbs, TasksGoBackOutsideTheLockAndAllOfThemBeforeTheLibraryGoes) {
+  NetThumbs t;
+  win::ManualClock& clock = t.clock;
+  NetHost& host = t.host;
+  ThumbsMgr& thumbs = t.thumbs;
+  t.Request({L"/.Vexacache/group/p0.jpg", L"/.Vexacache/group/p1.jpg", L"/.Vexacache/group/p2.jpg"});
+  clock.Advance(11);
+  thumbs.Step();
+  ASSERT_EQ(host.library.tasks.size(), 3u);
+  auto* first = host.library.tasks[0].get();
+  auto* second = host.library.tasks[1].get();
+  auto* third = host.library.tasks[2].get();
+  Finish(first, "image/jpeg", "JPEG1");
+
+  // The library's release waits for a callback still running on its own thread, and that
+  // callback takes the manager's lock: a release made under the lock never returned.
+  std::thread callback;
+  bool callbackDone = false;
+  first->onRelease = [&](skyapi::testing::FakeTask*) {
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ended = finished->get_future();
+    callback = std::thread([second, finished] {
+      Finish(second, "image/jpeg", "JPEG2");
+      finished->set_value();
+    });
+    callbackDone = ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  };
+  thumbs.Step();
+  callback.join();
+  EXPECT_TRUE(first->released);
+  EXPECT_TRUE(callbackDone);
+
+  // Before the library goes every task comes back: the finished one and the one in flight,
+  // which a later step starts again.
+  thumbs.ReleaseTasks();
+  EXPECT_TRUE(second->released);
+  EXPECT_TRUE(third->released);
+  EXPECT_EQ(thumbs.QueueLength(), 1u);
+  clock.Advance(11);
+  thumbs.Step();
+  EXPECT_EQ(host.library.tasks.size(), 4u);
 }

@@ -13,7 +13,7 @@ class QApplication;
 namespace dealer {
 
 struct StartOptions {
-  bool demo = false;       // --demo: SQLite demo account sets in the data folder
+  bool demo = false;       // --demo: the demo account sets, made on first start (see PrepareDemo)
   QString settingsPath;    // --settings FILE: another KVZDBConnect.ini (default beside the program)
   bool protectPassword = false;  // --protect-password: store the file's Password protected
 };
@@ -28,11 +28,16 @@ StartOptions ParseArguments(const QStringList& args);
 void CreateAccountSetDatabase(const ConnectionSettings& settings, const QString& database,
                               const schema::SeedOptions& options);
 
-// The demo: folder DataFolder()/demo with its own settings file, the default database
-// and a second account set, made on first start. The first administrator of each is
-// "admin" with the password of DEALERDESK_DEMO_PASSWORD, "admin" when unset.
+// The demo (--demo): the default database and a second account set with demo rows, made
+// on first start where the settings point: "KVZDBConnect.ini" at `programSettings` when
+// that file exists (so a PostgreSQL server named there gets them on its first start),
+// else the folder DataFolder()/demo with its own SQLite settings file. The first
+// administrator of each is "admin" with the password of DEALERDESK_DEMO_PASSWORD, "admin"
+// when unset. An unreachable server or a refused login throws vcl::DbError in words.
 QString DemoFolder();
-ConnectionSettings PrepareDemo();
+ConnectionSettings PrepareDemo(const QString& programSettings = QString());
+// Makes both demo account sets and the list of sets in the default database.
+void CreateDemoAccountSets(const ConnectionSettings& settings);
 // Business modules add rows of their own to a demo account set when it is made (called
 // with the open connection of each new set).
 void AddDemoSeed(std::function<void(vcl::Connection&)> seed);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace dealer {
@@ -32,5 +33,11 @@ bool HasForm(const QString& formClass);
 // Opens (modally) the registered form; false when none is registered.
 bool OpenForm(const OpenRequest& request);
 QStringList RegisteredForms();
+
+// Keeps `button` disabled while no form `formClass` is registered, the way the main
+// window's menu entries of unbuilt modules are: whatever enables the button later (rights,
+// the bill's state) is undone at once, so its short-cut key does nothing either. Once the
+// form is registered the button follows its other rules again from its next change.
+void DisableUntilBuilt(QAbstractButton* button, const QString& formClass);
 
 }  // namespace dealer

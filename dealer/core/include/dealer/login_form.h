@@ -51,7 +51,7 @@ class TForm_win_user : public vcl::Form {
 
  protected:
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* obj, QEvent* ev) override;
+  bool KeyPreview(QWidget* receiver, QKeyEvent* k) override;
 
  private:
   void FillUsers();

@@ -31,6 +31,15 @@ struct ConnectionSettings {
   vcl::ConnectionParams Params(const QString& database, bool mustExist = true) const;
 };
 
+// Opens `database` with these settings. When the server refuses, the DbError thrown says
+// in words what is wrong: the server does not answer, it has no such database (and how
+// the first one is made), or it refused the user name or password; the driver's own text
+// follows on a line of its own.
+void OpenDatabase(vcl::Connection& conn, const ConnectionSettings& settings, const QString& database);
+// Whether the account-set database exists (the file with SQLite, on the server with
+// PostgreSQL; a server that cannot be reached throws as OpenDatabase does).
+bool DatabaseExists(const ConnectionSettings& settings, const QString& database);
+
 // Whether a database name may be used (letters, digits, '_' only; it becomes a file name).
 bool IsPlainDatabaseName(const QString& name);
 

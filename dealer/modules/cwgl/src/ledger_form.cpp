@@ -282,6 +282,17 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     OpenForm(r);
   });
 
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  DisableUntilBuilt(Btn_zdtf, SettleFormVariable(ledger_).replace("Form_", "TForm_") + "_tf");
+  DisableUntilBuilt(Btn_zk, sales ? "TForm_cwgl_ckysk_zkrq" : "TForm_cwgl_wx_ysk_zkrq");
+  DisableUntilBuilt(Btn_kp, "TForm_cwgl_wx_ysk_kp");
+  DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
+  DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
+  DisableUntilBuilt(SBtn_1, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_lscx_mx" : "TForm_rk_rklscx_mx");
+  DisableUntilBuilt(SBtn_2, rep ? "TForm_wx_wxd_lscx" : sales ? "TForm_xs_xsd_lscx" : "TForm_rk_rkd_lscx");
+  DisableUntilBuilt(SBtn_3, rep ? "TForm_cwgl_wx_ysk_ls" : sales ? "TForm_cwgl_yskls" : "TForm_cwgl_yfkls");
+  if (rep) DisableUntilBuilt(SBtn_4, "TForm_wx_clda_add");  // the vehicle file
+
   AddShortcut(Qt::Key_F1, Btn_cx);
   AddShortcut(Qt::Key_F2, Btn_jk);
   AddShortcut(Qt::Key_F4, Btn_clear);

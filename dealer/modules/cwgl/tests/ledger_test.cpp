@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 
 #include "dealer/cwgl/forms.h"
+#include "dealer/form_registry.h"
 #include "dealer/khgl/partners.h"
 #include "dealer/function_unit.h"
 #include "module_fixture.h"
@@ -183,6 +185,24 @@ TEST_P(LedgerTest, PrintingAllDetailsNeedsOneCustomer) {
   vcl::ScopedMessageAnswers answers;
   f.PrintAllDetails();
   EXPECT_EQ(answers.Texts(), QStringList{"不同客户不能在一起打印，请重新选择！"});
+}
+
+TEST_P(LedgerTest, ButtonsOfFormsNotBuiltYetStayDisabled) {
+  for (Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    LedgerForm f(l);
+    for (QPushButton* b : {f.Btn_zdtf, f.Btn_dy, f.Btn_xssz}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_EQ(f.SBtn_4->isEnabled(), l != Ledger::Repair);  // the vehicle file is not built yet
+  }
+  QStringList opened;
+  RegisterForm("TFrm_ColSelect", [&](const OpenRequest& r) { opened << r.extra.value("grid"); });
+  {
+    LedgerForm f(Ledger::Sales);
+    f.show();
+    ASSERT_TRUE(f.Btn_xssz->isEnabled());
+    QTest::keyClick(f.focusWidget() ? f.focusWidget() : &f, Qt::Key_F12);
+    EXPECT_EQ(opened, QStringList({"GridEh_ckjk"}));
+  }
+  UnregisterForm("TFrm_ColSelect");
 }
 
 TEST_P(LedgerTest, SpaceInTheGridTicksTheCurrentBill) {

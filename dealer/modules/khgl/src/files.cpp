@@ -137,6 +137,10 @@ PartnerListForm::PartnerListForm(PartnerKind kind, QWidget* parent)
   connect(Btn_xssz, &QPushButton::clicked, this,
           [this] { OpenForm({.formClass = "TFrm_ColSelect", .extra = {{"grid", "GridEh_khda"}}, .owner = this}); });
   connect(GridEh_khda, &QAbstractItemView::doubleClicked, this, [this] { vcl::ClickIfEnabled(Btn_edit); });
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  DisableUntilBuilt(Btn_dr, IsCustomer(kind_) ? "TForm_khgl_khda_excel" : "TForm_khgl_gysda_excel");
+  DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
+  DisableUntilBuilt(Btn_print, "TForm_kc_dysz");
 
   // On show: layout, rights, the current month unticked, focus on the name.
   GridEh_khda->RestoreLayout(vcl::GridLayoutFile(), cust ? "TForm_khgl_khda$GridEh_khda" : "TForm_khgl_gysda$GridEh_khda");

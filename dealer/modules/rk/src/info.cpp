@@ -127,6 +127,7 @@ bool TForm_rk_rkd_info::Complete() {
 bool TForm_rk_rkd_info::PrintDocument(Output out) {
 #ifdef DEALER_HAVE_REPORT
   Document d(Data().Conn, BillCode, BillPrefix, PayableAmount);
+  if (TForm_rk_rkd* f = ReceivingForm()) d.rep.SetDocumentName(f->windowTitle() + "_" + BillCode);
   if (out == Output::Preview) {
     d.rep.ShowReport(this);
     return true;

@@ -134,6 +134,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   auto combo = [&](const char* name) {
     auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
     c->setEditable(true);
+    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
     return c;
   };
   auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
@@ -205,10 +206,9 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
                       Col("ck", "仓库"), Col("hw", "货位"), Col("ycbm", "原厂编码"), Col("tycx", "通用车型"),
                       Col("pjfl", "配件分类"), Col("hhm", "互换码")});
   GridEh_chexi = grid("GridEh_chexi", &Query_chexi, {Col("mc", "车型", 160)});
+  // Drop-downs over the form (see PartLookup, cxChange), in no layout.
   GridEh_show->hide();
   GridEh_chexi->hide();
-  root->addWidget(GridEh_show);
-  root->addWidget(GridEh_chexi);
 
   // Supplier strip, lines and totals.
   auto* head = new QGridLayout;
@@ -216,6 +216,7 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   auto placeHead = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   placeHead("②供应商:", gys = edit("gys"));
   placeHead("电话:", lxdh = edit("lxdh"));
+  vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
   placeHead("③结算方式:", jsfs = combo("jsfs"));
   placeHead("票据:", fpzl = combo("fpzl"));
   placeHead("采购:", ywy = combo("ywy"));
@@ -230,11 +231,10 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   head->addWidget(khmc_new, 2, 1);
   root->addLayout(head);
   GridEh_gys = grid("GridEh_gys", &Query_gys, {Col("khmc", "供应商", 200), Col("lxdh", "联系电话", 120)});
-  GridEh_gys->hide();
-  root->addWidget(GridEh_gys);
+  GridEh_gys->hide();  // a drop-down over the lines, in no layout
 
   auto* middle = new QHBoxLayout;
-  QVector<vcl::GridColumn> cols = {Col("isbmpN", "图", 24),
+  QVector<vcl::GridColumn> cols = {vcl::Ticked(Col("isbmpN", "图", 24)),
                                    Col("pjbm", "配件编码"),
                                    Col("pjmc", "配件名称", 120),
                                    Col("cx", "车型"),
@@ -406,6 +406,15 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   connect(gys_cx, &QPushButton::clicked, this, [this] {
     OpenForm({"TForm_gysda_search", {}, {}, {}, -1, {}, {}, {}, "RK_RKD_1", {}, this});
   });
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  for (QPushButton* b : {SB_jd, SB_dhzr, SB_dr}) DisableUntilBuilt(b, "TForm_rk_rkd_jdzr");
+  for (QPushButton* b : {GN_xssz, GN_xssz2}) DisableUntilBuilt(b, "TFrm_ColSelect");
+  DisableUntilBuilt(GN_sjzd, "TForm_sjwh_jbxx");
+  DisableUntilBuilt(SB_xg, "TForm_rk_rkd_edit_rk");
+  DisableUntilBuilt(GN_gys, "TForm_khgl_gysda");
+  DisableUntilBuilt(khmc_new, "TForm_khgl_gysda_add");
+  DisableUntilBuilt(gys_cx, "TForm_gysda_search");
+  for (QPushButton* b : {RK_1, RK_2, RK_3}) DisableUntilBuilt(b, "TForm_rk_rkd_lscx");
   connect(R_kc, &QRadioButton::clicked, this, &TForm_rk_rkd::R_kcClick);
   connect(R_sx, &QRadioButton::clicked, this, &TForm_rk_rkd::R_sxClick);
   connect(pjbm, &QLineEdit::textChanged, this, [this] {
@@ -452,7 +461,12 @@ TForm_rk_rkd::TForm_rk_rkd(QWidget* parent)
   qApp->installEventFilter(this);
 }
 
-TForm_rk_rkd::~TForm_rk_rkd() { qApp->removeEventFilter(this); }
+TForm_rk_rkd::~TForm_rk_rkd() {
+  qApp->removeEventFilter(this);
+  // A form destroyed while shown takes the focus from its boxes as the base class hides
+  // it; their exit handlers must not run on the half-destroyed form.
+  for (QLineEdit* box : findChildren<QLineEdit*>()) disconnect(box, nullptr, this, nullptr);
+}
 
 void TForm_rk_rkd::FormShow() {
   if (Params().cs_rkd_winmax == "1") setWindowState(Qt::WindowMaximized);
@@ -578,7 +592,8 @@ void TForm_rk_rkd::gysChange() {
       "order by id");
   Query_gys.Bind("t", Pattern(gys->text(), "3"));
   Query_gys.Open();
-  GridEh_gys->setVisible(!Query_gys.IsEmpty() && gys->hasFocus());
+  if (Query_gys.IsEmpty() || !gys->hasFocus()) GridEh_gys->hide();
+  else vcl::ShowDropDown(GridEh_gys, gys, 200);
 }
 
 void TForm_rk_rkd::GridEh_gysChoose() {
@@ -608,8 +623,8 @@ void TForm_rk_rkd::PartLookup(QLineEdit* box) {
   Query_show.Bind(p);
   Query_show.Open();
   showOwner_ = box;
-  GridEh_show->setFixedHeight(byCode ? 220 : 200);
-  GridEh_show->setVisible(!Query_show.IsEmpty());
+  if (Query_show.IsEmpty()) GridEh_show->hide();
+  else vcl::ShowDropDown(GridEh_show, box, byCode ? 220 : 200);
 }
 
 void TForm_rk_rkd::GridEh_showChoose(bool keepBin) {
@@ -681,8 +696,8 @@ void TForm_rk_rkd::cxChange() {
       "escape '\\') order by id");
   Query_chexi.Bind("t", Pattern(cx->text(), "3"));
   Query_chexi.Open();
-  GridEh_chexi->setFixedHeight(270);
-  GridEh_chexi->setVisible(!Query_chexi.IsEmpty() && !filling_ && cx->hasFocus());
+  if (Query_chexi.IsEmpty() || filling_ || !cx->hasFocus()) GridEh_chexi->hide();
+  else vcl::ShowDropDown(GridEh_chexi, cx, 270);
 }
 
 void TForm_rk_rkd::ListAllModels() {

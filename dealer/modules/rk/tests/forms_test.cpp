@@ -389,6 +389,44 @@ TEST_P(RkFormTest, MenuItemsFollowRightsAndOpenTheirForms) {
   EXPECT_EQ(f.Query_chexi.Value(0, 0).toString(), "客车");
 }
 
+// The pick list opens over the form below the box typed in; the button bar and F1 stay
+// where they were and the window keeps its size.
+TEST_P(RkFormTest, ThePickListOpensOverTheFormWithoutPushingTheButtons) {
+  TForm_rk_rkd& f = Open();
+  f.show();
+  QApplication::processEvents();
+  conn().Exec("insert into Stock (pjbm, pjmc, pjmc_jm, ck, rksl) values ('F-100', '机油滤清器', 'JYLQQ', '总仓库', 5), "
+              "('F-200', '空气滤清器', 'KQLQQ', '总仓库', 3)");
+  const QSize size = f.size();
+  const QRect bar = f.SB_js->geometry();
+  f.pjbm->setFocus();
+  QTest::keyClicks(f.pjbm, "F-");
+  ASSERT_TRUE(f.GridEh_show->isVisible());
+  QApplication::processEvents();
+  EXPECT_EQ(f.size(), size);
+  EXPECT_EQ(f.SB_js->geometry(), bar);
+  const QRect list = f.GridEh_show->geometry();
+  EXPECT_EQ(list.height(), 220);
+  EXPECT_EQ(list.top(), f.pjbm->mapTo(&f, QPoint(0, f.pjbm->height())).y());
+  EXPECT_TRUE(f.rect().contains(list));
+  QTest::keyClick(f.pjbm, Qt::Key_Down);
+  EXPECT_TRUE(f.GridEh_show->hasFocus());
+
+  f.pjbm->clear();
+  f.pjmc->setFocus();
+  QTest::keyClicks(f.pjmc, "KQ");
+  ASSERT_TRUE(f.GridEh_show->isVisible());
+  EXPECT_EQ(f.GridEh_show->height(), 200);
+  EXPECT_EQ(f.GridEh_show->y(), f.pjmc->mapTo(&f, QPoint(0, f.pjmc->height())).y());
+  EXPECT_EQ(f.SB_js->geometry(), bar);
+
+  // Head boxes leave room for a user name and an 11-digit phone number.
+  f.ywy->setEditText("admin");
+  f.lxdh->setText("13912345678");
+  EXPECT_GE(f.ywy->lineEdit()->width(), f.ywy->fontMetrics().horizontalAdvance("admin"));
+  EXPECT_GE(f.lxdh->width(), f.lxdh->fontMetrics().horizontalAdvance("13912345678") + 8);
+}
+
 TEST_P(RkFormTest, MenuEntryOpensTheBillWithItsReservedNumber) {
   RegisterForms();
   const QString code = NewBillCode("Storage", "RT");

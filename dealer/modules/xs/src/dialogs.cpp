@@ -289,7 +289,7 @@ bool TForm_xs_xsd_info::Complete() {
   TForm_xs_xsd* form = SalesForm(this);
   if (!form) return false;
   try {
-    form->car_js_print();
+    if (!form->car_js_print()) return false;
   } catch (const vcl::DbError& e) {
     // Nothing of the completion is kept; only going back is left.
     vcl::MsgBox(e.Message(), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
@@ -298,12 +298,11 @@ bool TForm_xs_xsd_info::Complete() {
   return true;
 }
 
-void TForm_xs_xsd_info::FeedReceipt(bool before) {
+bool TForm_xs_xsd_info::FeedReceipt(bool before) {
   const ParamValues& p = Params();
   QString error;
-  if (!WriteToPrinterPort(p.PosPrinterPort, before ? PaperBackLines(p.cs_print_tz) : PaperForwardLines(p.cs_print_cz),
-                          &error))
-    vcl::MsgBox("未安装打印机或打印机驱动程序错误", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, "提示");
+  return WriteToPrinterPort(p.PosPrinterPort, before ? PaperBackLines(p.cs_print_tz) : PaperForwardLines(p.cs_print_cz),
+                            &error);
 }
 
 bool TForm_xs_xsd_info::PrintFixed(bool preview) {
@@ -314,7 +313,8 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   const FixedForm kind = FixedFormFor(p.cs_qt_dyys, form->C_sl->text())
                              .value_or(*FixedFormFor(QString(), form->C_sl->text()));
   const bool receipt = !preview && p.cs_print_zc_yesno == "1";
-  if (receipt) FeedReceipt(true);
+  // A missing printer or receipt port is told once, after the bill has gone its way.
+  bool printerFault = receipt && !FeedReceipt(true);
   // The labels are read from the form before completion moves it on.
   BillFigures b;
   b.prefix = BillPrefix;
@@ -339,17 +339,19 @@ bool TForm_xs_xsd_info::PrintFixed(bool preview) {
   print.BilledPrices = true;
   print.Labels = LabelsFor(b, kind == FixedForm::Vat || kind == FixedForm::VatTable);
   report::Report& r = print.Prepare();
+  r.SetDocumentName(form->windowTitle() + "_" + BillCode);
   if (preview) {
     form->car_newcode();
     ShowPreview(r, this);
   } else {
     report::PrintOptions o;
     if (g_printTarget) o.outputFile = g_printTarget();
-    if (!r.Print(o)) vcl::MsgBox(kPrinterMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this);
+    if (!r.Print(o)) printerFault = true;
     form->car_newcode();
   }
   accept();
-  if (receipt) FeedReceipt(false);
+  if (receipt && !printerFault) printerFault = !FeedReceipt(false);
+  if (printerFault) vcl::MsgBox(kPrinterMessage, vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this);
   return true;
 }
 
@@ -381,6 +383,7 @@ bool TForm_xs_xsd_info::PrintTemplate(const QString& file, bool preview) {
     const QVariant answer = BillTemplateVariable(name, prefix, total, company);
     if (answer.isValid()) v = answer;
   };
+  r.SetDocumentName(form->windowTitle() + "_" + BillCode);
   if (preview) {
     r.PrepareReport();
     ShowPreview(r, this);
@@ -428,7 +431,7 @@ TForm_xs_lscx_mx::TForm_xs_lscx_mx(QWidget* parent) : vcl::Form(parent), Query_p
     return Col(f, t, 80, fmt, foot);
   };
   const QVector<vcl::GridColumn> cols = {
-      col("sfhsp", "虚开"), col("pjbm", "配件编码", "", vcl::FooterKind::Count), col("pjmc", "配件名称"),
+      vcl::Ticked(col("sfhsp", "虚开")), col("pjbm", "配件编码", "", vcl::FooterKind::Count), col("pjmc", "配件名称"),
       col("cx", "车型"), col("cd", "产地"), col("dw", "单位"), col("xssl", "数量", "", vcl::FooterKind::Sum),
       col("xsdj", "销售单价", "0.00"), col("xsje", "销售金额", "0.00", vcl::FooterKind::Sum),
       col("kddj", "开单单价", "0.00"), col("kdje", "开单金额", "0.00", vcl::FooterKind::Sum), col("ck", "仓库"),

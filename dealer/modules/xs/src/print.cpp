@@ -273,9 +273,11 @@ report::Report& SalesPrintForm::Prepare() {
       if (i == 9) rules << pos[8] + 35;
     }
   }
-  auto widthOf = [&](int i) {
+  // Values keep a gap to the next column; titles may use it, so that a two-character
+  // title over a narrow column ("序号") is not cut.
+  auto widthOf = [&](int i, int gap = 6) {
     const int next = i + 1 < lefts.size() ? lefts[i + 1] : int(width);
-    return std::max(20, next - lefts[i] - 6);
+    return std::max(20, next - lefts[i] - gap);
   };
   report::DataBlock data;
   data.dataset = kDataSet;
@@ -284,7 +286,7 @@ report::Report& SalesPrintForm::Prepare() {
   header.repeat = true;
   data.row.height = Mm(20);
   for (int i = 0; i < cols.size(); ++i) {
-    header.objects << Memo(cols[i].title, lefts[i], 0, widthOf(i), 20, cols[i].align);
+    header.objects << Memo(cols[i].title, lefts[i], 0, widthOf(i, 0), 20, cols[i].align);
     data.row.objects << Memo(cols[i].field, lefts[i], 0, widthOf(i), 20, cols[i].align, cols[i].format);
   }
   if (ruled) {

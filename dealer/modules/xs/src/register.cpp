@@ -60,6 +60,14 @@ void SeedDemo(vcl::Connection& conn) {
               "(:n, :jm, :lb, :dh, :n, '城东路1号', 'admin', :t)",
               {{"n", QString::fromUtf8(name)}, {"jm", GetPinyinInitials(QString::fromUtf8(name))},
                {"lb", QString(level)}, {"dh", QString(phone)}, {"t", now}});
+  // Suppliers for the receiving bill's supplier box and picker.
+  for (auto [name, phone, contact] : {std::tuple{"广州众诚汽配有限公司", "02088880001", "陈经理"},
+                                      {"上海华东配件批发部", "02166660002", "王小姐"},
+                                      {"本田原厂配件中心", "4008800003", "刘先生"}})
+    conn.Exec("insert into Supplier (khmc, khmc_jm, lxdh, lxr, gsdz, car_date, car_name, car_time) values "
+              "(:n, :jm, :dh, :lxr, '', :d, 'admin', :t)",
+              {{"n", QString::fromUtf8(name)}, {"jm", GetPinyinInitials(QString::fromUtf8(name))},
+               {"dh", QString(phone)}, {"lxr", QString::fromUtf8(contact)}, {"d", now.left(10)}, {"t", now}});
   // The receipt printer feeds around fixed-form prints, so that a file named in
   // "print.ini" shows them.
   conn.Exec("update ParameterPrice set print_zc_yesno = '1' where id = (select max(id) from ParameterPrice)");

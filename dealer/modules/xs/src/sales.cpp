@@ -1,6 +1,7 @@
 #include "dealer/xs/sales.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QVariant>
 #include <cmath>
 
@@ -502,6 +503,21 @@ QStringList UrgentMatchColumns(const QString& setting) {
   return out;
 }
 
+namespace {
+// Pinyin initials are read from the GBK code of each character; a name with a character
+// GBK has no code for (an emoji, another script) cannot be turned into initials.
+bool EncodableInGbk(const QString& text) {
+  QStringEncoder enc("GBK");
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) continue;
+    if (c.isSurrogate()) return false;  // outside the basic plane: never in GBK
+    const QByteArray b = enc.encode(QString(c));
+    if (enc.hasError() || b.size() != 2) return false;
+  }
+  return true;
+}
+}  // namespace
+
 QString NextCompletionSerial(vcl::Connection& conn, const QString& prefix, const QString& period) {
   const QString head = prefix + period;
   // The serial is compared as a number, so that the one after 999 is 1000.
@@ -528,6 +544,10 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
     c.Bind("n", h.khmc);
     c.Open();
     filed = !c.IsEmpty();
+    if (!filed && !EncodableInGbk(h.khmc)) {
+      r.initialsFailed = true;
+      return r;  // the transaction rolls back: nothing is written
+    }
     initials = filed ? c.FieldByName("khmc_jm").AsString() : GetPinyinInitials(h.khmc);
     category = filed ? c.FieldByName("khlb").AsString() : QString();
   }

@@ -103,6 +103,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   auto combo = [&](const char* name, bool editable = true) {
     auto* c = static_cast<QComboBox*>(named(new QComboBox(this), name));
     c->setEditable(editable);
+    vcl::KeepRoomFor(c, 8);  // a user name such as "admin" stays readable
     return c;
   };
   auto button = [&](const char* name, const char* text) { return vcl::NewButton(this, name, QString::fromUtf8(text)); };
@@ -157,7 +158,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   root->addLayout(search);
 
   QVector<vcl::GridColumn> kc = {
-      Col("z_qh", "缺", 24),      Col("z_jy", "积", 24),        Col("isbmpN", "图", 24),
+      vcl::Ticked(Col("z_qh", "缺", 24)), vcl::Ticked(Col("z_jy", "积", 24)), vcl::Ticked(Col("isbmpN", "图", 24)),
       Col("pjbm", "配件编码"),    Col("pjmc", "配件名称", 120), Col("cx", "车型"),
       Col("cd", "产地"),          Col("ck", "仓库"),            Col("hw", "货位"),
       Col("dw", "单位", 40),      Col("rksl", "数量", 60),      Col("jhdj", "进货单价", 70, "0.00"),
@@ -198,6 +199,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   auto place = [&](const char* label, QWidget* w) { headRows.Add(QString::fromUtf8(label), w); };
   place("②客户:", khmc = edit("khmc"));
   place("电话:", lxdh = edit("lxdh"));
+  vcl::KeepRoomFor(lxdh, 13);  // an 11-digit mobile number
   place("③结算方式:", jsfs = combo("jsfs", false));
   place("票据:", fpzl = combo("fpzl"));
   place("业务:", yyy = combo("yyy"));
@@ -223,14 +225,12 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   head->addWidget(khmc_new, 2, 1);
   root->addWidget(P_kh);
   GridEh_khmc = grid("GridEh_khmc", &Query_khmc, {Col("khmc", "客户名称", 220), Col("lxdh", "联系电话", 140)});
-  GridEh_khmc->setFixedHeight(200);
-  GridEh_khmc->hide();
-  root->addWidget(GridEh_khmc);
+  GridEh_khmc->hide();  // a drop-down over the lines (see khmcChange), in no layout
 
   // Lines and amounts.
   auto* middle = new QHBoxLayout;
   QVector<vcl::GridColumn> xs = {
-      Col("edit_bs", "改", 24),   Col("sfhsp", "虚", 24),        Col("pjbm", "配件编码"),
+      vcl::Ticked(Col("edit_bs", "改", 24)), vcl::Ticked(Col("sfhsp", "虚", 24)), Col("pjbm", "配件编码"),
       Col("pjmc", "配件名称", 120), Col("cx", "车型"),            Col("cd", "产地"),
       Col("dw", "单位", 40),      Col("xssl", "数量", 60),       Col("xsdj", "销售单价", 70, "0.00"),
       Col("xsje", "销售金额", 80, "0.00"), Col("kddj", "开单单价", 70, "0.00"), Col("kdje", "开单金额", 80, "0.00"),
@@ -324,6 +324,12 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
           [this] { OpenForm({"TForm_xs_xsd_xgjd_bjzr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
   connect(khmc_new, &QPushButton::clicked, this,
           [this] { OpenForm({"TForm_khgl_khda_add", {}, {}, {}, -1, {}, {}, {}, "CK", {}, this}); });
+  // Buttons whose forms are not built yet stay disabled, as their menu entries do.
+  DisableUntilBuilt(SB_jd, "TForm_xs_xsd_xgjd");
+  DisableUntilBuilt(SB_jj, "TForm_xs_xsd_jj");
+  DisableUntilBuilt(SB_sglr, "TForm_xs_xsd_sglr");
+  DisableUntilBuilt(Btn_djzr, "TForm_xs_xsd_xgjd_bjzr");
+  DisableUntilBuilt(khmc_new, "TForm_khgl_khda_add");
   connect(khmc_cx, &QPushButton::clicked, this, &TForm_xs_xsd::OpenCustomerPicker);
   connect(But_search, &QPushButton::clicked, this, &TForm_xs_xsd::CombinedSearch);
   for (QRadioButton* r : {R_1, R_2, R_3, R_4})
@@ -715,7 +721,8 @@ void TForm_xs_xsd::khmcChange() {
                     "order by id");
   Query_khmc.Bind("t", "%" + LikeEscape(khmc->text()) + "%");
   Query_khmc.Open();
-  GridEh_khmc->setVisible(!Query_khmc.IsEmpty() && Type() != BillType::Move);
+  if (Query_khmc.IsEmpty() || Type() == BillType::Move) GridEh_khmc->hide();
+  else vcl::ShowDropDown(GridEh_khmc, khmc, 200);
 }
 
 void TForm_xs_xsd::TakeCustomer() {
@@ -752,7 +759,8 @@ void TForm_xs_xsd::AddFromStock() {
       return;
     }
     if (p.cs_xs_cksl == "0" && n("rksl") <= 0) {
-      if (UserHolds("qx109")) {
+      // The urgent-part way is offered only once its form is built.
+      if (UserHolds("qx109") && HasForm("TForm_xs_xsd_jj")) {
         if (vcl::AskYesNo("(库存数量)小于等于零，不能出库，是否走急件？", this)) {
           OpenRequest r{"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this};
           for (const char* c : {"pjbm", "pjmc", "cx", "cd", "dw", "pjfl", "tycx", "ycbm", "hhm", "ycdj", "pfdj", "dbdj",
@@ -992,10 +1000,14 @@ void TForm_xs_xsd::SB_ckClick() {
   else info.exec();
 }
 
-void TForm_xs_xsd::car_js_print() {
+bool TForm_xs_xsd::car_js_print() {
   const CompletionResult r = CompleteBill(Data().Conn, car_code->text(), Type(), OldBillMode(), Head(),
                                           Params().cs_rkppbz, Actor::Current());
-  (void)r;
+  if (r.initialsFailed) {
+    vcl::ShowInfo(kInitialsFailedMessage, this);
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- keys

@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "dealer/form_registry.h"
 #include "dealer/main_window.h"
 #include "dealer/password.h"
 #include "dealer/xs/forms.h"
 #include "dealer/xs/print.h"
+#include "report/preview.h"
 #include "report/report.h"
 #include "xs_fixture.h"
 
@@ -202,14 +204,90 @@ TEST_P(ClerkTest, PrintsToPdfAndFeedsTheReceiptPrinter) {
   ASSERT_TRUE(r.open(QIODevice::ReadOnly));
   EXPECT_EQ(r.readAll(), QByteArray("\x1b\x40\r\n\x1b\x6a\x32\r\n\x1b\x6a\x32\r\n\x1b\x40\r\n \r\n \r\n \r\n"));
 
-  // A port that is no device and no file path gets the printer message; the sale goes on.
+  // No printer and a port that is no device and no file path: one printer message, and
+  // the sale is completed and the form moves on all the same.
   MutableParams().PosPrinterPort = "|lpr";
+  SetPrintTarget([&dir] { return dir.filePath("no-such-folder/bill.pdf"); });
   AddByCode("ABC", "1");
   TypeCustomer("李四");
   const QString code = f.car_code->text();
   Settle(Qt::Key_F1);
-  EXPECT_TRUE(answers.Texts().contains("未安装打印机或打印机驱动程序错误"));
+  EXPECT_EQ(answers.Texts(), QStringList({"没有安装打印机或安装打印机驱动错误！"}));
   EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_NE(f.car_code->text(), code);
+}
+
+TEST_P(ClerkTest, ButtonsOfFormsNotBuiltYetStayDisabledWithTheirKeys) {
+  vcl::ScopedMessageAnswers answers;
+  QStringList opened;
+  RegisterForm("TForm_xs_xsd_jj", [&](const OpenRequest& r) { opened << r.formClass; });
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  // Rights and the bill's state enable them on showing; the missing forms win.
+  for (QPushButton* b : {f.SB_jd, f.SB_sglr, f.Btn_djzr}) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  f.SB_sglr->setEnabled(true);
+  EXPECT_FALSE(f.SB_sglr->isEnabled());
+  ASSERT_TRUE(f.SB_jj->isEnabled());
+  Press(Qt::Key_F8);
+  EXPECT_EQ(opened, QStringList({"TForm_xs_xsd_jj"}));
+
+  // Out of stock: the urgent-part way is offered only while its form is there.
+  MutableParams().cs_xs_cksl = "0";
+  conn().Exec("update Stock set rksl = 0");
+  AddByCode("ABC", "1");
+  EXPECT_EQ(answers.Texts(), QStringList({"(库存数量)小于等于零，不能出库，是否走急件？"}));
+  EXPECT_EQ(opened.size(), 2);
+  UnregisterForm("TForm_xs_xsd_jj");
+  answers.Clear();
+  AddByCode("ABC", "1");
+  EXPECT_EQ(answers.Texts(), QStringList({"(库存数量)小于等于零，不能出库！"}));
+  EXPECT_EQ(opened.size(), 2);
+}
+
+// The customer drop-down opens over the lines below the customer box; the stock grid and
+// the window keep their sizes.
+TEST_P(ClerkTest, TheCustomerDropDownOpensOverTheLinesWithoutMovingThem) {
+  vcl::ScopedMessageAnswers answers;
+  conn().Exec("insert into Customer (khmc, khmc_jm, lxdh) values ('城东汽修厂', 'CDQXC', '13900000001')");
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  QApplication::processEvents();
+  const QSize size = f.size();
+  const QRect stock = f.GridEh_kc->geometry(), lines = f.GridEh_xs->geometry();
+  TypeCustomer("CD");
+  ASSERT_TRUE(f.GridEh_khmc->isVisible());
+  QApplication::processEvents();
+  EXPECT_EQ(f.size(), size);
+  EXPECT_EQ(f.GridEh_kc->geometry(), stock);
+  EXPECT_EQ(f.GridEh_xs->geometry(), lines);
+  const QRect list = f.GridEh_khmc->geometry();
+  EXPECT_EQ(list.height(), 200);
+  EXPECT_EQ(list.top(), f.khmc->mapTo(&f, QPoint(0, f.khmc->height())).y());
+  EXPECT_TRUE(f.rect().contains(list));
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(f.khmc->text(), "城东汽修厂");
+  EXPECT_FALSE(f.GridEh_khmc->isVisible());
+}
+
+TEST_P(ClerkTest, ClosingThePreviewHandsTheKeyboardBackToTheBill) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  QApplication::setActiveWindow(&f);
+  TypeCustomer("李四");
+  AddByCode("ABC", "1");
+  bool previewed = false;
+  report::ScopedDialogHook hook([&](QDialog& d) {
+    d.show();
+    d.activateWindow();
+    previewed = true;
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  Settle(Qt::Key_F2);
+  QApplication::processEvents();
+  EXPECT_TRUE(previewed);
+  EXPECT_EQ(QApplication::activeWindow(), &f);
+  // The keyboard is the bill's again.
+  ASSERT_NE(f.focusWidget(), nullptr);
+  EXPECT_TRUE(f.focusWidget()->hasFocus());
 }
 
 TEST_P(ClerkTest, TemplatePreviewAnswersTheBillVariables) {

@@ -79,6 +79,25 @@ TEST_P(SalesPrintTest, LeftOutColumnsAndVatColumns) {
   EXPECT_TRUE(texts.contains("35.0000"));
 }
 
+// Column titles fit their boxes: a Chinese character is one em wide, and the text area is
+// the box less half a millimetre on each side.
+TEST_P(SalesPrintTest, ColumnTitlesAreNotCut) {
+  const QString code = BillWithLines(1, false);
+  for (FixedForm kind : {FixedForm::Plain, FixedForm::Table, FixedForm::Vat}) {
+    SalesPrintForm f(kind, conn(), PrintLayout{});
+    f.BillCode = code;
+    int titles = 0;
+    for (const report::PreparedItem& it : f.Prepare().Pages()[0].items) {
+      if (it.kind != report::PreparedItem::Kind::Text) continue;
+      if (it.text != "序号" && it.text != "单位" && it.text != "货位") continue;
+      ++titles;
+      const double em = it.font.size * 25.4 / 72;
+      EXPECT_GE(it.rect.width() - 1.0, 2 * em) << it.text.toStdString() << " in form " << int(kind);
+    }
+    EXPECT_GE(titles, 3);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SalesPrintTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 TEST(SalesPrintChoice, StyleAndTaxRatePickTheForm) {

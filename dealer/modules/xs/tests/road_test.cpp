@@ -49,6 +49,9 @@ TEST_P(RoadTest, OneSaleFromTheMenuToPaperAndBack) {
     vcl::Connection c;
     c.Open(settings_.Params(Db0()));
     SeedDemo(c);
+    // The demo has suppliers to receive from, found by their initials.
+    EXPECT_EQ(c.Scalar("select count(*) from Supplier").toInt(), 3);
+    EXPECT_EQ(c.Scalar("select khmc from Supplier where khmc_jm = 'GZZCQPYXGS'").toString(), "广州众诚汽配有限公司");
   }
   QTemporaryDir out;
   const QString pdf = out.filePath("XS.pdf"), receipt = out.filePath("receipt.prn");

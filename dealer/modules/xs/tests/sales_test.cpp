@@ -47,6 +47,26 @@ TEST_P(SalesTest, PaidSaleMovesStockRecordsSettlementAndFilesTheBuyer) {
   EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", "张三汽修"), 1);
 }
 
+TEST_P(SalesTest, ABuyerWhoseNameHasNoInitialsStopsCompletionBeforeAnyWrite) {
+  const qlonglong filter = AddStock(kFilter, 10, 20, 35);
+  const QString code = NewBill(BillType::Sale);
+  Line(code, BillType::Sale, filter, 3, 35);
+  // GBK has no code for the emoji, so no initials can be read for this unfiled buyer.
+  const QString name = QString::fromUtf8("\xF0\x9F\x9A\x97车行");
+  const CompletionResult r = Complete(code, BillType::Sale, Head(code, name, true));
+  EXPECT_TRUE(r.initialsFailed);
+  EXPECT_TRUE(r.serial.isEmpty());
+  EXPECT_NE(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_DOUBLE_EQ(Qty(filter), 10);
+  EXPECT_EQ(Count("select count(*) from Sale_M_History where car_code = :c", code), 0);
+  EXPECT_EQ(Count("select count(*) from Customer where khmc = :c", name), 0);
+
+  // Once the buyer is filed (with initials typed by hand) the same name completes.
+  conn().Exec("insert into Customer (khmc, khmc_jm) values (:n, 'CH')", {{"n", name}});
+  EXPECT_FALSE(Complete(code, BillType::Sale, Head(code, name, true)).initialsFailed);
+  EXPECT_EQ(Text("select khmc_jm from Sales where car_code = :c", code), "CH");
+}
+
 TEST_P(SalesTest, OnAccountAndPartPaymentsLeaveTheRestOwed) {
   const qlonglong filter = AddStock(kFilter, 10, 20, 50);
   const QString onAccount = NewBill(BillType::Sale);

@@ -342,8 +342,15 @@ class Library final : public IHttpLibrary {
     if (n == "direct_noproxy") { noProxy_ = value != 0; return true; }
     if (n == "ssl_verify") { sslVerify_ = value != 0; return true; }
     if ((n == "cancel_all_task" || n == "delete_all_task") && value) {
-      Post([this] {
-        for (auto& t : Snapshot()) CancelTask(t->id_);
+      // The tasks to cancel are the ones started before this call. The worker handles the
+      // cancel later; a snapshot taken there would also catch requests that the caller sends
+      // right after cancelling (a sign-in cancels everything, then asks for its
+      // configuration at once).
+      std::vector<int> ids;
+      for (auto& t : Snapshot())
+        if (t->started_) ids.push_back(t->id_);
+      Post([this, ids] {
+        for (int id : ids) CancelTask(id);
       });
       return true;
     }
@@ -425,7 +432,8 @@ class Library final : public IHttpLibrary {
   bool StartTask(Task* task) {
     Post([this, id = task->id_] {
       auto t = Find(id);
-      if (!t || t->released_) return;
+      // A task cancelled before its start came round has had its final event already.
+      if (!t || t->released_ || t->done_) return;
       t->startTime_ = Clock::now();
       BeginAttempt(t.get());
     });

@@ -289,6 +289,64 @@ TEST_F(NetulTest, CancelEndsTasksWithTheCancelCode) {
   for (IHttpTask* t : {a, b, c}) t->Release();
 }
 
+// Holds the library's worker inside its final event until the test lets it go, so that the
+// test can queue calls behind it.
+class Gate : public IHttpTaskCallback {
+ public:
+  void OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* r) override {
+    if (r->state != 2 && r->state != 3) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    entered_ = true;
+    cv_.notify_all();
+    cv_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; });
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(30), [&] { return entered_; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool entered_ = false;
+  bool open_ = false;
+};
+
+TEST_F(NetulTest, CancelAllCancelsOnlyTheTasksStartedBeforeIt) {
+  // The worker is busy while the caller cancels everything and sends its next request at
+  // once, as a sign-in does: the cancel must not reach the request sent after it.
+  Gate gate;
+  IHttpTask* busy = library->CreateTask();
+  busy->SetCallback(&gate);
+  ASSERT_TRUE(busy->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(gate.WaitEntered());
+
+  Recorder before, after;
+  IHttpTask* old = Configured(&before, "", TokenCookie());
+  ASSERT_TRUE(old->StartA(0, Url("File.getVersion", "500").c_str()));
+  IHttpTask* idle = Configured(&after, "", TokenCookie());  // made before the cancel, started after it
+  ASSERT_TRUE(library->SetIntOption("cancel_all_task", 1));
+  Recorder next;
+  IHttpTask* fresh = Configured(&next, "", TokenCookie());
+  ASSERT_TRUE(fresh->StartA(0, Url("File.getVersion", "500").c_str()));
+  ASSERT_TRUE(idle->StartA(0, Url("File.getVersion", "500").c_str()));
+  gate.Open();
+
+  ASSERT_TRUE(before.WaitFinal());
+  EXPECT_EQ(before.Last().transportError, kHttpErrorCancelled);
+  for (Recorder* r : {&next, &after}) {
+    ASSERT_TRUE(r->WaitFinal());
+    EXPECT_EQ(r->Last().state, 2);
+    EXPECT_EQ(r->Last().transportError, 0);
+  }
+  for (IHttpTask* t : {busy, old, idle, fresh}) t->Release();
+}
+
 TEST_F(NetulTest, NoEventAfterReleaseReturns) {
   // Released while its request is held by the server.
   auto held = std::make_unique<Recorder>();

@@ -163,6 +163,12 @@ class Report {
   void ShowReport(QWidget* parent = nullptr);
   void ShowPreparedReport(QWidget* parent = nullptr);
 
+  // The name a saved copy is proposed under (the preview's PDF export): what the caller
+  // set, e.g. "销售单_XS-20261217-001" for a bill; else the template's title; else the
+  // template file's base name; else "report". Characters a file name cannot hold become "_".
+  void SetDocumentName(const QString& name) { documentName_ = name; }
+  QString DocumentName() const;
+
   // Printer for Print() when the options name none (empty: the default printer).
   void SetPrinter(const QString& name) { printer_ = name; }
   QString Printer() const { return printer_; }
@@ -178,7 +184,7 @@ class Report {
  private:
   friend class Engine;
   Template tpl_;
-  QString file_, error_, printer_;
+  QString file_, error_, printer_, documentName_;
   std::map<QString, std::shared_ptr<const DataSet>> datasets_;  // key: lower-case name
   std::map<QString, QVariant> variables_;                       // key: lower-case name
   QVector<PreparedPage> pages_;

@@ -3,7 +3,7 @@
 // - Message boxes are modal, captioned with the process-wide MsgTitle (set by the
 //   program once its settings are loaded) and can be answered by an injected provider,
 //   so tests run headless without a person.
-// - Form: Enter moves to the next control (a focused push button is pressed instead), Left
+// - Form: its own key handling (Form::KeyPreview) comes first; then Enter moves to the next control (a focused push button is pressed instead), Left
 //   and Up move to the previous one (Left is left to grids, Up also to lists, combo and
 //   spin boxes and multi-line editors), Esc closes, and short-cut keys such as F1 press
 //   their button only while that button is enabled. A cell editor open in a grid keeps
@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QString>
 #include <QVector>
 #include <deque>
@@ -26,6 +27,7 @@ class QAbstractButton;
 class QAction;
 class QBoxLayout;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -70,6 +72,11 @@ class Application : public QApplication {
   // Runs `deliver`; an exception it throws is shown (captioned MsgTitle()) and gives false.
   static bool Guarded(const std::function<bool()>& deliver);
 };
+
+// Loads Qt's own translations (the texts of Qt's standard dialogs and buttons) for the
+// language of `locale` from the system's Qt translations folder, and installs them in the
+// application. False when there are none for that language (English stays).
+bool InstallQtTranslations(const QLocale& locale = QLocale::system());
 
 using MessageAnswerProvider = std::function<MsgResult(const MessageRecord&)>;
 // Installs a provider (empty: show real boxes again); returns the previous one.
@@ -145,6 +152,18 @@ class Form : public QDialog {
   Q_OBJECT
  public:
   explicit Form(QWidget* parent = nullptr);
+  // The form's own key handling (Enter in a password box logs in, Enter in a grid picks):
+  // offered every key press of the focused control before the general conventions above,
+  // which it wins over. True when the form took the key.
+  virtual bool KeyPreview(QWidget* receiver, QKeyEvent* event);
+  // Closing hands the focus back to the window that opened the form.
+  void done(int result) override;
+
+ protected:
+  // Showing keeps the form inside the screen's work area (see FitIntoWorkArea).
+  void showEvent(QShowEvent* event) override;
+
+ public:
   int ShowModal() { return exec(); }
   KeyNavigator& Keys() { return *nav_; }
   // F1 presses this button (while it is enabled).
@@ -182,6 +201,20 @@ class LabelledGrid {
   int perRow_;
   int count_ = 0;
 };
+
+// Keeps a top-level window inside its screen's work area (the screen less panels): a
+// window larger than the area is made smaller where its layout allows, and one reaching
+// past an edge is moved back in. Maximised and full-screen windows are left alone.
+void FitIntoWorkArea(QWidget* window);
+
+// Makes `window` (when it is still shown) the active window again, so that the keyboard
+// goes back to it after a modal window it opened has closed: without a window manager
+// that does this, no window would have the focus.
+void ReturnFocusTo(QWidget* window);
+
+// Keeps a box wide enough for `characters` average characters (a user name, an
+// 11-digit phone number), however its layout is squeezed.
+void KeepRoomFor(QWidget* box, int characters);
 
 // Presses a button the way a short-cut does: only while it is enabled. True if pressed.
 bool ClickIfEnabled(QAbstractButton* button);

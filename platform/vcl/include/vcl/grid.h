@@ -37,7 +37,16 @@ struct GridColumn {
   int sortIndex = 0;
   int dropDownRows = 7;
   int dropDownWidth = 0;
+  // A tick column: shown as a check box, ticked for "1", "√", "是", "Y", "YES" or true
+  // (exports keep the stored text).
+  bool tick = false;
 };
+inline GridColumn Ticked(GridColumn c) {
+  c.tick = true;
+  return c;
+}
+// Whether a stored value ticks a tick column.
+bool IsTicked(const QVariant& value);
 
 // Cell edits kept by the grid until the form writes them (one entry per edited row).
 struct RowChange {
@@ -199,6 +208,13 @@ DataGrid* NewDataGrid(Form* form, const QString& name, Query* query, const QVect
 
 // "SaveGrid.ini" in the program's folder.
 QString GridLayoutFile();
+
+// Shows a drop-down list (a child of the form that no layout holds) over the form, just
+// below `box`, `height` pixels high and as wide as its visible columns (at least as wide
+// as the box), raised above the controls it covers, so that nothing of the form moves or
+// shrinks. It stays inside the form: where it would pass the right edge it moves left, and
+// where it would pass the bottom it opens above the box instead.
+void ShowDropDown(QAbstractItemView* list, QWidget* box, int height);
 
 // ---------------------------------------------------------------- export
 

@@ -12,7 +12,8 @@
 // HttpUninit must not be called from a callback.
 //
 // Library options (SetIntOption): "speed_limit_up", "speed_limit_down" (KB/s,
-// 0 = none), "cancel_all_task" (1), "delete_all_task" (1: cancel, no events),
+// 0 = none), "cancel_all_task" (1: cancels the tasks started before the call, not those
+// started after it returns), "delete_all_task" (1: the same),
 // "direct_noproxy" (1: no proxy for tasks created from now on), "speed_avg_clean"
 // (1: forget the speed figures), "ssl_verify" (0: accept any certificate).
 // SetStringOption: "cancel_task" (task ids separated by blanks or commas),

@@ -56,7 +56,7 @@ class TForm_xs_xsd : public vcl::Form {
  public slots:
   void car_newcode();
   void car_fresh();
-  void car_js_print();
+  bool car_js_print();  // false: stopped with its message, nothing written
   void car_code_del_yesno();
   void car_bs_update_3();
   void car_kc_fresh();
@@ -188,7 +188,7 @@ class TForm_xs_xsd_info : public vcl::Form {
   bool Complete();
   bool PrintFixed(bool preview);
   bool PrintTemplate(const QString& file, bool preview);
-  void FeedReceipt(bool before);
+  bool FeedReceipt(bool before);  // false: the receipt port cannot be written
 };
 
 // TForm_xs_lscx_mx "配件明细": the lines of one bill, read only.

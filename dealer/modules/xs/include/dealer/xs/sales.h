@@ -162,7 +162,14 @@ struct CompletionResult {
   QString settlementCode;  // empty when nothing was paid or the type takes no money
   bool customerAdded = false;
   int stockRowsMoved = 0, stockRowsMade = 0;
+  // The buyer is not filed and the name cannot be turned into pinyin initials (it holds
+  // characters outside GBK): completion stopped before writing anything.
+  bool initialsFailed = false;
 };
+
+// The message completion stops with when `initialsFailed`.
+inline const QString kInitialsFailedMessage =
+    QStringLiteral("【客户名称】转换拼音简码出错，请点[+F12]新增客户档案，新增时请手工修改拼音简码！");
 
 // Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines).
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,

@@ -1,0 +1,69 @@
+// The cloud's node list as a map keyed by node id, the server path of each node built from
+// its parent chain, and the engine's path-keyed lookups of running transfers.
+//
+// Server paths begin with "\" and put "\" between names ("\" alone is the root). The node
+// map and the transfer lookups compare paths exactly, in their own case; the compare passes
+// key their maps by the lower-case path instead.
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/cloud_node.h"
+#include "request/node_replies.h"
+
+namespace skyapi {
+
+// The root's node id; a node whose parent id is this or empty lies directly in the root.
+inline constexpr const wchar_t* kRootNodeId = L"0";
+
+// A name that may stand as one component of a local path: not empty, not "." or "..", and
+// without a separator. A node whose own name or an ancestor's name fails this is bad: its
+// path would leave the folder it claims to be in.
+bool IsUsableNodeName(const std::wstring& name);
+
+// Sets node->second.serverPath from the node's parent chain. False when the chain is broken:
+// an ancestor is missing, a node names itself as its parent ("Allnode Error" in the log), the
+// walk goes round a longer cycle, or a name on the way is not usable. The path then holds
+// the part built so far and the compare passes treat the node as bad.
+bool BuildServerPath(NodeMap& nodes, NodeMap::iterator node);
+
+// What a manual download asked for, remembered under its local path until it is done.
+struct RememberedDownload {
+  CloudNode item;
+  std::wstring localPath;
+  int priority = 0;
+};
+
+// The engine's path-keyed transfer bookkeeping. The two path maps belong to the engine
+// thread; the remembered downloads carry their own lock because the client's thread adds
+// to them.
+class TransferPaths {
+ public:
+  // One entry per download made by the compare or a manual download.
+  void AddDownloadingPath(const std::wstring& serverPath) { downloading_[serverPath] = 0; }
+  void RemoveDownloadingPath(const std::wstring& serverPath) { downloading_.erase(serverPath); }
+  bool IsDownloadingPath(const std::wstring& serverPath) const { return downloading_.count(serverPath) != 0; }
+  // The request number of the upload running for the path.
+  void AddUploadingPath(const std::wstring& serverPath, uint32_t task) { uploading_[serverPath] = task; }
+  void RemoveUploadingPath(const std::wstring& serverPath) { uploading_.erase(serverPath); }
+  bool IsUploadingPath(const std::wstring& serverPath) const { return uploading_.count(serverPath) != 0; }
+  uint32_t UploadTaskOf(const std::wstring& serverPath) const {
+    auto it = uploading_.find(serverPath);
+    return it == uploading_.end() ? 0 : it->second;
+  }
+
+  // Replaces an earlier request of the same path.
+  void RememberDownload(const std::wstring& requestPath, const RememberedDownload& request);
+  void ForgetDownload(const std::wstring& requestPath);
+  // A copy, so that the caller iterates without the lock.
+  std::map<std::wstring, RememberedDownload> CopyRememberedDownloads();
+
+ private:
+  std::map<std::wstring, int> downloading_;
+  std::map<std::wstring, uint32_t> uploading_;
+  std::mutex rememberedLock_;
+  std::map<std::wstring, RememberedDownload> remembered_;
+};
+
+}  // namespace skyapi

@@ -1,0 +1,95 @@
+#include "parts/node_paths.h"
+
+#include <gtest/gtest.h>
+
+#include "../../engine/tests/test_support.h"
+
+namespace skyapi {
+namespace {
+
+CloudNode Node(const std::wstring& nid, const std::wstring& pid, const std::wstring& name) {
+  CloudNode n;
+  n.nid = nid;
+  n.pid = pid;
+  n.name = name;
+  return n;
+}
+
+NodeMap Map(std::initializer_list<CloudNode> nodes) {
+  NodeMap map;
+  for (const CloudNode& n : nodes) map[n.nid] = n;
+  return map;
+}
+
+struct PathCase {
+  const char* story;
+  NodeMap nodes;
+  const wchar_t* nid;
+  bool good;
+  const wchar_t* path;  // checked when good
+};
+
+TEST(BuildServerPath, GoodChainsGivePathsAndBrokenOnesEndAsBadNodes) {
+  const PathCase cases[] = {
+      {"under the root", Map({Node(L"1", L"0", L"a.txt")}), L"1", true, L"\\a.txt"},
+      {"empty parent id is the root", Map({Node(L"1", L"", L"a")}), L"1", true, L"\\a"},
+      {"three levels", Map({Node(L"1", L"0", L"A"), Node(L"2", L"1", L"B"), Node(L"3", L"2", L"c.doc")}), L"3", true,
+       L"\\A\\B\\c.doc"},
+      {"missing parent", Map({Node(L"3", L"9", L"c")}), L"3", false, nullptr},
+      {"parent is its own parent", Map({Node(L"1", L"1", L"A"), Node(L"2", L"1", L"b")}), L"2", false, nullptr},
+      {"two-node cycle", Map({Node(L"1", L"2", L"A"), Node(L"2", L"1", L"B"), Node(L"3", L"1", L"c")}), L"3", false,
+       nullptr},
+      {"long cycle", Map({Node(L"1", L"4", L"A"), Node(L"2", L"1", L"B"), Node(L"3", L"2", L"C"), Node(L"4", L"3", L"D"),
+                          Node(L"5", L"4", L"e")}),
+       L"5", false, nullptr},
+      {"empty name", Map({Node(L"1", L"0", L"")}), L"1", false, nullptr},
+      {"dot-dot name", Map({Node(L"1", L"0", L".."), Node(L"2", L"1", L"x")}), L"2", false, nullptr},
+      {"dot name", Map({Node(L"1", L"0", L".")}), L"1", false, nullptr},
+      {"separator in own name", Map({Node(L"1", L"0", L"..\\..\\etc")}), L"1", false, nullptr},
+      {"slash in an ancestor's name", Map({Node(L"1", L"0", L"a/b"), Node(L"2", L"1", L"x")}), L"2", false, nullptr},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.story);
+    NodeMap nodes = c.nodes;
+    auto it = nodes.find(c.nid);
+    ASSERT_NE(it, nodes.end());
+    EXPECT_EQ(BuildServerPath(nodes, it), c.good);
+    if (c.good) {
+      EXPECT_EQ(it->second.serverPath, c.path);
+    }
+  }
+}
+
+TEST(BuildServerPath, SelfParentIsLoggedWithTheChainBuiltSoFar) {
+  testing::LogCapture log;
+  NodeMap nodes = Map({Node(L"7", L"7", L"Loop"), Node(L"8", L"7", L"f.txt")});
+  EXPECT_FALSE(BuildServerPath(nodes, nodes.find(L"8")));
+  EXPECT_TRUE(log.Has(L"Allnode Error, nid = pid:7,Loop\\f.txt"));
+}
+
+TEST(TransferPaths, PathKeysAreCaseSensitiveAndRememberedDownloadsReplace) {
+  TransferPaths paths;
+  paths.AddDownloadingPath(L"\\Docs\\a.txt");
+  EXPECT_TRUE(paths.IsDownloadingPath(L"\\Docs\\a.txt"));
+  EXPECT_FALSE(paths.IsDownloadingPath(L"\\docs\\a.txt"));
+  paths.AddUploadingPath(L"\\b.txt", 42);
+  EXPECT_TRUE(paths.IsUploadingPath(L"\\b.txt"));
+  EXPECT_FALSE(paths.IsUploadingPath(L"\\B.txt"));
+  EXPECT_EQ(paths.UploadTaskOf(L"\\b.txt"), 42u);
+  paths.RemoveUploadingPath(L"\\b.txt");
+  EXPECT_FALSE(paths.IsUploadingPath(L"\\b.txt"));
+
+  RememberedDownload first, second;
+  first.priority = 1;
+  second.priority = 2;
+  paths.RememberDownload(L"/sync/a", first);
+  paths.RememberDownload(L"/sync/a", second);
+  auto copy = paths.CopyRememberedDownloads();
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_EQ(copy[L"/sync/a"].priority, 2);
+  paths.ForgetDownload(L"/sync/a");
+  EXPECT_TRUE(paths.CopyRememberedDownloads().empty());
+}
+
+}  // namespace
+}  // namespace skyapi
