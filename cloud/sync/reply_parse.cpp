@@ -1,12 +1,11 @@
 // skysync's reply parser: the service's "response" element into error triple and record.
-#include <rapidxml.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "engine/sync_log.h"
+#include "request/reply_xml.h"
 #include "sync/reply_records.h"
 #include "sync/system.h"
 #include "sync/util.h"
@@ -17,31 +16,13 @@
 namespace skysync {
 namespace {
 
-using Node = rapidxml::xml_node<char>;
+using Node = cloudreq::XmlNode;
 
-// ---- attribute readers (absent: 0 or empty) ----
-
-const char* Raw(const Node* node, const char* name) {
-  if (!node) return nullptr;
-  const auto* a = node->first_attribute(name);
-  return a ? a->value() : nullptr;
-}
-int32_t Int(const Node* node, const char* name) {
-  const char* v = Raw(node, name);
-  return v ? static_cast<int32_t>(std::strtol(v, nullptr, 10)) : 0;
-}
-int64_t Int64(const Node* node, const char* name) {
-  const char* v = Raw(node, name);
-  return v ? std::strtoll(v, nullptr, 10) : 0;
-}
-std::wstring Text(const Node* node, const char* name) {
-  const char* v = Raw(node, name);
-  return v ? win::Utf8ToWide(v) : std::wstring();
-}
-std::string Narrow(const Node* node, const char* name) {
-  const char* v = Raw(node, name);
-  return v ? std::string(v) : std::string();
-}
+// Attribute readers of the shared reply reading (absent: 0 or empty).
+int32_t Int(const Node* node, const char* name) { return node ? cloudreq::GetAttrInt(node, name, 0) : 0; }
+int64_t Int64(const Node* node, const char* name) { return node ? cloudreq::GetAttrInt64(node, name, 0) : 0; }
+std::wstring Text(const Node* node, const char* name) { return node ? cloudreq::GetAttrStrW(node, name, L"") : L""; }
+std::string Narrow(const Node* node, const char* name) { return node ? cloudreq::GetAttrStrA(node, name, "") : ""; }
 
 template <typename F>
 void EachChild(const Node* parent, const char* name, F&& f) {
@@ -411,35 +392,6 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
   }
 }
 
-// The parser descends recursively: a reply nested deeper than any the service sends is
-// refused before it could exhaust the stack.
-constexpr int kMaxDepth = 256;
-
-bool TooDeep(const std::vector<char>& buffer) {
-  int depth = 0;
-  for (size_t i = 0; i + 1 < buffer.size() && buffer[i]; ++i) {
-    if (buffer[i] == '<') {
-      const char next = buffer[i + 1];
-      if (next == '/') --depth;
-      else if (next != '?' && next != '!' && ++depth > kMaxDepth) return true;
-    } else if (buffer[i] == '/' && buffer[i + 1] == '>') {
-      --depth;
-    }
-  }
-  return false;
-}
-
-// Parses a zero-terminated copy in place; false on a parse error.
-bool ParseInPlace(rapidxml::xml_document<char>& doc, std::vector<char>& buffer) {
-  if (TooDeep(buffer)) return false;
-  try {
-    doc.parse<rapidxml::parse_default>(buffer.data());
-    return true;
-  } catch (const rapidxml::parse_error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 ReplyOutcome ParseReply(const ReplyInput& in, const char* body, size_t length) {
@@ -452,17 +404,17 @@ ReplyOutcome ParseReply(const ReplyInput& in, const char* body, size_t length) {
     out.code = kReplyUnusable;
     return out;
   }
-  std::vector<char> buffer(length + 4, '\0');
-  std::memcpy(buffer.data(), body, length);
-  rapidxml::xml_document<char> doc;
-  if (!ParseInPlace(doc, buffer)) {
+  // The shared reading refuses documents nested deeper than any the service sends, before
+  // the recursive parser could exhaust the stack.
+  cloudreq::XmlReplyDocument doc;
+  if (!doc.Parse(body, length)) {
     engine::WriteSyncLog(0, L"[XMLParse] %s, XML Corrupt\r\n%s\r\n", tag, Head(body, length));
     out.type = kErrServerProtocol;
     out.code = length >= 5 && std::memcmp(body, "<?xml", 5) == 0 ? kReplyCorrupt : kReplyUnusable;
     return out;
   }
   if (!in.protocolDumpFile.empty() && length > 10) DumpProtocol(in.protocolDumpFile, body, length);
-  const Node* response = doc.first_node("response");
+  const Node* response = doc.Response();
   if (!response) {
     engine::WriteSyncLog(0, L"[XMLParse] %s, not find response. ip:%s, url:%s, data is\r\n%s\r\n", tag, L"", L"",
                          Head(body, length));
@@ -488,11 +440,10 @@ VersionVerdict ParseVersionReply(const PollInput& in, const char* body, size_t l
   if (!body || length == 0) return kPollError;
   static const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
   static_assert(sizeof(kDeclaration) - 1 == 39);
-  std::vector<char> buffer(length + 55, '\0');
-  std::memcpy(buffer.data(), kDeclaration, 39);
-  std::memcpy(buffer.data() + 39, body, length);
-  rapidxml::xml_document<char> doc;
-  const Node* response = ParseInPlace(doc, buffer) ? doc.first_node("response") : nullptr;
+  std::string text(kDeclaration, 39);
+  text.append(body, length);
+  cloudreq::XmlReplyDocument doc;
+  const Node* response = doc.Parse(text.data(), text.size()) ? doc.Response() : nullptr;
   if (!response || Int(response, "errno") != 0) return kPollError;
   const std::string type = Narrow(response, "type");
   if (type == "version") {

@@ -72,7 +72,7 @@ int32_t TimeoutSeconds(int32_t command) {
 std::string BuildApiUrl(const SenderSession& session, const std::wstring& host, const std::wstring& query, bool https,
                         int32_t command) {
   std::string url = Narrow(std::wstring(https ? L"https://" : L"http://") + host + L"/intf.php?" + query);
-  if (session.addressSuffix) url += session.addressSuffix(host, command);
+  if (session.registry) url += session.registry->GetAddrTypeSuffix(host, command);
   return url;
 }
 
@@ -160,7 +160,7 @@ RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint3
   plan.url = BuildApiUrl(session, host, query, https, request.command);
 
   if (retry != 0 && !alternatives.empty()) {
-    if (session.reorderByFailure) session.reorderByFailure(alternatives);
+    if (session.registry) session.registry->MoveRecentFailuresLast(alternatives);
     if (!alternatives[0].empty()) plan.url = BuildApiUrl(session, alternatives[0], query, https, request.command);
     if (request.command != kCmdDownloadBlock) {
       // The other scheme is tried only while https is off: a request never falls back from

@@ -7,12 +7,12 @@
 // falls back to plain http, and the version poll follows the flag too.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/sign_request.h"
+#include "request/address_registry.h"
 #include "sync/reply_records.h"
 
 namespace skysync {
@@ -44,10 +44,9 @@ struct SenderSession {
   std::string token, key, iv;    // login reply
   ServiceConfigRecord config;    // the configuration reply (hosts of groups)
   std::wstring fallbackAddress;  // login fallback address
-  // The address-type suffix of a host (none by default) and the reorder of alternatives by
-  // their failures (none by default), both of the address registry.
-  std::function<std::string(const std::wstring& host, int32_t command)> addressSuffix;
-  std::function<void(std::vector<std::wstring>&)> reorderByFailure;
+  // Proxy and backup addresses and recent failures: URLs to them carry the address-type
+  // suffix, and recently failed alternatives are tried last. None: no suffix, no reorder.
+  cloudreq::AddressRegistry* registry = nullptr;
 };
 
 struct RequestPlan {
