@@ -15,7 +15,7 @@
 namespace skysync {
 
 // Command ids of skysync's request engine (they differ from skyapi's: Incr.getBgsp is 14).
-enum SyncCommand : int32_t {
+enum SyncCommandId : int32_t {
   kCmdGetConfig = 1, kCmdLogin = 2, kCmdLogout = 3, kCmdUserDetail = 4, kCmdGetVersion = 5, kCmdActivate = 6,
   kCmdQueryConfig = 7, kCmdUserSpace = 8, kCmdAllNodes = 10, kCmdFolderList = 11, kCmdGetDirList = 13,
   kCmdGetBgsp = 14, kCmdGlobalNodes = 15, kCmdIncrGlobal = 16, kCmdCreateDir = 20, kCmdDelete = 21,
