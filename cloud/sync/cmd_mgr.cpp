@@ -130,6 +130,20 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
 
 // ---- manager ----
 
+SyncCmdMgr& CommandManager() {
+  static SyncCmdMgr* manager = new SyncCmdMgr();  // lives until the library unloads
+  return *manager;
+}
+
+bool SyncCmdMgr::Throttled(int32_t command, uint32_t ms) {
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint32_t now = GetTickCount();
+  auto it = lastSent_.find(command);
+  if (it != lastSent_.end() && it->second != 0 && now - it->second < ms) return true;
+  lastSent_[command] = now ? now : 1;
+  return false;
+}
+
 SyncCmdMgr::~SyncCmdMgr() { Unbind(); }
 
 bool SyncCmdMgr::Bind(const std::wstring& folder) {

@@ -84,6 +84,9 @@ class SyncCmdMgr {
   IHttpLibrary* LibraryA() const { return a_.Library(); }
 
   uint32_t NextSequence() { return ++sequence_; }
+  // True when a request of this kind was sent less than `ms` ago (and then sends nothing);
+  // otherwise notes now as its last sending.
+  bool Throttled(int32_t command, uint32_t ms);
   // Composes and starts the request; the sequence number, or 0 when nothing was sent (no
   // library or no task).
   uint32_t Send(SendRequest request, DWORD engineThread, uint32_t rtick);
@@ -102,8 +105,12 @@ class SyncCmdMgr {
   std::atomic<uint32_t> sequence_{0};
   std::mutex lock_;
   std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;
+  std::map<int32_t, uint32_t> lastSent_;
 };
 
 std::wstring FormatCommandError(const SyncCommand& command);
+
+// The library's one command manager.
+SyncCmdMgr& CommandManager();
 
 }  // namespace skysync

@@ -50,8 +50,9 @@ struct ServiceDefaults {
 
 // Where the files lie; tests point them into a temporary folder.
 struct SettingsPaths {
-  std::wstring tuningFile;  // "sync.ini"; empty: beside the host program
-  std::wstring appData;     // %APPDATA%; empty: the special folder
+  std::wstring tuningFile{};  // "sync.ini"; empty: beside the host program
+  std::wstring appData{};     // %APPDATA%; empty: the special folder
+  std::wstring moduleFolder{};  // where "VexaNetUL.so" lies; empty: beside this library
 };
 
 class CSyncSettings {

@@ -1,5 +1,7 @@
 #include "sync/sync_api.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +11,12 @@
 #include "engine/file_system.h"
 #include "engine/profile_file.h"
 #include "engine/sync_log.h"
+#include "sync/catalogue.h"
+#include "sync/cmd_mgr.h"
 #include "sync/sign_params.h"
 #include "sync/util.h"
 #include "win/error.h"
+#include "win/folders.h"
 #include "win/message.h"
 #include "win/sync.h"
 #include "win/text.h"
@@ -58,6 +63,37 @@ EngineLink& Engine() {
   return *link;
 }
 
+namespace {
+
+// The folder of the module that holds this code (skysync.so, or a test program), where the
+// HTTP library module lies beside it.
+std::wstring OwnModuleFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OwnModuleFolder), &info) || !info.dli_fname) return win::ProgramDir();
+  const std::wstring path = win::Utf8ToWide(info.dli_fname);
+  const size_t slash = path.find_last_of(L'/');
+  return slash == std::wstring::npos ? win::ProgramDir() : path.substr(0, slash);
+}
+
+// Whether the engine is logged in with a token: requests on the user's behalf need it.
+bool HasLogin() {
+  const EngineLink& link = Engine();
+  const int32_t state = link.publicState ? link.publicState() : kPublicWaitingForLogin;
+  return state != kPublicLoggingIn && state != kPublicWaitingForLogin && !Settings().Token().empty();
+}
+
+// Sends a request for the interface; the reply goes to the engine thread.
+int StartCommand(SendRequest request) {
+  SyncCmdMgr& manager = CommandManager();
+  manager.session.token = Settings().Token();
+  manager.session.useHttps = Settings().ssl != 0;
+  return static_cast<int>(manager.Send(std::move(request), Engine().threadId.load(), RequestTick()));
+}
+
+std::string StoredLogin() { return win::WideToAnsi(Settings().LoginText()); }
+
+}  // namespace
+
 CSync::CSync(const std::wstring& mode, const SettingsPaths& paths) {
   CSyncSettings& settings = Settings();
   settings.Init(mode, paths);
@@ -66,10 +102,19 @@ CSync::CSync(const std::wstring& mode, const SettingsPaths& paths) {
   engine::CreateDirectoryTree(logPath, false);
   log.Open(logPath, engine::CSyncLog::kDefaultSizeLimit, true, true, true);
   log.SetCategories(settings.LogCategories());
+  SyncCmdMgr& manager = CommandManager();
+  manager.protocolFolder = engine::IsDirectory(settings.ProtocolFolder()) ? settings.ProtocolFolder() : L"";
+  manager.Bind(paths.moduleFolder.empty() ? OwnModuleFolder() : paths.moduleFolder);
+  settings.limitSink = [](const char* option, int value) {
+    if (IHttpLibrary* library = CommandManager().LibraryA()) library->SetIntOption(option, value);
+  };
 }
 
 CSync::~CSync() {
   const uint32_t start = GetTickCount();
+  // Without an engine thread the interface ends the requests and the HTTP library itself.
+  CommandManager().Unbind();
+  Settings().limitSink = nullptr;
   engine::WriteSyncLog(0, L"sync core uninit. cost %d ms\r\n", static_cast<int>(GetTickCount() - start));
 }
 
@@ -315,8 +360,7 @@ void CSync::GetQTCookie(QTCookieRecord* record) {
   CopyOutA(record->token, sizeof record->token, Settings().Token());
 }
 
-// ---- service requests: they need the request engine, which is not linked yet. Without a
-// logged-in engine (always, until then) they send nothing, as the interface promises. ----
+// ---- signed URLs ----
 
 int CSync::GetLoginJumpUrl(wchar_t* buffer, int chars, const wchar_t* destination) {
   if (buffer && chars > 0) std::memset(buffer, 0, static_cast<size_t>(chars) * sizeof(wchar_t));
@@ -328,16 +372,78 @@ void CSync::GetSignedApiUrl(int hostKind, const wchar_t* method, wchar_t* buffer
   const std::wstring url = SignedApiUrl(hostKind, Text(method), RequestTick());
   if (!url.empty()) CopyOut(buffer, chars, url);
 }
-int CSync::RequestUserTask() { return 0; }
-int CSync::RequestTaskReward(const wchar_t*, const wchar_t*) { return 0; }
-int CSync::GetFileStatus(const wchar_t*) { return 0; }
-int CSync::RequestSmsCode(const wchar_t*, int) { return 0; }
-int CSync::DoSign() { return 0; }
-int CSync::DoClientTask(const wchar_t*, int) { return 0; }
-void* CSync::CreateHttpTask() { return nullptr; }
-int CSync::CreateShare(const wchar_t* const*, int) { return -1; }
-int CSync::CancelShare(const wchar_t*) { return 0; }
-int CSync::SetSharePassword(const wchar_t*, int) { return 0; }
-int CSync::SendShareLink(const wchar_t*, const wchar_t*, const wchar_t* const*, int) { return 0; }
+
+// ---- service requests; their replies reach the engine thread ----
+
+int CSync::RequestUserTask() {
+  if (!HasLogin()) return 0;
+  int sent = 0;
+  if (!CommandManager().Throttled(kCmdDevices, 5000)) sent |= StartCommand(catalogue::GetDevices()) != 0;
+  if (!CommandManager().Throttled(kCmdLevelInfo, 5000)) sent |= StartCommand(catalogue::GetLevelInfo()) != 0;
+  return sent;
+}
+
+int CSync::RequestTaskReward(const wchar_t* taskId, const wchar_t* second) {
+  if (!HasLogin()) return 0;
+  return StartCommand(catalogue::TaskReward(Text(taskId), Text(second), StoredLogin())) != 0;
+}
+
+int CSync::GetFileStatus(const wchar_t*) { return 0; }  // the file status cache is not built yet: "unknow"
+
+int CSync::RequestSmsCode(const wchar_t* mobile, int contactType) {
+  if (!HasLogin()) return 0;
+  return StartCommand(catalogue::SendSms(Text(mobile), std::to_wstring(contactType))) != 0;
+}
+
+int CSync::DoSign() {
+  if (!HasLogin()) return 0;
+  return StartCommand(catalogue::SignIn()) != 0;
+}
+
+int CSync::DoClientTask(const wchar_t* taskId, int) {
+  if (CommandManager().Throttled(kCmdClientTask, 3600000)) return 1;
+  StartCommand(catalogue::DoClientTask(Text(taskId)));
+  return 1;
+}
+
+void* CSync::CreateHttpTask() {
+  IHttpLibrary* library = CommandManager().LibraryA();
+  IHttpTask* task = library ? library->CreateTask() : nullptr;
+  if (!task) return nullptr;
+  CSyncSettings& settings = Settings();
+  task->SetHeaderA("User-Agent", (settings.ModeAnsi() + "/" + settings.version).c_str());
+  if (!settings.Tuning().httpKeepAlive) task->SetHeaderA("Connection", "close");
+  if (!settings.Tuning().httpGzip) task->SetOption("ungzip", "0");
+  task->SetOptionInt("timeout", 240);
+  task->SetOptionInt("retry_delay", 15000);
+  task->SetOptionInt("retry_delay_next", 20);
+  task->SetOptionInt("redirect_mode", 1);
+  return task;
+}
+
+int CSync::CreateShare(const wchar_t* const* paths, int count) {
+  const std::wstring root = Settings().SyncFolder();
+  std::vector<std::wstring> relative;
+  for (int i = 0; paths && i < count; ++i) {
+    const std::wstring path = Text(paths[i]);
+    if (root.empty() || !IsSubPath(root, path) || path.size() == root.size()) return -1;
+    std::wstring rel = path.substr(root.size());
+    const bool folder = engine::IsDirectory(path);
+    relative.push_back(ToServerPath(rel, folder));
+  }
+  return StartCommand(catalogue::CreateShare(relative, StoredLogin()));
+}
+
+int CSync::CancelShare(const wchar_t* shortUrl) { return StartCommand(catalogue::CancelShare(Text(shortUrl), StoredLogin())); }
+
+int CSync::SetSharePassword(const wchar_t* shortUrl, int on) {
+  return StartCommand(catalogue::SetSharePassword(Text(shortUrl), on != 0, StoredLogin()));
+}
+
+int CSync::SendShareLink(const wchar_t* url, const wchar_t* notes, const wchar_t* const* recipients, int count) {
+  ShareLinkRequest link{Text(url), Text(notes), {}};
+  for (int i = 0; recipients && i < count; ++i) link.recipients.insert(Text(recipients[i]));
+  return StartCommand(catalogue::SendShareLink(link, StoredLogin()));
+}
 
 }  // namespace skysync

@@ -3,6 +3,7 @@
 // service get their error types and codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "cloud_server_fixture.h"
@@ -126,6 +127,48 @@ TEST_F(SyncServiceTest, FaultsGetTheirTypesAndCodes) {
     EXPECT_EQ(detail->reply, nullptr);
     server_.ClearFaults();
   }
+}
+
+TEST_F(SyncServiceTest, InterfaceRequestsNeedALoginAndReachTheEngineThread) {
+  std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\nweb=" +
+                    server_.hostPort() + "\n";
+  if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
+  CSync sync(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata"), win::ProgramDir() + L"/.."});
+  sync.SetUser(L"10001", 0);
+  sync.SetPwd(win::Utf8ToWide(account_.LoginText()).c_str());
+  Settings().version = "1.0";
+  EXPECT_EQ(sync.RequestUserTask(), 0);  // not logged in: nothing is sent
+  auto signedIn = Run(catalogue::Login(account_.LoginText()));
+  ASSERT_NE(signedIn, nullptr);
+  ASSERT_NE(dynamic_cast<LoginRecord*>(signedIn->reply.get()), nullptr);
+  Settings().SetToken(dynamic_cast<LoginRecord*>(signedIn->reply.get())->token);
+  Engine().publicState = [] { return static_cast<int32_t>(kPublicLoggedIn); };
+  Engine().threadId = GetCurrentThreadId();
+  EXPECT_EQ(sync.RequestUserTask(), 1);
+  EXPECT_EQ(sync.RequestUserTask(), 0);  // both throttled for 5 s
+
+  std::vector<int32_t> done;
+  MSG msg;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done.size() < 2 && std::chrono::steady_clock::now() < until) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      continue;
+    }
+    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
+    if (msg.message != SYNCMSG_COMMAND_DONE) continue;
+    std::unique_ptr<SyncCommand> command = CommandManager().Take(static_cast<uint32_t>(msg.lParam));
+    ASSERT_NE(command, nullptr);
+    CommandManager().HandleResult(*command);
+    // Classified: the stand-in may not know every account method, but it answers each.
+    EXPECT_TRUE(command->errorType == kErrOk || command->errorType == kErrLogic) << command->body();
+    done.push_back(command->plan().command);
+  }
+  std::sort(done.begin(), done.end());
+  EXPECT_EQ(done, (std::vector<int32_t>{kCmdDevices, kCmdLevelInfo}));
+  Engine().publicState = nullptr;
+  Engine().threadId = 0;
+  Settings().SetToken("");
 }
 
 }  // namespace
