@@ -7,27 +7,16 @@
 #include "sync/catalogue.h"
 #include "sync/request_compose.h"
 #include "sync/settings.h"
-#include "sync_temp.h"
+#include "service_settings.h"
 
 using namespace skysync;
-using skysync::testing::TempTree;
 
 namespace {
 
-constexpr const char* kIni =
-    "[server]\nsign_salt=0123456789abcdef0123456789abcdef\napi=api.test\ndns=dns.test\nweb=web.test\n"
-    "login=login.test\nlogin_fallback=10.0.0.1\n";
-
-class RequestTest : public ::testing::Test {
+class RequestTest : public skysync::testing::ServiceSettingsTest {
  protected:
   void SetUp() override {
-    Settings().Init(L"2", {tree_.Write("prog/sync.ini", kIni), tree_.Path("appdata")});
-    Settings().SetUser(L"u1", 0);
-    Settings().version = "3.1";
-    Settings().deviceId = "dev9";
-    Settings().deviceName = L"pc";
-    Settings().productId = L"p7";
-    Settings().clientIp.clear();
+    ServiceSettingsTest::SetUp();
     session_.token = "tok";
   }
   std::vector<std::string> Options(const RequestPlan& plan, const std::string& name) {
@@ -41,15 +30,14 @@ class RequestTest : public ::testing::Test {
       if (n == name) return v;
     return "<none>";
   }
-  TempTree tree_;
   SenderSession session_;
 };
 
 TEST_F(RequestTest, DirListGoesToTheApiHostWithItsParametersInTheCookie) {
   const RequestPlan plan = ComposeSend(catalogue::GetDirList(L"a\\b"), session_, 77);
   EXPECT_EQ(plan.url,
-            "http://api.test/intf.php?method=File.getNodeList&qid=u1&devtype=2&v=3.1&devid=dev9&devname=pc&rtick=77&"
-            "sign=a2353c985e025aa4d8e0f860c525b4d3&ofmt=xml&pid=p7&");
+            "http://api.test/intf.php?method=File.getNodeList&qid=u1&devtype=2&v=3.1&devid=dev9&devname=pc%201&rtick=77&"
+            "sign=9d647e0502b4d98cd0e33412e0cbc2fa&ofmt=xml&pid=p7&");
   const NameValues headers = {{"User-Agent", "2/3.1"},
                               {"Host", "api.test"},
                               {"X-DRAVIK-HOST", "api.test"},

@@ -105,12 +105,14 @@ TEST_F(SettingsTest, NotProxySpeedBelowTenBecomesDefault) {
 TEST_F(SettingsTest, LoginTextIsStoredProtectedAndClearTextIsRewrittenOnce) {
   Init();
   settings_.SetUser(L"u1", 0);
-  settings_.SetLoginText(L"Q=abc;T=def;");
+  // Letters beyond f: the stored hex can never contain them by chance.
+  settings_.SetLoginText(L"Q=xyz;T=uvw;");
   const std::wstring stored = engine::ReadProfileText(L"user", L"pwd", L"", UserIni());
-  EXPECT_EQ(stored.find(L"abc"), std::wstring::npos);
+  EXPECT_EQ(stored.find(L"xyz"), std::wstring::npos);
+  EXPECT_EQ(stored.find(L"Q="), std::wstring::npos);
   std::wstring plain;
   ASSERT_TRUE(UnprotectLoginText(stored, plain));
-  EXPECT_EQ(plain, L"Q=abc;T=def;");
+  EXPECT_EQ(plain, L"Q=xyz;T=uvw;");
 
   // A clear value written by hand is used once and stored protected.
   engine::WriteProfileText(L"user", L"pwd", L"Q=x;T=y;", UserIni());

@@ -4,35 +4,13 @@
 #include "sync/settings.h"
 #include "sync/sign_params.h"
 #include "sync/sync_api.h"
-#include "sync_temp.h"
+#include "service_settings.h"
 
 using namespace skysync;
-using skysync::testing::TempTree;
 
 namespace {
 
-constexpr const char* kIni =
-    "[server]\nsign_salt=0123456789abcdef0123456789abcdef\napi=api.test\ndns=dns.test\nservice=svc.test\n"
-    "web=web.test\n";
-
-class SignParamsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Settings().Init(L"2", {tree_.Write("prog/sync.ini", kIni), tree_.Path("appdata")});
-    Settings().SetUser(L"u1", 0);
-    Settings().version = "3.1";
-    Settings().deviceId = "dev9";
-    Settings().deviceName = L"pc 1";
-    Settings().productId = L"p7";
-    Settings().SetToken("tok");
-  }
-  void TearDown() override {
-    Settings().SetToken("");
-    Settings().SetServiceHost(L"api", L"");
-    Settings().ssl = 0;
-  }
-  TempTree tree_;
-};
+using SignParamsTest = skysync::testing::ServiceSettingsTest;
 
 TEST_F(SignParamsTest, ValuesAreEncodedKeepingTheSlashButSignedRaw) {
   engine::CSignRequest list = NewSignRequest();
@@ -72,7 +50,7 @@ TEST_F(SignParamsTest, SignedApiUrlCoversTheSevenCommonParameters) {
 }
 
 TEST_F(SignParamsTest, InterfaceLeavesTheBufferForUnknownKindsAndFollowsHttpsForTheJump) {
-  CSync sync(L"2", {tree_.Write("prog/sync.ini", kIni), tree_.Path("appdata")});
+  CSync sync(L"2", {IniFile(), tree_.Path("appdata")});
   Settings().SetUser(L"u1", 0);
   Settings().SetToken("tok");
   wchar_t buffer[512] = L"untouched";
