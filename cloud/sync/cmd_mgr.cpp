@@ -4,6 +4,7 @@
 
 #include "engine/sync_log.h"
 #include "request/error_types.h"
+#include "sync/catalogue.h"
 #include "sync/sync_api.h"
 #include "sync/system.h"
 #include "sync/util.h"
@@ -162,6 +163,7 @@ void SyncCmdMgr::Unbind() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     commands_.clear();  // releases the tasks: no event reaches a command after this
+    poll_.reset();
   }
   a_.Unload();
   b_.Unload();
@@ -177,8 +179,10 @@ uint32_t SyncCmdMgr::Send(SendRequest request, DWORD engineThread, uint32_t rtic
       request.hostClass == kHostWapi || request.hostClass == kHostWeb || request.command == kCmdHttpsTest;
   session.registry = &registry;
   RequestPlan plan = ComposeSend(std::move(request), session, rtick);
-  const uint32_t sequence = NextSequence();
-  IHttpLibrary* library = secondLibrary ? b_.Library() : a_.Library();
+  return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), NextSequence(), engineThread, false);
+}
+
+uint32_t SyncCmdMgr::Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll) {
   IHttpTask* task = library ? library->CreateTask() : nullptr;
   if (!task) return 0;
   auto command = std::make_unique<SyncCommand>(*this, std::move(plan), sequence, engineThread);
@@ -193,10 +197,50 @@ uint32_t SyncCmdMgr::Send(SendRequest request, DWORD engineThread, uint32_t rtic
   {
     std::lock_guard<std::mutex> hold(lock_);
     Sweep();
-    commands_[sequence] = std::move(command);
+    if (poll) poll_ = std::move(command);
+    else commands_[sequence] = std::move(command);
   }
   started->task_->StartA(p.bodyMode, p.url.c_str());
   return sequence;
+}
+
+uint32_t SyncCmdMgr::SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick) {
+  if (httpsTested_.exchange(true)) return 0;
+  return Send(catalogue::HttpsTest(storedLogin), engineThread, rtick);
+}
+
+bool SyncCmdMgr::Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick) {
+  if (command.result_.noResend) return false;
+  SendRequest again;
+  again.command = command.plan_.command;
+  again.hostClass = command.plan_.hostClass;
+  // The saved list without what the sender added to it ("encrypt", "feedback", "token").
+  for (const auto& e : command.plan_.params.Entries())
+    if (e.name != L"encrypt" && e.name != L"feedback" && e.name != L"token") again.params.AddParamW(e.name, e.value);
+  session.registry = &registry;
+  RequestPlan plan = ComposeSend(std::move(again), session, rtick);
+  const bool secondLibrary = plan.command == kCmdHttpsTest || command.plan_.hostClass == kHostWapi ||
+                             command.plan_.hostClass == kHostWeb;
+  return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), command.sequence_, engineThread, false) != 0;
+}
+
+uint32_t SyncCmdMgr::PollVersion(int32_t cloudVersion, DWORD engineThread, uint32_t rtick) {
+  DropPoll();
+  return Start(ComposePoll(session, cloudVersion, rtick), b_.Library(), NextSequence(), engineThread, true);
+}
+
+SyncCommand* SyncCmdMgr::PendingPoll(uint32_t sequence) {
+  std::lock_guard<std::mutex> hold(lock_);
+  return poll_ && poll_->sequence_ == sequence ? poll_.get() : nullptr;
+}
+
+void SyncCmdMgr::DropPoll() {
+  std::unique_ptr<SyncCommand> poll;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    poll = std::move(poll_);
+  }
+  // Released outside the lock: no event reaches the poll after this.
 }
 
 std::unique_ptr<SyncCommand> SyncCmdMgr::Take(uint32_t sequence) {

@@ -91,6 +91,16 @@ class SyncCmdMgr {
   // library or no task).
   uint32_t Send(SendRequest request, DWORD engineThread, uint32_t rtick);
   std::unique_ptr<SyncCommand> Take(uint32_t sequence);
+  // The https test runs once in the manager's life: later calls send nothing and give 0.
+  uint32_t SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick);
+  // Sends the command again with its saved parameters and sequence number; false (nothing
+  // sent) when the library said it must not be resent.
+  bool Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick);
+  // The long poll for a new cloud version: one at a time, kept by the manager (DropPoll
+  // ends it); its end posts SYNCMSG_VERSION_REPLY with the sequence number.
+  uint32_t PollVersion(int32_t cloudVersion, DWORD engineThread, uint32_t rtick);
+  SyncCommand* PendingPoll(uint32_t sequence);
+  void DropPoll();
   // Sets error type, code and message of a command that arrived on the engine thread.
   void HandleResult(SyncCommand& command);
 
@@ -100,12 +110,16 @@ class SyncCmdMgr {
 
  private:
   void Sweep();
+  // Starts a composed plan on a library object; the sequence, or 0 when no task was made.
+  uint32_t Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll);
 
   cloudreq::CVexaNetULLoader a_, b_;
   std::atomic<uint32_t> sequence_{0};
   std::mutex lock_;
   std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;
   std::map<int32_t, uint32_t> lastSent_;
+  std::atomic<bool> httpsTested_{false};
+  std::unique_ptr<SyncCommand> poll_;
 };
 
 std::wstring FormatCommandError(const SyncCommand& command);

@@ -82,6 +82,7 @@ RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint3
   const SyncTuning& tuning = settings.Tuning();
   RequestPlan plan;
   plan.command = request.command;
+  plan.hostClass = request.hostClass;
   plan.method = CommandName(request.command);
   // The https test asks for https without touching the shared flag.
   const bool https = session.useHttps || request.command == kCmdHttpsTest;

@@ -51,6 +51,7 @@ struct SenderSession {
 
 struct RequestPlan {
   int32_t command = 0;
+  int32_t hostClass = kHostApi;
   std::wstring method;
   std::string url;
   NameValues headers;  // in order

@@ -129,6 +129,60 @@ TEST_F(SyncServiceTest, FaultsGetTheirTypesAndCodes) {
   }
 }
 
+// Waits on this thread's queue for one message of the kind with that sequence number.
+bool WaitFor(UINT kind, uint32_t sequence) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  MSG msg;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      continue;
+    }
+    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
+    if (msg.message == kind && static_cast<uint32_t>(msg.lParam) == sequence) return true;
+  }
+  return false;
+}
+
+TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
+  auto signedIn = Run(catalogue::Login(account_.LoginText()));
+  ASSERT_NE(signedIn, nullptr);
+  ASSERT_NE(dynamic_cast<LoginRecord*>(signedIn->reply.get()), nullptr);
+  manager_.session.token = dynamic_cast<LoginRecord*>(signedIn->reply.get())->token;
+
+  // The long poll stays with the manager and ends with a verdict (a version the account has
+  // not reached is answered at once).
+  manager_.session.config.p.host = win::Utf8ToWide(server_.hostPort());
+  const uint32_t poll = manager_.PollVersion(1 << 30, GetCurrentThreadId(), 3);
+  ASSERT_NE(poll, 0u);
+  ASSERT_TRUE(WaitFor(SYNCMSG_VERSION_REPLY, poll));
+  SyncCommand* pending = manager_.PendingPoll(poll);
+  ASSERT_NE(pending, nullptr);
+  PollInput in{pending->result().httpStatus, pending->result().state, pending->Header("Date")};
+  int32_t serverTime = 0;
+  const VersionVerdict verdict = ParseVersionReply(in, pending->body().data(), pending->body().size(), serverTime);
+  EXPECT_TRUE(verdict == kPollChanged || verdict == kPollNothingNew) << verdict << " " << pending->body();
+  manager_.DropPoll();
+  EXPECT_EQ(manager_.PendingPoll(poll), nullptr);
+
+  // The https test is sent once in the manager's life.
+  EXPECT_NE(manager_.SendHttpsTest(account_.LoginText(), GetCurrentThreadId(), 4), 0u);
+  EXPECT_EQ(manager_.SendHttpsTest(account_.LoginText(), GetCurrentThreadId(), 5), 0u);
+  EXPECT_FALSE(manager_.session.useHttps);
+
+  // A resent command keeps its sequence number and comes back parsed.
+  auto detail = Run(catalogue::GetUserDetail(false));
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(manager_.Resend(*detail, GetCurrentThreadId(), 6));
+  ASSERT_TRUE(WaitFor(SYNCMSG_COMMAND_DONE, detail->sequence()));
+  auto again = manager_.Take(detail->sequence());
+  ASSERT_NE(again, nullptr);
+  manager_.HandleResult(*again);
+  EXPECT_EQ(again->errorType, kErrOk) << again->body();
+  EXPECT_NE(dynamic_cast<UserDetailRecord*>(again->reply.get()), nullptr);
+  EXPECT_EQ(again->plan().params.GetParam(L"token"), win::Utf8ToWide(manager_.session.token));
+}
+
 TEST_F(SyncServiceTest, InterfaceRequestsNeedALoginAndReachTheEngineThread) {
   std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\nweb=" +
                     server_.hostPort() + "\n";
