@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "cloud_server_fixture.h"
 #include "sync/catalogue.h"
@@ -21,6 +22,26 @@ using namespace skysync;
 namespace cs = cloudservice::testing;
 
 namespace {
+
+// Pumps this thread's queue, as the engine thread does, until `done` accepts a message (the
+// reply notices on the way are freed); false after a minute.
+bool Pump(const std::function<bool(const MSG&)>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  MSG msg;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      continue;
+    }
+    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
+    if (done(msg)) return true;
+  }
+  return false;
+}
+
+bool WaitFor(UINT kind, uint32_t sequence) {
+  return Pump([&](const MSG& m) { return m.message == kind && static_cast<uint32_t>(m.lParam) == sequence; });
+}
 
 class SyncServiceTest : public ::testing::Test {
  protected:
@@ -45,22 +66,13 @@ class SyncServiceTest : public ::testing::Test {
   std::unique_ptr<SyncCommand> Run(SendRequest request) {
     const uint32_t sequence = manager_.Send(std::move(request), GetCurrentThreadId(), 7);
     EXPECT_NE(sequence, 0u);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    MSG msg;
-    while (std::chrono::steady_clock::now() < until) {
-      if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        continue;
-      }
-      if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
-      if (msg.message == SYNCMSG_COMMAND_DONE && static_cast<uint32_t>(msg.lParam) == sequence) {
-        std::unique_ptr<SyncCommand> command = manager_.Take(sequence);
-        if (command) manager_.HandleResult(*command);
-        return command;
-      }
+    if (!WaitFor(SYNCMSG_COMMAND_DONE, sequence)) {
+      ADD_FAILURE() << "no reply";
+      return nullptr;
     }
-    ADD_FAILURE() << "no reply";
-    return nullptr;
+    std::unique_ptr<SyncCommand> command = manager_.Take(sequence);
+    if (command) manager_.HandleResult(*command);
+    return command;
   }
 
   cs::CloudServer server_;
@@ -129,21 +141,6 @@ TEST_F(SyncServiceTest, FaultsGetTheirTypesAndCodes) {
   }
 }
 
-// Waits on this thread's queue for one message of the kind with that sequence number.
-bool WaitFor(UINT kind, uint32_t sequence) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  MSG msg;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      continue;
-    }
-    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
-    if (msg.message == kind && static_cast<uint32_t>(msg.lParam) == sequence) return true;
-  }
-  return false;
-}
-
 TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
   auto signedIn = Run(catalogue::Login(account_.LoginText()));
   ASSERT_NE(signedIn, nullptr);
@@ -202,22 +199,17 @@ TEST_F(SyncServiceTest, InterfaceRequestsNeedALoginAndReachTheEngineThread) {
   EXPECT_EQ(sync.RequestUserTask(), 0);  // both throttled for 5 s
 
   std::vector<int32_t> done;
-  MSG msg;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (done.size() < 2 && std::chrono::steady_clock::now() < until) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      continue;
-    }
-    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
-    if (msg.message != SYNCMSG_COMMAND_DONE) continue;
-    std::unique_ptr<SyncCommand> command = CommandManager().Take(static_cast<uint32_t>(msg.lParam));
-    ASSERT_NE(command, nullptr);
+  Pump([&](const MSG& m) {
+    if (m.message != SYNCMSG_COMMAND_DONE) return false;
+    std::unique_ptr<SyncCommand> command = CommandManager().Take(static_cast<uint32_t>(m.lParam));
+    EXPECT_NE(command, nullptr);
+    if (!command) return true;
     CommandManager().HandleResult(*command);
     // Classified: the stand-in may not know every account method, but it answers each.
     EXPECT_TRUE(command->errorType == kErrOk || command->errorType == kErrLogic) << command->body();
     done.push_back(command->plan().command);
-  }
+    return done.size() == 2;
+  });
   std::sort(done.begin(), done.end());
   EXPECT_EQ(done, (std::vector<int32_t>{kCmdDevices, kCmdLevelInfo}));
   Engine().publicState = nullptr;
