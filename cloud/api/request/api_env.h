@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "request/error_types.h"
+
 namespace skyapi {
 
 class CmdContext;
@@ -29,7 +31,6 @@ enum SyncErrorType : int {
   kErrFileUsing = 33,
   kErrNameTooLong = 34,
 };
-const wchar_t* ErrorTypeName(int type);
 
 // Parser codes.
 constexpr int kCodeNoValidReply = 60000;

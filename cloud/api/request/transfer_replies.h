@@ -8,13 +8,13 @@
 #include "engine/cloud_node.h"
 #include "request/api_env.h"
 #include "request/reply_records.h"
+#include "request/address_registry.h"
 #include "request/reply_xml.h"
 
 namespace skyapi {
 
 class CmdMgr;
 class CmdContext;
-class AddressRegistry;
 
 // One 512 KiB block of a file.
 struct BlockInfo {

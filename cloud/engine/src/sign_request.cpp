@@ -51,6 +51,22 @@ std::string UrlEncode(const std::wstring& text) {
   return std::string(encoded.get(), length);
 }
 
+std::string UrlEncodeKeepSlash(const std::wstring& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : win::WideToUtf8(text)) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
+        c == '/' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
 void CSignRequest::AddParam(const char* name, const char* value, bool append, int32_t include) {
   AddParamW(win::AnsiToWide(name ? name : ""), win::AnsiToWide(value ? value : ""), append, include);
 }
@@ -84,7 +100,7 @@ std::wstring CSignRequest::Render(const wchar_t* separator) const {
     if (!e.include) continue;
     text += win::WideToAnsi(e.name);
     text += '=';
-    text += UrlEncode(e.value);
+    text += encoding_ == ValueEncoding::kKeepSlash ? UrlEncodeKeepSlash(e.value) : UrlEncode(e.value);
     text += sep;
   }
   return win::AnsiToWide(text);

@@ -17,6 +17,12 @@ void SetApiSignSecret(const std::wstring& secret);
 
 // UTF-8 form encoding: letters, digits, "-", "." and "_" kept, blank as "+", other bytes %XX.
 std::string UrlEncode(const std::wstring& text);
+// UTF-8 percent-encoding of RFC 3986 as skysync's service expects it: letters, digits, "-",
+// ".", "/" and "_" kept, every other byte (a blank too) as %XX in upper-case hex.
+std::string UrlEncodeKeepSlash(const std::wstring& text);
+
+// How a list encodes its values in the query and cookie texts.
+enum class ValueEncoding { kForm, kKeepSlash };
 
 class CSignRequest {
  public:
@@ -27,6 +33,7 @@ class CSignRequest {
   };
 
   CSignRequest() = default;
+  explicit CSignRequest(ValueEncoding encoding) : encoding_(encoding) {}
   virtual ~CSignRequest() = default;
   CSignRequest(const CSignRequest&) = default;
   CSignRequest& operator=(const CSignRequest&) = default;
@@ -55,6 +62,7 @@ class CSignRequest {
  private:
   std::wstring Render(const wchar_t* separator) const;
   std::vector<Entry> entries_;
+  ValueEncoding encoding_ = ValueEncoding::kForm;
 };
 
 }  // namespace engine

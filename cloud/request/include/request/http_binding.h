@@ -6,7 +6,7 @@
 #include "netul/netul.h"
 #include "win/types.h"
 
-namespace skyapi {
+namespace cloudreq {
 
 class CVexaNetULLoader {
  public:
@@ -38,4 +38,9 @@ class CVexaNetULLoader {
   ZlibBoundFn compressBound_ = nullptr;
 };
 
+}  // namespace cloudreq
+
+// skyapi names these pieces as its own.
+namespace skyapi {
+using cloudreq::CVexaNetULLoader;
 }  // namespace skyapi

@@ -8,7 +8,7 @@
 
 #include "win/text.h"
 
-namespace skyapi {
+namespace cloudreq {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::wstring GetAttrStrW(const XmlNode* element, const char* name, const std::ws
   return attribute ? win::Utf8ToWide(Value(attribute)) : fallback;
 }
 
-}  // namespace skyapi
+}  // namespace cloudreq

@@ -2,7 +2,7 @@
 
 #include "win/time.h"
 
-namespace skyapi {
+namespace cloudreq {
 
 std::vector<std::wstring> SplitAddressList(const std::wstring& list) {
   std::vector<std::wstring> parts;
@@ -89,4 +89,4 @@ void AddressRegistry::MoveRecentFailuresLast(std::vector<std::wstring>& list) {
   list.swap(fine);
 }
 
-}  // namespace skyapi
+}  // namespace cloudreq

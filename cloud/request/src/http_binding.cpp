@@ -3,7 +3,7 @@
 #include "public/public_dll.h"
 #include "win/module.h"
 
-namespace skyapi {
+namespace cloudreq {
 
 CVexaNetULLoader::~CVexaNetULLoader() { Unload(); }
 
@@ -41,4 +41,4 @@ void CVexaNetULLoader::Unload() {
   }
 }
 
-}  // namespace skyapi
+}  // namespace cloudreq

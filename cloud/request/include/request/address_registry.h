@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace skyapi {
+namespace cloudreq {
 
 class AddressRegistry {
  public:
@@ -39,4 +39,10 @@ class AddressRegistry {
 // Splits at "," and drops empty parts.
 std::vector<std::wstring> SplitAddressList(const std::wstring& list);
 
+}  // namespace cloudreq
+
+// skyapi names these pieces as its own.
+namespace skyapi {
+using cloudreq::AddressRegistry;
+using cloudreq::SplitAddressList;
 }  // namespace skyapi

@@ -6,7 +6,7 @@
 
 #include <rapidxml.hpp>
 
-namespace skyapi {
+namespace cloudreq {
 
 using XmlNode = rapidxml::xml_node<char>;
 
@@ -40,4 +40,18 @@ void SplitAddressTriple(const std::wstring& text, std::wstring (&parts)[3]);
 // The first child element of that name.
 XmlNode* FirstChild(const XmlNode* element, const char* name);
 
+}  // namespace cloudreq
+
+// skyapi names these pieces as its own.
+namespace skyapi {
+using cloudreq::XmlNode;
+using cloudreq::kMaxXmlDepth;
+using cloudreq::XmlReplyDocument;
+using cloudreq::MaxElementDepth;
+using cloudreq::GetAttrInt;
+using cloudreq::GetAttrInt64;
+using cloudreq::GetAttrStrA;
+using cloudreq::GetAttrStrW;
+using cloudreq::SplitAddressTriple;
+using cloudreq::FirstChild;
 }  // namespace skyapi

@@ -1,0 +1,130 @@
+// skysync's request engine: one command in flight (`SyncCommand`) and the manager that binds
+// the HTTP library, sends commands and owns them until the engine thread takes them.
+//
+// Ownership: the manager keeps every command by its sequence number. When a task ends, the
+// library's thread classifies the transport result, posts reply notices and then posts the
+// sequence number (SYNCMSG_COMMAND_DONE, or SYNCMSG_VERSION_REPLY for the poll); the engine
+// thread takes the command with Take() as a unique_ptr, runs HandleResult and its handler,
+// and the command dies with the pointer. A cancelled command posts nothing and is swept by
+// the manager on its next Send or Take.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "netul/netul.h"
+#include "request/address_registry.h"
+#include "request/http_binding.h"
+#include "sync/reply_records.h"
+#include "sync/request_compose.h"
+
+namespace skysync {
+
+class SyncCmdMgr;
+
+// What a failed or finished request tells the engine (posted with SYNCMSG_REPLY).
+struct ReplyNotice {
+  int32_t kind = 0;   // 0 success, 20 transport error, 21 HTTP error
+  int32_t value = 0;  // transport code or HTTP status
+  std::wstring text, method, server, errnoText;
+};
+
+class SyncCommand final : public IHttpTaskCallback {
+ public:
+  SyncCommand(SyncCmdMgr& manager, RequestPlan plan, uint32_t sequence, DWORD engineThread);
+  ~SyncCommand();
+  SyncCommand(const SyncCommand&) = delete;
+  SyncCommand& operator=(const SyncCommand&) = delete;
+
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) override;
+
+  const RequestPlan& plan() const { return plan_; }
+  uint32_t sequence() const { return sequence_; }
+  // The result as the task reported it; the body and headers are copies.
+  const HttpTaskResult& result() const { return result_; }
+  const std::string& body() const { return body_; }
+  std::string Header(const char* name) const;
+
+  // Classified by HandleResult and ParseReply.
+  int32_t errorType = 1;
+  int32_t errorCode = 0;
+  std::wstring errorMessage;
+  std::unique_ptr<ReplyRecord> reply;
+
+ private:
+  friend class SyncCmdMgr;
+  SyncCmdMgr& manager_;
+  RequestPlan plan_;
+  uint32_t sequence_;
+  DWORD engineThread_;
+  uint32_t createdTick_;
+  IHttpTask* task_ = nullptr;
+  HttpTaskResult result_{};
+  std::string body_, headers_;
+  std::atomic<bool> cancelled_{false};
+};
+
+class SyncCmdMgr {
+ public:
+  // Transport failures younger than this on a working network are not reported: a short
+  // connection loss during a sync pass would otherwise show an error the user cannot act on.
+  static constexpr uint32_t kYoungErrorMs = 180000;
+
+  SyncCmdMgr() = default;
+  ~SyncCmdMgr();
+
+  // Loads "VexaNetUL.so" from the folder (after its signature check) as library A and B.
+  bool Bind(const std::wstring& folder);
+  // Library objects not owned by a module (tests).
+  void Attach(IHttpLibrary* a, IHttpLibrary* b);
+  void Unbind();
+  IHttpLibrary* LibraryA() const { return a_.Library(); }
+
+  uint32_t NextSequence() { return ++sequence_; }
+  // True when a request of this kind was sent less than `ms` ago (and then sends nothing);
+  // otherwise notes now as its last sending.
+  bool Throttled(int32_t command, uint32_t ms);
+  // Composes and starts the request; the sequence number, or 0 when nothing was sent (no
+  // library or no task).
+  uint32_t Send(SendRequest request, DWORD engineThread, uint32_t rtick);
+  std::unique_ptr<SyncCommand> Take(uint32_t sequence);
+  // The https test runs once in the manager's life: later calls send nothing and give 0.
+  uint32_t SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick);
+  // Sends the command again with its saved parameters and sequence number; false (nothing
+  // sent) when the library said it must not be resent.
+  bool Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick);
+  // The long poll for a new cloud version: one at a time, kept by the manager (DropPoll
+  // ends it); its end posts SYNCMSG_VERSION_REPLY with the sequence number.
+  uint32_t PollVersion(int32_t cloudVersion, DWORD engineThread, uint32_t rtick);
+  SyncCommand* PendingPoll(uint32_t sequence);
+  void DropPoll();
+  // Sets error type, code and message of a command that arrived on the engine thread.
+  void HandleResult(SyncCommand& command);
+
+  SenderSession session;
+  cloudreq::AddressRegistry registry;
+  std::wstring protocolFolder;  // non-empty: replies are dumped there
+
+ private:
+  void Sweep();
+  // Starts a composed plan on a library object; the sequence, or 0 when no task was made.
+  uint32_t Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll);
+
+  cloudreq::CVexaNetULLoader a_, b_;
+  std::atomic<uint32_t> sequence_{0};
+  std::mutex lock_;
+  std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;
+  std::map<int32_t, uint32_t> lastSent_;
+  std::atomic<bool> httpsTested_{false};
+  std::unique_ptr<SyncCommand> poll_;
+};
+
+std::wstring FormatCommandError(const SyncCommand& command);
+
+// The library's one command manager.
+SyncCmdMgr& CommandManager();
+
+}  // namespace skysync
