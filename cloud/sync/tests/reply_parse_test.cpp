@@ -42,7 +42,7 @@ TEST(ReplyParse, UnusableRepliesGetTheirCodes) {
       {"<html><body>busy</body></html>", kErrServerProtocol, kReplyUnusable},
       {"<response errno=\"31001\" errmsg=\"\xE6\x96\x87\"/>", kErrLogic, 31001},
   };
-  for (const auto c : cases) {
+  for (const auto& c : cases) {
     const ReplyOutcome out = Parse(kCmdUserDetail, c.body);
     EXPECT_EQ(out.type, c.type) << c.body;
     EXPECT_EQ(out.code, c.code) << c.body;
@@ -83,7 +83,7 @@ TEST(ReplyParse, LoginMustCarryKeysAndTheCurrentUser) {
   const auto rec = Record<LoginRecord>(Parse(kCmdLogin, good));
   EXPECT_EQ(rec.token, "t");
   EXPECT_EQ(rec.iv, "i");
-  for (const auto [body, user] : {std::pair<std::string, std::wstring>{"<response errno=\"0\" qid=\"u1\" key=\"k\"/>", L"u1"},
+  for (const auto& [body, user] : {std::pair<std::string, std::wstring>{"<response errno=\"0\" qid=\"u1\" key=\"k\"/>", L"u1"},
                                    {good, L"u2"}}) {
     const ReplyOutcome out = Parse(kCmdLogin, body, user);
     EXPECT_EQ(out.type, kErrLoginData);

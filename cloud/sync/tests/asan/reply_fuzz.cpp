@@ -26,8 +26,12 @@ const int32_t kCommands[] = {kCmdGetConfig, kCmdMetaInfo, kCmdDevices, kCmdGloba
                              kCmdDownloadInfo, kCmdUploadAddr, kCmdGetDirList, kCmdLogin, kCmdHashList};
 
 void ExpectSane(const ReplyOutcome& out) {
-  if (out.type == kErrServerProtocol) EXPECT_TRUE(out.code == kReplyUnusable || out.code == kReplyCorrupt);
-  if (out.type != kErrOk) EXPECT_EQ(out.record, nullptr);
+  if (out.type == kErrServerProtocol) {
+    EXPECT_TRUE(out.code == kReplyUnusable || out.code == kReplyCorrupt);
+  }
+  if (out.type != kErrOk) {
+    EXPECT_EQ(out.record, nullptr);
+  }
 }
 
 TEST(ReplyFuzz, MutatedRepliesNeverCrash) {
