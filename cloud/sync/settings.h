@@ -22,7 +22,7 @@ namespace skysync {
 // Client callback: context, message code, data size in bytes, data -> ignored result.
 using SyncCallback = int (*)(void* context, int32_t code, int32_t size, const void* data);
 
-// The [sync] tuning values of "sync.ini" (meaning: the Part that uses each).
+// The [sync] tuning values of "sync.ini" (each is read by the engine piece that uses it).
 struct SyncTuning {
   int useDns = 3;
   int changeExecuteDelay = 2000, changeExecuteDelayMin = 300, changeExecuteDelayMinCount = 3;
