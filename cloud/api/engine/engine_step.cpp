@@ -275,7 +275,11 @@ bool CLocalStoreMgr::IsSyncPath(const std::wstring& local) const {
   return !IsUnderRoot(GetCacheDir(), local);
 }
 
-std::wstring CLocalStoreMgr::GetCacheDir() const { return Join(settings_.syncRoot, L".Vexacache"); }
+// The engine's own copy of the root once the sync has started (the configured one may be
+// changed by the client thread meanwhile).
+std::wstring CLocalStoreMgr::GetCacheDir() const {
+  return Join(engineRoot_.empty() ? settings_.syncRoot : engineRoot_, L".Vexacache");
+}
 
 bool CLocalStoreMgr::IsFileReady(const std::wstring& local) const {
   std::wstring ext;

@@ -12,6 +12,7 @@ unsigned CMyThread::ThreadEntry(void* self) {
   MSG msg;
   PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   std::srand(GetTickCount() + GetCurrentThreadId());
+  static_cast<CMyThread*>(self)->m_threadId = GetCurrentThreadId();
   static_cast<CMyThread*>(self)->Run();
   return 0;
 }
@@ -19,7 +20,9 @@ unsigned CMyThread::ThreadEntry(void* self) {
 int CMyThread::Start() {
   if (m_running.load() == 1) return 1;
   m_running = 1;
-  std::uintptr_t handle = _beginthreadex(nullptr, 0, &CMyThread::ThreadEntry, this, 0, &m_threadId);
+  unsigned id = 0;
+  std::uintptr_t handle = _beginthreadex(nullptr, 0, &CMyThread::ThreadEntry, this, 0, &id);
+  if (handle != 0) m_threadId = id;
   m_thread = reinterpret_cast<HANDLE>(handle);
   if (handle == 0) m_running = 0;  // no thread: a later Start must try again, not report it running
   return handle != 0 ? 1 : 0;

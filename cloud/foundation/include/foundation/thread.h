@@ -24,12 +24,13 @@ class CMyThread {
 
   void SetPriority(int priority);
   bool IsRunning() const { return m_running.load() == 1; }
-  unsigned ThreadId() const { return m_threadId; }
+  unsigned ThreadId() const { return m_threadId.load(); }
   HANDLE ThreadHandle() const { return m_thread; }
 
  protected:
   std::atomic<int> m_running{0};  // 1 between Start and Stop
-  unsigned m_threadId = 0;
+  // Set by Start and by the thread itself before Run, so Run may read it at once.
+  std::atomic<unsigned> m_threadId{0};
   HANDLE m_thread = nullptr;
 
  private:
