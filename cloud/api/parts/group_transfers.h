@@ -44,6 +44,10 @@ class GroupTransfers : public IGroupManagerNew {
   // Engine thread.
   CSyncFile* OwnerOf(uint32_t sequence);
   bool Idle() const { return downloads_.empty() && uploads_.empty(); }
+  // Requests or cancels wait for the next step.
+  bool HasRequests() {
+    return downloadRequests_.Size() + downloadCancels_.Size() + uploadRequests_.Size() + uploadCancels_.Size() > 0;
+  }
   size_t DownloadCount() const { return downloads_.size(); }
   size_t UploadCount() const { return uploads_.size(); }
 

@@ -219,9 +219,9 @@ CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
 }
 
 void TransferParts::GroupTransferStep() {
-  // Group work waits for the engine's own copy of the sync root: the client thread may still be
-  // setting the configured one, which the engine thread must not read while it changes.
-  if (engine_.GetSyncRoot().empty()) return;
+  // The cache folder is asked for only when there is group work: before the sync starts the
+  // configured root may still be being set by the client thread.
+  if (groups_.Idle() && !groups_.HasRequests()) return;
   groups_.Step(engine_.GetCacheDir() + L"/groups", engine_.EngineThreadId(), [this] { return Commands().NextSeq(); });
 }
 
