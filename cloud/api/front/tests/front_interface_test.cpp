@@ -366,6 +366,7 @@ TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
 }
 
 TEST_F(Interface, TheGroupManagerQueuesForTheEnginesGroupStep) {
+  Module().engine->Stop();  // the test is the engine thread
   IGroupManagerNew* groups = api->GetGroupManager();
   ASSERT_NE(groups, nullptr);
   EXPECT_EQ(groups, &Module().parts->Groups());
