@@ -127,6 +127,10 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    parts->SetSafeBoxThumbCleaner([this] {
+      thumbs.CancelAllQueued(kThumbSafeBox);
+      thumbs.CleanSafeBoxThumbs();
+    });
     parts->CompareHost().SetClientType(callerKind);
     parts->CompareHost().SetDownloadQueues(&downloads, &downloadCancels);
     parts->SetFinishStatsStore(
@@ -812,6 +816,11 @@ int32_t CCloudApi::PostPath(uint32_t id, const wchar_t* path) {
 IGroupManagerNew* CCloudApi::GetGroupManager() {
   ApiModule& m = Module();
   return m.parts ? &m.parts->Groups() : nullptr;
+}
+
+ISafeBox* CCloudApi::GetSafeBox() {
+  ApiModule& m = Module();
+  return m.parts ? &m.parts->SafeBox() : nullptr;
 }
 
 int32_t CCloudApi::PrioritizeTask(const wchar_t* path) { return PostPath(SYNCMSG_FAST_UPLOAD, path); }

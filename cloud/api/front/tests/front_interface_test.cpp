@@ -375,6 +375,29 @@ TEST_F(Interface, TheGroupManagerQueuesForTheEnginesGroupStep) {
   EXPECT_EQ(Module().parts->Groups().UploadCount(), 0u);
 }
 
+TEST_F(Interface, TheSafeBoxReportsAStoppedUploadAsCallback4501) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  ISafeBox* box = api->GetSafeBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box, &Module().parts->SafeBox());
+  EXPECT_EQ(box->AddUpload(L"key", L"/s/x.txt", (tree.Path("missing.txt")).c_str()), 1);
+  Module().parts->SafeBoxStep();
+  EXPECT_EQ(Module().parts->SafeBox().UploadCount(), 0u);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_SAFEBOX_EVENT);
+  ASSERT_EQ(g_calls[0].second.size(), 2960u);
+  const auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, g_calls[0].second.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(2688), 0u);  // not ended
+  EXPECT_EQ(u32(2696), 10u);
+  EXPECT_EQ(u32(2700), 50000002u);
+}
+
 TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   Module().engine->Stop();  // the test is the engine thread
   g_calls.clear();
