@@ -828,7 +828,9 @@ int32_t CCloudApi::PauseTask(const wchar_t* path) { return PostPath(SYNCMSG_PAUS
 int32_t CCloudApi::ResumeTask(const wchar_t* path) { return PostPath(SYNCMSG_RESUME_TASK, path); }
 int32_t CCloudApi::FindDuplicateFiles(const wchar_t* folder) { return PostPath(SYNCMSG_FIND_DUPLICATES, folder); }
 void CCloudApi::FindDuplicateFilesAgain(const wchar_t* folder) { PostPath(SYNCMSG_FIND_DUPLICATES_AGAIN, folder); }
-void CCloudApi::StopFindDuplicate() {}
+void CCloudApi::StopFindDuplicate() {
+  if (Module().parts) Module().parts->Duplicates().Stop();
+}
 
 // The engine zeroes the figures, empties the finished list, deletes history.dat and sends
 // callback 402.

@@ -398,6 +398,23 @@ TEST_F(Interface, TheSafeBoxReportsAStoppedUploadAsCallback4501) {
   EXPECT_EQ(u32(2700), 50000002u);
 }
 
+TEST_F(Interface, ADuplicateSearchWhileATransferWaitsAnswersError) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  CloudNode node;
+  node.serverPath = L"\\d.txt";
+  Module().parts->QueueDownload(node, root + L"/d.txt");
+  Module().parts->FindDuplicates(L"\\");
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, uint32_t(CLOUDMSG_DUP_RESULT));
+  DuplicateResultRecord record;
+  std::memcpy(&record, g_calls[0].second.data(), sizeof record);
+  EXPECT_EQ(record.block, nullptr);
+  EXPECT_EQ(std::wstring(record.error), L"error");
+  EXPECT_FALSE(Module().parts->Duplicates().Requested());
+}
+
 TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   Module().engine->Stop();  // the test is the engine thread
   g_calls.clear();
