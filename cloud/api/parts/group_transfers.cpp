@@ -76,6 +76,30 @@ CloudNode OutsideUploadNode(const std::wstring& remotePath, const std::wstring& 
   return node;
 }
 
+void StartOutsideUpload(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads, std::unique_ptr<CSyncUploadFile> task,
+                        const std::wstring& localPath, uint32_t taskNumber) {
+  task->SetLocalFile(localPath);
+  task->SetTaskNumber(taskNumber);
+  CSyncUploadFile* raw = task.get();
+  uploads.push_back(std::move(task));
+  raw->DoSync();
+}
+
+void DropEndedUploads(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads,
+                      const std::function<void(const CloudNode&)>& reportStopped) {
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if ((*it)->Failed()) {
+      const CloudNode node = (*it)->GetItem();
+      it = uploads.erase(it);
+      reportStopped(node);
+    } else if (UploadFinished(**it)) {
+      it = uploads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 std::wstring GroupTransfers::DownloadTarget(const std::wstring& groupsDir, const GroupQueueItem& item) {
   if (!IsPlainPathName(item.context)) return std::wstring();
   return OutsideDownloadTarget(JoinLocal(groupsDir, item.context), item.remotePath, item.localPath);
@@ -162,11 +186,7 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
     node.groupContext = item.context;
     auto task = std::make_unique<CSyncUploadFile>(host_, ownerThread, node);
     task->SetGroupInfo(item.context, item.groupAddress);
-    task->SetLocalFile(item.localPath);
-    task->SetTaskNumber(nextTaskNumber());
-    CSyncUploadFile* raw = task.get();
-    uploads_.push_back(std::move(task));
-    raw->DoSync();
+    StartOutsideUpload(uploads_, std::move(task), item.localPath, nextTaskNumber());
   }
   // 5. Upload cancellations.
   while (uploadCancels_.Pop(item)) {
@@ -174,20 +194,11 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
       engine::WriteSyncLog(0, L"[GROUP] cancel Up %s : %s\r\n", task.GetItem().groupContext, task.GetItem().serverPath);
     });
   }
-  // 6. Ended uploads: a failed one is reported here; one that ended through its finish step
-  // has sent its own notice and leaves the list too, so that finished uploads do not pile up.
-  for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if ((*it)->Failed()) {
-      const CloudNode node = (*it)->GetItem();
-      it = uploads_.erase(it);
-      host_.NotifyGroupEvent(node.serverPath, L"", node.groupContext, 0, 0, static_cast<int>(kGroupUploadFailedKind),
-                             static_cast<int>(kGroupUploadFailedCode));
-    } else if (UploadFinished(**it)) {
-      it = uploads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // 6. Ended uploads.
+  DropEndedUploads(uploads_, [this](const CloudNode& node) {
+    host_.NotifyGroupEvent(node.serverPath, L"", node.groupContext, 0, 0, static_cast<int>(kGroupUploadFailedKind),
+                           static_cast<int>(kGroupUploadFailedCode));
+  });
 }
 
 }  // namespace skyapi

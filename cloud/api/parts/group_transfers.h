@@ -41,6 +41,15 @@ inline bool UploadFinished(const CSyncUploadFile& task) {
   return !task.Failed() && (task.Succeeded() || task.ErrorType() != 0);
 }
 
+// Lists the upload and starts it with its local file and task number.
+void StartOutsideUpload(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads, std::unique_ptr<CSyncUploadFile> task,
+                        const std::wstring& localPath, uint32_t taskNumber);
+// Drops the ended uploads: a stopped one (its local file failed) is handed to `reportStopped`
+// after it is gone; one that ended through its finish step has sent its own notice and
+// leaves too, so that finished uploads do not pile up.
+void DropEndedUploads(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads,
+                      const std::function<void(const CloudNode&)>& reportStopped);
+
 // Deletes every task that `match` names, running `before` on each first.
 template <typename Task, typename Match, typename Before>
 void EraseTasksWhere(std::vector<std::unique_ptr<Task>>& tasks, Match match, Before before) {

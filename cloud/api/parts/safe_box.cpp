@@ -107,11 +107,7 @@ void SafeBoxTransfers::Step(const std::wstring& apiHost, uint32_t ownerThread,
   while (uploadRequests_.Pop(request)) {
     auto task = std::make_unique<CSyncUploadFile>(host_, ownerThread, OutsideUploadNode(request.path, request.local));
     task->SetSafeBoxInfo(apiHost, request.key);
-    task->SetLocalFile(request.local);
-    task->SetTaskNumber(nextTaskNumber());
-    CSyncUploadFile* raw = task.get();
-    uploads_.push_back(std::move(task));
-    raw->DoSync();
+    StartOutsideUpload(uploads_, std::move(task), request.local, nextTaskNumber());
   }
   // 5. Upload cancellations.
   while (uploadCancels_.Pop(request)) {
@@ -119,20 +115,11 @@ void SafeBoxTransfers::Step(const std::wstring& apiHost, uint32_t ownerThread,
       engine::WriteSyncLog(0, L"[SAFE_BOX] cancel Up %s : %s\r\n", task.GetItem().nid, task.GetItem().serverPath);
     });
   }
-  // 6. Ended uploads: a stopped one is reported here; one that ended through its finish step
-  // has sent its own notice and leaves too, so that finished uploads do not pile up.
-  for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if ((*it)->Failed()) {
-      const CloudNode node = (*it)->GetItem();
-      it = uploads_.erase(it);
-      host_.NotifySafeBoxEvent(node.serverPath, L"", node.nid, 0, 0, static_cast<int>(kGroupUploadFailedKind),
-                               static_cast<int>(kGroupUploadFailedCode));
-    } else if (UploadFinished(**it)) {
-      it = uploads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // 6. Ended uploads.
+  DropEndedUploads(uploads_, [this](const CloudNode& node) {
+    host_.NotifySafeBoxEvent(node.serverPath, L"", node.nid, 0, 0, static_cast<int>(kGroupUploadFailedKind),
+                             static_cast<int>(kGroupUploadFailedCode));
+  });
 }
 
 }  // namespace skyapi
