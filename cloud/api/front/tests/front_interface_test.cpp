@@ -415,6 +415,35 @@ TEST_F(Interface, ADuplicateSearchWhileATransferWaitsAnswersError) {
   EXPECT_FALSE(Module().parts->Duplicates().Requested());
 }
 
+TEST_F(Interface, ADuplicateSearchGroupsTheNextCompleteNodeList) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  parts.FindDuplicates(L"\\x");
+  ASSERT_TRUE(parts.Duplicates().Requested());
+  NodeMap nodes;
+  for (const wchar_t* path : {L"\\x\\a", L"\\x\\b", L"\\y\\c"}) {
+    CloudNode& n = nodes[path];
+    n.serverPath = path;
+    n.size = 9;
+    n.hash = L"h";
+  }
+  parts.OnTreeReady(nodes);
+  EXPECT_FALSE(parts.Duplicates().Requested());
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls.back().first, uint32_t(CLOUDMSG_DUP_RESULT));
+  DuplicateResultRecord record;
+  std::memcpy(&record, g_calls.back().second.data(), sizeof record);
+  ASSERT_EQ(record.count, 2u);
+  EXPECT_EQ(std::wstring(record.block[1].path), L"\\x\\b");
+  api->FreePathInfoList(record.block);
+  // A later node list without a request is left alone.
+  const size_t calls = g_calls.size();
+  parts.OnTreeReady(nodes);
+  EXPECT_EQ(g_calls.size(), calls);
+}
+
 TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   Module().engine->Stop();  // the test is the engine thread
   g_calls.clear();
