@@ -219,6 +219,9 @@ class IEngineParts {
   // The user's cache clean (user request 5): unchanged synced files are deleted locally and
   // the result goes to the client as callback 302.
   virtual void CacheClean() {}
+  // A duplicate search over the cloud folders named in the text ("\" for all, else "|"
+  // between folders).
+  virtual void FindDuplicates(const std::wstring& /*folders*/) {}
   // The task dump: the queued local changes in queue order and the running transfers.
   virtual void CollectTaskDump(std::vector<TaskDumpEntry>& /*changes*/, uint32_t& /*downloads*/,
                                uint32_t& /*uploads*/) {}

@@ -193,6 +193,12 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       engine::WriteSyncLog(0, L"FlushView\r\n");
       client_.Notify(CLOUDMSG_FLUSH_VIEW, 0, nullptr);
       break;
+    case SYNCMSG_FIND_DUPLICATES:
+    case SYNCMSG_FIND_DUPLICATES_AGAIN: {
+      std::unique_ptr<std::wstring> folders(reinterpret_cast<std::wstring*>(m.lParam));
+      if (folders) parts_->FindDuplicates(*folders);
+      break;
+    }
     case SYNCMSG_FINISH_COUNT:
       parts_->ResetFinishStats();
       client_.Notify(CLOUDMSG_FINISH_COUNT, 0, nullptr);
@@ -201,8 +207,7 @@ void CLocalStoreMgr::Dispatch(const EngineMessage& m) {
       // The handlers of these messages belong to the transfer queues, the finish
       // statistics and the duplicate search; without them the entry is logged and dropped.
       engine::WriteSyncLog(0, L"CLocalStoreMgr : unknown msg:%d", static_cast<int>(m.id));
-      if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK ||
-          m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
+      if (m.id == SYNCMSG_FAST_UPLOAD || m.id == SYNCMSG_PAUSE_TASK || m.id == SYNCMSG_RESUME_TASK)
         delete reinterpret_cast<std::wstring*>(m.lParam);
       break;
   }

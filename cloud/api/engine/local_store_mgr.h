@@ -83,6 +83,7 @@ struct BlockProgressRecord {
 class CLocalStoreMgr : public CMyThread, public IEngineSink {
  public:
   CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings);
+  ApiEnvironment& Environment() { return env_; }
   ~CLocalStoreMgr() override;
 
   // ---- worker and queue ----

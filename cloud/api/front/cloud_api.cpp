@@ -127,6 +127,10 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    parts->SetSafeBoxThumbCleaner([this] {
+      thumbs.CancelAllQueued(kThumbSafeBox);
+      thumbs.CleanSafeBoxThumbs();
+    });
     parts->CompareHost().SetClientType(callerKind);
     parts->CompareHost().SetDownloadQueues(&downloads, &downloadCancels);
     parts->SetFinishStatsStore(
@@ -814,12 +818,19 @@ IGroupManagerNew* CCloudApi::GetGroupManager() {
   return m.parts ? &m.parts->Groups() : nullptr;
 }
 
+ISafeBox* CCloudApi::GetSafeBox() {
+  ApiModule& m = Module();
+  return m.parts ? &m.parts->SafeBox() : nullptr;
+}
+
 int32_t CCloudApi::PrioritizeTask(const wchar_t* path) { return PostPath(SYNCMSG_FAST_UPLOAD, path); }
 int32_t CCloudApi::PauseTask(const wchar_t* path) { return PostPath(SYNCMSG_PAUSE_TASK, path); }
 int32_t CCloudApi::ResumeTask(const wchar_t* path) { return PostPath(SYNCMSG_RESUME_TASK, path); }
 int32_t CCloudApi::FindDuplicateFiles(const wchar_t* folder) { return PostPath(SYNCMSG_FIND_DUPLICATES, folder); }
 void CCloudApi::FindDuplicateFilesAgain(const wchar_t* folder) { PostPath(SYNCMSG_FIND_DUPLICATES_AGAIN, folder); }
-void CCloudApi::StopFindDuplicate() {}
+void CCloudApi::StopFindDuplicate() {
+  if (Module().parts) Module().parts->Duplicates().Stop();
+}
 
 // The engine zeroes the figures, empties the finished list, deletes history.dat and sends
 // callback 402.

@@ -154,7 +154,7 @@ class CCloudApi : public ZEroze, public FilemonProc {
   HostConfig* GetHostConfig(HostConfig* out) override;
   int32_t PrioritizeTask(const wchar_t* path) override;
   int32_t AddStatCount(int32_t id) override;
-  ISafeBox* GetSafeBox() override { return nullptr; }
+  ISafeBox* GetSafeBox() override;
   PathInfoEntry* GetPathInfoList(const wchar_t* path, int32_t recursion, uint32_t* count) override;
   void FreePathInfoList(PathInfoEntry* block) override;
   int32_t CancelAllOutUploads() override;

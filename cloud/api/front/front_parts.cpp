@@ -1,3 +1,4 @@
+#include "engine/sync_log.h"
 #include "front/front_parts.h"
 
 #include <ctime>
@@ -312,6 +313,25 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
     cache_.Update(target, item, kItemError, true, false, true);
     cache_.SetError(target, code, type);
   }
+}
+
+void FrontParts::FindDuplicates(const std::wstring& folders) {
+  duplicates_.SetScope(folders);
+  const ErrorSlot& critical = engine_.CriticalErr();
+  if (RunningTasks() != 0 || !critical.text.empty() || critical.kind != 0) {
+    duplicates_.ReportError();
+    return;
+  }
+  engine::WriteSyncLog(0, L"[FindDuplicateFile] Request GetAllNodes\r\n");
+  duplicates_.MarkRequested();
+  RequestCloudTree();
+  duplicates_.ReportProgress(1, std::wstring());
+}
+
+void FrontParts::OnTreeReady(NodeMap& nodes) {
+  if (!duplicates_.Requested()) return;
+  duplicates_.Filter(
+      nodes, [this] { return IsStopEvent(); }, [](const std::wstring& path) { return skyapi::IsTempOrReservedName(path); });
 }
 
 void FrontParts::CompareCloud(NodeMap& nodes) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/duplicate_search.h"
 #include "front/compare_host.h"
 #include "front/finish_stats.h"
 #include "front/task_list.h"
@@ -63,6 +64,10 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   // The cloud compare over the complete node list.
   void CompareCloud(NodeMap& nodes) override;
+  // The duplicate search: a request fetches all nodes, the complete list runs the grouping.
+  void FindDuplicates(const std::wstring& folders) override;
+  void OnTreeReady(NodeMap& nodes) override;
+  DuplicateSearch& Duplicates() { return duplicates_; }
   FrontCompareHost& CompareHost() { return compareHost_; }
   void OnFileOperationReply(CmdContext* context) override;
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
@@ -130,6 +135,9 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
   FrontCompareHost compareHost_{engine_, *this, cache_, view_};
+  DuplicateSearch duplicates_{[this](uint32_t code, uint32_t size, const void* data) {
+    engine_.NotifyClient(code, size, data);
+  }};
 };
 
 }  // namespace skyapi

@@ -489,22 +489,30 @@ PathInfoEntry* CCache::GetPathInfoList(const std::wstring& path, bool recursion,
   });
   *count = static_cast<uint32_t>(taken.size());
   if (taken.empty()) return nullptr;
-  size_t bytes = taken.size() * sizeof(PathInfoEntry);
-  for (const auto& t : taken) bytes += (t.second.size() + 1) * sizeof(wchar_t);
-  auto* block = static_cast<uint8_t*>(std::calloc(1, bytes));
-  if (!block) return nullptr;
-  auto* entries = reinterpret_cast<PathInfoEntry*>(block);
-  auto* text = reinterpret_cast<wchar_t*>(block + taken.size() * sizeof(PathInfoEntry));
+  std::vector<std::pair<FileItemRecord, std::wstring>> items(taken.size());
   for (size_t i = 0; i < taken.size(); ++i) {
-    FileItemRecord record;
+    FileItemRecord& record = items[i].first;
     Zero(record);
     static_cast<CacheItem&>(record) = taken[i].first;
     if (taken[i].first.isFolder) GetFileInfo(taken[i].second, record);
-    std::memcpy(entries[i].head, &record, sizeof entries[i].head);
-    std::copy(taken[i].second.begin(), taken[i].second.end(), text);
-    text[taken[i].second.size()] = 0;
+    items[i].second = taken[i].second;
+  }
+  return PackPathInfoList(items);
+}
+
+PathInfoEntry* PackPathInfoList(const std::vector<std::pair<FileItemRecord, std::wstring>>& items) {
+  size_t bytes = items.size() * sizeof(PathInfoEntry);
+  for (const auto& item : items) bytes += (item.second.size() + 1) * sizeof(wchar_t);
+  auto* block = static_cast<uint8_t*>(std::calloc(1, bytes));
+  if (!block) return nullptr;
+  auto* entries = reinterpret_cast<PathInfoEntry*>(block);
+  auto* text = reinterpret_cast<wchar_t*>(block + items.size() * sizeof(PathInfoEntry));
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::memcpy(entries[i].head, &items[i].first, sizeof entries[i].head);
+    std::copy(items[i].second.begin(), items[i].second.end(), text);
+    text[items[i].second.size()] = 0;
     entries[i].path = text;
-    text += taken[i].second.size() + 1;
+    text += items[i].second.size() + 1;
   }
   return entries;
 }

@@ -78,5 +78,8 @@ class CCache {
 
 // Frees the arrays and blocks the cache hands out.
 void FreeCacheBuffer(void* buffer);
+// One block of entries (each the head of its record) and their path texts behind them; free
+// it with FreeCacheBuffer. Null when it cannot be had.
+PathInfoEntry* PackPathInfoList(const std::vector<std::pair<FileItemRecord, std::wstring>>& items);
 
 }  // namespace skyapi

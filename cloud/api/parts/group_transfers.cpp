@@ -15,11 +15,6 @@ std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std:
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-bool IsPlainName(const std::wstring& name) {
-  return !name.empty() && name != L"." && name != L".." &&
-         std::none_of(name.begin(), name.end(), [](wchar_t c) { return IsSeparator(c) || c == 0; });
-}
-
 // The parts of a remote path after its leading separator; false when one is not a plain name.
 bool SplitRemote(const std::wstring& path, std::vector<std::wstring>& parts) {
   size_t start = !path.empty() && IsSeparator(path[0]) ? 1 : 0;
@@ -28,7 +23,7 @@ bool SplitRemote(const std::wstring& path, std::vector<std::wstring>& parts) {
     size_t end = start;
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     parts.push_back(path.substr(start, end - start));
-    if (!IsPlainName(parts.back())) return false;
+    if (!IsPlainPathName(parts.back())) return false;
     start = end + 1;
   }
   return true;
@@ -44,30 +39,70 @@ std::wstring JoinLocal(std::wstring folder, const std::wstring& name) {
   return folder + L"/" + name;
 }
 
-// Cancels every task of the list that the request names: the remote path letter case aside,
-// the context exactly. `before` runs on each task before it is deleted.
-template <typename Task, typename Before>
-void EraseMatching(std::vector<std::unique_ptr<Task>>& tasks, const GroupQueueItem& item, Before before) {
-  for (auto it = tasks.begin(); it != tasks.end();) {
-    const CloudNode& node = (*it)->GetItem();
-    if (!SameIgnoringAsciiCase(node.serverPath, item.remotePath) || node.groupContext != item.context) {
-      ++it;
-      continue;
-    }
-    before(**it);
-    it = tasks.erase(it);
-  }
+// The group request names the task: the remote path letter case aside, the context exactly.
+bool Names(const CSyncFile& task, const GroupQueueItem& item) {
+  const CloudNode& node = task.GetItem();
+  return SameIgnoringAsciiCase(node.serverPath, item.remotePath) && node.groupContext == item.context;
 }
 
 }  // namespace
 
-std::wstring GroupTransfers::DownloadTarget(const std::wstring& groupsDir, const GroupQueueItem& item) {
+bool IsPlainPathName(const std::wstring& name) {
+  return !name.empty() && name != L"." && name != L".." &&
+         std::none_of(name.begin(), name.end(), [](wchar_t c) { return IsSeparator(c) || c == 0; });
+}
+
+std::wstring OutsideDownloadTarget(const std::wstring& base, const std::wstring& remotePath,
+                                   const std::wstring& folder) {
   std::vector<std::wstring> parts;
-  if (!IsPlainName(item.context) || !SplitRemote(item.remotePath, parts)) return std::wstring();
-  if (!item.localPath.empty()) return JoinLocal(item.localPath, parts.back());
-  std::wstring target = JoinLocal(groupsDir, item.context);
+  if (!SplitRemote(remotePath, parts)) return std::wstring();
+  if (!folder.empty()) return JoinLocal(folder, parts.back());
+  std::wstring target = base;
   for (const std::wstring& part : parts) target = JoinLocal(target, part);
   return target;
+}
+
+CloudNode OutsideUploadNode(const std::wstring& remotePath, const std::wstring& localPath) {
+  CloudNode node;
+  node.serverPath = remotePath;
+  FileInfo info{};
+  if (engine::GetFileInfo(localPath, info)) {
+    node.name = LastName(remotePath);
+    node.size = info.size;
+    node.ctime = static_cast<uint32_t>(info.creationTime);
+    node.mtime = static_cast<uint32_t>(info.lastWriteTime);
+    node.attr = 0;
+  }
+  return node;
+}
+
+void StartOutsideUpload(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads, std::unique_ptr<CSyncUploadFile> task,
+                        const std::wstring& localPath, uint32_t taskNumber) {
+  task->SetLocalFile(localPath);
+  task->SetTaskNumber(taskNumber);
+  CSyncUploadFile* raw = task.get();
+  uploads.push_back(std::move(task));
+  raw->DoSync();
+}
+
+void DropEndedUploads(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads,
+                      const std::function<void(const CloudNode&)>& reportStopped) {
+  for (auto it = uploads.begin(); it != uploads.end();) {
+    if ((*it)->Failed()) {
+      const CloudNode node = (*it)->GetItem();
+      it = uploads.erase(it);
+      reportStopped(node);
+    } else if (UploadFinished(**it)) {
+      it = uploads.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::wstring GroupTransfers::DownloadTarget(const std::wstring& groupsDir, const GroupQueueItem& item) {
+  if (!IsPlainPathName(item.context)) return std::wstring();
+  return OutsideDownloadTarget(JoinLocal(groupsDir, item.context), item.remotePath, item.localPath);
 }
 
 void GroupTransfers::Push(EventList<GroupQueueItem>& queue, GroupQueueItem item) {
@@ -129,7 +164,7 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
   }
   // 2. Download cancellations: every match goes.
   while (downloadCancels_.Pop(item)) {
-    EraseMatching(downloads_, item, [&](CSyncDownloadFile& task) {
+    EraseTasksWhere(downloads_, [&](const CSyncFile& task) { return Names(task, item); }, [&](CSyncDownloadFile& task) {
       engine::WriteSyncLog(0, L"[GROUP] cancel DOWN del_resume(%d) %s : %s\r\n", static_cast<int>(item.flags),
                            task.GetItem().groupContext, task.GetItem().serverPath);
       if (item.flags != 0) task.SetDiscardTemporary(1);
@@ -147,45 +182,23 @@ void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
   }
   // 4. Upload requests; a missing local file still makes a task, which then fails.
   while (uploadRequests_.Pop(item)) {
-    CloudNode node;
-    node.serverPath = item.remotePath;
+    CloudNode node = OutsideUploadNode(item.remotePath, item.localPath);
     node.groupContext = item.context;
-    FileInfo info{};
-    if (engine::GetFileInfo(item.localPath, info)) {
-      node.name = LastName(item.remotePath);
-      node.size = info.size;
-      node.ctime = static_cast<uint32_t>(info.creationTime);
-      node.mtime = static_cast<uint32_t>(info.lastWriteTime);
-      node.attr = 0;
-    }
     auto task = std::make_unique<CSyncUploadFile>(host_, ownerThread, node);
     task->SetGroupInfo(item.context, item.groupAddress);
-    task->SetLocalFile(item.localPath);
-    task->SetTaskNumber(nextTaskNumber());
-    CSyncUploadFile* raw = task.get();
-    uploads_.push_back(std::move(task));
-    raw->DoSync();
+    StartOutsideUpload(uploads_, std::move(task), item.localPath, nextTaskNumber());
   }
   // 5. Upload cancellations.
   while (uploadCancels_.Pop(item)) {
-    EraseMatching(uploads_, item, [](CSyncUploadFile& task) {
+    EraseTasksWhere(uploads_, [&](const CSyncFile& task) { return Names(task, item); }, [](CSyncUploadFile& task) {
       engine::WriteSyncLog(0, L"[GROUP] cancel Up %s : %s\r\n", task.GetItem().groupContext, task.GetItem().serverPath);
     });
   }
-  // 6. Ended uploads: a failed one is reported here; a stored one has sent its own end
-  // notice and leaves the list too, so that finished uploads do not pile up.
-  for (auto it = uploads_.begin(); it != uploads_.end();) {
-    if ((*it)->Failed()) {
-      const CloudNode node = (*it)->GetItem();
-      it = uploads_.erase(it);
-      host_.NotifyGroupEvent(node.serverPath, L"", node.groupContext, 0, 0, static_cast<int>(kGroupUploadFailedKind),
-                             static_cast<int>(kGroupUploadFailedCode));
-    } else if ((*it)->Succeeded()) {
-      it = uploads_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  // 6. Ended uploads.
+  DropEndedUploads(uploads_, [this](const CloudNode& node) {
+    host_.NotifyGroupEvent(node.serverPath, L"", node.groupContext, 0, 0, static_cast<int>(kGroupUploadFailedKind),
+                           static_cast<int>(kGroupUploadFailedCode));
+  });
 }
 
 }  // namespace skyapi

@@ -26,6 +26,43 @@ namespace skyapi {
 constexpr uint32_t kGroupUploadFailedKind = 10;
 constexpr uint32_t kGroupUploadFailedCode = 50000002;
 
+// Where a single transfer's download lands: under `base`, mirroring the remote path, when
+// `folder` is empty, else in `folder` under the remote file's name. Empty when the remote
+// path has an empty, "." or ".." part, so that no request names a place outside.
+std::wstring OutsideDownloadTarget(const std::wstring& base, const std::wstring& remotePath,
+                                   const std::wstring& folder);
+// The record of a single upload: the remote path, and name, size and times of the local file
+// when it can be read (an upload of a missing file still runs and fails on its own).
+CloudNode OutsideUploadNode(const std::wstring& remotePath, const std::wstring& localPath);
+// True for a name that can be one part of a local path ("", "." and ".." cannot).
+bool IsPlainPathName(const std::wstring& name);
+// An upload that ended through its finish step: its notice (stored or failed) is sent.
+inline bool UploadFinished(const CSyncUploadFile& task) {
+  return !task.Failed() && (task.Succeeded() || task.ErrorType() != 0);
+}
+
+// Lists the upload and starts it with its local file and task number.
+void StartOutsideUpload(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads, std::unique_ptr<CSyncUploadFile> task,
+                        const std::wstring& localPath, uint32_t taskNumber);
+// Drops the ended uploads: a stopped one (its local file failed) is handed to `reportStopped`
+// after it is gone; one that ended through its finish step has sent its own notice and
+// leaves too, so that finished uploads do not pile up.
+void DropEndedUploads(std::vector<std::unique_ptr<CSyncUploadFile>>& uploads,
+                      const std::function<void(const CloudNode&)>& reportStopped);
+
+// Deletes every task that `match` names, running `before` on each first.
+template <typename Task, typename Match, typename Before>
+void EraseTasksWhere(std::vector<std::unique_ptr<Task>>& tasks, Match match, Before before) {
+  for (auto it = tasks.begin(); it != tasks.end();) {
+    if (!match(**it)) {
+      ++it;
+      continue;
+    }
+    before(**it);
+    it = tasks.erase(it);
+  }
+}
+
 class GroupTransfers : public IGroupManagerNew {
  public:
   // `wake` posts a step to the engine; the tasks report to `host`.

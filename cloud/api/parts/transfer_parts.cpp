@@ -215,7 +215,8 @@ void TransferParts::ForgetPath(const CSyncFile& task) {
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
   for (auto& task : tasks_)
     if (task->OwnsCommand(sequence)) return task.get();
-  return groups_.OwnerOf(sequence);
+  if (CSyncFile* owner = groups_.OwnerOf(sequence)) return owner;
+  return safeBox_.OwnerOf(sequence);
 }
 
 void TransferParts::GroupTransferStep() {
@@ -223,6 +224,14 @@ void TransferParts::GroupTransferStep() {
   // configured root may still be being set by the client thread.
   if (groups_.Idle() && !groups_.HasRequests()) return;
   groups_.Step(engine_.GetCacheDir() + L"/groups", engine_.EngineThreadId(), [this] { return Commands().NextSeq(); });
+}
+
+std::wstring TransferParts::SafeBoxCacheFolder() { return engine_.GetCacheDir() + L"/safebox"; }
+
+void TransferParts::SafeBoxStep() {
+  std::wstring apiHost;
+  if (auto config = engine_.Environment().HostConfig()) apiHost = config->api.http;
+  safeBox_.Step(apiHost, engine_.EngineThreadId(), [this] { return Commands().NextSeq(); });
 }
 
 bool TransferParts::OnTransferReply(CmdContext* context) {

@@ -14,6 +14,7 @@
 #include "parts/group_transfers.h"
 #include "parts/conflict.h"
 #include "parts/node_paths.h"
+#include "parts/safe_box.h"
 #include "transfer/block_download.h"
 #include "transfer/block_registry.h"
 #include "transfer/block_upload.h"
@@ -59,7 +60,14 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // The shared-group transfers: the client's interface, run by the group step.
   GroupTransfers& Groups() { return groups_; }
   void GroupTransferStep() override;
-  bool OutsideTransfersIdle() override { return groups_.Idle(); }
+  // The safe-box transfers: the client's interface, run by the safe-box step.
+  SafeBoxTransfers& SafeBox() { return safeBox_; }
+  void SafeBoxStep() override;
+  // The cache folder of safe-box downloads ("safebox" in the engine's cache folder).
+  std::wstring SafeBoxCacheFolder();
+  // What drops the queued and stored safe-box thumbnails (the front has the thumbnails).
+  void SetSafeBoxThumbCleaner(std::function<void()> clean) { cleanSafeBoxThumbs_ = std::move(clean); }
+  bool OutsideTransfersIdle() override { return groups_.Idle() && safeBox_.Idle(); }
   // The server paths of the running transfers (engine thread).
   TransferPaths& Paths() { return paths_; }
   // Any thread.
@@ -159,7 +167,12 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
+  std::function<void()> cleanSafeBoxThumbs_;
   GroupTransfers groups_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }};
+  SafeBoxTransfers safeBox_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }, [this] { return SafeBoxCacheFolder(); },
+                            [this] {
+                              if (cleanSafeBoxThumbs_) cleanSafeBoxThumbs_();
+                            }};
 };
 
 }  // namespace skyapi

@@ -103,7 +103,7 @@ void CSyncDownloadFile::RequestInfo() {
                          item_.serverPath, static_cast<uint32_t>(item_.size));
   } else {
     sequence = kind_ == kTransferSafeBox
-                   ? ReqSafeBoxDownloadInfo(mgr, item_.serverPath, item_.nid, groupAddress_, host_.SafeBoxKey())
+                   ? ReqSafeBoxDownloadInfo(mgr, item_.serverPath, item_.nid, groupAddress_, SafeKey())
                    : ReqDownloadInfo(mgr, item_.serverPath);
     engine::WriteSyncLog(0, L"[download][%u] Req  Info %s, filesize %u\r\n", LogId(), item_.serverPath,
                          static_cast<uint32_t>(item_.size));

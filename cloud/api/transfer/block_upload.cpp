@@ -149,9 +149,9 @@ void CSyncUploadFile::SendAddr() {
   CmdMgr& mgr = host_.Commands();
   uint32_t sequence = 0;
   if (kind_ == kTransferGroup)
-    sequence = ReqGroupUploadAddr(mgr, item_, groupAddress_, host_.SafeBoxKey());
+    sequence = ReqGroupUploadAddr(mgr, item_, groupAddress_, SafeKey());
   else if (kind_ == kTransferSafeBox)
-    sequence = ReqSafeBoxUploadAddr(mgr, item_, host_.SafeBoxKey());
+    sequence = ReqSafeBoxUploadAddr(mgr, item_, SafeKey());
   else
     sequence = ReqUploadAddr(mgr, item_);
   AddCommand(sequence);

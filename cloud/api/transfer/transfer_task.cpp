@@ -96,7 +96,10 @@ CSyncFile::CSyncFile(ITransferHost& host, uint32_t ownerThread, const CloudNode&
 CSyncFile::~CSyncFile() {
   CloseFile();
   if (!(errorType_ != 0 && (kind_ == kTransferGroup || kind_ == kTransferSafeBox))) {
-    ReportEvent(download_ ? kEventDownloadEnded : kEventUploadEnded);
+    // Group and safe-box tasks tell the client of their end in Finish, and their step of a
+    // stop; an end event here would reach the client as a finished transfer once more, or
+    // for one that was cancelled or failed.
+    if (kind_ == kTransferSync) ReportEvent(download_ ? kEventDownloadEnded : kEventUploadEnded);
     if (!succeeded_) {
       std::wstring ids;
       for (uint32_t id : httpTasks_) ids += std::to_wstring(static_cast<int32_t>(id)) + L" ";
@@ -116,10 +119,13 @@ void CSyncFile::SetGroupInfo(const std::wstring& groupId, const std::wstring& gr
   groupAddress_ = groupAddress;
 }
 
-void CSyncFile::SetSafeBoxInfo(const std::wstring& groupAddress) {
+void CSyncFile::SetSafeBoxInfo(const std::wstring& groupAddress, const std::wstring& safeKey) {
   kind_ = kTransferSafeBox;
   groupAddress_ = groupAddress;
+  safeKey_ = safeKey;
 }
+
+std::wstring CSyncFile::SafeKey() const { return kind_ == kTransferSafeBox ? safeKey_ : host_.SafeBoxKey(); }
 
 void CSyncFile::SetPriority() {
   priority_ = 1;

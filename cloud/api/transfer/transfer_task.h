@@ -133,8 +133,12 @@ class CSyncFile {
   void SetLocalFile(const std::wstring& path) { localPath_ = path; }
   std::wstring GetLocalFile() const { return localPath_; }
   void SetGroupInfo(const std::wstring& groupId, const std::wstring& groupAddress);
-  // The safe-box step sets kind 2 and the API host as group address.
-  void SetSafeBoxInfo(const std::wstring& groupAddress);
+  // The safe-box step sets kind 2, the API host as group address and the safe key of the
+  // request that made the task; the task sends that key for as long as it runs.
+  void SetSafeBoxInfo(const std::wstring& groupAddress, const std::wstring& safeKey);
+  // The "safe_key" that the task's requests send: its own for a safe-box task, the host's
+  // current one otherwise.
+  std::wstring SafeKey() const;
   void SetTaskNumber(uint32_t n) { taskNumber_ = n; }
   uint32_t GetTaskNumber() const { return taskNumber_; }
   uint32_t GetNewVersion() const { return newVersion_; }
@@ -217,6 +221,7 @@ class CSyncFile {
   int kind_;
   std::wstring groupId_;
   std::wstring groupAddress_;
+  std::wstring safeKey_;
   int priority_ = 0;
   int paused_ = 0;
   int state_ = 0;

@@ -376,6 +376,75 @@ TEST_F(Interface, TheGroupManagerQueuesForTheEnginesGroupStep) {
   EXPECT_EQ(Module().parts->Groups().UploadCount(), 0u);
 }
 
+TEST_F(Interface, TheSafeBoxReportsAStoppedUploadAsCallback4501) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  ISafeBox* box = api->GetSafeBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box, &Module().parts->SafeBox());
+  EXPECT_EQ(box->AddUpload(L"key", L"/s/x.txt", (tree.Path("missing.txt")).c_str()), 1);
+  Module().parts->SafeBoxStep();
+  EXPECT_EQ(Module().parts->SafeBox().UploadCount(), 0u);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, CLOUDMSG_SAFEBOX_EVENT);
+  ASSERT_EQ(g_calls[0].second.size(), 2960u);
+  const auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, g_calls[0].second.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(2688), 0u);  // not ended
+  EXPECT_EQ(u32(2696), 10u);
+  EXPECT_EQ(u32(2700), 50000002u);
+}
+
+TEST_F(Interface, ADuplicateSearchWhileATransferWaitsAnswersError) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  CloudNode node;
+  node.serverPath = L"\\d.txt";
+  Module().parts->QueueDownload(node, root + L"/d.txt");
+  Module().parts->FindDuplicates(L"\\");
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, uint32_t(CLOUDMSG_DUP_RESULT));
+  DuplicateResultRecord record;
+  std::memcpy(&record, g_calls[0].second.data(), sizeof record);
+  EXPECT_EQ(record.block, nullptr);
+  EXPECT_EQ(std::wstring(record.error), L"error");
+  EXPECT_FALSE(Module().parts->Duplicates().Requested());
+}
+
+TEST_F(Interface, ADuplicateSearchGroupsTheNextCompleteNodeList) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  parts.FindDuplicates(L"\\x");
+  ASSERT_TRUE(parts.Duplicates().Requested());
+  NodeMap nodes;
+  for (const wchar_t* path : {L"\\x\\a", L"\\x\\b", L"\\y\\c"}) {
+    CloudNode& n = nodes[path];
+    n.serverPath = path;
+    n.size = 9;
+    n.hash = L"h";
+  }
+  parts.OnTreeReady(nodes);
+  EXPECT_FALSE(parts.Duplicates().Requested());
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(g_calls.back().first, uint32_t(CLOUDMSG_DUP_RESULT));
+  DuplicateResultRecord record;
+  std::memcpy(&record, g_calls.back().second.data(), sizeof record);
+  ASSERT_EQ(record.count, 2u);
+  EXPECT_EQ(std::wstring(record.block[1].path), L"\\x\\b");
+  api->FreePathInfoList(record.block);
+  // A later node list without a request is left alone.
+  const size_t calls = g_calls.size();
+  parts.OnTreeReady(nodes);
+  EXPECT_EQ(g_calls.size(), calls);
+}
+
 TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   Module().engine->Stop();  // the test is the engine thread
   g_calls.clear();
