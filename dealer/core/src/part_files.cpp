@@ -80,7 +80,8 @@ PartRecord LoadPart(vcl::Connection& conn, qlonglong id) {
   return r;
 }
 
-void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId) {
+void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId,
+                bool stockPrices) {
   const PartKey key = now.Key();
   if (!(key == old)) {
     const bool otherPart =
@@ -104,9 +105,8 @@ void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now
     if (dy) set += ", pjbm_dy = :pjbm, pjmc_dy = :pjmc, cx_dy = :cx, cd_dy = :cd";
     conn.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set, kKeyWhere), p);
   };
-  run("Stock",
-      ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm", "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj",
-                          "dbdj", "wbdj", "jhdj"} + desc,
+  const QStringList prices = {"ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj", "jhdj"};
+  run("Stock", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + (stockPrices ? prices : QStringList()) + desc,
       false);
   run("StorageList", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + desc, false);
   run("SalesList", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + desc, true);

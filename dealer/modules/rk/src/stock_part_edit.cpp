@@ -1,0 +1,125 @@
+#include "dealer/rk/stock_part_edit.h"
+
+#include "dealer/function_unit.h"
+#include "dealer/rk/stock_log.h"
+
+namespace dealer::rk {
+
+namespace {
+
+bool OtherRow(vcl::Connection& conn, qlonglong id, const PartKey& k, const QString& ck) {
+  return conn
+      .Scalar("select id from Stock where id <> :id and pjbm = :b and pjmc = :m and cx = :x and cd = :d and ck = :k",
+              {{"id", id}, {"b", k.pjbm}, {"m", k.pjmc}, {"x", k.cx}, {"d", k.cd}, {"k", ck}})
+      .isValid();
+}
+
+// The thirteen identity and description columns of the master rows of `old`.
+void RenameMaster(vcl::Connection& conn, const PartKey& old, const PartRecord& now) {
+  conn.Exec("update Attributes set pjbm = :b, pjmc = :m, pjmc_jm = :jm, pjmc_wbjm = :wb, ycbm = :yc, hhm = :hh, "
+            "pjfl = :fl, cx = :x, cx_jm = :xjm, tycx = :ty, tycx_jm = :tyjm, cd = :d, dw = :dw "
+            "where pjbm = :ob and pjmc = :om and cx = :ox and cd = :od",
+            {{"b", now.pjbm}, {"m", now.pjmc}, {"jm", now.pjmc_jm}, {"wb", now.pjmc_wbjm}, {"yc", now.ycbm},
+             {"hh", now.hhm}, {"fl", now.pjfl}, {"x", now.cx}, {"xjm", GetPinyinInitials(now.cx)},
+             {"ty", now.tycx}, {"tyjm", GetPinyinInitials(now.tycx)}, {"d", now.cd}, {"dw", now.dw},
+             {"ob", old.pjbm}, {"om", old.pjmc}, {"ox", old.cx}, {"od", old.cd}});
+}
+
+}  // namespace
+
+EditMode EditModeOf(const QString& text) {
+  if (text == "sl") return EditMode::Quantity;
+  if (text == "jg") return EditMode::Prices;
+  if (text == "cx") return EditMode::Model;
+  if (text == "cd") return EditMode::Origin;
+  if (text == "hw") return EditMode::Bin;
+  return EditMode::All;
+}
+
+QString EditOutcomeMessage(EditOutcome outcome) {
+  switch (outcome) {
+    case EditOutcome::Saved: return {};
+    case EditOutcome::NotFound: return "配件不存在，不能修改！";
+    case EditOutcome::SameInWarehouse: return "本配件在本仓库已存在，不能修改！";
+    case EditOutcome::OldPartInWarehouse: return "本配件在本仓库已存在，不能修改，若需要调仓请开内部调仓单！";
+    case EditOutcome::KeyTaken: return "本配件已存在，不能修改！";
+  }
+  return {};
+}
+
+StockEditValues LoadStockEditValues(vcl::Connection& conn, qlonglong stockId) {
+  vcl::Query q(conn);
+  q.SetSQL("select * from Stock where id = :id").Bind("id", stockId).Open();
+  StockEditValues v;
+  if (q.Eof()) return v;
+  auto s = [&](const char* c) { return q.FieldByName(c).AsString(); };
+  auto d = [&](const char* c) { return Decimal::FromField(q.FieldByName(c)); };
+  PartRecord& r = v.part;
+  r.pjbm = s("pjbm"), r.pjmc = s("pjmc"), r.pjmc_jm = s("pjmc_jm"), r.pjmc_wbjm = s("pjmc_wbjm");
+  r.ycbm = s("ycbm"), r.hhm = s("hhm"), r.pjfl = s("pjfl"), r.cx = s("cx"), r.tycx = s("tycx");
+  r.cd = s("cd"), r.dw = s("dw"), r.bz = s("bz");
+  r.jhdj = d("jhdj"), r.ycdj = d("ycdj"), r.lsdj = d("lsdj"), r.lsdj1 = d("lsdj1"), r.lsdj2 = d("lsdj2");
+  r.lsdj3 = d("lsdj3"), r.lsdj4 = d("lsdj4"), r.pfdj = d("pfdj"), r.dbdj = d("dbdj"), r.wbdj = d("wbdj");
+  r.kcsx = d("kcsx"), r.kcxx = d("kcxx");
+  v.rksl = d("rksl");
+  v.ck = s("ck"), v.hw = s("hw");
+  v.sel_kc = s("sel_kc"), v.sel_bdz = s("sel_bdz"), v.sel_zdzl = s("sel_zdzl"), v.zdzl = s("zdzl");
+  return v;
+}
+
+EditOutcome SaveStockEdit(vcl::Connection& conn, qlonglong stockId, EditMode mode, const StockEditValues& v,
+                          const LogStamp& stamp) {
+  vcl::Transaction t(conn);
+  const StockEditValues stored = LoadStockEditValues(conn, stockId);
+  if (!conn.Scalar("select id from Stock where id = :id", {{"id", stockId}}).isValid()) return EditOutcome::NotFound;
+  const PartKey old = stored.part.Key();
+
+  // What the save makes of the row: the mode's boxes over the stored values.
+  StockEditValues now = stored;
+  switch (mode) {
+    case EditMode::All: now = v; break;
+    case EditMode::Quantity: now.rksl = v.rksl; break;
+    case EditMode::Prices: {
+      const PartRecord& p = v.part;
+      PartRecord& n = now.part;
+      n.jhdj = p.jhdj, n.ycdj = p.ycdj, n.lsdj = p.lsdj, n.lsdj1 = p.lsdj1, n.lsdj2 = p.lsdj2, n.lsdj3 = p.lsdj3;
+      n.lsdj4 = p.lsdj4, n.pfdj = p.pfdj, n.dbdj = p.dbdj, n.wbdj = p.wbdj;
+      break;
+    }
+    case EditMode::Model: now.part.cx = v.part.cx; break;
+    case EditMode::Origin: now.part.cd = v.part.cd; break;
+    case EditMode::Bin: now.hw = v.hw; break;
+  }
+
+  if (OtherRow(conn, stockId, now.part.Key(), now.ck)) return EditOutcome::SameInWarehouse;
+  if (now.ck != stored.ck && OtherRow(conn, stockId, old, now.ck)) return EditOutcome::OldPartInWarehouse;
+
+  LogStockRow(conn, stockId, LogEntry::BeforeChange, stamp.operName, stamp.now);
+  if (mode == EditMode::All || mode == EditMode::Model || mode == EditMode::Origin) {
+    try {
+      RenamePart(conn, old, now.part, FindPart(conn, old).value_or(0), false);
+    } catch (const PartKeyTaken&) {
+      return EditOutcome::KeyTaken;  // the transaction rolls back, the log copy with it
+    }
+    RenameMaster(conn, old, now.part);
+  }
+  const PartRecord& p = now.part;
+  conn.Exec(
+      "update Stock set pjbm = :b, pjmc = :m, pjmc_jm = :jm, pjmc_wbjm = :wb, ycbm = :yc, hhm = :hh, pjfl = :fl, "
+      "cx = :x, cx_jm = :xjm, tycx = :ty, tycx_jm = :tyjm, cd = :d, dw = :dw, rksl = :q, jhdj = :j, ycdj = :ycdj, "
+      "lsdj = :l, lsdj1 = :l1, lsdj2 = :l2, lsdj3 = :l3, lsdj4 = :l4, pfdj = :pf, dbdj = :db, wbdj = :wbdj, "
+      "hw = :hw, ck = :ck, kcsx = :sx, kcxx = :xx, bz = :bz, sel_kc = :s1, sel_bdz = :s2, sel_zdzl = :s3, "
+      "zdzl = :z where id = :id",
+      {{"b", p.pjbm}, {"m", p.pjmc}, {"jm", p.pjmc_jm}, {"wb", p.pjmc_wbjm}, {"yc", p.ycbm}, {"hh", p.hhm},
+       {"fl", p.pjfl}, {"x", p.cx}, {"xjm", GetPinyinInitials(p.cx)}, {"ty", p.tycx},
+       {"tyjm", GetPinyinInitials(p.tycx)}, {"d", p.cd}, {"dw", p.dw}, {"q", now.rksl}, {"j", p.jhdj},
+       {"ycdj", p.ycdj}, {"l", p.lsdj}, {"l1", p.lsdj1}, {"l2", p.lsdj2}, {"l3", p.lsdj3}, {"l4", p.lsdj4},
+       {"pf", p.pfdj}, {"db", p.dbdj}, {"wbdj", p.wbdj}, {"hw", now.hw}, {"ck", now.ck}, {"sx", p.kcsx},
+       {"xx", p.kcxx}, {"bz", p.bz}, {"s1", now.sel_kc}, {"s2", now.sel_bdz}, {"s3", now.sel_zdzl}, {"z", now.zdzl},
+       {"id", stockId}});
+  LogStockRow(conn, stockId, LogEntry::AfterChange, stamp.operName, stamp.now);
+  t.Commit();
+  return EditOutcome::Saved;
+}
+
+}  // namespace dealer::rk
