@@ -67,8 +67,12 @@ std::optional<qlonglong> FindPart(vcl::Connection& conn, const PartKey& key) {
 PartRecord LoadPart(vcl::Connection& conn, qlonglong id) {
   vcl::Query q(conn);
   q.SetSQL("SELECT * FROM Attributes WHERE id = :id").Bind("id", id).Open();
+  if (q.IsEmpty()) return {};
+  return ReadPartRecord(q);
+}
+
+PartRecord ReadPartRecord(const vcl::Query& q) {
   PartRecord r;
-  if (q.IsEmpty()) return r;
   auto s = [&](const char* c) { return q.FieldByName(c).AsString(); };
   auto d = [&](const char* c) { return Decimal::FromField(q.FieldByName(c)); };
   r.pjbm = s("pjbm"), r.pjmc = s("pjmc"), r.pjmc_jm = s("pjmc_jm"), r.pjmc_wbjm = s("pjmc_wbjm");

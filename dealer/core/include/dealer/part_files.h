@@ -46,6 +46,8 @@ PartRecord DerivePrices(PartRecord part, const ParamValues& p);
 // Oldest Attributes row of the key.
 std::optional<qlonglong> FindPart(vcl::Connection& conn, const PartKey& key);
 PartRecord LoadPart(vcl::Connection& conn, qlonglong id);
+// The part columns of the current row of an open query over Attributes or Stock.
+PartRecord ReadPartRecord(const vcl::Query& q);
 
 // Carries `now` to the Stock, StorageList, SalesList and RepairSalesList rows of `old`
 // (see the header comment). Throws PartKeyTaken when the key changes to one that an

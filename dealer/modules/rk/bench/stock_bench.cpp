@@ -34,6 +34,13 @@ void MakeStock(const QString& file) {
   tx.Commit();
 }
 
+// A temporary SQLite file holding the account set with its stock rows.
+struct StockFile {
+  QTemporaryDir dir;
+  QString file = dir.filePath("stock.db");
+  StockFile() { MakeStock(file); }
+};
+
 // The query as the list opens it: a fuzzy name filter and the ">0" class.
 const StockFilter kFilter{.pjmc = "配件1", .quantity = QuantityClass::Positive};
 
@@ -45,9 +52,8 @@ void Shell(const QString& file, const QString& sql) {
 }
 
 void BM_StockQuery(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("stock.db");
-  MakeStock(file);
+  const StockFile db;
+  const QString& file = db.file;
   vcl::Connection conn;
   conn.Open({vcl::Engine::SQLite, file});
   for (auto _ : state) {
@@ -59,9 +65,8 @@ void BM_StockQuery(benchmark::State& state) {
 }
 
 void BM_SqliteShellRunsTheSameQuery(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("stock.db");
-  MakeStock(file);
+  const StockFile db;
+  const QString& file = db.file;
   const BoundStatement s = BuildStockSearch(kFilter);
   QString sql = s.sql + SearchOrder();
   // The shell has no bound values: the benchmark's own fixed filter is written in.
@@ -70,9 +75,8 @@ void BM_SqliteShellRunsTheSameQuery(benchmark::State& state) {
 }
 
 void BM_BatchReprice(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("stock.db");
-  MakeStock(file);
+  const StockFile db;
+  const QString& file = db.file;
   vcl::Connection conn;
   conn.Open({vcl::Engine::SQLite, file});
   const dealer::Decimal r = dealer::Decimal::ParseOr0("1.1");
@@ -80,9 +84,8 @@ void BM_BatchReprice(benchmark::State& state) {
 }
 
 void BM_SqliteShellRunsOneUpdate(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString file = dir.filePath("stock.db");
-  MakeStock(file);
+  const StockFile db;
+  const QString& file = db.file;
   for (auto _ : state)
     Shell(file, "update Stock set jhdj = round(jhdj * 1.1, 4), lsdj = round(lsdj * 1.1, 4), ycdj = round(ycdj * 1.1, 4), "
                 "pfdj = round(pfdj * 1.1, 4), dbdj = round(dbdj * 1.1, 4), wbdj = round(wbdj * 1.1, 4)");

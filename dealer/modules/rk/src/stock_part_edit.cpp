@@ -54,13 +54,7 @@ StockEditValues LoadStockEditValues(vcl::Connection& conn, qlonglong stockId) {
   if (q.Eof()) return v;
   auto s = [&](const char* c) { return q.FieldByName(c).AsString(); };
   auto d = [&](const char* c) { return Decimal::FromField(q.FieldByName(c)); };
-  PartRecord& r = v.part;
-  r.pjbm = s("pjbm"), r.pjmc = s("pjmc"), r.pjmc_jm = s("pjmc_jm"), r.pjmc_wbjm = s("pjmc_wbjm");
-  r.ycbm = s("ycbm"), r.hhm = s("hhm"), r.pjfl = s("pjfl"), r.cx = s("cx"), r.tycx = s("tycx");
-  r.cd = s("cd"), r.dw = s("dw"), r.bz = s("bz");
-  r.jhdj = d("jhdj"), r.ycdj = d("ycdj"), r.lsdj = d("lsdj"), r.lsdj1 = d("lsdj1"), r.lsdj2 = d("lsdj2");
-  r.lsdj3 = d("lsdj3"), r.lsdj4 = d("lsdj4"), r.pfdj = d("pfdj"), r.dbdj = d("dbdj"), r.wbdj = d("wbdj");
-  r.kcsx = d("kcsx"), r.kcxx = d("kcxx");
+  v.part = ReadPartRecord(q);
   v.rksl = d("rksl");
   v.ck = s("ck"), v.hw = s("hw");
   v.sel_kc = s("sel_kc"), v.sel_bdz = s("sel_bdz"), v.sel_zdzl = s("sel_zdzl"), v.zdzl = s("zdzl");
