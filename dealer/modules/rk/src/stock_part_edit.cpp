@@ -2,6 +2,7 @@
 
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_log.h"
+#include "vcl/dialect.h"
 
 namespace dealer::rk {
 
@@ -114,6 +115,67 @@ EditOutcome SaveStockEdit(vcl::Connection& conn, qlonglong stockId, EditMode mod
   LogStockRow(conn, stockId, LogEntry::AfterChange, stamp.operName, stamp.now);
   t.Commit();
   return EditOutcome::Saved;
+}
+
+}  // namespace dealer::rk
+
+namespace dealer::rk {
+
+LineTax LineTaxOf(Decimal p, Decimal q, Decimal r, const QString& fpzl) {
+  const Decimal hundred = 100;
+  LineTax t;
+  if (fpzl.contains("增值税发票", Qt::CaseInsensitive)) {
+    const Decimal gross = 1 + r / hundred;
+    t.C_bhsj_jh = p / gross;
+    t.C_bhse_jh = p * q / gross;
+    t.C_se_jh = t.C_bhse_jh * r / hundred;
+  } else {
+    const Decimal net = 1 - r / hundred;
+    t.C_bhsj_jh = p * net;
+    t.C_bhse_jh = p * q * net;
+    t.C_se_jh = p * q * r / hundred;
+  }
+  t.C_bhsj_jh = t.C_bhsj_jh.Round(2), t.C_bhse_jh = t.C_bhse_jh.Round(2), t.C_se_jh = t.C_se_jh.Round(2);
+  return t;
+}
+
+bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditValues& v, BillType type,
+                       const StockRules& rules, const HeadValues& head, const Actor& actor) {
+  vcl::Transaction t(conn);
+  vcl::Query q(conn);
+  q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id").Bind("id", lineId).Open();
+  if (q.Eof()) return false;
+  const QString code = q.FieldByName("car_code").AsString();
+  const bool applied = MovesStock(type) && q.FieldByName("car_bs").AsString() == "2";
+  const PartRecord& p = v.part;
+  const LineTax tax = LineTaxOf(p.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), head.fpzl);
+
+  // Quantity and cost first, so that the stock row follows what the line had applied.
+  if (applied) ChangeAppliedLine(conn, lineId, type, rules, v.rksl, p.jhdj);
+  conn.Exec(
+      "update StorageList set pjbm = :b, pjmc = :m, pjmc_jm = :jm, pjmc_wbjm = :wb, ycbm = :yc, hhm = :hh, "
+      "pjfl = :fl, cx = :x, cx_jm = :xjm, tycx = :ty, tycx_jm = :tyjm, cd = :d, dw = :dw, rksl = :q, jhdj = :j, "
+      "ycdj = :ycdj, lsdj = :l, lsdj1 = :l1, lsdj2 = :l2, lsdj3 = :l3, lsdj4 = :l4, pfdj = :pf, dbdj = :db, "
+      "wbdj = :wbdj, hw = :hw, ck = :ck, C_bhsj_jh = :t1, C_bhse_jh = :t2, C_se_jh = :t3, kcsx = :sx, kcxx = :xx, "
+      "bz = :bz, car_name = :n, oper_name = :n, oper_time = :now where id = :id",
+      {{"b", p.pjbm}, {"m", p.pjmc}, {"jm", p.pjmc_jm}, {"wb", p.pjmc_wbjm}, {"yc", p.ycbm}, {"hh", p.hhm},
+       {"fl", p.pjfl}, {"x", p.cx}, {"xjm", GetPinyinInitials(p.cx)}, {"ty", p.tycx},
+       {"tyjm", GetPinyinInitials(p.tycx)}, {"d", p.cd}, {"dw", p.dw}, {"q", v.rksl}, {"j", p.jhdj},
+       {"ycdj", p.ycdj}, {"l", p.lsdj}, {"l1", p.lsdj1}, {"l2", p.lsdj2}, {"l3", p.lsdj3}, {"l4", p.lsdj4},
+       {"pf", p.pfdj}, {"db", p.dbdj}, {"wbdj", p.wbdj}, {"hw", v.hw}, {"ck", v.ck}, {"t1", tax.C_bhsj_jh},
+       {"t2", tax.C_bhse_jh}, {"t3", tax.C_se_jh}, {"sx", p.kcsx}, {"xx", p.kcxx}, {"bz", p.bz}, {"n", actor.user},
+       {"now", actor.now}, {"id", lineId}});
+  if (applied) {
+    vcl::Params h = HeadParams(head, GetWubiCode(conn, head.gys));
+    // Payments recorded since the completion stay: owed is the new payable less them.
+    QStringList sets = {"car_bs = '2'", "C_qk = " + vcl::Dialect::RoundDecimal(":C_yfje - C_ysje")};
+    for (const auto& [name, value] : h.Named()) sets << name + " = :" + name;
+    h.Set("oper_name2", actor.user).Set("oper_time2", actor.now).Set("code", code);
+    sets << "oper_name2 = :oper_name2" << "oper_time2 = :oper_time2";
+    conn.Exec("update Storage set " + sets.join(", ") + " where car_code = :code", h);
+  }
+  t.Commit();
+  return true;
 }
 
 }  // namespace dealer::rk

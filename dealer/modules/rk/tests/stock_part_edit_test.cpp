@@ -122,3 +122,86 @@ INSTANTIATE_TEST_SUITE_P(Engines, StockPartEditTest, vcl::testing::BothEngines()
 
 }  // namespace
 }  // namespace dealer::rk
+
+namespace dealer::rk {
+namespace {
+
+TEST(LineTaxTest, VatInvoiceIncludesTheTaxOtherInvoicesAddIt) {
+  const LineTax vat = LineTaxOf(D("113"), D("2"), D("13"), "增值税发票");
+  EXPECT_EQ(vat.C_bhsj_jh, D("100"));
+  EXPECT_EQ(vat.C_bhse_jh, D("200"));
+  EXPECT_EQ(vat.C_se_jh, D("26"));
+  const LineTax plain = LineTaxOf(D("100"), D("3"), D("6"), "普通发票");
+  EXPECT_EQ(plain.C_bhsj_jh, D("94"));
+  EXPECT_EQ(plain.C_bhse_jh, D("282"));
+  EXPECT_EQ(plain.C_se_jh, D("18"));
+  const LineTax none = LineTaxOf(D("3.33"), D("3"), D("0"), "增值税发票");
+  EXPECT_EQ(none.C_bhse_jh, D("9.99"));
+  EXPECT_EQ(none.C_se_jh, D("0"));
+}
+
+class ReceivingLineEditTest : public testing::ReceivingTest {
+ protected:
+  // The line editor's boxes for the part F-100 in the main warehouse.
+  static StockEditValues LineValues(const char* cost, const char* qty) {
+    StockEditValues v;
+    v.part.pjbm = "F-100", v.part.pjmc = "机油滤清器", v.part.cx = "轿车", v.part.cd = "原厂";
+    v.part.jhdj = D(cost);
+    v.rksl = D(qty);
+    v.ck = "总仓库";
+    return v;
+  }
+};
+
+TEST_P(ReceivingLineEditTest, CompletedLineMovesStockByTheDifferenceAndKeepsLaterPayments) {
+  const Part part{"F-100", "机油滤清器"};
+  const qlonglong stock = AddStock(part, 10, 5);
+  Reserve("RK-1");
+  const qlonglong line = AddLine("RK-1", part, 5, 5);
+  conn_->Exec("update StorageList set C_sl = 13 where id = :i", {{"i", line}});
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  ASSERT_EQ(Complete("RK-1", BillType::Receipt, rules, 10).stockRowsRaised, 1);
+  EXPECT_EQ(Qty(stock), 15);
+  // A later payment of 5 against the bill.
+  conn_->Exec("update Storage set C_ysje = C_ysje + 5, C_qk = C_qk - 5 where car_code = 'RK-1'");
+
+  StockEditValues v = LineValues("5.65", "8");
+  HeadValues h;
+  h.rkrq = "2026-01-05";
+  h.gys = "华北配件";
+  h.fpzl = "增值税发票";
+  h.C_yfje = D("45.2");
+  h.C_sfje = D("10");
+  for (int round = 0; round < 2; ++round) {  // saving again without a change moves nothing
+    ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, rules, h, actor_));
+    EXPECT_EQ(Qty(stock), 18);
+    EXPECT_EQ(Num("select rksl_old from StorageList where id = :c", line), 8);
+    EXPECT_EQ(Num("select C_bhse_jh from StorageList where id = :c", line), 40);
+    EXPECT_EQ(Num("select C_se_jh from StorageList where id = :c", line), 5.2);
+    EXPECT_EQ(Num("select C_ysje from Storage where car_code = :c", "RK-1"), 15);
+    EXPECT_EQ(Num("select C_qk from Storage where car_code = :c", "RK-1"), 30.2);
+  }
+  EXPECT_FALSE(SaveReceivingLine(*conn_, line + 99, v, BillType::Receipt, rules, h, actor_));
+}
+
+TEST_P(ReceivingLineEditTest, HeldLinesAndOrdersChangeOnlyTheLine) {
+  const Part part{"F-100", "机油滤清器"};
+  const qlonglong stock = AddStock(part, 10, 5);
+  Reserve("RK-2");
+  const qlonglong line = AddLine("RK-2", part, 5, 5);
+  StockEditValues v = LineValues("5", "9");
+  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Receipt, {}, HeadValues{}, actor_));
+  EXPECT_EQ(Qty(stock), 10);
+  EXPECT_EQ(Num("select rksl from StorageList where id = :c", line), 9);
+  EXPECT_EQ(Count("select count(*) from Storage where car_code = 'RK-2' and car_bs = '0'"), 1);
+  conn_->Exec("update StorageList set car_bs = '2', rksl_old = 9 where id = :i", {{"i", line}});
+  v.rksl = D("20");
+  ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Order, {}, HeadValues{}, actor_));
+  EXPECT_EQ(Qty(stock), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReceivingLineEditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::rk

@@ -45,3 +45,25 @@ EditOutcome SaveStockEdit(vcl::Connection& conn, qlonglong stockId, EditMode mod
                           const LogStamp& stamp);
 
 }  // namespace dealer::rk
+
+#include "dealer/rk/receiving.h"
+
+namespace dealer::rk {
+
+// Tax figures of a receiving line from cost p, quantity q and rate r percent, each at two
+// decimals: with a VAT invoice (`fpzl` contains "增值税发票") the cost includes the tax,
+// otherwise the tax is added on top of the amount without it.
+struct LineTax {
+  Decimal C_bhsj_jh = 0, C_bhse_jh = 0, C_se_jh = 0;
+};
+LineTax LineTaxOf(Decimal p, Decimal q, Decimal r, const QString& fpzl);
+
+// The receiving line editor's save of line `lineId` from `v`, in one transaction. The tax
+// figures use the line's own rate C_sl. On a completed line of a bill that moves stock the
+// matching stock row is corrected by the difference to what the line had applied
+// (ChangeAppliedLine) and the head is rewritten from `head`, keeping the payments recorded
+// since: C_ysje stays and C_qk := C_yfje - C_ysje. False when there is no such line.
+bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditValues& v, BillType type,
+                       const StockRules& rules, const HeadValues& head, const Actor& actor);
+
+}  // namespace dealer::rk
