@@ -26,6 +26,28 @@ void RenameMaster(vcl::Connection& conn, const PartKey& old, const PartRecord& n
              {"ob", old.pjbm}, {"om", old.pjmc}, {"ox", old.cx}, {"od", old.cd}});
 }
 
+// The boxes both editors write, by column name: identity and description (the model
+// short codes as pinyin initials), quantity, prices, warehouse, bin, limits, remark.
+vcl::Params BoxParams(const StockEditValues& v) {
+  const PartRecord& p = v.part;
+  vcl::Params r;
+  r.Set("pjbm", p.pjbm).Set("pjmc", p.pjmc).Set("pjmc_jm", p.pjmc_jm).Set("pjmc_wbjm", p.pjmc_wbjm);
+  r.Set("ycbm", p.ycbm).Set("hhm", p.hhm).Set("pjfl", p.pjfl).Set("cx", p.cx).Set("cx_jm", GetPinyinInitials(p.cx));
+  r.Set("tycx", p.tycx).Set("tycx_jm", GetPinyinInitials(p.tycx)).Set("cd", p.cd).Set("dw", p.dw);
+  r.Set("rksl", v.rksl).Set("jhdj", p.jhdj).Set("ycdj", p.ycdj).Set("lsdj", p.lsdj).Set("lsdj1", p.lsdj1);
+  r.Set("lsdj2", p.lsdj2).Set("lsdj3", p.lsdj3).Set("lsdj4", p.lsdj4).Set("pfdj", p.pfdj).Set("dbdj", p.dbdj);
+  r.Set("wbdj", p.wbdj).Set("hw", v.hw).Set("ck", v.ck).Set("kcsx", p.kcsx).Set("kcxx", p.kcxx).Set("bz", p.bz);
+  return r;
+}
+
+// "column = :column, ..." for every parameter but the row's id.
+QString SetList(const vcl::Params& params) {
+  QStringList sets;
+  for (const auto& [name, value] : params.Named())
+    if (name != "id") sets << name + " = :" + name;
+  return sets.join(", ");
+}
+
 }  // namespace
 
 EditMode EditModeOf(const QString& text) {
@@ -98,20 +120,10 @@ EditOutcome SaveStockEdit(vcl::Connection& conn, qlonglong stockId, EditMode mod
     }
     RenameMaster(conn, old, now.part);
   }
-  const PartRecord& p = now.part;
-  conn.Exec(
-      "update Stock set pjbm = :b, pjmc = :m, pjmc_jm = :jm, pjmc_wbjm = :wb, ycbm = :yc, hhm = :hh, pjfl = :fl, "
-      "cx = :x, cx_jm = :xjm, tycx = :ty, tycx_jm = :tyjm, cd = :d, dw = :dw, rksl = :q, jhdj = :j, ycdj = :ycdj, "
-      "lsdj = :l, lsdj1 = :l1, lsdj2 = :l2, lsdj3 = :l3, lsdj4 = :l4, pfdj = :pf, dbdj = :db, wbdj = :wbdj, "
-      "hw = :hw, ck = :ck, kcsx = :sx, kcxx = :xx, bz = :bz, sel_kc = :s1, sel_bdz = :s2, sel_zdzl = :s3, "
-      "zdzl = :z where id = :id",
-      {{"b", p.pjbm}, {"m", p.pjmc}, {"jm", p.pjmc_jm}, {"wb", p.pjmc_wbjm}, {"yc", p.ycbm}, {"hh", p.hhm},
-       {"fl", p.pjfl}, {"x", p.cx}, {"xjm", GetPinyinInitials(p.cx)}, {"ty", p.tycx},
-       {"tyjm", GetPinyinInitials(p.tycx)}, {"d", p.cd}, {"dw", p.dw}, {"q", now.rksl}, {"j", p.jhdj},
-       {"ycdj", p.ycdj}, {"l", p.lsdj}, {"l1", p.lsdj1}, {"l2", p.lsdj2}, {"l3", p.lsdj3}, {"l4", p.lsdj4},
-       {"pf", p.pfdj}, {"db", p.dbdj}, {"wbdj", p.wbdj}, {"hw", now.hw}, {"ck", now.ck}, {"sx", p.kcsx},
-       {"xx", p.kcxx}, {"bz", p.bz}, {"s1", now.sel_kc}, {"s2", now.sel_bdz}, {"s3", now.sel_zdzl}, {"z", now.zdzl},
-       {"id", stockId}});
+  vcl::Params params = BoxParams(now);
+  params.Set("sel_kc", now.sel_kc).Set("sel_bdz", now.sel_bdz).Set("sel_zdzl", now.sel_zdzl).Set("zdzl", now.zdzl);
+  params.Set("id", stockId);
+  conn.Exec("update Stock set " + SetList(params) + " where id = :id", params);
   LogStockRow(conn, stockId, LogEntry::AfterChange, stamp.operName, stamp.now);
   t.Commit();
   return EditOutcome::Saved;
@@ -147,24 +159,14 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
   if (q.Eof()) return false;
   const QString code = q.FieldByName("car_code").AsString();
   const bool applied = MovesStock(type) && q.FieldByName("car_bs").AsString() == "2";
-  const PartRecord& p = v.part;
-  const LineTax tax = LineTaxOf(p.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), head.fpzl);
+  const LineTax tax = LineTaxOf(v.part.jhdj, v.rksl, Decimal::FromField(q.FieldByName("C_sl")), head.fpzl);
 
   // Quantity and cost first, so that the stock row follows what the line had applied.
-  if (applied) ChangeAppliedLine(conn, lineId, type, rules, v.rksl, p.jhdj);
-  conn.Exec(
-      "update StorageList set pjbm = :b, pjmc = :m, pjmc_jm = :jm, pjmc_wbjm = :wb, ycbm = :yc, hhm = :hh, "
-      "pjfl = :fl, cx = :x, cx_jm = :xjm, tycx = :ty, tycx_jm = :tyjm, cd = :d, dw = :dw, rksl = :q, jhdj = :j, "
-      "ycdj = :ycdj, lsdj = :l, lsdj1 = :l1, lsdj2 = :l2, lsdj3 = :l3, lsdj4 = :l4, pfdj = :pf, dbdj = :db, "
-      "wbdj = :wbdj, hw = :hw, ck = :ck, C_bhsj_jh = :t1, C_bhse_jh = :t2, C_se_jh = :t3, kcsx = :sx, kcxx = :xx, "
-      "bz = :bz, car_name = :n, oper_name = :n, oper_time = :now where id = :id",
-      {{"b", p.pjbm}, {"m", p.pjmc}, {"jm", p.pjmc_jm}, {"wb", p.pjmc_wbjm}, {"yc", p.ycbm}, {"hh", p.hhm},
-       {"fl", p.pjfl}, {"x", p.cx}, {"xjm", GetPinyinInitials(p.cx)}, {"ty", p.tycx},
-       {"tyjm", GetPinyinInitials(p.tycx)}, {"d", p.cd}, {"dw", p.dw}, {"q", v.rksl}, {"j", p.jhdj},
-       {"ycdj", p.ycdj}, {"l", p.lsdj}, {"l1", p.lsdj1}, {"l2", p.lsdj2}, {"l3", p.lsdj3}, {"l4", p.lsdj4},
-       {"pf", p.pfdj}, {"db", p.dbdj}, {"wbdj", p.wbdj}, {"hw", v.hw}, {"ck", v.ck}, {"t1", tax.C_bhsj_jh},
-       {"t2", tax.C_bhse_jh}, {"t3", tax.C_se_jh}, {"sx", p.kcsx}, {"xx", p.kcxx}, {"bz", p.bz}, {"n", actor.user},
-       {"now", actor.now}, {"id", lineId}});
+  if (applied) ChangeAppliedLine(conn, lineId, type, rules, v.rksl, v.part.jhdj);
+  vcl::Params params = BoxParams(v);
+  params.Set("C_bhsj_jh", tax.C_bhsj_jh).Set("C_bhse_jh", tax.C_bhse_jh).Set("C_se_jh", tax.C_se_jh);
+  params.Set("car_name", actor.user).Set("oper_name", actor.user).Set("oper_time", actor.now).Set("id", lineId);
+  conn.Exec("update StorageList set " + SetList(params) + " where id = :id", params);
   if (applied) {
     vcl::Params h = HeadParams(head, GetWubiCode(conn, head.gys));
     // Payments recorded since the completion stay: owed is the new payable less them.
