@@ -67,8 +67,12 @@ std::optional<qlonglong> FindPart(vcl::Connection& conn, const PartKey& key) {
 PartRecord LoadPart(vcl::Connection& conn, qlonglong id) {
   vcl::Query q(conn);
   q.SetSQL("SELECT * FROM Attributes WHERE id = :id").Bind("id", id).Open();
+  if (q.IsEmpty()) return {};
+  return ReadPartRecord(q);
+}
+
+PartRecord ReadPartRecord(const vcl::Query& q) {
   PartRecord r;
-  if (q.IsEmpty()) return r;
   auto s = [&](const char* c) { return q.FieldByName(c).AsString(); };
   auto d = [&](const char* c) { return Decimal::FromField(q.FieldByName(c)); };
   r.pjbm = s("pjbm"), r.pjmc = s("pjmc"), r.pjmc_jm = s("pjmc_jm"), r.pjmc_wbjm = s("pjmc_wbjm");
@@ -80,7 +84,8 @@ PartRecord LoadPart(vcl::Connection& conn, qlonglong id) {
   return r;
 }
 
-void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId) {
+void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId,
+                bool stockPrices) {
   const PartKey key = now.Key();
   if (!(key == old)) {
     const bool otherPart =
@@ -104,9 +109,8 @@ void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now
     if (dy) set += ", pjbm_dy = :pjbm, pjmc_dy = :pjmc, cx_dy = :cx, cd_dy = :cd";
     conn.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set, kKeyWhere), p);
   };
-  run("Stock",
-      ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm", "ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj",
-                          "dbdj", "wbdj", "jhdj"} + desc,
+  const QStringList prices = {"ycdj", "lsdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4", "pfdj", "dbdj", "wbdj", "jhdj"};
+  run("Stock", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + (stockPrices ? prices : QStringList()) + desc,
       false);
   run("StorageList", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + desc, false);
   run("SalesList", ident + QStringList{"pjmc_wbjm", "cx_jm", "tycx_jm"} + desc, true);

@@ -106,6 +106,50 @@ CREATE TABLE IF NOT EXISTS Stock (
 CREATE INDEX IF NOT EXISTS ix_stock_part ON Stock (pjbm, pjmc, cx, cd);
 CREATE INDEX IF NOT EXISTS ix_stock_pjmc ON Stock (pjmc);
 
+-- Copies of stock rows deleted ("删除") or changed ("修改"; cz_yjl "√" marks the copy taken
+-- before the change). The amounts are derived like Stock's.
+CREATE TABLE IF NOT EXISTS Stock_log (
+  {{identity id}},
+  cz_bs text NOT NULL DEFAULT '',
+  cz_yjl text,
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  pjmc_wbjm text NOT NULL DEFAULT '',
+  ycbm text NOT NULL DEFAULT '',
+  hhm text NOT NULL DEFAULT '',
+  pjfl text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cx_jm text NOT NULL DEFAULT '',
+  tycx text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  rksl {{decimal}} NOT NULL DEFAULT 0,
+  rksl_tm {{decimal}} NOT NULL DEFAULT 0,
+  jhdj {{decimal}} NOT NULL DEFAULT 0,
+  lsdj {{decimal}} NOT NULL DEFAULT 0,
+  lsdj1 {{decimal}} NOT NULL DEFAULT 0,
+  lsdj2 {{decimal}} NOT NULL DEFAULT 0,
+  lsdj3 {{decimal}} NOT NULL DEFAULT 0,
+  lsdj4 {{decimal}} NOT NULL DEFAULT 0,
+  pfdj {{decimal}} NOT NULL DEFAULT 0,
+  dbdj {{decimal}} NOT NULL DEFAULT 0,
+  ycdj {{decimal}} NOT NULL DEFAULT 0,
+  wbdj {{decimal}} NOT NULL DEFAULT 0,
+  lsje {{decimal}} GENERATED ALWAYS AS (round(rksl * lsdj, 4)) STORED,
+  jhje {{decimal}} GENERATED ALWAYS AS (round(rksl * jhdj, 4)) STORED,
+  ck text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  kcsx {{decimal}} NOT NULL DEFAULT 0,
+  kcxx {{decimal}} NOT NULL DEFAULT 0,
+  bz text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT '',
+  cz_name text NOT NULL DEFAULT '',
+  cz_date text NOT NULL DEFAULT '',
+  cz_time text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_stock_log_kind ON Stock_log (cz_bs, cz_date);
+
 -- The parts master: one row per part identity (code, name, model, origin).
 CREATE TABLE IF NOT EXISTS Attributes (
   {{identity id}},

@@ -47,3 +47,16 @@ CREATE INDEX IF NOT EXISTS ix_repair_bak_car_code ON Repair_bak (car_code);
 {{create view}} V_Sales_union_all AS SELECT * FROM Sales UNION ALL SELECT * FROM Sales_bak;
 {{create view}} V_Storage_union_all AS SELECT * FROM Storage UNION ALL SELECT * FROM Storage_bak;
 {{create view}} V_Repair_union AS SELECT * FROM Repair UNION ALL SELECT * FROM Repair_bak;
+
+-- Stored print layouts of the list prints: one row per printed column of a layout key
+-- (bm), read in id order; saving a layout replaces all rows of its key.
+CREATE TABLE IF NOT EXISTS PrintEstablish (
+  {{identity id}},
+  bm text NOT NULL DEFAULT '',
+  title text NOT NULL DEFAULT '',
+  dyzd text NOT NULL DEFAULT '',
+  dyzdmc text NOT NULL DEFAULT '',
+  zbj text NOT NULL DEFAULT '',
+  xsws text NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS ix_printestablish_bm ON PrintEstablish (bm);

@@ -46,12 +46,16 @@ PartRecord DerivePrices(PartRecord part, const ParamValues& p);
 // Oldest Attributes row of the key.
 std::optional<qlonglong> FindPart(vcl::Connection& conn, const PartKey& key);
 PartRecord LoadPart(vcl::Connection& conn, qlonglong id);
+// The part columns of the current row of an open query over Attributes or Stock.
+PartRecord ReadPartRecord(const vcl::Query& q);
 
 // Carries `now` to the Stock, StorageList, SalesList and RepairSalesList rows of `old`
 // (see the header comment). Throws PartKeyTaken when the key changes to one that an
 // Attributes row other than `attributesId` or any Stock row already carries. Needs an
-// open transaction.
-void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId);
+// open transaction. `stockPrices` false leaves the prices of the Stock rows alone (the
+// stock edit renames one warehouse's row without repricing the part's other rows).
+void RenamePart(vcl::Connection& conn, const PartKey& old, const PartRecord& now, qlonglong attributesId,
+                bool stockPrices = true);
 
 // Adds the part (no editId) or changes the row `editId` and renames the part from `old`
 // everywhere, all in one transaction. Returns the row's id.
