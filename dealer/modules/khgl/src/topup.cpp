@@ -1,0 +1,94 @@
+// Members' top-ups.
+#include "dealer/khgl/topup.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "dealer/function_unit.h"
+#include "dealer/khgl/support.h"
+#include "dealer/params.h"
+#include "dealer/session.h"
+#include "vcl/dialect.h"
+
+namespace dealer::khgl {
+
+Decimal StillToPay(const TopUpInput& in) { return in.paid - in.cash - in.bankCard - in.onAccount; }
+
+TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window) {
+  if (window == TopUpWindow::MemberFile && in.paid.IsZero()) return {"【充值金额】不能为0！", "czcs2"};
+  if (window == TopUpWindow::Counter && in.paid.IsZero() && in.bonus.IsZero())
+    return {"【充值金额和赠送金额】不能同时为0！", "czcs2"};
+  if (!StillToPay(in).IsZero())
+    return {"输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!", "B_rmb"};
+  return {};
+}
+
+QString NextTopUpNumber(vcl::Connection& conn) {
+  const QString head = Params().PrefixCZ + "-" + Params().BillPeriod;
+  // The serial is compared as a number: past 9999 the text order would put 10000 first.
+  vcl::Query q(conn);
+  q.SetSQL("select car_code from CustomerMember_Money where car_code like :p escape '\\'")
+      .Bind("p", LikeEscape(head) + "%");
+  q.Open();
+  static const QRegularExpression digits("^[0-9]+$");
+  qlonglong highest = 0;
+  for (; !q.Eof(); q.Next()) {
+    const QString serial = q.FieldByName("car_code").AsString().mid(head.size());
+    if (digits.match(serial).hasMatch()) highest = std::max(highest, serial.toLongLong());
+  }
+  return head + QString::number(highest + 1).rightJustified(4, '0');
+}
+
+namespace {
+int NextCodeId(vcl::Connection& conn, const QString& table) {
+  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
+}
+}  // namespace
+
+TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QString operDate = now.toString("yyyy-MM-dd");
+  const QString operTime = now.toString("yyyy-MM-dd hh:mm:ss");
+  const Decimal credited = in.paid + in.bonus;
+
+  vcl::Transaction t(conn);
+  LockTableForWrite(conn, "CustomerMember_Money", "code_id");
+  LockTableForWrite(conn, "Sales_Bill_History", "code_id");
+  TopUpResult r;
+  r.number = NextTopUpNumber(conn);
+  r.codeId = NextCodeId(conn, "CustomerMember_Money");
+  // Raise every row of the card first: the row lock this takes keeps the balance read
+  // below, and the one another workstation reads, in step with the rows written.
+  conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
+            {{"add", credited}, {"kh", in.cardNo}});
+  const QVariant after =
+      conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}});
+  r.after = after.isValid() ? Decimal::FromVariant(after) : credited;
+  r.before = r.after - credited;
+
+  conn.Exec(
+      "insert into CustomerMember_Money (need_send, host_dept, host_id, code_id, up_dm, updm_khid, car_code, rq, "
+      "czcs, zscs, zcs, gzr, bz, sel_old, scye, bcye, B_rmb, B_xyk, B_qdgz, oper_no, oper_name, oper_dept, "
+      "oper_date, oper_time) values (:send, :dept, :host, :cid, :updm, :khid, :code, :rq, :czcs, :zscs, :zcs, "
+      ":gzr, :bz, '0', :scye, :bcye, :rmb, :xyk, :qdgz, :ono, :oname, :odept, :odate, :otime)",
+      {{"send", in.sendSms ? "1" : "0"}, {"dept", Login().CurDept}, {"host", Params().HostId},
+       {"cid", r.codeId}, {"updm", "Z" + QString::number(r.codeId)}, {"khid", in.memberCode},
+       {"code", r.number}, {"rq", in.date}, {"czcs", in.paid}, {"zscs", in.bonus}, {"zcs", credited},
+       {"gzr", in.handler}, {"bz", in.remark}, {"scye", r.before}, {"bcye", r.after}, {"rmb", in.cash},
+       {"xyk", in.bankCard}, {"qdgz", in.onAccount}, {"ono", Login().CurOperNo},
+       {"oname", Login().CurOperName}, {"odept", Login().CurDept}, {"odate", operDate}, {"otime", operTime}});
+
+  const int payId = NextCodeId(conn, "Sales_Bill_History");
+  conn.Exec(
+      "insert into Sales_Bill_History (host_dept, host_id, code_id, up_dm, updm_khid, rq, ydh, ywy, car_code, "
+      "B_rmb, B_xyk, B_qdgz, oper_no, oper_name, oper_dept, oper_date, oper_time) values (:dept, :host, :cid, "
+      ":updm, :khid, :rq, '', :ywy, :code, :rmb, :xyk, :qdgz, :ono, :oname, :odept, :odate, :otime)",
+      {{"dept", Login().CurDept}, {"host", Params().HostId}, {"cid", payId}, {"updm", "Z" + QString::number(payId)},
+       {"khid", in.memberCode}, {"rq", in.date}, {"ywy", Login().CurOperName}, {"code", r.number},
+       {"rmb", in.cash}, {"xyk", in.bankCard}, {"qdgz", in.onAccount}, {"ono", Login().CurOperNo},
+       {"oname", Login().CurOperName}, {"odept", Login().CurDept}, {"odate", operDate}, {"otime", operTime}});
+  t.Commit();
+  return r;
+}
+
+}  // namespace dealer::khgl

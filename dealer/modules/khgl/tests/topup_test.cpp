@@ -1,0 +1,114 @@
+// Members' top-ups: the amount checks, the numbers of a period, the save's rows and balance,
+// and a failed save that leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include "dealer/khgl/topup.h"
+#include "module_fixture.h"
+
+namespace dealer::khgl {
+namespace {
+
+using testing::ModuleTest;
+
+class TopUpTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    MutableParams().PrefixCZ = "CZ";
+    MutableParams().HostId = "1";
+    MutableLogin().CurOperNo = "01";
+    conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck) values (7, 'Z7', '8001', '粤A12345', 200)");
+  }
+  QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
+  Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
+  static TopUpInput HundredPlusTwenty() {
+    TopUpInput in;
+    in.memberCode = "Z7";
+    in.cardNo = "8001";
+    in.date = "2011-01-05";
+    in.paid = 100;
+    in.bonus = 20;
+    in.cash = 60;
+    in.bankCard = 40;
+    in.sendSms = true;
+    return in;
+  }
+};
+
+TEST(TopUpCheckTest, AmountsMustBeGivenAndThePaymentsMustAddUp) {
+  struct Case {
+    const char* paid;
+    const char* bonus;
+    const char* cash;
+    const char* card;
+    TopUpWindow window;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"100", "0", "60", "30", TopUpWindow::Counter, "B_rmb"},  // 10 still to pay
+      {"0", "50", "0", "0", TopUpWindow::Counter, ""},          // a bonus alone at the counter
+      {"0", "50", "0", "0", TopUpWindow::MemberFile, "czcs2"},  // but not in the member file
+      {"0", "0", "0", "0", TopUpWindow::Counter, "czcs2"},
+      {"100.50", "0", "100", "0.50", TopUpWindow::MemberFile, ""},
+  };
+  for (const Case& c : cases) {
+    TopUpInput in;
+    in.paid = Decimal::ParseOr0(c.paid);
+    in.bonus = Decimal::ParseOr0(c.bonus);
+    in.cash = Decimal::ParseOr0(c.cash);
+    in.bankCard = Decimal::ParseOr0(c.card);
+    EXPECT_EQ(CheckTopUp(in, c.window).field, c.field) << c.paid << " " << c.bonus << " " << c.cash;
+  }
+  TopUpInput unbalanced;
+  unbalanced.paid = 100;
+  unbalanced.cash = 60;
+  unbalanced.bankCard = 30;
+  EXPECT_EQ(StillToPay(unbalanced), Decimal(10));
+  EXPECT_EQ(CheckTopUp(unbalanced, TopUpWindow::Counter).message,
+            "输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!");
+}
+
+TEST_P(TopUpTest, ATopUpWritesItsRowThePaymentAndTheNewBalanceTogether) {
+  const TopUpResult r = SaveTopUp(conn(), HundredPlusTwenty());
+  EXPECT_EQ(r.number, "CZ-201101050001");
+  EXPECT_EQ(r.before, Decimal(200));
+  EXPECT_EQ(r.after, Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(320));
+  EXPECT_EQ(Money("select scye from CustomerMember_Money"), Decimal(200));
+  EXPECT_EQ(Money("select bcye from CustomerMember_Money"), Decimal(320));
+  EXPECT_EQ(Money("select zcs from CustomerMember_Money"), Decimal(120));
+  EXPECT_EQ(One("select up_dm || '/' || updm_khid || '/' || need_send || sel_send || sel_old from CustomerMember_Money"),
+            "Z1/Z7/100");
+  EXPECT_EQ(One("select car_code || '/' || up_dm || '/' || updm_khid || '/' || ywy from Sales_Bill_History"),
+            "CZ-201101050001/Z1/Z7/admin");
+  EXPECT_EQ(Money("select B_rmb from Sales_Bill_History"), Decimal(60));
+  EXPECT_EQ(Money("select B_xyk from Sales_Bill_History"), Decimal(40));
+
+  const TopUpResult second = SaveTopUp(conn(), HundredPlusTwenty());
+  EXPECT_EQ(second.number, "CZ-201101050002");
+  EXPECT_EQ(second.codeId, 2);
+  EXPECT_EQ(second.before, Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(440));
+}
+
+TEST_P(TopUpTest, SerialsPastNineThousandNineHundredAndNinetyNineCountOn) {
+  conn().Exec("insert into CustomerMember_Money (code_id, up_dm, car_code) values "
+              "(1, 'Z1', 'CZ-201101059999'), (2, 'Z2', 'CZ-2011010510000'), (3, 'Z3', 'CZ-20110104abcd')");
+  EXPECT_EQ(NextTopUpNumber(conn()), "CZ-2011010510001");
+  conn().Exec("delete from CustomerMember_Money");
+  MutableParams().BillPeriod = "";
+  EXPECT_EQ(NextTopUpNumber(conn()), "CZ-0001");
+}
+
+TEST_P(TopUpTest, AFailedSaveLeavesNoRowAndTheBalanceUnchanged) {
+  conn().Exec("drop table Sales_Bill_History");
+  EXPECT_THROW(SaveTopUp(conn(), HundredPlusTwenty()), vcl::DbError);
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::khgl
