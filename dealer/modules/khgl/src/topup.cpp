@@ -39,12 +39,6 @@ QString NextTopUpNumber(vcl::Connection& conn) {
   return head + QString::number(highest + 1).rightJustified(4, '0');
 }
 
-namespace {
-int NextCodeId(vcl::Connection& conn, const QString& table) {
-  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
-}
-}  // namespace
-
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   const QDateTime now = QDateTime::currentDateTime();
   const QString operDate = now.toString("yyyy-MM-dd");
@@ -52,11 +46,10 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   const Decimal credited = in.paid + in.bonus;
 
   vcl::Transaction t(conn);
-  LockTableForWrite(conn, "CustomerMember_Money", "code_id");
-  LockTableForWrite(conn, "Sales_Bill_History", "code_id");
   TopUpResult r;
-  r.number = NextTopUpNumber(conn);
-  r.codeId = NextCodeId(conn, "CustomerMember_Money");
+  r.codeId = NextCodeIdLocked(conn, "CustomerMember_Money");
+  const int payId = NextCodeIdLocked(conn, "Sales_Bill_History");
+  r.number = NextTopUpNumber(conn);  // under the first table's lock
   // Raise every row of the card first: the row lock this takes keeps the balance read
   // below, and the one another workstation reads, in step with the rows written.
   conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
@@ -78,7 +71,6 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
        {"xyk", in.bankCard}, {"qdgz", in.onAccount}, {"ono", Login().CurOperNo},
        {"oname", Login().CurOperName}, {"odept", Login().CurDept}, {"odate", operDate}, {"otime", operTime}});
 
-  const int payId = NextCodeId(conn, "Sales_Bill_History");
   conn.Exec(
       "insert into Sales_Bill_History (host_dept, host_id, code_id, up_dm, updm_khid, rq, ydh, ywy, car_code, "
       "B_rmb, B_xyk, B_qdgz, oper_no, oper_name, oper_dept, oper_date, oper_time) values (:dept, :host, :cid, "

@@ -1,0 +1,28 @@
+// Finding the member a counter window works on: by the card number typed (or swiped on a
+// magnetic reader) and by the serial of the contactless card held to the reader.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "dealer/decimal.h"
+#include "vcl/data.h"
+
+namespace dealer::khgl {
+
+struct MemberHit {
+  qlonglong guestId = 0;
+  QString upDm, kh, khmc;
+  bool disabled = false;  // sel_nouse "1"
+  Decimal yck;
+};
+
+// The newest member (highest GuestId) with card number `kh`, or with card serial `serial`.
+std::optional<MemberHit> MemberByCardNo(vcl::Connection& conn, const QString& kh);
+std::optional<MemberHit> MemberByCardSerial(vcl::Connection& conn, const QString& serial);
+
+// The counter's check of a typed card number before a save: the refusal text, or empty with
+// *hit set. An empty number, an unknown one and a disabled card are refused.
+QString CheckCounterCardNo(vcl::Connection& conn, const QString& kh, MemberHit* hit);
+
+}  // namespace dealer::khgl

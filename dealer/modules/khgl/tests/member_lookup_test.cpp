@@ -1,0 +1,53 @@
+// Finding a counter's member by card number and by card serial.
+#include <gtest/gtest.h>
+
+#include "dealer/khgl/member_lookup.h"
+#include "module_fixture.h"
+
+namespace dealer::khgl {
+namespace {
+
+using testing::ModuleTest;
+
+class MemberLookupTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    conn().Exec(
+        "insert into CustomerMember (code_id, up_dm, kh, card_kh, khmc, sel_nouse, yck) values "
+        "(1, 'Z1', '8001', '0A2B3C4D', '粤A1', '0', 200), (2, 'Z2', '8002', '', '粤A2', '1', 0), "
+        "(3, 'Z3', '8003', '', '粤A3', '0', 0)");
+  }
+};
+
+TEST_P(MemberLookupTest, ACardNumberIsRefusedWhenEmptyUnknownOrDisabled) {
+  struct Case {
+    const char* kh;
+    const char* refusal;
+  };
+  for (const Case c : {Case{"", "【会员卡号】不能为空！"}, Case{"9999", "【会员卡号】9999不存在，请重新输入！"},
+                       Case{"8002", "【会员卡号】8002已禁用，请重新输入！"}, Case{"8001", ""}}) {
+    MemberHit hit;
+    EXPECT_EQ(CheckCounterCardNo(conn(), c.kh, &hit), c.refusal) << c.kh;
+    if (!*c.refusal) {
+      EXPECT_EQ(hit.upDm, "Z1");
+      EXPECT_EQ(hit.khmc, "粤A1");
+      EXPECT_EQ(hit.yck, Decimal(200));
+    }
+  }
+}
+
+TEST_P(MemberLookupTest, ASerialFindsItsMemberAndNoneFindsNobody) {
+  const auto m = MemberByCardSerial(conn(), "0A2B3C4D");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->kh, "8001");
+  EXPECT_FALSE(MemberByCardSerial(conn(), "DEADBEEF"));
+  EXPECT_FALSE(MemberByCardSerial(conn(), ""));  // two members without a card are not found by it
+  // A serial on a second member is refused by the database.
+  EXPECT_THROW(conn().Exec("update CustomerMember set card_kh = '0A2B3C4D' where up_dm = 'Z3'"), vcl::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, MemberLookupTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::khgl
