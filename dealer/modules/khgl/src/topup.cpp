@@ -83,4 +83,24 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   return r;
 }
 
+bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
+  vcl::Transaction t(conn);
+  LockTableForWrite(conn, "CustomerMember_Money", "code_id");
+  vcl::Query q(conn);
+  q.SetSQL("select m.car_code, m.zcs, c.kh from CustomerMember_Money m "
+           "left join CustomerMember c on c.up_dm = m.updm_khid where m.id = :id")
+      .Bind("id", id);
+  q.Open();
+  if (q.Eof()) return false;  // the transaction rolls back, having changed nothing
+  const QString number = q.FieldByName("car_code").AsString();
+  const Decimal total = Decimal::FromField(q.FieldByName("zcs"));
+  const QString cardNo = q.FieldByName("kh").AsString();
+  conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
+            {{"sub", total}, {"kh", cardNo}});
+  if (!number.isEmpty()) conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", number}});
+  conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});
+  t.Commit();
+  return true;
+}
+
 }  // namespace dealer::khgl

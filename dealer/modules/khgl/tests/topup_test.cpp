@@ -108,6 +108,21 @@ TEST_P(TopUpTest, AFailedSaveLeavesNoRowAndTheBalanceUnchanged) {
   EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
 }
 
+TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
+  SaveTopUp(conn(), HundredPlusTwenty());
+  const TopUpResult keep = SaveTopUp(conn(), HundredPlusTwenty());
+  conn().Exec("update CustomerMember set yck = 50 where up_dm = 'Z7'");  // spent meanwhile
+  const qlonglong id = conn().Scalar("select id from CustomerMember_Money where code_id = 1").toLongLong();
+  ASSERT_TRUE(CancelTopUp(conn(), id));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+  EXPECT_EQ(One("select car_code from CustomerMember_Money"), keep.number);
+  EXPECT_EQ(One("select car_code from Sales_Bill_History"), keep.number);
+  // A second cancellation of the same row (another workstation's) changes nothing.
+  EXPECT_FALSE(CancelTopUp(conn(), id));
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -56,4 +56,10 @@ struct TopUpResult {
 // update. Throws vcl::DbError with everything rolled back.
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
 
+// Cancels the top-up row `id` (退充) in one transaction: the member's stored value goes down by
+// its total (top-up and bonus, and may go below zero), its payment rows and the row itself are
+// deleted. False, with nothing changed, when the row no longer exists (cancelled meanwhile on
+// another workstation). Throws vcl::DbError with everything rolled back.
+bool CancelTopUp(vcl::Connection& conn, qlonglong id);
+
 }  // namespace dealer::khgl
