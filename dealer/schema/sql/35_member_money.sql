@@ -76,3 +76,26 @@ CREATE TABLE IF NOT EXISTS Sales_Bill_History (
 CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_bill_history_up_dm ON Sales_Bill_History (up_dm) WHERE up_dm <> '';
 CREATE INDEX IF NOT EXISTS ix_sales_bill_history_car_code ON Sales_Bill_History (car_code);
 CREATE INDEX IF NOT EXISTS ix_sales_bill_history_khid ON Sales_Bill_History (updm_khid);
+
+-- Members' points exchanges.
+CREATE TABLE IF NOT EXISTS CustomerMember_Credit (
+  {{identity id}},
+  code_id integer NOT NULL DEFAULT 0,
+  up_dm text NOT NULL DEFAULT '',
+  updm_khid text NOT NULL DEFAULT '',
+  car_code text NOT NULL DEFAULT '',
+  host_dept text NOT NULL DEFAULT '',
+  host_id text NOT NULL DEFAULT '',
+  rq text NOT NULL DEFAULT '',
+  czcs {{decimal}} NOT NULL DEFAULT 0,
+  gzr text NOT NULL DEFAULT '',
+  bz text NOT NULL DEFAULT '',
+  sel_old text NOT NULL DEFAULT '0',
+  oper_no text NOT NULL DEFAULT '',
+  oper_name text NOT NULL DEFAULT '',
+  oper_dept text NOT NULL DEFAULT '',
+  oper_date text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_credit_up_dm ON CustomerMember_Credit (up_dm) WHERE up_dm <> '';
+CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_credit_car_code ON CustomerMember_Credit (car_code) WHERE car_code <> '';

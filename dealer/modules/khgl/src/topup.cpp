@@ -24,10 +24,14 @@ TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window) {
 }
 
 QString NextTopUpNumber(vcl::Connection& conn) {
-  const QString head = Params().PrefixCZ + "-" + Params().BillPeriod;
+  return NextPeriodNumber(conn, "CustomerMember_Money", Params().PrefixCZ);
+}
+
+QString NextPeriodNumber(vcl::Connection& conn, const QString& table, const QString& prefix) {
+  const QString head = prefix + "-" + Params().BillPeriod;
   // The serial is compared as a number: past 9999 the text order would put 10000 first.
   vcl::Query q(conn);
-  q.SetSQL("select car_code from CustomerMember_Money where car_code like :p escape '\\'")
+  q.SetSQL("select car_code from " + table + " where car_code like :p escape '\\'")
       .Bind("p", LikeEscape(head) + "%");
   q.Open();
   static const QRegularExpression digits("^[0-9]+$");
@@ -99,6 +103,67 @@ bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
             {{"sub", total}, {"kh", cardNo}});
   if (!number.isEmpty()) conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", number}});
   conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});
+  t.Commit();
+  return true;
+}
+
+// ---------------------------------------------------------------- points exchanges
+
+TopUpRefusal CheckPointsExchange(Decimal points, Decimal available) {
+  if (points.IsZero()) return {"【兑换积分】不能为0！", "czcs2"};
+  if (available < points) return {"【兑换积分】不能大于【可兑积分】！", "czcs2"};
+  return {};
+}
+
+namespace {
+// Adds `delta` to the used points of every member row with the card number and recomputes
+// the available points from them.
+void AddUsedPoints(vcl::Connection& conn, const QString& cardNo, Decimal delta) {
+  conn.Exec("update CustomerMember set syjf = " + vcl::Dialect::RoundDecimal("syjf + :d") + " where kh = :kh",
+            {{"d", delta}, {"kh", cardNo}});
+  conn.Exec("update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("qcjf + jf - syjf") + " where kh = :kh",
+            {{"kh", cardNo}});
+}
+}  // namespace
+
+QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal) {
+  const QDateTime now = QDateTime::currentDateTime();
+  vcl::Transaction t(conn);
+  const int codeId = NextCodeIdLocked(conn, "CustomerMember_Credit");
+  const QString number = NextPeriodNumber(conn, "CustomerMember_Credit", Params().PrefixJF);
+  // The available points are checked again here, after the member's rows are locked by
+  // the update: two stations cannot both spend the same points.
+  AddUsedPoints(conn, in.cardNo, in.points);
+  const Decimal left = Decimal::FromVariant(
+      conn.Scalar("select kyjf from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
+  if (left < Decimal(0)) {
+    *refusal = CheckPointsExchange(in.points, left + in.points).message;
+    return {};  // rolled back
+  }
+  conn.Exec(
+      "insert into CustomerMember_Credit (host_dept, host_id, code_id, up_dm, updm_khid, car_code, rq, czcs, gzr, "
+      "bz, sel_old, oper_no, oper_name, oper_dept, oper_date, oper_time) values (:dept, :host, :cid, :updm, :khid, "
+      ":code, :rq, :czcs, :gzr, :bz, '0', :ono, :oname, :odept, :odate, :otime)",
+      {{"dept", Login().CurDept}, {"host", Params().HostId}, {"cid", codeId}, {"updm", "Z" + QString::number(codeId)},
+       {"khid", in.memberCode}, {"code", number}, {"rq", in.date}, {"czcs", in.points}, {"gzr", in.handler},
+       {"bz", in.remark}, {"ono", Login().CurOperNo}, {"oname", Login().CurOperName}, {"odept", Login().CurDept},
+       {"odate", now.toString("yyyy-MM-dd")}, {"otime", now.toString("yyyy-MM-dd hh:mm:ss")}});
+  t.Commit();
+  refusal->clear();
+  return number;
+}
+
+bool CancelPointsExchange(vcl::Connection& conn, qlonglong id) {
+  vcl::Transaction t(conn);
+  LockTableForWrite(conn, "CustomerMember_Credit", "code_id");
+  vcl::Query q(conn);
+  q.SetSQL("select x.czcs, c.kh from CustomerMember_Credit x "
+           "left join CustomerMember c on c.up_dm = x.updm_khid where x.id = :id")
+      .Bind("id", id);
+  q.Open();
+  if (q.Eof()) return false;
+  AddUsedPoints(conn, q.FieldByName("kh").AsString(), -Decimal::FromField(q.FieldByName("czcs")));
+  conn.Exec("delete from CustomerMember_Credit where id = :id", {{"id", id}});
   t.Commit();
   return true;
 }

@@ -1,5 +1,5 @@
 // Members' top-ups: the amount checks, the numbers of a period, the save's rows and balance,
-// and a failed save that leaves nothing behind.
+// a failed save that leaves nothing behind, cancellations, and points exchanges.
 #include <gtest/gtest.h>
 
 #include "dealer/khgl/topup.h"
@@ -121,6 +121,41 @@ TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
   EXPECT_FALSE(CancelTopUp(conn(), id));
   EXPECT_FALSE(conn().InTransaction());
   EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+}
+
+TEST(PointsExchangeCheckTest, PointsMustBeGivenAndNotExceedTheAvailable) {
+  EXPECT_EQ(CheckPointsExchange(Decimal(0), Decimal(100)).message, "【兑换积分】不能为0！");
+  EXPECT_EQ(CheckPointsExchange(Decimal(101), Decimal(100)).message, "【兑换积分】不能大于【可兑积分】！");
+  EXPECT_TRUE(CheckPointsExchange(Decimal(100), Decimal(100)).field.isEmpty());
+}
+
+TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
+  MutableParams().PrefixJF = "JF";
+  conn().Exec("update CustomerMember set qcjf = 100, jf = 50, syjf = 0, kyjf = 150 where up_dm = 'Z7'");
+  PointsExchangeInput in;
+  in.memberCode = "Z7";
+  in.cardNo = "8001";
+  in.date = "2011-01-05";
+  in.points = 120;
+  QString refusal;
+  EXPECT_EQ(SavePointsExchange(conn(), in, &refusal), "JF-201101050001");
+  EXPECT_TRUE(refusal.isEmpty());
+  EXPECT_EQ(Money("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(120));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+
+  // Spending the same points again (as a second station that loaded 150 would) is refused whole.
+  EXPECT_TRUE(SavePointsExchange(conn(), in, &refusal).isEmpty());
+  EXPECT_EQ(refusal, "【兑换积分】不能大于【可兑积分】！");
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "1");
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+
+  const qlonglong id = conn().Scalar("select id from CustomerMember_Credit").toLongLong();
+  ASSERT_TRUE(CancelPointsExchange(conn(), id));
+  EXPECT_FALSE(CancelPointsExchange(conn(), id));
+  EXPECT_EQ(Money("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(0));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(150));
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

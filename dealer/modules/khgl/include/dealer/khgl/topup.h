@@ -40,8 +40,10 @@ struct TopUpRefusal {
 };
 TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window);
 
-// The next top-up number of the period: "CZ-" + BillPeriod + a serial of at least four
-// digits, one past the highest serial of the period compared as a number.
+// The next number of the period in `table`'s car_code: prefix + "-" + BillPeriod + a serial of
+// at least four digits, one past the highest serial of the period compared as a number.
+QString NextPeriodNumber(vcl::Connection& conn, const QString& table, const QString& prefix);
+// Top-ups: "CZ-..." in CustomerMember_Money.
 QString NextTopUpNumber(vcl::Connection& conn);
 
 struct TopUpResult {
@@ -61,5 +63,26 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
 // deleted. False, with nothing changed, when the row no longer exists (cancelled meanwhile on
 // another workstation). Throws vcl::DbError with everything rolled back.
 bool CancelTopUp(vcl::Connection& conn, qlonglong id);
+
+// ---------------------------------------------------------------- points exchanges
+
+struct PointsExchangeInput {
+  QString memberCode, cardNo, date;  // as for a top-up
+  Decimal points;
+  QString handler, remark;
+};
+
+// The exchange's refusal before it is asked for: no points, or more than `available`.
+TopUpRefusal CheckPointsExchange(Decimal points, Decimal available);
+
+// Saves an exchange in one transaction: the CustomerMember_Credit row ("JF-" number), syjf up
+// and kyjf recomputed on every member row with the card number. When the member has fewer
+// available points by then (another workstation spent them), nothing is written and the
+// refusal of CheckPointsExchange is returned in *refusal. Throws vcl::DbError, rolled back.
+QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal);
+
+// Cancels exchange `id` (退兑): the points go back and the row is deleted, together. False
+// when the row no longer exists.
+bool CancelPointsExchange(vcl::Connection& conn, qlonglong id);
 
 }  // namespace dealer::khgl
