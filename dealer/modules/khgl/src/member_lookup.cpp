@@ -1,6 +1,8 @@
 // Member look-ups by card number and card serial.
 #include "dealer/khgl/member_lookup.h"
 
+#include "dealer/khgl/support.h"
+
 namespace dealer::khgl {
 namespace {
 
@@ -38,6 +40,22 @@ QString CheckCounterCardNo(vcl::Connection& conn, const QString& kh, MemberHit* 
   if (!m) return "【会员卡号】" + kh + "不存在，请重新输入！";
   if (m->disabled) return "【会员卡号】" + kh + "已禁用，请重新输入！";
   *hit = *m;
+  return {};
+}
+
+QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial) {
+  if (newKh.isEmpty()) return "新会员卡号不能为空！";
+  vcl::Transaction t(conn);
+  LockTableForWrite(conn, "CustomerMember", "code_id");
+  if (MemberByCardNo(conn, newKh)) return "新会员卡号【" + newKh + "】己存在，请重新输入";
+  if (const auto other = MemberByCardSerial(conn, serial))
+    return "此【IC卡序列号】己存在，卡号为【" + other->kh + "】";
+  const QString oldKh = conn.Scalar("select kh from CustomerMember where GuestId = :id", {{"id", guestId}}).toString();
+  QString sql = "update CustomerMember set kh = :kh, bz = bz || :history";
+  if (!serial.isEmpty()) sql += ", card_kh = :serial, sel_fk = '1'";
+  conn.Exec(sql + " where GuestId = :id",
+            {{"kh", newKh}, {"history", " 换卡原卡号：" + oldKh}, {"serial", serial}, {"id", guestId}});
+  t.Commit();
   return {};
 }
 

@@ -47,6 +47,29 @@ TEST_P(MemberLookupTest, ASerialFindsItsMemberAndNoneFindsNobody) {
   EXPECT_THROW(conn().Exec("update CustomerMember set card_kh = '0A2B3C4D' where up_dm = 'Z3'"), vcl::DbError);
 }
 
+TEST_P(MemberLookupTest, ACardReplacementRefusesTakenNumbersAndSerialsAndKeepsTheHistory) {
+  const qlonglong z3 = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z3'").toLongLong();
+  struct Case {
+    const char* kh;
+    const char* serial;
+    const char* refusal;
+  };
+  for (const Case c : {Case{"", "", "新会员卡号不能为空！"}, Case{"8003", "", "新会员卡号【8003】己存在，请重新输入"},
+                       Case{"8001", "", "新会员卡号【8001】己存在，请重新输入"},
+                       Case{"9003", "0A2B3C4D", "此【IC卡序列号】己存在，卡号为【8001】"}}) {
+    EXPECT_EQ(ReplaceMemberCard(conn(), z3, c.kh, c.serial), c.refusal) << c.kh;
+  }
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(conn().Scalar("select kh from CustomerMember where up_dm = 'Z3'").toString(), "8003");
+
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9003", "11223344"), "");
+  EXPECT_EQ(ReplaceMemberCard(conn(), z3, "9103", ""), "");
+  EXPECT_EQ(conn().Scalar("select kh || '/' || card_kh || '/' || sel_fk || '/' || bz from CustomerMember "
+                          "where up_dm = 'Z3'").toString(),
+            "9103/11223344/1/ 换卡原卡号：8003 换卡原卡号：9003");
+  EXPECT_EQ(MemberByCardSerial(conn(), "11223344")->upDm, "Z3");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MemberLookupTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -25,4 +25,10 @@ std::optional<MemberHit> MemberByCardSerial(vcl::Connection& conn, const QString
 // *hit set. An empty number, an unknown one and a disabled card are refused.
 QString CheckCounterCardNo(vcl::Connection& conn, const QString& kh, MemberHit* hit);
 
+// Card replacement (换卡): gives member `guestId` the card number `newKh` and, when `serial` is
+// not empty, that card serial, in one transaction; the old number is appended to the card
+// history in bz (" 换卡原卡号：" + old number). Both are checked against every member row,
+// the member's own included, inside the transaction. Returns the refusal, or empty when done.
+QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial);
+
 }  // namespace dealer::khgl
