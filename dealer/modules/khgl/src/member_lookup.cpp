@@ -1,6 +1,7 @@
 // Member look-ups by card number and card serial.
 #include "dealer/khgl/member_lookup.h"
 
+#include "dealer/card_reader.h"
 #include "dealer/khgl/support.h"
 
 namespace dealer::khgl {
@@ -41,6 +42,16 @@ QString CheckCounterCardNo(vcl::Connection& conn, const QString& kh, MemberHit* 
   if (m->disabled) return "【会员卡号】" + kh + "已禁用，请重新输入！";
   *hit = *m;
   return {};
+}
+
+MemberCardRead ReadMemberCard(vcl::Connection& conn) {
+  using Kind = MemberCardRead::Kind;
+  const CardReadResult card = ReadCardSerial();
+  if (card.kind == CardReadResult::Kind::PortFailure) return {Kind::PortFailure, {}, {}};
+  if (card.kind == CardReadResult::Kind::NoCard) return {Kind::NoCard, {}, {}};
+  const auto m = MemberByCardSerial(conn, card.serial);
+  if (!m) return {Kind::UnknownCard, card.serial, {}};
+  return {Kind::Member, card.serial, *m};
 }
 
 QString ReplaceMemberCard(vcl::Connection& conn, qlonglong guestId, const QString& newKh, const QString& serial) {

@@ -1,6 +1,9 @@
 // Finding a counter's member by card number and by card serial.
 #include <gtest/gtest.h>
 
+#include "cardreader/port.h"
+#include "cardreader/simulated_reader.h"
+#include "dealer/card_reader.h"
 #include "dealer/khgl/member_lookup.h"
 #include "module_fixture.h"
 
@@ -68,6 +71,27 @@ TEST_P(MemberLookupTest, ACardReplacementRefusesTakenNumbersAndSerialsAndKeepsTh
                           "where up_dm = 'Z3'").toString(),
             "9103/11223344/1/ 换卡原卡号：8003 换卡原卡号：9003");
   EXPECT_EQ(MemberByCardSerial(conn(), "11223344")->upDm, "Z3");
+}
+
+TEST_P(MemberLookupTest, ACardHeldToTheReaderFindsItsMemberOrSaysWhatWentWrong) {
+  using Kind = MemberCardRead::Kind;
+  cardreader::SimulatedReader reader;
+  cardreader::SetPortDevice(8, reader.DevicePath());
+  cardreader::SetReplyTimeoutMs(2000);
+  MutableParams().cs_iccard_port = "8";
+  EXPECT_EQ(ReadMemberCard(conn()).kind, Kind::NoCard);
+  reader.PutCard({0x0A, 0x2B, 0x3C, 0x4D});
+  const MemberCardRead hit = ReadMemberCard(conn());
+  EXPECT_EQ(hit.kind, Kind::Member);
+  EXPECT_EQ(hit.member.kh, "8001");
+  reader.PutCard({0xDE, 0xAD, 0xBE, 0xEF});
+  EXPECT_EQ(ReadMemberCard(conn()).kind, Kind::UnknownCard);
+  reader.SetMode(cardreader::SimulatedReader::Mode::kOff);
+  cardreader::SetReplyTimeoutMs(150);
+  EXPECT_EQ(ReadMemberCard(conn()).kind, Kind::PortFailure);
+  dealer::CloseCardReader();
+  cardreader::SetPortDevice(8, "");
+  cardreader::SetReplyTimeoutMs(100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MemberLookupTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

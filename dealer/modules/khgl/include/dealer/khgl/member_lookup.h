@@ -25,6 +25,16 @@ std::optional<MemberHit> MemberByCardSerial(vcl::Connection& conn, const QString
 // *hit set. An empty number, an unknown one and a disabled card are refused.
 QString CheckCounterCardNo(vcl::Connection& conn, const QString& kh, MemberHit* hit);
 
+// What a counter window's card handler finds: one ReadCardSerial attempt on the reader's port
+// setting and, with a serial, the newest member carrying it.
+struct MemberCardRead {
+  enum class Kind { PortFailure, NoCard, UnknownCard, Member };
+  Kind kind = Kind::NoCard;
+  QString serial;
+  MemberHit member;  // Kind::Member
+};
+MemberCardRead ReadMemberCard(vcl::Connection& conn);
+
 // Card replacement (换卡): gives member `guestId` the card number `newKh` and, when `serial` is
 // not empty, that card serial, in one transaction; the old number is appended to the card
 // history in bz (" 换卡原卡号：" + old number). Both are checked against every member row,
