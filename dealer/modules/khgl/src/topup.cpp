@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <optional>
 
 #include "dealer/function_unit.h"
 #include "dealer/khgl/support.h"
@@ -87,21 +88,36 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   return r;
 }
 
-bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
-  vcl::Transaction t(conn);
-  LockTableForWrite(conn, "CustomerMember_Money", "code_id");
+namespace {
+// A member's row being cancelled: its number, the amount it moved and the member's card.
+struct CancelledRow {
+  QString number, cardNo;
+  Decimal amount;
+};
+// Locks `table` and reads row `id` with the card number of its member; nothing when the row
+// is gone (cancelled meanwhile).
+std::optional<CancelledRow> LockRowForCancel(vcl::Connection& conn, const QString& table, const QString& amount,
+                                             qlonglong id) {
+  LockTableForWrite(conn, table, "code_id");
   vcl::Query q(conn);
-  q.SetSQL("select m.car_code, m.zcs, c.kh from CustomerMember_Money m "
-           "left join CustomerMember c on c.up_dm = m.updm_khid where m.id = :id")
+  q.SetSQL("select r.car_code, r." + amount + " as amount, c.kh from " + table +
+           " r left join CustomerMember c on c.up_dm = r.updm_khid where r.id = :id")
       .Bind("id", id);
   q.Open();
-  if (q.Eof()) return false;  // the transaction rolls back, having changed nothing
-  const QString number = q.FieldByName("car_code").AsString();
-  const Decimal total = Decimal::FromField(q.FieldByName("zcs"));
-  const QString cardNo = q.FieldByName("kh").AsString();
+  if (q.Eof()) return std::nullopt;
+  return CancelledRow{q.FieldByName("car_code").AsString(), q.FieldByName("kh").AsString(),
+                      Decimal::FromField(q.FieldByName("amount"))};
+}
+}  // namespace
+
+bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
+  vcl::Transaction t(conn);
+  const auto row = LockRowForCancel(conn, "CustomerMember_Money", "zcs", id);
+  if (!row) return false;  // the transaction rolls back, having changed nothing
   conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
-            {{"sub", total}, {"kh", cardNo}});
-  if (!number.isEmpty()) conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", number}});
+            {{"sub", row->amount}, {"kh", row->cardNo}});
+  if (!row->number.isEmpty())
+    conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", row->number}});
   conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});
   t.Commit();
   return true;
@@ -155,14 +171,9 @@ QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in,
 
 bool CancelPointsExchange(vcl::Connection& conn, qlonglong id) {
   vcl::Transaction t(conn);
-  LockTableForWrite(conn, "CustomerMember_Credit", "code_id");
-  vcl::Query q(conn);
-  q.SetSQL("select x.czcs, c.kh from CustomerMember_Credit x "
-           "left join CustomerMember c on c.up_dm = x.updm_khid where x.id = :id")
-      .Bind("id", id);
-  q.Open();
-  if (q.Eof()) return false;
-  AddUsedPoints(conn, q.FieldByName("kh").AsString(), -Decimal::FromField(q.FieldByName("czcs")));
+  const auto row = LockRowForCancel(conn, "CustomerMember_Credit", "czcs", id);
+  if (!row) return false;
+  AddUsedPoints(conn, row->cardNo, -row->amount);
   conn.Exec("delete from CustomerMember_Credit where id = :id", {{"id", id}});
   t.Commit();
   return true;
