@@ -99,3 +99,17 @@ CREATE TABLE IF NOT EXISTS CustomerMember_Credit (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_credit_up_dm ON CustomerMember_Credit (up_dm) WHERE up_dm <> '';
 CREATE UNIQUE INDEX IF NOT EXISTS ux_customermember_credit_car_code ON CustomerMember_Credit (car_code) WHERE car_code <> '';
+
+-- The rows with their member's card number, plate, phone and deletion flag, for the
+-- histories and receipts.
+{{create view}} V_CustomerMember_Money_ServiceItems AS
+  SELECT m.*, c.kh, c.khmc, c.lxdh, c.Del
+  FROM CustomerMember_Money m LEFT JOIN CustomerMember c ON c.up_dm = m.updm_khid;
+
+{{create view}} V_CustomerMember_Credit AS
+  SELECT x.*, c.kh, c.khmc, c.Del
+  FROM CustomerMember_Credit x LEFT JOIN CustomerMember c ON c.up_dm = x.updm_khid;
+
+{{create view}} V_Sales_Bill_History_CustomerMember AS
+  SELECT h.*, c.khmc, c.kh
+  FROM Sales_Bill_History h LEFT JOIN CustomerMember c ON c.up_dm = h.updm_khid;

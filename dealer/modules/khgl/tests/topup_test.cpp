@@ -84,6 +84,9 @@ TEST_P(TopUpTest, ATopUpWritesItsRowThePaymentAndTheNewBalanceTogether) {
   EXPECT_EQ(Money("select B_rmb from Sales_Bill_History"), Decimal(60));
   EXPECT_EQ(Money("select B_xyk from Sales_Bill_History"), Decimal(40));
 
+  EXPECT_EQ(One("select kh || '/' || khmc || '/' || Del from V_CustomerMember_Money_ServiceItems"), "8001/粤A12345/0");
+  EXPECT_EQ(One("select kh from V_Sales_Bill_History_CustomerMember"), "8001");
+
   const TopUpResult second = SaveTopUp(conn(), HundredPlusTwenty());
   EXPECT_EQ(second.number, "CZ-201101050002");
   EXPECT_EQ(second.codeId, 2);
@@ -101,6 +104,7 @@ TEST_P(TopUpTest, SerialsPastNineThousandNineHundredAndNinetyNineCountOn) {
 }
 
 TEST_P(TopUpTest, AFailedSaveLeavesNoRowAndTheBalanceUnchanged) {
+  conn().Exec("drop view V_Sales_Bill_History_CustomerMember");  // the payment insert now fails
   conn().Exec("drop table Sales_Bill_History");
   EXPECT_THROW(SaveTopUp(conn(), HundredPlusTwenty()), vcl::DbError);
   EXPECT_FALSE(conn().InTransaction());
@@ -142,6 +146,7 @@ TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
   EXPECT_TRUE(refusal.isEmpty());
   EXPECT_EQ(Money("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(120));
   EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+  EXPECT_EQ(One("select kh || '/' || car_code from V_CustomerMember_Credit"), "8001/JF-201101050001");
 
   // Spending the same points again (as a second station that loaded 150 would) is refused whole.
   EXPECT_TRUE(SavePointsExchange(conn(), in, &refusal).isEmpty());
