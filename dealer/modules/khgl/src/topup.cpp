@@ -123,6 +123,35 @@ bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
   return true;
 }
 
+// ---------------------------------------------------------------- histories
+
+QString MoneyHistorySql(const QString& view, const MoneyHistoryCriteria& c, vcl::Params* params) {
+  QString sql = "select * from " + view + " where Del = '0' and sel_old = '0'";
+  auto match = [&](const QString& column, const QString& text) {
+    if (text.isEmpty()) return;
+    if (c.exact) {
+      sql += " and " + column + " = :" + column;
+      params->Set(column, text);
+    } else {
+      sql += " and " + column + " like :" + column + " escape '\\'";
+      params->Set(column, "%" + LikeEscape(text) + "%");
+    }
+  };
+  match("khmc", c.plate);
+  match("kh", c.cardNo);
+  if (!c.from.isEmpty() && !c.to.isEmpty()) {
+    sql += " and rq >= :rq1 and rq <= :rq2";
+    params->Set("rq1", c.from).Set("rq2", c.to);
+  } else if (!c.from.isEmpty()) {
+    sql += " and rq = :rq1";
+    params->Set("rq1", c.from);
+  } else if (!c.to.isEmpty()) {
+    sql += " and rq <= :rq2";
+    params->Set("rq2", c.to);
+  }
+  return sql + " order by id desc";
+}
+
 // ---------------------------------------------------------------- points exchanges
 
 TopUpRefusal CheckPointsExchange(Decimal points, Decimal available) {

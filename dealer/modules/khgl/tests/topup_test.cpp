@@ -127,6 +127,42 @@ TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
   EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
 }
 
+TEST_P(TopUpTest, TheHistoryNarrowsByPlateCardAndTickedDates) {
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc) values (8, 'Z8', '80%1', '粤B_777')");
+  TopUpInput in = HundredPlusTwenty();
+  SaveTopUp(conn(), in);  // 粤A12345, 2011-01-05
+  in.memberCode = "Z8";
+  in.cardNo = "80%1";
+  in.date = "2011-01-07";
+  SaveTopUp(conn(), in);
+  conn().Exec("insert into CustomerMember_Money (code_id, up_dm, updm_khid, rq, sel_old) values "
+              "(9, 'Z9', 'Z7', '2011-01-06', '1')");  // an opening entry: never listed
+  struct Case {
+    MoneyHistoryCriteria c;
+    QStringList numbers;
+  };
+  const Case cases[] = {
+      {{}, {"CZ-201101050002", "CZ-201101050001"}},
+      {{"A123", "", false, "", ""}, {"CZ-201101050001"}},
+      {{"A123", "", true, "", ""}, {}},
+      {{"", "%", false, "", ""}, {"CZ-201101050002"}},  // a wildcard typed is matched as itself
+      {{"B_7", "80%1", true, "", ""}, {}},
+      {{"", "", false, "2011-01-05", ""}, {"CZ-201101050001"}},
+      {{"", "", false, "2011-01-05", "2011-01-07"}, {"CZ-201101050002", "CZ-201101050001"}},
+      {{"", "", false, "", "2011-01-06"}, {"CZ-201101050001"}},
+  };
+  for (const Case& t : cases) {
+    vcl::Params p;
+    vcl::Query q(conn());
+    q.SetSQL(MoneyHistorySql("V_CustomerMember_Money_ServiceItems", t.c, &p)).Bind(p);
+    q.Open();
+    QStringList numbers;
+    for (; !q.Eof(); q.Next()) numbers << q.FieldByName("car_code").AsString();
+    EXPECT_EQ(numbers, t.numbers) << t.c.plate.toStdString() << "|" << t.c.cardNo.toStdString() << "|"
+                                  << t.c.from.toStdString() << "|" << t.c.to.toStdString();
+  }
+}
+
 TEST(PointsExchangeCheckTest, PointsMustBeGivenAndNotExceedTheAvailable) {
   EXPECT_EQ(CheckPointsExchange(Decimal(0), Decimal(100)).message, "【兑换积分】不能为0！");
   EXPECT_EQ(CheckPointsExchange(Decimal(101), Decimal(100)).message, "【兑换积分】不能大于【可兑积分】！");

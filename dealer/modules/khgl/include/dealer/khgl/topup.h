@@ -64,6 +64,20 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
 // another workstation). Throws vcl::DbError with everything rolled back.
 bool CancelTopUp(vcl::Connection& conn, qlonglong id);
 
+// ---------------------------------------------------------------- histories
+
+// The criteria of the top-up and points-exchange histories: plate and card number matched
+// exactly or as contained, and a date range whose ends apply when ticked (empty = unticked).
+struct MoneyHistoryCriteria {
+  QString plate, cardNo;
+  bool exact = false;
+  QString from, to;  // "yyyy-MM-dd"
+};
+// The history's statement over `view` (V_CustomerMember_Money_ServiceItems or
+// V_CustomerMember_Credit): live top-ups or exchanges (Del and sel_old "0") narrowed by the
+// criteria, newest first; the criteria go into *params.
+QString MoneyHistorySql(const QString& view, const MoneyHistoryCriteria& c, vcl::Params* params);
+
 // ---------------------------------------------------------------- points exchanges
 
 struct PointsExchangeInput {
