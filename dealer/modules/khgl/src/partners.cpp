@@ -127,9 +127,8 @@ Decimal AddPrepayment(vcl::Connection& conn, const QString& id, Decimal added) {
 QString ContainsPattern(const QString& text) { return "%" + LikeEscape(text) + "%"; }
 
 MemberCode NextMemberCode(vcl::Connection& conn) {
-  LockTableForWrite(conn, "CustomerMember", "code_id");
   MemberCode m;
-  m.codeId = conn.Scalar("select coalesce(max(code_id), 0) from CustomerMember").toInt() + 1;
+  m.codeId = NextCodeIdLocked(conn, "CustomerMember");
   m.upDm = "Z" + QString::number(m.codeId);
   return m;
 }

@@ -159,6 +159,11 @@ void LockTableForWrite(vcl::Connection& conn, const QString& table, const QStrin
     conn.Exec("update " + table + " set " + column + " = " + column + " where 1 = 0");
 }
 
+int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
+  LockTableForWrite(conn, table, "code_id");
+  return conn.Scalar("select coalesce(max(code_id), 0) from " + table).toInt() + 1;
+}
+
 QString Money(Decimal v) { return v.ToString(2); }
 
 }  // namespace dealer::khgl

@@ -1,0 +1,102 @@
+// Members' top-ups: the checks of the two top-up windows and the save, which writes the
+// stored-value row, the payment row and the new balance together or not at all.
+//
+//   TopUpInput in;                 // member Z7 (card 8001) pays 100, gets 20 on top, in cash
+//   in.memberCode = "Z7"; in.cardNo = "8001"; in.date = "2011-01-05";
+//   in.paid = 100; in.bonus = 20; in.cash = 100;
+//   if (TopUpRefusal r = CheckTopUp(in, TopUpWindow::Counter); r.field.isEmpty())
+//     SaveTopUp(conn, in);         // yck 200 -> 320, number CZ-201101050001
+#pragma once
+
+#include <QString>
+
+#include "dealer/decimal.h"
+#include "vcl/data.h"
+
+namespace dealer::khgl {
+
+struct TopUpInput {
+  QString memberCode;  // CustomerMember.up_dm
+  QString cardNo;      // CustomerMember.kh
+  QString date;        // "yyyy-MM-dd"
+  Decimal paid;        // czcs
+  Decimal bonus;       // zscs
+  Decimal cash, bankCard, onAccount;  // how `paid` was paid
+  QString handler, remark;
+  bool sendSms = false;
+};
+
+enum class TopUpWindow { MemberFile, Counter };
+
+// What the payment panel's "目前还需支付" shows: paid less the three payments.
+Decimal StillToPay(const TopUpInput& in);
+
+// The first refusal of the amounts: its message and the field that gets the focus ("czcs2",
+// "B_rmb"); an empty field when the top-up may be saved. The member file refuses a top-up
+// without an amount; the counter accepts a bonus alone.
+struct TopUpRefusal {
+  QString message;
+  QString field;
+};
+TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window);
+
+// The next number of the period in `table`'s car_code: prefix + "-" + BillPeriod + a serial of
+// at least four digits, one past the highest serial of the period compared as a number.
+QString NextPeriodNumber(vcl::Connection& conn, const QString& table, const QString& prefix);
+// Top-ups: "CZ-..." in CustomerMember_Money.
+QString NextTopUpNumber(vcl::Connection& conn);
+
+struct TopUpResult {
+  QString number;  // car_code
+  int codeId = 0;
+  Decimal before, after;  // the member's stored value around the top-up
+};
+
+// Saves a checked top-up in one transaction: the CustomerMember_Money row, the
+// Sales_Bill_History payment row and yck raised on every member row with the card number.
+// Numbers are drawn under the tables' write locks, the balance is raised by a relative
+// update. Throws vcl::DbError with everything rolled back.
+TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
+
+// Cancels the top-up row `id` (退充) in one transaction: the member's stored value goes down by
+// its total (top-up and bonus, and may go below zero), its payment rows and the row itself are
+// deleted. False, with nothing changed, when the row no longer exists (cancelled meanwhile on
+// another workstation). Throws vcl::DbError with everything rolled back.
+bool CancelTopUp(vcl::Connection& conn, qlonglong id);
+
+// ---------------------------------------------------------------- histories
+
+// The criteria of the top-up and points-exchange histories: plate and card number matched
+// exactly or as contained, and a date range whose ends apply when ticked (empty = unticked).
+struct MoneyHistoryCriteria {
+  QString plate, cardNo;
+  bool exact = false;
+  QString from, to;  // "yyyy-MM-dd"
+};
+// The history's statement over `view` (V_CustomerMember_Money_ServiceItems or
+// V_CustomerMember_Credit): live top-ups or exchanges (Del and sel_old "0") narrowed by the
+// criteria, newest first; the criteria go into *params.
+QString MoneyHistorySql(const QString& view, const MoneyHistoryCriteria& c, vcl::Params* params);
+
+// ---------------------------------------------------------------- points exchanges
+
+struct PointsExchangeInput {
+  QString memberCode, cardNo, date;  // as for a top-up
+  Decimal points;
+  QString handler, remark;
+};
+
+// The exchange's refusal before it is asked for: no points, or more than `available`.
+TopUpRefusal CheckPointsExchange(Decimal points, Decimal available);
+
+// Saves an exchange in one transaction: the CustomerMember_Credit row ("JF-" number), syjf up
+// and kyjf recomputed on every member row with the card number. When the member has fewer
+// available points by then (another workstation spent them), nothing is written and the
+// refusal of CheckPointsExchange is returned in *refusal. Throws vcl::DbError, rolled back.
+QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal);
+
+// Cancels exchange `id` (退兑): the points go back and the row is deleted, together. False
+// when the row no longer exists.
+bool CancelPointsExchange(vcl::Connection& conn, qlonglong id);
+
+}  // namespace dealer::khgl

@@ -1,0 +1,205 @@
+// Members' top-ups: the amount checks, the numbers of a period, the save's rows and balance,
+// a failed save that leaves nothing behind, cancellations, and points exchanges.
+#include <gtest/gtest.h>
+
+#include "dealer/khgl/topup.h"
+#include "module_fixture.h"
+
+namespace dealer::khgl {
+namespace {
+
+using testing::ModuleTest;
+
+class TopUpTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    MutableParams().PrefixCZ = "CZ";
+    MutableParams().HostId = "1";
+    MutableLogin().CurOperNo = "01";
+    conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc, yck) values (7, 'Z7', '8001', '粤A12345', 200)");
+  }
+  QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
+  Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
+  static TopUpInput HundredPlusTwenty() {
+    TopUpInput in;
+    in.memberCode = "Z7";
+    in.cardNo = "8001";
+    in.date = "2011-01-05";
+    in.paid = 100;
+    in.bonus = 20;
+    in.cash = 60;
+    in.bankCard = 40;
+    in.sendSms = true;
+    return in;
+  }
+};
+
+TEST(TopUpCheckTest, AmountsMustBeGivenAndThePaymentsMustAddUp) {
+  struct Case {
+    const char* paid;
+    const char* bonus;
+    const char* cash;
+    const char* card;
+    TopUpWindow window;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"100", "0", "60", "30", TopUpWindow::Counter, "B_rmb"},  // 10 still to pay
+      {"0", "50", "0", "0", TopUpWindow::Counter, ""},          // a bonus alone at the counter
+      {"0", "50", "0", "0", TopUpWindow::MemberFile, "czcs2"},  // but not in the member file
+      {"0", "0", "0", "0", TopUpWindow::Counter, "czcs2"},
+      {"100.50", "0", "100", "0.50", TopUpWindow::MemberFile, ""},
+  };
+  for (const Case& c : cases) {
+    TopUpInput in;
+    in.paid = Decimal::ParseOr0(c.paid);
+    in.bonus = Decimal::ParseOr0(c.bonus);
+    in.cash = Decimal::ParseOr0(c.cash);
+    in.bankCard = Decimal::ParseOr0(c.card);
+    EXPECT_EQ(CheckTopUp(in, c.window).field, c.field) << c.paid << " " << c.bonus << " " << c.cash;
+  }
+  TopUpInput unbalanced;
+  unbalanced.paid = 100;
+  unbalanced.cash = 60;
+  unbalanced.bankCard = 30;
+  EXPECT_EQ(StillToPay(unbalanced), Decimal(10));
+  EXPECT_EQ(CheckTopUp(unbalanced, TopUpWindow::Counter).message,
+            "输入的金额不平，必需要使[目前还需支付]的金额为零才可结帐!");
+}
+
+TEST_P(TopUpTest, ATopUpWritesItsRowThePaymentAndTheNewBalanceTogether) {
+  const TopUpResult r = SaveTopUp(conn(), HundredPlusTwenty());
+  EXPECT_EQ(r.number, "CZ-201101050001");
+  EXPECT_EQ(r.before, Decimal(200));
+  EXPECT_EQ(r.after, Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(320));
+  EXPECT_EQ(Money("select scye from CustomerMember_Money"), Decimal(200));
+  EXPECT_EQ(Money("select bcye from CustomerMember_Money"), Decimal(320));
+  EXPECT_EQ(Money("select zcs from CustomerMember_Money"), Decimal(120));
+  EXPECT_EQ(One("select up_dm || '/' || updm_khid || '/' || need_send || sel_send || sel_old from CustomerMember_Money"),
+            "Z1/Z7/100");
+  EXPECT_EQ(One("select car_code || '/' || up_dm || '/' || updm_khid || '/' || ywy from Sales_Bill_History"),
+            "CZ-201101050001/Z1/Z7/admin");
+  EXPECT_EQ(Money("select B_rmb from Sales_Bill_History"), Decimal(60));
+  EXPECT_EQ(Money("select B_xyk from Sales_Bill_History"), Decimal(40));
+
+  EXPECT_EQ(One("select kh || '/' || khmc || '/' || Del from V_CustomerMember_Money_ServiceItems"), "8001/粤A12345/0");
+  EXPECT_EQ(One("select kh from V_Sales_Bill_History_CustomerMember"), "8001");
+
+  const TopUpResult second = SaveTopUp(conn(), HundredPlusTwenty());
+  EXPECT_EQ(second.number, "CZ-201101050002");
+  EXPECT_EQ(second.codeId, 2);
+  EXPECT_EQ(second.before, Decimal(320));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(440));
+}
+
+TEST_P(TopUpTest, SerialsPastNineThousandNineHundredAndNinetyNineCountOn) {
+  conn().Exec("insert into CustomerMember_Money (code_id, up_dm, car_code) values "
+              "(1, 'Z1', 'CZ-201101059999'), (2, 'Z2', 'CZ-2011010510000'), (3, 'Z3', 'CZ-20110104abcd')");
+  EXPECT_EQ(NextTopUpNumber(conn()), "CZ-2011010510001");
+  conn().Exec("delete from CustomerMember_Money");
+  MutableParams().BillPeriod = "";
+  EXPECT_EQ(NextTopUpNumber(conn()), "CZ-0001");
+}
+
+TEST_P(TopUpTest, AFailedSaveLeavesNoRowAndTheBalanceUnchanged) {
+  conn().Exec("drop view V_Sales_Bill_History_CustomerMember");  // the payment insert now fails
+  conn().Exec("drop table Sales_Bill_History");
+  EXPECT_THROW(SaveTopUp(conn(), HundredPlusTwenty()), vcl::DbError);
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(200));
+}
+
+TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
+  SaveTopUp(conn(), HundredPlusTwenty());
+  const TopUpResult keep = SaveTopUp(conn(), HundredPlusTwenty());
+  conn().Exec("update CustomerMember set yck = 50 where up_dm = 'Z7'");  // spent meanwhile
+  const qlonglong id = conn().Scalar("select id from CustomerMember_Money where code_id = 1").toLongLong();
+  ASSERT_TRUE(CancelTopUp(conn(), id));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+  EXPECT_EQ(One("select car_code from CustomerMember_Money"), keep.number);
+  EXPECT_EQ(One("select car_code from Sales_Bill_History"), keep.number);
+  // A second cancellation of the same row (another workstation's) changes nothing.
+  EXPECT_FALSE(CancelTopUp(conn(), id));
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+}
+
+TEST_P(TopUpTest, TheHistoryNarrowsByPlateCardAndTickedDates) {
+  conn().Exec("insert into CustomerMember (code_id, up_dm, kh, khmc) values (8, 'Z8', '80%1', '粤B_777')");
+  TopUpInput in = HundredPlusTwenty();
+  SaveTopUp(conn(), in);  // 粤A12345, 2011-01-05
+  in.memberCode = "Z8";
+  in.cardNo = "80%1";
+  in.date = "2011-01-07";
+  SaveTopUp(conn(), in);
+  conn().Exec("insert into CustomerMember_Money (code_id, up_dm, updm_khid, rq, sel_old) values "
+              "(9, 'Z9', 'Z7', '2011-01-06', '1')");  // an opening entry: never listed
+  struct Case {
+    MoneyHistoryCriteria c;
+    QStringList numbers;
+  };
+  const Case cases[] = {
+      {{}, {"CZ-201101050002", "CZ-201101050001"}},
+      {{"A123", "", false, "", ""}, {"CZ-201101050001"}},
+      {{"A123", "", true, "", ""}, {}},
+      {{"", "%", false, "", ""}, {"CZ-201101050002"}},  // a wildcard typed is matched as itself
+      {{"B_7", "80%1", true, "", ""}, {}},
+      {{"", "", false, "2011-01-05", ""}, {"CZ-201101050001"}},
+      {{"", "", false, "2011-01-05", "2011-01-07"}, {"CZ-201101050002", "CZ-201101050001"}},
+      {{"", "", false, "", "2011-01-06"}, {"CZ-201101050001"}},
+  };
+  for (const Case& t : cases) {
+    vcl::Params p;
+    vcl::Query q(conn());
+    q.SetSQL(MoneyHistorySql("V_CustomerMember_Money_ServiceItems", t.c, &p)).Bind(p);
+    q.Open();
+    QStringList numbers;
+    for (; !q.Eof(); q.Next()) numbers << q.FieldByName("car_code").AsString();
+    EXPECT_EQ(numbers, t.numbers) << t.c.plate.toStdString() << "|" << t.c.cardNo.toStdString() << "|"
+                                  << t.c.from.toStdString() << "|" << t.c.to.toStdString();
+  }
+}
+
+TEST(PointsExchangeCheckTest, PointsMustBeGivenAndNotExceedTheAvailable) {
+  EXPECT_EQ(CheckPointsExchange(Decimal(0), Decimal(100)).message, "【兑换积分】不能为0！");
+  EXPECT_EQ(CheckPointsExchange(Decimal(101), Decimal(100)).message, "【兑换积分】不能大于【可兑积分】！");
+  EXPECT_TRUE(CheckPointsExchange(Decimal(100), Decimal(100)).field.isEmpty());
+}
+
+TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
+  MutableParams().PrefixJF = "JF";
+  conn().Exec("update CustomerMember set qcjf = 100, jf = 50, syjf = 0, kyjf = 150 where up_dm = 'Z7'");
+  PointsExchangeInput in;
+  in.memberCode = "Z7";
+  in.cardNo = "8001";
+  in.date = "2011-01-05";
+  in.points = 120;
+  QString refusal;
+  EXPECT_EQ(SavePointsExchange(conn(), in, &refusal), "JF-201101050001");
+  EXPECT_TRUE(refusal.isEmpty());
+  EXPECT_EQ(Money("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(120));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+  EXPECT_EQ(One("select kh || '/' || car_code from V_CustomerMember_Credit"), "8001/JF-201101050001");
+
+  // Spending the same points again (as a second station that loaded 150 would) is refused whole.
+  EXPECT_TRUE(SavePointsExchange(conn(), in, &refusal).isEmpty());
+  EXPECT_EQ(refusal, "【兑换积分】不能大于【可兑积分】！");
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "1");
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+
+  const qlonglong id = conn().Scalar("select id from CustomerMember_Credit").toLongLong();
+  ASSERT_TRUE(CancelPointsExchange(conn(), id));
+  EXPECT_FALSE(CancelPointsExchange(conn(), id));
+  EXPECT_EQ(Money("select syjf from CustomerMember where up_dm = 'Z7'"), Decimal(0));
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(150));
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TopUpTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::khgl
