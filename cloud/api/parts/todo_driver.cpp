@@ -40,13 +40,13 @@ void TodoDriver::RunEvents(const EventQueueSettings& queueSettings, const TodoSe
         e.tick = GetTickCount() + kRetryMs;
         break;
       case kReqFailed:
-        host_.CacheUpdate(local, e.item, kTodoError);
+        host_.CacheWrite(local, e.item, kTodoError);
         events.erase(it);
         break;
       case kReqDropped: {
         CloudNode cached;
         uint32_t state = 0;
-        if (host_.CacheGet(local, cached, state) && cached.ver == 0 && state != kTodoNotDown && state != kTodoSynced)
+        if (host_.CacheLookup(local, cached, state) && cached.ver == 0 && state != kTodoNotDown && state != kTodoSynced)
           host_.CacheDelete(local);
         events.erase(it);
         break;
@@ -131,7 +131,7 @@ RequestResult TodoDriver::Upload(SyncEvent& e, const TodoSettings& settings) {
   const std::wstring& s = e.item.serverPath;
   if (host_.IsTempOrReservedName(e.localPath)) {
     engine::WriteSyncLog(0, L"[skip]: skip temp file %s\r\n", s);
-    host_.CacheUpdate(e.localPath, e.item, kTodoIgnore);
+    host_.CacheWrite(e.localPath, e.item, kTodoIgnore);
     return kReqDropped;
   }
   const std::wstring source = e.sourcePath.empty() ? e.localPath : e.sourcePath;

@@ -58,8 +58,8 @@ class ITodoHost {
   virtual uint32_t StartUpload(const SyncEvent& e, const std::wstring& source) = 0;
   virtual bool JournalGet(const std::wstring& serverPath, CloudNode& row) = 0;
   // The status cache by local path.
-  virtual bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state) = 0;
-  virtual void CacheUpdate(const std::wstring& local, const CloudNode& item, uint32_t state) = 0;
+  virtual bool CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) = 0;
+  virtual void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) = 0;
   virtual void CacheDelete(const std::wstring& local) = 0;
   virtual void CacheChangeStatus(const std::wstring& local, uint32_t state) = 0;
 };

@@ -40,7 +40,7 @@ class FakeHost : public IEventQueueHost, public ITodoHost {
   uint32_t SyncEngineState() override { return kStateMonitor; }
   bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& base) override {
     base = 0;
-    return CacheGet(local, item, state);
+    return CacheLookup(local, item, state);
   }
   void CacheSetState(const std::wstring&, uint32_t, bool) override {}
   void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override {
@@ -95,15 +95,12 @@ class FakeHost : public IEventQueueHost, public ITodoHost {
     row = it->second;
     return true;
   }
-  bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state) override {
+  bool CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) override {
     auto it = cache.find(local);
     if (it == cache.end()) return false;
     item = it->second.first;
     state = it->second.second;
     return true;
-  }
-  void CacheUpdate(const std::wstring& local, const CloudNode& item, uint32_t state) override {
-    cache[local] = {item, state};
   }
   void CacheDelete(const std::wstring& local) override { cache.erase(local); }
   void CacheChangeStatus(const std::wstring& local, uint32_t state) override { cache[local].second = state; }
