@@ -433,6 +433,10 @@ bool FrontParts::EndChangeRequest(CmdContext* context) {
     cache_.SetError(e.localPath, context->errorCode, context->errorType);
   } else if (e.execType == kExecCreateDir) {
     e.item.isFolder = 1;
+    // The folder now exists on the service; the reply carries no version, the next cloud
+    // compare brings the real one. A version keeps the folder from being made again for
+    // each file queued below it.
+    if (e.item.ver == 0) e.item.ver = 1;
     journal.SaveEntry(e.item);
     cache_.Update(e.localPath, e.item, kItemSynced, true, false, true);
   } else if (e.execType == kExecDelete) {
