@@ -49,6 +49,12 @@ struct EngineSettings {
   uint32_t calcSpaceInterval = 60;
   uint32_t maxDownloadReq = 5;
   uint32_t autoSaveDb = 300;
+  // The change queue's rest periods and upload limits, the disk-load test of uploads.
+  uint32_t changeExecuteDelay = 2000, changeExecuteDelayMin = 300;
+  int32_t changeExecuteDelayMinCount = 3;
+  uint64_t maxUploadIoMb = 2048;
+  uint32_t maxUploadReq = 10;
+  uint32_t diskBusySpeedMb = 15, diskBusyBigFileMb = 64;
   int64_t maxFileMb = 5120;
   std::wstring tempList = L".td|.td.cfg|.dl|.dl.cfg|.se!|.crdownload|.pgf|";
   // The built-in login host; a configured API host that differs is logged at start.

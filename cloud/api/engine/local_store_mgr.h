@@ -227,6 +227,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   int HttpsTestResult() const { return httpsTestResult_; }
   uint32_t RefusedOperations() const { return refusedOperations_; }
   uint64_t MaxFileSize() const { return maxFileSize_; }
+  // The disk monitor's last sample in bytes per second; 0 while it does not measure.
+  uint32_t DiskBusyBytesPerSecond() const { return diskPerf_ ? diskPerf_->BytesPerSecond() : 0; }
   // The finish statistics; the library's own record when one is set, else the engine's.
   FinishCounters& FinishStats() { return *finishStats_; }
   void SetFinishCounters(FinishCounters* counters) { finishStats_ = counters ? counters : &ownFinishStats_; }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/file_system.h"
+#include "engine/sync_log.h"
 #include "front/callback.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
@@ -92,7 +93,7 @@ void FrontParts::FailJob(const FolderJob& job, int type, int code) {
 }
 
 void FrontParts::OnFileOperationReply(CmdContext* context) {
-  if (!context || context->command != kCmdCreateDir) return;
+  if (!context || EndChangeRequest(context) || context->command != kCmdCreateDir) return;
   FolderJob done;
   bool release = false, failed = false;
   {
@@ -259,7 +260,20 @@ void FrontParts::CompareAndChangeStep() {
     if (OfflineCompare(compareHost_).Run()) engine_.ChangeState(kStateMonitor);
     return;
   }
-  if (state != kStateMonitor || !changes_.Events().empty() || RunningTasks() != 0) return;
+  if (state != kStateMonitor && state != kStateOk) return;
+  if (!changes_.Events().empty()) {
+    // Queued local changes: the run goes on until their requests and uploads have ended.
+    if (state == kStateOk) engine_.ChangeState(kStateMonitor);
+    EventQueueSettings queue;
+    queue.delayMs = settings_.changeExecuteDelay;
+    queue.delayMinMs = settings_.changeExecuteDelayMin;
+    queue.delayMinCount = settings_.changeExecuteDelayMinCount;
+    queue.maxUploadIoMb = settings_.maxUploadIoMb;
+    queue.maxUploadReq = settings_.maxUploadReq;
+    todo_.RunEvents(queue, TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+    return;
+  }
+  if (state != kStateMonitor || RunningTasks() != 0) return;
   engine_.ChangeState(kStateOk);
   engine_.NotifyFastUploadStats();
   engine_.NotifyClientText(CLOUDMSG_IDLE);
@@ -354,5 +368,113 @@ void FrontParts::CollectTaskDump(std::vector<TaskDumpEntry>& changes, uint32_t& 
 namespace skyapi {
 
 void FrontParts::MarkShared(const std::wstring& cloudPath) { cache_.SetShareFlag(cloudPath, 1); }
+
+// ---- the todo driver's host ----
+
+bool FrontParts::MonitorHasData() {
+  LocalChangeQueue* monitor = monitor_.load();
+  return monitor && monitor->Size() != 0;
+}
+
+bool FrontParts::ReadLocalFile(const std::wstring& path, LocalFileFacts& facts) {
+  FileInfo info{};
+  if (!engine::GetFileInfo(path, info)) return false;
+  facts.isFolder = info.isDirectory;
+  facts.size = info.isDirectory ? 0 : info.size;
+  facts.ctime = info.creationTime > 0 ? static_cast<uint32_t>(info.creationTime) : 0;
+  facts.mtime = info.lastWriteTime > 0 ? static_cast<uint32_t>(info.lastWriteTime) : 0;
+  facts.attr = info.attributes;
+  return true;
+}
+
+bool FrontParts::PathExists(const std::wstring& path) { return engine::PathExists(path); }
+bool FrontParts::CanOpenForUpload(const std::wstring& path) { return engine_.IsFileReady(path); }
+uint64_t FrontParts::MaxFileSize() { return engine_.MaxFileSize(); }
+uint32_t FrontParts::DiskBusyBytesPerSecond() { return engine_.DiskBusyBytesPerSecond(); }
+
+void FrontParts::ReportSyncError(int kind, int code, const std::wstring& text) {
+  engine_.HandleSyncError(static_cast<uint32_t>(kind), static_cast<uint32_t>(code), text, nullptr);
+}
+
+uint32_t FrontParts::SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) {
+  return ReqCreateDir(Commands(), serverPath, ctime, mtime, attr);
+}
+uint32_t FrontParts::SendDelete(const std::wstring& serverPath, bool folder) {
+  return ReqDelete(Commands(), serverPath, folder);
+}
+uint32_t FrontParts::SendRename(const std::wstring& source, const std::wstring& newPath, bool folder) {
+  return ReqRename(Commands(), source, newPath, folder);
+}
+uint32_t FrontParts::SendMove(const std::wstring& source, const std::wstring& newPath, bool folder) {
+  return ReqMove(Commands(), source, newPath, folder);
+}
+
+uint32_t FrontParts::StartUpload(const SyncEvent& e, const std::wstring& source) {
+  CloudNode item = e.item;
+  item.priority = e.priority;
+  return StartUploadNow(source, item);
+}
+
+bool FrontParts::CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) {
+  uint32_t base = 0;
+  return CacheGet(local, item, state, base);
+}
+
+void FrontParts::CacheChangeStatus(const std::wstring& local, uint32_t state) {
+  cache_.ChangeStatus(local, state, true);
+}
+
+bool FrontParts::FindRunningChange(uint32_t sequence, RunningChange& change) {
+  for (const SyncEvent& e : changes_.Events())
+    if (e.taskId == sequence && e.execType == kExecUpload) {
+      change.path = e.localPath;
+      change.sourcePath = e.sourcePath;
+      return true;
+    }
+  return false;
+}
+
+void FrontParts::RemoveRunningChange(uint32_t sequence) {
+  changes_.Events().remove_if([&](const SyncEvent& e) { return e.taskId == sequence && e.execType == kExecUpload; });
+}
+
+bool FrontParts::EndChangeRequest(CmdContext* context) {
+  EventQueue::Queue& events = changes_.Events();
+  auto it = std::find_if(events.begin(), events.end(), [&](const SyncEvent& e) {
+    return e.taskId == context->sequence && e.execType != kExecUpload;
+  });
+  if (it == events.end()) return false;
+  SyncEvent& e = *it;
+  CSyncDB& journal = engine_.Journal();
+  if (context->errorType != kErrOk) {
+    engine::WriteSyncLog(0, L"[resp] change request failed %d/%d %s\r\n", context->errorType, context->errorCode,
+                         e.item.serverPath);
+    cache_.Update(e.localPath, e.item, kItemError, true, false, true);
+    cache_.SetError(e.localPath, context->errorCode, context->errorType);
+  } else if (e.execType == kExecCreateDir) {
+    e.item.isFolder = 1;
+    // The folder now exists on the service; the reply carries no version, the next cloud
+    // compare brings the real one. A version keeps the folder from being made again for
+    // each file queued below it.
+    if (e.item.ver == 0) e.item.ver = 1;
+    journal.SaveEntry(e.item);
+    cache_.Update(e.localPath, e.item, kItemSynced, true, false, true);
+  } else if (e.execType == kExecDelete) {
+    journal.DeleteEntry(e.item.serverPath);
+  } else if (e.execType == kExecRename) {
+    CloudNode row;
+    if (journal.GetEntry(e.oldServerPath, row)) {
+      journal.DeleteEntry(e.oldServerPath);
+      const std::wstring moved = e.localPath;
+      row.serverPath = e.item.serverPath;
+      row.name = e.item.name;
+      journal.SaveEntry(row);
+      cache_.Update(moved, row, kItemSynced, true, false, true);
+    }
+  }
+  events.erase(it);
+  engine_.PostMessage(WM_TIMER_MSG);
+  return true;
+}
 
 }  // namespace skyapi

@@ -17,6 +17,7 @@
 #include "front/finish_stats.h"
 #include "front/task_list.h"
 #include "parts/event_queue.h"
+#include "parts/todo_driver.h"
 #include "parts/transfer_parts.h"
 
 namespace skyapi {
@@ -24,7 +25,7 @@ namespace skyapi {
 class CCache;
 class CViewInterface;
 
-class FrontParts : public TransferParts, private IEventQueueHost {
+class FrontParts : public TransferParts, private IEventQueueHost, private ITodoHost {
  public:
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
@@ -103,6 +104,26 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   uint32_t RunningUploadTasks() override { return static_cast<uint32_t>(RunningUploadCount()); }
   uint64_t FastUploadFileSize() override { return static_cast<uint64_t>(std::max(0, Settings().fastUploadLimit)); }
 
+  // ITodoHost: the local files, the requests and the upload tasks of queued changes.
+  bool MonitorHasData() override;
+  bool ReadLocalFile(const std::wstring& path, LocalFileFacts& facts) override;
+  bool PathExists(const std::wstring& path) override;
+  bool CanOpenForUpload(const std::wstring& path) override;
+  uint64_t MaxFileSize() override;
+  uint32_t DiskBusyBytesPerSecond() override;
+  void ReportSyncError(int kind, int code, const std::wstring& text) override;
+  uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) override;
+  uint32_t SendDelete(const std::wstring& serverPath, bool folder) override;
+  uint32_t SendRename(const std::wstring& source, const std::wstring& newPath, bool folder) override;
+  uint32_t SendMove(const std::wstring& source, const std::wstring& newPath, bool folder) override;
+  uint32_t StartUpload(const SyncEvent& e, const std::wstring& source) override;
+  bool CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) override;
+  void CacheChangeStatus(const std::wstring& local, uint32_t state) override;
+  // A finished upload's event; the reply of a change request ends its event.
+  bool FindRunningChange(uint32_t sequence, RunningChange& change) override;
+  void RemoveRunningChange(uint32_t sequence) override;
+  bool EndChangeRequest(CmdContext* context);
+
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
     std::vector<std::wstring> folders;  // cloud paths, outermost first
@@ -132,6 +153,7 @@ class FrontParts : public TransferParts, private IEventQueueHost {
   std::atomic<LocalChangeQueue*> monitor_{nullptr};
   uint32_t lastState_ = 0;
   EventQueue changes_{*this};
+  TodoDriver todo_{changes_, *this};
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
   FrontCompareHost compareHost_{engine_, *this, cache_, view_};

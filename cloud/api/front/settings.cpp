@@ -1,5 +1,8 @@
 #include "front/settings.h"
 
+#include <algorithm>
+
+
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "front/path_rules.h"
@@ -122,6 +125,13 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   engine.calcSpaceInterval = static_cast<uint32_t>(t.calcSpaceInterval);
   engine.maxDownloadReq = static_cast<uint32_t>(t.maxDownloadReq);
   engine.autoSaveDb = static_cast<uint32_t>(t.autoSaveDb);
+  engine.changeExecuteDelay = static_cast<uint32_t>(t.changeExecuteDelay);
+  engine.changeExecuteDelayMin = static_cast<uint32_t>(t.changeExecuteDelayMin);
+  engine.changeExecuteDelayMinCount = t.changeExecuteDelayMinCount;
+  engine.maxUploadIoMb = static_cast<uint64_t>(std::max(0, t.maxUploadIoMb));
+  engine.maxUploadReq = static_cast<uint32_t>(t.maxUploadReq);
+  engine.diskBusySpeedMb = static_cast<uint32_t>(t.diskBusySpeedMb);
+  engine.diskBusyBigFileMb = static_cast<uint32_t>(t.diskBusyBigFileMb);
   engine.maxFileMb = t.maxFileMb;
   engine.tempList = t.tempList;
   engine.defaultLoginHost = hostLogin;

@@ -25,11 +25,6 @@ bool HasDotComponent(const std::wstring& path) {
   return false;
 }
 
-std::wstring ParentOf(const std::wstring& serverPath) {
-  const size_t at = serverPath.find_last_of(L"\\/");
-  return at == std::wstring::npos ? std::wstring() : serverPath.substr(0, at);
-}
-
 std::wstring NameOf(const std::wstring& path) {
   const size_t at = path.find_last_of(L"\\/");
   return at == std::wstring::npos ? path : path.substr(at + 1);
@@ -455,6 +450,11 @@ bool EventQueue::CancelEarlierSamePath(const SyncEvent& e, Queue::iterator earli
   return true;
 }
 
+std::wstring ServerParentOf(const std::wstring& serverPath) {
+  const size_t at = serverPath.find_last_of(L"\\/");
+  return at == std::wstring::npos ? std::wstring() : serverPath.substr(0, at);
+}
+
 // ---- PickNextEvent ----
 
 EventQueue::Queue::iterator EventQueue::PickNextEvent(const EventQueueSettings& s) {
@@ -498,7 +498,7 @@ EventQueue::Queue::iterator EventQueue::PickNextEvent(const EventQueueSettings& 
     if (static_cast<int32_t>(now - (e.tick + rest)) < 0) continue;  // still settling
 
     if (e.execType == kExecRename) {
-      const bool move = ParentOf(e.oldServerPath) != ParentOf(e.item.serverPath);
+      const bool move = ServerParentOf(e.oldServerPath) != ServerParentOf(e.item.serverPath);
       const std::wstring oldLocal = LocalPathOf(e.oldServerPath);
       CloudNode cached;
       uint32_t state = 0, base = 0;
@@ -547,7 +547,7 @@ EventQueue::Queue::iterator EventQueue::PickNextEvent(const EventQueueSettings& 
     }
 
     if (e.execType == kExecUpload || e.execType == kExecCreateDir) {
-      const std::wstring parent = ParentOf(e.item.serverPath);
+      const std::wstring parent = ServerParentOf(e.item.serverPath);
       if (!parent.empty() && parent != L"\\") {
         const std::wstring parentLocal = LocalPathOf(parent);
         CloudNode cached;

@@ -155,5 +155,7 @@ class EventQueue {
 
 // True when the path equals the folder or lies below it in whole segments, letter case aside.
 bool IsServerPathUnder(const std::wstring& folder, const std::wstring& path);
+// The parent folder of a server path ("" for a path without a separator).
+std::wstring ServerParentOf(const std::wstring& serverPath);
 
 }  // namespace skyapi

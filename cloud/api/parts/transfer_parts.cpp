@@ -160,24 +160,31 @@ void TransferParts::DownloadAndCompareStep() {
   // Tasks waiting to ask again; the list only changes on this thread, in this step.
   const uint32_t now = GetTickCount();
   for (CSyncFile* task : running) task->Tick(now);
-  for (Queued& q : starting) {
-    std::unique_ptr<CSyncFile> task;
-    if (q.download)
-      task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);
-    else
-      task = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
-    task->SetLocalFile(q.localPath);
-    task->SetTaskNumber(Commands().NextSeq());
-    CSyncFile* raw = task.get();
-    if (q.download) paths_.AddDownloadingPath(q.item.serverPath);
-    else paths_.AddUploadingPath(q.item.serverPath, raw->GetTaskNumber());
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      tasks_.push_back(std::move(task));
-      if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
-    }
-    StartTask(raw);
+  for (Queued& q : starting) Launch(q);
+}
+
+CSyncFile* TransferParts::Launch(const Queued& q) {
+  std::unique_ptr<CSyncFile> task;
+  if (q.download)
+    task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);
+  else
+    task = std::make_unique<CSyncUploadFile>(*this, engine_.EngineThreadId(), q.item);
+  task->SetLocalFile(q.localPath);
+  task->SetTaskNumber(Commands().NextSeq());
+  CSyncFile* raw = task.get();
+  if (q.download) paths_.AddDownloadingPath(q.item.serverPath);
+  else paths_.AddUploadingPath(q.item.serverPath, raw->GetTaskNumber());
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    tasks_.push_back(std::move(task));
+    if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
   }
+  StartTask(raw);
+  return raw;
+}
+
+uint32_t TransferParts::StartUploadNow(const std::wstring& localPath, const CloudNode& item) {
+  return Launch(Queued{false, item, localPath, std::wstring()})->GetTaskNumber();
 }
 
 void TransferParts::StartTask(CSyncFile* raw) {

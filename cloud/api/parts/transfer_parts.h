@@ -31,6 +31,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // Any thread: the transfer starts at the engine's next step.
   void QueueUpload(const std::wstring& localPath, const CloudNode& item);
   void QueueDownload(const CloudNode& item, const std::wstring& localPath);
+  // Engine thread: the upload task starts at once; its task number.
+  uint32_t StartUploadNow(const std::wstring& localPath, const CloudNode& item);
   // Uploads from outside the sync folder are kept in the outside-upload list ("out.dat")
   // until they are stored, so that a restarted engine takes them up again.
   void LoadOutUploads(const std::wstring& path);
@@ -138,6 +140,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     std::wstring localPath;
     std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
+  CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);
   // Starts a task that is in the list; a download that ends at once is booked and leaves.
   void StartTask(CSyncFile* task);

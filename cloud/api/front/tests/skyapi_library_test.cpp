@@ -238,6 +238,21 @@ TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
     if (fetched != "some notes") std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(fetched, "some notes");
+  // A file saved in a new folder of the sync folder reaches the service: the folder is made
+  // there and the file stored in a version the service gave it; both rows turn synced.
+  const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
+  auto synced = [&](const std::wstring& path) {
+    for (int round = 0; round < 1200; ++round) {
+      FileItemRecord row{};
+      if (api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
+          row.version > 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(synced(saved)) << "the saved file never reached the service";
+  EXPECT_TRUE(synced(root + L"/新文件夹")) << "the new folder never reached the service";
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
   EXPECT_EQ(lib.uninit(api), 1);

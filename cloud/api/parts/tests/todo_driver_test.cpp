@@ -1,0 +1,291 @@
+// The todo driver over a queue of events: which request each event becomes, and what the
+// driver does with the event afterwards. Files, the status cache and the journal are maps;
+// time is the manual clock.
+#include "parts/todo_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/local_store_mgr.h"
+#include "win/time.h"
+
+namespace skyapi {
+namespace {
+
+struct Sent {
+  std::wstring op, path, target;
+  bool folder = false;
+  uint32_t ctime = 0, mtime = 0;
+  bool operator==(const Sent&) const = default;
+};
+
+class FakeHost : public IEventQueueHost, public ITodoHost {
+ public:
+  std::map<std::wstring, LocalFileFacts> files;  // by local path
+  std::set<std::wstring> locked;
+  std::map<std::wstring, std::pair<CloudNode, uint32_t>> cache;
+  std::map<std::wstring, CloudNode> journal;
+  std::vector<Sent> sent;
+  std::vector<int> errors;
+  bool monitorData = false;
+  uint64_t maxFileSize = 4ull << 30;
+  uint32_t diskBusy = 0;
+  uint32_t nextTask = 1;  // 0: the service layer makes no request
+
+  // IEventQueueHost
+  std::wstring SyncRoot() override { return L"/sync"; }
+  uint32_t SyncEngineState() override { return kStateMonitor; }
+  bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& base) override {
+    base = 0;
+    return CacheLookup(local, item, state);
+  }
+  void CacheSetState(const std::wstring&, uint32_t, bool) override {}
+  void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override {
+    cache[local] = {item, state};
+  }
+  int CacheRemove(const std::wstring& local) override { return static_cast<int>(cache.erase(local)); }
+  void CacheRename(const std::wstring&, const std::wstring&) override {}
+  void CancelDownloadsUnder(const std::wstring&) override {}
+  void DeleteUploadTask(uint32_t) override {}
+  bool CanCancelUpload(const std::wstring&) override { return true; }
+  void RecordCancelledTask(const CloudNode&) override {}
+  uint32_t RunningUploadTasks() override { return 0; }
+  uint64_t FastUploadFileSize() override { return 0; }
+
+  // ITodoHost
+  bool MonitorHasData() override { return monitorData; }
+  bool ReadLocalFile(const std::wstring& path, LocalFileFacts& facts) override {
+    auto it = files.find(path);
+    if (it == files.end() || locked.count(path)) return false;
+    facts = it->second;
+    return true;
+  }
+  bool PathExists(const std::wstring& path) override { return files.count(path) != 0; }
+  bool IsTempOrReservedName(const std::wstring& path) override { return path.ends_with(L".tmp"); }
+  bool CanOpenForUpload(const std::wstring& path) override { return !path.ends_with(L".crdownload"); }
+  uint64_t MaxFileSize() override { return maxFileSize; }
+  uint32_t DiskBusyBytesPerSecond() override { return diskBusy; }
+  void ReportSyncError(int kind, int, const std::wstring&) override { errors.push_back(kind); }
+  uint32_t SendCreateDir(const std::wstring& path, uint32_t ctime, uint32_t mtime, uint32_t) override {
+    sent.push_back({L"mkdir", path, L"", true, ctime, mtime});
+    return Task();
+  }
+  uint32_t SendDelete(const std::wstring& path, bool folder) override {
+    sent.push_back({L"delete", path, L"", folder});
+    return Task();
+  }
+  uint32_t SendRename(const std::wstring& source, const std::wstring& target, bool folder) override {
+    sent.push_back({L"rename", source, target, folder});
+    return Task();
+  }
+  uint32_t SendMove(const std::wstring& source, const std::wstring& target, bool folder) override {
+    sent.push_back({L"move", source, target, folder});
+    return Task();
+  }
+  uint32_t StartUpload(const SyncEvent& e, const std::wstring& source) override {
+    sent.push_back({L"upload", e.item.serverPath, source});
+    return Task();
+  }
+  bool JournalGet(const std::wstring& serverPath, CloudNode& row) override {
+    auto it = journal.find(serverPath);
+    if (it == journal.end()) return false;
+    row = it->second;
+    return true;
+  }
+  bool CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) override {
+    auto it = cache.find(local);
+    if (it == cache.end()) return false;
+    item = it->second.first;
+    state = it->second.second;
+    return true;
+  }
+  void CacheDelete(const std::wstring& local) override { cache.erase(local); }
+  void CacheChangeStatus(const std::wstring& local, uint32_t state) override { cache[local].second = state; }
+
+ private:
+  uint32_t Task() { return nextTask == 0 ? 0 : nextTask++; }
+};
+
+constexpr uint64_t kMiB = 1048576;
+
+class TodoDriverTest : public ::testing::Test {
+ protected:
+  win::ManualClock clock{100000};
+  FakeHost host;
+  EventQueue queue{host};
+  TodoDriver driver{queue, host};
+  EventQueueSettings queueSettings;
+  TodoSettings settings;
+
+  SyncEvent& Add(uint32_t kind, const std::wstring& serverPath, bool folder = false) {
+    SyncEvent e;
+    e.kind = kind;
+    e.item.serverPath = serverPath;
+    e.item.name = serverPath.substr(serverPath.find_last_of(L'\\') + 1);
+    e.item.isFolder = folder ? 1 : 0;
+    e.localPath = queue.LocalPathOf(serverPath);
+    e.tick = GetTickCount();
+    queue.Events().push_back(e);
+    return queue.Events().back();
+  }
+  void AddFile(const std::wstring& serverPath, uint64_t size, bool folder = false) {
+    host.files[queue.LocalPathOf(serverPath)] = {size, 1000, 2000, 0x20, folder};
+  }
+  void Run() {
+    clock.Advance(3000);
+    driver.RunEvents(queueSettings, settings);
+  }
+};
+
+TEST_F(TodoDriverTest, SavedFileStartsAnUploadAndStaysQueuedAsRunning) {
+  AddFile(L"\\A\\x.txt", 1234);
+  Add(kChangeMod, L"\\A\\x.txt");
+  Run();
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0], (Sent{L"upload", L"\\A\\x.txt", queue.LocalPathOf(L"\\A\\x.txt")}));
+  ASSERT_EQ(queue.Events().size(), 1u);
+  const SyncEvent& e = queue.Events().front();
+  EXPECT_TRUE(e.Running());
+  EXPECT_EQ(e.item.size, 1234u);
+  EXPECT_EQ(e.item.mtime, 2000u);
+  // Running events are not sent again.
+  Run();
+  EXPECT_EQ(host.sent.size(), 1u);
+}
+
+TEST_F(TodoDriverTest, UploadsThatCannotGoNowWaitAndThoseWithNothingToSendLeave) {
+  struct Case {
+    const wchar_t* name;
+    uint64_t size;
+    bool onDisk;
+    uint32_t diskBusy;
+    RequestResult expected;
+    bool tooBig;
+  };
+  const uint64_t max = 100 * kMiB;
+  const Case cases[] = {
+      {L"\\a.txt", 10, true, 0, kReqSent, false},
+      {L"\\gone.txt", 10, false, 0, kReqDropped, false},
+      {L"\\x.tmp", 10, true, 0, kReqDropped, false},
+      {L"\\dl.crdownload", 10, true, 0, kReqRetry, false},
+      {L"\\max.bin", max, true, 0, kReqRetry, true},
+      {L"\\under.bin", max - 1, true, 0, kReqSent, false},
+      {L"\\big.bin", 70 * kMiB, true, 20 * kMiB, kReqRetry, false},
+      {L"\\small.bin", 10 * kMiB, true, 20 * kMiB, kReqSent, false},
+  };
+  host.maxFileSize = max;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
+    host.errors.clear();
+    host.diskBusy = c.diskBusy;
+    if (c.onDisk) AddFile(c.name, c.size);
+    SyncEvent& e = Add(kChangeMod, c.name);
+    e.execType = kExecUpload;
+    EXPECT_EQ(driver.BuildRequest(e, settings), c.expected);
+    EXPECT_EQ(e.Running(), c.expected == kReqSent);
+    EXPECT_EQ(host.errors == std::vector<int>{TodoDriver::kErrorFileTooBig}, c.tooBig);
+  }
+  EXPECT_EQ(host.cache[queue.LocalPathOf(L"\\x.tmp")].second, kTodoIgnore);
+}
+
+TEST_F(TodoDriverTest, RetriedEventRestsFifteenSecondsThenGoes) {
+  AddFile(L"\\busy.bin", 70 * kMiB);
+  host.diskBusy = 20 * kMiB;
+  Add(kChangeMod, L"\\busy.bin");
+  Run();
+  EXPECT_TRUE(host.sent.empty());
+  ASSERT_EQ(queue.Events().size(), 1u);
+  host.diskBusy = 0;
+  Run();  // still resting
+  EXPECT_TRUE(host.sent.empty());
+  clock.Advance(TodoDriver::kRetryMs);
+  Run();
+  EXPECT_EQ(host.sent.size(), 1u);
+}
+
+TEST_F(TodoDriverTest, RequestWithoutTaskIdIsRetriedNotSentAgainInTheSamePass) {
+  host.nextTask = 0;
+  AddFile(L"\\A", 0, true);
+  Add(kChangeMod, L"\\A", true);
+  Run();
+  EXPECT_EQ(host.sent.size(), 1u);
+  ASSERT_EQ(queue.Events().size(), 1u);
+  EXPECT_FALSE(queue.Events().front().Running());
+  EXPECT_GT(queue.Events().front().tick, GetTickCount());
+}
+
+TEST_F(TodoDriverTest, NewFolderSendsCreationTimeAsCreationTime) {
+  AddFile(L"\\A", 0, true);
+  Add(kChangeMod, L"\\A", true);
+  Run();
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0], (Sent{L"mkdir", L"\\A", L"", true, 1000, 2000}));
+}
+
+TEST_F(TodoDriverTest, FolderGoneBeforeItsRequestLeavesTheCacheOrShowsNotDown) {
+  const std::wstring known = queue.LocalPathOf(L"\\Known"), fresh = queue.LocalPathOf(L"\\Fresh");
+  host.journal[L"\\Known"].isFolder = 1;
+  host.cache[known] = {CloudNode{}, 8};
+  host.cache[fresh] = {CloudNode{}, 8};
+  Add(kChangeMod, L"\\Known", true);
+  Add(kChangeMod, L"\\Fresh", true);
+  Run();
+  EXPECT_TRUE(host.sent.empty());
+  EXPECT_TRUE(queue.Events().empty());
+  EXPECT_EQ(host.cache[known].second, kTodoNotDown);
+  EXPECT_EQ(host.cache.count(fresh), 0u);
+}
+
+TEST_F(TodoDriverTest, DeletesOfTheRootOrOfWhatNeverReachedTheServiceSendNothing) {
+  host.journal[L"\\Up"].isFolder = 1;
+  for (const wchar_t* path : {L"\\", L"", L"\\never.txt", L"\\Up"}) Add(kChangeDelete, path);
+  Run();
+  ASSERT_EQ(host.sent.size(), 1u);
+  EXPECT_EQ(host.sent[0], (Sent{L"delete", L"\\Up", L"", true}));
+  EXPECT_EQ(queue.Events().size(), 1u);
+}
+
+TEST_F(TodoDriverTest, RenameInPlaceOrMoveByParentFolder) {
+  struct Case {
+    const wchar_t* to;
+    Sent expected;
+  };
+  const Case cases[] = {
+      {L"\\A\\y.txt", {L"rename", L"\\A\\x.txt", L"\\A\\y.txt"}},
+      {L"\\a\\y.txt", {L"rename", L"\\A\\x.txt", L"\\A\\y.txt"}},
+      {L"\\B\\x.txt", {L"move", L"\\A\\x.txt", L"\\B\\x.txt"}},
+      {L"\\x.txt", {L"move", L"\\A\\x.txt", L"\\x.txt"}},
+  };
+  for (const Case& c : cases) {
+    host.sent.clear();
+    SyncEvent& e = Add(kChangeRename, c.to);
+    e.oldServerPath = L"\\A\\x.txt";
+    e.execType = kExecRename;
+    EXPECT_EQ(driver.BuildRequest(e, settings), kReqSent);
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(host.sent[0], c.expected);
+  }
+}
+
+TEST_F(TodoDriverTest, NothingStartsWhileRawChangesWait) {
+  AddFile(L"\\a.txt", 1);
+  Add(kChangeMod, L"\\a.txt");
+  host.monitorData = true;
+  Run();
+  EXPECT_TRUE(host.sent.empty());
+  host.monitorData = false;
+  Run();
+  EXPECT_EQ(host.sent.size(), 1u);
+}
+
+TEST_F(TodoDriverTest, UnknownExecTypeFails) {
+  SyncEvent& e = Add(kChangeMod, L"\\a.txt");
+  e.execType = 9;
+  EXPECT_EQ(driver.BuildRequest(e, settings), kReqFailed);
+}
+
+}  // namespace
+}  // namespace skyapi
