@@ -197,7 +197,12 @@ TEST_F(SimpleListModelTest, RowsRemovedFromAnotherThreadMidSortAreNeitherLostNor
   list.SetColumnSort(0, 1, ByName, 0);
   std::atomic<bool> done{false};
   std::thread remover([&] {
-    for (int i = 0; i < 500; ++i) list.RemoveItem(list.FindItem(CString(L"/disk/") + std::to_wstring(i * 3).c_str()));
+    // Finding a row and removing it are one step: a sort between the two would move the row.
+    for (int i = 0; i < 500; ++i) {
+      list.LockItems();
+      list.RemoveItem(list.FindItem(CString(L"/disk/") + std::to_wstring(i * 3).c_str()));
+      list.UnlockItems();
+    }
     done = true;
   });
   while (!done) list.SortItem(0, (list.GetItemCount(1) & 1) != 0);
