@@ -28,7 +28,7 @@ namespace {
 // target column <- source column, or a constant written as "=text".
 using Mapping = QVector<std::pair<const char*, const char*>>;
 
-struct Spec {
+struct CopyPlan {
   Mapping map;
   QString filter{};     // source condition
   bool skipFailures = false;
@@ -40,8 +40,8 @@ Mapping Same(std::initializer_list<const char*> columns) {
   return m;
 }
 
-const QMap<OldImport, Spec>& Specs() {
-  static const QMap<OldImport, Spec> specs = {
+const QMap<OldImport, CopyPlan>& CopyPlans() {
+  static const QMap<OldImport, CopyPlan> plans = {
       {OldImport::Stock,
        {Same({"pjbm", "pjmc", "pjmc_jm", "pjfl", "cx", "cx_jm", "cd", "dw", "ck", "hw"}) + Mapping{{"rksl", "sl"}} +
         Same({"jhdj", "ycdj"}) + Mapping{{"lsdj", "xsdj"}} + Same({"pfdj", "dbdj", "wbdj", "kcsx", "kcxx"}) +
@@ -102,7 +102,7 @@ const QMap<OldImport, Spec>& Specs() {
                 {"car_time", "oper_time"}},
         QStringLiteral("coalesce(cast(yifuje as text), '') <> '0'")}},
   };
-  return specs;
+  return plans;
 }
 
 // Money columns of the targets take a number; the previous version's text of an empty
@@ -152,15 +152,15 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
   const OldImportInfo* info = nullptr;
   for (const auto& i : OldImports())
     if (i.kind == kind) info = &i;
-  if (!info || !Specs().contains(kind)) throw vcl::DbError("unknown import");
-  const Spec& spec = Specs()[kind];
+  if (!info || !CopyPlans().contains(kind)) throw vcl::DbError("unknown import");
+  const CopyPlan& plan = CopyPlans()[kind];
   // The whole source first: a source that cannot be read leaves the target alone.
   vcl::Query src(source);
   src.SetSQL(QStringLiteral("select * from %1%2 order by id")
-                 .arg(info->source, spec.filter.isEmpty() ? QString() : " where " + spec.filter))
+                 .arg(info->source, plan.filter.isEmpty() ? QString() : " where " + plan.filter))
       .Open();
   QStringList cols, marks;
-  for (const auto& [t, s] : spec.map) {
+  for (const auto& [t, s] : plan.map) {
     cols << t;
     marks << ":" + QString(t);
   }
@@ -181,7 +181,7 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
         target.Exec("insert into DataDictionary (lb, mc) values (:lb, :mc)", {{"lb", category}, {"mc", item}});
     }
     vcl::Params p;
-    for (const auto& [t, s] : spec.map) {
+    for (const auto& [t, s] : plan.map) {
       QString v = s[0] == '=' ? QString::fromUtf8(s + 1) : src.FieldByName(s).AsString();
       if (QString(t) == "wgrq" && kind == OldImport::RepairItems) v = v.left(10);
       if (v.isEmpty() && NumericTarget(target, info->target, t))
@@ -189,7 +189,7 @@ OldImportResult ImportOldVersion(vcl::Connection& source, vcl::Connection& targe
       else
         p.Set(t, v);
     }
-    if (spec.skipFailures) {
+    if (plan.skipFailures) {
       InsertImportRow(target, insert, p) ? ++r.copied : ++r.skipped;
     } else {
       target.Exec(insert, p);

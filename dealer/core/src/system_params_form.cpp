@@ -40,7 +40,7 @@ using sysparams::Values;
 //   form a group), B radio button storing "1"/"0" in its own column, C combo box
 //   (`value` lists the entries, "|"-separated), S spin box, M a part of the receiving
 //   match rule (its column name is the rule's term).
-struct TForm_sjwh_xtcs::Spec {
+struct TForm_sjwh_xtcs::ControlDef {
   Page page;
   char kind;
   const char* group;
@@ -65,7 +65,7 @@ enum : unsigned {
 using F = KeyFilter;
 using TForm = TForm_sjwh_xtcs;
 
-const TForm::Spec kSpecs[] = {
+const TForm::ControlDef kControlDefs[] = {
     // ---- 公司信息
     {TForm::Company, 'T', "公司信息", "gsmc", "公司名称:", "gsmc"},
     {TForm::Company, 'T', "公司信息", "gsdz", "公司地址:", "gsdz"},
@@ -301,7 +301,7 @@ class KeyFilterObject : public QObject {
   KeyFilter filter_;
 };
 
-QString SpecText(const char* s) { return QString::fromUtf8(s); }
+QString DefText(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 
@@ -363,9 +363,9 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
   QMap<QString, QFormLayout*> forms;
   QMap<QString, QButtonGroup*> radioGroups;
   int groupCount = 0;
-  for (const Spec& s : kSpecs) {
+  for (const ControlDef& s : kControlDefs) {
     if (s.page != page) continue;
-    const QString group = SpecText(s.group);
+    const QString group = DefText(s.group);
     QFormLayout* form = forms.value(group);
     if (!form) {
       auto* box = new QGroupBox(group, body);
@@ -383,14 +383,14 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
       if (s.kind == 'M') form->addRow(new QLabel("(注：一旦发生业务将不能修改)", box));
     }
     QWidget* parentBox = form->parentWidget();
-    const QString name = SpecText(s.name);
-    const QString label = SpecText(s.caption);
+    const QString name = DefText(s.name);
+    const QString label = DefText(s.caption);
     QWidget* w = nullptr;
     switch (s.kind) {
       case 'T':
       case 'P': {
         auto* e = s.kind == 'P' ? new vcl::PasswordEdit(parentBox) : new QLineEdit(parentBox);
-        e->setText(s.kind == 'T' ? SpecText(s.value) : QString());
+        e->setText(s.kind == 'T' ? DefText(s.value) : QString());
         if (s.kind == 'P') e->setPlaceholderText("(不修改请留空)");
         if (s.filter != KeyFilter::Any) e->installEventFilter(new KeyFilterObject(e, s.filter));
         form->addRow(label, e);
@@ -408,7 +408,7 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
       case 'R':
       case 'B': {
         auto* r = new QRadioButton(label, parentBox);
-        const QString key = s.kind == 'B' ? group : SpecText(s.column);
+        const QString key = s.kind == 'B' ? group : DefText(s.column);
         QButtonGroup* bg = radioGroups.value(key);
         if (!bg) {
           bg = new QButtonGroup(parentBox);
@@ -422,7 +422,7 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
       case 'C': {
         auto* c = new QComboBox(parentBox);
         c->setEditable(s.flags & kEditable);
-        if (*s.value) c->addItems(SpecText(s.value).split('|'));
+        if (*s.value) c->addItems(DefText(s.value).split('|'));
         if (c->isEditable() && s.filter != KeyFilter::Any)
           c->lineEdit()->installEventFilter(new KeyFilterObject(c->lineEdit(), s.filter));
         form->addRow(label, c);
@@ -544,9 +544,9 @@ void TForm_sjwh_xtcs::LoadControls(Page page, const Values& row) {
   };
   // Radio columns whose stored value some button names.
   QSet<QString> named;
-  for (const Spec& s : kSpecs)
+  for (const ControlDef& s : kControlDefs)
     if (s.page == page && s.kind == 'R' && value(s.column) == QLatin1String(s.value)) named.insert(s.column);
-  for (const Spec& s : kSpecs) {
+  for (const ControlDef& s : kControlDefs) {
     if (s.page != page) continue;
     QWidget* w = controls_.value(s.name);
     const QString v = value(s.column);
@@ -554,12 +554,12 @@ void TForm_sjwh_xtcs::LoadControls(Page page, const Values& row) {
       case 'T': static_cast<QLineEdit*>(w)->setText(v); break;
       case 'P': static_cast<QLineEdit*>(w)->clear(); break;
       case 'F': {
-        const QString on = *s.value ? SpecText(s.value).section('|', 0, 0) : QStringLiteral("1");
+        const QString on = *s.value ? DefText(s.value).section('|', 0, 0) : QStringLiteral("1");
         static_cast<QCheckBox*>(w)->setChecked(v == on);
         break;
       }
       case 'M':
-        static_cast<QCheckBox*>(w)->setChecked(value("rkppbz").contains(SpecText(s.column), Qt::CaseInsensitive));
+        static_cast<QCheckBox*>(w)->setChecked(value("rkppbz").contains(DefText(s.column), Qt::CaseInsensitive));
         break;
       case 'R': {
         const bool mine = named.contains(s.column) ? v == QLatin1String(s.value) : (s.flags & kFallback) != 0;
@@ -593,10 +593,10 @@ bool TForm_sjwh_xtcs::CollectControls(Page page, Values& out, const Values& stor
   bool rule = false;
   bool terms[5] = {};
   int term = 0;
-  for (const Spec& s : kSpecs) {
+  for (const ControlDef& s : kControlDefs) {
     if (s.page != page) continue;
     QWidget* w = controls_.value(s.name);
-    const QString column = SpecText(s.column);
+    const QString column = DefText(s.column);
     switch (s.kind) {
       case 'T':
       case 'C': {
@@ -604,7 +604,7 @@ bool TForm_sjwh_xtcs::CollectControls(Page page, Values& out, const Values& stor
         if (QLatin1String(s.name) == QLatin1String("cardread_port")) t = sysparams::PortToStore(t);
         if (t.isEmpty() && (s.flags & kZero)) t = "0";
         if (s.filter != KeyFilter::Any && !t.isEmpty() && !sysparams::AcceptsText(s.filter, t)) {
-          vcl::MsgBox("【" + SpecText(s.caption).remove(':').remove("：") + "】请输入正确的数字！", vcl::MsgButtons::Ok,
+          vcl::MsgBox("【" + DefText(s.caption).remove(':').remove("：") + "】请输入正确的数字！", vcl::MsgButtons::Ok,
                       vcl::MsgIcon::Information, this, Params().MsgTitle);
           w->setFocus();
           return false;
@@ -616,7 +616,7 @@ bool TForm_sjwh_xtcs::CollectControls(Page page, Values& out, const Values& stor
         out.insert(column, sysparams::PasswordToStore(static_cast<QLineEdit*>(w)->text(), stored.value(column)));
         break;
       case 'F': {
-        const QStringList onOff = *s.value ? SpecText(s.value).split('|') : QStringList{"1", "0"};
+        const QStringList onOff = *s.value ? DefText(s.value).split('|') : QStringList{"1", "0"};
         out.insert(column, static_cast<QCheckBox*>(w)->isChecked() ? onOff[0] : onOff[1]);
         break;
       }
@@ -625,7 +625,7 @@ bool TForm_sjwh_xtcs::CollectControls(Page page, Values& out, const Values& stor
         terms[term++] = static_cast<QCheckBox*>(w)->isChecked();
         break;
       case 'R':
-        if (static_cast<QRadioButton*>(w)->isChecked()) out.insert(column, SpecText(s.value));
+        if (static_cast<QRadioButton*>(w)->isChecked()) out.insert(column, DefText(s.value));
         break;
       case 'B': out.insert(column, static_cast<QRadioButton*>(w)->isChecked() ? "1" : "0"); break;
       case 'S': out.insert(column, static_cast<QSpinBox*>(w)->text()); break;

@@ -86,7 +86,7 @@ class TForm_sjwh_xtcs : public vcl::Form {
   // Fixed print positions of the "默认" button.
   void DefaultPositions();
 
-  struct Spec;  // one control of a page (defined with the page tables)
+  struct ControlDef;  // one control of a page (defined with the page tables)
 
  private:
   void BuildPage(Page page, const QString& caption, const QString& tabName);

@@ -28,10 +28,10 @@ void SetBatchDeleteRunner(std::function<void(TForm_batch_delete&)> runner) { g_b
 
 namespace {
 
-SheetImportSpec NameListImport(NameList list, std::function<void()> after) {
+SheetImportPlan NameListImport(NameList list, std::function<void()> after) {
   const bool parts = list == NameList::PartNames;
   const QString what = parts ? "配件名称" : "车型名称";
-  SheetImportSpec s;
+  SheetImportPlan s;
   s.formName = parts ? "Form_sjwh_pjmc_excel" : "Form_sjwh_cx_excel";
   s.caption = parts ? "Excel导入配件名称" : "Excel导入车型";
   s.target = NameListTarget(list);
@@ -40,7 +40,7 @@ SheetImportSpec NameListImport(NameList list, std::function<void()> after) {
   s.requiredMessage = what + "一项不能为空！";
   s.run = [list](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
     NameImportResult r = ImportNameList(c, list, m.value(NameListColumn(list)), batch, progress);
-    return SheetImportSpec::Outcome{r.added, r.duplicates + r.empty, r.failed};
+    return SheetImportPlan::Outcome{r.added, r.duplicates + r.empty, r.failed};
   };
   s.after = std::move(after);
   return s;
@@ -48,11 +48,11 @@ SheetImportSpec NameListImport(NameList list, std::function<void()> after) {
 
 }  // namespace
 
-SheetImportSpec PartNameImport(std::function<void()> after) { return NameListImport(NameList::PartNames, std::move(after)); }
-SheetImportSpec CarModelImport(std::function<void()> after) { return NameListImport(NameList::CarModels, std::move(after)); }
+SheetImportPlan PartNameImport(std::function<void()> after) { return NameListImport(NameList::PartNames, std::move(after)); }
+SheetImportPlan CarModelImport(std::function<void()> after) { return NameListImport(NameList::CarModels, std::move(after)); }
 
-SheetImportSpec PartFileImport(std::function<void()> after) {
-  SheetImportSpec s;
+SheetImportPlan PartFileImport(std::function<void()> after) {
+  SheetImportPlan s;
   s.formName = "Form_sjwh_pjsx_excel";
   s.caption = "Excel导入配件属性库";
   s.target = "Attributes";
@@ -65,14 +65,14 @@ SheetImportSpec PartFileImport(std::function<void()> after) {
     PartImportResult r = ImportPartFiles(c, m, batch, [&](int i, const PartKey& k) {
       if (progress) progress(i, QStringList{k.pjbm, k.pjmc, k.cx, k.cd}.join(' '));
     });
-    return SheetImportSpec::Outcome{r.added, r.existing + r.empty, r.failed};
+    return SheetImportPlan::Outcome{r.added, r.existing + r.empty, r.failed};
   };
   s.after = std::move(after);
   return s;
 }
 
-SheetImportSpec PartnerImport(khgl::PartnerFile file) {
-  SheetImportSpec s;
+SheetImportPlan PartnerImport(khgl::PartnerFile file) {
+  SheetImportPlan s;
   s.target = khgl::PartnerImportTarget(file);
   for (const auto& c : khgl::PartnerImportColumns(file)) s.columns.push_back(c);
   switch (file) {
@@ -97,7 +97,7 @@ SheetImportSpec PartnerImport(khgl::PartnerFile file) {
   }
   s.run = [file](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
     khgl::PartnerImportResult r = khgl::ImportPartners(c, file, m, batch, progress);
-    return SheetImportSpec::Outcome{r.added, r.duplicates + r.empty, r.failed};
+    return SheetImportPlan::Outcome{r.added, r.duplicates + r.empty, r.failed};
   };
   return s;
 }
@@ -113,10 +113,10 @@ void RegisterPartnerImports() {
     });
 }
 
-TForm_sheet_import::TForm_sheet_import(SheetImportSpec spec, QWidget* parent)
-    : vcl::Form(parent), spec_(std::move(spec)) {
-  setObjectName(spec_.formName);
-  setWindowTitle(spec_.caption);
+TForm_sheet_import::TForm_sheet_import(SheetImportPlan plan, QWidget* parent)
+    : vcl::Form(parent), plan_(std::move(plan)) {
+  setObjectName(plan_.formName);
+  setWindowTitle(plan_.caption);
   auto* lay = new QVBoxLayout(this);
   auto* fileRow = new QHBoxLayout;
   lay->addLayout(fileRow);
@@ -139,13 +139,13 @@ TForm_sheet_import::TForm_sheet_import(SheetImportSpec spec, QWidget* parent)
   lay->addWidget(group);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel("【Excel名称】", group), 0, 0);
-  for (int i = 0; i < spec_.columns.size(); ++i) {
+  for (int i = 0; i < plan_.columns.size(); ++i) {
     auto* box = new QComboBox(group);
     box->setObjectName(QStringLiteral("E_%1").arg(i + 1));
     box->setEditable(true);
     box->setMinimumWidth(160);
     E << box;
-    grid->addWidget(new QLabel("【" + spec_.columns[i].first + "】", group), i + 1, 0);
+    grid->addWidget(new QLabel("【" + plan_.columns[i].first + "】", group), i + 1, 0);
     grid->addWidget(box, i + 1, 1);
     connect(box, &QComboBox::currentTextChanged, this, [this] {
       BitBtn1->setEnabled(true);
@@ -188,7 +188,7 @@ void TForm_sheet_import::SaveSheet() {
     return;
   }
   try {
-    StageSheet(Data().Conn, excel_name->text(), C_page->currentText().trimmed().toInt(), spec_.target);
+    StageSheet(Data().Conn, excel_name->text(), C_page->currentText().trimmed().toInt(), plan_.target);
   } catch (const std::exception&) {
     vcl::ShowInfo("Excel保存错误，数据表已存在，请点击删除表(F3键)后再点击[保存]！", this);
     return;
@@ -200,7 +200,7 @@ void TForm_sheet_import::SaveSheet() {
 }
 
 void TForm_sheet_import::FillColumns() {
-  const QStringList columns = StagingColumns(Data().Conn, spec_.target);
+  const QStringList columns = StagingColumns(Data().Conn, plan_.target);
   for (QComboBox* box : E) {
     QSignalBlocker block(box);
     box->clear();
@@ -212,19 +212,19 @@ void TForm_sheet_import::FillColumns() {
 
 void TForm_sheet_import::SaveMapping() {
   if (E[0]->currentText().trimmed().isEmpty()) {
-    vcl::ShowInfo(spec_.requiredMessage, this);
+    vcl::ShowInfo(plan_.requiredMessage, this);
     E[0]->setFocus();
     return;
   }
   for (int i = 0; i < E.size(); ++i)
-    dealer::SaveMapping(Data().Conn, spec_.target, E[i]->objectName(), E[i]->currentText(), spec_.columns[i].second);
+    dealer::SaveMapping(Data().Conn, plan_.target, E[i]->objectName(), E[i]->currentText(), plan_.columns[i].second);
   vcl::ShowInfo("保存设置成功！", this);
 }
 
 void TForm_sheet_import::LoadMapping() {
-  if (!HasMapping(Data().Conn, spec_.target)) return;
+  if (!HasMapping(Data().Conn, plan_.target)) return;
   for (int i = 0; i < E.size(); ++i) {
-    const QString v = dealer::LoadMapping(Data().Conn, spec_.target, spec_.columns[i].second);
+    const QString v = dealer::LoadMapping(Data().Conn, plan_.target, plan_.columns[i].second);
     if (!v.isEmpty()) E[i]->setEditText(v);
   }
   BitBtn1->setEnabled(true);
@@ -232,28 +232,28 @@ void TForm_sheet_import::LoadMapping() {
 
 void TForm_sheet_import::Import() {
   if (E[0]->currentText().trimmed().isEmpty()) {
-    vcl::ShowInfo(spec_.requiredMessage, this);
+    vcl::ShowInfo(plan_.requiredMessage, this);
     E[0]->setFocus();
     return;
   }
-  if (!vcl::AskYesNo(spec_.confirm, this)) return;
+  if (!vcl::AskYesNo(plan_.confirm, this)) return;
   QMap<QString, QString> mapping;
   for (int i = 0; i < E.size(); ++i)
-    if (!E[i]->currentText().trimmed().isEmpty()) mapping[spec_.columns[i].second] = E[i]->currentText().trimmed();
+    if (!E[i]->currentText().trimmed().isEmpty()) mapping[plan_.columns[i].second] = E[i]->currentText().trimmed();
   const QString batch = ImportBatchNumber(QDateTime::currentDateTime());
-  SheetImportSpec::Outcome out;
+  SheetImportPlan::Outcome out;
   try {
-    out = spec_.run(Data().Conn, mapping, batch, [this](int i, const QString& text) {
+    out = plan_.run(Data().Conn, mapping, batch, [this](int i, const QString& text) {
       setWindowTitle(QStringLiteral("正在导入Excel数据...%1 %2").arg(i).arg(text));
       QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
   } catch (const SheetImportError& e) {
-    setWindowTitle(spec_.caption);
+    setWindowTitle(plan_.caption);
     vcl::MsgBox(QString::fromStdString(e.what()), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, this);
     return;
   }
-  setWindowTitle(spec_.caption);
-  if (spec_.after) spec_.after();
+  setWindowTitle(plan_.caption);
+  if (plan_.after) plan_.after();
   vcl::ShowInfo(QStringLiteral("Excel数据导入成功！\n导入 %1 条，跳过 %2 条，失败 %3 条。")
                     .arg(out.added)
                     .arg(out.skipped)
@@ -264,7 +264,7 @@ void TForm_sheet_import::Import() {
 
 void TForm_sheet_import::DropTable() {
   try {
-    if (DropStaging(Data().Conn, spec_.target)) {
+    if (DropStaging(Data().Conn, plan_.target)) {
       dr_bs = false;
       vcl::ShowInfo("成功删除表！", this);
     }
@@ -281,7 +281,7 @@ void TForm_sheet_import::OpenHelp() {
 void TForm_sheet_import::done(int r) {
   if (dr_bs) {
     try {
-      DropStaging(Data().Conn, spec_.target);
+      DropStaging(Data().Conn, plan_.target);
     } catch (const vcl::DbError&) {
     }
     dr_bs = false;

@@ -55,7 +55,7 @@ TEST_P(PartnerImportTest, CustomersFromAnXlsWithOddHeadersAndMembersFromAnXlsx) 
 }
 
 TEST_P(PartnerImportTest, TheImportFormsAreRegisteredForTheFileWindows) {
-  jczl::SheetImportSpec s = jczl::PartnerImport(PartnerFile::Suppliers);
+  jczl::SheetImportPlan s = jczl::PartnerImport(PartnerFile::Suppliers);
   EXPECT_EQ(s.columns.size(), 13);
   EXPECT_EQ(s.caption, "Excel导入供应商档案");
 }

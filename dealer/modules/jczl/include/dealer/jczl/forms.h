@@ -39,7 +39,7 @@ QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QStr
 
 // What one import form imports: its staging target, the target columns with their
 // labels (chooser E_1 is the first and required), its texts, and the import itself.
-struct SheetImportSpec {
+struct SheetImportPlan {
   QString formName;   // object name, "Form_sjwh_pjmc_excel"
   QString caption;    // "Excel导入配件名称"
   QString target;     // staging target, "AccessoriesName"
@@ -57,10 +57,10 @@ struct SheetImportSpec {
   std::function<void()> after;  // refreshes the opener's list
 };
 
-SheetImportSpec PartNameImport(std::function<void()> after = {});
-SheetImportSpec CarModelImport(std::function<void()> after = {});
-SheetImportSpec PartFileImport(std::function<void()> after = {});
-SheetImportSpec PartnerImport(khgl::PartnerFile file);
+SheetImportPlan PartNameImport(std::function<void()> after = {});
+SheetImportPlan CarModelImport(std::function<void()> after = {});
+SheetImportPlan PartFileImport(std::function<void()> after = {});
+SheetImportPlan PartnerImport(khgl::PartnerFile file);
 
 // The import form: copy a sheet into the staging table ("保存"), choose the columns,
 // save or reload the mapping, import, drop the staging table. The staging table this
@@ -68,7 +68,7 @@ SheetImportSpec PartnerImport(khgl::PartnerFile file);
 class TForm_sheet_import : public vcl::Form {
   Q_OBJECT
  public:
-  explicit TForm_sheet_import(SheetImportSpec spec, QWidget* parent = nullptr);
+  explicit TForm_sheet_import(SheetImportPlan plan, QWidget* parent = nullptr);
   ~TForm_sheet_import() override;
 
   QLineEdit* excel_name;
@@ -90,7 +90,7 @@ class TForm_sheet_import : public vcl::Form {
 
  private:
   void FillColumns();
-  SheetImportSpec spec_;
+  SheetImportPlan plan_;
 };
 
 // "导入删除": deletes every row of one import batch after two confirmations.
