@@ -195,6 +195,13 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
       if (in != row->inView) inViewChanged = true;
       row->inView = in;
     };
+    // A disabled row takes no place and is out of view.
+    auto hideRow = [&](RowInfo* row) {
+      row->rect = RECT{};
+      if (row->inView) inViewChanged = true;
+      row->inView = false;
+      ++hiddenCount;
+    };
     if (detail) {
       rowSkinHeight = 22;
       int width = 0;
@@ -207,10 +214,7 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
       for (int i = 0; i < n && i < static_cast<int>(rows.size()); ++i) {
         RowInfo* row = rows[static_cast<size_t>(i)];
         if (!row->enabled) {
-          row->rect = RECT{};
-          if (row->inView) inViewChanged = true;
-          row->inView = false;
-          ++hiddenCount;
+          hideRow(row);
           continue;
         }
         row->rect = RECT{x0, y, x0 + width, y + rowHeight};
@@ -254,10 +258,7 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
         RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : placeholderRow.get();
         if (row == nullptr) break;
         if (!row->enabled) {
-          row->rect = RECT{};
-          if (row->inView) inViewChanged = true;
-          row->inView = false;
-          ++hiddenCount;
+          hideRow(row);
           continue;
         }
         int label = 22;
