@@ -4,6 +4,7 @@
 
 #include "engine/sync_log.h"
 #include "request/error_types.h"
+#include "request/reply_log.h"
 #include "sync/catalogue.h"
 #include "sync/sync_api.h"
 #include "sync/system.h"
@@ -261,8 +262,16 @@ void SyncCmdMgr::HandleResult(SyncCommand& c) {
       c.errorType = kErrOk;
       return;
     }
+    if (engine::IsLogCategoryOn(engine::kLogResponse)) {
+      // The login reply's token and the transfer key and iv never reach the log.
+      const std::wstring text = cloudreq::BreakBetweenTags(win::Utf8ToWide(cloudreq::MaskCredentialAttributes(c.body_)));
+      engine::WriteSyncLog(engine::kLogResponse, L"[PROTOCOL] response\r\n%s\r\n", text);
+    }
     ReplyInput in;
+    in.registry = &registry;
     in.command = c.plan_.command;
+    in.staleListing = c.sequence_ != allNodesSequence.load();
+    in.wireBytes = r.wireBytes;
     in.tag = win::WideToUtf8(tag);
     in.currentUserId = Settings().UserId();
     in.dateHeader = c.Header("Date");

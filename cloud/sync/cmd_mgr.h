@@ -106,6 +106,9 @@ class SyncCmdMgr {
 
   SenderSession session;
   cloudreq::AddressRegistry registry;
+  // The sequence of the full listing ("File.getAllNodesV2") in progress: pages of any other
+  // listing are dropped as they arrive.
+  std::atomic<uint32_t> allNodesSequence{0};
   std::wstring protocolFolder;  // non-empty: replies are dumped there
 
  private:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/sync_log.h"
+#include "request/reply_log.h"
 #include "request/reply_xml.h"
 #include "sync/reply_records.h"
 #include "sync/system.h"
@@ -17,6 +18,9 @@ namespace skysync {
 namespace {
 
 using Node = cloudreq::XmlNode;
+
+// skysync's switch "allnodes" of the [log] section (its numbering is not skyapi's).
+constexpr int kLogAllNodes = 12;
 
 // Attribute readers of the shared reply reading (absent: 0 or empty).
 int32_t Int(const Node* node, const char* name) { return node ? cloudreq::GetAttrInt(node, name, 0) : 0; }
@@ -68,23 +72,19 @@ void ReadGroup(const Node* node, HostGroup& group, bool emptyFirstIsHost) {
   group.backup = Text(node, "backup");
 }
 
-std::wstring Head(const char* body, size_t length) {
-  return win::Utf8ToWide(std::string(body, std::min<size_t>(length, 4096)));
+// The group's proxy addresses and its backup list under the command's family. The backup
+// list is cut the way the sender cuts it: a text without any "," holds no address.
+void RegisterGroup(const HostGroup& group, int32_t command, cloudreq::AddressRegistry* registry) {
+  if (!registry) return;
+  std::vector<std::wstring> backups;
+  SplitBySeparator(L",", group.backup, backups);
+  for (const std::wstring& host : backups) registry->AddBackupAddresses(host, command);
+  registry->AddTypedAddresses(group.first.a, group.first.b, group.first.c, command);
+  registry->AddTypedAddresses(group.second.a, group.second.b, group.second.c, command);
 }
 
-// The body as written to the protocol folder, with the values of "token", "key" and "iv"
-// masked.
-std::string MaskCredentials(std::string text) {
-  for (const char* name : {"token=\"", "key=\"", "iv=\""}) {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-      if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))) continue;  // e.g. "pkey"
-      const size_t start = at + std::strlen(name);
-      const size_t end = text.find('"', start);
-      if (end == std::string::npos) break;
-      text.replace(start, end - start, "******");
-    }
-  }
-  return text;
+std::wstring Head(const char* body, size_t length) {
+  return win::Utf8ToWide(std::string(body, std::min<size_t>(length, 4096)));
 }
 
 void DumpProtocol(const std::wstring& file, const char* body, size_t length) {
@@ -92,7 +92,7 @@ void DumpProtocol(const std::wstring& file, const char* body, size_t length) {
   HANDLE h = engine::CreateFileLongPath(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
-  const std::string masked = MaskCredentials(std::string(body, length));
+  const std::string masked = cloudreq::MaskCredentialAttributes(std::string(body, length));
   DWORD written = 0;
   WriteFile(h, masked.data(), static_cast<DWORD>(masked.size()), &written, nullptr);
   CloseHandle(h);
@@ -100,7 +100,7 @@ void DumpProtocol(const std::wstring& file, const char* body, size_t length) {
 
 // ---- per command ----
 
-std::unique_ptr<ReplyRecord> ReadConfig(const Node* r) {
+std::unique_ptr<ReplyRecord> ReadConfig(const Node* r, const ReplyInput& in) {
   auto rec = std::make_unique<ServiceConfigRecord>();
   rec->cip = Text(r, "cip");
   if (const Node* cfg = r->first_node("cfg")) {
@@ -119,9 +119,48 @@ std::unique_ptr<ReplyRecord> ReadConfig(const Node* r) {
     if (!rec->api.second.a.empty()) rec->api.testUrl2 = L"http://" + rec->api.second.a + testAddr;
   }
   if (const Node* wapi = r->first_node("wapi")) ReadGroup(wapi, rec->wapi, false);
+  RegisterGroup(rec->api, in.command, in.registry);
+  RegisterGroup(rec->wapi, in.command, in.registry);
   if (const Node* q = r->first_node("q")) rec->q.host = Text(q, "http");
   if (const Node* p = r->first_node("p")) rec->p.host = Text(p, "http");
   for (HostGroup* g : {&rec->api, &rec->wapi, &rec->q, &rec->p}) g->host = HostOnly(g->host);
+  return rec;
+}
+
+// One page of the full listing: "dir_info" folders and "file_info" files with their names.
+std::unique_ptr<ReplyRecord> ReadAllNodes(const Node* r, const ReplyInput& in, size_t length) {
+  auto rec = std::make_unique<AllNodesPageRecord>();
+  rec->ver = Int(r, "ver");
+  rec->position = Text(r, "position");
+  int folders = 0, files = 0;
+  // Folders first, then files: a file that shares a folder's node id replaces it.
+  for (const bool folder : {true, false}) {
+    EachChild(r, folder ? "dir_info" : "file_info", [&](const Node* n) {
+      SyncFileRecord f;
+      f.createTime = static_cast<uint32_t>(Int(n, "fctime"));
+      f.modifyTime = static_cast<uint32_t>(Int(n, "fmtime"));
+      f.attributes = static_cast<uint32_t>(Int(n, "fattr"));
+      f.version = static_cast<uint32_t>(Int(n, "ver"));
+      f.nodeId = Text(n, "nid");
+      f.parentNodeId = Text(n, "pid");
+      std::wstring name = Slashes(Text(n, "fname"));
+      if (folder) {
+        while (!name.empty() && name.back() == L'\\') name.pop_back();
+        f.type = 1;
+        ++folders;
+      } else {
+        f.size = Int64(n, "fsize");
+        f.contentHash = Text(n, "fhash");
+        ++files;
+      }
+      f.name = ExtractFileName(name);
+      const std::wstring id = f.nodeId;
+      rec->nodes[id] = std::move(f);
+    });
+  }
+  engine::WriteSyncLog(kLogAllNodes, L"[resp] GetAllNodes ret:%d, dir:%d, file:%d, ver %d, next_pos:%s, xml_size:%d, gzip_size:%d\r\n",
+                       static_cast<int>(rec->nodes.size()), folders, files, rec->ver, rec->position,
+                       static_cast<int>(length), static_cast<int>(in.wireBytes));
   return rec;
 }
 
@@ -153,12 +192,12 @@ std::unique_ptr<ReplyRecord> ReadNodes(const Node* r, int32_t command, const Rep
   });
   if (command == kCmdGlobalNodes)
     engine::WriteSyncLog(2, L"[resp] GetGlobalNodes retnum:%d, ver:%d, gsp:%s, dir:%d, file:%d, xml_size:%d, gzip_size:%d\r\n",
-                         static_cast<int>(rec->nodes.size()), rec->ver, rec->gsp, folders, files, static_cast<int>(length), 0);
+                         static_cast<int>(rec->nodes.size()), rec->ver, rec->gsp, folders, files, static_cast<int>(length),
+                         static_cast<int>(in.wireBytes));
   else
     engine::WriteSyncLog(2, L"[resp] GetIncrGlobal retnum:%d, dir:%d, file:%d, ver:%d, gsp:%s, spnid:%s, xml_size:%d, gzip_size:%d\r\n",
                          static_cast<int>(rec->nodes.size()), folders, files, rec->ver, rec->gsp, rec->spnid,
-                         static_cast<int>(length), 0);
-  (void)in;
+                         static_cast<int>(length), static_cast<int>(in.wireBytes));
   return rec;
 }
 
@@ -226,7 +265,7 @@ std::unique_ptr<ReplyRecord> ReadBlocks(const Node* r, bool download) {
 std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, size_t length, ReplyOutcome& out) {
   switch (in.command) {
     case kCmdGetConfig:
-    case kCmdQueryConfig: return ReadConfig(r);
+    case kCmdQueryConfig: return ReadConfig(r, in);
     case kCmdLogin: {
       auto rec = std::make_unique<LoginRecord>();
       rec->qid = Narrow(r, "qid");
@@ -266,6 +305,7 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       rec->serverTime = ParseHttpDate(in.dateHeader.substr(0, 1023));
       return rec;
     }
+    case kCmdAllNodes: return ReadAllNodes(r, in, length);
     case kCmdFolderList:
     case kCmdGetDirList: {
       auto rec = std::make_unique<FolderListRecord>();
@@ -309,6 +349,7 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
         rec->dt = Text(f, "dt");
         rec->compress = Int(f, "compress");
         ReadGroup(f, rec->group, true);
+        RegisterGroup(rec->group, in.command, in.registry);
       }
       return rec;
     }
@@ -323,6 +364,7 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       rec->autoCommit = Int(r, "autoCommit");
       rec->compress = Int(r, "compress");
       ReadGroup(r, rec->group, true);
+      RegisterGroup(rec->group, in.command, in.registry);
       return rec;
     }
     case kCmdUploadCommit:
@@ -430,6 +472,7 @@ ReplyOutcome ParseReply(const ReplyInput& in, const char* body, size_t length) {
     engine::WriteSyncLog(0, L"[XMLParse] %s %s\r\n", tag, out.message);
     return out;
   }
+  if (in.command == kCmdAllNodes && in.staleListing) return out;
   out.record = ReadValues(response, in, length, out);
   return out;
 }

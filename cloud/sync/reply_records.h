@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "request/address_registry.h"
 #include "sync/callback.h"
 #include "sync/file_record.h"
 
@@ -69,6 +70,11 @@ struct UserDetailRecord : ReplyRecord {
 };
 struct VersionReplyRecord : ReplyRecord {
   int32_t ver = 0, serverTime = 0;
+};
+struct AllNodesPageRecord : ReplyRecord {  // command 10: one page of the full listing
+  int32_t ver = 0;
+  std::wstring position;  // where the next page starts; empty after the last page
+  std::map<std::wstring, SyncFileRecord> nodes;  // by node id
 };
 struct FolderListRecord : ReplyRecord {
   std::vector<std::wstring> folders;
@@ -156,6 +162,13 @@ struct ReplyInput {
   std::wstring currentUserId;   // a login reply for another user is refused
   std::string dateHeader;       // response header "Date"
   std::wstring protocolDumpFile;  // non-empty: the body is dumped there, credentials masked
+  // The proxy ("p") and backup addresses of configuration, download information and
+  // upload address replies are registered here under the command id; none: not registered.
+  cloudreq::AddressRegistry* registry = nullptr;
+  // A "File.getAllNodesV2" page of a listing that a newer one replaced: dropped without
+  // record and without error.
+  bool staleListing = false;
+  uint64_t wireBytes = 0;  // the reply's bytes on the wire, for the node list log lines
 };
 
 struct ReplyOutcome {

@@ -7,6 +7,7 @@
 #include "engine/sync_log.h"
 #include "foundation/path_util.h"
 #include "request/command_table.h"
+#include "request/reply_log.h"
 #include "request/reply_records.h"
 #include "win/text.h"
 
@@ -392,12 +393,7 @@ void CmdMgr::CheckReply(CmdContext* context) {
     }
     if (engine::IsLogCategoryOn(engine::kLogResponse) && context->command != kCmdLogin &&
         context->command != kCmdLevelLogin && r.body) {
-      std::wstring text = win::Utf8ToWide(std::string_view(r.body, r.bodyLength));
-      std::wstring spread;
-      for (size_t i = 0; i < text.size(); ++i) {
-        spread += text[i];
-        if (text[i] == L'>' && i + 1 < text.size() && text[i + 1] == L'<') spread += L"\r\n";
-      }
+      const std::wstring spread = cloudreq::BreakBetweenTags(win::Utf8ToWide(std::string_view(r.body, r.bodyLength)));
       engine::WriteSyncLog(engine::kLogResponse, L"[PROTOCOL] response\r\n%s\r\n", spread);
     }
     ParseReply(context);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "request/reply_log.h"
 #include "sync/reply_records.h"
+#include "win/text.h"
 #include "sync_temp.h"
 
 using namespace skysync;
@@ -143,6 +145,108 @@ TEST(ReplyParse, FolderListsAndNodes) {
   EXPECT_EQ(nodes.spnid, L"s");
 }
 
+TEST(ReplyParse, AllNodesPagesFoldersThenFilesByNodeId) {
+  const ReplyOutcome out = Parse(
+      kCmdAllNodes,
+      "<response errno=\"0\" ver=\"12\" position=\"77\">"
+      "<file_info fname=\"/a/f.txt\" nid=\"7\" pid=\"3\" fsize=\"5000000000\" fhash=\"h1\" fctime=\"1\" fmtime=\"2\" "
+      "fattr=\"32\" ver=\"4\"/>"
+      "<dir_info fname=\"/a/b//\" nid=\"3\" pid=\"0\" fctime=\"5\" fmtime=\"6\" fattr=\"16\" ver=\"1\" fsize=\"9\"/>"
+      "<dir_info fname=\"/x/\" nid=\"8\" pid=\"0\"/><file_info fname=\"/x/\" nid=\"8\" pid=\"0\" fhash=\"h2\"/>"
+      "<other nid=\"9\"/></response>");
+  ASSERT_EQ(out.type, kErrOk);
+  const auto page = Record<AllNodesPageRecord>(out);
+  EXPECT_EQ(page.ver, 12);
+  EXPECT_EQ(page.position, L"77");
+  ASSERT_EQ(page.nodes.size(), 3u);
+  const SyncFileRecord& file = page.nodes.at(L"7");
+  EXPECT_EQ(file.name, L"f.txt");
+  EXPECT_EQ(file.type, 0);
+  EXPECT_EQ(file.size, 5000000000LL);
+  EXPECT_EQ(file.contentHash, L"h1");
+  EXPECT_EQ(file.parentNodeId, L"3");
+  EXPECT_EQ(file.createTime, 1u);
+  EXPECT_EQ(file.modifyTime, 2u);
+  EXPECT_EQ(file.attributes, 32u);
+  EXPECT_EQ(file.version, 4u);
+  const SyncFileRecord& folder = page.nodes.at(L"3");
+  EXPECT_EQ(folder.name, L"b");  // trailing separators removed for folders only
+  EXPECT_EQ(folder.type, 1);
+  EXPECT_EQ(folder.size, 0);  // a folder's "fsize" is not read
+  // A file sharing a folder's node id is read after the folders and replaces it; its name
+  // keeps the trailing separator and so is empty.
+  EXPECT_EQ(page.nodes.at(L"8").type, 0);
+  EXPECT_EQ(page.nodes.at(L"8").name, L"");
+}
+
+TEST(ReplyParse, AllNodesMalformedOrStalePagesGiveNoRecord) {
+  const struct {
+    std::string body;
+    bool stale;
+    int32_t type, code;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><response errno=\"0\" ver=\"1\"><dir_info fname=\"/a", false, kErrServerProtocol, kReplyCorrupt},
+      {"<response errno=\"0\"><dir_info fname=\"/a\"></response>", false, kErrServerProtocol, kReplyUnusable},
+      {"<responses errno=\"0\"/>", false, kErrServerProtocol, kReplyUnusable},
+      {std::string(5000, '<'), false, kErrServerProtocol, kReplyUnusable},
+      {"<response errno=\"31008\"/>", true, kErrLogic, 31008},  // errors still count for a stale page
+      {"<response errno=\"0\" ver=\"3\"><dir_info fname=\"/a/\" nid=\"1\"/></response>", true, kErrOk, 0},
+  };
+  for (const auto& c : cases) {
+    ReplyInput in;
+    in.command = kCmdAllNodes;
+    in.staleListing = c.stale;
+    const ReplyOutcome out = ParseReply(in, c.body.data(), c.body.size());
+    EXPECT_EQ(out.type, c.type) << c.body.substr(0, 80);
+    EXPECT_EQ(out.code, c.code) << c.body.substr(0, 80);
+    EXPECT_EQ(out.record, nullptr) << c.body.substr(0, 80);
+  }
+  // Nodes without a node id, of absurd sizes or with a name of separators only still read.
+  const auto odd = Record<AllNodesPageRecord>(Parse(
+      kCmdAllNodes, "<response errno=\"0\" ver=\"-5\"><dir_info fname=\"///\"/><file_info fsize=\"-1\" "
+                    "fname=\"\\\\\"/></response>"));
+  ASSERT_EQ(odd.nodes.size(), 1u);
+  EXPECT_EQ(odd.nodes.at(L"").size, -1);
+  EXPECT_EQ(odd.ver, -5);
+}
+
+TEST(ReplyParse, ReplyAddressesAreRegisteredUnderTheirCommand) {
+  cloudreq::AddressRegistry registry;
+  const auto parse = [&](int32_t command, const std::string& body) {
+    ReplyInput in;
+    in.command = command;
+    in.registry = &registry;
+    return ParseReply(in, body.data(), body.size());
+  };
+  parse(kCmdGetConfig,
+        "<response errno=\"0\"><api http=\"api.test\" addr_1=\"a1,n1,p\" addr_2=\"a2,n2,d\" backup=\"b1,,b2\"/>"
+        "<wapi http=\"w.test\" addr_1=\"w1,n,p\" backup=\"lone\"/></response>");
+  parse(kCmdUploadAddr, "<response errno=\"0\" http=\"up.test\" addr_2=\"u2,n,p\" backup=\"ub1,ub2\"/>");
+  parse(kCmdDownloadInfo, "<response errno=\"0\"><file_info http=\"dl.test\" addr_2=\"d2,n,p\"/></response>");
+  // A reply with an error registers nothing.
+  parse(kCmdUploadAddr, "<response errno=\"3\" http=\"up.test\" addr_1=\"bad,n,p\" backup=\"bad1,bad2\"/>");
+  const struct {
+    const wchar_t* host;
+    int command;
+    const char* suffix;
+  } cases[] = {
+      {L"a1", kCmdGetConfig, "&addrtype=p"}, {L"a2", kCmdGetConfig, ""},   {L"b1", kCmdGetConfig, "&addrtype=b"},
+      {L"b2", 0, "&addrtype=b"},             {L"w1", kCmdGetConfig, "&addrtype=p"},
+      // A backup list without any "," holds no address, as the sender reads it.
+      {L"lone", kCmdGetConfig, ""},
+      // The family of the command: upload and download addresses are not general ones.
+      {L"u2", kCmdUploadAddr, "&addrtype=p"},  {L"u2", kCmdGetConfig, ""}, {L"ub2", kCmdUploadAddr, "&addrtype=b"},
+      {L"d2", kCmdDownloadInfo, "&addrtype=p"}, {L"d2", kCmdUploadAddr, ""},
+      // A missing first address is the host itself, marked "d": not a proxy address.
+      {L"up.test", kCmdUploadAddr, ""}, {L"dl.test", kCmdDownloadInfo, ""},
+      {L"bad", kCmdUploadAddr, ""}, {L"bad1", kCmdUploadAddr, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(registry.GetAddrTypeSuffix(c.host, c.command), c.suffix) << win::WideToUtf8(c.host) << " " << c.command;
+  EXPECT_TRUE(registry.IsTypedAddress(L"b1"));
+  EXPECT_FALSE(registry.IsTypedAddress(L"a2"));
+}
+
 TEST(ReplyParse, DownloadInfoUsesTheHostForAMissingFirstAddress) {
   const auto rec = Record<DownloadInfoRecord>(Parse(
       kCmdDownloadInfo, "<response errno=\"0\"><file_info fpath=\"/d/f.txt\" fsize=\"3\" http=\"h.test\" "
@@ -164,6 +268,20 @@ TEST(ReplyParse, ProtocolDumpMasksCredentials) {
   ParseReply(in, body.data(), body.size());
   const std::string dumped = tree.Read("Protocol/User.login.xml");
   EXPECT_EQ(dumped, "<response errno=\"0\" qid=\"u1\" token=\"******\" key=\"******\" iv=\"******\" pkey=\"p\"/>");
+}
+
+TEST(ReplyParse, CredentialMaskCoversQuoteStylesAndUnclosedValues) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<r token = 'a\"b' ivory=\"x\" key=\"\"/>", "<r token = '******' ivory=\"x\" key=\"******\"/>"},
+      {"<r sess_key=\"s\" monkey=\"m\" tokens=\"t\"/>", "<r sess_key=\"******\" monkey=\"m\" tokens=\"t\"/>"},
+      {"<r iv=\"cut off", "<r iv=\"******"},
+      {"token key iv=", "token key iv="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cloudreq::MaskCredentialAttributes(c.in), c.out) << c.in;
+  EXPECT_EQ(cloudreq::BreakBetweenTags(L"<a><b/></a>"), L"<a>\r\n<b/>\r\n</a>");
 }
 
 TEST(ReplyParse, PollVerdicts) {

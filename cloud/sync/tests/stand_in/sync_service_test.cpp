@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "cloud_server_fixture.h"
+#include "engine/sync_log.h"
 #include "sync/catalogue.h"
 #include "sync/cmd_mgr.h"
 #include "sync/settings.h"
@@ -178,6 +179,77 @@ TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
   EXPECT_EQ(again->errorType, kErrOk) << again->body();
   EXPECT_NE(dynamic_cast<UserDetailRecord*>(again->reply.get()), nullptr);
   EXPECT_EQ(again->plan().params.GetParam(L"token"), win::Utf8ToWide(manager_.session.token));
+}
+
+TEST_F(SyncServiceTest, FullListingPagesComeBackParsedAndStalePagesAreDropped) {
+  // The response log is on: the login reply's token, key and iv must not reach it.
+  engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, true, false);
+  engine::SyncLog().SetCategories({2, 12});
+  auto signedIn = Run(catalogue::Login(account_.LoginText()));
+  ASSERT_NE(signedIn, nullptr);
+  auto* login = dynamic_cast<LoginRecord*>(signedIn->reply.get());
+  ASSERT_NE(login, nullptr);
+  manager_.session.token = login->token;
+  for (const wchar_t* folder : {L"\\top", L"\\top\\inner"}) {
+    auto made = Run(catalogue::CreateDir(EventPaths{folder, L"", 100, 200, 16, true}));
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->errorType, kErrOk) << made->body();
+  }
+
+  // Pages of two: the first ends with the position of the next.
+  const auto listing = [&](const std::wstring& position, bool current) {
+    SendRequest page;
+    page.command = kCmdAllNodes;
+    if (!position.empty()) page.params.AddParamW(L"position", position);
+    page.params.AddParam("count", "2");
+    const uint32_t sequence = manager_.Send(std::move(page), GetCurrentThreadId(), 9);
+    manager_.allNodesSequence = current ? sequence : sequence + 1000;
+    std::unique_ptr<SyncCommand> command;
+    if (WaitFor(SYNCMSG_COMMAND_DONE, sequence)) command = manager_.Take(sequence);
+    if (command) manager_.HandleResult(*command);
+    return command;
+  };
+  auto first = listing(L"", true);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->errorType, kErrOk) << first->body();
+  auto* page = dynamic_cast<AllNodesPageRecord*>(first->reply.get());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->nodes.size(), 2u) << first->body();
+  EXPECT_FALSE(page->position.empty());
+  EXPECT_GT(page->ver, 0);
+  const SyncFileRecord* top = nullptr;
+  const SyncFileRecord* inner = nullptr;
+  for (const auto& [id, node] : page->nodes) {
+    EXPECT_EQ(id, node.nodeId);
+    EXPECT_EQ(node.type, 1);
+    (node.name == L"top" ? top : inner) = &node;
+  }
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->name, L"inner");
+  EXPECT_EQ(inner->parentNodeId, top->nodeId);
+  EXPECT_EQ(inner->createTime, 100u);
+
+  auto last = listing(page->position, true);
+  ASSERT_NE(last, nullptr);
+  auto* end = dynamic_cast<AllNodesPageRecord*>(last->reply.get());
+  ASSERT_NE(end, nullptr) << last->body();
+  EXPECT_TRUE(end->nodes.empty());
+  EXPECT_TRUE(end->position.empty());
+
+  // A page of a listing that a newer one replaced: no record, no error.
+  auto stale = listing(L"", false);
+  ASSERT_NE(stale, nullptr);
+  EXPECT_EQ(stale->errorType, kErrOk);
+  EXPECT_EQ(stale->reply, nullptr);
+  EXPECT_NE(stale->body().find("dir_info"), std::string::npos);
+
+  engine::SyncLog().Close();
+  const std::string log = win::WideToUtf8(win::Utf16LeToWide(tree_.Read("sync.log").substr(2)));
+  EXPECT_NE(log.find("[PROTOCOL] response\r\n"), std::string::npos);
+  EXPECT_NE(log.find("token=\"******\""), std::string::npos) << log;
+  EXPECT_NE(log.find("[resp] GetAllNodes ret:2, dir:2, file:0"), std::string::npos) << log;
+  for (const std::string& secret : {login->token, login->key, login->iv}) EXPECT_EQ(log.find(secret), std::string::npos);
 }
 
 TEST_F(SyncServiceTest, InterfaceRequestsNeedALoginAndReachTheEngineThread) {
