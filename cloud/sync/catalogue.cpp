@@ -167,6 +167,34 @@ SendRequest UploadRequest(const UploadFile& f, const std::vector<BlockInfo>& blo
   return r;
 }
 
+SendRequest UploadBlock(const UploadBlockData& block, const std::wstring& host, const std::wstring& addresses) {
+  SendRequest r = Given(kCmdUploadBlock, host, addresses);
+  r.params.AddParamW(L"tid", block.uploadId);
+  r.params.AddParamW(L"bhash", block.hash);
+  r.params.AddParamUInt("bidx", block.index);
+  r.params.AddParamUInt64("boffset", block.offset);
+  r.params.AddParamUInt("bsize", block.size);
+  if (block.compressed) {
+    r.params.AddParam("compress", "1");
+    r.params.AddParamUInt64("compress_size", block.data.size());
+  }
+  r.body = block.data;
+  return r;
+}
+
+SendRequest UploadWholeFile(const UploadFile& f, std::string data, bool compressed, const std::wstring& host,
+                            const std::wstring& addresses) {
+  SendRequest r = Given(kCmdUploadFile, host, addresses);
+  AddUploadFile(r, f);
+  r.params.AddParamW(L"tk", f.uploadToken);
+  if (compressed) {
+    r.params.AddParam("compress", "1");
+    r.params.AddParamUInt64("compress_size", data.size());
+  }
+  r.body = std::move(data);
+  return r;
+}
+
 SendRequest UploadCommit(const std::wstring& uploadId, const std::wstring& host, const std::wstring& addresses) {
   SendRequest r = Given(kCmdUploadCommit, host, addresses);
   r.params.AddParamW(L"tid", uploadId);

@@ -24,6 +24,15 @@ struct UploadFile {
   uint32_t createTime = 0, modifyTime = 0, attributes = 0;
 };
 
+// One block of an upload as "Upload.block" sends it.
+struct UploadBlockData {
+  std::wstring uploadId, hash;
+  uint32_t size = 0, index = 0;  // the block's own size, whether or not it is compressed
+  uint64_t offset = 0;
+  std::string data;              // the bytes sent
+  bool compressed = false;       // data is the compressed block: its length is sent too
+};
+
 struct ShareLinkRequest {
   std::wstring url, notes;
   std::set<std::wstring> recipients;
@@ -50,6 +59,10 @@ SendRequest DownloadBlock(const std::wstring& blockHash, const std::wstring& tok
 SendRequest GetUploadAddr(const UploadFile& file);
 SendRequest UploadRequest(const UploadFile& file, const std::vector<BlockInfo>& blocks, const std::wstring& host,
                           const std::wstring& addresses);
+SendRequest UploadBlock(const UploadBlockData& block, const std::wstring& host, const std::wstring& addresses);
+// The whole file in one request; data is compressed when `compressed` is set.
+SendRequest UploadWholeFile(const UploadFile& file, std::string data, bool compressed, const std::wstring& host,
+                            const std::wstring& addresses);
 SendRequest UploadCommit(const std::wstring& uploadId, const std::wstring& host, const std::wstring& addresses);
 SendRequest AddFile(const std::wstring& path, const std::wstring& uploadToken);
 // Rows that read the stored login text take it as an argument (the settings' login text).

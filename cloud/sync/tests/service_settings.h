@@ -29,9 +29,10 @@ class ServiceSettingsTest : public ::testing::Test {
     Settings().SetServiceHost(L"api", L"");
     Settings().ssl = 0;
   }
-  std::wstring IniFile() { return tree_.Write("prog/sync.ini", kIni); }
+  std::wstring IniFile() { return tree_.Write("prog/sync.ini", kIni + extraIni_); }
 
   TempTree tree_;
+  std::string extraIni_;  // further sections of sync.ini; SetUp again to read them
 };
 
 }  // namespace skysync::testing
