@@ -4,20 +4,6 @@
 
 namespace skysync {
 
-std::wstring TextOf(const char16_t* field, size_t n) {
-  std::wstring text;
-  for (size_t i = 0; i < n && field[i]; ++i) {
-    const uint32_t c = field[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && field[i + 1] >= 0xDC00 && field[i + 1] < 0xE000) {
-      text += static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (field[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      text += static_cast<wchar_t>(c);
-    }
-  }
-  return text;
-}
-
 int NotifyClientText(int32_t code, const wchar_t* text) {
   if (!text) return Settings().NotifySyncClient(code, 0, nullptr);
   // The client reads UTF-16: convert, keeping the size rule (characters + 1) x 2.

@@ -4,10 +4,13 @@
 // heap array hold a native pointer first, then the fields in the same order; the client
 // frees the array with ISync3::FreeBuffer.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include "request/byte_record.h"
 
 namespace skysync {
 
@@ -36,30 +39,20 @@ enum SyncCallbackCode : int32_t {
   SYNCCB_LINK_SENT = 121,       // SendLinkReply
 };
 
-// Copies at most N-1 characters of a wide text (UTF-16 surrogates for characters beyond
-// the basic plane) into a record field and zero-terminates it.
+// Copies at most N-1 UTF-16 units of a wide text (surrogate pairs for characters beyond
+// the basic plane, never cut in half) into a record field and zero-fills the rest.
 template <size_t N>
 void PutText(char16_t (&field)[N], const std::wstring& text) {
-  size_t at = 0;
-  for (wchar_t c : text) {
-    const uint32_t cp = static_cast<uint32_t>(c);
-    if (cp > 0xFFFF) {
-      if (at + 2 > N - 1) break;
-      field[at++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      field[at++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      if (at + 1 > N - 1) break;
-      field[at++] = static_cast<char16_t>(cp);
-    }
-  }
-  for (; at < N; ++at) field[at] = 0;
+  cloudreq::PutUtf16Field(reinterpret_cast<unsigned char*>(field), N, text);
 }
 
-std::wstring TextOf(const char16_t* field, size_t n);
 template <size_t N>
 std::wstring TextOf(const char16_t (&field)[N]) {
-  return TextOf(field, N);
+  return cloudreq::GetUtf16Field(reinterpret_cast<const unsigned char*>(field), N);
 }
+
+// The records are native structures: their bytes are the little-endian layout only here.
+static_assert(std::endian::native == std::endian::little);
 
 #pragma pack(push, 4)
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "request/byte_record.h"
+
 namespace skyapi {
 
 // The client's event callback: (context, callback code, data size, data pointer). The data
@@ -68,52 +70,24 @@ struct ClientRecord {
   unsigned char bytes[N] = {};
 
   void Zero() { std::memset(bytes, 0, N); }
-  void PutU32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  }
-  void PutU64(size_t at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  }
+  void PutU32(size_t at, uint32_t v) { cloudreq::PutU32LE(bytes + at, v); }
+  void PutU64(size_t at, uint64_t v) { cloudreq::PutU64LE(bytes + at, v); }
   void PutF32(size_t at, float v) {
     uint32_t raw;
     std::memcpy(&raw, &v, 4);
     PutU32(at, raw);
   }
-  // At most capacity - 1 characters, then a zero, as UTF-16LE.
-  void PutText(size_t at, size_t capacity, const std::wstring& text) {
-    const size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    for (size_t i = 0; i < capacity; ++i) {
-      const uint32_t c = i < n ? static_cast<uint32_t>(text[i]) : 0;
-      const uint16_t unit = c > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(c);
-      bytes[at + 2 * i] = static_cast<unsigned char>(unit);
-      bytes[at + 2 * i + 1] = static_cast<unsigned char>(unit >> 8);
-    }
-  }
-  uint32_t U32(size_t at) const {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
-    return v;
-  }
-  uint64_t U64(size_t at) const {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(bytes[at + i]) << (8 * i);
-    return v;
-  }
+  // At most capacity - 1 UTF-16 units, then zeros.
+  void PutText(size_t at, size_t capacity, const std::wstring& text) { cloudreq::PutUtf16Field(bytes + at, capacity, text); }
+  uint32_t U32(size_t at) const { return cloudreq::GetU32LE(bytes + at); }
+  uint64_t U64(size_t at) const { return cloudreq::GetU64LE(bytes + at); }
   float F32(size_t at) const {
     const uint32_t raw = U32(at);
     float v;
     std::memcpy(&v, &raw, 4);
     return v;
   }
-  std::wstring Text(size_t at, size_t capacity) const {
-    std::wstring text;
-    for (size_t i = 0; i < capacity; ++i) {
-      const uint16_t unit = static_cast<uint16_t>(bytes[at + 2 * i] | (bytes[at + 2 * i + 1] << 8));
-      if (unit == 0) break;
-      text += static_cast<wchar_t>(unit);
-    }
-    return text;
-  }
+  std::wstring Text(size_t at, size_t capacity) const { return cloudreq::GetUtf16Field(bytes + at, capacity); }
 };
 
 // The status record of CLOUDMSG_STATUS and CLOUDMSG_TASK_INFO (1324 bytes).

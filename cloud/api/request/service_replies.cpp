@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/sync_log.h"
+#include "request/byte_record.h"
 #include "request/cmd_context.h"
 #include "request/command_table.h"
 #include "request/service_records.h"
@@ -32,20 +33,6 @@ int64_t UnixToFileTime(int64_t seconds) {
   return (seconds + 11644473600LL) * 10000000LL;
 }
 
-void PutU64(unsigned char* at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-void PutText(unsigned char* at, size_t capacity, const std::wstring& text) {
-  const size_t n = std::min(text.size(), capacity - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t c = static_cast<uint32_t>(text[i]);
-    const uint16_t unit = c > 0xFFFF ? 0xFFFD : static_cast<uint16_t>(c);
-    at[2 * i] = static_cast<unsigned char>(unit);
-    at[2 * i + 1] = static_cast<unsigned char>(unit >> 8);
-  }
-}
-
 std::unique_ptr<DeviceListReply> ParseDevices(const XmlNode* response) {
   constexpr size_t kEntry = 520, kMax = 256, kFirst = 8, kServerTime = 133128;
   struct Device {
@@ -53,7 +40,7 @@ std::unique_ptr<DeviceListReply> ParseDevices(const XmlNode* response) {
     std::wstring type, id, name;
   };
   auto r = std::make_unique<DeviceListReply>();
-  PutU64(r->bytes + kServerTime, static_cast<uint64_t>(UnixToFileTime(GetAttrInt(response, "server_time", 0))));
+  cloudreq::PutU64LE(r->bytes + kServerTime, static_cast<uint64_t>(UnixToFileTime(GetAttrInt(response, "server_time", 0))));
   std::vector<Device> devices;
   for (const XmlNode* e = FirstChild(response, "devices"); e; e = e->next_sibling("devices")) {
     const int64_t time = GetAttrInt(e, "time", 0);
@@ -65,10 +52,10 @@ std::unique_ptr<DeviceListReply> ParseDevices(const XmlNode* response) {
   std::wstring lines;
   for (size_t i = 0; i < count; ++i) {
     unsigned char* entry = r->bytes + kFirst + i * kEntry;
-    PutText(entry, 64, devices[i].type);
-    PutText(entry + 128, 64, devices[i].id);
-    PutText(entry + 256, 64, devices[i].name);
-    PutU64(entry + 384, static_cast<uint64_t>(UnixToFileTime(devices[i].time)));
+    cloudreq::PutUtf16Field(entry, 64, devices[i].type);
+    cloudreq::PutUtf16Field(entry + 128, 64, devices[i].id);
+    cloudreq::PutUtf16Field(entry + 256, 64, devices[i].name);
+    cloudreq::PutU64LE(entry + 384, static_cast<uint64_t>(UnixToFileTime(devices[i].time)));
     const time_t when = static_cast<time_t>(devices[i].time);
     struct tm t {};
     localtime_r(&when, &t);

@@ -2,6 +2,7 @@
 // thread of the test, and the records of the callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -216,6 +217,21 @@ TEST(CallbackRecords, TextFieldsHoldAtMostNMinusOneUnits) {
   PutText(item.name, L"x\U0001F600y");
   EXPECT_EQ(TextOf(item.name), L"x\U0001F600y");
   EXPECT_EQ(item.name[1], 0xD83D);
+  // A pair that would not fit before the terminating zero is left out whole, and the rest
+  // of the field is zeroed over what it held before.
+  char16_t four[4];
+  std::fill(std::begin(four), std::end(four), u'#');
+  PutText(four, L"ab\U0001F600");
+  EXPECT_EQ(TextOf(four), L"ab");
+  EXPECT_EQ(four[2], 0);
+  EXPECT_EQ(four[3], 0);
+  // Bytes as a byte-offset record (skyapi's) reads them: one helper for both engines.
+  unsigned char bytes[8];
+  cloudreq::PutUtf16Field(bytes, 4, L"\U0001F600!");
+  EXPECT_EQ(cloudreq::GetUtf16Field(bytes, 4), L"\U0001F600!");
+  EXPECT_EQ(bytes[0], 0x3D);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_EQ(cloudreq::GetUtf16Field(bytes, 1), std::wstring(1, static_cast<wchar_t>(0xD83D)));  // a lone half stays
 }
 
 }  // namespace
