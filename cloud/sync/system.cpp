@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "engine/file_system.h"
+#include "engine/line_file.h"
 #include "engine/sync_log.h"
 #include "sync/util.h"
 #include "win/file.h"
@@ -12,42 +13,10 @@
 namespace skysync {
 namespace {
 
-constexpr DWORD kMaxTextFile = 67108864;  // 64 MiB
-
 std::wstring ToBackslashes(std::wstring path) {
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
   return path;
-}
-
-template <typename Lines>
-bool WriteLines(const std::wstring& path, const Lines& lines) {
-  HANDLE file = engine::CreateFileLongPath(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::u16string text = u"\xFEFF";
-  for (const std::wstring& line : lines) {
-    for (wchar_t c : line) text += static_cast<char16_t>(c);
-    text += u"\r\n";
-  }
-  DWORD written = 0;
-  const DWORD bytes = static_cast<DWORD>(text.size() * 2);
-  const bool ok = WriteFile(file, text.data(), bytes, &written, nullptr) && written == bytes;
-  CloseHandle(file);
-  return ok;
-}
-
-template <typename Insert>
-bool ReadLines(const std::wstring& path, Insert insert) {
-  std::wstring text;
-  ReadTextFile(path, text);
-  for (wchar_t& c : text)
-    if (c == L'\r') c = L'\n';
-  std::vector<std::wstring> pieces;
-  SplitToVector(text, L'\n', pieces, false);
-  for (const std::wstring& piece : pieces)
-    if (std::wstring line = TrimSpace(piece); !line.empty()) insert(line);
-  return true;
 }
 
 }  // namespace
@@ -157,37 +126,22 @@ size_t SplitToVector(const std::wstring& text, wchar_t sep, std::vector<std::wst
   return count;
 }
 
-bool ReadTextFile(const std::wstring& path, std::wstring& out) {
-  out.clear();
-  if (path.empty()) return false;
-  HANDLE file = engine::CreateFileLongPath(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  std::string bytes(size < kMaxTextFile ? size : kMaxTextFile, '\0');
-  DWORD read = 0;
-  const bool ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
-  CloseHandle(file);
-  bytes.resize(read);
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  } else {
-    out = win::AnsiToWide(bytes);
-  }
-  return ok;
-}
-
 bool ReadLinesToSet(const std::wstring& path, std::set<std::wstring>& out) {
-  return ReadLines(path, [&](const std::wstring& line) { out.insert(line); });
+  for (std::wstring& line : engine::ReadLineFile(path)) out.insert(std::move(line));
+  return true;
 }
 
 bool ReadLinesToList(const std::wstring& path, std::list<std::wstring>& out) {
-  return ReadLines(path, [&](const std::wstring& line) { out.push_back(line); });
+  for (std::wstring& line : engine::ReadLineFile(path)) out.push_back(std::move(line));
+  return true;
 }
 
-bool WriteLinesUtf16(const std::wstring& path, const std::list<std::wstring>& lines) { return WriteLines(path, lines); }
-bool WriteLinesUtf16(const std::wstring& path, const std::set<std::wstring>& lines) { return WriteLines(path, lines); }
+bool WriteLinesUtf16(const std::wstring& path, const std::list<std::wstring>& lines) {
+  return engine::WriteLineFile(path, {lines.begin(), lines.end()});
+}
+bool WriteLinesUtf16(const std::wstring& path, const std::set<std::wstring>& lines) {
+  return engine::WriteLineFile(path, {lines.begin(), lines.end()});
+}
 
 bool ReadProxySettings(ProxySettings& out) {
   out = ProxySettings{};

@@ -29,8 +29,8 @@ size_t SplitBySeparator(const std::wstring& sep, const std::wstring& text, std::
 size_t SplitToVector(const std::wstring& text, wchar_t sep, std::vector<std::wstring>& out, bool makeSafe,
                      size_t most = 65536);
 
-// UTF-16 with the mark FF FE, else ANSI text; at most 64 MiB.
-bool ReadTextFile(const std::wstring& path, std::wstring& out);
+// Line files of the engine (engine/line_file.h) read into and written from the engine's
+// containers: trimmed, non-empty lines; UTF-16LE with the mark and CR LF.
 bool ReadLinesToSet(const std::wstring& path, std::set<std::wstring>& out);
 bool ReadLinesToList(const std::wstring& path, std::list<std::wstring>& out);
 bool WriteLinesUtf16(const std::wstring& path, const std::list<std::wstring>& lines);

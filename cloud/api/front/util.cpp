@@ -163,53 +163,6 @@ int SplitByString(const std::wstring& separator, const std::wstring& text, std::
   return count;
 }
 
-bool ReadTextFile(const std::wstring& path, std::wstring& text) {
-  text.clear();
-  if (path.empty()) return false;
-  HANDLE h = OpenForSequentialRead(path);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  GetFileSizeEx(h, &size);
-  const DWORD want = static_cast<DWORD>(size.QuadPart > 67108864 ? 67108864 : size.QuadPart);
-  std::string bytes(want, '\0');
-  DWORD got = 0;
-  const BOOL ok = want == 0 || ReadFile(h, bytes.data(), want, &got, nullptr);
-  CloseHandle(h);
-  bytes.resize(got);
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE)
-    text = win::Utf16LeToWide(std::string_view(bytes).substr(2));
-  else
-    text = win::AnsiToWide(bytes);
-  return ok && got == want;
-}
-
-void ReadLinesFile(const std::wstring& path, std::vector<std::wstring>& lines) {
-  std::wstring text;
-  ReadTextFile(path, text);
-  for (wchar_t& c : text)
-    if (c == L'\r') c = L'\n';
-  std::vector<std::wstring> pieces;
-  SplitToVector(text, L'\n', pieces, false);
-  for (std::wstring& piece : pieces) {
-    const size_t b = piece.find_first_not_of(L" \t");
-    if (b == std::wstring::npos) continue;
-    const size_t e = piece.find_last_not_of(L" \t");
-    lines.push_back(piece.substr(b, e - b + 1));
-    if (lines.size() >= 65536) break;
-  }
-}
-
-bool WriteLinesFile(const std::wstring& path, const std::vector<std::wstring>& lines) {
-  std::string bytes = "\xFF\xFE";
-  for (const std::wstring& line : lines) bytes += win::WideToUtf16Le(line + L"\r\n");
-  HANDLE h = engine::CreateFileLongPath(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == bytes.size();
-}
-
 void EnsureUnicodeFile(const std::wstring& path) {
   if (engine::PathExists(path)) return;
   HANDLE h = engine::CreateFileLongPath(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -47,9 +47,6 @@ std::wstring ToSlashPath(std::wstring path, bool trim);
 int SplitText(wchar_t* text, wchar_t separator, wchar_t** pieces, int capacity, bool sanitize);
 int SplitToVector(std::wstring text, wchar_t separator, std::vector<std::wstring>& pieces, bool sanitize);
 int SplitByString(const std::wstring& separator, const std::wstring& text, std::vector<std::wstring>& pieces);
-bool ReadTextFile(const std::wstring& path, std::wstring& text);
-void ReadLinesFile(const std::wstring& path, std::vector<std::wstring>& lines);
-bool WriteLinesFile(const std::wstring& path, const std::vector<std::wstring>& lines);
 void EnsureUnicodeFile(const std::wstring& path);
 // Position of the last component; ascii is false when it holds a character of 128 or above.
 size_t GetFileNamePart(const std::wstring& path, bool* ascii);

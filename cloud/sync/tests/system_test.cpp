@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "engine/line_file.h"
 #include "sync/system.h"
 #include "sync_temp.h"
 
@@ -55,7 +56,7 @@ TEST(SyncSystem, LineFilesRoundTripInUtf16) {
   EXPECT_EQ(set, (std::set<std::wstring>{L"\\b", L"\\中"}));
   std::wstring text;
   tree.Write("bom.txt", "\xFF\xFE");
-  EXPECT_TRUE(ReadTextFile(tree.Path("bom.txt"), text));
+  EXPECT_TRUE(engine::ReadTextFile(tree.Path("bom.txt"), text));
   EXPECT_EQ(text, L"");
   tree.Write("ansi.txt", " x \r\n\r\ny");
   std::list<std::wstring> list;

@@ -177,16 +177,6 @@ TEST(Util, SplittingDecodingAndScrambling) {
 
 TEST(Util, TextFilesAndVolumes) {
   skyapi::testing::TempTree tree;
-  std::wstring text;
-  EXPECT_TRUE(util::ReadTextFile(tree.Write("bom.txt", "\xFF\xFE"), text));
-  EXPECT_EQ(text, L"");
-  EXPECT_FALSE(util::ReadTextFile(tree.Path("missing.txt"), text));
-  const std::wstring lines = tree.Path("lines.txt");
-  ASSERT_TRUE(util::WriteLinesFile(lines, {L" one ", L"", L"二"}));
-  EXPECT_EQ(tree.Read("lines.txt"), "\xFF\xFE" + win::WideToUtf16Le(L" one \r\n\r\n二\r\n"));
-  std::vector<std::wstring> read;
-  util::ReadLinesFile(lines, read);
-  EXPECT_EQ(read, (std::vector<std::wstring>{L"one", L"二"}));
   const std::wstring ini = tree.Path("new.ini");
   util::EnsureUnicodeFile(ini);
   EXPECT_EQ(tree.Read("new.ini"), "\xFF\xFE");
