@@ -47,6 +47,11 @@ std::string HeaderOf(const std::string& block, const char* name) {
   return {};
 }
 
+// The address that answered (the record's field need not end in a zero).
+std::wstring ServerAddress(const HttpTaskResult& r) {
+  return win::Utf8ToWide(std::string(r.serverIp, strnlen(r.serverIp, sizeof r.serverIp)));
+}
+
 }  // namespace
 
 std::wstring FormatCommandError(const SyncCommand& c) {
@@ -76,7 +81,8 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
   result_.headerText = headers_.c_str();
   result_.diagnostic = "";
   result_.url = nullptr;
-  const std::string url = record->url ? record->url : "";
+  url_ = record->url ? record->url : "";
+  const std::string& url = url_;
   if (record->transportError == kHttpErrorCancelled) {
     cancelled_ = true;  // the manager sweeps it; nothing reaches the engine
     return;
@@ -95,7 +101,7 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
     ReplyNotice notice;
     const size_t m = url.find("method=");
     if (m != std::string::npos) notice.method = win::Utf8ToWide(url.substr(m + 7, url.find('&', m) - m - 7));
-    notice.server = win::Utf8ToWide(result_.serverIp);
+    notice.server = ServerAddress(result_);
     if (result_.httpStatus < 303) {
       if (result_.transportError != 0) {
         notice.kind = 20;
@@ -271,6 +277,9 @@ void SyncCmdMgr::HandleResult(SyncCommand& c) {
     in.registry = &registry;
     in.command = c.plan_.command;
     in.staleListing = c.sequence_ != allNodesSequence.load();
+    in.server = ServerAddress(r);
+    in.url = win::Utf8ToWide(c.url_);
+    in.taskId = c.plan_.params.GetParam(L"task_id");
     in.wireBytes = r.wireBytes;
     in.tag = win::WideToUtf8(tag);
     in.currentUserId = Settings().UserId();

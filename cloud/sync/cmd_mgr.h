@@ -63,7 +63,7 @@ class SyncCommand final : public IHttpTaskCallback {
   uint32_t createdTick_;
   IHttpTask* task_ = nullptr;
   HttpTaskResult result_{};
-  std::string body_, headers_;
+  std::string body_, headers_, url_;
   std::atomic<bool> cancelled_{false};
 };
 

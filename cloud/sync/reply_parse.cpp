@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/sync_log.h"
-#include "request/reply_log.h"
+#include "request/reply_envelope.h"
 #include "request/reply_xml.h"
 #include "sync/reply_records.h"
 #include "sync/system.h"
@@ -81,21 +81,6 @@ void RegisterGroup(const HostGroup& group, int32_t command, cloudreq::AddressReg
   for (const std::wstring& host : backups) registry->AddBackupAddresses(host, command);
   registry->AddTypedAddresses(group.first.a, group.first.b, group.first.c, command);
   registry->AddTypedAddresses(group.second.a, group.second.b, group.second.c, command);
-}
-
-std::wstring Head(const char* body, size_t length) {
-  return win::Utf8ToWide(std::string(body, std::min<size_t>(length, 4096)));
-}
-
-void DumpProtocol(const std::wstring& file, const char* body, size_t length) {
-  engine::CreateDirectoryTree(file, false);
-  HANDLE h = engine::CreateFileLongPath(file, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  const std::string masked = cloudreq::MaskCredentialAttributes(std::string(body, length));
-  DWORD written = 0;
-  WriteFile(h, masked.data(), static_cast<DWORD>(masked.size()), &written, nullptr);
-  CloseHandle(h);
 }
 
 // ---- per command ----
@@ -376,6 +361,10 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
       return rec;
     }
     case kCmdDevices: return ReadDevices(r);
+    case kCmdClientTask:
+      engine::WriteSyncLog(0, L"[resp] ClientTask %s reward size:%I64d, exp:%d\r\n", in.taskId,
+                           static_cast<long long>(Int64(r, "reward_size")), Int(r, "reward_exp"));
+      return nullptr;
     case kCmdUserTask: {
       auto rec = std::make_unique<SignInfoRecord>();
       rec->currentTime = Int(r, "current_time");
@@ -438,42 +427,20 @@ std::unique_ptr<ReplyRecord> ReadValues(const Node* r, const ReplyInput& in, siz
 
 ReplyOutcome ParseReply(const ReplyInput& in, const char* body, size_t length) {
   ReplyOutcome out;
-  const std::wstring tag = win::Utf8ToWide(in.tag);
-  if (!body || length == 0) {
-    engine::WriteSyncLog(0, L"[XMLParse]: ERROR %s, pHttpData:%p, HttpDataLen:%u\r\n", tag, static_cast<const void*>(body),
-                         static_cast<unsigned>(length));
-    out.type = kErrServerProtocol;
-    out.code = kReplyUnusable;
-    return out;
-  }
-  // The shared reading refuses documents nested deeper than any the service sends, before
-  // the recursive parser could exhaust the stack.
-  cloudreq::XmlReplyDocument doc;
-  if (!doc.Parse(body, length)) {
-    engine::WriteSyncLog(0, L"[XMLParse] %s, XML Corrupt\r\n%s\r\n", tag, Head(body, length));
-    out.type = kErrServerProtocol;
-    out.code = length >= 5 && std::memcmp(body, "<?xml", 5) == 0 ? kReplyCorrupt : kReplyUnusable;
-    return out;
-  }
-  if (!in.protocolDumpFile.empty() && length > 10) DumpProtocol(in.protocolDumpFile, body, length);
-  const Node* response = doc.Response();
-  if (!response) {
-    engine::WriteSyncLog(0, L"[XMLParse] %s, not find response. ip:%s, url:%s, data is\r\n%s\r\n", tag, L"", L"",
-                         Head(body, length));
-    out.type = kErrServerProtocol;
-    out.code = kReplyUnusable;
-    return out;
-  }
-  if (in.command == kCmdSpeedTest || in.command == kCmdProxyTest) return out;
-  out.code = Int(response, "errno");
-  if (out.code != 0) {
-    out.type = kErrLogic;
-    out.message = Text(response, "errmsg");
-    engine::WriteSyncLog(0, L"[XMLParse] %s %s\r\n", tag, out.message);
-    return out;
-  }
+  cloudreq::ReplyEnvelopeOptions options;
+  options.tag = win::Utf8ToWide(in.tag);
+  options.server = in.server;
+  options.url = in.url;
+  options.errnoFree = in.command == kCmdSpeedTest || in.command == kCmdProxyTest;
+  options.dumpFile = in.protocolDumpFile;
+  cloudreq::ReplyEnvelope envelope;
+  const bool open = envelope.Open(body, length, options);
+  out.type = envelope.type();
+  out.code = envelope.code();
+  out.message = envelope.message();
+  if (!open || options.errnoFree) return out;
   if (in.command == kCmdAllNodes && in.staleListing) return out;
-  out.record = ReadValues(response, in, length, out);
+  out.record = ReadValues(envelope.Response(), in, length, out);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "request/address_registry.h"
+#include "request/reply_envelope.h"
 #include "sync/callback.h"
 #include "sync/file_record.h"
 
@@ -36,8 +37,8 @@ enum SyncErrorType : int32_t {
 };
 // Codes of replies that cannot be used: no body or no "response" (60000), an XML
 // declaration that breaks off (60001).
-constexpr int32_t kReplyUnusable = 60000;
-constexpr int32_t kReplyCorrupt = 60001;
+constexpr int32_t kReplyUnusable = cloudreq::kReplyCodeUnusable;
+constexpr int32_t kReplyCorrupt = cloudreq::kReplyCodeCorrupt;
 
 struct ReplyRecord {
   virtual ~ReplyRecord() = default;
@@ -159,6 +160,8 @@ struct HashListRecord : ReplyRecord {
 struct ReplyInput {
   int32_t command = 0;
   std::string tag;              // the command's tag for log lines
+  std::wstring server, url;     // where the reply came from (log lines)
+  std::wstring taskId;          // the request's "task_id" (Task.clientTask's log line)
   std::wstring currentUserId;   // a login reply for another user is refused
   std::string dateHeader;       // response header "Date"
   std::wstring protocolDumpFile;  // non-empty: the body is dumped there, credentials masked

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
+#include "request/reply_envelope.h"
 #include "request/reply_records.h"
 #include "request/reply_xml.h"
 #include "request/service_replies.h"
@@ -15,11 +17,6 @@ namespace skyapi {
 namespace {
 
 constexpr const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
-
-std::wstring BodyPrefix(const HttpTaskResult& r, bool secret) {
-  if (secret || !r.body) return std::wstring();
-  return win::Utf8ToWide(std::string_view(r.body, std::min<size_t>(r.bodyLength, 4096)));
-}
 
 bool IsLogin(int command) { return command == kCmdLogin || command == kCmdLevelLogin; }
 
@@ -85,53 +82,20 @@ std::unique_ptr<ConfigReply> ParseConfig(const XmlNode* response, int command, A
 
 void CmdMgr::ParseReply(CmdContext* context) {
   const HttpTaskResult& r = context->result;
-  const bool secret = IsLogin(context->command);
-  if (!r.body || r.bodyLength == 0) {                                                        // 1
-    engine::WriteSyncLog(0, L"[XMLParse]: ERROR %s, pHttpData:%p, HttpDataLen:%u\r\n", context->Describe(),
-                         static_cast<const void*>(r.body), r.bodyLength);
-    context->errorType = kErrServerProtocol;
-    context->errorCode = kCodeNoValidReply;
-    return;
-  }
-  XmlReplyDocument document;                                                                 // 2, 3
-  if (!document.Parse(r.body, r.bodyLength)) {
-    const std::wstring prefix = BodyPrefix(r, secret);
-    engine::WriteSyncLog(0, L"[XMLParse] %s, XML Corrupt\r\n%s\r\n", context->Describe(), prefix);
-    const bool declared = r.bodyLength >= 5 && std::string_view(r.body, 5) == "<?xml";
-    context->errorType = kErrServerProtocol;
-    context->errorCode = declared ? kCodeCorruptXml : kCodeNoValidReply;
-    return;
-  }
-  if (protocolDump_ && !secret) {                                                            // 4
-    const std::wstring path = env_.protocolFolder + L"/" + context->name + L".txt";
-    HANDLE file = engine::CreateFileLongPath(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      WriteFile(file, r.body, r.bodyLength, &written, nullptr);
-      CloseHandle(file);
-    }
-  }
-  XmlNode* response = document.Response();                                                  // 5
-  if (!response) {
-    engine::WriteSyncLog(0, L"[XMLParse] %s, not find response. ip:%s, url:%s, data is\r\n%s\r\n",
-                         context->Describe(), win::Utf8ToWide(r.serverIp),
-                         win::Utf8ToWide(r.url ? r.url : ""), BodyPrefix(r, secret));
-    context->errorType = kErrServerProtocol;
-    context->errorCode = kCodeNoValidReply;
-    return;
-  }
-  if (context->command == kCmdDirectTest || context->command == kCmdProxyTest) {            // 6
-    context->errorType = kErrOk;
-    return;
-  }
-  context->errorCode = GetAttrInt(response, "errno", 0);                                    // 7
-  if (context->errorCode != 0) {
-    context->errorType = kErrLogic;
-    context->errorMessage = GetAttrStrW(response, "errmsg", L"");
-    engine::WriteSyncLog(0, L"[XMLParse] %s %s\r\n", context->Describe(), context->GetResultText());
-    return;
-  }
-  context->errorType = kErrOk;
+  ReplyEnvelopeOptions options;
+  options.tag = context->Describe();
+  options.server = win::Utf8ToWide(std::string(r.serverIp, strnlen(r.serverIp, sizeof r.serverIp)));
+  options.url = win::Utf8ToWide(r.url ? r.url : "");
+  options.secret = IsLogin(context->command);  // the login reply is neither logged nor dumped
+  options.errnoFree = context->command == kCmdDirectTest || context->command == kCmdProxyTest;
+  if (protocolDump_) options.dumpFile = env_.protocolFolder + L"/" + context->name + L".txt";
+  ReplyEnvelope envelope;
+  const bool open = envelope.Open(r.body, r.bodyLength, options);
+  context->errorType = envelope.type();
+  context->errorCode = envelope.code();
+  context->errorMessage = envelope.message();
+  if (!open || options.errnoFree) return;
+  XmlNode* response = envelope.Response();
 
   switch (context->command) {                                                               // 8
     case kCmdLogin: {
