@@ -5,6 +5,7 @@
 
 #include "engine/aes.h"
 #include "engine/sync_log.h"
+#include "request/api_url.h"
 #include "sync/settings.h"
 #include "sync/sign_params.h"
 #include "sync/system.h"
@@ -71,9 +72,7 @@ int32_t TimeoutSeconds(int32_t command) {
 
 std::string BuildApiUrl(const SenderSession& session, const std::wstring& host, const std::wstring& query, bool https,
                         int32_t command) {
-  std::string url = Narrow(std::wstring(https ? L"https://" : L"http://") + host + L"/intf.php?" + query);
-  if (session.registry) url += session.registry->GetAddrTypeSuffix(host, command);
-  return url;
+  return cloudreq::BuildApiUrl(host, query, https, command, session.registry);
 }
 
 RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint32_t rtick) {

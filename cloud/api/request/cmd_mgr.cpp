@@ -6,6 +6,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "foundation/path_util.h"
+#include "request/api_url.h"
 #include "request/command_table.h"
 #include "request/reply_log.h"
 #include "request/reply_records.h"
@@ -105,13 +106,7 @@ void CmdMgr::SetPollCmd(CmdContext* context) {
 }
 
 std::string CmdMgr::BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command) {
-  std::wstring text = https ? L"https://" : L"http://";
-  text += host;
-  text += L"/intf.php?";
-  text += query;
-  std::string url = win::WideToAnsi(text);
-  url += registry_.GetAddrTypeSuffix(host, command);
-  return url;
+  return cloudreq::BuildApiUrl(host, query, https, command, &registry_);
 }
 
 std::wstring CmdMgr::ToServerPath(const std::wstring& path, bool isFolder) {

@@ -130,6 +130,27 @@ TEST_F(RequestTest, AlternativesBecomeRetryUrls) {
   EXPECT_EQ(Options(block, "retry_url")[0].rfind("https://h1/", 0), 0u);
 }
 
+TEST_F(RequestTest, RegisteredAddressesAreMarkedForTheirCommandFamilyOnly) {
+  cloudreq::AddressRegistry registry;
+  registry.AddBackupAddresses(L"api.test", kCmdUploadAddr);
+  registry.AddTypedAddresses(L"p.test", L"n", L"p", kCmdGetConfig);
+  session_.registry = &registry;
+  const RequestPlan upload = ComposeSend(catalogue::GetUploadAddr(UploadFile{L"\\f", L"H", L"", 1}), session_, 1);
+  EXPECT_EQ(upload.url.substr(upload.url.size() - 11), "&addrtype=b");
+  const RequestPlan detail = ComposeSend(catalogue::GetUserDetail(false), session_, 1);
+  EXPECT_EQ(detail.url.find("addrtype"), std::string::npos);
+  session_.config.api.host = L"api2.test";
+  session_.config.api.first = {L"p.test", L"n", L"p"};
+  session_.config.api.second = {L"api.test", L"", L""};
+  // The request goes to the proxy address first and says so; the retry on the other address
+  // carries no mark outside the upload family.
+  const RequestPlan proxied = ComposeSend(catalogue::GetUserDetail(false), session_, 1);
+  EXPECT_EQ(proxied.url.rfind("http://p.test/intf.php?", 0), 0u);
+  EXPECT_EQ(proxied.url.substr(proxied.url.size() - 11), "&addrtype=p");
+  ASSERT_FALSE(Options(proxied, "retry_url").empty());
+  EXPECT_EQ(Options(proxied, "retry_url")[0].find("addrtype"), std::string::npos);
+}
+
 TEST_F(RequestTest, PollFollowsTheHttpsFlag) {
   session_.config.p.host = L"p.test";
   RequestPlan plan = ComposePoll(session_, 12, 5);
