@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/sync_log.h"
+#include "request/api_url.h"
 #include "request/error_types.h"
 #include "request/reply_log.h"
 #include "sync/catalogue.h"
@@ -99,8 +100,7 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
         result_.transportError = 0;
     }
     ReplyNotice notice;
-    const size_t m = url.find("method=");
-    if (m != std::string::npos) notice.method = win::Utf8ToWide(url.substr(m + 7, url.find('&', m) - m - 7));
+    notice.method = win::Utf8ToWide(cloudreq::GetMethodFromUrl(url));
     notice.server = ServerAddress(result_);
     if (result_.httpStatus < 303) {
       if (result_.transportError != 0) {

@@ -142,14 +142,6 @@ std::wstring BuildHttpErrorText(IHttpTask* task, const HttpTaskResult& result) {
   return text;
 }
 
-std::string GetMethodFromUrl(const std::string& url) {
-  const size_t at = url.find("method=");
-  if (at == std::string::npos) return std::string();
-  const size_t start = at + 7;
-  const size_t end = url.find('&', start);
-  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eventResult) {
   if (!eventResult) return;
   result = *eventResult;                                       // 1

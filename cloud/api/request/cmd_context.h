@@ -11,6 +11,7 @@
 #include "engine/sign_request.h"
 #include "netul/netul.h"
 #include "request/api_env.h"
+#include "request/api_url.h"
 #include "request/reply_records.h"
 
 namespace skyapi {
@@ -66,7 +67,5 @@ class CmdContext : public IHttpTaskCallback {
 void ReadErrorHeaders(IHttpTask* task, int* errnoValue, std::wstring* errmsg);
 // "<Server header>||<header text>||<body text without markup>", cut to fit 700 encoded bytes.
 std::wstring BuildHttpErrorText(IHttpTask* task, const HttpTaskResult& result);
-// The "method=" value of a URL, up to the next "&".
-std::string GetMethodFromUrl(const std::string& url);
 
 }  // namespace skyapi

@@ -12,4 +12,12 @@ namespace cloudreq {
 std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
                         AddressRegistry* registry);
 
+// The value of "method=" in a request URL, up to the next "&"; empty when there is none.
+std::string GetMethodFromUrl(const std::string& url);
+
 }  // namespace cloudreq
+
+// skyapi names these pieces as its own.
+namespace skyapi {
+using cloudreq::GetMethodFromUrl;
+}  // namespace skyapi
