@@ -136,7 +136,7 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
                            win::Utf8ToWide(record->diagnostic ? std::string(record->diagnostic) + "\r\n" : ""));
     manager_.registry.MarkFailed(GetUrlHost(win::Utf8ToWide(url)));
     const int32_t cmd = plan_.command;
-    if (!manager_.session.useHttps && result_.httpStatus >= 401 && result_.httpStatus <= 599 &&
+    if (!manager_.Session().useHttps && result_.httpStatus >= 401 && result_.httpStatus <= 599 &&
         (cmd == kCmdGetConfig || cmd == kCmdUploadAddr || cmd == kCmdDownloadInfo)) {
       // Ask for the https test, and still deliver this command below.
       PostThreadMessageW(engineThread_, SYNCMSG_HTTPS_TEST, 0, 0);
@@ -154,6 +154,11 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
 SyncCmdMgr& CommandManager() {
   static SyncCmdMgr* manager = new SyncCmdMgr();  // lives until the library unloads
   return *manager;
+}
+
+SenderSession SyncCmdMgr::Session() const {
+  std::lock_guard<std::mutex> hold(sessionLock_);
+  return session_;
 }
 
 bool SyncCmdMgr::Throttled(int32_t command, uint32_t ms) {
@@ -197,8 +202,7 @@ void SyncCmdMgr::Sweep() {
 uint32_t SyncCmdMgr::Send(SendRequest request, DWORD engineThread, uint32_t rtick) {
   const bool secondLibrary =
       request.hostClass == kHostWapi || request.hostClass == kHostWeb || request.command == kCmdHttpsTest;
-  session.registry = &registry;
-  RequestPlan plan = ComposeSend(std::move(request), session, rtick);
+  RequestPlan plan = ComposeSend(std::move(request), Session(), rtick);
   return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), NextSequence(), engineThread, false);
 }
 
@@ -237,8 +241,7 @@ bool SyncCmdMgr::Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick
   // The saved list without what the sender added to it ("encrypt", "feedback", "token").
   for (const auto& e : command.plan_.params.Entries())
     if (e.name != L"encrypt" && e.name != L"feedback" && e.name != L"token") again.params.AddParamW(e.name, e.value);
-  session.registry = &registry;
-  RequestPlan plan = ComposeSend(std::move(again), session, rtick);
+  RequestPlan plan = ComposeSend(std::move(again), Session(), rtick);
   const bool secondLibrary = plan.command == kCmdHttpsTest || command.plan_.hostClass == kHostWapi ||
                              command.plan_.hostClass == kHostWeb;
   return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), command.sequence_, engineThread, false) != 0;
@@ -246,7 +249,7 @@ bool SyncCmdMgr::Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick
 
 uint32_t SyncCmdMgr::PollVersion(int32_t cloudVersion, DWORD engineThread, uint32_t rtick) {
   DropPoll();
-  return Start(ComposePoll(session, cloudVersion, rtick), b_.Library(), NextSequence(), engineThread, true);
+  return Start(ComposePoll(Session(), cloudVersion, rtick), b_.Library(), NextSequence(), engineThread, true);
 }
 
 SyncCommand* SyncCmdMgr::PendingPoll(uint32_t sequence) {

@@ -73,7 +73,7 @@ class SyncCmdMgr {
   // connection loss during a sync pass would otherwise show an error the user cannot act on.
   static constexpr uint32_t kYoungErrorMs = 180000;
 
-  SyncCmdMgr() = default;
+  SyncCmdMgr() { session_.registry = &registry; }
   ~SyncCmdMgr();
 
   // Loads "VexaNetUL.so" from the folder (after its signature check) as library A and B.
@@ -104,7 +104,16 @@ class SyncCmdMgr {
   // Sets error type, code and message of a command that arrived on the engine thread.
   void HandleResult(SyncCommand& command);
 
-  SenderSession session;
+  // The sender's view of the session. The client's thread (interface requests) and the
+  // engine thread both send, and the library's threads read the https flag: each reads a
+  // copy taken under the lock, and changes are made under it.
+  SenderSession Session() const;
+  template <typename Change>
+  void UpdateSession(Change&& change) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    change(session_);
+  }
+
   cloudreq::AddressRegistry registry;
   // The sequence of the full listing ("File.getAllNodesV2") in progress: pages of any other
   // listing are dropped as they arrive.
@@ -123,6 +132,8 @@ class SyncCmdMgr {
   std::map<int32_t, uint32_t> lastSent_;
   std::atomic<bool> httpsTested_{false};
   std::unique_ptr<SyncCommand> poll_;
+  mutable std::mutex sessionLock_;
+  SenderSession session_;
 };
 
 std::wstring FormatCommandError(const SyncCommand& command);

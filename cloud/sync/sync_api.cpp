@@ -85,8 +85,10 @@ bool HasLogin() {
 // Sends a request for the interface; the reply goes to the engine thread.
 int StartCommand(SendRequest request) {
   SyncCmdMgr& manager = CommandManager();
-  manager.session.token = Settings().Token();
-  manager.session.useHttps = Settings().ssl != 0;
+  manager.UpdateSession([](SenderSession& session) {
+    session.token = Settings().Token();
+    session.useHttps = Settings().ssl != 0;
+  });
   return static_cast<int>(manager.Send(std::move(request), Engine().threadId.load(), RequestTick()));
 }
 

@@ -4,6 +4,8 @@
 // report them; time runs on the layer's manual clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "sync/cmd_mgr.h"
@@ -143,7 +145,7 @@ TEST_F(CmdMgrTest, HttpErrorsOfAddressCommandsAskForTheHttpsTestAndStillDeliver)
     EXPECT_EQ(posted[0].notice.errnoText, L"err_9");
   }
   // Once https is in use an http error asks for nothing more.
-  manager_.session.useHttps = true;
+  manager_.UpdateSession([](SenderSession& s) { s.useHttps = true; });
   auto c = Command(kCmdUploadAddr);
   Report(*c, 3, 503, 0);
   for (const Posted& p : Drain()) EXPECT_NE(p.message, static_cast<UINT>(SYNCMSG_HTTPS_TEST));
@@ -160,6 +162,27 @@ TEST_F(CmdMgrTest, CancelledAndUnfinishedTasksPostNothing) {
   ASSERT_EQ(posted.size(), 2u);
   EXPECT_EQ(posted[0].notice.kind, 0);  // success notice, then the command
   EXPECT_EQ(posted[1].message, static_cast<UINT>(SYNCMSG_COMMAND_DONE));
+}
+
+TEST_F(CmdMgrTest, TheSessionIsUpdatedAndReadUnderItsLock) {
+  // The client's thread refreshes token and https flag for an interface request while the
+  // engine thread composes its own requests from the same session.
+  std::atomic<bool> stop{false};
+  std::thread client([&] {
+    for (int i = 0; !stop; ++i)
+      manager_.UpdateSession([&](SenderSession& s) {
+        s.token = i % 2 ? "first-token-of-some-length" : "second";
+        s.useHttps = i % 3 == 0;
+      });
+  });
+  for (int i = 0; i < 2000; ++i) {
+    const RequestPlan plan = ComposeSend(SendRequest{}, manager_.Session(), 1);
+    const std::wstring token = plan.params.GetParam(L"token");
+    EXPECT_TRUE(token == L"first-token-of-some-length" || token == L"second" || token.empty());
+    EXPECT_EQ(manager_.Send(SendRequest{}, GetCurrentThreadId(), 1), 0u);  // no library: nothing sent
+  }
+  stop = true;
+  client.join();
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(SyncServiceTest, ConfigurationLoginAndUserDetailComeBackParsed) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->qid, "10001");
   EXPECT_FALSE(record->token.empty());
-  manager_.session.token = record->token;
+  manager_.UpdateSession([&](SenderSession& s) { s.token = record->token; });
 
   auto detail = Run(catalogue::GetUserDetail(false));
   ASSERT_NE(detail, nullptr);
@@ -111,7 +111,7 @@ TEST_F(SyncServiceTest, FaultsGetTheirTypesAndCodes) {
   auto signedIn = Run(catalogue::Login(login));
   ASSERT_NE(signedIn, nullptr);
   ASSERT_NE(dynamic_cast<LoginRecord*>(signedIn->reply.get()), nullptr);
-  manager_.session.token = dynamic_cast<LoginRecord*>(signedIn->reply.get())->token;
+  manager_.UpdateSession([&](SenderSession& s) { s.token = dynamic_cast<LoginRecord*>(signedIn->reply.get())->token; });
 
   const struct {
     cs::FaultSpec fault;
@@ -146,11 +146,11 @@ TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
   auto signedIn = Run(catalogue::Login(account_.LoginText()));
   ASSERT_NE(signedIn, nullptr);
   ASSERT_NE(dynamic_cast<LoginRecord*>(signedIn->reply.get()), nullptr);
-  manager_.session.token = dynamic_cast<LoginRecord*>(signedIn->reply.get())->token;
+  manager_.UpdateSession([&](SenderSession& s) { s.token = dynamic_cast<LoginRecord*>(signedIn->reply.get())->token; });
 
   // The long poll stays with the manager and ends with a verdict (a version the account has
   // not reached is answered at once).
-  manager_.session.config.p.host = win::Utf8ToWide(server_.hostPort());
+  manager_.UpdateSession([&](SenderSession& s) { s.config.p.host = win::Utf8ToWide(server_.hostPort()); });
   const uint32_t poll = manager_.PollVersion(1 << 30, GetCurrentThreadId(), 3);
   ASSERT_NE(poll, 0u);
   ASSERT_TRUE(WaitFor(SYNCMSG_VERSION_REPLY, poll));
@@ -166,7 +166,7 @@ TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
   // The https test is sent once in the manager's life.
   EXPECT_NE(manager_.SendHttpsTest(account_.LoginText(), GetCurrentThreadId(), 4), 0u);
   EXPECT_EQ(manager_.SendHttpsTest(account_.LoginText(), GetCurrentThreadId(), 5), 0u);
-  EXPECT_FALSE(manager_.session.useHttps);
+  EXPECT_FALSE(manager_.Session().useHttps);
 
   // A resent command keeps its sequence number and comes back parsed.
   auto detail = Run(catalogue::GetUserDetail(false));
@@ -178,7 +178,7 @@ TEST_F(SyncServiceTest, PollHttpsTestAndResend) {
   manager_.HandleResult(*again);
   EXPECT_EQ(again->errorType, kErrOk) << again->body();
   EXPECT_NE(dynamic_cast<UserDetailRecord*>(again->reply.get()), nullptr);
-  EXPECT_EQ(again->plan().params.GetParam(L"token"), win::Utf8ToWide(manager_.session.token));
+  EXPECT_EQ(again->plan().params.GetParam(L"token"), win::Utf8ToWide(manager_.Session().token));
 }
 
 TEST_F(SyncServiceTest, FullListingPagesComeBackParsedAndStalePagesAreDropped) {
@@ -189,7 +189,7 @@ TEST_F(SyncServiceTest, FullListingPagesComeBackParsedAndStalePagesAreDropped) {
   ASSERT_NE(signedIn, nullptr);
   auto* login = dynamic_cast<LoginRecord*>(signedIn->reply.get());
   ASSERT_NE(login, nullptr);
-  manager_.session.token = login->token;
+  manager_.UpdateSession([&](SenderSession& s) { s.token = login->token; });
   for (const wchar_t* folder : {L"\\top", L"\\top\\inner"}) {
     auto made = Run(catalogue::CreateDir(EventPaths{folder, L"", 100, 200, 16, true}));
     ASSERT_NE(made, nullptr);
