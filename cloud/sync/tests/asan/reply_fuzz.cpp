@@ -21,9 +21,13 @@ const char* const kSeeds[] = {
     "<response errno=\"0\" server_time=\"100\"><devices devtype=\"pc\" devid=\"1\" devname=\"n\" time=\"5\"/></response>",
     "<response errno=\"0\" ver=\"3\" gsp=\"g\"><node_list nid=\"n1\" pid=\"p\" name=\"/a/b/\" type=\"1\"/></response>",
     "<response errno=\"31001\" errmsg=\"bad\"/>",
+    "<response errno=\"0\" ver=\"4\" position=\"9\"><dir_info fname=\"/a/\" nid=\"1\" pid=\"0\"/>"
+    "<file_info fname=\"/a/f\" nid=\"2\" pid=\"1\" fsize=\"3\" fhash=\"h\"/></response>",
+    "<response errno=\"0\" tk=\"t\" http=\"up.x\" addr_2=\"u,n,p\" backup=\"b1,b2\" reward_size=\"5\"/>",
 };
 const int32_t kCommands[] = {kCmdGetConfig, kCmdMetaInfo, kCmdDevices, kCmdGlobalNodes, kCmdUploadRequest,
-                             kCmdDownloadInfo, kCmdUploadAddr, kCmdGetDirList, kCmdLogin, kCmdHashList};
+                             kCmdDownloadInfo, kCmdUploadAddr, kCmdGetDirList, kCmdLogin, kCmdHashList,
+                             kCmdAllNodes, kCmdClientTask};
 
 void ExpectSane(const ReplyOutcome& out) {
   if (out.type == kErrServerProtocol) {
@@ -39,6 +43,7 @@ TEST(ReplyFuzz, MutatedRepliesNeverCrash) {
   // SYNC_FUZZ_ROUNDS raises the count for a long run by hand.
   const char* rounds = std::getenv("SYNC_FUZZ_ROUNDS");
   const long total = rounds ? std::atol(rounds) : 40000;
+  cloudreq::AddressRegistry registry;
   for (long round = 0; round < total; ++round) {
     std::string body = kSeeds[random() % std::size(kSeeds)];
     const int edits = 1 + static_cast<int>(random() % 6);
@@ -54,6 +59,7 @@ TEST(ReplyFuzz, MutatedRepliesNeverCrash) {
     ReplyInput in;
     in.command = kCommands[random() % std::size(kCommands)];
     in.currentUserId = L"u1";
+    in.registry = &registry;
     ExpectSane(ParseReply(in, body.data(), body.size()));
     PollInput poll;
     poll.httpStatus = 200;
