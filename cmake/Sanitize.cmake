@@ -51,6 +51,7 @@ set(SUITE_THREADED_TEST_PROGRAMS
   cloud_api_parts_tests
   cloud_api_front_tests
   cloud_api_front_interface_tests
+  cloud_sync_tests
   cloudservice_tests
   maker_netul_tests)
 
