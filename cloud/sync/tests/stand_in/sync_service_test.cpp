@@ -120,6 +120,9 @@ TEST_F(SyncServiceTest, FaultsGetTheirTypesAndCodes) {
   } cases[] = {
       {{.method = "User.getUserDetail", .errnoValue = 31001, .httpStatus = 514, .errmsg = "\xE5\xBF\x99"}, kErrLogic, 31001, L"忙"},
       {{.method = "User.getUserDetail", .errnoValue = 31002}, kErrLogic, 31002, L""},
+      // A 514 whose message is no UTF-8 at all, and one without any errno header.
+      {{.method = "User.getUserDetail", .errnoValue = 31003, .httpStatus = 514, .errmsg = "\xFF\xFE\x80\x01"}, kErrLogic, 31003, L""},
+      {{.method = "User.getUserDetail", .httpStatus = 514}, kErrLogic, 514, L""},
       {{.method = "User.getUserDetail", .truncate = true}, kErrServerProtocol, -1, L""},
       // Enough failures to outlast the library's own retries: the task ends failed.
       {{.method = "User.getUserDetail", .count = 10, .httpStatus = 503}, kErrServerProtocol, 503, L""},
