@@ -63,6 +63,13 @@ EngineLink& Engine() {
   return *link;
 }
 
+void OnJournalError(int code) {
+  if (code != 11 && code != 14) return;
+  EngineLink& link = Engine();
+  if (link.stopEvent) SetEvent(link.stopEvent);
+  PostThreadMessageW(link.threadId.load(), SYNCMSG_DB_REBUILD, code == 11 ? 0 : 1, 0);
+}
+
 namespace {
 
 // The folder of the module that holds this code (skysync.so, or a test program), where the

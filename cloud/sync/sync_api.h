@@ -83,6 +83,11 @@ struct EngineLink {
 
 EngineLink& Engine();
 
+// The journal's failure hook: a corrupt database (11) or one that cannot be opened (14)
+// stops the engine's long loops and asks the engine thread to rebuild the journal
+// (SYNCMSG_DB_REBUILD, wParam 0 for 11 and 1 for 14). Other codes are ignored.
+void OnJournalError(int code);
+
 class ISyncBase {
  public:
   virtual int GetUserInt(const wchar_t* key, int def) = 0;                                  // 0

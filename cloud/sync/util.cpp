@@ -4,7 +4,10 @@
 #include <ctime>
 #include <cwctype>
 
+#include "engine/file_system.h"
 #include "engine/sync_log.h"
+#include "win/file.h"
+#include "win/time.h"
 
 namespace skysync {
 namespace {
@@ -49,6 +52,20 @@ int32_t FileTimeToUnixTime(uint64_t stamp) {
   if (stamp == 0 || stamp == ~0ULL || stamp <= kEpochDeltaTicks) return 0;
   return static_cast<int32_t>(static_cast<int64_t>(stamp - kEpochDeltaTicks) / 10000000LL);
 }
+
+std::wstring FormatFileTime(uint64_t stamp, bool local) {
+  FILETIME utc{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
+  FILETIME shown = utc;
+  if (local && !FileTimeToLocalFileTime(&utc, &shown)) shown = utc;
+  SYSTEMTIME t{};
+  if (!FileTimeToSystemTime(&shown, &t)) return {};
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%04u-%02u-%02u %02u:%02u:%02u:%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds);
+  return text;
+}
+
+std::wstring FormatUnixTime(int32_t t, bool local) { return FormatFileTime(UnixTimeToFileTime(t), local); }
 
 int32_t ParseHttpDate(const std::string& text) {
   if (text.size() < 8) return 0;
@@ -200,6 +217,24 @@ bool FindQTFromPwd(const std::string& text, std::string& q, std::string& t) {
   q = text.substr(qAt + 2, qEnd - qAt - 2);
   t = text.substr(tAt + 2, tEnd - tAt - 2);
   return true;
+}
+
+void EnumFilesRecursive(const std::wstring& folder, std::list<std::wstring>& list, const std::wstring& suffix) {
+  std::wstring base = folder;
+  if (!base.empty() && IsSeparator(base.back())) base.pop_back();
+  WIN32_FIND_DATAW data{};
+  HANDLE find = engine::FindFirstFileLong(base + L"/*.*", &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    const std::wstring path = base + L"/" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!name.empty() && name[0] != L'.') EnumFilesRecursive(path, list, suffix);
+    } else if (suffix.empty() || (path.size() >= suffix.size() && StartsNoCase(path, path.size() - suffix.size(), suffix))) {
+      list.push_back(path);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
 }
 
 }  // namespace skysync

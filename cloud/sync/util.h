@@ -3,6 +3,7 @@
 // Q/T cookie values of a stored login text. Safe on any thread.
 #pragma once
 #include <cstdint>
+#include <list>
 #include <string>
 
 namespace skysync {
@@ -20,6 +21,9 @@ std::wstring TrimSpace(const std::wstring& text);
 uint64_t UnixTimeToFileTime(int32_t t);
 int32_t FileTimeToUnixTime(uint64_t stamp);
 std::wstring FormatSizeText(int64_t bytes);
+// "YYYY-MM-DD hh:mm:ss:mmm" of a Windows time stamp, in the local time zone when `local`.
+std::wstring FormatFileTime(uint64_t stamp, bool local);
+std::wstring FormatUnixTime(int32_t t, bool local);
 // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as Unix seconds; 0 when shorter than 8
 // characters or not a date.
 int32_t ParseHttpDate(const std::string& text);
@@ -32,6 +36,10 @@ bool IsSubPath(std::wstring folder, std::wstring path);
 // a + "\" + b with "/" turned into "\", doubled backslashes folded, joining backslashes removed.
 std::wstring CombinePath(std::wstring a, std::wstring b);
 std::wstring MakeConflictBackupName(const std::wstring& path);
+// Appends the files below folder whose paths end in suffix (any letter case; every file
+// for an empty suffix) in the order the folder lists them; folders whose names begin with
+// "." are not entered. A folder that cannot be listed adds nothing.
+void EnumFilesRecursive(const std::wstring& folder, std::list<std::wstring>& list, const std::wstring& suffix);
 
 // Names that are never synchronised (office lock and temporary files, desktop.ini, ...).
 bool IsIgnoredFile(const std::wstring& path);

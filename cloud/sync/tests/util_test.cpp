@@ -1,7 +1,15 @@
 // skysync's helpers: times, size texts, path shapes, ignore rules and the cookie values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <list>
+
+#include "sync/sync_api.h"
 #include "sync/util.h"
+#include "sync_temp.h"
+#include "win/message.h"
+#include "win/sync.h"
 #include "win/text.h"
 
 using namespace skysync;
@@ -13,6 +21,18 @@ TEST(SyncUtil, FileTimesAroundTheEpoch) {
   EXPECT_EQ(FileTimeToUnixTime(~0ULL), 0);
   EXPECT_EQ(UnixTimeToFileTime(-1), kEpochDeltaTicks);
   EXPECT_EQ(UnixTimeToFileTime(1), kEpochDeltaTicks + 10000000);
+}
+
+TEST(SyncUtil, TimeStampTexts) {
+  // 2026-12-17 10:00:00.123 UTC.
+  const uint64_t stamp = UnixTimeToFileTime(1797501600) + 1230000;
+  EXPECT_EQ(FormatFileTime(stamp, false), L"2026-12-17 10:00:00:123");
+  EXPECT_EQ(FormatUnixTime(0, false), L"1970-01-01 00:00:00:000");
+  setenv("TZ", "CST-8", 1);  // eight hours east of UTC, without the zone database
+  tzset();
+  EXPECT_EQ(FormatFileTime(stamp, true), L"2026-12-17 18:00:00:123");
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST(SyncUtil, SizeTexts) {
@@ -70,4 +90,46 @@ TEST(SyncUtil, ConflictNameKeepsOneStamp) {
   EXPECT_EQ(twice.find(L"冲突时的文件备份"), twice.rfind(L"冲突时的文件备份"));
   const std::wstring plain = MakeConflictBackupName(L"\\d\\README");
   EXPECT_EQ(plain.back(), L')');
+}
+
+TEST(SyncUtil, FilesAreListedRecursivelyBySuffixSkippingDotFolders) {
+  skysync::testing::TempTree tree;
+  tree.Write("root/a.DB", "x");
+  tree.Write("root/b.txt", "x");
+  tree.Write("root/sub/c.db", "x");
+  tree.Write("root/.hidden/d.db", "x");
+  tree.Write("root/sub/.e.db", "x");  // a file whose name begins with "." is listed
+  std::list<std::wstring> list;
+  EnumFilesRecursive(tree.Path("root") + L"/", list, L".db");
+  list.sort();
+  const std::wstring root = tree.Path("root");
+  EXPECT_EQ(list, (std::list<std::wstring>{root + L"/a.DB", root + L"/sub/.e.db", root + L"/sub/c.db"}));
+  std::list<std::wstring> all;
+  EnumFilesRecursive(root, all, L"");
+  EXPECT_EQ(all.size(), 4u);
+  EnumFilesRecursive(tree.Path("missing"), all, L"");
+  EXPECT_EQ(all.size(), 4u);
+}
+
+TEST(SyncUtil, JournalFailuresAskForARebuildAndStopTheLongLoops) {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  EngineLink& link = Engine();
+  link.threadId = GetCurrentThreadId();
+  link.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (const auto& [code, wParam] : {std::pair<int, WPARAM>{11, 0}, {14, 1}}) {
+    ResetEvent(link.stopEvent);
+    OnJournalError(code);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(SYNCMSG_DB_REBUILD));
+    EXPECT_EQ(msg.wParam, wParam);
+    EXPECT_EQ(WaitForSingleObject(link.stopEvent, 0), WAIT_OBJECT_0);
+  }
+  ResetEvent(link.stopEvent);
+  OnJournalError(5);  // busy: nothing
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(WaitForSingleObject(link.stopEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  CloseHandle(link.stopEvent);
+  link.stopEvent = nullptr;
+  link.threadId = 0;
 }
