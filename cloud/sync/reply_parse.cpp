@@ -199,6 +199,7 @@ std::unique_ptr<ReplyRecord> ReadDevices(const Node* r) {
   });
   std::stable_sort(devices.begin(), devices.end(), [](const Device& a, const Device& b) { return a.time > b.time; });
   const size_t kept = std::min<size_t>(devices.size(), 256);
+  std::wstring listing;
   rec->bytes.count = static_cast<int32_t>(kept);
   for (size_t i = 0; i < kept; ++i) {
     DeviceEntry& e = rec->bytes.devices[i];
@@ -206,8 +207,15 @@ std::unique_ptr<ReplyRecord> ReadDevices(const Node* r) {
     PutText(e.id, devices[i].id);
     PutText(e.name, devices[i].name);
     e.lastTime = static_cast<int64_t>(UnixTimeToFileTime(devices[i].time));
+    const auto padded = [](std::wstring text, size_t width) {
+      if (text.size() < width) text.append(width - text.size(), L' ');
+      return text;
+    };
+    listing += L"\t" + padded(devices[i].type, 10) + L" " + padded(devices[i].id, 40) + L" " +
+               FormatFileTime(static_cast<uint64_t>(e.lastTime), true) + L"\r\n";
   }
   engine::WriteSyncLog(0, L"[resp] DevList %d items\r\n", static_cast<int>(kept));
+  engine::WriteSyncLog(999, L"\r\n%s\r\n", listing);
   return rec;
 }
 
