@@ -160,16 +160,10 @@ RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint3
   plan.url = BuildApiUrl(session, host, query, https, request.command);
 
   if (retry != 0 && !alternatives.empty()) {
-    if (session.registry) session.registry->MoveRecentFailuresLast(alternatives);
-    if (!alternatives[0].empty()) plan.url = BuildApiUrl(session, alternatives[0], query, https, request.command);
-    if (request.command != kCmdDownloadBlock) {
-      // The other scheme is tried only while https is off: a request never falls back from
-      // https to plain http, where the token and cookie values would travel in clear.
-      for (bool scheme : https ? std::vector<bool>{true} : std::vector<bool>{false, true})
-        for (size_t i = 1; i < alternatives.size() && !alternatives[i].empty(); ++i)
-          plan.options.emplace_back("retry_url", BuildApiUrl(session, alternatives[i], query, scheme, request.command));
-    }
-    if (!https) plan.options.emplace_back("retry_url", BuildApiUrl(session, alternatives[0], query, true, request.command));
+    std::vector<std::string> retries;
+    cloudreq::PlanAlternativeUrls(alternatives, query, https, request.command, request.command == kCmdDownloadBlock,
+                                  session.registry, plan.url, retries);
+    for (std::string& url : retries) plan.options.emplace_back("retry_url", std::move(url));
     plan.options.emplace_back("retry_url_count", "0");
   }
   if (request.hostClass == kHostLogin) {

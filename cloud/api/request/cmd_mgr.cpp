@@ -280,18 +280,9 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
     // https works only https alternates are used.
     const bool otherSchemeAllowed = !https;
     if (retry != 0 && !alts.empty()) {
-      registry_.MoveRecentFailuresLast(alts);
-      if (!alts.front().empty()) url = BuildApiUrl(alts.front(), query, https, command);
-      if (command != kCmdDownloadBlock) {
-        std::vector<std::wstring> further;
-        for (size_t i = 1; i < alts.size() && !alts[i].empty(); ++i) further.push_back(alts[i]);
-        for (const std::wstring& a : further) task->SetOption("retry_url", BuildApiUrl(a, query, https, command).c_str());
-        if (otherSchemeAllowed)
-          for (const std::wstring& a : further)
-            task->SetOption("retry_url", BuildApiUrl(a, query, !https, command).c_str());
-      }
-      if (!alts.front().empty() && otherSchemeAllowed)
-        task->SetOption("retry_url", BuildApiUrl(alts.front(), query, !https, command).c_str());
+      std::vector<std::string> retries;
+      PlanAlternativeUrls(alts, query, https, command, command == kCmdDownloadBlock, &registry_, url, retries);
+      for (const std::string& retryUrl : retries) task->SetOption("retry_url", retryUrl.c_str());
       task->SetOptionInt("retry_url_count", 0);
     }
     if (hostKind == kHostLogin) {

@@ -11,6 +11,23 @@ std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, boo
   return url;
 }
 
+void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
+                         bool firstOnly, AddressRegistry* registry, std::string& url,
+                         std::vector<std::string>& retryUrls) {
+  if (alternatives.empty()) return;
+  if (registry) registry->MoveRecentFailuresLast(alternatives);
+  const std::wstring& first = alternatives.front();
+  if (!first.empty()) url = BuildApiUrl(first, query, https, command, registry);
+  if (!firstOnly) {
+    size_t further = 1;
+    while (further < alternatives.size() && !alternatives[further].empty()) ++further;
+    for (size_t i = 1; i < further; ++i) retryUrls.push_back(BuildApiUrl(alternatives[i], query, https, command, registry));
+    if (!https)
+      for (size_t i = 1; i < further; ++i) retryUrls.push_back(BuildApiUrl(alternatives[i], query, true, command, registry));
+  }
+  if (!https && !first.empty()) retryUrls.push_back(BuildApiUrl(first, query, true, command, registry));
+}
+
 std::string GetMethodFromUrl(const std::string& url) {
   const size_t at = url.find("method=");
   if (at == std::string::npos) return std::string();

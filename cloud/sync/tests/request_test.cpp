@@ -151,6 +151,16 @@ TEST_F(RequestTest, RegisteredAddressesAreMarkedForTheirCommandFamilyOnly) {
   EXPECT_EQ(Options(proxied, "retry_url")[0].find("addrtype"), std::string::npos);
 }
 
+TEST_F(RequestTest, AnEmptyFirstAddressIsNeverARetryUrl) {
+  session_.config.api.host = L"api2.test";
+  session_.config.api.second = {L"2.2.2.2", L"", L""};
+  const RequestPlan plan = ComposeSend(catalogue::GetUserDetail(false), session_, 1);
+  // Alternatives: "" (the missing first address), then the group host: the request stays on
+  // the host and no retry goes to an empty host.
+  EXPECT_EQ(plan.url.rfind("http://api2.test/intf.php?", 0), 0u);
+  for (const std::string& url : Options(plan, "retry_url")) EXPECT_EQ(url.find(":///"), std::string::npos) << url;
+}
+
 TEST_F(RequestTest, PollFollowsTheHttpsFlag) {
   session_.config.p.host = L"p.test";
   RequestPlan plan = ComposePoll(session_, 12, 5);

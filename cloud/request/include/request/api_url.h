@@ -1,6 +1,7 @@
 // The address of an "intf.php" request as both engines build it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "request/address_registry.h"
 
@@ -12,6 +13,17 @@ namespace cloudreq {
 std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
                         AddressRegistry* registry);
 
+// Where a request with alternative addresses goes. The alternatives are ordered with the
+// recently failed ones last (with a registry); the request goes to the first when it is not
+// empty (`url` is left alone otherwise). Retry URLs: each further alternative up to the
+// first empty one, with the request's scheme and then, while https is off, with the other;
+// then the first alternative with the other scheme, while https is off. A request never
+// falls back from https to plain http, where its token would travel in clear.
+// `firstOnly` leaves out the further alternatives (block downloads).
+void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
+                         bool firstOnly, AddressRegistry* registry, std::string& url,
+                         std::vector<std::string>& retryUrls);
+
 // The value of "method=" in a request URL, up to the next "&"; empty when there is none.
 std::string GetMethodFromUrl(const std::string& url);
 
@@ -20,4 +32,5 @@ std::string GetMethodFromUrl(const std::string& url);
 // skyapi names these pieces as its own.
 namespace skyapi {
 using cloudreq::GetMethodFromUrl;
+using cloudreq::PlanAlternativeUrls;
 }  // namespace skyapi
