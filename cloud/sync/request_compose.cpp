@@ -140,10 +140,10 @@ RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint3
       break;
   }
   if (group) {
-    if (session.directTest) alternatives = {group->first.a, group->second.a};
-    else if (group->first.c == L"d") alternatives = {group->host, group->second.a};
-    else alternatives = {group->first.a, group->host};
-    SplitBySeparator(L",", group->backup, alternatives);
+    std::vector<std::wstring> backups;
+    SplitBySeparator(L",", group->backup, backups);
+    alternatives = cloudreq::GroupAlternatives(group->host, group->first.a, group->first.c, group->second.a, backups,
+                                               session.directTest);
   }
 
   plan.query = NewSignRequest();

@@ -232,14 +232,8 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
   auto fromGroup = [&](const HostGroup* group) {
     if (!group || group->http.empty()) return;
     host = group->http;
-    if (env_.dnsCross != 0) {
-      alts = {group->addr1[0], group->addr2[0]};
-    } else if (group->addr1[2] == L"d") {
-      alts = {group->http, group->addr2[0]};
-    } else {
-      alts = {group->addr1[0], group->http};
-    }
-    for (const std::wstring& b : SplitAddressList(group->backup)) alts.push_back(b);
+    alts = GroupAlternatives(group->http, group->addr1[0], group->addr1[2], group->addr2[0],
+                             SplitAddressList(group->backup), env_.dnsCross != 0);
   };
   switch (hostKind) {
     case kHostGiven:

@@ -11,6 +11,17 @@ std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, boo
   return url;
 }
 
+std::vector<std::wstring> GroupAlternatives(const std::wstring& host, const std::wstring& first,
+                                            const std::wstring& firstMark, const std::wstring& second,
+                                            const std::vector<std::wstring>& backups, bool preferAddresses) {
+  std::vector<std::wstring> alternatives;
+  if (preferAddresses) alternatives = {first, second};
+  else if (firstMark == L"d") alternatives = {host, second};
+  else alternatives = {first, host};
+  alternatives.insert(alternatives.end(), backups.begin(), backups.end());
+  return alternatives;
+}
+
 void PlanAlternativeUrls(std::vector<std::wstring> alternatives, const std::wstring& query, bool https, int command,
                          bool firstOnly, AddressRegistry* registry, std::string& url,
                          std::vector<std::string>& retryUrls) {

@@ -13,6 +13,14 @@ namespace cloudreq {
 std::string BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command,
                         AddressRegistry* registry);
 
+// The alternative addresses of a host group, in order: with `preferAddresses` (the direct
+// test chose the addresses) the first and the second address; else, when the first address
+// is marked "d" (it is the group host itself), the host and the second address; else the
+// first address and the host. The backup addresses follow. Empty entries are kept.
+std::vector<std::wstring> GroupAlternatives(const std::wstring& host, const std::wstring& first,
+                                            const std::wstring& firstMark, const std::wstring& second,
+                                            const std::vector<std::wstring>& backups, bool preferAddresses);
+
 // Where a request with alternative addresses goes. The alternatives are ordered with the
 // recently failed ones last (with a registry); the request goes to the first when it is not
 // empty (`url` is left alone otherwise). Retry URLs: each further alternative up to the
@@ -32,5 +40,6 @@ std::string GetMethodFromUrl(const std::string& url);
 // skyapi names these pieces as its own.
 namespace skyapi {
 using cloudreq::GetMethodFromUrl;
+using cloudreq::GroupAlternatives;
 using cloudreq::PlanAlternativeUrls;
 }  // namespace skyapi
