@@ -221,20 +221,10 @@ bool FindQTFromPwd(const std::string& text, std::string& q, std::string& t) {
 
 void EnumFilesRecursive(const std::wstring& folder, std::list<std::wstring>& list, const std::wstring& suffix) {
   std::wstring base = folder;
-  if (!base.empty() && IsSeparator(base.back())) base.pop_back();
-  WIN32_FIND_DATAW data{};
-  HANDLE find = engine::FindFirstFileLong(base + L"/*.*", &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    const std::wstring path = base + L"/" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!name.empty() && name[0] != L'.') EnumFilesRecursive(path, list, suffix);
-    } else if (suffix.empty() || (path.size() >= suffix.size() && StartsNoCase(path, path.size() - suffix.size(), suffix))) {
-      list.push_back(path);
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  if (!base.empty() && base.back() == L'\\') base.pop_back();
+  std::vector<std::wstring> files;
+  engine::ListFilesRecursive(base, files, suffix);
+  list.insert(list.end(), files.begin(), files.end());
 }
 
 }  // namespace skysync

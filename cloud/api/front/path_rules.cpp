@@ -131,25 +131,6 @@ bool IsTempOrReservedName(const std::wstring& path) {
   return false;
 }
 
-void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& extension) {
-  if (folder.empty()) return;
-  if (folder.back() == L'/' && folder.size() > 1) folder.pop_back();
-  WIN32_FIND_DATAW data{};
-  HANDLE find = engine::FindFirstFileLong(folder + L"/*", &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = data.cFileName;
-    const std::wstring full = folder + L"/" + name;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!name.empty() && name[0] == L'.') continue;
-      ListFilesRecursive(full, out, extension);
-    } else if (extension.empty() || EndsWithNoCase(full, extension)) {
-      out.push_back(full);
-    }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-}
-
 std::wstring GetTextAfterMarker(const std::wstring& text, const std::wstring& marker) {
   const size_t i = text.find(marker);
   if (i == std::wstring::npos) return {};

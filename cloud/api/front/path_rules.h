@@ -32,7 +32,6 @@ HANDLE OpenFileForWrite(const std::wstring& path);
 // The backup name of a file in conflict, dated with the given local time (now when null).
 bool IsRandomTempName(const std::wstring& path);
 bool IsTempOrReservedName(const std::wstring& path);
-void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& extension);
 std::wstring GetTextAfterMarker(const std::wstring& text, const std::wstring& marker);
 void SyncItemFromFileItem(CloudNode& item, const FileItemRecord& record);
 

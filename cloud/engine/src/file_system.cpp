@@ -1,5 +1,8 @@
 #include "engine/file_system.h"
 
+#include <algorithm>
+#include <cwctype>
+
 #include "win/error.h"
 #include "win/time.h"
 
@@ -88,6 +91,26 @@ DWORD WriteFileAt(HANDLE& file, uint64_t position, const void* bytes, DWORD leng
   CloseHandle(file);
   file = nullptr;
   return error != 0 ? error : 1;
+}
+
+void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& suffix) {
+  if (folder.empty()) return;
+  if (folder.back() == L'/' && folder.size() > 1) folder.pop_back();
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileLong(folder + L"/*", &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    const std::wstring full = folder + L"/" + name;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (!name.empty() && name[0] != L'.') ListFilesRecursive(full, out, suffix);
+    } else if (suffix.size() <= full.size() &&
+               std::equal(suffix.begin(), suffix.end(), full.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                          [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); })) {
+      out.push_back(full);
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
 }
 
 }  // namespace engine

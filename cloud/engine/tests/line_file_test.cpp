@@ -1,6 +1,9 @@
-// The engines' one text-file reader and line-file writer.
+// The engines' one text-file reader, line-file writer and recursive file lister.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/file_system.h"
 #include "engine/line_file.h"
 #include "temp_tree.h"
 #include "win/text.h"
@@ -44,6 +47,25 @@ TEST(LineFile, OnlyTheFirst65536PiecesAreRead) {
   std::string text(65535 / 2 * 2, '\n');
   text += "\na\nb\n";
   EXPECT_EQ(engine::ReadLineFile(tree.Write("many.txt", text)), (std::vector<std::wstring>{L"a"}));
+}
+
+TEST(ListFiles, FilteredBySuffixInAnyCaseSkippingDotFolders) {
+  TempTree tree;
+  tree.Write("t/a.txt", "1");
+  tree.Write("t/sub/B.Txt", "2");
+  tree.Write("t/a.txt.bak", "3");
+  tree.Write("t/.Pellortmp/c.txt", "4");
+  tree.Write("t/sub/.d.txt", "5");  // a file whose name begins with "." is listed
+  std::vector<std::wstring> files;
+  engine::ListFilesRecursive(tree.Path("t") + L"/", files, L".TXT");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::wstring>{tree.Path("t/a.txt"), tree.Path("t/sub/.d.txt"), tree.Path("t/sub/B.Txt")}));
+  files.clear();
+  engine::ListFilesRecursive(tree.Path("t"), files, L"");
+  EXPECT_EQ(files.size(), 4u);
+  engine::ListFilesRecursive(tree.Path("missing"), files, L"");
+  engine::ListFilesRecursive(L"", files, L"");
+  EXPECT_EQ(files.size(), 4u);
 }
 
 }  // namespace

@@ -92,23 +92,14 @@ TEST(SyncUtil, ConflictNameKeepsOneStamp) {
   EXPECT_EQ(plain.back(), L')');
 }
 
-TEST(SyncUtil, FilesAreListedRecursivelyBySuffixSkippingDotFolders) {
+TEST(SyncUtil, RecursiveFileListAppendsToTheList) {
+  // The listing itself is the engine's (engine::ListFilesRecursive, tested there).
   skysync::testing::TempTree tree;
-  tree.Write("root/a.DB", "x");
-  tree.Write("root/b.txt", "x");
   tree.Write("root/sub/c.db", "x");
-  tree.Write("root/.hidden/d.db", "x");
-  tree.Write("root/sub/.e.db", "x");  // a file whose name begins with "." is listed
-  std::list<std::wstring> list;
-  EnumFilesRecursive(tree.Path("root") + L"/", list, L".db");
-  list.sort();
-  const std::wstring root = tree.Path("root");
-  EXPECT_EQ(list, (std::list<std::wstring>{root + L"/a.DB", root + L"/sub/.e.db", root + L"/sub/c.db"}));
-  std::list<std::wstring> all;
-  EnumFilesRecursive(root, all, L"");
-  EXPECT_EQ(all.size(), 4u);
-  EnumFilesRecursive(tree.Path("missing"), all, L"");
-  EXPECT_EQ(all.size(), 4u);
+  tree.Write("root/b.txt", "x");
+  std::list<std::wstring> list{L"kept"};
+  EnumFilesRecursive(tree.Path("root") + L"\\", list, L".DB");
+  EXPECT_EQ(list, (std::list<std::wstring>{L"kept", tree.Path("root/sub/c.db")}));
 }
 
 TEST(SyncUtil, JournalFailuresAskForARebuildAndStopTheLongLoops) {

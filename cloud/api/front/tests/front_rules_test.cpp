@@ -88,20 +88,6 @@ TEST(PathRules, ConflictBackupNamesDoNotPileUp) {
             L"/s/a/x(冲突时的文件备份(冲突时的文件备份2024-03-05 14-08-09).txt");
 }
 
-TEST(PathRules, ListFilesRecursiveFiltersByExtensionAndSkipsDotFolders) {
-  skyapi::testing::TempTree tree;
-  tree.Write("t/a.txt", "1");
-  tree.Write("t/sub/B.Txt", "2");
-  tree.Write("t/a.txt.bak", "3");
-  tree.Write("t/.Pellortmp/c.txt", "4");
-  std::vector<std::wstring> files;
-  ListFilesRecursive(tree.Path("t") + L"/", files, L".TXT");
-  std::sort(files.begin(), files.end());
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0], tree.Path("t/a.txt"));
-  EXPECT_EQ(files[1], tree.Path("t/sub/B.Txt"));
-}
-
 TEST(Util, SignInTextAndTimes) {
   std::string q, t;
   EXPECT_TRUE(util::FindQTFromPwd("Q=abc;T=def;", q, t));

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/file_util.h"
 #include "win/file.h"
@@ -36,6 +37,10 @@ bool DeletePath(const std::wstring& path);
 // Moves or renames, replacing an existing target.
 bool MovePath(const std::wstring& from, const std::wstring& to);
 HANDLE FindFirstFileLong(const std::wstring& pattern, WIN32_FIND_DATAW* data);
+// Appends the files below folder whose paths end in suffix (any letter case; every file for
+// an empty suffix) in the order the folders list them; folders whose names begin with "."
+// are not entered. A folder that cannot be listed adds nothing.
+void ListFilesRecursive(std::wstring folder, std::vector<std::wstring>& out, const std::wstring& suffix);
 // Linux file names have no short forms: both leave the path alone.
 bool ExpandShortPath(std::wstring& path);
 bool IsShortPath(const std::wstring& path);
