@@ -1,8 +1,5 @@
 #include "sync/cmd_mgr.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/sync_log.h"
@@ -49,16 +46,6 @@ std::string HeaderOf(const std::string& block, const char* name) {
     start = end + 1;
   }
   return {};
-}
-
-// The "errno" response header as a number; 0 when it is missing, not a decimal number or
-// out of the 32-bit range (a garbled header then leaves the HTTP status as the code).
-int32_t ErrnoHeader(const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 10);
-  if (end == text.c_str() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return 0;
-  return static_cast<int32_t>(value);
 }
 
 // The address that answered (the record's field need not end in a zero).
@@ -122,7 +109,7 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
         PostNotice(engineThread_, notice);
       }
     } else {
-      const int32_t errnoValue = ErrnoHeader(Header("errno"));
+      const int32_t errnoValue = cloudreq::ParseErrnoHeader(Header("errno"));
       if (errnoValue != 0) notice.errnoText = L"err_" + std::to_wstring(errnoValue);
       notice.kind = 21;
       notice.value = result_.httpStatus;
@@ -323,7 +310,7 @@ void SyncCmdMgr::HandleResult(SyncCommand& c) {
   c.errorCode = r.httpStatus;
   if (r.httpStatus == 514) {
     c.errorType = kErrLogic;
-    if (const int32_t errnoValue = ErrnoHeader(c.Header("errno")); errnoValue != 0) c.errorCode = errnoValue;
+    if (const int32_t errnoValue = cloudreq::ParseErrnoHeader(c.Header("errno")); errnoValue != 0) c.errorCode = errnoValue;
     const std::string message = c.Header("errmsg");
     const bool utf8 = LowerAscii(win::Utf8ToWide(c.Header("Content-Type"))).find(L"utf-8") != std::wstring::npos;
     c.errorMessage = utf8 ? win::Utf8ToWide(message) : win::AnsiToWide(message);

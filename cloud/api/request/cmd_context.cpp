@@ -8,6 +8,7 @@
 #include "engine/sync_log.h"
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
+#include "request/error_types.h"
 #include "win/message.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -103,8 +104,8 @@ void ReadErrorHeaders(IHttpTask* task, int* errnoValue, std::wstring* errmsg) {
   bool present = false;
   const std::wstring number = HeaderW(task, L"errno", &present);
   if (present) {
-    const long value = std::wcstol(number.c_str(), nullptr, 10);
-    if (value != 0 && errnoValue) *errnoValue = static_cast<int>(value);
+    const int32_t value = ParseErrnoHeader(win::WideToUtf8(number));
+    if (value != 0 && errnoValue) *errnoValue = value;
   }
   std::wstring type = HeaderW(task, L"Content-Type");
   for (wchar_t& c : type) c = static_cast<wchar_t>(std::towlower(c));

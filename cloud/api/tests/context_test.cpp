@@ -227,6 +227,12 @@ TEST_F(Events, CheckReplySortsUnparsedOutcomes) {
   EXPECT_EQ(logic->errorCode, 3001);
   EXPECT_EQ(logic->errorMessage, L"文");
   EXPECT_EQ(logic->GetResultText(), L"err_type(10:Logic) err_code(3001:文)");
+  // An errno header beyond 32 bits is no error number: the status stays the code.
+  std::unique_ptr<CmdContext> garbled = mgr.TakeCommand(Make(kCmdUploadBlock)->sequence);
+  TaskOf(garbled.get())->replyHeaders = {{"errno", "99999999999999999999"}};
+  garbled->result = Result(3, 514, 0);
+  mgr.CheckReply(garbled.get());
+  EXPECT_EQ(garbled->errorCode, 514);
 }
 
 TEST_F(Events, ResendStartsAgainFromTheSavedParameters) {

@@ -1,5 +1,8 @@
 #include "request/error_types.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace cloudreq {
 
 const wchar_t* ErrorTypeName(int type) {
@@ -18,6 +21,14 @@ const wchar_t* ErrorTypeName(int type) {
     case 34: return L"NameTooLong";
     default: return L"Unknown";
   }
+}
+
+int32_t ParseErrnoHeader(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return 0;
+  return static_cast<int32_t>(value);
 }
 
 }  // namespace cloudreq
