@@ -5,6 +5,7 @@
 #include "engine/sync_log.h"
 #include "request/error_types.h"
 #include "sync/catalogue.h"
+#include "sync/settings.h"
 #include "sync/sync_api.h"
 #include "sync/system.h"
 #include "sync/util.h"
@@ -151,6 +152,9 @@ bool SyncCmdMgr::Bind(const std::wstring& folder) {
   const std::wstring path = folder + L"/VexaNetUL.so";
   const bool ok = a_.Load(path) && b_.Load(path);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", ok ? 1 : 0);
+  stat.Load(path);
+  stat.SetHost(Settings().Defaults().statHost);
+  stat.SetGate([] { return Settings().joinPlan != 0; });
   return ok;
 }
 
@@ -167,6 +171,7 @@ void SyncCmdMgr::Unbind() {
   }
   a_.Unload();
   b_.Unload();
+  stat.Unload();
 }
 
 void SyncCmdMgr::Sweep() {

@@ -18,6 +18,7 @@
 #include "netul/netul.h"
 #include "request/address_registry.h"
 #include "request/http_binding.h"
+#include "request/usage_stats.h"
 #include "sync/reply_records.h"
 #include "sync/request_compose.h"
 
@@ -106,6 +107,9 @@ class SyncCmdMgr {
 
   SenderSession session;
   cloudreq::AddressRegistry registry;
+  // The statistics sender: bound with the same library file, reports in list order, sent
+  // only while [user] join_plan is not 0.
+  cloudreq::CStat stat{cloudreq::StatQueryStyle::kListOrder};
   std::wstring protocolFolder;  // non-empty: replies are dumped there
 
  private:
