@@ -97,3 +97,14 @@ void RegisterDownloadCommands(Service& service) {
 }
 
 }  // namespace cloudservice
+
+#include "spaces.h"
+
+namespace cloudservice {
+
+// For the group and safe-box families: their files are fetched under the member's session.
+std::string MakeDownloadTicket(Service& service, int64_t account, const std::string& fhash) {
+  return MakeTicket(service, account, fhash);
+}
+
+}  // namespace cloudservice

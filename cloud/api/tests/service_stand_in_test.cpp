@@ -1,0 +1,233 @@
+// Sharing, play addresses and account tasks of a whole engine against the cloud service
+// stand-in: each reply reaches the client as its fixed-layout record.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../engine/tests/test_support.h"
+#include "cloud_server_fixture.h"
+#include "parts/transfer_parts.h"
+#include "request/tree_requests.h"
+#include "win/text.h"
+
+using namespace skyapi;
+namespace cs = cloudservice::testing;
+namespace fs = std::filesystem;
+using skyapi::testing::StopOnExit;
+
+namespace {
+
+// A record the client heard; the share list arrives as an array of `count` entries.
+struct Heard {
+  uint32_t code = 0;
+  uint32_t count = 0;
+  std::vector<unsigned char> bytes;
+  uint32_t U32(size_t at) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
+    return v;
+  }
+  std::wstring Text(size_t at, size_t capacity) const {
+    std::wstring text;
+    for (size_t i = 0; i < capacity; ++i) {
+      const uint16_t unit = static_cast<uint16_t>(bytes.at(at + 2 * i) | (bytes.at(at + 2 * i + 1) << 8));
+      if (!unit) break;
+      text += static_cast<wchar_t>(unit);
+    }
+    return text;
+  }
+};
+
+class Client {
+ public:
+  static void Callback(void* context, uint32_t code, uint32_t size, const void* data) {
+    auto* self = static_cast<Client*>(context);
+    Heard h;
+    h.code = code;
+    if (code == CLOUDMSG_SHARE_LIST) {
+      h.count = size;
+      const auto* p = static_cast<const unsigned char*>(data);
+      h.bytes.assign(p, p + size_t(size) * 3216);
+      std::free(const_cast<void*>(data));
+    } else if (code == CLOUDMSG_SHARE_CREATED || code == CLOUDMSG_SHARE_CANCELLED ||
+               code == CLOUDMSG_SHARE_PASSWORD || code == CLOUDMSG_LINK_SENT || code == CLOUDMSG_PLAY_URL) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      h.bytes.assign(p, p + size);
+    } else {
+      return;
+    }
+    std::lock_guard<std::mutex> hold(self->lock_);
+    self->heard_.push_back(std::move(h));
+    self->changed_.notify_all();
+  }
+  // The next record of that code (bounded wait).
+  bool Next(uint32_t code, Heard* out) {
+    std::unique_lock<std::mutex> hold(lock_);
+    const bool got = changed_.wait_for(hold, std::chrono::seconds(30), [&] {
+      for (const Heard& h : heard_)
+        if (h.code == code) return true;
+      return false;
+    });
+    if (!got) return false;
+    for (auto it = heard_.begin(); it != heard_.end(); ++it) {
+      if (it->code != code) continue;
+      *out = std::move(*it);
+      heard_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Heard> heard_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A signed-in engine with its transfer parts and one uploaded file "/movie.mp4".
+class ServiceStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("60001", "pw");
+    dir = fs::path(::testing::TempDir()) / ("service-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sync");
+    env.devId = "dev-service";
+    env.userName = L"60001";
+    env.loginHost = win::Utf8ToWide(server.hostPort());
+    env.dnsCross = 0;
+    settings.loginText = account.LoginText();
+    settings.dataRoot = (dir / "data").wstring();
+    settings.user.SetUserPresent(true);
+    engine = std::make_unique<CLocalStoreMgr>(env, settings);
+    parts = std::make_unique<TransferParts>(*engine, settings);
+    parts->SetCompareHandler([](NodeMap&) {});
+    stop = std::make_unique<StopOnExit<CLocalStoreMgr>>(*engine);
+    engine->SetParts(parts.get());
+    engine->SetCallback(&Client::Callback, &client);
+    ASSERT_TRUE(engine->Commands().Init());
+    engine->StartEngine();
+    settings.syncRoot = (dir / "sync").wstring();
+    engine->UserRequest(kRequestLogin);
+    ASSERT_TRUE(WaitFor([&] { return engine->State() >= kStateLoginOk && engine->State() != kStateStop; }));
+
+    std::ofstream(dir / "movie.mp4", std::ios::binary) << std::string(70000, 'm');
+    CloudNode item;
+    item.serverPath = L"\\movie.mp4";
+    item.mtime = item.ctime = 1700000000;
+    parts->QueueUpload((dir / "movie.mp4").wstring(), item);
+    ASSERT_TRUE(WaitFor([&] { return parts->RunningTasks() == 0; }));
+  }
+  void TearDown() override {
+    stop.reset();
+    parts.reset();
+    engine.reset();
+    fs::remove_all(dir);
+  }
+
+  cs::CloudServer server;
+  cs::AccountCookies account;
+  fs::path dir;
+  ApiEnvironment env;
+  EngineSettings settings;
+  Client client;
+  std::unique_ptr<CLocalStoreMgr> engine;
+  std::unique_ptr<TransferParts> parts;
+  std::unique_ptr<StopOnExit<CLocalStoreMgr>> stop;
+};
+
+TEST_F(ServiceStandIn, ShareIsCreatedProtectedSentListedAndCancelled) {
+  const std::string login = account.LoginText();
+  CmdMgr& mgr = engine->Commands();
+  Heard h;
+
+  ReqShareCreate(mgr, login, {L"/movie.mp4"}, 41);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CREATED, &h));
+  EXPECT_EQ(h.U32(0), 41u);  // the client's context comes back
+  ASSERT_EQ(h.U32(4), 0u) << win::WideToUtf8(h.Text(12, 200));
+  EXPECT_EQ(h.Text(412, 300), L"movie.mp4");
+  const std::wstring shortUrl = h.Text(2036, 512);
+  ASSERT_NE(shortUrl.find(L"/s/"), std::wstring::npos);
+
+  ReqSharePassword(mgr, login, shortUrl, 1);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_PASSWORD, &h));
+  EXPECT_EQ(h.U32(2048), 0u);
+  EXPECT_EQ(h.Text(0, 512), shortUrl);
+  const std::wstring password = h.Text(1024, 512);
+  EXPECT_EQ(password.size(), 4u);
+
+  ReqShareSendLink(mgr, login, shortUrl, L"see this", {L"a@example.org", L"13800000000"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_LINK_SENT, &h));
+  EXPECT_EQ(h.U32(4), 0u);
+  EXPECT_EQ(h.U32(12), 0u);
+  EXPECT_EQ(h.Text(16, 512), L"sent to 2");
+
+  ReqShareList(mgr, login);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
+  ASSERT_EQ(h.count, 1u);
+  EXPECT_EQ(h.Text(0, 512), L"\\movie.mp4");
+  EXPECT_EQ(h.U32(1052), 1u);  // protected
+  EXPECT_EQ(h.Text(1056, 5), password);
+  EXPECT_EQ(h.Text(1168, 512), shortUrl);
+
+  ReqShareCancelLink(mgr, login, shortUrl);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CANCELLED, &h));
+  EXPECT_EQ(h.U32(1024), 0u);
+  // Cancelling it again, or protecting a link that is gone: the service's refusal reaches
+  // the client as the record's result.
+  ReqShareCancelLink(mgr, login, shortUrl);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CANCELLED, &h));
+  EXPECT_EQ(h.U32(1024), static_cast<uint32_t>(kErrLogic));
+  EXPECT_EQ(h.U32(1028), 5101u);
+  ReqShareList(mgr, login);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
+  EXPECT_EQ(h.count, 0u);
+}
+
+TEST_F(ServiceStandIn, SharingNothingOrAMissingFileIsRefused) {
+  Heard h;
+  ReqShareCreate(engine->Commands(), account.LoginText(), {L"/nowhere.txt"}, 5);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_CREATED, &h));
+  EXPECT_EQ(h.U32(4), static_cast<uint32_t>(kErrLogic));
+  EXPECT_EQ(h.U32(8), 3001u);
+  ReqShareSendLink(engine->Commands(), account.LoginText(), L"http://x/s/none", L"", {});
+  ASSERT_TRUE(client.Next(CLOUDMSG_LINK_SENT, &h));
+  EXPECT_NE(h.U32(4), 0u);
+}
+
+TEST_F(ServiceStandIn, PlayAddressOfAFileAndRefusalOfAMissingOne) {
+  Heard h;
+  ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, L"\\movie.mp4", L"", L"", L"ctx-1"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
+  ASSERT_EQ(h.U32(0), 0u) << win::WideToUtf8(h.Text(8, 200));
+  EXPECT_EQ(h.Text(408, 4096), L"ctx-1");
+  EXPECT_NE(h.Text(8600, 2048).find(L"/origin.m3u8"), std::wstring::npos);
+  EXPECT_NE(h.Text(12696, 2048).find(L"/normal.m3u8"), std::wstring::npos);
+
+  ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, L"\\gone.mp4", L"", L"", L"ctx-2"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
+  EXPECT_EQ(h.U32(4), 3001u);
+  EXPECT_EQ(h.Text(408, 4096), L"ctx-2");
+}
+
+}  // namespace
