@@ -1,6 +1,7 @@
 // Sharing, play addresses and account tasks of a whole engine against the cloud service
 // stand-in: each reply reaches the client as its fixed-layout record.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,9 @@ class Client {
       const auto* p = static_cast<const unsigned char*>(data);
       h.bytes.assign(p, p + size_t(size) * 3216);
       std::free(const_cast<void*>(data));
+    } else if (code == CLOUDMSG_GROUP_EVENT || code == CLOUDMSG_SAFEBOX_EVENT) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      h.bytes.assign(p, p + size);
     } else if (code == CLOUDMSG_SHARE_CREATED || code == CLOUDMSG_SHARE_CANCELLED ||
                code == CLOUDMSG_SHARE_PASSWORD || code == CLOUDMSG_LINK_SENT || code == CLOUDMSG_PLAY_URL) {
       const auto* p = static_cast<const unsigned char*>(data);
@@ -70,6 +74,14 @@ class Client {
     std::lock_guard<std::mutex> hold(self->lock_);
     self->heard_.push_back(std::move(h));
     self->changed_.notify_all();
+  }
+  // The next record of that code that `accept` takes, dropping the ones before it.
+  bool NextWhere(uint32_t code, const std::function<bool(const Heard&)>& accept, Heard* out) {
+    for (int i = 0; i < 200; ++i) {
+      if (!Next(code, out)) return false;
+      if (accept(*out)) return true;
+    }
+    return false;
   }
   // The next record of that code (bounded wait).
   bool Next(uint32_t code, Heard* out) {
@@ -145,6 +157,7 @@ class ServiceStandIn : public ::testing::Test {
     fs::remove_all(dir);
   }
 
+  skyapi::testing::LogCapture log;
   cs::CloudServer server;
   cs::AccountCookies account;
   fs::path dir;
@@ -228,6 +241,86 @@ TEST_F(ServiceStandIn, PlayAddressOfAFileAndRefusalOfAMissingOne) {
   ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
   EXPECT_EQ(h.U32(4), 3001u);
   EXPECT_EQ(h.Text(408, 4096), L"ctx-2");
+}
+
+// One raw API call under the engine's session, as a tool would make it.
+std::string RawCall(cs::CloudServer& server, const ApiEnvironment& env, const std::string& method, cs::Pairs cookie) {
+  const LoginValues login = env.Login();
+  cookie.emplace_back("token", login.token);
+  httplib::Client client(server.baseUrl());
+  auto res = client.Get("/intf.php?" + cs::ApiQuery(method, login.qid, server.signSecret()),
+                        httplib::Headers{{"Cookie", cs::CookieText(cookie)}});
+  return res ? res->body : std::string();
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ServiceStandIn, GroupFileGoesUpAndComesDownWithEventsAndHasAPlayAddress) {
+  const std::string content(600000, 'g');
+  std::ofstream(dir / "plan.bin", std::ios::binary) << content;
+  const std::wstring host = win::Utf8ToWide(server.hostPort());
+  IGroupManagerNew& groups = parts->Groups();
+  groups.QueueUpload(L"\\team\\plan.bin", L"g1", host.c_str(), (dir / "plan.bin").wstring().c_str());
+  Heard h;
+  // Callback 4001: the path, the group, percent at 2688, finished at 2692, kind and code.
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_GROUP_EVENT, [](const Heard& e) { return e.U32(2692) == 1; }, &h))
+      << win::WideToUtf8(log.Text());
+  EXPECT_EQ(h.U32(2696), 0u) << h.U32(2700);
+  EXPECT_EQ(h.Text(2560, 64), L"g1");
+
+  // The file is in the group's space, not in the account's own tree.
+  const std::string info = RawCall(server, env, "GroupSync.getDownloadInfo", {{"gid", "g1"}, {"fpaths", "/team/plan.bin"}});
+  const std::string nid = cs::XmlAttr(info, "file_info", "nid");
+  ASSERT_FALSE(nid.empty()) << info;
+  EXPECT_EQ(cs::XmlAttr(RawCall(server, env, "Sync.getDownloadInfoV4", {{"fpaths", "/team/plan.bin"}}), "response", "errno"),
+            "3001");
+
+  fs::create_directories(dir / "got");
+  groups.QueueDownload(L"\\team\\plan.bin", L"g1", host.c_str(), (dir / "got").wstring().c_str());
+  ASSERT_TRUE(WaitFor([&] { return FileText(dir / "got" / "plan.bin") == content; }));
+
+  ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, win::Utf8ToWide(nid), L"g1", host, L"ctx-g"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
+  ASSERT_EQ(h.U32(0), 0u) << win::WideToUtf8(h.Text(8, 200));
+  EXPECT_NE(h.Text(12696, 2048).find(L"/play.m3u8"), std::wstring::npos);
+}
+
+TEST_F(ServiceStandIn, SafeBoxTransfersNeedTheKeyThatOpenedIt) {
+  ASSERT_EQ(cs::XmlAttr(RawCall(server, env, "SSync.open", {{"safe_key", "k-1"}}), "response", "errno"), "0");
+  const std::string content(300000, 's');
+  std::ofstream(dir / "secret.bin", std::ios::binary) << content;
+  ISafeBox& box = parts->SafeBox();
+  Heard h;
+  // Callback 4501: the path, the nid at 2560, finished at 2688, kind and code.
+  box.AddUpload(L"wrong", L"\\vault\\secret.bin", (dir / "secret.bin").wstring().c_str());
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_SAFEBOX_EVENT, [](const Heard& e) { return e.U32(2696) != 0; }, &h));
+  EXPECT_EQ(h.U32(2700), 6001u);
+
+  box.AddUpload(L"k-1", L"\\vault\\secret.bin", (dir / "secret.bin").wstring().c_str());
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_SAFEBOX_EVENT, [](const Heard& e) { return e.U32(2688) == 1; }, &h))
+      << win::WideToUtf8(log.Text());
+  EXPECT_EQ(h.U32(2696), 0u) << h.U32(2700);
+
+  const std::string list = RawCall(server, env, "SSync.getNodeList", {{"safe_key", "k-1"}, {"path", "/vault/"}});
+  const std::string nid = cs::XmlAttr(list, "node", "nid");
+  ASSERT_FALSE(nid.empty()) << list;
+  EXPECT_EQ(cs::XmlAttr(RawCall(server, env, "SSync.getNodeList", {{"safe_key", "k-2"}}), "response", "errno"), "6001");
+
+  fs::create_directories(dir / "open");
+  box.AddDownload(L"k-1", win::Utf8ToWide(nid).c_str(), L"\\vault\\secret.bin", (dir / "open").wstring().c_str());
+  ASSERT_TRUE(WaitFor([&] { return FileText(dir / "open" / "secret.bin") == content; }));
+
+  const std::wstring key = L"k-1";
+  ReqVideoPlayUrl(engine->Commands(), {L"sc", &key, L"\\vault\\secret.bin", win::Utf8ToWide(nid), L"", L"ctx-s"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
+  ASSERT_EQ(h.U32(0), 0u) << win::WideToUtf8(h.Text(8, 200));
+  const std::wstring wrong = L"k-9";
+  ReqVideoPlayUrl(engine->Commands(), {L"sc", &wrong, L"\\vault\\secret.bin", win::Utf8ToWide(nid), L"", L"ctx-w"});
+  ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
+  EXPECT_EQ(h.U32(4), 6001u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct Spaces {
   std::mutex lock;
   std::map<std::string, int64_t> groups;  // gid -> space account
   std::map<int64_t, SafeBox> safeBoxes;   // owner -> safe box
+  std::map<std::string, int64_t> tickets;  // upload ticket -> the space it was issued for
 };
 
 Spaces& SpacesOf(Service& service) {
@@ -94,6 +95,11 @@ Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::s
     if (!ValidName(part, &err)) return Reply::Error(err, "bad name");
   t.tk = RandomToken(32);
   store.PutTicket(t);
+  {
+    Spaces& spaces = SpacesOf(service);
+    std::lock_guard<std::mutex> hold(spaces.lock);
+    spaces.tickets[t.tk] = space.id;
+  }
   const std::string& self = service.selfAddress;
   XmlReply reply;
   reply.Attr("tk", t.tk).Attr("compress", 1).Attr("http", self).Attr("addr_1", self + ",0,n").Attr("addr_2", "");
@@ -109,10 +115,28 @@ Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::s
   return Reply::Xml(reply.Finish());
 }
 
+std::optional<Account> TicketSpace(Service& service, const std::string& tk) {
+  Spaces& spaces = SpacesOf(service);
+  std::lock_guard<std::mutex> hold(spaces.lock);
+  auto it = spaces.tickets.find(tk);
+  if (it == spaces.tickets.end()) return std::nullopt;
+  return service.store().AccountById(it->second);
+}
+
+std::optional<Account> OwnSafeBox(Service& service, const Account& owner) {
+  Spaces& spaces = SpacesOf(service);
+  std::lock_guard<std::mutex> hold(spaces.lock);
+  auto it = spaces.safeBoxes.find(owner.id);
+  if (it == spaces.safeBoxes.end()) return std::nullopt;
+  return service.store().AccountById(it->second.space);
+}
+
 Reply SpaceAddFile(Service& service, Request& r, const Account& space) {
   Store& store = service.store();
   auto t = store.Ticket(r.account->id, r.Param("tk"));
-  if (!t || (r.Has("fname") && r.Param("fname") != t->fname)) return Reply::Error(kErrTicket, "unknown upload token");
+  auto issuedFor = TicketSpace(service, r.Param("tk"));
+  // A ticket names the space it was issued for: it cannot place its file anywhere else.
+  if (!t || !issuedFor || issuedFor->id != space.id || (r.Has("fname") && r.Param("fname") != t->fname)) return Reply::Error(kErrTicket, "unknown upload token");
   if (!UploadContentHeld(store, t->fhash, t->fsize)) return Reply::Error(kErrCommitIncomplete, "content not stored");
   int64_t ver = 0;
   int err = 0;

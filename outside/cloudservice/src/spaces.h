@@ -21,10 +21,15 @@ bool OpenSafeBox(Service& service, const Account& owner, const std::string& key)
 // The owner's safe box when `key` opens it; otherwise none and the error number.
 std::optional<Account> SafeBoxSpace(Service& service, const Account& owner, const std::string& key, int* err);
 
+// The space an upload ticket was issued for by SpaceAddr.
+std::optional<Account> TicketSpace(Service& service, const std::string& tk);
+// The owner's safe box once it was opened, whatever the key.
+std::optional<Account> OwnSafeBox(Service& service, const Account& owner);
+
 // Upload address of a file in a space (path and fields from the request; "fsum" signed over
 // the member's qid and `path`). With content the service holds, the file is placed at once.
 Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path);
-// Places the file of the member's upload ticket "tk" in the space.
+// Places the file of the member's upload ticket "tk" in the space it was issued for.
 Reply SpaceAddFile(Service& service, Request& r, const Account& space);
 // Download information of a file of the space, with a download ticket for the member.
 Reply SpaceDownloadInfo(Service& service, const Request& r, const Account& space, const Node& node);
