@@ -61,7 +61,8 @@ class Client {
       const auto* p = static_cast<const unsigned char*>(data);
       h.bytes.assign(p, p + size_t(size) * 3216);
       std::free(const_cast<void*>(data));
-    } else if (code == CLOUDMSG_GROUP_EVENT || code == CLOUDMSG_SAFEBOX_EVENT) {
+    } else if (code == CLOUDMSG_GROUP_EVENT || code == CLOUDMSG_SAFEBOX_EVENT || code == CLOUDMSG_USER_TASK ||
+               code == CLOUDMSG_SIGN_RESULT) {
       const auto* p = static_cast<const unsigned char*>(data);
       h.bytes.assign(p, p + size);
     } else if (code == CLOUDMSG_SHARE_CREATED || code == CLOUDMSG_SHARE_CANCELLED ||
@@ -242,6 +243,64 @@ TEST_F(ServiceStandIn, PlayAddressOfAFileAndRefusalOfAMissingOne) {
   EXPECT_EQ(h.U32(4), 3001u);
   EXPECT_EQ(h.Text(408, 4096), L"ctx-2");
 }
+
+TEST_F(ServiceStandIn, DailySignInIsAwardedOnceAndTheTaskStateFollows) {
+  Heard h;
+  engine->Requests().ReqSignIn();
+  ASSERT_TRUE(client.Next(CLOUDMSG_SIGN_RESULT, &h));
+  EXPECT_EQ(h.U32(0), 0u);
+  EXPECT_EQ(h.U32(4), 104857600u);
+  // Signed in already: no error for the client, and no award.
+  engine->Requests().ReqSignIn();
+  ASSERT_TRUE(client.Next(CLOUDMSG_SIGN_RESULT, &h));
+  EXPECT_EQ(h.U32(0), 0u);
+  EXPECT_EQ(h.U32(4), 0u);
+  engine->Requests().ReqUserTask();
+  // The sign-in's own task request may have answered before: the last record counts.
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_USER_TASK, [](const Heard& r) { return r.U32(4) == 0; }, &h));
+  EXPECT_EQ(h.U32(0), 0u);
+}
+
+struct FaultCase {
+  const char* method;
+  cs::FaultSpec fault;
+  uint32_t code;             // the client record that reports it
+  size_t resultAt, codeAt;   // where the record keeps result and error code
+  uint32_t result, errnoValue;
+};
+
+class ServiceFaults : public ServiceStandIn, public ::testing::WithParamInterface<FaultCase> {};
+
+// A refused, broken or lost reply of a side command: the client hears the failure (or the
+// retried success) in the command's record, and the engine goes on.
+TEST_P(ServiceFaults, FailureReachesTheClientRecord) {
+  const FaultCase& c = GetParam();
+  cs::FaultSpec fault = c.fault;
+  fault.method = c.method;
+  ASSERT_TRUE(server.SetFault(fault));
+  const std::string login = account.LoginText();
+  if (c.code == CLOUDMSG_SHARE_CREATED) ReqShareCreate(engine->Commands(), login, {L"/movie.mp4"}, 1);
+  if (c.code == CLOUDMSG_PLAY_URL)
+    ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, L"\\movie.mp4", L"", L"", L"c"});
+  if (c.code == CLOUDMSG_USER_TASK) engine->Requests().ReqUserTask();
+  Heard h;
+  ASSERT_TRUE(client.NextWhere(c.code, [&](const Heard& r) { return r.U32(c.resultAt) == c.result; }, &h))
+      << win::WideToUtf8(log.Text());
+  EXPECT_EQ(h.U32(c.codeAt), c.errnoValue);
+  server.ClearFaults();
+  ReqShareList(engine->Commands(), login);
+  ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceFaults,
+    ::testing::Values(
+        FaultCase{"Link.createFile", {.errnoValue = 1000, .errmsg = "refused"}, CLOUDMSG_SHARE_CREATED, 4, 8, 10, 1000},
+        // A broken document is sent once more and then answered.
+        FaultCase{"Video.getPlayUrlByPath", {.truncate = true}, CLOUDMSG_PLAY_URL, 0, 4, 0, 0},
+        FaultCase{"Video.getPlayUrlByPath", {.errnoValue = 9001, .errmsg = "no"}, CLOUDMSG_PLAY_URL, 0, 4, 10, 9001},
+        // Lost on every attempt: a network failure, and no sign-in offered (4 is "can sign in").
+        FaultCase{"Task.getInfo", {.count = 10, .drop = true}, CLOUDMSG_USER_TASK, 0, 4, 20, 0}));
 
 // One raw API call under the engine's session, as a tool would make it.
 std::string RawCall(cs::CloudServer& server, const ApiEnvironment& env, const std::string& method, cs::Pairs cookie) {

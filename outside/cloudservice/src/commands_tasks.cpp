@@ -49,7 +49,7 @@ void RegisterTaskCommands(Service& service) {
     Tasks& tasks = TasksOf(service);
     std::lock_guard<std::mutex> hold(tasks.lock);
     TaskState& s = tasks.byAccount[r.account->id];
-    if (s.signDay == Now() / 86400) return Reply::Error(kErrExists, "signed in today already");
+    if (s.signDay == Now() / 86400) return Reply::Error(kErrSignedToday, "signed in today already");
     s.signDay = Now() / 86400;
     ++s.signIns;
     return Reply::Xml(XmlReply().Attr("award_size", kSignInAward).Finish());
