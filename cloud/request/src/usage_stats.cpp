@@ -11,7 +11,7 @@ namespace cloudreq {
 
 // ---- sender ----
 
-CStat::~CStat() { binding_.Unload(); }
+CStat::~CStat() { Unload(); }
 
 bool CStat::Load(const std::wstring& libraryPath) {
   std::lock_guard<std::mutex> hold(lock_);
@@ -26,6 +26,13 @@ void CStat::Attach(IHttpLibrary* library) {
 }
 
 void CStat::Unload() {
+  std::set<IHttpTask*> open;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    open.swap(inFlight_);
+  }
+  // Outside the lock: a release waits for a callback of its task that may be waiting for it.
+  for (IHttpTask* task : open) task->Release();
   std::lock_guard<std::mutex> hold(lock_);
   binding_.Unload();
   state_ = 0;
@@ -73,7 +80,9 @@ bool CStat::SendParams(const engine::CSignRequest& params, bool sendFlag) {
   const std::wstring query = QueryText(params);
   const std::wstring url = L"http://" + host_ + L"/pellor/s.htm?" + query;
   engine::WriteSyncLog(0, L"[stat] %s\r\n", query);
+  inFlight_.insert(task);
   if (!task->Start(0, url.c_str())) {
+    inFlight_.erase(task);
     task->Release();
     return false;
   }
@@ -85,7 +94,9 @@ bool CStat::SendUrl(const std::wstring& url, bool sendFlag) {
   IHttpTask* task = NewTask(sendFlag);
   if (!task) return false;
   engine::WriteSyncLog(0, L"[stat] %s\r\n", url);
+  inFlight_.insert(task);
   if (!task->Start(0, url.c_str())) {
+    inFlight_.erase(task);
     task->Release();
     return false;
   }
@@ -93,7 +104,12 @@ bool CStat::SendUrl(const std::wstring& url, bool sendFlag) {
 }
 
 void CStat::OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) {
-  if (task && result && (result->state == 2 || result->state == 3)) task->Release();
+  if (!task || !result || (result->state != 2 && result->state != 3)) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (inFlight_.erase(task) == 0) return;  // released by Unload already
+  }
+  task->Release();
 }
 
 // ---- collector ----

@@ -70,14 +70,21 @@ TEST(StatSender, NothingGoesOutWithoutConsentSendFlagLibraryOrTask) {
   EXPECT_FALSE(unbound.SendParams(Report(), true));
 }
 
-TEST(StatSender, TaskIsReleasedOnItsEndOnly) {
+TEST(StatSender, TaskIsReleasedOnItsEndOrWhenTheLibraryGoesButOnlyOnce) {
   Sender s;
   ASSERT_TRUE(s.stat.SendParams(Report(), true));
-  auto& task = s.library.Task(0);
-  task.Fire(1, 0);
-  EXPECT_EQ(task.released, 0);
-  task.Fire(3, 0);
-  EXPECT_EQ(task.released, 1);
+  ASSERT_TRUE(s.stat.SendParams(Report(), true));
+  auto& ended = s.library.Task(0);
+  ended.Fire(1, 0);
+  EXPECT_EQ(ended.released, 0);
+  ended.Fire(3, 0);
+  EXPECT_EQ(ended.released, 1);
+  auto& open = s.library.Task(1);
+  s.stat.Unload();
+  EXPECT_EQ(open.released, 1);
+  open.Fire(2, 0);  // an end that raced the unload
+  EXPECT_EQ(open.released, 1);
+  EXPECT_EQ(ended.released, 1);
 }
 
 struct Collector {

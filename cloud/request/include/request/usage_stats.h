@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "engine/sign_request.h"
@@ -63,6 +64,8 @@ class CStat : public IHttpTaskCallback {
   mutable std::mutex lock_;
   std::wstring host_;
   std::function<bool()> allowed_;
+  // Beacons not answered yet: released at their end, or before the library goes.
+  std::set<IHttpTask*> inFlight_;
 };
 
 // A finished command as the statistics see it.
