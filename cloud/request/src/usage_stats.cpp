@@ -73,13 +73,8 @@ IHttpTask* CStat::NewTask(bool sendFlag) {
   return task;
 }
 
-bool CStat::SendParams(const engine::CSignRequest& params, bool sendFlag) {
-  std::lock_guard<std::mutex> hold(lock_);
-  IHttpTask* task = NewTask(sendFlag);
-  if (!task) return false;
-  const std::wstring query = QueryText(params);
-  const std::wstring url = L"http://" + host_ + L"/pellor/s.htm?" + query;
-  engine::WriteSyncLog(0, L"[stat] %s\r\n", query);
+bool CStat::Fire(IHttpTask* task, const std::wstring& url, const std::wstring& logged) {
+  engine::WriteSyncLog(0, L"[stat] %s\r\n", logged);
   inFlight_.insert(task);
   if (!task->Start(0, url.c_str())) {
     inFlight_.erase(task);
@@ -89,18 +84,18 @@ bool CStat::SendParams(const engine::CSignRequest& params, bool sendFlag) {
   return true;
 }
 
-bool CStat::SendUrl(const std::wstring& url, bool sendFlag) {
+bool CStat::SendParams(const engine::CSignRequest& params, bool sendFlag) {
   std::lock_guard<std::mutex> hold(lock_);
   IHttpTask* task = NewTask(sendFlag);
   if (!task) return false;
-  engine::WriteSyncLog(0, L"[stat] %s\r\n", url);
-  inFlight_.insert(task);
-  if (!task->Start(0, url.c_str())) {
-    inFlight_.erase(task);
-    task->Release();
-    return false;
-  }
-  return true;
+  const std::wstring query = QueryText(params);
+  return Fire(task, L"http://" + host_ + L"/pellor/s.htm?" + query, query);
+}
+
+bool CStat::SendUrl(const std::wstring& url, bool sendFlag) {
+  std::lock_guard<std::mutex> hold(lock_);
+  IHttpTask* task = NewTask(sendFlag);
+  return task && Fire(task, url, url);
 }
 
 void CStat::OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "service.h"
+#include "spaces.h"
 
 namespace cloudservice {
 
@@ -28,14 +28,7 @@ struct Shares {
   std::map<int64_t, std::vector<Share>> byAccount;
 };
 
-Shares& SharesOf(Service& service) {
-  static std::mutex lock;
-  static std::map<Service*, std::unique_ptr<Shares>> all;
-  std::lock_guard<std::mutex> hold(lock);
-  auto& slot = all[&service];
-  if (!slot) slot = std::make_unique<Shares>();
-  return *slot;
-}
+Shares& SharesOf(Service& service) { return PerService<Shares>(service); }
 
 std::vector<std::string> SplitBar(const std::string& text) {
   std::vector<std::string> parts;

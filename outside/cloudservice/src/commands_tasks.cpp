@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "service.h"
+#include "spaces.h"
 
 namespace cloudservice {
 
@@ -21,14 +21,7 @@ struct Tasks {
   std::map<int64_t, TaskState> byAccount;
 };
 
-Tasks& TasksOf(Service& service) {
-  static std::mutex lock;
-  static std::map<Service*, std::unique_ptr<Tasks>> all;
-  std::lock_guard<std::mutex> hold(lock);
-  auto& slot = all[&service];
-  if (!slot) slot = std::make_unique<Tasks>();
-  return *slot;
-}
+Tasks& TasksOf(Service& service) { return PerService<Tasks>(service); }
 
 constexpr int64_t kSignInAward = 104857600;  // bytes of space a daily sign-in adds
 constexpr int64_t kTaskAward = 1048576;

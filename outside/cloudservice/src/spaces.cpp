@@ -21,14 +21,7 @@ struct Spaces {
   std::map<std::string, int64_t> tickets;  // upload ticket -> the space it was issued for
 };
 
-Spaces& SpacesOf(Service& service) {
-  static std::mutex lock;
-  static std::map<Service*, std::unique_ptr<Spaces>> all;
-  std::lock_guard<std::mutex> hold(lock);
-  auto& slot = all[&service];
-  if (!slot) slot = std::make_unique<Spaces>();
-  return *slot;
-}
+Spaces& SpacesOf(Service& service) { return PerService<Spaces>(service); }
 
 std::optional<Account> NewSpace(Service& service, const std::string& name) {
   std::string q, t;

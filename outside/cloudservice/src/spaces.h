@@ -7,12 +7,26 @@
 // Transfers into a space keep the member's own upload ticket and download ticket (the block
 // commands run under the member's session), and the file is placed in the space.
 #pragma once
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "service.h"
 
 namespace cloudservice {
+
+// One object of a kind per service, made on first use (state a family keeps in memory).
+template <typename T>
+T& PerService(Service& service) {
+  static std::mutex lock;
+  static std::map<Service*, std::unique_ptr<T>> all;
+  std::lock_guard<std::mutex> hold(lock);
+  auto& slot = all[&service];
+  if (!slot) slot = std::make_unique<T>();
+  return *slot;
+}
 
 // The group's space, made on first use; none for an empty or unusable gid.
 std::optional<Account> GroupSpace(Service& service, const std::string& gid);
@@ -31,7 +45,8 @@ std::optional<Account> OwnSafeBox(Service& service, const Account& owner);
 Reply SpaceAddr(Service& service, Request& r, const Account& space, const std::string& path);
 // Places the file of the member's upload ticket "tk" in the space it was issued for.
 Reply SpaceAddFile(Service& service, Request& r, const Account& space);
-// Download information of a file of the space, with a download ticket for the member.
+// Download information of a file of the space, with a download ticket for the member (an
+// account's own files: the space is the account itself).
 Reply SpaceDownloadInfo(Service& service, const Request& r, const Account& space, const Node& node);
 
 // From the upload and download families.

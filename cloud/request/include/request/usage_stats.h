@@ -57,6 +57,8 @@ class CStat : public IHttpTaskCallback {
 
  private:
   IHttpTask* NewTask(bool sendFlag);
+  // Logs and starts a beacon's task (the caller holds the lock).
+  bool Fire(IHttpTask* task, const std::wstring& url, const std::wstring& logged);
 
   StatQueryStyle style_;
   CVexaNetULLoader binding_;
