@@ -7,6 +7,7 @@
 #include "request/error_types.h"
 #include "request/reply_log.h"
 #include "sync/catalogue.h"
+#include "sync/settings.h"
 #include "sync/sync_api.h"
 #include "sync/system.h"
 #include "sync/util.h"
@@ -163,6 +164,9 @@ bool SyncCmdMgr::Bind(const std::wstring& folder) {
   const std::wstring path = folder + L"/VexaNetUL.so";
   const bool ok = a_.Load(path) && b_.Load(path);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", ok ? 1 : 0);
+  stat.Load(path);
+  stat.SetHost(Settings().Defaults().statHost);
+  stat.SetGate([] { return Settings().joinPlan != 0; });
   return ok;
 }
 
@@ -179,6 +183,7 @@ void SyncCmdMgr::Unbind() {
   }
   a_.Unload();
   b_.Unload();
+  stat.Unload();
 }
 
 void SyncCmdMgr::Sweep() {

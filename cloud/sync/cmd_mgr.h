@@ -18,6 +18,7 @@
 #include "netul/netul.h"
 #include "request/address_registry.h"
 #include "request/http_binding.h"
+#include "request/usage_stats.h"
 #include "sync/reply_records.h"
 #include "sync/request_compose.h"
 
@@ -118,6 +119,9 @@ class SyncCmdMgr {
   // The sequence of the full listing ("File.getAllNodesV2") in progress: pages of any other
   // listing are dropped as they arrive.
   std::atomic<uint32_t> allNodesSequence{0};
+  // The statistics sender: bound with the same library file, reports in list order, sent
+  // only while [user] join_plan is not 0.
+  cloudreq::CStat stat{cloudreq::StatQueryStyle::kListOrder};
   std::wstring protocolFolder;  // non-empty: replies are dumped there
 
  private:

@@ -32,6 +32,7 @@ constexpr const wchar_t* kDefaultApiHost = L"api.vexacloud.example";
 constexpr const wchar_t* kDefaultDnsHost = L"qdns.vexacloud.example";
 constexpr const wchar_t* kDefaultServiceHost = L"gapi.vexacloud.example";
 constexpr const wchar_t* kDefaultWebHost = L"w.vexacloud.example";
+constexpr const wchar_t* kDefaultStatHost = L"stat.vexacloud.example";
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   if (folder.empty()) return name;
@@ -169,6 +170,7 @@ void CSyncSettings::Init(const std::wstring& mode, const SettingsPaths& paths) {
   defaults_.dnsHost = ReadProfileText(L"server", L"dns", kDefaultDnsHost, ini);
   defaults_.serviceHost = ReadProfileText(L"server", L"service", kDefaultServiceHost, ini);
   defaults_.webHost = ReadProfileText(L"server", L"web", kDefaultWebHost, ini);
+  defaults_.statHost = ReadProfileText(L"server", L"stat", kDefaultStatHost, ini);
   // The salt is the one the service shares with both engines unless a site sets its own.
   defaults_.signSalt = ReadProfileText(L"server", L"sign_salt", engine::GetApiSignSecret(), ini);
 

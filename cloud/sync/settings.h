@@ -45,6 +45,7 @@ struct ServiceDefaults {
   std::wstring loginHttp, loginHttps;  // [server] http / https: login hosts (empty: none)
   std::wstring loginHost, loginFallback;  // default login host and its fallback address
   std::wstring apiHost, dnsHost, serviceHost, webHost;
+  std::wstring statHost;  // [server] stat: where the usage reports go
   std::wstring signSalt;  // [server] sign_salt: salt of the request signature (32 hex digits)
 };
 

@@ -98,6 +98,7 @@ void CLocalStoreMgr::ApplyHostConfig(std::shared_ptr<const ConfigReply> config, 
   if (config->p.http.empty()) cometMode_ = 0;
   cmdMgr_.Registry().SetFailureWindows(static_cast<uint32_t>(config->dtimeout),
                                        static_cast<uint32_t>(config->ptimeout));
+  if (cmdMgr_.ChooseApiHost(*config)) cmdMgr_.StartApiSpeedTest(*config);
   SendLogin();
   uploadWindow_.Clear();
   downloadWindow_.Clear();

@@ -3,6 +3,7 @@
 // passes, the transfer tasks and the statistics collector.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,6 +58,8 @@ struct EngineSettings {
   uint32_t diskBusySpeedMb = 15, diskBusyBigFileMb = 64;
   int64_t maxFileMb = 5120;
   std::wstring tempList = L".td|.td.cfg|.dl|.dl.cfg|.se!|.crdownload|.pgf|";
+  // [sync] use_dns: 3 lets the connectivity test decide DnsCross, any other value is used.
+  int useDns = 3;
   // The built-in login host; a configured API host that differs is logged at start.
   std::wstring defaultLoginHost;
   // Folders and the account's login text.
@@ -84,8 +87,18 @@ class EngineStats {
     NetErrorInfo info;
   };
   void Count(int id, int value, uint32_t state, const NetErrorInfo* info) {
+    std::function<void(int, int, uint32_t, const NetErrorInfo*)> report;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      events_.push_back({id, value, state, info ? *info : NetErrorInfo{}});
+      report = report_;
+    }
+    if (report) report(id, value, state, info);
+  }
+  // Where each counted error goes on to (the statistics collector's error report).
+  void SetErrorReport(std::function<void(int, int, uint32_t, const NetErrorInfo*)> report) {
     std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back({id, value, state, info ? *info : NetErrorInfo{}});
+    report_ = std::move(report);
   }
   void RecordTransition(uint32_t from, uint32_t to) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -115,6 +128,7 @@ class EngineStats {
   std::vector<Event> events_;
   std::vector<std::pair<uint32_t, uint32_t>> transitions_;
   std::vector<std::pair<int, uint32_t>> replies_;
+  std::function<void(int, int, uint32_t, const NetErrorInfo*)> report_;
 };
 
 // The finish statistics: finished transfers, uploads the service already held (instant

@@ -94,6 +94,7 @@ std::wstring GetVolumeFsName(const std::wstring& path) {
 }
 
 void CLocalStoreMgr::Step() {
+  cmdMgr_.ApiSpeedTestStep();
   DrainCommandEvents(false);
   DumpTasks();
   parts_->ChangeEventStep();

@@ -28,7 +28,18 @@ const wchar_t* EngineStateName(uint32_t state) {
 }
 
 CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
-    : env_(env), settings_(settings), cmdMgr_(env, *this), requests_(cmdMgr_) {
+    : env_(env),
+      settings_(settings),
+      cmdMgr_(env, *this),
+      requests_(cmdMgr_),
+      statCollector_(cmdMgr_.Stat()),
+      directTest_(MakeConnectivityHost(), {settings.useDns}) {
+  statCollector_.SetCommonFields([this](engine::CSignRequest& report) { AddCommonStatFields(report); });
+  cmdMgr_.SetRouteReport([this](const cloudreq::ProxyTestStat& stat) { statCollector_.SendProxyTest(stat); });
+  stats_.SetErrorReport([this](int type, int code, uint32_t state, const NetErrorInfo* info) {
+    statCollector_.ReportError(type, code, static_cast<int32_t>(state), info ? info->method : std::string(),
+                               info ? info->errorText : std::wstring());
+  });
   uploadRate_.SetWindow(5);
   stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ResetEngineData();
@@ -221,6 +232,8 @@ int CLocalStoreMgr::Run() {
     if (!settings_.defaultLoginHost.empty() && config->api.http != settings_.defaultLoginHost)
       engine::WriteSyncLog(0, L"[host] cfg %s", config->api.http);
   }
+  // Which way the service answers behind a proxy; the replies come back through the loop.
+  directTest_.Run(env_.dnsCross);
   while (IsRunning() && !stopRequested_) {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
@@ -258,6 +271,7 @@ std::string CLocalStoreMgr::StoredLoginText() const { return settings_.loginText
 // ---- states and user requests ----
 
 void CLocalStoreMgr::ChangeState(uint32_t next) {
+  statCollector_.OnEngineState(state_, next);
   prevState_ = state_;
   if (next == state_) return;
   engine::WriteSyncLog(0, L"status %d(%s) -> %d(%s)\r\n", static_cast<int>(state_), EngineStateName(state_),

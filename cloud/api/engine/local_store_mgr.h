@@ -24,9 +24,13 @@
 #include "journal/sync_db.h"
 #include "request/account_requests.h"
 #include "request/cmd_mgr.h"
+#include "request/connectivity_test.h"
+#include "request/usage_stats.h"
 #include "request/reply_records.h"
 
 namespace skyapi {
+
+using cloudreq::ConnectivityTestHost;
 
 enum SyncEngineState : uint32_t {
   kStateWaitLogin = 0,
@@ -209,6 +213,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t PollFailures() const { return pollFailures_; }
   const UserDetailReply& UserDetail() const { return userDetail_; }
   CmdMgr& Commands() { return cmdMgr_; }
+  CStatCollector& StatCollector() { return statCollector_; }
+  CDirectTest& ConnectivityTest() { return directTest_; }
   AccountRequests& Requests() { return requests_; }
   CSyncDB& Journal() { return journal_; }
   EngineStats& Stats() { return stats_; }
@@ -254,6 +260,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void ReportLoginFailure(CmdContext* c, const NetErrorInfo& info);
   std::string StoredLoginText() const;
   void ClearCacheFolders();
+  // The pairs every statistics report ends with.
+  void AddCommonStatFields(engine::CSignRequest& report);
+  ConnectivityTestHost MakeConnectivityHost();
   void SetHttpOption(IHttpLibrary* library, const char* name, int value);
   void SetDiskMeasuring(bool on);
 
@@ -324,6 +333,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
 
   CmdMgr cmdMgr_;
   AccountRequests requests_;
+  CStatCollector statCollector_;
+  CDirectTest directTest_;
 };
 
 }  // namespace skyapi

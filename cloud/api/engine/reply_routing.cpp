@@ -63,6 +63,19 @@ void CLocalStoreMgr::RouteReply(CmdContext* c) {
   if (!c) return;
   cmdMgr_.CheckReply(c);
   stats_.RecordReply(c->command, GetTickCount() - c->created);
+  {
+    cloudreq::CommandStat stat;
+    stat.command = c->command;
+    stat.elapsedMs = static_cast<int32_t>(GetTickCount() - c->created);
+    int down = 0, up = 0;
+    if (IHttpLibrary* library = cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr) {
+      library->GetIntOption("speed_down", &down);
+      library->GetIntOption("speed_up", &up);
+    }
+    stat.speedDown = static_cast<uint32_t>(down);
+    stat.speedUp = static_cast<uint32_t>(up);
+    statCollector_.OnCommand(stat, c->name);
+  }
   if (c->command == kCmdClientTask) return;
 
   if (c->errorCode == kCodeCorruptXml) {
@@ -121,6 +134,8 @@ void CLocalStoreMgr::HandleReply(CmdContext* c) {
     case kCmdTaskInfo: OnTaskInfo(c); return;
     case kCmdSignIn: OnSign(c); return;
     case kCmdLevelInfo: OnLevelInfo(c); return;
+    case kCmdDirectTest: directTest_.OnDirectTestReply(c->result.httpStatus, c->errorType); return;
+    case kCmdProxyTest: directTest_.OnProxyTestReply(c->result.httpStatus, c->errorType); return;
     case kCmdGetVersion:
     case kCmdGetBgsp:
     case kCmdGlobalNodes:

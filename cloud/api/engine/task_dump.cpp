@@ -98,8 +98,6 @@ std::string FormatEnvironmentLine(const EnvironmentFields& f) {
 
 namespace skyapi {
 
-namespace {
-
 // "major.minor" of the running kernel.
 std::string SystemVersion() {
   struct utsname name {};
@@ -108,8 +106,6 @@ std::string SystemVersion() {
   if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return std::string();
   return std::to_string(major) + "." + std::to_string(minor);
 }
-
-}  // namespace
 
 void CLocalStoreMgr::LogEnvironment() {
   if (env_.devId.empty()) {

@@ -63,4 +63,7 @@ struct EnvironmentFields {
 // "DLL[%s] DEV[%s %s] os%s ie%s %s %s".
 std::string FormatEnvironmentLine(const EnvironmentFields& fields);
 
+// "major.minor" of the running kernel (the operating-system version of reports).
+std::string SystemVersion();
+
 }  // namespace skyapi

@@ -247,6 +247,7 @@ int32_t CCloudApi::SetGlobalString(const wchar_t* key, const wchar_t* text) {
       RegCloseKey(hkey);
     }
     ctx.consent = value != 0 ? 1 : 0;
+    ctx.env.statConsent = ctx.consent;
     return 1;
   }
   if (EqualsNoCase(k, L"pid")) {
@@ -264,7 +265,8 @@ void CCloudApi::GetGlobalString(const wchar_t* key, wchar_t* buffer, uint32_t ch
 // ---- sign-in and identity ----
 
 void CCloudApi::SendStat(const wchar_t* text) {
-  engine::WriteSyncLog(999, L"[stat] %s\r\n", Text(text));
+  // The client's own reports are refused by the sender (send flag 0): nothing goes out.
+  if (ApiModule& m = Module(); m.engine) m.engine->Commands().Stat().SendUrl(Text(text), false);
 }
 
 int32_t CCloudApi::GetUserDataDir(wchar_t* buffer, uint32_t chars) {

@@ -127,23 +127,10 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
 }
 
 void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
-  const uint32_t ended = event == kEventDownloadEnded || event == kEventUploadEnded ? 1 : 0;
-  if (!item.groupContext.empty()) {
-    engine_.NotifyGroupEvent(item.serverPath, item.groupContext, ended, static_cast<uint32_t>(item.percent), 0, 0);
-    return;
-  }
-  if (kind == kTransferSafeBox) {
-    engine_.NotifySafeBoxEvent(item.serverPath, item.nid, ended, static_cast<uint32_t>(item.percent), 0, 0);
-    return;
-  }
   TransferParts::ReportTaskEvent(kind, item, event);
+  // Group and safe-box transfers are told to the client by their own records only.
+  if (!item.groupContext.empty() || kind == kTransferSafeBox) return;
   if (lists_ && counters_) RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
-}
-
-void FrontParts::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& groupContext,
-                                  int finished, int value, int type, int code) {
-  engine_.NotifyGroupEvent(serverPath, groupContext, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
-                           static_cast<uint32_t>(type), static_cast<uint32_t>(code));
 }
 
 // ---- the change-event queue ----

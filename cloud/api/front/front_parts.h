@@ -74,8 +74,6 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
   // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
-  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& groupContext,
-                        int finished, int value, int type, int code) override;
   // history.dat and the finish_task_* settings. Loading happens once per library: a later
   // sign-in keeps the figures it has.
   void LoadFinishStats() override;

@@ -59,6 +59,7 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   hostQdns = ReadString(S, L"qdns", std::wstring(L"qdns") + kServiceDomain, tuningFile);
   hostGapi = ReadString(S, L"gapi", std::wstring(L"gapi") + kServiceDomain, tuningFile);
   hostWq = ReadString(S, L"wq", std::wstring(L"wq") + kServiceDomain, tuningFile);
+  hostStat = ReadString(S, L"stat", std::wstring(L"stat") + kServiceDomain, tuningFile);
 
   const wchar_t* Y = L"sync";
   TuningValues& t = this->tuning;
@@ -106,6 +107,8 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   lastAccountType = ReadInt(L"global", L"lasttype", 0, globalFile);
   consent = 1;
   joinPlan = 1;
+  env.statSwitch = 1;
+  env.statConsent = 1;
   thumbEnabled = 0;
   thumbPull = 0;
   finishCount = fastUploadCount = saveSeconds = 0;
@@ -118,6 +121,8 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   env.httpGzip = t.httpGzip;
   env.transEncrypt = t.transEncrypt;
   env.loginHost = hostLogin;
+  env.statHost = hostStat;
+  env.userValues = &userValues;
   env.qdnsHost = hostQdns;
   env.wHost = hostW;
   env.protocolFolder = protocolFolder;
@@ -134,6 +139,7 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   engine.diskBusyBigFileMb = static_cast<uint32_t>(t.diskBusyBigFileMb);
   engine.maxFileMb = t.maxFileMb;
   engine.tempList = t.tempList;
+  engine.useDns = t.useDns;
   engine.defaultLoginHost = hostLogin;
   engine.dataRoot = dataRoot;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/engine_parts.h"
 #include "request/api_env.h"
+#include "request/api_host_select.h"
 
 namespace skyapi {
 
@@ -73,6 +74,7 @@ class ApiContext {
   std::wstring productId, clientIp;
   int offlineDeleteOff = 0;
   std::wstring hostLogin, hostW, hostQdns, hostGapi, hostWq;
+  std::wstring hostStat;  // [server] stat: where the usage beacons go
   TuningValues tuning;
   int lastSyncOk = 0;
   // finished-task counters
@@ -84,6 +86,20 @@ class ApiContext {
 
   // what the request engine and the engine read
   ApiEnvironment env;
+  // The [user] values as the request engine reads them (the API route choice).
+  class UserValues : public cloudreq::IUserValues {
+   public:
+    explicit UserValues(ApiContext& ctx) : ctx_(ctx) {}
+    int GetInt(const std::wstring& k, int def) override { return ctx_.GetUserInt(k, def); }
+    int64_t GetInt64(const std::wstring& k) override { return ctx_.GetUserInt64(k); }
+    std::wstring GetText(const std::wstring& k) override { return ctx_.GetUserString(k, L""); }
+    void SetInt(const std::wstring& k, int v) override { ctx_.SetUserInt(k, v); }
+    void SetInt64(const std::wstring& k, int64_t v) override { ctx_.SetUserInt64(k, v); }
+    void SetText(const std::wstring& k, const std::wstring& v) override { ctx_.SetUserString(k, v); }
+
+   private:
+    ApiContext& ctx_;
+  } userValues{*this};
   EngineSettings engine;
   LimitSinks limits;
 

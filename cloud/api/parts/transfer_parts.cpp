@@ -293,7 +293,18 @@ void TransferParts::CacheProgress(const CloudNode& item, uint64_t bytes, int sta
 CmdMgr& TransferParts::Commands() { return engine_.Commands(); }
 bool TransferParts::IsStopEvent() { return engine_.IsStopEvent(); }
 
-void TransferParts::ReportTaskEvent(int, const CloudNode& item, int event) {
+void TransferParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
+  // Group and safe-box transfers report to the client as callbacks 4001 and 4501: queued,
+  // progress and the successful end (ended 1); failures come through their finish step.
+  const uint32_t ended = event == kEventDownloadEnded || event == kEventUploadEnded ? 1 : 0;
+  if (!item.groupContext.empty()) {
+    engine_.NotifyGroupEvent(item.serverPath, item.groupContext, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
+  if (kind == kTransferSafeBox) {
+    engine_.NotifySafeBoxEvent(item.serverPath, item.nid, ended, static_cast<uint32_t>(item.percent), 0, 0);
+    return;
+  }
   if (event == kEventDownloadProgress) CacheProgress(item, item.transferred, kItemDownloading);
   if (event == kEventUploadProgress) CacheProgress(item, item.transferred, kItemUploading);
 }
@@ -323,6 +334,12 @@ void TransferParts::NotifySafeBoxEvent(const std::wstring& serverPath, const std
                                        int finished, int value, int type, int code) {
   engine_.NotifySafeBoxEvent(serverPath, nid, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
                              static_cast<uint32_t>(type), static_cast<uint32_t>(code));
+}
+
+void TransferParts::NotifyGroupEvent(const std::wstring& serverPath, const std::wstring&,
+                                     const std::wstring& groupContext, int finished, int value, int type, int code) {
+  engine_.NotifyGroupEvent(serverPath, groupContext, static_cast<uint32_t>(finished), static_cast<uint32_t>(value),
+                           static_cast<uint32_t>(type), static_cast<uint32_t>(code));
 }
 
 void TransferParts::NotifyTaskInfo(CSyncFile*) { engine_.NotifyTaskInfo(); }

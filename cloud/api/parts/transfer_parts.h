@@ -104,6 +104,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void OnTransferFinished(CSyncFile* task, int type, int code, const std::wstring& text) override;
   void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& nid,
                           int finished, int value, int type, int code) override;
+  void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& groupContext,
+                        int finished, int value, int type, int code) override;
   void NotifyTaskInfo(CSyncFile* task) override;
   void AddPausedTask(bool download) override;
   void RemovePausedTask(bool download) override;

@@ -11,6 +11,10 @@
 
 #include "request/error_types.h"
 
+namespace cloudreq {
+class IUserValues;
+}
+
 namespace skyapi {
 
 class CmdContext;
@@ -113,6 +117,14 @@ class ApiEnvironment {
 
   std::atomic<int> useHttps{0};
   std::atomic<int> dnsCross{1};
+  // Chosen API route: 0 direct, 1 proxy (the name is ApiName).
+  std::atomic<int> apiIndex{0};
+  // Statistics: the host the beacons go to, the switch and the user-experience consent.
+  std::wstring statHost;
+  std::atomic<int> statSwitch{1};
+  std::atomic<int> statConsent{1};
+  // The [user] values the API route choice is remembered in (none: kept in memory).
+  cloudreq::IUserValues* userValues = nullptr;
 
   LoginValues Login() const;
   void SetLogin(const LoginValues& values);

@@ -1,5 +1,6 @@
 #include "request/cmd_mgr.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "engine/aes.h"
@@ -11,6 +12,7 @@
 #include "request/reply_log.h"
 #include "request/reply_records.h"
 #include "win/text.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -45,9 +47,81 @@ std::wstring LoggedCookie(const engine::CSignRequest& params) {
   return text;
 }
 
+// The [user] values of the environment; without them (tests, no user yet) a map in memory.
+class EnvUserValues : public cloudreq::IUserValues {
+ public:
+  explicit EnvUserValues(ApiEnvironment& env) : env_(env) {}
+  int GetInt(const std::wstring& k, int def) override {
+    if (env_.userValues) return env_.userValues->GetInt(k, def);
+    auto it = ints_.find(k);
+    return it == ints_.end() ? def : static_cast<int>(it->second);
+  }
+  int64_t GetInt64(const std::wstring& k) override {
+    if (env_.userValues) return env_.userValues->GetInt64(k);
+    auto it = ints_.find(k);
+    return it == ints_.end() ? 0 : it->second;
+  }
+  std::wstring GetText(const std::wstring& k) override {
+    if (env_.userValues) return env_.userValues->GetText(k);
+    auto it = texts_.find(k);
+    return it == texts_.end() ? std::wstring() : it->second;
+  }
+  void SetInt(const std::wstring& k, int v) override {
+    if (env_.userValues) env_.userValues->SetInt(k, v);
+    else ints_[k] = v;
+  }
+  void SetInt64(const std::wstring& k, int64_t v) override {
+    if (env_.userValues) env_.userValues->SetInt64(k, v);
+    else ints_[k] = v;
+  }
+  void SetText(const std::wstring& k, const std::wstring& v) override {
+    if (env_.userValues) env_.userValues->SetText(k, v);
+    else texts_[k] = v;
+  }
+
+ private:
+  ApiEnvironment& env_;
+  std::map<std::wstring, int64_t> ints_;
+  std::map<std::wstring, std::wstring> texts_;
+};
+
+cloudreq::ApiRoutes RoutesOf(const ConfigReply& c) {
+  cloudreq::ApiRoutes r;
+  r.apiHost = c.api.http;
+  r.directAddr = c.api.addr1[0];
+  r.directName = c.api.addr1[1];
+  r.proxyAddr = c.api.addr2[0];
+  r.proxyName = c.api.addr2[1];
+  r.directUrl = c.api.url1;
+  r.proxyUrl = c.api.url2;
+  r.cip = c.cip;
+  if (c.limit > 0) r.limit = c.limit;
+  if (c.diff > 0) r.diff = c.diff;
+  if (c.exptime > 0) r.exptime = c.exptime;
+  return r;
+}
+
 }  // namespace
 
-CmdMgr::CmdMgr(ApiEnvironment& env, IEngineSink& sink) : env_(env), sink_(sink) {}
+CmdMgr::CmdMgr(ApiEnvironment& env, IEngineSink& sink)
+    : env_(env),
+      sink_(sink),
+      userValues_(std::make_unique<EnvUserValues>(env)),
+      routeSelector_(*userValues_, RouteHooks()) {
+  stat_.SetGate([this] { return env_.statSwitch != 0 && env_.statConsent != 0; });
+}
+
+cloudreq::ApiHostSelectorHooks CmdMgr::RouteHooks() {
+  cloudreq::ApiHostSelectorHooks hooks;
+  hooks.apply = [this](const cloudreq::ApiChoice& choice, bool indexToo) {
+    if (indexToo) env_.apiIndex = choice.index;
+    env_.SetApiName(choice.name);
+  };
+  hooks.report = [this](const cloudreq::ProxyTestStat& stat) {
+    if (routeReport_) routeReport_(stat);
+  };
+  return hooks;
+}
 
 CmdMgr::~CmdMgr() {
   ReleasePollCmd();
@@ -69,6 +143,8 @@ bool CmdMgr::InitFrom(const std::wstring& libraryPath) {
   libraryPath_ = libraryPath;
   first_.Load(libraryPath_);
   bound_ = second_.Load(libraryPath_);
+  stat_.Load(libraryPath_);
+  stat_.SetHost(env_.statHost);
   protocolDump_ = !env_.protocolFolder.empty() && engine::IsDirectory(env_.protocolFolder);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", bound_ ? 1 : 0);
   return bound_;
@@ -81,6 +157,7 @@ void CmdMgr::AttachLibraries(IHttpLibrary* first, IHttpLibrary* second) {
   first_.Attach(first);
   second_.Attach(second);
   bound_ = first != nullptr && second != nullptr;
+  stat_.SetHost(env_.statHost);
   protocolDump_ = !env_.protocolFolder.empty() && engine::IsDirectory(env_.protocolFolder);
 }
 
@@ -92,6 +169,8 @@ void CmdMgr::Uninit() {
   DropCommands();
   first_.Unload();
   second_.Unload();
+  routeSelector_.Probes().Unload();
+  stat_.Unload();
   bound_ = false;
 }
 
@@ -104,6 +183,49 @@ void CmdMgr::SetPollCmd(CmdContext* context) {
   if (pollCmd_ != context) ReleasePollCmd();
   pollCmd_ = context;
 }
+
+bool CmdMgr::SendTestCommand(int command) {
+  auto context = std::make_unique<CmdContext>(this);
+  context->name = GetCommandMethod(command);
+  context->command = command;
+  context->hostKind = kHostLogin;
+  context->sequence = NextSeq();
+  context->ownerThread = sink_.EngineThreadId();
+  context->retryLimit = 0;
+  IHttpLibrary* library = second_.Library();
+  IHttpTask* task = library ? library->CreateTask() : nullptr;
+  if (!task) return false;
+  task->SetCallback(context.get());
+  context->task = task;
+  context->taskId = static_cast<uint32_t>(task->GetTaskId());
+  CmdContext* started = context.get();
+  {
+    std::lock_guard<std::mutex> hold(heldLock_);
+    held_.emplace(started->sequence, std::move(context));
+  }
+  cloudreq::TestRequest request;
+  request.command = command;
+  request.method = started->name;
+  request.host = env_.loginHost;
+  request.rtick = GetTickCount() + static_cast<uint32_t>(std::rand());
+  request.buildUrl = [this](const std::wstring& host, const std::wstring& query) {
+    return BuildApiUrl(host, query, false, 0);
+  };
+  return cloudreq::StartTestRequest(task, {env_.devType, env_.clientVersion, env_.devId, env_.productId}, request);
+}
+
+void CmdMgr::SetDirectNoProxy(int value) {
+  if (IHttpLibrary* library = second_.Library()) library->SetIntOption("direct_noproxy", value);
+}
+
+bool CmdMgr::ChooseApiHost(const ConfigReply& config) { return routeSelector_.ChooseApiHost(RoutesOf(config)); }
+
+void CmdMgr::StartApiSpeedTest(const ConfigReply& config) {
+  routeSelector_.SetUserAgent(env_.devType + "/" + env_.clientVersion);
+  routeSelector_.StartApiSpeedTest(RoutesOf(config), libraryPath_);
+}
+
+void CmdMgr::ApiSpeedTestStep() { routeSelector_.Step(); }
 
 std::string CmdMgr::BuildApiUrl(const std::wstring& host, const std::wstring& query, bool https, int command) {
   return cloudreq::BuildApiUrl(host, query, https, command, &registry_);

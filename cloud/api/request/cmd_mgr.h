@@ -3,6 +3,7 @@
 // alternate addresses, sorts finished exchanges and parses their XML replies.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,9 +14,12 @@
 #include "engine/sign_request.h"
 #include "request/address_registry.h"
 #include "request/api_env.h"
+#include "request/api_host_select.h"
 #include "request/cmd_context.h"
+#include "request/connectivity_test.h"
 #include "request/http_binding.h"
 #include "request/usage_counters.h"
+#include "request/usage_stats.h"
 
 namespace skyapi {
 
@@ -105,6 +109,23 @@ class CmdMgr {
   void ParseReply(CmdContext* context);
   PollReplyKind ClassifyPollReply(CmdContext* context);
 
+  // ---- the connectivity test's requests (User.DirectTest, User.ProxyTest) ----
+  // Sends the test on the second library instance to the login host; its reply comes back
+  // as a finished command like any other. False when nothing was sent (no library, no task).
+  bool SendTestCommand(int command);
+  // The second instance's "direct_noproxy" (nothing while it is not loaded).
+  void SetDirectNoProxy(int value);
+
+  // ---- the API route (configuration reply, engine step) ----
+  bool ChooseApiHost(const ConfigReply& config);
+  void StartApiSpeedTest(const ConfigReply& config);
+  void ApiSpeedTestStep();
+  ApiHostSelector& RouteSelector() { return routeSelector_; }
+  // Where the route test's outcome is reported (the statistics collector).
+  void SetRouteReport(std::function<void(const cloudreq::ProxyTestStat&)> report) { routeReport_ = std::move(report); }
+  // The statistics sender; bound with the same library file as the commands.
+  CStat& Stat() { return stat_; }
+
   ApiEnvironment& Env() { return env_; }
   IEngineSink& Sink() { return sink_; }
   AddressRegistry& Registry() { return registry_; }
@@ -123,6 +144,12 @@ class CmdMgr {
   std::atomic<bool> httpsTestSent_{false};
   UsageCounterSet usage_;
   AddressRegistry registry_;
+  cloudreq::ApiHostSelectorHooks RouteHooks();
+
+  CStat stat_{cloudreq::StatQueryStyle::kKeyOrder};
+  std::function<void(const cloudreq::ProxyTestStat&)> routeReport_;
+  std::unique_ptr<cloudreq::IUserValues> userValues_;  // the environment's, or memory
+  ApiHostSelector routeSelector_;
   bool protocolDump_ = false;
   CmdContext* pollCmd_ = nullptr;
   mutable std::mutex heldLock_;

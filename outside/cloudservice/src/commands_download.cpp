@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "service.h"
+#include "spaces.h"
 
 namespace cloudservice {
 
@@ -29,28 +30,9 @@ bool CheckTicket(Service& service, int64_t account, const std::string& fhash, co
 
 void RegisterDownloadCommands(Service& service) {
   service.Register({"Sync.getDownloadInfoV4", Auth::kToken, [&service](Request& r) {
-    int64_t account = r.account->id;
-    auto node = service.store().Resolve(account, r.Param("fpaths"));
+    auto node = service.store().Resolve(r.account->id, r.Param("fpaths"));
     if (!node || node->isDir || node->nid == 0) return Reply::Error(kErrNotFound, "file not found");
-    const std::string& self = service.selfAddress;
-    XmlReply reply;
-    reply.Child("file_info")
-        .Attr("fhash", node->fhash)
-        .Attr("fsize", node->size)
-        .Attr("ctime", node->ctime)
-        .Attr("mtime", node->mtime)
-        .Attr("ver", node->ver)
-        .Attr("fpath", service.store().PathOf(account, *node))
-        .Attr("nid", node->nid)
-        .Attr("dt", MakeTicket(service, account, node->fhash))
-        .Attr("compress", 1)
-        .Attr("http", self)
-        .Attr("addr_1", self + ",0,n")
-        .Attr("addr_2", "")
-        .Attr("backup", "")
-        .Attr("url_1", "")
-        .Attr("url_2", "");
-    return Reply::Xml(reply.Finish());
+    return SpaceDownloadInfo(service, r, *r.account, *node);
   }});
 
   service.Register({"Download.getMetaInfo", Auth::kToken, [&service](Request& r) {
@@ -94,6 +76,15 @@ void RegisterDownloadCommands(Service& service) {
     reply.body = std::move(data);
     return reply;
   }, true});
+}
+
+}  // namespace cloudservice
+
+namespace cloudservice {
+
+// For the group and safe-box families: their files are fetched under the member's session.
+std::string MakeDownloadTicket(Service& service, int64_t account, const std::string& fhash) {
+  return MakeTicket(service, account, fhash);
 }
 
 }  // namespace cloudservice

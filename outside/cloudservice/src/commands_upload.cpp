@@ -350,3 +350,17 @@ void RegisterUploadCommands(Service& service) {
 }
 
 }  // namespace cloudservice
+
+#include "spaces.h"
+
+namespace cloudservice {
+
+// For the group and safe-box families, which place files in spaces of their own.
+bool UploadContentHeld(Store& store, const std::string& fhash, int64_t size) { return ContentHeld(store, fhash, size); }
+
+bool PlaceUploadedFile(Store& store, const Account& account, const UploadTicket& ticket, bool createDirs, int64_t* ver,
+                       int* err) {
+  return PlaceFile(store, account, ticket, createDirs, ver, err);
+}
+
+}  // namespace cloudservice

@@ -17,6 +17,7 @@
 
 #include "front.h"
 #include "service.h"
+#include "stat_beacons.h"
 
 namespace fs = std::filesystem;
 
@@ -264,6 +265,9 @@ struct Server::Impl {
       f.drop = num("drop") != 0;
       if (f.count > 0) service->faults().Add(f);
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    RegisterStatBeacons(*http, [this](const httplib::Request& req, httplib::Response& res) {
+      return AdminAllowed(req, res);
     });
     http->Post("/admin/faults/clear", [this](const httplib::Request& req, httplib::Response& res) {
       if (!AdminAllowed(req, res)) return;

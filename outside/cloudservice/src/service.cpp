@@ -75,6 +75,11 @@ Service::Service(Settings settings) : settings_(std::move(settings)), store_(set
   RegisterFileCommands(*this);
   RegisterUploadCommands(*this);
   RegisterDownloadCommands(*this);
+  RegisterShareCommands(*this);
+  RegisterVideoCommands(*this);
+  RegisterGroupCommands(*this);
+  RegisterSafeBoxCommands(*this);
+  RegisterTaskCommands(*this);
 }
 
 void Service::Register(Command command) { commands_[command.method] = std::move(command); }

@@ -41,6 +41,9 @@ enum Errno : int {
   kErrFileHash = 4004,
   kErrCommitIncomplete = 4021,
   kErrDownloadTicket = 5001,
+  kErrShareUnknown = 5101,
+  kErrSafeKey = 6001,
+  kErrSignedToday = 27002,
 };
 
 struct Session {
@@ -179,6 +182,11 @@ void RegisterTreeCommands(Service& service);
 void RegisterFileCommands(Service& service);
 void RegisterUploadCommands(Service& service);
 void RegisterDownloadCommands(Service& service);
+void RegisterShareCommands(Service& service);
+void RegisterVideoCommands(Service& service);
+void RegisterGroupCommands(Service& service);
+void RegisterSafeBoxCommands(Service& service);
+void RegisterTaskCommands(Service& service);
 
 // The change long poll (ClientPush/poll): query qid, devid, ver; cookie token.
 Reply HandlePoll(Service& service, const ParamList& query, const ParamList& cookie);

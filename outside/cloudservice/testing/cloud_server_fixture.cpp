@@ -182,6 +182,20 @@ bool CloudServer::SetFault(const FaultSpec& f) {
 
 bool CloudServer::ClearFaults() { return AdminPost("/admin/faults/clear", {}, nullptr); }
 
+std::vector<std::string> CloudServer::StatReports() {
+  std::vector<std::string> reports;
+  if (!running()) return reports;
+  httplib::Client client(baseUrl_);
+  client.enable_server_certificate_verification(false);
+  client.set_read_timeout(30, 0);
+  auto res = client.Get("/admin/stat_reports", httplib::Headers{{"X-Admin-Token", adminToken_}});
+  if (!res || res->status != 200) return reports;
+  size_t start = 0;
+  for (size_t end; (end = res->body.find('\n', start)) != std::string::npos; start = end + 1)
+    reports.push_back(res->body.substr(start, end - start));
+  return reports;
+}
+
 std::string UrlEncodeValue(const std::string& value) { return UrlEncode(value); }
 
 std::string Sign(const Pairs& pairs, const std::string& secret) { return SignPairs(pairs, secret); }

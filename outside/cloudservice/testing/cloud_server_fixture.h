@@ -75,6 +75,8 @@ class CloudServer {
   AccountCookies CreateAccount(const std::string& qid, const std::string& password = "secret", int64_t quota = 0);
   bool SetFault(const FaultSpec& fault);
   bool ClearFaults();
+  // The query texts of the statistics beacons the server received, oldest first.
+  std::vector<std::string> StatReports();
   void Stop();
   // After Stop(): the wait status of the program (0 for a clean exit), -1 before.
   int exitStatus() const { return exitStatus_; }

@@ -10,7 +10,9 @@
 #include "engine/file_system.h"
 #include "front_support.h"
 #include "tests/fake_http.h"
+#include "win/error.h"
 #include "win/profile.h"
+#include "win/registry.h"
 #include "win/sync.h"
 #include "win/time.h"
 
@@ -177,6 +179,32 @@ TEST_F(Interface, SpecialGlobalKeysAndPostedPaths) {
   record.count = 9;
   EXPECT_EQ(api->GetTaskList(5, &record), 1);
   EXPECT_EQ(record.count, 9);
+}
+
+TEST_F(Interface, UserExperienceChoiceGatesTheStatisticsAndTheClientsOwnReportsAreRefused) {
+  skyapi::testing::FakeLibrary library;
+  CStat& stat = Module().engine->Commands().Stat();
+  stat.Attach(&library);
+  engine::CSignRequest report;
+  report.AddParam("type", "error");
+  auto choose = [&](DWORD join) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VexaDesktop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"JoinUserExperience", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&join), sizeof join);
+    RegCloseKey(key);
+    EXPECT_EQ(api->SetGlobalString(L"VexaDesktopPrivacy", L""), 1);
+  };
+  choose(0);
+  EXPECT_EQ(Module().ctx.env.statConsent, 0);
+  EXPECT_FALSE(stat.SendParams(report, true));
+  choose(1);
+  EXPECT_EQ(Module().ctx.env.statConsent, 1);
+  EXPECT_TRUE(stat.SendParams(report, true));
+  api->SendStat(L"http://stat.example/pellor/s.htm?type=client");
+  EXPECT_EQ(library.tasks.size(), 1u);
+  stat.Unload();
 }
 
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {

@@ -238,6 +238,7 @@ class Task final : public IHttpTask {
   int redirectMode_ = 1;
   int retryUrlCount_ = 0;
   bool ungzip_ = true;
+  bool noProxy_ = false;  // the library's "direct_noproxy" when the task was created
   int mode_ = 0;
   std::string startUrl_;
   std::atomic<bool> started_{false};
@@ -302,6 +303,9 @@ class Library final : public IHttpLibrary {
   IHttpTask* CreateTask() override {
     static std::atomic<int> nextId{1};
     auto task = std::make_shared<Task>(this, nextId.fetch_add(1));
+    // The switch belongs to the task from its creation on: a test task made with it on
+    // keeps bypassing the proxy after the switch goes back.
+    task->noProxy_ = noProxy_;
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_) return nullptr;
     tasks_[task->id_] = task;
@@ -605,7 +609,7 @@ class Library final : public IHttpLibrary {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->redirectMode_ == 1 ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     if (t->ungzip_) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    if (noProxy_) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    if (t->noProxy_) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());

@@ -1,0 +1,241 @@
+// The engine's network tests against the cloud service stand-in, through the maker's HTTP
+// library loaded as a signed module: the proxy/direct test behind a proxy that refuses
+// everything, the API route test between two stand-in addresses of different speed, and
+// the statistics beacons, which arrive only with the user's consent.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "cloud_server_fixture.h"
+#include "engine/local_store_mgr.h"
+#include "request/reply_records.h"
+#include "test_support.h"
+#include "win/text.h"
+
+using namespace skyapi;
+using skyapi::testing::LogCapture;
+using skyapi::testing::StopOnExit;
+namespace cs = cloudservice::testing;
+
+namespace {
+
+// A proxy on a free loopback port that answers every request with 407 and closes.
+class RefusingProxy {
+ public:
+  RefusingProxy() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingProxy() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+  int refused() const { return refused_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string head;
+      char buffer[1024];
+      for (int i = 0; i < 100 && head.find("\r\n\r\n") == std::string::npos; ++i) {
+        pollfd q{c, POLLIN, 0};
+        if (poll(&q, 1, 50) <= 0) continue;
+        const ssize_t got = read(c, buffer, sizeof buffer);
+        if (got <= 0) break;
+        head.append(buffer, static_cast<size_t>(got));
+      }
+      const char reply[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      if (write(c, reply, sizeof reply - 1) > 0) ++refused_;
+      close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+size_t CountReports(cs::CloudServer& server, const std::string& part) {
+  size_t n = 0;
+  for (const std::string& r : server.StatReports()) n += r.find(part) != std::string::npos;
+  return n;
+}
+
+// Waits for the final event of one plain GET and keeps its HTTP status.
+class OneGet : public IHttpTaskCallback {
+ public:
+  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) override {
+    if (result->state != 2 && result->state != 3) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    status_ = result->httpStatus;
+    done_ = true;
+    task_ = task;
+    changed_.notify_all();
+  }
+  int Run(IHttpLibrary* library, const std::string& url) {
+    IHttpTask* task = library->CreateTask();
+    if (!task) return -1;
+    task->SetCallback(this);
+    task->SetOptionInt("retry", 0);
+    task->StartA(0, url.c_str());
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::seconds(30), [&] { return done_; });
+    hold.unlock();
+    task->Release();
+    return done_ ? status_ : -1;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  int status_ = 0;
+  IHttpTask* task_ = nullptr;
+};
+
+struct ProxyRun {
+  bool consent;
+};
+
+class BehindRefusingProxy : public ::testing::TestWithParam<ProxyRun> {};
+
+TEST_P(BehindRefusingProxy, DirectTestPassesProxyTestFailsAndNewTasksGoDirect) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  RefusingProxy proxy;
+  ASSERT_GT(proxy.port(), 0);
+  // The service is reached as 127.0.0.1 through the proxy; the beacons go to "localhost",
+  // which bypasses it.
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  setenv("http_proxy", proxyUrl.c_str(), 1);
+  setenv("no_proxy", "localhost", 1);
+  LogCapture log;
+
+  ApiEnvironment env;
+  env.devId = "dev-1";
+  env.loginHost = win::Utf8ToWide(server.hostPort());
+  env.statHost = L"localhost:" + std::to_wstring(server.port());
+  env.statConsent = GetParam().consent ? 1 : 0;
+  env.dnsCross = 1;
+  TempDir dir;
+  EngineSettings settings;
+  settings.dataRoot = dir.Wide("data");
+  CLocalStoreMgr engine(env, settings);
+  StopOnExit stopFirst(engine);
+  ASSERT_TRUE(engine.Commands().Init());
+  engine.StartEngine();
+
+  ASSERT_TRUE(WaitFor([&] { return log.Has(L"[resp] ProxyTest failed UseDirect. HttpCode=407"); }))
+      << win::WideToUtf8(log.Text());
+  EXPECT_TRUE(log.Has(L"[resp] DirectTest sucess.\r\n"));
+  EXPECT_TRUE(log.Has(L"Dns Cross: 0\r\n"));
+  EXPECT_EQ(env.dnsCross, 0);
+  EXPECT_EQ(engine.ConnectivityTest().ProxyPresent(), 1);
+  EXPECT_EQ(engine.ConnectivityTest().DirectPassed(), 1);
+  EXPECT_EQ(engine.ConnectivityTest().ProxyPassed(), 0);
+  EXPECT_GE(proxy.refused(), 1);
+
+  // "direct_noproxy" ended 1: a new task of the second instance reaches the service past
+  // the refusing proxy, while the first instance still goes through it.
+  OneGet direct, proxied;
+  EXPECT_EQ(direct.Run(engine.Commands().SecondLibrary(), server.baseUrl() + "/speedtest.css"), 200);
+  EXPECT_EQ(proxied.Run(engine.Commands().FirstLibrary(), server.baseUrl() + "/speedtest.css"), 407);
+
+  if (GetParam().consent) {
+    ASSERT_TRUE(WaitFor([&] { return CountReports(server, "type=ieproxy") == 1; }));
+    const std::vector<std::string> reports = server.StatReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("api=&bDirectOK=1&bProxyOK=0&bUseIEProxy=1&devid=dev-1&", 0), 0u) << reports[0];
+  } else {
+    // Refused at the sender: nothing was started, so nothing can arrive later.
+    EXPECT_FALSE(log.Has(L"[stat] "));
+    EXPECT_TRUE(server.StatReports().empty());
+  }
+  engine.Stop();
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Consent, BehindRefusingProxy, ::testing::Values(ProxyRun{true}, ProxyRun{false}),
+                         [](const auto& info) { return info.param.consent ? "Given" : "Refused"; });
+
+TEST(RouteTestAgainstStandIn, PicksTheFasterOfTwoAddressesAndReportsIt) {
+  cs::CloudServer slow, fast;
+  ASSERT_TRUE(slow.running());
+  ASSERT_TRUE(fast.running());
+  // The direct route's test download is held back two seconds: 256 KiB in over 2 s is
+  // below the 170 bytes/ms under which the proxy route is worth taking.
+  ASSERT_TRUE(slow.SetFault({.method = "speedtest", .delayMs = 2000}));
+  LogCapture log;
+
+  ApiEnvironment env;
+  env.statHost = win::Utf8ToWide(slow.hostPort());
+  EngineSettings settings;
+  CLocalStoreMgr engine(env, settings);
+  ASSERT_TRUE(engine.Commands().Init());
+
+  ConfigReply config;
+  const std::wstring a = win::Utf8ToWide(slow.hostPort()), b = win::Utf8ToWide(fast.hostPort());
+  config.api.http = a;
+  config.api.addr1[0] = a;
+  config.api.addr1[1] = L"dx";
+  config.api.addr2[0] = b;
+  config.api.addr2[1] = L"px";
+  config.api.url1 = L"http://" + a + L"/speedtest.dat";
+  config.api.url2 = L"HTTP://" + b + L"/SpeedTest.dat";
+  config.cip = L"127.0.0.1";
+  ASSERT_TRUE(engine.Commands().ChooseApiHost(config));
+  engine.Commands().StartApiSpeedTest(config);
+  ASSERT_TRUE(WaitFor([&] {
+    engine.Commands().ApiSpeedTestStep();
+    return engine.Commands().RouteSelector().Finished();
+  }));
+  EXPECT_EQ(env.ApiName(), L"px") << win::WideToUtf8(log.Text());
+  EXPECT_EQ(env.apiIndex, 1);
+  EXPECT_TRUE(log.Has(L"[ApiSpeedTest] Finish: proxy[1] name[px]"));
+  ASSERT_TRUE(WaitFor([&] { return CountReports(slow, "type=proxy") == 1; }));
+  const std::string report = slow.StatReports().at(0);
+  EXPECT_NE(report.find("&name=px&old=0&"), std::string::npos) << report;
+  EXPECT_NE(report.find("&proxy=1&"), std::string::npos) << report;
+  EXPECT_NE(report.find("dsize=262144&"), std::string::npos) << report;
+  // One measurement per request engine: later configurations leave the choice alone.
+  EXPECT_FALSE(engine.Commands().ChooseApiHost(config));
+}
+
+}  // namespace
