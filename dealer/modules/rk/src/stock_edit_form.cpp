@@ -91,6 +91,13 @@ TForm_kc_kcxg::TForm_kc_kcxg(QWidget* parent) : vcl::Form(parent), Query_kc(Data
   connect(GridEh_kc->Model(), &QAbstractItemModel::modelReset, this, &TForm_kc_kcxg::FollowRow);
 }
 
+TForm_kc_kcxg::~TForm_kc_kcxg() {
+  // The grid outlives the query it shows (the query is a member, the grid a child): its
+  // model's last signals must not reach this half-destroyed form.
+  GridEh_kc->Model()->disconnect(this);
+  GridEh_kc->selectionModel()->disconnect(this);
+}
+
 void TForm_kc_kcxg::FormShow() {
   const std::pair<QPushButton*, const char*> rights[] = {
       {Btn_all, "qx196"}, {Btn_sl, "qx197"},  {Btn_cx, "qx199"},   {Btn_cd, "qx200"},   {Btn_hw, "qx201"},

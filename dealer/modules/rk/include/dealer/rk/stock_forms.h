@@ -163,6 +163,7 @@ class TForm_kc_kcxg : public vcl::Form {
   Q_OBJECT
  public:
   explicit TForm_kc_kcxg(QWidget* parent = nullptr);
+  ~TForm_kc_kcxg() override;
   BoundStatement SearchQuery;
   StockPanel panel;
   vcl::Query Query_kc;
