@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
+#include "dealer/print_layout.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/stock_forms.h"
 #include "module_fixture.h"
@@ -431,6 +433,147 @@ TEST_P(StockFormTest, LineEditorFromTheReceivingBillCorrectsStockByTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StockFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::rk
+
+namespace dealer::rk {
+namespace {
+
+class StockPrintTest : public StockFormTest {
+ protected:
+  // The pages of the layout dialog's printout as it stands.
+  QVector<report::PreparedPage> Pages(TForm_kc_dysz& f) {
+    vcl::Query rows(conn());
+    report::Report rep;
+    PrepareListPrint(f, rows, rep);
+    rep.PrepareReport();
+    return rep.Pages();
+  }
+  // Prints the open dialog through the preview's PDF export into `pdf`.
+  void PrintToPdf(TForm_kc_dysz& f, const QString& pdf) {
+    vcl::ScopedFileDialogAnswers files({{true, pdf}});
+    report::ScopedDialogHook hook([](QDialog& d) {
+      auto* preview = qobject_cast<report::PreviewDialog*>(&d);
+      ASSERT_NE(preview, nullptr);
+      EXPECT_GE(preview->Viewer()->PageCount(), 1);
+      EXPECT_TRUE(preview->ExportPdf());
+    });
+    Key(f.Btn_print, Qt::Key_F1);
+    EXPECT_EQ(hook.Count(), 1);
+    EXPECT_FALSE(f.isVisible());  // the preview closes the layout dialog
+  }
+  // Where the test leaves its PDF files for a person to look at (STOCK_PRINT_DUMP_DIR).
+  QString PdfPath(const QTemporaryDir& dir, const QString& name) {
+    const QString keep = qEnvironmentVariable("STOCK_PRINT_DUMP_DIR");
+    return (keep.isEmpty() ? dir.path() : keep) + "/" + name + "_" + vcl::testing::EngineParamName({GetParam(), 0}).c_str() + ".pdf";
+  }
+};
+
+TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
+  QTemporaryDir dir;
+  TForm_kc_kccx f;
+  f.FormShow();
+  f.panel.Btn_search->click();
+  const auto first = WhenModal<TForm_kc_dysz>([](TForm_kc_dysz& d) {
+    EXPECT_EQ(d.Title->text(), "库存清单");
+    EXPECT_EQ(d.c.size(), 12);
+    EXPECT_FALSE(d.c[9]->isHidden());
+    EXPECT_TRUE(d.c[10]->isHidden());  // ten columns offered
+    EXPECT_FALSE(d.c[0]->isChecked());  // first use: nothing ticked, presets shown
+    EXPECT_EQ(d.z[1]->text(), "120");
+    for (int i : {0, 1, 5, 7}) d.c[i]->setChecked(true);
+    d.x[7]->setFocus();
+    QTest::keyClicks(d.x[7], "0.0.0-");
+    EXPECT_EQ(d.x[7]->text(), "0.00");
+    d.z[7]->clear();
+    QTest::keyClicks(d.z[7], "5a.00");
+    EXPECT_EQ(d.z[7]->text(), "500");
+    d.Title->setText("本月库存");
+    vcl::ScopedMessageAnswers answers;
+    Key(d.Title, Qt::Key_F2);
+    EXPECT_EQ(answers.Texts(), QStringList{"打印字段及左边距保存成功！"});
+    EXPECT_TRUE(d.isVisible());
+  });
+  Key(f.GridEh_kc, Qt::Key_F9);
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(Count("select count(*) from PrintEstablish where bm = '打印库存'"), 4);
+
+  // A row changed after the search prints with its current value; the count stays.
+  conn().Exec("update Stock set rksl = 77 where id = :i", {{"i", tyre_}});
+  const QString pdf = PdfPath(dir, "stock_query");
+  const auto second = WhenModal<TForm_kc_dysz>([&](TForm_kc_dysz& d) {
+    EXPECT_EQ(d.Title->text(), "本月库存");
+    EXPECT_TRUE(d.c[7]->isChecked());
+    EXPECT_EQ(d.x[7]->text(), "0.00");
+    EXPECT_FALSE(d.c[9]->isChecked());
+    const QStringList texts = Pages(d).value(0).Texts();
+    EXPECT_TRUE(texts.contains("本月库存"));
+    EXPECT_TRUE(texts.contains("测试汽修厂"));
+    EXPECT_TRUE(texts.contains("77"));
+    EXPECT_TRUE(texts.contains("125.00"));  // jhje 10 x 12.5 with the mask
+    EXPECT_TRUE(texts.contains("[3]条记录"));
+    EXPECT_TRUE(texts.contains("进货金额合计:6,118.34 元"));
+    EXPECT_FALSE(texts.contains("仓库"));  // not ticked: neither title nor values
+    PrintToPdf(d, pdf);
+  });
+  f.But_dykc->click();
+  EXPECT_TRUE(*second);
+  EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_P(StockPrintTest, ChangeLogPrintsUnderItsOwnKey) {
+  QTemporaryDir dir;
+  const LogStamp stamp{"admin", "2011-01-05 09:00:00"};
+  DeleteStockRow(conn(), tyre_, {}, true, stamp);
+  SavePrintLayout(conn(), "打印库存", {"库存清单", {{"pjbm", "配件编码", "5", "", true}}});
+  TForm_kc_kccx_log f;
+  f.FormShow();
+  f.panel.Btn_search->click();
+  const QString pdf = PdfPath(dir, "stock_log");
+  const auto shown = WhenModal<TForm_kc_dysz>([&](TForm_kc_dysz& d) {
+    EXPECT_EQ(d.LayoutKey, "打印库存删除日志");
+    EXPECT_EQ(d.Title->text(), "库存删除日志");
+    EXPECT_FALSE(d.c[0]->isChecked());  // the stock list's layout is not the log's
+    for (int i : {0, 1, 5, 9}) d.c[i]->setChecked(true);
+    vcl::ScopedMessageAnswers answers;
+    d.Btn_save->click();
+    const QStringList texts = Pages(d).value(0).Texts();
+    EXPECT_TRUE(texts.contains("T-400"));
+    EXPECT_TRUE(texts.contains("[1]条记录"));
+    PrintToPdf(d, pdf);
+  });
+  f.But_dykc->click();
+  EXPECT_TRUE(*shown);
+  EXPECT_EQ(Count("select count(*) from PrintEstablish where bm = '打印库存删除日志'"), 4);
+  EXPECT_EQ(Count("select count(*) from PrintEstablish where bm = '打印库存'"), 1);
+  EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_P(StockPrintTest, OtherModulesOpenTheDialogThroughTheRegistry) {
+  RegisterForms();
+  const auto shown = WhenModal<TForm_kc_dysz>([this](TForm_kc_dysz& d) {
+    EXPECT_TRUE(d.Landscape());
+    EXPECT_EQ(d.c.size(), 22);
+    EXPECT_EQ(d.c[1]->text(), "配件名称");
+    EXPECT_EQ(d.SourceQuery.params.Named().size(), 1);
+    const QStringList texts = Pages(d).value(0).Texts();
+    EXPECT_TRUE(texts.contains("时间从:2011.01.01  至:2011.01.31"));
+    d.c[1]->setChecked(true);
+    EXPECT_TRUE(Pages(d).value(0).Texts().contains("轮胎"));
+  });
+  OpenForm({.formClass = "TForm_kc_dysz_all",
+            .extra = {{"PrintSql", "select * from Stock where pjbm = :b"},
+                      {"PrintParam.b", "T-400"},
+                      {"PrintRowCount", "1"},
+                      {"PrintLayoutKey", "打印维修领料查询"},
+                      {"Title", "维修领料清单"},
+                      {"PrintPeriodText", "时间从:2011.01.01  至:2011.01.31"},
+                      {"PrintFields", "pjbm=配件编码,pjmc=配件名称"}}});
+  EXPECT_TRUE(*shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StockPrintTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::rk
