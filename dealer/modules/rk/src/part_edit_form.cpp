@@ -303,14 +303,11 @@ void TForm_rk_rkd_edit::Btn_editClick() {
 }
 
 void TForm_rk_rkd_edit::Btn_delClick() {
-  if (vcl::MsgBox("您确定要删除该图片吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) !=
-      vcl::MsgResult::Yes)
-    return;
-  DeletePicture(Data().Conn, StockId.toLongLong());
-  chosen_.clear();
-  ShowStoredPicture();
-  vcl::ShowInfo("图片删除成功！", this);
-  if (Refresh) Refresh();
+  const auto reshow = [this] {
+    chosen_.clear();
+    ShowStoredPicture();
+  };
+  if (AskAndDeletePicture(this, "Stock", StockId.toLongLong(), reshow) && Refresh) Refresh();
 }
 
 // ---------------------------------------------------------------- TForm_rk_rkd_edit_rk
@@ -365,14 +362,11 @@ void TForm_rk_rkd_edit_rk::Btn_editClick() {
 }
 
 void TForm_rk_rkd_edit_rk::Btn_delClick() {
-  if (vcl::MsgBox("您确定要删除该图片吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) !=
-      vcl::MsgResult::Yes)
-    return;
-  DeletePicture(Data().Conn, "StorageList", LineId.toLongLong());
-  chosen_.clear();
-  FormShow();
-  vcl::ShowInfo("图片删除成功！", this);
-  if (Refresh) Refresh();
+  const auto reshow = [this] {
+    chosen_.clear();
+    FormShow();
+  };
+  if (AskAndDeletePicture(this, "StorageList", LineId.toLongLong(), reshow) && Refresh) Refresh();
 }
 
 }  // namespace dealer::rk

@@ -12,6 +12,7 @@
 #include "dealer/rk/stock_forms.h"
 #include "dealer/session.h"
 #include "dealer/function_unit.h"
+#include "dealer/jczl/forms.h"
 
 namespace dealer::rk {
 
@@ -49,15 +50,8 @@ TForm_kc_kcxg::TForm_kc_kcxg(QWidget* parent) : vcl::Form(parent), Query_kc(Data
   resize(1100, 650);
 
   // The six edit entries of "修改配件", as hidden buttons so that their keys follow rights.
-  auto* editMenu = new QMenu(But_ckmx);
-  But_ckmx->setMenu(editMenu);
   auto entry = [&](const char* name, const QString& text, Qt::Key key, const QString& mode) {
-    QPushButton* b = vcl::NewButton(this, name, text);
-    b->hide();
-    AddShortcut(key, b);
-    QAction* a = editMenu->addAction(text);
-    LinkAction(a, b);
-    connect(a, &QAction::triggered, b, [b] { vcl::ClickIfEnabled(b); });
+    QPushButton* b = AddMenuEntry(this, But_ckmx, name, text, key);
     connect(b, &QPushButton::clicked, this, [this, mode] { Edit(mode); });
     return b;
   };
@@ -146,11 +140,7 @@ void TForm_kc_kcxg::Btn_searchClick() {
 void TForm_kc_kcxg::Btn_qxClick() { panel.Clear(); }
 
 void TForm_kc_kcxg::car_fresh() {
-  if (!Query_kc.Active()) return;
-  const int row = GridEh_kc->CurrentSourceRow();
-  Query_kc.Close();
-  Query_kc.Open();
-  if (!Query_kc.IsEmpty()) GridEh_kc->SetCurrentSourceRow(std::min(std::max(row, 0), Query_kc.RecordCount() - 1));
+  ReopenKeepingRow(Query_kc, GridEh_kc);
   FollowRow();
 }
 
@@ -206,9 +196,22 @@ void TForm_kc_kcxg::Btn_tjClick() {
 }
 
 void TForm_kc_kcxg::Btn_drscClick() {
-  TForm_kc_kcxg_phsc f(this);
-  f.ShowModal();
-  car_fresh();
+  // Each row of the batch is checked and logged as a single delete; parts with business
+  // stay and are named afterwards.
+  QStringList kept;
+  jczl::TForm_batch_delete f(
+      [&kept](const QString& batch) {
+        const BatchDeleteResult r = DeleteImportBatch(Data().Conn, batch, MatchKeyColumns(Params().cs_rkppbz), Stamp());
+        kept = r.kept;
+        return r.deleted;
+      },
+      [this, &kept] {
+        car_fresh();
+        ShowKept("以下配件已发生业务，未删除：", kept, this);
+      },
+      this);
+  f.setObjectName("Form_kc_kcxg_phsc");
+  jczl::RunBatchDeleteForm(f);
 }
 
 void TForm_kc_kcxg::Btn_sctpClick() {
@@ -241,40 +244,6 @@ void TForm_kc_kcxg::RebuildShortCodes(int which) {
   rk::RebuildShortCodes(Data().Conn, codes[which - 1]);
   car_fresh();
   vcl::ShowInfo("转换成功！", this);
-}
-
-// ---------------------------------------------------------------- TForm_kc_kcxg_phsc
-
-TForm_kc_kcxg_phsc::TForm_kc_kcxg_phsc(QWidget* parent) : vcl::Form(parent) {
-  setObjectName("Form_kc_kcxg_phsc");
-  setWindowTitle("导入删除");
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new QLabel("输入要删除的导入批号:", this));
-  drph = new QLineEdit(this);
-  drph->setObjectName("drph");
-  lay->addWidget(drph);
-  auto* bar = new QHBoxLayout;
-  Btn_save = AddBarButton(bar, "Btn_save", "开始删除[F1]", Qt::Key_F1);
-  Btn_close = AddBarButton(bar, "Btn_close", "关闭[Esc]");
-  lay->addLayout(bar);
-  connect(Btn_save, &QPushButton::clicked, this, &TForm_kc_kcxg_phsc::Btn_saveClick);
-  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
-  drph->setFocus();
-}
-
-void TForm_kc_kcxg_phsc::Btn_saveClick() {
-  if (drph->text().trimmed().isEmpty()) {
-    vcl::ShowInfo("导入批号不能为空！", this);
-    drph->setFocus();
-    return;
-  }
-  if (!vcl::AskYesNo("数据删除不能恢复，是否确认要删除该导入批号的全部数据？", this)) return;
-  if (!vcl::AskYesNo("再次确认是否要删除？", this)) return;
-  const BatchDeleteResult r =
-      DeleteImportBatch(Data().Conn, drph->text(), MatchKeyColumns(Params().cs_rkppbz), Stamp());
-  vcl::MsgBox("     删除成功     ", vcl::MsgButtons::Ok, vcl::MsgIcon::None, this, "提示");
-  ShowKept("以下配件已发生业务，未删除：", r.kept, this);
-  accept();
 }
 
 // ---------------------------------------------------------------- TForm_kc_kcxg_zptj

@@ -87,16 +87,8 @@ TForm_kc_kccx_log::TForm_kc_kccx_log(QWidget* parent) : vcl::Form(parent), Query
   Btn_delcx = AddBarButton(bar, "Btn_delcx", "删除查询日志[F3]", Qt::Key_F3);
   bar->addStretch();
   lay->addLayout(bar);
-  N3 = vcl::NewButton(this, "N3", "‖ 入库明细查询");
-  N4 = vcl::NewButton(this, "N4", "‖ 出库明细查询");
-  auto* menu = new QMenu(But_lscx);
-  But_lscx->setMenu(menu);
-  for (QPushButton* b : {N3, N4}) {
-    b->hide();
-    QAction* a = menu->addAction(b->text());
-    LinkAction(a, b);
-    connect(a, &QAction::triggered, b, [b] { vcl::ClickIfEnabled(b); });
-  }
+  N3 = AddMenuEntry(this, But_lscx, "N3", "‖ 入库明细查询");
+  N4 = AddMenuEntry(this, But_lscx, "N4", "‖ 出库明细查询");
   connect(N3, &QPushButton::clicked, this, [this] {
     if (!HasRows()) return;
     Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
@@ -176,13 +168,7 @@ void TForm_kc_kccx_log::Btn_qxClick() {
   cz_name->setEditText("");
 }
 
-void TForm_kc_kccx_log::car_fresh() {
-  if (!Query_kc.Active()) return;
-  const int row = GridEh_kc->CurrentSourceRow();
-  Query_kc.Close();
-  Query_kc.Open();
-  if (!Query_kc.IsEmpty()) GridEh_kc->SetCurrentSourceRow(std::min(std::max(row, 0), Query_kc.RecordCount() - 1));
-}
+void TForm_kc_kccx_log::car_fresh() { ReopenKeepingRow(Query_kc, GridEh_kc); }
 
 void TForm_kc_kccx_log::Btn_delClick() {
   if (!HasRows()) return;

@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 
+#include <QMenu>
+
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_forms.h"
 
@@ -55,6 +57,26 @@ QRadioButton* Radio(vcl::Form* form, const char* name, const QString& text) {
 }  // namespace
 
 void FilterKeys(QLineEdit* box, KeyRule rule) { box->installEventFilter(new KeyFilter(box, rule)); }
+
+QPushButton* AddMenuEntry(vcl::Form* form, QPushButton* menuButton, const char* name, const QString& text,
+                          const QKeySequence& key) {
+  QPushButton* b = vcl::NewButton(form, name, text);
+  b->hide();
+  if (!key.isEmpty()) form->AddShortcut(key, b);
+  if (!menuButton->menu()) menuButton->setMenu(new QMenu(menuButton));
+  QAction* a = menuButton->menu()->addAction(text);
+  form->LinkAction(a, b);
+  QObject::connect(a, &QAction::triggered, b, [b] { vcl::ClickIfEnabled(b); });
+  return b;
+}
+
+void ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid) {
+  if (!q.Active()) return;
+  const int row = grid->CurrentSourceRow();
+  q.Close();
+  q.Open();
+  if (!q.IsEmpty()) grid->SetCurrentSourceRow(std::min(std::max(row, 0), q.RecordCount() - 1));
+}
 
 StockPanel BuildStockPanel(vcl::Form* form, QBoxLayout* layout, bool withFlags) {
   StockPanel p;

@@ -90,15 +90,22 @@ void TForm_kc_kcxg_sctp::Btn_editClick() {
   accept();
 }
 
-void TForm_kc_kcxg_sctp::Btn_delClick() {
-  if (vcl::MsgBox("您确定要删除该图片吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) !=
+bool AskAndDeletePicture(QWidget* owner, const QString& table, qlonglong id, const std::function<void()>& reshow) {
+  if (vcl::MsgBox("您确定要删除该图片吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, owner) !=
       vcl::MsgResult::Yes)
-    return;
-  DeletePicture(Data().Conn, StockId.trimmed().toLongLong());
-  chosen_.clear();
-  FormShow();
-  vcl::ShowInfo("图片删除成功！", this);
-  if (Refresh) Refresh();
+    return false;
+  DeletePicture(Data().Conn, table, id);
+  reshow();
+  vcl::ShowInfo("图片删除成功！", owner);
+  return true;
+}
+
+void TForm_kc_kcxg_sctp::Btn_delClick() {
+  const auto reshow = [this] {
+    chosen_.clear();
+    FormShow();
+  };
+  if (AskAndDeletePicture(this, "Stock", StockId.trimmed().toLongLong(), reshow) && Refresh) Refresh();
 }
 
 }  // namespace dealer::rk

@@ -122,13 +122,7 @@ TForm_kc_kccx::TForm_kc_kccx(QWidget* parent) : vcl::Form(parent), Query_kc(Data
   // The entries of the two detail menus, as hidden buttons: their keys follow their rights.
   auto entry = [&](const char* name, const QString& text, Qt::Key key, QPushButton* menuButton, bool sales,
                    bool byWarehouse) {
-    QPushButton* b = vcl::NewButton(this, name, text);
-    b->hide();
-    AddShortcut(key, b);
-    if (!menuButton->menu()) menuButton->setMenu(new QMenu(menuButton));
-    QAction* a = menuButton->menu()->addAction(text);
-    LinkAction(a, b);
-    connect(a, &QAction::triggered, b, [b] { vcl::ClickIfEnabled(b); });
+    QPushButton* b = AddMenuEntry(this, menuButton, name, text, key);
     connect(b, &QPushButton::clicked, this, [this, sales, byWarehouse] { Detail(sales, byWarehouse); });
     return b;
   };

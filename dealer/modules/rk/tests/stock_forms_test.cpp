@@ -14,6 +14,7 @@
 
 #include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
+#include "dealer/jczl/forms.h"
 #include "dealer/print_layout.h"
 #include "dealer/rk/forms.h"
 #include "dealer/rk/stock_forms.h"
@@ -199,6 +200,32 @@ TEST_P(StockFormTest, StockEditDeletesOnlyPartsWithoutBusinessAndLogsIt) {
     f.Btn_stop->click();
   }
   EXPECT_EQ(Text("select isstop from Stock where id = :i", {{"i", tyre_}}), "");
+}
+
+TEST_P(StockFormTest, ImportDeleteChecksAndLogsEachRowOfTheBatch) {
+  conn().Exec("update Stock set drph = 'P1' where id in (:a, :b)", {{"a", filter_}, {"b", tyre_}});
+  conn().Exec("insert into StorageList (pjbm, pjmc, cx, cd) values ('T-400', '轮胎', '轿车', '原厂')");
+  TForm_kc_kcxg f;
+  f.FormShow();
+  f.panel.Btn_search->click();
+  bool ran = false;
+  jczl::SetBatchDeleteRunner([&](jczl::TForm_batch_delete& d) {
+    ran = true;
+    vcl::ScopedMessageAnswers answers;
+    d.Btn_save->click();
+    EXPECT_EQ(answers.Texts(), QStringList{"导入批号不能为空！"});
+    answers.Clear();
+    d.drph->setText("P1");
+    Key(d.drph, Qt::Key_F1);
+    ASSERT_EQ(answers.Texts().size(), 4);
+    EXPECT_EQ(answers.Texts()[2], "     删除成功     ");
+    EXPECT_TRUE(answers.Texts()[3].contains("T-400 轮胎"));
+  });
+  Key(f.GridEh_kc, Qt::Key_Insert);
+  jczl::SetBatchDeleteRunner({});
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(Ids(f.Query_kc), (QList<qlonglong>{tyre_, plug_}));  // refreshed
+  EXPECT_EQ(Text("select pjbm from Stock_log where cz_bs = '删除'"), "F-100");
 }
 
 TEST_P(StockFormTest, PartsMasterEditRenamesAndRefusesAKeyOfAnotherPart) {

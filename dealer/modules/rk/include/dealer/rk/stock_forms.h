@@ -6,6 +6,7 @@
 #pragma once
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,17 @@ struct StockPanel {
   void FillLists();   // the five dictionary lists, nothing preselected
 };
 StockPanel BuildStockPanel(vcl::Form* form, QBoxLayout* layout, bool withFlags);
+
+// An entry of a button's drop-down menu, standing for a hidden button of the form so that
+// its key (when given) and its rights act like the entry's: returns that button.
+QPushButton* AddMenuEntry(vcl::Form* form, QPushButton* menuButton, const char* name, const QString& text,
+                          const QKeySequence& key = {});
+// Opens the list's statement again and returns to the same row (the last one when the
+// list became shorter); nothing while the list is closed.
+void ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid);
+// Asks "您确定要删除该图片吗？"; on Yes drops the picture of the row of `table`, shows the
+// row again through `reshow` and says "图片删除成功！". True when deleted.
+bool AskAndDeletePicture(QWidget* owner, const QString& table, qlonglong id, const std::function<void()>& reshow);
 
 // The columns of the stock lists; `amounts` adds lsje and jhje (the stock query's).
 QVector<vcl::GridColumn> StockGridColumns(bool amounts);
@@ -193,17 +205,6 @@ class TForm_kc_kcxg : public vcl::Form {
 
  private:
   void Delete(bool force);
-};
-
-// TForm_kc_kcxg_phsc "导入删除".
-class TForm_kc_kcxg_phsc : public vcl::Form {
-  Q_OBJECT
- public:
-  explicit TForm_kc_kcxg_phsc(QWidget* parent = nullptr);
-  QLineEdit* drph;
-  QPushButton *Btn_save, *Btn_close;
- public slots:
-  void Btn_saveClick();
 };
 
 // TForm_kc_kcxg_zptj "整批调价、调仓" over the rows the stock edit lists.
