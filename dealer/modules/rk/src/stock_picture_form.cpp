@@ -37,15 +37,42 @@ bool ChoosePicture(QWidget* owner, QLabel* area, QByteArray* data) {
   return true;
 }
 
+namespace {
+
+// The picture area of both picture windows: 700 x 500, the picture stretched to fill it.
+QLabel* PictureArea(QWidget* owner, QBoxLayout* lay) {
+  auto* area = new QLabel(owner);
+  area->setObjectName("Image1");
+  area->setFixedSize(700, 500);
+  area->setFrameShape(QFrame::Box);
+  lay->addWidget(area);
+  return area;
+}
+
+}  // namespace
+
+TForm_kc_kcxg_sctp2::TForm_kc_kcxg_sctp2(QWidget* parent) : vcl::Form(parent) {
+  setObjectName("Form_kc_kcxg_sctp2");
+  setWindowTitle("查看图片");
+  auto* lay = new QVBoxLayout(this);
+  Image1 = PictureArea(this, lay);
+  auto* bar = new QHBoxLayout;
+  Btn_close = AddBarButton(bar, "Btn_close", "关闭[Esc]");
+  bar->addStretch();
+  lay->addLayout(bar);
+  connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_kc_kcxg_sctp2::FormShow() {
+  Image1->clear();
+  if (!LineId.trimmed().isEmpty()) ShowPicture(Image1, LoadPicture(Data().Conn, "StorageList", LineId.toLongLong()));
+}
+
 TForm_kc_kcxg_sctp::TForm_kc_kcxg_sctp(QWidget* parent) : vcl::Form(parent) {
   setObjectName("Form_kc_kcxg_sctp");
   setWindowTitle("上传图片");
   auto* lay = new QVBoxLayout(this);
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setFixedSize(700, 500);
-  Image1->setFrameShape(QFrame::Box);
-  lay->addWidget(Image1);
+  Image1 = PictureArea(this, lay);
   auto* bar = new QHBoxLayout;
   Btn_add = AddBarButton(bar, "Btn_add", "上传图片");
   Btn_del = AddBarButton(bar, "Btn_del", "删除图片");

@@ -38,6 +38,14 @@ void RegisterStockForms() {
     f.FormShow();
     f.ShowModal();
   });
+  // The receiving histories show a line's picture.
+  RegisterForm("TForm_kc_kcxg_sctp2", [](const OpenRequest& r) {
+    TForm_kc_kcxg_sctp2 f(r.owner);
+    if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+    f.LineId = r.extra.value("LineId");
+    f.FormShow();
+    f.ShowModal();
+  });
   // The receiving bill's line edit.
   RegisterForm("TForm_rk_rkd_edit_rk", [](const OpenRequest& r) {
     TForm_rk_rkd_edit_rk f(r.owner);

@@ -161,6 +161,22 @@ TEST_P(StockFormTest, CostColumnsFollowTheRightWhateverTheLayout) {
   EXPECT_TRUE(g.But_dckc->isEnabled());
 }
 
+TEST_P(StockFormTest, StockEditButtonsAndKeysFollowTheirRights) {
+  MutableLogin().CurUserRights = RightsWithout({"qx203", "qx196", "qx325"});
+  TForm_kc_kcxg f;
+  f.FormShow();
+  f.panel.Btn_search->click();
+  vcl::ScopedMessageAnswers answers;
+  Key(f.GridEh_kc, Qt::Key_F9);    // delete
+  Key(f.GridEh_kc, Qt::Key_Home);  // force delete
+  f.GridEh_kc->setFocus();
+  Key(f.GridEh_kc, Qt::Key_Return);  // the full edit
+  EXPECT_TRUE(answers.Texts().isEmpty());
+  EXPECT_EQ(Count("select count(*) from Stock"), 3);
+  EXPECT_FALSE(f.Btn_zjm->isEnabled());
+  EXPECT_TRUE(f.Btn_sl->isEnabled());
+}
+
 TEST_P(StockFormTest, StockEditDeletesOnlyPartsWithoutBusinessAndLogsIt) {
   conn().Exec("insert into RepairSalesList (pjbm, pjmc, cx, cd) values ('F-100', '机油滤清器', '轿车', '原厂')");
   TForm_kc_kcxg f;
@@ -395,6 +411,17 @@ TEST_P(StockFormTest, PicturesRefuseOtherFilesAndStoreBitmapsAndJpegs) {
   }
   EXPECT_EQ(Count("select isbmp from Stock where id = :i", {{"i", tyre_}}), 2);
   EXPECT_TRUE(del.Btn_del->isHidden());
+
+  // A receiving line's picture in the viewer; a line without one shows an empty area.
+  conn().Exec("insert into StorageList (car_code, pjbm) values ('RK-1', 'T-400')");
+  const qlonglong line = conn().LastInsertId();
+  TForm_kc_kcxg_sctp2 viewer;
+  viewer.LineId = QString::number(line);
+  viewer.FormShow();
+  EXPECT_TRUE(viewer.Image1->pixmap().isNull());
+  ASSERT_TRUE(StorePicture(conn(), "StorageList", line, ImageBytes("JPG")));
+  viewer.FormShow();
+  EXPECT_FALSE(viewer.Image1->pixmap().isNull());
 }
 
 TEST_P(StockFormTest, ChangeLogListsOneKindAndDeletesTheSearch) {

@@ -248,6 +248,17 @@ class TForm_kc_kcxg_sctp : public vcl::Form {
   QByteArray chosen_;
 };
 
+// TForm_kc_kcxg_sctp2 "查看图片": the picture of a receiving line, view only.
+class TForm_kc_kcxg_sctp2 : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcxg_sctp2(QWidget* parent = nullptr);
+  QString LineId;
+  QLabel* Image1;
+  QPushButton* Btn_close;
+  void FormShow();
+};
+
 // Shows a stored picture stretched into `area`; false (area cleared) when there is none.
 bool ShowPicture(QLabel* area, const std::optional<StoredPicture>& picture);
 // The open dialog of a picture: the file is read, refused with BadPictureMessage() when it
