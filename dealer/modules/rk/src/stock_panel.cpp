@@ -107,6 +107,7 @@ StockPanel BuildStockPanel(vcl::Form* form, QBoxLayout* layout, bool withFlags) 
   cells.Add("仓库:", p.ck);
   cells.Add("产地:", p.cd);
   cells.Add("货位:", p.hw);
+  for (QComboBox* b : {p.pjfl, p.cx, p.ck, p.cd, p.hw}) vcl::KeepRoomFor(b, 8);
   if (withFlags) {
     p.isstop = List(form, "isstop", {"", "是", "否"});
     p.isbmp = List(form, "isbmp", {"", "是", "否"});

@@ -211,6 +211,7 @@ void TForm_kc_kccx::Detail(bool sales, bool byWarehouse) {
   if (!HasRows()) return;
   Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
   OpenPartDetail(this, Query_kc, sales, byWarehouse);
+  panel.FillLists();  // the lists follow the dictionary each time the form is active again
 }
 
 void TForm_kc_kccx::Btn_sctpClick() {
@@ -224,6 +225,7 @@ void TForm_kc_kccx::Btn_sctpClick() {
   f.CallerTag = "Form_kc_kcxg_sctp";
   f.FormShow();
   f.ShowModal();
+  panel.FillLists();
 }
 
 }  // namespace dealer::rk
