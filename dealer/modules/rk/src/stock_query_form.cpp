@@ -195,11 +195,16 @@ void TForm_kc_kccx::But_dykcClick() {
   if (!HasRows()) return;
   ListPrintRequest r;
   r.source = SearchQuery;
-  r.totalCaption = CostTotalCaption(Query_kc);
   r.recordCount = Query_kc.RecordCount();
   r.layoutKey = "打印库存";
   r.title = "库存清单";
   r.fields = StockPrintFields();
+  // The cost columns and their total are the cost right's, on paper as on screen.
+  if (UserHolds("qx2")) {
+    r.totalCaption = CostTotalCaption(Query_kc);
+  } else {
+    r.fields.removeIf([](const auto& f) { return f.first == "jhdj" || f.first == "jhje"; });
+  }
   OpenListPrint(r, this);
 }
 

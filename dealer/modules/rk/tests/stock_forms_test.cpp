@@ -576,6 +576,22 @@ TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
   EXPECT_GT(QFileInfo(pdf).size(), 1000);
 }
 
+TEST_P(StockPrintTest, WithoutTheCostRightNoCostReachesThePaper) {
+  MutableLogin().CurUserRights = RightsWithout({"qx2"});
+  TForm_kc_kccx f;
+  f.FormShow();
+  f.panel.Btn_search->click();
+  const auto shown = WhenModal<TForm_kc_dysz>([](TForm_kc_dysz& d) {
+    QStringList offered;
+    for (QCheckBox* c : d.c)
+      if (!c->isHidden()) offered << c->text();
+    EXPECT_EQ(offered, (QStringList{"配件编码", "配件名称", "车型", "产地", "单位", "数量", "销售单价", "仓库"}));
+    EXPECT_TRUE(d.TotalCaption.isEmpty());
+  });
+  f.But_dykc->click();
+  EXPECT_TRUE(*shown);
+}
+
 TEST_P(StockPrintTest, ChangeLogPrintsUnderItsOwnKey) {
   QTemporaryDir dir;
   const LogStamp stamp{"admin", "2011-01-05 09:00:00"};
