@@ -280,11 +280,18 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
   if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
   RunResult r;
   if (q.isSelect()) {
-    QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i) r.names << rec.fieldName(i);
+    const QSqlRecord rec = q.record();
+    const int columns = rec.count();
+    // The fields are looked at once, not for every value: a QSqlField copy per cell was
+    // most of the time a large list took beyond the engine's own.
+    QVector<QSqlField> fields(columns);
+    for (int i = 0; i < columns; ++i) {
+      r.names << rec.fieldName(i);
+      fields[i] = rec.field(i);
+    }
     while (q.next()) {
-      QVector<QVariant> row(rec.count());
-      for (int i = 0; i < rec.count(); ++i) row[i] = ExactNumber(q.value(i), rec.field(i));
+      QVector<QVariant> row(columns);
+      for (int i = 0; i < columns; ++i) row[i] = ExactNumber(q.value(i), fields[i]);
       r.rows.append(std::move(row));
     }
     if (q.lastError().isValid()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());

@@ -11,6 +11,7 @@
 #include "dealer/rk/stock_search.h"
 #include "dealer/schema.h"
 #include "vcl/data.h"
+#include "vcl/testing/pg_cluster.h"
 
 namespace {
 
@@ -91,10 +92,79 @@ void BM_SqliteShellRunsOneUpdate(benchmark::State& state) {
                 "pfdj = round(pfdj * 1.1, 4), dbdj = round(dbdj * 1.1, 4), wbdj = round(wbdj * 1.1, 4)");
 }
 
+// ---------------------------------------------------------------- PostgreSQL
+// The same pairs on a private cluster (a Unix socket in a temporary folder), beside psql
+// running the same statement or one UPDATE over the same rows.
+
+struct PgStock {
+  vcl::testing::TestDatabase db{vcl::Engine::PostgreSQL, "stockbench"};
+  vcl::Connection conn;
+  PgStock() {
+    conn.Open(db.Params());
+    dealer::schema::SeedOptions o;
+    o.adminPasswordStored = "x";
+    o.wubi = false;
+    dealer::schema::CreateAccountSet(conn, o, "*qx1@");
+    conn.Exec("insert into Stock (pjbm, pjmc, pjmc_jm, cx, cd, ck, rksl, jhdj, lsdj) "
+              "select 'P-' || g, '配件' || (g % 1000), 'PJ', '轿车', '原厂', '总仓库', (g * 7) % 80 - 5, 5.5, 8 "
+              "from generate_series(0, " + QString::number(kStockRows - 1) + ") g");
+    conn.Exec("analyze Stock");
+  }
+  void Psql(const QString& sql) const {
+    const vcl::ConnectionParams& p = db.Params();
+    QStringList args = {"-X", "-q", "-h", p.host, "-d", p.database, "-c", sql};
+    if (p.port) args << "-p" << QString::number(p.port);
+    if (!p.user.isEmpty()) args << "-U" << p.user;
+    QProcess proc;
+    proc.start("psql", args);
+    proc.waitForFinished(-1);
+    proc.readAllStandardOutput();
+  }
+};
+
+PgStock& Pg() {
+  static PgStock pg;
+  return pg;
+}
+
+void BM_StockQuery_PostgreSQL(benchmark::State& state) {
+  PgStock& pg = Pg();
+  for (auto _ : state) {
+    const BoundStatement s = BuildStockSearch(kFilter);
+    vcl::Query q(pg.conn);
+    q.SetSQL(s.sql + SearchOrder()).Bind(s.params).Open();
+    benchmark::DoNotOptimize(q.RecordCount());
+  }
+}
+
+void BM_PsqlRunsTheSameQuery(benchmark::State& state) {
+  PgStock& pg = Pg();
+  QString sql = BuildStockSearch(kFilter).sql + SearchOrder();
+  sql.replace(":f_pjmc", "'%配件1%'");
+  for (auto _ : state) pg.Psql(sql);
+}
+
+void BM_BatchReprice_PostgreSQL(benchmark::State& state) {
+  PgStock& pg = Pg();
+  const dealer::Decimal r = dealer::Decimal::ParseOr0("1.1");
+  for (auto _ : state) RepriceStock(pg.conn, BuildStockSearch({}), RatioBasis::OwnRatios, {r, r, r, r, r, r});
+}
+
+void BM_PsqlRunsOneUpdate(benchmark::State& state) {
+  PgStock& pg = Pg();
+  for (auto _ : state)
+    pg.Psql("update Stock set jhdj = round(jhdj * 1.1, 4), lsdj = round(lsdj * 1.1, 4), ycdj = round(ycdj * 1.1, 4), "
+            "pfdj = round(pfdj * 1.1, 4), dbdj = round(dbdj * 1.1, 4), wbdj = round(wbdj * 1.1, 4)");
+}
+
 BENCHMARK(BM_StockQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SqliteShellRunsTheSameQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BatchReprice)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteShellRunsOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockQuery_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PsqlRunsTheSameQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BatchReprice_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsqlRunsOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 // main() comes from complete_bench.cpp of the same benchmark program.

@@ -6,6 +6,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/khgl/support.h"
 #include "dealer/rk/forms.h"
+#include "dealer/rk/stock_forms.h"
 
 namespace dealer::rk {
 
@@ -132,6 +133,7 @@ void RegisterForms() {
     f.exec();
   });
   RegisterForm("TForm_pjmc_search", [](const OpenRequest& r) { OpenPartNamePicker(r.callerTag, r.owner); });
+  RegisterStockForms();
 }
 
 }  // namespace dealer::rk

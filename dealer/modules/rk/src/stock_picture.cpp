@@ -15,19 +15,33 @@ std::optional<PictureKind> PictureKindOf(const QByteArray& data) {
   return kind;
 }
 
-bool StorePicture(vcl::Connection& conn, qlonglong stockId, const QByteArray& data) {
+namespace {
+
+bool PictureTable(const QString& table) { return table == "Stock" || table == "StorageList"; }
+
+}  // namespace
+
+bool StorePicture(vcl::Connection& conn, const QString& table, qlonglong id, const QByteArray& data) {
   const auto kind = PictureKindOf(data);
-  if (!kind) return false;
-  return conn.Exec("update Stock set photo = :p, isbmp = :k where id = :id",
-                   {{"p", data}, {"k", int(*kind)}, {"id", stockId}}) == 1;
+  if (!kind || !PictureTable(table)) return false;
+  return conn.Exec("update " + table + " set photo = :p, isbmp = :k where id = :id",
+                   {{"p", data}, {"k", int(*kind)}, {"id", id}}) == 1;
 }
 
-void DeletePicture(vcl::Connection& conn, qlonglong stockId) {
-  conn.Exec("update Stock set photo = :p, isbmp = 2 where id = :id", {{"p", QByteArray("")}, {"id", stockId}});
+bool DeletePicture(vcl::Connection& conn, const QString& table, qlonglong id) {
+  if (!PictureTable(table)) return false;
+  return conn.Exec("update " + table + " set photo = :p, isbmp = 2 where id = :id",
+                   {{"p", QByteArray("")}, {"id", id}}) == 1;
 }
+
+bool StorePicture(vcl::Connection& conn, qlonglong stockId, const QByteArray& data) {
+  return StorePicture(conn, "Stock", stockId, data);
+}
+
+void DeletePicture(vcl::Connection& conn, qlonglong stockId) { DeletePicture(conn, "Stock", stockId); }
 
 std::optional<StoredPicture> LoadPicture(vcl::Connection& conn, const QString& table, qlonglong id) {
-  if (table != "Stock" && table != "StorageList") return std::nullopt;
+  if (!PictureTable(table)) return std::nullopt;
   vcl::Query q(conn);
   q.SetSQL("select photo, isbmp from " + table + " where id = :id").Bind("id", id).Open();
   if (q.Eof()) return std::nullopt;

@@ -35,6 +35,7 @@ class TForm_rk_rkd : public vcl::Form {
   void FormShow();
   BillType Type() const { return BillTypeOf(BillPrefix); }
   bool HasLines() const { return Query_rk.RecordCount() > 0; }
+  HeadValues Head() const;  // the head as the controls hold it
 
  public slots:
   void car_fresh();
@@ -114,7 +115,6 @@ class TForm_rk_rkd : public vcl::Form {
   int NewLineCount();
   void LeavingHold();
   void Hold(bool plain);
-  HeadValues Head() const;  // the head as the controls hold it
   void ApplyRights();
   void FocusByParameter();
   void SetPickSource(const QString& source);

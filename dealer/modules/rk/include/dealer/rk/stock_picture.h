@@ -25,6 +25,11 @@ bool StorePicture(vcl::Connection& conn, qlonglong stockId, const QByteArray& da
 // Drops the picture of Stock row `stockId`: `photo` empty, `isbmp` 2.
 void DeletePicture(vcl::Connection& conn, qlonglong stockId);
 
+// The same for a row of "Stock" or of "StorageList" (a receiving line); any other table
+// is refused (false, nothing written).
+bool StorePicture(vcl::Connection& conn, const QString& table, qlonglong id, const QByteArray& data);
+bool DeletePicture(vcl::Connection& conn, const QString& table, qlonglong id);
+
 // The stored picture of a Stock row or of a receiving line (table "Stock" or
 // "StorageList"), nothing when the row has none.
 struct StoredPicture {
