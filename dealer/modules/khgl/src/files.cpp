@@ -9,6 +9,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
+#include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
@@ -560,6 +561,7 @@ void RegisterForms() {
   };
   RegisterForm("TForm_khda_search", picker(PartnerKind::Customer));
   RegisterForm("TForm_gysda_search", picker(PartnerKind::Supplier));
+  RegisterMemberForms();
 }
 
 }  // namespace dealer::khgl

@@ -72,15 +72,21 @@ QWidget* DatePickBox(QWidget* parent, const DatePick& d) {
 
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
                   const DatePick& to) {
-  if (from.Checked() && to.Checked()) {
-    where << column + " >= :d1 and " + column + " <= :d2";
-    p.Set("d1", from.Text()).Set("d2", to.Text());
-  } else if (from.Checked()) {
-    where << column + " = :d1";
-    p.Set("d1", from.Text());
-  } else if (to.Checked()) {
-    where << column + " <= :d2";
-    p.Set("d2", to.Text());
+  AddDateRange(where, p, column, from.Checked() ? from.Text() : QString(), to.Checked() ? to.Text() : QString());
+}
+
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const QString& from,
+                  const QString& to, const QString& paramPrefix) {
+  const QString p1 = paramPrefix + "1", p2 = paramPrefix + "2";
+  if (!from.isEmpty() && !to.isEmpty()) {
+    where << column + " >= :" + p1 + " and " + column + " <= :" + p2;
+    p.Set(p1, from).Set(p2, to);
+  } else if (!from.isEmpty()) {
+    where << column + " = :" + p1;
+    p.Set(p1, from);
+  } else if (!to.isEmpty()) {
+    where << column + " <= :" + p2;
+    p.Set(p2, to);
   }
 }
 

@@ -51,6 +51,10 @@ QWidget* DatePickBox(QWidget* parent, const DatePick& d);
 // inclusive; only the first: that day; only the second: up to that day.
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
                   const DatePick& to);
+// The same with the ends as "yyyy-MM-dd" texts (empty: unticked), bound as
+// :<paramPrefix>1 and :<paramPrefix>2.
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const QString& from,
+                  const QString& to, const QString& paramPrefix = "d");
 // One criterion over one or more columns joined by "or": equality in exact mode, else
 // "contains". Nothing is added for an empty text.
 void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, const QString& text,

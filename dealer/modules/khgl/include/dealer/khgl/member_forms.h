@@ -1,0 +1,241 @@
+// The member windows: the member file with its further vehicles, the member entry, the
+// card replacement, the two top-up windows, the member picker, and the top-up and points
+// receipts (laid out in code, printed without a preview). Windows carry their global form
+// variable as objectName ("Form_hygl_khda") so that the windows they open write back.
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dealer/khgl/member_lookup.h"
+#include "dealer/khgl/members.h"
+#include "dealer/khgl/support.h"
+#include "dealer/khgl/topup.h"
+#include "report/report.h"
+#include "vcl/data.h"
+#include "vcl/forms.h"
+#include "vcl/grid.h"
+
+namespace dealer {
+class CardHandlerRegistration;
+}
+
+namespace dealer::khgl {
+
+// The handler names (CA_Data_SalesMan rows of kind "经手人" in bh order) after an empty item.
+void FillHandlerCombo(vcl::Connection& conn, QComboBox* box);
+
+// ------------------------------------------------------------------ member file
+
+// TForm_hygl_khda "会员档案".
+class MemberFileForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit MemberFileForm(QWidget* parent = nullptr);
+  ~MemberFileForm() override;
+
+  void Search();      // Ins
+  void ClearInputs(bool keepDates);  // "清空(F4)" / the F4 key
+  void Add();
+  void Edit();
+  void Delete();
+  void ToggleDisabled();  // F6
+  void Print();
+  void Export();
+  void ReplaceCard();     // F7
+  void DeleteVehicle();
+  // Moves the list to the query row (tests and refreshes).
+  void SelectRow(int sourceRow);
+ public slots:
+  void car_fresh();
+  void mx_fresh();
+
+ public:
+  QLineEdit *kh, *khmc, *lxr, *lxdh, *sl1, *sl2;
+  QComboBox *khlb, *khbs, *xb, *ywy, *sffk, *sfjy;
+  DatePick rq1_1, rq2_1, yxrq1, yxrq2;
+  QRadioButton *R_mh, *R_jq;
+  QCheckBox* C_mx;
+  QPushButton *Btn_search, *Btn_qk;
+  QPushButton *Btn_xz, *Btn_xg, *Btn_sc, *Btn_dy, *Btn_dr, *Btn_dc, *Btn_sel, *Btn_cz, *Btn_czcx, *Btn_xfcx,
+      *Btn_csk, *Btn_dab, *Btn_hk, *Btn_jy, *Btn_drsc, *Btn_xssz, *Btn_tc;
+  vcl::Query Query_khda, Query_mx;
+  vcl::DataGrid *GridEh_khda, *GridEh_mx;
+  QWidget* P_mx;
+  QPushButton *Btn_1, *Btn_2, *Btn_3;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ private:
+  bool HasRows() const { return Query_khda.Active() && !Query_khda.IsEmpty(); }
+  bool AtCurrentRow();  // moves the query to the grid's row; false without rows
+  void UpdateRowState();
+  void OpenMemberForm(const QString& formClass, QMap<QString, QString> extra, const QString& callerTag = {});
+  QString sql_;
+  vcl::Params params_;
+};
+
+// ------------------------------------------------------------------ entry
+
+// TForm_hygl_khda_add "会员档案[新增]".
+class MemberEntryForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit MemberEntryForm(QWidget* parent = nullptr);
+  ~MemberEntryForm() override;
+
+  qlonglong EditId = 0;
+  QString OldCardNo, CallerTag;
+  // Fills the boxes from a row of the member list (edit).
+  void FillFrom(const vcl::Query& row);
+  // On show: dates, lists, the lock of a card number with business, the focus.
+  void Prepare();
+  bool Save();      // F1; true when written
+  void ReadCard();  // "IC卡发卡": the card-wait dialog with this window's handler
+  void Btn_dkClick();  // the card handler
+  void SetMember(bool member);  // R_1 / R_2
+
+  QLabel *L_kh, *L_info, *lb_info;
+  QLineEdit *kh, *card_kh, *khdm, *khmc, *khmc_jm, *lxr, *lxdh, *lxdz, *dzyx, *qq, *qcjf, *bz;
+  vcl::PasswordEdit *mm, *mm2;
+  QComboBox *khlb, *xb, *khlb_xs, *khly, *ywy;
+  QDateEdit* rq;
+  DatePick sr, yxrq;
+  QPlainTextEdit* gswz;
+  QRadioButton *R_1, *R_2;
+  QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close, *khmc_cx, *cphm_new;
+
+ private:
+  MemberEntry Values() const;
+  void ClearAfterSave();
+  bool passwordTyped_ = true;
+  std::unique_ptr<CardHandlerRegistration> card_;
+};
+
+// TForm_hygl_khda_hk "换卡".
+class CardReplaceForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit CardReplaceForm(QWidget* parent = nullptr);
+  ~CardReplaceForm() override;
+  qlonglong EditId = 0;
+  QString Remark;
+  bool Save();  // F1
+  void ReadCard();
+  void Btn_dkClick();
+
+  QLineEdit *ykh, *kh, *card_kh;
+  QLabel *L_info, *lb_info;
+  QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close;
+
+ private:
+  std::unique_ptr<CardHandlerRegistration> card_;
+};
+
+// ------------------------------------------------------------------ receipts
+
+// One top-up or points exchange as its receipt prints it.
+struct ReceiptData {
+  QString number, date, cashier, cardNo, plate;
+  // Top-ups
+  Decimal paid, cash, bankCard, onAccount;
+  // Points exchanges
+  QString points, handler;
+};
+// Lays the receipt out in `rep` (58 mm receipt or full-width form by the print style
+// cs_mr_czdyys) and prepares it; the top-up's detail rows come from
+// V_CustomerMember_Money_ServiceItems by its number.
+void BuildTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, report::Report* rep);
+void BuildPointsReceipt(const ReceiptData& d, report::Report* rep);
+// Prints without a preview to the default printer, or where SetReceiptPrintOptions says;
+// a failure shows "没有安装打印机或安装打印机驱动错误！". True when printed.
+bool PrintTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, QWidget* parent = nullptr);
+bool PrintPointsReceipt(const ReceiptData& d, QWidget* parent = nullptr);
+// Test hook: where the receipts go (an output file for PDF); empty options: the printer.
+void SetReceiptPrintOptions(const report::PrintOptions& options);
+
+// ------------------------------------------------------------------ top-up
+
+// TForm_khgl_khda_cz (member file) / TForm_khgl_khda_cz_lr (counter) "充值".
+class TopUpForm : public vcl::Form {
+  Q_OBJECT
+  Q_PROPERTY(QString MemberCode MEMBER MemberCode)  // the member picker writes it
+ public:
+  TopUpForm(TopUpWindow window, QWidget* parent = nullptr);
+  ~TopUpForm() override;
+  TopUpWindow Window() const { return window_; }
+
+  QString MemberCode;
+  bool Save();           // F1; true when the top-up was written
+  void LookUpCardNo();   // leaving kbh
+  void PickMember();     // B_1
+  void ReadCard();       // Btn_read
+  void Btn_dkClick();    // the card handler
+  Decimal StillToPay() const;
+
+  QDateEdit* rq2;
+  QLineEdit *czcs2, *zscs2, *bz2, *B_rmb, *B_xyk, *B_qdgz, *sq;
+  QComboBox* ywy2;
+  QCheckBox* C_send;
+  QPushButton *Btn_save, *Btn_close;
+  // Member file top-up
+  QLabel *L_cardcode = nullptr, *L_khmc = nullptr;
+  // Counter top-up
+  QLineEdit *kbh = nullptr, *cphm = nullptr;
+  QPushButton *B_1 = nullptr, *Btn_read = nullptr, *Btn_dk = nullptr;
+  QLabel *lb_info = nullptr, *L_sm = nullptr;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ private:
+  void LoadMember(const MemberHit& m);
+  QString CardNo() const;
+  QString Plate() const;
+  TopUpWindow window_;
+  std::unique_ptr<CardHandlerRegistration> card_;
+};
+
+// ------------------------------------------------------------------ picker
+
+// TForm_khgl_khda_search "选择会员": writes the picked member into the window named by
+// CallerTag.
+class MemberPicker : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit MemberPicker(QWidget* parent = nullptr);
+  QString CallerTag;
+  void Search();
+  void ClearList();  // "清空(F4)"
+  bool Select();     // true when a row was picked and the picker closed
+  void AddMember();  // "新增[F1]"
+ public slots:
+  void car_fresh();
+
+ public:
+  QLineEdit *khmc, *kh, *lxdh;
+  QRadioButton *R_mh, *R_jq;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QPushButton *Btn_search, *Btn_qk, *Btn_add;
+  QLabel* StatusBar1;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ private:
+  bool clearing_ = false;
+};
+
+// Writes the picked member row into the opener named by the caller tag; false when the
+// tag is none of the picker's.
+bool DeliverMemberPick(vcl::Connection& conn, const QString& callerTag, const vcl::Query& row);
+
+void RegisterMemberForms();
+
+}  // namespace dealer::khgl
