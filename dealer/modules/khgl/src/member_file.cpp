@@ -279,7 +279,11 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   kh->setFocus();
 }
 
-MemberFileForm::~MemberFileForm() = default;
+MemberFileForm::~MemberFileForm() {
+  // The grids let go of their queries as they go; the row state must not follow them.
+  GridEh_khda->Model()->disconnect(this);
+  GridEh_khda->selectionModel()->disconnect(this);
+}
 
 bool MemberFileForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
   switch (e->key()) {
