@@ -493,6 +493,22 @@ void RegisterMemberForms() {
   };
   RegisterForm("TForm_khgl_khda_cz", topUp(TopUpWindow::MemberFile));
   RegisterForm("TForm_khgl_khda_cz_lr", topUp(TopUpWindow::Counter));
+  RegisterForm("TForm_khgl_khda_jf", [](const OpenRequest& r) {
+    PointsExchangeForm f(r.owner);
+    f.ShowModal();
+  });
+  auto history = [](HistoryKind kind) {
+    return [kind](const OpenRequest& r) {
+      MoneyHistoryForm f(kind, r.owner);
+      f.CallerTag = r.callerTag;
+      f.K_kbh->setText(r.extra.value("K_kbh"));
+      if (r.extra.value("R_jq") == "1") f.R_jq->setChecked(true);
+      f.Prepare();
+      f.ShowModal();
+    };
+  };
+  RegisterForm("TForm_khgl_khda_cz_lscx", history(HistoryKind::TopUps));
+  RegisterForm("TForm_khgl_khda_jf_lscx", history(HistoryKind::PointsExchanges));
   RegisterForm("TForm_khgl_khda_search", [](const OpenRequest& r) {
     MemberPicker f(r.owner);
     f.CallerTag = r.callerTag;

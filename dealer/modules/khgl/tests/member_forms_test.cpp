@@ -185,17 +185,47 @@ TEST_P(MemberFormsTest, TheCounterEntersAMemberWithACardTopsUpPrintsAndReplacesT
     EXPECT_FALSE(text.contains("[挂帐]"));
   }
 
-  // 4. The top-up is cancelled; points are exchanged and returned.
-  const qlonglong topUpId = conn().Scalar("select id from CustomerMember_Money where car_code = :c", {{"c", number}}).toLongLong();
-  EXPECT_TRUE(CancelTopUp(conn(), topUpId));
+  // 4. The top-up history of the card cancels it (退充); points are exchanged at the counter
+  // and returned through their history (退兑).
+  {
+    MoneyHistoryForm h(HistoryKind::TopUps, &file);
+    h.CallerTag = "Form_khgl_khda";  // from the member file: the card's top-ups of any date
+    h.K_kbh->setText("8001");
+    h.R_jq->setChecked(true);
+    h.Prepare();
+    h.show();
+    ASSERT_EQ(h.Query_khda.RecordCount(), 2);
+    h.GridEh_khda->SetCurrentSourceRow(0);  // the newest
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QTest::mouseClick(h.Btn_sc, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), QStringList{"退充后，本次充值金额将从会员充值总额中扣减，您确定要取消本次充值吗？"});
+    EXPECT_EQ(h.Query_khda.RecordCount(), 1);
+  }
   EXPECT_EQ(Money("select yck from CustomerMember"), Decimal(200));
   EXPECT_EQ(One("select count(*) from Sales_Bill_History where car_code = '" + number + "'"), "0");
   conn().Exec("update CustomerMember set qcjf = 50, kyjf = 50");
-  QString refusal;
-  const QString jf = SavePointsExchange(conn(), {"Z1", "8001", "2011-01-05", Decimal(30), "", ""}, &refusal);
-  EXPECT_TRUE(refusal.isEmpty());
+  {
+    PointsExchangeForm f(&file);
+    f.show();
+    Type(f.kbh, "8001");
+    Type(f.czcs2, "60");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Ok, vcl::MsgResult::Yes, vcl::MsgResult::No};
+    QTest::mouseClick(f.Btn_save, Qt::LeftButton);
+    EXPECT_EQ(f.kyjf->text(), "50");
+    Type(f.czcs2, "30");
+    QTest::mouseClick(f.Btn_save, Qt::LeftButton);
+    EXPECT_EQ(answers.Texts(), (QStringList{"【兑换积分】不能大于【可兑积分】！", "您确定要兑换吗？", "兑换成功,确定要打印吗？"}));
+  }
   EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(20));
-  EXPECT_TRUE(CancelPointsExchange(conn(), conn().Scalar("select id from CustomerMember_Credit").toLongLong()));
+  {
+    MoneyHistoryForm h(HistoryKind::PointsExchanges, &file);
+    h.Prepare();  // today's exchanges
+    h.show();
+    ASSERT_EQ(h.Query_khda.RecordCount(), 1);
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QTest::mouseClick(h.Btn_sc, Qt::LeftButton);
+    EXPECT_EQ(h.Query_khda.RecordCount(), 0);
+  }
   EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(50));
 
   // 5. A new card: number typed, serial from the reader; the file's list shows it.
@@ -241,7 +271,7 @@ TEST_P(MemberFormsTest, TheFileFollowsItsCurrentRowAndPrintsDeletesAndDisables) 
   file.SelectRow(1);  // a non-member: no top-up
   EXPECT_FALSE(file.Btn_cz->isEnabled());
   EXPECT_EQ(file.Query_mx.RecordCount(), 0);
-  EXPECT_FALSE(file.Btn_czcx->isEnabled()) << "its window is not built yet";
+  EXPECT_FALSE(file.Btn_czcx->isEnabled());
 
   // Ticking "不显示一卡多车面板" hides the panel and stops reloading it.
   file.C_mx->setChecked(true);

@@ -201,6 +201,70 @@ class TopUpForm : public vcl::Form {
   std::unique_ptr<CardHandlerRegistration> card_;
 };
 
+// ------------------------------------------------------------------ points and histories
+
+// TForm_khgl_khda_jf "积分兑换".
+class PointsExchangeForm : public vcl::Form {
+  Q_OBJECT
+  Q_PROPERTY(QString MemberCode MEMBER MemberCode)  // the member picker writes it
+ public:
+  explicit PointsExchangeForm(QWidget* parent = nullptr);
+  ~PointsExchangeForm() override;
+  QString MemberCode;
+  bool Save();          // F1
+  bool LookUpCardNo();  // leaving kbh; false when refused
+  void PickMember();
+  void ReadCard();
+  void Btn_dkClick();
+
+  QDateEdit* rq2;
+  QLineEdit *czcs2, *kbh, *cphm, *kyjf;
+  QComboBox* ywy2;
+  QPlainTextEdit* bz2;
+  QPushButton *B_1, *Btn_read, *Btn_dk, *Btn_save, *Btn_close;
+  QLabel *lb_info, *L_sm;
+
+ private:
+  void LoadMember(const MemberHit& m);
+  std::unique_ptr<CardHandlerRegistration> card_;
+};
+
+// The two histories: TForm_khgl_khda_cz_lscx "会员充值查询" (top-ups, 退充) and
+// TForm_khgl_khda_jf_lscx "积分兑换查询" (points exchanges, 退兑).
+enum class HistoryKind { TopUps, PointsExchanges };
+class MoneyHistoryForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  MoneyHistoryForm(HistoryKind kind, QWidget* parent = nullptr);
+  QString CallerTag;
+  // Dates by the opener (the member file lists every date), then the first search.
+  void Prepare();
+  void Search();
+  void Cancel();   // 退充 / 退兑
+  void Reprint();  // 重打印
+  void Print();
+  void Export();
+ public slots:
+  void car_fresh();
+
+ public:
+  QLineEdit *K_xm, *K_kbh;
+  QRadioButton *R_mh, *R_jq;
+  DatePick rq1_1, rq2_1;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QPushButton *Btn_search, *Btn_qk, *Btn_sc, *Btn_cdy, *Btn_dy, *Btn_dc, *Btn_tc;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ private:
+  bool HasRows() const { return Query_khda.Active() && !Query_khda.IsEmpty(); }
+  QString View() const;
+  HistoryKind kind_;
+  vcl::Params params_;
+};
+
 // ------------------------------------------------------------------ picker
 
 // TForm_khgl_khda_search "选择会员": writes the picked member into the window named by
