@@ -493,6 +493,20 @@ void RegisterMemberForms() {
   };
   RegisterForm("TForm_khgl_khda_cz", topUp(TopUpWindow::MemberFile));
   RegisterForm("TForm_khgl_khda_cz_lr", topUp(TopUpWindow::Counter));
+  RegisterForm("TForm_hygl_khda_detail", [](const OpenRequest& r) {
+    MemberDetailForm f(r.owner);
+    f.MemberId = r.extra.value("MemberId").toLongLong();
+    f.CallerTag = r.callerTag;
+    f.MemberCode = r.extra.value("MemberCode");
+    f.Prepare();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_hygl_khda_xfmx", [](const OpenRequest& r) {
+    ConsumptionForm f(r.owner);
+    f.K_kbh->setText(r.extra.value("K_kbh"));
+    f.Prepare();
+    f.ShowModal();
+  });
   RegisterForm("TForm_khgl_khda_jf", [](const OpenRequest& r) {
     PointsExchangeForm f(r.owner);
     f.ShowModal();

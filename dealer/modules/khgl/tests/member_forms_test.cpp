@@ -20,6 +20,7 @@
 #include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/receipts.h"
 #include "module_fixture.h"
+#include "report/grid_print.h"
 #include "report/preview.h"
 
 namespace dealer::khgl {
@@ -372,6 +373,51 @@ TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritte
   QTest::mouseClick(f.Btn_save, Qt::LeftButton);  // the disabled card, typed and not looked up
   EXPECT_EQ(answers.Texts(), (QStringList{"金额必须是数字！", "【会员卡号】8001已禁用，请重新输入！"}));
   EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+}
+
+TEST_P(MemberFormsTest, TheDetailShowsOneMemberAndTheConsumptionListsOnlyItsCard) {
+  const qlonglong id = AddMember("8001", "苏A1", "yck = 88.5, lxr = '王', sr = '1990-05-06'");
+  AddMember("8002", "苏A2");
+  MemberDetailForm detail;
+  detail.MemberId = id;
+  detail.Prepare();
+  EXPECT_EQ(detail.boxes["kh"]->text(), "8001");
+  EXPECT_EQ(detail.boxes["yck"]->text(), "88.50");
+  EXPECT_TRUE(detail.sr.Checked());
+  EXPECT_EQ(detail.sr.Text(), "1990-05-06");
+  MemberDetailForm gone;  // from the beauty bill, for a member code that no longer exists
+  gone.CallerTag = "Form_xs_xsd_pos";
+  gone.MemberCode = "Z404";
+  gone.Prepare();
+  EXPECT_TRUE(gone.boxes["kh"]->text().isEmpty());
+  EXPECT_FALSE(gone.sr.Checked());
+
+  conn().Exec("insert into Sales (car_code, xsrq, khmc, M_kh) values ('LS-1', '2011-01-03', '苏A1', '8001'), "
+              "('LS-2', '2011-01-04', '苏A2', '8002')");
+  conn().Exec("insert into SalesList (car_code, pjmc, xssl, xsdj) values ('LS-1', '洗车', 1, 30), "
+              "('LS-1', '打蜡', 2, 50), ('LS-2', '洗车', 1, 30)");
+  ConsumptionForm f;
+  f.K_kbh->setText("8001");
+  f.Prepare();
+  f.show();
+  EXPECT_EQ(f.Query_mx1.RecordCount(), 2);
+  EXPECT_EQ(f.GridEh_mx1->FooterText(f.GridEh_mx1->FindColumn("xsje")), "130.00");
+  Type(f.xmmc, "蜡");
+  QTest::mouseClick(f.Btn_cx, Qt::LeftButton);
+  EXPECT_EQ(f.Query_mx1.RecordCount(), 1);
+  QTest::mouseClick(f.Btn_qk, Qt::LeftButton);  // the card stays
+  QTest::mouseClick(f.Btn_cx, Qt::LeftButton);
+  EXPECT_EQ(f.Query_mx1.RecordCount(), 2);
+  report::ScopedDialogHook hook([&](QDialog& d) {
+    auto& p = dynamic_cast<report::PreviewDialog&>(d);
+    ASSERT_EQ(p.Viewer()->PageCount(), 1);
+  });
+  report::GridPrinter printer(*f.GridEh_mx1);
+  printer.SetTitle(f.K_kbh->text() + " 会员消费明细");
+  ASSERT_TRUE(printer.Prepare());
+  EXPECT_EQ(printer.GetReport().Pages()[0].Texts().first(), "8001 会员消费明细");
+  QTest::mouseClick(f.Btn_dy, Qt::LeftButton);
+  EXPECT_EQ(hook.Count(), 1);
 }
 
 // Stands in for an opener of the picker: the boxes its tag names, a save button and F11.

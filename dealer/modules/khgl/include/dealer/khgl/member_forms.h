@@ -265,6 +265,43 @@ class MoneyHistoryForm : public vcl::Form {
   vcl::Params params_;
 };
 
+// ------------------------------------------------------------------ detail
+
+// TForm_hygl_khda_detail "会员档案信息": one member, read-only.
+class MemberDetailForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit MemberDetailForm(QWidget* parent = nullptr);
+  qlonglong MemberId = 0;
+  QString CallerTag, MemberCode;
+  void Prepare();  // reads the member (by MemberCode from the beauty bill, else by MemberId)
+  QMap<QString, QLineEdit*> boxes;  // by column
+  DatePick sr;
+  QPlainTextEdit* gswz;
+  QPushButton* Btn_close;
+};
+
+// TForm_hygl_khda_xfmx "会员消费明细查询": the lines one card consumed.
+class ConsumptionForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit ConsumptionForm(QWidget* parent = nullptr);
+  void Prepare();  // lists, layout, dates, the first search
+  void Search();
+  void Clear();
+  void Print();
+  QLineEdit *K_kbh, *K_xm, *car_code, *xmmc;
+  QComboBox* oper_name;
+  DatePick rq1, rq2;
+  QRadioButton *R_mh, *R_jq;
+  vcl::Query Query_mx1;
+  vcl::DataGrid* GridEh_mx1;
+  QPushButton *Btn_cx, *Btn_qk, *Btn_dy, *Btn_dc, *Btn_xssz, *Btn_tc;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+};
+
 // ------------------------------------------------------------------ picker
 
 // TForm_khgl_khda_search "选择会员": writes the picked member into the window named by
