@@ -107,6 +107,7 @@ MemberEntryForm::MemberEntryForm(QWidget* parent) : vcl::Form(parent) {
   rq->setDisplayFormat("yyyy-MM-dd");
   put(new QLabel("办卡日期:", this), rq);
   xb = combo("xb", "会员性别:", {"女", "男", ""});
+  xb->setCurrentIndex(-1);
   khmc = new QLineEdit(this);
   khmc->setObjectName("khmc");
   khmc->setReadOnly(true);
@@ -236,6 +237,7 @@ void MemberEntryForm::FillFrom(const vcl::Query& row) {
 
 void MemberEntryForm::Prepare() {
   if (EditId == 0) {
+    SetMember(R_1->isChecked());
     rq->setDate(QDate::currentDate());
     sr.date->setDate(QDate::currentDate());
     sr.tick->setChecked(false);
