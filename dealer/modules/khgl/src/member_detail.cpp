@@ -121,13 +121,9 @@ ConsumptionForm::ConsumptionForm(QWidget* parent) : vcl::Form(parent), Query_mx1
   crit->addWidget(new QLabel("至", this), 1, col++);
   crit->addWidget(DatePickBox(this, rq2), 1, col++);
   xmmc = edit("xmmc", "项目名称:", 1);
-  R_mh = new QRadioButton("模", this);
-  R_mh->setObjectName("R_mh");
-  R_mh->setToolTip("模糊查询");
-  R_mh->setChecked(true);
-  R_jq = new QRadioButton("精", this);
-  R_jq->setObjectName("R_jq");
-  R_jq->setToolTip("精确查询");
+  const MatchMode mode = MakeMatchMode(this);
+  R_mh = mode.fuzzy;
+  R_jq = mode.exact;
   crit->addWidget(R_mh, 1, col++);
   crit->addWidget(R_jq, 1, col++);
   auto* row = new QHBoxLayout;

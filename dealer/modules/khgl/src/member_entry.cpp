@@ -34,13 +34,6 @@ QLineEdit* SerialBox(QWidget* owner) {
   return e;
 }
 
-// Runs the card-wait dialog for a window whose handler is registered under `tag`.
-void WaitForCard(QWidget* owner, const QString& tag) {
-  CardWaitDialog dlg(owner);
-  dlg.CallerTag = tag;
-  dlg.ShowModal();
-}
-
 // The card handler of the two entry windows: a serial into card_kh, the port failure into
 // lb_info; a card closes the dialog.
 void ReadSerialInto(QLineEdit* card_kh, QLabel* lb_info) {
@@ -56,6 +49,26 @@ void ReadSerialInto(QLineEdit* card_kh, QLabel* lb_info) {
 }
 
 }  // namespace
+
+void AddSaveBar(vcl::Form* form, QVBoxLayout* lay, const QString& saveText, QPushButton** dk, QPushButton** save,
+                QPushButton** close) {
+  auto* buttons = new QHBoxLayout;
+  if (dk) {
+    *dk = vcl::NewButton(form, "Btn_dk", "读卡程序", buttons);
+    (*dk)->hide();
+  }
+  buttons->addStretch();
+  *save = form->AddBarButton(buttons, "Btn_save", saveText);
+  *close = form->AddBarButton(buttons, "Btn_close", "关闭[Esc]");
+  lay->addLayout(buttons);
+  form->SetMainAction(*save);
+}
+
+void WaitForCard(QWidget* owner, const QString& tag) {
+  CardWaitDialog dlg(owner);
+  dlg.CallerTag = tag;
+  dlg.ShowModal();
+}
 
 // ------------------------------------------------------------------ entry
 
@@ -165,14 +178,7 @@ MemberEntryForm::MemberEntryForm(QWidget* parent) : vcl::Form(parent) {
   lb_info = new QLabel(this);
   lb_info->setObjectName("lb_info");
   lay->addWidget(lb_info);
-  auto* buttons = new QHBoxLayout;
-  Btn_dk = vcl::NewButton(this, "Btn_dk", "读卡程序", buttons);
-  Btn_dk->hide();
-  buttons->addStretch();
-  Btn_save = AddBarButton(buttons, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(buttons, "Btn_close", "关闭[Esc]");
-  lay->addLayout(buttons);
-  SetMainAction(Btn_save);
+  AddSaveBar(this, lay, "保存[F1]", &Btn_dk, &Btn_save, &Btn_close);
 
   connect(Btn_save, &QPushButton::clicked, this, &MemberEntryForm::Save);
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -393,14 +399,7 @@ CardReplaceForm::CardReplaceForm(QWidget* parent) : vcl::Form(parent) {
   lb_info = new QLabel(this);
   lb_info->setObjectName("lb_info");
   lay->addWidget(lb_info);
-  auto* buttons = new QHBoxLayout;
-  Btn_dk = vcl::NewButton(this, "Btn_dk", "读卡程序", buttons);
-  Btn_dk->hide();
-  buttons->addStretch();
-  Btn_save = AddBarButton(buttons, "Btn_save", "保存[F1]");
-  Btn_close = AddBarButton(buttons, "Btn_close", "关闭[Esc]");
-  lay->addLayout(buttons);
-  SetMainAction(Btn_save);
+  AddSaveBar(this, lay, "保存[F1]", &Btn_dk, &Btn_save, &Btn_close);
   connect(Btn_save, &QPushButton::clicked, this, &CardReplaceForm::Save);
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
   connect(Btn_read, &QPushButton::clicked, this, &CardReplaceForm::ReadCard);

@@ -123,13 +123,9 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   auto* amount = new QRegularExpressionValidator(QRegularExpression("[0-9]*\\.?[0-9]*"), this);
   sl1->setValidator(amount);
   sl2->setValidator(amount);
-  R_mh = new QRadioButton("模", this);
-  R_mh->setObjectName("R_mh");
-  R_mh->setToolTip("模糊查询");
-  R_mh->setChecked(true);
-  R_jq = new QRadioButton("精", this);
-  R_jq->setObjectName("R_jq");
-  R_jq->setToolTip("精确查询");
+  const MatchMode mode = MakeMatchMode(this);
+  R_mh = mode.fuzzy;
+  R_jq = mode.exact;
   C_mx = new QCheckBox("不显示一卡多车面板", this);
   C_mx->setObjectName("C_mx");
   auto* modes = new QHBoxLayout;
@@ -338,12 +334,7 @@ void MemberFileForm::Search() {
 }
 
 void MemberFileForm::car_fresh() {
-  if (HasRows()) {
-    const int row = GridEh_khda->CurrentSourceRow();
-    Query_khda.Close();
-    Query_khda.Open();
-    if (!Query_khda.IsEmpty()) SelectRow(std::min(std::max(row, 0), Query_khda.RecordCount() - 1));
-  } else {
+  if (!ReopenKeepingRow(Query_khda, GridEh_khda)) {
     sql_ = MemberBaseSql();
     params_ = vcl::Params();
     Query_khda.SetSQL(sql_);

@@ -157,11 +157,9 @@ MemberPicker::MemberPicker(QWidget* parent) : vcl::Form(parent), Query_khda(Data
   khmc = edit("khmc", "车牌号码:");
   kh = edit("kh", "会员卡号:");
   lxdh = edit("lxdh", "联系电话:");
-  R_mh = new QRadioButton("模", this);
-  R_mh->setObjectName("R_mh");
-  R_mh->setChecked(true);
-  R_jq = new QRadioButton("精", this);
-  R_jq->setObjectName("R_jq");
+  const MatchMode mode = MakeMatchMode(this);
+  R_mh = mode.fuzzy;
+  R_jq = mode.exact;
   crit->addWidget(R_mh);
   crit->addWidget(R_jq);
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", crit);
@@ -221,13 +219,7 @@ void MemberPicker::Search() {
 }
 
 void MemberPicker::car_fresh() {
-  if (Query_khda.Active() && !Query_khda.IsEmpty()) {
-    const int row = GridEh_khda->CurrentSourceRow();
-    Query_khda.Close();
-    Query_khda.Open();
-    if (!Query_khda.IsEmpty()) GridEh_khda->SetCurrentSourceRow(std::clamp(row, 0, Query_khda.RecordCount() - 1));
-    return;
-  }
+  if (ReopenKeepingRow(Query_khda, GridEh_khda)) return;
   Query_khda.SetSQL("select * from V_RepairCustomer_Mx where Del = '0' order by GuestId");
   Query_khda.Open();
 }

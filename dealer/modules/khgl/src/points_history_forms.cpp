@@ -35,15 +35,7 @@ PointsExchangeForm::PointsExchangeForm(QWidget* parent) : vcl::Form(parent) {
     e->setObjectName(name);
     return e;
   };
-  kbh = edit("kbh");
-  auto* cardRow = new QWidget(this);
-  auto* cl = new QHBoxLayout(cardRow);
-  cl->setContentsMargins(0, 0, 0, 0);
-  cl->addWidget(kbh);
-  B_1 = vcl::NewButton(this, "B_1", "…", cl);
-  B_1->setToolTip("查找_快捷键：Ins");
-  Btn_read = vcl::NewButton(this, "Btn_read", "IC卡刷卡", cl);
-  put("会员卡号:", cardRow);
+  put("会员卡号:", NewCounterCardRow(this, &kbh, &B_1, &Btn_read));
   cphm = edit("cphm");
   cphm->setReadOnly(true);
   put("车牌号码:", cphm);
@@ -71,14 +63,7 @@ PointsExchangeForm::PointsExchangeForm(QWidget* parent) : vcl::Form(parent) {
   L_sm->setObjectName("L_sm");
   lay->addWidget(lb_info);
   lay->addWidget(L_sm);
-  auto* buttons = new QHBoxLayout;
-  Btn_dk = vcl::NewButton(this, "Btn_dk", "读卡程序", buttons);
-  Btn_dk->hide();
-  buttons->addStretch();
-  Btn_save = AddBarButton(buttons, "Btn_save", "兑换[F1]");
-  Btn_close = AddBarButton(buttons, "Btn_close", "关闭[Esc]");
-  lay->addLayout(buttons);
-  SetMainAction(Btn_save);
+  AddSaveBar(this, lay, "兑换[F1]", &Btn_dk, &Btn_save, &Btn_close);
   connect(Btn_save, &QPushButton::clicked, this, &PointsExchangeForm::Save);
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
   connect(kbh, &QLineEdit::editingFinished, this, [this] {
@@ -122,30 +107,13 @@ void PointsExchangeForm::PickMember() {
   kbh->setProperty("loaded", kbh->text());
 }
 
-void PointsExchangeForm::ReadCard() {
-  CardWaitDialog dlg(this);
-  dlg.CallerTag = "Form_khgl_khda_jf";
-  dlg.ShowModal();
+void PointsExchangeForm::ReadCard() { WaitForCard(this, "Form_khgl_khda_jf"); }
+
+CounterMemberBox PointsExchangeForm::Box() {
+  return {kbh, lb_info, L_sm, cphm, [this](const MemberHit& m) { LoadMember(m); }};
 }
 
-void PointsExchangeForm::Btn_dkClick() {
-  const MemberCardRead r = ReadMemberCard(Data().Conn);
-  if (r.kind == MemberCardRead::Kind::PortFailure) {
-    lb_info->setText(kCardPortFailureText);
-    return;
-  }
-  if (r.kind == MemberCardRead::Kind::NoCard) return;
-  lb_info->clear();
-  if (r.kind == MemberCardRead::Kind::UnknownCard) {
-    L_sm->setText("此【会员卡号】" + kbh->text() + "不存在，请重新输入！");
-    kbh->setFocus();
-  } else {
-    LoadMember(r.member);
-    L_sm->clear();
-  }
-  CloseCardWaitDialog();
-  cphm->setFocus();
-}
+void PointsExchangeForm::Btn_dkClick() { Box().HandleCard(); }
 
 bool PointsExchangeForm::Save() {
   vcl::Connection& conn = Data().Conn;
@@ -155,15 +123,7 @@ bool PointsExchangeForm::Save() {
     czcs2->setFocus();
     return false;
   }
-  if (cphm->text().isEmpty()) {
-    MemberHit hit;
-    if (const QString refusal = CheckCounterCardNo(conn, kbh->text().trimmed(), &hit); !refusal.isEmpty()) {
-      vcl::ShowInfo(refusal, this);
-      kbh->setFocus();
-      return false;
-    }
-    LoadMember(hit);
-  }
+  if (cphm->text().isEmpty() && !Box().LoadForSave(this)) return false;
   if (const TopUpRefusal r = CheckPointsExchange(*points, Decimal::ParseOr0(kyjf->text())); !r.message.isEmpty()) {
     vcl::ShowInfo(r.message, this);
     czcs2->setFocus();
@@ -238,11 +198,9 @@ MoneyHistoryForm::MoneyHistoryForm(HistoryKind kind, QWidget* parent)
   crit->addWidget(DatePickBox(this, rq1_1));
   crit->addWidget(new QLabel("至", this));
   crit->addWidget(DatePickBox(this, rq2_1));
-  R_mh = new QRadioButton("模", this);
-  R_mh->setObjectName("R_mh");
-  R_mh->setChecked(true);
-  R_jq = new QRadioButton("精", this);
-  R_jq->setObjectName("R_jq");
+  const MatchMode mode = MakeMatchMode(this);
+  R_mh = mode.fuzzy;
+  R_jq = mode.exact;
   crit->addWidget(R_mh);
   crit->addWidget(R_jq);
   Btn_search = vcl::NewButton(this, "Btn_search", "查询(Ins)", crit);
@@ -345,13 +303,7 @@ void MoneyHistoryForm::Search() {
 }
 
 void MoneyHistoryForm::car_fresh() {
-  if (HasRows()) {
-    const int row = GridEh_khda->CurrentSourceRow();
-    Query_khda.Close();
-    Query_khda.Open();
-    if (!Query_khda.IsEmpty()) GridEh_khda->SetCurrentSourceRow(std::clamp(row, 0, Query_khda.RecordCount() - 1));
-    return;
-  }
+  if (ReopenKeepingRow(Query_khda, GridEh_khda)) return;
   params_ = vcl::Params();
   Query_khda.SetSQL(MoneyHistorySql(View(), {}, &params_));
   Query_khda.Bind(params_);

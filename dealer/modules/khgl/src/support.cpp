@@ -61,6 +61,16 @@ DatePick MakeDatePick(QWidget* parent, const QString& name) {
   return d;
 }
 
+MatchMode MakeMatchMode(QWidget* parent) {
+  MatchMode m{new QRadioButton("模", parent), new QRadioButton("精", parent)};
+  m.fuzzy->setObjectName("R_mh");
+  m.fuzzy->setToolTip("模糊查询");
+  m.fuzzy->setChecked(true);
+  m.exact->setObjectName("R_jq");
+  m.exact->setToolTip("精确查询");
+  return m;
+}
+
 QWidget* DatePickBox(QWidget* parent, const DatePick& d) {
   auto* box = new QWidget(parent);
   auto* l = new QHBoxLayout(box);
@@ -98,6 +108,15 @@ void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, co
     ors << (exact ? c + " = :" + paramName : c + " like :" + paramName + " escape '\\'");
   where << "(" + ors.join(" or ") + ")";
   p.Set(paramName, exact ? text : ContainsPattern(text));
+}
+
+bool ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid) {
+  if (!q.Active() || q.IsEmpty()) return false;
+  const int row = grid->CurrentSourceRow();
+  q.Close();
+  q.Open();
+  if (!q.IsEmpty()) grid->SetCurrentSourceRow(std::clamp(row, 0, q.RecordCount() - 1));
+  return true;
 }
 
 void ExportList(vcl::DataGrid* grid, QWidget* parent) {

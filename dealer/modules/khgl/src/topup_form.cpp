@@ -35,16 +35,7 @@ TopUpForm::TopUpForm(TopUpWindow window, QWidget* parent) : vcl::Form(parent), w
   if (counter) {
     auto* hint = new QLabel("[提示] 输入会员卡号后按回车键确认\n磁条卡直接在会员卡号位置刷卡,IC卡点击IC卡刷卡", this);
     lay->addWidget(hint);
-    kbh = new QLineEdit(this);
-    kbh->setObjectName("kbh");
-    auto* cardRow = new QWidget(this);
-    auto* cl = new QHBoxLayout(cardRow);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(kbh);
-    B_1 = vcl::NewButton(this, "B_1", "…", cl);
-    B_1->setToolTip("查找_快捷键：Ins");
-    Btn_read = vcl::NewButton(this, "Btn_read", "IC卡刷卡", cl);
-    put("会员卡号:", cardRow);
+    put("会员卡号:", NewCounterCardRow(this, &kbh, &B_1, &Btn_read));
     cphm = edit("cphm", "车牌号码:");
     cphm->setReadOnly(true);
   } else {
@@ -97,16 +88,7 @@ TopUpForm::TopUpForm(TopUpWindow window, QWidget* parent) : vcl::Form(parent), w
     lay->addWidget(lb_info);
     lay->addWidget(L_sm);
   }
-  auto* buttons = new QHBoxLayout;
-  if (counter) {
-    Btn_dk = vcl::NewButton(this, "Btn_dk", "读卡程序", buttons);
-    Btn_dk->hide();
-  }
-  buttons->addStretch();
-  Btn_save = AddBarButton(buttons, "Btn_save", "充值[F1]");
-  Btn_close = AddBarButton(buttons, "Btn_close", "关闭[Esc]");
-  lay->addLayout(buttons);
-  SetMainAction(Btn_save);
+  AddSaveBar(this, lay, "充值[F1]", counter ? &Btn_dk : nullptr, &Btn_save, &Btn_close);
 
   connect(Btn_save, &QPushButton::clicked, this, &TopUpForm::Save);
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
@@ -126,6 +108,19 @@ TopUpForm::TopUpForm(TopUpWindow window, QWidget* parent) : vcl::Form(parent), w
 }
 
 TopUpForm::~TopUpForm() = default;
+
+QWidget* NewCounterCardRow(QWidget* form, QLineEdit** kbh, QPushButton** picker, QPushButton** read) {
+  *kbh = new QLineEdit(form);
+  (*kbh)->setObjectName("kbh");
+  auto* row = new QWidget(form);
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(*kbh);
+  *picker = vcl::NewButton(form, "B_1", "…", l);
+  (*picker)->setToolTip("查找_快捷键：Ins");
+  *read = vcl::NewButton(form, "Btn_read", "IC卡刷卡", l);
+  return row;
+}
 
 Decimal TopUpForm::StillToPay() const {
   return AmountOf(czcs2) - AmountOf(B_rmb) - AmountOf(B_xyk) - AmountOf(B_qdgz);
@@ -184,13 +179,18 @@ void TopUpForm::PickMember() {
   kbh->setProperty("loaded", kbh->text());
 }
 
-void TopUpForm::ReadCard() {
-  CardWaitDialog dlg(this);
-  dlg.CallerTag = "Form_khgl_khda_cz_lr";
-  dlg.ShowModal();
+void TopUpForm::ReadCard() { WaitForCard(this, "Form_khgl_khda_cz_lr"); }
+
+CounterMemberBox TopUpForm::Box() {
+  return {kbh, lb_info, L_sm, cphm, [this](const MemberHit& m) {
+            LoadMember(m);
+            kbh->setProperty("loaded", m.kh);
+          }};
 }
 
-void TopUpForm::Btn_dkClick() {
+void TopUpForm::Btn_dkClick() { Box().HandleCard(); }
+
+void CounterMemberBox::HandleCard() const {
   const MemberCardRead r = ReadMemberCard(Data().Conn);
   if (r.kind == MemberCardRead::Kind::PortFailure) {
     lb_info->setText(kCardPortFailureText);
@@ -202,12 +202,22 @@ void TopUpForm::Btn_dkClick() {
     L_sm->setText("此【会员卡号】" + kbh->text() + "不存在，请重新输入！");
     kbh->setFocus();
   } else {
-    LoadMember(r.member);
-    kbh->setProperty("loaded", r.member.kh);
+    load(r.member);
     L_sm->clear();
   }
   CloseCardWaitDialog();
-  cphm->setFocus();
+  after->setFocus();
+}
+
+bool CounterMemberBox::LoadForSave(QWidget* form) const {
+  MemberHit hit;
+  if (const QString refusal = CheckCounterCardNo(Data().Conn, kbh->text().trimmed(), &hit); !refusal.isEmpty()) {
+    vcl::ShowInfo(refusal, form);
+    kbh->setFocus();
+    return false;
+  }
+  load(hit);
+  return true;
 }
 
 bool TopUpForm::Save() {
@@ -222,15 +232,7 @@ bool TopUpForm::Save() {
       return false;
     }
   }
-  if (window_ == TopUpWindow::Counter && cphm->text().isEmpty()) {
-    MemberHit hit;
-    if (const QString refusal = CheckCounterCardNo(conn, kbh->text().trimmed(), &hit); !refusal.isEmpty()) {
-      vcl::ShowInfo(refusal, this);
-      kbh->setFocus();
-      return false;
-    }
-    LoadMember(hit);
-  }
+  if (window_ == TopUpWindow::Counter && cphm->text().isEmpty() && !Box().LoadForSave(this)) return false;
   TopUpInput in;
   in.memberCode = MemberCode;
   in.cardNo = CardNo();

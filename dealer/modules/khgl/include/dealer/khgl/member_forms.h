@@ -29,6 +29,32 @@ namespace dealer::khgl {
 // The handler names (CA_Data_SalesMan rows of kind "经手人" in bh order) after an empty item.
 void FillHandlerCombo(vcl::Connection& conn, QComboBox* box);
 
+// The foot of the entry windows: the hidden card handler "读卡程序" when `dk` is given, the
+// save button (the form's F1) and "关闭[Esc]".
+void AddSaveBar(vcl::Form* form, class QVBoxLayout* lay, const QString& saveText, QPushButton** dk,
+                QPushButton** save, QPushButton** close);
+
+// The counter windows' card row: the card box kbh, the picker button B_1 and "IC卡刷卡".
+QWidget* NewCounterCardRow(QWidget* form, QLineEdit** kbh, QPushButton** picker, QPushButton** read);
+
+// Opens the card-wait dialog for the window whose card handler is registered under `tag`.
+void WaitForCard(QWidget* owner, const QString& tag);
+
+// The counter windows' member box (top-up and points exchange): a card number typed, a card
+// held to the reader, or the card number checked before a save loads the member through
+// `load`. The card handler writes the port failure into lb_info and an unknown card into
+// L_sm; a card closes the card-wait dialog and leaves the focus on `after`.
+struct CounterMemberBox {
+  QLineEdit* kbh;
+  QLabel *lb_info, *L_sm;
+  QWidget* after;
+  std::function<void(const MemberHit&)> load;
+  void HandleCard() const;
+  // A save with no member loaded yet: the card number's refusal is shown (false), or the
+  // member is loaded.
+  bool LoadForSave(QWidget* form) const;
+};
+
 // ------------------------------------------------------------------ member file
 
 // TForm_hygl_khda "会员档案".
@@ -195,6 +221,7 @@ class TopUpForm : public vcl::Form {
 
  private:
   void LoadMember(const MemberHit& m);
+  CounterMemberBox Box();
   QString CardNo() const;
   QString Plate() const;
   TopUpWindow window_;
@@ -226,6 +253,7 @@ class PointsExchangeForm : public vcl::Form {
 
  private:
   void LoadMember(const MemberHit& m);
+  CounterMemberBox Box();
   std::unique_ptr<CardHandlerRegistration> card_;
 };
 
