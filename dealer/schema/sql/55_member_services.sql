@@ -89,3 +89,39 @@ CREATE INDEX IF NOT EXISTS ix_salesservicecustomer_car_code ON SalesServiceCusto
          l.xsje, l.oper_name, l.oper_time
   FROM SalesList l JOIN Sales s ON s.car_code = l.car_code LEFT JOIN CustomerMember m ON m.kh = s.M_kh
   WHERE s.M_kh <> '';
+
+-- The service-item catalogue of car beauty (counted cards name their item by up_dm).
+CREATE TABLE IF NOT EXISTS ServiceItems (
+  {{identity id}},
+  code_id integer NOT NULL DEFAULT 0,
+  up_dm text NOT NULL DEFAULT '',
+  xmbm text NOT NULL DEFAULT '',
+  xmmc text NOT NULL DEFAULT '',
+  xmmc_jm text NOT NULL DEFAULT '',
+  je {{decimal}} NOT NULL DEFAULT 0,
+  tcje {{decimal}} NOT NULL DEFAULT 0,
+  sel_bdz text NOT NULL DEFAULT '0',
+  sel_taocan text NOT NULL DEFAULT '0',
+  sel_qx text NOT NULL DEFAULT '0',
+  yxqx text NOT NULL DEFAULT '',
+  Del text NOT NULL DEFAULT '0',
+  oper_name text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT ''
+);
+CREATE UNIQUE INDEX IF NOT EXISTS ux_serviceitems_up_dm ON ServiceItems (up_dm) WHERE up_dm <> '';
+
+-- Counted cards of live members with the card number, plate and item name (Del: the member's).
+{{create view}} V_CustomerMember_ServiceList_ServiceItems AS
+  SELECT s.id, s.code_id, s.up_dm, s.updm_khid, s.updm_xmid, s.car_code, s.rq, s.czcs, s.zscs, s.zcs, s.yycs,
+         s.sycs, s.sel_qx, s.yxrq, s.gzr, s.gw, s.bz, s.sel_zs, s.sel_old, s.taocan_mc, s.oper_name, s.oper_time,
+         c.kh, c.khmc, c.Del, COALESCE(i.xmmc, '') AS xmmc
+  FROM CustomerMember_ServiceList s JOIN CustomerMember c ON c.up_dm = s.updm_khid
+  LEFT JOIN ServiceItems i ON i.up_dm = s.updm_xmid;
+
+-- Uses of counted cards with the item name and the card's bought count and package.
+{{create view}} V_Xs_Xsd_Pos_Bill_Lscx_Mx3 AS
+  SELECT u.id, u.car_code, u.car_bs, u.Del, u.updm_khid, u.updm_xmid, u.updm_stockid, u.xssl, u.scsl, u.sysl, u.rq,
+         u.gzr, u.gw, u.fjh, u.bzsm, u.oper_name, u.oper_time, COALESCE(i.xmmc, '') AS xmmc,
+         COALESCE(s.czcs, 0) AS czcs, COALESCE(s.taocan_mc, '') AS taocan_mc
+  FROM SalesServiceCustomer u LEFT JOIN ServiceItems i ON i.up_dm = u.updm_xmid
+  LEFT JOIN CustomerMember_ServiceList s ON s.up_dm = u.updm_stockid;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
@@ -495,6 +496,15 @@ void RegisterMemberForms() {
   RegisterForm("TForm_hygl_khda_xfmx", [](const OpenRequest& r) {
     ConsumptionForm f(r.owner);
     f.K_kbh->setText(r.extra.value("K_kbh"));
+    f.Prepare();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_khgl_khda_book", [](const OpenRequest& r) {
+    MemberBookForm f(r.owner);
+    f.MemberCode = r.extra.value("MemberCode");
+    f.L_cardcode->setText(r.extra.value("L_cardcode"));
+    f.L_khmc->setText(r.extra.value("L_khmc"));
+    f.PageControl1->setCurrentIndex(r.page > 0 ? r.page : 0);
     f.Prepare();
     f.ShowModal();
   });

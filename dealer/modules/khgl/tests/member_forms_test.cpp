@@ -246,7 +246,19 @@ TEST_P(MemberFormsTest, TheCounterEntersAMemberWithACardTopsUpPrintsAndReplacesT
   EXPECT_EQ(file.Query_khda.FieldByName("kh").AsString(), "8009");
   EXPECT_EQ(Money("select yck from CustomerMember"), Decimal(200)) << "the stored value stays with the member";
 
-  // 6. A reader switched off: the counter's status line says so and the dialog waits on.
+  // 6. The member file opens the member's book.
+  QString bookCard;
+  QTimer::singleShot(0, [&] {
+    auto* book = qobject_cast<MemberBookForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(book, nullptr);
+    bookCard = book->L_cardcode->text();
+    book->reject();
+  });
+  file.SelectRow(0);
+  QTest::mouseClick(file.Btn_dab, Qt::LeftButton);
+  EXPECT_EQ(bookCard, "8009");
+
+  // 7. A reader switched off: the counter's status line says so and the dialog waits on.
   {
     TopUpForm f(TopUpWindow::Counter, &file);
     f.show();
@@ -418,6 +430,78 @@ TEST_P(MemberFormsTest, TheDetailShowsOneMemberAndTheConsumptionListsOnlyItsCard
   EXPECT_EQ(printer.GetReport().Pages()[0].Texts().first(), "8001 会员消费明细");
   QTest::mouseClick(f.Btn_dy, Qt::LeftButton);
   EXPECT_EQ(hook.Count(), 1);
+}
+
+TEST_P(MemberFormsTest, TheBookGathersTheCardsCountedCardsStoredValueProductsAndDebts) {
+  AddMember("8001", "苏A1", "yck = 90");
+  AddMember("8002", "苏A2");
+  conn().Exec("insert into ServiceItems (up_dm, xmmc) values ('X1', '洗车')");
+  conn().Exec("insert into CustomerMember_ServiceList (up_dm, updm_khid, updm_xmid, czcs, zcs, sycs, yxrq, sel_qx) values "
+              "('S1', 'Z8001', 'X1', 5, 5, 3, '2011-12-31', '1'), ('S2', 'Z8001', 'X1', 10, 10, 0, '', '0')");
+  conn().Exec("update CustomerMember_ServiceList set taocan_mc = '套餐A' where up_dm = 'S2'");
+  conn().Exec("insert into SalesServiceCustomer (updm_stockid, car_code, car_bs, xssl, rq) values "
+              "('S1', 'LS-1', '2', 2, '2011-01-03'), ('S1', 'LS-2', '0', 1, '2011-01-04')");
+  // Stored value: opening 20, top-ups 60 + 20 bonus, 10 spent from the card; 90 stored.
+  conn().Exec("insert into CustomerMember_Money (up_dm, updm_khid, sel_old, sycs) values ('M1', 'Z8001', '1', 20)");
+  conn().Exec("insert into CustomerMember_Money (up_dm, updm_khid, sel_old, czcs, zscs, zcs, car_code) values "
+              "('M2', 'Z8001', '0', 60, 20, 80, 'CZ-1')");
+  conn().Exec("insert into Sales (car_code, xsrq, car_bs, M_kh, B_czjk, khmc) values ('LS-9', '2011-01-05', '2', '8001', 10, '苏A1')");
+  conn().Exec("insert into SalesList (car_code, car_bs, pjmc, xssl, xsdj) values ('LS-9', '2', '蜡', 1, 10), "
+              "('LS-9', '2', '布', 2, 5)");
+  conn().Exec("insert into Sales_Bill_History (up_dm, updm_khid, sel_old, B_qdgz, B_hj) values "
+              "('H1', 'Z8001', '0', 50, 0), ('H2', 'Z8001', '1', 0, 20)");
+
+  MemberBookForm book;
+  book.MemberCode = "Z8001";
+  book.L_cardcode->setText("8001");
+  book.Prepare();
+  book.show();
+  // Counted cards: those with uses left first; "全部" shows the used-up one too.
+  ASSERT_EQ(book.Query_list.RecordCount(), 1);
+  EXPECT_EQ(book.Query_list.FieldByName("xmmcN").AsString(), "洗车/5次");
+  EXPECT_EQ(book.L_xfmx->text(), "(1) 洗车/5次");
+  EXPECT_EQ(book.Query_khda.RecordCount(), 1) << "only the completed use";
+  QTest::mouseClick(book.R_1, Qt::LeftButton);
+  ASSERT_EQ(book.Query_list.RecordCount(), 2);
+  EXPECT_EQ(book.Query_list.Value(0, book.Query_list.FieldIndex("xmmcN")).toString(), "洗车/10次 (套餐A)");
+  // Stored value: computed 100 against 90 stored.
+  EXPECT_EQ(book.L_qcye->text(), "￥20.00");
+  EXPECT_EQ(book.L_czze->text(), "￥60.00");
+  EXPECT_EQ(book.L_zsze->text(), "￥20.00");
+  EXPECT_EQ(book.L_xfze->text(), "￥10.00");
+  EXPECT_EQ(book.L_ye->text(), "￥90.00");
+  EXPECT_EQ(book.L_kyye->text(), "￥90.00");
+  EXPECT_EQ(book.L_wcz->text(), "￥0.00");
+  conn().Exec("update CustomerMember set yck = 80 where kh = '8001'");
+  book.Prepare();
+  EXPECT_EQ(book.L_wcz->text(), "￥10.00");
+  book.PageControl1->setCurrentIndex(1);
+  EXPECT_EQ(book.Query_list2.RecordCount(), 1);
+  EXPECT_EQ(book.Query_czxf.RecordCount(), 1);
+  // Products numbered from 1; debts less collections.
+  ASSERT_EQ(book.Query_cp.RecordCount(), 2);
+  EXPECT_EQ(book.Query_cp.Value(0, book.Query_cp.FieldIndex("car_xh")).toInt(), 1);
+  book.PageControl1->setCurrentIndex(3);
+  EXPECT_EQ(book.Lgz1->text(), "￥50.00");
+  EXPECT_EQ(book.Lgz3->text(), "￥30.00");
+
+  // The expiry edit: unticked clears the date; the list keeps its filter.
+  QTest::mouseClick(book.R_2, Qt::LeftButton);
+  BookExpiryForm edit(&book);
+  edit.EditId = book.Query_list.FieldByName("id").AsString().toLongLong();
+  edit.xsrq.tick->setChecked(false);
+  edit.bz->setText("延期");
+  edit.Save();
+  EXPECT_EQ(One("select yxrq || '/' || sel_qx || '/' || bz from CustomerMember_ServiceList where up_dm = 'S1'"), "/0/延期");
+  EXPECT_EQ(book.Query_list.RecordCount(), 1);
+
+  // A member without any of it shows nothing but zeros.
+  MemberBookForm empty;
+  empty.MemberCode = "Z8002";
+  empty.L_cardcode->setText("8002");
+  empty.Prepare();
+  for (QLabel* l : {empty.L_kyye, empty.L_qcye, empty.L_czze, empty.L_zsze, empty.L_xfze, empty.L_ye, empty.L_wcz})
+    EXPECT_EQ(l->text(), "￥0.00") << l->objectName().toStdString();
 }
 
 // Stands in for an opener of the picker: the boxes its tag names, a save button and F11.

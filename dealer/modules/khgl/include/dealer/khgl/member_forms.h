@@ -330,6 +330,58 @@ class ConsumptionForm : public vcl::Form {
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 };
 
+// ------------------------------------------------------------------ member book
+
+// TForm_khgl_khda_book "会员档案本": a card's counted cards, stored value, products and
+// purchases on account; only a counted card's expiry and remark change here.
+class MemberBookForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit MemberBookForm(QWidget* parent = nullptr);
+  ~MemberBookForm() override;
+  QString MemberCode;
+  // Loads every tab for the card in L_cardcode (call after the opener set the labels and the
+  // page), and runs the counted-card search.
+  void Prepare();
+  void SearchCards();      // "查询(Ins)", and a click on a remaining-count choice
+  void EditExpiry();       // "修改有效期[F1]"
+  void LoadConsumption();  // the selected counted card's uses
+ public slots:
+  void car_fresh();
+
+ public:
+  QLabel *L_cardcode, *L_khmc, *L_xfmx;
+  class QTabWidget* PageControl1;
+  QLineEdit* xmmc2;
+  QRadioButton *R_mh, *R_jq, *R_1, *R_2, *R_3;
+  QPushButton *Btn_cx, *Btn_edit;
+  vcl::Query Query_list, Query_khda, Query_czxf, Query_list2, Query_cp, Query_gz, Query_hs;
+  vcl::DataGrid *GridEh_list, *GridEh_khda, *GridEh_czxf, *GridEh_list2, *GridEh_cp, *GridEh_khda3, *GridEh_hsgz;
+  QLabel *L_kyye, *L_qcye, *L_czze, *L_zsze, *L_xfze, *L_ye, *L_wcz, *Lgz1, *Lgz2, *Lgz3;
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ private:
+  QString Card() const { return L_cardcode->text(); }
+  void LoadStoredValue();
+  void LoadOnAccount();
+  QString cardSql_;
+  vcl::Params cardParams_;
+};
+
+// TForm_khgl_khda_book_edit "修改次数卡有效期".
+class BookExpiryForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit BookExpiryForm(QWidget* parent = nullptr);
+  qlonglong EditId = 0;
+  bool Save();  // F1
+  DatePick xsrq;
+  QLineEdit* bz;
+  QPushButton *Btn_save, *Btn_close;
+};
+
 // ------------------------------------------------------------------ picker
 
 // TForm_khgl_khda_search "选择会员": writes the picked member into the window named by
