@@ -385,6 +385,18 @@ TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritte
   QTest::mouseClick(f.Btn_save, Qt::LeftButton);  // the disabled card, typed and not looked up
   EXPECT_EQ(answers.Texts(), (QStringList{"金额必须是数字！", "【会员卡号】8001已禁用，请重新输入！"}));
   EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+
+  // A card whose serial is on no member: the message line says so, nothing is loaded.
+  reader_.PutCard({0xDE, 0xAD, 0xBE, 0xEF});
+  ClickAndPollCard(f.Btn_read);
+  EXPECT_EQ(f.L_sm->text(), "此【会员卡号】8001不存在，请重新输入！");
+  EXPECT_TRUE(f.cphm->text().isEmpty());
+  EXPECT_TRUE(f.MemberCode.isEmpty());
+  // A garbled line from the reader is a port failure, and the dialog still closes on Esc.
+  reader_.SetMode(Mode::kGarbled);
+  cardreader::SetReplyTimeoutMs(150);
+  ClickAndPollCard(f.Btn_read);
+  EXPECT_EQ(f.lb_info->text(), kCardPortFailureText);
 }
 
 TEST_P(MemberFormsTest, TheDetailShowsOneMemberAndTheConsumptionListsOnlyItsCard) {
@@ -567,6 +579,36 @@ TEST_P(MemberFormsTest, ThePickerWritesEachOpenerItsOwnBoxes) {
     for (const QString& e : c.expected) got << e.section('=', 0, 0) + "=" + opener.Text(e.section('=', 0, 0));
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(opener.findChild<QPushButton*>("Btn_save")->isEnabled(), c.enablesSave);
+  }
+}
+
+TEST_P(MemberFormsTest, TheQuickCheckoutGetsTheNewestCountedCardOfItsItemOrSaysThereIsNone) {
+  const qlonglong g = AddMember("8001", "苏A1");
+  conn().Exec("insert into RepairCustomer_Mx (glid, cphm) values (:g, '苏B2')", {{"g", g}});
+  conn().Exec("insert into ServiceItems (up_dm, xmmc) values ('X1', '洗车'), ('X2', '打蜡')");
+  conn().Exec("insert into CustomerMember_ServiceList (up_dm, updm_khid, updm_xmid, czcs, sycs, yxrq, taocan_mc) values "
+              "('S1', 'Z8001', 'X1', 5, 2, '2011-06-30', ''), ('S2', 'Z8001', 'X1', 10, 7, '2011-12-31', '套餐A'), "
+              "('S3', 'Z8001', 'X2', 3, 0, '', '')");
+  struct Case {
+    QString item;
+    QStringList expected;
+  } cases[] = {
+      {"X1", {"khmc=苏A1,苏B2", "kbh=8001", "xmmc_cs=洗车/10次 (套餐A)", "yxrq=2011-12-31", "cs=7", "L_sm=",
+              "ServiceListCode=S2", "MemberCode=Z8001"}},
+      {"X2", {"khmc=", "kbh=", "xmmc_cs=", "yxrq=", "cs=0", "zcs=1", "L_sm=[会员卡号]8001的次数项目[打蜡]不存在！"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item.toStdString());
+    FakeOpener opener("Form_xs_xsd_pos_kd_sk", {"khmc", "kbh", "xmmc", "xmmc_cs", "yxrq", "cs", "zcs", "L_sm"}, true);
+    opener.setProperty("ServiceItemId", c.item);
+    opener.findChild<QLineEdit*>("xmmc")->setText(c.item == "X1" ? "洗车" : "打蜡");
+    MemberPicker picker(&opener);
+    picker.CallerTag = "Form_xs_xsd_pos_kd_sk";
+    Type(picker.kh, "8001");
+    ASSERT_TRUE(picker.Select());
+    QStringList got;
+    for (const QString& e : c.expected) got << e.section('=', 0, 0) + "=" + opener.Text(e.section('=', 0, 0));
+    EXPECT_EQ(got, c.expected);
   }
 }
 
