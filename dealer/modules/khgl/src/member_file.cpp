@@ -9,6 +9,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -464,6 +465,10 @@ void RegisterMemberForms() {
     for (auto it = r.extra.constBegin(); it != r.extra.constEnd(); ++it)
       if (it.value() == "raised")
         if (auto* b = f.findChild<QPushButton*>(it.key())) b->setFlat(false);
+    f.ShowModal();
+  });
+  RegisterForm("TForm_hygl_khda_phsc", [](const OpenRequest& r) {
+    BatchDeleteForm f("CustomerMember", "Form_hygl_khda_phsc", "Form_hygl_khda", r.owner);
     f.ShowModal();
   });
   RegisterForm("TForm_hygl_khda_add", [](const OpenRequest& r) {

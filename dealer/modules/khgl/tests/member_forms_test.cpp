@@ -336,6 +336,21 @@ TEST_P(MemberFormsTest, TheFileFollowsItsCurrentRowAndPrintsDeletesAndDisables) 
   file.kh->setFocus();
   QTest::keyClick(file.kh, Qt::Key_F4);
   EXPECT_TRUE(file.kh->text().isEmpty());
+
+  // "导入删除" removes an import batch of members, whatever their business, and the list follows.
+  conn().Exec("update CustomerMember set drph = 'B7' where kh = '8001'");
+  QTest::mouseClick(file.Btn_search, Qt::LeftButton);
+  ASSERT_EQ(file.Query_khda.RecordCount(), 2);
+  QTimer::singleShot(0, [] {
+    auto* f = qobject_cast<BatchDeleteForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(f, nullptr);
+    f->drph->setText("B7");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Yes, vcl::MsgResult::Ok};
+    f->Run();
+  });
+  QTest::mouseClick(file.Btn_drsc, Qt::LeftButton);
+  EXPECT_EQ(file.Query_khda.RecordCount(), 1);
+  EXPECT_EQ(One("select count(*) from CustomerMember where kh = '8001'"), "0");
 }
 
 TEST_P(MemberFormsTest, TheEntryAsksBeforeASecondMemberOnAPlateAndEditsKeepTheCardWithBusiness) {
