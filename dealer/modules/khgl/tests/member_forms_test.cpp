@@ -46,7 +46,9 @@ class MemberFormsTest : public ModuleTest {
     RegisterForms();
     cardreader::SetPortDevice(kPort, reader_.DevicePath());
     cardreader::SetReplyTimeoutMs(2000);
-    SetReceiptPrintOptions({.outputFile = dir_.filePath("receipt.pdf")});
+    report::PrintOptions toPdf;
+    toPdf.outputFile = dir_.filePath("receipt.pdf");
+    SetReceiptPrintOptions(toPdf);
   }
   void TearDown() override {
     SetReceiptPrintOptions({});
