@@ -203,6 +203,18 @@ MemberEntryForm::MemberEntryForm(QWidget* parent) : vcl::Form(parent) {
 
 MemberEntryForm::~MemberEntryForm() = default;
 
+bool MemberEntryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
+  if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier)) {
+    vcl::ClickIfEnabled(cphm_new);
+    return true;
+  }
+  if (receiver == khmc && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+    vcl::ClickIfEnabled(e->key() == Qt::Key_Up ? khmc_cx : cphm_new);
+    return true;
+  }
+  return vcl::Form::KeyPreview(receiver, e);
+}
+
 void MemberEntryForm::SetMember(bool member) {
   QPalette p = L_kh->palette();
   p.setColor(QPalette::WindowText, member ? Qt::red : Qt::black);

@@ -389,6 +389,29 @@ TEST_P(MemberFormsTest, TheEntryAsksBeforeASecondMemberOnAPlateAndEditsKeepTheCa
   EXPECT_EQ(edit.mm->text(), "********");
 }
 
+TEST_P(MemberFormsTest, ThePlateComesFromTheVehicleFilesOnceTheyAreBuilt) {
+  {
+    MemberEntryForm entry;
+    EXPECT_FALSE(entry.khmc->isReadOnly()) << "typed while there is no vehicle file to pick from";
+    EXPECT_FALSE(entry.khmc_cx->isEnabled());
+  }
+  QStringList opened;
+  RegisterForm("TForm_clda_search", [&](const OpenRequest& r) { opened << "search:" + r.callerTag; });
+  RegisterForm("TForm_wx_clda_add", [&](const OpenRequest& r) { opened << "add:" + r.callerTag + ":" + r.extra.value("khmc"); });
+  {
+    MemberEntryForm entry;
+    entry.show();
+    EXPECT_TRUE(entry.khmc->isReadOnly());
+    entry.khmc->setFocus();
+    QTest::keyClick(entry.khmc, Qt::Key_Up);
+    QTest::keyClick(entry.khmc, Qt::Key_Down);
+    QTest::keyClick(entry.khmc, Qt::Key_A, Qt::ControlModifier);
+  }
+  UnregisterForm("TForm_clda_search");
+  UnregisterForm("TForm_wx_clda_add");
+  EXPECT_EQ(opened, (QStringList{"search:HYGL_KHDA_1", "add:HYGL_KHDA_1:", "add:HYGL_KHDA_1:"}));
+}
+
 TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritten) {
   AddMember("8001", "苏A1", "sel_nouse = '1'");
   TopUpForm f(TopUpWindow::Counter);

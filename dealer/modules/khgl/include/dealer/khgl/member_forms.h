@@ -136,6 +136,10 @@ class MemberEntryForm : public vcl::Form {
   QRadioButton *R_1, *R_2;
   QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close, *khmc_cx, *cphm_new;
 
+ protected:
+  // In the plate box Up looks a vehicle up and Down adds one; Ctrl+A adds one anywhere.
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
  private:
   MemberEntry Values() const;
   void ClearAfterSave();
