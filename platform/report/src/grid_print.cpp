@@ -1,6 +1,8 @@
 // The printout of a data grid: a report laid out in code from the grid's visible columns.
 #include "report/grid_print.h"
 
+#include <QFontMetricsF>
+
 #include "engine.h"
 #include "report/preview.h"
 #include "vcl/grid.h"
@@ -80,12 +82,16 @@ bool GridPrinter::Prepare() {
   if (grid_.FooterVisible())
     for (int i = 0; i < n; ++i) footers << grid_.FooterText(t.columns[i]);
 
-  // Best widths: the widest of title, cells and footer.
+  // Best widths: the widest of title, cells and footer. One set of metrics serves every
+  // cell: a long list measures each of its cells.
   widths_.fill(0, n);
+  const QFontMetricsF cellMetrics(MakeFont(font));
   for (int i = 0; i < n; ++i) {
     double w = 0;
     for (const QString& line : titles[i].split(QLatin1Char('\n'))) w = std::max(w, TextWidth(line, bold));
-    for (const QStringList& cells : rows) w = std::max(w, TextWidth(cells[i], font));
+    double cells = 0;
+    for (const QStringList& row : rows) cells = std::max(cells, cellMetrics.horizontalAdvance(row[i]));
+    w = std::max(w, cells / kUnit);
     if (!footers.isEmpty()) w = std::max(w, TextWidth(footers[i], font));
     widths_[i] = std::max(kMinColumn, w + 2 * kPadX + kCellSlack);
   }

@@ -16,8 +16,6 @@ namespace report {
 
 namespace {
 
-constexpr double kUnit = 100;  // drawing units to the millimetre
-
 // Fonts the templates name by their Windows names are drawn with fonts this system has:
 // Latin letters and digits in DejaVu, Chinese in Droid Sans Fallback. Both are single
 // TrueType files; the CJK fonts that come in collections (".ttc") are avoided, since the
