@@ -68,6 +68,7 @@ CREATE TABLE IF NOT EXISTS Sales (
   xcby text NOT NULL DEFAULT '',
   cy text NOT NULL DEFAULT '',
   ydh text NOT NULL DEFAULT '',
+  M_kh text NOT NULL DEFAULT '',  -- the member card a beauty bill was made with
   C_zl {{decimal}} NOT NULL DEFAULT 0,
   C_zhje {{decimal}} NOT NULL DEFAULT 0,
   C_jf {{decimal}} NOT NULL DEFAULT 0,

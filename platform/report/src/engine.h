@@ -72,6 +72,7 @@ class Engine : public EvalContext {
 };
 
 // Draw-unit helpers shared by the painter and the measuring code.
+constexpr double kUnit = 100;  // drawing units to the millimetre (MakeFont sizes fonts in them)
 QFont MakeFont(const FontSpec& f);
 constexpr double kPadX = 0.5;  // mm between a memo's frame and its text
 constexpr double kPadY = 0.3;

@@ -16,8 +16,6 @@ namespace report {
 
 namespace {
 
-constexpr double kUnit = 100;  // drawing units to the millimetre
-
 // Fonts the templates name by their Windows names are drawn with fonts this system has:
 // Latin letters and digits in DejaVu, Chinese in Droid Sans Fallback. Both are single
 // TrueType files; the CJK fonts that come in collections (".ttc") are avoided, since the
@@ -57,17 +55,31 @@ QFont MakeFont(const FontSpec& f) {
   return q;
 }
 
-double TextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap) {
-  if (text.isEmpty()) return 0;
-  // Metrics per font, kept for the thread (fonts belong to the thread that made them).
+namespace {
+// Metrics per font, kept for the thread (fonts belong to the thread that made them).
+const QFontMetricsF& Metrics(const FontSpec& font) {
   thread_local std::map<QString, std::unique_ptr<QFontMetricsF>> metrics;
   const QString key = QStringLiteral("%1|%2|%3%4%5").arg(font.family).arg(font.size).arg(font.bold).arg(font.italic).arg(font.underline);
   auto& m = metrics[key];
   if (!m) m = std::make_unique<QFontMetricsF>(MakeFont(font));
-  const QFontMetricsF& fm = *m;
+  return *m;
+}
+}  // namespace
+
+double TextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap) {
+  if (text.isEmpty()) return 0;
+  const QFontMetricsF& fm = Metrics(font);
   QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, widthMm * kUnit), 1e7),
                              TextFlags(HAlign::Left, VAlign::Top, wrap), text);
   return r.height() / kUnit;
+}
+
+double TextWidth(const QString& text, const FontSpec& font) {
+  if (text.isEmpty()) return 0;
+  const QFontMetricsF& fm = Metrics(font);
+  double w = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+  return w / kUnit;
 }
 
 void PaintPage(QPainter& p, const PreparedPage& page, double pxPerMm) {

@@ -39,24 +39,19 @@ QString WithExportExtension(const QString& fileName, ExportFormat f) {
 
 namespace {
 
-struct Table {
-  QStringList titles;
-  QVector<int> widths;
-  QVector<QVector<QVariant>> values;  // raw values
-  QVector<QStringList> texts;         // as shown
-};
+using Table = GridTable;
 
-// Visible columns in display order from firstColumn (1-based), all rows in display order.
-Table Collect(const DataGrid& grid, int firstColumn) {
-  Table t;
+}  // namespace
+
+GridTable CollectGridTable(const DataGrid& grid, int firstColumn) {
+  GridTable t;
   const QHeaderView* h = grid.horizontalHeader();
-  QVector<int> cols;
   int shown = 0;
   for (int v = 0; v < grid.ColumnCount(); ++v) {
     int logical = h->logicalIndex(v);
     if (grid.isColumnHidden(logical)) continue;
     if (++shown < firstColumn) continue;
-    cols.append(logical);
+    t.columns.append(logical);
     const GridColumn& c = grid.Column(logical);
     t.titles << (c.title.isEmpty() ? c.fieldName : c.title);
     t.widths << grid.columnWidth(logical);
@@ -65,7 +60,7 @@ Table Collect(const DataGrid& grid, int firstColumn) {
   for (int r = 0; r < m->rowCount(); ++r) {
     QVector<QVariant> vals;
     QStringList texts;
-    for (int logical : cols) {
+    for (int logical : t.columns) {
       vals << m->FieldValue(r, grid.Column(logical).fieldName);
       texts << m->DisplayText(r, logical);
     }
@@ -74,6 +69,8 @@ Table Collect(const DataGrid& grid, int firstColumn) {
   }
   return t;
 }
+
+namespace {
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -198,7 +195,7 @@ void Workbook(const Table& t, const QString& path, bool allText, bool widths) {
 }  // namespace
 
 void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format) {
-  Table t = Collect(grid, 1);
+  Table t = CollectGridTable(grid, 1);
   switch (format) {
     case ExportFormat::Xls: Workbook(t, path, false, false); return;
     case ExportFormat::Text: WriteFile(path, Delimited(t, QLatin1Char('\t'), false)); return;
@@ -210,7 +207,7 @@ void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format) 
 }
 
 void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstColumn) {
-  Workbook(Collect(grid, std::max(1, firstColumn)), path, true, true);
+  Workbook(CollectGridTable(grid, std::max(1, firstColumn)), path, true, true);
 }
 
 }  // namespace vcl

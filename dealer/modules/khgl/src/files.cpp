@@ -9,6 +9,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/forms.h"
+#include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
@@ -490,8 +491,14 @@ void SetAmountPrompt(std::function<bool(QString*)> prompt) { AmountPrompt() = st
 
 // ------------------------------------------------------------------ batch delete
 
-BatchDeleteForm::BatchDeleteForm(PartnerKind kind, QWidget* parent) : vcl::Form(parent), kind_(kind) {
-  setObjectName(IsCustomer(kind) ? "Form_khgl_khda_phsc" : "Form_khgl_gysda_phsc");
+BatchDeleteForm::BatchDeleteForm(PartnerKind kind, QWidget* parent)
+    : BatchDeleteForm(PartnerTable(kind), IsCustomer(kind) ? "Form_khgl_khda_phsc" : "Form_khgl_gysda_phsc",
+                      IsCustomer(kind) ? "Form_khgl_khda" : "Form_khgl_gysda", parent) {}
+
+BatchDeleteForm::BatchDeleteForm(const QString& table, const QString& formVariable, const QString& listVariable,
+                                 QWidget* parent)
+    : vcl::Form(parent), table_(table), list_(listVariable) {
+  setObjectName(formVariable);
   setWindowTitle("导入删除");
   auto* lay = new QVBoxLayout(this);
   auto* l = new QLabel("输入要删除的导入批号:", this);
@@ -518,9 +525,9 @@ bool BatchDeleteForm::Run() {
   }
   if (!vcl::AskYesNo("数据删除不能恢复，是否确认要删除该导入批号的全部数据？", this)) return false;
   if (!vcl::AskYesNo("再次确认是否要删除？", this)) return false;
-  DeleteImportBatch(Data().Conn, PartnerTable(kind_), drph->text());
+  DeleteImportBatch(Data().Conn, table_, drph->text());
   vcl::MsgBox("     删除成功     ", vcl::MsgButtons::Ok, vcl::MsgIcon::None, this, "提示");
-  RunHandler(FindForm(IsCustomer(kind_) ? "Form_khgl_khda" : "Form_khgl_gysda"), "car_fresh");
+  RunHandler(FindForm(list_), "car_fresh");
   accept();
   return true;
 }
@@ -560,6 +567,7 @@ void RegisterForms() {
   };
   RegisterForm("TForm_khda_search", picker(PartnerKind::Customer));
   RegisterForm("TForm_gysda_search", picker(PartnerKind::Supplier));
+  RegisterMemberForms();
 }
 
 }  // namespace dealer::khgl

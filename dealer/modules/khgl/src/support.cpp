@@ -61,6 +61,16 @@ DatePick MakeDatePick(QWidget* parent, const QString& name) {
   return d;
 }
 
+MatchMode MakeMatchMode(QWidget* parent) {
+  MatchMode m{new QRadioButton("模", parent), new QRadioButton("精", parent)};
+  m.fuzzy->setObjectName("R_mh");
+  m.fuzzy->setToolTip("模糊查询");
+  m.fuzzy->setChecked(true);
+  m.exact->setObjectName("R_jq");
+  m.exact->setToolTip("精确查询");
+  return m;
+}
+
 QWidget* DatePickBox(QWidget* parent, const DatePick& d) {
   auto* box = new QWidget(parent);
   auto* l = new QHBoxLayout(box);
@@ -72,15 +82,21 @@ QWidget* DatePickBox(QWidget* parent, const DatePick& d) {
 
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
                   const DatePick& to) {
-  if (from.Checked() && to.Checked()) {
-    where << column + " >= :d1 and " + column + " <= :d2";
-    p.Set("d1", from.Text()).Set("d2", to.Text());
-  } else if (from.Checked()) {
-    where << column + " = :d1";
-    p.Set("d1", from.Text());
-  } else if (to.Checked()) {
-    where << column + " <= :d2";
-    p.Set("d2", to.Text());
+  AddDateRange(where, p, column, from.Checked() ? from.Text() : QString(), to.Checked() ? to.Text() : QString());
+}
+
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const QString& from,
+                  const QString& to, const QString& paramPrefix) {
+  const QString p1 = paramPrefix + "1", p2 = paramPrefix + "2";
+  if (!from.isEmpty() && !to.isEmpty()) {
+    where << column + " >= :" + p1 + " and " + column + " <= :" + p2;
+    p.Set(p1, from).Set(p2, to);
+  } else if (!from.isEmpty()) {
+    where << column + " = :" + p1;
+    p.Set(p1, from);
+  } else if (!to.isEmpty()) {
+    where << column + " <= :" + p2;
+    p.Set(p2, to);
   }
 }
 
@@ -92,6 +108,15 @@ void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, co
     ors << (exact ? c + " = :" + paramName : c + " like :" + paramName + " escape '\\'");
   where << "(" + ors.join(" or ") + ")";
   p.Set(paramName, exact ? text : ContainsPattern(text));
+}
+
+bool ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid) {
+  if (!q.Active() || q.IsEmpty()) return false;
+  const int row = grid->CurrentSourceRow();
+  q.Close();
+  q.Open();
+  if (!q.IsEmpty()) grid->SetCurrentSourceRow(std::clamp(row, 0, q.RecordCount() - 1));
+  return true;
 }
 
 void ExportList(vcl::DataGrid* grid, QWidget* parent) {

@@ -100,6 +100,8 @@ struct PreparedPage {
 void PaintPage(QPainter& p, const PreparedPage& page, double pxPerMm);
 // Height in mm that a text needs in a box of the given width.
 double TextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap);
+// Width in mm of a text on one line.
+double TextWidth(const QString& text, const FontSpec& font);
 
 struct PrintOptions {
   QString printer;     // empty: the report's printer, else the system's default printer

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <QVector>
 #include <functional>
@@ -228,6 +229,18 @@ QString ExportExtension(ExportFormat f);  // "xls", "txt", "htm", "rtf", "csv"
 // Appends "." and the extension unless the name's last three characters already are the
 // extension (compared without case).
 QString WithExportExtension(const QString& fileName, ExportFormat f);
+
+// The cells of a grid as exports and printouts take them: visible columns in display order
+// from firstColumn (1-based), every row in display order, titles (the field name when a
+// column has none), widths in pixels, raw values and texts as shown.
+struct GridTable {
+  QVector<int> columns;  // logical indexes
+  QStringList titles;
+  QVector<int> widths;
+  QVector<QVector<QVariant>> values;
+  QVector<QStringList> texts;
+};
+GridTable CollectGridTable(const DataGrid& grid, int firstColumn = 1);
 
 // Writes all rows of the grid in display order, visible columns only, titles first.
 // "xls" files hold an Excel workbook in the Office Open XML format (as .xlsx files do);

@@ -84,17 +84,22 @@ class PartnerEntryForm : public vcl::Form {
   PartnerKind kind_;
 };
 
-// TForm_khgl_khda_phsc / TForm_khgl_gysda_phsc "导入删除".
+// TForm_khgl_khda_phsc / TForm_khgl_gysda_phsc / TForm_hygl_khda_phsc "导入删除": deletes an
+// import batch of the table, then refreshes the list window it belongs to.
 class BatchDeleteForm : public vcl::Form {
   Q_OBJECT
  public:
   BatchDeleteForm(PartnerKind kind, QWidget* parent = nullptr);
+  // table: Customer, Supplier or CustomerMember; formVariable: this window's; listVariable:
+  // the list window refreshed afterwards.
+  BatchDeleteForm(const QString& table, const QString& formVariable, const QString& listVariable,
+                  QWidget* parent = nullptr);
   bool Run();  // F1
   QLineEdit* drph;
   QPushButton *Btn_save, *Btn_close;
 
  private:
-  PartnerKind kind_;
+  QString table_, list_;
 };
 
 // TForm_khda_search "客户档案" / TForm_gysda_search "供应商档案": writes the picked

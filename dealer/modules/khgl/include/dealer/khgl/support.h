@@ -47,14 +47,28 @@ DatePick MakeDatePick(QWidget* parent, const QString& name);
 // The tick box and the picker side by side, for a layout.
 QWidget* DatePickBox(QWidget* parent, const DatePick& d);
 
+// The match-mode pair "模" (fuzzy, chosen) and "精" (exact), R_mh and R_jq, with their hints.
+struct MatchMode {
+  QRadioButton *fuzzy, *exact;
+};
+MatchMode MakeMatchMode(QWidget* parent);
+
 // Adds "<column> between / = / <=" to `where` for a date range: both ticked: between,
 // inclusive; only the first: that day; only the second: up to that day.
 void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const DatePick& from,
                   const DatePick& to);
+// The same with the ends as "yyyy-MM-dd" texts (empty: unticked), bound as
+// :<paramPrefix>1 and :<paramPrefix>2.
+void AddDateRange(QStringList& where, vcl::Params& p, const QString& column, const QString& from,
+                  const QString& to, const QString& paramPrefix = "d");
 // One criterion over one or more columns joined by "or": equality in exact mode, else
 // "contains". Nothing is added for an empty text.
 void AddMatch(QStringList& where, vcl::Params& p, const QStringList& columns, const QString& text,
               bool exact, const QString& paramName);
+
+// Reopens a list that is open and holds rows and returns to the same row number (the last
+// row when the list became shorter); false, doing nothing, when it is closed or empty.
+bool ReopenKeepingRow(vcl::Query& q, vcl::DataGrid* grid);
 
 // Exports the grid through the save dialog and reports the outcome as the lists do.
 void ExportList(vcl::DataGrid* grid, QWidget* parent);
