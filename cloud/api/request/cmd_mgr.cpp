@@ -209,7 +209,10 @@ bool CmdMgr::SendTestCommand(int command) {
   request.buildUrl = [this](const std::wstring& host, const std::wstring& query) {
     return BuildApiUrl(host, query, false, 0);
   };
-  return cloudreq::StartTestRequest(task, {env_.devType, env_.clientVersion, env_.devId, env_.productId}, request);
+  if (cloudreq::StartTestRequest(task, {env_.devType, env_.clientVersion, env_.devId, env_.productId}, request))
+    return true;
+  DropCommand(started);  // never started: no reply will come for it
+  return false;
 }
 
 void CmdMgr::SetDirectNoProxy(int value) {

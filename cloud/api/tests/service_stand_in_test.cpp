@@ -134,7 +134,9 @@ class ServiceStandIn : public ::testing::Test {
     settings.user.SetUserPresent(true);
     engine = std::make_unique<CLocalStoreMgr>(env, settings);
     parts = std::make_unique<TransferParts>(*engine, settings);
-    parts->SetCompareHandler([](NodeMap&) {});
+    // The first comparison pass follows the sign-in (seen from here without reading the
+    // engine's state, which its thread owns).
+    parts->SetCompareHandler([this](NodeMap&) { signedIn = true; });
     stop = std::make_unique<StopOnExit<CLocalStoreMgr>>(*engine);
     engine->SetParts(parts.get());
     engine->SetCallback(&Client::Callback, &client);
@@ -142,7 +144,7 @@ class ServiceStandIn : public ::testing::Test {
     engine->StartEngine();
     settings.syncRoot = (dir / "sync").wstring();
     engine->UserRequest(kRequestLogin);
-    ASSERT_TRUE(WaitFor([&] { return engine->State() >= kStateLoginOk && engine->State() != kStateStop; }));
+    ASSERT_TRUE(WaitFor([&] { return signedIn.load(); }));
 
     std::ofstream(dir / "movie.mp4", std::ios::binary) << std::string(70000, 'm');
     CloudNode item;
@@ -165,6 +167,7 @@ class ServiceStandIn : public ::testing::Test {
   ApiEnvironment env;
   EngineSettings settings;
   Client client;
+  std::atomic<bool> signedIn{false};
   std::unique_ptr<CLocalStoreMgr> engine;
   std::unique_ptr<TransferParts> parts;
   std::unique_ptr<StopOnExit<CLocalStoreMgr>> stop;
