@@ -356,7 +356,7 @@ TEST_F(Compose, ConnectivityTestGoesToTheLoginHostOnTheSecondLibraryWithoutLogin
                            rtick + "&sign=" + sign + "&ofmt=xml&pid=P7&");
   EXPECT_EQ(task->Header("Host"), "login.host");
   EXPECT_EQ(task->Header("Connection"), "close");
-  EXPECT_EQ(task->Header("Cookie"), "");
+  EXPECT_EQ(task->Header("Cookie"), "<none>");
   EXPECT_EQ(mgr.HeldCommands(), 1u);  // its reply comes back as a finished command
 }
 
