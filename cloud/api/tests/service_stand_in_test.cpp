@@ -343,6 +343,9 @@ TEST_F(ServiceStandIn, GroupFileGoesUpAndComesDownWithEventsAndHasAPlayAddress) 
   fs::create_directories(dir / "got");
   groups.QueueDownload(L"\\team\\plan.bin", L"g1", host.c_str(), (dir / "got").wstring().c_str());
   ASSERT_TRUE(WaitFor([&] { return FileText(dir / "got" / "plan.bin") == content; }));
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_GROUP_EVENT, [](const Heard& e) { return e.U32(2692) == 1; }, &h));
+  EXPECT_EQ(h.U32(2688), 100u);
+  EXPECT_EQ(h.Text(0, 1280), L"\\team\\plan.bin");
 
   ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, win::Utf8ToWide(nid), L"g1", host, L"ctx-g"});
   ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
@@ -374,6 +377,9 @@ TEST_F(ServiceStandIn, SafeBoxTransfersNeedTheKeyThatOpenedIt) {
   fs::create_directories(dir / "open");
   box.AddDownload(L"k-1", win::Utf8ToWide(nid).c_str(), L"\\vault\\secret.bin", (dir / "open").wstring().c_str());
   ASSERT_TRUE(WaitFor([&] { return FileText(dir / "open" / "secret.bin") == content; }));
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_SAFEBOX_EVENT, [](const Heard& e) { return e.U32(2688) == 1; }, &h));
+  EXPECT_EQ(h.Text(2560, 64), win::Utf8ToWide(nid));
+  EXPECT_EQ(h.U32(2692), 100u);
 
   const std::wstring key = L"k-1";
   ReqVideoPlayUrl(engine->Commands(), {L"sc", &key, L"\\vault\\secret.bin", win::Utf8ToWide(nid), L"", L"ctx-s"});
