@@ -290,6 +290,8 @@ TEST_P(ServiceFaults, FailureReachesTheClientRecord) {
   ASSERT_TRUE(client.NextWhere(c.code, [&](const Heard& r) { return r.U32(c.resultAt) == c.result; }, &h))
       << win::WideToUtf8(log.Text());
   EXPECT_EQ(h.U32(c.codeAt), c.errnoValue);
+  if (c.code == CLOUDMSG_PLAY_URL && c.result == 0) EXPECT_EQ(h.Text(408, 4096), L"c");
+  if (c.code == CLOUDMSG_SHARE_CREATED && c.result == 0) EXPECT_EQ(h.Text(412, 300), L"movie.mp4");
   server.ClearFaults();
   ReqShareList(engine->Commands(), login);
   ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
@@ -299,8 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ServiceFaults,
     ::testing::Values(
         FaultCase{"Link.createFile", {.errnoValue = 1000, .errmsg = "refused"}, CLOUDMSG_SHARE_CREATED, 4, 8, 10, 1000},
-        // A broken document is sent once more and then answered.
+        // A broken document is sent once more, with its form body and its context, and then
+        // answered.
         FaultCase{"Video.getPlayUrlByPath", {.truncate = true}, CLOUDMSG_PLAY_URL, 0, 4, 0, 0},
+        FaultCase{"Link.createFile", {.truncate = true}, CLOUDMSG_SHARE_CREATED, 4, 8, 0, 0},
         FaultCase{"Video.getPlayUrlByPath", {.errnoValue = 9001, .errmsg = "no"}, CLOUDMSG_PLAY_URL, 0, 4, 10, 9001},
         // Lost on every attempt: a network failure, and no sign-in offered (4 is "can sign in").
         FaultCase{"Task.getInfo", {.count = 10, .drop = true}, CLOUDMSG_USER_TASK, 0, 4, 20, 0}));
