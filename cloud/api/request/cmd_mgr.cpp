@@ -202,7 +202,6 @@ bool CmdMgr::SendTestCommand(int command) {
     held_.emplace(started->sequence, std::move(context));
   }
   cloudreq::TestRequest request;
-  request.command = command;
   request.method = started->name;
   request.host = env_.loginHost;
   request.rtick = GetTickCount() + static_cast<uint32_t>(std::rand());

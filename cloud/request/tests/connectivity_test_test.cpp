@@ -138,7 +138,6 @@ TEST(ConnectivityTest, TestRequestCarriesItsOptionsHeadersAndSignedQueryWithoutL
   IHttpTask* task = library.CreateTask();
   TestRequestIdentity id{"pc", "1.2", "dev1", L"pid9"};
   TestRequest r;
-  r.command = kCmdDirectTest;
   r.method = L"User.DirectTest";
   r.host = L"login.example";
   r.rtick = 77;
