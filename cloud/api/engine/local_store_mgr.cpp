@@ -36,6 +36,8 @@ CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
       directTest_(MakeConnectivityHost(), {settings.useDns}) {
   statCollector_.SetCommonFields([this](engine::CSignRequest& report) { AddCommonStatFields(report); });
   cmdMgr_.SetRouteReport([this](const cloudreq::ProxyTestStat& stat) { statCollector_.SendProxyTest(stat); });
+  // The measured upload speed prices the time that instant uploads spared.
+  statCollector_.SetUploadSpeedSink([this](uint32_t kb) { finishStats_->lastUploadSpeed = kb; });
   stats_.SetErrorReport([this](int type, int code, uint32_t state, const NetErrorInfo* info) {
     statCollector_.ReportError(type, code, static_cast<int32_t>(state), info ? info->method : std::string(),
                                info ? info->errorText : std::wstring());

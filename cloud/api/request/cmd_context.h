@@ -47,6 +47,10 @@ class CmdContext : public IHttpTaskCallback {
   engine::CSignRequest commandParams;  // the command's own parameters as given (for a resend)
   engine::CSignRequest requestList;    // the common parameters of the composed request
   engine::CSignRequest savedParams;    // a second copy of the command's parameters
+  // The form body of a command the manager may send again (share creation, link sending):
+  // a resend without it would ask for nothing. Block bodies are not kept; their commands
+  // carry their own address and are never resent.
+  std::string savedBody;
   engine::CSignRequest secondList;     // an optional list of the sender
   int errorType = 1;
   int errorCode = 0;

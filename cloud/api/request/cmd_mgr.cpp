@@ -204,14 +204,16 @@ bool CmdMgr::SendTestCommand(int command) {
     held_.emplace(started->sequence, std::move(context));
   }
   cloudreq::TestRequest request;
-  request.command = command;
   request.method = started->name;
   request.host = env_.loginHost;
   request.rtick = GetTickCount() + static_cast<uint32_t>(std::rand());
   request.buildUrl = [this](const std::wstring& host, const std::wstring& query) {
     return BuildApiUrl(host, query, false, 0);
   };
-  return cloudreq::StartTestRequest(task, {env_.devType, env_.clientVersion, env_.devId, env_.productId}, request);
+  if (cloudreq::StartTestRequest(task, {env_.devType, env_.clientVersion, env_.devId, env_.productId}, request))
+    return true;
+  DropCommand(started);  // never started: no reply will come for it
+  return false;
 }
 
 void CmdMgr::SetDirectNoProxy(int value) {
@@ -295,6 +297,8 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
   context->payloadSize = bodyLength;
   context->ownerThread = ownerThread;
   context->savedParams = params;
+  if (hostKind != kHostGiven && body && bodyLength != 0)
+    context->savedBody.assign(reinterpret_cast<const char*>(body), bodyLength);
   const uint32_t seq = context->sequence;
   if (cannotEncrypt) {
     engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", context->name);
@@ -447,8 +451,10 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
 bool CmdMgr::ResendCommand(CmdContext* context) {
   if (!context || context->result.noResend != 0) return false;
   engine::CSignRequest params = context->commandParams;
-  StartCommand(context->command, context->hostKind, params, std::wstring(), 0, nullptr, context->ownerThread, nullptr,
-               std::wstring(), context->sequence);
+  const std::string& body = context->savedBody;
+  StartCommand(context->command, context->hostKind, params, std::wstring(), static_cast<uint32_t>(body.size()),
+               body.empty() ? nullptr : reinterpret_cast<const unsigned char*>(body.data()), context->ownerThread,
+               context->secondList.Empty() ? nullptr : &context->secondList, std::wstring(), context->sequence);
   return true;
 }
 

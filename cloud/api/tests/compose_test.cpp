@@ -338,3 +338,26 @@ TEST(ServerPath, BackslashesAndDoubledSlashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Compose, ConnectivityTestGoesToTheLoginHostOnTheSecondLibraryWithoutLoginValues) {
+  ASSERT_TRUE(mgr.SendTestCommand(kCmdDirectTest));
+  ASSERT_EQ(second.tasks.size(), 1u);
+  EXPECT_TRUE(first.tasks.empty());
+  FakeTask* task = second.Last();
+  std::smatch m;
+  const std::string query = QueryOf(task->url);
+  ASSERT_TRUE(std::regex_search(query, m, std::regex("rtick=(\\d+)&")));
+  const std::string rtick = m[1];
+  const std::string sign = Md5("devid=DEV1devtype=pcmethod=User.DirectTestrtick=" + rtick + "v=2.1.0.5" +
+                               win::WideToUtf8(engine::GetApiSignSecret()));
+  EXPECT_EQ(task->url, "http://login.host/intf.php?method=User.DirectTest&devtype=pc&v=2.1.0.5&devid=DEV1&rtick=" +
+                           rtick + "&sign=" + sign + "&ofmt=xml&pid=P7&");
+  EXPECT_EQ(task->Header("Host"), "login.host");
+  EXPECT_EQ(task->Header("Connection"), "close");
+  EXPECT_EQ(task->Header("Cookie"), "<none>");
+  EXPECT_EQ(mgr.HeldCommands(), 1u);  // its reply comes back as a finished command
+}
+
+}  // namespace

@@ -134,7 +134,9 @@ class ServiceStandIn : public ::testing::Test {
     settings.user.SetUserPresent(true);
     engine = std::make_unique<CLocalStoreMgr>(env, settings);
     parts = std::make_unique<TransferParts>(*engine, settings);
-    parts->SetCompareHandler([](NodeMap&) {});
+    // The first comparison pass follows the sign-in (seen from here without reading the
+    // engine's state, which its thread owns).
+    parts->SetCompareHandler([this](NodeMap&) { signedIn = true; });
     stop = std::make_unique<StopOnExit<CLocalStoreMgr>>(*engine);
     engine->SetParts(parts.get());
     engine->SetCallback(&Client::Callback, &client);
@@ -142,7 +144,7 @@ class ServiceStandIn : public ::testing::Test {
     engine->StartEngine();
     settings.syncRoot = (dir / "sync").wstring();
     engine->UserRequest(kRequestLogin);
-    ASSERT_TRUE(WaitFor([&] { return engine->State() >= kStateLoginOk && engine->State() != kStateStop; }));
+    ASSERT_TRUE(WaitFor([&] { return signedIn.load(); }));
 
     std::ofstream(dir / "movie.mp4", std::ios::binary) << std::string(70000, 'm');
     CloudNode item;
@@ -165,6 +167,7 @@ class ServiceStandIn : public ::testing::Test {
   ApiEnvironment env;
   EngineSettings settings;
   Client client;
+  std::atomic<bool> signedIn{false};
   std::unique_ptr<CLocalStoreMgr> engine;
   std::unique_ptr<TransferParts> parts;
   std::unique_ptr<StopOnExit<CLocalStoreMgr>> stop;
@@ -287,6 +290,8 @@ TEST_P(ServiceFaults, FailureReachesTheClientRecord) {
   ASSERT_TRUE(client.NextWhere(c.code, [&](const Heard& r) { return r.U32(c.resultAt) == c.result; }, &h))
       << win::WideToUtf8(log.Text());
   EXPECT_EQ(h.U32(c.codeAt), c.errnoValue);
+  if (c.code == CLOUDMSG_PLAY_URL && c.result == 0) EXPECT_EQ(h.Text(408, 4096), L"c");
+  if (c.code == CLOUDMSG_SHARE_CREATED && c.result == 0) EXPECT_EQ(h.Text(412, 300), L"movie.mp4");
   server.ClearFaults();
   ReqShareList(engine->Commands(), login);
   ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));
@@ -296,8 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ServiceFaults,
     ::testing::Values(
         FaultCase{"Link.createFile", {.errnoValue = 1000, .errmsg = "refused"}, CLOUDMSG_SHARE_CREATED, 4, 8, 10, 1000},
-        // A broken document is sent once more and then answered.
+        // A broken document is sent once more, with its form body and its context, and then
+        // answered.
         FaultCase{"Video.getPlayUrlByPath", {.truncate = true}, CLOUDMSG_PLAY_URL, 0, 4, 0, 0},
+        FaultCase{"Link.createFile", {.truncate = true}, CLOUDMSG_SHARE_CREATED, 4, 8, 0, 0},
         FaultCase{"Video.getPlayUrlByPath", {.errnoValue = 9001, .errmsg = "no"}, CLOUDMSG_PLAY_URL, 0, 4, 10, 9001},
         // Lost on every attempt: a network failure, and no sign-in offered (4 is "can sign in").
         FaultCase{"Task.getInfo", {.count = 10, .drop = true}, CLOUDMSG_USER_TASK, 0, 4, 20, 0}));
@@ -340,6 +347,9 @@ TEST_F(ServiceStandIn, GroupFileGoesUpAndComesDownWithEventsAndHasAPlayAddress) 
   fs::create_directories(dir / "got");
   groups.QueueDownload(L"\\team\\plan.bin", L"g1", host.c_str(), (dir / "got").wstring().c_str());
   ASSERT_TRUE(WaitFor([&] { return FileText(dir / "got" / "plan.bin") == content; }));
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_GROUP_EVENT, [](const Heard& e) { return e.U32(2692) == 1; }, &h));
+  EXPECT_EQ(h.U32(2688), 100u);
+  EXPECT_EQ(h.Text(0, 1280), L"\\team\\plan.bin");
 
   ReqVideoPlayUrl(engine->Commands(), {L"", nullptr, win::Utf8ToWide(nid), L"g1", host, L"ctx-g"});
   ASSERT_TRUE(client.Next(CLOUDMSG_PLAY_URL, &h));
@@ -371,6 +381,9 @@ TEST_F(ServiceStandIn, SafeBoxTransfersNeedTheKeyThatOpenedIt) {
   fs::create_directories(dir / "open");
   box.AddDownload(L"k-1", win::Utf8ToWide(nid).c_str(), L"\\vault\\secret.bin", (dir / "open").wstring().c_str());
   ASSERT_TRUE(WaitFor([&] { return FileText(dir / "open" / "secret.bin") == content; }));
+  ASSERT_TRUE(client.NextWhere(CLOUDMSG_SAFEBOX_EVENT, [](const Heard& e) { return e.U32(2688) == 1; }, &h));
+  EXPECT_EQ(h.Text(2560, 64), win::Utf8ToWide(nid));
+  EXPECT_EQ(h.U32(2692), 100u);
 
   const std::wstring key = L"k-1";
   ReqVideoPlayUrl(engine->Commands(), {L"sc", &key, L"\\vault\\secret.bin", win::Utf8ToWide(nid), L"", L"ctx-s"});

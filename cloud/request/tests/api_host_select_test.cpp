@@ -178,6 +178,7 @@ TEST(ApiHostSelection, MeasuredChoiceIsRememberedOnlyWhenBothProbesReceivedBytes
 }
 
 TEST(ApiHostSelection, TestWaitsForTheMinimumAndEndsAtTheMaximumWithFiguresSoFar) {
+  LogCapture log;
   win::ManualClock clock(10000);
   Harness h;
   h.selector.StartApiSpeedTest(Routes(), L"");
@@ -202,6 +203,10 @@ TEST(ApiHostSelection, TestWaitsForTheMinimumAndEndsAtTheMaximumWithFiguresSoFar
   ASSERT_EQ(slow.reports.size(), 1u);
   EXPECT_EQ(slow.reports[0].psize, 5000);
   EXPECT_EQ(slow.library.Task(1).released, 1);
+  // Hanging probes count what they got so far (5000 bytes in 10 s is 0 bytes/ms): direct.
+  EXPECT_TRUE(log.Has(L"[ApiSpeedTest] Finish: proxy[0] name[dx] http[d.example] time[10001] speed[D0/P0] "
+                      L"Size[D0/P5000]\r\n"))
+      << win::WideToUtf8(log.Text());
   // Started once: later configurations leave the choice alone.
   EXPECT_FALSE(slow.selector.ChooseApiHost(Routes()));
 }

@@ -16,7 +16,8 @@ namespace {
 
 // The engine around the test: records the switch, the requests and the reports.
 struct Engine {
-  CDirectTest Make(bool proxy, int useDns = 3, bool canSend = true) {
+  CDirectTest Make(bool proxy, int useDns = 3, bool canSend = true,
+                   const wchar_t* proxyFailedLine = ConnectivityTestOptions{}.proxyFailedLine) {
     ConnectivityTestHost host;
     host.hasProxy = [proxy] { return proxy; };
     host.setDirectNoProxy = [this](int v) { switches.push_back(v); };
@@ -27,6 +28,7 @@ struct Engine {
     host.report = [this](int a, int b, int c) { reports.emplace_back(a, b, c); };
     ConnectivityTestOptions options;
     options.useDns = useDns;
+    options.proxyFailedLine = proxyFailedLine;
     return CDirectTest(host, options);
   }
   int Switch() const { return switches.empty() ? -1 : switches.back(); }
@@ -96,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectivityOutcomes,
                                            Outcome{200, 0, 200, 0, 0, {1, 1, 1}},
                                            Outcome{200, 0, 0, 20, 1, {1, 1, 0}}));
 
+TEST(ConnectivityTest, EachEngineWordsTheFailedProxyTestItsOwnWay) {
+  LogCapture log;
+  Engine e;
+  CDirectTest skysync = e.Make(true, 3, true, L"[resp] ProxyTest failed Use Direct. HttpCode=%d, err_type=%d\r\n");
+  std::atomic<int> dnsCross{0};
+  skysync.Run(dnsCross);
+  skysync.OnDirectTestReply(200, 0);
+  skysync.OnProxyTestReply(502, 21);
+  EXPECT_TRUE(log.Has(L"[resp] ProxyTest failed Use Direct. HttpCode=502, err_type=21\r\n"));
+  EXPECT_EQ(e.Switch(), 1);
+}
+
 TEST(ConnectivityTest, DirectTestStartsOnceAndAnUnsentRequestReportsNothing) {
   Engine e;
   CDirectTest test = e.Make(true, 3, false);
@@ -124,7 +138,6 @@ TEST(ConnectivityTest, TestRequestCarriesItsOptionsHeadersAndSignedQueryWithoutL
   IHttpTask* task = library.CreateTask();
   TestRequestIdentity id{"pc", "1.2", "dev1", L"pid9"};
   TestRequest r;
-  r.command = kCmdDirectTest;
   r.method = L"User.DirectTest";
   r.host = L"login.example";
   r.rtick = 77;

@@ -180,3 +180,25 @@ TEST(StatCollector, TestReportsCarryTheirFieldsAndTheRouteValueFollowsTheProxyRe
 }
 
 }  // namespace
+
+namespace {
+
+// skysync's flavour of the same report: its pairs in the order the report lists them, "/"
+// kept, and every pair followed by "&".
+TEST(StatCollector, ListOrderSenderWritesTheReportInItsOwnOrder) {
+  Sender s(StatQueryStyle::kListOrder);
+  StatCollector collector(s.stat);
+  collector.SetEncoding(engine::ValueEncoding::kKeepSlash);
+  collector.SetCommonFields([](engine::CSignRequest& r) { r.AddParam("pver", "3"); });
+  ProxyTestStat p;
+  p.name = L"a/b";
+  p.dapi = L"d";
+  p.papi = L"p";
+  p.old = 1;
+  ASSERT_TRUE(collector.SendProxyTest(p));
+  EXPECT_EQ(s.library.Task(0).url,
+            "http://stat.example/pellor/s.htm?type=proxy&name=a/b&proxy=0&time=0&dapi=d&papi=p&dsize=0&psize=0&"
+            "dspd=0&pspd=0&old=1&pver=3&");
+}
+
+}  // namespace

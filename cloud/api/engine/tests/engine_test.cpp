@@ -783,3 +783,28 @@ TEST(EngineWorker, SavesTheFinishStatisticsWhenItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Engine, ConfigurationWithTwoRoutesStartsTheRouteTestAndTheStepEndsIt) {
+  engine.UserRequest(kRequestLogin);
+  PumpQueue();
+  Answer(LastTask(first, "User.getConfigV4"), 200,
+         "<response errno=\"0\" test_addr=\"/speedtest.dat\" cip=\"10.0.0.9\"><api http=\"api.host\" "
+         "addr_1=\"d.host,dx,n\" addr_2=\"p.host,px,p\"/><q http=\"q.host\"/><p http=\"p.host\"/></response>");
+  EXPECT_TRUE(log.Has(L"[ApiSpeedTest] Start \r\n"));
+  // The probes' own library is not there in this test: the test runs out at its maximum.
+  clock.Advance(10001);
+  engine.Step();
+  EXPECT_TRUE(log.Has(L"[ApiSpeedTest] Finish: proxy[0] name[dx] http[d.host]")) << win::WideToUtf8(log.Text());
+  EXPECT_EQ(env.ApiName(), L"dx");
+}
+
+TEST_F(Engine, MeasuredUploadSpeedPricesTheSparedTime) {
+  engine.StatCollector().OnCommand({42, 5, 0, 300, L""}, L"Upload.block");
+  EXPECT_EQ(engine.FinishStats().lastUploadSpeed, 300u);
+  engine.StatCollector().OnCommand({42, 5, 0, 2000, L""}, L"Upload.block");  // a burst, not the line
+  EXPECT_EQ(engine.FinishStats().lastUploadSpeed, 300u);
+}
+
+}  // namespace

@@ -90,7 +90,6 @@ struct TestRequestIdentity {
 // the pairs before it), "ofmt" = "xml", "pid"; no login values and no cookie. `buildUrl`
 // gives the engine's API URL of host and query. True when the task started.
 struct TestRequest {
-  int command = 0;
   std::wstring method;
   std::wstring host;
   uint32_t rtick = 0;
