@@ -52,6 +52,10 @@ TForm_staff_list::TForm_staff_list(bool categories, const QString& staffKind, QW
   Btn_add = AddBarButton(bar, "Btn_add", "新增", QKeySequence(Qt::Key_F1));
   Btn_edit = AddBarButton(bar, "Btn_edit", "修改", QKeySequence(Qt::Key_F2));
   Btn_del = AddBarButton(bar, "Btn_del", "删除", QKeySequence(Qt::Key_F3));
+  // The grid print arrives with the report layer's grid printer; until then the button
+  // stays disabled and F9 does nothing.
+  Btn_dy = AddBarButton(bar, "Btn_dy", "打印");
+  Btn_dy->setEnabled(false);
   Btn_dc = AddBarButton(bar, "Btn_dc", "导出", QKeySequence(Qt::Key_F10));
   QVector<vcl::GridColumn> cols = {Column("bh", categories ? "类别编号" : "编号"),
                                    Column("mc", categories ? "类别名称" : "姓名", 140)};
