@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "vcl/dialect.h"
@@ -212,20 +213,25 @@ QVariant NormalizeBind(const QVariant& v, Engine engine) {
   }
 }
 
+// Binds by position, replacing the values of an earlier run of a kept statement.
 void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql, Engine engine) {
   int posIndex = 0;
-  for (const QString& name : pt.order) {
+  for (int i = 0; i < pt.order.size(); ++i) {
+    const QString& name = pt.order[i];
     if (name.isEmpty()) {
       if (posIndex >= params.Positional().size())
         throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
-      q.addBindValue(NormalizeBind(params.Positional()[posIndex++], engine));
+      q.bindValue(i, NormalizeBind(params.Positional()[posIndex++], engine));
       continue;
     }
+    // The last value of the name counts; names match without regard to case (which
+    // keeps their length, so other lengths are passed over cheaply).
     const QVariant* found = nullptr;
-    for (const auto& p : params.Named())
-      if (p.first.compare(name, Qt::CaseInsensitive) == 0) found = &p.second;
+    const auto& named = params.Named();
+    for (auto p = named.crbegin(); p != named.crend() && !found; ++p)
+      if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) found = &p->second;
     if (!found) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
-    q.addBindValue(NormalizeBind(*found, engine));
+    q.bindValue(i, NormalizeBind(*found, engine));
   }
 }
 
@@ -261,23 +267,8 @@ struct RunResult {
   int affected = 0;
 };
 
-RunResult RunStatement(const Connection& c, const QString& sql, const Params& params, bool wantRows) {
-  if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
-  QSqlDatabase db = c.Database();
-  PreparedText pt = TranslatePlaceholders(sql, c.engine());
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
-  q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
-  bool ok;
-  if (pt.order.isEmpty()) {
-    ok = q.exec(pt.sql);
-  } else {
-    if (!q.prepare(pt.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
-    BindAll(q, pt, params, sql, c.engine());
-    ok = q.exec();
-  }
-  if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+// Reads a run query's outcome into a RunResult.
+RunResult Collect(QSqlQuery& q, const QString& sql, bool wantRows) {
   RunResult r;
   if (q.isSelect()) {
     QSqlRecord rec = q.record();
@@ -295,7 +286,83 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
   return r;
 }
 
+// CREATE, DROP and ALTER change what a kept statement may mean (on PostgreSQL a kept
+// "SELECT *" refuses to run once its table's columns changed).
+bool ChangesSchema(const QString& sql) {
+  const QString head = sql.trimmed().left(6).toUpper();
+  return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) ||
+         head.startsWith(QLatin1String("ALTER"));
+}
+
 }  // namespace
+
+// Statements with placeholders, prepared once and kept by their text (see Exec).
+struct Connection::StatementCache {
+  static constexpr int kKept = 64;
+  struct Entry {
+    PreparedText text;
+    std::unique_ptr<QSqlQuery> query;
+    quint64 lastUse = 0;
+  };
+  std::map<QString, Entry> entries;
+  quint64 clock = 0;
+
+  // Prepares `text` (the translation of `sql`) and keeps it, forgetting the statement
+  // used longest ago when kKept are kept.
+  Entry& Add(const Connection& c, const QString& sql, PreparedText text) {
+    Entry e;
+    e.text = std::move(text);
+    e.query = std::make_unique<QSqlQuery>(c.Database());
+    e.query->setForwardOnly(true);
+    // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
+    e.query->setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision
+                                                                          : QSql::LowPrecisionDouble);
+    if (!e.query->prepare(e.text.sql))
+      throw DbError(ErrorText(e.query->lastError()), sql, e.query->lastError().nativeErrorCode());
+    if (int(entries.size()) >= kKept) {
+      auto oldest = entries.begin();
+      for (auto o = entries.begin(); o != entries.end(); ++o)
+        if (o->second.lastUse < oldest->second.lastUse) oldest = o;
+      entries.erase(oldest);
+    }
+    return entries.emplace(sql, std::move(e)).first->second;
+  }
+};
+
+struct StatementRunner {
+  static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows) {
+    if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
+    if (!c.statements_) c.statements_ = std::make_unique<Connection::StatementCache>();
+    Connection::StatementCache& cache = *c.statements_;
+    auto kept = cache.entries.find(sql);
+    Connection::StatementCache::Entry* e = kept == cache.entries.end() ? nullptr : &kept->second;
+    if (!e) {
+      PreparedText text = TranslatePlaceholders(sql, c.engine());
+      if (text.order.isEmpty()) {
+        // A text without placeholders runs as it stands.
+        if (ChangesSchema(sql)) cache.entries.clear();
+        QSqlQuery q(c.Database());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision
+                                                                       : QSql::LowPrecisionDouble);
+        if (!q.exec(text.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+        return Collect(q, sql, wantRows);
+      }
+      e = &cache.Add(c, sql, std::move(text));
+    }
+    e->lastUse = ++cache.clock;
+    QSqlQuery& q = *e->query;
+    // The statement is reset however this run ends, so that a kept statement never holds
+    // a read open (SQLite) or a result (PostgreSQL) between runs.
+    struct Finish {
+      QSqlQuery& q;
+      ~Finish() { q.finish(); }
+    } finish{q};
+    BindAll(q, e->text, params, sql, c.engine());
+    if (!q.exec()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    return Collect(q, sql, wantRows);
+  }
+};
 
 void RegisterBindConverter(int metaTypeId, BindConverter convert) {
   std::lock_guard<std::mutex> lock(g_convertersMutex);
@@ -362,9 +429,14 @@ void Connection::Open(const ConnectionParams& params) {
   }
   depth_ = 0;
   if (params.engine == Engine::SQLite) Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // Kept statements are planned for their values on every run, as statements prepared
+  // afresh were: a generic plan cannot use an index for "LIKE 'SC%'" and the like.
+  else Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
 }
 
 void Connection::Close() {
+  // Kept statements go first: a database with live statements cannot close.
+  statements_.reset();
   if (!QSqlDatabase::contains(name_)) return;
   {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -382,7 +454,7 @@ void Connection::Check() const {
 }
 
 int Connection::Exec(const QString& sql, const Params& params) {
-  return RunStatement(*this, sql, params, false).affected;
+  return StatementRunner::Run(*this, sql, params, false).affected;
 }
 
 void Connection::ExecScript(const QString& script) {
@@ -390,7 +462,7 @@ void Connection::ExecScript(const QString& script) {
 }
 
 QVariant Connection::Scalar(const QString& sql, const Params& params) {
-  RunResult r = RunStatement(*this, sql, params, true);
+  RunResult r = StatementRunner::Run(*this, sql, params, true);
   if (r.rows.isEmpty() || r.rows[0].isEmpty()) return QVariant();
   return r.rows[0][0];
 }
@@ -515,7 +587,7 @@ void Query::ClearParams() { params_ = Params(); }
 
 void Query::Run(bool wantRows) {
   Close();
-  auto r = RunStatement(conn_, sql_, params_, wantRows);
+  auto r = StatementRunner::Run(conn_, sql_, params_, wantRows);
   if (wantRows) {
     names_ = r.names;
     rows_ = std::move(r.rows);
@@ -548,7 +620,7 @@ void Query::Open() { Run(true); }
 
 int Query::ExecSQL() {
   Close();
-  return RunStatement(conn_, sql_, params_, false).affected;
+  return StatementRunner::Run(conn_, sql_, params_, false).affected;
 }
 
 void Query::Close() {

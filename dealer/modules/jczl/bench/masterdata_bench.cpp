@@ -12,6 +12,7 @@
 #include "dealer/schema.h"
 #include "dealer/sheet_import.h"
 #include "vcl/data.h"
+#include "vcl/sheet.h"
 #include "vcl/testing/pg_cluster.h"
 #include "vcl/testing/workbooks.h"
 
@@ -57,6 +58,31 @@ void BM_ImportPartFilesFromXlsx(benchmark::State& state) {
     ImportPartFiles(conn, mapping, "202401010000");
   }
   state.counters["rows"] = kPartRows;
+}
+
+// The import's first two steps alone, to see where its time goes: reading the sheet,
+// and reading plus staging it.
+void BM_ReadPartSheet(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString book = dir.filePath("parts.xlsx");
+  vcl::testing::WriteXlsx(book, {{"Sheet1", PartRows()}});
+  for (auto _ : state) benchmark::DoNotOptimize(vcl::ReadSheet(book, "Sheet1"));
+}
+
+void BM_StagePartSheet(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString book = dir.filePath("parts.xlsx");
+  vcl::testing::WriteXlsx(book, {{"Sheet1", PartRows()}});
+  vcl::testing::TestDatabase db(vcl::Engine::SQLite, "mdbench");
+  vcl::Connection conn;
+  conn.Open(db.Params());
+  SeedAccountSet(conn);
+  for (auto _ : state) {
+    state.PauseTiming();
+    DropStaging(conn, "Attributes");
+    state.ResumeTiming();
+    StageSheet(conn, book, 1, "Attributes");
+  }
 }
 
 void BM_SqliteShellImportsTheSameCsv(benchmark::State& state) {
@@ -129,6 +155,8 @@ void BM_SqliteShellCountsTheSameStock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportPartFilesFromXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadPartSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StagePartSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteShellImportsTheSameCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenRemindersOverStock)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SqliteShellCountsTheSameStock)->Unit(benchmark::kMillisecond)->Iterations(5);
