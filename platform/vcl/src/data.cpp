@@ -7,8 +7,11 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -301,8 +304,15 @@ struct Connection::StatementCache {
   static constexpr int kKept = 64;
   struct Entry {
     PreparedText text;
-    std::unique_ptr<QSqlQuery> query;
+    std::unique_ptr<QSqlQuery> query;  // PostgreSQL
+    sqlite3_stmt* native = nullptr;    // SQLite: run on the driver's handle (see RunNative)
     quint64 lastUse = 0;
+    Entry() = default;
+    Entry(Entry&& o) noexcept
+        : text(std::move(o.text)), query(std::move(o.query)), native(std::exchange(o.native, nullptr)),
+          lastUse(o.lastUse) {}
+    Entry& operator=(Entry&&) = delete;
+    ~Entry() { sqlite3_finalize(native); }
   };
   std::map<QString, Entry> entries;
   quint64 clock = 0;
@@ -312,13 +322,22 @@ struct Connection::StatementCache {
   Entry& Add(const Connection& c, const QString& sql, PreparedText text) {
     Entry e;
     e.text = std::move(text);
-    e.query = std::make_unique<QSqlQuery>(c.Database());
-    e.query->setForwardOnly(true);
-    // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
-    e.query->setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision
-                                                                          : QSql::LowPrecisionDouble);
-    if (!e.query->prepare(e.text.sql))
-      throw DbError(ErrorText(e.query->lastError()), sql, e.query->lastError().nativeErrorCode());
+    if (c.engine() == Engine::SQLite) {
+      sqlite3* db = NativeHandle(c);
+      const QByteArray utf8 = e.text.sql.toUtf8();
+      const char* tail = nullptr;
+      const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &e.native,
+                                        &tail);
+      if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("Unable to execute statement: ") + QString::fromUtf8(sqlite3_errmsg(db)), sql,
+                      QString::number(rc));
+      if (tail && !QByteArray(tail).trimmed().isEmpty())
+        throw DbError(QStringLiteral("Unable to execute multiple statements at a time"), sql);
+      if (!e.native) throw DbError(QStringLiteral("the statement is empty"), sql);
+    } else {
+      e.query = std::make_unique<QSqlQuery>(c.Database());
+      Prepare(e, sql);
+    }
     if (int(entries.size()) >= kKept) {
       auto oldest = entries.begin();
       for (auto o = entries.begin(); o != entries.end(); ++o)
@@ -327,9 +346,139 @@ struct Connection::StatementCache {
     }
     return entries.emplace(sql, std::move(e)).first->second;
   }
+
+  static sqlite3* NativeHandle(const Connection& c) {
+    const QVariant h = c.Database().driver()->handle();
+    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                         : nullptr;
+    if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
+    return db;
+  }
+
+  static void Prepare(Entry& e, const QString& sql) {
+    e.query->setForwardOnly(true);
+    // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
+    e.query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!e.query->prepare(e.text.sql))
+      throw DbError(ErrorText(e.query->lastError()), sql, e.query->lastError().nativeErrorCode());
+  }
 };
 
+// Binds a value as QtSql's SQLite driver binds it (the value already normalised).
+void BindNative(sqlite3_stmt* st, int i, const QVariant& v) {
+  int rc = SQLITE_OK;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(st, i);
+  } else {
+    switch (v.metaType().id()) {
+      case QMetaType::Bool:
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Char:
+      case QMetaType::SChar:
+      case QMetaType::UChar:
+      case QMetaType::Long:
+        rc = sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+      case QMetaType::ULongLong:
+      case QMetaType::ULong: {
+        // Beyond the signed range SQLite keeps the number as text, as the driver does.
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max())) {
+          const QByteArray t = QByteArray::number(u);
+          rc = sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        } else {
+          rc = sqlite3_bind_int64(st, i, qint64(u));
+        }
+        break;
+      }
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(st, i, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        const QString t = v.toString();
+        rc = sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw DbError(QStringLiteral("cannot bind parameter %1").arg(i), {}, QString::number(rc));
+}
+
 struct StatementRunner {
+  // Runs a kept SQLite statement on the driver's own handle. QtSql's driver costs more per
+  // value than the statement itself (every bind builds a placeholder name), which a sheet
+  // import of 10,000 rows pays 200,000 times. Values read back take the forms the driver
+  // gives: integers qlonglong, reals double, text QString, blobs QByteArray, NULL a null
+  // QString; column names lose their double quotes as there.
+  static RunResult RunNative(const Connection& c, Connection::StatementCache::Entry& e, const QString& sql,
+                      const Params& params, bool wantRows) {
+    sqlite3_stmt* st = e.native;
+    sqlite3* db = sqlite3_db_handle(st);
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } reset{st};
+    int posIndex = 0;
+    for (int i = 0; i < e.text.order.size(); ++i) {
+      const QString& name = e.text.order[i];
+      const QVariant* value = nullptr;
+      if (name.isEmpty()) {
+        if (posIndex >= params.Positional().size())
+          throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
+        value = &params.Positional()[posIndex++];
+      } else {
+        const auto& named = params.Named();
+        for (auto p = named.crbegin(); p != named.crend() && !value; ++p)
+          if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
+        if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
+      }
+      BindNative(st, i + 1, NormalizeBind(*value, c.engine()));
+    }
+    RunResult r;
+    const int columns = sqlite3_column_count(st);
+    if (columns == 0 && wantRows) throw DbError(QStringLiteral("the statement returns no rows"), sql);
+    for (int i = 0; i < columns; ++i)
+      r.names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+    for (;;) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW)
+        throw DbError(QStringLiteral("Unable to fetch row: ") + QString::fromUtf8(sqlite3_errmsg(db)), sql,
+                      QString::number(rc));
+      QVector<QVariant> row(columns);
+      for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_INTEGER: row[i] = qlonglong(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT: row[i] = sqlite3_column_double(st, i); break;
+          case SQLITE_BLOB:
+            row[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            break;
+          case SQLITE_NULL: row[i] = QVariant(QMetaType::fromType<QString>()); break;
+          default:
+            row[i] = QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
+                             sqlite3_column_bytes16(st, i) / int(sizeof(QChar)));
+            break;
+        }
+      }
+      r.rows.append(std::move(row));
+    }
+    r.affected = columns > 0 ? -1 : sqlite3_changes(db);
+    return r;
+  }
+
   static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows) {
     if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
     if (!c.statements_) c.statements_ = std::make_unique<Connection::StatementCache>();
@@ -351,6 +500,7 @@ struct StatementRunner {
       e = &cache.Add(c, sql, std::move(text));
     }
     e->lastUse = ++cache.clock;
+    if (e->native) return RunNative(c, *e, sql, params, wantRows);
     QSqlQuery& q = *e->query;
     // The statement is reset however this run ends, so that a kept statement never holds
     // a read open (SQLite) or a result (PostgreSQL) between runs.
