@@ -320,6 +320,18 @@ struct Connection::StatementCache {
   // Prepares `text` (the translation of `sql`) and keeps it, forgetting the statement
   // used longest ago when kKept are kept.
   Entry& Add(const Connection& c, const QString& sql, PreparedText text) {
+    Entry e = Make(c, sql, std::move(text));
+    if (int(entries.size()) >= kKept) {
+      auto oldest = entries.begin();
+      for (auto o = entries.begin(); o != entries.end(); ++o)
+        if (o->second.lastUse < oldest->second.lastUse) oldest = o;
+      entries.erase(oldest);
+    }
+    return entries.emplace(sql, std::move(e)).first->second;
+  }
+
+  // Prepares a statement without keeping it.
+  static Entry Make(const Connection& c, const QString& sql, PreparedText text) {
     Entry e;
     e.text = std::move(text);
     if (c.engine() == Engine::SQLite) {
@@ -338,13 +350,7 @@ struct Connection::StatementCache {
       e.query = std::make_unique<QSqlQuery>(c.Database());
       Prepare(e, sql);
     }
-    if (int(entries.size()) >= kKept) {
-      auto oldest = entries.begin();
-      for (auto o = entries.begin(); o != entries.end(); ++o)
-        if (o->second.lastUse < oldest->second.lastUse) oldest = o;
-      entries.erase(oldest);
-    }
-    return entries.emplace(sql, std::move(e)).first->second;
+    return e;
   }
 
   static sqlite3* NativeHandle(const Connection& c) {
@@ -405,8 +411,9 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v) {
         break;
       }
       default: {
-        const QString t = v.toString();
-        rc = sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        // As UTF-8, the databases' encoding, which SQLite stores without converting it.
+        const QByteArray t = v.toString().toUtf8();
+        rc = sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         break;
       }
     }
@@ -415,7 +422,7 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v) {
 }
 
 struct StatementRunner {
-  // Runs a kept SQLite statement on the driver's own handle. QtSql's driver costs more per
+  // Runs an SQLite statement on the driver's own handle. QtSql's driver costs more per
   // value than the statement itself (every bind builds a placeholder name), which a sheet
   // import of 10,000 rows pays 200,000 times. Values read back take the forms the driver
   // gives: integers qlonglong, reals double, text QString, blobs QByteArray, NULL a null
@@ -468,8 +475,8 @@ struct StatementRunner {
             break;
           case SQLITE_NULL: row[i] = QVariant(QMetaType::fromType<QString>()); break;
           default:
-            row[i] = QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
-                             sqlite3_column_bytes16(st, i) / int(sizeof(QChar)));
+            row[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                       sqlite3_column_bytes(st, i));
             break;
         }
       }
@@ -488,8 +495,12 @@ struct StatementRunner {
     if (!e) {
       PreparedText text = TranslatePlaceholders(sql, c.engine());
       if (text.order.isEmpty()) {
-        // A text without placeholders runs as it stands.
+        // A text without placeholders runs as it stands, and is not kept.
         if (ChangesSchema(sql)) cache.entries.clear();
+        if (c.engine() == Engine::SQLite) {
+          Connection::StatementCache::Entry once = Connection::StatementCache::Make(c, sql, std::move(text));
+          return RunNative(c, once, sql, params, wantRows);
+        }
         QSqlQuery q(c.Database());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision

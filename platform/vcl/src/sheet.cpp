@@ -190,29 +190,8 @@ class XmlScan {
         cdata_ = false;
         return Text;
       }
-      if (Ahead("<?")) {
-        Skip("?>");
-      } else if (Ahead("<!--")) {
-        Skip("-->");
-      } else if (Ahead("<![CDATA[")) {
-        const char* t = p_ + 9;
-        Skip("]]>");
-        text_ = {t, p_ - 3};
-        cdata_ = true;
-        return Text;
-      } else if (Ahead("<!")) {
-        Damaged("declarations are not allowed");
-      } else if (Ahead("</")) {
-        p_ += 2;
-        const Span name = ReadName();
-        SkipSpace();
-        if (p_ >= end_ || *p_ != '>') Damaged("unterminated end tag");
-        ++p_;
-        if (stack_.empty() || !Same(stack_.back(), name)) Damaged("mismatched end tag");
-        stack_.pop_back();
-        name_ = name;
-        return End;
-      } else {
+      const char next = p_ + 1 < end_ ? p_[1] : '\0';
+      if (next != '?' && next != '!' && next != '/') {
         ++p_;
         name_ = ReadName();
         attrs_.clear();
@@ -245,6 +224,31 @@ class XmlScan {
         stack_.push_back(name_);
         name_ = LocalName(name_);
         return Start;
+      }
+      if (Ahead("<?")) {
+        Skip("?>");
+      } else if (Ahead("<!--")) {
+        Skip("-->");
+      } else if (Ahead("<![CDATA[")) {
+        const char* t = p_ + 9;
+        Skip("]]>");
+        text_ = {t, p_ - 3};
+        cdata_ = true;
+        return Text;
+      } else if (Ahead("<!")) {
+        Damaged("declarations are not allowed");
+      } else if (Ahead("</")) {
+        p_ += 2;
+        const Span name = ReadName();
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '>') Damaged("unterminated end tag");
+        ++p_;
+        if (stack_.empty() || !Same(stack_.back(), name)) Damaged("mismatched end tag");
+        stack_.pop_back();
+        name_ = name;
+        return End;
+      } else {
+        Damaged("markup that is no tag");
       }
     }
     if (!stack_.empty()) Damaged("the document ends inside an element");
