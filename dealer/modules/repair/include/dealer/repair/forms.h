@@ -1,0 +1,71 @@
+// Forms of the workshop module.
+#pragma once
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+
+#include "dealer/repair/vehicles.h"
+#include "vcl/forms.h"
+
+namespace dealer::repair {
+
+// "车辆档案[新增]": adds a vehicle file, or changes the one named by EditId. The opener
+// sets CallerTag, EditId and OldPlate (LoadVehicle sets the last two and every control).
+// After a save the form hands the vehicle back to its opener (see SetVehicleHandBack)
+// and closes, or, for an opener without a hand-back, stays open and cleared for the
+// next vehicle, in add mode: a second F1 never overwrites the file just saved.
+class TForm_wx_clda_add : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_wx_clda_add(QWidget* parent = nullptr);
+  QString CallerTag;
+  std::optional<qlonglong> EditId;
+  QString OldPlate;
+
+  // An optional date: the box shows a date, the tick says whether it is set.
+  struct TickDate {
+    QCheckBox* tick;
+    QDateEdit* date;
+    QString Text() const;  // "yyyy-MM-dd" when ticked, else ""
+    void Set(const QString& stored);  // ticked with the date, or today unticked when empty
+  };
+
+  QWidget* P_clda;  // every input
+  QComboBox* cphm_qz;
+  QLineEdit *cphm_hm, *cphm, *cphm_jm, *cx, *fdjh, *vinh, *dph, *khmc, *khmc_jm, *khdm, *dz, *lxr, *lxdh, *yb;
+  QLineEdit *khzh, *khyh, *sh, *xyed, *bdh, *ccbh, *ssqy;
+  QComboBox *cxfl, *syxz, *cp, *csys, *tbdw, *tbfs;
+  TickDate tbrq, txrq, nsrq, jxznsrq, srrq, ccrq, gmrq, bxdqrq;
+  QDateEdit* rq;
+  QPlainTextEdit* bz;
+  QPushButton *L_szmrqz, *Btn_bc, *Btn_bcfh, *Btn_tc;
+
+  void FormShow();
+  // Edit mode on the file `id`: every control from its row.
+  void LoadVehicle(qlonglong id);
+  VehicleRecord Record() const;
+  // "保存[F1]": true when the vehicle was saved (and handed back).
+  bool Save();
+  // "保存返回[F2]": saves, then closes (for the repair order only after a save).
+  void SaveAndReturn();
+  // "[设置默认前缀]".
+  void SetDefaultPrefix();
+
+ private:
+  void ClearForNext();
+  bool loading_ = false;
+};
+
+// What a form that opens the vehicle form does with a saved vehicle, by CallerTag. The
+// form closes after a hand-back.
+using VehicleHandBack = std::function<void(const TForm_wx_clda_add&)>;
+void SetVehicleHandBack(const QString& callerTag, VehicleHandBack handBack);
+
+void RegisterForms();
+
+}  // namespace dealer::repair
