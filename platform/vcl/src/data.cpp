@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "vcl/dialect.h"
 
@@ -370,8 +371,9 @@ struct Connection::StatementCache {
   }
 };
 
-// Binds a value as QtSql's SQLite driver binds it (the value already normalised).
-void BindNative(sqlite3_stmt* st, int i, const QVariant& v) {
+// Binds a value as QtSql's SQLite driver binds it (the value already normalised). Text
+// and blobs are bound in place: their bytes stay in `keep` until the statement is reset.
+void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArray>& keep) {
   int rc = SQLITE_OK;
   if (!v.isValid() || v.isNull()) {
     rc = sqlite3_bind_null(st, i);
@@ -406,14 +408,14 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v) {
         rc = sqlite3_bind_double(st, i, v.toDouble());
         break;
       case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        keep.push_back(v.toByteArray());
+        rc = sqlite3_bind_blob(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
       }
       default: {
         // As UTF-8, the databases' encoding, which SQLite stores without converting it.
-        const QByteArray t = v.toString().toUtf8();
-        rc = sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        keep.push_back(v.toString().toUtf8());
+        rc = sqlite3_bind_text(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
       }
     }
@@ -431,6 +433,8 @@ struct StatementRunner {
                       const Params& params, bool wantRows) {
     sqlite3_stmt* st = e.native;
     sqlite3* db = sqlite3_db_handle(st);
+    std::vector<QByteArray> keep;  // bound bytes; outlives the reset below
+    keep.reserve(e.text.order.size());
     struct Reset {
       sqlite3_stmt* st;
       ~Reset() {
@@ -452,7 +456,7 @@ struct StatementRunner {
           if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
         if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
       }
-      BindNative(st, i + 1, NormalizeBind(*value, c.engine()));
+      BindNative(st, i + 1, NormalizeBind(*value, c.engine()), keep);
     }
     RunResult r;
     const int columns = sqlite3_column_count(st);
