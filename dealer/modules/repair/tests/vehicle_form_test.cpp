@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "dealer/data_module.h"
+#include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
 #include "jczl_fixture.h"
@@ -95,6 +96,62 @@ TEST_P(VehicleFormTest, WithoutTheRightTheFormIsReadOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair
+
+namespace dealer::repair {
+namespace {
+
+class CardVehicleFormTest : public dealer::jczl::testing::FormTest {};
+
+TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheCard) {
+  // The vehicle form, opened by "新增", saves the file and hands it back.
+  RegisterForm("TForm_wx_clda_add", [](const OpenRequest& r) {
+    TForm_wx_clda_add v;
+    v.CallerTag = r.callerTag;
+    v.FormShow();
+    v.cphm->setText(r.extra.value("cphm"));
+    v.lxr->setText("张三");
+    v.lxdh->setText("13800000000");
+    v.Save();
+  });
+  vcl::ScopedMessageAnswers answers;
+  {
+    TForm_wx_clda_add_mx f;
+    f.CardGuestId = 7;
+    f.FormShow();
+    EXPECT_FALSE(f.khmc_cx->isEnabled());  // waits for the vehicle picker
+    f.cphm->setText("京A1");
+    f.NewVehicle();
+    EXPECT_EQ(f.lxr->text(), "张三");
+    ASSERT_TRUE(f.Save());
+    EXPECT_TRUE(f.cphm->text().isEmpty());
+    f.cphm->setText("京A1");
+    EXPECT_FALSE(f.Save());
+  }
+  UnregisterForm("TForm_wx_clda_add");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A1'"), 1);
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 7 and cphm = '京A1' and lxr = '张三'"), 1);
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[0].caption, "提示");
+  EXPECT_EQ(answers.Texts()[1], "此车牌号码【京A1】己存在");
+
+  // Without a card nothing is written; an edit closes the form.
+  TForm_wx_clda_add_mx none;
+  none.cphm->setText("京B2");
+  EXPECT_FALSE(none.Save());
+  TForm_wx_clda_add_mx edit;
+  edit.CardGuestId = 7;
+  edit.EditId = Data().Conn.Scalar("select id from RepairCustomer_Mx").toLongLong();
+  edit.show();
+  edit.cphm->setText("京B2");
+  ASSERT_TRUE(edit.Save());
+  EXPECT_FALSE(edit.isVisible());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where cphm = '京B2'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CardVehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::repair

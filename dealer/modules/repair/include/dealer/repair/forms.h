@@ -61,6 +61,25 @@ class TForm_wx_clda_add : public vcl::Form {
   bool loading_ = false;
 };
 
+// "一卡多车": adds a further vehicle to the member card CardGuestId, or changes the row
+// EditId. "新增" opens the vehicle form for the plate typed, which hands the new file's
+// plate, contact and telephone back here; "查找客户(↑)" waits for the vehicle picker.
+class TForm_wx_clda_add_mx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_wx_clda_add_mx(QWidget* parent = nullptr);
+  ~TForm_wx_clda_add_mx() override;
+  std::optional<qlonglong> CardGuestId;
+  std::optional<qlonglong> EditId;
+  QLineEdit *cphm, *lxr, *lxdh, *bz;
+  QPushButton *khmc_cx, *cphm_new, *Btn_save, *Btn_close;
+  void FormShow();
+  // "保存[F1]": true when saved.
+  bool Save();
+  // "新增:Ctrl+A或↓": the vehicle form in add mode for the plate typed.
+  void NewVehicle();
+};
+
 // What a form that opens the vehicle form does with a saved vehicle, by CallerTag. The
 // form closes after a hand-back.
 using VehicleHandBack = std::function<void(const TForm_wx_clda_add&)>;
