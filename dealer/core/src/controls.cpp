@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -276,6 +277,13 @@ QDateEdit* NewDateBox(QWidget* owner, const QString& name) {
   d->setDisplayFormat("yyyy-MM-dd");
   d->setCalendarPopup(true);
   return d;
+}
+
+QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label) {
+  auto* e = new QLineEdit(owner);
+  e->setObjectName(name);
+  fields.Add(label, e);
+  return e;
 }
 
 }  // namespace dealer

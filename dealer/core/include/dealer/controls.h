@@ -13,9 +13,11 @@ class QListWidget;
 class QPushButton;
 namespace vcl {
 class Form;
+class LabelledGrid;
 }
 
 class QDateEdit;
+class QLineEdit;
 
 namespace dealer {
 
@@ -113,5 +115,7 @@ void SetPrintChoiceVerb(const std::array<QPushButton*, 4>& buttons, const QStrin
 
 // A date box named `name` in `owner`, "yyyy-MM-dd" with a drop-down calendar.
 QDateEdit* NewDateBox(QWidget* owner, const QString& name);
+// A line edit named `name` in `owner`, added to `fields` after a label.
+QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
 
 }  // namespace dealer

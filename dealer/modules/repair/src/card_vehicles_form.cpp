@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -23,12 +24,7 @@ TForm_wx_clda_add_mx::TForm_wx_clda_add_mx(QWidget* parent) : vcl::Form(parent) 
   auto* grid = new QGridLayout;
   lay->addLayout(grid);
   vcl::LabelledGrid g(grid, this, 1);
-  auto edit = [&](const char* name, const QString& label) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    g.Add(label, e);
-    return e;
-  };
+  auto edit = [&](const char* name, const QString& label) { return AddLabelledEdit(this, g, name, label); };
   cphm = edit("cphm", "车牌号码:");
   lxr = edit("lxr", "联系人:");
   lxdh = edit("lxdh", "联系电话:");

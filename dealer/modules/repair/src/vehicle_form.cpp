@@ -22,13 +22,6 @@ QMap<QString, VehicleHandBack>& HandBacks() {
   return table;
 }
 
-QLineEdit* Edit(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  g.Add(label, e);
-  return e;
-}
-
 QComboBox* Combo(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label) {
   auto* c = new QComboBox(owner);
   c->setObjectName(name);
@@ -78,34 +71,34 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   vcl::LabelledGrid g(grid, P_clda, 3);
   cphm_qz = Combo(P_clda, g, "cphm_qz", "车牌前缀:");
   cphm_qz->setEditable(false);
-  cphm_hm = Edit(P_clda, g, "cphm_hm", "号码");
+  cphm_hm = AddLabelledEdit(P_clda, g, "cphm_hm", "号码");
   L_szmrqz = new QPushButton("[设置默认前缀]", P_clda);
   L_szmrqz->setObjectName("L_szmrqz");
   L_szmrqz->setFlat(true);
   g.Add(new QLabel(P_clda), L_szmrqz);
-  cphm = Edit(P_clda, g, "cphm", "车牌号码:");
-  cphm_jm = Edit(P_clda, g, "cphm_jm", "简码:");
+  cphm = AddLabelledEdit(P_clda, g, "cphm", "车牌号码:");
+  cphm_jm = AddLabelledEdit(P_clda, g, "cphm_jm", "简码:");
   cphm_jm->setReadOnly(true);
-  cx = Edit(P_clda, g, "cx", "车型:");
+  cx = AddLabelledEdit(P_clda, g, "cx", "车型:");
   cxfl = Combo(P_clda, g, "cxfl", "车型分类:");
   syxz = Combo(P_clda, g, "syxz", "使用性质:");
   cp = Combo(P_clda, g, "cp", "品牌:");
   csys = Combo(P_clda, g, "csys", "车身颜色:");
-  fdjh = Edit(P_clda, g, "fdjh", "发动机号:");
-  vinh = Edit(P_clda, g, "vinh", "VIN号:");
-  dph = Edit(P_clda, g, "dph", "底盘号:");
-  khmc = Edit(P_clda, g, "khmc", "客户/单位:");
-  khmc_jm = Edit(P_clda, g, "khmc_jm", "拼音简码:");
-  khdm = Edit(P_clda, g, "khdm", "客户代码:");
-  dz = Edit(P_clda, g, "dz", "地址:");
-  lxr = Edit(P_clda, g, "lxr", "联 系 人:");
-  lxdh = Edit(P_clda, g, "lxdh", "联系电话:");
-  yb = Edit(P_clda, g, "yb", "邮编:");
-  khzh = Edit(P_clda, g, "khzh", "开户帐号:");
-  khyh = Edit(P_clda, g, "khyh", "开户银行:");
-  sh = Edit(P_clda, g, "sh", "税号:");
-  xyed = Edit(P_clda, g, "xyed", "信用额度:");
-  bdh = Edit(P_clda, g, "bdh", "保单单号:");
+  fdjh = AddLabelledEdit(P_clda, g, "fdjh", "发动机号:");
+  vinh = AddLabelledEdit(P_clda, g, "vinh", "VIN号:");
+  dph = AddLabelledEdit(P_clda, g, "dph", "底盘号:");
+  khmc = AddLabelledEdit(P_clda, g, "khmc", "客户/单位:");
+  khmc_jm = AddLabelledEdit(P_clda, g, "khmc_jm", "拼音简码:");
+  khdm = AddLabelledEdit(P_clda, g, "khdm", "客户代码:");
+  dz = AddLabelledEdit(P_clda, g, "dz", "地址:");
+  lxr = AddLabelledEdit(P_clda, g, "lxr", "联 系 人:");
+  lxdh = AddLabelledEdit(P_clda, g, "lxdh", "联系电话:");
+  yb = AddLabelledEdit(P_clda, g, "yb", "邮编:");
+  khzh = AddLabelledEdit(P_clda, g, "khzh", "开户帐号:");
+  khyh = AddLabelledEdit(P_clda, g, "khyh", "开户银行:");
+  sh = AddLabelledEdit(P_clda, g, "sh", "税号:");
+  xyed = AddLabelledEdit(P_clda, g, "xyed", "信用额度:");
+  bdh = AddLabelledEdit(P_clda, g, "bdh", "保单单号:");
   tbdw = Combo(P_clda, g, "tbdw", "投保单位:");
   tbfs = Combo(P_clda, g, "tbfs", "投保方式:");
   tbrq = Dated(P_clda, g, "tbrq", "投保日期:");
@@ -113,7 +106,7 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   nsrq = Dated(P_clda, g, "nsrq", "车辆年审日期:");
   jxznsrq = Dated(P_clda, g, "jxznsrq", "驾驶证年审日期:");
   srrq = Dated(P_clda, g, "srrq", "生日提醒日期:");
-  ccbh = Edit(P_clda, g, "ccbh", "出厂编号:");
+  ccbh = AddLabelledEdit(P_clda, g, "ccbh", "出厂编号:");
   ccrq = Dated(P_clda, g, "ccrq", "出厂日期:");
   gmrq = Dated(P_clda, g, "gmrq", "购买日期:");
   rq = NewDateBox(P_clda, "rq");

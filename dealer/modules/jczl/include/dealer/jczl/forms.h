@@ -12,6 +12,7 @@
 #include <QVector>
 #include <functional>
 
+#include "dealer/controls.h"
 #include "dealer/name_lists.h"
 #include "dealer/part_files.h"
 #include "dealer/reminders.h"
@@ -35,7 +36,6 @@ void ConvertListInitials(QWidget* form, const vcl::Query& list, const QString& t
 // or empty.
 void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
 // A line edit named `name`, laid with its label on `fields`.
-QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
 
 // What one import form imports: its staging target, the target columns with their
 // labels (chooser E_1 is the first and required), its texts, and the import itself.
