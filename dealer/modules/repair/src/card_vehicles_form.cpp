@@ -31,9 +31,7 @@ TForm_wx_clda_add_mx::TForm_wx_clda_add_mx(QWidget* parent) : vcl::Form(parent) 
   bz = edit("bz", "备注:");
   auto* tools = new QHBoxLayout;
   lay->addLayout(tools);
-  // Finding a vehicle needs the vehicle picker, which is not built yet.
   khmc_cx = AddBarButton(tools, "khmc_cx", "查找客户(↑)");
-  DisableUntilBuilt(khmc_cx, "TForm_clda_search");
   cphm_new = AddBarButton(tools, "cphm_new", "新增:Ctrl+A或↓", QKeySequence("Ctrl+A"));
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
@@ -41,9 +39,16 @@ TForm_wx_clda_add_mx::TForm_wx_clda_add_mx(QWidget* parent) : vcl::Form(parent) 
   Btn_save = AddBarButton(bar, "Btn_save", "保存[F1]");
   SetMainAction(Btn_save);
   Btn_close = AddBarButton(bar, "Btn_close", "关闭[Esc]");
+  connect(khmc_cx, &QPushButton::clicked, this,
+          [this] { OpenForm({.formClass = "TForm_clda_search", .callerTag = "WX_CLDA_ADD_MX", .owner = this}); });
   connect(cphm_new, &QPushButton::clicked, this, &TForm_wx_clda_add_mx::NewVehicle);
   connect(Btn_save, &QPushButton::clicked, this, [this] { Save(); });
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
+  SetVehiclePickHandBack("WX_CLDA_ADD_MX", [this](const vcl::Query& chosen) {
+    cphm->setText(chosen.FieldByName("cphm").AsString());
+    lxr->setText(chosen.FieldByName("lxr").AsString());
+    lxdh->setText(chosen.FieldByName("lxdh").AsString());
+  });
   SetVehicleHandBack(kTag, [this](const TForm_wx_clda_add& v) {
     cphm->setText(v.cphm->text());
     lxr->setText(v.lxr->text());
@@ -52,7 +57,10 @@ TForm_wx_clda_add_mx::TForm_wx_clda_add_mx(QWidget* parent) : vcl::Form(parent) 
   resize(420, 220);
 }
 
-TForm_wx_clda_add_mx::~TForm_wx_clda_add_mx() { SetVehicleHandBack(kTag, {}); }
+TForm_wx_clda_add_mx::~TForm_wx_clda_add_mx() {
+  SetVehicleHandBack(kTag, {});
+  SetVehiclePickHandBack("WX_CLDA_ADD_MX", {});
+}
 
 void TForm_wx_clda_add_mx::FormShow() { cphm->setFocus(); }
 

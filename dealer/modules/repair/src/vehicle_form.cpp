@@ -260,6 +260,12 @@ void RegisterForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_clda_search", [](const OpenRequest& r) {
+    TForm_clda_search f(r.owner);
+    f.CallerTag = r.callerTag;
+    f.FormShow();
+    f.ShowModal();
+  });
 }
 
 }  // namespace dealer::repair

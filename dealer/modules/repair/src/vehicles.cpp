@@ -95,6 +95,27 @@ VehicleSave SaveVehicle(vcl::Connection& conn, const VehicleRecord& v, std::opti
   return VehicleSave::Saved;
 }
 
+VehicleSearchSql VehicleSearch(const VehicleFilter& f) {
+  VehicleSearchSql out;
+  QStringList terms;
+  auto term = [&](const QString& text, const QString& name, QStringList columns) {
+    if (text.isEmpty()) return;
+    QStringList any;
+    for (const QString& c : columns)
+      any << (f.exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
+    terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
+    out.params.Set(name, f.exact ? text : "%" + LikeEscape(text) + "%");
+  };
+  term(f.cphm, "cphm", {"cphm", "cphm_jm"});
+  term(f.khmc, "khmc", {"khmc", "khmc_jm"});
+  term(f.khdm, "khdm", {"khdm"});
+  term(f.lxr, "lxr", {"lxr"});
+  term(f.lxdh, "lxdh", {"lxdh"});
+  out.sql = "select * from RepairCustomer" + (terms.isEmpty() ? QString() : " where " + terms.join(" and ")) +
+            " order by id";
+  return out;
+}
+
 QStringList PlatePrefixes(vcl::Connection& conn) {
   vcl::Query q(conn);
   q.SetSQL("select mc from RepairCustomer_Qz order by bh, id").Open();

@@ -121,7 +121,6 @@ TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheC
     TForm_wx_clda_add_mx f;
     f.CardGuestId = 7;
     f.FormShow();
-    EXPECT_FALSE(f.khmc_cx->isEnabled());  // waits for the vehicle picker
     f.cphm->setText("京A1");
     f.NewVehicle();
     EXPECT_EQ(f.lxr->text(), "张三");

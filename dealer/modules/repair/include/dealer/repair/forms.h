@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 #include <optional>
 
 #include "dealer/repair/vehicles.h"
+#include "vcl/data.h"
 #include "vcl/forms.h"
+#include "vcl/grid.h"
 
 namespace dealer::repair {
 
@@ -62,8 +65,8 @@ class TForm_wx_clda_add : public vcl::Form {
 };
 
 // "一卡多车": adds a further vehicle to the member card CardGuestId, or changes the row
-// EditId. "新增" opens the vehicle form for the plate typed, which hands the new file's
-// plate, contact and telephone back here; "查找客户(↑)" waits for the vehicle picker.
+// EditId. "新增" opens the vehicle form for the plate typed and "查找客户(↑)" the vehicle
+// picker; either hands a vehicle's plate, contact and telephone back here.
 class TForm_wx_clda_add_mx : public vcl::Form {
   Q_OBJECT
  public:
@@ -79,6 +82,35 @@ class TForm_wx_clda_add_mx : public vcl::Form {
   // "新增:Ctrl+A或↓": the vehicle form in add mode for the plate typed.
   void NewVehicle();
 };
+
+// "车辆档案" picker: finds vehicle files as the user types and hands the chosen one to
+// the form that opened it (see SetVehiclePickHandBack); "新增" adds a file through the
+// vehicle form and lists it.
+class TForm_clda_search : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_clda_search(QWidget* parent = nullptr);
+  ~TForm_clda_search() override;
+  QString CallerTag;
+  vcl::Query Query_khda;
+  vcl::DataGrid* GridEh_khda;
+  QLineEdit *cphm, *khmc, *khdm, *lxdh, *lxr;
+  QRadioButton *R_jq, *R_mh;
+  QPushButton *Btn_search, *Btn_clear, *Btn_xz, *Btn_sel, *Btn_tc;
+  void FormShow();
+  void Search();
+  // "选择": hands the current row to the opener and closes; false with an empty list.
+  bool Select();
+  // After a vehicle was added: the same list again at the same row, or every file.
+  void car_fresh();
+  void NewVehicle();
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+};
+
+// What an opener of the picker takes from the chosen vehicle (the query's current row),
+// by CallerTag. A tag without one writes nothing; the picker closes all the same.
+using VehiclePick = std::function<void(const vcl::Query& chosen)>;
+void SetVehiclePickHandBack(const QString& callerTag, VehiclePick pick);
 
 // What a form that opens the vehicle form does with a saved vehicle, by CallerTag. The
 // form closes after a hand-back.

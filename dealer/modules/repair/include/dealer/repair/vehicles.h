@@ -39,6 +39,20 @@ QString VehicleSaveMessage(VehicleSave outcome);
 VehicleSave SaveVehicle(vcl::Connection& conn, const VehicleRecord& v, std::optional<qlonglong> editId,
                         const QString& oldPlate, const QString& user);
 
+// The vehicle picker's filters (empty: no condition). Exact mode compares whole texts;
+// fuzzy mode finds the text anywhere, "%" and "_" standing for themselves. Plate and
+// owner also match their initials.
+struct VehicleFilter {
+  QString cphm, khmc, khdm, lxr, lxdh;
+  bool exact = false;
+};
+struct VehicleSearchSql {
+  QString sql;
+  vcl::Params params;
+};
+// The one statement of a search, ordered by id.
+VehicleSearchSql VehicleSearch(const VehicleFilter& f);
+
 // The plate prefixes in their order, and the default one ("" when none is marked).
 QStringList PlatePrefixes(vcl::Connection& conn);
 QString DefaultPlatePrefix(vcl::Connection& conn);
