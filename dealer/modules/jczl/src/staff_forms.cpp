@@ -4,6 +4,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -42,11 +43,9 @@ TForm_staff_list::TForm_staff_list(bool categories, const QString& staffKind, QW
   bz = AddLabelledEdit(this, fields, "bz", "备注");
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
-  R_jq = new QRadioButton("精确", this);
-  R_mh = new QRadioButton("模糊", this);
-  R_mh->setChecked(true);
-  bar->addWidget(R_jq);
-  bar->addWidget(R_mh);
+  const MatchModeButtons mode = AddMatchModeButtons(this, bar);
+  R_jq = mode.exact;
+  R_mh = mode.fuzzy;
   Btn_cx = AddBarButton(bar, "Btn_cx", "查询(Ins)", QKeySequence(Qt::Key_Insert));
   Btn_qk = AddBarButton(bar, "Btn_qk", "清空(F4)", QKeySequence(categories ? Qt::Key_F4 : Qt::Key_F5));
   Btn_add = AddBarButton(bar, "Btn_add", "新增", QKeySequence(Qt::Key_F1));

@@ -52,11 +52,9 @@ TForm_clda_search::TForm_clda_search(QWidget* parent) : vcl::Form(parent), Query
   lxr = AddLabelledEdit(this, g, "lxr", "联系人:");
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
-  R_jq = new QRadioButton("精确", this);
-  R_mh = new QRadioButton("模糊", this);
-  R_mh->setChecked(true);
-  bar->addWidget(R_jq);
-  bar->addWidget(R_mh);
+  const MatchModeButtons mode = AddMatchModeButtons(this, bar);
+  R_jq = mode.exact;
+  R_mh = mode.fuzzy;
   Btn_search = AddBarButton(bar, "Btn_search", "查询[F1]");
   SetMainAction(Btn_search);
   Btn_clear = AddBarButton(bar, "Btn_clear", "清空[F4]", QKeySequence(Qt::Key_F4));
