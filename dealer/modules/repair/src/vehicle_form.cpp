@@ -260,6 +260,8 @@ void RegisterForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_wx_clda_excel", [](const OpenRequest& r) { OpenVehicleImport(r.owner); });
+  RegisterForm("TForm_wx_clda_phsc", [](const OpenRequest& r) { OpenVehicleBatchDelete(r.owner); });
   RegisterForm("TForm_clda_search", [](const OpenRequest& r) {
     TForm_clda_search f(r.owner);
     f.CallerTag = r.callerTag;

@@ -2,8 +2,11 @@
 // presets, further vehicles of a member card.
 #include "dealer/repair/vehicles.h"
 
+#include <QSet>
+
 #include "dealer/function_unit.h"
 #include "dealer/khgl/support.h"
+#include "dealer/sheet_import.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -169,6 +172,77 @@ CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> 
               p);
   t.Commit();
   return CardVehicleSave::Saved;
+}
+
+const QVector<std::pair<QString, QString>>& VehicleImportColumns() {
+  static const QVector<std::pair<QString, QString>> k = {
+      {"车牌号码", "cphm"}, {"车型", "cx"},       {"车身颜色", "csys"}, {"使用性质", "syxz"}, {"品牌", "cp"},
+      {"车型分类", "cxfl"}, {"发动机号", "fdjh"}, {"底盘号", "dph"},    {"VIN号", "vinh"},    {"单位名称", "khmc"},
+      {"联系人", "lxr"},    {"联系地址", "dz"},   {"联系电话", "lxdh"}, {"开户帐号", "khzh"}, {"开户银行", "khyh"},
+      {"信用额度", "xyed"}, {"邮编", "yb"},       {"保单号", "bdh"},    {"投保单位", "tbdw"}, {"投保方式", "tbfs"},
+      {"投保日期", "tbrq"}, {"提醒日期", "txrq"}, {"年审日期", "nsrq"}, {"出厂编号", "ccbh"}, {"出厂日期", "ccrq"},
+      {"购买日期", "gmrq"}, {"备注", "bz"}};
+  return k;
+}
+
+VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString, QString>& mapping,
+                                       const QString& batch, const QString& user, const QString& now,
+                                       const std::function<void(int, const QString&)>& progress) {
+  const auto& all = VehicleImportColumns();
+  QStringList columns, staging;  // target columns, and the staging column of each mapped one
+  QVector<int> from(all.size(), -1);
+  for (int c = 0; c < all.size(); ++c) {
+    columns << all[c].second;
+    const QString source = mapping.value(all[c].second).trimmed();
+    if (source.isEmpty()) continue;
+    from[c] = staging.size();
+    staging << source;
+  }
+  if (from[0] < 0) throw SheetImportError("the plate is not mapped");
+  const QVector<QStringList> rows = StagingRows(conn, "RepairCustomer", staging);
+  VehicleImportResult r;
+  r.rows = rows.size();
+  vcl::Transaction tx(conn);
+  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  QSet<QString> onFile;
+  {
+    vcl::Query q(conn);
+    q.SetSQL("select cphm from RepairCustomer").Open();
+    for (q.First(); !q.Eof(); q.Next()) onFile.insert(q.Fields(0).AsString());
+  }
+  const int xyed = columns.indexOf("xyed");
+  QStringList marks;
+  for (int c = 0; c < columns.size() + 5; ++c) marks << "?";
+  const QString insert = "insert into RepairCustomer (" + columns.join(", ") +
+                         ", cphm_jm, drph, car_name, car_date, car_time) values (" + marks.join(", ") + ")";
+  for (int i = 0; i < rows.size(); ++i) {
+    vcl::Params p;
+    for (int c = 0; c < all.size(); ++c)
+      p.Add(from[c] >= 0 ? ImportValue(rows[i][from[c]]) : c == xyed ? QStringLiteral("0") : QString());
+    const QString plate = p.Positional()[0].toString();
+    if (progress) progress(i, plate);
+    if (plate.isEmpty()) {
+      ++r.empty;
+      continue;
+    }
+    if (onFile.contains(plate)) {
+      ++r.existing;
+      continue;
+    }
+    p.Add(GetPinyinInitials(plate)).Add(batch).Add(user).Add(now.left(10)).Add(now);
+    if (!InsertImportRow(conn, insert, p)) {
+      ++r.failed;
+      continue;
+    }
+    onFile.insert(plate);
+    ++r.added;
+  }
+  tx.Commit();
+  return r;
+}
+
+int DeleteVehicleBatch(vcl::Connection& conn, const QString& batch) {
+  return conn.Exec("delete from RepairCustomer where drph = :ph", {{"ph", batch}});
 }
 
 }  // namespace dealer::repair

@@ -117,6 +117,11 @@ void SetVehiclePickHandBack(const QString& callerTag, VehiclePick pick);
 using VehicleHandBack = std::function<void(const TForm_wx_clda_add&)>;
 void SetVehicleHandBack(const QString& callerTag, VehicleHandBack handBack);
 
+// The vehicle list's "导入[F11]" (the sheet import of dealer/modules/jczl) and
+// "导入删除[Ins]"; `after` refreshes the list.
+void OpenVehicleImport(QWidget* owner, std::function<void()> after = {});
+void OpenVehicleBatchDelete(QWidget* owner, std::function<void()> after = {});
+
 void RegisterForms();
 
 }  // namespace dealer::repair

@@ -7,7 +7,10 @@
 // member named by the old one and to every repair order of the old plate, in the same
 // transaction: a failure anywhere leaves all three as they were.
 #pragma once
+#include <QMap>
 #include <QString>
+#include <QVector>
+#include <functional>
 #include <optional>
 
 #include "vcl/data.h"
@@ -74,5 +77,26 @@ QString CardVehicleSaveMessage(CardVehicleSave outcome, const QString& plate);
 // within one card only. `now` is "yyyy-MM-dd hh:mm:ss".
 CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> cardGuestId, const CardVehicle& v,
                                 std::optional<qlonglong> editId, const QString& user, const QString& now);
+
+// ---------------------------------------------------------------- Excel import
+
+// The import's target columns with their captions, in the order of the choosers E_1 to
+// E_27 (E_1, the plate, is required).
+const QVector<std::pair<QString, QString>>& VehicleImportColumns();  // (caption, column)
+struct VehicleImportResult {
+  int rows = 0, added = 0, existing = 0, empty = 0, failed = 0;  // empty: rows without a plate
+};
+// Imports the staging rows of "RepairCustomer" with `mapping` (target column -> staging
+// column; "cphm" required; an unmapped credit limit is "0", other unmapped columns
+// empty) in one transaction, under the batch number `batch`. A plate already on file,
+// or seen earlier in the sheet, is skipped; so is a row without a plate, and vehicle
+// files without a plate from before stay. car_name is the importing user, car_date the
+// day and car_time the moment of `now` ("yyyy-MM-dd hh:mm:ss"). A mapped column the
+// staging table lacks throws SheetImportError before anything is added.
+VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString, QString>& mapping,
+                                       const QString& batch, const QString& user, const QString& now,
+                                       const std::function<void(int, const QString&)>& progress = {});
+// Deletes the vehicle files of one import batch; the number deleted.
+int DeleteVehicleBatch(vcl::Connection& conn, const QString& batch);
 
 }  // namespace dealer::repair
