@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QBoxLayout>
 #include <QStylePainter>
 
 #include "vcl/forms.h"
@@ -276,6 +279,21 @@ QDateEdit* NewDateBox(QWidget* owner, const QString& name) {
   d->setDisplayFormat("yyyy-MM-dd");
   d->setCalendarPopup(true);
   return d;
+}
+
+MatchModeButtons AddMatchModeButtons(QWidget* owner, QBoxLayout* row) {
+  MatchModeButtons b{new QRadioButton("精确", owner), new QRadioButton("模糊", owner)};
+  b.fuzzy->setChecked(true);
+  row->addWidget(b.exact);
+  row->addWidget(b.fuzzy);
+  return b;
+}
+
+QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label) {
+  auto* e = new QLineEdit(owner);
+  e->setObjectName(name);
+  fields.Add(label, e);
+  return e;
 }
 
 }  // namespace dealer

@@ -15,6 +15,7 @@
 #include <QStringEncoder>
 #include <QTextEdit>
 #include <stdexcept>
+#include <vector>
 
 #include "dealer/data_module.h"
 #include "dealer/params.h"
@@ -287,28 +288,40 @@ char GetCharPinyinInitial(unsigned char lead, unsigned char trail) {
   return '\0';
 }
 
+namespace {
+// The initial of one character of the basic plane, found once per thread and character:
+// imports ask for the initials of every name of a sheet, and a GBK encoder costs more to
+// make than the look-up itself. 0: the character has none.
+char PinyinInitialOf(char16_t c) {
+  // -1: not looked up yet.
+  thread_local std::vector<signed char> memo(0x10000, -1);
+  thread_local QStringEncoder enc("GBK");
+  signed char& m = memo[c];
+  if (m < 0) {
+    m = 0;
+    // Characters count when they are double-byte GBK characters of the Chinese areas
+    // (lead byte 0xA0 or above); anything else has no initial and is dropped.
+    enc.resetState();
+    const QByteArray b = enc.encode(QStringView(&c, 1));
+    if (!enc.hasError() && b.size() == 2 && static_cast<unsigned char>(b[0]) >= 0xA0)
+      m = static_cast<signed char>(GetCharPinyinInitial(static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1])));
+  }
+  return static_cast<char>(m);
+}
+}  // namespace
+
 QString GetPinyinInitials(const QString& text) {
   QString out;
-  auto enc = QStringEncoder("GBK");
-  for (auto it = text.cbegin(); it != text.cend(); ++it) {
-    char32_t cp = it->unicode();
-    QString one(*it);
-    if (it->isHighSurrogate() && it + 1 != text.cend()) {
-      one += *(++it);
-      cp = 0x10000;  // outside GBK's double-byte area
-    }
-    if (cp < 0x80) {
-      out += one;
+  out.reserve(text.size());
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 0x80) {
+      out += ch;
       continue;
     }
-    // Other characters count when they are double-byte GBK characters of the Chinese
-    // areas (lead byte 0xA0 or above); anything else has no initial and is dropped.
-    QByteArray b = enc.encode(one);
-    if (enc.hasError() || b.size() != 2) continue;
-    const auto lead = static_cast<unsigned char>(b[0]);
-    if (lead < 0xA0) continue;
-    char c = GetCharPinyinInitial(lead, static_cast<unsigned char>(b[1]));
-    if (c) out += QLatin1Char(c);
+    // Characters outside the basic plane (surrogate pairs) are not in GBK: no initial.
+    if (ch.isSurrogate()) continue;
+    if (const char c = PinyinInitialOf(u)) out += QLatin1Char(c);
   }
   return out;
 }

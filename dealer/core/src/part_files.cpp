@@ -169,10 +169,18 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       listed.insert(keyText({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
                              q.Fields(3).AsString()}));
   }
+  // The staging column of each target column (-1: not mapped, the value is empty).
+  const QStringList& all = PartImportColumns();
+  QVector<int> from(all.size(), -1);
+  for (int c = 0; c < targets.size(); ++c) from[all.indexOf(targets[c])] = c;
+  enum { kName, kCode, kModel, kOrigin, kUnit, kKind, kShared, kMaker, kSwap, kPrice, kNote };  // PartImportColumns
+  static const QString insert =
+      "INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
+      "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  QVector<QString> v(all.size());
   for (int i = 0; i < rows.size(); ++i) {
-    QMap<QString, QString> v;
-    for (int c = 0; c < targets.size(); ++c) v[targets[c]] = ImportValue(rows[i][c]);
-    const PartKey key{v["pjbm"], v["pjmc"], v["cx"], v["cd"]};
+    for (int c = 0; c < all.size(); ++c) v[c] = from[c] < 0 ? QString() : ImportValue(rows[i][from[c]]);
+    const PartKey key{v[kCode], v[kName], v[kModel], v[kOrigin]};
     if (progress) progress(i, key);
     if (key.pjmc.isEmpty()) {
       ++r.empty;
@@ -182,16 +190,11 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       ++r.existing;
       continue;
     }
-    const bool ok = InsertImportRow(
-        conn,
-        "INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
-        "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (:ph, :pjmc, :jm, :wb, :pjbm, :cx, :cxjm, :cd, :dw, :pjfl, "
-        ":tycx, :tycxjm, :ycbm, :hhm, :jhdj, :bz)",
-        {{"ph", batch}, {"pjmc", key.pjmc}, {"jm", GetPinyinInitials(key.pjmc)}, {"wb", wubi.Code(key.pjmc)},
-         {"pjbm", key.pjbm}, {"cx", key.cx}, {"cxjm", GetPinyinInitials(key.cx)}, {"cd", key.cd}, {"dw", v["dw"]},
-         {"pjfl", v["pjfl"]}, {"tycx", v["tycx"]}, {"tycxjm", GetPinyinInitials(v["tycx"])}, {"ycbm", v["ycbm"]},
-         {"hhm", v["hhm"]}, {"jhdj", Decimal::ParseOr0(v["jhdj"])}, {"bz", v["bz"]}});
-    if (!ok) {
+    vcl::Params p;
+    p.Add(batch).Add(key.pjmc).Add(GetPinyinInitials(key.pjmc)).Add(wubi.Code(key.pjmc)).Add(key.pjbm);
+    p.Add(key.cx).Add(GetPinyinInitials(key.cx)).Add(key.cd).Add(v[kUnit]).Add(v[kKind]).Add(v[kShared]);
+    p.Add(GetPinyinInitials(v[kShared])).Add(v[kMaker]).Add(v[kSwap]).Add(Decimal::ParseOr0(v[kPrice])).Add(v[kNote]);
+    if (!InsertImportRow(conn, insert, p)) {
       ++r.failed;
       continue;
     }

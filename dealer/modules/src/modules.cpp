@@ -32,6 +32,9 @@ namespace dealer::tjbb { void RegisterForms(); }
 #ifdef DEALER_MODULE_JCZL
 namespace dealer::jczl { void RegisterForms(); }
 #endif
+#ifdef DEALER_MODULE_REPAIR
+namespace dealer::repair { void RegisterForms(); }
+#endif
 
 namespace dealer::modules {
 
@@ -67,6 +70,9 @@ const Registration kRegistrations[] = {
 #endif
 #ifdef DEALER_MODULE_JCZL
     &jczl::RegisterForms,
+#endif
+#ifdef DEALER_MODULE_REPAIR
+    &repair::RegisterForms,
 #endif
     nullptr,
 };

@@ -42,9 +42,19 @@ CREATE TABLE IF NOT EXISTS RepairCustomer (
   car_time text NOT NULL DEFAULT '',
   drph text NOT NULL DEFAULT '',
   yck {{decimal}} NOT NULL DEFAULT 0,
-  sfyy text NOT NULL DEFAULT '0'
+  sfyy text NOT NULL DEFAULT '0',
+  dy_gsdj text NOT NULL DEFAULT '',
+  dy_gsdjbl text NOT NULL DEFAULT ''
 );
 CREATE UNIQUE INDEX IF NOT EXISTS ux_repaircustomer_cphm ON RepairCustomer (cphm);
+
+-- Plate prefixes offered by the vehicle form, in bh order; mr '1' marks the default.
+CREATE TABLE IF NOT EXISTS RepairCustomer_Qz (
+  {{identity id}},
+  bh text NOT NULL DEFAULT '',
+  mc text NOT NULL DEFAULT '',
+  mr text NOT NULL DEFAULT '0'
+);
 
 -- Beauty bill heads with the card of the member whose name is the bill's plate.
 {{create view}} V_Sales_Customer AS

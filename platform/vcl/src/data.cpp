@@ -7,9 +7,14 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "vcl/dialect.h"
 
@@ -212,20 +217,25 @@ QVariant NormalizeBind(const QVariant& v, Engine engine) {
   }
 }
 
+// Binds by position, replacing the values of an earlier run of a kept statement.
 void BindAll(QSqlQuery& q, const PreparedText& pt, const Params& params, const QString& sql, Engine engine) {
   int posIndex = 0;
-  for (const QString& name : pt.order) {
+  for (int i = 0; i < pt.order.size(); ++i) {
+    const QString& name = pt.order[i];
     if (name.isEmpty()) {
       if (posIndex >= params.Positional().size())
         throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
-      q.addBindValue(NormalizeBind(params.Positional()[posIndex++], engine));
+      q.bindValue(i, NormalizeBind(params.Positional()[posIndex++], engine));
       continue;
     }
+    // The last value of the name counts; names match without regard to case (which
+    // keeps their length, so other lengths are passed over cheaply).
     const QVariant* found = nullptr;
-    for (const auto& p : params.Named())
-      if (p.first.compare(name, Qt::CaseInsensitive) == 0) found = &p.second;
+    const auto& named = params.Named();
+    for (auto p = named.crbegin(); p != named.crend() && !found; ++p)
+      if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) found = &p->second;
     if (!found) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
-    q.addBindValue(NormalizeBind(*found, engine));
+    q.bindValue(i, NormalizeBind(*found, engine));
   }
 }
 
@@ -261,23 +271,8 @@ struct RunResult {
   int affected = 0;
 };
 
-RunResult RunStatement(const Connection& c, const QString& sql, const Params& params, bool wantRows) {
-  if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
-  QSqlDatabase db = c.Database();
-  PreparedText pt = TranslatePlaceholders(sql, c.engine());
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
-  q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision : QSql::LowPrecisionDouble);
-  bool ok;
-  if (pt.order.isEmpty()) {
-    ok = q.exec(pt.sql);
-  } else {
-    if (!q.prepare(pt.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
-    BindAll(q, pt, params, sql, c.engine());
-    ok = q.exec();
-  }
-  if (!ok) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+// Reads a run query's outcome into a RunResult.
+RunResult Collect(QSqlQuery& q, const QString& sql, bool wantRows) {
   RunResult r;
   if (q.isSelect()) {
     const QSqlRecord rec = q.record();
@@ -302,7 +297,244 @@ RunResult RunStatement(const Connection& c, const QString& sql, const Params& pa
   return r;
 }
 
+// CREATE, DROP and ALTER change what a kept statement may mean (on PostgreSQL a kept
+// "SELECT *" refuses to run once its table's columns changed).
+bool ChangesSchema(const QString& sql) {
+  const QString head = sql.trimmed().left(6).toUpper();
+  return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) ||
+         head.startsWith(QLatin1String("ALTER"));
+}
+
 }  // namespace
+
+// Statements with placeholders, prepared once and kept by their text (see Exec).
+struct Connection::StatementCache {
+  static constexpr int kKept = 64;
+  struct Entry {
+    PreparedText text;
+    std::unique_ptr<QSqlQuery> query;  // PostgreSQL
+    sqlite3_stmt* native = nullptr;    // SQLite: run on the driver's handle (see RunNative)
+    quint64 lastUse = 0;
+    Entry() = default;
+    Entry(Entry&& o) noexcept
+        : text(std::move(o.text)), query(std::move(o.query)), native(std::exchange(o.native, nullptr)),
+          lastUse(o.lastUse) {}
+    Entry& operator=(Entry&&) = delete;
+    ~Entry() { sqlite3_finalize(native); }
+  };
+  std::map<QString, Entry> entries;
+  quint64 clock = 0;
+
+  // Prepares `text` (the translation of `sql`) and keeps it, forgetting the statement
+  // used longest ago when kKept are kept.
+  Entry& Add(const Connection& c, const QString& sql, PreparedText text) {
+    Entry e = Make(c, sql, std::move(text));
+    if (int(entries.size()) >= kKept) {
+      auto oldest = entries.begin();
+      for (auto o = entries.begin(); o != entries.end(); ++o)
+        if (o->second.lastUse < oldest->second.lastUse) oldest = o;
+      entries.erase(oldest);
+    }
+    return entries.emplace(sql, std::move(e)).first->second;
+  }
+
+  // Prepares a statement without keeping it.
+  static Entry Make(const Connection& c, const QString& sql, PreparedText text) {
+    Entry e;
+    e.text = std::move(text);
+    if (c.engine() == Engine::SQLite) {
+      sqlite3* db = NativeHandle(c);
+      const QByteArray utf8 = e.text.sql.toUtf8();
+      const char* tail = nullptr;
+      const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &e.native,
+                                        &tail);
+      if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("Unable to execute statement: ") + QString::fromUtf8(sqlite3_errmsg(db)), sql,
+                      QString::number(rc));
+      if (tail && !QByteArray(tail).trimmed().isEmpty())
+        throw DbError(QStringLiteral("Unable to execute multiple statements at a time"), sql);
+      if (!e.native) throw DbError(QStringLiteral("the statement is empty"), sql);
+    } else {
+      e.query = std::make_unique<QSqlQuery>(c.Database());
+      Prepare(e, sql);
+    }
+    return e;
+  }
+
+  static sqlite3* NativeHandle(const Connection& c) {
+    const QVariant h = c.Database().driver()->handle();
+    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                         : nullptr;
+    if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
+    return db;
+  }
+
+  static void Prepare(Entry& e, const QString& sql) {
+    e.query->setForwardOnly(true);
+    // PostgreSQL NUMERIC arrives as its exact text and is handed on by ExactNumber.
+    e.query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!e.query->prepare(e.text.sql))
+      throw DbError(ErrorText(e.query->lastError()), sql, e.query->lastError().nativeErrorCode());
+  }
+};
+
+// Binds a value as QtSql's SQLite driver binds it (the value already normalised). Text
+// and blobs are bound in place: their bytes stay in `keep` until the statement is reset.
+void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArray>& keep) {
+  int rc = SQLITE_OK;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(st, i);
+  } else {
+    switch (v.metaType().id()) {
+      case QMetaType::Bool:
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::Short:
+      case QMetaType::UShort:
+      case QMetaType::Char:
+      case QMetaType::SChar:
+      case QMetaType::UChar:
+      case QMetaType::Long:
+        rc = sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+      case QMetaType::ULongLong:
+      case QMetaType::ULong: {
+        // Beyond the signed range SQLite keeps the number as text, as the driver does.
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max())) {
+          const QByteArray t = QByteArray::number(u);
+          rc = sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        } else {
+          rc = sqlite3_bind_int64(st, i, qint64(u));
+        }
+        break;
+      }
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(st, i, v.toDouble());
+        break;
+      case QMetaType::QByteArray: {
+        keep.push_back(v.toByteArray());
+        rc = sqlite3_bind_blob(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        break;
+      }
+      default: {
+        // As UTF-8, the databases' encoding, which SQLite stores without converting it.
+        keep.push_back(v.toString().toUtf8());
+        rc = sqlite3_bind_text(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw DbError(QStringLiteral("cannot bind parameter %1").arg(i), {}, QString::number(rc));
+}
+
+struct StatementRunner {
+  // Runs an SQLite statement on the driver's own handle. QtSql's driver costs more per
+  // value than the statement itself (every bind builds a placeholder name), which a sheet
+  // import of 10,000 rows pays 200,000 times. Values read back take the forms the driver
+  // gives: integers qlonglong, reals double, text QString, blobs QByteArray, NULL a null
+  // QString; column names lose their double quotes as there.
+  static RunResult RunNative(const Connection& c, Connection::StatementCache::Entry& e, const QString& sql,
+                      const Params& params, bool wantRows) {
+    sqlite3_stmt* st = e.native;
+    sqlite3* db = sqlite3_db_handle(st);
+    std::vector<QByteArray> keep;  // bound bytes; outlives the reset below
+    keep.reserve(e.text.order.size());
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } reset{st};
+    int posIndex = 0;
+    for (int i = 0; i < e.text.order.size(); ++i) {
+      const QString& name = e.text.order[i];
+      const QVariant* value = nullptr;
+      if (name.isEmpty()) {
+        if (posIndex >= params.Positional().size())
+          throw DbError(QStringLiteral("no value for parameter %1").arg(posIndex + 1), sql);
+        value = &params.Positional()[posIndex++];
+      } else {
+        const auto& named = params.Named();
+        for (auto p = named.crbegin(); p != named.crend() && !value; ++p)
+          if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
+        if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
+      }
+      BindNative(st, i + 1, NormalizeBind(*value, c.engine()), keep);
+    }
+    RunResult r;
+    const int columns = sqlite3_column_count(st);
+    if (columns == 0 && wantRows) throw DbError(QStringLiteral("the statement returns no rows"), sql);
+    for (int i = 0; i < columns; ++i)
+      r.names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+    for (;;) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW)
+        throw DbError(QStringLiteral("Unable to fetch row: ") + QString::fromUtf8(sqlite3_errmsg(db)), sql,
+                      QString::number(rc));
+      QVector<QVariant> row(columns);
+      for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(st, i)) {
+          case SQLITE_INTEGER: row[i] = qlonglong(sqlite3_column_int64(st, i)); break;
+          case SQLITE_FLOAT: row[i] = sqlite3_column_double(st, i); break;
+          case SQLITE_BLOB:
+            row[i] = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+            break;
+          case SQLITE_NULL: row[i] = QVariant(QMetaType::fromType<QString>()); break;
+          default:
+            row[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                       sqlite3_column_bytes(st, i));
+            break;
+        }
+      }
+      r.rows.append(std::move(row));
+    }
+    r.affected = columns > 0 ? -1 : sqlite3_changes(db);
+    return r;
+  }
+
+  static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows) {
+    if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
+    if (!c.statements_) c.statements_ = std::make_unique<Connection::StatementCache>();
+    Connection::StatementCache& cache = *c.statements_;
+    auto kept = cache.entries.find(sql);
+    Connection::StatementCache::Entry* e = kept == cache.entries.end() ? nullptr : &kept->second;
+    if (!e) {
+      PreparedText text = TranslatePlaceholders(sql, c.engine());
+      if (text.order.isEmpty()) {
+        // A text without placeholders runs as it stands, and is not kept.
+        if (ChangesSchema(sql)) cache.entries.clear();
+        if (c.engine() == Engine::SQLite) {
+          Connection::StatementCache::Entry once = Connection::StatementCache::Make(c, sql, std::move(text));
+          return RunNative(c, once, sql, params, wantRows);
+        }
+        QSqlQuery q(c.Database());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(c.engine() == Engine::PostgreSQL ? QSql::HighPrecision
+                                                                       : QSql::LowPrecisionDouble);
+        if (!q.exec(text.sql)) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+        return Collect(q, sql, wantRows);
+      }
+      e = &cache.Add(c, sql, std::move(text));
+    }
+    e->lastUse = ++cache.clock;
+    if (e->native) return RunNative(c, *e, sql, params, wantRows);
+    QSqlQuery& q = *e->query;
+    // The statement is reset however this run ends, so that a kept statement never holds
+    // a read open (SQLite) or a result (PostgreSQL) between runs.
+    struct Finish {
+      QSqlQuery& q;
+      ~Finish() { q.finish(); }
+    } finish{q};
+    BindAll(q, e->text, params, sql, c.engine());
+    if (!q.exec()) throw DbError(ErrorText(q.lastError()), sql, q.lastError().nativeErrorCode());
+    return Collect(q, sql, wantRows);
+  }
+};
 
 void RegisterBindConverter(int metaTypeId, BindConverter convert) {
   std::lock_guard<std::mutex> lock(g_convertersMutex);
@@ -369,9 +601,14 @@ void Connection::Open(const ConnectionParams& params) {
   }
   depth_ = 0;
   if (params.engine == Engine::SQLite) Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  // Kept statements are planned for their values on every run, as statements prepared
+  // afresh were: a generic plan cannot use an index for "LIKE 'SC%'" and the like.
+  else Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
 }
 
 void Connection::Close() {
+  // Kept statements go first: a database with live statements cannot close.
+  statements_.reset();
   if (!QSqlDatabase::contains(name_)) return;
   {
     QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -389,7 +626,7 @@ void Connection::Check() const {
 }
 
 int Connection::Exec(const QString& sql, const Params& params) {
-  return RunStatement(*this, sql, params, false).affected;
+  return StatementRunner::Run(*this, sql, params, false).affected;
 }
 
 void Connection::ExecScript(const QString& script) {
@@ -397,7 +634,7 @@ void Connection::ExecScript(const QString& script) {
 }
 
 QVariant Connection::Scalar(const QString& sql, const Params& params) {
-  RunResult r = RunStatement(*this, sql, params, true);
+  RunResult r = StatementRunner::Run(*this, sql, params, true);
   if (r.rows.isEmpty() || r.rows[0].isEmpty()) return QVariant();
   return r.rows[0][0];
 }
@@ -522,7 +759,7 @@ void Query::ClearParams() { params_ = Params(); }
 
 void Query::Run(bool wantRows) {
   Close();
-  auto r = RunStatement(conn_, sql_, params_, wantRows);
+  auto r = StatementRunner::Run(conn_, sql_, params_, wantRows);
   if (wantRows) {
     names_ = r.names;
     rows_ = std::move(r.rows);
@@ -555,7 +792,7 @@ void Query::Open() { Run(true); }
 
 int Query::ExecSQL() {
   Close();
-  return RunStatement(conn_, sql_, params_, false).affected;
+  return StatementRunner::Run(conn_, sql_, params_, false).affected;
 }
 
 void Query::Close() {

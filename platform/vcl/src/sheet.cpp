@@ -8,8 +8,12 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace vcl {
 
@@ -157,6 +161,216 @@ void CheckXml(const QXmlStreamReader& x, const QString& part) {
   if (x.hasError()) Fail(QStringLiteral("damaged workbook part %1: %2").arg(part, x.errorString()));
 }
 
+// A forward scanner over the XML of the two large parts of a workbook, the worksheet
+// and its shared strings. A sheet of 10,000 rows holds over 100,000 cells; a general
+// reader that builds an attribute list and a string per element spends most of an
+// import there, so these parts are read from their bytes in place. The scanner checks
+// what makes the part readable (tags closed in order, quotes and entities ended) and
+// drops namespace prefixes; it refuses a document type declaration, which a workbook
+// never holds.
+class XmlScan {
+ public:
+  enum Token { Start, End, Text, Done };
+
+  XmlScan(const QByteArray& xml, const QString& part)
+      : p_(xml.constData()), end_(xml.constData() + xml.size()), part_(part) {}
+
+  // The next token. An empty element gives Start and then End.
+  Token Next() {
+    if (closeEmpty_) {
+      closeEmpty_ = false;
+      stack_.pop_back();
+      return End;
+    }
+    while (p_ < end_) {
+      if (*p_ != '<') {
+        const char* t = p_;
+        while (p_ < end_ && *p_ != '<') ++p_;
+        text_ = {t, p_};
+        cdata_ = false;
+        return Text;
+      }
+      const char next = p_ + 1 < end_ ? p_[1] : '\0';
+      if (next != '?' && next != '!' && next != '/') {
+        ++p_;
+        name_ = ReadName();
+        attrs_.clear();
+        for (;;) {
+          SkipSpace();
+          if (p_ >= end_) Damaged("unterminated tag");
+          if (*p_ == '>') {
+            ++p_;
+            break;
+          }
+          if (*p_ == '/') {
+            if (p_ + 1 >= end_ || p_[1] != '>') Damaged("unterminated tag");
+            p_ += 2;
+            closeEmpty_ = true;
+            break;
+          }
+          const Span an = ReadName();
+          SkipSpace();
+          if (p_ >= end_ || *p_ != '=') Damaged("attribute without value");
+          ++p_;
+          SkipSpace();
+          if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) Damaged("unquoted attribute");
+          const char q = *p_++;
+          const char* v = p_;
+          while (p_ < end_ && *p_ != q) ++p_;
+          if (p_ >= end_) Damaged("unterminated attribute");
+          attrs_.push_back({LocalName(an), {v, p_}});
+          ++p_;
+        }
+        stack_.push_back(name_);
+        name_ = LocalName(name_);
+        return Start;
+      }
+      if (Ahead("<?")) {
+        Skip("?>");
+      } else if (Ahead("<!--")) {
+        Skip("-->");
+      } else if (Ahead("<![CDATA[")) {
+        const char* t = p_ + 9;
+        Skip("]]>");
+        text_ = {t, p_ - 3};
+        cdata_ = true;
+        return Text;
+      } else if (Ahead("<!")) {
+        Damaged("declarations are not allowed");
+      } else if (Ahead("</")) {
+        p_ += 2;
+        const Span name = ReadName();
+        SkipSpace();
+        if (p_ >= end_ || *p_ != '>') Damaged("unterminated end tag");
+        ++p_;
+        if (stack_.empty() || !Same(stack_.back(), name)) Damaged("mismatched end tag");
+        stack_.pop_back();
+        name_ = name;
+        return End;
+      } else {
+        Damaged("markup that is no tag");
+      }
+    }
+    if (!stack_.empty()) Damaged("the document ends inside an element");
+    return Done;
+  }
+
+  // Local name of the element of the last Start or End.
+  bool Is(const char* local) const { return Same(LocalName(name_), {local, local + std::strlen(local)}); }
+
+  // Raw value of an attribute of the last Start; false when it has none.
+  bool Attr(const char* local, QByteArrayView& out) const {
+    const Span want{local, local + std::strlen(local)};
+    for (const auto& a : attrs_)
+      if (Same(a.name, want)) {
+        out = QByteArrayView(a.value.b, a.value.e - a.value.b);
+        return true;
+      }
+    return false;
+  }
+
+  // The text of the last Text token, entities resolved.
+  void AppendText(QString& to) const {
+    if (cdata_) {
+      to += QString::fromUtf8(text_.b, text_.e - text_.b);
+      return;
+    }
+    Decode(text_, to);
+  }
+  void AppendText(QByteArray& to) const {
+    if (cdata_ || std::memchr(text_.b, '&', text_.e - text_.b) == nullptr) {
+      to.append(text_.b, text_.e - text_.b);
+      return;
+    }
+    QString s;
+    Decode(text_, s);
+    to += s.toUtf8();
+  }
+
+ private:
+  struct Span {
+    const char* b;
+    const char* e;
+  };
+  struct Attribute {
+    Span name, value;
+  };
+
+  static bool Same(Span a, Span b) { return a.e - a.b == b.e - b.b && std::memcmp(a.b, b.b, a.e - a.b) == 0; }
+  static Span LocalName(Span n) {
+    for (const char* c = n.b; c < n.e; ++c)
+      if (*c == ':') return {c + 1, n.e};
+    return n;
+  }
+  bool Ahead(const char* lit) const {
+    const size_t n = std::strlen(lit);
+    return size_t(end_ - p_) >= n && std::memcmp(p_, lit, n) == 0;
+  }
+  void Skip(const char* close) {
+    const size_t n = std::strlen(close);
+    for (; size_t(end_ - p_) >= n; ++p_)
+      if (std::memcmp(p_, close, n) == 0) {
+        p_ += n;
+        return;
+      }
+    Damaged("unterminated markup");
+  }
+  void SkipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\r' || *p_ == '\n')) ++p_;
+  }
+  Span ReadName() {
+    const char* b = p_;
+    while (p_ < end_ && *p_ != '>' && *p_ != '/' && *p_ != '=' && *p_ != ' ' && *p_ != '\t' && *p_ != '\r' &&
+           *p_ != '\n' && *p_ != '<')
+      ++p_;
+    if (p_ == b) Damaged("a tag without a name");
+    return {b, p_};
+  }
+  void Decode(Span s, QString& to) const {
+    const char* run = s.b;
+    for (const char* c = s.b; c < s.e;) {
+      if (*c != '&') {
+        ++c;
+        continue;
+      }
+      to += QString::fromUtf8(run, c - run);
+      const char* semi = static_cast<const char*>(std::memchr(c, ';', s.e - c));
+      if (!semi) Damaged("unterminated entity");
+      const QByteArrayView ent(c + 1, semi - c - 1);
+      if (ent == "lt") to += QLatin1Char('<');
+      else if (ent == "gt") to += QLatin1Char('>');
+      else if (ent == "amp") to += QLatin1Char('&');
+      else if (ent == "quot") to += QLatin1Char('"');
+      else if (ent == "apos") to += QLatin1Char('\'');
+      else if (ent.startsWith('#')) {
+        bool ok = false;
+        const uint code = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X') ? ent.sliced(2).toByteArray().toUInt(&ok, 16)
+                                                                              : ent.sliced(1).toByteArray().toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF) Damaged("bad character reference");
+        const char32_t ch = code;
+        to += QString::fromUcs4(&ch, 1);
+      } else {
+        Damaged("unknown entity");
+      }
+      c = run = semi + 1;
+    }
+    to += QString::fromUtf8(run, s.e - run);
+  }
+  [[noreturn]] void Damaged(const char* what) const {
+    Fail(QStringLiteral("damaged workbook part %1: %2").arg(part_, QLatin1String(what)));
+  }
+
+  const char* p_;
+  const char* end_;
+  QString part_;
+  Span name_{nullptr, nullptr};
+  Span text_{nullptr, nullptr};
+  bool cdata_ = false;
+  bool closeEmpty_ = false;
+  std::vector<Attribute> attrs_;
+  std::vector<Span> stack_;
+};
+
 QVector<SheetRef> OoxmlSheets(const Zip& zip) {
   QHash<QString, QString> rels;
   {
@@ -187,21 +401,24 @@ QVector<SheetRef> OoxmlSheets(const Zip& zip) {
 QStringList SharedStrings(const Zip& zip) {
   QStringList out;
   if (!zip.Has(QStringLiteral("xl/sharedStrings.xml"))) return out;
-  QXmlStreamReader x(zip.Read(QStringLiteral("xl/sharedStrings.xml")));
+  const QByteArray xml = zip.Read(QStringLiteral("xl/sharedStrings.xml"));
+  XmlScan x(xml, QStringLiteral("sharedStrings.xml"));
   QString cur;
-  int phonetic = 0;
-  while (!x.atEnd()) {
-    x.readNext();
-    if (x.isStartElement()) {
-      if (x.name() == QLatin1String("si")) cur.clear();
-      else if (x.name() == QLatin1String("rPh")) ++phonetic;
-      else if (x.name() == QLatin1String("t") && !phonetic) cur += x.readElementText();
-    } else if (x.isEndElement()) {
-      if (x.name() == QLatin1String("si")) out << cur;
-      else if (x.name() == QLatin1String("rPh")) --phonetic;
+  int phonetic = 0;  // inside <rPh>: a reading aid, not part of the text
+  bool inT = false;
+  for (XmlScan::Token t; (t = x.Next()) != XmlScan::Done;) {
+    if (t == XmlScan::Start) {
+      if (x.Is("si")) cur.clear();
+      else if (x.Is("rPh")) ++phonetic;
+      else if (x.Is("t")) inT = !phonetic;
+    } else if (t == XmlScan::End) {
+      if (x.Is("si")) out << cur;
+      else if (x.Is("rPh")) --phonetic;
+      else if (x.Is("t")) inT = false;
+    } else if (inT) {
+      x.AppendText(cur);
     }
   }
-  CheckXml(x, QStringLiteral("sharedStrings.xml"));
   return out;
 }
 
@@ -244,76 +461,100 @@ QVector<bool> DateStyles(const Zip& zip) {
   return out;
 }
 
-int ColumnOf(const QString& ref) {
-  int col = 0, i = 0;
-  for (; i < ref.size() && ref[i].isLetter(); ++i) col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-  return i == 0 ? -1 : col - 1;
-}
-
 QDateTime FromSerial(double serial) {
   static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
   qint64 ms = std::llround(serial * 86400000.0);
   return epoch.addMSecs(ms);
 }
 
+int ColumnOf(QByteArrayView ref) {
+  int col = 0, i = 0;
+  for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
+    col = col * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    if (col > 1 << 20) return 1 << 20;  // refused below as too many columns
+  }
+  return i == 0 ? -1 : col - 1;
+}
+
+int IntOf(QByteArrayView v, bool* ok) {
+  int n = 0;
+  const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+  *ok = r.ec == std::errc() && r.ptr == v.data() + v.size();
+  return n;
+}
+
 SheetRows OoxmlRead(const Zip& zip, const QString& part) {
   const QStringList strings = SharedStrings(zip);
   const QVector<bool> dateStyles = DateStyles(zip);
-  QXmlStreamReader x(zip.Read(part));
+  const QByteArray xml = zip.Read(part);
+  XmlScan x(xml, part);
   SheetRows rows;
   int rowIndex = -1, nextCol = 0;
   constexpr int kMaxCols = 16384, kMaxRows = 1048576;
-  while (!x.atEnd()) {
-    x.readNext();
-    if (!x.isStartElement()) continue;
-    if (x.name() == QLatin1String("row")) {
-      bool ok = false;
-      int r = Attr(x, QLatin1String("r")).toInt(&ok);
-      rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
-      if (rowIndex >= kMaxRows) Fail(QStringLiteral("too many rows in %1").arg(part));
-      nextCol = 0;
+  // The cell being read: its column, type and style, and the text of its <v> or <t>.
+  int col = -1, style = 0;
+  QByteArray type, raw;
+  bool inValue = false, haveValue = false;
+  for (XmlScan::Token t; (t = x.Next()) != XmlScan::Done;) {
+    if (t == XmlScan::Text) {
+      if (inValue) x.AppendText(raw);
       continue;
     }
-    if (x.name() != QLatin1String("c") || rowIndex < 0) continue;
-    int col = ColumnOf(Attr(x, QLatin1String("r")));
-    if (col < 0) col = nextCol;
-    if (col >= kMaxCols) Fail(QStringLiteral("too many columns in %1").arg(part));
-    nextCol = col + 1;
-    const QString type = Attr(x, QLatin1String("t"));
-    const int style = Attr(x, QLatin1String("s")).toInt();
-    QString raw;
-    bool haveValue = false;
-    while (!x.atEnd()) {
-      x.readNext();
-      if (x.isEndElement() && x.name() == QLatin1String("c")) break;
-      if (x.isStartElement() && (x.name() == QLatin1String("v") || x.name() == QLatin1String("t"))) {
-        raw += x.readElementText();
-        haveValue = true;
+    if (t == XmlScan::Start) {
+      QByteArrayView a;
+      if (x.Is("row")) {
+        bool ok = false;
+        const int r = x.Attr("r", a) ? IntOf(a, &ok) : 0;
+        rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
+        if (rowIndex >= kMaxRows) Fail(QStringLiteral("too many rows in %1").arg(part));
+        nextCol = 0;
+      } else if (x.Is("c") && rowIndex >= 0) {
+        col = x.Attr("r", a) ? ColumnOf(a) : -1;
+        if (col < 0) col = nextCol;
+        if (col >= kMaxCols) Fail(QStringLiteral("too many columns in %1").arg(part));
+        nextCol = col + 1;
+        type = x.Attr("t", a) ? a.toByteArray() : QByteArray();
+        bool ok = false;
+        style = x.Attr("s", a) ? IntOf(a, &ok) : 0;
+        raw.clear();
+        haveValue = false;
+      } else if (col >= 0 && (x.Is("v") || x.Is("t"))) {
+        inValue = haveValue = true;
       }
+      continue;
     }
+    // End
+    if (x.Is("v") || x.Is("t")) {
+      inValue = false;
+      continue;
+    }
+    if (!x.Is("c") || col < 0) continue;
+    const int c = col;
+    col = -1;
     if (!haveValue) continue;
     QVariant v;
-    if (type == QLatin1String("s")) {
+    if (type == "s") {
       bool ok = false;
-      int i = raw.toInt(&ok);
+      const int i = IntOf(raw, &ok);
       if (ok && i >= 0 && i < strings.size()) v = strings[i];
-    } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") || type == QLatin1String("e")) {
-      v = raw;
-    } else if (type == QLatin1String("b")) {
-      v = raw.trimmed() == QLatin1String("1");
+    } else if (type == "str" || type == "inlineStr" || type == "e") {
+      v = QString::fromUtf8(raw);
+    } else if (type == "b") {
+      v = raw.trimmed() == "1";
     } else {
-      bool ok = false;
-      double d = raw.toDouble(&ok);
-      if (!ok) v = raw;
+      double d = 0;
+      const QByteArray num = raw.trimmed();
+      const auto r = std::from_chars(num.constData(), num.constData() + num.size(), d);
+      const bool ok = !num.isEmpty() && r.ec == std::errc() && r.ptr == num.constData() + num.size();
+      if (!ok) v = QString::fromUtf8(raw);
       else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) v = FromSerial(d);
       else v = Number(d);
     }
     if (rows.size() <= rowIndex) rows.resize(rowIndex + 1);
     auto& row = rows[rowIndex];
-    if (row.size() <= col) row.resize(col + 1);
-    row[col] = v;
+    if (row.size() <= c) row.resize(c + 1);
+    row[c] = std::move(v);
   }
-  CheckXml(x, part);
   Pad(rows);
   return rows;
 }

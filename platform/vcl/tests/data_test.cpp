@@ -205,6 +205,60 @@ TEST_P(DataTest, TransactionsCommitRollBackAndNest) {
   EXPECT_EQ(codes, (QStringList{"b", "d"}));
 }
 
+// Statements with values are prepared once per connection and kept (Connection::Exec).
+// A kept statement must behave as a fresh one: new values each run, a rollback of the
+// transaction it was prepared in, a failed run, a changed table, more texts than are
+// kept, and no read left open for other connections.
+TEST_P(DataTest, KeptStatementsBehaveAsFreshOnes) {
+  MakeTable();
+  const QString insert = "INSERT INTO parts (code, name) VALUES (:c, :n)";
+  {
+    vcl::Transaction t(*conn_);  // prepared inside a transaction that is rolled back
+    conn_->Exec(insert, {{"c", "gone"}, {"n", "x"}});
+  }
+  conn_->Exec(insert, {{"c", "a"}, {"n", "first"}});
+  conn_->Exec(insert, {{"c", "b"}, {"n", "second"}});
+  EXPECT_THROW(conn_->Exec(insert, {{"c", "a"}, {"n", "again"}}), DbError);  // duplicate code
+  {
+    vcl::Transaction t(*conn_);
+    {
+      vcl::Transaction row(*conn_);  // a failing run inside a transaction, undone alone
+      EXPECT_THROW(conn_->Exec(insert, {{"c", "b"}, {"n", "again"}}), DbError);
+    }
+    conn_->Exec(insert, {{"c", "c"}, {"n", "third"}});
+    t.Commit();
+  }
+  const QString byCode = "SELECT * FROM parts WHERE code = :c";
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "a"}}).toString(), "first");
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "c"}}).toString(), "third");
+  EXPECT_FALSE(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "gone"}}).isValid());
+
+  Query q(*conn_);
+  q.SetSQL(byCode).Bind("c", "b").Open();
+  EXPECT_EQ(q.FieldIndex("extra"), -1);
+  conn_->Exec("ALTER TABLE parts ADD COLUMN extra TEXT");
+  conn_->Exec("UPDATE parts SET extra = :e WHERE code = :c", {{"e", "more"}, {"c", "b"}});
+  q.SetSQL(byCode).Bind("c", "b").Open();
+  ASSERT_GE(q.FieldIndex("extra"), 0);
+  EXPECT_EQ(q.FieldByName("extra").AsString(), "more");
+
+  // More texts than are kept: the oldest is prepared again when it comes back.
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(conn_->Scalar(QStringLiteral("SELECT COUNT(*) + %1 FROM parts WHERE code <> :c").arg(i), {{"c", "a"}})
+                  .toInt(),
+              2 + i);
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "b"}}).toString(), "second");
+
+  // A kept select holds no read: another connection writes and this one sees it.
+  Connection other;
+  other.Open(db_->Params());
+  other.Exec(insert, {{"c", "d"}, {"n", "from the other"}});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "d"}}).toString(), "from the other");
+  conn_->Close();
+  conn_->Open(db_->Params());  // a reopened connection prepares anew
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "a"}}).toString(), "first");
+}
+
 TEST_P(DataTest, DialectFormsRunOnTheEngine) {
   MakeTable();
   const auto& d = conn_->dialect();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -75,4 +76,65 @@ TEST(SheetTest, BadFilesAndMissingSheetsThrow) {
   ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
   EXPECT_TRUE(ReadSheet(good, "Sheet1").isEmpty());
   EXPECT_THROW(ReadSheet(good, "Sheet9"), std::runtime_error);
+}
+
+namespace {
+
+// A workbook written part by part, for the shapes other writers give the XML.
+void WriteParts(const QString& path, const QByteArray& sheet, const QByteArray& strings) {
+  int err = 0;
+  zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  auto add = [&](const char* name, const QByteArray& data) {
+    auto* copy = new QByteArray(data);  // freed with the archive below
+    zip_source_t* src = zip_source_buffer(z, copy->constData(), copy->size(), 0);
+    ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    static QList<QByteArray*> keep;
+    keep << copy;
+  };
+  add("xl/workbook.xml",
+      R"(<?xml version="1.0"?><x:workbook xmlns:x="urn:main" xmlns:r="urn:rel"><x:sheets>)"
+      R"(<x:sheet name="Sheet1" sheetId="1" r:id="rId1"/></x:sheets></x:workbook>)");
+  add("xl/_rels/workbook.xml.rels",
+      R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)");
+  add("xl/worksheets/sheet1.xml", sheet);
+  if (!strings.isEmpty()) add("xl/sharedStrings.xml", strings);
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+}  // namespace
+
+// The worksheet and shared strings are scanned from their bytes: namespace prefixes,
+// entities, character references, CDATA, phonetic runs, inline strings and comments
+// read as a general XML reader reads them; damaged or declared parts are refused.
+TEST(SheetTest, ScansPrefixedEscapedAndInlineCells) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("odd.xlsx");
+  WriteParts(path,
+             R"(<?xml version="1.0"?><!-- written by hand --><x:worksheet xmlns:x="urn:main"><x:sheetData>)"
+             R"(<x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c><x:c r="C1" t="s"><x:v>1</x:v></x:c></x:row>)"
+             R"(<x:row r="3"><x:c r="A3" t="inlineStr"><x:is><x:t>a &lt;b&gt; &amp; &#x4E2D;&#25991;</x:t></x:is></x:c>)"
+             R"(<x:c r="B3"><x:v> 1.5E3 </x:v></x:c><x:c r="C3" t='str'><x:v><![CDATA[<raw & text>]]></x:v></x:c>)"
+             R"(<x:c r="D3" t="s"/></x:row></x:sheetData></x:worksheet>)",
+             R"(<sst><si><t xml:space="preserve"> 名&quot;称 </t></si>)"
+             R"(<si><r><t>车</t></r><r><t>型</t></r><rPh><t>ちぇ</t></rPh></si></sst>)");
+  const SheetRows rows = ReadSheet(path, "Sheet1");
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0][0].toString(), " 名\"称 ");
+  EXPECT_FALSE(rows[0][1].isValid());
+  EXPECT_EQ(rows[0][2].toString(), "车型");
+  EXPECT_EQ(rows[2][0].toString(), "a <b> & 中文");
+  EXPECT_EQ(rows[2][1].toLongLong(), 1500);
+  EXPECT_EQ(rows[2][2].toString(), "<raw & text>");
+  EXPECT_EQ(rows[2].size(), 3);  // D3 holds no value
+
+  const QByteArray cell = R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>)";
+  for (const QByteArray& bad : {cell.left(cell.size() - 20),                               // cut short
+                                QByteArray(cell).replace("</v></c>", "</c></v>"),          // crossed tags
+                                QByteArray(cell).replace("<v>1", "<v>&bogus;1"),           // unknown entity
+                                QByteArray(cell).replace("r=\"A1\"", "r=\"A1"),            // open quote
+                                "<!DOCTYPE x [<!ENTITY a \"b\">]>" + cell}) {              // declarations
+    WriteParts(path, bad, {});
+    EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error) << bad.toStdString();
+  }
 }

@@ -13,9 +13,12 @@ class QListWidget;
 class QPushButton;
 namespace vcl {
 class Form;
+class LabelledGrid;
 }
 
 class QDateEdit;
+class QLineEdit;
+class QRadioButton;
 
 namespace dealer {
 
@@ -113,5 +116,13 @@ void SetPrintChoiceVerb(const std::array<QPushButton*, 4>& buttons, const QStrin
 
 // A date box named `name` in `owner`, "yyyy-MM-dd" with a drop-down calendar.
 QDateEdit* NewDateBox(QWidget* owner, const QString& name);
+// The match-mode pair of the searches, "精确" and "模糊" (ticked), added to `row`.
+struct MatchModeButtons {
+  QRadioButton* exact;
+  QRadioButton* fuzzy;
+};
+MatchModeButtons AddMatchModeButtons(QWidget* owner, QBoxLayout* row);
+// A line edit named `name` in `owner`, added to `fields` after a label.
+QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
 
 }  // namespace dealer

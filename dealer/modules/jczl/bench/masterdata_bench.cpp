@@ -12,6 +12,7 @@
 #include "dealer/schema.h"
 #include "dealer/sheet_import.h"
 #include "vcl/data.h"
+#include "vcl/sheet.h"
 #include "vcl/testing/pg_cluster.h"
 #include "vcl/testing/workbooks.h"
 
@@ -37,26 +38,50 @@ void SeedAccountSet(vcl::Connection& conn) {
   schema::CreateAccountSet(conn, o, "*qx1@");
 }
 
-void BM_ImportPartFilesFromXlsx(benchmark::State& state) {
+// The part sheet as an .xlsx and a seeded account set to import it into.
+struct PartImportSetUp {
   QTemporaryDir dir;
-  const QString book = dir.filePath("parts.xlsx");
-  vcl::testing::WriteXlsx(book, {{"Sheet1", PartRows()}});
-  vcl::testing::TestDatabase db(vcl::Engine::SQLite, "mdbench");
+  QString book = dir.filePath("parts.xlsx");
+  vcl::testing::TestDatabase db{vcl::Engine::SQLite, "mdbench"};
   vcl::Connection conn;
-  conn.Open(db.Params());
-  SeedAccountSet(conn);
+  PartImportSetUp() {
+    vcl::testing::WriteXlsx(book, {{"Sheet1", PartRows()}});
+    conn.Open(db.Params());
+    SeedAccountSet(conn);
+  }
+};
+
+void BM_ImportPartFilesFromXlsx(benchmark::State& state) {
+  PartImportSetUp s;
   const QMap<QString, QString> mapping = {{"pjmc", "名称"}, {"pjbm", "编码"}, {"cx", "车型"}, {"cd", "产地"},
                                           {"dw", "单位"},  {"pjfl", "分类"}, {"tycx", "通用"}, {"ycbm", "原厂"},
                                           {"hhm", "互换"}, {"jhdj", "价格"}, {"bz", "备注"}};
   for (auto _ : state) {
     state.PauseTiming();
-    conn.Exec("delete from Attributes");
-    DropStaging(conn, "Attributes");
+    s.conn.Exec("delete from Attributes");
+    DropStaging(s.conn, "Attributes");
     state.ResumeTiming();
-    StageSheet(conn, book, 1, "Attributes");
-    ImportPartFiles(conn, mapping, "202401010000");
+    StageSheet(s.conn, s.book, 1, "Attributes");
+    ImportPartFiles(s.conn, mapping, "202401010000");
   }
   state.counters["rows"] = kPartRows;
+}
+
+// The import's first two steps alone, to see where its time goes: reading the sheet,
+// and reading plus staging it.
+void BM_ReadPartSheet(benchmark::State& state) {
+  PartImportSetUp s;
+  for (auto _ : state) benchmark::DoNotOptimize(vcl::ReadSheet(s.book, "Sheet1"));
+}
+
+void BM_StagePartSheet(benchmark::State& state) {
+  PartImportSetUp s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DropStaging(s.conn, "Attributes");
+    state.ResumeTiming();
+    StageSheet(s.conn, s.book, 1, "Attributes");
+  }
 }
 
 void BM_SqliteShellImportsTheSameCsv(benchmark::State& state) {
@@ -129,6 +154,8 @@ void BM_SqliteShellCountsTheSameStock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportPartFilesFromXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadPartSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StagePartSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqliteShellImportsTheSameCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenRemindersOverStock)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SqliteShellCountsTheSameStock)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -49,7 +49,15 @@ TForm_khgl_khda_srtx::TForm_khgl_khda_srtx(QWidget* parent) : vcl::Form(parent),
   rq2_1 = date("rq2_1", rq2_on);
   Btn_search = AddBarButton(row, "Btn_search", "查询(Ins)", QKeySequence(Qt::Key_Insert));
   Btn_qk = AddBarButton(row, "Btn_qk", "清空(F4)");
+  // "发短信" hands the numbers found to the SMS platform's send form, and "打印" prints
+  // the grid through the report layer's grid printer; neither exists yet, so both wait
+  // disabled.
+  Btn_xg = AddBarButton(row, "Btn_xg", "发短信");
+  Btn_xg->setEnabled(false);
+  Btn_dy = AddBarButton(row, "Btn_dy", "打印");
+  Btn_dy->setEnabled(false);
   Btn_dc = AddBarButton(row, "Btn_dc", "导出");
+  Btn_tc = AddBarButton(row, "Btn_tc", "退出");
   row->addStretch();
   auto col = [](const char* f, const char* t) {
     vcl::GridColumn c;
@@ -75,6 +83,7 @@ TForm_khgl_khda_srtx::TForm_khgl_khda_srtx(QWidget* parent) : vcl::Form(parent),
     rq2_on->setChecked(true);
   });
   connect(Btn_dc, &QPushButton::clicked, this, [this] { ExportList(this, Query_khda, *GridEh_khda); });
+  connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TForm_khgl_khda_srtx::~TForm_khgl_khda_srtx() { GridEh_khda->SetQuery(nullptr); }

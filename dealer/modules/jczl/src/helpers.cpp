@@ -39,11 +39,4 @@ void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& gri
   if (!f.isEmpty()) vcl::ExportGrid(grid, f, vcl::ExportFormat::Xls);
 }
 
-QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  fields.Add(label, e);
-  return e;
-}
-
 }  // namespace dealer::jczl

@@ -4,6 +4,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
@@ -42,16 +43,18 @@ TForm_staff_list::TForm_staff_list(bool categories, const QString& staffKind, QW
   bz = AddLabelledEdit(this, fields, "bz", "备注");
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
-  R_jq = new QRadioButton("精确", this);
-  R_mh = new QRadioButton("模糊", this);
-  R_mh->setChecked(true);
-  bar->addWidget(R_jq);
-  bar->addWidget(R_mh);
+  const MatchModeButtons mode = AddMatchModeButtons(this, bar);
+  R_jq = mode.exact;
+  R_mh = mode.fuzzy;
   Btn_cx = AddBarButton(bar, "Btn_cx", "查询(Ins)", QKeySequence(Qt::Key_Insert));
   Btn_qk = AddBarButton(bar, "Btn_qk", "清空(F4)", QKeySequence(categories ? Qt::Key_F4 : Qt::Key_F5));
   Btn_add = AddBarButton(bar, "Btn_add", "新增", QKeySequence(Qt::Key_F1));
   Btn_edit = AddBarButton(bar, "Btn_edit", "修改", QKeySequence(Qt::Key_F2));
   Btn_del = AddBarButton(bar, "Btn_del", "删除", QKeySequence(Qt::Key_F3));
+  // The grid print arrives with the report layer's grid printer; until then the button
+  // stays disabled and F9 does nothing.
+  Btn_dy = AddBarButton(bar, "Btn_dy", "打印");
+  Btn_dy->setEnabled(false);
   Btn_dc = AddBarButton(bar, "Btn_dc", "导出", QKeySequence(Qt::Key_F10));
   QVector<vcl::GridColumn> cols = {Column("bh", categories ? "类别编号" : "编号"),
                                    Column("mc", categories ? "类别名称" : "姓名", 140)};

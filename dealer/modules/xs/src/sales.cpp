@@ -595,11 +595,24 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
     static const QString kCopied =
         "pjbm, pjmc, pjmc_jm, pjmc_wbjm, ycbm, hhm, pjfl, cx, cx_jm, tycx, tycx_jm, ycdj, pfdj, dbdj, wbdj, "
         "lsdj1, lsdj2, lsdj3, lsdj4, cd, dw, jhdj";
+    // Lines on the stock row they were picked from (same warehouse, not urgent parts)
+    // take their quantities off in one statement: one round trip for the bill, not one
+    // per line. The loop below still handles urgent parts and parts not in stock.
+    static const QString kPicked =
+        "l.car_code = :c and l.sfhsp = '0' and coalesce(l.hw, '') <> '*J*' and "
+        "coalesce(l.xssl, 0) - coalesce(l.sxsl, 0) <> 0";
+    conn.Exec("update Stock set rksl = " +
+                  vcl::Dialect::RoundDecimal("rksl - coalesce((select sum(coalesce(l.xssl, 0) - coalesce(l.sxsl, 0)) "
+                                             "from SalesList l where " + kPicked +
+                                             " and l.car_glid = Stock.id and l.ck = Stock.ck), 0)") +
+                  " where id in (select l.car_glid from SalesList l where " + kPicked + ")",
+              {{"c", code}});
     for (l.First(); !l.Eof(); l.Next()) {
       const qlonglong lineId = l.FieldByName("id").AsLargeInt();
       const qlonglong glid = l.FieldByName("car_glid").AsLargeInt();
       qlonglong sid = l.FieldByName("sid").AsLargeInt();
-      if (l.FieldByName("hw").AsString() == "*J*") {
+      const bool urgent = l.FieldByName("hw").AsString() == "*J*";
+      if (urgent) {
         QStringList terms{"ck = :ck"};
         vcl::Params kp{{"ck", l.FieldByName("ck").AsString()}};
         for (const QString& c : urgentKey) {
@@ -611,7 +624,7 @@ CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillTy
       }
       if (sid) {
         const Decimal d = Decimal::FromField(l.FieldByName("xssl")) - Decimal::FromField(l.FieldByName("sxsl"));
-        if (!d.IsZero())
+        if (!d.IsZero() && urgent)
           conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl - :d") + " where id = :id",
                     {{"d", d}, {"id", sid}});
         if (glid == 0) conn.Exec("update SalesList set car_glid = :s where id = :id", {{"s", sid}, {"id", lineId}});

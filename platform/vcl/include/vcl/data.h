@@ -96,6 +96,11 @@ class Connection {
   QSqlDatabase Database() const;
 
   // Runs one statement with bound values; returns the number of rows affected.
+  // A statement with placeholders is prepared once per connection and kept, keyed by
+  // its text, for the next run with other values (the last 64 texts are kept; a
+  // CREATE, DROP or ALTER run without values forgets them all). Row loops therefore
+  // cost one execution per row, not a prepare, an execution and a release: on
+  // PostgreSQL that is one round trip instead of three.
   int Exec(const QString& sql, const Params& params = {});
   // Runs several statements separated by ';' (no values). Trigger bodies are not split-safe.
   void ExecScript(const QString& script);
@@ -111,7 +116,10 @@ class Connection {
 
  private:
   friend class Transaction;
+  friend struct StatementRunner;  // data.cpp: runs statements through the cache
+  struct StatementCache;
   void Check() const;
+  std::unique_ptr<StatementCache> statements_;
   ConnectionParams params_;
   QString name_;
   int depth_ = 0;  // 1 = plain transaction; deeper levels are savepoints

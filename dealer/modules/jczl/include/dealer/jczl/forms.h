@@ -12,6 +12,7 @@
 #include <QVector>
 #include <functional>
 
+#include "dealer/controls.h"
 #include "dealer/name_lists.h"
 #include "dealer/part_files.h"
 #include "dealer/reminders.h"
@@ -35,7 +36,6 @@ void ConvertListInitials(QWidget* form, const vcl::Query& list, const QString& t
 // or empty.
 void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
 // A line edit named `name`, laid with its label on `fields`.
-QLineEdit* AddLabelledEdit(QWidget* owner, vcl::LabelledGrid& fields, const QString& name, const QString& label);
 
 // What one import form imports: its staging target, the target columns with their
 // labels (chooser E_1 is the first and required), its texts, and the import itself.
@@ -297,7 +297,7 @@ class TForm_staff_list : public vcl::Form {
   vcl::DataGrid* grid;
   QLineEdit *bh, *mc, *bz;
   QRadioButton *R_jq, *R_mh;
-  QPushButton *Btn_cx, *Btn_add, *Btn_edit, *Btn_del, *Btn_dc, *Btn_qk;
+  QPushButton *Btn_cx, *Btn_add, *Btn_edit, *Btn_del, *Btn_dy, *Btn_dc, *Btn_qk;
   void FormShow();
   void Search();
   void list_fresh();
@@ -351,7 +351,7 @@ class TForm_khgl_khda_srtx : public vcl::Form {
   QRadioButton *R_mh, *R_jq;
   QDateEdit *rq1_1, *rq2_1;
   QCheckBox *rq1_on, *rq2_on;
-  QPushButton *Btn_search, *Btn_qk, *Btn_dc;
+  QPushButton *Btn_search, *Btn_qk, *Btn_xg, *Btn_dy, *Btn_dc, *Btn_tc;
   void FormShow();
   void Search();
 };

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "dealer/data_module.h"
+#include "dealer/form_registry.h"
+#include "dealer/repair/forms.h"
+#include "dealer/session.h"
+#include "jczl_fixture.h"
+
+namespace dealer::repair {
+namespace {
+
+class VehicleFormTest : public dealer::jczl::testing::FormTest {
+ protected:
+  void TearDown() override {
+    SetVehicleHandBack("Form_clda_search", {});
+    FormTest::TearDown();
+  }
+};
+
+TEST_P(VehicleFormTest, SavesAndThenAddsTheNextVehicleEvenAfterAnEdit) {
+  Data().Conn.Exec("insert into RepairCustomer_Qz (bh, mc, mr) values ('1', '京A', '0'), ('2', '沪B', '1')");
+  TForm_wx_clda_add f;
+  f.FormShow();
+  EXPECT_EQ(f.cphm_qz->currentText(), "沪B");  // the default prefix
+  f.cphm_hm->setText("12345");
+  EXPECT_EQ(f.cphm->text(), "沪B12345");
+  EXPECT_EQ(f.cphm_jm->text(), "HB12345");
+  f.khmc->setText("城东汽修厂");
+  f.txrq.tick->setChecked(true);
+  f.txrq.date->setDate(QDate(2026, 3, 1));
+  if (const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS"); !shots.isEmpty())
+    f.grab().save(QDir(shots).filePath("vehicle_form.png"));
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '沪B12345' and txrq = '2026-03-01' "
+                  "and nsrq = '' and car_name = 'admin'"),
+            1);
+  EXPECT_TRUE(f.cphm->text().isEmpty());  // cleared for the next vehicle, the prefix kept
+  EXPECT_EQ(f.cphm_qz->currentText(), "沪B");
+  EXPECT_FALSE(f.txrq.tick->isChecked());
+
+  const qlonglong id = Data().Conn.Scalar("select id from RepairCustomer").toLongLong();
+  f.LoadVehicle(id);
+  EXPECT_EQ(f.OldPlate, "沪B12345");
+  EXPECT_TRUE(f.txrq.tick->isChecked());
+  f.cphm->setText("沪B54321");
+  ASSERT_TRUE(f.Save());
+  EXPECT_FALSE(f.EditId.has_value());
+  // A second F1 adds a file; the one edited keeps the plate saved first.
+  f.cphm->setText("沪B99999");
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer"), 2);
+  EXPECT_EQ(Data().Conn.Scalar("select cphm from RepairCustomer where id = :id", {{"id", id}}).toString(), "沪B54321");
+}
+
+TEST_P(VehicleFormTest, RefusalsAreShownAndSaveAndReturnClosesUnlessTheRepairOrderWaits) {
+  TForm_wx_clda_add f;
+  f.FormShow();
+  f.cphm->setText("京A1");
+  ASSERT_TRUE(f.Save());
+  vcl::ScopedMessageAnswers answers;
+  f.cphm->setText("京A1");
+  EXPECT_FALSE(f.Save());
+  f.cphm->clear();
+  f.CallerTag = "Form_wx_wxd";
+  f.show();
+  f.SaveAndReturn();
+  EXPECT_TRUE(f.isVisible());  // the repair order's form stays until a vehicle is saved
+  f.CallerTag.clear();
+  f.SaveAndReturn();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(answers.Texts(), (QStringList{" 该车牌号码已存在，请重新输入！", "【车牌号码】不能为空！", "【车牌号码】不能为空！"}));
+}
+
+TEST_P(VehicleFormTest, AHandBackGetsTheVehicleAndTheFormCloses) {
+  QString handed;
+  SetVehicleHandBack("Form_clda_search", [&](const TForm_wx_clda_add& f) { handed = f.cphm->text(); });
+  TForm_wx_clda_add f;
+  f.CallerTag = "Form_clda_search";
+  f.FormShow();
+  f.show();
+  f.cphm->setText("粤C7");
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(handed, "粤C7");
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(VehicleFormTest, WithoutTheRightTheFormIsReadOnly) {
+  MutableLogin().CurUserRights = "*qx1@";
+  TForm_wx_clda_add f;
+  f.FormShow();
+  EXPECT_FALSE(f.P_clda->isEnabled());
+  EXPECT_FALSE(f.Btn_bc->isEnabled());
+  EXPECT_FALSE(f.Btn_bcfh->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair
+
+namespace dealer::repair {
+namespace {
+
+class CardVehicleFormTest : public dealer::jczl::testing::FormTest {};
+
+TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheCard) {
+  // The vehicle form, opened by "新增", saves the file and hands it back.
+  RegisterForm("TForm_wx_clda_add", [](const OpenRequest& r) {
+    TForm_wx_clda_add v;
+    v.CallerTag = r.callerTag;
+    v.FormShow();
+    v.cphm->setText(r.extra.value("cphm"));
+    v.lxr->setText("张三");
+    v.lxdh->setText("13800000000");
+    v.Save();
+  });
+  vcl::ScopedMessageAnswers answers;
+  {
+    TForm_wx_clda_add_mx f;
+    f.CardGuestId = 7;
+    f.FormShow();
+    f.cphm->setText("京A1");
+    f.NewVehicle();
+    EXPECT_EQ(f.lxr->text(), "张三");
+    ASSERT_TRUE(f.Save());
+    EXPECT_TRUE(f.cphm->text().isEmpty());
+    f.cphm->setText("京A1");
+    EXPECT_FALSE(f.Save());
+  }
+  UnregisterForm("TForm_wx_clda_add");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm = '京A1'"), 1);
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 7 and cphm = '京A1' and lxr = '张三'"), 1);
+  ASSERT_EQ(answers.Shown().size(), 2u);
+  EXPECT_EQ(answers.Shown()[0].caption, "提示");
+  EXPECT_EQ(answers.Texts()[1], "此车牌号码【京A1】己存在");
+
+  // Without a card nothing is written; an edit closes the form.
+  TForm_wx_clda_add_mx none;
+  none.cphm->setText("京B2");
+  EXPECT_FALSE(none.Save());
+  TForm_wx_clda_add_mx edit;
+  edit.CardGuestId = 7;
+  edit.EditId = Data().Conn.Scalar("select id from RepairCustomer_Mx").toLongLong();
+  edit.show();
+  edit.cphm->setText("京B2");
+  ASSERT_TRUE(edit.Save());
+  EXPECT_FALSE(edit.isVisible());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where cphm = '京B2'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CardVehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair
