@@ -195,6 +195,14 @@ CString EllipsizeText(const CString& text, int limit) {
 
 int CompareNaturalA(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 0;
+  // Equal leading bytes weigh alike: start where they end, or at the start of the digit
+  // run they end in (runs compare by value). Sorting many names with a shared stem spent
+  // most of its time walking the stems byte by byte.
+  size_t common = 0;
+  while (a[common] != 0 && a[common] == b[common]) ++common;
+  while (common > 0 && IsAsciiDigit(a[common - 1])) --common;
+  a += common;
+  b += common;
   size_t i = 0, j = 0;
   for (;;) {
     if (a[i] == 0 || b[j] == 0) return Weight(a[i]) - Weight(b[j]);

@@ -59,6 +59,8 @@ TEST(TextFormat, NaturalCompare) {
       {"file2", "file10", -1},   {"file 2", "file2", -1}, {"a", "ab", -1},     {"same", "same", 0},
       {"a007b", "a7c", -1},      {"a_", "ab", -1},        {"B", "a", -1},      {"z", "\xE4\xB8\xAD", -1},
       {"x99999999999999999999999", "x100000000000000000000000", -1},
+      // A shared stem that ends inside a digit run: the runs still compare whole.
+      {"img129", "img1230", -1}, {"img12a", "img123", -1},  {"ab01", "ab1x", -1}, {"ab10c", "ab10d", -1},
       {nullptr, "a", 0},
   };
   for (const auto& c : cases) {

@@ -112,6 +112,38 @@ void FillAndNameSort(benchmark::State& state) {
 }
 BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The two halves of the above apart, to show where the time goes.
+void FillOnly(benchmark::State& state) {
+  const std::vector<CString> names = Names();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Fixture f(true);
+      state.ResumeTiming();
+      f.Fill(names);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(FillOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void NameSortOnly(benchmark::State& state) {
+  const std::vector<CString> names = Names();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Fixture f(true);
+      f.Fill(names);
+      state.ResumeTiming();
+      f.list->SortItem(0, false);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(NameSortOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void SortVersionOfTheSameNames(benchmark::State& state) {
   const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/list_bench_names.txt";
   {

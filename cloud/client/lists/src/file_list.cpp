@@ -74,6 +74,42 @@ bool CFileListCtrlEx::CompareBySize(const RowInfo* a, const RowInfo* b) {
   return CompareByName(a, b);
 }
 
+namespace {
+
+// The parts of CompareByName: folders first, then the name's sort key.
+bool NameParts(const RowInfo* row, SortKeyParts* parts) {
+  const FileListItem* item = DataOf(row);
+  if (item == nullptr || row->cells.empty()) return false;
+  parts->first = item->isFolder == 1 ? 0 : 1;
+  parts->text = &row->cells[0]->sortKey;
+  return true;
+}
+
+// CompareByTime: folders first, the time, then the name.
+bool TimeParts(const RowInfo* row, SortKeyParts* parts) {
+  if (!NameParts(row, parts)) return false;
+  parts->second = static_cast<long long>(DataOf(row)->mtime);
+  return true;
+}
+
+// CompareBySize: the size alone decides before the name (folders first among equal sizes).
+bool SizeParts(const RowInfo* row, SortKeyParts* parts) {
+  if (!NameParts(row, parts)) return false;
+  parts->second = parts->first;
+  // Unsigned order in a signed field: the top bit flipped.
+  parts->first = static_cast<long long>(DataOf(row)->size ^ (1ULL << 63));
+  return true;
+}
+
+}  // namespace
+
+ListSortKeyFunc CFileListCtrlEx::SortPartsOf(ListCompareFunc compare) {
+  if (compare == &CompareByName) return &NameParts;
+  if (compare == &CompareByTime) return &TimeParts;
+  if (compare == &CompareBySize) return &SizeParts;
+  return nullptr;
+}
+
 void CFileListCtrlEx::SetRootPath(const CString& path) {
   CString root(path);
   while (!root.IsEmpty() && root[root.GetLength() - 1] == L'\\') root.Truncate(root.GetLength() - 1);

@@ -183,7 +183,7 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
     const int x0 = itemArea.left - scrollX;
     int y = itemArea.top - scrollY;
     if (placeholderRow) placeholderRow->rect = RECT{};
-    int n = static_cast<int>(keyIndex.size());
+    int n = static_cast<int>(keyIndex.Size());
     const bool detail = displayMode == 1;
     if (!detail && placeholderRow) ++n;
     if (emptyState == 1) n = 0;
@@ -440,7 +440,7 @@ void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   int n;
   {
     CAutoLock lock(&itemLock);
-    n = static_cast<int>(keyIndex.size());
+    n = static_cast<int>(keyIndex.Size());
     if (displayMode != 1 && placeholderRow) ++n;
     if (emptyState == 1) n = 0;
     for (int i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,35 @@ TEST_F(FileListTest, EachColumnSortsFoldersFirstAndDescendingPutsThemLast) {
   for (const Case& c : cases) {
     list.SortItem(c.column, c.descending);
     EXPECT_EQ(Order(), c.order) << "column " << c.column << (c.descending ? " descending" : "");
+  }
+}
+
+TEST_F(FileListTest, TheFastSortOrdersRowsAsTheirCompareFunctionDoes) {
+  // Names that compare equal ("a1" and "a01"), equal sizes and times, folders among files.
+  const wchar_t* stems[] = {L"a", L"A0", L"b", L"照片", L"第", L"_x"};
+  for (int i = 0; i < 240; ++i) {
+    std::wstring name = stems[i % 6];
+    name += (i % 4 == 0 ? L"0" : L"") + std::to_wstring(i % 17);
+    name += L"." + std::to_wstring(i);  // keys stay distinct; "a01.5" and "a1.5" may still tie
+    if (i % 5 == 0) name = stems[i % 6] + std::to_wstring(i % 3) + L"~" + std::to_wstring(i);
+    Add({name.c_str(), i % 7 == 0 ? 1 : 0, static_cast<std::uint64_t>(i % 5), (i % 4) - 2, L"X"});
+  }
+  for (ListCompareFunc compare : {&CFileListCtrlEx::CompareByName, &CFileListCtrlEx::CompareByTime,
+                                  &CFileListCtrlEx::CompareBySize}) {
+    ASSERT_NE(CFileListCtrlEx::SortPartsOf(compare), nullptr);
+    // The reference: key order, then a stable sort by the compare function itself.
+    std::vector<const RowInfo*> rows;
+    for (int i = 0; i < list.GetItemCount(1); ++i) rows.push_back(list.GetItem(i));
+    std::sort(rows.begin(), rows.end(), [](const RowInfo* a, const RowInfo* b) { return a->key < b->key; });
+    std::stable_sort(rows.begin(), rows.end(), compare);
+    std::vector<std::wstring> expected;
+    for (const RowInfo* row : rows) expected.emplace_back(row->cells[0]->text.GetString());
+    const int column = compare == &CFileListCtrlEx::CompareByName ? 0 : compare == &CFileListCtrlEx::CompareByTime ? 2 : 4;
+    list.SortItem(column, false);
+    EXPECT_EQ(Order(), expected) << "column " << column;
+    list.SortItem(column, true);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Order(), expected) << "column " << column << " descending";
   }
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct RowInfo;
 
 // A column's compare function: true when row a goes before row b.
 using ListCompareFunc = bool (*)(const RowInfo* a, const RowInfo* b);
+
+// What a column's compare function reads of a row, taken out once before a sort: the
+// sort then orders compact records (by first, second, third, then the text as natural
+// GBK text, CompareNaturalA) instead of following each row to its cells and its view
+// data on every comparison, which made a sort of 100,000 rows wait on memory.
+struct SortKeyParts {
+  long long first = 0;
+  long long second = 0;
+  long long third = 0;
+  const std::string* text = nullptr;  // null sorts as empty text
+};
+// Fills the parts of a row in the order its column's compare function gives; false
+// when that function would not order the row (the sort then compares rows directly).
+using ListSortKeyFunc = bool (*)(const RowInfo* row, SortKeyParts* parts);
 
 struct OverlayEntry {
   int drawMode = 0;
@@ -55,6 +70,31 @@ struct CellInfo {
   CString tooltip;
 };
 
+// The cells of a row, made together in one allocation; cells[i] reads like a pointer
+// to the cell.
+class CellList {
+ public:
+  class Ref {
+   public:
+    explicit Ref(CellInfo* cell) : cell_(cell) {}
+    CellInfo* get() const { return cell_; }
+    CellInfo* operator->() const { return cell_; }
+    CellInfo& operator*() const { return *cell_; }
+
+   private:
+    CellInfo* cell_;
+  };
+  // Replaces the cells by count fresh ones numbered 0 .. count - 1.
+  void Assign(int count);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Ref operator[](size_t i) const { return Ref(&items_[i]); }
+
+ private:
+  std::unique_ptr<CellInfo[]> items_;
+  size_t count_ = 0;
+};
+
 // One row; owned by the list.
 struct RowInfo {
   RowInfo() = default;
@@ -62,7 +102,7 @@ struct RowInfo {
   RowInfo& operator=(const RowInfo&) = delete;
 
   int index = 0;  // position in the list's rows
-  std::vector<std::unique_ptr<CellInfo>> cells;
+  CellList cells;
   bool selected = false;
   bool hot = false;
   bool dirty = true;          // must be drawn again
@@ -83,6 +123,31 @@ struct RowInfo {
   RECT GetCellRect(int column) const;
 };
 
+// The rows by their (lower-cased) keys: an open-addressing table of the key's hash and
+// the row, which holds the key itself. A lookup touches one slot and, on a hash match,
+// the row; a table of nodes cost two or three cache misses per row added.
+class RowKeyIndex {
+ public:
+  RowInfo* Find(std::wstring_view key) const;
+  // False (nothing changed) when a row with the same key is there.
+  bool Insert(RowInfo* row);
+  void Erase(std::wstring_view key);
+  void Clear();
+  size_t Size() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    RowInfo* row = nullptr;  // null: free
+  };
+  static size_t Hash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
+  size_t FindSlot(std::wstring_view key, size_t hash) const;  // the key's slot, or the free slot ending its probe
+  void Grow();
+  std::vector<Slot> slots_;  // a power of two long, at most 3/4 full
+  size_t count_ = 0;
+};
+
 struct ColumnInfo {
   int id = 0;
   CString title;
@@ -92,6 +157,7 @@ struct ColumnInfo {
   int contentWidth = 0;
   UINT format = 0;  // DrawText flags of the cells
   ListCompareFunc compare = nullptr;
+  ListSortKeyFunc sortKeyParts = nullptr;  // optional: the compare's parts, for fast sorts
   int sortKey = 0;
   int sortParam = 0;  // also the first direction when the column becomes the sort column
   bool hot = false;
@@ -180,7 +246,8 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int SetColumnWidth(int column, int width);
   UINT GetColumnFormat(int column);
   CString GetColumnTitle(int column);
-  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam);
+  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam,
+                     ListSortKeyFunc parts = nullptr);
   int GetColumnSortKey(int column);
   int FindColumnBySortKey(int sortKey);
   int GetColumnSortParam(int column);
@@ -204,6 +271,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // ---- sorting ----
   void SortItem(int column, bool descending);
   void ResortNow();
+  static bool SortByParts(std::vector<RowInfo*>& sorted, ListSortKeyFunc partsOf);
   void SetSortColumn(int sortKey, bool descending, LPARAM lParam);
   int GetSortColumn() const { return sortColumn; }
   int IsSortDescending() const { return sortDescending; }
@@ -321,7 +389,12 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   std::vector<RowInfo*> rows;  // owned; index order
   std::vector<ColumnInfo> columns;
   int columnCount = 0;
-  std::map<CString, RowInfo*> keyIndex;
+  // Lower-cased key -> row. Unordered: a sort puts rows in key order itself where it
+  // needs a fixed starting order.
+  RowKeyIndex keyIndex;
+  static std::wstring_view KeyView(const CString& key) {
+    return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+  }
   CAutoCriticalSection itemLock;
   int focusRow = -1;
   int rangeStartRow = -1;
