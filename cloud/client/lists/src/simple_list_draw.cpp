@@ -44,28 +44,29 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
   RowInfo* row = position < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(position)] : placeholderRow.get();
   if (row == nullptr) return;
   const bool detail = displayMode == 1;
+  const RECT rect = RowRect(row);
   if (row == placeholderRow.get()) {
     if (detail || row->cells.empty()) return;
-    RECT text{row->rect.left + 4, row->rect.top + iconHeight, row->rect.right - 4, row->rect.bottom};
+    RECT text{rect.left + 4, rect.top + iconHeight, rect.right - 4, rect.bottom};
     DrawTextW(renderDC, row->cells[0]->text.GetString(), row->cells[0]->text.GetLength(), &text, kTileText);
     return;
   }
-  Fill(renderDC, row->rect, backgroundColor);
+  Fill(renderDC, rect, backgroundColor);
   int state = RowState(row);
   CInPlaceEdit* edit = GetInPlaceEdit();
   const int editItem = edit->GetEditItem();
   if (edit->GetSafeHwnd() && IsWindowVisible(edit->GetSafeHwnd()) && editItem == row->index) state = 3;
-  if (state >= 0) Fill(renderDC, row->rect, StateColour(state));
+  if (state >= 0) Fill(renderDC, rect, StateColour(state));
   const int count = std::min<int>(detail ? columnCount : 1, static_cast<int>(row->cells.size()));
-  int left = row->rect.left;
+  int left = rect.left;
   for (int c = 0; c < count; ++c) {
     const ColumnInfo& column = columns[static_cast<size_t>(c)];
     CellInfo* cell = row->cells[static_cast<size_t>(c)].get();
     if (!column.visible) continue;
-    RECT span = row->rect;
+    RECT span = rect;
     if (detail) {
       span.left = left;
-      span.right = count == 1 ? row->rect.right : std::min<LONG>(left + column.width, row->rect.right);
+      span.right = count == 1 ? rect.right : std::min<LONG>(left + column.width, rect.right);
       left = span.right;
     }
     cell->cellRect = span;
@@ -74,8 +75,8 @@ void CSimpleListCtrl::DrawItem(int position, const RECT& /*dirty*/, bool* noCach
     if (c > 0 && column.format == 1) flags = DT_RIGHT | kCellText;
     if (c > 0 && column.format == 2) flags = DT_CENTER | DT_NOPREFIX | kCellText;
     if (c == 0) {
-      RECT box = detail ? RECT{span.left + 5, row->rect.top, span.left + 5 + iconWidth, row->rect.bottom}
-                        : RECT{row->rect.left, row->rect.top, row->rect.right, row->rect.top + iconHeight + 4};
+      RECT box = detail ? RECT{span.left + 5, rect.top, span.left + 5 + iconWidth, rect.bottom}
+                        : RECT{rect.left, rect.top, rect.right, rect.top + iconHeight + 4};
       RECT icon{box.left + (box.right - box.left - iconWidth) / 2, box.top + (box.bottom - box.top - iconHeight) / 2, 0, 0};
       icon.right = icon.left + iconWidth;
       icon.bottom = icon.top + iconHeight;

@@ -272,6 +272,7 @@ int CSimpleListCtrl::RemoveItem(int row) {
     wasSelected = item->selected;
     keyIndex.Erase(KeyView(item->key));
     rows.erase(rows.begin() + row);
+    ForgetRowInView(item);
     delete item;
     for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<int>(i);
     MarkRowDirty(focusRow);
@@ -287,6 +288,7 @@ void CSimpleListCtrl::DeleteAllItems() {
     CAutoLock lock(&itemLock);
     for (RowInfo* row : rows) delete row;
     rows.clear();
+    inViewRows.clear();
     keyIndex.Clear();
     focusRow = rangeStartRow = rangeEndRow = -1;
     renameNewRow = 0;

@@ -44,17 +44,24 @@ int CSimpleListCtrl::HitTest(POINT point, int* column) {
       }
     }
   }
-  if (placeholderRow && Inside(placeholderRow->rect, point)) {
+  if (placeholderRow && Inside(RowRect(placeholderRow.get()), point)) {
     *column = 0;
     return kHitPlaceholder;
   }
-  for (RowInfo* row : rows) {
-    if (!row->enabled || !Inside(row->rect, point)) continue;
+  // Only the line under the point can hold it.
+  const int y = point.y - (itemArea.top - scrollY);
+  auto [first, last] = LinesIn(y, y + 1);
+  if (first >= last) return -1;
+  for (int i = lineStart[static_cast<size_t>(first)]; i < lineStart[static_cast<size_t>(last)]; ++i) {
+    RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : nullptr;
+    if (row == nullptr) break;
+    const RECT rect = RowRect(row);
+    if (!row->enabled || !Inside(rect, point)) continue;
     if (displayMode != 1) {
       *column = 0;
       return row->index;
     }
-    int x = row->rect.left;
+    int x = rect.left;
     for (size_t c = 0; c < columns.size(); ++c) {
       if (!columns[c].visible) continue;
       if (point.x >= x && point.x <= x + columns[c].width) {
@@ -69,10 +76,18 @@ int CSimpleListCtrl::HitTest(POINT point, int* column) {
 
 int CSimpleListCtrl::CountVisibleRows() {
   CAutoLock lock(&itemLock);
-  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [this](const RowInfo* r) {
-    return r->enabled && r->rect.left < itemArea.right && itemArea.left < r->rect.right &&
-           r->rect.top < itemArea.bottom && itemArea.top < r->rect.bottom;
-  }));
+  const int y0 = itemArea.top - scrollY;
+  auto [first, last] = LinesIn(itemArea.top - y0, itemArea.bottom - y0);
+  int count = 0;
+  for (int i = first < last ? lineStart[static_cast<size_t>(first)] : 0; first < last && i < lineStart[static_cast<size_t>(last)]; ++i) {
+    RowInfo* r = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : nullptr;
+    if (r == nullptr) break;
+    const RECT rect = RowRect(r);
+    if (r->enabled && rect.left < itemArea.right && itemArea.left < rect.right && rect.top < itemArea.bottom &&
+        itemArea.top < rect.bottom)
+      ++count;
+  }
+  return count;
 }
 
 void CSimpleListCtrl::MoveFocusByKey(int key) {
@@ -461,8 +476,9 @@ void CSimpleListCtrl::SelectInBand(POINT cursor, bool toggle) {
     auto hasMark = [&](const RowInfo* r) { return r->bandMark.x == mark.x && r->bandMark.y == mark.y; };
     rangeStartRow = rangeEndRow = -1;
     for (RowInfo* row : rows) {
-      bool touched = row->enabled && row->rect.left < band.right && band.left < row->rect.right &&
-                     row->rect.top < band.bottom && band.top < row->rect.bottom;
+      const RECT rect = RowRect(row);
+      bool touched = row->enabled && rect.left < band.right && band.left < rect.right && rect.top < band.bottom &&
+                     band.top < rect.bottom;
       if (!toggle) {
         if (touched) {
           rangeEndRow = row->index;

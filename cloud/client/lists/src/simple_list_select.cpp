@@ -26,6 +26,8 @@ bool CSimpleListCtrl::IsRowOnScreen(int row) {
 int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
   // Whether the row is on screen is read before drawLock (item lock first, never after).
   bool wake = row == -1 || IsRowOnScreen(row);
+  // Anything but the scroll position asks for every row to be placed again.
+  if (relayout || resort) geometryDirty = true;
   CAutoLock lock(&drawLock);
   if (relayout) needLayout = 1;
   if (resort) needSort = 1;
@@ -34,6 +36,12 @@ int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
     return 1;
   }
   return 0;
+}
+
+void CSimpleListCtrl::RequestScrollRedraw() {
+  CAutoLock lock(&drawLock);
+  needLayout = 1;
+  if (drawEnabled && drawEvent) SetEvent(drawEvent);
 }
 
 int CSimpleListCtrl::SetDrawEnabled(bool enable, bool relayout, bool resort, bool request) {
@@ -245,6 +253,7 @@ void CSimpleListCtrl::SortItem(int column, bool descending) {
     // Descending is the ascending result reversed: ties, and folders, reverse too.
     if (descending) std::reverse(rows.begin(), rows.end());
     for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<int>(i);
+    geometryDirty = true;
   }
   double total = 0;
   double cost = 0;

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "list_test_support.h"
 #include "lists/list_messages.h"
@@ -60,6 +62,53 @@ class ListWindowTest : public ::testing::Test {
   HWND parent = nullptr;
   CSimpleListCtrl list;
 };
+
+// A scroll step moves the rows without placing them again; placing every row afresh at
+// the same position must give the same rectangles, view flags and content height.
+TEST_F(ListWindowTest, ScrollStepsPlaceRowsAsPlacingEveryRowDoes) {
+  list.SetDrawEnabled(false, false, false, false);
+  for (int i = 0; i < 400; ++i) {
+    CString name;
+    // Names of one to four label lines in the icon view.
+    name.Format(L"%d %ls", i, std::wstring(static_cast<size_t>((i * 37) % 61), L'名').c_str());
+    list.AddItem(i, name, CString(L"/d/") + name, false, nullptr);
+  }
+  list.SetItemEnabled(7, false);
+  for (int mode : {1, 0}) {
+    list.SetDisplayMode(mode);
+    list.Layout(0, -1);
+    const int steps[] = {60, 60, 500, 3000, -250, 60, 100000, -40, -100000, 700};
+    for (int step : steps) {
+      list.ScrollBy(step);
+      list.Layout(0, -1);
+      std::vector<RECT> rects(400);
+      std::vector<bool> inView(400);
+      for (int i = 0; i < 400; ++i) {
+        list.GetItemRect(i, &rects[static_cast<size_t>(i)]);
+        inView[static_cast<size_t>(i)] = list.GetItem(i)->inView;
+      }
+      const int content = list.GetContentHeight();
+      list.RequestRedraw(true, false, -1);  // every row placed again
+      list.Layout(0, -1);
+      EXPECT_EQ(list.GetContentHeight(), content) << "mode " << mode << " step " << step;
+      for (int i = 0; i < 400; ++i) {
+        RECT r;
+        list.GetItemRect(i, &r);
+        const RECT& was = rects[static_cast<size_t>(i)];
+        ASSERT_TRUE(r.left == was.left && r.top == was.top && r.right == was.right && r.bottom == was.bottom)
+            << "mode " << mode << " step " << step << " row " << i << ": " << was.top << " vs " << r.top;
+        ASSERT_EQ(list.GetItem(i)->inView, inView[static_cast<size_t>(i)]) << "mode " << mode << " row " << i;
+      }
+      // A row is in view exactly when its rectangle meets the item area.
+      const RECT area = list.GetItemArea();
+      for (int i = 0; i < 400; ++i) {
+        RECT r;
+        list.GetItemRect(i, &r);
+        EXPECT_EQ(list.GetItem(i)->inView, r.right > r.left && r.bottom >= area.top && r.top < area.bottom) << i;
+      }
+    }
+  }
+}
 
 TEST_F(ListWindowTest, DetailRowsStackBelowTheHeaderAndTheBarShowsOnlyWhenNeeded) {
   Fill(5);

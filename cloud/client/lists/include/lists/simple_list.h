@@ -10,6 +10,7 @@
 // is ever sent to the parent while itemLock is held (a parent that answers by calling
 // back into the list from another thread would deadlock).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -108,8 +109,13 @@ struct RowInfo {
   bool dirty = true;          // must be drawn again
   void* data = nullptr;       // the view's data, not owned
   CString name;               // a second text of the row, not drawn
-  RECT rect{};                // place in client coordinates
+  int line = -1;              // the line it is placed on; -1 not placed (out of the view)
+  int left = 0;               // its place on the line, in content coordinates
+  int width = 0;
+  int height = 0;
   RECT cachedRect{};          // where it was last drawn in the cache
+  unsigned cachedFrame = 0;   // the frame that drew it there
+  unsigned viewStamp = 0;     // the layout that last found it in view
   int labelHeight = 0;        // icon-view label height; 0 = not measured
   CString key;                // lower-cased key
   bool cut = false;           // icons at half opacity
@@ -335,6 +341,8 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void EnsureVisible(int row);
   BOOL IsItemVisible(int row, bool wholly);
   BOOL GetItemRect(int row, RECT* rect);
+  // The row's rectangle in client coordinates; empty when it is not placed (under itemLock).
+  RECT RowRect(const RowInfo* row) const;
   int GetScrollY() const { return scrollY; }
   int GetContentHeight() const { return contentHeight; }
   int GetViewHeight() const { return viewHeight; }
@@ -345,6 +353,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
 
  protected:
   void MarkRowDirty(int row);  // under itemLock
+  void ForgetRowInView(RowInfo* row);  // a row about to be freed; under itemLock
+  // A redraw after the scroll position alone moved: the rows keep their places.
+  void RequestScrollRedraw();
   bool IsRowOnScreen(int row);
 
   // Row drawing (into renderDC).
@@ -360,6 +371,13 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void ReleaseBackBuffer();
   void CreateCacheBuffer();
   void ReleaseCacheBuffer();
+  RowInfo* TileAt(int i) const;  // the rows, then the placeholder tile of the icon view
+  std::pair<int, int> LinesIn(int top, int bottom) const;
+  int MeasureLabel(RowInfo* row, const TEXTMETRICW& tm);
+  void MeasureCells(RowInfo* row);
+  void PlaceAllRows(int anchorY);
+  void MeasureNearRows(int anchorY);
+  bool UpdateRowsInView();
   void UpdateVScrollInfo();
   void UpdateHScrollInfo();
   void EnsureVisibleNow(int row);
@@ -427,6 +445,16 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int marginTop = 0;
   int marginBottom = 0;
   int rowSkinHeight = 0;
+  // ---- placement (see Layout) ----
+  std::atomic<bool> geometryDirty{true};  // every row must be placed again
+  std::vector<int> lineTop;                // content top of each line
+  std::vector<int> lineHeight;             // its tallest tile
+  std::vector<int> lineStart;              // the first tile of each line, then the end
+  int placedCount = 0;                     // tiles when the rows were placed
+  bool lastLineFull = false;               // icon view: the last line had no room left
+  std::vector<RowInfo*> inViewRows;        // rows found in view by the last layout
+  unsigned viewStamp = 0;
+  unsigned frameStamp = 0;
   int hiddenCount = 0;
   int vScrollShown = 0;
   int hScrollShown = 0;
