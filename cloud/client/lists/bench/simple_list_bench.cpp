@@ -4,7 +4,10 @@
 //   Target: under 8 ms in a Release build.
 // - FillAndNameSort: adding the rows (with their GBK sort keys) and one name sort,
 //   against SortVersionOfTheSameNames: `sort -V` of the same names from a file, timed
-//   in the same run. Target: the list is no slower.
+//   in the same run. Target: the list is no slower. Run with
+//   --benchmark_enable_random_interleaving=true: the medians of interleaved repetitions
+//   of wall time are compared (the sort runs as a child process, so CPU time of this
+//   process would not count it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -94,7 +97,7 @@ void ScrollStep(benchmark::State& state) {
     f.list->Draw(all);
   }
 }
-BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void FillAndNameSort(benchmark::State& state) {
   const std::vector<CString> names = Names();
@@ -110,7 +113,7 @@ void FillAndNameSort(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The two halves of the above apart, to show where the time goes.
 void FillOnly(benchmark::State& state) {
@@ -159,7 +162,7 @@ void SortVersionOfTheSameNames(benchmark::State& state) {
   }
   std::remove(path.c_str());
 }
-BENCHMARK(SortVersionOfTheSameNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SortVersionOfTheSameNames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
