@@ -6,6 +6,7 @@
 #include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "ui/render.h"
 #include "win/coolsb.h"
 #include "win/message.h"
 #include "win/time.h"
@@ -162,15 +163,25 @@ void CSimpleListCtrl::SetDisplayMode(int mode) {
   RequestRedraw(true, false, -1);
 }
 
-void CSimpleListCtrl::SetIconSize(int width, int height) {
+void CSimpleListCtrl::SetIconSize(int width, int height, int tag) {
   {
     CAutoLock lock(&itemLock);
+    if (iconWidth == width && iconHeight == height) return;
     iconWidth = width;
     iconHeight = height;
-    for (RowInfo* row : rows) row->labelHeight = 0;
+    // Thumbnails were made for the old size: the views give them again.
+    for (RowInfo* row : rows) {
+      row->labelHeight = 0;
+      row->inView = false;
+      if (!row->cells.empty()) row->cells[0]->image = nullptr;
+    }
+    inViewRows.clear();
+    scrollX = scrollY = 0;
     MarkAllDirty();
+    ClearRowSkinRects();
   }
   RequestRedraw(true, false, -1);
+  PostToParent(WM_LIST_ICON_SIZE_CHANGED, static_cast<WPARAM>(tag), 0);
 }
 
 // ---- layout ----
@@ -524,18 +535,17 @@ BOOL CSimpleListCtrl::IsItemVisible(int row, bool wholly) {
   return r.bottom >= itemArea.top && r.top < itemArea.bottom;
 }
 
-void CSimpleListCtrl::EnsureVisible(int row) {
-  if (m_hWnd == nullptr) return;
-  if (GetCurrentThreadId() != windowThreadId) {
-    SendMessageW(m_hWnd, WM_LIST_ENSURE_VISIBLE, static_cast<WPARAM>(row), 0);
-    return;
-  }
-  EnsureVisibleNow(row);
+bool CSimpleListCtrl::EnsureVisible(int row) {
+  if (m_hWnd == nullptr) return true;
+  if (GetCurrentThreadId() != windowThreadId)
+    return SendMessageW(m_hWnd, WM_LIST_ENSURE_VISIBLE, static_cast<WPARAM>(row), 0) != 0;
+  return EnsureVisibleNow(row);
 }
 
-void CSimpleListCtrl::EnsureVisibleNow(int row) {
+bool CSimpleListCtrl::EnsureVisibleNow(int row) {
   RECT rect;
-  if (!GetItemRect(row, &rect) || rect.right <= rect.left) return;
+  if (!GetItemRect(row, &rect)) return true;  // no such row: nothing to wait for
+  if (rect.right <= rect.left) return false;  // not placed yet
   const int bandTop = itemArea.top + (displayMode == 1 ? headerHeight : 0);
   const int bandBottom = itemArea.bottom;
   auto deltaOf = [&](const RECT& r, bool* outside) {
@@ -547,7 +557,7 @@ void CSimpleListCtrl::EnsureVisibleNow(int row) {
   };
   bool outside = false;
   int delta = deltaOf(rect, &outside);
-  if (!outside) return;
+  if (!outside) return true;
   bool unmeasured = false;
   {
     CAutoLock lock(&itemLock);
@@ -564,15 +574,17 @@ void CSimpleListCtrl::EnsureVisibleNow(int row) {
   }
   ScrollBy(delta);
   Layout(0, -1);
+  return true;
 }
 
 // ---- frame ----
 
 void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   if (m_hWnd == nullptr || !IsWindowVisible(m_hWnd) || renderDC == nullptr) return;
+  if (rowSkinRects.empty() && rowSkinHeight > 0) BuildRowSkin();
   SetBkMode(renderDC, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(renderDC, listFont);
-  COLORREF oldColor = SetTextColor(renderDC, textColor);
+  COLORREF oldColor = ::SetTextColor(renderDC, textColor);
   HBRUSH brush = CreateSolidBrush(backgroundColor);
   FillRect(renderDC, &clientRect, brush);
   DeleteObject(brush);
@@ -627,12 +639,35 @@ void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   }
   if (n == 0 || n - hiddenCount <= 0) DrawEmptyText();
   SelectObject(renderDC, oldFont);
-  SetTextColor(renderDC, oldColor);
+  ::SetTextColor(renderDC, oldColor);
   if (cacheDC) {
     BitBlt(cacheDC, clientRect.left, clientRect.top, clientRect.right - clientRect.left,
            clientRect.bottom - clientRect.top, renderDC, clientRect.left, clientRect.top, SRCCOPY);
   }
   RestoreDC(renderDC, saved);
+  // The rubber band over the frame (not kept in the cache).
+  if (mouseMode == 3 && downPointContent.x >= 0) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(m_hWnd, &cursor);
+    const POINT start{downPointContent.x - scrollX, downPointContent.y - scrollY};
+    RECT band{std::min(start.x, cursor.x), std::min(start.y, cursor.y), std::max(start.x, cursor.x),
+              std::max(start.y, cursor.y)};
+    const RECT bounds{clientRect.left, clientRect.top + (displayMode == 1 ? headerHeight : 0), clientRect.right - 2,
+                      clientRect.bottom - 2};
+    if (IntersectRect(&band, &band, &bounds)) {
+      Gdiplus::Graphics g(renderDC);
+      auto colour = [](const ListColor& c) {
+        return Gdiplus::Color(c.alpha, GetRValue(c.color), GetGValue(c.color), GetBValue(c.color));
+      };
+      Gdiplus::Pen pen(colour(selectionBorderColor), 1.0f);
+      Gdiplus::SolidBrush fill(colour(selectionFillColor));
+      g.DrawRectangle(&pen, static_cast<INT>(band.left), static_cast<INT>(band.top),
+                      static_cast<INT>(band.right - band.left - 1), static_cast<INT>(band.bottom - band.top - 1));
+      g.FillRectangle(&fill, static_cast<INT>(band.left), static_cast<INT>(band.top),
+                      static_cast<INT>(band.right - band.left), static_cast<INT>(band.bottom - band.top));
+    }
+  }
 }
 
 void CSimpleListCtrl::OnPaint() {
@@ -640,6 +675,13 @@ void CSimpleListCtrl::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   if (renderDC) {
     BitBlt(dc, 0, 0, clientRect.right - clientRect.left, clientRect.bottom - clientRect.top, renderDC, 0, 0, SRCCOPY);
+  }
+  const TUIImageInfo& corner = skinImages[kSlotCorner];
+  if (cornerAnimation && corner.pImage && cornerRect.right > cornerRect.left && cornerAlpha > 200) {
+    TUIImageInfo faded = corner;
+    faded.nAlpha = cornerAlpha;
+    CUIRender::DrawImageFrameDC(dc, cornerRect, faded, std::clamp(cornerFrame, 0, corner.nFrameCount - 1),
+                                UIDRAW_RIGHTTOP);
   }
   EndPaint(m_hWnd, &ps);
 }
@@ -693,7 +735,11 @@ void CSimpleListCtrl::RunPass() {
     }
   }
   int wanted = TakeEnsureVisibleRow();
-  if (wanted >= 0) EnsureVisible(wanted);
+  if (wanted >= 0 && !EnsureVisible(wanted)) {
+    // Not placed yet (rows added since the layout): the next pass, after its layout, tries again.
+    CAutoLock draw(&drawLock);
+    if (ensureVisibleRow < 0) ensureVisibleRow = wanted;
+  }
 }
 
 // ---- scrolling input ----
@@ -781,8 +827,7 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_LIST_ENSURE_VISIBLE:
-      EnsureVisibleNow(static_cast<int>(wParam));
-      return 0;
+      return EnsureVisibleNow(static_cast<int>(wParam)) ? 1 : 0;
     case WM_VSCROLL:
       OnVScroll(wParam);
       return 0;
@@ -804,6 +849,33 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
       OnRButtonUp();
       return r;
+    }
+    case WM_MOUSEHOVER:
+      OnMouseHover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave();
+      return 0;
+    case WM_SETCURSOR: {
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(m_hWnd, &p);
+      if (LOWORD(lParam) == HTCLIENT && UpdateCursor(p)) return TRUE;
+      break;
+    }
+    case WM_PRINTCLIENT:
+      if (renderDC && wParam)
+        BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, clientRect.right - clientRect.left,
+               clientRect.bottom - clientRect.top, renderDC, 0, 0, SRCCOPY);
+      break;
+    case WM_DISPLAYCHANGE: {
+      {
+        CAutoLock lock(&itemLock);
+        CreateCacheBuffer();
+        MarkAllDirty();
+      }
+      RequestRedraw(true, false, -1);
+      break;
     }
     case WM_MOUSEMOVE:
       OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -835,6 +907,12 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       int x = GET_X_LPARAM(lParam);
       if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
       break;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      CAutoLock lock(&itemLock);
+      CancelDelayedRename();
+      return r;
     }
     case WM_SETFOCUS: {
       LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);

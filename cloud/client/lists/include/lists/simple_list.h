@@ -24,6 +24,7 @@
 #include "mfc/cstring.h"
 #include "win/gdi.h"
 #include "win/gdiplus.h"
+#include "ui/ui_image.h"
 
 struct CellInfo;
 struct RowInfo;
@@ -152,6 +153,27 @@ class RowKeyIndex {
   void Grow();
   std::vector<Slot> slots_;  // a power of two long, at most 3/4 full
   size_t count_ = 0;
+};
+
+// A colour with its opacity (the selection band's outline and fill).
+struct ListColor {
+  COLORREF color = 0;
+  BYTE alpha = 255;
+};
+
+// The skin image slots of a list (see SetSkinImage).
+enum ListSkinSlot : int {
+  kSlotRowStates = 1,      // row background states, six frames ("list_status_bg.png")
+  kSlotHeader = 2,         // header cell: normal, hot, pressed ("list_title.png")
+  kSlotHeaderArrow = 3,    // sort arrow: ascending, descending ("list_title_arrow.png")
+  kSlotCountBadge = 4,     // count badge ("bg_count.png"), drawn by the file list's views
+  kSlotIconFrame = 5,      // frame behind small thumbnails ("bg_icon_256.png")
+  kSlotCancelBadge = 7,    // a row's cancel button on large icons ("btn_item_cancel_48.png")
+  kSlotRemoveBadge = 8,    // a row's remove button ("btn_item_romove.png")
+  kSlotProgress = 9,       // progress under large icons ("prg_detail_info.png")
+  kSlotUploadButton = 10,  // the placeholder tile's button
+  kSlotCorner = 11,        // corner animation ("turn_page\\turn_page_normal.png")
+  kSkinSlots = 12,
 };
 
 struct ColumnInfo {
@@ -329,6 +351,59 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // with "新建").
   void RenameNextNewItem();
 
+  // ---- appearance ----
+  // Skin image setters (the slots above); each stores the description by value.
+  void SetStatusBackgroundImage(const TUIImageInfo& image);  // rebuilds the row strip
+  void SetHeaderImage(const TUIImageInfo& image);
+  void SetHeaderArrowImage(const TUIImageInfo& image);
+  void SetCountBadgeImage(const TUIImageInfo& image) { skinImages[kSlotCountBadge] = image; }
+  void SetIconBackgroundImage(const TUIImageInfo& image) { skinImages[kSlotIconFrame] = image; }
+  void SetItemCancelButtonImage(const TUIImageInfo& image) { skinImages[kSlotCancelBadge] = image; }
+  void SetItemRemoveButtonImage(const TUIImageInfo& image) { skinImages[kSlotRemoveBadge] = image; }
+  void SetItemProgressImage(const TUIImageInfo& image) { skinImages[kSlotProgress] = image; }
+  void SetItemUploadButtonImage(const TUIImageInfo& image);
+  void SetCornerAnimationImage(const TUIImageInfo& image);
+  const TUIImageInfo& GetSkinImage(int slot) const;
+  // Kept for the views; no drawing of this list reads them.
+  void SetStateImage(int id, const TUIImageInfo& image);
+  // Overlay images by id (the cells' overlay entries name them); not owned.
+  void SetOverlayIcon(int id, Gdiplus::Image* image);
+  void SetTrackColors(const ListColor& border, const ListColor& fill);
+  void SetTextColor(COLORREF color) { textColor = color; }
+  void SetBackgroundColor(COLORREF color) { backgroundColor = color; }
+  int SetColumnTextColor(int column, COLORREF color);
+  COLORREF GetColumnTextColor(int column);
+  void SetColumnLink(int column, bool link);
+  int IsColumnLink(int column);
+  int SetMargins(int left, int right, int top, int bottom);
+  // The empty state: 1 lays out and draws no rows; any state but 0 shows the text.
+  void SetPlaceholderState(int state, const CString& text, bool wake);
+  int GetPlaceholderState() const { return emptyState; }
+  // The extra tile after the rows of the icon view (the views' upload button).
+  void ShowPlaceholderRow(bool show, const CString& text);
+  bool HasPlaceholderRow() const { return placeholderRow != nullptr; }
+  // Words marked in the names drawn (a search's words).
+  void AddHighlightWord(const CString& text);
+  void ClearHighlightWords();
+  // DrawText with the highlight words marked in yellow behind the text.
+  void DrawHighlightedText(HDC dc, const CString& text, RECT* rect, UINT format);
+  void ShowCornerAnimation(bool show, int alpha);
+  // mode 1: the back buffer; else the window as on screen. The caller owns the result.
+  Gdiplus::Bitmap* CaptureImage(int mode);
+  void BuildRowSkin();
+  void ClearRowSkinRects();
+  static void StretchRowSkin(HDC dest, int left, int top, int right, int bottom, HDC source, int sLeft, int sTop,
+                             int sRight, int sBottom);
+  void ClearAllCellBadges();
+  // Repaints the row a few more times, blinking (count: how many).
+  void AddRefreshItem(const CString& key, int count);
+  int GetRefreshCount(const CString& key);
+  // Cell tooltips: shows text at the point (client coordinates) in the list's tooltip.
+  void ShowTooltip(const CString& text, POINT point);
+  HWND GetTooltipWindow() const { return tooltipWnd; }
+  CString GetTooltipText() const { return tooltipText; }
+  void SetCellTooltip(int row, int column, const CString& text);
+
   // ---- window (layout and frame) ----
   BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -337,8 +412,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // Composes a frame of the dirty rectangle in the back buffer (window thread only).
   void Draw(const RECT& dirty);
   void ScrollBy(int delta);
-  // Brings the row into view; from another thread it asks the window thread to.
-  void EnsureVisible(int row);
+  // Brings the row into view; from another thread it asks the window thread to. False
+  // when the row is not placed yet (a later pass tries again).
+  bool EnsureVisible(int row);
   BOOL IsItemVisible(int row, bool wholly);
   BOOL GetItemRect(int row, RECT* rect);
   // The row's rectangle in client coordinates; empty when it is not placed (under itemLock).
@@ -349,7 +425,9 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   RECT GetItemArea() const { return itemArea; }
   HDC GetRenderDC() const { return renderDC; }
   void SetDisplayMode(int mode);
-  void SetIconSize(int width, int height);
+  // Nothing when unchanged; posts WM_LIST_ICON_SIZE_CHANGED (wParam tag) to the parent.
+  void SetIconSize(int width, int height, int tag = 0);
+  void GetIconSize(int* width, int* height) const;
 
  protected:
   void MarkRowDirty(int row);  // under itemLock
@@ -380,7 +458,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   bool UpdateRowsInView();
   void UpdateVScrollInfo();
   void UpdateHScrollInfo();
-  void EnsureVisibleNow(int row);
+  bool EnsureVisibleNow(int row);
   void DrawThreadMain();
   void RunPass();
   void OnPaint();
@@ -400,6 +478,12 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void MoveFocusTo(RowInfo* row, bool* changed);
   bool PressHeaderOrPlaceholder(int hit, int column, POINT point);
   void OnHScroll(WPARAM wParam);
+  void OnAutoScrollTimer();
+  void OnMouseHover(POINT point);
+  void OnMouseLeave();
+  void TrackMouse();
+  bool UpdateCursor(POINT point);
+  void DrawHighlightMarks(HDC dc, const CString& text, const RECT& rect, UINT format);
 
  protected:
 
@@ -487,6 +571,30 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   HBITMAP cacheBitmap = nullptr;
   HGDIOBJ cacheOldBitmap = nullptr;
   SIZE cacheSize{};
+
+  // ---- appearance ----
+  TUIImageInfo skinImages[kSkinSlots];
+  std::map<int, TUIImageInfo> stateImages;
+  std::map<int, Gdiplus::Image*> overlayIcons;
+  ListColor selectionBorderColor{RGB(51, 153, 255), 255};
+  ListColor selectionFillColor{RGB(51, 153, 255), 64};
+  std::vector<CString> highlightWords;
+  // The row background strip: six states cut from slot 1, one row height each.
+  HDC rowSkinDC = nullptr;
+  HBITMAP rowSkinBitmap = nullptr;
+  HGDIOBJ rowSkinOldBitmap = nullptr;
+  std::map<int, RECT> rowSkinRects;
+  int cornerAnimation = 1;
+  RECT cornerRect{};
+  int cornerHot = 0;
+  int cornerFrame = 0;
+  int cornerAlpha = 255;
+  std::map<CString, int> refreshCounts;  // lower-cased key -> repaints left
+  CAutoCriticalSection refreshLock;
+  HWND tooltipWnd = nullptr;
+  CString tooltipText;
+  int hoverTracking = 0;
+  int tooltipMaxWidth = 400;
 
   // ---- sorting ----
   int sortColumn = 0;
