@@ -388,6 +388,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // DrawText with the highlight words marked in yellow behind the text.
   void DrawHighlightedText(HDC dc, const CString& text, RECT* rect, UINT format);
   void ShowCornerAnimation(bool show, int alpha);
+  int GetCornerAlpha() const { return cornerAlpha; }
   // mode 1: the back buffer; else the window as on screen. The caller owns the result.
   Gdiplus::Bitmap* CaptureImage(int mode);
   void BuildRowSkin();
