@@ -779,10 +779,12 @@ CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) 
   }
   // Asked with the item lock released: the view may call back into the list.
   const int selectMode = static_cast<int>(SendToParent(WM_LIST_QUERY_IS_FOLDER, static_cast<WPARAM>(row), column));
-  // The edit is single-line in both views: the layer's EDIT control has no multi-line.
-  const DWORD style = WS_BORDER | ES_AUTOHSCROLL;
-  const UINT format = displayMode == 1 ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
-                                       : (DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
+  // One line in the detail list; in the tiles the name wraps, centred, as it is drawn.
+  const bool detail = displayMode == 1;
+  const DWORD style = detail ? (WS_BORDER | ES_AUTOHSCROLL)
+                             : (WS_BORDER | ES_MULTILINE | ES_CENTER | ES_AUTOVSCROLL | ES_NOHIDESEL);
+  const UINT format = detail ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
+                             : (DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
   edit->StartEdit(style, rect, this, 0, row, column, kInvalidNameChars, text, format, -1, selectMode, 0);
   {
     CAutoLock lock(&itemLock);

@@ -100,6 +100,26 @@ TEST_F(RenameTest, ASlowSecondClickRenamesAfterASecondAndSelectsTheNameBeforeThe
   EXPECT_EQ(end, 3u);  // "a.b"
 }
 
+// In the tiles the edit wraps the name, centred, as the tile draws it; in the detail list
+// it is one line.
+TEST_F(RenameTest, TheTileEditIsMultiLineAndCentred) {
+  ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+  LONG_PTR style = GetWindowLongPtrW(EditWindow(), GWL_STYLE);
+  EXPECT_EQ(style & ES_MULTILINE, 0);
+  SetFocus(list);  // ends the edit
+  Pump();
+  list.SetDisplayMode(0);
+  list.SetIconSize(96, 96);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+  style = GetWindowLongPtrW(EditWindow(), GWL_STYLE);
+  EXPECT_EQ(style & (ES_MULTILINE | ES_CENTER), ES_MULTILINE | ES_CENTER);
+  // A long name typed in wraps onto more lines instead of scrolling sideways.
+  SetWindowTextW(EditWindow(), L"a rather long name for one tile.txt");
+  EXPECT_GT(SendMessageW(EditWindow(), EM_GETLINECOUNT, 0, 0), 1);
+}
+
 TEST_F(RenameTest, ADoubleClickARightClickOrAMoveCancelTheSlowClick) {
   SlowSecondClick(0);
   POINT p = OnText(0);
