@@ -7,6 +7,7 @@
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "ui/render.h"
+#include "ui/skin_manager.h"
 #include "win/coolsb.h"
 
 namespace {
@@ -477,4 +478,47 @@ Gdiplus::Bitmap* CSimpleListCtrl::CaptureImage(int mode) {
     picture = std::move(argb);
   }
   return picture.release();
+}
+
+// ---- skin ----
+
+int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins) {
+  static const struct {
+    int slot;
+    const wchar_t* name;
+    int frames;
+  } kImages[] = {
+      {kSlotRowStates, L"list_status_bg.png", 6},     {kSlotHeader, L"list_title.png", 3},
+      {kSlotHeaderArrow, L"list_title_arrow.png", 2}, {kSlotCountBadge, L"bg_count.png", 1},
+      {kSlotIconFrame, L"bg_icon_256.png", 1},        {kSlotCancelBadge, L"btn_item_cancel_48.png", 4},
+      {kSlotRemoveBadge, L"btn_item_romove.png", 3},  {kSlotProgress, L"prg_detail_info.png", 2},
+      {kSlotUploadButton, L"btn_item_upload.png", 3}, {kSlotCorner, L"turn_page\\turn_page_normal.png", 8},
+  };
+  int loaded = 0;
+  for (const auto& entry : kImages) {
+    TUIImageInfo image;
+    if (!skins.GetImage(entry.name, image) || image.pImage == nullptr) continue;
+    image.nFrameCount = entry.frames;
+    image.nFramesPerRow = entry.frames;
+    switch (entry.slot) {
+      case kSlotRowStates: list.SetStatusBackgroundImage(image); break;
+      case kSlotHeader: list.SetHeaderImage(image); break;
+      case kSlotHeaderArrow: list.SetHeaderArrowImage(image); break;
+      case kSlotCountBadge: list.SetCountBadgeImage(image); break;
+      case kSlotIconFrame: list.SetIconBackgroundImage(image); break;
+      case kSlotCancelBadge: list.SetItemCancelButtonImage(image); break;
+      case kSlotRemoveBadge: list.SetItemRemoveButtonImage(image); break;
+      case kSlotProgress: list.SetItemProgressImage(image); break;
+      case kSlotUploadButton: list.SetItemUploadButtonImage(image); break;
+      case kSlotCorner: list.SetCornerAnimationImage(image); break;
+      default: continue;
+    }
+    ++loaded;
+  }
+  tagTUIColorInfo border, inside;
+  if (skins.GetColor(L"list_track_border", border) && skins.GetColor(L"list_track_inside", inside)) {
+    list.SetTrackColors(ListColor{border.crColor, static_cast<BYTE>(border.nAlpha)},
+                        ListColor{inside.crColor, static_cast<BYTE>(inside.nAlpha)});
+  }
+  return loaded;
 }

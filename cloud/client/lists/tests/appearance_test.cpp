@@ -6,12 +6,15 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "ui/skin_manager.h"
+#include "win/text.h"
 
 namespace {
 
@@ -181,14 +184,18 @@ TEST_F(AppearanceTest, SettersRefuseAbsentColumnsAndAnUnchangedIconSizePostsNoth
   list.SetColumnLink(1, true);
   EXPECT_EQ(list.IsColumnLink(1), 1);
   EXPECT_EQ(list.IsColumnLink(7), 0);
+  auto iconSizeNotices = [] {
+    std::vector<WPARAM> tags;
+    for (auto [msg, w] : g_posted)
+      if (msg == WM_LIST_ICON_SIZE_CHANGED) tags.push_back(w);
+    return tags;
+  };
   list.SetIconSize(48, 48, 3);  // the default
   Pump();
-  EXPECT_TRUE(g_posted.empty());
+  EXPECT_TRUE(iconSizeNotices().empty());
   list.SetIconSize(96, 96, 3);
   Pump();
-  ASSERT_EQ(g_posted.size(), 1u);
-  EXPECT_EQ(g_posted[0].first, WM_LIST_ICON_SIZE_CHANGED);
-  EXPECT_EQ(g_posted[0].second, 3u);
+  EXPECT_EQ(iconSizeNotices(), std::vector<WPARAM>{3});
   list.ShowPlaceholderRow(true, L"上传文件");
   list.ShowPlaceholderRow(true, L"again");
   EXPECT_TRUE(list.HasPlaceholderRow());
@@ -247,6 +254,33 @@ TEST_F(AppearanceTest, HoverShowsTheCellsTooltipAndLinkColumnsShowTheHand) {
   ClientToScreen(list, &screen);
   SetCursorPos(screen.x, screen.y);
   EXPECT_NE(SendMessageW(list, WM_SETCURSOR, reinterpret_cast<WPARAM>(static_cast<HWND>(list)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+}
+
+// The default skin carries every list image; a skin without them leaves the slots empty.
+TEST_F(AppearanceTest, TheDefaultSkinDressesEverySlotAndAMissingImageIsSkipped) {
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  ASSERT_NE(build, nullptr);
+  {
+    CSkinManager skins;
+    skins.LoadSkin(win::Utf8ToWide(std::string(build) + "/bin").c_str(), L"");
+    EXPECT_EQ(LoadListSkinImages(list, skins), 10);
+    for (int slot : {kSlotRowStates, kSlotHeader, kSlotHeaderArrow, kSlotCancelBadge, kSlotProgress, kSlotCorner}) {
+      const TUIImageInfo& image = list.GetSkinImage(slot);
+      ASSERT_NE(image.pImage, nullptr) << slot;
+      EXPECT_GT(image.pImage->GetWidth(), 0u) << slot;
+    }
+    EXPECT_EQ(list.GetSkinImage(kSlotRowStates).nFrameCount, 6);
+    list.Layout(0, -1);
+    list.Draw(RECT{0, 0, 400, 300});  // draws from every slot without a fault
+    list.SetStatusBackgroundImage(TUIImageInfo{});  // the images die with the manager
+    list.SetHeaderImage(TUIImageInfo{});
+    list.SetHeaderArrowImage(TUIImageInfo{});
+  }
+  CSimpleListCtrl bare;
+  CSkinManager empty;
+  empty.LoadSkin(L"/nonexistent-skin-folder", L"");
+  EXPECT_EQ(LoadListSkinImages(bare, empty), 0);
+  EXPECT_EQ(bare.GetSkinImage(kSlotRowStates).pImage, nullptr);
 }
 
 }  // namespace

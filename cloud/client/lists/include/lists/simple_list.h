@@ -618,3 +618,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
  private:
   ULONG_PTR gdiplusToken = 0;
 };
+
+class CSkinManager;
+// Dresses the list from the skin: each slot's image by its file name ("list_status_bg.png"
+// and the others above, "btn_item_upload.png" for the placeholder tile) with its frames,
+// and the band colours "list_track_border" and "list_track_inside". An image or colour
+// the skin lacks is skipped. Answers how many images were set.
+int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins);
