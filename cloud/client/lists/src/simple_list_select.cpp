@@ -254,6 +254,10 @@ void CSimpleListCtrl::SortItem(int column, bool descending) {
     if (descending) std::reverse(rows.begin(), rows.end());
     for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<int>(i);
     geometryDirty = true;
+    // A row wanted in view was named by its old position; the pass after a sort brings
+    // the selected row into view itself.
+    CAutoLock draw(&drawLock);
+    ensureVisibleRow = -1;
   }
   double total = 0;
   double cost = 0;

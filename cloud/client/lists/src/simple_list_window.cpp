@@ -433,6 +433,8 @@ bool CSimpleListCtrl::UpdateRowsInView() {
     if (row->viewStamp == viewStamp) continue;
     if (row->inView) changed = true;
     row->inView = false;
+    // Where its texts were drawn is no longer on screen: a rename must not open there.
+    for (size_t c = 0; c < row->cells.size(); ++c) row->cells[c]->textRect = RECT{};
   }
   inViewRows.swap(now);
   return changed;
