@@ -99,51 +99,40 @@ void ScrollStep(benchmark::State& state) {
 }
 BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void FillAndNameSort(benchmark::State& state) {
+// Times what `timed` does to a list filled (or not) outside the timing, each iteration
+// on a fresh list; teardown is never timed.
+template <typename Timed>
+void OnFreshList(benchmark::State& state, bool fillFirst, Timed timed) {
   const std::vector<CString> names = Names();
   for (auto _ : state) {
     state.PauseTiming();
     {
       Fixture f(true);
+      if (fillFirst) f.Fill(names);
       state.ResumeTiming();
-      f.Fill(names);
-      f.list->SortItem(0, false);
+      timed(f, names);
       state.PauseTiming();
     }
     state.ResumeTiming();
   }
+}
+
+void FillAndNameSort(benchmark::State& state) {
+  OnFreshList(state, false, [](Fixture& f, const std::vector<CString>& names) {
+    f.Fill(names);
+    f.list->SortItem(0, false);
+  });
 }
 BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The two halves of the above apart, to show where the time goes.
 void FillOnly(benchmark::State& state) {
-  const std::vector<CString> names = Names();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Fixture f(true);
-      state.ResumeTiming();
-      f.Fill(names);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
+  OnFreshList(state, false, [](Fixture& f, const std::vector<CString>& names) { f.Fill(names); });
 }
 BENCHMARK(FillOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void NameSortOnly(benchmark::State& state) {
-  const std::vector<CString> names = Names();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Fixture f(true);
-      f.Fill(names);
-      state.ResumeTiming();
-      f.list->SortItem(0, false);
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
+  OnFreshList(state, true, [](Fixture& f, const std::vector<CString>&) { f.list->SortItem(0, false); });
 }
 BENCHMARK(NameSortOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 

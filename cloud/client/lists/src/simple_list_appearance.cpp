@@ -59,23 +59,19 @@ void CSimpleListCtrl::SetStatusBackgroundImage(const TUIImageInfo& image) {
   RequestRedraw(false, false, -1);
 }
 
-void CSimpleListCtrl::SetHeaderImage(const TUIImageInfo& image) {
+// Stores a header image: every header cell and row is drawn again.
+void CSimpleListCtrl::SetSlotAndRepaint(int slot, const TUIImageInfo& image) {
   {
     CAutoLock lock(&itemLock);
-    skinImages[kSlotHeader] = image;
+    skinImages[slot] = image;
     MarkAllDirty();
   }
   RequestRedraw(false, false, -1);
 }
 
-void CSimpleListCtrl::SetHeaderArrowImage(const TUIImageInfo& image) {
-  {
-    CAutoLock lock(&itemLock);
-    skinImages[kSlotHeaderArrow] = image;
-    MarkAllDirty();
-  }
-  RequestRedraw(false, false, -1);
-}
+void CSimpleListCtrl::SetHeaderImage(const TUIImageInfo& image) { SetSlotAndRepaint(kSlotHeader, image); }
+
+void CSimpleListCtrl::SetHeaderArrowImage(const TUIImageInfo& image) { SetSlotAndRepaint(kSlotHeaderArrow, image); }
 
 void CSimpleListCtrl::SetItemUploadButtonImage(const TUIImageInfo& image) {
   {

@@ -186,11 +186,17 @@ Layout LayOut(HWND hwnd, HDC dc, const Edit& e) {
   return out;
 }
 
-int CaretFromPoint(HWND hwnd, Edit& e, POINT p) {
+// The lines as they stand, measured with the control's font on a DC of its own.
+Layout LayOutNow(HWND hwnd, const Edit& e) {
   HDC dc = GetDC(hwnd);
   SelectObject(dc, FontOf(hwnd));
-  const Layout l = LayOut(hwnd, dc, e);
+  Layout l = LayOut(hwnd, dc, e);
   ReleaseDC(hwnd, dc);
+  return l;
+}
+
+int CaretFromPoint(HWND hwnd, Edit& e, POINT p) {
+  const Layout l = LayOutNow(hwnd, e);
   const int line = std::clamp((p.y + e.scroll) / l.lineHeight, 0, static_cast<int>(l.lines.size()) - 1);
   const Line& ln = l.lines[static_cast<size_t>(line)];
   const int left = l.LineLeft(hwnd, line);
@@ -208,10 +214,7 @@ int CaretFromPoint(HWND hwnd, Edit& e, POINT p) {
 
 // The caret one line up (-1) or down (+1), at the same distance across where it can.
 int CaretOnLine(HWND hwnd, Edit& e, int delta) {
-  HDC dc = GetDC(hwnd);
-  SelectObject(dc, FontOf(hwnd));
-  const Layout l = LayOut(hwnd, dc, e);
-  ReleaseDC(hwnd, dc);
+  const Layout l = LayOutNow(hwnd, e);
   const int line = LineOf(l.lines, e.caret);
   const int target = line + delta;
   if (target < 0) return 0;
@@ -502,10 +505,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LINEFROMCHAR:
     case EM_LINEINDEX: {
       if (!Multiline(hwnd)) return msg == EM_GETLINECOUNT ? 1 : 0;
-      HDC dc = GetDC(hwnd);
-      SelectObject(dc, FontOf(hwnd));
-      const Layout l = LayOut(hwnd, dc, *e);
-      ReleaseDC(hwnd, dc);
+      const Layout l = LayOutNow(hwnd, *e);
       if (msg == EM_GETLINECOUNT) return static_cast<LRESULT>(l.lines.size());
       if (msg == EM_LINEFROMCHAR)
         return LineOf(l.lines, static_cast<LONG>(wParam) < 0 ? e->caret : std::min<int>(static_cast<int>(wParam), static_cast<int>(e->text.size())));

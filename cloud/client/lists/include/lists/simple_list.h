@@ -480,6 +480,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   bool PressHeaderOrPlaceholder(int hit, int column, POINT point);
   void OnHScroll(WPARAM wParam);
   void OnAutoScrollTimer();
+  void SetSlotAndRepaint(int slot, const TUIImageInfo& image);
   void OnMouseHover(POINT point);
   void OnMouseLeave();
   void TrackMouse();
