@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT_PTR kClearCutTimer = 9000;
+constexpr int kRowTooltipHeight = 60;  // the tool rectangle of a row tooltip (cells: 20)
 constexpr UINT kClearCutDelayMs = 10;
 
 const FileListItem* DataOf(const RowInfo* row) { return row ? static_cast<const FileListItem*>(row->data) : nullptr; }
@@ -215,6 +216,20 @@ void CFileListCtrlEx::OnKeyDown(WPARAM key) {
 
 LRESULT CFileListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_MOUSEHOVER: {
+      // The row's tooltip in place of the cell's: its configured columns, one a line.
+      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      CString tip;
+      {
+        CAutoLock lock(&itemLock);
+        int column = -1;
+        const int row = HitTest(p, &column);
+        if (row >= 0 && row < kHitPlaceholder) tip = ComposeTooltip(row);
+        hoverTracking = 0;
+      }
+      if (!tip.IsEmpty()) ShowTooltip(tip, p, kRowTooltipHeight);
+      return 0;
+    }
     case WM_KEYDOWN: {
       LRESULT r = CSimpleListCtrl::WindowProc(message, wParam, lParam);
       OnKeyDown(wParam);

@@ -418,7 +418,7 @@ void CSimpleListCtrl::SetCellTooltip(int row, int column, const CString& text) {
   if (CellInfo* cell = GetCell(row, column)) cell->tooltip = text;
 }
 
-void CSimpleListCtrl::ShowTooltip(const CString& text, POINT point) {
+void CSimpleListCtrl::ShowTooltip(const CString& text, POINT point, int toolHeight) {
   if (m_hWnd == nullptr) return;
   tooltipText = text;
   TOOLINFOW info{};
@@ -427,7 +427,7 @@ void CSimpleListCtrl::ShowTooltip(const CString& text, POINT point) {
   info.hwnd = m_hWnd;
   info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
   info.lpszText = const_cast<LPWSTR>(tooltipText.GetString());
-  info.rect = RECT{point.x, point.y, point.x + 100, point.y + 20};
+  info.rect = RECT{point.x, point.y, point.x + 100, point.y + toolHeight};
   if (tooltipWnd == nullptr) {
     tooltipWnd = CreateWindowExW(0, TOOLTIPS_CLASSW, L"", WS_POPUP | TTS_NOPREFIX, 0, 0, 0, 0, m_hWnd, nullptr,
                                  nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,23 @@ TEST_F(AppearanceTest, SettersRefuseAbsentColumnsAndAnUnchangedIconSizePostsNoth
   EXPECT_TRUE(list.HasPlaceholderRow());
   list.ShowPlaceholderRow(false, L"");
   EXPECT_FALSE(list.HasPlaceholderRow());
+}
+
+TEST_F(AppearanceTest, APictureOfTheListIsTheBackBufferIn32BitArgb) {
+  list.SelectItem(0, true, false);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  std::unique_ptr<Gdiplus::Bitmap> shot(list.CaptureImage(1));
+  ASSERT_NE(shot, nullptr);
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_EQ(shot->GetWidth(), static_cast<UINT>(client.right));
+  EXPECT_EQ(shot->GetPixelFormat(), Gdiplus::PixelFormat32bppARGB);
+  RECT r;
+  list.GetItemRect(0, &r);
+  Gdiplus::Color c;
+  shot->GetPixel(r.right - 2, (r.top + r.bottom) / 2, &c);
+  EXPECT_EQ(RGB(c.GetR(), c.GetG(), c.GetB()), GetPixel(list.GetRenderDC(), r.right - 2, (r.top + r.bottom) / 2));
 }
 
 TEST_F(AppearanceTest, RepaintCountdownsRunDownAndTheCornerFadesIn) {

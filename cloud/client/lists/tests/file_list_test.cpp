@@ -198,6 +198,14 @@ TEST_F(FileListTest, AliasesKeepTheFirstAndTooltipsSkipEmptyColumns) {
   list.AddTooltipField(L"类型：", 3);
   EXPECT_EQ(list.ComposeTooltip(0), CString(L"a.txt\r\n类型：TXT\r\n"));
   EXPECT_TRUE(list.ComposeTooltip(9).IsEmpty());
+  // Hovering the row shows it in the list's tooltip window.
+  list.SetDisplayMode(1);
+  list.Layout(0, -1);
+  RECT r;
+  ASSERT_TRUE(list.GetItemRect(0, &r));
+  SendMessageW(list, WM_MOUSEHOVER, 0, MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2));
+  ASSERT_NE(list.GetTooltipWindow(), nullptr);
+  EXPECT_EQ(list.GetTooltipText(), CString(L"a.txt\r\n类型：TXT\r\n"));
 }
 
 TEST_F(FileListTest, TheFirstClipboardNoticeKeepsCutRowsAndALaterChangeClearsThem) {

@@ -400,7 +400,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void AddRefreshItem(const CString& key, int count);
   int GetRefreshCount(const CString& key);
   // Cell tooltips: shows text at the point (client coordinates) in the list's tooltip.
-  void ShowTooltip(const CString& text, POINT point);
+  void ShowTooltip(const CString& text, POINT point, int toolHeight = 20);
   HWND GetTooltipWindow() const { return tooltipWnd; }
   CString GetTooltipText() const { return tooltipText; }
   void SetCellTooltip(int row, int column, const CString& text);
