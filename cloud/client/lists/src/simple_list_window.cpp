@@ -537,6 +537,50 @@ BOOL CSimpleListCtrl::IsItemVisible(int row, bool wholly) {
   return r.bottom >= itemArea.top && r.top < itemArea.bottom;
 }
 
+BOOL CSimpleListCtrl::GetItemScreenRect(const CString& key, RECT* rect) {
+  const int row = FindItem(key);
+  if (row < 0 || rect == nullptr || !GetItemRect(row, rect)) return FALSE;
+  if (m_hWnd) {
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    ClientToScreen(m_hWnd, &corners[0]);
+    ClientToScreen(m_hWnd, &corners[1]);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  }
+  return TRUE;
+}
+
+BOOL CSimpleListCtrl::IsItemNearView(int row) {
+  CAutoLock lock(&itemLock);
+  const RECT r = RowRect(GetItem(row));
+  if (r.right <= r.left || r.bottom <= r.top) return FALSE;
+  const int height = itemArea.bottom - itemArea.top;
+  return r.bottom >= itemArea.top - height && r.top < itemArea.bottom + height;
+}
+
+int CSimpleListCtrl::GetVisibleItemKeys(std::vector<CString>& keys, int maxCount) {
+  CAutoLock lock(&itemLock);
+  const int height = itemArea.bottom - itemArea.top;
+  const int y0 = itemArea.top - scrollY;
+  // Rows in view and the page below them lie on these lines.
+  auto [first, last] = LinesIn(itemArea.top - y0 - 1, itemArea.bottom + height - y0);
+  int below = 0;
+  for (int i = first < last ? lineStart[static_cast<size_t>(first)] : 0;
+       first < last && i < lineStart[static_cast<size_t>(last)] && i < static_cast<int>(rows.size()); ++i) {
+    RowInfo* row = rows[static_cast<size_t>(i)];
+    if (row->inView) {
+      keys.push_back(row->key);
+      continue;
+    }
+    const RECT r = RowRect(row);
+    if (!row->enabled || r.right <= r.left || r.bottom <= r.top) continue;
+    if (r.bottom >= itemArea.bottom && r.top < itemArea.bottom + height && below <= maxCount) {
+      keys.push_back(row->key);
+      ++below;
+    }
+  }
+  return 1;
+}
+
 bool CSimpleListCtrl::EnsureVisible(int row) {
   if (m_hWnd == nullptr) return true;
   if (GetCurrentThreadId() != windowThreadId)

@@ -110,6 +110,34 @@ TEST_F(ListWindowTest, ScrollStepsPlaceRowsAsPlacingEveryRowDoes) {
   }
 }
 
+TEST_F(ListWindowTest, VisibleKeysAreTheRowsInViewAndAPageBelow) {
+  Fill(100);
+  list.Layout(0, -1);
+  list.ScrollBy(22 * 10);
+  list.Layout(0, -1);
+  std::vector<CString> keys;
+  ASSERT_EQ(list.GetVisibleItemKeys(keys, 3), 1);
+  // The rows in view from the first one that reaches into the item area, then four below.
+  std::vector<int> rows;
+  for (const CString& key : keys) rows.push_back(list.FindItem(key));
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_TRUE(list.GetItem(rows.front())->inView);
+  EXPECT_FALSE(list.GetItem(rows.front() - 1)->inView);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], rows[i - 1] + 1);
+  int inView = 0;
+  for (int row : rows) inView += list.GetItem(row)->inView ? 1 : 0;
+  EXPECT_EQ(static_cast<int>(rows.size()) - inView, 4);  // maxCount + 1 below
+  EXPECT_TRUE(list.IsItemNearView(rows.back() + 5));
+  EXPECT_FALSE(list.IsItemNearView(99));
+  RECT screen, client;
+  ASSERT_TRUE(list.GetItemScreenRect(L"/D/FILE 00012.TXT", &screen));
+  list.GetItemRect(12, &client);
+  POINT origin{0, 0};
+  ClientToScreen(list, &origin);
+  EXPECT_EQ(screen.top, client.top + origin.y);
+  EXPECT_FALSE(list.GetItemScreenRect(L"/d/none", &screen));
+}
+
 TEST_F(ListWindowTest, DetailRowsStackBelowTheHeaderAndTheBarShowsOnlyWhenNeeded) {
   Fill(5);
   list.Layout(0, -1);

@@ -418,6 +418,13 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   bool EnsureVisible(int row);
   BOOL IsItemVisible(int row, bool wholly);
   BOOL GetItemRect(int row, RECT* rect);
+  // The row of the key, in screen coordinates.
+  BOOL GetItemScreenRect(const CString& key, RECT* rect);
+  // The row is placed within a page above or below the item area.
+  BOOL IsItemNearView(int row);
+  // Keys of the rows in view, in row order, and of at most maxCount + 1 placed rows in the
+  // page just below (the views fetch thumbnails for both). Answers 1.
+  int GetVisibleItemKeys(std::vector<CString>& keys, int maxCount);
   // The row's rectangle in client coordinates; empty when it is not placed (under itemLock).
   RECT RowRect(const RowInfo* row) const;
   int GetScrollY() const { return scrollY; }
