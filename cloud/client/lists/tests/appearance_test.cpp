@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "list_test_support.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
@@ -30,44 +31,25 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
-// A white 32-bit canvas with the list font's stand-in, to draw texts on and read back.
-struct Canvas {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  int width, height;
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
-    RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+// A white canvas to draw texts on and read back.
+struct Canvas : wwtest::Canvas {
+  Canvas(int w, int h) : wwtest::Canvas(w, h) {
+    Fill(RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
   }
   // Yellow pixels (the mark) between x0 and x1.
   int Yellow(int x0, int x1) const {
     int n = 0;
     for (int x = x0; x < x1; ++x)
-      for (int y = 0; y < height; ++y)
-        if (GetPixel(dc, x, y) == RGB(255, 255, 0)) ++n;
+      for (int y = 0; y < h; ++y)
+        if ((At(x, y) & 0xFFFFFF) == 0xFFFF00) ++n;
     return n;
   }
   int NotWhite() const {
     int n = 0;
-    for (int x = 0; x < width; ++x)
-      for (int y = 0; y < height; ++y)
-        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
+    for (int x = 0; x < w; ++x)
+      for (int y = 0; y < h; ++y)
+        if ((At(x, y) & 0xFFFFFF) != 0xFFFFFF) ++n;
     return n;
   }
 };
