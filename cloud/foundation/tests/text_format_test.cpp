@@ -73,6 +73,32 @@ TEST(TextFormat, NaturalCompare) {
   }
 }
 
+// The byte form orders every pair as the comparison does, over random texts of the
+// characters where the rules meet: punctuation, digits (leading zeros, long runs),
+// letters of both cases and GBK bytes.
+TEST(TextFormat, NaturalOrderBytesOrderAsTheComparison) {
+  const char alphabet[] = {'a', 'B', 'z', '_', '~', '.', ' ', '0', '0', '1', '9', '\xB0', '\xA1', '\x81', 'Z', '['};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  auto random = [&] {
+    std::string s;
+    const unsigned n = next() % 12;
+    for (unsigned i = 0; i < n; ++i) s.push_back(alphabet[next() % sizeof alphabet]);
+    if (next() % 20 == 0) s += std::string(70 + next() % 10, static_cast<char>('0' + next() % 10));
+    return s;
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int k = 0; k < 40000; ++k) {
+    const std::string a = random(), b = random();
+    const std::string ka = NaturalOrderBytes(a.c_str()), kb = NaturalOrderBytes(b.c_str());
+    ASSERT_EQ(sign(ka.compare(kb)), sign(CompareNaturalA(a.c_str(), b.c_str()))) << "'" << a << "' vs '" << b << "'";
+  }
+  EXPECT_EQ(NaturalOrderBytes(nullptr), "");
+}
+
 TEST(TextFormat, NaturalSortKeyAndNameOrder) {
   auto key = [](const wchar_t* text) {
     std::wstring out(std::wcslen(text) + 1, L'#');

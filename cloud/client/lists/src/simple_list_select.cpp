@@ -1,6 +1,7 @@
 // CSimpleListCtrl: key lookup, selection helpers, sorting and redraw requests.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/base_util.h"
 #include "foundation/text_format.h"
@@ -183,16 +184,21 @@ void CSimpleListCtrl::SelectItemByKey(const CString& key) {
 
 namespace {
 
-// One row's sort record: its key parts with a short text kept inside (a sort moves and
-// compares records in sequence, so the comparisons rarely leave the record array).
+// One row's sort record: its key parts, with its text in the byte form whose plain byte
+// order is the natural order (NaturalOrderBytes), kept inside when short: a sort moves and
+// compares records in sequence with memcmp instead of walking texts rule by rule.
 struct PartsRecord {
   long long first;
   long long second;
   long long third;
   RowInfo* row;
-  const char* longText;  // the row's own text when it does not fit below, else null
-  char text[40];
-  const char* Text() const { return longText != nullptr ? longText : text; }
+  const std::string* longText;  // the byte form when it does not fit below, else null
+  bool isLong;                  // the form is in the sort's list of long ones
+  unsigned length;              // of the form inside, or its index in that list
+  char text[36];
+  std::string_view Text() const {
+    return longText != nullptr ? std::string_view(*longText) : std::string_view(text, length);
+  }
 };
 
 }  // namespace
@@ -201,6 +207,8 @@ struct PartsRecord {
 // the column's compare function gives; false (rows untouched) when a row has no parts.
 bool CSimpleListCtrl::SortByParts(std::vector<RowInfo*>& sorted, ListSortKeyFunc partsOf) {
   std::vector<PartsRecord> records(sorted.size());
+  std::vector<std::string> longTexts;
+  longTexts.reserve(16);
   bool anyText = false;
   for (size_t i = 0; i < sorted.size(); ++i) {
     SortKeyParts parts;
@@ -211,23 +219,29 @@ bool CSimpleListCtrl::SortByParts(std::vector<RowInfo*>& sorted, ListSortKeyFunc
     record.third = parts.third;
     record.row = sorted[i];
     record.longText = nullptr;
-    record.text[0] = 0;
+    record.isLong = false;
+    record.length = 0;
     if (parts.text != nullptr) {
       anyText = true;
-      const char* text = parts.text->c_str();  // read up to the first zero, as the compare does
-      const size_t length = std::strlen(text);
-      if (length < sizeof record.text) {
-        std::memcpy(record.text, text, length + 1);
+      std::string bytes = NaturalOrderBytes(parts.text->c_str());
+      if (bytes.size() <= sizeof record.text) {
+        std::memcpy(record.text, bytes.data(), bytes.size());
+        record.length = static_cast<unsigned>(bytes.size());
       } else {
-        record.longText = text;  // stays put: the rows are not changed during the sort
+        record.isLong = true;
+        record.length = static_cast<unsigned>(longTexts.size());
+        longTexts.push_back(std::move(bytes));
       }
     }
   }
+  // Pointers into longTexts are taken once it no longer grows.
+  for (PartsRecord& record : records)
+    if (record.isLong) record.longText = &longTexts[record.length];
   std::sort(records.begin(), records.end(), [](const PartsRecord& a, const PartsRecord& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.second != b.second) return a.second < b.second;
     if (a.third != b.third) return a.third < b.third;
-    if (int c = CompareNaturalA(a.Text(), b.Text())) return c < 0;
+    if (int c = a.Text().compare(b.Text())) return c < 0;
     // Rows the column finds equal go in key order, so they come out the same way every time.
     return a.row->key < b.row->key;
   });

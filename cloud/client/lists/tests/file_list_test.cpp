@@ -113,6 +113,7 @@ TEST_F(FileListTest, TheFastSortOrdersRowsAsTheirCompareFunctionDoes) {
     name += (i % 4 == 0 ? L"0" : L"") + std::to_wstring(i % 17);
     name += L"." + std::to_wstring(i);  // keys stay distinct; "a01.5" and "a1.5" may still tie
     if (i % 5 == 0) name = stems[i % 6] + std::to_wstring(i % 3) + L"~" + std::to_wstring(i);
+    if (i % 11 == 0) name = std::wstring(30, L'长') + std::to_wstring(i % 4) + L"." + std::to_wstring(i);  // long keys
     Add({name.c_str(), i % 7 == 0 ? 1 : 0, static_cast<std::uint64_t>(i % 5), (i % 4) - 2, L"X"});
   }
   for (ListCompareFunc compare : {&CFileListCtrlEx::CompareByName, &CFileListCtrlEx::CompareByTime,
