@@ -212,6 +212,9 @@ TEST_F(ListTest, RemoveAtSelectsTheRowBefore) {
 TEST_F(ListTest, ScrollingPlacesTheRowsInViewAsAFullArrangementDoes) {
   list->RemoveAll();
   for (int i = 0; i < 300; ++i) list->InsertTextItem(i, L"r");
+  for (int show : {UILIST_SHOW_LIST, UILIST_SHOW_ICON}) {
+  list->SetShowType(show);
+  list->SetPos(kListRect);
   for (int pos : {7, 40, 2000, 1990, 6000, 3, 99999, 250, 0}) {
     list->SetScrollPos(pos);
     std::vector<RECT> seen;
@@ -224,9 +227,11 @@ TEST_F(ListTest, ScrollingPlacesTheRowsInViewAsAFullArrangementDoes) {
         EXPECT_FALSE(::IntersectRect(&meet, &seen[static_cast<size_t>(i)], &kListRect)) << "row " << i << " at " << pos;
         continue;
       }
-      EXPECT_EQ(seen[static_cast<size_t>(i)].top, now.top) << "row " << i << " at " << pos;
+      EXPECT_EQ(seen[static_cast<size_t>(i)].top, now.top) << "row " << i << " at " << pos << " show " << show;
+      EXPECT_EQ(seen[static_cast<size_t>(i)].left, now.left) << "row " << i << " at " << pos << " show " << show;
       EXPECT_EQ(seen[static_cast<size_t>(i)].bottom, now.bottom) << "row " << i << " at " << pos;
     }
+  }
   }
 }
 
