@@ -355,6 +355,114 @@ void DrawListBackground(Canvas& c, int shadow) {
   c.Fill(Ring(body, 1), kBorder);
 }
 
+// ---- the file lists' images ----
+
+// Row background states, one frame each (band i is state i): 0 focus, 1 hot focus,
+// 2 hot, 3 selected with focus or pressed, 4 unused, 5 selected without focus.
+void DrawRowStates(Canvas& c, int fw) {
+  const struct {
+    Rgba fill, rim;
+    bool any;
+  } states[6] = {{Hex(0xFFFFFF, 0), Hex(0x9CC3EA), true}, {Hex(0xE5F3FF), Hex(0x9CC3EA), true},
+                 {Hex(0xE5F3FF), Hex(0xE5F3FF), true},    {Hex(0xCCE8FF), Hex(0x99D1FF), true},
+                 {Hex(0xFFFFFF, 0), Hex(0xFFFFFF, 0), false}, {Hex(0xD9D9D9), Hex(0xD9D9D9), true}};
+  for (int i = 0; i < 6; ++i) {
+    if (!states[i].any) continue;
+    const auto box = RoundBox(i * fw + 0.5f, 0.5f, (i + 1) * fw - 0.5f, c.height() - 0.5f, 2);
+    c.Fill(box, states[i].fill, i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(box, 1), states[i].rim, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// Header cells: normal, hot, pressed; a divider on the right.
+void DrawHeaderCells(Canvas& c, int fw) {
+  const Rgba tops[3] = {Hex(0xFFFFFF), Hex(0xF2F8FE), Hex(0xDCE7F3)};
+  const Rgba bottoms[3] = {Hex(0xF1F4F8), Hex(0xDDEBF8), Hex(0xEAF1F8)};
+  for (int i = 0; i < 3; ++i) {
+    const float l = i * fw, r = (i + 1) * fw;
+    c.Fill([=](float x, float y) { return std::max({l - x, x - r, -y, y - c.height()}); },
+           VGradient(0, c.height(), tops[i], bottoms[i]), i * fw, 0, (i + 1) * fw);
+    c.Fill([=](float x, float y) { return std::max({l - x, x - r, c.height() - 1.0f - y}); }, kBorder, i * fw, 0,
+           (i + 1) * fw);
+    c.Fill([=](float x, float y) { return std::max({r - 2.0f - x, x - (r - 1), 4.0f - y, y - (c.height() - 4.0f)}); },
+           Hex(0xD5DCE4), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The sort arrow: up (ascending) and down (descending).
+void DrawSortArrows(Canvas& c, int fw) {
+  for (int i = 0; i < 2; ++i) {
+    const float cx = i * fw + fw / 2.0f, top = 1.5f, bottom = c.height() - 1.5f;
+    const float tipY = i == 0 ? top : bottom, baseY = i == 0 ? bottom : top;
+    c.Fill(Union(Segment(cx - 3.5f, baseY, cx, tipY, 1.6f), Segment(cx, tipY, cx + 3.5f, baseY, 1.6f)), Hex(0x6B7C8E),
+           i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// A round badge with a cross (cancel) or a bar (remove), by state.
+void DrawRowBadge(Canvas& c, int fw, int frames, bool cross) {
+  const Rgba fills[4] = {Hex(0x8A97A5), Hex(0xD9534F), Hex(0xB52B27), kDisabled};
+  for (int i = 0; i < frames; ++i) {
+    const float cx = i * fw + fw / 2.0f, cy = c.height() / 2.0f, rad = fw / 2.0f - 1;
+    c.Fill(Circle(cx, cy, rad), fills[i], i * fw, 0, (i + 1) * fw);
+    const float k = rad * 0.45f;
+    const auto mark = cross ? Union(Segment(cx - k, cy - k, cx + k, cy + k, 1.6f), Segment(cx - k, cy + k, cx + k, cy - k, 1.6f))
+                            : Segment(cx - k, cy, cx + k, cy, 1.8f);
+    c.Fill(mark, Hex(0xFFFFFF), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// Progress under a large icon: the track, then the fill.
+void DrawRowProgress(Canvas& c, int fw) {
+  const float h = static_cast<float>(c.height());
+  c.Fill(RoundBox(0.5f, 0.5f, fw - 0.5f, h - 0.5f, h / 2 - 0.5f), Hex(0xDCE3EA), 0, 0, fw);
+  c.Fill(RoundBox(fw + 0.5f, 0.5f, 2 * fw - 0.5f, h - 0.5f, h / 2 - 0.5f), VGradient(0, h, kAccentLight, kAccent), fw, 0,
+         2 * fw);
+}
+
+// The count badge: a red pill.
+void DrawCountBadge(Canvas& c) {
+  c.Fill(RoundBox(0.5f, 0.5f, c.width() - 0.5f, c.height() - 0.5f, c.height() / 2.0f - 0.5f), Hex(0xE5484D));
+}
+
+// The frame behind small thumbnails: a white plate with a rim and a soft shadow.
+void DrawIconFrame(Canvas& c) {
+  const auto plate = RoundBox(3, 3, c.width() - 3, c.height() - 3, 3);
+  c.Shadow(plate, 0.18f, 1.5f);
+  c.Fill(plate, Hex(0xFFFFFF));
+  c.Fill(Ring(plate, 1), Hex(0xD5DCE4));
+}
+
+// The placeholder tile's upload button: normal, hot, pressed: a dashed-looking plate
+// with a plus.
+void DrawUploadTile(Canvas& c, int fw) {
+  const Rgba fills[3] = {Hex(0xF5F8FB), Hex(0xE8F2FC), Hex(0xD6E6F7)};
+  for (int i = 0; i < 3; ++i) {
+    const float l = i * fw + 4.5f, r = (i + 1) * fw - 4.5f;
+    const auto plate = RoundBox(l, 4.5f, r, c.height() - 4.5f, 6);
+    c.Fill(plate, fills[i], i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(plate, 1.2f), Hex(0xA9BCD0), i * fw, 0, (i + 1) * fw);
+    const float cx = i * fw + fw / 2.0f, cy = c.height() / 2.0f, k = fw / 6.0f;
+    c.Fill(Union(Segment(cx - k, cy, cx + k, cy, 3), Segment(cx, cy - k, cx, cy + k, 3)), kAccent, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The corner animation: a page corner that turns down further frame by frame.
+void DrawTurnPage(Canvas& c, int fw, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    const float fold = 10.0f + i * (fw - 16.0f) / std::max(1, frames - 1);
+    const float right = (i + 1) * fw - 0.5f;
+    // The turned-down triangle in the top-right corner, with its shadow.
+    auto corner = [=](float x, float y) {
+      const float d = ((right - x) + y - fold) / 1.41421f;
+      return std::max({d, x - right, -y});
+    };
+    c.Shadow(corner, 0.25f, 2.0f);
+    c.Fill(corner, VGradient(0, fold, Hex(0xFFFFFF), Hex(0xD7E3EF)), i * fw, 0, (i + 1) * fw);
+    c.Fill(Segment(right - fold, 0.5f, right, fold, 1.0f), Hex(0xA9BCD0), i * fw, 0, (i + 1) * fw);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,5 +511,16 @@ int main(int argc, char** argv) {
   paint(7, 9, "public/menu_arrow.png", DrawSubMenuMark);
   paint(32, 32, "public/list_bg.png", [](Canvas& c) { DrawListBackground(c, 4); });
   paint(120, 80, "thumbnail.png", DrawThumbnail);
+  // The file lists' images, named as the views load them.
+  paint(6 * 40, 22, "list_status_bg.png", [](Canvas& c) { DrawRowStates(c, 40); });
+  paint(3 * 60, 27, "list_title.png", [](Canvas& c) { DrawHeaderCells(c, 60); });
+  paint(2 * 12, 7, "list_title_arrow.png", [](Canvas& c) { DrawSortArrows(c, 12); });
+  paint(22, 14, "bg_count.png", DrawCountBadge);
+  paint(64, 64, "bg_icon_256.png", DrawIconFrame);
+  paint(4 * 16, 16, "btn_item_cancel_48.png", [](Canvas& c) { DrawRowBadge(c, 16, 4, true); });
+  paint(3 * 16, 16, "btn_item_romove.png", [](Canvas& c) { DrawRowBadge(c, 16, 3, false); });
+  paint(2 * 60, 6, "prg_detail_info.png", [](Canvas& c) { DrawRowProgress(c, 60); });
+  paint(3 * 96, 96, "btn_item_upload.png", [](Canvas& c) { DrawUploadTile(c, 96); });
+  paint(8 * 50, 50, "turn_page/turn_page_normal.png", [](Canvas& c) { DrawTurnPage(c, 50, 8); });
   return ok ? 0 : 1;
 }

@@ -195,6 +195,14 @@ CString EllipsizeText(const CString& text, int limit) {
 
 int CompareNaturalA(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return 0;
+  // Equal leading bytes weigh alike: start where they end, or at the start of the digit
+  // run they end in (runs compare by value). Sorting many names with a shared stem spent
+  // most of its time walking the stems byte by byte.
+  size_t common = 0;
+  while (a[common] != 0 && a[common] == b[common]) ++common;
+  while (common > 0 && IsAsciiDigit(a[common - 1])) --common;
+  a += common;
+  b += common;
   size_t i = 0, j = 0;
   for (;;) {
     if (a[i] == 0 || b[j] == 0) return Weight(a[i]) - Weight(b[j]);
@@ -217,6 +225,57 @@ int CompareNaturalA(const char* a, const char* b) {
     ++i;
     ++j;
   }
+}
+
+namespace {
+
+// One byte per non-digit byte, in CompareNaturalA's classes: the end of a text (0) before
+// ASCII punctuation (in byte order), then a digit run (its marker), letters, and bytes
+// from 0x80 (by byte).
+struct NaturalRanks {
+  unsigned char rank[256]{};
+  unsigned char digitRun = 0;
+};
+
+const NaturalRanks& Ranks() {
+  static const NaturalRanks ranks = [] {
+    NaturalRanks r;
+    int next = 1;
+    for (int c = 1; c < 128; ++c)
+      if (!IsAsciiAlnum(c)) r.rank[c] = static_cast<unsigned char>(next++);
+    r.digitRun = static_cast<unsigned char>(next++);
+    for (int c = 1; c < 128; ++c)
+      if (IsAsciiAlpha(c)) r.rank[c] = static_cast<unsigned char>(next++);
+    for (int c = 128; c < 256; ++c) r.rank[c] = static_cast<unsigned char>(next++);
+    return r;
+  }();
+  return ranks;
+}
+
+}  // namespace
+
+std::string NaturalOrderBytes(const char* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  const NaturalRanks& r = Ranks();
+  size_t i = 0;
+  while (text[i] != 0) {
+    if (IsAsciiDigit(text[i])) {
+      // A run compares by value, 63 digits at a time as CompareNaturalA reads it: the
+      // marker, the count of digits after leading zeros, those digits.
+      const size_t start = i;
+      while (IsAsciiDigit(text[i]) && i - start < 63) ++i;
+      size_t first = start;
+      while (first + 1 < i && text[first] == '0') ++first;
+      out.push_back(static_cast<char>(r.digitRun));
+      out.push_back(static_cast<char>(i - first));
+      out.append(text + first, i - first);
+      continue;
+    }
+    out.push_back(static_cast<char>(r.rank[static_cast<unsigned char>(text[i])]));
+    ++i;
+  }
+  return out;
 }
 
 void NaturalSortKey(const wchar_t* text, int length, wchar_t* out) {

@@ -59,6 +59,8 @@ TEST(TextFormat, NaturalCompare) {
       {"file2", "file10", -1},   {"file 2", "file2", -1}, {"a", "ab", -1},     {"same", "same", 0},
       {"a007b", "a7c", -1},      {"a_", "ab", -1},        {"B", "a", -1},      {"z", "\xE4\xB8\xAD", -1},
       {"x99999999999999999999999", "x100000000000000000000000", -1},
+      // A shared stem that ends inside a digit run: the runs still compare whole.
+      {"img129", "img1230", -1}, {"img12a", "img123", -1},  {"ab01", "ab1x", -1}, {"ab10c", "ab10d", -1},
       {nullptr, "a", 0},
   };
   for (const auto& c : cases) {
@@ -69,6 +71,32 @@ TEST(TextFormat, NaturalCompare) {
       EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " vs " << c.a;
     }
   }
+}
+
+// The byte form orders every pair as the comparison does, over random texts of the
+// characters where the rules meet: punctuation, digits (leading zeros, long runs),
+// letters of both cases and GBK bytes.
+TEST(TextFormat, NaturalOrderBytesOrderAsTheComparison) {
+  const char alphabet[] = {'a', 'B', 'z', '_', '~', '.', ' ', '0', '0', '1', '9', '\xB0', '\xA1', '\x81', 'Z', '['};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  auto random = [&] {
+    std::string s;
+    const unsigned n = next() % 12;
+    for (unsigned i = 0; i < n; ++i) s.push_back(alphabet[next() % sizeof alphabet]);
+    if (next() % 20 == 0) s += std::string(70 + next() % 10, static_cast<char>('0' + next() % 10));
+    return s;
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int k = 0; k < 40000; ++k) {
+    const std::string a = random(), b = random();
+    const std::string ka = NaturalOrderBytes(a.c_str()), kb = NaturalOrderBytes(b.c_str());
+    ASSERT_EQ(sign(ka.compare(kb)), sign(CompareNaturalA(a.c_str(), b.c_str()))) << "'" << a << "' vs '" << b << "'";
+  }
+  EXPECT_EQ(NaturalOrderBytes(nullptr), "");
 }
 
 TEST(TextFormat, NaturalSortKeyAndNameOrder) {

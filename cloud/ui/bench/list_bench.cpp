@@ -1,7 +1,7 @@
 // Scrolling a list of 10,000 text rows (three columns: text, progress, size) in a
 // shown window: each iteration moves the scroll position by a few rows, which lays
 // the rows out again, and repaints the window's root into the back buffer. The
-// target is under 8 ms per scroll and repaint in a Release build.
+// target is under 6 ms of wall time per scroll and repaint in a Release build.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,7 +57,9 @@ void BM_ScrollAndRepaintListOf10000Rows(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(window.pm.GetBackBitmap());
 }
-BENCHMARK(BM_ScrollAndRepaintListOf10000Rows)->Unit(benchmark::kMillisecond);
+// Wall time, the median of interleaved repetitions: Qt's raster engine hands parts of
+// image and text drawing to a thread pool, so the main thread's CPU time understates a frame.
+BENCHMARK(BM_ScrollAndRepaintListOf10000Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -78,7 +78,9 @@ void BM_PaintWindowOf200Controls(benchmark::State& state) {
   for (auto _ : state) PaintInto(back, root, client);
   benchmark::DoNotOptimize(window.pm.GetBackBitmap());
 }
-BENCHMARK(BM_PaintWindowOf200Controls)->Unit(benchmark::kMillisecond);
+// Wall time, the median of interleaved repetitions: Qt's raster engine hands parts of
+// image and text drawing to a thread pool, so the main thread's CPU time understates a frame.
+BENCHMARK(BM_PaintWindowOf200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -234,7 +234,6 @@ void CUIList::SetNeedRefresh() {
 void CUIList::ScrollBy(int dx, int dy) {
   if (dx == 0 && dy == 0) return;
   SetScrollPos(m_nScrollPos + dy);
-  m_bLayoutDirty = true;
 }
 
 void CUIList::SetHotIndex(int row) {
@@ -428,7 +427,13 @@ void CUIList::EnsureVisible(int row) {
   CUIControl* c = GetItemAt(row);
   if (c == nullptr) return;
   Arrange();
-  const RECT pos = c->GetPos();
+  // Where the item is now: an item out of view may not have been moved with the scroll.
+  RECT pos = c->GetPos();
+  const int index = m_items.Find(c);  // the header may sit among the items
+  if (m_bPlaced && index >= 0 && index < static_cast<int>(m_places.size())) {
+    const RECT& r = m_places[static_cast<size_t>(index)];
+    if (r.right > r.left) pos = RECT{r.left, r.top - m_nScrollPos, r.right, r.bottom - m_nScrollPos};
+  }
   RECT area = m_rcItem;
   if (HeaderShown()) {
     const RECT h = m_pHeader->GetPos();
@@ -470,17 +475,66 @@ int CUIList::GetExpandedItem() const { return m_iExpanded; }
 // ---- layout -----------------------------------------------------------------------------
 
 void CUIList::SetPos(RECT rc) {
+  const bool same = ::EqualRect(&rc, &m_rcItem) != FALSE;
   CUIControl::SetPos(rc);
+  // Called by a scroll, with the same rectangle and nothing changed inside: only the
+  // scroll position moved.
+  if (m_bScrolling && same && !m_bLayoutDirty && m_bPlaced && static_cast<int>(m_places.size()) == m_items.GetSize() && IsVisible()) {
+    MoveToScroll();
+    return;
+  }
   m_bLayoutDirty = true;
   Arrange();
+}
+
+void CUIList::SetScrollPos(int pos) {
+  m_bScrolling = true;
+  CUIContainer::SetScrollPos(pos);
+  m_bScrolling = false;
+}
+
+RECT CUIList::ItemArea() const {
+  RECT area = m_rcItem;
+  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) area.right -= m_pScrollBar->GetPartSize().cx;
+  return area;
+}
+
+std::pair<int, int> CUIList::ItemsInView(const RECT& area) const {
+  // Items go down the list in order (an item not placed holds an empty rectangle at the
+  // height where it would be), so the view is one run of them.
+  const int count = static_cast<int>(m_places.size());
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (m_places[static_cast<size_t>(mid)].bottom - m_nScrollPos <= area.top) lo = mid + 1;
+    else hi = mid;
+  }
+  int end = lo;
+  while (end < count && m_places[static_cast<size_t>(end)].top - m_nScrollPos < area.bottom) ++end;
+  return {lo, end};
+}
+
+void CUIList::MoveToScroll() {
+  const auto [first, end] = ItemsInView(ItemArea());
+  auto place = [this](int i) {
+    const RECT& r = m_places[static_cast<size_t>(i)];
+    if (r.right <= r.left) return;  // not placed
+    m_items.GetAt(i)->SetPos(RECT{r.left, r.top - m_nScrollPos, r.right, r.bottom - m_nScrollPos});
+  };
+  for (int i = m_nViewFirst; i < m_nViewEnd && i < static_cast<int>(m_places.size()); ++i)
+    if (i < first || i >= end) place(i);
+  for (int i = first; i < end; ++i) place(i);
+  m_nViewFirst = first;
+  m_nViewEnd = end;
 }
 
 void CUIList::Arrange() {
   if (!m_bLayoutDirty || !IsVisible()) return;
   // Cleared first: the scroll bar's creation lays the list out once more from inside.
   m_bLayoutDirty = false;
-  RECT area = m_rcItem;
-  if (m_pScrollBar != nullptr && m_pScrollBar->IsVisible()) area.right -= m_pScrollBar->GetPartSize().cx;
+  m_bPlaced = false;
+  m_places.assign(static_cast<size_t>(m_items.GetSize()), RECT{0, 0, 0, 0});
+  RECT area = ItemArea();
   const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
   int content = 0;
   int lineSize = areaHeight;
@@ -494,9 +548,14 @@ void CUIList::Arrange() {
     content = m_rcSpan.top + headerHeight;
     for (int i = 0; i < m_items.GetSize(); ++i) {
       CUIControl* c = m_items.GetAt(i);
-      if (!c->IsVisible() || AsTextRow(c) == nullptr) continue;
+      if (!c->IsVisible() || AsTextRow(c) == nullptr) {
+        m_places[static_cast<size_t>(i)] = RECT{0, y + m_nScrollPos, 0, y + m_nScrollPos};  // not placed
+        continue;
+      }
       const SIZE wanted = c->EstimateSize(SIZE{areaWidth, areaHeight});
-      c->SetPos(RECT{area.left + m_rcSpan.left, y, area.right - m_rcSpan.right, y + wanted.cy});
+      const RECT placed{area.left + m_rcSpan.left, y, area.right - m_rcSpan.right, y + wanted.cy};
+      c->SetPos(placed);
+      m_places[static_cast<size_t>(i)] = RECT{placed.left, placed.top + m_nScrollPos, placed.right, placed.bottom + m_nScrollPos};
       const int step = m_iChildPadding + wanted.cy;
       y += step;
       content += step;
@@ -514,10 +573,14 @@ void CUIList::Arrange() {
     int n = 0, rows = 0;
     for (int i = 0; i < m_items.GetSize(); ++i) {
       CUIControl* c = m_items.GetAt(i);
-      if (AsTextRow(c) == nullptr) continue;
+      if (AsTextRow(c) == nullptr) {
+        m_places[static_cast<size_t>(i)] = RECT{0, y + m_nScrollPos, 0, y + m_nScrollPos};  // not placed
+        continue;
+      }
       const int column = n % columns;
       const int x = inner.left + column * (gap + tileW);
       c->SetPos(RECT{x + 5, y + 5, x + tileW - 5, y + tileH - 5});
+      m_places[static_cast<size_t>(i)] = RECT{x + 5, y + 5 + m_nScrollPos, x + tileW - 5, y + tileH - 5 + m_nScrollPos};
       ++n;
       if (column == columns - 1) {
         y += m_iChildPadding + tileH;
@@ -527,8 +590,21 @@ void CUIList::Arrange() {
     content = m_rcSpan.top + m_rcSpan.bottom + (rows + 1) * (m_iChildPadding + tileH);
     lineSize = 10;
   }
+  // An item not placed sits at the height of the items before it, so the heights keep
+  // going down the list.
+  LONG reached = LONG_MIN;
+  for (RECT& r : m_places) {
+    if (r.right <= r.left) r.top = r.bottom = std::max(r.top, reached);
+    reached = std::max(reached, r.bottom);
+  }
   ProcessScrollBar(area, content, lineSize);
   m_bLayoutDirty = false;
+  // The bar may have come or gone and arranged the list again from inside: the places
+  // are those of the last arrangement, with this area.
+  const auto [first, end] = ItemsInView(ItemArea());
+  m_nViewFirst = first;
+  m_nViewEnd = end;
+  m_bPlaced = true;
 }
 
 CUIControl* CUIList::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {

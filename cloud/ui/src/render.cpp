@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -122,31 +125,22 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
                          COLORREF backColor, RECT* links, int& linkCount, UINT format) {
   if (::IsRectEmpty(&rc) || manager == nullptr) return;
   const bool draw = (format & DT_CALCRECT) == 0;
-  // Measuring leaves the clip alone, so only drawing saves and narrows it.
-  HRGN oldRgn = nullptr;
-  HRGN rgn = nullptr;
-  if (draw) {
-    RECT clipBox{0, 0, 0, 0};
-    ::GetClipBox(dc, &clipBox);
-    oldRgn = ::CreateRectRgnIndirect(&clipBox);
-    rgn = ::CreateRectRgnIndirect(&rc);
-    ::ExtSelectClipRgn(dc, rgn, RGN_AND);
-  }
+  const RECT bounds = rc;
 
   CStdString str(text != nullptr ? text : L"");
   str.ProcessResourceTokens();
   const wchar_t* p = str.GetData();
 
-  HGDIOBJ oldFont = ::SelectObject(dc, manager->GetThemeFont(1));
-  ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, textColor);
-
+  // Drawing narrows the clip to the rectangle, unless a single line measured to fit in
+  // it: the clip's save, narrowing and restore cost more than the text itself.
+  bool fits = false;
   if ((format & DT_SINGLELINE) != 0 && draw) {
     RECT measured{0, 0, 9999, 100};
     int none = 0;
     DrawText(dc, manager, measured, str.GetData(), textColor, backColor, nullptr, none, format | DT_CALCRECT);
     const int mh = measured.bottom - measured.top;
     const int mw = measured.right - measured.left;
+    fits = mw <= bounds.right - bounds.left && mh <= bounds.bottom - bounds.top;
     if ((format & DT_VCENTER) != 0) {
       rc.top = rc.top + (rc.bottom - rc.top) / 2 - mh / 2;
       rc.bottom = rc.top + mh;
@@ -154,6 +148,19 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
     if ((format & DT_CENTER) != 0) rc.left += (rc.right - rc.left) / 2 - mw / 2;
     if ((format & DT_RIGHT) != 0) rc.left = rc.right - mw;
   }
+  HRGN oldRgn = nullptr;
+  HRGN rgn = nullptr;
+  if (draw && !fits) {
+    RECT clipBox{0, 0, 0, 0};
+    ::GetClipBox(dc, &clipBox);
+    oldRgn = ::CreateRectRgnIndirect(&clipBox);
+    rgn = ::CreateRectRgnIndirect(&bounds);
+    ::ExtSelectClipRgn(dc, rgn, RGN_AND);
+  }
+
+  HGDIOBJ oldFont = ::SelectObject(dc, manager->GetThemeFont(1));
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, textColor);
   if (backColor != UI_NO_BACKGROUND) DrawColor(dc, manager, rc, backColor);
 
   const int capacity = links != nullptr ? std::max(0, linkCount) : 0;
@@ -290,7 +297,8 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
     } else if (*p == L' ') {
       SIZE sz{0, 0};
       ::GetTextExtentPoint32W(dc, L" ", 1, &sz);
-      if (draw) ::TextOutW(dc, pt.x, pt.y, L" ", 1);
+      // The background is transparent: a space shows only as an underline.
+      if (draw && tm.tmUnderlined) ::TextOutW(dc, pt.x, pt.y, L" ", 1);
       pt.x += sz.cx;
       ++p;
     } else {
@@ -359,7 +367,7 @@ void CUIRender::DrawText(HDC dc, CUIPaintManager* manager, RECT& rc, LPCWSTR tex
     rc.bottom = std::max<LONG>(0, pt.y + lineHeight);
     if (rc.right >= 9999) rc.right = pt.x + (*p != 0 ? 3 : 0);
   }
-  if (draw) {
+  if (rgn != nullptr) {
     ::SelectClipRgn(dc, oldRgn);
     ::DeleteObject(oldRgn);
     ::DeleteObject(rgn);
@@ -541,9 +549,31 @@ Bitmap* CUIRender::HBitmapToImage(HBITMAP bitmap, PixelFormat format) {
 
 // ---- skin images ---------------------------------------------------------------------------
 
-void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src, Image* image, bool tile, int left,
-                                  int top, int right, int bottom, const RECT* exclude, int excludeCount) {
-  if (image == nullptr) return;
+namespace {
+
+// Nine-grid drawings kept whole, by image, source, size and edges: a window's controls
+// draw the same few skin states at the same few sizes on every paint, and drawing nine
+// scaled pieces each time cost more than the rest of the paint.
+struct StyleBoxKey {
+  unsigned long long image;  // the image's content key: names its pixels as they are
+  RECT src;
+  int width, height, left, top, right, bottom;
+  bool operator<(const StyleBoxKey& o) const {
+    return std::tie(image, src.left, src.top, src.right, src.bottom, width, height, left, top, right, bottom) <
+           std::tie(o.image, o.src.left, o.src.top, o.src.right, o.src.bottom, o.width, o.height, o.left, o.top,
+                    o.right, o.bottom);
+  }
+};
+constexpr size_t kStyleBoxCacheEntries = 256;
+constexpr int kStyleBoxCacheMaxPixels = 256 * 256;  // larger boxes are drawn each time
+std::mutex g_styleBoxMu;
+std::map<StyleBoxKey, std::unique_ptr<Bitmap>> g_styleBoxes;
+
+}  // namespace
+
+// The nine pieces of a style box drawn one by one.
+static void DrawStyleBoxPieces(Graphics& g, const RECT& dest, const RECT& src, Image* image, bool tile, int left,
+                               int top, int right, int bottom, const RECT* exclude, int excludeCount) {
   g.SetCompositingMode(CompositingModeSourceOver);
   g.SetCompositingQuality(CompositingQualityHighSpeed);
   g.SetSmoothingMode(SmoothingModeNone);
@@ -585,6 +615,36 @@ void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src
                   tile);
   }
   if (clip) g.ResetClip();
+}
+
+void CUIRender::DrawImageStyleBox(Graphics& g, const RECT& dest, const RECT& src, Image* image, bool tile, int left,
+                                  int top, int right, int bottom, const RECT* exclude, int excludeCount) {
+  if (image == nullptr) return;
+  const int boxW = dest.right - dest.left, boxH = dest.bottom - dest.top;
+  const unsigned long long content = image->ContentKey();
+  if (!tile && excludeCount == 0 && content != 0 && boxW > 0 && boxH > 0 && boxW * boxH <= kStyleBoxCacheMaxPixels &&
+      (boxW != src.right - src.left || boxH != src.bottom - src.top)) {
+    const StyleBoxKey key{content, src, boxW, boxH, left, top, right, bottom};
+    Bitmap* box = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_styleBoxMu);
+      auto it = g_styleBoxes.find(key);
+      if (it == g_styleBoxes.end()) {
+        if (g_styleBoxes.size() >= kStyleBoxCacheEntries) g_styleBoxes.clear();
+        auto made = std::make_unique<Bitmap>(boxW, boxH, PixelFormat32bppPARGB);
+        {
+          Graphics bg(made.get());
+          DrawStyleBoxPieces(bg, RECT{0, 0, boxW, boxH}, src, image, false, left, top, right, bottom, nullptr, 0);
+        }
+        it = g_styleBoxes.emplace(key, std::move(made)).first;
+      }
+      box = it->second.get();
+    }
+    g.SetCompositingMode(CompositingModeSourceOver);
+    g.DrawImage(box, Rect(dest.left, dest.top, boxW, boxH), 0, 0, boxW, boxH, UnitPixel);
+    return;
+  }
+  DrawStyleBoxPieces(g, dest, src, image, tile, left, top, right, bottom, exclude, excludeCount);
 }
 
 void CUIRender::DrawImageStyleBoxDC(HDC dc, const RECT& dest, const RECT& src, Image* image, bool tile, int left,

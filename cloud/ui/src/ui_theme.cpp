@@ -64,7 +64,9 @@ void SetResourceInstance(HINSTANCE instance) {
 
 HINSTANCE GetLanguageInstance() { return State().language; }
 
-bool IsVistaOrLater() {
+// The client foundation defines the same service with the same answer; a program that
+// links both (the file lists draw with this framework) keeps the foundation's.
+__attribute__((weak)) bool IsVistaOrLater() {
   // The system this runs on stands in for Windows 6 and later.
   if (State().vista < 0) State().vista = 1;
   return State().vista == 1;

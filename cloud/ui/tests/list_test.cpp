@@ -207,6 +207,34 @@ TEST_F(ListTest, RemoveAtSelectsTheRowBefore) {
   EXPECT_FALSE(list->RemoveAt(9));
 }
 
+// A scroll moves only the rows that were or come into view: those in view stand where a
+// full arrangement puts them, and no row left behind shows inside the list.
+TEST_F(ListTest, ScrollingPlacesTheRowsInViewAsAFullArrangementDoes) {
+  list->RemoveAll();
+  for (int i = 0; i < 300; ++i) list->InsertTextItem(i, L"r");
+  for (int show : {UILIST_SHOW_LIST, UILIST_SHOW_ICON}) {
+  list->SetShowType(show);
+  list->SetPos(kListRect);
+  for (int pos : {7, 40, 2000, 1990, 6000, 3, 99999, 250, 0}) {
+    list->SetScrollPos(pos);
+    std::vector<RECT> seen;
+    for (int i = 0; i < 300; ++i) seen.push_back(Row(i)->GetPos());
+    list->SetNeedRefresh();  // every row placed again
+    for (int i = 0; i < 300; ++i) {
+      const RECT now = Row(i)->GetPos();
+      RECT meet;
+      if (!::IntersectRect(&meet, &now, &kListRect)) {
+        EXPECT_FALSE(::IntersectRect(&meet, &seen[static_cast<size_t>(i)], &kListRect)) << "row " << i << " at " << pos;
+        continue;
+      }
+      EXPECT_EQ(seen[static_cast<size_t>(i)].top, now.top) << "row " << i << " at " << pos << " show " << show;
+      EXPECT_EQ(seen[static_cast<size_t>(i)].left, now.left) << "row " << i << " at " << pos << " show " << show;
+      EXPECT_EQ(seen[static_cast<size_t>(i)].bottom, now.bottom) << "row " << i << " at " << pos;
+    }
+  }
+  }
+}
+
 TEST_F(ListTest, EnsureVisibleScrollsARowOutFromUnderTheHeader) {
   list->RemoveAll();
   for (int i = 0; i < 40; ++i) list->InsertTextItem(i, L"r");

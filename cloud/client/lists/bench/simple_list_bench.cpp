@@ -4,7 +4,10 @@
 //   Target: under 8 ms in a Release build.
 // - FillAndNameSort: adding the rows (with their GBK sort keys) and one name sort,
 //   against SortVersionOfTheSameNames: `sort -V` of the same names from a file, timed
-//   in the same run. Target: the list is no slower.
+//   in the same run. Target: the list is no slower. Run with
+//   --benchmark_enable_random_interleaving=true: the medians of interleaved repetitions
+//   of wall time are compared (the sort runs as a child process, so CPU time of this
+//   process would not count it).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -94,23 +97,44 @@ void ScrollStep(benchmark::State& state) {
     f.list->Draw(all);
   }
 }
-BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollStep)->Arg(1)->Arg(0)->ArgName("detail")->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void FillAndNameSort(benchmark::State& state) {
+// Times what `timed` does to a list filled (or not) outside the timing, each iteration
+// on a fresh list; teardown is never timed.
+template <typename Timed>
+void OnFreshList(benchmark::State& state, bool fillFirst, Timed timed) {
   const std::vector<CString> names = Names();
   for (auto _ : state) {
     state.PauseTiming();
     {
       Fixture f(true);
+      if (fillFirst) f.Fill(names);
       state.ResumeTiming();
-      f.Fill(names);
-      f.list->SortItem(0, false);
+      timed(f, names);
       state.PauseTiming();
     }
     state.ResumeTiming();
   }
 }
-BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void FillAndNameSort(benchmark::State& state) {
+  OnFreshList(state, false, [](Fixture& f, const std::vector<CString>& names) {
+    f.Fill(names);
+    f.list->SortItem(0, false);
+  });
+}
+BENCHMARK(FillAndNameSort)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The two halves of the above apart, to show where the time goes.
+void FillOnly(benchmark::State& state) {
+  OnFreshList(state, false, [](Fixture& f, const std::vector<CString>& names) { f.Fill(names); });
+}
+BENCHMARK(FillOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void NameSortOnly(benchmark::State& state) {
+  OnFreshList(state, true, [](Fixture& f, const std::vector<CString>&) { f.list->SortItem(0, false); });
+}
+BENCHMARK(NameSortOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SortVersionOfTheSameNames(benchmark::State& state) {
   const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/list_bench_names.txt";
@@ -127,7 +151,7 @@ void SortVersionOfTheSameNames(benchmark::State& state) {
   }
   std::remove(path.c_str());
 }
-BENCHMARK(SortVersionOfTheSameNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SortVersionOfTheSameNames)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr UINT_PTR kClearCutTimer = 9000;
+constexpr int kRowTooltipHeight = 60;  // the tool rectangle of a row tooltip (cells: 20)
 constexpr UINT kClearCutDelayMs = 10;
 
 const FileListItem* DataOf(const RowInfo* row) { return row ? static_cast<const FileListItem*>(row->data) : nullptr; }
@@ -72,6 +73,42 @@ bool CFileListCtrlEx::CompareBySize(const RowInfo* a, const RowInfo* b) {
   if (!x || !y) return false;
   if (x->size != y->size) return x->size < y->size;
   return CompareByName(a, b);
+}
+
+namespace {
+
+// The parts of CompareByName: folders first, then the name's sort key.
+bool NameParts(const RowInfo* row, SortKeyParts* parts) {
+  const FileListItem* item = DataOf(row);
+  if (item == nullptr || row->cells.empty()) return false;
+  parts->first = item->isFolder == 1 ? 0 : 1;
+  parts->text = &row->cells[0]->sortKey;
+  return true;
+}
+
+// CompareByTime: folders first, the time, then the name.
+bool TimeParts(const RowInfo* row, SortKeyParts* parts) {
+  if (!NameParts(row, parts)) return false;
+  parts->second = static_cast<long long>(DataOf(row)->mtime);
+  return true;
+}
+
+// CompareBySize: the size alone decides before the name (folders first among equal sizes).
+bool SizeParts(const RowInfo* row, SortKeyParts* parts) {
+  if (!NameParts(row, parts)) return false;
+  parts->second = parts->first;
+  // Unsigned order in a signed field: the top bit flipped.
+  parts->first = static_cast<long long>(DataOf(row)->size ^ (1ULL << 63));
+  return true;
+}
+
+}  // namespace
+
+ListSortKeyFunc CFileListCtrlEx::SortPartsOf(ListCompareFunc compare) {
+  if (compare == &CompareByName) return &NameParts;
+  if (compare == &CompareByTime) return &TimeParts;
+  if (compare == &CompareBySize) return &SizeParts;
+  return nullptr;
 }
 
 void CFileListCtrlEx::SetRootPath(const CString& path) {
@@ -179,6 +216,20 @@ void CFileListCtrlEx::OnKeyDown(WPARAM key) {
 
 LRESULT CFileListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_MOUSEHOVER: {
+      // The row's tooltip in place of the cell's: its configured columns, one a line.
+      const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      CString tip;
+      {
+        CAutoLock lock(&itemLock);
+        int column = -1;
+        const int row = HitTest(p, &column);
+        if (row >= 0 && row < kHitPlaceholder) tip = ComposeTooltip(row);
+        hoverTracking = 0;
+      }
+      if (!tip.IsEmpty()) ShowTooltip(tip, p, kRowTooltipHeight);
+      return 0;
+    }
     case WM_KEYDOWN: {
       LRESULT r = CSimpleListCtrl::WindowProc(message, wParam, lParam);
       OnKeyDown(wParam);

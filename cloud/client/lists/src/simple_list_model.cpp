@@ -1,5 +1,8 @@
 // CSimpleListCtrl's data model: rows, cells, columns and the key index.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
 #include <new>
 
 #include "foundation/text_format.h"
@@ -14,45 +17,153 @@ CString LowerKey(const CString& key) {
   return lowered;
 }
 
-// A-Z lower-cased in GBK bytes; the trail byte of a double-byte character (which may
-// fall in 0x41-0x5A) is left as it is, so no other character's key changes.
-void LowerGbkLetters(std::string& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x81 && c <= 0xFE) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      bytes[i] = static_cast<char>(c - 'A' + 'a');
-    }
+// Code page 936 bytes of one character of the Basic Multilingual Plane, remembered after
+// the first conversion: a sort key per row used to run the whole converter per row.
+// Entry: 0 not known yet, else 0x1000000 | byte count << 16 | the bytes (lead byte high).
+std::atomic<std::uint32_t> g_gbkOfChar[0x10000];
+
+void AppendGbkChar(std::string& out, wchar_t c) {
+  std::atomic<std::uint32_t>& slot = g_gbkOfChar[static_cast<std::uint32_t>(c)];
+  std::uint32_t entry = slot.load(std::memory_order_relaxed);
+  if (entry == 0) {
+    const wchar_t one[2] = {c, 0};
+    CStringA bytes = WideToAnsiThreadLocale(one);
+    const int n = std::clamp(bytes.GetLength(), 0, 2);
+    std::uint32_t packed = 0;
+    for (int i = 0; i < n; ++i) packed = (packed << 8) | static_cast<unsigned char>(bytes[i]);
+    entry = 0x1000000u | static_cast<std::uint32_t>(n) << 16 | packed;
+    slot.store(entry, std::memory_order_relaxed);
   }
+  const int n = static_cast<int>((entry >> 16) & 0xFF);
+  if (n == 2) out.push_back(static_cast<char>((entry >> 8) & 0xFF));
+  if (n >= 1) out.push_back(static_cast<char>(entry & 0xFF));
 }
 
-std::string ToGbk(const CString& text) {
-  CStringA gbk = WideToAnsiThreadLocale(text.GetString());
-  return std::string(gbk.GetString(), static_cast<size_t>(gbk.GetLength()));
+// The text in code page 936, as WideToAnsiThreadLocale gives it. The first map takes
+// each character before conversion (A-Z lower-cased and the like).
+template <typename Map>
+std::string ToGbk(const CString& text, Map map) {
+  const wchar_t* p = text.GetString();
+  const int length = text.GetLength();
+  // Characters outside the plane, or halves of pairs, convert in context: whole text.
+  for (int i = 0; i < length; ++i) {
+    if (p[i] >= 0xD800 && (p[i] <= 0xDFFF || static_cast<std::uint32_t>(p[i]) > 0xFFFF)) {
+      std::wstring mapped(p, static_cast<size_t>(length));
+      for (wchar_t& c : mapped) c = map(c);
+      CStringA gbk = WideToAnsiThreadLocale(mapped.c_str());
+      return std::string(gbk.GetString(), static_cast<size_t>(gbk.GetLength()));
+    }
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(length) * 2);
+  for (int i = 0; i < length; ++i) {
+    const wchar_t c = map(p[i]);
+    if (c == 0) break;  // the converter stops at the end of the string
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      AppendGbkChar(out, c);
+    }
+  }
+  return out;
 }
+
+wchar_t LowerAsciiLetter(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
 }  // namespace
 
 std::string MakeAddSortKey(const CString& text) {
   static const wchar_t kNumerals[] = L"一二三四五六七八九";
-  std::wstring prepared(text.GetString());
-  bool hasDigit = std::any_of(prepared.begin(), prepared.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-  for (wchar_t& c : prepared) {
-    if (c >= L'A' && c <= L'Z') {
-      c = static_cast<wchar_t>(c - L'A' + L'a');
-    } else if (!hasDigit) {
+  const wchar_t* p = text.GetString();
+  const bool hasDigit = std::any_of(p, p + text.GetLength(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  return ToGbk(text, [hasDigit](wchar_t c) {
+    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
+    if (!hasDigit && c != 0) {
       const wchar_t* hit = std::wcschr(kNumerals, c);
-      if (hit != nullptr && c != 0) c = static_cast<wchar_t>(L'1' + (hit - kNumerals));
+      if (hit != nullptr) return static_cast<wchar_t>(L'1' + (hit - kNumerals));
     }
-  }
-  return ToGbk(CString(prepared.c_str()));
+    return c;
+  });
 }
 
 std::string MakeTextSortKey(const CString& text) {
-  std::string key = ToGbk(text);
-  LowerGbkLetters(key);
-  return key;
+  // A-Z are the only characters whose GBK bytes are single-byte capitals.
+  return ToGbk(text, LowerAsciiLetter);
+}
+
+void CellList::Assign(int count) {
+  count_ = count > 0 ? static_cast<size_t>(count) : 0;
+  items_.reset(count_ > 0 ? new CellInfo[count_] : nullptr);
+  for (size_t i = 0; i < count_; ++i) items_[i].column = static_cast<int>(i);
+}
+
+// ---- key index ----
+
+namespace {
+std::wstring_view KeyViewOf(const CString& key) {
+  return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+}
+}  // namespace
+
+size_t RowKeyIndex::FindSlot(std::wstring_view key, size_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.row == nullptr) return i;
+    if (slot.hash == hash && KeyViewOf(slot.row->key) == key) return i;
+  }
+}
+
+RowInfo* RowKeyIndex::Find(std::wstring_view key) const {
+  if (count_ == 0) return nullptr;
+  return slots_[FindSlot(key, Hash(key))].row;
+}
+
+bool RowKeyIndex::Insert(RowInfo* row) {
+  if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+  const std::wstring_view key = KeyViewOf(row->key);
+  const size_t hash = Hash(key);
+  Slot& slot = slots_[FindSlot(key, hash)];
+  if (slot.row != nullptr) return false;
+  slot = Slot{hash, row};
+  ++count_;
+  return true;
+}
+
+void RowKeyIndex::Erase(std::wstring_view key) {
+  if (count_ == 0) return;
+  const size_t mask = slots_.size() - 1;
+  size_t hole = FindSlot(key, Hash(key));
+  if (slots_[hole].row == nullptr) return;
+  slots_[hole] = Slot{};
+  --count_;
+  // Pull later entries of the probe run back over the hole, so every entry stays
+  // reachable from its home slot without a gap.
+  for (size_t i = (hole + 1) & mask; slots_[i].row != nullptr; i = (i + 1) & mask) {
+    const size_t home = slots_[i].hash & mask;
+    const bool reachable = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+    if (reachable) continue;
+    slots_[hole] = slots_[i];
+    slots_[i] = Slot{};
+    hole = i;
+  }
+}
+
+void RowKeyIndex::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+void RowKeyIndex::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.row == nullptr) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].row != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
 }
 
 RECT RowInfo::GetCellRect(int column) const {
@@ -71,7 +182,7 @@ CSimpleListCtrl::~CSimpleListCtrl() {
     CAutoLock lock(&itemLock);
     for (RowInfo* row : rows) delete row;
     rows.clear();
-    keyIndex.clear();
+    keyIndex.Clear();
   }
   dragImage.reset();
   placeholderRow.reset();
@@ -95,28 +206,23 @@ int CSimpleListCtrl::AddItem(int index, const CString& text, const CString& key,
   row->selected = selected;
   {
     CAutoLock lock(&itemLock);
-    // A second row under the same key would sit outside the key index: never counted,
-    // drawn or freed. Refuse it.
-    if (keyIndex.count(lowered) != 0) return -1;
-    for (int c = 0; c < columnCount; ++c) {
-      auto cell = std::make_unique<CellInfo>();
-      cell->column = c;
-      row->cells.push_back(std::move(cell));
-    }
+    row->cells.Assign(columnCount);
     if (!row->cells.empty()) {
       CellInfo* first = row->cells[0].get();
       first->text = text;
       if (columns[0].sortKeyText) first->sortKey = MakeAddSortKey(text);
       if (image) first->image = image;
     }
+    // A second row under the same key would sit outside the key index: never counted,
+    // drawn or freed. Refuse it.
+    row->key = std::move(lowered);
+    if (!keyIndex.Insert(row.get())) return -1;
     hotFocusFlag = 1;
     MarkRowDirty(focusRow);
     row->index = static_cast<int>(rows.size());
-    row->key = lowered;
     RowInfo* raw = row.release();
     rows.push_back(raw);
-    keyIndex.emplace(lowered, raw);
-    lastAddedKey = lowered;
+    lastAddedKey = raw->key;
     if (placeholderRow) placeholderRow->dirty = true;
     if (selected) {
       CAutoLock draw(&drawLock);
@@ -164,8 +270,9 @@ int CSimpleListCtrl::RemoveItem(int row) {
     if (row < 0 || row >= static_cast<int>(rows.size())) return 0;
     RowInfo* item = rows[static_cast<size_t>(row)];
     wasSelected = item->selected;
-    keyIndex.erase(item->key);
+    keyIndex.Erase(KeyView(item->key));
     rows.erase(rows.begin() + row);
+    ForgetRowInView(item);
     delete item;
     for (size_t i = 0; i < rows.size(); ++i) rows[i]->index = static_cast<int>(i);
     MarkRowDirty(focusRow);
@@ -181,7 +288,8 @@ void CSimpleListCtrl::DeleteAllItems() {
     CAutoLock lock(&itemLock);
     for (RowInfo* row : rows) delete row;
     rows.clear();
-    keyIndex.clear();
+    inViewRows.clear();
+    keyIndex.Clear();
     focusRow = rangeStartRow = rangeEndRow = -1;
     renameNewRow = 0;
     lastAddedKey.Empty();
@@ -198,7 +306,7 @@ RowInfo* CSimpleListCtrl::GetItem(int row) {
 
 int CSimpleListCtrl::GetItemCount(int mode) {
   CAutoLock lock(&itemLock);
-  if (mode == 1) return static_cast<int>(keyIndex.size());
+  if (mode == 1) return static_cast<int>(keyIndex.Size());
   return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const RowInfo* r) { return r->enabled; }));
 }
 
@@ -318,7 +426,7 @@ int CSimpleListCtrl::SetSubItemImage(int row, int column, Gdiplus::Image* image,
 int CSimpleListCtrl::SetSubItemImageByKey(const CString& key, int column, Gdiplus::Image* image,
                                           bool frameSmallImage) {
   CAutoLock lock(&itemLock);
-  if (keyIndex.empty()) return 1;
+  if (keyIndex.Empty()) return 1;
   int row = FindItem(key);
   if (row < 0) return 0;
   return SetSubItemImage(row, column, image, frameSmallImage);
@@ -421,12 +529,14 @@ CString CSimpleListCtrl::GetColumnTitle(int column) {
   return info ? info->title : CString();
 }
 
-void CSimpleListCtrl::SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam) {
+void CSimpleListCtrl::SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam,
+                                    ListSortKeyFunc parts) {
   CAutoLock lock(&itemLock);
   ColumnInfo* info = GetColumn(column);
   if (info == nullptr) return;
   info->sortKey = sortKey;
   info->compare = compare;
+  info->sortKeyParts = compare != nullptr ? parts : nullptr;
   info->sortParam = sortParam;
 }
 

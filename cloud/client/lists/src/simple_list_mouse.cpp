@@ -13,7 +13,17 @@ bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 
 constexpr UINT_PTR kTypeAheadTimer = 8888;
 constexpr UINT kTypeAheadMs = 500;  // characters typed within this time search together
+constexpr UINT_PTR kAutoScrollTimer = 8889;
+constexpr UINT kAutoScrollMs = 100;
+constexpr int kAutoScrollStep = 50;  // pixels per tick while dragging past an edge
 constexpr UINT_PTR kDelayedRenameTimer = 8890;
+constexpr UINT_PTR kRefreshTimer = 8891;
+constexpr UINT_PTR kCornerTimer = 8892;
+constexpr UINT kCornerStepMs = 30;    // the corner badge's frames while the mouse is over it
+constexpr UINT kCornerLeaveMs = 50;   // and back when the mouse leaves the list
+constexpr UINT_PTR kCornerFadeInTimer = 8893;
+constexpr UINT kCornerFadeStepMs = 10;
+constexpr UINT kHoverMs = 1000;       // hover time without a tooltip window
 // A second, slow click on the text of the only selected row renames it after this time,
 // unless a double click, a right click or a move cancels it first.
 constexpr UINT kDelayedRenameMs = 1000;
@@ -44,17 +54,24 @@ int CSimpleListCtrl::HitTest(POINT point, int* column) {
       }
     }
   }
-  if (placeholderRow && Inside(placeholderRow->rect, point)) {
+  if (placeholderRow && Inside(RowRect(placeholderRow.get()), point)) {
     *column = 0;
     return kHitPlaceholder;
   }
-  for (RowInfo* row : rows) {
-    if (!row->enabled || !Inside(row->rect, point)) continue;
+  // Only the line under the point can hold it.
+  const int y = point.y - (itemArea.top - scrollY);
+  auto [first, last] = LinesIn(y, y + 1);
+  if (first >= last) return -1;
+  for (int i = lineStart[static_cast<size_t>(first)]; i < lineStart[static_cast<size_t>(last)]; ++i) {
+    RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : nullptr;
+    if (row == nullptr) break;
+    const RECT rect = RowRect(row);
+    if (!row->enabled || !Inside(rect, point)) continue;
     if (displayMode != 1) {
       *column = 0;
       return row->index;
     }
-    int x = row->rect.left;
+    int x = rect.left;
     for (size_t c = 0; c < columns.size(); ++c) {
       if (!columns[c].visible) continue;
       if (point.x >= x && point.x <= x + columns[c].width) {
@@ -69,10 +86,18 @@ int CSimpleListCtrl::HitTest(POINT point, int* column) {
 
 int CSimpleListCtrl::CountVisibleRows() {
   CAutoLock lock(&itemLock);
-  return static_cast<int>(std::count_if(rows.begin(), rows.end(), [this](const RowInfo* r) {
-    return r->enabled && r->rect.left < itemArea.right && itemArea.left < r->rect.right &&
-           r->rect.top < itemArea.bottom && itemArea.top < r->rect.bottom;
-  }));
+  const int y0 = itemArea.top - scrollY;
+  auto [first, last] = LinesIn(itemArea.top - y0, itemArea.bottom - y0);
+  int count = 0;
+  for (int i = first < last ? lineStart[static_cast<size_t>(first)] : 0; first < last && i < lineStart[static_cast<size_t>(last)]; ++i) {
+    RowInfo* r = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : nullptr;
+    if (r == nullptr) break;
+    const RECT rect = RowRect(r);
+    if (r->enabled && rect.left < itemArea.right && itemArea.left < rect.right && rect.top < itemArea.bottom &&
+        itemArea.top < rect.bottom)
+      ++count;
+  }
+  return count;
 }
 
 void CSimpleListCtrl::MoveFocusByKey(int key) {
@@ -156,6 +181,7 @@ void CSimpleListCtrl::OnLButtonDown(WPARAM keys, POINT point) {
     CAutoLock lock(&itemLock);
     CancelDelayedRename();
     SetCapture(m_hWnd);
+    SetTimer(m_hWnd, kAutoScrollTimer, kAutoScrollMs, nullptr);
     int column = -1;
     int hit = HitTest(point, &column);
     if (hit == kHitHeader || hit == kHitPlaceholder) {
@@ -237,6 +263,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
   {
     CAutoLock lock(&itemLock);
     if (GetCapture() == m_hWnd) ReleaseCapture();
+    KillTimer(m_hWnd, kAutoScrollTimer);
     SetFocus(m_hWnd);
     if (mouseMode != 3) {
       int column = -1;
@@ -341,6 +368,7 @@ void CSimpleListCtrl::OnRButtonDown(WPARAM keys, POINT point) {
 
 void CSimpleListCtrl::OnRButtonUp() {
   if (GetCapture() == m_hWnd) ReleaseCapture();
+  KillTimer(m_hWnd, kAutoScrollTimer);
   SetFocus(m_hWnd);
   {
     CAutoLock lock(&itemLock);
@@ -353,6 +381,12 @@ void CSimpleListCtrl::OnRButtonUp() {
 }
 
 void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
+  const bool hot = Inside(cornerRect, point);
+  if (hot != (cornerHot != 0)) {
+    cornerHot = hot ? 1 : 0;
+    SetTimer(m_hWnd, kCornerTimer, kCornerStepMs, nullptr);
+  }
+  TrackMouse();
   const bool buttons = (keys & (MK_LBUTTON | MK_RBUTTON)) != 0;
   bool dirtied = false;
   bool startDrag = false;
@@ -385,7 +419,11 @@ void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
     } else if (hit == kHitHeader && !buttons) {
       for (size_t c = 0; c < columns.size(); ++c) setHot(columns[c].hot, static_cast<int>(c) == column, columns[c].dirty);
     }
+    if (hit != lastHit) hoverTracking = 0;
     lastHit = hit;
+    if (hit == -1 || hit == kHitHeader || column < 0) {
+      if (tooltipWnd) SendMessageW(tooltipWnd, TTM_TRACKACTIVATE, FALSE, 0);
+    }
     if ((keys & MK_LBUTTON) && mouseMode == 2 && resizeColumn >= 0) {
       ColumnInfo& info = columns[static_cast<size_t>(resizeColumn)];
       int width = std::max(point.x - downPoint.x + info.widthAtDragStart, info.minWidth);
@@ -394,6 +432,7 @@ void CSimpleListCtrl::OnMouseMove(WPARAM keys, POINT point) {
       if (resizeDistance < 2) {
         resizeDistance += change;
       } else {
+        ClearRowSkinRects();
         MarkAllDirty();
         resizeDistance = 0;
         dirtied = false;
@@ -461,8 +500,9 @@ void CSimpleListCtrl::SelectInBand(POINT cursor, bool toggle) {
     auto hasMark = [&](const RowInfo* r) { return r->bandMark.x == mark.x && r->bandMark.y == mark.y; };
     rangeStartRow = rangeEndRow = -1;
     for (RowInfo* row : rows) {
-      bool touched = row->enabled && row->rect.left < band.right && band.left < row->rect.right &&
-                     row->rect.top < band.bottom && band.top < row->rect.bottom;
+      const RECT rect = RowRect(row);
+      bool touched = row->enabled && rect.left < band.right && band.left < rect.right && rect.top < band.bottom &&
+                     band.top < rect.bottom;
       if (!toggle) {
         if (touched) {
           rangeEndRow = row->index;
@@ -553,8 +593,134 @@ void CSimpleListCtrl::OnChar(wchar_t ch) {
   SetTimer(m_hWnd, kTypeAheadTimer, kTypeAheadMs, nullptr);
 }
 
+void CSimpleListCtrl::OnAutoScrollTimer() {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  ScreenToClient(m_hWnd, &cursor);
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  const int step = cursor.y < client.top ? -kAutoScrollStep : cursor.y > client.bottom ? kAutoScrollStep : 0;
+  if (GetCapture() == m_hWnd && mouseMode == 3) {
+    if (step != 0) ScrollBy(step);
+    SelectInBand(cursor, (GetKeyState(VK_CONTROL) < 0) || (GetKeyState(VK_SHIFT) < 0) || toggleSelectMode);
+  } else if (mouseMode == 1 && step != 0 && cursor.y >= client.top - 125 && cursor.y <= client.bottom + 65 &&
+             cursor.x >= client.left && cursor.x < client.right) {
+    ScrollBy(step);
+  }
+}
+
+void CSimpleListCtrl::TrackMouse() {
+  CAutoLock lock(&itemLock);
+  if (hoverTracking) return;
+  TRACKMOUSEEVENT tme{sizeof tme, TME_HOVER | TME_LEAVE, m_hWnd, kHoverMs};
+  if (tooltipWnd) {
+    const LRESULT delay = SendMessageW(tooltipWnd, TTM_GETDELAYTIME, TTDT_INITIAL, 0);
+    if (delay > 0) tme.dwHoverTime = static_cast<DWORD>(delay);
+  }
+  TrackMouseEvent(&tme);
+  hoverTracking = 1;
+}
+
+bool CSimpleListCtrl::UpdateCursor(POINT point) {
+  if (Inside(cornerRect, point) && cornerAlpha > 200) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return true;
+  }
+  CAutoLock lock(&itemLock);
+  int column = -1;
+  const int hit = HitTest(point, &column);
+  if (hit == kHitHeader && column >= 0 && Inside(GetColumnDividerRect(column), point)) {
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+    return true;
+  }
+  if (mouseMode == 2) {
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+    return true;
+  }
+  if (hit >= 0 && hit < kHitPlaceholder && column >= 0 && columns[static_cast<size_t>(column)].linkColumn &&
+      rows[static_cast<size_t>(hit)]->progress != -1) {
+    SetCursor(LoadCursorW(nullptr, IDC_HAND));
+    return true;
+  }
+  return false;
+}
+
+void CSimpleListCtrl::OnMouseHover(POINT point) {
+  CString tip;
+  {
+    CAutoLock lock(&itemLock);
+    int column = -1;
+    const int hit = HitTest(point, &column);
+    if (hit >= 0 && hit < kHitPlaceholder && column >= 0) {
+      CellInfo* cell = GetCell(hit, column);
+      if (cell) tip = cell->tooltip;
+    }
+    hoverTracking = 0;  // the next move asks for a new hover
+  }
+  if (!tip.IsEmpty()) ShowTooltip(tip, point);
+}
+
+void CSimpleListCtrl::OnMouseLeave() {
+  bool changed = false;
+  {
+    CAutoLock lock(&itemLock);
+    if (tooltipWnd) SendMessageW(tooltipWnd, TTM_TRACKACTIVATE, FALSE, 0);
+    auto clear = [&](bool& flag, bool& dirty) {
+      if (!flag) return;
+      flag = false;
+      dirty = true;
+      changed = true;
+    };
+    for (ColumnInfo& c : columns) clear(c.hot, c.dirty);
+    for (RowInfo* r : rows) clear(r->hot, r->dirty);
+    if (placeholderRow) clear(placeholderRow->hot, placeholderRow->dirty);
+    hoverTracking = 0;
+  }
+  if (changed) RequestRedraw(false, false, -1);
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  cornerHot = 0;
+  SetTimer(m_hWnd, kCornerTimer, kCornerLeaveMs, nullptr);
+}
+
 void CSimpleListCtrl::OnTimer(UINT_PTR id) {
-  if (id == kTypeAheadTimer) {
+  if (id == kAutoScrollTimer) {
+    OnAutoScrollTimer();
+  } else if (id == kRefreshTimer) {
+    std::vector<CString> keys;
+    {
+      CAutoLock lock(&refreshLock);
+      for (auto it = refreshCounts.begin(); it != refreshCounts.end();) {
+        keys.push_back(it->first);
+        if (--it->second < 0) it = refreshCounts.erase(it);
+        else ++it;
+      }
+      if (refreshCounts.empty()) KillTimer(m_hWnd, kRefreshTimer);
+    }
+    {
+      CAutoLock lock(&itemLock);
+      for (const CString& key : keys) MarkRowDirty(FindItem(key));
+    }
+    RequestRedraw(false, false, -1);
+  } else if (id == kCornerTimer) {
+    const TUIImageInfo& corner = skinImages[kSlotCorner];
+    const int last = std::max(0, corner.nFrameCount - 1);
+    if (cornerAlpha > 200) {
+      if (cornerHot && cornerFrame < last) {
+        ++cornerFrame;
+      } else if (!cornerHot && cornerFrame > 0) {
+        --cornerFrame;
+      }
+      InvalidateRect(m_hWnd, &cornerRect, FALSE);
+      if ((cornerHot && cornerFrame >= last) || (!cornerHot && cornerFrame <= 0)) KillTimer(m_hWnd, kCornerTimer);
+    }
+  } else if (id == kCornerFadeInTimer) {
+    KillTimer(m_hWnd, kCornerFadeInTimer);
+    if (cornerAlpha <= 254) {
+      cornerAlpha = std::min(255, cornerAlpha + 5);
+      InvalidateRect(m_hWnd, &cornerRect, FALSE);
+      SetTimer(m_hWnd, kCornerFadeInTimer, kCornerFadeStepMs, nullptr);
+    }
+  } else if (id == kTypeAheadTimer) {
     KillTimer(m_hWnd, kTypeAheadTimer);
     typeAheadText.Empty();
   } else if (id == kDelayedRenameTimer) {
@@ -613,10 +779,12 @@ CInPlaceEdit* CSimpleListCtrl::BeginLabelEdit(int row, int column, bool redraw) 
   }
   // Asked with the item lock released: the view may call back into the list.
   const int selectMode = static_cast<int>(SendToParent(WM_LIST_QUERY_IS_FOLDER, static_cast<WPARAM>(row), column));
-  // The edit is single-line in both views: the layer's EDIT control has no multi-line.
-  const DWORD style = WS_BORDER | ES_AUTOHSCROLL;
-  const UINT format = displayMode == 1 ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
-                                       : (DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_NOPREFIX | DT_EDITCONTROL);
+  // One line in the detail list; in the tiles the name wraps, centred, as it is drawn.
+  const bool detail = displayMode == 1;
+  const DWORD style = detail ? (WS_BORDER | ES_AUTOHSCROLL)
+                             : (WS_BORDER | ES_MULTILINE | ES_CENTER | ES_AUTOVSCROLL | ES_NOHIDESEL);
+  const UINT format = detail ? (DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EDITCONTROL)
+                             : (DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
   edit->StartEdit(style, rect, this, 0, row, column, kInvalidNameChars, text, format, -1, selectMode, 0);
   {
     CAutoLock lock(&itemLock);

@@ -6,6 +6,7 @@
 #include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
+#include "ui/render.h"
 #include "win/coolsb.h"
 #include "win/message.h"
 #include "win/time.h"
@@ -121,6 +122,7 @@ void CSimpleListCtrl::CreateBackBuffer() {
   CAutoLock lock(&itemLock);
   itemArea = RECT{clientRect.left + marginLeft, clientRect.top + marginTop,
                   (window.right - window.left) - marginRight - scrollBarWidth, clientRect.bottom - marginBottom};
+  geometryDirty = true;
 }
 
 // Frees a memory DC made for the window with its bitmap.
@@ -161,145 +163,299 @@ void CSimpleListCtrl::SetDisplayMode(int mode) {
   RequestRedraw(true, false, -1);
 }
 
-void CSimpleListCtrl::SetIconSize(int width, int height) {
+void CSimpleListCtrl::SetIconSize(int width, int height, int tag) {
   {
     CAutoLock lock(&itemLock);
+    if (iconWidth == width && iconHeight == height) return;
     iconWidth = width;
     iconHeight = height;
-    for (RowInfo* row : rows) row->labelHeight = 0;
+    // Thumbnails were made for the old size: the views give them again.
+    for (RowInfo* row : rows) {
+      row->labelHeight = 0;
+      row->inView = false;
+      if (!row->cells.empty()) row->cells[0]->image = nullptr;
+    }
+    inViewRows.clear();
+    scrollX = scrollY = 0;
     MarkAllDirty();
+    ClearRowSkinRects();
   }
   RequestRedraw(true, false, -1);
+  PostToParent(WM_LIST_ICON_SIZE_CHANGED, static_cast<WPARAM>(tag), 0);
 }
 
 // ---- layout ----
+//
+// Rows keep their place in content coordinates: the line they sit on (lineTop and
+// lineHeight hold the lines), their left edge, width and height. A row's rectangle on
+// screen is that place moved by the item area and the scroll position (RowRect), so a
+// scroll step lays out nothing again: it measures the rows coming near the view, moves
+// the lines below a tile whose label grew, and marks the rows in view. Only a change of
+// the rows, their order, the columns, the mode or the area places every row again
+// (geometryDirty).
+
+RECT CSimpleListCtrl::RowRect(const RowInfo* row) const {
+  if (row == nullptr || row->line < 0 || row->line >= static_cast<int>(lineTop.size())) return RECT{};
+  const int x = itemArea.left - scrollX + row->left;
+  const int y = itemArea.top - scrollY + lineTop[static_cast<size_t>(row->line)];
+  return RECT{x, y, x + row->width, y + row->height};
+}
+
+RowInfo* CSimpleListCtrl::TileAt(int i) const {
+  if (i >= 0 && i < static_cast<int>(rows.size())) return rows[static_cast<size_t>(i)];
+  if (i == static_cast<int>(rows.size()) && displayMode != 1) return placeholderRow.get();
+  return nullptr;
+}
+
+// Lines [first, last) that meet the content band [top, bottom).
+std::pair<int, int> CSimpleListCtrl::LinesIn(int top, int bottom) const {
+  const int count = static_cast<int>(lineTop.size());
+  int lo = 0, hi = count;
+  while (lo < hi) {  // the first line whose bottom reaches top
+    const int mid = (lo + hi) / 2;
+    if (lineTop[static_cast<size_t>(mid)] + lineHeight[static_cast<size_t>(mid)] < top) lo = mid + 1;
+    else hi = mid;
+  }
+  int last = lo;
+  while (last < count && lineTop[static_cast<size_t>(last)] < bottom) ++last;
+  return {lo, last};
+}
+
+int CSimpleListCtrl::MeasureLabel(RowInfo* row, const TEXTMETRICW& tm) {
+  const int tile = iconWidth + 26;
+  int label = 22;
+  const CString text = row->cells.empty() ? CString() : row->cells[0]->text;
+  if (!text.IsEmpty() && renderDC) {
+    SIZE size{};
+    GetTextExtentPoint32W(renderDC, text.GetString(), text.GetLength(), &size);
+    row->cells[0]->textWidth = size.cx;
+    RECT calc{0, 0, tile - 12, 0};
+    DrawTextW(renderDC, text.GetString(), text.GetLength(), &calc,
+              DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL | DT_NOPREFIX);
+    int h = calc.bottom - calc.top;
+    if (tm.tmHeight > 0) {
+      h += (h / tm.tmHeight) * tm.tmExternalLeading;
+      h = std::min<int>(h, 4 * (tm.tmHeight + tm.tmExternalLeading));
+    }
+    label = h;
+  }
+  row->labelHeight = label;
+  return label;
+}
+
+void CSimpleListCtrl::MeasureCells(RowInfo* row) {
+  for (size_t col = 0; col < row->cells.size() && col < columns.size(); ++col) {
+    CellInfo* cell = row->cells[col].get();
+    int w = cell->textWidth;
+    if (w == 0 && renderDC && !cell->text.IsEmpty()) {
+      SIZE size{};
+      GetTextExtentPoint32W(renderDC, cell->text.GetString(), cell->text.GetLength(), &size);
+      w = cell->textWidth = size.cx;
+      row->measured = true;
+    }
+    if (w > 0) columns[col].contentWidth = std::max(columns[col].contentWidth, w + (col == 0 ? 45 : 15));
+  }
+}
+
+// Places every row (under itemLock). anchorY: the content offset near which texts are
+// measured; rows far from it keep a default label height until they come near.
+void CSimpleListCtrl::PlaceAllRows(int anchorY) {
+  hiddenCount = 0;
+  lineTop.clear();
+  lineHeight.clear();
+  lineStart.clear();
+  int n = static_cast<int>(keyIndex.Size());
+  const bool detail = displayMode == 1;
+  if (!detail && placeholderRow) ++n;
+  if (placeholderRow) placeholderRow->line = -1;
+  if (emptyState == 1) {
+    for (RowInfo* row : rows) row->line = -1;
+    n = 0;
+  }
+  const int areaHeight = itemArea.bottom - itemArea.top;
+  auto hide = [&](RowInfo* row) {
+    row->line = -1;
+    ++hiddenCount;
+  };
+  if (detail) {
+    rowSkinHeight = 22;
+    int width = 0;
+    for (ColumnInfo& column : columns) {
+      if (column.visible) width += column.width;
+      column.contentWidth = 0;
+    }
+    int c = headerHeight;
+    for (int i = 0; i < n && i < static_cast<int>(rows.size()); ++i) {
+      RowInfo* row = rows[static_cast<size_t>(i)];
+      if (!row->enabled) {
+        hide(row);
+        continue;
+      }
+      row->line = static_cast<int>(lineTop.size());
+      row->left = 0;
+      row->width = width;
+      row->height = rowHeight;
+      lineStart.push_back(i);
+      lineTop.push_back(c);
+      lineHeight.push_back(rowHeight);
+      const bool near = anchorY - rowHeight <= c && c < anchorY + 2 * areaHeight;
+      c += rowHeight;
+      // Rows far from the view that were never measured add nothing to the widths.
+      if (near || row->measured) MeasureCells(row);
+    }
+    contentWidth = width;
+    viewWidth = itemArea.right - itemArea.left;
+    contentHeight = c;
+    viewHeight = areaHeight;
+    itemsPerLine = 1;
+    rowsPerPage = rowHeight ? viewHeight / rowHeight : 0;
+  } else {
+    rowSkinHeight = iconHeight + 29;
+    const int tile = iconWidth + 26;
+    const int areaWidth = itemArea.right - itemArea.left;
+    const int perLine = std::max(1, areaWidth / (tile + iconGapX));
+    rowsPerPage = std::max(1, areaHeight / (rowSkinHeight + iconGapX));
+    int gapX = iconGapX;
+    const int gapY = iconGapY;
+    if (perLine > 1) gapX = (areaWidth - tile * perLine) / perLine;
+    TEXTMETRICW tm{};
+    if (renderDC) GetTextMetricsW(renderDC, &tm);
+    int k = 0, lineMax = 0, c = 0;
+    for (int i = 0; i < n; ++i) {
+      RowInfo* row = TileAt(i);
+      if (row == nullptr) break;
+      if (!row->enabled) {
+        hide(row);
+        continue;
+      }
+      int label = 22;
+      if (row->labelHeight == 0 && anchorY - (iconHeight + 5) - 22 <= c && c < anchorY + 2 * areaHeight) {
+        label = MeasureLabel(row, tm);
+      } else if (row->labelHeight > 0) {
+        label = row->labelHeight;
+      }
+      const int tileHeight = iconHeight + 5 + label;
+      const int col = k % perLine;
+      if (col == 0) {
+        lineStart.push_back(i);
+        lineTop.push_back(c);
+        lineHeight.push_back(0);
+      }
+      lineMax = std::max(lineMax, tileHeight);
+      lineHeight.back() = lineMax;
+      row->line = static_cast<int>(lineTop.size()) - 1;
+      row->left = col * (tile + gapX);
+      row->width = tile;
+      row->height = tileHeight;
+      if (col == perLine - 1) {
+        c += lineMax + gapY;
+        lineMax = 0;
+      }
+      ++k;
+    }
+    lastLineFull = k > 0 && k % perLine == 0;
+    c += lineMax + gapY;
+    contentWidth = viewWidth = 0;
+    contentHeight = c;
+    viewHeight = areaHeight;
+    itemsPerLine = perLine;
+  }
+  lineStart.push_back(n);
+  placedCount = n;
+  geometryDirty = false;
+}
+
+// A scroll step (under itemLock): measures what came near the view. In the icon view a
+// label measured taller than the default moves every line below it.
+void CSimpleListCtrl::MeasureNearRows(int anchorY) {
+  const int areaHeight = itemArea.bottom - itemArea.top;
+  if (displayMode == 1) {
+    auto [first, last] = LinesIn(anchorY - rowHeight, anchorY + 2 * areaHeight);
+    for (int line = first; line < last; ++line) {
+      RowInfo* row = TileAt(lineStart[static_cast<size_t>(line)]);
+      if (row != nullptr && !row->measured) MeasureCells(row);
+    }
+    return;
+  }
+  TEXTMETRICW tm{};
+  if (renderDC) GetTextMetricsW(renderDC, &tm);
+  // Measuring can move later lines into the window: go on until nothing changes.
+  for (int round = 0; round < 8; ++round) {
+    auto [first, last] = LinesIn(anchorY - (iconHeight + 5) - 22, anchorY + 2 * areaHeight);
+    int changedFrom = -1;
+    for (int line = first; line < last; ++line) {
+      const int c = lineTop[static_cast<size_t>(line)];
+      if (!(anchorY - (iconHeight + 5) - 22 <= c && c < anchorY + 2 * areaHeight)) continue;
+      int tallest = 0;
+      for (int i = lineStart[static_cast<size_t>(line)]; i < lineStart[static_cast<size_t>(line) + 1]; ++i) {
+        RowInfo* row = TileAt(i);
+        if (row == nullptr || !row->enabled || row->line != line) continue;
+        if (row->labelHeight == 0) {
+          row->height = iconHeight + 5 + MeasureLabel(row, tm);
+          row->dirty = true;
+        }
+        tallest = std::max(tallest, row->height);
+      }
+      if (tallest != lineHeight[static_cast<size_t>(line)]) {
+        lineHeight[static_cast<size_t>(line)] = tallest;
+        if (changedFrom < 0) changedFrom = line;
+      }
+    }
+    if (changedFrom < 0) return;
+    for (size_t line = static_cast<size_t>(changedFrom) + 1; line < lineTop.size(); ++line)
+      lineTop[line] = lineTop[line - 1] + lineHeight[line - 1] + iconGapY;
+    // As placing counts it: a full last line adds one more gap.
+    contentHeight = lineTop.empty() ? iconGapY
+                                    : lineTop.back() + lineHeight.back() + iconGapY + (lastLineFull ? iconGapY : 0);
+  }
+}
+
+// Marks the rows in view (under itemLock); true when any row came into or left the view.
+bool CSimpleListCtrl::UpdateRowsInView() {
+  ++viewStamp;
+  std::vector<RowInfo*> now;
+  bool changed = false;
+  const int y0 = itemArea.top - scrollY;
+  auto [first, last] = LinesIn(itemArea.top - y0 - 1, itemArea.bottom - y0);
+  if (first < last) {
+    for (int i = lineStart[static_cast<size_t>(first)]; i < lineStart[static_cast<size_t>(last)]; ++i) {
+      RowInfo* row = TileAt(i);
+      if (row == nullptr || row->line < 0) continue;
+      const RECT r = RowRect(row);
+      if (!(r.bottom >= itemArea.top && r.top < itemArea.bottom)) continue;
+      row->viewStamp = viewStamp;
+      if (!row->inView) changed = true;
+      row->inView = true;
+      now.push_back(row);
+    }
+  }
+  for (RowInfo* row : inViewRows) {
+    if (row->viewStamp == viewStamp) continue;
+    if (row->inView) changed = true;
+    row->inView = false;
+    // Where its texts were drawn is no longer on screen: a rename must not open there.
+    for (size_t c = 0; c < row->cells.size(); ++c) row->cells[c]->textRect = RECT{};
+  }
+  inViewRows.swap(now);
+  return changed;
+}
+
+void CSimpleListCtrl::ForgetRowInView(RowInfo* row) {
+  inViewRows.erase(std::remove(inViewRows.begin(), inViewRows.end(), row), inViewRows.end());
+}
 
 void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
   if (m_hWnd == nullptr || (quitEvent && WaitForSingleObject(quitEvent, 0) == WAIT_OBJECT_0)) return;
   bool inViewChanged = false;
   for (;;) {
     CAutoLock lock(&itemLock);
-    hiddenCount = 0;
-    const int x0 = itemArea.left - scrollX;
-    int y = itemArea.top - scrollY;
-    if (placeholderRow) placeholderRow->rect = RECT{};
-    int n = static_cast<int>(keyIndex.size());
-    const bool detail = displayMode == 1;
-    if (!detail && placeholderRow) ++n;
-    if (emptyState == 1) n = 0;
     const int anchorY = anchorParam == -1 ? scrollY : anchorParam;
-    const int areaHeight = itemArea.bottom - itemArea.top;
     HGDIOBJ oldFont = renderDC ? SelectObject(renderDC, listFont) : nullptr;
-    auto setInView = [&](RowInfo* row) {
-      bool in = row->rect.bottom >= itemArea.top && row->rect.top < itemArea.bottom;
-      if (in != row->inView) inViewChanged = true;
-      row->inView = in;
-    };
-    // A disabled row takes no place and is out of view.
-    auto hideRow = [&](RowInfo* row) {
-      row->rect = RECT{};
-      if (row->inView) inViewChanged = true;
-      row->inView = false;
-      ++hiddenCount;
-    };
-    if (detail) {
-      rowSkinHeight = 22;
-      int width = 0;
-      for (ColumnInfo& column : columns) {
-        if (column.visible) width += column.width;
-        column.contentWidth = 0;
-      }
-      y += headerHeight;
-      int c = headerHeight;
-      for (int i = 0; i < n && i < static_cast<int>(rows.size()); ++i) {
-        RowInfo* row = rows[static_cast<size_t>(i)];
-        if (!row->enabled) {
-          hideRow(row);
-          continue;
-        }
-        row->rect = RECT{x0, y, x0 + width, y + rowHeight};
-        setInView(row);
-        bool measure = anchorY - rowHeight <= c && c < anchorY + 2 * areaHeight;
-        y += rowHeight;
-        c += rowHeight;
-        // Rows far from the view that were never measured add nothing to the widths.
-        if (!measure && !row->measured) continue;
-        for (size_t col = 0; col < row->cells.size() && col < columns.size(); ++col) {
-          CellInfo* cell = row->cells[col].get();
-          int w = cell->textWidth;
-          if (w == 0 && measure && renderDC && !cell->text.IsEmpty()) {
-            SIZE size{};
-            GetTextExtentPoint32W(renderDC, cell->text.GetString(), cell->text.GetLength(), &size);
-            w = cell->textWidth = size.cx;
-            row->measured = true;
-          }
-          if (w > 0) columns[col].contentWidth = std::max(columns[col].contentWidth, w + (col == 0 ? 45 : 15));
-        }
-      }
-      contentWidth = width;
-      viewWidth = itemArea.right - itemArea.left;
-      contentHeight = c;
-      viewHeight = areaHeight;
-      itemsPerLine = 1;
-      rowsPerPage = rowHeight ? viewHeight / rowHeight : 0;
+    if (geometryDirty || placedCount != static_cast<int>(rows.size()) + (displayMode != 1 && placeholderRow ? 1 : 0) ||
+        emptyState == 1) {
+      PlaceAllRows(anchorY);
     } else {
-      rowSkinHeight = iconHeight + 29;
-      const int tile = iconWidth + 26;
-      const int areaWidth = itemArea.right - itemArea.left;
-      int perLine = std::max(1, areaWidth / (tile + iconGapX));
-      rowsPerPage = std::max(1, areaHeight / (rowSkinHeight + iconGapX));
-      int gapX = iconGapX;
-      const int gapY = iconGapY;
-      if (perLine > 1) gapX = (areaWidth - tile * perLine) / perLine;
-      TEXTMETRICW tm{};
-      if (renderDC) GetTextMetricsW(renderDC, &tm);
-      int k = 0, lineMax = 0, c = 0;
-      for (int i = 0; i < n; ++i) {
-        RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : placeholderRow.get();
-        if (row == nullptr) break;
-        if (!row->enabled) {
-          hideRow(row);
-          continue;
-        }
-        int label = 22;
-        if (row->labelHeight == 0 && anchorY - (iconHeight + 5) - 22 <= c && c < anchorY + 2 * areaHeight) {
-          const CString text = row->cells.empty() ? CString() : row->cells[0]->text;
-          if (!text.IsEmpty() && renderDC) {
-            SIZE size{};
-            GetTextExtentPoint32W(renderDC, text.GetString(), text.GetLength(), &size);
-            row->cells[0]->textWidth = size.cx;
-            RECT calc{0, 0, tile - 12, 0};
-            DrawTextW(renderDC, text.GetString(), text.GetLength(), &calc,
-                      DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EDITCONTROL | DT_NOPREFIX);
-            int h = calc.bottom - calc.top;
-            if (tm.tmHeight > 0) {
-              h += (h / tm.tmHeight) * tm.tmExternalLeading;
-              h = std::min<int>(h, 4 * (tm.tmHeight + tm.tmExternalLeading));
-            }
-            label = h;
-          }
-          row->labelHeight = label;
-        } else if (row->labelHeight > 0) {
-          label = row->labelHeight;
-        }
-        int tileHeight = iconHeight + 5 + label;
-        lineMax = std::max(lineMax, tileHeight);
-        int col = k % perLine;
-        int x = col * (tile + gapX) + x0;
-        row->rect = RECT{x, y, x + tile, y + tileHeight};
-        setInView(row);
-        if (col == perLine - 1) {
-          y += lineMax + gapY;
-          c += lineMax + gapY;
-          lineMax = 0;
-        }
-        ++k;
-      }
-      c += lineMax + gapY;
-      contentWidth = viewWidth = 0;
-      contentHeight = c;
-      viewHeight = areaHeight;
-      itemsPerLine = perLine;
+      MeasureNearRows(anchorY);
     }
     if (renderDC) SelectObject(renderDC, oldFont);
 
@@ -337,8 +493,8 @@ void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
       return false;
     };
     if (fitBar(SB_VERT, vScrollShown, scrollY, contentHeight, viewHeight)) continue;
-    if (verticalOnly == 1) break;
-    if (fitBar(SB_HORZ, hScrollShown, scrollX, contentWidth, viewWidth)) continue;
+    if (verticalOnly != 1 && fitBar(SB_HORZ, hScrollShown, scrollX, contentWidth, viewWidth)) continue;
+    inViewChanged = UpdateRowsInView();
     break;
   }
   if (inViewChanged) PostToParent(WM_LIST_INVIEWCHANGED, 0, 0);
@@ -359,7 +515,7 @@ void CSimpleListCtrl::ScrollBy(int delta) {
     CAutoLock lock(&itemLock);
     scrollY = std::clamp(scrollY + delta, 0, std::max(0, contentHeight - viewHeight));
   }
-  RequestRedraw(true, false, -1);
+  RequestScrollRedraw();
 }
 
 // ---- visibility ----
@@ -368,7 +524,7 @@ BOOL CSimpleListCtrl::GetItemRect(int row, RECT* rect) {
   CAutoLock lock(&itemLock);
   RowInfo* item = GetItem(row);
   if (item == nullptr || rect == nullptr) return FALSE;
-  *rect = item->rect;
+  *rect = RowRect(item);
   return TRUE;
 }
 
@@ -376,22 +532,66 @@ BOOL CSimpleListCtrl::IsItemVisible(int row, bool wholly) {
   CAutoLock lock(&itemLock);
   RowInfo* item = GetItem(row);
   if (item == nullptr) return FALSE;
-  if (wholly) return item->rect.top >= itemArea.top && item->rect.bottom <= itemArea.bottom;
-  return item->rect.bottom >= itemArea.top && item->rect.top < itemArea.bottom;
+  const RECT r = RowRect(item);
+  if (wholly) return r.top >= itemArea.top && r.bottom <= itemArea.bottom;
+  return r.bottom >= itemArea.top && r.top < itemArea.bottom;
 }
 
-void CSimpleListCtrl::EnsureVisible(int row) {
-  if (m_hWnd == nullptr) return;
-  if (GetCurrentThreadId() != windowThreadId) {
-    SendMessageW(m_hWnd, WM_LIST_ENSURE_VISIBLE, static_cast<WPARAM>(row), 0);
-    return;
+BOOL CSimpleListCtrl::GetItemScreenRect(const CString& key, RECT* rect) {
+  const int row = FindItem(key);
+  if (row < 0 || rect == nullptr || !GetItemRect(row, rect)) return FALSE;
+  if (m_hWnd) {
+    POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    ClientToScreen(m_hWnd, &corners[0]);
+    ClientToScreen(m_hWnd, &corners[1]);
+    *rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   }
-  EnsureVisibleNow(row);
+  return TRUE;
 }
 
-void CSimpleListCtrl::EnsureVisibleNow(int row) {
+BOOL CSimpleListCtrl::IsItemNearView(int row) {
+  CAutoLock lock(&itemLock);
+  const RECT r = RowRect(GetItem(row));
+  if (r.right <= r.left || r.bottom <= r.top) return FALSE;
+  const int height = itemArea.bottom - itemArea.top;
+  return r.bottom >= itemArea.top - height && r.top < itemArea.bottom + height;
+}
+
+int CSimpleListCtrl::GetVisibleItemKeys(std::vector<CString>& keys, int maxCount) {
+  CAutoLock lock(&itemLock);
+  const int height = itemArea.bottom - itemArea.top;
+  const int y0 = itemArea.top - scrollY;
+  // Rows in view and the page below them lie on these lines.
+  auto [first, last] = LinesIn(itemArea.top - y0 - 1, itemArea.bottom + height - y0);
+  int below = 0;
+  for (int i = first < last ? lineStart[static_cast<size_t>(first)] : 0;
+       first < last && i < lineStart[static_cast<size_t>(last)] && i < static_cast<int>(rows.size()); ++i) {
+    RowInfo* row = rows[static_cast<size_t>(i)];
+    if (row->inView) {
+      keys.push_back(row->key);
+      continue;
+    }
+    const RECT r = RowRect(row);
+    if (!row->enabled || r.right <= r.left || r.bottom <= r.top) continue;
+    if (r.bottom >= itemArea.bottom && r.top < itemArea.bottom + height && below <= maxCount) {
+      keys.push_back(row->key);
+      ++below;
+    }
+  }
+  return 1;
+}
+
+bool CSimpleListCtrl::EnsureVisible(int row) {
+  if (m_hWnd == nullptr) return true;
+  if (GetCurrentThreadId() != windowThreadId)
+    return SendMessageW(m_hWnd, WM_LIST_ENSURE_VISIBLE, static_cast<WPARAM>(row), 0) != 0;
+  return EnsureVisibleNow(row);
+}
+
+bool CSimpleListCtrl::EnsureVisibleNow(int row) {
   RECT rect;
-  if (!GetItemRect(row, &rect) || rect.right <= rect.left) return;
+  if (!GetItemRect(row, &rect)) return true;  // no such row: nothing to wait for
+  if (rect.right <= rect.left) return false;  // not placed yet
   const int bandTop = itemArea.top + (displayMode == 1 ? headerHeight : 0);
   const int bandBottom = itemArea.bottom;
   auto deltaOf = [&](const RECT& r, bool* outside) {
@@ -403,7 +603,7 @@ void CSimpleListCtrl::EnsureVisibleNow(int row) {
   };
   bool outside = false;
   int delta = deltaOf(rect, &outside);
-  if (!outside) return;
+  if (!outside) return true;
   bool unmeasured = false;
   {
     CAutoLock lock(&itemLock);
@@ -420,15 +620,17 @@ void CSimpleListCtrl::EnsureVisibleNow(int row) {
   }
   ScrollBy(delta);
   Layout(0, -1);
+  return true;
 }
 
 // ---- frame ----
 
 void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   if (m_hWnd == nullptr || !IsWindowVisible(m_hWnd) || renderDC == nullptr) return;
+  if (rowSkinRects.empty() && rowSkinHeight > 0) BuildRowSkin();
   SetBkMode(renderDC, TRANSPARENT);
   HGDIOBJ oldFont = SelectObject(renderDC, listFont);
-  COLORREF oldColor = SetTextColor(renderDC, textColor);
+  COLORREF oldColor = ::SetTextColor(renderDC, textColor);
   HBRUSH brush = CreateSolidBrush(backgroundColor);
   FillRect(renderDC, &clientRect, brush);
   DeleteObject(brush);
@@ -440,30 +642,41 @@ void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   int n;
   {
     CAutoLock lock(&itemLock);
-    n = static_cast<int>(keyIndex.size());
+    n = static_cast<int>(keyIndex.Size());
     if (displayMode != 1 && placeholderRow) ++n;
     if (emptyState == 1) n = 0;
-    for (int i = 0; i < n; ++i) {
-      RowInfo* row = i < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(i)] : placeholderRow.get();
+    // A row blits from the cache only when the last frame drew it there: one that was
+    // out of view since has been drawn over.
+    ++frameStamp;
+    const int y0 = itemArea.top - scrollY;
+    auto [first, last] = n > 0 ? LinesIn(std::max(itemArea.top, dirty.top) - y0, std::min(itemArea.bottom, dirty.bottom) - y0)
+                               : std::pair<int, int>{0, 0};
+    const int from = first < last ? lineStart[static_cast<size_t>(first)] : 0;
+    const int to = first < last ? std::min(lineStart[static_cast<size_t>(last)], n) : 0;
+    for (int i = from; i < to; ++i) {
+      RowInfo* row = TileAt(i);
       if (row == nullptr) break;
-      if (!Meets(row->rect, dirty) || !Meets(row->rect, itemArea)) {
+      if (row->line < 0) continue;
+      const RECT rect = RowRect(row);
+      if (!Meets(rect, dirty) || !Meets(rect, itemArea)) {
         row->cachedRect = RECT{};
         row->dirty = true;
         continue;
       }
       bool noCache = false;
       bool drawn = false;
-      if (!row->dirty && !Empty(row->cachedRect) && cacheDC) {
-        BitBlt(renderDC, row->rect.left, row->rect.top, row->cachedRect.right - row->cachedRect.left,
+      if (!row->dirty && row->cachedFrame + 1 == frameStamp && !Empty(row->cachedRect) && cacheDC) {
+        BitBlt(renderDC, rect.left, rect.top, row->cachedRect.right - row->cachedRect.left,
                row->cachedRect.bottom - row->cachedRect.top, cacheDC, row->cachedRect.left, row->cachedRect.top,
                SRCCOPY);
       } else {
         DrawItem(i, dirty, &noCache);
         drawn = true;
       }
-      if (Contains(itemArea, row->rect) && Contains(dirty, row->rect) && !(drawn && noCache)) {
+      if (Contains(itemArea, rect) && Contains(dirty, rect) && !(drawn && noCache)) {
         row->dirty = false;
-        row->cachedRect = row->rect;
+        row->cachedRect = rect;
+        row->cachedFrame = frameStamp;
       } else {
         row->cachedRect = RECT{};
         row->dirty = true;
@@ -472,12 +685,35 @@ void CSimpleListCtrl::Draw(const RECT& dirtyIn) {
   }
   if (n == 0 || n - hiddenCount <= 0) DrawEmptyText();
   SelectObject(renderDC, oldFont);
-  SetTextColor(renderDC, oldColor);
+  ::SetTextColor(renderDC, oldColor);
   if (cacheDC) {
     BitBlt(cacheDC, clientRect.left, clientRect.top, clientRect.right - clientRect.left,
            clientRect.bottom - clientRect.top, renderDC, clientRect.left, clientRect.top, SRCCOPY);
   }
   RestoreDC(renderDC, saved);
+  // The rubber band over the frame (not kept in the cache).
+  if (mouseMode == 3 && downPointContent.x >= 0) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(m_hWnd, &cursor);
+    const POINT start{downPointContent.x - scrollX, downPointContent.y - scrollY};
+    RECT band{std::min(start.x, cursor.x), std::min(start.y, cursor.y), std::max(start.x, cursor.x),
+              std::max(start.y, cursor.y)};
+    const RECT bounds{clientRect.left, clientRect.top + (displayMode == 1 ? headerHeight : 0), clientRect.right - 2,
+                      clientRect.bottom - 2};
+    if (IntersectRect(&band, &band, &bounds)) {
+      Gdiplus::Graphics g(renderDC);
+      auto colour = [](const ListColor& c) {
+        return Gdiplus::Color(c.alpha, GetRValue(c.color), GetGValue(c.color), GetBValue(c.color));
+      };
+      Gdiplus::Pen pen(colour(selectionBorderColor), 1.0f);
+      Gdiplus::SolidBrush fill(colour(selectionFillColor));
+      g.DrawRectangle(&pen, static_cast<INT>(band.left), static_cast<INT>(band.top),
+                      static_cast<INT>(band.right - band.left - 1), static_cast<INT>(band.bottom - band.top - 1));
+      g.FillRectangle(&fill, static_cast<INT>(band.left), static_cast<INT>(band.top),
+                      static_cast<INT>(band.right - band.left), static_cast<INT>(band.bottom - band.top));
+    }
+  }
 }
 
 void CSimpleListCtrl::OnPaint() {
@@ -485,6 +721,13 @@ void CSimpleListCtrl::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &ps);
   if (renderDC) {
     BitBlt(dc, 0, 0, clientRect.right - clientRect.left, clientRect.bottom - clientRect.top, renderDC, 0, 0, SRCCOPY);
+  }
+  const TUIImageInfo& corner = skinImages[kSlotCorner];
+  if (cornerAnimation && corner.pImage && cornerRect.right > cornerRect.left && cornerAlpha > 200) {
+    TUIImageInfo faded = corner;
+    faded.nAlpha = cornerAlpha;
+    CUIRender::DrawImageFrameDC(dc, cornerRect, faded, std::clamp(cornerFrame, 0, corner.nFrameCount - 1),
+                                UIDRAW_RIGHTTOP);
   }
   EndPaint(m_hWnd, &ps);
 }
@@ -538,7 +781,11 @@ void CSimpleListCtrl::RunPass() {
     }
   }
   int wanted = TakeEnsureVisibleRow();
-  if (wanted >= 0) EnsureVisible(wanted);
+  if (wanted >= 0 && !EnsureVisible(wanted)) {
+    // Not placed yet (rows added since the layout): the next pass, after its layout, tries again.
+    CAutoLock draw(&drawLock);
+    if (ensureVisibleRow < 0) ensureVisibleRow = wanted;
+  }
 }
 
 // ---- scrolling input ----
@@ -558,7 +805,7 @@ void CSimpleListCtrl::OnVScroll(WPARAM wParam) {
           CAutoLock lock(&itemLock);
           scrollY = si.nTrackPos;
         }
-        RequestRedraw(true, false, -1);
+        RequestScrollRedraw();
       }
       break;
     }
@@ -626,8 +873,7 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       InvalidateRect(m_hWnd, nullptr, FALSE);
       return 0;
     case WM_LIST_ENSURE_VISIBLE:
-      EnsureVisibleNow(static_cast<int>(wParam));
-      return 0;
+      return EnsureVisibleNow(static_cast<int>(wParam)) ? 1 : 0;
     case WM_VSCROLL:
       OnVScroll(wParam);
       return 0;
@@ -649,6 +895,33 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
       OnRButtonUp();
       return r;
+    }
+    case WM_MOUSEHOVER:
+      OnMouseHover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_MOUSELEAVE:
+      OnMouseLeave();
+      return 0;
+    case WM_SETCURSOR: {
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(m_hWnd, &p);
+      if (LOWORD(lParam) == HTCLIENT && UpdateCursor(p)) return TRUE;
+      break;
+    }
+    case WM_PRINTCLIENT:
+      if (renderDC && wParam)
+        BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, clientRect.right - clientRect.left,
+               clientRect.bottom - clientRect.top, renderDC, 0, 0, SRCCOPY);
+      break;
+    case WM_DISPLAYCHANGE: {
+      {
+        CAutoLock lock(&itemLock);
+        CreateCacheBuffer();
+        MarkAllDirty();
+      }
+      RequestRedraw(true, false, -1);
+      break;
     }
     case WM_MOUSEMOVE:
       OnMouseMove(wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -680,6 +953,12 @@ LRESULT CSimpleListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       int x = GET_X_LPARAM(lParam);
       if (x < window.left + 5 || x >= window.right - 5) return HTTRANSPARENT;
       break;
+    }
+    case WM_KILLFOCUS: {
+      LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);
+      CAutoLock lock(&itemLock);
+      CancelDelayedRename();
+      return r;
     }
     case WM_SETFOCUS: {
       LRESULT r = CScrollWndCtrl::WindowProc(message, wParam, lParam);

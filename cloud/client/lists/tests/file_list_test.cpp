@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,36 @@ TEST_F(FileListTest, EachColumnSortsFoldersFirstAndDescendingPutsThemLast) {
   }
 }
 
+TEST_F(FileListTest, TheFastSortOrdersRowsAsTheirCompareFunctionDoes) {
+  // Names that compare equal ("a1" and "a01"), equal sizes and times, folders among files.
+  const wchar_t* stems[] = {L"a", L"A0", L"b", L"照片", L"第", L"_x"};
+  for (int i = 0; i < 240; ++i) {
+    std::wstring name = stems[i % 6];
+    name += (i % 4 == 0 ? L"0" : L"") + std::to_wstring(i % 17);
+    name += L"." + std::to_wstring(i);  // keys stay distinct; "a01.5" and "a1.5" may still tie
+    if (i % 5 == 0) name = stems[i % 6] + std::to_wstring(i % 3) + L"~" + std::to_wstring(i);
+    if (i % 11 == 0) name = std::wstring(30, L'长') + std::to_wstring(i % 4) + L"." + std::to_wstring(i);  // long keys
+    Add({name.c_str(), i % 7 == 0 ? 1 : 0, static_cast<std::uint64_t>(i % 5), (i % 4) - 2, L"X"});
+  }
+  for (ListCompareFunc compare : {&CFileListCtrlEx::CompareByName, &CFileListCtrlEx::CompareByTime,
+                                  &CFileListCtrlEx::CompareBySize}) {
+    ASSERT_NE(CFileListCtrlEx::SortPartsOf(compare), nullptr);
+    // The reference: key order, then a stable sort by the compare function itself.
+    std::vector<const RowInfo*> rows;
+    for (int i = 0; i < list.GetItemCount(1); ++i) rows.push_back(list.GetItem(i));
+    std::sort(rows.begin(), rows.end(), [](const RowInfo* a, const RowInfo* b) { return a->key < b->key; });
+    std::stable_sort(rows.begin(), rows.end(), compare);
+    std::vector<std::wstring> expected;
+    for (const RowInfo* row : rows) expected.emplace_back(row->cells[0]->text.GetString());
+    const int column = compare == &CFileListCtrlEx::CompareByName ? 0 : compare == &CFileListCtrlEx::CompareByTime ? 2 : 4;
+    list.SortItem(column, false);
+    EXPECT_EQ(Order(), expected) << "column " << column;
+    list.SortItem(column, true);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Order(), expected) << "column " << column << " descending";
+  }
+}
+
 TEST_F(FileListTest, RowsWithoutDataNeverGoFirst) {
   RowInfo bare;
   Add({L"a", 0, 1, 1, L"X"});
@@ -168,6 +199,14 @@ TEST_F(FileListTest, AliasesKeepTheFirstAndTooltipsSkipEmptyColumns) {
   list.AddTooltipField(L"类型：", 3);
   EXPECT_EQ(list.ComposeTooltip(0), CString(L"a.txt\r\n类型：TXT\r\n"));
   EXPECT_TRUE(list.ComposeTooltip(9).IsEmpty());
+  // Hovering the row shows it in the list's tooltip window.
+  list.SetDisplayMode(1);
+  list.Layout(0, -1);
+  RECT r;
+  ASSERT_TRUE(list.GetItemRect(0, &r));
+  SendMessageW(list, WM_MOUSEHOVER, 0, MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2));
+  ASSERT_NE(list.GetTooltipWindow(), nullptr);
+  EXPECT_EQ(list.GetTooltipText(), CString(L"a.txt\r\n类型：TXT\r\n"));
 }
 
 TEST_F(FileListTest, TheFirstClipboardNoticeKeepsCutRowsAndALaterChangeClearsThem) {

@@ -100,6 +100,52 @@ TEST_F(RenameTest, ASlowSecondClickRenamesAfterASecondAndSelectsTheNameBeforeThe
   EXPECT_EQ(end, 3u);  // "a.b"
 }
 
+// In the tiles the edit wraps the name, centred, as the tile draws it; in the detail list
+// it is one line.
+TEST_F(RenameTest, TheTileEditIsMultiLineAndCentred) {
+  ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+  LONG_PTR style = GetWindowLongPtrW(EditWindow(), GWL_STYLE);
+  EXPECT_EQ(style & ES_MULTILINE, 0);
+  SetFocus(list);  // ends the edit
+  Pump();
+  list.SetDisplayMode(0);
+  list.SetIconSize(96, 96);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  ASSERT_NE(list.BeginLabelEdit(1, 0, false), nullptr);
+  style = GetWindowLongPtrW(EditWindow(), GWL_STYLE);
+  EXPECT_EQ(style & (ES_MULTILINE | ES_CENTER), ES_MULTILINE | ES_CENTER);
+  // A long name typed in wraps onto more lines instead of scrolling sideways.
+  SetWindowTextW(EditWindow(), L"a rather long name for one tile.txt");
+  EXPECT_GT(SendMessageW(EditWindow(), EM_GETLINECOUNT, 0, 0), 1);
+}
+
+// Bad input in the tiles: a 10,000-character name is laid out, drawn and renamed, and a
+// huge text set into the wrapping edit is measured without a stall.
+TEST_F(RenameTest, HugeNamesInTheTileEditStayBounded) {
+  const std::wstring huge(10000, L'名');
+  list.SetDisplayMode(0);
+  list.SetIconSize(96, 96);
+  int row = list.AddItem(list.GetItemCount(1), huge.c_str(), L"/d/huge", false, nullptr);
+  list.SetCellEditable(row, 0, true);
+  list.AddHighlightWord(L"名名");
+  list.Layout(0, -1);
+  list.EnsureVisible(row);
+  list.Draw(RECT{0, 0, 400, 300});
+  ASSERT_NE(list.BeginLabelEdit(row, 0, false), nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  std::wstring words;
+  while (words.size() < 100000) words += L"name ";
+  SetWindowTextW(EditWindow(), words.c_str());
+  UpdateWindow(EditWindow());
+  EXPECT_GT(SendMessageW(EditWindow(), EM_GETLINECOUNT, 0, 0), 100);
+  Key(VK_RETURN);
+  // The control keeps its default limit of 30,000 characters; the trimmed text is the name.
+  EXPECT_EQ(list.GetCellText(row, 0).GetLength(), 29999);
+  // Generous: only a quadratic measure (minutes) fails it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST_F(RenameTest, ADoubleClickARightClickOrAMoveCancelTheSlowClick) {
   SlowSecondClick(0);
   POINT p = OnText(0);

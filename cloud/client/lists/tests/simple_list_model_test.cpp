@@ -5,7 +5,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "foundation/text_format.h"
 #include "lists/simple_list.h"
 #include "win/sync.h"
 
@@ -81,6 +83,49 @@ TEST(SortKeyTest, KeysAreGbkWithAsciiLettersLowered) {
   // 丂 is GBK 8140: its trail byte is '@'; 丄 is 8141, trail byte "A", which must stay.
   EXPECT_EQ(MakeTextSortKey(L"丄"), std::string("\x81\x41"));
   EXPECT_EQ(MakeAddSortKey(L"丄A"), std::string("\x81\x41" "a"));
+}
+
+TEST(SortKeyTest, KeysMatchTheConverterForEveryCharacterOfThePlane) {
+  // The keys convert character by character from a remembered table; the converter of
+  // whole texts is the reference, over the whole plane in texts of 64 characters.
+  for (unsigned start = 1; start < 0x10000; start += 64) {
+    std::wstring text;
+    for (unsigned c = start; c < start + 64 && c < 0x10000; ++c) text.push_back(static_cast<wchar_t>(c));
+    std::wstring lowered = text;
+    for (wchar_t& c : lowered) if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    const CStringA expected = WideToAnsiThreadLocale(lowered.c_str());
+    ASSERT_EQ(MakeTextSortKey(CString(text.c_str())), std::string(expected.GetString(), expected.GetLength()))
+        << "from U+" << std::hex << start;
+  }
+  // Outside the plane the text converts whole: one "?" per character.
+  EXPECT_EQ(MakeTextSortKey(L"X\U0001F600y"), std::string("x?y"));
+}
+
+TEST_F(SimpleListModelTest, ManyKeysAddedAndRemovedInAnyOrderStayFindable) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 3000; ++i) names.push_back(L"f" + std::to_wstring((i * 7919) % 3001));
+  for (const std::wstring& name : names) ASSERT_GE(Add(name.c_str()), 0);
+  // Remove every third row by key, from the end of the list towards its start.
+  std::set<std::wstring> removed;
+  for (size_t i = 0; i < names.size(); i += 3) {
+    const int row = list.FindItem((L"/disk/" + names[i]).c_str());
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(list.RemoveItem(row), 1);
+    removed.insert(names[i]);
+  }
+  EXPECT_EQ(list.GetItemCount(1), static_cast<int>(names.size() - removed.size()));
+  for (const std::wstring& name : names) {
+    const int row = list.FindItem((L"/DISK/" + name).c_str());
+    if (removed.count(name)) {
+      EXPECT_EQ(row, -1) << std::string(name.begin(), name.end());
+    } else {
+      ASSERT_GE(row, 0) << std::string(name.begin(), name.end());
+      EXPECT_EQ(list.GetCellText(row, 0), CString(name.c_str()));
+    }
+  }
+  // Removed keys can come back; kept ones still refuse a second row.
+  EXPECT_GE(Add(names[0].c_str()), 0);
+  EXPECT_EQ(Add(names[1].c_str()), -1);
 }
 
 TEST_F(SimpleListModelTest, CellSettersAndAbsentCells) {

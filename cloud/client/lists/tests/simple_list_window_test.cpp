@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "list_test_support.h"
 #include "lists/list_messages.h"
@@ -60,6 +62,81 @@ class ListWindowTest : public ::testing::Test {
   HWND parent = nullptr;
   CSimpleListCtrl list;
 };
+
+// A scroll step moves the rows without placing them again; placing every row afresh at
+// the same position must give the same rectangles, view flags and content height.
+TEST_F(ListWindowTest, ScrollStepsPlaceRowsAsPlacingEveryRowDoes) {
+  list.SetDrawEnabled(false, false, false, false);
+  for (int i = 0; i < 400; ++i) {
+    CString name;
+    // Names of one to four label lines in the icon view.
+    name.Format(L"%d %ls", i, std::wstring(static_cast<size_t>((i * 37) % 61), L'名').c_str());
+    list.AddItem(i, name, CString(L"/d/") + name, false, nullptr);
+  }
+  list.SetItemEnabled(7, false);
+  for (int mode : {1, 0}) {
+    list.SetDisplayMode(mode);
+    list.Layout(0, -1);
+    const int steps[] = {60, 60, 500, 3000, -250, 60, 100000, -40, -100000, 700};
+    for (int step : steps) {
+      list.ScrollBy(step);
+      list.Layout(0, -1);
+      std::vector<RECT> rects(400);
+      std::vector<bool> inView(400);
+      for (int i = 0; i < 400; ++i) {
+        list.GetItemRect(i, &rects[static_cast<size_t>(i)]);
+        inView[static_cast<size_t>(i)] = list.GetItem(i)->inView;
+      }
+      const int content = list.GetContentHeight();
+      list.RequestRedraw(true, false, -1);  // every row placed again
+      list.Layout(0, -1);
+      EXPECT_EQ(list.GetContentHeight(), content) << "mode " << mode << " step " << step;
+      for (int i = 0; i < 400; ++i) {
+        RECT r;
+        list.GetItemRect(i, &r);
+        const RECT& was = rects[static_cast<size_t>(i)];
+        ASSERT_TRUE(r.left == was.left && r.top == was.top && r.right == was.right && r.bottom == was.bottom)
+            << "mode " << mode << " step " << step << " row " << i << ": " << was.top << " vs " << r.top;
+        ASSERT_EQ(list.GetItem(i)->inView, inView[static_cast<size_t>(i)]) << "mode " << mode << " row " << i;
+      }
+      // A row is in view exactly when its rectangle meets the item area.
+      const RECT area = list.GetItemArea();
+      for (int i = 0; i < 400; ++i) {
+        RECT r;
+        list.GetItemRect(i, &r);
+        EXPECT_EQ(list.GetItem(i)->inView, r.right > r.left && r.bottom >= area.top && r.top < area.bottom) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ListWindowTest, VisibleKeysAreTheRowsInViewAndAPageBelow) {
+  Fill(100);
+  list.Layout(0, -1);
+  list.ScrollBy(22 * 10);
+  list.Layout(0, -1);
+  std::vector<CString> keys;
+  ASSERT_EQ(list.GetVisibleItemKeys(keys, 3), 1);
+  // The rows in view from the first one that reaches into the item area, then four below.
+  std::vector<int> rows;
+  for (const CString& key : keys) rows.push_back(list.FindItem(key));
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_TRUE(list.GetItem(rows.front())->inView);
+  EXPECT_FALSE(list.GetItem(rows.front() - 1)->inView);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i], rows[i - 1] + 1);
+  int inView = 0;
+  for (int row : rows) inView += list.GetItem(row)->inView ? 1 : 0;
+  EXPECT_EQ(static_cast<int>(rows.size()) - inView, 4);  // maxCount + 1 below
+  EXPECT_TRUE(list.IsItemNearView(rows.back() + 5));
+  EXPECT_FALSE(list.IsItemNearView(99));
+  RECT screen, client;
+  ASSERT_TRUE(list.GetItemScreenRect(L"/D/FILE 00012.TXT", &screen));
+  list.GetItemRect(12, &client);
+  POINT origin{0, 0};
+  ClientToScreen(list, &origin);
+  EXPECT_EQ(screen.top, client.top + origin.y);
+  EXPECT_FALSE(list.GetItemScreenRect(L"/d/none", &screen));
+}
 
 TEST_F(ListWindowTest, DetailRowsStackBelowTheHeaderAndTheBarShowsOnlyWhenNeeded) {
   Fill(5);

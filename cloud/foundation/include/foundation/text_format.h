@@ -27,6 +27,10 @@ CString EllipsizeText(const CString& text, int limit);
 // Natural order of narrow texts: digit runs compare by value, punctuation before letters
 // and digits, bytes from 0x80 after all ASCII. Null texts compare equal.
 int CompareNaturalA(const char* a, const char* b);
+// Bytes whose plain byte order (unsigned, shorter first on a shared start) is the order
+// CompareNaturalA gives, equal where it finds the texts equal: for sorting many texts by
+// comparing each pair with memcmp. Empty for a null text.
+std::string NaturalOrderBytes(const char* text);
 // Sort key of the first `length` characters: ASCII letters lowered and, when the text holds
 // no ASCII digit, the Chinese numerals one to nine turned into "1" to "9". `out` has room
 // for length + 1 characters.

@@ -6,6 +6,7 @@
 // turns the one into the other.
 #pragma once
 #include <map>
+#include <vector>
 
 #include "ui/list_base.h"
 #include "ui/list_header.h"
@@ -20,6 +21,7 @@ class CUIList : public CUIBasicList {
   bool IsFocused() const override;
   CUIControl* FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) override;
   void SetPos(RECT rc) override;
+  void SetScrollPos(int pos) override;
   using CUIControl::SetPos;
   UINT GetControlFlags() const override;
   void DoEvent(TEventUI& event) override;
@@ -84,6 +86,10 @@ class CUIList : public CUIBasicList {
 
   // Places the header and the rows (only when the layout is dirty and the list visible).
   void Arrange();
+  // The view's rows for the current scroll position, as [first, end) over the items.
+  std::pair<int, int> ItemsInView(const RECT& area) const;
+  void MoveToScroll();
+  RECT ItemArea() const;
   // Renumbers the rows in container order (only when the index map is dirty).
   void ReindexItems();
 
@@ -102,6 +108,13 @@ class CUIList : public CUIBasicList {
   tagTUIColorInfo m_bandBorder;
   tagTUIColorInfo m_bandFill;
   bool m_bLayoutDirty = true;
+  // Where the last full arrangement put each item, at scroll position 0 (an empty
+  // rectangle: not placed), and which items met the view; a scroll moves only the items
+  // that were or come into view (every other item lies outside the view either way).
+  std::vector<RECT> m_places;
+  int m_nViewFirst = 0, m_nViewEnd = 0;
+  bool m_bPlaced = false;
+  bool m_bScrolling = false;  // inside SetScrollPos
   bool m_bIndexDirty = false;
   bool m_bShowHeader = false;
   int m_iExpanded = -1;

@@ -79,7 +79,9 @@ static void BM_Paint200Controls(benchmark::State& state) {
   DeleteObject(frame);
   DeleteObject(iconBrush);
 }
-BENCHMARK(BM_Paint200Controls)->Unit(benchmark::kMillisecond);
+// Wall time, the median of interleaved repetitions: Qt's raster engine hands parts of
+// image and text drawing to a thread pool, so the main thread's CPU time understates a frame.
+BENCHMARK(BM_Paint200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The skinned look of the same 200 controls: each draws its state frame from a
 // four-frame image strip as a nine-grid (nine scaled pieces) through GDI+ on the
@@ -132,7 +134,9 @@ static void BM_Paint200SkinnedControls(benchmark::State& state) {
   }
   DeleteObject(font);
 }
-BENCHMARK(BM_Paint200SkinnedControls)->Unit(benchmark::kMillisecond);
+// Wall time, the median of interleaved repetitions: Qt's raster engine hands parts of
+// image and text drawing to a thread pool, so the main thread's CPU time understates a frame.
+BENCHMARK(BM_Paint200SkinnedControls)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 
 // A vertical gradient over a rectangle of the given height (the full 1000-pixel width),
 // as window backgrounds and thin separator strips are drawn.

@@ -102,10 +102,13 @@ QPainter* Paint(Dc* dc) {
     s.painter.translate(dc->Offset());
     s.version = dc->version;
   }
-  s.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  s.painter.setOpacity(1.0);
-  s.painter.setRenderHint(QPainter::Antialiasing, false);
-  s.painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // GDI's drawing state, set only where it differs: every change of it makes the raster
+  // engine recompute its pipeline, and a window's paint makes thousands of GDI calls.
+  if (s.painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    s.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (s.painter.opacity() != 1.0) s.painter.setOpacity(1.0);
+  if (s.painter.renderHints() & (QPainter::Antialiasing | QPainter::SmoothPixmapTransform))
+    s.painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
   return &s.painter;
 }
 

@@ -1,10 +1,13 @@
-// The system class "EDIT": a single-line edit control drawn with GDI and driven only by
-// messages, so that superclasses see and can filter every key.
+// The system class "EDIT": an edit control drawn with GDI and driven only by messages,
+// so that superclasses see and can filter every key. Single-line by default; with
+// ES_MULTILINE the text wraps to the client width at spaces (or anywhere in a word too
+// long for a line), line feeds break lines, and ES_CENTER centres each line.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QToolTip>
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include "window_internal.h"
 
@@ -16,7 +19,7 @@ struct Edit {
   int caret = 0;
   int anchor = 0;  // selection is [min(anchor, caret), max(...))
   int limit = 30000;
-  int scroll = 0;  // first visible pixel
+  int scroll = 0;  // first visible pixel (across in one line; down in several)
   bool modified = false;
   bool focused = false;
   wchar_t password = L'*';
@@ -44,7 +47,8 @@ void Replace(HWND hwnd, Edit& e, std::wstring insert, bool notify) {
   const DWORD style = Style(hwnd);
   std::wstring clean;
   for (wchar_t c : insert) {
-    if (c == L'\r' || c == L'\n') continue;  // single line
+    if (c == L'\r') continue;
+    if (c == L'\n' && !(style & ES_MULTILINE)) continue;  // single line
     if ((style & ES_NUMBER) && !(c >= L'0' && c <= L'9')) continue;
     if (style & ES_UPPERCASE) c = static_cast<wchar_t>(std::towupper(c));
     if (style & ES_LOWERCASE) c = static_cast<wchar_t>(std::towlower(c));
@@ -94,6 +98,168 @@ int CaretFromX(HWND hwnd, Edit& e, int x) {
   return best;
 }
 
+// ---- several lines ----
+
+bool Multiline(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
+
+// Left edge of each character from the start of the text, summed per character (each
+// character's width is measured once per font), so wrapping a long text stays linear.
+std::vector<int> Advances(HDC dc, const std::wstring& s) {
+  std::vector<int> x(s.size() + 1, 0);
+  for (size_t i = 0; i < s.size(); ++i) {
+    SIZE sz{};
+    if (s[i] != L'\n') GetTextExtentPoint32W(dc, &s[i], 1, &sz);
+    x[i + 1] = x[i] + sz.cx;
+  }
+  return x;
+}
+
+struct Line {
+  int start, end;  // [start, end) of the text, without the line feed that ends it
+};
+
+std::vector<Line> WrapLines(const std::wstring& s, const std::vector<int>& x, int width) {
+  std::vector<Line> lines;
+  int start = 0;
+  const int n = static_cast<int>(s.size());
+  while (start <= n) {
+    int end = start, lastSpace = -1;
+    while (end < n && s[static_cast<size_t>(end)] != L'\n') {
+      if (x[static_cast<size_t>(end) + 1] - x[static_cast<size_t>(start)] > width && end > start) break;
+      if (s[static_cast<size_t>(end)] == L' ') lastSpace = end;
+      ++end;
+    }
+    if (end < n && s[static_cast<size_t>(end)] == L'\n') {
+      lines.push_back({start, end});
+      start = end + 1;
+      if (start == n) lines.push_back({n, n});
+      continue;
+    }
+    if (end >= n) {
+      lines.push_back({start, n});
+      break;
+    }
+    // Too wide: break after the last space of the line, else before this character.
+    if (lastSpace >= start) end = lastSpace + 1;
+    lines.push_back({start, end});
+    start = end;
+  }
+  if (lines.empty()) lines.push_back({0, 0});
+  return lines;
+}
+
+int LineOf(const std::vector<Line>& lines, int pos) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    if (pos < lines[i].end || (pos == lines[i].end && (last || lines[i + 1].start > pos))) return static_cast<int>(i);
+  }
+  return static_cast<int>(lines.size()) - 1;
+}
+
+struct Layout {
+  std::wstring shown;
+  std::vector<int> x;
+  std::vector<Line> lines;
+  int lineHeight = 0;
+  int width = 0;
+  int LineLeft(HWND hwnd, int line) const {
+    const Line& l = lines[static_cast<size_t>(line)];
+    const int w = x[static_cast<size_t>(l.end)] - x[static_cast<size_t>(l.start)];
+    const DWORD style = Style(hwnd);
+    if (style & ES_CENTER) return (width - w) / 2;
+    if (style & ES_RIGHT) return width - w - 1;
+    return 0;
+  }
+};
+
+Layout LayOut(HWND hwnd, HDC dc, const Edit& e) {
+  Layout out;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  out.width = rc.right - rc.left;
+  out.shown = Shown(hwnd, e);
+  out.x = Advances(dc, out.shown);
+  out.lines = WrapLines(out.shown, out.x, std::max(1, out.width - 2));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  out.lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+  return out;
+}
+
+// The lines as they stand, measured with the control's font on a DC of its own.
+Layout LayOutNow(HWND hwnd, const Edit& e) {
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, FontOf(hwnd));
+  Layout l = LayOut(hwnd, dc, e);
+  ReleaseDC(hwnd, dc);
+  return l;
+}
+
+int CaretFromPoint(HWND hwnd, Edit& e, POINT p) {
+  const Layout l = LayOutNow(hwnd, e);
+  const int line = std::clamp((p.y + e.scroll) / l.lineHeight, 0, static_cast<int>(l.lines.size()) - 1);
+  const Line& ln = l.lines[static_cast<size_t>(line)];
+  const int left = l.LineLeft(hwnd, line);
+  int best = ln.start;
+  for (int i = ln.start; i <= ln.end; ++i) {
+    const int cx = left + l.x[static_cast<size_t>(i)] - l.x[static_cast<size_t>(ln.start)];
+    if (cx <= p.x) best = i;
+  }
+  if (best < ln.end) {
+    const int a = l.x[static_cast<size_t>(best)], b = l.x[static_cast<size_t>(best) + 1];
+    if (p.x - left + l.x[static_cast<size_t>(ln.start)] > (a + b) / 2) ++best;
+  }
+  return best;
+}
+
+// The caret one line up (-1) or down (+1), at the same distance across where it can.
+int CaretOnLine(HWND hwnd, Edit& e, int delta) {
+  const Layout l = LayOutNow(hwnd, e);
+  const int line = LineOf(l.lines, e.caret);
+  const int target = line + delta;
+  if (target < 0) return 0;
+  if (target >= static_cast<int>(l.lines.size())) return static_cast<int>(e.text.size());
+  const int across = l.LineLeft(hwnd, line) + l.x[static_cast<size_t>(e.caret)] -
+                     l.x[static_cast<size_t>(l.lines[static_cast<size_t>(line)].start)];
+  return CaretFromPoint(hwnd, e, POINT{across, target * l.lineHeight - e.scroll});
+}
+
+void PaintLines(HWND hwnd, HDC dc, Edit& e, const RECT& rc) {
+  const Layout l = LayOut(hwnd, dc, e);
+  const int height = rc.bottom - rc.top;
+  const int caretLine = LineOf(l.lines, e.caret);
+  // Keep the caret's line in view.
+  const int caretTop = caretLine * l.lineHeight;
+  if (caretTop - e.scroll > height - l.lineHeight) e.scroll = caretTop - height + l.lineHeight;
+  if (caretTop - e.scroll < 0) e.scroll = caretTop;
+  if (static_cast<int>(l.lines.size()) * l.lineHeight <= height) e.scroll = 0;
+  const int a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
+  const bool showSelection = a != b && (e.focused || (Style(hwnd) & ES_NOHIDESEL));
+  for (size_t i = 0; i < l.lines.size(); ++i) {
+    const int y = static_cast<int>(i) * l.lineHeight - e.scroll;
+    if (y + l.lineHeight < 0 || y > height) continue;
+    const Line& ln = l.lines[i];
+    const int x0 = l.LineLeft(hwnd, static_cast<int>(i)) - l.x[static_cast<size_t>(ln.start)];
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    TextOutW(dc, x0 + l.x[static_cast<size_t>(ln.start)], y, l.shown.c_str() + ln.start, ln.end - ln.start);
+    const int s0 = std::max(a, ln.start), s1 = std::min(b, ln.end);
+    if (showSelection && s0 < s1) {
+      SetBkMode(dc, OPAQUE);
+      SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      TextOutW(dc, x0 + l.x[static_cast<size_t>(s0)], y, l.shown.c_str() + s0, s1 - s0);
+    }
+  }
+  if (e.focused && !(Style(hwnd) & ES_READONLY)) {
+    const Line& ln = l.lines[static_cast<size_t>(caretLine)];
+    const int x = l.LineLeft(hwnd, caretLine) + l.x[static_cast<size_t>(e.caret)] - l.x[static_cast<size_t>(ln.start)];
+    const int y = caretLine * l.lineHeight - e.scroll;
+    RECT caret{x, y, x + 1, y + l.lineHeight};
+    FillRect(dc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
+  }
+}
+
 void Paint(HWND hwnd, Edit& e) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -109,6 +275,11 @@ void Paint(HWND hwnd, Edit& e) {
   if (brush != 0) FillRect(dc, &rc, reinterpret_cast<HBRUSH>(brush));
   else if (GetBkMode(dc) == OPAQUE) FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
   SelectObject(dc, FontOf(hwnd));
+  if (Multiline(hwnd)) {
+    PaintLines(hwnd, dc, e, rc);
+    EndPaint(hwnd, &ps);
+    return;
+  }
   const std::wstring shown = Shown(hwnd, e);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -200,11 +371,18 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       SetFocus(hwnd);
       SetCapture(hwnd);
-      Move(hwnd, *e, CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)), (wParam & MK_SHIFT) != 0);
+      Move(hwnd, *e,
+           Multiline(hwnd) ? CaretFromPoint(hwnd, *e, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
+                           : CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)),
+           (wParam & MK_SHIFT) != 0);
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (GetCapture() == hwnd && (wParam & MK_LBUTTON)) Move(hwnd, *e, CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)), true);
+      if (GetCapture() == hwnd && (wParam & MK_LBUTTON))
+        Move(hwnd, *e,
+             Multiline(hwnd) ? CaretFromPoint(hwnd, *e, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})
+                             : CaretFromX(hwnd, *e, GET_X_LPARAM(lParam)),
+             true);
       return 0;
     case WM_LBUTTONUP:
       if (GetCapture() == hwnd) ReleaseCapture();
@@ -223,6 +401,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (wParam) {
         case VK_LEFT: Move(hwnd, *e, e->caret - 1, shift); return 0;
         case VK_RIGHT: Move(hwnd, *e, e->caret + 1, shift); return 0;
+        case VK_UP:
+        case VK_DOWN:
+          if (Multiline(hwnd)) Move(hwnd, *e, CaretOnLine(hwnd, *e, wParam == VK_UP ? -1 : 1), shift);
+          return 0;
         case VK_HOME: Move(hwnd, *e, 0, shift); return 0;
         case VK_END: Move(hwnd, *e, static_cast<int>(e->text.size()), shift); return 0;
         case VK_DELETE:
@@ -249,6 +431,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (readOnly) return 0;
           if (e->anchor == e->caret && e->caret > 0) e->anchor = e->caret - 1;
           if (e->anchor != e->caret) Replace(hwnd, *e, L"", true);
+          return 0;
+        case L'\r':
+          if (!readOnly && Multiline(hwnd)) Replace(hwnd, *e, L"\n", true);
           return 0;
         default:
           if (readOnly || c < 0x20) return 0;
@@ -316,6 +501,17 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETRECT:
     case EM_SETMARGINS: return 0;
     case EM_CANUNDO: return FALSE;
+    case EM_GETLINECOUNT:
+    case EM_LINEFROMCHAR:
+    case EM_LINEINDEX: {
+      if (!Multiline(hwnd)) return msg == EM_GETLINECOUNT ? 1 : 0;
+      const Layout l = LayOutNow(hwnd, *e);
+      if (msg == EM_GETLINECOUNT) return static_cast<LRESULT>(l.lines.size());
+      if (msg == EM_LINEFROMCHAR)
+        return LineOf(l.lines, static_cast<LONG>(wParam) < 0 ? e->caret : std::min<int>(static_cast<int>(wParam), static_cast<int>(e->text.size())));
+      const int line = static_cast<LONG>(wParam) < 0 ? LineOf(l.lines, e->caret) : static_cast<int>(wParam);
+      return line < static_cast<int>(l.lines.size()) ? l.lines[static_cast<size_t>(line)].start : -1;
+    }
     case EM_SCROLLCARET:
       // Painting keeps the caret in view.
       InvalidateRect(hwnd, nullptr, FALSE);

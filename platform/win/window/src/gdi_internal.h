@@ -41,6 +41,9 @@ struct Font : HFONT__ {
   QFont qfont;
   std::optional<QFontMetrics> metrics;
   const QFontMetrics& Metrics();
+  // The font's GDI text metrics, worked out once: each QFontMetrics query looks the font
+  // engine up again, and text drawing asks for the metrics on every call.
+  const TEXTMETRICW& Tm();
   // Shaping text is the costly part of drawing it: widths and laid-out runs are kept
   // per font (labels repaint the same texts over and over).
   struct Run {
@@ -49,6 +52,7 @@ struct Font : HFONT__ {
   };
   std::mutex runMu;
   std::unordered_map<QString, Run> runs;
+  std::optional<TEXTMETRICW> tm;  // runMu
   int Width(const QString& s);
   QStaticText Laid(const QString& s);
 

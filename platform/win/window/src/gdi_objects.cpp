@@ -99,6 +99,34 @@ const QFontMetrics& Font::Metrics() {
   return *metrics;
 }
 
+const TEXTMETRICW& Font::Tm() {
+  std::lock_guard<std::mutex> lock(runMu);
+  if (!tm) {
+    const QFontMetrics& fm = Metrics();
+    TEXTMETRICW t{};
+    t.tmAscent = fm.ascent();
+    t.tmDescent = fm.descent();
+    t.tmHeight = fm.ascent() + fm.descent();
+    t.tmInternalLeading = std::max(0, t.tmHeight - qfont.pixelSize());
+    t.tmExternalLeading = std::max(0, fm.leading());
+    t.tmAveCharWidth = fm.averageCharWidth();
+    t.tmMaxCharWidth = fm.maxWidth();
+    t.tmWeight = lf.lfWeight == 0 ? FW_NORMAL : lf.lfWeight;
+    t.tmDigitizedAspectX = 96;
+    t.tmDigitizedAspectY = 96;
+    t.tmFirstChar = 0x20;
+    t.tmLastChar = 0xFFFC;
+    t.tmDefaultChar = 0x1F;
+    t.tmBreakChar = 0x20;
+    t.tmItalic = lf.lfItalic;
+    t.tmUnderlined = lf.lfUnderline;
+    t.tmStruckOut = lf.lfStrikeOut;
+    t.tmCharSet = lf.lfCharSet;
+    tm = t;
+  }
+  return *tm;
+}
+
 Font::Run& Font::RunOf(const QString& s) {
   auto it = runs.find(s);
   if (it != runs.end()) return it->second;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <optional>
 #include <set>
 
@@ -27,6 +29,21 @@ struct ImagePixels {
   UINT lockFlags = 0;
   PixelFormat lockFormat = 0;
   std::vector<uchar> lockBuffer;
+
+  // Parts of the image drawn scaled, kept scaled: a skin's nine-grid pieces are drawn
+  // at the same few sizes on every paint, and scaling them each time (which Qt's raster
+  // engine also hands to its thread pool) made a window of skinned controls miss its
+  // frame. Valid while the image's pixels keep the cache key they were scaled from.
+  struct ScaledKey {
+    int x, y, w, h, targetW, targetH;
+    bool smooth;
+    bool operator<(const ScaledKey& o) const {
+      return std::tie(x, y, w, h, targetW, targetH, smooth) < std::tie(o.x, o.y, o.w, o.h, o.targetW, o.targetH, o.smooth);
+    }
+  };
+  std::mutex scaledMu;
+  qint64 scaledFrom = 0;
+  std::map<ScaledKey, QImage> scaled;
 };
 
 namespace {
@@ -567,27 +584,37 @@ struct Graphics::Impl {
   std::optional<QRegion> clip;  // in the graphics' device coordinates
   QPointF offset;               // world translation
 
-  // Opens the painter for one operation; End puts its state back.
-  QPainter* Begin(const Graphics& g) {
-    QPainter* p = nullptr;
+  // The painter this graphics draws with, as it stands.
+  QPainter* Target() {
     if (dc != nullptr) {
       win::gdi::Dc* d = win::gdi::AsDc(dc);
-      if (d == nullptr) return nullptr;
-      p = win::gdi::Paint(d);
-    } else if (image != nullptr && image->Pixels() != nullptr && !image->Pixels()->image.isNull()) {
-      if (!own.isActive() && !own.begin(&image->Pixels()->image)) return nullptr;
-      p = &own;
+      return d == nullptr ? nullptr : win::gdi::Paint(d);
     }
+    if (image != nullptr && image->Pixels() != nullptr && !image->Pixels()->image.isNull()) {
+      if (!own.isActive() && !own.begin(&image->Pixels()->image)) return nullptr;
+      return &own;
+    }
+    return nullptr;
+  }
+  // The graphics' compositing and quality settings on the painter.
+  static void Apply(const Graphics& g, QPainter* p) {
+    p->setCompositionMode(g.compositing_ == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
+                                                                      : QPainter::CompositionMode_SourceOver);
+    const bool aa = g.smoothing_ == SmoothingModeAntiAlias || g.smoothing_ == SmoothingModeHighQuality;
+    QPainter::RenderHints hints = p->renderHints();
+    hints.setFlag(QPainter::Antialiasing, aa);
+    hints.setFlag(QPainter::TextAntialiasing, true);
+    hints.setFlag(QPainter::SmoothPixmapTransform, g.interpolation_ != InterpolationModeNearestNeighbor);
+    if (hints != p->renderHints()) p->setRenderHints(hints, true), p->setRenderHints(~hints, false);
+  }
+  // Opens the painter for one operation; End puts its state back.
+  QPainter* Begin(const Graphics& g) {
+    QPainter* p = Target();
     if (p == nullptr) return nullptr;
     p->save();
     if (clip) p->setClipRegion(*clip, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p->translate(offset);
-    p->setCompositionMode(g.compositing_ == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
-                                                                      : QPainter::CompositionMode_SourceOver);
-    const bool aa = g.smoothing_ == SmoothingModeAntiAlias || g.smoothing_ == SmoothingModeHighQuality;
-    p->setRenderHint(QPainter::Antialiasing, aa);
-    p->setRenderHint(QPainter::TextAntialiasing, true);
-    p->setRenderHint(QPainter::SmoothPixmapTransform, g.interpolation_ != InterpolationModeNearestNeighbor);
+    Apply(g, p);
     return p;
   }
   static void End(QPainter* p) { p->restore(); }
@@ -706,6 +733,53 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2) {
   return Ok;
 }
 
+namespace {
+
+// Entries one image keeps before it starts over, and the largest part kept.
+constexpr size_t kScaledPerImage = 64;
+constexpr qint64 kScaledMaxPixels = 512 * 512;
+
+bool Whole(qreal v) { return v == std::floor(v); }
+
+}  // namespace
+
+// The source part scaled to the target's size as the painter would draw it, from the
+// image's cache; null when the draw cannot be replaced by an unscaled one (a part not
+// wholly inside the image, a target off the pixel grid or a painter that scales).
+unsigned long long Image::ContentKey() const {
+  return px_ && !px_->image.isNull() ? static_cast<unsigned long long>(px_->image.cacheKey()) : 0;
+}
+
+static QImage ScaledPart(ImagePixels& px, const QRect& part, const QRectF& target, const QPainter& painter) {
+  const QTransform& t = painter.worldTransform();
+  if (t.type() > QTransform::TxTranslate || !Whole(t.dx()) || !Whole(t.dy())) return QImage();
+  if (!Whole(target.x()) || !Whole(target.y()) || !Whole(target.width()) || !Whole(target.height())) return QImage();
+  const int w = static_cast<int>(target.width()), h = static_cast<int>(target.height());
+  if (w <= 0 || h <= 0 || static_cast<qint64>(w) * h > kScaledMaxPixels) return QImage();
+  if (!px.image.rect().contains(part)) return QImage();
+  const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+  std::lock_guard<std::mutex> lock(px.scaledMu);
+  if (px.scaledFrom != px.image.cacheKey()) {
+    px.scaled.clear();
+    px.scaledFrom = px.image.cacheKey();
+  }
+  const ImagePixels::ScaledKey key{part.x(), part.y(), part.width(), part.height(), w, h, smooth};
+  auto it = px.scaled.find(key);
+  if (it != px.scaled.end()) return it->second;
+  if (px.scaled.size() >= kScaledPerImage) px.scaled.clear();
+  // Drawn the way the painter draws it, so the cached pixels are the ones it would give.
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  {
+    QPainter q(&out);
+    q.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.drawImage(QRectF(0, 0, w, h), px.image, QRectF(part));
+  }
+  px.scaled.emplace(key, out);
+  return out;
+}
+
 Status Graphics::DrawImage(Image* image, INT x, INT y) {
   if (image == nullptr) return Fail(InvalidParameter);
   return DrawImage(image, Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())), 0, 0,
@@ -766,17 +840,40 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
       }
     }
   }
-  QPainter* p = impl_->Begin(*this);
+  // Without a clip or a translation of its own the draw changes only the painter's
+  // compositing, hints and opacity, which are put back by hand: a save and restore of the
+  // whole painter state per image cost more than blitting a skin piece.
+  QPainter* p = impl_->Target();
   if (p == nullptr) return Fail(WrongState);
+  const bool light = !impl_->clip && impl_->offset.isNull();
+  const QPainter::CompositionMode oldMode = p->compositionMode();
+  const QPainter::RenderHints oldHints = p->renderHints();
+  const qreal oldOpacity = p->opacity();
+  if (light) {
+    Impl::Apply(*this, p);
+  } else {
+    p = impl_->Begin(*this);
+  }
   p->setOpacity(opacity);
   if (!piece.isNull()) {
     p->drawImage(target, piece);
   } else if (scaled) {
-    p->drawImage(target, src, QRectF(part));
+    QImage ready = ScaledPart(*image->Pixels(), srcRect, target, *p);
+    if (!ready.isNull()) {
+      p->drawImage(target.topLeft(), ready);
+    } else {
+      p->drawImage(target, src, QRectF(part));
+    }
   } else {
     p->drawImage(target.topLeft(), src, part);
   }
-  Impl::End(p);
+  if (light) {
+    p->setOpacity(oldOpacity);
+    if (p->renderHints() != oldHints) p->setRenderHints(oldHints, true), p->setRenderHints(~oldHints, false);
+    p->setCompositionMode(oldMode);
+  } else {
+    Impl::End(p);
+  }
   return Ok;
 }
 

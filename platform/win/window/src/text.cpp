@@ -35,27 +35,7 @@ void DrawRun(Dc* dc, QPainter* p, Font* f, int x, int y, const QString& s) {
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
   Dc* dc = AsDc(hdc);
   if (dc == nullptr || tm == nullptr) return FALSE;
-  Font* f = CurrentFont(dc);
-  const QFontMetrics& fm = f->Metrics();
-  *tm = TEXTMETRICW{};
-  tm->tmAscent = fm.ascent();
-  tm->tmDescent = fm.descent();
-  tm->tmHeight = fm.ascent() + fm.descent();
-  tm->tmInternalLeading = std::max(0, tm->tmHeight - f->qfont.pixelSize());
-  tm->tmExternalLeading = std::max(0, fm.leading());
-  tm->tmAveCharWidth = fm.averageCharWidth();
-  tm->tmMaxCharWidth = fm.maxWidth();
-  tm->tmWeight = f->lf.lfWeight == 0 ? FW_NORMAL : f->lf.lfWeight;
-  tm->tmDigitizedAspectX = 96;
-  tm->tmDigitizedAspectY = 96;
-  tm->tmFirstChar = 0x20;
-  tm->tmLastChar = 0xFFFC;
-  tm->tmDefaultChar = 0x1F;
-  tm->tmBreakChar = 0x20;
-  tm->tmItalic = f->lf.lfItalic;
-  tm->tmUnderlined = f->lf.lfUnderline;
-  tm->tmStruckOut = f->lf.lfStrikeOut;
-  tm->tmCharSet = f->lf.lfCharSet;
+  *tm = CurrentFont(dc)->Tm();
   return TRUE;
 }
 
@@ -64,7 +44,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
   if (dc == nullptr || size == nullptr || count < 0 || (text == nullptr && count > 0)) return FALSE;
   Font* f = CurrentFont(dc);
   size->cx = Width(f, ToQ(text, count));
-  size->cy = f->Metrics().height();
+  size->cy = f->Tm().tmHeight;
   return TRUE;
 }
 

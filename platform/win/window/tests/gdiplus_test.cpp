@@ -124,6 +124,39 @@ TEST(Gdiplus, DrawImageScalesWithoutBleedingAndFadesByTheColorMatrix) {
   EXPECT_NEAR(c.GetR(), 255, 3);
 }
 
+// Scaled draws reuse the part scaled before; a change to the source's pixels, or an
+// opacity, must still show in the next draw.
+TEST(Gdiplus, ScaledDrawsFollowTheSourceAfterItChanges) {
+  Bitmap source(4, 4, PixelFormat32bppARGB);
+  auto paint = [&](const Color& colour) {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) source.SetPixel(x, y, colour);
+  };
+  Bitmap target(40, 40, PixelFormat32bppPARGB);
+  auto drawAndRead = [&](const ImageAttributes* attributes) {
+    Graphics g(&target);
+    g.Clear(Color(0, 0, 0, 0));
+    EXPECT_EQ(g.DrawImage(&source, Rect(3, 5, 30, 30), 0, 0, 4, 4, UnitPixel, attributes), Ok);
+    Color c;
+    target.GetPixel(18, 20, &c);
+    return c.GetValue();
+  };
+  paint(Color(255, 255, 0, 0));
+  EXPECT_EQ(drawAndRead(nullptr), 0xFFFF0000u);
+  EXPECT_EQ(drawAndRead(nullptr), 0xFFFF0000u);  // from the cache
+  paint(Color(255, 0, 0, 255));
+  EXPECT_EQ(drawAndRead(nullptr), 0xFF0000FFu);
+  ImageAttributes half;
+  ColorMatrix m{};
+  for (int i = 0; i < 5; ++i) m.m[i][i] = 1.0f;
+  m.m[3][3] = 0.5f;
+  half.SetColorMatrix(&m);
+  EXPECT_NEAR(static_cast<int>(drawAndRead(&half) >> 24), 128, 2);
+  Color outside;
+  target.GetPixel(2, 4, &outside);  // left of and above the target rectangle
+  EXPECT_EQ(outside.GetA(), 0);
+}
+
 TEST(Gdiplus, ClipsCombineAndTextureBrushesTile) {
   Bitmap target(8, 8, PixelFormat32bppPARGB);
   Bitmap tile(2, 1, PixelFormat32bppARGB);

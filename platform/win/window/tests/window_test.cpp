@@ -417,6 +417,51 @@ TEST_F(WindowTest, HoverAndLeaveTrackingOnTheManualClock) {
   EXPECT_EQ(Messages(log, top), (std::vector<UINT>{WM_MOUSELEAVE}));
 }
 
+// A multi-line edit wraps at spaces to its width, breaks at line feeds (Enter types one),
+// and moves the caret between lines with Up and Down; a single-line edit drops them.
+TEST_F(WindowTest, MultiLineEditWrapsBreaksAndMovesBetweenLines) {
+  HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 300, 200));
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_CENTER, 0, 0, 70, 120, top,
+                              nullptr, nullptr, nullptr);
+  created.push_back(edit);
+  EXPECT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 1);
+  SetWindowTextW(edit, L"aaaa bbbb cccc dddd");
+  const LRESULT wrapped = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GT(wrapped, 1);
+  // Every line starts after a space: words are not cut.
+  for (LRESULT line = 1; line < wrapped; ++line) {
+    const LRESULT start = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    wchar_t buf[64];
+    GetWindowTextW(edit, buf, 64);
+    EXPECT_EQ(buf[start - 1], L' ') << line;
+  }
+  SendMessageW(edit, EM_SETSEL, 19, 19);
+  SendMessageW(edit, WM_CHAR, L'\r', 0);
+  for (wchar_t c : std::wstring(L"ee")) SendMessageW(edit, WM_CHAR, c, 0);
+  wchar_t buf[64];
+  GetWindowTextW(edit, buf, 64);
+  EXPECT_EQ(std::wstring(buf), L"aaaa bbbb cccc dddd\nee");
+  EXPECT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), wrapped + 1);
+  // Up from the last line lands on the line above it, Down comes back.
+  DWORD from = 0;
+  SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), 0);
+  EXPECT_EQ(SendMessageW(edit, EM_LINEFROMCHAR, from, 0), wrapped - 1);
+  SendMessageW(edit, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), 0);
+  EXPECT_EQ(SendMessageW(edit, EM_LINEFROMCHAR, from, 0), wrapped);
+  // A long word with no space breaks inside the word.
+  SetWindowTextW(edit, std::wstring(60, L'x').c_str());
+  EXPECT_GT(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 1);
+
+  HWND single = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 130, 70, 24, top, nullptr, nullptr, nullptr);
+  created.push_back(single);
+  SendMessageW(single, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"a\r\nb"));
+  GetWindowTextW(single, buf, 64);
+  EXPECT_EQ(std::wstring(buf), L"ab");
+  EXPECT_EQ(SendMessageW(single, EM_GETLINECOUNT, 0, 0), 1);
+}
+
 TEST_F(WindowTest, EditControlTakesCharactersAndReportsChanges) {
   HWND top = Make(WS_POPUP, nullptr, QRect(0, 0, 200, 40));
   HWND edit = CreateWindowExW(0, L"EDIT", L"ab", WS_CHILD | WS_VISIBLE | ES_NUMBER, 0, 0, 150, 24, top,

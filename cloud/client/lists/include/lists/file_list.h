@@ -54,6 +54,13 @@ class CFileListCtrlEx : public CSimpleListCtrl, public COleDropTarget {
   static bool CompareByTime(const RowInfo* a, const RowInfo* b);
   static bool CompareByType(const RowInfo* a, const RowInfo* b);
   static bool CompareBySize(const RowInfo* a, const RowInfo* b);
+  // The parts the name, time and size comparisons read, for the list's fast sort; null
+  // for a comparison that has none (location and type compare two texts).
+  static ListSortKeyFunc SortPartsOf(ListCompareFunc compare);
+  // As the simple list's, with the parts of the comparisons above filled in.
+  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam) {
+    CSimpleListCtrl::SetColumnSort(column, sortKey, compare, sortParam, SortPartsOf(compare));
+  }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

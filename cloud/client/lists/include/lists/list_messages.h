@@ -14,6 +14,7 @@ constexpr UINT WM_LIST_EDIT_LABEL = WM_USER + 1132;       // to itself: wParam r
 constexpr UINT WM_LIST_RENAME_DONE = WM_USER + 1133;      // sent: wParam ItemRenameInfo*
 constexpr UINT WM_LIST_DRAWN = WM_USER + 1134;            // posted after a pass
 constexpr UINT WM_LIST_PREPARE_DRAG = WM_USER + 1135;     // sent: wParam row; nonzero cancels
+constexpr UINT WM_LIST_ICON_SIZE_CHANGED = WM_USER + 1136;  // posted: wParam the caller's tag
 constexpr UINT WM_LIST_SETFOCUS = WM_USER + 1138;         // posted
 constexpr UINT WM_LIST_CONTEXT_MENU = WM_USER + 1139;     // sent
 constexpr UINT WM_LIST_COLUMN_RESIZED = WM_USER + 1140;   // posted: a divider drag changed a width

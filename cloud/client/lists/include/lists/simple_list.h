@@ -10,10 +10,12 @@
 // is ever sent to the parent while itemLock is held (a parent that answers by calling
 // back into the list from another thread would deadlock).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,12 +24,27 @@
 #include "mfc/cstring.h"
 #include "win/gdi.h"
 #include "win/gdiplus.h"
+#include "ui/ui_image.h"
 
 struct CellInfo;
 struct RowInfo;
 
 // A column's compare function: true when row a goes before row b.
 using ListCompareFunc = bool (*)(const RowInfo* a, const RowInfo* b);
+
+// What a column's compare function reads of a row, taken out once before a sort: the
+// sort then orders compact records (by first, second, third, then the text as natural
+// GBK text, CompareNaturalA) instead of following each row to its cells and its view
+// data on every comparison, which made a sort of 100,000 rows wait on memory.
+struct SortKeyParts {
+  long long first = 0;
+  long long second = 0;
+  long long third = 0;
+  const std::string* text = nullptr;  // null sorts as empty text
+};
+// Fills the parts of a row in the order its column's compare function gives; false
+// when that function would not order the row (the sort then compares rows directly).
+using ListSortKeyFunc = bool (*)(const RowInfo* row, SortKeyParts* parts);
 
 struct OverlayEntry {
   int drawMode = 0;
@@ -55,6 +72,31 @@ struct CellInfo {
   CString tooltip;
 };
 
+// The cells of a row, made together in one allocation; cells[i] reads like a pointer
+// to the cell.
+class CellList {
+ public:
+  class Ref {
+   public:
+    explicit Ref(CellInfo* cell) : cell_(cell) {}
+    CellInfo* get() const { return cell_; }
+    CellInfo* operator->() const { return cell_; }
+    CellInfo& operator*() const { return *cell_; }
+
+   private:
+    CellInfo* cell_;
+  };
+  // Replaces the cells by count fresh ones numbered 0 .. count - 1.
+  void Assign(int count);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Ref operator[](size_t i) const { return Ref(&items_[i]); }
+
+ private:
+  std::unique_ptr<CellInfo[]> items_;
+  size_t count_ = 0;
+};
+
 // One row; owned by the list.
 struct RowInfo {
   RowInfo() = default;
@@ -62,14 +104,19 @@ struct RowInfo {
   RowInfo& operator=(const RowInfo&) = delete;
 
   int index = 0;  // position in the list's rows
-  std::vector<std::unique_ptr<CellInfo>> cells;
+  CellList cells;
   bool selected = false;
   bool hot = false;
   bool dirty = true;          // must be drawn again
   void* data = nullptr;       // the view's data, not owned
   CString name;               // a second text of the row, not drawn
-  RECT rect{};                // place in client coordinates
+  int line = -1;              // the line it is placed on; -1 not placed (out of the view)
+  int left = 0;               // its place on the line, in content coordinates
+  int width = 0;
+  int height = 0;
   RECT cachedRect{};          // where it was last drawn in the cache
+  unsigned cachedFrame = 0;   // the frame that drew it there
+  unsigned viewStamp = 0;     // the layout that last found it in view
   int labelHeight = 0;        // icon-view label height; 0 = not measured
   CString key;                // lower-cased key
   bool cut = false;           // icons at half opacity
@@ -83,6 +130,52 @@ struct RowInfo {
   RECT GetCellRect(int column) const;
 };
 
+// The rows by their (lower-cased) keys: an open-addressing table of the key's hash and
+// the row, which holds the key itself. A lookup touches one slot and, on a hash match,
+// the row; a table of nodes cost two or three cache misses per row added.
+class RowKeyIndex {
+ public:
+  RowInfo* Find(std::wstring_view key) const;
+  // False (nothing changed) when a row with the same key is there.
+  bool Insert(RowInfo* row);
+  void Erase(std::wstring_view key);
+  void Clear();
+  size_t Size() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    RowInfo* row = nullptr;  // null: free
+  };
+  static size_t Hash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
+  size_t FindSlot(std::wstring_view key, size_t hash) const;  // the key's slot, or the free slot ending its probe
+  void Grow();
+  std::vector<Slot> slots_;  // a power of two long, at most 3/4 full
+  size_t count_ = 0;
+};
+
+// A colour with its opacity (the selection band's outline and fill).
+struct ListColor {
+  COLORREF color = 0;
+  BYTE alpha = 255;
+};
+
+// The skin image slots of a list (see SetSkinImage).
+enum ListSkinSlot : int {
+  kSlotRowStates = 1,      // row background states, six frames ("list_status_bg.png")
+  kSlotHeader = 2,         // header cell: normal, hot, pressed ("list_title.png")
+  kSlotHeaderArrow = 3,    // sort arrow: ascending, descending ("list_title_arrow.png")
+  kSlotCountBadge = 4,     // count badge ("bg_count.png"), drawn by the file list's views
+  kSlotIconFrame = 5,      // frame behind small thumbnails ("bg_icon_256.png")
+  kSlotCancelBadge = 7,    // a row's cancel button on large icons ("btn_item_cancel_48.png")
+  kSlotRemoveBadge = 8,    // a row's remove button ("btn_item_romove.png")
+  kSlotProgress = 9,       // progress under large icons ("prg_detail_info.png")
+  kSlotUploadButton = 10,  // the placeholder tile's button
+  kSlotCorner = 11,        // corner animation ("turn_page\\turn_page_normal.png")
+  kSkinSlots = 12,
+};
+
 struct ColumnInfo {
   int id = 0;
   CString title;
@@ -92,6 +185,7 @@ struct ColumnInfo {
   int contentWidth = 0;
   UINT format = 0;  // DrawText flags of the cells
   ListCompareFunc compare = nullptr;
+  ListSortKeyFunc sortKeyParts = nullptr;  // optional: the compare's parts, for fast sorts
   int sortKey = 0;
   int sortParam = 0;  // also the first direction when the column becomes the sort column
   bool hot = false;
@@ -180,7 +274,8 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int SetColumnWidth(int column, int width);
   UINT GetColumnFormat(int column);
   CString GetColumnTitle(int column);
-  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam);
+  void SetColumnSort(int column, int sortKey, ListCompareFunc compare, int sortParam,
+                     ListSortKeyFunc parts = nullptr);
   int GetColumnSortKey(int column);
   int FindColumnBySortKey(int sortKey);
   int GetColumnSortParam(int column);
@@ -204,6 +299,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // ---- sorting ----
   void SortItem(int column, bool descending);
   void ResortNow();
+  static bool SortByParts(std::vector<RowInfo*>& sorted, ListSortKeyFunc partsOf);
   void SetSortColumn(int sortKey, bool descending, LPARAM lParam);
   int GetSortColumn() const { return sortColumn; }
   int IsSortDescending() const { return sortDescending; }
@@ -255,6 +351,60 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // with "新建").
   void RenameNextNewItem();
 
+  // ---- appearance ----
+  // Skin image setters (the slots above); each stores the description by value.
+  void SetStatusBackgroundImage(const TUIImageInfo& image);  // rebuilds the row strip
+  void SetHeaderImage(const TUIImageInfo& image);
+  void SetHeaderArrowImage(const TUIImageInfo& image);
+  void SetCountBadgeImage(const TUIImageInfo& image) { skinImages[kSlotCountBadge] = image; }
+  void SetIconBackgroundImage(const TUIImageInfo& image) { skinImages[kSlotIconFrame] = image; }
+  void SetItemCancelButtonImage(const TUIImageInfo& image) { skinImages[kSlotCancelBadge] = image; }
+  void SetItemRemoveButtonImage(const TUIImageInfo& image) { skinImages[kSlotRemoveBadge] = image; }
+  void SetItemProgressImage(const TUIImageInfo& image) { skinImages[kSlotProgress] = image; }
+  void SetItemUploadButtonImage(const TUIImageInfo& image);
+  void SetCornerAnimationImage(const TUIImageInfo& image);
+  const TUIImageInfo& GetSkinImage(int slot) const;
+  // Kept for the views; no drawing of this list reads them.
+  void SetStateImage(int id, const TUIImageInfo& image);
+  // Overlay images by id (the cells' overlay entries name them); not owned.
+  void SetOverlayIcon(int id, Gdiplus::Image* image);
+  void SetTrackColors(const ListColor& border, const ListColor& fill);
+  void SetTextColor(COLORREF color) { textColor = color; }
+  void SetBackgroundColor(COLORREF color) { backgroundColor = color; }
+  int SetColumnTextColor(int column, COLORREF color);
+  COLORREF GetColumnTextColor(int column);
+  void SetColumnLink(int column, bool link);
+  int IsColumnLink(int column);
+  int SetMargins(int left, int right, int top, int bottom);
+  // The empty state: 1 lays out and draws no rows; any state but 0 shows the text.
+  void SetPlaceholderState(int state, const CString& text, bool wake);
+  int GetPlaceholderState() const { return emptyState; }
+  // The extra tile after the rows of the icon view (the views' upload button).
+  void ShowPlaceholderRow(bool show, const CString& text);
+  bool HasPlaceholderRow() const { return placeholderRow != nullptr; }
+  // Words marked in the names drawn (a search's words).
+  void AddHighlightWord(const CString& text);
+  void ClearHighlightWords();
+  // DrawText with the highlight words marked in yellow behind the text.
+  void DrawHighlightedText(HDC dc, const CString& text, RECT* rect, UINT format);
+  void ShowCornerAnimation(bool show, int alpha);
+  int GetCornerAlpha() const { return cornerAlpha; }
+  // mode 1: the back buffer; else the window as on screen. The caller owns the result.
+  Gdiplus::Bitmap* CaptureImage(int mode);
+  void BuildRowSkin();
+  void ClearRowSkinRects();
+  static void StretchRowSkin(HDC dest, int left, int top, int right, int bottom, HDC source, int sLeft, int sTop,
+                             int sRight, int sBottom);
+  void ClearAllCellBadges();
+  // Repaints the row a few more times, blinking (count: how many).
+  void AddRefreshItem(const CString& key, int count);
+  int GetRefreshCount(const CString& key);
+  // Cell tooltips: shows text at the point (client coordinates) in the list's tooltip.
+  void ShowTooltip(const CString& text, POINT point, int toolHeight = 20);
+  HWND GetTooltipWindow() const { return tooltipWnd; }
+  CString GetTooltipText() const { return tooltipText; }
+  void SetCellTooltip(int row, int column, const CString& text);
+
   // ---- window (layout and frame) ----
   BOOL Create(DWORD style, const RECT& rect, HWND parent, UINT id);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -263,20 +413,35 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   // Composes a frame of the dirty rectangle in the back buffer (window thread only).
   void Draw(const RECT& dirty);
   void ScrollBy(int delta);
-  // Brings the row into view; from another thread it asks the window thread to.
-  void EnsureVisible(int row);
+  // Brings the row into view; from another thread it asks the window thread to. False
+  // when the row is not placed yet (a later pass tries again).
+  bool EnsureVisible(int row);
   BOOL IsItemVisible(int row, bool wholly);
   BOOL GetItemRect(int row, RECT* rect);
+  // The row of the key, in screen coordinates.
+  BOOL GetItemScreenRect(const CString& key, RECT* rect);
+  // The row is placed within a page above or below the item area.
+  BOOL IsItemNearView(int row);
+  // Keys of the rows in view, in row order, and of at most maxCount + 1 placed rows in the
+  // page just below (the views fetch thumbnails for both). Answers 1.
+  int GetVisibleItemKeys(std::vector<CString>& keys, int maxCount);
+  // The row's rectangle in client coordinates; empty when it is not placed (under itemLock).
+  RECT RowRect(const RowInfo* row) const;
   int GetScrollY() const { return scrollY; }
   int GetContentHeight() const { return contentHeight; }
   int GetViewHeight() const { return viewHeight; }
   RECT GetItemArea() const { return itemArea; }
   HDC GetRenderDC() const { return renderDC; }
   void SetDisplayMode(int mode);
-  void SetIconSize(int width, int height);
+  // Nothing when unchanged; posts WM_LIST_ICON_SIZE_CHANGED (wParam tag) to the parent.
+  void SetIconSize(int width, int height, int tag = 0);
+  void GetIconSize(int* width, int* height) const;
 
  protected:
   void MarkRowDirty(int row);  // under itemLock
+  void ForgetRowInView(RowInfo* row);  // a row about to be freed; under itemLock
+  // A redraw after the scroll position alone moved: the rows keep their places.
+  void RequestScrollRedraw();
   bool IsRowOnScreen(int row);
 
   // Row drawing (into renderDC).
@@ -292,9 +457,16 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void ReleaseBackBuffer();
   void CreateCacheBuffer();
   void ReleaseCacheBuffer();
+  RowInfo* TileAt(int i) const;  // the rows, then the placeholder tile of the icon view
+  std::pair<int, int> LinesIn(int top, int bottom) const;
+  int MeasureLabel(RowInfo* row, const TEXTMETRICW& tm);
+  void MeasureCells(RowInfo* row);
+  void PlaceAllRows(int anchorY);
+  void MeasureNearRows(int anchorY);
+  bool UpdateRowsInView();
   void UpdateVScrollInfo();
   void UpdateHScrollInfo();
-  void EnsureVisibleNow(int row);
+  bool EnsureVisibleNow(int row);
   void DrawThreadMain();
   void RunPass();
   void OnPaint();
@@ -314,6 +486,13 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void MoveFocusTo(RowInfo* row, bool* changed);
   bool PressHeaderOrPlaceholder(int hit, int column, POINT point);
   void OnHScroll(WPARAM wParam);
+  void OnAutoScrollTimer();
+  void SetSlotAndRepaint(int slot, const TUIImageInfo& image);
+  void OnMouseHover(POINT point);
+  void OnMouseLeave();
+  void TrackMouse();
+  bool UpdateCursor(POINT point);
+  void DrawHighlightMarks(HDC dc, const CString& text, const RECT& rect, UINT format);
 
  protected:
 
@@ -321,7 +500,12 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   std::vector<RowInfo*> rows;  // owned; index order
   std::vector<ColumnInfo> columns;
   int columnCount = 0;
-  std::map<CString, RowInfo*> keyIndex;
+  // Lower-cased key -> row. Unordered: a sort puts rows in key order itself where it
+  // needs a fixed starting order.
+  RowKeyIndex keyIndex;
+  static std::wstring_view KeyView(const CString& key) {
+    return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+  }
   CAutoCriticalSection itemLock;
   int focusRow = -1;
   int rangeStartRow = -1;
@@ -354,6 +538,16 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int marginTop = 0;
   int marginBottom = 0;
   int rowSkinHeight = 0;
+  // ---- placement (see Layout) ----
+  std::atomic<bool> geometryDirty{true};  // every row must be placed again
+  std::vector<int> lineTop;                // content top of each line
+  std::vector<int> lineHeight;             // its tallest tile
+  std::vector<int> lineStart;              // the first tile of each line, then the end
+  int placedCount = 0;                     // tiles when the rows were placed
+  bool lastLineFull = false;               // icon view: the last line had no room left
+  std::vector<RowInfo*> inViewRows;        // rows found in view by the last layout
+  unsigned viewStamp = 0;
+  unsigned frameStamp = 0;
   int hiddenCount = 0;
   int vScrollShown = 0;
   int hScrollShown = 0;
@@ -387,6 +581,30 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   HGDIOBJ cacheOldBitmap = nullptr;
   SIZE cacheSize{};
 
+  // ---- appearance ----
+  TUIImageInfo skinImages[kSkinSlots];
+  std::map<int, TUIImageInfo> stateImages;
+  std::map<int, Gdiplus::Image*> overlayIcons;
+  ListColor selectionBorderColor{RGB(51, 153, 255), 255};
+  ListColor selectionFillColor{RGB(51, 153, 255), 64};
+  std::vector<CString> highlightWords;
+  // The row background strip: six states cut from slot 1, one row height each.
+  HDC rowSkinDC = nullptr;
+  HBITMAP rowSkinBitmap = nullptr;
+  HGDIOBJ rowSkinOldBitmap = nullptr;
+  std::map<int, RECT> rowSkinRects;
+  int cornerAnimation = 1;
+  RECT cornerRect{};
+  int cornerHot = 0;
+  int cornerFrame = 0;
+  int cornerAlpha = 255;
+  std::map<CString, int> refreshCounts;  // lower-cased key -> repaints left
+  CAutoCriticalSection refreshLock;
+  HWND tooltipWnd = nullptr;
+  CString tooltipText;
+  int hoverTracking = 0;
+  int tooltipMaxWidth = 400;
+
   // ---- sorting ----
   int sortColumn = 0;
   int sortDescending = 0;
@@ -408,3 +626,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
  private:
   ULONG_PTR gdiplusToken = 0;
 };
+
+class CSkinManager;
+// Dresses the list from the skin: each slot's image by its file name ("list_status_bg.png"
+// and the others above, "btn_item_upload.png" for the placeholder tile) with its frames,
+// and the band colours "list_track_border" and "list_track_inside". An image or colour
+// the skin lacks is skipped. Answers how many images were set.
+int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins);

@@ -216,6 +216,10 @@ class Image {
 
   // Layer use: the pixels (premultiplied ARGB).
   ImagePixels* Pixels() const { return px_.get(); }
+  // Layer use: a number that names the image's pixels as they are now; it changes when
+  // they change, and no other image's pixels ever had it. 0 for an empty image. Lets a
+  // cache of drawings made from the image tell when they are out of date.
+  unsigned long long ContentKey() const;
 
  protected:
   Image();

@@ -631,6 +631,10 @@ constexpr DWORD ES_NOHIDESEL = 0x0100;
 constexpr DWORD ES_OEMCONVERT = 0x0400;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_WANTRETURN = 0x1000;
+// Multi-line edits: lines as wrapped (and broken by line feeds) to the client width.
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_LINEFROMCHAR = 0x00C9;
+constexpr UINT EM_LINEINDEX = 0x00BB;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
