@@ -6,6 +6,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "front/callback.h"
+#include "front/folder_scan.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/time_util.h"
@@ -13,6 +14,7 @@
 #include "request/cmd_context.h"
 #include "request/command_table.h"
 #include "request/fileop_requests.h"
+#include "request/transfer_replies.h"
 #include "transfer/transfer_task.h"
 
 namespace skyapi {
@@ -93,13 +95,34 @@ void FrontParts::FailJob(const FolderJob& job, int type, int code) {
 }
 
 void FrontParts::OnFileOperationReply(CmdContext* context) {
-  if (!context || EndChangeRequest(context) || context->command != kCmdCreateDir) return;
+  if (!context) return;
+  if (context->command == kCmdCreateDir && EndOutsideFolder(context)) return;
+  ChangeReply r;
+  r.command = context->command;
+  r.taskId = context->sequence;
+  r.result = context->errorType;
+  r.errorCode = context->errorCode;
+  r.transient = context->errorType >= kErrNetwork && context->errorType <= kErrServerData;
+  r.errorText = context->errorMessage;
+  r.srcName = context->commandParams.GetParam(L"src_name");
+  r.newName = context->commandParams.GetParam(L"new_name");
+  r.dest = context->commandParams.GetParam(L"dest");
+  if (const auto* made = context->Reply<NodeVersionReply>()) {
+    r.hasVersion = true;
+    r.version = static_cast<uint32_t>(made->ver);
+  }
+  r.describe = context->Describe();
+  r.resultText = context->GetResultText();
+  replies_.Handle(std::move(r));
+}
+
+bool FrontParts::EndOutsideFolder(CmdContext* context) {
   FolderJob done;
   bool release = false, failed = false;
   {
     std::lock_guard<std::mutex> hold(foldersLock_);
     auto pending = creating_.find(context->sequence);
-    if (pending == creating_.end()) return;
+    if (pending == creating_.end()) return false;
     const std::wstring key = pending->second;
     creating_.erase(pending);
     FolderJob& job = jobs_[key];
@@ -114,7 +137,7 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
       cache_.Update(localPath_(folder), item, kItemNotDown, true, false, true);
       if (++job.next < job.folders.size()) {
         SendNextFolder(key);
-        return;
+        return true;
       }
       release = true;
     }
@@ -124,6 +147,7 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
   if (failed) FailJob(done, context->errorType, context->errorCode);
   if (release)
     for (const auto& [source, cloudPath] : done.uploads) QueueOutsideUpload(source, cloudPath);
+  return true;
 }
 
 void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
@@ -438,43 +462,46 @@ void FrontParts::RemoveRunningChange(uint32_t sequence) {
   changes_.Events().remove_if([&](const SyncEvent& e) { return e.taskId == sequence && e.execType == kExecUpload; });
 }
 
-bool FrontParts::EndChangeRequest(CmdContext* context) {
-  EventQueue::Queue& events = changes_.Events();
-  auto it = std::find_if(events.begin(), events.end(), [&](const SyncEvent& e) {
-    return e.taskId == context->sequence && e.execType != kExecUpload;
-  });
-  if (it == events.end()) return false;
-  SyncEvent& e = *it;
-  CSyncDB& journal = engine_.Journal();
-  if (context->errorType != kErrOk) {
-    engine::WriteSyncLog(0, L"[resp] change request failed %d/%d %s\r\n", context->errorType, context->errorCode,
-                         e.item.serverPath);
-    cache_.Update(e.localPath, e.item, kItemError, true, false, true);
-    cache_.SetError(e.localPath, context->errorCode, context->errorType);
-  } else if (e.execType == kExecCreateDir) {
-    e.item.isFolder = 1;
-    // The folder now exists on the service; the reply carries no version, the next cloud
-    // compare brings the real one. A version keeps the folder from being made again for
-    // each file queued below it.
-    if (e.item.ver == 0) e.item.ver = 1;
-    journal.SaveEntry(e.item);
-    cache_.Update(e.localPath, e.item, kItemSynced, true, false, true);
-  } else if (e.execType == kExecDelete) {
-    journal.DeleteEntry(e.item.serverPath);
-  } else if (e.execType == kExecRename) {
-    CloudNode row;
-    if (journal.GetEntry(e.oldServerPath, row)) {
-      journal.DeleteEntry(e.oldServerPath);
-      const std::wstring moved = e.localPath;
-      row.serverPath = e.item.serverPath;
-      row.name = e.item.name;
-      journal.SaveEntry(row);
-      cache_.Update(moved, row, kItemSynced, true, false, true);
-    }
-  }
-  events.erase(it);
-  engine_.PostMessage(WM_TIMER_MSG);
-  return true;
+// ---- the change replies' host ----
+
+void FrontParts::JournalSave(const CloudNode& row) { engine_.Journal().SaveEntry(row); }
+void FrontParts::JournalDelete(const std::wstring& serverPath) { engine_.Journal().DeleteEntry(serverPath); }
+
+std::vector<std::wstring> FrontParts::JournalListBelow(const std::wstring& folder) {
+  std::vector<std::wstring> paths;
+  if (folder.size() > 1) engine_.Journal().ListPaths(paths, folder);
+  return paths;
 }
+
+int FrontParts::CacheSharedFlag(const std::wstring& local) {
+  FileItemRecord record;
+  return cache_.GetItem(local, record) ? record.shared : -1;
+}
+
+void FrontParts::CacheSetSharedFlag(const std::wstring& local, int flag) {
+  cache_.SetShareFlag(local, static_cast<uint8_t>(flag));
+}
+
+std::vector<std::wstring> FrontParts::ListFolder(const std::wstring& local) {
+  std::vector<CloudNode> found;
+  ScanFolderToList(found, local, local);
+  std::vector<std::wstring> out;
+  out.reserve(found.size());
+  for (CloudNode& item : found) out.push_back(std::move(item.serverPath));
+  return out;
+}
+
+void FrontParts::PushMonitorEvent(const std::wstring& local, uint32_t kind) {
+  LocalChangeQueue* monitor = monitor_.load();
+  if (!monitor) return;
+  ChangeEvent change;
+  change.path = local;
+  change.action = kind;
+  monitor->Push(change);
+}
+
+void FrontParts::QueueViewRefresh(const std::wstring& local) { view_.PostNotifyParent(local); }
+void FrontParts::NotifyStatus() { engine_.NotifyClientText(CLOUDMSG_STATUS); }
+void FrontParts::WakeEngine() { engine_.PostMessage(WM_TIMER_MSG); }
 
 }  // namespace skyapi

@@ -16,6 +16,7 @@
 #include "front/compare_host.h"
 #include "front/finish_stats.h"
 #include "front/task_list.h"
+#include "parts/change_replies.h"
 #include "parts/event_queue.h"
 #include "parts/todo_driver.h"
 #include "parts/transfer_parts.h"
@@ -25,7 +26,7 @@ namespace skyapi {
 class CCache;
 class CViewInterface;
 
-class FrontParts : public TransferParts, private IEventQueueHost, private ITodoHost {
+class FrontParts : public TransferParts, private IEventQueueHost, private IChangeReplyHost {
  public:
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
@@ -70,6 +71,8 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   void OnTreeReady(NodeMap& nodes) override;
   DuplicateSearch& Duplicates() { return duplicates_; }
   FrontCompareHost& CompareHost() { return compareHost_; }
+  // Commands 20 to 24: the folders of an outside upload, else the replies to the change
+  // requests and the client's copies.
   void OnFileOperationReply(CmdContext* context) override;
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
   // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
@@ -122,7 +125,20 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   // A finished upload's event; the reply of a change request ends its event.
   bool FindRunningChange(uint32_t sequence, RunningChange& change) override;
   void RemoveRunningChange(uint32_t sequence) override;
-  bool EndChangeRequest(CmdContext* context);
+  // IChangeReplyHost: the journal, the status cache's rest, the views and the client.
+  void JournalSave(const CloudNode& row) override;
+  void JournalDelete(const std::wstring& serverPath) override;
+  std::vector<std::wstring> JournalListBelow(const std::wstring& folder) override;
+  int CacheSharedFlag(const std::wstring& local) override;
+  void CacheSetSharedFlag(const std::wstring& local, int flag) override;
+  std::vector<std::wstring> ListFolder(const std::wstring& local) override;
+  void PushMonitorEvent(const std::wstring& local, uint32_t kind) override;
+  void QueueViewRefresh(const std::wstring& local) override;
+  void AddServerChanges(uint32_t count) override { engine_.AddServerChanges(count); }
+  void AddUsedSpace(int64_t bytes) override { engine_.AddUsedSpace(bytes); }
+  void NotifyStatus() override;
+  void NotifyClient(uint32_t code, uint32_t size, const void* data) override { engine_.NotifyClient(code, size, data); }
+  void WakeEngine() override;
 
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
@@ -132,6 +148,8 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   };
   bool FolderInCloud(const std::wstring& cloudFolder);
   void SendNextFolder(const std::wstring& key);
+  // The reply of a folder an outside upload waits for; false when it is none of theirs.
+  bool EndOutsideFolder(CmdContext* context);
   void FailJob(const FolderJob& job, int type, int code);
 
   std::mutex cancelLock_;
@@ -154,6 +172,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   uint32_t lastState_ = 0;
   EventQueue changes_{*this};
   TodoDriver todo_{changes_, *this};
+  ChangeReplies replies_{changes_, *this};
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
   FrontCompareHost compareHost_{engine_, *this, cache_, view_};
