@@ -138,6 +138,10 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The reply of the held change poll with that sequence number.
   void OnVersionReply(uint32_t sequence);
   void StepCheckCloud();
+  // A busy pass of the todo driver: the held change poll goes (the run's own changes would
+  // answer it), the state is monitor, and the account's space is asked for again once the
+  // space interval has passed since the last time.
+  void BeginBusyPass();
   void RequestUserInfo(int flag);
   void RequestLevelAndTasks();
 

@@ -16,6 +16,7 @@
 #include "request/fileop_requests.h"
 #include "request/transfer_replies.h"
 #include "transfer/transfer_task.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -279,28 +280,60 @@ void FrontParts::OutUploadCancelStep() {
 }
 
 void FrontParts::CompareAndChangeStep() {
+  if (engine_.State() == kStateCheckOffline) {
+    if (!OfflineCompare(compareHost_).Run()) return;
+    engine_.ChangeState(kStateMonitor);
+  }
   const uint32_t state = engine_.State();
-  if (state == kStateCheckOffline) {
-    if (OfflineCompare(compareHost_).Run()) engine_.ChangeState(kStateMonitor);
-    return;
-  }
   if (state != kStateMonitor && state != kStateOk) return;
-  if (!changes_.Events().empty()) {
-    // Queued local changes: the run goes on until their requests and uploads have ended.
-    if (state == kStateOk) engine_.ChangeState(kStateMonitor);
-    EventQueueSettings queue;
-    queue.delayMs = settings_.changeExecuteDelay;
-    queue.delayMinMs = settings_.changeExecuteDelayMin;
-    queue.delayMinCount = settings_.changeExecuteDelayMinCount;
-    queue.maxUploadIoMb = settings_.maxUploadIoMb;
-    queue.maxUploadReq = settings_.maxUploadReq;
-    todo_.RunEvents(queue, TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+  MaintainUploadTasks();
+  if (changes_.Events().empty() && RunningTasks() == 0) {
+    EndSyncRun();
     return;
   }
-  if (state != kStateMonitor || RunningTasks() != 0) return;
+  // Something is pending: the run goes on until the queued changes and transfers have ended.
+  engine_.BeginBusyPass();
+  todo_.RunEvents(QueueSettings(), TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+}
+
+EventQueueSettings FrontParts::QueueSettings() {
+  EventQueueSettings queue;
+  queue.delayMs = settings_.changeExecuteDelay;
+  queue.delayMinMs = settings_.changeExecuteDelayMin;
+  queue.delayMinCount = settings_.changeExecuteDelayMinCount;
+  queue.maxUploadIoMb = settings_.maxUploadIoMb;
+  queue.maxUploadReq = settings_.maxUploadReq;
+  // The user's choice of parallel uploads (0 to 20, 0 = automatic) and upload speed limit.
+  queue.tasksUp = static_cast<uint32_t>(std::clamp<int64_t>(settings_.user.Get(L"tasks_up"), 0, 20));
+  queue.speedLimitUp = static_cast<uint32_t>(std::max<int64_t>(0, settings_.user.Get(L"speed_limit_up")));
+  return queue;
+}
+
+void FrontParts::EndSyncRun() {
   engine_.ChangeState(kStateOk);
+  // The end-of-run work runs once per entry into ok.
+  if (!engine_.IsNewlyOk()) return;
+  engine_.DownloadTracker().Reset();
+  engine_.UploadTracker().Reset();
   engine_.NotifyFastUploadStats();
+  SaveFinishStats();
+  // Every out-upload of the run has ended: stored ones left the list already, failed ones
+  // are not taken up again.
+  OutUploadList& outs = OutUploads();
+  for (const OutUploadRecord& record : outs.Records()) outs.Remove(record.destination);
+  outs.Save(false);
   engine_.NotifyClientText(CLOUDMSG_IDLE);
+}
+
+void FrontParts::UploadEnded(const CloudNode& item, const std::wstring& source) {
+  EventQueue::Queue& events = changes_.Events();
+  auto it = std::find_if(events.begin(), events.end(), [&](const SyncEvent& e) {
+    return SameIgnoringAsciiCase(e.item.serverPath, item.serverPath);
+  });
+  if (it == events.end() || it->execType != kExecUpload) return;
+  it->taskId = 0;
+  // A vanished source is dropped by the next attempt.
+  if (engine::PathExists(source)) it->tick = GetTickCount() + TodoDriver::kRetryMs;
 }
 
 void FrontParts::DownloadAndCompareStep() {

@@ -50,9 +50,12 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   // the outside-upload list at the engine's next step.
   void CancelOutUploads(const std::wstring& cloudPath);
   void OutUploadCancelStep() override;
-  // CheckOffline: the offline compare, then the monitor state. Monitor: a run whose change
-  // queue and transfers are empty ends (state ok, callbacks 403 and 404).
+  // The todo driver's pass. CheckOffline: the offline compare, then the monitor state.
+  // Monitor and ok: ended uploads are cleared away and waiting ones started; a run whose
+  // change queue and transfers are empty ends (state ok, callbacks 403 and 404 once), else
+  // queued changes become requests and uploads, as many as the upload slots allow.
   void CompareAndChangeStep() override;
+  void UploadEnded(const CloudNode& item, const std::wstring& source) override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
 
@@ -150,6 +153,8 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void SendNextFolder(const std::wstring& key);
   // The reply of a folder an outside upload waits for; false when it is none of theirs.
   bool EndOutsideFolder(CmdContext* context);
+  EventQueueSettings QueueSettings();
+  void EndSyncRun();
   void FailJob(const FolderJob& job, int type, int code);
 
   std::mutex cancelLock_;

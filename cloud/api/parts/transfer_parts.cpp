@@ -137,16 +137,15 @@ void TransferParts::DownloadAndCompareStep() {
   std::vector<CSyncFile*> running;
   const uint32_t state = engine_.State();
   const bool signedIn = state >= kStateLoginOk && state != kStateStop;
+  DropEndedUploads();
   {
     std::lock_guard<std::mutex> hold(lock_);
     // Transfers wait for the sign-in.
     if (signedIn) starting.swap(queued_);
-    // Finished tasks and uploads that cannot go on leave the list here, outside their calls.
+    // Finished tasks leave the list here, outside their calls.
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [&](const std::unique_ptr<CSyncFile>& t) {
-                                  auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
-                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
-                                                    (up && up->Failed());
+                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end();
                                   if (drop) {
                                     outsideOf_.erase(t.get());
                                     ForgetPath(*t);
@@ -161,6 +160,46 @@ void TransferParts::DownloadAndCompareStep() {
   const uint32_t now = GetTickCount();
   for (CSyncFile* task : running) task->Tick(now);
   for (Queued& q : starting) Launch(q);
+}
+
+void TransferParts::DropEndedUploads() {
+  std::vector<std::unique_ptr<CSyncFile>> ended;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+      auto* up = dynamic_cast<CSyncUploadFile*>(it->get());
+      if (!up || !up->Failed() || std::find(done_.begin(), done_.end(), up) != done_.end()) {
+        ++it;
+        continue;
+      }
+      engine::WriteSyncLog(0, L"[upload][%u] Del DirtyTask\r\n", up->GetTaskNumber());
+      outsideOf_.erase(up);
+      ForgetPath(*up);
+      ended.push_back(std::move(*it));
+      it = tasks_.erase(it);
+    }
+  }
+  for (const auto& task : ended) UploadEnded(task->GetItem(), task->GetLocalFile());
+}
+
+void TransferParts::MaintainUploadTasks() {
+  DropEndedUploads();
+  std::vector<CSyncUploadFile*> waiting;
+  bool prioritised = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& task : tasks_) {
+      if (task->IsDownload()) continue;
+      prioritised = prioritised || task->IsPriority();
+      if (!task->GetItem().started) waiting.push_back(static_cast<CSyncUploadFile*>(task.get()));
+    }
+  }
+  // The list changes only on this thread, so the pointers stay good.
+  for (CSyncUploadFile* task : waiting) {
+    if (prioritised && !task->IsPriority()) continue;
+    CacheUpdate(SyncLocalPath(task->GetItem().serverPath), task->GetItem(), kItemUploading);
+    task->DoSync();
+  }
 }
 
 CSyncFile* TransferParts::Launch(const Queued& q) {

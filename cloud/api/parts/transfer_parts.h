@@ -49,6 +49,15 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
   bool UploadCancellable(const std::wstring& serverPath);
+  // Engine thread: uploads that ended without a result (their file could not be opened or
+  // read, a block changed under them, the commit failed) leave the list as dirty tasks, and
+  // UploadEnded hears of each; then the uploads not yet started start, only prioritised ones
+  // while any upload is prioritised.
+  void MaintainUploadTasks();
+  void DropEndedUploads();
+  // An upload of the ordinary sync that MaintainUploadTasks dropped: the task's item and the
+  // file it read.
+  virtual void UploadEnded(const CloudNode& /*item*/, const std::wstring& /*source*/) {}
   // Engine thread: pause, resume or put first the transfer of a local path (task_control.cpp).
   // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
   // downloads in every other state.

@@ -2,6 +2,7 @@
 // change events they feed, the folder monitor, downloads, identity texts and settings keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "front/cloud_api.h"
 #include "engine/file_system.h"
 #include "front_support.h"
+#include "../../engine/tests/test_support.h"
 #include "tests/fake_http.h"
 #include "win/profile.h"
 #include "win/sync.h"
@@ -505,4 +507,66 @@ TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   EXPECT_EQ(figures[2], 0u);
   EXPECT_EQ(figures[3], 0u);
   api->SetCallback(nullptr, nullptr);
+}
+
+TEST_F(Interface, QueuedUploadsStartNoMoreThanTheUserChoseOrTheSpeedLimitAllows) {
+  Module().engine->Stop();  // the test is the engine thread
+  win::ManualClock clock(100000);
+  skyapi::testing::LogCapture log;
+  UserDetailReply account;
+  account.max_file_size = int64_t(1) << 30;
+  Module().engine->ApplyUserSpace(account);
+  FrontParts& parts = *Module().parts;
+  parts.SetMonitorQueue(&Module().changes);
+  UserSettings& user = Module().ctx.engine.user;
+  user.SetUserPresent(true);
+  EventQueue::Queue& events = parts.Changes().Events();
+  auto runningEvents = [&] {
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const SyncEvent& e) { return e.Running(); }));
+  };
+  struct Case {
+    int tasksUp, speedLimitUp;
+    size_t running;
+  };
+  // tasks_up when set; else 3 at a speed limit of at most 99 KB/s, max_upload_req above it.
+  const Case cases[] = {{2, 0, 2}, {0, 0, 3}, {0, 100, 6}, {25, 0, 6}};
+  size_t started = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tasksUp << "/" << c.speedLimitUp);
+    user.Set(L"tasks_up", c.tasksUp);
+    user.Set(L"speed_limit_up", c.speedLimitUp);
+    Module().engine->ChangeState(kStateMonitor);
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "sync/up" + std::to_string(c.tasksUp) + "_" + std::to_string(c.speedLimitUp) + "_" +
+                               std::to_string(i) + ".txt";
+      FeedChangeEvent(Module().changes, tree.Write(name, "some bytes"), kChangeAdd);
+    }
+    parts.ChangeEventStep();
+    ASSERT_EQ(events.size(), 6u);
+    clock.Advance(5000);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(runningEvents(), c.running);
+    EXPECT_EQ(static_cast<size_t>(parts.RunningUploadCount()), c.running);
+    // Another pass starts nothing more while the slots are taken.
+    clock.Advance(5000);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(static_cast<size_t>(parts.RunningUploadCount()), c.running);
+
+    // An upload that ended without a result frees its event, which waits 15 s to go again.
+    SyncEvent& first = *std::find_if(events.begin(), events.end(), [](const SyncEvent& e) { return e.Running(); });
+    parts.DropUploadTask(first.taskId);
+    parts.UploadEnded(first.item, first.localPath);
+    EXPECT_FALSE(first.Running());
+    EXPECT_EQ(first.tick, GetTickCount() + TodoDriver::kRetryMs);
+    EXPECT_EQ(log.Count(L"[req] upload filesize=10,") - started, c.running);
+    started += c.running;
+
+    for (const SyncEvent& e : events) parts.DropUploadTask(e.taskId);
+    events.clear();
+  }
+  user.Set(L"tasks_up", 0);
+  user.Set(L"speed_limit_up", 0);
+  user.SetUserPresent(false);
+  parts.SetMonitorQueue(nullptr);
+  Module().engine->ChangeState(kStateWaitLogin);
 }
