@@ -31,10 +31,16 @@ FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache&
 
 void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
                                const std::wstring& cloudPath) {
+  OutUploadRecord request{source, cloudPath, 0, 0};
+  // The target as the status cache knows it now: the re-check after a restart tells by it
+  // whether the cloud's copy changed meanwhile.
+  FileItemRecord known;
+  if (cache_.GetItem(localTarget, known) && known.state != kItemWaitUp) {
+    request.size = static_cast<uint64_t>(known.size);
+    request.mtime = FileTimeToUnix(known.modified);
+  }
   CloudNode item;
-  item.serverPath = cloudPath;
-  for (wchar_t& c : item.serverPath)
-    if (c == L'/') c = L'\\';
+  item.serverPath = ChangeReplies::FromServerForm(cloudPath);
   item.name = GetFileName(localTarget);
   FileInfo info{};
   if (engine::GetFileInfo(source, info)) {
@@ -55,16 +61,133 @@ void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& l
     missing.insert(missing.begin(), folder);
   }
   if (missing.empty()) {
-    QueueOutsideUpload(source, cloudPath);
+    PushOutUploadRequest(request);
     return;
   }
   std::lock_guard<std::mutex> hold(foldersLock_);
   const std::wstring key = missing.back();
   auto [it, fresh] = jobs_.try_emplace(key);
-  it->second.uploads.emplace_back(source, cloudPath);
+  it->second.uploads.push_back(request);
   if (!fresh) return;
   it->second.folders = missing;
   SendNextFolder(key);
+}
+
+void FrontParts::PushOutUploadRequest(const OutUploadRecord& request) {
+  {
+    std::lock_guard<std::mutex> hold(outRequestLock_);
+    outRequests_.push_back(request);
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+namespace {
+
+// Every name of the path may stand as one path component: the target stays in its folder.
+bool StaysInItsFolder(const std::wstring& serverPath) {
+  size_t start = 1;
+  while (start <= serverPath.size()) {
+    size_t end = serverPath.find(L'\\', start);
+    if (end == std::wstring::npos) end = serverPath.size();
+    if (!IsUsableNodeName(serverPath.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return serverPath.size() > 1;
+}
+
+}  // namespace
+
+void FrontParts::StepOutUploads() {
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> hold(outRequestLock_);
+    waiting = !outRequests_.empty();
+  }
+  if (engine_.State() == kStateOk && waiting) engine_.ChangeState(kStateMonitor);
+  OutUploadList& outs = OutUploads();
+  if (engine_.State() == kStateMonitor) {
+    std::vector<OutUploadRecord> requests;
+    {
+      std::lock_guard<std::mutex> hold(outRequestLock_);
+      requests.swap(outRequests_);
+    }
+    for (const OutUploadRecord& request : requests) {
+      const std::wstring serverPath = ChangeReplies::FromServerForm(request.destination);
+      const std::wstring local = changes_.LocalPathOf(serverPath);
+      if (!StaysInItsFolder(serverPath) || skyapi::IsTempOrReservedName(local) || !IsSyncedPlace(local)) {
+        engine::WriteSyncLog(0, L"[out_upload] skip temp: %s\r\n", serverPath);
+        continue;
+      }
+      ChangeEvent m;
+      m.path = local;
+      m.extra = request.source;
+      m.action = kChangeMod;
+      SyncEvent e = changes_.MakeEventFromMonitor(m);
+      outs.Set(request);
+      cache_.AddMissingParents(local);
+      cache_.Update(local, e.item, kItemWaitUp, true, false, true);
+      changes_.Events().push_back(e);
+      engine::WriteSyncLog(0, L"[out_upload] [Queue:%u] [%s] %s\r\n", static_cast<uint32_t>(changes_.Events().size()),
+                           L"new", e.item.serverPath);
+    }
+  }
+  outs.Save(true);
+}
+
+void FrontParts::RecheckOutUploads() {
+  OutUploadList& outs = OutUploads();
+  for (const OutUploadRecord& entry : outs.Records()) {
+    const std::wstring serverPath = ChangeReplies::FromServerForm(entry.destination);
+    const std::wstring target = changes_.LocalPathOf(serverPath);
+    if (!StaysInItsFolder(serverPath) || !IsSyncedPlace(target)) {
+      engine::WriteSyncLog(0, L"[out_upload] skip, ignore %s\r\n", entry.source);
+      outs.Remove(entry.destination);
+      continue;
+    }
+    FileInfo source{};
+    if (!engine::GetFileInfo(entry.source, source) || source.isDirectory) {
+      engine::WriteSyncLog(0, L"[out_upload] skip, local no file %s\r\n", entry.source);
+      outs.Remove(entry.destination);
+      continue;
+    }
+    FileItemRecord cloud;
+    if (!cache_.GetItem(target, cloud)) {
+      engine::WriteSyncLog(0, L"[out_upload] %s -> %s\r\n", entry.source, entry.destination);
+      PushOutUploadRequest(entry);
+      continue;
+    }
+    const uint32_t cloudTime = FileTimeToUnix(cloud.modified);
+    const uint64_t cloudSize = static_cast<uint64_t>(cloud.size);
+    if (static_cast<uint32_t>(source.lastWriteTime) == cloudTime && source.size == cloudSize) {
+      if (cloud.state == kItemNotDown || cloud.state == kItemSynced) {
+        engine::WriteSyncLog(0, L"[out_upload] skip, file same %s\r\n", entry.source);
+        outs.Remove(entry.destination);
+      } else {
+        // The earlier upload did not finish.
+        engine::WriteSyncLog(0, L"[out_upload] %s -> %s\r\n", entry.source, entry.destination);
+        PushOutUploadRequest(entry);
+      }
+    } else if (entry.mtime == cloudTime && entry.size == cloudSize) {
+      engine::WriteSyncLog(0, L"[out_upload] overwrite %s -> %s\r\n", entry.source, entry.destination);
+      PushOutUploadRequest(entry);
+    } else {
+      // Changed on the other side since it was accepted: both versions are kept.
+      engine::WriteSyncLog(0, L"[out_upload] conflict %s -> %s\r\n", entry.source, entry.destination);
+      OutUploadRecord aside = entry;
+      aside.destination = ConflictBackupName(entry.destination, ConflictTime());
+      PushOutUploadRequest(aside);
+    }
+  }
+  outs.Save(true);
+}
+
+bool FrontParts::IsSyncedPlace(const std::wstring& local) {
+  const std::wstring root = SyncRoot();
+  return !root.empty() && IsUnderRoot(root, local) && !IsIgnoredName(local);
+}
+
+void FrontParts::RemoveOutUploadsUnder(const std::wstring& serverPath) {
+  if (OutUploads().RemoveUnder(serverPath) != 0) OutUploads().Save(true);
 }
 
 bool FrontParts::FolderInCloud(const std::wstring& cloudFolder) {
@@ -86,10 +209,10 @@ void FrontParts::SendNextFolder(const std::wstring& key) {
 }
 
 void FrontParts::FailJob(const FolderJob& job, int type, int code) {
-  for (const auto& [source, cloudPath] : job.uploads) {
+  for (const OutUploadRecord& request : job.uploads) {
     CloudNode item;
-    item.serverPath = cloudPath;
-    const std::wstring local = localPath_(cloudPath);
+    item.serverPath = request.destination;
+    const std::wstring local = localPath_(request.destination);
     cache_.Update(local, item, kItemError, true, false, true);
     cache_.SetError(local, code, type);
   }
@@ -147,7 +270,7 @@ bool FrontParts::EndOutsideFolder(CmdContext* context) {
   }
   if (failed) FailJob(done, context->errorType, context->errorCode);
   if (release)
-    for (const auto& [source, cloudPath] : done.uploads) QueueOutsideUpload(source, cloudPath);
+    for (const OutUploadRecord& request : done.uploads) PushOutUploadRequest(request);
   return true;
 }
 
@@ -266,14 +389,24 @@ void FrontParts::OutUploadCancelStep() {
   }
   if (cancels.empty()) return;
   OutUploadList& list = OutUploads();
+  const bool stopped = engine_.State() == kStateStop;
   for (const std::wstring& cancel : cancels) {
-    const std::wstring prefix = LowerKey(cancel) + L"/";
-    for (const OutUploadRecord& record : list.Records()) {
-      const std::wstring key = LowerKey(record.destination);
-      if (cancel == L"/" || key + L"/" == prefix || key.compare(0, prefix.size(), prefix) == 0) {
-        list.Remove(record.destination);
-        cache_.Delete(localPath_(record.destination), true);
-      }
+    const std::wstring serverPath = ChangeReplies::FromServerForm(cancel);
+    const std::vector<OutUploadRecord> before = list.Records();
+    const size_t removed = list.RemoveUnder(serverPath);
+    if (removed != 0) {
+      engine::WriteSyncLog(0, L"[out_upload] cancel %s %d items\r\n", serverPath, static_cast<int>(removed));
+      // The targets leave the status cache; the folders around them stay.
+      OutUploadRecord kept;
+      for (const OutUploadRecord& record : before)
+        if (!list.Get(record.destination, kept)) cache_.Delete(localPath_(record.destination), true);
+    }
+    // Queued and running uploads at or under the path end too.
+    if (!stopped) {
+      SyncEvent d;
+      d.localPath = changes_.LocalPathOf(serverPath);
+      d.item.serverPath = serverPath;
+      changes_.CancelEventsUnder(d);
     }
   }
   list.Save(false);
@@ -283,7 +416,9 @@ void FrontParts::CompareAndChangeStep() {
   if (engine_.State() == kStateCheckOffline) {
     if (!OfflineCompare(compareHost_).Run()) return;
     engine_.ChangeState(kStateMonitor);
+    RecheckOutUploads();
   }
+  StepOutUploads();
   const uint32_t state = engine_.State();
   if (state != kStateMonitor && state != kStateOk) return;
   MaintainUploadTasks();

@@ -43,8 +43,22 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   EventQueue& Changes() { return changes_; }
   // Where the finish statistics keep their figures (the user's settings).
   void SetFinishStatsStore(FinishStatsStore store) { statsStore_ = std::move(store); }
-  // An upload of a file from outside the sync folder to a path inside it.
+  // An upload of a file from outside the sync folder to a path inside it: the cloud folders
+  // on the way are made, then the request waits in the out-upload queue.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
+  // Any thread: a request of the out-upload queue (destination in cloud form; size and time
+  // of the target as the status cache knew it when the request was accepted).
+  void PushOutUploadRequest(const OutUploadRecord& request);
+  // Engine thread. In ok a waiting request starts a run; in monitor each request becomes an
+  // upload change of the queue, remembered in the out-upload list (out.dat). Targets that
+  // would leave their folder, temporary names and places the engine does not sync are
+  // dropped ("[out_upload] skip temp: ...").
+  void StepOutUploads();
+  // Engine thread, after the offline compare: each remembered out-upload is queued again,
+  // dropped (source gone, target no longer synced, cloud copy already the same), or, when
+  // the cloud's copy changed since it was accepted, queued under the conflict backup name.
+  void RecheckOutUploads();
+  void RemoveOutUploadsUnder(const std::wstring& serverPath) override;
 
   // Any thread: the out-uploads at a cloud path or below it ("/" alone: all of them) leave
   // the outside-upload list at the engine's next step.
@@ -147,16 +161,20 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   struct FolderJob {
     std::vector<std::wstring> folders;  // cloud paths, outermost first
     size_t next = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> uploads;  // source, cloud path
+    std::vector<OutUploadRecord> uploads;  // out-upload requests waiting for the folders
   };
   bool FolderInCloud(const std::wstring& cloudFolder);
   void SendNextFolder(const std::wstring& key);
   // The reply of a folder an outside upload waits for; false when it is none of theirs.
   bool EndOutsideFolder(CmdContext* context);
   EventQueueSettings QueueSettings();
+  // Below the sync root and not in the library's own folders.
+  bool IsSyncedPlace(const std::wstring& local);
   void EndSyncRun();
   void FailJob(const FolderJob& job, int type, int code);
 
+  std::mutex outRequestLock_;
+  std::vector<OutUploadRecord> outRequests_;
   std::mutex cancelLock_;
   std::vector<std::wstring> cancels_;
   // Held for a whole cancel step: a caller on another thread than the engine's waits until a

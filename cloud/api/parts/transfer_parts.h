@@ -35,8 +35,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   uint32_t StartUploadNow(const std::wstring& localPath, const CloudNode& item);
   // Uploads from outside the sync folder are kept in the outside-upload list ("out.dat")
   // until they are stored, so that a restarted engine takes them up again.
-  void LoadOutUploads(const std::wstring& path);
-  void QueueOutsideUpload(const std::wstring& source, const std::wstring& destination);
+  void LoadOutUploads(const std::wstring& path) { outUploads_.Load(path); }
   OutUploadList& OutUploads() { return outUploads_; }
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
@@ -102,6 +101,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   bool MoveConflictAside(const std::wstring& localPath);
   // Tests fix the time of conflict backups.
   void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
+  const SYSTEMTIME* ConflictTime() const { return conflictTime_; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
   void CacheProgress(const CloudNode& item, uint64_t bytes, int state) override;
 
@@ -147,7 +147,6 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     bool download;
     CloudNode item;
     std::wstring localPath;
-    std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);
@@ -177,7 +176,6 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
   std::vector<CSyncFile*> done_;
   OutUploadList outUploads_;
-  std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
   std::function<void()> cleanSafeBoxThumbs_;
   GroupTransfers groups_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }};
