@@ -514,6 +514,7 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
   if (engine::PathExists(target)) return;
   if (type == kErrOk) {
     item.transferred = item.size;
+    item.ver = task->GetNewVersion();  // the version the service stored: the file can come down
     cache_.Update(target, item, kItemNotDown, true, false, true);
   } else {
     cache_.Update(target, item, kItemError, true, false, true);

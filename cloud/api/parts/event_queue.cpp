@@ -147,8 +147,10 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
   }
   SyncEvent e = MakeEventFromMonitor(m);
   if (e.item.serverPath == L"\\") return;  // the root itself is never a change
-  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath))) {
-    // Moved in from outside the sync folder: there is nothing to rename, only a new item.
+  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath) ||
+                                   IsIgnoredName(m.otherPath))) {
+    // Moved in from outside the sync folder, or from the library's own folders (a finished
+    // download leaves the cache folder this way): there is nothing to rename, only a new item.
     e.kind = kChangeMod;
     e.oldServerPath.clear();
   }
