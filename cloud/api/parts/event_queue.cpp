@@ -153,6 +153,13 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
     // download leaves the cache folder this way): there is nothing to rename, only a new item.
     e.kind = kChangeMod;
     e.oldServerPath.clear();
+    CloudNode row;
+    if (IsIgnoredName(m.otherPath) && !e.item.isFolder && host_.JournalGet(e.item.serverPath, row) &&
+        row.size == e.item.size && row.mtime == e.item.mtime) {
+      // The download of the journaled version itself: nothing to send back.
+      engine::WriteSyncLog(0, L"[EVENT] downloaded file in place, skip %s\r\n", e.item.serverPath);
+      return;
+    }
   }
 
   CloudNode cached;
