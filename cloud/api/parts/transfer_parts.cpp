@@ -59,10 +59,25 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
 void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) { TakeDownloadsUnder(localPath); }
 
 std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
+  std::vector<std::pair<CloudNode, std::wstring>> out;
+  {
+    // Downloads queued in this step and not started yet end too: a cancel that follows its
+    // request at once would otherwise miss it.
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = queued_.begin(); it != queued_.end();) {
+      if (it->download && IsUnderRoot(localPath, it->localPath)) {
+        engine::WriteSyncLog(0, L"[EVENT] download cancel. delete %s\r\n", it->item.serverPath);
+        out.emplace_back(it->item, it->localPath);
+        it = queued_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const auto& [item, path] : out) ForgetRequestedDownload(item.serverPath);
   const auto ended = TakeTasks(
       [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
       L"[EVENT] download cancel. delete %s\r\n");
-  std::vector<std::pair<CloudNode, std::wstring>> out;
   for (const auto& task : ended) {
     ForgetRequestedDownload(task->GetItem().serverPath);
     out.emplace_back(task->GetItem(), task->GetLocalFile());

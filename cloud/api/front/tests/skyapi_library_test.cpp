@@ -155,6 +155,16 @@ struct FileOpRecordView {
   const std::vector<unsigned char>& bytes;
 };
 
+// A UTF-16LE text file (the engine log).
+std::wstring ReadUtf16(const std::wstring& path) {
+  std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::wstring text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return text;
+}
+
 // Polls (bounded) until the test holds.
 bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
   for (int round = 0; round < rounds; ++round) {
@@ -431,6 +441,43 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     return api->GetFileInfo(kept.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
   EXPECT_TRUE(CloudHas(server, "/archive/kept.txt", 7));
+
+  // A cloud folder copied out to a folder outside the sync folder: every file comes down.
+  const std::wstring out = tree.Path("out");
+  std::filesystem::create_directories(win::WideToUtf8(out));
+  EXPECT_EQ(api->DownloadFile(folder.c_str(), out.c_str()), 1);
+  EXPECT_TRUE(Eventually([&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
+      << "the folder was not copied out";
+
+  // A download cancelled while its block is on the way: the file shows as not downloaded
+  // again and nothing of it stays in the sync folder.
+  const std::wstring cancelled = folder + L"/测试报告.doc";
+  std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .delayMs = 3000}));
+  EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemDownloading);
+  })) << "the download never started";
+  api->CancelDownload(cancelled.c_str(), 0);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  })) << "the cancelled download did not return to not downloaded";
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the delayed block has come and gone
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(cancelled)));
+  server.ClearFaults();
+
+  // An edit made while the engine was stopped is found by the offline compare at the start.
+  const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
+  ASSERT_TRUE(Synced(api, offline));
+  api->UserRequest(3);  // stop
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tree.Write("sync/archive/offline.txt", "after the stop, longer");
+  api->UserRequest(2);  // start
+  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
+  const std::string log = win::WideToUtf8(ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log"));
+  EXPECT_NE(log.find("[CompareOffline] modify filesize: \\archive\\offline.txt"), std::string::npos);
   EXPECT_EQ(lib.uninit(api), 1);
   std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
 }

@@ -51,6 +51,12 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   parts.CancelDownloadTasksUnder(dir.Wide("sync/Docs"));
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   EXPECT_EQ(parts.RunningTasks(), 0u);
+  // A download cancelled in the step that queued it never starts.
+  parts.QueueDownload(down, dir.Wide("sync/Docs/down.txt"));
+  EXPECT_EQ(parts.TakeDownloadsUnder(dir.Wide("sync/Docs")).size(), 1u);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   engine.Commands().AttachLibraries(nullptr, nullptr);
 }
 
