@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "api_client.h"
 #include "cloud_server_fixture.h"
 #include "front/callback.h"
 #include "front/view.h"
@@ -154,6 +155,22 @@ struct FileOpRecordView {
   }
   const std::vector<unsigned char>& bytes;
 };
+
+// What a second client does: stores content the service already holds (an instant upload)
+// under the path, replacing the file there.
+bool StoreKnownContent(const cs::CloudServer& server, cs::ApiClient& client, const std::string& path,
+                       const std::string& content) {
+  const std::string hash = cs::ContentHash(content), size = std::to_string(content.size());
+  const cs::ApiResult r = client.Call("Sync.getAddrV4", {{"fname", path},
+                                                          {"fsize", size},
+                                                          {"fhash", hash},
+                                                          {"fctime", "1600000000"},
+                                                          {"fmtime", "1600000001"},
+                                                          {"fattr", "32"},
+                                                          {"fsum", cs::FileSum(client.qid, hash, path, size, server.signSecret())},
+                                                          {"feedback", "default"}});
+  return r.Errno() == "0" && r.Attr("autoCommit") == "1";
+}
 
 // A UTF-16LE text file (the engine log).
 std::wstring ReadUtf16(const std::wstring& path) {
@@ -478,6 +495,41 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
   const std::string log = win::WideToUtf8(ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log"));
   EXPECT_NE(log.find("[CompareOffline] modify filesize: \\archive\\offline.txt"), std::string::npos);
+  ASSERT_TRUE(Synced(api, offline));
+
+  // A second client stores other content under the same name: the unchanged local copy is
+  // replaced by the cloud's.
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "some notes"));
+  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
+      << "the second client's change never came down";
+  ASSERT_TRUE(Synced(api, offline));
+
+  // Changed on both sides while the engine was stopped: the local version is kept aside under
+  // a conflict backup name, the cloud's takes the path (in the cloud, not downloaded), and
+  // both end in the cloud.
+  api->UserRequest(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tree.Write("sync/archive/offline.txt", "the local edit of both");
+  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "saved here"));
+  api->UserRequest(2);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(offline.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown) &&
+           row.size == 10;
+  })) << "the cloud's version does not hold the path";
+  bool backupOnDisk = false;
+  for (const auto& entry : std::filesystem::directory_iterator(win::WideToUtf8(archive)))
+    if (entry.path().filename().string().starts_with("offline(冲突时的文件备份"))
+      backupOnDisk = tree.Read("sync/archive/" + entry.path().filename().string()) == "the local edit of both";
+  EXPECT_TRUE(backupOnDisk) << "no conflict backup with the local edit";
+  EXPECT_TRUE(Eventually([&] {
+    for (const auto& [path, size] : CloudTree(server))
+      if (path.starts_with("/archive/offline(冲突时的文件备份") && size == 22) return true;
+    return false;
+  })) << "the local version never reached the cloud under its backup name";
+  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
   EXPECT_EQ(lib.uninit(api), 1);
   std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
 }
