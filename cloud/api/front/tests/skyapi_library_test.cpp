@@ -66,6 +66,7 @@ class Client {
       self->api->FreeBuffer(view->items);
     }
     if (code == CLOUDMSG_TASK_INFO) ++self->taskInfos_;
+    if (code == 403) self->lastDiskCheckSize_ = size;
     if (code == 2000 || code == 2001) {
       const auto* bytes = static_cast<const unsigned char*>(data);
       self->fileOps_.push_back({code, std::vector<unsigned char>(bytes, bytes + size)});
@@ -110,6 +111,10 @@ class Client {
     std::lock_guard<std::mutex> hold(lock_);
     return status_;
   }
+  uint32_t LastDiskCheckSize() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lastDiskCheckSize_;
+  }
   std::vector<uint32_t> Codes() {
     std::lock_guard<std::mutex> hold(lock_);
     return codes_;
@@ -135,6 +140,7 @@ class Client {
   std::vector<View> views_;
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
   size_t taskInfos_ = 0;
+  uint32_t lastDiskCheckSize_ = 0;
   SyncStatusRecord status_;
 };
 
@@ -391,6 +397,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     const std::vector<uint32_t> codes = client.Codes();
     const auto idle = std::find(codes.begin(), codes.end(), 404u);
     EXPECT_NE(std::find(codes.begin(), idle, 403u), idle) << "403 did not come before 404";
+    EXPECT_EQ(client.LastDiskCheckSize(), 1044u);
   }
 
   // An edit of a synced file reaches the service.
