@@ -251,6 +251,20 @@ void CLocalStoreMgr::StepCheckCloud() {
   }
 }
 
+void CLocalStoreMgr::BeginBusyPass() {
+  cmdMgr_.ReleasePollCmd();
+  ChangeState(kStateMonitor);
+  const uint32_t now = GetTickCount();
+  if (spaceTimer_.tick == 0) {
+    spaceTimer_.tick = ArmTick(now);
+    return;
+  }
+  if (spaceTimer_.delay != 0 && now - spaceTimer_.tick > spaceTimer_.delay) {
+    spaceTimer_.tick = ArmTick(now);
+    requests_.ReqUserDetail(true);
+  }
+}
+
 void CLocalStoreMgr::RequestUserInfo(int flag) { requests_.ReqUserDetail(flag != 0); }
 
 void CLocalStoreMgr::RequestLevelAndTasks() {

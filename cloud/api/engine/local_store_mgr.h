@@ -2,6 +2,7 @@
 // Other threads reach it by posting messages to its queue, by appending to its request
 // lists and waking it, or through its few atomic counters and events.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -141,6 +142,10 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // The reply of the held change poll with that sequence number.
   void OnVersionReply(uint32_t sequence);
   void StepCheckCloud();
+  // A busy pass of the todo driver: the held change poll goes (the run's own changes would
+  // answer it), the state is monitor, and the account's space is asked for again once the
+  // space interval has passed since the last time.
+  void BeginBusyPass();
   void RequestUserInfo(int flag);
   void RequestLevelAndTasks();
 
@@ -239,6 +244,14 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   FinishCounters& FinishStats() { return *finishStats_; }
   void SetFinishCounters(FinishCounters* counters) { finishStats_ = counters ? counters : &ownFinishStats_; }
   void SetDownloadMode(bool on) { downloadMode_ = on; }
+  // Changes the engine made on the service itself: the journal takes the new tree version
+  // when the sync run ends.
+  void AddServerChanges(uint32_t count) { userDetail_.ver += static_cast<int32_t>(count); }
+  // Space the engine's own operations took (or freed) on the service.
+  void AddUsedSpace(int64_t bytes) {
+    userDetail_.used_size += bytes;
+    usedSize_ = static_cast<uint64_t>(std::max<int64_t>(0, userDetail_.used_size));
+  }
   void SetNodeCounts(uint32_t atStart, uint32_t count) {
     nodeCountAtStart_ = atStart;
     nodeCount_ = count;

@@ -55,7 +55,7 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
   if (type == kErrOk) {
     if (outside) {
       parts_->CacheProgress(item, item.size, kItemNotDownloaded);
-      parts_->RemoveOutUploadsUnder(change.sourcePath);
+      parts_->RemoveOutUploadsUnder(item.serverPath);
     } else {
       parts_->CacheUpdate(change.path, item, kItemSynced);
       journal_.SaveEntry(item);

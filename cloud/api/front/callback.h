@@ -1,5 +1,6 @@
 // The client callback codes that the interface, the views and the thumbnails send
-// besides the engine's own (engine/client_api.h, which also sends the status and texts).
+// besides the engine's own (engine/client_api.h, which also sends the status and texts;
+// the move and copy results 2000 and 2001 are in parts/change_replies.h).
 #pragma once
 #include <cstdint>
 
@@ -15,8 +16,6 @@ enum FrontMessage : uint32_t {
   CLOUDMSG_THUMB_READY = 401,
   CLOUDMSG_DISK_CHECK = 403,
   CLOUDMSG_IDLE = 404,
-  CLOUDMSG_FILEOP_OK = 2000,
-  CLOUDMSG_FILEOP_ERROR = 2001,
   CLOUDMSG_DUP_RESULT = 5002,
   CLOUDMSG_DUP_PROGRESS = 5003,
 };

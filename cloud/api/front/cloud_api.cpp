@@ -14,6 +14,7 @@
 #include "front/util.h"
 #include "request/account_requests.h"
 #include "request/command_table.h"
+#include "request/fileop_requests.h"
 #include "request/http_binding.h"
 #include "request/reply_records.h"
 #include "request/usage_counters.h"
@@ -750,18 +751,14 @@ int32_t CCloudApi::MoveItem(const wchar_t* source, const wchar_t* destinationFol
 
 int32_t CCloudApi::CopyItem(const wchar_t* source, const wchar_t* destination) {
   ApiModule& m = Module();
-  const std::wstring to = LocalForm(destination);
-  if (to.empty()) return 2;
+  const std::wstring from = LocalForm(source), to = LocalForm(destination);
+  if (from.empty() || to.empty()) return 2;
   if (engine::PathExists(to) && !engine::DeletePath(to)) return 2;
   if (!m.engine) return 0;
-  const std::wstring src = CloudForm(LocalForm(source));
-  const std::wstring dest = CloudForm(GetParentDir(to));
-  engine::WriteSyncLog(1, L"[req] copy %s -> %s\r\n", src, CloudForm(to));
-  engine::CSignRequest params;
-  params.AddParamW(L"src_name", src);
-  params.AddParamW(L"dest", dest.empty() ? std::wstring(L"/") : dest);
-  params.AddParamW(L"new_name", GetFileName(to));
-  m.engine->Commands().SendCommand(kCmdCopyFile, kHostApi, params, L"", 0, nullptr, L"");
+  // The reply (callback 2001) is handled by the engine's change replies.
+  FileItemRecord item;
+  const bool folder = m.cache.GetItem(from, item) && item.isFolder;
+  ReqCopy(m.engine->Commands(), CloudForm(from), CloudForm(to), folder);
   return 0;
 }
 

@@ -32,24 +32,24 @@ void FrontCompareHost::CacheClearAll() {
   // lost with it, and their progress would reach no row, so they are booked again.
   std::vector<FileItemRecord> rows;
   const std::wstring root = engine_.GetSyncRoot();
-  if (!root.empty()) cache_.ListSubtree(root, rows);
-  cache_.ClearAll();
-  for (const FileItemRecord& row : rows) {
-    if (row.isFolder) continue;
-    switch (row.state) {
+  auto inFlight = [](const CacheItem& item) {
+    if (item.isFolder) return false;
+    switch (item.state) {
       case kItemUploading:
       case kItemDownloading:
       case kItemPaused:
       case kItemWaitUp:
-      case kItemWaitDown: {
-        CloudNode item;
-        SyncItemFromFileItem(item, row);
-        cache_.AddMissingParents(row.localPath);
-        cache_.Update(row.localPath, item, row.state, false, false, true);
-        break;
-      }
-      default: break;
+      case kItemWaitDown: return true;
+      default: return false;
     }
+  };
+  if (!root.empty()) cache_.ListSubtree(root, rows, inFlight);
+  cache_.ClearAll();
+  for (const FileItemRecord& row : rows) {
+    CloudNode item;
+    SyncItemFromFileItem(item, row);
+    cache_.AddMissingParents(row.localPath);
+    cache_.Update(row.localPath, item, row.state, false, false, true);
   }
 }
 

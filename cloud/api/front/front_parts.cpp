@@ -6,6 +6,7 @@
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "front/callback.h"
+#include "front/folder_scan.h"
 #include "front/path_rules.h"
 #include "front/status_cache.h"
 #include "front/time_util.h"
@@ -13,7 +14,9 @@
 #include "request/cmd_context.h"
 #include "request/command_table.h"
 #include "request/fileop_requests.h"
+#include "request/transfer_replies.h"
 #include "transfer/transfer_task.h"
+#include "win/time.h"
 
 namespace skyapi {
 
@@ -28,10 +31,16 @@ FrontParts::FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache&
 
 void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& localTarget,
                                const std::wstring& cloudPath) {
+  OutUploadRecord request{source, cloudPath, 0, 0};
+  // The target as the status cache knows it now: the re-check after a restart tells by it
+  // whether the cloud's copy changed meanwhile.
+  FileItemRecord known;
+  if (cache_.GetItem(localTarget, known) && known.state != kItemWaitUp) {
+    request.size = static_cast<uint64_t>(known.size);
+    request.mtime = FileTimeToUnix(known.modified);
+  }
   CloudNode item;
-  item.serverPath = cloudPath;
-  for (wchar_t& c : item.serverPath)
-    if (c == L'/') c = L'\\';
+  item.serverPath = ChangeReplies::FromServerForm(cloudPath);
   item.name = GetFileName(localTarget);
   FileInfo info{};
   if (engine::GetFileInfo(source, info)) {
@@ -52,16 +61,133 @@ void FrontParts::UploadOutside(const std::wstring& source, const std::wstring& l
     missing.insert(missing.begin(), folder);
   }
   if (missing.empty()) {
-    QueueOutsideUpload(source, cloudPath);
+    PushOutUploadRequest(request);
     return;
   }
   std::lock_guard<std::mutex> hold(foldersLock_);
   const std::wstring key = missing.back();
   auto [it, fresh] = jobs_.try_emplace(key);
-  it->second.uploads.emplace_back(source, cloudPath);
+  it->second.uploads.push_back(request);
   if (!fresh) return;
   it->second.folders = missing;
   SendNextFolder(key);
+}
+
+void FrontParts::PushOutUploadRequest(const OutUploadRecord& request) {
+  {
+    std::lock_guard<std::mutex> hold(outRequestLock_);
+    outRequests_.push_back(request);
+  }
+  engine_.PostMessage(WM_TIMER_MSG);
+}
+
+namespace {
+
+// Every name of the path may stand as one path component: the target stays in its folder.
+bool StaysInItsFolder(const std::wstring& serverPath) {
+  size_t start = 1;
+  while (start <= serverPath.size()) {
+    size_t end = serverPath.find(L'\\', start);
+    if (end == std::wstring::npos) end = serverPath.size();
+    if (!IsUsableNodeName(serverPath.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return serverPath.size() > 1;
+}
+
+}  // namespace
+
+void FrontParts::StepOutUploads() {
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> hold(outRequestLock_);
+    waiting = !outRequests_.empty();
+  }
+  if (engine_.State() == kStateOk && waiting) engine_.ChangeState(kStateMonitor);
+  OutUploadList& outs = OutUploads();
+  if (engine_.State() == kStateMonitor) {
+    std::vector<OutUploadRecord> requests;
+    {
+      std::lock_guard<std::mutex> hold(outRequestLock_);
+      requests.swap(outRequests_);
+    }
+    for (const OutUploadRecord& request : requests) {
+      const std::wstring serverPath = ChangeReplies::FromServerForm(request.destination);
+      const std::wstring local = changes_.LocalPathOf(serverPath);
+      if (!StaysInItsFolder(serverPath) || skyapi::IsTempOrReservedName(local) || !IsSyncedPlace(local)) {
+        engine::WriteSyncLog(0, L"[out_upload] skip temp: %s\r\n", serverPath);
+        continue;
+      }
+      ChangeEvent m;
+      m.path = local;
+      m.extra = request.source;
+      m.action = kChangeMod;
+      SyncEvent e = changes_.MakeEventFromMonitor(m);
+      outs.Set(request);
+      cache_.AddMissingParents(local);
+      cache_.Update(local, e.item, kItemWaitUp, true, false, true);
+      changes_.Events().push_back(e);
+      engine::WriteSyncLog(0, L"[out_upload] [Queue:%u] [%s] %s\r\n", static_cast<uint32_t>(changes_.Events().size()),
+                           L"new", e.item.serverPath);
+    }
+  }
+  outs.Save(true);
+}
+
+void FrontParts::RecheckOutUploads() {
+  OutUploadList& outs = OutUploads();
+  for (const OutUploadRecord& entry : outs.Records()) {
+    const std::wstring serverPath = ChangeReplies::FromServerForm(entry.destination);
+    const std::wstring target = changes_.LocalPathOf(serverPath);
+    if (!StaysInItsFolder(serverPath) || !IsSyncedPlace(target)) {
+      engine::WriteSyncLog(0, L"[out_upload] skip, ignore %s\r\n", entry.source);
+      outs.Remove(entry.destination);
+      continue;
+    }
+    FileInfo source{};
+    if (!engine::GetFileInfo(entry.source, source) || source.isDirectory) {
+      engine::WriteSyncLog(0, L"[out_upload] skip, local no file %s\r\n", entry.source);
+      outs.Remove(entry.destination);
+      continue;
+    }
+    FileItemRecord cloud;
+    if (!cache_.GetItem(target, cloud)) {
+      engine::WriteSyncLog(0, L"[out_upload] %s -> %s\r\n", entry.source, entry.destination);
+      PushOutUploadRequest(entry);
+      continue;
+    }
+    const uint32_t cloudTime = FileTimeToUnix(cloud.modified);
+    const uint64_t cloudSize = static_cast<uint64_t>(cloud.size);
+    if (static_cast<uint32_t>(source.lastWriteTime) == cloudTime && source.size == cloudSize) {
+      if (cloud.state == kItemNotDown || cloud.state == kItemSynced) {
+        engine::WriteSyncLog(0, L"[out_upload] skip, file same %s\r\n", entry.source);
+        outs.Remove(entry.destination);
+      } else {
+        // The earlier upload did not finish.
+        engine::WriteSyncLog(0, L"[out_upload] %s -> %s\r\n", entry.source, entry.destination);
+        PushOutUploadRequest(entry);
+      }
+    } else if (entry.mtime == cloudTime && entry.size == cloudSize) {
+      engine::WriteSyncLog(0, L"[out_upload] overwrite %s -> %s\r\n", entry.source, entry.destination);
+      PushOutUploadRequest(entry);
+    } else {
+      // Changed on the other side since it was accepted: both versions are kept.
+      engine::WriteSyncLog(0, L"[out_upload] conflict %s -> %s\r\n", entry.source, entry.destination);
+      OutUploadRecord aside = entry;
+      aside.destination = ConflictBackupName(entry.destination, ConflictTime());
+      PushOutUploadRequest(aside);
+    }
+  }
+  outs.Save(true);
+}
+
+bool FrontParts::IsSyncedPlace(const std::wstring& local) {
+  const std::wstring root = SyncRoot();
+  return !root.empty() && IsUnderRoot(root, local) && !IsIgnoredName(local);
+}
+
+void FrontParts::RemoveOutUploadsUnder(const std::wstring& serverPath) {
+  if (OutUploads().RemoveUnder(serverPath) != 0) OutUploads().Save(true);
 }
 
 bool FrontParts::FolderInCloud(const std::wstring& cloudFolder) {
@@ -83,23 +209,44 @@ void FrontParts::SendNextFolder(const std::wstring& key) {
 }
 
 void FrontParts::FailJob(const FolderJob& job, int type, int code) {
-  for (const auto& [source, cloudPath] : job.uploads) {
+  for (const OutUploadRecord& request : job.uploads) {
     CloudNode item;
-    item.serverPath = cloudPath;
-    const std::wstring local = localPath_(cloudPath);
+    item.serverPath = request.destination;
+    const std::wstring local = localPath_(request.destination);
     cache_.Update(local, item, kItemError, true, false, true);
     cache_.SetError(local, code, type);
   }
 }
 
 void FrontParts::OnFileOperationReply(CmdContext* context) {
-  if (!context || EndChangeRequest(context) || context->command != kCmdCreateDir) return;
+  if (!context) return;
+  if (context->command == kCmdCreateDir && EndOutsideFolder(context)) return;
+  ChangeReply r;
+  r.command = context->command;
+  r.taskId = context->sequence;
+  r.result = context->errorType;
+  r.errorCode = context->errorCode;
+  r.transient = context->errorType >= kErrNetwork && context->errorType <= kErrServerData;
+  r.errorText = context->errorMessage;
+  r.srcName = context->commandParams.GetParam(L"src_name");
+  r.newName = context->commandParams.GetParam(L"new_name");
+  r.dest = context->commandParams.GetParam(L"dest");
+  if (const auto* made = context->Reply<NodeVersionReply>()) {
+    r.hasVersion = true;
+    r.version = static_cast<uint32_t>(made->ver);
+  }
+  r.describe = context->Describe();
+  r.resultText = context->GetResultText();
+  replies_.Handle(std::move(r));
+}
+
+bool FrontParts::EndOutsideFolder(CmdContext* context) {
   FolderJob done;
   bool release = false, failed = false;
   {
     std::lock_guard<std::mutex> hold(foldersLock_);
     auto pending = creating_.find(context->sequence);
-    if (pending == creating_.end()) return;
+    if (pending == creating_.end()) return false;
     const std::wstring key = pending->second;
     creating_.erase(pending);
     FolderJob& job = jobs_[key];
@@ -114,7 +261,7 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
       cache_.Update(localPath_(folder), item, kItemNotDown, true, false, true);
       if (++job.next < job.folders.size()) {
         SendNextFolder(key);
-        return;
+        return true;
       }
       release = true;
     }
@@ -123,7 +270,8 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
   }
   if (failed) FailJob(done, context->errorType, context->errorCode);
   if (release)
-    for (const auto& [source, cloudPath] : done.uploads) QueueOutsideUpload(source, cloudPath);
+    for (const OutUploadRecord& request : done.uploads) PushOutUploadRequest(request);
+  return true;
 }
 
 void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
@@ -228,42 +376,86 @@ void FrontParts::OutUploadCancelStep() {
   }
   if (cancels.empty()) return;
   OutUploadList& list = OutUploads();
+  const bool stopped = engine_.State() == kStateStop;
   for (const std::wstring& cancel : cancels) {
-    const std::wstring prefix = LowerKey(cancel) + L"/";
-    for (const OutUploadRecord& record : list.Records()) {
-      const std::wstring key = LowerKey(record.destination);
-      if (cancel == L"/" || key + L"/" == prefix || key.compare(0, prefix.size(), prefix) == 0) {
-        list.Remove(record.destination);
-        cache_.Delete(localPath_(record.destination), true);
-      }
+    const std::wstring serverPath = ChangeReplies::FromServerForm(cancel);
+    const std::vector<OutUploadRecord> before = list.Records();
+    const size_t removed = list.RemoveUnder(serverPath);
+    if (removed != 0) {
+      engine::WriteSyncLog(0, L"[out_upload] cancel %s %d items\r\n", serverPath, static_cast<int>(removed));
+      // The targets leave the status cache; the folders around them stay.
+      OutUploadRecord kept;
+      for (const OutUploadRecord& record : before)
+        if (!list.Get(record.destination, kept)) cache_.Delete(localPath_(record.destination), true);
+    }
+    // Queued and running uploads at or under the path end too.
+    if (!stopped) {
+      SyncEvent d;
+      d.localPath = changes_.LocalPathOf(serverPath);
+      d.item.serverPath = serverPath;
+      changes_.CancelEventsUnder(d);
     }
   }
   list.Save(false);
 }
 
 void FrontParts::CompareAndChangeStep() {
+  if (engine_.State() == kStateCheckOffline) {
+    if (!OfflineCompare(compareHost_).Run()) return;
+    engine_.ChangeState(kStateMonitor);
+    RecheckOutUploads();
+  }
+  StepOutUploads();
   const uint32_t state = engine_.State();
-  if (state == kStateCheckOffline) {
-    if (OfflineCompare(compareHost_).Run()) engine_.ChangeState(kStateMonitor);
-    return;
-  }
   if (state != kStateMonitor && state != kStateOk) return;
-  if (!changes_.Events().empty()) {
-    // Queued local changes: the run goes on until their requests and uploads have ended.
-    if (state == kStateOk) engine_.ChangeState(kStateMonitor);
-    EventQueueSettings queue;
-    queue.delayMs = settings_.changeExecuteDelay;
-    queue.delayMinMs = settings_.changeExecuteDelayMin;
-    queue.delayMinCount = settings_.changeExecuteDelayMinCount;
-    queue.maxUploadIoMb = settings_.maxUploadIoMb;
-    queue.maxUploadReq = settings_.maxUploadReq;
-    todo_.RunEvents(queue, TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+  MaintainUploadTasks();
+  if (changes_.Events().empty() && RunningTasks() == 0) {
+    EndSyncRun();
     return;
   }
-  if (state != kStateMonitor || RunningTasks() != 0) return;
+  // Something is pending: the run goes on until the queued changes and transfers have ended.
+  engine_.BeginBusyPass();
+  todo_.RunEvents(QueueSettings(), TodoSettings{settings_.diskBusySpeedMb, settings_.diskBusyBigFileMb});
+}
+
+EventQueueSettings FrontParts::QueueSettings() {
+  EventQueueSettings queue;
+  queue.delayMs = settings_.changeExecuteDelay;
+  queue.delayMinMs = settings_.changeExecuteDelayMin;
+  queue.delayMinCount = settings_.changeExecuteDelayMinCount;
+  queue.maxUploadIoMb = settings_.maxUploadIoMb;
+  queue.maxUploadReq = settings_.maxUploadReq;
+  // The user's choice of parallel uploads (0 to 20, 0 = automatic) and upload speed limit.
+  queue.tasksUp = static_cast<uint32_t>(std::clamp<int64_t>(settings_.user.Get(L"tasks_up"), 0, 20));
+  queue.speedLimitUp = static_cast<uint32_t>(std::max<int64_t>(0, settings_.user.Get(L"speed_limit_up")));
+  return queue;
+}
+
+void FrontParts::EndSyncRun() {
   engine_.ChangeState(kStateOk);
+  // The end-of-run work runs once per entry into ok.
+  if (!engine_.IsNewlyOk()) return;
+  engine_.DownloadTracker().Reset();
+  engine_.UploadTracker().Reset();
   engine_.NotifyFastUploadStats();
+  SaveFinishStats();
+  // Every out-upload of the run has ended: stored ones left the list already, failed ones
+  // are not taken up again.
+  OutUploadList& outs = OutUploads();
+  for (const OutUploadRecord& record : outs.Records()) outs.Remove(record.destination);
+  outs.Save(false);
   engine_.NotifyClientText(CLOUDMSG_IDLE);
+}
+
+void FrontParts::UploadEnded(const CloudNode& item, const std::wstring& source) {
+  EventQueue::Queue& events = changes_.Events();
+  auto it = std::find_if(events.begin(), events.end(), [&](const SyncEvent& e) {
+    return SameIgnoringAsciiCase(e.item.serverPath, item.serverPath);
+  });
+  if (it == events.end() || it->execType != kExecUpload) return;
+  it->taskId = 0;
+  // A vanished source is dropped by the next attempt.
+  if (engine::PathExists(source)) it->tick = GetTickCount() + TodoDriver::kRetryMs;
 }
 
 void FrontParts::DownloadAndCompareStep() {
@@ -309,6 +501,7 @@ void FrontParts::OnTransferFinished(CSyncFile* task, int type, int code, const s
   if (engine::PathExists(target)) return;
   if (type == kErrOk) {
     item.transferred = item.size;
+    item.ver = task->GetNewVersion();  // the version the service stored: the file can come down
     cache_.Update(target, item, kItemNotDown, true, false, true);
   } else {
     cache_.Update(target, item, kItemError, true, false, true);
@@ -425,43 +618,46 @@ void FrontParts::RemoveRunningChange(uint32_t sequence) {
   changes_.Events().remove_if([&](const SyncEvent& e) { return e.taskId == sequence && e.execType == kExecUpload; });
 }
 
-bool FrontParts::EndChangeRequest(CmdContext* context) {
-  EventQueue::Queue& events = changes_.Events();
-  auto it = std::find_if(events.begin(), events.end(), [&](const SyncEvent& e) {
-    return e.taskId == context->sequence && e.execType != kExecUpload;
-  });
-  if (it == events.end()) return false;
-  SyncEvent& e = *it;
-  CSyncDB& journal = engine_.Journal();
-  if (context->errorType != kErrOk) {
-    engine::WriteSyncLog(0, L"[resp] change request failed %d/%d %s\r\n", context->errorType, context->errorCode,
-                         e.item.serverPath);
-    cache_.Update(e.localPath, e.item, kItemError, true, false, true);
-    cache_.SetError(e.localPath, context->errorCode, context->errorType);
-  } else if (e.execType == kExecCreateDir) {
-    e.item.isFolder = 1;
-    // The folder now exists on the service; the reply carries no version, the next cloud
-    // compare brings the real one. A version keeps the folder from being made again for
-    // each file queued below it.
-    if (e.item.ver == 0) e.item.ver = 1;
-    journal.SaveEntry(e.item);
-    cache_.Update(e.localPath, e.item, kItemSynced, true, false, true);
-  } else if (e.execType == kExecDelete) {
-    journal.DeleteEntry(e.item.serverPath);
-  } else if (e.execType == kExecRename) {
-    CloudNode row;
-    if (journal.GetEntry(e.oldServerPath, row)) {
-      journal.DeleteEntry(e.oldServerPath);
-      const std::wstring moved = e.localPath;
-      row.serverPath = e.item.serverPath;
-      row.name = e.item.name;
-      journal.SaveEntry(row);
-      cache_.Update(moved, row, kItemSynced, true, false, true);
-    }
-  }
-  events.erase(it);
-  engine_.PostMessage(WM_TIMER_MSG);
-  return true;
+// ---- the change replies' host ----
+
+void FrontParts::JournalSave(const CloudNode& row) { engine_.Journal().SaveEntry(row); }
+void FrontParts::JournalDelete(const std::wstring& serverPath) { engine_.Journal().DeleteEntry(serverPath); }
+
+std::vector<std::wstring> FrontParts::JournalListBelow(const std::wstring& folder) {
+  std::vector<std::wstring> paths;
+  if (folder.size() > 1) engine_.Journal().ListPaths(paths, folder);
+  return paths;
 }
+
+int FrontParts::CacheSharedFlag(const std::wstring& local) {
+  FileItemRecord record;
+  return cache_.GetItem(local, record) ? record.shared : -1;
+}
+
+void FrontParts::CacheSetSharedFlag(const std::wstring& local, int flag) {
+  cache_.SetShareFlag(local, static_cast<uint8_t>(flag));
+}
+
+std::vector<std::wstring> FrontParts::ListFolder(const std::wstring& local) {
+  std::vector<CloudNode> found;
+  ScanFolderToList(found, local, local);
+  std::vector<std::wstring> out;
+  out.reserve(found.size());
+  for (CloudNode& item : found) out.push_back(std::move(item.serverPath));
+  return out;
+}
+
+void FrontParts::PushMonitorEvent(const std::wstring& local, uint32_t kind) {
+  LocalChangeQueue* monitor = monitor_.load();
+  if (!monitor) return;
+  ChangeEvent change;
+  change.path = local;
+  change.action = kind;
+  monitor->Push(change);
+}
+
+void FrontParts::QueueViewRefresh(const std::wstring& local) { view_.PostNotifyParent(local); }
+void FrontParts::NotifyStatus() { engine_.NotifyClientText(CLOUDMSG_STATUS); }
+void FrontParts::WakeEngine() { engine_.PostMessage(WM_TIMER_MSG); }
 
 }  // namespace skyapi

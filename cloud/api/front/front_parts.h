@@ -16,6 +16,7 @@
 #include "front/compare_host.h"
 #include "front/finish_stats.h"
 #include "front/task_list.h"
+#include "parts/change_replies.h"
 #include "parts/event_queue.h"
 #include "parts/todo_driver.h"
 #include "parts/transfer_parts.h"
@@ -25,7 +26,7 @@ namespace skyapi {
 class CCache;
 class CViewInterface;
 
-class FrontParts : public TransferParts, private IEventQueueHost, private ITodoHost {
+class FrontParts : public TransferParts, private IEventQueueHost, private IChangeReplyHost {
  public:
   FrontParts(CLocalStoreMgr& engine, EngineSettings& settings, CCache& cache, CViewInterface& view,
              std::function<std::wstring(const std::wstring&)> localPath);
@@ -42,16 +43,33 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   EventQueue& Changes() { return changes_; }
   // Where the finish statistics keep their figures (the user's settings).
   void SetFinishStatsStore(FinishStatsStore store) { statsStore_ = std::move(store); }
-  // An upload of a file from outside the sync folder to a path inside it.
+  // An upload of a file from outside the sync folder to a path inside it: the cloud folders
+  // on the way are made, then the request waits in the out-upload queue.
   void UploadOutside(const std::wstring& source, const std::wstring& localTarget, const std::wstring& cloudPath);
+  // Any thread: a request of the out-upload queue (destination in cloud form; size and time
+  // of the target as the status cache knew it when the request was accepted).
+  void PushOutUploadRequest(const OutUploadRecord& request);
+  // Engine thread. In ok a waiting request starts a run; in monitor each request becomes an
+  // upload change of the queue, remembered in the out-upload list (out.dat). Targets that
+  // would leave their folder, temporary names and places the engine does not sync are
+  // dropped ("[out_upload] skip temp: ...").
+  void StepOutUploads();
+  // Engine thread, after the offline compare: each remembered out-upload is queued again,
+  // dropped (source gone, target no longer synced, cloud copy already the same), or, when
+  // the cloud's copy changed since it was accepted, queued under the conflict backup name.
+  void RecheckOutUploads();
+  void RemoveOutUploadsUnder(const std::wstring& serverPath) override;
 
   // Any thread: the out-uploads at a cloud path or below it ("/" alone: all of them) leave
   // the outside-upload list at the engine's next step.
   void CancelOutUploads(const std::wstring& cloudPath);
   void OutUploadCancelStep() override;
-  // CheckOffline: the offline compare, then the monitor state. Monitor: a run whose change
-  // queue and transfers are empty ends (state ok, callbacks 403 and 404).
+  // The todo driver's pass. CheckOffline: the offline compare, then the monitor state.
+  // Monitor and ok: ended uploads are cleared away and waiting ones started; a run whose
+  // change queue and transfers are empty ends (state ok, callbacks 403 and 404 once), else
+  // queued changes become requests and uploads, as many as the upload slots allow.
   void CompareAndChangeStep() override;
+  void UploadEnded(const CloudNode& item, const std::wstring& source) override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
 
@@ -70,6 +88,8 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   void OnTreeReady(NodeMap& nodes) override;
   DuplicateSearch& Duplicates() { return duplicates_; }
   FrontCompareHost& CompareHost() { return compareHost_; }
+  // Commands 20 to 24: the folders of an outside upload, else the replies to the change
+  // requests and the client's copies.
   void OnFileOperationReply(CmdContext* context) override;
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
   // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
@@ -120,18 +140,39 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   // A finished upload's event; the reply of a change request ends its event.
   bool FindRunningChange(uint32_t sequence, RunningChange& change) override;
   void RemoveRunningChange(uint32_t sequence) override;
-  bool EndChangeRequest(CmdContext* context);
+  // IChangeReplyHost: the journal, the status cache's rest, the views and the client.
+  void JournalSave(const CloudNode& row) override;
+  void JournalDelete(const std::wstring& serverPath) override;
+  std::vector<std::wstring> JournalListBelow(const std::wstring& folder) override;
+  int CacheSharedFlag(const std::wstring& local) override;
+  void CacheSetSharedFlag(const std::wstring& local, int flag) override;
+  std::vector<std::wstring> ListFolder(const std::wstring& local) override;
+  void PushMonitorEvent(const std::wstring& local, uint32_t kind) override;
+  void QueueViewRefresh(const std::wstring& local) override;
+  void AddServerChanges(uint32_t count) override { engine_.AddServerChanges(count); }
+  void AddUsedSpace(int64_t bytes) override { engine_.AddUsedSpace(bytes); }
+  void NotifyStatus() override;
+  void NotifyClient(uint32_t code, uint32_t size, const void* data) override { engine_.NotifyClient(code, size, data); }
+  void WakeEngine() override;
 
   // The cloud folders an outside upload needs, made one after the other before its files go.
   struct FolderJob {
     std::vector<std::wstring> folders;  // cloud paths, outermost first
     size_t next = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> uploads;  // source, cloud path
+    std::vector<OutUploadRecord> uploads;  // out-upload requests waiting for the folders
   };
   bool FolderInCloud(const std::wstring& cloudFolder);
   void SendNextFolder(const std::wstring& key);
+  // The reply of a folder an outside upload waits for; false when it is none of theirs.
+  bool EndOutsideFolder(CmdContext* context);
+  EventQueueSettings QueueSettings();
+  // Below the sync root and not in the library's own folders.
+  bool IsSyncedPlace(const std::wstring& local);
+  void EndSyncRun();
   void FailJob(const FolderJob& job, int type, int code);
 
+  std::mutex outRequestLock_;
+  std::vector<OutUploadRecord> outRequests_;
   std::mutex cancelLock_;
   std::vector<std::wstring> cancels_;
   // Held for a whole cancel step: a caller on another thread than the engine's waits until a
@@ -152,6 +193,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private ITodoH
   uint32_t lastState_ = 0;
   EventQueue changes_{*this};
   TodoDriver todo_{changes_, *this};
+  ChangeReplies replies_{changes_, *this};
   FinishStatsStore statsStore_;
   bool statsLoaded_ = false;
   FrontCompareHost compareHost_{engine_, *this, cache_, view_};

@@ -408,23 +408,25 @@ bool CCache::ListChildren(const std::wstring& path, std::vector<FileItemRecord>&
   return true;
 }
 
-bool CCache::ListSubtree(const std::wstring& path, std::vector<FileItemRecord>& out) {
+bool CCache::ListSubtree(const std::wstring& path, std::vector<FileItemRecord>& out,
+                         const std::function<bool(const CacheItem&)>& keep) {
   if (path.empty() || host_.Root().empty()) return false;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   const std::wstring key = MakeKey(path);
+  auto take = [&](const std::wstring& at, const CacheItem& item) {
+    if (keep && !keep(item)) return;
+    out.emplace_back();
+    Fill(out.back(), item, LocalPathOfKey(at));
+  };
   if (!IsRootKey(key)) {
     auto it = map_.find(key);
     if (it == map_.end()) return true;
     if (!it->second.isFolder) {
-      out.emplace_back();
-      Fill(out.back(), it->second, LocalPathOfKey(key));
+      take(key, it->second);
       return true;
     }
   }
-  ForDescendants(key, [&](Map::iterator d) {
-    out.emplace_back();
-    Fill(out.back(), d->second, LocalPathOfKey(d->first));
-  });
+  ForDescendants(key, [&](Map::iterator d) { take(d->first, d->second); });
   return true;
 }
 

@@ -53,7 +53,10 @@ class CCache {
   bool GetFileInfoProgress(const std::wstring& path, FileItemRecord& out);
   bool FindById(const wchar_t* id, FileItemRecord& out);
   bool ListChildren(const std::wstring& path, std::vector<FileItemRecord>& out);
-  bool ListSubtree(const std::wstring& path, std::vector<FileItemRecord>& out);
+  // The records at and below the path; with a test, only the entries it keeps (the records
+  // are large, so a caller after a few of many filters here).
+  bool ListSubtree(const std::wstring& path, std::vector<FileItemRecord>& out,
+                   const std::function<bool(const CacheItem&)>& keep = nullptr);
   bool Search(std::vector<FileItemRecord>& out, ViewFilter& filter);
   FileItemRecord* GetPathInfo(const std::wstring& path, bool recursion, uint32_t* count);
   PathInfoEntry* GetPathInfoList(const std::wstring& path, bool recursion, uint32_t* count);

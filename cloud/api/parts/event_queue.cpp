@@ -147,10 +147,19 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
   }
   SyncEvent e = MakeEventFromMonitor(m);
   if (e.item.serverPath == L"\\") return;  // the root itself is never a change
-  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath))) {
-    // Moved in from outside the sync folder: there is nothing to rename, only a new item.
+  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath) ||
+                                   IsIgnoredName(m.otherPath))) {
+    // Moved in from outside the sync folder, or from the library's own folders (a finished
+    // download leaves the cache folder this way): there is nothing to rename, only a new item.
     e.kind = kChangeMod;
     e.oldServerPath.clear();
+    CloudNode row;
+    if (IsIgnoredName(m.otherPath) && !e.item.isFolder && host_.JournalGet(e.item.serverPath, row) &&
+        row.size == e.item.size && row.mtime == e.item.mtime) {
+      // The download of the journaled version itself: nothing to send back.
+      engine::WriteSyncLog(0, L"[EVENT] downloaded file in place, skip %s\r\n", e.item.serverPath);
+      return;
+    }
   }
 
   CloudNode cached;

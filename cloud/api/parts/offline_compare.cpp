@@ -49,6 +49,9 @@ bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
     int verdict;
   };
   std::vector<Work> work;
+  // The whole journal in one read: a query per entry cost the pass most of its time.
+  PathMap rows;
+  journal.LoadAllEntries(rows);
   for (auto& [relative, v] : entries) {
     if (host_.IsStopEvent()) return false;
     v.serverPath = ServerPathOf(v.serverPath.empty() ? relative : v.serverPath);
@@ -64,8 +67,8 @@ bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
       host_.ReportTooBig(local);
       continue;
     }
-    CloudNode row;
-    if (!journal.GetEntry(v.serverPath, row)) {
+    const auto found = rows.find(ComparePathKey(v.serverPath));
+    if (found == rows.end()) {
       int state = 0;
       if (v.isFolder && host_.CacheState(local, state) &&
           (state == kCompareNotDown || state == kCompareSynced || state == kOfflineDowning)) {
@@ -75,6 +78,7 @@ bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
       work.push_back({v, local, kNew});
       continue;
     }
+    const CloudNode& row = found->second;
     if ((row.isFolder != 0) != (v.isFolder != 0)) {
       engine::WriteSyncLog(0, L"[CompareOffline] conflict: %s", v.serverPath);
       work.push_back({v, local, kKindConflict});

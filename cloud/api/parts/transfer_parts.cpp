@@ -25,7 +25,7 @@ TransferParts::~TransferParts() {
 void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& item) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({false, item, localPath, std::wstring()});
+    queued_.push_back({false, item, localPath});
   }
   engine_.PostMessage(WM_TIMER_MSG);
 }
@@ -33,47 +33,7 @@ void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& 
 void TransferParts::QueueDownload(const CloudNode& item, const std::wstring& localPath) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({true, item, localPath, std::wstring()});
-  }
-  engine_.PostMessage(WM_TIMER_MSG);
-}
-
-namespace {
-
-CloudNode OutsideItem(const OutUploadRecord& record) {
-  CloudNode item;
-  std::wstring path = record.destination;
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  item.serverPath = path.empty() || path[0] != L'\\' ? L"\\" + path : path;
-  FileInfo info{};
-  if (engine::GetFileInfo(record.source, info)) {
-    item.mtime = static_cast<uint32_t>(info.lastWriteTime);
-    item.ctime = static_cast<uint32_t>(info.creationTime);
-    item.size = info.size;
-  }
-  return item;
-}
-
-}  // namespace
-
-void TransferParts::LoadOutUploads(const std::wstring& path) {
-  outUploads_.Load(path);
-  std::lock_guard<std::mutex> hold(lock_);
-  for (const OutUploadRecord& r : outUploads_.Records())
-    queued_.push_back({false, OutsideItem(r), r.source, r.destination});
-}
-
-void TransferParts::QueueOutsideUpload(const std::wstring& source, const std::wstring& destination) {
-  OutUploadRecord record{source, destination, 0, 0};
-  const CloudNode item = OutsideItem(record);
-  record.size = item.size;
-  record.mtime = item.mtime;
-  outUploads_.Set(record);
-  outUploads_.Save(false);
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({false, item, source, destination});
+    queued_.push_back({true, item, localPath});
   }
   engine_.PostMessage(WM_TIMER_MSG);
 }
@@ -88,7 +48,6 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
       continue;
     }
     engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
-    outsideOf_.erase(it->get());
     ForgetPath(**it);
     done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
     taken.push_back(std::move(*it));
@@ -100,10 +59,25 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
 void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) { TakeDownloadsUnder(localPath); }
 
 std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
+  std::vector<std::pair<CloudNode, std::wstring>> out;
+  {
+    // Downloads queued in this step and not started yet end too: a cancel that follows its
+    // request at once would otherwise miss it.
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = queued_.begin(); it != queued_.end();) {
+      if (it->download && IsUnderRoot(localPath, it->localPath)) {
+        engine::WriteSyncLog(0, L"[EVENT] download cancel. delete %s\r\n", it->item.serverPath);
+        out.emplace_back(it->item, it->localPath);
+        it = queued_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const auto& [item, path] : out) ForgetRequestedDownload(item.serverPath);
   const auto ended = TakeTasks(
       [&](CSyncFile& t) { return t.IsDownload() && IsUnderRoot(localPath, t.GetLocalFile()); },
       L"[EVENT] download cancel. delete %s\r\n");
-  std::vector<std::pair<CloudNode, std::wstring>> out;
   for (const auto& task : ended) {
     ForgetRequestedDownload(task->GetItem().serverPath);
     out.emplace_back(task->GetItem(), task->GetLocalFile());
@@ -137,18 +111,16 @@ void TransferParts::DownloadAndCompareStep() {
   std::vector<CSyncFile*> running;
   const uint32_t state = engine_.State();
   const bool signedIn = state >= kStateLoginOk && state != kStateStop;
+  DropEndedUploads();
   {
     std::lock_guard<std::mutex> hold(lock_);
     // Transfers wait for the sign-in.
     if (signedIn) starting.swap(queued_);
-    // Finished tasks and uploads that cannot go on leave the list here, outside their calls.
+    // Finished tasks leave the list here, outside their calls.
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [&](const std::unique_ptr<CSyncFile>& t) {
-                                  auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
-                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
-                                                    (up && up->Failed());
+                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end();
                                   if (drop) {
-                                    outsideOf_.erase(t.get());
                                     ForgetPath(*t);
                                   }
                                   return drop;
@@ -161,6 +133,45 @@ void TransferParts::DownloadAndCompareStep() {
   const uint32_t now = GetTickCount();
   for (CSyncFile* task : running) task->Tick(now);
   for (Queued& q : starting) Launch(q);
+}
+
+void TransferParts::DropEndedUploads() {
+  std::vector<std::unique_ptr<CSyncFile>> ended;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+      auto* up = dynamic_cast<CSyncUploadFile*>(it->get());
+      if (!up || !up->Failed() || std::find(done_.begin(), done_.end(), up) != done_.end()) {
+        ++it;
+        continue;
+      }
+      engine::WriteSyncLog(0, L"[upload][%u] Del DirtyTask\r\n", up->GetTaskNumber());
+      ForgetPath(*up);
+      ended.push_back(std::move(*it));
+      it = tasks_.erase(it);
+    }
+  }
+  for (const auto& task : ended) UploadEnded(task->GetItem(), task->GetLocalFile());
+}
+
+void TransferParts::MaintainUploadTasks() {
+  DropEndedUploads();
+  std::vector<CSyncUploadFile*> waiting;
+  bool prioritised = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& task : tasks_) {
+      if (task->IsDownload()) continue;
+      prioritised = prioritised || task->IsPriority();
+      if (!task->GetItem().started) waiting.push_back(static_cast<CSyncUploadFile*>(task.get()));
+    }
+  }
+  // The list changes only on this thread, so the pointers stay good.
+  for (CSyncUploadFile* task : waiting) {
+    if (prioritised && !task->IsPriority()) continue;
+    CacheUpdate(SyncLocalPath(task->GetItem().serverPath), task->GetItem(), kItemUploading);
+    task->DoSync();
+  }
 }
 
 CSyncFile* TransferParts::Launch(const Queued& q) {
@@ -177,14 +188,13 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     tasks_.push_back(std::move(task));
-    if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
   }
   StartTask(raw);
   return raw;
 }
 
 uint32_t TransferParts::StartUploadNow(const std::wstring& localPath, const CloudNode& item) {
-  return Launch(Queued{false, item, localPath, std::wstring()})->GetTaskNumber();
+  return Launch(Queued{false, item, localPath})->GetTaskNumber();
 }
 
 void TransferParts::StartTask(CSyncFile* raw) {
@@ -313,21 +323,8 @@ void TransferParts::OnTransferFinished(CSyncFile* task, int type, int code, cons
   FinishedTransfer finished{task->IsDownload() != 0, task->GetItem(), task->GetLocalFile(), task->GetTaskNumber(),
                             task->GetNewVersion()};
   engine_.OnTransferFinished(finished, type, code, text);
-  std::wstring outside;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    done_.push_back(task);
-    auto it = outsideOf_.find(task);
-    if (it != outsideOf_.end()) {
-      outside = it->second;
-      outsideOf_.erase(it);
-    }
-  }
-  // A stored outside upload leaves the list; a failed one stays for the next start.
-  if (!outside.empty() && type == kErrOk) {
-    outUploads_.Remove(outside);
-    outUploads_.Save(false);
-  }
+  std::lock_guard<std::mutex> hold(lock_);
+  done_.push_back(task);
 }
 
 void TransferParts::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& nid,

@@ -35,8 +35,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   uint32_t StartUploadNow(const std::wstring& localPath, const CloudNode& item);
   // Uploads from outside the sync folder are kept in the outside-upload list ("out.dat")
   // until they are stored, so that a restarted engine takes them up again.
-  void LoadOutUploads(const std::wstring& path);
-  void QueueOutsideUpload(const std::wstring& source, const std::wstring& destination);
+  void LoadOutUploads(const std::wstring& path) { outUploads_.Load(path); }
   OutUploadList& OutUploads() { return outUploads_; }
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
@@ -49,6 +48,15 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void DropUploadTask(uint32_t taskNumber);
   // False while an upload of the server path prepares, commits or adds its file.
   bool UploadCancellable(const std::wstring& serverPath);
+  // Engine thread: uploads that ended without a result (their file could not be opened or
+  // read, a block changed under them, the commit failed) leave the list as dirty tasks, and
+  // UploadEnded hears of each; then the uploads not yet started start, only prioritised ones
+  // while any upload is prioritised.
+  void MaintainUploadTasks();
+  void DropEndedUploads();
+  // An upload of the ordinary sync that MaintainUploadTasks dropped: the task's item and the
+  // file it read.
+  virtual void UploadEnded(const CloudNode& /*item*/, const std::wstring& /*source*/) {}
   // Engine thread: pause, resume or put first the transfer of a local path (task_control.cpp).
   // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
   // downloads in every other state.
@@ -93,6 +101,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   bool MoveConflictAside(const std::wstring& localPath);
   // Tests fix the time of conflict backups.
   void SetConflictTime(const SYSTEMTIME* when) { conflictTime_ = when; }
+  const SYSTEMTIME* ConflictTime() const { return conflictTime_; }
   void CacheUpdate(const std::wstring& path, const CloudNode& item, int state) override;
   void CacheProgress(const CloudNode& item, uint64_t bytes, int state) override;
 
@@ -140,7 +149,6 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
     bool download;
     CloudNode item;
     std::wstring localPath;
-    std::wstring outsideKey;  // destination in the outside-upload list, or empty
   };
   CSyncFile* Launch(const Queued& q);
   CSyncFile* OwnerOf(uint32_t sequence);
@@ -170,7 +178,6 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
   std::vector<CSyncFile*> done_;
   OutUploadList outUploads_;
-  std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
   std::function<void()> cleanSafeBoxThumbs_;
   GroupTransfers groups_{*this, [this] { engine_.PostMessage(WM_TIMER_MSG); }};

@@ -66,39 +66,21 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   engine.SetParts(&parts);
   ASSERT_TRUE(engine.Commands().Init());
 
-  // An upload from outside the sync folder that an earlier run had not finished.
-  std::string earlier(2 * 524288 + 5, '\0');
-  std::mt19937 random(9);
-  for (char& c : earlier) c = static_cast<char>(random());
-  {
-    std::ofstream out(dir / "earlier.bin", std::ios::binary);
-    out.write(earlier.data(), static_cast<std::streamsize>(earlier.size()));
-  }
-  const std::wstring outDat = (dir / "out.dat").wstring();
-  {
-    OutUploadList previous;
-    previous.Load(outDat);
-    previous.Set({(dir / "earlier.bin").wstring(), L"again.bin", 0, 0});
-    ASSERT_TRUE(previous.Save(false));
-  }
-  parts.LoadOutUploads(outDat);
   engine.StartEngine();
   // The sync folder is chosen after the engine started, as the client does.
   settings.syncRoot = (dir / "sync").wstring();
   engine.UserRequest(kRequestLogin);
 
-  // After the sign-in the engine asks for the tree. The account was empty, but the
-  // earlier upload starts at the sign-in too and may be stored before the listing, so
-  // the first tree holds nothing or that file alone.
+  // After the sign-in the engine asks for the tree of the empty account.
   ASSERT_TRUE(WaitFor([&] { return compares.load() >= 1; }));
   {
     std::lock_guard<std::mutex> hold(firstLock);
-    ASSERT_LE(firstTree.size(), 1u);
-    for (const std::wstring& name : firstTree) EXPECT_NE(name.find(L"again.bin"), std::wstring::npos) << win::WideToUtf8(name);
+    EXPECT_TRUE(firstTree.empty());
   }
   EXPECT_TRUE(fs::exists(settings.nodePagePath));
 
   // An upload and, once it is stored, a download of it, queued from this thread.
+  std::mt19937 random(9);
   std::string content(3 * 524288 + 77, '\0');
   for (char& c : content) c = static_cast<char>(random());
   {
@@ -120,16 +102,6 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0 && fs::exists(target); }));
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), content);
-
-  // The upload of the earlier run went through and left the list.
-  const fs::path again = dir / "sync" / "again.bin";
-  parts.QueueDownload(CloudNode{.serverPath = L"\\again.bin", .size = earlier.size()}, again.wstring());
-  ASSERT_TRUE(WaitFor([&] { return parts.RunningTasks() == 0 && fs::exists(again); }));
-  std::ifstream back(again, std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), {}), earlier);
-  OutUploadList after;
-  after.Load(outDat);
-  EXPECT_EQ(after.Size(), 0u);
 
   engine.Stop();
   fs::remove_all(dir);

@@ -197,6 +197,37 @@ void OutUploadList::Remove(const std::wstring& destination) {
   if (entries_.erase(LowerKey(destination))) changed_ = true;
 }
 
+namespace {
+
+// A destination as a key of whole segments: "\" between names, none at either end.
+std::wstring SegmentKey(const std::wstring& path) {
+  std::wstring key = LowerKey(path);
+  for (wchar_t& c : key)
+    if (c == L'/') c = L'\\';
+  while (!key.empty() && key.back() == L'\\') key.pop_back();
+  while (!key.empty() && key.front() == L'\\') key.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+size_t OutUploadList::RemoveUnder(const std::wstring& path) {
+  const std::wstring under = SegmentKey(path);
+  std::lock_guard<std::mutex> hold(lock_);
+  size_t removed = 0;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const std::wstring key = SegmentKey(it->second.destination);
+    if (under.empty() || key == under || key.compare(0, under.size() + 1, under + L"\\") == 0) {
+      it = entries_.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  if (removed) changed_ = true;
+  return removed;
+}
+
 bool OutUploadList::Get(const std::wstring& destination, OutUploadRecord& record) {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = entries_.find(LowerKey(destination));

@@ -63,6 +63,9 @@ class OutUploadList {
 
   void Set(const OutUploadRecord& record);
   void Remove(const std::wstring& destination);
+  // Every entry whose destination lies at or under the path in whole segments ("/" and "\"
+  // alike, letter case aside); every entry for an empty path or the root. The number removed.
+  size_t RemoveUnder(const std::wstring& path);
   bool Get(const std::wstring& destination, OutUploadRecord& record);
   std::vector<OutUploadRecord> Records();
   size_t Size();

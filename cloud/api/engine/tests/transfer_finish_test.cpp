@@ -140,7 +140,7 @@ TEST_F(TransferFinish, UploadsAreBookedByTheirRunningChange) {
   up.sequence = 6;
   engine.OnTransferFinished(up, 0, 0, L"");
   EXPECT_FALSE(engine.Journal().GetEntry(L"\\out.txt", row));  // outside uploads are not journalled
-  EXPECT_EQ(parts.outRemoved, (std::vector<std::wstring>{L"/home/x/out.txt"}));
+  EXPECT_EQ(parts.outRemoved, (std::vector<std::wstring>{L"\\out.txt"}));
   EXPECT_EQ(parts.progressBytes, 9u);
 
   // No running change: nothing is booked.

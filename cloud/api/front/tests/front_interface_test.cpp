@@ -2,6 +2,7 @@
 // change events they feed, the folder monitor, downloads, identity texts and settings keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -9,11 +10,13 @@
 #include "front/cloud_api.h"
 #include "engine/file_system.h"
 #include "front_support.h"
+#include "../../engine/tests/test_support.h"
 #include "tests/fake_http.h"
 #include "win/error.h"
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/sync.h"
+#include "win/text.h"
 #include "win/time.h"
 
 using namespace skyapi;
@@ -266,28 +269,35 @@ TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
   commands.AttachLibraries(nullptr, nullptr);
 }
 
-TEST_F(Interface, CancelledOutUploadsLeaveTheListAndTheCache) {
-  // The test runs the cancel step itself: a running worker would run it at the same time.
+TEST_F(Interface, OutUploadsQueueAsChangesAndCancelledOnesLeaveTheListTheQueueAndTheCache) {
+  // The test runs the steps itself: a running worker would run them at the same time.
   Module().engine->Stop();
+  FrontParts& parts = *Module().parts;
   const std::wstring source = tree.Write("outside/a.txt", "abc");
   const std::wstring target = root + L"/a.txt";
   EXPECT_EQ(api->UploadOutside(target.c_str(), source.c_str()), 1);
-  OutUploadList& list = Module().parts->OutUploads();
-  ASSERT_EQ(list.Size(), 1u);
+  // Out-uploads that would leave their folder or land in the cache folder are dropped.
+  parts.PushOutUploadRequest({source, L"/x/../../b.txt", 0, 0});
+  parts.PushOutUploadRequest({source, L"/.Vexacache/c.txt", 0, 0});
   FileItemRecord record;
   ASSERT_TRUE(Module().cache.GetItem(target, record));
   EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
+  Module().engine->ChangeState(kStateMonitor);
+  parts.StepOutUploads();
+  OutUploadList& list = parts.OutUploads();
+  ASSERT_EQ(list.Size(), 1u);
+  EventQueue::Queue& events = parts.Changes().Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events.front().sourcePath, source);
+  EXPECT_EQ(events.front().item.serverPath, L"\\a.txt");
+  EXPECT_EQ(events.front().item.size, 3u);
+
   EXPECT_EQ(api->CancelOutUpload(target.c_str()), 0);
-  // The engine's worker runs the same step and may have taken the cancel already: wait
-  // (bounded) until whichever thread took it has finished with it.
-  bool gone = false;
-  for (int round = 0; round < 100 && !gone; ++round) {
-    Module().parts->OutUploadCancelStep();
-    gone = list.Size() == 0 && !Module().cache.GetItem(target, record);
-    if (!gone) Sleep(50);
-  }
-  EXPECT_TRUE(gone);
+  parts.OutUploadCancelStep();
   EXPECT_EQ(list.Size(), 0u);
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(Module().cache.GetItem(target, record));
+  Module().engine->ChangeState(kStateWaitLogin);
 }
 
 namespace {
@@ -533,4 +543,128 @@ TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {
   EXPECT_EQ(figures[2], 0u);
   EXPECT_EQ(figures[3], 0u);
   api->SetCallback(nullptr, nullptr);
+}
+
+TEST_F(Interface, QueuedUploadsStartNoMoreThanTheUserChoseOrTheSpeedLimitAllows) {
+  Module().engine->Stop();  // the test is the engine thread
+  win::ManualClock clock(100000);
+  skyapi::testing::LogCapture log;
+  UserDetailReply account;
+  account.max_file_size = int64_t(1) << 30;
+  Module().engine->ApplyUserSpace(account);
+  FrontParts& parts = *Module().parts;
+  parts.SetMonitorQueue(&Module().changes);
+  UserSettings& user = Module().ctx.engine.user;
+  user.SetUserPresent(true);
+  EventQueue::Queue& events = parts.Changes().Events();
+  auto runningEvents = [&] {
+    return static_cast<size_t>(std::count_if(events.begin(), events.end(), [](const SyncEvent& e) { return e.Running(); }));
+  };
+  struct Case {
+    int tasksUp, speedLimitUp;
+    size_t running;
+  };
+  // tasks_up when set; else 3 at a speed limit of at most 99 KB/s, max_upload_req above it.
+  const Case cases[] = {{2, 0, 2}, {0, 0, 3}, {0, 100, 6}, {25, 0, 6}};
+  size_t started = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tasksUp << "/" << c.speedLimitUp);
+    user.Set(L"tasks_up", c.tasksUp);
+    user.Set(L"speed_limit_up", c.speedLimitUp);
+    Module().engine->ChangeState(kStateMonitor);
+    for (int i = 0; i < 6; ++i) {
+      const std::string name = "sync/up" + std::to_string(c.tasksUp) + "_" + std::to_string(c.speedLimitUp) + "_" +
+                               std::to_string(i) + ".txt";
+      FeedChangeEvent(Module().changes, tree.Write(name, "some bytes"), kChangeAdd);
+    }
+    parts.ChangeEventStep();
+    ASSERT_EQ(events.size(), 6u);
+    clock.Advance(5000);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(runningEvents(), c.running);
+    EXPECT_EQ(static_cast<size_t>(parts.RunningUploadCount()), c.running);
+    // Another pass starts nothing more while the slots are taken.
+    clock.Advance(5000);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(static_cast<size_t>(parts.RunningUploadCount()), c.running);
+
+    // An upload that ended without a result frees its event, which waits 15 s to go again.
+    SyncEvent& first = *std::find_if(events.begin(), events.end(), [](const SyncEvent& e) { return e.Running(); });
+    parts.DropUploadTask(first.taskId);
+    parts.UploadEnded(first.item, first.localPath);
+    EXPECT_FALSE(first.Running());
+    EXPECT_EQ(first.tick, GetTickCount() + TodoDriver::kRetryMs);
+    EXPECT_EQ(log.Count(L"[req] upload filesize=10,") - started, c.running);
+    started += c.running;
+
+    for (const SyncEvent& e : events) parts.DropUploadTask(e.taskId);
+    events.clear();
+  }
+  user.Set(L"tasks_up", 0);
+  user.Set(L"speed_limit_up", 0);
+  user.SetUserPresent(false);
+  parts.SetMonitorQueue(nullptr);
+  Module().engine->ChangeState(kStateWaitLogin);
+}
+
+TEST_F(Interface, RememberedOutUploadsAreQueuedAgainDroppedOrKeptAsConflictCopiesAfterARestart) {
+  Module().engine->Stop();  // the test is the engine thread
+  skyapi::testing::LogCapture log;
+  FrontParts& parts = *Module().parts;
+  OutUploadList& list = parts.OutUploads();
+  constexpr uint32_t kAccepted = 1500000000, kEdited = 1600000000, kTheirs = 1700000000;
+  struct Case {
+    const char* name;
+    uint64_t sourceSize;  // 0: the source is gone
+    uint32_t sourceTime;
+    uint64_t cloudSize;  // 0: the status cache has no entry
+    uint32_t cloudTime, cloudState;
+    const wchar_t* queuedAs;  // nullptr: dropped
+  };
+  const Case cases[] = {
+      {"gone.txt", 0, 0, 3, kAccepted, kItemSynced, nullptr},
+      {"same.txt", 3, kAccepted, 3, kAccepted, kItemNotDown, nullptr},
+      {"unfinished.txt", 3, kAccepted, 3, kAccepted, kItemWaitUp, L"\\unfinished.txt"},
+      {"edited.txt", 5, kEdited, 3, kAccepted, kItemSynced, L"\\edited.txt"},
+      {"theirs.txt", 5, kEdited, 4, kTheirs, kItemSynced, L"\\theirs(冲突时的文件备份"},
+      {"fresh.txt", 5, kEdited, 0, 0, 0, L"\\fresh.txt"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string("outside/") + c.name;
+    const std::wstring source = c.sourceSize ? tree.Write(file, std::string(c.sourceSize, 'x')) : tree.Path(file);
+    if (c.sourceSize) engine::SetFileTimes(source, c.sourceTime, c.sourceTime);
+    const std::wstring destination = L"/" + win::Utf8ToWide(c.name);
+    list.Set({source, destination, 3, kAccepted});
+    if (c.cloudSize) {
+      CloudNode cloud;
+      cloud.size = c.cloudSize;
+      cloud.mtime = c.cloudTime;
+      Module().cache.Update(root + destination, cloud, c.cloudState, false, false, true);
+    }
+  }
+  parts.RecheckOutUploads();
+  EXPECT_TRUE(log.Has(L"[out_upload] skip, local no file"));
+  EXPECT_TRUE(log.Has(L"[out_upload] skip, file same"));
+  EXPECT_TRUE(log.Has(L"[out_upload] overwrite"));
+  EXPECT_TRUE(log.Has(L"[out_upload] conflict"));
+  EXPECT_EQ(list.Size(), 4u);
+
+  Module().engine->ChangeState(kStateMonitor);
+  parts.StepOutUploads();
+  std::vector<std::wstring> queued;
+  for (const SyncEvent& e : parts.Changes().Events()) queued.push_back(e.item.serverPath);
+  size_t expected = 0;
+  for (const Case& c : cases) {
+    if (!c.queuedAs) continue;
+    ++expected;
+    const std::wstring want = c.queuedAs;
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(), [&](const std::wstring& q) { return q.starts_with(want); }))
+        << c.name;
+  }
+  EXPECT_EQ(queued.size(), expected);
+  // The conflict copy is remembered besides the original.
+  EXPECT_EQ(list.Size(), 5u);
+  parts.Changes().Events().clear();
+  for (const OutUploadRecord& r : list.Records()) list.Remove(r.destination);
+  Module().engine->ChangeState(kStateWaitLogin);
 }

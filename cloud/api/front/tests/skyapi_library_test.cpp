@@ -2,14 +2,20 @@
 // the interface object signing in against the cloud service stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include <sqlite3.h>
+
+#include "api_client.h"
 #include "cloud_server_fixture.h"
 #include "front/callback.h"
 #include "front/view.h"
@@ -60,6 +66,11 @@ class Client {
       self->api->FreeBuffer(view->items);
     }
     if (code == CLOUDMSG_TASK_INFO) ++self->taskInfos_;
+    if (code == 403) self->lastDiskCheckSize_ = size;
+    if (code == 2000 || code == 2001) {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      self->fileOps_.push_back({code, std::vector<unsigned char>(bytes, bytes + size)});
+    }
     self->codes_.push_back(code);
     self->changed_.notify_all();
   }
@@ -100,6 +111,26 @@ class Client {
     std::lock_guard<std::mutex> hold(lock_);
     return status_;
   }
+  uint32_t LastDiskCheckSize() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lastDiskCheckSize_;
+  }
+  std::vector<uint32_t> Codes() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return codes_;
+  }
+  // Waits for the count-th callback of the code (counted from the start).
+  bool WaitCode(uint32_t code, size_t count = 1, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, limit, [&] {
+      return static_cast<size_t>(std::count(codes_.begin(), codes_.end(), code)) >= count;
+    });
+  }
+  // The move (2000) and copy (2001) records.
+  std::vector<std::pair<uint32_t, std::vector<unsigned char>>> FileOps() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return fileOps_;
+  }
 
  private:
   std::mutex lock_;
@@ -107,9 +138,123 @@ class Client {
   std::vector<uint32_t> displays_;
   std::vector<uint32_t> codes_;
   std::vector<View> views_;
+  std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
   size_t taskInfos_ = 0;
+  uint32_t lastDiskCheckSize_ = 0;
   SyncStatusRecord status_;
 };
+
+// The fields of a move or copy record (callbacks 2000 and 2001).
+struct FileOpRecordView {
+  explicit FileOpRecordView(const std::vector<unsigned char>& bytes) : bytes(bytes) {}
+  uint32_t U32(size_t at) const {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+  }
+  std::wstring Text(size_t at) const {
+    std::wstring text;
+    for (size_t i = at; i + 1 < bytes.size(); i += 2) {
+      const wchar_t c = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+      if (c == 0) break;
+      text += c;
+    }
+    return text;
+  }
+  const std::vector<unsigned char>& bytes;
+};
+
+// What a second client does: stores content the service already holds (an instant upload)
+// under the path, replacing the file there.
+bool StoreKnownContent(const cs::CloudServer& server, cs::ApiClient& client, const std::string& path,
+                       const std::string& content) {
+  const std::string hash = cs::ContentHash(content), size = std::to_string(content.size());
+  const cs::ApiResult r = client.Call("Sync.getAddrV4", {{"fname", path},
+                                                          {"fsize", size},
+                                                          {"fhash", hash},
+                                                          {"fctime", "1600000000"},
+                                                          {"fmtime", "1600000001"},
+                                                          {"fattr", "32"},
+                                                          {"fsum", cs::FileSum(client.qid, hash, path, size, server.signSecret())},
+                                                          {"feedback", "default"}});
+  return r.Errno() == "0" && r.Attr("autoCommit") == "1";
+}
+
+// A UTF-16LE text file (the engine log).
+std::wstring ReadUtf16(const std::wstring& path) {
+  std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::wstring text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  return text;
+}
+
+// Polls (bounded) until the test holds.
+bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
+  for (int round = 0; round < rounds; ++round) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The item turns synced in a version the service gave it.
+bool Synced(ZEroze* api, const std::wstring& path) {
+  return Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
+           row.version > 0;
+  });
+}
+
+// The account's present nodes on the service, as "/a/b" paths with their sizes, read from
+// the stand-in's own database.
+std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
+  std::map<std::string, int64_t> out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  struct Row {
+    int64_t pid;
+    std::string name;
+    int64_t size;
+  };
+  std::map<int64_t, Row> rows;
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT nid, pid, name, size FROM nodes WHERE status=0", -1, &s, nullptr);
+  while (s && sqlite3_step(s) == SQLITE_ROW) {
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+    rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "", sqlite3_column_int64(s, 3)};
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  for (const auto& [nid, row] : rows) {
+    std::string path;
+    int64_t at = nid;
+    for (int depth = 0; at != 0 && depth < 64; ++depth) {
+      auto it = rows.find(at);
+      if (it == rows.end()) break;
+      path = "/" + it->second.name + path;
+      at = it->second.pid;
+    }
+    if (!path.empty()) out[path] = row.size;
+  }
+  return out;
+}
+
+bool CloudHas(const cs::CloudServer& server, const std::string& path, int64_t size = -1) {
+  return Eventually([&] {
+    const auto tree = CloudTree(server);
+    auto it = tree.find(path);
+    return it != tree.end() && (size < 0 || it->second == size);
+  });
+}
+
+bool CloudLacks(const cs::CloudServer& server, const std::string& path) {
+  return Eventually([&] { return CloudTree(server).count(path) == 0; });
+}
 
 }  // namespace
 
@@ -147,7 +292,7 @@ TEST(SkyapiLibrary, LoadsThroughTheVerifiedLoaderAndServesItsSettings) {
   EXPECT_EQ(lib.uninit(api), 1);
 }
 
-TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
+TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
@@ -241,20 +386,157 @@ TEST(SkyapiLibrary, SignsInAndUploadsAFolderAgainstTheStandIn) {
   // A file saved in a new folder of the sync folder reaches the service: the folder is made
   // there and the file stored in a version the service gave it; both rows turn synced.
   const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
-  auto synced = [&](const std::wstring& path) {
-    for (int round = 0; round < 1200; ++round) {
-      FileItemRecord row{};
-      if (api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
-          row.version > 0)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  };
-  EXPECT_TRUE(synced(saved)) << "the saved file never reached the service";
-  EXPECT_TRUE(synced(root + L"/新文件夹")) << "the new folder never reached the service";
+  EXPECT_TRUE(Synced(api, saved)) << "the saved file never reached the service";
+  EXPECT_TRUE(Synced(api, root + L"/新文件夹")) << "the new folder never reached the service";
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
+
+  // Each run that ends with nothing pending sends 403, then 404 once.
+  ASSERT_TRUE(client.WaitCode(404)) << "no run ended";
+  {
+    const std::vector<uint32_t> codes = client.Codes();
+    const auto idle = std::find(codes.begin(), codes.end(), 404u);
+    EXPECT_NE(std::find(codes.begin(), idle, 403u), idle) << "403 did not come before 404";
+    EXPECT_EQ(client.LastDiskCheckSize(), 1044u);
+  }
+
+  // An edit of a synced file reaches the service.
+  ASSERT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 10));
+  tree.Write("sync/新文件夹/saved.txt", "saved here, and edited");
+  EXPECT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 22)) << "the edit never reached the service";
+
+  // A rename through the interface renames on the service.
+  const std::wstring renamed = root + L"/新文件夹/renamed.txt";
+  ASSERT_EQ(api->RenameFile(saved.c_str(), renamed.c_str()), 0);
+  EXPECT_TRUE(CloudHas(server, "/新文件夹/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(server, "/新文件夹/saved.txt"));
+  EXPECT_TRUE(Synced(api, renamed));
+
+  // A move into another folder: the client hears callback 2000 with both local paths.
+  const std::wstring archive = root + L"/archive";
+  std::filesystem::create_directories(win::WideToUtf8(archive));
+  ASSERT_TRUE(Synced(api, archive)) << "the new folder never reached the service";
+  ASSERT_EQ(api->MoveItem(renamed.c_str(), archive.c_str()), 0);
+  EXPECT_TRUE(CloudHas(server, "/archive/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(server, "/新文件夹/renamed.txt"));
+  ASSERT_TRUE(client.WaitCode(2000));
+  {
+    const auto ops = client.FileOps();
+    ASSERT_EQ(ops.size(), 1u);
+    ASSERT_EQ(ops[0].second.size(), 7176u);
+    FileOpRecordView move(ops[0].second);
+    EXPECT_EQ(move.U32(0), 0u);
+    EXPECT_EQ(move.Text(1032), renamed);
+    EXPECT_EQ(move.Text(3592), archive + L"/renamed.txt");
+  }
+
+  // A copy made on the service: callback 2001, and the copy shows as not downloaded.
+  const std::wstring copied = root + L"/新文件夹/copy.txt";
+  ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
+  ASSERT_TRUE(client.WaitCode(2001));
+  EXPECT_TRUE(CloudHas(server, "/新文件夹/copy.txt", 22));
+  {
+    const auto ops = client.FileOps();
+    ASSERT_EQ(ops.size(), 2u);
+    FileOpRecordView copy(ops[1].second);
+    EXPECT_EQ(ops[1].first, 2001u);
+    EXPECT_EQ(copy.U32(0), 0u);
+    EXPECT_EQ(copy.Text(1032), archive + L"/renamed.txt");
+    EXPECT_EQ(copy.Text(3592), copied);
+  }
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(copied.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  }));
+  // A copy the service refuses (the name is taken) still reaches the client, with the error.
+  ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
+  ASSERT_TRUE(Eventually([&] { return client.FileOps().size() == 3u; }));
+  EXPECT_EQ(FileOpRecordView(client.FileOps()[2].second).U32(4), 3005u);
+
+  // A file deleted through the interface leaves the service.
+  ASSERT_EQ(api->RemoveItem((archive + L"/renamed.txt").c_str(), 0), 0);
+  EXPECT_TRUE(CloudLacks(server, "/archive/renamed.txt"));
+  // A synced file deleted on the disk stays in the cloud and shows as not downloaded.
+  const std::wstring kept = tree.Write("sync/archive/kept.txt", "keep me");
+  ASSERT_TRUE(Synced(api, kept));
+  std::filesystem::remove(win::WideToUtf8(kept));
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(kept.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  }));
+  EXPECT_TRUE(CloudHas(server, "/archive/kept.txt", 7));
+
+  // A cloud folder copied out to a folder outside the sync folder: every file comes down.
+  const std::wstring out = tree.Path("out");
+  std::filesystem::create_directories(win::WideToUtf8(out));
+  EXPECT_EQ(api->DownloadFile(folder.c_str(), out.c_str()), 1);
+  EXPECT_TRUE(Eventually([&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
+      << "the folder was not copied out";
+
+  // A download cancelled while its block is on the way: the file shows as not downloaded
+  // again and nothing of it stays in the sync folder.
+  const std::wstring cancelled = folder + L"/测试报告.doc";
+  std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .delayMs = 3000}));
+  EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemDownloading);
+  })) << "the download never started";
+  api->CancelDownload(cancelled.c_str(), 0);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  })) << "the cancelled download did not return to not downloaded";
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the delayed block has come and gone
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(cancelled)));
+  server.ClearFaults();
+
+  // An edit made while the engine was stopped is found by the offline compare at the start.
+  const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
+  ASSERT_TRUE(Synced(api, offline));
+  api->UserRequest(3);  // stop
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tree.Write("sync/archive/offline.txt", "after the stop, longer");
+  api->UserRequest(2);  // start
+  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
+  const std::string log = win::WideToUtf8(ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log"));
+  EXPECT_NE(log.find("[CompareOffline] modify filesize: \\archive\\offline.txt"), std::string::npos);
+  ASSERT_TRUE(Synced(api, offline));
+
+  // A second client stores other content under the same name: the unchanged local copy is
+  // replaced by the cloud's.
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "some notes"));
+  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
+      << "the second client's change never came down";
+  ASSERT_TRUE(Synced(api, offline));
+
+  // Changed on both sides while the engine was stopped: the local version is kept aside under
+  // a conflict backup name, the cloud's takes the path (in the cloud, not downloaded), and
+  // both end in the cloud.
+  api->UserRequest(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tree.Write("sync/archive/offline.txt", "the local edit of both");
+  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "saved here"));
+  api->UserRequest(2);
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo(offline.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown) &&
+           row.size == 10;
+  })) << "the cloud's version does not hold the path";
+  bool backupOnDisk = false;
+  for (const auto& entry : std::filesystem::directory_iterator(win::WideToUtf8(archive)))
+    if (entry.path().filename().string().starts_with("offline(冲突时的文件备份"))
+      backupOnDisk = tree.Read("sync/archive/" + entry.path().filename().string()) == "the local edit of both";
+  EXPECT_TRUE(backupOnDisk) << "no conflict backup with the local edit";
+  EXPECT_TRUE(Eventually([&] {
+    for (const auto& [path, size] : CloudTree(server))
+      if (path.starts_with("/archive/offline(冲突时的文件备份") && size == 22) return true;
+    return false;
+  })) << "the local version never reached the cloud under its backup name";
+  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
   EXPECT_EQ(lib.uninit(api), 1);
   std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
 }

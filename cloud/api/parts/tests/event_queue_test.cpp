@@ -8,6 +8,7 @@
 #include <map>
 
 #include "../../engine/tests/test_support.h"
+#include "engine/file_system.h"
 #include "engine/local_store_mgr.h"
 #include "win/time.h"
 
@@ -184,6 +185,9 @@ TEST_F(Queue, MergeRules) {
       {"a rename from outside the root is a new item",
        {{kChangeRename, "a.txt", "../outside.txt"}},
        {L"mod \\a.txt"}},
+      {"a finished download moved in from the cache folder is a new item, not a move",
+       {{kChangeRename, "a.txt", ".Vexacache/files/_a.txt_0123.tmp"}},
+       {L"mod \\a.txt"}},
       {"outside the root is skipped",
        {{kChangeMod, "../elsewhere.txt", ""}, {kChangeMod, "sub/../../x.txt", ""}, {kChangeMod, "./a.txt", ""}},
        {}},
@@ -218,6 +222,20 @@ TEST_F(Queue, RepeatedSavesKeepTheTickOfTheLastAndVanishedSyncedFilesBecomeNotDo
   Feed(kChangeNotFound, "kept.txt");
   EXPECT_EQ(host.cache[Local("kept.txt")].state, uint32_t(kQueueNotDown));
   EXPECT_EQ(queue.Events().size(), 1u);
+}
+
+TEST_F(Queue, ADownloadMovedInFromTheCacheFolderIsNotSentBackUnlessItDiffersFromTheJournal) {
+  File("got.txt", "content");
+  File("other.txt", "changed");
+  FileInfo got{}, other{};
+  ASSERT_TRUE(engine::GetFileInfo(Local("got.txt"), got));
+  ASSERT_TRUE(engine::GetFileInfo(Local("other.txt"), other));
+  host.journal[L"\\got.txt"] = {L"\\got.txt", got.size, 0, static_cast<uint32_t>(got.lastWriteTime)};
+  host.journal[L"\\other.txt"] = {L"\\other.txt", 3, 0, static_cast<uint32_t>(other.lastWriteTime)};
+  Feed(kChangeRename, "got.txt", ".Vexacache/files/_got.txt_01.tmp");
+  EXPECT_TRUE(queue.Events().empty());
+  Feed(kChangeRename, "other.txt", ".Vexacache/files/_other.txt_02.tmp");
+  EXPECT_EQ(Shape(), (Shape_t{L"mod \\other.txt"}));
 }
 
 TEST_F(Queue, AFolderDeleteCancelsQueuedAndRunningUploadsBelowIt) {

@@ -5,109 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <vector>
-
+#include "change_fake_host.h"
 #include "engine/local_store_mgr.h"
 #include "win/time.h"
 
 namespace skyapi {
 namespace {
 
-struct Sent {
-  std::wstring op, path, target;
-  bool folder = false;
-  uint32_t ctime = 0, mtime = 0;
-  bool operator==(const Sent&) const = default;
-};
-
-class FakeHost : public IEventQueueHost, public ITodoHost {
- public:
-  std::map<std::wstring, LocalFileFacts> files;  // by local path
-  std::set<std::wstring> locked;
-  std::map<std::wstring, std::pair<CloudNode, uint32_t>> cache;
-  std::map<std::wstring, CloudNode> journal;
-  std::vector<Sent> sent;
-  std::vector<int> errors;
-  bool monitorData = false;
-  uint64_t maxFileSize = 4ull << 30;
-  uint32_t diskBusy = 0;
-  uint32_t nextTask = 1;  // 0: the service layer makes no request
-
-  // IEventQueueHost
-  std::wstring SyncRoot() override { return L"/sync"; }
-  uint32_t SyncEngineState() override { return kStateMonitor; }
-  bool CacheGet(const std::wstring& local, CloudNode& item, uint32_t& state, uint32_t& base) override {
-    base = 0;
-    return CacheLookup(local, item, state);
-  }
-  void CacheSetState(const std::wstring&, uint32_t, bool) override {}
-  void CacheWrite(const std::wstring& local, const CloudNode& item, uint32_t state) override {
-    cache[local] = {item, state};
-  }
-  int CacheRemove(const std::wstring& local) override { return static_cast<int>(cache.erase(local)); }
-  void CacheRename(const std::wstring&, const std::wstring&) override {}
-  void CancelDownloadsUnder(const std::wstring&) override {}
-  void DeleteUploadTask(uint32_t) override {}
-  bool CanCancelUpload(const std::wstring&) override { return true; }
-  void RecordCancelledTask(const CloudNode&) override {}
-  uint32_t RunningUploadTasks() override { return 0; }
-  uint64_t FastUploadFileSize() override { return 0; }
-
-  // ITodoHost
-  bool MonitorHasData() override { return monitorData; }
-  bool ReadLocalFile(const std::wstring& path, LocalFileFacts& facts) override {
-    auto it = files.find(path);
-    if (it == files.end() || locked.count(path)) return false;
-    facts = it->second;
-    return true;
-  }
-  bool PathExists(const std::wstring& path) override { return files.count(path) != 0; }
-  bool IsTempOrReservedName(const std::wstring& path) override { return path.ends_with(L".tmp"); }
-  bool CanOpenForUpload(const std::wstring& path) override { return !path.ends_with(L".crdownload"); }
-  uint64_t MaxFileSize() override { return maxFileSize; }
-  uint32_t DiskBusyBytesPerSecond() override { return diskBusy; }
-  void ReportSyncError(int kind, int, const std::wstring&) override { errors.push_back(kind); }
-  uint32_t SendCreateDir(const std::wstring& path, uint32_t ctime, uint32_t mtime, uint32_t) override {
-    sent.push_back({L"mkdir", path, L"", true, ctime, mtime});
-    return Task();
-  }
-  uint32_t SendDelete(const std::wstring& path, bool folder) override {
-    sent.push_back({L"delete", path, L"", folder});
-    return Task();
-  }
-  uint32_t SendRename(const std::wstring& source, const std::wstring& target, bool folder) override {
-    sent.push_back({L"rename", source, target, folder});
-    return Task();
-  }
-  uint32_t SendMove(const std::wstring& source, const std::wstring& target, bool folder) override {
-    sent.push_back({L"move", source, target, folder});
-    return Task();
-  }
-  uint32_t StartUpload(const SyncEvent& e, const std::wstring& source) override {
-    sent.push_back({L"upload", e.item.serverPath, source});
-    return Task();
-  }
-  bool JournalGet(const std::wstring& serverPath, CloudNode& row) override {
-    auto it = journal.find(serverPath);
-    if (it == journal.end()) return false;
-    row = it->second;
-    return true;
-  }
-  bool CacheLookup(const std::wstring& local, CloudNode& item, uint32_t& state) override {
-    auto it = cache.find(local);
-    if (it == cache.end()) return false;
-    item = it->second.first;
-    state = it->second.second;
-    return true;
-  }
-  void CacheDelete(const std::wstring& local) override { cache.erase(local); }
-  void CacheChangeStatus(const std::wstring& local, uint32_t state) override { cache[local].second = state; }
-
- private:
-  uint32_t Task() { return nextTask == 0 ? 0 : nextTask++; }
-};
+using FakeHost = testing::FakeChangeHost;
+using Sent = testing::SentRequest;
 
 constexpr uint64_t kMiB = 1048576;
 
@@ -178,7 +84,7 @@ TEST_F(TodoDriverTest, UploadsThatCannotGoNowWaitAndThoseWithNothingToSendLeave)
   };
   host.maxFileSize = max;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
+    SCOPED_TRACE(::testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
     host.errors.clear();
     host.diskBusy = c.diskBusy;
     if (c.onDisk) AddFile(c.name, c.size);

@@ -7,6 +7,7 @@
 #include "../../engine/tests/test_support.h"
 #include "../../tests/fake_http.h"
 #include "conflict_time.h"
+#include "parts_engine.h"
 #include "parts/transfer_parts.h"
 #include "win/time.h"
 
@@ -50,6 +51,12 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   parts.CancelDownloadTasksUnder(dir.Wide("sync/Docs"));
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   EXPECT_EQ(parts.RunningTasks(), 0u);
+  // A download cancelled in the step that queued it never starts.
+  parts.QueueDownload(down, dir.Wide("sync/Docs/down.txt"));
+  EXPECT_EQ(parts.TakeDownloadsUnder(dir.Wide("sync/Docs")).size(), 1u);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   engine.Commands().AttachLibraries(nullptr, nullptr);
 }
 
@@ -79,6 +86,40 @@ TEST(TransferPartsHooks, ADownloadOverAnUnknownLocalFileMovesItAsideFirst) {
   EXPECT_EQ(TempDir::Read(dir.Path("sync/report.doc")), "more edits");
   // Without a journal there is no local copy source.
   EXPECT_EQ(parts.FindLocalCopy(cloud), L"");
+}
+
+// Hears which uploads the maintenance dropped.
+class DroppingParts : public TransferParts {
+ public:
+  using TransferParts::TransferParts;
+  void UploadEnded(const CloudNode& item, const std::wstring& source) override {
+    ended.emplace_back(item.serverPath, source);
+  }
+  std::vector<std::pair<std::wstring, std::wstring>> ended;
+};
+
+using UploadMaintenance = testing::PartsEngine<DroppingParts>;
+
+TEST_F(UploadMaintenance, AnUploadWhoseFileCannotBeReadEndsAsADirtyTaskAndIsReported) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/ok.txt"), "readable");
+  CloudNode ok, gone;
+  ok.serverPath = L"\\ok.txt";
+  ok.size = 8;
+  gone.serverPath = L"\\gone.txt";
+  gone.size = 4;
+  parts.StartUploadNow(dir.Wide("sync/ok.txt"), ok);
+  const uint32_t lost = parts.StartUploadNow(dir.Wide("sync/gone.txt"), gone);
+  EXPECT_EQ(parts.RunningUploadCount(), 2);
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.RunningUploadCount(), 1);
+  EXPECT_FALSE(parts.Paths().IsUploadingPath(L"\\gone.txt"));
+  EXPECT_TRUE(parts.Paths().IsUploadingPath(L"\\ok.txt"));
+  EXPECT_EQ(parts.ended, (std::vector<std::pair<std::wstring, std::wstring>>{{L"\\gone.txt", dir.Wide("sync/gone.txt")}}));
+  EXPECT_TRUE(log.Has(L"[upload][" + std::to_wstring(lost) + L"] Del DirtyTask"));
+  // Only once.
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.ended.size(), 1u);
 }
 
 }  // namespace
