@@ -268,6 +268,8 @@ class Task final : public IHttpTask {
   int64_t totalUpload_ = 0;
   bool pausedSend_ = false;  // held back by the upload limit
   bool pausedRecv_ = false;  // held back by the download limit
+  bool moveListed_ = false;   // worker: in the library's list of tasks whose bytes moved
+  bool pauseListed_ = false;  // worker: in the library's list of paused transfers
 
   std::mutex resultMutex_;
   HttpTaskResult result_;
@@ -475,6 +477,7 @@ class Library final : public IHttpLibrary {
     if (lib->limitDown_ > 0) {
       if (lib->downTokens_ < n) {
         t->pausedRecv_ = true;  // the same bytes come again after the unpause
+        ListPaused(t);
         return CURL_WRITEFUNC_PAUSE;
       }
       lib->downTokens_ -= n;
@@ -495,9 +498,22 @@ class Library final : public IHttpLibrary {
   static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Task*>(user);
     if (ultotal > 0) t->upTotal_ = ultotal;
+    if (t->upNow_ == ulnow && t->downNow_ == dlnow) return 0;
     t->upNow_ = ulnow;
     t->downNow_ = dlnow;
+    if (!t->moveListed_ && t->library_) {
+      t->moveListed_ = true;
+      t->library_->moved_.push_back(t->id_);
+    }
     return 0;
+  }
+
+  // A transfer held back by a speed limit is listed so that the worker lets it go on once
+  // its bucket has bytes again.
+  static void ListPaused(Task* t) {
+    if (t->pauseListed_ || !t->library_) return;
+    t->pauseListed_ = true;
+    t->library_->paused_.push_back(t->id_);
   }
 
   static size_t OnPartRead(char* buffer, size_t size, size_t count, void* user) {
@@ -509,6 +525,7 @@ class Library final : public IHttpLibrary {
       n = std::min(n, static_cast<size_t>(std::max(0.0, lib->upTokens_)));
       if (n == 0) {
         p->owner->pausedSend_ = true;
+        ListPaused(p->owner);
         return CURL_READFUNC_PAUSE;
       }
     }
@@ -777,6 +794,7 @@ class Library final : public IHttpLibrary {
     if (retryable && t->attempts_ <= maxRetries && inWindow) {
       t->waitingRetry_ = true;
       t->retryAt_ = Clock::now() + std::chrono::milliseconds(std::max(0, t->retryDelayNext_));
+      retries_.emplace(t->retryAt_, t->id_);
       return;
     }
     int transport = code == CURLE_OK ? 0 : 10000 + static_cast<int>(code);
@@ -829,42 +847,14 @@ class Library final : public IHttpLibrary {
 
       auto now = Clock::now();
       int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
-      for (auto& t : Snapshot()) {
-        if (t->released_ || t->done_) continue;
-        if (t->waitingRetry_) {
-          waitMs = std::min(waitMs, 100);
-          if (now >= t->retryAt_) {
-            BeginAttempt(t.get());
-            waitMs = 1;  // let curl start the new attempt right away
-          } else {
-            waitMs = std::min<int>(waitMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                             t->retryAt_ - now).count()) + 1);
-          }
-          continue;
-        }
-        if (!t->easy_) continue;
-        CountBytes(t.get());
-        int64_t value = t->upNow_.load() + t->downNow_.load();
-        if (value != t->lastProgressValue_ && now - t->lastProgressEvent_ >= std::chrono::milliseconds(100)) {
-          t->lastProgressValue_ = value;
-          t->lastProgressEvent_ = now;
-          FillResult(t.get());
-          Deliver(t.get());
-        }
-      }
+      // Only the tasks that need the worker are looked at: those whose bytes moved since the
+      // last turn, those whose retry is due and those held back by a speed limit. A wake-up
+      // then costs the same whether ten or ten thousand tasks are alive.
+      StartDueRetries(now, waitMs);
+      DeliverProgress(now, waitMs);
       graveyard_.clear();
-      // Transfers held back by a speed limit go on once their bucket has bytes again.
       Refill();
-      for (auto& t : Snapshot()) {
-        if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) continue;
-        waitMs = std::min(waitMs, 10);
-        bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
-        bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
-        if (sendReady && recvReady) {
-          t->pausedSend_ = t->pausedRecv_ = false;
-          curl_easy_pause(t->easy_, CURLPAUSE_CONT);
-        }
-      }
+      ResumePaused(waitMs);
       if (now - lastSpeed >= std::chrono::milliseconds(250)) {
         UpdateSpeeds();
         lastSpeed = now;
@@ -877,6 +867,71 @@ class Library final : public IHttpLibrary {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     doneCv_.notify_all();
+  }
+
+  // Attempts whose retry time has come begin; the wait shrinks to the next one that is due.
+  void StartDueRetries(Clock::time_point now, int& waitMs) {
+    while (!retries_.empty() && retries_.begin()->first <= now) {
+      const int id = retries_.begin()->second;
+      retries_.erase(retries_.begin());
+      std::shared_ptr<Task> t = Find(id);
+      if (!t || t->released_ || t->done_ || !t->waitingRetry_) continue;
+      BeginAttempt(t.get());
+      waitMs = 1;  // let curl start the new attempt right away
+    }
+    if (!retries_.empty()) {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(retries_.begin()->first - now).count();
+      waitMs = std::min<int>(waitMs, static_cast<int>(until) + 1);
+    }
+  }
+
+  // Progress events of the tasks whose bytes moved, at most one per task every 100 ms; a
+  // task that moved too soon after its last event stays listed for a later turn.
+  void DeliverProgress(Clock::time_point now, int& waitMs) {
+    std::vector<int> moved;
+    moved.swap(moved_);
+    for (int id : moved) {
+      std::shared_ptr<Task> t = Find(id);
+      if (!t) continue;
+      t->moveListed_ = false;
+      if (t->released_ || t->done_ || !t->easy_) continue;
+      CountBytes(t.get());
+      const int64_t value = t->upNow_.load() + t->downNow_.load();
+      if (value == t->lastProgressValue_) continue;
+      const auto since = now - t->lastProgressEvent_;
+      if (since < std::chrono::milliseconds(100)) {
+        t->moveListed_ = true;
+        moved_.push_back(id);
+        waitMs = std::min<int>(
+            waitMs, static_cast<int>(100 - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) + 1);
+        continue;
+      }
+      t->lastProgressValue_ = value;
+      t->lastProgressEvent_ = now;
+      FillResult(t.get());
+      Deliver(t.get());
+    }
+  }
+
+  // Transfers held back by a speed limit go on once their bucket has bytes again.
+  void ResumePaused(int& waitMs) {
+    std::vector<int> paused;
+    paused.swap(paused_);
+    for (int id : paused) {
+      std::shared_ptr<Task> t = Find(id);
+      if (!t) continue;
+      t->pauseListed_ = false;
+      if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) continue;
+      waitMs = std::min(waitMs, 10);
+      const bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
+      const bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
+      if (sendReady && recvReady) {
+        t->pausedSend_ = t->pausedRecv_ = false;
+        curl_easy_pause(t->easy_, CURLPAUSE_CONT);  // may pause (and list) it again at once
+      } else {
+        ListPaused(t.get());
+      }
+    }
   }
 
   struct Sample {
@@ -893,6 +948,10 @@ class Library final : public IHttpLibrary {
   std::deque<std::function<void()>> commands_;
   std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
   std::vector<std::shared_ptr<Task>> graveyard_;
+  // Worker only: ids of the tasks that need a look at the next turn (see Run).
+  std::vector<int> moved_;
+  std::vector<int> paused_;
+  std::multimap<Clock::time_point, int> retries_;
   Task* inCallback_ = nullptr;
   std::string caFile_;
   double upTokens_ = 0;    // worker only
