@@ -90,7 +90,7 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
     engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
     outsideOf_.erase(it->get());
     ForgetPath(**it);
-    done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+    done_.erase(it->get());
     taken.push_back(std::move(*it));
     it = tasks_.erase(it);
   }
@@ -145,7 +145,7 @@ void TransferParts::DownloadAndCompareStep() {
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [&](const std::unique_ptr<CSyncFile>& t) {
                                   auto* up = dynamic_cast<CSyncUploadFile*>(t.get());
-                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end() ||
+                                  const bool drop = done_.count(t.get()) != 0 ||
                                                     (up && up->Failed());
                                   if (drop) {
                                     outsideOf_.erase(t.get());
@@ -194,7 +194,7 @@ void TransferParts::StartTask(CSyncFile* raw) {
       FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
       engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
       std::lock_guard<std::mutex> hold(lock_);
-      done_.push_back(raw);
+      done_.insert(raw);
     }
   } else {
     static_cast<CSyncUploadFile*>(raw)->DoSync();
@@ -220,10 +220,22 @@ void TransferParts::ForgetPath(const CSyncFile& task) {
 }
 
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
-  for (auto& task : tasks_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  if (CSyncFile* owner = groups_.OwnerOf(sequence)) return owner;
-  return safeBox_.OwnerOf(sequence);
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  auto it = owners_.find(sequence);
+  return it == owners_.end() ? nullptr : it->second;
+}
+
+void TransferParts::CommandOwned(CSyncFile& task, uint32_t sequence) {
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  owners_[sequence] = &task;
+}
+
+void TransferParts::CommandsForgotten(CSyncFile& task, const std::vector<uint32_t>& sequences) {
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  for (uint32_t sequence : sequences) {
+    auto it = owners_.find(sequence);
+    if (it != owners_.end() && it->second == &task) owners_.erase(it);
+  }
 }
 
 void TransferParts::GroupTransferStep() {
@@ -305,7 +317,7 @@ void TransferParts::OnTransferFinished(CSyncFile* task, int type, int code, cons
   std::wstring outside;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    done_.push_back(task);
+    done_.insert(task);
     auto it = outsideOf_.find(task);
     if (it != outsideOf_.end()) {
       outside = it->second;

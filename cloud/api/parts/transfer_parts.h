@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/local_store_mgr.h"
@@ -105,6 +107,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& nid,
                           int finished, int value, int type, int code) override;
   void NotifyTaskInfo(CSyncFile* task) override;
+  void CommandOwned(CSyncFile& task, uint32_t sequence) override;
+  void CommandsForgotten(CSyncFile& task, const std::vector<uint32_t>& sequences) override;
   void AddPausedTask(bool download) override;
   void RemovePausedTask(bool download) override;
   int RunningUploadCount() override;
@@ -158,6 +162,11 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   CLocalStoreMgr& engine_;
   EngineSettings& settings_;
   TransferSettings transferSettings_;
+  // The task that owns each command in flight, by sequence number, for every task of this
+  // host (sync, group and safe-box): replies and block progress find their task at once.
+  // Declared before the task lists, so that it outlives the tasks that leave it.
+  std::mutex ownersLock_;
+  std::unordered_map<uint32_t, CSyncFile*> owners_;
   BlockSourceRegistry blockSources_;
   CopyCache copies_;
   std::unique_ptr<CloudTree> tree_;
@@ -166,7 +175,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::mutex lock_;  // guards queued_ and the task list's size for RunningTasks
   std::vector<Queued> queued_;
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
-  std::vector<CSyncFile*> done_;
+  std::unordered_set<CSyncFile*> done_;  // finished, left in the list until the next step
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;
   TransferPaths paths_;
