@@ -395,8 +395,10 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   EXPECT_EQ(slow.Last().transportError, 10000 + 28);
   task->Release();
 
-  // Gzip: the library decodes by default and hands the raw body over with "ungzip" 0.
+  // Gzip: the library decodes by default and hands the raw body over with "ungzip" 0. The
+  // service compresses only large replies: a long error text makes one.
   for (bool ungzip : {true, false}) {
+    ASSERT_TRUE(server.SetFault({.method = "User.getUserDetail", .errnoValue = 1000, .errmsg = std::string(8000, 'x')}));
     Recorder r;
     IHttpTask* t = Configured(&r, "", TokenCookie());
     if (!ungzip) t->SetOption("ungzip", "0");
