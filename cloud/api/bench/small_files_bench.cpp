@@ -13,7 +13,8 @@
 // to curl's. Transfer encryption is off on the engine's side, so that both sides send the
 // same bytes.
 //
-// Arguments: file count and repetitions. The 10,000-file run takes a few minutes.
+// Arguments: file count and repetitions (SMALL_FILES_REPS overrides the repetitions, and
+// SMALL_FILES_SIDE=engine runs the engine's side alone, for a quick look or a profile). The 10,000-file run takes about ten minutes.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -271,8 +273,11 @@ Run EngineSide(size_t count, const fs::path& dir, const std::string& tag) {
 
 void BM_SmallFiles(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
-  const int repetitions = static_cast<int>(state.range(1));
+  const char* repsText = std::getenv("SMALL_FILES_REPS");
+  const int repetitions = repsText && std::atoi(repsText) > 0 ? std::atoi(repsText) : static_cast<int>(state.range(1));
   const fs::path dir = fs::temp_directory_path() / ("small-files-bench-" + std::to_string(getpid()));
+  const char* sideText = std::getenv("SMALL_FILES_SIDE");
+  const bool engineOnly = sideText && std::string(sideText) == "engine";
   std::vector<double> engineRate, curlRate, engineCpu, curlCpu, ratio;
   for (auto _ : state) {
     for (int r = 0; r < repetitions; ++r) {
@@ -280,7 +285,10 @@ void BM_SmallFiles(benchmark::State& state) {
       Run engine, curl;
       fs::remove_all(dir);
       // Alternating order, so that neither side always runs on a warmer machine.
-      if (r % 2 == 0) {
+      if (engineOnly) {
+        engine = EngineSide(count, dir, tag);
+        curl = engine;
+      } else if (r % 2 == 0) {
         curl = CurlSide(count, dir, tag);
         fs::remove_all(dir);
         engine = EngineSide(count, dir, tag);

@@ -94,6 +94,7 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
     taken.push_back(std::move(*it));
     it = tasks_.erase(it);
   }
+  if (!taken.empty()) CountRunning();
   return taken;
 }
 
@@ -156,6 +157,7 @@ void TransferParts::DownloadAndCompareStep() {
                  tasks_.end());
     done_.clear();
     for (const auto& task : tasks_) running.push_back(task.get());
+    CountRunning();
   }
   // Tasks waiting to ask again; the list only changes on this thread, in this step.
   const uint32_t now = GetTickCount();
@@ -177,6 +179,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     tasks_.push_back(std::move(task));
+    ++(q.download ? runningDownloads_ : runningUploads_);
     if (!q.outsideKey.empty()) outsideOf_[raw] = q.outsideKey;
   }
   StartTask(raw);
@@ -341,14 +344,16 @@ void TransferParts::NotifyTaskInfo(CSyncFile*) { engine_.NotifyTaskInfo(); }
 void TransferParts::AddPausedTask(bool download) { engine_.AddPausedTask(download ? 1 : 0); }
 void TransferParts::RemovePausedTask(bool download) { engine_.RemovePausedTask(download ? 1 : 0); }
 
-int TransferParts::RunningUploadCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->IsDownload(); }));
-}
+int TransferParts::RunningUploadCount() { return runningUploads_.load(); }
 
-int TransferParts::RunningDownloadCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->IsDownload(); }));
+int TransferParts::RunningDownloadCount() { return runningDownloads_.load(); }
+
+void TransferParts::CountRunning() {
+  int downloads = 0;
+  for (const auto& task : tasks_)
+    if (task->IsDownload()) ++downloads;
+  runningDownloads_ = downloads;
+  runningUploads_ = static_cast<int>(tasks_.size()) - downloads;
 }
 
 void TransferParts::AddInstantUpload(uint64_t bytes) {

@@ -3,6 +3,7 @@
 // other threads queued and drops the finished ones, and they report back through the
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -150,6 +151,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void StartTask(CSyncFile* task);
   // The task of the direction whose local file is the path (letter case aside), or null.
   CSyncFile* FindTask(bool download, const std::wstring& localPath);
+  // Counts the uploads and downloads of the task list (under lock_).
+  void CountRunning();
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller
@@ -175,6 +178,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::mutex lock_;  // guards queued_ and the task list's size for RunningTasks
   std::vector<Queued> queued_;
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
+  // Uploads and downloads in the task list, counted where the list changes here (and
+  // afresh at each step), so that a block pass asks for them without walking the list.
+  std::atomic<int> runningUploads_{0};
+  std::atomic<int> runningDownloads_{0};
   std::unordered_set<CSyncFile*> done_;  // finished, left in the list until the next step
   OutUploadList outUploads_;
   std::map<CSyncFile*, std::wstring> outsideOf_;

@@ -268,6 +268,7 @@ class Task final : public IHttpTask {
   int64_t totalUpload_ = 0;
   bool pausedSend_ = false;  // held back by the upload limit
   bool pausedRecv_ = false;  // held back by the download limit
+  bool inMulti_ = false;      // worker: the attempt's handle was added to the multi handle
   bool moveListed_ = false;   // worker: in the library's list of tasks whose bytes moved
   bool pauseListed_ = false;  // worker: in the library's list of paused transfers
 
@@ -280,7 +281,7 @@ class Library final : public IHttpLibrary {
  public:
   Library() {
     multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(kMaxInMulti));
     worker_ = std::thread([this] { Run(); });
   }
   ~Library() {
@@ -688,15 +689,43 @@ class Library final : public IHttpLibrary {
       }
       curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime_);
     }
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+    if (inMulti_ >= kMaxInMulti) {
+      waiting_.emplace_back(t->id_, e);  // added once a running transfer has ended
+      return;
+    }
+    AddToMulti(t);
+  }
+
+  // Hands the attempt's handle to curl; a failure ends the task.
+  void AddToMulti(Task* t) {
+    if (curl_multi_add_handle(multi_, t->easy_) != CURLM_OK) {
       CleanupAttempt(t);
       FinishTask(t, 3, 0, kHttpErrorNoAttempt, "cannot add the transfer");
+      return;
+    }
+    t->inMulti_ = true;
+    ++inMulti_;
+  }
+
+  // Attempts that waited for room go to curl in the order they began.
+  void AddWaiting() {
+    while (inMulti_ < kMaxInMulti && !waiting_.empty()) {
+      const auto [id, easy] = waiting_.front();
+      waiting_.pop_front();
+      std::shared_ptr<Task> t = Find(id);
+      // Gone, released, cancelled or on another attempt since: nothing to add.
+      if (!t || t->easy_ != easy || t->inMulti_ || t->released_ || t->done_) continue;
+      AddToMulti(t.get());
     }
   }
 
   void CleanupAttempt(Task* t) {
     if (t->easy_) {
-      curl_multi_remove_handle(multi_, t->easy_);
+      if (t->inMulti_) {
+        curl_multi_remove_handle(multi_, t->easy_);
+        t->inMulti_ = false;
+        --inMulti_;
+      }
       curl_easy_cleanup(t->easy_);
       t->easy_ = nullptr;
     }
@@ -830,6 +859,7 @@ class Library final : public IHttpLibrary {
       }
       for (auto& fn : commands) fn();
       graveyard_.clear();
+      AddWaiting();
 
       int stillRunning = 0;
       curl_multi_perform(multi_, &stillRunning);
@@ -845,8 +875,10 @@ class Library final : public IHttpLibrary {
       }
       graveyard_.clear();
 
+      AddWaiting();
       auto now = Clock::now();
       int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
+      if (!waiting_.empty()) waitMs = 1;  // the new transfers start on the next turn
       // Only the tasks that need the worker are looked at: those whose bytes moved since the
       // last turn, those whose retry is due and those held back by a speed limit. A wake-up
       // then costs the same whether ten or ten thousand tasks are alive.
@@ -952,6 +984,12 @@ class Library final : public IHttpLibrary {
   std::vector<int> moved_;
   std::vector<int> paused_;
   std::multimap<Clock::time_point, int> retries_;
+  // At most this many transfers are with curl at once, the rest wait here in order: as many
+  // as curl may open connections, so that curl, which walks every handle it holds on each
+  // turn, never holds thousands of queued ones.
+  static constexpr int kMaxInMulti = 64;
+  int inMulti_ = 0;
+  std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
   std::string caFile_;
   double upTokens_ = 0;    // worker only
