@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "../engine/tests/test_support.h"
+#include "../tests/stand_in_engine.h"
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
 #include "win/text.h"
@@ -227,28 +228,14 @@ Run EngineSide(size_t count, const fs::path& dir, const std::string& tag) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
   const cs::AccountCookies account = server.CreateAccount("62001", "pw");
   const std::vector<std::string> files = WriteFiles(dir / "engine", count, tag + "e");
-  fs::create_directories(dir / "sync");
-
-  ApiEnvironment env;
-  env.devId = "dev-bench";
-  env.userName = L"62001";
-  env.loginHost = win::Utf8ToWide(server.hostPort());
-  env.dnsCross = 0;
-  env.transEncrypt = 0;
-  EngineSettings settings;
-  settings.loginText = account.LoginText();
-  settings.dataRoot = (dir / "data").wstring();
-  settings.user.SetUserPresent(true);
-  CLocalStoreMgr engine(env, settings);
-  TransferParts parts(engine, settings);
+  skyapi::testing::StandInEngine standIn(server, account, dir, "dev-bench");
+  standIn.env.transEncrypt = 0;
+  CLocalStoreMgr& engine = standIn.engine;
+  TransferParts& parts = standIn.parts;
   std::atomic<int> compares{0};
   parts.SetCompareHandler([&](NodeMap&) { ++compares; });
   skyapi::testing::StopOnExit stopFirst(engine);
-  engine.SetParts(&parts);
-  if (!engine.Commands().Init()) return {};
-  engine.StartEngine();
-  settings.syncRoot = (dir / "sync").wstring();
-  engine.UserRequest(kRequestLogin);
+  if (!standIn.StartAndSignIn()) return {};
   if (!WaitFor([&] { return compares.load() >= 1; }, std::chrono::seconds(60))) return {};
 
   Run run;

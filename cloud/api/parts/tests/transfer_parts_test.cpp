@@ -13,22 +13,33 @@
 namespace skyapi {
 namespace {
 
+// An engine watching the sync folder "sync" of `dir`, with its transfer parts; requests go
+// to libraries that record them and never answer.
+struct RecordingEngine {
+  explicit RecordingEngine(TempDir& dir) {
+    std::filesystem::create_directories(dir.Path("sync"));
+    env.userName = L"u";
+    settings.syncRoot = dir.Wide("sync");
+    engine.Commands().AttachLibraries(&first, &second);
+    engine.SetParts(&parts);
+    engine.ChangeState(kStateMonitor);
+  }
+  ~RecordingEngine() { engine.Commands().AttachLibraries(nullptr, nullptr); }
+
+  ApiEnvironment env;
+  EngineSettings settings;
+  testing::FakeLibrary first, second;
+  CLocalStoreMgr engine{env, settings};
+  TransferParts parts{engine, settings};
+};
+
 TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   win::ManualClock clock(100000);
   testing::LogCapture log;
   TempDir dir;
-  std::filesystem::create_directories(dir.Path("sync"));
+  RecordingEngine recording(dir);
+  TransferParts& parts = recording.parts;
   TempDir::Write(dir.Path("sync/up.txt"), "upload me");
-  ApiEnvironment env;
-  env.userName = L"u";
-  EngineSettings settings;
-  settings.syncRoot = dir.Wide("sync");
-  testing::FakeLibrary first, second;  // requests are recorded and never answered
-  CLocalStoreMgr engine(env, settings);
-  engine.Commands().AttachLibraries(&first, &second);
-  TransferParts parts(engine, settings);
-  engine.SetParts(&parts);
-  engine.ChangeState(kStateMonitor);
 
   CloudNode up;
   up.serverPath = L"\\up.txt";
@@ -50,26 +61,16 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   parts.CancelDownloadTasksUnder(dir.Wide("sync/Docs"));
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
   EXPECT_EQ(parts.RunningTasks(), 0u);
-  engine.Commands().AttachLibraries(nullptr, nullptr);
 }
 
 TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
   win::ManualClock clock(100000);
   testing::LogCapture log;
   TempDir dir;
-  std::filesystem::create_directories(dir.Path("sync"));
+  RecordingEngine recording(dir);
+  TransferParts& parts = recording.parts;
   TempDir::Write(dir.Path("sync/a.txt"), "first");
   TempDir::Write(dir.Path("sync/b.txt"), "second");
-  ApiEnvironment env;
-  env.userName = L"u";
-  EngineSettings settings;
-  settings.syncRoot = dir.Wide("sync");
-  testing::FakeLibrary first, second;  // requests are recorded and never answered
-  CLocalStoreMgr engine(env, settings);
-  engine.Commands().AttachLibraries(&first, &second);
-  TransferParts parts(engine, settings);
-  engine.SetParts(&parts);
-  engine.ChangeState(kStateMonitor);
 
   CloudNode a, b;
   a.serverPath = L"\\a.txt";
@@ -98,7 +99,6 @@ TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
   ASSERT_EQ(after.size(), 1u);
   parts.DropUploadTask(taskB);
   EXPECT_FALSE(owned(after.front()));
-  engine.Commands().AttachLibraries(nullptr, nullptr);
 }
 
 TEST(TransferPartsHooks, ADownloadOverAnUnknownLocalFileMovesItAsideFirst) {

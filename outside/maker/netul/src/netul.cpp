@@ -919,41 +919,45 @@ class Library final : public IHttpLibrary {
 
   // Progress events of the tasks whose bytes moved, at most one per task every 100 ms; a
   // task that moved too soon after its last event stays listed for a later turn.
-  void DeliverProgress(Clock::time_point now, int& waitMs) {
-    std::vector<int> moved;
-    moved.swap(moved_);
-    for (int id : moved) {
+  // Takes a worker list of task ids (it may grow again meanwhile) and hands each task that
+  // is still there to `fn`, its listed flag cleared.
+  template <typename Fn>
+  void TakeListed(std::vector<int>& list, bool Task::*listed, Fn fn) {
+    std::vector<int> ids;
+    ids.swap(list);
+    for (int id : ids) {
       std::shared_ptr<Task> t = Find(id);
       if (!t) continue;
-      t->moveListed_ = false;
-      if (t->released_ || t->done_ || !t->easy_) continue;
-      CountBytes(t.get());
+      (*t).*listed = false;
+      fn(t.get());
+    }
+  }
+
+  void DeliverProgress(Clock::time_point now, int& waitMs) {
+    TakeListed(moved_, &Task::moveListed_, [&](Task* t) {
+      if (t->released_ || t->done_ || !t->easy_) return;
+      CountBytes(t);
       const int64_t value = t->upNow_.load() + t->downNow_.load();
-      if (value == t->lastProgressValue_) continue;
+      if (value == t->lastProgressValue_) return;
       const auto since = now - t->lastProgressEvent_;
       if (since < std::chrono::milliseconds(100)) {
         t->moveListed_ = true;
-        moved_.push_back(id);
+        moved_.push_back(t->id_);
         waitMs = std::min<int>(
             waitMs, static_cast<int>(100 - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) + 1);
-        continue;
+        return;
       }
       t->lastProgressValue_ = value;
       t->lastProgressEvent_ = now;
-      FillResult(t.get());
-      Deliver(t.get());
-    }
+      FillResult(t);
+      Deliver(t);
+    });
   }
 
   // Transfers held back by a speed limit go on once their bucket has bytes again.
   void ResumePaused(int& waitMs) {
-    std::vector<int> paused;
-    paused.swap(paused_);
-    for (int id : paused) {
-      std::shared_ptr<Task> t = Find(id);
-      if (!t) continue;
-      t->pauseListed_ = false;
-      if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) continue;
+    TakeListed(paused_, &Task::pauseListed_, [&](Task* t) {
+      if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) return;
       waitMs = std::min(waitMs, 10);
       const bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
       const bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
@@ -961,9 +965,9 @@ class Library final : public IHttpLibrary {
         t->pausedSend_ = t->pausedRecv_ = false;
         curl_easy_pause(t->easy_, CURLPAUSE_CONT);  // may pause (and list) it again at once
       } else {
-        ListPaused(t.get());
+        ListPaused(t);
       }
-    }
+    });
   }
 
   struct Sample {
