@@ -13,10 +13,11 @@
 namespace skyapi {
 namespace {
 
-// An engine watching the sync folder "sync" of `dir`, with its transfer parts; requests go
-// to libraries that record them and never answer.
+// An engine watching the sync folder "sync" of a temporary folder, with its transfer parts,
+// on a test clock and logging to a capture; requests go to libraries that record them and
+// never answer.
 struct RecordingEngine {
-  explicit RecordingEngine(TempDir& dir) {
+  RecordingEngine() {
     std::filesystem::create_directories(dir.Path("sync"));
     env.userName = L"u";
     settings.syncRoot = dir.Wide("sync");
@@ -26,6 +27,9 @@ struct RecordingEngine {
   }
   ~RecordingEngine() { engine.Commands().AttachLibraries(nullptr, nullptr); }
 
+  win::ManualClock clock{100000};
+  testing::LogCapture log;
+  TempDir dir;
   ApiEnvironment env;
   EngineSettings settings;
   testing::FakeLibrary first, second;
@@ -34,11 +38,10 @@ struct RecordingEngine {
 };
 
 TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
-  win::ManualClock clock(100000);
-  testing::LogCapture log;
-  TempDir dir;
-  RecordingEngine recording(dir);
+  RecordingEngine recording;
   TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
+  testing::LogCapture& log = recording.log;
   TempDir::Write(dir.Path("sync/up.txt"), "upload me");
 
   CloudNode up;
@@ -64,11 +67,9 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
 }
 
 TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
-  win::ManualClock clock(100000);
-  testing::LogCapture log;
-  TempDir dir;
-  RecordingEngine recording(dir);
+  RecordingEngine recording;
   TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
   TempDir::Write(dir.Path("sync/a.txt"), "first");
   TempDir::Write(dir.Path("sync/b.txt"), "second");
 
