@@ -161,7 +161,8 @@ class Session {
     // As many blocks at once as a lone download on a fast line asks for.
     const int parallel = CSyncDownloadFile::BlockLimit(1 << 30, 1);
     const auto start = Clock::now();
-    if (!RunCurl({"curl", "-s", "-f", "-Z", "--parallel-max", std::to_string(parallel), "-K", config})) return -1;
+    if (!RunCurl({"curl", "-s", "--no-progress-meter", "-f", "-Z", "--parallel-max", std::to_string(parallel), "-K", config}))
+      return -1;
     // The engine decrypts, inflates and checks each block it receives: so does this side.
     const LoginValues login = h.env.Login();
     std::vector<unsigned char> packed(engine::kBlockSize + 4096), plain(engine::kBlockSize + 4096),
