@@ -470,4 +470,18 @@ bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, s
   return true;
 }
 
+bool Store::TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey,
+                          BlockRef* block) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt t(db_, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
+  t.Bind(1, tid).Bind(2, account);
+  if (!t.Step()) return false;
+  *sessKey = t.Text(0);
+  *block = BlockRef{};
+  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? AND idx=?");
+  s.Bind(1, tid).Bind(2, index);
+  if (s.Step()) *block = {static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)};
+  return true;
+}
+
 }  // namespace cloudservice
