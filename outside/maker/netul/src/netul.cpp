@@ -707,8 +707,9 @@ class Library final : public IHttpLibrary {
     ++inMulti_;
   }
 
-  // Attempts that waited for room go to curl in the order they began.
-  void AddWaiting() {
+  // Attempts that waited for room go to curl in the order they began; true when one went.
+  bool AddWaiting() {
+    bool added = false;
     while (inMulti_ < kMaxInMulti && !waiting_.empty()) {
       const auto [id, easy] = waiting_.front();
       waiting_.pop_front();
@@ -716,7 +717,9 @@ class Library final : public IHttpLibrary {
       // Gone, released, cancelled or on another attempt since: nothing to add.
       if (!t || t->easy_ != easy || t->inMulti_ || t->released_ || t->done_) continue;
       AddToMulti(t.get());
+      added = true;
     }
+    return added;
   }
 
   void CleanupAttempt(Task* t) {
@@ -875,10 +878,10 @@ class Library final : public IHttpLibrary {
       }
       graveyard_.clear();
 
-      AddWaiting();
+      const bool added = AddWaiting();
       auto now = Clock::now();
       int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
-      if (!waiting_.empty()) waitMs = 1;  // the new transfers start on the next turn
+      if (added) waitMs = 1;  // curl starts the transfers that came off the waiting list at once
       // Only the tasks that need the worker are looked at: those whose bytes moved since the
       // last turn, those whose retry is due and those held back by a speed limit. A wake-up
       // then costs the same whether ten or ten thousand tasks are alive.
