@@ -3,7 +3,9 @@
 // Creates a file of HASH_BENCH_BYTES bytes (default 1 GiB) in the temp folder, then hashes it
 // with CHash (MD5, SHA-1, and SHA-1 per 512 KiB block as the transfers do) and with
 // "openssl dgst -md5" / "-sha1", and prints the throughput of each and CHash's ratio to
-// openssl. Each measurement is repeated (HASH_BENCH_REPEAT, default 3) and the best is kept.
+// openssl. The contenders take turns: each repetition (HASH_BENCH_REPEAT, default 5) runs
+// every one of them once, starting with a different one each time, and the medians are
+// reported, so that a slow phase of a shared machine does not fall on one side only.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -25,7 +28,7 @@ constexpr size_t kBlock = 512 * 1024;
 
 std::filesystem::path g_file;
 std::uint64_t g_bytes = 0;
-std::map<std::string, double> g_best;      // seconds per benchmark
+std::map<std::string, double> g_median;    // median seconds per contender
 std::map<std::string, std::string> g_hex;  // digests, to check that all agree
 
 std::uint64_t SizeFromEnv() {
@@ -68,13 +71,6 @@ bool ForEachBlock(Sink sink) {
   return true;
 }
 
-void Record(benchmark::State& state, const std::string& name, double seconds) {
-  state.SetIterationTime(seconds);
-  double& best = g_best.emplace(name, seconds).first->second;
-  best = std::min(best, seconds);
-  state.SetBytesProcessed(static_cast<int64_t>(g_bytes) * static_cast<int64_t>(state.max_iterations));
-}
-
 template <typename Body>
 double Timed(Body body) {
   auto start = std::chrono::steady_clock::now();
@@ -82,62 +78,90 @@ double Timed(Body body) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CHashFile(benchmark::State& state, int kind, const char* name) {
-  for (auto _ : state) {
-    CString hex;
-    double s = Timed([&] {
-      CHash hash(kind);
-      ForEachBlock([&](const unsigned char* p, size_t n) { hash.Update(p, n); });
-      hex = hash.FinalHex();
-    });
-    g_hex[name] = win::WideToUtf8(hex.view());
-    Record(state, name, s);
-  }
+// One timed run of each contender; false when it failed.
+bool CHashFile(int kind, const char* name, double& seconds) {
+  CString hex;
+  seconds = Timed([&] {
+    CHash hash(kind);
+    ForEachBlock([&](const unsigned char* p, size_t n) { hash.Update(p, n); });
+    hex = hash.FinalHex();
+  });
+  g_hex[name] = win::WideToUtf8(hex.view());
+  return true;
 }
 
-void BM_CHashSha1PerBlock(benchmark::State& state) {
-  for (auto _ : state) {
-    size_t blocks = 0;
-    double s = Timed([&] {
-      ForEachBlock([&](const unsigned char* p, size_t n) {
-        CString hex = Md5Text(p, n, 1);
-        benchmark::DoNotOptimize(hex);
-        ++blocks;
-      });
+bool CHashSha1PerBlock(double& seconds) {
+  seconds = Timed([&] {
+    ForEachBlock([&](const unsigned char* p, size_t n) {
+      CString hex = Md5Text(p, n, 1);
+      benchmark::DoNotOptimize(hex);
     });
-    state.counters["blocks"] = static_cast<double>(blocks);
-    Record(state, "chash_sha1_per_block", s);
-  }
+  });
+  return true;
 }
 
-void BM_OpensslDgst(benchmark::State& state, const char* algorithm, const char* name) {
-  std::string command = std::string("openssl dgst -") + algorithm + " -r '" + g_file.string() + "'";
-  for (auto _ : state) {
-    std::string output;
-    double s = Timed([&] {
-      if (std::FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p)) output += line;
-        pclose(p);
-      }
-    });
-    if (output.empty()) {
-      state.SkipWithError("openssl dgst failed");
-      return;
+bool OpensslDgst(const char* algorithm, const char* name, double& seconds) {
+  const std::string command = std::string("openssl dgst -") + algorithm + " -r '" + g_file.string() + "'";
+  std::string output;
+  seconds = Timed([&] {
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, p)) output += line;
+      pclose(p);
     }
-    g_hex[name] = output.substr(0, output.find(' '));
-    Record(state, name, s);
+  });
+  if (output.empty()) return false;
+  g_hex[name] = output.substr(0, output.find(' '));
+  return true;
+}
+
+struct Contender {
+  const char* name;
+  std::function<bool(double&)> run;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_HashInterleaved(benchmark::State& state, int repeat) {
+  const std::vector<Contender> contenders = {
+      {"openssl_md5", [](double& s) { return OpensslDgst("md5", "openssl_md5", s); }},
+      {"chash_md5", [](double& s) { return CHashFile(0, "chash_md5", s); }},
+      {"openssl_sha1", [](double& s) { return OpensslDgst("sha1", "openssl_sha1", s); }},
+      {"chash_sha1", [](double& s) { return CHashFile(1, "chash_sha1", s); }},
+      {"chash_sha1_per_block", [](double& s) { return CHashSha1PerBlock(s); }},
+  };
+  std::map<std::string, std::vector<double>> times;
+  for (auto _ : state) {
+    for (int r = 0; r < repeat; ++r) {
+      for (size_t k = 0; k < contenders.size(); ++k) {
+        const Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
+        double seconds = 0;
+        if (!c.run(seconds)) return state.SkipWithError("a contender failed");
+        times[c.name].push_back(seconds);
+      }
+    }
+    double total = 0;
+    for (const auto& [name, list] : times) total += Median(list);
+    state.SetIterationTime(total);
+  }
+  for (const auto& [name, list] : times) {
+    g_median[name] = Median(list);
+    state.counters[name + "_MiBps"] = static_cast<double>(g_bytes) / (1024.0 * 1024.0) / g_median[name];
   }
 }
 
 void PrintSummary() {
   auto mibps = [](double seconds) { return static_cast<double>(g_bytes) / (1024.0 * 1024.0) / seconds; };
-  std::printf("\nFile: %s, %llu bytes\n", g_file.c_str(), static_cast<unsigned long long>(g_bytes));
-  for (const auto& [name, seconds] : g_best)
+  std::printf("\nFile: %s, %llu bytes (medians)\n", g_file.c_str(), static_cast<unsigned long long>(g_bytes));
+  for (const auto& [name, seconds] : g_median)
     std::printf("  %-22s %8.3f s  %9.1f MiB/s\n", name.c_str(), seconds, mibps(seconds));
   auto ratio = [](const char* ours, const char* theirs) {
-    if (!g_best.count(ours) || !g_best.count(theirs)) return;
-    double r = g_best[theirs] / g_best[ours];  // throughput of ours relative to openssl
+    if (!g_median.count(ours) || !g_median.count(theirs)) return;
+    double r = g_median[theirs] / g_median[ours];  // throughput of ours relative to openssl
     std::printf("  %-22s %5.1f%% of %s throughput\n", ours, r * 100.0, theirs);
   };
   ratio("chash_md5", "openssl_md5");
@@ -156,7 +180,7 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   g_bytes = SizeFromEnv();
   const char* repeatText = std::getenv("HASH_BENCH_REPEAT");
-  int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : 3;
+  int repeat = repeatText ? std::max(1, std::atoi(repeatText)) : 5;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("hash_bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   g_file = dir / "data.bin";
@@ -168,12 +192,10 @@ int main(int argc, char** argv) {
   }
   ForEachBlock([](const unsigned char*, size_t) {});  // warm the page cache for every contender
 
-  auto add = [&](benchmark::internal::Benchmark* b) { b->UseManualTime()->Iterations(1)->Repetitions(repeat)->ReportAggregatesOnly(false)->Unit(benchmark::kMillisecond); };
-  add(benchmark::RegisterBenchmark("openssl_md5", BM_OpensslDgst, "md5", "openssl_md5"));
-  add(benchmark::RegisterBenchmark("chash_md5", BM_CHashFile, 0, "chash_md5"));
-  add(benchmark::RegisterBenchmark("openssl_sha1", BM_OpensslDgst, "sha1", "openssl_sha1"));
-  add(benchmark::RegisterBenchmark("chash_sha1", BM_CHashFile, 1, "chash_sha1"));
-  add(benchmark::RegisterBenchmark("chash_sha1_per_block", BM_CHashSha1PerBlock));
+  benchmark::RegisterBenchmark("hash_interleaved", BM_HashInterleaved, repeat)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,19 +1,26 @@
 // Block transfers of a 1 GiB file through the engine's tasks to the cloud service stand-in
 // on loopback, against the curl program moving the same bytes to and from the same server
 // in the same run:
-//   upload: a new file in blocks (hashing included) vs curl posting a new file of the
-//     same size whole;
+//   upload: a new file in blocks vs curl posting a new file of the same size whole, the
+//     hashing that the upload address needs counted on both sides;
 //   instant upload: the same file again vs hashing it;
 //   download: the engine's download vs curl fetching the same blocks with the same
-//     parameters one after the other.
+//     parameters with as many transfers at once as the engine allows itself
+//     (`curl -Z --parallel-max`), each block written to disk and its SHA-1 checked on
+//     both sides.
+// The engine and curl take turns within each repetition (which one goes first alternates)
+// and the figures are medians over the repetitions.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,6 +28,7 @@
 
 #include "../tests/transfer_harness.h"
 #include "cloud_server_fixture.h"
+#include "engine/aes.h"
 #include "engine/hash.h"
 #include "request/transfer_requests.h"
 
@@ -108,6 +116,7 @@ class Session {
 
   // curl posting a whole new file to the single-request upload.
   double CurlUpload(const std::string& path, const std::string& fname) {
+    const auto start = Clock::now();
     const std::wstring hash = engine::HashFileBlocks(win::Utf8ToWide(path));
     CloudNode item;
     item.serverPath = win::Utf8ToWide(fname);
@@ -118,7 +127,6 @@ class Session {
     if (!reply) return -1;
     const std::string cookie = "Cookie: tk=" + win::WideToUtf8(reply->tk) + "; token=" + token + "; ";
     const std::string out = server.dataDir() + "/curl-reply.xml";
-    const auto start = Clock::now();
     if (!RunCurl({"curl", "-s", "-o", out, "-H", cookie, "-H", "Expect:", "-F", "file=@" + path + ";filename=file.dat",
                   Url("Upload.uploadFile")}))
       return -1;
@@ -137,20 +145,45 @@ class Session {
     auto* blocks = meta ? meta->Reply<MetaInfoReply>() : nullptr;
     if (!blocks || blocks->blocks.empty()) return -1;
     const std::string config = server.dataDir() + "/curl-blocks.cfg";
+    const std::string blockDir = server.dataDir() + "/curl-blocks";
+    fs::create_directories(blockDir);
     {
       std::ofstream cfg(config);
       const std::string url = Url("Download.downloadBlock");
       for (const BlockInfo& b : blocks->blocks) {
         cfg << "url = \"" << url << "\"\n"
-            << "output = \"/dev/null\"\n"
+            << "output = \"" << blockDir << "/" << b.index << "\"\n"
             << "header = \"Cookie: bhash=" << win::WideToUtf8(b.bhash) << "; dt=" << win::WideToUtf8(b.dt)
             << "; open_app_id=cloud; encrypt=2; compress=1; token=" << token << "; \"\n"
             << (&b != &blocks->blocks.back() ? "next\n" : "");
       }
     }
+    // As many blocks at once as a lone download on a fast line asks for.
+    const int parallel = CSyncDownloadFile::BlockLimit(1 << 30, 1);
     const auto start = Clock::now();
-    if (!RunCurl({"curl", "-s", "-f", "-K", config})) return -1;
-    return Seconds(start);
+    if (!RunCurl({"curl", "-s", "--no-progress-meter", "-f", "-Z", "--parallel-max", std::to_string(parallel), "-K", config}))
+      return -1;
+    // The engine decrypts, inflates and checks each block it receives: so does this side.
+    const LoginValues login = h.env.Login();
+    std::vector<unsigned char> packed(engine::kBlockSize + 4096), plain(engine::kBlockSize + 4096),
+        block(engine::kBlockSize);
+    for (const BlockInfo& b : blocks->blocks) {
+      std::FILE* f = std::fopen((blockDir + "/" + std::to_string(b.index)).c_str(), "rb");
+      if (!f) return -1;
+      const size_t n = std::fread(packed.data(), 1, packed.size(), f);
+      std::fclose(f);
+      engine::CAesCipher cipher;
+      int length = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kDecrypt,
+                               reinterpret_cast<const unsigned char*>(login.transKey.data()),
+                               engine::CAesCipher::kKey256, reinterpret_cast<const unsigned char*>(login.transIv.data()));
+      if (length == 0) length = cipher.PadDecrypt(packed.data(), static_cast<int>(n), plain.data());
+      uLongf out = static_cast<uLongf>(block.size());
+      if (length < 0 || uncompress(block.data(), &out, plain.data(), static_cast<uLong>(length)) != Z_OK) return -1;
+      if (engine::HashBuffer(block.data(), static_cast<uint32_t>(out), engine::kHashSha1) != b.bhash) return -1;
+    }
+    const double seconds = Seconds(start);
+    fs::remove_all(blockDir);
+    return seconds;
   }
 
   CloudServer server;
@@ -161,11 +194,40 @@ class Session {
   bool ok = false;
 };
 
-void ReportAgainstCurl(benchmark::State& state, double engineSeconds, double curlSeconds) {
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs both sides once per repetition, alternating which goes first; false when one failed.
+bool Interleaved(int repetitions, const std::function<double()>& engineSide, const std::function<double()>& curlSide,
+                 std::vector<double>& engineSeconds, std::vector<double>& curlSeconds) {
+  for (int r = 0; r < repetitions; ++r) {
+    double e = 0, c = 0;
+    if (r % 2 == 0) {
+      c = curlSide();
+      e = engineSide();
+    } else {
+      e = engineSide();
+      c = curlSide();
+    }
+    if (e <= 0 || c <= 0) return false;
+    engineSeconds.push_back(e);
+    curlSeconds.push_back(c);
+  }
+  return true;
+}
+
+void ReportAgainstCurl(benchmark::State& state, const std::vector<double>& engineSeconds,
+                       const std::vector<double>& curlSeconds) {
   const double mb = static_cast<double>(kFileSize) / (1 << 20);
-  state.counters["engine_MBps"] = mb / engineSeconds;
-  state.counters["curl_MBps"] = mb / curlSeconds;
-  state.counters["engine_vs_curl"] = curlSeconds / engineSeconds;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < engineSeconds.size(); ++i) ratios.push_back(curlSeconds[i] / engineSeconds[i]);
+  state.counters["engine_MBps"] = mb / Median(engineSeconds);
+  state.counters["curl_MBps"] = mb / Median(curlSeconds);
+  state.counters["engine_vs_curl"] = Median(ratios);
 }
 
 Session& TheSession() {
@@ -173,27 +235,30 @@ Session& TheSession() {
   return session;
 }
 
+constexpr int kRepetitions = 3;
+
 // Argument: the "http_keep_alive" setting: blocks over kept-alive connections, or a new
 // connection per request.
 void BM_UploadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");
   s.h.env.httpKeepAlive = static_cast<int>(state.range(0));
-  double engineSeconds = 0, curlSeconds = 0;
+  std::vector<double> engineSeconds, curlSeconds;
   static uint32_t seed = 1000;
-  for (auto _ : state) {
-    // New content for both sides, so that every block travels and is stored.
-    const std::string enginePath = s.server.dataDir() + "/up-engine.bin";
-    const std::string curlPath = s.server.dataDir() + "/up-curl.bin";
-    WriteRandomFile(enginePath, ++seed);
-    WriteRandomFile(curlPath, ++seed);
-    curlSeconds = s.CurlUpload(curlPath, "/curl" + std::to_string(seed) + ".bin");
-    engineSeconds = s.EngineUpload(enginePath, L"\\engine" + std::to_wstring(seed) + L".bin");
+  // New content for each side and run, so that every block travels and is stored.
+  auto side = [&](bool engine) {
+    const std::string path = s.server.dataDir() + (engine ? "/up-engine.bin" : "/up-curl.bin");
+    WriteRandomFile(path, ++seed);
+    const double seconds = engine ? s.EngineUpload(path, L"\\engine" + std::to_wstring(seed) + L".bin")
+                                  : s.CurlUpload(path, "/curl" + std::to_string(seed) + ".bin");
     std::error_code ec;
-    fs::remove(enginePath, ec);
-    fs::remove(curlPath, ec);
-    if (engineSeconds < 0 || curlSeconds < 0) return state.SkipWithError("an upload failed");
-    state.SetIterationTime(engineSeconds);
+    fs::remove(path, ec);
+    return seconds;
+  };
+  for (auto _ : state) {
+    if (!Interleaved(kRepetitions, [&] { return side(true); }, [&] { return side(false); }, engineSeconds, curlSeconds))
+      return state.SkipWithError("an upload failed");
+    state.SetIterationTime(Median(engineSeconds));
   }
   s.h.env.httpKeepAlive = 1;
   ReportAgainstCurl(state, engineSeconds, curlSeconds);
@@ -202,43 +267,57 @@ void BM_UploadOneGiB(benchmark::State& state) {
 void BM_InstantUploadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");
-  double instantSeconds = 0, hashSeconds = 0;
+  std::vector<double> instantSeconds, hashSeconds;
   int n = 0;
-  for (auto _ : state) {
+  bool instant = true;
+  auto hash = [&] {
     const auto start = Clock::now();
-    const std::wstring hash = engine::HashFileBlocks(win::Utf8ToWide(s.engineFile));
-    hashSeconds = Seconds(start);
+    const std::wstring text = engine::HashFileBlocks(win::Utf8ToWide(s.engineFile));
+    return text.empty() ? -1 : Seconds(start);
+  };
+  auto upload = [&] {
     CSyncUploadFile* up = nullptr;
-    instantSeconds = s.EngineUpload(s.engineFile, L"\\instant" + std::to_wstring(++n) + L".bin", &up);
-    if (instantSeconds < 0 || hash.empty() || up->BlocksSent() != 0) return state.SkipWithError("not instant");
-    state.SetIterationTime(instantSeconds);
+    const double seconds = s.EngineUpload(s.engineFile, L"\\instant" + std::to_wstring(++n) + L".bin", &up);
+    if (seconds > 0 && up->BlocksSent() != 0) instant = false;
+    return seconds;
+  };
+  for (auto _ : state) {
+    if (!Interleaved(kRepetitions, upload, hash, instantSeconds, hashSeconds) || !instant)
+      return state.SkipWithError("not instant");
+    state.SetIterationTime(Median(instantSeconds));
   }
-  state.counters["hash_s"] = hashSeconds;
-  state.counters["instant_s"] = instantSeconds;
-  state.counters["instant_vs_hash"] = instantSeconds / hashSeconds;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < instantSeconds.size(); ++i) ratios.push_back(instantSeconds[i] / hashSeconds[i]);
+  state.counters["hash_s"] = Median(hashSeconds);
+  state.counters["instant_s"] = Median(instantSeconds);
+  state.counters["instant_vs_hash"] = Median(ratios);
 }
 
 void BM_DownloadOneGiB(benchmark::State& state) {
   Session& s = TheSession();
   if (!s.ok) return state.SkipWithError("no session");
   s.h.env.httpKeepAlive = static_cast<int>(state.range(0));
-  double engineSeconds = 0, curlSeconds = 0;
+  std::vector<double> engineSeconds, curlSeconds;
   int n = 0;
-  for (auto _ : state) {
+  auto engineSide = [&] {
     const std::string target = s.server.dataDir() + "/down-" + std::to_string(++n) + ".bin";
-    curlSeconds = s.CurlDownload(L"\\engine.bin");
-    engineSeconds = s.EngineDownload(L"\\engine.bin", target);
-    if (engineSeconds < 0 || curlSeconds < 0) return state.SkipWithError("a download failed");
+    const double seconds = s.EngineDownload(L"\\engine.bin", target);
     std::error_code ec;
     fs::remove(target, ec);
-    state.SetIterationTime(engineSeconds);
+    return seconds;
+  };
+  for (auto _ : state) {
+    if (!Interleaved(kRepetitions, engineSide, [&] { return s.CurlDownload(L"\\engine.bin"); }, engineSeconds,
+                     curlSeconds))
+      return state.SkipWithError("a download failed");
+    state.SetIterationTime(Median(engineSeconds));
   }
   s.h.env.httpKeepAlive = 1;
   ReportAgainstCurl(state, engineSeconds, curlSeconds);
 }
 
 BENCHMARK(BM_UploadOneGiB)->ArgName("keepalive")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InstantUploadOneGiB)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstantUploadOneGiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DownloadOneGiB)->ArgName("keepalive")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -132,14 +132,6 @@ int32_t GroupTransfers::CancelUpload(const wchar_t* remotePath, const wchar_t* c
   return 0;
 }
 
-CSyncFile* GroupTransfers::OwnerOf(uint32_t sequence) {
-  for (auto& task : downloads_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  for (auto& task : uploads_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  return nullptr;
-}
-
 void GroupTransfers::Step(const std::wstring& groupsDir, uint32_t ownerThread,
                           const std::function<uint32_t()>& nextTaskNumber) {
   GroupQueueItem item;

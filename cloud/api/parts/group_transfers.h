@@ -79,7 +79,6 @@ class GroupTransfers : public IGroupManagerNew {
   // folder; `ownerThread` and `nextTaskNumber` come from the engine.
   void Step(const std::wstring& groupsDir, uint32_t ownerThread, const std::function<uint32_t()>& nextTaskNumber);
   // Engine thread.
-  CSyncFile* OwnerOf(uint32_t sequence);
   bool Idle() const { return downloads_.empty() && uploads_.empty(); }
   // Requests or cancels wait for the next step.
   bool HasRequests() {

@@ -57,14 +57,6 @@ int32_t SafeBoxTransfers::CleanThumbs() {
   return removed ? 1 : 0;
 }
 
-CSyncFile* SafeBoxTransfers::OwnerOf(uint32_t sequence) {
-  for (auto& task : downloads_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  for (auto& task : uploads_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  return nullptr;
-}
-
 void SafeBoxTransfers::Step(const std::wstring& apiHost, uint32_t ownerThread,
                             const std::function<uint32_t()>& nextTaskNumber) {
   SafeBoxRequest request;

@@ -66,7 +66,6 @@ class SafeBoxTransfers : public ISafeBox {
   // host; `ownerThread` and `nextTaskNumber` come from the engine.
   void Step(const std::wstring& apiHost, uint32_t ownerThread, const std::function<uint32_t()>& nextTaskNumber);
   // Engine thread.
-  CSyncFile* OwnerOf(uint32_t sequence);
   bool Idle() const { return downloads_.empty() && uploads_.empty(); }
   size_t DownloadCount() const { return downloads_.size(); }
   size_t UploadCount() const { return uploads_.size(); }

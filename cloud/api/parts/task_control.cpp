@@ -27,7 +27,7 @@ CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath)
   std::lock_guard<std::mutex> hold(lock_);
   for (const auto& task : tasks_) {
     if ((task->IsDownload() != 0) != download) continue;
-    if (std::find(done_.begin(), done_.end(), task.get()) != done_.end()) continue;
+    if (done_.count(task.get()) != 0) continue;
     if (SameIgnoringAsciiCase(task->GetLocalFile(), localPath)) return task.get();
   }
   return nullptr;

@@ -49,10 +49,11 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
     }
     engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
     ForgetPath(**it);
-    done_.erase(std::remove(done_.begin(), done_.end(), it->get()), done_.end());
+    done_.erase(it->get());
     taken.push_back(std::move(*it));
     it = tasks_.erase(it);
   }
+  if (!taken.empty()) CountRunning();
   return taken;
 }
 
@@ -119,7 +120,7 @@ void TransferParts::DownloadAndCompareStep() {
     // Finished tasks leave the list here, outside their calls.
     tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                                 [&](const std::unique_ptr<CSyncFile>& t) {
-                                  const bool drop = std::find(done_.begin(), done_.end(), t.get()) != done_.end();
+                                  const bool drop = done_.count(t.get()) != 0;
                                   if (drop) {
                                     ForgetPath(*t);
                                   }
@@ -128,6 +129,7 @@ void TransferParts::DownloadAndCompareStep() {
                  tasks_.end());
     done_.clear();
     for (const auto& task : tasks_) running.push_back(task.get());
+    CountRunning();
   }
   // Tasks waiting to ask again; the list only changes on this thread, in this step.
   const uint32_t now = GetTickCount();
@@ -141,7 +143,7 @@ void TransferParts::DropEndedUploads() {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = tasks_.begin(); it != tasks_.end();) {
       auto* up = dynamic_cast<CSyncUploadFile*>(it->get());
-      if (!up || !up->Failed() || std::find(done_.begin(), done_.end(), up) != done_.end()) {
+      if (!up || !up->Failed() || done_.count(up) != 0) {
         ++it;
         continue;
       }
@@ -150,6 +152,7 @@ void TransferParts::DropEndedUploads() {
       ended.push_back(std::move(*it));
       it = tasks_.erase(it);
     }
+    if (!ended.empty()) CountRunning();
   }
   for (const auto& task : ended) UploadEnded(task->GetItem(), task->GetLocalFile());
 }
@@ -188,6 +191,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     tasks_.push_back(std::move(task));
+    ++(q.download ? runningDownloads_ : runningUploads_);
   }
   StartTask(raw);
   return raw;
@@ -204,7 +208,7 @@ void TransferParts::StartTask(CSyncFile* raw) {
       FinishedTransfer finished{true, raw->GetItem(), raw->GetLocalFile(), raw->GetTaskNumber(), 0};
       engine_.OnTransferFinished(finished, started == 1 ? kErrOk : kErrDiskWrite, 0, std::wstring());
       std::lock_guard<std::mutex> hold(lock_);
-      done_.push_back(raw);
+      done_.insert(raw);
     }
   } else {
     static_cast<CSyncUploadFile*>(raw)->DoSync();
@@ -230,10 +234,22 @@ void TransferParts::ForgetPath(const CSyncFile& task) {
 }
 
 CSyncFile* TransferParts::OwnerOf(uint32_t sequence) {
-  for (auto& task : tasks_)
-    if (task->OwnsCommand(sequence)) return task.get();
-  if (CSyncFile* owner = groups_.OwnerOf(sequence)) return owner;
-  return safeBox_.OwnerOf(sequence);
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  auto it = owners_.find(sequence);
+  return it == owners_.end() ? nullptr : it->second;
+}
+
+void TransferParts::CommandOwned(CSyncFile& task, uint32_t sequence) {
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  owners_[sequence] = &task;
+}
+
+void TransferParts::CommandsForgotten(CSyncFile& task, const std::vector<uint32_t>& sequences) {
+  std::lock_guard<std::mutex> hold(ownersLock_);
+  for (uint32_t sequence : sequences) {
+    auto it = owners_.find(sequence);
+    if (it != owners_.end() && it->second == &task) owners_.erase(it);
+  }
 }
 
 void TransferParts::GroupTransferStep() {
@@ -324,7 +340,7 @@ void TransferParts::OnTransferFinished(CSyncFile* task, int type, int code, cons
                             task->GetNewVersion()};
   engine_.OnTransferFinished(finished, type, code, text);
   std::lock_guard<std::mutex> hold(lock_);
-  done_.push_back(task);
+  done_.insert(task);
 }
 
 void TransferParts::NotifySafeBoxEvent(const std::wstring& serverPath, const std::wstring&, const std::wstring& nid,
@@ -343,14 +359,16 @@ void TransferParts::NotifyTaskInfo(CSyncFile*) { engine_.NotifyTaskInfo(); }
 void TransferParts::AddPausedTask(bool download) { engine_.AddPausedTask(download ? 1 : 0); }
 void TransferParts::RemovePausedTask(bool download) { engine_.RemovePausedTask(download ? 1 : 0); }
 
-int TransferParts::RunningUploadCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return !t->IsDownload(); }));
-}
+int TransferParts::RunningUploadCount() { return runningUploads_.load(); }
 
-int TransferParts::RunningDownloadCount() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return static_cast<int>(std::count_if(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->IsDownload(); }));
+int TransferParts::RunningDownloadCount() { return runningDownloads_.load(); }
+
+void TransferParts::CountRunning() {
+  int downloads = 0;
+  for (const auto& task : tasks_)
+    if (task->IsDownload()) ++downloads;
+  runningDownloads_ = downloads;
+  runningUploads_ = static_cast<int>(tasks_.size()) - downloads;
 }
 
 void TransferParts::AddInstantUpload(uint64_t bytes) {

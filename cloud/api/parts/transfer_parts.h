@@ -3,11 +3,14 @@
 // other threads queued and drops the finished ones, and they report back through the
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/local_store_mgr.h"
@@ -116,6 +119,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void NotifyGroupEvent(const std::wstring& serverPath, const std::wstring& text, const std::wstring& groupContext,
                         int finished, int value, int type, int code) override;
   void NotifyTaskInfo(CSyncFile* task) override;
+  void CommandOwned(CSyncFile& task, uint32_t sequence) override;
+  void CommandsForgotten(CSyncFile& task, const std::vector<uint32_t>& sequences) override;
   void AddPausedTask(bool download) override;
   void RemovePausedTask(bool download) override;
   int RunningUploadCount() override;
@@ -156,6 +161,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void StartTask(CSyncFile* task);
   // The task of the direction whose local file is the path (letter case aside), or null.
   CSyncFile* FindTask(bool download, const std::wstring& localPath);
+  // Counts the uploads and downloads of the task list (under lock_).
+  void CountRunning();
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller
@@ -168,6 +175,11 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   CLocalStoreMgr& engine_;
   EngineSettings& settings_;
   TransferSettings transferSettings_;
+  // The task that owns each command in flight, by sequence number, for every task of this
+  // host (sync, group and safe-box): replies and block progress find their task at once.
+  // Declared before the task lists, so that it outlives the tasks that leave it.
+  std::mutex ownersLock_;
+  std::unordered_map<uint32_t, CSyncFile*> owners_;
   BlockSourceRegistry blockSources_;
   CopyCache copies_;
   std::unique_ptr<CloudTree> tree_;
@@ -176,7 +188,11 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::mutex lock_;  // guards queued_ and the task list's size for RunningTasks
   std::vector<Queued> queued_;
   std::vector<std::unique_ptr<CSyncFile>> tasks_;
-  std::vector<CSyncFile*> done_;
+  // Uploads and downloads in the task list, counted where the list changes here (and
+  // afresh at each step), so that a block pass asks for them without walking the list.
+  std::atomic<int> runningUploads_{0};
+  std::atomic<int> runningDownloads_{0};
+  std::unordered_set<CSyncFile*> done_;  // finished, left in the list until the next step
   OutUploadList outUploads_;
   TransferPaths paths_;
   std::function<void()> cleanSafeBoxThumbs_;

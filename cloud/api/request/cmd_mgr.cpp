@@ -264,21 +264,23 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
                               uint32_t sequence, uint32_t* taskId) {
   if (taskId) *taskId = 0;
   auto context = std::make_unique<CmdContext>(this);
-  std::unique_ptr<unsigned char[]> encrypted;
+  // The encrypted body lives only until the library has copied it: one buffer per sending
+  // thread, kept for the next block.
+  thread_local std::vector<unsigned char> encrypted;
   bool cannotEncrypt = false;
   if (env_.transEncrypt != 0 && bodyLength != 0 && body && (command == kCmdUploadBlock || command == kCmdUploadFile)) {
     const LoginValues login = env_.Login();
     params.AddParam("encrypt", "2");
     if (login.transKey.size() >= 32 && login.transIv.size() >= 16) {
-      encrypted.reset(new unsigned char[static_cast<size_t>(bodyLength) + 64]);
+      if (encrypted.size() < static_cast<size_t>(bodyLength) + 64) encrypted.resize(static_cast<size_t>(bodyLength) + 64);
       engine::CAesCipher cipher;
       int length = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt,
                                reinterpret_cast<const unsigned char*>(login.transKey.data()),
                                engine::CAesCipher::kKey256,
                                reinterpret_cast<const unsigned char*>(login.transIv.data()));
-      if (length == 0) length = cipher.PadEncrypt(body, static_cast<int>(bodyLength), encrypted.get());
+      if (length == 0) length = cipher.PadEncrypt(body, static_cast<int>(bodyLength), encrypted.data());
       if (length > 0) {
-        body = encrypted.get();
+        body = encrypted.data();
         bodyLength = static_cast<uint32_t>(length);
       } else {
         cannotEncrypt = true;
@@ -429,15 +431,15 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
 
   int mode = 0;                                                                                    // 14
   if (body && bodyLength != 0) {
-    const std::string field(reinterpret_cast<const char*>(body), bodyLength);
-    if (command == kCmdShareCreate) {
-      task->AddFormFieldA("name", field.c_str());
-      mode = 1;
-    } else if (command == kCmdShareSendLink) {
-      task->AddFormFieldA("sendlist", field.c_str());
-      mode = 1;
-    } else if (command == kCmdSafeBoxDownloadInfo) {
-      task->AddFormFieldA("nids", field.c_str());
+    // Three commands send their body as a form field (text up to its first zero); the
+    // others, blocks among them, as a file part that the library copies once.
+    const char* fieldName = command == kCmdShareCreate           ? "name"
+                            : command == kCmdShareSendLink       ? "sendlist"
+                            : command == kCmdSafeBoxDownloadInfo ? "nids"
+                                                                 : nullptr;
+    if (fieldName) {
+      const std::string field(reinterpret_cast<const char*>(body), bodyLength);
+      task->AddFormFieldA(fieldName, field.c_str());
       mode = 1;
     } else {
       task->AddFileData("file", body, bodyLength, "file.dat", "");

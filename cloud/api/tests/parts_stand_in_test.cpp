@@ -15,6 +15,7 @@
 #include "../engine/tests/test_support.h"
 #include "cloud_server_fixture.h"
 #include "parts/transfer_parts.h"
+#include "stand_in_engine.h"
 #include "win/text.h"
 
 using namespace skyapi;
@@ -38,19 +39,10 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   const cs::AccountCookies account = server.CreateAccount("50001", "pw");
   const fs::path dir = fs::path(::testing::TempDir()) / ("parts-" + std::to_string(getpid()));
   fs::remove_all(dir);
-  fs::create_directories(dir / "sync");
-
-  ApiEnvironment env;
-  env.devId = "dev-parts";
-  env.userName = L"50001";
-  env.loginHost = win::Utf8ToWide(server.hostPort());
-  env.dnsCross = 0;
-  EngineSettings settings;
-  settings.loginText = account.LoginText();
-  settings.dataRoot = (dir / "data").wstring();
-  settings.user.SetUserPresent(true);
-  CLocalStoreMgr engine(env, settings);
-  TransferParts parts(engine, settings);
+  skyapi::testing::StandInEngine standIn(server, account, dir, "dev-parts");
+  CLocalStoreMgr& engine = standIn.engine;
+  TransferParts& parts = standIn.parts;
+  EngineSettings& settings = standIn.settings;
   std::atomic<int> compares{0};
   std::mutex firstLock;
   std::vector<std::wstring> firstTree;  // names in the first listing
@@ -63,13 +55,8 @@ TEST(PartsAgainstStandIn, EngineRoutesTreeAndTransfersToTheirParts) {
   // Declared after everything the worker's handlers use: a failed ASSERT that leaves early
   // stops the worker before those go.
   StopOnExit stopFirst(engine);
-  engine.SetParts(&parts);
-  ASSERT_TRUE(engine.Commands().Init());
 
-  engine.StartEngine();
-  // The sync folder is chosen after the engine started, as the client does.
-  settings.syncRoot = (dir / "sync").wstring();
-  engine.UserRequest(kRequestLogin);
+  ASSERT_TRUE(standIn.StartAndSignIn());
 
   // After the sign-in the engine asks for the tree of the empty account.
   ASSERT_TRUE(WaitFor([&] { return compares.load() >= 1; }));

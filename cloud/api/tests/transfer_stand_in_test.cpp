@@ -14,6 +14,7 @@
 #include "engine/hash.h"
 #include "fake_http.h"
 #include "request/fileop_requests.h"
+#include "request/transfer_requests.h"
 #include "transfer_harness.h"
 
 using namespace skyapi;
@@ -131,6 +132,43 @@ TEST_F(TransferStandIn, UploadedFilesComeBackByteIdenticalAndASecondUploadIsInst
     EXPECT_EQ(again->IsStored(), 1);
     EXPECT_EQ(h->instantUploads, instantBefore + 1);
   }
+}
+
+TEST_F(TransferStandIn, AOneBlockFileGoesAsHashedAndALargerOneThatChangedFails) {
+  auto h = Harness();
+  // One block above the single-request limit: its bytes are kept from hashing on, so the
+  // file is not read again; even gone, it arrives as it was hashed.
+  const std::string one = MakeContent(100 * 1024, 71, false);
+  WriteAll(dir / "one.bin", one);
+  const uint64_t heldBefore = CSyncUploadFile::HeldBytes();
+  CSyncUploadFile* up = h->AddUpload((dir / "one.bin").wstring(), L"\\one.bin");
+  up->DoSync();
+  EXPECT_EQ(CSyncUploadFile::HeldBytes(), heldBefore + one.size());
+  fs::remove(dir / "one.bin");
+  ASSERT_TRUE(h->RunTask(up));
+  ASSERT_EQ(up->Failed(), 0);
+  ASSERT_EQ(h->FinishedOf(up)->type, kErrOk);
+  EXPECT_EQ(up->BlocksSent(), 1u);
+  CSyncDownloadFile* down = h->AddDownload(L"\\one.bin", (dir / "one-back.bin").wstring(), one.size());
+  EXPECT_EQ(down->Start(), 0);
+  ASSERT_TRUE(h->RunTask(down));
+  EXPECT_EQ(ReadAll(dir / "one-back.bin"), one);
+
+  // Several blocks are read again when they go; a block that changed since the hashing
+  // fails the task and nothing is committed.
+  const std::string big = MakeContent(3 * 524288, 72, false);
+  WriteAll(dir / "big.bin", big);
+  CSyncUploadFile* changed = h->AddUpload((dir / "big.bin").wstring(), L"\\big.bin");
+  changed->DoSync();
+  std::string edited = big;
+  edited[524288 + 10] ^= 0x55;
+  WriteAll(dir / "big.bin", edited);
+  ASSERT_TRUE(h->RunTask(changed));
+  EXPECT_EQ(changed->Failed(), 1);
+  EXPECT_EQ(h->FinishedOf(changed), nullptr);
+  auto info = h->Await(ReqDownloadInfo(h->mgr, L"\\big.bin"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->errorType, kErrOk);
 }
 
 TEST_F(TransferStandIn, EmptyFilesTravelWithoutBlocks) {

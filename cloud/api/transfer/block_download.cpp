@@ -540,37 +540,39 @@ int CSyncDownloadFile::DecodeBlock(CmdContext& context, const BlockInfo& block) 
   const HttpTaskResult& r = context.result;
   const unsigned char* data = reinterpret_cast<const unsigned char*>(r.body);
   uint32_t length = r.bodyLength;
-  std::unique_ptr<unsigned char[]> plain;
+  // Work buffers of the decoding, kept for the next block (the engine thread decodes one
+  // block at a time).
+  thread_local std::vector<unsigned char> plain;
+  thread_local std::vector<unsigned char> inflated;
   CmdMgr& mgr = host_.Commands();
   if (length != 0 && data && mgr.Env().transEncrypt != 0) {
     const LoginValues login = mgr.Env().Login();
-    plain.reset(new unsigned char[static_cast<size_t>(length) + 64]);
+    if (plain.size() < static_cast<size_t>(length) + 64) plain.resize(static_cast<size_t>(length) + 64);
     int result = engine::CAesCipher::kErrNoKey;
     if (login.transKey.size() >= 32 && login.transIv.size() >= 16) {
       engine::CAesCipher cipher;
       result = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kDecrypt,
                            reinterpret_cast<const unsigned char*>(login.transKey.data()), engine::CAesCipher::kKey256,
                            reinterpret_cast<const unsigned char*>(login.transIv.data()));
-      if (result == 0) result = cipher.PadDecrypt(data, static_cast<int>(length), plain.get());
+      if (result == 0) result = cipher.PadDecrypt(data, static_cast<int>(length), plain.data());
     }
     if (result < 0) {
       engine::WriteSyncLog(0, L"[download][%u] block err, http_size=%d, decrypt err (%d)\r\n", LogId(),
                            static_cast<int>(length), result);
     } else {
-      data = plain.get();
+      data = plain.data();
       length = static_cast<uint32_t>(result);
     }
   }
-  std::unique_ptr<unsigned char[]> inflated;
   if (compressed_ && block.bsize > 1024) {
-    inflated.reset(new unsigned char[kInflateBuffer]);
+    inflated.resize(kInflateBuffer);
     uLongf out = kInflateBuffer;
-    const int z = uncompress(inflated.get(), &out, data, length);
+    const int z = uncompress(inflated.data(), &out, data, length);
     if (z != Z_OK) {
       engine::WriteSyncLog(0, L"[download][%u] uncompress err:%d, ori_data_len=%d, bsize=%d\r\n", LogId(), z,
                            static_cast<int>(length), block.bsize);
     } else {
-      data = inflated.get();
+      data = inflated.data();
       length = static_cast<uint32_t>(out);
     }
   }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <memory>
 
@@ -53,8 +54,42 @@ uint64_t CompressedSize(const CmdContext& context) {
 
 }  // namespace
 
+namespace {
+
+// Bytes of one-block files held by all upload tasks (see kHeldBudget).
+std::atomic<uint64_t> g_heldBytes{0};
+
+}  // namespace
+
 CSyncUploadFile::CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item)
     : CSyncFile(host, ownerThread, item, 0, kTransferSync) {}
+
+CSyncUploadFile::~CSyncUploadFile() { ReleaseBytes(); }
+
+uint64_t CSyncUploadFile::HeldBytes() { return g_heldBytes.load(); }
+
+bool CSyncUploadFile::HoldBytes(const unsigned char* bytes, uint32_t length) {
+  ReleaseBytes();
+  const int64_t limit = host_.Settings().fastUploadLimit;
+  const bool singleRequest = limit >= 0 && length <= static_cast<uint64_t>(limit);
+  if (!singleRequest) {
+    // Counted before the copy, so that tasks of several threads never pass the budget together.
+    if (g_heldBytes.fetch_add(length) + length > kHeldBudget) {
+      g_heldBytes.fetch_sub(length);
+      return false;
+    }
+    heldBudget_ = length;
+  }
+  smallData_.assign(bytes, bytes + length);
+  return true;
+}
+
+void CSyncUploadFile::ReleaseBytes() {
+  smallData_.clear();
+  smallData_.shrink_to_fit();
+  if (heldBudget_ != 0) g_heldBytes.fetch_sub(heldBudget_);
+  heldBudget_ = 0;
+}
 
 int CSyncUploadFile::BlockLimit(int speedKb, int running) {
   int limit = std::min(speedKb / 100 + 2, 10);
@@ -108,7 +143,7 @@ std::wstring CSyncUploadFile::HashFile() {
   const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
   if (fileSize != item_.size) item_.size = fileSize;
   blocks_.clear();
-  smallData_.clear();
+  ReleaseBytes();
   std::string hashList;
   uint64_t offset = 0;
   if (fileSize != 0) {
@@ -120,9 +155,7 @@ std::wstring CSyncUploadFile::HashFile() {
       }
       DWORD got = 0;
       if (!ReadFile(file_, buffer, kBlock, &got, nullptr) || got == 0) break;
-      const int64_t limit = host_.Settings().fastUploadLimit;
-      if (fileSize <= kBlock && limit >= 0 && fileSize <= static_cast<uint64_t>(limit))
-        smallData_.assign(buffer, buffer + got);
+      if (fileSize <= kBlock && got == fileSize) HoldBytes(buffer, got);
       BlockInfo block;
       block.index = static_cast<int32_t>(blocks_.size() + 1);
       block.bhash = engine::HashBuffer(buffer, got, engine::kHashSha1);
@@ -278,16 +311,20 @@ void CSyncUploadFile::OnCompare(CmdContext& context) {
 }
 
 void CSyncUploadFile::SendBlocks() {
+  // One opening of the file serves every block of this pass; it is closed before the pass
+  // returns, so no handle stays open between steps.
+  HANDLE file = nullptr;
   for (;;) {
     const int inFlight = CountBlocksInFlight();
-    if (inFlight >= BlockLimit(LibraryInt("speed_up"), host_.RunningUploadCount())) return;
+    if (inFlight >= BlockLimit(LibraryInt("speed_up"), host_.RunningUploadCount())) break;
     BlockInfo* block = NextBlockToSend();
     if (!block) {
       if (AllBlocksDone()) SendCommit();
-      return;
+      break;
     }
-    if (!UploadBlock(*block)) return;
+    if (!UploadBlock(*block, file)) break;
   }
+  if (file) CloseHandle(file);
 }
 
 bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target,
@@ -315,29 +352,39 @@ bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length
   return true;
 }
 
-bool CSyncUploadFile::UploadBlock(const BlockInfo& block) {
-  HANDLE file = OpenForRead(localPath_);
-  if (file == INVALID_HANDLE_VALUE) {
-    failed_ = 1;
-    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,Create File Failed:%d\r\n", LogId(),
-                         static_cast<int>(GetLastError()));
-    return false;
-  }
-  unsigned char* buffer = ReadBuffer();
+bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
+  const unsigned char* buffer = nullptr;
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(block.bsize);
-  if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), buffer, want, got) || got != want) {
-    const int error = static_cast<int>(GetLastError());
-    CloseHandle(file);
-    failed_ = 1;
-    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,ReadFile Failed:%d\r\n", LogId(), error);
-    return false;
-  }
-  if (engine::HashBuffer(buffer, got, engine::kHashSha1) != block.checkHash) {
-    CloseHandle(file);
-    failed_ = 1;
-    engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,HashBlock Diff\r\n", LogId());
-    return false;
+  if (blocks_.size() == 1 && block.boffset == 0 && smallData_.size() == want) {
+    // The bytes that were hashed: nothing to read, nothing that could differ.
+    buffer = smallData_.data();
+    got = want;
+  } else {
+    if (!file) {
+      file = OpenForRead(localPath_);
+      if (file == INVALID_HANDLE_VALUE) {
+        file = nullptr;
+        failed_ = 1;
+        engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,Create File Failed:%d\r\n", LogId(),
+                             static_cast<int>(GetLastError()));
+        return false;
+      }
+    }
+    unsigned char* into = ReadBuffer();
+    if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), into, want, got) || got != want) {
+      const int error = static_cast<int>(GetLastError());
+      failed_ = 1;
+      engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,ReadFile Failed:%d\r\n", LogId(), error);
+      return false;
+    }
+    // The file may have changed since it was hashed.
+    if (engine::HashBuffer(into, got, engine::kHashSha1) != block.checkHash) {
+      failed_ = 1;
+      engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,HashBlock Diff\r\n", LogId());
+      return false;
+    }
+    buffer = into;
   }
   uint32_t zipLength = kWorkBufferSize;
   std::wstring ratio;
@@ -356,7 +403,6 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block) {
   RegisterBlockRequest(block.bhash, block.index, sequence);
   ++blocksSent_;
   state_ = kUploadSendingBlocks;
-  CloseHandle(file);
   return true;
 }
 

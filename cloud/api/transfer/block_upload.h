@@ -27,6 +27,13 @@ class CSyncUploadFile : public CSyncFile {
   static constexpr uint32_t kWorkBufferSize = 525312;
 
   CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item);
+  ~CSyncUploadFile() override;
+
+  // Bytes that all upload tasks together may keep from hashing on for files of one block
+  // (above the single-request limit); a file beyond it is read again when its block goes.
+  static constexpr uint64_t kHeldBudget = 64ull << 20;
+  // Bytes held now by all tasks (tests).
+  static uint64_t HeldBytes();
 
   // Starts the task: hashes the file (blocking the engine thread) and asks for an address.
   void DoSync();
@@ -55,12 +62,17 @@ class CSyncUploadFile : public CSyncFile {
 
  private:
   std::wstring HashFile();
+  // Keeps the bytes of a file that fits in one block from hashing on, while the engine's
+  // budget for such bytes allows; false when the budget is used up.
+  bool HoldBytes(const unsigned char* bytes, uint32_t length);
+  void ReleaseBytes();
   void BeginUpload();
   void OnGetAddr(CmdContext& context);
   void SendCompare();
   void OnCompare(CmdContext& context);
   void SendBlocks();
-  bool UploadBlock(const BlockInfo& block);
+  // `file` is the file opened for this pass of SendBlocks (opened on first need).
+  bool UploadBlock(const BlockInfo& block, HANDLE& file);
   void OnBlock(CmdContext& context);
   void UploadSmallFile();
   void SendCommit();
@@ -74,7 +86,10 @@ class CSyncUploadFile : public CSyncFile {
   std::wstring token_;
   uint64_t serverHeld_ = 0;
   uint64_t saved_ = 0;
+  // The whole file when it fits in one block: the single request's body, or the block,
+  // sent as hashed (so it cannot differ from its hash) without reading the file again.
   std::vector<unsigned char> smallData_;
+  uint64_t heldBudget_ = 0;  // of smallData_, counted against kHeldBudget
   int failed_ = 0;
   int noCompression_ = 0;
   uint32_t blocksSent_ = 0;

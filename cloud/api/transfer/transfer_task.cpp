@@ -95,6 +95,7 @@ CSyncFile::CSyncFile(ITransferHost& host, uint32_t ownerThread, const CloudNode&
 
 CSyncFile::~CSyncFile() {
   CloseFile();
+  host_.CommandsForgotten(*this, commands_);
   if (!(errorType_ != 0 && (kind_ == kTransferGroup || kind_ == kTransferSafeBox))) {
     // Group and safe-box tasks tell the client of their end in Finish, and their step of a
     // stop; an end event here would reach the client as a finished transfer once more, or
@@ -137,11 +138,13 @@ void CSyncFile::Pause() {
   paused_ = 1;
   host_.AddPausedTask(download_ != 0);
   std::wstring list;
+  std::vector<uint32_t> forgotten;
   {
     std::lock_guard<std::mutex> hold(lock_);
     for (uint32_t s : commands_) list += std::to_wstring(static_cast<int32_t>(s)) + L" ";
-    commands_.clear();
+    forgotten.swap(commands_);
   }
+  host_.CommandsForgotten(*this, forgotten);
   engine::WriteSyncLog(engine::kLogBlock, L"[%u] pause task %s\r\n", LogId(), list);
   blocks_.clear();
   requests_.clear();
@@ -156,8 +159,11 @@ void CSyncFile::ClearPause() {
 }
 
 void CSyncFile::AddCommand(uint32_t sequence) {
-  std::lock_guard<std::mutex> hold(lock_);
-  commands_.push_back(sequence);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    commands_.push_back(sequence);
+  }
+  host_.CommandOwned(*this, sequence);
 }
 
 bool CSyncFile::OwnsCommand(uint32_t sequence) {

@@ -72,6 +72,10 @@ class ITransferHost {
                                   const std::wstring& /*nid*/, int /*finished*/, int /*value*/, int /*type*/,
                                   int /*code*/) {}
   virtual void NotifyTaskInfo(CSyncFile* /*task*/) {}
+  // A task took a command's sequence number, or forgot its numbers (pause, end): a host
+  // that routes replies keeps its index of owners by number with these.
+  virtual void CommandOwned(CSyncFile& /*task*/, uint32_t /*sequence*/) {}
+  virtual void CommandsForgotten(CSyncFile& /*task*/, const std::vector<uint32_t>& /*sequences*/) {}
   virtual void AddPausedTask(bool /*download*/) {}
   virtual void RemovePausedTask(bool /*download*/) {}
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "foundation/sync_file.h"
+
 #include "win/error.h"
 #include "win/time.h"
 
@@ -81,12 +83,8 @@ bool SetFileTimes(const std::wstring& path, uint32_t creation, uint32_t modifica
 
 DWORD WriteFileAt(HANDLE& file, uint64_t position, const void* bytes, DWORD length) {
   if (file == nullptr || file == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  LARGE_INTEGER at{};
-  at.QuadPart = static_cast<LONGLONG>(position);
   DWORD written = 0;
-  if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && WriteFile(file, bytes, length, &written, nullptr) &&
-      written == length)
-    return 0;
+  if (::WriteFileAt(file, static_cast<int64_t>(position), bytes, length, written)) return 0;
   DWORD error = GetLastError();
   CloseHandle(file);
   file = nullptr;

@@ -7,6 +7,7 @@
 #include "foundation/log_writer.h"
 #include "win/error.h"
 #include "win/file.h"
+#include "win/pipe.h"
 #include "win/sync.h"
 #include "win/time.h"
 
@@ -204,18 +205,26 @@ CString DescribeReply(const CCloudCmdJson& command) {
   return text;
 }
 
+namespace {
+// The position of a positional read or write (one system call, the file pointer untouched).
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+}  // namespace
+
 bool ReadFileAt(HANDLE file, std::int64_t offset, void* buffer, DWORD length, DWORD& read) {
   read = 0;
-  LARGE_INTEGER position{};
-  position.QuadPart = offset;
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return false;
-  return ReadFile(file, buffer, length, &read, nullptr) != FALSE;
+  if (offset < 0) return false;
+  OVERLAPPED at = At(offset);
+  return ReadFile(file, buffer, length, &read, &at) != FALSE;
 }
 
 bool WriteFileAt(HANDLE file, std::int64_t offset, const void* buffer, DWORD length, DWORD& written) {
   written = 0;
-  LARGE_INTEGER position{};
-  position.QuadPart = offset;
-  if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return false;
-  return WriteFile(file, buffer, length, &written, nullptr) != FALSE && written == length;
+  if (offset < 0) return false;
+  OVERLAPPED at = At(offset);
+  return WriteFile(file, buffer, length, &written, &at) != FALSE && written == length;
 }

@@ -278,17 +278,13 @@ void RegisterUploadCommands(Service& service) {
 
   service.Register({"Upload.block", Auth::kToken, [&service](Request& r) {
     Store& store = service.store();
-    std::string tk, sessKey;
-    std::vector<BlockRef> blocks;
-    if (!store.Transfer(r.Param("tid"), r.account->id, &tk, &blocks, &sessKey) || (r.Has("sess_key") && r.Param("sess_key") != sessKey)) {
+    std::string sessKey;
+    BlockRef found;
+    if (!store.TransferBlock(r.Param("tid"), r.account->id, r.Int("bidx"), &sessKey, &found) ||
+        (r.Has("sess_key") && r.Param("sess_key") != sessKey)) {
       return Reply::Error(kErrTransfer, "unknown transfer");
     }
-    int64_t index = r.Int("bidx");
-    std::string hash = r.Param("bhash");
-    const BlockRef* block = nullptr;
-    for (const auto& b : blocks) {
-      if (b.index == index && b.hash == hash) block = &b;
-    }
+    const BlockRef* block = found.index != 0 && found.hash == r.Param("bhash") ? &found : nullptr;
     if (!block || r.Int("bsize", -1) != block->size || r.Int("boffset", -1) != block->offset) {
       return Reply::Error(kErrBlockData, "not a block of this transfer");
     }

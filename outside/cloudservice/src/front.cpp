@@ -239,6 +239,7 @@ class ConnectionStream : public httplib::Stream {
 };
 
 thread_local Front::Connection* tCurrent = nullptr;
+thread_local httplib::Request* tRequest = nullptr;  // the request being handled on this thread
 
 enum class HeadCheck { kOk, kBadLength, kTooLarge };
 
@@ -354,6 +355,10 @@ void Front::DropCurrentConnection() {
   if (!tCurrent) return;
   tCurrent->drop = true;
   ::shutdown(tCurrent->fd, SHUT_RDWR);
+}
+
+void Front::SendUncompressed() {
+  if (tRequest) tRequest->headers.erase("Accept-Encoding");
 }
 
 void Front::CloseAfterReply() {
@@ -580,6 +585,7 @@ void Front::Serve(std::unique_ptr<Connection> c) {
     ConnectionStream stream(*c, limits_.ioMs);
     tCurrent = c.get();
     ok = process_request(stream, last, closed, [&c](httplib::Request& req) {
+      tRequest = &req;
       // The values as they were sent (the parser decoded them once already).
       req.headers.erase("Cookie");
       std::string joined;
@@ -587,6 +593,7 @@ void Front::Serve(std::unique_ptr<Connection> c) {
       if (!c->cookies.empty()) req.headers.emplace("Cookie", joined);
     });
     tCurrent = nullptr;
+    tRequest = nullptr;
   }
   if (!ok || closed || last || c->drop || c->closeAfter || c->broken || c->peerDone || stopping_) return;  // closed with c
   {

@@ -63,6 +63,9 @@ class Front : public httplib::Server {
   // or right after the reply.
   static void DropCurrentConnection();
   static void CloseAfterReply();
+  // The reply to the current request goes out uncompressed, whatever encodings the client
+  // accepts (httplib compresses text replies after the handler returns).
+  static void SendUncompressed();
 
   struct Connection;
 

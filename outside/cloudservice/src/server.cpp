@@ -65,8 +65,13 @@ bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
   return ok;
 }
 
+// Replies below this size go out uncompressed: most replies are a few hundred bytes of XML,
+// where compressing cost the service more time than the bytes it saved.
+constexpr size_t kCompressFrom = 4096;
+
 void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
   res.status = reply.status;
+  if (reply.body.size() < kCompressFrom) Front::SendUncompressed();
   for (auto& [name, value] : reply.headers) res.set_header(name.c_str(), value);
   res.set_header("Date", HttpDate());
   if (fault && fault->truncate) reply.body.resize(reply.body.size() / 2);

@@ -107,6 +107,38 @@ Store::Store(const std::string& dataDir) : dataDir_(dataDir), db_((fs::create_di
     CREATE TABLE IF NOT EXISTS transfer_blocks(tid TEXT NOT NULL, idx INTEGER NOT NULL, bhash TEXT NOT NULL, bsize INTEGER NOT NULL,
       boffset INTEGER NOT NULL, PRIMARY KEY(tid, idx));
   )");
+  // Each account's used size and present node count, kept by triggers on every change of
+  // the nodes: an upload address request asks for the used size, and summing the account's
+  // nodes each time made every upload slower as the account filled.
+  db_.Exec(R"(
+    CREATE TABLE IF NOT EXISTS usage(account INTEGER PRIMARY KEY, used INTEGER NOT NULL DEFAULT 0,
+      nodes INTEGER NOT NULL DEFAULT 0);
+    CREATE TRIGGER IF NOT EXISTS nodes_usage_insert AFTER INSERT ON nodes BEGIN
+      INSERT OR IGNORE INTO usage(account) VALUES(NEW.account);
+      UPDATE usage SET used = used + (CASE WHEN NEW.status=0 AND NEW.is_dir=0 THEN NEW.size ELSE 0 END),
+        nodes = nodes + (NEW.status=0) WHERE account=NEW.account;
+    END;
+    CREATE TRIGGER IF NOT EXISTS nodes_usage_delete AFTER DELETE ON nodes BEGIN
+      UPDATE usage SET used = used - (CASE WHEN OLD.status=0 AND OLD.is_dir=0 THEN OLD.size ELSE 0 END),
+        nodes = nodes - (OLD.status=0) WHERE account=OLD.account;
+    END;
+    CREATE TRIGGER IF NOT EXISTS nodes_usage_update AFTER UPDATE OF account, is_dir, size, status ON nodes BEGIN
+      UPDATE usage SET used = used - (CASE WHEN OLD.status=0 AND OLD.is_dir=0 THEN OLD.size ELSE 0 END),
+        nodes = nodes - (OLD.status=0) WHERE account=OLD.account;
+      INSERT OR IGNORE INTO usage(account) VALUES(NEW.account);
+      UPDATE usage SET used = used + (CASE WHEN NEW.status=0 AND NEW.is_dir=0 THEN NEW.size ELSE 0 END),
+        nodes = nodes + (NEW.status=0) WHERE account=NEW.account;
+    END;
+  )");
+  // Counted afresh once at the start, so that a data folder written before the triggers
+  // existed starts right too.
+  db_.Exec(R"(
+    BEGIN;
+    DELETE FROM usage;
+    INSERT INTO usage(account, used, nodes)
+      SELECT account, SUM(CASE WHEN is_dir=0 THEN size ELSE 0 END), COUNT(*) FROM nodes WHERE status=0 GROUP BY account;
+    COMMIT;
+  )");
 }
 
 std::optional<Account> Store::CreateAccount(const std::string& qid, const std::string& password, int64_t totalSize,
@@ -172,14 +204,14 @@ void Store::RecordLogin(int64_t id, const std::string& ip, int64_t now) {
 
 int64_t Store::UsedSize(int64_t account) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT COALESCE(SUM(size),0) FROM nodes WHERE account=? AND status=0 AND is_dir=0");
+  Stmt s(db_, "SELECT used FROM usage WHERE account=?");
   s.Bind(1, account);
   return s.Step() ? s.Int(0) : 0;
 }
 
 int64_t Store::NodeCount(int64_t account) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
-  Stmt s(db_, "SELECT COUNT(*) FROM nodes WHERE account=? AND status=0");
+  Stmt s(db_, "SELECT nodes FROM usage WHERE account=?");
   s.Bind(1, account);
   return s.Step() ? s.Int(0) : 0;
 }
@@ -435,6 +467,20 @@ bool Store::Transfer(const std::string& tid, int64_t account, std::string* tk, s
   s.Bind(1, tid);
   blocks->clear();
   while (s.Step()) blocks->push_back({static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)});
+  return true;
+}
+
+bool Store::TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey,
+                          BlockRef* block) {
+  std::lock_guard<std::recursive_mutex> lock(db_.lock());
+  Stmt t(db_, "SELECT sess_key FROM transfers WHERE tid=? AND account=?");
+  t.Bind(1, tid).Bind(2, account);
+  if (!t.Step()) return false;
+  *sessKey = t.Text(0);
+  *block = BlockRef{};
+  Stmt s(db_, "SELECT idx, bhash, bsize, boffset FROM transfer_blocks WHERE tid=? AND idx=?");
+  s.Bind(1, tid).Bind(2, index);
+  if (s.Step()) *block = {static_cast<int>(s.Int(0)), s.Text(1), s.Int(2), s.Int(3)};
   return true;
 }
 

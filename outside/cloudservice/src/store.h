@@ -137,6 +137,9 @@ class Store {
                    const std::vector<BlockRef>& blocks);
   bool Transfer(const std::string& tid, int64_t account, std::string* tk, std::vector<BlockRef>* blocks,
                 std::string* sessKey = nullptr);
+  // One block of a transfer by its index (the block request reads no other); false when the
+  // transfer is unknown, `block` left empty (index 0) when it has no such block.
+  bool TransferBlock(const std::string& tid, int64_t account, int64_t index, std::string* sessKey, BlockRef* block);
 
   Db& db() { return db_; }
   const std::string& dataDir() const { return dataDir_; }

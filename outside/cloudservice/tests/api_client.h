@@ -32,6 +32,7 @@ class ApiClient {
     if (withToken) cookie.emplace_back("token", token);
     std::string path = "/intf.php?" + ApiQuery(method, qid, server_.signSecret());
     httplib::Headers headers{{"Cookie", CookieText(cookie)}};
+    headers.insert(extraHeaders.begin(), extraHeaders.end());
     httplib::MultipartFormData part;
     part.name = "file";
     part.filename = "file.dat";
@@ -57,6 +58,9 @@ class ApiClient {
   }
 
   httplib::Client& http() { return http_; }
+
+  // Sent with every call (for example "Accept-Encoding").
+  httplib::Headers extraHeaders;
 
   std::string qid;
   std::string token;

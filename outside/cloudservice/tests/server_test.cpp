@@ -348,6 +348,41 @@ TEST_F(ServiceTest, IncrementalTreePagesAndChanges) {
   }
 }
 
+TEST_F(ServiceTest, UsedSizeAndNodeCountFollowEveryChange) {
+  auto figures = [&] {
+    auto detail = api.Call("User.getUserDetail");
+    return std::make_pair(detail.Attr("used_size"), detail.Attr("count_node"));
+  };
+  EXPECT_EQ(figures(), std::make_pair(std::string("0"), std::string("0")));
+  ASSERT_EQ(UploadBlocks(api, "/a.txt", std::string(1000, 'a')).Errno(), "0");
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/d/"}}).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/d/b.txt", std::string(2000, 'b')).Errno(), "0");
+  EXPECT_EQ(figures(), std::make_pair(std::string("3000"), std::string("3")));
+  // A new version of a file counts with its new size only.
+  ASSERT_EQ(UploadBlocks(api, "/a.txt", std::string(500, 'c')).Errno(), "0");
+  EXPECT_EQ(figures(), std::make_pair(std::string("2500"), std::string("3")));
+  ASSERT_EQ(api.Call("File.renameV2", {{"src_name", "/d/"}, {"new_name", "/e/"}}).Errno(), "0");
+  EXPECT_EQ(figures(), std::make_pair(std::string("2500"), std::string("3")));
+  ASSERT_EQ(api.Call("File.delete", {{"fname", "/e/"}}).Errno(), "0");
+  EXPECT_EQ(figures(), std::make_pair(std::string("500"), std::string("1")));
+  EXPECT_EQ(api.Call("Incr.getBgsp").Attr("total"), "1");
+}
+
+TEST_F(ServiceTest, OnlyLargeRepliesAreCompressed) {
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(api.Call("File.createDir", {{"fname", "/folder number " + std::to_string(i) + "/"}}).Errno(), "0");
+  }
+  api.extraHeaders = {{"Accept-Encoding", "gzip, deflate, br"}};  // as libcurl asks
+  auto small = api.Call("File.getVersion");
+  ASSERT_EQ(small.Errno(), "0");
+  EXPECT_EQ(small.headers.count("Content-Encoding"), 0u) << small.body.size() << " bytes";
+  auto bgsp = api.Call("Incr.getBgsp").Attr("bgsp");
+  auto large = api.Call("Incr.getGlobalNodes", {{"bgsp", bgsp}, {"gsp", bgsp}, {"count", "40"}});
+  ASSERT_EQ(large.Errno(), "0");
+  ASSERT_GT(large.body.size(), 4096u);
+  EXPECT_EQ(large.headers.count("Content-Encoding"), 1u);
+}
+
 TEST_F(ServiceTest, FileOperationsAndTheirErrors) {
   std::string data = "hello";
   ASSERT_EQ(api.Call("File.createDir", {{"fname", "/a/b/"}}).Errno(), "0");

@@ -267,14 +267,21 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, 
 }
 
 namespace {
-// Checks shared by ReadFile and WriteFile; the file, or null with the last error set.
-std::shared_ptr<FileObject> StartIo(HANDLE h, const void* buffer, DWORD bytes, LPDWORD done, void* overlapped) {
+// Checks shared by ReadFile and WriteFile; the file, or null with the last error set. The
+// position of an OVERLAPPED goes to `at` (-1 without one: the file pointer).
+std::shared_ptr<FileObject> StartIo(HANDLE h, const void* buffer, DWORD bytes, LPDWORD done, void* overlapped,
+                                    off_t& at) {
   if (done != nullptr) *done = 0;
   auto file = LookupFile(h);
   if (!file) return nullptr;
+  at = -1;
   if (overlapped != nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+    const auto* ov = static_cast<const OVERLAPPED*>(overlapped);
+    at = static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset);
+    if (at < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
   }
   if (buffer == nullptr && bytes > 0) {
     SetLastError(ERROR_NOACCESS);
@@ -287,11 +294,13 @@ std::shared_ptr<FileObject> StartIo(HANDLE h, const void* buffer, DWORD bytes, L
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped) {
   if (const int r = win::detail::PipeReadFile(h, buffer, toRead, read, static_cast<LPOVERLAPPED>(overlapped)); r >= 0)
     return r;
-  auto file = StartIo(h, buffer, toRead, read, overlapped);
+  off_t at = -1;
+  auto file = StartIo(h, buffer, toRead, read, overlapped, at);
   if (!file) return FALSE;
   DWORD total = 0;
   while (total < toRead) {
-    const ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, toRead - total);
+    char* into = static_cast<char*>(buffer) + total;
+    const ssize_t n = at >= 0 ? ::pread(file->fd, into, toRead - total, at + total) : ::read(file->fd, into, toRead - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : (errno == EISDIR ? ERROR_INVALID_FUNCTION : ErrnoToWin32(errno)));
@@ -300,8 +309,11 @@ BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlap
     }
     if (n == 0) break;  // end of file: success with fewer bytes
     total += static_cast<DWORD>(n);
+    if (total == toRead) break;
+    // A short read: a regular file may give the rest on the next call, a pipe or device
+    // gives what is there.
     struct stat st {};
-    if (fstat(file->fd, &st) == 0 && !S_ISREG(st.st_mode)) break;  // pipes and devices: what is there
+    if (fstat(file->fd, &st) == 0 && !S_ISREG(st.st_mode)) break;
   }
   if (read != nullptr) *read = total;
   return TRUE;
@@ -311,11 +323,14 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* o
   if (const int r = win::detail::PipeWriteFile(h, buffer, toWrite, written, static_cast<LPOVERLAPPED>(overlapped));
       r >= 0)
     return r;
-  auto file = StartIo(h, buffer, toWrite, written, overlapped);
+  off_t at = -1;
+  auto file = StartIo(h, buffer, toWrite, written, overlapped, at);
   if (!file) return FALSE;
   DWORD total = 0;
   while (total < toWrite) {
-    const ssize_t n = ::write(file->fd, static_cast<const char*>(buffer) + total, toWrite - total);
+    const char* from = static_cast<const char*>(buffer) + total;
+    const ssize_t n =
+        at >= 0 ? ::pwrite(file->fd, from, toWrite - total, at + total) : ::write(file->fd, from, toWrite - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ErrnoToWin32(errno));

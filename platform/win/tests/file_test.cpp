@@ -10,6 +10,7 @@
 
 #include "win/error.h"
 #include "win/file.h"
+#include "win/pipe.h"
 #include "win/sync.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -168,9 +169,31 @@ TEST_F(FileTest, InvalidHandlesAndBuffers) {
   Write("x", "1234");
   HANDLE h = CreateFileW(Path("x").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_FALSE(ReadFile(h, nullptr, 4, &n, nullptr));
-  EXPECT_FALSE(ReadFile(h, buf, 4, &n, buf));  // overlapped I/O is not offered
-  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
   CloseHandle(h);
+}
+
+TEST_F(FileTest, AnOverlappedReadsAndWritesAtItsOffsetAndLeavesThePointer) {
+  Write("p", "0123456789");
+  HANDLE h = CreateFileW(Path("p").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[8] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, buf, 2, &n, nullptr));  // the pointer is at 2 now
+  OVERLAPPED at{};
+  at.Offset = 6;
+  ASSERT_TRUE(ReadFile(h, buf, 8, &n, &at));
+  EXPECT_EQ(std::string(buf, n), "6789");  // short at the end of the file
+  at.Offset = 3;
+  ASSERT_TRUE(WriteFile(h, "ab", 2, &n, &at));
+  EXPECT_EQ(n, 2u);
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "2ab");  // from where the plain read left off
+  at.Offset = 0;
+  at.OffsetHigh = 0x80000000u;  // beyond what a file offset holds
+  EXPECT_FALSE(ReadFile(h, buf, 1, &n, &at));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(h);
+  EXPECT_EQ(Read("p"), "012ab56789");
 }
 
 TEST_F(FileTest, FindWithWildcards) {

@@ -14,22 +14,36 @@
 namespace skyapi {
 namespace {
 
-TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
-  win::ManualClock clock(100000);
+// An engine watching the sync folder "sync" of a temporary folder, with its transfer parts,
+// on a test clock and logging to a capture; requests go to libraries that record them and
+// never answer.
+struct RecordingEngine {
+  RecordingEngine() {
+    std::filesystem::create_directories(dir.Path("sync"));
+    env.userName = L"u";
+    settings.syncRoot = dir.Wide("sync");
+    engine.Commands().AttachLibraries(&first, &second);
+    engine.SetParts(&parts);
+    engine.ChangeState(kStateMonitor);
+  }
+  ~RecordingEngine() { engine.Commands().AttachLibraries(nullptr, nullptr); }
+
+  win::ManualClock clock{100000};
   testing::LogCapture log;
   TempDir dir;
-  std::filesystem::create_directories(dir.Path("sync"));
-  TempDir::Write(dir.Path("sync/up.txt"), "upload me");
   ApiEnvironment env;
-  env.userName = L"u";
   EngineSettings settings;
-  settings.syncRoot = dir.Wide("sync");
-  testing::FakeLibrary first, second;  // requests are recorded and never answered
-  CLocalStoreMgr engine(env, settings);
-  engine.Commands().AttachLibraries(&first, &second);
-  TransferParts parts(engine, settings);
-  engine.SetParts(&parts);
-  engine.ChangeState(kStateMonitor);
+  testing::FakeLibrary first, second;
+  CLocalStoreMgr engine{env, settings};
+  TransferParts parts{engine, settings};
+};
+
+TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
+  testing::LogCapture& log = recording.log;
+  TempDir::Write(dir.Path("sync/up.txt"), "upload me");
 
   CloudNode up;
   up.serverPath = L"\\up.txt";
@@ -57,7 +71,42 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   parts.DownloadAndCompareStep();
   EXPECT_EQ(parts.RunningTasks(), 0u);
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
-  engine.Commands().AttachLibraries(nullptr, nullptr);
+}
+
+TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
+  TempDir::Write(dir.Path("sync/a.txt"), "first");
+  TempDir::Write(dir.Path("sync/b.txt"), "second");
+
+  CloudNode a, b;
+  a.serverPath = L"\\a.txt";
+  a.size = 5;
+  b.serverPath = L"\\b.txt";
+  b.size = 6;
+  parts.QueueUpload(dir.Wide("sync/a.txt"), a);
+  parts.QueueUpload(dir.Wide("sync/b.txt"), b);
+  parts.DownloadAndCompareStep();
+  // Each task numbers itself and sends its address request under the next number.
+  const uint32_t taskA = parts.Paths().UploadTaskOf(L"\\a.txt");
+  const uint32_t taskB = parts.Paths().UploadTaskOf(L"\\b.txt");
+  ASSERT_NE(taskA, 0u);
+  ASSERT_NE(taskB, 0u);
+  auto owned = [&](uint32_t sequence) { return !parts.DropProtectedTransfer(sequence); };
+  std::vector<uint32_t> sequences;
+  for (uint32_t s = 1; s <= taskB + 2; ++s)
+    if (owned(s)) sequences.push_back(s);
+  EXPECT_EQ(sequences.size(), 2u);
+
+  // The dropped task's command has no owner any more; the other task keeps its own.
+  parts.DropUploadTask(taskA);
+  std::vector<uint32_t> after;
+  for (uint32_t s : sequences)
+    if (owned(s)) after.push_back(s);
+  ASSERT_EQ(after.size(), 1u);
+  parts.DropUploadTask(taskB);
+  EXPECT_FALSE(owned(after.front()));
 }
 
 TEST(TransferPartsHooks, ADownloadOverAnUnknownLocalFileMovesItAsideFirst) {

@@ -1,10 +1,12 @@
 // Upload of a 1 GiB file through the HTTP library to the cloud service stand-in on
 // loopback, against the curl program sending the same file to the same server in
-// the same run. Counters: MB/s of each and netul/curl.
+// the same run, taking turns (which side goes first alternates). Counters: medians of
+// the MB/s of each and of netul/curl.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -138,7 +140,7 @@ class Session {
 
 void BM_UploadOneGiB(benchmark::State& state) {
   Session session;
-  double netul = 0, curl = 0;
+  std::vector<double> netul, curl;
   int n = 0;
   // The first upload stores the blocks; the measured ones find them stored, so both sides do the same work.
   bool warm = false;
@@ -159,14 +161,21 @@ void BM_UploadOneGiB(benchmark::State& state) {
       state.SkipWithError("an upload failed");
       return;
     }
-    netul += a;
-    curl += b;
+    netul.push_back(a);
+    curl.push_back(b);
     state.SetIterationTime(a);
   }
-  double mb = static_cast<double>(kFileSize) / (1 << 20) * static_cast<double>(state.iterations());
-  state.counters["netul_MBps"] = mb / netul;
-  state.counters["curl_MBps"] = mb / curl;
-  state.counters["netul_vs_curl"] = curl / netul;
+  // Medians of the interleaved runs.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  std::vector<double> ratios;
+  for (size_t i = 0; i < netul.size(); ++i) ratios.push_back(curl[i] / netul[i]);
+  const double mb = static_cast<double>(kFileSize) / (1 << 20);
+  state.counters["netul_MBps"] = mb / median(netul);
+  state.counters["curl_MBps"] = mb / median(curl);
+  state.counters["netul_vs_curl"] = median(ratios);
   state.SetBytesProcessed(static_cast<int64_t>(kFileSize) * state.iterations());
 }
 

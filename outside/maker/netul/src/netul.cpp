@@ -269,6 +269,9 @@ class Task final : public IHttpTask {
   int64_t totalUpload_ = 0;
   bool pausedSend_ = false;  // held back by the upload limit
   bool pausedRecv_ = false;  // held back by the download limit
+  bool inMulti_ = false;      // worker: the attempt's handle was added to the multi handle
+  bool moveListed_ = false;   // worker: in the library's list of tasks whose bytes moved
+  bool pauseListed_ = false;  // worker: in the library's list of paused transfers
 
   std::mutex resultMutex_;
   HttpTaskResult result_;
@@ -279,7 +282,7 @@ class Library final : public IHttpLibrary {
  public:
   Library() {
     multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, 64L);
+    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(kMaxInMulti));
     worker_ = std::thread([this] { Run(); });
   }
   ~Library() {
@@ -479,6 +482,7 @@ class Library final : public IHttpLibrary {
     if (lib->limitDown_ > 0) {
       if (lib->downTokens_ < n) {
         t->pausedRecv_ = true;  // the same bytes come again after the unpause
+        ListPaused(t);
         return CURL_WRITEFUNC_PAUSE;
       }
       lib->downTokens_ -= n;
@@ -499,9 +503,22 @@ class Library final : public IHttpLibrary {
   static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Task*>(user);
     if (ultotal > 0) t->upTotal_ = ultotal;
+    if (t->upNow_ == ulnow && t->downNow_ == dlnow) return 0;
     t->upNow_ = ulnow;
     t->downNow_ = dlnow;
+    if (!t->moveListed_ && t->library_) {
+      t->moveListed_ = true;
+      t->library_->moved_.push_back(t->id_);
+    }
     return 0;
+  }
+
+  // A transfer held back by a speed limit is listed so that the worker lets it go on once
+  // its bucket has bytes again.
+  static void ListPaused(Task* t) {
+    if (t->pauseListed_ || !t->library_) return;
+    t->pauseListed_ = true;
+    t->library_->paused_.push_back(t->id_);
   }
 
   static size_t OnPartRead(char* buffer, size_t size, size_t count, void* user) {
@@ -513,6 +530,7 @@ class Library final : public IHttpLibrary {
       n = std::min(n, static_cast<size_t>(std::max(0.0, lib->upTokens_)));
       if (n == 0) {
         p->owner->pausedSend_ = true;
+        ListPaused(p->owner);
         return CURL_READFUNC_PAUSE;
       }
     }
@@ -675,15 +693,46 @@ class Library final : public IHttpLibrary {
       }
       curl_easy_setopt(e, CURLOPT_MIMEPOST, t->mime_);
     }
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+    if (inMulti_ >= kMaxInMulti) {
+      waiting_.emplace_back(t->id_, e);  // added once a running transfer has ended
+      return;
+    }
+    AddToMulti(t);
+  }
+
+  // Hands the attempt's handle to curl; a failure ends the task.
+  void AddToMulti(Task* t) {
+    if (curl_multi_add_handle(multi_, t->easy_) != CURLM_OK) {
       CleanupAttempt(t);
       FinishTask(t, 3, 0, kHttpErrorNoAttempt, "cannot add the transfer");
+      return;
     }
+    t->inMulti_ = true;
+    ++inMulti_;
+  }
+
+  // Attempts that waited for room go to curl in the order they began; true when one went.
+  bool AddWaiting() {
+    bool added = false;
+    while (inMulti_ < kMaxInMulti && !waiting_.empty()) {
+      const auto [id, easy] = waiting_.front();
+      waiting_.pop_front();
+      std::shared_ptr<Task> t = Find(id);
+      // Gone, released, cancelled or on another attempt since: nothing to add.
+      if (!t || t->easy_ != easy || t->inMulti_ || t->released_ || t->done_) continue;
+      AddToMulti(t.get());
+      added = true;
+    }
+    return added;
   }
 
   void CleanupAttempt(Task* t) {
     if (t->easy_) {
-      curl_multi_remove_handle(multi_, t->easy_);
+      if (t->inMulti_) {
+        curl_multi_remove_handle(multi_, t->easy_);
+        t->inMulti_ = false;
+        --inMulti_;
+      }
       curl_easy_cleanup(t->easy_);
       t->easy_ = nullptr;
     }
@@ -781,6 +830,7 @@ class Library final : public IHttpLibrary {
     if (retryable && t->attempts_ <= maxRetries && inWindow) {
       t->waitingRetry_ = true;
       t->retryAt_ = Clock::now() + std::chrono::milliseconds(std::max(0, t->retryDelayNext_));
+      retries_.emplace(t->retryAt_, t->id_);
       return;
     }
     int transport = code == CURLE_OK ? 0 : 10000 + static_cast<int>(code);
@@ -816,6 +866,7 @@ class Library final : public IHttpLibrary {
       }
       for (auto& fn : commands) fn();
       graveyard_.clear();
+      AddWaiting();
 
       int stillRunning = 0;
       curl_multi_perform(multi_, &stillRunning);
@@ -831,44 +882,18 @@ class Library final : public IHttpLibrary {
       }
       graveyard_.clear();
 
+      const bool added = AddWaiting();
       auto now = Clock::now();
       int waitMs = stillRunning > 0 ? 100 : 1000;  // idle: the wake-up call brings new work at once
-      for (auto& t : Snapshot()) {
-        if (t->released_ || t->done_) continue;
-        if (t->waitingRetry_) {
-          waitMs = std::min(waitMs, 100);
-          if (now >= t->retryAt_) {
-            BeginAttempt(t.get());
-            waitMs = 1;  // let curl start the new attempt right away
-          } else {
-            waitMs = std::min<int>(waitMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                             t->retryAt_ - now).count()) + 1);
-          }
-          continue;
-        }
-        if (!t->easy_) continue;
-        CountBytes(t.get());
-        int64_t value = t->upNow_.load() + t->downNow_.load();
-        if (value != t->lastProgressValue_ && now - t->lastProgressEvent_ >= std::chrono::milliseconds(100)) {
-          t->lastProgressValue_ = value;
-          t->lastProgressEvent_ = now;
-          FillResult(t.get());
-          Deliver(t.get());
-        }
-      }
+      if (added) waitMs = 1;  // curl starts the transfers that came off the waiting list at once
+      // Only the tasks that need the worker are looked at: those whose bytes moved since the
+      // last turn, those whose retry is due and those held back by a speed limit. A wake-up
+      // then costs the same whether ten or ten thousand tasks are alive.
+      StartDueRetries(now, waitMs);
+      DeliverProgress(now, waitMs);
       graveyard_.clear();
-      // Transfers held back by a speed limit go on once their bucket has bytes again.
       Refill();
-      for (auto& t : Snapshot()) {
-        if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) continue;
-        waitMs = std::min(waitMs, 10);
-        bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
-        bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
-        if (sendReady && recvReady) {
-          t->pausedSend_ = t->pausedRecv_ = false;
-          curl_easy_pause(t->easy_, CURLPAUSE_CONT);
-        }
-      }
+      ResumePaused(waitMs);
       if (now - lastSpeed >= std::chrono::milliseconds(250)) {
         UpdateSpeeds();
         lastSpeed = now;
@@ -881,6 +906,75 @@ class Library final : public IHttpLibrary {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     doneCv_.notify_all();
+  }
+
+  // Attempts whose retry time has come begin; the wait shrinks to the next one that is due.
+  void StartDueRetries(Clock::time_point now, int& waitMs) {
+    while (!retries_.empty() && retries_.begin()->first <= now) {
+      const int id = retries_.begin()->second;
+      retries_.erase(retries_.begin());
+      std::shared_ptr<Task> t = Find(id);
+      if (!t || t->released_ || t->done_ || !t->waitingRetry_) continue;
+      BeginAttempt(t.get());
+      waitMs = 1;  // let curl start the new attempt right away
+    }
+    if (!retries_.empty()) {
+      const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(retries_.begin()->first - now).count();
+      waitMs = std::min<int>(waitMs, static_cast<int>(until) + 1);
+    }
+  }
+
+  // Progress events of the tasks whose bytes moved, at most one per task every 100 ms; a
+  // task that moved too soon after its last event stays listed for a later turn.
+  // Takes a worker list of task ids (it may grow again meanwhile) and hands each task that
+  // is still there to `fn`, its listed flag cleared.
+  template <typename Fn>
+  void TakeListed(std::vector<int>& list, bool Task::*listed, Fn fn) {
+    std::vector<int> ids;
+    ids.swap(list);
+    for (int id : ids) {
+      std::shared_ptr<Task> t = Find(id);
+      if (!t) continue;
+      (*t).*listed = false;
+      fn(t.get());
+    }
+  }
+
+  void DeliverProgress(Clock::time_point now, int& waitMs) {
+    TakeListed(moved_, &Task::moveListed_, [&](Task* t) {
+      if (t->released_ || t->done_ || !t->easy_) return;
+      CountBytes(t);
+      const int64_t value = t->upNow_.load() + t->downNow_.load();
+      if (value == t->lastProgressValue_) return;
+      const auto since = now - t->lastProgressEvent_;
+      if (since < std::chrono::milliseconds(100)) {
+        t->moveListed_ = true;
+        moved_.push_back(t->id_);
+        waitMs = std::min<int>(
+            waitMs, static_cast<int>(100 - std::chrono::duration_cast<std::chrono::milliseconds>(since).count()) + 1);
+        return;
+      }
+      t->lastProgressValue_ = value;
+      t->lastProgressEvent_ = now;
+      FillResult(t);
+      Deliver(t);
+    });
+  }
+
+  // Transfers held back by a speed limit go on once their bucket has bytes again.
+  void ResumePaused(int& waitMs) {
+    TakeListed(paused_, &Task::pauseListed_, [&](Task* t) {
+      if (!t->easy_ || !(t->pausedSend_ || t->pausedRecv_)) return;
+      waitMs = std::min(waitMs, 10);
+      const bool sendReady = !t->pausedSend_ || limitUp_ <= 0 || upTokens_ >= 16384;
+      const bool recvReady = !t->pausedRecv_ || limitDown_ <= 0 || downTokens_ >= CURL_MAX_WRITE_SIZE;
+      if (sendReady && recvReady) {
+        t->pausedSend_ = t->pausedRecv_ = false;
+        curl_easy_pause(t->easy_, CURLPAUSE_CONT);  // may pause (and list) it again at once
+      } else {
+        ListPaused(t);
+      }
+    });
   }
 
   struct Sample {
@@ -897,6 +991,16 @@ class Library final : public IHttpLibrary {
   std::deque<std::function<void()>> commands_;
   std::map<int, std::shared_ptr<Task>> tasks_;  // worker owns; guarded by mutex_ for inserts/erases seen by others
   std::vector<std::shared_ptr<Task>> graveyard_;
+  // Worker only: ids of the tasks that need a look at the next turn (see Run).
+  std::vector<int> moved_;
+  std::vector<int> paused_;
+  std::multimap<Clock::time_point, int> retries_;
+  // At most this many transfers are with curl at once, the rest wait here in order: as many
+  // as curl may open connections, so that curl, which walks every handle it holds on each
+  // turn, never holds thousands of queued ones.
+  static constexpr int kMaxInMulti = 64;
+  int inMulti_ = 0;
+  std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
   std::string caFile_;
   double upTokens_ = 0;    // worker only

@@ -132,7 +132,11 @@ TEST_F(NetulTest, PlainRequestDeliversBodyHeadersAndOneFinalEventOnItsOwnThread)
 }
 
 TEST_F(NetulTest, ManyTasksAtOnceEachEndOnce) {
-  constexpr int kTasks = 40;
+  // More tasks than transfers run at once: the first ones are held up by the server, so the
+  // last ones still wait in the library when they are cancelled.
+  constexpr int kTasks = 200;
+  constexpr int kCancelled = 10;
+  ASSERT_TRUE(server.SetFault({.method = "File.getVersion", .count = 64, .delayMs = 300}));
   std::vector<Recorder> recorders(kTasks);
   std::vector<IHttpTask*> tasks;
   std::set<int> ids;
@@ -143,9 +147,16 @@ TEST_F(NetulTest, ManyTasksAtOnceEachEndOnce) {
     tasks.push_back(task);
   }
   EXPECT_EQ(ids.size(), static_cast<size_t>(kTasks)) << "task ids are unique";
-  for (auto& r : recorders) {
-    ASSERT_TRUE(r.WaitFinal());
-    EXPECT_EQ(r.Last().httpStatus, 200);
+  std::string cancel;
+  for (int i = kTasks - kCancelled; i < kTasks; ++i) cancel += std::to_string(tasks[i]->GetTaskId()) + " ";
+  ASSERT_TRUE(library->SetStringOption("cancel_task", cancel.c_str()));
+  for (int i = 0; i < kTasks; ++i) {
+    ASSERT_TRUE(recorders[i].WaitFinal());
+    if (i < kTasks - kCancelled) {
+      EXPECT_EQ(recorders[i].Last().httpStatus, 200) << i;
+    } else {
+      EXPECT_EQ(recorders[i].Last().transportError, kHttpErrorCancelled) << i;
+    }
   }
   for (IHttpTask* t : tasks) t->Release();
   for (auto& r : recorders) EXPECT_EQ(r.finals, 1);
@@ -395,8 +406,10 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   EXPECT_EQ(slow.Last().transportError, 10000 + 28);
   task->Release();
 
-  // Gzip: the library decodes by default and hands the raw body over with "ungzip" 0.
+  // Gzip: the library decodes by default and hands the raw body over with "ungzip" 0. The
+  // service compresses only large replies: a long error text makes one.
   for (bool ungzip : {true, false}) {
+    ASSERT_TRUE(server.SetFault({.method = "User.getUserDetail", .errnoValue = 1000, .errmsg = std::string(8000, 'x')}));
     Recorder r;
     IHttpTask* t = Configured(&r, "", TokenCookie());
     if (!ungzip) t->SetOption("ungzip", "0");

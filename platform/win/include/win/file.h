@@ -53,8 +53,10 @@ constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 // that is made; FILE_FLAG_DELETE_ON_CLOSE removes the file when its last handle closes.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD disposition, DWORD flags,
                    HANDLE templ);
-// Synchronous only for files: a non-null overlapped fails with ERROR_NOT_SUPPORTED (pipe
-// handles take one, see win/pipe.h). Reading at the end of a file succeeds with 0 bytes.
+// Synchronous only for files. An OVERLAPPED (win/pipe.h) on a file names the position to
+// read or write at (Offset, OffsetHigh): one positional call, and unlike Windows the file
+// pointer stays where it was; its event is not used. Pipe handles take one for their
+// asynchronous I/O (see win/pipe.h). Reading at the end of a file succeeds with 0 bytes.
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
 BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped);
 DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);
