@@ -8,6 +8,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
@@ -568,6 +569,7 @@ void RegisterForms() {
   RegisterForm("TForm_khda_search", picker(PartnerKind::Customer));
   RegisterForm("TForm_gysda_search", picker(PartnerKind::Supplier));
   RegisterMemberForms();
+  RegisterAppointmentForms();
 }
 
 }  // namespace dealer::khgl

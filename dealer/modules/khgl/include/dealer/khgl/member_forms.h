@@ -26,8 +26,8 @@ class CardHandlerRegistration;
 
 namespace dealer::khgl {
 
-// The handler names (CA_Data_SalesMan rows of kind "经手人" in bh order) after an empty item.
-void FillHandlerCombo(vcl::Connection& conn, QComboBox* box);
+// The handler names (CA_Data_SalesMan rows of kind `kind` in bh order) after an empty item.
+void FillHandlerCombo(vcl::Connection& conn, QComboBox* box, const QString& kind = "经手人");
 
 // The foot of the entry windows: the hidden card handler "读卡程序" when `dk` is given, the
 // save button (the form's F1) and "关闭[Esc]".
