@@ -64,6 +64,7 @@ AppointmentListForm::AppointmentListForm(bool reminders, QWidget* parent)
   xmmc = NamedEdit(this, "xmmc");
   lxdh = NamedEdit(this, "lxdh");
   gzr = NamedCombo(this, "gzr");
+  vcl::KeepRoomFor(gzr, 10);
   B_1 = vcl::NewButton(this, "B_1", "...");
   B_1->setToolTip("快捷键：Ins");
   B_3 = vcl::NewButton(this, "B_3", "...");
@@ -193,8 +194,9 @@ void AppointmentListForm::StatusClicked() {
   // Logical column numbers of the list's grid, as laid out in the constructor.
   enum { kItem = 9, kReason1 = 10, kHandler1 = 11, kTime1 = 12, kOperTime = 15, kReason2 = 16, kHandler2 = 17,
          kTime2 = 18 };
-  for (int c : {kItem, kReason1, kHandler1, kTime1}) GridEh_khda->setColumnHidden(c, !handled);
-  for (int c : {kOperTime, kReason2, kHandler2, kTime2}) GridEh_khda->setColumnHidden(c, handled);
+  for (int c : {kItem, kReason1, kHandler1, kTime1}) GridEh_khda->ColumnRef(c).visible = handled;
+  for (int c : {kOperTime, kReason2, kHandler2, kTime2}) GridEh_khda->ColumnRef(c).visible = !handled;
+  GridEh_khda->ApplyColumns();
   Search();
 }
 

@@ -232,6 +232,11 @@ TEST_P(AppointmentsTest, TheClerkBooksHandlesAndUnhandlesThroughTheWindows) {
   list.Prepare();
   list.show();
   EXPECT_TRUE(list.Query_khda.IsEmpty());
+  EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);  // "未处理"
+  list.R_2->click();
+  EXPECT_TRUE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);
+  EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("oper_time")).visible);
+  list.R_1->click();
   {
     AppointmentEntryForm entry(&list);
     entry.ReserveKind = list.ReserveKind;
@@ -271,6 +276,7 @@ TEST_P(AppointmentsTest, TheClerkBooksHandlesAndUnhandlesThroughTheWindows) {
   EXPECT_EQ(One("select cl_bz from Customer_Reserve"), "已到店");
   list.R_3->click();  // "全部" lists today's appointments, handled or not
   EXPECT_TRUE(list.rq1_1.Checked() && list.rq2_1.Checked());
+  EXPECT_FALSE(list.GridEh_khda->Column(list.GridEh_khda->FindColumn("xmmc")).visible);
   list.rq1_1.tick->setChecked(false);
   list.rq2_1.tick->setChecked(false);
   list.Search();
