@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTime>
 
+#include "dealer/khgl/topup.h"
 #include "vcl/data.h"
 
 namespace dealer::khgl {
@@ -54,10 +55,7 @@ struct Appointment {
 
 // The first refusal of an appointment: its message and the field that gets the focus;
 // an empty field when it may be saved.
-struct AppointmentRefusal {
-  QString message;
-  QString field;
-};
+using AppointmentRefusal = TopUpRefusal;
 AppointmentRefusal CheckAppointment(const Appointment& a);
 
 // Saves a checked appointment in one transaction: the Customer_Reserve row (a new one with
