@@ -10,6 +10,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/forms.h"
+#include "dealer/khgl/opening_form.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -570,6 +571,7 @@ void RegisterForms() {
   RegisterForm("TForm_gysda_search", picker(PartnerKind::Supplier));
   RegisterMemberForms();
   RegisterAppointmentForms();
+  RegisterOpeningForm();
 }
 
 }  // namespace dealer::khgl

@@ -3,7 +3,15 @@
 // counts and amounts, and a failure in the middle that leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
+
+#include "dealer/form_registry.h"
+#include "dealer/khgl/forms.h"
 #include "dealer/khgl/opening_entries.h"
+#include "dealer/khgl/opening_form.h"
+#include "vcl/dialogs.h"
 #include "module_fixture.h"
 
 namespace dealer::khgl {
@@ -141,6 +149,60 @@ TEST_P(OpeningEntriesTest, OpeningDebtsBelongToTheMemberAndAreListedForAll) {
   EXPECT_EQ(Decimal::FromField(q.FieldByName("B_qdgz")), 120.5_d);
   EXPECT_TRUE(DeleteOpeningDebt(conn(), q.FieldByName("id").AsString().toLongLong()));
   EXPECT_EQ(One("select count(*) from Sales"), "1");
+}
+
+// The window as a clerk uses it: an item found and chosen, a card with a bad count refused
+// and then saved, stored value saved and deleted, each list following.
+TEST_P(OpeningEntriesTest, TheClerkEntersAndDeletesOpeningRecordsInTheWindow) {
+  conn().Exec("insert into ServiceItems (code_id, up_dm, xmbm, xmmc, sel_taocan) values (4, 'Z4', 'T01', '套餐A', '1')");
+  OpeningEntriesForm f;
+  f.MemberCode = "Z7";
+  f.L_cardcode->setText("8001");
+  f.L_khmc->setText("粤A12345");
+  f.Prepare();
+  f.show();
+  ASSERT_EQ(f.Query_xm.RecordCount(), 1);  // packages are not offered
+  EXPECT_EQ(f.xmmc->text(), "精洗");
+  EXPECT_EQ(f.ServiceItemId, "Z3");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Ok, vcl::MsgResult::Ok, vcl::MsgResult::Ok,
+                                    vcl::MsgResult::Ok, vcl::MsgResult::Yes};
+  f.czcs->setText("十");
+  EXPECT_FALSE(f.SaveCard());
+  EXPECT_EQ(answers.Texts().value(0), "【开卡次数】必须是整数！");
+  f.czcs->setText("10");
+  f.zscs->setText("2");
+  f.sycs->setText("5");
+  EXPECT_TRUE(f.SaveCard());
+  EXPECT_EQ(answers.Texts().value(1), "保存成功  ");
+  ASSERT_EQ(f.Query_list.RecordCount(), 1);
+  EXPECT_EQ(f.Query_list.FieldByName("xmmcN").AsString(), "精洗/10次");
+  EXPECT_EQ(f.czcs->text(), "0");
+
+  f.czcs2->setText("500");
+  f.sycs2->setText("300");
+  EXPECT_TRUE(f.SaveStoredValue());
+  ASSERT_EQ(f.Query_list2.RecordCount(), 1);
+  EXPECT_EQ(Num("select yck from CustomerMember where kh = '8001'"), Decimal(500));
+  f.zcs->setText("88");
+  EXPECT_TRUE(f.SaveDebt());
+  EXPECT_EQ(f.Query_khda3.RecordCount(), 1);
+  f.DeleteStoredValue();
+  EXPECT_EQ(Num("select yck from CustomerMember where kh = '8001'"), Decimal(200));
+  EXPECT_TRUE(f.Query_list2.IsEmpty());
+}
+
+TEST_P(OpeningEntriesTest, TheMemberFilesButtonOpensTheWindowForItsMember) {
+  RegisterForms();
+  QString card;
+  QTimer::singleShot(0, [&card] {
+    auto* w = qobject_cast<OpeningEntriesForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    card = w->L_cardcode->text() + "/" + w->MemberCode;
+    w->reject();
+  });
+  EXPECT_TRUE(OpenForm({.formClass = "TForm_khgl_khda_fw_qclr_add",
+                        .extra = {{"MemberCode", "Z7"}, {"L_cardcode", "8001"}, {"L_khmc", "粤A12345"}}}));
+  EXPECT_EQ(card, "8001/Z7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpeningEntriesTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

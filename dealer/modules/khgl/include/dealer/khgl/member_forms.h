@@ -336,6 +336,10 @@ class ConsumptionForm : public vcl::Form {
 
 // ------------------------------------------------------------------ member book
 
+// The counted card's display name over a row of V_CustomerMember_ServiceList_ServiceItems:
+// item "/" bought count (whole uses) "次" and the package in brackets.
+QString CardNameSql();
+
 // TForm_khgl_khda_book "会员档案本": a card's counted cards, stored value, products and
 // purchases on account; only a counted card's expiry and remark change here.
 class MemberBookForm : public vcl::Form {

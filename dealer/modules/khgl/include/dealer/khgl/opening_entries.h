@@ -13,17 +13,15 @@
 #include <optional>
 
 #include "dealer/decimal.h"
+#include "dealer/khgl/members.h"
 #include "dealer/khgl/topup.h"
 #include "vcl/data.h"
 
 namespace dealer::khgl {
 
-// A refusal of an entry window: its message and the field that gets the focus; an empty
-// field when the entry may be saved.
-using EntryRefusal = TopUpRefusal;
-
 // A whole, non-negative count or amount typed into a box ("" counts as 0); nothing for
-// anything else.
+// anything else. Refusals (EntryRefusal) name the box that gets the focus, empty when the
+// entry may be saved.
 std::optional<Decimal> ParseWholeNumber(const QString& text);
 
 // ---------------------------------------------------------------- counted cards
