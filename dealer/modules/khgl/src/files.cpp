@@ -11,6 +11,7 @@
 #include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/opening_form.h"
+#include "dealer/khgl/service_line_forms.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -572,6 +573,7 @@ void RegisterForms() {
   RegisterMemberForms();
   RegisterAppointmentForms();
   RegisterOpeningForm();
+  RegisterServiceLineForms();
 }
 
 }  // namespace dealer::khgl
