@@ -170,8 +170,99 @@ TEST_P(UseEditTest, UsesBeyondThoseLeftAreRefusedAndASaveRecomputesWhatRemains) 
   EXPECT_TRUE(SaveUseEdit(conn(), Edit("0", "C9")).field.isEmpty());
 }
 
+// A stand-in of the beauty bill windows: it counts the refreshes the two windows run on it.
+class StandInBill : public QDialog {
+  Q_OBJECT
+ public:
+  explicit StandInBill(const QString& variable) { setObjectName(variable); }
+  int services = 0, uses = 0, cardUses = 0;
+ public slots:
+  void fwxm_fresh() { ++services; }
+  void xf_fresh() { ++uses; }
+  void car_fresh3() { ++cardUses; }
+};
+
+TEST_P(ServiceLinesTest, TheEntryWindowFollowsItsItemAndRefreshesTheBillWhenItCloses) {
+  StandInBill bill("Form_xs_xsd_pos");
+  bill.show();
+  ServiceLineForm f(&bill);
+  f.BillCode = "MRLS-201101050001";
+  f.MemberCode = "Z7";
+  f.Prepare();
+  f.show();
+  ASSERT_EQ(f.Query_khda.RecordCount(), 5);  // by name: 内饰 打蜡 空套餐 精洗 美容套餐
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Ok, vcl::MsgResult::Ok, vcl::MsgResult::Ok,
+                                    vcl::MsgResult::Ok, vcl::MsgResult::Ok, vcl::MsgResult::Ok};
+  // A counted card of 打蜡: the amount follows open count x price.
+  f.GridEh_khda->SetCurrentSourceRow(1);
+  EXPECT_EQ(f.xmmc->text(), "打蜡");
+  f.C_bk->setChecked(true);
+  EXPECT_FALSE(f.sl->isEnabled());
+  f.czcs->setText("5");
+  emit f.czcs->textEdited("5");
+  EXPECT_EQ(f.je->text(), "400.00");
+  EXPECT_TRUE(f.Save());
+  // The same item again at once: the quantity is 0 after a save.
+  f.C_bk->setChecked(false);
+  f.sl->setText("0");
+  EXPECT_FALSE(f.Save());
+  EXPECT_EQ(answers.Texts().last(), "【数量】不能为零！");
+  // The package of three at quantity 2, then the empty package refused.
+  f.GridEh_khda->SetCurrentSourceRow(4);
+  EXPECT_EQ(f.L_sl->text(), "套餐数量:");
+  EXPECT_FALSE(f.C_bk->isEnabled());
+  f.sl->setText("2");
+  EXPECT_TRUE(f.Save());
+  f.GridEh_khda->SetCurrentSourceRow(2);
+  f.sl->setText("1");
+  EXPECT_FALSE(f.Save());
+  EXPECT_EQ(answers.Texts().last(), "套餐【空套餐】没有套餐明细，不能保存！");
+  EXPECT_EQ(f.Query_list.RecordCount(), 5);
+  EXPECT_FALSE(f.Btn_xg->isEnabled());  // the line edit comes with the beauty windows
+  f.reject();
+  EXPECT_EQ(bill.services, 1);
+}
+
+TEST_P(ServiceLinesTest, TheWalkInMemberSellsNoCountedCards) {
+  ServiceLineForm f;
+  f.MemberCode = "A0";
+  f.Prepare();
+  for (int row = 0; row < f.Query_khda.RecordCount(); ++row) {
+    f.GridEh_khda->SetCurrentSourceRow(row);
+    EXPECT_FALSE(f.C_bk->isEnabled()) << row;
+  }
+}
+
+TEST_P(UseEditTest, TheEditRefusesTooManyUsesThenSavesAndRefreshesItsOpener) {
+  RegisterForms();
+  StandInBill card("Form_xs_xsd_pos_xf_card"), bill("Form_xs_xsd_pos");
+  for (const char* caller : {"Form_xs_xsd_pos_xf_card", ""}) {
+    QTimer::singleShot(0, [] {
+      auto* f = qobject_cast<UseEditForm*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->gzr->currentText(), "李师傅");
+      vcl::ScopedMessageAnswers answers{vcl::MsgResult::Ok};
+      f->sl->setText("4");
+      EXPECT_FALSE(f->Save());
+      EXPECT_EQ(answers.Texts().value(0), "[消费次数]不能大于[剩余次数] 3次，请重新输入！");
+      f->sl->setText("2");
+      EXPECT_TRUE(f->Save());
+    });
+    OpenForm({.formClass = "TForm_khgl_khda_fw_list_kd",
+              .callerTag = caller,
+              .extra = {{"ServiceListCode", "C1"}, {"EditId", QString::number(line_)}, {"xmmc", "精洗"},
+                        {"sl", "1"}, {"gzr", "李师傅"}}});
+  }
+  EXPECT_EQ(card.cardUses, 1);
+  EXPECT_EQ(bill.uses, 1);
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select sysl from SalesServiceCustomer")), Decimal(1));
+  EXPECT_EQ(One("select gzr from SalesServiceCustomer"), "李师傅");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ServiceLinesTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 INSTANTIATE_TEST_SUITE_P(Engines, UseEditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::khgl
+
+#include "service_lines_test.moc"
