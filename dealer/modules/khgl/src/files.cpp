@@ -12,6 +12,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/khgl/opening_form.h"
 #include "dealer/khgl/service_line_forms.h"
+#include "dealer/khgl/summary_form.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -574,6 +575,7 @@ void RegisterForms() {
   RegisterAppointmentForms();
   RegisterOpeningForm();
   RegisterServiceLineForms();
+  RegisterSummaryForms();
 }
 
 }  // namespace dealer::khgl
