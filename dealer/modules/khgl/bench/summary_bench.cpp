@@ -3,9 +3,9 @@
 // psql running the same statement on the same data. Compare the pairs' times.
 #include <benchmark/benchmark.h>
 
-#include <QProcess>
 
 #include "dealer/data_module.h"
+#include "shell.h"
 #include "dealer/khgl/summaries.h"
 #include "dealer/khgl/summary_form.h"
 #include "dealer/schema.h"
@@ -69,19 +69,7 @@ void Shell(benchmark::State& state, vcl::Engine engine) {
   all.balance = khgl::SummaryCriteria::Balance::All;
   const QString sql = khgl::StoredValueSummarySql(all, &params);
   const vcl::ConnectionParams& p = f.db.Params();
-  for (auto _ : state) {
-    QProcess proc;
-    proc.setStandardOutputFile(QProcess::nullDevice());
-    if (engine == vcl::Engine::SQLite) {
-      proc.start("sqlite3", {p.database, sql});
-    } else {
-      QStringList args{"-X", "-q", "-h", p.host, "-d", p.database, "-c", sql};
-      if (p.port) args << "-p" << QString::number(p.port);
-      if (!p.user.isEmpty()) args << "-U" << p.user;
-      proc.start("psql", args);
-    }
-    proc.waitForFinished(-1);
-  }
+  for (auto _ : state) bench::RunInShell(engine, p, sql);
 }
 
 void BM_StoredValueSummary_SQLite(benchmark::State& s) { Window(s, vcl::Engine::SQLite); }

@@ -244,34 +244,19 @@ void AppointmentListForm::Clear() {
 }
 
 bool AppointmentListForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_F4:
-      for (QLineEdit* box : {khmc, xmmc, lxdh}) box->clear();
-      gzr->setCurrentIndex(-1);
-      rq1_1.date->setDate(QDate::currentDate());
-      rq2_1.date->setDate(QDate::currentDate());
-      khmc->setFocus();
-      return true;
-    case Qt::Key_PageUp:
-      khmc->setFocus();
-      return true;
-    case Qt::Key_PageDown:
-      GridEh_khda->setFocus();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (receiver == GridEh_khda && !reminders_) {
-        Edit();
-        return true;
-      }
-      break;
-    case Qt::Key_Delete:
-      if (receiver == GridEh_khda && (e->modifiers() & Qt::ControlModifier)) return true;
-      break;
-    default:
-      break;
+  if (e->key() == Qt::Key_F4) {
+    for (QLineEdit* box : {khmc, xmmc, lxdh}) box->clear();
+    gzr->setCurrentIndex(-1);
+    rq1_1.date->setDate(QDate::currentDate());
+    rq2_1.date->setDate(QDate::currentDate());
+    khmc->setFocus();
+    return true;
   }
-  return vcl::Form::KeyPreview(receiver, e);
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && receiver == GridEh_khda && !reminders_) {
+    Edit();
+    return true;
+  }
+  return ListWindowKey(receiver, e, khmc, GridEh_khda, GridEh_khda) || vcl::Form::KeyPreview(receiver, e);
 }
 
 bool AppointmentListForm::CurrentRow() {
@@ -340,7 +325,7 @@ void AppointmentListForm::Handle() {
 }
 
 void AppointmentListForm::Print() {
-  if (reminders_ || !HasRows()) return;  // the reminders' print button has no effect
+  if (!HasRows()) return;  // the reminders print as the list does, rather than a button that does nothing
   report::PreviewGrid(*GridEh_khda, windowTitle(), this);
 }
 

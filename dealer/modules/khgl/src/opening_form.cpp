@@ -39,7 +39,6 @@ vcl::GridColumn Counted(const char* field, const char* title, int width = 90) {
   c.footerKind = vcl::FooterKind::Count;
   return c;
 }
-QDateEdit* AsDate(QDateEdit* d) { return d; }
 }  // namespace
 
 OpeningEntriesForm::OpeningEntriesForm(QWidget* parent)
@@ -206,7 +205,7 @@ void OpeningEntriesForm::Prepare() {
   FillHandlerCombo(Data().Conn, ywy2);
   ywy->setCurrentIndex(-1);
   ywy2->setCurrentIndex(-1);
-  for (QDateEdit* d : {rq, rq2, rq3}) AsDate(d)->setDate(QDate::currentDate());
+  for (QDateEdit* d : {rq, rq2, rq3}) d->setDate(QDate::currentDate());
   yxrq.date->setDate(QDate::currentDate());
   yxrq.tick->setChecked(false);
   PageControl1->setCurrentIndex(0);
@@ -218,33 +217,11 @@ void OpeningEntriesForm::Prepare() {
 }
 
 bool OpeningEntriesForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_PageUp:
-      GridEh_xm->setFocus();
-      return true;
-    case Qt::Key_PageDown:
-      czcs->setFocus();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (receiver == xmmc2) {
-        SearchItems();
-        return true;
-      }
-      break;
-    case Qt::Key_Down:
-      if (receiver == xmmc2) {
-        GridEh_xm->setFocus();
-        return true;
-      }
-      break;
-    case Qt::Key_Delete:
-      if ((e->modifiers() & Qt::ControlModifier) && qobject_cast<vcl::DataGrid*>(receiver)) return true;
-      break;
-    default:
-      break;
-  }
-  return vcl::Form::KeyPreview(receiver, e);
+  if (SearchBoxKey(receiver, e, xmmc2, GridEh_xm, [this] { SearchItems(); })) return true;
+  // Ctrl+Delete does nothing in any of the grids.
+  if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier) && qobject_cast<vcl::DataGrid*>(receiver))
+    return true;
+  return ListWindowKey(receiver, e, GridEh_xm, czcs, GridEh_xm) || vcl::Form::KeyPreview(receiver, e);
 }
 
 void OpeningEntriesForm::SearchItems() {

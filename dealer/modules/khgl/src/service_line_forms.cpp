@@ -176,33 +176,8 @@ void ServiceLineForm::Prepare() {
 }
 
 bool ServiceLineForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_PageUp:
-      GridEh_khda->setFocus();
-      return true;
-    case Qt::Key_PageDown:
-      dj->setFocus();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (receiver == xmmc2) {
-        SearchItems();
-        return true;
-      }
-      break;
-    case Qt::Key_Down:
-      if (receiver == xmmc2) {
-        GridEh_khda->setFocus();
-        return true;
-      }
-      break;
-    case Qt::Key_Delete:
-      if (receiver == GridEh_khda && (e->modifiers() & Qt::ControlModifier)) return true;
-      break;
-    default:
-      break;
-  }
-  return vcl::Form::KeyPreview(receiver, e);
+  return SearchBoxKey(receiver, e, xmmc2, GridEh_khda, [this] { SearchItems(); }) ||
+         ListWindowKey(receiver, e, GridEh_khda, dj, GridEh_khda) || vcl::Form::KeyPreview(receiver, e);
 }
 
 void ServiceLineForm::SearchItems() {

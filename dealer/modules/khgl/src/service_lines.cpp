@@ -85,8 +85,14 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
   vcl::Transaction t(conn);
   int rows = 0;
   if (!l.package) {
-    Row r{l.itemCode, l.openCard ? l.bought : Decimal(), l.openCard ? l.bonus : Decimal(),
-          l.openCard ? l.bought : l.quantity, l.price, l.amount, l.commission, l.openCard};
+    const Row r{.itemCode = l.itemCode,
+                .bought = l.openCard ? l.bought : Decimal(),
+                .bonus = l.openCard ? l.bonus : Decimal(),
+                .quantity = l.openCard ? l.bought : l.quantity,
+                .price = l.price,
+                .amount = l.amount,
+                .commission = l.commission,
+                .openCard = l.openCard};
     InsertRow(conn, l, r);
     ++rows;
   } else {
@@ -96,7 +102,9 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
         .Bind("p", l.itemCode);
     c.Open();
     if (c.Eof()) return {"套餐【" + l.itemName + "】没有套餐明细，不能保存！", "xmmc"};
-    Row head{l.itemCode, {}, {}, l.quantity, l.price, l.amount, {}, false, false};
+    // The package's own row: no counts, no expiry, no commission.
+    const Row head{.itemCode = l.itemCode, .quantity = l.quantity, .price = l.price, .amount = l.amount,
+                   .withExpiry = false};
     InsertRow(conn, l, head);
     ++rows;
     for (; !c.Eof(); c.Next()) {

@@ -109,31 +109,16 @@ void SummaryForm::PickMember() {
 }
 
 bool SummaryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  switch (e->key()) {
-    case Qt::Key_F4:
-      Clear();
-      K_xm->setFocus();
-      return true;
-    case Qt::Key_PageUp:
-      K_xm->setFocus();
-      return true;
-    case Qt::Key_PageDown:
-      GridEh_khda->setFocus();
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (receiver == K_xm) {
-        PickMember();
-        return true;
-      }
-      break;
-    case Qt::Key_Delete:
-      if (receiver == GridEh_khda && (e->modifiers() & Qt::ControlModifier)) return true;
-      break;
-    default:
-      break;
+  if (e->key() == Qt::Key_F4) {
+    Clear();
+    K_xm->setFocus();
+    return true;
   }
-  return vcl::Form::KeyPreview(receiver, e);
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && receiver == K_xm) {
+    PickMember();
+    return true;
+  }
+  return ListWindowKey(receiver, e, K_xm, GridEh_khda, GridEh_khda) || vcl::Form::KeyPreview(receiver, e);
 }
 
 void SummaryForm::Search() {
