@@ -85,14 +85,17 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
   vcl::Transaction t(conn);
   int rows = 0;
   if (!l.package) {
-    const Row r{.itemCode = l.itemCode,
-                .bought = l.openCard ? l.bought : Decimal(),
-                .bonus = l.openCard ? l.bonus : Decimal(),
-                .quantity = l.openCard ? l.bought : l.quantity,
-                .price = l.price,
-                .amount = l.amount,
-                .commission = l.commission,
-                .openCard = l.openCard};
+    Row r;
+    r.itemCode = l.itemCode;
+    r.openCard = l.openCard;
+    if (l.openCard) {
+      r.bought = l.bought;
+      r.bonus = l.bonus;
+    }
+    r.quantity = l.openCard ? l.bought : l.quantity;
+    r.price = l.price;
+    r.amount = l.amount;
+    r.commission = l.commission;
     InsertRow(conn, l, r);
     ++rows;
   } else {
@@ -103,8 +106,12 @@ EntryRefusal SaveServiceLine(vcl::Connection& conn, const ServiceLine& l, int* r
     c.Open();
     if (c.Eof()) return {"套餐【" + l.itemName + "】没有套餐明细，不能保存！", "xmmc"};
     // The package's own row: no counts, no expiry, no commission.
-    const Row head{.itemCode = l.itemCode, .quantity = l.quantity, .price = l.price, .amount = l.amount,
-                   .withExpiry = false};
+    Row head;
+    head.itemCode = l.itemCode;
+    head.quantity = l.quantity;
+    head.price = l.price;
+    head.amount = l.amount;
+    head.withExpiry = false;
     InsertRow(conn, l, head);
     ++rows;
     for (; !c.Eof(); c.Next()) {
