@@ -81,7 +81,17 @@ CREATE TABLE IF NOT EXISTS Sales (
   B_ywjd {{decimal}} NOT NULL DEFAULT 0,
   B_fpje {{decimal}} NOT NULL DEFAULT 0,
   sel_fp text NOT NULL DEFAULT '0',
-  need_send text NOT NULL DEFAULT '0'
+  need_send text NOT NULL DEFAULT '0',
+  -- member bills and opening debts: the member, the row code and the full operator stamp
+  updm_khid text NOT NULL DEFAULT '',
+  sel_jk text NOT NULL DEFAULT '0',
+  code_id integer NOT NULL DEFAULT 0,
+  up_dm text NOT NULL DEFAULT '',
+  host_dept text NOT NULL DEFAULT '',
+  host_id text NOT NULL DEFAULT '',
+  oper_no text NOT NULL DEFAULT '',
+  oper_dept text NOT NULL DEFAULT '',
+  oper_date text NOT NULL DEFAULT ''
 );
 -- A bill number and a completion serial name one bill each. Numbering reserves them
 -- under a lock; the database refuses a second row all the same, so a writer that

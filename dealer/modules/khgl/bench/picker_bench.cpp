@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QProcess>
 
 #include "dealer/data_module.h"
+#include "shell.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/members.h"
 #include "dealer/schema.h"
@@ -76,19 +76,7 @@ void Shell(benchmark::State& state, vcl::Engine engine) {
   Fixture f(engine);
   const QString sql = LiteralStatement();
   const vcl::ConnectionParams& p = f.db.Params();
-  for (auto _ : state) {
-    QProcess proc;
-    proc.setStandardOutputFile(QProcess::nullDevice());
-    if (engine == vcl::Engine::SQLite) {
-      proc.start("sqlite3", {p.database, sql});
-    } else {
-      QStringList args{"-X", "-q", "-h", p.host, "-d", p.database, "-c", sql};
-      if (p.port) args << "-p" << QString::number(p.port);
-      if (!p.user.isEmpty()) args << "-U" << p.user;
-      proc.start("psql", args);
-    }
-    proc.waitForFinished(-1);
-  }
+  for (auto _ : state) bench::RunInShell(engine, p, sql);
 }
 
 void BM_PickerKeystroke_SQLite(benchmark::State& s) { Keystrokes(s, vcl::Engine::SQLite); }

@@ -8,7 +8,11 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/khgl/appointment_forms.h"
 #include "dealer/khgl/forms.h"
+#include "dealer/khgl/opening_form.h"
+#include "dealer/khgl/service_line_forms.h"
+#include "dealer/khgl/summary_form.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
@@ -568,6 +572,10 @@ void RegisterForms() {
   RegisterForm("TForm_khda_search", picker(PartnerKind::Customer));
   RegisterForm("TForm_gysda_search", picker(PartnerKind::Supplier));
   RegisterMemberForms();
+  RegisterAppointmentForms();
+  RegisterOpeningForm();
+  RegisterServiceLineForms();
+  RegisterSummaryForms();
 }
 
 }  // namespace dealer::khgl

@@ -41,15 +41,13 @@ vcl::DataGrid* BookGrid(vcl::Form* form, const char* name, vcl::Query* q, const 
   return g;
 }
 
-// The counted card's display name: item "/" bought count (whole uses) "次" and the package
-// in brackets.
+}  // namespace
+
 QString CardNameSql() {
   const vcl::Dialect d(Data().Conn.engine());
   return d.Concat({"xmmc", "'/'", d.CastText("cast(czcs as integer)"), "'次'",
                    "(case when coalesce(taocan_mc, '') = '' then '' else ' (' || taocan_mc || ')' end)"});
 }
-
-}  // namespace
 
 MemberBookForm::MemberBookForm(QWidget* parent)
     : vcl::Form(parent),

@@ -29,11 +29,11 @@ QComboBox* YesNoBox(QWidget* owner, const char* name, const QStringList& items) 
 }
 }  // namespace
 
-void FillHandlerCombo(vcl::Connection& conn, QComboBox* box) {
+void FillHandlerCombo(vcl::Connection& conn, QComboBox* box, const QString& kind) {
   box->clear();
   box->addItem(QString());
   vcl::Query q(conn);
-  q.SetSQL("select mc from CA_Data_SalesMan where lx = :lx and Del = '0' order by bh").Bind("lx", "经手人");
+  q.SetSQL("select mc from CA_Data_SalesMan where lx = :lx and Del = '0' order by bh").Bind("lx", kind);
   q.Open();
   QStringList seen;
   for (; !q.Eof(); q.Next()) {

@@ -191,4 +191,32 @@ int NextCodeIdLocked(vcl::Connection& conn, const QString& table) {
 
 QString Money(Decimal v) { return v.ToString(2); }
 
+bool ListWindowKey(QWidget* receiver, QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid) {
+  switch (e->key()) {
+    case Qt::Key_PageUp:
+      pgUp->setFocus();
+      return true;
+    case Qt::Key_PageDown:
+      pgDn->setFocus();
+      return true;
+    case Qt::Key_Delete:
+      return receiver == grid && (e->modifiers() & Qt::ControlModifier);
+    default:
+      return false;
+  }
+}
+
+bool SearchBoxKey(QWidget* receiver, QKeyEvent* e, QWidget* box, QWidget* grid, const std::function<void()>& search) {
+  if (receiver != box) return false;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    search();
+    return true;
+  }
+  if (e->key() == Qt::Key_Down) {
+    grid->setFocus();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace dealer::khgl

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dealer/function_unit.h"
+#include "dealer/khgl/opening_entries.h"
 #include "dealer/khgl/support.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
@@ -110,10 +111,16 @@ std::optional<CancelledRow> LockRowForCancel(vcl::Connection& conn, const QStrin
 }
 }  // namespace
 
-bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
+namespace {
+// Takes a stored-value row back: the member's yck goes down by the row's `amount` column,
+// its payment rows and the row itself are deleted, together. `selOld` names the kind of
+// row (top-up "0", opening entry "1"); false when no such row has that id.
+bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amount, const QString& selOld) {
   vcl::Transaction t(conn);
-  const auto row = LockRowForCancel(conn, "CustomerMember_Money", "zcs", id);
+  const auto row = LockRowForCancel(conn, "CustomerMember_Money", amount, id);
   if (!row) return false;  // the transaction rolls back, having changed nothing
+  if (conn.Scalar("select sel_old from CustomerMember_Money where id = :id", {{"id", id}}).toString() != selOld)
+    return false;
   conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
             {{"sub", row->amount}, {"kh", row->cardNo}});
   if (!row->number.isEmpty())
@@ -121,6 +128,13 @@ bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
   conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});
   t.Commit();
   return true;
+}
+}  // namespace
+
+bool CancelTopUp(vcl::Connection& conn, qlonglong id) { return TakeBackStoredValue(conn, id, "zcs", "0"); }
+
+bool DeleteOpeningStoredValue(vcl::Connection& conn, qlonglong id) {
+  return TakeBackStoredValue(conn, id, "sycs", "1");
 }
 
 // ---------------------------------------------------------------- histories

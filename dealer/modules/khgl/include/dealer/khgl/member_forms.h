@@ -26,8 +26,8 @@ class CardHandlerRegistration;
 
 namespace dealer::khgl {
 
-// The handler names (CA_Data_SalesMan rows of kind "经手人" in bh order) after an empty item.
-void FillHandlerCombo(vcl::Connection& conn, QComboBox* box);
+// The handler names (CA_Data_SalesMan rows of kind `kind` in bh order) after an empty item.
+void FillHandlerCombo(vcl::Connection& conn, QComboBox* box, const QString& kind = "经手人");
 
 // The foot of the entry windows: the hidden card handler "读卡程序" when `dk` is given, the
 // save button (the form's F1) and "关闭[Esc]".
@@ -335,6 +335,10 @@ class ConsumptionForm : public vcl::Form {
 };
 
 // ------------------------------------------------------------------ member book
+
+// The counted card's display name over a row of V_CustomerMember_ServiceList_ServiceItems:
+// item "/" bought count (whole uses) "次" and the package in brackets.
+QString CardNameSql();
 
 // TForm_khgl_khda_book "会员档案本": a card's counted cards, stored value, products and
 // purchases on account; only a counted card's expiry and remark change here.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 #include "dealer/decimal.h"
 #include "vcl/data.h"
@@ -78,6 +79,13 @@ bool HasForbiddenChars(const QString& text);
 // Installs the refusal on a line edit: typing ', [ or ] shows "非法字符，不能输入！" and
 // the characters are removed.
 void RefuseForbiddenChars(class QLineEdit* edit);
+
+// The keys the list and entry windows share: PgUp focuses `pgUp`, PgDn `pgDn`, Ctrl+Delete in
+// `grid` does nothing. True when the key was taken.
+bool ListWindowKey(QWidget* receiver, class QKeyEvent* e, QWidget* pgUp, QWidget* pgDn, QWidget* grid);
+// A catalogue search box: Enter in `box` runs `search`, Down moves to the catalogue `grid`.
+bool SearchBoxKey(QWidget* receiver, class QKeyEvent* e, QWidget* box, QWidget* grid,
+                  const std::function<void()>& search);
 
 // A grid column with its field, title and width.
 vcl::GridColumn Col(const QString& field, const QString& title, int width = 80);
