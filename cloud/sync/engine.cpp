@@ -31,7 +31,10 @@ CLocalStoreMgr::CLocalStoreMgr() {
 CLocalStoreMgr::~CLocalStoreMgr() {
   Stop();
   EngineLink& link = Engine();
-  if (link.stopEvent == stopEvent_) link.stopEvent = nullptr;
+  if (link.stopEvent == stopEvent_) {
+    link.stopEvent = nullptr;
+    link.publicState = nullptr;
+  }
   if (link.selectDoneEvent == selectDoneEvent_) link.selectDoneEvent = nullptr;
   journal_.Close();
   if (stopEvent_) CloseHandle(stopEvent_);
@@ -42,6 +45,7 @@ int CLocalStoreMgr::Start() {
   EngineLink& link = Engine();
   link.stopEvent = stopEvent_;
   link.selectDoneEvent = selectDoneEvent_;
+  link.publicState = [this] { return GetPublicEngineState(); };
   const int started = CMyThread::Start();
   link.threadId.store(ThreadId());
   return started;
@@ -68,6 +72,7 @@ int CLocalStoreMgr::Stop() {
 
 int CLocalStoreMgr::Run() {
   engine::NameCurrentThread("sync");
+  ResetSession();
   timerDue_ = GetTickCount64() + kEngineTimerMs;
   timerRunning_ = true;
   MSG message{};
@@ -142,14 +147,22 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
       // A client waiting for its list to be applied is released in every case.
       SetEvent(selectDoneEvent_);
       return;
-    case SYNCMSG_REPLY:
+    case SYNCMSG_REPLY: {
+      std::unique_ptr<ReplyNotice> notice(reinterpret_cast<ReplyNotice*>(message.lParam));
+      if (notice) ReportSyncError(notice->kind, notice->value, notice->text);
+      return;
+    }
     case SYNCMSG_USER_REQUEST:
+      ProcUserRequest(static_cast<int32_t>(message.wParam));
+      return;
+    case SYNCMSG_DB_REBUILD:
+      RebuildCorruptJournal(static_cast<int>(message.wParam));
+      return;
     case SYNCMSG_NODE_LIST:
     case SYNCMSG_FAST_UPLOAD:
     case SYNCMSG_TASK_LIST:
     case SYNCMSG_FINISH_COUNT:
     case SYNCMSG_FAST_DOWN:
-    case SYNCMSG_DB_REBUILD:
     case SYNCMSG_VERSION_REPLY:
       engine::WriteSyncLog(0, L"[engine] msg %d not handled yet\r\n", static_cast<int>(message.message));
       FreeRecord(message);
@@ -189,23 +202,6 @@ void CLocalStoreMgr::AutoCommitJournal() {
   if (journal_.InTransaction()) {
     journal_.CommitTransaction();
     journal_.BeginTransaction();
-  }
-}
-
-void CLocalStoreMgr::SetEngineState(int32_t state) {
-  previousState_.store(state_.load());
-  state_.store(state);
-  switch (state) {
-    case kStateMonitor:
-      if (journal_.InTransaction()) journal_.CommitTransaction();
-      journal_.BeginTransaction();
-      break;
-    case kStateOk:
-    case kStateStop:
-      if (journal_.InTransaction()) journal_.CommitTransaction();
-      break;
-    default:
-      break;
   }
 }
 

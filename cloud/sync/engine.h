@@ -22,6 +22,7 @@
 #include "sync/journal.h"
 #include "sync/sync_api.h"
 #include "sync/sync_event.h"
+#include "sync/callback.h"
 #include "win/message.h"
 
 namespace skysync {
@@ -42,6 +43,58 @@ enum SyncEngineState : int32_t {
   kStateOk = 6,
   kStateStop = 7,
 };
+
+// Name of a state for the log; empty for a value that is none.
+const wchar_t* EngineStateName(int32_t state);
+
+enum UserRequestCode : int32_t {
+  kRequestLogin = 0,
+  kRequestLogout = 1,
+  kRequestStartSync = 2,
+  kRequestStopSync = 3,
+  kRequestHeart = 4,
+};
+
+// Engine error categories beside the request engine's error types.
+enum EngineErrorType : int32_t {
+  kErrorNone = 0,
+  kErrorServerCode = 10,
+  kErrorCloudFull = 11,
+  kErrorInvitation = 12,
+  kErrorClientTooOld = 13,
+  kErrorLogin = 14,
+  kErrorServerMessage = 15,
+  kErrorPassword = 16,
+  kErrorNetwork = 20,
+  kErrorServer = 21,
+  kErrorBadReply = 22,
+  kErrorIncomplete = 23,
+  kErrorDiskFull = 30,
+  kErrorDiskWrite = 31,
+  kErrorFolderCreate = 32,
+  kErrorFileBusy = 33,
+  kErrorPausedAtEnd = 35,
+  kErrorJournal = 36,
+};
+
+struct SyncErrorRecord {
+  int32_t type = 0;
+  std::wstring text;   // at most 2047 characters
+  int32_t code = 0;
+  std::wstring extra;  // at most 2047 characters, ampersands escaped
+};
+
+// What the user reads for an error, and whether the first one pops up.
+struct ErrorText {
+  std::wstring text;
+  bool popup = true;
+  bool keepArgument = true;  // false: the text argument is not shown beside it
+};
+// The user text of a critical error (any type but 0, 20 and 21); the single-file limit is
+// the account's, for the over-size text.
+ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argument, int64_t maxFileSize);
+// "&" followed by another "&" becomes "&&", every other "&" becomes "&&&".
+std::wstring EscapeAmpersands(const std::wstring& text);
 
 class CLocalStoreMgr : public CMyThread {
  public:
@@ -72,9 +125,36 @@ class CLocalStoreMgr : public CMyThread {
   SyncEventQueue& Events() { return events_; }
   MonitorBuffer& Monitor() { return monitor_; }
   int32_t State() const { return state_.load(); }
-  // Sets the state as the engine's state machine does; the journal's commit points of the
-  // monitor, ok and stop states are kept here.
-  void SetEngineState(int32_t state);
+  // ---- states and user requests ----
+  // Moves to a new state: log line, the entry work of the state, callback 100 (its result);
+  // 0 when the state does not change.
+  int SetEngineState(int32_t state);
+  int32_t GetPublicEngineState() const;
+  void ResetSession();
+  void ClearTransferQueues();
+  void ProcUserRequest(int32_t code);
+  bool StartSync();
+  void RestartSync();
+  bool CheckLoginCredentials();
+  void BeginLogin();
+  void RequestQueryConfig();
+  void RequestLogin();
+  void RequestUserDetail();
+  void OnTokenExpired();
+  void ProtectServerWait();
+
+  // ---- errors and the status record ----
+  void ReportSyncError(int32_t type, int32_t code, const std::wstring& text);
+  int FillStatusRecord(SyncStatusRecord& record) const;
+  int NotifyStatus();
+  const SyncErrorRecord& CriticalError() const { return critical_; }
+  const SyncErrorRecord& NormalError() const { return normal_; }
+
+  // ---- the journal's self-repair ----
+  // Handler of the rebuild request: 0 the journal is corrupt, 1 it cannot be opened.
+  void RebuildCorruptJournal(int reason);
+  // Where the journal lies once the user details arrived.
+  void SetJournalPath(std::wstring path) { journalPath_ = std::move(path); }
 
   // For tests: called at the start of every timer step (on the engine thread).
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
@@ -87,6 +167,14 @@ class CLocalStoreMgr : public CMyThread {
 
   std::atomic<int32_t> state_{kStateWaitLogin};
   std::atomic<int32_t> previousState_{kStateWaitLogin};
+  std::atomic<bool> notLoggedIn_{true};
+  SyncErrorRecord critical_, normal_;
+  uint32_t firstCriticalTick_ = 0;
+  uint32_t stateEntryTick_ = 0, loginTick_ = 0;
+  int32_t protectCount_ = 0;
+  int64_t maxFileSize_ = 0, usedSpace_ = 0, totalSpace_ = 0;
+  uint32_t cloudVersion_ = 0;
+  std::wstring journalPath_;
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;
