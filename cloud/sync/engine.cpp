@@ -133,10 +133,7 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
       return;
     case SYNCMSG_COMMAND_DONE: {
       // The command dies with the pointer once its reply is handled.
-      std::unique_ptr<SyncCommand> command = CommandManager().Take(static_cast<uint32_t>(message.lParam));
-      if (!command) return;
-      CommandManager().HandleResult(*command);
-      engine::WriteSyncLog(0, L"[engine] reply of %s not handled yet\r\n", FormatCommandError(*command).c_str());
+      DispatchCommandReply(CommandManager().Take(static_cast<uint32_t>(message.lParam)));
       return;
     }
     case SYNCMSG_HTTPS_TEST:

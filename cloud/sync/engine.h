@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/thread.h"
@@ -23,6 +24,7 @@
 #include "sync/sync_api.h"
 #include "sync/sync_event.h"
 #include "sync/callback.h"
+#include "sync/cmd_mgr.h"
 #include "win/message.h"
 
 namespace skysync {
@@ -150,6 +152,15 @@ class CLocalStoreMgr : public CMyThread {
   const SyncErrorRecord& CriticalError() const { return critical_; }
   const SyncErrorRecord& NormalError() const { return normal_; }
 
+  // ---- command replies ----
+  // A finished command from the request engine; it dies with the pointer.
+  void DispatchCommandReply(std::unique_ptr<SyncCommand> command);
+  void ApplyUserSpace(const UserDetailRecord& detail);
+  int64_t MaxFileSize() const { return maxFileSize_; }
+  int64_t UsedSpace() const { return usedSpace_; }
+  uint32_t CloudVersion() const { return cloudVersion_; }
+  bool UsesPush() const { return usePush_; }
+
   // ---- the journal's self-repair ----
   // Handler of the rebuild request: 0 the journal is corrupt, 1 it cannot be opened.
   void RebuildCorruptJournal(int reason);
@@ -175,6 +186,17 @@ class CLocalStoreMgr : public CMyThread {
   int64_t maxFileSize_ = 0, usedSpace_ = 0, totalSpace_ = 0;
   uint32_t cloudVersion_ = 0;
   std::wstring journalPath_;
+  // Reply state of the login and configuration replies.
+  std::wstring lastLoginIp_;  // of the last user details; empty: the next ones are the first
+  bool getConfigFailed_ = false, queryConfigFailed_ = false;
+  bool usePush_ = true, gotVersion_ = false;
+  uint32_t lastVersionTick_ = 0, pushCheckTick_ = 0;
+
+  void OnConfig(SyncCommand& command, bool query);
+  void OnLogin(SyncCommand& command);
+  void OnHttpsTest(SyncCommand& command);
+  void OnUserDetail(SyncCommand& command);
+  void OnGetVersion(SyncCommand& command);
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;

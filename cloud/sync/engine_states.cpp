@@ -104,6 +104,10 @@ void CLocalStoreMgr::ResetSession() {
   protectCount_ = 0;
   loginTick_ = 0;
   notLoggedIn_.store(true);
+  lastLoginIp_.clear();
+  getConfigFailed_ = queryConfigFailed_ = false;
+  usePush_ = true;
+  gotVersion_ = false;
 }
 
 void CLocalStoreMgr::ClearTransferQueues() {

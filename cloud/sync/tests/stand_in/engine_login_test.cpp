@@ -1,0 +1,116 @@
+// skysync's engine thread signs in against the cloud service stand-in: a login request walks
+// wait_login, logining and login_ok, opens the user's journal and tells the client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cloud_server_fixture.h"
+#include "engine/sync_log.h"
+#include "sync/cmd_mgr.h"
+#include "sync/engine.h"
+#include "sync/settings.h"
+#include "sync/sync_api.h"
+#include "../sync_temp.h"
+#include "win/error.h"
+#include "win/folders.h"
+#include "win/message.h"
+#include "win/text.h"
+
+using namespace skysync;
+namespace cs = cloudservice::testing;
+
+namespace {
+
+// The client's side of the callback: codes in order, and the public state of each status.
+class ClientCallbacks {
+ public:
+  static int Receive(void* self, int32_t code, int32_t size, const void* data) {
+    auto* me = static_cast<ClientCallbacks*>(self);
+    std::lock_guard<std::mutex> hold(me->lock_);
+    me->codes_.push_back(code);
+    if (code == SYNCCB_STATUS && size == static_cast<int32_t>(sizeof(SyncStatusRecord)))
+      me->states_.push_back(static_cast<const SyncStatusRecord*>(data)->publicState);
+    me->changed_.notify_all();
+    return 1;
+  }
+  bool WaitFor(int32_t code) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::seconds(60), [&] {
+      return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+    });
+  }
+  std::vector<int32_t> States() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return states_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<int32_t> codes_, states_;
+};
+
+void PostToEngine(DWORD thread, UINT message, WPARAM wParam) {
+  while (!PostThreadMessageW(thread, message, wParam, 0)) {
+    ASSERT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+class EngineLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    account_ = server_.CreateAccount("10001", "pw");
+    std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
+    if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
+    Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
+    Settings().SetUser(L"10001", 0);
+    Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
+    Settings().version = "1.0";
+    Settings().deviceId = "dev1";
+    Settings().deviceName = L"pc";
+    Settings().SetCallback(&ClientCallbacks::Receive, &client_);
+    engine::SyncLog().Close();
+    engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, false, false);
+    ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+    ASSERT_EQ(engine_.Start(), 1);
+  }
+  void TearDown() override {
+    engine_.Stop();
+    CommandManager().Unbind();
+    Settings().SetCallback(nullptr, nullptr);
+    engine::SyncLog().Close();
+  }
+  std::wstring Log() const { return win::Utf8ToWide(tree_.Read("sync.log")); }
+
+  cs::CloudServer server_;
+  cs::AccountCookies account_;
+  skysync::testing::TempTree tree_;
+  ClientCallbacks client_;
+  CLocalStoreMgr engine_;
+};
+
+TEST_F(EngineLoginTest, ALoginRequestWalksToLoginOkAndOpensTheJournal) {
+  PostToEngine(engine_.ThreadId(), SYNCMSG_USER_REQUEST, kRequestLogin);
+  ASSERT_TRUE(client_.WaitFor(SYNCCB_USER_DETAIL_FAILED)) << win::WideToUtf8(Log());
+  const std::wstring log = Log();
+  const size_t logining = log.find(L"status 0(wait_login) -> 1(logining)");
+  const size_t loginOk = log.find(L"status 1(logining) -> 2(login_ok)");
+  ASSERT_NE(logining, std::wstring::npos) << win::WideToUtf8(log);
+  ASSERT_NE(loginOk, std::wstring::npos) << win::WideToUtf8(log);
+  EXPECT_LT(logining, loginOk);
+  EXPECT_NE(log.find(L"token:******"), std::wstring::npos);
+  const std::vector<int32_t> states = client_.States();
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), 1);  // logged in
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(Settings().UserFolder(L"10001") + L"/filecache.db")));
+}
+
+}  // namespace
