@@ -149,6 +149,9 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
       if (notice) ReportSyncError(notice->kind, notice->value, notice->text);
       return;
     }
+    case SYNCMSG_VERSION_REPLY:
+      OnVersionPollReply(message.wParam, static_cast<uint32_t>(message.lParam));
+      return;
     case SYNCMSG_USER_REQUEST:
       ProcUserRequest(static_cast<int32_t>(message.wParam));
       return;
@@ -160,7 +163,6 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
     case SYNCMSG_TASK_LIST:
     case SYNCMSG_FINISH_COUNT:
     case SYNCMSG_FAST_DOWN:
-    case SYNCMSG_VERSION_REPLY:
       engine::WriteSyncLog(0, L"[engine] msg %d not handled yet\r\n", static_cast<int>(message.message));
       FreeRecord(message);
       return;
@@ -174,6 +176,13 @@ void CLocalStoreMgr::OnTimerStep() {
   timerSteps_.fetch_add(1);
   if (stepHook_) stepHook_();
   if (state_.load() == kStateStop) return;
+  PollVersionTimers();
+  // The configuration's twin request when the first brought no answer in time.
+  if (state_.load() == kStateWaitLogin && loginTick_ != 0 &&
+      static_cast<uint32_t>(GetTickCount() - loginTick_) > kQueryConfigDelayMs) {
+    loginTick_ = 0;
+    RequestQueryConfig();
+  }
   AutoCommitJournal();
 }
 

@@ -103,6 +103,9 @@ class CLocalStoreMgr : public CMyThread {
   // In the ok state the journal's write transaction is committed at least this often, so that
   // an idle engine keeps no uncommitted rows for long.
   static constexpr uint32_t kIdleCommitMs = 5000;
+  // Without a configuration reply this long after the login began, the other configuration
+  // request ("User.queryConfigV4", another host) is tried once.
+  static constexpr uint32_t kQueryConfigDelayMs = 5000;
 
   CLocalStoreMgr();
   ~CLocalStoreMgr() override;
@@ -161,6 +164,13 @@ class CLocalStoreMgr : public CMyThread {
   uint32_t CloudVersion() const { return cloudVersion_; }
   bool UsesPush() const { return usePush_; }
 
+  // ---- version polling ----
+  // In state ok: the long poll "ClientPush/poll" (or, once that failed, "File.getVersion")
+  // when its interval has passed, and the File.getVersion 5 s after a poll saw a change.
+  void PollVersionTimers();
+  // Handler of the long poll's end (SYNCMSG_VERSION_REPLY with its sequence number).
+  void OnVersionPollReply(WPARAM wParam, uint32_t sequence);
+
   // ---- the journal's self-repair ----
   // Handler of the rebuild request: 0 the journal is corrupt, 1 it cannot be opened.
   void RebuildCorruptJournal(int reason);
@@ -190,7 +200,13 @@ class CLocalStoreMgr : public CMyThread {
   std::wstring lastLoginIp_;  // of the last user details; empty: the next ones are the first
   bool getConfigFailed_ = false, queryConfigFailed_ = false;
   bool usePush_ = true, gotVersion_ = false;
+  // Last ticks of the two version polls: 0 a request is out, 1 poll at the next step.
   uint32_t lastVersionTick_ = 0, pushCheckTick_ = 0;
+  uint32_t versionInterval_ = 60000, pollInterval_ = 60000;
+  uint32_t afterPushDelay_ = 5000, afterPushTick_ = 0;
+  bool plainVersionSucceeded_ = false;
+  uint32_t pollFailures_ = 0, serverMessageReplies_ = 0;
+  void SwitchToPlainPolling();
 
   void OnConfig(SyncCommand& command, bool query);
   void OnLogin(SyncCommand& command);

@@ -218,6 +218,7 @@ void CLocalStoreMgr::OnGetVersion(SyncCommand& command) {
   lastVersionTick_ = GetTickCount();
   if (command.errorType == kErrOk) {
     gotVersion_ = true;
+    plainVersionSucceeded_ = true;
     auto* version = dynamic_cast<VersionReplyRecord*>(command.reply.get());
     if (state_.load() != kStateOk || !version) {
       engine::WriteSyncLog(0, L"stat=%d, getVersion skip", state_.load());

@@ -80,6 +80,9 @@ int CLocalStoreMgr::SetEngineState(int32_t next) {
         engine::WriteSyncLog(0, L"DB update ver %u to %u\r\n", journal_.GetVersion(), cloudVersion_);
         journal_.SetVersion(cloudVersion_);
       }
+      // The version polls fire at the next step.
+      lastVersionTick_ = GetTickCount();
+      pushCheckTick_ = 1;
       engine::WriteSyncLog(0, L"--------- sync finish ----------\r\n");
       break;
     case kStateStop:
@@ -108,6 +111,9 @@ void CLocalStoreMgr::ResetSession() {
   getConfigFailed_ = queryConfigFailed_ = false;
   usePush_ = true;
   gotVersion_ = false;
+  plainVersionSucceeded_ = false;
+  afterPushDelay_ = 5000;
+  versionInterval_ = pollInterval_ = static_cast<uint32_t>(Settings().Tuning().checkVerInterval) * 1000u;
 }
 
 void CLocalStoreMgr::ClearTransferQueues() {
@@ -198,6 +204,7 @@ void CLocalStoreMgr::ProcUserRequest(int32_t code) {
         return;
       }
       engine::WriteSyncLog(0, L"ProcUserRequest HEART\r\n");
+      (usePush_ ? pushCheckTick_ : lastVersionTick_) = 1;
       return;
     default:
       engine::WriteSyncLog(0, L"ProcUserRequest unkown type:%d\r\n", code);
