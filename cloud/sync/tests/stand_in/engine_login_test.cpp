@@ -21,6 +21,8 @@
 #include "win/folders.h"
 #include "win/message.h"
 #include "win/text.h"
+#include "win/time.h"
+#include "sync/catalogue.h"
 
 using namespace skysync;
 namespace cs = cloudservice::testing;
@@ -111,6 +113,101 @@ TEST_F(EngineLoginTest, ALoginRequestWalksToLoginOkAndOpensTheJournal) {
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states.back(), 1);  // logged in
   EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(Settings().UserFolder(L"10001") + L"/filecache.db")));
+}
+
+}  // namespace
+
+namespace {
+
+// The engine driven on the test's thread: the test's queue is the engine thread's queue, and
+// the test decides when timer steps run. Time of the engine runs on a test clock.
+class EngineOnTestThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    account_ = server_.CreateAccount("10002", "pw");
+    std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
+    if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
+    Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
+    Settings().SetUser(L"10002", 0);
+    Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
+    Settings().version = "1.0";
+    Settings().deviceId = "dev1";
+    Settings().deviceName = L"pc";
+    engine::SyncLog().Close();
+    engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, false, false);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    Engine().threadId = GetCurrentThreadId();
+    ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+  }
+  void TearDown() override {
+    CommandManager().Unbind();
+    Engine().threadId = 0;
+    engine::SyncLog().Close();
+  }
+  std::wstring Log() const { return win::Utf8ToWide(tree_.Read("sync.log")); }
+  // Handles this thread's messages, with a timer step every 100 ms of real time, until the
+  // log holds the text (its n-th occurrence); false after a minute.
+  bool PumpUntil(const std::wstring& text, size_t occurrence = 1) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto nextStep = std::chrono::steady_clock::now();
+    MSG msg;
+    while (std::chrono::steady_clock::now() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+      const std::wstring log = Log();
+      size_t count = 0;
+      for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++count;
+      if (count >= occurrence) return true;
+      if (std::chrono::steady_clock::now() >= nextStep) {
+        engine_.OnTimerStep();
+        nextStep += std::chrono::milliseconds(100);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void LogIn() {
+    engine_.ResetSession();
+    engine_.ProcUserRequest(kRequestLogin);
+    ASSERT_TRUE(PumpUntil(L"-> 2(login_ok)")) << win::WideToUtf8(Log());
+  }
+
+  cs::CloudServer server_;
+  cs::AccountCookies account_;
+  skysync::testing::TempTree tree_;
+  CLocalStoreMgr engine_;
+};
+
+TEST_F(EngineOnTestThread, AChangeOnTheServiceAnswersThePollAndTheEngineChecksTheCloud) {
+  LogIn();
+  win::ManualClock clock(10000000);
+  engine_.SetEngineState(kStateOk);  // the polls fire at the next step
+  ASSERT_TRUE(engine_.UsesPush());
+  engine_.OnTimerStep();
+  // Another client makes a folder.
+  EventPaths folder;
+  folder.path = L"\\made elsewhere";
+  folder.folder = true;
+  CommandManager().Send(catalogue::CreateDir(folder), GetCurrentThreadId(), RequestTick());
+  ASSERT_TRUE(PumpUntil(L"[resp] getVersionV2.")) << win::WideToUtf8(Log());
+  clock.Advance(5001);  // the version check follows the poll's news 5 s later
+  ASSERT_TRUE(PumpUntil(L"-> 3(CheckCloud)")) << win::WideToUtf8(Log());
+  EXPECT_GT(engine_.CloudVersion(), 0u);
+}
+
+TEST_F(EngineOnTestThread, AnExpiredTokenLeadsToANewSignIn) {
+  LogIn();
+  engine_.SetEngineState(kStateOk);
+  cs::FaultSpec fault;
+  fault.method = "File.getVersion";
+  fault.errnoValue = 2006;
+  ASSERT_TRUE(server_.SetFault(fault));
+  CommandManager().Send(catalogue::GetVersion(), GetCurrentThreadId(), RequestTick());
+  ASSERT_TRUE(PumpUntil(L"[resp] token expired... relogin")) << win::WideToUtf8(Log());
+  // Signed in again: the journal is open already, so the user details start a cloud check.
+  ASSERT_TRUE(PumpUntil(L"-> 1(logining)", 2)) << win::WideToUtf8(Log());
+  ASSERT_TRUE(PumpUntil(L"1(logining) -> 3(CheckCloud)")) << win::WideToUtf8(Log());
 }
 
 }  // namespace
