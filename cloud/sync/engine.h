@@ -18,9 +18,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/thread.h"
 #include "sync/journal.h"
+#include "sync/node_tree.h"
 #include "sync/sync_api.h"
 #include "sync/sync_event.h"
 #include "sync/callback.h"
@@ -171,6 +173,13 @@ class CLocalStoreMgr : public CMyThread {
   // Handler of the long poll's end (SYNCMSG_VERSION_REPLY with its sequence number).
   void OnVersionPollReply(WPARAM wParam, uint32_t sequence);
 
+  // ---- the cloud tree ----
+  // Starts a listing cycle: incremental from the stored tree, else a full listing first.
+  void ReqGetAllNodes();
+  NodeStorage& Nodes() { return nodes_; }
+  // The files of the last converted tree, for the cloud comparison.
+  const std::vector<SyncFileRecord>& CloudList() const { return cloudList_; }
+
   // ---- the journal's self-repair ----
   // Handler of the rebuild request: 0 the journal is corrupt, 1 it cannot be opened.
   void RebuildCorruptJournal(int reason);
@@ -213,6 +222,16 @@ class CLocalStoreMgr : public CMyThread {
   void OnHttpsTest(SyncCommand& command);
   void OnUserDetail(SyncCommand& command);
   void OnGetVersion(SyncCommand& command);
+  void OnGetBgsp(SyncCommand& command);
+  void OnGetGlobalNodes(SyncCommand& command);
+  void OnGetIncrGlobal(SyncCommand& command);
+  void UseNodeTree();
+
+  NodeStorage nodes_;
+  std::vector<SyncFileRecord> cloudList_;
+  // 0 while a cloud comparison runs and after a session reset, 1 once a comparison of a
+  // complete listing has run.
+  bool checkCloudWithDownloads_ = false;
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;

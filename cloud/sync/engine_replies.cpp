@@ -98,6 +98,9 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
       if (command->errorType == kErrOk) ++cloudVersion_;
       return;
     case kCmdHttpsTest: OnHttpsTest(*command); return;
+    case kCmdGetBgsp: OnGetBgsp(*command); return;
+    case kCmdGlobalNodes: OnGetGlobalNodes(*command); return;
+    case kCmdIncrGlobal: OnGetIncrGlobal(*command); return;
     default:
       engine::WriteSyncLog(0, L"[resp] %s dropped\r\n", FormatCommandError(*command).c_str());
       return;
@@ -207,6 +210,7 @@ void CLocalStoreMgr::OnUserDetail(SyncCommand& command) {
   } else {
     engine::WriteSyncLog(0, L"local ver:%u, server ver:%u, begin CompareCloud", journal_.GetVersion(), cloudVersion_);
     SetEngineState(kStateCheckCloud);
+    ReqGetAllNodes();
   }
   if (state_.load() == kStateOk && cloudVersion_ != journal_.GetVersion()) {
     engine::WriteSyncLog(0, L"DB update to ver:%u", cloudVersion_);

@@ -107,6 +107,8 @@ void CLocalStoreMgr::ResetSession() {
   protectCount_ = 0;
   loginTick_ = 0;
   notLoggedIn_.store(true);
+  nodes_.saveDue = true;
+  checkCloudWithDownloads_ = false;
   lastLoginIp_.clear();
   getConfigFailed_ = queryConfigFailed_ = false;
   usePush_ = true;
@@ -118,6 +120,9 @@ void CLocalStoreMgr::ResetSession() {
 
 void CLocalStoreMgr::ClearTransferQueues() {
   events_.clear();
+  // The next listing starts from the stored tree, and saves and converts it in any case.
+  nodes_.baseGsp.clear();
+  nodes_.saveDue = true;
   CommandManager().DropPoll();
   critical_ = {};
   normal_ = {};
@@ -215,8 +220,11 @@ void CLocalStoreMgr::ProcUserRequest(int32_t code) {
 bool CLocalStoreMgr::StartSync() {
   if (state_.load() != kStateLoginOk || Settings().SyncFolder().empty()) return false;
   SetEngineState(kStateCheckCloud);
+  nodes_.path = Settings().UserFolder(Settings().UserId()) + L"/nodes_page.dat";
+  events_.clear();
   engine::WriteSyncLog(0, L"local ver:%u, server ver:%u, begin CompareCloud\r\n", journal_.GetVersion(),
                        cloudVersion_);
+  ReqGetAllNodes();
   return true;
 }
 

@@ -128,6 +128,7 @@ class EngineOnTestThread : public ::testing::Test {
     account_ = server_.CreateAccount("10002", "pw");
     std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
     if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
+    ini += "[sync]\ngetallnodes_page=2\n";  // listings of several pages
     Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
     Settings().SetUser(L"10002", 0);
     Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
@@ -167,10 +168,10 @@ class EngineOnTestThread : public ::testing::Test {
     }
     return false;
   }
-  void LogIn() {
+  void LogIn(size_t occurrence = 1) {
     engine_.ResetSession();
     engine_.ProcUserRequest(kRequestLogin);
-    ASSERT_TRUE(PumpUntil(L"-> 2(login_ok)")) << win::WideToUtf8(Log());
+    ASSERT_TRUE(PumpUntil(L"-> 2(login_ok)", occurrence)) << win::WideToUtf8(Log());
   }
 
   cs::CloudServer server_;
@@ -208,6 +209,46 @@ TEST_F(EngineOnTestThread, AnExpiredTokenLeadsToANewSignIn) {
   // Signed in again: the journal is open already, so the user details start a cloud check.
   ASSERT_TRUE(PumpUntil(L"-> 1(logining)", 2)) << win::WideToUtf8(Log());
   ASSERT_TRUE(PumpUntil(L"1(logining) -> 3(CheckCloud)")) << win::WideToUtf8(Log());
+}
+
+
+size_t Count(const std::wstring& text, const std::wstring& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(EngineOnTestThread, StartingSyncListsTheTreeInFullOnceAndThenOnlyItsIncrements) {
+  LogIn();
+  for (const wchar_t* name : {L"\\one", L"\\two", L"\\three"}) {
+    EventPaths folder;
+    folder.path = name;
+    folder.folder = true;
+    CommandManager().Send(catalogue::CreateDir(folder), GetCurrentThreadId(), RequestTick());
+  }
+  ASSERT_TRUE(PumpUntil(L"dropped", 3)) << win::WideToUtf8(Log());  // the three folders are made
+  Settings().SetSyncPath(tree_.Path("box"));
+  engine_.ProcUserRequest(kRequestStartSync);
+  ASSERT_TRUE(PumpUntil(L"[NodeStorage] save gsp:")) << win::WideToUtf8(Log());
+  EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 1u);
+  EXPECT_GE(Count(Log(), L"[req] GetGlobalNodes"), 2u);  // pages of two nodes
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(Settings().UserFolder(L"10002") + L"/nodes_page.dat")));
+  std::vector<std::wstring> paths;
+  for (const SyncFileRecord& f : engine_.CloudList()) paths.push_back(f.serverPath);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"\\one", L"\\three", L"\\two"}));
+
+  // Signed out and in again with no tree in memory, as after a restart: the stored tree is
+  // read and only its increments are asked for.
+  engine_.ProcUserRequest(kRequestLogout);
+  engine_.Nodes() = NodeStorage{};
+  LogIn(2);
+  engine_.ProcUserRequest(kRequestStartSync);
+  ASSERT_TRUE(PumpUntil(L"nodes tree", 2)) << win::WideToUtf8(Log());
+  const std::wstring log = Log();
+  EXPECT_EQ(Count(log, L"[req] GetBgsp"), 1u);
+  EXPECT_EQ(Count(log, L"[NodeStorage] load gsp:"), 1u);
+  EXPECT_EQ(engine_.CloudList().size(), 3u);
 }
 
 }  // namespace
