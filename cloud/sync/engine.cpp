@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/sync_log.h"
+#include "sync/catalogue.h"
 #include "sync/cmd_mgr.h"
 #include "sync/settings.h"
 #include "win/message.h"
@@ -184,6 +185,12 @@ void CLocalStoreMgr::OnTimerStep() {
     RequestQueryConfig();
   }
   AutoCommitJournal();
+  // The level login, a few seconds into a new service day.
+  if (levelLoginDelay_ != 0 && levelLoginTick_ != 0 &&
+      static_cast<uint32_t>(GetTickCount() - levelLoginTick_) > levelLoginDelay_) {
+    levelLoginDelay_ = levelLoginTick_ = 0;
+    Send(catalogue::LevelLogin(StoredLogin()));
+  }
 }
 
 void CLocalStoreMgr::AutoCommitJournal() {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,14 @@ class CLocalStoreMgr : public CMyThread {
   // A finished command from the request engine; it dies with the pointer.
   void DispatchCommandReply(std::unique_ptr<SyncCommand> command);
   void ApplyUserSpace(const UserDetailRecord& detail);
+  // A server time (Unix seconds) of a reply: the first of a new service day lets the client
+  // sign in (callback 108) and arms the level login.
+  void OnServerTime(int64_t serverTime);
+  // Level, tasks and (once) the devices, when the client shows a signed-in account.
+  void RequestAccountExtras();
+  // The service's day of a server time: "%d-%d-%d" in UTC+8.
+  static std::wstring ServiceDate(int64_t serverTime);
+  int64_t TotalSpace() const { return totalSpace_; }
   int64_t MaxFileSize() const { return maxFileSize_; }
   int64_t UsedSpace() const { return usedSpace_; }
   uint32_t CloudVersion() const { return cloudVersion_; }
@@ -222,6 +231,25 @@ class CLocalStoreMgr : public CMyThread {
   void OnHttpsTest(SyncCommand& command);
   void OnUserDetail(SyncCommand& command);
   void OnGetVersion(SyncCommand& command);
+  // Account and share replies, device list and task information; false for other commands.
+  bool DispatchAccountReply(SyncCommand& command);
+  void OnLevelInfo(SyncCommand& command);
+  void OnSignIn(SyncCommand& command);
+  void OnSmsReply(SyncCommand& command);
+  void OnTaskReward(SyncCommand& command);
+  void OnActivate(SyncCommand& command);
+  void OnShareCreate(SyncCommand& command);
+  void OnShareCancel(SyncCommand& command);
+  void OnSharePassword(SyncCommand& command);
+  void OnSendLink(SyncCommand& command);
+  void OnUserDevices(SyncCommand& command);
+  void OnTaskInfo(SyncCommand& command);
+  void Send(SendRequest request);
+  // Level, experience and next-level experience of the account.
+  int32_t level_ = 0, experience_ = 0, nextExperience_ = 0;
+  bool activated_ = false, hasMobileDevice_ = false, devicesAsked_ = false;
+  std::map<std::wstring, std::wstring> serverDates_;  // the service's days seen ("%d-%d-%d")
+  uint32_t levelLoginDelay_ = 0, levelLoginTick_ = 0;
   void OnGetBgsp(SyncCommand& command);
   void OnGetGlobalNodes(SyncCommand& command);
   void OnGetIncrGlobal(SyncCommand& command);

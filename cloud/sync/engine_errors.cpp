@@ -162,6 +162,10 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& record) const {
   record.freeSize = totalSpace_ > usedSpace_ ? totalSpace_ - usedSpace_ : 0;
   record.usedPercent = totalSpace_ > 0 ? static_cast<float>(usedSpace_) * 100.0f / static_cast<float>(totalSpace_) : 0;
   record.maxFileSize = maxFileSize_;
+  record.activated = activated_ ? 1 : 0;
+  record.level = level_;
+  record.experience = experience_;
+  record.nextLevelExperience = nextExperience_;
   return 1;
 }
 

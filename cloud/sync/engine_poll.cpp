@@ -36,11 +36,11 @@ void CLocalStoreMgr::PollVersionTimers() {
     }
   } else if (Due(now, lastVersionTick_, versionInterval_)) {
     lastVersionTick_ = 0;
-    CommandManager().Send(catalogue::GetVersion(), thread, RequestTick());
+    Send(catalogue::GetVersion());
   }
   if (Due(now, afterPushTick_, afterPushDelay_)) {
     afterPushTick_ = 0;
-    CommandManager().Send(catalogue::GetVersion(), thread, RequestTick());
+    Send(catalogue::GetVersion());
   }
 }
 
@@ -76,6 +76,7 @@ void CLocalStoreMgr::OnVersionPollReply(WPARAM wParam, uint32_t sequence) {
       engine::WriteSyncLog(0, L"[resp] getVersionV2.\r\n");
       plainVersionSucceeded_ = false;
       pollFailures_ = 0;
+      OnServerTime(serverTime);
       afterPushTick_ = now;  // one File.getVersion 5 s later reads the new version
       break;
     case kPollNothingNew:
@@ -99,7 +100,7 @@ void CLocalStoreMgr::OnVersionPollReply(WPARAM wParam, uint32_t sequence) {
       } else {
         pushCheckTick_ = now + RandomSteps(59);
         if (pollFailures_ % kPollFailuresPerPlainCheck == 0)
-          manager.Send(catalogue::GetVersion(), Engine().threadId.load(), RequestTick());
+          Send(catalogue::GetVersion());
       }
       ++pollFailures_;
       break;

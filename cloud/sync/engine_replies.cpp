@@ -36,10 +36,6 @@ bool RunsWhileStopped(int32_t type) {
 
 std::wstring Triple(const AddressTriple& t) { return t.a.empty() ? L"" : t.a + L"," + t.b + L"," + t.c; }
 
-void Send(SendRequest request) {
-  CommandManager().Send(std::move(request), Engine().threadId.load(), RequestTick());
-}
-
 }  // namespace
 
 void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) {
@@ -102,6 +98,7 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
     case kCmdGlobalNodes: OnGetGlobalNodes(*command); return;
     case kCmdIncrGlobal: OnGetIncrGlobal(*command); return;
     default:
+      if (DispatchAccountReply(*command)) return;
       engine::WriteSyncLog(0, L"[resp] %s dropped\r\n", FormatCommandError(*command).c_str());
       return;
   }
@@ -216,6 +213,7 @@ void CLocalStoreMgr::OnUserDetail(SyncCommand& command) {
     engine::WriteSyncLog(0, L"DB update to ver:%u", cloudVersion_);
     journal_.SetVersion(cloudVersion_);
   }
+  RequestAccountExtras();
 }
 
 void CLocalStoreMgr::OnGetVersion(SyncCommand& command) {
@@ -244,6 +242,7 @@ void CLocalStoreMgr::OnGetVersion(SyncCommand& command) {
         usePush_ = false;
       }
     }
+    OnServerTime(version->serverTime);
   }
   if (usePush_) pushCheckTick_ = GetTickCount();
 }

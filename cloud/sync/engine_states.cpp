@@ -23,10 +23,6 @@ void CancelAllTasks() {
   if (IHttpLibrary* library = CommandManager().LibraryA()) library->SetIntOption("cancel_all_task", 1);
 }
 
-void Send(SendRequest request) {
-  CommandManager().Send(std::move(request), Engine().threadId.load(), RequestTick());
-}
-
 }  // namespace
 
 const wchar_t* EngineStateName(int32_t state) {
@@ -83,6 +79,7 @@ int CLocalStoreMgr::SetEngineState(int32_t next) {
       // The version polls fire at the next step.
       lastVersionTick_ = GetTickCount();
       pushCheckTick_ = 1;
+      if (serverDates_.empty()) RequestAccountExtras();
       engine::WriteSyncLog(0, L"--------- sync finish ----------\r\n");
       break;
     case kStateStop:
@@ -110,6 +107,8 @@ void CLocalStoreMgr::ResetSession() {
   nodes_.saveDue = true;
   checkCloudWithDownloads_ = false;
   lastLoginIp_.clear();
+  serverDates_.clear();
+  activated_ = false;
   getConfigFailed_ = queryConfigFailed_ = false;
   usePush_ = true;
   gotVersion_ = false;

@@ -32,10 +32,6 @@ uint32_t RequestedCount(const SyncCommand& command) {
   return count > 0 ? static_cast<uint32_t>(count) : PageSize();
 }
 
-void Send(SendRequest request) {
-  CommandManager().Send(std::move(request), Engine().threadId.load(), RequestTick());
-}
-
 }  // namespace
 
 void CLocalStoreMgr::ReqGetAllNodes() {

@@ -19,15 +19,15 @@ struct SyncRecordJournalFields {
     row.name = record.name;
     row.isFolder = record.type;
   }
-  static void FromRow(const engine::JournalRow& row, SyncFileRecord& record) {
-    record.serverPath = row.serverPath;
+  static void FromRow(engine::JournalRow row, SyncFileRecord& record) {
+    record.serverPath = std::move(row.serverPath);
     record.size = static_cast<int64_t>(row.size);
     record.createTime = row.ctime;
     record.modifyTime = row.mtime;
     record.attributes = row.attr;
     record.version = row.ver;
-    record.contentHash = row.hash;
-    record.name = row.name;
+    record.contentHash = std::move(row.hash);
+    record.name = std::move(row.name);
     record.type = row.isFolder;
   }
 };

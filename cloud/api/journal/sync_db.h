@@ -18,15 +18,15 @@ struct CloudNodeJournalFields {
     row.name = node.name;
     row.isFolder = node.isFolder;
   }
-  static void FromRow(const engine::JournalRow& row, CloudNode& node) {
-    node.serverPath = row.serverPath;
+  static void FromRow(engine::JournalRow row, CloudNode& node) {
+    node.serverPath = std::move(row.serverPath);
     node.size = row.size;
     node.ctime = row.ctime;
     node.mtime = row.mtime;
     node.attr = row.attr;
     node.ver = row.ver;
-    node.hash = row.hash;
-    node.name = row.name;
+    node.hash = std::move(row.hash);
+    node.name = std::move(row.name);
     node.isFolder = row.isFolder;
   }
 };

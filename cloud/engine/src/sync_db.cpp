@@ -35,16 +35,32 @@ void LogB(const CppSQLite3Exception& e, const char* sql) {
   WriteSyncLog(0, L"%s ---- %s", e.WideMessage(), win::Utf8ToWide(sql));
 }
 
-void ReadRow(const CppSQLite3Query& q, JournalRow& row) {
-  row.serverPath = win::Utf8ToWide(q.TextOf("server_path"));
-  row.name = win::Utf8ToWide(q.TextOf("name"));
-  row.ver = static_cast<uint32_t>(q.Int64Of("local_ver", 0));
-  row.hash = win::Utf8ToWide(q.TextOf("local_fj_hash"));
-  row.size = static_cast<uint64_t>(q.Int64Of("local_size", 0));
-  row.mtime = static_cast<uint32_t>(q.Int64Of("local_mtime", 0));
-  row.ctime = static_cast<uint32_t>(q.Int64Of("local_ctime", 0));
-  row.isFolder = static_cast<int32_t>(q.Int64Of("local_dir", 0));
-  row.attr = static_cast<uint32_t>(std::strtoul(q.TextOf("local_attrs", "0").c_str(), nullptr, 10));
+// The columns a row is read from, looked up once per query.
+struct RowColumns {
+  explicit RowColumns(const CppSQLite3Query& q)
+      : serverPath(q.ColumnIndex("server_path")),
+        name(q.ColumnIndex("name")),
+        ver(q.ColumnIndex("local_ver")),
+        hash(q.ColumnIndex("local_fj_hash")),
+        size(q.ColumnIndex("local_size")),
+        mtime(q.ColumnIndex("local_mtime")),
+        ctime(q.ColumnIndex("local_ctime")),
+        dir(q.ColumnIndex("local_dir")),
+        attrs(q.ColumnIndex("local_attrs")) {}
+  int serverPath, name, ver, hash, size, mtime, ctime, dir, attrs;
+};
+
+void ReadRow(const CppSQLite3Query& q, const RowColumns& c, JournalRow& row) {
+  row.serverPath = win::Utf8ToWide(q.TextAt(c.serverPath));
+  row.name = win::Utf8ToWide(q.TextAt(c.name));
+  row.ver = static_cast<uint32_t>(q.Int64At(c.ver, 0));
+  row.hash = win::Utf8ToWide(q.TextAt(c.hash));
+  row.size = static_cast<uint64_t>(q.Int64At(c.size, 0));
+  row.mtime = static_cast<uint32_t>(q.Int64At(c.mtime, 0));
+  row.ctime = static_cast<uint32_t>(q.Int64At(c.ctime, 0));
+  row.isFolder = static_cast<int32_t>(q.Int64At(c.dir, 0));
+  // Attributes are stored as text; a number written by another build reads the same.
+  row.attr = static_cast<uint32_t>(q.Int64At(c.attrs, 0));
 }
 
 // Whether a failure while opening an existing journal means its file is beyond use. No
@@ -282,7 +298,7 @@ bool CSyncDB::ReadFirstRow(const char* sql, const std::string& value, JournalRow
     statement.Bind(1, value);
     CppSQLite3Query query = statement.Query();
     if (query.AtEnd()) return false;
-    ReadRow(query, row);
+    ReadRow(query, RowColumns(query), row);
     return true;
   } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
@@ -334,14 +350,16 @@ int CSyncDB::DeleteEntry(const std::wstring& serverPath) {
   return 0;
 }
 
-int CSyncDB::ForEachRow(const std::function<void(const std::wstring& key, const JournalRow& row)>& visit) {
+int CSyncDB::ForEachRow(const std::function<void(std::wstring&& key, JournalRow&& row)>& visit) {
   const char* sql = "select * from file_journal;";
   try {
     CppSQLite3Query query = db_.RunQuery(sql);
+    const RowColumns columns(query);
     for (; !query.AtEnd(); query.NextRow()) {
       JournalRow row;
-      ReadRow(query, row);
-      visit(FoldAscii(row.serverPath), row);
+      ReadRow(query, columns, row);
+      std::wstring key = FoldAscii(row.serverPath);
+      visit(std::move(key), std::move(row));
     }
     return 1;
   } catch (const CppSQLite3Exception& e) {

@@ -109,7 +109,7 @@ TEST(SharedJournal, NoDatabaseIsRebuiltAndACorruptTableReportsToTheEngine) {
   ASSERT_EQ(db.Open(file.wstring()), 1);  // the schema and `global` are sound
   ASSERT_EQ(db.GetVersion(), 0u);
   std::map<std::wstring, int> seen;
-  EXPECT_EQ(db.ForEachRow([&](const std::wstring& key, const JournalRow&) { seen[key] = 1; }), 0);
+  EXPECT_EQ(db.ForEachRow([&](std::wstring&& key, JournalRow&&) { seen[key] = 1; }), 0);
   EXPECT_EQ(errors.codes, std::vector<int>{11});
 }
 

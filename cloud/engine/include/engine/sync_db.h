@@ -13,9 +13,12 @@
 // the nine journal columns (`JournalRow`), and `Fields` only copies fields.
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sqlite_db.h"
@@ -77,8 +80,8 @@ class CSyncDB {
   void SaveRow(const JournalRow& row);
   int DeleteEntry(const std::wstring& serverPath);
   // Every row in table order with its key, the server path with ASCII letters folded to lower
-  // case; 1, or 0 when reading failed part way.
-  int ForEachRow(const std::function<void(const std::wstring& key, const JournalRow& row)>& visit);
+  // case, both handed over to keep; 1, or 0 when reading failed part way.
+  int ForEachRow(const std::function<void(std::wstring&& key, JournalRow&& row)>& visit);
   // The paths below a folder (case of ASCII letters ignored), never the folder itself; every
   // path for an empty prefix.
   void ListPaths(std::vector<std::wstring>& paths, const std::wstring& prefix);
@@ -132,11 +135,22 @@ class JournalOf : public CSyncDB {
   // key replaces the earlier. On a failure the map keeps the rows read so far.
   int LoadAllEntries(std::map<std::wstring, Record>& entries) {
     entries.clear();
-    return ForEachRow([&entries](const std::wstring& key, const JournalRow& row) {
+    // Rows come in table order: sorted first, the map is built from its end without a search
+    // per row.
+    std::vector<std::pair<std::wstring, Record>> rows;
+    const int result = ForEachRow([&rows](std::wstring&& key, JournalRow&& row) {
       Record record{};
-      Fields::FromRow(row, record);
-      entries.insert_or_assign(key, std::move(record));
+      Fields::FromRow(std::move(row), record);
+      rows.emplace_back(std::move(key), std::move(record));
     });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, record] : rows) {
+      if (!entries.empty() && std::prev(entries.end())->first == key)
+        std::prev(entries.end())->second = std::move(record);  // a later row of the same key wins
+      else
+        entries.emplace_hint(entries.end(), std::move(key), std::move(record));
+    }
+    return result;
   }
 };
 
