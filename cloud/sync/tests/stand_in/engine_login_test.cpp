@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -249,6 +251,107 @@ TEST_F(EngineOnTestThread, StartingSyncListsTheTreeInFullOnceAndThenOnlyItsIncre
   EXPECT_EQ(Count(log, L"[req] GetBgsp"), 1u);
   EXPECT_EQ(Count(log, L"[NodeStorage] load gsp:"), 1u);
   EXPECT_EQ(engine_.CloudList().size(), 3u);
+}
+
+
+// The bytes of the last callback of each code.
+class LastRecords {
+ public:
+  static int Receive(void* self, int32_t code, int32_t size, const void* data) {
+    auto* me = static_cast<LastRecords*>(self);
+    const auto* p = static_cast<const uint8_t*>(data);
+    me->last[code] = p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>{};
+    ++me->count[code];
+    return 1;
+  }
+  template <class Record>
+  Record Get(int32_t code) const {
+    Record record{};
+    auto it = last.find(code);
+    if (it != last.end()) std::memcpy(&record, it->second.data(), std::min(it->second.size(), sizeof record));
+    return record;
+  }
+  std::map<int32_t, std::vector<uint8_t>> last;
+  std::map<int32_t, int> count;
+};
+
+TEST_F(EngineOnTestThread, AccountAndShareRequestsAreAnsweredWithTheirCallbacks) {
+  LogIn();
+  LastRecords client;
+  Settings().SetCallback(&LastRecords::Receive, &client);
+  const DWORD me = GetCurrentThreadId();
+  auto send = [&](SendRequest request) { return CommandManager().Send(std::move(request), me, RequestTick()); };
+  auto waitFor = [&](int32_t code, int times) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    MSG msg;
+    while (client.count[code] < times && std::chrono::steady_clock::now() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return client.count[code] >= times;
+  };
+
+  // A reward task adds its space once; the second claim is answered as done, without space.
+  const int64_t total = engine_.TotalSpace();
+  send(catalogue::TaskReward(L"t1", L"", StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_TASK_REWARD, 1)) << win::WideToUtf8(Log());
+  auto reward = client.Get<TaskRewardReply>(SYNCCB_TASK_REWARD);
+  EXPECT_EQ(reward.errorType, 0);
+  EXPECT_EQ(TextOf(reward.taskId), L"t1");
+  EXPECT_EQ(reward.reward, 1073741824);
+  EXPECT_EQ(engine_.TotalSpace(), total + 1073741824);
+  EXPECT_EQ(client.Get<SyncStatusRecord>(SYNCCB_STATUS).totalSize, total + 1073741824);
+  send(catalogue::TaskReward(L"t1", L"", StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_TASK_REWARD, 2));
+  reward = client.Get<TaskRewardReply>(SYNCCB_TASK_REWARD);
+  EXPECT_EQ(reward.errorType, 0);
+  EXPECT_EQ(reward.errorNo, 23005);
+  EXPECT_EQ(reward.reward, 0);
+  EXPECT_EQ(engine_.TotalSpace(), total + 1073741824);
+
+  send(catalogue::SignIn());
+  ASSERT_TRUE(waitFor(SYNCCB_SIGN_IN, 1));
+  EXPECT_GT(client.Get<SignInReply>(SYNCCB_SIGN_IN).award, 0);
+  send(catalogue::SignIn());  // signed in today already: success without award
+  ASSERT_TRUE(waitFor(SYNCCB_SIGN_IN, 2));
+  EXPECT_EQ(client.Get<SignInReply>(SYNCCB_SIGN_IN).errorType, 0);
+  EXPECT_EQ(client.Get<SignInReply>(SYNCCB_SIGN_IN).award, 0);
+
+  send(catalogue::SendSms(L"", L"1"));  // no number: the service refuses
+  ASSERT_TRUE(waitFor(SYNCCB_SMS, 1));
+  EXPECT_NE(client.Get<SmsReply>(SYNCCB_SMS).errorType, 0);
+
+  EventPaths folder;
+  folder.path = L"\\shared";
+  folder.folder = true;
+  send(catalogue::CreateDir(folder));
+  ASSERT_TRUE(PumpUntil(L"dropped")) << win::WideToUtf8(Log());
+  const uint32_t created = send(catalogue::CreateShare({L"\\shared"}, StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_SHARE_CREATED, 1));
+  const auto share = client.Get<ShareCreateReply>(SYNCCB_SHARE_CREATED);
+  EXPECT_EQ(share.tag, static_cast<int32_t>(created));
+  ASSERT_EQ(share.errorType, 0) << win::WideToUtf8(Log());
+  const std::wstring shortUrl = TextOf(share.shortUrl);
+  ASSERT_FALSE(shortUrl.empty());
+  EXPECT_TRUE(TextOf(share.password).empty());
+
+  send(catalogue::SetSharePassword(shortUrl, true, StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_SHARE_PASSWORD, 1));
+  EXPECT_EQ(client.Get<SharePasswordReply>(SYNCCB_SHARE_PASSWORD).errorType, 0);
+  EXPECT_EQ(TextOf(client.Get<SharePasswordReply>(SYNCCB_SHARE_PASSWORD).shortUrl), shortUrl);
+
+  ShareLinkRequest link;
+  link.url = shortUrl;
+  link.recipients = {L"someone@example.com"};
+  send(catalogue::SendShareLink(link, StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_LINK_SENT, 1));
+  EXPECT_EQ(client.Get<SendLinkReply>(SYNCCB_LINK_SENT).errorType, 0) << win::WideToUtf8(Log());
+
+  send(catalogue::CancelShare(shortUrl, StoredLogin()));
+  ASSERT_TRUE(waitFor(SYNCCB_SHARE_CANCELLED, 1));
+  EXPECT_EQ(client.Get<ShareCancelReply>(SYNCCB_SHARE_CANCELLED).errorType, 0);
+  EXPECT_EQ(TextOf(client.Get<ShareCancelReply>(SYNCCB_SHARE_CANCELLED).shortUrl), shortUrl);
+  Settings().SetCallback(nullptr, nullptr);
 }
 
 }  // namespace
