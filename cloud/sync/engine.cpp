@@ -185,6 +185,7 @@ void CLocalStoreMgr::OnTimerStep() {
     RequestQueryConfig();
   }
   AutoCommitJournal();
+  SendStatusTick();
   // The level login, a few seconds into a new service day.
   if (levelLoginDelay_ != 0 && levelLoginTick_ != 0 &&
       static_cast<uint32_t>(GetTickCount() - levelLoginTick_) > levelLoginDelay_) {

@@ -155,6 +155,8 @@ class CLocalStoreMgr : public CMyThread {
   void ReportSyncError(int32_t type, int32_t code, const std::wstring& text);
   int FillStatusRecord(SyncStatusRecord& record) const;
   int NotifyStatus();
+  // While a sync pass runs, the status record (callback 103) once a second.
+  void SendStatusTick();
   const SyncErrorRecord& CriticalError() const { return critical_; }
   const SyncErrorRecord& NormalError() const { return normal_; }
 
@@ -250,6 +252,7 @@ class CLocalStoreMgr : public CMyThread {
   bool activated_ = false, hasMobileDevice_ = false, devicesAsked_ = false;
   std::map<std::wstring, std::wstring> serverDates_;  // the service's days seen ("%d-%d-%d")
   uint32_t levelLoginDelay_ = 0, levelLoginTick_ = 0;
+  uint32_t statusTickMs_ = 1000, statusTick_ = 0;
   void OnGetBgsp(SyncCommand& command);
   void OnGetGlobalNodes(SyncCommand& command);
   void OnGetIncrGlobal(SyncCommand& command);

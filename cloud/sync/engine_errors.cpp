@@ -175,6 +175,17 @@ int CLocalStoreMgr::NotifyStatus() {
   return Settings().NotifySyncClient(SYNCCB_STATUS, sizeof record, &record);
 }
 
+void CLocalStoreMgr::SendStatusTick() {
+  const int32_t state = state_.load();
+  if (state != kStateCheckCloud && state != kStateCheckOffline && state != kStateMonitor) return;
+  if (statusTick_ == 0 || static_cast<uint32_t>(GetTickCount() - statusTick_) <= statusTickMs_) return;
+  statusTick_ = 0;
+  SyncStatusRecord record{};
+  FillStatusRecord(record);
+  statusTick_ = GetTickCount();
+  Settings().NotifySyncClient(SYNCCB_STATUS_TICK, sizeof record, &record);
+}
+
 void CLocalStoreMgr::RebuildCorruptJournal(int reason) {
   if (reason != 0 && reason != 1) return;
   const wchar_t* failed = L"[DB corrupt] ReBuild failed\r\n";

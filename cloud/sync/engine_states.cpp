@@ -96,6 +96,7 @@ void CLocalStoreMgr::ResetSession() {
   state_.store(kStateWaitLogin);
   previousState_.store(kStateWaitLogin);
   stateEntryTick_ = GetTickCount();
+  statusTick_ = GetTickCount();
   critical_ = {};
   normal_ = {};
   firstCriticalTick_ = 0;

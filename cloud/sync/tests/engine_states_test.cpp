@@ -12,6 +12,7 @@
 #include "sync/sync_api.h"
 #include "sync_temp.h"
 #include "win/text.h"
+#include "win/time.h"
 
 using namespace skysync;
 using skysync::testing::TempTree;
@@ -198,6 +199,22 @@ TEST_F(EngineStates, ACorruptJournalIsRebuiltOnceIn12Hours) {
   engine_.RebuildCorruptJournal(1);
   EXPECT_TRUE(Logged(L"[DB corrupt] open DB failed"));
   EXPECT_EQ(engine_.CriticalError().type, kErrorJournal);
+}
+
+TEST_F(EngineStates, ASyncPassReportsItsStatusOnceASecond) {
+  win::ManualClock clock(100000);
+  engine_.ResetSession();
+  engine_.SetEngineState(kStateCheckCloud);
+  for (int i = 0; i < 30; ++i) {  // three seconds of timer steps
+    clock.Advance(100);
+    engine_.SendStatusTick();
+  }
+  EXPECT_EQ(Calls(SYNCCB_STATUS_TICK).size(), 2u);  // after more than 1000 ms, twice
+  EXPECT_EQ(Calls(SYNCCB_STATUS_TICK).back().Status().publicState, 3);
+  engine_.SetEngineState(kStateOk);
+  clock.Advance(5000);
+  engine_.SendStatusTick();
+  EXPECT_EQ(Calls(SYNCCB_STATUS_TICK).size(), 2u);
 }
 
 }  // namespace

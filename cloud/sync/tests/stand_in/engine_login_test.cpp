@@ -354,4 +354,31 @@ TEST_F(EngineOnTestThread, AccountAndShareRequestsAreAnsweredWithTheirCallbacks)
   Settings().SetCallback(nullptr, nullptr);
 }
 
+TEST_F(EngineOnTestThread, AnUnknownStoredPositionForcesOneFullListing) {
+  LogIn();
+  EventPaths folder;
+  folder.path = L"\\kept";
+  folder.folder = true;
+  CommandManager().Send(catalogue::CreateDir(folder), GetCurrentThreadId(), RequestTick());
+  ASSERT_TRUE(PumpUntil(L"dropped")) << win::WideToUtf8(Log());
+  Settings().SetSyncPath(tree_.Path("box"));
+  engine_.ProcUserRequest(kRequestStartSync);
+  ASSERT_TRUE(PumpUntil(L"[NodeStorage] save gsp:")) << win::WideToUtf8(Log());
+
+  cs::FaultSpec fault;
+  fault.method = "Incr.getIncrGlobal";
+  fault.errnoValue = 3203;
+  fault.count = 2;
+  ASSERT_TRUE(server_.SetFault(fault));
+  engine_.ReqGetAllNodes();  // from the stored position, which the service no longer knows
+  ASSERT_TRUE(PumpUntil(L"[req] GetBgsp", 2)) << win::WideToUtf8(Log());
+  // The full listing's own incremental step meets the second fault: reported, not relisted.
+  ASSERT_TRUE(PumpUntil(L"[req] GetIncrGlobal", 3)) << win::WideToUtf8(Log());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (engine_.CriticalError().type == 0 && std::chrono::steady_clock::now() < until) PumpUntil(L"", 1);
+  EXPECT_EQ(engine_.CriticalError().type, kErrorLogin);
+  EXPECT_EQ(engine_.CriticalError().code, 3203);
+  EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 2u);
+}
+
 }  // namespace
