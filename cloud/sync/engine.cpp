@@ -25,26 +25,23 @@ bool Elapsed(uint32_t now, uint32_t start, uint32_t interval) {
 CLocalStoreMgr::CLocalStoreMgr() {
   journal_.SetOptions(engine::JournalOptions{.onJournalError = OnJournalError});
   selectDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // Signalled until the first start-sync request resets it: long work ends at once before.
-  stopEvent_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 CLocalStoreMgr::~CLocalStoreMgr() {
   Stop();
   EngineLink& link = Engine();
-  if (link.stopEvent == stopEvent_) {
+  if (link.stopEvent == stopEvent_.Handle()) {
     link.stopEvent = nullptr;
     link.publicState = nullptr;
   }
   if (link.selectDoneEvent == selectDoneEvent_) link.selectDoneEvent = nullptr;
   journal_.Close();
-  if (stopEvent_) CloseHandle(stopEvent_);
   if (selectDoneEvent_) CloseHandle(selectDoneEvent_);
 }
 
 int CLocalStoreMgr::Start() {
   EngineLink& link = Engine();
-  link.stopEvent = stopEvent_;
+  link.stopEvent = stopEvent_.Handle();
   link.selectDoneEvent = selectDoneEvent_;
   link.publicState = [this] { return GetPublicEngineState(); };
   const int started = CMyThread::Start();
@@ -219,20 +216,10 @@ void CLocalStoreMgr::AutoCommitJournal() {
   }
 }
 
-bool CLocalStoreMgr::IsStopEvent() const {
-  if (!stopEvent_) {
-    engine::WriteSyncLog(0, L"IsStopEvent failed");
-    return true;
-  }
-  return WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
-}
+bool CLocalStoreMgr::IsStopEvent() const { return stopEvent_.IsSet(); }
 
-void CLocalStoreMgr::SetStopEvent() {
-  if (stopEvent_) SetEvent(stopEvent_);
-}
+void CLocalStoreMgr::SetStopEvent() { stopEvent_.Set(); }
 
-void CLocalStoreMgr::ResetStopEvent() {
-  if (stopEvent_) ResetEvent(stopEvent_);
-}
+void CLocalStoreMgr::ResetStopEvent() { stopEvent_.Reset(); }
 
 }  // namespace skysync

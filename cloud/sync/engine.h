@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "engine/thread.h"
 #include "sync/journal.h"
 #include "sync/node_tree.h"
@@ -49,8 +50,7 @@ enum SyncEngineState : int32_t {
   kStateStop = 7,
 };
 
-// Name of a state for the log; empty for a value that is none.
-const wchar_t* EngineStateName(int32_t state);
+using engine::EngineStateName;
 
 enum UserRequestCode : int32_t {
   kRequestLogin = 0,
@@ -266,7 +266,7 @@ class CLocalStoreMgr : public CMyThread {
   SyncJournal journal_;
   SyncEventQueue events_;
   MonitorBuffer monitor_;
-  HANDLE stopEvent_ = nullptr;        // manual reset; signalled until syncing starts
+  engine::StopEvent stopEvent_{true};  // signalled until syncing starts
   HANDLE selectDoneEvent_ = nullptr;  // manual reset; set after every select-sync message
   uint64_t timerDue_ = 0;             // tick of the next timer message; 0 before the loop
   bool timerRunning_ = false;

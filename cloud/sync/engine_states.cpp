@@ -25,20 +25,6 @@ void CancelAllTasks() {
 
 }  // namespace
 
-const wchar_t* EngineStateName(int32_t state) {
-  switch (state) {
-    case kStateWaitLogin: return L"wait_login";
-    case kStateLogining: return L"logining";
-    case kStateLoginOk: return L"login_ok";
-    case kStateCheckCloud: return L"CheckCloud";
-    case kStateCheckOffline: return L"CheckOffline";
-    case kStateMonitor: return L"monitor";
-    case kStateOk: return L"ok";
-    case kStateStop: return L"stop";
-    default: return L"";
-  }
-}
-
 int32_t CLocalStoreMgr::GetPublicEngineState() const {
   switch (state_.load()) {
     case kStateWaitLogin: return notLoggedIn_.load() ? 2 : 0;
