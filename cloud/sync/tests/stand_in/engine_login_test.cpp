@@ -381,4 +381,55 @@ TEST_F(EngineOnTestThread, AnUnknownStoredPositionForcesOneFullListing) {
   EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 2u);
 }
 
+TEST_F(EngineOnTestThread, TheServicesFaultsBecomeTheUsersTextsAndTheFirstCriticalOnePopsUpOnce) {
+  LogIn();
+  LastRecords client;
+  Settings().SetCallback(&LastRecords::Receive, &client);
+  const DWORD me = GetCurrentThreadId();
+  auto pumpWhile = [&](const std::function<bool()>& waiting) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    MSG msg;
+    while (waiting() && std::chrono::steady_clock::now() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+
+  // A server failure of a single request fills only the normal record.
+  cs::FaultSpec busy;
+  busy.method = "File.getVersion";
+  busy.httpStatus = 502;
+  busy.count = 10;  // the library tries again before it gives up
+  ASSERT_TRUE(server_.SetFault(busy));
+  CommandManager().Send(catalogue::GetVersion(), me, RequestTick());
+  pumpWhile([&] { return engine_.NormalError().type == 0; });
+  EXPECT_EQ(engine_.NormalError().text, L"服务不可用(502) 重试中");
+  EXPECT_EQ(client.count[SYNCCB_NOTICE], 0);
+  ASSERT_TRUE(server_.ClearFaults());
+
+  // A message of the service is critical: the first pops up, the second only shows.
+  cs::FaultSpec message;
+  message.method = "User.getUserDetail";
+  message.errnoValue = 9999;
+  message.errmsg = "service in maintenance";
+  message.count = 2;
+  ASSERT_TRUE(server_.SetFault(message));
+  CommandManager().Send(catalogue::GetUserDetail(false), me, RequestTick());
+  pumpWhile([&] { return engine_.CriticalError().type == 0; });
+  EXPECT_EQ(engine_.CriticalError().type, kErrorServerMessage);
+  EXPECT_EQ(engine_.CriticalError().text, L"service in maintenance");
+  ASSERT_EQ(client.count[SYNCCB_NOTICE], 1);
+  const std::vector<uint8_t>& bytes = client.last[SYNCCB_NOTICE];
+  std::wstring notice;
+  for (size_t i = 0; i + 1 < bytes.size() && (bytes[i] | bytes[i + 1]); i += 2)
+    notice += static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+  EXPECT_EQ(notice, L"同步失败\r\nservice in maintenance");
+  const int statuses = client.count[SYNCCB_STATUS];
+  CommandManager().Send(catalogue::GetUserDetail(false), me, RequestTick());
+  pumpWhile([&] { return client.count[SYNCCB_STATUS] == statuses; });
+  EXPECT_EQ(client.count[SYNCCB_NOTICE], 1);
+  EXPECT_EQ(client.Get<SyncStatusRecord>(SYNCCB_STATUS).publicState, 7);
+  Settings().SetCallback(nullptr, nullptr);
+}
+
 }  // namespace
