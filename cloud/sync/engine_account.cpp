@@ -42,6 +42,19 @@ int32_t Tag(const SyncCommand& command) { return static_cast<int32_t>(command.se
 
 std::wstring Param(const SyncCommand& command, const wchar_t* name) { return command.plan().params.GetParam(name); }
 
+// The head of a share record: request tag, error type and code, and on failure the server's
+// message (199 characters) and the log line.
+template <class Record>
+bool FillShareHead(Record& record, const SyncCommand& command, const wchar_t* failedLine) {
+  record.tag = Tag(command);
+  record.errorType = command.errorType;
+  record.errorNo = command.errorCode;
+  if (command.errorType == kErrOk) return true;
+  PutText(record.errorText, Cut(command.errorMessage, 199));
+  engine::WriteSyncLog(0, failedLine, command.errorCode);
+  return false;
+}
+
 }  // namespace
 
 bool CLocalStoreMgr::DispatchAccountReply(SyncCommand& command) {
@@ -158,14 +171,8 @@ void CLocalStoreMgr::OnActivate(SyncCommand& command) {
 
 void CLocalStoreMgr::OnShareCreate(SyncCommand& command) {
   ShareCreateReply record{};
-  record.tag = Tag(command);
-  record.errorType = command.errorType;
-  record.errorNo = command.errorCode;
   auto* share = ReplyOf<ShareLinkRecord>(command);
-  if (command.errorType != kErrOk || !share) {
-    PutText(record.errorText, Cut(command.errorMessage, 199));
-    engine::WriteSyncLog(0, L"[resp] share create failed %d\r\n", command.errorCode);
-  } else {
+  if (FillShareHead(record, command, L"[resp] share create failed %d\r\n") && share) {
     PutText(record.name, share->name);
     PutText(record.url, share->url);
     PutText(record.shortUrl, share->shortUrl);
@@ -179,33 +186,20 @@ void CLocalStoreMgr::OnShareCreate(SyncCommand& command) {
 
 void CLocalStoreMgr::OnShareCancel(SyncCommand& command) {
   ShareCancelReply record{};
-  record.tag = Tag(command);
-  record.errorType = command.errorType;
-  record.errorNo = command.errorCode;
   std::wstring link = Param(command, L"shorturl");
   if (link.empty()) link = Param(command, L"path");
   PutText(record.shortUrl, link);
-  if (command.errorType != kErrOk) {
-    PutText(record.errorText, Cut(command.errorMessage, 199));
-    engine::WriteSyncLog(0, L"[resp] share cancel failed %d\r\n", command.errorCode);
-  } else {
+  if (FillShareHead(record, command, L"[resp] share cancel failed %d\r\n"))
     engine::WriteSyncLog(0, L"[resp] share cancel ok: %s\r\n", link.c_str());
-  }
   Answer(SYNCCB_SHARE_CANCELLED, record);
 }
 
 void CLocalStoreMgr::OnSharePassword(SyncCommand& command) {
   SharePasswordReply record{};
-  record.tag = Tag(command);
-  record.errorType = command.errorType;
-  record.errorNo = command.errorCode;
   const std::wstring link = Param(command, L"shorturl");
   PutText(record.shortUrl, link);
   auto* password = ReplyOf<SharePasswordRecord>(command);
-  if (command.errorType != kErrOk) {
-    PutText(record.errorText, Cut(command.errorMessage, 199));
-    engine::WriteSyncLog(0, L"[resp] share password failed %d\r\n", command.errorCode);
-  } else {
+  if (FillShareHead(record, command, L"[resp] share password failed %d\r\n")) {
     const std::wstring text = password ? password->password : L"";
     PutText(record.password, text);
     engine::WriteSyncLog(0, L"[resp] share password enable(%d) %s\r\n", text.empty() ? 0 : 1, link.c_str());

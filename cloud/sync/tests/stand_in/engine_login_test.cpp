@@ -19,6 +19,7 @@
 #include "sync/settings.h"
 #include "sync/sync_api.h"
 #include "../sync_temp.h"
+#include "stand_in_account.h"
 #include "win/error.h"
 #include "win/folders.h"
 #include "win/message.h"
@@ -71,15 +72,7 @@ class EngineLoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.running());
-    account_ = server_.CreateAccount("10001", "pw");
-    std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
-    if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
-    Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
-    Settings().SetUser(L"10001", 0);
-    Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
-    Settings().version = "1.0";
-    Settings().deviceId = "dev1";
-    Settings().deviceName = L"pc";
+    account_ = skysync::testing::UseStandInAccount(server_, tree_, "10001");
     Settings().SetCallback(&ClientCallbacks::Receive, &client_);
     engine::SyncLog().Close();
     engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, false, false);
@@ -127,16 +120,8 @@ class EngineOnTestThread : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.running());
-    account_ = server_.CreateAccount("10002", "pw");
-    std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
-    if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
-    ini += "[sync]\ngetallnodes_page=2\n";  // listings of several pages
-    Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
-    Settings().SetUser(L"10002", 0);
-    Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
-    Settings().version = "1.0";
-    Settings().deviceId = "dev1";
-    Settings().deviceName = L"pc";
+    // Listings of several pages.
+    account_ = skysync::testing::UseStandInAccount(server_, tree_, "10002", "[sync]\ngetallnodes_page=2\n");
     engine::SyncLog().Close();
     engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, false, false);
     MSG msg;
