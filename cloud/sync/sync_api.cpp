@@ -41,9 +41,6 @@ void CopyOutA(char* buffer, size_t size, const std::string& text) {
   buffer[n] = 0;
 }
 
-// "rtick": the tick count plus a random number, so that two requests never look alike.
-uint32_t RequestTick() { return GetTickCount() + static_cast<uint32_t>(std::rand()); }
-
 BOOL Post(UINT message, WPARAM wParam, LPARAM lParam) {
   return PostThreadMessageW(Engine().threadId.load(), message, wParam, lParam);
 }
@@ -57,6 +54,8 @@ wchar_t* HeapPath(const wchar_t* path) {
 }
 
 }  // namespace
+
+uint32_t RequestTick() { return GetTickCount() + static_cast<uint32_t>(std::rand()); }
 
 EngineLink& Engine() {
   static EngineLink* link = new EngineLink();  // lives until the library unloads
@@ -99,9 +98,9 @@ int StartCommand(SendRequest request) {
   return static_cast<int>(manager.Send(std::move(request), Engine().threadId.load(), RequestTick()));
 }
 
-std::string StoredLogin() { return win::WideToAnsi(Settings().LoginText()); }
-
 }  // namespace
+
+std::string StoredLogin() { return win::WideToAnsi(Settings().LoginText()); }
 
 CSync::CSync(const std::wstring& mode, const SettingsPaths& paths) {
   CSyncSettings& settings = Settings();

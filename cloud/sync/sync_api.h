@@ -83,6 +83,12 @@ struct EngineLink {
 
 EngineLink& Engine();
 
+// "rtick" of a request: the tick count plus a random number, so that two requests never look
+// alike.
+uint32_t RequestTick();
+// The stored credential text of the settings in ANSI, as the requests carry it.
+std::string StoredLogin();
+
 // The journal's failure hook: a corrupt database (11) or one that cannot be opened (14)
 // stops the engine's long loops and asks the engine thread to rebuild the journal
 // (SYNCMSG_DB_REBUILD, wParam 0 for 11 and 1 for 14). Other codes are ignored.

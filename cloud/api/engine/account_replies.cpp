@@ -298,7 +298,7 @@ void CLocalStoreMgr::ProtectServerWait() {
   engine::WriteSyncLog(0, L"[resp] ProtectServer wait %d s\r\n", 60);
   for (int i = 0; i < 60; ++i) {
     if (IsStopEvent()) break;
-    WaitForSingleObject(stopEvent_, 1000);
+    WaitForSingleObject(stopEvent_.Handle(), 1000);
   }
   protectWaitCount_ = 0;
 }

@@ -13,20 +13,6 @@
 
 namespace skyapi {
 
-const wchar_t* EngineStateName(uint32_t state) {
-  switch (state) {
-    case kStateWaitLogin: return L"wait_login";
-    case kStateLogining: return L"logining";
-    case kStateLoginOk: return L"login_ok";
-    case kStateCheckCloud: return L"CheckCloud";
-    case kStateCheckOffline: return L"CheckOffline";
-    case kStateMonitor: return L"monitor";
-    case kStateOk: return L"ok";
-    case kStateStop: return L"stop";
-    default: return L"";
-  }
-}
-
 CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
     : env_(env),
       settings_(settings),
@@ -43,7 +29,6 @@ CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
                                info ? info->errorText : std::wstring());
   });
   uploadRate_.SetWindow(5);
-  stopEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ResetEngineData();
 }
 
@@ -60,8 +45,6 @@ CLocalStoreMgr::~CLocalStoreMgr() {
         m.id == SYNCMSG_FIND_DUPLICATES || m.id == SYNCMSG_FIND_DUPLICATES_AGAIN)
       delete reinterpret_cast<std::wstring*>(m.lParam);
   }
-  if (stopEvent_) CloseHandle(stopEvent_);
-  stopEvent_ = nullptr;
 }
 
 // ---- worker and queue ----
@@ -91,21 +74,11 @@ void CLocalStoreMgr::PostEngineMessage(uint32_t id, uintptr_t wParam, intptr_t l
 
 bool CLocalStoreMgr::PopEngineMessage(EngineMessage& message) { return queue_.Pop(message); }
 
-bool CLocalStoreMgr::IsStopEvent() {
-  if (!stopEvent_) {
-    engine::WriteSyncLog(0, L"IsStopEvent failed");
-    return true;
-  }
-  return WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0;
-}
+bool CLocalStoreMgr::IsStopEvent() { return stopEvent_.IsSet(); }
 
-void CLocalStoreMgr::SetStopEvent() {
-  if (stopEvent_) SetEvent(stopEvent_);
-}
+void CLocalStoreMgr::SetStopEvent() { stopEvent_.Set(); }
 
-void CLocalStoreMgr::ResetStopEvent() {
-  if (stopEvent_) ResetEvent(stopEvent_);
-}
+void CLocalStoreMgr::ResetStopEvent() { stopEvent_.Reset(); }
 
 uint32_t CLocalStoreMgr::GetDisplayStatus() const {
   static const uint32_t kDisplay[] = {2, 0, 1, 3, 4, 4, 5, 6};

@@ -14,6 +14,7 @@
 
 #include "engine/client_api.h"
 #include "engine/disk_perf.h"
+#include "engine/engine_state.h"
 #include "engine/cloud_node.h"
 #include "engine/engine_parts.h"
 #include "engine/engine_queue.h"
@@ -43,7 +44,7 @@ enum SyncEngineState : uint32_t {
   kStateOk = 6,
   kStateStop = 7,
 };
-const wchar_t* EngineStateName(uint32_t state);
+using engine::EngineStateName;
 
 enum UserRequestCode : uint32_t {
   kRequestLogin = 0,
@@ -309,7 +310,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   ProgressTracker trackers_[4];
   SpeedWindow uploadWindow_, downloadWindow_;
   engine::RateMeter uploadRate_;
-  HANDLE stopEvent_ = nullptr;
+  engine::StopEvent stopEvent_{false};
   uint32_t finishCounters_[3] = {};
   uint32_t lastPassFiles_ = 0;
   uint32_t passFiles_ = 0;

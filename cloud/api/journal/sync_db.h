@@ -1,77 +1,41 @@
-// The local journal "filecache.db": for every item known to be in sync, the server-side
-// properties it had then, plus the version of the cloud tree that the journal reflects.
-// Every operation catches the database errors itself, logs them and answers a failure value.
+// skyapi's journal: the shared journal "filecache.db" (engine/sync_db.h) read and written
+// through the engine's CloudNode.
 #pragma once
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "engine/cloud_node.h"
-#include "engine/sqlite_db.h"
+#include "engine/sync_db.h"
 
 namespace skyapi {
 
-class CSyncDB {
- public:
-  enum TableKind : int { kTableGlobal = 0, kTableJournal = 1 };
-
-  CSyncDB() = default;
-  CSyncDB(const CSyncDB&) = delete;
-  CSyncDB& operator=(const CSyncDB&) = delete;
-  virtual ~CSyncDB();
-
-  // Opens (or creates) the journal; a file that cannot be opened or read is replaced by a
-  // new empty journal. 1, or the result of CreateDB.
-  int Open(const std::wstring& path);
-  void Close();
-  int CreateDB();
-  int BuildTable(int kind);
-  void LoadGlobal();
-
-  bool IsOpen() const { return db_.IsOpen(); }
-  bool WasOpened() const { return opened_; }
-  const std::wstring& Path() const { return path_; }
-  uint32_t GetVersion() const { return version_; }
-  void SetVersion(uint32_t version);
-  bool InTransaction() const { return inTransaction_; }
-  void BeginTransaction();
-  int CommitTransaction();
-
-  uint64_t GetTotalSize();
-  bool GetEntry(const std::wstring& serverPath, CloudNode& node);
-  bool FindByHash(const std::wstring& hash, CloudNode& node);
-  void SaveEntry(const CloudNode& node);
-  int DeleteEntry(const std::wstring& serverPath);
-  // Keys are the server paths with ASCII letters folded to lower case.
-  int LoadAllEntries(std::map<std::wstring, CloudNode>& entries);
-  void ListPaths(std::vector<std::wstring>& paths, const std::wstring& prefix);
-
-  // The row key of a path: MD5 of its UTF-8 form with ASCII letters folded to lower case.
-  static std::wstring PathHash(const std::wstring& serverPath);
-
- private:
-  void ReadGlobal();  // raises the database error
-  // The first row of a statement with one bound value.
-  bool ReadFirstRow(const char* sql, const std::string& value, CloudNode& node);
-
-  engine::CppSQLite3DB db_;
-  std::wstring path_;
-  uint32_t version_ = 0;
-  bool opened_ = false;
-  bool inTransaction_ = false;
-  uint32_t beginTick_ = 0;
+struct CloudNodeJournalFields {
+  static void ToRow(const CloudNode& node, engine::JournalRow& row) {
+    row.serverPath = node.serverPath;
+    row.size = node.size;
+    row.ctime = node.ctime;
+    row.mtime = node.mtime;
+    row.attr = node.attr;
+    row.ver = node.ver;
+    row.hash = node.hash;
+    row.name = node.name;
+    row.isFolder = node.isFolder;
+  }
+  static void FromRow(engine::JournalRow row, CloudNode& node) {
+    node.serverPath = std::move(row.serverPath);
+    node.size = row.size;
+    node.ctime = row.ctime;
+    node.mtime = row.mtime;
+    node.attr = row.attr;
+    node.ver = row.ver;
+    node.hash = std::move(row.hash);
+    node.name = std::move(row.name);
+    node.isFolder = row.isFolder;
+  }
 };
 
-// The periodic save of the journal: commits and begins anew once more than the interval
-// (seconds; 0 switches it off) has passed since the last save.
-class JournalAutoSave {
+class CSyncDB : public engine::JournalOf<CloudNode, CloudNodeJournalFields> {
  public:
-  void Step(CSyncDB& journal, uint32_t intervalSeconds);
-
- private:
-  bool started_ = false;
-  uint32_t lastTick_ = 0;
+  using JournalOf::JournalOf;
 };
+
+using engine::JournalAutoSave;
 
 }  // namespace skyapi

@@ -1,5 +1,7 @@
 #include "tree/cloud_tree.h"
 
+#include "engine/node_tree.h"
+
 #include <atomic>
 #include <memory>
 
@@ -173,10 +175,7 @@ void CloudTree::OnIncrGlobal(CmdContext& context) {
     return;
   }
   if (!reply) return;
-  for (auto& [nid, node] : reply->nodes) {
-    auto it = incremental_.find(nid);
-    if (it == incremental_.end() || it->second.nv <= node.nv) incremental_[nid] = node;
-  }
+  engine::MergeNewerNodes(incremental_, reply->nodes, [](const CloudNode& n) { return n.nv; });
   if (pageCounter_ == 0) firstVersion_ = reply->ver;
   entryCount_ += reply->retnum;
   const uint32_t count = RequestCount(context);
@@ -185,13 +184,9 @@ void CloudTree::OnIncrGlobal(CmdContext& context) {
     ReqIncrGlobal(host_.Commands(), reply->gsp, reply->spnid, count);
     return;
   }
-  for (auto& [nid, node] : incremental_) {
-    if (node.status == 0) {
-      nodes_[nid] = node;
-    } else if (nodes_.erase(nid)) {
-      engine::WriteSyncLog(0, L"Incr delete:%d name:%s", node.status, node.name);
-    }
-  }
+  engine::ApplyNodeChanges(
+      nodes_, incremental_, [](const CloudNode& n) { return n.status; },
+      [](const CloudNode& n) -> const std::wstring& { return n.name; });
   if (firstVersion_ != reply->ver) engine::WriteSyncLog(0, L"version update incr %d -> %d\r\n", firstVersion_, reply->ver);
   bgsp_ = reply->gsp;
   host_.OnTreeReady(nodes_);

@@ -1,38 +1,64 @@
-// The cloud tree on disk: "nodes_page.dat" holds a 28-byte header (valid mark, random
-// value and tick of the save, page count, storage point) and "nodes_page.dat.N" the pages
-// of node lines, each a record file whose caller values tie it to that save.
+// skyapi's node pages: the shared store "nodes_page.dat" (engine/node_page_store.h) written
+// and read through the engine's CloudNode.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
+#include "engine/node_page_store.h"
 #include "request/node_replies.h"
 
 namespace skyapi {
 
-struct NodeStoreHeader {
-  uint32_t valid = 1;
-  uint32_t reserved = 0;
-  uint32_t random = 0;
-  uint32_t tick = 0;
-  uint32_t pageCount = 1;
-  int64_t point = 0;
+using engine::DeleteNodePages;
+using engine::IsNodeStoreCurrent;
+using engine::kNodeHeaderSize;
+using engine::kNodeLineUnits;
+using engine::kNodePageUnits;
+using engine::NodeStoreHeader;
+using engine::ReadNodeStoreHeader;
+
+struct CloudNodeLineFields {
+  static void ToLine(const CloudNode& node, engine::NodeLine& line) {
+    line.nid = node.nid;
+    line.pid = node.pid;
+    line.name = node.name;
+    line.folder = node.isFolder;
+    line.size = static_cast<int64_t>(node.size);
+    line.status = node.status;
+    line.ctime = node.ctime;
+    line.mtime = node.mtime;
+    line.attr = node.attr;
+    line.hash = node.hash;
+    line.ver = node.ver;
+    line.nv = node.nv;
+  }
+  static void FromLine(engine::NodeLine&& line, CloudNode& node) {
+    node.nid = std::move(line.nid);
+    node.pid = std::move(line.pid);
+    node.name = std::move(line.name);
+    node.isFolder = line.folder;
+    node.size = static_cast<uint64_t>(line.size);
+    node.status = line.status;
+    node.ctime = line.ctime;
+    node.mtime = line.mtime;
+    node.attr = line.attr;
+    node.hash = std::move(line.hash);
+    node.ver = line.ver;
+    node.nv = line.nv;
+  }
 };
+using CloudNodePages = engine::NodePages<NodeMap, CloudNodeLineFields>;
 
-constexpr size_t kNodeHeaderSize = 28;
-constexpr size_t kNodePageUnits = 524288;
-constexpr size_t kNodeLineUnits = 8192;
-
-// One node line ("nid|pid|name|folder|size|status|ctime|mtime|attr|hash|ver|nv\n"), cut to
-// 8191 characters.
-std::wstring FormatNodeLine(const CloudNode& node);
-bool ReadNodeStoreHeader(const std::wstring& basePath, NodeStoreHeader& header);
-bool IsNodeStoreCurrent(const std::wstring& basePath, int64_t point);
-// Deletes the header file, then the pages in order up to the first one that is missing.
-void DeleteNodePages(const std::wstring& basePath);
-bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const std::wstring& basePath);
-bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText);
-// As LoadNodePages; a store that cannot be read is emptied and deleted.
-bool LoadNodeStore(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText);
+inline std::wstring FormatNodeLine(const CloudNode& node) {
+  engine::NodeLine line;
+  CloudNodeLineFields::ToLine(node, line);
+  return engine::FormatNodeLine(line);
+}
+inline bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const std::wstring& basePath) {
+  return CloudNodePages::Save(pointText, nodes, basePath);
+}
+inline bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
+  return CloudNodePages::Load(basePath, nodes, pointText);
+}
+inline bool LoadNodeStore(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
+  return CloudNodePages::LoadStore(basePath, nodes, pointText);
+}
 
 }  // namespace skyapi

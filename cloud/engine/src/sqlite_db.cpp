@@ -139,6 +139,20 @@ std::string CppSQLite3Query::TextOf(const char* name, const char* nullValue) con
   return value ? value : nullValue;
 }
 
+const char* CppSQLite3Query::TextAt(int column) const {
+  const char* value = ValueOf(column);
+  return value ? value : "";
+}
+
+int64_t CppSQLite3Query::Int64At(int column, int64_t nullValue) const {
+  CheckStatement();
+  if (column < 0 || column >= columns_) Raise(CPPSQLITE_ERROR, "Invalid field index requested");
+  if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return nullValue;
+  if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER) return sqlite3_column_int64(statement_, column);
+  const char* value = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  return value ? ParseInt64(value) : nullValue;
+}
+
 void CppSQLite3Query::NextRow() {
   CheckStatement();
   const int rc = sqlite3_step(statement_);

@@ -43,6 +43,7 @@ enum Errno : int {
   kErrDownloadTicket = 5001,
   kErrShareUnknown = 5101,
   kErrSafeKey = 6001,
+  kErrRewardTaken = 23005,
   kErrSignedToday = 27002,
 };
 

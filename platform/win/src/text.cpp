@@ -78,6 +78,13 @@ std::wstring Utf8ToWideImpl(std::string_view text, bool& invalid) {
   invalid = false;
   size_t i = 0;
   while (i < text.size()) {
+    // Plain ASCII needs no decoding: most paths and hashes are.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out += static_cast<wchar_t>(byte);
+      ++i;
+      continue;
+    }
     char32_t c;
     if (!DecodeUtf8(text, i, c)) {
       invalid = true;

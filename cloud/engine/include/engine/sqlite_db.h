@@ -51,6 +51,9 @@ class CppSQLite3Query {
   const char* ValueOf(const char* name) const { return ValueOf(ColumnIndex(name)); }
   int64_t Int64Of(const char* name, int64_t nullValue) const;
   std::string TextOf(const char* name, const char* nullValue = "") const;
+  // By column index, for loops over many rows: the text ("" for NULL) and the number.
+  const char* TextAt(int column) const;
+  int64_t Int64At(int column, int64_t nullValue) const;
   void NextRow();
   void Release();
 

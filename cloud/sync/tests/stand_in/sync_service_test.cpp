@@ -14,6 +14,7 @@
 #include "sync/settings.h"
 #include "sync/sync_api.h"
 #include "../sync_temp.h"
+#include "stand_in_account.h"
 #include "win/folders.h"
 #include "win/message.h"
 #include "win/sync.h"
@@ -48,16 +49,8 @@ class SyncServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.running());
-    account_ = server_.CreateAccount("10001", "pw");
+    account_ = skysync::testing::UseStandInAccount(server_, tree_, "10001");
     ASSERT_FALSE(account_.qid.empty());
-    std::string ini = "[server]\nlogin=" + server_.hostPort() + "\napi=" + server_.hostPort() + "\n";
-    if (!server_.signSecret().empty()) ini += "sign_salt=" + server_.signSecret() + "\n";
-    Settings().Init(L"2", {tree_.Write("prog/sync.ini", ini), tree_.Path("appdata")});
-    Settings().SetUser(L"10001", 0);
-    Settings().SetLoginText(win::Utf8ToWide(account_.LoginText()));
-    Settings().version = "1.0";
-    Settings().deviceId = "dev1";
-    Settings().deviceName = L"pc";
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread stands in for the engine thread
     ASSERT_TRUE(manager_.Bind(win::ProgramDir() + L"/.."));

@@ -1,4 +1,4 @@
-#include "tree/node_page_store.h"
+#include "engine/node_page_store.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,11 +6,11 @@
 
 #include "engine/file_system.h"
 #include "engine/record_file.h"
-#include "transfer/record_text.h"
+#include "engine/record_text.h"
 #include "win/text.h"
 #include "win/time.h"
 
-namespace skyapi {
+namespace engine {
 
 namespace {
 
@@ -27,12 +27,12 @@ uint32_t GetU32(const unsigned char* at) {
 
 }  // namespace
 
-std::wstring FormatNodeLine(const CloudNode& node) {
+std::wstring FormatNodeLine(const NodeLine& node) {
   std::wstring name = node.name;
   for (wchar_t& c : name)
     if (c == L'|' || c == L'\n') c = L' ';
   std::wstring line = node.nid + L"|" + node.pid + L"|" + name +
-                      FormatText(L"|%d|%I64d|%d|%u|%u|%u|%s|%u|%I64d\n", node.isFolder, static_cast<long long>(node.size),
+                      FormatText(L"|%d|%I64d|%d|%u|%u|%u|%s|%u|%I64d\n", node.folder, static_cast<long long>(node.size),
                           node.status, node.ctime, node.mtime, node.attr, node.hash.c_str(), node.ver,
                           static_cast<long long>(node.nv));
   if (line.size() > kNodeLineUnits - 1) line.resize(kNodeLineUnits - 1);
@@ -58,16 +58,17 @@ bool IsNodeStoreCurrent(const std::wstring& basePath, int64_t point) {
   NodeStoreHeader header;
   if (!ReadNodeStoreHeader(basePath, header) || header.point != point) return false;
   for (uint32_t page = 1; page <= header.pageCount; ++page)
-    if (!engine::PathExists(PagePath(basePath, page))) return false;
+    if (!PathExists(PagePath(basePath, page))) return false;
   return true;
 }
 
 void DeleteNodePages(const std::wstring& basePath) {
-  engine::RemoveFile(basePath);
-  for (uint32_t page = 1; engine::PathExists(PagePath(basePath, page)); ++page) engine::RemoveFile(PagePath(basePath, page));
+  RemoveFile(basePath);
+  for (uint32_t page = 1; PathExists(PagePath(basePath, page)); ++page) RemoveFile(PagePath(basePath, page));
 }
 
-bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const std::wstring& basePath) {
+bool SaveNodeLines(const std::wstring& pointText, const std::function<bool(NodeLine&)>& next,
+                   const std::wstring& basePath, NodeSaveOptions options) {
   const int64_t point = pointText.empty() ? 0 : std::wcstoll(pointText.c_str(), nullptr, 10);
   const uint32_t random = static_cast<uint32_t>(std::rand());
   const uint32_t tick = GetTickCount();
@@ -77,24 +78,29 @@ bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const st
   uint32_t page = 0;
   std::wstring text;
   text.reserve(532480);
-  auto it = nodes.begin();
+  NodeLine line;
+  bool more = next(line);
   for (;;) {
-    while (it != nodes.end() && text.size() <= kNodePageUnits) {
-      text += FormatNodeLine(it->second);
-      ++it;
+    while (more && text.size() <= kNodePageUnits) {
+      text += FormatNodeLine(line);
+      more = next(line);
     }
     ++page;
     const std::string bytes = win::WideToUtf16Le(text);
     // The record writer takes no empty payload: an empty page holds two zero units, which
     // reads back as a line without fields.
+    if (bytes.empty() && !options.storeEmptyTree) {
+      DeleteNodePages(basePath);
+      return false;
+    }
     const std::string payload = bytes.empty() ? std::string(4, '\0') : bytes;
-    if (engine::WriteArchiveFile(PagePath(basePath, page).c_str(), payload.data(), static_cast<int>(payload.size()),
+    if (WriteArchiveFile(PagePath(basePath, page).c_str(), payload.data(), static_cast<int>(payload.size()),
                                  random, tick, low, high) != 1) {
       DeleteNodePages(basePath);
       return false;
     }
     text.clear();
-    if (it == nodes.end()) break;
+    if (!more) break;
   }
   unsigned char header[kNodeHeaderSize] = {};
   PutU32(header, 1);
@@ -103,14 +109,14 @@ bool SaveNodePages(const std::wstring& pointText, const NodeMap& nodes, const st
   PutU32(header + 16, page);
   PutU32(header + 20, low);
   PutU32(header + 24, high);
-  if (engine::WriteArchiveFile(basePath.c_str(), header, static_cast<int>(kNodeHeaderSize), 0, 0, 0, 0) != 1) {
+  if (WriteArchiveFile(basePath.c_str(), header, static_cast<int>(kNodeHeaderSize), 0, 0, 0, 0) != 1) {
     DeleteNodePages(basePath);
     return false;
   }
   return true;
 }
 
-bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
+bool LoadNodeLines(const std::wstring& basePath, const std::function<void(NodeLine&&)>& add, std::wstring& pointText) {
   NodeStoreHeader header;
   if (!ReadNodeStoreHeader(basePath, header)) return false;
   const DWORD low = static_cast<DWORD>(static_cast<uint64_t>(header.point));
@@ -124,12 +130,12 @@ bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& p
     for (const std::wstring& line : SplitFields(text, L'\n', SIZE_MAX)) {
       const std::vector<std::wstring> f = SplitFields(line, L'|', 16);
       if (f.size() != 12) continue;
-      CloudNode node;
+      NodeLine node;
       node.nid = f[0];
       node.pid = f[1];
       node.name = f[2];
-      node.isFolder = static_cast<int>(std::wcstol(f[3].c_str(), nullptr, 10));
-      node.size = static_cast<uint64_t>(std::wcstoll(f[4].c_str(), nullptr, 10));
+      node.folder = static_cast<int32_t>(std::wcstol(f[3].c_str(), nullptr, 10));
+      node.size = std::wcstoll(f[4].c_str(), nullptr, 10);
       node.status = static_cast<int>(std::wcstol(f[5].c_str(), nullptr, 10));
       node.ctime = static_cast<uint32_t>(std::wcstoul(f[6].c_str(), nullptr, 10));
       node.mtime = static_cast<uint32_t>(std::wcstoul(f[7].c_str(), nullptr, 10));
@@ -137,20 +143,11 @@ bool LoadNodePages(const std::wstring& basePath, NodeMap& nodes, std::wstring& p
       node.hash = f[9];
       node.ver = static_cast<uint32_t>(std::wcstoul(f[10].c_str(), nullptr, 10));
       node.nv = std::wcstoll(f[11].c_str(), nullptr, 10);
-      nodes[node.nid] = std::move(node);
+      add(std::move(node));
     }
   }
   pointText = std::to_wstring(header.point);
   return true;
 }
 
-bool LoadNodeStore(const std::wstring& basePath, NodeMap& nodes, std::wstring& pointText) {
-  const bool ok = LoadNodePages(basePath, nodes, pointText);
-  if (!ok) {
-    nodes.clear();
-    DeleteNodePages(basePath);
-  }
-  return ok;
-}
-
-}  // namespace skyapi
+}  // namespace engine

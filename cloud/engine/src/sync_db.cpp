@@ -1,4 +1,6 @@
-#include "journal/sync_db.h"
+#include "engine/sync_db.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,7 @@
 #include "win/text.h"
 #include "win/time.h"
 
-namespace skyapi {
+namespace engine {
 
 namespace {
 
@@ -23,32 +25,57 @@ constexpr const char kCreateJournal[] =
     "INTEGER);CREATE INDEX idx_path  ON file_journal (path_hash);CREATE INDEX idx_hash  ON file_journal "
     "(local_fj_hash);";
 
-std::wstring FoldAscii(std::wstring text) {
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
-  return text;
-}
-
 // Log form A: the error, then the statement on its own line.
-void LogA(const engine::CppSQLite3Exception& e, const char* sql) {
-  engine::WriteSyncLog(0, L"%s \r\nSQL: %s", e.WideMessage(), win::Utf8ToWide(sql));
+void LogA(const CppSQLite3Exception& e, const char* sql) {
+  WriteSyncLog(0, L"%s \r\nSQL: %s", e.WideMessage(), win::Utf8ToWide(sql));
 }
 
 // Log form B: the error and the statement on one line.
-void LogB(const engine::CppSQLite3Exception& e, const char* sql) {
-  engine::WriteSyncLog(0, L"%s ---- %s", e.WideMessage(), win::Utf8ToWide(sql));
+void LogB(const CppSQLite3Exception& e, const char* sql) {
+  WriteSyncLog(0, L"%s ---- %s", e.WideMessage(), win::Utf8ToWide(sql));
 }
 
-void ReadRow(const engine::CppSQLite3Query& q, CloudNode& node) {
-  node.serverPath = win::Utf8ToWide(q.TextOf("server_path"));
-  node.name = win::Utf8ToWide(q.TextOf("name"));
-  node.ver = static_cast<uint32_t>(q.Int64Of("local_ver", 0));
-  node.hash = win::Utf8ToWide(q.TextOf("local_fj_hash"));
-  node.size = static_cast<uint64_t>(q.Int64Of("local_size", 0));
-  node.mtime = static_cast<uint32_t>(q.Int64Of("local_mtime", 0));
-  node.ctime = static_cast<uint32_t>(q.Int64Of("local_ctime", 0));
-  node.isFolder = static_cast<int>(q.Int64Of("local_dir", 0));
-  node.attr = static_cast<uint32_t>(std::strtoul(q.TextOf("local_attrs", "0").c_str(), nullptr, 10));
+// The columns a row is read from, looked up once per query.
+struct RowColumns {
+  explicit RowColumns(const CppSQLite3Query& q)
+      : serverPath(q.ColumnIndex("server_path")),
+        name(q.ColumnIndex("name")),
+        ver(q.ColumnIndex("local_ver")),
+        hash(q.ColumnIndex("local_fj_hash")),
+        size(q.ColumnIndex("local_size")),
+        mtime(q.ColumnIndex("local_mtime")),
+        ctime(q.ColumnIndex("local_ctime")),
+        dir(q.ColumnIndex("local_dir")),
+        attrs(q.ColumnIndex("local_attrs")) {}
+  int serverPath, name, ver, hash, size, mtime, ctime, dir, attrs;
+};
+
+void ReadRow(const CppSQLite3Query& q, const RowColumns& c, JournalRow& row) {
+  row.serverPath = win::Utf8ToWide(q.TextAt(c.serverPath));
+  row.name = win::Utf8ToWide(q.TextAt(c.name));
+  row.ver = static_cast<uint32_t>(q.Int64At(c.ver, 0));
+  row.hash = win::Utf8ToWide(q.TextAt(c.hash));
+  row.size = static_cast<uint64_t>(q.Int64At(c.size, 0));
+  row.mtime = static_cast<uint32_t>(q.Int64At(c.mtime, 0));
+  row.ctime = static_cast<uint32_t>(q.Int64At(c.ctime, 0));
+  row.isFolder = static_cast<int32_t>(q.Int64At(c.dir, 0));
+  // Attributes are stored as text; a number written by another build reads the same.
+  row.attr = static_cast<uint32_t>(q.Int64At(c.attrs, 0));
+}
+
+// Whether a failure while opening an existing journal means its file is beyond use. No
+// database or a corrupt one, and tables whose columns are not the journal's, are rebuilt;
+// everything else (busy, locked, cannot open, no access, I/O) is passing or not ours to
+// delete.
+bool FileIsBeyondUse(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:  // "no such column": a table of another shape
+      return true;
+    default:
+      return code == CPPSQLITE_ERROR;  // the wrapper found no column of that name
+  }
 }
 
 }  // namespace
@@ -57,37 +84,69 @@ CSyncDB::~CSyncDB() { Close(); }
 
 std::wstring CSyncDB::PathHash(const std::wstring& serverPath) {
   const std::string bytes = win::WideToUtf8(FoldAscii(serverPath));
-  return engine::HashBuffer(bytes.data(), bytes.size(), engine::kHashMd5);
+  return HashBuffer(bytes.data(), bytes.size(), kHashMd5);
+}
+
+std::wstring CSyncDB::FoldAscii(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+  return text;
+}
+
+void CSyncDB::ReportError(int code) {
+  if (!options_.onJournalError) return;
+  // A file overwritten under a running engine reads as "not a database": corrupt as well.
+  const int primary = code & 0xff;
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) options_.onJournalError(SQLITE_CORRUPT);
+  if (primary == SQLITE_CANTOPEN) options_.onJournalError(SQLITE_CANTOPEN);
 }
 
 int CSyncDB::Open(const std::wstring& path) {
   path_ = path;
   Close();
   opened_ = true;
-  bool good = false;
+  switch (OpenExisting()) {
+    case OpenFault::kNone:
+      return 1;
+    case OpenFault::kRebuild:
+      return CreateDB();
+    case OpenFault::kLeave:
+      break;
+  }
+  Close();
+  return 0;
+}
+
+CSyncDB::OpenFault CSyncDB::OpenExisting() {
+  // A new journal may be the first file of the user's folder.
+  if (!PathExists(path_)) CreateDirectoryTree(path_, false);
   try {
+    db_.SetBusyWait(options_.busyWaitMs);
     db_.OpenFile(win::WideToUtf8(path_));
+  } catch (const CppSQLite3Exception& e) {
+    WriteSyncLog(0, L"[db] open : %s", e.WideMessage());
+    return OpenFault::kLeave;
+  }
+  try {
     db_.RunStatement("PRAGMA journal_mode=WAL;");
-    good = true;
     if (!db_.HasTable("global")) {
-      good = BuildTable(kTableGlobal) == 1;
+      if (BuildTable(kTableGlobal) != 1) return OpenFault::kLeave;
     } else {
-      // A global table that cannot be read counts as a damaged file.
       ReadGlobal();
     }
-    if (good && !db_.HasTable("file_journal")) good = BuildTable(kTableJournal) == 1;
+    if (!db_.HasTable("file_journal") && BuildTable(kTableJournal) != 1) return OpenFault::kLeave;
     // Tables of another shape are as unusable as a damaged file.
-    if (good) {
-      db_.Prepare("select name, value from global limit 0;");
-      db_.Prepare(
-          "select server_path, path_hash, name, local_ver, local_fj_hash, local_size, local_mtime, local_ctime, "
-          "local_dir, local_attrs from file_journal limit 0;");
-    }
+    db_.Prepare("select name, value from global limit 0;");
+    db_.Prepare(
+        "select server_path, path_hash, name, local_ver, local_fj_hash, local_size, local_mtime, local_ctime, "
+        "local_dir, local_attrs from file_journal limit 0;");
+    return OpenFault::kNone;
+  } catch (const CppSQLite3Exception& e) {
+    WriteSyncLog(0, L"[db] open : %s", e.WideMessage());
+    return FileIsBeyondUse(e.Code()) ? OpenFault::kRebuild : OpenFault::kLeave;
   } catch (...) {
-    good = false;
+    return OpenFault::kLeave;
   }
-  if (!good) return CreateDB();
-  return 1;
 }
 
 void CSyncDB::Close() {
@@ -101,13 +160,15 @@ int CSyncDB::CreateDB() {
   Close();
   version_ = 0;
   // Only the journal's own files are replaced; nothing else in the folder is touched.
-  for (const wchar_t* suffix : {L"", L"-wal", L"-shm", L"-journal"}) engine::RemoveFile(path_ + suffix);
-  engine::CreateDirectoryTree(path_, false);
+  for (const wchar_t* suffix : {L"", L"-wal", L"-shm", L"-journal"}) RemoveFile(path_ + suffix);
+  CreateDirectoryTree(path_, false);
   try {
+    db_.SetBusyWait(options_.busyWaitMs);
     db_.OpenFile(win::WideToUtf8(path_));
     db_.RunStatement("PRAGMA journal_mode=WAL;");
-  } catch (const engine::CppSQLite3Exception& e) {
-    engine::WriteSyncLog(0, L"CreateDB : %s", e.WideMessage());
+  } catch (const CppSQLite3Exception& e) {
+    WriteSyncLog(0, L"CreateDB : %s", e.WideMessage());
+    ReportError(e.Code());
     return 0;
   }
   return (BuildTable(kTableGlobal) == 1 && BuildTable(kTableJournal) == 1) ? 1 : 0;
@@ -116,10 +177,10 @@ int CSyncDB::CreateDB() {
 int CSyncDB::BuildTable(int kind) {
   const char* sql = nullptr;
   if (kind == kTableGlobal) {
-    engine::WriteSyncLog(0, L"[db] build table global");
+    WriteSyncLog(0, L"[db] build table global");
     sql = kCreateGlobal;
   } else if (kind == kTableJournal) {
-    engine::WriteSyncLog(0, L"[db] build table files");
+    WriteSyncLog(0, L"[db] build table files");
     sql = kCreateJournal;
   } else {
     return 0;
@@ -127,8 +188,8 @@ int CSyncDB::BuildTable(int kind) {
   try {
     db_.RunStatement(std::string(sql));
     return 1;
-  } catch (const engine::CppSQLite3Exception& e) {
-    engine::WriteSyncLog(0, L"BuildTable : %s", e.WideMessage());
+  } catch (const CppSQLite3Exception& e) {
+    WriteSyncLog(0, L"BuildTable : %s", e.WideMessage());
     return 0;
   }
 }
@@ -136,18 +197,18 @@ int CSyncDB::BuildTable(int kind) {
 void CSyncDB::LoadGlobal() {
   try {
     ReadGlobal();
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogB(e, "select * from global;");
   } catch (...) {
   }
 }
 
 void CSyncDB::ReadGlobal() {
-  engine::CppSQLite3Table table = db_.LoadTable(L"select * from global;");
+  CppSQLite3Table table = db_.LoadTable(L"select * from global;");
   for (int row = 0; row < table.RowCount(); ++row) {
     table.SelectRow(row);
     const char* name = table.ValueOf("name");
-    if (name && std::string(name) == "ver") version_ = static_cast<uint32_t>(table.Int64Of("value", 0));
+    if (name && FoldAscii(win::Utf8ToWide(name)) == L"ver") version_ = static_cast<uint32_t>(table.Int64Of("value", 0));
   }
 }
 
@@ -156,12 +217,12 @@ void CSyncDB::SetVersion(uint32_t version) {
   const char* select = "select * from global where name = 'ver';";
   char sql[128];
   try {
-    engine::CppSQLite3Table table = db_.LoadTable(win::Utf8ToWide(select));
+    CppSQLite3Table table = db_.LoadTable(win::Utf8ToWide(select));
     if (table.RowCount() == 0)
       std::snprintf(sql, sizeof sql, "insert into global values('ver', %u);", version);
     else
       std::snprintf(sql, sizeof sql, "update global set value = %d where name = 'ver';", static_cast<int>(version));
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogB(e, select);
     return;
   } catch (...) {
@@ -169,7 +230,7 @@ void CSyncDB::SetVersion(uint32_t version) {
   }
   try {
     db_.RunStatement(std::string(sql));
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogB(e, sql);
   } catch (...) {
   }
@@ -177,23 +238,23 @@ void CSyncDB::SetVersion(uint32_t version) {
 
 void CSyncDB::BeginTransaction() {
   if (inTransaction_) {
-    engine::WriteSyncLog(0, L"[db] Transaction Begin (already!)\r\n");
+    WriteSyncLog(0, L"[db] Transaction Begin (already!)\r\n");
     return;
   }
-  engine::WriteSyncLog(0, L"[db] Transaction Begin\r\n");
+  WriteSyncLog(0, L"[db] Transaction Begin\r\n");
   const char* sql = "begin;";
   try {
     db_.RunStatement(std::string(sql));
     inTransaction_ = true;
     beginTick_ = GetTickCount();
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
   } catch (...) {
   }
 }
 
 int CSyncDB::CommitTransaction() {
-  engine::WriteSyncLog(0, L"[db] Transaction Commit. commit-begin = %.1f s\r\n",
+  WriteSyncLog(0, L"[db] Transaction Commit. commit-begin = %.1f s\r\n",
                        static_cast<double>(static_cast<uint32_t>(GetTickCount() - beginTick_)) / 1000.0);
   const char* sql = "commit;";
   try {
@@ -201,7 +262,7 @@ int CSyncDB::CommitTransaction() {
     inTransaction_ = false;
     beginTick_ = 0;
     return changed;
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
   } catch (...) {
   }
@@ -211,45 +272,45 @@ int CSyncDB::CommitTransaction() {
 uint64_t CSyncDB::GetTotalSize() {
   const char* sql = "select sum(local_size) as all_size from file_journal;";
   try {
-    engine::CppSQLite3Table table = db_.LoadTable(win::Utf8ToWide(sql));
+    CppSQLite3Table table = db_.LoadTable(win::Utf8ToWide(sql));
     if (table.RowCount() == 0) return 0;
     return static_cast<uint64_t>(table.Int64Of("all_size", 0));
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogB(e, sql);
   } catch (...) {
   }
   return 0;
 }
 
-bool CSyncDB::GetEntry(const std::wstring& serverPath, CloudNode& node) {
+bool CSyncDB::GetRow(const std::wstring& serverPath, JournalRow& row) {
   if (!opened_) return false;
-  return ReadFirstRow("select * from file_journal where path_hash = ?;", win::WideToUtf8(PathHash(serverPath)), node);
+  return ReadFirstRow("select * from file_journal where path_hash = ?;", win::WideToUtf8(PathHash(serverPath)), row);
 }
 
-bool CSyncDB::FindByHash(const std::wstring& hash, CloudNode& node) {
+bool CSyncDB::FindRowByHash(const std::wstring& hash, JournalRow& row) {
   return ReadFirstRow("select * from file_journal where local_fj_hash = ? order by local_ctime asc limit 1;",
-                      win::WideToUtf8(hash), node);
+                      win::WideToUtf8(hash), row);
 }
 
-bool CSyncDB::ReadFirstRow(const char* sql, const std::string& value, CloudNode& node) {
+bool CSyncDB::ReadFirstRow(const char* sql, const std::string& value, JournalRow& row) {
   try {
-    engine::CppSQLite3Statement statement = db_.Prepare(sql);
+    CppSQLite3Statement statement = db_.Prepare(sql);
     statement.Bind(1, value);
-    engine::CppSQLite3Query query = statement.Query();
+    CppSQLite3Query query = statement.Query();
     if (query.AtEnd()) return false;
-    ReadRow(query, node);
+    ReadRow(query, RowColumns(query), row);
     return true;
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
   } catch (...) {
   }
   return false;
 }
 
-void CSyncDB::SaveEntry(const CloudNode& node) {
+void CSyncDB::SaveRow(const JournalRow& node) {
   const std::string pathHash = win::WideToUtf8(PathHash(node.serverPath));
-  CloudNode existing;
-  const bool found = GetEntry(node.serverPath, existing);
+  JournalRow existing;
+  const bool found = GetRow(node.serverPath, existing);
   const char* sql = found ? "update file_journal set name = ?, server_path = ?, local_size = ?, local_ver = ?, "
                             "local_ctime = ?, local_mtime = ?, local_attrs = ?, local_fj_hash = ?, local_dir = ? "
                             "where path_hash = ?;"
@@ -257,7 +318,7 @@ void CSyncDB::SaveEntry(const CloudNode& node) {
                             "local_mtime, local_attrs, local_fj_hash, local_dir, path_hash) "
                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);";
   try {
-    engine::CppSQLite3Statement statement = db_.Prepare(sql);
+    CppSQLite3Statement statement = db_.Prepare(sql);
     statement.Bind(1, win::WideToUtf8(node.name));
     statement.Bind(2, win::WideToUtf8(node.serverPath));
     statement.Bind(3, static_cast<int64_t>(node.size));
@@ -269,8 +330,9 @@ void CSyncDB::SaveEntry(const CloudNode& node) {
     statement.Bind(9, static_cast<int64_t>(node.isFolder));
     statement.Bind(10, pathHash);
     statement.Execute();
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
+    ReportError(e.Code());
   } catch (...) {
   }
 }
@@ -278,29 +340,31 @@ void CSyncDB::SaveEntry(const CloudNode& node) {
 int CSyncDB::DeleteEntry(const std::wstring& serverPath) {
   const char* sql = "delete from file_journal where path_hash = ?;";
   try {
-    engine::CppSQLite3Statement statement = db_.Prepare(sql);
+    CppSQLite3Statement statement = db_.Prepare(sql);
     statement.Bind(1, win::WideToUtf8(PathHash(serverPath)));
     return statement.Execute();
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
   } catch (...) {
   }
   return 0;
 }
 
-int CSyncDB::LoadAllEntries(std::map<std::wstring, CloudNode>& entries) {
-  entries.clear();
+int CSyncDB::ForEachRow(const std::function<void(std::wstring&& key, JournalRow&& row)>& visit) {
   const char* sql = "select * from file_journal;";
   try {
-    engine::CppSQLite3Query query = db_.RunQuery(sql);
+    CppSQLite3Query query = db_.RunQuery(sql);
+    const RowColumns columns(query);
     for (; !query.AtEnd(); query.NextRow()) {
-      CloudNode node;
-      ReadRow(query, node);
-      entries[FoldAscii(node.serverPath)] = node;
+      JournalRow row;
+      ReadRow(query, columns, row);
+      std::wstring key = FoldAscii(row.serverPath);
+      visit(std::move(key), std::move(row));
     }
     return 1;
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogA(e, sql);
+    ReportError(e.Code());
   } catch (...) {
   }
   return 0;
@@ -311,12 +375,13 @@ void CSyncDB::ListPaths(std::vector<std::wstring>& paths, const std::wstring& pr
   if (!folded.empty() && folded.back() != L'\\') folded += L'\\';
   const char* sql = "select server_path from file_journal;";
   try {
-    engine::CppSQLite3Query query = db_.RunQuery(sql);
+    CppSQLite3Query query = db_.RunQuery(sql);
     for (; !query.AtEnd(); query.NextRow()) {
       const std::wstring path = win::Utf8ToWide(query.TextOf("server_path"));
-      if (folded.empty() || FoldAscii(path.substr(0, folded.size())) == folded) paths.push_back(path);
+      const bool below = path.size() > folded.size() && FoldAscii(path.substr(0, folded.size())) == folded;
+      if (folded.empty() || below) paths.push_back(path);
     }
-  } catch (const engine::CppSQLite3Exception& e) {
+  } catch (const CppSQLite3Exception& e) {
     LogB(e, sql);
   } catch (...) {
   }
@@ -336,4 +401,4 @@ void JournalAutoSave::Step(CSyncDB& journal, uint32_t intervalSeconds) {
   }
 }
 
-}  // namespace skyapi
+}  // namespace engine

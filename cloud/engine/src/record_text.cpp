@@ -1,4 +1,4 @@
-#include "transfer/record_text.h"
+#include "engine/record_text.h"
 
 #include <cstdarg>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "mfc/format.h"
 #include "win/text.h"
 
-namespace skyapi {
+namespace engine {
 
 std::vector<std::wstring> SplitFields(const std::wstring& text, wchar_t separator, size_t limit) {
   std::vector<std::wstring> parts;
@@ -32,7 +32,7 @@ std::wstring FormatText(const wchar_t* format, ...) {
 
 bool ReadRecordPayload(const std::wstring& path, std::string& payload, uint32_t values[4]) {
   size_t imageSize = 0;
-  std::unique_ptr<BYTE[]> image = engine::ReadArchiveFile(path.c_str(), &imageSize);
+  std::unique_ptr<BYTE[]> image = ReadArchiveFile(path.c_str(), &imageSize);
   if (!image || imageSize < kArchiveHeaderSize) return false;
   const ArchiveHeader header = DecodeArchiveHeader(image.get());
   for (int i = 0; i < 4; ++i) values[i] = header.values[i];
@@ -51,7 +51,7 @@ bool ReadTextRecord(const std::wstring& path, std::wstring& text) {
 bool WriteTextRecord(const std::wstring& path, const std::wstring& text) {
   // The record writer takes no empty payload: an empty text is written as a lone line end.
   const std::string bytes = win::WideToUtf16Le(text.empty() ? std::wstring(L"\n") : text);
-  return engine::WriteArchiveFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size()), 0, 0, 0, 0) == 1;
+  return WriteArchiveFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size()), 0, 0, 0, 0) == 1;
 }
 
-}  // namespace skyapi
+}  // namespace engine

@@ -1,0 +1,280 @@
+// skysync's engine object: one worker thread, the engine thread, that owns the journal, the
+// change-event queue and every engine decision. Other threads reach it only by posting thread
+// messages (platform/win's per-thread queues) or by setting its stop event.
+//
+// The loop, on the layer's clock (a ManualClock in tests):
+//   1. take every waiting message off the queue and handle each to its end; before each one,
+//      when the 100 ms timer is due and no timer message waits, post one 275 to itself (so a
+//      long handler gets one step after it, not a burst: the steps coalesce);
+//   2. wait up to 10 ms for the next message (or the clock to pass the wait).
+// Every heap record posted with a message is freed by its handler, also when the handler does
+// nothing with it, and by the exit sequence for messages still queued when the loop ends.
+//
+// Posting fails with 1444 (ERROR_INVALID_THREAD_ID) until the thread has its queue; the
+// interface retries then (CSync::UserRequest).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/thread.h"
+#include "sync/journal.h"
+#include "sync/node_tree.h"
+#include "sync/sync_api.h"
+#include "sync/sync_event.h"
+#include "sync/callback.h"
+#include "sync/cmd_mgr.h"
+#include "win/message.h"
+
+namespace skysync {
+
+constexpr UINT kEngineTimerMessage = 275;  // the system's timer message (WM_TIMER)
+constexpr UINT_PTR kEngineTimerId = 1;
+constexpr uint32_t kEngineTimerMs = 100;
+// How long an idle loop waits for a message before it looks at its timer again.
+constexpr DWORD kEngineIdleWaitMs = 10;
+
+enum SyncEngineState : int32_t {
+  kStateWaitLogin = 0,
+  kStateLogining = 1,
+  kStateLoginOk = 2,
+  kStateCheckCloud = 3,
+  kStateCheckOffline = 4,
+  kStateMonitor = 5,
+  kStateOk = 6,
+  kStateStop = 7,
+};
+
+using engine::EngineStateName;
+
+enum UserRequestCode : int32_t {
+  kRequestLogin = 0,
+  kRequestLogout = 1,
+  kRequestStartSync = 2,
+  kRequestStopSync = 3,
+  kRequestHeart = 4,
+};
+
+// Engine error categories beside the request engine's error types.
+enum EngineErrorType : int32_t {
+  kErrorNone = 0,
+  kErrorServerCode = 10,
+  kErrorCloudFull = 11,
+  kErrorInvitation = 12,
+  kErrorClientTooOld = 13,
+  kErrorLogin = 14,
+  kErrorServerMessage = 15,
+  kErrorPassword = 16,
+  kErrorNetwork = 20,
+  kErrorServer = 21,
+  kErrorBadReply = 22,
+  kErrorIncomplete = 23,
+  kErrorDiskFull = 30,
+  kErrorDiskWrite = 31,
+  kErrorFolderCreate = 32,
+  kErrorFileBusy = 33,
+  kErrorPausedAtEnd = 35,
+  kErrorJournal = 36,
+};
+
+struct SyncErrorRecord {
+  int32_t type = 0;
+  std::wstring text;   // at most 2047 characters
+  int32_t code = 0;
+  std::wstring extra;  // at most 2047 characters, ampersands escaped
+};
+
+// What the user reads for an error, and whether the first one pops up.
+struct ErrorText {
+  std::wstring text;
+  bool popup = true;
+  bool keepArgument = true;  // false: the text argument is not shown beside it
+};
+// The user text of a critical error (any type but 0, 20 and 21); the single-file limit is
+// the account's, for the over-size text.
+ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argument, int64_t maxFileSize);
+// "&" followed by another "&" becomes "&&", every other "&" becomes "&&&".
+std::wstring EscapeAmpersands(const std::wstring& text);
+
+class CLocalStoreMgr : public CMyThread {
+ public:
+  // In the ok state the journal's write transaction is committed at least this often, so that
+  // an idle engine keeps no uncommitted rows for long.
+  static constexpr uint32_t kIdleCommitMs = 5000;
+  // Without a configuration reply this long after the login began, the other configuration
+  // request ("User.queryConfigV4", another host) is tried once.
+  static constexpr uint32_t kQueryConfigDelayMs = 5000;
+
+  CLocalStoreMgr();
+  ~CLocalStoreMgr() override;
+
+  // Starts the thread once and publishes its id and events on the interface's EngineLink.
+  int Start() override;
+  int Stop() override;
+  int Run() override;
+
+  // Handles one message as the loop does (the engine thread only).
+  void HandleMessage(const MSG& message);
+  // One timer step (message 275).
+  void OnTimerStep();
+  // The journal's periodic commit, on every timer step.
+  void AutoCommitJournal();
+
+  bool IsStopEvent() const;
+  void SetStopEvent();
+  void ResetStopEvent();
+
+  SyncJournal& Journal() { return journal_; }
+  SyncEventQueue& Events() { return events_; }
+  MonitorBuffer& Monitor() { return monitor_; }
+  int32_t State() const { return state_.load(); }
+  // ---- states and user requests ----
+  // Moves to a new state: log line, the entry work of the state, callback 100 (its result);
+  // 0 when the state does not change.
+  int SetEngineState(int32_t state);
+  int32_t GetPublicEngineState() const;
+  void ResetSession();
+  void ClearTransferQueues();
+  void ProcUserRequest(int32_t code);
+  bool StartSync();
+  void RestartSync();
+  bool CheckLoginCredentials();
+  void BeginLogin();
+  void RequestQueryConfig();
+  void RequestLogin();
+  void RequestUserDetail();
+  void OnTokenExpired();
+  void ProtectServerWait();
+
+  // ---- errors and the status record ----
+  void ReportSyncError(int32_t type, int32_t code, const std::wstring& text);
+  int FillStatusRecord(SyncStatusRecord& record) const;
+  int NotifyStatus();
+  // While a sync pass runs, the status record (callback 103) once a second.
+  void SendStatusTick();
+  const SyncErrorRecord& CriticalError() const { return critical_; }
+  const SyncErrorRecord& NormalError() const { return normal_; }
+
+  // ---- command replies ----
+  // A finished command from the request engine; it dies with the pointer.
+  void DispatchCommandReply(std::unique_ptr<SyncCommand> command);
+  void ApplyUserSpace(const UserDetailRecord& detail);
+  // A server time (Unix seconds) of a reply: the first of a new service day lets the client
+  // sign in (callback 108) and arms the level login.
+  void OnServerTime(int64_t serverTime);
+  // Level, tasks and (once) the devices, when the client shows a signed-in account.
+  void RequestAccountExtras();
+  // The service's day of a server time: "%d-%d-%d" in UTC+8.
+  static std::wstring ServiceDate(int64_t serverTime);
+  int64_t TotalSpace() const { return totalSpace_; }
+  int64_t MaxFileSize() const { return maxFileSize_; }
+  int64_t UsedSpace() const { return usedSpace_; }
+  uint32_t CloudVersion() const { return cloudVersion_; }
+  bool UsesPush() const { return usePush_; }
+
+  // ---- version polling ----
+  // In state ok: the long poll "ClientPush/poll" (or, once that failed, "File.getVersion")
+  // when its interval has passed, and the File.getVersion 5 s after a poll saw a change.
+  void PollVersionTimers();
+  // Handler of the long poll's end (SYNCMSG_VERSION_REPLY with its sequence number).
+  void OnVersionPollReply(WPARAM wParam, uint32_t sequence);
+
+  // ---- the cloud tree ----
+  // Starts a listing cycle: incremental from the stored tree, else a full listing first.
+  void ReqGetAllNodes();
+  NodeStorage& Nodes() { return nodes_; }
+  // The files of the last converted tree, for the cloud comparison.
+  const std::vector<SyncFileRecord>& CloudList() const { return cloudList_; }
+
+  // ---- the journal's self-repair ----
+  // Handler of the rebuild request: 0 the journal is corrupt, 1 it cannot be opened.
+  void RebuildCorruptJournal(int reason);
+  // Where the journal lies once the user details arrived.
+  void SetJournalPath(std::wstring path) { journalPath_ = std::move(path); }
+
+  // For tests: called at the start of every timer step (on the engine thread).
+  void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
+  uint32_t TimerSteps() const { return timerSteps_.load(); }
+
+ private:
+  void PostTimerIfDue();
+  // Frees the heap record of a message that is not handled.
+  static void FreeRecord(const MSG& message);
+
+  std::atomic<int32_t> state_{kStateWaitLogin};
+  std::atomic<int32_t> previousState_{kStateWaitLogin};
+  std::atomic<bool> notLoggedIn_{true};
+  SyncErrorRecord critical_, normal_;
+  uint32_t firstCriticalTick_ = 0;
+  uint32_t stateEntryTick_ = 0, loginTick_ = 0;
+  int32_t protectCount_ = 0;
+  int64_t maxFileSize_ = 0, usedSpace_ = 0, totalSpace_ = 0;
+  uint32_t cloudVersion_ = 0;
+  std::wstring journalPath_;
+  // Reply state of the login and configuration replies.
+  std::wstring lastLoginIp_;  // of the last user details; empty: the next ones are the first
+  bool getConfigFailed_ = false, queryConfigFailed_ = false;
+  bool usePush_ = true, gotVersion_ = false;
+  // Last ticks of the two version polls: 0 a request is out, 1 poll at the next step.
+  uint32_t lastVersionTick_ = 0, pushCheckTick_ = 0;
+  uint32_t versionInterval_ = 60000, pollInterval_ = 60000;
+  uint32_t afterPushDelay_ = 5000, afterPushTick_ = 0;
+  bool plainVersionSucceeded_ = false;
+  uint32_t pollFailures_ = 0, serverMessageReplies_ = 0;
+  void SwitchToPlainPolling();
+
+  void OnConfig(SyncCommand& command, bool query);
+  void OnLogin(SyncCommand& command);
+  void OnHttpsTest(SyncCommand& command);
+  void OnUserDetail(SyncCommand& command);
+  void OnGetVersion(SyncCommand& command);
+  // Account and share replies, device list and task information; false for other commands.
+  bool DispatchAccountReply(SyncCommand& command);
+  void OnLevelInfo(SyncCommand& command);
+  void OnSignIn(SyncCommand& command);
+  void OnSmsReply(SyncCommand& command);
+  void OnTaskReward(SyncCommand& command);
+  void OnActivate(SyncCommand& command);
+  void OnShareCreate(SyncCommand& command);
+  void OnShareCancel(SyncCommand& command);
+  void OnSharePassword(SyncCommand& command);
+  void OnSendLink(SyncCommand& command);
+  void OnUserDevices(SyncCommand& command);
+  void OnTaskInfo(SyncCommand& command);
+  void Send(SendRequest request);
+  // Level, experience and next-level experience of the account.
+  int32_t level_ = 0, experience_ = 0, nextExperience_ = 0;
+  bool activated_ = false, hasMobileDevice_ = false, devicesAsked_ = false;
+  std::map<std::wstring, std::wstring> serverDates_;  // the service's days seen ("%d-%d-%d")
+  uint32_t levelLoginDelay_ = 0, levelLoginTick_ = 0;
+  uint32_t statusTickMs_ = 1000, statusTick_ = 0;
+  void OnGetBgsp(SyncCommand& command);
+  void OnGetGlobalNodes(SyncCommand& command);
+  void OnGetIncrGlobal(SyncCommand& command);
+  void UseNodeTree();
+
+  NodeStorage nodes_;
+  std::vector<SyncFileRecord> cloudList_;
+  // 0 while a cloud comparison runs and after a session reset, 1 once a comparison of a
+  // complete listing has run.
+  bool checkCloudWithDownloads_ = false;
+  SyncJournal journal_;
+  SyncEventQueue events_;
+  MonitorBuffer monitor_;
+  engine::StopEvent stopEvent_{true};  // signalled until syncing starts
+  HANDLE selectDoneEvent_ = nullptr;  // manual reset; set after every select-sync message
+  uint64_t timerDue_ = 0;             // tick of the next timer message; 0 before the loop
+  bool timerRunning_ = false;
+  // AutoCommitJournal's two clocks, started at the first check in each kind of state.
+  uint32_t idleCommitTick_ = 0, busyCommitTick_ = 0;
+  bool idleCommitStarted_ = false, busyCommitStarted_ = false;
+  std::function<void()> stepHook_;
+  std::atomic<uint32_t> timerSteps_{0};
+};
+
+}  // namespace skysync
