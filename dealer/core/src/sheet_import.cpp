@@ -123,29 +123,25 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
     defs << vcl::Dialect::QuoteIdent(c) + QLatin1Char(' ') + d.TextType();
     names << vcl::Dialect::QuoteIdent(c);
   }
-  QStringList marks;
-  for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-  const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(','));
-
   vcl::Transaction tx(conn);
   conn.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(',')));
+  vcl::RowInserter insert(conn, table, names);
+  const int width = int(result.columns.size());
   for (int r = 1; r < rows.size(); ++r) {
-    vcl::Params p;
-    p.Add(r);
+    const QVector<QVariant>& row = rows[r];
+    const int have = std::min(width, int(row.size()));
     bool any = false;
-    for (int c = 0; c < result.columns.size(); ++c) {
-      const QVariant& cell = c < rows[r].size() ? rows[r][c] : QVariant();
-      if (cell.isValid()) {
-        p.Add(CellText(cell));
-        any = true;
-      } else {
-        p.Add(vcl::Null());
-      }
-    }
+    for (int c = 0; c < have && !any; ++c) any = row[c].isValid();
     if (!any) continue;
-    conn.Exec(insert, p);
+    insert << r;
+    for (int c = 0; c < width; ++c) {
+      const QVariant& cell = c < have ? row[c] : QVariant();
+      insert << (cell.isValid() ? QVariant(CellText(cell)) : vcl::Null());
+    }
     ++result.rows;
+    if (insert.Full()) insert.Flush();
   }
+  insert.Flush();
   tx.Commit();
   return result;
 }
@@ -251,6 +247,18 @@ bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Param
     }
     return true;
   } catch (const vcl::DbError&) {
+    return false;
+  }
+}
+
+bool InsertImportRows(vcl::Connection& conn, vcl::RowInserter& rows) {
+  try {
+    vcl::Transaction all(conn);
+    rows.Flush();
+    all.Commit();
+    return true;
+  } catch (const vcl::DbError&) {
+    rows.Clear();
     return false;
   }
 }

@@ -7,8 +7,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -44,6 +46,11 @@ Params& Params::Set(const QString& name, const QVariant& v) {
 }
 Params& Params::Add(const QVariant& v) {
   positional_.append(v);
+  return *this;
+}
+
+Params& Params::Reserve(int positional) {
+  positional_.reserve(positional);
   return *this;
 }
 
@@ -378,9 +385,32 @@ struct Connection::StatementCache {
   }
 };
 
+// The UTF-8 bytes of the texts bound to one run of a statement, in one buffer sized for
+// all of them before the first is bound (so it never moves while SQLite points into it):
+// one allocation per run instead of one per text value.
+class TextArena {
+ public:
+  explicit TextArena(qsizetype utf16Units)
+      : encoder_(QStringEncoder::Utf8, QStringConverter::Flag::Stateless),
+        bytes_(encoder_.requiredSpace(utf16Units), Qt::Uninitialized),
+        next_(bytes_.data()) {}
+  // Converts `s` into the buffer; its bytes stay until the arena goes.
+  QByteArrayView Add(QStringView s) {
+    char* begin = next_;
+    next_ = encoder_.appendToBuffer(next_, s);
+    return QByteArrayView(begin, next_ - begin);
+  }
+
+ private:
+  QStringEncoder encoder_;
+  QByteArray bytes_;
+  char* next_;
+};
+
 // Binds a value as QtSql's SQLite driver binds it (the value already normalised). Text
-// and blobs are bound in place: their bytes stay in `keep` until the statement is reset.
-void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArray>& keep) {
+// and blobs are bound in place: their bytes stay in `text` or `keep` until the statement
+// is reset.
+void BindNative(sqlite3_stmt* st, int i, const QVariant& v, TextArena& text, std::vector<QByteArray>& keep) {
   int rc = SQLITE_OK;
   if (!v.isValid() || v.isNull()) {
     rc = sqlite3_bind_null(st, i);
@@ -419,8 +449,13 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArr
         rc = sqlite3_bind_blob(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
       }
-      default: {
+      case QMetaType::QString: {
         // As UTF-8, the databases' encoding, which SQLite stores without converting it.
+        const QByteArrayView bytes = text.Add(*static_cast<const QString*>(v.constData()));
+        rc = sqlite3_bind_text(st, i, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+        break;
+      }
+      default: {
         keep.push_back(v.toString().toUtf8());
         rc = sqlite3_bind_text(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
@@ -440,15 +475,10 @@ struct StatementRunner {
                       const Params& params, bool wantRows) {
     sqlite3_stmt* st = e.native;
     sqlite3* db = sqlite3_db_handle(st);
-    std::vector<QByteArray> keep;  // bound bytes; outlives the reset below
-    keep.reserve(e.text.order.size());
-    struct Reset {
-      sqlite3_stmt* st;
-      ~Reset() {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-      }
-    } reset{st};
+    // The values as bound, first, so that the texts' room is known before binding.
+    std::vector<QVariant> values;
+    values.reserve(e.text.order.size());
+    qsizetype textUnits = 0;
     int posIndex = 0;
     for (int i = 0; i < e.text.order.size(); ++i) {
       const QString& name = e.text.order[i];
@@ -463,8 +493,21 @@ struct StatementRunner {
           if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
         if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
       }
-      BindNative(st, i + 1, NormalizeBind(*value, c.engine()), keep);
+      values.push_back(NormalizeBind(*value, c.engine()));
+      if (values.back().typeId() == QMetaType::QString)
+        textUnits += static_cast<const QString*>(values.back().constData())->size();
     }
+    // Bound bytes; both outlive the reset below.
+    TextArena text(textUnits);
+    std::vector<QByteArray> keep;
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } reset{st};
+    for (int i = 0; i < int(values.size()); ++i) BindNative(st, i + 1, values[i], text, keep);
     RunResult r;
     const int columns = sqlite3_column_count(st);
     if (columns == 0 && wantRows) throw DbError(QStringLiteral("the statement returns no rows"), sql);
@@ -680,6 +723,73 @@ void Connection::RollbackTrans() {
   --depth_;
   Exec(QStringLiteral("ROLLBACK TO SAVEPOINT vcl_sp_%1").arg(depth_));
   Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_));
+}
+
+// ---------------------------------------------------------------- multi-row inserts
+
+namespace {
+
+// Values bound by one multi-row INSERT at most. Both engines take far more (SQLite
+// 32766, PostgreSQL 65535); past a few hundred values a longer statement gains next to
+// nothing per row, while its text, kept prepared, grows with it.
+constexpr int kValuesPerInsert = 999;
+
+}  // namespace
+
+RowInserter::RowInserter(Connection& conn, const QString& table, const QStringList& columns)
+    : conn_(conn), columns_(int(columns.size())) {
+  if (columns.isEmpty()) throw DbError(QStringLiteral("an insert without columns"), table);
+  head_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+  QStringList marks;
+  for (int i = 0; i < columns_; ++i) marks << QStringLiteral("?");
+  tuple_ = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+  rowsPerStatement_ = std::max(1, kValuesPerInsert / columns_);
+  fullText_ = Statement(rowsPerStatement_);
+  values_.Reserve(rowsPerStatement_ * columns_);
+}
+
+QString RowInserter::Statement(int rows) const {
+  QString sql = head_;
+  sql.reserve(head_.size() + rows * (tuple_.size() + 2));
+  for (int r = 0; r < rows; ++r) {
+    if (r) sql += QStringLiteral(", ");
+    sql += tuple_;
+  }
+  return sql;
+}
+
+RowInserter& RowInserter::operator<<(const QVariant& v) {
+  values_.Add(v);
+  return *this;
+}
+
+int RowInserter::Pending() const { return int(values_.Positional().size()) / columns_; }
+
+void RowInserter::Clear() {
+  values_ = Params();
+  values_.Reserve(rowsPerStatement_ * columns_);
+}
+
+int RowInserter::Flush() {
+  Params all;
+  std::swap(all, values_);
+  values_.Reserve(rowsPerStatement_ * columns_);
+  const QVector<QVariant>& v = all.Positional();
+  if (v.size() % columns_ != 0) throw DbError(QStringLiteral("an incomplete row to insert"), head_);
+  const int rows = int(v.size()) / columns_;
+  if (rows <= rowsPerStatement_) {
+    // The common case: the values go as they are, without a copy.
+    if (rows > 0) conn_.Exec(rows == rowsPerStatement_ ? fullText_ : Statement(rows), all);
+    return rows;
+  }
+  for (int first = 0; first < rows; first += rowsPerStatement_) {
+    const int n = std::min(rowsPerStatement_, rows - first);
+    Params part;
+    part.Reserve(n * columns_);
+    for (int i = first * columns_; i < (first + n) * columns_; ++i) part.Add(v[i]);
+    conn_.Exec(n == rowsPerStatement_ ? fullText_ : Statement(n), part);
+  }
+  return rows;
 }
 
 Transaction::Transaction(Connection& c) : conn_(c) {

@@ -492,8 +492,11 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
   int rowIndex = -1, nextCol = 0;
   constexpr int kMaxCols = 16384, kMaxRows = 1048576;
   // The cell being read: its column, type and style, and the text of its <v> or <t>.
+  // Cell types ("t"): shared string, inline or formula text, error, boolean, number.
+  enum class Type { Shared, Text, Bool, Number };
   int col = -1, style = 0;
-  QByteArray type, raw;
+  Type type = Type::Number;
+  QByteArray raw;
   bool inValue = false, haveValue = false;
   for (XmlScan::Token t; (t = x.Next()) != XmlScan::Done;) {
     if (t == XmlScan::Text) {
@@ -513,10 +516,15 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
         if (col < 0) col = nextCol;
         if (col >= kMaxCols) Fail(QStringLiteral("too many columns in %1").arg(part));
         nextCol = col + 1;
-        type = x.Attr("t", a) ? a.toByteArray() : QByteArray();
+        type = Type::Number;
+        if (x.Attr("t", a)) {
+          if (a == "s") type = Type::Shared;
+          else if (a == "str" || a == "inlineStr" || a == "e") type = Type::Text;
+          else if (a == "b") type = Type::Bool;
+        }
         bool ok = false;
         style = x.Attr("s", a) ? IntOf(a, &ok) : 0;
-        raw.clear();
+        raw.truncate(0);  // keeps its buffer for the next cell
         haveValue = false;
       } else if (col >= 0 && (x.Is("v") || x.Is("t"))) {
         inValue = haveValue = true;
@@ -533,19 +541,19 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
     col = -1;
     if (!haveValue) continue;
     QVariant v;
-    if (type == "s") {
+    if (type == Type::Shared) {
       bool ok = false;
       const int i = IntOf(raw, &ok);
       if (ok && i >= 0 && i < strings.size()) v = strings[i];
-    } else if (type == "str" || type == "inlineStr" || type == "e") {
+    } else if (type == Type::Text) {
       v = QString::fromUtf8(raw);
-    } else if (type == "b") {
-      v = raw.trimmed() == "1";
+    } else if (type == Type::Bool) {
+      v = QByteArrayView(raw).trimmed() == "1";
     } else {
       double d = 0;
-      const QByteArray num = raw.trimmed();
-      const auto r = std::from_chars(num.constData(), num.constData() + num.size(), d);
-      const bool ok = !num.isEmpty() && r.ec == std::errc() && r.ptr == num.constData() + num.size();
+      const QByteArrayView num = QByteArrayView(raw).trimmed();
+      const auto r = std::from_chars(num.data(), num.data() + num.size(), d);
+      const bool ok = !num.isEmpty() && r.ec == std::errc() && r.ptr == num.data() + num.size();
       if (!ok) v = QString::fromUtf8(raw);
       else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) v = FromSerial(d);
       else v = Number(d);
