@@ -166,6 +166,7 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   {
     vcl::Query q(conn);
     q.SetSQL("SELECT pjbm, pjmc, cx, cd FROM Attributes").Open();
+    listed.reserve(q.RecordCount() + rows.size());
     for (q.First(); !q.Eof(); q.Next())
       listed.insert(keyText({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
                              q.Fields(3).AsString()}));
