@@ -211,6 +211,7 @@ QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, c
   out.reserve(q.RecordCount());
   for (q.First(); !q.Eof(); q.Next()) {
     QStringList row;
+    row.reserve(columns.size());
     for (int c = 0; c < columns.size(); ++c) row << q.Fields(c).AsString();
     out << row;
   }

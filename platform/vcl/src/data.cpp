@@ -314,6 +314,18 @@ bool ChangesSchema(const QString& sql) {
 
 }  // namespace
 
+namespace {
+
+sqlite3* SqliteHandle(const Connection& c) {
+  const QVariant h = c.Database().driver()->handle();
+  sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                       : nullptr;
+  if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
+  return db;
+}
+
+}  // namespace
+
 // Statements with placeholders, prepared once and kept by their text (see Exec).
 struct Connection::StatementCache {
   static constexpr int kKept = 64;
@@ -368,13 +380,7 @@ struct Connection::StatementCache {
     return e;
   }
 
-  static sqlite3* NativeHandle(const Connection& c) {
-    const QVariant h = c.Database().driver()->handle();
-    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
-                                                                         : nullptr;
-    if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
-    return db;
-  }
+  static sqlite3* NativeHandle(const Connection& c) { return SqliteHandle(c); }
 
   static void Prepare(Entry& e, const QString& sql) {
     e.query->setForwardOnly(true);
@@ -729,10 +735,11 @@ void Connection::RollbackTrans() {
 
 namespace {
 
-// Values bound by one multi-row INSERT at most. Both engines take far more (SQLite
-// 32766, PostgreSQL 65535); past a few hundred values a longer statement gains next to
-// nothing per row, while its text, kept prepared, grows with it.
-constexpr int kValuesPerInsert = 999;
+// Values bound by one multi-row INSERT at most, unless the engine takes fewer (SQLite
+// 32766 unless built otherwise, PostgreSQL 65535). Importing 10,000 part rows of 16
+// values was quickest at about this size: much longer statements gain nothing per row
+// and cost more to prepare, and their text is kept.
+constexpr int kValuesPerInsert = 4000;
 
 }  // namespace
 
@@ -743,7 +750,10 @@ RowInserter::RowInserter(Connection& conn, const QString& table, const QStringLi
   QStringList marks;
   for (int i = 0; i < columns_; ++i) marks << QStringLiteral("?");
   tuple_ = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-  rowsPerStatement_ = std::max(1, kValuesPerInsert / columns_);
+  int values = kValuesPerInsert;
+  if (conn.Connected() && conn.engine() == Engine::SQLite)
+    values = std::min(values, sqlite3_limit(SqliteHandle(conn), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  rowsPerStatement_ = std::max(1, values / columns_);
   fullText_ = Statement(rowsPerStatement_);
   values_.Reserve(rowsPerStatement_ * columns_);
 }

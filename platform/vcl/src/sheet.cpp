@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -560,7 +561,11 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
     }
     if (rows.size() <= rowIndex) rows.resize(rowIndex + 1);
     auto& row = rows[rowIndex];
-    if (row.size() <= c) row.resize(c + 1);
+    if (row.size() <= c) {
+      // Rows are mostly as wide as the first one: room for that many cells at once.
+      if (row.capacity() == 0 && !rows.isEmpty()) row.reserve(std::max<qsizetype>(rows.first().size(), c + 1));
+      row.resize(c + 1);
+    }
     row[c] = std::move(v);
   }
   Pad(rows);
