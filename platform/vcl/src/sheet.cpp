@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -186,7 +185,8 @@ class XmlScan {
     while (p_ < end_) {
       if (*p_ != '<') {
         const char* t = p_;
-        while (p_ < end_ && *p_ != '<') ++p_;
+        const void* lt = std::memchr(p_, '<', end_ - p_);
+        p_ = lt ? static_cast<const char*>(lt) : end_;
         text_ = {t, p_};
         cdata_ = false;
         return Text;
@@ -217,8 +217,9 @@ class XmlScan {
           if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) Damaged("unquoted attribute");
           const char q = *p_++;
           const char* v = p_;
-          while (p_ < end_ && *p_ != q) ++p_;
-          if (p_ >= end_) Damaged("unterminated attribute");
+          const void* close = std::memchr(p_, q, end_ - p_);
+          if (!close) Damaged("unterminated attribute");
+          p_ = static_cast<const char*>(close);
           attrs_.push_back({LocalName(an), {v, p_}});
           ++p_;
         }
@@ -470,8 +471,10 @@ QDateTime FromSerial(double serial) {
 
 int ColumnOf(QByteArrayView ref) {
   int col = 0, i = 0;
-  for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
-    col = col * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+  for (; i < ref.size(); ++i) {
+    const char upper = ref[i] >= 'a' && ref[i] <= 'z' ? char(ref[i] - 'a' + 'A') : ref[i];
+    if (upper < 'A' || upper > 'Z') break;
+    col = col * 26 + (upper - 'A' + 1);
     if (col > 1 << 20) return 1 << 20;  // refused below as too many columns
   }
   return i == 0 ? -1 : col - 1;
