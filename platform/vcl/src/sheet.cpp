@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -487,10 +488,14 @@ int IntOf(QByteArrayView v, bool* ok) {
   return n;
 }
 
-SheetRows OoxmlRead(const Zip& zip, const QString& part) {
-  const QStringList strings = SharedStrings(zip);
+SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
+  // The shared strings are read on a thread of their own while this one unpacks the
+  // sheet: both parts are large, and independent until the first cell naming a string.
+  // The thread opens the workbook again, as one libzip archive is not for two threads.
+  std::future<QStringList> shared = std::async(std::launch::async, [path] { return SharedStrings(Zip(path)); });
   const QVector<bool> dateStyles = DateStyles(zip);
   const QByteArray xml = zip.Read(part);
+  const QStringList strings = shared.get();
   XmlScan x(xml, part);
   SheetRows rows;
   int rowIndex = -1, nextCol = 0;
@@ -596,7 +601,7 @@ SheetRows ReadSheet(const QString& path, const QString& sheetName) {
   for (const auto& s : OoxmlSheets(zip))
     if (s.name == sheetName) {
       if (s.part.isEmpty()) break;
-      return OoxmlRead(zip, s.part);
+      return OoxmlRead(path, zip, s.part);
     }
   Fail(QStringLiteral("the workbook has no sheet %1").arg(sheetName));
 }
