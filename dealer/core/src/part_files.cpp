@@ -6,6 +6,7 @@
 #include "vcl/dialect.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace dealer {
 
@@ -165,6 +166,7 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   {
     vcl::Query q(conn);
     q.SetSQL("SELECT pjbm, pjmc, cx, cd FROM Attributes").Open();
+    listed.reserve(q.RecordCount() + rows.size());
     for (q.First(); !q.Eof(); q.Next())
       listed.insert(keyText({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
                              q.Fields(3).AsString()}));
@@ -174,32 +176,56 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   QVector<int> from(all.size(), -1);
   for (int c = 0; c < targets.size(); ++c) from[all.indexOf(targets[c])] = c;
   enum { kName, kCode, kModel, kOrigin, kUnit, kKind, kShared, kMaker, kSwap, kPrice, kNote };  // PartImportColumns
-  static const QString insert =
-      "INSERT INTO Attributes (drph, pjmc, pjmc_jm, pjmc_wbjm, pjbm, cx, cx_jm, cd, dw, pjfl, tycx, "
-      "tycx_jm, ycbm, hhm, jhdj, bz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  vcl::RowInserter out(conn, "Attributes",
+                       {"drph", "pjmc", "pjmc_jm", "pjmc_wbjm", "pjbm", "cx", "cx_jm", "cd", "dw", "pjfl", "tycx",
+                        "tycx_jm", "ycbm", "hhm", "jhdj", "bz"});
   QVector<QString> v(all.size());
-  for (int i = 0; i < rows.size(); ++i) {
+  // Counts row i as empty or listed and returns nullopt, or gathers its values in `out`
+  // and returns its key.
+  auto gather = [&](int i, bool report) -> std::optional<QString> {
     for (int c = 0; c < all.size(); ++c) v[c] = from[c] < 0 ? QString() : ImportValue(rows[i][from[c]]);
     const PartKey key{v[kCode], v[kName], v[kModel], v[kOrigin]};
-    if (progress) progress(i, key);
+    if (report && progress) progress(i, key);
     if (key.pjmc.isEmpty()) {
       ++r.empty;
-      continue;
+      return std::nullopt;
     }
-    if (listed.contains(keyText(key))) {
+    QString k = keyText(key);
+    if (listed.contains(k)) {
       ++r.existing;
-      continue;
+      return std::nullopt;
     }
-    vcl::Params p;
-    p.Add(batch).Add(key.pjmc).Add(GetPinyinInitials(key.pjmc)).Add(wubi.Code(key.pjmc)).Add(key.pjbm);
-    p.Add(key.cx).Add(GetPinyinInitials(key.cx)).Add(key.cd).Add(v[kUnit]).Add(v[kKind]).Add(v[kShared]);
-    p.Add(GetPinyinInitials(v[kShared])).Add(v[kMaker]).Add(v[kSwap]).Add(Decimal::ParseOr0(v[kPrice])).Add(v[kNote]);
-    if (!InsertImportRow(conn, insert, p)) {
-      ++r.failed;
-      continue;
-    }
-    listed.insert(keyText(key));
-    ++r.added;
+    out << batch << key.pjmc << GetPinyinInitials(key.pjmc) << wubi.Code(key.pjmc) << key.pjbm << key.cx
+        << GetPinyinInitials(key.cx) << key.cd << v[kUnit] << v[kKind] << v[kShared] << GetPinyinInitials(v[kShared])
+        << v[kMaker] << v[kSwap] << QVariant(Decimal::ParseOr0(v[kPrice])) << v[kNote];
+    return k;
+  };
+  // The rows go in by chunks, one multi-row INSERT each. A chunk whose INSERT fails is
+  // undone and done again a row at a time, so that only its failing rows are left out
+  // and a later row of a failed one's key is still tried.
+  const int chunk = out.RowsPerStatement();
+  for (int begin = 0; begin < rows.size(); begin += chunk) {
+    const int end = std::min(begin + chunk, int(rows.size()));
+    const PartImportResult before = r;
+    QStringList added;
+    for (int i = begin; i < end; ++i)
+      if (std::optional<QString> k = gather(i, true)) {
+        listed.insert(*k);
+        added << *k;
+        ++r.added;
+      }
+    if (added.isEmpty() || InsertImportRows(conn, out)) continue;
+    r = before;
+    for (const QString& k : added) listed.remove(k);
+    for (int i = begin; i < end; ++i)
+      if (std::optional<QString> k = gather(i, false)) {
+        if (!InsertImportRows(conn, out)) {
+          ++r.failed;
+          continue;
+        }
+        listed.insert(*k);
+        ++r.added;
+      }
   }
   conn.Exec("DELETE FROM Attributes WHERE drph = :ph AND COALESCE(pjmc, '') = ''", {{"ph", batch}});
   tx.Commit();

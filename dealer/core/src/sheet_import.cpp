@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "vcl/dialect.h"
@@ -54,6 +56,24 @@ QString CellText(const QVariant& cell) {
     case QMetaType::Double: {
       const double d = cell.toDouble();
       if (!std::isfinite(d)) return QString::number(d);
+      if (d == 0) return QStringLiteral("0");
+      {
+        // The common case, a number of 15 significant digits or fewer without exponent,
+        // at a fraction of QString::number's cost (a sheet of prices has thousands): its
+        // shortest form is then what rounding to 15 digits gives.
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d);
+        if (r.ec == std::errc() && std::find(buf, r.ptr, 'e') == r.ptr) {
+          int digits = 0;
+          bool leading = true;
+          for (const char* c = buf; c < r.ptr; ++c)
+            if (*c >= '0' && *c <= '9' && !(leading && *c == '0')) {
+              leading = false;
+              ++digits;
+            }
+          if (digits <= 15) return QString::fromLatin1(buf, r.ptr - buf);
+        }
+      }
       QString s = QString::number(d, 'g', 15);
       if (s.contains(QLatin1Char('e'))) {
         // Excel shows 13800000000.5 or 0.000012, not 1.38e+10: write it out in full.
@@ -117,35 +137,33 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
   if (result.columns.isEmpty()) throw SheetImportError("the sheet " + ImportSheetName(page).toStdString() + " is empty");
 
   const vcl::Dialect& d = conn.dialect();
-  QStringList defs{vcl::Dialect::QuoteIdent(kRowColumn) + QStringLiteral(" integer")};
+  // The row number is the key: SQLite then keeps the rows in its order, and reading them
+  // back in sheet order needs no sort.
+  QStringList defs{vcl::Dialect::QuoteIdent(kRowColumn) + QStringLiteral(" integer PRIMARY KEY")};
   QStringList names{vcl::Dialect::QuoteIdent(kRowColumn)};
   for (const QString& c : result.columns) {
     defs << vcl::Dialect::QuoteIdent(c) + QLatin1Char(' ') + d.TextType();
     names << vcl::Dialect::QuoteIdent(c);
   }
-  QStringList marks;
-  for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-  const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(','));
-
   vcl::Transaction tx(conn);
   conn.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(',')));
+  vcl::RowInserter insert(conn, table, names);
+  const int width = int(result.columns.size());
   for (int r = 1; r < rows.size(); ++r) {
-    vcl::Params p;
-    p.Add(r);
+    const QVector<QVariant>& row = rows[r];
+    const int have = std::min(width, int(row.size()));
     bool any = false;
-    for (int c = 0; c < result.columns.size(); ++c) {
-      const QVariant& cell = c < rows[r].size() ? rows[r][c] : QVariant();
-      if (cell.isValid()) {
-        p.Add(CellText(cell));
-        any = true;
-      } else {
-        p.Add(vcl::Null());
-      }
-    }
+    for (int c = 0; c < have && !any; ++c) any = row[c].isValid();
     if (!any) continue;
-    conn.Exec(insert, p);
+    insert << r;
+    for (int c = 0; c < width; ++c) {
+      const QVariant& cell = c < have ? row[c] : QVariant();
+      insert << (cell.isValid() ? QVariant(CellText(cell)) : vcl::Null());
+    }
     ++result.rows;
+    if (insert.Full()) insert.Flush();
   }
+  insert.Flush();
   tx.Commit();
   return result;
 }
@@ -193,6 +211,7 @@ QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, c
   out.reserve(q.RecordCount());
   for (q.First(); !q.Eof(); q.Next()) {
     QStringList row;
+    row.reserve(columns.size());
     for (int c = 0; c < columns.size(); ++c) row << q.Fields(c).AsString();
     out << row;
   }
@@ -251,6 +270,18 @@ bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Param
     }
     return true;
   } catch (const vcl::DbError&) {
+    return false;
+  }
+}
+
+bool InsertImportRows(vcl::Connection& conn, vcl::RowInserter& rows) {
+  try {
+    vcl::Transaction all(conn);
+    rows.Flush();
+    all.Commit();
+    return true;
+  } catch (const vcl::DbError&) {
+    rows.Clear();
     return false;
   }
 }

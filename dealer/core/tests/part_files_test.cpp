@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core_fixture.h"
 #include "dealer/part_files.h"
@@ -127,6 +128,43 @@ TEST_P(PartFilesTest, ImportsPartsOnceFromBothKindsAndDeletesTheBatch) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes"), 1);
     DropStaging(*conn_, "Attributes");
   }
+}
+
+TEST_P(PartFilesTest, AFailingRowIsLeftOutAloneAndALaterRowOfItsKeyIsStillTried) {
+  // Refuses notes "BAD", as a value the database does not take would.
+  if (GetParam() == vcl::Engine::SQLite) {
+    conn_->Exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON Attributes WHEN NEW.bz = 'BAD' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  } else {
+    conn_->Exec("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.bz = 'BAD' THEN "
+                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+    conn_->Exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON Attributes FOR EACH ROW EXECUTE FUNCTION refuse_bad()");
+  }
+  // More rows than one insert carries, so that the failing row shares its insert.
+  constexpr int kRows = 150;
+  vcl::testing::WorkbookRows sheet = {{"名称", "编码", "备注"}};
+  for (int i = 0; i < kRows; ++i) sheet.push_back({QString("件%1").arg(i), QString("K%1").arg(i), "ok"});
+  sheet[4] = {"坏", "K", "BAD"};
+  sheet[6] = {"坏", "K", "good"};   // the same part: tried, as the first one failed
+  sheet[7] = {"坏", "K", "again"};  // now listed
+  sheet[140] = {"坏2", "X2", "BAD"};
+  const QString path = dir_.filePath("parts.xlsx");
+  ASSERT_TRUE(vcl::testing::WriteXlsx(path, {{"Sheet1", sheet}}));
+  StageSheet(*conn_, path, 1, "Attributes");
+  QVector<int> seen;
+  const PartImportResult r = ImportPartFiles(*conn_, {{"pjmc", "名称"}, {"pjbm", "编码"}, {"bz", "备注"}}, "202403031405",
+                                             [&](int i, const PartKey&) { seen << i; });
+  EXPECT_EQ(r.rows, kRows);
+  EXPECT_EQ(r.failed, 2);
+  EXPECT_EQ(r.existing, 1);
+  EXPECT_EQ(r.added, kRows - 3);
+  EXPECT_EQ(seen.size(), kRows);  // every row reported once, in order
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes"), kRows - 3);
+  EXPECT_EQ(conn_->Scalar("SELECT bz FROM Attributes WHERE pjbm = 'K'").toString(), "good");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm = 'X2'"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm = 'K149' AND drph = '202403031405'"), 1);
+  DropStaging(*conn_, "Attributes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PartFilesTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -1,5 +1,6 @@
 // The one sheet import and the name-list imports on both engines, from .xls and .xlsx.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -26,6 +27,25 @@ TEST(CellTextTest, CellsReadAsTheUserSeesThem) {
       {QVariant(QString("0012")), "0012"},
   };
   for (const auto& [cell, text] : cases) EXPECT_EQ(CellText(cell), text) << cell.toString().toStdString();
+}
+
+// Numbers take a quicker path than QString::number; the texts must not change: 15
+// significant digits, no exponent, ties at the 16th digit rounded as Qt rounds them.
+TEST(CellTextTest, NumbersReadAsQtFormatsThem) {
+  // Qt's text of 15 significant digits; where Qt writes an exponent, the number written
+  // out in full.
+  auto asQt = [](double d) {
+    const QString qt = QString::number(d, 'g', 15), text = CellText(d);
+    if (!qt.contains(QLatin1Char('e'))) return text == qt;
+    return !text.contains(QLatin1Char('e')) && std::fabs(text.toDouble() - d) <= std::fabs(d) * 1e-14;
+  };
+  for (double d : {12.5, -0.1, 0.0, -0.0, 1e-4, 1.5e-5, 123456789.125, 99999999999999.9, 999999999999999.0,
+                   1234567890123456789.0, 1e5, 2.0 / 3, -1234.5678, 0.1 + 0.2, 0.05966949462890625})
+    EXPECT_TRUE(asQt(d)) << d << " " << CellText(d).toStdString();
+  for (int i = 0; i < 50000; ++i) {
+    const double d = (i % 2 ? -1 : 1) * std::ldexp(double(i * 2654435761u % 1000003), (i % 90) - 45) / 7;
+    ASSERT_TRUE(asQt(d)) << d << " " << CellText(d).toStdString();
+  }
 }
 
 TEST(CellTextTest, HeadersBecomeUniqueColumnNames) {

@@ -7,8 +7,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -44,6 +46,11 @@ Params& Params::Set(const QString& name, const QVariant& v) {
 }
 Params& Params::Add(const QVariant& v) {
   positional_.append(v);
+  return *this;
+}
+
+Params& Params::Reserve(int positional) {
+  positional_.reserve(positional);
   return *this;
 }
 
@@ -307,6 +314,18 @@ bool ChangesSchema(const QString& sql) {
 
 }  // namespace
 
+namespace {
+
+sqlite3* SqliteHandle(const Connection& c) {
+  const QVariant h = c.Database().driver()->handle();
+  sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
+                                                                       : nullptr;
+  if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
+  return db;
+}
+
+}  // namespace
+
 // Statements with placeholders, prepared once and kept by their text (see Exec).
 struct Connection::StatementCache {
   static constexpr int kKept = 64;
@@ -361,13 +380,7 @@ struct Connection::StatementCache {
     return e;
   }
 
-  static sqlite3* NativeHandle(const Connection& c) {
-    const QVariant h = c.Database().driver()->handle();
-    sqlite3* db = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.data())
-                                                                         : nullptr;
-    if (!db) throw DbError(QStringLiteral("the SQLite connection has no handle"));
-    return db;
-  }
+  static sqlite3* NativeHandle(const Connection& c) { return SqliteHandle(c); }
 
   static void Prepare(Entry& e, const QString& sql) {
     e.query->setForwardOnly(true);
@@ -378,9 +391,32 @@ struct Connection::StatementCache {
   }
 };
 
+// The UTF-8 bytes of the texts bound to one run of a statement, in one buffer sized for
+// all of them before the first is bound (so it never moves while SQLite points into it):
+// one allocation per run instead of one per text value.
+class TextArena {
+ public:
+  explicit TextArena(qsizetype utf16Units)
+      : encoder_(QStringEncoder::Utf8, QStringConverter::Flag::Stateless),
+        bytes_(encoder_.requiredSpace(utf16Units), Qt::Uninitialized),
+        next_(bytes_.data()) {}
+  // Converts `s` into the buffer; its bytes stay until the arena goes.
+  QByteArrayView Add(QStringView s) {
+    char* begin = next_;
+    next_ = encoder_.appendToBuffer(next_, s);
+    return QByteArrayView(begin, next_ - begin);
+  }
+
+ private:
+  QStringEncoder encoder_;
+  QByteArray bytes_;
+  char* next_;
+};
+
 // Binds a value as QtSql's SQLite driver binds it (the value already normalised). Text
-// and blobs are bound in place: their bytes stay in `keep` until the statement is reset.
-void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArray>& keep) {
+// and blobs are bound in place: their bytes stay in `text` or `keep` until the statement
+// is reset.
+void BindNative(sqlite3_stmt* st, int i, const QVariant& v, TextArena& text, std::vector<QByteArray>& keep) {
   int rc = SQLITE_OK;
   if (!v.isValid() || v.isNull()) {
     rc = sqlite3_bind_null(st, i);
@@ -419,8 +455,13 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v, std::vector<QByteArr
         rc = sqlite3_bind_blob(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
       }
-      default: {
+      case QMetaType::QString: {
         // As UTF-8, the databases' encoding, which SQLite stores without converting it.
+        const QByteArrayView bytes = text.Add(*static_cast<const QString*>(v.constData()));
+        rc = sqlite3_bind_text(st, i, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+        break;
+      }
+      default: {
         keep.push_back(v.toString().toUtf8());
         rc = sqlite3_bind_text(st, i, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         break;
@@ -440,15 +481,10 @@ struct StatementRunner {
                       const Params& params, bool wantRows) {
     sqlite3_stmt* st = e.native;
     sqlite3* db = sqlite3_db_handle(st);
-    std::vector<QByteArray> keep;  // bound bytes; outlives the reset below
-    keep.reserve(e.text.order.size());
-    struct Reset {
-      sqlite3_stmt* st;
-      ~Reset() {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-      }
-    } reset{st};
+    // The values as bound, first, so that the texts' room is known before binding.
+    std::vector<QVariant> values;
+    values.reserve(e.text.order.size());
+    qsizetype textUnits = 0;
     int posIndex = 0;
     for (int i = 0; i < e.text.order.size(); ++i) {
       const QString& name = e.text.order[i];
@@ -463,8 +499,21 @@ struct StatementRunner {
           if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
         if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
       }
-      BindNative(st, i + 1, NormalizeBind(*value, c.engine()), keep);
+      values.push_back(NormalizeBind(*value, c.engine()));
+      if (values.back().typeId() == QMetaType::QString)
+        textUnits += static_cast<const QString*>(values.back().constData())->size();
     }
+    // Bound bytes; both outlive the reset below.
+    TextArena text(textUnits);
+    std::vector<QByteArray> keep;
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+      }
+    } reset{st};
+    for (int i = 0; i < int(values.size()); ++i) BindNative(st, i + 1, values[i], text, keep);
     RunResult r;
     const int columns = sqlite3_column_count(st);
     if (columns == 0 && wantRows) throw DbError(QStringLiteral("the statement returns no rows"), sql);
@@ -680,6 +729,77 @@ void Connection::RollbackTrans() {
   --depth_;
   Exec(QStringLiteral("ROLLBACK TO SAVEPOINT vcl_sp_%1").arg(depth_));
   Exec(QStringLiteral("RELEASE SAVEPOINT vcl_sp_%1").arg(depth_));
+}
+
+// ---------------------------------------------------------------- multi-row inserts
+
+namespace {
+
+// Values bound by one multi-row INSERT at most, unless the engine takes fewer (SQLite
+// 32766 unless built otherwise, PostgreSQL 65535). Importing 10,000 part rows of 16
+// values was quickest at about this size: much longer statements gain nothing per row
+// and cost more to prepare, and their text is kept.
+constexpr int kValuesPerInsert = 4000;
+
+}  // namespace
+
+RowInserter::RowInserter(Connection& conn, const QString& table, const QStringList& columns)
+    : conn_(conn), columns_(int(columns.size())) {
+  if (columns.isEmpty()) throw DbError(QStringLiteral("an insert without columns"), table);
+  head_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+  QStringList marks;
+  for (int i = 0; i < columns_; ++i) marks << QStringLiteral("?");
+  tuple_ = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+  int values = kValuesPerInsert;
+  if (conn.Connected() && conn.engine() == Engine::SQLite)
+    values = std::min(values, sqlite3_limit(SqliteHandle(conn), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  rowsPerStatement_ = std::max(1, values / columns_);
+  fullText_ = Statement(rowsPerStatement_);
+  values_.Reserve(rowsPerStatement_ * columns_);
+}
+
+QString RowInserter::Statement(int rows) const {
+  QString sql = head_;
+  sql.reserve(head_.size() + rows * (tuple_.size() + 2));
+  for (int r = 0; r < rows; ++r) {
+    if (r) sql += QStringLiteral(", ");
+    sql += tuple_;
+  }
+  return sql;
+}
+
+RowInserter& RowInserter::operator<<(const QVariant& v) {
+  values_.Add(v);
+  return *this;
+}
+
+int RowInserter::Pending() const { return int(values_.Positional().size()) / columns_; }
+
+void RowInserter::Clear() {
+  values_ = Params();
+  values_.Reserve(rowsPerStatement_ * columns_);
+}
+
+int RowInserter::Flush() {
+  Params all;
+  std::swap(all, values_);
+  values_.Reserve(rowsPerStatement_ * columns_);
+  const QVector<QVariant>& v = all.Positional();
+  if (v.size() % columns_ != 0) throw DbError(QStringLiteral("an incomplete row to insert"), head_);
+  const int rows = int(v.size()) / columns_;
+  if (rows <= rowsPerStatement_) {
+    // The common case: the values go as they are, without a copy.
+    if (rows > 0) conn_.Exec(rows == rowsPerStatement_ ? fullText_ : Statement(rows), all);
+    return rows;
+  }
+  for (int first = 0; first < rows; first += rowsPerStatement_) {
+    const int n = std::min(rowsPerStatement_, rows - first);
+    Params part;
+    part.Reserve(n * columns_);
+    for (int i = first * columns_; i < (first + n) * columns_; ++i) part.Add(v[i]);
+    conn_.Exec(n == rowsPerStatement_ ? fullText_ : Statement(n), part);
+  }
+  return rows;
 }
 
 Transaction::Transaction(Connection& c) : conn_(c) {

@@ -8,10 +8,11 @@
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <vector>
 
@@ -185,7 +186,8 @@ class XmlScan {
     while (p_ < end_) {
       if (*p_ != '<') {
         const char* t = p_;
-        while (p_ < end_ && *p_ != '<') ++p_;
+        const void* lt = std::memchr(p_, '<', end_ - p_);
+        p_ = lt ? static_cast<const char*>(lt) : end_;
         text_ = {t, p_};
         cdata_ = false;
         return Text;
@@ -216,8 +218,9 @@ class XmlScan {
           if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) Damaged("unquoted attribute");
           const char q = *p_++;
           const char* v = p_;
-          while (p_ < end_ && *p_ != q) ++p_;
-          if (p_ >= end_) Damaged("unterminated attribute");
+          const void* close = std::memchr(p_, q, end_ - p_);
+          if (!close) Damaged("unterminated attribute");
+          p_ = static_cast<const char*>(close);
           attrs_.push_back({LocalName(an), {v, p_}});
           ++p_;
         }
@@ -469,8 +472,10 @@ QDateTime FromSerial(double serial) {
 
 int ColumnOf(QByteArrayView ref) {
   int col = 0, i = 0;
-  for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
-    col = col * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+  for (; i < ref.size(); ++i) {
+    const char upper = ref[i] >= 'a' && ref[i] <= 'z' ? char(ref[i] - 'a' + 'A') : ref[i];
+    if (upper < 'A' || upper > 'Z') break;
+    col = col * 26 + (upper - 'A' + 1);
     if (col > 1 << 20) return 1 << 20;  // refused below as too many columns
   }
   return i == 0 ? -1 : col - 1;
@@ -483,17 +488,24 @@ int IntOf(QByteArrayView v, bool* ok) {
   return n;
 }
 
-SheetRows OoxmlRead(const Zip& zip, const QString& part) {
-  const QStringList strings = SharedStrings(zip);
+SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
+  // The shared strings are read on a thread of their own while this one unpacks the
+  // sheet: both parts are large, and independent until the first cell naming a string.
+  // The thread opens the workbook again, as one libzip archive is not for two threads.
+  std::future<QStringList> shared = std::async(std::launch::async, [path] { return SharedStrings(Zip(path)); });
   const QVector<bool> dateStyles = DateStyles(zip);
   const QByteArray xml = zip.Read(part);
+  const QStringList strings = shared.get();
   XmlScan x(xml, part);
   SheetRows rows;
   int rowIndex = -1, nextCol = 0;
   constexpr int kMaxCols = 16384, kMaxRows = 1048576;
   // The cell being read: its column, type and style, and the text of its <v> or <t>.
+  // Cell types ("t"): shared string, inline or formula text, error, boolean, number.
+  enum class Type { Shared, Text, Bool, Number };
   int col = -1, style = 0;
-  QByteArray type, raw;
+  Type type = Type::Number;
+  QByteArray raw;
   bool inValue = false, haveValue = false;
   for (XmlScan::Token t; (t = x.Next()) != XmlScan::Done;) {
     if (t == XmlScan::Text) {
@@ -513,10 +525,15 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
         if (col < 0) col = nextCol;
         if (col >= kMaxCols) Fail(QStringLiteral("too many columns in %1").arg(part));
         nextCol = col + 1;
-        type = x.Attr("t", a) ? a.toByteArray() : QByteArray();
+        type = Type::Number;
+        if (x.Attr("t", a)) {
+          if (a == "s") type = Type::Shared;
+          else if (a == "str" || a == "inlineStr" || a == "e") type = Type::Text;
+          else if (a == "b") type = Type::Bool;
+        }
         bool ok = false;
         style = x.Attr("s", a) ? IntOf(a, &ok) : 0;
-        raw.clear();
+        raw.truncate(0);  // keeps its buffer for the next cell
         haveValue = false;
       } else if (col >= 0 && (x.Is("v") || x.Is("t"))) {
         inValue = haveValue = true;
@@ -533,26 +550,30 @@ SheetRows OoxmlRead(const Zip& zip, const QString& part) {
     col = -1;
     if (!haveValue) continue;
     QVariant v;
-    if (type == "s") {
+    if (type == Type::Shared) {
       bool ok = false;
       const int i = IntOf(raw, &ok);
       if (ok && i >= 0 && i < strings.size()) v = strings[i];
-    } else if (type == "str" || type == "inlineStr" || type == "e") {
+    } else if (type == Type::Text) {
       v = QString::fromUtf8(raw);
-    } else if (type == "b") {
-      v = raw.trimmed() == "1";
+    } else if (type == Type::Bool) {
+      v = QByteArrayView(raw).trimmed() == "1";
     } else {
       double d = 0;
-      const QByteArray num = raw.trimmed();
-      const auto r = std::from_chars(num.constData(), num.constData() + num.size(), d);
-      const bool ok = !num.isEmpty() && r.ec == std::errc() && r.ptr == num.constData() + num.size();
+      const QByteArrayView num = QByteArrayView(raw).trimmed();
+      const auto r = std::from_chars(num.data(), num.data() + num.size(), d);
+      const bool ok = !num.isEmpty() && r.ec == std::errc() && r.ptr == num.data() + num.size();
       if (!ok) v = QString::fromUtf8(raw);
       else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) v = FromSerial(d);
       else v = Number(d);
     }
     if (rows.size() <= rowIndex) rows.resize(rowIndex + 1);
     auto& row = rows[rowIndex];
-    if (row.size() <= c) row.resize(c + 1);
+    if (row.size() <= c) {
+      // Rows are mostly as wide as the first one: room for that many cells at once.
+      if (row.capacity() == 0 && !rows.isEmpty()) row.reserve(std::max<qsizetype>(rows.first().size(), c + 1));
+      row.resize(c + 1);
+    }
     row[c] = std::move(v);
   }
   Pad(rows);
@@ -580,7 +601,7 @@ SheetRows ReadSheet(const QString& path, const QString& sheetName) {
   for (const auto& s : OoxmlSheets(zip))
     if (s.name == sheetName) {
       if (s.part.isEmpty()) break;
-      return OoxmlRead(zip, s.part);
+      return OoxmlRead(path, zip, s.part);
     }
   Fail(QStringLiteral("the workbook has no sheet %1").arg(sheetName));
 }

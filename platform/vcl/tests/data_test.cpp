@@ -259,6 +259,47 @@ TEST_P(DataTest, KeptStatementsBehaveAsFreshOnes) {
   EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = :c", {{"c", "a"}}).toString(), "first");
 }
 
+TEST_P(DataTest, RowInserterSendsManyRowsPerStatementWithEveryValueBound) {
+  MakeTable();
+  vcl::RowInserter out(*conn_, "parts", {"code", "name", "qty"});
+  ASSERT_GT(out.RowsPerStatement(), 1);
+  // Two full statements and a part of one; texts of every width, NULL and empty text.
+  const int rows = 2 * out.RowsPerStatement() + 7;
+  const QStringList names = {"O'Brien", "x'); DROP TABLE parts; --", "汽车 配件 'é'", "😀 :n ?", ""};
+  for (int i = 0; i < rows; ++i) {
+    out << QString("c%1").arg(i) << (i % 6 == 5 ? vcl::Null() : QVariant(names[i % 6])) << i;
+    if (i == 10) EXPECT_EQ(out.Pending(), 11);
+  }
+  EXPECT_EQ(out.Flush(), rows);
+  EXPECT_EQ(out.Pending(), 0);
+  Query q(*conn_);
+  q.SetSQL("SELECT code, name, qty FROM parts ORDER BY qty").Open();
+  ASSERT_EQ(q.RecordCount(), rows);
+  for (int i = 0; !q.Eof(); q.Next(), ++i) {
+    ASSERT_EQ(q.Fields(0).AsString(), QString("c%1").arg(i));
+    ASSERT_EQ(q.Fields(1).IsNull(), i % 6 == 5) << i;
+    if (i % 6 != 5) ASSERT_EQ(q.Fields(1).AsString(), names[i % 6]) << i;
+    ASSERT_EQ(q.Fields(2).AsInteger(), i);
+  }
+
+  // A failing statement drops its rows; inside a transaction nothing of the flush stays.
+  for (int i = 0; i < out.RowsPerStatement() + 1; ++i) out << QString("n%1").arg(i) << "new" << -1;
+  out << "c0" << "duplicate code" << -1;  // in the second statement
+  {
+    vcl::Transaction t(*conn_);
+    EXPECT_THROW(out.Flush(), DbError);
+  }
+  EXPECT_EQ(out.Pending(), 0);
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts").toInt(), rows);
+  // An incomplete row is refused; Clear drops what was gathered.
+  out << "half";
+  EXPECT_THROW(out.Flush(), DbError);
+  out << "z" << "z" << 1;
+  out.Clear();
+  EXPECT_EQ(out.Flush(), 0);
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts").toInt(), rows);
+}
+
 TEST_P(DataTest, DialectFormsRunOnTheEngine) {
   MakeTable();
   const auto& d = conn_->dialect();

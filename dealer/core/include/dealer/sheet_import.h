@@ -76,6 +76,9 @@ bool HasMapping(vcl::Connection& conn, const QString& target);
 // statement spoils the transaction, so the row gets a savepoint; on SQLite a statement
 // is undone alone and needs none.)
 bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Params& params);
+// The same for the rows gathered in `rows`: all of them are inserted, or none (they run
+// under a savepoint); false when one failed. The gathered rows are dropped either way.
+bool InsertImportRows(vcl::Connection& conn, vcl::RowInserter& rows);
 
 // Batch number of an import started at `t`: "yyyyMMddhhmm".
 QString ImportBatchNumber(const QDateTime& t);

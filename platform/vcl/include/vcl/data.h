@@ -60,6 +60,7 @@ class Params {
   Params(std::initializer_list<QVariant> positional);
   Params& Set(const QString& name, const QVariant& v);
   Params& Add(const QVariant& v);
+  Params& Reserve(int positional);  // room for that many positional values
   const QVector<std::pair<QString, QVariant>>& Named() const { return named_; }
   const QVector<QVariant>& Positional() const { return positional_; }
 
@@ -123,6 +124,47 @@ class Connection {
   ConnectionParams params_;
   QString name_;
   int depth_ = 0;  // 1 = plain transaction; deeper levels are savepoints
+};
+
+// Inserts many rows into one table with multi-row INSERTs ("INSERT INTO t (a, b) VALUES
+// (?, ?), (?, ?), ..."), every value bound. One statement carries up to
+// RowsPerStatement() rows: a row loop then pays the statement's fixed cost (a step and a
+// reset on SQLite, a round trip on PostgreSQL) once per statement, not once per row.
+// The table and column names go into the text as given: callers pass names of their own
+// or quoted ones (Dialect::QuoteIdent).
+//
+//   RowInserter out(conn, "Parts", {"code", "name"});
+//   for (const Part& p : parts) {
+//     out << p.code << p.name;
+//     if (out.Full()) out.Flush();
+//   }
+//   out.Flush();
+//
+// Rows not flushed when the inserter is destroyed are not inserted.
+class RowInserter {
+ public:
+  RowInserter(Connection& conn, const QString& table, const QStringList& columns);
+  // Next value of the row being gathered; a row is complete after one value per column.
+  RowInserter& operator<<(const QVariant& v);
+  int Pending() const;  // complete rows gathered and not yet sent
+  int RowsPerStatement() const { return rowsPerStatement_; }
+  bool Full() const { return Pending() >= rowsPerStatement_; }
+  // Sends the gathered rows, RowsPerStatement() to a statement, and returns their
+  // number. The rows are dropped whether this succeeds or throws DbError; a failure
+  // may leave the statements sent before it applied (callers wanting all or nothing
+  // flush inside a Transaction). A row left incomplete throws DbError.
+  int Flush();
+  void Clear();  // drops the gathered rows unsent
+
+ private:
+  QString Statement(int rows) const;
+  Connection& conn_;
+  QString head_;   // "INSERT INTO t (a, b) VALUES "
+  QString tuple_;  // "(?, ?)"
+  int columns_;
+  int rowsPerStatement_;
+  QString fullText_;  // the statement of RowsPerStatement() rows, made once
+  Params values_;
 };
 
 // Begins a transaction (or a savepoint inside one); rolls back unless Commit() was called.
