@@ -558,17 +558,20 @@ void LedgerForm::Allocate() {
   r.formClass = SettleFormVariable(ledger_).replace("Form_", "TForm_") + "_tf";
   r.owner = this;
   r.extra["PartyName"] = q.Fields(0).AsString();
-  q.SetSQL("select car_code, " + info.owedCol + " from " + info.billTable + " where " + where_ + " order by " +
-           info.dateCol + ", id");
+  const bool rep = ledger_ == Ledger::Repair;
+  q.SetSQL("select car_code, " + info.owedCol + (rep ? ", cphm" : "") + " from " + info.billTable + " where " +
+           where_ + " order by " + info.dateCol + ", id");
   q.Bind(params_);
   q.Open();
-  QStringList bills;
+  QStringList bills, plates;
   Decimal owed;
   for (q.First(); !q.Eof(); q.Next()) {
     bills << q.Fields(0).AsString();
     owed += Decimal::FromField(q.Fields(1));
+    if (rep && !plates.contains(q.Fields(2).AsString(), Qt::CaseInsensitive)) plates << q.Fields(2).AsString();
   }
   r.extra["BillList"] = bills.join(",");
+  if (rep) r.extra["PlateList"] = plates.join(",");
   // Exact: the settle window shows two decimals and settles the whole amount.
   r.extra["C_sqje_hj"] = owed.ToPlainString();
   r.extra["C_ysje_hj"] = owed.ToPlainString();

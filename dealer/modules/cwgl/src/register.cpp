@@ -1,4 +1,5 @@
 #include "dealer/cwgl/forms.h"
+#include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
 
 namespace dealer::cwgl {
@@ -8,6 +9,17 @@ void RegisterForms() {
     RegisterForm("T" + LedgerFormVariable(l), [l](const OpenRequest& r) {
       LedgerForm f(l, r.owner);
       if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+      f.ShowModal();
+    });
+    RegisterForm("T" + AllocationFormVariable(l), [l](const OpenRequest& r) {
+      AllocationForm f(l, r.owner);
+      f.PartyName = r.extra.value("PartyName");
+      f.BillList = r.extra.value("BillList");
+      f.PlateList = r.extra.value("PlateList");
+      // Handed over exactly; the inputs keep the exact value behind their two decimals.
+      SetAmount(f.C_sqje_hj, Decimal::ParseOr0(r.extra.value("C_sqje_hj")));
+      SetAmount(f.C_ysje_hj, Decimal::ParseOr0(r.extra.value("C_ysje_hj")));
+      f.Prepare();
       f.ShowModal();
     });
   }

@@ -109,6 +109,7 @@ class SettleForm : public vcl::Form {
   QPushButton *Btn_jk, *Btn_close;
   QString PartyInitials;
   Decimal StoredDeposit;
+  SettleMode Mode = SettleMode::Selected;
 
   // The receipt question is opened through this (tests replace it).
   static std::function<void(SettleForm*)>& ReceiptOpener();
@@ -125,6 +126,16 @@ class SettleForm : public vcl::Form {
   Ledger ledger_;
   bool filling_ = false;
 };
+
+// The allocation window of a ledger ("Form_cwgl_ckysk_js_tf"): the settle window over
+// every bill of the ledger's list, oldest bill date first, leaving the ticks alone.
+class AllocationForm : public SettleForm {
+  Q_OBJECT
+ public:
+  explicit AllocationForm(Ledger ledger, QWidget* parent = nullptr);
+  QLabel* L_note;
+};
+QString AllocationFormVariable(Ledger ledger);  // "Form_cwgl_ckysk_js_tf"
 
 // The values a receipt template asks for (kvz_...), answered from the settle window.
 QMap<QString, QString> ReceiptVariables(const SettleForm& source, const QString& settleCode);
