@@ -92,6 +92,7 @@ TEST_P(AllocationTest, TheAllocationWindowSettlesThroughTheRegistry) {
   SettleForm::ReceiptOpener() = [&](SettleForm* s) {
     callerTag = s->Mode == SettleMode::Allocation ? s->objectName() : "";
   };
+  const QStringList before = RegisteredForms();
   RegisterForms();
   bool opened = false;
   {
@@ -116,6 +117,9 @@ TEST_P(AllocationTest, TheAllocationWindowSettlesThroughTheRegistry) {
   EXPECT_EQ(AllocationFormVariable(Ledger::Payables), "Form_cwgl_rkyfk_js_tf");
   for (Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair})
     EXPECT_TRUE(HasForm("T" + AllocationFormVariable(l)));
+  // Other tests look at the buttons of forms not registered.
+  for (const QString& form : RegisteredForms())
+    if (!before.contains(form)) UnregisterForm(form);
 }
 
 // ---------------------------------------------------------------- cancelling
