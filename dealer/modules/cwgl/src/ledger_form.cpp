@@ -15,6 +15,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
+#include "list_print.h"
 
 namespace dealer::cwgl {
 
@@ -600,29 +601,28 @@ void LedgerForm::Print() {
     for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Decimal::FromVariant(Query_ckjk.Value(i, c));
     return YuanGrouped(s);
   };
-  OpenRequest r;
-  r.formClass = "TForm_kc_dysz";
-  r.owner = this;
-  r.extra["PrintSql"] = "select * from " + Info(ledger_).billTable + " where " + where_;
-  for (const auto& [name, value] : params_.Named()) r.extra["PrintParam." + name] = value.toString();
-  r.extra["PrintRowCount"] = QString::number(Query_ckjk.RecordCount());
-  r.extra["PrintPeriodText"] = PeriodText;
+  ListPrint p;
+  p.sql = "select * from " + Info(ledger_).billTable + " where " + where_;
+  p.params = params_;
+  p.rows = Query_ckjk.RecordCount();
+  p.period = PeriodText;
+  auto addSlots = [&p](const QString& list) {
+    for (const QString& pair : list.split(',')) p.fields << qMakePair(pair.section('=', 0, 0), pair.section('=', 1));
+  };
   if (sales) {
-    r.extra["PrintTotalText"] = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" +
-                                sum("C_sq") + " 元";
-    r.extra["PrintLayoutKey"] = "打印出库应收款";
-    r.extra["Title"] = "出库应收款";
-    r.extra["PrintFields"] =
-        "car_code=出库单号,khmc=客户名称,C_jkje=应收金额,C_sq=尚欠金额,C_ysje=己收金额,C_xsje=配件金额,jsfs=结算方式,fpzl=发票种类";
+    p.total = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" + sum("C_sq") + " 元";
+    p.layoutKey = "打印出库应收款";
+    p.title = "出库应收款";
+    addSlots("car_code=出库单号,khmc=客户名称,C_jkje=应收金额,C_sq=尚欠金额,C_ysje=己收金额,C_xsje=配件金额,jsfs=结算方式,"
+          "fpzl=发票种类");
   } else {
-    r.extra["PrintTotalText"] = "(合计)  应收金额:￥" + sum("W_yfje") + "  已收金额:￥" + sum("W_sfje") +
-                                "  尚欠金额:￥" + sum("W_sqje");
-    r.extra["PrintLayoutKey"] = "打印维修应收款";
-    r.extra["Title"] = "维修应收款清单";
-    r.extra["PrintFields"] = "car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,"
-                             "W_sqje=尚欠金额,jsfs=结算方式,fpzl=发票类型,ywy=制单人";
+    p.total = "(合计)  应收金额:￥" + sum("W_yfje") + "  已收金额:￥" + sum("W_sfje") + "  尚欠金额:￥" + sum("W_sqje");
+    p.layoutKey = "打印维修应收款";
+    p.title = "维修应收款清单";
+    addSlots("car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,W_sqje=尚欠金额,jsfs=结算方式,"
+          "fpzl=发票类型,ywy=制单人");
   }
-  OpenForm(r);
+  OpenListPrint(p, this);
 }
 
 void LedgerForm::Export() {

@@ -67,9 +67,8 @@ void ReceiptDialog::Prepare() { (Params().cs_xs_dy == "1" ? Btn_1 : Btn_2)->setF
 
 #ifdef DEALER_HAVE_REPORT
 namespace {
-void Load(report::Report& rep, Ledger ledger, const SettleForm& source, const QString& code) {
+void Load(report::Report& rep, Ledger ledger, const QMap<QString, QString>& vars) {
   rep.LoadFromFile(ReceiptTemplate(ledger));  // a missing template leaves an empty report
-  const QMap<QString, QString> vars = ReceiptVariables(source, code);
   rep.OnGetValue = [vars](const QString& name, QVariant& value) {
     for (auto it = vars.begin(); it != vars.end(); ++it)
       if (name.compare(it.key(), Qt::CaseInsensitive) == 0) value = it.value();
@@ -93,7 +92,7 @@ bool ReceiptDialog::PrintDirect() {
   Btn_1->setEnabled(false);
 #ifdef DEALER_HAVE_REPORT
   report::Report rep;
-  Load(rep, ledger_, *source_, SettleCode);
+  Load(rep, ledger_, ReceiptVariables(*source_, SettleCode));
   if (!rep.PrepareReport() && !rep.IsEmpty()) {
     vcl::MsgBox("没有安装打印机或安装打印机驱动错误！", vcl::MsgButtons::Ok, vcl::MsgIcon::None, this, kAppTitle);
     return false;
@@ -114,10 +113,20 @@ void ReceiptDialog::Preview() {
   Btn_2->setEnabled(false);
 #ifdef DEALER_HAVE_REPORT
   report::Report rep;
-  Load(rep, ledger_, *source_, SettleCode);
+  Load(rep, ledger_, ReceiptVariables(*source_, SettleCode));
   ReceiptPreviewer()(rep, this);
 #endif
   accept();
+}
+
+void ShowReceipt(Ledger ledger, const QMap<QString, QString>& variables, QWidget* parent) {
+#ifdef DEALER_HAVE_REPORT
+  report::Report rep;
+  Load(rep, ledger, variables);
+  ReceiptPreviewer()(rep, parent);
+#else
+  (void)ledger, (void)variables, (void)parent;
+#endif
 }
 
 void LedgerForm::PrintAllDetails() {

@@ -1,4 +1,5 @@
 #include "dealer/cwgl/forms.h"
+#include "dealer/cwgl/history.h"
 #include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
 
@@ -9,6 +10,17 @@ void RegisterForms() {
     RegisterForm("T" + LedgerFormVariable(l), [l](const OpenRequest& r) {
       LedgerForm f(l, r.owner);
       if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+      f.ShowModal();
+    });
+    RegisterForm("T" + HistoryFormVariable(l), [l](const OpenRequest& r) {
+      HistoryForm f(l, r.owner);
+      f.CallerTag = r.callerTag;
+      f.FilterBillCode = r.extra.value("FilterBillCode");
+      f.SummaryMonth = r.extra.value("rq");
+      f.party->setText(r.extra.value(Info(l).party));
+      if (f.cphm) f.cphm->setText(r.extra.value("cphm"));
+      if (r.extra.value("R_jq") == "1") f.R_jq->setChecked(true);
+      f.Prepare();
       f.ShowModal();
     });
     RegisterForm("T" + AllocationFormVariable(l), [l](const OpenRequest& r) {

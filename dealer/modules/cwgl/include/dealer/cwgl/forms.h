@@ -139,6 +139,8 @@ QString AllocationFormVariable(Ledger ledger);  // "Form_cwgl_ckysk_js_tf"
 
 // The values a receipt template asks for (kvz_...), answered from the settle window.
 QMap<QString, QString> ReceiptVariables(const SettleForm& source, const QString& settleCode);
+// Previews the ledger's receipt template with the given values (the histories' reprint).
+void ShowReceipt(Ledger ledger, const QMap<QString, QString>& variables, QWidget* parent);
 // "\Print\xsd_ysk_kd_js.fr3" and the others: the template path beside the program.
 QString ReceiptTemplate(Ledger ledger);
 
