@@ -1,3 +1,4 @@
+#include "dealer/cwgl/due_date.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/amount_input.h"
@@ -35,6 +36,18 @@ void RegisterForms() {
       f.ShowModal();
     });
   }
+  for (Ledger l : {Ledger::Sales, Ledger::Repair}) {
+    RegisterForm(l == Ledger::Sales ? "TForm_cwgl_ckysk_zkrq" : "TForm_cwgl_wx_ysk_zkrq", [l](const OpenRequest& r) {
+      DueDateDialog d(l, r.owner);
+      d.BillList = r.extra.value("BillList");
+      d.ShowModal();
+    });
+  }
+  RegisterForm("TForm_cwgl_wx_ysk_kp", [](const OpenRequest& r) {
+    InvoiceDialog d(r.owner);
+    d.BillList = r.extra.value("BillList");
+    d.ShowModal();
+  });
 }
 
 }  // namespace dealer::cwgl
