@@ -1,6 +1,7 @@
 #include "dealer/cwgl/due_date.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
+#include "dealer/cwgl/opening_forms.h"
 #include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
 
@@ -41,6 +42,13 @@ void RegisterForms() {
       DueDateDialog d(l, r.owner);
       d.BillList = r.extra.value("BillList");
       d.ShowModal();
+    });
+  }
+  for (Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    RegisterForm("T" + OpeningListVariable(l), [l](const OpenRequest& r) {
+      OpeningListForm f(l, r.owner);
+      f.Prepare();
+      f.ShowModal();
     });
   }
   RegisterForm("TForm_cwgl_wx_ysk_kp", [](const OpenRequest& r) {

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "dealer/cwgl/opening.h"
+#include "dealer/cwgl/opening_forms.h"
 #include "module_fixture.h"
+#include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -116,6 +118,76 @@ TEST_P(OpeningTest, TwoStationsEnteringAtOnceDrawDifferentNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OpeningTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+
+// ---------------------------------------------------------------- the windows
+
+class OpeningFormTest : public OpeningTest {
+ protected:
+  void SetUp() override {
+    OpeningTest::SetUp();
+    saved_ = OpeningListForm::EntryShower();
+  }
+  void TearDown() override {
+    OpeningListForm::EntryShower() = saved_;
+    OpeningTest::TearDown();
+  }
+  std::function<void(OpeningEntryForm&)> saved_;
+};
+
+TEST_P(OpeningFormTest, EntriesInARowKeepDateAndMethodAndRefuseBadInput) {
+  OpeningListForm list(Ledger::Sales);
+  list.Prepare();
+  QStringList said;
+  OpeningListForm::EntryShower() = [&](OpeningEntryForm& f) {
+    EXPECT_EQ(f.windowTitle(), "期初应收款【新增】");
+    EXPECT_EQ(f.cy_fkfs->currentText(), "挂帐");
+    f.cy_rq->setDate(QDate(2010, 12, 20));
+    vcl::ScopedMessageAnswers answers;
+    EXPECT_FALSE(f.Save());  // no name yet
+    f.party->setText("甲'%");
+    f.jd_ysje->setText("12x");
+    EXPECT_FALSE(f.Save());
+    f.jd_ysje->setText("1,200.5");
+    EXPECT_TRUE(f.Save());
+    EXPECT_TRUE(f.party->text().isEmpty()) << "the name is picked again";
+    EXPECT_EQ(f.cy_rq->date(), QDate(2010, 12, 20));
+    f.party->setText("乙");
+    f.jd_ysje->setText("30");
+    EXPECT_TRUE(f.Save());
+    said = answers.Texts();
+  };
+  list.Add();
+  EXPECT_EQ(said, (QStringList{"客户名称不能为空！", "应收金额输入错误，请重新输入！"}));
+  ASSERT_EQ(list.Query_kh.RecordCount(), 2) << "the list shows the new entries";
+  EXPECT_EQ(list.Query_kh.FieldByName("car_code").AsString(), "XJ000002");
+  EXPECT_EQ(conn().Scalar("select xsrq || jsfs from Sales where car_code = 'XJ000002'").toString(), "2010-12-20挂帐");
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XJ000001'")),
+            Decimal::FromUnits(12005 * (Decimal::kUnit / 10)));
+
+  // Edit the current row (the newest): its values come over and the save closes.
+  OpeningListForm::EntryShower() = [&](OpeningEntryForm& f) {
+    EXPECT_EQ(f.party->text(), "乙");
+    EXPECT_EQ(f.cy_rq->date(), QDate(2010, 12, 20));
+    EXPECT_TRUE(f.SB_add->isHidden());
+    f.jd_ysje->setText("40");
+    EXPECT_TRUE(f.Save());
+  };
+  list.DBGridEh_kh->SetCurrentSourceRow(0);
+  list.Edit();
+  EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = 'XJ000002'")), 40);
+
+  // Deleting an entry with a settlement leaves the settlement.
+  conn().Exec("insert into Sale_M_History (billcode, car_code, C_bcjk_hj) values ('XYS-1', 'XJ000002', 5)");
+  vcl::ScopedMessageAnswers yes{vcl::MsgResult::Yes};
+  list.DBGridEh_kh->SetCurrentSourceRow(0);
+  EXPECT_TRUE(list.Delete());
+  EXPECT_EQ(conn().Scalar("select count(*) from Sales").toInt(), 1);
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History").toInt(), 1);
+  EXPECT_EQ(list.Query_kh.RecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OpeningFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
 }  // namespace dealer::cwgl
