@@ -2,6 +2,7 @@
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/cwgl/opening_forms.h"
+#include "dealer/cwgl/summary.h"
 #include "dealer/amount_input.h"
 #include "dealer/form_registry.h"
 
@@ -45,6 +46,13 @@ void RegisterForms() {
     });
   }
   for (Ledger l : {Ledger::Sales, Ledger::Payables, Ledger::Repair}) {
+    RegisterForm("T" + SummaryFormVariable(l), [l](const OpenRequest& r) {
+      SummaryForm f(l, r.owner);
+      if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+      f.CallerTag = r.callerTag;
+      f.Prepare();
+      f.ShowModal();
+    });
     RegisterForm("T" + OpeningListVariable(l), [l](const OpenRequest& r) {
       OpeningListForm f(l, r.owner);
       f.Prepare();

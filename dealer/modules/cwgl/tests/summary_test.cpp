@@ -3,7 +3,12 @@
 
 #include <thread>
 
+#include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/summary.h"
+#include "vcl/dialogs.h"
+#ifdef DEALER_HAVE_REPORT
+#include "report/report.h"
+#endif
 #include "module_fixture.h"
 
 namespace dealer::cwgl {
@@ -159,6 +164,41 @@ TEST_P(SummaryTest, PayablesAndRepairCountTheirOwnBills) {
   EXPECT_EQ(Summary({"2011-01", "", false, true}, Ledger::Repair), (std::vector<Row>{{"车主", 0, 60, 0, 60}}))
       << "one row for an owner of two cars";
   EXPECT_EQ(CarryForward(conn(), Ledger::Repair, Month("2011-01")), 1);
+}
+
+TEST_P(SummaryTest, TheWindowQueriesOnOkCarriesForwardAndUndoes) {
+  SummaryForm f(Ledger::Sales);
+  f.CallerTag = "OK";
+  f.Prepare();
+  EXPECT_TRUE(f.Query_list.Active()) << "queried at once";
+  EXPECT_TRUE(f.L_scjy->text().isEmpty());
+  f.rq.date->setDate(QDate(2011, 1, 15));
+  f.Query();
+  ASSERT_EQ(f.Query_list.RecordCount(), 1);
+  EXPECT_EQ(f.Query_list.FieldByName("khmc").AsString(), "甲");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  EXPECT_TRUE(f.CarryForward());
+  EXPECT_TRUE(f.CarryForward());
+  EXPECT_EQ(answers.Texts(), (QStringList{"您确定要结余 [2011-01] 的数据吗？", "     结余成功     ",
+                                          "[2011-01] 的数据已经结余, 您确定要结余 [2011-01] 的数据吗？",
+                                          "     结余成功     "}));
+  EXPECT_EQ(f.L_scjy->text(), "2011-01");
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Balance").toInt(), 3);
+  ASSERT_TRUE(f.Btn_tj->isEnabled());
+  EXPECT_TRUE(f.UndoCarryForward());
+  EXPECT_EQ(f.L_scjy->text(), "");
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Balance").toInt(), 0);
+#ifdef DEALER_HAVE_REPORT
+  int printed = -1;
+  const auto saved = ReceiptPreviewer();
+  ReceiptPreviewer() = [&](report::Report& rep, QWidget*) {
+    rep.PrepareReport();
+    printed = rep.IsEmpty() ? 0 : 1;
+  };
+  f.Print();
+  ReceiptPreviewer() = saved;
+  EXPECT_EQ(printed, 1) << "the summary template prints the list";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SummaryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

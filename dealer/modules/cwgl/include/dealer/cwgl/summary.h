@@ -8,10 +8,19 @@
 // month. In Sale_M_History_Balance the beauty members' rows (updm_khid set) belong to the
 // beauty credit and are neither read, replaced nor removed here.
 #pragma once
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 
 #include "dealer/cwgl/settlement.h"
+#include "dealer/khgl/support.h"
 #include "vcl/data.h"
+#include "vcl/forms.h"
+#include "vcl/grid.h"
 
 namespace dealer::cwgl {
 
@@ -44,5 +53,51 @@ QString LastCarriedMonth(vcl::Connection& conn, Ledger ledger);
 int UndoCarryForward(vcl::Connection& conn, Ledger ledger, const QString& month);
 // Whether the month already has carry-forward rows.
 bool MonthCarried(vcl::Connection& conn, Ledger ledger, const QString& month);
+
+}  // namespace dealer::cwgl
+
+// ---------------------------------------------------------------- the windows
+
+namespace dealer::cwgl {
+
+QString SummaryFormVariable(Ledger ledger);  // "Form_cwgl_ckysk_hz"
+
+// TForm_cwgl_ckysk_hz, TForm_cwgl_rkyfk_hz, TForm_cwgl_wx_ysk_hz.
+class SummaryForm : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit SummaryForm(Ledger ledger, QWidget* parent = nullptr);
+  QString CallerTag;  // "OK": query at once
+  void Prepare();     // rights, dates, titles, last carried month; the query on "OK"
+
+  void Query();          // F1
+  void Clear();          // F4
+  bool CarryForward();   // F5: true when written
+  bool UndoCarryForward();
+  void Bills();          // F6
+  void Settlements();    // F7
+  void Print();          // F9
+  void Export();         // F10
+  QString Month() const;  // "yyyy-MM" of rq
+
+  khgl::DatePick rq;
+  QDateEdit* jyrq;
+  QLineEdit* khmc;
+  QPushButton* khmcButton;
+  QRadioButton *R_jq, *R_mh;
+  QCheckBox* C_show;
+  QLabel* L_scjy;
+  vcl::Query Query_list;
+  vcl::DataGrid* GridEh_list;
+  QPushButton *Btn_cx, *Btn_qk, *Btn_jy, *Btn_yfmx, *Btn_fkmx, *Btn_dy, *Btn_dc, *Btn_tj;
+  QString ListFilterSql;
+  vcl::Params ListParams;
+
+ private:
+  bool HasRows() const { return Query_list.Active() && !Query_list.IsEmpty(); }
+  void BuildTitles();
+  QString CurrentName();
+  Ledger ledger_;
+};
 
 }  // namespace dealer::cwgl
