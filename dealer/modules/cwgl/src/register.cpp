@@ -1,6 +1,7 @@
 #include "dealer/cwgl/due_date.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
+#include "dealer/cwgl/income.h"
 #include "dealer/cwgl/opening_forms.h"
 #include "dealer/cwgl/summary.h"
 #include "dealer/amount_input.h"
@@ -55,6 +56,13 @@ void RegisterForms() {
     });
     RegisterForm("T" + OpeningListVariable(l), [l](const OpenRequest& r) {
       OpeningListForm f(l, r.owner);
+      f.Prepare();
+      f.ShowModal();
+    });
+  }
+  for (EntryKind k : {EntryKind::Income, EntryKind::Expense}) {
+    RegisterForm("T" + KindInfo(k).form, [k](const OpenRequest& r) {
+      IncomeListForm f(k, r.owner);
       f.Prepare();
       f.ShowModal();
     });
