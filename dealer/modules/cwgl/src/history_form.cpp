@@ -13,6 +13,7 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "form_parts.h"
 #include "list_print.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
@@ -64,18 +65,10 @@ HistoryForm::HistoryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Qu
     return e;
   };
   if (rep) cphm = edit("cphm", "车牌号码:");
-  party = new QLineEdit(this);
-  party->setObjectName(pay ? "gys" : "khmc");
-  partyButton = new QPushButton("…", this);
-  partyButton->setObjectName(pay ? "gys_btn" : "khmc_btn");
-  partyButton->setAutoDefault(false);
-  partyButton->setFixedWidth(28);
-  auto* partyBox = new QWidget(this);
-  auto* pl = new QHBoxLayout(partyBox);
-  pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(party);
-  pl->addWidget(partyButton);
-  put(pay ? "供 应 商:" : "客户名称:", partyBox);
+  const PartnerEdit pe = MakePartnerEdit(this, pay ? "gys" : "khmc", pay ? "gys_btn" : "khmc_btn");
+  party = pe.edit;
+  partyButton = pe.button;
+  put(pay ? "供 应 商:" : "客户名称:", pe.box);
   car_code = edit("car_code", sales ? "出库单号:" : pay ? "入库单号:" : "维修单号:");
   billcode = edit("billcode", pay ? "付款单号:" : "收款单号:");
   rq1 = khgl::MakeDatePick(this, rep ? "rq1" : "rq1_1");
@@ -217,11 +210,7 @@ void HistoryForm::Search() {
   khgl::AddMatch(where, p, partyCols, party->text(), exact, "party");
   if (rep && CallerTag.endsWith("_hz") && party->text().isEmpty()) where << "(khmc = '' or khmc is null)";
   khgl::AddDateRange(where, p, kDay, rq1, rq2);
-  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
-  ListPeriodText.clear();
-  if (rq1.Checked() && rq2.Checked()) ListPeriodText = "时间从:" + dot(rq1) + "  至:" + dot(rq2);
-  else if (rq1.Checked()) ListPeriodText = "时间:" + dot(rq1);
-  else if (rq2.Checked()) ListPeriodText = "时间至:" + dot(rq2);
+  ListPeriodText = PeriodCaption(rq1, rq2);
 
   QString columns;
   if (ledger_ == Ledger::Sales)

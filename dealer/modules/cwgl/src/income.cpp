@@ -13,6 +13,7 @@
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "form_parts.h"
 #include "list_print.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
@@ -103,23 +104,12 @@ std::function<report::PrintOptions()>& IncomePrintOptions() {
 
 IncomePrintDialog::IncomePrintDialog(EntryKind kind, QWidget* parent) : vcl::Form(parent), kind_(kind) {
   setObjectName(KindInfo(kind).form + "_info");
-  setWindowTitle("信息提示");
-  auto* lay = new QVBoxLayout(this);
-  lay->addWidget(new QLabel("保存成功，是否打印？", this));
-  auto* bl = new QHBoxLayout;
-  Btn_1 = vcl::NewButton(this, "Btn_1", "直接打印", bl);
-  Btn_2 = vcl::NewButton(this, "Btn_2", "打印预览", bl);
-  Btn_3 = vcl::NewButton(this, "Btn_3", "不打印", bl);
-  lay->addLayout(bl);
+  const PrintQuestion q = MakePrintQuestion(this, "保存成功，是否打印？");
+  Btn_1 = q.direct;
+  Btn_2 = q.preview;
+  Btn_3 = q.none;
   connect(Btn_1, &QPushButton::clicked, this, &IncomePrintDialog::PrintDirect);
   connect(Btn_2, &QPushButton::clicked, this, &IncomePrintDialog::Preview);
-  connect(Btn_3, &QPushButton::clicked, this, [this] {
-    Btn_3->setEnabled(false);
-    accept();
-  });
-  AddShortcut(Qt::Key_F1, Btn_1);
-  AddShortcut(Qt::Key_F2, Btn_2);
-  AddShortcut(Qt::Key_F3, Btn_3);
 }
 
 void IncomePrintDialog::Prepare() { (Params().cs_xs_dy == "1" ? Btn_1 : Btn_2)->setFocus(); }
@@ -404,11 +394,7 @@ void IncomeListForm::Search() {
   khgl::AddMatch(where, p, {"bz"}, bz->text(), exact, "bz");
   khgl::AddMatch(where, p, {"billcode"}, billcode->text(), exact, "billcode");
   khgl::AddDateRange(where, p, "rq", rq1, rq2);
-  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
-  ListPeriodText.clear();
-  if (rq1.Checked() && rq2.Checked()) ListPeriodText = "时间从:" + dot(rq1) + "  至:" + dot(rq2);
-  else if (rq1.Checked()) ListPeriodText = "时间:" + dot(rq1);
-  else if (rq2.Checked()) ListPeriodText = "时间至:" + dot(rq2);
+  ListPeriodText = PeriodCaption(rq1, rq2);
   ListFilterSql = "select * from IncomeExpend where " + where.join(" and ");
   ListParams = p;
   Query_srzc.SetSQL(ListFilterSql + " order by id desc");

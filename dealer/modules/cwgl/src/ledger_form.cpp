@@ -15,6 +15,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
+#include "form_parts.h"
 #include "list_print.h"
 
 namespace dealer::cwgl {
@@ -90,18 +91,10 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     put(label, c);
     return c;
   };
-  party = new QLineEdit(this);
-  party->setObjectName(pay ? "gys" : "khmc");
-  partyButton = new QPushButton("…", this);
-  partyButton->setObjectName(pay ? "gys_btn" : "khmc_btn");
-  partyButton->setAutoDefault(false);
-  partyButton->setFixedWidth(28);
-  auto* partyBox = new QWidget(this);
-  auto* pl = new QHBoxLayout(partyBox);
-  pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(party);
-  pl->addWidget(partyButton);
-  put(pay ? "供应商:" : "客户名称:", partyBox);
+  const PartnerEdit pe = MakePartnerEdit(this, pay ? "gys" : "khmc", pay ? "gys_btn" : "khmc_btn");
+  party = pe.edit;
+  partyButton = pe.button;
+  put(pay ? "供应商:" : "客户名称:", pe.box);
   if (rep) cphm = edit("cphm", "车牌号码:");
   car_code = edit("car_code", "单据编号:");
   jsfs = combo("jsfs", "结算方式:");
@@ -439,11 +432,7 @@ void LedgerForm::Query() {
   vcl::Params p;
   where_ = Where(&p);
   params_ = p;
-  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
-  PeriodText.clear();
-  if (rq1.Checked() && rq2.Checked()) PeriodText = "时间从:" + dot(rq1) + "  至:" + dot(rq2);
-  else if (rq1.Checked()) PeriodText = "时间:" + dot(rq1);
-  else if (rq2.Checked()) PeriodText = "时间至:" + dot(rq2);
+  PeriodText = PeriodCaption(rq1, rq2);
   p.Set("st", StationTag());
   const QString order = ledger_ == Ledger::Repair ? " order by id desc" : " order by " + info.dateCol + " desc, id desc";
   Query_ckjk.SetSQL("select case when jk_yesno = '1' and jk_station = :st then '√' when jk_yesno = '1' then '※' "

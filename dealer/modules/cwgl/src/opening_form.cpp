@@ -11,6 +11,7 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "form_parts.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/grid_print.h"
@@ -79,15 +80,12 @@ OpeningListForm::OpeningListForm(Ledger ledger, QWidget* parent)
   setWindowTitle(ListCaption(ledger));
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
-  party = new QLineEdit(this);
-  party->setObjectName(pay ? "gys" : "khmc");
-  partyButton = new QPushButton("…", this);
-  partyButton->setObjectName("SB_kh");
-  partyButton->setAutoDefault(false);
-  partyButton->setFixedWidth(28);
+  const PartnerEdit pe = MakePartnerEdit(this, pay ? "gys" : "khmc", "SB_kh");
+  party = pe.edit;
+  partyButton = pe.button;
   int col = 0;
   g->addWidget(new QLabel(pay ? "供应商名称:" : "客户名称:", this), 0, col++);
-  g->addWidget(WithButton(this, party, partyButton), 0, col++);
+  g->addWidget(pe.box, 0, col++);
   if (rep) {
     cphm = new QLineEdit(this);
     cphm->setObjectName("cphm");

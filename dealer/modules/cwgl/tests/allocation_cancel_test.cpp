@@ -8,6 +8,7 @@
 #include "dealer/cwgl/forms.h"
 #include "dealer/form_registry.h"
 #include "module_fixture.h"
+#include "stations.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
@@ -204,21 +205,9 @@ TEST_P(CancelTest, AFailureLeavesTheSettlementWhole) {
 TEST_P(CancelTest, TwoStationsCancellingAtOnceReverseOnce) {
   const SettleResult r = CardSettlement();
   std::atomic<int> cancelled{0};
-  std::vector<std::thread> stations;
-  std::vector<std::string> failures(2);
-  for (int i = 0; i < 2; ++i)
-    stations.emplace_back([&, i] {
-      try {
-        vcl::ConnectionParams p = db_->Params();
-        if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=20000";
-        vcl::Connection own;
-        own.Open(p);
-        if (CancelSettlement(own, Ledger::Repair, r.headId).cancelled) ++cancelled;
-      } catch (const std::exception& e) {
-        failures[i] = e.what();
-      }
-    });
-  for (std::thread& t : stations) t.join();
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    if (CancelSettlement(own, Ledger::Repair, r.headId).cancelled) ++cancelled;
+  });
   EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(cancelled.load(), 1);
   EXPECT_EQ(CardValue(), 1000);

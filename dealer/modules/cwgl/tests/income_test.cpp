@@ -9,6 +9,7 @@
 #include "dealer/cwgl/income.h"
 #include "dealer/function_unit.h"
 #include "module_fixture.h"
+#include "stations.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
@@ -45,23 +46,11 @@ TEST_P(IncomeTest, NumbersRunPast999AndEachSaveKeepsItsOwnId) {
 }
 
 TEST_P(IncomeTest, TwoStationsSavingAtOnceGetTheirOwnNumbersAndIds) {
-  std::vector<std::thread> stations;
-  std::vector<std::string> failures(2);
   std::vector<std::vector<qlonglong>> ids(2);
-  for (int s = 0; s < 2; ++s)
-    stations.emplace_back([&, s] {
-      try {
-        vcl::ConnectionParams p = db_->Params();
-        if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=20000";
-        vcl::Connection own;
-        own.Open(p);
-        for (int i = 0; i < 10; ++i)
-          ids[s].push_back(SaveIncomeEntry(own, EntryKind::Income, Entry(QString::number(s), i), "20110105", "u"));
-      } catch (const std::exception& e) {
-        failures[s] = e.what();
-      }
-    });
-  for (std::thread& t : stations) t.join();
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    for (int i = 0; i < 10; ++i)
+      ids[s].push_back(SaveIncomeEntry(own, EntryKind::Income, Entry(QString::number(s), i), "20110105", "u"));
+  });
   EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(conn().Scalar("select count(distinct billcode) from IncomeExpend").toInt(), 20);
   for (int s = 0; s < 2; ++s)

@@ -7,6 +7,7 @@
 #include "dealer/cwgl/opening.h"
 #include "dealer/cwgl/opening_forms.h"
 #include "module_fixture.h"
+#include "stations.h"
 #include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
@@ -97,21 +98,9 @@ TEST_P(OpeningTest, ARepairPlateHasOneOpeningEntry) {
 
 TEST_P(OpeningTest, TwoStationsEnteringAtOnceDrawDifferentNumbers) {
   constexpr int kEach = 10;
-  std::vector<std::thread> stations;
-  std::vector<std::string> failures(2);
-  for (int s = 0; s < 2; ++s)
-    stations.emplace_back([&, s] {
-      try {
-        vcl::ConnectionParams p = db_->Params();
-        if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=20000";
-        vcl::Connection own;
-        own.Open(p);
-        for (int i = 0; i < kEach; ++i) SaveOpeningEntry(own, Ledger::Sales, Entry("甲", 1));
-      } catch (const std::exception& e) {
-        failures[s] = e.what();
-      }
-    });
-  for (std::thread& t : stations) t.join();
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    for (int i = 0; i < kEach; ++i) SaveOpeningEntry(own, Ledger::Sales, Entry("甲", 1));
+  });
   EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(conn().Scalar("select count(distinct car_code) from Sales").toInt(), 2 * kEach);
   EXPECT_EQ(conn().Scalar("select max(car_code) from Sales").toString(), "XJ000020");

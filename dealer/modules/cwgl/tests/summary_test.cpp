@@ -10,6 +10,7 @@
 #include "report/report.h"
 #endif
 #include "module_fixture.h"
+#include "stations.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -131,21 +132,9 @@ TEST_P(SummaryTest, CarryingForwardTwiceReplacesAndUndoGoesBackAMonthAtATime) {
 }
 
 TEST_P(SummaryTest, TwoStationsCarryingForwardAtOnceLeaveOneRowPerPartner) {
-  std::vector<std::thread> stations;
-  std::vector<std::string> failures(2);
-  for (int s = 0; s < 2; ++s)
-    stations.emplace_back([&, s] {
-      try {
-        vcl::ConnectionParams p = db_->Params();
-        if (GetParam() == vcl::Engine::SQLite) p.options = "QSQLITE_BUSY_TIMEOUT=20000";
-        vcl::Connection own;
-        own.Open(p);
-        for (int i = 0; i < 3; ++i) CarryForward(own, Ledger::Sales, Month("2011-01"));
-      } catch (const std::exception& e) {
-        failures[s] = e.what();
-      }
-    });
-  for (std::thread& t : stations) t.join();
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+    for (int i = 0; i < 3; ++i) CarryForward(own, Ledger::Sales, Month("2011-01"));
+  });
   EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Balance").toInt(), 3);
   EXPECT_EQ(conn().Scalar("select count(distinct khmc) from Sale_M_History_Balance").toInt(), 3);
