@@ -10,6 +10,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/jczl/forms.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -339,12 +340,11 @@ IncomeListForm::IncomeListForm(EntryKind kind, QWidget* parent)
   connect(Btn_print, &QPushButton::clicked, this, &IncomeListForm::Print);
   connect(Btn_dc, &QPushButton::clicked, this, &IncomeListForm::Export);
   connect(Btn_drsc, &QPushButton::clicked, this, &IncomeListForm::BatchDelete);
-  connect(Btn_dr, &QPushButton::clicked, this, [this] { OpenForm({.formClass = "T" + objectName() + "_dr", .owner = this}); });
+  connect(Btn_dr, &QPushButton::clicked, this, [this] { OpenForm({.formClass = "T" + objectName() + "_excel", .owner = this}); });
   connect(Btn_xssz, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "T" + objectName() + "$GridEh_srzc", .owner = this});
   });
-  // The Excel import of entries is not built yet.
-  DisableUntilBuilt(Btn_dr, "T" + objectName() + "_dr");
+  DisableUntilBuilt(Btn_dr, "T" + objectName() + "_excel");
   DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
   DisableUntilBuilt(Btn_print, "TForm_kc_dysz");
   AddShortcut(Qt::Key_F1, Btn_search);
@@ -489,38 +489,11 @@ void IncomeListForm::Export() {
 }
 
 void IncomeListForm::BatchDelete() {
-  vcl::Form d(this);
+  const EntryKind kind = kind_;
+  jczl::TForm_batch_delete d([kind](const QString& batch) { return DeleteImportBatch(Data().Conn, kind, batch.trimmed()); },
+                             [this] { car_fresh(); }, this);
   d.setObjectName(objectName() + "_phsc");
-  d.setWindowTitle("导入删除");
-  auto* lay = new QVBoxLayout(&d);
-  lay->addWidget(new QLabel("输入要删除的导入批号:", &d));
-  auto* drph = new QLineEdit(&d);
-  drph->setObjectName("drph");
-  lay->addWidget(drph);
-  auto* bl = new QHBoxLayout;
-  QPushButton* go = vcl::NewButton(&d, "Btn_save", "开始删除[F1]", bl);
-  QPushButton* close = vcl::NewButton(&d, "Btn_close", "关闭[Esc]", bl);
-  lay->addLayout(bl);
-  connect(close, &QPushButton::clicked, &d, &QDialog::reject);
-  connect(go, &QPushButton::clicked, &d, [&] {
-    const QString batch = drph->text().trimmed();
-    if (batch.isEmpty()) {
-      vcl::ShowInfo("导入批号不能为空！", &d);
-      drph->setFocus();
-      return;
-    }
-    if (vcl::MsgBox("数据删除不能恢复，是否确认要删除该导入批号的全部数据？", vcl::MsgButtons::YesNo,
-                    vcl::MsgIcon::Question, &d) != vcl::MsgResult::Yes ||
-        vcl::MsgBox("再次确认是否要删除？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, &d) != vcl::MsgResult::Yes)
-      return;
-    DeleteImportBatch(Data().Conn, kind_, batch);
-    vcl::MsgBox("     删除成功     ", vcl::MsgButtons::Ok, vcl::MsgIcon::None, &d, "提示");
-    car_fresh();
-    d.accept();
-  });
-  d.SetMainAction(go);
-  drph->setFocus();
-  d.ShowModal();
+  jczl::RunBatchDeleteForm(d);
 }
 
 }  // namespace dealer::cwgl

@@ -2,6 +2,8 @@
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/cwgl/income.h"
+#include "dealer/cwgl/income_import.h"
+#include "dealer/jczl/forms.h"
 #include "dealer/cwgl/opening_forms.h"
 #include "dealer/cwgl/summary.h"
 #include "dealer/amount_input.h"
@@ -65,6 +67,10 @@ void RegisterForms() {
       IncomeListForm f(k, r.owner);
       f.Prepare();
       f.ShowModal();
+    });
+    RegisterForm("T" + KindInfo(k).form + "_excel", [k](const OpenRequest& r) {
+      jczl::TForm_sheet_import f(IncomeImportPlan(k), r.owner);
+      jczl::RunImportForm(f);
     });
   }
   RegisterForm("TForm_cwgl_wx_ysk_kp", [](const OpenRequest& r) {
