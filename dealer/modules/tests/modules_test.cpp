@@ -15,6 +15,7 @@ TEST(Modules, RegisterTheFormsOfTheBuiltModules) {
                            "TForm_cwgl_wx_ysk_kp", "TForm_ysk_old", "TForm_yfk_old", "TForm_wxysk_old",
                            "TForm_cwgl_ckysk_hz", "TForm_cwgl_rkyfk_hz", "TForm_cwgl_wx_ysk_hz",
                            "TForm_cwgl_srzcdj", "TForm_cwgl_zcdj", "TForm_cwgl_srzcdj_excel", "TForm_cwgl_zcdj_excel",
+                           "TForm_cwgl_ckysk_mr",
                            "TForm_kc_kccx", "TForm_kc_kcxg", "TForm_kc_kccx_log", "TForm_kc_dysz", "TForm_kc_dysz_all",
                            "TForm_rk_rkd_edit_rk", "TForm_kc_kcxg_sctp", "TForm_kc_kcxg_sctp2"})
     EXPECT_TRUE(dealer::HasForm(form)) << form;

@@ -1,3 +1,4 @@
+#include "dealer/cwgl/beauty_credit.h"
 #include "dealer/cwgl/due_date.h"
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
@@ -73,6 +74,12 @@ void RegisterForms() {
       jczl::RunImportForm(f);
     });
   }
+  RegisterForm("TForm_cwgl_ckysk_mr", [](const OpenRequest& r) {
+    BeautyCreditForm f(r.owner);
+    if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+    f.Prepare();
+    f.ShowModal();
+  });
   RegisterForm("TForm_cwgl_wx_ysk_kp", [](const OpenRequest& r) {
     InvoiceDialog d(r.owner);
     d.BillList = r.extra.value("BillList");

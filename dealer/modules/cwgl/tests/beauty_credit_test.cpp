@@ -5,6 +5,7 @@
 #include "dealer/cwgl/beauty_credit.h"
 #include "module_fixture.h"
 #include "stations.h"
+#include "vcl/dialogs.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -81,6 +82,23 @@ TEST_P(BeautyCreditTest, TwoStationsCarryingForwardAtOnceLeaveOneRowPerMember) {
   EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Balance").toInt(), 2);
   EXPECT_EQ(conn().Scalar("select count(distinct code_id) from Sale_M_History_Balance").toInt(), 2);
+}
+
+TEST_P(BeautyCreditTest, TheWindowTitlesJanuaryAfterDecemberAndCarriesEveryMember) {
+  BeautyCreditForm f;
+  f.Prepare();
+  f.rq.date->setDate(QDate(2011, 1, 10));
+  f.khmc->setCurrentText("JA");
+  f.Query();
+  ASSERT_EQ(f.Query_list.RecordCount(), 1) << "a filtered search";
+  const QAbstractItemModel* m = f.GridEh_list->model();
+  EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "12月结余");
+  EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "1月挂帐");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  EXPECT_TRUE(f.CarryForward());
+  EXPECT_EQ(answers.Texts(), (QStringList{"您确定要结余 [2011-01] 的数据吗？", "     结余成功!     "}));
+  EXPECT_EQ(conn().Scalar("select count(*) from Sale_M_History_Balance where rq2 = '2011-01'").toInt(), 2)
+      << "every member of the month, not only the searched one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BeautyCreditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
