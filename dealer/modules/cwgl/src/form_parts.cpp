@@ -5,6 +5,13 @@
 
 namespace dealer::cwgl {
 
+vcl::GridColumn MoneyColumn(const QString& field, const QString& title) {
+  vcl::GridColumn c = khgl::Col(field, title);
+  c.displayFormat = "0.00";
+  c.footerKind = vcl::FooterKind::Sum;
+  return c;
+}
+
 PartnerEdit MakePartnerEdit(QWidget* parent, const QString& editName, const QString& buttonName) {
   PartnerEdit p;
   p.edit = new QLineEdit(parent);

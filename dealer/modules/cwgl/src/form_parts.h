@@ -7,8 +7,12 @@
 
 #include "dealer/khgl/support.h"
 #include "vcl/forms.h"
+#include "vcl/grid.h"
 
 namespace dealer::cwgl {
+
+// A money column of a finance list: two decimals and a sum in the footer.
+vcl::GridColumn MoneyColumn(const QString& field, const QString& title);
 
 struct PartnerEdit {
   QLineEdit* edit;

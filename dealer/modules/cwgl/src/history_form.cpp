@@ -34,13 +34,6 @@ QString HistoryFormVariable(Ledger ledger) {
 
 namespace {
 
-vcl::GridColumn Money(const QString& field, const QString& title) {
-  vcl::GridColumn c = Col(field, title);
-  c.displayFormat = "0.00";
-  c.footerKind = vcl::FooterKind::Sum;
-  return c;
-}
-
 // The settlement date is stored as "yyyy-MM-dd " (a blank after the day); its first ten
 // characters compare as a date.
 const char kDay[] = "substr(jkrq, 1, 10)";
@@ -104,20 +97,20 @@ HistoryForm::HistoryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Qu
   if (sales) {
     vcl::GridColumn fp = Col("sel_fp", "开票", 40);
     fp.tick = true;
-    cols << Col("khmc", "客户名称", 140) << Money("C_bcjk_hj", "实收金额") << Money("C_yh_je", "优惠金额")
-         << Money("C_hj", "收款合计") << Col("jsfs", "结算方式") << Col("skr", "收款人")
-         << Col("car_code", "收款出库单号", 160) << fp << Money("fpje", "开票金额") << Col("bz", "备注")
+    cols << Col("khmc", "客户名称", 140) << MoneyColumn("C_bcjk_hj", "实收金额") << MoneyColumn("C_yh_je", "优惠金额")
+         << MoneyColumn("C_hj", "收款合计") << Col("jsfs", "结算方式") << Col("skr", "收款人")
+         << Col("car_code", "收款出库单号", 160) << fp << MoneyColumn("fpje", "开票金额") << Col("bz", "备注")
          << Col("car_name", "操作员") << Col("car_time", "操作时间", 140);
   } else if (pay) {
-    cols << Col("gys", "供应商名称", 140) << Money("C_bcjk_hj", "实付金额") << Money("C_yh_je", "优惠金额")
-         << Money("C_hj", "付款合计") << Col("jsfs", "结算方式") << Col("skr", "付款人")
+    cols << Col("gys", "供应商名称", 140) << MoneyColumn("C_bcjk_hj", "实付金额") << MoneyColumn("C_yh_je", "优惠金额")
+         << MoneyColumn("C_hj", "付款合计") << Col("jsfs", "结算方式") << Col("skr", "付款人")
          << Col("car_code", "付款入库单号", 160) << Col("bz", "备注") << Col("car_name", "操作员")
          << Col("car_time", "操作时间", 140);
   } else {
     vcl::GridColumn hs = Col("sel_hs", "回收", 40);
     hs.tick = true;
-    cols << Col("cphm", "车牌号码") << Col("khmc", "客户名称", 140) << Money("C_bcjk_hj", "实收金额")
-         << Money("C_yh_je", "优惠金额") << Money("C_hj", "收款合计") << Col("jsfs", "结算方式") << hs
+    cols << Col("cphm", "车牌号码") << Col("khmc", "客户名称", 140) << MoneyColumn("C_bcjk_hj", "实收金额")
+         << MoneyColumn("C_yh_je", "优惠金额") << MoneyColumn("C_hj", "收款合计") << Col("jsfs", "结算方式") << hs
          << Col("skr", "收款人") << Col("car_code", "收款维修单号", 160) << Col("cphm_mx", "收款车牌号码", 140)
          << Col("bdh", "保单号");
   }

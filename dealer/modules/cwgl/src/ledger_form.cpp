@@ -25,13 +25,6 @@ using khgl::Col;
 
 namespace {
 
-vcl::GridColumn Money(const QString& field, const QString& title) {
-  vcl::GridColumn c = Col(field, title);
-  c.displayFormat = "0.00";
-  c.footerKind = vcl::FooterKind::Sum;
-  return c;
-}
-
 QString YuanGrouped(Decimal v) { return v.ToGroupedString(2); }
 
 }  // namespace
@@ -182,19 +175,19 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   date.footerKind = vcl::FooterKind::Count;
   cols << date << Col("car_code", rep ? "维修单号" : "单据编号", 140);
   if (sales) {
-    cols << Col("khmc", "客户名称", 140) << Money("C_xsje", "配件金额") << Money("C_bhse", "税金金额")
-         << Money("C_ysf", "运费金额") << Money("C_yh", "优惠金额") << Money("C_jkje", "应收金额")
-         << Money("C_ysje", "己收金额") << Money("C_sq", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类")
+    cols << Col("khmc", "客户名称", 140) << MoneyColumn("C_xsje", "配件金额") << MoneyColumn("C_bhse", "税金金额")
+         << MoneyColumn("C_ysf", "运费金额") << MoneyColumn("C_yh", "优惠金额") << MoneyColumn("C_jkje", "应收金额")
+         << MoneyColumn("C_ysje", "己收金额") << MoneyColumn("C_sq", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类")
          << Col("zdr", "业务员") << Col("zkrq", "追款日期") << Col("bz", "备注") << Col("oper_name", "操作员")
          << Col("oper_time", "操作时间", 140);
   } else if (pay) {
-    cols << Col("gys", "供应商名称", 140) << Money("C_pjje", "配件金额") << Money("C_ysf", "运费金额")
-         << Money("C_yh", "优惠金额") << Money("C_yfje", "应付金额") << Money("C_ysje", "己付金额")
-         << Money("C_qk", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类") << Col("ywy", "采购员")
+    cols << Col("gys", "供应商名称", 140) << MoneyColumn("C_pjje", "配件金额") << MoneyColumn("C_ysf", "运费金额")
+         << MoneyColumn("C_yh", "优惠金额") << MoneyColumn("C_yfje", "应付金额") << MoneyColumn("C_ysje", "己付金额")
+         << MoneyColumn("C_qk", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类") << Col("ywy", "采购员")
          << Col("jjrk", "急件") << Col("bz", "备注") << Col("oper_name", "操作员") << Col("oper_time", "操作时间", 140);
   } else {
-    cols << Col("khmc", "客户名称", 140) << Col("cphm", "车牌号码") << Money("W_yfje", "应收金额")
-         << Money("W_sfje", "己收金额") << Money("W_sqje", "尚欠金额") << Col("jsfs", "结算方式") << Col("sel_fp", "开票")
+    cols << Col("khmc", "客户名称", 140) << Col("cphm", "车牌号码") << MoneyColumn("W_yfje", "应收金额")
+         << MoneyColumn("W_sfje", "己收金额") << MoneyColumn("W_sqje", "尚欠金额") << Col("jsfs", "结算方式") << Col("sel_fp", "开票")
          << Col("fpzl", "发票种类") << Col("ywy", "制单人") << Col("zkrq", "追款日期") << Col("bz", "备注")
          << Col("bdh", "保单号");
   }
