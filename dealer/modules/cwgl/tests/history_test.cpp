@@ -92,6 +92,10 @@ TEST_P(HistoryTest, CancelAsksThenRestoresTheBillsAndRefreshes) {
   f.Search();
   ASSERT_EQ(f.Query_ls.RecordCount(), 1);
   EXPECT_EQ(f.Query_ls.FieldByName("C_hj").AsString().toDouble(), 150);
+  if (const QString shots = qEnvironmentVariable("DEALER_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    f.show();
+    f.grab().save(shots + "/history.png");
+  }
   {
     vcl::ScopedMessageAnswers no{vcl::MsgResult::No};
     EXPECT_FALSE(f.Cancel());

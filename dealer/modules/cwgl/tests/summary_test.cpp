@@ -165,6 +165,11 @@ TEST_P(SummaryTest, TheWindowQueriesOnOkCarriesForwardAndUndoes) {
   f.Query();
   ASSERT_EQ(f.Query_list.RecordCount(), 1);
   EXPECT_EQ(f.Query_list.FieldByName("khmc").AsString(), "甲");
+  // DEALER_SCREENSHOT_DIR keeps a picture of the summary for a person to look at.
+  if (const QString shots = qEnvironmentVariable("DEALER_SCREENSHOT_DIR"); !shots.isEmpty()) {
+    f.show();
+    f.grab().save(shots + "/summary.png");
+  }
   vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
   EXPECT_TRUE(f.CarryForward());
   EXPECT_TRUE(f.CarryForward());
