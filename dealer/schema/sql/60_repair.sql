@@ -218,6 +218,8 @@ CREATE INDEX IF NOT EXISTS ix_repairitemlist_car_code ON RepairItemList (car_cod
 -- Other income ("收入") and expense ("支出") records of finance.
 CREATE TABLE IF NOT EXISTS IncomeExpend (
   {{identity id}},
+  billcode text NOT NULL DEFAULT '',
+  drph text NOT NULL DEFAULT '',
   lb text NOT NULL DEFAULT '',
   xmmc text NOT NULL DEFAULT '',
   xmmc_jm text NOT NULL DEFAULT '',
@@ -230,3 +232,5 @@ CREATE TABLE IF NOT EXISTS IncomeExpend (
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT ''
 );
+CREATE UNIQUE INDEX IF NOT EXISTS ux_incomeexpend_billcode ON IncomeExpend (billcode) WHERE billcode <> '';
+CREATE INDEX IF NOT EXISTS ix_incomeexpend_drph ON IncomeExpend (drph);

@@ -15,6 +15,8 @@
 #include "dealer/khgl/forms.h"
 #include "dealer/rights.h"
 #include "vcl/dialogs.h"
+#include "form_parts.h"
+#include "list_print.h"
 
 namespace dealer::cwgl {
 
@@ -22,13 +24,6 @@ using khgl::AddButton;
 using khgl::Col;
 
 namespace {
-
-vcl::GridColumn Money(const QString& field, const QString& title) {
-  vcl::GridColumn c = Col(field, title);
-  c.displayFormat = "0.00";
-  c.footerKind = vcl::FooterKind::Sum;
-  return c;
-}
 
 QString YuanGrouped(Decimal v) { return v.ToGroupedString(2); }
 
@@ -89,18 +84,10 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
     put(label, c);
     return c;
   };
-  party = new QLineEdit(this);
-  party->setObjectName(pay ? "gys" : "khmc");
-  partyButton = new QPushButton("…", this);
-  partyButton->setObjectName(pay ? "gys_btn" : "khmc_btn");
-  partyButton->setAutoDefault(false);
-  partyButton->setFixedWidth(28);
-  auto* partyBox = new QWidget(this);
-  auto* pl = new QHBoxLayout(partyBox);
-  pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(party);
-  pl->addWidget(partyButton);
-  put(pay ? "供应商:" : "客户名称:", partyBox);
+  const PartnerEdit pe = MakePartnerEdit(this, pay ? "gys" : "khmc", pay ? "gys_btn" : "khmc_btn");
+  party = pe.edit;
+  partyButton = pe.button;
+  put(pay ? "供应商:" : "客户名称:", pe.box);
   if (rep) cphm = edit("cphm", "车牌号码:");
   car_code = edit("car_code", "单据编号:");
   jsfs = combo("jsfs", "结算方式:");
@@ -188,19 +175,19 @@ LedgerForm::LedgerForm(Ledger ledger, QWidget* parent)
   date.footerKind = vcl::FooterKind::Count;
   cols << date << Col("car_code", rep ? "维修单号" : "单据编号", 140);
   if (sales) {
-    cols << Col("khmc", "客户名称", 140) << Money("C_xsje", "配件金额") << Money("C_bhse", "税金金额")
-         << Money("C_ysf", "运费金额") << Money("C_yh", "优惠金额") << Money("C_jkje", "应收金额")
-         << Money("C_ysje", "己收金额") << Money("C_sq", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类")
+    cols << Col("khmc", "客户名称", 140) << MoneyColumn("C_xsje", "配件金额") << MoneyColumn("C_bhse", "税金金额")
+         << MoneyColumn("C_ysf", "运费金额") << MoneyColumn("C_yh", "优惠金额") << MoneyColumn("C_jkje", "应收金额")
+         << MoneyColumn("C_ysje", "己收金额") << MoneyColumn("C_sq", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类")
          << Col("zdr", "业务员") << Col("zkrq", "追款日期") << Col("bz", "备注") << Col("oper_name", "操作员")
          << Col("oper_time", "操作时间", 140);
   } else if (pay) {
-    cols << Col("gys", "供应商名称", 140) << Money("C_pjje", "配件金额") << Money("C_ysf", "运费金额")
-         << Money("C_yh", "优惠金额") << Money("C_yfje", "应付金额") << Money("C_ysje", "己付金额")
-         << Money("C_qk", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类") << Col("ywy", "采购员")
+    cols << Col("gys", "供应商名称", 140) << MoneyColumn("C_pjje", "配件金额") << MoneyColumn("C_ysf", "运费金额")
+         << MoneyColumn("C_yh", "优惠金额") << MoneyColumn("C_yfje", "应付金额") << MoneyColumn("C_ysje", "己付金额")
+         << MoneyColumn("C_qk", "尚欠金额") << Col("jsfs", "结算方式") << Col("fpzl", "发票种类") << Col("ywy", "采购员")
          << Col("jjrk", "急件") << Col("bz", "备注") << Col("oper_name", "操作员") << Col("oper_time", "操作时间", 140);
   } else {
-    cols << Col("khmc", "客户名称", 140) << Col("cphm", "车牌号码") << Money("W_yfje", "应收金额")
-         << Money("W_sfje", "己收金额") << Money("W_sqje", "尚欠金额") << Col("jsfs", "结算方式") << Col("sel_fp", "开票")
+    cols << Col("khmc", "客户名称", 140) << Col("cphm", "车牌号码") << MoneyColumn("W_yfje", "应收金额")
+         << MoneyColumn("W_sfje", "己收金额") << MoneyColumn("W_sqje", "尚欠金额") << Col("jsfs", "结算方式") << Col("sel_fp", "开票")
          << Col("fpzl", "发票种类") << Col("ywy", "制单人") << Col("zkrq", "追款日期") << Col("bz", "备注")
          << Col("bdh", "保单号");
   }
@@ -438,11 +425,7 @@ void LedgerForm::Query() {
   vcl::Params p;
   where_ = Where(&p);
   params_ = p;
-  auto dot = [](const khgl::DatePick& d) { return d.date->date().toString("yyyy.MM.dd"); };
-  PeriodText.clear();
-  if (rq1.Checked() && rq2.Checked()) PeriodText = "时间从:" + dot(rq1) + "  至:" + dot(rq2);
-  else if (rq1.Checked()) PeriodText = "时间:" + dot(rq1);
-  else if (rq2.Checked()) PeriodText = "时间至:" + dot(rq2);
+  PeriodText = PeriodCaption(rq1, rq2);
   p.Set("st", StationTag());
   const QString order = ledger_ == Ledger::Repair ? " order by id desc" : " order by " + info.dateCol + " desc, id desc";
   Query_ckjk.SetSQL("select case when jk_yesno = '1' and jk_station = :st then '√' when jk_yesno = '1' then '※' "
@@ -558,17 +541,20 @@ void LedgerForm::Allocate() {
   r.formClass = SettleFormVariable(ledger_).replace("Form_", "TForm_") + "_tf";
   r.owner = this;
   r.extra["PartyName"] = q.Fields(0).AsString();
-  q.SetSQL("select car_code, " + info.owedCol + " from " + info.billTable + " where " + where_ + " order by " +
-           info.dateCol + ", id");
+  const bool rep = ledger_ == Ledger::Repair;
+  q.SetSQL("select car_code, " + info.owedCol + (rep ? ", cphm" : "") + " from " + info.billTable + " where " +
+           where_ + " order by " + info.dateCol + ", id");
   q.Bind(params_);
   q.Open();
-  QStringList bills;
+  QStringList bills, plates;
   Decimal owed;
   for (q.First(); !q.Eof(); q.Next()) {
     bills << q.Fields(0).AsString();
     owed += Decimal::FromField(q.Fields(1));
+    if (rep && !plates.contains(q.Fields(2).AsString(), Qt::CaseInsensitive)) plates << q.Fields(2).AsString();
   }
   r.extra["BillList"] = bills.join(",");
+  if (rep) r.extra["PlateList"] = plates.join(",");
   // Exact: the settle window shows two decimals and settles the whole amount.
   r.extra["C_sqje_hj"] = owed.ToPlainString();
   r.extra["C_ysje_hj"] = owed.ToPlainString();
@@ -597,29 +583,28 @@ void LedgerForm::Print() {
     for (int i = 0; i < Query_ckjk.RecordCount(); ++i) s += Decimal::FromVariant(Query_ckjk.Value(i, c));
     return YuanGrouped(s);
   };
-  OpenRequest r;
-  r.formClass = "TForm_kc_dysz";
-  r.owner = this;
-  r.extra["PrintSql"] = "select * from " + Info(ledger_).billTable + " where " + where_;
-  for (const auto& [name, value] : params_.Named()) r.extra["PrintParam." + name] = value.toString();
-  r.extra["PrintRowCount"] = QString::number(Query_ckjk.RecordCount());
-  r.extra["PrintPeriodText"] = PeriodText;
+  ListPrint p;
+  p.sql = "select * from " + Info(ledger_).billTable + " where " + where_;
+  p.params = params_;
+  p.rows = Query_ckjk.RecordCount();
+  p.period = PeriodText;
+  auto addSlots = [&p](const QString& list) {
+    for (const QString& pair : list.split(',')) p.fields << qMakePair(pair.section('=', 0, 0), pair.section('=', 1));
+  };
   if (sales) {
-    r.extra["PrintTotalText"] = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" +
-                                sum("C_sq") + " 元";
-    r.extra["PrintLayoutKey"] = "打印出库应收款";
-    r.extra["Title"] = "出库应收款";
-    r.extra["PrintFields"] =
-        "car_code=出库单号,khmc=客户名称,C_jkje=应收金额,C_sq=尚欠金额,C_ysje=己收金额,C_xsje=配件金额,jsfs=结算方式,fpzl=发票种类";
+    p.total = "(合计)  应收金额：" + sum("C_jkje") + "  己收金额:" + sum("C_ysje") + "  尚欠金额:" + sum("C_sq") + " 元";
+    p.layoutKey = "打印出库应收款";
+    p.title = "出库应收款";
+    addSlots("car_code=出库单号,khmc=客户名称,C_jkje=应收金额,C_sq=尚欠金额,C_ysje=己收金额,C_xsje=配件金额,jsfs=结算方式,"
+          "fpzl=发票种类");
   } else {
-    r.extra["PrintTotalText"] = "(合计)  应收金额:￥" + sum("W_yfje") + "  已收金额:￥" + sum("W_sfje") +
-                                "  尚欠金额:￥" + sum("W_sqje");
-    r.extra["PrintLayoutKey"] = "打印维修应收款";
-    r.extra["Title"] = "维修应收款清单";
-    r.extra["PrintFields"] = "car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,"
-                             "W_sqje=尚欠金额,jsfs=结算方式,fpzl=发票类型,ywy=制单人";
+    p.total = "(合计)  应收金额:￥" + sum("W_yfje") + "  已收金额:￥" + sum("W_sfje") + "  尚欠金额:￥" + sum("W_sqje");
+    p.layoutKey = "打印维修应收款";
+    p.title = "维修应收款清单";
+    addSlots("car_code=维修单号,khmc=客户名称,cphm=车牌号码,W_yfje=应收金额,W_sfje=已收金额,W_sqje=尚欠金额,jsfs=结算方式,"
+          "fpzl=发票类型,ywy=制单人");
   }
-  OpenForm(r);
+  OpenListPrint(p, this);
 }
 
 void LedgerForm::Export() {

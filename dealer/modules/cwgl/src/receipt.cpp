@@ -7,6 +7,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/session.h"
+#include "form_parts.h"
 #include "vcl/dialogs.h"
 #ifdef DEALER_HAVE_REPORT
 #include "report/report.h"
@@ -43,33 +44,21 @@ QMap<QString, QString> ReceiptVariables(const SettleForm& s, const QString& sett
 ReceiptDialog::ReceiptDialog(Ledger ledger, SettleForm* source, QWidget* parent)
     : vcl::Form(parent), ledger_(ledger), source_(source) {
   setObjectName(LedgerFormVariable(ledger).replace("ckysk", "ysk").replace("rkyfk", "yfk") + "_js_info");
-  setWindowTitle("信息提示");
-  auto* lay = new QVBoxLayout(this);
-  L_text = new QLabel(ledger == Ledger::Payables ? "付款成功，是否打印？" : "收款成功，是否打印？", this);
-  lay->addWidget(L_text);
-  auto* bl = new QHBoxLayout;
-  Btn_1 = vcl::NewButton(this, "Btn_1", "直接打印", bl);
-  Btn_2 = vcl::NewButton(this, "Btn_2", "打印预览", bl);
-  Btn_3 = vcl::NewButton(this, "Btn_3", "不打印", bl);
-  lay->addLayout(bl);
+  const PrintQuestion q = MakePrintQuestion(this, ledger == Ledger::Payables ? "付款成功，是否打印？" : "收款成功，是否打印？");
+  L_text = q.text;
+  Btn_1 = q.direct;
+  Btn_2 = q.preview;
+  Btn_3 = q.none;
   connect(Btn_1, &QPushButton::clicked, this, &ReceiptDialog::PrintDirect);
   connect(Btn_2, &QPushButton::clicked, this, &ReceiptDialog::Preview);
-  connect(Btn_3, &QPushButton::clicked, this, [this] {
-    Btn_3->setEnabled(false);
-    accept();
-  });
-  AddShortcut(Qt::Key_F1, Btn_1);
-  AddShortcut(Qt::Key_F2, Btn_2);
-  AddShortcut(Qt::Key_F3, Btn_3);
 }
 
 void ReceiptDialog::Prepare() { (Params().cs_xs_dy == "1" ? Btn_1 : Btn_2)->setFocus(); }
 
 #ifdef DEALER_HAVE_REPORT
 namespace {
-void Load(report::Report& rep, Ledger ledger, const SettleForm& source, const QString& code) {
+void Load(report::Report& rep, Ledger ledger, const QMap<QString, QString>& vars) {
   rep.LoadFromFile(ReceiptTemplate(ledger));  // a missing template leaves an empty report
-  const QMap<QString, QString> vars = ReceiptVariables(source, code);
   rep.OnGetValue = [vars](const QString& name, QVariant& value) {
     for (auto it = vars.begin(); it != vars.end(); ++it)
       if (name.compare(it.key(), Qt::CaseInsensitive) == 0) value = it.value();
@@ -93,7 +82,7 @@ bool ReceiptDialog::PrintDirect() {
   Btn_1->setEnabled(false);
 #ifdef DEALER_HAVE_REPORT
   report::Report rep;
-  Load(rep, ledger_, *source_, SettleCode);
+  Load(rep, ledger_, ReceiptVariables(*source_, SettleCode));
   if (!rep.PrepareReport() && !rep.IsEmpty()) {
     vcl::MsgBox("没有安装打印机或安装打印机驱动错误！", vcl::MsgButtons::Ok, vcl::MsgIcon::None, this, kAppTitle);
     return false;
@@ -114,10 +103,20 @@ void ReceiptDialog::Preview() {
   Btn_2->setEnabled(false);
 #ifdef DEALER_HAVE_REPORT
   report::Report rep;
-  Load(rep, ledger_, *source_, SettleCode);
+  Load(rep, ledger_, ReceiptVariables(*source_, SettleCode));
   ReceiptPreviewer()(rep, this);
 #endif
   accept();
+}
+
+void ShowReceipt(Ledger ledger, const QMap<QString, QString>& variables, QWidget* parent) {
+#ifdef DEALER_HAVE_REPORT
+  report::Report rep;
+  Load(rep, ledger, variables);
+  ReceiptPreviewer()(rep, parent);
+#else
+  (void)ledger, (void)variables, (void)parent;
+#endif
 }
 
 void LedgerForm::PrintAllDetails() {

@@ -20,6 +20,8 @@ std::function<void(SettleForm*)>& SettleForm::ReceiptOpener() {
   static std::function<void(SettleForm*)> opener = [](SettleForm* settle) {
     ReceiptDialog d(settle->ledger(), settle, settle);
     d.SettleCode = settle->SettleCode;
+    // The allocation window names itself, so that the receipt reads its values from it.
+    if (settle->Mode == SettleMode::Allocation) d.CallerTag = settle->objectName();
     d.Prepare();
     d.ShowModal();
   };
@@ -284,6 +286,7 @@ bool SettleForm::Settle() {
 
   SettleInput in;
   in.ledger = ledger_;
+  in.mode = Mode;
   in.partyName = PartyName;
   in.partyInitials = PartyInitials;
   in.bills = BillList.split(',', Qt::SkipEmptyParts);
@@ -336,6 +339,20 @@ bool SettleForm::Settle() {
   ReceiptOpener()(this);
   accept();
   return true;
+}
+
+QString AllocationFormVariable(Ledger ledger) { return SettleFormVariable(ledger) + "_tf"; }
+
+AllocationForm::AllocationForm(Ledger ledger, QWidget* parent) : SettleForm(ledger, parent) {
+  Mode = SettleMode::Allocation;
+  setObjectName(AllocationFormVariable(ledger));
+  if (ledger != Ledger::Repair) setWindowTitle(Info(ledger).caption + " (自动摊分)");
+  L_note = new QLabel(ledger == Ledger::Payables ? "[注]  自动摊分是根据欠款单据的开单日期，按从旧到新的顺序付款"
+                                                 : "[注]  自动摊分是根据欠款单据的开单日期，按从旧到新的顺序收款",
+                      this);
+  L_note->setObjectName("L_note");
+  L_note->setWordWrap(true);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, L_note);
 }
 
 }  // namespace dealer::cwgl

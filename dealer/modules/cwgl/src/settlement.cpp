@@ -182,7 +182,8 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     const QString extra = in.ledger == Ledger::Repair ? ", cphm, cphm_jm, bdh" : "";
     q.SetSQL("select id, car_code, " + info.owedCol + " as owed, " + info.amountCol + " as amount" + extra + " from " +
              info.billTable + " where car_code in (" + marks.join(", ") + ") and " + info.owedCol +
-             " <> 0 order by id asc");
+             " <> 0 order by " + (in.mode == SettleMode::Allocation ? info.dateCol + " asc, " : QString()) +
+             "id asc");
     q.Bind(p);
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) {
@@ -235,7 +236,7 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     h["card_kbh"] = in.cardNo;
   }
   r.headId = AddSettlementHead(conn, in.ledger, h);
-  ClearSettlementSelection(conn, in.ledger);
+  if (in.mode == SettleMode::Selected) ClearSettlementSelection(conn, in.ledger);
 
   std::vector<Decimal> owed;
   for (const Bill& b : bills) owed.push_back(b.owed);
@@ -272,6 +273,58 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
       throw vcl::DbError(QStringLiteral("卡余额不足，请充值后重新结算"));
   }
   tx.Commit();
+  return r;
+}
+
+// ---------------------------------------------------------------- cancelling
+
+CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId) {
+  const LedgerInfo& info = Info(ledger);
+  const bool rep = ledger == Ledger::Repair;
+  CancelResult r;
+  vcl::Transaction tx(conn);
+  // Read under the lock: a second station waits here and then finds the head gone.
+  LockLedger(conn, ledger);
+  vcl::Query head(conn);
+  head.SetSQL("select car_code, C_bcjk_hj" + QString(rep ? ", sel_hs, card_kbh" : "") + " from " + info.headTable +
+              " where id = :id");
+  head.Bind("id", headId);
+  head.Open();
+  if (head.IsEmpty()) {
+    tx.Commit();
+    return r;
+  }
+  const QString bills = head.FieldByName("car_code").AsString();
+  const Decimal paid = Decimal::FromField(head.FieldByName("C_bcjk_hj"));
+
+  vcl::Query details(conn);
+  details.SetSQL("select car_code, je from " + info.detailTable + " where glid = :id order by id");
+  details.Bind("id", headId);
+  details.Open();
+  for (details.First(); !details.Eof(); details.Next()) {
+    // Relative: another settlement of the same bill written meanwhile stays counted.
+    conn.Exec("update " + info.billTable + " set " + info.paidCol + " = " +
+                  vcl::Dialect::RoundDecimal(info.paidCol + " - :je") + ", " + info.owedCol + " = " +
+                  vcl::Dialect::RoundDecimal(info.owedCol + " + :je") + " where car_code = :c",
+              {{"je", Decimal::FromField(details.FieldByName("je"))}, {"c", details.FieldByName("car_code").AsString()}});
+    ++r.details;
+  }
+  if (rep) {
+    if (head.FieldByName("sel_hs").AsString() != "1")
+      conn.Exec("update Repair set card_skkh = '', card_kbh = '', card_khmc = '', card_scye = '0', card_bcye = '0' "
+                "where car_code = :c",
+                {{"c", bills}});
+    const QString card = head.FieldByName("card_kbh").AsString();
+    if (!card.isEmpty()) {
+      conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :v") + " where kh = :kh",
+                {{"v", paid}, {"kh", card}});
+      r.refunded = paid;
+    }
+  }
+  conn.Exec("delete from " + info.detailTable + " where glid = :id", {{"id", headId}});
+  conn.Exec("delete from " + info.headTable + " where id = :id", {{"id", headId}});
+  tx.Commit();
+  r.cancelled = true;
   return r;
 }
 

@@ -109,6 +109,7 @@ class SettleForm : public vcl::Form {
   QPushButton *Btn_jk, *Btn_close;
   QString PartyInitials;
   Decimal StoredDeposit;
+  SettleMode Mode = SettleMode::Selected;
 
   // The receipt question is opened through this (tests replace it).
   static std::function<void(SettleForm*)>& ReceiptOpener();
@@ -126,8 +127,20 @@ class SettleForm : public vcl::Form {
   bool filling_ = false;
 };
 
+// The allocation window of a ledger ("Form_cwgl_ckysk_js_tf"): the settle window over
+// every bill of the ledger's list, oldest bill date first, leaving the ticks alone.
+class AllocationForm : public SettleForm {
+  Q_OBJECT
+ public:
+  explicit AllocationForm(Ledger ledger, QWidget* parent = nullptr);
+  QLabel* L_note;
+};
+QString AllocationFormVariable(Ledger ledger);  // "Form_cwgl_ckysk_js_tf"
+
 // The values a receipt template asks for (kvz_...), answered from the settle window.
 QMap<QString, QString> ReceiptVariables(const SettleForm& source, const QString& settleCode);
+// Previews the ledger's receipt template with the given values (the histories' reprint).
+void ShowReceipt(Ledger ledger, const QMap<QString, QString>& variables, QWidget* parent);
 // "\Print\xsd_ysk_kd_js.fr3" and the others: the template path beside the program.
 QString ReceiptTemplate(Ledger ledger);
 

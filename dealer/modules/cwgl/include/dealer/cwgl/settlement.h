@@ -112,8 +112,16 @@ Decimal RecordedPayment(Decimal P, Decimal A, Decimal D, Decimal T);
 
 enum class Surplus { None, GiveChange, SaveAsDeposit };
 
+// Which bills a settlement walks and what it does with the ticks.
+enum class SettleMode {
+  Selected,    // the ticked bills, by record id; this station's ticks are cleared
+  Allocation,  // every bill of the ledger's list, oldest bill date first (then record id);
+               // the ticks stay as they are
+};
+
 struct SettleInput {
   Ledger ledger = Ledger::Sales;
+  SettleMode mode = SettleMode::Selected;
   QString partyName, partyInitials;
   QStringList bills;     // bill numbers as handed over
   QString plateList;     // repair
@@ -134,5 +142,21 @@ struct SettleResult {
   Decimal recorded;      // C_bcjk_hj
 };
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
+
+// --- cancelling a settlement
+
+struct CancelResult {
+  bool cancelled = false;  // false: the settlement was already gone (cancelled elsewhere)
+  int details = 0;         // detail rows reversed
+  Decimal refunded;        // given back to the member card (repair)
+};
+// Gives a settlement's money back to the bills it paid and removes it, in one transaction
+// under the ledger lock: each bill's paid-so-far goes down and its still-owed up by its
+// detail amount (relative updates, so other settlements of the bill stay counted); a
+// repair settlement paid from a member card gives the card what it took (C_bcjk_hj), and
+// one recorded by the repair order itself (sel_hs not set) also empties the order's card
+// columns. A settlement already cancelled changes nothing, so two stations cancelling the
+// same one at once reverse it once.
+CancelResult CancelSettlement(vcl::Connection& conn, Ledger ledger, qlonglong headId);
 
 }  // namespace dealer::cwgl

@@ -1,0 +1,128 @@
+// Other income and expense: numbers under the lock, the saved entry's own id, edits,
+// batch deletes and the receipt.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "dealer/cwgl/income.h"
+#include "dealer/function_unit.h"
+#include "module_fixture.h"
+#include "stations.h"
+#include "vcl/dialogs.h"
+#ifdef DEALER_HAVE_REPORT
+#include "report/report.h"
+#endif
+
+namespace dealer::cwgl {
+namespace {
+
+class IncomeTest : public testing::ModuleTest {
+ protected:
+  IncomeEntry Entry(const QString& item, Decimal amount) {
+    IncomeEntry e;
+    e.item = item;
+    e.amount = amount;
+    e.date = "2011-01-05";
+    e.method = "现金";
+    return e;
+  }
+  QString Code(qlonglong id) {
+    return conn().Scalar("select billcode from IncomeExpend where id = :i", {{"i", id}}).toString();
+  }
+};
+
+TEST_P(IncomeTest, NumbersRunPast999AndEachSaveKeepsItsOwnId) {
+  EXPECT_EQ(Code(SaveIncomeEntry(conn(), EntryKind::Income, Entry("废品", 10), "20110105", "admin")), "SR-20110105-001");
+  conn().Exec("insert into IncomeExpend (billcode, lb) values ('SR-20110105-999', '收入'), ('SR-20110105-998', '收入')");
+  const qlonglong id = SaveIncomeEntry(conn(), EntryKind::Income, Entry("废品", 10), "20110105", "admin");
+  EXPECT_EQ(Code(id), "SR-20110105-1000");
+  EXPECT_EQ(Code(SaveIncomeEntry(conn(), EntryKind::Income, Entry("废品", 1), "20110105", "admin")),
+            "SR-20110105-1001");
+  EXPECT_EQ(Code(SaveIncomeEntry(conn(), EntryKind::Expense, Entry("水电", 7), "", "admin")), "ZC--001");
+  EXPECT_EQ(conn().Scalar("select zcje from IncomeExpend where lb = '支出'").toDouble(), 7);
+  EXPECT_EQ(conn().Scalar("select srje from IncomeExpend where lb = '支出'").toDouble(), 0);
+}
+
+TEST_P(IncomeTest, TwoStationsSavingAtOnceGetTheirOwnNumbersAndIds) {
+  std::vector<std::vector<qlonglong>> ids(2);
+  const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+    for (int i = 0; i < 10; ++i)
+      ids[s].push_back(SaveIncomeEntry(own, EntryKind::Income, Entry(QString::number(s), i), "20110105", "u"));
+  });
+  EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(conn().Scalar("select count(distinct billcode) from IncomeExpend").toInt(), 20);
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(conn().Scalar("select xmmc from IncomeExpend where id = :i", {{"i", ids[s][i]}}).toString(),
+                QString::number(s));
+}
+
+TEST_P(IncomeTest, AnExpenseEditKeepsItsOperatorAndBatchesDeleteAlone) {
+  IncomeEntry e = Entry("水电", 7);
+  e.id = SaveIncomeEntry(conn(), EntryKind::Expense, e, "20110105", "张三");
+  e.amount = 9;
+  SaveIncomeEntry(conn(), EntryKind::Expense, e, "20110105", "李四");
+  EXPECT_EQ(conn().Scalar("select car_name from IncomeExpend where id = :i", {{"i", e.id}}).toString(), "张三");
+  EXPECT_EQ(conn().Scalar("select zcje from IncomeExpend where id = :i", {{"i", e.id}}).toDouble(), 9);
+  IncomeEntry in = Entry("废品", 1);
+  in.id = SaveIncomeEntry(conn(), EntryKind::Income, in, "20110105", "张三");
+  SaveIncomeEntry(conn(), EntryKind::Income, in, "20110105", "李四");
+  EXPECT_EQ(conn().Scalar("select car_name from IncomeExpend where id = :i", {{"i", in.id}}).toString(), "李四");
+
+  conn().Exec("insert into IncomeExpend (lb, drph) values ('收入', 'B1'), ('收入', 'B1'), ('支出', 'B1'), ('收入', 'B2')");
+  EXPECT_EQ(DeleteImportBatch(conn(), EntryKind::Income, "B1"), 2);
+  EXPECT_EQ(conn().Scalar("select count(*) from IncomeExpend where drph <> ''").toInt(), 2);
+}
+
+TEST_P(IncomeTest, SavingAsksToPrintTheEntryJustSavedAndTheReceiptPrints) {
+  IncomeListForm list(EntryKind::Income);
+  list.Prepare();
+  qlonglong asked = 0;
+  const auto saved = IncomeEntryForm::PrintAsker();
+  IncomeEntryForm::PrintAsker() = [&](EntryKind, qlonglong id, QWidget*) { asked = id; };
+  {
+    IncomeEntryForm f(EntryKind::Income, &list);
+    vcl::ScopedMessageAnswers answers;
+    EXPECT_FALSE(f.Save());
+    f.xmmc->setCurrentText("废品");
+    f.zffs->setCurrentText("现金");
+    f.amount->setText("abc");
+    EXPECT_FALSE(f.Save());
+    EXPECT_EQ(answers.Texts(), (QStringList{"[项目名称]不能为空！", "[收入金额]输入错误，请重新输入！"}));
+    f.amount->setText("1234.5");
+    EXPECT_TRUE(f.Save());
+    EXPECT_TRUE(f.xmmc->currentText().isEmpty()) << "ready for the next entry";
+  }
+  IncomeEntryForm::PrintAsker() = saved;
+  ASSERT_NE(asked, 0);
+  EXPECT_EQ(Code(asked), "SR-20110105-001");
+  EXPECT_EQ(list.Query_srzc.RecordCount(), 1) << "the list shows every entry after a save";
+#ifdef DEALER_HAVE_REPORT
+  QTemporaryDir dir;
+  const QString pdf = qEnvironmentVariable("DEALER_SCREENSHOT_DIR", dir.path()) + "/income_receipt.pdf";
+  IncomePrintOptions() = [pdf] {
+    report::PrintOptions o;
+    o.outputFile = pdf;
+    return o;
+  };
+  IncomePrintDialog d(EntryKind::Income);
+  d.PrintId = asked;
+  EXPECT_TRUE(d.PrintDirect());
+  IncomePrintOptions() = [] { return report::PrintOptions{}; };
+  EXPECT_GT(QFile(pdf).size(), 1000);
+  // The words of the saved amount, after the entry window emptied its inputs.
+  report::Report rep;
+  vcl::Query entry(conn());
+  LoadIncomeReceipt(rep, entry, EntryKind::Income, asked);
+  QVariant words;
+  rep.OnGetValue("kvz_dxje", words);
+  EXPECT_EQ(words.toString(), MoneyToChinese(Decimal::FromUnits(12345 * (Decimal::kUnit / 10))));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IncomeTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::cwgl
