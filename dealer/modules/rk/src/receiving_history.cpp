@@ -150,12 +150,15 @@ void EditBillDateAndRemark(vcl::Connection& conn, qlonglong id, const QString& r
   conn.Exec("update Storage set rkrq = :r, bz = :b where id = :i", {{"r", rkrq}, {"b", bz}, {"i", id}});
 }
 
-QString HistoryCodeName(const QString& mode) {
+BillType HistoryBillType(const QString& mode) {
   const ParamValues& p = Params();
-  if (mode == p.PrefixDH) return "入库订货单";
-  if (mode == p.PrefixRD) return "入库调拨单";
-  if (mode == p.PrefixRT) return "入库退货单";
-  return "入库单";
+  if (mode.isEmpty()) return BillType::Receipt;
+  if (mode == p.PrefixDH) return BillType::Order;
+  if (mode == p.PrefixRD) return BillType::TransferIn;
+  if (mode == p.PrefixRT) return BillType::Return;
+  return BillType::Receipt;
 }
+
+QString HistoryCodeName(const QString& mode) { return BillTypeName(HistoryBillType(mode)); }
 
 }  // namespace dealer::rk

@@ -6,9 +6,11 @@
 namespace dealer::rk {
 
 void RegisterPrintLayoutForms();  // stock_print_form.cpp
+void RegisterHistoryForms();      // history_form.cpp
 
 void RegisterStockForms() {
   RegisterPrintLayoutForms();
+  RegisterHistoryForms();
   RegisterForm("TForm_kc_kccx", [](const OpenRequest& r) {
     TForm_kc_kccx f(r.owner);
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "dealer/rk/receiving.h"
 #include "dealer/rk/stock_search.h"
 #include "vcl/data.h"
 
@@ -68,6 +69,9 @@ int DeleteCompletedBill(vcl::Connection& conn, const QString& code);
 // Sets the date ("yyyy-MM-dd") and remark of the bill head `id`; the lines stay.
 void EditBillDateAndRemark(vcl::Connection& conn, qlonglong id, const QString& rkrq, const QString& bz);
 
+// The bill type whose document a history prints: the order, transfer and return
+// histories their own, any other mode (also "RKLS" and the combined query) the receipt.
+BillType HistoryBillType(const QString& mode);
 // The bill-type name a history prints on a bill's document: "入库订货单", "入库调拨单",
 // "入库退货单" for those modes, "入库单" for any other (also "RKLS" and the combined query).
 QString HistoryCodeName(const QString& mode);
