@@ -41,19 +41,7 @@ class Where {
     if (value == "是") where_ << yes;
     if (value == "否") where_ << no;
   }
-  void Dates(const Period& p) {
-    if (!p.from.isEmpty() && !p.to.isEmpty()) {
-      where_ << "rkrq >= :d1 and rkrq <= :d2";
-      s_.params.Set("d1", p.from);
-      s_.params.Set("d2", p.to);
-    } else if (!p.from.isEmpty()) {
-      where_ << "rkrq = :d1";
-      s_.params.Set("d1", p.from);
-    } else if (!p.to.isEmpty()) {
-      where_ << "rkrq <= :d2";
-      s_.params.Set("d2", p.to);
-    }
-  }
+  void Dates(const Period& p) { AppendPeriod(p, "rkrq", where_, s_.params); }
   void Add(const QString& condition) { where_ << condition; }
   QString Clause() const { return " where " + where_.join(" and "); }
 
@@ -72,6 +60,20 @@ const char* kPictureMark = "case when isbmp in (0, 1) then '√' else '' end";
 HistoryKinds HistoryKinds::ForMode(const QString& mode) {
   if (mode == "RKLS") return {{Params().PrefixRK, Params().PrefixRT, Params().PrefixRJ}};
   return {{mode}};
+}
+
+void AppendPeriod(const Period& p, const QString& column, QStringList& where, vcl::Params& params) {
+  if (!p.from.isEmpty() && !p.to.isEmpty()) {
+    where << column + " >= :d1 and " + column + " <= :d2";
+    params.Set("d1", p.from);
+    params.Set("d2", p.to);
+  } else if (!p.from.isEmpty()) {
+    where << column + " = :d1";
+    params.Set("d1", p.from);
+  } else if (!p.to.isEmpty()) {
+    where << column + " <= :d2";
+    params.Set("d2", p.to);
+  }
 }
 
 QString Period::Caption() const {

@@ -31,6 +31,12 @@ void RegisterStockForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_kc_kcjc", [](const OpenRequest& r) {
+    TForm_kc_kcjc f(r.owner);
+    if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+    f.FormShow();
+    f.ShowModal();
+  });
   // Other lists show a stock row's picture (view only, by the caller tag).
   RegisterForm("TForm_kc_kcxg_sctp", [](const OpenRequest& r) {
     TForm_kc_kcxg_sctp f(r.owner);

@@ -34,6 +34,10 @@ struct Period {
   QString Caption() const;
 };
 
+// The period's condition on a "yyyy-MM-dd" text column, appended to `where` with its
+// values (":d1", ":d2") set in `params`.
+void AppendPeriod(const Period& p, const QString& column, QStringList& where, vcl::Params& params);
+
 struct BillFilter {
   HistoryKinds kinds{};
   QString gys{}, jsfs{}, fpzl{}, car_code{}, jjrk{};  // jjrk: "", "是" or "否"

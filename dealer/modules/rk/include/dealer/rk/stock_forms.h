@@ -356,6 +356,31 @@ class TForm_rk_rkd_edit_rk : public PartDataForm {
   void Btn_delClick();
 };
 
+// ---------------------------------------------------------------- stock balance
+
+// TForm_kc_kcjc "库存结存查询": the month-end closing snapshots, read only.
+class TForm_kc_kcjc : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcjc(QWidget* parent = nullptr);
+  BoundStatement SearchQuery;  // the rows listed, without order
+  QString PeriodCaption;
+  StockPanel panel;
+  QDateEdit *jcrq1, *jcrq2;
+  QCheckBox *C_jcrq1, *C_jcrq2;
+  vcl::Query Query_kc;
+  vcl::DataGrid* GridEh_kc;
+  QPushButton *But_dckc, *But_dykc, *Btn_xssz;
+  void FormShow();
+  void FormActivate();  // refills the panel's lists, texts kept
+  bool HasRows() const { return Query_kc.Active() && !Query_kc.IsEmpty(); }
+ public slots:
+  void Btn_searchClick();
+  void But_dykcClick();
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+};
+
 void RegisterStockForms();
 
 }  // namespace dealer::rk
