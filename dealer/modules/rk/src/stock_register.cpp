@@ -37,6 +37,13 @@ void RegisterStockForms() {
     f.FormShow();
     f.ShowModal();
   });
+  // The main window reserves the count's number.
+  RegisterForm("TForm_kc_kcpd", [](const OpenRequest& r) {
+    TForm_kc_kcpd f(r.owner);
+    f.car_code->setText(r.billCode);
+    f.FormShow();
+    f.ShowModal();
+  });
   // Other lists show a stock row's picture (view only, by the caller tag).
   RegisterForm("TForm_kc_kcxg_sctp", [](const OpenRequest& r) {
     TForm_kc_kcxg_sctp f(r.owner);

@@ -22,6 +22,7 @@
 #include "dealer/rk/stock_part_edit.h"
 #include "dealer/rk/stock_picture.h"
 #include "dealer/rk/stock_search.h"
+#include "dealer/rk/stocktaking.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -380,6 +381,49 @@ class TForm_kc_kcjc : public vcl::Form {
  protected:
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 };
+
+// ---------------------------------------------------------------- stocktaking
+
+// TForm_kc_kcpd "库存盘点": counted quantities typed into the stock list; ending the
+// count corrects the book quantities (stocktaking.h).
+class TForm_kc_kcpd : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcpd(QWidget* parent = nullptr);
+  ~TForm_kc_kcpd() override;
+  BoundStatement SearchQuery;  // the rows listed, without order; empty before a search
+  QLineEdit *car_code, *pjbm, *pjmc, *sl1, *sl2, *zy;
+  QDateEdit* pdrq;
+  QComboBox *pdy, *zg, *cx, *ck, *isstop;
+  QRadioButton *R_1, *R_2, *R_4, *R_3;
+  QCheckBox* C_pdsl;
+  vcl::Query Query_pd;
+  vcl::DataGrid* GridEh_pd;
+  QPushButton *Btn_search, *Btn_save, *Btn_qscp, *Btn_qk, *Btn_pd, *Btn_pddy;
+  void FormShow();
+  void FormActivate();
+  CountHead Head() const;
+
+ public slots:
+  void Btn_searchClick();
+  bool Btn_saveClick();  // false when a typed count is no number (nothing written)
+  void Btn_qscpClick();
+  void Btn_qkClick();
+  void Btn_pdClick();
+  void Btn_pddyClick();
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  bool released_ = false;
+  void ReleaseNumber();
+};
+
+// Where the stocktaking sheets go: a PDF file to write into, or empty for the preview.
+// Tests set a file.
+void SetCountSheetTarget(std::function<QString(const QString& templateName)> target);
 
 void RegisterStockForms();
 
