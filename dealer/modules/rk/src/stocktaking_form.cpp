@@ -308,3 +308,141 @@ void TForm_kc_kcpd::closeEvent(QCloseEvent* e) {
 }
 
 }  // namespace dealer::rk
+
+namespace dealer::rk {
+
+// ---------------------------------------------------------------- TForm_kc_kcpd_lscx
+
+TForm_kc_kcpd_lscx::TForm_kc_kcpd_lscx(QWidget* parent) : vcl::Form(parent), Query_pdls(Data().Conn) {
+  setObjectName("Form_kc_kcpd_lscx");
+  setWindowTitle("盘点历史查询");
+  auto* lay = new QVBoxLayout(this);
+  auto* g = new QGridLayout;
+  vcl::LabelledGrid f(g, this, 4);
+  car_code = Edit(this, "car_code");
+  f.Add("盘点单号:", car_code);
+  pdy = Combo(this, "pdy");
+  f.Add("盘点员:", pdy);
+  pjmc = Edit(this, "pjmc");
+  f.Add("配件名称:", pjmc);
+  pjbm = Edit(this, "pjbm");
+  f.Add("配件编码:", pjbm);
+  auto date = [&](const char* label, QCheckBox*& check, QDateEdit*& box, const char* name, const char* checkName) {
+    check = new QCheckBox(this);
+    check->setObjectName(checkName);
+    box = NewDateBox(this, name);
+    auto* w = new QWidget(this);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(check);
+    h->addWidget(box, 1);
+    f.Add(label, w);
+  };
+  date("盘点日期:", C_rq1, rq1, "rq1", "C_rq1");
+  date("日期至:", C_rq2, rq2, "rq2", "C_rq2");
+  lay->addLayout(g);
+  auto* bar = new QHBoxLayout;
+  Btn_search = AddBarButton(bar, "Btn_search", "查询[F1]", Qt::Key_F1);
+  Btn_del = AddBarButton(bar, "Btn_del", "删除[F2]", Qt::Key_F2);
+  Btn_cdy = AddBarButton(bar, "Btn_cdy", "重打印[F8]", Qt::Key_F8);
+  Btn_print = AddBarButton(bar, "Btn_print", "打印[F9]", Qt::Key_F9);
+  Btn_out = AddBarButton(bar, "Btn_out", "导出[F10]", Qt::Key_F10);
+  Btn_xssz = AddBarButton(bar, "Btn_xssz", "显示设置[12]", Qt::Key_F12);
+  bar->addStretch();
+  lay->addLayout(bar);
+  auto col = [](const char* fld, const char* t, int w = 80) { return vcl::GridColumn{fld, t, w}; };
+  QVector<vcl::GridColumn> cols = {col("pdrq", "盘点日期"), col("car_code", "盘点单号", 120), col("pjbm", "配件编码", 100),
+                                   col("pjmc", "配件名称", 140), col("cx", "车型"), col("cd", "产地"),
+                                   col("dw", "单位", 50), col("sps", "实盘数"), col("rksl", "库存数"),
+                                   col("ykje", "盈亏额"), col("lsdj", "销售单价"), col("ck", "仓库"), col("hw", "货位"),
+                                   col("pdy", "盘点员"), col("zg", "主管"), col("zy", "摘要")};
+  cols[0].footerKind = vcl::FooterKind::Count;
+  cols[7].footerKind = cols[8].footerKind = cols[9].footerKind = vcl::FooterKind::Sum;
+  cols[9].displayFormat = cols[10].displayFormat = "0.00";
+  GridEh_pdls = vcl::NewDataGrid(this, "GridEh_pdls", &Query_pdls, cols);
+  GridEh_pdls->SetFooterVisible(true);
+  lay->addWidget(GridEh_pdls, 1);
+  resize(1100, 650);
+  connect(Btn_search, &QPushButton::clicked, this, &TForm_kc_kcpd_lscx::Btn_searchClick);
+  connect(Btn_del, &QPushButton::clicked, this, &TForm_kc_kcpd_lscx::Btn_delClick);
+  connect(Btn_cdy, &QPushButton::clicked, this, &TForm_kc_kcpd_lscx::Btn_cdyClick);
+  connect(Btn_print, &QPushButton::clicked, this, &TForm_kc_kcpd_lscx::Btn_printClick);
+  connect(Btn_out, &QPushButton::clicked, this, [this] {
+    if (HasRows()) ExportStockList(GridEh_pdls, this);
+  });
+  connect(Btn_xssz, &QPushButton::clicked, this, [this] {
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_kc_kcpd_lscx$GridEh_pdls", .owner = this});
+  });
+}
+
+void TForm_kc_kcpd_lscx::FormShow() {
+  GridEh_pdls->RestoreLayout(vcl::GridLayoutFile(), "TForm_kc_kcpd_lscx$GridEh_pdls");
+  SetBitBtnRight(Btn_del, nullptr, "qx2090");
+  SetBitBtnRight(Btn_cdy, nullptr, "qx2093");
+  SetBitBtnRight(Btn_print, nullptr, "qx2091");
+  SetBitBtnRight(Btn_out, nullptr, "qx2092");
+  SetBitBtnRight(Btn_xssz, nullptr, "qx274");
+  DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
+  rq1->setDate(QDate::currentDate().addMonths(-1));
+  rq2->setDate(QDate::currentDate());
+  C_rq1->setChecked(false);
+  C_rq2->setChecked(false);
+  const QString typed = pdy->currentText();
+  FillUserCombo(pdy);
+  pdy->setCurrentIndex(-1);
+  pdy->setEditText(typed);
+  car_code->setFocus();
+}
+
+void TForm_kc_kcpd_lscx::Btn_searchClick() {
+  CountHistoryFilter f;
+  f.car_code = car_code->text();
+  f.pdy = pdy->currentText();
+  f.pjmc = pjmc->text();
+  f.pjbm = pjbm->text();
+  if (C_rq1->isChecked()) f.period.from = rq1->date().toString("yyyy-MM-dd");
+  if (C_rq2->isChecked()) f.period.to = rq2->date().toString("yyyy-MM-dd");
+  PeriodCaption = f.period.Caption();
+  SearchQuery = BuildCountHistorySearch(f);
+  Query_pdls.Close();
+  Query_pdls.SetSQL(SearchQuery.sql + " order by car_code desc");
+  Query_pdls.ClearParams();
+  Query_pdls.Bind(SearchQuery.params).Open();
+}
+
+void TForm_kc_kcpd_lscx::Btn_delClick() {
+  if (!HasRows()) return;
+  Query_pdls.MoveTo(std::max(0, GridEh_pdls->CurrentSourceRow()));
+  if (vcl::MsgBox("您确定要删除盘点单吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this) != vcl::MsgResult::Yes)
+    return;
+  DeleteCountLine(Data().Conn, Query_pdls.FieldByName("id").AsLargeInt());
+  ReopenKeepingRow(Query_pdls, GridEh_pdls);
+}
+
+void TForm_kc_kcpd_lscx::Btn_cdyClick() {
+  if (!HasRows()) return;  // no line selected: nothing to reprint
+  Query_pdls.MoveTo(std::max(0, GridEh_pdls->CurrentSourceRow()));
+  auto field = [&](const char* f) { return Query_pdls.FieldByName(f).AsString(); };
+  const CountHead head{field("car_code"), field("pdrq"), field("pdy"), field("zg"), field("zy")};
+  PrintSheet(this, "pdd.fr3", CountLines(head.car_code), " order by id", head);
+}
+
+void TForm_kc_kcpd_lscx::Btn_printClick() {
+  if (!HasRows()) return;
+  Decimal sum;
+  const int c = Query_pdls.FieldIndex("ykje");
+  for (int i = 0; i < Query_pdls.RecordCount(); ++i) sum += Decimal::FromVariant(Query_pdls.Value(i, c));
+  ListPrintRequest r;
+  r.source = SearchQuery;
+  r.totalCaption = "盈亏合计:" + sum.ToGroupedString(2) + " 元";
+  r.recordCount = Query_pdls.RecordCount();
+  r.layoutKey = "打印盘点单";
+  r.title = "盘点单";
+  r.periodCaption = PeriodCaption;
+  r.fields = {{"pjbm", "配件编码"}, {"pjmc", "配件名称"}, {"cx", "车型"},   {"cd", "产地"},
+              {"dw", "单位"},       {"rksl", "库存数"},   {"sps", "实盘数"}, {"jhdj", "进价"},
+              {"lsdj", "销价"},     {"ykje", "盈亏额"},   {"ck", "仓库"}};
+  OpenListPrint(r, this);
+}
+
+}  // namespace dealer::rk

@@ -129,6 +129,36 @@ TEST_P(StocktakingFormTest, RightsAndNoAnswerLeaveEverything) {
   EXPECT_EQ(Qty("F-100"), 10);
 }
 
+TEST_P(StocktakingFormTest, HistoryListsReprintsAndDeletesOneLine) {
+  TForm_kc_kcpd& f = *form_;
+  f.zg->setEditText("李四");
+  f.Btn_searchClick();
+  Type("F-100", "8");
+  Type("B-200", "5");
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::Yes, MsgResult::Ok, MsgResult::No});
+    f.Btn_pdClick();
+  }
+  QString printed;
+  SetCountSheetTarget([&](const QString&) { return printed = Pdf("pdd-reprint"); });
+  TForm_kc_kcpd_lscx h;
+  h.show();
+  h.FormShow();
+  EXPECT_FALSE(h.C_rq1->isChecked());
+  Key(h.car_code, Qt::Key_F1);
+  ASSERT_EQ(h.Query_pdls.RecordCount(), 2);
+  EXPECT_EQ(h.Query_pdls.FieldByName("zg").AsString(), "李四");
+  Key(h.GridEh_pdls, Qt::Key_F8);
+  EXPECT_GT(QFile(printed).size(), 1000);
+  {
+    vcl::ScopedMessageAnswers answers({MsgResult::Yes});
+    Key(h.GridEh_pdls, Qt::Key_F2);
+    EXPECT_EQ(answers.Texts(), QStringList{"您确定要删除盘点单吗？"});
+  }
+  EXPECT_EQ(h.Query_pdls.RecordCount(), 1);
+  EXPECT_EQ(Qty("F-100"), 8);  // stock is not touched
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StocktakingFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -421,6 +421,29 @@ class TForm_kc_kcpd : public vcl::Form {
   void ReleaseNumber();
 };
 
+// TForm_kc_kcpd_lscx "盘点历史查询": the lines of ended counts.
+class TForm_kc_kcpd_lscx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcpd_lscx(QWidget* parent = nullptr);
+  BoundStatement SearchQuery;
+  QString PeriodCaption;
+  QLineEdit *car_code, *pjmc, *pjbm;
+  QComboBox* pdy;
+  QDateEdit *rq1, *rq2;
+  QCheckBox *C_rq1, *C_rq2;
+  vcl::Query Query_pdls;
+  vcl::DataGrid* GridEh_pdls;
+  QPushButton *Btn_search, *Btn_del, *Btn_cdy, *Btn_print, *Btn_out, *Btn_xssz;
+  void FormShow();
+  bool HasRows() const { return Query_pdls.Active() && !Query_pdls.IsEmpty(); }
+ public slots:
+  void Btn_searchClick();
+  void Btn_delClick();
+  void Btn_cdyClick();
+  void Btn_printClick();
+};
+
 // Where the stocktaking sheets go: a PDF file to write into, or empty for the preview.
 // Tests set a file.
 void SetCountSheetTarget(std::function<QString(const QString& templateName)> target);
