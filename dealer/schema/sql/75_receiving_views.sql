@@ -27,3 +27,13 @@ SELECT l.id, l.car_code, h.car_bs, h.rkrq, h.gys, h.gys_jm, h.lxdh, h.ywy, h.jjr
        h.oper_name, h.oper_time, h.oper_name2, h.oper_time2
   FROM V_StorageList_union l
   JOIN V_Storage_union_all h ON h.car_code = l.car_code;
+
+-- V_txm_access: lines of completed receiving bills with their supplier and receipt date,
+-- for the barcode labels. `id` is the line's: label counts (rksl_tm) edited in the label
+-- list are written to StorageList by it.
+{{create view}} V_txm_access AS
+SELECT l.id, h.gys, h.gys_jm, l.pjbm, l.pjmc, l.pjmc_jm, l.rksl, l.rksl_tm, l.cx, l.cd, l.dw, l.ck, l.hw,
+       l.lsdj, h.rkrq, l.car_code
+  FROM StorageList l
+  JOIN Storage h ON h.car_code = l.car_code
+ WHERE h.car_bs = '2';
