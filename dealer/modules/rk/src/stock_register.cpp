@@ -49,6 +49,11 @@ void RegisterStockForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_kc_txmdy", [](const OpenRequest& r) {
+    TForm_kc_txmdy f(r.owner);
+    f.FormShow();
+    f.ShowModal();
+  });
   // Other lists show a stock row's picture (view only, by the caller tag).
   RegisterForm("TForm_kc_kcxg_sctp", [](const OpenRequest& r) {
     TForm_kc_kcxg_sctp f(r.owner);

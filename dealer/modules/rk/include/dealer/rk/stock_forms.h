@@ -23,6 +23,7 @@
 #include "dealer/rk/stock_picture.h"
 #include "dealer/rk/stock_search.h"
 #include "dealer/rk/stocktaking.h"
+#include "dealer/rk/label_export.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -443,6 +444,42 @@ class TForm_kc_kcpd_lscx : public vcl::Form {
   void Btn_cdyClick();
   void Btn_printClick();
 };
+
+// ---------------------------------------------------------------- barcode labels
+
+// TForm_kc_txmdy "配件条形码打印": label lists from stock (page 1) or receipt lines
+// (page 2), exported into "TXM.mdb" (label_export.h) or to Excel.
+class TForm_kc_txmdy : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_txmdy(QWidget* parent = nullptr);
+  QTabWidget* PageControl1;
+  QLineEdit *pjbm, *pjmc, *sl1, *sl2, *tmjls;
+  QComboBox *cx, *cd, *ck, *hw;
+  QLineEdit *pjbm_rk, *pjmc_rk, *gys, *tmjls_rk;
+  QComboBox *cx_rk, *cd_rk;
+  QDateEdit *rq1, *rq2;
+  QCheckBox *C_rq1, *C_rq2;
+  vcl::Query Query_kc_tm, Query_rk_tm;
+  vcl::DataGrid *GridEh_kc_tm, *GridEh_rk_tm;
+  QPushButton *Btn_kc_cx, *Btn_kc_access, *Btn_kc_excel, *Btn_rk_cx, *Btn_rk_access, *Btn_rk_excel;
+  void FormShow();
+  void FormActivate();
+ public slots:
+  void Btn_kc_cxClick();
+  void Btn_rk_cxClick();
+  void ExportAccess(bool receipts);
+  void ExportExcel(bool receipts);
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+ private:
+  bool SendCounts(bool receipts);  // the pending label counts; false when one is refused
+  void ApplyRights(int page);
+  QPushButton *f7_ = nullptr, *f8_ = nullptr;  // the buttons F7 and F8 press: the page shown last
+};
+
+// Where the label database is, for tests: empty is "TXM.mdb" in the working folder.
+void SetLabelDatabase(const QString& path);
 
 // Where the stocktaking sheets go: a PDF file to write into, or empty for the preview.
 // Tests set a file.
