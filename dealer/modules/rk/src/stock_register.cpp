@@ -54,6 +54,11 @@ void RegisterStockForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_kc_kccx_dtb", [](const OpenRequest& r) {
+    TForm_kc_kccx_dtb f(r.owner);
+    f.FormShow();
+    f.ShowModal();
+  });
   // Other lists show a stock row's picture (view only, by the caller tag).
   RegisterForm("TForm_kc_kcxg_sctp", [](const OpenRequest& r) {
     TForm_kc_kcxg_sctp f(r.owner);

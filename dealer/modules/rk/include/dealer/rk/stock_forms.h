@@ -481,6 +481,31 @@ class TForm_kc_txmdy : public vcl::Form {
 // Where the label database is, for tests: empty is "TXM.mdb" in the working folder.
 void SetLabelDatabase(const QString& path);
 
+// ---------------------------------------------------------------- stock dynamic table
+
+// TForm_kc_kccx_dtb "库存动态表": a month's stock movement per part, and its carry-forward.
+class TForm_kc_kccx_dtb : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kccx_dtb(QWidget* parent = nullptr);
+  QDateEdit *rq, *jyrq;
+  QCheckBox* C_rq;
+  QLineEdit *pjbm, *pjmc;
+  QComboBox *cx, *cd, *isstop;
+  QRadioButton *R_jq, *R_mh;
+  vcl::Query Query_list;
+  vcl::DataGrid* GridEh_list;
+  QPushButton *Btn_sx, *Btn_dy, *Btn_dc, *Btn_jy;
+  void FormShow();
+  bool HasRows() const { return Query_list.Active() && !Query_list.IsEmpty(); }
+ public slots:
+  void Btn_sxClick();
+  void Btn_jyClick();
+  void Btn_dyClick();
+ private:
+  void MonthCaptions(bool searched);
+};
+
 // Where the stocktaking sheets go: a PDF file to write into, or empty for the preview.
 // Tests set a file.
 void SetCountSheetTarget(std::function<QString(const QString& templateName)> target);
