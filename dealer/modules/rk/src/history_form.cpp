@@ -78,61 +78,6 @@ QVector<vcl::GridColumn> LineColumns() {
           Col("oper_time", "开单时间", 130)};
 }
 
-QComboBox* NewCombo(QWidget* owner, const char* name, const QStringList& items = {}) {
-  auto* b = new QComboBox(owner);
-  b->setObjectName(name);
-  b->setEditable(items.isEmpty());
-  b->addItems(items);
-  return b;
-}
-QLineEdit* NewEdit(QWidget* owner, const char* name) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  return e;
-}
-QCheckBox* NewCheck(QWidget* owner, const char* name, const QString& text = {}) {
-  auto* c = new QCheckBox(text, owner);
-  c->setObjectName(name);
-  return c;
-}
-QRadioButton* NewRadio(QWidget* owner, const char* name, const QString& text) {
-  auto* r = new QRadioButton(text, owner);
-  r->setObjectName(name);
-  return r;
-}
-
-// A date box with its check box, laid into `row`.
-QWidget* DatePair(QWidget* owner, QCheckBox* check, QDateEdit* date) {
-  auto* w = new QWidget(owner);
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(check);
-  h->addWidget(date, 1);
-  return w;
-}
-
-Period PeriodOf(QCheckBox* c1, QDateEdit* d1, QCheckBox* c2, QDateEdit* d2) {
-  Period p;
-  if (c1->isChecked()) p.from = d1->date().toString("yyyy-MM-dd");
-  if (c2->isChecked()) p.to = d2->date().toString("yyyy-MM-dd");
-  return p;
-}
-
-// Fills a list again, keeping the text the box shows.
-void Refill(QComboBox* box, const std::function<void()>& fill) {
-  const QString text = box->currentText();
-  fill();
-  box->setCurrentIndex(-1);
-  box->setEditText(text);
-}
-
-void Run(vcl::Query& q, const BoundStatement& s, const QString& order) {
-  q.Close();
-  q.SetSQL(s.sql + order);
-  q.ClearParams();
-  q.Bind(s.params).Open();
-}
-
 Decimal SumOf(const vcl::Query& q, const QString& field) {
   Decimal sum;
   const int c = q.FieldIndex(field);
@@ -186,7 +131,7 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   auto* v1 = new QVBoxLayout(t1);
   auto* g1 = new QGridLayout;
   vcl::LabelledGrid f1(g1, t1, 4);
-  gys = NewEdit(t1, "gys");
+  gys = NamedEdit(t1, "gys");
   gys_btn = vcl::NewButton(t1, "gys_btn", "…");
   auto* gysRow = new QWidget(t1);
   auto* gysLay = new QHBoxLayout(gysRow);
@@ -194,34 +139,22 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   gysLay->addWidget(gys, 1);
   gysLay->addWidget(gys_btn);
   f1.Add("供应商:", gysRow);
-  car_code = NewEdit(t1, "car_code");
+  car_code = NamedEdit(t1, "car_code");
   f1.Add("单据编号:", car_code);
-  jsfs = NewCombo(t1, "jsfs");
+  jsfs = NamedCombo(t1, "jsfs");
   f1.Add("结算方式:", jsfs);
-  fpzl = NewCombo(t1, "fpzl");
+  fpzl = NamedCombo(t1, "fpzl");
   f1.Add("发票种类:", fpzl);
-  rq1 = NewDateBox(t1, "rq1");
-  C_rq1 = NewCheck(t1, "C_rq1");
-  f1.Add("开单日期:", DatePair(t1, C_rq1, rq1));
-  rq2 = NewDateBox(t1, "rq2");
-  C_rq2 = NewCheck(t1, "C_rq2");
-  f1.Add("日期至:", DatePair(t1, C_rq2, rq2));
-  jjrk = NewCombo(t1, "jjrk", yesNo);
+  f1.Add("开单日期:", CheckedDate(t1, &C_rq1, &rq1, "rq1", "C_rq1"));
+  f1.Add("日期至:", CheckedDate(t1, &C_rq2, &rq2, "rq2", "C_rq2"));
+  jjrk = NamedCombo(t1, "jjrk", yesNo);
   f1.Add("急件入库:", jjrk);
   auto* opts1 = new QHBoxLayout;
-  auto* match1 = new QWidget(t1);  // own parent: the radio pairs are separate groups
-  auto* m1 = new QHBoxLayout(match1);
-  m1->setContentsMargins(0, 0, 0, 0);
-  R_jq = NewRadio(match1, "R_jq", "精确");
-  R_mh = NewRadio(match1, "R_mh", "模糊");
-  R_mh->setChecked(true);
-  m1->addWidget(R_jq);
-  m1->addWidget(R_mh);
-  opts1->addWidget(match1);
+  opts1->addWidget(MatchPair(t1, &R_jq, &R_mh, "R_jq", "R_mh"));
   if (combined) {
-    C_jh = NewCheck(t1, "C_jh", "进货");
-    C_th = NewCheck(t1, "C_th", "退货");
-    C_db = NewCheck(t1, "C_db", "调拨");
+    C_jh = NamedCheck(t1, "C_jh", "进货");
+    C_th = NamedCheck(t1, "C_th", "退货");
+    C_db = NamedCheck(t1, "C_db", "调拨");
     for (QCheckBox* c : {C_jh, C_th, C_db}) {
       c->setChecked(true);
       opts1->addWidget(c);
@@ -231,9 +164,14 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
     auto* paid = new QWidget(t1);
     auto* p = new QHBoxLayout(paid);
     p->setContentsMargins(0, 0, 0, 0);
-    R_0 = NewRadio(paid, "R_0", "全部");
-    R_1 = NewRadio(paid, "R_1", "己付清");
-    R_2 = NewRadio(paid, "R_2", "未付清");
+    auto radio = [paid](const char* name, const char* text) {
+      auto* r = new QRadioButton(text, paid);
+      r->setObjectName(name);
+      return r;
+    };
+    R_0 = radio("R_0", "全部");
+    R_1 = radio("R_1", "己付清");
+    R_2 = radio("R_2", "未付清");
     R_0->setChecked(true);
     for (QRadioButton* r : {R_0, R_1, R_2}) {
       p->addWidget(r);
@@ -241,7 +179,7 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
     }
     opts1->addWidget(paid);
   }
-  C_show = NewCheck(t1, "C_show", "显示明细");
+  C_show = NamedCheck(t1, "C_show", "显示明细");
   C_show->setChecked(true);
   opts1->addWidget(C_show);
   opts1->addStretch();
@@ -279,15 +217,15 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   auto* v2 = new QVBoxLayout(t2);
   auto* g2 = new QGridLayout;
   vcl::LabelledGrid f2(g2, t2, 4);
-  pjbm = NewEdit(t2, "pjbm");
+  pjbm = NamedEdit(t2, "pjbm");
   f2.Add("配件编码:", pjbm);
-  pjmc = NewEdit(t2, "pjmc");
+  pjmc = NamedEdit(t2, "pjmc");
   f2.Add("配件名称:", pjmc);
-  cx = NewCombo(t2, "cx");
+  cx = NamedCombo(t2, "cx");
   f2.Add("车型:", cx);
-  cd = NewCombo(t2, "cd");
+  cd = NamedCombo(t2, "cd");
   f2.Add("产地:", cd);
-  gys_mx = NewEdit(t2, "gys_mx");
+  gys_mx = NamedEdit(t2, "gys_mx");
   gys_mx_btn = vcl::NewButton(t2, "gys_mx_btn", "…");
   auto* gys2Row = new QWidget(t2);
   auto* gys2Lay = new QHBoxLayout(gys2Row);
@@ -295,39 +233,27 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   gys2Lay->addWidget(gys_mx, 1);
   gys2Lay->addWidget(gys_mx_btn);
   f2.Add("供应商:", gys2Row);
-  ywy = NewCombo(t2, "ywy");
+  ywy = NamedCombo(t2, "ywy");
   f2.Add("采购员:", ywy);
-  car_code2 = NewEdit(t2, "car_code2");
+  car_code2 = NamedEdit(t2, "car_code2");
   f2.Add("单号:", car_code2);
   if (!combined) {
-    jjrk2 = NewCombo(t2, "jjrk2", yesNo);
+    jjrk2 = NamedCombo(t2, "jjrk2", yesNo);
     f2.Add("急件入库:", jjrk2);
   }
-  ck = NewCombo(t2, "ck");
+  ck = NamedCombo(t2, "ck");
   f2.Add("仓库:", ck);
-  isbmp = NewCombo(t2, "isbmp", yesNo);
+  isbmp = NamedCombo(t2, "isbmp", yesNo);
   f2.Add("图片:", isbmp);
-  rq1_mx = NewDateBox(t2, "rq1_mx");
-  C_rq1_mx = NewCheck(t2, "C_rq1_mx");
-  f2.Add("开单日期:", DatePair(t2, C_rq1_mx, rq1_mx));
-  rq2_mx = NewDateBox(t2, "rq2_mx");
-  C_rq2_mx = NewCheck(t2, "C_rq2_mx");
-  f2.Add("日期至:", DatePair(t2, C_rq2_mx, rq2_mx));
+  f2.Add("开单日期:", CheckedDate(t2, &C_rq1_mx, &rq1_mx, "rq1_mx", "C_rq1_mx"));
+  f2.Add("日期至:", CheckedDate(t2, &C_rq2_mx, &rq2_mx, "rq2_mx", "C_rq2_mx"));
   v2->addLayout(g2);
   auto* opts2 = new QHBoxLayout;
-  auto* match2 = new QWidget(t2);
-  auto* m2 = new QHBoxLayout(match2);
-  m2->setContentsMargins(0, 0, 0, 0);
-  R_jq2 = NewRadio(match2, "R_jq2", "精确");
-  R_mh2 = NewRadio(match2, "R_mh2", "模糊");
-  R_mh2->setChecked(true);
-  m2->addWidget(R_jq2);
-  m2->addWidget(R_mh2);
-  opts2->addWidget(match2);
+  opts2->addWidget(MatchPair(t2, &R_jq2, &R_mh2, "R_jq2", "R_mh2"));
   if (combined) {
-    C_jh2 = NewCheck(t2, "C_jh2", "进货");
-    C_th2 = NewCheck(t2, "C_th2", "退货");
-    C_db2 = NewCheck(t2, "C_db2", "调拨");
+    C_jh2 = NamedCheck(t2, "C_jh2", "进货");
+    C_th2 = NamedCheck(t2, "C_th2", "退货");
+    C_db2 = NamedCheck(t2, "C_db2", "调拨");
     for (QCheckBox* c : {C_jh2, C_th2, C_db2}) {
       c->setChecked(true);
       opts2->addWidget(c);
@@ -430,7 +356,7 @@ void TForm_rk_rkd_lscx::FormShow() {
     for (QCheckBox* c : {C_rq2, C_rq2_mx}) c->setChecked(false);
   }
   FormActivate();
-  Refill(ck, [this] { FillDictComboByName(ck, "仓库", ""); });
+  RefillKeepingText(ck, [this] { FillDictComboByName(ck, "仓库", ""); });
   for (vcl::DataGrid* g : {GridEh_dh, GridEh_mx})
     g->RestoreLayout(vcl::GridLayoutFile(), GridSection(g->objectName().toUtf8().constData()));
   DisableUntilBuilt(gys_btn, "TForm_gysda_search");
@@ -459,7 +385,7 @@ void TForm_rk_rkd_lscx::FormShow() {
 }
 
 void TForm_rk_rkd_lscx::FormActivate() {
-  auto refill = Refill;
+  auto refill = RefillKeepingText;
   refill(jsfs, [this] { FillDictComboByName(jsfs, "结算方式", ""); });
   refill(fpzl, [this] { FillDictComboByName(fpzl, "发票种类", ""); });
   refill(cx, [this] { FillDictComboByName(cx, "车型", ""); });
@@ -537,7 +463,7 @@ void TForm_rk_rkd_lscx::Btn_searchClick() {
   if (!combined_) f.paid = R_1->isChecked() ? PaidState::Settled : R_2->isChecked() ? PaidState::Owing : PaidState::All;
   BillPeriodCaption = f.period.Caption();
   BillSearchQuery = BuildBillSearch(f);
-  Run(Query_dh, BillSearchQuery, " order by id desc");
+  OpenStatement(Query_dh, BillSearchQuery, " order by id desc");
   GridEh_dh->setFocus();
   // The lines of the current bill are loaded once now, then follow the cursor.
   if (!HasBills()) {
@@ -566,7 +492,7 @@ void TForm_rk_rkd_lscx::Btn_rk_mxcxClick() {
   f.period = PeriodOf(C_rq1_mx, rq1_mx, C_rq2_mx, rq2_mx);
   LinePeriodCaption = f.period.Caption();
   LineSearchQuery = BuildLineSearch(f);
-  Run(Query_mx, LineSearchQuery, " order by rkrq desc");
+  OpenStatement(Query_mx, LineSearchQuery, " order by rkrq desc");
   GridEh_mx->setFocus();
 }
 
@@ -599,7 +525,7 @@ void TForm_rk_rkd_lscx::FollowBill() {
 void TForm_rk_rkd_lscx::car_dhmx_fresh() {
   if (!HasBills()) return;
   MoveToCurrentBill();
-  Run(Query_dhmx, BillLines(Query_dh.FieldByName("car_code").AsString()), " order by id asc");
+  OpenStatement(Query_dhmx, BillLines(Query_dh.FieldByName("car_code").AsString()), " order by id asc");
   LinesLoaded.clear();
 }
 
@@ -724,7 +650,7 @@ TForm_rk_rklscx_mx::TForm_rk_rklscx_mx(QWidget* parent) : vcl::Form(parent), Que
   resize(1000, 500);
 }
 
-void TForm_rk_rklscx_mx::FormShow() { Run(Query_pjmx, BillLinesWithArchive(BillCode), " order by id asc"); }
+void TForm_rk_rklscx_mx::FormShow() { OpenStatement(Query_pjmx, BillLinesWithArchive(BillCode), " order by id asc"); }
 
 // ---------------------------------------------------------------- TForm_rk_rkd_lscx_edit
 
@@ -736,7 +662,7 @@ TForm_rk_rkd_lscx_edit::TForm_rk_rkd_lscx_edit(QWidget* parent) : vcl::Form(pare
   vcl::LabelledGrid f(g, this);
   rkrq = NewDateBox(this, "rkrq");
   f.Add("开单日期", rkrq);
-  bz = NewEdit(this, "bz");
+  bz = NamedEdit(this, "bz");
   f.Add("备注", bz);
   lay->addLayout(g);
   auto* bar = new QHBoxLayout;

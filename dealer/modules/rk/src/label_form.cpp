@@ -19,19 +19,6 @@ namespace {
 
 QString g_labelDatabase;
 
-QLineEdit* Edit(QWidget* owner, const char* name, bool readOnly = false) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  e->setReadOnly(readOnly);
-  return e;
-}
-QComboBox* Combo(QWidget* owner, const char* name) {
-  auto* b = new QComboBox(owner);
-  b->setObjectName(name);
-  b->setEditable(true);
-  return b;
-}
-
 vcl::GridColumn Col(const char* f, const char* t, int w = 80) {
   vcl::GridColumn c{f, t, w};
   c.readOnly = QString(f) != "rksl_tm";  // only the label count is typed
@@ -57,14 +44,14 @@ TForm_kc_txmdy::TForm_kc_txmdy(QWidget* parent)
   auto* v1 = new QVBoxLayout(t1);
   auto* g1 = new QGridLayout;
   vcl::LabelledGrid f1(g1, t1, 4);
-  f1.Add("配件编码:", pjbm = Edit(t1, "pjbm"));
-  f1.Add("配件名称:", pjmc = Edit(t1, "pjmc"));
-  f1.Add("车型:", cx = Combo(t1, "cx"));
-  f1.Add("产地:", cd = Combo(t1, "cd"));
-  f1.Add("库存数量:>=", sl1 = Edit(t1, "sl1"));
-  f1.Add("<=", sl2 = Edit(t1, "sl2"));
-  f1.Add("仓    库:", ck = Combo(t1, "ck"));
-  f1.Add("货位:", hw = Combo(t1, "hw"));
+  f1.Add("配件编码:", pjbm = NamedEdit(t1, "pjbm"));
+  f1.Add("配件名称:", pjmc = NamedEdit(t1, "pjmc"));
+  f1.Add("车型:", cx = NamedCombo(t1, "cx"));
+  f1.Add("产地:", cd = NamedCombo(t1, "cd"));
+  f1.Add("库存数量:>=", sl1 = NamedEdit(t1, "sl1"));
+  f1.Add("<=", sl2 = NamedEdit(t1, "sl2"));
+  f1.Add("仓    库:", ck = NamedCombo(t1, "ck"));
+  f1.Add("货位:", hw = NamedCombo(t1, "hw"));
   v1->addLayout(g1);
   GridEh_kc_tm = vcl::NewDataGrid(this, "GridEh_kc_tm", &Query_kc_tm,
                                   {Col("pjbm", "配件编码", 100), Col("pjmc", "配件名称", 140), Col("cx", "车型"),
@@ -79,7 +66,7 @@ TForm_kc_txmdy::TForm_kc_txmdy(QWidget* parent)
   Btn_kc_excel = AddBarButton(bar1, "Btn_kc_excel", "导出Excel[F8]");
   bar1->addStretch();
   bar1->addWidget(new QLabel("记录总数:", t1));
-  bar1->addWidget(tmjls = Edit(t1, "tmjls", true));
+  bar1->addWidget(tmjls = NamedEdit(t1, "tmjls", true));
   v1->addLayout(bar1);
 
   auto* t2 = new QWidget(PageControl1);
@@ -88,24 +75,13 @@ TForm_kc_txmdy::TForm_kc_txmdy(QWidget* parent)
   auto* v2 = new QVBoxLayout(t2);
   auto* g2 = new QGridLayout;
   vcl::LabelledGrid f2(g2, t2, 4);
-  f2.Add("配件编码:", pjbm_rk = Edit(t2, "pjbm_rk"));
-  f2.Add("配件名称:", pjmc_rk = Edit(t2, "pjmc_rk"));
-  f2.Add("车型:", cx_rk = Combo(t2, "cx_rk"));
-  f2.Add("产地:", cd_rk = Combo(t2, "cd_rk"));
-  f2.Add("供 应 商:", gys = Edit(t2, "gys"));
-  auto date = [&](QCheckBox*& check, QDateEdit*& box, const char* name) {
-    check = new QCheckBox(t2);
-    check->setObjectName(QString("C_") + name);
-    box = NewDateBox(t2, name);
-    auto* w = new QWidget(t2);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(check);
-    h->addWidget(box, 1);
-    return w;
-  };
-  f2.Add("入库日期:", date(C_rq1, rq1, "rq1"));
-  f2.Add("至", date(C_rq2, rq2, "rq2"));
+  f2.Add("配件编码:", pjbm_rk = NamedEdit(t2, "pjbm_rk"));
+  f2.Add("配件名称:", pjmc_rk = NamedEdit(t2, "pjmc_rk"));
+  f2.Add("车型:", cx_rk = NamedCombo(t2, "cx_rk"));
+  f2.Add("产地:", cd_rk = NamedCombo(t2, "cd_rk"));
+  f2.Add("供 应 商:", gys = NamedEdit(t2, "gys"));
+  f2.Add("入库日期:", CheckedDate(t2, &C_rq1, &rq1, "rq1", "C_rq1"));
+  f2.Add("至", CheckedDate(t2, &C_rq2, &rq2, "rq2", "C_rq2"));
   v2->addLayout(g2);
   GridEh_rk_tm = vcl::NewDataGrid(this, "GridEh_rk_tm", &Query_rk_tm,
                                   {Col("gys", "供应商", 120), Col("gys_jm", "供应商简码"), Col("pjbm", "配件编码", 100),
@@ -120,7 +96,7 @@ TForm_kc_txmdy::TForm_kc_txmdy(QWidget* parent)
   Btn_rk_excel = AddBarButton(bar2, "Btn_rk_excel", "导出Excel[F8]");
   bar2->addStretch();
   bar2->addWidget(new QLabel("记录总数:", t2));
-  bar2->addWidget(tmjls_rk = Edit(t2, "tmjls_rk", true));
+  bar2->addWidget(tmjls_rk = NamedEdit(t2, "tmjls_rk", true));
   v2->addLayout(bar2);
   resize(1100, 650);
 
@@ -146,12 +122,7 @@ void TForm_kc_txmdy::FormShow() {
 void TForm_kc_txmdy::FormActivate() {
   const std::pair<QComboBox*, const char*> lists[] = {{cx, "车型"},    {cd, "产地"},    {ck, "仓库"},
                                                       {hw, "货位"},    {cx_rk, "车型"}, {cd_rk, "产地"}};
-  for (auto [box, category] : lists) {
-    const QString typed = box->currentText();
-    FillDictComboByName(box, QString::fromUtf8(category), "");
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
-  }
+  for (auto [box, category] : lists) FillDictKeepingText(box, QString::fromUtf8(category));
 }
 
 void TForm_kc_txmdy::ApplyRights(int page) {
@@ -198,24 +169,16 @@ void TForm_kc_txmdy::Btn_kc_cxClick() {
     return;
   }
   GridEh_kc_tm->Model()->CancelChanges();
-  Query_kc_tm.Close();
-  Query_kc_tm.SetSQL(s.sql + LabelOrder());
-  Query_kc_tm.ClearParams();
-  Query_kc_tm.Bind(s.params).Open();
+  OpenStatement(Query_kc_tm, s, LabelOrder());
   tmjls->setText(Query_kc_tm.IsEmpty() ? QString() : QString::number(Query_kc_tm.RecordCount()));
 }
 
 void TForm_kc_txmdy::Btn_rk_cxClick() {
   LabelFilter f{.pjbm = pjbm_rk->text(), .pjmc = pjmc_rk->text(), .cx = cx_rk->currentText(),
                 .cd = cd_rk->currentText(), .gys = gys->text()};
-  if (C_rq1->isChecked()) f.period.from = rq1->date().toString("yyyy-MM-dd");
-  if (C_rq2->isChecked()) f.period.to = rq2->date().toString("yyyy-MM-dd");
-  const BoundStatement s = BuildReceiptLabelSearch(f);
+  f.period = PeriodOf(C_rq1, rq1, C_rq2, rq2);
   GridEh_rk_tm->Model()->CancelChanges();
-  Query_rk_tm.Close();
-  Query_rk_tm.SetSQL(s.sql + LabelOrder());
-  Query_rk_tm.ClearParams();
-  Query_rk_tm.Bind(s.params).Open();
+  OpenStatement(Query_rk_tm, BuildReceiptLabelSearch(f), LabelOrder());
   tmjls_rk->setText(Query_rk_tm.IsEmpty() ? QString() : QString::number(Query_rk_tm.RecordCount()));
 }
 

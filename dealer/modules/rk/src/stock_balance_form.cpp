@@ -115,9 +115,7 @@ bool TForm_kc_kcjc::KeyPreview(QWidget* receiver, QKeyEvent* k) {
 }
 
 void TForm_kc_kcjc::Btn_searchClick() {
-  Period p;
-  if (C_jcrq1->isChecked()) p.from = jcrq1->date().toString("yyyy-MM-dd");
-  if (C_jcrq2->isChecked()) p.to = jcrq2->date().toString("yyyy-MM-dd");
+  const Period p = PeriodOf(C_jcrq1, jcrq1, C_jcrq2, jcrq2);
   BoundStatement s;
   try {
     s = BuildClosingSearch(panel.Filter(), p);
@@ -127,10 +125,7 @@ void TForm_kc_kcjc::Btn_searchClick() {
   }
   PeriodCaption = p.Caption();
   SearchQuery = s;
-  Query_kc.Close();
-  Query_kc.SetSQL(s.sql + SearchOrder());
-  Query_kc.ClearParams();
-  Query_kc.Bind(s.params).Open();
+  OpenStatement(Query_kc, s, SearchOrder());
 }
 
 void TForm_kc_kcjc::But_dykcClick() {

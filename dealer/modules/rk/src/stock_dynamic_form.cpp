@@ -27,45 +27,15 @@ TForm_kc_kccx_dtb::TForm_kc_kccx_dtb(QWidget* parent) : vcl::Form(parent), Query
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   vcl::LabelledGrid f(g, this, 4);
-  C_rq = new QCheckBox(this);
-  C_rq->setObjectName("C_rq");
-  rq = NewDateBox(this, "rq");
-  auto* month = new QWidget(this);
-  auto* mh = new QHBoxLayout(month);
-  mh->setContentsMargins(0, 0, 0, 0);
-  mh->addWidget(C_rq);
-  mh->addWidget(rq, 1);
-  f.Add("月份:", month);
-  auto edit = [&](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    return e;
-  };
-  auto combo = [&](const char* name, const QStringList& items = {}) {
-    auto* b = new QComboBox(this);
-    b->setObjectName(name);
-    b->setEditable(items.isEmpty());
-    b->addItems(items);
-    return b;
-  };
-  f.Add("配件编码:", pjbm = edit("pjbm"));
-  f.Add("配件名称:", pjmc = edit("pjmc"));
-  f.Add("车型:", cx = combo("cx"));
-  f.Add("产地:", cd = combo("cd"));
-  isstop = combo("isstop", {"", "是", "否"});
+  f.Add("月份:", CheckedDate(this, &C_rq, &rq, "rq", "C_rq"));
+  f.Add("配件编码:", pjbm = NamedEdit(this, "pjbm"));
+  f.Add("配件名称:", pjmc = NamedEdit(this, "pjmc"));
+  f.Add("车型:", cx = NamedCombo(this, "cx"));
+  f.Add("产地:", cd = NamedCombo(this, "cd"));
+  isstop = NamedCombo(this, "isstop", {"", "是", "否"});
   isstop->setCurrentIndex(2);
   f.Add("停用:", isstop);
-  auto* match = new QWidget(this);
-  auto* m = new QHBoxLayout(match);
-  m->setContentsMargins(0, 0, 0, 0);
-  R_jq = new QRadioButton("精确", match);
-  R_jq->setObjectName("R_jq");
-  R_mh = new QRadioButton("模糊", match);
-  R_mh->setObjectName("R_mh");
-  R_mh->setChecked(true);
-  m->addWidget(R_jq);
-  m->addWidget(R_mh);
-  g->addWidget(match, f.NextRow(), 0, 1, 2);
+  g->addWidget(MatchPair(this, &R_jq, &R_mh, "R_jq", "R_mh"), f.NextRow(), 0, 1, 2);
   lay->addLayout(g);
   auto* top = new QHBoxLayout;
   Btn_sx = AddBarButton(top, "Btn_sx", "查询(Ins)", Qt::Key_Insert);
@@ -109,10 +79,8 @@ TForm_kc_kccx_dtb::TForm_kc_kccx_dtb(QWidget* parent) : vcl::Form(parent), Query
 }
 
 void TForm_kc_kccx_dtb::FormShow() {
-  for (auto [box, category] : {std::pair{cx, "车型"}, std::pair{cd, "产地"}}) {
-    FillDictComboByName(box, QString::fromUtf8(category), "");
-    box->setCurrentIndex(-1);
-  }
+  FillDictKeepingText(cx, "车型");
+  FillDictKeepingText(cd, "产地");
   SetXpBitBtnRight(Btn_jy, nullptr, "qx653");
   SetXpBitBtnRight(Btn_dy, nullptr, "qx651");
   SetXpBitBtnRight(Btn_dc, nullptr, "qx652");
@@ -152,11 +120,7 @@ void TForm_kc_kccx_dtb::Btn_sxClick() {
   f.isstop = isstop->currentText();
   f.exact = R_jq->isChecked();
   f.matchRule = Params().cs_rkppbz;
-  const BoundStatement s = BuildDynamicTable(f);
-  Query_list.Close();
-  Query_list.SetSQL(s.sql + " order by pjmc asc");
-  Query_list.ClearParams();
-  Query_list.Bind(s.params).Open();
+  OpenStatement(Query_list, BuildDynamicTable(f), " order by pjmc asc");
 }
 
 void TForm_kc_kccx_dtb::Btn_jyClick() {

@@ -56,19 +56,6 @@ void PrintSheet(QWidget* owner, const QString& templateName, const BoundStatemen
 #endif
 }
 
-QLineEdit* Edit(QWidget* owner, const char* name) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(name);
-  return e;
-}
-QComboBox* Combo(QWidget* owner, const char* name, const QStringList& items = {}) {
-  auto* b = new QComboBox(owner);
-  b->setObjectName(name);
-  b->setEditable(items.isEmpty());
-  b->addItems(items);
-  return b;
-}
-
 }  // namespace
 
 void SetCountSheetTarget(std::function<QString(const QString&)> target) { g_sheetTarget = std::move(target); }
@@ -79,29 +66,29 @@ TForm_kc_kcpd::TForm_kc_kcpd(QWidget* parent) : vcl::Form(parent), Query_pd(Data
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   vcl::LabelledGrid f(g, this, 4);
-  car_code = Edit(this, "car_code");
+  car_code = NamedEdit(this, "car_code");
   car_code->setReadOnly(true);
   f.Add("盘点单号:", car_code);
   pdrq = NewDateBox(this, "pdrq");
   f.Add("盘点日期:", pdrq);
-  pdy = Combo(this, "pdy");
+  pdy = NamedCombo(this, "pdy");
   f.Add("盘点员:", pdy);
-  zg = Combo(this, "zg");
+  zg = NamedCombo(this, "zg");
   f.Add("主管:", zg);
-  pjbm = Edit(this, "pjbm");
+  pjbm = NamedEdit(this, "pjbm");
   f.Add("配件编码:", pjbm);
-  pjmc = Edit(this, "pjmc");
+  pjmc = NamedEdit(this, "pjmc");
   f.Add("配件名称:", pjmc);
-  cx = Combo(this, "cx");
+  cx = NamedCombo(this, "cx");
   f.Add("车  型:", cx);
-  ck = Combo(this, "ck");
+  ck = NamedCombo(this, "ck");
   f.Add("仓库:", ck);
-  isstop = Combo(this, "isstop", {"", "是", "否"});
+  isstop = NamedCombo(this, "isstop", {"", "是", "否"});
   isstop->setCurrentIndex(2);
   f.Add("停用:", isstop);
-  sl1 = Edit(this, "sl1");
+  sl1 = NamedEdit(this, "sl1");
   f.Add("库存数量:>=", sl1);
-  sl2 = Edit(this, "sl2");
+  sl2 = NamedEdit(this, "sl2");
   f.Add("<=", sl2);
   lay->addLayout(g);
   auto* opts = new QHBoxLayout;
@@ -149,7 +136,7 @@ TForm_kc_kcpd::TForm_kc_kcpd(QWidget* parent) : vcl::Form(parent), Query_pd(Data
   GridEh_pd->SetEditable(true);
   lay->addWidget(GridEh_pd, 1);
   auto* z = new QHBoxLayout;
-  zy = Edit(this, "zy");
+  zy = NamedEdit(this, "zy");
   z->addWidget(new QLabel("摘要:", this));
   z->addWidget(zy, 1);
   lay->addLayout(z);
@@ -175,18 +162,9 @@ void TForm_kc_kcpd::FormShow() {
 }
 
 void TForm_kc_kcpd::FormActivate() {
-  for (auto [box, category] : {std::pair{cx, "车型"}, std::pair{ck, "仓库"}}) {
-    const QString typed = box->currentText();
-    FillDictComboByName(box, QString::fromUtf8(category), "");
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
-  }
-  for (QComboBox* b : {pdy, zg}) {
-    const QString typed = b->currentText();
-    FillUserCombo(b);
-    b->setCurrentIndex(-1);
-    b->setEditText(typed);
-  }
+  FillDictKeepingText(cx, "车型");
+  FillDictKeepingText(ck, "仓库");
+  for (QComboBox* b : {pdy, zg}) RefillKeepingText(b, [b] { FillUserCombo(b); });
   pdrq->setDate(QDate::currentDate());
 }
 
@@ -225,10 +203,7 @@ void TForm_kc_kcpd::Btn_searchClick() {
   }
   SearchQuery = s;
   GridEh_pd->Model()->CancelChanges();  // unsaved counts are dropped, as the status bar warns
-  Query_pd.Close();
-  Query_pd.SetSQL(s.sql + CountOrder());
-  Query_pd.ClearParams();
-  Query_pd.Bind(s.params).Open();
+  OpenStatement(Query_pd, s, CountOrder());
 }
 
 bool TForm_kc_kcpd::Btn_saveClick() {
@@ -319,27 +294,16 @@ TForm_kc_kcpd_lscx::TForm_kc_kcpd_lscx(QWidget* parent) : vcl::Form(parent), Que
   auto* lay = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   vcl::LabelledGrid f(g, this, 4);
-  car_code = Edit(this, "car_code");
+  car_code = NamedEdit(this, "car_code");
   f.Add("盘点单号:", car_code);
-  pdy = Combo(this, "pdy");
+  pdy = NamedCombo(this, "pdy");
   f.Add("盘点员:", pdy);
-  pjmc = Edit(this, "pjmc");
+  pjmc = NamedEdit(this, "pjmc");
   f.Add("配件名称:", pjmc);
-  pjbm = Edit(this, "pjbm");
+  pjbm = NamedEdit(this, "pjbm");
   f.Add("配件编码:", pjbm);
-  auto date = [&](const char* label, QCheckBox*& check, QDateEdit*& box, const char* name, const char* checkName) {
-    check = new QCheckBox(this);
-    check->setObjectName(checkName);
-    box = NewDateBox(this, name);
-    auto* w = new QWidget(this);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(check);
-    h->addWidget(box, 1);
-    f.Add(label, w);
-  };
-  date("盘点日期:", C_rq1, rq1, "rq1", "C_rq1");
-  date("日期至:", C_rq2, rq2, "rq2", "C_rq2");
+  f.Add("盘点日期:", CheckedDate(this, &C_rq1, &rq1, "rq1", "C_rq1"));
+  f.Add("日期至:", CheckedDate(this, &C_rq2, &rq2, "rq2", "C_rq2"));
   lay->addLayout(g);
   auto* bar = new QHBoxLayout;
   Btn_search = AddBarButton(bar, "Btn_search", "查询[F1]", Qt::Key_F1);
@@ -387,10 +351,7 @@ void TForm_kc_kcpd_lscx::FormShow() {
   rq2->setDate(QDate::currentDate());
   C_rq1->setChecked(false);
   C_rq2->setChecked(false);
-  const QString typed = pdy->currentText();
-  FillUserCombo(pdy);
-  pdy->setCurrentIndex(-1);
-  pdy->setEditText(typed);
+  RefillKeepingText(pdy, [this] { FillUserCombo(pdy); });
   car_code->setFocus();
 }
 
@@ -400,14 +361,10 @@ void TForm_kc_kcpd_lscx::Btn_searchClick() {
   f.pdy = pdy->currentText();
   f.pjmc = pjmc->text();
   f.pjbm = pjbm->text();
-  if (C_rq1->isChecked()) f.period.from = rq1->date().toString("yyyy-MM-dd");
-  if (C_rq2->isChecked()) f.period.to = rq2->date().toString("yyyy-MM-dd");
+  f.period = PeriodOf(C_rq1, rq1, C_rq2, rq2);
   PeriodCaption = f.period.Caption();
   SearchQuery = BuildCountHistorySearch(f);
-  Query_pdls.Close();
-  Query_pdls.SetSQL(SearchQuery.sql + " order by car_code desc");
-  Query_pdls.ClearParams();
-  Query_pdls.Bind(SearchQuery.params).Open();
+  OpenStatement(Query_pdls, SearchQuery, " order by car_code desc");
 }
 
 void TForm_kc_kcpd_lscx::Btn_delClick() {

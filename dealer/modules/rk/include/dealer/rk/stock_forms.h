@@ -21,6 +21,7 @@
 #include "dealer/rk/stock_log.h"
 #include "dealer/rk/stock_part_edit.h"
 #include "dealer/rk/stock_picture.h"
+#include "dealer/rk/receiving_history.h"
 #include "dealer/rk/stock_search.h"
 #include "dealer/rk/stocktaking.h"
 #include "dealer/rk/label_export.h"
@@ -88,6 +89,27 @@ void OpenPartDetail(QWidget* owner, const vcl::Query& q, bool sales, bool byWare
 QVector<std::pair<QString, QString>> StockPrintFields();
 // "进货金额合计:" + the sum of jhje over the rows + " 元".
 QString CostTotalCaption(const vcl::Query& q);
+
+// Named controls of the list windows: an edit (read-only when asked), a combo box (a fixed
+// choice of `items`, or typed text with a list when none are given), a check box.
+QLineEdit* NamedEdit(QWidget* owner, const char* name, bool readOnly = false);
+QComboBox* NamedCombo(QWidget* owner, const char* name, const QStringList& items = {});
+QCheckBox* NamedCheck(QWidget* owner, const char* name, const QString& text = {});
+// A date box with the check box in front of it that tells whether it is a condition,
+// both made in one row widget.
+QWidget* CheckedDate(QWidget* owner, QCheckBox** check, QDateEdit** date, const char* dateName, const char* checkName);
+// The period of a pair of checked dates ("yyyy-MM-dd"; an unchecked end is empty).
+Period PeriodOf(const QCheckBox* c1, const QDateEdit* d1, const QCheckBox* c2, const QDateEdit* d2);
+// The "精确" / "模糊" pair in one row widget of their own (a group apart from other
+// radio buttons), 模糊 chosen.
+QWidget* MatchPair(QWidget* owner, QRadioButton** exact, QRadioButton** fuzzy, const char* exactName,
+                   const char* fuzzyName);
+// Fills a list again (`fill`), keeping the text the box shows and preselecting nothing.
+void RefillKeepingText(QComboBox* box, const std::function<void()>& fill);
+// The same with the dictionary category's names.
+void FillDictKeepingText(QComboBox* box, const QString& category);
+// Opens `q` with the statement and its values, in `order`.
+void OpenStatement(vcl::Query& q, const BoundStatement& s, const QString& order);
 
 // The list print an opener hands to the layout dialog.
 struct ListPrintRequest {
