@@ -123,6 +123,17 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   PageControl1->setObjectName("PageControl1");
   lay->addWidget(PageControl1);
   const QStringList yesNo = {"", "是", "否"};
+  // A supplier box with the button of the supplier picker behind it.
+  auto supplier = [](QWidget* page, QLineEdit** box, QPushButton** button, const char* name, const char* buttonName) {
+    auto* row = new QWidget(page);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    *box = NamedEdit(row, name);
+    *button = vcl::NewButton(row, buttonName, "…");
+    h->addWidget(*box, 1);
+    h->addWidget(*button);
+    return row;
+  };
 
   // ---- tab 1: bills
   auto* t1 = new QWidget(PageControl1);
@@ -131,14 +142,7 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   auto* v1 = new QVBoxLayout(t1);
   auto* g1 = new QGridLayout;
   vcl::LabelledGrid f1(g1, t1, 4);
-  gys = NamedEdit(t1, "gys");
-  gys_btn = vcl::NewButton(t1, "gys_btn", "…");
-  auto* gysRow = new QWidget(t1);
-  auto* gysLay = new QHBoxLayout(gysRow);
-  gysLay->setContentsMargins(0, 0, 0, 0);
-  gysLay->addWidget(gys, 1);
-  gysLay->addWidget(gys_btn);
-  f1.Add("供应商:", gysRow);
+  f1.Add("供应商:", supplier(t1, &gys, &gys_btn, "gys", "gys_btn"));
   car_code = NamedEdit(t1, "car_code");
   f1.Add("单据编号:", car_code);
   jsfs = NamedCombo(t1, "jsfs");
@@ -225,14 +229,7 @@ TForm_rk_rkd_lscx::TForm_rk_rkd_lscx(bool combined, QWidget* parent)
   f2.Add("车型:", cx);
   cd = NamedCombo(t2, "cd");
   f2.Add("产地:", cd);
-  gys_mx = NamedEdit(t2, "gys_mx");
-  gys_mx_btn = vcl::NewButton(t2, "gys_mx_btn", "…");
-  auto* gys2Row = new QWidget(t2);
-  auto* gys2Lay = new QHBoxLayout(gys2Row);
-  gys2Lay->setContentsMargins(0, 0, 0, 0);
-  gys2Lay->addWidget(gys_mx, 1);
-  gys2Lay->addWidget(gys_mx_btn);
-  f2.Add("供应商:", gys2Row);
+  f2.Add("供应商:", supplier(t2, &gys_mx, &gys_mx_btn, "gys_mx", "gys_mx_btn"));
   ywy = NamedCombo(t2, "ywy");
   f2.Add("采购员:", ywy);
   car_code2 = NamedEdit(t2, "car_code2");
