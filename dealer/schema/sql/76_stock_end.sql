@@ -26,3 +26,8 @@ CREATE TABLE IF NOT EXISTS Stock_End (
   oper_time text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_stock_end_rq ON Stock_End (rq, pjbm);
+
+-- The dynamic table sums the bill lines of each stock row by its part columns.
+CREATE INDEX IF NOT EXISTS ix_saleslist_pjbm ON SalesList (pjbm, pjmc);
+CREATE INDEX IF NOT EXISTS ix_storagelist_bak_pjbm ON StorageList_bak (pjbm, pjmc);
+CREATE INDEX IF NOT EXISTS ix_stocktaking_pjbm ON Stocktaking (pjbm, pjmc);

@@ -31,6 +31,12 @@ QString Contains(const QStringList& prefixes, const QString& tag, vcl::Params& p
   return "(" + any.join(" or ") + ")";
 }
 
+// The sum of two sums, empty when both are.
+QString Either(const QString& x, const QString& y) {
+  return "case when " + x + " is null and " + y + " is null then null else coalesce(" + x + ", 0) + coalesce(" + y +
+         ", 0) end";
+}
+
 // `column` is qualified ("b.rkrq", "h.xsrq").
 QString Month(const QString& column, bool byMonth, const char* param) {
   return byMonth ? " and substr(" + column + ", 1, 7) = :" + param : QString();
@@ -49,14 +55,19 @@ BoundStatement Figures(const QString& month, const QString& matchRule, const QSt
   auto sum = [&](const QString& expr, const QString& from, const QString& cond) {
     return "(select sum(" + expr + ") from " + from + " where " + key + " and " + cond + ")";
   };
-  const QString sales = "SalesList b join Sales h on h.car_code = b.car_code";
+  // (car_code <> '' lets SQLite use the heads' partial unique index on the number.)
+  const QString sales = "SalesList b join Sales h on h.car_code = b.car_code and h.car_code <> ''";
   const QString carried = byMonth ? "b.rq = :pm" : "1 = 1";
-  const QString jh = sum("b.rksl", "V_Storage b",
-                         "b.car_bs = '2' and " + Contains({Prefix(p.PrefixRK, "RK"), Prefix(p.PrefixRT, "RT")}, "jh", s.params) +
-                             Month("b.rkrq", byMonth, "m"));
-  const QString fddr = sum("b.rksl", "V_Storage b",
-                           "b.car_bs = '2' and " + Contains({Prefix(p.PrefixRD, "RD")}, "dr", s.params) +
-                               Month("b.rkrq", byMonth, "m"));
+  // Receiving lines of live and archived bills: each a sum the part index can serve.
+  auto received = [&](const QString& cond) {
+    return Either(sum("b.rksl", "StorageList b join Storage h on h.car_code = b.car_code and h.car_code <> ''", cond),
+                  sum("b.rksl", "StorageList_bak b join Storage_bak h on h.car_code = b.car_code and h.car_code <> ''", cond));
+  };
+  const QString jh = received("h.car_bs = '2' and " +
+                              Contains({Prefix(p.PrefixRK, "RK"), Prefix(p.PrefixRT, "RT")}, "jh", s.params) +
+                              Month("h.rkrq", byMonth, "m"));
+  const QString fddr =
+      received("h.car_bs = '2' and " + Contains({Prefix(p.PrefixRD, "RD")}, "dr", s.params) + Month("h.rkrq", byMonth, "m"));
   const QString fddc = sum("b.xssl", sales,
                            "b.car_bs = '2' and " + Contains({Prefix(p.PrefixDB, "DB")}, "dc", s.params) +
                                Month("h.xsrq", byMonth, "m"));
@@ -67,8 +78,7 @@ BoundStatement Figures(const QString& month, const QString& matchRule, const QSt
   const QString repair = sum("b.xssl", "RepairSalesList b",
                              "b.car_bs = '2' and b.car_zs <> '1' and " +
                                  Contains({Prefix(p.PrefixWX, "WX")}, "wx", s.params) + Month("b.wgrq", byMonth, "m"));
-  const QString dch = "case when " + sold + " is null and " + repair + " is null then null else coalesce(" + sold +
-                      ", 0) + coalesce(" + repair + ", 0) end";
+  const QString dch = Either(sold, repair);
   const QString py = sum("b.sps - b.rksl", "Stocktaking b",
                          "b.car_bs = '2' and " + Contains({Prefix(p.PrefixPD, "PD")}, "pd", s.params) +
                              Month("b.pdrq", byMonth, "m"));
