@@ -1,5 +1,6 @@
 #include "dealer/rk/label_export.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "dealer/decimal.h"
@@ -112,23 +113,35 @@ int ExportLabels(vcl::Connection& txm, const vcl::Query& list, LabelSource sourc
   const QStringList cols = LabelColumns().mid(0, written);
   QVector<int> at;
   for (const QString& c : cols) at << list.FieldIndex(c);
-  QStringList marks;
-  for (int i = 0; i < cols.size(); ++i) marks << "?";
+  // Rows go in batches of several rows per statement: one statement per row costs far more
+  // than the rows themselves. 80 rows of at most 13 values stay below SQLite's oldest
+  // limit of 999 values per statement.
+  constexpr int kBatch = 80;
+  const QString row = "(" + QStringList(cols.size(), "?").join(", ") + ")";
+  const QString head = "insert into TXM (" + cols.join(", ") + ") values ";
 
   EnsureLabelTable(txm);
   vcl::Transaction tx(txm);
   txm.Exec("delete from TXM");
   vcl::Query insert(txm);
-  insert.SetSQL("insert into TXM (" + cols.join(", ") + ") values (" + marks.join(", ") + ")");
-  for (int r = 0; r < list.RecordCount(); ++r) {
+  int preparedFor = -1;
+  for (int first = 0; first < list.RecordCount(); first += kBatch) {
+    const int n = std::min(kBatch, list.RecordCount() - first);
+    if (n != preparedFor) {
+      insert.SetSQL(head + QStringList(n, row).join(", "));
+      preparedFor = n;
+    }
     insert.ClearParams();
-    for (int i = 0; i < at.size(); ++i) {
-      const QVariant v = at[i] >= 0 ? list.Value(r, at[i]) : QVariant();
-      // Every value as text; numbers in their shortest exact form ("12.5", "3").
-      QString text = v.isNull() ? QString() : v.toString();
-      if (!v.isNull() && (cols[i] == "rksl" || cols[i] == "rksl_tm" || cols[i] == "lsdj"))
-        text = Decimal::FromVariant(v).ToPlainString();
-      insert.Bind(i, text);
+    int param = 0;
+    for (int r = first; r < first + n; ++r) {
+      for (int i = 0; i < at.size(); ++i) {
+        const QVariant v = at[i] >= 0 ? list.Value(r, at[i]) : QVariant();
+        // Every value as text; numbers in their shortest exact form ("12.5", "3").
+        QString text = v.isNull() ? QString() : v.toString();
+        if (!v.isNull() && (cols[i] == "rksl" || cols[i] == "rksl_tm" || cols[i] == "lsdj"))
+          text = Decimal::FromVariant(v).ToPlainString();
+        insert.Bind(param++, text);
+      }
     }
     insert.ExecSQL();
   }
