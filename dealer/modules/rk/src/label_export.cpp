@@ -114,9 +114,8 @@ int ExportLabels(vcl::Connection& txm, const vcl::Query& list, LabelSource sourc
   QVector<int> at;
   for (const QString& c : cols) at << list.FieldIndex(c);
   // Rows go in batches of several rows per statement: one statement per row costs far more
-  // than the rows themselves. 80 rows of at most 13 values stay below SQLite's oldest
-  // limit of 999 values per statement.
-  constexpr int kBatch = 80;
+  // than the rows themselves, and binding grows faster than the values of a statement.
+  constexpr int kBatch = 10;
   const QString row = "(" + QStringList(cols.size(), "?").join(", ") + ")";
   const QString head = "insert into TXM (" + cols.join(", ") + ") values ";
 
