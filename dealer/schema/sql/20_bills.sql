@@ -144,6 +144,10 @@ CREATE TABLE IF NOT EXISTS Storage (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS ux_storage_car_code ON Storage (car_code) WHERE car_code <> '';
 
+-- Stocktaking lines: one per counted stock row of an ended count (car_bs '2') with the
+-- book quantity before the correction (rksl) and the counted one (sps), plus the number's
+-- reservation row (car_bs '0') while the count window is open. ykje, the difference at
+-- cost, is the database's.
 CREATE TABLE IF NOT EXISTS Stocktaking (
   {{identity id}},
   car_code text NOT NULL DEFAULT '',
@@ -151,7 +155,25 @@ CREATE TABLE IF NOT EXISTS Stocktaking (
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
   oper_name text NOT NULL DEFAULT '',
-  oper_time text NOT NULL DEFAULT ''
+  oper_time text NOT NULL DEFAULT '',
+  pdrq text NOT NULL DEFAULT '',
+  pdy text NOT NULL DEFAULT '',
+  zg text NOT NULL DEFAULT '',
+  zy text NOT NULL DEFAULT '',
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  pjmc_jm text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  rksl {{decimal}} NOT NULL DEFAULT 0,
+  sps {{decimal}} NOT NULL DEFAULT 0,
+  lsdj {{decimal}} NOT NULL DEFAULT 0,
+  jhdj {{decimal}} NOT NULL DEFAULT 0,
+  ykje {{decimal}} GENERATED ALWAYS AS (round((sps - rksl) * jhdj, 4)) STORED,
+  ck text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  bz text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_stocktaking_car_code ON Stocktaking (car_code);
 

@@ -78,6 +78,7 @@ CREATE TABLE IF NOT EXISTS Stock (
   rksl {{decimal}} NOT NULL DEFAULT 0,
   rksl_tm {{decimal}} NOT NULL DEFAULT 0,
   pdsl {{decimal}} NOT NULL DEFAULT 0,
+  pd_bs text NOT NULL DEFAULT '',  -- '1': pdsl holds a counted quantity of the stocktaking under way
   jhdj {{decimal}} NOT NULL DEFAULT 0,
   jhje {{decimal}} GENERATED ALWAYS AS (round(rksl * jhdj, 4)) STORED,
   ycdj {{decimal}} NOT NULL DEFAULT 0,

@@ -75,6 +75,17 @@ bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const Q
 #endif
 }
 
+void PreviewReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix,
+                              Decimal payable, const QString& documentName, QWidget* owner) {
+#ifdef DEALER_HAVE_REPORT
+  Document d(conn, code, billPrefix, payable);
+  d.rep.SetDocumentName(documentName);
+  d.rep.ShowReport(owner);
+#else
+  (void)conn, (void)code, (void)billPrefix, (void)payable, (void)documentName, (void)owner;
+#endif
+}
+
 TForm_rk_rkd_info::TForm_rk_rkd_info(QWidget* parent) : vcl::Form(parent) {
   setObjectName("Form_rk_rkd_info");
   setWindowTitle("信息提示");

@@ -885,7 +885,15 @@ void TForm_rk_rkd::OpenLineEditor() {
 void TForm_rk_rkd::OpenHistory(const QString& tag) {
   // By part: needs a row of the pick list to read.
   if (tag != "RKD_GYS" && (GridEh_show->isHidden() || Query_show.IsEmpty())) return;
-  OpenForm({"TForm_rk_rkd_lscx", "入库历史查询", BillPrefix, {}, -1, {}, {}, "RKLS", tag, {}, this});
+  OpenRequest r{.formClass = "TForm_rk_rkd_lscx", .caption = "入库历史查询", .billPrefix = BillPrefix,
+                .mode = "RKLS", .callerTag = tag, .owner = this};
+  // The history's filters: the part of the pick list's current row and the supplier.
+  if (tag != "RKD_GYS") {
+    Query_show.MoveTo(std::max(0, GridEh_show->CurrentSourceRow()));
+    for (const char* f : {"pjbm", "pjmc", "cx", "cd"}) r.extra[f] = Query_show.FieldByName(f).AsString();
+  }
+  if (tag != "RKD_PJ") r.extra["gys_mx"] = gys->text();
+  OpenForm(r);
 }
 
 void TForm_rk_rkd::GN_dcClick() {

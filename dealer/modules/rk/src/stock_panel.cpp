@@ -1,10 +1,13 @@
 // The pieces the stock windows share: the number-box key rules and the search panel.
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QKeyEvent>
 
 #include <QMenu>
 
+#include "dealer/controls.h"
 #include "dealer/function_unit.h"
 #include "dealer/rk/stock_forms.h"
 
@@ -178,12 +181,80 @@ void StockPanel::Clear() {
 void StockPanel::FillLists() {
   const std::pair<QComboBox*, const char*> lists[] = {
       {cx, "车型"}, {cd, "产地"}, {pjfl, "配件分类"}, {ck, "仓库"}, {hw, "货位"}};
-  for (auto [box, category] : lists) {
-    const QString typed = box->currentText();
-    FillDictComboByName(box, QString::fromUtf8(category), "0");
-    box->setCurrentIndex(-1);
-    box->setEditText(typed);
-  }
+  for (auto [box, category] : lists) FillDictKeepingText(box, QString::fromUtf8(category));
+}
+
+QLineEdit* NamedEdit(QWidget* owner, const char* name, bool readOnly) {
+  auto* e = new QLineEdit(owner);
+  e->setObjectName(name);
+  e->setReadOnly(readOnly);
+  return e;
+}
+
+QComboBox* NamedCombo(QWidget* owner, const char* name, const QStringList& items) {
+  auto* b = new QComboBox(owner);
+  b->setObjectName(name);
+  b->setEditable(items.isEmpty());
+  b->addItems(items);
+  return b;
+}
+
+QCheckBox* NamedCheck(QWidget* owner, const char* name, const QString& text) {
+  auto* c = new QCheckBox(text, owner);
+  c->setObjectName(name);
+  return c;
+}
+
+QWidget* CheckedDate(QWidget* owner, QCheckBox** check, QDateEdit** date, const char* dateName,
+                     const char* checkName) {
+  auto* w = new QWidget(owner);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  *check = NamedCheck(w, checkName);
+  *date = NewDateBox(w, dateName);
+  h->addWidget(*check);
+  h->addWidget(*date, 1);
+  return w;
+}
+
+Period PeriodOf(const QCheckBox* c1, const QDateEdit* d1, const QCheckBox* c2, const QDateEdit* d2) {
+  Period p;
+  if (c1->isChecked()) p.from = d1->date().toString("yyyy-MM-dd");
+  if (c2->isChecked()) p.to = d2->date().toString("yyyy-MM-dd");
+  return p;
+}
+
+QWidget* MatchPair(QWidget* owner, QRadioButton** exact, QRadioButton** fuzzy, const char* exactName,
+                   const char* fuzzyName) {
+  auto* w = new QWidget(owner);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  *exact = new QRadioButton("精确", w);
+  (*exact)->setObjectName(exactName);
+  *fuzzy = new QRadioButton("模糊", w);
+  (*fuzzy)->setObjectName(fuzzyName);
+  (*fuzzy)->setChecked(true);
+  h->addWidget(*exact);
+  h->addWidget(*fuzzy);
+  return w;
+}
+
+void RefillKeepingText(QComboBox* box, const std::function<void()>& fill) {
+  const QString text = box->currentText();
+  fill();
+  box->setCurrentIndex(-1);
+  box->setEditText(text);
+}
+
+void FillDictKeepingText(QComboBox* box, const QString& category) {
+  RefillKeepingText(box, [&] { FillDictComboByName(box, category, "0"); });
+}
+
+void OpenStatement(vcl::Query& q, const BoundStatement& s, const QString& order) {
+  q.Close();
+  q.SetSQL(s.sql + order);
+  q.ClearParams();
+  q.Bind(s.params).Open();
 }
 
 }  // namespace dealer::rk

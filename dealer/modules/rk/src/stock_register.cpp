@@ -6,9 +6,11 @@
 namespace dealer::rk {
 
 void RegisterPrintLayoutForms();  // stock_print_form.cpp
+void RegisterHistoryForms();      // history_form.cpp
 
 void RegisterStockForms() {
   RegisterPrintLayoutForms();
+  RegisterHistoryForms();
   RegisterForm("TForm_kc_kccx", [](const OpenRequest& r) {
     TForm_kc_kccx f(r.owner);
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
@@ -26,6 +28,34 @@ void RegisterStockForms() {
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
     if (r.extra.contains("LogKind")) f.LogKind = r.extra.value("LogKind");
     f.L_info->setVisible(r.extra.value("L_info") == "shown");
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_kc_kcjc", [](const OpenRequest& r) {
+    TForm_kc_kcjc f(r.owner);
+    if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
+    f.FormShow();
+    f.ShowModal();
+  });
+  // The main window reserves the count's number.
+  RegisterForm("TForm_kc_kcpd", [](const OpenRequest& r) {
+    TForm_kc_kcpd f(r.owner);
+    f.car_code->setText(r.billCode);
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_kc_kcpd_lscx", [](const OpenRequest& r) {
+    TForm_kc_kcpd_lscx f(r.owner);
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_kc_txmdy", [](const OpenRequest& r) {
+    TForm_kc_txmdy f(r.owner);
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_kc_kccx_dtb", [](const OpenRequest& r) {
+    TForm_kc_kccx_dtb f(r.owner);
     f.FormShow();
     f.ShowModal();
   });

@@ -157,6 +157,11 @@ void SetDocumentPrintTarget(std::function<QString()> target);
 bool ExportReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix, Decimal payable,
                              const QString& pdfPath);
 
+// Shows the receiving document of a bill in the print preview (an empty one when the
+// template is missing).
+void PreviewReceivingDocument(vcl::Connection& conn, const QString& code, const QString& billPrefix,
+                              Decimal payable, const QString& documentName, QWidget* owner);
+
 // Test hook: shows the prompt instead of exec() (the hook presses its buttons).
 void SetInfoPromptRunner(std::function<void(TForm_rk_rkd_info&)> runner);
 

@@ -21,7 +21,10 @@
 #include "dealer/rk/stock_log.h"
 #include "dealer/rk/stock_part_edit.h"
 #include "dealer/rk/stock_picture.h"
+#include "dealer/rk/receiving_history.h"
 #include "dealer/rk/stock_search.h"
+#include "dealer/rk/stocktaking.h"
+#include "dealer/rk/label_export.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -86,6 +89,27 @@ void OpenPartDetail(QWidget* owner, const vcl::Query& q, bool sales, bool byWare
 QVector<std::pair<QString, QString>> StockPrintFields();
 // "进货金额合计:" + the sum of jhje over the rows + " 元".
 QString CostTotalCaption(const vcl::Query& q);
+
+// Named controls of the list windows: an edit (read-only when asked), a combo box (a fixed
+// choice of `items`, or typed text with a list when none are given), a check box.
+QLineEdit* NamedEdit(QWidget* owner, const char* name, bool readOnly = false);
+QComboBox* NamedCombo(QWidget* owner, const char* name, const QStringList& items = {});
+QCheckBox* NamedCheck(QWidget* owner, const char* name, const QString& text = {});
+// A date box with the check box in front of it that tells whether it is a condition,
+// both made in one row widget.
+QWidget* CheckedDate(QWidget* owner, QCheckBox** check, QDateEdit** date, const char* dateName, const char* checkName);
+// The period of a pair of checked dates ("yyyy-MM-dd"; an unchecked end is empty).
+Period PeriodOf(const QCheckBox* c1, const QDateEdit* d1, const QCheckBox* c2, const QDateEdit* d2);
+// The "精确" / "模糊" pair in one row widget of their own (a group apart from other
+// radio buttons), 模糊 chosen.
+QWidget* MatchPair(QWidget* owner, QRadioButton** exact, QRadioButton** fuzzy, const char* exactName,
+                   const char* fuzzyName);
+// Fills a list again (`fill`), keeping the text the box shows and preselecting nothing.
+void RefillKeepingText(QComboBox* box, const std::function<void()>& fill);
+// The same with the dictionary category's names.
+void FillDictKeepingText(QComboBox* box, const QString& category);
+// Opens `q` with the statement and its values, in `order`.
+void OpenStatement(vcl::Query& q, const BoundStatement& s, const QString& order);
 
 // The list print an opener hands to the layout dialog.
 struct ListPrintRequest {
@@ -355,6 +379,158 @@ class TForm_rk_rkd_edit_rk : public PartDataForm {
   void Btn_editClick();
   void Btn_delClick();
 };
+
+// ---------------------------------------------------------------- stock balance
+
+// TForm_kc_kcjc "库存结存查询": the month-end closing snapshots, read only.
+class TForm_kc_kcjc : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcjc(QWidget* parent = nullptr);
+  BoundStatement SearchQuery;  // the rows listed, without order
+  QString PeriodCaption;
+  StockPanel panel;
+  QDateEdit *jcrq1, *jcrq2;
+  QCheckBox *C_jcrq1, *C_jcrq2;
+  vcl::Query Query_kc;
+  vcl::DataGrid* GridEh_kc;
+  QPushButton *But_dckc, *But_dykc, *Btn_xssz;
+  void FormShow();
+  void FormActivate();  // refills the panel's lists, texts kept
+  bool HasRows() const { return Query_kc.Active() && !Query_kc.IsEmpty(); }
+ public slots:
+  void Btn_searchClick();
+  void But_dykcClick();
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+};
+
+// ---------------------------------------------------------------- stocktaking
+
+// TForm_kc_kcpd "库存盘点": counted quantities typed into the stock list; ending the
+// count corrects the book quantities (stocktaking.h).
+class TForm_kc_kcpd : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcpd(QWidget* parent = nullptr);
+  ~TForm_kc_kcpd() override;
+  BoundStatement SearchQuery;  // the rows listed, without order; empty before a search
+  QLineEdit *car_code, *pjbm, *pjmc, *sl1, *sl2, *zy;
+  QDateEdit* pdrq;
+  QComboBox *pdy, *zg, *cx, *ck, *isstop;
+  QRadioButton *R_1, *R_2, *R_4, *R_3;
+  QCheckBox* C_pdsl;
+  vcl::Query Query_pd;
+  vcl::DataGrid* GridEh_pd;
+  QPushButton *Btn_search, *Btn_save, *Btn_qscp, *Btn_qk, *Btn_pd, *Btn_pddy;
+  void FormShow();
+  void FormActivate();
+  CountHead Head() const;
+
+ public slots:
+  void Btn_searchClick();
+  bool Btn_saveClick();  // false when a typed count is no number (nothing written)
+  void Btn_qscpClick();
+  void Btn_qkClick();
+  void Btn_pdClick();
+  void Btn_pddyClick();
+
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  bool released_ = false;
+  void ReleaseNumber();
+};
+
+// TForm_kc_kcpd_lscx "盘点历史查询": the lines of ended counts.
+class TForm_kc_kcpd_lscx : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kcpd_lscx(QWidget* parent = nullptr);
+  BoundStatement SearchQuery;
+  QString PeriodCaption;
+  QLineEdit *car_code, *pjmc, *pjbm;
+  QComboBox* pdy;
+  QDateEdit *rq1, *rq2;
+  QCheckBox *C_rq1, *C_rq2;
+  vcl::Query Query_pdls;
+  vcl::DataGrid* GridEh_pdls;
+  QPushButton *Btn_search, *Btn_del, *Btn_cdy, *Btn_print, *Btn_out, *Btn_xssz;
+  void FormShow();
+  bool HasRows() const { return Query_pdls.Active() && !Query_pdls.IsEmpty(); }
+ public slots:
+  void Btn_searchClick();
+  void Btn_delClick();
+  void Btn_cdyClick();
+  void Btn_printClick();
+};
+
+// ---------------------------------------------------------------- barcode labels
+
+// TForm_kc_txmdy "配件条形码打印": label lists from stock (page 1) or receipt lines
+// (page 2), exported into "TXM.mdb" (label_export.h) or to Excel.
+class TForm_kc_txmdy : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_txmdy(QWidget* parent = nullptr);
+  QTabWidget* PageControl1;
+  QLineEdit *pjbm, *pjmc, *sl1, *sl2, *tmjls;
+  QComboBox *cx, *cd, *ck, *hw;
+  QLineEdit *pjbm_rk, *pjmc_rk, *gys, *tmjls_rk;
+  QComboBox *cx_rk, *cd_rk;
+  QDateEdit *rq1, *rq2;
+  QCheckBox *C_rq1, *C_rq2;
+  vcl::Query Query_kc_tm, Query_rk_tm;
+  vcl::DataGrid *GridEh_kc_tm, *GridEh_rk_tm;
+  QPushButton *Btn_kc_cx, *Btn_kc_access, *Btn_kc_excel, *Btn_rk_cx, *Btn_rk_access, *Btn_rk_excel;
+  void FormShow();
+  void FormActivate();
+ public slots:
+  void Btn_kc_cxClick();
+  void Btn_rk_cxClick();
+  void ExportAccess(bool receipts);
+  void ExportExcel(bool receipts);
+ protected:
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+ private:
+  bool SendCounts(bool receipts);  // the pending label counts; false when one is refused
+  void ApplyRights(int page);
+  QPushButton *f7_ = nullptr, *f8_ = nullptr;  // the buttons F7 and F8 press: the page shown last
+};
+
+// Where the label database is, for tests: empty is "TXM.mdb" in the working folder.
+void SetLabelDatabase(const QString& path);
+
+// ---------------------------------------------------------------- stock dynamic table
+
+// TForm_kc_kccx_dtb "库存动态表": a month's stock movement per part, and its carry-forward.
+class TForm_kc_kccx_dtb : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_kc_kccx_dtb(QWidget* parent = nullptr);
+  QDateEdit *rq, *jyrq;
+  QCheckBox* C_rq;
+  QLineEdit *pjbm, *pjmc;
+  QComboBox *cx, *cd, *isstop;
+  QRadioButton *R_jq, *R_mh;
+  vcl::Query Query_list;
+  vcl::DataGrid* GridEh_list;
+  QPushButton *Btn_sx, *Btn_dy, *Btn_dc, *Btn_jy;
+  void FormShow();
+  bool HasRows() const { return Query_list.Active() && !Query_list.IsEmpty(); }
+ public slots:
+  void Btn_sxClick();
+  void Btn_jyClick();
+  void Btn_dyClick();
+ private:
+  void MonthCaptions(bool searched);
+};
+
+// Where the stocktaking sheets go: a PDF file to write into, or empty for the preview.
+// Tests set a file.
+void SetCountSheetTarget(std::function<QString(const QString& templateName)> target);
 
 void RegisterStockForms();
 
