@@ -9,6 +9,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/controls.h"
+#include "dealer/repair/base_data_forms.h"
 #include "dealer/repair/forms.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -268,6 +269,7 @@ void RegisterForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterBaseDataForms();
 }
 
 }  // namespace dealer::repair
