@@ -10,13 +10,12 @@
 
 namespace dealer::repair {
 
-namespace {
-
-// A number box as saved: empty is 0, anything else must parse.
-std::optional<Decimal> NumberOf(const QString& text) {
+std::optional<Decimal> BoxNumber(const QString& text) {
   const QString t = text.trimmed();
   return t.isEmpty() ? std::optional<Decimal>(Decimal(0)) : Decimal::Parse(t);
 }
+
+namespace {
 
 // A number box of a dialog: its column, its label and the text typed.
 struct NumberBox {
@@ -28,7 +27,7 @@ struct NumberBox {
 // Binds each box as a number; the first that holds none is the refusal.
 BaseDataRefusal BindNumbers(std::initializer_list<NumberBox> boxes, vcl::Params& p) {
   for (const NumberBox& b : boxes) {
-    const auto n = NumberOf(b.text);
+    const auto n = BoxNumber(b.text);
     if (!n) return {QStringLiteral("【%1】必须是数字！").arg(QString::fromUtf8(b.label)), b.field};
     p.Set(b.field, *n);
   }
@@ -197,7 +196,7 @@ RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QStri
         p.Add(values[c]);
         continue;
       }
-      const auto n = NumberOf(values[c]);
+      const auto n = BoxNumber(values[c]);
       ok = n.has_value();
       if (ok) p.Add(*n);
     }

@@ -22,13 +22,6 @@ namespace {
 
 std::function<void(vcl::Form&)> g_dialogRunner;
 
-void RunDialog(vcl::Form& f) {
-  if (g_dialogRunner)
-    g_dialogRunner(f);
-  else
-    f.ShowModal();
-}
-
 vcl::GridColumn Col(const char* field, const char* title, int width = 90, const char* format = "") {
   vcl::GridColumn c;
   c.fieldName = field;
@@ -63,6 +56,13 @@ QString Number(const vcl::Query& q, const char* name) {
 }
 
 }  // namespace
+
+void RunBaseDataDialog(vcl::Form& f) {
+  if (g_dialogRunner)
+    g_dialogRunner(f);
+  else
+    f.ShowModal();
+}
 
 void SetBaseDataDialogRunner(std::function<void(vcl::Form&)> runner) { g_dialogRunner = std::move(runner); }
 
@@ -447,14 +447,14 @@ void TForm_sjwh_jbxx_wx::OpenItemDialog(bool edit) {
   if (edit && !AtCurrentRow(Query_wxxm, GridEh_wxxm)) return;
   TForm_sjwh_jbxx_wx_wxxm f(this, this);
   if (edit) f.Load(Query_wxxm);
-  RunDialog(f);
+  RunBaseDataDialog(f);
 }
 
 void TForm_sjwh_jbxx_wx::OpenStaffDialog(bool edit) {
   if (edit && !AtCurrentRow(Query_ryzl, GridEh_ryzl)) return;
   TForm_sjwh_jbxx_wx_ryzl f(this, this);
   if (edit) f.Load(Query_ryzl);
-  RunDialog(f);
+  RunBaseDataDialog(f);
 }
 
 namespace {

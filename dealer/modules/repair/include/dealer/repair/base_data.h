@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "dealer/decimal.h"
 #include "vcl/data.h"
 
 namespace dealer::repair {
@@ -18,6 +19,9 @@ struct BaseDataRefusal {
   QString field;    // the input to focus
   explicit operator bool() const { return !message.isEmpty(); }
 };
+
+// A number box as saved: empty is 0; none when the text is no number.
+std::optional<Decimal> BoxNumber(const QString& text);
 
 // ---------------------------------------------------------------- repair items
 

@@ -110,7 +110,9 @@ class TForm_sjwh_jbxx_wx : public vcl::Form {
   QVector<QSet<qlonglong>> unsaved_;  // rows of each dictionary tab added and not saved yet
 };
 
-// Test seam: runs the item and staff dialogs instead of showing them modally.
+// Shows a dialog of the base data (the item and staff dialogs, the base data form as an
+// item picker) modally, or hands it to the runner a test installed.
+void RunBaseDataDialog(vcl::Form& f);
 void SetBaseDataDialogRunner(std::function<void(vcl::Form&)> runner);
 
 // The item tab's "导入" and "导入删除" (the sheet import of dealer/modules/jczl).
