@@ -29,6 +29,17 @@ vcl::Params VehicleParams(const VehicleRecord& v) {
   return p;
 }
 
+// A search input's condition: any of `columns` equal to the text (exact) or holding it
+// as typed; nothing for an empty text.
+void AddTextTerm(QStringList& terms, vcl::Params& params, bool exact, const QString& text, const QString& name,
+                 const QStringList& columns) {
+  if (text.isEmpty()) return;
+  QStringList any;
+  for (const QString& c : columns) any << (exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
+  terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
+  params.Set(name, exact ? text : "%" + LikeEscape(text) + "%");
+}
+
 QStringList Names(const vcl::Params& p) {
   QStringList out;
   for (const auto& [n, v] : p.Named()) out << n;
@@ -101,13 +112,8 @@ VehicleSave SaveVehicle(vcl::Connection& conn, const VehicleRecord& v, std::opti
 VehicleSearchSql VehicleSearch(const VehicleFilter& f) {
   VehicleSearchSql out;
   QStringList terms;
-  auto term = [&](const QString& text, const QString& name, QStringList columns) {
-    if (text.isEmpty()) return;
-    QStringList any;
-    for (const QString& c : columns)
-      any << (f.exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
-    terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
-    out.params.Set(name, f.exact ? text : "%" + LikeEscape(text) + "%");
+  auto term = [&](const QString& text, const QString& name, const QStringList& columns) {
+    AddTextTerm(terms, out.params, f.exact, text, name, columns);
   };
   term(f.cphm, "cphm", {"cphm", "cphm_jm"});
   term(f.khmc, "khmc", {"khmc", "khmc_jm"});
@@ -172,6 +178,74 @@ CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> 
               p);
   t.Commit();
   return CardVehicleSave::Saved;
+}
+
+VehicleListSql VehicleListSearch(const VehicleListFilter& f) {
+  VehicleListSql out;
+  QStringList terms;
+  auto text = [&](const QString& value, const QString& name, const QStringList& columns) {
+    AddTextTerm(terms, out.params, f.exact, value, name, columns);
+  };
+  text(f.cphm, "cphm", {"cphm", "cphm_jm"});
+  text(f.khmc, "khmc", {"khmc", "khmc_jm"});
+  text(f.lxr, "lxr", {"lxr"});
+  text(f.bdh, "bdh", {"bdh"});
+  auto range = [&](const QString& column, const QString& from, const QString& to) {
+    if (!from.isEmpty() && !to.isEmpty()) {
+      terms << column + " >= :" + column + "_1 and " + column + " <= :" + column + "_2";
+      out.params.Set(column + "_1", from).Set(column + "_2", to);
+    } else if (!from.isEmpty()) {
+      terms << column + " = :" + column + "_1";
+      out.params.Set(column + "_1", from);
+    } else if (!to.isEmpty()) {
+      terms << column + " <= :" + column + "_2";
+      out.params.Set(column + "_2", to);
+    }
+  };
+  range("car_date", f.regFrom, f.regTo);
+  range("txrq", f.txFrom, f.txTo);
+  auto dotted = [](const QString& d) { return QString(d).replace('-', '.'); };
+  if (!f.txFrom.isEmpty() && !f.txTo.isEmpty())
+    out.periodText = "时间从:" + dotted(f.txFrom) + "  至:" + dotted(f.txTo);
+  else if (!f.txFrom.isEmpty())
+    out.periodText = "时间:" + dotted(f.txFrom);
+  else if (!f.txTo.isEmpty())
+    out.periodText = "时间至:" + dotted(f.txTo);
+  out.sql = "select * from RepairCustomer" + (terms.isEmpty() ? QString() : " where " + terms.join(" and "));
+  return out;
+}
+
+int ExtractVehiclesFromRepairs(vcl::Connection& conn) {
+  vcl::Transaction tx(conn);
+  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  QSet<QString> onFile;
+  {
+    vcl::Query q(conn);
+    q.SetSQL("select cphm from RepairCustomer").Open();
+    for (q.First(); !q.Eof(); q.Next()) onFile.insert(q.Fields(0).AsString());
+  }
+  vcl::Query orders(conn);
+  orders.SetSQL("select cphm, khmc, cx, csys, syxz, cxfl from Repair order by id asc").Open();
+  int added = 0;
+  for (orders.First(); !orders.Eof(); orders.Next()) {
+    const QString plate = orders.FieldByName("cphm").AsString();
+    if (plate.isEmpty() || onFile.contains(plate)) continue;
+    const QString owner = orders.FieldByName("khmc").AsString();
+    conn.Exec("insert into RepairCustomer (cphm, cphm_jm, khmc, khmc_jm, cx, csys, syxz, cxfl) values "
+              "(:cphm, :cphm_jm, :khmc, :khmc_jm, :cx, :csys, :syxz, :cxfl)",
+              {{"cphm", plate},
+               {"cphm_jm", GetPinyinInitials(plate)},
+               {"khmc", owner},
+               {"khmc_jm", GetPinyinInitials(owner)},
+               {"cx", orders.FieldByName("cx").AsString()},
+               {"csys", orders.FieldByName("csys").AsString()},
+               {"syxz", orders.FieldByName("syxz").AsString()},
+               {"cxfl", orders.FieldByName("cxfl").AsString()}});
+    onFile.insert(plate);
+    ++added;
+  }
+  tx.Commit();
+  return added;
 }
 
 const QVector<std::pair<QString, QString>>& VehicleImportColumns() {
