@@ -6,6 +6,7 @@
 #include "dealer/decimal.h"
 #include "dealer/function_unit.h"
 #include "dealer/sheet_import.h"
+#include "mapped_staging.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -150,35 +151,20 @@ RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QStri
                                          const QString& batch, const QString& now,
                                          const std::function<void(int, const QString&)>& progress) {
   const auto& all = RepairItemImportColumns();
-  QStringList columns, staging;
-  QVector<int> from(all.size(), -1);
-  for (int c = 0; c < all.size(); ++c) {
-    columns << all[c].second;
-    const QString source = mapping.value(all[c].second).trimmed();
-    if (source.isEmpty()) continue;
-    from[c] = staging.size();
-    staging << source;
-  }
-  if (from[0] < 0) throw SheetImportError("the item name is not mapped");
-  const QVector<QStringList> rows = StagingRows(conn, "RepairItem", staging);
+  const MappedStaging staged = ReadMappedStaging(conn, "RepairItem", all, mapping, "the item name is not mapped");
+  const QStringList& columns = staged.columns;
   RepairItemImportResult r;
-  r.rows = rows.size();
+  r.rows = staged.rows.size();
   vcl::Transaction tx(conn);
-  QSet<QString> known;  // name and model, joined by a character no cell keeps
-  auto key = [](const QString& name, const QString& model) { return name + QChar(0) + model; };
-  {
-    vcl::Query q(conn);
-    q.SetSQL("select wxxmmc, cx from RepairItem").Open();
-    for (q.First(); !q.Eof(); q.Next()) known.insert(key(q.Fields(0).AsString(), q.Fields(1).AsString()));
-  }
+  auto key = [](const QString& name, const QString& model) { return RowKey({name, model}); };
+  QSet<QString> known = ColumnValues(conn, "select wxxmmc, cx from RepairItem");
   const QString insert =
       "insert into RepairItem (" + columns.join(", ") +
       ", wxxmmc_jm, cx_jm, drph, car_name, car_time) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
   const QSet<QString> numbers = {"bzgs", "bzgs_dj", "nbgs", "nbgs_dj"};
-  for (int i = 0; i < rows.size(); ++i) {
+  for (int i = 0; i < staged.rows.size(); ++i) {
     QStringList values;
-    for (int c = 0; c < all.size(); ++c)
-      values << (from[c] >= 0 ? ImportValue(rows[i][from[c]]) : QString());
+    for (int c = 0; c < all.size(); ++c) values << staged.Value(i, c);
     const QString& name = values[0];
     if (progress) progress(i, name);
     if (name.isEmpty()) {

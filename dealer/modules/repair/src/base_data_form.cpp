@@ -50,6 +50,19 @@ bool SaveReporting(vcl::Form* dialog, const std::function<BaseDataRefusal()>& sa
   return true;
 }
 
+// The dialogs' "保存[F1]", "保存返回[F2]" and "关闭[Esc]" below their inputs.
+template <class Dialog>
+void AddSaveBar(Dialog* d, QVBoxLayout* lay) {
+  auto* row = new QHBoxLayout;
+  lay->addLayout(row);
+  d->Btn_bc = d->AddBarButton(row, "Btn_bc", "保存[F1]", QKeySequence(Qt::Key_F1));
+  d->Btn_bcfh = d->AddBarButton(row, "Btn_bcfh", "保存返回[F2]", QKeySequence(Qt::Key_F2));
+  d->Btn_tc = d->AddBarButton(row, "Btn_tc", "关闭[Esc]");
+  QObject::connect(d->Btn_bc, &QPushButton::clicked, d, [d] { d->Save(); });
+  QObject::connect(d->Btn_bcfh, &QPushButton::clicked, d, [d] { d->SaveAndReturn(); });
+  QObject::connect(d->Btn_tc, &QPushButton::clicked, d, &QDialog::reject);
+}
+
 QString Field(const vcl::Query& q, const char* name) { return q.FieldByName(name).AsString(); }
 QString Number(const vcl::Query& q, const char* name) {
   return Decimal::FromField(q.FieldByName(name)).ToString(2);
@@ -90,14 +103,7 @@ TForm_sjwh_jbxx_wx_wxxm::TForm_sjwh_jbxx_wx_wxxm(TForm_sjwh_jbxx_wx* list, QWidg
   GridEh_chexi->setObjectName("GridEh_chexi");
   GridEh_chexi->hide();
   lay->addWidget(GridEh_chexi);
-  auto* row = new QHBoxLayout;
-  lay->addLayout(row);
-  Btn_bc = AddBarButton(row, "Btn_bc", "保存[F1]", QKeySequence(Qt::Key_F1));
-  Btn_bcfh = AddBarButton(row, "Btn_bcfh", "保存返回[F2]", QKeySequence(Qt::Key_F2));
-  Btn_tc = AddBarButton(row, "Btn_tc", "关闭[Esc]");
-  connect(Btn_bc, &QPushButton::clicked, this, [this] { Save(); });
-  connect(Btn_bcfh, &QPushButton::clicked, this, &TForm_sjwh_jbxx_wx_wxxm::SaveAndReturn);
-  connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
+  AddSaveBar(this, lay);
   connect(wxxmmc, &QLineEdit::textEdited, this, [this](const QString& t) { wxxmmc_jm->setText(GetPinyinInitials(t)); });
   connect(cx, &QLineEdit::textEdited, this, [this] { FillModels(false); });
   connect(GridEh_chexi, &QListWidget::itemDoubleClicked, this, &TForm_sjwh_jbxx_wx_wxxm::TakeModel);
@@ -212,14 +218,7 @@ TForm_sjwh_jbxx_wx_ryzl::TForm_sjwh_jbxx_wx_ryzl(TForm_sjwh_jbxx_wx* list, QWidg
   rybz = combo("rybz", "班    组:");
   tcbl = AddLabelledEdit(this, g, "tcbl", "提成比例%");
   bz = AddLabelledEdit(this, g, "bz", "备    注:");
-  auto* row = new QHBoxLayout;
-  lay->addLayout(row);
-  Btn_bc = AddBarButton(row, "Btn_bc", "保存[F1]", QKeySequence(Qt::Key_F1));
-  Btn_bcfh = AddBarButton(row, "Btn_bcfh", "保存返回[F2]", QKeySequence(Qt::Key_F2));
-  Btn_tc = AddBarButton(row, "Btn_tc", "关闭[Esc]");
-  connect(Btn_bc, &QPushButton::clicked, this, [this] { Save(); });
-  connect(Btn_bcfh, &QPushButton::clicked, this, &TForm_sjwh_jbxx_wx_ryzl::SaveAndReturn);
-  connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
+  AddSaveBar(this, lay);
   connect(ryxm, &QLineEdit::textEdited, this, [this](const QString& t) { ryxm_jm->setText(GetPinyinInitials(t)); });
   FillCombos();
   rybm->setFocus();

@@ -178,14 +178,7 @@ MaterialSave SaveMaterialLine(vcl::Connection& conn, IRepairOrder& order, const 
 }
 
 std::optional<Decimal> LastMaterialPrice(vcl::Connection& conn, qlonglong stockId, const QString& plate) {
-  if (plate.isEmpty()) return std::nullopt;
-  const QVariant v = conn.Scalar(
-      conn.dialect().Limit("select l.xsdj from RepairSalesList l join Repair r on r.car_code = l.car_code "
-                           "where l.car_glid = :id and r.cphm = :plate order by l.id desc",
-                           1),
-      {{"id", QString::number(stockId)}, {"plate", plate}});
-  if (!v.isValid()) return std::nullopt;
-  return Decimal::FromVariant(v);
+  return LastLinePrice(conn, "RepairSalesList", "xsdj", stockId, plate);
 }
 
 }  // namespace dealer::repair

@@ -89,15 +89,22 @@ void SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine
   tx.Commit();
 }
 
-std::optional<Decimal> LastLabourPrice(vcl::Connection& conn, qlonglong itemId, const QString& plate) {
+std::optional<Decimal> LastLinePrice(vcl::Connection& conn, const QString& lines, const QString& price,
+                                     qlonglong sourceId, const QString& plate) {
   if (plate.isEmpty()) return std::nullopt;
+  // `lines` and `price` are fixed names of the callers, never input.
   const QVariant v = conn.Scalar(
-      conn.dialect().Limit("select l.bzgs_dj from RepairItemList l join Repair r on r.car_code = l.car_code "
-                           "where l.car_glid = :id and r.cphm = :plate order by l.id desc",
+      conn.dialect().Limit(QStringLiteral("select l.%1 from %2 l join Repair r on r.car_code = l.car_code "
+                                          "where l.car_glid = :id and r.cphm = :plate order by l.id desc")
+                               .arg(price, lines),
                            1),
-      {{"id", QString::number(itemId)}, {"plate", plate}});
+      {{"id", QString::number(sourceId)}, {"plate", plate}});
   if (!v.isValid()) return std::nullopt;
   return Decimal::FromVariant(v);
+}
+
+std::optional<Decimal> LastLabourPrice(vcl::Connection& conn, qlonglong itemId, const QString& plate) {
+  return LastLinePrice(conn, "RepairItemList", "bzgs_dj", itemId, plate);
 }
 
 ItemPickSql ItemPickSearch(ItemBox box, const QString& text) {

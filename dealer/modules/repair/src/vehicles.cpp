@@ -7,6 +7,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/support.h"
 #include "dealer/sheet_import.h"
+#include "mapped_staging.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -218,12 +219,7 @@ VehicleListSql VehicleListSearch(const VehicleListFilter& f) {
 int ExtractVehiclesFromRepairs(vcl::Connection& conn) {
   vcl::Transaction tx(conn);
   khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
-  QSet<QString> onFile;
-  {
-    vcl::Query q(conn);
-    q.SetSQL("select cphm from RepairCustomer").Open();
-    for (q.First(); !q.Eof(); q.Next()) onFile.insert(q.Fields(0).AsString());
-  }
+  QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
   vcl::Query orders(conn);
   orders.SetSQL("select cphm, khmc, cx, csys, syxz, cxfl from Repair order by id asc").Open();
   int added = 0;
@@ -263,27 +259,14 @@ VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString
                                        const QString& batch, const QString& user, const QString& now,
                                        const std::function<void(int, const QString&)>& progress) {
   const auto& all = VehicleImportColumns();
-  QStringList columns, staging;  // target columns, and the staging column of each mapped one
-  QVector<int> from(all.size(), -1);
-  for (int c = 0; c < all.size(); ++c) {
-    columns << all[c].second;
-    const QString source = mapping.value(all[c].second).trimmed();
-    if (source.isEmpty()) continue;
-    from[c] = staging.size();
-    staging << source;
-  }
-  if (from[0] < 0) throw SheetImportError("the plate is not mapped");
-  const QVector<QStringList> rows = StagingRows(conn, "RepairCustomer", staging);
+  const MappedStaging staged = ReadMappedStaging(conn, "RepairCustomer", all, mapping, "the plate is not mapped");
+  const QStringList& columns = staged.columns;
+  const QVector<QStringList>& rows = staged.rows;
   VehicleImportResult r;
   r.rows = rows.size();
   vcl::Transaction tx(conn);
   khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
-  QSet<QString> onFile;
-  {
-    vcl::Query q(conn);
-    q.SetSQL("select cphm from RepairCustomer").Open();
-    for (q.First(); !q.Eof(); q.Next()) onFile.insert(q.Fields(0).AsString());
-  }
+  QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
   const int xyed = columns.indexOf("xyed");
   QStringList marks;
   for (int c = 0; c < columns.size() + 5; ++c) marks << "?";
@@ -292,7 +275,7 @@ VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString
   for (int i = 0; i < rows.size(); ++i) {
     vcl::Params p;
     for (int c = 0; c < all.size(); ++c)
-      p.Add(from[c] >= 0 ? ImportValue(rows[i][from[c]]) : c == xyed ? QStringLiteral("0") : QString());
+      p.Add(staged.Value(i, c, c == xyed ? QStringLiteral("0") : QString()));
     const QString plate = p.Positional()[0].toString();
     if (progress) progress(i, plate);
     if (plate.isEmpty()) {

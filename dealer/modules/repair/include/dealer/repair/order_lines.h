@@ -58,6 +58,10 @@ struct LabourLine {
 void SaveLabourLine(vcl::Connection& conn, IRepairOrder& order, const LabourLine& line, const QString& user,
                     const QString& now);
 
+// The newest `price` of the order lines `lines` that came from `sourceId` on orders of
+// `plate`; none without a plate or such a line.
+std::optional<Decimal> LastLinePrice(vcl::Connection& conn, const QString& lines, const QString& price,
+                                     qlonglong sourceId, const QString& plate);
 // The last standard hourly price this plate paid for the catalogue item, if any.
 std::optional<Decimal> LastLabourPrice(vcl::Connection& conn, qlonglong itemId, const QString& plate);
 
