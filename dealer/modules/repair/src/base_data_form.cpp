@@ -14,6 +14,7 @@
 #include "dealer/params.h"
 #include "dealer/repair/base_data_forms.h"
 #include "dealer/session.h"
+#include "grid_columns.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -21,15 +22,6 @@ namespace dealer::repair {
 namespace {
 
 std::function<void(vcl::Form&)> g_dialogRunner;
-
-vcl::GridColumn Col(const char* field, const char* title, int width = 90, const char* format = "") {
-  vcl::GridColumn c;
-  c.fieldName = field;
-  c.title = title;
-  c.width = width;
-  c.displayFormat = format;
-  return c;
-}
 
 // The tabs hidden in picker mode: staff and the order settings (维修方式 .. 税金比例).
 constexpr int kFirstVehicleDictTab = 9;

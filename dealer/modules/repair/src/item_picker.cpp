@@ -13,19 +13,11 @@
 #include "dealer/repair/base_data_forms.h"
 #include "dealer/repair/pickers.h"
 #include "dealer/session.h"
+#include "grid_columns.h"
 
 namespace dealer::repair {
 
 namespace {
-
-vcl::GridColumn Col(const char* field, const char* title, int width = 90, const char* format = "") {
-  vcl::GridColumn c;
-  c.fieldName = field;
-  c.title = title;
-  c.width = width;
-  c.displayFormat = format;
-  return c;
-}
 
 // The start box values: name, code, model; anything else is the line's own code box.
 const QString kStartName = QStringLiteral("0"), kStartCode = QStringLiteral("1"), kStartModel = QStringLiteral("2"),

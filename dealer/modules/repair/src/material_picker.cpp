@@ -15,21 +15,11 @@
 #include "dealer/repair/base_data.h"
 #include "dealer/repair/pickers.h"
 #include "dealer/session.h"
+#include "grid_columns.h"
 
 namespace dealer::repair {
 
 namespace {
-
-vcl::GridColumn Col(const char* field, const char* title, int width = 80, const char* format = "",
-                    bool visible = true) {
-  vcl::GridColumn c;
-  c.fieldName = field;
-  c.title = title;
-  c.width = width;
-  c.displayFormat = format;
-  c.visible = visible;
-  return c;
-}
 
 const QStringList kCostColumns = {"jhdj", "ycdj", "pfdj", "dbdj", "wbdj"};
 
