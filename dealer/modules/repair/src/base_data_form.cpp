@@ -556,6 +556,15 @@ void TForm_sjwh_jbxx_wx::DictAdd(int page) {
 void TForm_sjwh_jbxx_wx::DictSave(int page) {
   auto* model = qobject_cast<vcl::QueryModel*>(dictGrids[page]->model());
   vcl::Query* q = dictQueries[page];
+  const RepairDictPage& p = RepairDictPages()[page];
+  // A ratio is a number: one that is not refuses the whole save, writing nothing.
+  if (model && p.column == "sl")
+    for (const vcl::RowChange& ch : model->Changes())
+      for (const auto& [field, value] : ch.values)
+        if (field == "sl" && !BoxNumber(value.toString())) {
+          vcl::ShowInfo("【" + p.title + "】必须是数字！", this);
+          return;
+        }
   {
     vcl::Transaction tx(Data().Conn);
     if (model)
@@ -571,7 +580,7 @@ void TForm_sjwh_jbxx_wx::DictSave(int page) {
   }
   if (model) model->AcceptChanges();
   unsaved_[page].clear();
-  const QString& category = RepairDictPages()[page].category;
+  const QString& category = p.category;
   if (category == "管理费比例") MutableParams().cs_glfbl = RepairRatio(Data().Conn, category);
   if (category == "税金比例") MutableParams().cs_sjbl = RepairRatio(Data().Conn, category);
   ReadDict(page);

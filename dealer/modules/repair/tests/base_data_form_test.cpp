@@ -120,6 +120,13 @@ TEST_P(RepairBaseDataFormTest, DictionaryRowsAreKeptOnlyWhenSavedAndTheFirstRati
   f.DictSave(fee);
   EXPECT_EQ(Params().cs_glfbl, "0");
   f.dictGrids[fee]->SetCurrentSourceRow(0);
+  {
+    vcl::ScopedMessageAnswers refused;
+    Type(f, fee, "八");
+    f.DictSave(fee);
+    EXPECT_EQ(refused.Texts(), QStringList{"【管理费比例%】必须是数字！"});
+    EXPECT_EQ(Params().cs_glfbl, "0");
+  }
   Type(f, fee, "8");
   f.DictSave(fee);
   EXPECT_EQ(Params().cs_glfbl, "8");

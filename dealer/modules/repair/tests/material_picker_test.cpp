@@ -91,6 +91,12 @@ TEST_P(MaterialPickerTest, IssuesAndReturnsMoveTheStockAndTakeSlipNumbers) {
   EXPECT_EQ(order.slip, "LL-000002");
   EXPECT_EQ(Stock("JL-1"), Decimal(8));
 
+  // Another station issues the same part between this pick and its save: both count.
+  PickByName(f, "机油滤");
+  Data().Conn.Exec("update Stock set rksl = rksl - 3 where pjbm = 'JL-1'");
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(Stock("JL-1"), Decimal(4));
+
   // A part whose quantity is not kept stays as it is.
   f.ck->setEditText("二仓");
   ASSERT_TRUE(f.Pick());
