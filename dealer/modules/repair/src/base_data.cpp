@@ -148,7 +148,7 @@ const QVector<std::pair<QString, QString>>& RepairItemImportColumns() {
 }
 
 RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QString, QString>& mapping,
-                                         const QString& batch, const QString& now,
+                                         const QString& batch, const QString& user, const QString& now,
                                          const std::function<void(int, const QString&)>& progress) {
   const auto& all = RepairItemImportColumns();
   const MappedStaging staged = ReadMappedStaging(conn, "RepairItem", all, mapping, "the item name is not mapped");
@@ -190,7 +190,7 @@ RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QStri
       ++r.failed;
       continue;
     }
-    p.Add(GetPinyinInitials(name)).Add(GetPinyinInitials(values[7])).Add(batch).Add(now.left(10)).Add(now);
+    p.Add(GetPinyinInitials(name)).Add(GetPinyinInitials(values[7])).Add(batch).Add(user).Add(now);
     if (!InsertImportRow(conn, insert, p)) {
       ++r.failed;
       continue;

@@ -615,7 +615,7 @@ void OpenRepairItemImport(QWidget* owner, std::function<void()> after) {
   s.requiredMessage = "维修项目名称一项不能为空！";
   s.run = [](vcl::Connection& c, const QMap<QString, QString>& m, const QString& batch, const auto& progress) {
     const RepairItemImportResult r = ImportRepairItems(
-        c, m, batch, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), progress);
+        c, m, batch, Login().CurUserName, QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss"), progress);
     return jczl::SheetImportPlan::Outcome{r.added, r.existing + r.empty, r.failed};
   };
   s.after = std::move(after);

@@ -101,15 +101,15 @@ TEST_P(RepairBaseDataTest, ImportAddsNewNameAndModelPairsAndDeletesTheBatch) {
   StageSheet(Db(), book, 1, "RepairItem");
 
   QMap<QString, QString> mapping{{"wxxmmc", "名称"}, {"nbgs", "missing"}};
-  EXPECT_THROW(ImportRepairItems(Db(), mapping, "202601051000", "2026-01-05 10:00:00"), SheetImportError);
+  EXPECT_THROW(ImportRepairItems(Db(), mapping, "202601051000", "admin", "2026-01-05 10:00:00"), SheetImportError);
   mapping = {{"wxxmmc", "名称"}, {"cx", "车型"}, {"bzgs", "工时"}, {"bzgs_dj", "单价"}, {"wxxmbm", "编码"}};
-  const RepairItemImportResult r = ImportRepairItems(Db(), mapping, "202601051000", "2026-01-05 10:00:00");
+  const RepairItemImportResult r = ImportRepairItems(Db(), mapping, "202601051000", "admin", "2026-01-05 10:00:00");
   EXPECT_EQ(r.rows, 6);
   EXPECT_EQ(r.added, 2);
   EXPECT_EQ(r.existing, 2);
   EXPECT_EQ(r.failed, 1);
   EXPECT_EQ(r.empty, 1);
-  EXPECT_EQ(Count("select count(*) from RepairItem where drph = '202601051000' and car_name = '2026-01-05' and "
+  EXPECT_EQ(Count("select count(*) from RepairItem where drph = '202601051000' and car_name = 'admin' and "
                   "car_time = '2026-01-05 10:00:00'"),
             2);
   EXPECT_EQ(Count("select count(*) from RepairItem where wxxmmc = '更换机油' and cx = '货车' and wxxmbm = 'B' and "

@@ -84,11 +84,11 @@ struct RepairItemImportResult {
 // column; "wxxmmc" required; unmapped hours and prices are "0", other columns empty) in
 // one transaction under the batch number `batch`. A row whose name and model are in the
 // catalogue already (or earlier in the sheet) is skipped, and so is a row without a
-// name or with an hour or price that is no number (counted as failed). car_name and
-// car_time are the day and the moment of `now` ("yyyy-MM-dd hh:mm:ss"). A mapped column
+// name or with an hour or price that is no number (counted as failed). car_name is the
+// importing user and car_time the moment `now` ("yyyy-MM-dd hh:mm:ss"). A mapped column
 // the staging table lacks throws SheetImportError before anything is added.
 RepairItemImportResult ImportRepairItems(vcl::Connection& conn, const QMap<QString, QString>& mapping,
-                                         const QString& batch, const QString& now,
+                                         const QString& batch, const QString& user, const QString& now,
                                          const std::function<void(int, const QString&)>& progress = {});
 // Deletes the items of one import batch; the number deleted.
 int DeleteRepairItemBatch(vcl::Connection& conn, const QString& batch);
