@@ -1,6 +1,7 @@
 // "车辆档案": the vehicle file list, and "车辆信息[查看]", one vehicle file read-only.
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "dealer/controls.h"
@@ -34,7 +35,19 @@ TForm_wx_clda::TForm_wx_clda(QWidget* parent) : vcl::Form(parent), Query_clda(Da
   lay->addLayout(crit);
   vcl::LabelledGrid g(crit, this, 4);
   cphm = AddLabelledEdit(this, g, "cphm", "车牌号码:");
-  khmc = AddLabelledEdit(this, g, "khmc", "客户/单位:");
+  {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    khmc = new QLineEdit(box);
+    khmc->setObjectName("khmc");
+    Btn_khmc = new QPushButton("...", box);
+    Btn_khmc->setObjectName("Btn_khmc");
+    Btn_khmc->setFixedWidth(28);
+    row->addWidget(khmc, 1);
+    row->addWidget(Btn_khmc);
+    g.Add("客户/单位:", box);
+  }
   lxr = AddLabelledEdit(this, g, "lxr", "联系人:");
   bdh = AddLabelledEdit(this, g, "bdh", "保单号:");
   rq1 = AddTickDate(this, g, "rq1", "保险到期日期:");
@@ -99,6 +112,28 @@ TForm_wx_clda::TForm_wx_clda(QWidget* parent) : vcl::Form(parent), Query_clda(Da
   connect(Btn_xssz, &QPushButton::clicked, this,
           [this] { OpenForm({.formClass = "TFrm_ColSelect", .callerTag = kLayoutSection, .owner = this}); });
   connect(Btn_tq, &QPushButton::clicked, this, &TForm_wx_clda::Extract);
+  // The customer picker writes the chosen name into this form's 客户/单位 by its tag.
+  connect(Btn_khmc, &QPushButton::clicked, this,
+          [this] { OpenForm({.formClass = "TForm_khda_search", .callerTag = "WX_CLDA_1", .owner = this}); });
+  DisableUntilBuilt(Btn_khmc, "TForm_khda_search");
+}
+
+bool TForm_wx_clda::KeyPreview(QWidget* receiver, QKeyEvent* event) {
+  const int key = event->key();
+  if (receiver == khmc && key == Qt::Key_Down) {
+    vcl::ClickIfEnabled(Btn_khmc);
+    return true;
+  }
+  if (receiver == GridEh_khda && key == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) return true;
+  if (key == Qt::Key_PageUp) {
+    cphm->setFocus();
+    return true;
+  }
+  if (key == Qt::Key_PageDown) {
+    GridEh_khda->setFocus();
+    return true;
+  }
+  return vcl::Form::KeyPreview(receiver, event);
 }
 
 TForm_wx_clda::~TForm_wx_clda() { GridEh_khda->SetQuery(nullptr); }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "dealer/data_module.h"
+#include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
 #include "dealer/session.h"
 #include "jczl_fixture.h"
@@ -104,6 +107,23 @@ TEST_P(VehicleListTest, AnEditKeepsTheRowAndDeletingNeedsItsRight) {
   EXPECT_FALSE(f.Btn_sc->isEnabled());
   f.Delete();
   EXPECT_EQ(Count("select count(*) from RepairCustomer"), 3);
+
+  // The customer picker, opened by the ellipsis, writes the chosen name back here.
+  QString opened;
+  RegisterForm("TForm_khda_search", [&](const OpenRequest& r) {
+    opened = r.callerTag;
+    r.owner->findChild<QLineEdit*>("khmc")->setText("城东汽修厂");
+  });
+  {
+    TForm_wx_clda g;
+    g.FormShow();
+    g.show();
+    g.khmc->setFocus();
+    QTest::keyClick(g.khmc, Qt::Key_Down);
+    EXPECT_EQ(opened, "WX_CLDA_1");
+    EXPECT_EQ(g.khmc->text(), "城东汽修厂");
+  }
+  UnregisterForm("TForm_khda_search");
 
   TForm_wx_clda_show view;
   view.ShowPlate = "沪B_1";

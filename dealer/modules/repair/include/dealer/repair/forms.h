@@ -141,8 +141,10 @@ class TForm_wx_clda : public vcl::Form {
   QRadioButton *R_mh, *R_jq;
   TForm_wx_clda_add::TickDate rq1, rq2, rq3, rq4;
   QPushButton *Btn_cx, *Btn_xz, *Btn_xg, *Btn_qx, *Btn_sc, *Btn_dy, *Btn_dc, *Btn_dr, *Btn_xssz, *Btn_drsc, *Btn_tq;
+  QPushButton* Btn_khmc;  // "..." beside 客户/单位: the customer picker writes the name back
 
   void FormShow();
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
   void Search();      // "查询[F1]"
   void car_fresh();   // the same list again at the same row, or every file
   void Add();         // "新增[F2]"
