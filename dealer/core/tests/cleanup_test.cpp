@@ -144,8 +144,8 @@ TEST_P(CleanupTest, TheClearingButtonsAllNeedTheCleanUpRight) {
   f.ApplyRights();
   EXPECT_TRUE(f.Btn_kc_del_4->isEnabled());
   EXPECT_TRUE(f.Btn_gys_del->isEnabled());
-  EXPECT_TRUE(f.Btn_clda_del->isEnabled());    // the vehicle file table exists
-  EXPECT_FALSE(f.Btn_wxxm_del->isEnabled());  // the repair item table does not yet
+  EXPECT_TRUE(f.Btn_clda_del->isEnabled());  // the vehicle file table exists
+  EXPECT_TRUE(f.Btn_wxxm_del->isEnabled());   // and so does the repair item table
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CleanupTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

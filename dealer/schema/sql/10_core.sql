@@ -254,11 +254,19 @@ CREATE TABLE IF NOT EXISTS DataDictionaryRepair (
 );
 CREATE INDEX IF NOT EXISTS ix_datadictionaryrepair_lb ON DataDictionaryRepair (lb);
 
+-- The workshop's staff (the repair base data form keeps them).
 CREATE TABLE IF NOT EXISTS RepairMember (
   {{identity id}},
+  rybm text NOT NULL DEFAULT '',
   ryxm text NOT NULL DEFAULT '',
   ryxm_jm text NOT NULL DEFAULT '',
-  bz text NOT NULL DEFAULT ''
+  lb text NOT NULL DEFAULT '',
+  bm text NOT NULL DEFAULT '',
+  cj text NOT NULL DEFAULT '',
+  rybz text NOT NULL DEFAULT '',
+  tcbl {{decimal}} NOT NULL DEFAULT 0,
+  bz text NOT NULL DEFAULT '',
+  car_name text NOT NULL DEFAULT ''
 );
 
 CREATE TABLE IF NOT EXISTS ChinaWbM (

@@ -9,6 +9,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/controls.h"
+#include "dealer/repair/base_data_forms.h"
 #include "dealer/repair/forms.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
@@ -30,7 +31,9 @@ QComboBox* Combo(QWidget* owner, vcl::LabelledGrid& g, const char* name, const Q
   return c;
 }
 
-TForm_wx_clda_add::TickDate Dated(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label) {
+}  // namespace
+
+TForm_wx_clda_add::TickDate AddTickDate(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label) {
   auto* box = new QWidget(owner);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
@@ -42,8 +45,6 @@ TForm_wx_clda_add::TickDate Dated(QWidget* owner, vcl::LabelledGrid& g, const ch
   g.Add(label, box);
   return d;
 }
-
-}  // namespace
 
 void SetVehicleHandBack(const QString& callerTag, VehicleHandBack handBack) {
   if (handBack) HandBacks().insert(callerTag, std::move(handBack));
@@ -101,14 +102,14 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   bdh = AddLabelledEdit(P_clda, g, "bdh", "保单单号:");
   tbdw = Combo(P_clda, g, "tbdw", "投保单位:");
   tbfs = Combo(P_clda, g, "tbfs", "投保方式:");
-  tbrq = Dated(P_clda, g, "tbrq", "投保日期:");
-  txrq = Dated(P_clda, g, "txrq", "保险到期日期:");
-  nsrq = Dated(P_clda, g, "nsrq", "车辆年审日期:");
-  jxznsrq = Dated(P_clda, g, "jxznsrq", "驾驶证年审日期:");
-  srrq = Dated(P_clda, g, "srrq", "生日提醒日期:");
+  tbrq = AddTickDate(P_clda, g, "tbrq", "投保日期:");
+  txrq = AddTickDate(P_clda, g, "txrq", "保险到期日期:");
+  nsrq = AddTickDate(P_clda, g, "nsrq", "车辆年审日期:");
+  jxznsrq = AddTickDate(P_clda, g, "jxznsrq", "驾驶证年审日期:");
+  srrq = AddTickDate(P_clda, g, "srrq", "生日提醒日期:");
   ccbh = AddLabelledEdit(P_clda, g, "ccbh", "出厂编号:");
-  ccrq = Dated(P_clda, g, "ccrq", "出厂日期:");
-  gmrq = Dated(P_clda, g, "gmrq", "购买日期:");
+  ccrq = AddTickDate(P_clda, g, "ccrq", "出厂日期:");
+  gmrq = AddTickDate(P_clda, g, "gmrq", "购买日期:");
   rq = NewDateBox(P_clda, "rq");
   g.Add("登记日期:", rq);
   // Kept by the form but not shown, so outside the layout.
@@ -224,6 +225,7 @@ bool TForm_wx_clda_add::Save() {
     return true;
   }
   ClearForNext();
+  if (AfterSave) AfterSave();
   return true;
 }
 
@@ -268,6 +270,18 @@ void RegisterForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_wx_clda", [](const OpenRequest& r) {
+    TForm_wx_clda f(r.owner);
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_wx_clda_show", [](const OpenRequest& r) {
+    TForm_wx_clda_show f(r.owner);
+    f.ShowPlate = r.extra.value("ShowPlate");
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterBaseDataForms();
 }
 
 }  // namespace dealer::repair

@@ -7,6 +7,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/khgl/support.h"
 #include "dealer/sheet_import.h"
+#include "mapped_staging.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -27,6 +28,17 @@ vcl::Params VehicleParams(const VehicleRecord& v) {
   // Two columns of the file that no form fills: stored empty.
   p.Set("dy_gsdj", QString()).Set("dy_gsdjbl", QString());
   return p;
+}
+
+// A search input's condition: any of `columns` equal to the text (exact) or holding it
+// as typed; nothing for an empty text.
+void AddTextTerm(QStringList& terms, vcl::Params& params, bool exact, const QString& text, const QString& name,
+                 const QStringList& columns) {
+  if (text.isEmpty()) return;
+  QStringList any;
+  for (const QString& c : columns) any << (exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
+  terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
+  params.Set(name, exact ? text : "%" + LikeEscape(text) + "%");
 }
 
 QStringList Names(const vcl::Params& p) {
@@ -101,13 +113,8 @@ VehicleSave SaveVehicle(vcl::Connection& conn, const VehicleRecord& v, std::opti
 VehicleSearchSql VehicleSearch(const VehicleFilter& f) {
   VehicleSearchSql out;
   QStringList terms;
-  auto term = [&](const QString& text, const QString& name, QStringList columns) {
-    if (text.isEmpty()) return;
-    QStringList any;
-    for (const QString& c : columns)
-      any << (f.exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
-    terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
-    out.params.Set(name, f.exact ? text : "%" + LikeEscape(text) + "%");
+  auto term = [&](const QString& text, const QString& name, const QStringList& columns) {
+    AddTextTerm(terms, out.params, f.exact, text, name, columns);
   };
   term(f.cphm, "cphm", {"cphm", "cphm_jm"});
   term(f.khmc, "khmc", {"khmc", "khmc_jm"});
@@ -174,6 +181,69 @@ CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> 
   return CardVehicleSave::Saved;
 }
 
+VehicleListSql VehicleListSearch(const VehicleListFilter& f) {
+  VehicleListSql out;
+  QStringList terms;
+  auto text = [&](const QString& value, const QString& name, const QStringList& columns) {
+    AddTextTerm(terms, out.params, f.exact, value, name, columns);
+  };
+  text(f.cphm, "cphm", {"cphm", "cphm_jm"});
+  text(f.khmc, "khmc", {"khmc", "khmc_jm"});
+  text(f.lxr, "lxr", {"lxr"});
+  text(f.bdh, "bdh", {"bdh"});
+  auto range = [&](const QString& column, const QString& from, const QString& to) {
+    if (!from.isEmpty() && !to.isEmpty()) {
+      terms << column + " >= :" + column + "_1 and " + column + " <= :" + column + "_2";
+      out.params.Set(column + "_1", from).Set(column + "_2", to);
+    } else if (!from.isEmpty()) {
+      terms << column + " = :" + column + "_1";
+      out.params.Set(column + "_1", from);
+    } else if (!to.isEmpty()) {
+      terms << column + " <= :" + column + "_2";
+      out.params.Set(column + "_2", to);
+    }
+  };
+  range("car_date", f.regFrom, f.regTo);
+  range("txrq", f.txFrom, f.txTo);
+  auto dotted = [](const QString& d) { return QString(d).replace('-', '.'); };
+  if (!f.txFrom.isEmpty() && !f.txTo.isEmpty())
+    out.periodText = "时间从:" + dotted(f.txFrom) + "  至:" + dotted(f.txTo);
+  else if (!f.txFrom.isEmpty())
+    out.periodText = "时间:" + dotted(f.txFrom);
+  else if (!f.txTo.isEmpty())
+    out.periodText = "时间至:" + dotted(f.txTo);
+  out.sql = "select * from RepairCustomer" + (terms.isEmpty() ? QString() : " where " + terms.join(" and "));
+  return out;
+}
+
+int ExtractVehiclesFromRepairs(vcl::Connection& conn) {
+  vcl::Transaction tx(conn);
+  khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
+  QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
+  vcl::Query orders(conn);
+  orders.SetSQL("select cphm, khmc, cx, csys, syxz, cxfl from Repair order by id asc").Open();
+  int added = 0;
+  for (orders.First(); !orders.Eof(); orders.Next()) {
+    const QString plate = orders.FieldByName("cphm").AsString();
+    if (plate.isEmpty() || onFile.contains(plate)) continue;
+    const QString owner = orders.FieldByName("khmc").AsString();
+    conn.Exec("insert into RepairCustomer (cphm, cphm_jm, khmc, khmc_jm, cx, csys, syxz, cxfl) values "
+              "(:cphm, :cphm_jm, :khmc, :khmc_jm, :cx, :csys, :syxz, :cxfl)",
+              {{"cphm", plate},
+               {"cphm_jm", GetPinyinInitials(plate)},
+               {"khmc", owner},
+               {"khmc_jm", GetPinyinInitials(owner)},
+               {"cx", orders.FieldByName("cx").AsString()},
+               {"csys", orders.FieldByName("csys").AsString()},
+               {"syxz", orders.FieldByName("syxz").AsString()},
+               {"cxfl", orders.FieldByName("cxfl").AsString()}});
+    onFile.insert(plate);
+    ++added;
+  }
+  tx.Commit();
+  return added;
+}
+
 const QVector<std::pair<QString, QString>>& VehicleImportColumns() {
   static const QVector<std::pair<QString, QString>> k = {
       {"车牌号码", "cphm"}, {"车型", "cx"},       {"车身颜色", "csys"}, {"使用性质", "syxz"}, {"品牌", "cp"},
@@ -189,27 +259,14 @@ VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString
                                        const QString& batch, const QString& user, const QString& now,
                                        const std::function<void(int, const QString&)>& progress) {
   const auto& all = VehicleImportColumns();
-  QStringList columns, staging;  // target columns, and the staging column of each mapped one
-  QVector<int> from(all.size(), -1);
-  for (int c = 0; c < all.size(); ++c) {
-    columns << all[c].second;
-    const QString source = mapping.value(all[c].second).trimmed();
-    if (source.isEmpty()) continue;
-    from[c] = staging.size();
-    staging << source;
-  }
-  if (from[0] < 0) throw SheetImportError("the plate is not mapped");
-  const QVector<QStringList> rows = StagingRows(conn, "RepairCustomer", staging);
+  const MappedStaging staged = ReadMappedStaging(conn, "RepairCustomer", all, mapping, "the plate is not mapped");
+  const QStringList& columns = staged.columns;
+  const QVector<QStringList>& rows = staged.rows;
   VehicleImportResult r;
   r.rows = rows.size();
   vcl::Transaction tx(conn);
   khgl::LockTableForWrite(conn, "RepairCustomer", "cphm");
-  QSet<QString> onFile;
-  {
-    vcl::Query q(conn);
-    q.SetSQL("select cphm from RepairCustomer").Open();
-    for (q.First(); !q.Eof(); q.Next()) onFile.insert(q.Fields(0).AsString());
-  }
+  QSet<QString> onFile = ColumnValues(conn, "select cphm from RepairCustomer");
   const int xyed = columns.indexOf("xyed");
   QStringList marks;
   for (int c = 0; c < columns.size() + 5; ++c) marks << "?";
@@ -218,7 +275,7 @@ VehicleImportResult ImportVehicleFiles(vcl::Connection& conn, const QMap<QString
   for (int i = 0; i < rows.size(); ++i) {
     vcl::Params p;
     for (int c = 0; c < all.size(); ++c)
-      p.Add(from[c] >= 0 ? ImportValue(rows[i][from[c]]) : c == xyed ? QStringLiteral("0") : QString());
+      p.Add(staged.Value(i, c, c == xyed ? QStringLiteral("0") : QString()));
     const QString plate = p.Positional()[0].toString();
     if (progress) progress(i, plate);
     if (plate.isEmpty()) {

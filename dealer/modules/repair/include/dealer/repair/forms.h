@@ -47,6 +47,8 @@ class TForm_wx_clda_add : public vcl::Form {
   QDateEdit* rq;
   QPlainTextEdit* bz;
   QPushButton *L_szmrqz, *Btn_bc, *Btn_bcfh, *Btn_tc;
+  // Called after each save that handed the vehicle to no opener (the list's car_fresh).
+  std::function<void()> AfterSave;
 
   void FormShow();
   // Edit mode on the file `id`: every control from its row.
@@ -63,6 +65,9 @@ class TForm_wx_clda_add : public vcl::Form {
   void ClearForNext();
   bool loading_ = false;
 };
+
+// A ticked date box laid with its label on `g`: the tick "<name>_on", the date `name`.
+TForm_wx_clda_add::TickDate AddTickDate(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label);
 
 // "一卡多车": adds a further vehicle to the member card CardGuestId, or changes the row
 // EditId. "新增" opens the vehicle form for the plate typed and "查找客户(↑)" the vehicle
@@ -121,6 +126,50 @@ void SetVehicleHandBack(const QString& callerTag, VehicleHandBack handBack);
 // "导入删除[Ins]"; `after` refreshes the list.
 void OpenVehicleImport(QWidget* owner, std::function<void()> after = {});
 void OpenVehicleBatchDelete(QWidget* owner, std::function<void()> after = {});
+
+// "车辆档案": the vehicle file list. Searches, adds and changes through the vehicle form,
+// deletes, prints, exports, imports, and takes plates over from the repair orders.
+class TForm_wx_clda : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_wx_clda(QWidget* parent = nullptr);
+  ~TForm_wx_clda() override;
+  QString ListSql, PeriodText;
+  vcl::Query Query_clda;
+  vcl::DataGrid* GridEh_khda;
+  QLineEdit *cphm, *khmc, *lxr, *bdh;
+  QRadioButton *R_mh, *R_jq;
+  TForm_wx_clda_add::TickDate rq1, rq2, rq3, rq4;
+  QPushButton *Btn_cx, *Btn_xz, *Btn_xg, *Btn_qx, *Btn_sc, *Btn_dy, *Btn_dc, *Btn_dr, *Btn_xssz, *Btn_drsc, *Btn_tq;
+  QPushButton* Btn_khmc;  // "..." beside 客户/单位: the customer picker writes the name back
+
+  void FormShow();
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+  void Search();      // "查询[F1]"
+  void car_fresh();   // the same list again at the same row, or every file
+  void Add();         // "新增[F2]"
+  void Edit();        // "修改[F3]"
+  void Delete();      // "删除[F5]"
+  void Clear();       // "取消[F4]"
+  void Extract();     // "维修单中提取档案"
+  void Print();
+  // Runs the vehicle form (modally, or by the runner a test installed).
+  static void SetEditorRunner(std::function<void(TForm_wx_clda_add&)> runner);
+
+ private:
+  bool HasRows() const { return Query_clda.Active() && !Query_clda.IsEmpty(); }
+  vcl::Params params_;
+};
+
+// "车辆信息[查看]": the vehicle file of ShowPlate, read-only.
+class TForm_wx_clda_show : public vcl::Form {
+  Q_OBJECT
+ public:
+  explicit TForm_wx_clda_show(QWidget* parent = nullptr);
+  QString ShowPlate;
+  QMap<QString, QLineEdit*> edits;  // by column
+  void FormShow();
+};
 
 void RegisterForms();
 

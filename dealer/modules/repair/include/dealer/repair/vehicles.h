@@ -78,6 +78,30 @@ QString CardVehicleSaveMessage(CardVehicleSave outcome, const QString& plate);
 CardVehicleSave SaveCardVehicle(vcl::Connection& conn, std::optional<qlonglong> cardGuestId, const CardVehicle& v,
                                 std::optional<qlonglong> editId, const QString& user, const QString& now);
 
+// ---------------------------------------------------------------- the vehicle list
+
+// The list's search: text inputs matched by the one mode (contains, or equal when
+// exact; plate and owner also by their initials), and two date ranges ("yyyy-MM-dd",
+// empty = unticked): both ends from..to, only the start that day, only the end up to it.
+struct VehicleListFilter {
+  QString cphm, khmc, lxr, bdh;
+  bool exact = false;
+  QString txFrom, txTo;    // insurance expiry (txrq)
+  QString regFrom, regTo;  // registration (car_date)
+};
+struct VehicleListSql {
+  QString sql;  // without its order clause (ListSql)
+  vcl::Params params;
+  QString periodText;  // the insurance period as printouts caption it
+};
+VehicleListSql VehicleListSearch(const VehicleListFilter& f);
+inline const QString kVehicleListOrder = QStringLiteral(" order by id desc, khmc asc");
+
+// Adds a vehicle file for every plate of the repair orders that has none (the first
+// order of a plate gives its data; orders without a plate are passed over), in one
+// transaction; the number added.
+int ExtractVehiclesFromRepairs(vcl::Connection& conn);
+
 // ---------------------------------------------------------------- Excel import
 
 // The import's target columns with their captions, in the order of the choosers E_1 to
