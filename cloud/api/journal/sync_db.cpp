@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/file_system.h"
 #include "engine/hash.h"
@@ -39,17 +40,40 @@ void LogB(const engine::CppSQLite3Exception& e, const char* sql) {
   engine::WriteSyncLog(0, L"%s ---- %s", e.WideMessage(), win::Utf8ToWide(sql));
 }
 
-void ReadRow(const engine::CppSQLite3Query& q, CloudNode& node) {
-  node.serverPath = win::Utf8ToWide(q.TextOf("server_path"));
-  node.name = win::Utf8ToWide(q.TextOf("name"));
-  node.ver = static_cast<uint32_t>(q.Int64Of("local_ver", 0));
-  node.hash = win::Utf8ToWide(q.TextOf("local_fj_hash"));
-  node.size = static_cast<uint64_t>(q.Int64Of("local_size", 0));
-  node.mtime = static_cast<uint32_t>(q.Int64Of("local_mtime", 0));
-  node.ctime = static_cast<uint32_t>(q.Int64Of("local_ctime", 0));
-  node.isFolder = static_cast<int>(q.Int64Of("local_dir", 0));
-  node.attr = static_cast<uint32_t>(std::strtoul(q.TextOf("local_attrs", "0").c_str(), nullptr, 10));
+// The row's columns, found by name once per query.
+struct RowColumns {
+  explicit RowColumns(const engine::CppSQLite3Query& q)
+      : path(q.ColumnIndex("server_path")),
+        name(q.ColumnIndex("name")),
+        ver(q.ColumnIndex("local_ver")),
+        hash(q.ColumnIndex("local_fj_hash")),
+        size(q.ColumnIndex("local_size")),
+        mtime(q.ColumnIndex("local_mtime")),
+        ctime(q.ColumnIndex("local_ctime")),
+        dir(q.ColumnIndex("local_dir")),
+        attrs(q.ColumnIndex("local_attrs")) {}
+  int path, name, ver, hash, size, mtime, ctime, dir, attrs;
+};
+
+std::string_view TextAt(const engine::CppSQLite3Query& q, int column) {
+  const char* value = q.ValueOf(column);
+  return value ? std::string_view(value) : std::string_view();
 }
+
+void ReadRow(const engine::CppSQLite3Query& q, const RowColumns& c, CloudNode& node) {
+  node.serverPath = win::Utf8ToWide(TextAt(q, c.path));
+  node.name = win::Utf8ToWide(TextAt(q, c.name));
+  node.ver = static_cast<uint32_t>(q.Int64Of(c.ver, 0));
+  node.hash = win::Utf8ToWide(TextAt(q, c.hash));
+  node.size = static_cast<uint64_t>(q.Int64Of(c.size, 0));
+  node.mtime = static_cast<uint32_t>(q.Int64Of(c.mtime, 0));
+  node.ctime = static_cast<uint32_t>(q.Int64Of(c.ctime, 0));
+  node.isFolder = static_cast<int>(q.Int64Of(c.dir, 0));
+  const char* attrs = q.ValueOf(c.attrs);
+  node.attr = static_cast<uint32_t>(std::strtoul(attrs ? attrs : "0", nullptr, 10));
+}
+
+void ReadRow(const engine::CppSQLite3Query& q, CloudNode& node) { ReadRow(q, RowColumns(q), node); }
 
 }  // namespace
 
@@ -293,10 +317,13 @@ int CSyncDB::LoadAllEntries(std::map<std::wstring, CloudNode>& entries) {
   const char* sql = "select * from file_journal;";
   try {
     engine::CppSQLite3Query query = db_.RunQuery(sql);
+    if (query.AtEnd()) return 1;
+    const RowColumns columns(query);
     for (; !query.AtEnd(); query.NextRow()) {
       CloudNode node;
-      ReadRow(query, node);
-      entries[FoldAscii(node.serverPath)] = node;
+      ReadRow(query, columns, node);
+      std::wstring key = FoldAscii(node.serverPath);
+      entries.insert_or_assign(std::move(key), std::move(node));
     }
     return 1;
   } catch (const engine::CppSQLite3Exception& e) {

@@ -52,7 +52,7 @@ int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& lo
     if (j != journal.end()) host_.Journal().DeleteEntry(node.serverPath);
     return kCompareNotDown;
   }
-  const CloudNode disk = l->second;
+  const CloudNode disk = std::move(l->second);
   local.erase(l);
   if (j == journal.end()) {
     if (disk.size == node.size && !disk.isFolder) {
@@ -269,7 +269,6 @@ void CloudCompare::Run(NodeMap& nodes) {
     if (host_.IsStopEvent()) break;
     std::wstring reason;
     int state;
-    std::wstring sizeText;
     const std::wstring path = host_.LocalPathOf(node.serverPath);
     if (node.isFolder) {
       if (node.serverPath.empty() || node.serverPath == L"\\") {
@@ -281,13 +280,13 @@ void CloudCompare::Run(NodeMap& nodes) {
       state = CompareFile(node, reason, local, journal);
       if (state == kCompareWaitDown) host_.QueueCompareDownload(node, path);
       if (state != kCompareSynced && state != kCompareNotDown) workPending_ = true;
-      sizeText = Thousands(node.size);
     }
     if (host_.CacheUpdate(path, node, state, false, true, true)) statusChanged = true;
     if (engine::IsLogCategoryOn(kLogEveryNode) || !reason.empty())
       engine::WriteSyncLog(0, node.isFolder ? L"[CompareCloud] ver:%-4d %12s   %s\\\r\n%s"
                                             : L"[CompareCloud] ver:%-4d %12s   %s\r\n%s",
-                           static_cast<int>(node.ver), sizeText, node.serverPath, reason);
+                           static_cast<int>(node.ver), node.isFolder ? std::wstring() : Thousands(node.size),
+                           node.serverPath, reason);
   }
   host_.SetWorkPending(workPending_);
 

@@ -130,7 +130,11 @@ int CppSQLite3Query::ColumnIndex(const char* name) const {
 }
 
 int64_t CppSQLite3Query::Int64Of(const char* name, int64_t nullValue) const {
-  const char* value = ValueOf(name);
+  return Int64Of(ColumnIndex(name), nullValue);
+}
+
+int64_t CppSQLite3Query::Int64Of(int column, int64_t nullValue) const {
+  const char* value = ValueOf(column);
   return value ? ParseInt64(value) : nullValue;
 }
 

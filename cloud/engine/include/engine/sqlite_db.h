@@ -50,6 +50,7 @@ class CppSQLite3Query {
   int ColumnIndex(const char* name) const;
   const char* ValueOf(const char* name) const { return ValueOf(ColumnIndex(name)); }
   int64_t Int64Of(const char* name, int64_t nullValue) const;
+  int64_t Int64Of(int column, int64_t nullValue) const;
   std::string TextOf(const char* name, const char* nullValue = "") const;
   void NextRow();
   void Release();
