@@ -1,6 +1,8 @@
 // The cloud compare pass: node list against journal and disk.
 #include "parts/cloud_compare.h"
 
+#include <future>
+
 #include <cwctype>
 #include <vector>
 
@@ -243,18 +245,23 @@ void CloudCompare::Run(NodeMap& nodes) {
   CSyncDB& db = host_.Journal();
   db.BeginTransaction();
   PathMap journal;
-  db.LoadAllEntries(journal);
-  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
-
+  // The journal is read while the folder is scanned: each waits on something else.
+  auto loading = std::async(std::launch::async, [&] { db.LoadAllEntries(journal); });
   PathMap local;
   {
     std::map<std::wstring, CloudNode> scanned;
     host_.ScanLocalTree(scanned);
-    for (auto& [path, entry] : scanned) {
-      entry.serverPath = ComparePathKey(path);  // only the key and the fields are read
-      local[entry.serverPath] = std::move(entry);
+    // Each entry moves over under its compare key; only the key and the fields are read.
+    while (!scanned.empty()) {
+      auto entry = scanned.extract(scanned.begin());
+      entry.mapped().serverPath = ComparePathKey(entry.key());
+      local.erase(entry.mapped().serverPath);  // a later spelling wins, as before
+      entry.key() = entry.mapped().serverPath;
+      local.insert(std::move(entry));
     }
   }
+  loading.get();
+  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
   engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(local.size()));
 
   bool statusChanged = false;

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -123,9 +125,30 @@ timespec BirthTime(int dirfd, const char* path, int flags, const struct stat& st
   return st.st_mtim;
 }
 
-DWORD StoredAttributes(const std::string& path) {
+// getxattrat (Linux 6.13): reads the attribute of an entry of an open folder without
+// walking the whole path again. Older kernels answer ENOSYS and the path is used.
+constexpr long kSysGetXattrAt = 464;
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> noGetXattrAt{false};
+
+ssize_t ReadAttribXattr(int dirfd, const char* name, const std::string& path, unsigned char* value, size_t size) {
+  if (dirfd >= 0 && !noGetXattrAt.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    const long read = syscall(kSysGetXattrAt, dirfd, name, 0, kAttribXattr, &args, sizeof args);
+    if (read >= 0 || (errno != ENOSYS && errno != EPERM)) return read;
+    if (errno == ENOSYS) noGetXattrAt.store(true, std::memory_order_relaxed);
+  }
+  return getxattr(path.c_str(), kAttribXattr, value, size);
+}
+
+// The stored bits of `path`, or of `name` in the open folder `dirfd` when that is not -1.
+DWORD StoredAttributes(const std::string& path, int dirfd = -1, const char* name = nullptr) {
   unsigned char value[4];
-  if (getxattr(path.c_str(), kAttribXattr, value, sizeof value) != sizeof value) return 0;
+  if (ReadAttribXattr(dirfd, name, path, value, sizeof value) != sizeof value) return 0;
   const DWORD bits = value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<DWORD>(value[3]) << 24);
   return bits & kStoredAttributes;
 }
@@ -150,7 +173,8 @@ std::string BaseName(const std::string& path) {
 
 // Attributes of an existing file named `name` whose mode is `mode` (the link's target's
 // for a symbolic link) and `linkMode` (its own), with the stored bits read from `path`.
-DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mode, mode_t linkMode) {
+DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mode, mode_t linkMode,
+                     int dirfd = -1) {
   DWORD attributes = 0;
   if (S_ISDIR(mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -159,7 +183,7 @@ DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mo
   }
   if (S_ISLNK(linkMode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  attributes |= StoredAttributes(path);
+  attributes |= StoredAttributes(path, dirfd, name.c_str());
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -779,7 +803,7 @@ bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, 
   }
   const std::string full = dir == "." ? name : dir + "/" + name;
   data = WIN32_FIND_DATAW{};
-  data.dwFileAttributes = AttributesFrom(name, full, target.stx_mode, own.stx_mode);
+  data.dwFileAttributes = AttributesFrom(name, full, target.stx_mode, own.stx_mode, dirfd);
   data.ftCreationTime = ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
   data.ftLastAccessTime = ToFileTime(target.stx_atime);
   data.ftLastWriteTime = ToFileTime(target.stx_mtime);
