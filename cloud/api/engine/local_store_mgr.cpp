@@ -294,6 +294,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       break;
   }
   state_ = next;
+  stateEnteredTick_ = now;
   NotifyClientText(CLOUDMSG_STATUS);
 }
 

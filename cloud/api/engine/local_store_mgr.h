@@ -213,6 +213,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   // ---- read-outs ----
   uint32_t State() const { return state_; }
   uint32_t PrevState() const { return prevState_; }
+  // Tick count of the last change of state.
+  uint32_t StateEnteredTick() const { return stateEnteredTick_; }
   const ErrorSlot& CriticalErr() const { return criticalErr_; }
   const ErrorSlot& NormalErr() const { return normalErr_; }
   int CometMode() const { return cometMode_; }
@@ -295,6 +297,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   JournalAutoSave autoSave_;
   uint32_t state_ = kStateWaitLogin;
   uint32_t prevState_ = kStateWaitLogin;
+  uint32_t stateEnteredTick_ = 0;
   std::vector<std::unique_ptr<IDownloadTask>> downloads_;
   std::wstring engineRoot_;
   uint32_t checkCloudFinishTick_ = 0;

@@ -778,8 +778,6 @@ int32_t CCloudApi::CancelOutUpload(const wchar_t* path) {
   if (local.empty()) return 2;
   if (engine::PathExists(local) && !engine::DeletePath(local)) return 2;
   if (m.parts) m.parts->CancelOutUploads(CloudForm(local));
-  std::lock_guard<std::mutex> hold(m.cancelledOutLock);
-  m.cancelledOut.insert(local);
   return 0;
 }
 

@@ -74,8 +74,6 @@ struct ApiModule : ICacheHost, IViewHost, IThumbHost {
   LocalChangeQueue changes;
   EventList<std::pair<std::wstring, std::wstring>> downloads;
   EventList<std::wstring> downloadCancels;
-  std::mutex cancelledOutLock;
-  std::set<std::wstring> cancelledOut;
   std::mutex downloadMapLock;
   std::set<std::wstring> downloadMap;
   bool logOpen = false;

@@ -1,6 +1,9 @@
 #include "front/folder_scan.h"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "engine/file_system.h"
 #include "front/status_cache.h"
@@ -12,27 +15,34 @@
 namespace skyapi {
 namespace {
 
-void Walk(const std::wstring& root, const std::wstring& folder, const std::function<void(CloudNode&&)>& take) {
+// Threads of a scan by map: the folders are read faster side by side, up to a few at once.
+constexpr size_t kScanThreads = 4;
+
+void Walk(const std::wstring& root, const std::wstring& folder, const std::function<void(CloudNode&&)>& take,
+          bool recurse = true) {
   if (root.empty() || folder.empty()) return;
+  // The ignored names hold no separator, so a path is ignored when its folder or its own
+  // name is: the folder is looked at once, not again in every entry's path.
+  if (IsIgnoredCacheName(folder)) return;
   WIN32_FIND_DATAW data{};
   HANDLE find = engine::FindFirstFileLong(util::JoinPath(folder, L"*"), &data);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const std::wstring name = data.cFileName;
+    std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    const std::wstring full = util::JoinPath(folder, name);
-    if (IsIgnoredCacheName(full)) continue;
+    if (IsIgnoredCacheName(name)) continue;
+    std::wstring full = util::JoinPath(folder, name);
     CloudNode item;
-    item.serverPath = full.substr(root.size());
+    item.serverPath.assign(full, std::min(root.size(), full.size()));
     item.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     item.size = item.isFolder ? 0 : MakeInt64(data.nFileSizeLow, data.nFileSizeHigh);
     item.ctime = FileTimeToUnix(win::FileTimeToU64(data.ftCreationTime));
     item.mtime = FileTimeToUnix(win::FileTimeToU64(data.ftLastWriteTime));
     item.attr = data.dwFileAttributes;
-    item.name = name;
+    item.name = std::move(name);
     const bool folderEntry = item.isFolder;
     take(std::move(item));
-    if (folderEntry) Walk(root, full, take);
+    if (folderEntry && recurse) Walk(root, full, take);
   } while (FindNextFileW(find, &data));
   FindClose(find);
 }
@@ -44,10 +54,38 @@ void ScanFolderToList(std::vector<CloudNode>& out, const std::wstring& root, con
 }
 
 void ScanFolderToMap(std::map<std::wstring, CloudNode>& out, const std::wstring& root, const std::wstring& folder) {
-  Walk(root, folder, [&](CloudNode&& item) {
-    const std::wstring key = item.serverPath;
-    out[key] = std::move(item);
-  });
+  const auto keep = [&](CloudNode&& item) {
+    std::wstring key = item.serverPath;
+    out.insert_or_assign(std::move(key), std::move(item));
+  };
+  // The folder's own entries first; its subfolders are then walked side by side (the map
+  // orders the result, so the order of the walks does not matter), most of a scan being
+  // the file system's answers.
+  std::vector<std::wstring> subfolders;
+  Walk(
+      root, folder,
+      [&](CloudNode&& item) {
+        if (item.isFolder) subfolders.push_back(util::JoinPath(folder, item.name));
+        keep(std::move(item));
+      },
+      false);
+  const size_t workers = std::min<size_t>({kScanThreads, subfolders.size(),
+                                           std::max(1u, std::thread::hardware_concurrency())});
+  if (workers <= 1) {
+    for (const std::wstring& sub : subfolders) Walk(root, sub, keep);
+    return;
+  }
+  std::vector<std::vector<CloudNode>> found(workers);
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> threads;
+  for (size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&, w] {
+      for (size_t i = next++; i < subfolders.size(); i = next++)
+        Walk(root, subfolders[i], [&](CloudNode&& item) { found[w].push_back(std::move(item)); });
+    });
+  for (std::thread& t : threads) t.join();
+  for (std::vector<CloudNode>& items : found)
+    for (CloudNode& item : items) keep(std::move(item));
 }
 
 }  // namespace skyapi

@@ -401,6 +401,9 @@ void FrontParts::OutUploadCancelStep() {
 
 void FrontParts::CompareAndChangeStep() {
   if (engine_.State() == kStateCheckOffline) {
+    // Downloads the cloud compare queued get a moment to start before the folder is read.
+    if (compareHost_.WorkPending() && GetTickCount() - engine_.StateEnteredTick() < kOfflineSettleMs) return;
+    compareHost_.SetWorkPending(false);
     if (!OfflineCompare(compareHost_).Run()) return;
     engine_.ChangeState(kStateMonitor);
     RecheckOutUploads();
@@ -435,6 +438,7 @@ void FrontParts::EndSyncRun() {
   engine_.ChangeState(kStateOk);
   // The end-of-run work runs once per entry into ok.
   if (!engine_.IsNewlyOk()) return;
+  view_.PostClearView(0);  // every folder view reloads
   engine_.DownloadTracker().Reset();
   engine_.UploadTracker().Reset();
   engine_.NotifyFastUploadStats();

@@ -64,10 +64,14 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   // the outside-upload list at the engine's next step.
   void CancelOutUploads(const std::wstring& cloudPath);
   void OutUploadCancelStep() override;
-  // The todo driver's pass. CheckOffline: the offline compare, then the monitor state.
+  // How long CheckOffline waits for the downloads of a cloud compare that left work.
+  static constexpr uint32_t kOfflineSettleMs = 2200;
+  // The todo driver's pass. CheckOffline: the offline compare (once kOfflineSettleMs have
+  // passed when the cloud compare left work), then the monitor state.
   // Monitor and ok: ended uploads are cleared away and waiting ones started; a run whose
-  // change queue and transfers are empty ends (state ok, callbacks 403 and 404 once), else
-  // queued changes become requests and uploads, as many as the upload slots allow.
+  // change queue and transfers are empty ends (views reloaded, state ok, callbacks 403 and
+  // 404 once), else queued changes become requests and uploads, as many as the upload
+  // slots allow.
   void CompareAndChangeStep() override;
   void UploadEnded(const CloudNode& item, const std::wstring& source) override;
   // Cancellations go first, so that a cancelled upload does not start.

@@ -1,6 +1,8 @@
 // The cloud compare pass: node list against journal and disk.
 #include "parts/cloud_compare.h"
 
+#include <future>
+
 #include <cwctype>
 #include <vector>
 
@@ -52,7 +54,7 @@ int CloudCompare::CompareFile(CloudNode& node, std::wstring& reason, PathMap& lo
     if (j != journal.end()) host_.Journal().DeleteEntry(node.serverPath);
     return kCompareNotDown;
   }
-  const CloudNode disk = l->second;
+  const CloudNode disk = std::move(l->second);
   local.erase(l);
   if (j == journal.end()) {
     if (disk.size == node.size && !disk.isFolder) {
@@ -243,18 +245,23 @@ void CloudCompare::Run(NodeMap& nodes) {
   CSyncDB& db = host_.Journal();
   db.BeginTransaction();
   PathMap journal;
-  db.LoadAllEntries(journal);
-  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
-
+  // The journal is read while the folder is scanned: each waits on something else.
+  auto loading = std::async(std::launch::async, [&] { db.LoadAllEntries(journal); });
   PathMap local;
   {
     std::map<std::wstring, CloudNode> scanned;
     host_.ScanLocalTree(scanned);
-    for (auto& [path, entry] : scanned) {
-      entry.serverPath = ComparePathKey(path);  // only the key and the fields are read
-      local[entry.serverPath] = std::move(entry);
+    // Each entry moves over under its compare key; only the key and the fields are read.
+    while (!scanned.empty()) {
+      auto entry = scanned.extract(scanned.begin());
+      entry.mapped().serverPath = ComparePathKey(entry.key());
+      local.erase(entry.mapped().serverPath);  // a later spelling wins, as before
+      entry.key() = entry.mapped().serverPath;
+      local.insert(std::move(entry));
     }
   }
+  loading.get();
+  engine::WriteSyncLog(0, L"[CompareCloud] local db %d\r\n", static_cast<int>(journal.size()));
   engine::WriteSyncLog(0, L"[CompareCloud] local nodes %d\r\n", static_cast<int>(local.size()));
 
   bool statusChanged = false;
@@ -269,7 +276,6 @@ void CloudCompare::Run(NodeMap& nodes) {
     if (host_.IsStopEvent()) break;
     std::wstring reason;
     int state;
-    std::wstring sizeText;
     const std::wstring path = host_.LocalPathOf(node.serverPath);
     if (node.isFolder) {
       if (node.serverPath.empty() || node.serverPath == L"\\") {
@@ -281,13 +287,13 @@ void CloudCompare::Run(NodeMap& nodes) {
       state = CompareFile(node, reason, local, journal);
       if (state == kCompareWaitDown) host_.QueueCompareDownload(node, path);
       if (state != kCompareSynced && state != kCompareNotDown) workPending_ = true;
-      sizeText = Thousands(node.size);
     }
     if (host_.CacheUpdate(path, node, state, false, true, true)) statusChanged = true;
     if (engine::IsLogCategoryOn(kLogEveryNode) || !reason.empty())
       engine::WriteSyncLog(0, node.isFolder ? L"[CompareCloud] ver:%-4d %12s   %s\\\r\n%s"
                                             : L"[CompareCloud] ver:%-4d %12s   %s\r\n%s",
-                           static_cast<int>(node.ver), sizeText, node.serverPath, reason);
+                           static_cast<int>(node.ver), node.isFolder ? std::wstring() : Thousands(node.size),
+                           node.serverPath, reason);
   }
   host_.SetWorkPending(workPending_);
 

@@ -1,6 +1,8 @@
 // The offline compare: the sync folder against the journal.
 #include "parts/offline_compare.h"
 
+#include <future>
+
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "journal/sync_db.h"
@@ -32,16 +34,26 @@ std::wstring ServerPathOf(const std::wstring& relative) {
 bool OfflineCompare::Run() {
   engine::WriteSyncLog(0, L"[CompareOffline] start");
   std::map<std::wstring, CloudNode> entries;
+  // The whole journal in one read, taken while the folder is scanned.
+  PathMap rows;
+  auto loading = std::async(std::launch::async, [&] { host_.Journal().LoadAllEntries(rows); });
   host_.ScanLocalTree(entries);
+  loading.get();
   engine::WriteSyncLog(0, L"[CompareOffline] local files %d", static_cast<int>(entries.size()));
   engine::WriteSyncLog(0, L"[CompareOffline] compare");
-  const bool done = Compare(entries);
+  const bool done = Compare(entries, rows);
   engine::WriteSyncLog(0, L"[CompareOffline] finish");
   return done;
 }
 
 bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
-  CSyncDB& journal = host_.Journal();
+  // The whole journal in one read: a query per entry cost the pass most of its time.
+  PathMap rows;
+  host_.Journal().LoadAllEntries(rows);
+  return Compare(entries, rows);
+}
+
+bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries, const PathMap& rows) {
   const uint64_t limit = host_.MaxFileSize();
   struct Work {
     CloudNode entry;
@@ -49,9 +61,6 @@ bool OfflineCompare::Compare(std::map<std::wstring, CloudNode>& entries) {
     int verdict;
   };
   std::vector<Work> work;
-  // The whole journal in one read: a query per entry cost the pass most of its time.
-  PathMap rows;
-  journal.LoadAllEntries(rows);
   for (auto& [relative, v] : entries) {
     if (host_.IsStopEvent()) return false;
     v.serverPath = ServerPathOf(v.serverPath.empty() ? relative : v.serverPath);

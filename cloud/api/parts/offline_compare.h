@@ -45,6 +45,8 @@ class OfflineCompare {
   bool Compare(std::map<std::wstring, CloudNode>& entries);
 
  private:
+  bool Compare(std::map<std::wstring, CloudNode>& entries, const PathMap& rows);
+
   IOfflineCompareHost& host_;
 };
 

@@ -130,8 +130,7 @@ int CppSQLite3Query::ColumnIndex(const char* name) const {
 }
 
 int64_t CppSQLite3Query::Int64Of(const char* name, int64_t nullValue) const {
-  const char* value = ValueOf(name);
-  return value ? ParseInt64(value) : nullValue;
+  return Int64At(ColumnIndex(name), nullValue);
 }
 
 std::string CppSQLite3Query::TextOf(const char* name, const char* nullValue) const {

@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -123,9 +125,30 @@ timespec BirthTime(int dirfd, const char* path, int flags, const struct stat& st
   return st.st_mtim;
 }
 
-DWORD StoredAttributes(const std::string& path) {
+// getxattrat (Linux 6.13): reads the attribute of an entry of an open folder without
+// walking the whole path again. Older kernels answer ENOSYS and the path is used.
+constexpr long kSysGetXattrAt = 464;
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> noGetXattrAt{false};
+
+ssize_t ReadAttribXattr(int dirfd, const char* name, const std::string& path, unsigned char* value, size_t size) {
+  if (dirfd >= 0 && !noGetXattrAt.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    const long read = syscall(kSysGetXattrAt, dirfd, name, 0, kAttribXattr, &args, sizeof args);
+    if (read >= 0 || (errno != ENOSYS && errno != EPERM)) return read;
+    if (errno == ENOSYS) noGetXattrAt.store(true, std::memory_order_relaxed);
+  }
+  return getxattr(path.c_str(), kAttribXattr, value, size);
+}
+
+// The stored bits of `path`, or of `name` in the open folder `dirfd` when that is not -1.
+DWORD StoredAttributes(const std::string& path, int dirfd = -1, const char* name = nullptr) {
   unsigned char value[4];
-  if (getxattr(path.c_str(), kAttribXattr, value, sizeof value) != sizeof value) return 0;
+  if (ReadAttribXattr(dirfd, name, path, value, sizeof value) != sizeof value) return 0;
   const DWORD bits = value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<DWORD>(value[3]) << 24);
   return bits & kStoredAttributes;
 }
@@ -148,19 +171,25 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Attributes of an existing file; `linkInfo` is its lstat.
-DWORD AttributesOf(const std::string& path, const struct stat& st, const struct stat& linkInfo) {
+// Attributes of an existing file named `name` whose mode is `mode` (the link's target's
+// for a symbolic link) and `linkMode` (its own), with the stored bits read from `path`.
+DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mode, mode_t linkMode,
+                     int dirfd = -1) {
   DWORD attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  } else if ((st.st_mode & S_IWUSR) == 0) {
+  } else if ((mode & S_IWUSR) == 0) {
     attributes |= FILE_ATTRIBUTE_READONLY;
   }
-  if (S_ISLNK(linkInfo.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-  const std::string name = BaseName(path);
+  if (S_ISLNK(linkMode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  attributes |= StoredAttributes(path);
+  attributes |= StoredAttributes(path, dirfd, name.c_str());
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+// Attributes of an existing file; `linkInfo` is its lstat.
+DWORD AttributesOf(const std::string& path, const struct stat& st, const struct stat& linkInfo) {
+  return AttributesFrom(BaseName(path), path, st.st_mode, linkInfo.st_mode);
 }
 
 // stat that also works for a dangling symbolic link (its own data then).
@@ -744,6 +773,13 @@ bool WildcardMatch(const std::wstring& pattern, const std::wstring& name) {
   return p == pattern.size();
 }
 
+void SetFindName(const std::string& name, WIN32_FIND_DATAW& data) {
+  const std::wstring wide = win::Utf8ToWide(name);
+  const size_t n = std::min(wide.size(), static_cast<size_t>(MAX_PATH - 1));
+  std::wmemcpy(data.cFileName, wide.c_str(), n);
+  data.cFileName[n] = 0;
+}
+
 bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data) {
   const std::string full = dir == "." && name != "." && name != ".." ? name : dir + "/" + name;
   struct stat st {}, linkInfo {};
@@ -752,10 +788,44 @@ bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DA
   data.dwFileAttributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo);
   FillTimesAndSize(full, st, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime, data.nFileSizeHigh,
                    data.nFileSizeLow);
-  const std::wstring wide = win::Utf8ToWide(name);
-  const size_t n = std::min(wide.size(), static_cast<size_t>(MAX_PATH - 1));
-  std::wmemcpy(data.cFileName, wide.c_str(), n);
-  data.cFileName[n] = 0;
+  SetFindName(name, data);
+  return true;
+}
+
+FILETIME ToFileTime(const struct statx_timestamp& t) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(t.tv_sec);
+  ts.tv_nsec = static_cast<long>(t.tv_nsec);
+  return ToFileTime(ts);
+}
+
+// FillFindData for an entry of the open folder `dirfd` (not "." or ".."): one statx gives
+// what lstat, stat and the birth time gave, a second one only for a symbolic link.
+bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, WIN32_FIND_DATAW& data) {
+  constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+  struct statx own {};
+  if (statx(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, kMask, &own) != 0) return false;
+  struct statx target = own;
+  bool birthKnown = (own.stx_mask & STATX_BTIME) != 0;
+  if (S_ISLNK(own.stx_mode)) {
+    // A dangling link is described by itself, its birth time by its last change.
+    if (statx(dirfd, name.c_str(), 0, kMask, &target) != 0) {
+      target = own;
+      birthKnown = false;
+    } else {
+      birthKnown = (target.stx_mask & STATX_BTIME) != 0;
+    }
+  }
+  const std::string full = dir == "." ? name : dir + "/" + name;
+  data = WIN32_FIND_DATAW{};
+  data.dwFileAttributes = AttributesFrom(name, full, target.stx_mode, own.stx_mode, dirfd);
+  data.ftCreationTime = ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
+  data.ftLastAccessTime = ToFileTime(target.stx_atime);
+  data.ftLastWriteTime = ToFileTime(target.stx_mtime);
+  const auto size = S_ISDIR(target.stx_mode) ? 0ull : static_cast<ULONGLONG>(target.stx_size);
+  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data.nFileSizeLow = static_cast<DWORD>(size);
+  SetFindName(name, data);
   return true;
 }
 
@@ -784,21 +854,31 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data) {
     }
     find->entries.push_back(std::move(entry));
   } else {
-    DIR* d = opendir(dir.c_str());
+    const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = dirfd < 0 ? nullptr : fdopendir(dirfd);
     if (d == nullptr) {
-      SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(errno));
+      const int err = errno;
+      if (dirfd >= 0) close(dirfd);
+      SetLastError(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin32(err));
       return INVALID_HANDLE_VALUE;
     }
-    while (dirent* e = readdir(d)) {
-      FindEntry entry;
-      entry.name = e->d_name;
-      if (!WildcardMatch(namePattern, win::Utf8ToWide(entry.name))) continue;
-      if (FillFindData(dir, entry.name, entry.data)) find->entries.push_back(std::move(entry));
+    const bool everything = namePattern == L"*" || namePattern == L"*.*";
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+      if (everything || WildcardMatch(namePattern, win::Utf8ToWide(e->d_name))) names.emplace_back(e->d_name);
+    // Sorted by name, as NTFS lists them, so that listings are stable.
+    std::sort(names.begin(), names.end());
+    find->entries.reserve(names.size());
+    for (std::string& name : names) {
+      find->entries.emplace_back();
+      FindEntry& entry = find->entries.back();
+      const bool dots = name == "." || name == "..";
+      if (dots ? FillFindData(dir, name, entry.data) : FillFindDataAt(dirfd, dir, name, entry.data))
+        entry.name = std::move(name);
+      else
+        find->entries.pop_back();  // gone since it was listed
     }
     closedir(d);
-    // Sorted by name, as NTFS lists them, so that listings are stable.
-    std::sort(find->entries.begin(), find->entries.end(),
-              [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
     if (find->entries.empty()) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;

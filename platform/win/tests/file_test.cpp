@@ -242,6 +242,46 @@ TEST_F(FileTest, FindWithWildcards) {
   EXPECT_EQ(FindFirstFileW(Path("*").c_str(), nullptr), INVALID_HANDLE_VALUE);
 }
 
+// A listing describes each entry as the single-path queries do: stored bits, read-only,
+// folders, links to files and folders, a dangling link and a hidden name.
+TEST_F(FileTest, ListingMatchesThePathQueriesEntryByEntry) {
+  Write("plain.txt", "12345");
+  Write("stored.txt", "x");
+  ASSERT_TRUE(SetFileAttributesW(Path("stored.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  Write("ro.txt", "ro");
+  ASSERT_TRUE(SetFileAttributesW(Path("ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  Write(".dot", "d");
+  ASSERT_TRUE(CreateDirectoryW(Path("sub").c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesW(Path("sub").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE));
+  fs::create_symlink(dir_ + "/plain.txt", dir_ + "/to-file");
+  fs::create_directory_symlink(dir_ + "/sub", dir_ + "/to-sub");
+  fs::create_symlink(dir_ + "/missing", dir_ + "/dangling");
+  // Following a new link once sets its access time (relatime); after that it stays.
+  for (const char* link : {"to-file", "to-sub", "dangling"}) GetFileAttributesW(Path(link).c_str());
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(Path("*").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  int seen = 0;
+  do {
+    const std::string name = win::WideToUtf8(fd.cFileName);
+    if (name == "." || name == "..") continue;
+    SCOPED_TRACE(name);
+    ++seen;
+    WIN32_FILE_ATTRIBUTE_DATA single{};
+    ASSERT_TRUE(GetFileAttributesExW(Path(name).c_str(), GetFileExInfoStandard, &single));
+    EXPECT_EQ(fd.dwFileAttributes, single.dwFileAttributes);
+    EXPECT_EQ(fd.nFileSizeLow, single.nFileSizeLow);
+    EXPECT_EQ(fd.nFileSizeHigh, single.nFileSizeHigh);
+    EXPECT_EQ(win::FileTimeToU64(fd.ftCreationTime), win::FileTimeToU64(single.ftCreationTime));
+    EXPECT_EQ(win::FileTimeToU64(fd.ftLastWriteTime), win::FileTimeToU64(single.ftLastWriteTime));
+    EXPECT_EQ(win::FileTimeToU64(fd.ftLastAccessTime), win::FileTimeToU64(single.ftLastAccessTime));
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(seen, 8);
+  EXPECT_TRUE(GetFileAttributesW(Path("stored.txt").c_str()) & FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_TRUE(GetFileAttributesW(Path("to-sub").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 TEST_F(FileTest, AttributesReadOnlyAndStoredBits) {
   Write("f.txt", "x");
   const std::wstring f = Path("f.txt");

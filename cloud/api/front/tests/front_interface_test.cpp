@@ -607,6 +607,29 @@ TEST_F(Interface, QueuedUploadsStartNoMoreThanTheUserChoseOrTheSpeedLimitAllows)
   Module().engine->ChangeState(kStateWaitLogin);
 }
 
+TEST_F(Interface, TheOfflineCheckWaitsForTheCloudComparesDownloadsOnlyWhenItLeftWork) {
+  Module().engine->Stop();  // the test is the engine thread
+  win::ManualClock clock(100000);
+  skyapi::testing::LogCapture log;
+  FrontParts& parts = *Module().parts;
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending);
+    const size_t before = log.Count(L"[CompareOffline] start");
+    Module().engine->ChangeState(kStateCheckOffline);
+    parts.CompareHost().SetWorkPending(pending);
+    clock.Advance(FrontParts::kOfflineSettleMs - 1);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(Module().engine->State(), pending ? kStateCheckOffline : kStateOk);
+    EXPECT_EQ(log.Count(L"[CompareOffline] start") - before, pending ? 0u : 1u);
+    clock.Advance(1);
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(Module().engine->State(), kStateOk);
+    EXPECT_EQ(log.Count(L"[CompareOffline] start") - before, 1u);
+    EXPECT_FALSE(parts.CompareHost().WorkPending());
+  }
+  Module().engine->ChangeState(kStateWaitLogin);
+}
+
 TEST_F(Interface, RememberedOutUploadsAreQueuedAgainDroppedOrKeptAsConflictCopiesAfterARestart) {
   Module().engine->Stop();  // the test is the engine thread
   skyapi::testing::LogCapture log;

@@ -127,6 +127,34 @@ TEST(FolderScan, ListsDepthFirstWithRelativePathsAndSkipsCacheFolders) {
   EXPECT_TRUE(items.empty());
 }
 
+// A scan by map walks the subfolders side by side: it must find what the depth-first list
+// finds, cache folders left out at any depth.
+TEST(FolderScan, TheMapHoldsWhatTheListHoldsAcrossManySubfolders) {
+  TempTree tree;
+  for (int f = 0; f < 9; ++f)
+    for (int i = 0; i < 5; ++i)
+      tree.Write("root/d" + std::to_string(f) + "/e" + std::to_string(f % 3) + "/f" + std::to_string(i), std::string(i, 'x'));
+  tree.Write("root/top.txt", "1");
+  tree.Write("root/d4/.klive/skip", "1");
+  tree.Write("root/.baohe.cache/skip", "1");
+  std::vector<CloudNode> items;
+  ScanFolderToList(items, tree.Path("root"), tree.Path("root"));
+  std::map<std::wstring, CloudNode> byPath;
+  ScanFolderToMap(byPath, tree.Path("root"), tree.Path("root"));
+  ASSERT_EQ(items.size(), 1u + 9 * (1 + 1 + 5));
+  ASSERT_EQ(byPath.size(), items.size());
+  for (const CloudNode& item : items) {
+    SCOPED_TRACE(win::WideToUtf8(item.serverPath));
+    const auto found = byPath.find(item.serverPath);
+    ASSERT_NE(found, byPath.end());
+    EXPECT_EQ(found->second.name, item.name);
+    EXPECT_EQ(found->second.size, item.size);
+    EXPECT_EQ(found->second.isFolder, item.isFolder);
+    EXPECT_EQ(found->second.attr, item.attr);
+  }
+  EXPECT_EQ(byPath.count(L"/d4/.klive"), 0u);
+}
+
 namespace {
 
 struct CopyHost : ILocalCopyHost {
