@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <list>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -82,15 +83,15 @@ namespace {
 
 // A workbook written part by part, for the shapes other writers give the XML.
 void WriteParts(const QString& path, const QByteArray& sheet, const QByteArray& strings) {
+  // libzip reads the buffers only when the archive is closed: they live until then.
+  std::list<QByteArray> kept;
   int err = 0;
   zip_t* z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   ASSERT_NE(z, nullptr);
   auto add = [&](const char* name, const QByteArray& data) {
-    auto* copy = new QByteArray(data);  // freed with the archive below
-    zip_source_t* src = zip_source_buffer(z, copy->constData(), copy->size(), 0);
+    const QByteArray& copy = kept.emplace_back(data);
+    zip_source_t* src = zip_source_buffer(z, copy.constData(), copy.size(), 0);
     ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
-    static QList<QByteArray*> keep;
-    keep << copy;
   };
   add("xl/workbook.xml",
       R"(<?xml version="1.0"?><x:workbook xmlns:x="urn:main" xmlns:r="urn:rel"><x:sheets>)"
