@@ -37,6 +37,14 @@ const fs::path& JournalFile() {
   static const fs::path file = [] {
     std::string pattern = (fs::temp_directory_path() / "journal-bench-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
+    // The folder goes when the bench ends.
+    static const struct RemoveAtExit {
+      fs::path dir;
+      ~RemoveAtExit() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+      }
+    } removeAtExit{dir};
     const fs::path path = dir / "filecache.db";
     engine::CSyncDB journal;
     journal.Open(path.wstring());
