@@ -3,7 +3,6 @@
 // the same statements on the same database. Compare the pairs' times.
 #include <benchmark/benchmark.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -11,6 +10,7 @@
 #include "dealer/schema.h"
 #include "vcl/data.h"
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/shell.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ QString Inline(QString sql, const vcl::Params& params) {
   return sql;
 }
 
-void Shell(const QString& file, const QString& sql) {
-  QProcess p;
-  p.start("sqlite3", {file, sql});
-  p.waitForFinished(-1);
-  p.readAllStandardOutput();
-}
 
 const SummaryFilter kMonth{"2011-06", "", false, true};
 
@@ -79,7 +73,7 @@ void BM_SqliteShellRunsTheSummary(benchmark::State& state) {
   const SalesFile db;
   const SummarySql s = BuildSummaryQuery(Ledger::Sales, kMonth);
   const QString sql = Inline(s.sql + " order by khmc", s.params);
-  for (auto _ : state) Shell(db.file, sql);
+  for (auto _ : state) vcl::testing::RunSqliteShell(db.file, sql);
 }
 
 void BM_CarryForward(benchmark::State& state) {
@@ -108,7 +102,7 @@ void BM_SqliteShellRunsTheCarryForward(benchmark::State& state) {
   all.hideIdle = false;
   const SummarySql s = BuildSummaryQuery(Ledger::Sales, all);
   const QString sql = CarryForwardScript(Inline(s.sql, s.params));
-  for (auto _ : state) Shell(db.file, sql);
+  for (auto _ : state) vcl::testing::RunSqliteShell(db.file, sql);
 }
 
 // ---------------------------------------------------------------- PostgreSQL
@@ -134,16 +128,7 @@ struct PgSales {
     conn.Exec("create index if not exists ix_bench_sales_khmc on Sales (khmc)");
     conn.Exec("analyze");
   }
-  void Psql(const QString& sql) const {
-    const vcl::ConnectionParams& p = db.Params();
-    QStringList args = {"-X", "-q", "-h", p.host, "-d", p.database, "-c", sql};
-    if (p.port) args << "-p" << QString::number(p.port);
-    if (!p.user.isEmpty()) args << "-U" << p.user;
-    QProcess proc;
-    proc.start("psql", args);
-    proc.waitForFinished(-1);
-    proc.readAllStandardOutput();
-  }
+  void Psql(const QString& sql) const { vcl::testing::RunPsql(db.Params(), sql); }
 };
 
 PgSales& Pg() {

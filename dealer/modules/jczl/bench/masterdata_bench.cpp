@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "dealer/part_files.h"
@@ -15,6 +14,7 @@
 #include "vcl/sheet.h"
 #include "vcl/testing/pg_cluster.h"
 #include "vcl/testing/workbooks.h"
+#include "vcl/testing/shell.h"
 
 namespace {
 
@@ -98,9 +98,7 @@ void BM_SqliteShellImportsTheSameCsv(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QString file = dir.filePath(QString("cli%1.db").arg(++n));
-    QProcess p;
-    p.start("sqlite3", {file, ".import --csv " + csv + " parts"});
-    p.waitForFinished(-1);
+    vcl::testing::RunSqliteShell(file, ".import --csv " + csv + " parts");
   }
 }
 
@@ -147,9 +145,7 @@ void BM_SqliteShellCountsTheSameStock(benchmark::State& state) {
       "select count(*) from Stock where rksl > kcsx and kcsx <> 0;"
       "select count(*) from Stock where rksl < kcxx and kcxx <> 0;";
   for (auto _ : state) {
-    QProcess p;
-    p.start("sqlite3", {file, sql});
-    p.waitForFinished(-1);
+    vcl::testing::RunSqliteShell(file, sql);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "dealer/data_module.h"
-#include "shell.h"
+#include "vcl/testing/shell.h"
 #include "dealer/khgl/member_forms.h"
 #include "dealer/khgl/members.h"
 #include "dealer/schema.h"
@@ -76,7 +76,7 @@ void Shell(benchmark::State& state, vcl::Engine engine) {
   Fixture f(engine);
   const QString sql = LiteralStatement();
   const vcl::ConnectionParams& p = f.db.Params();
-  for (auto _ : state) bench::RunInShell(engine, p, sql);
+  for (auto _ : state) vcl::testing::RunInShell(p, sql);
 }
 
 void BM_PickerKeystroke_SQLite(benchmark::State& s) { Keystrokes(s, vcl::Engine::SQLite); }

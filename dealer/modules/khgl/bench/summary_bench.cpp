@@ -5,7 +5,7 @@
 
 
 #include "dealer/data_module.h"
-#include "shell.h"
+#include "vcl/testing/shell.h"
 #include "dealer/khgl/summaries.h"
 #include "dealer/khgl/summary_form.h"
 #include "dealer/schema.h"
@@ -69,7 +69,7 @@ void Shell(benchmark::State& state, vcl::Engine engine) {
   all.balance = khgl::SummaryCriteria::Balance::All;
   const QString sql = khgl::StoredValueSummarySql(all, &params);
   const vcl::ConnectionParams& p = f.db.Params();
-  for (auto _ : state) bench::RunInShell(engine, p, sql);
+  for (auto _ : state) vcl::testing::RunInShell(p, sql);
 }
 
 void BM_StoredValueSummary_SQLite(benchmark::State& s) { Window(s, vcl::Engine::SQLite); }

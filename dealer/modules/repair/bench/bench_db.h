@@ -4,12 +4,12 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "dealer/schema.h"
 #include "vcl/data.h"
+#include "vcl/testing/shell.h"
 
 namespace dealer::repair::bench {
 
@@ -46,10 +46,7 @@ inline void InsertRows(vcl::Connection& conn, const QString& table, const QStrin
 // The sqlite3 shell running `sql` on `db`, once per iteration.
 inline void RunSqliteShell(benchmark::State& state, const QString& db, const QString& sql) {
   for (auto _ : state) {
-    QProcess p;
-    p.start("sqlite3", {db, sql});
-    p.waitForFinished(-1);
-    benchmark::DoNotOptimize(p.readAllStandardOutput().size());
+    vcl::testing::RunSqliteShell(db, sql);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "dealer/rk/stock_batch.h"
@@ -12,6 +11,7 @@
 #include "dealer/schema.h"
 #include "vcl/data.h"
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/shell.h"
 
 namespace {
 
@@ -45,12 +45,7 @@ struct StockFile {
 // The query as the list opens it: a fuzzy name filter and the ">0" class.
 const StockFilter kFilter{.pjmc = "配件1", .quantity = QuantityClass::Positive};
 
-void Shell(const QString& file, const QString& sql) {
-  QProcess p;
-  p.start("sqlite3", {file, sql});
-  p.waitForFinished(-1);
-  p.readAllStandardOutput();
-}
+void Shell(const QString& file, const QString& sql) { vcl::testing::RunSqliteShell(file, sql); }
 
 void BM_StockQuery(benchmark::State& state) {
   const StockFile db;
@@ -110,16 +105,7 @@ struct PgStock {
               "from generate_series(0, " + QString::number(kStockRows - 1) + ") g");
     conn.Exec("analyze Stock");
   }
-  void Psql(const QString& sql) const {
-    const vcl::ConnectionParams& p = db.Params();
-    QStringList args = {"-X", "-q", "-h", p.host, "-d", p.database, "-c", sql};
-    if (p.port) args << "-p" << QString::number(p.port);
-    if (!p.user.isEmpty()) args << "-U" << p.user;
-    QProcess proc;
-    proc.start("psql", args);
-    proc.waitForFinished(-1);
-    proc.readAllStandardOutput();
-  }
+  void Psql(const QString& sql) const { vcl::testing::RunPsql(db.Params(), sql); }
 };
 
 PgStock& Pg() {
