@@ -296,11 +296,11 @@ TEST_F(EngineOnTestThread, AccountAndShareRequestsAreAnsweredWithTheirCallbacks)
 
   send(catalogue::SignIn());
   ASSERT_TRUE(waitFor(SYNCCB_SIGN_IN, 1));
-  EXPECT_GT(client.Get<SignInReply>(SYNCCB_SIGN_IN).award, 0);
+  EXPECT_GT(int64_t{client.Get<SignInReply>(SYNCCB_SIGN_IN).award}, 0);  // a copy: the field is packed
   send(catalogue::SignIn());  // signed in today already: success without award
   ASSERT_TRUE(waitFor(SYNCCB_SIGN_IN, 2));
   EXPECT_EQ(client.Get<SignInReply>(SYNCCB_SIGN_IN).errorType, 0);
-  EXPECT_EQ(client.Get<SignInReply>(SYNCCB_SIGN_IN).award, 0);
+  EXPECT_EQ(int64_t{client.Get<SignInReply>(SYNCCB_SIGN_IN).award}, 0);
 
   send(catalogue::SendSms(L"", L"1"));  // no number: the service refuses
   ASSERT_TRUE(waitFor(SYNCCB_SMS, 1));
