@@ -1,6 +1,5 @@
 #include "dealer/rk/label_export.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "dealer/decimal.h"
@@ -112,38 +111,28 @@ int ExportLabels(vcl::Connection& txm, const vcl::Query& list, LabelSource sourc
   const int written = source == LabelSource::Stock ? LabelColumns().size() - 2 : LabelColumns().size();
   const QStringList cols = LabelColumns().mid(0, written);
   QVector<int> at;
-  for (const QString& c : cols) at << list.FieldIndex(c);
-  // Rows go in batches of several rows per statement: one statement per row costs far more
-  // than the rows themselves, and binding grows faster than the values of a statement.
-  constexpr int kBatch = 10;
-  const QString row = "(" + QStringList(cols.size(), "?").join(", ") + ")";
-  const QString head = "insert into TXM (" + cols.join(", ") + ") values ";
+  QVector<bool> decimal;  // the quantities and the price
+  for (const QString& c : cols) {
+    at << list.FieldIndex(c);
+    decimal << (c == "rksl" || c == "rksl_tm" || c == "lsdj");
+  }
 
   EnsureLabelTable(txm);
   vcl::Transaction tx(txm);
   txm.Exec("delete from TXM");
-  vcl::Query insert(txm);
-  int preparedFor = -1;
-  for (int first = 0; first < list.RecordCount(); first += kBatch) {
-    const int n = std::min(kBatch, list.RecordCount() - first);
-    if (n != preparedFor) {
-      insert.SetSQL(head + QStringList(n, row).join(", "));
-      preparedFor = n;
+  // Many rows to a statement: one statement per row costs far more than the rows themselves.
+  vcl::RowInserter insert(txm, "TXM", cols);
+  for (int r = 0; r < list.RecordCount(); ++r) {
+    for (int i = 0; i < at.size(); ++i) {
+      const QVariant v = at[i] >= 0 ? list.Value(r, at[i]) : QVariant();
+      // Every value as text; numbers in their shortest exact form ("12.5", "3").
+      QString text = v.isNull() ? QString() : v.toString();
+      if (!v.isNull() && decimal[i]) text = Decimal::FromVariant(v).ToPlainString();
+      insert << text;
     }
-    insert.ClearParams();
-    int param = 0;
-    for (int r = first; r < first + n; ++r) {
-      for (int i = 0; i < at.size(); ++i) {
-        const QVariant v = at[i] >= 0 ? list.Value(r, at[i]) : QVariant();
-        // Every value as text; numbers in their shortest exact form ("12.5", "3").
-        QString text = v.isNull() ? QString() : v.toString();
-        if (!v.isNull() && (cols[i] == "rksl" || cols[i] == "rksl_tm" || cols[i] == "lsdj"))
-          text = Decimal::FromVariant(v).ToPlainString();
-        insert.Bind(param++, text);
-      }
-    }
-    insert.ExecSQL();
+    if (insert.Full()) insert.Flush();
   }
+  insert.Flush();
   tx.Commit();
   return list.RecordCount();
 }

@@ -92,6 +92,23 @@ TEST_P(LabelExportTest, ExportReplacesTxmAndReadsBackWithSqlite3) {
             "F-100|JYLQQ|6|6|华北配件|HBPJ|text");
 }
 
+TEST_P(LabelExportTest, ALongListGoesWholeOverSeveralStatements) {
+  // More rows than one statement carries, and a part of one more.
+  constexpr int kRows = 1000;
+  conn_->Exec("with recursive g(i) as (select 0 union all select i + 1 from g where i < " +
+              QString::number(kRows - 1) +
+              ") insert into Stock (pjbm, pjmc, cx, cd, ck, rksl, rksl_tm) "
+              "select 'G-' || i, '批量' || i, '轿车', '原厂', '总仓库', i % 7, 1 from g");
+  vcl::Query stock(*conn_);
+  List(stock, BuildStockLabelSearch({.pjbm = "G-%"}));
+  ASSERT_EQ(stock.RecordCount(), kRows);
+  EXPECT_EQ(ExportLabels(Txm(), stock, LabelSource::Stock), kRows);
+  EXPECT_EQ(ReadBack("select count(*), count(distinct pjbm), sum(rksl), min(pjmc), max(pjmc) from TXM"),
+            QString("%1|%1|2997|批量0|批量999").arg(kRows));
+  EXPECT_EQ(ReadBack("select pjmc, rksl, rksl_tm, cx, ck from TXM where pjbm = 'G-998'"),
+            "批量998|4|1|轿车|总仓库");
+}
+
 TEST_P(LabelExportTest, BadCountsAndABrokenFileWriteNothing) {
   EXPECT_THROW(SaveLabelCounts(*conn_, LabelSource::Stock, {{filter_, "5"}, {filter_, "五"}}), StockFilterError);
   EXPECT_EQ(Num("select rksl_tm from Stock where id = :c", filter_), 3);
