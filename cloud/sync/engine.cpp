@@ -25,6 +25,7 @@ bool Elapsed(uint32_t now, uint32_t start, uint32_t interval) {
 CLocalStoreMgr::CLocalStoreMgr() {
   journal_.SetOptions(engine::JournalOptions{.onJournalError = OnJournalError});
   selectDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  InitStatistics();
 }
 
 CLocalStoreMgr::~CLocalStoreMgr() {
@@ -71,6 +72,7 @@ int CLocalStoreMgr::Stop() {
 int CLocalStoreMgr::Run() {
   engine::NameCurrentThread("sync");
   ResetSession();
+  RunConnectivityTest();
   timerDue_ = GetTickCount64() + kEngineTimerMs;
   timerRunning_ = true;
   MSG message{};

@@ -44,6 +44,7 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
   manager.HandleResult(*command);
   const int32_t type = command->plan().command;
   if (type == kCmdClientTask) return;
+  if (OnNetworkTestReply(*command)) return;
   if (command->errorCode == kCodeProtectServer && !IsTransferCommand(type)) {
     ProtectServerWait();
     if (manager.Resend(*command, ThreadId(), RequestTick())) {

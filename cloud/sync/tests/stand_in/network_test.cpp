@@ -1,0 +1,224 @@
+// skysync's engine runs the connectivity test against the cloud service stand-in when its
+// thread starts: behind a proxy that refuses everything the direct test passes and the proxy
+// test fails, so the second library instance ends up bypassing the proxy, and the outcome goes
+// out as a statistics report only while the user takes part in the plan.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "cloud_server_fixture.h"
+#include "engine/sync_log.h"
+#include "sync/cmd_mgr.h"
+#include "sync/engine.h"
+#include "sync/settings.h"
+#include "../sync_temp.h"
+#include "stand_in_account.h"
+#include "win/folders.h"
+#include "win/text.h"
+
+using namespace skysync;
+namespace cs = cloudservice::testing;
+
+namespace {
+
+// A proxy on a free loopback port that answers every request with 407 and closes.
+class RefusingProxy {
+ public:
+  RefusingProxy() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingProxy() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+  int refused() const { return refused_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      char buffer[1024];
+      pollfd q{c, POLLIN, 0};
+      if (poll(&q, 1, 2000) > 0 && read(c, buffer, sizeof buffer) >= 0) {
+        const char reply[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (write(c, reply, sizeof reply - 1) > 0) ++refused_;
+      }
+      close(c);
+    }
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> refused_{0};
+  std::thread thread_;
+};
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
+  for (int i = 0; i < seconds * 20 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
+}
+
+// The HTTP status of one plain GET through a library instance; -1 without an answer.
+class OneGet : public IHttpTaskCallback {
+ public:
+  void OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* result) override {
+    if (result->state != 2 && result->state != 3) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    status_ = result->httpStatus;
+    done_ = true;
+    changed_.notify_all();
+  }
+  int Run(IHttpLibrary* library, const std::string& url) {
+    IHttpTask* task = library ? library->CreateTask() : nullptr;
+    if (!task) return -1;
+    task->SetCallback(this);
+    task->SetOptionInt("retry", 0);
+    task->StartA(0, url.c_str());
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::seconds(30), [&] { return done_; });
+    hold.unlock();
+    task->Release();
+    return done_ ? status_ : -1;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool done_ = false;
+  int status_ = 0;
+};
+
+struct ProxyRun {
+  bool joinPlan;
+};
+
+class SyncBehindRefusingProxy : public ::testing::TestWithParam<ProxyRun> {
+ protected:
+  void TearDown() override {
+    unsetenv("http_proxy");
+    unsetenv("no_proxy");
+  }
+};
+
+TEST_P(SyncBehindRefusingProxy, DirectTestPassesProxyTestFailsAndTheSecondInstanceGoesDirect) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  RefusingProxy proxy;
+  ASSERT_GT(proxy.port(), 0);
+  // The service is reached as 127.0.0.1 through the proxy; the beacons go to "localhost",
+  // which bypasses it.
+  const std::string proxyUrl = "http://127.0.0.1:" + std::to_string(proxy.port());
+  setenv("http_proxy", proxyUrl.c_str(), 1);
+  setenv("no_proxy", "localhost", 1);
+  skysync::testing::TempTree tree;
+  skysync::testing::UseStandInAccount(server, tree, "10005",
+                                      "stat=localhost:" + std::to_string(server.port()) + "\n[sync]\nuse_dns=3\n");
+  Settings().joinPlan = GetParam().joinPlan ? 1 : 0;
+  engine::SyncLog().Close();
+  engine::SyncLog().Open(tree.Path("sync.log"), 0, false, false, false);
+  auto log = [&] { return win::Utf8ToWide(tree.Read("sync.log")); };
+  ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+  {
+    CLocalStoreMgr engine;
+    ASSERT_EQ(engine.Start(), 1);
+    ASSERT_TRUE(WaitFor([&] {
+      return log().find(L"[resp] ProxyTest failed Use Direct. HttpCode=407") != std::wstring::npos;
+    })) << win::WideToUtf8(log());
+    const std::wstring text = log();
+    EXPECT_NE(text.find(L"[resp] DirectTest sucess.\r\n"), std::wstring::npos);
+    EXPECT_NE(text.find(L"Dns Cross: 0\r\n"), std::wstring::npos);
+    EXPECT_EQ(engine.DnsCross(), 0);
+    EXPECT_FALSE(CommandManager().Session().directTest);
+    ASSERT_NE(engine.ConnectivityTest(), nullptr);
+    EXPECT_EQ(engine.ConnectivityTest()->ProxyPresent(), 1);
+    EXPECT_EQ(engine.ConnectivityTest()->DirectPassed(), 1);
+    EXPECT_EQ(engine.ConnectivityTest()->ProxyPassed(), 0);
+    EXPECT_GE(proxy.refused(), 1);
+    // The proxy refused: the second instance bypasses it from now on, the first does not.
+    OneGet direct, proxied;
+    EXPECT_EQ(direct.Run(CommandManager().LibraryB(), server.baseUrl() + "/speedtest.css"), 200);
+    EXPECT_EQ(proxied.Run(CommandManager().LibraryA(), server.baseUrl() + "/speedtest.css"), 407);
+
+    if (GetParam().joinPlan) {
+      ASSERT_TRUE(WaitFor([&] { return !server.StatReports().empty(); }));
+      const std::vector<std::string> reports = server.StatReports();
+      ASSERT_EQ(reports.size(), 1u);
+      // Pairs in the order they were added, each followed by "&".
+      EXPECT_EQ(reports[0].rfind("type=ieproxy&bUseIEProxy=1&bDirectOK=1&bProxyOK=0&pver=3&devtype=", 0), 0u)
+          << reports[0];
+      EXPECT_NE(reports[0].find("&qid=10005&"), std::string::npos) << reports[0];
+      EXPECT_NE(reports[0].find("&devid=dev1&rtick="), std::string::npos) << reports[0];
+      EXPECT_EQ(reports[0].back(), '&') << reports[0];
+    } else {
+      // Refused at the sender: nothing was started, so nothing can arrive later.
+      EXPECT_EQ(log().find(L"[stat] "), std::wstring::npos);
+      EXPECT_TRUE(server.StatReports().empty());
+    }
+    engine.Stop();
+  }
+  CommandManager().Unbind();
+  Settings().joinPlan = 1;
+  engine::SyncLog().Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(JoinPlan, SyncBehindRefusingProxy, ::testing::Values(ProxyRun{true}, ProxyRun{false}),
+                         [](const auto& info) { return info.param.joinPlan ? "On" : "Off"; });
+
+TEST(SyncWithoutProxy, NoTestIsSentAndAConfiguredResolverChoiceWins) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  skysync::testing::TempTree tree;
+  // A configured resolver choice wins over the automatic one.
+  skysync::testing::UseStandInAccount(server, tree, "10006",
+                                      "stat=localhost:" + std::to_string(server.port()) + "\n[sync]\nuse_dns=1\n");
+  engine::SyncLog().Close();
+  engine::SyncLog().Open(tree.Path("sync.log"), 0, false, false, false);
+  ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+  {
+    CLocalStoreMgr engine;
+    ASSERT_EQ(engine.Start(), 1);
+    ASSERT_TRUE(WaitFor([&] { return engine.ConnectivityTest() != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return tree.Read("sync.log").find("Dns Cross: 1\r\n") != std::string::npos; }))
+        << tree.Read("sync.log");
+    EXPECT_EQ(engine.ConnectivityTest()->ProxyPresent(), 0);
+    EXPECT_EQ(engine.ConnectivityTest()->DirectStarted(), 0);
+    EXPECT_EQ(engine.DnsCross(), 1);
+    EXPECT_TRUE(CommandManager().Session().directTest);
+    EXPECT_EQ(tree.Read("sync.log").find("[req] DirectTest"), std::string::npos);
+    engine.Stop();
+  }
+  EXPECT_TRUE(server.StatReports().empty());
+  CommandManager().Unbind();
+  engine::SyncLog().Close();
+}
+
+}  // namespace
