@@ -164,6 +164,7 @@ SyncCmdMgr::~SyncCmdMgr() { Unbind(); }
 
 bool SyncCmdMgr::Bind(const std::wstring& folder) {
   const std::wstring path = folder + L"/VexaNetUL.so";
+  libraryPath_ = path;
   const bool ok = a_.Load(path) && b_.Load(path);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", ok ? 1 : 0);
   stat.Load(path);

@@ -84,6 +84,8 @@ class SyncCmdMgr {
   void Unbind();
   IHttpLibrary* LibraryA() const { return a_.Library(); }
   IHttpLibrary* LibraryB() const { return b_.Library(); }
+  // The library file Bind loaded (empty before, or with attached objects).
+  const std::wstring& LibraryPath() const { return libraryPath_; }
 
   uint32_t NextSequence() { return ++sequence_; }
   // True when a request of this kind was sent less than `ms` ago (and then sends nothing);
@@ -138,6 +140,7 @@ class SyncCmdMgr {
   uint32_t Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll);
 
   cloudreq::CVexaNetULLoader a_, b_;
+  std::wstring libraryPath_;
   std::atomic<uint32_t> sequence_{0};
   std::mutex lock_;
   std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;

@@ -174,6 +174,7 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
 
 void CLocalStoreMgr::OnTimerStep() {
   timerSteps_.fetch_add(1);
+  routeSelector_->Step();
   if (stepHook_) stepHook_();
   if (state_.load() == kStateStop) return;
   PollVersionTimers();

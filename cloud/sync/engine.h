@@ -29,6 +29,7 @@
 #include "sync/sync_event.h"
 #include "sync/callback.h"
 #include "sync/cmd_mgr.h"
+#include "request/api_host_select.h"
 #include "request/connectivity_test.h"
 #include "request/usage_stats.h"
 #include "win/message.h"
@@ -208,6 +209,11 @@ class CLocalStoreMgr : public CMyThread {
   const cloudreq::CDirectTest* ConnectivityTest() const { return directTest_.get(); }
   int DnsCross() const { return dnsCross_.load(); }
   SyncStatCollector& StatCollector() { return statCollector_; }
+  // The API route test: chosen (or started) on a configuration reply, ended by the timer.
+  void ChooseApiRoute(const ServiceConfigRecord& config);
+  cloudreq::ApiHostSelector& RouteSelector() { return *routeSelector_; }
+  // Index of the last route choice: 0 direct, 1 proxy.
+  int ApiIndex() const { return apiIndex_.load(); }
 
   // For tests: called at the start of every timer step (on the engine thread).
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
@@ -292,6 +298,9 @@ class CLocalStoreMgr : public CMyThread {
   static void AddCommonStatFields(engine::CSignRequest& report);
   SyncStatCollector statCollector_{CommandManager().stat};
   std::unique_ptr<cloudreq::CDirectTest> directTest_;
+  std::unique_ptr<cloudreq::IUserValues> userValues_;
+  std::unique_ptr<cloudreq::ApiHostSelector> routeSelector_;
+  std::atomic<int> apiIndex_{0};
   std::atomic<int> dnsCross_{0};
 };
 

@@ -22,9 +22,58 @@ std::string SystemVersionText() {
   return std::to_string(major) + "." + std::to_string(minor);
 }
 
+namespace {
+
+// The route test remembers its choice in the current user's [user] values.
+class SyncUserValues final : public cloudreq::IUserValues {
+ public:
+  int GetInt(const std::wstring& key, int def) override { return Settings().GetUserInt(key, def); }
+  int64_t GetInt64(const std::wstring& key) override { return Settings().GetUserInt64(key); }
+  std::wstring GetText(const std::wstring& key) override { return Settings().GetUserString(key, L""); }
+  void SetInt(const std::wstring& key, int value) override { Settings().SetUserInt(key, value); }
+  void SetInt64(const std::wstring& key, int64_t value) override { Settings().SetUserInt64(key, value); }
+  void SetText(const std::wstring& key, const std::wstring& value) override { Settings().SetUserString(key, value); }
+};
+
+cloudreq::ApiRoutes RoutesOf(const ServiceConfigRecord& config) {
+  cloudreq::ApiRoutes routes;
+  routes.apiHost = config.api.host;
+  routes.directAddr = config.api.first.a;
+  routes.directName = config.api.first.b;
+  routes.proxyAddr = config.api.second.a;
+  routes.proxyName = config.api.second.b;
+  routes.directUrl = config.api.testUrl1;
+  routes.proxyUrl = config.api.testUrl2;
+  routes.cip = config.cip;
+  routes.limit = config.limit;
+  routes.diff = config.diff;
+  routes.exptime = config.exptime;
+  return routes;
+}
+
+}  // namespace
+
 void CLocalStoreMgr::InitStatistics() {
   statCollector_.SetEncoding(engine::ValueEncoding::kKeepSlash);
   statCollector_.SetCommonFields([](engine::CSignRequest& report) { AddCommonStatFields(report); });
+  userValues_ = std::make_unique<SyncUserValues>();
+  cloudreq::ApiHostSelectorHooks hooks;
+  hooks.apply = [this](const cloudreq::ApiChoice& choice, bool indexToo) {
+    if (indexToo) apiIndex_.store(choice.index);
+    // The chosen route's name travels as "feedback" with the transfer-address commands.
+    CommandManager().UpdateSession([&choice](SenderSession& session) { session.feedback = choice.name; });
+  };
+  hooks.report = [this](const cloudreq::ProxyTestStat& stat) { statCollector_.SendProxyTest(stat); };
+  // A forced route sets only the name here.
+  routeSelector_ = std::make_unique<cloudreq::ApiHostSelector>(*userValues_, std::move(hooks),
+                                                               cloudreq::ApiHostSelectorOptions{.forcedSetsIndex = false});
+}
+
+void CLocalStoreMgr::ChooseApiRoute(const ServiceConfigRecord& config) {
+  const cloudreq::ApiRoutes routes = RoutesOf(config);
+  const CSyncSettings& settings = Settings();
+  routeSelector_->SetUserAgent(settings.ModeAnsi() + "/" + settings.version);
+  if (routeSelector_->ChooseApiHost(routes)) routeSelector_->StartApiSpeedTest(routes, CommandManager().LibraryPath());
 }
 
 void CLocalStoreMgr::AddCommonStatFields(engine::CSignRequest& report) {

@@ -130,6 +130,7 @@ void CLocalStoreMgr::OnConfig(SyncCommand& command, bool query) {
   Settings().SetServiceHost(L"q", config->q.host);
   Settings().SetServiceHost(L"p", config->p.host);
   CommandManager().UpdateSession([config](SenderSession& session) { session.config = *config; });
+  ChooseApiRoute(*config);
   if (config->p.host.empty()) usePush_ = false;
   RequestLogin();
 }

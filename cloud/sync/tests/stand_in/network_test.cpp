@@ -222,3 +222,65 @@ TEST(SyncWithoutProxy, NoTestIsSentAndAConfiguredResolverChoiceWins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyncRouteTest, PicksTheFasterOfTwoAddressesReportsItAndReusesTheStoredChoice) {
+  cs::CloudServer slow, fast;
+  ASSERT_TRUE(slow.running());
+  ASSERT_TRUE(fast.running());
+  // The direct route's test download is held back two seconds: 256 KiB in over 2 s is below
+  // the 170 bytes/ms under which the proxy route is worth taking.
+  ASSERT_TRUE(slow.SetFault({.method = "speedtest", .delayMs = 2000}));
+  skysync::testing::TempTree tree;
+  skysync::testing::UseStandInAccount(slow, tree, "10007", "stat=" + slow.hostPort() + "\n");
+  engine::SyncLog().Close();
+  engine::SyncLog().Open(tree.Path("sync.log"), 0, false, false, false);
+  ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+
+  ServiceConfigRecord config;
+  const std::wstring a = win::Utf8ToWide(slow.hostPort()), b = win::Utf8ToWide(fast.hostPort());
+  config.api.host = a;
+  config.api.first = {a, L"dx", L"d"};
+  config.api.second = {b, L"px", L"p"};
+  config.api.testUrl1 = L"http://" + a + L"/speedtest.dat";
+  config.api.testUrl2 = L"HTTP://" + b + L"/SpeedTest.dat";
+  config.cip = L"127.0.0.1";
+  {
+    CLocalStoreMgr engine;
+    engine.ChooseApiRoute(config);
+    ASSERT_TRUE(engine.RouteSelector().Started());
+    ASSERT_TRUE(WaitFor([&] {
+      engine.RouteSelector().Step();
+      return engine.RouteSelector().Finished();
+    }));
+    EXPECT_EQ(engine.ApiIndex(), 1);
+    EXPECT_EQ(CommandManager().Session().feedback, L"px");
+    EXPECT_NE(tree.Read("sync.log").find("[ApiSpeedTest] Finish: proxy[1] name[px]"), std::string::npos)
+        << tree.Read("sync.log");
+    EXPECT_EQ(Settings().GetUserString(L"apiname", L""), L"px");
+    ASSERT_TRUE(WaitFor([&] { return !slow.StatReports().empty(); }));
+    const std::string report = slow.StatReports().at(0);
+    EXPECT_EQ(report.rfind("type=proxy&name=px&proxy=1&time=", 0), 0u) << report;
+    EXPECT_NE(report.find("&dsize=262144&psize=262144&"), std::string::npos) << report;
+    EXPECT_NE(report.find("&old=0&pver=3&"), std::string::npos) << report;
+    // One measurement per engine: a later configuration leaves the choice alone.
+    engine.ChooseApiRoute(config);
+    EXPECT_EQ(slow.StatReports().size(), 1u);
+  }
+  // The next engine finds the stored choice for the same client address and measures nothing.
+  CommandManager().UpdateSession([](SenderSession& session) { session.feedback.clear(); });
+  {
+    CLocalStoreMgr engine;
+    engine.ChooseApiRoute(config);
+    EXPECT_FALSE(engine.RouteSelector().Started());
+    EXPECT_EQ(CommandManager().Session().feedback, L"px");
+    ASSERT_TRUE(WaitFor([&] { return slow.StatReports().size() == 2; }));
+    EXPECT_NE(slow.StatReports().at(1).find("&name=px&proxy=1&time=0&"), std::string::npos) << slow.StatReports().at(1);
+    EXPECT_NE(slow.StatReports().at(1).find("&old=1&"), std::string::npos) << slow.StatReports().at(1);
+  }
+  CommandManager().Unbind();
+  engine::SyncLog().Close();
+}
+
+}  // namespace
