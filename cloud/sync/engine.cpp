@@ -45,6 +45,8 @@ int CLocalStoreMgr::Start() {
   link.stopEvent = stopEvent_.Handle();
   link.selectDoneEvent = selectDoneEvent_;
   link.publicState = [this] { return GetPublicEngineState(); };
+  // Made before the thread starts, so that other threads may look at it once it runs.
+  MakeConnectivityTest();
   const int started = CMyThread::Start();
   link.threadId.store(ThreadId());
   return started;

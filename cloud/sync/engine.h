@@ -295,6 +295,7 @@ class CLocalStoreMgr : public CMyThread {
   std::atomic<uint32_t> timerSteps_{0};
 
   void InitStatistics();
+  void MakeConnectivityTest();
   static void AddCommonStatFields(engine::CSignRequest& report);
   SyncStatCollector statCollector_{CommandManager().stat};
   std::unique_ptr<cloudreq::CDirectTest> directTest_;

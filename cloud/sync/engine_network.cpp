@@ -88,7 +88,8 @@ void CLocalStoreMgr::AddCommonStatFields(engine::CSignRequest& report) {
   report.AddParamUInt("rtick", GetTickCount());
 }
 
-void CLocalStoreMgr::RunConnectivityTest() {
+void CLocalStoreMgr::MakeConnectivityTest() {
+  if (directTest_) return;
   cloudreq::ConnectivityTestHost host;
   host.hasProxy = [] { return DetectProxy(); };
   host.setDirectNoProxy = [](int value) { CommandManager().SetDirectNoProxy(value); };
@@ -100,6 +101,10 @@ void CLocalStoreMgr::RunConnectivityTest() {
   options.useDns = Settings().Tuning().useDns;
   options.proxyFailedLine = L"[resp] ProxyTest failed Use Direct. HttpCode=%d, err_type=%d\r\n";
   directTest_ = std::make_unique<cloudreq::CDirectTest>(std::move(host), options);
+}
+
+void CLocalStoreMgr::RunConnectivityTest() {
+  MakeConnectivityTest();
   directTest_->Run(dnsCross_);
   // The sender orders a group's addresses by it.
   const bool cross = dnsCross_.load() != 0;

@@ -116,7 +116,7 @@ TEST(SyncWithoutProxy, NoTestIsSentAndAConfiguredResolverChoiceWins) {
   {
     CLocalStoreMgr engine;
     ASSERT_EQ(engine.Start(), 1);
-    ASSERT_TRUE(WaitFor([&] { return engine.ConnectivityTest() != nullptr; }));
+    ASSERT_NE(engine.ConnectivityTest(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return tree.Read("sync.log").find("Dns Cross: 1\r\n") != std::string::npos; }))
         << tree.Read("sync.log");
     EXPECT_EQ(engine.ConnectivityTest()->ProxyPresent(), 0);
