@@ -305,7 +305,4 @@ class CLocalStoreMgr : public CMyThread {
   std::atomic<int> dnsCross_{0};
 };
 
-// "major.minor" of the running system, for the statistics and the client information.
-std::string SystemVersionText();
-
 }  // namespace skysync

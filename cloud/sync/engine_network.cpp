@@ -1,11 +1,8 @@
 // The engine's network tests and usage statistics: the connectivity test that runs once when
 // the engine thread starts, the routing of its replies, and the common fields every
 // statistics report ends with.
-#include <sys/utsname.h>
-
-#include <cstdio>
-
 #include "engine/sync_log.h"
+#include "engine/system_version.h"
 #include "sync/engine.h"
 #include "sync/settings.h"
 #include "sync/system.h"
@@ -13,14 +10,6 @@
 #include "win/time.h"
 
 namespace skysync {
-
-std::string SystemVersionText() {
-  struct utsname name {};
-  if (uname(&name) != 0) return std::string();
-  int major = 0, minor = 0;
-  if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return std::string();
-  return std::to_string(major) + "." + std::to_string(minor);
-}
 
 namespace {
 
@@ -80,7 +69,7 @@ void CLocalStoreMgr::AddCommonStatFields(engine::CSignRequest& report) {
   const CSyncSettings& settings = Settings();
   report.AddParam("pver", "3");
   report.AddParam("devtype", settings.ModeAnsi().c_str());
-  report.AddParam("vos", SystemVersionText().c_str());
+  report.AddParam("vos", engine::SystemVersionText().c_str());
   report.AddParam("v", settings.version.c_str());
   report.AddParamW(L"qid", settings.UserId());
   report.AddParamW(L"api", TextBeforeFirstDot(settings.Defaults().apiHost));
