@@ -4,10 +4,12 @@
 
 #include "engine/sync_log.h"
 #include "request/api_url.h"
+#include "request/connectivity_test.h"
 #include "request/error_types.h"
 #include "request/reply_log.h"
 #include "sync/catalogue.h"
 #include "sync/settings.h"
+#include "sync/sign_params.h"
 #include "sync/sync_api.h"
 #include "sync/system.h"
 #include "sync/util.h"
@@ -162,6 +164,7 @@ SyncCmdMgr::~SyncCmdMgr() { Unbind(); }
 
 bool SyncCmdMgr::Bind(const std::wstring& folder) {
   const std::wstring path = folder + L"/VexaNetUL.so";
+  libraryPath_ = path;
   const bool ok = a_.Load(path) && b_.Load(path);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", ok ? 1 : 0);
   stat.Load(path);
@@ -209,15 +212,55 @@ uint32_t SyncCmdMgr::Start(RequestPlan plan, IHttpLibrary* library, uint32_t seq
   for (const auto& [name, value] : p.options) task->SetOption(name.c_str(), value.c_str());
   if (p.bodyMode == kBodyForm) task->AddFormFieldA(p.formField.c_str(), p.body.c_str());
   if (p.bodyMode == kBodyFile) task->AddFileData("file", p.body.data(), p.body.size(), "file.dat", "");
-  SyncCommand* started = command.get();
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    Sweep();
-    if (poll) poll_ = std::move(command);
-    else commands_[sequence] = std::move(command);
-  }
+  SyncCommand* started = Hold(std::move(command), poll);
   started->task_->StartA(p.bodyMode, p.url.c_str());
   return sequence;
+}
+
+SyncCommand* SyncCmdMgr::Hold(std::unique_ptr<SyncCommand> command, bool poll) {
+  SyncCommand* held = command.get();
+  std::lock_guard<std::mutex> hold(lock_);
+  Sweep();
+  if (poll) poll_ = std::move(command);
+  else commands_[held->sequence_] = std::move(command);
+  return held;
+}
+
+uint32_t SyncCmdMgr::SendTest(int32_t command, DWORD engineThread, uint32_t rtick) {
+  IHttpLibrary* library = b_.Library();
+  IHttpTask* task = library ? library->CreateTask() : nullptr;
+  if (!task) return 0;
+  const CSyncSettings& settings = Settings();
+  RequestPlan plan;
+  plan.command = command;
+  plan.hostClass = kHostLogin;
+  plan.method = CommandName(command);
+  plan.host = settings.Defaults().loginHost;
+  const uint32_t sequence = NextSequence();
+  auto owned = std::make_unique<SyncCommand>(*this, std::move(plan), sequence, engineThread);
+  owned->task_ = task;
+  task->SetCallback(owned.get());
+  SyncCommand* held = Hold(std::move(owned), false);
+  cloudreq::TestRequest request;
+  request.method = held->plan_.method;
+  request.host = held->plan_.host;
+  request.rtick = rtick;
+  request.encoding = engine::ValueEncoding::kKeepSlash;
+  request.sign = [](const engine::CSignRequest& list) { return SignWithSalt(list); };
+  const SenderSession session = Session();
+  request.buildUrl = [&session](const std::wstring& host, const std::wstring& query) {
+    return BuildApiUrl(session, host, query, false, 0);
+  };
+  if (cloudreq::StartTestRequest(task, {settings.ModeAnsi(), settings.version, settings.deviceId, settings.productId},
+                                 request))
+    return sequence;
+  // Never started: no event will come for it.
+  Take(sequence);
+  return 0;
+}
+
+void SyncCmdMgr::SetDirectNoProxy(int value) {
+  if (IHttpLibrary* library = b_.Library()) library->SetIntOption("direct_noproxy", value);
 }
 
 uint32_t SyncCmdMgr::SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick) {

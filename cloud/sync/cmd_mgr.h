@@ -83,6 +83,9 @@ class SyncCmdMgr {
   void Attach(IHttpLibrary* a, IHttpLibrary* b);
   void Unbind();
   IHttpLibrary* LibraryA() const { return a_.Library(); }
+  IHttpLibrary* LibraryB() const { return b_.Library(); }
+  // The library file Bind loaded (empty before, or with attached objects).
+  const std::wstring& LibraryPath() const { return libraryPath_; }
 
   uint32_t NextSequence() { return ++sequence_; }
   // True when a request of this kind was sent less than `ms` ago (and then sends nothing);
@@ -94,6 +97,11 @@ class SyncCmdMgr {
   std::unique_ptr<SyncCommand> Take(uint32_t sequence);
   // The https test runs once in the manager's life: later calls send nothing and give 0.
   uint32_t SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick);
+  // A network test request (the connectivity test's 77 and 78) on library B to the login
+  // host: no login values, no cookie, no retry. The sequence, or 0 when nothing was sent.
+  uint32_t SendTest(int32_t command, DWORD engineThread, uint32_t rtick);
+  // "direct_noproxy" of library B: the tasks it makes afterwards bypass the system proxy.
+  void SetDirectNoProxy(int value);
   // Sends the command again with its saved parameters and sequence number; false (nothing
   // sent) when the library said it must not be resent.
   bool Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick);
@@ -126,10 +134,13 @@ class SyncCmdMgr {
 
  private:
   void Sweep();
+  // Takes a command whose task is set up as one in flight (the poll's place, or by sequence).
+  SyncCommand* Hold(std::unique_ptr<SyncCommand> command, bool poll);
   // Starts a composed plan on a library object; the sequence, or 0 when no task was made.
   uint32_t Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll);
 
   cloudreq::CVexaNetULLoader a_, b_;
+  std::wstring libraryPath_;
   std::atomic<uint32_t> sequence_{0};
   std::mutex lock_;
   std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;

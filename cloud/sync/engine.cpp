@@ -25,6 +25,7 @@ bool Elapsed(uint32_t now, uint32_t start, uint32_t interval) {
 CLocalStoreMgr::CLocalStoreMgr() {
   journal_.SetOptions(engine::JournalOptions{.onJournalError = OnJournalError});
   selectDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  InitStatistics();
 }
 
 CLocalStoreMgr::~CLocalStoreMgr() {
@@ -44,6 +45,8 @@ int CLocalStoreMgr::Start() {
   link.stopEvent = stopEvent_.Handle();
   link.selectDoneEvent = selectDoneEvent_;
   link.publicState = [this] { return GetPublicEngineState(); };
+  // Made before the thread starts, so that other threads may look at it once it runs.
+  MakeConnectivityTest();
   const int started = CMyThread::Start();
   link.threadId.store(ThreadId());
   return started;
@@ -71,6 +74,7 @@ int CLocalStoreMgr::Stop() {
 int CLocalStoreMgr::Run() {
   engine::NameCurrentThread("sync");
   ResetSession();
+  RunConnectivityTest();
   timerDue_ = GetTickCount64() + kEngineTimerMs;
   timerRunning_ = true;
   MSG message{};
@@ -172,6 +176,7 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
 
 void CLocalStoreMgr::OnTimerStep() {
   timerSteps_.fetch_add(1);
+  routeSelector_->Step();
   if (stepHook_) stepHook_();
   if (state_.load() == kStateStop) return;
   PollVersionTimers();

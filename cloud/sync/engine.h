@@ -29,6 +29,9 @@
 #include "sync/sync_event.h"
 #include "sync/callback.h"
 #include "sync/cmd_mgr.h"
+#include "request/api_host_select.h"
+#include "request/connectivity_test.h"
+#include "request/usage_stats.h"
 #include "win/message.h"
 
 namespace skysync {
@@ -197,6 +200,21 @@ class CLocalStoreMgr : public CMyThread {
   // Where the journal lies once the user details arrived.
   void SetJournalPath(std::wstring path) { journalPath_ = std::move(path); }
 
+  // ---- network tests and statistics ----
+  // The connectivity test, once per engine thread before its message loop.
+  void RunConnectivityTest();
+  // Replies of the network tests (77, 78); false for any other command.
+  bool OnNetworkTestReply(const SyncCommand& command);
+  // None before the engine thread ran the test.
+  const cloudreq::CDirectTest* ConnectivityTest() const { return directTest_.get(); }
+  int DnsCross() const { return dnsCross_.load(); }
+  SyncStatCollector& StatCollector() { return statCollector_; }
+  // The API route test: chosen (or started) on a configuration reply, ended by the timer.
+  void ChooseApiRoute(const ServiceConfigRecord& config);
+  cloudreq::ApiHostSelector& RouteSelector() { return *routeSelector_; }
+  // Index of the last route choice: 0 direct, 1 proxy.
+  int ApiIndex() const { return apiIndex_.load(); }
+
   // For tests: called at the start of every timer step (on the engine thread).
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
   uint32_t TimerSteps() const { return timerSteps_.load(); }
@@ -275,6 +293,16 @@ class CLocalStoreMgr : public CMyThread {
   bool idleCommitStarted_ = false, busyCommitStarted_ = false;
   std::function<void()> stepHook_;
   std::atomic<uint32_t> timerSteps_{0};
+
+  void InitStatistics();
+  void MakeConnectivityTest();
+  static void AddCommonStatFields(engine::CSignRequest& report);
+  SyncStatCollector statCollector_{CommandManager().stat};
+  std::unique_ptr<cloudreq::CDirectTest> directTest_;
+  std::unique_ptr<cloudreq::IUserValues> userValues_;
+  std::unique_ptr<cloudreq::ApiHostSelector> routeSelector_;
+  std::atomic<int> apiIndex_{0};
+  std::atomic<int> dnsCross_{0};
 };
 
 }  // namespace skysync

@@ -44,6 +44,7 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
   manager.HandleResult(*command);
   const int32_t type = command->plan().command;
   if (type == kCmdClientTask) return;
+  if (OnNetworkTestReply(*command)) return;
   if (command->errorCode == kCodeProtectServer && !IsTransferCommand(type)) {
     ProtectServerWait();
     if (manager.Resend(*command, ThreadId(), RequestTick())) {
@@ -129,6 +130,7 @@ void CLocalStoreMgr::OnConfig(SyncCommand& command, bool query) {
   Settings().SetServiceHost(L"q", config->q.host);
   Settings().SetServiceHost(L"p", config->p.host);
   CommandManager().UpdateSession([config](SenderSession& session) { session.config = *config; });
+  ChooseApiRoute(*config);
   if (config->p.host.empty()) usePush_ = false;
   RequestLogin();
 }

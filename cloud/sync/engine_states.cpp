@@ -41,6 +41,8 @@ int32_t CLocalStoreMgr::GetPublicEngineState() const {
 int CLocalStoreMgr::SetEngineState(int32_t next) {
   const int32_t current = state_.load();
   previousState_.store(current);
+  // Every assignment: a pass's speed report, a pending conflict report, errors let through again.
+  statCollector_.OnEngineState(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
   if (next == current) return 0;
   engine::WriteSyncLog(0, L"status %d(%s) -> %d(%s)\r\n", current, EngineStateName(current), next,
                        EngineStateName(next));

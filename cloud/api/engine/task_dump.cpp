@@ -2,7 +2,6 @@
 #include "engine/task_dump.h"
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "engine/local_store_mgr.h"
 #include "engine/sync_log.h"
+#include "engine/system_version.h"
 #include "public/machine_id.h"
 #include "win/text.h"
 #include "win/time.h"
@@ -98,14 +98,7 @@ std::string FormatEnvironmentLine(const EnvironmentFields& f) {
 
 namespace skyapi {
 
-// "major.minor" of the running kernel.
-std::string SystemVersion() {
-  struct utsname name {};
-  if (uname(&name) != 0) return std::string();
-  int major = 0, minor = 0;
-  if (std::sscanf(name.release, "%d.%d", &major, &minor) != 2) return std::string();
-  return std::to_string(major) + "." + std::to_string(minor);
-}
+std::string SystemVersion() { return engine::SystemVersionText(); }
 
 void CLocalStoreMgr::LogEnvironment() {
   if (env_.devId.empty()) {

@@ -2,23 +2,12 @@
 // library loaded as a signed module: the proxy/direct test behind a proxy that refuses
 // everything, the API route test between two stand-in addresses of different speed, and
 // the statistics beacons, which arrive only with the user's consent.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "cloud_server_fixture.h"
+#include "network_helpers.h"
 #include "engine/local_store_mgr.h"
 #include "request/reply_records.h"
 #include "test_support.h"
@@ -28,106 +17,17 @@ using namespace skyapi;
 using skyapi::testing::LogCapture;
 using skyapi::testing::StopOnExit;
 namespace cs = cloudservice::testing;
+using cs::OneGet;
+using cs::RefusingProxy;
+using cs::WaitFor;
 
 namespace {
-
-// A proxy on a free loopback port that answers every request with 407 and closes.
-class RefusingProxy {
- public:
-  RefusingProxy() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~RefusingProxy() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) close(fd_);
-  }
-  int port() const { return port_; }
-  int refused() const { return refused_; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) continue;
-      std::string head;
-      char buffer[1024];
-      for (int i = 0; i < 100 && head.find("\r\n\r\n") == std::string::npos; ++i) {
-        pollfd q{c, POLLIN, 0};
-        if (poll(&q, 1, 50) <= 0) continue;
-        const ssize_t got = read(c, buffer, sizeof buffer);
-        if (got <= 0) break;
-        head.append(buffer, static_cast<size_t>(got));
-      }
-      const char reply[] = "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-      if (write(c, reply, sizeof reply - 1) > 0) ++refused_;
-      close(c);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> refused_{0};
-  std::thread thread_;
-};
-
-bool WaitFor(const std::function<bool()>& done, int seconds = 30) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 size_t CountReports(cs::CloudServer& server, const std::string& part) {
   size_t n = 0;
   for (const std::string& r : server.StatReports()) n += r.find(part) != std::string::npos;
   return n;
 }
-
-// Waits for the final event of one plain GET and keeps its HTTP status.
-class OneGet : public IHttpTaskCallback {
- public:
-  void OnHttpTaskEvent(IHttpTask* task, const HttpTaskResult* result) override {
-    if (result->state != 2 && result->state != 3) return;
-    std::lock_guard<std::mutex> hold(lock_);
-    status_ = result->httpStatus;
-    done_ = true;
-    task_ = task;
-    changed_.notify_all();
-  }
-  int Run(IHttpLibrary* library, const std::string& url) {
-    IHttpTask* task = library->CreateTask();
-    if (!task) return -1;
-    task->SetCallback(this);
-    task->SetOptionInt("retry", 0);
-    task->StartA(0, url.c_str());
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait_for(hold, std::chrono::seconds(30), [&] { return done_; });
-    hold.unlock();
-    task->Release();
-    return done_ ? status_ : -1;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool done_ = false;
-  int status_ = 0;
-  IHttpTask* task_ = nullptr;
-};
 
 struct ProxyRun {
   bool consent;
