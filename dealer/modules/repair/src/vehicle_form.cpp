@@ -224,6 +224,12 @@ bool TForm_wx_clda_add::Save() {
     accept();
     return true;
   }
+  // The member entry (which does not link this module) takes the new plate into its box.
+  if (auto* plate = OpenerPlateBox(parentWidget()); plate && CallerTag == "HYGL_KHDA_1") {
+    plate->setText(cphm->text());
+    accept();
+    return true;
+  }
   ClearForNext();
   if (AfterSave) AfterSave();
   return true;

@@ -33,6 +33,14 @@ vcl::GridColumn Column(const char* field, const char* title) {
 
 }  // namespace
 
+QLineEdit* OpenerPlateBox(QWidget* opener) {
+  if (!opener) return nullptr;
+  // The opener's own box, not one of a dialog it holds open (the vehicle form has a "khmc").
+  for (QLineEdit* box : opener->findChildren<QLineEdit*>("khmc"))
+    if (box->window() == opener->window()) return box;
+  return nullptr;
+}
+
 void SetVehiclePickHandBack(const QString& callerTag, VehiclePick pick) {
   if (pick) Picks().insert(callerTag, std::move(pick));
   else Picks().remove(callerTag);
@@ -116,7 +124,10 @@ void TForm_clda_search::Search() {
 bool TForm_clda_search::Select() {
   if (!Query_khda.Active() || Query_khda.IsEmpty()) return false;
   Query_khda.MoveTo(std::max(0, GridEh_khda->CurrentSourceRow()));
-  if (const VehiclePick pick = Picks().value(CallerTag)) pick(Query_khda);
+  if (const VehiclePick pick = Picks().value(CallerTag))
+    pick(Query_khda);
+  else if (auto* plate = OpenerPlateBox(parentWidget()))
+    plate->setText(Query_khda.FieldByName("cphm").AsString());
   accept();
   return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
+
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/repair/forms.h"
@@ -85,6 +88,30 @@ TEST_P(VehiclePickerTest, SelectHandsTheRowToItsOpenerAndNewVehiclesAreListed) {
   TForm_clda_search limited;
   limited.FormShow();
   EXPECT_FALSE(limited.Btn_xz->isEnabled());
+}
+
+TEST_P(VehiclePickerTest, AnOpenerWithAPlateBoxAndNoHandBackGetsThePlate) {
+  // As the member entry and the beauty credit window open the picker and the vehicle form.
+  QDialog opener;
+  auto* plate = new QLineEdit(&opener);
+  plate->setObjectName("khmc");
+  {
+    TForm_clda_search f(&opener);
+    f.CallerTag = "HYGL_KHDA_1";
+    f.FormShow();
+    f.cphm->setText("沪");
+    ASSERT_TRUE(f.Select());
+  }
+  EXPECT_EQ(plate->text(), "沪B99999");
+
+  TForm_wx_clda_add v(&opener);  // its own "khmc" box is not the opener's
+  v.CallerTag = "HYGL_KHDA_1";
+  v.FormShow();
+  v.cphm->setText("粤C2");
+  v.khmc->setText("李四");
+  ASSERT_TRUE(v.Save());
+  EXPECT_EQ(plate->text(), "粤C2");
+  EXPECT_EQ(OpenerPlateBox(nullptr), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VehiclePickerTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

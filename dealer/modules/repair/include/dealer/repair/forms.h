@@ -117,6 +117,12 @@ class TForm_clda_search : public vcl::Form {
 using VehiclePick = std::function<void(const vcl::Query& chosen)>;
 void SetVehiclePickHandBack(const QString& callerTag, VehiclePick pick);
 
+// The plate box of an opener (a line edit named "khmc" in the opener's own window, as the
+// member entry and the beauty credit window have): an opener of the picker without a
+// hand-back of its own gets the chosen plate written there, the member entry also the plate
+// of a vehicle saved from it. nullptr when `opener` has none.
+QLineEdit* OpenerPlateBox(QWidget* opener);
+
 // What a form that opens the vehicle form does with a saved vehicle, by CallerTag. The
 // form closes after a hand-back.
 using VehicleHandBack = std::function<void(const TForm_wx_clda_add&)>;
