@@ -219,10 +219,12 @@ class CLocalStoreMgr : public CMyThread {
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
   uint32_t TimerSteps() const { return timerSteps_.load(); }
 
+  // Frees the heap record of a message that is not handled (also for a test thread that
+  // stands in for the engine thread and ends with messages left).
+  static void FreeRecord(const MSG& message);
+
  private:
   void PostTimerIfDue();
-  // Frees the heap record of a message that is not handled.
-  static void FreeRecord(const MSG& message);
 
   std::atomic<int32_t> state_{kStateWaitLogin};
   std::atomic<int32_t> previousState_{kStateWaitLogin};

@@ -132,6 +132,9 @@ class EngineOnTestThread : public ::testing::Test {
   void TearDown() override {
     CommandManager().Unbind();
     Engine().threadId = 0;
+    // Replies that arrived after the last pump are not handled, but their records are freed.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) CLocalStoreMgr::FreeRecord(msg);
     engine::SyncLog().Close();
   }
   std::wstring Log() const { return win::Utf8ToWide(tree_.Read("sync.log")); }
