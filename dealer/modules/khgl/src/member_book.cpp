@@ -8,6 +8,7 @@
 
 #include "dealer/data_module.h"
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/support.h"
 #include "dealer/rights.h"
 #include "vcl/dialect.h"
 
@@ -56,17 +57,7 @@ MemberBookForm::MemberBookForm(QWidget* parent)
   setObjectName("Form_khgl_khda_book");
   setWindowTitle("会员档案本");
   auto* lay = new QVBoxLayout(this);
-  auto* head = new QHBoxLayout;
-  L_cardcode = new QLabel(this);
-  L_cardcode->setObjectName("L_cardcode");
-  L_khmc = new QLabel(this);
-  L_khmc->setObjectName("L_khmc");
-  head->addWidget(new QLabel("会员卡号:", this));
-  head->addWidget(L_cardcode);
-  head->addWidget(new QLabel("车牌号码:", this));
-  head->addWidget(L_khmc);
-  head->addStretch();
-  lay->addLayout(head);
+  AddMemberHead(this, lay, L_cardcode, L_khmc);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   lay->addWidget(PageControl1);

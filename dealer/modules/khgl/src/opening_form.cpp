@@ -11,6 +11,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/support.h"
 #include "vcl/dialect.h"
 #include "vcl/dialogs.h"
 
@@ -47,17 +48,7 @@ OpeningEntriesForm::OpeningEntriesForm(QWidget* parent)
   setObjectName("Form_khgl_khda_fw_qclr_add");
   setWindowTitle("会员档案本[期初录入]");
   auto* lay = new QVBoxLayout(this);
-  auto* head = new QHBoxLayout;
-  L_cardcode = new QLabel(this);
-  L_cardcode->setObjectName("L_cardcode");
-  L_khmc = new QLabel(this);
-  L_khmc->setObjectName("L_khmc");
-  head->addWidget(new QLabel("会员卡号:", this));
-  head->addWidget(L_cardcode);
-  head->addWidget(new QLabel("车牌号码:", this));
-  head->addWidget(L_khmc);
-  head->addStretch();
-  lay->addLayout(head);
+  AddMemberHead(this, lay, L_cardcode, L_khmc);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
   lay->addWidget(PageControl1);

@@ -219,4 +219,18 @@ bool SearchBoxKey(QWidget* receiver, QKeyEvent* e, QWidget* box, QWidget* grid, 
   return false;
 }
 
+void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc) {
+  auto* head = new QHBoxLayout;
+  cardcode = new QLabel(form);
+  cardcode->setObjectName("L_cardcode");
+  khmc = new QLabel(form);
+  khmc->setObjectName("L_khmc");
+  head->addWidget(new QLabel("会员卡号:", form));
+  head->addWidget(cardcode);
+  head->addWidget(new QLabel("车牌号码:", form));
+  head->addWidget(khmc);
+  head->addStretch();
+  lay->addLayout(head);
+}
+
 }  // namespace dealer::khgl

@@ -18,6 +18,7 @@
 
 class QBoxLayout;
 class QGridLayout;
+class QLabel;
 class QPushButton;
 
 namespace vcl {
@@ -53,6 +54,10 @@ struct MatchMode {
   QRadioButton *fuzzy, *exact;
 };
 MatchMode MakeMatchMode(QWidget* parent);
+
+// The head line of a member's windows: "会员卡号:" and "车牌号码:" with the labels that show
+// them (L_cardcode, L_khmc), added to `lay`.
+void AddMemberHead(QWidget* form, QBoxLayout* lay, QLabel*& cardcode, QLabel*& khmc);
 
 // Adds "<column> between / = / <=" to `where` for a date range: both ticked: between,
 // inclusive; only the first: that day; only the second: up to that day.
