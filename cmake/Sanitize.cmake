@@ -19,8 +19,14 @@ if(SUITE_SANITIZE STREQUAL "address")
   # (OpenSSL, Qt), so a leak inside them still shows which of our calls made it; it about
   # doubles the time of the run. UBSan stops the test at the first finding, so a finding
   # fails its test.
+  # intercept_tls_get_addr=0: this libasan guesses the bounds of a loaded module's dynamic
+  # thread-locals from a header of old glibc versions; whenever the block glibc allocated
+  # happens to sit 16 bytes into a page, it reads a bogus range from the block's neighbour
+  # and the leak check at exit crashes (LeakSanitizer's "Tracer caught signal 11"). Those
+  # blocks need no scanning: the thread-locals that own memory are destroyed before the
+  # check (the main thread's in exit(), the others' when their thread ends).
   set(SUITE_SANITIZE_OPTIONS
-    SUITE_ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0"
+    SUITE_ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0"
     SUITE_LSAN_OPTIONS="suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
     SUITE_UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/ubsan.supp")
 elseif(SUITE_SANITIZE STREQUAL "thread")
@@ -36,6 +42,9 @@ endif()
 
 if(SUITE_SANITIZE)
   message(STATUS "Sanitizer build: ${SUITE_SANITIZE}")
+  # A report needs function names, files and lines, which line tables alone give; without
+  # variables and types the instrumented tree is a fraction of the size.
+  add_compile_options(-g1)
 endif()
 
 # The test programs whose cases run threads of their own (engines, workers, servers, locks):
@@ -52,8 +61,30 @@ set(SUITE_THREADED_TEST_PROGRAMS
   cloud_api_front_tests
   cloud_api_front_interface_tests
   cloud_sync_tests
+  cloud_sync_stand_in_tests
   cloudservice_tests
-  maker_netul_tests)
+  maker_netul_tests
+  client_commands_tests
+  client_binding_tests
+  client_photo_tests
+  client_groups_tests
+  client_albums_tests
+  client_safebox_tests
+  client_netdisk_tests
+  client_netdisk_view_tests
+  client_netdisk_skyapi_tests
+  client_picbackup_tests
+  client_backup_tests
+  client_device_thread_tests
+  client_device_tests
+  client_netdisk_reward_channel_tests
+  client_picbackup_ui_tests
+  client_groups_ui_tests
+  client_device_ui_tests
+  client_albums_viewer_tests
+  client_file_list_dnd_tests
+  client_skydesk_update_tests
+  client_device_android_tests)
 
 # A few test programs compile themselves with AddressSanitizer in every build; in a
 # ThreadSanitizer build the two runtimes cannot be linked together, so those programs are

@@ -1,10 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# suite_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
+# suite_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [ONE_AT_A_TIME])
 # One GoogleTest executable; every TEST becomes a CTest case. Tests run headless and
 # find this tree through SUITE_SOURCE_DIR and SUITE_BINARY_DIR.
+# ONE_AT_A_TIME: the program's cases never run side by side (they share a file beside the
+# program, such as the engines' "sync.ini", which each case writes for its own stand-in).
 function(suite_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ONE_AT_A_TIME" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT SUITE_BUILD_TESTS)
     return()
   endif()
@@ -20,12 +22,20 @@ function(suite_add_test)
   if(SUITE_SANITIZE_OPTIONS)
     target_compile_definitions(${T_NAME} PRIVATE ${SUITE_SANITIZE_OPTIONS})
   endif()
-  set(properties TIMEOUT 300)
+  # Sanitizer builds run many times slower; the bursts and stand-in sessions need the room.
+  if(SUITE_SANITIZE)
+    set(properties TIMEOUT 900)
+  else()
+    set(properties TIMEOUT 300)
+  endif()
   if(T_NAME IN_LIST SUITE_THREADED_TEST_PROGRAMS)
     list(APPEND T_LABELS threads)
   endif()
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(T_ONE_AT_A_TIME)
+    list(APPEND properties RESOURCE_LOCK ${T_NAME})
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

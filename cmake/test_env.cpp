@@ -4,7 +4,16 @@
 // the runtimes' default-option hooks, and for the programs it starts through the environment.
 // Options the caller put into the environment win over both; a test program that defines a
 // hook of its own keeps it (these are weak).
+//
+// Each test program also gets a runtime folder of its own (SUITE_RUNTIME_DIR), which the
+// programs it starts inherit: the message bus, instance locks and pipes of test programs that
+// run side by side never meet, so one program's windows (a cloud bar, a running skydesk) are
+// not seen by another. The folder goes when the program ends.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #define SUITE_DEFAULT_OPTIONS(hook, text) \
   extern "C" __attribute__((weak, visibility("default"), used)) const char* hook() { return text; }
@@ -23,6 +32,14 @@ struct TestEnvironment {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SUITE_SOURCE_DIR", SUITE_SOURCE_DIR_PATH, 0);
     setenv("SUITE_BINARY_DIR", SUITE_BINARY_DIR_PATH, 0);
+    const char* runtime = std::getenv("SUITE_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+      std::string dir = (std::filesystem::temp_directory_path() / "suite-test-XXXXXX").string();
+      if (::mkdtemp(dir.data()) != nullptr) {
+        ownRuntime = dir;
+        setenv("SUITE_RUNTIME_DIR", dir.c_str(), 1);
+      }
+    }
 #ifdef SUITE_ASAN_OPTIONS
     setenv("ASAN_OPTIONS", SUITE_ASAN_OPTIONS, 0);
     setenv("LSAN_OPTIONS", SUITE_LSAN_OPTIONS, 0);
@@ -32,5 +49,14 @@ struct TestEnvironment {
     setenv("TSAN_OPTIONS", SUITE_TSAN_OPTIONS, 0);
 #endif
   }
-} const g_testEnvironment;
+  ~TestEnvironment() {
+    // Only the process that made the folder removes it (its children inherit the name).
+    if (!ownRuntime.empty() && ::getpid() == ownerPid) {
+      std::error_code ec;
+      std::filesystem::remove_all(ownRuntime, ec);
+    }
+  }
+  std::string ownRuntime;
+  pid_t ownerPid = ::getpid();
+} g_testEnvironment;
 }  // namespace

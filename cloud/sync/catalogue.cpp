@@ -1,5 +1,7 @@
 #include "sync/catalogue.h"
 
+#include "engine/block_transfer.h"
+
 #include "engine/sync_log.h"
 #include "sync/settings.h"
 #include "sync/sign_params.h"
@@ -158,12 +160,11 @@ SendRequest UploadRequest(const UploadFile& f, const std::vector<BlockInfo>& blo
   SendRequest r = Given(kCmdUploadRequest, host, addresses);
   AddUploadFile(r, f);
   r.params.AddParamW(L"tk", f.uploadToken);
-  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"" + std::to_string(blocks.size()) + "\">";
+  std::vector<engine::BlockPiece> pieces;
+  pieces.reserve(blocks.size());
   for (const BlockInfo& b : blocks)
-    xml += "<block_info bidx=\"" + std::to_string(static_cast<uint32_t>(b.index)) + "\" bsize=\"" +
-           std::to_string(static_cast<uint32_t>(b.size)) + "\" boffset=\"" + std::to_string(static_cast<uint64_t>(b.offset)) +
-           "\" bhash=\"" + win::WideToUtf8(b.hash) + "\"/>";
-  r.body = xml + "</request>";
+    pieces.push_back({static_cast<uint32_t>(b.index), b.hash, static_cast<uint32_t>(b.size), static_cast<uint64_t>(b.offset)});
+  r.body = engine::BlockListDocument(pieces);
   return r;
 }
 

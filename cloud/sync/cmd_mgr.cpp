@@ -4,6 +4,7 @@
 
 #include "engine/sync_log.h"
 #include "request/api_url.h"
+#include "request/command_core.h"
 #include "request/connectivity_test.h"
 #include "request/error_types.h"
 #include "request/reply_log.h"
@@ -19,13 +20,6 @@
 
 namespace skysync {
 namespace {
-
-// Transport codes of a lost connection (WinINet's, as the library reports them).
-bool IsConnectionLoss(int32_t code) {
-  for (int32_t c : {12029, 12030, 12031, 12002, 12152, kHttpErrorNoAttempt})
-    if (code == c) return true;
-  return false;
-}
 
 void PostNotice(DWORD thread, ReplyNotice notice) {
   auto* heap = new ReplyNotice(std::move(notice));
@@ -59,9 +53,7 @@ std::wstring ServerAddress(const HttpTaskResult& r) {
 }  // namespace
 
 std::wstring FormatCommandError(const SyncCommand& c) {
-  std::wstring text = L"err_type(" + std::to_wstring(c.errorType) + L":" + cloudreq::ErrorTypeName(c.errorType) + L")";
-  if (c.errorCode != 0) text += L" err_code(" + std::to_wstring(c.errorCode) + L":" + c.errorMessage + L")";
-  return text;
+  return cloudreq::CommandErrorText(c.errorType, c.errorCode, c.errorMessage);
 }
 
 // ---- command ----
@@ -75,6 +67,8 @@ SyncCommand::~SyncCommand() {
 }
 
 std::string SyncCommand::Header(const char* name) const { return HeaderOf(headers_, name); }
+
+uint32_t SyncCommand::AgeMs() const { return GetTickCount() - createdTick_; }
 
 void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
   if (!record || (record->state != 2 && record->state != 3)) return;  // progress only
@@ -91,17 +85,8 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
     cancelled_ = true;  // the manager sweeps it; nothing reaches the engine
     return;
   }
-  if (result_.httpStatus == 514) result_.state = 3;
-  const bool failed = result_.httpStatus > 302 || result_.state == 3 || result_.transportError != 0;
-  if (failed) {
-    if (result_.transportError == 997) result_.transportError = 12030;
-    if (IsConnectionLoss(result_.transportError)) {
-      int connected = 1;
-      IHttpLibrary* a = manager_.LibraryA();
-      if (!(a && a->GetIntOption("network_connect", &connected) && connected == 0) &&
-          GetTickCount() - createdTick_ < SyncCmdMgr::kYoungErrorMs)
-        result_.transportError = 0;
-    }
+  const uint32_t age = GetTickCount() - createdTick_;
+  if (cloudreq::SettleTransport(result_, age, manager_.LibraryA(), {SyncCmdMgr::kYoungErrorMs, true, false})) {
     ReplyNotice notice;
     notice.method = win::Utf8ToWide(cloudreq::GetMethodFromUrl(url));
     notice.server = ServerAddress(result_);
@@ -118,21 +103,14 @@ void SyncCommand::OnHttpTaskEvent(IHttpTask*, const HttpTaskResult* record) {
       notice.value = result_.httpStatus;
       PostNotice(engineThread_, notice);
     }
-    if (result_.attempts <= 5)
-      engine::WriteSyncLog(0, L"[Network] slow or error(%d s). retry(%d), NetErr(%d), HttpCode(%d), Recv_bytes(%d), ip(%s)\r\n%s\r\n%s",
-                           static_cast<int>((GetTickCount() - createdTick_) / 1000), result_.attempts,
-                           result_.transportError, result_.httpStatus, static_cast<int>(result_.bodyLength),
-                           GetUrlHost(win::Utf8ToWide(url)), win::Utf8ToWide(url),
-                           win::Utf8ToWide(record->diagnostic ? std::string(record->diagnostic) + "\r\n" : ""));
-    manager_.registry.MarkFailed(GetUrlHost(win::Utf8ToWide(url)));
+    cloudreq::NoteFailedExchange(result_, age, url,
+                                 win::Utf8ToWide(record->diagnostic ? std::string(record->diagnostic) + "\r\n" : ""),
+                                 manager_.registry);
     const int32_t cmd = plan_.command;
-    if (!manager_.Session().useHttps && result_.httpStatus >= 401 && result_.httpStatus <= 599 &&
-        (cmd == kCmdGetConfig || cmd == kCmdUploadAddr || cmd == kCmdDownloadInfo)) {
-      // Ask for the https test, and still deliver this command below.
+    // Asks for the https test, and still delivers this command below.
+    if (cloudreq::NeedsHttpsTest(manager_.Session().useHttps, result_,
+                                 cmd == kCmdGetConfig || cmd == kCmdUploadAddr || cmd == kCmdDownloadInfo, plan_.method))
       PostThreadMessageW(engineThread_, SYNCMSG_HTTPS_TEST, 0, 0);
-      engine::WriteSyncLog(0, L"[HttpsTest] Need: HttpCode=%d, ErrCode=%d, cmd=%s", result_.httpStatus,
-                           result_.transportError, plan_.method);
-    }
   }
   if (result_.state == 2) PostNotice(engineThread_, ReplyNotice{});
   PostThreadMessageW(engineThread_, plan_.command == 9 ? SYNCMSG_VERSION_REPLY : SYNCMSG_COMMAND_DONE, 0,
@@ -165,7 +143,7 @@ SyncCmdMgr::~SyncCmdMgr() { Unbind(); }
 bool SyncCmdMgr::Bind(const std::wstring& folder) {
   const std::wstring path = folder + L"/VexaNetUL.so";
   libraryPath_ = path;
-  const bool ok = a_.Load(path) && b_.Load(path);
+  const bool ok = libraries_.Load(path);
   engine::WriteSyncLog(0, L"init VexaNetUL.dll ok:%d\r\n", ok ? 1 : 0);
   stat.Load(path);
   stat.SetHost(Settings().Defaults().statHost);
@@ -173,84 +151,100 @@ bool SyncCmdMgr::Bind(const std::wstring& folder) {
   return ok;
 }
 
-void SyncCmdMgr::Attach(IHttpLibrary* a, IHttpLibrary* b) {
-  a_.Attach(a);
-  b_.Attach(b);
-}
+void SyncCmdMgr::Attach(IHttpLibrary* a, IHttpLibrary* b) { libraries_.Attach(a, b); }
 
 void SyncCmdMgr::Unbind() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    commands_.clear();  // releases the tasks: no event reaches a command after this
-    poll_.reset();
-  }
-  a_.Unload();
-  b_.Unload();
+  commands_.DropAll();  // releases the tasks: no event reaches a command after this
+  DropPoll();
+  libraries_.Unload();
   stat.Unload();
 }
 
 void SyncCmdMgr::Sweep() {
-  for (auto it = commands_.begin(); it != commands_.end();)
-    it = it->second->cancelled_ ? commands_.erase(it) : std::next(it);
+  commands_.DropIf([](const SyncCommand& command) { return command.cancelled_.load(); });
 }
 
 uint32_t SyncCmdMgr::Send(SendRequest request, DWORD engineThread, uint32_t rtick) {
   const bool secondLibrary =
       request.hostClass == kHostWapi || request.hostClass == kHostWeb || request.command == kCmdHttpsTest;
   RequestPlan plan = ComposeSend(std::move(request), Session(), rtick);
-  return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), NextSequence(), engineThread, false);
+  return Start(std::move(plan), libraries_.Pick(secondLibrary), NextSequence(), engineThread, false);
 }
 
 uint32_t SyncCmdMgr::Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll) {
+  if (plan.refused) {
+    engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", plan.method);
+    return 0;
+  }
   IHttpTask* task = library ? library->CreateTask() : nullptr;
   if (!task) return 0;
   auto command = std::make_unique<SyncCommand>(*this, std::move(plan), sequence, engineThread);
   command->task_ = task;
-  const RequestPlan& p = command->plan_;
   task->SetCallback(command.get());
-  for (const auto& [name, value] : p.headers) task->SetHeaderA(name.c_str(), value.c_str());
-  for (const auto& [name, value] : p.options) task->SetOption(name.c_str(), value.c_str());
-  if (p.bodyMode == kBodyForm) task->AddFormFieldA(p.formField.c_str(), p.body.c_str());
-  if (p.bodyMode == kBodyFile) task->AddFileData("file", p.body.data(), p.body.size(), "file.dat", "");
   SyncCommand* started = Hold(std::move(command), poll);
-  started->task_->StartA(p.bodyMode, p.url.c_str());
+  if (!started) return 0;
+  cloudreq::StartPlan(task, started->plan_, cloudreq::OptionStyle::kText);
   return sequence;
 }
 
 SyncCommand* SyncCmdMgr::Hold(std::unique_ptr<SyncCommand> command, bool poll) {
   SyncCommand* held = command.get();
-  std::lock_guard<std::mutex> hold(lock_);
   Sweep();
-  if (poll) poll_ = std::move(command);
-  else commands_[held->sequence_] = std::move(command);
-  return held;
+  if (poll) {
+    std::unique_ptr<SyncCommand> before;
+    std::lock_guard<std::mutex> hold(lock_);
+    before = std::move(poll_);
+    poll_ = std::move(command);
+    return held;
+  }
+  // A number still held is not given twice (only a resend reuses one, once its command
+  // has been taken); the command goes with its task.
+  return commands_.Hold(held->sequence_, command) ? held : nullptr;
 }
 
 uint32_t SyncCmdMgr::SendTest(int32_t command, DWORD engineThread, uint32_t rtick) {
-  IHttpLibrary* library = b_.Library();
+  return StartTest(command, Settings().Defaults().loginHost, engineThread, rtick, false);
+}
+
+uint32_t SyncCmdMgr::SendSpeedTest(const std::wstring& host, DWORD engineThread, uint32_t rtick) {
+  engine::WriteSyncLog(1, L"[req] SpeedTest.css @ %s\r\n", host);
+  return StartTest(kCmdDownSpeedTest, host, engineThread, rtick, true);
+}
+
+uint32_t SyncCmdMgr::StartTest(int32_t command, const std::wstring& host, DWORD engineThread, uint32_t rtick,
+                               bool speedTest) {
+  IHttpLibrary* library = libraries_.B();
   IHttpTask* task = library ? library->CreateTask() : nullptr;
   if (!task) return 0;
   const CSyncSettings& settings = Settings();
   RequestPlan plan;
   plan.command = command;
-  plan.hostClass = kHostLogin;
+  plan.hostClass = speedTest ? kHostGiven : kHostLogin;
   plan.method = CommandName(command);
-  plan.host = settings.Defaults().loginHost;
+  plan.host = host;
   const uint32_t sequence = NextSequence();
   auto owned = std::make_unique<SyncCommand>(*this, std::move(plan), sequence, engineThread);
   owned->task_ = task;
   task->SetCallback(owned.get());
   SyncCommand* held = Hold(std::move(owned), false);
+  if (!held) return 0;
   cloudreq::TestRequest request;
   request.method = held->plan_.method;
   request.host = held->plan_.host;
   request.rtick = rtick;
   request.encoding = engine::ValueEncoding::kKeepSlash;
   request.sign = [](const engine::CSignRequest& list) { return SignWithSalt(list); };
+  request.hostHeaders = !speedTest;
   const SenderSession session = Session();
-  request.buildUrl = [&session](const std::wstring& host, const std::wstring& query) {
-    return BuildApiUrl(session, host, query, false, 0);
-  };
+  if (speedTest) {
+    request.buildUrl = [](const std::wstring& to, const std::wstring& query) {
+      return win::WideToUtf8(L"http://" + to + L"/speedtest.css?" + query);
+    };
+  } else {
+    request.buildUrl = [&session](const std::wstring& to, const std::wstring& query) {
+      return BuildApiUrl(session, to, query, false, 0);
+    };
+  }
   if (cloudreq::StartTestRequest(task, {settings.ModeAnsi(), settings.version, settings.deviceId, settings.productId},
                                  request))
     return sequence;
@@ -260,7 +254,7 @@ uint32_t SyncCmdMgr::SendTest(int32_t command, DWORD engineThread, uint32_t rtic
 }
 
 void SyncCmdMgr::SetDirectNoProxy(int value) {
-  if (IHttpLibrary* library = b_.Library()) library->SetIntOption("direct_noproxy", value);
+  if (IHttpLibrary* library = libraries_.B()) library->SetIntOption("direct_noproxy", value);
 }
 
 uint32_t SyncCmdMgr::SendHttpsTest(const std::string& storedLogin, DWORD engineThread, uint32_t rtick) {
@@ -279,12 +273,12 @@ bool SyncCmdMgr::Resend(SyncCommand& command, DWORD engineThread, uint32_t rtick
   RequestPlan plan = ComposeSend(std::move(again), Session(), rtick);
   const bool secondLibrary = plan.command == kCmdHttpsTest || command.plan_.hostClass == kHostWapi ||
                              command.plan_.hostClass == kHostWeb;
-  return Start(std::move(plan), secondLibrary ? b_.Library() : a_.Library(), command.sequence_, engineThread, false) != 0;
+  return Start(std::move(plan), libraries_.Pick(secondLibrary), command.sequence_, engineThread, false) != 0;
 }
 
 uint32_t SyncCmdMgr::PollVersion(int32_t cloudVersion, DWORD engineThread, uint32_t rtick) {
   DropPoll();
-  return Start(ComposePoll(Session(), cloudVersion, rtick), b_.Library(), NextSequence(), engineThread, true);
+  return Start(ComposePoll(Session(), cloudVersion, rtick), libraries_.B(), NextSequence(), engineThread, true);
 }
 
 SyncCommand* SyncCmdMgr::PendingPoll(uint32_t sequence) {
@@ -302,13 +296,8 @@ void SyncCmdMgr::DropPoll() {
 }
 
 std::unique_ptr<SyncCommand> SyncCmdMgr::Take(uint32_t sequence) {
-  std::lock_guard<std::mutex> hold(lock_);
   Sweep();
-  auto it = commands_.find(sequence);
-  if (it == commands_.end()) return nullptr;
-  std::unique_ptr<SyncCommand> command = std::move(it->second);
-  commands_.erase(it);
-  return command;
+  return commands_.Take(sequence);
 }
 
 void SyncCmdMgr::HandleResult(SyncCommand& c) {
@@ -349,21 +338,11 @@ void SyncCmdMgr::HandleResult(SyncCommand& c) {
     engine::WriteSyncLog(0, L"[Network] HttpDataLen = 0,%s\r\n", tag);
     return;
   }
-  if (r.httpStatus < 303) {
-    c.errorType = kErrNetwork;
-    c.errorCode = r.transportError;
-    return;
-  }
-  c.errorType = r.state == 3 ? kErrServerProtocol : kErrServer;
-  c.errorCode = r.httpStatus;
-  if (r.httpStatus == 514) {
-    c.errorType = kErrLogic;
-    if (const int32_t errnoValue = cloudreq::ParseErrnoHeader(c.Header("errno")); errnoValue != 0) c.errorCode = errnoValue;
-    const std::string message = c.Header("errmsg");
-    const bool utf8 = LowerAscii(win::Utf8ToWide(c.Header("Content-Type"))).find(L"utf-8") != std::wstring::npos;
-    c.errorMessage = utf8 ? win::Utf8ToWide(message) : win::AnsiToWide(message);
-  }
-  engine::WriteSyncLog(0, L"[Network] HTTP(%d), %s %s\r\n", r.httpStatus, tag, FormatCommandError(c));
+  const cloudreq::CommandError error =
+      cloudreq::ExchangeError(r, [&c](const char* name) { return c.Header(name); }, tag);
+  c.errorType = error.type;
+  c.errorCode = error.code;
+  c.errorMessage = error.message;
 }
 
 }  // namespace skysync

@@ -17,6 +17,7 @@
 
 #include "netul/netul.h"
 #include "request/address_registry.h"
+#include "request/command_core.h"
 #include "request/http_binding.h"
 #include "request/usage_stats.h"
 #include "sync/reply_records.h"
@@ -48,6 +49,10 @@ class SyncCommand final : public IHttpTaskCallback {
   const HttpTaskResult& result() const { return result_; }
   const std::string& body() const { return body_; }
   std::string Header(const char* name) const;
+  // The URL the request last went to (empty before the task ended).
+  const std::string& url() const { return url_; }
+  // Milliseconds since the command was made.
+  uint32_t AgeMs() const;
 
   // Classified by HandleResult and ParseReply.
   int32_t errorType = 1;
@@ -82,8 +87,8 @@ class SyncCmdMgr {
   // Library objects not owned by a module (tests).
   void Attach(IHttpLibrary* a, IHttpLibrary* b);
   void Unbind();
-  IHttpLibrary* LibraryA() const { return a_.Library(); }
-  IHttpLibrary* LibraryB() const { return b_.Library(); }
+  IHttpLibrary* LibraryA() const { return libraries_.A(); }
+  IHttpLibrary* LibraryB() const { return libraries_.B(); }
   // The library file Bind loaded (empty before, or with attached objects).
   const std::wstring& LibraryPath() const { return libraryPath_; }
 
@@ -100,6 +105,9 @@ class SyncCmdMgr {
   // A network test request (the connectivity test's 77 and 78) on library B to the login
   // host: no login values, no cookie, no retry. The sequence, or 0 when nothing was sent.
   uint32_t SendTest(int32_t command, DWORD engineThread, uint32_t rtick);
+  // The download speed test's request (79) on library B: "http://<host>/speedtest.css?..."
+  // with the test query, no login values. The sequence, or 0 when nothing was sent.
+  uint32_t SendSpeedTest(const std::wstring& host, DWORD engineThread, uint32_t rtick);
   // "direct_noproxy" of library B: the tasks it makes afterwards bypass the system proxy.
   void SetDirectNoProxy(int value);
   // Sends the command again with its saved parameters and sequence number; false (nothing
@@ -134,16 +142,19 @@ class SyncCmdMgr {
 
  private:
   void Sweep();
-  // Takes a command whose task is set up as one in flight (the poll's place, or by sequence).
+  // Starts a network test request (no login values, no cookie, no retry) on library B.
+  uint32_t StartTest(int32_t command, const std::wstring& host, DWORD engineThread, uint32_t rtick, bool speedTest);
+  // Takes a command whose task is set up as one in flight (the poll's place, or by sequence);
+  // null (the command freed) when its sequence number is held already.
   SyncCommand* Hold(std::unique_ptr<SyncCommand> command, bool poll);
   // Starts a composed plan on a library object; the sequence, or 0 when no task was made.
   uint32_t Start(RequestPlan plan, IHttpLibrary* library, uint32_t sequence, DWORD engineThread, bool poll);
 
-  cloudreq::CVexaNetULLoader a_, b_;
+  cloudreq::LibraryPair libraries_;
   std::wstring libraryPath_;
   std::atomic<uint32_t> sequence_{0};
-  std::mutex lock_;
-  std::map<uint32_t, std::unique_ptr<SyncCommand>> commands_;
+  std::mutex lock_;  // the poll's place and the last sendings
+  cloudreq::CommandTable<SyncCommand> commands_;
   std::map<int32_t, uint32_t> lastSent_;
   std::atomic<bool> httpsTested_{false};
   std::unique_ptr<SyncCommand> poll_;

@@ -26,6 +26,8 @@ CLocalStoreMgr::CLocalStoreMgr() {
   journal_.SetOptions(engine::JournalOptions{.onJournalError = OnJournalError});
   selectDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   InitStatistics();
+  MakeTransfers();
+  MakeChanges();
 }
 
 CLocalStoreMgr::~CLocalStoreMgr() {
@@ -36,6 +38,8 @@ CLocalStoreMgr::~CLocalStoreMgr() {
     link.publicState = nullptr;
   }
   if (link.selectDoneEvent == selectDoneEvent_) link.selectDoneEvent = nullptr;
+  CFileStatusCache* mine = &statusCache_;
+  link.statusCache.compare_exchange_strong(mine, nullptr);
   journal_.Close();
   if (selectDoneEvent_) CloseHandle(selectDoneEvent_);
 }
@@ -45,6 +49,7 @@ int CLocalStoreMgr::Start() {
   link.stopEvent = stopEvent_.Handle();
   link.selectDoneEvent = selectDoneEvent_;
   link.publicState = [this] { return GetPublicEngineState(); };
+  link.statusCache.store(&statusCache_);
   // Made before the thread starts, so that other threads may look at it once it runs.
   MakeConnectivityTest();
   const int started = CMyThread::Start();
@@ -73,7 +78,10 @@ int CLocalStoreMgr::Stop() {
 
 int CLocalStoreMgr::Run() {
   engine::NameCurrentThread("sync");
+  statusCache_.Limiter().SetLimit(Settings().Tuning().explorerNotifyLimit);
   ResetSession();
+  LogClientInfo();
+  StartDiskSampler();
   RunConnectivityTest();
   timerDue_ = GetTickCount64() + kEngineTimerMs;
   timerRunning_ = true;
@@ -86,6 +94,9 @@ int CLocalStoreMgr::Run() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kEngineIdleWaitMs, QS_ALLINPUT);
   }
   timerRunning_ = false;
+  StopDiskSampler();
+  filemon_->StopWatching();
+  if (historyLoaded_) transfers_->SaveFinishedTasks(HistoryFile());
   // Messages that came too late are not handled, but their records are still freed.
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) FreeRecord(message);
   return 1;
@@ -142,13 +153,13 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
       CommandManager().SendHttpsTest(StoredLogin(), ThreadId(), RequestTick());
       return;
     case SYNCMSG_SELECT_SYNC:
-      FreeRecord(message);
+      OnSelectSync(reinterpret_cast<SelectSyncRequest*>(message.wParam));
       // A client waiting for its list to be applied is released in every case.
       SetEvent(selectDoneEvent_);
       return;
     case SYNCMSG_REPLY: {
       std::unique_ptr<ReplyNotice> notice(reinterpret_cast<ReplyNotice*>(message.lParam));
-      if (notice) ReportSyncError(notice->kind, notice->value, notice->text);
+      if (notice) ReportSyncError(notice->kind, notice->value, notice->text, notice->method);
       return;
     }
     case SYNCMSG_VERSION_REPLY:
@@ -160,12 +171,20 @@ void CLocalStoreMgr::HandleMessage(const MSG& message) {
     case SYNCMSG_DB_REBUILD:
       RebuildCorruptJournal(static_cast<int>(message.wParam));
       return;
-    case SYNCMSG_NODE_LIST:
     case SYNCMSG_FAST_UPLOAD:
-    case SYNCMSG_TASK_LIST:
-    case SYNCMSG_FINISH_COUNT:
     case SYNCMSG_FAST_DOWN:
-      engine::WriteSyncLog(0, L"[engine] msg %d not handled yet\r\n", static_cast<int>(message.message));
+      if (const auto* path = reinterpret_cast<const wchar_t*>(message.wParam))
+        OnPriorityTransfer(path, message.message == SYNCMSG_FAST_DOWN);
+      FreeRecord(message);
+      return;
+    case SYNCMSG_TASK_LIST:
+      OnRequestTaskList(static_cast<int32_t>(message.wParam));
+      return;
+    case SYNCMSG_FINISH_COUNT:
+      ResetFinishCount();
+      return;
+    case SYNCMSG_NODE_LIST:
+      if (const auto* request = reinterpret_cast<const NodeListRequest*>(message.wParam)) OnNodeListRequest(*request);
       FreeRecord(message);
       return;
     default:
@@ -178,7 +197,10 @@ void CLocalStoreMgr::OnTimerStep() {
   timerSteps_.fetch_add(1);
   routeSelector_->Step();
   if (stepHook_) stepHook_();
+  changes_->PumpMonitorEvents();
+  DumpTasks();
   if (state_.load() == kStateStop) return;
+  ProcessQueue();
   PollVersionTimers();
   // The configuration's twin request when the first brought no answer in time.
   if (state_.load() == kStateWaitLogin && loginTick_ != 0 &&
@@ -187,6 +209,16 @@ void CLocalStoreMgr::OnTimerStep() {
     RequestQueryConfig();
   }
   AutoCommitJournal();
+  if (state_.load() >= kStateCheckCloud) {
+    transfers_->ScheduleUploads();
+    transfers_->ScheduleDownloads();
+    // The cloud comparison's downloads are done: the disk's own changes come next.
+    if (state_.load() == kStateCheckCloud && checkCloudWithDownloads_ && transfers_->DownloadCount() == 0 &&
+        transfers_->UploadCount() == 0 && critical_.type == 0) {
+      stateEntryTick_ = GetTickCount();
+      SetEngineState(kStateCheckOffline);
+    }
+  }
   SendStatusTick();
   // The level login, a few seconds into a new service day.
   if (levelLoginDelay_ != 0 && levelLoginTick_ != 0 &&

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/disk_perf.h"
 #include "engine/engine_state.h"
 #include "engine/thread.h"
 #include "sync/journal.h"
@@ -28,9 +29,16 @@
 #include "sync/sync_api.h"
 #include "sync/sync_event.h"
 #include "sync/callback.h"
+#include "sync/change_queue.h"
+#include "sync/filemon.h"
+#include "sync/not_sync_dirs.h"
 #include "sync/cmd_mgr.h"
+#include "sync/down_speed_test.h"
+#include "sync/status_cache.h"
+#include "sync/transfer_queue.h"
 #include "request/api_host_select.h"
 #include "request/connectivity_test.h"
+#include "request/task_dump.h"
 #include "request/usage_stats.h"
 #include "win/message.h"
 
@@ -83,6 +91,15 @@ enum EngineErrorType : int32_t {
   kErrorFileBusy = 33,
   kErrorPausedAtEnd = 35,
   kErrorJournal = 36,
+};
+
+// Statistics events of the engine beside the error categories.
+enum EngineStatEvent : int32_t {
+  kStatPlainPolling = 37,   // the long poll failed: plain version polling from now on
+  kStatMissingParent = 38,  // the node tree held nodes without a path to the root
+  kStatDuplicatePath = 39,  // the node tree held two nodes with one path
+  kStatRelisted = 41,       // 3203 on the change listing: the full listing starts again
+  kStatProtectServer = 42,  // the service asked to slow down (60001)
 };
 
 struct SyncErrorRecord {
@@ -151,11 +168,16 @@ class CLocalStoreMgr : public CMyThread {
   void RequestQueryConfig();
   void RequestLogin();
   void RequestUserDetail();
+  // Asks for the account's space again (the space form of the user details) when the cloud
+  // version moved since the last such request.
+  void RefreshSpaceIfVersionChanged();
   void OnTokenExpired();
   void ProtectServerWait();
 
   // ---- errors and the status record ----
-  void ReportSyncError(int32_t type, int32_t code, const std::wstring& text);
+  // `request`: the method of the failed request, when one failed (the statistics' command;
+  // a failed "File.getVersion" is not counted).
+  void ReportSyncError(int32_t type, int32_t code, const std::wstring& text, const std::wstring& request = L"");
   int FillStatusRecord(SyncStatusRecord& record) const;
   int NotifyStatus();
   // While a sync pass runs, the status record (callback 103) once a second.
@@ -207,6 +229,8 @@ class CLocalStoreMgr : public CMyThread {
   bool OnNetworkTestReply(const SyncCommand& command);
   // None before the engine thread ran the test.
   const cloudreq::CDirectTest* ConnectivityTest() const { return directTest_.get(); }
+  // The download speed test the download tasks start (made with the connectivity test).
+  CDownSpeedTest* DownSpeedTest() { return downSpeedTest_.get(); }
   int DnsCross() const { return dnsCross_.load(); }
   SyncStatCollector& StatCollector() { return statCollector_; }
   // The API route test: chosen (or started) on a configuration reply, ended by the timer.
@@ -214,6 +238,58 @@ class CLocalStoreMgr : public CMyThread {
   cloudreq::ApiHostSelector& RouteSelector() { return *routeSelector_; }
   // Index of the last route choice: 0 direct, 1 proxy.
   int ApiIndex() const { return apiIndex_.load(); }
+
+  // ---- diagnostics and the figures of the engine's own work ----
+  // "tasks.txt" in the data folder, at most every 5 s while the log's queue category is on.
+  void DumpTasks();
+  // Fills the client description of the settings and logs the client information line.
+  void LogClientInfo();
+  // A finished command's time and the library's speeds go to the statistics.
+  void ReportCommandStat(const SyncCommand& command);
+  // The disk activity sampler runs while the engine thread runs and measures while the
+  // engine monitors the folder.
+  void StartDiskSampler();
+  void StopDiskSampler();
+  void SetDiskSampling(bool on);
+  uint32_t DiskBytesPerSecond() const;
+  bool DiskSampling() const { return diskSampler_ && diskSampler_->Measuring(); }
+  // The sync folder's cache folder ".Vexacache" (empty without a sync folder).
+  static std::wstring CacheFolder();
+  // Deletes the files under the cache folder's "blocks" and "files" (the end of a pass).
+  void ClearCacheFiles();
+  // ---- transfers and the shell states ----
+  TransferQueues& Transfers() { return *transfers_; }
+  CFileStatusCache& StatusCache() { return statusCache_; }
+  // What the file-status pipe answers (any thread).
+  std::wstring GetShellSyncRoot() { return statusCache_.GetRoot(); }
+  int32_t GetShellFileStatus(const std::wstring& path) { return statusCache_.GetFileStatus(path); }
+  // SYNCMSG_FAST_UPLOAD / SYNCMSG_FAST_DOWN: the path's transfer goes first.
+  void OnPriorityTransfer(const std::wstring& localPath, bool download);
+  // Callback 112 once a pass has completed: how many files it downloaded and deleted locally.
+  // The first report with downloads after an activation is swallowed, once per process.
+  void SendLocalTips();
+  // SYNCMSG_TASK_LIST (callback 111) and SYNCMSG_FINISH_COUNT.
+  void OnRequestTaskList(int32_t kind);
+  void ResetFinishCount();
+  // The user's "history.dat" (empty without a user).
+  std::wstring HistoryFile() const;
+
+  // ---- the change-event queue ----
+  ChangeQueue& Changes() { return *changes_; }
+  NotSyncDirs& NotSync() { return notSync_; }
+  SyncFolderMonitor& FolderMonitor() { return *filemon_; }
+  // The queue's work of the current state: the disk comparison in CheckOffline, then the
+  // events' execution, and the end of a pass when nothing is left.
+  void ProcessQueue();
+  // The extension of the path is filtered (built-in or the user's list).
+  static bool IsUserIgnoredExtension(const std::wstring& path);
+  // SYNCMSG_SELECT_SYNC: the client's choices; syncing restarts when they apply.
+  void OnSelectSync(SelectSyncRequest* request);
+  // SYNCMSG_NODE_LIST: the folder browser asks for a folder's children; callback 104 answers.
+  void OnNodeListRequest(const NodeListRequest& request);
+  void OnNodeList(SyncCommand& command);
+  // Callback 116 for a file over the account's limit.
+  void NotifyOversizeFile(const std::wstring& path, int64_t size);
 
   // For tests: called at the start of every timer step (on the engine thread).
   void SetStepHook(std::function<void()> hook) { stepHook_ = std::move(hook); }
@@ -232,6 +308,9 @@ class CLocalStoreMgr : public CMyThread {
   SyncErrorRecord critical_, normal_;
   uint32_t firstCriticalTick_ = 0;
   uint32_t stateEntryTick_ = 0, loginTick_ = 0;
+  // The cloud version at the last space request, and when a sync pass with work last asked
+  // (0: not since the pass began).
+  uint32_t spaceVersion_ = 0, spaceRefreshTick_ = 0;
   int32_t protectCount_ = 0;
   int64_t maxFileSize_ = 0, usedSpace_ = 0, totalSpace_ = 0;
   uint32_t cloudVersion_ = 0;
@@ -301,10 +380,22 @@ class CLocalStoreMgr : public CMyThread {
   static void AddCommonStatFields(engine::CSignRequest& report);
   SyncStatCollector statCollector_{CommandManager().stat};
   std::unique_ptr<cloudreq::CDirectTest> directTest_;
+  std::unique_ptr<CDownSpeedTest> downSpeedTest_;
   std::unique_ptr<cloudreq::IUserValues> userValues_;
   std::unique_ptr<cloudreq::ApiHostSelector> routeSelector_;
   std::atomic<int> apiIndex_{0};
   std::atomic<int> dnsCross_{0};
+  cloudreq::TaskDumpThrottle taskDump_;
+  std::unique_ptr<engine::DiskPerfMonitor> diskSampler_;
+
+  void MakeTransfers();
+  void MakeChanges();
+  std::unique_ptr<ChangeQueue> changes_;
+  NotSyncDirs notSync_;
+  std::unique_ptr<SyncFolderMonitor> filemon_;
+  bool historyLoaded_ = false;
+  CFileStatusCache statusCache_;
+  std::unique_ptr<TransferQueues> transfers_;
 };
 
 }  // namespace skysync

@@ -92,7 +92,8 @@ ErrorText CriticalErrorText(int32_t type, int32_t code, const std::wstring& argu
   }
 }
 
-void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstring& text) {
+void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstring& text,
+                                     const std::wstring& request) {
   if (type == kErrorNone) {
     const bool changed = normal_.type != 0 || normal_.code != 0;
     normal_ = {};
@@ -110,8 +111,15 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
     } else {
       shown = Format(L"无法连接服务器(%d) 重试中", code);
     }
-    if (type == kErrorNetwork && NetworkIsDown()) shown = L"没有网络连接 稍后为您重试";
+    // An unresolved host, a machine without network and a failed version check are not
+    // counted in the statistics.
+    bool counted = !(type == kErrorNetwork && code == 12007) && request != L"File.getVersion";
+    if (type == kErrorNetwork && NetworkIsDown()) {
+      shown = L"没有网络连接 稍后为您重试";
+      counted = false;
+    }
     normal_ = {type, Cut(shown), code, L""};
+    if (counted) statCollector_.ReportError(type, code, state_.load(), win::WideToUtf8(request), L"");
     NotifyStatus();
     return;
   }
@@ -119,6 +127,7 @@ void CLocalStoreMgr::ReportSyncError(int32_t type, int32_t code, const std::wstr
   const std::wstring argument = described.keepArgument ? text : L"";
   const int32_t was = critical_.type;
   critical_ = {type, Cut(described.text), code, Cut(EscapeAmpersands(argument))};
+  statCollector_.ReportError(type, code, state_.load(), win::WideToUtf8(request), L"");
   NotifyStatus();
   if (was != 0 || !described.popup) return;
   // Only the first critical error after the records were cleared pops up.
@@ -208,6 +217,7 @@ void CLocalStoreMgr::RebuildCorruptJournal(int reason) {
       Settings().SetUserInt(L"DBCurrupt", static_cast<int>(now));
       NotifyClientText(SYNCCB_NOTICE, L"发现同步配置信息异常，正在帮您自动修复");
       RestartSync();
+      statCollector_.ReportError(kErrorJournal, 1, state_.load(), "", L"");
       engine::WriteSyncLog(0, L"[DB corrupt] ReBuild sucess\r\n");
       return;
     }

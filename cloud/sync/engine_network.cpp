@@ -1,6 +1,8 @@
 // The engine's network tests and usage statistics: the connectivity test that runs once when
 // the engine thread starts, the routing of its replies, and the common fields every
 // statistics report ends with.
+#include <ctime>
+
 #include "engine/sync_log.h"
 #include "engine/system_version.h"
 #include "sync/engine.h"
@@ -45,6 +47,9 @@ cloudreq::ApiRoutes RoutesOf(const ServiceConfigRecord& config) {
 void CLocalStoreMgr::InitStatistics() {
   statCollector_.SetEncoding(engine::ValueEncoding::kKeepSlash);
   statCollector_.SetCommonFields([](engine::CSignRequest& report) { AddCommonStatFields(report); });
+  statCollector_.SetUploadSpeedSink([](uint32_t kbPerSecond) {
+    Settings().finishTaskLastUspeed.store(static_cast<int>(kbPerSecond));
+  });
   userValues_ = std::make_unique<SyncUserValues>();
   cloudreq::ApiHostSelectorHooks hooks;
   hooks.apply = [this](const cloudreq::ApiChoice& choice, bool indexToo) {
@@ -90,6 +95,18 @@ void CLocalStoreMgr::MakeConnectivityTest() {
   options.useDns = Settings().Tuning().useDns;
   options.proxyFailedLine = L"[resp] ProxyTest failed Use Direct. HttpCode=%d, err_type=%d\r\n";
   directTest_ = std::make_unique<cloudreq::CDirectTest>(std::move(host), options);
+
+  DownSpeedTestHooks speed;
+  speed.readLastTime = [] { return Settings().GetUserInt64(L"DownSpeedTestTime"); };
+  speed.storeLastTime = [](int64_t when) { Settings().SetUserInt64(L"DownSpeedTestTime", when); };
+  speed.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+  speed.send = [this](const std::wstring& to) {
+    return CommandManager().SendSpeedTest(to, ThreadId(), RequestTick()) != 0;
+  };
+  speed.report = [this](const std::wstring& host1, int32_t speed1, const std::wstring& host2, int32_t speed2) {
+    statCollector_.SendHostSpeedTest(host1, speed1, host2, speed2);
+  };
+  downSpeedTest_ = std::make_unique<CDownSpeedTest>(std::move(speed));
 }
 
 void CLocalStoreMgr::RunConnectivityTest() {
@@ -102,6 +119,11 @@ void CLocalStoreMgr::RunConnectivityTest() {
 
 bool CLocalStoreMgr::OnNetworkTestReply(const SyncCommand& command) {
   const int32_t type = command.plan().command;
+  if (type == kCmdDownSpeedTest) {
+    if (downSpeedTest_)
+      downSpeedTest_->OnReply(GetUrlHost(win::Utf8ToWide(command.url())), command.result().speed);
+    return true;
+  }
   if (type != cloudreq::kCmdDirectTest && type != cloudreq::kCmdProxyTest) return false;
   if (!directTest_) return true;
   if (type == cloudreq::kCmdDirectTest) directTest_->OnDirectTestReply(command.result().httpStatus, command.errorType);

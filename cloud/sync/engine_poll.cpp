@@ -47,6 +47,7 @@ void CLocalStoreMgr::PollVersionTimers() {
 void CLocalStoreMgr::SwitchToPlainPolling() {
   engine::WriteSyncLog(0, L"GetVersionV2 failed,Change To GetVersion rand 1m59s.\r\n ");
   usePush_ = false;
+  statCollector_.ReportError(kStatPlainPolling, 0, state_.load(), "ClientPush/poll", L"");
 }
 
 void CLocalStoreMgr::OnVersionPollReply(WPARAM wParam, uint32_t sequence) {

@@ -42,10 +42,18 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
   if (!command) return;
   SyncCmdMgr& manager = CommandManager();
   manager.HandleResult(*command);
+  ReportCommandStat(*command);
   const int32_t type = command->plan().command;
   if (type == kCmdClientTask) return;
   if (OnNetworkTestReply(*command)) return;
-  if (command->errorCode == kCodeProtectServer && !IsTransferCommand(type)) {
+  // The protection answer to a transfer goes to the task that sent it: the task asks again
+  // or ends (held back here, the task would wait for good).
+  if (command->errorCode == kCodeProtectServer && IsTransferCommand(type)) {
+    transfers_->DispatchReply(*command);
+    return;
+  }
+  if (command->errorCode == kCodeProtectServer) {
+    statCollector_.ReportError(kStatProtectServer, 0, state_.load(), win::WideToUtf8(command->plan().method), L"");
     ProtectServerWait();
     if (manager.Resend(*command, ThreadId(), RequestTick())) {
       command.release();  // the manager holds it again under its sequence
@@ -66,6 +74,8 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
         return;
       case kCodeServerMessage:
         ReportSyncError(kErrorServerMessage, 0, command->errorMessage);
+        // A change event's request ends its event as failed.
+        if (changes_->OnEventReply(*command)) OnTimerStep();
         return;
       default:
         break;
@@ -90,9 +100,19 @@ void CLocalStoreMgr::DispatchCommandReply(std::unique_ptr<SyncCommand> command) 
       }
       return;
     case kCmdGetVersion: OnGetVersion(*command); return;
+    case kCmdDownloadInfo: case kCmdMetaInfo: case kCmdDownloadBlock:
+    case kCmdUploadAddr: case kCmdUploadRequest: case kCmdUploadBlock: case kCmdUploadCommit: case kCmdAddFile:
+    case kCmdUploadFile:
+      transfers_->DispatchReply(*command);
+      return;
     case 50:
     case 51:
       if (command->errorType == kErrOk) ++cloudVersion_;
+      return;
+    case kCmdGetDirList: OnNodeList(*command); return;
+    case kCmdCreateDir: case kCmdDelete: case kCmdRename: case kCmdMove:
+      changes_->OnEventReply(*command);
+      OnTimerStep();
       return;
     case kCmdHttpsTest: OnHttpsTest(*command); return;
     case kCmdGetBgsp: OnGetBgsp(*command); return;
@@ -130,6 +150,9 @@ void CLocalStoreMgr::OnConfig(SyncCommand& command, bool query) {
   Settings().SetServiceHost(L"q", config->q.host);
   Settings().SetServiceHost(L"p", config->p.host);
   CommandManager().UpdateSession([config](SenderSession& session) { session.config = *config; });
+  // How long a failed address (a proxy address) is tried last.
+  CommandManager().registry.SetFailureWindows(static_cast<uint32_t>(config->dtimeout),
+                                              static_cast<uint32_t>(config->ptimeout));
   ChooseApiRoute(*config);
   if (config->p.host.empty()) usePush_ = false;
   RequestLogin();

@@ -41,21 +41,31 @@ int32_t CLocalStoreMgr::GetPublicEngineState() const {
 int CLocalStoreMgr::SetEngineState(int32_t next) {
   const int32_t current = state_.load();
   previousState_.store(current);
-  // Every assignment: a pass's speed report, a pending conflict report, errors let through again.
+  // Every assignment: a pass's speed report (with the speed limits in force), a pending
+  // conflict report, errors let through again.
+  statCollector_.SetLimits(Settings().speedLimitDown.load(), Settings().speedLimitUp.load());
   statCollector_.OnEngineState(static_cast<uint32_t>(current), static_cast<uint32_t>(next));
   if (next == current) return 0;
   engine::WriteSyncLog(0, L"status %d(%s) -> %d(%s)\r\n", current, EngineStateName(current), next,
                        EngineStateName(next));
   switch (next) {
     case kStateMonitor:
+      SetDiskSampling(true);
       if (journal_.InTransaction()) journal_.CommitTransaction();
       journal_.BeginTransaction();
       break;
     case kStateOk:
+      changes_->eventCounter = 0;
       // The end of a sync pass: rows made during it are committed, and the journal is brought
       // up to the cloud's version.
+      ClearCacheFiles();
       CancelAllTasks();
-      if (journal_.InTransaction()) journal_.CommitTransaction();
+      if (journal_.InTransaction()) {
+        journal_.CommitTransaction();
+        RefreshSpaceIfVersionChanged();
+      }
+      spaceRefreshTick_ = 0;
+      SetDiskSampling(false);
       if (Settings().HasUser()) {
         Settings().SetUserInt64(L"total_size", totalSpace_);
         Settings().SetUserInt64(L"used_size", usedSpace_);
@@ -72,6 +82,7 @@ int CLocalStoreMgr::SetEngineState(int32_t next) {
       break;
     case kStateStop:
       if (journal_.InTransaction()) journal_.CommitTransaction();
+      SetDiskSampling(false);
       break;
     default:
       break;
@@ -81,15 +92,18 @@ int CLocalStoreMgr::SetEngineState(int32_t next) {
 }
 
 void CLocalStoreMgr::ResetSession() {
+  statusCache_.Suspend();
   state_.store(kStateWaitLogin);
   previousState_.store(kStateWaitLogin);
   stateEntryTick_ = GetTickCount();
   statusTick_ = GetTickCount();
+  changes_->eventCounter = 0;
   critical_ = {};
   normal_ = {};
   firstCriticalTick_ = 0;
   maxFileSize_ = usedSpace_ = totalSpace_ = 0;
   cloudVersion_ = 0;
+  spaceVersion_ = spaceRefreshTick_ = 0;
   protectCount_ = 0;
   loginTick_ = 0;
   notLoggedIn_.store(true);
@@ -107,6 +121,7 @@ void CLocalStoreMgr::ResetSession() {
 }
 
 void CLocalStoreMgr::ClearTransferQueues() {
+  transfers_->Clear();
   events_.clear();
   // The next listing starts from the stored tree, and saves and converts it in any case.
   nodes_.baseGsp.clear();
@@ -116,6 +131,7 @@ void CLocalStoreMgr::ClearTransferQueues() {
   normal_ = {};
   firstCriticalTick_ = 0;
   loginTick_ = 0;
+  spaceVersion_ = 0;
 }
 
 bool CLocalStoreMgr::CheckLoginCredentials() {
@@ -134,6 +150,7 @@ bool CLocalStoreMgr::CheckLoginCredentials() {
 
 void CLocalStoreMgr::BeginLogin() {
   if (!CheckLoginCredentials()) return;
+  statusCache_.Resume();
   loginTick_ = GetTickCount();
   Send(catalogue::GetConfig(StoredLogin()));
 }
@@ -150,6 +167,12 @@ void CLocalStoreMgr::RequestLogin() {
 
 void CLocalStoreMgr::RequestUserDetail() { Send(catalogue::GetUserDetail(false)); }
 
+void CLocalStoreMgr::RefreshSpaceIfVersionChanged() {
+  if (cloudVersion_ == spaceVersion_) return;
+  spaceVersion_ = cloudVersion_;
+  Send(catalogue::GetUserDetail(true));
+}
+
 void CLocalStoreMgr::ProcUserRequest(int32_t code) {
   switch (code) {
     case kRequestLogin:
@@ -160,6 +183,7 @@ void CLocalStoreMgr::ProcUserRequest(int32_t code) {
       return;
     case kRequestLogout:
       engine::WriteSyncLog(0, L"ProcUserRequest Logout\r\n");
+      filemon_->StopWatching();
       journal_.Close();
       ClearTransferQueues();
       ResetSession();
@@ -208,8 +232,25 @@ void CLocalStoreMgr::ProcUserRequest(int32_t code) {
 bool CLocalStoreMgr::StartSync() {
   if (state_.load() != kStateLoginOk || Settings().SyncFolder().empty()) return false;
   SetEngineState(kStateCheckCloud);
+  statusCache_.SetRoot(Settings().SyncFolder());
+  statusCache_.Resume();
+  transfers_->syncFolder = Settings().SyncFolder();
+  if (!historyLoaded_) {
+    historyLoaded_ = true;
+    transfers_->LoadFinishedTasks(HistoryFile());
+  }
   nodes_.path = Settings().UserFolder(Settings().UserId()) + L"/nodes_page.dat";
   events_.clear();
+  {
+    const std::wstring folder = Settings().UserFolder(Settings().UserId());
+    notSync_.SetFiles(folder + L"/notsyncdir.dat", folder + L"/notofflinedel.dat");
+    notSync_.SetIncludeList(Settings().SyncRootFolders());
+    notSync_.Load();
+  }
+  // The first deletion tip is shown once per user ([user] first_delete_tips).
+  changes_->firstDeleteTipShown = Settings().firstDeleteTips.load() != 0;
+  if (const DWORD error = filemon_->WatchFolder(Settings().SyncFolder(), CacheFolder()))
+    engine::WriteSyncLog(0, L"[FILEMON] watch %s failed: %d\r\n", Settings().SyncFolder(), static_cast<int>(error));
   engine::WriteSyncLog(0, L"local ver:%u, server ver:%u, begin CompareCloud\r\n", journal_.GetVersion(),
                        cloudVersion_);
   ReqGetAllNodes();

@@ -35,6 +35,8 @@ uint32_t RequestedCount(const SyncCommand& command) {
 }  // namespace
 
 void CLocalStoreMgr::ReqGetAllNodes() {
+  // The pass waits for this listing's comparison before it compares the disk.
+  checkCloudWithDownloads_ = false;
   if (nodes_.baseGsp.empty()) nodes_.Load();
   engine::WriteSyncLog(0, L"ReqGetAllNodes [ver:%d] [bgsp:%s] [nodes:%d] ", nodes_.version, nodes_.baseGsp.c_str(),
                        static_cast<int>(nodes_.nodes.size()));
@@ -84,6 +86,7 @@ void CLocalStoreMgr::OnGetIncrGlobal(SyncCommand& command) {
       engine::RemoveFile(nodes_.path);
       nodes_.baseGsp.clear();
       ReqGetAllNodes();
+      statCollector_.ReportError(kStatRelisted, 0, state_.load(), "", L"");
     } else {
       ReportSyncError(kErrorLogin, command.errorCode, L"");
     }
@@ -134,9 +137,14 @@ void CLocalStoreMgr::UseNodeTree() {
   NodeTreeList list = ConvertNodeTree(nodes_.nodes);
   engine::WriteSyncLog(0, L"nodes tree %d convert list %d, cost %dms", static_cast<int>(nodes_.nodes.size()),
                        static_cast<int>(list.files.size()), static_cast<int>(GetTickCount() - start));
-  if (list.missingParent) engine::WriteSyncLog(0, L"[NodeStorage] nodes without a path to the root left out");
+  if (list.missingParent) {
+    engine::WriteSyncLog(0, L"[NodeStorage] nodes without a path to the root left out");
+    statCollector_.ReportError(kStatMissingParent, 0, state_.load(), "", L"");
+  }
+  if (list.duplicatePath) statCollector_.ReportError(kStatDuplicatePath, 0, state_.load(), "", L"");
   checkCloudWithDownloads_ = false;
   cloudList_ = std::move(list.files);
+  changes_->CompareCloud(cloudList_, list.missingParent);
   checkCloudWithDownloads_ = true;
 }
 

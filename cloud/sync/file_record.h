@@ -31,7 +31,8 @@ struct SyncFileRecord {
 // false (record unchanged) otherwise.
 bool FillItemFromFile(const std::wstring& path, SyncFileRecord& item);
 // Every file and folder below folder, a folder before its contents; cache folders (of this
-// and other clients) are neither listed nor entered.
+// and other clients) are neither listed nor entered. The folders directly in `folder` are
+// listed on up to four threads; the order is that of one.
 void ScanLocalFolderToList(std::list<SyncFileRecord>& list, const std::wstring& folder, const std::wstring& root);
 // The same keyed by the relative path lower-cased (A to Z); a later record of the same key
 // replaces the earlier.

@@ -25,7 +25,7 @@ enum SyncCommandId : int32_t {
   kCmdUploadAddr = 40, kCmdUploadRequest = 41, kCmdUploadBlock = 42, kCmdUploadCommit = 43, kCmdAddFile = 44,
   kCmdUploadFile = 45, kCmdDevices = 60, kCmdUserTask = 61, kCmdSignIn = 62, kCmdLevelInfo = 63,
   kCmdLevelLogin = 64, kCmdTaskReward = 71, kCmdSendSms = 72, kCmdHttpsTest = 73, kCmdClientTask = 76,
-  kCmdSpeedTest = 77, kCmdProxyTest = 78, kCmdCreateShare = 90, kCmdCancelShare = 91, kCmdCancelShareNode = 92, kCmdSharePassword = 93,
+  kCmdSpeedTest = 77, kCmdProxyTest = 78, kCmdDownSpeedTest = 79, kCmdCreateShare = 90, kCmdCancelShare = 91, kCmdCancelShareNode = 92, kCmdSharePassword = 93,
   kCmdSendLink = 94, kCmdHashList = 100,
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/aes.h"
 #include "engine/sync_log.h"
 #include "request/api_url.h"
 #include "sync/settings.h"
@@ -35,17 +34,6 @@ constexpr CommandEntry kCommandNames[] = {
 };
 
 std::string Narrow(const std::wstring& text) { return win::WideToUtf8(text); }
-
-// The cookie text for the log: the values of "token", "q" and "t" masked.
-std::string MaskedCookie(const engine::CSignRequest& params) {
-  std::string text;
-  for (const auto& e : params.Entries()) {
-    if (!e.include) continue;
-    const bool secret = e.name == L"token" || e.name == L"q" || e.name == L"t";
-    text += Narrow(e.name) + "=" + (secret ? std::string("******") : engine::UrlEncodeKeepSlash(e.value)) + "; ";
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -79,117 +67,78 @@ RequestPlan ComposeSend(SendRequest request, const SenderSession& session, uint3
   CSyncSettings& settings = Settings();
   const ServiceDefaults& defaults = settings.Defaults();
   const SyncTuning& tuning = settings.Tuning();
-  RequestPlan plan;
-  plan.command = request.command;
-  plan.hostClass = request.hostClass;
-  plan.method = CommandName(request.command);
+  cloudreq::ComposeInput in;
+  in.command = request.command;
+  in.hostClass = request.hostClass;
+  in.method = CommandName(request.command);
   // The https test asks for https without touching the shared flag.
-  const bool https = session.useHttps || request.command == kCmdHttpsTest;
-
-  if (tuning.transEncrypt && !request.body.empty() &&
-      (request.command == kCmdUploadBlock || request.command == kCmdUploadFile)) {
-    request.params.AddParam("encrypt", "2");
-    unsigned char key[32] = {}, iv[16] = {};
-    std::memcpy(key, session.key.data(), std::min<size_t>(session.key.size(), 32));
-    std::memcpy(iv, session.iv.data(), std::min<size_t>(session.iv.size(), 16));
-    engine::CAesCipher cipher;
-    std::string sealed(request.body.size() + 64, '\0');
-    cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt, key, engine::CAesCipher::kKey256, iv);
-    const int n = cipher.PadEncrypt(reinterpret_cast<const unsigned char*>(request.body.data()),
-                                    static_cast<int>(request.body.size()), reinterpret_cast<unsigned char*>(sealed.data()));
-    sealed.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    request.body = std::move(sealed);
-  }
-
-  plan.headers.emplace_back("User-Agent", settings.ModeAnsi() + "/" + settings.version);
-  const int32_t retry = RetryCount(request.command, request.hostClass);
+  in.https = session.useHttps || request.command == kCmdHttpsTest;
+  in.encryptBody = tuning.transEncrypt && (request.command == kCmdUploadBlock || request.command == kCmdUploadFile);
+  in.key = session.key;
+  in.iv = session.iv;
+  in.userAgent = settings.ModeAnsi() + "/" + settings.version;
+  in.retry = RetryCount(request.command, request.hostClass);
+  in.timeoutSeconds = TimeoutSeconds(request.command);
+  in.keepAlive = tuning.httpKeepAlive;
+  in.gzip = tuning.httpGzip;
   if (request.command == kCmdDownloadInfo || request.command == kCmdUploadAddr)
     request.params.AddParamW(L"feedback", session.feedback.empty() ? std::wstring(L"default") : session.feedback);
-  if (!tuning.httpKeepAlive) plan.headers.emplace_back("Connection", "close");
-  if (!tuning.httpGzip) plan.options.emplace_back("ungzip", "0");
-  plan.options.emplace_back("timeout", std::to_string(TimeoutSeconds(request.command)));
-  plan.options.emplace_back("retry", std::to_string(retry));
-  plan.options.emplace_back("retry_delay", "15000");
-  plan.options.emplace_back("retry_delay_next", "20");
-  plan.options.emplace_back("redirect_mode", "1");
 
   // Host and alternatives by class.
-  std::wstring host;
-  std::vector<std::wstring> alternatives;
   const HostGroup* group = nullptr;
   switch (request.hostClass) {
     case kHostGiven:
-      host = request.host;
-      SplitBySeparator(L",", request.alternatives, alternatives);
+      in.host = request.host;
+      SplitBySeparator(L",", request.alternatives, in.alternatives);
       break;
     case kHostLogin: {
-      const std::wstring configured = https ? defaults.loginHttps : defaults.loginHttp;
-      host = configured.empty() ? defaults.loginHost : configured;
+      const std::wstring configured = in.https ? defaults.loginHttps : defaults.loginHttp;
+      in.host = configured.empty() ? defaults.loginHost : configured;
+      // One fallback address; while https is off, the host and the fallback over https too.
+      const std::wstring& fallback = session.fallbackAddress.empty() ? defaults.loginFallback : session.fallbackAddress;
+      in.fallbacks.emplace_back(fallback, in.https);
+      if (!in.https) {
+        in.fallbacks.emplace_back(in.host, true);
+        in.fallbacks.emplace_back(fallback, true);
+      }
       break;
     }
-    case kHostQ: host = session.config.q.host.empty() ? defaults.apiHost : session.config.q.host; break;
-    case kHostDns: host = defaults.dnsHost; break;
+    case kHostQ: in.host = session.config.q.host.empty() ? defaults.apiHost : session.config.q.host; break;
+    case kHostDns: in.host = defaults.dnsHost; break;
     case kHostWapi:
-      host = session.config.wapi.host.empty() ? defaults.webHost : session.config.wapi.host;
+      in.host = session.config.wapi.host.empty() ? defaults.webHost : session.config.wapi.host;
       if (!session.config.wapi.host.empty()) group = &session.config.wapi;
       break;
-    case kHostWeb: host = defaults.webHost; break;
+    case kHostWeb: in.host = defaults.webHost; break;
     default:
-      host = session.config.api.host.empty() ? defaults.apiHost : session.config.api.host;
+      in.host = session.config.api.host.empty() ? defaults.apiHost : session.config.api.host;
       if (!session.config.api.host.empty()) group = &session.config.api;
       break;
   }
   if (group) {
     std::vector<std::wstring> backups;
     SplitBySeparator(L",", group->backup, backups);
-    alternatives = cloudreq::GroupAlternatives(group->host, group->first.a, group->first.c, group->second.a, backups,
-                                               session.directTest);
+    in.alternatives = cloudreq::GroupAlternatives(group->host, group->first.a, group->first.c, group->second.a, backups,
+                                                  session.directTest);
   }
+  in.firstAlternativeOnly = request.command == kCmdDownloadBlock;
 
-  plan.query = NewSignRequest();
-  AddCommonParams(plan.query, plan.method, rtick);
-  plan.query.AddParamW(L"sign", SignWithSalt(plan.query));
-  plan.query.AddParam("ofmt", "xml");
-  plan.query.AddParamW(L"pid", settings.productId);
-  if (!settings.clientIp.empty()) plan.query.AddParamW(L"client_ip", settings.clientIp);
-  const std::wstring query = plan.query.ToQueryString();
+  in.query = NewSignRequest();
+  AddCommonParams(in.query, in.method, rtick);
+  in.query.AddParamW(L"sign", SignWithSalt(in.query));
+  in.query.AddParam("ofmt", "xml");
+  in.query.AddParamW(L"pid", settings.productId);
+  if (!settings.clientIp.empty()) in.query.AddParamW(L"client_ip", settings.clientIp);
 
-  plan.headers.emplace_back("Host", Narrow(host));
-  plan.headers.emplace_back("X-DRAVIK-HOST", Narrow(host));
-  plan.host = host;
-  plan.url = BuildApiUrl(session, host, query, https, request.command);
-
-  if (retry != 0 && !alternatives.empty()) {
-    std::vector<std::string> retries;
-    cloudreq::PlanAlternativeUrls(alternatives, query, https, request.command, request.command == kCmdDownloadBlock,
-                                  session.registry, plan.url, retries);
-    for (std::string& url : retries) plan.options.emplace_back("retry_url", std::move(url));
-    plan.options.emplace_back("retry_url_count", "0");
-  }
-  if (request.hostClass == kHostLogin) {
-    const std::wstring& fallback = session.fallbackAddress.empty() ? defaults.loginFallback : session.fallbackAddress;
-    plan.options.emplace_back("retry_url", BuildApiUrl(session, fallback, query, https, request.command));
-    if (!https) {
-      plan.options.emplace_back("retry_url", BuildApiUrl(session, host, query, true, request.command));
-      plan.options.emplace_back("retry_url", BuildApiUrl(session, fallback, query, true, request.command));
-    }
-  }
-  if (request.hostClass != kHostLogin && request.hostClass != kHostDns)
-    request.params.AddParam("token", session.token.c_str());
-  plan.headers.emplace_back("Cookie", Narrow(request.params.ToCookieString()));
-  plan.logLine = "[PROTOCOL] request\r\n" + Narrow(host) + "/intf.php?" + Narrow(query) + "\r\nCookie: " +
-                 MaskedCookie(request.params) + "\r\n";
-  engine::WriteSyncLog(1, L"%s", win::Utf8ToWide(plan.logLine));
-
-  if (!request.body.empty()) {
-    plan.body = std::move(request.body);
-    if (request.command == kCmdCreateShare) plan.formField = "name";
-    else if (request.command == kCmdSendLink) plan.formField = "sendlist";
-    else if (request.command == kCmdHashList) plan.formField = "fileinfo";
-    plan.bodyMode = plan.formField.empty() ? kBodyFile : kBodyForm;
-  }
-  plan.params = std::move(request.params);
-  return plan;
+  in.sendToken = request.hostClass != kHostLogin && request.hostClass != kHostDns;
+  in.token = session.token;
+  in.params = std::move(request.params);
+  in.registry = session.registry;
+  in.body = request.body;
+  if (request.command == kCmdCreateShare) in.formField = "name";
+  else if (request.command == kCmdSendLink) in.formField = "sendlist";
+  else if (request.command == kCmdHashList) in.formField = "fileinfo";
+  return cloudreq::ComposePlan(std::move(in));
 }
 
 RequestPlan ComposePoll(const SenderSession& session, int32_t cloudVersion, uint32_t rtick) {
@@ -198,6 +147,8 @@ RequestPlan ComposePoll(const SenderSession& session, int32_t cloudVersion, uint
   RequestPlan plan;
   plan.command = 9;
   plan.method = L"ClientPush/poll";
+  plan.query = engine::CSignRequest(engine::ValueEncoding::kKeepSlash);
+  plan.params = engine::CSignRequest(engine::ValueEncoding::kKeepSlash);
   plan.params.AddParam("token", session.token.c_str());
   plan.query.AddParamW(L"qid", settings.UserId());
   plan.query.AddParam("devid", settings.deviceId.c_str());

@@ -1,7 +1,6 @@
-// How skysync puts a command on the wire, as a plan: the URL with the signed common
-// parameters, the headers (the method's own parameters travel in "Cookie"), the HTTP
-// library's options with the retry URLs, and the body. The request engine hands the plan to
-// the HTTP library; composing it apart keeps every request checkable byte for byte.
+// How skysync puts a command on the wire: its own hosts, common parameters, timeouts,
+// retries and one login fallback, composed into the shared plan (request/request_plan.h).
+// Values keep "/" and encode a blank as %20.
 //
 // Credentials never travel in clear once https works: with the https flag on, no retry URL
 // falls back to plain http, and the version poll follows the flag too.
@@ -13,6 +12,7 @@
 
 #include "engine/sign_request.h"
 #include "request/address_registry.h"
+#include "request/request_plan.h"
 #include "sync/reply_records.h"
 
 namespace skysync {
@@ -22,10 +22,13 @@ enum RequestHostClass : int32_t {
   kHostGiven = -1, kHostApi = 0, kHostLogin = 1, kHostQ = 2, kHostDns = 3, kHostWapi = 5, kHostWeb = 6,
 };
 
-// Body modes of the HTTP library: none, a form field, a multipart file part.
-enum BodyMode : int32_t { kBodyNone = 0, kBodyForm = 1, kBodyFile = 2 };
-
-using NameValues = std::vector<std::pair<std::string, std::string>>;
+// The plan of a request and its body modes are the shared ones.
+using cloudreq::BodyMode;
+using cloudreq::kBodyFile;
+using cloudreq::kBodyForm;
+using cloudreq::kBodyNone;
+using cloudreq::NameValues;
+using cloudreq::RequestPlan;
 
 struct SendRequest {
   int32_t command = 0;
@@ -47,22 +50,6 @@ struct SenderSession {
   // Proxy and backup addresses and recent failures: URLs to them carry the address-type
   // suffix, and recently failed alternatives are tried last. None: no suffix, no reorder.
   cloudreq::AddressRegistry* registry = nullptr;
-};
-
-struct RequestPlan {
-  int32_t command = 0;
-  int32_t hostClass = kHostApi;
-  std::wstring method;
-  std::string url;
-  NameValues headers;  // in order
-  NameValues options;  // in order; "retry_url" may repeat
-  int32_t bodyMode = kBodyNone;
-  std::string formField;  // kBodyForm: the field name
-  std::string body;
-  engine::CSignRequest query{engine::ValueEncoding::kKeepSlash};
-  engine::CSignRequest params{engine::ValueEncoding::kKeepSlash};  // with "encrypt", "feedback", "token"
-  std::wstring host;
-  std::string logLine;  // the request line for the log, credentials masked
 };
 
 std::wstring CommandName(int32_t command);

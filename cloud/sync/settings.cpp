@@ -6,6 +6,7 @@
 #include "engine/profile_file.h"
 #include "engine/sign_request.h"
 #include "engine/sync_log.h"
+#include "sync/explorer_registration.h"
 #include "sync/util.h"
 #include "win/crypt.h"
 #include "win/folders.h"
@@ -272,8 +273,10 @@ void CSyncSettings::LoadUserConfig() {
   } else {
     engine::DeletePath(Join(UserFolder(id), L"filecache.db"));
     changed = true;
+    // The file manager's registration of a folder that is gone goes too (not in mode "2",
+    // whose clients never register one).
+    if (!folder.empty() && mode_ != L"2") UnregisterSyncFolder();
     folder.clear();
-    // The Explorer registration of a missing sync folder is only made outside mode "2".
   }
   {
     std::lock_guard<std::mutex> hold(textLock_);

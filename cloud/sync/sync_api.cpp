@@ -1,5 +1,7 @@
 #include "sync/sync_api.h"
 
+#include "sync/status_cache.h"
+
 #include <dlfcn.h>
 
 #include <chrono>
@@ -116,10 +118,24 @@ CSync::CSync(const std::wstring& mode, const SettingsPaths& paths) {
   settings.limitSink = [](const char* option, int value) {
     if (IHttpLibrary* library = CommandManager().LibraryA()) library->SetIntOption(option, value);
   };
+  if (settings.ShellIntegration()) {
+    FileStatusSource source;
+    source.root = [] {
+      CFileStatusCache* cache = Engine().statusCache.load();
+      return cache ? cache->GetRoot() : std::wstring();
+    };
+    source.state = [](const std::wstring& path) {
+      CFileStatusCache* cache = Engine().statusCache.load();
+      return cache ? cache->GetFileStatus(path) : static_cast<int32_t>(kItemUnknow);
+    };
+    pipeServer_ = std::make_unique<sync_stat_objects_manager>(std::move(source));
+    pipeServer_->Start();
+  }
 }
 
 CSync::~CSync() {
   const uint32_t start = GetTickCount();
+  pipeServer_.reset();  // before the engine: its threads read the engine's cache
   // Without an engine thread the interface ends the requests and the HTTP library itself.
   CommandManager().Unbind();
   Settings().limitSink = nullptr;
@@ -396,7 +412,10 @@ int CSync::RequestTaskReward(const wchar_t* taskId, const wchar_t* second) {
   return StartCommand(catalogue::TaskReward(Text(taskId), Text(second), StoredLogin())) != 0;
 }
 
-int CSync::GetFileStatus(const wchar_t*) { return 0; }  // the file status cache is not built yet: "unknow"
+int CSync::GetFileStatus(const wchar_t* path) {
+  CFileStatusCache* cache = Engine().statusCache.load();
+  return cache && path ? cache->GetFileStatus(path) : kItemUnknow;
+}
 
 int CSync::RequestSmsCode(const wchar_t* mobile, int contactType) {
   if (!HasLogin()) return 0;

@@ -12,10 +12,13 @@
 #include <string>
 
 #include "sync/callback.h"
+#include "sync/pipe_server.h"
 #include "sync/settings.h"
 #include "win/types.h"
 
 namespace skysync {
+
+class CFileStatusCache;
 
 // Engine thread messages (their handling belongs to the engine thread).
 enum SyncMessage : UINT {
@@ -79,6 +82,9 @@ struct EngineLink {
   std::function<void()> closeJournal;
   std::function<int32_t()> selectSyncCount;
   std::atomic<uint32_t> retrySleepMs{100};  // pause between user-request retries
+  // The engine's file status cache while the engine lives (the pipe server and
+  // ISync3::GetFileStatus read it).
+  std::atomic<CFileStatusCache*> statusCache{nullptr};
 };
 
 EngineLink& Engine();
@@ -211,6 +217,8 @@ class CSync final : public ISync3 {
   int SendShareLink(const wchar_t* url, const wchar_t* notes, const wchar_t* const* recipients, int count) override;
   int SetNimbalSyncPath(const wchar_t* root, const wchar_t* folderList) override;
 
+  // The file-status pipe, while the shell integration is on.
+  std::unique_ptr<sync_stat_objects_manager> pipeServer_;
 };
 
 

@@ -1,6 +1,7 @@
 // skinart: draws the images of the default skin and writes them as PNG files.
 //
 //   skinart OUTPUT_FOLDER
+//   skinart --theme N OUTPUT_FOLDER   the images theme N (1 to 5) replaces
 //
 // Every shape is drawn from its signed distance (rounded boxes, circles, strokes),
 // which gives clean anti-aliased edges at any size; colours blend "over" in straight
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,15 +247,16 @@ void DrawAppIcon(Canvas& c) {
   c.Fill(cloud, kAccent);
 }
 
-// Loading spinner: 12 frames, the bright dot moves round one step per frame.
-void DrawSpinner(Canvas& c, int fw) {
+// Loading spinner: one frame per dot (12 unless asked), the bright dot moves round one
+// step per frame.
+void DrawSpinner(Canvas& c, int fw, int frames = 12) {
   const float pi = 3.14159265f;
-  for (int f = 0; f < 12; ++f)
+  for (int f = 0; f < frames; ++f)
     for (int d = 0; d < 12; ++d) {
       const float angle = 2 * pi * d / 12 - pi / 2;
       const float cx = f * fw + fw / 2.0f + std::cos(angle) * fw * 0.36f;
       const float cy = fw / 2.0f + std::sin(angle) * fw * 0.36f;
-      const int age = (f - d + 12) % 12;
+      const int age = (f * 12 / frames - d + 12) % 12;
       c.Fill(Circle(cx, cy, fw * 0.085f), Hex(0x2F80D1, std::max(0.15f, 1.0f - age / 8.0f)), f * fw, 0,
              (f + 1) * fw);
     }
@@ -266,17 +269,19 @@ void DrawGroupFrame(Canvas& c) {
   c.Fill(Ring(box, 1), kBorder);
 }
 
-// The theme preview: a miniature window.
-void DrawThumbnail(Canvas& c) {
+// The theme preview: a miniature window in the theme's colours.
+void DrawThemeThumbnail(Canvas& c, Rgba light, Rgba accent) {
   const float w = c.width(), h = c.height();
   c.Fill(RoundBox(0, 0, w, h, 0), Hex(0xE9EEF3));
   const auto win = RoundBox(12, 10, w - 12, h - 10, 4);
   c.Fill(win, Hex(0xFFFFFF));
-  c.Fill([=](float x, float y) { return std::max(win(x, y), y - 26); }, VGradient(10, 26, kAccentLight, kAccent));
-  c.Fill(RoundBox(w - 56, h - 26, w - 20, h - 16, 2), kAccent);
+  c.Fill([=](float x, float y) { return std::max(win(x, y), y - 26); }, VGradient(10, 26, light, accent));
+  c.Fill(RoundBox(w - 56, h - 26, w - 20, h - 16, 2), accent);
   c.Fill(RoundBox(24, 34, w - 30, 38, 1), Hex(0xC5CDD6));
   c.Fill(RoundBox(24, 44, w - 60, 48, 1), Hex(0xC5CDD6));
 }
+
+void DrawThumbnail(Canvas& c) { DrawThemeThumbnail(c, kAccentLight, kAccent); }
 
 // Glyph colours of the small control buttons: normal, hot, pushed, disabled.
 const Rgba kGlyphs[4] = {Hex(0x5A6B7D), kAccent, kAccentDark, kDisabled};
@@ -465,15 +470,733 @@ void DrawTurnPage(Canvas& c, int fw, int frames) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER\n");
-    return 2;
+// The dialogs' frames: like the window frame; the third has no title band.
+void DrawDialogFrame(Canvas& c, int band, Rgba top, Rgba bottom) {
+  const float m = 7, l = m, t = m, r = c.width() - m, b = c.height() - m;
+  const auto body = RoundBox(l, t, r, b, 4);
+  c.Shadow(body, 0.28f, 2.6f);
+  c.Fill(body, VGradient(t + band, b, Hex(0xFFFFFF), Hex(0xF5F7FA)));
+  if (band > 0) {
+    const auto bandShape = [=](float x, float y) { return std::max(body(x, y), y - (t + band)); };
+    c.Fill(bandShape, VGradient(t, t + band, top, bottom));
   }
-  const fs::path out = argv[1];
+  c.Fill(Ring(body, 1), Hex(0x2A6AAE, 0.9f));
+}
+
+// The drop shadow around a dialog: only the soft edge, nothing inside.
+void DrawDropShadow(Canvas& c) {
+  const float m = 9;
+  c.Shadow(RoundBox(m, m, c.width() - m, c.height() - m, 4), 0.35f, 3.2f);
+}
+
+// The toast's panel: white, rounded, a thin accent border and a soft edge.
+void DrawTipPanel(Canvas& c) {
+  const auto body = RoundBox(3, 3, c.width() - 3, c.height() - 3, 5);
+  c.Shadow(body, 0.25f, 1.6f);
+  c.Fill(body, VGradient(0, c.height(), Hex(0xFFFFFF), Hex(0xEEF4FB)));
+  c.Fill(Ring(body, 1), Hex(0x7FA9D6));
+}
+
+// Status icons of the transfer list (frames of the canvas height in width).
+enum class Status { kSyncing, kOk, kPause, kWarning };
+void DrawStatusIcon(Canvas& c, Status status, int frames) {
+  const float pi = 3.14159265f;
+  const int fw = c.width() / frames;
+  const float h = static_cast<float>(c.height());
+  for (int f = 0; f < frames; ++f) {
+    const float cx = f * fw + fw / 2.0f, cy = h / 2.0f, r = std::min<float>(fw, h) * 0.42f;
+    const int x0 = f * fw, x1 = (f + 1) * fw;
+    switch (status) {
+      case Status::kSyncing: {
+        c.Fill(Circle(cx, cy, r), VGradient(cy - r, cy + r, kAccentLight, kAccent), x0, 0, x1);
+        // Two arcs chasing each other, turned one step per frame.
+        for (int k = 0; k < 2; ++k) {
+          const float a0 = 2 * pi * f / frames + k * pi;
+          for (int i = 0; i < 10; ++i) {
+            const float a = a0 + i * 0.22f;
+            c.Fill(Circle(cx + std::cos(a) * r * 0.55f, cy + std::sin(a) * r * 0.55f, r * 0.09f + i * 0.012f * r),
+                   Hex(0xFFFFFF), x0, 0, x1);
+          }
+        }
+        break;
+      }
+      case Status::kOk:
+        c.Fill(Circle(cx, cy, r), VGradient(cy - r, cy + r, Hex(0x5CC46E), Hex(0x2E9E45)), x0, 0, x1);
+        c.Fill(Union(Segment(cx - r * 0.45f, cy, cx - r * 0.1f, cy + r * 0.35f, r * 0.16f),
+                     Segment(cx - r * 0.1f, cy + r * 0.35f, cx + r * 0.5f, cy - r * 0.35f, r * 0.16f)),
+               Hex(0xFFFFFF), x0, 0, x1);
+        break;
+      case Status::kPause:
+        c.Fill(Circle(cx, cy, r), VGradient(cy - r, cy + r, Hex(0xF6B24B), Hex(0xE08A12)), x0, 0, x1);
+        c.Fill(Union(RoundBox(cx - r * 0.38f, cy - r * 0.42f, cx - r * 0.1f, cy + r * 0.42f, 1),
+                     RoundBox(cx + r * 0.1f, cy - r * 0.42f, cx + r * 0.38f, cy + r * 0.42f, 1)),
+               Hex(0xFFFFFF), x0, 0, x1);
+        break;
+      case Status::kWarning: {
+        const auto tri = [=](float x, float y) {
+          // A rounded triangle: the largest distance to its three edges.
+          const float top = cy - r, bottom = cy + r * 0.8f;
+          const float e1 = (y - bottom);
+          const float e2 = ((x - cx) * 0.87f - (y - top) * 0.5f);
+          const float e3 = (-(x - cx) * 0.87f - (y - top) * 0.5f);
+          return std::max(e1, std::max(e2, e3));
+        };
+        c.Fill(tri, VGradient(cy - r, cy + r, Hex(0xF7C948), Hex(0xE5A000)), x0, 0, x1);
+        c.Fill(Segment(cx, cy - r * 0.35f, cx, cy + r * 0.25f, r * 0.14f), Hex(0xFFFFFF), x0, 0, x1);
+        c.Fill(Circle(cx, cy + r * 0.55f, r * 0.1f), Hex(0xFFFFFF), x0, 0, x1);
+        break;
+      }
+    }
+  }
+}
+
+// The transfer rows' hover buttons: 8 frames, as the lists read them: normal, hot,
+// pushed, disabled, then the same four toggled on. A disabled button is not drawn.
+enum class RowButton { kPrior, kPause, kCancel };
+void DrawRowButton(Canvas& c, RowButton kind) {
+  const int fw = c.width() / 8;
+  const float h = static_cast<float>(c.height());
+  const Rgba plates[3] = {Hex(0, 0), Hex(0xDCEAF9), Hex(0xC3D9F2)};
+  for (int f = 0; f < 8; ++f) {
+    const int state = f % 4;
+    const bool on = f >= 4;
+    if (state == 3) continue;  // disabled: nothing
+    const float ox = f * fw, cx = ox + fw / 2.0f, cy = h / 2.0f, s = fw * 0.22f;
+    const int x0 = f * fw, x1 = (f + 1) * fw;
+    c.Fill(RoundBox(ox + 1, 1, ox + fw - 1, h - 1, 3), on && state == 0 ? Hex(0xFDEBD0) : plates[state], x0, 0, x1);
+    const Rgba glyph = on ? Hex(0xE08A12) : kGlyphs[state];
+    switch (kind) {
+      case RowButton::kPrior:
+        c.Fill(Union(Segment(cx, cy - s, cx - s, cy, 1.8f), Segment(cx, cy - s, cx + s, cy, 1.8f)), glyph, x0, 0, x1);
+        c.Fill(Segment(cx, cy - s, cx, cy + s, 1.8f), glyph, x0, 0, x1);
+        break;
+      case RowButton::kPause:
+        if (on)  // paused: the play mark resumes
+          c.Fill([=](float x, float y) { return std::max(cx - s * 0.6f - x, std::abs(y - cy) * 1.2f + (x - cx) - s * 0.6f); },
+                 glyph, x0, 0, x1);
+        else
+          c.Fill(Union(Segment(cx - s * 0.45f, cy - s, cx - s * 0.45f, cy + s, 2),
+                       Segment(cx + s * 0.45f, cy - s, cx + s * 0.45f, cy + s, 2)),
+                 glyph, x0, 0, x1);
+        break;
+      case RowButton::kCancel:
+        c.Fill(Union(Segment(cx - s, cy - s, cx + s, cy + s, 1.8f), Segment(cx - s, cy + s, cx + s, cy - s, 1.8f)),
+               state == 0 ? Hex(0x8C9AAB) : Hex(0xD64545), x0, 0, x1);
+        break;
+    }
+  }
+}
+
+// A tab strip: 4 frames (normal, hot, selected, disabled) of rounded-top tabs.
+void DrawTabStrip(Canvas& c, int fw) {
+  const Rgba tops[4] = {Hex(0xEEF2F6), Hex(0xF6F9FC), Hex(0xFFFFFF), Hex(0xF2F3F5)};
+  const float h = static_cast<float>(c.height());
+  for (int i = 0; i < 4; ++i) {
+    const float l = i * fw + 0.5f, r = (i + 1) * fw - 0.5f;
+    const auto tab = [=](float x, float y) { return std::max(RoundBox(l, 0.5f, r, h + 6, 4)(x, y), y - h); };
+    c.Fill(tab, tops[i], i * fw, 0, (i + 1) * fw);
+    c.Fill([=](float x, float y) { return std::max(Ring(RoundBox(l, 0.5f, r, h + 6, 4), 1)(x, y), y - h); },
+           i == 2 ? Hex(0x7FA9D6) : kBorder, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// A small check mark for finished rows.
+void DrawDoneMark(Canvas& c) {
+  const float n = static_cast<float>(c.width());
+  c.Fill(Union(Segment(n * 0.2f, n * 0.5f, n * 0.42f, n * 0.72f, n * 0.12f),
+               Segment(n * 0.42f, n * 0.72f, n * 0.82f, n * 0.28f, n * 0.12f)),
+         Hex(0x2E9E45));
+}
+
+// The skinned vertical scroll bar: 4 frames of a rounded thumb.
+void DrawScrollThumb(Canvas& c, int fw) {
+  const Rgba looks[4] = {Hex(0xC9D2DC), Hex(0xAEBBC9), Hex(0x8FA0B3), Hex(0xE3E7EC)};
+  for (int i = 0; i < 4; ++i)
+    c.Fill(RoundBox(i * fw + 2.5f, 1.5f, (i + 1) * fw - 2.5f, c.height() - 1.5f, fw / 2.0f - 2.5f), looks[i], i * fw, 0,
+           (i + 1) * fw);
+}
+
+// ---- the picture lists and the operation history ----
+
+// Writes one image: width, height, file name (folders with "/"), drawing.
+using PaintFn = std::function<void(int, int, const char*, const std::function<void(Canvas&)>&)>;
+
+// A chevron pointing up (the group and history arrows when open).
+std::function<float(float, float)> ChevronUp(float cx, float cy, float s, float width) {
+  return Union(Segment(cx - s, cy + s / 2, cx, cy - s / 2, width), Segment(cx, cy - s / 2, cx + s, cy + s / 2, width));
+}
+
+// The thumbnail list's state overlays, one frame each, drawn nine-grid over a cell:
+// 0 none, 1 hot, 2 pressed, 3 selected, 4 selected and hot, 5 the focus mark; 6 and 7
+// repeat the selected looks.
+void DrawPhotoOverlays(Canvas& c, int fw) {
+  const struct {
+    Rgba rim;
+    float width;
+    Rgba fill;
+  } looks[8] = {{Hex(0, 0), 0, Hex(0, 0)},
+                {Hex(0x7FB6EA), 2, Hex(0x2F80D1, 0.08f)},
+                {kAccentDark, 2, Hex(0x1F63A8, 0.16f)},
+                {kAccent, 3, Hex(0x2F80D1, 0.10f)},
+                {kAccentLight, 3, Hex(0x2F80D1, 0.16f)},
+                {Hex(0x9CC3EA), 1, Hex(0, 0)},
+                {kAccent, 3, Hex(0x2F80D1, 0.10f)},
+                {kAccentLight, 3, Hex(0x2F80D1, 0.16f)}};
+  for (int i = 0; i < 8; ++i) {
+    if (looks[i].width <= 0) continue;
+    const auto box = RoundBox(i * fw + 0.5f, 0.5f, (i + 1) * fw - 0.5f, c.height() - 0.5f, 3);
+    c.Fill(box, looks[i].fill, i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(box, looks[i].width), looks[i].rim, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// A group's fold button: normal, hot, pressed, disabled; a chevron down (fold) or up.
+void DrawGroupButton(Canvas& c, int fw, bool up) {
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    const float cx = i * fw + fw / 2.0f, cy = c.height() / 2.0f;
+    c.Fill(up ? ChevronUp(cx, cy, 4, 1.6f) : Chevron(cx, cy, 4, 0, 1.6f), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The history's kind icons: a round plate of the kind's colour with its glyph.
+enum class Kind { kAdd, kChange, kDelete, kRename, kMove, kShare };
+void DrawKindIcon(Canvas& c, Kind kind) {
+  const float w = c.width(), h = c.height(), cx = w / 2, cy = h / 2, r = w / 2 - 0.5f;
+  const Rgba plates[6] = {Hex(0x3FA65A), Hex(0x2F80D1), Hex(0xD9534F), Hex(0xE0962B), Hex(0x7A5CC7), Hex(0x19A3A3)};
+  c.Fill(Circle(cx, cy, r), plates[static_cast<int>(kind)]);
+  const Rgba white = Hex(0xFFFFFF);
+  const float k = r * 0.5f;
+  switch (kind) {
+    case Kind::kAdd:
+      c.Fill(Union(Segment(cx - k, cy, cx + k, cy, 1.6f), Segment(cx, cy - k, cx, cy + k, 1.6f)), white);
+      break;
+    case Kind::kChange:  // a pencil stroke
+      c.Fill(Segment(cx - k, cy + k, cx + k, cy - k, 2.0f), white);
+      break;
+    case Kind::kDelete:
+      c.Fill(Union(Segment(cx - k, cy - k, cx + k, cy + k, 1.6f), Segment(cx - k, cy + k, cx + k, cy - k, 1.6f)), white);
+      break;
+    case Kind::kRename:  // a text cursor
+      c.Fill(Union(Segment(cx, cy - k, cx, cy + k, 1.4f),
+                   Union(Segment(cx - k / 2, cy - k, cx + k / 2, cy - k, 1.2f), Segment(cx - k / 2, cy + k, cx + k / 2, cy + k, 1.2f))),
+             white);
+      break;
+    case Kind::kMove:  // an arrow to the right
+      c.Fill(Union(Segment(cx - k, cy, cx + k, cy, 1.6f), Chevron(cx + k / 2, cy, k / 2, 1, 1.6f)), white);
+      break;
+    case Kind::kShare:  // three linked dots
+      c.Fill(Union(Segment(cx - k, cy, cx + k, cy - k, 1.0f), Segment(cx - k, cy, cx + k, cy + k, 1.0f)), white);
+      c.Fill(Union(Circle(cx - k, cy, 1.8f), Union(Circle(cx + k, cy - k, 1.8f), Circle(cx + k, cy + k, 1.8f))), white);
+      break;
+  }
+}
+
+// A small round close button: normal, hot, pressed.
+void DrawCloseBadge(Canvas& c, int fw) {
+  const Rgba glyphs[3] = {Hex(0x9AA6B2), Hex(0xD9534F), Hex(0xB52B27)};
+  for (int i = 0; i < 3; ++i) {
+    const float cx = i * fw + fw / 2.0f, cy = c.height() / 2.0f, k = 3.5f;
+    if (i > 0) c.Fill(Circle(cx, cy, 8), Hex(i == 1 ? 0xFBE3E2 : 0xF6CFCD), i * fw, 0, (i + 1) * fw);
+    c.Fill(Union(Segment(cx - k, cy - k, cx + k, cy + k, 1.5f), Segment(cx - k, cy + k, cx + k, cy - k, 1.5f)), glyphs[i],
+           i * fw, 0, (i + 1) * fw);
+  }
+}
+
+void PaintPictureListAndHistoryImages(const PaintFn& paint) {
+  // The thumbnail list (named as the picture views pass them).
+  paint(32, 32, "photo_view/bg_photo_view.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 32, 32, 0), Hex(0xF7F9FB)); });
+  paint(40, 40, "photo_view/bg_group.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 40, 40, 0), VGradient(0, 40, Hex(0xFFFFFF), Hex(0xF1F4F8)));
+    c.Fill(RoundBox(0, 38.5f, 40, 40, 0), Hex(0xDDE3EA));
+  });
+  paint(8 * 24, 24, "instagram/photo_overlay.png", [](Canvas& c) { DrawPhotoOverlays(c, 24); });
+  paint(2 * 40, 8, "prg_file_sync_info_48.png", [](Canvas& c) { DrawRowProgress(c, 40); });
+  paint(40, 40, "instagram/list_virtual_overlay.png", [](Canvas& c) {
+    const auto plate = RoundBox(0.5f, 0.5f, 39.5f, 39.5f, 6);
+    c.Fill(plate, Hex(0xFFFFFF, 0.55f));
+    c.Fill(Ring(plate, 1.2f), Hex(0xA9BCD0));
+  });
+  paint(4 * 20, 20, "instagram/photo_down.png", [](Canvas& c) { DrawGroupButton(c, 20, false); });
+  paint(4 * 20, 20, "instagram/photo_up.png", [](Canvas& c) { DrawGroupButton(c, 20, true); });
+  paint(24, 24, "instagram/edit_album_input.png", [](Canvas& c) {
+    const auto box = RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 2);
+    c.Fill(box, Hex(0xFFFFFF));
+    c.Fill(Ring(box, 1), kAccent);
+  });
+  paint(96, 96, "instagram/photo_default.png", DrawThumbnail);
+  paint(48, 48, "icon_vedio_96.png", [](Canvas& c) {
+    c.Fill(Circle(24, 24, 22), Hex(0x000000, 0.55f));
+    c.Fill([](float x, float y) { return std::max({18 - x, (x - 18) * 0.5f + std::abs(y - 24) - 12 * 0.5f - 6}); },
+           Hex(0xFFFFFF));
+  });
+  paint(32, 32, "instagram/hot_add_ic.png", [](Canvas& c) {
+    c.Fill(Circle(16, 16, 15), kAccent);
+    c.Fill(Union(Segment(9, 16, 23, 16, 3), Segment(16, 9, 16, 23, 3)), Hex(0xFFFFFF));
+  });
+  // The operation history's rows.
+  const struct {
+    const char* name;
+    Kind kind;
+  } kinds[] = {{"dynamic_file/icon_add.png", Kind::kAdd},       {"dynamic_file/icon_change.png", Kind::kChange},
+               {"dynamic_file/icon_delete.png", Kind::kDelete}, {"dynamic_file/icon_rename.png", Kind::kRename},
+               {"dynamic_file/icon_move.png", Kind::kMove},     {"dynamic_file/icon_share.png", Kind::kShare}};
+  for (const auto& k : kinds) paint(18, 18, k.name, [&](Canvas& c) { DrawKindIcon(c, k.kind); });
+  paint(20, 20, "dynamic_file/bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 20, 20, 0), Hex(0xFFFFFF));
+    c.Fill(RoundBox(0, 19, 20, 20, 0), Hex(0xEEF1F4));
+  });
+  paint(2 * 9, 9, "dynamic_file/arrow.png", [](Canvas& c) {
+    c.Fill(Chevron(4.5f, 4.5f, 3.2f, 0, 1.4f), Hex(0x8C9AAB), 0, 0, 9);
+    c.Fill(ChevronUp(13.5f, 4.5f, 3.2f, 1.4f), Hex(0x8C9AAB), 9, 0, 18);
+  });
+  paint(11, 5, "dynamic_file_up.png", [](Canvas& c) {
+    c.Fill([](float x, float y) { return std::max(std::abs(x - 5.5f) - y, y - 5); }, Hex(0xF3F6F9));
+  });
+  paint(20, 20, "dynamic_list_expand_bg.png", [](Canvas& c) {
+    const auto box = RoundBox(0.5f, 0.5f, 19.5f, 19.5f, 2);
+    c.Fill(Ring(box, 1), Hex(0xE1E6EC));
+  });
+  // The suggestions drop-down's delete button.
+  paint(3 * 24, 24, "share_link/btn_close2.png", [](Canvas& c) { DrawCloseBadge(c, 24); });
+}
+
+// ---- skydesk's main window ----------------------------------------------------------
+
+// Caption glyphs of the main window's title buttons.
+enum class Caption { kMax, kRestore, kMenu };
+
+void DrawCaptionGlyphs(Canvas& c, int fw, Caption kind) {
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw, h = c.height();
+    if (i == 1 || i == 2)
+      c.Fill(RoundBox(ox + 2, 2, ox + fw - 2, h - 2, 3), Hex(0xFFFFFF, i == 1 ? 0.25f : 0.4f), i * fw, 0, (i + 1) * fw);
+    const Rgba glyph = i == 3 ? Hex(0xFFFFFF, 0.45f) : Hex(0xFFFFFF);
+    const float cx = ox + fw / 2.0f, cy = h / 2.0f;
+    std::function<float(float, float)> shape;
+    if (kind == Caption::kMax) {
+      shape = Ring(RoundBox(cx - 4.5f, cy - 4, cx + 4.5f, cy + 4, 0.5f), 1.6f);
+    } else if (kind == Caption::kRestore) {
+      shape = Union(Ring(RoundBox(cx - 4.5f, cy - 2, cx + 2.5f, cy + 4.5f, 0.5f), 1.5f),
+                    Union(Segment(cx - 2, cy - 4.5f, cx + 4.5f, cy - 4.5f, 1.5f), Segment(cx + 4.5f, cy - 4.5f, cx + 4.5f, cy + 2, 1.5f)));
+    } else {
+      shape = Union(Segment(cx - 4.5f, cy - 3.5f, cx + 4.5f, cy - 3.5f, 1.6f),
+                    Union(Segment(cx - 4.5f, cy, cx + 4.5f, cy, 1.6f), Segment(cx - 4.5f, cy + 3.5f, cx + 4.5f, cy + 3.5f, 1.6f)));
+    }
+    c.Fill(shape, glyph, i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// The tab icons: a white glyph on the caption's blue.
+enum class TabIcon { kDisk, kPhoto, kPhotoShare, kBackup, kSafebox, kMobile, kFunctions, kShare };
+
+void DrawTabIcon(Canvas& c, TabIcon kind) {
+  const Rgba w = Hex(0xFFFFFF);
+  const float n = c.width(), k = n / 48;
+  switch (kind) {
+    case TabIcon::kDisk:
+      c.Fill(Union(Union(Circle(17 * k, 27 * k, 8 * k), Circle(27 * k, 21 * k, 10 * k)), RoundBox(9 * k, 26 * k, 40 * k, 35 * k, 4 * k)), w);
+      break;
+    case TabIcon::kPhoto:
+    case TabIcon::kPhotoShare:
+      c.Fill(Ring(RoundBox(7 * k, 11 * k, 41 * k, 37 * k, 3 * k), 2.5f * k), w);
+      c.Fill([=](float x, float y) { return std::max(std::abs(x - 19 * k) - (y - 20 * k) * 0.9f, y - 33 * k); }, w);
+      c.Fill(Circle(32 * k, 18 * k, 3 * k), w);
+      break;
+    case TabIcon::kBackup:
+      c.Fill(Ring(Circle(24 * k, 24 * k, 15 * k), 2.5f * k), w);
+      c.Fill(Union(Segment(24 * k, 32 * k, 24 * k, 16 * k, 3 * k), Union(Segment(24 * k, 15 * k, 17 * k, 22 * k, 3 * k), Segment(24 * k, 15 * k, 31 * k, 22 * k, 3 * k))), w);
+      break;
+    case TabIcon::kSafebox:
+      c.Fill(Ring(RoundBox(10 * k, 9 * k, 38 * k, 39 * k, 3 * k), 2.5f * k), w);
+      c.Fill(Ring(Circle(24 * k, 24 * k, 6 * k), 2.5f * k), w);
+      break;
+    case TabIcon::kMobile:
+      c.Fill(Ring(RoundBox(15 * k, 7 * k, 33 * k, 41 * k, 3 * k), 2.5f * k), w);
+      c.Fill(Circle(24 * k, 35.5f * k, 1.8f * k), w);
+      break;
+    case TabIcon::kFunctions:
+      for (int i = 0; i < 4; ++i) {
+        const float x = (i % 2 ? 26 : 10) * k, y = (i / 2 ? 26 : 10) * k;
+        c.Fill(RoundBox(x, y, x + 12 * k, y + 12 * k, 2.5f * k), w);
+      }
+      break;
+    case TabIcon::kShare:
+      c.Fill(Union(Circle(17 * k, 19 * k, 6 * k), Circle(31 * k, 19 * k, 6 * k)), w);
+      c.Fill(Union(RoundBox(7 * k, 28 * k, 27 * k, 38 * k, 5 * k), RoundBox(21 * k, 28 * k, 41 * k, 38 * k, 5 * k)), w);
+      break;
+  }
+}
+
+// The navigation tree's icons: a coloured tile with a white mark.
+void DrawTreeIcon(Canvas& c, uint32_t colour, int mark) {
+  c.Fill(RoundBox(1, 1, 15, 15, 3), Hex(colour));
+  const Rgba w = Hex(0xFFFFFF);
+  switch (mark) {
+    case 0:  // lines (documents, types, history)
+      c.Fill(Union(Segment(4.5f, 5.5f, 11.5f, 5.5f, 1.4f), Union(Segment(4.5f, 8, 11.5f, 8, 1.4f), Segment(4.5f, 10.5f, 9, 10.5f, 1.4f))), w);
+      break;
+    case 1:  // a hill (pictures)
+      c.Fill([](float x, float y) { return std::max(std::abs(x - 7) - (y - 6) * 0.9f, y - 12); }, w);
+      break;
+    case 2:  // a note (music)
+      c.Fill(Union(Circle(6, 11, 2.2f), Segment(8, 11, 8, 4, 1.4f)), w);
+      c.Fill(Segment(8, 4.2f, 11.5f, 5.5f, 1.4f), w);
+      break;
+    case 3:  // a play mark (video)
+      c.Fill([](float x, float y) { return std::max(5.5f - x, (x - 5.5f) * 0.55f + std::abs(y - 8) - 3.5f); }, w);
+      break;
+    case 4:  // a cloud (all files, browser)
+      c.Fill(Union(Union(Circle(6, 9, 2.4f), Circle(9, 7.5f, 3)), RoundBox(4, 8.5f, 12.5f, 11.5f, 1.4f)), w);
+      break;
+    case 5:  // a lock (safe box)
+      c.Fill(Union(RoundBox(4.5f, 7.5f, 11.5f, 12.5f, 1), Ring(RoundBox(5.8f, 3.5f, 10.2f, 9, 2.2f), 1.3f)), w);
+      break;
+    default:  // a bin (recycle)
+      c.Fill(Union(RoundBox(5, 5.5f, 11, 12.5f, 1), Segment(4, 4.5f, 12, 4.5f, 1.3f)), w);
+      break;
+  }
+}
+
+// The main window's caption band (its middle and its two rounded corners); the caption
+// is as high as "bg_frame_top.png".
+constexpr int kMainCaption = 115;
+void PaintCaptionBand(const PaintFn& paint, Rgba light, Rgba accent, Rgba edge) {
+  const auto caption = VGradient(0, kMainCaption, light, accent);
+  paint(8, kMainCaption, "bg_frame_top.png", [&](Canvas& c) { c.Fill(RoundBox(0, 0, 8, kMainCaption, 0), caption); });
+  paint(8, kMainCaption, "bg_frame_topleft.png", [&](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 16, kMainCaption + 8, 4), caption);
+    c.Fill(Ring(RoundBox(0, 0, 16, kMainCaption + 8, 4), 1), edge);
+  });
+  paint(8, kMainCaption, "bg_frame_topright.png", [&](Canvas& c) {
+    c.Fill(RoundBox(-8, 0, 8, kMainCaption + 8, 4), caption);
+    c.Fill(Ring(RoundBox(-8, 0, 8, kMainCaption + 8, 4), 1), edge);
+  });
+}
+
+void PaintMainWindowImages(const PaintFn& paint) {
+  // The frame: the caption band (the caption is as high as "bg_frame_top.png"), its
+  // corners, the thin sides and the status bar along the bottom.
+  constexpr int kStatus = 26;
+  PaintCaptionBand(paint, kAccentLight, kAccent, Hex(0x2A6AAE, 0.9f));
+  const auto bar = VGradient(0, kStatus, Hex(0xF4F7FA), Hex(0xE6ECF2));
+  paint(8, kStatus, "bg_frame_bottom.png", [&](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, kStatus, 0), bar);
+    c.Fill(RoundBox(0, 0, 8, 1, 0), Hex(0xD5DDE6));
+    c.Fill(RoundBox(0, kStatus - 1, 8, kStatus, 0), Hex(0x9DB0C4));
+  });
+  paint(8, kStatus, "bg_frame_bottomleft.png", [&](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, kStatus, 0), bar);
+    c.Fill(RoundBox(0, 0, 8, 1, 0), Hex(0xD5DDE6));
+    c.Fill(RoundBox(0, 0, 1, kStatus, 0), Hex(0x9DB0C4));
+    c.Fill(RoundBox(0, kStatus - 1, 8, kStatus, 0), Hex(0x9DB0C4));
+  });
+  paint(8, kStatus, "bg_frame_bottomright.png", [&](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, kStatus, 0), bar);
+    c.Fill(RoundBox(0, 0, 8, 1, 0), Hex(0xD5DDE6));
+    c.Fill(RoundBox(7, 0, 8, kStatus, 0), Hex(0x9DB0C4));
+    c.Fill(RoundBox(0, kStatus - 1, 8, kStatus, 0), Hex(0x9DB0C4));
+  });
+  paint(1, 8, "bg_frame_left.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 1, 8, 0), Hex(0x9DB0C4)); });
+  paint(1, 8, "bg_frame_right.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 1, 8, 0), Hex(0x9DB0C4)); });
+  paint(8, 8, "bg_white.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 8, 8, 0), Hex(0xFFFFFF)); });
+  paint(8, 8, "bar/left_bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, 8, 0), Hex(0xFFFFFF));
+    c.Fill(RoundBox(7, 0, 8, 8, 0), Hex(0xDDE3EA));
+  });
+  paint(4 * 19, 19, "btn_max.png", [](Canvas& c) { DrawCaptionGlyphs(c, 19, Caption::kMax); });
+  paint(4 * 19, 19, "btn_restore.png", [](Canvas& c) { DrawCaptionGlyphs(c, 19, Caption::kRestore); });
+  paint(4 * 19, 19, "btn_menu.png", [](Canvas& c) { DrawCaptionGlyphs(c, 19, Caption::kMenu); });
+  // The tab strip: the button's states (normal, hot, pushed or checked, disabled) and icons.
+  paint(4 * 81, 72, "btn_toolbar.png", [](Canvas& c) {
+    for (int i = 1; i < 3; ++i) {
+      const auto plate = RoundBox(i * 81 + 2.5f, 2.5f, (i + 1) * 81 - 2.5f, 69.5f, 5);
+      c.Fill(plate, Hex(0xFFFFFF, i == 1 ? 0.16f : 0.28f), i * 81, 0, (i + 1) * 81);
+      c.Fill(Ring(plate, 1), Hex(0xFFFFFF, 0.45f), i * 81, 0, (i + 1) * 81);
+    }
+  });
+  const struct {
+    const char* name;
+    TabIcon kind;
+  } tabs[] = {{"icon_my_disk.png", TabIcon::kDisk},          {"icon_view_photo.png", TabIcon::kPhoto},
+              {"icon_view_photo_share.png", TabIcon::kPhotoShare}, {"icon_picture_backup.png", TabIcon::kBackup},
+              {"icon_safebox.png", TabIcon::kSafebox},       {"icon_mobiledisk.png", TabIcon::kMobile},
+              {"icon_functions.png", TabIcon::kFunctions},   {"icon_share.png", TabIcon::kShare}};
+  for (const auto& t : tabs) paint(48, 48, t.name, [&](Canvas& c) { DrawTabIcon(c, t.kind); });
+  paint(131, 54, "logo.png", [](Canvas& c) {
+    const auto cloud = Union(Union(Circle(20, 30, 9), Circle(31, 23, 12)), RoundBox(11, 28, 46, 39, 5));
+    c.Fill(cloud, Hex(0xFFFFFF));
+    for (int i = 0; i < 3; ++i) c.Fill(RoundBox(56.5f + i * 24, 21.5f, 76.5f + i * 24, 33.5f, 3), Hex(0xFFFFFF, 0.8f));
+  });
+  paint(26, 14, "new_ic.png", [](Canvas& c) { c.Fill(RoundBox(0.5f, 0.5f, 25.5f, 13.5f, 6), Hex(0xE8453C)); });
+  // The user panel: the portrait and its frame, the account and level buttons, the space bar.
+  paint(62, 62, "portrait.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 62, 62, 4), Hex(0xDCE6F1));
+    c.Fill(Union(Circle(31, 24, 11), RoundBox(12, 38, 50, 70, 16)), Hex(0x9DB3CA));
+  });
+  paint(74, 74, "portrait_frame.png", [](Canvas& c) {
+    c.Fill(Ring(RoundBox(2.5f, 2.5f, 71.5f, 71.5f, 6), 3), Hex(0xFFFFFF, 0.85f));
+  });
+  paint(4 * 156, 21, "btn_user_setting.png", [](Canvas& c) {
+    for (int i = 1; i < 3; ++i)
+      c.Fill(RoundBox(i * 156 + 0.5f, 0.5f, (i + 1) * 156 - 0.5f, 20.5f, 3), Hex(0xFFFFFF, i == 1 ? 0.15f : 0.25f), i * 156, 0,
+             (i + 1) * 156);
+  });
+  paint(4 * 34, 17, "btn_frame_dark.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i)
+      c.Fill(RoundBox(i * 34 + 0.5f, 0.5f, (i + 1) * 34 - 0.5f, 16.5f, 3), Hex(0x174E86, i == 1 ? 0.75f : 0.55f), i * 34, 0,
+             (i + 1) * 34);
+  });
+  paint(2 * 149, 14, "prg_volume_info.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 148.5f, 13.5f, 3), Hex(0x174E86, 0.55f), 0, 0, 149);
+    c.Fill(RoundBox(149.5f, 0.5f, 297.5f, 13.5f, 3), VGradient(0, 14, Hex(0x9FE07A), Hex(0x5DBB3A)), 149, 0, 298);
+  });
+  // The navigation tree.
+  const struct {
+    const char* name;
+    uint32_t colour;
+    int mark;
+  } rows[] = {{"icon_types.png", 0x5B7FA6, 0}, {"icon_doc.png", 0x3C8DDE, 0},    {"icon_pic.png", 0x3FAE6A, 1},
+              {"icon_music.png", 0xE0862F, 2}, {"icon_video.png", 0x9B59B6, 3},  {"icon_my_share.png", 0x2FA3B5, 4},
+              {"icon_browser.png", 0x4C6EF5, 4}, {"icon_safeboxs.png", 0xC9962B, 5}, {"icon_recycle.png", 0x7F8C99, 6},
+              {"icon_history_ic.png", 0x6A7F96, 0}, {"icon_mydisk.png", 0x2F80D1, 4}};
+  for (const auto& r : rows) paint(16, 16, r.name, [&](Canvas& c) { DrawTreeIcon(c, r.colour, r.mark); });
+  paint(159, 11, "bg_tree_seperator.png", [](Canvas& c) { c.Fill(RoundBox(10, 5, 149, 6, 0), Hex(0xDDE3EA)); });
+  paint(9, 9, "arrow_expanded.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 0, 1.4f), Hex(0x6A7F96)); });
+  paint(9, 9, "arrow_collapsed.png", [](Canvas& c) { c.Fill(Chevron(4.5f, 4.5f, 3, 1, 1.4f), Hex(0x6A7F96)); });
+  // The status bar: sync states, the transfer-list button and the notice bar.
+  paint(16, 16, "icon_sync_ok.png", DrawDoneMark);
+  paint(16, 16, "icon_sync_running.png", [](Canvas& c) {
+    c.Fill(Ring(Circle(8, 8, 6), 1.8f), kAccent);
+    c.Fill(Segment(8, 8, 8, 4.5f, 1.6f), kAccent);
+    c.Fill(Segment(8, 8, 10.5f, 9.5f, 1.6f), kAccent);
+  });
+  paint(16, 16, "icon_sync_pause.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7), Hex(0xE0A22F));
+    c.Fill(Union(Segment(6, 5, 6, 11, 1.8f), Segment(10, 5, 10, 11, 1.8f)), Hex(0xFFFFFF));
+  });
+  paint(16, 16, "icon_sync_error.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7), Hex(0xD64545));
+    c.Fill(Union(Segment(8, 4.5f, 8, 9, 1.8f), Circle(8, 11.5f, 1.1f)), Hex(0xFFFFFF));
+  });
+  paint(4 * 80, 20, "btn_detail_frame.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      const auto box = RoundBox(i * 80 + 0.5f, 0.5f, (i + 1) * 80 - 0.5f, 19.5f, 3);
+      c.Fill(box, i == 1 ? Hex(0xFFFFFF) : Hex(0xFFFFFF, 0.6f), i * 80, 0, (i + 1) * 80);
+      c.Fill(Ring(box, 1), i == 3 ? kDisabled : kBorder, i * 80, 0, (i + 1) * 80);
+    }
+  });
+  // The cloud bar's strip in the file manager.
+  paint(24, 39, "zizudodu/bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 24, 39, 0), VGradient(0, 39, Hex(0xF7F9FC), Hex(0xE9EEF4)));
+    c.Fill(RoundBox(0, 38, 24, 39, 0), Hex(0xD5DDE6));
+  });
+  paint(28, 28, "zizudodu/def_headimage_zizudodu.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 27.5f, 27.5f, 4), Hex(0xDCE6F1));
+    c.Fill(Union(Circle(14, 11, 5), RoundBox(5, 18, 23, 32, 7)), Hex(0x9DB3CA));
+  });
+  paint(280, 24, "hint.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 279.5f, 23.5f, 4), Hex(0xFFF8E1));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, 279.5f, 23.5f, 4), 1), Hex(0xE8C76A));
+  });
+}
+
+// ---- skyintro, the first-run tour ------------------------------------------------------
+// "skinart --intro OUTPUT_FOLDER" draws the tour's pictures into OUTPUT/skin (the window's
+// own images) and OUTPUT/software (the slides, their tab icons, the tab background and the
+// slide button), the two storages of skyintro.ui.
+
+const Rgba kTourTop = Hex(0x2B7BD0);
+const Rgba kTourBottom = Hex(0x15508F);
+
+// A cloud of three circles on a rounded base, centred at (cx, cy), s pixels wide.
+std::function<float(float, float)> TourCloud(float cx, float cy, float s) {
+  const float k = s / 16;
+  return Union(Union(Circle(cx - 2.5f * k, cy + 1.5f * k, 3.3f * k), Circle(cx + 1.2f * k, cy - 1.2f * k, 4.4f * k)),
+               RoundBox(cx - 6.5f * k, cy + 0.5f * k, cx + 6.5f * k, cy + 4.8f * k, 2.1f * k));
+}
+
+// A circular arrow: part of a ring from angle a0 to a1 (radians) with a head at a1.
+std::function<float(float, float)> TourArc(float cx, float cy, float r, float a0, float a1, float width) {
+  const auto ring = [=](float x, float y) {
+    float a = std::atan2(y - cy, x - cx);
+    while (a < a0) a += 6.2831853f;
+    const float d = std::fabs(std::hypot(x - cx, y - cy) - r) - width / 2;
+    if (a <= a1) return d;
+    const float ex0 = cx + r * std::cos(a0), ey0 = cy + r * std::sin(a0);
+    const float ex1 = cx + r * std::cos(a1), ey1 = cy + r * std::sin(a1);
+    return std::min(std::hypot(x - ex0, y - ey0), std::hypot(x - ex1, y - ey1)) - width / 2;
+  };
+  const float hx = cx + r * std::cos(a1), hy = cy + r * std::sin(a1);
+  const float tx = -std::sin(a1), ty = std::cos(a1);  // direction of travel at the head
+  const float s = width * 1.6f;
+  const auto head = Union(Segment(hx, hy, hx - tx * s + ty * s, hy - ty * s - tx * s, width),
+                          Segment(hx, hy, hx - tx * s - ty * s, hy - ty * s + tx * s, width));
+  return Union(ring, head);
+}
+
+void DrawTourBackground(Canvas& c) {
+  c.Fill([](float, float) { return -1.0f; }, VGradient(0, c.height(), kTourTop, kTourBottom));
+}
+
+// The light over the whole window: a glow at the top and a shaded band behind the tabs.
+void DrawTourLightLevel(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  c.Fill([=](float, float y) { return y - 120; }, VGradient(0, 120, Hex(0xFFFFFF, 0.16f), Hex(0xFFFFFF, 0)));
+  c.Fill([=](float, float y) { return (h - 59) - y; }, VGradient(h - 59, h, Hex(0x0B2E55, 0.55f), Hex(0x0B2E55, 0.75f)));
+  c.Fill([=](float x, float y) { return std::max(std::fabs(y - (h - 59.5f)) - 0.5f, std::fabs(x - w / 2) - w / 2); },
+         Hex(0xFFFFFF, 0.25f));
+}
+
+// The indicator above the tabs: a thin line with a notch over the current tab.
+void DrawTourIndicator(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  c.Fill([=](float, float y) { return std::fabs(y - (h - 1.5f)) - 0.75f; }, Hex(0xFFFFFF, 0.55f));
+  c.Fill([=](float x, float y) { return std::max(std::fabs(x - w / 2) - (y - (h - 9)), y - (h - 1)); },
+         Hex(0xFFFFFF, 0.85f));
+}
+
+void DrawTourShadow(Canvas& c) {
+  const float n = c.width(), m = n / 3;
+  c.Shadow(RoundBox(m, m, n - m, n - m, 1), 0.45f, m / 2.6f);
+}
+
+void DrawTourClose(Canvas& c, int fw) {
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw, cx = ox + fw / 2.0f, cy = c.height() / 2.0f, s = 4.5f;
+    if (i == 1 || i == 2)
+      c.Fill(RoundBox(ox + 0.5f, 0.5f, ox + fw - 0.5f, c.height() - 0.5f, 3), i == 1 ? Hex(0xE04343, 0.95f) : Hex(0xB72F2F),
+             i * fw, 0, (i + 1) * fw);
+    const Rgba glyph = i == 3 ? Hex(0xFFFFFF, 0.4f) : Hex(0xFFFFFF);
+    c.Fill(Union(Segment(cx - s, cy - s, cx + s, cy + s, 1.8f), Segment(cx - s, cy + s, cx + s, cy - s, 1.8f)), glyph,
+           i * fw, 0, (i + 1) * fw);
+  }
+}
+
+void DrawTourTabBackground(Canvas& c, int fw) {
+  const float h = c.height();
+  for (int i = 1; i < 3; ++i) {
+    const float ox = i * fw;
+    const auto plate = RoundBox(ox + 2, 3, ox + fw - 2, h - 3, 4);
+    c.Fill(plate, Hex(0xFFFFFF, i == 1 ? 0.10f : 0.20f), i * fw, 0, (i + 1) * fw);
+    if (i == 2) c.Fill(Ring(plate, 1), Hex(0xFFFFFF, 0.45f), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+void DrawTourButton(Canvas& c, int fw) {
+  const Rgba tops[3] = {Hex(0xFFB547), Hex(0xFFC46B), Hex(0xE8922A)};
+  const Rgba bottoms[3] = {Hex(0xF08C1C), Hex(0xF59C33), Hex(0xD07A16)};
+  for (int i = 0; i < 3; ++i) {
+    const float ox = i * fw, h = c.height();
+    const auto plate = RoundBox(ox + 0.5f, 0.5f, ox + fw - 0.5f, h - 0.5f, h / 2 - 1);
+    c.Fill(plate, VGradient(0, h, tops[i], bottoms[i]), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(plate, 1), Hex(0xB86A10, 0.8f), i * fw, 0, (i + 1) * fw);
+    const float cx = ox + fw / 2.0f + (i == 2 ? 1 : 0), cy = h / 2 + (i == 2 ? 1 : 0);
+    c.Fill(Union(Chevron(cx - 6, cy, 7, 1, 3), Chevron(cx + 6, cy, 7, 1, 3)), Hex(0xFFFFFF), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+enum class TourSlide { kSync, kShare, kPhoto, kSafe };
+
+// A tab icon: a white glyph of the slide's feature.
+void DrawTourIcon(Canvas& c, TourSlide kind) {
+  const float n = c.width(), m = n / 2;
+  const Rgba white = Hex(0xFFFFFF);
+  switch (kind) {
+    case TourSlide::kSync:
+      c.Fill(TourArc(m, m, n * 0.34f, 3.4f, 5.9f, 2.2f), white);
+      c.Fill(TourArc(m, m, n * 0.34f, 0.26f, 2.75f, 2.2f), white);
+      break;
+    case TourSlide::kShare:
+      c.Fill(Union(Union(Circle(n * 0.25f, m, 3), Circle(n * 0.75f, n * 0.25f, 3)), Circle(n * 0.75f, n * 0.75f, 3)), white);
+      c.Fill(Union(Segment(n * 0.25f, m, n * 0.75f, n * 0.25f, 1.6f), Segment(n * 0.25f, m, n * 0.75f, n * 0.75f, 1.6f)), white);
+      break;
+    case TourSlide::kPhoto:
+      c.Fill(Ring(RoundBox(2.5f, 4.5f, n - 2.5f, n - 4.5f, 2), 2), white);
+      c.Fill([=](float x, float y) { return std::max(std::fabs(x - n * 0.4f) - (y - n * 0.45f), y - (n - 7)); }, white);
+      c.Fill(Circle(n * 0.7f, n * 0.38f, 2), white);
+      break;
+    case TourSlide::kSafe:
+      c.Fill(Ring(RoundBox(4.5f, n * 0.45f, n - 4.5f, n - 2.5f, 2), 2), white);
+      c.Fill([=](float x, float y) { return std::max(std::fabs(std::hypot(x - m, y - n * 0.42f) - n * 0.22f) - 1.1f, y - n * 0.45f); }, white);
+      c.Fill(Circle(m, n * 0.7f, 2), white);
+      break;
+  }
+}
+
+// A slide: its colours, a large illustration on the left and a panel on the right above
+// the slide's button.
+void DrawTourSlide(Canvas& c, TourSlide kind) {
+  const float w = c.width(), h = c.height();
+  const uint32_t tops[4] = {0x2F86DA, 0x2A9D8F, 0x7A58C8, 0x3B5C86};
+  const uint32_t bottoms[4] = {0x17508F, 0x1B6B62, 0x4A318A, 0x1F344F};
+  const int k = static_cast<int>(kind);
+  c.Fill([](float, float) { return -1.0f; }, VGradient(0, h, Hex(tops[k]), Hex(bottoms[k])));
+  // soft rings behind the illustration
+  for (int i = 0; i < 3; ++i) c.Fill(Ring(Circle(200, 150, 70.0f + 38 * i), 1.5f), Hex(0xFFFFFF, 0.10f - 0.025f * i));
+  const Rgba white = Hex(0xFFFFFF), soft = Hex(0xFFFFFF, 0.85f);
+  switch (kind) {
+    case TourSlide::kSync: {
+      c.Fill(TourCloud(200, 140, 170), VGradient(80, 200, Hex(0xFFFFFF), Hex(0xD6E8FA)));
+      c.Fill(TourArc(200, 150, 36, 3.4f, 5.9f, 7), Hex(0x2F80D1));
+      c.Fill(TourArc(200, 150, 36, 0.26f, 2.75f, 7), Hex(0x2F80D1));
+      // a computer and a phone joined to the cloud
+      c.Fill(Ring(RoundBox(60, 215, 130, 262, 4), 3), soft);
+      c.Fill(RoundBox(80, 266, 110, 272, 2), soft);
+      c.Fill(Ring(RoundBox(285, 212, 318, 268, 5), 3), soft);
+      c.Fill(Segment(110, 210, 150, 190, 2), Hex(0xFFFFFF, 0.5f));
+      c.Fill(Segment(290, 205, 255, 188, 2), Hex(0xFFFFFF, 0.5f));
+      break;
+    }
+    case TourSlide::kShare: {
+      const float nodes[4][2] = {{200, 150}, {110, 90}, {300, 95}, {215, 250}};
+      for (int i = 1; i < 4; ++i) c.Fill(Segment(nodes[0][0], nodes[0][1], nodes[i][0], nodes[i][1], 5), Hex(0xFFFFFF, 0.6f));
+      c.Fill(Circle(nodes[0][0], nodes[0][1], 42), white);
+      c.Fill(TourCloud(200, 146, 56), Hex(0x2A9D8F));
+      for (int i = 1; i < 4; ++i) {
+        c.Fill(Circle(nodes[i][0], nodes[i][1], 26), soft);
+        c.Fill(Union(Circle(nodes[i][0], nodes[i][1] - 6, 8), RoundBox(nodes[i][0] - 13, nodes[i][1] + 5, nodes[i][0] + 13, nodes[i][1] + 18, 6)),
+               Hex(0x1B6B62));
+      }
+      break;
+    }
+    case TourSlide::kPhoto: {
+      for (int i = 2; i >= 0; --i) {
+        const float dx = i * 22.0f, dy = -i * 14.0f;
+        const auto frame = RoundBox(95 + dx, 95 + dy, 275 + dx, 225 + dy, 6);
+        c.Fill(frame, i == 0 ? white : Hex(0xFFFFFF, 0.55f - 0.15f * i));
+      }
+      c.Fill(RoundBox(107, 107, 263, 213, 3), VGradient(107, 213, Hex(0x9CCBF4), Hex(0x5A8FD0)));
+      c.Fill([](float x, float y) { return std::max(std::fabs(x - 160) * 0.9f - (y - 140), y - 213); }, Hex(0x3D6E3A));
+      c.Fill([](float x, float y) { return std::max(std::fabs(x - 225) * 0.8f - (y - 160), y - 213); }, Hex(0x4F8A47));
+      c.Fill(Circle(235, 130, 11), Hex(0xFFE28A));
+      break;
+    }
+    case TourSlide::kSafe: {
+      c.Fill(RoundBox(120, 95, 280, 255, 12), VGradient(95, 255, Hex(0xE9EEF4), Hex(0xB9C6D6)));
+      c.Fill(Ring(RoundBox(120, 95, 280, 255, 12), 3), Hex(0x8798AD));
+      c.Fill(Ring(Circle(200, 175, 38), 6), Hex(0x3B5C86));
+      for (int i = 0; i < 8; ++i) {
+        const float a = i * 0.785398f;
+        c.Fill(Segment(200 + 26 * std::cos(a), 175 + 26 * std::sin(a), 200 + 34 * std::cos(a), 175 + 34 * std::sin(a), 3),
+               Hex(0x3B5C86));
+      }
+      c.Fill(Circle(200, 175, 9), Hex(0x3B5C86));
+      c.Fill(RoundBox(132, 255, 152, 266, 3), Hex(0x8798AD));
+      c.Fill(RoundBox(248, 255, 268, 266, 3), Hex(0x8798AD));
+      break;
+    }
+  }
+  // The panel on the right where a slide's words would stand, and a frame around the button.
+  c.Fill(RoundBox(420, 70, 650, 240, 10), Hex(0xFFFFFF, 0.10f));
+  c.Fill(Ring(RoundBox(420, 70, 650, 240, 10), 1.5f), Hex(0xFFFFFF, 0.35f));
+  c.Fill(TourCloud(535, 150, 120), Hex(0xFFFFFF, 0.18f));
+  (void)w;
+}
+
+int PaintIntroImages(const fs::path& out) {
   bool ok = true;
-  // Draws one image of w x h pixels and writes it under its name.
-  auto paint = [&](int w, int h, const char* name, const std::function<void(Canvas&)>& draw) {
+  auto paint = [&](int w, int h, const std::string& name, const std::function<void(Canvas&)>& draw) {
     Canvas c(w, h);
     draw(c);
     if (!c.WritePng(out / name)) {
@@ -481,6 +1204,853 @@ int main(int argc, char** argv) {
       ok = false;
     }
   };
+  paint(680, 372, "skin/bg_02.png", DrawTourBackground);
+  paint(680, 372, "skin/bg_light-level_02.png", DrawTourLightLevel);
+  paint(27, 27, "skin/bg_shadow.png", DrawTourShadow);
+  paint(170, 12, "skin/bg_briangle.png", DrawTourIndicator);
+  paint(4 * 37, 22, "skin/sys_dlg_close.png", [](Canvas& c) { DrawTourClose(c, 37); });
+  paint(3 * 170, 58, "software/tab_bg.png", [](Canvas& c) { DrawTourTabBackground(c, 170); });
+  paint(3 * 140, 40, "software/btn_bg.png", [](Canvas& c) { DrawTourButton(c, 140); });
+  const struct {
+    TourSlide kind;
+    const char* slide;
+    const char* icon;
+  } slides[] = {{TourSlide::kSync, "software/slide_sync.png", "software/icon_sync.png"},
+                {TourSlide::kShare, "software/slide_share.png", "software/icon_share.png"},
+                {TourSlide::kPhoto, "software/slide_photo.png", "software/icon_photo.png"},
+                {TourSlide::kSafe, "software/slide_safe.png", "software/icon_safe.png"}};
+  for (const auto& s : slides) {
+    paint(680, 372, s.slide, [&](Canvas& c) { DrawTourSlide(c, s.kind); });
+    paint(24, 24, s.icon, [&](Canvas& c) { DrawTourIcon(c, s.kind); });
+  }
+  return ok ? 0 : 1;
+}
+
+// The share-link dialog and the my-shares view: state icons, the spinner, the blue
+// buttons, the page tabs, the social sites' marks, the recipient chips' icons and close
+// button, the remark icons, the dotted line, the message panel, the "copied" tip and the
+// mixed-share icons.
+void DrawLetterMark(Canvas& c, Rgba fill, int glyph) {
+  const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+  c.Fill(RoundBox(0.5f, 0.5f, w - 0.5f, h - 0.5f, w * 0.25f), fill);
+  const Rgba white = Hex(0xFFFFFF);
+  switch (glyph) {
+    case 0: c.Fill(Ring(Circle(w / 2, h / 2, w * 0.26f), 1.6f), white); break;                     // a ring
+    case 1: c.Fill(Segment(w * 0.3f, h * 0.3f, w * 0.7f, h * 0.7f, 2.0f), white); break;            // a stroke
+    case 2: c.Fill(RoundBox(w * 0.28f, h * 0.28f, w * 0.72f, h * 0.72f, 1.5f), white); break;       // a square
+    default: c.Fill(Circle(w / 2, h / 2, w * 0.18f), white); break;                                 // a dot
+  }
+}
+
+void PaintShareLinkImages(const PaintFn& paint, const ButtonLook blue[4]) {
+  paint(48, 48, "share_link/ok.png", [](Canvas& c) { DrawStatusIcon(c, Status::kOk, 1); });
+  paint(48, 48, "share_link/ok_lock.png", [](Canvas& c) {
+    DrawStatusIcon(c, Status::kOk, 1);
+    c.Fill(RoundBox(30.5f, 32.5f, 44.5f, 44.5f, 2), Hex(0xE8A33D));
+    c.Fill(Ring(RoundBox(33.5f, 26.5f, 41.5f, 36.5f, 4), 1.8f), Hex(0xE8A33D), 0, 24, 48, 34);
+  });
+  paint(48, 48, "share_link/error.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
+  paint(8 * 16, 16, "share_link/loading.png", [](Canvas& c) { DrawSpinner(c, 16, 8); });
+  paint(4 * 120, 35, "share_link/btn_login.png", [&](Canvas& c) { DrawButtonStrip(c, 120, blue); });
+  paint(4 * 120, 26, "share_link/btn_common_tab.png", [](Canvas& c) { DrawTabStrip(c, 120); });
+  paint(4 * 120, 26, "share_link/btn_common_tab_first.png", [](Canvas& c) { DrawTabStrip(c, 120); });
+  const struct {
+    const char* name;
+    uint32_t colour;
+    int glyph;
+  } sites[] = {{"share_link/sina.png", 0xE6162D, 0},   {"share_link/tencent.png", 0x1DA1F2, 3},
+               {"share_link/qzone.png", 0xF5B700, 2},  {"share_link/renren.png", 0x005EAC, 1},
+               {"share_link/douban.png", 0x2E963D, 2}, {"share_link/kaixin.png", 0xD33A31, 3}};
+  for (const auto& site : sites)
+    paint(16, 16, site.name, [&](Canvas& c) { DrawLetterMark(c, Hex(site.colour), site.glyph); });
+  paint(14, 14, "share_link/icon_email.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 2.5f, 13.5f, 11.5f, 1.5f), Hex(0x5AA2E6));
+    c.Fill(Union(Segment(1.5f, 3.5f, 7, 8, 1.2f), Segment(7, 8, 12.5f, 3.5f, 1.2f)), Hex(0xFFFFFF));
+  });
+  paint(14, 14, "share_link/icon_mobile.png", [](Canvas& c) {
+    c.Fill(RoundBox(3.5f, 0.5f, 10.5f, 13.5f, 1.5f), Hex(0x4CAF50));
+    c.Fill(RoundBox(4.5f, 2.0f, 9.5f, 10.0f, 0.5f), Hex(0xFFFFFF));
+  });
+  paint(14, 14, "share_link/icon_warning.png", [](Canvas& c) {
+    c.Fill([](float x, float y) { return std::max(std::abs(x - 7) * 1.15f - (y - 1), y - 13); }, Hex(0xE8A33D));
+    c.Fill(Segment(7, 5, 7, 9, 1.4f), Hex(0xFFFFFF));
+    c.Fill(Circle(7, 11, 0.9f), Hex(0xFFFFFF));
+  });
+  paint(3 * 11, 11, "share_link/btn_close.png", [](Canvas& c) {
+    for (int i = 0; i < 3; ++i) {
+      const float cx = i * 11 + 5.5f, k = 3.0f;
+      c.Fill(Union(Segment(cx - k, 5.5f - k, cx + k, 5.5f + k, 1.3f), Segment(cx - k, 5.5f + k, cx + k, 5.5f - k, 1.3f)),
+             i == 0 ? Hex(0x9AA6B2) : Hex(i == 1 ? 0xD9534F : 0xB52B27), i * 11, 0, (i + 1) * 11);
+    }
+  });
+  paint(16, 16, "share_link/comment_ok.png", [](Canvas& c) {
+    c.Fill(Union(Segment(3, 8.5f, 6.5f, 12, 1.8f), Segment(6.5f, 12, 13, 4, 1.8f)), Hex(0x4CAF50));
+  });
+  paint(16, 16, "share_link/comment_cancel.png", [](Canvas& c) {
+    c.Fill(Union(Segment(4, 4, 12, 12, 1.8f), Segment(4, 12, 12, 4, 1.8f)), Hex(0xD9534F));
+  });
+  paint(405, 1, "share_link/dotline.png", [](Canvas& c) {
+    for (int x = 0; x < c.width(); x += 4) c.Fill(RoundBox(x + 0.0f, 0, x + 2.0f, 1, 0), Hex(0xC9CFD6));
+  });
+  paint(24, 24, "share_link/send_msg_bkgnd.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 3), Hex(0xF7F9FB));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 3), 1), Hex(0xDDE3EA));
+  });
+  paint(66, 30, "share_link/SucTips.png", [](Canvas& c) {
+    c.Fill(Union(RoundBox(0.5f, 0.5f, 65.5f, 23.5f, 4),
+                 [](float x, float y) { return std::max(std::abs(x - 33) - (30 - y) * 0.9f, 23 - y); }),
+           Hex(0x4CAF50));
+    c.Fill(Union(Segment(25, 12, 30, 17, 2), Segment(30, 17, 41, 6, 2)), Hex(0xFFFFFF));
+  });
+  for (const auto& [name, side] : {std::pair{"share_link/mix16.png", 16}, std::pair{"share_link/mix48.png", 48}}) {
+    paint(side, side, name, [side = side](Canvas& c) {
+      const float s = static_cast<float>(side);
+      c.Fill(RoundBox(s * 0.28f, s * 0.08f, s * 0.92f, s * 0.78f, s * 0.08f), Hex(0xA9C4E3));
+      c.Fill(RoundBox(s * 0.08f, s * 0.24f, s * 0.72f, s * 0.94f, s * 0.08f), Hex(0x5AA2E6));
+    });
+  }
+}
+
+// The extra tools: the duplicate list's group shading, tree lines and strike lines, and the
+// speed test's dial and its centre cap.
+void PaintExtraToolImages(const PaintFn& paint) {
+  paint(2 * 8, 8, "duplicate_check/item_bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, 8, 0), Hex(0xFFFFFF), 0, 0, 8, 8);
+    c.Fill(RoundBox(8, 0, 16, 8, 0), Hex(0xF2F7FC), 8, 0, 16, 8);
+  });
+  paint(2 * 8, 1, "duplicate_check/separator.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, 1, 0), Hex(0x8C9AAB), 0, 0, 8, 1);
+    c.Fill(RoundBox(8, 0, 16, 1, 0), Hex(0xE03C3C), 8, 0, 16, 1);
+  });
+  // First, middle and last row of a group: a vertical line with a branch to the row.
+  paint(3 * 16, 30, "duplicate_check/tree.png", [](Canvas& c) {
+    const Rgba line = Hex(0xA9B6C4);
+    for (int f = 0; f < 3; ++f) {
+      const float ox = f * 16.0f;
+      const float top = f == 0 ? 15 : 0, bottom = f == 2 ? 15 : 30;
+      c.Fill(Segment(ox + 7, top, ox + 7, bottom, 1), line, f * 16, 0, (f + 1) * 16, 30);
+      c.Fill(Segment(ox + 7, 15, ox + 15, 15, 1), line, f * 16, 0, (f + 1) * 16, 30);
+    }
+  });
+  // The speed gauge: a ring scale of 240 degrees from 150 degrees clockwise, with ticks.
+  paint(200, 200, "speed_test/dial.png", [](Canvas& c) {
+    c.Fill(Circle(100, 100, 96), Hex(0xF4F7FA));
+    c.Fill(Ring(Circle(100, 100, 96), 2), Hex(0xD5DDE6));
+    for (int i = 0; i <= 20; ++i) {
+      const float a = (150.0f + i * 12.0f) * 3.14159265f / 180.0f;
+      const float inner = i % 4 == 0 ? 70.0f : 76.0f;
+      c.Fill(Segment(100 + inner * std::cos(a), 100 + inner * std::sin(a), 100 + 84 * std::cos(a),
+                     100 + 84 * std::sin(a), i % 4 == 0 ? 2.0f : 1.0f),
+             Hex(0x8C9AAB));
+    }
+  });
+  paint(24, 24, "speed_test/center.png", [](Canvas& c) {
+    c.Fill(Circle(12, 12, 10), kAccent);
+    c.Fill(Circle(12, 12, 4), Hex(0xFFFFFF));
+  });
+}
+
+// The guide's page turn: the folded corner at nine sizes, the tall curl that travels across
+// the page, and the white background of the animation window.
+void DrawPageFlap(Canvas& c) {
+  const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+  // The back of the turned page: the triangle below the diagonal, darker towards the fold.
+  c.Fill([w, h](float x, float y) { return std::max({-x, y - h, x * h - y * w}) / std::max(w, h); },
+         VGradient(0, h, Hex(0xF7F9FB), Hex(0xD5DDE6)));
+  c.Fill(Segment(0, 0, w, h, 1.2f), Hex(0xA9B6C4, 0.8f));
+}
+
+void PaintPageTurnImages(const PaintFn& paint) {
+  for (int n = 2; n <= 10; ++n) {
+    const int w = 83 * (n - 1) / 9, h = 84 * (n - 1) / 9;
+    const std::string name = "turn_page/turn_page_" + std::to_string(n) + ".png";
+    paint(std::max(w, 4), std::max(h, 4), name.c_str(), DrawPageFlap);
+  }
+  paint(85, 400, "turn_page/turn_page_max.png", DrawPageFlap);
+}
+
+// The automatic backup: its rows' pause and delete buttons, the guide's picture and the
+// task states' icons.
+void PaintAutoBackupImages(const PaintFn& paint) {
+  paint(8 * 24, 24, "auto_backup/btn_upload.png", [](Canvas& c) { DrawRowButton(c, RowButton::kPause); });
+  paint(8 * 24, 24, "auto_backup/btn_delete.png", [](Canvas& c) { DrawRowButton(c, RowButton::kCancel); });
+  paint(320, 200, "auto_backup/guide.png", [](Canvas& c) {
+    DrawThumbnail(c);
+    const auto cloud = Union(Union(Circle(150, 130, 18), Circle(172, 118, 24)), RoundBox(134, 128, 200, 148, 8));
+    c.Fill(cloud, kAccentLight);
+    c.Fill(Union(Segment(168, 150, 168, 126, 3), Union(Segment(168, 122, 158, 132, 3), Segment(168, 122, 178, 132, 3))),
+           Hex(0xFFFFFF));
+  });
+  paint(16, 16, "auto_backup/finish.png", DrawDoneMark);
+  paint(16, 16, "auto_backup/sync.png", [](Canvas& c) { DrawStatusIcon(c, Status::kSyncing, 1); });
+  paint(16, 16, "auto_backup/compare.png", [](Canvas& c) { DrawStatusIcon(c, Status::kSyncing, 1); });
+  paint(16, 16, "auto_backup/fail.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
+  paint(16, 16, "auto_backup/none.png", [](Canvas& c) { DrawStatusIcon(c, Status::kPause, 1); });
+}
+
+// The safe box's pages: the welcome and lock picture, the enable and enter buttons, the
+// password box, the file page's bands, navigation and toolbar buttons and their icons.
+// Button strips come in four frames (normal, hot, pushed, disabled).
+using GlyphFn = std::function<std::function<float(float, float)>(float ox, float cx, float cy)>;
+
+// Four frames of one glyph in the control glyph colours.
+void DrawGlyphStrip(Canvas& c, int fw, const GlyphFn& glyph) {
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw;
+    c.Fill(glyph(ox, ox + fw / 2.0f, c.height() / 2.0f), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
+void DrawSafeBoxPicture(Canvas& c) {
+  const auto body = RoundBox(22.5f, 30.5f, 152.5f, 160.5f, 14);
+  c.Shadow(body, 0.18f, 4);
+  c.Fill(body, VGradient(30, 160, Hex(0xD9B45A), Hex(0xB8892A)));
+  c.Fill(Ring(body, 2), Hex(0x8E6A1F));
+  const auto door = RoundBox(38.5f, 46.5f, 136.5f, 144.5f, 8);
+  c.Fill(door, VGradient(46, 144, Hex(0xE7C877), Hex(0xC99A37)));
+  c.Fill(Ring(door, 1.5f), Hex(0x9C7525));
+  c.Fill(Circle(87.5f, 95.5f, 22), Hex(0xF4E3B2));
+  c.Fill(Ring(Circle(87.5f, 95.5f, 22), 3), Hex(0x8E6A1F));
+  for (int k = 0; k < 8; ++k) {
+    const float a = k * 3.14159265f / 4;
+    c.Fill(Segment(87.5f + 12 * std::cos(a), 95.5f + 12 * std::sin(a), 87.5f + 18 * std::cos(a), 95.5f + 18 * std::sin(a), 2),
+           Hex(0x8E6A1F));
+  }
+  c.Fill(Circle(87.5f, 95.5f, 5), Hex(0x8E6A1F));
+  c.Fill(RoundBox(128.5f, 84.5f, 134.5f, 108.5f, 2), Hex(0x8E6A1F));
+  for (float x : {40.5f, 118.5f}) c.Fill(RoundBox(x, 160.5f, x + 16, 170.5f, 3), Hex(0x8E6A1F));
+}
+
+// A flat toolbar button background: a plate when hot or pushed; with a drop-down arrow.
+void DrawToolbarBack(Canvas& c, int fw, bool dropDown) {
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    if (i == 1 || i == 2) c.Fill(Ring(RoundBox(i * fw + 1.5f, 1.5f, (i + 1) * fw - 1.5f, c.height() - 1.5f, 3), 1),
+                                 Hex(0x9FBEDF), i * fw, 0, (i + 1) * fw);
+    if (dropDown) c.Fill(Chevron((i + 1) * fw - 9.0f, c.height() / 2.0f, 3, 0, 1.4f), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// Two people side by side, the group mark: a head and shoulders each, the front one larger.
+std::function<float(float, float)> GroupPeople(float cx, float cy, float k) {
+  const auto person = [](float x, float y, float s) {
+    return Union(Circle(x, y - 3.2f * s, 2.1f * s), RoundBox(x - 3.6f * s, y - 0.4f * s, x + 3.6f * s, y + 4 * s, 2.2f * s));
+  };
+  return Union(person(cx - 2.6f * k, cy - 0.4f * k, 0.8f * k), person(cx + 1.4f * k, cy + 0.4f * k, k));
+}
+
+// The group card and the join guide: the card's panel, head, notice mark, close and edit
+// buttons, the space bar; the guide's banner, check marks and its sign-in style button; the
+// upload dialog's picture.
+void PaintNewGroupImages(const PaintFn& paint, const ButtonLook blue[4]) {
+  paint(314, 181, "NewGroup/card_bk.png", [](Canvas& c) {
+    const auto body = RoundBox(0.5f, 0.5f, 313.5f, 180.5f, 4);
+    c.Fill(body, VGradient(0, 181, Hex(0xFFFFFF), Hex(0xF6F8FA)));
+    c.Fill([=](float x, float y) { return std::max(body(x, y), y - 10.0f); }, Hex(0x2F80D1, 0.10f));
+    c.Fill(RoundBox(9, 141, 305, 142, 0), Hex(0xE3E8EE));
+    c.Fill(Ring(body, 1), kBorder);
+  });
+  paint(43, 43, "NewGroup/card_head.png", [](Canvas& c) {
+    const auto plate = RoundBox(0.5f, 0.5f, 42.5f, 42.5f, 5);
+    c.Fill(plate, VGradient(0, 43, kAccentLight, kAccent));
+    c.Fill(GroupPeople(21.5f, 22, 3.2f), Hex(0xFFFFFF));
+  });
+  paint(17, 15, "NewGroup/card_notice.png", [](Canvas& c) {
+    c.Fill(RoundBox(1.5f, 1.5f, 15.5f, 13.5f, 2), Hex(0xE8A33D));
+    for (float y : {5.0f, 8.5f}) c.Fill(Segment(4.5f, y, 12.5f, y, 1.4f), Hex(0xFFFFFF));
+  });
+  paint(4 * 22, 22, "NewGroup/card_close.png", [](Canvas& c) {
+    const Rgba glyphs[4] = {Hex(0x9AA6B2), Hex(0xD9534F), Hex(0xB52B27), kDisabled};
+    for (int i = 0; i < 4; ++i) {
+      const float cx = i * 22 + 11.0f, cy = 11, k = 4;
+      if (i == 1 || i == 2) c.Fill(Circle(cx, cy, 9), Hex(i == 1 ? 0xFBE3E2 : 0xF6CFCD), i * 22, 0, (i + 1) * 22);
+      c.Fill(Union(Segment(cx - k, cy - k, cx + k, cy + k, 1.6f), Segment(cx - k, cy + k, cx + k, cy - k, 1.6f)),
+             glyphs[i], i * 22, 0, (i + 1) * 22);
+    }
+  });
+  paint(4 * 17, 17, "NewGroup/card_modify.png", [](Canvas& c) {
+    DrawGlyphStrip(c, 17, [](float, float cx, float cy) {
+      return Union(Segment(cx - 4, cy + 4, cx + 3.5f, cy - 3.5f, 2.2f), Segment(cx - 5, cy + 5.5f, cx + 5, cy + 5.5f, 1));
+    });
+  });
+  paint(2 * 60, 15, "NewGroup/card_space_progress.png", [](Canvas& c) { DrawRowProgress(c, 60); });
+  paint(414, 96, "NewGroup/pic.png", [](Canvas& c) {
+    const auto band = RoundBox(0.5f, 0.5f, 413.5f, 95.5f, 6);
+    c.Fill(band, VGradient(0, 96, Hex(0xEEF5FD), Hex(0xDCEAF9)));
+    const auto cloud = Union(Union(Circle(62, 56, 17), Circle(86, 44, 23)), RoundBox(44, 52, 128, 73, 10));
+    c.Fill(cloud, Hex(0xFFFFFF));
+    c.Fill(GroupPeople(86, 58, 3.4f), kAccent);
+    for (int i = 0; i < 3; ++i)  // lines standing in for the guide's words
+      c.Fill(RoundBox(160.5f, 26.5f + i * 16, (i == 0 ? 380.5f : 330.5f - i * 30), 33.5f + i * 16, 3),
+             Hex(i == 0 ? 0x2F80D1 : 0x9DB6D1, i == 0 ? 0.85f : 0.7f));
+    c.Fill(Ring(band, 1), Hex(0xC9DCF0));
+  });
+  // The check overlay of a guide button: 8 frames of 20 x 20 in one row (unchecked normal,
+  // hot, pushed, disabled, then the same checked).
+  paint(8 * 20, 20, "NewGroup/checkbox.png", [](Canvas& c) {
+    const Rgba rims[4] = {Hex(0x8C9AAB), kAccent, kAccentDark, kDisabled};
+    for (int f = 0; f < 8; ++f) {
+      const int i = f % 4;
+      const bool checked = f >= 4;
+      const float cx = f * 20 + 10.0f, cy = 10;
+      const auto dot = Circle(cx, cy, 8.5f);
+      const Rgba marked[4] = {kAccent, kAccentLight, kAccentDark, kDisabled};
+      c.Fill(dot, checked ? marked[i] : Hex(0xFFFFFF, 0.9f), f * 20, 0, (f + 1) * 20);
+      c.Fill(Ring(dot, 1.2f), checked ? Hex(0xFFFFFF) : rims[i], f * 20, 0, (f + 1) * 20);
+      if (checked)
+        c.Fill(Union(Segment(cx - 4, cy, cx - 1.2f, cy + 3, 2), Segment(cx - 1.2f, cy + 3, cx + 4.2f, cy - 3.2f, 2)),
+               Hex(0xFFFFFF), f * 20, 0, (f + 1) * 20);
+    }
+  });
+  paint(4 * 126, 38, "login_relate/btn_login.png", [&](Canvas& c) { DrawButtonStrip(c, 126, blue); });
+  // The upload dialog's picture: files travelling into the cloud.
+  paint(459, 47, "file_operater_pic.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 459, 47, 0), VGradient(0, 47, Hex(0xF7F9FB), Hex(0xEEF2F6)));
+    for (int i = 0; i < 2; ++i) {
+      const float x = 40 + i * 12.0f, y = 8 + i * 3.0f;
+      c.Fill(RoundBox(x, y, x + 24, y + 30, 2), Hex(0xFFFFFF));
+      c.Fill(Ring(RoundBox(x, y, x + 24, y + 30, 2), 1), kBorder);
+    }
+    for (int d = 0; d < 5; ++d) c.Fill(Circle(120 + d * 40.0f, 23.5f, 3), Hex(0x2F80D1, 0.25f + d * 0.15f));
+    const auto cloud = Union(Union(Circle(360, 28, 10), Circle(378, 20, 14)), RoundBox(350, 26, 408, 38, 6));
+    c.Fill(cloud, kAccent);
+  });
+}
+
+void PaintSafeBoxImages(const PaintFn& paint) {
+  const ButtonLook gold[4] = {{Hex(0xF2B34A), Hex(0xE39A1F), Hex(0xC7841A)},
+                              {Hex(0xF7C266), Hex(0xEAA532), Hex(0xC7841A)},
+                              {Hex(0xD98E17), Hex(0xE6A233), Hex(0xA86D12)},
+                              {Hex(0xDDE3E9), Hex(0xD0D7DE), kDisabled}};
+  paint(175, 180, "extend_functions/safe_img.png", DrawSafeBoxPicture);
+  paint(4 * 182, 44, "extend_functions/btn_kaiqi.png", [&](Canvas& c) { DrawButtonStrip(c, 182, gold); });
+  paint(4 * 95, 44, "extend_functions/btn_shuru.png", [&](Canvas& c) { DrawButtonStrip(c, 95, gold); });
+  paint(4 * 40, 44, "login_relate/edit_login_box.png", [](Canvas& c) {
+    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
+    for (int i = 0; i < 4; ++i) {
+      const auto box = RoundBox(i * 40 + 0.5f, 4.5f, (i + 1) * 40 - 0.5f, 39.5f, 3);
+      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 40, 0, (i + 1) * 40);
+      c.Fill(Ring(box, 1), borders[i], i * 40, 0, (i + 1) * 40);
+    }
+  });
+  // The address band and the toolbar band above the list.
+  paint(24, 37, "bar/bg_address_ex.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 24, 37, 0), VGradient(0, 37, Hex(0xFAFBFD), Hex(0xEEF2F6)));
+    c.Fill(RoundBox(0, 36, 24, 37, 0), Hex(0xDDE3EA));
+  });
+  paint(24, 32, "bar/bg_tool_bar.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 24, 32, 0), Hex(0xF7F9FB));
+    c.Fill(RoundBox(0, 31, 24, 32, 0), Hex(0xDDE3EA));
+  });
+  paint(4 * 39, 30, "bar/btn_back.png", [](Canvas& c) {
+    DrawToolbarBack(c, 39, false);
+    DrawGlyphStrip(c, 39, [](float, float cx, float cy) {
+      return Union(Segment(cx + 2, cy - 6, cx - 4, cy, 2), Segment(cx - 4, cy, cx + 2, cy + 6, 2));
+    });
+  });
+  paint(4 * 39, 30, "bar/btn_next.png", [](Canvas& c) {
+    DrawToolbarBack(c, 39, false);
+    DrawGlyphStrip(c, 39, [](float, float cx, float cy) { return Chevron(cx, cy, 6, 1, 2); });
+  });
+  paint(4 * 104, 28, "bar/btn_refresh_frame.png", [](Canvas& c) { DrawToolbarBack(c, 104, false); });
+  paint(4 * 80, 24, "instagram/btn_toolbar_bk.png", [](Canvas& c) { DrawToolbarBack(c, 80, false); });
+  paint(4 * 80, 24, "instagram/btn_toolbar_down_bk.png", [](Canvas& c) { DrawToolbarBack(c, 80, true); });
+  const struct {
+    const char* name;
+    GlyphFn glyph;
+  } icons[] = {
+      {"bar/icon_refresh.png",
+       [](float, float cx, float cy) { return Union(Ring(Circle(cx, cy, 5.5f), 1.7f), Segment(cx + 5.5f, cy - 4, cx + 5.5f, cy, 1.7f)); }},
+      {"instagram/btn_ic_add.png",
+       [](float, float cx, float cy) { return Union(Segment(cx - 5, cy, cx + 5, cy, 2), Segment(cx, cy - 5, cx, cy + 5, 2)); }},
+      {"bar/btn_icon_download.png",
+       [](float, float cx, float cy) {
+         return Union(Union(Segment(cx, cy - 6, cx, cy + 3, 2), Chevron(cx, cy + 1, 4, 0, 2)), Segment(cx - 6, cy + 7, cx + 6, cy + 7, 2));
+       }},
+      {"bar/btn_turn_disk.png",
+       [](float, float cx, float cy) {
+         return Union(Union(Segment(cx - 6, cy, cx + 4, cy, 2), Chevron(cx + 2, cy, 4, 1, 2)), Segment(cx + 7, cy - 6, cx + 7, cy + 6, 2));
+       }},
+      {"bar/btn_open.png",
+       [](float, float cx, float cy) { return Ring(RoundBox(cx - 7, cy - 5, cx + 7, cy + 6, 1.5f), 1.8f); }},
+      {"bar/btn_play.png",
+       [](float, float cx, float cy) {
+         return Union(Union(Segment(cx - 3, cy - 6, cx - 3, cy + 6, 2), Segment(cx - 3, cy - 6, cx + 6, cy, 2)),
+                      Segment(cx + 6, cy, cx - 3, cy + 6, 2));
+       }},
+      {"bar/btn_lock.png",
+       [](float, float cx, float cy) {
+         return Union(RoundBox(cx - 6, cy - 1, cx + 6, cy + 7, 1.5f), Ring(RoundBox(cx - 4, cy - 8, cx + 4, cy + 2, 4), 1.8f));
+       }},
+      {"bar/btn_list_sort_type.png",
+       [](float, float cx, float cy) {
+         return Union(Union(Segment(cx - 6, cy - 4, cx + 6, cy - 4, 1.6f), Segment(cx - 6, cy, cx + 3, cy, 1.6f)),
+                      Segment(cx - 6, cy + 4, cx, cy + 4, 1.6f));
+       }},
+      {"bar/btn_list_show_list.png",
+       [](float, float cx, float cy) {
+         return Union(Union(Segment(cx - 6, cy - 4, cx + 6, cy - 4, 1.6f), Segment(cx - 6, cy, cx + 6, cy, 1.6f)),
+                      Segment(cx - 6, cy + 4, cx + 6, cy + 4, 1.6f));
+       }},
+  };
+  for (const auto& icon : icons) paint(4 * 24, 24, icon.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, icon.glyph); });
+}
+
+// The picture viewer: a dark full-screen stage, glyph buttons in four states (normal, hot,
+// pushed, disabled) and the thumbnail strip's frames.
+void DrawStageButton(Canvas& c, int fw, const std::function<void(Canvas&, float ox, Rgba ink)>& glyph) {
+  const Rgba inks[4] = {Hex(0xD8DCE0), Hex(0xFFFFFF), Hex(0xA9C9EE), Hex(0x5A5F66)};
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw;
+    if (i == 1 || i == 2)
+      c.Fill(RoundBox(ox + 2, 2, ox + fw - 2, c.height() - 2, 4), Hex(0xFFFFFF, i == 1 ? 0.12f : 0.2f), i * fw, 0, (i + 1) * fw);
+    glyph(c, ox, inks[i]);
+  }
+}
+
+void PaintPictureViewerImages(const PaintFn& paint) {
+  paint(16, 16, "pic_view/body_bg.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 16, 16, 0), Hex(0x1E2126, 0.96f)); });
+  paint(16, 16, "pic_view/bg_title.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 16, 16, 0), Hex(0x101215, 0.85f)); });
+  auto arrow = [&](const char* name, int dir) {
+    paint(4 * 28, 64, name, [dir](Canvas& c) {
+      DrawStageButton(c, 28, [dir](Canvas& c, float ox, Rgba ink) {
+        const float cx = ox + 14, s = 9;
+        c.Fill(dir > 0 ? Union(Segment(cx - s / 2, 32 - s * 1.6f, cx + s / 2, 32, 3), Segment(cx + s / 2, 32, cx - s / 2, 32 + s * 1.6f, 3))
+                       : Union(Segment(cx + s / 2, 32 - s * 1.6f, cx - s / 2, 32, 3), Segment(cx - s / 2, 32, cx + s / 2, 32 + s * 1.6f, 3)),
+               ink);
+      });
+    });
+  };
+  arrow("pic_view/btn_next_image.png", 1);
+  arrow("pic_view/btn_pre_image.png", -1);
+  auto bar = [&](const char* name, int fw, const std::function<void(Canvas&, float, Rgba)>& glyph) {
+    paint(4 * fw, 62, name, [fw, glyph](Canvas& c) { DrawStageButton(c, fw, glyph); });
+  };
+  bar("pic_view/btn_delete_image.png", 90, [](Canvas& c, float ox, Rgba ink) {  // a bin
+    const float cx = ox + 45;
+    c.Fill(Ring(RoundBox(cx - 8, 24, cx + 8, 42, 2), 1.8f), ink);
+    c.Fill(Segment(cx - 11, 21, cx + 11, 21, 2), ink);
+    c.Fill(Segment(cx - 3, 18, cx + 3, 18, 2), ink);
+  });
+  bar("pic_view/btn_share_image.png", 90, [](Canvas& c, float ox, Rgba ink) {  // three joined dots
+    const float cx = ox + 45;
+    c.Fill(Union(Segment(cx - 8, 31, cx + 7, 23, 1.6f), Segment(cx - 8, 31, cx + 7, 39, 1.6f)), ink);
+    c.Fill(Union(Union(Circle(cx - 8, 31, 3.5f), Circle(cx + 7, 23, 3.5f)), Circle(cx + 7, 39, 3.5f)), ink);
+  });
+  bar("pic_view/btn_download_image.png", 90, [](Canvas& c, float ox, Rgba ink) {  // an arrow into a tray
+    const float cx = ox + 45;
+    c.Fill(Union(Segment(cx, 18, cx, 35, 2), Union(Segment(cx - 7, 28, cx, 35, 2), Segment(cx + 7, 28, cx, 35, 2))), ink);
+    c.Fill(Union(Segment(cx - 11, 42, cx + 11, 42, 2), Union(Segment(cx - 11, 37, cx - 11, 42, 2), Segment(cx + 11, 37, cx + 11, 42, 2))), ink);
+  });
+  bar("pic_view/btn_browse_image.png", 110, [](Canvas& c, float ox, Rgba ink) {  // a magnifier
+    const float cx = ox + 52;
+    c.Fill(Ring(Circle(cx, 29, 8), 2), ink);
+    c.Fill(Segment(cx + 6, 35, cx + 12, 41, 2.6f), ink);
+  });
+  auto turn = [&](const char* name, bool clockwise) {
+    bar(name, 60, [clockwise](Canvas& c, float ox, Rgba ink) {  // three quarters of a ring and a tip
+      const float cx = ox + 30, cy = 31, r = 9;
+      c.Fill([=](float x, float y) {
+        const float d = std::fabs(std::hypot(x - cx, y - cy) - r) - 1.1f;
+        const bool gap = (clockwise ? x > cx : x < cx) && y < cy;
+        return gap ? 9.0f : d;
+      }, ink);
+      const float tx = clockwise ? cx : cx, ty = cy - r;
+      c.Fill(Union(Segment(tx, ty, tx + (clockwise ? -4.f : 4.f), ty - 4, 1.8f), Segment(tx, ty, tx + (clockwise ? -4.f : 4.f), ty + 4, 1.8f)), ink);
+    });
+  };
+  turn("pic_view/left_roate.png", true);
+  turn("pic_view/right_roate.png", false);
+  bar("pic_view/btn_view_close.png", 60, [](Canvas& c, float ox, Rgba ink) {
+    const float cx = ox + 30, s = 8;
+    c.Fill(Union(Segment(cx - s, 31 - s, cx + s, 31 + s, 2), Segment(cx - s, 31 + s, cx + s, 31 - s, 2)), ink);
+  });
+  auto small = [&](const char* name, int w, int h, int dir) {
+    paint(4 * w, h, name, [w, h, dir](Canvas& c) {
+      DrawStageButton(c, w, [w, h, dir](Canvas& c, float ox, Rgba ink) {
+        const float cx = ox + w / 2.0f, cy = h / 2.0f, s = std::min(w, h) / 4.0f;
+        if (dir == 0 || dir == 2)
+          c.Fill(Union(Segment(cx - s, cy + (dir ? s : -s) / 2, cx, cy - (dir ? s : -s) / 2, 1.6f),
+                       Segment(cx, cy - (dir ? s : -s) / 2, cx + s, cy + (dir ? s : -s) / 2, 1.6f)), ink);
+        else
+          c.Fill(Union(Segment(cx + (dir - 2) * s / 2, cy - s, cx - (dir - 2) * s / 2, cy, 1.6f),
+                       Segment(cx - (dir - 2) * s / 2, cy, cx + (dir - 2) * s / 2, cy + s, 1.6f)), ink);
+      });
+    });
+  };
+  small("pic_view/thumb_pre.png", 11, 22, 3);   // points left
+  small("pic_view/thumb_next.png", 11, 22, 1);  // points right
+  small("pic_view/photo_down.png", 19, 19, 0);
+  small("pic_view/photo_up.png", 19, 19, 2);
+  paint(65, 65, "pic_view/picview_itemmask.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 65, 65, 0), Hex(0x000000, 0.45f)); });
+  paint(65, 65, "pic_view/highlight.png", [](Canvas& c) { c.Fill(Ring(RoundBox(0.5f, 0.5f, 64.5f, 64.5f, 2), 2.5f), Hex(0x3D8FDE)); });
+  paint(65, 65, "pic_view/default_thumb.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 65, 65, 0), Hex(0x3A3F46));
+    c.Fill(Union(Segment(14, 46, 28, 30, 2.5f), Segment(28, 30, 50, 46, 2.5f)), Hex(0x6B737D));
+    c.Fill(Circle(44, 22, 5), Hex(0x6B737D));
+  });
+  paint(160, 120, "pic_view/image_pic_error.png", [](Canvas& c) {
+    c.Fill(Ring(RoundBox(20.5f, 10.5f, 139.5f, 109.5f, 6), 2), Hex(0x6B737D));
+    c.Fill(Union(Segment(40, 90, 70, 55, 3), Segment(70, 55, 100, 90, 3)), Hex(0x6B737D));
+    c.Fill(Union(Segment(98, 30, 122, 54, 3.5f), Segment(98, 54, 122, 30, 3.5f)), Hex(0xC0392B));
+  });
+  paint(10 * 128, 128, "waiting3.png", [](Canvas& c) { DrawSpinner(c, 128, 10); });
+}
+
+// The video player: its frame, caption buttons, the toolbar's glyph buttons and sliders.
+void PaintPlayerImages(const PaintFn& paint) {
+  paint(80, 40, "player/frame_bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 80, 40, 0), Hex(0x1B1D21));
+    c.Fill(RoundBox(0, 0, 80, 31, 0), VGradient(0, 31, Hex(0x2C3036), Hex(0x23262B)));
+  });
+  auto glyphs = [&](const char* name, int w, int h, const std::function<void(Canvas&, float, float, float, Rgba)>& glyph) {
+    paint(4 * w, h, name, [w, h, glyph](Canvas& c) {
+      DrawStageButton(c, w, [w, h, glyph](Canvas& c, float ox, Rgba ink) { glyph(c, ox + w / 2.0f, h / 2.0f, std::min(w, h) / 2.0f, ink); });
+    });
+  };
+  auto cross = [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    const float s = r * 0.4f;
+    c.Fill(Union(Segment(cx - s, cy - s, cx + s, cy + s, 1.6f), Segment(cx - s, cy + s, cx + s, cy - s, 1.6f)), ink);
+  };
+  glyphs("player/btn_close.png", 30, 30, cross);
+  glyphs("player/btn_max.png", 30, 30, [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    c.Fill(Ring(RoundBox(cx - r * 0.4f, cy - r * 0.35f, cx + r * 0.4f, cy + r * 0.35f, 1), 1.4f), ink);
+  });
+  glyphs("player/btn_restore.png", 30, 30, [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    c.Fill(Ring(RoundBox(cx - r * 0.4f, cy - r * 0.2f, cx + r * 0.25f, cy + r * 0.4f, 1), 1.4f), ink);
+    c.Fill(Union(Segment(cx - r * 0.25f, cy - r * 0.4f, cx + r * 0.4f, cy - r * 0.4f, 1.4f),
+                 Segment(cx + r * 0.4f, cy - r * 0.4f, cx + r * 0.4f, cy + r * 0.2f, 1.4f)), ink);
+  });
+  glyphs("player/btn_min.png", 30, 30, [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    c.Fill(Segment(cx - r * 0.4f, cy + r * 0.2f, cx + r * 0.4f, cy + r * 0.2f, 1.6f), ink);
+  });
+  auto triangle = [](float ax, float ay, float bx, float by, float tx, float ty) {
+    return [=](float x, float y) {  // inside the triangle: negative
+      auto side = [](float x0, float y0, float x1, float y1, float x, float y) {
+        const float dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+        return ((x - x0) * dy - (y - y0) * dx) / len;
+      };
+      return std::max({side(ax, ay, bx, by, x, y), side(bx, by, tx, ty, x, y), side(tx, ty, ax, ay, x, y)});
+    };
+  };
+  glyphs("player/btn_play.png", 40, 40, [=](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    c.Fill(Ring(Circle(cx, cy, r - 2), 1.5f), ink);
+    c.Fill(triangle(cx - 5, cy + 8, cx - 5, cy - 8, cx + 9, cy), ink);
+  });
+  glyphs("player/btn_pause.png", 40, 40, [](Canvas& c, float cx, float cy, float r, Rgba ink) {
+    c.Fill(Ring(Circle(cx, cy, r - 2), 1.5f), ink);
+    c.Fill(Union(RoundBox(cx - 6, cy - 7, cx - 2, cy + 7, 1), RoundBox(cx + 2, cy - 7, cx + 6, cy + 7, 1)), ink);
+  });
+  glyphs("player/btn_fast_forward.png", 18, 14, [=](Canvas& c, float cx, float cy, float, Rgba ink) {
+    c.Fill(Union(triangle(cx - 8, cy + 6, cx - 8, cy - 6, cx, cy), triangle(cx, cy + 6, cx, cy - 6, cx + 8, cy)), ink);
+  });
+  glyphs("player/btn_fast_backward.png", 18, 14, [=](Canvas& c, float cx, float cy, float, Rgba ink) {
+    c.Fill(Union(triangle(cx + 8, cy - 6, cx + 8, cy + 6, cx, cy), triangle(cx, cy - 6, cx, cy + 6, cx - 8, cy)), ink);
+  });
+  auto speaker = [=](Canvas& c, float cx, float cy, Rgba ink) {
+    c.Fill(Union(RoundBox(cx - 8, cy - 3, cx - 4, cy + 3, 0.5f), triangle(cx - 4, cy - 3, cx + 1, cy - 7, cx - 4, cy + 3)), ink);
+    c.Fill(triangle(cx - 4, cy + 3, cx + 1, cy - 7, cx + 1, cy + 7), ink);
+  };
+  glyphs("player/btn_volume.png", 19, 16, [=](Canvas& c, float cx, float cy, float, Rgba ink) {
+    speaker(c, cx, cy, ink);
+    c.Fill(Segment(cx + 4, cy - 3, cx + 4, cy + 3, 1.3f), ink);
+    c.Fill(Segment(cx + 7, cy - 5, cx + 7, cy + 5, 1.3f), ink);
+  });
+  glyphs("player/btn_volume_zero.png", 19, 16, [=](Canvas& c, float cx, float cy, float, Rgba ink) {
+    speaker(c, cx, cy, ink);
+    c.Fill(Union(Segment(cx + 3, cy - 3, cx + 8, cy + 3, 1.3f), Segment(cx + 3, cy + 3, cx + 8, cy - 3, 1.3f)), ink);
+  });
+  glyphs("player/btn_screen_full.png", 16, 16, [](Canvas& c, float cx, float cy, float, Rgba ink) {
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1})
+        c.Fill(Union(Segment(cx + sx * 6, cy + sy * 6, cx + sx * 6, cy + sy * 2, 1.5f), Segment(cx + sx * 6, cy + sy * 6, cx + sx * 2, cy + sy * 6, 1.5f)), ink);
+  });
+  glyphs("player/btn_screen_normal.png", 16, 16, [](Canvas& c, float cx, float cy, float, Rgba ink) {
+    for (int sx : {-1, 1})
+      for (int sy : {-1, 1})
+        c.Fill(Union(Segment(cx + sx * 2, cy + sy * 2, cx + sx * 2, cy + sy * 6, 1.5f), Segment(cx + sx * 2, cy + sy * 2, cx + sx * 6, cy + sy * 2, 1.5f)), ink);
+  });
+  glyphs("player/btn_common_button.png", 70, 22, [](Canvas& c, float cx, float cy, float, Rgba ink) {
+    c.Fill(Ring(RoundBox(cx - 34, cy - 10, cx + 34, cy + 10, 4), 1), Rgba{ink.r, ink.g, ink.b, 0.6f});
+  });
+  paint(4 * 16, 16, "player/radiobox.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      const float cx = i * 16 + 8;
+      c.Fill(Ring(Circle(cx, 8, 6), 1.3f), Hex(0xC8CDD3), i * 16, 0, (i + 1) * 16);
+      if (i % 2 == 1) c.Fill(Circle(cx, 8, 3), Hex(0x3D8FDE), i * 16, 0, (i + 1) * 16);
+    }
+  });
+  auto shaft = [&](const char* name, int w, int h) {
+    paint(2 * w, h, name, [w, h](Canvas& c) {  // the track, then its filled part
+      c.Fill(RoundBox(0, h / 2.0f - 2, w, h / 2.0f + 2, 2), Hex(0x4A4F57), 0, 0, w);
+      c.Fill(RoundBox(w, h / 2.0f - 2, 2 * w, h / 2.0f + 2, 2), Hex(0x3D8FDE), w, 0, 2 * w);
+    });
+  };
+  shaft("player/slider_shaft_big.png", 40, 16);
+  shaft("player/slider_shaft_small.png", 40, 22);
+  auto thumb = [&](const char* name, int size) {
+    paint(4 * size, size, name, [size](Canvas& c) {
+      const Rgba fills[4] = {Hex(0xE8ECF0), Hex(0xFFFFFF), Hex(0xA9C9EE), Hex(0x5A5F66)};
+      for (int i = 0; i < 4; ++i) c.Fill(Circle(i * size + size / 2.0f, size / 2.0f, size / 2.0f - 2), fills[i], i * size, 0, (i + 1) * size);
+    });
+  };
+  thumb("player/btn_slider_big.png", 14);
+  thumb("player/btn_slider_small.png", 12);
+}
+
+// ---- the album views ----------------------------------------------------------------
+
+// A picture glyph (a sun over two hills in a frame) within the box.
+void DrawPictureGlyph(Canvas& c, float x0, float y0, float x1, float y1, Rgba ink) {
+  const float w = x1 - x0, h = y1 - y0;
+  c.Fill(Ring(RoundBox(x0, y0, x1, y1, w * 0.08f), std::max(1.0f, w * 0.06f)), ink);
+  c.Fill(Circle(x0 + w * 0.7f, y0 + h * 0.3f, w * 0.1f), ink);
+  const auto hill = [=](float ax, float ay, float slope) {
+    return [=](float x, float y) {
+      return std::max(y - (y1 - h * 0.12f), (std::abs(x - ax) * slope - (y - ay)) / std::sqrt(1 + slope * slope));
+    };
+  };
+  c.Fill(Union(hill(x0 + w * 0.35f, y0 + h * 0.42f, 1.1f), hill(x0 + w * 0.68f, y0 + h * 0.58f, 1.0f)), ink);
+}
+
+void PaintAlbumViewImages(const PaintFn& paint) {
+  paint(196, 196, "instagram/image_default.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 196, 196, 0), VGradient(0, 196, Hex(0xEEF2F6), Hex(0xE2E8EF)));
+    DrawPictureGlyph(c, 62, 66, 134, 130, Hex(0xB7C3D0));
+  });
+  paint(120, 100, "instagram/image.png", [](Canvas& c) { DrawPictureGlyph(c, 14, 8, 106, 92, Hex(0xC9D3DD)); });
+  paint(14, 14, "instagram/pic_ic.png", [](Canvas& c) { DrawPictureGlyph(c, 1, 2, 13, 12, Hex(0x8C9AAB)); });
+  paint(20, 20, "instagram/me_ic.png", [](Canvas& c) {
+    c.Fill(Circle(10, 10, 9.5f), kAccent);
+    c.Fill(Circle(10, 7.5f, 3), Hex(0xFFFFFF));
+    c.Fill([](float x, float y) { return std::max(Circle(10, 17, 6)(x, y), 11.5f - y); }, Hex(0xFFFFFF));
+  });
+  paint(12, 12, "instagram/list_view_more.png",
+        [](Canvas& c) { c.Fill(Chevron(6, 6, 3.2f, 1, 1.6f), Hex(0x5A6B7D)); });
+  paint(1, 16, "instagram/toolbar_sep.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 1, 16, 0), Hex(0xDDE3EA)); });
+  paint(8 * 24, 24, "instagram/photo_overlay_multi_select.png", [](Canvas& c) {
+    DrawPhotoOverlays(c, 24);
+    for (int i = 0; i < 8; ++i) {
+      const float cx = i * 24 + 17.0f, cy = 7.0f;
+      const bool on = i == 3 || i == 4 || i == 6 || i == 7;  // the selected frames
+      c.Fill(Circle(cx, cy, 5.5f), on ? kAccent : Hex(0xFFFFFF, 0.85f), i * 24, 0, (i + 1) * 24);
+      c.Fill(Ring(Circle(cx, cy, 5.5f), 1), on ? kAccentDark : Hex(0x9AA6B2), i * 24, 0, (i + 1) * 24);
+      if (on)
+        c.Fill(Union(Segment(cx - 2.5f, cy, cx - 0.5f, cy + 2, 1.2f), Segment(cx - 0.5f, cy + 2, cx + 2.8f, cy - 1.8f, 1.2f)),
+               Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
+    }
+  });
+}
+
+// The skin chooser's tile frame (normal, hot) and its marks, the properties window's
+// separator, and the pushed tip's mark.
+void PaintChooserPropertyAndTipImages(const PaintFn& paint) {
+  paint(2 * 76, 60, "bg_skin_item_frame.png", [](Canvas& c) {
+    for (int i = 0; i < 2; ++i) {
+      const auto box = RoundBox(i * 76 + 0.5f, 0.5f, (i + 1) * 76 - 0.5f, 59.5f, 3);
+      c.Fill(Ring(box, i == 0 ? 1.0f : 2.0f), i == 0 ? kBorder : kAccent, i * 76, 0, (i + 1) * 76);
+    }
+  });
+  const auto mark = [](Canvas& c, Rgba fill) {
+    c.Fill(Circle(10, 10, 9), fill);
+    c.Fill(Union(Segment(5.5f, 10.5f, 8.5f, 13.5f, 1.8f), Segment(8.5f, 13.5f, 14.5f, 6.5f, 1.8f)), Hex(0xFFFFFF));
+  };
+  paint(20, 20, "icon_skin_selected.png", [&](Canvas& c) { mark(c, kAccent); });
+  paint(20, 20, "icon_skin_hilight.png", [&](Canvas& c) { mark(c, Hex(0x5AA2E6, 0.75f)); });
+  paint(8, 2, "property_line.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 8, 1, 0), Hex(0xDDE3EA));
+    c.Fill(RoundBox(0, 1, 8, 2, 0), Hex(0xFFFFFF));
+  });
+  paint(45, 17, "Pellor.png", [](Canvas& c) {
+    const auto cloud = Union(Union(Circle(6, 10, 4), Circle(11, 7, 5)), RoundBox(2, 9, 16, 14, 2.5f));
+    c.Fill(cloud, kAccent);
+    c.Fill(RoundBox(20.5f, 5.5f, 43.5f, 11.5f, 3), Hex(0x2F80D1, 0.7f));
+  });
+}
+
+// The floating window (head button, progress body and its text back) and the pop-up
+// menu it opens: the menu's panel, separator, hot row, check mark, sub-menu arrow and
+// the 16-pixel icons of its items.
+void PaintFloatingWindowImages(const PaintFn& paint) {
+  paint(4 * 32, 26, "btn_floating_head.png", [](Canvas& c) {
+    const Rgba tops[4] = {kAccentLight, Hex(0x74B3EC), kAccent, Hex(0xD9DEE3)};
+    const Rgba bottoms[4] = {kAccent, kAccentLight, kAccentDark, kDisabled};
+    for (int i = 0; i < 4; ++i) {
+      const float ox = i * 32.0f;
+      // Rounded on the left; the right edge meets the body.
+      const auto plate = [=](float x, float y) { return std::max(RoundBox(ox + 3, 1, ox + 40, 25, 4)(x, y), x - (ox + 32)); };
+      c.Fill(plate, VGradient(1, 25, tops[i], bottoms[i]), i * 32, 0, (i + 1) * 32);
+      const auto cloud = Union(Union(Circle(ox + 13, 15, 4.2f), Circle(ox + 18.5f, 11.5f, 5.5f)),
+                               RoundBox(ox + 9, 14, ox + 25, 19.5f, 2.5f));
+      c.Fill(cloud, Hex(0xFFFFFF), i * 32, 0, (i + 1) * 32);
+      c.Fill(Segment(ox + 18, 17.5f, ox + 18, 12.5f, 1.4f), bottoms[i], i * 32, 0, (i + 1) * 32);
+      c.Fill(Union(Segment(ox + 18, 11.5f, ox + 15.8f, 13.8f, 1.4f), Segment(ox + 18, 11.5f, ox + 20.2f, 13.8f, 1.4f)),
+             bottoms[i], i * 32, 0, (i + 1) * 32);
+    }
+  });
+  paint(59, 26, "bg_floating_text.png", [](Canvas& c) {
+    const auto body = [](float x, float y) { return std::max(RoundBox(-8, 1, 56, 25, 4)(x, y), -x); };
+    c.Fill(body, VGradient(1, 25, Hex(0xFFFFFF), Hex(0xEDF2F7)));
+    c.Fill(Ring(body, 1), Hex(0x9FB4C9));
+  });
+  // The bar's strip: an empty track (the text back shows through), then the fill.
+  paint(2 * 59, 26, "prg_floating_body.png", [](Canvas& c) {
+    const auto fill = [](float x, float y) { return std::max(RoundBox(51, 2, 114, 24, 3)(x, y), 59 - x); };
+    c.Fill(fill, VGradient(2, 24, Hex(0xB9E3B0), Hex(0x8FD07F)), 59, 0, 118);
+  });
+  // The menu.
+  paint(60, 60, "instagram/menu_bk_toolbar.png", [](Canvas& c) {
+    const auto panel = RoundBox(4.5f, 3.5f, 55.5f, 54.5f, 3);
+    c.Shadow(panel, 0.22f, 2.2f);
+    c.Fill(panel, Hex(0xFFFFFF));
+    c.Fill(Ring(panel, 1), Hex(0xC8D2DC));
+  });
+  paint(120, 3, "instagram/menu_sep.png", [](Canvas& c) { c.Fill(RoundBox(0, 1, 120, 2, 0), Hex(0xE1E6EB)); });
+  paint(2 * 40, 28, "instagram/menu_item_bk.png", [](Canvas& c) {
+    c.Fill(RoundBox(41.5f, 1.5f, 78.5f, 26.5f, 2), Hex(0xE3EFFB), 40, 0, 80);
+  });
+  paint(4 * 16, 16, "instagram/menu_checkbox.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i)
+      c.Fill(Union(Segment(i * 16 + 3.5f, 8.5f, i * 16 + 6.5f, 11.5f, 1.6f), Segment(i * 16 + 6.5f, 11.5f, i * 16 + 12.5f, 4.5f, 1.6f)),
+             i == 3 ? kDisabled : kAccent, i * 16, 0, (i + 1) * 16);
+  });
+  paint(8, 8, "instagram/menu_sub_arrow.png", [](Canvas& c) {
+    c.Fill([](float x, float y) { return std::max(std::abs(y - 4) - (6.5f - x) * 0.7f, 2 - x); }, Hex(0x5A6B7D));
+  });
+  const Rgba ink = Hex(0x5A6B7D);
+  paint(16, 16, "pause.png", [=](Canvas& c) { c.Fill(Union(Segment(5.5f, 4, 5.5f, 12, 2), Segment(10.5f, 4, 10.5f, 12, 2)), ink); });
+  paint(16, 16, "play.png", [=](Canvas& c) {
+    c.Fill([](float x, float y) { return std::max(std::abs(y - 8) - (12.5f - x) * 0.62f, 4.5f - x); }, ink);
+  });
+  const auto powerGlyph = [](Canvas& c, Rgba colour) {
+    const auto arc = [](float x, float y) {
+      const float d = std::abs(std::hypot(x - 8, y - 8.5f) - 5.2f) - 0.9f;
+      return y < 6 && std::abs(x - 8) < 3.2f ? std::max(d, 3.2f - std::abs(x - 8)) : d;
+    };
+    c.Fill(Union(arc, Segment(8, 2.5f, 8, 8, 1.8f)), colour);
+  };
+  paint(16, 16, "poweroff.png", [=](Canvas& c) { powerGlyph(c, Hex(0xE0A22F)); });
+  paint(16, 16, "power.png", [=](Canvas& c) { powerGlyph(c, Hex(0xD64545)); });
+  paint(16, 16, "settings.png", [=](Canvas& c) {
+    const auto gear = [](float x, float y) {
+      const float a = std::atan2(y - 8, x - 8), r = std::hypot(x - 8, y - 8);
+      return r - (5.2f + (std::cos(a * 6) > 0.3f ? 1.6f : 0.0f));
+    };
+    c.Fill(gear, ink);
+    c.Fill(Circle(8, 8, 2.2f), Hex(0xFFFFFF));
+  });
+  paint(16, 16, "version.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7), Hex(0x3FA34D));
+    c.Fill(Union(Segment(8, 11.5f, 8, 4.5f, 1.8f), Union(Segment(8, 4.5f, 5, 7.5f, 1.8f), Segment(8, 4.5f, 11, 7.5f, 1.8f))),
+           Hex(0xFFFFFF));
+  });
+  const auto lockGlyph = [=](Canvas& c, bool open) {
+    c.Fill(RoundBox(3.5f, 7.5f, 12.5f, 14.5f, 1.5f), ink);
+    const auto shackle = [open](float x, float y) {
+      const float cx = 8, cy = 6.5f;
+      const float d = std::abs(std::hypot(x - cx, y - cy) - 3) - 0.9f;
+      if (y <= cy) return d;
+      const float left = std::max(std::abs(x - 5) - 0.9f, y - (open ? 6.5f : 8.5f));
+      const float right = std::max(std::abs(x - 11) - 0.9f, y - 8.5f);
+      return std::min(left, right);
+    };
+    c.Fill(shackle, ink);
+  };
+  paint(16, 16, "nimbal_lock/icon_lock.png", [=](Canvas& c) { lockGlyph(c, false); });
+  paint(16, 16, "nimbal_lock/icon_unlock.png", [=](Canvas& c) { lockGlyph(c, true); });
+  // The instant-upload tip's panel.
+  paint(60, 60, "sec_upload/bg_sec_upload.png", DrawTipPanel);
+}
+
+// The picture backup: the grid's cell overlays, the upload progress (a ring of twelve
+// dots, frame i lighting i + 1 of them) over a dimmed background, the uploaded mark, the
+// ignored list's row backgrounds and the prompts' icon.
+void PaintPictureBackupImages(const PaintFn& paint) {
+  paint(8 * 24, 24, "picture_bakcup/photo_overlay.png", [](Canvas& c) { DrawPhotoOverlays(c, 24); });
+  paint(12 * 40, 40, "picture_bakcup/progress.png", [](Canvas& c) {
+    for (int f = 0; f < 12; ++f)
+      for (int d = 0; d < 12; ++d) {
+        const float a = d * 3.14159265f / 6 - 3.14159265f / 2;
+        const float cx = f * 40 + 20 + 13 * std::cos(a), cy = 20 + 13 * std::sin(a);
+        c.Fill(Circle(cx, cy, 2.6f), d <= f ? Hex(0xFFFFFF) : Hex(0xFFFFFF, 0.35f), f * 40, 0, (f + 1) * 40);
+      }
+  });
+  paint(16, 16, "picture_bakcup/progress_bk.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 16, 16, 0), Hex(0x000000, 0.45f)); });
+  paint(20, 20, "picture_bakcup/icon_uploaded.png", [](Canvas& c) {
+    c.Fill(Circle(10, 10, 9.5f), Hex(0x2E9E45));
+    c.Fill(Union(Segment(5, 10, 8.5f, 13.5f, 1.8f), Segment(8.5f, 13.5f, 15, 6.5f, 1.8f)), Hex(0xFFFFFF));
+  });
+  paint(6 * 24, 24, "picture_bakcup/listbk.png", [](Canvas& c) {
+    const Rgba looks[6] = {Hex(0xFFFFFF), Hex(0xEEF5FC), Hex(0xDCEAF8), Hex(0xCFE3F7), Hex(0xE6EEF6), Hex(0xF7F9FB)};
+    for (int i = 0; i < 6; ++i) c.Fill(RoundBox(i * 24.0f, 0, (i + 1) * 24.0f, 24, 0), looks[i], i * 24, 0, (i + 1) * 24);
+  });
+  paint(40, 6, "picture_bakcup/operate_bar.png", [](Canvas& c) { c.Fill(RoundBox(0.5f, 0.5f, 39.5f, 5.5f, 2.5f), kAccent); });
+  paint(16, 16, "picture_bakcup/operate_bk.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 16, 16, 0), VGradient(0, 16, Hex(0xFFFFFF), Hex(0xF2F6FA)));
+    c.Fill(Segment(0, 15.5f, 16, 15.5f, 1), Hex(0xDDE3EA));
+  });
+  paint(48, 48, "picture_bakcup/notify_icon.png", [](Canvas& c) {
+    c.Fill(RoundBox(4.5f, 8.5f, 43.5f, 39.5f, 4), VGradient(8, 40, kAccentLight, kAccent));
+    c.Fill(Circle(16, 18, 4), Hex(0xFFFFFF));
+    c.Fill(Union(Segment(8, 36, 20, 24, 2.5f), Segment(20, 24, 28, 32, 2.5f)), Hex(0xFFFFFF));
+    c.Fill(Union(Segment(26, 30, 32, 24, 2.5f), Segment(32, 24, 40, 34, 2.5f)), Hex(0xFFFFFF, 0.8f));
+  });
+}
+
+// A paint function that writes each image as a PNG under `out`; `ok` turns false when
+// one cannot be written.
+PaintFn Painter(const fs::path& out, bool& ok) {
+  return [out, &ok](int w, int h, const char* name, const std::function<void(Canvas&)>& draw) {
+    Canvas c(w, h);
+    draw(c);
+    if (!c.WritePng(out / name)) {
+      std::fprintf(stderr, "skinart: cannot write %s\n", (out / name).c_str());
+      ok = false;
+    }
+  };
+}
+
+// The themes beside the default skin (indexes 1 to 5 of the skin chooser): each repaints the
+// main window's caption, the dialog frames and its preview in its own colours; everything
+// else comes from the default package.
+struct ThemeColours {
+  uint32_t light, accent, edge;
+};
+constexpr ThemeColours kThemes[] = {
+    {0x6CC07A, 0x3FA34D, 0x2F7D3A},  // 1 green
+    {0xF3A35B, 0xE67E22, 0xB8621A},  // 2 orange
+    {0xAE86DC, 0x8E5BC8, 0x6C4599},  // 3 purple
+    {0xE87C95, 0xD9486A, 0xA83651},  // 4 rose
+    {0x737E8A, 0x46505C, 0x333A43},  // 5 graphite
+};
+
+int PaintThemeImages(int theme, const fs::path& out) {
+  if (theme < 1 || theme > static_cast<int>(sizeof(kThemes) / sizeof(kThemes[0]))) {
+    std::fprintf(stderr, "skinart: no theme %d\n", theme);
+    return 2;
+  }
+  const ThemeColours& t = kThemes[theme - 1];
+  const Rgba light = Hex(t.light), accent = Hex(t.accent);
+  bool ok = true;
+  const PaintFn paint = Painter(out, ok);
+  paint(120, 80, "thumbnail.png", [&](Canvas& c) { DrawThemeThumbnail(c, light, accent); });
+  PaintCaptionBand(paint, light, accent, Hex(t.edge, 0.9f));
+  paint(80, 180, "bg_common_frame.png", [&](Canvas& c) { DrawDialogFrame(c, 35, light, accent); });
+  paint(80, 120, "bg_messagebox_frame.png", [&](Canvas& c) { DrawDialogFrame(c, 35, light, accent); });
+  return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--intro") return PaintIntroImages(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "--theme") return PaintThemeImages(std::atoi(argv[2]), argv[3]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: skinart OUTPUT_FOLDER | --theme N OUTPUT_FOLDER | --intro OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  bool ok = true;
+  // Draws one image of w x h pixels and writes it under its name.
+  const PaintFn paint = Painter(out, ok);
   const ButtonLook blue[4] = {{kAccentLight, kAccent, kAccentDark},
                               {Hex(0x74B4EE), Hex(0x3D8FDE), kAccentDark},
                               {kAccentDark, kAccent, Hex(0x174E86)},
@@ -522,5 +2092,109 @@ int main(int argc, char** argv) {
   paint(2 * 60, 6, "prg_detail_info.png", [](Canvas& c) { DrawRowProgress(c, 60); });
   paint(3 * 96, 96, "btn_item_upload.png", [](Canvas& c) { DrawUploadTile(c, 96); });
   paint(8 * 50, 50, "turn_page/turn_page_normal.png", [](Canvas& c) { DrawTurnPage(c, 50, 8); });
+  // The common dialogs: frames, shadow, buttons, icons and the toast's panel.
+  paint(80, 120, "bg_messagebox_frame.png", [](Canvas& c) { DrawDialogFrame(c, 35, kAccentLight, kAccent); });
+  paint(80, 120, "bg_messagebox_frame2.png", [](Canvas& c) { DrawDialogFrame(c, 35, Hex(0x6F8AA6), Hex(0x4D6987)); });
+  paint(80, 120, "bg_messagebox_frame3.png", [](Canvas& c) { DrawDialogFrame(c, 0, kAccent, kAccent); });
+  paint(80, 180, "bg_common_frame.png", [](Canvas& c) { DrawDialogFrame(c, 35, kAccentLight, kAccent); });
+  paint(40, 40, "bg_main_shadow.png", DrawDropShadow);
+  paint(4 * 80, 24, "btn_common_button1.png", [&](Canvas& c) { DrawButtonStrip(c, 80, gray); });
+  paint(4 * 80, 24, "btn_common_button2.png", [&](Canvas& c) { DrawButtonStrip(c, 80, blue); });
+  paint(4 * 19, 19, "btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 19, true); });
+  paint(4 * 19, 19, "btn_min.png", [](Canvas& c) { DrawCaptionButton(c, 19, false); });
+  paint(4 * 12, 12, "sec_upload/btn_close.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      const float ox = i * 12.0f, s = 3.5f;
+      const Rgba glyph = i == 0 ? Hex(0x8C9AAB) : (i == 3 ? kDisabled : Hex(0xD64545));
+      c.Fill(Union(Segment(ox + 6 - s, 6 - s, ox + 6 + s, 6 + s, 1.5f), Segment(ox + 6 - s, 6 + s, ox + 6 + s, 6 - s, 1.5f)),
+             glyph, i * 12, 0, (i + 1) * 12);
+    }
+  });
+  paint(16, 16, "icon_common_icon.png", DrawAppIcon);
+  paint(50, 50, "Tavelo.png", DrawAppIcon);
+  paint(50, 50, "update_sts_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
+  // The manual update check: its up-to-date icon and the frames of its waiting sign.
+  paint(50, 50, "update_sts_ok.png", [](Canvas& c) { DrawStatusIcon(c, Status::kOk, 1); });
+  paint(10 * 48, 48, "waiting2.png", [](Canvas& c) { DrawSpinner(c, 48, 10); });
+  paint(60, 60, "prize/bg_space_tip.png", DrawTipPanel);
+  paint(10 * 40, 40, "waiting.png", [](Canvas& c) { DrawSpinner(c, 40, 10); });
+  paint(12 * 36, 36, "player/loading.png", [](Canvas& c) { DrawSpinner(c, 36); });
+  paint(60, 60, "player/bg_waiting.png", DrawTipPanel);
+  paint(60, 30, "checkbox.png", [](Canvas& c) { DrawMarks(c, false); });
+  paint(60, 30, "radiobox.png", [](Canvas& c) { DrawMarks(c, true); });
+  paint(4 * 16, 16, "combo_box.png", [](Canvas& c) { DrawDropArrow(c, 16); });
+  // The new-folder dialog: the edit's background (normal, hot, focused, disabled) and the
+  // warning shown to group members.
+  paint(4 * 24, 24, "edit_common.png", [](Canvas& c) {
+    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
+    for (int i = 0; i < 4; ++i) {
+      const auto box = RoundBox(i * 24 + 0.5f, 0.5f, (i + 1) * 24 - 0.5f, 23.5f, 2);
+      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
+      c.Fill(Ring(box, 1), borders[i], i * 24, 0, (i + 1) * 24);
+    }
+  });
+  paint(24, 24, "PhoneInstaller/MsgIcon/msg_icon_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
+  // The open-file box: the bar's track and fill, and the percent bubble above it.
+  paint(2 * 60, 18, "prg_copy.png", [](Canvas& c) { DrawRowProgress(c, 60); });
+  paint(33, 19, "progress_tip.png", [](Canvas& c) {
+    c.Fill(Union(RoundBox(0.5f, 0.5f, 32.5f, 14.5f, 3),
+                 [](float x, float y) { return std::max(std::abs(x - 16.5f) - (19 - y) * 0.9f, 14 - y); }),
+           Hex(0xEEF5FD));
+  });
+  // The desktop-shortcut bar.
+  paint(24, 24, "shortcut/bg_tip.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 2), VGradient(0, 24, Hex(0xFFF8E1), Hex(0xFDEFC3)));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 2), 1), Hex(0xE8C76A));
+  });
+  paint(4 * 20, 20, "shortcut/btn_close.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      const float ox = i * 20.0f, s = 4.5f;
+      c.Fill(Union(Segment(ox + 10 - s, 10 - s, ox + 10 + s, 10 + s, 1.6f), Segment(ox + 10 - s, 10 + s, ox + 10 + s, 10 - s, 1.6f)),
+             i == 0 ? Hex(0x9A8A5A) : (i == 3 ? kDisabled : Hex(0xC0392B)), i * 20, 0, (i + 1) * 20);
+    }
+  });
+  paint(4 * 70, 25, "shortcut/btn_yes.png", [&](Canvas& c) { DrawButtonStrip(c, 70, blue); });
+  paint(4 * 70, 25, "shortcut/btn_no.png", [&](Canvas& c) { DrawButtonStrip(c, 70, gray); });
+  // The about box's pictures and the placeholder view's panel.
+  paint(200, 48, "login_about_title.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 4.5f, 40.5f, 44.5f, 8), VGradient(4, 44, kAccentLight, kAccent));
+    const auto cloud = Union(Union(Circle(15, 27, 6), Circle(23, 22, 8)), RoundBox(9, 26, 32, 33, 3));
+    c.Fill(cloud, Hex(0xFFFFFF));
+    for (int i = 0; i < 4; ++i)  // a bar of the product's colours standing in for its name
+      c.Fill(RoundBox(52.5f + i * 36, 16.5f, 84.5f + i * 36, 31.5f, 3), Hex(i % 2 ? 0x5AA2E6 : 0x2F80D1, 0.85f));
+  });
+  paint(96, 96, "login_about_icon.png", DrawAppIcon);
+  paint(24, 24, "bg_share_left_pane.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 3), Hex(0xF7F9FB));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, 23.5f, 23.5f, 3), 1), Hex(0xDDE3EA));
+  });
+  // The transfer list: panels, tabs, progress, status icons and row buttons.
+  paint(24, 24, "bg_common_tab.png", DrawGroupFrame);
+  paint(4 * 120, 26, "btn_common_tab.png", [](Canvas& c) { DrawTabStrip(c, 120); });
+  paint(2 * 60, 18, "prg_detail_all.png", [](Canvas& c) { DrawRowProgress(c, 60); });
+  paint(6 * 52, 51, "status_icon_syncing.png", [](Canvas& c) { DrawStatusIcon(c, Status::kSyncing, 6); });
+  paint(52, 51, "status_icon_ok.png", [](Canvas& c) { DrawStatusIcon(c, Status::kOk, 1); });
+  paint(52, 51, "status_icon_pause.png", [](Canvas& c) { DrawStatusIcon(c, Status::kPause, 1); });
+  paint(52, 51, "status_icon_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
+  paint(16, 16, "icon_sync_done.png", DrawDoneMark);
+  paint(4 * 12, 40, "list_scroll_v.png", [](Canvas& c) { DrawScrollThumb(c, 12); });
+  paint(8 * 24, 24, "prize/trans_prior.png", [](Canvas& c) { DrawRowButton(c, RowButton::kPrior); });
+  paint(8 * 24, 24, "prize/trans_pause.png", [](Canvas& c) { DrawRowButton(c, RowButton::kPause); });
+  paint(8 * 24, 24, "prize/trans_cancel.png", [](Canvas& c) { DrawRowButton(c, RowButton::kCancel); });
+  PaintPictureListAndHistoryImages(paint);
+  PaintMainWindowImages(paint);
+  PaintShareLinkImages(paint, blue);
+  PaintExtraToolImages(paint);
+  PaintPageTurnImages(paint);
+  PaintAutoBackupImages(paint);
+  PaintSafeBoxImages(paint);
+  PaintNewGroupImages(paint, blue);
+  PaintPictureViewerImages(paint);
+  PaintPlayerImages(paint);
+  PaintAlbumViewImages(paint);
+  PaintFloatingWindowImages(paint);
+  PaintChooserPropertyAndTipImages(paint);
+  // The picture backup window, its lists and prompts.
+  PaintPictureBackupImages(paint);
   return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../engine/bench/curl_api_client.h"
 #include "../engine/tests/test_support.h"
 #include "../tests/stand_in_engine.h"
 #include "cloud_server_fixture.h"
@@ -86,52 +87,10 @@ std::vector<std::string> WriteFiles(const fs::path& dir, size_t count, const std
   return paths;
 }
 
-// A plain client of the API on one libcurl handle (one kept-alive connection).
-class CurlClient {
+// The engine's requests on the shared libcurl client.
+class CurlClient : public enginebench::CurlApiClient {
  public:
-  CurlClient(const std::string& baseUrl, const std::string& secret) : base_(baseUrl), secret_(secret) {
-    easy_ = curl_easy_init();
-  }
-  ~CurlClient() { curl_easy_cleanup(easy_); }
-  CurlClient(const CurlClient&) = delete;
-  CurlClient& operator=(const CurlClient&) = delete;
-
-  bool Login(const cs::AccountCookies& account) {
-    qid_ = account.qid;
-    const std::string reply = Call("User.login", {{"q", account.q}, {"t", account.t}, {"sv", "1"}}, nullptr, false);
-    token_ = cs::XmlAttr(reply, "response", "token");
-    return !token_.empty();
-  }
-
-  // The reply body; empty when the exchange failed.
-  std::string Call(const std::string& method, cs::Pairs cookie, const std::string* file = nullptr,
-                   bool withToken = true) {
-    if (withToken) cookie.emplace_back("token", token_);
-    const std::string url = base_ + "/intf.php?" + cs::ApiQuery(method, qid_, secret_);
-    curl_slist* headers = curl_slist_append(nullptr, ("Cookie: " + cs::CookieText(cookie)).c_str());
-    headers = curl_slist_append(headers, "Expect:");
-    std::string body;
-    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlClient::Collect);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body);
-    curl_mime* mime = nullptr;
-    if (file) {
-      mime = curl_mime_init(easy_);
-      curl_mimepart* part = curl_mime_addpart(mime);
-      curl_mime_name(part, "file");
-      curl_mime_filename(part, "file.dat");
-      curl_mime_data(part, file->data(), file->size());
-      curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime);
-    } else {
-      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-    }
-    const CURLcode code = curl_easy_perform(easy_);
-    curl_easy_setopt(easy_, CURLOPT_MIMEPOST, nullptr);
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    return code == CURLE_OK ? body : std::string();
-  }
+  using CurlApiClient::CurlApiClient;
 
   // The engine's requests for one file; false when the service refused one.
   bool Upload(const std::string& path, const std::string& fname) {
@@ -147,7 +106,7 @@ class CurlClient {
                                 {"fctime", "1700000000"},
                                 {"fmtime", "1700000000"},
                                 {"fattr", "0"},
-                                {"fsum", cs::FileSum(qid_, fhash, fname, fsize, secret_)},
+                                {"fsum", cs::FileSum(qid(), fhash, fname, fsize, secret())},
                                 {"feedback", "default"}});
     if (cs::XmlAttr(addr, "response", "errno") != "0") return false;
     if (cs::XmlAttr(addr, "response", "autoCommit") == "1") return true;
@@ -180,17 +139,6 @@ class CurlClient {
     return count.empty() ? -1 : std::stoll(count);
   }
 
- private:
-  static size_t Collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-  }
-
-  CURL* easy_ = nullptr;
-  std::string base_;
-  std::string secret_;
-  std::string qid_;
-  std::string token_;
 };
 
 struct Run {

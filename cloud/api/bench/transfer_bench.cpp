@@ -27,24 +27,22 @@
 #include <vector>
 
 #include "../tests/transfer_harness.h"
+#include "../../engine/bench/transfer_bench_util.h"
 #include "cloud_server_fixture.h"
 #include "engine/aes.h"
 #include "engine/hash.h"
 #include "request/transfer_requests.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace skyapi;
 using namespace skyapi::testing;
 using namespace cloudservice::testing;
-using Clock = std::chrono::steady_clock;
+using enginebench::Clock;
+using enginebench::Seconds;
 namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = size_t(1) << 30;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string ModulePath() {
   char self[4096] = {};
@@ -55,29 +53,8 @@ std::string ModulePath() {
   return std::string();
 }
 
-void WriteRandomFile(const std::string& path, uint32_t seed) {
-  std::ofstream out(path, std::ios::binary);
-  std::vector<uint32_t> chunk((1 << 20) / 4);
-  uint32_t x = seed;
-  for (size_t done = 0; done < kFileSize; done += chunk.size() * 4) {
-    for (auto& v : chunk) {
-      x = x * 1664525u + 1013904223u;
-      v = x ^ (x >> 13) * 2654435761u;
-    }
-    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size() * 4));
-  }
-}
-
-bool RunCurl(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int status = -1;
-  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+void WriteRandomFile(const std::string& path, uint32_t seed) { enginebench::WriteRandomFile(path, seed, kFileSize); }
+bool RunCurl(std::vector<std::string> args) { return enginebench::RunProgram(std::move(args)); }
 
 class Session {
  public:
@@ -194,31 +171,8 @@ class Session {
   bool ok = false;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs both sides once per repetition, alternating which goes first; false when one failed.
-bool Interleaved(int repetitions, const std::function<double()>& engineSide, const std::function<double()>& curlSide,
-                 std::vector<double>& engineSeconds, std::vector<double>& curlSeconds) {
-  for (int r = 0; r < repetitions; ++r) {
-    double e = 0, c = 0;
-    if (r % 2 == 0) {
-      c = curlSide();
-      e = engineSide();
-    } else {
-      e = engineSide();
-      c = curlSide();
-    }
-    if (e <= 0 || c <= 0) return false;
-    engineSeconds.push_back(e);
-    curlSeconds.push_back(c);
-  }
-  return true;
-}
+using enginebench::Interleaved;
+using enginebench::Median;
 
 void ReportAgainstCurl(benchmark::State& state, const std::vector<double>& engineSeconds,
                        const std::vector<double>& curlSeconds) {

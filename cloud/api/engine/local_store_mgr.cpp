@@ -52,7 +52,11 @@ CLocalStoreMgr::~CLocalStoreMgr() {
 int CLocalStoreMgr::Stop() {
   stopRequested_ = true;
   queue_.Wake();
-  return CMyThread::Stop();
+  const int stopped = CMyThread::Stop();
+  // The next session (CloudApiInit after CloudApiUninit in one process) starts the thread
+  // again; without this its login would wait in a queue that no thread reads.
+  started_ = false;
+  return stopped;
 }
 
 void CLocalStoreMgr::StartEngine() {
@@ -93,8 +97,11 @@ void CLocalStoreMgr::ResetEngineData() {
   state_ = prevState_ = kStateWaitLogin;
   checkCloudFinishTick_ = now;
   cancelAllMark_ = false;
-  criticalErr_.Clear();
-  normalErr_.Clear();
+  {
+    std::lock_guard<std::mutex> hold(errorLock_);
+    criticalErr_.Clear();
+    normalErr_.Clear();
+  }
   userDetail_ = UserDetailReply();
   const uint32_t poll = settings_.checkVerInterval * 1000;
   versionTimer_ = {poll, 0};
@@ -209,11 +216,18 @@ int CLocalStoreMgr::Run() {
   }
   // Which way the service answers behind a proxy; the replies come back through the loop.
   directTest_.Run(env_.dnsCross);
+  PublishStatus();
+  {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    engineThread_ = std::this_thread::get_id();
+    statusPublished_ = true;
+  }
   while (IsRunning() && !stopRequested_) {
     const uint32_t now = GetTickCount();
     if (now - lastStepTick_ > 100) {
       lastStepTick_ = now;
       Step();
+      PublishStatus();
     }
     EngineMessage m;
     if (!PopEngineMessage(m)) {
@@ -224,6 +238,11 @@ int CLocalStoreMgr::Run() {
       if (!PopEngineMessage(m)) continue;
     }
     Dispatch(m);
+    PublishStatus();
+  }
+  {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    statusPublished_ = false;
   }
   parts_->SaveFinishStats();
   SetHttpOption(cmdMgr_.FirstLibrary(), "cancel_all_task", 1);
@@ -385,10 +404,10 @@ void CLocalStoreMgr::ProcUserRequest(uint32_t code) {
       SyncStatusRecord record;
       FillStatusRecord(record);
       if (record.U32(SyncStatusRecord::kErrorKind) == kErrKindNeedActivation) {
-        criticalErr_.kind = 0;
-        criticalErr_.code = 0;
-        criticalErr_.text.clear();
-        criticalErr_.detail.clear();
+        {
+          std::lock_guard<std::mutex> hold(errorLock_);
+          criticalErr_.Clear();
+        }
         requests_.ReqActive(StoredLoginText());
       } else {
         engine::WriteSyncLog(0, L"skip active.  not in status NeedActive \r\n");
@@ -429,18 +448,29 @@ void CLocalStoreMgr::RestartSync() {
 void CLocalStoreMgr::HandleSyncError(uint32_t kind, uint32_t code, const std::wstring& text,
                                      const NetErrorInfo* request) {
   if (kind == 0) {
-    if (SetErrorSlot(normalErr_, 0, 0, std::wstring(), std::wstring())) NotifyClientText(CLOUDMSG_STATUS);
+    bool changed = false;
+    {
+      std::lock_guard<std::mutex> hold(errorLock_);
+      changed = SetErrorSlot(normalErr_, 0, 0, std::wstring(), std::wstring());
+    }
+    if (changed) NotifyClientText(CLOUDMSG_STATUS);
     return;
   }
   const ErrorText e = BuildErrorText(kind, code, text, engineRoot_);
   if (e.normal) {
-    SetErrorSlot(normalErr_, kind, code, e.message, std::wstring());
+    {
+      std::lock_guard<std::mutex> hold(errorLock_);
+      SetErrorSlot(normalErr_, kind, code, e.message, std::wstring());
+    }
     stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
     NotifyClientText(CLOUDMSG_STATUS);
     return;
   }
   const bool wasEmpty = criticalErr_.kind == 0;
-  SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrKindServerMessage ? std::wstring() : text);
+  {
+    std::lock_guard<std::mutex> hold(errorLock_);
+    SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrKindServerMessage ? std::wstring() : text);
+  }
   if (kind != kErrKindNeedActivation) stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
   NotifyClientText(CLOUDMSG_STATUS);
   if (!wasEmpty || !e.popup) return;
@@ -467,8 +497,11 @@ void CLocalStoreMgr::CancelAllTasks() {
   cmdMgr_.ReleasePollCmd();
   trackers_[0].Reset();
   trackers_[2].Reset();
-  criticalErr_.Clear();
-  normalErr_.Clear();
+  {
+    std::lock_guard<std::mutex> hold(errorLock_);
+    criticalErr_.Clear();
+    normalErr_.Clear();
+  }
   errorTime_ = 0;
   configRequestTick_ = 0;
   loginRetryArmed_ = false;
@@ -480,6 +513,25 @@ void CLocalStoreMgr::CancelAllTasks() {
 void CLocalStoreMgr::AddDownloadTask(std::unique_ptr<IDownloadTask> task) { downloads_.push_back(std::move(task)); }
 
 // ---- status records ----
+
+void CLocalStoreMgr::PublishStatus() {
+  SyncStatusRecord record;
+  record.Zero();
+  FillStatusRecord(record);
+  std::lock_guard<std::mutex> hold(statusLock_);
+  publishedStatus_ = record;
+}
+
+int CLocalStoreMgr::ReadStatusRecord(SyncStatusRecord& r) {
+  {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    if (statusPublished_ && std::this_thread::get_id() != engineThread_) {
+      r = publishedStatus_;
+      return 1;
+    }
+  }
+  return FillStatusRecord(r);
+}
 
 int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
   using O = SyncStatusRecord;
@@ -502,12 +554,17 @@ int CLocalStoreMgr::FillStatusRecord(SyncStatusRecord& r) {
   up += static_cast<int32_t>(meter / 1024);
 
   uint32_t display = GetDisplayStatus();
-  const ErrorSlot* shown = criticalErr_.kind != 0 ? &criticalErr_ : (normalErr_.kind != 0 ? &normalErr_ : nullptr);
-  if (shown) {
-    r.PutU32(O::kErrorKind, shown->kind);
-    r.PutText(O::kErrorText, O::kErrorTextUnits, shown->text);
-    r.PutU32(O::kErrorCode, shown->code);
-    r.PutText(O::kErrorDetail, O::kErrorDetailUnits, shown->detail);
+  ErrorSlot shown;  // a copy: the client's status requests read while the engine thread writes
+  {
+    std::lock_guard<std::mutex> hold(errorLock_);
+    if (criticalErr_.kind != 0) shown = criticalErr_;
+    else if (normalErr_.kind != 0) shown = normalErr_;
+  }
+  if (shown.kind != 0) {
+    r.PutU32(O::kErrorKind, shown.kind);
+    r.PutText(O::kErrorText, O::kErrorTextUnits, shown.text);
+    r.PutU32(O::kErrorCode, shown.code);
+    r.PutText(O::kErrorDetail, O::kErrorDetailUnits, shown.detail);
     display = 7;
   }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/client_api.h"
@@ -194,6 +195,11 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
 
   // ---- status records ----
   int FillStatusRecord(SyncStatusRecord& record);
+  // The status for a caller on any thread. While the engine loop runs, another thread gets
+  // the record the loop published after its last step or message (the fields behind it
+  // belong to the engine thread); the engine thread itself, or anyone while the loop is not
+  // running, gets it filled afresh.
+  int ReadStatusRecord(SyncStatusRecord& record);
   void NotifyClientText(uint32_t code, const wchar_t* text = nullptr);
   void NotifyTaskInfo();
   void NotifyFastUploadStats();
@@ -288,6 +294,15 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   NoEngineParts noParts_;
   IEngineParts* parts_ = &noParts_;
 
+  // Written on the engine thread under errorLock_; the client's status requests copy them
+  // under it (FillStatusRecord runs on the client's thread too).
+  mutable std::mutex errorLock_;
+  // The status the engine loop published (ReadStatusRecord).
+  std::mutex statusLock_;
+  SyncStatusRecord publishedStatus_;
+  bool statusPublished_ = false;  // statusLock_
+  std::thread::id engineThread_;  // statusLock_
+  void PublishStatus();
   ErrorSlot criticalErr_;
   ErrorSlot normalErr_;
   uint32_t errorTime_ = 0;
@@ -295,7 +310,7 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   EngineStats stats_;
   CSyncDB journal_;
   JournalAutoSave autoSave_;
-  uint32_t state_ = kStateWaitLogin;
+  std::atomic<uint32_t> state_{kStateWaitLogin};  // written on the engine thread, read by the client's calls too
   uint32_t prevState_ = kStateWaitLogin;
   uint32_t stateEnteredTick_ = 0;
   std::vector<std::unique_ptr<IDownloadTask>> downloads_;

@@ -285,7 +285,7 @@ void CCloudApi::SetCallback(CloudCallback callback, void* context) {
 SyncStatusRecord* CCloudApi::GetSyncStatus(SyncStatusRecord* record) {
   if (!record) return nullptr;
   record->Zero();
-  if (Module().engine) Module().engine->FillStatusRecord(*record);
+  if (Module().engine) Module().engine->ReadStatusRecord(*record);
   return record;
 }
 
@@ -820,9 +820,16 @@ ISafeBox* CCloudApi::GetSafeBox() {
   return m.parts ? &m.parts->SafeBox() : nullptr;
 }
 
-int32_t CCloudApi::PrioritizeTask(const wchar_t* path) { return PostPath(SYNCMSG_FAST_UPLOAD, path); }
-int32_t CCloudApi::PauseTask(const wchar_t* path) { return PostPath(SYNCMSG_PAUSE_TASK, path); }
-int32_t CCloudApi::ResumeTask(const wchar_t* path) { return PostPath(SYNCMSG_RESUME_TASK, path); }
+// The engine finds a running transfer by its local file; the client names it by its cloud
+// path ("/docs/a.txt", or the task list's "\docs\a.txt") or by its local path.
+int32_t CCloudApi::PostTaskPath(uint32_t id, const wchar_t* path) {
+  if (!path) return 0;
+  const std::wstring local = LocalForm(path);
+  return local.empty() ? 0 : PostPath(id, local.c_str());
+}
+int32_t CCloudApi::PrioritizeTask(const wchar_t* path) { return PostTaskPath(SYNCMSG_FAST_UPLOAD, path); }
+int32_t CCloudApi::PauseTask(const wchar_t* path) { return PostTaskPath(SYNCMSG_PAUSE_TASK, path); }
+int32_t CCloudApi::ResumeTask(const wchar_t* path) { return PostTaskPath(SYNCMSG_RESUME_TASK, path); }
 int32_t CCloudApi::FindDuplicateFiles(const wchar_t* folder) { return PostPath(SYNCMSG_FIND_DUPLICATES, folder); }
 void CCloudApi::FindDuplicateFilesAgain(const wchar_t* folder) { PostPath(SYNCMSG_FIND_DUPLICATES_AGAIN, folder); }
 void CCloudApi::StopFindDuplicate() {
@@ -898,31 +905,39 @@ uint32_t SendService(int command, engine::CSignRequest& params, const std::strin
 
 std::atomic<uint32_t> g_shareContext{0};
 
+// The service answers the link commands only for a signed-in caller: each carries the Q and
+// T values of the login text.
+void AddLoginQT(engine::CSignRequest& params) {
+  std::string q, t;
+  util::FindQTFromPwd(win::WideToUtf8(Module().ctx.loginText), q, t);
+  params.AddParam("q", q.c_str());
+  params.AddParam("t", t.c_str());
+}
+
 }  // namespace
 
 int32_t CCloudApi::CreateShare(const wchar_t* const* paths, int32_t count) {
   ApiModule& m = Module();
   if (!paths || count <= 0) return 0;
-  std::string list;
+  // The service takes the cloud paths as one encoded list, separated by '|'.
+  std::wstring list;
   for (int32_t i = 0; i < count; ++i) {
     FileItemRecord record;
     const std::wstring local = LocalForm(paths[i]);
     if (local.empty() || !m.cache.GetItem(local, record) || !Sharable(record.state)) return 0;
-    list += (list.empty() ? "" : "\n") + win::WideToUtf8(CloudForm(local));
+    list += (list.empty() ? L"" : L"|") + CloudForm(local);
   }
-  std::string q, t;
-  util::FindQTFromPwd(win::WideToUtf8(m.ctx.loginText), q, t);
   engine::CSignRequest params;
   params.AddParamUInt("client_context", ++g_shareContext);
-  params.AddParam("q", q.c_str());
-  params.AddParam("t", t.c_str());
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] Share Create %d items\r\n", count);
-  return SendService(kCmdShareCreate, params, list) != 0;
+  return SendService(kCmdShareCreate, params, engine::UrlEncodeKeepSlash(list)) != 0;
 }
 
 int32_t CCloudApi::CancelShare(const wchar_t* shortUrl) {
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(shortUrl));
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] Share cancel %s\r\n", Text(shortUrl));
   SendService(kCmdShareCancelLink, params);
   return 1;
@@ -934,6 +949,7 @@ void CCloudApi::CancelShareByPath(const wchar_t* path) {
   if (local.empty() || !Module().cache.GetItem(local, record)) return;
   engine::CSignRequest params;
   params.AddParamW(L"path", CloudForm(local));
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] Share cancel %s\r\n", CloudForm(local));
   SendService(kCmdShareCancelNode, params);
 }
@@ -942,6 +958,7 @@ int32_t CCloudApi::SetSharePassword(const wchar_t* shortUrl, int32_t enable) {
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(shortUrl));
   params.AddParam("ispassword", enable ? "1" : "0");
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] Share password(%d) %s\r\n", enable, Text(shortUrl));
   SendService(kCmdSharePassword, params);
   return 1;
@@ -951,16 +968,18 @@ void CCloudApi::SendShareLink(const wchar_t* url, const wchar_t* notes, const wc
                               int32_t count) {
   std::string list;
   for (int32_t i = 0; recipients && i < count; ++i)
-    list += (list.empty() ? "" : "\n") + win::WideToUtf8(Text(recipients[i]));
+    list += (list.empty() ? "" : "|") + win::WideToUtf8(Text(recipients[i]));
   engine::CSignRequest params;
   params.AddParamW(L"shorturl", Text(url));
   params.AddParamW(L"notes", Text(notes));
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] Send Link url=%s  %d items\r\n", Text(url), count);
   SendService(kCmdShareSendLink, params, list);
 }
 
 void CCloudApi::GetShareList() {
   engine::CSignRequest params;
+  AddLoginQT(params);
   engine::WriteSyncLog(0, L"[req] getShareListByQid \r\n");
   SendService(kCmdShareList, params);
 }

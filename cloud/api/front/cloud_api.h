@@ -183,6 +183,7 @@ class CCloudApi : public ZEroze, public FilemonProc {
  private:
   bool EngineStopped();
   int32_t PostPath(uint32_t id, const wchar_t* path);
+  int32_t PostTaskPath(uint32_t id, const wchar_t* path);
   void SaveOnLogout();
 
   std::wstring diskRoot_;

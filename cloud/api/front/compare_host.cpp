@@ -125,7 +125,12 @@ bool FrontCompareHost::ChangeQueueHoldsRenameOrDelete() {
   return false;
 }
 
-void FrontCompareHost::CancelAllTasks() { engine_.CancelAllTasks(); }
+void FrontCompareHost::CancelAllTasks() {
+  engine_.CancelAllTasks();
+  // A folder made in flight would otherwise stay "running" and hold up every change behind
+  // it; making it again is harmless (the service answers that it exists).
+  parts_.Changes().ForgetCancelledRequests();
+}
 
 // Remembered by request path; the item's name field keeps the output folder, so that the
 // request goes again as it was asked.

@@ -13,7 +13,9 @@
 namespace skyapi {
 
 void DuplicateSearch::SetScope(const std::wstring& folders) {
-  if (folders == L"\\") {
+  // The whole cloud: "\\" as the client has always named it, or the root "/" of the
+  // native cloud paths.
+  if (folders == L"\\" || folders == L"/") {
     allFolders_ = true;
     return;
   }

@@ -37,7 +37,7 @@ class DuplicateSearch {
   using Notify = std::function<void(uint32_t code, uint32_t size, const void* data)>;
   explicit DuplicateSearch(Notify notify) : notify_(std::move(notify)) {}
 
-  // "\" searches the whole cloud; otherwise "|" separates the folders to search.
+  // "\" (or "/") searches the whole cloud; otherwise "|" separates the folders to search.
   void SetScope(const std::wstring& folders);
   bool InScope(const std::wstring& serverPath) const;
   // The node fetch for a search has started; the next complete node list runs Filter.

@@ -51,9 +51,14 @@ struct CacheItem {
 struct FileItemRecord : CacheItem {
   int32_t subFileCount;
   int32_t subFolderCount;
-  uint32_t engineA, engineB, engineC;
+  uint32_t engineA, engineB;
+  // Task-list records only (0 elsewhere): 1 while the engine checks whether the service
+  // already holds the file (hashing a big file and asking for its upload address).
+  uint32_t instantCheck;
   uint32_t downloadDone;
-  uint32_t engineD, engineE;
+  // Task-list records only (0 elsewhere): 1 once the transfer has begun.
+  uint32_t started;
+  uint32_t engineE;
   int32_t speed;
   wchar_t hash[kHashChars];
   uint32_t attributes;

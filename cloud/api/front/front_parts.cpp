@@ -1,6 +1,8 @@
 #include "engine/sync_log.h"
 #include "front/front_parts.h"
 
+#include "parts/node_paths.h"
+
 #include <ctime>
 
 #include "engine/file_system.h"
@@ -279,9 +281,30 @@ void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
   // Group and safe-box transfers are told to the client by their own records only.
   if (!item.groupContext.empty() || kind == kTransferSafeBox) return;
   if (lists_ && counters_) RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+  // The status record's transfer counts, percent and time left come from the engine's own
+  // trackers: each running sync transfer is in the tracker of its direction until it ends.
+  if (event < kEventDownloadAdded || event > kEventUploadProgress) return;
+  ProgressTracker& tracker = event < kEventUploadAdded ? engine_.DownloadTracker() : engine_.UploadTracker();
+  if (event == kEventDownloadEnded || event == kEventUploadEnded) {
+    tracker.Remove(item.serverPath);
+  } else {
+    tracker.Set(item.serverPath, item.size, item.transferred, item.status);
+  }
+}
+
+void FrontParts::SetTrackedState(bool download, const std::wstring& serverPath, int state) {
+  if (lists_) (download ? lists_->download : lists_->upload).SetState(serverPath, state);
+}
+
+void FrontParts::SetTrackedPriority(bool download, const std::wstring& serverPath, int priority) {
+  if (lists_) (download ? lists_->download : lists_->upload).SetPriority(serverPath, priority);
 }
 
 // ---- the change-event queue ----
+
+void FrontParts::MovedAside(const std::wstring& fromLocal, const std::wstring& toLocal) {
+  changes_.ExpectOwnMove(fromLocal, toLocal);
+}
 
 void FrontParts::ChangeEventStep() {
   // A sync run that ended since the last step: the short rest applies again.
@@ -435,7 +458,14 @@ EventQueueSettings FrontParts::QueueSettings() {
 }
 
 void FrontParts::EndSyncRun() {
+  // A sign-in whose journal is already up to date goes from login_ok straight to ok: no run
+  // took place, but the client still hears once that the engine is idle (it waits for that).
+  const bool signedInUpToDate = engine_.State() == kStateOk && engine_.PrevState() == kStateLoginOk;
   engine_.ChangeState(kStateOk);
+  if (signedInUpToDate) {
+    engine_.NotifyClientText(CLOUDMSG_IDLE);
+    return;
+  }
   // The end-of-run work runs once per entry into ok.
   if (!engine_.IsNewlyOk()) return;
   view_.PostClearView(0);  // every folder view reloads
@@ -528,8 +558,14 @@ void FrontParts::FindDuplicates(const std::wstring& folders) {
 
 void FrontParts::OnTreeReady(NodeMap& nodes) {
   if (!duplicates_.Requested()) return;
+  // The search gets a copy with every node's server path built: it drops the nodes it
+  // cannot place, and the tree's own map is saved and compared with the disk right after
+  // (searching in it emptied the saved tree and the status cache).
+  NodeMap placed = nodes;
+  for (auto it = placed.begin(); it != placed.end(); ++it)
+    if (it->second.serverPath.empty() && !BuildServerPath(placed, it)) it->second.serverPath.clear();
   duplicates_.Filter(
-      nodes, [this] { return IsStopEvent(); }, [](const std::wstring& path) { return skyapi::IsTempOrReservedName(path); });
+      placed, [this] { return IsStopEvent(); }, [](const std::wstring& path) { return skyapi::IsTempOrReservedName(path); });
 }
 
 void FrontParts::CompareCloud(NodeMap& nodes) {

@@ -74,6 +74,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   // slots allow.
   void CompareAndChangeStep() override;
   void UploadEnded(const CloudNode& item, const std::wstring& source) override;
+  void MovedAside(const std::wstring& fromLocal, const std::wstring& toLocal) override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
 
@@ -98,6 +99,8 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   // Every transfer event: a shared-group task's goes to the client as 4001, a safe-box
   // task's as 4501; a sync task's feeds the task lists and the status cache's progress.
   void ReportTaskEvent(int kind, const CloudNode& item, int event) override;
+  void SetTrackedState(bool download, const std::wstring& serverPath, int state) override;
+  void SetTrackedPriority(bool download, const std::wstring& serverPath, int priority) override;
   // history.dat and the finish_task_* settings. Loading happens once per library: a later
   // sign-in keeps the figures it has.
   void LoadFinishStats() override;

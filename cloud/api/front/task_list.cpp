@@ -94,6 +94,12 @@ void TransferTracker::SetState(const std::wstring& path, int state) {
   if (it != items_.end()) it->status = state;
 }
 
+void TransferTracker::SetPriority(const std::wstring& path, int priority) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = Find(path);
+  if (it != items_.end()) it->priority = priority;
+}
+
 void TransferTracker::Recompute() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   RecomputeLocked();
@@ -159,6 +165,8 @@ static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state
   r.progress = n.percent;
   r.engineB = static_cast<uint32_t>(n.priority);
   r.engineA = n.startTick;  // the finish value that history.dat keeps
+  r.instantCheck = n.hashing != 0 ? 1 : 0;
+  r.started = n.started != 0 ? 1 : 0;
 }
 
 uint32_t TransferTracker::SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum) {
@@ -204,7 +212,11 @@ void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engine
   list.Remove(item);
   if (item.percent == 100) {
     ++counters.finished;
-    lists.finished.AddOrMoveToEnd(item);
+    // A running transfer's start tick counts milliseconds since boot; the finished list
+    // (and history.dat) keeps the time of the finish in seconds since 1970.
+    CloudNode done = item;
+    done.startTick = static_cast<uint32_t>(std::time(nullptr));
+    lists.finished.AddOrMoveToEnd(std::move(done));
   }
 }
 

@@ -24,6 +24,7 @@ class TransferTracker {
   void AddOrMoveToEnd(CloudNode item);
   void Remove(CloudNode item);
   void SetState(const std::wstring& path, int state);
+  void SetPriority(const std::wstring& path, int priority);
   void Recompute();
   void Reset();
   uint32_t GetCount();

@@ -200,6 +200,16 @@ void CViewInterface::ListDirectory(const ViewRequest& r) {
   std::wstring cloud = host_.CloudPath(current_);
   engine::WriteSyncLog(kLogUi, L"[UI] view %d items: %s\r\n", static_cast<int>(children.size()),
                        cloud.empty() ? std::wstring(L"/") : cloud);
+  if (children.empty()) {
+    // A known folder that is empty is answered too (an empty batch, as a search that found
+    // nothing), so the client's listing of it ends; an unknown path is not.
+    std::wstring root = host_.Root();
+    if (root.size() > 1 && root.back() == L'/') root.pop_back();
+    FileItemRecord stored;
+    const bool folder = current_ == root || (host_.Cache().GetItem(current_, stored) && stored.isFolder != 0);
+    if (FileItemRecord* none = folder ? NewArray(0) : nullptr) SendBatch(CLOUDMSG_VIEW_UPDATE, current_, none, 0, 0, L"");
+    return;
+  }
   size_t next = 0;
   while (next < children.size()) {
     size_t n = children.size() - next;

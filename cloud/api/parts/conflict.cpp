@@ -48,6 +48,7 @@ bool RenameConflictCopy(const std::wstring& path, ConflictHost& host) {
     return false;
   }
   engine::SetPathAttributes(backup, FILE_ATTRIBUTE_NORMAL);
+  if (host.movedAside) host.movedAside(path, backup);
   return true;
 }
 

@@ -29,6 +29,9 @@ struct ConflictHost {
   // A move that failed: the sync error "file in use" (kind 33) with the path.
   std::function<void(const std::wstring&)> reportInUse;
   const SYSTEMTIME* when = nullptr;  // tests fix the backup time
+  // A file or folder moved aside (local paths: from, to). The folder monitor reports that
+  // move like any other; the change queue must not send it to the service as a rename.
+  std::function<void(const std::wstring&, const std::wstring&)> movedAside;
 };
 
 // True when the path does not exist or was moved aside; false when the move failed (the

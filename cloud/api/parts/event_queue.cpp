@@ -136,6 +136,24 @@ size_t EventQueue::ProcessMonitorEvents(LocalChangeQueue& monitor) {
   return handled;
 }
 
+// ---- the engine's own moves ----
+
+void EventQueue::ExpectOwnMove(const std::wstring& fromLocal, const std::wstring& toLocal) {
+  const uint32_t now = GetTickCount();
+  ownMoves_.remove_if([now](const OwnMove& o) { return now - o.tick >= kOwnMoveMs; });
+  ownMoves_.push_back({fromLocal, toLocal, now});
+}
+
+bool EventQueue::TakeOwnMove(const std::wstring& fromLocal, const std::wstring& toLocal) {
+  const uint32_t now = GetTickCount();
+  for (auto it = ownMoves_.begin(); it != ownMoves_.end(); ++it) {
+    if (now - it->tick >= kOwnMoveMs || it->from != fromLocal || it->to != toLocal) continue;
+    ownMoves_.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // ---- AddEvent ----
 
 void EventQueue::AddEvent(const ChangeEvent& m) {
@@ -147,7 +165,12 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
   }
   SyncEvent e = MakeEventFromMonitor(m);
   if (e.item.serverPath == L"\\") return;  // the root itself is never a change
-  if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath) ||
+  if (e.kind == kChangeRename && TakeOwnMove(m.otherPath, m.path)) {
+    // The engine's own conflict backup: a new item beside the cloud's version of the path.
+    engine::WriteSyncLog(0, L"[EVENT] conflict backup %s, a new item\r\n", e.item.serverPath);
+    e.kind = kChangeMod;
+    e.oldServerPath.clear();
+  } else if (e.kind == kChangeRename && (e.oldServerPath.empty() || e.oldServerPath == L"\\" || HasDotComponent(m.otherPath) ||
                                    IsIgnoredName(m.otherPath))) {
     // Moved in from outside the sync folder, or from the library's own folders (a finished
     // download leaves the cache folder this way): there is nothing to rename, only a new item.
@@ -462,6 +485,11 @@ bool EventQueue::CancelEarlierSamePath(const SyncEvent& e, Queue::iterator earli
 std::wstring ServerParentOf(const std::wstring& serverPath) {
   const size_t at = serverPath.find_last_of(L"\\/");
   return at == std::wstring::npos ? std::wstring() : serverPath.substr(0, at);
+}
+
+void EventQueue::ForgetCancelledRequests() {
+  for (SyncEvent& e : events_)
+    if (e.Running() && e.execType == kExecCreateDir) e.taskId = 0;
 }
 
 // ---- PickNextEvent ----

@@ -130,10 +130,21 @@ class EventQueue {
   bool CancelEarlierSamePath(const SyncEvent& e, Queue::iterator earlier);
   bool HasPendingRename(const std::wstring& serverPath) const;
 
+  // The engine moved a local file or folder aside itself (a conflict backup). When the folder
+  // monitor reports that move, the backup is a new item to upload: sent as a rename, it
+  // would rename the cloud's version of the path, which must keep it. A move the monitor
+  // never reports is forgotten after kOwnMoveMs.
+  void ExpectOwnMove(const std::wstring& fromLocal, const std::wstring& toLocal);
+  static constexpr uint32_t kOwnMoveMs = 60000;
+
   // The event to run now, or Events().end().
   Queue::iterator PickNextEvent(const EventQueueSettings& settings);
 
   Queue& Events() { return events_; }
+  // Every transfer and request was cancelled: a cancelled request gets no reply, so the
+  // events whose request was in flight (folders to make; renames and deletes are never
+  // cancelled in flight) are sent again. Uploads end through their own tasks.
+  void ForgetCancelledRequests();
   uint32_t QueuedCount() const { return queuedCount_; }
   // The end of a sync run: the short rest applies again.
   void ResetQueuedCount() { queuedCount_ = 0; }
@@ -147,7 +158,15 @@ class EventQueue {
   void Append(SyncEvent e);
   CloudNode ReadItem(const std::wstring& diskPath, const std::wstring& local);
 
+  bool TakeOwnMove(const std::wstring& fromLocal, const std::wstring& toLocal);
+
+  struct OwnMove {
+    std::wstring from, to;  // local paths
+    uint32_t tick = 0;
+  };
+
   IEventQueueHost& host_;
+  std::list<OwnMove> ownMoves_;
   Queue events_;
   uint32_t queuedCount_ = 0;
   uint32_t runningCount_ = 0;

@@ -23,6 +23,44 @@ constexpr int kItemNotDownloaded = 10;
 
 }  // namespace
 
+namespace {
+
+// The paths asked for keep their letter case; they match as the task list matches paths.
+void Remember(std::vector<std::wstring>& paths, const std::wstring& path) {
+  if (std::none_of(paths.begin(), paths.end(), [&](const std::wstring& p) { return SameIgnoringAsciiCase(p, path); }))
+    paths.push_back(path);
+}
+
+bool Forget(std::vector<std::wstring>& paths, const std::wstring& path) {
+  auto it = std::find_if(paths.begin(), paths.end(), [&](const std::wstring& p) { return SameIgnoringAsciiCase(p, path); });
+  if (it == paths.end()) return false;
+  paths.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void TransferParts::PutFirst(CSyncFile& task) {
+  if (!task.IsPriority()) task.SetPriority();
+  // The task list shows it at once, not only with the transfer's next progress.
+  SetTrackedPriority(task.IsDownload() != 0, task.GetItem().serverPath, task.GetItem().priority);
+}
+
+void TransferParts::PauseTask(CSyncFile& task) {
+  task.Pause();
+  // A download starts again from its resume data.
+  if (task.IsDownload()) task.ResetState();
+  CacheUpdate(task.GetLocalFile(), task.GetItem(), kItemPaused);
+  SetTrackedState(task.IsDownload() != 0, task.GetItem().serverPath, kItemPaused);
+}
+
+bool TransferParts::TakeAskedControls(CSyncFile& task) {
+  if (Forget(firstAsked_, task.GetLocalFile())) PutFirst(task);
+  if (!Forget(pauseAsked_, task.GetLocalFile())) return false;
+  PauseTask(task);
+  return true;
+}
+
 CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath) {
   std::lock_guard<std::mutex> hold(lock_);
   for (const auto& task : tasks_) {
@@ -35,21 +73,29 @@ CSyncFile* TransferParts::FindTask(bool download, const std::wstring& localPath)
 
 void TransferParts::ControlTask(uint32_t message, const std::wstring& localPath) {
   const uint32_t state = engine_.State();
-  const bool upload = state == kStateCheckOffline || state == kStateMonitor;
+  bool upload = state == kStateCheckOffline || state == kStateMonitor;
   CSyncFile* task = FindTask(!upload, localPath);
+  // A transfer of the other direction: an upload paused while the others ended is resumed
+  // after the engine has left the monitor state, and would otherwise stay paused for good.
+  if (!task && (task = FindTask(upload, localPath)) != nullptr) upload = !upload;
   switch (message) {
+    // The list shows a change as soon as it is queued, before its transfer begins (an upload
+    // is hashed first, and begins again when its file changes meanwhile): what the user asks
+    // of a transfer that has not begun is done when it begins.
     case SYNCMSG_PAUSE_TASK:
-      if (!task || task->IsPaused()) return;
-      task->Pause();
-      // A download starts again from its resume data.
-      if (!upload) task->ResetState();
-      CacheUpdate(localPath, task->GetItem(), kItemPaused);
+      if (!task) {
+        Remember(pauseAsked_, localPath);
+        return;
+      }
+      if (!task->IsPaused()) PauseTask(*task);
       return;
     case SYNCMSG_RESUME_TASK:
+      if (!task) Forget(pauseAsked_, localPath);
       if (!task || !task->IsPaused()) return;
       task->ClearPause();
       task->ResetState();
       CacheUpdate(localPath, task->GetItem(), upload ? kItemUploading : kItemDownloading);
+      SetTrackedState(!upload, task->GetItem().serverPath, upload ? kItemUploading : kItemDownloading);
       StartTask(task);
       return;
     case SYNCMSG_FAST_UPLOAD: {
@@ -57,9 +103,10 @@ void TransferParts::ControlTask(uint32_t message, const std::wstring& localPath)
       if (!task) {
         engine::WriteSyncLog(0, upload ? L"[FastUpload] Not Found task: %s\r\n" : L"[FastDown] Not Found task: %s\r\n",
                              relative);
+        Remember(firstAsked_, localPath);
         return;
       }
-      if (!task->IsPriority()) task->SetPriority();
+      PutFirst(*task);
       if (upload)
         engine::WriteSyncLog(0, L"[FastUpload] Priority [%d]: %s\r\n", 1, relative);
       else

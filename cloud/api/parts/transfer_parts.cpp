@@ -193,7 +193,7 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
     tasks_.push_back(std::move(task));
     ++(q.download ? runningDownloads_ : runningUploads_);
   }
-  StartTask(raw);
+  if (!TakeAskedControls(*raw)) StartTask(raw);
   return raw;
 }
 
@@ -289,7 +289,8 @@ void TransferParts::OnBlockProgress(uint32_t, uint32_t sequence, uint32_t bytesD
 // download's end, or the engine's 3001 path), so the rules here do not report it again.
 ConflictHost TransferParts::Conflicts() {
   return ConflictHost{engine_.Journal(), [this](const std::wstring& serverPath) { return SyncLocalPath(serverPath); },
-                      nullptr, conflictTime_};
+                      nullptr, conflictTime_,
+                      [this](const std::wstring& from, const std::wstring& to) { MovedAside(from, to); }};
 }
 
 bool TransferParts::MoveConflictAside(const std::wstring& localPath) {

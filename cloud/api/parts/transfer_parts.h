@@ -60,10 +60,18 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // An upload of the ordinary sync that MaintainUploadTasks dropped: the task's item and the
   // file it read.
   virtual void UploadEnded(const CloudNode& /*item*/, const std::wstring& /*source*/) {}
+  // A local item the conflict rules moved aside (local paths), so that the change queue
+  // takes the folder monitor's report of the move for a new item, not a rename.
+  virtual void MovedAside(const std::wstring& /*fromLocal*/, const std::wstring& /*toLocal*/) {}
   // Engine thread: pause, resume or put first the transfer of a local path (task_control.cpp).
   // Uploads are meant while the engine watches the folder (CheckOffline, monitor),
   // downloads in every other state.
   void ControlTask(uint32_t message, const std::wstring& localPath) override;
+  // A paused or resumed transfer's state in the task list of its direction (the tracked
+  // item of the server path), so that the client's transfer list shows it.
+  virtual void SetTrackedState(bool /*download*/, const std::wstring& /*serverPath*/, int /*state*/) {}
+  // The same for a transfer put first.
+  virtual void SetTrackedPriority(bool /*download*/, const std::wstring& /*serverPath*/, int /*priority*/) {}
   void CancelAllDownloads() override;
   // Sharing and media replies (share_replies.cpp).
   void OnServiceReply(CmdContext* context) override;
@@ -161,6 +169,12 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void StartTask(CSyncFile* task);
   // The task of the direction whose local file is the path (letter case aside), or null.
   CSyncFile* FindTask(bool download, const std::wstring& localPath);
+  // Marks a transfer to go first, or pauses it, and tells the task list.
+  void PutFirst(CSyncFile& task);
+  void PauseTask(CSyncFile& task);
+  // A transfer that begins after the user put its path first or paused it starts so; true
+  // when it starts paused.
+  bool TakeAskedControls(CSyncFile& task);
   // Counts the uploads and downloads of the task list (under lock_).
   void CountRunning();
   // A task leaves the list: its path leaves the path maps.
@@ -193,6 +207,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::atomic<int> runningUploads_{0};
   std::atomic<int> runningDownloads_{0};
   std::unordered_set<CSyncFile*> done_;  // finished, left in the list until the next step
+  // Local paths put first or paused by the user before their transfer began (engine thread
+  // only).
+  std::vector<std::wstring> firstAsked_;
+  std::vector<std::wstring> pauseAsked_;
   OutUploadList outUploads_;
   TransferPaths paths_;
   std::function<void()> cleanSafeBoxThumbs_;

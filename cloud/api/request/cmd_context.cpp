@@ -7,6 +7,7 @@
 #include "engine/sign_request.h"
 #include "engine/sync_log.h"
 #include "request/cmd_mgr.h"
+#include "request/command_core.h"
 #include "request/command_table.h"
 #include "request/error_types.h"
 #include "win/message.h"
@@ -93,9 +94,7 @@ CmdContext::~CmdContext() {
 
 std::wstring CmdContext::GetResultText() const {
   if (errorType == kErrOk) return L"success";
-  std::wstring text = L"err_type(" + std::to_wstring(errorType) + L":" + ErrorTypeName(errorType) + L")";
-  if (errorCode != 0) text += L" err_code(" + std::to_wstring(errorCode) + L":" + errorMessage + L")";
-  return text;
+  return cloudreq::CommandErrorText(errorType, errorCode, errorMessage);
 }
 
 std::wstring CmdContext::Describe() const { return L"cmd(" + name + L")"; }
@@ -154,18 +153,8 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
   CmdMgr& mgr = *manager_;
   ApiEnvironment& env = mgr.Env();
   IEngineSink& sink = mgr.Sink();
-  if (result.httpStatus == 514) result.state = 3;  // 3
-
-  const bool looksFine = result.httpStatus <= 302 && result.state != 3 && result.transportError == 0;
-  if (!looksFine) {                                                      // 4
-    if (result.transportError == 997) result.transportError = 12030;    // 5
-    if (result.transportError != 0) {                                    // 6
-      int connected = 1;
-      IHttpLibrary* library = mgr.FirstLibrary();
-      const bool known = library && library->GetIntOption("network_connect", &connected);
-      if (!(known && connected == 0) && GetTickCount() - created < kYoungMs && result.state != 3)
-        result.transportError = 0;
-    }
+  const uint32_t age = GetTickCount() - created;
+  if (cloudreq::SettleTransport(result, age, mgr.FirstLibrary(), {kYoungMs, false, true})) {  // 3-6
     const std::string url = result.url ? result.url : "";
     NetErrorInfo info;                                                   // 7
     info.method = GetMethodFromUrl(url);
@@ -190,22 +179,12 @@ void CmdContext::OnHttpTaskEvent(IHttpTask* eventTask, const HttpTaskResult* eve
         sink.PostSyncError(kErrNetwork, result.transportError, std::wstring(), &info);
       }
     }
-    const std::wstring wideUrl = win::Utf8ToWide(url);
-    if (result.attempts <= 5) {                                          // 9
-      std::wstring header = HeaderTextWithoutCookies(result.headerText);
-      if (!header.empty()) header += L"\r\n";
-      engine::WriteSyncLog(0,
-                           L"[Network] slow or error(%d s). retry(%d), NetErr(%d), HttpCode(%d), Recv_bytes(%d), "
-                           L"ip(%s)\r\n%s\r\n%s",
-                           static_cast<int>((GetTickCount() - created) / 1000), result.attempts,
-                           result.transportError, result.httpStatus, static_cast<int>(result.bodyLength),
-                           GetUrlHost(wideUrl), wideUrl, header);
-    }
-    mgr.Registry().MarkFailed(GetUrlHostPort(wideUrl));                 // 10
-    if (!env.useHttps && result.httpStatus >= 401 && result.httpStatus <= 599 && TriggersHttpsTest(command)) {
+    std::wstring header = HeaderTextWithoutCookies(result.headerText);   // 9, 10
+    if (!header.empty()) header += L"\r\n";
+    cloudreq::NoteFailedExchange(result, age, url, header, mgr.Registry());
+    if (cloudreq::NeedsHttpsTest(env.useHttps != 0, result, TriggersHttpsTest(command),
+                                 win::Utf8ToWide(info.method))) {
       sink.PostEngineMessage(SYNCMSG_HTTPS_TEST, 0, 0);                  // 11
-      engine::WriteSyncLog(0, L"[HttpsTest] Need: HttpCode=%d, ErrCode=%d, cmd=%s", result.httpStatus,
-                           result.transportError, win::Utf8ToWide(info.method));
       // Not delivered; once its task has ended no further event comes for it.
       if (result.state == 2 || result.state == 3) mgr.DropCommand(this);
       return;

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/aes.h"
 #include "engine/file_system.h"
 #include "engine/sync_log.h"
 #include "foundation/path_util.h"
 #include "request/api_url.h"
 #include "request/command_table.h"
+#include "request/request_plan.h"
 #include "request/reply_log.h"
 #include "request/reply_records.h"
 #include "win/text.h"
@@ -31,20 +31,6 @@ int RetryValueFor(int command, int hostKind) {
   if (hostKind == kHostWapi) retry = 4;
   if (command == kCmdQueryConfigV4) retry = 2;
   return retry;
-}
-
-// The cookie as the protocol log shows it: the values of the login and key pairs left out.
-std::wstring LoggedCookie(const engine::CSignRequest& params) {
-  std::wstring text;
-  for (const auto& e : params.Entries()) {
-    if (!e.include) continue;
-    text += e.name;
-    text += L'=';
-    if (e.name != L"q" && e.name != L"t" && e.name != L"token" && e.name != L"safe_key")
-      text += win::AnsiToWide(engine::UrlEncode(e.value));
-    text += L"; ";
-  }
-  return text;
 }
 
 // The [user] values of the environment; without them (tests, no user yet) a map in memory.
@@ -199,10 +185,7 @@ bool CmdMgr::SendTestCommand(int command) {
   context->task = task;
   context->taskId = static_cast<uint32_t>(task->GetTaskId());
   CmdContext* started = context.get();
-  {
-    std::lock_guard<std::mutex> hold(heldLock_);
-    held_.emplace(started->sequence, std::move(context));
-  }
+  held_.Hold(started->sequence, context);
   cloudreq::TestRequest request;
   request.method = started->name;
   request.host = env_.loginHost;
@@ -264,31 +247,11 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
                               uint32_t sequence, uint32_t* taskId) {
   if (taskId) *taskId = 0;
   auto context = std::make_unique<CmdContext>(this);
-  // The encrypted body lives only until the library has copied it: one buffer per sending
-  // thread, kept for the next block.
-  thread_local std::vector<unsigned char> encrypted;
+  // Without the transfer key a block would leave in the clear: it is not sent.
   bool cannotEncrypt = false;
-  if (env_.transEncrypt != 0 && bodyLength != 0 && body && (command == kCmdUploadBlock || command == kCmdUploadFile)) {
+  if (BodySealed(command, bodyLength, body)) {
     const LoginValues login = env_.Login();
-    params.AddParam("encrypt", "2");
-    if (login.transKey.size() >= 32 && login.transIv.size() >= 16) {
-      if (encrypted.size() < static_cast<size_t>(bodyLength) + 64) encrypted.resize(static_cast<size_t>(bodyLength) + 64);
-      engine::CAesCipher cipher;
-      int length = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt,
-                               reinterpret_cast<const unsigned char*>(login.transKey.data()),
-                               engine::CAesCipher::kKey256,
-                               reinterpret_cast<const unsigned char*>(login.transIv.data()));
-      if (length == 0) length = cipher.PadEncrypt(body, static_cast<int>(bodyLength), encrypted.data());
-      if (length > 0) {
-        body = encrypted.data();
-        bodyLength = static_cast<uint32_t>(length);
-      } else {
-        cannotEncrypt = true;
-      }
-    } else {
-      // Without the transfer key the block would leave in the clear: it is not sent.
-      cannotEncrypt = true;
-    }
+    cannotEncrypt = login.transKey.size() < 32 || login.transIv.size() < 16;
   }
   if (secondList) context->secondList = *secondList;
   context->commandParams = params;
@@ -296,7 +259,7 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
   context->command = command;
   context->hostKind = hostKind;
   context->sequence = sequence != 0 ? sequence : NextSeq();
-  context->payloadSize = bodyLength;
+  context->payloadSize = BodySealed(command, bodyLength, body) ? cloudreq::SealedSize(bodyLength) : bodyLength;
   context->ownerThread = ownerThread;
   context->savedParams = params;
   if (hostKind != kHostGiven && body && bodyLength != 0)
@@ -317,21 +280,25 @@ uint32_t CmdMgr::StartCommand(int command, int hostKind, engine::CSignRequest& p
   if (command == kCmdHttpsTest) httpsTestSent_ = true;
   if (taskId) *taskId = context->taskId;
   CmdContext* composed = context.get();
-  {
-    // Held before the start, so that whatever the library's thread does with it from the
-    // start on finds it here.
-    std::lock_guard<std::mutex> hold(heldLock_);
-    if (!held_.try_emplace(seq, std::move(context)).second) {
-      // A number still held cannot be given twice; only a resend reuses one, and the
-      // owner has taken the earlier context by then.
-      engine::WriteSyncLog(0, L"[req] %s not sent: sequence %u in use\r\n", GetCommandMethod(command), seq);
-      if (taskId) *taskId = 0;
-      return seq;  // still owned here: freed, with its task, once the lock is let go
-    }
+  // Held before the start, so that whatever the library's thread does with it from the
+  // start on finds it here.
+  if (!held_.Hold(seq, context)) {
+    // A number still held cannot be given twice; only a resend reuses one, and the owner
+    // has taken the earlier context by then.
+    engine::WriteSyncLog(0, L"[req] %s not sent: sequence %u in use\r\n", GetCommandMethod(command), seq);
+    if (taskId) *taskId = 0;
+    return seq;  // still owned here: freed with its task
   }
-  ComposeRequest(task, true, composed->retryLimit, command, hostKind, params, composed->requestList, address,
-                 bodyLength, body, alternates);
+  if (!ComposeRequest(task, true, composed->retryLimit, command, hostKind, params, composed->requestList, address,
+                      bodyLength, body, alternates)) {
+    if (taskId) *taskId = 0;
+    DropCommand(composed);  // never started: no reply will come for it
+  }
   return seq;
+}
+
+bool CmdMgr::BodySealed(int command, uint32_t bodyLength, const unsigned char* body) const {
+  return env_.transEncrypt != 0 && bodyLength != 0 && body && (command == kCmdUploadBlock || command == kCmdUploadFile);
 }
 
 bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
@@ -340,43 +307,43 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
                             const std::wstring& alternates) {
   const LoginValues login = env_.Login();
   const std::shared_ptr<const ConfigReply> config = env_.HostConfig();
-  const bool https = env_.useHttps != 0 || command == kCmdHttpsTest;
+  cloudreq::ComposeInput in;
+  in.command = command;
+  in.hostClass = hostKind;
+  in.method = GetCommandMethod(command);
+  in.https = env_.useHttps != 0 || command == kCmdHttpsTest;
 
-  if (IsTransferAddressCommand(command)) {                                                      // 1
+  if (IsTransferAddressCommand(command)) {
     const std::wstring apiName = env_.ApiName();
     params.AddParamW(L"feedback", apiName.empty() ? L"default" : apiName.c_str());
   }
-  task->SetHeaderA("User-Agent", (env_.devType + "/" + env_.clientVersion).c_str());  // 2
-  if (env_.httpKeepAlive == 0) task->SetHeaderA("Connection", "close");             // 3
-  if (env_.httpGzip == 0) task->SetOption("ungzip", "0");                            // 4
-  task->SetOptionInt("timeout", 20);                                                 // 5
-  task->SetOptionInt("retry", retry);
-  task->SetOptionInt("retry_delay", 15000);
-  task->SetOptionInt("retry_delay_next", 20);
-  task->SetOptionInt("redirect_mode", 1);
+  in.userAgent = env_.devType + "/" + env_.clientVersion;
+  in.keepAlive = env_.httpKeepAlive != 0;
+  in.gzip = env_.httpGzip != 0;
+  in.timeoutSeconds = 20;
+  in.retry = retry;
 
-  std::wstring host;                                                                 // 6
   std::vector<std::wstring> alts;
   auto fromGroup = [&](const HostGroup* group) {
     if (!group || group->http.empty()) return;
-    host = group->http;
+    in.host = group->http;
     alts = GroupAlternatives(group->http, group->addr1[0], group->addr1[2], group->addr2[0],
                              SplitAddressList(group->backup), env_.dnsCross != 0);
   };
   switch (hostKind) {
     case kHostGiven:
-      host = address;
+      in.host = address;
       alts = SplitAddressList(alternates);
       break;
-    case kHostLogin: host = env_.loginHost; break;
-    case kHostVersion: host = config ? config->q.http : std::wstring(); break;
-    case kHostQdns: host = env_.qdnsHost; break;
+    case kHostLogin: in.host = env_.loginHost; break;
+    case kHostVersion: in.host = config ? config->q.http : std::wstring(); break;
+    case kHostQdns: in.host = env_.qdnsHost; break;
     case kHostWapi: fromGroup(config ? &config->wapi : nullptr); break;
-    case kHostW: host = env_.wHost; break;
+    case kHostW: in.host = env_.wHost; break;
     default: fromGroup(config ? &config->api : nullptr); break;
   }
 
-  request.AddParamW(L"method", GetCommandMethod(command));                           // 7
+  request.AddParamW(L"method", in.method);
   request.AddParam("qid", login.qid.c_str());
   request.AddParam("devtype", env_.devType.c_str());
   request.AddParam("v", env_.clientVersion.c_str());
@@ -391,62 +358,44 @@ bool CmdMgr::ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int co
   const std::wstring openAppId = params.GetParam(L"open_app_id");
   if (!openAppId.empty()) request.AddParamW(L"open_app_id", openAppId.c_str());
   if (!env_.clientIp.empty()) request.AddParamW(L"client_ip", env_.clientIp.c_str());
+  in.query = request;
 
-  const std::wstring query = request.ToQueryString();                                // 8
-  std::string url = BuildApiUrl(host, query, https, command);                        // 9
-
-  if (hostHeaders) {                                                                 // 10
-    task->SetHeader(L"Host", host.c_str());
-    task->SetHeader(L"X-DRAVIK-HOST", host.c_str());
-    // Falling back from https to plain http would carry the token in the clear: once
-    // https works only https alternates are used.
-    const bool otherSchemeAllowed = !https;
-    if (retry != 0 && !alts.empty()) {
-      std::vector<std::string> retries;
-      PlanAlternativeUrls(alts, query, https, command, command == kCmdDownloadBlock, &registry_, url, retries);
-      for (const std::string& retryUrl : retries) task->SetOption("retry_url", retryUrl.c_str());
-      task->SetOptionInt("retry_url_count", 0);
-    }
+  if (hostHeaders) {
+    in.alternatives = std::move(alts);
+    in.firstAlternativeOnly = command == kCmdDownloadBlock;
     if (hostKind == kHostLogin) {
-      auto fallback = [&](size_t i) {
-        return i < env_.loginFallback.size() ? env_.loginFallback[i] : std::wstring();
-      };
-      const std::pair<std::wstring, bool> order[] = {
-          {fallback(0), https}, {host, !https},        {fallback(0), !https}, {fallback(1), https},
-          {fallback(1), !https}, {fallback(2), https}, {fallback(2), !https},
-      };
-      for (const auto& [address, scheme] : order) {
-        if (address.empty()) continue;
-        if (scheme != https && !otherSchemeAllowed) continue;
-        task->SetOption("retry_url", BuildApiUrl(address, query, scheme, command).c_str());
-      }
+      auto fallback = [&](size_t i) { return i < env_.loginFallback.size() ? env_.loginFallback[i] : std::wstring(); };
+      in.fallbacks = {{fallback(0), in.https}, {in.host, !in.https},  {fallback(0), !in.https}, {fallback(1), in.https},
+                      {fallback(1), !in.https}, {fallback(2), in.https}, {fallback(2), !in.https}};
     }
   }
-
-  if (hostKind != kHostLogin && hostKind != kHostQdns) params.AddParam("token", login.token.c_str());  // 11
-  const std::wstring cookie = params.ToCookieString();                                             // 12
-  task->SetHeader(L"Cookie", cookie.c_str());
-  engine::WriteSyncLog(engine::kLogRequest, L"[PROTOCOL] request\r\n%s/intf.php?%s\r\nCookie: %s\r\n", host,  // 13
-                       query, LoggedCookie(params));
-
-  int mode = 0;                                                                                    // 14
+  in.sendToken = hostKind != kHostLogin && hostKind != kHostQdns;
+  in.token = login.token;
+  in.params = params;
+  in.registry = &registry_;
+  in.logCategory = engine::kLogRequest;
+  in.secretMask.clear();
   if (body && bodyLength != 0) {
+    in.body = std::string_view(reinterpret_cast<const char*>(body), bodyLength);
+    // The library copies the body once; a block is not copied before.
+    in.keepBodyCopy = false;
+    in.encryptBody = BodySealed(command, bodyLength, body);
+    in.key = login.transKey;
+    in.iv = login.transIv;
     // Three commands send their body as a form field (text up to its first zero); the
-    // others, blocks among them, as a file part that the library copies once.
-    const char* fieldName = command == kCmdShareCreate           ? "name"
-                            : command == kCmdShareSendLink       ? "sendlist"
-                            : command == kCmdSafeBoxDownloadInfo ? "nids"
-                                                                 : nullptr;
-    if (fieldName) {
-      const std::string field(reinterpret_cast<const char*>(body), bodyLength);
-      task->AddFormFieldA(fieldName, field.c_str());
-      mode = 1;
-    } else {
-      task->AddFileData("file", body, bodyLength, "file.dat", "");
-      mode = 2;
-    }
+    // others, blocks among them, as a file part.
+    in.formField = command == kCmdShareCreate           ? "name"
+                   : command == kCmdShareSendLink       ? "sendlist"
+                   : command == kCmdSafeBoxDownloadInfo ? "nids"
+                                                        : "";
   }
-  task->StartA(mode, url.c_str());                                                                 // 15
+  cloudreq::RequestPlan plan = cloudreq::ComposePlan(std::move(in));
+  params = plan.params;
+  if (plan.refused) {
+    engine::WriteSyncLog(0, L"[req] %s not sent: no transfer key\r\n", plan.method);
+    return false;
+  }
+  cloudreq::StartPlan(task, plan, cloudreq::OptionStyle::kNumbers);
   return true;
 }
 
@@ -460,39 +409,15 @@ bool CmdMgr::ResendCommand(CmdContext* context) {
   return true;
 }
 
-std::unique_ptr<CmdContext> CmdMgr::TakeCommand(uint32_t sequence) {
-  std::lock_guard<std::mutex> hold(heldLock_);
-  auto it = held_.find(sequence);
-  if (it == held_.end()) return nullptr;
-  std::unique_ptr<CmdContext> context = std::move(it->second);
-  held_.erase(it);
-  return context;
-}
+std::unique_ptr<CmdContext> CmdMgr::TakeCommand(uint32_t sequence) { return held_.Take(sequence); }
 
 void CmdMgr::DropCommand(CmdContext* context) {
-  std::unique_ptr<CmdContext> dropped;
-  {
-    std::lock_guard<std::mutex> hold(heldLock_);
-    auto it = context ? held_.find(context->sequence) : held_.end();
-    if (it == held_.end() || it->second.get() != context) return;
-    dropped = std::move(it->second);
-    held_.erase(it);
-  }
-  // Freed outside the lock: releasing the task may wait for the library's thread.
+  if (context) held_.Drop(context->sequence, context);
 }
 
-void CmdMgr::DropCommands() {
-  std::map<uint32_t, std::unique_ptr<CmdContext>> dropped;
-  {
-    std::lock_guard<std::mutex> hold(heldLock_);
-    dropped.swap(held_);
-  }
-}
+void CmdMgr::DropCommands() { held_.DropAll(); }
 
-size_t CmdMgr::HeldCommands() const {
-  std::lock_guard<std::mutex> hold(heldLock_);
-  return held_.size();
-}
+size_t CmdMgr::HeldCommands() const { return held_.Size(); }
 
 void CmdMgr::CheckReply(CmdContext* context) {
   const HttpTaskResult& r = context->result;
@@ -515,19 +440,19 @@ void CmdMgr::CheckReply(CmdContext* context) {
     ParseReply(context);
     return;
   }
-  if (r.httpStatus > 302) {
-    context->errorType = r.state == 3 ? kErrServerProtocol : kErrServer;
-    context->errorCode = r.httpStatus;
-    if (r.httpStatus == 514) {
-      context->errorType = kErrLogic;
-      ReadErrorHeaders(context->task, &context->errorCode, &context->errorMessage);
-    }
-    engine::WriteSyncLog(0, L"[Network] HTTP(%d), %s %s\r\n", r.httpStatus, context->Describe(),
-                         context->GetResultText());
-    return;
-  }
-  context->errorType = kErrNetwork;
-  context->errorCode = r.transportError;
+  IHttpTask* task = context->task;
+  const cloudreq::CommandError error = cloudreq::ExchangeError(
+      r,
+      [task](const char* name) {
+        char buffer[1024] = {};
+        int length = 1023;
+        if (!task || !task->GetHeaderA(name, buffer, &length)) return std::string();
+        return std::string(buffer, static_cast<size_t>(std::clamp(length, 0, 1023)));
+      },
+      context->Describe());
+  context->errorType = error.type;
+  context->errorCode = error.code;
+  context->errorMessage = error.message;
 }
 
 }  // namespace skyapi

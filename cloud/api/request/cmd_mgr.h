@@ -16,6 +16,7 @@
 #include "request/api_env.h"
 #include "request/api_host_select.h"
 #include "request/cmd_context.h"
+#include "request/command_core.h"
 #include "request/connectivity_test.h"
 #include "request/http_binding.h"
 #include "request/usage_counters.h"
@@ -79,6 +80,8 @@ class CmdMgr {
                         uint32_t bodyLength, const unsigned char* body, uint32_t ownerThread,
                         const engine::CSignRequest* secondList, const std::wstring& alternates, uint32_t sequence,
                         uint32_t* taskId = nullptr);
+  // Composes the request on the task and starts it; false (not started) when a block was to
+  // be encrypted and could not be.
   bool ComposeRequest(IHttpTask* task, bool hostHeaders, int retry, int command, int hostKind,
                       engine::CSignRequest& params, engine::CSignRequest& request, const std::wstring& address,
                       uint32_t bodyLength, const unsigned char* body, const std::wstring& alternates);
@@ -134,6 +137,9 @@ class CmdMgr {
   void SetProtocolDump(bool on) { protocolDump_ = on; }
 
  private:
+  // The body of this command travels encrypted with the login's transfer key.
+  bool BodySealed(int command, uint32_t bodyLength, const unsigned char* body) const;
+
   ApiEnvironment& env_;
   IEngineSink& sink_;
   std::wstring libraryPath_;
@@ -152,8 +158,7 @@ class CmdMgr {
   ApiHostSelector routeSelector_;
   bool protocolDump_ = false;
   CmdContext* pollCmd_ = nullptr;
-  mutable std::mutex heldLock_;
-  std::map<uint32_t, std::unique_ptr<CmdContext>> held_;  // by sequence number
+  cloudreq::CommandTable<CmdContext> held_;  // by sequence number
 };
 
 }  // namespace skyapi

@@ -1,5 +1,7 @@
 #include "request/transfer_requests.h"
 
+#include "engine/block_transfer.h"
+
 #include "request/cmd_mgr.h"
 #include "request/command_table.h"
 #include "transfer/record_text.h"
@@ -40,14 +42,12 @@ std::wstring FileChecksum(CmdMgr& mgr, const CloudNode& item) {
 }
 
 std::wstring BuildBlockListDocument(const std::vector<BlockInfo>& blocks) {
-  std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
-  text += FormatText(L"<request totalblock=\"%u\">", static_cast<uint32_t>(blocks.size()));
+  std::vector<engine::BlockPiece> pieces;
+  pieces.reserve(blocks.size());
   for (const BlockInfo& b : blocks)
-    text += FormatText(L"<block_info bidx=\"%u\" bsize=\"%u\" boffset=\"%I64u\" bhash=\"%s\"/>",
-                static_cast<uint32_t>(b.index), static_cast<uint32_t>(b.bsize),
-                static_cast<unsigned long long>(b.boffset), (b.checkHash.empty() ? b.bhash : b.checkHash).c_str());
-  text += L"</request>";
-  return text;
+    pieces.push_back({static_cast<uint32_t>(b.index), b.checkHash.empty() ? b.bhash : b.checkHash,
+                      static_cast<uint32_t>(b.bsize), static_cast<uint64_t>(b.boffset)});
+  return win::Utf8ToWide(engine::BlockListDocument(pieces));
 }
 
 uint32_t ReqDownloadInfo(CmdMgr& mgr, const std::wstring& serverPath) {

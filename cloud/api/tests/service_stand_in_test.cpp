@@ -151,6 +151,10 @@ class ServiceStandIn : public ::testing::Test {
     item.serverPath = L"\\movie.mp4";
     item.mtime = item.ctime = 1700000000;
     parts->QueueUpload((dir / "movie.mp4").wstring(), item);
+    // Queued is not started: wait for the service to have taken the file, then for the task
+    // to be gone.
+    ASSERT_TRUE(WaitFor([&] { return log.Text().find(L"add ok, new_ver") != std::wstring::npos; }))
+        << win::WideToUtf8(log.Text());
     ASSERT_TRUE(WaitFor([&] { return parts->RunningTasks() == 0; }));
   }
   void TearDown() override {
@@ -290,8 +294,12 @@ TEST_P(ServiceFaults, FailureReachesTheClientRecord) {
   ASSERT_TRUE(client.NextWhere(c.code, [&](const Heard& r) { return r.U32(c.resultAt) == c.result; }, &h))
       << win::WideToUtf8(log.Text());
   EXPECT_EQ(h.U32(c.codeAt), c.errnoValue);
-  if (c.code == CLOUDMSG_PLAY_URL && c.result == 0) EXPECT_EQ(h.Text(408, 4096), L"c");
-  if (c.code == CLOUDMSG_SHARE_CREATED && c.result == 0) EXPECT_EQ(h.Text(412, 300), L"movie.mp4");
+  if (c.code == CLOUDMSG_PLAY_URL && c.result == 0) {
+    EXPECT_EQ(h.Text(408, 4096), L"c");
+  }
+  if (c.code == CLOUDMSG_SHARE_CREATED && c.result == 0) {
+    EXPECT_EQ(h.Text(412, 300), L"movie.mp4");
+  }
   server.ClearFaults();
   ReqShareList(engine->Commands(), login);
   ASSERT_TRUE(client.Next(CLOUDMSG_SHARE_LIST, &h));

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/aes.h"
+#include "engine/block_transfer.h"
 #include "engine/file_system.h"
 #include "engine/hash.h"
 #include "engine/sync_log.h"
@@ -25,7 +25,6 @@ namespace skyapi {
 namespace {
 
 constexpr uint32_t kBlock = engine::kBlockSize;
-constexpr uint32_t kInflateBuffer = 524352;
 
 bool FileOfSize(const std::wstring& path, uint64_t size, FileInfo* out = nullptr) {
   FileInfo info{};
@@ -269,30 +268,27 @@ std::wstring CSyncDownloadFile::HashLocalFile(const std::wstring& path) {
   LARGE_INTEGER size{};
   GetFileSizeEx(file, &size);
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
-  std::string hashes;
-  uint64_t total = 0;
   blocks_.clear();
-  while (!host_.IsStopEvent() && !host_.IsDownloadCancelled(localPath_)) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer.get(), kBlock, &got, nullptr) || got == 0) break;
+  engine::ScanHooks hooks;
+  hooks.stop = [&] { return host_.IsStopEvent() || host_.IsDownloadCancelled(localPath_); };
+  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char*) {
+    // Shown as progress while the file is hashed.
     BlockInfo block;
-    block.index = static_cast<int32_t>(blocks_.size() + 1);
-    block.bhash = engine::HashBuffer(buffer.get(), got, engine::kHashSha1);
-    block.bsize = static_cast<int32_t>(got);
-    block.boffset = total;
+    block.index = static_cast<int32_t>(piece.index);
+    block.bhash = piece.hash;
+    block.bsize = static_cast<int32_t>(piece.size);
+    block.boffset = piece.offset;
     block.found = 1;
     blocks_.push_back(block);
-    hashes += win::WideToUtf8(block.bhash);
-    total += got;
     if (ProgressDue()) {
       UpdateProgress();
       host_.NotifyTaskInfo(this);
     }
-  }
+  };
+  const std::wstring hash = engine::HashBlocks(file, static_cast<uint64_t>(size.QuadPart), buffer.get(), hooks);
   CloseHandle(file);
   blocks_.clear();
-  if (total != static_cast<uint64_t>(size.QuadPart)) return std::wstring();
-  return engine::HashBuffer(hashes.data(), hashes.size(), engine::kHashSha1);
+  return hash;
 }
 
 bool CSyncDownloadFile::PrepareTmpFile() {
@@ -392,23 +388,20 @@ void CSyncDownloadFile::Resume(HANDLE file, int copy) {
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
   BlockSourceRegistry* registry = host_.BlockSources();
   int count = 0;
-  int index = 0;
-  for (;;) {
-    if (host_.IsStopEvent() || host_.IsDownloadCancelled(localPath_)) {
-      CloseFile();
-      break;
-    }
-    DWORD got = 0;
-    if (!ReadFile(file, buffer.get(), kBlock, &got, nullptr) || got == 0) break;
-    ++index;
-    const std::wstring hash = engine::HashBuffer(buffer.get(), got, engine::kHashSha1);
+  uint32_t index = 0;
+  engine::ScanHooks hooks;
+  hooks.stop = [&] { return host_.IsStopEvent() || host_.IsDownloadCancelled(localPath_); };
+  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char* bytes) {
+    index = piece.index;
     for (BlockInfo& b : blocks_) {
-      if (b.index != index || b.found != 0 || b.bhash != hash || b.bsize != static_cast<int32_t>(got)) continue;
-      if (copy == 1 && engine::WriteFileAt(file_, b.boffset, buffer.get(), got) != 0) break;
+      if (b.index != static_cast<int32_t>(piece.index) || b.found != 0 || b.bhash != piece.hash ||
+          b.bsize != static_cast<int32_t>(piece.size))
+        continue;
+      if (copy == 1 && engine::WriteFileAt(file_, b.boffset, bytes, piece.size) != 0) break;
       b.found = 1;
       ++count;
       if (registry)
-        registry->Register(hash, static_cast<uint32_t>(b.bsize), static_cast<uint32_t>(b.boffset),
+        registry->Register(piece.hash, static_cast<uint32_t>(b.bsize), static_cast<uint32_t>(b.boffset),
                            static_cast<uint32_t>(b.boffset >> 32), localPath_, tempPath_);
       break;
     }
@@ -416,10 +409,13 @@ void CSyncDownloadFile::Resume(HANDLE file, int copy) {
       UpdateProgress();
       host_.NotifyTaskInfo(this);
     }
-  }
+  };
+  bool stopped = false;
+  engine::ScanBlocks(file, buffer.get(), hooks, &stopped);
+  if (stopped) CloseFile();
   resumed_ += count;
   engine::WriteSyncLog(0, L"[download][%u] Total Resume block[%d/%d] [index:%d][filesize:%I64d]\r\n", LogId(), count,
-                       static_cast<int>(blocks_.size()), index, static_cast<long long>(size.QuadPart));
+                       static_cast<int>(blocks_.size()), static_cast<int>(index), static_cast<long long>(size.QuadPart));
 }
 
 void CSyncDownloadFile::RequestBlocks() {
@@ -538,52 +534,32 @@ void CSyncDownloadFile::OnBlock(CmdContext& context) {
 
 int CSyncDownloadFile::DecodeBlock(CmdContext& context, const BlockInfo& block) {
   const HttpTaskResult& r = context.result;
-  const unsigned char* data = reinterpret_cast<const unsigned char*>(r.body);
-  uint32_t length = r.bodyLength;
   // Work buffers of the decoding, kept for the next block (the engine thread decodes one
   // block at a time).
-  thread_local std::vector<unsigned char> plain;
-  thread_local std::vector<unsigned char> inflated;
+  thread_local engine::BlockScratch scratch;
+  engine::BlockCoding coding;
   CmdMgr& mgr = host_.Commands();
-  if (length != 0 && data && mgr.Env().transEncrypt != 0) {
+  coding.encrypted = mgr.Env().transEncrypt != 0;
+  if (coding.encrypted) {
     const LoginValues login = mgr.Env().Login();
-    if (plain.size() < static_cast<size_t>(length) + 64) plain.resize(static_cast<size_t>(length) + 64);
-    int result = engine::CAesCipher::kErrNoKey;
-    if (login.transKey.size() >= 32 && login.transIv.size() >= 16) {
-      engine::CAesCipher cipher;
-      result = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kDecrypt,
-                           reinterpret_cast<const unsigned char*>(login.transKey.data()), engine::CAesCipher::kKey256,
-                           reinterpret_cast<const unsigned char*>(login.transIv.data()));
-      if (result == 0) result = cipher.PadDecrypt(data, static_cast<int>(length), plain.data());
-    }
-    if (result < 0) {
-      engine::WriteSyncLog(0, L"[download][%u] block err, http_size=%d, decrypt err (%d)\r\n", LogId(),
-                           static_cast<int>(length), result);
-    } else {
-      data = plain.data();
-      length = static_cast<uint32_t>(result);
-    }
+    coding.key = login.transKey;
+    coding.iv = login.transIv;
   }
-  if (compressed_ && block.bsize > 1024) {
-    inflated.resize(kInflateBuffer);
-    uLongf out = kInflateBuffer;
-    const int z = uncompress(inflated.data(), &out, data, length);
-    if (z != Z_OK) {
-      engine::WriteSyncLog(0, L"[download][%u] uncompress err:%d, ori_data_len=%d, bsize=%d\r\n", LogId(), z,
-                           static_cast<int>(length), block.bsize);
-    } else {
-      data = inflated.data();
-      length = static_cast<uint32_t>(out);
-    }
-  }
-  if (length < static_cast<uint32_t>(block.bsize)) {
+  coding.compressed = compressed_ != 0;
+  const engine::DecodedBlock decoded =
+      engine::DecodeBlock(coding, reinterpret_cast<const unsigned char*>(r.body), r.bodyLength,
+                          static_cast<uint32_t>(block.bsize), block.bhash, scratch);
+  if (decoded.decryptResult < 0)
+    engine::WriteSyncLog(0, L"[download][%u] block err, http_size=%d, decrypt err (%d)\r\n", LogId(),
+                         static_cast<int>(r.bodyLength), decoded.decryptResult);
+  if (decoded.inflateResult != 0)
+    engine::WriteSyncLog(0, L"[download][%u] uncompress err:%d, ori_data_len=%d, bsize=%d\r\n", LogId(),
+                         decoded.inflateResult, static_cast<int>(decoded.receivedLength), block.bsize);
+  if (decoded.receivedLength < static_cast<uint32_t>(block.bsize))
     engine::WriteSyncLog(0, L"[download][%u] block ok, decrypt err, http_size=%d, block_size=%d\r\n", LogId(),
-                         static_cast<int>(length), block.bsize);
-  } else {
-    length = static_cast<uint32_t>(block.bsize);
-  }
-  if (!data || engine::HashBuffer(data, length, engine::kHashSha1) != block.bhash) return kErrServerData;
-  const DWORD written = engine::WriteFileAt(file_, block.boffset, data, length);
+                         static_cast<int>(decoded.receivedLength), block.bsize);
+  if (!decoded.hashOk) return kErrServerData;
+  const DWORD written = engine::WriteFileAt(file_, block.boffset, decoded.data, decoded.length);
   if (written == 0) {
     for (BlockInfo& b : blocks_)
       if (b.index == block.index && b.bhash == block.bhash) b.found = 1;
@@ -603,32 +579,17 @@ int CSyncDownloadFile::MoveIntoPlace() {
     return kErrFileUsing;
   engine::CreateDirectoryTree(localPath_, false);
   if (engine::PathExists(localPath_)) SetFileAttributesW(localPath_.c_str(), FILE_ATTRIBUTE_NORMAL);
-  int result = kErrFileUsing;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (attempt) Sleep(1000);
-    if (engine::MovePath(tempPath_, localPath_)) {
-      result = 0;
-      break;
-    }
-    const DWORD error = GetLastError();
+  engine::MovePolicy policy;
+  policy.stop = [this] { return host_.IsStopEvent(); };
+  policy.failed = [this](DWORD error) {
     engine::WriteSyncLog(0, L"[download][%u] move to %s error:%d\r\n", LogId(), item_.serverPath,
                          static_cast<int>(error));
-    if (error == ERROR_NOT_SAME_DEVICE) {
-      if (CopyFileW(tempPath_.c_str(), localPath_.c_str(), FALSE)) {
-        engine::RemoveFile(tempPath_);
-        result = 0;
-        break;
-      }
-      result = kErrFileUsing;
-    } else if (error == ERROR_PATH_NOT_FOUND) {
-      result = kErrDiskWrite;
-    } else if (error == ERROR_FILE_NOT_FOUND) {
-      result = kErrServerData;
-    } else {
-      result = kErrFileUsing;
-    }
-    if (host_.IsStopEvent()) break;
-  }
+  };
+  const engine::MoveOutcome moved = engine::MoveIntoPlace(tempPath_, localPath_, policy);
+  const int result = moved == engine::kMoved         ? 0
+                     : moved == engine::kMoveNoFolder ? kErrDiskWrite
+                     : moved == engine::kMoveNoSource ? kErrServerData
+                                                      : kErrFileUsing;
   if (result == 0 && item_.attr != 0) engine::SetPathAttributes(localPath_, item_.attr);
   return result;
 }

@@ -1,12 +1,11 @@
 #include "transfer/block_upload.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
 #include <memory>
 
+#include "engine/block_transfer.h"
 #include "engine/file_system.h"
 #include "engine/hash.h"
 #include "engine/sync_log.h"
@@ -26,26 +25,10 @@ namespace {
 
 constexpr uint32_t kBlock = engine::kBlockSize;
 
-// The read and compression buffers, shared by all upload tasks of the engine thread.
-unsigned char* ReadBuffer() {
-  static std::unique_ptr<unsigned char[]> buffer(new unsigned char[CSyncUploadFile::kWorkBufferSize]);
-  return buffer.get();
-}
-unsigned char* ZipBuffer() {
-  static std::unique_ptr<unsigned char[]> buffer(new unsigned char[CSyncUploadFile::kWorkBufferSize]);
-  return buffer.get();
-}
+unsigned char* ReadBuffer() { return engine::UploadReadBuffer(); }
+unsigned char* ZipBuffer() { return engine::UploadZipBuffer(); }
 
 HANDLE OpenForRead(const std::wstring& path) { return ::OpenFileForRead(CString(path.c_str())); }
-
-std::wstring LowerExtension(const std::wstring& path) {
-  const size_t sep = path.find_last_of(L"\\/");
-  const size_t dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep)) return std::wstring();
-  std::wstring ext = path.substr(dot);
-  for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-  return ext;
-}
 
 // The compressed size a command announced ("compress_size"), 0 without one.
 uint64_t CompressedSize(const CmdContext& context) {
@@ -136,40 +119,33 @@ void CSyncUploadFile::DoSync() {
 }
 
 std::wstring CSyncUploadFile::HashFile() {
-  LARGE_INTEGER distance{};
-  SetFilePointerEx(file_, distance, nullptr, FILE_BEGIN);
   LARGE_INTEGER size{};
   GetFileSizeEx(file_, &size);
   const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
   if (fileSize != item_.size) item_.size = fileSize;
   blocks_.clear();
   ReleaseBytes();
-  std::string hashList;
-  uint64_t offset = 0;
-  if (fileSize != 0) {
-    unsigned char* buffer = ReadBuffer();
-    while (!host_.IsStopEvent()) {
-      if (host_.IsCancelledUpload(item_.serverPath)) {
-        CloseFile();
-        return std::wstring();
-      }
-      DWORD got = 0;
-      if (!ReadFile(file_, buffer, kBlock, &got, nullptr) || got == 0) break;
-      if (fileSize <= kBlock && got == fileSize) HoldBytes(buffer, got);
-      BlockInfo block;
-      block.index = static_cast<int32_t>(blocks_.size() + 1);
-      block.bhash = engine::HashBuffer(buffer, got, engine::kHashSha1);
-      block.bsize = static_cast<int32_t>(got);
-      block.boffset = offset;
-      block.checkHash = block.bhash;
-      blocks_.push_back(block);
-      hashList += win::WideToUtf8(block.bhash);
-      offset += got;
-      host_.NotifyTaskInfo(this);
-    }
-  }
-  if (offset != fileSize) return std::wstring();
-  return engine::HashBuffer(hashList.data(), hashList.size(), engine::kHashSha1);
+  bool cancelled = false;
+  engine::ScanHooks hooks;
+  hooks.stop = [&] {
+    cancelled = host_.IsCancelledUpload(item_.serverPath);
+    return cancelled || host_.IsStopEvent();
+  };
+  hooks.piece = [&](const engine::BlockPiece& piece, const unsigned char* bytes) {
+    if (fileSize <= kBlock && piece.size == fileSize) HoldBytes(bytes, piece.size);
+    BlockInfo block;
+    block.index = static_cast<int32_t>(piece.index);
+    block.bhash = piece.hash;
+    block.bsize = static_cast<int32_t>(piece.size);
+    block.boffset = piece.offset;
+    block.checkHash = block.bhash;
+    blocks_.push_back(block);
+    host_.NotifyTaskInfo(this);
+  };
+  // A stop leaves the hash empty; a stopped engine keeps the blocks hashed so far.
+  const std::wstring hash = engine::HashBlocks(file_, fileSize, ReadBuffer(), hooks);
+  if (cancelled) CloseFile();
+  return hash;
 }
 
 void CSyncUploadFile::BeginUpload() {
@@ -233,7 +209,7 @@ void CSyncUploadFile::OnGetAddr(CmdContext& context) {
   resends_ = 0;
   SetTransferHosts(reply->hosts);
   token_ = reply->tk;
-  noCompression_ = reply->compress != 1 ? 1 : 0;
+  noCompression_ = reply->compress != 1;
   if (reply->t != host_.TempUploadLimit()) host_.SetTempUploadLimit(reply->t);
   if (reply->autoCommit != 0) {
     stored_ = 1;
@@ -330,26 +306,12 @@ void CSyncUploadFile::SendBlocks() {
 bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target,
                                     uint32_t& targetLength, const std::wstring& serverPath, std::wstring& ratioText) {
   const TransferSettings& settings = host_.Settings();
-  const int level = std::clamp(settings.zipLevel, 0, 9);
-  if (noCompression_ || level == 0 || length < static_cast<uint32_t>(std::max(settings.zipMinSize, 0)) ||
-      length == 0 || length > kBlock)
-    return false;
-  noCompression_ = 1;
-  const std::wstring ext = LowerExtension(serverPath);
-  if (!ext.empty() && settings.zipBlacklist.find(ext + L"|") != std::wstring::npos) return false;
-  const uLong bound = compressBound(length);
-  if (bound == 0 || bound > targetLength) return false;
-  const uint32_t begin = GetTickCount();
-  uLongf out = targetLength;
-  if (compress2(target, &out, source, length, level) != Z_OK || out == 0) return false;
-  const int ratio = static_cast<int>(static_cast<uint64_t>(out) * 100 / length);
-  wchar_t text[64];
-  std::swprintf(text, 64, L"rate:%d%% %dms", ratio, static_cast<int>(GetTickCount() - begin));
-  ratioText = text;
-  if (ratio > settings.zipMinRate) return false;
-  targetLength = static_cast<uint32_t>(out);
-  noCompression_ = 0;
-  return true;
+  engine::CompressionRule rule;
+  rule.level = settings.zipLevel;
+  rule.blacklist = settings.zipBlacklist;
+  rule.minRate = settings.zipMinRate;
+  rule.minSize = settings.zipMinSize;
+  return engine::CompressIfWorth(rule, noCompression_, source, length, target, targetLength, serverPath, ratioText);
 }
 
 bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {

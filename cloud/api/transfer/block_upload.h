@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/block_transfer.h"
 #include "transfer/transfer_task.h"
 
 namespace skyapi {
@@ -24,7 +25,7 @@ enum UploadState : int {
 class CSyncUploadFile : public CSyncFile {
  public:
   static constexpr uint64_t kBigFile = 33554432;  // 32 MiB
-  static constexpr uint32_t kWorkBufferSize = 525312;
+  static constexpr uint32_t kWorkBufferSize = engine::kUploadBufferSize;
 
   CSyncUploadFile(ITransferHost& host, uint32_t ownerThread, const CloudNode& item);
   ~CSyncUploadFile() override;
@@ -91,7 +92,7 @@ class CSyncUploadFile : public CSyncFile {
   std::vector<unsigned char> smallData_;
   uint64_t heldBudget_ = 0;  // of smallData_, counted against kHeldBudget
   int failed_ = 0;
-  int noCompression_ = 0;
+  bool noCompression_ = false;
   uint32_t blocksSent_ = 0;
   int resends_ = 0;                                  // of the step under way
   void (CSyncUploadFile::*pendingSend_)() = nullptr;  // the request to send again, once due

@@ -1,6 +1,7 @@
 // Loading a journal of 200,000 rows into memory (what the comparison passes do), against the
 // sqlite3 command line reading the same table from the same file in the same run. The
-// "ratio" counter is the load time over the command line's; it should stay at most 1.5.
+// "ratio" counter is the median load time over the command line's median; it should stay at
+// most 1.5.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
+#include <algorithm>
 #include <string>
 
 #include "engine/sqlite_db.h"
@@ -83,24 +86,35 @@ double CommandLineSeconds() {
   return Seconds(start);
 }
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Each iteration runs the command line and then the load, so that both meet the same load
+// of the machine; the counters are the medians over the iterations.
 void BM_LoadJournal200k(benchmark::State& state) {
   JournalFile();
-  double cli = 0, load = 0;
+  std::vector<double> cli, load;
   for (auto _ : state) {
-    cli = CommandLineSeconds();
+    cli.push_back(CommandLineSeconds());
     engine::JournalOf<engine::JournalRow, RowFields> journal;
     const auto start = Clock::now();
     journal.Open(JournalFile().wstring());
     std::map<std::wstring, engine::JournalRow> rows;
     journal.LoadAllEntries(rows);
-    load = Seconds(start);
-    state.SetIterationTime(load);
+    load.push_back(Seconds(start));
+    state.SetIterationTime(load.back());
     if (rows.size() != static_cast<size_t>(kRows)) state.SkipWithError("rows missing");
   }
-  state.counters["sqlite3_cli_ms"] = cli * 1000;
-  state.counters["ratio"] = cli > 0 ? load / cli : 0;
+  const double cliMedian = Median(cli);
+  state.counters["sqlite3_cli_ms"] = cliMedian * 1000;
+  state.counters["load_ms"] = Median(load) * 1000;
+  state.counters["ratio"] = cliMedian > 0 ? Median(load) / cliMedian : 0;
 }
-BENCHMARK(BM_LoadJournal200k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadJournal200k)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

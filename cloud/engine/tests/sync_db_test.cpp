@@ -141,3 +141,56 @@ TEST(SharedJournal, VersionRowIsFoundWhateverTheCaseOfItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PlainRows {
+  static void ToRow(const JournalRow& from, JournalRow& to) { to = from; }
+  static void FromRow(JournalRow from, JournalRow& to) { to = std::move(from); }
+};
+
+// A load spans several runs, each sorted on its own thread, and their merge: the map must be
+// what inserting every row in table order gives (a later row of a key replacing the earlier),
+// also when the two rows of a key lie in different runs.
+TEST(SharedJournal, ALoadOfManyRunsGivesTheMapOfTheRowsInTableOrder) {
+  using Journal = engine::JournalOf<JournalRow, PlainRows>;
+  TempDir dir;
+  const std::string path = dir.Path("filecache.db").string();
+  {
+    CSyncDB made;
+    ASSERT_EQ(made.Open(dir.Wide("filecache.db")), 1);
+  }
+  const int rows = static_cast<int>(Journal::kLoadRun * 2 + 1000);
+  engine::CppSQLite3DB raw;
+  raw.OpenFile(path);
+  // Keys in a scrambled order (7919 is prime to the count), and one key again near the end
+  // in other letter case.
+  raw.RunStatement(
+      "with recursive n(i) as (select 0 union all select i + 1 from n where i < " + std::to_string(rows - 1) +
+      ") insert into file_journal(server_path, path_hash, name, local_fj_hash, local_size) select "
+      "printf('\\d%03d\\f%06d', (i * 7919) % " + std::to_string(rows) + " % 500, (i * 7919) % " + std::to_string(rows) +
+      "), 'p' || i, 'f', 'h' || i, i from n;");
+  raw.RunStatement("insert into file_journal(server_path, path_hash, name, local_fj_hash, local_size) "
+                   "select upper(server_path), 'again', 'F', 'again', 1 from file_journal where id = 5;");
+  raw.CloseFile();
+
+  Journal journal;
+  ASSERT_EQ(journal.Open(dir.Wide("filecache.db")), 1);
+  std::map<std::wstring, JournalRow> loaded, expected;
+  ASSERT_EQ(journal.LoadAllEntries(loaded), 1);
+  journal.ForEachRow([&expected](std::wstring&& key, JournalRow&& row) { expected[key] = std::move(row); });
+  ASSERT_EQ(expected.size(), static_cast<size_t>(rows));
+  ASSERT_EQ(loaded.size(), expected.size());
+  auto a = loaded.begin();
+  for (auto b = expected.begin(); b != expected.end(); ++a, ++b) {
+    ASSERT_EQ(a->first, b->first);
+    ASSERT_EQ(a->second.serverPath, b->second.serverPath);
+    ASSERT_EQ(a->second.hash, b->second.hash);
+  }
+  // The key read twice holds the later row.
+  size_t again = 0;
+  for (const auto& [key, row] : loaded) again += row.hash == L"again" ? 1 : 0;
+  EXPECT_EQ(again, 1u);
+}
+
+}  // namespace

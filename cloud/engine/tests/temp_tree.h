@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,18 @@ class TempTree {
     setenv("SUITE_DATA_HOME", (path_ / "data").c_str(), 1);
     setenv("SUITE_CONFIG_HOME", (path_ / "config").c_str(), 1);
   }
+  // A failed test keeps its folder (and says where) when ENGINE_TEST_KEEP_FAILED is set, every
+  // test when it is "all", so that the engines' logs can be read afterwards.
+  // (Benchmarks use the tree too; they link no test framework and keep nothing.)
   ~TempTree() {
+#ifdef SUITE_SOURCE_DIR_PATH
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char* keep = std::getenv("ENGINE_TEST_KEEP_FAILED");
+    if (keep && ((test && test->result()->Failed()) || std::string(keep) == "all")) {
+      std::fprintf(stderr, "kept the failed test's folder %s\n", path_.c_str());
+      return;
+    }
+#endif
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

@@ -13,11 +13,13 @@ constexpr const wchar_t* kSettingsKey = L"Software\\VexaCloudUI\\Settings";
 constexpr const wchar_t* kDefaultAppSecret = L"5c1f0e7a93b24d68a0e1c9f3b7d2a6e4";
 constexpr const wchar_t* kDefaultAccountSecret = L"vq7Lm2xK9";
 constexpr const char* kDefaultRecordKey = "Ar0#kz2";
+constexpr const char* kDefaultAccountParamKey = "q3mzt5wk";
 
 std::mutex g_lock;
 std::optional<std::wstring> g_appSecret;
 std::optional<std::wstring> g_accountSecret;
 std::optional<std::string> g_recordKey;
+std::optional<std::string> g_accountParamKey;
 
 bool IsPlainAscii(const std::string& text) {
   for (char c : text)
@@ -58,17 +60,31 @@ void SetAppSignSecret(const std::wstring& secret) {
 }
 
 std::wstring GetAccountSignSecret() {
-  std::lock_guard<std::mutex> hold(g_lock);
-  if (!g_accountSecret) {
-    std::wstring stored = ReadClientSetting(L"AccountSignSecret");
-    g_accountSecret = stored.empty() ? std::wstring(kDefaultAccountSecret) : stored;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_accountSecret) return *g_accountSecret;
   }
-  return *g_accountSecret;
+  std::wstring stored = ReadClientSetting(L"SignSalt");
+  return stored.size() == 9 ? stored : std::wstring(kDefaultAccountSecret);
 }
 
 void SetAccountSignSecret(const std::wstring& secret) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_accountSecret = secret;
+}
+
+std::string GetAccountParamKey() {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_accountParamKey) return *g_accountParamKey;
+  }
+  std::string stored = win::WideToUtf8(ReadClientSetting(L"ParamKey"));
+  return (stored.size() == 8 && IsPlainAscii(stored)) ? stored : std::string(kDefaultAccountParamKey);
+}
+
+void SetAccountParamKey(const std::string& key) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_accountParamKey = key;
 }
 
 std::string GetRecordFileKey() {

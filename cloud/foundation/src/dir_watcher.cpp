@@ -29,6 +29,7 @@ void CDirectoryChangeHandler::OnFileModified(DWORD, const CString&) {}
 void CDirectoryChangeHandler::OnWatchError(DWORD, DWORD, const CString&) {}
 void CDirectoryChangeHandler::OnWatchStarted(DWORD, DWORD, const CString&) {}
 void CDirectoryChangeHandler::OnWatchStopped(DWORD, const CString&) {}
+void CDirectoryChangeHandler::OnChangesLost(DWORD, const CString&) {}
 bool CDirectoryChangeHandler::FilterNotification(DWORD, DWORD, const CString&, const CString&) { return true; }
 
 LONG CDirectoryChangeHandler::AddRef() { return InterlockedIncrement(&m_refCount); }
@@ -371,7 +372,13 @@ void CDirectoryChangeWatcher::HandlePacket(win::DirectoryChangePacket& packet) {
     watch->DispatchBatch(packet.changes);
     return;
   }
-  if (packet.error == ERROR_NOTIFY_ENUM_DIR) return;  // the batch was lost: nothing to report
+  if (packet.error == ERROR_NOTIFY_ENUM_DIR) {
+    // The batch was lost: no records to dispatch, only the loss itself. A rename's old
+    // name waiting for its new one would pair with an unrelated record: it goes too.
+    watch->m_carried.clear();
+    handler.OnChangesLost(watch->m_cookie, watch->m_folder);
+    return;
+  }
   // The folder can no longer be read: report it and drop the watch, unless another thread
   // is stopping it already.
   HANDLE self = GetCurrentThread();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "public/public_util.h"
 #include "win/error.h"
 #include "win/file.h"
+#include "win/link_entry.h"
 #include "win/process.h"
 #include "win/sync.h"
 #include "win/registry.h"
@@ -59,52 +59,6 @@ CString VersionOf(const CString& file) {
   std::vector<wchar_t> buffer(2048);
   if (!GetFileVersionText(file, buffer.data(), static_cast<DWORD>(buffer.size()))) return CString();
   return CString(buffer.data());
-}
-
-// Desktop entry: the target, quoted, with its arguments after it.
-std::wstring Quote(const std::wstring& text) {
-  std::wstring out = L"\"";
-  for (wchar_t c : text) {
-    if (c == L'"' || c == L'\\' || c == L'`' || c == L'$') out += L'\\';
-    out += c;
-  }
-  return out + L"\"";
-}
-
-bool ReadDesktopEntry(const std::wstring& file, std::wstring& program, std::wstring& arguments) {
-  std::ifstream in(win::WideToUtf8(file));
-  if (!in) return false;
-  std::string line;
-  bool inEntry = false;
-  bool isLink = false;
-  std::string exec;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '[') inEntry = line == "[Desktop Entry]";
-    if (!inEntry) continue;
-    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
-    if (line == "Type=Application") isLink = true;
-  }
-  if (!isLink || exec.empty()) return false;
-  std::wstring text = win::Utf8ToWide(exec);
-  // First token: quoted (with backslash escapes) or up to the first space.
-  size_t i = 0;
-  program.clear();
-  if (!text.empty() && text[0] == L'"') {
-    for (i = 1; i < text.size() && text[i] != L'"'; ++i) {
-      if (text[i] == L'\\' && i + 1 < text.size()) ++i;
-      program += text[i];
-    }
-    if (i >= text.size()) return false;
-    ++i;
-  } else {
-    i = text.find(L' ');
-    if (i == std::wstring::npos) i = text.size();
-    program = text.substr(0, i);
-  }
-  while (i < text.size() && text[i] == L' ') ++i;
-  arguments = text.substr(i);
-  return !program.empty();
 }
 
 }  // namespace
@@ -246,25 +200,19 @@ HRESULT CreateShortcut(const CString& target, const CString& workingFolder, cons
   // (another Exec=, say), so such a value is refused.
   for (const CString* value : {&target, &workingFolder, &description})
     if (value->FindOneOf(L"\r\n") >= 0) return E_INVALIDARG;
-  std::wstring name = target.GetString();
-  name = name.substr(name.find_last_of(L'/') + 1);
-  std::wstring text = L"[Desktop Entry]\nType=Application\nName=" + name + L"\nExec=" + Quote(target.GetString()) +
-                      L"\n";
-  if (!workingFolder.IsEmpty()) text += L"Path=" + std::wstring(workingFolder.GetString()) + L"\n";
-  if (!description.IsEmpty()) text += L"Comment=" + std::wstring(description.GetString()) + L"\n";
-  const std::string bytes = win::WideToUtf8(text);
-  HANDLE file = CreateFileW(shortcutFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return static_cast<HRESULT>(0x80070000u | (GetLastError() & 0xFFFF));
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  if (!ok || written != bytes.size()) return E_FAIL;
-  return S_OK;
+  win::LinkEntry entry;
+  entry.target = target.GetString();
+  entry.workingFolder = workingFolder.GetString();
+  entry.comment = description.GetString();
+  SetLastError(0);
+  if (win::WriteLinkEntry(shortcutFile.GetString(), entry)) return S_OK;
+  const DWORD error = GetLastError();
+  return error != 0 ? static_cast<HRESULT>(0x80070000u | (error & 0xFFFF)) : E_FAIL;
 }
 
 bool ReadShortcutTarget(const CString& shortcutFile, wchar_t* buffer, int size) {
   std::wstring program, arguments;
-  if (buffer == nullptr || size <= 0 || !ReadDesktopEntry(shortcutFile.GetString(), program, arguments)) return false;
+  if (buffer == nullptr || size <= 0 || !win::ReadLinkEntry(shortcutFile.GetString(), program, arguments)) return false;
   if (program.size() >= static_cast<size_t>(size)) return false;
   std::wcscpy(buffer, program.c_str());
   return true;
@@ -273,7 +221,7 @@ bool ReadShortcutTarget(const CString& shortcutFile, wchar_t* buffer, int size) 
 bool ResolveShortcut(const wchar_t* shortcutFile, wchar_t* path, wchar_t* arguments) {
   std::wstring program, args;
   if (shortcutFile == nullptr || path == nullptr || arguments == nullptr ||
-      !ReadDesktopEntry(shortcutFile, program, args))
+      !win::ReadLinkEntry(shortcutFile, program, args))
     return false;
   if (program.size() >= MAX_PATH || args.size() >= MAX_PATH) return false;
   std::wcscpy(path, program.c_str());

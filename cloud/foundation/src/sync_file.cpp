@@ -53,6 +53,11 @@ bool CSyncFile::HasRequest(DWORD requestId) {
   return std::find(m_outstanding.begin(), m_outstanding.end(), requestId) != m_outstanding.end();
 }
 
+bool CSyncFile::IsWaiting() {
+  CAutoLock hold(&m_lock);
+  return !m_outstanding.empty();
+}
+
 bool CSyncFile::TrackRequest(DWORD requestId) {
   if (requestId == 0) return false;
   CAutoLock hold(&m_lock);

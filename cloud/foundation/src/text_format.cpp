@@ -115,7 +115,12 @@ unsigned char RotateLeft(unsigned char b, unsigned shift) {
 void XorWithKey(unsigned char* buffer, size_t length, const char* key) {
   size_t k = key ? std::strlen(key) : 0;
   if (k == 0) return;  // no key, nothing to mix in
-  for (size_t i = 0; i < length; ++i) buffer[i] ^= static_cast<unsigned char>(key[i % k]);
+  // Counters in place of a division per byte: record files of the all-photo time line run
+  // to tens of megabytes.
+  for (size_t i = 0, j = 0; i < length; ++i) {
+    buffer[i] ^= static_cast<unsigned char>(key[j]);
+    if (++j == k) j = 0;
+  }
 }
 
 }  // namespace
@@ -441,8 +446,16 @@ CStringA WideToAnsiThreadLocale(const wchar_t* text) {
   if (text == nullptr || *text == 0) return CStringA();
   std::string utf8 = win::WideToUtf8(text);
   // One converter per thread, reset before each text: opening one per call made the
-  // lists' sort keys (one per row) several times slower to build.
-  thread_local iconv_t cd = iconv_open("GBK", "UTF-8");
+  // lists' sort keys (one per row) several times slower to build. It is closed when its
+  // thread ends (threads such as the engine binding's worker come and go).
+  struct Converter {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    ~Converter() {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  };
+  thread_local Converter converter;
+  iconv_t cd = converter.cd;
   if (cd == reinterpret_cast<iconv_t>(-1)) return CStringA();
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
@@ -503,14 +516,88 @@ CString LookupNicknameErrorText(int code, const wchar_t* defaultText) {
 
 // ---- scrambling ----
 
+namespace {
+
+// Record files run to tens of megabytes, so the scrambling works on 64-bit words where it
+// can. Each byte is rotated by an amount that repeats every 7 bytes and mixed with a key that
+// repeats every `k` bytes; when `k` divides 56 both repeat every 56 bytes, 7 words.
+constexpr size_t kScrambleBlock = 56;
+
+struct WordScrambler {
+  uint64_t rotate[7][3];  // per word: the lanes whose amount has bit 1, 2 or 4 set
+  uint64_t key[7];
+};
+
+constexpr uint64_t kLanes = 0x0101010101010101ULL;
+
+// Rotates each byte of `w` left by its own amount, as the masks give it.
+inline uint64_t RotateLanes(uint64_t w, const uint64_t (&masks)[3]) {
+  const uint64_t by1 = ((w << 1) & (kLanes * 0xFE)) | ((w >> 7) & kLanes);
+  w = (w & ~masks[0]) | (by1 & masks[0]);
+  const uint64_t by2 = ((w << 2) & (kLanes * 0xFC)) | ((w >> 6) & (kLanes * 0x03));
+  w = (w & ~masks[1]) | (by2 & masks[1]);
+  const uint64_t by4 = ((w << 4) & (kLanes * 0xF0)) | ((w >> 4) & (kLanes * 0x0F));
+  return (w & ~masks[2]) | (by4 & masks[2]);
+}
+
+// `amount(p)` is the rotation of the byte at position p (mod 7) of the buffer.
+template <class Amount>
+WordScrambler MakeWordScrambler(const char* key, size_t k, Amount amount) {
+  WordScrambler s{};
+  for (size_t q = 0; q < 7; ++q) {
+    unsigned char bits[3][8] = {}, keyBytes[8];
+    for (size_t t = 0; t < 8; ++t) {
+      const size_t p = 8 * q + t;
+      const unsigned shift = amount(p % 7) & 7;
+      for (int b = 0; b < 3; ++b) bits[b][t] = (shift >> b) & 1 ? 0xFF : 0x00;
+      keyBytes[t] = static_cast<unsigned char>(key[p % k]);
+    }
+    for (int b = 0; b < 3; ++b) std::memcpy(&s.rotate[q][b], bits[b], 8);
+    std::memcpy(&s.key[q], keyBytes, 8);
+  }
+  return s;
+}
+
+// The whole 56-byte blocks at the front of the buffer; returns how many bytes they cover.
+template <bool kXorFirst>
+size_t ScrambleWords(unsigned char* buffer, size_t length, const WordScrambler& s) {
+  const size_t whole = length - length % kScrambleBlock;
+  for (size_t at = 0; at < whole; at += kScrambleBlock) {
+    for (size_t q = 0; q < 7; ++q) {
+      uint64_t w;
+      std::memcpy(&w, buffer + at + 8 * q, 8);
+      w = kXorFirst ? RotateLanes(w ^ s.key[q], s.rotate[q]) : RotateLanes(w, s.rotate[q]) ^ s.key[q];
+      std::memcpy(buffer + at + 8 * q, &w, 8);
+    }
+  }
+  return whole;
+}
+
+}  // namespace
+
 void ScrambleBytes(unsigned char* buffer, size_t length, const char* key) {
   if (buffer == nullptr) return;
-  XorWithKey(buffer, length, key);
-  for (size_t i = 0; i < length; ++i) buffer[i] = RotateLeft(buffer[i], static_cast<unsigned>(i % 7) + 1);
+  const size_t k = key ? std::strlen(key) : 0;
+  size_t done = 0;
+  if (k != 0 && kScrambleBlock % k == 0)
+    done = ScrambleWords<true>(buffer, length, MakeWordScrambler(key, k, [](size_t r) { return r + 1; }));
+  // The rest byte by byte; `done` is a whole number of periods of the rotation and the key.
+  XorWithKey(buffer + done, length - done, key);
+  for (size_t i = done, r = 0; i < length; ++i) {
+    buffer[i] = RotateLeft(buffer[i], static_cast<unsigned>(r) + 1);
+    if (++r == 7) r = 0;
+  }
 }
 
 void UnscrambleBytes(unsigned char* buffer, size_t length, const char* key) {
   if (buffer == nullptr) return;
-  for (size_t i = 0; i < length; ++i) buffer[i] = RotateLeft(buffer[i], 7 - static_cast<unsigned>(i % 7));
-  XorWithKey(buffer, length, key);
+  const size_t k = key ? std::strlen(key) : 0;
+  size_t done = 0;
+  if (k != 0 && kScrambleBlock % k == 0)
+    done = ScrambleWords<false>(buffer, length, MakeWordScrambler(key, k, [](size_t r) { return 7 - r; }));
+  for (size_t i = done, r = 0; i < length; ++i) {
+    buffer[i] = RotateLeft(buffer[i], 7 - static_cast<unsigned>(r));
+    if (++r == 7) r = 0;
+  }
+  XorWithKey(buffer + done, length - done, key);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -227,4 +228,25 @@ TEST(TextFormat, ScrambleRoundTripAndKnownBytes) {
   unsigned char untouched[] = {0x5A};
   ScrambleBytes(untouched, 0, "k");
   EXPECT_EQ(untouched[0], 0x5A);
+}
+
+// The word-at-a-time path against the byte rule: byte i is XORed with key[i % k] and rotated
+// left by i % 7 + 1. Lengths around the 56-byte block and keys that do and do not divide it.
+TEST(TextFormat, ScrambleMatchesTheByteRuleAtEveryLengthAndKey) {
+  const auto rotl = [](unsigned char b, unsigned s) { return static_cast<unsigned char>((b << s) | (b >> (8 - s))); };
+  for (const char* key : {"k", "ke", "abcd", "4kR9#qz", "eightkey", "fivek", "a-key-of-28-characters-long!"}) {
+    const size_t k = std::strlen(key);
+    for (size_t length : {size_t{1}, size_t{7}, size_t{55}, size_t{56}, size_t{57}, size_t{112}, size_t{1000}, size_t{4099}}) {
+      std::vector<unsigned char> data(length);
+      for (size_t i = 0; i < length; ++i) data[i] = static_cast<unsigned char>(i * 131 + 7);
+      std::vector<unsigned char> expected(length);
+      for (size_t i = 0; i < length; ++i)
+        expected[i] = rotl(static_cast<unsigned char>(data[i] ^ key[i % k]), static_cast<unsigned>(i % 7) + 1);
+      auto scrambled = data;
+      ScrambleBytes(scrambled.data(), length, key);
+      EXPECT_EQ(scrambled, expected) << "key " << key << " length " << length;
+      UnscrambleBytes(scrambled.data(), length, key);
+      EXPECT_EQ(scrambled, data) << "key " << key << " length " << length;
+    }
+  }
 }

@@ -93,9 +93,13 @@ bool StartTestRequest(IHttpTask* task, const TestRequestIdentity& identity, cons
 
   const std::wstring text = query.ToQueryString();
   const std::string url = request.buildUrl(request.host, text);
-  task->SetHeader(L"Host", request.host.c_str());
-  task->SetHeader(L"X-DRAVIK-HOST", request.host.c_str());
-  engine::WriteSyncLog(1, L"[PROTOCOL] request\r\n%s/intf.php?%s\r\n\r\n", request.host, text);
+  if (request.hostHeaders) {
+    task->SetHeader(L"Host", request.host.c_str());
+    task->SetHeader(L"X-DRAVIK-HOST", request.host.c_str());
+    engine::WriteSyncLog(1, L"[PROTOCOL] request\r\n%s/intf.php?%s\r\n\r\n", request.host, text);
+  } else {
+    engine::WriteSyncLog(1, L"[PROTOCOL] request\r\n%s/intf.php?%s\r\n", request.host, win::Utf8ToWide(url));
+  }
   return task->StartA(0, url.c_str());
 }
 

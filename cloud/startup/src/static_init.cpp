@@ -55,13 +55,6 @@ CString g_headImageCaptureText;
 CString g_messageBoxTexts[kMessageBoxTextCount];
 const int g_backupLimits[3] = {2000, 1000, 10000};
 
-bool IsParamKeyText(const std::string& key) {
-  if (key.size() != 8) return false;
-  for (char c : key)
-    if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return false;
-  return true;
-}
-
 // ---- the start-up check, last ----
 void QuitNow(int code) { std::exit(code); }
 const bool g_startupChecked = RunStartupCheck(&CheckProgramFolderLibraries, &ShowStartupError, &QuitNow);
@@ -81,15 +74,9 @@ const wchar_t* const kProductName = L"Vexa云盘";
 const char* const kRequestSource = "zoz_evova";
 const CString* const g_speedTestFolder = &g_speedTestFolderValue;
 
-std::string ParamKey() {
-  std::string stored = win::WideToAnsi(ReadClientSetting(L"ParamKey"));
-  return IsParamKeyText(stored) ? stored : std::string(SKYDESK_PARAM_KEY);
-}
+std::string ParamKey() { return GetAccountParamKey(); }
 
-std::wstring SignSalt() {
-  std::wstring stored = ReadClientSetting(L"SignSalt");
-  return stored.size() == 9 ? stored : win::Utf8ToWide(SKYDESK_SIGN_SALT);
-}
+std::wstring SignSalt() { return GetAccountSignSecret(); }
 
 TransferKeyTexts& TransferKeys() { return g_transferKeys; }
 CString* SyncLoginTexts() { return g_syncLoginTexts; }

@@ -11,6 +11,7 @@
 #include "sync/engine.h"
 #include "sync/sync_api.h"
 #include "sync_temp.h"
+#include "transfer_fakes.h"
 #include "win/text.h"
 #include "win/time.h"
 
@@ -215,6 +216,109 @@ TEST_F(EngineStates, ASyncPassReportsItsStatusOnceASecond) {
   clock.Advance(5000);
   engine_.SendStatusTick();
   EXPECT_EQ(Calls(SYNCCB_STATUS_TICK).size(), 2u);
+}
+
+// Changes the system lost (a watch read that brought no records) are never guessed from an
+// old buffer: the engine compares the disk with the journal again and queues what it finds.
+TEST_F(EngineStates, ChangesTheSystemLostAreFoundByComparingTheDiskAgain) {
+  Settings().SetUser(L"u1", 0);
+  ASSERT_EQ(engine_.Journal().Open(tree_.Path("appdata/u1/filecache.db")), 1);
+  const std::wstring folder = tree_.Path("sync");
+  tree_.Write("sync/made-unseen.txt", "abc");
+  Settings().SetSyncPath(folder);
+  engine_.Transfers().syncFolder = folder;
+  engine_.ResetStopEvent();  // syncing runs
+  engine_.SetEngineState(kStateMonitor);
+
+  // Without a loss nothing is compared.
+  engine_.ProcessQueue();
+  EXPECT_FALSE(Logged(L"[CompareOffline]"));
+  EXPECT_TRUE(engine_.Events().empty());
+
+  engine_.FolderMonitor().OnChangesLost(0, CString(folder.c_str()));
+  engine_.ProcessQueue();
+  EXPECT_TRUE(Logged(L"[CompareOffline] local files 1"));
+  ASSERT_EQ(engine_.Events().size(), 1u);
+  EXPECT_EQ(engine_.Events().front().path, folder + L"/made-unseen.txt");
+  EXPECT_EQ(engine_.State(), kStateMonitor);
+  engine_.ClearTransferQueues();
+}
+
+// A used size below zero from the service is not believed: the journal's total stands in.
+TEST_F(EngineStates, ANegativeUsedSizeTakesTheJournalsTotal) {
+  Settings().SetUser(L"u1", 0);
+  ASSERT_EQ(engine_.Journal().Open(tree_.Path("appdata/u1/filecache.db")), 1);
+  for (const auto& [path, size] : {std::pair<const wchar_t*, int64_t>{L"\\a.bin", 1000}, {L"\\b.bin", 234}}) {
+    SyncFileRecord record;
+    record.serverPath = path;
+    record.name = record.serverPath.substr(1);
+    record.size = size;
+    engine_.Journal().SaveEntry(record);
+  }
+  for (const auto& [reported, used] : {std::pair<int64_t, int64_t>{-1, 1234}, {77, 77}}) {
+    UserDetailRecord detail;
+    detail.totalSize = 5000;
+    detail.usedSize = reported;
+    engine_.ApplyUserSpace(detail);
+    EXPECT_EQ(engine_.UsedSpace(), used) << reported;
+    EXPECT_EQ(Settings().GetUserInt64(L"used_size"), used) << reported;
+  }
+  EXPECT_TRUE(Logged(L"server return bad value: used_size=-1"));
+}
+
+// The account's space is asked for again when a pass ends and, while a pass has work, every
+// calc_space_interval; each time only when the cloud version moved since the last request.
+TEST_F(EngineStates, TheSpaceIsAskedForAgainOnlyWhenTheCloudVersionMoved) {
+  win::ManualClock clock(100000);
+  Settings().SetUser(L"u1", 0);
+  ASSERT_EQ(engine_.Journal().Open(tree_.Path("appdata/u1/filecache.db")), 1);
+  engine_.ResetSession();
+  engine_.ResetStopEvent();
+  const auto asked = [&] {
+    const std::wstring log = win::Utf8ToWide(tree_.Read("sync.log"));
+    size_t n = 0;
+    for (size_t at = log.find(L"[req] GetUserSpace"); at != std::wstring::npos; at = log.find(L"[req] GetUserSpace", at + 1)) ++n;
+    return n;
+  };
+  const auto cloudChanged = [&] {  // a reply that moves the cloud version by one
+    RequestPlan plan;
+    plan.command = 50;
+    auto reply = std::make_unique<SyncCommand>(CommandManager(), std::move(plan), 7, GetCurrentThreadId());
+    skysync::testing::Deliver(*reply, "<?xml version=\"1.0\"?><response errno=\"0\"/>", "http://h.test/intf.php?method=x");
+    engine_.DispatchCommandReply(std::move(reply));
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) CLocalStoreMgr::FreeRecord(msg);
+  };
+
+  engine_.SetEngineState(kStateMonitor);
+  cloudChanged();
+  ASSERT_EQ(engine_.CloudVersion(), 1u);
+  engine_.SetEngineState(kStateOk);
+  EXPECT_EQ(asked(), 1u);
+  engine_.SetEngineState(kStateMonitor);
+  engine_.SetEngineState(kStateOk);  // the same version
+  EXPECT_EQ(asked(), 1u);
+
+  // A pass with work left (an event not due for an hour).
+  SyncEvent waiting;
+  waiting.path = tree_.Path("sync/w.txt");
+  waiting.file.serverPath = L"\\w.txt";
+  waiting.dueTick = GetTickCount() + 3600000;
+  engine_.Events().push_back(waiting);
+  engine_.SetEngineState(kStateMonitor);
+  engine_.ProcessQueue();  // the interval's clock starts
+  cloudChanged();
+  clock.Advance(60000);
+  engine_.ProcessQueue();
+  EXPECT_EQ(asked(), 1u);  // not more than the interval yet
+  clock.Advance(1000);
+  engine_.ProcessQueue();
+  EXPECT_EQ(asked(), 2u);
+  clock.Advance(61000);
+  engine_.ProcessQueue();
+  EXPECT_EQ(asked(), 2u);  // the version did not move
+  ASSERT_EQ(engine_.Events().size(), 1u);
+  engine_.ClearTransferQueues();
 }
 
 }  // namespace

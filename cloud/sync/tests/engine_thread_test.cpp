@@ -49,15 +49,17 @@ class LogFile {
 
 // An engine thread on a test clock. Settle() returns once everything posted before it (and the
 // timer message the loop posts on its way) has been handled: the select-sync message sets its
-// done event in every case, and the second round comes after a timer message the first may
-// have made.
+// done event in every case. The first round's message may be taken on a look at the clock from
+// before the test moved it; the timer message that the loop then posts after handling it can
+// come after the second round's message; the third round's message comes after that timer
+// message.
 class EngineThread : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(engine.Start(), 1); }
   void TearDown() override { engine.Stop(); }
 
   void Settle() {
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3; ++round) {
       ResetEvent(Engine().selectDoneEvent);
       PostToEngine(engine.ThreadId(), SYNCMSG_SELECT_SYNC);
       ASSERT_EQ(WaitForSingleObject(Engine().selectDoneEvent, INFINITE), WAIT_OBJECT_0);
@@ -109,6 +111,10 @@ TEST_F(EngineThread, TimerMessagesCoalesceWhileAStepBlocksTheThread) {
   });
   Settle();  // the loop runs and its timer is due at 1100
   clock.Advance(100);
+  // The loop looks at its timer before every message it takes. Advancing the clock wakes a
+  // loop that waits, but one that was still on its way into the wait would sleep on: a
+  // message makes sure it looks.
+  PostToEngine(engine.ThreadId(), WM_NULL);
   ASSERT_EQ(WaitForSingleObject(inStep, INFINITE), WAIT_OBJECT_0);
   clock.Advance(1000);  // ten intervals pass while the first step runs
   SetEvent(gate);

@@ -1,11 +1,15 @@
 // Progress lists and the local folder scans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <list>
 #include <vector>
 
 #include "sync/file_record.h"
 #include "sync/progress.h"
 #include "sync_temp.h"
+#include "win/text.h"
 
 using namespace skysync;
 
@@ -96,6 +100,26 @@ TEST(FolderScan, FolderBeforeItsContentsAndCachesSkipped) {
   EXPECT_GT(list.back().modifyTime, 0u);
 }
 
+TEST(FolderScan, ALinkBackUpTheTreeIsListedButNotWalked) {
+  skysync::testing::TempTree tree;
+  tree.Write("root/dir/file.txt", "hello");
+  const std::wstring root = tree.Path("root");
+  std::filesystem::create_directory_symlink("..", win::WideToUtf8(tree.Path("root/dir/up")));
+  std::filesystem::create_directory_symlink(win::WideToUtf8(tree.Path("root/dir")),
+                                            win::WideToUtf8(tree.Path("root/elsewhere")));
+  std::list<SyncFileRecord> list;
+  ScanLocalFolderToList(list, root, root);
+  std::vector<std::wstring> paths;
+  for (const SyncFileRecord& r : list) paths.push_back(r.serverPath);
+  std::sort(paths.begin(), paths.end());
+  // "up" leads back to the root and is not entered; "elsewhere" leads sideways and is.
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"\\dir", L"\\dir\\file.txt", L"\\dir\\up", L"\\elsewhere",
+                                              L"\\elsewhere\\file.txt", L"\\elsewhere\\up"}));
+  list.clear();
+  ScanLocalFolderToList(list, L"", L"");  // no folder: nothing, not the file system's root
+  EXPECT_TRUE(list.empty());
+}
+
 TEST(FolderScan, MapKeysIgnoreLetterCase) {
   skysync::testing::TempTree tree;
   tree.Write("root/A.txt", "1");
@@ -109,6 +133,26 @@ TEST(FolderScan, MapKeysIgnoreLetterCase) {
   EXPECT_TRUE(FillItemFromFile(tree.Path("root/a.txt"), single));
   EXPECT_EQ(single.size, 2);
   EXPECT_FALSE(FillItemFromFile(tree.Path("root/none"), single));
+}
+
+TEST(FolderScan, FoldersListedSideBySideComeInTheOrderOfOneThread) {
+  skysync::testing::TempTree tree;
+  // Folders and files mixed at the top, folders nested below; "A" and "a" give one key.
+  for (const char* file : {"root/0.txt", "root/A/x", "root/B/b1/deep.txt", "root/B/b2.txt", "root/C/c.txt", "root/m.txt",
+                           "root/a/x", "root/a/y/z.txt", "root/z.txt"})
+    tree.Write(file, file);
+  const std::wstring root = tree.Path("root");
+  std::list<SyncFileRecord> list;
+  ScanLocalFolderToList(list, root, root);
+  std::vector<std::wstring> paths;
+  for (const SyncFileRecord& r : list) paths.push_back(r.serverPath);
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"\\0.txt", L"\\A", L"\\A\\x", L"\\B", L"\\B\\b1", L"\\B\\b1\\deep.txt",
+                                              L"\\B\\b2.txt", L"\\C", L"\\C\\c.txt", L"\\a", L"\\a\\x", L"\\a\\y",
+                                              L"\\a\\y\\z.txt", L"\\m.txt", L"\\z.txt"}));
+  std::map<std::wstring, SyncFileRecord> map;
+  ScanLocalFolderToMap(map, root, root);
+  EXPECT_EQ(map.size(), 13u);
+  EXPECT_EQ(map.at(L"\\a\\x").serverPath, L"\\a\\x");  // the later of the two
 }
 
 }  // namespace

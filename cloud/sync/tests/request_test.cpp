@@ -77,6 +77,9 @@ TEST_F(RequestTest, UploadBlockBodiesAreEncrypted) {
   EXPECT_EQ(plan.params.GetParam(L"encrypt"), L"2");
   EXPECT_EQ(plan.bodyMode, kBodyFile);
   EXPECT_EQ(plan.body.find(std::string(16, 'x')), std::string::npos);
+  // Without the login's transfer key the block is not sent at all.
+  session_.key.clear();
+  EXPECT_TRUE(ComposeSend(request, session_, 1).refused);
 }
 
 TEST_F(RequestTest, LoginClassHasNoTokenAndNeverFallsBackToPlainHttpOnceHttpsWorks) {

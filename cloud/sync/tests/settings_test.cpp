@@ -206,4 +206,19 @@ TEST_F(SettingsTest, CallbackRunsWithoutTheLockAndIsDroppedWhenRemoved) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(SettingsTest, TestIniIsWrittenOnlyInTestMode) {
+  Init();
+  EXPECT_EQ(settings_.WriteTestChanged(), 1);
+  EXPECT_EQ(settings_.WriteTestStatus(5, L"monitor"), 1);
+  EXPECT_FALSE(tree_.Exists("prog/test.ini"));
+
+  Init("[test]\ntest_mod=1\n");
+  settings_.WriteTestChanged();
+  settings_.WriteTestStatus(5, L"monitor");
+  const std::wstring test = tree_.Path("prog/test.ini");
+  EXPECT_EQ(engine::ReadProfileInt(L"test", L"changed", 0, test), 1);
+  EXPECT_EQ(engine::ReadProfileInt(L"test", L"status", 0, test), 5);
+  EXPECT_EQ(engine::ReadProfileText(L"test", L"status_description", L"", test), L"monitor");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwchar>
+#include <limits>
 #include <new>
 
 #include "ui/paint_manager.h"
@@ -592,7 +593,7 @@ void CUIList::Arrange() {
   }
   // An item not placed sits at the height of the items before it, so the heights keep
   // going down the list.
-  LONG reached = LONG_MIN;
+  LONG reached = std::numeric_limits<LONG>::min();
   for (RECT& r : m_places) {
     if (r.right <= r.left) r.top = r.bottom = std::max(r.top, reached);
     reached = std::max(reached, r.bottom);

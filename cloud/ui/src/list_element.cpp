@@ -239,7 +239,19 @@ void CUIListCanvas::DoPaint(HDC dc, const RECT& paint) {
   // The pop-up's picture starts transparent: only the background image (with its
   // soft shadow edges) and the items show.
   CUIRender::ClearToTransparent(dc, m_rcItem);
-  if (m_bkImage.pImage != nullptr) CUIRender::DrawImageFrameDC(dc, m_rcItem, m_bkImage, 0, UIDRAW_STYLEBOX);
+  if (m_bkImage.pImage != nullptr) {
+    CUIRender::DrawImageFrameDC(dc, m_rcItem, m_bkImage, 0, UIDRAW_STYLEBOX);
+  } else if (m_bPlainBackground) {
+    // A menu of a skin without the pop-up's picture: a plain white pop-up with a grey frame,
+    // so the items stay readable (a transparent picture shows black where windows cannot
+    // blend, and the desktop through it where they can).
+    HBRUSH fill = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &m_rcItem, fill);
+    DeleteObject(fill);
+    HBRUSH frame = CreateSolidBrush(RGB(176, 186, 198));
+    FrameRect(dc, &m_rcItem, frame);
+    DeleteObject(frame);
+  }
   CUIContainer::DoPaint(dc, paint);
   CUIRender::ClearClip(clip);
 }

@@ -108,7 +108,14 @@ void CUISubMenu::DrawItem(HDC dc, const RECT& rc) {
   if (m_pOwner == nullptr) return;
   if (m_sText.IsEmpty()) {
     const TUIImageInfo* sep = m_pOwner->GetListImage(L"separator");
-    if (sep == nullptr || sep->pImage == nullptr) return;
+    if (sep == nullptr || sep->pImage == nullptr) {
+      const int y = (rc.top + rc.bottom) / 2;
+      RECT line{rc.left + 30, y, rc.right - 2, y + 1};
+      HBRUSH brush = CreateSolidBrush(RGB(218, 223, 229));
+      FillRect(dc, &line, brush);
+      DeleteObject(brush);
+      return;
+    }
     const bool box = sep->rcStyleBox.left != 0 || sep->rcStyleBox.right != 0;
     RECT r{rc.left + (box ? 2 : 30), rc.top, rc.right - 2, rc.bottom};
     CUIRender::DrawImageFrameDC(dc, r, *sep, 0, UIDRAW_STYLEBOX);
@@ -120,9 +127,13 @@ void CUISubMenu::DrawItem(HDC dc, const RECT& rc) {
   if (!IsEnabled()) state |= UISTATE_DISABLED;
   if (m_bSelected) state |= UISTATE_SELECTED | UISTATE_HOT;
   if (button != nullptr && m_bHasSubMenu && button->GetOpenSubMenuId() == m_nMenuId) state |= UISTATE_HOT;
-  if (const TUIImageInfo* status = m_pOwner->GetListImage(L"item_status")) {
+  if (const TUIImageInfo* status = m_pOwner->GetListImage(L"item_status"); status != nullptr && status->pImage != nullptr) {
     const int frame = GetStateIndex(state);
     if (frame >= 0 && frame < status->nFrameCount) CUIRender::DrawImageFrameDC(dc, rc, *status, frame, UIDRAW_STYLEBOX);
+  } else if (GetStateIndex(state) == 1 && IsEnabled()) {
+    HBRUSH hot = CreateSolidBrush(RGB(222, 235, 250));  // the hot row of a skin without its picture
+    FillRect(dc, &rc, hot);
+    DeleteObject(hot);
   }
   const int margin = m_pOwner->GetItemLeftMargin();
   const RECT left{rc.left, rc.top, rc.left + margin, rc.bottom};
@@ -138,6 +149,17 @@ void CUISubMenu::DrawItem(HDC dc, const RECT& rc) {
   }
   const TUIFontInfo* style = m_pOwner->GetItemTextStyle(state);
   TUIFontInfo plain;
+  if (!IsEnabled()) {
+    // Greyed also when the skin gives disabled items no style of their own.
+    const TUIFontInfo* normal = m_pOwner->GetItemTextStyle(0);
+    if (style != nullptr && (normal == nullptr || style->crText != normal->crText)) {
+      plain = *style;
+    } else {
+      if (style != nullptr) plain = *style;
+      plain.crText = RGB(163, 172, 182);
+    }
+    style = &plain;
+  }
   RECT text{rc.left + margin, rc.top, rc.right, rc.bottom};
   CUIRender::DrawStyledText(dc, text, m_sText, style != nullptr ? *style : plain,
                             DT_SINGLELINE | DT_VCENTER | DT_HIDEPREFIX, false, m_pManager);
@@ -230,6 +252,7 @@ LRESULT CUIMenuWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* canvas = new CUIListCanvas();
       const TUIImageInfo* bg = m_pButton->GetListImage(L"List_bg");
       if (bg != nullptr && bg->pImage != nullptr) canvas->SetBkImage(*bg);
+      else canvas->SetPlainBackground(true);
       m_pm.AttachRoot(canvas);
       m_pLayout = new CUIVerticalLayout();
       if (bg != nullptr && bg->pImage != nullptr)

@@ -30,7 +30,17 @@ bool Fail(QString* error, const QString& text) {
 bool SqliteBackup(vcl::Connection& conn, const QString& target, QString* error) {
   const QVariant h = conn.Database().driver()->handle();
   if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return Fail(error, "no SQLite handle");
-  sqlite3* source = *static_cast<sqlite3* const*>(h.constData());
+  return CopySqlitePages(*static_cast<sqlite3* const*>(h.constData()), target, error);
+}
+
+bool PgDump(vcl::Connection& conn, const QString& target, QString* error) {
+  const vcl::ConnectionParams& p = conn.Parameters();
+  return RunPgClient("pg_dump", p, {"--format=custom", "--file", target, "--dbname", p.database}, error);
+}
+
+}  // namespace
+
+bool CopySqlitePages(sqlite3* source, const QString& target, QString* error) {
   sqlite3* dest = nullptr;
   const QByteArray path = QFile::encodeName(target);
   int rc = sqlite3_open_v2(path.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -51,25 +61,21 @@ bool SqliteBackup(vcl::Connection& conn, const QString& target, QString* error) 
   return true;
 }
 
-bool PgDump(vcl::Connection& conn, const QString& target, QString* error) {
-  const vcl::ConnectionParams& p = conn.Parameters();
-  QProcess dump;
+bool RunPgClient(const QString& program, const vcl::ConnectionParams& p, QStringList args, QString* error) {
+  QProcess proc;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!p.password.isEmpty()) env.insert("PGPASSWORD", p.password);  // not on the command line
-  dump.setProcessEnvironment(env);
-  QStringList args{"--format=custom", "--file", target, "--dbname", p.database};
+  proc.setProcessEnvironment(env);
   if (!p.host.isEmpty()) args << "--host" << p.host;
   if (p.port > 0) args << "--port" << QString::number(p.port);
   if (!p.user.isEmpty()) args << "--username" << p.user;
   args << "--no-password";
-  dump.start("pg_dump", args);
-  if (!dump.waitForFinished(-1) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
-    return Fail(error, dump.error() == QProcess::FailedToStart ? QStringLiteral("pg_dump cannot be started")
-                                                               : QString::fromLocal8Bit(dump.readAllStandardError()));
+  proc.start(program, args);
+  if (!proc.waitForFinished(-1) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+    return Fail(error, proc.error() == QProcess::FailedToStart ? program + " cannot be started"
+                                                               : QString::fromLocal8Bit(proc.readAllStandardError()));
   return true;
 }
-
-}  // namespace
 
 bool BackupDatabaseTo(vcl::Connection& conn, const QString& file, QString* error) {
   const QFileInfo info(file);

@@ -344,19 +344,35 @@ QString GetWubiCode(vcl::Connection& conn, const QString& text) {
   return out;
 }
 
-WubiCoder::WubiCoder(vcl::Connection& conn) {
+WubiCoder::WubiCoder(vcl::Connection& conn) : single_(0x10000, 0) {
   vcl::Query q(conn);
   q.SetSQL("select CH_HZ, CH_WBJM from ChinaWbM order by id desc").Open();
-  // Newest first, so the oldest code of a character is the one that stays.
-  for (q.First(); !q.Eof(); q.Next()) first_.insert(q.Fields(0).AsString(), q.Fields(1).AsString().left(1));
+  // Newest first, so the oldest code of a character is the one that stays. Only a text
+  // of one character can match what Code looks up: one unit, or a high surrogate and the
+  // unit after it.
+  for (q.First(); !q.Eof(); q.Next()) {
+    const QString ch = q.Fields(0).AsString(), code = q.Fields(1).AsString();
+    const char16_t letter = code.isEmpty() ? 0 : code[0].unicode();
+    if (ch.size() == 1)
+      single_[ch[0].unicode()] = letter;
+    else if (ch.size() == 2 && ch[0].isHighSurrogate())
+      pairs_.insert(quint32(ch[0].unicode()) << 16 | ch[1].unicode(), letter);
+  }
 }
 
 QString WubiCoder::Code(const QString& text) const {
   QString out;
-  for (int i = 0; i < text.size(); ++i) {
-    QString ch = text.mid(i, text[i].isHighSurrogate() ? 2 : 1);
-    i += ch.size() - 1;
-    out += first_.value(ch);
+  const qsizetype n = text.size();
+  const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t letter;
+    if (QChar::isHighSurrogate(u[i]) && i + 1 < n) {
+      letter = pairs_.value(quint32(u[i]) << 16 | u[i + 1], 0);
+      ++i;
+    } else {
+      letter = single_[u[i]];
+    }
+    if (letter) out += QChar(letter);
   }
   return out;
 }

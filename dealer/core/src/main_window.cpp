@@ -30,13 +30,15 @@
 #include "dealer/password.h"
 #include "dealer/password_dialogs.h"
 #include "dealer/params.h"
+#include "dealer/programs.h"
 #include "dealer/rights.h"
 #include "dealer/session.h"
+#include "dealer/settings.h"
 #include "dealer/system_params_form.h"
 #include "dealer/users_form.h"
 #include "report/report.h"
 #include "vcl/forms.h"
-#include "win/shell.h"
+#include "win/sync.h"
 
 namespace dealer {
 
@@ -274,10 +276,8 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
   resize(1100, 720);
   // The shell's "open" with no parameters and no working folder; nothing waits for it and
   // a failure to start is not reported.
-  startProgram = [](const QString& program) {
-    const std::wstring file = program.toStdWString();
-    ShellExecuteW(nullptr, L"open", file.c_str(), L"", L"", 1);
-  };
+  startProgram = [](const QString& program) { OpenWithShell(program); };
+  runProgram = [this](const QString& program) { RunSuiteProgram(program, {}, this); };
   RegisterCoreForms();
   BuildMenu();
   BuildPages();
@@ -552,8 +552,12 @@ void TForm_windows::Execute(const MenuEntry& e) {
     } else if (e.form == "setup") {
       startProgram(QDir(QDir::currentPath()).filePath("Cloudbay/Install"));
     } else if (e.form == "sms") {
-      startProgram(Params().cs_info_type == "0" ? QDir(QDir::currentPath()).filePath("smsdesk")
-                                                : Params().cs_info_link);
+      // The built-in SMS platform is our program beside this one; the other choice is
+      // the web address of an outside platform, which the desktop opens.
+      if (Params().cs_info_type == "0")
+        runProgram(QDir(ProgramFolder()).filePath("smsdesk"));
+      else
+        startProgram(Params().cs_info_link);
     }
     return;
   }

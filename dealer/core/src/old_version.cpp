@@ -85,7 +85,7 @@ const QMap<OldImport, CopyPlan>& CopyPlans() {
        {Mapping{{"car_code", "kvzcode"}, {"car_bs", "=2"}, {"rkrq", "kvzdate"}, {"gys", "gysmc"},
                 {"gys_jm", "gysmc_jm"}, {"jsfs", "fkfs"}, {"fpzl", "fplx"}, {"ywy", "zdy"}, {"C_pjje", "pjje"},
                 {"C_bhse", "pjje"}, {"C_yfje", "yfje"}, {"C_sfje", "yfje"}, {"C_ysje", "yifuje"}, {"C_qk", "sqje"},
-                {"bz", "djbz"}, {"car_name", "oper_name"}, {"car_time", "oper_time"}}}},
+                {"bz", "djbz"}, {"car_name", "oper_name"}, {"car_time", "oper_time"}, {"sel_update", "=1"}}}},
       // The account set's receiving lines keep no car_time; the line's time is dropped.
       {OldImport::ReceivingLines,
        {Mapping{{"car_code", "kvzcode"}, {"car_bs", "=2"}, {"rkrq", "kvzdate"}} +

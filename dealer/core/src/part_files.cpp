@@ -6,7 +6,10 @@
 #include "vcl/dialect.h"
 
 #include <QSet>
+#include <QStringEncoder>
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace dealer {
 
@@ -156,17 +159,24 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       staging << mapping.value(t);
     }
   if (!targets.contains("pjmc")) throw SheetImportError("the part name is not mapped");
-  const QVector<QStringList> rows = StagingRows(conn, "Attributes", staging);
-  r.rows = rows.size();
+  // Packed: the cells become texts on the threads below, not one by one here.
+  const vcl::PackedTexts rows = StagingTexts(conn, "Attributes", staging);
+  const int rowCount = rows.RowCount();
+  r.rows = rowCount;
   vcl::Transaction tx(conn);
   const WubiCoder wubi(conn);
   // The parts listed so far, by key; each part added joins them.
   QSet<QString> listed;
-  auto keyText = [](const PartKey& k) { return QStringList{k.pjbm, k.pjmc, k.cx, k.cd}.join(QChar(0x1f)); };
+  auto keyText = [](const PartKey& k) {
+    QString t;
+    t.reserve(k.pjbm.size() + k.pjmc.size() + k.cx.size() + k.cd.size() + 3);
+    t.append(k.pjbm).append(QChar(0x1f)).append(k.pjmc).append(QChar(0x1f)).append(k.cx).append(QChar(0x1f)).append(k.cd);
+    return t;
+  };
   {
     vcl::Query q(conn);
     q.SetSQL("SELECT pjbm, pjmc, cx, cd FROM Attributes").Open();
-    listed.reserve(q.RecordCount() + rows.size());
+    listed.reserve(q.RecordCount() + rowCount);
     for (q.First(); !q.Eof(); q.Next())
       listed.insert(keyText({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
                              q.Fields(3).AsString()}));
@@ -176,36 +186,88 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   QVector<int> from(all.size(), -1);
   for (int c = 0; c < targets.size(); ++c) from[all.indexOf(targets[c])] = c;
   enum { kName, kCode, kModel, kOrigin, kUnit, kKind, kShared, kMaker, kSwap, kPrice, kNote };  // PartImportColumns
-  vcl::RowInserter out(conn, "Attributes",
-                       {"drph", "pjmc", "pjmc_jm", "pjmc_wbjm", "pjbm", "cx", "cx_jm", "cd", "dw", "pjfl", "tycx",
-                        "tycx_jm", "ycbm", "hhm", "jhdj", "bz"});
-  QVector<QString> v(all.size());
+  const QStringList columns = {"drph", "pjmc", "pjmc_jm", "pjmc_wbjm", "pjbm", "cx", "cx_jm", "cd",
+                               "dw",   "pjfl", "tycx",    "tycx_jm",   "ycbm", "hhm", "jhdj", "bz"};
+  vcl::RowInserter out(conn, "Attributes", columns);
+  // Each row's key and the values it would add, worked out before the rows go in: the
+  // trimming, initials and prices of a row depend on nothing but the row.
+  struct Prepared {
+    PartKey key;
+    QString keyText;           // the key as `listed` holds it
+    QByteArray utf8;           // the texts of `values`, which refer to them
+    QVector<QVariant> values;  // as `columns`
+  };
+  const QByteArray batchUtf8 = batch.toUtf8();
+  QVector<Prepared> prepared(rowCount);
+  // Read and written by several threads: nothing may detach there.
+  const QVector<int>& source = from;
+  Prepared* const place = prepared.data();
+  // The rows are prepared on threads of their own, block after block, while this one
+  // inserts those prepared so far.
+  std::optional<RowsAhead> ahead;
+  ahead.emplace(rowCount, [&](int begin, int end) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QVector<QString> v(all.size());
+    for (int i = begin; i < end; ++i) {
+      for (int c = 0; c < all.size(); ++c) v[c] = source[c] < 0 ? QString() : ImportValue(rows.Text(i, source[c]));
+      Prepared& p = place[i];
+      p.key = {v[kCode], v[kName], v[kModel], v[kOrigin]};
+      if (p.key.pjmc.isEmpty()) continue;
+      p.keyText = keyText(p.key);
+      // The texts go in UTF-8, in the order of `columns`, in one buffer of the row that
+      // the inserts bind as it stands (the batch from its own, the price as a number).
+      const QString nameInitials = GetPinyinInitials(v[kName]), nameWubi = wubi.Code(v[kName]);
+      const QString modelInitials = GetPinyinInitials(v[kModel]), sharedInitials = GetPinyinInitials(v[kShared]);
+      const QString* const texts[] = {&v[kName],  &nameInitials, &nameWubi, &v[kCode],  &v[kModel],
+                                      &modelInitials, &v[kOrigin], &v[kUnit], &v[kKind], &v[kShared],
+                                      &sharedInitials, &v[kMaker], &v[kSwap], &v[kNote]};
+      constexpr int kTexts = int(std::size(texts));
+      qsizetype units = 0;
+      for (const QString* t : texts) units += t->size();
+      p.utf8.resize(encoder.requiredSpace(units));
+      char* next = p.utf8.data();
+      const char* const start = next;
+      qsizetype ends[kTexts];
+      for (int k = 0; k < kTexts; ++k) {
+        next = encoder.appendToBuffer(next, *texts[k]);
+        ends[k] = next - start;
+      }
+      auto text = [&](int k) {
+        const qsizetype from = k ? ends[k - 1] : 0;
+        return vcl::Utf8Text::Value(QByteArrayView(start + from, ends[k] - from));
+      };
+      QVector<QVariant>& values = p.values;
+      values.reserve(columns.size());
+      values.append(vcl::Utf8Text::Value(batchUtf8));
+      for (int k = 0; k < kTexts - 1; ++k) values.append(text(k));
+      values.append(QVariant(Decimal::ParseOr0(v[kPrice])));
+      values.append(text(kTexts - 1));
+    }
+  });
   // Counts row i as empty or listed and returns nullopt, or gathers its values in `out`
   // and returns its key.
   auto gather = [&](int i, bool report) -> std::optional<QString> {
-    for (int c = 0; c < all.size(); ++c) v[c] = from[c] < 0 ? QString() : ImportValue(rows[i][from[c]]);
-    const PartKey key{v[kCode], v[kName], v[kModel], v[kOrigin]};
-    if (report && progress) progress(i, key);
-    if (key.pjmc.isEmpty()) {
+    const Prepared& p = place[i];
+    if (report && progress) progress(i, p.key);
+    if (p.key.pjmc.isEmpty()) {
       ++r.empty;
       return std::nullopt;
     }
-    QString k = keyText(key);
+    const QString& k = p.keyText;
     if (listed.contains(k)) {
       ++r.existing;
       return std::nullopt;
     }
-    out << batch << key.pjmc << GetPinyinInitials(key.pjmc) << wubi.Code(key.pjmc) << key.pjbm << key.cx
-        << GetPinyinInitials(key.cx) << key.cd << v[kUnit] << v[kKind] << v[kShared] << GetPinyinInitials(v[kShared])
-        << v[kMaker] << v[kSwap] << QVariant(Decimal::ParseOr0(v[kPrice])) << v[kNote];
+    for (const QVariant& value : p.values) out << value;
     return k;
   };
   // The rows go in by chunks, one multi-row INSERT each. A chunk whose INSERT fails is
   // undone and done again a row at a time, so that only its failing rows are left out
   // and a later row of a failed one's key is still tried.
   const int chunk = out.RowsPerStatement();
-  for (int begin = 0; begin < rows.size(); begin += chunk) {
-    const int end = std::min(begin + chunk, int(rows.size()));
+  for (int begin = 0; begin < rowCount; begin += chunk) {
+    const int end = std::min(begin + chunk, rowCount);
+    ahead->Ready(end - 1);
     const PartImportResult before = r;
     QStringList added;
     for (int i = begin; i < end; ++i)
@@ -227,8 +289,17 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
         ++r.added;
       }
   }
-  conn.Exec("DELETE FROM Attributes WHERE drph = :ph AND COALESCE(pjmc, '') = ''", {{"ph", batch}});
+  ahead.reset();
+  // Rows without a name were never added (gather), so the batch holds no empty-key rows
+  // to clean up.
   tx.Commit();
+  // The prepared rows hold some 200,000 texts: they are released on the threads as well,
+  // not one by one here (the keys listed go first, so that the rows hold their last
+  // references).
+  listed = {};
+  ForEachRowSlice(rowCount, [place](int begin, int end) {
+    for (int i = begin; i < end; ++i) place[i] = Prepared();
+  });
   return r;
 }
 

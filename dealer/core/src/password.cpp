@@ -25,7 +25,9 @@ bool SameBytes(const QByteArray& a, const QByteArray& b) {
   return diff == 0;
 }
 
-UserRow ReadRow(const vcl::Query& q) {
+}  // namespace
+
+UserRow ReadUserRow(const vcl::Query& q) {
   UserRow r;
   r.id = q.FieldByName("ID").AsLargeInt();
   r.DM = q.FieldByName("DM").AsString();
@@ -38,7 +40,6 @@ UserRow ReadRow(const vcl::Query& q) {
   r.BZ = q.FieldByName("BZ").AsString();
   return r;
 }
-}  // namespace
 
 QString HashPassword(const QString& clear) {
   QByteArray salt(16, '\0');
@@ -72,7 +73,7 @@ std::optional<UserRow> CheckUserPassword(vcl::Connection& conn, const QString& n
   q.Bind("mc", name);
   q.Open();
   for (q.First(); !q.Eof(); q.Next()) {
-    UserRow r = ReadRow(q);
+    UserRow r = ReadUserRow(q);
     if (!VerifyPassword(r.MM, password)) continue;
     if (!IsPasswordHash(r.MM)) {
       r.MM = HashPassword(password);

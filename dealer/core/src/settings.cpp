@@ -41,6 +41,7 @@ ConnectionSettings ConnectionSettings::ReadSection(const QString& iniPath, const
   s.LoginPass = ReadKey(iniPath, "LoginPass", section);
   s.Client = ReadKey(iniPath, "Client", section);
   s.Engine = ReadKey(iniPath, "Engine", section);
+  s.DataBase = ReadKey(iniPath, "DataBase", section);
   s.dataFolder = dataFolder;
   return s;
 }

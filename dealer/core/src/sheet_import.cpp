@@ -3,9 +3,16 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "vcl/dialect.h"
 #include "vcl/sheet.h"
@@ -91,6 +98,8 @@ QString CellText(const QVariant& cell) {
       return t.time() == QTime(0, 0) ? t.date().toString(QStringLiteral("yyyy-MM-dd"))
                                      : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     }
+    case QMetaType::QString:
+      return *static_cast<const QString*>(cell.constData());
     case QMetaType::QDate:
       return cell.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QTime:
@@ -149,16 +158,53 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
   conn.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(',')));
   vcl::RowInserter insert(conn, table, names);
   const int width = int(result.columns.size());
-  for (int r = 1; r < rows.size(); ++r) {
-    const QVector<QVariant>& row = rows[r];
+  // The cells become their texts on threads of their own, ahead of the rows being
+  // inserted here: each row's texts in UTF-8 in one buffer of the row, which the inserts
+  // bind as it stands. An empty cell stays empty (NULL).
+  std::vector<QByteArray> utf8(rows.size());
+  QVector<QVariant>* cells = rows.data();
+  QByteArray* const rowBytes = utf8.data();
+  RowsAhead texts(int(rows.size()), [cells, rowBytes](int begin, int end) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QVector<QString> text;
+    std::vector<qsizetype> ends;
+    for (int r = std::max(begin, 1); r < end; ++r) {
+      QVector<QVariant>& row = cells[r];
+      text.resize(row.size());
+      qsizetype units = 0;
+      for (int c = 0; c < row.size(); ++c) {
+        text[c] = row[c].isValid() ? CellText(row[c]) : QString();
+        units += text[c].size();
+      }
+      QByteArray& bytes = rowBytes[r];
+      bytes.resize(encoder.requiredSpace(units));
+      char* const start = bytes.data();
+      char* next = start;
+      ends.assign(row.size(), 0);
+      for (int c = 0; c < row.size(); ++c) {
+        next = encoder.appendToBuffer(next, text[c]);
+        ends[c] = next - start;
+      }
+      for (int c = 0; c < row.size(); ++c)
+        if (row[c].isValid()) {
+          const qsizetype from = c ? ends[c - 1] : 0;
+          row[c] = vcl::Utf8Text::Value(QByteArrayView(start + from, ends[c] - from));
+        }
+    }
+  });
+  for (int r = 1, ready = 0; r < rows.size(); ++r) {
+    if (r > ready) ready = texts.Ready(r);
+    QVector<QVariant>& row = cells[r];
     const int have = std::min(width, int(row.size()));
     bool any = false;
     for (int c = 0; c < have && !any; ++c) any = row[c].isValid();
     if (!any) continue;
     insert << r;
     for (int c = 0; c < width; ++c) {
-      const QVariant& cell = c < have ? row[c] : QVariant();
-      insert << (cell.isValid() ? QVariant(CellText(cell)) : vcl::Null());
+      if (c < have && row[c].isValid())
+        insert << std::move(row[c]);  // the texts are not needed afterwards
+      else
+        insert << vcl::Null();
     }
     ++result.rows;
     if (insert.Full()) insert.Flush();
@@ -194,7 +240,10 @@ QStringList StagingColumns(vcl::Connection& conn, const QString& target) {
   return out;
 }
 
-QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns) {
+namespace {
+
+// The SELECT of StagingRows and StagingTexts.
+QString StagingSelect(vcl::Connection& conn, const QString& target, const QStringList& columns) {
   const QStringList have = StagingColumns(conn, target);
   if (have.isEmpty()) throw SheetImportError("there is no staging table " + StagingTable(target).toStdString());
   QStringList select;
@@ -202,20 +251,23 @@ QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, c
     if (!have.contains(c)) throw SheetImportError("the sheet has no column " + c.toStdString());
     select << vcl::Dialect::QuoteIdent(c);
   }
-  vcl::Query q(conn);
-  q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-               .arg(select.isEmpty() ? vcl::Dialect::QuoteIdent(kRowColumn) : select.join(','), StagingTable(target),
-                    vcl::Dialect::QuoteIdent(kRowColumn)))
-      .Open();
-  QVector<QStringList> out;
-  out.reserve(q.RecordCount());
-  for (q.First(); !q.Eof(); q.Next()) {
-    QStringList row;
-    row.reserve(columns.size());
-    for (int c = 0; c < columns.size(); ++c) row << q.Fields(c).AsString();
-    out << row;
-  }
-  return out;
+  return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+      .arg(select.isEmpty() ? vcl::Dialect::QuoteIdent(kRowColumn) : select.join(','), StagingTable(target),
+           vcl::Dialect::QuoteIdent(kRowColumn));
+}
+
+}  // namespace
+
+QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns) {
+  QVector<QStringList> rows = conn.TextRows(StagingSelect(conn, target, columns));
+  if (columns.isEmpty())
+    for (QStringList& row : rows) row.clear();  // one empty row per sheet row
+  return rows;
+}
+
+vcl::PackedTexts StagingTexts(vcl::Connection& conn, const QString& target, const QStringList& columns) {
+  if (columns.isEmpty()) throw SheetImportError("no staging column to read");
+  return conn.PackedTextRows(StagingSelect(conn, target, columns));
 }
 
 namespace {
@@ -284,6 +336,105 @@ bool InsertImportRows(vcl::Connection& conn, vcl::RowInserter& rows) {
     rows.Clear();
     return false;
   }
+}
+
+void ForEachRowSlice(int rows, const std::function<void(int, int)>& work) {
+  // Below this many rows a thread costs more than it saves.
+  constexpr int kMinSlice = 1000;
+  const int threads =
+      std::clamp(std::min(int(std::thread::hardware_concurrency()), 4), 1, std::max(1, rows / kMinSlice));
+  const int per = (rows + threads - 1) / std::max(1, threads);
+  std::vector<std::future<void>> others;
+  for (int t = 1; t < threads; ++t) {
+    const int begin = t * per, end = std::min(rows, begin + per);
+    if (begin < end) others.push_back(std::async(std::launch::async, [&work, begin, end] { work(begin, end); }));
+  }
+  std::exception_ptr failed;
+  try {
+    work(0, std::min(rows, per));
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  for (auto& f : others) {
+    try {
+      f.get();
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+}
+
+struct RowsAhead::State {
+  static constexpr int kBlock = 256;
+  int rows = 0, blocks = 0;
+  std::function<void(int, int)> work;
+  std::atomic<int> next{0};  // the next block to take
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::condition_variable done;
+  // Under `lock`: which blocks are done, how many from the first on are, and the first
+  // block whose work threw (with what it threw).
+  std::vector<char> finished;
+  int leading = 0;
+  int firstFailed = -1;
+  std::exception_ptr error;
+  std::vector<std::thread> threads;
+
+  void Run() {
+    for (int b; !stop && (b = next++) < blocks;) {
+      std::exception_ptr thrown;
+      try {
+        work(b * kBlock, std::min(rows, (b + 1) * kBlock));
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> g(lock);
+        finished[b] = 1;
+        if (thrown && (firstFailed < 0 || b < firstFailed)) {
+          firstFailed = b;
+          error = thrown;
+        }
+        while (leading < blocks && finished[leading]) ++leading;
+      }
+      done.notify_all();
+    }
+  }
+};
+
+RowsAhead::RowsAhead(int rows, std::function<void(int, int)> work) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.rows = std::max(0, rows);
+  s.blocks = (s.rows + State::kBlock - 1) / State::kBlock;
+  s.work = std::move(work);
+  s.finished.assign(s.blocks, 0);
+  const int threads = std::clamp(std::min(int(std::thread::hardware_concurrency()), 4), 1, std::max(1, s.blocks));
+  try {
+    for (int t = 0; t < threads && s.blocks > 0; ++t) s.threads.emplace_back([&s] { s.Run(); });
+  } catch (...) {
+    // A thread that cannot be made: the ones made are stopped before the state goes.
+    s.stop = true;
+    for (std::thread& t : s.threads) t.join();
+    throw;
+  }
+}
+
+RowsAhead::~RowsAhead() {
+  state_->stop = true;
+  for (std::thread& t : state_->threads) t.join();
+}
+
+int RowsAhead::Ready(int row) {
+  State& s = *state_;
+  if (row < 0 || s.blocks == 0) return s.rows - 1;
+  const int b = std::min(row, s.rows - 1) / State::kBlock;
+  std::unique_lock<std::mutex> g(s.lock);
+  s.done.wait(g, [&] { return s.leading > b; });
+  if (s.firstFailed >= 0 && s.firstFailed <= b) std::rethrow_exception(s.error);
+  // Not past a block that failed: a caller that goes on to it must hear of it.
+  const int known = s.firstFailed >= 0 ? std::min(s.leading, s.firstFailed) : s.leading;
+  return std::min(s.rows, known * State::kBlock) - 1;
 }
 
 QString ImportBatchNumber(const QDateTime& t) { return t.toString(QStringLiteral("yyyyMMddhhmm")); }

@@ -645,6 +645,26 @@ TEST(Program, StartsHeadlessOnTheDemo) {
 
 namespace {
 
+// A password the SMS programs store at machine scope opens for another user of the machine;
+// a clear one from older data comes back as it stands, and says so.
+TEST(Settings, MachineProtectedPasswordOpensForAnotherUser) {
+  QTemporaryDir dir;
+  qputenv("SUITE_CONFIG_HOME", dir.filePath("user1").toUtf8());
+  qputenv("SUITE_MACHINE_CONFIG_DIR", dir.filePath("machine").toUtf8());
+  const QString stored = dealer::ProtectForMachine("gw pass");
+  EXPECT_TRUE(stored.startsWith("DPAPI:"));
+  EXPECT_FALSE(stored.contains("gw pass"));
+  qputenv("SUITE_CONFIG_HOME", dir.filePath("user2").toUtf8());
+  bool wasProtected = false;
+  EXPECT_EQ(dealer::UnprotectForMachine(stored, &wasProtected), "gw pass");
+  EXPECT_TRUE(wasProtected);
+  for (const QString& clear : {QString("old clear"), QString("DPAPI:AAAA"), QString()}) {
+    EXPECT_EQ(dealer::UnprotectForMachine(clear, &wasProtected), clear);
+    EXPECT_FALSE(wasProtected);
+  }
+  qunsetenv("SUITE_MACHINE_CONFIG_DIR");
+}
+
 TEST(Settings, ProtectedPasswordIsReadAndAClearOneStill) {
   QTemporaryDir dir;
   qputenv("SUITE_CONFIG_HOME", dir.filePath("config").toUtf8());
@@ -739,15 +759,20 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     EXPECT_EQ(opened, QStringList({"TForm_sjwh_sjzlcsh:::"}));
 
     // Other programs: the SMS program or the link set for it, and the cloud setup.
-    QStringList started;
+    // Our own programs start directly; one that is not there is reported.
+    w.runProgram(QDir::current().filePath("no-such-program"));
+    EXPECT_EQ(answers.Texts().last(), "无法启动程序：" + QDir::current().filePath("no-such-program"));
+    QStringList started, run;
     w.startProgram = [&](const QString& p) { started << p; };
+    w.runProgram = [&](const QString& p) { run << p; };
     dealer::MutableParams().cs_info_type = "0";
     w.RunEntry("N11_1");
+    EXPECT_EQ(run, QStringList({QDir(dealer::ProgramFolder()).filePath("smsdesk")}));
     dealer::MutableParams().cs_info_type = "1";
     dealer::MutableParams().cs_info_link = "https://sms.example/";
     w.RunEntry("N11_1");
     w.RunEntry("N1_9");
-    EXPECT_EQ(started, QStringList({QDir::current().filePath("smsdesk"), "https://sms.example/",
+    EXPECT_EQ(started, QStringList({"https://sms.example/",
                                     QDir::current().filePath("Cloudbay/Install")}));
   }));
   dealer::SetPasswordPrompt({});

@@ -39,6 +39,19 @@ TEST_P(ListsTest, WubiInitialsFromTheTable) {
   EXPECT_EQ(dealer::GetWubiCode("工人"), "aw");
   EXPECT_EQ(dealer::GetWubiCode("A工x"), "a");  // characters without a row add nothing
   EXPECT_EQ(dealer::GetWubiCode("'"), "");
+
+  // The coder of the imports reads the table once and gives the same: the oldest code of
+  // a character, characters outside the basic plane by their pair, nothing for a
+  // character without a row or for a lone surrogate.
+  conn_->Exec("insert into ChinaWbM (CH_HZ, CH_WBJM) values ('工', 'zz'), (:pair, 'qq'), ('工人', 'xx')",
+              {{"pair", QString::fromUcs4(U"\U00020000")}});
+  const dealer::WubiCoder coder(*conn_);
+  const QString pair = QString::fromUcs4(U"\U00020000");
+  for (const QString& t : {QString("工人"), QString("A工x"), QString("'"), QString(), pair + "工" + pair,
+                           QString(pair[0]) + "人", "人" + QString(pair[0])}) {
+    EXPECT_EQ(coder.Code(t), dealer::GetWubiCode(t)) << t.toStdString();
+  }
+  EXPECT_EQ(coder.Code(pair + "工人"), "qaw");
 }
 
 TEST_P(ListsTest, FillersKeepTheOrderAndTheTypedText) {

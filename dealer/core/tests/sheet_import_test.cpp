@@ -1,6 +1,9 @@
 // The one sheet import and the name-list imports on both engines, from .xls and .xlsx.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -86,6 +89,13 @@ TEST_P(SheetImportTest, StagesTheSheetWithUniqueQuotedColumnsFromBothKinds) {
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0], (QStringList{"13800138000", "刹车片"}));
     EXPECT_EQ(rows[1], (QStringList{"O'Brien", "  机油滤清器\t"}));
+    // The packed form holds the same texts; an absent column is refused by both.
+    const vcl::PackedTexts packed = StagingTexts(*conn_, "AccessoriesName", {quoted, "名称"});
+    ASSERT_EQ(packed.RowCount(), 2);
+    EXPECT_EQ(packed.Row(0), rows[0]);
+    EXPECT_EQ(packed.Row(1), rows[1]);
+    EXPECT_THROW(StagingTexts(*conn_, "AccessoriesName", {"名称", "名称9"}), SheetImportError);
+    EXPECT_THROW(StagingRows(*conn_, "AccessoriesName", {"名称9"}), SheetImportError);
     EXPECT_TRUE(TableExists(*conn_, "AccessoriesName"));
     // A second copy while the staging table stands is refused; dropping it frees the way.
     EXPECT_THROW(StageSheet(*conn_, path, 2, "AccessoriesName"), SheetImportError);
@@ -188,3 +198,37 @@ TEST(ImportBatchTest, BatchNumberIsYearToMinute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SheetImportTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+// Rows worked ahead of the caller: every row is done once, Ready() sees a row only after
+// its work (and every row before it) is done, and what the work threw comes back at the
+// first Ready() that reaches its block, also when later blocks finished first.
+TEST(RowsAheadTest, ReadyWaitsForEveryRowUpToItAndRethrows) {
+  for (const int rows : {0, 1, 255, 256, 257, 5000}) {
+    std::vector<std::atomic<int>> done(rows);
+    {
+      dealer::RowsAhead ahead(rows, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r) done[r].fetch_add(1);
+      });
+      int wrong = 0;
+      for (int r = 0, ready = -1; r < rows; ++r) {
+        if (r > ready) ready = ahead.Ready(r);
+        EXPECT_GE(ready, r);
+        wrong += done[r].load() != 1;
+      }
+      EXPECT_EQ(wrong, 0) << rows;
+      EXPECT_EQ(ahead.Ready(rows + 10), rows - 1);
+    }
+    int twice = 0;
+    for (const auto& d : done) twice += d.load() != 1;
+    EXPECT_EQ(twice, 0) << rows;
+  }
+
+  dealer::RowsAhead failing(3000, [](int begin, int end) {
+    if (begin <= 1000 && 1000 < end) throw std::runtime_error("row 1000");
+  });
+  const int ready = failing.Ready(200);  // the blocks before the failing one are fine
+  EXPECT_GE(ready, 200);
+  EXPECT_LT(ready, 1000);  // and what is known done stops short of it
+  EXPECT_THROW(failing.Ready(1000), std::runtime_error);
+  EXPECT_THROW(failing.Ready(2999), std::runtime_error);
+}

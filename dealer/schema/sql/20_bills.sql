@@ -82,6 +82,24 @@ CREATE TABLE IF NOT EXISTS Sales (
   B_fpje {{decimal}} NOT NULL DEFAULT 0,
   sel_fp text NOT NULL DEFAULT '0',
   need_send text NOT NULL DEFAULT '0',
+  -- beauty bills: the bill month, the card, points spent, stored value before and after,
+  -- what is left to pay, cash tendered and change, and the SMS marks smsgate reads and sets
+  -- (consumption message and maintenance follow-up)
+  xsrq2 text NOT NULL DEFAULT '',
+  card_dzkh text NOT NULL DEFAULT '',
+  C_syjf {{decimal}} NOT NULL DEFAULT 0,
+  C_scye {{decimal}} NOT NULL DEFAULT 0,
+  C_bcye {{decimal}} NOT NULL DEFAULT 0,
+  B_sq {{decimal}} NOT NULL DEFAULT 0,
+  F_sx {{decimal}} NOT NULL DEFAULT 0,
+  F_zl {{decimal}} NOT NULL DEFAULT 0,
+  sel_send text NOT NULL DEFAULT '0',
+  send_nr text NOT NULL DEFAULT '',
+  send_time text NOT NULL DEFAULT '',
+  need_send2 text NOT NULL DEFAULT '0',
+  sel_send2 text NOT NULL DEFAULT '0',
+  send_nr2 text NOT NULL DEFAULT '',
+  send_time2 text NOT NULL DEFAULT '',
   -- member bills and opening debts: the member, the row code and the full operator stamp
   updm_khid text NOT NULL DEFAULT '',
   sel_jk text NOT NULL DEFAULT '0',
@@ -127,7 +145,9 @@ CREATE TABLE IF NOT EXISTS Storage (
   -- receiving bill columns
   fhfs text NOT NULL DEFAULT '',
   dbfs text NOT NULL DEFAULT '',
-  sel_update text NOT NULL DEFAULT '1',
+  -- '1': a bill copied from the previous version, which the old-bill page refuses to
+  -- reopen (its lines do not record what they applied to stock)
+  sel_update text NOT NULL DEFAULT '0',
   C_sl {{decimal}} NOT NULL DEFAULT 0,
   C_bhse {{decimal}} NOT NULL DEFAULT 0,
   C_se {{decimal}} NOT NULL DEFAULT 0,

@@ -151,6 +151,36 @@ CREATE TABLE IF NOT EXISTS Stock_log (
 );
 CREATE INDEX IF NOT EXISTS ix_stock_log_kind ON Stock_log (cz_bs, cz_date);
 
+-- The saved column mapping of the receiving bill's sheet import: the first row (by id)
+-- names, for each line column, the sheet column it is read from (empty: not mapped).
+CREATE TABLE IF NOT EXISTS StorageList_ExcelConfig (
+  {{identity id}},
+  pjbm text NOT NULL DEFAULT '',
+  pjmc text NOT NULL DEFAULT '',
+  cx text NOT NULL DEFAULT '',
+  cd text NOT NULL DEFAULT '',
+  ycbm text NOT NULL DEFAULT '',
+  hhm text NOT NULL DEFAULT '',
+  pjfl text NOT NULL DEFAULT '',
+  tycx text NOT NULL DEFAULT '',
+  dw text NOT NULL DEFAULT '',
+  hw text NOT NULL DEFAULT '',
+  ck text NOT NULL DEFAULT '',
+  rksl text NOT NULL DEFAULT '',
+  jhdj text NOT NULL DEFAULT '',
+  lsdj text NOT NULL DEFAULT '',
+  lsdj1 text NOT NULL DEFAULT '',
+  lsdj2 text NOT NULL DEFAULT '',
+  lsdj3 text NOT NULL DEFAULT '',
+  lsdj4 text NOT NULL DEFAULT '',
+  ycdj text NOT NULL DEFAULT '',
+  wbdj text NOT NULL DEFAULT '',
+  pfdj text NOT NULL DEFAULT '',
+  dbdj text NOT NULL DEFAULT '',
+  kcsx text NOT NULL DEFAULT '',
+  kcxx text NOT NULL DEFAULT ''
+);
+
 -- The parts master: one row per part identity (code, name, model, origin).
 CREATE TABLE IF NOT EXISTS Attributes (
   {{identity id}},

@@ -59,7 +59,15 @@ CREATE TABLE IF NOT EXISTS SalesList (
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
   oper_name text NOT NULL DEFAULT '',
-  oper_time text NOT NULL DEFAULT ''
+  oper_time text NOT NULL DEFAULT '',
+  -- product lines of beauty bills: given free, the worker, the stock row's discount flags
+  -- (excluded from the discount; a minimum discount rate and that rate) and the entry date
+  zs text NOT NULL DEFAULT '0',
+  gzr text NOT NULL DEFAULT '',
+  sel_bdz text NOT NULL DEFAULT '0',
+  sel_zdzl text NOT NULL DEFAULT '0',
+  zdzl text NOT NULL DEFAULT '',
+  oper_date text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_saleslist_car_code ON SalesList (car_code);
 CREATE INDEX IF NOT EXISTS ix_saleslist_car_glid ON SalesList (car_glid);
@@ -108,7 +116,10 @@ CREATE TABLE IF NOT EXISTS Sales_Log (
   oper_time2 text NOT NULL DEFAULT '',
   cz_name text NOT NULL DEFAULT '',
   cz_date text NOT NULL DEFAULT '',
-  cz_time text NOT NULL DEFAULT ''
+  cz_time text NOT NULL DEFAULT '',
+  -- read by the void log query
+  khmc_jm text NOT NULL DEFAULT '',
+  lxdh text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_sales_log_car_code ON Sales_Log (car_code);
 
@@ -138,7 +149,16 @@ CREATE TABLE IF NOT EXISTS SalesList_Log (
   hw text NOT NULL DEFAULT '',
   car_name text NOT NULL DEFAULT '',
   car_time text NOT NULL DEFAULT '',
-  car_sglr text NOT NULL DEFAULT ''
+  car_sglr text NOT NULL DEFAULT '',
+  -- read by the void log query
+  sfhsp text NOT NULL DEFAULT '0',
+  pjbm_dy text NOT NULL DEFAULT '',
+  pjmc_dy text NOT NULL DEFAULT '',
+  cx_dy text NOT NULL DEFAULT '',
+  cd_dy text NOT NULL DEFAULT '',
+  ck text NOT NULL DEFAULT '',
+  oper_name text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_saleslist_log_zf_glid ON SalesList_Log (zf_glid);
 

@@ -104,6 +104,15 @@ CREATE TABLE IF NOT EXISTS ServiceItems (
   sel_taocan text NOT NULL DEFAULT '0',
   sel_qx text NOT NULL DEFAULT '0',
   yxqx text NOT NULL DEFAULT '',
+  -- class and subclass names, discount rate, service minutes, the follow-up reminder and
+  -- its days, remark
+  xmfl text NOT NULL DEFAULT '',
+  xmfl2 text NOT NULL DEFAULT '',
+  zl {{decimal}} NOT NULL DEFAULT 1,
+  fwsj text NOT NULL DEFAULT '',
+  sel_ts text NOT NULL DEFAULT '0',
+  txts text NOT NULL DEFAULT '',
+  bz text NOT NULL DEFAULT '',
   Del text NOT NULL DEFAULT '0',
   oper_name text NOT NULL DEFAULT '',
   oper_time text NOT NULL DEFAULT ''

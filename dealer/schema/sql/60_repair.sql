@@ -1,6 +1,7 @@
--- Repair orders and estimates: the head rows and their material lines, read by the
--- reminders and renamed with the part files. Line amounts (jhje, xsje, kdje) are written
--- by the repair module together with the quantities and prices they come from.
+-- Repair orders and estimates: the head rows and their labour and material lines. The
+-- line amounts are derived by the database from the quantities and prices the program
+-- writes (hours or quantity times the unit price, rounded to four decimals); the labour
+-- commission is the internal amount times the worker's ratio (nbgs_tc_bl, a fraction).
 CREATE TABLE IF NOT EXISTS Repair (
   {{identity id}},
   car_code text NOT NULL DEFAULT '',
@@ -71,6 +72,8 @@ CREATE TABLE IF NOT EXISTS Repair (
   W_sfje {{decimal}} NOT NULL DEFAULT 0,
   W_sqje {{decimal}} NOT NULL DEFAULT 0,
   W_sfje_sp {{decimal}} NOT NULL DEFAULT 0,
+  W_rgcb {{decimal}} NOT NULL DEFAULT 0,
+  W_qtcb {{decimal}} NOT NULL DEFAULT 0,
   W_zsje {{decimal}} NOT NULL DEFAULT 0,
   W_gsf_kd {{decimal}} NOT NULL DEFAULT 0,
   W_gsyh_kd {{decimal}} NOT NULL DEFAULT 0,
@@ -139,14 +142,14 @@ CREATE TABLE IF NOT EXISTS RepairSalesList (
   thsl {{decimal}} NOT NULL DEFAULT 0,
   C_sl {{decimal}} NOT NULL DEFAULT 0,
   jhdj {{decimal}} NOT NULL DEFAULT 0,
-  jhje {{decimal}} NOT NULL DEFAULT 0,
+  jhje {{decimal}} GENERATED ALWAYS AS (round(xssl * jhdj, 4)) STORED,
   xsdj {{decimal}} NOT NULL DEFAULT 0,
-  xsje {{decimal}} NOT NULL DEFAULT 0,
+  xsje {{decimal}} GENERATED ALWAYS AS (round(xssl * xsdj, 4)) STORED,
   xsje_khjs {{decimal}} NOT NULL DEFAULT 0,
   xsje_gsjs {{decimal}} NOT NULL DEFAULT 0,
   xsje_cjjs {{decimal}} NOT NULL DEFAULT 0,
   kddj {{decimal}} NOT NULL DEFAULT 0,
-  kdje {{decimal}} NOT NULL DEFAULT 0,
+  kdje {{decimal}} GENERATED ALWAYS AS (round(xssl * kddj, 4)) STORED,
   kdje_khjs {{decimal}} NOT NULL DEFAULT 0,
   kdje_gsjs {{decimal}} NOT NULL DEFAULT 0,
   kdje_cjjs {{decimal}} NOT NULL DEFAULT 0,
@@ -182,9 +185,9 @@ CREATE TABLE IF NOT EXISTS RepairItemList (
   wxxmmc_jm text NOT NULL DEFAULT '',
   bzgs {{decimal}} NOT NULL DEFAULT 0,
   bzgs_dj {{decimal}} NOT NULL DEFAULT 0,
-  bzgs_zje {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_zje {{decimal}} GENERATED ALWAYS AS (round(bzgs * bzgs_dj, 4)) STORED,
   bzgs_kddj {{decimal}} NOT NULL DEFAULT 0,
-  bzgs_kddj_zje {{decimal}} NOT NULL DEFAULT 0,
+  bzgs_kddj_zje {{decimal}} GENERATED ALWAYS AS (round(bzgs * bzgs_kddj, 4)) STORED,
   bzgs_khjs {{decimal}} NOT NULL DEFAULT 0,
   bzgs_gsjs {{decimal}} NOT NULL DEFAULT 0,
   bzgs_cjjs {{decimal}} NOT NULL DEFAULT 0,
@@ -193,11 +196,11 @@ CREATE TABLE IF NOT EXISTS RepairItemList (
   bzgs_cjjs_kd {{decimal}} NOT NULL DEFAULT 0,
   nbgs {{decimal}} NOT NULL DEFAULT 0,
   nbgs_dj {{decimal}} NOT NULL DEFAULT 0,
-  nbgs_zje {{decimal}} NOT NULL DEFAULT 0,
-  nbgs_tc {{decimal}} NOT NULL DEFAULT 0,
+  nbgs_zje {{decimal}} GENERATED ALWAYS AS (round(nbgs * nbgs_dj, 4)) STORED,
+  nbgs_tc {{decimal}} GENERATED ALWAYS AS (round(nbgs * nbgs_dj * nbgs_tc_bl, 4)) STORED,
   zxr text NOT NULL DEFAULT '',
   wxbz text NOT NULL DEFAULT '',
-  nbgs_tc_bl text NOT NULL DEFAULT '',
+  nbgs_tc_bl {{decimal}} NOT NULL DEFAULT 0,
   pg_code text NOT NULL DEFAULT '',
   car_date text NOT NULL DEFAULT '',
   tcrs {{decimal}} NOT NULL DEFAULT 0,

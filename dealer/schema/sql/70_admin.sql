@@ -60,3 +60,15 @@ CREATE TABLE IF NOT EXISTS PrintEstablish (
   xsws text NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS ix_printestablish_bm ON PrintEstablish (bm);
+
+-- smsgate's SMS gateway account, one row per save of its parameters form; smsgate takes the
+-- newest row (highest id). zcmm holds the password protected for the machine as text
+-- ("DPAPI:" and base64), or a clear value saved by older data; text is wide enough for both.
+CREATE TABLE IF NOT EXISTS InformationNum (
+  {{identity id}},
+  zcdk text NOT NULL DEFAULT '',
+  zchm text NOT NULL DEFAULT '',
+  zcmm text NOT NULL DEFAULT '',
+  zcfwq text NOT NULL DEFAULT '',
+  oper_time text NOT NULL DEFAULT ''
+);

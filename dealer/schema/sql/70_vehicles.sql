@@ -56,7 +56,10 @@ CREATE TABLE IF NOT EXISTS RepairCustomer_Qz (
   mr text NOT NULL DEFAULT '0'
 );
 
--- Beauty bill heads with the card of the member whose name is the bill's plate.
+-- Beauty bill heads with their member's card number and price level: the member the bill was
+-- made for (updm_khid), or for a head without a member code the member whose plate is the
+-- bill's plate. The phone (lxdh) is the head's own, which the beauty checkout fills.
 {{create view}} V_Sales_Customer AS
   SELECT s.*, m.kh, m.GuestId, m.khlb_xs
-  FROM Sales s LEFT JOIN CustomerMember m ON m.khmc = s.khmc AND m.khmc <> '';
+  FROM Sales s LEFT JOIN CustomerMember m
+    ON (s.updm_khid <> '' AND m.up_dm = s.updm_khid) OR (s.updm_khid = '' AND m.khmc = s.khmc AND m.khmc <> '');

@@ -3,7 +3,9 @@
 //   [--idle-timeout SECONDS] [--head-timeout SECONDS] [--stop-on-stdin-eof]
 // Prints "listening <base URL>" (and "certificate <path>" with --tls) once it serves.
 // Environment: CLOUDSERVICE_SIGN_SECRET, CLOUDSERVICE_ADMIN_TOKEN (the admin endpoints
-// stay closed without a token).
+// stay closed without a token), CLOUDSERVICE_ACCOUNT_PARAM_KEY and
+// CLOUDSERVICE_ACCOUNT_SIGN_SALT (the account service's DES key and signature salt),
+// CLOUDSERVICE_APP_SIGN_SECRET (skydesk's own signing secret, of the albums' "fsum").
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -38,6 +40,13 @@ int main(int argc, char** argv) {
   bool stopOnStdinEof = false;
   if (const char* secret = std::getenv("CLOUDSERVICE_SIGN_SECRET")) settings.signSecret = secret;
   if (const char* admin = std::getenv("CLOUDSERVICE_ADMIN_TOKEN")) settings.adminToken = admin;
+  if (const char* key = std::getenv("CLOUDSERVICE_ACCOUNT_PARAM_KEY"); key && std::strlen(key) == 8)
+    settings.accountParamKey = key;
+  if (const char* salt = std::getenv("CLOUDSERVICE_ACCOUNT_SIGN_SALT"); salt && *salt) settings.accountSignSalt = salt;
+  if (const char* app = std::getenv("CLOUDSERVICE_APP_SIGN_SECRET"); app && *app) settings.appSignSecret = app;
+  if (const char* key = std::getenv("CLOUDSERVICE_MOBILE_CHECK_KEY"); key && std::strlen(key) == 16)
+    settings.mobileCheckKey = key;
+  if (const char* iv = std::getenv("CLOUDSERVICE_MOBILE_CHECK_IV"); iv && std::strlen(iv) == 16) settings.mobileCheckIv = iv;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };

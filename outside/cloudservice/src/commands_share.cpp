@@ -30,18 +30,6 @@ struct Shares {
 
 Shares& SharesOf(Service& service) { return PerService<Shares>(service); }
 
-std::vector<std::string> SplitBar(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t bar = text.find('|', start);
-    if (bar == std::string::npos) bar = text.size();
-    if (bar > start) parts.push_back(text.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return parts;
-}
-
 std::string SlashPath(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';

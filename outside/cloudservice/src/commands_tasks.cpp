@@ -1,8 +1,11 @@
 // Account tasks: the daily sign-in and its state, the account level, client task rewards
 // and the SMS verification code. Kept in memory per account.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "spaces.h"
 
@@ -15,6 +18,7 @@ struct TaskState {
   int64_t signIns = 0;
   std::map<std::string, int> clientTasks;
   std::map<std::string, int> privileges;  // reward tasks taken
+  std::map<int, bool> newUserTasks;       // new-user task id -> rewarded
 };
 
 struct Tasks {
@@ -27,6 +31,39 @@ Tasks& TasksOf(Service& service) { return PerService<Tasks>(service); }
 constexpr int64_t kSignInAward = 104857600;  // bytes of space a daily sign-in adds
 constexpr int64_t kTaskAward = 1048576;
 constexpr int64_t kPrivilegeAward = 1073741824;  // bytes of space a reward task adds
+
+// The new-user tasks the service knows and the space each one gives.
+struct NewUserTask {
+  int id;
+  int64_t reward;
+};
+constexpr NewUserTask kNewUserTasks[] = {
+    {118, 2048LL << 20},        // the first sign-in of the client
+    {301, 1024LL << 20},        // an upload by dragging
+    {305, 1024LL << 20},        // a file shared
+    {105, 2858730232217LL},     // the phone client installed
+    {613, 100LL << 20},         // the photo backup switched on
+};
+
+const NewUserTask* FindNewUserTask(int id) {
+  for (const NewUserTask& t : kNewUserTasks)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+// "118|301|..." into ids; pieces that are not numbers are skipped.
+std::vector<int> SplitTaskIds(const std::string& text) {
+  std::vector<int> ids;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t bar = std::min(text.find('|', start), text.size());
+    const std::string piece = text.substr(start, bar - start);
+    if (!piece.empty() && piece.size() < 10 && piece.find_first_not_of("0123456789") == std::string::npos)
+      ids.push_back(std::stoi(piece));
+    start = bar + 1;
+  }
+  return ids;
+}
 
 }  // namespace
 
@@ -44,7 +81,7 @@ void RegisterTaskCommands(Service& service) {
     Tasks& tasks = TasksOf(service);
     std::lock_guard<std::mutex> hold(tasks.lock);
     TaskState& s = tasks.byAccount[r.account->id];
-    if (s.signDay == Now() / 86400) return Reply::Error(kErrSignedToday, "signed in today already");
+    if (s.signDay == Now() / 86400) return Reply::Error(kErrDrawnToday, "drawn today already");
     s.signDay = Now() / 86400;
     ++s.signIns;
     return Reply::Xml(XmlReply().Attr("award_size", kSignInAward).Finish());
@@ -78,6 +115,36 @@ void RegisterTaskCommands(Service& service) {
                           .Attr("reward_size", kPrivilegeAward)
                           .Attr("reward_to_size", r.account->totalSize + rewards)
                           .Finish());
+  }});
+  // The asked new-user tasks the service knows, each with its state (0 open, 2 rewarded)
+  // and its reward; unknown ids are left out.
+  service.Register({"Task.getTasksInfo", Auth::kToken, [&service](Request& r) {
+    const std::vector<int> ids = SplitTaskIds(r.Param("task_ids"));
+    if (ids.empty()) return Reply::Error(kErrBadParam, "no task ids");
+    Tasks& tasks = TasksOf(service);
+    std::lock_guard<std::mutex> hold(tasks.lock);
+    TaskState& s = tasks.byAccount[r.account->id];
+    XmlReply reply;
+    for (int id : ids) {
+      const NewUserTask* task = FindNewUserTask(id);
+      if (!task) continue;
+      reply.Child("task").Attr("task_id", id).Attr("state", s.newUserTasks[id] ? 2 : 0).Attr("reward_size", task->reward);
+    }
+    return Reply::Xml(reply.Finish());
+  }});
+  // The reward of one new-user task, given once; asking again answers 23025 with the size.
+  service.Register({"Task.reward", Auth::kToken, [&service](Request& r) {
+    const std::vector<int> ids = SplitTaskIds(r.Param("task_id"));
+    const NewUserTask* task = ids.size() == 1 ? FindNewUserTask(ids[0]) : nullptr;
+    if (!task) return Reply::Error(kErrBadParam, "unknown task");
+    Tasks& tasks = TasksOf(service);
+    std::lock_guard<std::mutex> hold(tasks.lock);
+    bool& rewarded = tasks.byAccount[r.account->id].newUserTasks[task->id];
+    XmlReply reply;
+    reply.Attr("task_id", task->id).Attr("reward_size", task->reward);
+    if (rewarded) return Reply::Xml(reply.Finish(kErrTaskRewarded, "task rewarded already"));
+    rewarded = true;
+    return Reply::Xml(reply.Finish());
   }});
   service.Register({"Sms.issue", Auth::kToken, [](Request& r) {
     if (r.Param("mobile").empty()) return Reply::Error(kErrBadParam, "no mobile number");

@@ -341,11 +341,15 @@ int Front::Bind(const std::string& host, int port) {
   ev.events = EPOLLIN;
   ev.data.ptr = &listenFd_;
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
+  // httplib writes a streamed reply (a content provider) only while its own listening socket
+  // looks open, and ends it once the socket is gone: ours stands for it until Stop.
+  svr_sock_ = listenFd_;
   return boundPort;
 }
 
 void Front::Stop() {
   if (stopping_.exchange(true)) return;
+  svr_sock_ = INVALID_SOCKET;  // streamed replies end
   uint64_t one = 1;
   if (stopFd_ >= 0) (void)!::write(stopFd_, &one, sizeof(one));
   if (wakeFd_ >= 0) (void)!::write(wakeFd_, &one, sizeof(one));

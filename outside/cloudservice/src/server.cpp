@@ -15,9 +15,17 @@
 #include <mutex>
 #include <thread>
 
+#include "account_api.h"
 #include "front.h"
+#include "json_replies.h"
+#include "pictures.h"
 #include "service.h"
+#include "admin_groups.h"
+#include "admin_photos.h"
+#include "safebox_authority.h"
+#include "mobile_check.h"
 #include "stat_beacons.h"
+#include "update_files.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +77,9 @@ bool MakeCertificate(const std::string& certPath, const std::string& keyPath) {
 // where compressing cost the service more time than the bytes it saved.
 constexpr size_t kCompressFrom = 4096;
 
+// The largest body the speed-test download streams.
+constexpr unsigned long long kSpeedTestMaxBytes = 1ull << 32;
+
 void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>& fault) {
   res.status = reply.status;
   if (reply.body.size() < kCompressFrom) Front::SendUncompressed();
@@ -91,6 +102,8 @@ void WriteReply(httplib::Response& res, Reply reply, const std::optional<Fault>&
 struct Server::Impl {
   Settings settings;
   std::unique_ptr<Service> service;
+  std::unique_ptr<MobileDeviceCheck> mobileCheck;
+  UpdateFiles updateFiles;
   std::unique_ptr<Front> http;
   std::string certPath;
   int port = 0;
@@ -102,7 +115,8 @@ struct Server::Impl {
   bool stopRequested = false;
 
   // Applies the delay, drop and status faults; true when the request is answered by the fault.
-  bool ApplyFault(const std::optional<Fault>& fault, httplib::Response& res) {
+  // `query`: the request's, so that an error reply comes in the format it asks for.
+  bool ApplyFault(const std::optional<Fault>& fault, httplib::Response& res, const ParamList* query = nullptr) {
     if (!fault) return false;
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
@@ -117,7 +131,9 @@ struct Server::Impl {
       return true;
     }
     if (fault->errnoValue != 0) {
-      WriteReply(res, Reply::Error(fault->errnoValue, fault->errmsg), std::nullopt);
+      Reply reply = Reply::Error(fault->errnoValue, fault->errmsg);
+      if (query) ApplyReplyFormat(*query, reply);
+      WriteReply(res, std::move(reply), std::nullopt);
       return true;
     }
     return false;
@@ -126,12 +142,14 @@ struct Server::Impl {
   void HandleApi(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
     Request request;
     size_t q = req.target.find('?');
-    request.query = ParseQuery(q == std::string::npos ? std::string_view() : std::string_view(req.target).substr(q + 1));
+    request.rawQuery = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+    request.query = ParseQuery(request.rawQuery);
     request.method = Find(request.query, "method");
     request.cookie = ParseCookie(req.get_header_value("Cookie"));
     request.remoteIp = req.remote_addr;
+    request.host = req.get_header_value("Host");
     auto fault = service->faults().Take(request.method);
-    if (ApplyFault(fault, res)) {
+    if (ApplyFault(fault, res, &request.query)) {
       if (reader) (*reader)([](const char*, size_t) { return true; });
       return;
     }
@@ -195,6 +213,7 @@ struct Server::Impl {
         reply = Reply::Error(kErrBadParam, "request failed");
       }
     }
+    ApplyReplyFormat(request.query, reply);
     WriteReply(res, std::move(reply), fault);
   }
 
@@ -212,6 +231,17 @@ struct Server::Impl {
     http->Post("/intf.php", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
       HandleApi(req, res, &reader);
     });
+    // The account service's encrypted door (fault method "api.php").
+    http->Get("/api.php", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("api.php");
+      if (ApplyFault(fault, res)) return;
+      size_t q = req.target.find('?');
+      Reply reply;
+      reply.contentType = "text/plain; charset=utf-8";
+      reply.body = HandleAccountApi(*service, q == std::string::npos ? std::string() : req.target.substr(q + 1),
+                                    ParseCookie(req.get_header_value("Cookie")));
+      WriteReply(res, std::move(reply), fault);
+    });
     http->Get("/ClientPush/poll", [this](const httplib::Request& req, httplib::Response& res) {
       auto fault = service->faults().Take("ClientPush/poll");
       if (ApplyFault(fault, res)) return;
@@ -227,6 +257,78 @@ struct Server::Impl {
       r.body.assign(256 * 1024, 'x');
       WriteReply(res, std::move(r), fault);
     });
+    // Speed-test targets (fault method "speedtest"): "/speedtest/download?size=N" streams N
+    // bytes (at most kSpeedTestMaxBytes) without holding them; "/speedtest/upload" takes a
+    // post of any form, keeps nothing of it and tells how much came.
+    http->Get("/speedtest/download", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("speedtest");
+      if (ApplyFault(fault, res)) return;
+      const std::string text = req.get_param_value("size");
+      char* end = nullptr;
+      const unsigned long long size = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 10);
+      if (text.empty() || *end != 0 || text[0] == '-' || size > kSpeedTestMaxBytes) {
+        res.status = 400;
+        return;
+      }
+      Front::SendUncompressed();
+      res.set_header("Date", HttpDate());
+      if (size == 0) {
+        res.set_content(std::string(), "application/octet-stream");  // a provider needs a length
+        return;
+      }
+      const bool cut = fault && fault->cut;
+      res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
+                               [cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 static const std::string chunk(64 * 1024, 'x');
+                                 if (cut && offset > 0) return false;  // ends after the first chunk
+                                 return sink.write(chunk.data(), std::min(length, chunk.size()));
+                               });
+    });
+    http->Post("/speedtest/upload", [this](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+      auto fault = service->faults().Take("speedtest");
+      int64_t bytes = 0, parts = 0;
+      auto count = [&bytes](const char*, size_t length) {
+        bytes += static_cast<int64_t>(length);
+        return true;
+      };
+      if (req.is_multipart_form_data()) {
+        reader(
+            [&parts](const httplib::MultipartFormData&) {
+              ++parts;
+              return true;
+            },
+            count);
+      } else {
+        reader(count);
+      }
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res, Reply::Xml(XmlReply().Attr("parts", parts).Attr("bytes", bytes).Finish()), fault);
+    });
+    // Pictures at the signed addresses the listings give (group thumbnails and logos).
+    http->Get("/picture", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("picture");
+      if (ApplyFault(fault, res)) return;
+      WriteReply(res,
+                 PictureAddressReply(*service, req.get_param_value("fhash"), req.get_param_value("size"),
+                                     req.get_param_value("sig")),
+                 fault);
+    });
+    // The play addresses of Video.getPlayUrlByPath and GroupSync.getVideoDownLoadUrl: every
+    // quality gives the stored content itself, in byte ranges when asked (httplib answers
+    // Range with 206 or 416).
+    http->Get(R"(/video/([0-9a-f]{40})/(file|origin\.m3u8|normal\.m3u8|play\.m3u8))",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                auto fault = service->faults().Take("video");
+                if (ApplyFault(fault, res)) return;
+                std::string data;
+                if (service->store().FileBlocks(req.matches[1]).empty() ||
+                    !ReadStoredFile(service->store(), req.matches[1], &data)) {
+                  res.status = 404;
+                  return;
+                }
+                res.set_content(std::move(data), "application/octet-stream");
+              });
     // A sign-in with account name and password gives the Q and T cookie values.
     http->Post("/passport/login", [this](const httplib::Request& req, httplib::Response& res) {
       std::string q, t;
@@ -271,7 +373,67 @@ struct Server::Impl {
       if (f.count > 0) service->faults().Add(f);
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
+    http->Post("/admin/notice", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      if (!AddNotice(*service, req.get_param_value("qid"), req.get_param_value("time"))) {
+        WriteReply(res, Reply::Error(kErrNotFound, "no such account"), std::nullopt);
+        return;
+      }
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    RegisterGroupAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
+      return AdminAllowed(req, res);
+    });
     RegisterStatBeacons(*http, [this](const httplib::Request& req, httplib::Response& res) {
+      return AdminAllowed(req, res);
+    });
+    // The mobile-device check (fault method "intf/checkMobile").
+    mobileCheck = std::make_unique<MobileDeviceCheck>(settings.mobileCheckKey, settings.mobileCheckIv);
+    http->Get("/intf/checkMobile", [this](const httplib::Request& req, httplib::Response& res) {
+      auto fault = service->faults().Take("intf/checkMobile");
+      if (ApplyFault(fault, res)) return;
+      const size_t q = req.target.find('?');
+      const auto [status, body] = mobileCheck->Answer(q == std::string::npos ? std::string() : req.target.substr(q + 1));
+      Reply reply;
+      reply.status = status;
+      reply.body = body;
+      reply.contentType = "text/plain; charset=utf-8";
+      WriteReply(res, std::move(reply), fault);
+    });
+    // The update host's files (fault method "update/<name>").
+    http->Get(R"(/Vexacloud/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string name = req.matches[1];
+      auto fault = service->faults().Take("update/" + name);
+      if (ApplyFault(fault, res)) return;
+      const std::optional<std::string> content =
+          UpdateFiles::IsPlainName(name) ? updateFiles.Get(name) : std::optional<std::string>();
+      Reply reply;
+      reply.status = content ? 200 : 404;
+      reply.body = content.value_or(std::string());
+      reply.contentType = "application/octet-stream";
+      WriteReply(res, std::move(reply), fault);
+    });
+    http->Post("/admin/update_file", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      auto field = [&](const char* name) {
+        return req.has_file(name) ? req.get_file_value(name).content : req.get_param_value(name);
+      };
+      const std::string name = field("name");
+      if (field("remove") == "1") {
+        updateFiles.Remove(name);
+      } else if (!updateFiles.Put(name, field("content"))) {
+        WriteReply(res, Reply::Error(kErrBadParam, "name is not plain"), std::nullopt);
+        return;
+      }
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
+    RegisterPhotoAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
+      return AdminAllowed(req, res);
+    });
+    RegisterSafeBoxAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
+      return AdminAllowed(req, res);
+    });
+    RegisterMobileCheckAdmin(*http, *mobileCheck, [this](const httplib::Request& req, httplib::Response& res) {
       return AdminAllowed(req, res);
     });
     http->Post("/admin/faults/clear", [this](const httplib::Request& req, httplib::Response& res) {

@@ -79,7 +79,24 @@ Service::Service(Settings settings) : settings_(std::move(settings)), store_(set
   RegisterVideoCommands(*this);
   RegisterGroupCommands(*this);
   RegisterSafeBoxCommands(*this);
+  RegisterSFileCommands(*this);
   RegisterTaskCommands(*this);
+  RegisterNoticeCommands(*this);
+  RegisterAccountServiceCommands(*this);
+  RegisterXiangceCommands(*this);
+  RegisterPhotoCommands(*this);
+  RegisterAllPhotoCommands(*this);
+  RegisterMemberCommands(*this);
+  RegisterSyncAddrCommands(*this);
+  RegisterSyncDownloadAddrCommands(*this);
+  RegisterPhotoTransferForms(*this);
+  RegisterGroupInfoCommands(*this);
+  RegisterGroupFileCommands(*this);
+  RegisterGroupSpaceCommands(*this);
+  RegisterGroupDumpCommands(*this);
+  RegisterConfigCommands(*this);
+  RegisterNodeLookupCommands(*this);
+  RegisterTrendsCommands(*this);
 }
 
 void Service::Register(Command command) { commands_[command.method] = std::move(command); }
@@ -104,6 +121,13 @@ std::optional<Reply> Service::Authorize(Request& request) {
   auto fail = [command](int errnoValue, std::string_view message) {
     return command->binaryReply ? Reply::HeaderError(errnoValue, message) : Reply::Error(errnoValue, message);
   };
+  if (command->auth == Auth::kAccountSig) {
+    if (!AccountSigValid(request.rawQuery, settings_.accountSignSalt)) return fail(kErrBadSign, "bad signature");
+    request.account = store_.AccountByCookies(request.Param("q"), request.Param("t"));
+    if (!request.account) return fail(kErrLogin, "login failed");
+    request.authorized = true;
+    return std::nullopt;
+  }
   // The signature covers the query pairs before "sign".
   ParamList signedPairs;
   std::string sign;

@@ -44,7 +44,9 @@ enum Errno : int {
   kErrShareUnknown = 5101,
   kErrSafeKey = 6001,
   kErrRewardTaken = 23005,
+  kErrTaskRewarded = 23025,  // a new-user task's reward was given already
   kErrSignedToday = 27002,
+  kErrDrawnToday = 27003,  // the daily draw (Webapi.signin) was made already that day
 };
 
 struct Session {
@@ -65,6 +67,7 @@ class BodySink {
 
 struct Request {
   std::string method;
+  std::string rawQuery;  // the query text as sent (the account service signs its pieces)
   ParamList query;
   ParamList cookie;
   ParamList form;
@@ -74,6 +77,7 @@ struct Request {
   bool sinkFailed = false;          // the sink refused the data
   bool authorized = false;          // signature and login already checked
   std::string remoteIp;
+  std::string host;  // the Host header as sent
   std::optional<Account> account;
   std::optional<Session> session;
 
@@ -102,6 +106,9 @@ enum class Auth {
   kNone,     // signature only
   kCookies,  // the q and t sign-in cookies
   kToken,    // the login token
+  // The account service's "intf.php": the query's "sig" with the account salt, and the
+  // q and t sign-in cookies.
+  kAccountSig,
 };
 
 struct Command {
@@ -187,7 +194,32 @@ void RegisterShareCommands(Service& service);
 void RegisterVideoCommands(Service& service);
 void RegisterGroupCommands(Service& service);
 void RegisterSafeBoxCommands(Service& service);
+// Authority.* and SFile.*: the safe box behind its password (commands_sfile.cpp).
+void RegisterSFileCommands(Service& service);
 void RegisterTaskCommands(Service& service);
+void RegisterNoticeCommands(Service& service);
+void RegisterAccountServiceCommands(Service& service);
+void RegisterXiangceCommands(Service& service);
+void RegisterPhotoCommands(Service& service);
+void RegisterAllPhotoCommands(Service& service);
+void RegisterMemberCommands(Service& service);
+void RegisterSyncAddrCommands(Service& service);
+void RegisterSyncDownloadAddrCommands(Service& service);
+// After the upload and download families: their JSON form for the photo albums.
+void RegisterPhotoTransferForms(Service& service);
+void RegisterGroupInfoCommands(Service& service);
+void RegisterGroupFileCommands(Service& service);
+void RegisterGroupSpaceCommands(Service& service);
+void RegisterGroupDumpCommands(Service& service);
+void RegisterConfigCommands(Service& service);
+void RegisterNodeLookupCommands(Service& service);
+// Registers last: it wraps the file and share commands it records.
+void RegisterTrendsCommands(Service& service);
+
+// A notice for the account (admin endpoint "/admin/notice"); false for an unknown account.
+bool AddNotice(Service& service, const std::string& qid, const std::string& time);
+// The account service's "sig" check over the raw query (see commands_account_service.cpp).
+bool AccountSigValid(const std::string& rawQuery, const std::string& salt);
 
 // The change long poll (ClientPush/poll): query qid, devid, ver; cookie token.
 Reply HandlePoll(Service& service, const ParamList& query, const ParamList& cookie);

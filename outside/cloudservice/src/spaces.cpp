@@ -1,5 +1,7 @@
 #include "spaces.h"
 
+#include "safebox_authority.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,39 @@ std::optional<Account> NewSpace(Service& service, const std::string& name) {
 
 }  // namespace
 
+std::string FreeName(Store& store, int64_t account, int64_t parent, const std::string& name) {
+  if (!store.Child(account, parent, name)) return name;
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  for (int n = 1;; ++n) {
+    std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
+    if (!store.Child(account, parent, candidate)) return candidate;
+  }
+}
+
+void CopyAcross(Store& store, int64_t from, const Node& source, int64_t to, int64_t parent, bool replace,
+                const std::function<void(int64_t)>& placed) {
+  auto existing = store.Child(to, parent, source.name);
+  std::string name = source.name;
+  if (existing && replace && existing->isDir && source.isDir) {
+    for (const auto& child : store.Children(from, source.nid)) CopyAcross(store, from, child, to, existing->nid, true, placed);
+    return;
+  }
+  if (existing && replace) {
+    store.DeleteTree(to, existing->nid, store.Bump(to));
+  } else if (existing) {
+    name = FreeName(store, to, parent, name);
+  }
+  Node copy = source;
+  copy.pid = parent;
+  copy.name = name;
+  const int64_t nid = store.InsertNode(to, copy);
+  placed(nid);
+  if (!source.isDir) return;
+  for (const auto& child : store.Children(from, source.nid)) CopyAcross(store, from, child, to, nid, false, placed);
+}
+
 std::optional<Account> GroupSpace(Service& service, const std::string& gid) {
   int err = 0;
   if (gid.empty() || !ValidName(gid, &err)) return std::nullopt;
@@ -45,9 +80,15 @@ std::optional<Account> GroupSpace(Service& service, const std::string& gid) {
 
 bool OpenSafeBox(Service& service, const Account& owner, const std::string& key) {
   if (key.empty()) return false;
+  // A session key of an accepted password opens the safe box as well.
+  if (SafeBoxKeyLive(service, owner, key)) return SafeBoxOf(service, owner).has_value();
   Spaces& spaces = SpacesOf(service);
   std::lock_guard<std::mutex> hold(spaces.lock);
   auto it = spaces.safeBoxes.find(owner.id);
+  if (it != spaces.safeBoxes.end() && it->second.keyHash.empty()) {
+    it->second.keyHash = Sha256Hex(key);
+    return true;
+  }
   if (it != spaces.safeBoxes.end()) return ConstantTimeEqual(it->second.keyHash, Sha256Hex(key));
   auto account = NewSpace(service, "safebox");
   if (!account) return false;
@@ -58,10 +99,17 @@ bool OpenSafeBox(Service& service, const Account& owner, const std::string& key)
 std::optional<Account> SafeBoxSpace(Service& service, const Account& owner, const std::string& key, int* err) {
   *err = kErrSafeKey;
   if (key.empty()) return std::nullopt;
+  if (SafeBoxKeyLive(service, owner, key)) {
+    auto space = SafeBoxOf(service, owner);
+    if (space) *err = 0;
+    return space;
+  }
   Spaces& spaces = SpacesOf(service);
   std::lock_guard<std::mutex> hold(spaces.lock);
   auto it = spaces.safeBoxes.find(owner.id);
-  if (it == spaces.safeBoxes.end() || !ConstantTimeEqual(it->second.keyHash, Sha256Hex(key))) return std::nullopt;
+  if (it == spaces.safeBoxes.end() || it->second.keyHash.empty() ||
+      !ConstantTimeEqual(it->second.keyHash, Sha256Hex(key)))
+    return std::nullopt;
   *err = 0;
   return service.store().AccountById(it->second.space);
 }
@@ -114,6 +162,16 @@ std::optional<Account> TicketSpace(Service& service, const std::string& tk) {
   auto it = spaces.tickets.find(tk);
   if (it == spaces.tickets.end()) return std::nullopt;
   return service.store().AccountById(it->second);
+}
+
+std::optional<Account> SafeBoxOf(Service& service, const Account& owner) {
+  Spaces& spaces = SpacesOf(service);
+  std::lock_guard<std::mutex> hold(spaces.lock);
+  auto it = spaces.safeBoxes.find(owner.id);
+  if (it != spaces.safeBoxes.end()) return service.store().AccountById(it->second.space);
+  auto account = NewSpace(service, "safebox");
+  if (account) spaces.safeBoxes[owner.id] = {account->id, std::string()};
+  return account;
 }
 
 std::optional<Account> OwnSafeBox(Service& service, const Account& owner) {

@@ -7,6 +7,7 @@
 // Transfers into a space keep the member's own upload ticket and download ticket (the block
 // commands run under the member's session), and the file is placed in the space.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,8 @@ std::optional<Account> SafeBoxSpace(Service& service, const Account& owner, cons
 
 // The space an upload ticket was issued for by SpaceAddr.
 std::optional<Account> TicketSpace(Service& service, const std::string& tk);
+// The owner's safe box, made on first use (the Authority and SFile families).
+std::optional<Account> SafeBoxOf(Service& service, const Account& owner);
 // The owner's safe box once it was opened, whatever the key.
 std::optional<Account> OwnSafeBox(Service& service, const Account& owner);
 
@@ -48,6 +51,14 @@ Reply SpaceAddFile(Service& service, Request& r, const Account& space);
 // Download information of a file of the space, with a download ticket for the member (an
 // account's own files: the space is the account itself).
 Reply SpaceDownloadInfo(Service& service, const Request& r, const Account& space, const Node& node);
+
+// A free name in the folder: "a.txt" -> "a (1).txt", "dir" -> "dir (1)".
+std::string FreeName(Store& store, int64_t account, int64_t parent, const std::string& name);
+// Copies `source` of one account under `parent` of another. `replace`: an existing file of
+// that name is replaced and an existing folder merged; else the copy takes a free name.
+// `placed` is told every node made.
+void CopyAcross(Store& store, int64_t from, const Node& source, int64_t to, int64_t parent, bool replace,
+                const std::function<void(int64_t)>& placed);
 
 // From the upload and download families.
 bool UploadContentHeld(Store& store, const std::string& fhash, int64_t size);

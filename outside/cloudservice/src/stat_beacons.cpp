@@ -18,8 +18,7 @@ struct BeaconLog {
 
 }  // namespace
 
-void RegisterStatBeacons(httplib::Server& http,
-                         std::function<bool(const httplib::Request&, httplib::Response&)> adminAllowed) {
+void RegisterStatBeacons(httplib::Server& http, AdminCheck adminAllowed) {
   auto log = std::make_shared<BeaconLog>();
   http.Get("/pellor/s.htm", [log](const httplib::Request& req, httplib::Response& res) {
     const size_t q = req.target.find('?');

@@ -2,19 +2,14 @@
 // (the newest kStatReportsKept) and answered with an empty 200; tests read them back through
 // the admin endpoint "GET /admin/stat_reports" (one query text per line, oldest first).
 #pragma once
-#include <functional>
+#include <cstddef>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+#include "admin_check.h"
 
 namespace cloudservice {
 
 constexpr size_t kStatReportsKept = 1000;
 
-void RegisterStatBeacons(httplib::Server& http,
-                         std::function<bool(const httplib::Request&, httplib::Response&)> adminAllowed);
+void RegisterStatBeacons(httplib::Server& http, AdminCheck adminAllowed);
 
 }  // namespace cloudservice

@@ -179,6 +179,18 @@ std::optional<Account> Store::AccountByPassword(const std::string& qid, const st
   return AccountById(id);
 }
 
+std::optional<Account> Store::AccountByQid(const std::string& qid) {
+  int64_t id = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(db_.lock());
+    Stmt s(db_, "SELECT id FROM accounts WHERE qid=?");
+    s.Bind(1, qid);
+    if (!s.Step()) return std::nullopt;
+    id = s.Int(0);
+  }
+  return AccountById(id);
+}
+
 std::optional<Account> Store::AccountById(int64_t id) {
   std::lock_guard<std::recursive_mutex> lock(db_.lock());
   Stmt s(db_, "SELECT id, qid, total_size, ver, level, login_count, last_login_time, last_login_ip FROM accounts WHERE id=?");

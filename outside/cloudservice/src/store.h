@@ -101,6 +101,7 @@ class Store {
   std::optional<Account> AccountByPassword(const std::string& qid, const std::string& password, std::string* q,
                                            std::string* t);
   std::optional<Account> AccountById(int64_t id);
+  std::optional<Account> AccountByQid(const std::string& qid);
   void RecordLogin(int64_t id, const std::string& ip, int64_t now);
   int64_t UsedSize(int64_t account);
   int64_t NodeCount(int64_t account);

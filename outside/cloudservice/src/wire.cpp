@@ -281,4 +281,16 @@ std::string XmlReply::Finish(int errnoValue, std::string_view errmsg) const {
 
 std::string ErrorXml(int errnoValue, std::string_view errmsg) { return XmlReply().Finish(errnoValue, errmsg); }
 
+std::vector<std::string> SplitBar(std::string_view text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t bar = text.find('|', start);
+    if (bar == std::string_view::npos) bar = text.size();
+    if (bar > start) parts.emplace_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return parts;
+}
+
 }  // namespace cloudservice

@@ -22,6 +22,8 @@ std::string UrlEncode(std::string_view text);
 ParamList ParseQuery(std::string_view query);
 // "a=1; b=2; " -> pairs in order, values decoded.
 ParamList ParseCookie(std::string_view cookie);
+// "a|b||c" -> {"a", "b", "c"}: the pieces between bars, empty ones dropped.
+std::vector<std::string> SplitBar(std::string_view text);
 // First value whose name equals name (ASCII case ignored); empty when absent.
 std::string Find(const ParamList& list, std::string_view name, bool* found = nullptr);
 

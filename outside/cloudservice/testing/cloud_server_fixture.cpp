@@ -180,15 +180,86 @@ bool CloudServer::SetFault(const FaultSpec& f) {
                    nullptr);
 }
 
+bool CloudServer::AddNotice(const std::string& qid, const std::string& time) {
+  return AdminPost("/admin/notice", {{"qid", qid}, {"time", time}}, nullptr);
+}
+
+bool CloudServer::CreateGroup(const GroupSetup& g) {
+  std::vector<std::pair<std::string, std::string>> form{
+      {"gid", g.gid},       {"name", g.name},       {"creator", g.creator},
+      {"code", g.code},     {"cid", std::to_string(g.cid)}, {"hot", g.hot ? "1" : "0"},
+      {"category_id", std::to_string(g.categoryId)}, {"remark", g.remark}, {"logo", g.logo}};
+  if (!g.ctime.empty()) form.emplace_back("ctime", g.ctime);
+  return AdminPost("/admin/group", form, nullptr);
+}
+
+bool CloudServer::AddGroupMember(const std::string& gid, const std::string& qid, int role) {
+  return AdminPost("/admin/group_member", {{"gid", gid}, {"qid", qid}, {"role", std::to_string(role)}}, nullptr);
+}
+
+bool CloudServer::SetClientConfig(const std::string& adUrl, const std::string& adDesc) {
+  return AdminPost("/admin/config", {{"ad_url", adUrl}, {"ad_desc", adDesc}}, nullptr);
+}
+
+bool CloudServer::EnableSafeBox(const std::string& qid, const std::string& password, int keyLife) {
+  return AdminPost("/admin/safebox", {{"qid", qid}, {"pass", password}, {"key_life", std::to_string(keyLife)}}, nullptr);
+}
+
+bool CloudServer::ExpireSafeKeys(const std::string& qid) {
+  return AdminPost("/admin/safebox", {{"qid", qid}, {"expire_keys", "1"}}, nullptr);
+}
+
+bool CloudServer::PutGroupFile(const std::string& gid, const std::string& path, const std::string& owner,
+                               const std::string& content) {
+  return AdminMultipart("/admin/group_file", {{"gid", gid}, {"path", path}, {"owner", owner}, {"content", content}});
+}
+
+bool CloudServer::PublishUpdateFile(const std::string& name, const std::string& content) {
+  return AdminMultipart("/admin/update_file", {{"name", name}, {"content", content}});
+}
+
+bool CloudServer::RemoveUpdateFile(const std::string& name) {
+  return AdminPost("/admin/update_file", {{"name", name}, {"remove", "1"}}, nullptr);
+}
+
+bool CloudServer::SetGroupLogo(const std::string& gid, const std::string& picture) {
+  return AdminMultipart("/admin/group_logo", {{"gid", gid}, {"content", picture}});
+}
+
+// Multipart: a url-encoded form body is limited to a few KiB.
+bool CloudServer::AdminMultipart(const std::string& path,
+                                 const std::vector<std::pair<std::string, std::string>>& fields) {
+  if (!running()) return false;
+  httplib::Client client(baseUrl_);
+  client.enable_server_certificate_verification(false);
+  client.set_read_timeout(30, 0);
+  httplib::MultipartFormDataItems parts;
+  for (const auto& [name, value] : fields) parts.push_back({name, value, "", "application/octet-stream"});
+  auto res = client.Post(path, httplib::Headers{{"X-Admin-Token", adminToken_}}, parts);
+  return res && res->status == 200 && XmlAttr(res->body, "response", "errno") == "0";
+}
+
 bool CloudServer::ClearFaults() { return AdminPost("/admin/faults/clear", {}, nullptr); }
 
-std::vector<std::string> CloudServer::StatReports() {
+bool CloudServer::AddAllPhotos(const std::string& qid, int count) {
+  return AdminPost("/admin/allphoto", {{"qid", qid}, {"count", std::to_string(count)}}, nullptr);
+}
+
+bool CloudServer::SetMobileDevice(const std::string& id, const std::string& answer) {
+  return AdminPost("/admin/mobile_device", {{"id", id}, {"answer", answer}}, nullptr);
+}
+
+std::vector<std::string> CloudServer::MobileChecks() { return AdminLines("/admin/mobile_checks"); }
+
+std::vector<std::string> CloudServer::StatReports() { return AdminLines("/admin/stat_reports"); }
+
+std::vector<std::string> CloudServer::AdminLines(const std::string& path) {
   std::vector<std::string> reports;
   if (!running()) return reports;
   httplib::Client client(baseUrl_);
   client.enable_server_certificate_verification(false);
   client.set_read_timeout(30, 0);
-  auto res = client.Get("/admin/stat_reports", httplib::Headers{{"X-Admin-Token", adminToken_}});
+  auto res = client.Get(path, httplib::Headers{{"X-Admin-Token", adminToken_}});
   if (!res || res->status != 200) return reports;
   size_t start = 0;
   for (size_t end; (end = res->body.find('\n', start)) != std::string::npos; start = end + 1)
@@ -256,6 +327,43 @@ std::string ContentHash(const std::string& data) {
   std::string hashes;
   for (size_t off = 0; off < data.size(); off += 524288) hashes += cloudservice::Sha1Hex(data.substr(off, 524288));
   return cloudservice::Sha1Hex(hashes);
+}
+
+std::string BitmapPicture(int width, int height) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  std::string bmp(54 + static_cast<size_t>(row) * height, '\0');
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, static_cast<uint32_t>(bmp.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = 54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3;
+      bmp[at] = static_cast<char>(x);
+      bmp[at + 1] = static_cast<char>(y);
+      bmp[at + 2] = static_cast<char>(x + y);
+    }
+  return bmp;
+}
+
+std::pair<int, int> JpegSize(const std::string& jpeg) {
+  auto byte = [&](size_t at) { return static_cast<unsigned char>(jpeg[at]); };
+  size_t at = 2;
+  while (at + 9 < jpeg.size() && byte(at) == 0xFF) {
+    const unsigned char marker = byte(at + 1);
+    const size_t length = byte(at + 2) << 8 | byte(at + 3);
+    if (marker >= 0xC0 && marker <= 0xC3) return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
+    at += 2 + length;
+  }
+  return {0, 0};
 }
 
 }  // namespace cloudservice::testing

@@ -74,7 +74,46 @@ class CloudServer {
   // An empty qid on failure.
   AccountCookies CreateAccount(const std::string& qid, const std::string& password = "secret", int64_t quota = 0);
   bool SetFault(const FaultSpec& fault);
+  // A notice for the account, dated "YYYY-MM-DD hh:mm:ss" (Notice.getNoticeCount).
+  bool AddNotice(const std::string& qid, const std::string& time);
   bool ClearFaults();
+  // Shared groups (admin endpoints, see src/admin_groups.h). Roles: 1 creator, 10 manager,
+  // 5 member; a cid other than 0 puts the group on the numbered group host of that cluster.
+  struct GroupSetup {
+    std::string gid;
+    std::string name{};
+    std::string creator{};  // qid; becomes a member with role 1
+    std::string code{};
+    int cid = 0;
+    bool hot = false;
+    int categoryId = 0;
+    std::string ctime{};  // "YYYY-MM-DD hh:mm:ss"; empty: now
+    std::string remark{};
+    std::string logo{};
+  };
+  bool CreateGroup(const GroupSetup& group);
+  bool AddGroupMember(const std::string& gid, const std::string& qid, int role);
+  // The group's logo: a stored picture, listed as the signed address of its 256 x 256 copy.
+  bool SetGroupLogo(const std::string& gid, const std::string& picture);
+  // The advertisement Sys.getConfig gives.
+  bool SetClientConfig(const std::string& adUrl, const std::string& adDesc);
+  // Enables the account's safe box with a password (keys live `keyLife` seconds).
+  bool EnableSafeBox(const std::string& qid, const std::string& password, int keyLife = 600);
+  // Ends every safe key the account holds now.
+  bool ExpireSafeKeys(const std::string& qid);
+  // A file (or a folder, for a path ending in "/") in the group, owned by `owner`; every other
+  // member counts it as an unseen update.
+  bool PutGroupFile(const std::string& gid, const std::string& path, const std::string& owner,
+                    const std::string& content = {});
+  // Adds `count` pictures to the account's all-photos space.
+  bool AddAllPhotos(const std::string& qid, int count);
+  // The mobile-device check's answer for a device id ("VID_PID"): "-1" marks no phone.
+  bool SetMobileDevice(const std::string& id, const std::string& answer);
+  // The device ids the mobile-device check was asked about, oldest first.
+  std::vector<std::string> MobileChecks();
+  // A file of the update host ("/Vexacloud/<name>"), or its removal.
+  bool PublishUpdateFile(const std::string& name, const std::string& content);
+  bool RemoveUpdateFile(const std::string& name);
   // The query texts of the statistics beacons the server received, oldest first.
   std::vector<std::string> StatReports();
   void Stop();
@@ -82,7 +121,10 @@ class CloudServer {
   int exitStatus() const { return exitStatus_; }
 
  private:
+  // The lines of an admin endpoint's text answer.
+  std::vector<std::string> AdminLines(const std::string& path);
   bool AdminPost(const std::string& path, const std::vector<std::pair<std::string, std::string>>& form, std::string* body);
+  bool AdminMultipart(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields);
 
   ServerOptions options_;
   pid_t pid_ = -1;
@@ -113,5 +155,9 @@ std::string XmlAttr(const std::string& xml, const std::string& element, const st
 std::string Sha1Hex(const std::string& data);
 // The content hash of a file's bytes: SHA-1 over its 512 KiB blocks' SHA-1 texts.
 std::string ContentHash(const std::string& data);
+// A 24-bit BMP picture of the size (a gradient), for the picture scaler.
+std::string BitmapPicture(int width, int height);
+// Width and height of a JPEG (its first start-of-frame marker); {0, 0} when it has none.
+std::pair<int, int> JpegSize(const std::string& jpeg);
 
 }  // namespace cloudservice::testing

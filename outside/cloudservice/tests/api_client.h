@@ -59,6 +59,21 @@ class ApiClient {
 
   httplib::Client& http() { return http_; }
 
+  // What a second client does: stores content the service already holds (an instant
+  // upload) under the path, replacing the file there. True when the service took it.
+  bool StoreKnownContent(const std::string& path, const std::string& content) {
+    const std::string hash = ContentHash(content), size = std::to_string(content.size());
+    const ApiResult r = Call("Sync.getAddrV4", {{"fname", path},
+                                                {"fsize", size},
+                                                {"fhash", hash},
+                                                {"fctime", "1600000000"},
+                                                {"fmtime", "1600000001"},
+                                                {"fattr", "32"},
+                                                {"fsum", FileSum(qid, hash, path, size, server_.signSecret())},
+                                                {"feedback", "default"}});
+    return r.Errno() == "0" && r.Attr("autoCommit") == "1";
+  }
+
   // Sent with every call (for example "Accept-Encoding").
   httplib::Headers extraHeaders;
 

@@ -539,5 +539,72 @@ TEST(ServiceTlsTest, ServesHttpsWithItsOwnCertificate) {
   EXPECT_EQ(XmlAttr(res->body, "api", "http"), server.hostPort());
 }
 
+TEST_F(ServiceTest, PlayAddressesServeTheContentInByteRanges) {
+  const std::string data = Bytes(600000, 5);
+  ASSERT_EQ(api.Call("File.createDir", {{"fname", "/v/"}, {"fctime", "1"}, {"fmtime", "2"}, {"fattr", "16"}}).Errno(), "0");
+  ASSERT_EQ(UploadBlocks(api, "/v/film.mp4", data).Errno(), "0");
+  auto play = api.Call("Video.getPlayUrlByPath", {{"fname", "/v/film.mp4"}});
+  ASSERT_EQ(play.Errno(), "0") << play.body;
+  for (const char* quality : {"origin", "normal"}) {
+    const std::string address = play.Attr(quality);
+    const std::string path = address.substr(address.find("/video/"));
+    auto whole = api.http().Get(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, data) << quality;
+    auto part = api.http().Get(path, {{"Range", "bytes=524280-524299"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, data.substr(524280, 20)) << "a range across two blocks";
+    auto tail = api.http().Get(path, {{"Range", "bytes=-10"}});
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->body, data.substr(data.size() - 10));
+    auto beyond = api.http().Get(path, {{"Range", "bytes=700000-"}});
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->status, 416);
+  }
+  auto unknown = api.http().Get("/video/" + std::string(40, '0') + "/file");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST(ServiceSpeedTestTargetsTest, TheDownloadStreamsTheAskedSizeAndTheSinkCountsWhatCame) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  httplib::Client http(server.baseUrl());
+  struct Case {
+    const char* size;
+    int status;
+    size_t length;
+  };
+  for (const Case& c : {Case{"0", 200, 0}, Case{"1", 200, 1}, Case{"200000", 200, 200000}, Case{"", 400, 0},
+                        Case{"-1", 400, 0}, Case{"12ab", 400, 0}, Case{"4294967297", 400, 0}}) {
+    auto res = http.Get((std::string("/speedtest/download?size=") + c.size).c_str());
+    ASSERT_TRUE(res) << c.size;
+    EXPECT_EQ(res->status, c.status) << c.size;
+    EXPECT_EQ(res->body.size(), c.length) << c.size;
+  }
+  // The stream is not cut at its chunks: a length that is no multiple of them.
+  auto odd = http.Get("/speedtest/download?size=65537");
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->body.size(), 65537u);
+  EXPECT_EQ(odd->body.find_first_not_of('x'), std::string::npos);
+
+  httplib::MultipartFormDataItems items{{"file", std::string(300000, '\0'), "test.dat", ""}, {"note", "hi", "", ""}};
+  auto multipart = http.Post("/speedtest/upload", items);
+  ASSERT_TRUE(multipart);
+  EXPECT_EQ(multipart->status, 200);
+  EXPECT_EQ(XmlAttr(multipart->body, "response", "parts"), "2");
+  EXPECT_EQ(XmlAttr(multipart->body, "response", "bytes"), "300002");
+  auto plain = http.Post("/speedtest/upload", std::string(1000, 'y'), "application/octet-stream");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(XmlAttr(plain->body, "response", "bytes"), "1000");
+
+  ASSERT_TRUE(server.SetFault({.method = "speedtest", .httpStatus = 503}));
+  auto failed = http.Get("/speedtest/download?size=10");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 503);
+}
+
 }  // namespace
 }  // namespace cloudservice::testing

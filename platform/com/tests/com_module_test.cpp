@@ -69,6 +69,16 @@ TEST_F(ComModule, ARegisteredPerUserModuleIsCreatedByClassId) {
   com::CComPtr<IDispatch> none;
   EXPECT_EQ(greeter.QueryInterface(IID_IDispatch, &none.p), E_NOINTERFACE);
 
+  // A move hands the reference over: the source is empty, the object still alive.
+  com::CComPtr<ITestGreeter> moved;
+  moved = std::move(greeter);
+  EXPECT_EQ(greeter.p, nullptr);
+  ASSERT_NE(moved.p, nullptr);
+  moved = std::move(moved);
+  ASSERT_EQ(moved->ModuleLocks(&locks), S_OK);
+  EXPECT_EQ(locks, 1);
+  greeter = std::move(moved);
+
   // A class whose construction fails hands the failure back and leaves no lock behind.
   com::CComPtr<ITestGreeter> broken;
   EXPECT_EQ(CoCreateInstance(CLSID_TestBroken, nullptr, CLSCTX_INPROC_SERVER, IID_ITestGreeter,

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "vcl/dialect.h"
@@ -46,6 +48,11 @@ Params& Params::Set(const QString& name, const QVariant& v) {
 }
 Params& Params::Add(const QVariant& v) {
   positional_.append(v);
+  return *this;
+}
+
+Params& Params::Add(QVariant&& v) {
+  positional_.append(std::move(v));
   return *this;
 }
 
@@ -203,6 +210,12 @@ std::mutex g_convertersMutex;
 // dates go in as the stored text forms, registered types in their converter's form.
 QVariant NormalizeBind(const QVariant& v, Engine engine) {
   if (!v.isValid()) return QVariant();
+  if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+    // The driver binds texts; never NULL, as a null QString is not either.
+    const auto* t = static_cast<const Utf8Text*>(v.constData());
+    const QString s = QString::fromUtf8(t->data, t->size);
+    return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+  }
   if (v.metaType().id() >= QMetaType::User) {
     BindConverter convert = nullptr;
     {
@@ -212,15 +225,29 @@ QVariant NormalizeBind(const QVariant& v, Engine engine) {
     if (convert) return convert(v, engine);
   }
   switch (v.metaType().id()) {
-    case QMetaType::QString: {
-      QString s = v.toString();
-      return s.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
-    }
+    case QMetaType::QString:
+      // The value itself (no conversion: a sheet import binds 200,000 texts); a null
+      // text binds as the empty text.
+      return static_cast<const QString*>(v.constData())->isNull() ? QVariant(QString(QLatin1String(""))) : v;
     case QMetaType::QDate: return QVariant(Dialect::DateText(v.toDate()));
     case QMetaType::QDateTime: return QVariant(Dialect::DateTimeText(v.toDateTime()));
     case QMetaType::QByteArray: return v;
     case QMetaType::Nullptr: return QVariant();
     default: return v;
+  }
+}
+
+// True when NormalizeBind would give the value unchanged (a text that is not null, a
+// number, bytes, nothing), so that it can be bound without a copy.
+bool BindsAsGiven(const QVariant& v) {
+  if (!v.isValid()) return true;
+  if (v.metaType() == QMetaType::fromType<Utf8Text>()) return true;  // BindNative binds it as it stands
+  switch (v.metaType().id()) {
+    case QMetaType::QString: return !static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::Nullptr: return false;
+    default: return v.metaType().id() < QMetaType::User;
   }
 }
 
@@ -275,8 +302,18 @@ QVariant ExactNumber(const QVariant& v, const QSqlField& field) {
 struct RunResult {
   QStringList names;
   QVector<QVector<QVariant>> rows;
+  PackedTexts texts;  // instead of `rows` when texts were asked for
   int affected = 0;
 };
+
+// The rows of a result as texts (NULL as the empty text).
+PackedTexts RowTexts(const QVector<QVector<QVariant>>& rows, int columns) {
+  PackedTexts out;
+  out.SetColumnCount(columns);
+  for (const auto& row : rows)
+    for (const QVariant& v : row) out.Append(v.isNull() ? QByteArray() : v.toString().toUtf8());
+  return out;
+}
 
 // Reads a run query's outcome into a RunResult.
 RunResult Collect(QSqlQuery& q, const QString& sql, bool wantRows) {
@@ -418,7 +455,11 @@ class TextArena {
 // is reset.
 void BindNative(sqlite3_stmt* st, int i, const QVariant& v, TextArena& text, std::vector<QByteArray>& keep) {
   int rc = SQLITE_OK;
-  if (!v.isValid() || v.isNull()) {
+  if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+    // A null pointer would bind NULL: an empty text points at an empty string.
+    const auto* t = static_cast<const Utf8Text*>(v.constData());
+    rc = sqlite3_bind_text(st, i, t->data ? t->data : "", int(t->size), SQLITE_STATIC);
+  } else if (!v.isValid() || v.isNull()) {
     rc = sqlite3_bind_null(st, i);
   } else {
     switch (v.metaType().id()) {
@@ -478,12 +519,15 @@ struct StatementRunner {
   // gives: integers qlonglong, reals double, text QString, blobs QByteArray, NULL a null
   // QString; column names lose their double quotes as there.
   static RunResult RunNative(const Connection& c, Connection::StatementCache::Entry& e, const QString& sql,
-                      const Params& params, bool wantRows) {
+                      const Params& params, bool wantRows, bool asTexts = false) {
     sqlite3_stmt* st = e.native;
     sqlite3* db = sqlite3_db_handle(st);
-    // The values as bound, first, so that the texts' room is known before binding.
-    std::vector<QVariant> values;
+    // The values as bound, first, so that the texts' room is known before binding. Most
+    // are bound as they are given; those the engine wants in another form (see
+    // NormalizeBind) are converted into `converted`, whose elements stay in place.
+    std::vector<const QVariant*> values;
     values.reserve(e.text.order.size());
+    std::deque<QVariant> converted;
     qsizetype textUnits = 0;
     int posIndex = 0;
     for (int i = 0; i < e.text.order.size(); ++i) {
@@ -499,9 +543,12 @@ struct StatementRunner {
           if (p->first.size() == name.size() && p->first.compare(name, Qt::CaseInsensitive) == 0) value = &p->second;
         if (!value) throw DbError(QStringLiteral("no value for parameter :%1").arg(name), sql);
       }
-      values.push_back(NormalizeBind(*value, c.engine()));
-      if (values.back().typeId() == QMetaType::QString)
-        textUnits += static_cast<const QString*>(values.back().constData())->size();
+      if (!BindsAsGiven(*value)) {
+        converted.push_back(NormalizeBind(*value, c.engine()));
+        value = &converted.back();
+      }
+      values.push_back(value);
+      if (value->typeId() == QMetaType::QString) textUnits += static_cast<const QString*>(value->constData())->size();
     }
     // Bound bytes; both outlive the reset below.
     TextArena text(textUnits);
@@ -513,18 +560,26 @@ struct StatementRunner {
         sqlite3_clear_bindings(st);
       }
     } reset{st};
-    for (int i = 0; i < int(values.size()); ++i) BindNative(st, i + 1, values[i], text, keep);
+    for (int i = 0; i < int(values.size()); ++i) BindNative(st, i + 1, *values[i], text, keep);
     RunResult r;
     const int columns = sqlite3_column_count(st);
     if (columns == 0 && wantRows) throw DbError(QStringLiteral("the statement returns no rows"), sql);
     for (int i = 0; i < columns; ++i)
       r.names << QString::fromUtf8(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+    if (asTexts) r.texts.SetColumnCount(columns);
     for (;;) {
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW)
         throw DbError(QStringLiteral("Unable to fetch row: ") + QString::fromUtf8(sqlite3_errmsg(db)), sql,
                       QString::number(rc));
+      if (asTexts) {
+        for (int i = 0; i < columns; ++i) {
+          const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+          r.texts.Append(QByteArrayView(text, sqlite3_column_bytes(st, i)));
+        }
+        continue;
+      }
       QVector<QVariant> row(columns);
       for (int i = 0; i < columns; ++i) {
         switch (sqlite3_column_type(st, i)) {
@@ -546,7 +601,14 @@ struct StatementRunner {
     return r;
   }
 
-  static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows) {
+  static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows, bool asTexts = false) {
+    RunResult r = RunAny(c, sql, params, wantRows, asTexts);
+    if (asTexts && r.texts.RowCount() == 0 && !r.rows.isEmpty())
+      r.texts = RowTexts(std::exchange(r.rows, {}), int(r.names.size()));
+    return r;
+  }
+
+  static RunResult RunAny(Connection& c, const QString& sql, const Params& params, bool wantRows, bool asTexts) {
     if (!c.Connected()) throw DbError(QStringLiteral("the connection is not open"), sql);
     if (!c.statements_) c.statements_ = std::make_unique<Connection::StatementCache>();
     Connection::StatementCache& cache = *c.statements_;
@@ -559,7 +621,7 @@ struct StatementRunner {
         if (ChangesSchema(sql)) cache.entries.clear();
         if (c.engine() == Engine::SQLite) {
           Connection::StatementCache::Entry once = Connection::StatementCache::Make(c, sql, std::move(text));
-          return RunNative(c, once, sql, params, wantRows);
+          return RunNative(c, once, sql, params, wantRows, asTexts);
         }
         QSqlQuery q(c.Database());
         q.setForwardOnly(true);
@@ -571,7 +633,7 @@ struct StatementRunner {
       e = &cache.Add(c, sql, std::move(text));
     }
     e->lastUse = ++cache.clock;
-    if (e->native) return RunNative(c, *e, sql, params, wantRows);
+    if (e->native) return RunNative(c, *e, sql, params, wantRows, asTexts);
     QSqlQuery& q = *e->query;
     // The statement is reset however this run ends, so that a kept statement never holds
     // a read open (SQLite) or a result (PostgreSQL) between runs.
@@ -589,6 +651,13 @@ void RegisterBindConverter(int metaTypeId, BindConverter convert) {
   std::lock_guard<std::mutex> lock(g_convertersMutex);
   Converters().insert(metaTypeId, convert);
 }
+
+namespace {
+
+// The most an SQLite connection keeps of its database's pages in memory.
+constexpr int kSqliteCacheKiB = 64 * 1024;
+
+}  // namespace
 
 Connection::Connection() : name_(QStringLiteral("vcl_connection_%1").arg(++g_connectionSerial)) {}
 
@@ -649,10 +718,17 @@ void Connection::Open(const ConnectionParams& params) {
     }
   }
   depth_ = 0;
-  if (params.engine == Engine::SQLite) Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-  // Kept statements are planned for their values on every run, as statements prepared
-  // afresh were: a generic plan cannot use an index for "LIKE 'SC%'" and the like.
-  else Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+  if (params.engine == Engine::SQLite) {
+    Exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // SQLite's default cache (2 MiB) overflows in a transaction of some 10,000 rows with
+    // an index, and every overflow writes and syncs pages before the commit. The cache
+    // only grows as pages are used.
+    Exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kSqliteCacheKiB));
+  } else {
+    // Kept statements are planned for their values on every run, as statements prepared
+    // afresh were: a generic plan cannot use an index for "LIKE 'SC%'" and the like.
+    Exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+  }
 }
 
 void Connection::Close() {
@@ -686,6 +762,25 @@ QVariant Connection::Scalar(const QString& sql, const Params& params) {
   RunResult r = StatementRunner::Run(*this, sql, params, true);
   if (r.rows.isEmpty() || r.rows[0].isEmpty()) return QVariant();
   return r.rows[0][0];
+}
+
+QVector<QStringList> Connection::TextRows(const QString& sql, const Params& params) {
+  const PackedTexts packed = PackedTextRows(sql, params);
+  QVector<QStringList> rows;
+  rows.reserve(packed.RowCount());
+  for (int r = 0; r < packed.RowCount(); ++r) rows << packed.Row(r);
+  return rows;
+}
+
+PackedTexts Connection::PackedTextRows(const QString& sql, const Params& params) {
+  return StatementRunner::Run(*this, sql, params, true, true).texts;
+}
+
+QStringList PackedTexts::Row(int row) const {
+  QStringList out;
+  out.reserve(columns_);
+  for (int c = 0; c < columns_; ++c) out << Text(row, c);
+  return out;
 }
 
 qlonglong Connection::LastInsertId() {
@@ -770,6 +865,11 @@ QString RowInserter::Statement(int rows) const {
 
 RowInserter& RowInserter::operator<<(const QVariant& v) {
   values_.Add(v);
+  return *this;
+}
+
+RowInserter& RowInserter::operator<<(QVariant&& v) {
+  values_.Add(std::move(v));
   return *this;
 }
 
@@ -975,9 +1075,11 @@ QVariant Field::Value() const {
 bool Field::IsNull() const { return Value().isNull(); }
 
 QString Field::AsString() const {
-  QVariant v = Value();
+  if (!q_->active_ || q_->Eof()) Value();  // says why there is no value
+  const QVariant& v = q_->rows_[q_->cur_][col_];
   if (v.isNull()) return QString(QLatin1String(""));
   switch (v.metaType().id()) {
+    case QMetaType::QString: return *static_cast<const QString*>(v.constData());
     case QMetaType::Double:
     case QMetaType::Float: return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

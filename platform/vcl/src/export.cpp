@@ -210,4 +210,17 @@ void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstCo
   Workbook(CollectGridTable(grid, std::max(1, firstColumn)), path, true, true);
 }
 
+void WriteTextsToWorkbook(const QVector<QStringList>& cells, const QString& path, const QString& sheet) {
+  const QByteArray file = path.toUtf8();
+  lxw_workbook* wb = workbook_new(file.constData());
+  if (!wb) throw std::runtime_error(("cannot create workbook " + path).toStdString());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.isEmpty() ? nullptr : sheet.toUtf8().constData());
+  for (int r = 0; r < cells.size(); ++r)
+    for (int c = 0; c < cells[r].size(); ++c)
+      if (!cells[r][c].isEmpty())
+        worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), cells[r][c].toUtf8().constData(), nullptr);
+  const lxw_error err = workbook_close(wb);
+  if (err != LXW_NO_ERROR) throw std::runtime_error(std::string("cannot write workbook: ") + lxw_strerror(err));
+}
+
 }  // namespace vcl

@@ -168,7 +168,8 @@ QString CellText(const QVariant& v, const GridColumn& c) {
   return ValueText(v, c.decimals);
 }
 QString FooterNumber(double d, const GridColumn& c) {
-  return c.displayFormat.isEmpty() ? NumberText(d, c.decimals) : FormatFloat(c.displayFormat, d);
+  const QString& format = c.footerFormat.isEmpty() ? c.displayFormat : c.footerFormat;
+  return format.isEmpty() ? NumberText(d, c.decimals) : FormatFloat(format, d);
 }
 }  // namespace
 
@@ -299,8 +300,10 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
     case Qt::FontRole: {
-      if (!rowStyle_) return QVariant();
-      RowStyle s = rowStyle_(SourceRow(index.row()));
+      RowStyle s;
+      if (rowStyle_) s = rowStyle_(SourceRow(index.row()));
+      if (!s.foreground.isValid()) s.foreground = c.foreground;
+      s.bold = s.bold || c.bold;
       if (role == Qt::BackgroundRole) return s.background.isValid() ? QVariant(s.background) : QVariant();
       if (role == Qt::ForegroundRole) return s.foreground.isValid() ? QVariant(s.foreground) : QVariant();
       if (!s.bold) return QVariant();

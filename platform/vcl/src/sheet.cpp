@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <vector>
@@ -401,11 +402,102 @@ QVector<SheetRef> OoxmlSheets(const Zip& zip) {
   return out;
 }
 
-QStringList SharedStrings(const Zip& zip) {
-  QStringList out;
-  if (!zip.Has(QStringLiteral("xl/sharedStrings.xml"))) return out;
-  const QByteArray xml = zip.Read(QStringLiteral("xl/sharedStrings.xml"));
+// Where the elements `element` of the element `container` lie in a part: from the
+// first "<element" to the "</container>", cut into up to `parts` runs that each begin
+// with a "<element" (markup, as text holds no "<"), so that the runs can be read at
+// once. Empty when the part does not lend itself to it (prefixed names, character data
+// sections, comments among the elements, no such elements): it is then read in one go.
+using Runs = std::vector<std::pair<qsizetype, qsizetype>>;
+Runs ElementRuns(const QByteArray& xml, const QByteArray& container, const QByteArray& element, int parts) {
+  const QByteArray open = "<" + element;
+  const qsizetype inside = xml.indexOf("<" + container);
+  const qsizetype first = inside < 0 ? -1 : xml.indexOf(open, inside);
+  // The container's end is sought from the back: it closes the part, and a search from
+  // the front would cross all of it (a part may hold but one such container; a second
+  // one leaves a run unbalanced, which is refused as damage).
+  const qsizetype last = first < 0 ? -1 : xml.lastIndexOf("</" + container + ">");
+  if (last < first) return {};
+  // A character data section anywhere, or a comment, processing instruction or
+  // declaration among the elements, may hold anything: a cut could fall inside it. Their
+  // openings are found by the one byte after the "<" ("!" or "?"), which is rare in a
+  // part, so the search runs at the speed of memchr rather than that of a general
+  // substring search over the whole part.
+  auto markupAt = [&](char mark, qsizetype from, qsizetype to, auto&& refuses) {
+    const char* const data = xml.constData();
+    for (const char* p = data + from; p < data + to;) {
+      const void* hit = std::memchr(p, mark, data + to - p);
+      if (!hit) return false;
+      const char* at = static_cast<const char*>(hit);
+      if (at > data && at[-1] == '<' && refuses(at - 1 - data)) return true;
+      p = at + 1;
+    }
+    return false;
+  };
+  const auto cdata = [&](qsizetype at) { return (at >= first && at < last) || QByteArrayView(xml).sliced(at).startsWith("<![CDATA["); };
+  const auto any = [](qsizetype) { return true; };
+  if (markupAt('!', 0, xml.size(), cdata) || markupAt('?', first, last, any)) return {};
+  auto tagAt = [&](qsizetype i) {
+    const qsizetype n = i + open.size();
+    return n < xml.size() && (xml[n] == ' ' || xml[n] == '>' || xml[n] == '/' || xml[n] == '\t' || xml[n] == '\r' ||
+                              xml[n] == '\n');
+  };
+  if (!tagAt(first)) return {};
+  Runs runs;
+  qsizetype begin = first;
+  for (int k = 1; k < parts; ++k) {
+    qsizetype cut = first + (last - first) * k / parts;
+    if (cut <= begin) continue;
+    for (cut = xml.indexOf(open, cut); cut >= 0 && cut < last && !tagAt(cut); cut = xml.indexOf(open, cut + 1)) {
+    }
+    if (cut < 0 || cut >= last) break;
+    runs.push_back({begin, cut});
+    begin = cut;
+  }
+  runs.push_back({begin, last});
+  return runs;
+}
+
+// Reads a large part in runs on several threads: `read` gets each run as a document of
+// its own, and once more what lies around the runs, so that a part damaged anywhere is
+// refused as a whole. Gives the runs' results in order; one result for the whole part
+// when it is small or not cut into runs.
+template <class Result>
+std::vector<Result> ReadInRuns(const QByteArray& xml, const QByteArray& container, const QByteArray& element,
+                               const std::function<Result(const QByteArray&)>& read) {
+  constexpr qsizetype kRunBytes = 256 * 1024;
+  const int parts = int(std::clamp<qsizetype>(xml.size() / kRunBytes, 1, 4));
+  const Runs runs = parts > 1 ? ElementRuns(xml, container, element, parts) : Runs{};
+  std::vector<Result> out;
+  if (runs.size() < 2) {
+    out.push_back(read(xml));
+    return out;
+  }
+  auto run = [&](size_t k) {
+    return read(QByteArray::fromRawData(xml.constData() + runs[k].first, runs[k].second - runs[k].first));
+  };
+  std::vector<std::future<Result>> others;
+  for (size_t k = 1; k < runs.size(); ++k) others.push_back(std::async(std::launch::async, run, k));
+  std::exception_ptr failed;
+  try {
+    read(xml.left(runs.front().first) + xml.mid(runs.back().second));
+    out.push_back(run(0));
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  for (auto& f : others) {
+    try {
+      out.push_back(f.get());
+    } catch (...) {
+      if (!failed) failed = std::current_exception();
+    }
+  }
+  if (failed) std::rethrow_exception(failed);
+  return out;
+}
+
+QStringList ParseSharedStrings(const QByteArray& xml) {
   XmlScan x(xml, QStringLiteral("sharedStrings.xml"));
+  QStringList out;
   QString cur;
   int phonetic = 0;  // inside <rPh>: a reading aid, not part of the text
   bool inT = false;
@@ -422,6 +514,15 @@ QStringList SharedStrings(const Zip& zip) {
       x.AppendText(cur);
     }
   }
+  return out;
+}
+
+QStringList SharedStrings(const Zip& zip) {
+  if (!zip.Has(QStringLiteral("xl/sharedStrings.xml"))) return {};
+  const QByteArray xml = zip.Read(QStringLiteral("xl/sharedStrings.xml"));
+  // The strings are numbered by their order: the runs' lists one after the other.
+  QStringList out;
+  for (QStringList& run : ReadInRuns<QStringList>(xml, "sst", "si", ParseSharedStrings)) out += std::move(run);
   return out;
 }
 
@@ -488,18 +589,31 @@ int IntOf(QByteArrayView v, bool* ok) {
   return n;
 }
 
-SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
-  // The shared strings are read on a thread of their own while this one unpacks the
-  // sheet: both parts are large, and independent until the first cell naming a string.
-  // The thread opens the workbook again, as one libzip archive is not for two threads.
-  std::future<QStringList> shared = std::async(std::launch::async, [path] { return SharedStrings(Zip(path)); });
-  const QVector<bool> dateStyles = DateStyles(zip);
-  const QByteArray xml = zip.Read(part);
-  const QStringList strings = shared.get();
+// The rows of a run of sheet XML as they stand in it. A row's index is absolute when its
+// <row> names it (r="n"); a row that does not is the one after the row before it, which
+// for the first rows of a run that does not start the sheet is known only once the runs
+// before it are read (`base` counts them from the run's start: index = the row before
+// the run + base).
+struct ParsedRow {
+  int index;  // absolute (>= 0), or -1: relative to the row before the run
+  int base;   // with index -1: 1 for the run's first row, 2 for the next, ...
+  QVector<QVariant> cells;
+};
+struct ParsedRun {
+  std::vector<ParsedRow> rows;
+  struct SharedCell {
+    int row, col, index;  // row: position in `rows`
+  };
+  std::vector<SharedCell> shared;
+};
+
+constexpr int kMaxCols = 16384, kMaxRows = 1048576;
+
+ParsedRun ParseRows(const QByteArray& xml, const QString& part, const QVector<bool>& dateStyles) {
   XmlScan x(xml, part);
-  SheetRows rows;
-  int rowIndex = -1, nextCol = 0;
-  constexpr int kMaxCols = 16384, kMaxRows = 1048576;
+  ParsedRun out;
+  int known = -1, sinceKnown = 0, nextCol = 0;
+  QVector<QVariant>* row = nullptr;
   // The cell being read: its column, type and style, and the text of its <v> or <t>.
   // Cell types ("t"): shared string, inline or formula text, error, boolean, number.
   enum class Type { Shared, Text, Bool, Number };
@@ -517,10 +631,19 @@ SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
       if (x.Is("row")) {
         bool ok = false;
         const int r = x.Attr("r", a) ? IntOf(a, &ok) : 0;
-        rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
-        if (rowIndex >= kMaxRows) Fail(QStringLiteral("too many rows in %1").arg(part));
+        if (ok && r > 0) {
+          known = r - 1;
+          sinceKnown = 0;
+        } else {
+          ++sinceKnown;
+        }
+        if ((known >= 0 ? known + sinceKnown : sinceKnown) >= kMaxRows)
+          Fail(QStringLiteral("too many rows in %1").arg(part));
+        out.rows.push_back({known >= 0 ? known + sinceKnown : -1, sinceKnown, {}});
+        row = &out.rows.back().cells;
+        if (out.rows.size() > 1) row->reserve(out.rows.front().cells.size());
         nextCol = 0;
-      } else if (x.Is("c") && rowIndex >= 0) {
+      } else if (x.Is("c") && row) {
         col = x.Attr("r", a) ? ColumnOf(a) : -1;
         if (col < 0) col = nextCol;
         if (col >= kMaxCols) Fail(QStringLiteral("too many columns in %1").arg(part));
@@ -553,7 +676,8 @@ SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
     if (type == Type::Shared) {
       bool ok = false;
       const int i = IntOf(raw, &ok);
-      if (ok && i >= 0 && i < strings.size()) v = strings[i];
+      // The string is put in once the shared strings are read.
+      if (ok && i >= 0) out.shared.push_back({int(out.rows.size()) - 1, c, i});
     } else if (type == Type::Text) {
       v = QString::fromUtf8(raw);
     } else if (type == Type::Bool) {
@@ -567,15 +691,52 @@ SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
       else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) v = FromSerial(d);
       else v = Number(d);
     }
-    if (rows.size() <= rowIndex) rows.resize(rowIndex + 1);
-    auto& row = rows[rowIndex];
-    if (row.size() <= c) {
-      // Rows are mostly as wide as the first one: room for that many cells at once.
-      if (row.capacity() == 0 && !rows.isEmpty()) row.reserve(std::max<qsizetype>(rows.first().size(), c + 1));
-      row.resize(c + 1);
-    }
-    row[c] = std::move(v);
+    if (row->size() <= c) row->resize(c + 1);
+    (*row)[c] = std::move(v);
   }
+  return out;
+}
+
+SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
+  // The shared strings are read on a thread of their own while this one unpacks and
+  // reads the sheet: both parts are large, and independent until the cells get their
+  // strings. The thread opens the workbook again, as one libzip archive is not for two
+  // threads.
+  std::future<QStringList> shared = std::async(std::launch::async, [path] { return SharedStrings(Zip(path)); });
+  const QVector<bool> dateStyles = DateStyles(zip);
+  const QByteArray xml = zip.Read(part);
+  // A large sheet is read in runs of rows on several threads.
+  std::vector<ParsedRun> parsed = ReadInRuns<ParsedRun>(
+      xml, "sheetData", "row", [&](const QByteArray& run) { return ParseRows(run, part, dateStyles); });
+  // The runs' rows in place, by index.
+  SheetRows rows;
+  std::vector<std::vector<int>> at(parsed.size());  // index of each parsed row
+  int before = -1;                                  // index of the last row placed
+  for (size_t k = 0; k < parsed.size(); ++k) {
+    for (ParsedRow& r : parsed[k].rows) {
+      const int index = r.index >= 0 ? r.index : before + r.base;
+      if (index >= kMaxRows) Fail(QStringLiteral("too many rows in %1").arg(part));
+      at[k].push_back(index);
+      before = index;
+      if (rows.size() <= index) rows.resize(index + 1);
+      QVector<QVariant>& dest = rows[index];
+      if (dest.isEmpty()) {
+        dest = std::move(r.cells);
+      } else {
+        // A row given twice: its later cells win.
+        if (dest.size() < r.cells.size()) dest.resize(r.cells.size());
+        for (int c = 0; c < r.cells.size(); ++c)
+          if (r.cells[c].isValid()) dest[c] = std::move(r.cells[c]);
+      }
+    }
+  }
+  const QStringList strings = shared.get();
+  for (size_t k = 0; k < parsed.size(); ++k)
+    for (const ParsedRun::SharedCell& sc : parsed[k].shared) {
+      QVector<QVariant>& dest = rows[at[k][sc.row]];
+      if (dest.size() <= sc.col) dest.resize(sc.col + 1);
+      if (sc.index < strings.size()) dest[sc.col] = strings[sc.index];
+    }
   Pad(rows);
   return rows;
 }

@@ -268,7 +268,9 @@ TEST_P(DataTest, RowInserterSendsManyRowsPerStatementWithEveryValueBound) {
   const QStringList names = {"O'Brien", "x'); DROP TABLE parts; --", "汽车 配件 'é'", "😀 :n ?", ""};
   for (int i = 0; i < rows; ++i) {
     out << QString("c%1").arg(i) << (i % 6 == 5 ? vcl::Null() : QVariant(names[i % 6])) << i;
-    if (i == 10) EXPECT_EQ(out.Pending(), 11);
+    if (i == 10) {
+      EXPECT_EQ(out.Pending(), 11);
+    }
   }
   EXPECT_EQ(out.Flush(), rows);
   EXPECT_EQ(out.Pending(), 0);
@@ -278,7 +280,9 @@ TEST_P(DataTest, RowInserterSendsManyRowsPerStatementWithEveryValueBound) {
   for (int i = 0; !q.Eof(); q.Next(), ++i) {
     ASSERT_EQ(q.Fields(0).AsString(), QString("c%1").arg(i));
     ASSERT_EQ(q.Fields(1).IsNull(), i % 6 == 5) << i;
-    if (i % 6 != 5) ASSERT_EQ(q.Fields(1).AsString(), names[i % 6]) << i;
+    if (i % 6 != 5) {
+      ASSERT_EQ(q.Fields(1).AsString(), names[i % 6]) << i;
+    }
     ASSERT_EQ(q.Fields(2).AsInteger(), i);
   }
 
@@ -298,6 +302,56 @@ TEST_P(DataTest, RowInserterSendsManyRowsPerStatementWithEveryValueBound) {
   out.Clear();
   EXPECT_EQ(out.Flush(), 0);
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts").toInt(), rows);
+}
+
+// Texts handed over in UTF-8 bind as the texts they hold, an empty one (also one without
+// bytes) as the empty text, not NULL: through the inserter and through Exec.
+TEST_P(DataTest, Utf8TextsBindAsTheTextsTheyHold) {
+  MakeTable();
+  const QStringList names = {"O'Brien", "x'); DROP TABLE parts; --", "汽车 配件 'é'", "😀 :n ?", ""};
+  std::vector<QByteArray> bytes;
+  for (const QString& n : names) bytes.push_back(n.toUtf8());
+  const QByteArray code = "utf8-code";
+  vcl::RowInserter out(*conn_, "parts", {"code", "name", "qty"});
+  for (int i = 0; i < names.size(); ++i) out << QString("c%1").arg(i) << vcl::Utf8Text::Value(bytes[i]) << i;
+  EXPECT_EQ(out.Flush(), names.size());
+  conn_->Exec("INSERT INTO parts (code, name, qty) VALUES (:c, :n, 99)",
+              {{"c", vcl::Utf8Text::Value(code)}, {"n", vcl::Utf8Text::Value(QByteArrayView())}});
+  Query q(*conn_);
+  q.SetSQL("SELECT code, name FROM parts ORDER BY qty").Open();
+  ASSERT_EQ(q.RecordCount(), names.size() + 1);
+  for (int i = 0; i < names.size(); ++i, q.Next()) {
+    EXPECT_FALSE(q.Fields(1).IsNull()) << i;
+    EXPECT_EQ(q.Fields(1).AsString(), names[i]) << i;
+  }
+  EXPECT_EQ(q.Fields(0).AsString(), "utf8-code");
+  EXPECT_FALSE(q.Fields(1).IsNull());
+  EXPECT_EQ(q.Fields(1).AsString(), "");
+}
+
+TEST_P(DataTest, TextRowsAndPackedTextRowsReadTheSameTexts) {
+  MakeTable();
+  const QStringList names = {"O'Brien", "汽车 配件 'é'", "😀 :n ?", "", "x"};
+  for (int i = 0; i < names.size(); ++i)
+    conn_->Exec("INSERT INTO parts (code, name, qty) VALUES (:c, :n, :q)",
+                Params{{"c", QString("c%1").arg(i)}, {"n", i == 4 ? vcl::Null() : QVariant(names[i])}, {"q", i * 7}});
+  const QString sql = "SELECT name, code, qty FROM parts ORDER BY qty";
+  const QVector<QStringList> rows = conn_->TextRows(sql);
+  const vcl::PackedTexts packed = conn_->PackedTextRows(sql);
+  ASSERT_EQ(rows.size(), names.size());
+  ASSERT_EQ(packed.RowCount(), names.size());
+  ASSERT_EQ(packed.ColumnCount(), 3);
+  for (int i = 0; i < names.size(); ++i) {
+    // NULL reads as the empty text, numbers as the database writes them.
+    const QStringList want = {i == 4 ? QString() : names[i], QString("c%1").arg(i), QString::number(i * 7)};
+    EXPECT_EQ(rows[i], want) << i;
+    EXPECT_EQ(packed.Row(i), want) << i;
+    EXPECT_EQ(packed.Text(i, 0), want[0]) << i;
+    EXPECT_EQ(packed.Utf8(i, 1), want[1].toUtf8()) << i;
+  }
+  // No rows: nothing, whatever the width.
+  EXPECT_EQ(conn_->PackedTextRows("SELECT name, code FROM parts WHERE qty < 0").RowCount(), 0);
+  EXPECT_TRUE(conn_->TextRows("SELECT name, code FROM parts WHERE qty < 0").isEmpty());
 }
 
 TEST_P(DataTest, DialectFormsRunOnTheEngine) {

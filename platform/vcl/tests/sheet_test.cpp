@@ -139,3 +139,59 @@ TEST(SheetTest, ScansPrefixedEscapedAndInlineCells) {
     EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error) << bad.toStdString();
   }
 }
+
+// A large sheet and its shared strings are read in runs on several threads: the rows
+// come out in place, also those whose <row> gives no number (they follow the row before,
+// which may lie in the run before), every cell gets its string by number, and a part
+// damaged in any run is refused.
+TEST(SheetTest, LargeSheetsReadInRunsKeepEveryRowInPlace) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("large.xlsx");
+  constexpr int kRows = 30000;
+  QByteArray sheet = R"(<?xml version="1.0"?><worksheet><sheetData>)";
+  QByteArray strings = "<sst>";
+  for (int i = 1; i <= kRows; ++i) {
+    // String i - 1 of the table is "串i", every fifth one in two runs with a reading aid.
+    strings += i % 5 ? "<si><t>串" + QByteArray::number(i) + "</t></si>"
+                     : "<si><r><t>串</t></r><r><t>" + QByteArray::number(i) + "</t></r><rPh><t>x</t></rPh></si>";
+    // Every seventh row leaves out its number; row 10 is skipped, so row 11 is the 10th
+    // <row>.
+    if (i == 10) continue;
+    sheet += i % 7 == 0 ? QByteArray("<row>") : "<row r=\"" + QByteArray::number(i) + "\">";
+    sheet += "<c t=\"s\"><v>" + QByteArray::number(i - 1) + "</v></c><c><v>" + QByteArray::number(i) +
+             "</v></c><c t=\"inlineStr\"><is><t>行" + QByteArray::number(i) + "</t></is></c></row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  strings += "</sst>";
+  ASSERT_GT(sheet.size(), 2 * 1024 * 1024);
+  ASSERT_GT(strings.size(), 512 * 1024);
+  WriteParts(path, sheet, strings);
+  const SheetRows rows = ReadSheet(path, "Sheet1");
+  ASSERT_EQ(rows.size(), kRows);
+  int wrong = 0;
+  for (int i = 1; i <= kRows; ++i) {
+    const QVector<QVariant>& r = rows[i - 1];
+    if (i == 10) {
+      wrong += r[0].isValid() || r[1].isValid();
+      continue;
+    }
+    wrong += r.size() != 3 || r[0].toString() != QString("串%1").arg(i) || r[1].toLongLong() != i ||
+             r[2].toString() != QString("行%1").arg(i);
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // A comment among the rows that holds a row of its own is no row, wherever it lies.
+  QByteArray commented = sheet;
+  commented.insert(commented.indexOf("<row", commented.size() / 2), "<!-- <row r=\"2\"><c><v>99</v></c></row> -->");
+  WriteParts(path, commented, strings);
+  EXPECT_EQ(ReadSheet(path, "Sheet1"), rows);
+
+  const qsizetype middle = sheet.indexOf("</v></c>", sheet.size() * 3 / 4);
+  WriteParts(path, QByteArray(sheet).replace(middle, 8, "</c></v>"), strings);
+  EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error);
+  WriteParts(path, QByteArray(sheet).replace("</sheetData></worksheet>", "</sheetData>"), strings);
+  EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error);
+  const qsizetype late = strings.indexOf("</t></si>", strings.size() * 3 / 4);
+  WriteParts(path, sheet, QByteArray(strings).replace(late, 9, "</si></t>"));
+  EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error);
+}

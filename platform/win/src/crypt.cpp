@@ -1,4 +1,4 @@
-// Data protection with AES-256-GCM under a per-user key file.
+// Data protection with AES-256-GCM under a per-user or the machine's key file.
 #include "win/crypt.h"
 
 #include <fcntl.h>
@@ -27,7 +27,10 @@ constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr BYTE kMagic[4] = {'S', 'P', 'D', 'B'};
-constexpr BYTE kVersion = 1;
+// The version byte also names the key: 1 the user's, 2 the machine's (authenticated with
+// the rest of the header, so it cannot be switched).
+constexpr BYTE kVersionUser = 1;
+constexpr BYTE kVersionMachine = 2;
 constexpr std::size_t kFixedHeader = 4 + 1 + kNonceSize + 4;  // magic, version, nonce, description length
 
 struct Key {
@@ -35,22 +38,38 @@ struct Key {
   ~Key() { OPENSSL_cleanse(bytes, sizeof(bytes)); }
 };
 
-std::string KeyPath() { return win::WideToUtf8(win::ConfigRoot()) + "/protect.key"; }
+// The two keys. A user's key is the user's own (0600 in the user's configuration folder).
+// The machine's key is what CRYPTPROTECT_LOCAL_MACHINE seals with: every user of the
+// machine may open such a blob, as on Windows, so the key file is readable by all (0644)
+// in the machine's configuration folder (0755), and only its owner may change it. The
+// owner must be root or the user reading it: a key planted by another user would let that
+// user read what is sealed with it.
+enum class Scope { User, Machine };
 
-// Reads the key; ENOENT when there is none yet. Refuses a file that is not the user's own.
-int ReadKey(const std::string& path, Key& key) {
+std::string KeyPath(Scope scope) {
+  return scope == Scope::User ? win::WideToUtf8(win::ConfigRoot()) + "/protect.key"
+                              : win::WideToUtf8(win::MachineConfigRoot()) + "/protect-machine.key";
+}
+
+// Reads the key; ENOENT when there is none yet. Refuses a file that is not the user's own
+// (a machine key: that anyone but root or the user can write).
+int ReadKey(const std::string& path, Scope scope, Key& key) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno;
   struct stat st {};
   int err = 0;
+  auto owned = [&] {
+    return scope == Scope::User ? st.st_uid == ::geteuid()
+                                : (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & 022) == 0;
+  };
   if (::fstat(fd, &st) != 0) {
     err = errno;
-  } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+  } else if (!S_ISREG(st.st_mode) || !owned()) {
     err = EACCES;
   } else if (st.st_size != static_cast<off_t>(kKeySize) ||
              ::read(fd, key.bytes, kKeySize) != static_cast<ssize_t>(kKeySize)) {
     err = EILSEQ;
-  } else if ((st.st_mode & 077) != 0) {
+  } else if (scope == Scope::User && (st.st_mode & 077) != 0) {
     ::fchmod(fd, 0600);
   }
   ::close(fd);
@@ -58,27 +77,29 @@ int ReadKey(const std::string& path, Key& key) {
 }
 
 // Makes the key on first use. Two processes racing both end up with the one that was
-// linked into place first.
-int CreateKey(const std::string& path, Key& key) {
+// linked into place first. Making the machine key needs the right to write the machine's
+// folder (root, or whoever the folder was made for); without it the call fails with EACCES.
+int CreateKey(const std::string& path, Scope scope, Key& key) {
+  if (scope == Scope::Machine && !win::CreateFolderTree(win::MachineConfigRoot(), 0755)) return EACCES;
   if (RAND_bytes(key.bytes, static_cast<int>(kKeySize)) != 1) return EIO;
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   int err = 0;
-  if (::fchmod(fd, 0600) != 0 || ::write(fd, key.bytes, kKeySize) != static_cast<ssize_t>(kKeySize) ||
-      ::fsync(fd) != 0)
+  if (::fchmod(fd, scope == Scope::User ? 0600 : 0644) != 0 ||
+      ::write(fd, key.bytes, kKeySize) != static_cast<ssize_t>(kKeySize) || ::fsync(fd) != 0)
     err = errno ? errno : EIO;
   ::close(fd);
   if (err == 0 && ::link(temp.c_str(), path.c_str()) != 0) err = errno;
   ::unlink(temp.c_str());
-  if (err == EEXIST) return ReadKey(path, key);
+  if (err == EEXIST) return ReadKey(path, scope, key);
   return err;
 }
 
-int LoadKey(Key& key, bool create) {
-  std::string path = KeyPath();
-  int err = ReadKey(path, key);
-  if (err == ENOENT && create) err = CreateKey(path, key);
+int LoadKey(Scope scope, Key& key, bool create) {
+  std::string path = KeyPath(scope);
+  int err = ReadKey(path, scope, key);
+  if (err == ENOENT && create) err = CreateKey(path, scope, key);
   return err;
 }
 
@@ -154,15 +175,16 @@ HLOCAL LocalFree(HLOCAL memory) {
 }
 
 BOOL CryptProtectData(DATA_BLOB* in, LPCWSTR description, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
-                      DWORD, DATA_BLOB* out) {
+                      DWORD flags, DATA_BLOB* out) {
   if (BadBlob(in) || !out || (entropy && BadBlob(entropy)) || in->cbData > 0x7FFF0000u)
     return Fail(ERROR_INVALID_PARAMETER);
+  Scope scope = (flags & CRYPTPROTECT_LOCAL_MACHINE) ? Scope::Machine : Scope::User;
   Key key;
-  if (int err = LoadKey(key, true)) return Fail(err == EILSEQ ? ERROR_INVALID_DATA : ErrnoToWin32(err));
+  if (int err = LoadKey(scope, key, true)) return Fail(err == EILSEQ ? ERROR_INVALID_DATA : ErrnoToWin32(err));
 
   std::string desc = win::WideToUtf8(description ? description : L"");
   std::vector<BYTE> header(kMagic, kMagic + 4);
-  header.push_back(kVersion);
+  header.push_back(scope == Scope::User ? kVersionUser : kVersionMachine);
   BYTE nonce[kNonceSize];
   if (RAND_bytes(nonce, static_cast<int>(kNonceSize)) != 1) return Fail(ERROR_INVALID_FUNCTION);
   header.insert(header.end(), nonce, nonce + kNonceSize);
@@ -190,15 +212,16 @@ BOOL CryptUnprotectData(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy, 
   if (BadBlob(in) || !out || (entropy && BadBlob(entropy))) return Fail(ERROR_INVALID_PARAMETER);
   const BYTE* p = in->pbData;
   std::size_t n = in->cbData;
-  if (n < kFixedHeader + kTagSize || std::memcmp(p, kMagic, 4) != 0 || p[4] != kVersion)
+  if (n < kFixedHeader + kTagSize || std::memcmp(p, kMagic, 4) != 0 || (p[4] != kVersionUser && p[4] != kVersionMachine))
     return Fail(ERROR_INVALID_DATA);
+  Scope scope = p[4] == kVersionUser ? Scope::User : Scope::Machine;
   std::uint32_t descLen = GetU32(p + 5 + kNonceSize);
   if (descLen > n - kFixedHeader - kTagSize) return Fail(ERROR_INVALID_DATA);
   std::size_t headerSize = kFixedHeader + descLen;
   std::size_t plainSize = n - headerSize - kTagSize;
 
   Key key;
-  if (int err = LoadKey(key, false)) return Fail(err == ENOENT || err == EILSEQ ? ERROR_INVALID_DATA : ErrnoToWin32(err));
+  if (int err = LoadKey(scope, key, false)) return Fail(err == ENOENT || err == EILSEQ ? ERROR_INVALID_DATA : ErrnoToWin32(err));
   auto* plain = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, plainSize));
   if (!plain) return FALSE;
   std::vector<BYTE> aad = AssociatedData(p, headerSize, entropy);

@@ -22,6 +22,9 @@
 namespace win {
 namespace {
 
+// How long the first half of a move waits for its second at most (a move out of the tree
+// never gets one, and is reported that much later).
+constexpr int kMoveWaitMs = 200;
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
@@ -153,12 +156,21 @@ struct DirectoryChangePort::State {
     alignas(inotify_event) char buffer[64 * 1024];
     bool overflow = false;
     bool gone = false;
-    for (int round = 0;; ++round) {
+    std::chrono::steady_clock::time_point waitUntil{};
+    for (;;) {
       ssize_t got = read(watch.fd, buffer, sizeof(buffer));
       if (got <= 0) {
-        // A rename whose second half has not been read yet is normally already queued.
-        if (!moves.empty() && round < 2) continue;
-        break;
+        // The two halves of a rename are queued one after the other by the one rename call,
+        // and a read can fall between them (on a busy machine, now and then): the second
+        // half gets up to kMoveWaitMs to arrive before the first counts as a move out of the
+        // tree.
+        if (moves.empty()) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (waitUntil == std::chrono::steady_clock::time_point{}) waitUntil = now + std::chrono::milliseconds(kMoveWaitMs);
+        if (now >= waitUntil) break;
+        pollfd more{watch.fd, POLLIN, 0};
+        poll(&more, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(waitUntil - now).count()));
+        continue;
       }
       for (char* p = buffer; p < buffer + got;) {
         auto* event = reinterpret_cast<inotify_event*>(p);

@@ -81,6 +81,7 @@ std::string FolderUtf8(int csidl) {
     case CSIDL_MYPICTURES: return UserDir("SUITE_PICTURES_DIR", "XDG_PICTURES_DIR", "Pictures");
     case CSIDL_MYVIDEO: return UserDir("SUITE_VIDEOS_DIR", "XDG_VIDEOS_DIR", "Videos");
     case CSIDL_MYMUSIC: return UserDir("SUITE_MUSIC_DIR", "XDG_MUSIC_DIR", "Music");
+    case CSIDL_TEMPLATES: return UserDir("SUITE_TEMPLATES_DIR", "XDG_TEMPLATES_DIR", "Templates");
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA: return DataHome();
     case CSIDL_COMMON_APPDATA: {
@@ -138,6 +139,11 @@ std::wstring ConfigRoot() {
   std::string root = v.empty() ? XdgConfigHome() + "/dealercloud" : StripSlashes(v);
   MakeTree(root, 0700);
   return Utf8ToWide(root);
+}
+
+std::wstring MachineConfigRoot() {
+  std::string v = Env("SUITE_MACHINE_CONFIG_DIR");
+  return Utf8ToWide(v.empty() ? std::string("/var/lib/dealercloud") : StripSlashes(v));
 }
 
 std::wstring RuntimeDir() {

@@ -75,10 +75,67 @@ std::wstring OpenCommand() {
   return win::Utf8ToWide(custom && *custom ? custom : "xdg-open");
 }
 
+std::string UrlEscape(const std::string& path);
+
+// "explorer" as a program name: the desktop's file manager stands in for it.
+bool IsExplorer(const std::wstring& file) {
+  std::wstring name = file;
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+  return name == L"explorer" || name == L"explorer.exe";
+}
+
+// Runs a helper and answers whether it ended with 0 within the time.
+bool RunAndWait(const std::vector<std::wstring>& args, DWORD milliseconds) {
+  HANDLE process = nullptr;
+  DWORD error = 0;
+  if (!Start(args, L"", nullptr, &process, &error)) return false;
+  DWORD code = 1;
+  const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return ended && code == 0;
+}
+
+// "explorer /select, PATH" asks the file manager (the freedesktop FileManager1 service
+// on the session bus, or the program named by SUITE_SHOW_ITEM_COMMAND) to show the item;
+// without one its folder is opened. "explorer PATH" opens the folder or file.
+INT_PTR ExecuteExplorer(LPCWSTR parameters, LPCWSTR directory, HANDLE* process) {
+  std::wstring params = parameters ? parameters : L"";
+  auto trim = [](std::wstring t) {
+    const size_t a = t.find_first_not_of(L" \t\"");
+    const size_t b = t.find_last_not_of(L" \t\"");
+    return a == std::wstring::npos ? std::wstring() : t.substr(a, b - a + 1);
+  };
+  const std::wstring select = L"/select,";
+  const bool selecting = params.compare(0, select.size(), select) == 0;
+  const std::wstring item = trim(selecting ? params.substr(select.size()) : params);
+  if (item.empty()) return SE_ERR_FNF;
+  const fs::path path = Native(item.c_str());
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return SE_ERR_FNF;
+  DWORD error = 0;
+  if (selecting) {
+    const std::wstring uri = L"file://" + win::Utf8ToWide(UrlEscape(path.string()));
+    const char* custom = std::getenv("SUITE_SHOW_ITEM_COMMAND");
+    const bool shown =
+        custom != nullptr && *custom
+            ? RunAndWait({win::Utf8ToWide(custom), uri}, 5000)
+            : RunAndWait({L"dbus-send", L"--session", L"--print-reply", L"--reply-timeout=3000",
+                          L"--dest=org.freedesktop.FileManager1", L"/org/freedesktop/FileManager1",
+                          L"org.freedesktop.FileManager1.ShowItems", L"array:string:" + uri, L"string:"},
+                         5000);
+    if (shown) return 42;
+    const std::wstring folder = win::Utf8ToWide(path.parent_path().string());
+    return Start({OpenCommand(), folder}, L"", directory, process, &error) ? 42 : SE_ERR_NOASSOC;
+  }
+  return Start({OpenCommand(), win::Utf8ToWide(path.string())}, L"", directory, process, &error) ? 42 : SE_ERR_NOASSOC;
+}
+
 // Answers the ShellExecute code; *process gets the started program when asked for.
 INT_PTR Execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, HANDLE* process) {
   if (process) *process = nullptr;
   if (!file || !*file) return SE_ERR_FNF;
+  if ((!verb || !*verb || std::wcscmp(verb, L"open") == 0) && IsExplorer(file))
+    return ExecuteExplorer(parameters, directory, process);
   const std::wstring v = verb ? verb : L"";
   if (!v.empty() && v != L"open" && v != L"explore") return SE_ERR_NOASSOC;
   const std::wstring target = file;
@@ -131,6 +188,17 @@ std::error_code Transfer(const fs::path& src, const fs::path& dst, bool move) {
 }  // namespace
 
 namespace win {
+
+bool OpenAsDocument(const std::wstring& path) {
+  if (path.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  DWORD error = 0;
+  if (Start({OpenCommand(), path}, L"", nullptr, nullptr, &error)) return true;
+  SetLastError(error);
+  return false;
+}
 
 std::wstring TrashDir() { return SpecialFolder(CSIDL_LOCAL_APPDATA) + L"/Trash"; }
 

@@ -31,17 +31,27 @@ thread_local bool t_exitDone = false;
 // Set by the start routine of threads this layer starts: the object their handle names.
 thread_local const std::shared_ptr<ThreadObject>* t_adopt = nullptr;
 
-// Ends the thread's presence in the layer: signals its handle, abandons its mutexes and
-// drops its queue. Runs once per thread.
-void FinishThread(ThreadState& self, DWORD exitCode) {
+// Marks a thread's handle signalled with its exit code.
+void SignalEnded(ThreadObject& object, DWORD exitCode) {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  object.exitCode = exitCode;
+  object.ended = true;
+  NotifyWaiters();
+}
+
+// Ends the thread's presence in the layer: abandons its mutexes, drops its queue and, when
+// `signal` is set, signals its handle. Runs once per thread.
+void FinishThread(ThreadState& self, DWORD exitCode, bool signal = true) {
   {
     std::lock_guard<std::mutex> lock(WaitLock());
     if (self.exited) return;
     self.exited = true;
     self.queue.reset();
     self.wakeHook = nullptr;
-    self.object->exitCode = exitCode;
-    self.object->ended = true;
+    if (signal) {
+      self.object->exitCode = exitCode;
+      self.object->ended = true;
+    }
     self.object->kernelId = 0;
     AbandonMutexesLocked(self);
     NotifyWaiters();
@@ -115,6 +125,36 @@ struct StartInfo {
   std::function<DWORD()> body;
 };
 
+// The handle of a thread this layer started is signalled only once the thread has run the
+// thread-exit handlers of the libraries it used (as a Windows thread handle is signalled
+// after the thread-detach notifications): a waiter that then ends the process must not
+// tear down a library while the thread still runs that library's per-thread cleanup.
+// Those handlers are thread-specific-data destructors, so the signal is given from one of
+// ours that re-arms itself once: every destructor set before the first round has run by
+// the second.
+struct PendingEnd {
+  std::shared_ptr<ThreadObject> object;
+  DWORD exitCode = 0;
+  bool rearmed = false;
+};
+
+pthread_key_t g_endKey;
+
+void EndKeyDestructor(void* value) {
+  auto* pending = static_cast<PendingEnd*>(value);
+  if (!pending->rearmed) {
+    pending->rearmed = true;
+    if (pthread_setspecific(g_endKey, pending) == 0) return;
+  }
+  SignalEnded(*pending->object, pending->exitCode);
+  delete pending;
+}
+
+bool EndKeyReady() {
+  static const bool ready = pthread_key_create(&g_endKey, &EndKeyDestructor) == 0;
+  return ready;
+}
+
 void* ThreadMain(void* arg) {
   std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(arg));
   t_adopt = &info->object;
@@ -122,7 +162,13 @@ void* ThreadMain(void* arg) {
   t_adopt = nullptr;
   SuspendCheckpoint();  // CREATE_SUSPENDED holds the thread here until ResumeThread
   const DWORD code = info->body();
-  FinishThread(self, code);
+  auto pending = std::make_unique<PendingEnd>(PendingEnd{info->object, code, false});
+  if (EndKeyReady() && pthread_setspecific(g_endKey, pending.get()) == 0) {
+    pending.release();  // the key's destructor signals the handle and frees it
+    FinishThread(self, code, false);
+  } else {
+    FinishThread(self, code);
+  }
   return nullptr;
 }
 

@@ -71,19 +71,26 @@ std::vector<VolumeEntry> ListMountedVolumes() {
   std::vector<VolumeEntry> volumes = ParseMountTable(text.str());
   namespace fs = std::filesystem;
   std::error_code ec;
-  // Labels: /dev/disk/by-label/<label> links to the device.
-  std::map<std::string, std::string> labels;
-  for (fs::directory_iterator it("/dev/disk/by-label", ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path target = fs::canonical(it->path(), ec);
-    if (!ec) labels[target.string()] = Unescape(it->path().filename().string());
+  // Labels and UUIDs: /dev/disk/by-label/<label> and /dev/disk/by-uuid/<uuid> link to the device.
+  auto linksByDevice = [&](const char* folder) {
+    std::map<std::string, std::string> names;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path target = fs::canonical(it->path(), ec);
+      if (!ec) names[target.string()] = Unescape(it->path().filename().string());
+      ec.clear();
+    }
     ec.clear();
-  }
+    return names;
+  };
+  const std::map<std::string, std::string> labels = linksByDevice("/dev/disk/by-label");
+  const std::map<std::string, std::string> uuids = linksByDevice("/dev/disk/by-uuid");
   for (VolumeEntry& v : volumes) {
     const std::string device = WideToUtf8(v.device);
     const fs::path real = fs::canonical(device, ec);
     const std::string key = ec ? device : real.string();
     ec.clear();
     if (auto found = labels.find(key); found != labels.end()) v.label = Utf8ToWide(found->second);
+    if (auto found = uuids.find(key); found != uuids.end()) v.uuid = Utf8ToWide(found->second);
     // Removable media: /sys/block/<disk>/removable, the disk being the device name
     // less its partition number.
     std::string name = fs::path(key).filename().string();
@@ -94,6 +101,13 @@ std::vector<VolumeEntry> ListMountedVolumes() {
         v.removable = c == '1';
         break;
       }
+    }
+    // A card reader or a disk on USB may not flag its media removable; its place in the
+    // device tree says where it hangs.
+    if (!v.removable && !name.empty()) {
+      const std::string place = fs::canonical("/sys/class/block/" + name, ec).string();
+      v.removable = !ec && (place.find("/usb") != std::string::npos || place.find("/mmc") != std::string::npos);
+      ec.clear();
     }
   }
   return volumes;

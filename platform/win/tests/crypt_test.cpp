@@ -101,3 +101,46 @@ TEST_F(Protect, WrongEntropyTamperingOrAnotherKeyFail) {
   EXPECT_FALSE(CryptUnprotectData(nullptr, nullptr, nullptr, nullptr, nullptr, 0, &out));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+// CRYPTPROTECT_LOCAL_MACHINE seals under the machine's key: another user of the machine (here:
+// a second user configuration with its own key) opens it, while a blob sealed for the first
+// user stays closed to the second.
+TEST_F(Protect, MachineScopeOpensForEveryUserUserScopeDoesNot) {
+  std::string secret = "gateway-pw";
+  DATA_BLOB in = Blob(secret), machine{}, user{};
+  ASSERT_TRUE(CryptProtectData(&in, L"sms", nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &machine));
+  ASSERT_TRUE(CryptProtectData(&in, L"sms", nullptr, nullptr, nullptr, 0, &user));
+  std::vector<BYTE> machineBlob(machine.pbData, machine.pbData + machine.cbData);
+  std::vector<BYTE> userBlob(user.pbData, user.pbData + user.cbData);
+  LocalFree(machine.pbData);
+  LocalFree(user.pbData);
+
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ / "SUITE_MACHINE_CONFIG_DIR/protect-machine.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_size, 32);
+  ASSERT_EQ(::stat((root_ / "SUITE_MACHINE_CONFIG_DIR").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  // The second user: a configuration of its own, whose user key is made afresh.
+  ::setenv("SUITE_CONFIG_HOME", (root_ / "second-user").c_str(), 1);
+  Sealed("make the second user's key", nullptr, nullptr);
+  std::string data;
+  std::wstring desc;
+  ASSERT_TRUE(Opened(machineBlob, nullptr, &data, &desc));
+  EXPECT_EQ(data, secret);
+  EXPECT_FALSE(Opened(userBlob, nullptr, &data, &desc));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+  // Turning a machine blob into a user blob (the version byte names the key) is caught.
+  machineBlob[4] = 1;
+  EXPECT_FALSE(Opened(machineBlob, nullptr, &data, &desc));
+  machineBlob[4] = 2;
+
+  // A machine key that others may write could have been planted: it is refused.
+  ASSERT_EQ(::chmod((root_ / "SUITE_MACHINE_CONFIG_DIR/protect-machine.key").c_str(), 0666), 0);
+  EXPECT_FALSE(Opened(machineBlob, nullptr, &data, &desc));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  DATA_BLOB out{};
+  EXPECT_FALSE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_LOCAL_MACHINE, &out));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}

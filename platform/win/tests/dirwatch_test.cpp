@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win/error.h"
@@ -176,4 +177,43 @@ TEST_F(DirWatch, LostEventsArriveAsOverflow) {
   while (!overflow && port.Wait(packet, 5000)) overflow = packet.error == ERROR_NOTIFY_ENUM_DIR;
   EXPECT_TRUE(overflow);
   EXPECT_TRUE(packet.changes.empty());
+}
+
+// The two halves of a rename are queued one after the other, and a read can fall between
+// them; a rename must still come as one pair, never as a removal and an addition (the sync
+// engines would send a delete and an upload instead of a rename). Renames run back and forth
+// on a thread of their own while the port is read; without the wait for the second half a
+// few tens of thousands of them showed splits every time.
+TEST_F(DirWatch, ARenameReadHalfWayStillComesAsOnePair) {
+  fs::create_directory(root_ / "a");
+  fs::create_directory(root_ / "b");
+  Write("a/f.txt");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(9, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  constexpr int kRounds = 40000;
+  std::thread renamer([this] {
+    for (int i = 0; i < kRounds; ++i) {
+      fs::rename(root_ / "a/f.txt", root_ / "b/f.txt");
+      fs::rename(root_ / "b/f.txt", root_ / "a/f.txt");
+      if (i % 256 == 0) std::this_thread::yield();
+    }
+    Write("done.txt");
+  });
+  int pairs = 0, split = 0, lost = 0;
+  bool done = false;
+  win::DirectoryChangePacket packet;
+  while (!done && port.Wait(packet, 5000)) {
+    if (packet.key != 9) continue;
+    if (packet.error == ERROR_NOTIFY_ENUM_DIR) ++lost;
+    for (const auto& c : packet.changes) {
+      if (c.action == FILE_ACTION_RENAMED_NEW_NAME) ++pairs;
+      if (c.action == FILE_ACTION_REMOVED || (c.action == FILE_ACTION_ADDED && c.name != L"done.txt")) ++split;
+      if (c.action == FILE_ACTION_ADDED && c.name == L"done.txt") done = true;
+    }
+  }
+  renamer.join();
+  ASSERT_TRUE(done);
+  ASSERT_EQ(lost, 0) << "the queue overflowed; the test proves nothing";
+  EXPECT_EQ(split, 0);
+  EXPECT_EQ(pairs, 2 * kRounds);
 }

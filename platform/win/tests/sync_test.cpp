@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -226,6 +228,31 @@ TEST(Thread, BeginThreadExAndCurrentThreadPseudoHandle) {
   EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
   EXPECT_TRUE(CloseHandle(self));
   EXPECT_TRUE(CloseHandle(GetCurrentThread()));
+}
+
+// A waiter that sees the handle signalled may end the process and tear libraries down, so
+// the per-thread cleanup those libraries registered must have run by then.
+TEST(Thread, HandleIsSignalledAfterThePerThreadCleanupOfLibraries) {
+  static std::atomic<bool> cleaned{false};
+  pthread_key_t key;
+  ASSERT_EQ(pthread_key_create(&key, [](void*) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              cleaned = true;
+            }),
+            0);
+  auto body = [&key]() -> DWORD {
+    pthread_setspecific(key, &key);
+    return 3;
+  };
+  HANDLE t = Start(&body);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(cleaned.load());
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(t, &code));
+  EXPECT_EQ(code, 3u);
+  CloseHandle(t);
+  pthread_key_delete(key);
 }
 
 TEST(Thread, TlsSlotsArePerThreadAndClearedByFree) {

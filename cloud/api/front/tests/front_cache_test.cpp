@@ -207,6 +207,14 @@ TEST(Views, DirectoryBatchesFollowTheLimit) {
   CopyText(r.path, kRoot + L"/none");
   view.Handle(r);
   EXPECT_TRUE(h.messages.empty());
+  // An empty folder gets one empty batch, so its listing ends.
+  h.Put(L"/empty", kItemSynced, 0, true);
+  CopyText(r.path, kRoot + L"/empty");
+  view.Handle(r);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_TRUE(h.messages[0].items.empty());
+  EXPECT_EQ(h.messages[0].viewPath, kRoot + L"/empty");
+  h.messages.clear();
   h.status = 1;  // signed in, not yet compared: nothing is listed
   CopyText(r.path, kRoot + L"/d");
   view.Handle(r);

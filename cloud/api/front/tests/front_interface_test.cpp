@@ -8,6 +8,7 @@
 
 #include "front/callback.h"
 #include "front/cloud_api.h"
+#include "foundation/text_format.h"
 #include "engine/file_system.h"
 #include "front_support.h"
 #include "../../engine/tests/test_support.h"
@@ -261,11 +262,32 @@ TEST_F(Interface, SharesNeedItemsThatExistOnTheServer) {
   EXPECT_EQ(api->CreateShare(one, 1), 1);
   ASSERT_EQ(library.tasks.size(), 1u);
   EXPECT_EQ(library.Last()->forms, (std::vector<std::pair<std::string, std::string>>{{"name", "/done.txt"}}));
+  Cache(L"/100%.txt", kItemSynced);
+  const wchar_t* percent[] = {L"/100%.txt"};
+  EXPECT_EQ(api->CreateShare(percent, 1), 1);
+  EXPECT_EQ(library.Last()->forms.at(0).second, "/100%25.txt");
   EXPECT_NE(library.Last()->Header("Cookie").find("q=q1"), std::string::npos);
   EXPECT_EQ(api->SetSharePassword(L"abc", 0), 1);
   EXPECT_NE(library.Last()->Header("Cookie").find("ispassword=0"), std::string::npos);
   api->CancelShareByPath(L"/unknown.txt");
-  EXPECT_EQ(library.tasks.size(), 2u);
+  EXPECT_EQ(library.tasks.size(), 3u) << "nothing sent for a path without a record";
+  // Every link command carries the login; several items go as one list split at '|'.
+  Cache(L"/b c.txt", kItemNotDown);
+  const wchar_t* two[] = {L"/done.txt", L"/b c.txt"};
+  EXPECT_EQ(api->CreateShare(two, 2), 1);
+  ASSERT_EQ(library.Last()->forms.size(), 1u);
+  EXPECT_EQ(UrlDecode(library.Last()->forms[0].second), "/done.txt|/b c.txt");
+  EXPECT_EQ(api->CancelShare(L"abc"), 1);
+  const wchar_t* recipients[] = {L"13800138000", L"a@b.cn"};
+  api->SendShareLink(L"abc", L"notes", recipients, 2);
+  api->GetShareList();
+  const size_t sent = library.tasks.size();
+  for (size_t i = sent - 5; i < sent; ++i) {
+    const std::string cookie = library.tasks[i]->Header("Cookie");
+    EXPECT_NE(cookie.find("q=q1"), std::string::npos) << i;
+    EXPECT_NE(cookie.find("t=t1"), std::string::npos) << i;
+  }
+  EXPECT_EQ(UrlDecode(library.tasks[sent - 2]->forms.at(0).second), "13800138000|a@b.cn");
   commands.AttachLibraries(nullptr, nullptr);
 }
 
@@ -481,6 +503,40 @@ TEST_F(Interface, ADuplicateSearchGroupsTheNextCompleteNodeList) {
   const size_t calls = g_calls.size();
   parts.OnTreeReady(nodes);
   EXPECT_EQ(g_calls.size(), calls);
+}
+
+// The tree's nodes carry names and parent ids, not paths: the search builds the paths on
+// its own copy. Searching in the tree's map once emptied it (and with it the saved tree and
+// the status cache) and found nothing.
+TEST_F(Interface, ADuplicateSearchLeavesTheTreesNodeMapAsItWas) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FrontParts& parts = *Module().parts;
+  parts.FindDuplicates(L"\\");
+  NodeMap nodes;
+  auto add = [&](const wchar_t* nid, const wchar_t* pid, const wchar_t* name, bool folder) {
+    CloudNode& n = nodes[nid];
+    n.nid = nid;
+    n.pid = pid;
+    n.name = name;
+    n.isFolder = folder;
+    n.size = folder ? 0 : 9;
+    n.hash = folder ? L"" : L"h";
+  };
+  add(L"1", L"0", L"x", true);
+  add(L"2", L"1", L"a", false);
+  add(L"3", L"0", L"b", false);
+  parts.OnTreeReady(nodes);
+  EXPECT_EQ(nodes.size(), 3u);
+  EXPECT_TRUE(nodes[L"2"].serverPath.empty());
+  ASSERT_FALSE(g_calls.empty());
+  DuplicateResultRecord record;
+  std::memcpy(&record, g_calls.back().second.data(), sizeof record);
+  ASSERT_EQ(record.count, 2u);
+  EXPECT_EQ(std::wstring(record.block[0].path), L"\\x\\a");
+  EXPECT_EQ(std::wstring(record.block[1].path), L"\\b");
+  api->FreePathInfoList(record.block);
 }
 
 TEST_F(Interface, ACacheCleanFreesUnchangedFilesOnly) {

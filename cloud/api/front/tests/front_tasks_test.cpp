@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "engine/file_system.h"
 #include "engine/hash.h"
@@ -105,6 +107,40 @@ TEST(TransferTracker, TaskListKeepsPausedStateAndCapsEachList) {
   untouched.count = 42;
   SnapshotTaskList(lists, counters, 7, untouched);
   EXPECT_EQ(untouched.count, 42);
+}
+
+TEST(TransferTracker, TaskRecordsTellWaitingCheckingAndStartedUploadsAndWhenTheyFinished) {
+  TransferLists lists;
+  FinishCounters counters;
+  CloudNode waiting = Item(L"\\wait.txt", 10);
+  CloudNode checking = Item(L"\\big.iso", 40u << 20);
+  checking.started = 1;
+  checking.hashing = 1;
+  CloudNode running = Item(L"\\run.txt", 100, 50, 50);
+  running.started = 1;
+  running.startTick = 987654321;  // a tick count, as the block tasks set it
+  for (const CloudNode* n : {&waiting, &checking, &running}) RouteTaskRecord(lists, counters, false, *n, 3);
+  TaskListRecord record{};
+  SnapshotTaskList(lists, counters, 0, record);
+  ASSERT_EQ(record.count, 3);
+  std::map<std::wstring, std::pair<uint32_t, uint32_t>> flags;  // path -> started, instant check
+  for (int i = 0; i < record.count; ++i) flags[record.items[i].localPath] = {record.items[i].started, record.items[i].instantCheck};
+  std::free(record.items);
+  EXPECT_EQ(flags[L"\\wait.txt"], std::make_pair(0u, 0u));
+  EXPECT_EQ(flags[L"\\big.iso"], std::make_pair(1u, 1u));
+  EXPECT_EQ(flags[L"\\run.txt"], std::make_pair(1u, 0u));
+
+  // Its end: the finished record holds the time of the finish, not the start tick.
+  running.percent = 100;
+  running.transferred = 100;
+  const int64_t before = static_cast<int64_t>(std::time(nullptr));
+  RouteTaskRecord(lists, counters, false, running, 4);
+  TaskListRecord finished{};
+  SnapshotTaskList(lists, counters, 1, finished);
+  ASSERT_EQ(finished.count, 1);
+  EXPECT_GE(static_cast<int64_t>(finished.items[0].engineA), before);
+  EXPECT_LE(static_cast<int64_t>(finished.items[0].engineA), static_cast<int64_t>(std::time(nullptr)));
+  std::free(finished.items);
 }
 
 TEST(FolderScan, ListsDepthFirstWithRelativePathsAndSkipsCacheFolders) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -162,22 +163,6 @@ struct FileOpRecordView {
   const std::vector<unsigned char>& bytes;
 };
 
-// What a second client does: stores content the service already holds (an instant upload)
-// under the path, replacing the file there.
-bool StoreKnownContent(const cs::CloudServer& server, cs::ApiClient& client, const std::string& path,
-                       const std::string& content) {
-  const std::string hash = cs::ContentHash(content), size = std::to_string(content.size());
-  const cs::ApiResult r = client.Call("Sync.getAddrV4", {{"fname", path},
-                                                          {"fsize", size},
-                                                          {"fhash", hash},
-                                                          {"fctime", "1600000000"},
-                                                          {"fmtime", "1600000001"},
-                                                          {"fattr", "32"},
-                                                          {"fsum", cs::FileSum(client.qid, hash, path, size, server.signSecret())},
-                                                          {"feedback", "default"}});
-  return r.Errno() == "0" && r.Attr("autoCommit") == "1";
-}
-
 // A UTF-16LE text file (the engine log).
 std::wstring ReadUtf16(const std::wstring& path) {
   std::ifstream in(win::WideToUtf8(path), std::ios::binary);
@@ -296,6 +281,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   cs::CloudServer server;
   ASSERT_TRUE(server.running());
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
   skyapi::testing::TempTree tree;
   {
     std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"));
@@ -306,6 +292,16 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   ZEroze* api = lib.init(L"UI");
   ASSERT_NE(api, nullptr);
   Client client;
+  // A failed assertion that ends the test early still stops the library's threads before
+  // the client goes and the process exits (the leak check at exit deadlocked with an engine
+  // thread still running).
+  struct UninitAtEnd {
+    Library& lib;
+    ZEroze*& api;
+    ~UninitAtEnd() {
+      if (api) lib.uninit(api);
+    }
+  } uninitAtEnd{lib, api};
   client.api = api;
   api->SetCallback(&Client::Callback, &client);
   api->SetDevId(L"dev-1");
@@ -508,7 +504,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // replaced by the cloud's.
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
-  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "some notes"));
+  ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "some notes"));
   EXPECT_TRUE(Eventually([&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
       << "the second client's change never came down";
   ASSERT_TRUE(Synced(api, offline));
@@ -519,7 +515,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   api->UserRequest(3);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   tree.Write("sync/archive/offline.txt", "the local edit of both");
-  ASSERT_TRUE(StoreKnownContent(server, other, "/archive/offline.txt", "saved here"));
+  ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "saved here"));
   api->UserRequest(2);
   EXPECT_TRUE(Eventually([&] {
     FileItemRecord row{};
@@ -537,6 +533,6 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     return false;
   })) << "the local version never reached the cloud under its backup name";
   EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
-  EXPECT_EQ(lib.uninit(api), 1);
+  EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
   std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
 }

@@ -64,13 +64,19 @@ class Conflicts : public ::testing::Test {
 TEST_F(Conflicts, BackupGoesBesideTheFileUnderTheTaggedName) {
   const std::wstring file = Write("docs/report.doc", "mine");
   ConflictHost host = Host();
+  std::vector<std::pair<std::wstring, std::wstring>> moved;
+  host.movedAside = [&](const std::wstring& from, const std::wstring& to) { moved.emplace_back(from, to); };
   EXPECT_TRUE(RenameConflictCopy(file, host));
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(TempDir::Read(dir.Path("sync/docs/report(冲突时的文件备份2014-03-05 09-07-02).doc")), "mine");
   EXPECT_TRUE(log.Has(L"[Conflict] rename "));
-  // A missing source counts as moved.
+  // The change queue hears of the move it will see from the folder monitor.
+  EXPECT_EQ(moved, (std::vector<std::pair<std::wstring, std::wstring>>{
+                       {file, file.substr(0, file.rfind(L'/') + 1) + L"report(冲突时的文件备份2014-03-05 09-07-02).doc"}}));
+  // A missing source counts as moved, and nothing moved.
   EXPECT_TRUE(RenameConflictCopy(dir.Wide("sync/none.txt"), host));
   EXPECT_TRUE(log.Has(L"[Conflict] src not exists "));
+  EXPECT_EQ(moved.size(), 1u);
   EXPECT_TRUE(inUse.empty());
 }
 

@@ -238,6 +238,29 @@ TEST_F(Queue, ADownloadMovedInFromTheCacheFolderIsNotSentBackUnlessItDiffersFrom
   EXPECT_EQ(Shape(), (Shape_t{L"mod \\other.txt"}));
 }
 
+// A file changed on both sides while the engine was stopped is moved aside during the cloud
+// compare; on a busy machine the monitor's report of that move can arrive after the engine
+// has gone on to watch the folder. Sent as a rename it renamed the cloud's version of the
+// path to the backup name (the service refused: the backup was uploaded already).
+TEST_F(Queue, TheEnginesOwnConflictBackupIsANewItemNotARename) {
+  File("backup.txt", "local edit");
+  File("moved.txt");
+  queue.ExpectOwnMove(Local("offline.txt"), Local("backup.txt"));
+  Feed(kChangeRename, "moved.txt", "elsewhere.txt");  // a move of the user's stays a rename
+  Feed(kChangeRename, "backup.txt", "offline.txt");
+  EXPECT_EQ(Shape(), (Shape_t{L"ren \\elsewhere.txt>\\moved.txt", L"mod \\backup.txt"}));
+  // Taken once: the same move made again by the user is a rename.
+  queue.Events().clear();
+  Feed(kChangeRename, "backup.txt", "offline.txt");
+  EXPECT_EQ(Shape(), (Shape_t{L"ren \\offline.txt>\\backup.txt"}));
+  // A move the monitor never reported is forgotten.
+  queue.Events().clear();
+  queue.ExpectOwnMove(Local("offline.txt"), Local("backup.txt"));
+  clock.Advance(EventQueue::kOwnMoveMs);
+  Feed(kChangeRename, "backup.txt", "offline.txt");
+  EXPECT_EQ(Shape(), (Shape_t{L"ren \\offline.txt>\\backup.txt"}));
+}
+
 TEST_F(Queue, AFolderDeleteCancelsQueuedAndRunningUploadsBelowIt) {
   KnownFolder("dir");
   File("dir/new.txt");
@@ -313,6 +336,28 @@ TEST_F(Queue, RestTimesFollowTheNumberOfQueuedChanges) {
   EXPECT_NE(queue.PickNextEvent(settings), queue.Events().end());
   queue.ResetQueuedCount();
   EXPECT_EQ(queue.QueuedCount(), 0u);
+}
+
+TEST_F(Queue, AFolderRequestCancelledInFlightGoesAgainInsteadOfHoldingUpTheQueue) {
+  EventQueueSettings settings;
+  // [make folder D (sent), upload e]: e waits behind D's reply, which a cancel never sends.
+  Push(kChangeMod, L"\\D", 5);
+  queue.Events().back().item.isFolder = 1;
+  queue.Events().back().execType = kExecCreateDir;
+  Push(kChangeMod, L"\\e.txt");
+  clock.Advance(5000);
+  EXPECT_EQ(queue.PickNextEvent(settings), queue.Events().end());
+  queue.ForgetCancelledRequests();
+  auto picked = queue.PickNextEvent(settings);
+  ASSERT_NE(picked, queue.Events().end());
+  EXPECT_EQ(picked->item.serverPath, L"\\D");
+  EXPECT_EQ(picked->execType, uint32_t(kExecCreateDir));
+  // A running upload keeps its task: it ends through the task itself.
+  queue.Events().clear();
+  Push(kChangeMod, L"\\u.txt", 7);
+  queue.Events().back().execType = kExecUpload;
+  queue.ForgetCancelledRequests();
+  EXPECT_EQ(queue.Events().back().taskId, 7u);
 }
 
 TEST_F(Queue, OrderRulesAndUploadLimits) {

@@ -18,7 +18,16 @@ class RecordingParts : public TransferParts {
     states.emplace_back(path, state);
     TransferParts::CacheUpdate(path, item, state);
   }
+  void SetTrackedPriority(bool download, const std::wstring& serverPath, int priority) override {
+    firsts.push_back({download, serverPath, priority});
+  }
   std::vector<std::pair<std::wstring, int>> states;
+  struct First {
+    bool download;
+    std::wstring serverPath;
+    int priority;
+  };
+  std::vector<First> firsts;
 };
 
 class TaskControl : public testing::PartsEngine<RecordingParts> {
@@ -41,7 +50,15 @@ class TaskControl : public testing::PartsEngine<RecordingParts> {
     engine.ChangeState(kStateCheckCloud);
     parts.DownloadAndCompareStep();
   }
-
+  // An upload of sync/up.txt, running while the engine watches the folder.
+  void StartUpload() {
+    CloudNode up;
+    up.serverPath = L"\\up.txt";
+    up.size = 9;
+    parts.QueueUpload(dir.Wide("sync/up.txt"), up);
+    engine.ChangeState(kStateMonitor);
+    parts.DownloadAndCompareStep();
+  }
 };
 
 TEST_F(TaskControl, APausedDownloadStartsAgainWhenResumed) {
@@ -63,12 +80,7 @@ TEST_F(TaskControl, APausedDownloadStartsAgainWhenResumed) {
 }
 
 TEST_F(TaskControl, UploadsAreMeantWhileTheFolderIsWatched) {
-  CloudNode up;
-  up.serverPath = L"\\up.txt";
-  up.size = 9;
-  parts.QueueUpload(dir.Wide("sync/up.txt"), up);
-  engine.ChangeState(kStateMonitor);
-  parts.DownloadAndCompareStep();
+  StartUpload();
   Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/up.txt"));
   EXPECT_EQ(engine.GetPausedUploads(), 1u);
   Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/up.txt"));
@@ -79,10 +91,63 @@ TEST_F(TaskControl, UploadsAreMeantWhileTheFolderIsWatched) {
   EXPECT_TRUE(log.Has(L"[FastUpload] Priority [1]: "));
 }
 
+// An upload paused while the other transfers ended: the engine has left the monitor state
+// by the time the user resumes it, and the resume used to look for a download only.
+TEST_F(TaskControl, AnUploadPausedInTheMonitorStateResumesAfterTheEngineMovedOn) {
+  StartUpload();
+  Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/up.txt"));
+  ASSERT_EQ(engine.GetPausedUploads(), 1u);
+  engine.ChangeState(kStateOk);
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/up.txt"));
+  EXPECT_EQ(engine.GetPausedUploads(), 0u);
+  ASSERT_EQ(parts.states.size(), 2u);
+  EXPECT_EQ(parts.states[1].second, 3);  // uploading again
+}
+
+// The list shows an upload as soon as its change is queued, while the engine is still
+// hashing the file: a "first" asked then marks the transfer when it begins.
+TEST_F(TaskControl, PuttingAnUploadFirstBeforeItBeginsMarksItWhenItBegins) {
+  engine.ChangeState(kStateMonitor);
+  Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/UP.txt"));
+  EXPECT_TRUE(log.Has(L"[FastUpload] Not Found task: "));
+  EXPECT_TRUE(parts.firsts.empty());
+  StartUpload();
+  ASSERT_EQ(parts.firsts.size(), 1u);
+  EXPECT_FALSE(parts.firsts[0].download);
+  EXPECT_EQ(parts.firsts[0].serverPath, L"\\up.txt");
+  EXPECT_EQ(parts.firsts[0].priority, 1);
+  EXPECT_TRUE(log.Has(L"[upload]")) << "the upload did not begin";
+}
+
+// So is a pause: the transfer begins paused, sends nothing, and a resume starts it. A pause
+// taken back before the transfer begins leaves it running.
+TEST_F(TaskControl, PausingATransferBeforeItBeginsHoldsItWhenItBegins) {
+  engine.ChangeState(kStateMonitor);
+  Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/up.txt"));
+  StartUpload();
+  EXPECT_EQ(engine.GetPausedUploads(), 1u);
+  ASSERT_EQ(parts.states.size(), 1u);
+  EXPECT_EQ(parts.states[0].second, 6);
+  EXPECT_EQ(Requests(), 0u);
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/up.txt"));
+  EXPECT_EQ(engine.GetPausedUploads(), 0u);
+  EXPECT_GT(Requests(), 0u);
+
+  Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/Docs/down.txt"));
+  Send(SYNCMSG_RESUME_TASK, dir.Wide("sync/Docs/down.txt"));
+  StartDownload();
+  EXPECT_EQ(engine.GetPausedDownloads(), 0u);
+}
+
 TEST_F(TaskControl, PuttingADownloadFirstMarksItAndUnknownPathsChangeNothing) {
   StartDownload();
   Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/Docs/down.txt"));
   EXPECT_TRUE(log.Has(L"[FastDown] "));
+  // The task list learns it at once.
+  ASSERT_EQ(parts.firsts.size(), 1u);
+  EXPECT_TRUE(parts.firsts[0].download);
+  EXPECT_EQ(parts.firsts[0].serverPath, L"\\Docs\\down.txt");
+  EXPECT_EQ(parts.firsts[0].priority, 1);
   Send(SYNCMSG_FAST_UPLOAD, dir.Wide("sync/none.txt"));
   EXPECT_TRUE(log.Has(L"[FastDown] Not Found task: "));
   Send(SYNCMSG_PAUSE_TASK, dir.Wide("sync/none.txt"));

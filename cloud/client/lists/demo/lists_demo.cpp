@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "demo_support.h"
 #include "lists/file_list.h"
 #include "ui/skin_manager.h"
 #include "win/folders.h"
@@ -50,20 +51,8 @@ int main(int argc, char** argv) {
   CFileListCtrlEx list;
   list.SetScrollBarSize(17, 18);
   list.Create(WS_VISIBLE, RECT{0, 0, 900, 640}, frame, 1);
-  // A plain scroll-bar skin in greys (columns normal, hot, pressed; rows arrows, track,
-  // caps, grip, body), standing in for the skin package's "list_scroll_v.png".
-  Gdiplus::Bitmap scrollSkin(4 * 17, 6 * 18);
-  {
-    Gdiplus::Graphics g(&scrollSkin);
-    const BYTE shade[6] = {200, 200, 240, 150, 120, 170};
-    for (int col = 0; col < 4; ++col)
-      for (int row = 0; row < 6; ++row) {
-        BYTE v = static_cast<BYTE>(shade[row] - (col == 1 ? 25 : col == 2 ? 50 : 0));
-        Gdiplus::SolidBrush brush(Gdiplus::Color(255, v, v, v));
-        g.FillRectangle(&brush, col * 17, row * 18, 17, 18);
-      }
-  }
-  list.SetScrollBarImage(&scrollSkin);
+  std::unique_ptr<Gdiplus::Bitmap> scrollSkin = MakeDemoScrollSkin(17, 18);
+  list.SetScrollBarImage(scrollSkin.get());
   CSkinManager skins;
   skins.LoadSkin(win::ProgramDir().c_str(), L"");
   LoadListSkinImages(list, skins);
@@ -139,19 +128,7 @@ int main(int argc, char** argv) {
       if (!selected.empty()) list.BeginLabelEdit(selected[0], 0, true);
     });
   }
-  if (grab != nullptr) {
-    QTimer::singleShot(4000, [&] {
-      win::SurfaceOf(frame).save(QString::fromLocal8Bit(grab));
-      DestroyWindow(frame);
-    });
-  }
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    MSG copy = msg;
-    if (CWnd::WalkPreTranslateTree(nullptr, &copy)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  RunDemoLoop(frame, grab, 4000);
   list.DestroyWindow();
   return 0;
 }

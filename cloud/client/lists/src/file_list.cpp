@@ -178,6 +178,28 @@ void CFileListCtrlEx::ClearCutItems() {
   if (changed) RequestRedraw(false, false, -1);
 }
 
+void CFileListCtrlEx::SetDragDrop(std::unique_ptr<IFileListDragDrop> dragDrop) {
+  m_pDragDrop = std::move(dragDrop);
+  if (m_pDragDrop && m_hWnd != nullptr && !m_bDropRegistered) m_bDropRegistered = Register(this) != FALSE;
+}
+
+DROPEFFECT CFileListCtrlEx::OnDragEnter(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) {
+  return m_pDragDrop ? m_pDragDrop->OnDragEnter(data, keyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT CFileListCtrlEx::OnDragOver(CWnd*, COleDataObject* data, DWORD keyState, CPoint point) {
+  return m_pDragDrop ? m_pDragDrop->OnDragOver(data, keyState, point) : DROPEFFECT_NONE;
+}
+
+DROPEFFECT CFileListCtrlEx::OnDropEx(CWnd*, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                                     CPoint point) {
+  return m_pDragDrop ? m_pDragDrop->OnDropEx(data, dropDefault, dropList, point) : DROPEFFECT_NONE;
+}
+
+void CFileListCtrlEx::OnDragLeave(CWnd*) {
+  if (m_pDragDrop) m_pDragDrop->OnDragLeave();
+}
+
 void CFileListCtrlEx::PostCommand(int id, const char* statLine, int statEvent) {
   const ListHooks& hooks = GetListHooks();
   if (statLine && hooks.sendStat) hooks.sendStat(statLine);
@@ -260,7 +282,10 @@ LRESULT CFileListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         SendMessageW(m_hNextClipboardViewer, message, wParam, lParam);
       }
       return 0;
+    case WM_LIST_SHELL_CHANGE:
+      return m_pDragDrop ? m_pDragDrop->OnShellChange(wParam, lParam) : 0;
     case WM_TIMER: {
+      if (m_pDragDrop && m_pDragDrop->OnTimer(wParam)) return 0;
       LRESULT r = CSimpleListCtrl::WindowProc(message, wParam, lParam);
       if (wParam == kClearCutTimer) {
         KillTimer(m_hWnd, kClearCutTimer);
@@ -268,8 +293,15 @@ LRESULT CFileListCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return r;
     }
+    case WM_CREATE: {
+      LRESULT r = CSimpleListCtrl::WindowProc(message, wParam, lParam);
+      if (m_pDragDrop && !m_bDropRegistered) m_bDropRegistered = Register(this) != FALSE;
+      return r;
+    }
     case WM_DESTROY:
       RemoveClipboardViewer();
+      if (m_bDropRegistered) Revoke();
+      m_bDropRegistered = false;
       break;
     default:
       break;

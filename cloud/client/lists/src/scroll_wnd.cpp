@@ -5,6 +5,7 @@
 
 #include "lists/list_messages.h"
 #include "win/coolsb.h"
+#include "win/sync.h"
 
 void CScrollWndCtrl::SetScrollBarSize(int width, int cellLength) {
   scrollBarWidth = width;
@@ -166,4 +167,22 @@ LRESULT CScrollWndCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return OnScrollCustomDraw(reinterpret_cast<const void*>(lParam));
   }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CScrollWndCtrl::WaitPumpingMessages(HANDLE done) {
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (WaitForSingleObject(done, 100) == WAIT_TIMEOUT) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        quitCode = msg.wParam;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }

@@ -229,7 +229,7 @@ void CSimpleListCtrl::SetPlaceholderState(int state, const CString& text, bool w
   }
   RequestRedraw(false, false, -1);
   // Woken even while drawing is held off: the empty text must show.
-  if (wake && drawEvent) SetEvent(drawEvent);
+  if (wake) drawLoop.Wake();
 }
 
 void CSimpleListCtrl::ShowPlaceholderRow(bool show, const CString& text) {
@@ -478,6 +478,14 @@ Gdiplus::Bitmap* CSimpleListCtrl::CaptureImage(int mode) {
 
 // ---- skin ----
 
+bool LoadSkinStrip(CSkinManager& skins, const wchar_t* name, int frames, TUIImageInfo* image) {
+  *image = TUIImageInfo{};
+  if (!skins.GetImage(name, *image) || image->pImage == nullptr) return false;
+  image->nFrameCount = frames;
+  image->nFramesPerRow = frames;
+  return true;
+}
+
 int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins) {
   static const struct {
     int slot;
@@ -493,9 +501,7 @@ int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins) {
   int loaded = 0;
   for (const auto& entry : kImages) {
     TUIImageInfo image;
-    if (!skins.GetImage(entry.name, image) || image.pImage == nullptr) continue;
-    image.nFrameCount = entry.frames;
-    image.nFramesPerRow = entry.frames;
+    if (!LoadSkinStrip(skins, entry.name, entry.frames, &image)) continue;
     switch (entry.slot) {
       case kSlotRowStates: list.SetStatusBackgroundImage(image); break;
       case kSlotHeader: list.SetHeaderImage(image); break;

@@ -174,7 +174,6 @@ RECT RowInfo::GetCellRect(int column) const {
 CSimpleListCtrl::CSimpleListCtrl() {
   Gdiplus::GdiplusStartupInput input;
   Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
-  drawEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 CSimpleListCtrl::~CSimpleListCtrl() {
@@ -186,7 +185,6 @@ CSimpleListCtrl::~CSimpleListCtrl() {
   }
   dragImage.reset();
   placeholderRow.reset();
-  if (drawEvent) CloseHandle(drawEvent);
   Gdiplus::GdiplusShutdown(gdiplusToken);
 }
 

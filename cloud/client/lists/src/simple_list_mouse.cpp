@@ -27,8 +27,6 @@ constexpr UINT kHoverMs = 1000;       // hover time without a tooltip window
 // A second, slow click on the text of the only selected row renames it after this time,
 // unless a double click, a right click or a move cancels it first.
 constexpr UINT kDelayedRenameMs = 1000;
-constexpr char kRenameStat[] =
-    "pellor/userclick.html?types=nimbal&action=file_operations&from=3&fangshi=3&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
 // Characters a file name may not hold.
 constexpr wchar_t kInvalidNameChars[] = L"/\\?:<>*\"|";
 
@@ -260,12 +258,19 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
   bool badge = false;
   int ensure = -1;
   int hit = -1;
+  bool cornerClick = false;
   {
     CAutoLock lock(&itemLock);
     if (GetCapture() == m_hWnd) ReleaseCapture();
     KillTimer(m_hWnd, kAutoScrollTimer);
     SetFocus(m_hWnd);
-    if (mouseMode != 3) {
+    // A release on the turning corner once it is shown nearly opaque: the parent plays what
+    // the corner stands for, and the corner's hot rectangle goes.
+    cornerClick = cornerAnimation && Inside(cornerRect, point) && cornerAlpha > 200;
+    if (cornerClick) {
+      cornerRect = RECT{};
+      cornerHot = 0;
+    } else if (mouseMode != 3) {
       int column = -1;
       hit = HitTest(point, &column);
       if (hit == kHitHeader) {
@@ -303,6 +308,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
     resizeColumn = -1;
     mouseMode = 0;
   }
+  if (cornerClick) PostToParent(WM_LIST_BUSYCLICK, 0, 0);
   if (hit == kHitPlaceholder && displayMode != 1) PostToParent(WM_LIST_UPLOAD_REQUEST, reinterpret_cast<WPARAM>(m_hWnd), 0);
   if (badge) PostToParent(WM_LIST_CELLBUTTONCLICK, reinterpret_cast<WPARAM>(m_hWnd), hit);
   if (selChanged) PostToParent(WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
@@ -725,7 +731,7 @@ void CSimpleListCtrl::OnTimer(UINT_PTR id) {
     typeAheadText.Empty();
   } else if (id == kDelayedRenameTimer) {
     KillTimer(m_hWnd, kDelayedRenameTimer);
-    if (GetListHooks().sendStat) GetListHooks().sendStat(kRenameStat);
+    if (GetListHooks().sendStat) GetListHooks().sendStat(kListRenameStatLine);
     int row, column;
     {
       CAutoLock lock(&itemLock);

@@ -32,8 +32,8 @@ int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
   CAutoLock lock(&drawLock);
   if (relayout) needLayout = 1;
   if (resort) needSort = 1;
-  if (drawEnabled && wake && drawEvent) {
-    SetEvent(drawEvent);
+  if (drawEnabled && wake) {
+    drawLoop.Wake();
     return 1;
   }
   return 0;
@@ -42,11 +42,11 @@ int CSimpleListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
 void CSimpleListCtrl::RequestScrollRedraw() {
   CAutoLock lock(&drawLock);
   needLayout = 1;
-  if (drawEnabled && drawEvent) SetEvent(drawEvent);
+  if (drawEnabled) drawLoop.Wake();
 }
 
 int CSimpleListCtrl::SetDrawEnabled(bool enable, bool relayout, bool resort, bool request) {
-  LONG old = InterlockedExchange(&drawEnabled, enable ? 1 : 0);
+  LONG old = drawEnabled.exchange(enable ? 1 : 0);
   if (request) return RequestRedraw(relayout, resort, -1);
   return old;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/process_util.h"
 #include "lists/inplace_edit.h"
+#include "lists/line_span.h"
 #include "lists/list_messages.h"
 #include "lists/simple_list.h"
 #include "ui/render.h"
@@ -61,36 +62,14 @@ int CSimpleListCtrl::OnCreate() {
   underlineFont = CreateFontIndirectW(&lf);
 
   windowThreadId = GetCurrentThreadId();
-  quitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  drawThread = std::thread([this] { DrawThreadMain(); });
+  drawLoop.Start("SimpleListCtrl_Draw", kPassMs, [this] { RunPass(); });
   CreateBackBuffer();
   CreateCacheBuffer();
   return 0;
 }
 
 void CSimpleListCtrl::OnDestroy() {
-  if (quitEvent) SetEvent(quitEvent);
-  if (drawThread.joinable()) {
-    // The thread may be waiting in a SendMessage to this window: keep answering. A quit
-    // posted meanwhile (the frame closing around the list) is handed back to the loop.
-    bool quit = false;
-    WPARAM quitCode = 0;
-    while (WaitForSingleObject(doneEvent, 100) == WAIT_TIMEOUT) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          quit = true;
-          quitCode = msg.wParam;
-          continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    drawThread.join();
-    if (quit) PostQuitMessage(static_cast<int>(quitCode));
-  }
+  drawLoop.Stop();
   DeleteAllItems();
   CInPlaceEdit* edit = GetInPlaceEdit();
   if (edit->GetSafeHwnd() == nullptr || !IsWindowVisible(edit->GetSafeHwnd())) ReleaseInPlaceEdit();
@@ -99,9 +78,6 @@ void CSimpleListCtrl::OnDestroy() {
   if (listFont) DeleteObject(listFont);
   if (underlineFont) DeleteObject(underlineFont);
   listFont = underlineFont = nullptr;
-  if (quitEvent) CloseHandle(quitEvent);
-  if (doneEvent) CloseHandle(doneEvent);
-  quitEvent = doneEvent = nullptr;
 }
 
 void CSimpleListCtrl::CreateBackBuffer() {
@@ -207,18 +183,8 @@ RowInfo* CSimpleListCtrl::TileAt(int i) const {
   return nullptr;
 }
 
-// Lines [first, last) that meet the content band [top, bottom).
 std::pair<int, int> CSimpleListCtrl::LinesIn(int top, int bottom) const {
-  const int count = static_cast<int>(lineTop.size());
-  int lo = 0, hi = count;
-  while (lo < hi) {  // the first line whose bottom reaches top
-    const int mid = (lo + hi) / 2;
-    if (lineTop[static_cast<size_t>(mid)] + lineHeight[static_cast<size_t>(mid)] < top) lo = mid + 1;
-    else hi = mid;
-  }
-  int last = lo;
-  while (last < count && lineTop[static_cast<size_t>(last)] < bottom) ++last;
-  return {lo, last};
+  return LinesMeeting(lineTop, lineHeight, top, bottom);
 }
 
 int CSimpleListCtrl::MeasureLabel(RowInfo* row, const TEXTMETRICW& tm) {
@@ -445,7 +411,7 @@ void CSimpleListCtrl::ForgetRowInView(RowInfo* row) {
 }
 
 void CSimpleListCtrl::Layout(int verticalOnly, int anchorParam) {
-  if (m_hWnd == nullptr || (quitEvent && WaitForSingleObject(quitEvent, 0) == WAIT_OBJECT_0)) return;
+  if (m_hWnd == nullptr || drawLoop.Stopping()) return;
   bool inViewChanged = false;
   for (;;) {
     CAutoLock lock(&itemLock);
@@ -734,20 +700,6 @@ void CSimpleListCtrl::OnPaint() {
 
 // ---- drawing thread ----
 
-void CSimpleListCtrl::DrawThreadMain() {
-  SetThreadName("SimpleListCtrl_Draw");
-  const HANDLE waits[2] = {drawEvent, quitEvent};
-  for (;;) {
-    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    if (which != WAIT_OBJECT_0 || WaitForSingleObject(quitEvent, 0) == WAIT_OBJECT_0) break;
-    DWORD start = GetTickCount();
-    RunPass();
-    DWORD spent = GetTickCount() - start;
-    if (spent < kPassMs && WaitForSingleObject(quitEvent, kPassMs - spent) == WAIT_OBJECT_0) break;
-  }
-  SetEvent(doneEvent);
-}
-
 void CSimpleListCtrl::RunPass() {
   bool relayout = false;
   bool resort = false;
@@ -759,11 +711,22 @@ void CSimpleListCtrl::RunPass() {
   }
   if (relayout && m_hWnd) SendMessageW(m_hWnd, WM_LIST_LAYOUT, 0, static_cast<LPARAM>(-1));
   if (m_hWnd) SendMessageW(m_hWnd, WM_LIST_DRAW, 0, 0);
-  if (renameNewRow && !lastAddedKey.IsEmpty()) {
-    int row = FindItem(lastAddedKey);
+  // The window thread sets both under the item lock.
+  int renameWanted = 0;
+  CString newKey;
+  {
+    CAutoLock lock(&itemLock);
+    renameWanted = renameNewRow;
+    newKey = lastAddedKey;
+  }
+  if (renameWanted && !newKey.IsEmpty()) {
+    int row = FindItem(newKey);
     if (row >= 0 && GetCellText(row, 0).Find(L"新建") == 0) {
       if (IsItemVisible(row, true)) {
-        if (SendMessageW(m_hWnd, WM_LIST_EDIT_LABEL, static_cast<WPARAM>(row), 1) == 0) renameNewRow = 0;
+        if (SendMessageW(m_hWnd, WM_LIST_EDIT_LABEL, static_cast<WPARAM>(row), 1) == 0) {
+          CAutoLock lock(&itemLock);
+          renameNewRow = 0;
+        }
       } else {
         EnsureVisible(row);
       }

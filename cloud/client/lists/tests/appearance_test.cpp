@@ -258,11 +258,9 @@ TEST_F(AppearanceTest, HoverShowsTheCellsTooltipAndLinkColumnsShowTheHand) {
 
 // The default skin carries every list image; a skin without them leaves the slots empty.
 TEST_F(AppearanceTest, TheDefaultSkinDressesEverySlotAndAMissingImageIsSkipped) {
-  const char* build = std::getenv("SUITE_BINARY_DIR");
-  ASSERT_NE(build, nullptr);
   {
     CSkinManager skins;
-    skins.LoadSkin(win::Utf8ToWide(std::string(build) + "/bin").c_str(), L"");
+    ASSERT_TRUE(lists_test::LoadBuiltSkin(skins));
     EXPECT_EQ(LoadListSkinImages(list, skins), 10);
     for (int slot : {kSlotRowStates, kSlotHeader, kSlotHeaderArrow, kSlotCancelBadge, kSlotProgress, kSlotCorner}) {
       const TUIImageInfo& image = list.GetSkinImage(slot);

@@ -4,7 +4,15 @@
 #pragma once
 #include <QApplication>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
 #include "mfc/wnd.h"
+#include "ui/skin_manager.h"
+#include "win/text.h"
 
 namespace lists_test {
 
@@ -28,6 +36,17 @@ inline void Pump() {
   }
 }
 
+// Pumps until done holds or about ten seconds passed (the drawing thread's cycles reach
+// the window through sent messages, which the pump delivers); whether done holds.
+inline bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
 // A hidden pop-up of the given class and procedure, the parent of a list under test.
 inline HWND MakeParent(const wchar_t* className, WNDPROC proc, int width, int height) {
   EnsureApp();
@@ -36,6 +55,15 @@ inline HWND MakeParent(const wchar_t* className, WNDPROC proc, int width, int he
   wc.lpszClassName = className;
   RegisterClassW(&wc);
   return CreateWindowExW(0, className, L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Loads the default skin the build packed beside the programs; false when the build
+// folder is not known.
+inline bool LoadBuiltSkin(CSkinManager& skins) {
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  if (build == nullptr) return false;
+  skins.LoadSkin(win::Utf8ToWide(std::string(build) + "/bin").c_str(), L"");
+  return true;
 }
 
 }  // namespace lists_test

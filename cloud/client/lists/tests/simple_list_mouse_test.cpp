@@ -240,4 +240,21 @@ TEST_F(ListMouseTest, TakingTheFocusTellsTheViewAndShowsTheSelectionFocused) {
   EXPECT_EQ(Count(WM_LIST_SETFOCUS), 1);
 }
 
+TEST_F(ListMouseTest, AReleaseOnTheOpaqueCornerTellsTheParentOnceAndClearsTheCorner) {
+  // Still fading in (alpha 150): no click of the corner.
+  list.ShowCornerAnimation(true, 150);
+  Click(POINT{390, 10});
+  EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 0);
+  list.ShowCornerAnimation(true, 255);
+  Click(POINT{390, 10});
+  ASSERT_EQ(Count(WM_LIST_BUSYCLICK), 1);
+  for (const Posted& p : g_posted)
+    if (p.msg == WM_LIST_BUSYCLICK) EXPECT_EQ(p.w, 0u);
+  Click(POINT{390, 10});
+  EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1) << "the corner went with the first click";
+  // Off the corner, nothing.
+  list.ShowCornerAnimation(true, 255);
+  Click(POINT{300, 10});
+  EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1);
+}
 }  // namespace

@@ -57,6 +57,7 @@ class CSignRequest {
   std::wstring Sign(const std::wstring& secret = std::wstring()) const;
 
   const std::vector<Entry>& Entries() const { return entries_; }
+  ValueEncoding Encoding() const { return encoding_; }
   bool Empty() const { return entries_.empty(); }
 
  private:

@@ -17,7 +17,11 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <queue>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -113,6 +117,8 @@ template <class Record, class Fields>
 class JournalOf : public CSyncDB {
  public:
   using CSyncDB::CSyncDB;
+  // Rows of a load sorted together (on a thread of their own once the run is full).
+  static constexpr size_t kLoadRun = 32768;
 
   bool GetEntry(const std::wstring& serverPath, Record& record) {
     JournalRow row;
@@ -135,20 +141,69 @@ class JournalOf : public CSyncDB {
   // key replaces the earlier. On a failure the map keeps the rows read so far.
   int LoadAllEntries(std::map<std::wstring, Record>& entries) {
     entries.clear();
-    // Rows come in table order: sorted first, the map is built from its end without a search
-    // per row.
-    std::vector<std::pair<std::wstring, Record>> rows;
-    const int result = ForEachRow([&rows](std::wstring&& key, JournalRow&& row) {
-      Record record{};
-      Fields::FromRow(std::move(row), record);
-      rows.emplace_back(std::move(key), std::move(record));
+    // Rows come in table order. They are read in runs; each full run is sorted (its row
+    // numbers, not the rows) on a thread of its own while the next rows are read, and the
+    // sorted runs are merged into the map, which is built from its end without a search per
+    // row. A run's keys do not move once it is full.
+    std::vector<std::unique_ptr<std::vector<std::wstring>>> keys;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> orders;
+    std::vector<std::thread> sorters;
+    std::vector<std::unique_ptr<std::vector<Record>>> records;
+    auto sortRun = [](const std::vector<std::wstring>* run, std::vector<uint32_t>* order) {
+      order->resize(run->size());
+      for (uint32_t i = 0; i < order->size(); ++i) (*order)[i] = i;
+      // Rows of the same key stay in table order, so that the later one wins below.
+      std::sort(order->begin(), order->end(), [run](uint32_t a, uint32_t b) {
+        const int c = (*run)[a].compare((*run)[b]);
+        return c < 0 || (c == 0 && a < b);
+      });
+    };
+    const int result = ForEachRow([&](std::wstring&& key, JournalRow&& row) {
+      if (keys.empty() || keys.back()->size() == kLoadRun) {
+        if (!keys.empty()) {
+          orders.push_back(std::make_unique<std::vector<uint32_t>>());
+          try {
+            sorters.emplace_back(sortRun, keys.back().get(), orders.back().get());
+          } catch (const std::system_error&) {
+            sortRun(keys.back().get(), orders.back().get());  // no thread to be had: sorted here
+          }
+        }
+        keys.push_back(std::make_unique<std::vector<std::wstring>>());
+        keys.back()->reserve(kLoadRun);
+        records.push_back(std::make_unique<std::vector<Record>>());
+        records.back()->reserve(kLoadRun);
+      }
+      keys.back()->push_back(std::move(key));
+      Fields::FromRow(std::move(row), records.back()->emplace_back());
     });
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [key, record] : rows) {
+    if (!keys.empty()) {
+      orders.push_back(std::make_unique<std::vector<uint32_t>>());
+      sortRun(keys.back().get(), orders.back().get());
+    }
+    for (std::thread& sorter : sorters) sorter.join();
+    // The merge: the smallest head first; of equal keys the earlier run first, so that the
+    // later row replaces it.
+    struct Head {
+      size_t run, at;
+    };
+    auto after = [&keys, &orders](const Head& x, const Head& y) {
+      const int c = (*keys[x.run])[(*orders[x.run])[x.at]].compare((*keys[y.run])[(*orders[y.run])[y.at]]);
+      return c > 0 || (c == 0 && x.run > y.run);
+    };
+    std::priority_queue<Head, std::vector<Head>, decltype(after)> heads(after);
+    for (size_t run = 0; run < orders.size(); ++run)
+      if (!orders[run]->empty()) heads.push({run, 0});
+    while (!heads.empty()) {
+      Head head = heads.top();
+      heads.pop();
+      const uint32_t row = (*orders[head.run])[head.at];
+      std::wstring& key = (*keys[head.run])[row];
+      Record& record = (*records[head.run])[row];
       if (!entries.empty() && std::prev(entries.end())->first == key)
         std::prev(entries.end())->second = std::move(record);  // a later row of the same key wins
       else
         entries.emplace_hint(entries.end(), std::move(key), std::move(record));
+      if (++head.at < orders[head.run]->size()) heads.push(head);
     }
     return result;
   }

@@ -77,6 +77,9 @@ class CDirectoryChangeHandler {
   virtual void OnWatchError(DWORD cookie, DWORD error, const CString& folder);
   virtual void OnWatchStarted(DWORD cookie, DWORD error, const CString& folder);
   virtual void OnWatchStopped(DWORD cookie, const CString& folder);
+  // The system lost a batch of changes of the folder (its queue overflowed): no records
+  // came, so the handler must find the changes another way. Nothing by default.
+  virtual void OnChangesLost(DWORD cookie, const CString& folder);
   // Never asked by the watcher.
   virtual bool FilterNotification(DWORD action, DWORD cookie, const CString& path1, const CString& path2);
 
@@ -114,6 +117,7 @@ class CDelayedDirectoryChangeHandler : public CDirectoryChangeHandler {
     m_real->OnWatchStarted(cookie, error, folder);
   }
   void OnWatchStopped(DWORD cookie, const CString& folder) override { m_real->OnWatchStopped(cookie, folder); }
+  void OnChangesLost(DWORD cookie, const CString& folder) override { m_real->OnChangesLost(cookie, folder); }
   CDirectoryChangeHandler* GetRealHandler() const { return m_real; }
 
  private:

@@ -43,6 +43,8 @@ class CSyncFile {
 
   // Whether the request id is one this task is waiting for.
   bool HasRequest(DWORD requestId);
+  // Whether any request of the task is still unanswered.
+  bool IsWaiting();
   void AddRequest(const CString& hash, std::uint32_t index, DWORD requestId, int flag);
   void RemoveRequest(const CString& hash);
   bool GetRequestHash(DWORD requestId, CString& hash) const;

@@ -96,6 +96,9 @@ struct TestRequest {
   engine::ValueEncoding encoding = engine::ValueEncoding::kForm;
   std::function<std::wstring(const engine::CSignRequest&)> sign;
   std::function<std::string(const std::wstring& host, const std::wstring& query)> buildUrl;
+  // The connectivity tests name the host in "Host" and "X-DRAVIK-HOST"; the download speed
+  // test goes to the address itself and logs its URL rather than the query.
+  bool hostHeaders = true;
 };
 bool StartTestRequest(IHttpTask* task, const TestRequestIdentity& identity, const TestRequest& request);
 

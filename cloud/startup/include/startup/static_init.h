@@ -110,9 +110,9 @@ extern const char* const kRequestSource;    // "zoz_evova", the "from" value of 
 extern const CString* const g_speedTestFolder;
 
 // Request parameter key (8 ASCII characters: the DES-CBC key and initialisation vector)
-// and API signature salt (9 characters). The defaults are build settings (SKYDESK_PARAM_KEY,
-// SKYDESK_SIGN_SALT); the string values "ParamKey" and "SignSalt" of the client's settings
-// key (see foundation/client_secrets.h) replace them when they have the right form.
+// and API signature salt (9 characters) of the account interface: the client settings
+// "ParamKey" and "SignSalt" when they have that form, else the built-in defaults (see
+// foundation/client_secrets.h, which every command reads them through).
 std::string ParamKey();
 std::wstring SignSalt();
 

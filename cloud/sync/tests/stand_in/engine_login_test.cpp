@@ -216,7 +216,7 @@ TEST_F(EngineOnTestThread, StartingSyncListsTheTreeInFullOnceAndThenOnlyItsIncre
     folder.folder = true;
     CommandManager().Send(catalogue::CreateDir(folder), GetCurrentThreadId(), RequestTick());
   }
-  ASSERT_TRUE(PumpUntil(L"dropped", 3)) << win::WideToUtf8(Log());  // the three folders are made
+  ASSERT_TRUE(PumpUntil(L"[resp] unknown id", 3)) << win::WideToUtf8(Log());  // the three folders are made (no change event sent them)
   Settings().SetSyncPath(tree_.Path("box"));
   engine_.ProcUserRequest(kRequestStartSync);
   ASSERT_TRUE(PumpUntil(L"[NodeStorage] save gsp:")) << win::WideToUtf8(Log());
@@ -313,7 +313,7 @@ TEST_F(EngineOnTestThread, AccountAndShareRequestsAreAnsweredWithTheirCallbacks)
   folder.path = L"\\shared";
   folder.folder = true;
   send(catalogue::CreateDir(folder));
-  ASSERT_TRUE(PumpUntil(L"dropped")) << win::WideToUtf8(Log());
+  ASSERT_TRUE(PumpUntil(L"[resp] unknown id")) << win::WideToUtf8(Log());
   const uint32_t created = send(catalogue::CreateShare({L"\\shared"}, StoredLogin()));
   ASSERT_TRUE(waitFor(SYNCCB_SHARE_CREATED, 1));
   const auto share = client.Get<ShareCreateReply>(SYNCCB_SHARE_CREATED);
@@ -348,7 +348,7 @@ TEST_F(EngineOnTestThread, AnUnknownStoredPositionForcesOneFullListing) {
   folder.path = L"\\kept";
   folder.folder = true;
   CommandManager().Send(catalogue::CreateDir(folder), GetCurrentThreadId(), RequestTick());
-  ASSERT_TRUE(PumpUntil(L"dropped")) << win::WideToUtf8(Log());
+  ASSERT_TRUE(PumpUntil(L"[resp] unknown id")) << win::WideToUtf8(Log());
   Settings().SetSyncPath(tree_.Path("box"));
   engine_.ProcUserRequest(kRequestStartSync);
   ASSERT_TRUE(PumpUntil(L"[NodeStorage] save gsp:")) << win::WideToUtf8(Log());
@@ -366,7 +366,7 @@ TEST_F(EngineOnTestThread, AnUnknownStoredPositionForcesOneFullListing) {
   while (engine_.CriticalError().type == 0 && std::chrono::steady_clock::now() < until) PumpUntil(L"", 1);
   EXPECT_EQ(engine_.CriticalError().type, kErrorLogin);
   EXPECT_EQ(engine_.CriticalError().code, 3203);
-  EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 2u);
+  EXPECT_EQ(Count(Log(), L"[req] GetBgsp"), 2u) << win::WideToUtf8(Log());
 }
 
 TEST_F(EngineOnTestThread, TheServicesFaultsBecomeTheUsersTextsAndTheFirstCriticalOnePopsUpOnce) {

@@ -4,6 +4,9 @@
 // out as a statistics report only while the user takes part in the plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cstdlib>
 
 #include "cloud_server_fixture.h"
@@ -77,15 +80,22 @@ TEST_P(SyncBehindRefusingProxy, DirectTestPassesProxyTestFailsAndTheSecondInstan
     EXPECT_EQ(proxied.Run(CommandManager().LibraryA(), server.baseUrl() + "/speedtest.css"), 407);
 
     if (GetParam().joinPlan) {
-      ASSERT_TRUE(WaitFor([&] { return !server.StatReports().empty(); }));
-      const std::vector<std::string> reports = server.StatReports();
-      ASSERT_EQ(reports.size(), 1u);
+      // The connectivity test's report, and the refused proxy test counted as a server error.
+      ASSERT_TRUE(WaitFor([&] { return server.StatReports().size() >= 2; }));
+      std::vector<std::string> reports = server.StatReports();
+      ASSERT_EQ(reports.size(), 2u);
+      std::sort(reports.begin(), reports.end(), [](const std::string& a, const std::string& b) {
+        return a.find("type=ieproxy") != std::string::npos && b.find("type=ieproxy") == std::string::npos;
+      });
       // Pairs in the order they were added, each followed by "&".
       EXPECT_EQ(reports[0].rfind("type=ieproxy&bUseIEProxy=1&bDirectOK=1&bProxyOK=0&pver=3&devtype=", 0), 0u)
           << reports[0];
       EXPECT_NE(reports[0].find("&qid=10005&"), std::string::npos) << reports[0];
       EXPECT_NE(reports[0].find("&devid=dev1&rtick="), std::string::npos) << reports[0];
       EXPECT_EQ(reports[0].back(), '&') << reports[0];
+      EXPECT_EQ(reports[1].rfind("type=error&errtype=21&errcode=407&errcounts=1&st=0&cmd=User.ProxyTest&ext=&pver=3&", 0),
+                0u)
+          << reports[1];
     } else {
       // Refused at the sender: nothing was started, so nothing can arrive later.
       EXPECT_EQ(log().find(L"[stat] "), std::wstring::npos);
@@ -127,6 +137,71 @@ TEST(SyncWithoutProxy, NoTestIsSentAndAConfiguredResolverChoiceWins) {
     engine.Stop();
   }
   EXPECT_TRUE(server.StatReports().empty());
+  CommandManager().Unbind();
+  engine::SyncLog().Close();
+}
+
+// A download of a large file offers its two addresses to the download speed test: each gets
+// one "speedtest.css" request, both speeds go out as one report, and the time is kept so the
+// next run within ten days skips the test.
+TEST(SyncDownloadSpeedTest, BothAddressesAreTimedReportedAndTheTimeKept) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+  skysync::testing::TempTree tree;
+  const std::string port = std::to_string(server.port());
+  skysync::testing::UseStandInAccount(server, tree, "10007", "stat=localhost:" + port + "\n[sync]\nuse_dns=3\n");
+  Settings().joinPlan = 1;
+  engine::SyncLog().Close();
+  engine::SyncLog().Open(tree.Path("sync.log"), 0, false, false, false);
+  engine::SyncLog().SetCategories({1});  // the protocol lines
+  ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+  const std::wstring hostA = L"127.0.0.1:" + win::Utf8ToWide(port), hostB = L"localhost:" + win::Utf8ToWide(port);
+  {
+    CLocalStoreMgr engine;
+    bool offered = false;
+    engine.SetStepHook([&] {
+      if (offered || !engine.DownSpeedTest()) return;
+      offered = true;
+      engine.DownSpeedTest()->MaybeStart(1 << 20, hostA, L" " + hostA + L"," + hostB);
+    });
+    ASSERT_EQ(engine.Start(), 1);
+    ASSERT_TRUE(WaitFor([&] {
+      for (const std::string& r : server.StatReports())
+        if (r.find("type=tsspeed&") == 0) return true;
+      return false;
+    })) << tree.Read("sync.log");
+    std::string report;
+    for (const std::string& r : server.StatReports())
+      if (r.find("type=tsspeed&") == 0) report = r;
+    EXPECT_EQ(report.rfind("type=tsspeed&host1=127.0.0.1%3A" + port + "&speed1=", 0), 0u) << report;
+    EXPECT_NE(report.find("&host2=localhost%3A" + port + "&speed2="), std::string::npos) << report;
+    ASSERT_TRUE(WaitFor([&] { return tree.Read("sync.log").find("[DownSpeedTest] End") != std::string::npos; }))
+        << tree.Read("sync.log");
+    const std::string log = tree.Read("sync.log");
+    EXPECT_NE(log.find("[req] SpeedTest.css @ 127.0.0.1:" + port), std::string::npos) << log;
+    EXPECT_NE(log.find("/speedtest.css?method=Download.SpeedTest&devtype="), std::string::npos) << log;
+    EXPECT_TRUE(engine.DownSpeedTest()->Closed());
+    engine.Stop();
+  }
+  const int64_t kept = Settings().GetUserInt64(L"DownSpeedTestTime");
+  EXPECT_GT(kept, 0);
+  // Within ten days the next engine skips the test.
+  {
+    CLocalStoreMgr engine;
+    std::atomic<int> state{0};  // 1 offered and closed without sending, 2 started
+    engine.SetStepHook([&] {
+      if (state.load() != 0 || !engine.DownSpeedTest()) return;
+      engine.DownSpeedTest()->MaybeStart(1 << 20, hostA, hostB);
+      state = engine.DownSpeedTest()->Started() ? 2 : engine.DownSpeedTest()->Closed() ? 1 : 3;
+    });
+    ASSERT_EQ(engine.Start(), 1);
+    ASSERT_TRUE(WaitFor([&] { return state.load() != 0; }));
+    EXPECT_EQ(state.load(), 1);
+    engine.Stop();
+  }
+  engine::SyncLog().SetCategories({});
   CommandManager().Unbind();
   engine::SyncLog().Close();
 }

@@ -15,6 +15,7 @@
 #include "sync/sync_api.h"
 #include "../sync_temp.h"
 #include "stand_in_account.h"
+#include "transfer_harness.h"
 #include "win/folders.h"
 #include "win/message.h"
 #include "win/sync.h"
@@ -25,21 +26,7 @@ namespace cs = cloudservice::testing;
 
 namespace {
 
-// Pumps this thread's queue, as the engine thread does, until `done` accepts a message (the
-// reply notices on the way are freed); false after a minute.
-bool Pump(const std::function<bool(const MSG&)>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  MSG msg;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      continue;
-    }
-    if (msg.message == SYNCMSG_REPLY) delete reinterpret_cast<ReplyNotice*>(msg.lParam);
-    if (done(msg)) return true;
-  }
-  return false;
-}
+bool Pump(const std::function<bool(const MSG&)>& done) { return skysync::testing::PumpEngineQueue(done); }
 
 bool WaitFor(UINT kind, uint32_t sequence) {
   return Pump([&](const MSG& m) { return m.message == kind && static_cast<uint32_t>(m.lParam) == sequence; });

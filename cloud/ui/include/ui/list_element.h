@@ -75,7 +75,10 @@ class CUIListCanvas : public CCanvasUI {
   void DoPaint(HDC dc, const RECT& paint) override;
   void SetBkImage(const TUIImageInfo& image) { m_bkImage = image; }
   const TUIImageInfo& GetBkImage() const { return m_bkImage; }
+  // Without a background image: a plain framed white pop-up instead of a transparent one.
+  void SetPlainBackground(bool plain) { m_bPlainBackground = plain; }
 
  private:
   TUIImageInfo m_bkImage;
+  bool m_bPlainBackground = false;
 };

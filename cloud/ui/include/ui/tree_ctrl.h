@@ -122,6 +122,7 @@ class CUITreeElement : public IUITreeItem, public CUIContainer, public IUIEdit {
   void SetShown(bool shown);
   bool IsShown() const { return m_bShown; }
   void SetHasChildren(bool has) { m_bHasChildren = has; }
+  bool HasChildrenFlag() const { return m_bHasChildren; }
   void SetRowHeight(int height) { m_nRowHeight = height; }
   void BeginEdit();
   HWND GetEditWindow() const;

@@ -9,6 +9,8 @@
 
 #include "vcl/data.h"
 
+struct sqlite3;
+
 namespace dealer {
 
 // "<database>_yyyy-MM-dd hh.mm.ss" in `folder` (no extension).
@@ -20,5 +22,14 @@ QString DefaultBackupFolder();
 // Writes the backup; false with `error` set when the folder is missing or not writable,
 // the file exists, or the engine fails.
 bool BackupDatabaseTo(vcl::Connection& conn, const QString& file, QString* error);
+
+// The two engine steps, shared with the restore tool.
+// Copies every page of `source` into the database file `target` (made when missing) in one
+// step, so the copy is one consistent state of the source; false with `error` set.
+bool CopySqlitePages(sqlite3* source, const QString& target, QString* error);
+// Runs a PostgreSQL client program (pg_dump, pg_restore) with `args` followed by the server,
+// port and user of `p`; its password goes through the environment, never the command line.
+// False with the program's error output in `error` when it fails or cannot be started.
+bool RunPgClient(const QString& program, const vcl::ConnectionParams& p, QStringList args, QString* error);
 
 }  // namespace dealer

@@ -4,6 +4,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <vector>
 
 #include "dealer/decimal.h"
 #include <functional>
@@ -62,7 +63,11 @@ class WubiCoder {
   QString Code(const QString& text) const;
 
  private:
-  QHash<QString, QString> first_;  // character -> first letter of its oldest code
+  // The first letter of each character's oldest code (0: none): a character of one
+  // UTF-16 unit by its unit, one of two (a surrogate pair) by both units. An import
+  // codes some 10,000 names; a table lookup per character keeps that cheap.
+  std::vector<char16_t> single_;
+  QHash<quint32, char16_t> pairs_;
 };
 
 // The amount in Chinese capital money words.

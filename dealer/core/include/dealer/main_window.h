@@ -65,6 +65,9 @@ class TForm_windows : public QDialog {
 
   // Starts another program the way the shell's "open" would; tests replace it.
   std::function<void(const QString&)> startProgram;
+  // Starts one of the suite's programs directly, without a shell, in the current folder;
+  // a program that cannot be started is reported. Tests replace it.
+  std::function<void(const QString&)> runProgram;
 
   // Esc, the close box, "9.退出系统" and the hot key: the exit question first.
   void reject() override;

@@ -70,8 +70,8 @@ struct PartImportResult {
 };
 // Imports the staging rows of "Attributes" with `mapping` (target column -> staging
 // column; "pjmc" required, unmapped columns empty, an empty price 0) in one
-// transaction. A part whose name, code, model and origin are listed is skipped; rows of
-// this batch without a name are removed at the end. A mapped column the staging table
+// transaction. A part whose name, code, model and origin are listed is skipped; rows
+// without a name are left out (counted as empty). A mapped column the staging table
 // lacks throws SheetImportError before anything is added.
 PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QString>& mapping, const QString& batch,
                                  const std::function<void(int, const PartKey&)>& progress = {});

@@ -7,6 +7,7 @@
 
 namespace vcl {
 class Connection;
+class Query;
 }
 
 namespace dealer {
@@ -20,6 +21,10 @@ struct UserRow {
   qlonglong id = 0;
   QString DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS, QX, BZ;
 };
+
+// The current row of a query that selects ID, DM, MC, MM, SYXT_YESNO, GLY_YESNO, CJGLY_BS,
+// QX and BZ of TableUsers.
+UserRow ReadUserRow(const vcl::Query& q);
 
 // The first TableUsers row named `name` (and enabled, when asked) whose password is
 // `password`. A clear-text password that matches is stored hashed on the way.

@@ -15,6 +15,7 @@ inline const QString kSettingsSection = QStringLiteral("WYDATA");
 
 struct ConnectionSettings {
   QString ServerName, UserName, Password, LoginPass, Client, Engine;
+  QString DataBase;  // the one database of a tool that works on a single account set (smsgate)
   QString dataFolder;  // folder of the SQLite database files
 
   vcl::Engine engine() const;
@@ -53,5 +54,13 @@ QString DataFolder();               // the program's data folder (moves with SUI
 // protected returns it unchanged.
 QString ProtectPassword(const QString& clear);
 QString UnprotectPassword(const QString& stored);
+// The same text form sealed at machine scope (CRYPTPROTECT_LOCAL_MACHINE): every user of
+// the computer can open it. For passwords the SMS programs store in a database, which any
+// user who runs them must be able to send on (the SMS gateway account's, the recipient
+// database's). Unprotect gives a value that is no protected
+// text, or cannot be opened, back unchanged (a password stored in the clear by older data)
+// and tells through wasProtected which it was, so that the next save can protect it.
+QString ProtectForMachine(const QString& clear);
+QString UnprotectForMachine(const QString& stored, bool* wasProtected = nullptr);
 
 }  // namespace dealer

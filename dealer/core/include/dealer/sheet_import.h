@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "vcl/data.h"
@@ -62,6 +64,9 @@ QStringList StagingColumns(vcl::Connection& conn, const QString& target);
 // Rows of the staging table in sheet order, only the columns asked for (in that order).
 // A column the staging table does not have throws SheetImportError naming it.
 QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns);
+// The same rows packed, for turning many cells into values on several threads; at least
+// one column must be asked for.
+vcl::PackedTexts StagingTexts(vcl::Connection& conn, const QString& target, const QStringList& columns);
 
 // The mapping table of a target: one row per target column (kck_zd) with the combo box
 // it was chosen in (excel_name, "E_1"...) and the staging column (excel_value).
@@ -79,6 +84,33 @@ bool InsertImportRow(vcl::Connection& conn, const QString& sql, const vcl::Param
 // The same for the rows gathered in `rows`: all of them are inserted, or none (they run
 // under a savepoint); false when one failed. The gathered rows are dropped either way.
 bool InsertImportRows(vcl::Connection& conn, vcl::RowInserter& rows);
+
+// Runs `work(begin, end)` over the rows [0, rows) cut into slices, on a few threads at
+// once (the calling one among them), and returns when every slice is done. For the
+// per-row text work of an import (trimming, initials, numbers), which reads nothing but
+// its own rows and shared read-only tables: it runs beside nothing else, so the database
+// connection stays with the calling thread.
+void ForEachRowSlice(int rows, const std::function<void(int begin, int end)>& work);
+
+// The same work run ahead of the calling thread: `work(begin, end)` runs over [0, rows)
+// in blocks, in order, on a few threads of its own, while the caller goes on with the
+// blocks done (an import inserts the rows prepared so far while the next ones are being
+// prepared). Ready(row) waits until every row up to `row` is done, rethrows what the
+// work threw there, and returns the last row known to be done (`row` or later); the
+// destructor lets the threads finish the blocks they began and joins them (declare it
+// after what the work uses).
+class RowsAhead {
+ public:
+  RowsAhead(int rows, std::function<void(int begin, int end)> work);
+  ~RowsAhead();
+  RowsAhead(const RowsAhead&) = delete;
+  RowsAhead& operator=(const RowsAhead&) = delete;
+  int Ready(int row);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Batch number of an import started at `t`: "yyyyMMddhhmm".
 QString ImportBatchNumber(const QDateTime& t);

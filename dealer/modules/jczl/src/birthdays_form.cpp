@@ -7,6 +7,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/jczl/forms.h"
+#include "dealer/programs.h"
 #include "dealer/reminders.h"
 
 namespace dealer::jczl {
@@ -49,13 +50,8 @@ TForm_khgl_khda_srtx::TForm_khgl_khda_srtx(QWidget* parent) : vcl::Form(parent),
   rq2_1 = date("rq2_1", rq2_on);
   Btn_search = AddBarButton(row, "Btn_search", "查询(Ins)", QKeySequence(Qt::Key_Insert));
   Btn_qk = AddBarButton(row, "Btn_qk", "清空(F4)");
-  // "发短信" hands the numbers found to the SMS platform's send form, and "打印" prints
-  // the grid through the report layer's grid printer; neither exists yet, so both wait
-  // disabled.
   Btn_xg = AddBarButton(row, "Btn_xg", "发短信");
-  Btn_xg->setEnabled(false);
   Btn_dy = AddBarButton(row, "Btn_dy", "打印");
-  Btn_dy->setEnabled(false);
   Btn_dc = AddBarButton(row, "Btn_dc", "导出");
   Btn_tc = AddBarButton(row, "Btn_tc", "退出");
   row->addStretch();
@@ -82,6 +78,9 @@ TForm_khgl_khda_srtx::TForm_khgl_khda_srtx(QWidget* parent) : vcl::Form(parent),
     rq1_on->setChecked(true);
     rq2_on->setChecked(true);
   });
+  // "发短信" hands the mobile numbers of the members listed to the SMS platform.
+  connect(Btn_xg, &QPushButton::clicked, this, [this] { SendSmsTo(MobileNumbers(), this); });
+  connect(Btn_dy, &QPushButton::clicked, this, [this] { PrintList(this, Query_khda, *GridEh_khda); });
   connect(Btn_dc, &QPushButton::clicked, this, [this] { ExportList(this, Query_khda, *GridEh_khda); });
   connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -116,6 +115,18 @@ void TForm_khgl_khda_srtx::Search() {
   sql += " and " + b.sql;
   for (const auto& [n, v] : b.params.Named()) p.Set(n, v);
   Query_khda.SetSQL(sql + " order by GuestId desc").Bind(p).Open();
+}
+
+QStringList TForm_khgl_khda_srtx::MobileNumbers() const {
+  // The members' contact number (its box says "11位数字,发短信号码"), in list order.
+  QStringList out;
+  const int column = Query_khda.FieldIndex("lxdh");
+  if (column < 0) return out;
+  for (int row = 0; row < Query_khda.RecordCount(); ++row) {
+    const QString number = Query_khda.Value(row, column).toString();
+    if (IsSmsNumber(number)) out << number;
+  }
+  return out;
 }
 
 void RegisterBirthdays() {

@@ -5,6 +5,7 @@
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
 #include "dealer/jczl/forms.h"
+#include "report/grid_print.h"
 
 namespace dealer::jczl {
 
@@ -37,6 +38,11 @@ void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& gri
   if (!list.Active() || list.IsEmpty()) return;
   const QString f = QFileDialog::getSaveFileName(owner, QString(), "*.xls", "Microsoft Excel 文件　(*.xl*; *.xls ; *.x)");
   if (!f.isEmpty()) vcl::ExportGrid(grid, f, vcl::ExportFormat::Xls);
+}
+
+void PrintList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid) {
+  if (!list.Active() || list.IsEmpty()) return;
+  report::PreviewGrid(grid, owner->windowTitle(), owner);
 }
 
 }  // namespace dealer::jczl

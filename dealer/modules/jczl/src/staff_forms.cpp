@@ -51,10 +51,7 @@ TForm_staff_list::TForm_staff_list(bool categories, const QString& staffKind, QW
   Btn_add = AddBarButton(bar, "Btn_add", "新增", QKeySequence(Qt::Key_F1));
   Btn_edit = AddBarButton(bar, "Btn_edit", "修改", QKeySequence(Qt::Key_F2));
   Btn_del = AddBarButton(bar, "Btn_del", "删除", QKeySequence(Qt::Key_F3));
-  // The grid print arrives with the report layer's grid printer; until then the button
-  // stays disabled and F9 does nothing.
-  Btn_dy = AddBarButton(bar, "Btn_dy", "打印");
-  Btn_dy->setEnabled(false);
+  Btn_dy = AddBarButton(bar, "Btn_dy", "打印", QKeySequence(Qt::Key_F9));
   Btn_dc = AddBarButton(bar, "Btn_dc", "导出", QKeySequence(Qt::Key_F10));
   QVector<vcl::GridColumn> cols = {Column("bh", categories ? "类别编号" : "编号"),
                                    Column("mc", categories ? "类别名称" : "姓名", 140)};
@@ -71,6 +68,7 @@ TForm_staff_list::TForm_staff_list(bool categories, const QString& staffKind, QW
   connect(Btn_add, &QPushButton::clicked, this, [this] { OpenEntry(false); });
   connect(Btn_edit, &QPushButton::clicked, this, [this] { OpenEntry(true); });
   connect(Btn_del, &QPushButton::clicked, this, &TForm_staff_list::Delete);
+  connect(Btn_dy, &QPushButton::clicked, this, [this] { PrintList(this, Query_list, *grid); });
   connect(Btn_dc, &QPushButton::clicked, this, [this] { ExportList(this, Query_list, *grid); });
 }
 
@@ -82,6 +80,7 @@ void TForm_staff_list::FormShow() {
   SetBitBtnRight(Btn_add, nullptr, base + "2");
   SetBitBtnRight(Btn_edit, nullptr, base + "3");
   SetBitBtnRight(Btn_del, nullptr, base + "4");
+  SetBitBtnRight(Btn_dy, nullptr, base + "5");
   SetBitBtnRight(Btn_dc, nullptr, base + "6");
   Search();
 }

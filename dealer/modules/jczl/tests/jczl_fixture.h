@@ -10,8 +10,19 @@
 #include "dealer/session.h"
 #include "vcl/testing/app.h"
 #include "vcl/testing/pg_cluster.h"
+#include "report/preview.h"
 
 namespace dealer::jczl::testing {
+
+// Collects into `texts` the texts of every page of each print preview opened while the
+// hook lives (hook.Count() tells how many were opened).
+inline report::ScopedDialogHook PreviewTexts(QStringList& texts) {
+  return report::ScopedDialogHook([&texts](QDialog& d) {
+    auto& preview = dynamic_cast<report::PreviewDialog&>(d);
+    ASSERT_NE(preview.Viewer()->Pages(), nullptr);
+    for (const report::PreparedPage& p : *preview.Viewer()->Pages()) texts << p.Texts();
+  });
+}
 
 class FormTest : public vcl::testing::EngineTest {
  protected:

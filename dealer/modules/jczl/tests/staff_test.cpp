@@ -4,6 +4,8 @@
 #include "jczl_fixture.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/jczl/staff.h"
+#include "dealer/rights.h"
+#include "dealer/session.h"
 
 #include <QTest>
 
@@ -87,6 +89,39 @@ TEST_P(StaffFormTest, EntryFormsReportRefusalsAndRefreshTheirList) {
   vcl::ClickIfEnabled(cats.Btn_add);
   EXPECT_EQ(answers.Texts(), (QStringList{"折率不能为空或为零！", "     保存成功!     "}));
   EXPECT_EQ(cats.Query_list.RecordCount(), 1);
+}
+
+TEST_P(StaffFormTest, PrintPreviewsTheListedRowsUnderItsRight) {
+  Data().Conn.Exec("insert into CA_Data_SalesMan (bh, mc, lx, Del) values ('1', '王五', '经手人', '0'), "
+                   "('2', '赵六', '业务员', '0')");
+  Data().Conn.Exec("insert into DataDictionary (lb, bh, mc, sl, Del) values ('外销客户类别', '1', '银卡', 0.95, '0')");
+  const struct {
+    bool categories;
+    const char* kind;
+    const char* title;
+    const char* listed;
+    const char* right;
+  } cases[] = {{false, "经手人", "经手人", "王五", "qx2625"}, {true, "", "会员类别", "银卡", "qx2725"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    MutableLogin().CurUserRights = AllRightsText();
+    TForm_staff_list list(c.categories, c.kind);
+    list.FormShow();
+    QStringList texts;
+    report::ScopedDialogHook hook = dealer::jczl::testing::PreviewTexts(texts);
+    list.grid->setFocus();
+    QTest::keyClick(list.grid, Qt::Key_F9);
+    EXPECT_EQ(hook.Count(), 1);
+    EXPECT_TRUE(texts.contains(c.title));
+    EXPECT_TRUE(texts.contains(c.listed)) << texts.join("|").toStdString();
+    EXPECT_FALSE(texts.contains("赵六"));
+    // Without the print right the button and its key do nothing.
+    MutableLogin().CurUserRights.remove(RightToken(c.right), Qt::CaseInsensitive);
+    list.FormShow();
+    EXPECT_FALSE(list.Btn_dy->isEnabled());
+    QTest::keyClick(list.grid, Qt::Key_F9);
+    EXPECT_EQ(hook.Count(), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

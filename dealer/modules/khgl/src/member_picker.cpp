@@ -30,9 +30,15 @@ struct Target {
 
 const std::vector<Target>& Targets() {
   static const std::vector<Target> t = {
-      {"Form_xs_xsd_pos", "Form_xs_xsd_pos_kd", {{"MemberCode", "up_dm"}, {"khmc", "khmc"}, {"kbh", "kh"}},
+      // The beauty bill windows take the member's GuestId and price level as well, so that the
+      // bill offers the member's further plates and prices products at the member's level.
+      {"Form_xs_xsd_pos", "Form_xs_xsd_pos_kd",
+       {{"MemberCode", "up_dm"}, {"MemberGuestId", "GuestId"}, {"MemberPriceLevel", "khlb_xs"}, {"khmc", "khmc"},
+        {"kbh", "kh"}},
        kVehicleList | kEnableSave | kCardRadio},
-      {"Form_xs_xsd_pos_zhyk", "Form_xs_xsd_pos_zhyk", {{"MemberCode", "up_dm"}, {"khmc", "khmc"}, {"kbh", "kh"}},
+      {"Form_xs_xsd_pos_zhyk", "Form_xs_xsd_pos_zhyk",
+       {{"MemberCode", "up_dm"}, {"MemberGuestId", "GuestId"}, {"MemberPriceLevel", "khlb_xs"}, {"khmc", "khmc"},
+        {"kbh", "kh"}},
        kVehicleList},
       {"Form_khgl_khda_cz_lr", "Form_khgl_khda_cz_lr", {{"MemberCode", "up_dm"}, {"cphm", "khmc"}, {"kbh", "kh"}},
        kEnableSave},

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "dealer/khgl/member_forms.h"
+#include "dealer/khgl/receipt_layout.h"
 #include "dealer/khgl/receipts.h"
 #include "dealer/params.h"
 #include "vcl/dialogs.h"
@@ -16,38 +17,18 @@ namespace {
 // receipt, 22 a 4.4 mm line on the full-width form.
 constexpr double kUnitMm = 0.2;
 constexpr double kRowMm = 5.3;     // a detail row
-constexpr double kLineMm = 4.5;    // a header line
 constexpr double kReceiptWidth = 54;   // printable width of the 58 mm roll
 constexpr double kFormWidth = 190;
 constexpr double kPaperWidth = 210;
 
+using layout::BandSection;
+using layout::kLineMm;
+using layout::Lit;
+using layout::Memo;
+using layout::Rule;
+
 report::PrintOptions& Target() {
   static report::PrintOptions o;
-  return o;
-}
-
-// Text printed as it stands ('[' would start an expression).
-QString Lit(const QString& s) {
-  QString out = s;
-  return out.replace(QLatin1Char('['), QStringLiteral("[["));
-}
-
-report::ReportObject Memo(double x, double y, double w, const QString& text, report::HAlign align = report::HAlign::Left,
-                          double size = 9, bool bold = false) {
-  report::ReportObject o;
-  o.rect = QRectF(x, y, w, kLineMm);
-  o.text = text;
-  o.halign = align;
-  o.wrap = false;
-  o.font.size = size;
-  o.font.bold = bold;
-  return o;
-}
-
-report::ReportObject Rule(double y, double w) {
-  report::ReportObject o;
-  o.kind = report::ReportObject::Kind::Line;
-  o.line = QLineF(0, y, w, y);
   return o;
 }
 
@@ -57,13 +38,6 @@ report::Page NewPage(double lengthMm) {
   p.margins = QMarginsF(Params().cs_pos_left, Params().cs_pos_top, 0, 0);
   p.font = report::FontSpec{QStringLiteral("宋体"), 9};
   return p;
-}
-
-report::Section BandSection(const report::Band& b) {
-  report::Section s;
-  s.kind = report::Section::Kind::Band;
-  s.band = b;
-  return s;
 }
 
 QString PrintTime() {

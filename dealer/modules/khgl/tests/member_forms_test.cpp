@@ -584,6 +584,7 @@ class FakeOpener : public QWidget {
 TEST_P(MemberFormsTest, ThePickerWritesEachOpenerItsOwnBoxes) {
   const qlonglong g = AddMember("8001", "苏A1", "kyjf = 12.5");
   conn().Exec("insert into RepairCustomer_Mx (glid, cphm) values (:g, '苏B2'), (:g, '苏A9')", {{"g", g}});
+  conn().Exec("update CustomerMember set khlb_xs = 'B' where GuestId = :g", {{"g", g}});
   struct Case {
     QString tag, form;
     QStringList boxes;
@@ -592,9 +593,13 @@ TEST_P(MemberFormsTest, ThePickerWritesEachOpenerItsOwnBoxes) {
     bool enablesSave = false;
   } cases[] = {
       {"Form_xs_xsd_pos", "Form_xs_xsd_pos_kd", {"khmc", "kbh"},
-       {"khmc=苏A1,苏A9,苏B2", "kbh=8001", "MemberCode=Z8001"}, true, true},
+       {"khmc=苏A1,苏A9,苏B2", "kbh=8001", "MemberCode=Z8001", "MemberGuestId=" + QString::number(g),
+        "MemberPriceLevel=B"},
+       true, true},
       {"Form_xs_xsd_pos_zhyk", "Form_xs_xsd_pos_zhyk", {"khmc", "kbh"},
-       {"khmc=苏A1,苏A9,苏B2", "kbh=8001", "MemberCode=Z8001"}, true},
+       {"khmc=苏A1,苏A9,苏B2", "kbh=8001", "MemberCode=Z8001", "MemberGuestId=" + QString::number(g),
+        "MemberPriceLevel=B"},
+       true},
       {"Form_khgl_khda_cz_lr", "Form_khgl_khda_cz_lr", {"cphm", "kbh"}, {"cphm=苏A1", "kbh=8001", "MemberCode=Z8001"},
        false, true},
       {"Form_khgl_khda_jf", "Form_khgl_khda_jf", {"cphm", "kbh", "kyjf"},

@@ -65,7 +65,10 @@ TEST_P(SummariesTest, StoredValueAddsOpeningTopUpsAndBonusLessBeautySpending) {
   EXPECT_TRUE(Rows(true, c).isEmpty());
   vcl::Params p;
   vcl::Query q(conn());
-  q.SetSQL(StoredValueSummarySql({.cardNo = "8001", .exact = true}, &p)).Bind(p);
+  SummaryCriteria one;
+  one.cardNo = "8001";
+  one.exact = true;
+  q.SetSQL(StoredValueSummarySql(one, &p)).Bind(p);
   q.Open();
   EXPECT_EQ(Decimal::FromField(q.FieldByName("qccs")), Decimal(300));
   EXPECT_EQ(Decimal::FromField(q.FieldByName("zcs")), Decimal(420));

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -298,7 +299,7 @@ TForm_sjwh_jbxx_wx::TForm_sjwh_jbxx_wx(QWidget* parent)
   icols[0].footerKind = vcl::FooterKind::Count;
   GridEh_wxxm = vcl::NewDataGrid(this, "GridEh_wxxm", &Query_wxxm, icols);
   GridEh_wxxm->setParent(items);
-  GridEh_wxxm->SetTitleSort(true);
+  SortByTitle(GridEh_wxxm, "RepairItem", "order by id desc");
   iv->addWidget(GridEh_wxxm, 1);
   PageControl1->addTab(items, "维修项目");
 
@@ -323,7 +324,7 @@ TForm_sjwh_jbxx_wx::TForm_sjwh_jbxx_wx(QWidget* parent)
                                           Col("tcbl", "提成比例%", 80, "0.00"), Col("bz", "备注", 120)};
   GridEh_ryzl = vcl::NewDataGrid(this, "GridEh_ryzl", &Query_ryzl, scols);
   GridEh_ryzl->setParent(staff);
-  GridEh_ryzl->SetTitleSort(true);
+  SortByTitle(GridEh_ryzl, "RepairMember", "order by id desc");
   sv->addWidget(GridEh_ryzl, 1);
   PageControl1->addTab(staff, "人员资料");
 

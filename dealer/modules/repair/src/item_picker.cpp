@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/function_unit.h"
@@ -72,7 +73,7 @@ TForm_wx_wxxm_add::TForm_wx_wxxm_add(IRepairOrder& order, QWidget* parent)
                                     Col("nbgs", "内部工时", 80, "0.00"), Col("nbgs_dj", "单价", 80, "0.00"),
                                     Col("cx", "车型")});
   DBGridEh_wxxm->setParent(Panel_wxxm);
-  DBGridEh_wxxm->SetTitleSort(true);
+  SortByTitle(DBGridEh_wxxm, "RepairItem", "order by wxxmmc asc");
   pv->addWidget(DBGridEh_wxxm, 1);
   lay->addWidget(Panel_wxxm, 1);
   Panel_wxxm->hide();

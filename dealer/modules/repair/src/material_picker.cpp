@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -99,7 +100,7 @@ TForm_wx_wxll_add::TForm_wx_wxll_add(IRepairOrder& order, QWidget* parent)
        Col("wbdj", "外币单价", 80, "0.00", false), Col("ck", "仓库"), Col("hw", "货位"), Col("tycx", "通用车型"),
        Col("pjfl", "配件分类"), Col("ycbm", "原厂编码"), Col("hhm", "互换码")});
   DBGridEh_wxll->setParent(Panel_wxll);
-  DBGridEh_wxll->SetTitleSort(true);
+  SortByTitle(DBGridEh_wxll, "Stock", "order by pjmc asc");
   pv->addWidget(DBGridEh_wxll, 1);
   lay->addWidget(Panel_wxll, 1);
   Panel_wxll->hide();

@@ -10,8 +10,12 @@
 #include "dealer/function_unit.h"
 #include "dealer/controls.h"
 #include "dealer/repair/base_data_forms.h"
+#include "dealer/repair/history_forms.h"
 #include "dealer/repair/forms.h"
+#include "dealer/repair/order_form.h"
+#include "dealer/repair/workshop_forms.h"
 #include "dealer/rights.h"
+#include "grid_columns.h"
 #include "dealer/session.h"
 
 namespace dealer::repair {
@@ -21,14 +25,6 @@ namespace {
 QMap<QString, VehicleHandBack>& HandBacks() {
   static QMap<QString, VehicleHandBack> table;
   return table;
-}
-
-QComboBox* Combo(QWidget* owner, vcl::LabelledGrid& g, const char* name, const QString& label) {
-  auto* c = new QComboBox(owner);
-  c->setObjectName(name);
-  c->setEditable(true);
-  g.Add(label, c);
-  return c;
 }
 
 }  // namespace
@@ -70,7 +66,7 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   lay->addWidget(P_clda);
   auto* grid = new QGridLayout(P_clda);
   vcl::LabelledGrid g(grid, P_clda, 3);
-  cphm_qz = Combo(P_clda, g, "cphm_qz", "车牌前缀:");
+  cphm_qz = AddLabelledCombo(P_clda, g, "cphm_qz", "车牌前缀:");
   cphm_qz->setEditable(false);
   cphm_hm = AddLabelledEdit(P_clda, g, "cphm_hm", "号码");
   L_szmrqz = new QPushButton("[设置默认前缀]", P_clda);
@@ -81,10 +77,10 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   cphm_jm = AddLabelledEdit(P_clda, g, "cphm_jm", "简码:");
   cphm_jm->setReadOnly(true);
   cx = AddLabelledEdit(P_clda, g, "cx", "车型:");
-  cxfl = Combo(P_clda, g, "cxfl", "车型分类:");
-  syxz = Combo(P_clda, g, "syxz", "使用性质:");
-  cp = Combo(P_clda, g, "cp", "品牌:");
-  csys = Combo(P_clda, g, "csys", "车身颜色:");
+  cxfl = AddLabelledCombo(P_clda, g, "cxfl", "车型分类:");
+  syxz = AddLabelledCombo(P_clda, g, "syxz", "使用性质:");
+  cp = AddLabelledCombo(P_clda, g, "cp", "品牌:");
+  csys = AddLabelledCombo(P_clda, g, "csys", "车身颜色:");
   fdjh = AddLabelledEdit(P_clda, g, "fdjh", "发动机号:");
   vinh = AddLabelledEdit(P_clda, g, "vinh", "VIN号:");
   dph = AddLabelledEdit(P_clda, g, "dph", "底盘号:");
@@ -100,8 +96,8 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   sh = AddLabelledEdit(P_clda, g, "sh", "税号:");
   xyed = AddLabelledEdit(P_clda, g, "xyed", "信用额度:");
   bdh = AddLabelledEdit(P_clda, g, "bdh", "保单单号:");
-  tbdw = Combo(P_clda, g, "tbdw", "投保单位:");
-  tbfs = Combo(P_clda, g, "tbfs", "投保方式:");
+  tbdw = AddLabelledCombo(P_clda, g, "tbdw", "投保单位:");
+  tbfs = AddLabelledCombo(P_clda, g, "tbfs", "投保方式:");
   tbrq = AddTickDate(P_clda, g, "tbrq", "投保日期:");
   txrq = AddTickDate(P_clda, g, "txrq", "保险到期日期:");
   nsrq = AddTickDate(P_clda, g, "nsrq", "车辆年审日期:");
@@ -288,6 +284,11 @@ void RegisterForms() {
     f.ShowModal();
   });
   RegisterBaseDataForms();
+  RegisterOrderForms();
+  RegisterWorkshopForms();
+  RegisterHistoryForms();
+  RegisterLineQueryForms();
+  RegisterStatisticsForms();
 }
 
 }  // namespace dealer::repair

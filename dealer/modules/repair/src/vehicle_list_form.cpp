@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "dealer/list_tools.h"
 #include "dealer/controls.h"
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -11,6 +12,8 @@
 #include "dealer/khgl/support.h"
 #include "dealer/repair/forms.h"
 #include "dealer/rights.h"
+#include "grid_columns.h"
+#include "list_print_request.h"
 #include "vcl/dialect.h"
 
 namespace dealer::repair {
@@ -35,19 +38,7 @@ TForm_wx_clda::TForm_wx_clda(QWidget* parent) : vcl::Form(parent), Query_clda(Da
   lay->addLayout(crit);
   vcl::LabelledGrid g(crit, this, 4);
   cphm = AddLabelledEdit(this, g, "cphm", "车牌号码:");
-  {
-    auto* box = new QWidget(this);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    khmc = new QLineEdit(box);
-    khmc->setObjectName("khmc");
-    Btn_khmc = new QPushButton("...", box);
-    Btn_khmc->setObjectName("Btn_khmc");
-    Btn_khmc->setFixedWidth(28);
-    row->addWidget(khmc, 1);
-    row->addWidget(Btn_khmc);
-    g.Add("客户/单位:", box);
-  }
+  khmc = AddPickerEdit(this, g, "khmc", "客户/单位:", &Btn_khmc);
   lxr = AddLabelledEdit(this, g, "lxr", "联系人:");
   bdh = AddLabelledEdit(this, g, "bdh", "保单号:");
   rq1 = AddTickDate(this, g, "rq1", "保险到期日期:");
@@ -92,7 +83,7 @@ TForm_wx_clda::TForm_wx_clda(QWidget* parent) : vcl::Form(parent), Query_clda(Da
   cols[0].footerKind = vcl::FooterKind::Count;
   cols[13].displayFormat = "0.00";
   GridEh_khda = vcl::NewDataGrid(this, "GridEh_khda", &Query_clda, cols);
-  GridEh_khda->SetTitleSort(true);
+  SortByTitle(GridEh_khda, "RepairCustomer", "order by id desc,khmc asc");
   lay->addWidget(GridEh_khda, 1);
   Keys().AddGrid(GridEh_khda);
   resize(1100, 620);
@@ -238,20 +229,18 @@ void TForm_wx_clda::Extract() {
 
 void TForm_wx_clda::Print() {
   if (!HasRows()) return;
-  OpenRequest r;
-  r.formClass = "TForm_kc_dysz";
-  r.owner = this;
+  ListPrintTexts t;
   // A list filled by a refresh alone prints every vehicle file.
-  r.extra["PrintSql"] = ListSql.isEmpty() ? QStringLiteral("select * from RepairCustomer") : ListSql;
-  for (const auto& [name, value] : params_.Named()) r.extra["PrintParam." + name] = value.toString();
-  r.extra["PrintRowCount"] = QString::number(Query_clda.RecordCount());
-  r.extra["PrintLayoutKey"] = "打印车辆档案";
-  r.extra["Title"] = "车辆档案清单";
-  r.extra["PrintPeriod"] = PeriodText;
-  r.extra["PrintFields"] =
-      "khmc=客户名称,cphm=车牌号码,lxr=联系人,lxdh=联系电话,khdm=客户代码,bdh=保单号,txrq=保单提醒日期,fdjh=发动机号,"
-      "car_date=登记日期";
-  OpenForm(r);
+  t.sql = ListSql.isEmpty() ? QStringLiteral("select * from RepairCustomer") : ListSql;
+  t.params = params_;
+  t.rows = Query_clda.RecordCount();
+  t.layoutKey = "打印车辆档案";
+  t.title = "车辆档案清单";
+  t.period = PeriodText;
+  t.fields = QString("khmc=客户名称,cphm=车牌号码,lxr=联系人,lxdh=联系电话,khdm=客户代码,bdh=保单号,txrq=保单提醒日期,"
+                     "fdjh=发动机号,car_date=登记日期")
+                 .split(',');
+  OpenListPrintForm(t, this);
 }
 
 // ---------------------------------------------------------------- the view

@@ -1,6 +1,7 @@
 // Vehicle files: save with the plate carried to the member and the repair orders, plate
 // presets, further vehicles of a member card.
 #include "dealer/repair/vehicles.h"
+#include "query_terms.h"
 
 #include <QSet>
 
@@ -28,17 +29,6 @@ vcl::Params VehicleParams(const VehicleRecord& v) {
   // Two columns of the file that no form fills: stored empty.
   p.Set("dy_gsdj", QString()).Set("dy_gsdjbl", QString());
   return p;
-}
-
-// A search input's condition: any of `columns` equal to the text (exact) or holding it
-// as typed; nothing for an empty text.
-void AddTextTerm(QStringList& terms, vcl::Params& params, bool exact, const QString& text, const QString& name,
-                 const QStringList& columns) {
-  if (text.isEmpty()) return;
-  QStringList any;
-  for (const QString& c : columns) any << (exact ? c + " = :" + name : c + " like :" + name + " escape '\\'");
-  terms << (any.size() > 1 ? "(" + any.join(" or ") + ")" : any.first());
-  params.Set(name, exact ? text : "%" + LikeEscape(text) + "%");
 }
 
 QStringList Names(const vcl::Params& p) {
@@ -192,16 +182,7 @@ VehicleListSql VehicleListSearch(const VehicleListFilter& f) {
   text(f.lxr, "lxr", {"lxr"});
   text(f.bdh, "bdh", {"bdh"});
   auto range = [&](const QString& column, const QString& from, const QString& to) {
-    if (!from.isEmpty() && !to.isEmpty()) {
-      terms << column + " >= :" + column + "_1 and " + column + " <= :" + column + "_2";
-      out.params.Set(column + "_1", from).Set(column + "_2", to);
-    } else if (!from.isEmpty()) {
-      terms << column + " = :" + column + "_1";
-      out.params.Set(column + "_1", from);
-    } else if (!to.isEmpty()) {
-      terms << column + " <= :" + column + "_2";
-      out.params.Set(column + "_2", to);
-    }
+    AddDateRange(terms, out.params, column, from, to);
   };
   range("car_date", f.regFrom, f.regTo);
   range("txrq", f.txFrom, f.txTo);

@@ -17,6 +17,7 @@
 #include "dealer/function_unit.h"
 #include "dealer/params.h"
 #include "dealer/rights.h"
+#include "dealer/rk/bill_transfer.h"
 #include "dealer/rk/forms.h"
 #include "dealer/session.h"
 #include "vcl/dialect.h"
@@ -551,11 +552,7 @@ void TForm_rk_rkd::C_yhlChange() {
 
 void TForm_rk_rkd::jsfsChange() {
   if (filling_) return;
-  const QVariant sl =
-      Data().Conn.Scalar(vcl::Dialect(Data().Conn.engine())
-                             .Limit("select sl from DataDictionary where lb = '结算方式' and mc = :mc order by id", 1),
-                         {{"mc", jsfs->currentText()}});
-  SettleModeFlag = sl.isValid() ? sl.toString() : QString("1");
+  SettleModeFlag = SettleModeFlagOf(Data().Conn, jsfs->currentText());
   car_je_change();
 }
 

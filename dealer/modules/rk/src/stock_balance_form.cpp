@@ -34,6 +34,7 @@ QVector<vcl::GridColumn> ClosingColumns() {
                                 col("hhm", "互换码"), col("kcsx", "库存上限"), col("kcxx", "库存下限"), col("bz", "备注")};
   c[0].footerKind = vcl::FooterKind::Count;
   c[8].footerKind = c[11].footerKind = vcl::FooterKind::Sum;
+  c[11].footerFormat = "￥,0.00;-￥,0.00";
   return c;
 }
 

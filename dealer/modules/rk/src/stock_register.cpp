@@ -7,10 +7,12 @@ namespace dealer::rk {
 
 void RegisterPrintLayoutForms();  // stock_print_form.cpp
 void RegisterHistoryForms();      // history_form.cpp
+void RegisterBillTransferForm();  // bill_transfer_form.cpp
 
 void RegisterStockForms() {
   RegisterPrintLayoutForms();
   RegisterHistoryForms();
+  RegisterBillTransferForm();
   RegisterForm("TForm_kc_kccx", [](const OpenRequest& r) {
     TForm_kc_kccx f(r.owner);
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);

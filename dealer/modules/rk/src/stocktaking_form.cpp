@@ -130,6 +130,8 @@ TForm_kc_kcpd::TForm_kc_kcpd(QWidget* parent) : vcl::Form(parent), Query_pd(Data
                                    col("ck", "仓库"), col("hw", "货位"), col("bz", "备注")};
   cols[0].footerKind = vcl::FooterKind::Count;
   cols[5].footerKind = vcl::FooterKind::Sum;
+  cols[5].foreground = Qt::red;  // the book quantity stands out beside the count typed in
+  cols[5].bold = true;
   cols[7].displayFormat = cols[8].displayFormat = "0.00";
   GridEh_pd = vcl::NewDataGrid(this, "GridEh_pd", &Query_pd, cols);
   GridEh_pd->SetFooterVisible(true);

@@ -15,6 +15,7 @@
 #include "report/preview.h"
 #include "vcl/forms.h"
 #include "module_fixture.h"
+#include "rk_fixture.h"
 
 namespace dealer::rk {
 namespace {
@@ -28,11 +29,7 @@ class RkFormTest : public dealer::testing::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     ParamValues& p = MutableParams();
-    p.BillPeriod = "20260105";
-    p.cs_qt_dh = "1";
-    p.cs_rkppbz = "a.pjbm=b.pjbm and a.pjmc=b.pjmc and a.cx=b.cx and a.cd=b.cd and a.ck=b.ck";
-    p.cs_rkbz = "JJRK";
-    p.cs_qt_ckmc = "总仓库";
+    testing::SetWindowReceivingParams(p);
     p.cs_rk_bmcx = p.cs_rk_mccx = "1";
     p.cs_lsdj_bl = 1.5_d, p.cs_ycdj_bl = 1.4_d, p.cs_pfdj_bl = 1.3_d, p.cs_dbdj_bl = 1.2_d, p.cs_wbdj_bl = 1.1_d;
   }

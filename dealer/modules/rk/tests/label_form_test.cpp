@@ -1,6 +1,7 @@
 // The barcode label window: counts typed into the lists, exported into the label database.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -83,7 +84,9 @@ TEST_P(LabelFormTest, ReadOnlyFileSaysSoAndKeepsTheTable) {
     f.ExportAccess(false);
   }
   QFile::setPermissions(dir_.filePath("TXM.mdb"), QFile::ReadOwner);
-  if (QFile(dir_.filePath("TXM.mdb")).open(QIODevice::WriteOnly)) GTEST_SKIP() << "running as root: no read-only file";
+  // Root writes read-only files all the same: there a directory in the place of the
+  // file's rollback journal keeps any change from being written.
+  if (QFile(dir_.filePath("TXM.mdb")).open(QIODevice::ReadWrite)) ASSERT_TRUE(QDir(dir_.path()).mkdir("TXM.mdb-journal"));
   Type(f.GridEh_kc_tm, 0, "9");
   {
     vcl::ScopedMessageAnswers answers;
@@ -91,6 +94,7 @@ TEST_P(LabelFormTest, ReadOnlyFileSaysSoAndKeepsTheTable) {
     EXPECT_EQ(answers.Texts(), QStringList{"导出Access时数据出错！"});
   }
   EXPECT_EQ(f.windowTitle(), "配件条形码打印");
+  QDir(dir_.path()).rmdir("TXM.mdb-journal");
   EXPECT_EQ(Txm("select count(*) from TXM"), "2");
 }
 

@@ -91,6 +91,15 @@ TEST_P(StockBalanceTest, WindowSearchesWithDatesAndRefusesABadBound) {
   QTest::keyClick(f.panel.pjbm, Qt::Key_F1);
   EXPECT_EQ(f.Query_kc.RecordCount(), 2);
   EXPECT_EQ(f.PeriodCaption, "时间至:2026.01.31");
+  // The cost footer carries the yuan sign, before the minus of a negative total.
+  const int cost = f.GridEh_kc->FindColumn("jhje");
+  EXPECT_EQ(f.GridEh_kc->FooterText(cost), "-￥15.00");
+  conn().Exec("update Stock_bak set jhdj = 250.05 where pjbm = 'F-100'");
+  f.panel.pjbm->setText("F-100");
+  f.Btn_searchClick();
+  EXPECT_EQ(f.GridEh_kc->FooterText(cost), "￥2,500.50");
+  f.panel.pjbm->clear();
+  f.Btn_searchClick();
   {
     vcl::ScopedMessageAnswers answers;
     f.panel.sl1->setText("x");

@@ -1,8 +1,10 @@
 // The stocktaking window as the stock clerk uses it, on both engines.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QtTest/QTest>
 
 #include "dealer/function_unit.h"
@@ -64,6 +66,13 @@ TEST_P(StocktakingFormTest, CountSaveEndAndPrintTheSheets) {
   f.pdy->setEditText("张三");
   Key(f.pjbm, Qt::Key_F1);
   ASSERT_EQ(f.Query_pd.RecordCount(), 2);
+  // The book quantity shows in red bold, the count typed beside it as usual.
+  const QModelIndex book = f.GridEh_pd->model()->index(0, f.GridEh_pd->FindColumn("rksl"));
+  const QModelIndex counted = f.GridEh_pd->model()->index(0, f.GridEh_pd->FindColumn("pdsl"));
+  EXPECT_EQ(book.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_TRUE(book.data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(counted.data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(counted.data(Qt::FontRole).isValid());
   EXPECT_EQ(conn().Scalar("select count(*) from Stocktaking where car_code = :c and car_bs = '0'", {{"c", code}})
                 .toInt(),
             1) << code.toStdString();

@@ -120,11 +120,14 @@ BENCHMARK(BM_LookupByInitials_PostgreSQL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+void ReleaseHistoryFixtures();  // history_bench.cpp
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  ReleaseHistoryFixtures();
   vcl::testing::PgCluster::StopShared();
   return 0;
 }

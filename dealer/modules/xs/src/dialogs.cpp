@@ -451,3 +451,86 @@ void TForm_xs_lscx_mx::FormShow() {
 }
 
 }  // namespace dealer::xs
+
+namespace dealer::xs {
+
+// ---------------------------------------------------------------- reprint
+
+QString ReprintTemplateFor(const QString& style, bool settlementCopy) {
+  const QString kind = settlementCopy ? "xsd_kdd" : "xsd";
+  if (style == "连纸打印") return kind + ".fr3";
+  if (style == "固定行数打印一") return kind + "_gd1.fr3";
+  if (style == "固定行数打印二") return kind + "_gd2.fr3";
+  return {};
+}
+
+void ReprintBill(vcl::Connection& conn, const QString& code, bool settlementCopy, const QString& listPrefix,
+                 QWidget* parent) {
+  vcl::Query head(conn);
+  head.SetSQL(vcl::Dialect(conn.engine())
+                  .Limit("select s.*, "
+                         "(select c.lxdh from Customer c where c.khmc = s.khmc order by c.id desc limit 1) as lxdhN, "
+                         "(select c.gsdz from Customer c where c.khmc = s.khmc order by c.id desc limit 1) as lxdz "
+                         "from Sales s where s.car_code = :c order by s.id",
+                         1));
+  head.Bind("c", code);
+  head.Open();
+  if (head.IsEmpty()) return;
+  auto f = [&](const char* c) { return head.FieldByName(c).AsString(); };
+  auto money = [&](const char* c) { return Decimal::FromField(head.FieldByName(c)); };
+  const ParamValues& p = Params();
+  const QString style = p.cs_qt_dyys.isEmpty() ? QStringLiteral("默认打印") : p.cs_qt_dyys;
+  const QString rate = Decimal::FromField(head.FieldByName("C_sl")).ToPlainString();
+  const std::optional<FixedForm> fixed =
+      style == "默认打印" || style == "默认打印(表格)" ? FixedFormFor(style, rate) : std::nullopt;
+  if (fixed) {
+    BillFigures b;
+    b.prefix = code.left(2);  // the printed bill name follows the number, not the list
+    b.khmc = f("khmc");
+    b.xsrq = f("xsrq");
+    b.lxdh = f("lxdh");
+    b.fpzl = f("fpzl");
+    b.jsfs = f("jsfs");
+    b.zdr = f("zdr");
+    b.fhfs = f("fhfs");
+    b.dbfs = f("dbfs");
+    b.billedTotal = money(settlementCopy ? "C_kdje" : "C_xsje");
+    b.freight = money("C_ysf");
+    b.discount = money("C_yh");
+    b.billedTax = money(settlementCopy ? "C_bhse_kd" : "C_bhse");
+    b.billedTaxSum = money(settlementCopy ? "C_se_kd" : "C_se");
+    b.titleOwnLine = p.cs_C_bthh == "1";
+    SalesPrintForm print(*fixed, conn, PrintLayout::FromParams());
+    print.BillCode = code;
+    print.PrintKind = settlementCopy ? "xs_kdd" : "";
+    print.BilledPrices = settlementCopy;
+    print.Labels = LabelsFor(b, *fixed == FixedForm::Vat || *fixed == FixedForm::VatTable);
+    report::Report& r = print.Prepare();
+    r.SetDocumentName((settlementCopy ? "结算单_" : "财务单_") + code);
+    ShowPreview(r, parent);
+    return;
+  }
+  vcl::Query lines(conn);
+  lines.SetSQL(QString("select * from SalesList where car_code = :c") + (settlementCopy ? "" : " and sfhsp = '0'") +
+               " order by id asc");
+  lines.Bind("c", code);
+  lines.Open();
+  report::Report r;
+  const QString file = ReprintTemplateFor(style, settlementCopy);
+  if (!file.isEmpty()) r.LoadFromFile(report::TemplatePath(file));
+  r.SetDataSet("FR_DataSet_main", head);
+  r.SetDataSet("FR_DataSet", lines);
+  const QString payable = MoneyToChinese(money("C_yfje")), billed = MoneyToChinese(money("C_yfje_kd"));
+  r.OnGetValue = [listPrefix, payable, billed](const QString& name, QVariant& v) {
+    const QString n = name.toLower();
+    if (n == "c_jkje") v = payable;
+    else if (n == "c_jkje_kd") v = billed;
+    else if (const QVariant answer = BillTemplateVariable(name, listPrefix, Decimal(), QString()); answer.isValid())
+      v = answer;
+  };
+  r.SetDocumentName((settlementCopy ? "结算单_" : "财务单_") + code);
+  r.PrepareReport();
+  ShowPreview(r, parent);
+}
+
+}  // namespace dealer::xs

@@ -5,6 +5,7 @@
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
 #include "dealer/xs/forms.h"
+#include "dealer/xs/side_forms.h"
 
 namespace dealer::xs {
 
@@ -76,6 +77,7 @@ void SeedDemo(vcl::Connection& conn) {
 
 void RegisterForms() {
   AddDemoSeed(&SeedDemo);
+  RegisterSideForms();
   RegisterForm("TForm_xs_xsd", [](const OpenRequest& r) { OpenSalesBill(r.caption, r.billPrefix, r.billCode, r.owner); });
   RegisterForm("TForm_xs_lscx_mx", [](const OpenRequest& r) {
     TForm_xs_lscx_mx f(r.owner);

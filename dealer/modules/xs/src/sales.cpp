@@ -174,6 +174,43 @@ QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl:
   return StockSelect(where, s);
 }
 
+QString AdvancedSearchSql(const AdvancedSearch& a, vcl::Params* p) {
+  QStringList where{"1 = 1"};
+  int n = 0;
+  auto bind = [&](const QVariant& v) {
+    const QString name = "g" + QString::number(n++);
+    p->Set(name, v);
+    return ":" + name;
+  };
+  auto contains = [&](const QStringList& columns, const QString& text) {
+    if (text.isEmpty()) return;
+    const QString b = bind("%" + LikeEscape(text) + "%");
+    QStringList ors;
+    for (const QString& c : columns) ors << c + " like " + b + " escape '\\'";
+    where << "(" + ors.join(" or ") + ")";
+  };
+  auto equals = [&](const QString& column, const QString& text) {
+    if (!text.isEmpty()) where << column + " = " + bind(text);
+  };
+  if (a.quantity == 1) where << "rksl > 0";
+  if (a.quantity == 2) where << "rksl <= 0";
+  contains({"pjbm"}, a.code);
+  contains({"pjmc", "pjmc_jm"}, a.name);
+  contains({"hhm"}, a.interchange);
+  contains({"ycbm"}, a.makerCode);
+  equals("cx", a.model);
+  equals("cd", a.origin);
+  equals("ck", a.warehouse);
+  return QString("select ") + kStockColumns + " from Stock where " + where.join(" and ") + " order by pjmc";
+}
+
+void RememberAdvancedChoice(vcl::Connection& conn, const QString& column, const QString& value) {
+  static const QStringList kColumns{"xs_gjcx1", "xs_gjcx2", "xs_gjcx3"};
+  if (!kColumns.contains(column)) return;  // a fixed name of the code, never input
+  conn.Exec("update ParameterPrice set " + column + " = :v where id = (select max(id) from ParameterPrice)",
+            {{"v", value}});
+}
+
 // ---------------------------------------------------------------- prices
 
 PriceSettings PriceSettings::FromParams() {
@@ -385,6 +422,7 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
       conn.Exec("update Stock set rksl = " + vcl::Dialect::RoundDecimal("rksl + :d") + " where id = :s",
                 {{"d", Decimal::FromField(l.FieldByName("sxsl"))}, {"s", l.FieldByName("car_glid").AsLargeInt()}});
   }
+  conn.Exec("delete from UrgentFiles where sales_glid = :id", {{"id", lineId}});
   conn.Exec("delete from SalesList where id = :id", {{"id", lineId}});
   t.Commit();
 }
@@ -499,7 +537,7 @@ int UnsavedLineCount(vcl::Connection& conn, const QString& code) {
 QStringList UrgentMatchColumns(const QString& setting) {
   QStringList out;
   for (const char* c : {"pjbm", "pjmc", "cx", "cd"})
-    if (setting.contains(QString("a.%1=b.%1").arg(c))) out << c;
+    if (setting.contains(QString("a.%1=b.%1").arg(c), Qt::CaseInsensitive)) out << c;
   return out;
 }
 
@@ -699,10 +737,12 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   static const QString kHead =
       "car_code, car_bs, xsrq, khmc, jsfs, fpzl, zdr, fhfs, dbfs, wl_gsmc, wl_code, zkrq, hfrq, C_jhje, C_xsje, "
       "C_kdje, C_sl, C_bhse, C_bhse_kd, C_ysf, C_jkje, C_yfje, C_yhl, C_yh, C_sfje, C_sq, C_ysje, C_yfje_kd, C_yh_kd, "
-      "bz, car_code_lsh, yyy, car_name, car_time, oper_name, oper_time, oper_name2, oper_time2";
+      "bz, car_code_lsh, yyy, car_name, car_time, oper_name, oper_time, oper_name2, oper_time2, khmc_jm, lxdh, "
+      "C_se, C_se_kd";
+  // Every line column the void log lists, so that a log entry shows the bill as it was.
   static const QString kLine =
       "car_glid, car_code, car_bs, pjbm, pjmc, pjmc_jm, ycbm, hhm, pjfl, cx, tycx, cd, dw, xssl, jhdj, xsdj, kddj, "
-      "C_sl, hw, car_name, car_time, car_sglr";
+      "C_sl, hw, car_name, car_time, car_sglr, sfhsp, pjbm_dy, pjmc_dy, cx_dy, cd_dy, ck, oper_name, oper_time";
   vcl::Transaction t(conn);
   TakeWriteLock(conn);
   const QVariant headId = conn.Scalar(Limit1(conn, "select id from Sales where car_code = :c order by id"), {{"c", code}});
@@ -735,6 +775,7 @@ void VoidBill(vcl::Connection& conn, const QString& code, const Actor& actor) {
   conn.Exec("delete from Sale_M_History_Mx where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sale_M_History where car_code = :c", {{"c", code}});
   conn.Exec("delete from SalesList where car_code = :c", {{"c", code}});
+  conn.Exec("delete from UrgentFiles where car_code = :c", {{"c", code}});
   conn.Exec("delete from Sales where car_code = :c", {{"c", code}});
   if (!mx.IsEmpty())
     cwgl::TakeBillOutOfSettlement(conn, cwgl::Ledger::Sales, mx.FieldByName("glid").AsLargeInt(), code,

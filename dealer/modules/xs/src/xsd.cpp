@@ -11,6 +11,7 @@
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
 #include "dealer/function_unit.h"
+#include "dealer/khgl/support.h"
 #include "dealer/params.h"
 #include "dealer/password.h"
 #include "dealer/main_window.h"
@@ -18,6 +19,7 @@
 #include "dealer/session.h"
 #include "dealer/xs/forms.h"
 #include "columns.h"
+#include "side_widgets.h"
 #include "vcl/dialect.h"
 
 namespace dealer::xs {
@@ -48,6 +50,8 @@ const RightRow kRights[] = {
     {"SB_jj", "qx109", "qx406", "qx129", "qx149", "qx169"},
     {"SB_zf", "qx110", "qx407", "qx130", "qx150", "qx170"},
     {"SB_sc", "qx111", "qx408", "qx131", "qx151", "qx171"},
+    {"SB_xsls", "qx112", "qx409", "qx132", "qx152", "qx172"},
+    {"SB_rkls", "qx113", "qx410", "qx133", "qx153", "qx173"},
     {"SB_ck", "qx114", "qx411", "qx134", "qx154", "qx178"},
     {"SB_xg", "qx461", "qx462", "qx463", "qx464", "qx465"},
     {"SB_sglr", "qx571", "qx572", "qx573", "qx574", "qx575"},
@@ -75,13 +79,6 @@ void ShowColumn(vcl::DataGrid* grid, const char* field, bool shown) {
   grid->ApplyColumns();
 }
 
-QString DictValue(const QString& category, const QString& name, const QString& fallback) {
-  vcl::Connection& c = Data().Conn;
-  const QVariant v = c.Scalar(
-      vcl::Dialect(c.engine()).Limit("select sl from DataDictionary where lb = :lb and mc = :mc order by id", 1),
-      {{"lb", category}, {"mc", name}});
-  return v.isValid() ? v.toString() : fallback;
-}
 
 }  // namespace
 
@@ -289,12 +286,55 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   SB_jj = button("SB_jj", "急件[F8]");
   SB_sglr = button("SB_sglr", "手工录入[F9]");
   Btn_djzr = button("Btn_djzr", "单据转入");
+  SB_xsls = button("SB_xsls", "销售历史");
+  SB_rkls = button("SB_rkls", "入库历史[F7]");
+  Btn_gnan = button("Btn_gnan", "更多功能");
   SB_zc = button("SB_zc", "退出暂存");
   GN_xjdj = button("GN_xjdj", "1.新建单据        Ctrl+N");
   GN_bc = button("GN_bc", "2.保存(未出库)    Ctrl+S");
-  for (QWidget* w : std::initializer_list<QWidget*>{SB_ck, SB_xg, SB_sc, SB_zf, SB_jd, SB_jj, SB_sglr, Btn_djzr, GN_xjdj,
-                                                    GN_bc, SB_zc})
+  for (QWidget* w : std::initializer_list<QWidget*>{SB_ck, SB_xg, SB_sc, SB_zf, SB_jd, SB_xsls, SB_rkls, SB_jj, SB_sglr,
+                                                    Btn_djzr, Btn_gnan, GN_xjdj, GN_bc, SB_zc})
     bar->addWidget(w);
+  // The drop-down menus of the bar; their items act through the same slots as the keys.
+  PM_xs = new QMenu(this);
+  PM_xs->setObjectName("PM_xs");
+  const std::pair<const char*, const char*> history[] = {{"1.按配件查询    Alt+1", "CK_PJ"},
+                                                         {"2.按客户查询  Alt+2", "CK_KH"},
+                                                         {"3.按(配件+客户)查询  Alt+3", "CK_PJ_KH"}};
+  for (const auto& [text, tag] : history)
+    PM_xs->addAction(QString::fromUtf8(text), this, [this, t = QString(tag)] { OpenSalesHistory(t); });
+  SB_xsls->setMenu(PM_xs);
+  PM_zr = new QMenu(this);
+  PM_zr->setObjectName("PM_zr");
+  PM_zr->addAction("1.报价单转入", this, [this] { ImportBill("报价单"); });
+  PM_zr->addAction("2.订货单转入", this, [this] { ImportBill("订货单"); });
+  Btn_djzr->setMenu(PM_zr);
+  PM_gn = new QMenu(this);
+  PM_gn->setObjectName("PM_gn");
+  PM_gn->addAction("1.新建单据        Ctrl+N", this, [this] { vcl::ClickIfEnabled(GN_xjdj); });
+  PM_gn->addAction("2.保存(未出库)    Ctrl+S", this, [this] { vcl::ClickIfEnabled(GN_bc); });
+  QAction* dictionary = PM_gn->addAction("3.数据字典        Ctrl+J", this, [this] {
+    OpenForm({.formClass = "TForm_sjwh_jbxx", .callerTag = "Form_xs_xsd", .owner = this});
+  });
+  QAction* customers = PM_gn->addAction("4.客户档案        Ctrl+F", this,
+                                        [this] { OpenForm({.formClass = "TForm_khgl_khda", .owner = this}); });
+  PM_gn->addAction("5.导出Excel       Ctrl+X", this, &TForm_xs_xsd::ExportLines);
+  QAction* advanced = PM_gn->addAction("6.高级查询        Ins", this,
+                                       [this] { OpenForm({.formClass = "TForm_xs_xsd_gjcx", .owner = this}); });
+  QAction* upper = PM_gn->addAction("7.显示设置(上框)", this, [this] {
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_xs_xsd$GridEh_kc", .owner = this});
+  });
+  QAction* lower = PM_gn->addAction("8.显示设置(下框)", this, [this] {
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_xs_xsd$GridEh_xs", .owner = this});
+  });
+  PM_gn->addAction("9.查看图片        F11", this, &TForm_xs_xsd::OpenPicture);
+  Btn_gnan->setMenu(PM_gn);
+  dictionary->setEnabled(HasForm("TForm_sjwh_jbxx"));
+  customers->setEnabled(HasForm("TForm_khgl_khda"));
+  advanced->setEnabled(HasForm("TForm_xs_xsd_gjcx"));  // the advanced query is not built yet
+  const bool settings = HasForm("TFrm_ColSelect") && UserHolds("qx274");
+  upper->setEnabled(settings);
+  lower->setEnabled(settings);
   bar->addStretch();
   root->addLayout(bar);
   resize(1200, 760);
@@ -317,11 +357,13 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   connect(GN_xjdj, &QPushButton::clicked, this, &TForm_xs_xsd::NewBillAsked);
   connect(GN_bc, &QPushButton::clicked, this, &TForm_xs_xsd::HoldAll);
   connect(SB_jj, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this}); });
+          [this] { OpenForm({"TForm_xs_xsd_jj", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
+  connect(SB_rkls, &QPushButton::clicked, this, &TForm_xs_xsd::OpenReceivingHistory);
+  AddShortcut(Qt::Key_F7, SB_rkls);
+  DisableUntilBuilt(SB_rkls, "TForm_rk_rkd_lscx");
+  DisableUntilBuilt(SB_xsls, "TForm_xs_xsd_lscx");
   connect(SB_sglr, &QPushButton::clicked, this,
           [this] { OpenForm({"TForm_xs_xsd_sglr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "CK_SGLR", {}, this}); });
-  connect(Btn_djzr, &QPushButton::clicked, this,
-          [this] { OpenForm({"TForm_xs_xsd_xgjd_bjzr", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, {}, {}, this}); });
   connect(khmc_new, &QPushButton::clicked, this,
           [this] { OpenForm({"TForm_khgl_khda_add", {}, {}, {}, -1, {}, {}, {}, "CK", {}, this}); });
   // Buttons whose forms are not built yet stay disabled, as their menu entries do.
@@ -371,7 +413,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
     if (StockInfoState == "OK") StockInfo();
   });
   connect(GridEh_xs, &QAbstractItemView::doubleClicked, this, [this] {
-    if (UserHolds(Type() == BillType::Move ? QString("qx461") : RightOf(kRights[6], Type()))) EditLine();
+    if (UserHolds(Type() == BillType::Move ? QString("qx461") : RightOf(kRights[8], Type()))) EditLine();
   });
   connect(khmc, &QLineEdit::textChanged, this, &TForm_xs_xsd::khmcChange);
   connect(GridEh_khmc, &QAbstractItemView::doubleClicked, this, &TForm_xs_xsd::TakeCustomer);
@@ -382,7 +424,7 @@ TForm_xs_xsd::TForm_xs_xsd(QWidget* parent)
   });
   connect(fpzl, &QComboBox::currentTextChanged, this, [this] {
     if (filling_) return;
-    C_sl->setText(DictValue("发票种类", fpzl->currentText(), "0"));
+    C_sl->setText(ui::DictionaryValue("发票种类", fpzl->currentText(), "0"));
     car_fresh();
   });
   auto rate = [this] {
@@ -545,7 +587,7 @@ void TForm_xs_xsd::XSJ_BClick() { SetLevel("XSJ_B"); }
 void TForm_xs_xsd::XSJ_CClick() { SetLevel("XSJ_C"); }
 void TForm_xs_xsd::XSJ_DClick() { SetLevel("XSJ_D"); }
 
-void TForm_xs_xsd::ReadSettleFlag() { SettleFlag = DictValue("结算方式", jsfs->currentText(), "1"); }
+void TForm_xs_xsd::ReadSettleFlag() { SettleFlag = ui::DictionaryValue("结算方式", jsfs->currentText(), "1"); }
 
 // ---------------------------------------------------------------- amounts
 
@@ -641,6 +683,17 @@ void TForm_xs_xsd::CombinedSearch() {
   Query_kc.Bind(p);
   Query_kc.Open();
   StockInfoState.clear();
+  GridEh_kc->setFocus();
+}
+
+void TForm_xs_xsd::ShowStockRows(const QString& sql, const vcl::Params& params) {
+  lastSearchSql_ = sql;
+  lastSearchParams_ = params;
+  Query_kc.SetSQL(sql);
+  Query_kc.Bind(params);
+  Query_kc.Open();
+  StockInfoState.clear();
+  if (!Query_kc.IsEmpty()) GridEh_kc->SetCurrentSourceRow(0);
   GridEh_kc->setFocus();
 }
 
@@ -979,6 +1032,113 @@ void TForm_xs_xsd::SB_jdClick() {
   OpenForm({"TForm_xs_xsd_xgjd", {}, BillPrefix, car_code->text(), -1, {}, {}, {}, "Form_xs_xsd", {}, this});
 }
 
+// ---------------------------------------------------------------- side actions
+
+void TForm_xs_xsd::LoadOldBill(const OldBillHead& b) {
+  filling_ = true;
+  car_code->setText(b.car_code);
+  const QDate day = QDate::fromString(b.xsrq, "yyyy-MM-dd");
+  if (day.isValid()) xsrq->setDate(day);
+  khmc->setText(b.khmc);
+  lxdh->setText(b.lxdh);
+  jsfs->addItem(b.jsfs);
+  jsfs->setCurrentIndex(jsfs->count() - 1);
+  SettleFlag = b.jsfs_bs;
+  fpzl->setEditText(b.fpzl);
+  C_sl->setText(Num(Val(b.C_sl)));
+  for (auto [box, v] : {std::pair{zdr, b.zdr}, {fhfs, b.fhfs}, {dbfs, b.dbfs}, {wl_gsmc, b.wl_gsmc}}) box->setEditText(v);
+  const QDate repay = QDate::fromString(b.zkrq.trimmed(), "yyyy-MM-dd");
+  if (!b.zkrq.isEmpty() && repay.isValid()) {
+    zkrq.box->setChecked(true);
+    zkrq.date->setDate(repay);
+  }
+  bz->setText(b.bz);
+  wl_code->setText(b.wl_code);
+  SetAmount(C_ysje, Val(b.C_ysje));
+  ReceivedBefore = Num(Val(b.C_ysje));
+  SB_jd->setText("取消[F5]");
+  GridEh_khmc->hide();
+  filling_ = false;
+  car_fresh();
+  // After the reload, so that the amount handlers recompute from them.
+  C_ysf->setText(Num(Val(b.C_ysf)));
+  C_yhl->setText(Num(Val(b.C_yhl)));
+  C_yh->setText(Num(Val(b.C_yh)));
+  C_yh_kd->setText(Num(Val(b.C_yh_kd)));
+  if (b.khlb.isEmpty()) XSJClick();
+  else if (b.khlb == "A") XSJ_AClick();
+  else if (b.khlb == "B") XSJ_BClick();
+  else if (b.khlb == "C") XSJ_CClick();
+  else if (b.khlb == "D") XSJ_DClick();
+}
+
+void TForm_xs_xsd::TakeImportedHead(const QString& method, const QString& flag, const QString& customer,
+                                    const QString& phone, const QString& remark) {
+  filling_ = true;
+  jsfs->addItem(method);
+  jsfs->setCurrentIndex(jsfs->count() - 1);
+  SettleFlag = flag;
+  khmc->setText(customer);
+  lxdh->setText(phone);
+  bz->setText(remark);
+  GridEh_khmc->hide();
+  filling_ = false;
+}
+
+void TForm_xs_xsd::ImportBill(const QString& sourceKind) {
+  if (!Btn_djzr->isEnabled()) return;
+  OpenForm({.formClass = "TForm_xs_xsd_xgjd_bjzr",
+            .billPrefix = BillPrefix,
+            .billCode = car_code->text(),
+            .extra = {{"SourceKind", sourceKind}},
+            .owner = this});
+}
+
+void TForm_xs_xsd::OpenSalesHistory(const QString& callerTag) {
+  if (!SB_xsls->isEnabled()) return;
+  const bool needsPart = callerTag != "CK_KH";
+  if (needsPart && (!Query_kc.Active() || Query_kc.IsEmpty())) return;
+  OpenForm({.formClass = "TForm_xs_xsd_lscx",
+            .caption = "销售历史查询",
+            .billPrefix = "CKLS",
+            .callerTag = callerTag,
+            .owner = this});
+}
+
+void TForm_xs_xsd::OpenReceivingHistory() {
+  if (!SB_rkls->isEnabled() || !Query_kc.Active() || Query_kc.IsEmpty()) return;
+  OpenForm({.formClass = "TForm_rk_rkd_lscx",
+            .caption = "入库历史查询",
+            .mode = "CK",
+            .callerTag = "RKLS",
+            .owner = this});
+}
+
+void TForm_xs_xsd::OpenPicture() {
+  if (!Query_kc.Active() || Query_kc.IsEmpty()) return;
+  Query_kc.MoveTo(std::max(0, GridEh_kc->CurrentSourceRow()));
+  auto f = [this](const char* c) { return Query_kc.FieldByName(c).AsString(); };
+  OpenForm({.formClass = "TForm_kc_kcxg_sctp",
+            .caption = f("pjbm") + " " + f("pjmc") + " " + f("cx") + " " + f("cd"),
+            .callerTag = "Form_kc_kcxg_sctp",
+            .extra = {{"StockId", f("id")}},
+            .owner = this});
+}
+
+void TForm_xs_xsd::ExportLines() {
+  if (HasLines()) khgl::ExportList(GridEh_xs, this);
+}
+
+void TForm_xs_xsd::ClearSearch() {
+  filling_ = true;
+  pjbm->clear();
+  pjmc->clear();
+  cx->setEditText({});
+  ck->setEditText(Params().cs_qt_cxck == "1" ? Params().cs_qt_ckmc : QString());
+  filling_ = false;
+  FocusDefaultInput(false);
+}
+
 // ---------------------------------------------------------------- completion
 
 void TForm_xs_xsd::SB_ckClick() {
@@ -1024,6 +1184,17 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
   if (key == Qt::Key_Delete && (k->modifiers() & Qt::ControlModifier) &&
       (within(GridEh_kc) || within(GridEh_xs) || within(GridEh_khmc)))
     return true;
+  if (SideKey(k)) return true;
+  // Numpad-0 in the grids and the customer box opens the advanced query with the "TC"
+  // search setting (the customer box is read-only around it so that the key types nothing).
+  if (key == Qt::Key_0 && (k->modifiers() & Qt::KeypadModifier) && Params().cs_ck_search == "TC" &&
+      (within(GridEh_kc) || within(GridEh_xs) || w == khmc)) {
+    const bool wasReadOnly = khmc->isReadOnly();
+    khmc->setReadOnly(true);
+    if (QAction* a = PM_gn->actions().value(5); a && a->isEnabled()) a->trigger();
+    khmc->setReadOnly(wasReadOnly);
+    return true;
+  }
   if (within(GridEh_kc)) {
     if (enter && plain) {
       AddFromStock();
@@ -1037,7 +1208,7 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
   }
   if (within(GridEh_xs)) {
     if (enter && plain && Type() != BillType::Move) {
-      if (UserHolds(RightOf(kRights[6], Type()))) EditLine();
+      if (UserHolds(RightOf(kRights[8], Type()))) EditLine();
       return true;
     }
     return false;
@@ -1093,6 +1264,66 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
   }
   if (key == Qt::Key_PageUp) {
     FocusDefaultInput(false);
+    return true;
+  }
+  return false;
+}
+
+// The keys of the menus that have no button of their own.
+bool TForm_xs_xsd::SideKey(QKeyEvent* k) {
+  const int key = k->key();
+  const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (mods == Qt::NoModifier) {
+    switch (key) {
+      case Qt::Key_F11: OpenPicture(); return true;
+      case Qt::Key_Home: khmc->setFocus(); return true;
+      case Qt::Key_End: C_sfje->setFocus(); return true;
+      case Qt::Key_PageDown: GridEh_xs->setFocus(); return true;
+      case Qt::Key_F6: return true;
+      default: break;
+    }
+  }
+  if (mods == Qt::AltModifier) {
+    const std::pair<int, QWidget*> focus[] = {
+        {Qt::Key_Z, pjbm}, {Qt::Key_X, pjmc}, {Qt::Key_C, cx}, {Qt::Key_V, tycx}, {Qt::Key_B, ck}};
+    for (const auto& [k2, w] : focus)
+      if (key == k2) {
+        w->setFocus();
+        return true;
+      }
+    const std::pair<int, const char*> history[] = {{Qt::Key_1, "CK_PJ"}, {Qt::Key_2, "CK_KH"}, {Qt::Key_3, "CK_PJ_KH"}};
+    for (const auto& [k2, tag] : history)
+      if (key == k2) {
+        OpenSalesHistory(tag);
+        return true;
+      }
+  }
+  if (mods == Qt::ControlModifier) {
+    const std::pair<int, QRadioButton*> radios[] = {{Qt::Key_1, R_1}, {Qt::Key_2, R_2}, {Qt::Key_3, R_3}, {Qt::Key_4, R_4}};
+    for (const auto& [k2, r] : radios)
+      if (key == k2) {
+        r->setFocus();
+        return true;
+      }
+    if (key == Qt::Key_Q) {
+      ClearSearch();
+      return true;
+    }
+    if (key == Qt::Key_X) {
+      ExportLines();
+      return true;
+    }
+    const std::pair<int, int> items[] = {{Qt::Key_J, 2}, {Qt::Key_F, 3}};
+    for (const auto& [k2, index] : items)
+      if (key == k2) {
+        QAction* a = PM_gn->actions().value(index);
+        if (a && a->isEnabled()) a->trigger();
+        return true;
+      }
+  }
+  if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+    QAction* a = PM_gn->actions().value(5);
+    if (a && a->isEnabled()) a->trigger();
     return true;
   }
   return false;

@@ -7,6 +7,8 @@
 #include <net/if.h>
 #include <zlib.h>
 
+#include "maker/wide_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,47 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Narrow(const wchar_t* text) {
-  // Wide text to UTF-8 (4-byte wchar_t).
-  std::string out;
-  if (!text) return out;
-  for (const wchar_t* p = text; *p; ++p) {
-    uint32_t c = static_cast<uint32_t>(*p);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x110000) {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::wstring Widen(const std::string& text) {
-  std::wstring out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    uint32_t cp = c;
-    size_t extra = 0;
-    if (c >= 0xF0) { cp = c & 0x07; extra = 3; }
-    else if (c >= 0xE0) { cp = c & 0x0F; extra = 2; }
-    else if (c >= 0xC0) { cp = c & 0x1F; extra = 1; }
-    ++i;
-    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) cp = (cp << 6) | (text[i] & 0x3F);
-    out += static_cast<wchar_t>(cp);
-  }
-  return out;
-}
+using maker::Narrow;
+using maker::Widen;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -157,6 +120,11 @@ class Task final : public IHttpTask {
     parts_.push_back(std::move(p));
   }
   int GetTaskId() override { return id_; }
+  bool SetSaveFile(const wchar_t* path) override {
+    if (started_ || !path || !*path) return false;
+    saveFile_ = Narrow(path);
+    return true;
+  }
   void SetOption(const char* name, const char* value) override {
     if (!name) return;
     std::string n = name, v = value ? value : "";
@@ -248,8 +216,11 @@ class Task final : public IHttpTask {
   CURL* easy_ = nullptr;
   curl_mime* mime_ = nullptr;
   curl_slist* headerList_ = nullptr;
+  curl_slist* resolveList_ = nullptr;  // the library's host table when the attempt began
   std::string formBody_;
   std::string body_;
+  std::string saveFile_;     // the body goes here instead of body_ when set
+  FILE* saveOut_ = nullptr;  // worker: the save file while an attempt runs
   std::string headerText_;  // guarded by resultMutex_
   std::string diagnostic_;
   std::string url_;
@@ -333,6 +304,18 @@ class Library final : public IHttpLibrary {
     if (n == "ca_file") {
       std::lock_guard<std::mutex> lock(mutex_);
       caFile_ = v;
+      return true;
+    }
+    if (n == "resolve" || n == "resolve_clear") {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (n == "resolve_clear") {
+        resolve_.clear();
+        return true;
+      }
+      // "host:port:address": the host name and port as a URL names them, and the address to
+      // reach instead of asking the resolver.
+      if (std::count(v.begin(), v.end(), ':') < 2) return false;
+      resolve_.push_back(v);
       return true;
     }
     return false;
@@ -487,6 +470,10 @@ class Library final : public IHttpLibrary {
       }
       lib->downTokens_ -= n;
     }
+    if (t->saveOut_) {
+      // A short write fails the attempt.
+      return std::fwrite(data, 1, size * count, t->saveOut_) == size * count ? size * count : 0;
+    }
     t->body_.append(data, size * count);
     return size * count;
   }
@@ -600,8 +587,16 @@ class Library final : public IHttpLibrary {
       t->result_.attempts = t->attempts_;
       t->result_.url = t->url_.c_str();
     }
+    if (!t->saveFile_.empty()) {
+      t->saveOut_ = std::fopen(t->saveFile_.c_str(), "wb");
+      if (!t->saveOut_) {
+        FinishTask(t, 3, 0, kHttpErrorNoAttempt, "cannot write " + t->saveFile_);
+        return;
+      }
+    }
     CURL* e = curl_easy_init();
     if (!e) {
+      CleanupAttempt(t);
       FinishTask(t, 3, 0, kHttpErrorNoAttempt, "no curl handle");
       return;
     }
@@ -631,6 +626,8 @@ class Library final : public IHttpLibrary {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!caFile_.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, caFile_.c_str());
+      for (const auto& entry : resolve_) t->resolveList_ = curl_slist_append(t->resolveList_, entry.c_str());
+      if (t->resolveList_) curl_easy_setopt(e, CURLOPT_RESOLVE, t->resolveList_);
     }
     if (!sslVerify_) {
       curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -740,6 +737,10 @@ class Library final : public IHttpLibrary {
       curl_mime_free(t->mime_);
       t->mime_ = nullptr;
     }
+    if (t->resolveList_) {
+      curl_slist_free_all(t->resolveList_);
+      t->resolveList_ = nullptr;
+    }
     if (t->headerList_) {
       curl_slist_free_all(t->headerList_);
       t->headerList_ = nullptr;
@@ -749,6 +750,10 @@ class Library final : public IHttpLibrary {
         std::fclose(p.file);
         p.file = nullptr;
       }
+    }
+    if (t->saveOut_) {
+      std::fclose(t->saveOut_);
+      t->saveOut_ = nullptr;
     }
     t->pausedSend_ = t->pausedRecv_ = false;
     t->waitingRetry_ = false;
@@ -815,6 +820,8 @@ class Library final : public IHttpLibrary {
     curl_easy_getinfo(t->easy_, CURLINFO_SPEED_DOWNLOAD_T, &downSpeed);
     t->downNow_ = down;
     CountBytes(t);
+    // The saved body is complete only once it reached the file.
+    if (code == CURLE_OK && t->saveOut_ && std::fflush(t->saveOut_) != 0) code = CURLE_WRITE_ERROR;
     {
       std::lock_guard<std::mutex> lock(t->resultMutex_);
       std::snprintf(t->result_.serverIp, sizeof(t->result_.serverIp), "%s", ip ? ip : "");
@@ -1003,6 +1010,7 @@ class Library final : public IHttpLibrary {
   std::deque<std::pair<int, CURL*>> waiting_;
   Task* inCallback_ = nullptr;
   std::string caFile_;
+  std::vector<std::string> resolve_;  // host table: "host:port:address" entries
   double upTokens_ = 0;    // worker only
   double downTokens_ = 0;
   Clock::time_point lastRefill_ = Clock::now();

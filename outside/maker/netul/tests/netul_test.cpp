@@ -131,6 +131,27 @@ TEST_F(NetulTest, PlainRequestDeliversBodyHeadersAndOneFinalEventOnItsOwnThread)
   task->Release();
 }
 
+TEST_F(NetulTest, TheHostTableSendsANamedHostToItsAddress) {
+  const std::string port = std::to_string(server.port());
+  EXPECT_FALSE(library->SetStringOption("resolve", "no-port-or-address"));
+  ASSERT_TRUE(library->SetStringOption("resolve", ("cluster9.test:" + port + ":127.0.0.1").c_str()));
+  const std::string query = Url("File.getVersion", "500").substr(server.baseUrl().size());
+  auto fetch = [&](const std::string& host) {
+    Recorder r;
+    IHttpTask* task = Configured(&r, "File.getVersion", TokenCookie());
+    task->SetOptionInt("retry", 0);
+    task->SetOptionInt("timeout", 5);
+    EXPECT_TRUE(task->StartA(0, ("http://" + host + ":" + port + query).c_str()));
+    EXPECT_TRUE(r.WaitFinal());
+    HttpTaskResult last = r.Last();
+    task->Release();
+    return last.httpStatus == 200 ? std::string(last.serverIp) : std::string();
+  };
+  EXPECT_EQ(fetch("cluster9.test"), "127.0.0.1");
+  EXPECT_EQ(fetch("cluster8.test"), "");  // a name the table does not hold means nothing here
+  EXPECT_TRUE(library->SetStringOption("resolve_clear", ""));
+}
+
 TEST_F(NetulTest, ManyTasksAtOnceEachEndOnce) {
   // More tasks than transfers run at once: the first ones are held up by the server, so the
   // last ones still wait in the library when they are cancelled.
@@ -441,6 +462,46 @@ TEST_F(NetulTest, TimeoutGzipAndLibraryFigures) {
   ASSERT_EQ(zlib_uncompress(back, &backLen, packed, packedLen), 0);
   EXPECT_EQ(backLen, sizeof(text));
   EXPECT_GE(zlib_compressBound(1000), 1000u);
+}
+
+TEST_F(NetulTest, ASaveFileTakesTheBodyOfTheLastAttemptOnly) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("netul_save_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string url = server.baseUrl() + "/speedtest/download?size=300001";
+
+  // The first attempt is cut after its first chunk; the retry writes the file anew.
+  ASSERT_TRUE(server.SetFault({.method = "speedtest", .cut = true}));
+  Recorder r;
+  IHttpTask* task = Configured(&r, "", "");
+  EXPECT_FALSE(task->SetSaveFile(L""));
+  ASSERT_TRUE(task->SetSaveFile((dir / "1.zip").wstring().c_str()));
+  ASSERT_TRUE(task->StartA(0, url.c_str()));
+  EXPECT_FALSE(task->SetSaveFile((dir / "other.zip").wstring().c_str())) << "only before the start";
+  ASSERT_TRUE(r.WaitFinal());
+  HttpTaskResult last = r.Last();
+  EXPECT_EQ(last.state, 2);
+  EXPECT_EQ(last.attempts, 2);
+  EXPECT_EQ(last.bodyLength, 0u);
+  EXPECT_EQ(r.body, "") << "the body went to the file, not to memory";
+  EXPECT_EQ(last.wireBytes, 300001u);
+  std::ifstream in(dir / "1.zip", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved.size(), 300001u) << "closed and complete at the final event";
+  EXPECT_EQ(saved.find_first_not_of('x'), std::string::npos) << "nothing of the cut attempt before it";
+  task->Release();
+
+  // A file that cannot be made fails the task without a transfer.
+  Recorder nowhere;
+  task = Configured(&nowhere, "", "");
+  ASSERT_TRUE(task->SetSaveFile((dir / "missing" / "2.zip").wstring().c_str()));
+  ASSERT_TRUE(task->StartA(0, url.c_str()));
+  ASSERT_TRUE(nowhere.WaitFinal());
+  EXPECT_EQ(nowhere.Last().state, 3);
+  EXPECT_EQ(nowhere.Last().transportError, kHttpErrorNoAttempt);
+  EXPECT_EQ(nowhere.Last().attempts, 1);
+  task->Release();
+  fs::remove_all(dir);
 }
 
 TEST_F(NetulTest, SpeedLimitsCapTheRatesAndShowInTheFigures) {

@@ -8,6 +8,7 @@
 // its own.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <tuple>
@@ -44,7 +45,7 @@ class CComPtr {
     return *this;
   }
   CComPtr& operator=(CComPtr&& o) noexcept {
-    if (this != &o) {
+    if (this != std::addressof(o)) {
       Release();
       p = std::exchange(o.p, nullptr);
     }
@@ -86,7 +87,7 @@ class CComBSTR {
   CComBSTR(CComBSTR&& o) noexcept : m_str(std::exchange(o.m_str, nullptr)) {}
   ~CComBSTR() { SysFreeString(m_str); }
   CComBSTR& operator=(const CComBSTR& o) {
-    if (this != &o) {
+    if (this != std::addressof(o)) {
       SysFreeString(m_str);
       m_str = o.Copy();
     }
@@ -139,7 +140,7 @@ class CComVariant : public VARIANT {
   }
   CComVariant(const CComVariant& o) : CComVariant(static_cast<const VARIANT&>(o)) {}
   CComVariant& operator=(const CComVariant& o) {
-    if (this != &o) VariantCopy(this, &o);
+    if (this != std::addressof(o)) VariantCopy(this, &o);
     return *this;
   }
   ~CComVariant() { VariantClear(this); }

@@ -37,6 +37,8 @@ class PreviewWidget : public QScrollArea {
   void ZoomToWidth();         // page width in view
   // The shown page as drawn on screen (for tests and screenshots).
   QImage PageImage() const;
+  // The pages shown (for tests: their texts); null before SetPages.
+  const QVector<PreparedPage>* Pages() const { return pages_; }
 
  signals:
   void PageChanged(int pageNo);

@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 class QSqlDatabase;
 
@@ -60,6 +62,7 @@ class Params {
   Params(std::initializer_list<QVariant> positional);
   Params& Set(const QString& name, const QVariant& v);
   Params& Add(const QVariant& v);
+  Params& Add(QVariant&& v);
   Params& Reserve(int positional);  // room for that many positional values
   const QVector<std::pair<QString, QVariant>>& Named() const { return named_; }
   const QVector<QVariant>& Positional() const { return positional_; }
@@ -72,6 +75,16 @@ class Params {
 // An explicit SQL NULL for binding (an empty QString binds as the empty text, not NULL).
 QVariant Null();
 
+// A text already in UTF-8, bound as text (never NULL) without a conversion: a bulk insert
+// encodes its texts on other threads and binds them here as they stand. It refers to
+// bytes it does not own, which must stay until the statement has run (for a RowInserter,
+// until the rows are flushed). Bind it as Utf8Text::Value(...).
+struct Utf8Text {
+  const char* data = nullptr;
+  qsizetype size = 0;
+  static QVariant Value(QByteArrayView bytes) { return QVariant::fromValue(Utf8Text{bytes.data(), bytes.size()}); }
+};
+
 // Values of a type defined above this layer (the dealership's exact decimals) bind in
 // the form its converter gives for the engine of the statement. Register once per type,
 // before the first statement that binds one.
@@ -79,6 +92,38 @@ using BindConverter = QVariant (*)(const QVariant& value, Engine engine);
 void RegisterBindConverter(int metaTypeId, BindConverter convert);
 
 class Dialect;
+
+// Rows of texts kept as UTF-8 in one buffer: fetched without an allocation per cell, and
+// turned into QStrings cell by cell where they are used (several threads may read it).
+class PackedTexts {
+ public:
+  int RowCount() const { return columns_ ? int(ends_.size() / columns_) : 0; }
+  int ColumnCount() const { return columns_; }
+  QByteArrayView Utf8(int row, int column) const {
+    const qsizetype i = qsizetype(row) * columns_ + column;
+    const qsizetype begin = i ? ends_[i - 1] : 0;
+    return QByteArrayView(bytes_.constData() + begin, ends_[i] - begin);
+  }
+  // NULL as the empty text.
+  QString Text(int row, int column) const { return QString::fromUtf8(Utf8(row, column)); }
+  QStringList Row(int row) const;
+
+  // Filling: set the width first, then append the cells row by row.
+  void SetColumnCount(int columns) { columns_ = columns; }
+  void Append(QByteArrayView utf8) {
+    bytes_.append(utf8);
+    ends_.push_back(bytes_.size());
+  }
+  void Reserve(qsizetype cells, qsizetype bytes) {
+    ends_.reserve(cells);
+    bytes_.reserve(bytes);
+  }
+
+ private:
+  QByteArray bytes_;
+  std::vector<qsizetype> ends_;  // where each cell ends in `bytes_`, row after row
+  int columns_ = 0;
+};
 
 class Connection {
  public:
@@ -107,6 +152,13 @@ class Connection {
   void ExecScript(const QString& script);
   // First column of the first row, or an invalid QVariant when there is no row.
   QVariant Scalar(const QString& sql, const Params& params = {});
+  // Every row as texts (NULL as the empty text, numbers as the database writes them),
+  // read without the value holders of a Query: for reading many text cells at once,
+  // such as a sheet import's staging table.
+  QVector<QStringList> TextRows(const QString& sql, const Params& params = {});
+  // The same rows packed (see PackedTexts): for many rows whose cells are worked on in
+  // parallel afterwards.
+  PackedTexts PackedTextRows(const QString& sql, const Params& params = {});
   // Identity value given to the last row inserted on this connection.
   qlonglong LastInsertId();
 
@@ -146,6 +198,7 @@ class RowInserter {
   RowInserter(Connection& conn, const QString& table, const QStringList& columns);
   // Next value of the row being gathered; a row is complete after one value per column.
   RowInserter& operator<<(const QVariant& v);
+  RowInserter& operator<<(QVariant&& v);  // the value moves in
   int Pending() const;  // complete rows gathered and not yet sent
   int RowsPerStatement() const { return rowsPerStatement_; }
   bool Full() const { return Pending() >= rowsPerStatement_; }
@@ -284,3 +337,5 @@ PreparedText TranslatePlaceholders(const QString& sql, Engine engine);
 QStringList SplitStatements(const QString& script, Engine engine);
 
 }  // namespace vcl
+
+Q_DECLARE_METATYPE(vcl::Utf8Text)

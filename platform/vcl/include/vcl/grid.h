@@ -34,6 +34,7 @@ struct GridColumn {
   FooterKind footerKind = FooterKind::None;
   QString footerField{};  // empty: the column's own field
   QString footerValue{};  // the text of a StaticText footer
+  QString footerFormat{};  // number format of a Sum or Average footer; empty: displayFormat
   SortMarker marker = SortMarker::None;
   int sortIndex = 0;
   int dropDownRows = 7;
@@ -41,6 +42,10 @@ struct GridColumn {
   // A tick column: shown as a check box, ticked for "1", "√", "是", "Y", "YES" or true
   // (exports keep the stored text).
   bool tick = false;
+  // The column's own text colour and weight (invalid, false: the grid's); a row style
+  // (SetRowStyle) wins over the colour and adds its bold.
+  QColor foreground{};
+  bool bold = false;
 };
 inline GridColumn Ticked(GridColumn c) {
   c.tick = true;
@@ -250,5 +255,8 @@ void ExportGrid(const DataGrid& grid, const QString& path, ExportFormat format);
 // Workbook with bold titles in row 1, columns from firstColumn (1-based) to the last
 // visible one, column widths of pixels / 7, all values written as text.
 void ExportGridToWorkbook(const DataGrid& grid, const QString& path, int firstColumn = 1);
+// Workbook of plain texts: cells[r][c] written as text at row r, column c of one sheet
+// named `sheet` (empty texts leave their cell empty). Throws std::runtime_error on failure.
+void WriteTextsToWorkbook(const QVector<QStringList>& cells, const QString& path, const QString& sheet);
 
 }  // namespace vcl

@@ -4,6 +4,8 @@
 //   SUITE_COMMON_DATA_DIR (else the data home): data shared by all users of the machine
 //   SUITE_CONFIG_HOME (else $XDG_CONFIG_HOME/dealercloud, else ~/.config/dealercloud):
 //     configuration of the platform layers (registry hives, the data-protection key)
+//   SUITE_MACHINE_CONFIG_DIR (else /var/lib/dealercloud): configuration of the machine, shared
+//     by all its users (the machine-scope data-protection key); never created here
 //   SUITE_RUNTIME_DIR (else $XDG_RUNTIME_DIR/dealercloud, else /tmp/dealercloud-<uid>):
 //     sockets and locks; always 0700 and owned by the user
 //   SUITE_DOCUMENTS_DIR, SUITE_PICTURES_DIR, SUITE_DESKTOP_DIR, SUITE_VIDEOS_DIR, SUITE_MUSIC_DIR,
@@ -23,6 +25,7 @@ constexpr int CSIDL_MYDOCUMENTS = 0x0005;
 constexpr int CSIDL_MYMUSIC = 0x000d;
 constexpr int CSIDL_MYVIDEO = 0x000e;
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int CSIDL_TEMPLATES = 0x0015;
 constexpr int CSIDL_DRIVES = 0x0011;  // virtual (My Computer): no file-system path
 constexpr int CSIDL_APPDATA = 0x001a;
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
@@ -44,6 +47,7 @@ HRESULT SHGetFolderPathW(HWND owner, int csidl, HANDLE token, DWORD flags, LPWST
 namespace win {
 std::wstring SpecialFolder(int csidl);  // without trailing '/'; empty when unknown or virtual
 std::wstring ConfigRoot();              // created (0700) on demand
+std::wstring MachineConfigRoot();       // not created: see CryptProtectData
 std::wstring RuntimeDir();              // 0700, created on demand; empty when it cannot be made safe
 std::wstring TempDir();
 std::wstring ProgramDir();              // folder of the running executable

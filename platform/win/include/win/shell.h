@@ -11,6 +11,11 @@
 // parameters; anything else (a document, a folder, a URL) goes to the desktop's opener
 // (xdg-open, or the program named by SUITE_OPEN_COMMAND). Answers a value above 32 on
 // success, SE_ERR_FNF for a missing file, SE_ERR_NOASSOC when nothing can open it.
+// "explorer" as the file stands for the file manager: with the parameters "/select, PATH"
+// it asks the desktop's file manager to show the item (the freedesktop FileManager1
+// ShowItems call on the session bus through dbus-send, or the program named by
+// SUITE_SHOW_ITEM_COMMAND, given the item's file URI) and opens the item's folder when
+// that fails; with a path alone it opens that path.
 constexpr INT_PTR SE_ERR_FNF = 2;
 constexpr INT_PTR SE_ERR_PNF = 3;
 constexpr INT_PTR SE_ERR_ACCESSDENIED = 5;
@@ -41,6 +46,11 @@ struct SHELLEXECUTEINFOW {
 // program (or of the opener) is returned. There is no open-with chooser here: the verb "openas" fails with
 // ERROR_NO_ASSOCIATION.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+namespace win {
+// Hands a file to the desktop's opener (xdg-open, or SUITE_OPEN_COMMAND) as a document,
+// even when it is an executable file: it is never started as a program here.
+bool OpenAsDocument(const std::wstring& path);
+}  // namespace win
 
 // ---- file operations ----
 constexpr UINT FO_MOVE = 1;

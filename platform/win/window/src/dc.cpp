@@ -754,6 +754,27 @@ static int CopyDibRows(Bitmap* b, UINT start, UINT lines, uchar* out, const ucha
   return copied;
 }
 
+// Rows of a bitmap as 24-bit BGR DIB rows (each padded to 4 bytes), colours taken out of
+// their premultiplied form; alpha is dropped as Windows drops it.
+static int CopyDibRows24(Bitmap* b, UINT start, UINT lines, uchar* out, const BITMAPINFOHEADER& h) {
+  const bool bottomUp = h.biHeight > 0;
+  const int rows = std::min<int>(static_cast<int>(lines), b->height - static_cast<int>(start));
+  if (rows <= 0 || h.biWidth != b->width) return 0;
+  const size_t stride = ((static_cast<size_t>(b->width) * 24 + 31) / 32) * 4;
+  for (int i = 0; i < rows; ++i) {
+    const int dibLine = static_cast<int>(start) + i;
+    const uchar* row = b->image.constScanLine(bottomUp ? b->height - 1 - dibLine : dibLine);
+    uchar* dst = out + static_cast<size_t>(i) * stride;
+    std::memset(dst, 0, stride);
+    for (int x = 0; x < b->width; ++x) {
+      const uchar* px = row + static_cast<size_t>(x) * 4;  // B, G, R, A premultiplied
+      const int a = px[3];
+      for (int c = 0; c < 3; ++c) dst[x * 3 + c] = a == 0 ? 0 : a == 255 ? px[c] : static_cast<uchar>(std::min(255, px[c] * 255 / a));
+    }
+  }
+  return rows;
+}
+
 int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
   Bitmap* b = AsBitmap(hbm);
   if (b == nullptr || info == nullptr) return 0;
@@ -768,6 +789,7 @@ int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO*
     h.biSizeImage = static_cast<DWORD>(b->width * b->height * 4);
     return b->height;
   }
+  if (h.biBitCount == 24) return CopyDibRows24(b, start, lines, static_cast<uchar*>(bits), h);
   if (h.biBitCount != 32) return 0;
   return CopyDibRows(b, start, lines, static_cast<uchar*>(bits), nullptr, h);
 }

@@ -4,6 +4,7 @@
 #include "win/gdiplus.h"
 
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainterPath>
 #include <QTransform>
 #include <atomic>
@@ -272,6 +273,38 @@ Bitmap::Bitmap(const WCHAR* file, BOOL) {
 }
 
 Bitmap* Bitmap::FromFile(const WCHAR* file, BOOL useIcm) { return new Bitmap(file, useIcm); }
+
+Bitmap* Bitmap::FromFileForFit(const WCHAR* file, INT fitEdge, UINT* width, UINT* height) {
+  win::gdi::EnsureGuiApp();
+  auto* b = new Bitmap();
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (file == nullptr) {
+    b->last_ = InvalidParameter;
+    return b;
+  }
+  QImageReader reader(QString::fromWCharArray(file));
+  const QSize full = reader.size();
+  if (full.isValid() && fitEdge > 0 && reader.format() == "jpeg") {
+    const double scale = std::min(static_cast<double>(fitEdge) / full.width(), static_cast<double>(fitEdge) / full.height());
+    for (int d : {8, 4, 2}) {
+      if (1.0 / d >= scale) {
+        reader.setScaledSize(QSize((full.width() + d - 1) / d, (full.height() + d - 1) / d));
+        break;
+      }
+    }
+  }
+  QImage img;
+  if (!reader.read(&img)) {
+    b->last_ = FileNotFound;
+    return b;
+  }
+  if (width != nullptr) *width = static_cast<UINT>(full.isValid() ? full.width() : img.width());
+  if (height != nullptr) *height = static_cast<UINT>(full.isValid() ? full.height() : img.height());
+  b->px_->format = img.hasAlphaChannel() ? PixelFormat32bppARGB : PixelFormat32bppRGB;
+  b->px_->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return b;
+}
 
 Bitmap* Bitmap::FromBytes(const void* data, size_t size) {
   win::gdi::EnsureGuiApp();

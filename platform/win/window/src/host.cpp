@@ -387,14 +387,17 @@ void SyncWidgetGeometry(HWND hwnd) {
 void RefreshWidget(HWND top, const QRect& rect) {
   RunOnGui([top, rect] {
     auto w = Get(top);
-    if (!w || !w->widget) return;
+    // One look at the widget: a window destroyed on another thread lets go of it meanwhile
+    // (the widget itself is deleted here, on this thread, later).
+    QPointer<QWidget> widget = w ? w->widget : nullptr;
+    if (!widget) return;
     // A whole new picture of a layered window (UpdateLayeredWindow) may bring a new
     // shape, or the window became layered after it was shown.
     const bool perPixel = (w->exStyle & WS_EX_LAYERED) && !w->layeredAttrs;
-    if (rect.isNull() && (perPixel || static_cast<HostWidget*>(w->widget.data())->opaqueShape))
-      ApplyLayeredLook(w->widget, *w);
-    if (rect.isNull()) w->widget->update();
-    else w->widget->update(rect);
+    if (rect.isNull() && (perPixel || static_cast<HostWidget*>(widget.data())->opaqueShape))
+      ApplyLayeredLook(widget, *w);
+    if (rect.isNull()) widget->update();
+    else widget->update(rect);
   });
 }
 

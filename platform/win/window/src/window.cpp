@@ -255,6 +255,13 @@ void RegisterSystemClasses() {
     edit->style = CS_DBLCLKS;
     edit->cursor = LoadCursorW(nullptr, IDC_IBEAM);
     AddClass(edit);
+    auto tree = std::make_shared<WndClass>();
+    tree->name = L"SysTreeView32";
+    tree->proc = TreeViewProc;
+    tree->system = true;
+    tree->style = CS_DBLCLKS;
+    tree->cursor = ArrowCursor();
+    AddClass(tree);
     auto tip = std::make_shared<WndClass>();
     tip->name = TOOLTIPS_CLASSW;
     tip->proc = TooltipProc;

@@ -173,8 +173,9 @@ HWND MouseWindow();
 void SetMouseWindow(HWND hwnd, QPoint screen);
 void ForgetWindowInput(HWND hwnd);
 
-// Built-in classes (edit.cpp, tooltip.cpp).
+// Built-in classes (edit.cpp, tooltip.cpp, treeview.cpp).
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void RegisterSystemClasses();
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,52 @@ TEST(Gdiplus, EncodersSaveWhatFilesLoadBack) {
   Bitmap* missing = Bitmap::FromFile(L"/nonexistent/none.png");
   EXPECT_NE(missing->GetLastStatus(), Ok);
   delete missing;
+}
+
+TEST(Gdiplus, APictureForAFitDecodesJpegSmallerAndTellsItsOwnSize) {
+  UINT count = 0, size = 0;
+  ASSERT_EQ(GetImageEncodersSize(&count, &size), Ok);
+  std::vector<unsigned char> buffer(size);
+  auto* codecs = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+  ASSERT_EQ(GetImageEncoders(count, size, codecs), Ok);
+  const CLSID* jpeg = nullptr;
+  const CLSID* png = nullptr;
+  for (UINT i = 0; i < count; ++i) {
+    if (std::wstring(codecs[i].MimeType) == L"image/jpeg") jpeg = &codecs[i].Clsid;
+    if (std::wstring(codecs[i].MimeType) == L"image/png") png = &codecs[i].Clsid;
+  }
+  ASSERT_TRUE(jpeg != nullptr && png != nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("ww_fit_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Bitmap picture(1000, 750, PixelFormat32bppRGB);
+  picture.SetPixel(999, 749, Color(255, 250, 0, 0));
+  ASSERT_EQ(picture.Save((dir / "a.jpg").wstring().c_str(), jpeg), Ok);
+  ASSERT_EQ(picture.Save((dir / "a.png").wstring().c_str(), png), Ok);
+  struct Case {
+    const char* file;
+    INT edge;
+    UINT width, height;  // what is decoded
+  } cases[] = {
+      {"a.jpg", 100, 125, 94},    // an eighth still holds 100 x 75
+      {"a.jpg", 200, 250, 188},   // a quarter
+      {"a.jpg", 400, 500, 375},   // a half
+      {"a.jpg", 600, 1000, 750},  // whole
+      {"a.png", 100, 1000, 750},  // other formats come whole
+  };
+  for (const Case& c : cases) {
+    UINT w = 0, h = 0;
+    std::unique_ptr<Bitmap> b(Bitmap::FromFileForFit((dir / c.file).wstring().c_str(), c.edge, &w, &h));
+    ASSERT_EQ(b->GetLastStatus(), Ok) << c.file;
+    EXPECT_EQ(b->GetWidth(), c.width) << c.file << " " << c.edge;
+    EXPECT_EQ(b->GetHeight(), c.height) << c.file << " " << c.edge;
+    EXPECT_EQ(w, 1000u);
+    EXPECT_EQ(h, 750u);
+  }
+  UINT w = 7, h = 7;
+  std::unique_ptr<Bitmap> missing(Bitmap::FromFileForFit((dir / "none.jpg").wstring().c_str(), 100, &w, &h));
+  EXPECT_NE(missing->GetLastStatus(), Ok);
+  EXPECT_EQ(w, 0u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Gdiplus, GdiBitmapsBecomeOpaqueImages) {

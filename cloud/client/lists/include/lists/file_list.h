@@ -5,6 +5,7 @@
 // clears the cut look of rows once the clipboard moves on.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,27 @@ enum FileListCommand : int {
   kCmdPaste = 10023,
   kCmdRename = 10024,
   kCmdRefresh = 10028,
+};
+
+// The list's own shell notification message, and what it posts its parent when a drag
+// hovers on one folder long enough to open it (lParam: a malloc'ed copy of the folder's
+// path, which the receiver frees with free()).
+constexpr UINT WM_LIST_SHELL_CHANGE = WM_USER + 1152;
+constexpr UINT WM_LIST_DRAG_HOVER_OPEN = WM_USER + 1145;
+
+// The drag and drop of a file list (lists/file_list_dnd.h builds it over the shell's drag
+// objects). Without one the list starts no drag and refuses every drop.
+class IFileListDragDrop {
+ public:
+  virtual ~IFileListDragDrop() = default;
+  virtual int BeginDrag(int row) = 0;
+  virtual DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+  virtual DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, CPoint point) = 0;
+  virtual DROPEFFECT OnDropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point) = 0;
+  virtual void OnDragLeave() = 0;
+  // True when the timer was one of the drag and drop's.
+  virtual bool OnTimer(UINT_PTR id) = 0;
+  virtual LRESULT OnShellChange(WPARAM wParam, LPARAM lParam) = 0;
 };
 
 class CFileListCtrlEx : public CSimpleListCtrl, public COleDropTarget {
@@ -64,6 +86,17 @@ class CFileListCtrlEx : public CSimpleListCtrl, public COleDropTarget {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // The list owns its drag and drop; the list window registers as a drop target when it
+  // has one (now, or when it is created later).
+  void SetDragDrop(std::unique_ptr<IFileListDragDrop> dragDrop);
+  IFileListDragDrop* GetDragDrop() const { return m_pDragDrop.get(); }
+  int BeginDrag(int row) override { return m_pDragDrop ? m_pDragDrop->BeginDrag(row) : 0; }
+  DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                      CPoint point) override;
+  void OnDragLeave(CWnd* wnd) override;
+
  private:
   void OnKeyDown(WPARAM key);
   void PostCommand(int id, const char* statLine, int statEvent);
@@ -74,4 +107,6 @@ class CFileListCtrlEx : public CSimpleListCtrl, public COleDropTarget {
   HWND m_hNextClipboardViewer = nullptr;
   int m_bSettingClipboardViewer = 0;
   int m_bClipboardViewer = 0;
+  std::unique_ptr<IFileListDragDrop> m_pDragDrop;
+  bool m_bDropRegistered = false;
 };

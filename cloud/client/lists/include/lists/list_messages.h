@@ -22,6 +22,15 @@ constexpr UINT WM_LIST_COMMAND = WM_USER + 1141;          // posted: wParam comm
 constexpr UINT WM_LIST_QUERY_IS_FOLDER = WM_USER + 1143;  // sent: wParam row, lParam column
 constexpr UINT WM_LIST_CELLBUTTONCLICK = WM_USER + 1142;  // posted: lParam row whose badge was clicked
 constexpr UINT WM_LIST_SORT_CHANGED = WM_USER + 1144;     // posted: wParam list window, lParam caller's value
+constexpr UINT WM_LIST_INVIEWCHANGED = WM_USER + 1146;     // posted after a layout moved a row in or out of view
+constexpr UINT WM_LIST_GROUPTITLECLICK = WM_USER + 1153;   // posted: wParam BSTR of the group key (the receiver frees it)
 constexpr UINT WM_LIST_START_DRAG = WM_USER + 1147;       // to itself: wParam row
 constexpr UINT WM_LIST_UPLOAD_REQUEST = WM_USER + 1147;   // to the parent
+// Sent to a list by a thread other than its own to bring a row into view there: only the
+// window thread lays out and moves the scroll position.
+constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;  // wParam row
+constexpr UINT WM_LIST_LINKCLICK = WM_USER + 1147;        // posted to the parent: wParam row, lParam BSTR group key
+constexpr UINT WM_LIST_HITAREACLICK = WM_USER + 1148;     // posted: lParam ListButtonClick* (the receiver deletes it)
+constexpr UINT WM_LIST_BUSYCLICK = WM_USER + 1149;        // posted: the corner indicator was clicked
+constexpr UINT WM_LIST_EMPTYPARTCLICK = WM_USER + 1152;   // posted: wParam the empty state's code, lParam the part
 constexpr UINT WM_INPLACE_EDIT_END = WM_USER + 1150;      // from the rename edit

@@ -33,6 +33,11 @@ class CScrollWndCtrl : public CWnd {
   LRESULT OnScrollCustomDraw(const void* record);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // Waits for a list's drawing thread to signal done while answering the thread's
+  // messages to the window (it may be waiting in one); a quit posted meanwhile is
+  // handed back to the loop afterwards.
+  static void WaitPumpingMessages(HANDLE done);
+
   void SetSecondaryFlag(int value) { m_dropTargetEnabled = value; }
   int IsDropTargetEnabled() const { return m_dropTargetEnabled; }
   void SetDragEnabled(int value) { m_dragEnabled = value; }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "foundation/lock.h"
+#include "lists/draw_loop.h"
+#include "lists/list_messages.h"
 #include "lists/scroll_wnd.h"
 #include "mfc/cstring.h"
 #include "win/gdi.h"
@@ -205,6 +207,9 @@ struct ListHooks {
   std::function<void(int eventId)> recordStatEvent;
 };
 void SetListHooks(ListHooks hooks);
+// The usage line of a rename opened by a slow second click (every list sends the same).
+inline constexpr char kListRenameStatLine[] =
+    "pellor/userclick.html?types=nimbal&action=file_operations&from=3&fangshi=3&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
 const ListHooks& GetListHooks();
 
 // What the list sends its parent when a rename ended: the parent answers 0 to let the
@@ -216,11 +221,7 @@ struct ItemRenameInfo {
   CString name;  // the row's name string
 };
 
-// Sent to the list by a thread other than its own to bring a row into view there: only
-// the window thread lays out and moves the scroll position.
-constexpr UINT WM_LIST_ENSURE_VISIBLE = WM_USER + 1501;
 constexpr UINT WM_LIST_REBUILD_BUFFER = WM_USER + 1500;
-constexpr UINT WM_LIST_INVIEWCHANGED = WM_USER + 1146;
 
 // Sort keys: the text in code page 936 (GBK, so Chinese names order by pinyin), with
 // A-Z lower-cased. The add key also maps the numerals 一..九 to 1..9 when the text holds
@@ -314,7 +315,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int TakeEnsureVisibleRow();
   // Takes and clears the pending requests (what the drawing thread does at a pass's start).
   void TakePendingRequests(bool* relayout, bool* resort);
-  HANDLE GetDrawEvent() const { return drawEvent; }
+  HANDLE GetDrawEvent() const { return drawLoop.WakeEvent(); }
 
   // Lets callers make several calls as one step.
   void LockItems() { itemLock.Lock(); }
@@ -467,8 +468,7 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void UpdateVScrollInfo();
   void UpdateHScrollInfo();
   bool EnsureVisibleNow(int row);
-  void DrawThreadMain();
-  void RunPass();
+  void RunPass();  // one cycle of the drawing thread
   void OnPaint();
   void OnVScroll(WPARAM wParam);
   void OnLButtonDown(WPARAM keys, POINT point);
@@ -610,15 +610,12 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   int sortDescending = 0;
 
   // ---- drawing requests ----
-  volatile LONG drawEnabled = 1;
+  std::atomic<LONG> drawEnabled{1};  // read by the window, drawing and callers' threads
   CAutoCriticalSection drawLock;  // needLayout, needSort, ensureVisibleRow
   int needLayout = 0;
   int needSort = 0;
   int ensureVisibleRow = -1;
-  HANDLE drawEvent = nullptr;  // auto-reset: wakes the drawing thread
-  HANDLE quitEvent = nullptr;  // manual-reset: ends it
-  HANDLE doneEvent = nullptr;  // manual-reset: set by the thread as it ends
-  std::thread drawThread;
+  CListDrawLoop drawLoop;
   DWORD windowThreadId = 0;
   int renameNewRow = 0;
   int hotFocusFlag = 1;
@@ -633,3 +630,5 @@ class CSkinManager;
 // and the band colours "list_track_border" and "list_track_inside". An image or colour
 // the skin lacks is skipped. Answers how many images were set.
 int LoadListSkinImages(CSimpleListCtrl& list, CSkinManager& skins);
+// The skin's image of that name cut into a strip of frames; false when the skin lacks it.
+bool LoadSkinStrip(CSkinManager& skins, const wchar_t* name, int frames, TUIImageInfo* image);

@@ -2,6 +2,7 @@
 // copy helpers. Plain values: copying a record copies its texts.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "mfc/cstring.h"
 
@@ -75,3 +76,70 @@ struct FileListItem {
 };
 
 using NetDiskItemData = FileListItem;
+
+// One entry of a download, copy or drag request.
+struct FileCopyItem {
+  std::int32_t state = 0;   // engine item state; 2: the local copy is complete
+  std::wstring path;        // full local path: in the mirror, or in a group's or the safe box's cache
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;   // FILETIME
+  std::int64_t time2 = 0;   // the head's second time
+  std::int32_t isFolder = 0;
+  std::wstring baseFolder;  // for an entry found inside a chosen folder: that folder
+  std::int32_t inGroup = 0;
+  std::int32_t inSafeBox = 0;
+  std::int32_t topLevel = 1;  // chosen by the user, 0 when found while listing a chosen folder
+  std::int32_t fileCount = 0;
+  std::int32_t folderCount = 0;
+  std::int32_t extra = 0;
+  std::wstring extraText1;
+  std::wstring extraText2;
+
+  FileCopyItem() = default;
+  // From an item head (the record of one path): state, path, size, times, folder flag, counts.
+  explicit FileCopyItem(const ItemHead& head)
+      : state(head.state),
+        path(head.name.GetString()),
+        size(head.size),
+        mtime(head.mtime),
+        time2(head.time2),
+        isFolder(head.isFolder),
+        fileCount(head.fileCount),
+        folderCount(head.folderCount) {}
+  // From a row of a file list.
+  explicit FileCopyItem(const FileListItem& row)
+      : state(row.state),
+        path(row.name.GetString()),
+        size(row.size),
+        mtime(row.mtime),
+        time2(row.time2),
+        isFolder(row.isFolder),
+        inGroup(row.inGroup),
+        inSafeBox(row.inSafeBox),
+        fileCount(row.fileCount),
+        folderCount(row.folderCount),
+        extra(row.extra),
+        extraText1(row.extraText1.GetString()),
+        extraText2(row.extraText2.GetString()) {}
+};
+
+// One item copied or moved in.
+struct AddedItemInfo {
+  int kind = 0;
+  std::wstring text1;
+  std::wstring parentFolder;
+  std::wstring baseName;   // file name without its extension
+  std::wstring extension;  // with its dot
+  int values[4] = {0, 0, 0, 0};
+  int one = 1;
+  int zero = 0;
+};
+
+// The outcome of one copy or move.
+struct FileOperateResult {
+  int kind = 0;  // 0 none, 1 failed, 2 done
+  unsigned code = 0;
+  std::wstring text1;  // on failure: the message for the user
+  std::wstring text2;
+  std::wstring text3;
+};

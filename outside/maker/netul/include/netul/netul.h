@@ -17,7 +17,10 @@
 // "direct_noproxy" (1: no proxy for tasks created from now on), "speed_avg_clean"
 // (1: forget the speed figures), "ssl_verify" (0: accept any certificate).
 // SetStringOption: "cancel_task" (task ids separated by blanks or commas),
-// "ca_file" (extra certificate authority file for https).
+// "ca_file" (extra certificate authority file for https), "resolve" (adds "host:port:address"
+// to the library's host table: tasks started from then on reach that host name and port at
+// the address without asking the resolver), "resolve_clear" (empties the table for tasks started later; connections already made to a
+// name may still be reused).
 // GetIntOption: "network_connect", "speed_up", "speed_down" (KB/s), "task_count".
 //
 // Task options (SetOptionInt): "timeout" (seconds without progress, also the
@@ -26,7 +29,7 @@
 // "retry_delay_next" (ms between attempts), "redirect_mode" (1 follows
 // redirects), "retry_url_count" (how many retry URLs are used, 0 = all).
 // SetOption: "ungzip" ("0" turns gzip decoding off), "retry_url" (repeatable:
-// alternate URLs, tried in turn after the start URL).
+// alternate URLs, tried in turn after the start URL). SetSaveFile: the body goes to a file.
 // Start modes: 0 plain GET, 1 form fields as an url-encoded POST, 2 multipart
 // POST with the form fields and the file parts.
 #pragma once
@@ -86,6 +89,15 @@ class IHttpTask {
   virtual bool GetResult(HttpTaskResult* out) = 0;                                         // 13
   virtual bool GetHeader(const wchar_t* name, wchar_t* buffer, int* length) = 0;           // 14
   virtual bool GetHeaderA(const char* name, char* buffer, int* length) = 0;                // 15
+  // Before the start: every attempt writes the received body (decoded) into this file,
+  // made anew or emptied when the attempt begins, instead of keeping it in memory. The
+  // result's body is then empty (bodyLength 0); the file is closed before the final event. A file that cannot be made fails the attempt (50002), a write
+  // that fails fails it like a transport error. False after the start or for an empty path.
+  // A task object that does not save bodies answers false.
+  virtual bool SetSaveFile(const wchar_t* path) {                                          // 16
+    (void)path;
+    return false;
+  }
 
  protected:
   ~IHttpTask() = default;

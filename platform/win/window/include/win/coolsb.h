@@ -11,15 +11,6 @@
 #pragma once
 #include "win/user.h"
 
-#ifndef WIN_NMHDR_DEFINED
-#define WIN_NMHDR_DEFINED
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-using LPNMHDR = NMHDR*;
-#endif
 
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;

@@ -240,6 +240,11 @@ class Bitmap : public Image {
   // Decodes an encoded image (PNG, JPEG, BMP, GIF) held in memory, as the stream
   // constructor does for the skin packages' image streams.
   static Bitmap* FromBytes(const void* data, size_t size);
+  // Layer use: decodes a picture that is to be shown fitted into fitEdge x fitEdge at the
+  // smallest size that still holds that fit, where the format decodes smaller cheaply
+  // (JPEG: a half, a quarter or an eighth); other pictures come whole. The picture's own
+  // size goes to *width and *height.
+  static Bitmap* FromFileForFit(const WCHAR* file, INT fitEdge, UINT* width, UINT* height);
   Bitmap* Clone(const Rect& rect, PixelFormat format);
   Bitmap* Clone(INT x, INT y, INT width, INT height, PixelFormat format);
   Image* Clone() override;

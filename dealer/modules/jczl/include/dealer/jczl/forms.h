@@ -35,6 +35,8 @@ void ConvertListInitials(QWidget* form, const vcl::Query& list, const QString& t
 // Exports the list to an Excel file the user names; nothing while the list is closed
 // or empty.
 void ExportList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
+// The list's print preview under the window's caption; nothing without rows.
+void PrintList(QWidget* owner, const vcl::Query& list, const vcl::DataGrid& grid);
 // A line edit named `name`, laid with its label on `fields`.
 
 // What one import form imports: its staging target, the target columns with their
@@ -354,6 +356,8 @@ class TForm_khgl_khda_srtx : public vcl::Form {
   QPushButton *Btn_search, *Btn_qk, *Btn_xg, *Btn_dy, *Btn_dc, *Btn_tc;
   void FormShow();
   void Search();
+  // The numbers "发短信" hands to the SMS platform: each listed member's mobile number.
+  QStringList MobileNumbers() const;
 };
 
 // Shows a child form modally, or hands it to the runner a test installed.

@@ -8,9 +8,12 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
+
+class QKeyEvent;
 
 #include "dealer/xs/sales.h"
 #include "vcl/data.h"
@@ -24,6 +27,12 @@ class Report;
 namespace dealer::xs {
 
 class TForm_xs_xsd_info;
+
+// The head of a held or completed bill as the old-bill picker loads it.
+struct OldBillHead {
+  QString car_code, xsrq, khmc, lxdh, jsfs, jsfs_bs, fpzl, C_sl, zdr, fhfs, dbfs, zkrq, bz, wl_gsmc, wl_code, C_ysje;
+  QString C_ysf, C_yhl, C_yh, C_yh_kd, khlb;
+};
 
 // A date input with its check box ("还款日期:", "回访:").
 struct CheckedDate {
@@ -83,6 +92,22 @@ class TForm_xs_xsd : public vcl::Form {
   void NewBillAsked();   // Ctrl+N "1.新建单据"
   void SB_zfClick();     // F4 void
   void SB_jdClick();     // F5
+  // Old bill: takes the bill's head, goes into old-bill mode and reloads its lines; the
+  // discounts and freight are set after the reload so that the amounts follow them.
+  void LoadOldBill(const OldBillHead& b);
+  // Quote import: the source's settlement method, customer, phone and remark.
+  void TakeImportedHead(const QString& method, const QString& flag, const QString& customer, const QString& phone,
+                        const QString& remark);
+  // "单据转入": "报价单" or "订货单" into this bill.
+  void ImportBill(const QString& sourceKind);
+  // Side actions of the menus.
+  void OpenSalesHistory(const QString& callerTag);  // "CK_PJ", "CK_KH", "CK_PJ_KH"
+  void OpenReceivingHistory();                      // F7
+  void OpenPicture();                               // F11
+  void ExportLines();                               // Ctrl+X
+  void ClearSearch();                               // Ctrl+Q
+  // The stock list from another search (the advanced query), kept for its refreshes.
+  void ShowStockRows(const QString& sql, const vcl::Params& params);
   // Customer entry.
   void khmcChange();
   void TakeCustomer();
@@ -115,6 +140,8 @@ class TForm_xs_xsd : public vcl::Form {
   vcl::Query Query_xs;
   vcl::DataGrid* GridEh_xs;
   QPushButton *SB_ck, *SB_xg, *SB_sc, *SB_zf, *SB_jd, *SB_zc, *SB_jj, *SB_sglr, *Btn_djzr, *GN_xjdj, *GN_bc;
+  QPushButton *SB_xsls, *SB_rkls, *Btn_gnan;
+  QMenu *PM_xs, *PM_zr, *PM_gn;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -122,6 +149,7 @@ class TForm_xs_xsd : public vcl::Form {
   bool eventFilter(QObject* obj, QEvent* ev) override;
 
  private:
+  bool SideKey(QKeyEvent* k);
   enum class Leave { Done, Cancelled };
   Leave LeaveBill();
   void ApplyRights();

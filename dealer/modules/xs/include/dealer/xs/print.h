@@ -88,6 +88,18 @@ struct BillFigures {
 };
 PrintLabels LabelsFor(const BillFigures& b, bool vat);
 
+// ---------------------------------------------------------------- reprint
+
+// Prints a completed bill again from a history list, in the print style's form, as a
+// preview: the settlement copy (结算单) at the billed prices with every line, or the
+// finance copy (财务单) at the sale prices without the paper-only lines. `listPrefix` is
+// the list's bill type (its template variable kvz_codename). Nothing happens for a bill
+// that is not found.
+void ReprintBill(vcl::Connection& conn, const QString& code, bool settlementCopy, const QString& listPrefix,
+                 QWidget* parent);
+// The template of a reprint variant for a print style (empty: none).
+QString ReprintTemplateFor(const QString& style, bool settlementCopy);
+
 // ---------------------------------------------------------------- receipt printer
 
 // Where a port name leads: a device (LPT1 is /dev/lp0, COM1 /dev/ttyS0, or a character

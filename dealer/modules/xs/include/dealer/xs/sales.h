@@ -53,6 +53,18 @@ struct CombinedSearch {
 };
 QString CombinedSearchSql(const CombinedSearch& c, const LookupSettings& s, vcl::Params* p);
 
+// The advanced part query: each non-empty input is one more condition (code, name or its
+// initials, interchange and maker's codes contain the text as typed; model, origin and
+// warehouse equal it); stopped parts included; by name.
+struct AdvancedSearch {
+  QString code, name, interchange, makerCode, model, origin, warehouse;
+  int quantity = 0;  // 0 all, 1 > 0, 2 <= 0
+};
+QString AdvancedSearchSql(const AdvancedSearch& a, vcl::Params* p);
+// Remembers a choice of the advanced query ("xs_gjcx1" .. "xs_gjcx3") in the newest
+// parameter row, for every user of the account set.
+void RememberAdvancedChoice(vcl::Connection& conn, const QString& column, const QString& value);
+
 // ---------------------------------------------------------------- prices
 
 struct StockPrices {

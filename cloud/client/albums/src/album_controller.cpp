@@ -1,0 +1,631 @@
+// The album controller: requests out to the photo API manager, results back into the store,
+// the entries, the listeners and the toasts.
+#include "albums/album_controller.h"
+
+#include "albums/album_message_box.h"
+
+#include <cwchar>
+
+#include "albums/album_model.h"
+#include "foundation/path_util.h"
+#include "photo/album_cmd_mgr.h"
+#include "photo/photo_io_thread.h"
+#include "win/user.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr int kCopyProgressToastOver = 10;    // a copy of more ids shows "importing"
+constexpr int kDeleteProgressToastOver = 20;  // a deletion of more nids shows "deleting"
+constexpr int kStatPhotosDeleted = 611;
+constexpr int kStatPhotosDownloaded = 610;
+
+CPhotoAblumStore* Store() { return GetPhotoAblumModel().GetStore(); }
+
+template <class T>
+std::unique_ptr<T> Take(WPARAM wParam) {
+  return std::unique_ptr<T>(reinterpret_cast<T*>(wParam));
+}
+
+// Frees a result record that will not be handled (the window is going).
+void FreeResult(UINT message, WPARAM wParam) {
+  switch (message) {
+    case kResultCreate:
+    case kResultDisband:
+    case kResultEdit:
+    case kResultQuit:
+    case kResultJoin: delete reinterpret_cast<AlbumActionReply*>(wParam); break;
+    case kResultAlbumList:
+    case kResultHotList: delete reinterpret_cast<AlbumListReply*>(wParam); break;
+    case kResultUpload: delete reinterpret_cast<PhotoCopyItem*>(wParam); break;
+    case kResultCopy: delete reinterpret_cast<PhotoCopyReply*>(wParam); break;
+    case kResultCover:
+    case kResultEditCover: delete reinterpret_cast<CoverReply*>(wParam); break;
+    case kResultThumb: delete reinterpret_cast<ThumbReply*>(wParam); break;
+    case kResultPhotoList: delete reinterpret_cast<PhotoListReply*>(wParam); break;
+    case kResultOriginal:
+    case kResultDownload: delete reinterpret_cast<DownloadDoneNotice*>(wParam); break;
+    case kResultRecycle: delete reinterpret_cast<PhotoRecycleReply*>(wParam); break;
+    case kResultProgress: delete reinterpret_cast<TransferProgress*>(wParam); break;
+    case kResultRecycleAll: delete reinterpret_cast<RecycleReply*>(wParam); break;
+    case kResultBgsp: delete reinterpret_cast<BgspReply*>(wParam); break;
+    case kResultAllGlobal:
+    case kResultAllIncr: delete reinterpret_cast<AllPhotoListReply*>(wParam); break;
+    case kNotifyToast: delete[] reinterpret_cast<wchar_t*>(wParam); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void PendingBatch::Done(uint32_t sequence, int count) {
+  if (!seen.count(sequence)) total += count;
+  pending.erase(sequence);
+  seen.insert(sequence);
+}
+
+bool RunBatchedRequest(const BatchedRequest& request, const std::vector<CString>& ids, PendingBatch& batch) {
+  for (size_t at = 0; at < ids.size();) {
+    const size_t n = std::min<size_t>(kBatchSize, ids.size() - at);
+    const std::vector<CString> slice(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                                     ids.begin() + static_cast<std::ptrdiff_t>(at + n));
+    if (const uint32_t serial = request(slice)) batch.Add(serial);
+    at += n;
+  }
+  return batch.PendingCount() > 0;
+}
+
+CPhotoAblumController::CPhotoAblumController(CCloudCmdAlbumMgr& manager, const AlbumEnvironment& environment)
+    : manager_(manager), env_(environment) {}
+
+CPhotoAblumController::~CPhotoAblumController() {
+  // First nothing more reaches the window (the manager lets go of it, the I/O thread ends);
+  // then the results and notices already queued for it, which would never be handled, go.
+  if (m_hWnd) manager_.DetachWindow(m_hWnd);
+  if (ioThreadStarted_) {
+    StopPhotoIoThread();
+    WaitPhotoIoThread();
+    ioThreadStarted_ = false;
+  }
+  if (m_hWnd && IsWindow(m_hWnd)) {
+    MSG msg{};
+    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
+      if (msg.message >= kNotifyFirst && msg.message <= kNotifyLast && msg.message != kNotifyToast)
+        delete reinterpret_cast<AblumNotifyRecord*>(msg.lParam);
+      else
+        FreeResult(msg.message, msg.wParam);
+    }
+    DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+  }
+}
+
+void CPhotoAblumController::Log(const CString& line) {
+  if (env_.log) env_.log(line);
+}
+
+size_t CPhotoAblumController::PendingThumbCountForTest(int kind) const {
+  auto it = pendingThumbs_.find(kind);
+  return it == pendingThumbs_.end() ? 0 : it->second.size();
+}
+
+// ---- requests ----
+
+void CPhotoAblumController::CreatePhotoAblum(const CString& name, const CString& intro, int type, int join) {
+  if (pendingCreate_) return;  // one create at a time
+  auto album = std::make_unique<AlbumInfo>();
+  album->name = name;
+  album->intro = intro;
+  album->type = type;
+  album->join = join;
+  album->iscreater = 1;
+  const uint32_t sequence = manager_.CreateAlbum(kResultCreate, name, intro, static_cast<uint32_t>(type),
+                                                 static_cast<uint32_t>(join));
+  if (sequence == 0) return;
+  pendingCreateSequence_ = sequence;
+  pendingCreate_ = std::move(album);
+}
+
+uint32_t CPhotoAblumController::EditPhotoAblum(const AlbumInfo& info) {
+  const uint32_t sequence = manager_.EditAlbum(kResultEdit, info.xid, info.name, info.intro,
+                                               static_cast<uint32_t>(info.type), static_cast<uint32_t>(info.join));
+  if (sequence != 0) pendingEdits_[sequence] = std::make_unique<AlbumInfo>(info);
+  return sequence;
+}
+
+void CPhotoAblumController::GetAblumList() {
+  manager_.GetAlbumList(kResultAlbumList);
+  manager_.ReqGetHots(kResultHotList);
+}
+
+uint32_t CPhotoAblumController::DisbandPhotoAblum(const CString& xid) { return manager_.DisbandAlbum(kResultDisband, xid); }
+uint32_t CPhotoAblumController::QuitPhotoAblum(const CString& xid) { return manager_.ReqQuitAblum(kResultQuit, xid); }
+uint32_t CPhotoAblumController::JoinPhotoAblum(const CString& xid) { return manager_.ReqApplyJoin(kResultJoin, xid); }
+
+int CPhotoAblumController::UploadPhotosToAblum(const std::vector<CString>& paths, const CString& xid) {
+  CPhotoAblumStore* store = Store();
+  if (!store || !store->FindPhotoAblum(xid, kPhotoKindAlbum)) return 0;
+  for (const CString& path : paths)
+    if (const uint32_t sequence = manager_.AddUpload(kResultUpload, xid, path)) uploads_.Add(sequence);
+  return static_cast<int>(paths.size());
+}
+
+void CPhotoAblumController::DumpFilesToAblum(const std::vector<CString>& ids, const CString& destXid,
+                                             const CString& srcId) {
+  // An empty source is the net disk; an album the store does not know is its own kind.
+  int kind = kPhotoKindCover;
+  if (!srcId.IsEmpty()) {
+    PhotoAblumEntry* source = Store() ? Store()->FindPhotoAblum(srcId, kPhotoKindAlbum) : nullptr;
+    kind = source ? source->type : kPhotoKindUnknownSource;
+  }
+  const size_t before = copies_.PendingCount();
+  RunBatchedRequest(
+      [&](const std::vector<CString>& slice) { return manager_.CopyPhotos(kResultCopy, destXid, slice, srcId, kind); },
+      ids, copies_);
+  if (copies_.PendingCount() > before && ids.size() > kCopyProgressToastOver)
+    PostToast(L"正在为您导入照片...", kLongToastMs);
+}
+
+void CPhotoAblumController::RecyclePhotos(const std::vector<CString>& nids, const CString& xid, bool fromAllPhoto) {
+  if (env_.recordStat) env_.recordStat(kStatPhotosDeleted);
+  const size_t before = deletions_.PendingCount();
+  RunBatchedRequest(
+      [&](const std::vector<CString>& slice) {
+        return fromAllPhoto ? manager_.RecycleAllPhotos(kResultRecycleAll, slice, xid)
+                            : manager_.RecyclePhotos(kResultRecycle, slice, xid);
+      },
+      nids, deletions_);
+  if (deletions_.PendingCount() > before && nids.size() > kDeleteProgressToastOver)
+    PostToast(L"正在删除照片...", kLongToastMs);
+}
+
+void CPhotoAblumController::GetAblumCover(const CString& xid, const CString& size) {
+  if (xid.IsEmpty()) return;
+  const uint32_t sequence = manager_.GetCover(kResultCover, xid, size);
+  if (sequence == 0) return;
+  pendingThumbs_[kPhotoKindCover].push_back(
+      PendingThumbRequest{xid, CString(), size, static_cast<int32_t>(sequence), kPhotoKindCover});
+}
+
+uint32_t CPhotoAblumController::SetAblumCoverPhoto(const CString& xid, const CString& nid) {
+  return manager_.EditCover(kResultEditCover, xid, nid);
+}
+
+void CPhotoAblumController::GetPhotoThumb(const CString& xid, const CString& nid, const CString& size, int kind,
+                                          const CString& target) {
+  const uint32_t sequence = manager_.GetThumb(kResultThumb, xid, nid, size, kind, target);
+  if (sequence == 0) return;
+  pendingThumbs_[kind].push_back(PendingThumbRequest{xid, nid, size, static_cast<int32_t>(sequence), kind});
+}
+
+void CPhotoAblumController::CancelPending(int kind) {
+  auto it = pendingThumbs_.find(kind);
+  if (it == pendingThumbs_.end()) return;
+  std::set<uint32_t> sequences;
+  for (const PendingThumbRequest& r : it->second) sequences.insert(static_cast<uint32_t>(r.sequence));
+  manager_.CancelRequests(sequences);
+  if (CPhotoAblumStore* store = Store()) {
+    for (const PendingThumbRequest& r : it->second) {
+      if (kind == kPhotoKindCover) store->ForgetPendingCover(r.xid, r.size, false);
+      else store->ForgetPendingThumb(r.nid, r.size, false);
+    }
+  }
+  it->second.clear();
+}
+
+void CPhotoAblumController::ForgetPending(int32_t sequence, int kind) {
+  auto it = pendingThumbs_.find(kind);
+  if (it == pendingThumbs_.end()) return;
+  for (auto r = it->second.begin(); r != it->second.end(); ++r) {
+    if (r->sequence == sequence) {
+      it->second.erase(r);
+      return;
+    }
+  }
+}
+
+void CPhotoAblumController::DownloadOriginal(const CString& xid, const CString& nid, const CString& fileName) {
+  manager_.AddDownload(kResultOriginal, xid, nid, CString(), fileName, 1);
+}
+
+uint32_t CPhotoAblumController::DownloadPhotos(const CString& xid, const CString& nid, const CString& folder,
+                                               const CString& fileName, uint64_t size) {
+  if (env_.recordStat) env_.recordStat(kStatPhotosDownloaded);
+  const uint32_t sequence = manager_.AddDownload(kResultDownload, xid, nid, folder, fileName, size);
+  if (sequence) downloads_.Add(sequence);
+  return sequence;
+}
+
+void CPhotoAblumController::LoadAblumPhotos(PhotoAblumEntry& entry) {
+  if (entry.xid.IsEmpty()) {
+    LoadAllPhotoFromCache();
+    return;
+  }
+  manager_.GetPhotoList(kResultPhotoList, entry.xid, 0, kPhotoPageCount);
+}
+
+void CPhotoAblumController::PostToast(const CString& text, int ms) {
+  if (ms <= 0 || !m_hWnd) return;
+  auto* copy = new wchar_t[static_cast<size_t>(text.GetLength()) + 1];
+  std::wmemcpy(copy, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
+  if (!PostMessageW(m_hWnd, kNotifyToast, reinterpret_cast<WPARAM>(copy), ms)) delete[] copy;
+}
+
+uint32_t CPhotoAblumController::LoadImageAsync(const CString& path) {
+  CPhotoIoThread* io = GetPhotoIoThread();
+  return io ? io->PostLoadImage(path) : 0;
+}
+
+void CPhotoAblumController::ClearTransfers(bool keep) {
+  if (!keep) manager_.ResetTransfers();
+}
+
+void CPhotoAblumController::RefreshModelLists() { GetPhotoAblumModel().RefreshAblumList(); }
+
+// ---- the window ----
+
+void CPhotoAblumController::OnCreate() {
+  const CString data = env_.appDataDir.IsEmpty() ? GetAppDataDir(false) : env_.appDataDir;
+  cachePath_ = JoinPath(JoinPath(data, env_.accountId), kAllPhotoCacheName);
+  manager_.Start(m_hWnd, kResultProgress);
+  ioThreadStarted_ = StartPhotoIoThread(m_hWnd);
+  GetPhotoAblumModel().GetAblumList(5);
+  if (CPhotoAblumStore* store = Store()) store->FindPhotoAblum(CString(), kPhotoKindAlbum)->EnsureLoaded();
+}
+
+void CPhotoAblumController::ShowToastNow(wchar_t* text, int ms) {
+  std::unique_ptr<wchar_t[]> owned(text);
+  HWND owner = GetForegroundWindow();
+  if (!owner || GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) owner = env_.mainWindow;
+  if (owner) {
+    wchar_t cls[64] = {}, title[64] = {};
+    GetClassNameW(owner, cls, 64);
+    GetWindowTextW(owner, title, 64);
+    // Never over the file-operation prompt.
+    if (std::wcscmp(cls, L"OPERATE_FILE_PROMPT") == 0 && std::wcscmp(title, L"Vexa云盘") == 0) owner = env_.mainWindow;
+  }
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  for (HWND child = owner ? GetWindow(owner, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_CHILD))
+    owner = child;
+  if (!text) return;
+  if (env_.showToast) env_.showToast(owner, CString(text), ms);
+  else ShowToast(owner, CString(text), ms);
+}
+
+void CPhotoAblumController::PostNotify(UINT message, std::unique_ptr<AblumNotifyRecord> record) {
+  if (!m_hWnd || !IsWindow(m_hWnd)) return;  // nobody hears of it; the record goes
+  if (PostMessageW(m_hWnd, message, 0, reinterpret_cast<LPARAM>(record.get()))) record.release();
+}
+
+std::unique_ptr<AblumNotifyRecord> CPhotoAblumController::Record(const CString& id, int code, const CString& text) {
+  auto r = std::make_unique<AblumNotifyRecord>();
+  r->id = id;
+  r->errorCode = code;
+  r->errorText = text;
+  return r;
+}
+
+LRESULT CPhotoAblumController::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return 0;
+  if (msg == kNotifyToast) {
+    ShowToastNow(reinterpret_cast<wchar_t*>(wParam), static_cast<int>(lParam));
+    return 0;
+  }
+  if (msg >= kNotifyFirst && msg <= kNotifyLast) {
+    listeners_.Dispatch(msg, std::unique_ptr<AblumNotifyRecord>(reinterpret_cast<AblumNotifyRecord*>(lParam)));
+    return 0;
+  }
+  if (msg >= kImageLoadedFirst && msg <= kImageLoadedLast) {
+    listeners_.DispatchImage(msg, wParam, lParam);
+    return 0;
+  }
+  if (msg == WM_CREATE) {
+    OnCreate();
+    return 0;
+  }
+  if (msg >= kResultCreate && msg <= kResultAllIncr && wParam == 0) return 0;
+  switch (msg) {
+    case kResultCreate: OnCreated(Take<AlbumActionReply>(wParam)); return 0;
+    case kResultAlbumList: OnAlbumList(Take<AlbumListReply>(wParam), kPhotoKindAlbum); return 0;
+    case kResultHotList: OnAlbumList(Take<AlbumListReply>(wParam), kPhotoKindHot); return 0;
+    case kResultDisband: OnDisbanded(Take<AlbumActionReply>(wParam)); return 0;
+    case kResultUpload: OnUploaded(Take<PhotoCopyItem>(wParam)); return 0;
+    case kResultCopy: OnCopied(Take<PhotoCopyReply>(wParam)); return 0;
+    case kResultCover: OnCover(Take<CoverReply>(wParam)); return 0;
+    case kResultThumb: OnThumb(reinterpret_cast<ThumbReply*>(wParam)); return 0;
+    case kResultPhotoList: OnPhotoPage(Take<PhotoListReply>(wParam)); return 0;
+    case kResultOriginal: OnOriginal(Take<DownloadDoneNotice>(wParam)); return 0;
+    case kResultRecycle: OnRecycled(Take<PhotoRecycleReply>(wParam)); return 0;
+    case kResultEdit: OnEdited(Take<AlbumActionReply>(wParam)); return 0;
+    case kResultDownload: OnDownloaded(Take<DownloadDoneNotice>(wParam)); return 0;
+    case kResultEditCover: OnCoverSet(Take<CoverReply>(wParam)); return 0;
+    case kResultProgress: OnProgress(Take<TransferProgress>(wParam)); return 0;
+    case kResultRecycleAll: OnRecycledAll(Take<RecycleReply>(wParam)); return 0;
+    case kResultQuit: OnQuit(Take<AlbumActionReply>(wParam)); return 0;
+    case kResultJoin: OnJoined(Take<AlbumActionReply>(wParam)); return 0;
+    case kResultBgsp: OnBgsp(Take<BgspReply>(wParam)); return 0;
+    case kResultAllGlobal: OnAllPhotoPage(Take<AllPhotoListReply>(wParam), false); return 0;
+    case kResultAllIncr: OnAllPhotoPage(Take<AllPhotoListReply>(wParam), true); return 0;
+    default: break;
+  }
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+// ---- results ----
+
+void CPhotoAblumController::OnCreated(std::unique_ptr<AlbumActionReply> r) {
+  // The create's own record, found by its sequence number: an edit sent meanwhile keeps
+  // its record apart.
+  if (!pendingCreate_ || pendingCreateSequence_ != static_cast<uint32_t>(r->sequence)) {
+    Log(L"[AlbumCreate] answer for no pending create");
+    return;
+  }
+  std::unique_ptr<AlbumInfo> album = std::move(pendingCreate_);
+  pendingCreateSequence_ = 0;
+  int code = r->errNo;
+  if (code == 0) {
+    album->xid = r->xid;
+    if (album->xid.IsEmpty()) code = -1;
+    else if (CPhotoAblumStore* store = Store()) store->AddAblum(*album, false, kPhotoKindAlbum);
+  }
+  auto record = Record(album->xid, code, r->errmsg);
+  record->album = std::move(album);
+  PostNotify(kNotifyAlbumCreated, std::move(record));
+}
+
+void CPhotoAblumController::OnAlbumList(std::unique_ptr<AlbumListReply> r, int kind) {
+  CPhotoAblumStore* store = Store();
+  if (store) {
+    store->ClearAblums(kind);
+    if (r->errNo == 0)
+      for (const AlbumInfo& info : r->albums) store->AddAblum(info, false, kind);
+  }
+  PostNotify(kind == kPhotoKindHot ? kNotifyHotList : kNotifyAlbumList, Record(CString(), r->errNo, r->errmsg));
+}
+
+void CPhotoAblumController::OnDisbanded(std::unique_ptr<AlbumActionReply> r) {
+  CPhotoAblumStore* store = Store();
+  PhotoAblumEntry* album = store ? store->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr;
+  const bool shared = album && (album->type == 2 || album->type == 3 || album->type == 4);
+  const CString verb = r->errNo == 0 && album && !shared ? L"解散" : L"删除";
+  if (r->errNo == 0 && store) store->RemoveAblum(r->xid);
+  PostNotify(kNotifyAlbumDeleted, Record(r->xid, r->errNo, r->errmsg));
+  if (r->errNo == 0) RefreshModelLists();
+  CString text;
+  if (r->errNo != 0) text.Format(L"%s相册失败，请稍后尝试（%s）", verb.GetString(), r->errmsg.GetString());
+  else text.Format(L"%s相册成功！", verb.GetString());
+  Toast(text);
+}
+
+void CPhotoAblumController::OnUploaded(std::unique_ptr<PhotoCopyItem> r) {
+  const uint32_t sequence = static_cast<uint32_t>(r->sequence);
+  auto record = Record(r->xid, r->errNo, r->errmsg);
+  record->photos = std::make_unique<std::vector<PhotoInfo*>>();
+  if (r->errNo != 0) {
+    uploads_.Done(sequence, 0);
+  } else {
+    uploads_.Done(sequence, 1);
+    if (r->photo) record->subId = r->photo->nid;
+    PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr;
+    PhotoInfo* photo = r->photo.get();
+    // Only a photo the album kept goes to the listeners: one it refused is freed here.
+    if (album && album->AddPhoto(std::move(r->photo), 0)) {
+      record->photos->push_back(photo);
+      if (album->photo_count == 1) GetAblumCover(r->xid, kCoverSize);
+    }
+  }
+  PostNotify(kNotifyPhotosAdded, std::move(record));
+  if (uploads_.PendingCount() == 0) {
+    uploads_.Reset();
+    if (r->errNo != 0) {
+      CString text;
+      text.Format(L"照片上传失败（%s）", r->errmsg.GetString());
+      Toast(text);
+    }
+  }
+}
+
+void CPhotoAblumController::OnCopied(std::unique_ptr<PhotoCopyReply> r) {
+  bool ok = r->errNo == 0;
+  CString errorText = r->errmsg;
+  PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr;
+  auto record = Record(r->xid, r->errNo, r->errmsg);
+  record->photos = std::make_unique<std::vector<PhotoInfo*>>();
+  for (auto& item : r->items) {
+    if (item->errNo != 0 && item->errNo != kErrCopyAlreadyThere) {
+      ok = false;
+      errorText = item->errmsg;
+      continue;
+    }
+    PhotoInfo* photo = item->photo.get();
+    if (album && album->AddPhoto(std::move(item->photo), 0)) {
+      record->photos->push_back(photo);
+      if (album->photo_count == 1) GetAblumCover(item->xid, kCoverSize);
+    }
+  }
+  const int items = static_cast<int>(r->items.size());
+  r->items.clear();
+  PostNotify(kNotifyPhotosAdded, std::move(record));
+  copies_.Done(static_cast<uint32_t>(r->sequence), items);
+  if (copies_.PendingCount() == 0) {
+    CString text;
+    if (ok) {
+      if (PhotoAblumEntry* dest = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr) {
+        text.Format(L"成功添加 %d 张照片到 %s", copies_.total, dest->name.GetString());
+        Toast(text);
+      }
+    } else {
+      text.Format(L"照片添加失败（%s）", errorText.GetString());
+      Toast(text);
+    }
+    copies_.Reset();
+  }
+}
+
+void CPhotoAblumController::OnCover(std::unique_ptr<CoverReply> r) {
+  if (CPhotoAblumStore* store = Store()) {
+    // A cover that did not come is not stored, so the next look asks for it again.
+    if (r->errNo == 0 && !r->path.IsEmpty()) store->SetAblumCover(r->xid, r->path, kCoverSize);
+    else store->ForgetPendingCover(r->xid, kCoverSize, false);
+  }
+  ForgetPending(r->sequence, kPhotoKindCover);
+  PostNotify(kNotifyCoverFetched, Record(r->xid));
+}
+
+void CPhotoAblumController::OnThumb(ThumbReply* raw) {
+  auto record = Record(CString(raw->xid), raw->errNo, CString(raw->errmsg));
+  record->thumb.reset(raw);
+  const ThumbReply& r = *record->thumb;
+  record->subId = r.nid;
+  if (CPhotoAblumStore* store = Store()) {
+    // A thumbnail that failed is forgotten (not left "in flight"), so it is asked again.
+    if (r.errNo == 0) store->SetPhotoThumb(r.nid, r.path, r.size);
+    else store->ForgetPendingThumb(r.nid, r.size, false);
+  }
+  ForgetPending(r.sequence, r.type);
+  PostNotify(kNotifyThumb, std::move(record));
+}
+
+void CPhotoAblumController::OnPhotoPage(std::unique_ptr<PhotoListReply> r) {
+  if (r->errNo == 0) {
+    std::vector<PhotoInfo>& pages = photoPages_[r->xid];
+    pages.insert(pages.end(), r->photos.begin(), r->photos.end());
+    if (r->isnext != 0 && !r->photos.empty()) {
+      manager_.GetPhotoList(kResultPhotoList, r->xid, static_cast<uint32_t>(r->start + r->count), kPhotoPageCount);
+      return;
+    }
+    if (PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr) {
+      album->ClearPhotos(true);
+      for (const PhotoInfo& photo : pages) album->AddPhoto(std::make_unique<PhotoInfo>(photo), -1);
+    }
+  }
+  // A failed page leaves the album's photos as they were; the pages of this listing go.
+  photoPages_.erase(r->xid);
+  PostNotify(kNotifyPhotosLoaded, Record(r->xid, r->errNo, r->errmsg));
+}
+
+void CPhotoAblumController::OnOriginal(std::unique_ptr<DownloadDoneNotice> r) {
+  if (r->errorCode == 0)
+    if (CPhotoAblumStore* store = Store()) store->SetOriginalPath(r->nid, r->localPath);
+  // A failed download tells its listeners why (the viewer's wait ends as failed with it).
+  auto record = Record(r->xid, r->errorCode, r->errmsg);
+  record->subId = r->nid;
+  PostNotify(kNotifyOriginalReady, std::move(record));
+}
+
+void CPhotoAblumController::OnRecycled(std::unique_ptr<PhotoRecycleReply> r) {
+  if (CPhotoAblumStore* store = Store())
+    if (store->FindPhotoAblum(r->xid, kPhotoKindAlbum))
+      for (const CString& nid : r->nids) store->RemovePhotoFromAblum(r->xid, nid);
+  auto record = Record(r->xid, r->errNo, r->errmsg);
+  record->nids = std::make_unique<std::vector<CString>>(r->nids);
+  PostNotify(kNotifyPhotosDeleted, std::move(record));
+  deletions_.Done(static_cast<uint32_t>(r->sequence), 1);
+  if (deletions_.PendingCount() == 0) {
+    CString text = L"删除照片成功！";
+    if (r->errNo != 0) text.Format(L"删除照片失败，请稍后尝试（%s）", r->errmsg.GetString());
+    Toast(text);
+    deletions_.Reset();
+  }
+}
+
+void CPhotoAblumController::OnEdited(std::unique_ptr<AlbumActionReply> r) {
+  auto it = pendingEdits_.find(static_cast<uint32_t>(r->sequence));
+  std::unique_ptr<AlbumInfo> edit;
+  if (it != pendingEdits_.end()) {
+    edit = std::move(it->second);
+    pendingEdits_.erase(it);
+  }
+  if (r->errNo == 0 && edit)
+    if (PhotoAblumEntry* album = Store() ? Store()->FindPhotoAblum(r->xid, kPhotoKindAlbum) : nullptr) {
+      AlbumInfo info = *edit;
+      info.xid = album->xid;
+      info.photo_count = album->photo_count;  // the count follows the photos held
+      // The album may change its type: both type lists are stale.
+      Store()->DropTypeList(album->type);
+      album->CopyInfo(info);
+      Store()->DropTypeList(info.type);
+    }
+  PostNotify(kNotifyAlbumInfo, Record(r->xid, r->errNo, r->errmsg));
+}
+
+void CPhotoAblumController::OnDownloaded(std::unique_ptr<DownloadDoneNotice> r) {
+  auto record = Record(r->xid, r->errorCode, r->errmsg);
+  record->subId = r->nid;
+  PostNotify(kNotifyPhotoDownloaded, std::move(record));
+  downloads_.Done(static_cast<uint32_t>(r->tag), 1);
+  if (downloads_.PendingCount() == 0) {
+    downloads_.Reset();
+    Toast(L"照片下载完成！");
+  }
+}
+
+void CPhotoAblumController::OnCoverSet(std::unique_ptr<CoverReply> r) {
+  if (r->errNo == 0)
+    if (CPhotoAblumStore* store = Store()) {
+      if (PhotoAblumEntry* album = store->FindPhotoAblum(r->xid, kPhotoKindAlbum)) album->recover = r->nid;
+      store->ForgetPendingCover(r->xid, kCoverSize, true);
+    }
+  PostNotify(kNotifyCoverSet, Record(r->xid, r->errNo, r->errmsg));
+  CString text = L"封面设置成功！";
+  if (r->errNo != 0) text.Format(L"封面设置失败（%s）", r->errmsg.GetString());
+  Toast(text);
+}
+
+void CPhotoAblumController::OnProgress(std::unique_ptr<TransferProgress> r) {
+  auto record = Record(CString());
+  record->progress = std::move(r);
+  PostNotify(kNotifyProgress, std::move(record));
+}
+
+void CPhotoAblumController::OnRecycledAll(std::unique_ptr<RecycleReply> r) {
+  bool ok = !r->groups.empty();
+  CString lastError;
+  CPhotoAblumStore* store = Store();
+  for (const RecycleGroup& group : r->groups) {
+    if (group.errNo != 0) {
+      ok = false;
+      lastError = group.errmsg;
+    }
+    if (store)
+      for (const CString& nid : group.nids) store->RemovePhotoFromAblum(group.xid, nid);
+    auto record = Record(group.xid, group.errNo, group.errmsg);
+    record->nids = std::make_unique<std::vector<CString>>(group.nids);
+    PostNotify(kNotifyPhotosDeleted, std::move(record));
+  }
+  deletions_.Done(static_cast<uint32_t>(r->sequence), static_cast<int>(r->groups.size()));
+  if (deletions_.PendingCount() == 0) {
+    CString text = L"删除照片成功！";
+    if (!ok) {
+      if (lastError.IsEmpty()) text = L"删除照片失败，请稍后尝试";
+      else text.Format(L"删除照片失败，请稍后尝试（%s）", lastError.GetString());
+    }
+    Toast(text);
+    deletions_.Reset();
+  }
+}
+
+void CPhotoAblumController::OnQuit(std::unique_ptr<AlbumActionReply> r) {
+  if (r->errNo == 0)
+    if (CPhotoAblumStore* store = Store()) store->RemoveAblum(r->xid);
+  PostNotify(kNotifyAlbumQuit, Record(r->xid, r->errNo, r->errmsg));
+  if (r->errNo == 0) RefreshModelLists();
+  CString text = L"退出共享相册成功！";
+  if (r->errNo != 0) text.Format(L"退出共享相册失败（%s）", r->errmsg.GetString());
+  Toast(text);
+}
+
+void CPhotoAblumController::OnJoined(std::unique_ptr<AlbumActionReply> r) {
+  PostNotify(kNotifyHotJoined, Record(r->xid, r->errNo, r->errmsg));
+  if (r->errNo == 0 || r->errNo == kErrJoinedAlready) {
+    RefreshModelLists();
+    Toast(L"加入热门相册成功！");
+  } else {
+    CString text;
+    text.Format(L"加入热门相册失败（%s）", r->errmsg.GetString());
+    Toast(text);
+  }
+}
+
+}  // namespace skydesk

@@ -1,0 +1,343 @@
+// The staged copy of imported device pictures and the wait for their upload.
+#include "albums/import_copier.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "foundation/file_util.h"
+#include "foundation/log_writer.h"
+#include "foundation/path_util.h"
+#include "photo/picture_files.h"
+#include "win/file.h"
+#include "win/gdiplus.h"
+#include "win/time.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr const wchar_t* kStagingName = L"ImportPic-5aaf3ed0";
+constexpr DWORD kCopyBuffer = 1048576;
+
+void SetPictureFileTime(const CString& path, const FILETIME& written) {
+  if (written.dwLowDateTime == 0 && written.dwHighDateTime == 0) return;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetFileTime(file, nullptr, nullptr, &written);
+  CloseHandle(file);
+}
+
+}  // namespace
+
+void CImportPicCopier::Configure(IImportScan* scan, IImportEngine* engine, CLogWriter* log, const CString& appDataDir) {
+  scan_ = scan;
+  engine_ = engine;
+  log_ = log;
+  appDataDir_ = appDataDir;
+}
+
+void CImportPicCopier::Log(const CString& line) {
+  if (log_) log_->Write(0, L"%s", line.GetString());
+}
+
+void CImportPicCopier::Reset() {
+  mode_ = kModeNone;
+  queue_.clear();
+  waiting_.clear();
+  moves_.clear();
+  uploadedPaths_.clear();
+  attempts_.clear();
+  queued_ = copied_ = uploaded_ = remaining_ = 0;
+  copiedBytes_ = uploadedBytes_ = 0;
+}
+
+bool CImportPicCopier::Enqueue(IBackupFolderCallback* callback, const std::vector<CString>& sources, int mode,
+                               HWND owner) {
+  if (!scan_) return false;
+  // The pictures must fit into the space left in the cloud, not the space used.
+  const uint64_t limit = engine_ ? engine_->GetFreeSpace() : 0;
+  callback_ = callback;
+  mode_ = mode;
+  uint64_t total = 0;
+  for (const CString& source : sources) {
+    for (const ImportPicItem& item : scan_->Items()) {
+      if (item.source == source) {
+        total += item.size;
+        queue_.push_back(item);
+        break;
+      }
+    }
+  }
+  if (total <= limit) {
+    queued_ = remaining_ = static_cast<int>(queue_.size());
+    copied_ = 0;
+    return true;
+  }
+  ImportSpacePrompt prompt;
+  prompt.onePicture = queue_.size() == 1;
+  if (prompt.onePicture) prompt.onlyName = queue_.front().namePath;
+  prompt.totalSize = total;
+  queue_.clear();
+  if (prompt_) prompt_(owner, prompt);
+  return false;
+}
+
+int CImportPicCopier::Run() {
+  if (!scan_ || scan_->StopRequested()) return 0;
+  if (scan_->DeviceGone()) {
+    ImportPicResult result;
+    result.CopyToLocalRet = ImportPicResult::kDeviceGone;
+    if (callback_) callback_->OnCopyResult(result);
+    return 0;
+  }
+  return CopyAll();
+}
+
+int CImportPicCopier::CopyAll() {
+  PrepareStagingFolder();
+  while (!queue_.empty() && !scan_->StopRequested()) {
+    ImportPicItem item = queue_.front();
+    queue_.pop_front();
+    if (CopyToLocalSingleFile(item)) {
+      ++copied_;
+      continue;
+    }
+    int& tries = attempts_[item.namePath];
+    ++tries;
+    if (tries < kMaxAttempts) {
+      queue_.push_back(item);
+    } else {
+      CString line;
+      line.Format(L"CopyToLocalSingleFile dropped strPath = %s after %d failed copies", item.namePath.GetString(), tries);
+      Log(line);
+    }
+  }
+  const bool goOn = ReportCopyResult();
+  if (goOn) WaitForUploads();
+  return goOn ? 1 : 0;
+}
+
+void CImportPicCopier::PrepareStagingFolder() {
+  staging_ = JoinPath(appDataDir_.IsEmpty() ? GetAppDataDir(false) : appDataDir_, kStagingName);
+  if (IsDirectory(staging_)) DeleteDirectoryTree(staging_);
+  if (!IsDirectory(staging_)) EnsureFolderOfPath(staging_, true);
+}
+
+bool CImportPicCopier::ReportCopyResult() {
+  ImportPicResult result;
+  result.nCopyToLocalPicCount = copied_;
+  bool goOn = false;
+  if (scan_->StopRequested()) {
+    result.CopyToLocalRet = ImportPicResult::kStopped;
+  } else if (scan_->DeviceGone()) {
+    result.CopyToLocalRet = ImportPicResult::kDeviceGone;
+  } else if (copied_ > 0 && copiedBytes_ > 0) {
+    result.CopyToLocalRet = ImportPicResult::kCopied;
+    result.nCopyToLocalSize = static_cast<int64_t>(copiedBytes_);
+    goOn = true;
+  } else {
+    result.CopyToLocalRet = ImportPicResult::kNothingCopied;
+  }
+  if (callback_) callback_->OnCopyResult(result);
+  return goOn;
+}
+
+bool CImportPicCopier::CopyToLocalSingleFile(const ImportPicItem& item) {
+  CImportPicTarget& target = scan_->Target();
+  const CString name = target.BuildPictureName(&item, mode_ == kModeReencode ? CImportPicTarget::kReencoded
+                                                                             : CImportPicTarget::kPlain);
+  const int slash = name.Find(L'/');
+  const CString stagedName = slash >= 0 ? name.Mid(slash + 1) : name;
+  const CString staged = CombinePath(staging_, stagedName);
+  bool ok = false;
+  if (!FileInfoExists(staged)) {
+    if (mode_ == kModeReencode) ok = ReencodeCopy(item, staged);
+    else if (mode_ == kModeCopy) ok = StreamCopy(item, staged);
+  }
+  CString line;
+  line.Format(L"CopyToLocalSingleFile strPath = %s, bRet = %d", item.namePath.GetString(), ok ? 1 : 0);
+  Log(line);
+  if (ok) {
+    const CString finalPath = CombinePath(target.TargetFolder(), name);
+    moves_.push_back(ImportPicMove{item.written, staged, GetParentPath(finalPath)});
+    waiting_.push_back(ImportPicUpload{QueryFileSize(staged), finalPath, item.source});
+  }
+  return ok;
+}
+
+bool CImportPicCopier::StreamCopy(const ImportPicItem& item, const CString& path) {
+  if (!EnsureFolderOfPath(path, false)) return false;
+  HANDLE in = OpenFileForRead(item.source);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out = CreateFileW(path.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    CloseHandle(in);
+    return false;
+  }
+  auto buffer = std::make_unique<BYTE[]>(kCopyBuffer);
+  uint64_t written = 0;
+  for (;;) {
+    std::fill(buffer.get(), buffer.get() + kCopyBuffer, BYTE{0});
+    DWORD read = 0;
+    // A device that goes away mid-copy fails the read: what was copied is deleted below.
+    if (!ReadFile(in, buffer.get(), kCopyBuffer, &read, nullptr)) break;
+    DWORD put = 0;
+    const bool wrote = read == 0 || (WriteFile(out, buffer.get(), read, &put, nullptr) && put == read);
+    written += put;
+    if (!wrote || read < kCopyBuffer) {
+      SetFileTime(out, nullptr, nullptr, &item.written);
+      break;
+    }
+  }
+  CloseHandle(out);
+  CloseHandle(in);
+  if (written == item.size) {
+    copiedBytes_ += item.size;
+    return true;
+  }
+  DeleteFileForce(path);
+  return false;
+}
+
+bool CImportPicCopier::ReencodeCopy(const ImportPicItem& item, const CString& path) {
+  if (!EnsureFolderOfPath(path, false)) return false;
+  std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(item.source.GetString(), FALSE));
+  if (!picture || picture->GetLastStatus() != Gdiplus::Ok) return false;
+  Gdiplus::Bitmap* raw = picture.release();
+  ApplyExifOrientation(raw, item.source);
+  picture.reset(raw);
+  const int w = static_cast<int>(picture->GetWidth()), h = static_cast<int>(picture->GetHeight());
+  if (w == 0 || h == 0) return false;
+  if (w <= kMaxSide && h <= kMaxSide) return StreamCopy(item, path);
+  int nw = kMaxSide, nh = kMaxSide;
+  if (w >= h) {
+    const float factor = static_cast<float>(kMaxSide) / static_cast<float>(w);
+    nh = static_cast<int>(static_cast<float>(h) * factor);
+  } else {
+    const float factor = static_cast<float>(kMaxSide) / static_cast<float>(h);
+    nw = static_cast<int>(static_cast<float>(w) * factor);
+  }
+  auto reduced = OnWhite(picture.get(), std::max(1, nw), std::max(1, nh));
+  CLSID jpeg{};
+  if (!reduced || GetEncoderClsid(L"image/jpeg", &jpeg) < 0) return false;
+  if (reduced->Save(path.GetString(), &jpeg) != Gdiplus::Ok || !FileInfoExists(path)) return false;
+  copiedBytes_ += QueryFileSize(path);
+  SetPictureFileTime(path, item.written);
+  return true;
+}
+
+void CImportPicCopier::MoveStagedFiles() {
+  std::stable_sort(moves_.begin(), moves_.end(), [](const ImportPicMove& a, const ImportPicMove& b) {
+    return CompareFileTime(&a.written, &b.written) < 0;
+  });
+  for (const ImportPicMove& move : moves_) {
+    if (!IsDirectory(move.destinationFolder)) EnsureFolderOfPath(move.destinationFolder, true);
+    MoveFileLong(move.stagedPath, CombinePath(move.destinationFolder, GetFileNameEx(move.stagedPath, true)));
+  }
+}
+
+void CImportPicCopier::WaitForUploads() {
+  MoveStagedFiles();
+  if (engine_ && engine_->IsSyncPaused()) {
+    // The engine uploads nothing while the client's sync is paused.
+    Log(L"WaitForUploads: sync was paused, resumed for the upload");
+    engine_->ResumeSync();
+  }
+  const ULONGLONG start = GetTickCount64();
+  ULONGLONG lastProgress = start;
+  ImportPicProgress progress;
+  const CString folder = scan_->Target().TargetFolder();
+  for (;;) {
+    if (uploadedBytes_ >= copiedBytes_ || scan_->StopRequested()) break;
+    std::vector<ImportEngineEntry> entries;
+    bool moved = false;
+    if (engine_ && engine_->ListFolder(folder, entries)) {
+      std::map<CString, const ImportEngineEntry*> byPath;
+      for (const ImportEngineEntry& e : entries) byPath[e.localPath] = &e;
+      bool stopped = false;
+      for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (scan_->StopRequested()) {
+          stopped = true;
+          break;
+        }
+        auto found = byPath.find(it->finalPath);
+        if (found == byPath.end()) {
+          if (FileInfoExists(it->finalPath)) {
+            ++it;
+            continue;
+          }
+          // Gone from the mirror before it was uploaded: out of the counts.
+          --copied_;
+          --remaining_;
+          copiedBytes_ -= std::min(copiedBytes_, it->size);
+          it = waiting_.erase(it);
+          moved = true;
+        } else if (found->second->state == 2 || found->second->state == 10) {
+          uploadedPaths_.push_back(it->finalPath);
+          ++uploaded_;
+          --remaining_;
+          uploadedBytes_ += found->second->size;
+          if (callback_) callback_->OnPictureUploaded(it->source);
+          it = waiting_.erase(it);
+          moved = true;
+        } else {
+          ++it;
+        }
+      }
+      if (stopped) break;
+      if (callback_) {
+        progress = ImportPicProgress{0, static_cast<int64_t>(uploadedBytes_), remaining_, engine_->GetStatusTime(true)};
+        callback_->OnBackupProgress(progress);
+      }
+    }
+    if (moved) lastProgress = GetTickCount64();
+    const bool stalled = GetTickCount64() - lastProgress >= stallMs_;
+    if (uploadedBytes_ < copiedBytes_ && !stalled) {
+      Sleep(kPollMs);
+      continue;
+    }
+    if (stalled) {
+      CString line;
+      line.Format(L"WaitForUploads: no progress for %u ms, %d pictures not uploaded", static_cast<unsigned>(stallMs_),
+                  remaining_);
+      Log(line);
+    }
+    if (callback_) {
+      progress = ImportPicProgress{1, static_cast<int64_t>(uploadedBytes_), uploaded_,
+                                   static_cast<DWORD>((GetTickCount64() - start) / 1000)};
+      callback_->OnBackupProgress(progress);
+    }
+    break;
+  }
+}
+
+void CImportPicCopier::Cleanup() {
+  for (const ImportPicMove& move : moves_)
+    if (FileInfoExists(move.stagedPath)) DeleteFileForce(move.stagedPath);
+  if (!staging_.IsEmpty() && IsDirectory(staging_)) DeleteDirectoryTree(staging_);
+  for (const CString& path : uploadedPaths_)
+    if (FileInfoExists(path)) DeleteFileForce(path);
+}
+
+int CImportPicCopier::PauseSyncWhileImporting(int flag) {
+  if (engine_) {
+    if (flag) engine_->PauseSync();
+    else engine_->ResumeSync();
+  }
+  return 1;
+}
+
+uint64_t CImportPicCopier::QueryFileSize(const CString& path) {
+  if (path.IsEmpty()) return UINT64_MAX;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return UINT64_MAX;
+  LARGE_INTEGER size{};
+  const BOOL ok = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  return ok ? static_cast<uint64_t>(size.QuadPart) : UINT64_MAX;
+}
+
+}  // namespace skydesk

@@ -1,0 +1,377 @@
+// The dialogs that pick photos from the cloud and name a new album, from the default skin
+// package over a model session: what they show, what they answer, and their answers reaching
+// the photo view's commands when they run modally.
+#include <QCoreApplication>
+#include <QImage>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "albums/add_photo_dialogs.h"
+#include "albums/album_menus.h"
+#include "albums/photo_lists.h"
+#include "albums/photo_views.h"
+#include "albums/view_windows.h"
+#include "com/oleauto.h"
+#include "lists/list_messages.h"
+#include "ui/edit_ctrl.h"
+#include "ui/image_ctrl.h"
+#include "ui/skin_manager.h"
+#include "ui_test_support.h"
+#include "view_test_support.h"
+#include "win/window.h"
+
+using namespace album_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The modal dialogs: the hook remembers the one set up, a thread timer acts on it once its
+// window shows.
+CUIXmlShadowDialog* g_open = nullptr;
+std::function<void(CUIXmlShadowDialog&)> g_act;
+
+void ActOnOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  if (g_open == nullptr || !IsWindowVisible(g_open->GetHWND())) return;
+  KillTimer(nullptr, id);
+  CUIXmlShadowDialog* dialog = g_open;
+  g_open = nullptr;
+  g_act(*dialog);
+}
+
+void Click(CUIXmlShadowDialog& dialog, const wchar_t* name) {
+  CUIControl* control = dialog.FindControl(name);
+  ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+  dialog.GetPaintManager().SendNotify(control, NotifyClick);
+}
+
+void TypeName(CUIXmlShadowDialog& dialog, const CString& text) {
+  auto* edit = dynamic_cast<CUIEdit*>(dialog.FindControl(L"EditAblumName"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(text, true, true);
+}
+
+// A name the service would have to judge: markup and 300 characters.
+CString OddName() {
+  std::wstring name = L"<b>旅行</b> &amp; <c #FF0000>";
+  name += std::wstring(300 - name.size(), L'相');
+  return CString(name.c_str());
+}
+
+class DialogWindows : public IAlbumViewWindows {
+ public:
+  CString RunPictureViewer(HWND, const CString&, const std::vector<CString>&, const CString&) override {
+    return CString();
+  }
+  bool AskNewAlbumName(HWND parent, const std::vector<CString>& previews, int count, CString& name) override {
+    return AskNewAlbumNameWithDialog(parent, previews, count, name);
+  }
+  bool PickStoredPhotos(HWND parent, const CString&, std::vector<CString>& ids) override {
+    return PickStoredPhotosWithDialog(parent, ids);
+  }
+  void ShowNetDiskFile(HWND, const CString&) override {}
+};
+
+class AddPhotoDialogTest : public AlbumSession {
+ protected:
+  void SetUp() override {
+    AlbumSession::SetUp();
+    EnsureUiTestApp();
+    GetSkinManager()->LoadSkin(BinFolder().c_str(), L"");
+    Start();
+    SetAddPhotoDialogHook([](CUIXmlShadowDialog& d) { g_open = &d; });
+  }
+  void TearDown() override {
+    SetAddPhotoDialogHook({});
+    SetAlbumViewWindows(nullptr);
+    g_open = nullptr;
+    if (view) view->Destroy();
+    view.reset();
+    album_test::Pump();
+    AlbumSession::TearDown();
+  }
+  // Photos A1..An in the all-pictures collection, A1 the newest.
+  void FillAllPhotos(int n) {
+    PhotoAblumEntry& all = store().AllPhotoEntry();
+    std::vector<std::unique_ptr<PhotoInfo>> list;
+    for (int i = 1; i <= n; ++i) {
+      auto p = std::make_unique<PhotoInfo>(Photo(CString(L"A") + CString(std::to_wstring(i).c_str())));
+      p->ext_time = 1700000000 - i * 3600;
+      list.push_back(std::move(p));
+    }
+    all.AddPhotos(std::move(list), -1);
+    all.photo_count = n;
+  }
+  // Opens the picker modeless over the host with its view filled.
+  std::unique_ptr<CDlgAddNetPhotoToInstagram> OpenPicker() {
+    auto dialog = std::make_unique<CDlgAddNetPhotoToInstagram>(host.hwnd);
+    EXPECT_NE(dialog->CreateDialogWindow(host.hwnd), nullptr);
+    album_test::Pump();
+    return dialog;
+  }
+  static CAllPictureListCtrl& ListOf(CDlgAddNetPhotoToInstagram& d) { return *d.GetView()->List(); }
+  // Selects the rows of these keys as a click would, and tells the dialog as the list does.
+  static void Choose(CDlgAddNetPhotoToInstagram& d, std::initializer_list<const wchar_t*> keys) {
+    CAllPictureListCtrl& list = ListOf(d);
+    list.SelectAllItems(FALSE);
+    for (const wchar_t* k : keys) list.SetItemSelected(list.FindItem(k), TRUE);
+    SendMessageW(d.GetHWND(), WM_LIST_SELCHANGED, reinterpret_cast<WPARAM>(list.GetSafeHwnd()), 0);
+  }
+  static std::string Text(CUIXmlShadowDialog& d, const wchar_t* name) { return U8(CString(d.GetControlText(name))); }
+
+  PhotoAblumEntry* MakeAlbum(const wchar_t* xid, int photos) {
+    AlbumInfo a = Album(xid, L"相册", 2);
+    a.iscreater = 1;
+    a.photo_count = photos;
+    PhotoAblumEntry* entry = store().AddAblum(a, false, kPhotoKindAlbum);
+    entry->EnsureLoaded();
+    std::vector<std::unique_ptr<PhotoInfo>> list;
+    for (int i = 1; i <= photos; ++i)
+      list.push_back(std::make_unique<PhotoInfo>(Photo(CString(L"P") + CString(std::to_wstring(i).c_str()))));
+    entry->AddPhotos(std::move(list), -1);
+    return entry;
+  }
+  void OpenAlbumView(const wchar_t* xid) {
+    view = std::make_shared<CViewPhotoList>();
+    ASSERT_EQ(view->Create(RECT{0, 0, 600, 400}, host.hwnd, &main), 1);
+    view->SetAlbum(xid);
+    album_test::Pump();
+  }
+  // Runs the command with `act` applied to the dialog it opens.
+  void WithDialog(int command, std::function<void(CUIXmlShadowDialog&)> act) {
+    g_act = std::move(act);
+    SetTimer(nullptr, 0, 20, ActOnOpenDialog);
+    view->OnCommand(command, 0);
+  }
+
+  RecordingHost host;
+  RecordingMainWnd main;
+  DialogWindows windows;
+  std::shared_ptr<CViewPhotoList> view;
+  fs::path pictures = fs::temp_directory_path() / ("add_photo_dialogs_" + std::to_string(GetCurrentProcessId()));
+};
+
+TEST_F(AddPhotoDialogTest, ThePickerCountsTheChosenPhotosAndAnswersTheirKeysInRowOrder) {
+  FillAllPhotos(5);
+  auto d = OpenPicker();
+  ASSERT_TRUE(d->GetView() != nullptr && d->GetView()->List() != nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ListOf(*d).GetItemCount(1, 1) == 5; }, 5000));
+  EXPECT_TRUE(ListOf(*d).IsMultiSelectMode());
+  EXPECT_EQ(Text(*d, L"LblFiles"), "已选中 0 张照片");
+  EXPECT_FALSE(d->IsControlEnabled(L"BtnOk"));
+
+  Choose(*d, {L"A4", L"A1", L"A2"});
+  EXPECT_EQ(Text(*d, L"LblFiles"), "已选中 3 张照片");
+  EXPECT_TRUE(d->IsControlEnabled(L"BtnOk"));
+  Choose(*d, {L"A4", L"A1"});
+  EXPECT_EQ(Text(*d, L"LblFiles"), "已选中 2 张照片");
+  Choose(*d, {});
+  EXPECT_EQ(Text(*d, L"LblFiles"), "已选中 0 张照片");
+  EXPECT_FALSE(d->IsControlEnabled(L"BtnOk"));
+  // Enter with nothing chosen does not end the dialog.
+  d->OnOK();
+  EXPECT_TRUE(IsWindow(d->GetHWND()));
+  EXPECT_TRUE(d->GetSelectedKeys().empty());
+
+  Click(*d, L"BtnSelAll");
+  EXPECT_EQ(Text(*d, L"LblFiles"), "已选中 5 张照片");
+  Click(*d, L"BtnUnSelAll");
+  EXPECT_FALSE(d->IsControlEnabled(L"BtnOk"));
+
+  Choose(*d, {L"A4", L"A2"});
+  Click(*d, L"BtnOk");
+  EXPECT_EQ(d->GetResult(), IDOK);
+  EXPECT_EQ(d->GetSelectedKeys(), (std::vector<CString>{L"A2", L"A4"}));
+}
+
+TEST_F(AddPhotoDialogTest, ThePickerIsItsViewsHostWithOneMenuAndTheGroupingOnItsButton) {
+  FillAllPhotos(3);
+  auto d = OpenPicker();
+  ASSERT_NE(d->GetView(), nullptr);
+  CUIControl* area = d->FindControl(L"GrpInstagrams");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(d->GetViewGroup(), area);
+  for (int kind = 0; kind <= 5; ++kind) EXPECT_EQ(d->GetGroup(kind), nullptr) << kind;
+  ASSERT_NE(d->GetMenuButton(false), nullptr);
+  EXPECT_EQ(d->GetMenuButton(true), d->GetMenuButton(false));
+  EXPECT_EQ(d->GetMenuButton(true), d->FindControl(L"MenuToolbar"));
+
+  // The view's grouping shows on "BtnViews"; the row count only for recent uploads.
+  const Strings names{"最近上传", "按年分组", "按月分组", "按天分组"};
+  for (int mode = 3; mode >= 0; --mode) {
+    d->OnGroupModeChanged(mode);
+    EXPECT_EQ(Text(*d, L"BtnViews"), names[mode]);
+    EXPECT_EQ(d->IsControlVisible(L"LblFileCount"), mode == 0) << mode;
+  }
+  // "BtnViews" fills the dialog's menu with the groupings; a command from it regroups the
+  // list and the button follows.
+  d->GetView()->SetGroupMode(2, false);
+  Click(*d, L"BtnViews");
+  CUIMenuButton* menu = d->GetMenuButton(false);
+  const Strings entries = MenuLevel(*menu);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "*" + std::to_string(kMenuGroupByMonth) + " 按月分组"),
+            entries.end())
+      << testing::PrintToString(entries);
+  menu->CloseMenu();
+  d->GetPaintManager().SendNotify(menu, NotifyMenuCommand, kMenuGroupByDay);
+  EXPECT_EQ(ListOf(*d).GetGroupGranularity(), CAllPictureListCtrl::kByDay);
+  EXPECT_EQ(Text(*d, L"BtnViews"), "按天分组");
+  d->GetPaintManager().SendNotify(menu, NotifyMenuCommand, kMenuGroupRecent);
+  EXPECT_EQ(Text(*d, L"BtnViews"), "最近上传");
+  EXPECT_TRUE(d->IsControlVisible(L"LblFileCount"));
+
+  // The list's rows-in-view message: thumbnails asked for, the row count shown.
+  ASSERT_TRUE(PumpUntil([&] { return ListOf(*d).GetItemCount(1, 1) == 3; }, 5000));
+  SendMessageW(d->GetHWND(), WM_LIST_INVIEWCHANGED, 0, 0);
+  EXPECT_EQ(Text(*d, L"LblFileCount"), "3 张");
+  // The view's list lies in the view area once laid out.
+  SendMessageW(d->GetHWND(), kViewHostSizeMessage, SIZE_RESTORED, MAKELPARAM(700, 520));
+  ASSERT_TRUE(PumpUntil([&] {
+    RECT rc{};
+    GetWindowRect(d->GetView()->GetListHwnd(), &rc);
+    return rc.right - rc.left == area->GetPos().right - area->GetPos().left;
+  }, 5000));
+  // A "more" click hands its group key over; the dialog frees it (ASan would see a leak).
+  SendMessageW(d->GetHWND(), WM_LIST_LINKCLICK, 0, reinterpret_cast<LPARAM>(SysAllocString(L"no-such-group")));
+  Click(*d, L"BtnCancel");
+  EXPECT_EQ(d->GetResult(), IDCANCEL);
+  EXPECT_TRUE(d->GetSelectedKeys().empty());
+}
+
+TEST_F(AddPhotoDialogTest, TheNameDialogShowsUpToThreePreviewsThenTheCountAndTakesTheNameAsTyped) {
+  struct Case {
+    int paths;
+    int undecodable;  // index of a path that is no picture, or -1
+    int shown;
+  };
+  for (const Case c : {Case{2, -1, 2}, Case{5, -1, 3}, Case{4, 0, 3}, Case{1, 0, 0}}) {
+    std::vector<CString> paths;
+    for (int i = 0; i < c.paths; ++i)
+      paths.push_back(PictureFile(pictures, "p" + std::to_string(i) + ".png", i != c.undecodable));
+    CDlgAddPhotoToInstagram d(host.hwnd);
+    d.SetImages(paths);
+    d.SetCount(12);
+    ASSERT_NE(d.CreateDialogWindow(host.hwnd), nullptr);
+    auto* set = dynamic_cast<CUIPhotoSet*>(d.FindControl(L"Images"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(d.GetPreviewCount(), c.shown) << c.paths;
+    EXPECT_EQ(set->GetPhotoCount(), c.shown) << c.paths;
+    DestroyWindow(d.GetHWND());
+  }
+
+  CDlgAddPhotoToInstagram d(host.hwnd);
+  d.SetCount(12);
+  ASSERT_NE(d.CreateDialogWindow(host.hwnd), nullptr);
+  ShowWindow(d.GetHWND(), SW_SHOW);
+  EXPECT_EQ(Text(d, L"LabelTextInfo"), "");
+  CUIControl* edit = d.FindControl(L"EditAblumName");
+  ASSERT_TRUE(PumpUntil([&] { return Text(d, L"LabelTextInfo") == "共添加 12 张照片"; }, 5000));
+  EXPECT_EQ(d.GetPaintManager().GetFocus(), edit);
+
+  EXPECT_FALSE(d.IsControlEnabled(L"ok"));
+  d.OnOK();  // Enter before a name: nothing
+  EXPECT_TRUE(IsWindow(d.GetHWND()));
+  TypeName(d, L"x");
+  EXPECT_TRUE(d.IsControlEnabled(L"ok"));
+  TypeName(d, L"");
+  EXPECT_FALSE(d.IsControlEnabled(L"ok"));
+  TypeName(d, OddName());
+  Click(d, L"ok");
+  EXPECT_EQ(d.GetResult(), IDOK);
+  EXPECT_EQ(d.GetAlbumName(), OddName());
+}
+
+TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
+  SetAlbumViewWindows(&windows);
+  FillAllPhotos(4);
+  MakeAlbum(L"a1", 3);
+  OpenAlbumView(L"a1");
+
+  // Photos picked from the cloud are copied into the album.
+  WithDialog(kMenuAddStored, [](CUIXmlShadowDialog& dialog) {
+    auto& d = dynamic_cast<CDlgAddNetPhotoToInstagram&>(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return ListOf(d).GetItemCount(1, 1) == 4; }, 5000));
+    Choose(d, {L"A1", L"A3"});
+    Click(d, L"BtnOk");
+  });
+  ASSERT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+  const std::string nids = Form(Last("Xiangce.dumpFileFromPanToXiangce"), "all_photo_nids");
+  EXPECT_NE(nids.find("A1"), std::string::npos) << nids;
+  EXPECT_NE(nids.find("A3"), std::string::npos) << nids;
+  EXPECT_EQ(nids.find("A2"), std::string::npos) << nids;
+
+  // Cancelled: nothing is copied.
+  WithDialog(kMenuAddStored, [](CUIXmlShadowDialog& d) { Click(d, L"BtnClose"); });
+  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+
+  // The album went while the user picked: nothing is sent for it.
+  WithDialog(kMenuAddStored, [this](CUIXmlShadowDialog& dialog) {
+    auto& d = dynamic_cast<CDlgAddNetPhotoToInstagram&>(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return ListOf(d).GetItemCount(1, 1) == 4; }, 5000));
+    Choose(d, {L"A2"});
+    store().RemoveAblum(L"a1");
+    Click(d, L"BtnOk");
+  });
+  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+
+  // A new album named in the dialog, markup and length as typed, for the selected photos.
+  MakeAlbum(L"a2", 3);
+  view->SetAlbum(L"a2");
+  album_test::Pump();
+  CBaseListCtrl& list = *view->GetListCtrl();
+  list.SelectAllItems(FALSE);
+  list.SetItemSelected(list.FindItem(L"P1"), TRUE);
+  list.SetItemSelected(list.FindItem(L"P2"), TRUE);
+  WithDialog(kMenuNewAlbum, [](CUIXmlShadowDialog& d) {
+    ASSERT_TRUE(PumpUntil([&] { return Text(d, L"LabelTextInfo") == "共添加 2 张照片"; }, 5000));
+    TypeName(d, OddName());
+    Click(d, L"ok");
+  });
+  ASSERT_EQ(CountOf("Xiangce.create"), 1);
+  EXPECT_EQ(win::Utf8ToWide(Form(Last("Xiangce.create"), "name")), std::wstring(OddName().GetString()));
+  EXPECT_EQ(view->PendingNewAlbums().count(OddName()), 1u);
+}
+
+// ALBUM_TEST_SHOTS names a folder for pictures of both dialogs; on a display,
+// ALBUM_TEST_HOLD keeps each up for that many seconds to be looked at.
+TEST_F(AddPhotoDialogTest, PictureWhenAsked) {
+  const char* folder = std::getenv("ALBUM_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
+  auto settle = [](HWND hwnd) {
+    const int hold = std::getenv("ALBUM_TEST_HOLD") != nullptr ? std::atoi(std::getenv("ALBUM_TEST_HOLD")) : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300 + hold * 1000);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    while (std::chrono::steady_clock::now() < until) {
+      album_test::Pump();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  FillAllPhotos(9);
+  auto picker = OpenPicker();
+  ShowWindow(picker->GetHWND(), SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return ListOf(*picker).GetItemCount(1, 1) == 9; }, 5000));
+  Choose(*picker, {L"A2", L"A5"});
+  settle(picker->GetHWND());
+  win::SurfaceOf(picker->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/add_net_photo.png").c_str()), "PNG");
+  DestroyWindow(picker->GetHWND());
+
+  std::vector<CString> paths;
+  for (int i = 0; i < 3; ++i)
+    paths.push_back(PictureFile(pictures, "shot" + std::to_string(i) + ".png", true, 0xFF336699 + 0x3000 * i));
+  CDlgAddPhotoToInstagram name(host.hwnd);
+  name.SetImages(paths);
+  name.SetCount(12);
+  ASSERT_NE(name.CreateDialogWindow(host.hwnd), nullptr);
+  ShowWindow(name.GetHWND(), SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return Text(name, L"LabelTextInfo") == "共添加 12 张照片"; }, 5000));
+  TypeName(name, L"夏天的旅行");
+  settle(name.GetHWND());
+  win::SurfaceOf(name.GetHWND()).save(QString::fromUtf8((std::string(folder) + "/new_album_name.png").c_str()), "PNG");
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The controller's results: store updates, notifications in result order, batches and their
+// one summary toast, and the notification dispatch itself.
+#include "album_test_support.h"
+
+using namespace album_test;
+
+namespace {
+
+std::unique_ptr<AlbumActionReply> Action(uint32_t sequence, const wchar_t* xid, int code = 0,
+                                         const wchar_t* text = L"") {
+  auto r = std::make_unique<AlbumActionReply>();
+  r->sequence = static_cast<int>(sequence);
+  r->xid = xid;
+  r->errNo = code;
+  r->errmsg = text;
+  return r;
+}
+
+class AlbumControllerTest : public AlbumSession {
+ protected:
+  void SetUp() override {
+    AlbumSession::SetUp();
+    Start();
+  }
+  PhotoAblumEntry* Add(const wchar_t* xid, const wchar_t* name, int type = 2) {
+    return store().AddAblum(Album(xid, name, type), false, kPhotoKindAlbum);
+  }
+};
+
+// A listener that adds another listener, and removes itself, while it is called.
+class Reentrant : public CPhotoAblumNotify {
+ public:
+  explicit Reentrant(RecordingListener& other) : other_(other) {}
+  void OnDeletePhotoAblum(const AblumNotifyRecord&, int, const CString&) override {
+    ++calls;
+    GetPhotoAblumModel().AddNotify(&other_);
+    GetPhotoAblumModel().RemoveNotify(this);
+  }
+  int calls = 0;
+
+ private:
+  RecordingListener& other_;
+};
+
+}  // namespace
+
+TEST_F(AlbumControllerTest, CreateEditAndDisbandNotifyInResultOrder) {
+  model().CreatePhotoAblum(L"春游", L"四月", 1, 0);
+  model().CreatePhotoAblum(L"秋游", L"", 1, 0);  // refused while the first is out
+  EXPECT_EQ(CountOf("Xiangce.create"), 1);
+  const uint32_t create = Last("Xiangce.create");
+  PhotoAblumEntry* old = Add(L"x9", L"旧");
+  AlbumInfo edit = *old;
+  edit.name = L"新";
+  model().EditPhotoAblum(edit);  // an edit while the create is out keeps its own record
+  const uint32_t edited = Last("Xiangce.edit");
+  EXPECT_EQ(U8(controller().PendingCreateForTest()->name), "春游");
+
+  Answer(kResultEdit, Action(edited, L"x9"));
+  Answer(kResultCreate, Action(create, L"x1"));
+  model().DisbandPhotoAblum(L"x1");
+  Answer(kResultDisband, Action(Last("Xiangce.disbanded"), L"x1"));
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"info x9 code=0", "create x1 春游 type=1 code=0",
+                                                      "delete x1 code=0"}));
+  EXPECT_EQ(U8(old->name), "新");
+  EXPECT_EQ(store().FindPhotoAblum(L"x1", kPhotoKindAlbum), nullptr);
+  EXPECT_EQ(controller().PendingCreateForTest(), nullptr);
+  EXPECT_EQ(controller().PendingEditCountForTest(), 0u);
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"解散相册成功！"}));
+  EXPECT_EQ(CountOf("Xiangce.getList"), 2);  // the lists again after the disband
+
+  // A create answered without an xid is a failure (-1) and adds nothing.
+  model().CreatePhotoAblum(L"空", L"", 2, 0);
+  Answer(kResultCreate, Action(Last("Xiangce.create"), L""));
+  EXPECT_EQ(listener.lines.back(), "create  空 type=2 code=-1");
+  EXPECT_EQ(store().UserAblums().size(), 1u);
+  // An answer for an album the store does not know changes nothing, and is still told.
+  Answer(kResultDisband, Action(Last("Xiangce.disbanded") + 100, L"ghost", 31001, L"不存在"));
+  EXPECT_EQ(listener.lines.back(), "delete ghost code=31001");
+  EXPECT_EQ(toasts.back().text, "删除相册失败，请稍后尝试（不存在）");
+}
+
+TEST_F(AlbumControllerTest, AListAnswerWithAnErrorEmptiesThatKind) {
+  Add(L"x1", L"A");
+  store().AddAblum(Album(L"h1", L"H", 2), false, kPhotoKindHot);
+  auto hots = std::make_unique<AlbumListReply>();
+  hots->albums.push_back(Album(L"h2", L"H2", 2));
+  hots->albums.push_back(Album(L"h3", L"H3", 2));
+  Answer(kResultHotList, std::move(hots));
+  EXPECT_EQ(model().GetAblumList(7)->size(), 2u);
+  auto failed = std::make_unique<AlbumListReply>();
+  failed->errNo = 50001;
+  failed->albums.push_back(Album(L"x2", L"B", 2));
+  Answer(kResultAlbumList, std::move(failed));
+  EXPECT_TRUE(model().GetAblumList(5)->empty());
+  EXPECT_EQ(model().GetAblumList(7)->size(), 2u);
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"list 5146 code=0", "list 5123 code=50001"}));
+}
+
+TEST_F(AlbumControllerTest, ACopyOf1200GoesAsThreeRequestsWithOneSummaryToast) {
+  PhotoAblumEntry* dest = Add(L"d1", L"旅行");
+  std::vector<CString> ids;
+  for (int i = 0; i < 1200; ++i) {
+    CString id;
+    id.Format(L"%d", 5000 + i);
+    ids.push_back(id);
+  }
+  model().DumpFilesToAblum(L"d1", L"", ids);
+  const auto methods = Methods();
+  std::vector<uint32_t> sent;
+  for (size_t i = 0; i < methods.size(); ++i)
+    if (methods[i] == "Xiangce.dumpFileFromPanToXiangce") sent.push_back(static_cast<uint32_t>(i + 1));
+  ASSERT_EQ(sent.size(), 3u);
+  auto count = [&](uint32_t s) {
+    // Each id ends in "|" (percent-encoded in the form).
+    const std::string nids = Form(s, "all_photo_nids");
+    int n = static_cast<int>(std::count(nids.begin(), nids.end(), '|'));
+    for (size_t at = nids.find("%7C"); at != std::string::npos; at = nids.find("%7C", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(sent[0]), 500);
+  EXPECT_EQ(count(sent[1]), 500);
+  EXPECT_EQ(count(sent[2]), 200);
+  Pump();
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"正在为您导入照片..."}));
+  EXPECT_EQ(toasts.back().ms, 120000);
+
+  int nid = 0;
+  auto answer = [&](uint32_t sequence, int items) {
+    auto r = std::make_unique<PhotoCopyReply>();
+    r->sequence = static_cast<int>(sequence);
+    r->xid = L"d1";
+    for (int i = 0; i < items; ++i) {
+      auto item = std::make_unique<PhotoCopyItem>();
+      item->xid = L"d1";
+      item->photo = std::make_unique<PhotoInfo>(Photo(CString(std::to_wstring(++nid).c_str())));
+      r->items.push_back(std::move(item));
+    }
+    Answer(kResultCopy, std::move(r));
+  };
+  answer(sent[1], 500);
+  answer(sent[1], 500);  // an answer already seen adds nothing
+  answer(sent[0], 500);
+  EXPECT_EQ(toasts.size(), 1u);
+  answer(sent[2], 200);
+  EXPECT_EQ(ToastTexts().back(), "成功添加 1200 张照片到 旅行");
+  EXPECT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(dest->photo_count, 1700);  // the repeated answer's photos were new nids
+  EXPECT_EQ(CountOf("Xiangce.getCover"), 1);  // the first photo of an empty album
+
+  // Ten ids: no progress toast; eleven: one.
+  model().DumpFilesToAblum(L"d1", L"", std::vector<CString>(ids.begin(), ids.begin() + 10));
+  Pump();
+  EXPECT_EQ(toasts.size(), 2u);
+  model().DumpFilesToAblum(L"d1", L"", std::vector<CString>(ids.begin(), ids.begin() + 11));
+  Pump();
+  EXPECT_EQ(toasts.size(), 3u);
+}
+
+TEST_F(AlbumControllerTest, ACopyItemThatFailedMakesTheSummaryAFailure) {
+  Add(L"d1", L"旅行");
+  model().DumpFilesToAblum(L"d1", L"", {L"1", L"2", L"3"});
+  auto r = std::make_unique<PhotoCopyReply>();
+  r->sequence = static_cast<int>(Last("Xiangce.dumpFileFromPanToXiangce"));
+  r->xid = L"d1";
+  for (int code : {0, kErrCopyAlreadyThere, 31003}) {
+    auto item = std::make_unique<PhotoCopyItem>();
+    item->xid = L"d1";
+    item->errNo = code;
+    item->errmsg = code ? L"坏" : L"";
+    item->photo = std::make_unique<PhotoInfo>(Photo(CString(std::to_wstring(code).c_str())));
+    r->items.push_back(std::move(item));
+  }
+  Answer(kResultCopy, std::move(r));
+  EXPECT_EQ(listener.lines.back(), "add d1 n=2 kind=6 code=0");
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"照片添加失败（坏）"}));
+}
+
+TEST_F(AlbumControllerTest, DeletionsTellEveryGroupAndToastOnceAtTheEnd) {
+  PhotoAblumEntry* a = Add(L"x1", L"A");
+  a->EnsureLoaded();
+  for (const wchar_t* n : {L"1", L"2", L"3"}) a->AddPhoto(std::make_unique<PhotoInfo>(Photo(n)), -1);
+  std::vector<CString> twenty(20, L"9");
+  model().RecyclePhotos(twenty, L"x1", false);
+  Pump();
+  EXPECT_TRUE(toasts.empty());  // 20: no progress toast
+  EXPECT_EQ(stats, (std::vector<int>{611}));
+  auto r = std::make_unique<PhotoRecycleReply>();
+  r->sequence = static_cast<int>(Last("Photo.recycle"));
+  r->xid = L"x1";
+  r->nids = {L"1", L"3"};
+  Answer(kResultRecycle, std::move(r));
+  EXPECT_EQ(a->photo_count, 1);
+  EXPECT_EQ(listener.lines.back(), "deleteitems x1 n=2 code=0");
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"删除照片成功！"}));
+
+  std::vector<CString> many(21, L"9");
+  model().RecyclePhotos(many, L"", true);
+  Pump();
+  EXPECT_EQ(ToastTexts().back(), "正在删除照片...");
+  auto all = std::make_unique<RecycleReply>();
+  all->sequence = static_cast<int>(Last("AllPhoto.recycle"));
+  all->Add(L"x1", L"2", 0, L"");
+  all->Add(L"", L"2", 31002, L"忙");
+  Answer(kResultRecycleAll, std::move(all));
+  EXPECT_EQ(a->photo_count, 0);
+  EXPECT_EQ(ToastTexts().back(), "删除照片失败，请稍后尝试（忙）");
+  // An answer with no group at all counts as failed.
+  model().RecyclePhotos({L"1"}, L"", true);
+  auto empty = std::make_unique<RecycleReply>();
+  empty->sequence = static_cast<int>(Last("AllPhoto.recycle"));
+  Answer(kResultRecycleAll, std::move(empty));
+  EXPECT_EQ(ToastTexts().back(), "删除照片失败，请稍后尝试");
+}
+
+TEST_F(AlbumControllerTest, TheFirstUploadIntoAnEmptyAlbumAsksForItsCover) {
+  const std::string path = (roots.Root("SUITE_DATA_HOME") / "up.jpg").string();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("jpeg", f);
+  std::fclose(f);
+  PhotoAblumEntry* a = Add(L"x1", L"A");
+  EXPECT_EQ(controller().UploadPhotosToAblum({CString(win::Utf8ToWide(path).c_str())}, L"nope"), 0);
+  EXPECT_EQ(controller().UploadPhotosToAblum({CString(win::Utf8ToWide(path).c_str())}, L"x1"), 1);
+  auto done = std::make_unique<PhotoCopyItem>();
+  done->xid = L"x1";
+  done->photo = std::make_unique<PhotoInfo>(Photo(L"u1"));
+  // The upload's tag: the manager's newest number.
+  done->sequence = static_cast<int>(library.TaskCount() + 1);
+  Answer(kResultUpload, std::move(done));
+  EXPECT_EQ(a->photo_count, 1);
+  EXPECT_EQ(CountOf("Xiangce.getCover"), 1);
+  EXPECT_EQ(listener.lines.back(), "add x1 n=1 kind=6 code=0");
+  manager.ResetTransfers();
+}
+
+TEST_F(AlbumControllerTest, JoinQuitAndCoverResultsToastAndRefresh) {
+  model().JoinPhotoAblum(L"h1");
+  Answer(kResultJoin, Action(Last("Member.applyJoin"), L"h1", kErrJoinedAlready));
+  EXPECT_EQ(ToastTexts().back(), "加入热门相册成功！");
+  EXPECT_EQ(CountOf("Xiangce.getList"), 2);
+  model().JoinPhotoAblum(L"h1");
+  Answer(kResultJoin, Action(Last("Member.applyJoin"), L"h1", 80012, L"满员"));
+  EXPECT_EQ(ToastTexts().back(), "加入热门相册失败（满员）");
+  EXPECT_EQ(CountOf("Xiangce.getList"), 2);
+
+  Add(L"s1", L"共享", 3);
+  model().QuitPhotoAblum(L"s1");
+  Answer(kResultQuit, Action(Last("Member.quit"), L"s1"));
+  EXPECT_EQ(store().FindPhotoAblum(L"s1", kPhotoKindAlbum), nullptr);
+  EXPECT_EQ(ToastTexts().back(), "退出共享相册成功！");
+
+  PhotoAblumEntry* a = Add(L"x1", L"A");
+  store().SetAblumCover(L"x1", L"/c/old.jpg", L"250_250");
+  model().SetAblumCoverPhoto(L"x1", L"n7");
+  auto set = std::make_unique<CoverReply>();
+  set->xid = L"x1";
+  set->nid = L"n7";
+  Answer(kResultEditCover, std::move(set));
+  EXPECT_EQ(U8(a->recover), "n7");
+  CString path;
+  EXPECT_FALSE(store().GetCachedCover(L"x1", L"250_250", path));  // forgotten by force
+  EXPECT_EQ(ToastTexts().back(), "封面设置成功！");
+
+  // A cover that failed is not kept: the next look asks again.
+  std::vector<CString> out;
+  model().GetAblumCovers({L"x1"}, out, L"250_250");
+  EXPECT_EQ(controller().PendingThumbCountForTest(kPhotoKindCover), 1u);
+  auto cover = std::make_unique<CoverReply>();
+  cover->xid = L"x1";
+  cover->sequence = static_cast<int>(Last("Xiangce.getCover"));
+  cover->errNo = 50001;
+  Answer(kResultCover, std::move(cover));
+  EXPECT_EQ(listener.lines.back(), "cover x1");
+  EXPECT_EQ(controller().PendingThumbCountForTest(kPhotoKindCover), 0u);
+  EXPECT_FALSE(store().GetCachedCover(L"x1", L"250_250", path));
+  const int asked = CountOf("Xiangce.getCover");
+  model().GetAblumCovers({L"x1"}, out, L"250_250");
+  EXPECT_EQ(CountOf("Xiangce.getCover"), asked + 1);
+}
+
+TEST_F(AlbumControllerTest, PhotoPagesAreCollectedUntilTheLastAndAFailedPageKeepsThePhotos) {
+  PhotoAblumEntry* a = Add(L"x1", L"A");
+  a->EnsureLoaded();
+  EXPECT_EQ(CountOf("Photo.getList"), 1);
+  auto page = [&](int start, int count, int isnext, int code) {
+    auto r = std::make_unique<PhotoListReply>();
+    r->xid = L"x1";
+    r->start = start;
+    r->count = count;
+    r->isnext = isnext;
+    r->errNo = code;
+    for (int i = 0; i < count && code == 0; ++i) r->photos.push_back(Photo(CString(std::to_wstring(start + i).c_str())));
+    Answer(kResultPhotoList, std::move(r));
+  };
+  page(0, 1000, 1, 0);
+  EXPECT_EQ(CountOf("Photo.getList"), 2);
+  EXPECT_EQ(a->photo_count, 0);
+  page(1000, 5, 0, 0);
+  EXPECT_EQ(a->photo_count, 1005);
+  EXPECT_EQ(listener.lines.back(), "loaded x1 code=0");
+  a->Reload();
+  page(0, 1000, 1, 0);
+  page(1000, 0, 0, 50001);
+  EXPECT_EQ(listener.lines.back(), "loaded x1 code=50001");
+  EXPECT_EQ(a->photo_count, 1005);  // cleared by Reload without resetting the count
+}
+
+TEST_F(AlbumControllerTest, DispatchCallsEachListenerOnceAndListenersAddedMeanwhile) {
+  RecordingListener late;
+  Reentrant first(late);
+  model().AddNotify(&first);
+  model().AddNotify(&listener);  // already there: once
+  model().DisbandPhotoAblum(L"z");
+  Answer(kResultDisband, Action(Last("Xiangce.disbanded"), L"z"));
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"delete z code=0"}));
+  EXPECT_EQ(late.lines, (std::vector<std::string>{"delete z code=0"}));
+  model().RemoveNotify(&late);
+
+  // Null payloads: 5134 calls nobody, 5126 calls everybody with an empty list.
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyAllPhotosAdded, 0,
+                           reinterpret_cast<LPARAM>(new AblumNotifyRecord)));
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosDeleted, 0,
+                           reinterpret_cast<LPARAM>(new AblumNotifyRecord)));
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), 9218, 77, 0));
+  Pump();
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"delete z code=0", "deleteitems  n=0 code=0", "image 77"}));
+}
+
+TEST_F(AlbumControllerTest, DownloadsAndProgressReachTheListeners) {
+  const uint32_t first = controller().DownloadPhotos(L"x1", L"n1", L"/tmp", L"a.jpg", 10);
+  const uint32_t second = controller().DownloadPhotos(L"x1", L"n2", L"/tmp", L"b.jpg", 10);
+  EXPECT_EQ(stats, (std::vector<int>{610, 610}));
+  ASSERT_NE(first, 0u);
+  for (uint32_t tag : {first, second}) {
+    auto done = std::make_unique<DownloadDoneNotice>();
+    done->tag = static_cast<int>(tag);
+    done->xid = L"x1";
+    done->nid = tag == first ? L"n1" : L"n2";
+    Answer(kResultDownload, std::move(done));
+  }
+  EXPECT_EQ(ToastTexts(), (std::vector<std::string>{"照片下载完成！"}));
+  auto progress = std::make_unique<TransferProgress>();
+  progress->percent = 40;
+  Answer(kResultProgress, std::move(progress));
+  EXPECT_EQ(listener.lines.back(), "progress 40");
+  manager.ResetTransfers();
+}
+
+TEST_F(AlbumControllerTest, AToastGoesOverTheDeepestTopChildOfTheMainWindow) {
+  static const bool registered = [] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.lpszClassName = L"AlbumToastOwnerTest";
+    return RegisterClassW(&cls) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND main = CreateWindowExW(0, L"AlbumToastOwnerTest", L"main", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, L"AlbumToastOwnerTest", L"child", WS_CHILD, 0, 0, 50, 50, main, nullptr, nullptr, nullptr);
+  HWND grandchild = CreateWindowExW(0, L"AlbumToastOwnerTest", L"inner", WS_CHILD, 0, 0, 10, 10, child, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main && child && grandchild);
+  std::vector<HWND> owners;
+  AlbumEnvironment withMain = env;
+  withMain.mainWindow = main;
+  withMain.showToast = [&](HWND owner, const CString&, int) { owners.push_back(owner); };
+  model().Uninit();
+  model().SetEnvironment(withMain);
+  model().Init();
+  // The foreground window belongs to no window of this thread (nothing is shown headless).
+  controller().PostToast(L"x", 3000);
+  controller().PostToast(L"ignored", 0);
+  Pump();
+  ASSERT_EQ(owners.size(), 1u);
+  EXPECT_EQ(owners[0], grandchild);
+  DestroyWindow(main);
+}
+
+// Results naming albums the store does not hold (disbanded meanwhile, or never listed) change
+// no album and bring no crash; the albums it holds stay as they were.
+TEST_F(AlbumControllerTest, ResultsForUnknownAlbumsChangeNothing) {
+  PhotoAblumEntry* kept = Add(L"x1", L"A");
+  kept->EnsureLoaded();
+  kept->AddPhoto(std::make_unique<PhotoInfo>(Photo(L"1")), -1);
+  auto page = std::make_unique<PhotoListReply>();
+  page->xid = L"gone";
+  page->count = 1;
+  page->photos.push_back(Photo(L"5"));
+  Answer(kResultPhotoList, std::move(page));
+  auto recycle = std::make_unique<PhotoRecycleReply>();
+  recycle->xid = L"gone";
+  recycle->nids = {L"1"};
+  Answer(kResultRecycle, std::move(recycle));
+  auto cover = std::make_unique<CoverReply>();
+  cover->xid = L"gone";
+  cover->nid = L"1";
+  Answer(kResultEditCover, std::move(cover));
+  EXPECT_EQ(store().FindPhotoAblum(L"gone", 6), nullptr);
+  EXPECT_EQ(kept->photo_count, 1);
+  EXPECT_TRUE(kept->HasPhoto(L"1"));
+  EXPECT_TRUE(kept->recover.IsEmpty());
+}

@@ -1,0 +1,571 @@
+// The album page from the default skin package over a model session: the tree of each mode
+// and its tags after albums come and go, drops of files and of the current list's photos,
+// the dialog's views with their bounded number and closing queue, and Backspace.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "albums/album_message_box.h"
+#include "albums/album_page.h"
+#include "albums/left_tree_items.h"
+#include "albums/photo_lists.h"
+#include "albums/photo_views.h"
+#include "lists/list_messages.h"
+#include "shell/clipboard.h"
+#include "shell/drag_objects.h"
+#include "ui/skin_manager.h"
+#include "ui_test_support.h"
+#include "view_test_support.h"
+#include "win/dragdrop.h"
+#include "win/time.h"
+#include "win/window.h"
+
+#include <QCoreApplication>
+#include <chrono>
+
+using namespace album_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+CString OddName(int n) {
+  std::wstring name = L"<b>旅行</b> &amp; <c #FF0000>" + std::to_wstring(n);
+  name += std::wstring(300 - name.size(), L'相');
+  return CString(name.c_str());
+}
+
+std::unique_ptr<COleDataObject> DataOf(const std::vector<std::wstring>& files) { return FilesDataObject(files); }
+
+class AlbumPageTest : public AlbumSession {
+ protected:
+  void SetUp() override {
+    AlbumSession::SetUp();
+    EnsureUiTestApp();
+    GetSkinManager()->LoadSkin(BinFolder().c_str(), L"");
+    Start();
+    folder = fs::path(roots.Root("SUITE_DATA_HOME")) / "drops";
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    pane.reset();
+    album_test::Pump();
+    AlbumSession::TearDown();
+  }
+  PhotoAblumEntry* MakeAlbum(const CString& xid, const CString& name, int type, int photos = 0) {
+    AlbumInfo a = Album(xid.GetString(), name.GetString(), type);
+    a.iscreater = 1;
+    a.photo_count = photos;
+    PhotoAblumEntry* entry = store().AddAblum(a, false, type == 7 ? 7 : kPhotoKindAlbum);
+    entry->EnsureLoaded();
+    std::vector<std::unique_ptr<PhotoInfo>> list;
+    for (int i = 1; i <= photos; ++i) {
+      auto p = std::make_unique<PhotoInfo>(Photo(xid + CString(L"_P") + CString(std::to_wstring(i).c_str())));
+      p->ext_time = 1700000000 - i * 86400;
+      list.push_back(std::move(p));
+    }
+    entry->AddPhotos(std::move(list), -1);
+    return entry;
+  }
+  // The page as the main window makes it: created, sized, its mode set, then 2099.
+  void OpenPage(int mode) {
+    pane = std::make_unique<CInstagramLeftPane>();
+    pane->SetMode(mode);
+    ASSERT_NE(pane->Create(host.hwnd), nullptr);
+    SetWindowPos(pane->GetHWND(), nullptr, 0, 0, 800, 560, SWP_NOZORDER);
+    SendMessageW(pane->GetHWND(), WM_SIZE, 0, MAKELPARAM(800, 560));
+    album_test::Pump();
+    ASSERT_NE(pane->Dialog().GetHWND(), nullptr);
+    PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
+    album_test::Pump();
+  }
+  std::vector<std::string> Children(const wchar_t* title) {
+    std::vector<std::string> out;
+    CLeftTree* tree = pane->Tree();
+    auto* top = dynamic_cast<CUITreeElement*>(pane->FindControl(title));
+    if (tree == nullptr || top == nullptr) return out;
+    for (CUITreeElement* c = tree->GetFirstChild(top); c != nullptr; c = tree->GetNextSibling(c, true))
+      out.push_back(win::WideToUtf8(c->GetName().GetData()));
+    return out;
+  }
+  // Every album item's tag names its own album, and no two items share one.
+  void ExpectTagsNameTheirAlbums() {
+    std::set<UINT_PTR> seen;
+    for (const wchar_t* title : {L"TreeTitleMyPhotoAblum", L"TreeTitleSharedAblum"})
+      for (const std::string& xid : Children(title)) {
+        auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(item->GetData(), 35u) << xid;
+        EXPECT_TRUE(seen.insert(item->GetData()).second) << xid;
+        EXPECT_EQ(U8(pane->AlbumOfTag(item->GetData())), xid);
+      }
+    EXPECT_EQ(seen.size(), pane->TagMap().size());
+  }
+  CPoint PointOf(const wchar_t* name) {
+    auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(name));
+    EXPECT_NE(item, nullptr);
+    if (item == nullptr) return CPoint(-100, -100);
+    pane->Tree()->EnsureVisible(item, true);
+    pane->Tree()->DoPaint(GetDC(pane->GetHWND()), pane->Tree()->GetPos());
+    const RECT r = item->GetPos();
+    return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  std::wstring File(const std::string& name) {
+    const fs::path p = folder / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+    return p.wstring();
+  }
+  // Drags the data over the item and drops it there: the effect offered.
+  DROPEFFECT DragAndDrop(COleDataObject& data, const wchar_t* item, bool drop = true) {
+    const CPoint at = PointOf(item);
+    pane->OnDragEnter(nullptr, &data, 0, at);
+    const DROPEFFECT offered = pane->OnDragOver(nullptr, &data, 0, at);
+    if (drop) pane->OnDropEx(nullptr, &data, offered, DROPEFFECT_COPY | DROPEFFECT_MOVE, at);
+    else pane->OnDragLeave(nullptr);
+    return offered;
+  }
+  std::string DropMessage() const { return U8(pane->LastDropMessage()); }
+  void Progress(int percent, int succeeded, int added) {
+    TransferProgress p;
+    p.percent = percent;
+    p.succeeded = succeeded;
+    p.added = added;
+    pane->OnPhotoTransferProgress(p);
+  }
+
+  RecordingHost host{1000, 700};
+  std::unique_ptr<CInstagramLeftPane> pane;
+  fs::path folder;
+};
+
+TEST_F(AlbumPageTest, TheTreeOfEachModeKeepsOneAlbumPerTagAfterAlbumsCameAndWent) {
+  MakeAlbum(L"own2", L"旅行", 2);
+  MakeAlbum(L"own3", L"手机相册", 3);
+  MakeAlbum(L"own4", L"截图", 4);
+  MakeAlbum(L"shared", L"家人", 0);
+  MakeAlbum(L"hot", L"风景", 7);
+  for (int i = 0; i < 200; ++i) MakeAlbum(CString(L"many") + CString(std::to_wstring(i).c_str()), OddName(i), 2);
+  OpenPage(2);
+  EXPECT_NE(pane->FindControl(L"TreeTitleAllPicture"), nullptr);
+  EXPECT_EQ(pane->FindControl(L"TreeTitleHotAblum"), nullptr);
+  std::vector<std::string> own = Children(L"TreeTitleMyPhotoAblum");
+  ASSERT_EQ(own.size(), 203u);
+  EXPECT_EQ((std::vector<std::string>{own[0], own[1], own[2]}), (std::vector<std::string>{"own3", "own4", "own2"}));
+  // A name with markup and 300 characters is the item's text as it stands.
+  auto* odd = dynamic_cast<CUITreeElement*>(pane->FindControl(L"many7"));
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(U8(CString(odd->GetText().GetData())), U8(OddName(7)));
+  ExpectTagsNameTheirAlbums();
+
+  // Albums removed, then new ones made: a new tag never repeats a remaining one.
+  for (const wchar_t* gone : {L"own4", L"many0", L"many199"}) {
+    store().RemoveAblum(gone);
+    AblumNotifyRecord r;
+    r.id = gone;
+    pane->OnDeletePhotoAblum(r, 0, CString());
+  }
+  album_test::Pump();
+  EXPECT_EQ(pane->FindControl(L"own4"), nullptr);
+  for (const wchar_t* made : {L"new1", L"new2", L"new3", L"new4"}) {
+    PhotoAblumEntry* album = MakeAlbum(made, made, 2);
+    pane->OnCreatePhotoAblum(*album, album->name, 2, 0, CString());
+  }
+  own = Children(L"TreeTitleMyPhotoAblum");
+  EXPECT_EQ(own.size(), 204u);
+  EXPECT_EQ(own[0], "new4");  // a new album comes first under its title
+  ExpectTagsNameTheirAlbums();
+  // An xid the model does not know gets no item and switches nothing.
+  AlbumInfo ghost = Album(L"ghost", L"幽灵", 2);
+  pane->OnCreatePhotoAblum(ghost, ghost.name, 2, 0, CString());
+  EXPECT_EQ(pane->FindControl(L"ghost"), nullptr);
+  PostMessageW(pane->Dialog().GetHWND(), kDialogSwitchViewMessage, 0, reinterpret_cast<LPARAM>(wcsdup(L"ghost")));
+  album_test::Pump();
+  EXPECT_FALSE(pane->Dialog().HasView(L"ghost"));
+
+  pane->SetMode(3);
+  EXPECT_EQ(pane->FindControl(L"TreeTitleAllPicture"), nullptr);
+  EXPECT_NE(pane->FindControl(L"TreeTitleHotAblum"), nullptr);
+  EXPECT_EQ(Children(L"TreeTitleSharedAblum"), (std::vector<std::string>{"shared"}));
+  EXPECT_TRUE(Children(L"TreeTitleHotAblum").empty());  // popular albums open from their tiles
+  ExpectTagsNameTheirAlbums();
+}
+
+TEST_F(AlbumPageTest, FilesDroppedOnTheTreeUploadIntoTheAlbumUnderThePointerOrIntoAllPhotos) {
+  MakeAlbum(L"a1", L"旅行", 2);
+  OpenPage(2);
+  const std::wstring jpg = File("one.jpg"), png = File("pics/two.PNG"), txt = File("notes.txt");
+  File("empty/readme.txt");
+  const size_t before = manager.UploadCountForTest();
+
+  auto pictures = DataOf({jpg, (folder / "pics").wstring()});
+  EXPECT_EQ(DragAndDrop(*pictures, L"a1"), DROPEFFECT_COPY);
+  EXPECT_EQ(manager.UploadCountForTest(), before + 2);
+  EXPECT_EQ(DropMessage(), "");  // forgotten after the drop
+
+  auto onAll = DataOf({png});
+  EXPECT_EQ(DragAndDrop(*onAll, L"TreeTitleAllPicture"), DROPEFFECT_COPY);
+  EXPECT_EQ(manager.UploadCountForTest(), before + 3);  // into the all-photos space
+
+  auto mixed = DataOf({jpg, txt});
+  EXPECT_EQ(DragAndDrop(*mixed, L"a1", false), DROPEFFECT_NONE);
+  auto again = DataOf({jpg, txt});
+  const CPoint at = PointOf(L"a1");
+  pane->OnDragOver(nullptr, again.get(), 0, at);
+  EXPECT_EQ(DropMessage(), "相册不支持这种文件类型");
+  pane->OnDropEx(nullptr, again.get(), DROPEFFECT_NONE, DROPEFFECT_COPY, at);
+  auto title = DataOf({jpg});
+  EXPECT_EQ(DragAndDrop(*title, L"TreeTitleMyPhotoAblum"), DROPEFFECT_NONE);  // a title takes nothing
+  EXPECT_EQ(manager.UploadCountForTest(), before + 3);
+
+  // A folder without pictures, and files that vanished before the drop: nothing sent, the toast.
+  auto toastText = [] {
+    CToastSkinWnd* toast = FindToastWindow();
+    std::string text = toast != nullptr ? win::WideToUtf8(toast->GetControlText(L"LabelInfos").GetData()) : "";
+    if (toast != nullptr) DestroyWindow(toast->GetHWND());
+    album_test::Pump();
+    return text;
+  };
+  auto empty = DataOf({(folder / "empty").wstring()});
+  EXPECT_EQ(DragAndDrop(*empty, L"a1"), DROPEFFECT_COPY);
+  EXPECT_EQ(toastText(), "上传的文件夹中没有图片文件！");
+  const std::wstring vanishing = File("soon_gone.jpg");
+  auto gone = DataOf({vanishing});
+  pane->OnDragOver(nullptr, gone.get(), 0, at);
+  fs::remove(vanishing);
+  pane->OnDropEx(nullptr, gone.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, at);
+  EXPECT_EQ(manager.UploadCountForTest(), before + 3);
+  EXPECT_EQ(toastText(), "上传的文件夹中没有图片文件！");
+}
+
+TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
+  MakeAlbum(L"a1", L"旅行", 2, 3);
+  MakeAlbum(L"a2", L"<b>家</b>", 2);
+  OpenPage(2);
+  pane->Dialog().SwitchView(L"a1", true);
+  album_test::Pump();
+  auto view = pane->Dialog().GetCurrentView();
+  ASSERT_TRUE(view);
+  auto* list = dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get());
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount(1, 1) == 3; }));
+  win::SetDragRunner([](const QMimeData&, DWORD) { return DWORD{DROPEFFECT_NONE}; });
+  list->SetMultiSelectAllowed(TRUE);
+  list->SelectItem(0, TRUE, FALSE);
+  list->SelectItem(1, TRUE, TRUE);
+  ASSERT_TRUE(list->BeginDragItems(0));
+  win::SetDragRunner(nullptr);
+  std::vector<CString> dragged;
+  CString source;
+  list->GetDraggedItems(dragged, source);
+  ASSERT_EQ(dragged.size(), 2u);
+
+  auto own = DataOf({EnsureClipboardMarkerFile()});
+  EXPECT_EQ(DragAndDrop(*own, L"a1", false), DROPEFFECT_NONE);
+  auto ownAgain = DataOf({EnsureClipboardMarkerFile()});
+  pane->OnDragOver(nullptr, ownAgain.get(), 0, PointOf(L"a1"));
+  EXPECT_EQ(DropMessage(), "不能添加到当前相册");
+  pane->OnDragOver(nullptr, ownAgain.get(), 0, PointOf(L"a2"));
+  EXPECT_EQ(DropMessage(), "添加到 %1");
+  EXPECT_EQ(U8(pane->LastDropInsert()), "<b>家</b>");
+  pane->OnDragLeave(nullptr);
+  const int copies = CountOf("Photo.copyPhoto");
+  EXPECT_EQ(DragAndDrop(*ownAgain, L"a2"), DROPEFFECT_MOVE);
+  album_test::Pump();
+  EXPECT_EQ(CountOf("Photo.copyPhoto"), copies + 1);
+  EXPECT_EQ(manager.UploadCountForTest(), 0u);  // the marker file is not uploaded
+}
+
+TEST_F(AlbumPageTest, NineViewsVisitedKeepTheNewestAndTheOldestCloseAfterTheirDelay) {
+  for (int i = 1; i <= 10; ++i) MakeAlbum(CString(L"v") + CString(std::to_wstring(i).c_str()), L"相册", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_AllPhoto");
+  // Backspace right after the start: to the own albums, not taken.
+  EXPECT_FALSE(dialog.GoBack(dialog.CurrentViewName()));
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+  album_test::Pump();
+  EXPECT_TRUE(dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleMyPhotoAblum"))->IsSelected());
+  const size_t fixed = dialog.ViewCount();
+
+  win::ManualClock clock(1000000);
+  auto visit = [&](int i) {
+    dialog.SwitchView(CString(L"v") + CString(std::to_wstring(i).c_str()), true);
+    album_test::Pump();  // the tree follows (the clock stands: no timer is due)
+  };
+  for (int i = 1; i <= 9; ++i) visit(i);
+  EXPECT_EQ(dialog.ViewCount(), fixed + 9);
+  EXPECT_EQ(dialog.ClosingViews(), (std::deque<CString>{L"v1", L"v2"}));  // eight live beyond those queued
+  EXPECT_TRUE(dynamic_cast<CUITreeElement*>(pane->FindControl(L"v9"))->IsSelected());
+  visit(10);
+  EXPECT_EQ(dialog.ClosingViews(), (std::deque<CString>{L"v1", L"v2", L"v3"}));
+  // Shown again within the delay, a queued view survives.
+  visit(3);
+  EXPECT_EQ(dialog.ClosingViews(), (std::deque<CString>{L"v1", L"v2", L"v4"}));
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "v3");
+  // Backspace goes back to the view left last and takes the key; the view left is queued.
+  EXPECT_TRUE(dialog.GoBack(dialog.CurrentViewName()));
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "v10");
+  const std::deque<CString> queued = dialog.ClosingViews();
+  EXPECT_EQ(queued, (std::deque<CString>{L"v1", L"v2", L"v4", L"v3"}));
+  clock.Advance(400);
+  album_test::Pump();
+  EXPECT_EQ(dialog.ClosingViews(), queued);  // not before the delay
+  for (const CString& name : queued) EXPECT_TRUE(dialog.HasView(name));
+  {
+    // A list's window waits for its drawing thread in steps of the layer's clock: the clock
+    // goes on while the views close.
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+      while (!stop) {
+        clock.Advance(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    // Three and more queued drain too.
+    EXPECT_TRUE(PumpUntil([&] { return dialog.ClosingViews().empty(); }, 20000));
+    for (const CString& name : queued) EXPECT_FALSE(dialog.HasView(name)) << U8(name);
+    EXPECT_TRUE(dialog.HasView(L"v10"));
+    EXPECT_TRUE(dialog.HasView(L"InstagramView_AllPhoto"));  // fixed views stay
+    EXPECT_LE(dialog.ViewCount(), kLiveViewLimit + 1);
+
+    // An album that went while its view is shown: back to the own albums, its view closed.
+    store().RemoveAblum(L"v10");
+    AblumNotifyRecord r;
+    r.id = L"v10";
+    pane->OnDeletePhotoAblum(r, 0, CString());
+    EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.HasView(L"v10"); }, 20000));
+    stop = true;
+    ticker.join();
+  }
+}
+
+TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
+  MakeAlbum(L"fixed", L"截图", 4, 1);
+  MakeAlbum(L"hot", L"风景", 7);
+  OpenPage(3);
+  CInstagramDialog& dialog = pane->Dialog();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Share");
+  for (int kind = 1; kind <= 5; ++kind) EXPECT_EQ(dialog.GetGroup(kind), nullptr);
+  EXPECT_NE(dialog.GetMenuButton(true), nullptr);
+  EXPECT_NE(dialog.GetMenuButton(false), dialog.GetMenuButton(true));
+  {
+    // Before its first view: no current view, and a skin without menus gives the dialog's own.
+    CInstagramDialog bare;
+    bare.SetSkinFile(L"instagram\\skin_move_to_new_ablum.xml");
+    ASSERT_NE(bare.CreateDialogWindow(host.hwnd, WS_CHILD), nullptr);
+    EXPECT_EQ(SendMessageW(bare.GetHWND(), WM_LIST_RENAME_DONE, 0, 0), 1);
+    EXPECT_FALSE(bare.GetCurrentView());
+    EXPECT_EQ(bare.GetMenuButton(true), bare.GetMenuButton(false));
+    EXPECT_NE(bare.GetMenuButton(true), nullptr);
+  }
+
+  dialog.SwitchView(L"InstagramView_Ablum_Hot", true);
+  EXPECT_FALSE(dialog.IsControlVisible(L"BtnNewInstagram"));
+  EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "热门相册");
+  dialog.SwitchView(L"hot", true);
+  EXPECT_TRUE(dialog.HasView(L"hot"));  // a popular album's photos
+  dialog.SwitchView(L"fixed", true);
+  EXPECT_FALSE(dialog.IsControlVisible(L"BtnViews"));
+  EXPECT_FALSE(dialog.IsControlVisible(L"BtnPhotoUpload"));
+  EXPECT_EQ(dialog.GetViewGroup(), dialog.FindControl(L"GroupInstagramPhotoView"));
+  // "Back" goes to the list of the album's family.
+  dialog.GetPaintManager().SendNotify(dialog.FindControl(L"BtnReturnInstagram"), NotifyClick);
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+  dialog.OnGroupModeChanged(2);
+  EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnViews").GetData()), "按月分组");
+  EXPECT_FALSE(dialog.IsControlVisible(L"LblFileCount"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTree) {
+  MakeAlbum(L"a1", L"旅行", 2);
+  OpenPage(2);
+  EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
+  Progress(40, 2, 5);
+  EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
+  EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelSyncInfo").GetData()), "传输 2/5");
+  EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelCancelSync").GetData()), "<a>取消</a>");
+  Progress(100, 5, 5);
+  EXPECT_EQ(win::WideToUtf8(pane->GetControlText(L"LabelCancelSync").GetData()), "<a>完成</a>");
+  pane->GetPaintManager().SendNotify(pane->FindControl(L"LabelCancelSync"), NotifyLink);
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
+
+  // The album chosen in the tree is shown; Esc goes to its title and that list.
+  auto key = [&](UINT vk) {
+    SetFocus(pane->GetHWND());
+    MSG msg{};
+    msg.hwnd = pane->GetHWND();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    const BOOL taken = pane->PreTranslateMessage(&msg);
+    album_test::Pump();
+    return taken;
+  };
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"a1"))->Select(true, true);
+  album_test::Pump();
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
+  EXPECT_TRUE(key(VK_ESCAPE));
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
+  EXPECT_TRUE(key(VK_TAB));  // the first child of the own albums
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
+  EXPECT_TRUE(key(VK_BACK));
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
+  // 2262 from the main window: the all-pictures entry.
+  SendMessageW(pane->GetHWND(), kPaneShowEntryMessage, 1, 0);
+  album_test::Pump();
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
+
+  // Error 81000 while an album's photos are shown: back to its list, the lists asked again.
+  pane->Dialog().SwitchView(L"a1", true);
+  album_test::Pump();
+  pane->OnPhotoAblumItemsLoaded(AblumNotifyRecord{}, 81000, L"相册不存在");
+  album_test::Pump();
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
+  // Not left before: the text is not shown (only a view among the recent ones brings it).
+  EXPECT_EQ(FindToastWindow(), nullptr);
+}
+
+// Mode 3, the shared albums' tab: popular and shared albums only, no idle status pane, and each
+// mode keeps the entry the user chose in it when the tab changes.
+TEST_F(AlbumPageTest, TheSharedTabShowsPopularAndSharedAlbumsAndEachModeKeepsItsChoice) {
+  MakeAlbum(L"own", L"旅行", 2);
+  MakeAlbum(L"s1", L"<b>家人</b>", 0, 2);
+  MakeAlbum(L"s2", L"同学", 0);
+  MakeAlbum(L"hot", L"风景", 7);
+  OpenPage(3);
+  CInstagramDialog& dialog = pane->Dialog();
+  auto selected = [&](const wchar_t* name) {
+    auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(name));
+    return item != nullptr && item->IsSelected();
+  };
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Share");
+  EXPECT_TRUE(selected(L"TreeTitleSharedAblum"));
+  EXPECT_EQ(pane->FindControl(L"TreeTitleMyPhotoAblum"), nullptr);
+  EXPECT_EQ(pane->FindControl(L"own"), nullptr);
+  EXPECT_EQ(Children(L"TreeTitleSharedAblum"), (std::vector<std::string>{"s1", "s2"}));
+  auto* hot = dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleHotAblum"));
+  ASSERT_NE(hot, nullptr);
+  EXPECT_TRUE(hot->IsExpanded());  // the model has popular albums
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
+  EXPECT_FALSE(pane->IsControlVisible(L"InfillNormal"));
+  EXPECT_NE(std::find(stats.begin(), stats.end(), 605), stats.end());
+
+  // Transfers show in this mode too; when they end the idle pane stays hidden.
+  Progress(50, 1, 2);
+  EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  Progress(50, 1, 0);
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneTranslate"));
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
+
+  // A shared album chosen in the tree: its photos, titled as a shared album; a picture
+  // dropped on it goes up into it.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "s1");
+  EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "共享相册");
+  EXPECT_NE(std::find(stats.begin(), stats.end(), 606), stats.end());
+  const size_t uploads = manager.UploadCountForTest();
+  auto picture = DataOf({File("shared.jpg")});
+  EXPECT_EQ(DragAndDrop(*picture, L"s2"), DROPEFFECT_COPY);
+  EXPECT_EQ(manager.UploadCountForTest(), uploads + 1);
+  // The upload's reports end with the reset's (told to the backup link after its report was
+  // posted): from here the status pane is idle, however slowly the reports came.
+  struct ResetSeen : IPictureBackupLink {
+    void OnTransfersReset() override { ++resets; }
+    void OnUploadEnded(const CString&, int) override {}
+    void OnPendingUploads(std::unique_ptr<std::vector<UploadStateItem>>) override {}
+    std::atomic<int> resets{0};
+  } seen;
+  manager.SetPictureBackupLink(&seen);
+  manager.ResetTransfers();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return seen.resets.load() == 1; }));
+  manager.SetPictureBackupLink(nullptr);
+  album_test::Pump();
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneTranslate"));
+
+  // The popular albums' tiles from their entry, and Backspace back to the shared album.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleHotAblum"))->Select(true, true);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Hot");
+  EXPECT_FALSE(dialog.IsControlVisible(L"BtnNewInstagram"));
+  EXPECT_FALSE(dialog.GoBack(dialog.CurrentViewName()));  // not left before: the key is not taken
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "s1");
+  EXPECT_TRUE(selected(L"s1"));
+
+  // A shared album the user quits while its photos are shown: back to the shared albums.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s2"))->Select(true, true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "s2");
+  store().RemoveAblum(L"s2");
+  AblumNotifyRecord quit;
+  quit.id = L"s2";
+  pane->OnQuitPhotoAblum(quit, 0, CString());
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum_Share");
+  EXPECT_EQ(Children(L"TreeTitleSharedAblum"), (std::vector<std::string>{"s1"}));
+
+  // The tabs change the mode: each mode comes back to the entry chosen in it.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
+  album_test::Pump();
+  pane->SetMode(2);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "InstagramView_AllPhoto");
+  EXPECT_EQ(pane->FindControl(L"TreeTitleSharedAblum"), nullptr);
+  EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"own"))->Select(true, true);
+  album_test::Pump();
+  pane->SetMode(3);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "s1");
+  EXPECT_TRUE(selected(L"s1"));
+  EXPECT_FALSE(pane->IsControlVisible(L"SyncPaneNormal"));
+  pane->SetMode(2);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "own");
+}
+
+TEST_F(AlbumPageTest, PictureWhenAsked) {
+  const char* shots = std::getenv("ALBUM_TEST_SHOTS");
+  if (shots == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
+  MakeAlbum(L"a1", L"旅行", 2, 6);
+  MakeAlbum(L"a2", L"家人", 3);
+  MakeAlbum(L"s1", L"同学", 0, 4);
+  OpenPage(2);
+  auto settle = [&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    RedrawWindow(host.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    while (std::chrono::steady_clock::now() < until) {
+      album_test::Pump();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pane->Dialog().SwitchView(L"a1", true);
+  settle();
+  if (auto view = pane->Dialog().GetCurrentView(); view && view->GetListCtrl()) {
+    view->GetListCtrl()->SelectItem(0, TRUE, FALSE);  // two photos chosen: their marks
+    view->GetListCtrl()->SelectItem(2, TRUE, TRUE);
+  }
+  settle();
+  win::SurfaceOf(host.hwnd).save(QString::fromUtf8((std::string(shots) + "/album_page.png").c_str()), "PNG");
+  // The shared albums' tab: popular and shared albums, the shared album's photos.
+  MakeAlbum(L"hot", L"风景", 7);
+  pane->SetMode(3);
+  settle();
+  win::SurfaceOf(host.hwnd).save(QString::fromUtf8((std::string(shots) + "/album_page_shared_tiles.png").c_str()), "PNG");
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
+  settle();
+  win::SurfaceOf(host.hwnd).save(QString::fromUtf8((std::string(shots) + "/album_page_shared.png").c_str()), "PNG");
+}
+
+}  // namespace

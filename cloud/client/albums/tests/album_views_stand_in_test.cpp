@@ -1,0 +1,123 @@
+// The album views against the service stand-in over the real HTTP library, in a host window:
+// an album made from the placeholder tile, renamed, opened in its photo view, then
+// dissolved; the all-pictures time line grouped by day. With ALBUM_PICTURES naming a folder, the windows are saved there as PNG
+// files on the way.
+#include <QImage>
+
+#include <filesystem>
+
+#include "stand_in_session.h"
+#include "view_test_support.h"
+#include "albums/album_list_ctrl.h"
+#include "albums/album_views.h"
+#include "albums/photo_lists.h"
+#include "albums/photo_views.h"
+#include "albums/view_windows.h"
+#include "win/window.h"
+
+using namespace album_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AlbumViewsStandInTest : public StandInAlbumSession {
+ protected:
+  void SetUp() override {
+    StandInAlbumSession::SetUp();
+    if (HasFatalFailure()) return;
+    AlbumViewPrompts prompts;
+    prompts.imageBox = [this](HWND, const CString& text, const CString&, const std::vector<CString>&, int, bool,
+                              const wchar_t*) {
+      questions.push_back(U8(text));
+      return 1;
+    };
+    prompts.messageBox = [this](HWND, const CString& text, const CString&, int, bool) {
+      questions.push_back(U8(text));
+      return 1;
+    };
+    SetAlbumViewPrompts(prompts);
+    host.onMessage = [this](UINT m, WPARAM, LPARAM) {
+      if (m != kViewRowsChangedMessage) return;
+      for (auto& v : views) v->RefreshThumbs();
+    };
+    GetPhotoAblumModel().Init();
+  }
+  void TearDown() override {
+    for (auto& v : views) v->Destroy();
+    views.clear();
+    SetAlbumViewPrompts({});
+    GetPhotoAblumModel().Uninit();
+    Pump();
+  }
+  template <class View>
+  std::shared_ptr<View> Make() {
+    auto v = std::make_shared<View>();
+    EXPECT_EQ(v->Create(RECT{0, 0, 800, 560}, host.hwnd, &main), 1);
+    views.push_back(v);
+    return v;
+  }
+  void Picture(const char* name) {
+    const char* where = std::getenv("ALBUM_PICTURES");
+    if (where == nullptr) return;
+    PumpUntil([] { return false; }, 600);
+    fs::create_directories(where);
+    win::SurfaceOf(host.hwnd).save(QString::fromStdString((fs::path(where) / name).string()), "PNG");
+  }
+  static int Rows(IViewBase& v) { return v.GetListCtrl()->GetItemCount(1, 1); }
+
+  std::vector<std::string> questions;
+  RecordingHost host{800, 560};
+  RecordingMainWnd main;
+  std::vector<std::shared_ptr<IViewBase>> views;  // every view made, destroyed at the end
+};
+
+TEST_F(AlbumViewsStandInTest, AnAlbumIsMadeFromThePlaceholderRenamedOpenedAndDissolved) {
+  auto tiles = Make<CViewInstagramList>();
+  ASSERT_TRUE(PumpUntil([&] { return GetPhotoAblumModel().GetAblumList(5) != nullptr && !host.posted.empty(); }, 60000));
+  tiles->AddNew();
+  CBaseListCtrl& list = *tiles->GetListCtrl();
+  IViewBase::RenameRecord name{list.FindItem(kPlaceholderAlbumKey), 0, L"春游"};
+  ASSERT_GE(name.row, 0);
+  EXPECT_EQ(tiles->OnItemRenamed(&name, 0), 0);
+  ASSERT_TRUE(PumpUntil([&] { return Rows(*tiles) == 1 && list.FindItem(kPlaceholderAlbumKey) < 0; }, 60000));
+  const CString xid = list.GetItemSubText(0);
+  ASSERT_FALSE(xid.IsEmpty());
+  EXPECT_EQ(U8(list.GetCellText(0, 0)), "春游");
+
+  IViewBase::RenameRecord rename{0, 0, L"秋游"};
+  EXPECT_EQ(tiles->OnItemRenamed(&rename, 0), 0);
+  ASSERT_TRUE(PumpUntil([&] { return U8(list.GetCellText(0, 0)) == "秋游"; }, 60000));
+  Picture("stand_in_tiles.png");
+
+  // Its photo view: the album is empty, so its placeholders show once the list came.
+  tiles->Show(false, false);
+  auto photos = Make<CViewPhotoList>();
+  photos->SetAlbum(xid);
+  auto* grid = static_cast<CAllPictureListCtrl*>(photos->GetListCtrl().get());
+  ASSERT_TRUE(PumpUntil([&] { return grid->Placeholders().count(kPlaceholderAddPhotos) == 1; }, 60000));
+  EXPECT_EQ(Rows(*photos), 0);
+  Picture("stand_in_empty_album.png");
+
+  // Dissolved from the tiles.
+  photos->Show(false, false);
+  tiles->Show(true, true);
+  list.SelectAllItems(TRUE);
+  tiles->OnCommand(kMenuDeleteAlbum, 0);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "确定要删除这个相册吗？\r\n秋游 | 0张");
+  ASSERT_TRUE(PumpUntil([&] { return Rows(*tiles) == 0; }, 60000));
+}
+
+TEST_F(AlbumViewsStandInTest, TheTimeLineOfAllPicturesIsGroupedByDay) {
+  ASSERT_TRUE(standIn.server.AddAllPhotos("60001", 40));
+  GetPhotoAblumModel().SetPhotoViewType(CString(), 3);
+  auto all = Make<CViewAllPictureList>();
+  ASSERT_TRUE(PumpUntil([&] { return Rows(*all) == 40; }, 60000));
+  auto* grid = static_cast<CAllPictureListCtrl*>(all->GetListCtrl().get());
+  EXPECT_EQ(grid->GetGroupGranularity(), CAllPictureListCtrl::kByDay);
+  EXPECT_EQ(main.modes, (std::vector<int>{3}));
+  EXPECT_TRUE(PumpUntil([&] { return grid->GetGroupCount() > 0; }, 10000));
+  Picture("stand_in_all_pictures.png");
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "backup/message_window.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "win/module.h"
+
+namespace backup {
+
+namespace {
+
+std::mutex stringsLock;
+std::set<std::wstring*>& WaitingStrings() {
+  static std::set<std::wstring*> strings;
+  return strings;
+}
+
+}  // namespace
+
+WPARAM MakeOwnString(const std::wstring& text) {
+  auto* copy = new std::wstring(text);
+  std::lock_guard<std::mutex> hold(stringsLock);
+  WaitingStrings().insert(copy);
+  return reinterpret_cast<WPARAM>(copy);
+}
+
+bool TakeOwnString(WPARAM wParam, std::wstring& text) {
+  std::unique_ptr<std::wstring> owned;
+  {
+    std::lock_guard<std::mutex> hold(stringsLock);
+    auto* pointer = reinterpret_cast<std::wstring*>(wParam);
+    const auto it = WaitingStrings().find(pointer);
+    if (it == WaitingStrings().end()) return false;
+    WaitingStrings().erase(it);
+    owned.reset(pointer);
+  }
+  text = std::move(*owned);
+  return true;
+}
+
+bool PostOwnString(HWND hwnd, UINT message, const std::wstring& text, LPARAM lParam) {
+  if (!hwnd) return false;
+  const WPARAM w = MakeOwnString(text);
+  if (PostMessageW(hwnd, message, w, lParam)) return true;
+  std::wstring unused;
+  TakeOwnString(w, unused);
+  return false;
+}
+
+namespace {
+std::mutex windowsLock;
+std::map<HWND, std::wstring>& Windows() {
+  static std::map<HWND, std::wstring> windows;
+  return windows;
+}
+}  // namespace
+
+HWND FindMessageWindow(const wchar_t* caption) {
+  if (!caption) return nullptr;
+  std::lock_guard<std::mutex> hold(windowsLock);
+  for (auto it = Windows().rbegin(); it != Windows().rend(); ++it)
+    if (it->second == caption && IsWindow(it->first)) return it->first;
+  return nullptr;
+}
+
+CMessageWindow::~CMessageWindow() { Destroy(); }
+
+LRESULT CMessageWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CMessageWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CMessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self) return self->HandleMessage(message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool CMessageWindow::Create(const std::wstring& caption) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  wchar_t className[64];
+  swprintf(className, 64, L"ui_msgwnd_%lld", static_cast<long long>(reinterpret_cast<intptr_t>(instance)));
+  WNDCLASSEXW wc{};
+  wc.cbSize = 48;
+  wc.hInstance = instance;
+  wc.lpfnWndProc = &CMessageWindow::WindowProc;
+  wc.lpszClassName = className;
+  RegisterClassExW(&wc);  // the second and later registrations fail; the class is there
+  hwnd_ = CreateWindowExW(0, className, caption.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  if (!hwnd_) return false;
+  SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  std::lock_guard<std::mutex> hold(windowsLock);
+  Windows()[hwnd_] = caption;
+  return true;
+}
+
+void CMessageWindow::Destroy() {
+  if (hwnd_) {
+    {
+      std::lock_guard<std::mutex> hold(windowsLock);
+      Windows().erase(hwnd_);
+    }
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+  hwnd_ = nullptr;
+}
+
+}  // namespace backup

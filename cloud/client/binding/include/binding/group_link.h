@@ -1,0 +1,83 @@
+// GroupEngineLink: the engine binding as the group manager needs it (IGroupEngineBinding).
+//
+// ZErozeimpl owns one (ZErozeimpl::GroupEngine) and hands the group manager's requests to
+// skyapi's group queue and thumbnail queue. The way back runs through the same object:
+//
+//   CCloudCmdGroup::SetOwner(window, &binding.GroupEngine()) --AddObserver(manager)--> attached
+//   engine thread:  callback 4001 --ZErozeimpl::OnTransferEvent, record read--> Deliver
+//                        --> manager.OnGroupTransferEvent (every attached manager)
+//   worker thread:  thumbnail notice --fan-out (a view handler of the link's own)-->
+//                        manager.OnThumbnailReady (requested path, stored picture)
+//   ZErozeimpl::ClearUserData (logout, account switch) --> OnSignOut --> manager.Reset
+//
+// An attached manager is called outside the link's lock, as the binding calls its views: a
+// manager detached on one thread may still be inside an event that had started on another,
+// so its owner keeps it until the engine is stopped (the process-wide manager lives until
+// the process ends).
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "binding/view_handler.h"
+#include "groups/group_manager.h"
+
+namespace desk {
+
+class ZErozeimpl;
+
+// Reads the engine's 2960-byte group transfer record (callback 4001): remote path (1280
+// units), group id at 2560 (64 units), percent at 2688, done flag at 2692, error category at
+// 2696 and error code at 2700. False for a record that is cut short or names no file.
+bool ReadGroupTransferRecord(const void* data, uint32_t length, skydesk::GroupTransferEvent& out);
+
+class GroupEngineLink : public skydesk::IGroupEngineBinding {
+ public:
+  explicit GroupEngineLink(ZErozeimpl& binding);
+  ~GroupEngineLink() override;
+  GroupEngineLink(const GroupEngineLink&) = delete;
+  GroupEngineLink& operator=(const GroupEngineLink&) = delete;
+
+  // ---- IGroupEngineBinding ----
+  std::wstring GetDiskRoot() override;
+  // `manager` is the skydesk::CCloudCmdGroup that calls (SetOwner / ClearOwner).
+  void AddObserver(void* manager) override;
+  void RemoveObserver(void* manager) override;
+  std::wstring ToCloudPath(const std::wstring& localPath) override;
+  void SetThumbSize(const std::wstring& sizeText) override;
+  void AddThumbItems(const std::vector<skydesk::GroupThumbItem>& items) override;
+  void GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid, const std::wstring& host,
+                        const std::wstring& localFolder) override;
+  void GroupQueueUpload(const std::wstring& localPath, const std::wstring& host, const std::wstring& gid,
+                        const std::wstring& remotePath) override;
+  void GroupCancelUpload(const std::wstring& remotePath, const std::wstring& gid) override;
+  void GroupCancelDownload(const std::wstring& remotePath, const std::wstring& gid, int deleteResume) override;
+  int GetFolderFlag(const std::wstring& localPath) override;
+
+  // ---- from the binding ----
+  // Engine callback thread: one event of callback 4001, for every attached manager.
+  void Deliver(const skydesk::GroupTransferEvent& event);
+  // User-interface thread: the signed-in user leaves (logout or account switch).
+  void OnSignOut();
+  size_t AttachedCount();
+
+ private:
+  // The link's view handler: the fan-out's thumbnail notices go to the attached managers.
+  class ThumbRelay : public NetDiskViewHandler {
+   public:
+    explicit ThumbRelay(GroupEngineLink& link) : link_(link) {}
+    void OnThumbnailReady(const std::wstring& path, const std::wstring& picture) override;
+
+   private:
+    GroupEngineLink& link_;
+  };
+  std::vector<skydesk::CCloudCmdGroup*> Attached();
+
+  ZErozeimpl& binding_;
+  ThumbRelay relay_{*this};
+  std::mutex lock_;
+  std::vector<skydesk::CCloudCmdGroup*> managers_;  // lock_
+};
+
+}  // namespace desk

@@ -1,0 +1,146 @@
+// The group manager's engine binding over ZErozeimpl (see group_link.h).
+#include "binding/group_link.h"
+
+#include <algorithm>
+
+#include "binding/zeroze_impl.h"
+#include "front/thumbs.h"
+#include "request/byte_record.h"
+#include "win/time.h"
+
+namespace desk {
+
+namespace {
+
+// The 4001 record (the engine's transfer record; engine/client_api.h).
+constexpr uint32_t kRecordSize = 2960;
+constexpr size_t kPathAt = 0, kPathUnits = 1280;
+constexpr size_t kGroupAt = 2560, kGroupUnits = 64;
+constexpr size_t kPercentAt = 2688, kDoneAt = 2692, kCategoryAt = 2696, kCodeAt = 2700;
+
+template <size_t N>
+void CopyBounded(wchar_t (&to)[N], const std::wstring& text) {
+  const size_t n = std::min(text.size(), N - 1);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), to);
+  to[n] = 0;
+}
+
+}  // namespace
+
+bool ReadGroupTransferRecord(const void* data, uint32_t length, skydesk::GroupTransferEvent& out) {
+  if (!data || length < kRecordSize) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  out.remotePath = cloudreq::GetUtf16Field(bytes + kPathAt, kPathUnits);
+  out.gid = cloudreq::GetUtf16Field(bytes + kGroupAt, kGroupUnits);
+  // Figures beyond int (a damaged record) must not turn into negative percents or codes
+  // that look like "no error".
+  auto figure = [&](size_t at) {
+    const uint32_t v = cloudreq::GetU32LE(bytes + at);
+    return v > 0x7fffffffu ? 0x7fffffff : static_cast<int>(v);
+  };
+  out.percent = std::min(figure(kPercentAt), 100);
+  out.done = figure(kDoneAt) != 0 ? 1 : 0;
+  out.errorCategory = figure(kCategoryAt);
+  out.errorCode = figure(kCodeAt);
+  return !out.remotePath.empty();
+}
+
+GroupEngineLink::GroupEngineLink(ZErozeimpl& binding) : binding_(binding) {}
+
+GroupEngineLink::~GroupEngineLink() { binding_.RemoveObserver(&relay_); }
+
+// ---- what the manager asks of the engine ----
+
+std::wstring GroupEngineLink::GetDiskRoot() { return binding_.GetDiskRoot(); }
+
+std::wstring GroupEngineLink::ToCloudPath(const std::wstring& localPath) { return binding_.ToCloudPath(localPath); }
+
+void GroupEngineLink::SetThumbSize(const std::wstring& sizeText) { binding_.SetThumbSize(sizeText); }
+
+void GroupEngineLink::AddThumbItems(const std::vector<skydesk::GroupThumbItem>& items) {
+  std::vector<skyapi::ThumbRequestRecord> records;
+  records.reserve(items.size());
+  for (const skydesk::GroupThumbItem& item : items) {
+    skyapi::ThumbRequestRecord record{};
+    // The engine keeps a picture as long as the file's time and size are the same.
+    record.lastWrite = win::FileTimeToU64(item.ctime);
+    // The engine takes size 0 for an empty file, which has no picture; a logo's size is not
+    // known, and it has a picture.
+    record.size = static_cast<uint64_t>(std::max<int64_t>(item.logo ? 1 : 0, item.size));
+    CopyBounded(record.localPath, item.target);
+    CopyBounded(record.source, item.source);
+    records.push_back(record);
+  }
+  binding_.AddThumbItems(records);
+}
+
+void GroupEngineLink::GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid,
+                                       const std::wstring& host, const std::wstring& localFolder) {
+  binding_.GroupAddDownload(remotePath, gid, host, localFolder);
+}
+
+void GroupEngineLink::GroupQueueUpload(const std::wstring& localPath, const std::wstring& host,
+                                       const std::wstring& gid, const std::wstring& remotePath) {
+  binding_.GroupAddUpload(remotePath, gid, host, localPath);
+}
+
+void GroupEngineLink::GroupCancelUpload(const std::wstring& remotePath, const std::wstring& gid) {
+  binding_.GroupCancelUpload(remotePath, gid);
+}
+
+void GroupEngineLink::GroupCancelDownload(const std::wstring& remotePath, const std::wstring& gid, int deleteResume) {
+  binding_.GroupCancelDownload(remotePath, gid, deleteResume != 0 ? 1u : 0u);
+}
+
+int GroupEngineLink::GetFolderFlag(const std::wstring& localPath) { return binding_.IsFolderPath(localPath); }
+
+// ---- managers ----
+
+void GroupEngineLink::AddObserver(void* manager) {
+  if (!manager) return;
+  bool first;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto* m = static_cast<skydesk::CCloudCmdGroup*>(manager);
+    if (std::find(managers_.begin(), managers_.end(), m) != managers_.end()) return;
+    first = managers_.empty();
+    managers_.push_back(m);
+  }
+  if (first) binding_.AddObserver(&relay_);
+}
+
+void GroupEngineLink::RemoveObserver(void* manager) {
+  bool last;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = std::find(managers_.begin(), managers_.end(), static_cast<skydesk::CCloudCmdGroup*>(manager));
+    if (it == managers_.end()) return;
+    managers_.erase(it);
+    last = managers_.empty();
+  }
+  if (last) binding_.RemoveObserver(&relay_);
+}
+
+std::vector<skydesk::CCloudCmdGroup*> GroupEngineLink::Attached() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return managers_;
+}
+
+size_t GroupEngineLink::AttachedCount() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return managers_.size();
+}
+
+void GroupEngineLink::Deliver(const skydesk::GroupTransferEvent& event) {
+  for (skydesk::CCloudCmdGroup* manager : Attached()) manager->OnGroupTransferEvent(event);
+}
+
+void GroupEngineLink::OnSignOut() {
+  for (skydesk::CCloudCmdGroup* manager : Attached()) manager->Reset();
+}
+
+void GroupEngineLink::ThumbRelay::OnThumbnailReady(const std::wstring& path, const std::wstring& picture) {
+  for (skydesk::CCloudCmdGroup* manager : link_.Attached()) manager->OnThumbnailReady(path, picture);
+}
+
+}  // namespace desk

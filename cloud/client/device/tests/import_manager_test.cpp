@@ -1,0 +1,536 @@
+// The device monitor and the import manager over the fake device and injected notices: a
+// card's arrival reported after the settling delay, identities and the same device heard
+// twice, fixed volumes and garbled events, the start-up scan, the backup told of volumes;
+// the manager's import from notice to copy, a second device while one is handled, the
+// card unplugged mid-scan, the phone-app check and the busy mutex.
+#include "device/import_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "backup/commands.h"
+#include "backup/message_window.h"
+#include "fake_device.h"
+#include "foundation/ui_config.h"
+#include "win/time.h"
+
+using namespace device_test;
+using import_test::W;
+
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+struct Added {
+  DeviceInfo device;
+  int insert = 0;
+};
+
+class Recorder : public IMonitorCallback {
+ public:
+  HRESULT OnAddDevice(const DeviceInfo& device, int insert) override {
+    added.push_back(Added{device, insert});
+    return S_OK;
+  }
+  std::vector<Added> added;
+};
+
+class FakeComputer : public IComputerFolder {
+ public:
+  std::vector<ComputerItem> Items(bool includeHidden) override {
+    ++reads;
+    lastHidden = includeHidden;
+    return items;
+  }
+  std::vector<ComputerItem> items;
+  int reads = 0;
+  bool lastHidden = false;
+};
+
+ComputerItem Phone(const wchar_t* name, const wchar_t* display, int description = ComputerItem::kMobile) {
+  ComputerItem item;
+  item.inFolderName = name;
+  item.parsingName = CString(L";;") + name;
+  item.displayName = display;
+  item.descriptionId = description;
+  return item;
+}
+
+win::devices::UdevProperties UsbInterface(const char* action, const char* vid, const char* pid) {
+  return {{"ACTION", action},    {"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"},
+          {"DEVPATH", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0"},
+          {"ID_VENDOR_ID", vid}, {"ID_MODEL_ID", pid}};
+}
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::devices::UseInjectedEvents();
+    win::devices::InjectMountTable("");
+    monitor_ = new CMonitorWnd;
+    monitor_->SetCallback(&recorder_);
+    monitor_->SetComputerFolder(&computer_);
+    ASSERT_TRUE(monitor_->CreateMonitor());
+  }
+  void TearDown() override {
+    monitor_->CloseMonitor();
+    Pump();
+    win::devices::InjectMountTable("");
+  }
+  // Moves the clock on and lets the window's timers fire.
+  void Wait(ULONGLONG ms) {
+    clock_.Advance(ms);
+    Pump();
+  }
+
+  win::ManualClock clock_{1000};
+  SuiteRoots roots_;
+  FakeDevice card_{roots_.Root("SUITE_DATA_HOME") / "card", L"C0DE-0001"};
+  Recorder recorder_;
+  FakeComputer computer_;
+  CMonitorWnd* monitor_ = nullptr;  // frees itself when closed
+};
+
+TEST_F(MonitorTest, ACardIsReportedFiveSecondsAfterItsArrival) {
+  card_.Plug();
+  Wait(CMonitorWnd::kSettleMs - 1);
+  EXPECT_TRUE(recorder_.added.empty());
+  EXPECT_EQ(monitor_->PendingCount(), 1u);
+  Wait(1);
+  ASSERT_EQ(recorder_.added.size(), 1u);
+  const Added& a = recorder_.added[0];
+  EXPECT_EQ(a.insert, 1);
+  EXPECT_EQ(a.device.kind, DeviceInfo::kVolume);
+  EXPECT_EQ(a.device.path, W(card_.Folder()));
+  EXPECT_FALSE(a.device.devId.IsEmpty());
+  EXPECT_TRUE(a.device.shortName.IsEmpty());
+  Wait(60000);  // reported once
+  EXPECT_EQ(recorder_.added.size(), 1u);
+}
+
+TEST_F(MonitorTest, ArrivalsSettleAndTheSameDeviceHeardTwiceIsReportedOnce) {
+  computer_.items = {Phone(L"USB#VID_18D1&PID_4EE1#0123", L"Pixel 7"), Phone(L"USB#VID_05AC&PID_12A8#77", L"Apple iPhone")};
+  win::devices::InjectUdevEvent(UsbInterface("add", "18d1", "4ee1"));
+  Pump();
+  Wait(3000);
+  win::devices::InjectUdevEvent(UsbInterface("add", "18d1", "4ee1"));  // the same phone again
+  Pump();
+  Wait(3000);
+  win::devices::InjectUdevEvent(UsbInterface("add", "05ac", "12a8"));
+  Pump();
+  Wait(CMonitorWnd::kSettleMs - 1);  // each arrival restarts the delay
+  EXPECT_TRUE(recorder_.added.empty());
+  Wait(1);
+  ASSERT_EQ(recorder_.added.size(), 2u);
+  // In devId order: "\\?\USB#VID_05AC..." before "\\?\USB#VID_18D1...".
+  const DeviceInfo& apple = recorder_.added[0].device;
+  const DeviceInfo& pixel = recorder_.added[1].device;
+  EXPECT_EQ(apple.isApple, 1);
+  EXPECT_EQ(apple.shortName, CString(L"iPhone"));
+  EXPECT_EQ(pixel.kind, DeviceInfo::kShellDevice);
+  EXPECT_EQ(pixel.isApple, 0);
+  EXPECT_EQ(pixel.shortName, CString(L"Pixel 7"));
+  EXPECT_EQ(pixel.vid, CString(L"18D1"));
+  EXPECT_EQ(pixel.pid, CString(L"4EE1"));
+  EXPECT_EQ(pixel.devId.Find(L"\\\\?\\USB#VID_18D1&PID_4EE1#"), 0);
+  EXPECT_EQ(pixel.path.Find(L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{21EC2020-3AEA-1069-A2DD-08002B30309D}\\::USB#"), 0);
+}
+
+TEST_F(MonitorTest, GarbledEventsFixedVolumesAndUnknownInterfacesAreNeverReported) {
+  computer_.items = {Phone(L"USB#VID_18D1&PID_4EE1#0123", L"Pixel 7", ComputerItem::kRemovableDrive)};
+  for (const auto& garbled : std::vector<win::devices::UdevProperties>{
+           {}, {{"ACTION", "add"}}, UsbInterface("bind", "18d1", "4ee1"), UsbInterface("add", "zz", "4ee1"),
+           UsbInterface("add", "18d1", "123456"), {{"ACTION", "add"}, {"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}}})
+    win::devices::InjectUdevEvent(garbled);
+  // A well-formed interface that matches no portable device of the Computer folder (the
+  // only item with its ids is a drive, which interface arrivals do not consider).
+  win::devices::InjectUdevEvent(UsbInterface("add", "18d1", "4ee1"));
+  // A volume on a fixed disk.
+  const fs::path disk = roots_.Root("SUITE_DATA_HOME") / "disk";
+  fs::create_directories(disk);
+  win::devices::InjectMountTable("/dev/sdy1 " + disk.string() + " ext4 rw 0 0\n");
+  EXPECT_EQ(monitor_->HandleVolumeArrival(W(disk), L""), E_NOTIMPL);
+  EXPECT_EQ(monitor_->HandleVolumeArrival(L"", L""), E_INVALIDARG);
+  // A record cut short or naming nothing.
+  DEV_BROADCAST_HDR shortRecord{sizeof(DEV_BROADCAST_HDR), DBT_DEVTYP_VOLUME, 0};
+  ::SendMessageW(monitor_->GetSafeHwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&shortRecord));
+  ::SendMessageW(monitor_->GetSafeHwnd(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+  // A posted WM_USER+20 from anyone carries nothing the window would read.
+  ::PostMessageW(monitor_->GetSafeHwnd(), CMonitorWnd::WM_INTERFACE_ARRIVED, 0x1234, 0x5678);
+  Wait(CMonitorWnd::kSettleMs + 1000);
+  EXPECT_TRUE(recorder_.added.empty());
+  EXPECT_EQ(monitor_->PendingCount(), 0u);
+}
+
+TEST_F(MonitorTest, TheStartUpScanReportsOneDeviceAlreadyThereWithInsertZero) {
+  computer_.items = {Phone(L"USB#VID_18D1&PID_4EE1#0123", L"Pixel 7"), Phone(L"E:\\", L"CARD", ComputerItem::kRemovableDrive),
+                     Phone(L"USB#VID_1234&PID_0001#9", L"Tablet")};
+  // The Pixel arrived while the client ran: the scan skips it.
+  win::devices::InjectUdevEvent(UsbInterface("add", "18d1", "4ee1"));
+  Pump();
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(recorder_.added.size(), 1u);
+  Wait(CMonitorWnd::kStartupScanMs - CMonitorWnd::kSettleMs);  // 30 s after creation
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(recorder_.added.size(), 2u);
+  EXPECT_TRUE(computer_.lastHidden);
+  const Added& present = recorder_.added[1];
+  EXPECT_EQ(present.insert, 0);
+  EXPECT_EQ(present.device.devId, CString(L"E:\\"));
+  EXPECT_EQ(present.device.kind, DeviceInfo::kShellDevice);
+  Wait(120000);  // once only
+  EXPECT_EQ(recorder_.added.size(), 2u);
+}
+
+class BackupWindow : public backup::CMessageWindow {
+ public:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    std::wstring root;
+    if ((message == backup::WM_AUTOBACKUP_VOLUME_ARRIVED || message == backup::WM_AUTOBACKUP_VOLUME_REMOVED) &&
+        backup::TakeOwnString(wParam, root)) {
+      heard.emplace_back(message, root);
+      return 0;
+    }
+    return CMessageWindow::HandleMessage(message, wParam, lParam);
+  }
+  std::vector<std::pair<UINT, std::wstring>> heard;
+};
+
+TEST_F(MonitorTest, TheAutomaticBackupHearsOfVolumesOnlyWhenItsWindowExists) {
+  card_.Plug();
+  card_.Unplug();
+  Pump();
+  {
+    BackupWindow backup;
+    ASSERT_TRUE(backup.Create(CMonitorWnd::kAutoBackupWindow));
+    card_.Plug();
+    card_.Unplug();
+    Pump();
+    ASSERT_EQ(backup.heard.size(), 2u);
+    EXPECT_EQ(backup.heard[0].first, static_cast<UINT>(backup::WM_AUTOBACKUP_VOLUME_ARRIVED));
+    EXPECT_EQ(backup.heard[1].first, static_cast<UINT>(backup::WM_AUTOBACKUP_VOLUME_REMOVED));
+    EXPECT_EQ(backup.heard[1].second, card_.Folder().wstring());
+    backup.Destroy();
+  }
+}
+
+class FakeMonitorHost : public IMonitorHost {
+ public:
+  void SetMonitorHwnd(HWND hwnd) override { monitor = hwnd; }
+  void OnSyncFoldersReady() override { calls.push_back("ready"); }
+  void PostSyncState(int state) override { calls.push_back("state " + std::to_string(state)); }
+  int TaskStatus() override { return status; }
+  void StartTrayAnimation() override { calls.push_back("animate"); }
+  void StopTrayAnimation() override { calls.push_back("still"); }
+  void SetTrayIconState(int state) override { calls.push_back("icon " + std::to_string(state)); }
+  HWND monitor = nullptr;
+  int status = 0;
+  std::vector<std::string> calls;
+};
+
+TEST_F(MonitorTest, TheSyncFolderCompanionsMessagesReachTheApplication) {
+  FakeMonitorHost host;
+  auto* own = new CMonitorWnd;
+  own->SetHost(&host);
+  ASSERT_TRUE(own->CreateMonitor());
+  ASSERT_EQ(host.monitor, own->GetSafeHwnd());
+  PostMessageW(host.monitor, CMonitorWnd::WM_SYNC_FOLDERS_READY, 0, 0);
+  PostMessageW(host.monitor, CMonitorWnd::WM_SYNC_STATE, 0, 0);
+  PostMessageW(host.monitor, CMonitorWnd::WM_SYNC_STATUS, 1, 0);  // status 0: busy
+  Pump();
+  host.status = 3;
+  PostMessageW(host.monitor, CMonitorWnd::WM_SYNC_STATUS, 5, 0);  // the companion stops
+  Pump();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"ready", "state 0", "animate", "still", "icon 6"}));
+  own->CloseMonitor();
+  Pump();
+}
+
+TEST(TrayValueTest, TheCompanionsStatusMapsToTheTrayAsTheTableSays) {
+  struct Case {
+    int status;
+    WPARAM code;
+    int value, icon;
+  } cases[] = {{3, 3, 3, 6}, {2, 3, 0, 0}, {6, 4, 0, 0}, {2, 5, 2, 1}, {0, 7, 0, 0}, {1, 4, 0, 0}, {1, 1, 1, 0}, {5, 5, 5, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TrayValueFor(c.status, c.code), c.value) << c.status << "/" << c.code;
+    EXPECT_EQ(TrayIconStateFor(c.value), c.icon) << c.value;
+  }
+}
+
+TEST(IsSameDeviceTest, EqualTextsDevIdFormsAndMatchingIdsAreOneDevice) {
+  EXPECT_TRUE(IsSameDevice(L"ABC", L"ABC"));
+  EXPECT_FALSE(IsSameDevice(L"ABC", L"abc"));
+  EXPECT_TRUE(IsSameDevice(L"DEVID:XYZ:", L"XYZ"));
+  EXPECT_TRUE(IsSameDevice(L"USB#VID_18D1&PID_4EE1#A", L"\\\\?\\USB#VID_18D1&PID_4EE1#B#{GUID}"));
+  EXPECT_FALSE(IsSameDevice(L"USB#VID_18D1&PID_4EE2#A", L"USB#VID_18D1&PID_4EE1#A"));
+  EXPECT_FALSE(IsSameDevice(L"USB#VID_18D1", L"USB#VID_18D1&PID_4EE1"));
+  EXPECT_FALSE(IsSameDevice(L"VID_", L"PID_"));  // markers at the very end: nothing after them
+  CString vid, pid;
+  EXPECT_FALSE(GetVidPid(L"X#VID_12", vid, pid));
+}
+
+// ---- the manager ----
+
+class RecordingDialog : public IImportDialog, public IEnumFolderCallback, public IThumbCallback {
+ public:
+  bool HasWindow() override { return windowOpen; }
+  IEnumFolderCallback* EnumCallback() override { return this; }
+  IThumbCallback* ThumbCallback() override { return this; }
+  void CreateFloatWindow() override { ++floatWindows; }
+  void SetImportInterface(IImportPicInterface* i) override { import = i; }
+  void SetSourceName(const CString& name) override { sourceName = name; }
+
+  void OnEnumItems(const std::vector<ImportPicItem>& items) override {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const ImportPicItem& i : items) listed.push_back(i.source);
+  }
+  void OnEnumFinished(int result) override {
+    std::lock_guard<std::mutex> hold(lock);
+    results.push_back(result);
+    changed.notify_all();
+  }
+  HRESULT OnThumbReady(const ImportThumbItem& item) override {
+    std::lock_guard<std::mutex> hold(lock);
+    thumbs.push_back(item);
+    changed.notify_all();
+    return S_OK;
+  }
+  // Waits (bounded, against a hang) for the scan's result, handling this thread's messages
+  // meanwhile: a card unplugged on the worker sends its notice to the monitor window here.
+  bool WaitForScan() {
+    for (int i = 0; i < 3000; ++i) {
+      Pump();
+      std::unique_lock<std::mutex> hold(lock);
+      if (changed.wait_for(hold, std::chrono::milliseconds(10), [&] { return !results.empty(); })) return true;
+    }
+    return false;
+  }
+
+  bool windowOpen = false;
+  int floatWindows = 0;
+  IImportPicInterface* import = nullptr;
+  CString sourceName;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<CString> listed;
+  std::vector<int> results;
+  std::vector<ImportThumbItem> thumbs;
+};
+
+class FakeHost : public IImportPicHost {
+ public:
+  std::unique_ptr<IImportDialog> NewDialog() override {
+    auto d = std::make_unique<RecordingDialog>();
+    dialog = d.get();
+    ++dialogs;
+    return d;
+  }
+  bool IsLocked() override { return locked; }
+  bool IsForegroundFullScreen() override { return false; }
+  void WritePhoneAppLog(const CString& line) override { log.push_back(line); }
+  bool EnablePhoneApp() override { return true; }
+  void UpdatePhoneApp(const CString& key) override { updates.push_back(key); }
+  void DisablePhoneApp() override { ++disables; }
+
+  RecordingDialog* dialog = nullptr;
+  int dialogs = 0;
+  bool locked = false;
+  std::vector<CString> log;
+  std::vector<CString> updates;
+  int disables = 0;
+};
+
+class ManagerTest : public ::testing::Test, protected ImportRig {
+ protected:
+  void SetUp() override {
+    win::devices::UseInjectedEvents();
+    win::devices::InjectMountTable("");
+    config_.SetUser(L"tester");
+    config_.SetBackupRemindAlways(1);
+    manager_.Configure(&host_, &engine_, &config_, W(data_), DeviceCheckSettings{});
+    manager_.Scanner().SetNamespace(&card_);
+    manager_.Copier().SetUploadStallMs(0);
+    ASSERT_TRUE(manager_.Init());
+    ASSERT_TRUE(manager_.Monitor());
+  }
+  void TearDown() override {
+    manager_.Uninit();
+    Pump();
+    win::devices::InjectMountTable("");
+  }
+  void Wait(ULONGLONG ms) {
+    clock_.Advance(ms);
+    Pump();
+  }
+  void AddPictures(FakeDevice& device, int count) { device.AddCameraPictures(count); }
+  bool WaitForWorker() {
+    for (int i = 0; i < 6000 && manager_.IsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !manager_.IsRunning();
+  }
+
+  FakeHost host_;
+  CImportPicMgr manager_;
+};
+
+TEST_F(ManagerTest, APluggedCardIsOfferedAfterTheDelayScannedAndItsChoiceCopied) {
+  AddPictures(card_, 3);
+  card_.Plug();
+  Wait(CMonitorWnd::kSettleMs - 1);
+  EXPECT_EQ(host_.dialogs, 0);
+  Wait(1);
+  ASSERT_EQ(host_.dialogs, 1);
+  RecordingDialog& dialog = *host_.dialog;
+  EXPECT_EQ(dialog.floatWindows, 1);
+  EXPECT_EQ(dialog.import, static_cast<IImportPicInterface*>(&manager_));
+  ASSERT_TRUE(dialog.WaitForScan());
+  std::vector<CString> chosen;
+  {
+    std::lock_guard<std::mutex> hold(dialog.lock);
+    EXPECT_EQ(dialog.results, std::vector<int>{IEnumFolderCallback::kCompleted});
+    ASSERT_EQ(dialog.listed.size(), 3u);
+    chosen = dialog.listed;
+  }
+  // Thumbnails through the manager, to the dialog.
+  ImportThumbItem ask;
+  ask.path = chosen[0];
+  EXPECT_EQ(manager_.RequestThumbs({ask}), S_OK);
+  {
+    std::unique_lock<std::mutex> hold(dialog.lock);
+    ASSERT_TRUE(dialog.changed.wait_for(hold, std::chrono::seconds(30), [&] { return !dialog.thumbs.empty(); }));
+    ASSERT_TRUE(dialog.thumbs[0].image);
+    EXPECT_EQ(dialog.thumbs[0].image->GetWidth(), 130u);  // 520 x 400 with its shorter side 100
+  }
+  import_test::RecordingCallback copied;
+  engine_.uploadAll = true;
+  EXPECT_EQ(manager_.BeginImport(&copied, chosen, CImportPicCopier::kModeReencode, nullptr), S_OK);
+  ASSERT_TRUE(WaitForWorker());
+  ASSERT_FALSE(copied.results.empty());
+  EXPECT_EQ(copied.results[0].CopyToLocalRet, ImportPicResult::kCopied);
+  EXPECT_EQ(copied.results[0].nCopyToLocalPicCount, 3);
+  // The log names the device.
+  std::ifstream in(data_ / "importpic.log", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(win::Utf16LeToWide(bytes.substr(2)).find(std::wstring(L"开始导入设备 ") + card_.Folder().wstring()),
+            std::wstring::npos);
+}
+
+TEST_F(ManagerTest, ASecondDeviceWhileOneIsHandledIsNotImported) {
+  AddPictures(card_, 1);
+  card_.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.dialogs, 1);
+  RecordingDialog& dialog = *host_.dialog;
+  ASSERT_TRUE(dialog.WaitForScan());
+  // The worker waits for the choice: a second card is not imported.
+  FakeDevice second(data_ / "second", L"BEEF-0002", "/dev/sdy1");
+  second.AddPicture("DCIM/Camera/A.JPG", 520, 400, 9, fs::file_time_type::clock::now() - std::chrono::hours(30));
+  second.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_EQ(dialog.floatWindows, 1);
+  // Nor while the dialog's window is open, after the first import was cancelled.
+  EXPECT_EQ(manager_.CancelImport(), S_OK);
+  EXPECT_FALSE(manager_.IsRunning());
+  dialog.windowOpen = true;
+  second.Unplug();
+  second.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  EXPECT_EQ(dialog.floatWindows, 1);
+  EXPECT_FALSE(manager_.IsRunning());
+  EXPECT_EQ(host_.dialogs, 1);
+  EXPECT_EQ(host_.log.size(), 3u);  // each device still got its phone-app check
+  second.Unplug();
+}
+
+TEST_F(ManagerTest, ACardUnpluggedMidScanEndsTheScanWithTheDeviceGone) {
+  AddPictures(card_, 4);
+  card_.AddBytes("DCIM/Camera/empty.jpg", 0, 0);
+  card_.AddBytes("DCIM/Camera/damaged.jpg", 200 * 1024, '\x33');
+  card_.onDetails = [&](int n) {
+    if (n == 3) card_.Unplug();
+  };
+  card_.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.dialogs, 1);
+  ASSERT_TRUE(host_.dialog->WaitForScan());
+  ASSERT_TRUE(WaitForWorker());
+  std::lock_guard<std::mutex> hold(host_.dialog->lock);
+  EXPECT_EQ(host_.dialog->results, std::vector<int>{IEnumFolderCallback::kDeviceGone});
+  EXPECT_TRUE(host_.dialog->listed.empty());  // the partial batch is dropped
+}
+
+TEST_F(ManagerTest, ThePhoneAppCheckSkipsAppleDevicesAndRunsWithoutReminders) {
+  config_.SetBackupRemindAlways(0);
+  DeviceInfo android;
+  android.kind = DeviceInfo::kShellDevice;
+  android.devId = L"\\\\?\\USB#VID_18D1&PID_4EE1#1-2:1.0";
+  android.vid = L"18D1";
+  android.pid = L"4EE1";
+  android.path = W(card_.Folder());
+  DeviceInfo apple = android;
+  apple.isApple = 1;
+  apple.shortName = L"iPhone";
+  EXPECT_EQ(manager_.OnAddDevice(android, 1), S_OK);
+  EXPECT_EQ(manager_.OnAddDevice(apple, 1), S_OK);
+  EXPECT_EQ(host_.dialogs, 0);  // no reminders: no dialog
+  ASSERT_EQ(host_.updates.size(), 1u);
+  EXPECT_EQ(host_.updates[0], Md5TextHex(L"18D14EE1"));
+  EXPECT_EQ(host_.updates[0].GetLength(), 32);
+  ASSERT_EQ(host_.log.size(), 2u);
+  EXPECT_EQ(host_.log[1], CString(L"OnAddDevice -DevId=\\\\?\\USB#VID_18D1&PID_4EE1#1-2:1.0, ShortName=iPhone, "
+                                  L"Insert=1, Config=1, Installed=0"));
+  // A card found by the start-up scan (insert 0) is not offered even with reminders on.
+  config_.SetBackupRemindAlways(1);
+  DeviceInfo present;
+  present.path = W(card_.Folder());
+  present.devId = L"/TMP/CARD";
+  EXPECT_EQ(manager_.OnAddDevice(present, 0), S_OK);
+  EXPECT_EQ(host_.dialogs, 0);
+  EXPECT_EQ(host_.log.size(), 3u);
+  ASSERT_EQ(host_.updates.size(), 2u);  // every device that is no Apple device is checked
+  EXPECT_EQ(host_.updates[1], Md5TextHex(L""));
+  // Installed already: no update.
+  config_.SetHasInstallAndroidPellor(Md5TextHex(L"18D14EE1"));
+  EXPECT_EQ(manager_.OnAddDevice(android, 1), S_OK);
+  EXPECT_EQ(host_.updates.size(), 2u);
+}
+
+TEST_F(ManagerTest, NothingIsHandledWhileTheSyncFolderHoldsItsMutexOrTheClientIsLocked) {
+  AddPictures(card_, 1);
+  DeviceInfo info;
+  info.path = W(card_.Folder());
+  info.devId = L"c0de0001";
+  HANDLE held = CreateMutexW(nullptr, TRUE, CImportPicMgr::kBusyMutex);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(manager_.OnAddDevice(info, 1), S_OK);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(host_.dialogs, 0);
+  CloseHandle(held);
+  host_.locked = true;
+  EXPECT_EQ(manager_.OnAddDevice(info, 1), E_FAIL);
+  EXPECT_EQ(host_.dialogs, 0);
+}
+
+TEST_F(ManagerTest, UninitWhileTheWorkerWaitsForTheChoiceStopsItBeforeTheDialogGoes) {
+  AddPictures(card_, 2);
+  card_.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  ASSERT_EQ(host_.dialogs, 1);
+  ASSERT_TRUE(host_.dialog->WaitForScan());
+  EXPECT_TRUE(manager_.IsRunning());
+  EXPECT_TRUE(manager_.Uninit());
+  EXPECT_FALSE(manager_.IsRunning());
+  EXPECT_EQ(manager_.Dialog(), nullptr);
+  EXPECT_EQ(host_.disables, 1);
+  EXPECT_FALSE(manager_.Started());
+}
+
+}  // namespace

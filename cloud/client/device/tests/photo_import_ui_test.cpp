@@ -1,0 +1,345 @@
+// The import's windows over the plugged-in fake device and the real manager: the notice
+// sliding in with its count, the dialog's upright thumbnails, a quick import to the result
+// dialog, the card unplugged mid-scan, a second device while the dialog is open; the
+// settings dialog's stored mode and the texts of times and names.
+// The fake device's picture writer comes before the framework's headers, whose encoder
+// lookup has the same name as the photo library's.
+#include "fake_device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "device/photo_import_ui.h"
+#include "dialogs_test_support.h"
+#include "foundation/ui_config.h"
+#include "ui/label.h"
+#include "win/time.h"
+
+using namespace device_test;
+using import_test::W;
+
+namespace {
+
+class FakeUiHost : public IPhotoImportUiHost, public IImportPicHost {
+ public:
+  // IImportPicHost
+  std::unique_ptr<IImportDialog> NewDialog() override {
+    auto d = std::make_unique<CPhotoBackupDialog>(this, config);
+    dialog = d.get();
+    ++dialogs;
+    return d;
+  }
+  bool IsLocked() override { return false; }
+  bool IsForegroundFullScreen() override { return false; }
+  void WritePhoneAppLog(const CString&) override {}
+  bool EnablePhoneApp() override { return false; }
+  void UpdatePhoneApp(const CString&) override {}
+  void DisablePhoneApp() override {}
+  // IPhotoImportUiHost
+  CString AccountName() override { return L"tester"; }
+  int ShowMessage(HWND, const CString& text, UINT) override {
+    messages.push_back(text);
+    return answer;
+  }
+  int RunSettings(HWND, int form) override {
+    settingsRuns.push_back(form);
+    return IDCANCEL;
+  }
+  void ShowPhotoView() override { ++photoViews; }
+  void Statistic(int id) override { statistics.push_back(id); }
+
+  CUIConfig* config = nullptr;
+  CPhotoBackupDialog* dialog = nullptr;
+  int dialogs = 0;
+  int answer = IDOK;
+  std::vector<CString> messages;
+  std::vector<int> settingsRuns;
+  std::vector<int> statistics;
+  int photoViews = 0;
+};
+
+std::wstring LabelText(CSkinDialog& dlg, int id) {
+  CUIControl* c = dlg.GetControl(id);
+  return c != nullptr ? std::wstring(c->GetText().GetData()) : L"<none>";
+}
+
+class PhotoImportTest : public ::testing::Test, protected ImportRig {
+ protected:
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    win::devices::UseInjectedEvents();
+    win::devices::InjectMountTable("");
+    config_.SetUser(L"tester");
+    config_.SetBackupRemindAlways(1);
+    host_.config = &config_;
+    manager_.Configure(&host_, &engine_, &config_, W(data_), DeviceCheckSettings{});
+    manager_.Scanner().SetNamespace(&card_);
+    manager_.Copier().SetUploadStallMs(0);
+    ASSERT_TRUE(manager_.Init());
+  }
+  void TearDown() override {
+    manager_.Uninit();
+    dlgtest::PumpOnce();
+    win::devices::InjectMountTable("");
+  }
+  void Wait(ULONGLONG ms) {
+    clock_.Advance(ms);
+    dlgtest::PumpOnce();
+  }
+  // Moves the clock on in steps while the workers run in real time, until pred() holds.
+  template <class Pred>
+  bool Step(Pred pred, ULONGLONG ms, int rounds = 3000) {
+    for (int i = 0; i < rounds; ++i) {
+      if (pred()) return true;
+      Wait(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+  }
+  // Plugs the card in and waits for the settling delay: the manager has made the dialog.
+  CPhotoBackupDialog& PlugCard() {
+    card_.Plug();
+    Wait(CMonitorWnd::kSettleMs - 1);
+    EXPECT_EQ(host_.dialogs, 0);
+    Wait(1);
+    EXPECT_EQ(host_.dialogs, 1);
+    return *host_.dialog;
+  }
+
+  FakeUiHost host_;
+  CImportPicMgr manager_;
+};
+
+TEST_F(PhotoImportTest, TheNoticeSlidesInWithItsCountAndAQuickImportEndsInTheResult) {
+  card_.AddCameraPictures(3, 2000, 1500);
+  AddExifOrientation(card_.Folder() / "DCIM/Camera/IMG_1.JPG", 6);  // taken upright
+  CPhotoBackupDialog& dialog = PlugCard();
+  CPhotoBackupFloatWnd& notice = dialog.FloatWnd();
+  ASSERT_TRUE(IsWindow(notice.GetHWND()));
+  EXPECT_FALSE(dialog.HasWindow());
+
+  // The count arrives from the scan; the notice shows and slides in from the right edge.
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return IsWindowVisible(notice.GetHWND()) && dialog.ScanFinished(); }));
+  EXPECT_EQ(LabelText(notice, CPhotoBackupFloatWnd::kCountLabel), L"<a>3 张照片未导入</a>");
+  ASSERT_TRUE(Step([&] { return !notice.IsOut(); }, 20, 50));
+  RECT rc{};
+  GetWindowRect(notice.GetHWND(), &rc);
+  EXPECT_EQ(rc.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(rc.top, CPhotoBackupFloatWnd::kTop);
+  dlgtest::SaveWindowPicture(notice.GetHWND(), "DEVICE_UI_PICTURES", "notice", false);
+
+  // A click opens the dialog and closes the notice.
+  notice.OpenImportDialog();
+  ASSERT_TRUE(dialog.HasWindow());
+  ASSERT_TRUE(dlgtest::PumpUntilGone(notice.GetHWND()));
+  ASSERT_TRUE(Step([&] { return dialog.GridItems().size() == 3; }, 10));
+  EXPECT_EQ(host_.statistics, std::vector<int>{261});
+  EXPECT_EQ(LabelText(dialog, CPhotoBackupDialog::kCount), L"3");
+  EXPECT_EQ(LabelText(dialog, CPhotoBackupDialog::kImport), L"一键导入照片");
+  EXPECT_TRUE(dialog.GetControl(CPhotoBackupDialog::kImport)->IsEnabled());
+  // Thumbnails come upright, the shorter side 100 pixels.
+  auto thumbsShown = [&] {
+    for (CUIButton* item : dialog.GridItems())
+      if (item->GetImage().pImage == nullptr) return false;
+    return true;
+  };
+  ASSERT_TRUE(Step(thumbsShown, 200));
+  int portrait = 0;
+  for (CUIButton* item : dialog.GridItems()) {
+    EXPECT_TRUE(item->IsChecked());
+    const UINT w = item->GetImage().pImage->GetWidth(), h = item->GetImage().pImage->GetHeight();
+    EXPECT_EQ(std::min(w, h), 100u) << item->GetName().GetData();
+    EXPECT_EQ(std::max(w, h), 133u);
+    if (h > w) {
+      ++portrait;
+      EXPECT_NE(std::wstring(item->GetName().GetData()).find(L"IMG_1.JPG"), std::wstring::npos);
+    }
+  }
+  EXPECT_EQ(portrait, 1);
+  dlgtest::SaveWindowPicture(dialog.GetHWND(), "DEVICE_UI_PICTURES", "dialog", false);
+
+  // Unchecking everything disables the import; checking all enables it again.
+  dialog.SelectAll(false);
+  EXPECT_FALSE(dialog.GetControl(CPhotoBackupDialog::kImport)->IsEnabled());
+  dialog.SelectAll(true);
+  // Without a stored mode the first-run settings come first: cancelled, nothing starts.
+  dialog.ImportSelected();
+  EXPECT_EQ(host_.settingsRuns, std::vector<int>{0});
+  EXPECT_FALSE(dialog.Importing());
+
+  // A quick import: 1600-pixel copies in the mirror's "来自-..." folder, then the result.
+  config_.SetBackupFromMobileDevice(1);
+  // The copies as the engine sees them in the mirror while it uploads them: the longer side.
+  std::mutex mirrorLock;
+  std::map<std::string, UINT> mirror;
+  engine_.onList = [&] {
+    for (auto& e : fs::recursive_directory_iterator(engine_.root_)) {
+      if (!e.is_regular_file()) continue;
+      std::unique_ptr<Gdiplus::Bitmap> b(Gdiplus::Bitmap::FromFile(W(e.path()).GetString(), FALSE));
+      std::lock_guard<std::mutex> hold(mirrorLock);
+      mirror[e.path().lexically_relative(engine_.root_).string()] = b ? std::max(b->GetWidth(), b->GetHeight()) : 0;
+    }
+  };
+  engine_.uploadAll = true;
+  dialog.ImportSelected();
+  ASSERT_TRUE(dialog.Importing());
+  EXPECT_FALSE(dialog.GetControl(CPhotoBackupDialog::kImport)->IsVisible());
+  EXPECT_TRUE(dialog.GetControl(CPhotoBackupDialog::kPause)->IsVisible());
+  EXPECT_EQ(dialog.RollCount(), 3u);  // the first three chosen, thumbnails shown
+  dlgtest::SaveWindowPicture(dialog.GetHWND(), "DEVICE_UI_PICTURES", "importing", false);
+  const HWND dialogWindow = dialog.GetHWND();
+  CPhotoBackupResultDialog& result = dialog.ResultDialog();
+  ASSERT_TRUE(Step([&] { return !IsWindow(dialogWindow) && IsWindow(result.GetHWND()); }, 50));
+  EXPECT_EQ(LabelText(result, CPhotoBackupResultDialog::kCount), L"・总共导入 3 张照片");
+  EXPECT_EQ(LabelText(result, CPhotoBackupResultDialog::kTime), L"・花费了不足 1 分钟");
+  EXPECT_NE(LabelText(result, CPhotoBackupResultDialog::kFolder).find(dialog.SourceName().GetString()), std::wstring::npos);
+  dlgtest::SaveWindowPicture(result.GetHWND(), "DEVICE_UI_PICTURES", "result", false);
+  {
+    std::lock_guard<std::mutex> hold(mirrorLock);
+    ASSERT_EQ(mirror.size(), 3u);
+    for (const auto& [relative, side] : mirror) {
+      EXPECT_EQ(relative.rfind("来自-", 0), 0u) << relative;
+      EXPECT_EQ(side, 1600u) << relative;
+    }
+  }
+  // Once the cloud has them, the local copies are gone with the staging folder.
+  EXPECT_TRUE(fs::is_empty(engine_.root_ / "来自-电脑导入的照片"));
+  EXPECT_TRUE(host_.messages.empty());
+  // "我知道了" closes the result.
+  dlgtest::Click(result, CPhotoBackupResultDialog::kOk);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(result.GetHWND()));
+}
+
+TEST_F(PhotoImportTest, ACardUnpluggedMidScanClosesTheDialogWithItsMessage) {
+  card_.AddCameraPictures(4);
+  std::atomic<bool> opened{false};
+  card_.onDetails = [&](int n) {
+    if (n != 2) return;
+    for (int i = 0; i < 2000 && !opened; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    card_.Unplug();
+  };
+  CPhotoBackupDialog& dialog = PlugCard();
+  ASSERT_TRUE(dialog.OpenWindow());
+  const HWND window = dialog.GetHWND();
+  opened = true;
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !IsWindow(window); }));
+  EXPECT_EQ(host_.messages, std::vector<CString>{L"设备已被拔出，请插上后重试！"});
+  EXPECT_FALSE(IsWindow(dialog.FloatWnd().GetHWND()));
+  EXPECT_FALSE(dialog.HasPictures());  // the session's state is reset
+}
+
+TEST_F(PhotoImportTest, ASecondDeviceWhileTheDialogIsOpenIsNotImported) {
+  card_.AddCameraPictures(1);
+  CPhotoBackupDialog& dialog = PlugCard();
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return IsWindowVisible(dialog.FloatWnd().GetHWND()) && dialog.ScanFinished(); }));
+  dialog.FloatWnd().OpenImportDialog();
+  ASSERT_TRUE(dlgtest::PumpUntilGone(dialog.FloatWnd().GetHWND()));
+  FakeDevice second(data_ / "second", L"BEEF-0002", "/dev/sdy1");
+  second.AddPicture("DCIM/Camera/A.JPG", 520, 400, 9, fs::file_time_type::clock::now() - std::chrono::hours(30));
+  second.Plug();
+  Wait(CMonitorWnd::kSettleMs);
+  Step([] { return false; }, 10, 30);
+  EXPECT_FALSE(IsWindow(dialog.FloatWnd().GetHWND()));  // no notice for it
+  EXPECT_EQ(dialog.GridItems().size(), 1u);
+  EXPECT_EQ(host_.dialogs, 1);
+  second.Unplug();
+}
+
+TEST_F(PhotoImportTest, TheCloseButtonAsksWhileCopyingAndAScanWithNothingClosesTheNotice) {
+  // A card without pictures: the notice closes unseen and the session ends.
+  CPhotoBackupDialog& dialog = PlugCard();
+  const HWND notice = dialog.FloatWnd().GetHWND();
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !IsWindow(notice); }));
+  EXPECT_EQ(dialog.ImportInterface(), nullptr);
+  EXPECT_EQ(dialog.ScanFinished(), 0);
+  // The close button asks only while an import is under way and not yet copied.
+  ASSERT_TRUE(dialog.OpenWindow());
+  dialog.CloseButton();
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dialog.GetHWND()));
+}
+
+TEST(PhotoImportTexts, TimesNamesAndSourcesReadAsTheUserSeesThem) {
+  struct Case {
+    DWORD seconds;
+    const wchar_t* left;
+    const wchar_t* spent;
+  } cases[] = {{0, L"不到1分钟", L"・花费了不足 1 分钟"},
+               {59, L"不到1分钟", L"・花费了不足 1 分钟"},
+               {60, L"1分钟", L"・花费了 1 分钟"},
+               {125, L"2分钟", L"・花费了 2 分钟"},
+               {150, L"2分钟", L"・花费了 2 分钟"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImportTimeLeftText(c.seconds), CString(c.left)) << c.seconds;
+    EXPECT_EQ(ImportTimeSpentText(c.seconds), CString(c.spent)) << c.seconds;
+  }
+  EXPECT_EQ(ShortAccountName(L"abcdefghij"), CString(L"abcdefghij"));
+  EXPECT_EQ(ShortAccountName(L"abcdefghijk"), CString(L"abcdefgh..."));
+  EXPECT_EQ(ImportSourceName(L"Cam"), CString(L"来自-Cam"));
+  EXPECT_EQ(ImportSourceName(L""), CString(L"来自-电脑导入的照片"));
+}
+
+TEST(PhotoImportResult, TheViewAllLinkAsksForThePhotoViewAndClosesAndTheButtonOnlyCloses) {
+  dlgtest::UseDefaultSkin();
+  struct Case {
+    bool link;
+    int photoViews;
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    FakeUiHost host;
+    CPhotoBackupResultDialog result(&host);
+    ImportPicProgress done{};
+    done.nCount = 2;
+    result.SetResult(done, L"来自-相机");
+    ASSERT_TRUE(result.Create(nullptr, L"导入完成", WS_POPUP, 0, 0, 0, 417, 349));
+    EXPECT_EQ(LabelText(result, CPhotoBackupResultDialog::kViewAll), L"<a>查看所有照片</a>");
+    if (c.link) {
+      TNotifyUI msg;
+      msg.Type = NotifyLink;
+      msg.pSender = result.GetControl(CPhotoBackupResultDialog::kViewAll);
+      result.Notify(msg);
+    } else {
+      dlgtest::Click(result, CPhotoBackupResultDialog::kOk);
+    }
+    EXPECT_TRUE(dlgtest::PumpUntilGone(result.GetHWND()));
+    EXPECT_EQ(host.photoViews, c.photoViews);
+  }
+}
+
+TEST(PhotoImportSettings, TheFirstRunFormStoresTheChosenModeAndCancelStoresNothing) {
+  dlgtest::UseDefaultSkin();
+  SuiteRoots roots;
+  CUIConfig config;
+  config.SetUser(L"tester");
+  struct Case {
+    int form;
+    int pick;  // 0 keep, else the radio clicked
+    int button;
+    int stored;
+  } cases[] = {{0, 0, CPhotoBackupSettingDialog::kStart, 1},
+               {0, CPhotoBackupSettingDialog::kOriginal, CPhotoBackupSettingDialog::kStart, 2},
+               {1, CPhotoBackupSettingDialog::kQuick, CComSkinDialog::kFrameClose, 2},
+               {1, CPhotoBackupSettingDialog::kQuick, CPhotoBackupSettingDialog::kCancel, 2},
+               {1, CPhotoBackupSettingDialog::kQuick, CPhotoBackupSettingDialog::kOk, 1}};
+  for (const Case& c : cases) {
+    CPhotoBackupSettingDialog dlg(nullptr, c.form, &config);
+    ASSERT_TRUE(dlg.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 538, 388));
+    wchar_t title[64]{};
+    GetWindowTextW(dlg.GetHWND(), title, 64);
+    EXPECT_STREQ(title, c.form == 0 ? L"首次导入设置" : L"导入设置");
+    const int mode = config.GetBackupFromMobileDevice();
+    EXPECT_EQ(dlg.IsButtonChecked(CPhotoBackupSettingDialog::kOriginal), mode == 2);
+    if (c.pick != 0) dlg.SetButtonChecked(c.pick, true);
+    if (c.pick == CPhotoBackupSettingDialog::kQuick) dlg.SetButtonChecked(CPhotoBackupSettingDialog::kOriginal, false);
+    if (c.pick == CPhotoBackupSettingDialog::kOriginal) dlg.SetButtonChecked(CPhotoBackupSettingDialog::kQuick, false);
+    dlgtest::Click(dlg, c.button);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(dlg.GetHWND()));
+    EXPECT_EQ(config.GetBackupFromMobileDevice(), c.stored) << c.form << " " << c.button;
+    EXPECT_EQ(dlg.GetResult(), c.button == CPhotoBackupSettingDialog::kStart || c.button == CPhotoBackupSettingDialog::kOk
+                                   ? IDOK
+                                   : IDCANCEL);
+  }
+}
+
+}  // namespace

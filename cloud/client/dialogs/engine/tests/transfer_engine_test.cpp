@@ -1,0 +1,380 @@
+// The transfer list driven by the real engine: skyapi.so bound by ZErozeimpl, the list's
+// engine over the binding, and CDlgSyncDetail, signed in against the cloud service
+// stand-in. Uploads show as running rows with their progress and then as finished rows;
+// the row buttons pause, resume and cancel the engine's transfers; the second upload of
+// the same big content shows the instant-upload check; the engine's status notices reach
+// the status panel.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "binding_support.h"
+#include "cloud_server_fixture.h"
+#include "dialogs/task_status.h"
+#include "dialogs/transfer_list.h"
+#include "dialogs_test_support.h"
+#include "temp_tree.h"
+#include "transfer_engine.h"
+#include "transfer_list_fakes.h"
+#include "ui/list_control.h"
+#include "ui/page_sheet.h"
+#include "win/folders.h"
+
+namespace {
+
+namespace cs = cloudservice::testing;
+using desk::ZErozeimpl;
+using skyapi::SyncStatusRecord;
+
+// The service and the engine share the machine with the other tests.
+constexpr std::chrono::seconds kLimit(90);
+constexpr size_t kBlock = 524288;
+constexpr size_t kBigFile = 33554432 + 1;  // one byte above the engine's big-file size: hashed first
+
+std::string Bytes(size_t size, char seed) {
+  std::string out(size, '\0');
+  uint32_t x = static_cast<uint32_t>(seed) * 2654435761u + 1;
+  for (char& c : out) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+// Writes the file beside the mirror and moves it in, so the folder monitor sees it whole.
+void PutInMirror(const enginetest::TempTree& tree, const std::wstring& target, const std::string& bytes) {
+  const std::wstring staged = tree.Write("staging/" + std::filesystem::path(win::WideToUtf8(target)).filename().string(), bytes);
+  std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(target)).parent_path());
+  std::filesystem::rename(win::WideToUtf8(staged), win::WideToUtf8(target));
+}
+
+// Pumps the window layer (timers, posted status records) until the test holds.
+bool PumpUntil(const std::function<bool()>& test, std::chrono::seconds limit = kLimit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+class TransferListOverSkyapi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    CDlgSyncDetail::ResetTables();
+    ASSERT_TRUE(server.running());
+    account = server.CreateAccount("20001", "pw");
+    binding = std::make_unique<ZErozeimpl>(&bindingHost);
+    ASSERT_TRUE(desk::testing::SignInOverSkyapi(*binding, view, main.hwnd, L"20001", account.LoginText(),
+                                                server.hostPort(), kLimit, ini, "[log]\napi=1\n"));
+    root = binding->GetDiskRoot();
+    std::filesystem::create_directories(win::WideToUtf8(root));
+    engine = std::make_unique<TransferListEngine>(*binding);
+    dlg = std::make_unique<CDlgSyncDetail>(&app);
+    dlg->SetCloud(engine.get());
+    ASSERT_TRUE(dlg->CreateWindowFor(nullptr));
+    engine->SetNoticeWindow(dlg->GetHWND());
+    dlg->ShowAndRefresh();
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::ifstream logFile(win::WideToUtf8(tree.Path("data") + L"/VexaCloudUI/sync.log"), std::ios::binary);
+      const std::string raw((std::istreambuf_iterator<char>(logFile)), {});
+      std::string log;
+      for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        if (raw[i + 1] == 0) log += raw[i];
+      std::ofstream("/tmp/xfer_sync.log") << log;
+    }
+    if (engine) engine->SetNoticeWindow(nullptr);
+    if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+    // The binding's worker may be in a notice to the list's engine: stop it first.
+    if (binding) {
+      EXPECT_EQ(binding->Stop(), 1);
+    }
+    engine.reset();
+    binding.reset();
+    Pump();
+    std::remove(ini.c_str());
+  }
+
+  CUIList* List(int id) { return dlg->GetList(id); }
+  int RowOf(int listId, const std::wstring& name) {
+    CUIList* list = List(listId);
+    for (int row = 0; list != nullptr && row < list->GetCount(); ++row)
+      if (list->GetItemText(row, 0).GetData() == name) return row;
+    return -1;
+  }
+  std::wstring StateOf(const std::wstring& name) {
+    const int row = RowOf(CDlgSyncDetail::kRunningList, name);
+    return row < 0 ? L"" : std::wstring(List(CDlgSyncDetail::kRunningList)->GetItemText(row, 5).GetData());
+  }
+  int ProgressOf(const std::wstring& name) {
+    const int row = RowOf(CDlgSyncDetail::kRunningList, name);
+    auto* text = row < 0 ? nullptr : dynamic_cast<CUIListTextElement*>(List(CDlgSyncDetail::kRunningList)->GetItemAt(row));
+    return text != nullptr ? text->GetValue() : -1;
+  }
+  void RowButton(const std::wstring& name, int column) {
+    const int row = RowOf(CDlgSyncDetail::kRunningList, name);
+    ASSERT_GE(row, 0) << win::WideToUtf8(name);
+    TNotifyUI msg;
+    msg.Type = NotifyClick;
+    msg.pSender = List(CDlgSyncDetail::kRunningList);
+    msg.wParam = static_cast<WPARAM>(row);
+    msg.lParam = column;
+    dlg->Notify(msg);
+    Pump();
+  }
+  void SelectTab(int id) {
+    auto* tabs = dynamic_cast<CUIPageSheet*>(dlg->GetControl(CDlgSyncDetail::kTabs));
+    ASSERT_NE(tabs, nullptr);
+    tabs->SelectById(id);
+    Pump();
+  }
+  // An opt-in look at the window on a real display: with TRANSFER_LIST_SHOT=prefix the test
+  // writes "<prefix><suffix>.ready" and keeps the window live for three seconds, for a
+  // screenshot taken from outside (e.g. "import -window root").
+  void Shot(const char* suffix) {
+    const char* prefix = std::getenv("TRANSFER_LIST_SHOT");
+    if (prefix == nullptr) return;
+    std::ofstream(std::string(prefix) + suffix + ".ready") << "";
+    PumpUntil([] {
+      QCoreApplication::processEvents();
+      return false;
+    }, std::chrono::seconds(3));
+  }
+
+  enginetest::TempTree tree;  // first: the engine's data folders live in it
+  cs::CloudServer server;
+  cs::AccountCookies account;
+  std::string ini;
+  desk::testing::TestHost bindingHost;
+  desk::testing::ViewRecorder view;
+  desk::testing::MessageWindow main;
+  std::unique_ptr<ZErozeimpl> binding;
+  std::unique_ptr<TransferListEngine> engine;
+  dlgtest::FakeHost app;  // the application (not built yet): the sync runs, Yes to questions
+  std::unique_ptr<CDlgSyncDetail> dlg;
+  std::wstring root;
+};
+
+// One session for the whole story: the test program's sync.ini names this server, so two
+// sessions of this program must not run at once.
+TEST_F(TransferListOverSkyapi, FollowsAndSteersTheEngineTransfers) {
+  // Opened while nothing moves, the list starts on the finished tab (the engine may still be
+  // finishing its first comparison, then it starts on the running one); the user turns to
+  // the running tab.
+  SelectTab(CDlgSyncDetail::kTabRunning);
+
+  // 1. The second upload of the same big content shows the instant-upload check.
+  const std::string content = Bytes(kBigFile, 'z');
+  PutInMirror(tree, root + L"/big-1.iso", content);
+  ASSERT_TRUE(PumpUntil([&] {
+    desk::FileItemRecord row{};
+    return binding->GetFileInfo(root + L"/big-1.iso", row) && row.state == skyapi::kItemSynced && row.version > 0;
+  })) << "the first copy never reached the service";
+  // The service is slow to answer the second copy's address request: meanwhile the engine
+  // is checking whether the service holds the content.
+  ASSERT_TRUE(server.SetFault({.method = "Sync.getAddrV4", .count = 1, .delayMs = 4000}));
+  PutInMirror(tree, root + L"/big-2.iso", content);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"big-2.iso") == L"检查秒传"; }))
+      << "no instant-upload check shown: " << win::WideToUtf8(StateOf(L"big-2.iso"));
+  Shot("-check");
+  // The service already held it: the copy finishes without sending its blocks.
+  ASSERT_TRUE(PumpUntil([&] {
+    desk::FileItemRecord row{};
+    return binding->GetFileInfo(root + L"/big-2.iso", row) && row.state == skyapi::kItemSynced;
+  })) << "the second copy never finished";
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"big-2.iso") < 0; }));
+
+  // 2. Running rows with their progress, then paused, resumed and cancelled from the list.
+  // Every block answered ten seconds late, so the uploads stay in the list long enough to
+  // steer them also on a busy machine (a round of blocks takes that long; one.bin and
+  // two.bin need three rounds, three.bin seven or more), and the progress of the blocks sent
+  // shows meanwhile.
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 10000}));
+  PutInMirror(tree, root + L"/small.txt", "a few words");
+  PutInMirror(tree, root + L"/docs/one.bin", Bytes(16 * kBlock, 'a'));
+  PutInMirror(tree, root + L"/docs/two.bin", Bytes(16 * kBlock, 'b'));
+  PutInMirror(tree, root + L"/docs/three.bin", Bytes(48 * kBlock, 'c'));
+
+  // The running rows, one of them part way with its progress shown.
+  ASSERT_TRUE(PumpUntil([&] {
+    return RowOf(CDlgSyncDetail::kRunningList, L"one.bin") >= 0 && RowOf(CDlgSyncDetail::kRunningList, L"two.bin") >= 0 &&
+           RowOf(CDlgSyncDetail::kRunningList, L"three.bin") >= 0;
+  })) << "the uploads never showed as running rows";
+  ASSERT_TRUE(PumpUntil([&] {
+    const int p = ProgressOf(L"one.bin");
+    return p > 0 && p < 100 && StateOf(L"one.bin") == L"正在上传";
+  })) << "one.bin never showed part way: " << win::WideToUtf8(StateOf(L"one.bin"));
+  for (const wchar_t* name : {L"one.bin", L"two.bin", L"three.bin"}) {
+    const std::wstring state = StateOf(name);
+    EXPECT_TRUE(state == L"正在上传" || state == L"等待上传" || state == L"检查秒传") << win::WideToUtf8(state);
+  }
+  EXPECT_EQ(List(CDlgSyncDetail::kRunningList)
+                ->GetItemText(RowOf(CDlgSyncDetail::kRunningList, L"one.bin"), 4)
+                .GetData(),
+            std::wstring(L"8.0 MB"));
+  // The engine's progress notices reach the status panel.
+  ASSERT_TRUE(PumpUntil([&] { return dlg->GetLastStatusType() == kTransferStatusProgress; }))
+      << "no progress notice reached the list";
+  EXPECT_EQ(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()).rfind(L"当前进度：", 0), 0u);
+  EXPECT_TRUE(dlg->GetControl(CDlgSyncDetail::kPauseAll)->IsVisible());
+  Shot("-running");
+
+  // Pause: the engine stops the transfer and its row reads paused with the button toggled.
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") == L"正在上传" || StateOf(L"two.bin") == L"等待上传"; }));
+  RowButton(L"two.bin", 2);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") == L"已暂停"; })) << "two.bin never paused";
+  EXPECT_TRUE(List(CDlgSyncDetail::kRunningList)->GetItemColumnCheck(RowOf(CDlgSyncDetail::kRunningList, L"two.bin"), 2));
+  Shot("-paused");
+  // Resume: it runs again (or, when every block had been sent before the pause, ends at
+  // once and leaves the running tab; the finished tab lists it below).
+  RowButton(L"two.bin", 2);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"two.bin") != L"已暂停"; })) << "two.bin never resumed";
+
+  // Transfer first: the engine marks the upload and its row says so; asking again only
+  // tells the user that it already goes first.
+  RowButton(L"three.bin", 1);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(L"three.bin") == L"优先上传"; }))
+      << "three.bin never went first: " << win::WideToUtf8(StateOf(L"three.bin"));
+  EXPECT_TRUE(List(CDlgSyncDetail::kRunningList)->GetItemColumnCheck(RowOf(CDlgSyncDetail::kRunningList, L"three.bin"), 1));
+  Shot("-first");
+  const size_t asked = app.messages.size();
+  RowButton(L"three.bin", 1);
+  ASSERT_EQ(app.messages.size(), asked + 1);
+  EXPECT_EQ(app.messages.back(), L"该任务已经在优先传输中。");
+
+  // Cancel, after the question: the engine drops the upload (and the mirror's copy).
+  app.answer = IDYES;
+  RowButton(L"three.bin", 3);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(CDlgSyncDetail::kRunningList, L"three.bin") < 0; }))
+      << "three.bin stayed in the list";
+  ASSERT_FALSE(app.messages.empty());
+  EXPECT_EQ(app.messages.back(), L"确定要取消 “three.bin” 吗？");
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(root + L"/docs/three.bin")));
+
+  // The rest finishes: the status panel says so and the finished tab lists them.
+  ASSERT_TRUE(server.ClearFaults());
+  ASSERT_TRUE(PumpUntil([&] { return CDlgSyncDetail::RunningCount() == 0 && dlg->GetLastStatusType() == kTransferStatusDone; }))
+      << "the uploads never finished";
+  EXPECT_EQ(std::wstring(dlg->GetControl(CDlgSyncDetail::kStatusText)->GetText().GetData()), L"\n所有文件已经传输完成。");
+  SelectTab(CDlgSyncDetail::kTabFinished);
+  ASSERT_TRUE(PumpUntil([&] {
+    return RowOf(CDlgSyncDetail::kFinishedList, L"one.bin") >= 0 && RowOf(CDlgSyncDetail::kFinishedList, L"two.bin") >= 0 &&
+           RowOf(CDlgSyncDetail::kFinishedList, L"small.txt") >= 0;
+  })) << "the finished tab never listed the uploads";
+  desk::FileItemRecord cancelled{};
+  EXPECT_FALSE(binding->GetFileInfo(root + L"/docs/three.bin", cancelled) && cancelled.state == skyapi::kItemSynced);
+  // A finished row tells how long ago it finished (seconds since 1970, not a tick count).
+  const std::wstring when =
+      List(CDlgSyncDetail::kFinishedList)->GetItemText(RowOf(CDlgSyncDetail::kFinishedList, L"one.bin"), 3).GetData();
+  ASSERT_EQ(when.rfind(L"t", 0), 0u);
+  EXPECT_LT(std::abs(std::stoll(when.substr(1)) - static_cast<long long>(std::time(nullptr))), 600);
+
+  // Clearing the history empties the finished tab.
+  app.answer = IDOK;
+  dlgtest::Click(*dlg, CDlgSyncDetail::kClearHistory);
+  ASSERT_TRUE(PumpUntil([&] { return List(CDlgSyncDetail::kFinishedList)->GetCount() == 0; })) << "history not cleared";
+  EXPECT_EQ(CDlgSyncDetail::FinishedCount(), 0);
+}
+
+// The status types the engine's notices give the list.
+TEST(TransferListEngineStatus, MapsTheEngineDisplayStateToTheListStatusTypes) {
+  auto status = [](uint32_t shown, uint32_t down, uint32_t up) {
+    SyncStatusRecord r;
+    r.PutU32(SyncStatusRecord::kDisplayStatus, shown);
+    r.PutU32(SyncStatusRecord::kDownloadItems, down);
+    r.PutU32(SyncStatusRecord::kUploadItems, up);
+    return r;
+  };
+  const struct {
+    uint32_t shown, down, up;
+    int previous, type;
+  } cases[] = {
+      {4, 0, 3, -1, kTransferStatusProgress}, {3, 2, 0, kTransferStatusDone, kTransferStatusProgress},
+      {4, 0, 0, -1, -1},                      {4, 0, 0, kTransferStatusProgress, -1},
+      {5, 0, 0, -1, -1},                      {5, 0, 0, kTransferStatusPaused, kTransferStatusDone},
+      {5, 0, 0, kTransferStatusProgress, kTransferStatusDone},  {5, 0, 0, kTransferStatusDone, -1},
+      {6, 0, 2, kTransferStatusProgress, kTransferStatusPaused}, {7, 0, 0, -1, kTransferStatusError},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TransferListEngine::StatusTypeOf(status(c.shown, c.down, c.up), c.previous), c.type)
+        << c.shown << " " << c.down << " " << c.up << " after " << c.previous;
+  EXPECT_EQ(TransferListEngine::SlashForm(L"\\docs\\a.txt"), L"/docs/a.txt");
+  EXPECT_EQ(TransferListEngine::SlashForm(L"/home/u/a\\b"), L"/home/u/a\\b");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's status notices as the list's window receives them: one WM_TASK_STATUS per
+// change, each record holding only the window's reference.
+TEST(TransferListEngineNotices, PostsEachChangeOnceWithTheRecordTheWindowReleases) {
+  EnsureUiTestApp();
+  ZErozeimpl binding;  // not bound: the notices are handed in directly
+  TransferListEngine engine(binding);
+  desk::testing::MessageWindow window;
+  engine.SetNoticeWindow(window.hwnd);
+  auto notice = [&](uint32_t shown, uint32_t uploads, uint32_t percent, const std::wstring& error = {}) {
+    SyncStatusRecord r;
+    r.PutU32(SyncStatusRecord::kDisplayStatus, shown);
+    r.PutU32(SyncStatusRecord::kUploadItems, uploads);
+    r.PutU32(SyncStatusRecord::kPercent, percent);
+    if (!error.empty()) r.PutText(SyncStatusRecord::kErrorText, SyncStatusRecord::kErrorTextUnits, error);
+    engine.OnTaskProgress(skyapi::CLOUDMSG_TASK_INFO, r);
+  };
+  notice(4, 2, 30);
+  notice(4, 2, 30);  // no change
+  notice(4, 2, 40);
+  notice(4, 0, 40);  // between two files
+  notice(5, 0, 0);
+  notice(5, 0, 0);   // told once
+  notice(7, 0, 0, L"空间不足");
+  engine.OnTaskProgress(skyapi::CLOUDMSG_FINISH_COUNT, SyncStatusRecord{});
+
+  struct Got {
+    WPARAM type;
+    int percent;
+    std::wstring error;
+  };
+  std::vector<Got> got;
+  for (const MSG& m : window.Take()) {
+    ASSERT_EQ(m.message, WM_TASK_STATUS);
+    TaskStatusMessage status(m.lParam);
+    if (status.get() != nullptr) {
+      EXPECT_EQ(status.get()->RefCount(), 1);  // the window's own
+    }
+    const auto* progress = status.As<CTaskStatusProgressInfo>();
+    const auto* error = status.As<CTaskStatusSyncErrorInfo>();
+    got.push_back({m.wParam, progress ? progress->percent : -1, error ? error->text : L""});
+  }
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].type, static_cast<WPARAM>(kTransferStatusProgress));
+  EXPECT_EQ(got[0].percent, 30);
+  EXPECT_EQ(got[1].percent, 40);
+  EXPECT_EQ(got[2].type, static_cast<WPARAM>(kTransferStatusDone));
+  EXPECT_EQ(got[2].percent, -1);
+  EXPECT_EQ(got[3].type, static_cast<WPARAM>(kTransferStatusError));
+  EXPECT_EQ(got[3].error, L"空间不足");
+  EXPECT_EQ(got[4].type, static_cast<WPARAM>(kTransferStatusDone));
+
+  // Without a window nothing is posted.
+  engine.SetNoticeWindow(nullptr);
+  notice(4, 1, 10);
+  EXPECT_TRUE(window.Take().empty());
+}
+
+}  // namespace

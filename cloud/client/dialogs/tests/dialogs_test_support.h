@@ -1,0 +1,118 @@
+// Shared pieces of the dialogs' tests: the Qt application, the default skin from the
+// build's bin folder, clicks on controls and a window that records posted messages.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogs/com_skin_dialog.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/skin_manager.h"
+#include "ui_test_support.h"
+#include "win/text.h"
+#include "win/window.h"
+
+namespace dlgtest {
+
+// The default skin, loaded once for the process and handed to the dialogs.
+inline CSkinManager& DefaultSkin() {
+  static CSkinManager* skins = [] {
+    auto* s = new CSkinManager();
+    const char* build = std::getenv("SUITE_BINARY_DIR");
+    s->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+    return s;
+  }();
+  return *skins;
+}
+
+inline void UseDefaultSkin() {
+  EnsureUiTestApp();
+  CComSkinDialog::SetSkin(&DefaultSkin());
+}
+
+// A click as the paint manager reports it.
+inline void Click(CSkinDialog& dlg, int id) {
+  CUIControl* control = dlg.GetControl(id);
+  ASSERT_NE(control, nullptr) << id;
+  TNotifyUI msg;
+  msg.Type = NotifyClick;
+  msg.pSender = control;
+  dlg.Notify(msg);
+}
+
+inline RECT PosOf(CSkinDialog& dlg, int id) {
+  CUIControl* c = dlg.GetControl(id);
+  return c != nullptr ? c->GetPos() : RECT{-1, -1, -1, -1};
+}
+
+// Pumps until the window is gone (posted closes) or the rounds run out.
+inline bool PumpUntilGone(HWND hwnd, int rounds = 50) {
+  for (int i = 0; i < rounds && IsWindow(hwnd); ++i) Pump();
+  return !IsWindow(hwnd);
+}
+
+// One round of Qt's events and this thread's messages.
+inline void PumpOnce() {
+  QCoreApplication::processEvents();
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// Pumps until pred() holds or the limit passes; tells whether it held.
+template <class Pred>
+bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    PumpOnce();
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Saves a picture of a window as <folder>/<name>.png when the environment variable `folderVar`
+// names a folder; `show` shows a hidden window first (a hidden window is not painted again).
+inline void SaveWindowPicture(HWND hwnd, const char* folderVar, const std::string& name, bool show) {
+  const char* where = std::getenv(folderVar);
+  if (where == nullptr || hwnd == nullptr) return;
+  std::filesystem::create_directories(where);
+  if (show) {
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+  const QImage surface = win::SurfaceOf(hwnd);
+  if (!surface.isNull()) surface.save(QString::fromStdString(std::string(where) + "/" + name + ".png"), "PNG");
+}
+
+// A plain window that keeps the messages it receives.
+class Recorder : public CWindowWnd {
+ public:
+  struct Got {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  LPCWSTR GetWindowClassName() const override { return L"DialogsTestRecorder"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg >= WM_USER) got.push_back(Got{msg, wParam, lParam});
+    if (hook) hook(msg, wParam, lParam);
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  std::vector<Got> got;
+  std::function<void(UINT, WPARAM, LPARAM)> hook;
+};
+
+}  // namespace dlgtest

@@ -1,0 +1,66 @@
+// The drive picker: the preview by volume and the choice taken on OK.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dialogs/disk_list.h"
+#include "dialogs_test_support.h"
+#include "ui/disk_list.h"
+
+namespace {
+
+std::vector<win::VolumeEntry> Volumes() {
+  win::VolumeEntry root, data;
+  root.mountPoint = L"/";
+  root.device = L"/dev/sda1";
+  data.mountPoint = L"/media/data";
+  data.device = L"/dev/sdb1";
+  data.label = L"DATA";
+  return {root, data};
+}
+
+std::unique_ptr<CDlgDiskList> OpenPicker() {
+  auto dlg = std::make_unique<CDlgDiskList>();
+  dlg->SetPrompt(L"请选择云盘缓存文件保存的位置：");
+  dlg->SetStartPath(L"/");
+  dlg->SetDataRoot(L"/home/u/VexaCloudUI");
+  dlg->SetVolumes(Volumes());
+  dlg->SetAppDataFolder(L"/home/u/.local/share/Vexa");
+  EXPECT_NE(dlg->Create(nullptr, L"disks", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  return dlg;
+}
+
+}  // namespace
+
+TEST(DiskList, ThePreviewFollowsTheChosenVolume) {
+  dlgtest::UseDefaultSkin();
+  auto dlg = OpenPicker();
+  // Another volume than the application data's: the cache folder at its root.
+  EXPECT_EQ(dlg->PreviewFor(L"/media/data"), L"/media/data/VexaCloudUI");
+  EXPECT_EQ(dlg->PreviewFor(L"/media/data/"), L"/media/data/VexaCloudUI");
+  // The volume that holds the application data: that folder.
+  EXPECT_EQ(dlg->PreviewFor(L"/"), L"/home/u/.local/share/Vexa");
+  EXPECT_EQ(dlg->GetControl(CDlgDiskList::kPreview)->GetText(), L"/home/u/VexaCloudUI");
+  EXPECT_FALSE(dlg->GetControl(CDlgDiskList::kPreview)->IsEnabled());
+  EXPECT_EQ(dlg->GetControl(CComSkinDialog::kFrameTitle)->GetText(), L"选择磁盘");
+  DestroyWindow(dlg->GetHWND());
+}
+
+TEST(DiskList, OkTakesTheSelectedVolume) {
+  dlgtest::UseDefaultSkin();
+  auto dlg = OpenPicker();
+  auto* list = dynamic_cast<CUIDiskList*>(dlg->GetControl(CDlgDiskList::kList));
+  ASSERT_NE(list, nullptr);
+  list->SelectDrive(L"/media/data");
+  dlgtest::Click(*dlg, CDlgDiskList::kList);
+  EXPECT_EQ(dlg->GetControl(CDlgDiskList::kPreview)->GetText(), L"/media/data/VexaCloudUI");
+  dlgtest::Click(*dlg, CDlgDiskList::kOk);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  EXPECT_EQ(dlg->GetSelectedPath(), L"/media/data");
+  dlg = OpenPicker();
+  dlgtest::Click(*dlg, CDlgDiskList::kCancel);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
+  EXPECT_EQ(dlg->GetSelectedPath(), L"/");
+}

@@ -1,0 +1,142 @@
+// The open-file box: listing, a download that cannot start, the estimate, an error that
+// keeps the box open, and the file opened read-only once it has arrived.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "dialogs/open_file.h"
+#include "dialogs_test_support.h"
+#include "win/file.h"
+#include "win/time.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Services : public IOpenFileServices {
+ public:
+  void AddNotifyWindow(HWND w) override { windows.push_back(w); }
+  void RemoveNotifyWindow(HWND w) override { std::erase(windows, w); }
+  bool StartDownload(const std::wstring& path, bool) override {
+    started.push_back(path);
+    return startable;
+  }
+  std::wstring LocalPathOf(const std::wstring& cloud, bool) override { return root + cloud; }
+  std::wstring ErrorText(int code) override { return code == 31 ? L"文件不存在" : L""; }
+  void StartQueuedTransfers(const std::wstring& first, bool) override { queued.push_back(first); }
+  void OpenLocalFile(const std::wstring& path, const std::wstring& verb) override { opened.push_back(path + L"|" + verb); }
+  std::vector<HWND> windows;
+  std::vector<std::wstring> started, queued, opened;
+  bool startable = true;
+  std::wstring root;
+};
+
+struct OpenFileTest : ::testing::Test {
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    dir = fs::temp_directory_path() / ("open_file_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    std::ofstream(dir / "report.pdf") << "pdf";
+    services.root = win::Utf8ToWide(dir.string());
+  }
+  void TearDown() override {
+    if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    Pump();
+    fs::permissions(dir / "report.pdf", fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+  CDlgOpenFile& Open() {
+    dlg = std::make_unique<CDlgOpenFile>(nullptr, &services);
+    EXPECT_EQ(dlg->AddFile(services.root + L"/report.pdf", L"open"), 1);
+    EXPECT_NE(dlg->Create(nullptr, L"open", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    return *dlg;
+  }
+  void Progress(int percent, bool finished = false, int errorCode = 0) {
+    OpenFileProgress p;
+    p.cloudPath = L"/report.pdf";
+    p.percent = percent;
+    p.finished = finished;
+    p.errorCode = errorCode;
+    SendMessageW(dlg->GetHWND(), WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&p));
+  }
+  std::wstring Text(int id) { return dlg->GetControl(id)->GetText().GetData(); }
+  fs::path dir;
+  Services services;
+  std::unique_ptr<CDlgOpenFile> dlg;
+};
+
+}  // namespace
+
+TEST_F(OpenFileTest, ListsEachPathOnceAndNamesTheFirst) {
+  Open();
+  EXPECT_EQ(dlg->AddFile(services.root + L"/REPORT.PDF", L""), 0);
+  EXPECT_EQ(Text(CDlgOpenFile::kFileLine), L"正在打开文件：report.pdf...");
+  EXPECT_EQ(services.windows.size(), 1u);
+  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kBubble)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kRemaining), L"");
+  DestroyWindow(dlg->GetHWND());
+  EXPECT_TRUE(services.windows.empty());
+}
+
+TEST_F(OpenFileTest, ADownloadThatCannotStartClosesAtOnce) {
+  services.startable = false;
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kError) != nullptr && dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  EXPECT_TRUE(services.opened.empty());
+}
+
+TEST_F(OpenFileTest, TheEstimateFollowsTheElapsedTime) {
+  win::ManualClock clock(1000);
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  ASSERT_EQ(services.started.size(), 1u);
+  clock.Advance(10000);
+  Progress(25);
+  EXPECT_EQ(Text(CDlgOpenFile::kRemaining), L"大约剩余 31 秒，请稍候");
+  EXPECT_TRUE(dlg->GetControl(CDlgOpenFile::kBubble)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kBubble), L"25%");
+  clock.Advance(2000);
+  Progress(10);  // 12 s for 10 %: 108 s to go
+  EXPECT_EQ(Text(CDlgOpenFile::kRemaining), L"大约剩余 1 分钟，请稍候");
+  Progress(0);
+  EXPECT_FALSE(dlg->GetControl(CDlgOpenFile::kBubble)->IsVisible());
+  EXPECT_EQ(Text(CDlgOpenFile::kRemaining), L"");
+}
+
+TEST_F(OpenFileTest, AnErrorKeepsTheBoxOpenAndNothingIsOpened) {
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Progress(40, false, 31);
+  EXPECT_TRUE(dlg->IsFailed());
+  EXPECT_EQ(Text(CDlgOpenFile::kError), L"错误：文件不存在。");
+  EXPECT_TRUE(dlg->GetControl(CDlgOpenFile::kError)->IsVisible());
+  Progress(100, true);
+  Pump();
+  EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  EXPECT_TRUE(services.opened.empty());
+  SendMessageW(dlg->GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);  // Esc cancels
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDCANCEL);
+  ASSERT_EQ(services.queued.size(), 1u);  // queued transfers go to the engine
+  Open();
+  Progress(10, false, 77);
+  EXPECT_EQ(Text(CDlgOpenFile::kError), L"错误：77。");  // no text for the code: the number
+}
+
+TEST_F(OpenFileTest, AnArrivedFileIsMadeReadOnlyAndOpenedWithItsVerb) {
+  Open();
+  SendMessageW(dlg->GetHWND(), WM_TIMER, CDlgOpenFile::kStartTimer, 0);
+  Progress(100, true);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  ASSERT_EQ(services.opened.size(), 1u);
+  EXPECT_EQ(services.opened[0], services.root + L"/report.pdf|open");
+  const DWORD attributes = GetFileAttributesW((services.root + L"/report.pdf").c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+}

@@ -1,0 +1,89 @@
+// The two clean-up jobs of the duplicate-file check, over the mirror catalogue:
+//
+// - the delete plan: the checked files (paths relative to the mirror root) turned into the
+//   shortest list of local paths, a folder whose every catalogue entry is checked standing as
+//   one item instead of its files;
+// - the empty-folder scan: the topmost folders of every subtree that holds nothing but
+//   empty folders.
+//
+// A folder is taken whole (deleted, or listed as empty) only when its folder on disk holds
+// nothing that the catalogue does not list, so a local file the engine has not taken up yet
+// never goes to the recycle bin with it.
+//
+// Both walks test a stop flag between catalogue entries and end early when it is set.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace extras {
+
+struct CatalogueEntry {
+  std::wstring path;  // local path
+  bool folder = false;
+};
+
+// The engine's catalogue of the local mirror.
+class IMirrorCatalogue {
+ public:
+  virtual ~IMirrorCatalogue() = default;
+  // The folder's entries; false when the request failed.
+  virtual bool ListFolder(const std::wstring& folder, std::vector<CatalogueEntry>* entries) = 0;
+  // The folder's time (FILETIME) when the engine has a file record for it; false otherwise.
+  virtual bool FolderRecord(const std::wstring& folder, uint64_t* filetime) = 0;
+};
+
+// Whether every name in the disk folder is one of the catalogue's entries. A folder that is
+// not on disk holds nothing local.
+bool DiskFolderHoldsOnlyListed(const std::wstring& folder, const std::vector<CatalogueEntry>& entries);
+
+struct DeleteTreeNode {
+  int count = 0;  // catalogue entries of this folder found checked (files, or whole folders)
+  std::wstring name;
+  int selected = 0;  // 1: deleted as one item
+  DeleteTreeNode* parent = nullptr;
+  std::map<std::wstring, std::unique_ptr<DeleteTreeNode>> children;
+};
+
+class CDeletePlan {
+ public:
+  // A checked file, relative to the mirror root (separated by "\" or "/").
+  void AddPath(const std::wstring& relative);
+  // The local paths to delete, in name order; empty when stopped.
+  std::vector<std::wstring> Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
+                                  const std::atomic<bool>& stop);
+  const DeleteTreeNode& Root() const { return root_; }
+
+ private:
+  int MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
+                       const std::atomic<bool>& stop);
+  void CollectDeletePaths(const std::wstring& parent, DeleteTreeNode& node, std::vector<std::wstring>* out,
+                          const std::atomic<bool>& stop);
+
+  DeleteTreeNode root_;
+};
+
+// Whether a row's file (relative to the mirror root) went with the local paths the recycle
+// step reports removed: the path itself or a folder above it.
+std::function<bool(const std::wstring& relative)> RecycledTest(const std::wstring& mirrorRoot,
+                                                               std::vector<std::wstring> removed);
+
+struct EmptyFolderEntry {
+  std::wstring relativePath;  // the mirror root cut from the front of the local path
+  uint64_t time = 0;          // FILETIME of the folder's record
+};
+
+// Whether the folder holds nothing but empty folders; the topmost such folders that have a
+// file record are appended to `found`.
+bool FindEmptyFolders(const std::wstring& folder, size_t rootLength, IMirrorCatalogue& catalogue,
+                      const std::atomic<bool>& stop, std::vector<EmptyFolderEntry>* found);
+
+// The whole scan from the mirror root.
+std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
+                                               const std::atomic<bool>& stop);
+
+}  // namespace extras

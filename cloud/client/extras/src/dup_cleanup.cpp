@@ -1,0 +1,173 @@
+#include "extras/dup_cleanup.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "foundation/path_util.h"
+
+namespace extras {
+
+namespace {
+
+std::wstring Combine(const std::wstring& folder, const std::wstring& name) {
+  return static_cast<LPCWSTR>(CombinePath(CString(folder.c_str()), CString(name.c_str())));
+}
+
+std::wstring NameOf(const std::wstring& path) {
+  return static_cast<LPCWSTR>(GetFileNameWithExt(CString(path.c_str())));
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+bool DiskFolderHoldsOnlyListed(const std::wstring& folder, const std::vector<CatalogueEntry>& entries) {
+  std::set<std::wstring> listed;
+  for (const CatalogueEntry& entry : entries) listed.insert(NameOf(entry.path));
+  std::error_code error;
+  std::filesystem::directory_iterator it(std::filesystem::path(folder), error);
+  if (error) return !std::filesystem::exists(std::filesystem::path(folder));
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return false;
+    if (!listed.count(it->path().filename().wstring())) return false;
+  }
+  return true;
+}
+
+void CDeletePlan::AddPath(const std::wstring& relative) {
+  size_t first = 0, last = relative.size();
+  while (first < last && IsSeparator(relative[first])) ++first;
+  while (last > first && IsSeparator(relative[last - 1])) --last;
+  if (first == last) return;
+  std::vector<std::wstring> parts;
+  size_t start = first;
+  for (size_t i = first; i <= last; ++i) {
+    if (i == last || IsSeparator(relative[i])) {
+      if (i > start) parts.push_back(relative.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  DeleteTreeNode* node = &root_;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto& child = node->children[parts[i]];
+    if (!child) {
+      child = std::make_unique<DeleteTreeNode>();
+      child->name = parts[i];
+      child->parent = node;
+    }
+    node = child.get();
+  }
+  auto file = std::make_unique<DeleteTreeNode>();
+  file->count = 1;
+  file->name = parts.back();
+  file->selected = 1;
+  file->parent = node;
+  node->children[parts.back()] = std::move(file);
+}
+
+int CDeletePlan::MarkWholeFolders(const std::wstring& folder, DeleteTreeNode& node, IMirrorCatalogue& catalogue,
+                                  const std::atomic<bool>& stop) {
+  if (stop) return 0;
+  std::vector<CatalogueEntry> entries;
+  if (!catalogue.ListFolder(folder, &entries)) entries.clear();
+  for (const CatalogueEntry& entry : entries) {
+    if (stop) break;
+    auto found = node.children.find(NameOf(entry.path));
+    if (found == node.children.end()) continue;
+    DeleteTreeNode& child = *found->second;
+    if (entry.folder) {
+      std::wstring path = Combine(folder, child.name);
+      int n = MarkWholeFolders(path, child, catalogue, stop);
+      if (n > 0 && child.count == n && !stop) {
+        child.children.clear();
+        child.selected = 1;
+        ++node.count;
+      }
+    } else {
+      ++node.count;
+    }
+  }
+  // A disk folder with files the catalogue does not know can never be whole: its count is
+  // kept below the number of entries.
+  if (!entries.empty() && !DiskFolderHoldsOnlyListed(folder, entries)) return static_cast<int>(entries.size()) + 1;
+  return static_cast<int>(entries.size());
+}
+
+void CDeletePlan::CollectDeletePaths(const std::wstring& parent, DeleteTreeNode& node, std::vector<std::wstring>* out,
+                                     const std::atomic<bool>& stop) {
+  if (stop) return;
+  std::wstring path = node.name.empty() ? parent : Combine(parent, node.name);
+  if (node.selected) out->push_back(path);
+  for (auto& [name, child] : node.children) CollectDeletePaths(path, *child, out, stop);
+  node.children.clear();
+}
+
+std::vector<std::wstring> CDeletePlan::Build(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
+                                             const std::atomic<bool>& stop) {
+  MarkWholeFolders(mirrorRoot, root_, catalogue, stop);
+  std::vector<std::wstring> paths;
+  if (stop) return {};
+  CollectDeletePaths(mirrorRoot, root_, &paths, stop);
+  if (stop) return {};
+  return paths;
+}
+
+std::function<bool(const std::wstring&)> RecycledTest(const std::wstring& mirrorRoot, std::vector<std::wstring> removed) {
+  return [mirrorRoot, removed = std::move(removed)](const std::wstring& relative) {
+    std::wstring local = mirrorRoot;
+    size_t start = 0;
+    while (start < relative.size() && IsSeparator(relative[start])) ++start;
+    if (start < relative.size()) local += L'/';
+    for (size_t i = start; i < relative.size(); ++i) local += IsSeparator(relative[i]) ? L'/' : relative[i];
+    for (const std::wstring& path : removed)
+      if (IsSubPath(CString(path.c_str()), CString(local.c_str()))) return true;
+    return false;
+  };
+}
+
+namespace {
+
+void AppendIfRecorded(const std::wstring& folder, size_t rootLength, IMirrorCatalogue& catalogue,
+                      std::vector<EmptyFolderEntry>* out) {
+  uint64_t time = 0;
+  if (!catalogue.FolderRecord(folder, &time)) return;
+  out->push_back({folder.size() > rootLength ? folder.substr(rootLength) : std::wstring(), time});
+}
+
+}  // namespace
+
+bool FindEmptyFolders(const std::wstring& folder, size_t rootLength, IMirrorCatalogue& catalogue,
+                      const std::atomic<bool>& stop, std::vector<EmptyFolderEntry>* found) {
+  if (stop) return false;
+  std::vector<CatalogueEntry> entries;
+  if (!catalogue.ListFolder(folder, &entries)) return false;
+  // Local files the engine has not listed make the folder not empty.
+  bool diskClean = DiskFolderHoldsOnlyListed(folder, entries);
+  if (entries.empty()) {
+    if (!diskClean) return false;
+    AppendIfRecorded(folder, rootLength, catalogue, found);
+    return true;
+  }
+  std::vector<EmptyFolderEntry> local;
+  size_t empty = 0;
+  for (const CatalogueEntry& entry : entries) {
+    if (stop) return false;
+    if (entry.folder && FindEmptyFolders(entry.path, rootLength, catalogue, stop, &local)) ++empty;
+  }
+  if (empty == entries.size() && diskClean) {
+    AppendIfRecorded(folder, rootLength, catalogue, found);
+    return true;
+  }
+  found->insert(found->end(), local.begin(), local.end());
+  return false;
+}
+
+std::vector<EmptyFolderEntry> ScanEmptyFolders(const std::wstring& mirrorRoot, IMirrorCatalogue& catalogue,
+                                               const std::atomic<bool>& stop) {
+  std::vector<EmptyFolderEntry> found;
+  FindEmptyFolders(mirrorRoot, mirrorRoot.size(), catalogue, stop, &found);
+  return found;
+}
+
+}  // namespace extras

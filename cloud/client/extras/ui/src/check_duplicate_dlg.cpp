@@ -1,0 +1,995 @@
+#include "extras/check_duplicate_dlg.h"
+#include "format_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "win/time.h"
+
+#include "binding/zeroze_impl.h"
+#include "extras/duplicate_list_item.h"
+#include "foundation/file_util.h"
+#include "foundation/path_util.h"
+#include "foundation/text_format.h"
+#include "foundation/ui_config.h"
+#include "front/file_item.h"
+#include "shell/file_info_manager.h"
+#include "win/frame.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/list_control.h"
+#include "ui/list_header.h"
+#include "ui/menu.h"
+#include "ui/skin_manager.h"
+
+namespace extras {
+
+namespace {
+
+const wchar_t kCaption[] = L"Vexa云盘 - 文件去重";
+const wchar_t kShortCaption[] = L"文件去重";
+const wchar_t kBusyText[] = L"正在上传或下载文件，请等待传输完成后再试。";
+const wchar_t kStartTitle[] = L"快速整理重复文件，有效节省云盘空间。";
+const wchar_t kCloudName[] = L"网盘";
+constexpr UINT kIconExclamation = 48;
+constexpr UINT kOkCancelQuestion = 33;
+constexpr UINT kOkCancelWarning = 49;
+constexpr UINT WM_WAITING_DELETE = 0x0400 + 512;
+
+
+std::wstring SizeText(uint64_t size) { return FormatFileSize(static_cast<int64_t>(size)).GetString(); }
+
+// A folder joined with a path below it (cloud paths start with a separator).
+std::wstring Below(const std::wstring& folder, const std::wstring& path) {
+  const size_t first = path.find_first_not_of(L"\\/");
+  return JoinPath(folder.c_str(), first == std::wstring::npos ? L"" : path.c_str() + first).GetString();
+}
+
+std::wstring InCloud(const std::wstring& path) { return Below(kCloudName, path); }
+
+// The cloud FILETIME as local Unix seconds.
+int64_t LocalSeconds(uint64_t fileTime) {
+  FILETIME utc{static_cast<DWORD>(fileTime & 0xFFFFFFFFu), static_cast<DWORD>(fileTime >> 32)};
+  FILETIME local{};
+  if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
+  return FileTimeToUnixSeconds(local);
+}
+
+std::wstring TimeText(uint64_t fileTime) {
+  FILETIME utc{static_cast<DWORD>(fileTime & 0xFFFFFFFFu), static_cast<DWORD>(fileTime >> 32)};
+  FILETIME local{};
+  if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
+  return FormatFileTime(local);
+}
+
+// A 16 px icon as a one-frame image of a row's cell; empty without one.
+TUIImageInfo IconInfo(Gdiplus::Image* icon) {
+  TUIImageInfo info;
+  if (icon == nullptr) return info;
+  info.pImage = icon;
+  info.rcSource = RECT{0, 0, static_cast<LONG>(icon->GetWidth()), static_cast<LONG>(icon->GetHeight())};
+  return info;
+}
+
+TUIImageInfo FileIcon(const std::wstring& name) {
+  FileInfoManager* icons = GetFileInfoManager();
+  return IconInfo(icons != nullptr ? icons->GetIconImageForPath(name, 16, false, false) : nullptr);
+}
+
+TUIImageInfo FolderIcon() {
+  FileInfoManager* icons = GetFileInfoManager();
+  if (icons == nullptr) return {};
+  Gdiplus::Image* icon = icons->GetIconImage(icons->GetFolderIconIndexForView(), 16);
+  // Without the views' own folder picture: the system's folder icon.
+  if (icon == nullptr) icon = icons->GetIconImage(icons->GetFolderIconIndex(), 16);
+  return IconInfo(icon);
+}
+
+CUIDuplicateListItem* AsRow(CUIControl* control) {
+  return control != nullptr && control->GetClass() == CStdString(L"DuplicateElementUI")
+             ? static_cast<CUIDuplicateListItem*>(control)
+             : nullptr;
+}
+
+TUIFontInfo Font(const wchar_t* name) {
+  TUIFontInfo style;
+  GetSkinManager()->GetFont(name, style);
+  return style;
+}
+
+void PrepareList(CUIList* list, const std::vector<std::pair<const wchar_t*, int>>& columns) {
+  if (list == nullptr || (list->GetHeader() != nullptr && list->GetHeader()->GetCount() > 0)) return;
+  const TUIFontInfo normal = Font(L"text");
+  list->SetItemTextStyles(normal, normal, normal, Font(L"gray"));
+  list->SetShowHeader(true);
+  for (size_t i = 0; i < columns.size(); ++i)
+    list->AddColumn(columns[i].first, columns[i].second, UILISTCOL_NORMAL,
+                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i >= 3 ? DT_RIGHT : DT_LEFT));
+}
+
+void PlayAnimation(CUIXmlSkinHost& host, bool play) {
+  auto* animation = dynamic_cast<CUIAnimation*>(host.FindControl(L"AnimationLoading"));
+  if (animation == nullptr) return;
+  if (play) {
+    animation->SetFrame(0);
+    animation->Play(animation->GetTimerPeriod() > 0 ? animation->GetTimerPeriod() : 80);
+  } else {
+    animation->Stop();
+  }
+}
+
+}  // namespace
+
+// ---- the rows of a result ----
+
+CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize, int* groups,
+                              const std::atomic<bool>& stop) {
+  CDuplicateRows rows;
+  *totalSize = 0;
+  *groups = 0;
+  if (block == nullptr) return rows;
+  std::wstring previous;
+  bool first = true;
+  for (uint32_t i = 0; i < count && !stop.load(); ++i) {
+    // The entry's head is the head of a file record: time, size and hash are read from it.
+    skyapi::FileItemRecord record;
+    skyapi::Zero(record);
+    std::memcpy(static_cast<void*>(&record), block[i].head, sizeof block[i].head);
+    const std::wstring hash(record.hash, wcsnlen(record.hash, std::size(record.hash)));
+    if (block[i].path == nullptr || block[i].path[0] == 0 || hash.empty()) continue;
+    DuplicateRow row;
+    // The engine separates the folders with backslashes; the client's paths use "/".
+    row.path = block[i].path;
+    std::replace(row.path.begin(), row.path.end(), L'\\', L'/');
+    row.key = hash;
+    row.name = GetFileNameWithExt(row.path.c_str()).GetString();
+    row.folder = InCloud(GetParentPath(row.path.c_str()).GetString());
+    row.time = LocalSeconds(record.modified);
+    row.size = record.size < 0 ? 0 : static_cast<uint64_t>(record.size);
+    if (first || row.key != previous) ++*groups;
+    first = false;
+    previous = row.key;
+    *totalSize += row.size;
+    rows.Add(std::move(row));
+  }
+  return rows;
+}
+
+// ---- the window ----
+
+CCheckDuplicateFileDlg::CCheckDuplicateFileDlg(IDuplicateEngine* engine, IDuplicateHost* host, CUIConfig* config)
+    : engine_(engine), host_(host), config_(config) {
+  CUIDuplicateList::Register();
+  SetSkinFile(L"duplicate_check\\skin.xml");
+}
+
+CCheckDuplicateFileDlg::~CCheckDuplicateFileDlg() {
+  StopWorker();
+  std::lock_guard<std::mutex> hold(resultLock_);
+  if (pending_ != nullptr) engine_->FreePathInfoList(pending_);
+  pending_ = nullptr;
+}
+
+HWND CCheckDuplicateFileDlg::Create(HWND parent) { return CreateDialogWindow(parent, WS_POPUP); }
+
+bool CCheckDuplicateFileDlg::OnInitDialog() {
+  if (!CUIXmlSkinDialog::OnInitDialog()) return false;
+  ::SetWindowTextW(m_hWnd, kShortCaption);
+  int x = 0, y = 0, w = 870, h = 650;
+  if (config_ != nullptr) {
+    x = config_->GetInt(L"DuplicateDialog_x", 0);
+    y = config_->GetInt(L"DuplicateDialog_y", 0);
+    w = config_->GetInt(L"DuplicateDialog_Width", 870);
+    h = config_->GetInt(L"DuplicateDialog_Height", 650);
+  }
+  if (x != 0 || y != 0)
+    ::SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  else {
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 870, 650, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    CenterWindow();
+  }
+  PrepareList(List(), {{L"", 30}, {L"文件名", 185}, {L"所在目录", 360}, {L"上传时间", 140}, {L"大小", 75}});
+  ShowStartPage();
+  const bool same = SameFolderOption();
+  if (CUIButton* b = FindButton(L"BtnSingleCheck")) b->SetChecked(!same);
+  if (CUIButton* b = FindButton(L"BtnShadowCheck")) b->SetChecked(same);
+  ::ShowWindow(m_hWnd, SW_SHOWNA);
+  return true;
+}
+
+CUIList* CCheckDuplicateFileDlg::List() { return dynamic_cast<CUIList*>(FindControl(L"FolderList")); }
+
+bool CCheckDuplicateFileDlg::SameFolderOption() {
+  return config_ != nullptr && config_->GetInt(L"DuplicateFileAutoCheckSamePaths", 0) == 1;
+}
+
+void CCheckDuplicateFileDlg::SetSameFolderOption(bool on) {
+  if (config_ != nullptr) config_->SetInt(L"DuplicateFileAutoCheckSamePaths", on ? 1 : 0);
+}
+
+void CCheckDuplicateFileDlg::Text(LPCWSTR name, const std::wstring& text) { SetText(name, text.c_str()); }
+
+void CCheckDuplicateFileDlg::ShowStartPage() {
+  scanning_ = false;
+  SetVisible(L"FolderList", false);
+  SetVisible(L"BtnCancel", false);
+  SetVisible(L"BtnSearch", false);
+  SetVisible(L"BtnCheckAll", false);
+  SetVisible(L"LinkCancelAllSelected", false);
+  SetVisible(L"BtnDeleteFile", false);
+  SetVisible(L"InfoStatus", false);
+  SetVisible(L"BtnScanAll", true);
+  SetVisible(L"CustomScan", true);
+  SetEnabled(L"CustomScan", host_->HasFolderPicker());
+  SetVisible(L"EmptyFolderAutoDelete", true);
+  PlayAnimation(*this, false);
+  Text(L"InfoTitle", kStartTitle);
+  Text(L"InfoDetail", L"");
+  RefreshFrame();
+}
+
+void CCheckDuplicateFileDlg::SetBusy(bool busy) {
+  SetVisible(L"BtnScanAll", false);
+  SetVisible(L"CustomScan", false);
+  SetVisible(L"EmptyFolderAutoDelete", false);
+  SetVisible(L"BtnCancel", busy);
+  SetVisible(L"AnimationLoading", busy);
+  PlayAnimation(*this, busy);
+  for (LPCWSTR name : {L"FolderList", L"BtnSearch", L"BtnCheckAll", L"LinkCancelAllSelected", L"BtnDeleteFile",
+                       L"InfoStatus"})
+    SetVisible(name, !busy);
+}
+
+void CCheckDuplicateFileDlg::SetEmptyFolderBusy(bool busy) {
+  SetVisible(L"BtnScanAll", !busy);
+  SetVisible(L"CustomScan", !busy);
+  SetVisible(L"EmptyFolderAutoDelete", !busy);
+  PlayAnimation(*this, busy);
+}
+
+void CCheckDuplicateFileDlg::EnterScanning() {
+  scanning_ = true;
+  SetBusy(true);
+  for (LPCWSTR name : {L"BtnSearch", L"BtnDeleteFile", L"BtnCheckAll", L"LinkCancelAllSelected"}) SetEnabled(name, false);
+  Text(L"InfoTitle", L"正在扫描重复文件...");
+  Text(L"InfoDetail", L"");
+}
+
+bool CCheckDuplicateFileDlg::IsEngineIdle() {
+  if (engine_->SyncState() == kEngineStateMonitor) return true;
+  host_->MessageBox(m_hWnd, kBusyText, kCaption, kIconExclamation);
+  return false;
+}
+
+void CCheckDuplicateFileDlg::StartSearch(const std::wstring& folder) {
+  if (!IsEngineIdle()) return;
+  scanFolder_ = folder;
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    limit_ = false;
+    taken_ = nullptr;
+  }
+  if (engine_->FindDuplicateFiles(folder, m_hWnd) == 0) {
+    Text(L"InfoTitle", kBusyText);
+    return;
+  }
+  EnterScanning();
+}
+
+void CCheckDuplicateFileDlg::ScanChosenFolder() {
+  if (!host_->HasFolderPicker() || !IsEngineIdle()) return;
+  std::wstring folder;
+  if (!host_->PickCloudFolder(m_hWnd, &folder)) return;
+  StartSearch(folder);
+}
+
+void CCheckDuplicateFileDlg::TakeSearchResult(skyapi::PathInfoEntry* block, uint32_t count, uint32_t scanned) {
+  if (scanning_) {
+    scanning_ = false;
+    StopWorker();
+    {
+      std::lock_guard<std::mutex> hold(resultLock_);
+      if (pending_ != nullptr && pending_ != block) engine_->FreePathInfoList(pending_);
+      pending_ = block;
+      pendingCount_ = count;
+      pendingScanned_ = scanned;
+      taken_ = block;
+    }
+    StartWorker([this] { FillJob(); });
+    return;
+  }
+  // No search waits for it (cancelled, or a late notice): give the array back, unless it is
+  // the one already taken for this search.
+  std::lock_guard<std::mutex> hold(resultLock_);
+  if (block != nullptr && block != taken_ && block != pending_) engine_->FreePathInfoList(block);
+}
+
+void CCheckDuplicateFileDlg::StartWorker(std::function<void()> job) {
+  if (worker_.joinable()) return;
+  stop_ = false;
+  worker_ = std::thread(std::move(job));
+}
+
+void CCheckDuplicateFileDlg::StopWorker() {
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+void CCheckDuplicateFileDlg::FillJob() {
+  skyapi::PathInfoEntry* block;
+  uint32_t count, scanned;
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    block = pending_;
+    count = pendingCount_;
+    scanned = pendingScanned_;
+    pending_ = nullptr;
+  }
+  const DWORD started = GetTickCount();
+  uint64_t size = 0;
+  int groups = 0;
+  auto rows = std::make_unique<CDuplicateRows>(RowsFromResult(block, count, &size, &groups, stop_));
+  if (block != nullptr) engine_->FreePathInfoList(block);
+  if (stop_) return;
+  if (count > 1000 && GetTickCount() - started < 500) Sleep(500);
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    filled_ = std::move(rows);
+    filledSize_ = size;
+    filledGroups_ = groups;
+    filledScanned_ = scanned;
+  }
+  HWND hwnd = m_hWnd;
+  if (hwnd != nullptr && IsWindow(hwnd)) PostMessageW(hwnd, WM_DUP_LIST_FILLED, 0, 0);
+}
+
+void CCheckDuplicateFileDlg::SyncListRows() {
+  CUIList* list = List();
+  if (list == nullptr) return;
+  rows_.ComputeDrawFlags();
+  const auto& rows = rows_.Rows();
+  TUIImageInfo tree;
+  const bool hasTree = GetSkinManager()->GetImage(L"duplicate_check\\tree.png", tree);
+  if (hasTree) {
+    tree.nFrameCount = 3;
+    tree.nFramesPerRow = 3;
+  }
+  const TUIImageInfo folderIcon = FolderIcon();
+  list->SetRedraw(false, false);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    CUIDuplicateListItem* item = AsRow(list->GetItemAt(static_cast<int>(i)));
+    if (item == nullptr) {
+      item = new CUIDuplicateListItem();
+      list->AddItem(static_cast<int>(i), item);
+    }
+    const DuplicateRow& row = rows[i];
+    if (item->GetText() != CStdString(row.path.c_str())) {
+      item->SetText(row.path.c_str());
+      item->SetToolTip(InCloud(row.path).c_str());
+      item->CUIListTextElement::SetText(1, row.name.c_str());
+      item->CUIListTextElement::SetText(2, row.folder.c_str());
+      item->CUIListTextElement::SetText(3, FormatFileTime(UnixSecondsToFileTime(row.time)).c_str());
+      item->CUIListTextElement::SetText(4, SizeText(row.size).c_str());
+      if (hasTree) item->SetImage(0, tree);
+      item->SetImage(1, FileIcon(row.name));
+      item->SetImage(2, folderIcon);
+    }
+    item->SetRowIndex(static_cast<int>(i));
+    item->SetGroupKey(row.key);
+    item->SetGroupStart(row.groupStart);
+    item->SetFileSize(row.size);
+    item->SetData(static_cast<UINT_PTR>(row.time));
+    item->SetChecked(row.checked);
+    item->SetDrawFlags(row.flags);
+  }
+  while (list->GetCount() > static_cast<int>(rows.size())) list->RemoveAt(list->GetCount() - 1);
+  list->SetRedraw(true, true);
+  list->SetPos(list->GetPos());
+  list->Invalidate();
+}
+
+void CCheckDuplicateFileDlg::RepaintRows() {
+  CUIList* list = List();
+  if (list == nullptr) return;
+  rows_.ComputeDrawFlags();
+  const auto& rows = rows_.Rows();
+  for (int i = 0; i < list->GetCount() && i < static_cast<int>(rows.size()); ++i) {
+    CUIDuplicateListItem* item = AsRow(list->GetItemAt(i));
+    if (item == nullptr) continue;
+    item->SetChecked(rows[i].checked);
+    item->SetDrawFlags(rows[i].flags);
+  }
+  list->Invalidate();
+}
+
+void CCheckDuplicateFileDlg::UpdateStatus() {
+  const int selected = static_cast<int>(rows_.Selection().size());
+  Text(L"InfoStatus", FormatText(L"已选择%d个文件", selected));
+  SetEnabled(L"BtnDeleteFile", selected > 0);
+  SetEnabled(L"LinkCancelAllSelected", selected > 0);
+}
+
+void CCheckDuplicateFileDlg::ShowResultTitle() {
+  bool limit;
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    limit = limit_;
+  }
+  Text(L"InfoTitle", limit ? FormatText(L"文件太多，只为您显示前 %d 组重复文件，建议使用自定义扫描", groups_)
+                           : FormatText(L"共找到 %d 组重复文件", groups_));
+}
+
+void CCheckDuplicateFileDlg::OnListFilled() {
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    if (filled_) {
+      rows_ = std::move(*filled_);
+      filled_.reset();
+      totalSize_ = filledSize_;
+      groups_ = filledGroups_;
+      files_ = static_cast<int>(rows_.Rows().size());
+      scanned_ = static_cast<int>(filledScanned_);
+    }
+  }
+  if (worker_.joinable()) worker_.join();
+  SetBusy(false);
+  SyncListRows();
+  SetVisible(L"InfoStatus", true);
+  UpdateStatus();
+  ShowResultTitle();
+  if (scanned_ <= 0 || scanned_ == files_)
+    Text(L"InfoDetail", FormatText(L"共%d个文件，占用空间%ls", files_, SizeText(totalSize_).c_str()));
+  else
+    Text(L"InfoDetail", FormatText(L"本次结果只展示前%d个，占用空间%ls（共扫描到%d个文件）", files_,
+                               SizeText(totalSize_).c_str(), scanned_));
+  SetTimer(m_hWnd, kDupTimerWaitIdle, 500, nullptr);
+}
+
+void CCheckDuplicateFileDlg::OnRowCheckChanged(CUIDuplicateListItem* row) {
+  const int index = row->GetRowIndex();
+  if (index < 0 || index >= static_cast<int>(rows_.Rows().size())) return;
+  rows_.SetCheck(index, row->GetCheck(), true);
+  rows_.OnRowCheckChanged(index, FindButton(L"BtnShadowCheck") != nullptr && FindButton(L"BtnShadowCheck")->IsChecked());
+  RepaintRows();
+  UpdateStatus();
+}
+
+void CCheckDuplicateFileDlg::UncheckAll() {
+  rows_.UncheckAll();
+  RepaintRows();
+  UpdateStatus();
+}
+
+void CCheckDuplicateFileDlg::OpenFileLocation(CUIDuplicateListItem* row) {
+  if (!host_->CanOpenLocation()) return;
+  std::wstring path = row->GetText().GetData();
+  const size_t first = path.find_first_not_of(L"\\/");
+  path = first == std::wstring::npos ? std::wstring() : path.substr(first);
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  PostMessageW(m_hWnd, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(new std::wstring(path)), 0);
+}
+
+void CCheckDuplicateFileDlg::ShowPopupMenu(CUIControl* owner, POINT at) {
+  auto* menu = dynamic_cast<CUIMenuButton*>(FindControl(L"MenuToolbar"));
+  if (menu == nullptr || owner == nullptr) return;
+  RECT rc{at.x, at.y, at.x, at.y};
+  if (AsRow(owner) == nullptr) {
+    rc = owner->GetPos();
+    rc.top = rc.bottom;
+  }
+  ::OffsetRect(&rc, -2, 2);
+  menu->SetPos(rc);
+  menu->SetTag(reinterpret_cast<UINT_PTR>(owner));
+  menu->RemoveAll();
+  auto add = [&](int id, const wchar_t* text, int parent) {
+    auto* item = new CUISubMenu();
+    item->SetMenuIds(id, parent);
+    item->SetText(text);
+    menu->Add(item);
+  };
+  const CStdString name = owner->GetName();
+  if (name == L"BtnSearch") {
+    add(kMenuScanAll, L"全盘扫描", -1);
+    if (host_->HasFolderPicker()) add(kMenuScanFolder, L"指定目录扫描", -1);
+  } else if (name == L"BtnCheckAll") {
+    add(2002, L"按文件组别选择", -1);
+    add(2003, L"按上传时间选择", -1);
+    add(2004, L"按文件和路径长度选择", -1);
+    add(kMenuKeepOne, L"每组只保留一份", 2002);
+    add(kKeepNewest, L"保留每组中最新", 2003);
+    add(kKeepOldest, L"保留每组最旧", 2003);
+    add(kKeepShortestName, L"保留每组最短文件名", 2004);
+    add(kKeepLongestName, L"保留每组最长文件名", 2004);
+    add(kKeepShortestFolder, L"保留每组最短路径", 2004);
+    add(kKeepLongestFolder, L"保留每组最长路径", 2004);
+  } else if (CUIDuplicateListItem* row = AsRow(owner)) {
+    add(kMenuToggleRow, row->GetCheck() ? L"取消选中" : L"选中", -1);
+    if (host_->CanOpenLocation()) add(kMenuOpenLocation, L"打开文件位置(&I)", -1);
+  }
+  menu->Activate();
+}
+
+void CCheckDuplicateFileDlg::OnMenuCommand(int command, CUIControl* owner) {
+  static const std::map<int, int> kStat = {{kKeepNewest, 504},      {kKeepOldest, 505},
+                                           {kKeepShortestName, 506}, {kKeepLongestName, 507},
+                                           {kKeepShortestFolder, 508}, {kKeepLongestFolder, 509}};
+  switch (command) {
+    case kMenuScanAll:
+      PostMessageW(m_hWnd, WM_DUP_SCAN_ALL, 0, 0);
+      return;
+    case kMenuScanFolder:
+      host_->RecordStatEvent(501);
+      ScanChosenFolder();
+      return;
+    case kMenuKeepOne:
+      host_->RecordStatEvent(503);
+      rows_.KeepOnePerGroup();
+      break;
+    case kMenuToggleRow:
+      if (CUIDuplicateListItem* row = AsRow(owner)) {
+        row->SetChecked(!row->GetCheck());
+        OnRowCheckChanged(row);
+      }
+      return;
+    case kMenuOpenLocation:
+      if (CUIDuplicateListItem* row = AsRow(owner)) OpenFileLocation(row);
+      return;
+    default:
+      if (!kStat.count(command)) return;
+      host_->RecordStatEvent(kStat.at(command));
+      rows_.ApplyKeepRule(command);
+      break;
+  }
+  RepaintRows();
+  UpdateStatus();
+}
+
+void CCheckDuplicateFileDlg::DeleteCheckedFiles() {
+  SetEnabled(L"BtnDeleteFile", false);
+  SetEnabled(L"LinkCancelAllSelected", false);
+  const auto selection = rows_.Selection();
+  if (selection.empty()) return;
+  const auto& rows = rows_.Rows();
+  std::set<std::wstring> wholeGroups;
+  int lastWhole = -1;
+  auto waiting = std::make_unique<CDlgWaitingModal>(engine_, host_);
+  for (const auto& [path, index] : selection) {
+    if (index < 0 || index >= static_cast<int>(rows.size())) continue;
+    if (rows[index].flags & kDupWholeGroup) {
+      wholeGroups.insert(rows[index].key);
+      lastWhole = std::max(lastWhole, index);
+    }
+    waiting->AddPath(path);
+  }
+  int answer;
+  if (wholeGroups.empty()) {
+    answer = host_->MessageBox(m_hWnd, L"确认要删除这些文件吗？", kShortCaption, kOkCancelQuestion);
+  } else {
+    if (CUIList* list = List(); list != nullptr && lastWhole < list->GetCount()) {
+      const RECT area = list->GetListRect();
+      const RECT row = list->GetItemAt(lastWhole)->GetPos();
+      list->ScrollBy(0, (row.top + row.bottom) / 2 - (area.top + area.bottom) / 2);
+    }
+    answer = host_->MessageBox(
+        m_hWnd,
+        FormatText(L"发现您选择<c #EE4C26><b>%d</b></c>组重复文件的<c #EE4C26>所有项目</c>，确认删除吗？",
+               static_cast<int>(wholeGroups.size())),
+        kShortCaption, kOkCancelWarning);
+  }
+  if (answer != IDOK) {
+    UpdateStatus();
+    return;
+  }
+  scanned_ = 0;
+  SetBusy(true);
+  if (waiting->Init(m_hWnd, L"duplicate_check\\skin_waiting.xml", L"XmlSkinWindow", m_hWnd) != nullptr)
+    host_->RunModal(*waiting);
+  // Only the rows whose files the recycle step really removed leave the list.
+  const auto recycled = RecycledTest(engine_->GetDiskRoot(), waiting->Removed());
+  // The space saved is that of the checked copies that really went, not of the lone copies
+  // the list drops with them (those stay in the cloud).
+  uint64_t freed = 0;
+  for (const auto& [path, index] : selection)
+    if (index >= 0 && index < static_cast<int>(rows.size()) && recycled(path)) freed += rows[index].size;
+  CDuplicateRows::Totals totals{groups_, files_, totalSize_};
+  rows_.RemoveDeletedRows(recycled, &totals);
+  groups_ = totals.groups;
+  files_ = totals.files;
+  totalSize_ = totals.size;
+  const bool deleted = waiting->WasDeleted();
+  waiting.reset();
+  PostMessageW(m_hWnd, WM_DUP_LIST_FILLED, 0, 0);
+  if (!deleted) {
+    UpdateStatus();
+    return;
+  }
+  host_->MessageBox(m_hWnd, FormatText(L"删除完成，帮您节省云盘空间 <c #61A52F>%ls</c> ！", SizeText(freed).c_str()),
+                    kShortCaption, kIconExclamation);
+}
+
+void CCheckDuplicateFileDlg::StartEmptyFolderScan() {
+  StopWorker();
+  SetEmptyFolderBusy(true);
+  StartWorker([this] {
+    std::vector<EmptyFolderEntry> found = ScanEmptyFolders(engine_->GetDiskRoot(), engine_->Catalogue(), stop_);
+    if (stop_) return;
+    const size_t n = found.size();
+    {
+      std::lock_guard<std::mutex> hold(resultLock_);
+      emptyFound_ = std::move(found);
+    }
+    HWND hwnd = m_hWnd;
+    if (hwnd != nullptr && IsWindow(hwnd))
+      PostMessageW(hwnd, WM_EMPTY_FOLDERS_FOUND, n > 0 ? 1 : 0, static_cast<LPARAM>(n));
+  });
+}
+
+void CCheckDuplicateFileDlg::OnEmptyFoldersFound(bool found) {
+  if (worker_.joinable()) worker_.join();
+  std::vector<EmptyFolderEntry> entries;
+  {
+    std::lock_guard<std::mutex> hold(resultLock_);
+    entries = emptyFound_;
+  }
+  if (found && !entries.empty()) {
+    emptyFolders_ = std::make_unique<CDlgEmptyFolderModal>(engine_, host_);
+    if (emptyFolders_->Init(m_hWnd, L"duplicate_check\\skin_emptyfolder.xml", L"XmlSkinWindow", m_hWnd) != nullptr) {
+      emptyFolders_->FillFolderList(entries);
+      host_->RunModal(*emptyFolders_);
+    }
+  } else {
+    host_->MessageBox(m_hWnd, L"没有找到空文件夹。", kCaption, kIconExclamation);
+  }
+  SetEmptyFolderBusy(false);
+}
+
+LRESULT CCheckDuplicateFileDlg::HitTest(POINT pt) {
+  RECT f{};
+  ::GetClientRect(m_hWnd, &f);
+  ::InflateRect(&f, -8, -8);
+  if (pt.x >= f.left + 2 && pt.x <= f.right - 2 && pt.y >= f.top + 2 && pt.y <= f.top + 85) {
+    CUIControl* c = m_pm.FindControlAt(pt);
+    if (c != nullptr) {
+      const CStdString cls = c->GetClass();
+      if (cls == L"ButtonUI" || cls == L"GroupUI" || c->GetText().Find(L"<a") >= 0) return HTCLIENT;
+    }
+    return HTCAPTION;
+  }
+  if (IsZoomed(m_hWnd)) return HTCLIENT;
+  const bool left = pt.x < f.left + 2, right = pt.x > f.right - 2, top = pt.y < f.top + 2, bottom = pt.y > f.bottom - 2;
+  if (left && top) return HTTOPLEFT;
+  if (right && top) return HTTOPRIGHT;
+  if (pt.x > f.right - 10 && pt.y > f.bottom - 10) return HTBOTTOMRIGHT;
+  if (left && bottom) return HTBOTTOMLEFT;
+  if (top) return HTTOP;
+  if (right) return HTRIGHT;
+  if (bottom) return HTBOTTOM;
+  if (left) return HTLEFT;
+  return HTCLIENT;
+}
+
+LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      RECT work{};
+      if (info != nullptr) {
+        info->ptMinTrackSize = POINT{600, 430};
+        if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+          info->ptMaxPosition = POINT{work.left - 7, work.top - 7};
+          info->ptMaxSize = POINT{work.right - work.left + 14, work.bottom - work.top + 14};
+        }
+      }
+      return 0;
+    }
+    case desk::WM_DUP_RESULT:
+    case desk::WM_DUP_LIMIT: {
+      std::unique_ptr<desk::DuplicateResultCopy> notice(reinterpret_cast<desk::DuplicateResultCopy*>(wParam));
+      if (msg == desk::WM_DUP_LIMIT) {
+        std::lock_guard<std::mutex> hold(resultLock_);
+        limit_ = true;
+      }
+      // The binding sends the array with the result notice only; a limit notice carries counts.
+      if (notice && (msg == desk::WM_DUP_RESULT || notice->block != nullptr))
+        TakeSearchResult(notice->block, notice->count, notice->duplicates);
+      return 0;
+    }
+    case desk::WM_DUP_ERROR:
+      Text(L"InfoTitle", kBusyText);
+      SetEnabled(L"BtnSearch", true);
+      return 0;
+    case desk::WM_DUP_MEMORY:
+      // The engine could not hold the result: say so and go back to the start page.
+      if (scanning_) {
+        host_->MessageBox(m_hWnd, L"重复文件太多，内存不足，请选择较小的目录扫描。", kCaption, kIconExclamation);
+        ShowStartPage();
+      }
+      return 0;
+    case desk::WM_DUP_PROGRESS: {
+      std::unique_ptr<desk::DuplicateProgressCopy> notice(reinterpret_cast<desk::DuplicateProgressCopy*>(wParam));
+      if (notice && scanning_)
+        Text(L"InfoTitle", FormatText(L"正在扫描：<c #61A52F>%d%%</c> %ls", static_cast<int>(notice->percent),
+                                  notice->path.empty() ? L"" : InCloud(notice->path).c_str()));
+      return 0;
+    }
+    case WM_DUP_SCAN_ALL:
+      StartSearch(L"\\");
+      return 0;
+    case WM_DUP_DELETE:
+      DeleteCheckedFiles();
+      return 0;
+    case WM_DUP_LIST_FILLED:
+      OnListFilled();
+      return 0;
+    case WM_DUP_FILL_PROGRESS:
+      Text(L"InfoTitle", FormatText(L"扫描完成，正在更新列表：<c #61A52F>%d%%</c>", static_cast<int>(wParam)));
+      return 0;
+    case WM_DUP_OPEN_LOCATION: {
+      std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(wParam));
+      if (path) {
+        const std::wstring local = Below(engine_->GetDiskRoot(), *path);
+        if (!local.empty()) host_->OpenCloudFolder(local, m_hWnd);
+      }
+      return 0;
+    }
+    case WM_DUP_LOCATE_REPLY:
+      if (wParam != 0)
+        host_->ShowMainWindow();
+      else
+        host_->MessageBox(m_hWnd, L"无法找到该文件，可能已经删除或被移动到其他位置，请重新扫描", kShortCaption,
+                          kIconExclamation);
+      return 0;
+    case WM_EMPTY_FOLDERS_FOUND:
+      OnEmptyFoldersFound(wParam != 0);
+      return 0;
+    case WM_EMPTY_FOLDERS_DELETED:
+      host_->MessageBox(m_hWnd, FormatText(L"恭喜，成功删除%d个空文件夹", static_cast<int>(wParam)), kCaption,
+                        kIconExclamation);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kDupTimerWaitIdle) {
+        const int state = engine_->SyncState();
+        if (state == kEngineStateStop) {
+          Text(L"InfoTitle", L"网络错误，请稍后重试。 ");
+        } else if (state == kEngineStateMonitor) {
+          KillTimer(m_hWnd, kDupTimerWaitIdle);
+          ShowResultTitle();
+          SetEnabled(L"BtnCheckAll", files_ > 0);
+          SetEnabled(L"LinkCancelAllSelected", !rows_.Selection().empty());
+          SetEnabled(L"BtnSearch", true);
+          RefreshFrame();
+        }
+        return 0;
+      }
+      break;
+    case WM_CLOSE: {
+      engine_->StopFindDuplicate();
+      StopWorker();
+      RECT rc{};
+      if (config_ != nullptr && !IsZoomed(m_hWnd) && GetWindowRect(m_hWnd, &rc)) {
+        config_->SetInt(L"DuplicateDialog_x", rc.left);
+        config_->SetInt(L"DuplicateDialog_y", rc.top);
+        config_->SetInt(L"DuplicateDialog_Width", rc.right - rc.left);
+        config_->SetInt(L"DuplicateDialog_Height", rc.bottom - rc.top);
+      }
+      DestroyWindow(m_hWnd);
+      return 0;
+    }
+    case WM_DESTROY: {
+      // Also when the main window takes this window down with it.
+      engine_->StopFindDuplicate();
+      StopWorker();
+      KillTimer(m_hWnd, kDupTimerWaitIdle);
+      if (CUIList* list = List()) list->RemoveAll();
+      rows_ = CDuplicateRows();
+      groups_ = files_ = scanned_ = 0;
+      totalSize_ = 0;
+      scanFolder_.clear();
+      break;
+    }
+    default:
+      break;
+  }
+  return CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
+}
+
+void CCheckDuplicateFileDlg::Notify(TNotifyUI& msg) {
+  CUIControl* sender = msg.pSender;
+  const CStdString name = sender != nullptr ? sender->GetName() : CStdString();
+  switch (msg.Type) {
+    case NotifyClick:
+      if (name == L"BtnClose") {
+        PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      } else if (name == L"BtnMin") {
+        PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      } else if (name == L"BtnMax") {
+        ::ShowWindow(m_hWnd, IsZoomed(m_hWnd) ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
+      } else if (name == L"BtnDeleteFile") {
+        host_->RecordStatEvent(511);
+        PostMessageW(m_hWnd, WM_DUP_DELETE, 0, 0);
+      } else if (name == L"BtnSearch" || name == L"BtnCheckAll") {
+        ShowPopupMenu(sender, POINT{0, 0});
+      } else if (name == L"BtnSingleCheck" || name == L"BtnShadowCheck") {
+        CUIButton* single = FindButton(L"BtnSingleCheck");
+        CUIButton* shadow = FindButton(L"BtnShadowCheck");
+        const bool on = name == L"BtnShadowCheck" ? (shadow != nullptr && shadow->IsChecked())
+                                                  : !(single != nullptr && single->IsChecked());
+        SetSameFolderOption(on);
+        if (single) single->SetChecked(!on);
+        if (shadow) shadow->SetChecked(on);
+      } else if (name == L"BtnScanAll") {
+        host_->RecordStatEvent(513);
+        PostMessageW(m_hWnd, WM_DUP_SCAN_ALL, 0, 0);
+      } else if (name == L"BtnCancel") {
+        host_->RecordStatEvent(512);
+        engine_->StopFindDuplicate();
+        StopWorker();
+        ShowStartPage();
+      }
+      break;
+    case NotifyContextMenu:
+      if (AsRow(sender) != nullptr) {
+        POINT pt{};
+        GetCursorPos(&pt);
+        ScreenToClient(m_hWnd, &pt);
+        ShowPopupMenu(sender, pt);
+      }
+      break;
+    case NotifyLink:
+      if (name == L"LinkCancelAllSelected") {
+        host_->RecordStatEvent(510);
+        UncheckAll();
+      } else if (name == L"CustomScan") {
+        host_->RecordStatEvent(514);
+        ScanChosenFolder();
+      } else if (name == L"EmptyFolderAutoDelete") {
+        host_->RecordStatEvent(515);
+        StartEmptyFolderScan();
+      }
+      break;
+    case NotifyItemActivate:
+      if (CUIDuplicateListItem* row = AsRow(sender)) OpenFileLocation(row);
+      break;
+    case kNotifyRowCheckChanged:
+      if (CUIDuplicateListItem* row = AsRow(sender)) {
+        host_->RecordStatEvent(502);
+        OnRowCheckChanged(row);
+      }
+      break;
+    case NotifyMenuCommand: {
+      auto* menu = dynamic_cast<CUIMenuButton*>(FindControl(L"MenuToolbar"));
+      OnMenuCommand(static_cast<int>(msg.wParam), menu != nullptr ? reinterpret_cast<CUIControl*>(menu->GetTag()) : nullptr);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- the empty-folder window ----
+
+CDlgEmptyFolderModal::CDlgEmptyFolderModal(IDuplicateEngine* engine, IDuplicateHost* host)
+    : engine_(engine), host_(host) {
+  CUIDuplicateList::Register();
+}
+
+CUIList* CDlgEmptyFolderModal::List() { return dynamic_cast<CUIList*>(FindControl(L"FolderList")); }
+
+void CDlgEmptyFolderModal::FillFolderList(const std::vector<EmptyFolderEntry>& entries) {
+  CUIList* list = List();
+  selected_.clear();
+  if (list == nullptr) return;
+  PrepareList(list, {{L"", 30}, {L"文件夹", 300}, {L"时间", 140}});
+  const std::wstring root = engine_->GetDiskRoot();
+  list->SetRedraw(false, false);
+  for (const EmptyFolderEntry& entry : entries) {
+    auto* item = new CUIDuplicateListItem();
+    list->AddItem(list->GetCount(), item);
+    const std::wstring local = Below(root, entry.relativePath);
+    item->SetText(local.c_str());
+    item->SetToolTip(InCloud(entry.relativePath).c_str());
+    item->CUIListTextElement::SetText(1, InCloud(entry.relativePath).c_str());
+    item->SetImage(1, FolderIcon());
+    item->CUIListTextElement::SetText(2, TimeText(entry.time).c_str());
+    item->SetData(static_cast<UINT_PTR>(LocalSeconds(entry.time)));
+    item->SetChecked(true);
+    item->SetDrawFlags(kDupChecked);
+    selected_.push_back(local);
+  }
+  list->SetRedraw(true, true);
+  UpdateButtons();
+}
+
+void CDlgEmptyFolderModal::UpdateButtons() {
+  CUIList* list = List();
+  const int rows = list != nullptr ? list->GetCount() : 0;
+  SetEnabled(L"LinkSelectAll", rows != static_cast<int>(selected_.size()));
+  SetEnabled(L"LinkCancelAllSelected", !selected_.empty());
+  SetEnabled(L"BtnDeleteFile", !selected_.empty());
+}
+
+void CDlgEmptyFolderModal::CheckAll(bool check) {
+  selected_.clear();
+  CUIList* list = List();
+  for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
+    CUIDuplicateListItem* row = AsRow(list->GetItemAt(i));
+    if (row == nullptr) continue;
+    row->SetChecked(check);
+    row->SetDrawFlags(check ? kDupChecked : 0);
+    if (check) selected_.push_back(row->GetText().GetData());
+  }
+  if (list != nullptr) list->Invalidate();
+  UpdateButtons();
+}
+
+void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
+  const CStdString name = msg.pSender != nullptr ? msg.pSender->GetName() : CStdString();
+  if (msg.Type == NotifyClick && name == L"BtnDeleteFile") {
+    PostMessage(WM_CLOSE);
+    std::vector<std::wstring> removed;
+    host_->ConfirmRecycle(selected_, &removed, m_hOwner);
+    if (!removed.empty()) {
+      if (m_hOwner != nullptr && IsWindow(m_hOwner))
+        PostMessageW(m_hOwner, WM_EMPTY_FOLDERS_DELETED, static_cast<WPARAM>(removed.size()), 0);
+      engine_->RequestRefresh();
+    }
+    return;
+  }
+  if (msg.Type == NotifyLink && name == L"LinkCancelAllSelected") return CheckAll(false);
+  if (msg.Type == NotifyLink && name == L"LinkSelectAll") return CheckAll(true);
+  if (msg.Type == kNotifyRowCheckChanged) {
+    if (CUIDuplicateListItem* row = AsRow(msg.pSender)) {
+      const std::wstring path = row->GetText().GetData();
+      row->SetDrawFlags(row->GetCheck() ? kDupChecked : 0);
+      selected_.erase(std::remove(selected_.begin(), selected_.end(), path), selected_.end());
+      if (row->GetCheck() && !path.empty()) selected_.push_back(path);
+      UpdateButtons();
+    }
+    return;
+  }
+  CUIXmlSkinWindow::Notify(msg);
+}
+
+// ---- the waiting window of a deletion ----
+
+CDlgWaitingModal::CDlgWaitingModal(IDuplicateEngine* engine, IDuplicateHost* host) : engine_(engine), host_(host) {}
+
+CDlgWaitingModal::~CDlgWaitingModal() { StopWorker(); }
+
+void CDlgWaitingModal::OnCreate() {
+  CUIXmlSkinWindow::OnCreate();
+  PlayAnimation(*this, true);
+  if (worker_.joinable()) return;
+  stop_ = false;
+  HWND hwnd = m_hWnd;
+  const std::wstring root = engine_->GetDiskRoot();
+  worker_ = std::thread([this, hwnd, root] {
+    paths_ = plan_.Build(root, engine_->Catalogue(), stop_);
+    PostMessageW(hwnd, stop_ ? WM_CLOSE : WM_WAITING_DELETE, 0, 0);
+  });
+}
+
+LRESULT CDlgWaitingModal::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_WAITING_DELETE) {
+    if (worker_.joinable()) worker_.join();
+    host_->ConfirmRecycle(paths_, &removed_, m_hWnd);
+    if (!removed_.empty()) engine_->RequestRefresh();
+    PostMessage(WM_CLOSE);
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND) return 1;
+  return CUIXmlSkinWindow::HandleMessage(msg, wParam, lParam);
+}
+
+void CDlgWaitingModal::OnFinalMessage(HWND hwnd) {
+  CUIXmlSkinWindow::OnFinalMessage(hwnd);
+  StopWorker();
+}
+
+void CDlgWaitingModal::StopWorker() {
+  stop_ = true;
+  if (worker_.joinable()) worker_.join();
+}
+
+}  // namespace extras

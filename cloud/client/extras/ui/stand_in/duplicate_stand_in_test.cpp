@@ -1,0 +1,181 @@
+// The duplicate-file check over skyapi.so and the engine binding, signed in against the
+// cloud service stand-in: a tree uploaded with copies, the main window's entry that opens
+// the window once the engine is idle, a search of the whole space and of one folder that
+// list their groups shaded, a keep rule and the deletion that sends the checked copies to
+// the cloud recycle bin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "duplicate_fakes.h"
+#include "extras/binding_services.h"
+#include "extras/check_duplicate_dlg.h"
+#include "extras/duplicate_list_item.h"
+#include "extras/extras_entry.h"
+#include "foundation/ui_config.h"
+#include "skyapi_session.h"
+#include "temp_tree.h"
+#include "ui/list_control.h"
+#include "win/folders.h"
+
+namespace extras {
+namespace {
+
+namespace fs = std::filesystem;
+using desk::ZErozeimpl;
+
+constexpr std::chrono::seconds kLimit(90);
+
+bool PumpUntil(const std::function<bool()>& test, std::chrono::seconds limit = kLimit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    Pump();
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The test's application: the folder picker answers the folder it is given; recycling goes
+// through the binding as skydesk's does.
+class StandInHost : public duptest::FakeHost {
+ public:
+  explicit StandInHost(ZErozeimpl& binding) : binding_(binding) {}
+  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override {
+    recycled.push_back(paths);
+    RecycleThroughBinding(binding_, paths, removed);
+  }
+
+ private:
+  ZErozeimpl& binding_;
+};
+
+class DuplicateCheckOverSkyapi : public testing::SkyapiSessionTest {
+ protected:
+  DuplicateCheckOverSkyapi() : SkyapiSessionTest("30001") {}
+  void SetUp() override {
+    SkyapiSessionTest::SetUp();
+    if (HasFatalFailure()) return;
+    root = binding->GetDiskRoot();
+    fs::create_directories(win::WideToUtf8(root));
+  }
+  void TearDown() override {
+    CloseDuplicateCheck();
+    if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+    SkyapiSessionTest::TearDown();
+  }
+  void Put(const std::string& relative, const std::string& bytes) {
+    const fs::path target = fs::path(win::WideToUtf8(root)) / relative;
+    const fs::path staged = fs::path(win::WideToUtf8(tree.Path("staging"))) / target.filename();
+    fs::create_directories(staged.parent_path());
+    std::ofstream(staged, std::ios::binary) << bytes;
+    fs::create_directories(target.parent_path());
+    fs::rename(staged, target);
+  }
+  bool Synced(const std::string& relative) {
+    const std::wstring path = root + L"/" + win::Utf8ToWide(relative);
+    return PumpUntil([&] {
+      skyapi::FileItemRecord r{};
+      return binding->GetFileInfo(path, r) && r.state == skyapi::kItemSynced && r.version > 0;
+    });
+  }
+  bool Idle() {
+    return PumpUntil([&] { return binding->GetSyncStatus(1).U32(skyapi::SyncStatusRecord::kDisplayStatus) == 5; });
+  }
+  std::vector<std::wstring> Paths(CCheckDuplicateFileDlg& d) {
+    std::vector<std::wstring> out;
+    for (const DuplicateRow& r : d.Rows().Rows()) out.push_back(r.path);
+    return out;
+  }
+
+  enginetest::TempTree tree;
+  CUIConfig config;
+  std::unique_ptr<BindingDuplicateEngine> engine;
+  std::unique_ptr<StandInHost> host;
+  std::unique_ptr<CCheckDuplicateFileDlg> dlg;
+  std::wstring root;
+};
+
+TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheckedCopies) {
+  const std::string one(3000, 'a'), two(5000, 'b');
+  Put("docs/one.txt", one);
+  Put("docs/one-copy.txt", one);
+  Put("pics/one.txt", one);
+  Put("docs/two.bin", two);
+  Put("pics/two.bin", two);
+  Put("pics/single.txt", std::string(700, 'c'));
+  for (const char* f : {"docs/one.txt", "docs/one-copy.txt", "pics/one.txt", "docs/two.bin", "pics/two.bin",
+                        "pics/single.txt"})
+    ASSERT_TRUE(Synced(f)) << f;
+  ASSERT_TRUE(Idle());
+
+  // The main window's entry opens the window over the binding once the engine is idle.
+
+  std::vector<std::wstring> tips;
+  OnShowDuplicateCheck(main.hwnd, *binding, config, [&](HWND, const std::wstring& text, const std::wstring&, UINT) {
+    tips.push_back(text);
+    return IDOK;
+  });
+  ASSERT_TRUE(tips.empty());
+  CCheckDuplicateFileDlg* held = HeldDuplicateCheck();
+  ASSERT_NE(held, nullptr);
+  ASSERT_TRUE(IsWindow(held->GetHWND()));
+  EXPECT_TRUE(held->IsControlEnabled(L"CustomScan")) << "the program's folder picker chooses the folders";
+  PostMessageW(held->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return held->List() != nullptr && held->List()->GetCount() == 5; }))
+      << "the whole space gave " << (held->List() ? held->List()->GetCount() : -1) << " rows";
+  EXPECT_EQ(held->GroupCount(), 2);
+  // Two groups: the first three rows unshaded, the next two shaded.
+  std::vector<bool> shaded;
+  for (int i = 0; i < 5; ++i)
+    shaded.push_back((static_cast<CUIDuplicateListItem*>(held->List()->GetItemAt(i))->GetDrawFlags() & kDupShaded) != 0);
+  EXPECT_TRUE(shaded == (std::vector<bool>{false, false, false, true, true}) ||
+              shaded == (std::vector<bool>{false, false, true, true, true}))
+      << "groups of 3 and 2 in either order";
+  CloseDuplicateCheck();
+
+  // One folder, with the test's picker: only the copies inside /docs.
+  engine = std::make_unique<BindingDuplicateEngine>(*binding);
+  host = std::make_unique<StandInHost>(*binding);
+  host->picked = L"/docs";
+  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+  ASSERT_NE(dlg->Create(nullptr), nullptr);
+  // A search is refused while the engine is between runs (its periodic checks); the user
+  // waits until it is idle, as the test does.
+  ASSERT_TRUE(Idle());
+  dlg->ScanChosenFolder();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 2 && !dlg->IsWorkerRunning(); }));
+  std::vector<std::wstring> docs = Paths(*dlg);
+  std::sort(docs.begin(), docs.end());
+  EXPECT_EQ(docs, (std::vector<std::wstring>{L"/docs/one-copy.txt", L"/docs/one.txt"}));
+
+  // The whole space again, one copy kept per group, the rest recycled.
+  ASSERT_TRUE(Idle());
+  PostMessageW(dlg->GetHWND(), WM_DUP_SCAN_ALL, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 5 && !dlg->IsWorkerRunning() && !dlg->IsScanning(); }));
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  ASSERT_EQ(dlg->Rows().Selection().size(), 3u);
+  std::vector<std::wstring> checked;
+  for (const auto& [path, index] : dlg->Rows().Selection()) checked.push_back(path);
+  dlg->DeleteCheckedFiles();
+  ASSERT_TRUE(PumpUntil([&] { return host->boxes.size() >= 2; }));
+  EXPECT_EQ(host->boxes[0].text, L"确认要删除这些文件吗？");
+  EXPECT_EQ(host->boxes[1].text.find(L"删除完成，帮您节省云盘空间"), 0u) << win::WideToUtf8(host->boxes[1].text);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 0; }));
+  EXPECT_EQ(dlg->GroupCount(), 0);
+  // The checked copies are gone from the mirror and the engine's catalogue.
+  for (const std::wstring& path : checked) {
+    EXPECT_FALSE(fs::exists(win::WideToUtf8(root + path))) << win::WideToUtf8(path);
+    EXPECT_TRUE(PumpUntil([&] {
+      skyapi::FileItemRecord r{};
+      return !binding->GetFileInfo(root + path, r);
+    })) << win::WideToUtf8(path);
+  }
+}
+
+}  // namespace
+}  // namespace extras

@@ -1,0 +1,440 @@
+// The duplicate-file check window driven headless: searches and their notices, the result
+// list with its groups, checking by hand, by rule and with the same-folder option, deleting
+// through the waiting window (only what the recycle step removed leaves the list), the
+// empty-folder scan and its window, and bad or late input.
+#include "extras/check_duplicate_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "duplicate_fakes.h"
+#include "extras/duplicate_list_item.h"
+#include "foundation/text_format.h"
+#include "ui/label.h"
+#include "ui/list_control.h"
+#include "win/frame.h"
+#include "win/window.h"
+
+namespace extras {
+namespace {
+
+using duptest::FileSpec;
+namespace fs = std::filesystem;
+
+constexpr uint64_t kDay = 864000000000ull;  // one day in FILETIME units
+constexpr uint64_t kBase = 133000000000000000ull;
+
+bool PumpUntil(const std::function<bool()>& done, int rounds = 1000) {
+  for (int i = 0; i < rounds; ++i) {
+    Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// Three groups of 2, 3 and 2 copies; /b holds one copy of each of the first two groups.
+std::vector<FileSpec> SevenCopies() {
+  return {
+      {L"/a/one.txt", L"h1", 100, kBase + 3 * kDay},   {L"/b/one-copy.txt", L"h1", 100, kBase + 1 * kDay},
+      {L"/a/two.bin", L"h2", 2048, kBase + 2 * kDay},  {L"/b/two.bin", L"h2", 2048, kBase + 5 * kDay},
+      {L"/c/two-long-name.bin", L"h2", 2048, kBase},   {L"/c/three.dat", L"h3", 10, kBase + 4 * kDay},
+      {L"/d/three.dat", L"h3", 10, kBase + 4 * kDay},
+  };
+}
+
+class CheckDuplicateDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    duptest::UseDefaultSkin();
+    dir = fs::temp_directory_path() / ("dupdlg_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir / "mirror");
+    engine.root = win::Utf8ToWide((dir / "mirror").string());
+    dlg = std::make_unique<CCheckDuplicateFileDlg>(&engine, &host, nullptr);
+    ASSERT_NE(dlg->Create(nullptr), nullptr) << "the skin duplicate_check\\skin.xml did not load";
+  }
+  void TearDown() override {
+    if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+    Pump();
+    for (auto& [block, n] : engine.freed) EXPECT_EQ(n, 1) << "an array was given back more than once";
+    EXPECT_TRUE(engine.arrays.empty()) << "an array was never given back";
+    fs::remove_all(dir);
+  }
+
+  void Click(LPCWSTR name, int type = NotifyClick) {
+    CUIControl* control = dlg->FindControl(name);
+    ASSERT_NE(control, nullptr) << win::WideToUtf8(name);
+    TNotifyUI msg;
+    msg.Type = type;
+    msg.pSender = control;
+    dlg->Notify(msg);
+    Pump();
+  }
+  std::wstring TextOf(LPCWSTR name) { return dlg->GetControlText(name).GetData(); }
+  CUIDuplicateListItem* Row(int i) { return static_cast<CUIDuplicateListItem*>(dlg->List()->GetItemAt(i)); }
+  void SearchAndFill(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false) {
+    Click(L"BtnScanAll");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+    engine.PostResult(files, scanned, limit);
+    ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlVisible(L"FolderList"); }));
+  }
+  std::vector<bool> Checks() {
+    std::vector<bool> out;
+    for (const DuplicateRow& r : dlg->Rows().Rows()) out.push_back(r.checked);
+    return out;
+  }
+  void MakeMirrorFiles(const std::vector<FileSpec>& files) {
+    for (const FileSpec& f : files) {
+      const fs::path p = dir / "mirror" / win::WideToUtf8(f.path.substr(1));
+      fs::create_directories(p.parent_path());
+      std::ofstream(p) << std::string(static_cast<size_t>(f.size), 'x');
+    }
+  }
+
+  fs::path dir;
+  duptest::FakeEngine engine;
+  duptest::FakeHost host;
+  std::unique_ptr<CCheckDuplicateFileDlg> dlg;
+};
+
+TEST_F(CheckDuplicateDlgTest, TheStartPageSearchesTheWholeSpaceAndListsTheGroupsShaded) {
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+  EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"快速整理重复文件，有效节省云盘空间。");
+  Click(L"BtnScanAll");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  EXPECT_EQ(engine.searches, std::vector<std::wstring>{L"\\"});
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnCancel"));
+  EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
+
+  // Progress while scanning; an empty path leaves only the percent.
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{42, L"/a"}), 0);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle").find(L"42%") != std::wstring::npos; }));
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"正在扫描：<c #61A52F>42%</c> 网盘/a");
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_PROGRESS, reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{7, L""}), 0);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在扫描：<c #61A52F>7%</c> "; }));
+
+  skyapi::PathInfoEntry* block = engine.PostResult(SevenCopies(), 7);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && dlg->IsControlVisible(L"FolderList"); }));
+  EXPECT_EQ(engine.freed[block], 1);
+  EXPECT_EQ(dlg->GroupCount(), 3);
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
+  EXPECT_EQ(TextOf(L"InfoDetail"), L"共7个文件，占用空间" + std::wstring(FormatFileSize(200 + 3 * 2048 + 20).GetString()));
+  EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择0个文件");
+
+  // Groups of 2, 3 and 2 rows: shading 0,0,1,1,1,0,0; tree frames first, middle, last.
+  const int shading[] = {0, 0, 1, 1, 1, 0, 0};
+  const int frames[] = {0, 2, 0, 1, 2, 0, 2};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ((Row(i)->GetDrawFlags() & kDupShaded) != 0, shading[i] != 0) << i;
+    EXPECT_EQ(TreeFrame(Row(i)->GetDrawFlags()), frames[i]) << i;
+  }
+  EXPECT_EQ(Row(2)->GetText(1), CStdString(L"two.bin"));
+  EXPECT_EQ(Row(2)->GetText(2), CStdString(L"网盘/a"));
+  EXPECT_EQ(Row(3)->GetGroupStart(), 2);
+  // Once the engine is idle the rule menu is offered.
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlEnabled(L"BtnCheckAll"); }));
+  EXPECT_TRUE(dlg->IsControlEnabled(L"BtnSearch"));
+  EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), 513), host.stats.end());
+}
+
+TEST_F(CheckDuplicateDlgTest, OneFolderIsSearchedThroughThePickerAndALimitedResultSaysSo) {
+  host.picked = L"/b";
+  Click(L"CustomScan", NotifyLink);
+  EXPECT_EQ(engine.searches, std::vector<std::wstring>{L"/b"});
+  ASSERT_TRUE(dlg->IsScanning());
+  engine.PostResult(SevenCopies(), 20, true);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List()->GetCount() == 7 && !dlg->IsWorkerRunning(); }));
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"文件太多，只为您显示前 3 组重复文件，建议使用自定义扫描");
+  EXPECT_EQ(TextOf(L"InfoDetail"),
+            L"本次结果只展示前7个，占用空间" + std::wstring(FormatFileSize(6364).GetString()) + L"（共扫描到20个文件）");
+  // A cancelled picker starts nothing.
+  host.picked.clear();
+  dlg->ScanChosenFolder();
+  EXPECT_EQ(engine.searches.size(), 1u);
+}
+
+TEST_F(CheckDuplicateDlgTest, ABusyEngineRefusesTheSearchWithAMessage) {
+  engine.state = 3;
+  Click(L"BtnScanAll");
+  EXPECT_TRUE(engine.searches.empty());
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, L"正在上传或下载文件，请等待传输完成后再试。");
+  EXPECT_EQ(host.boxes[0].caption, L"Vexa云盘 - 文件去重");
+  EXPECT_EQ(host.boxes[0].flags, 48u);
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+}
+
+TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) {
+  // Entries without a path or a hash are not listed.
+  std::vector<FileSpec> files = SevenCopies();
+  files.insert(files.begin() + 2, FileSpec{L"", L"h1", 5, kBase});
+  files.insert(files.begin() + 3, FileSpec{L"/x/no-hash", L"", 5, kBase});
+  SearchAndFill(files);
+  EXPECT_EQ(dlg->List()->GetCount(), 7);
+  EXPECT_EQ(dlg->GroupCount(), 3);
+
+  // A result that arrives when no search waits (cancelled) is given back at once.
+  Click(L"BtnSearch");  // opens the menu; the scan itself is the menu's first entry
+  dlg->OnMenuCommand(kMenuScanAll, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  Click(L"BtnCancel");
+  EXPECT_GE(engine.stops, 1);
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+  skyapi::PathInfoEntry* late = engine.PostResult(SevenCopies());
+  ASSERT_TRUE(PumpUntil([&] { return engine.freed[late] == 1; }));
+  EXPECT_FALSE(dlg->IsControlVisible(L"FolderList"));
+
+  // An error keeps the busy view; "memory" says so and goes back to the start page.
+  Click(L"BtnScanAll");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_ERROR, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(L"InfoTitle") == L"正在上传或下载文件，请等待传输完成后再试。"; }));
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnCancel"));
+  PostMessageW(dlg->GetHWND(), desk::WM_DUP_MEMORY, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning(); }));
+  ASSERT_FALSE(host.boxes.empty());
+  EXPECT_NE(host.boxes.back().text.find(L"内存不足"), std::wstring::npos);
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+  EXPECT_FALSE(dlg->IsControlVisible(L"BtnCancel"));
+
+  // A result posted to a window that has closed is dropped; the binding gives such arrays
+  // back itself, so nothing here may touch it.
+  Click(L"BtnScanAll");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  SendMessageW(dlg->GetHWND(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(dlg->GetHWND()));
+  EXPECT_GE(engine.stops, 2);
+}
+
+TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRows) {
+  SearchAndFill(SevenCopies());
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, true, false, true}));
+  EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择4个文件");
+  EXPECT_TRUE(dlg->IsControlEnabled(L"BtnDeleteFile"));
+  EXPECT_TRUE(Row(1)->GetCheck());
+  EXPECT_EQ(Row(1)->GetDrawFlags() & kDupChecked, static_cast<uint32_t>(kDupChecked));
+
+  // Newest copy kept: group 1 keeps row 0, group 2 row 3, group 3 (equal times) its last.
+  dlg->OnMenuCommand(kKeepNewest, nullptr);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, true, false, true, true, false}));
+  // Shortest name kept; equal lengths keep the first.
+  dlg->OnMenuCommand(kKeepShortestName, nullptr);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, true, false, true}));
+  EXPECT_NE(std::find(host.stats.begin(), host.stats.end(), 506), host.stats.end());
+
+  dlg->UncheckAll();
+  EXPECT_EQ(Checks(), std::vector<bool>(7, false));
+  EXPECT_FALSE(dlg->IsControlEnabled(L"BtnDeleteFile"));
+
+  // Same-folder option: checking /b/one-copy.txt checks /b/two.bin too, and none of its own group.
+  dlg->FindButton(L"BtnShadowCheck")->SetChecked(true);  // as a click leaves it
+  Click(L"BtnShadowCheck");
+  EXPECT_FALSE(dlg->FindButton(L"BtnSingleCheck")->IsChecked());
+  CUIDuplicateListItem* row = Row(1);
+  row->SetChecked(true);
+  TNotifyUI msg;
+  msg.Type = kNotifyRowCheckChanged;
+  msg.pSender = row;
+  dlg->Notify(msg);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false, true, false, false, false}));
+  EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择2个文件");
+  // The row menu flips a row through the same path.
+  dlg->OnMenuCommand(kMenuToggleRow, Row(1));
+  EXPECT_EQ(Checks(), std::vector<bool>(7, false));
+}
+
+TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellOpensTheLocation) {
+  SearchAndFill(SevenCopies());
+  HWND hwnd = dlg->GetHWND();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(PumpUntil([&] { return Row(0)->CheckRect().right > Row(0)->CheckRect().left; }));
+  auto click = [&](POINT pt) {
+    win::PressKey(VK_LBUTTON, true);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, 1, MAKELPARAM(pt.x, pt.y));
+    win::PressKey(VK_LBUTTON, false);
+    SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+    Pump();
+  };
+  const RECT box = Row(0)->CheckRect();
+  click(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+  EXPECT_TRUE(dlg->Rows().Rows()[0].checked);
+  EXPECT_EQ(TextOf(L"InfoStatus"), L"已选择1个文件");
+  // Checking the other copy by a click marks the whole group (red, second strike frame).
+  const RECT box1 = Row(1)->CheckRect();
+  click(POINT{(box1.left + box1.right) / 2, (box1.top + box1.bottom) / 2});
+  EXPECT_NE(Row(0)->GetDrawFlags() & kDupWholeGroup, 0u);
+  EXPECT_NE(Row(1)->GetDrawFlags() & kDupWholeGroup, 0u);
+
+  const RECT cell = Row(2)->FolderCellRect();
+  click(POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return !host.opened.empty(); }));
+  EXPECT_EQ(host.opened[0], engine.root + L"/a/two.bin");
+  EXPECT_FALSE(dlg->Rows().Rows()[2].checked) << "a click in the folder cell does not check";
+  PostMessageW(hwnd, WM_DUP_LOCATE_REPLY, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !host.boxes.empty(); }));
+  EXPECT_EQ(host.boxes.back().text, L"无法找到该文件，可能已经删除或被移动到其他位置，请重新扫描");
+  PostMessageW(hwnd, WM_DUP_LOCATE_REPLY, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return host.mainShown == 1; }));
+}
+
+TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShowsTheFreedSize) {
+  MakeMirrorFiles(SevenCopies());
+  SearchAndFill(SevenCopies());
+  dlg->OnMenuCommand(kMenuKeepOne, nullptr);  // rows 1, 3, 4, 6
+  // The recycle step fails for /c/two-long-name.bin.
+  host.refuse.insert(engine.root + L"/c/two-long-name.bin");
+  host.answer = IDOK;
+  PostMessageW(dlg->GetHWND(), WM_DUP_DELETE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return host.boxes.size() >= 2; }));
+  EXPECT_EQ(host.boxes[0].text, L"确认要删除这些文件吗？");
+  EXPECT_EQ(host.boxes[0].flags, 33u);
+  ASSERT_EQ(host.recycled.size(), 1u);
+  // /d holds only a checked file: the folder goes as one item.
+  const std::vector<std::wstring> asked = host.recycled[0];
+  EXPECT_NE(std::find(asked.begin(), asked.end(), engine.root + L"/d"), asked.end());
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), engine.root + L"/d/three.dat"), asked.end());
+  // Saved: what went to the recycle bin, /b/one-copy.txt, /b/two.bin and /d/three.dat; the
+  // lone copies that leave the list with them stay in the cloud.
+  EXPECT_EQ(host.boxes[1].text, L"删除完成，帮您节省云盘空间 <c #61A52F>" +
+                                    std::wstring(FormatFileSize(100 + 2048 + 10).GetString()) + L"</c> ！");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlVisible(L"FolderList"); }));
+  // Left: group h2 with /a/two.bin and the refused copy, which stays checked.
+  std::vector<std::wstring> left;
+  for (const DuplicateRow& r : dlg->Rows().Rows()) left.push_back(r.path);
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"/a/two.bin", L"/c/two-long-name.bin"}));
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(dlg->GroupCount(), 1);
+  EXPECT_EQ(dlg->List()->GetCount(), 2);
+  EXPECT_TRUE(fs::exists(dir / "mirror" / "c" / "two-long-name.bin"));
+  EXPECT_GE(engine.refreshes, 1);
+}
+
+TEST_F(CheckDuplicateDlgTest, AWholeGroupAsksWithItsCountAndACancelLeavesEverything) {
+  MakeMirrorFiles(SevenCopies());
+  SearchAndFill(SevenCopies());
+  for (int i : {5, 6}) {
+    Row(i)->SetChecked(true);
+    TNotifyUI msg;
+    msg.Type = kNotifyRowCheckChanged;
+    msg.pSender = Row(i);
+    dlg->Notify(msg);
+  }
+  host.answer = IDCANCEL;
+  dlg->DeleteCheckedFiles();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text,
+            L"发现您选择<c #EE4C26><b>1</b></c>组重复文件的<c #EE4C26>所有项目</c>，确认删除吗？");
+  EXPECT_EQ(host.boxes[0].flags, 49u);
+  EXPECT_TRUE(host.recycled.empty());
+  EXPECT_EQ(dlg->Rows().Rows().size(), 7u);
+  EXPECT_EQ(Checks(), (std::vector<bool>{false, false, false, false, false, true, true}));
+  EXPECT_TRUE(dlg->IsControlEnabled(L"BtnDeleteFile"));
+}
+
+TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThem) {
+  const fs::path m = dir / "mirror";
+  fs::create_directories(m / "a" / "b" / "c");
+  fs::create_directories(m / "d" / "e");
+  std::ofstream(m / "d" / "file.txt") << "x";
+  fs::create_directories(m / "f");
+  engine.catalogue.unrecorded.insert(win::Utf8ToWide((m / "f").string()));
+  std::vector<std::wstring> listed;
+  host.onModal = [&](CWindowWnd& window) {
+    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
+    ASSERT_NE(empty, nullptr);
+    listed = empty->Selected();
+    TNotifyUI msg;
+    msg.Type = NotifyClick;
+    msg.pSender = empty->FindControl(L"BtnDeleteFile");
+    ASSERT_NE(msg.pSender, nullptr);
+    EXPECT_TRUE(msg.pSender->IsEnabled());
+    empty->Notify(msg);
+  };
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(PumpUntil([&] { return host.modalRuns == 1 && dlg->IsControlVisible(L"BtnScanAll"); }));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{win::Utf8ToWide((m / "a").string()), win::Utf8ToWide((m / "d" / "e").string())}));
+  ASSERT_TRUE(PumpUntil([&] { return !host.boxes.empty(); }));
+  EXPECT_EQ(host.boxes.back().text, L"恭喜，成功删除2个空文件夹");
+  EXPECT_FALSE(fs::exists(m / "a"));
+  EXPECT_FALSE(fs::exists(m / "d" / "e"));
+  EXPECT_TRUE(fs::exists(m / "d" / "file.txt"));
+
+  // Nothing left to find (the root has no record): a message, and the start page again.
+  host.onModal = nullptr;
+  engine.catalogue.unrecorded.insert(engine.root);
+  fs::remove_all(m / "f");
+  fs::remove_all(m / "d");
+  Click(L"EmptyFolderAutoDelete", NotifyLink);
+  ASSERT_TRUE(PumpUntil([&] { return host.boxes.back().text == L"没有找到空文件夹。"; }));
+  EXPECT_EQ(host.modalRuns, 1);
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+}
+
+TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes) {
+  RECT rc{};
+  GetClientRect(dlg->GetHWND(), &rc);
+  const RECT close = dlg->FindControl(L"BtnClose")->GetPos();
+  struct Case {
+    POINT pt;
+    LRESULT hit;
+  };
+  const Case cases[] = {
+      {{300, 30}, HTCAPTION},                                          // the title band
+      {{(close.left + close.right) / 2, (close.top + close.bottom) / 2}, HTCLIENT},  // a button in it
+      {{9, 300}, HTLEFT},
+      {{rc.right - 9, 300}, HTRIGHT},
+      {{300, rc.bottom - 9}, HTBOTTOM},
+      {{rc.right - 15, rc.bottom - 15}, HTBOTTOMRIGHT},                // the wider corner zone
+      {{9, rc.bottom - 9}, HTBOTTOMLEFT},
+      {{400, 400}, HTCLIENT},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(dlg->HitTest(c.pt), c.hit) << c.pt.x << "," << c.pt.y;
+  MINMAXINFO info{};
+  SendMessageW(dlg->GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 600);
+  EXPECT_EQ(info.ptMinTrackSize.y, 430);
+}
+
+// EXTRAS_TEST_SHOTS names a folder for the window's pictures.
+TEST_F(CheckDuplicateDlgTest, PictureWhenAsked) {
+  const char* folder = std::getenv("EXTRAS_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "EXTRAS_TEST_SHOTS names no folder";
+  SearchAndFill(SevenCopies());
+  for (int i : {1, 5, 6}) {
+    Row(i)->SetChecked(true);
+    TNotifyUI msg;
+    msg.Type = kNotifyRowCheckChanged;
+    msg.pSender = Row(i);
+    dlg->Notify(msg);
+  }
+  for (int i = 0; i < 30; ++i) {
+    Pump();
+    Sleep(5);
+  }
+  win::SurfaceOf(dlg->GetHWND()).save(QString::fromUtf8((std::string(folder) + "/duplicate_result.png").c_str()), "PNG");
+  // On a display, EXTRAS_TEST_HOLD keeps the window up for that many seconds to be looked at.
+  if (const char* hold = std::getenv("EXTRAS_TEST_HOLD")) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(hold));
+    RedrawWindow(dlg->GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    while (std::chrono::steady_clock::now() < until) {
+      Pump();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace extras

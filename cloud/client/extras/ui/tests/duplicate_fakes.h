@@ -1,0 +1,187 @@
+// Stand-ins for the duplicate-file check's engine and application: a result array made from
+// a table of files (each array counted when it is given back), a mirror catalogue over a
+// folder on disk, scripted message-box answers and a recycle step that removes what the
+// test lets it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binding/zeroze_impl.h"
+#include "extras/duplicate_services.h"
+#include "front/file_item.h"
+#include "ui/skin_manager.h"
+#include "ui_test_support.h"
+#include "win/text.h"
+#include "win/time.h"
+#include "ui/message_box.h"
+
+namespace duptest {
+
+namespace fs = std::filesystem;
+
+struct FileSpec {
+  std::wstring path;  // cloud path
+  std::wstring hash;
+  int64_t size = 0;
+  uint64_t time = 0;  // FILETIME
+};
+
+// One result array in the layout the engine hands out: entries, then their path texts.
+struct ResultArray {
+  std::vector<skyapi::PathInfoEntry> entries;
+  std::vector<std::wstring> paths;
+};
+
+inline void UseDefaultSkin() {
+  EnsureUiTestApp();
+  static bool loaded = [] {
+    const char* build = std::getenv("SUITE_BINARY_DIR");
+    GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+    return true;
+  }();
+  (void)loaded;
+}
+
+// The mirror as files and folders on disk; folders listed in `unrecorded` have no record.
+class DiskCatalogue : public extras::IMirrorCatalogue {
+ public:
+  bool ListFolder(const std::wstring& folder, std::vector<extras::CatalogueEntry>* entries) override {
+    entries->clear();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(win::WideToUtf8(folder), ec))
+      entries->push_back({win::Utf8ToWide(e.path().string()), e.is_directory()});
+    return !ec;
+  }
+  bool FolderRecord(const std::wstring& folder, uint64_t* filetime) override {
+    if (unrecorded.count(folder)) return false;
+    *filetime = 133000000000000000ull;
+    return true;
+  }
+  std::set<std::wstring> unrecorded;
+};
+
+class FakeEngine : public extras::IDuplicateEngine {
+ public:
+  int SyncState() override { return state; }
+  int FindDuplicateFiles(const std::wstring& folder, HWND window) override {
+    searches.push_back(folder);
+    searchWindow = window;
+    return 1;
+  }
+  void StopFindDuplicate() override { ++stops; }
+  void FreePathInfoList(skyapi::PathInfoEntry* array) override {
+    ++freed[array];
+    // Kept until the end so that no later array gets the same address.
+    auto it = arrays.find(array);
+    if (it != arrays.end()) {
+      given.push_back(std::move(it->second));
+      arrays.erase(it);
+    }
+  }
+  std::wstring GetDiskRoot() override { return root; }
+  void RequestRefresh() override { ++refreshes; }
+  extras::IMirrorCatalogue& Catalogue() override { return catalogue; }
+
+  // A result array of the files, kept until it is given back.
+  skyapi::PathInfoEntry* MakeArray(const std::vector<FileSpec>& files) {
+    auto a = std::make_unique<ResultArray>();
+    a->entries.resize(files.size());
+    a->paths.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      skyapi::FileItemRecord r;
+      skyapi::Zero(r);
+      r.size = files[i].size;
+      r.modified = files[i].time;
+      skyapi::CopyText(r.hash, files[i].hash);
+      std::memcpy(a->entries[i].head, &r, sizeof a->entries[i].head);
+      a->paths.push_back(files[i].path);
+    }
+    for (size_t i = 0; i < files.size(); ++i) a->entries[i].path = files[i].path.empty() ? nullptr : a->paths[i].c_str();
+    skyapi::PathInfoEntry* block = a->entries.data();
+    arrays[block] = std::move(a);
+    return block;
+  }
+  // Posts the binding's result notice for the files to the searching window.
+  skyapi::PathInfoEntry* PostResult(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false) {
+    skyapi::PathInfoEntry* block = MakeArray(files);
+    const uint32_t n = static_cast<uint32_t>(files.size());
+    if (limit)
+      PostMessageW(searchWindow, desk::WM_DUP_LIMIT,
+                   reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{nullptr, n, scanned, L"limit"}), 0);
+    PostMessageW(searchWindow, desk::WM_DUP_RESULT,
+                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{block, n, scanned, limit ? L"limit" : L""}), 0);
+    return block;
+  }
+
+  int state = extras::kEngineStateMonitor;
+  std::vector<std::wstring> searches;
+  HWND searchWindow = nullptr;
+  int stops = 0;
+  int refreshes = 0;
+  std::wstring root;
+  DiskCatalogue catalogue;
+  std::map<skyapi::PathInfoEntry*, int> freed;
+  std::map<skyapi::PathInfoEntry*, std::unique_ptr<ResultArray>> arrays;
+  std::vector<std::unique_ptr<ResultArray>> given;
+};
+
+class FakeHost : public extras::IDuplicateHost {
+ public:
+  struct Box {
+    std::wstring text, caption;
+    UINT flags;
+  };
+  bool PickCloudFolder(HWND, std::wstring* folder) override {
+    if (picked.empty()) return false;
+    *folder = picked;
+    return true;
+  }
+  void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override {
+    recycled.push_back(paths);
+    for (const std::wstring& p : paths) {
+      if (refuse.count(p)) continue;
+      std::error_code ec;
+      fs::remove_all(win::WideToUtf8(p), ec);
+      removed->push_back(p);
+    }
+  }
+  void OpenCloudFolder(const std::wstring& localPath, HWND reply) override {
+    opened.push_back(localPath);
+    openReply = reply;
+  }
+  void ShowMainWindow() override { ++mainShown; }
+  int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT flags) override {
+    boxes.push_back({text, caption, flags});
+    return answer;
+  }
+  void RunModal(CWindowWnd& window) override {
+    ++modalRuns;
+    if (onModal) onModal(window);
+    for (int i = 0; i < 400 && IsWindow(window.GetHWND()); ++i) {
+      Pump();
+      Sleep(2);
+    }
+  }
+  void RecordStatEvent(int id) override { stats.push_back(id); }
+
+  std::wstring picked;
+  std::set<std::wstring> refuse;
+  std::vector<std::vector<std::wstring>> recycled;
+  std::vector<std::wstring> opened;
+  HWND openReply = nullptr;
+  int mainShown = 0;
+  std::vector<Box> boxes;
+  int answer = IDOK;
+  int modalRuns = 0;
+  std::function<void(CWindowWnd&)> onModal;
+  std::vector<int> stats;
+};
+
+}  // namespace duptest

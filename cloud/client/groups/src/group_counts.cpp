@@ -1,0 +1,315 @@
+// Update counts of the user's groups, file counts of the hot groups, and the group logos the
+// engine fetches (ending in OnThumbnailReady on the engine binding's worker thread).
+//
+// Every round ends with its message even when part of it fails: the update total is posted
+// once the last count command of the round has answered, whatever it answered, and a logo
+// fetch whose pictures have not all arrived after kLogoWaitMs announces its list without them.
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "group_internal.h"
+#include "groups/group_manager.h"
+#include "win/text.h"
+#include "win/user.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr UINT_PTR kLogoTimer = 1;
+// Posted to the timer window by OnThumbnailReady when the last logo has arrived, so that the
+// lists are written on the user-interface thread that reads them.
+constexpr UINT kLogosComplete = WM_USER + 1;
+
+// Managers by their timer window (the window procedure finds its manager here).
+std::mutex timerOwnersLock;
+std::map<HWND, CCloudCmdGroup*>& TimerOwners() {
+  static auto* owners = new std::map<HWND, CCloudCmdGroup*>();
+  return *owners;
+}
+
+LRESULT TimerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_TIMER && wParam == kLogoTimer) || message == kLogosComplete) {
+    KillTimer(hwnd, kLogoTimer);
+    CCloudCmdGroup* manager = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(timerOwnersLock);
+      auto it = TimerOwners().find(hwnd);
+      if (it != TimerOwners().end()) manager = it->second;
+    }
+    if (manager) manager->EndLogoFetch();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CCloudCmdGroup::TimerWindow() {
+  if (timerWindow_ && IsWindow(timerWindow_)) return timerWindow_;
+  static const bool registered = [] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = TimerWindowProc;
+    cls.lpszClassName = L"SkydeskGroupLogoTimer";
+    return RegisterClassW(&cls) != 0;
+  }();
+  (void)registered;
+  timerWindow_ = CreateWindowExW(0, L"SkydeskGroupLogoTimer", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                 nullptr);
+  if (timerWindow_) {
+    std::lock_guard<std::mutex> hold(timerOwnersLock);
+    TimerOwners()[timerWindow_] = this;
+  }
+  return timerWindow_;
+}
+
+void DestroyGroupTimerWindow(HWND window) {
+  if (!window) return;
+  {
+    std::lock_guard<std::mutex> hold(timerOwnersLock);
+    TimerOwners().erase(window);
+  }
+  DestroyWindow(window);
+}
+
+// ============================================================================
+// Update counts
+// ============================================================================
+
+int CCloudCmdGroup::UpdateCountSum() const {
+  int sum = 0;
+  for (const auto& [gid, count] : updateCounts_) sum += count;
+  return sum;
+}
+
+int CCloudCmdGroup::RequestUpdateCounts(bool fetchLogos) {
+  if (groups_.empty()) {
+    if (updateReportPending_) {
+      updateReportPending_ = false;
+      PostToOwner(WM_GROUP_UPDATE_COUNT, 0, 0);
+    }
+    return 0;
+  }
+  // One command per host, with the ids of every group on it.
+  std::map<std::wstring, std::wstring> gidsByHost;
+  std::vector<std::wstring> hosts;
+  for (const auto& group : groups_) {
+    const std::wstring host = GetHostForGroup(group.gid);
+    if (!gidsByHost.count(host)) hosts.push_back(host);
+    std::wstring& gids = gidsByHost[host];
+    gids += (gids.empty() ? L"" : L"|") + group.gid;
+  }
+  countCommandsOpen_ = 0;
+  countRoundReported_ = false;
+  countRoundLogos_ = fetchLogos;
+  for (const auto& host : hosts) {
+    CSignRequest params = TokenParams();
+    params.AddParamW(L"gids", gidsByHost[host].c_str());
+    // The host is the group's: issue through any group of that host.
+    const std::wstring gid = gidsByHost[host].substr(0, gidsByHost[host].find(L'|'));
+    if (IssueCommand({.method = L"GroupFile.getFileUpdateCount", .kind = kUpdateCounts, .subKind = fetchLogos ? 1 : 0,
+                      .gid = &gid},
+                     params) < 0)
+      continue;
+    ++countCommandsOpen_;
+    LogLine(L"[req] GroupFile.getFileUpdateCount gids " + gidsByHost[host]);
+  }
+  if (countCommandsOpen_ == 0) {
+    countRoundReported_ = true;
+    return 0;
+  }
+  return 1;
+}
+
+void CCloudCmdGroup::ReadUpdateCounts(PendingGroupCommand& entry) {
+  CloudCmd& command = *entry.command;
+  const XmlNode* root = command.ParseResponse();
+  if (root) {
+    for (const XmlNode* e = root->first_node("update_file_num"); e; e = e->next_sibling("update_file_num")) {
+      const std::wstring gid = ReadAttr(e, "gid");
+      if (!gid.empty()) updateCounts_[gid] = cloudreq::GetAttrInt(e, "num", 0);
+    }
+  }
+  LogLine(L"[resp] " + std::wstring(command.Method().GetString()) + L" " +
+          std::wstring(command.Error().Format().GetString()) + L" " + std::to_wstring(updateCounts_.size()) +
+          L" items");
+  if (countCommandsOpen_ > 0) --countCommandsOpen_;
+  const bool complete = updateCounts_.size() >= groups_.size();
+  if (countRoundReported_ || (!complete && countCommandsOpen_ > 0)) return;
+  countRoundReported_ = true;
+  updateReportPending_ = false;
+  PostToOwner(WM_GROUP_UPDATE_COUNT, static_cast<WPARAM>(UpdateCountSum()), 0);
+  if (countRoundLogos_) LoadLogos(0);
+}
+
+int CCloudCmdGroup::HasFileUpdateCount(const std::wstring& gid, int* count) const {
+  auto it = updateCounts_.find(gid);
+  if (it == updateCounts_.end() || it->second <= 0) return 0;
+  if (count) *count = it->second;
+  return 1;
+}
+
+int CCloudCmdGroup::ClearUpdateCount(const std::wstring& gid) {
+  if (gid.empty()) return 0;
+  char* payload = strdup(win::WideToUtf8(gid).c_str());
+  if (!payload) return 0;
+  CSignRequest params = TokenParams();
+  params.AddParamW(L"gids", gid.c_str());
+  if (IssueCommand({.method = L"GroupFile.clearFileUpdateCount", .kind = kClearCount, .payload = payload, .gid = &gid},
+                   params) < 0) {
+    free(payload);
+    return 0;
+  }
+  LogLine(L"[req] GroupFile.clearFileUpdateCount gid " + gid);
+  return 1;
+}
+
+void CCloudCmdGroup::OnCountCleared(const std::wstring& gid) {
+  updateCounts_.erase(gid);
+  PostToOwner(WM_GROUP_UPDATE_COUNT, static_cast<WPARAM>(UpdateCountSum()), 0);
+}
+
+int CCloudCmdGroup::GetHotGroupTotal(int* total) const {
+  if (total) *total = hotGroupTotal_;
+  return groups_.empty() ? 1 : 0;
+}
+
+// ============================================================================
+// Public-group file counts
+// ============================================================================
+
+int CCloudCmdGroup::RequestPublicCounts() {
+  // One command per cluster; the hot groups' own cids pick the host.
+  std::map<int, std::wstring> gidsByCid;
+  std::vector<int> cids;
+  for (const auto& group : hotGroups_) {
+    if (!gidsByCid.count(group.cid)) cids.push_back(group.cid);
+    std::wstring& gids = gidsByCid[group.cid];
+    gids += (gids.empty() ? L"" : L"|") + group.gid;
+  }
+  publicCommandsOpen_ = 0;
+  publicRoundFailed_ = false;
+  for (int cid : cids) {
+    const std::wstring host = ClusterHost(DefaultGroupHost(), cid);
+    CSignRequest params;  // no token
+    params.AddParamW(L"gids", gidsByCid[cid].c_str());
+    auto command = std::make_unique<CloudCmd>();
+    command->RequestSimple(L"PublicGroup.getGroups", host.c_str(), owner_, WM_GROUP_COMMAND_REPLY, params);
+    IHttpTask* task = command->Task();
+    if (!task) continue;
+    PendingGroupCommand entry;
+    entry.taskId = command->GetTaskId();
+    entry.kind = kPublicCounts;
+    CloudCmd* raw = command.get();
+    entry.command = std::move(command);
+    pending_.push_back(std::move(entry));
+    if (!task->Start(1, raw->Url().GetString())) {
+      pending_.pop_back();
+      continue;
+    }
+    ++publicCommandsOpen_;
+    LogLine(L"[req] PublicGroup.getGroups gids " + gidsByCid[cid]);
+  }
+  return publicCommandsOpen_ > 0 ? 1 : 0;
+}
+
+void CCloudCmdGroup::ReadPublicCounts(PendingGroupCommand& entry) {
+  CloudCmd& command = *entry.command;
+  const XmlNode* root = command.ParseResponse();
+  if (root) {
+    for (const XmlNode* e = root->first_node("group_list"); e; e = e->next_sibling("group_list")) {
+      const std::wstring gid = ReadAttr(e, "gid");
+      if (!gid.empty()) publicCounts_[gid] = cloudreq::GetAttrInt(e, "count_node", 0);
+    }
+  } else {
+    publicRoundFailed_ = true;
+  }
+  LogLine(L"[resp] " + std::wstring(command.Method().GetString()) + L" " +
+          std::wstring(command.Error().Format().GetString()) + L" " + std::to_wstring(publicCounts_.size()) +
+          L" items");
+  if (publicCommandsOpen_ > 0) --publicCommandsOpen_;
+  if (publicCommandsOpen_ > 0) return;
+  // The round is over: one failure ends the hot-group load as failed.
+  if (publicRoundFailed_) {
+    PostToOwner(WM_GROUP_LIST_FAILED, 0, 0);
+    return;
+  }
+  for (auto& group : hotGroups_) {
+    auto it = publicCounts_.find(group.gid);
+    if (it != publicCounts_.end()) group.fileCount = it->second;
+  }
+  LoadLogos(1);
+}
+
+// ============================================================================
+// Logos
+// ============================================================================
+
+void CCloudCmdGroup::LoadLogos(int mode) {
+  if (!binding_ || (mode != 0 && mode != 1)) return;
+  const std::vector<CloudGroupInfo> list = mode == 0 ? groups_ : hotGroups_;
+  std::vector<GroupThumbItem> items;
+  {
+    std::lock_guard<std::recursive_mutex> hold(logoLock_);
+    logoPaths_.clear();
+    logoFiles_.clear();
+    for (const auto& group : list) {
+      if (group.logo.empty()) continue;
+      const std::wstring local = GetLogoLocalPath(group.gid + L".jpg");
+      if (local.empty() || local.size() > 1279 || group.logo.size() > 1279) continue;  // no safe file for it
+      logoPaths_[CacheKey(local)] = group.gid;
+      logoFiles_[group.gid] = L"";
+      GroupThumbItem item;
+      item.target = local;
+      item.source = group.logo;
+      item.logo = true;
+      items.push_back(std::move(item));
+    }
+    logoMode_ = mode;
+  }
+  if (items.empty()) {
+    FinishLogos();
+    return;
+  }
+  if (HWND timer = TimerWindow()) SetTimer(timer, kLogoTimer, logoWaitMs_, nullptr);
+  Binding()->SetThumbSize(L"256_256");
+  Binding()->AddThumbItems(items);
+}
+
+void CCloudCmdGroup::OnThumbnailReady(const std::wstring& requestedPath, const std::wstring& localFile) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(logoLock_);
+    if (logoMode_ != 0 && logoMode_ != 1) return;
+    auto path = logoPaths_.find(CacheKey(requestedPath));
+    if (path == logoPaths_.end()) return;
+    auto file = logoFiles_.find(path->second);
+    if (file != logoFiles_.end()) file->second = localFile;
+    for (const auto& [gid, stored] : logoFiles_)
+      if (stored.empty()) return;
+  }
+  PostMessageW(timerWindow_, kLogosComplete, 0, 0);
+}
+
+void CCloudCmdGroup::EndLogoFetch() { FinishLogos(); }
+
+// Writes the logo files that arrived into the list of the fetch and announces the list once
+// (user-interface thread).
+void CCloudCmdGroup::FinishLogos() {
+  UINT message = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(logoLock_);
+    if (logoMode_ != 0 && logoMode_ != 1) return;
+    std::vector<CloudGroupInfo>& list = logoMode_ == 0 ? groups_ : hotGroups_;
+    for (auto& group : list) {
+      auto file = logoFiles_.find(group.gid);
+      if (file != logoFiles_.end() && !file->second.empty()) group.logoFile = file->second;
+    }
+    message = logoMode_ == 0 ? WM_GROUP_LIST_CURRENT : WM_GROUP_HOT_LIST_CURRENT;
+    logoMode_ = -1;
+  }
+  if (timerWindow_) KillTimer(timerWindow_, kLogoTimer);
+  PostToOwner(message, 0, 0);
+}
+
+}  // namespace skydesk

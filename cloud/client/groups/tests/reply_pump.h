@@ -1,0 +1,83 @@
+// The owner window of a manager in tests: a message-only window on the test's thread whose
+// queue is pumped the way the manager's window pumps it (every command reply handed to the
+// manager, every other result kept in `seen`; messages of other windows dispatched).
+#pragma once
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "command_test_support.h"
+
+namespace manager_test {
+
+struct Posted {
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+class ReplyPump {
+ public:
+  // `reply`: the manager's reply message, handed to `onReply` with its task id; `pending`: how
+  // many commands the manager still waits for.
+  ReplyPump(UINT reply, std::function<void(int)> onReply, std::function<size_t()> pending)
+      : reply_(reply), onReply_(std::move(onReply)), pending_(std::move(pending)) {}
+  // Pumps until `message` is posted; false when the time is up.
+  bool WaitFor(UINT message, Posted* out = nullptr, int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (true) {
+      Pump();
+      for (auto it = seen.begin(); it != seen.end(); ++it) {
+        if (it->message != message) continue;
+        if (out) *out = *it;
+        seen.erase(it);
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+  }
+  // Hands replies to the manager until no command is pending.
+  bool Drain(int seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (true) {
+      Pump();
+      if (pending_() == 0) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+  }
+  // True when a result with that message was kept (and takes it).
+  bool Saw(UINT message) { return WaitFor(message, nullptr, 0); }
+  HWND hwnd() const { return window.hwnd; }
+
+  commands_test::MessageWindow window;
+  std::deque<Posted> seen;
+
+ private:
+  void Pump() {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd != window.hwnd) {
+        DispatchMessageW(&msg);  // the manager's own timer window among them
+        continue;
+      }
+      if (msg.message == reply_) {
+        onReply_(static_cast<int>(msg.wParam));
+        continue;
+      }
+      seen.push_back({msg.message, msg.wParam, msg.lParam});
+    }
+  }
+  UINT reply_;
+  std::function<void(int)> onReply_;
+  std::function<size_t()> pending_;
+};
+
+// Takes ownership of a posted heap record.
+template <class T>
+std::unique_ptr<T> Take(LPARAM value) {
+  return std::unique_ptr<T>(reinterpret_cast<T*>(value));
+}
+
+}  // namespace manager_test

@@ -1,0 +1,330 @@
+// CDlgNetGroup: the groups tab of the main window. A tree of the user's groups on the left
+// ("热门共享群", "我的共享群" and one entry per group, with its logo and its count of new
+// files), an address bar with back and forward, and on the right the group home page or the
+// file list of a group folder (both behind IGroupViewPages).
+//
+//   tree click / address typed / back / forward / drop-down
+//        --> WM_GROUP_NAVIGATE (2161, wParam a wcsdup local cache path or null)
+//        --> the group's entry selected, the page shown, the manager's ListGroupFolder
+//   manager: WM_GROUP_FOLDER_CACHED (1288)  --> the cached listing to the file page, only
+//                                               while the reply's group and folder are shown
+//            WM_GROUP_FOLDER_FAILED (1285)  --> 10108 the parent folder; 10210/10202 my groups
+//            WM_GROUP_LIST_CURRENT (1281)   --> the group entries rebuilt (numbers kept)
+//   WM_VIEW_ACTIVATED (2040) the first time: the hot groups entry, the group list, the guide
+//   details button hovered 800 ms: the group card; its leave / disband: the manager
+//   file buttons, add menu, sign-in: WM_VIEW_COMMAND (2165) to the file page (RunCommand);
+//            the manager's file results (1290-1293, 1304) go to it as well
+//   manager: sign-in, join, batch join, node lookup, count results --> texts, badges, links;
+//            WM_GROUP_JOINED (1328) announces a joined group once the fresh list holds it
+//
+// Paths come in three forms: the local cache path of a group folder (the manager's
+// GetGroupLocalPath; the groups cache folder alone is all my groups), the group id with a
+// remote path, and the address text "我的共享群\name<g id>\folder\sub".
+//
+// Records relayed to a registered window (the manager's 1304, 1310 and 1311) are sent
+// synchronously and freed here afterwards; the receiver never frees them.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/com_skin_dialog.h"
+#include "groups/group_records.h"
+#include "netdisk/group_records.h"
+
+class CUIConfig;
+class CUITree;
+class CUITreeElement;
+class CUIFilePathCtrl;
+
+namespace skydesk {
+
+class ISafeBoxViewHost;
+class IGroupGuideEngine;
+
+class CCloudCmdGroup;
+class CDlgGroupCard;
+struct GroupSignInResult;
+class IGroupDialogHost;
+class IGroupEngineBinding;
+
+enum : UINT {
+  WM_GROUP_CLEAR_ENTRIES = WM_USER + 272,     // 1296
+  WM_GROUP_SHOW_PATH = WM_USER + 279,         // 1303, wParam a wcsdup local path, lParam force
+  WM_GROUP_VIEW_REFRESH = WM_USER + 1013,     // 2037, from the main window
+  WM_GROUP_NAVIGATE = WM_USER + 1137,         // 2161, wParam a wcsdup local path or null, lParam force
+  WM_GROUP_STATUS_TEXTS = WM_USER + 2000,     // 3024, to the main window
+  WM_GROUP_RELAYOUT = WM_USER + 2013,         // 3037
+  WM_GROUP_LAST_SEGMENT_ARROW = WM_USER + 2014,  // 3038
+  WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
+  WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
+  WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
+  // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
+  WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
+  WM_GROUPLIST_IMPORT = WM_USER + 288,        // 1312, lParam a new std::vector<std::wstring> of mirror paths
+};
+
+// Commands of WM_VIEW_COMMAND that the file page of a group folder runs.
+enum GroupViewCommand : int {
+  GROUPCMD_DELETE = 10018,
+  GROUPCMD_OPEN_ROW = 10020,
+  GROUPCMD_RENAME = 10024,
+  GROUPCMD_REFRESH = 10028,
+  GROUPCMD_UPLOAD = 11000,
+  GROUPCMD_NEW_FOLDER = 11001,
+  GROUPCMD_DOWNLOAD = 11002,
+  GROUPCMD_DESKTOP = 11003,
+  GROUPCMD_COLLECT = 11004,
+  GROUPCMD_IMPORT = 11005,
+  GROUPCMD_KICK = 11006,
+  GROUPCMD_KICK_WITH_FILES = 11007,
+  GROUPCMD_OPEN = 11008,
+  GROUPCMD_DOWNLOAD_TO = 11013,  // the head of the download sub-menu
+};
+
+// The main window's tab button of the groups tab.
+constexpr WPARAM kGroupsTabButton = 1022;
+
+// One file-command button of the groups view's toolbar row.
+struct ToolbarButtonDef {
+  int id = 0;
+  RECT rect{};  // its place, set by the layout
+  std::wstring caption, background, icon;
+  RECT smallRect{0, 0, 32, 24};
+  RECT wideRect{28, 0, 0, 24};
+  int stateCount = 4;
+  int textFormat = 36;
+  std::wstring textStyles[4];  // normal, focused, pushed, disabled
+  int width = 0, height = 24;
+};
+
+// The two pages on the right. The view tells them what to show; they never call back into
+// the view's navigation except through WM_GROUP_NAVIGATE and RememberSelection.
+class IGroupViewPages {
+ public:
+  virtual ~IGroupViewPages() = default;
+  // Page 102 (home) or 103 (files) is to be shown.
+  virtual void ShowPage(int page) = 0;
+  // The home page's "my groups" overview (reloaded when `force`).
+  virtual void ShowMyGroups(bool force) = 0;
+  // The file page is to show a folder of a group; its listing follows (ShowListing).
+  virtual void OpenFolder(const std::wstring& gid, const std::wstring& creatorId, const std::wstring& remotePath) = 0;
+  // The folder's listing, the folder itself first; `reselect` names the item to select.
+  virtual void ShowListing(const std::wstring& gid, const std::vector<CloudFileInfo>& listing,
+                           const std::wstring& reselect) = 0;
+  // The listing could not be fetched (network failure).
+  virtual void ShowListingFailed() = 0;
+
+  // The file page's side; the home page keeps the defaults.
+  // The keys (local cache paths) of the selected rows, in row order.
+  virtual std::vector<std::wstring> GetSelectedKeys() { return {}; }
+  // True while the loading page is shown.
+  virtual bool IsLoading() { return false; }
+  // Whether a command of WM_VIEW_COMMAND would act now (for the selection shown).
+  virtual bool CanRunCommand(int command) { (void)command; return false; }
+  virtual void RunCommand(int command) { (void)command; }
+  // A result of the group manager for the file page; the record stays the caller's.
+  virtual void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg, (void)wParam, (void)lParam; }
+  // A message of the file list window (whose parent is the groups view); true when taken.
+  virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    (void)msg, (void)wParam, (void)lParam, (void)result;
+    return false;
+  }
+  // The home page's side. The manager's list messages as the groups view gets them
+  // (WM_GROUP_LIST_CURRENT, _LOADED, _FAILED, WM_GROUP_HOT_LIST_CURRENT).
+  virtual void OnGroupListState(UINT msg) { (void)msg; }
+  // The groups view's "创建群" (kCreate) or "查找群" (kFind) on the home page.
+  virtual void OnHomeAction(int button) { (void)button; }
+};
+
+class CDlgNetGroup : public CComSkinDialog {
+ public:
+  enum : int {
+    kTree = 1001, kCreate = 1003, kFind = 1004, kBack = 1005, kForward = 1007, kPath = 1008, kRefresh = 1009,
+    kDetails = 1011, kSignIn = 1012, kSort = 1014, kView = 1015, kAdd = 1016, kDownload = 1017, kCollect = 1018,
+    kDelete = 1019, kOpen = 1020, kSplitter = 1040,
+  };
+  // Items of the add menu.
+  enum : UINT { kMenuUpload = 1036, kMenuImport = 1037, kMenuSpacer = 1023, kMenuNewFolder = 1038 };
+  enum : UINT { kMenuGroupSettings = 32781 };
+  enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903 };
+  static constexpr UINT kTemplateId = 103;
+  static constexpr int kPageNone = 100;
+  static constexpr UINT kCardHoverMs = 800;
+  static constexpr const wchar_t* kRootText = L"我的共享群";
+
+  CDlgNetGroup(HWND parent, CCloudCmdGroup& groups, IGroupDialogHost& host, CUIConfig* config);
+  ~CDlgNetGroup() override;
+
+  // Before Create: the engine binding the manager is registered with.
+  int SetEngineBinding(IGroupEngineBinding* binding);
+  void SetPages(IGroupViewPages* pages) { m_pages = pages; }
+  // Where the texts the view shows go (the client's message box when not set).
+  void SetNoticeSink(std::function<void(const std::wstring&)> sink) { m_notice = std::move(sink); }
+  // Asks the user a yes-or-no question (the client's message box when not set).
+  void SetConfirmSink(std::function<bool(const std::wstring&)> sink) { m_confirm = std::move(sink); }
+  // The window that receives the relayed transfer and copy records besides the manager's
+  // notify windows (null: none).
+  void SetRelayWindow(HWND window) { m_relay = window; }
+  // Menus, message boxes and dialogs of the actions (the client's own when not set).
+  void SetViewHost(ISafeBoxViewHost* host) { m_viewHost = host; }
+  ISafeBoxViewHost& ViewHost() const;
+  // The engine of the group guide shown to a user without groups (null: no guide).
+  void SetGuideEngine(IGroupGuideEngine* engine) { m_guideEngine = engine; }
+
+  // ---- the tree ----
+  void BuildRootItems();
+  int ClearGroupItems();
+  void AddGroupItems(const std::vector<CloudGroupInfo>& groups);
+  void SelectItem(int number, bool selectInTree, bool navigate, bool force);
+  bool GetItemRecord(int number, GroupTreeNode* record) const { return m_nodes.Find(number, record); }
+  // The number of the group's entry; the hot groups entry for an empty id; -1 when none.
+  int FindItemByGroupId(const std::wstring& gid) const;
+  bool GetGroupCreator(const std::wstring& gid, std::wstring& creator) const;
+  virtual void SelectGroupById(const std::wstring& gid);
+  CUITreeElement* FindTreeEntry(int number) const;
+  int CurrentItem() const { return m_currentItem; }
+  int CurrentPage() const { return m_currentPage; }
+  const std::wstring& CurrentGroupId() const { return m_currentGid; }
+  const std::wstring& CurrentFolderPath() const { return m_currentFolder; }
+
+  // ---- paths ----
+  std::wstring GroupsCacheFolder() const;
+  // The local cache path of a folder of a group (the groups cache folder for an empty id);
+  // empty when the id or the path could leave the cache.
+  std::wstring LocalPathOf(const std::wstring& gid, const std::wstring& remotePath) const;
+  std::wstring AddressOfLocalPath(const std::wstring& localPath) const;
+  std::wstring AddressText(const std::wstring& gid, const std::wstring& remotePath) const;
+  // Reads an address text back: false unless it starts with "我的共享群" and its group segment
+  // is "name<g digits>" or the digits alone.
+  static bool ParseAddress(const std::wstring& text, std::wstring& gid, std::wstring& remotePath);
+  std::wstring GetGroupRootPath(int number) const;
+  // The sub-folders (or, for "我的共享群", the groups) of an address segment's drop-down.
+  std::vector<std::wstring> ListSubFolders(const std::wstring& segmentText) const;
+
+  // ---- selection memory ----
+  // The row key selected alone in the folder shown; an empty key empties an existing entry.
+  void RememberSelection(const std::wstring& key);
+  std::wstring GetRememberedSelection() const;
+  const std::wstring& ItemToReselect() const { return m_reselect; }
+
+  // ---- actions ----
+  void InitToolbarButtonDefs();
+  const std::vector<ToolbarButtonDef>& ToolbarButtons() const { return m_toolbarButtons; }
+  // The five file buttons for the page and the file page's selection.
+  void UpdateToolbarState();
+  void OnToolbarCommand(int id);
+  // The add menu under the button (at the pointer when none); the item chosen goes on.
+  void ShowAddMenu(int buttonId);
+  void OnMenuCommand(UINT command);
+  // Posts a command of WM_VIEW_COMMAND to the view, which hands it to the file page.
+  void PostViewCommand(int command);
+  void OpenGroupSettingsPage();
+  // The menu of the current group's tree entry ("群设置"); other entries have none.
+  void ShowGroupEntryMenu(int number);
+  void OnListSelChanged();
+
+  void SwitchPage(int page);
+  virtual void UpdateStatusBar(const std::vector<std::wstring>* texts);
+  CDlgGroupCard* Card() const { return m_card.get(); }
+  // Opens the card of the current group under the details button (false when none).
+  bool ShowGroupCard();
+
+  int GetFrameStyle() override { return 3; }
+  BOOL OnInitDialog() override;
+  void CreateFrameControls() override;
+  void InitFrameSkin() override;
+  void InitControlTexts() override;
+  void Notify(TNotifyUI& msg) override;
+  bool PreTranslateMessage(const MSG* msg) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  bool SetControlStretch(CUIControl*, UINT) override { return true; }
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+  void OnDestroy() override;
+
+ private:
+  CUITree* Tree() const;
+  CUIFilePathCtrl* PathBar() const;
+  void Relayout();
+  void OnGroupListCurrent();
+  void RestoreSelection();
+  void RememberAndReload(bool force);
+  void Navigate(const std::wstring& localPath, bool force);
+  void ShowPath(const std::wstring& localPath, bool force);
+  LRESULT OnFolderCached(GroupFolderRequest* request);
+  LRESULT OnFolderFailed(int code, GroupFolderRequest* request);
+  bool IsCurrentFolder(const GroupFolderRequest& request) const;
+  void UpdateHistoryButtons();
+  void UpdateMyGroupsTitle(size_t count);
+  void UpdateBadges();
+  void UpdateFileButtons();
+  void Relay(UINT msg, WPARAM wParam, LPARAM lParam);
+  void Notice(const std::wstring& text);
+  void PressButton(int id);
+  HWND MainWindow() const;
+  // The file page's result: handed on while a group folder is shown, the record freed.
+  void ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam);
+  void OnSignInResult(int code, GroupSignInResult* result);
+  void OnJoinResult(int code, const std::wstring& gid);
+  void OnJoinsDone();
+  void OnNodeFound(int code, char* nid);
+  void OnCountCleared(int code, const std::wstring& gid);
+  // All my groups, the address history forgotten and the last group with it.
+  void GoToGroupsRoot();
+  // Once the group list holds the join target: its root, announced when asked.
+  bool OpenJoinTarget();
+  void RunGroupGuide();
+  void RequestGroups(bool force);
+
+  CCloudCmdGroup& m_groups;
+  IGroupDialogHost& m_host;
+  CUIConfig* m_config;
+  IGroupEngineBinding* m_binding = nullptr;
+  IGroupViewPages* m_pages = nullptr;
+  std::function<void(const std::wstring&)> m_notice;
+  std::function<bool(const std::wstring&)> m_confirm;
+  HWND m_relay = nullptr;
+  ISafeBoxViewHost* m_viewHost = nullptr;
+  IGroupGuideEngine* m_guideEngine = nullptr;
+  std::vector<ToolbarButtonDef> m_toolbarButtons;
+  std::wstring m_joinTarget;
+  // Group lists asked for and arrived; the join target waits for the list asked after the join.
+  int m_listsRequested = 0, m_listsArrived = 0, m_joinList = 0;
+  bool m_listPending = false;  // a group list asked for by the view has not answered yet
+  bool m_announceJoin = false;
+  bool m_hotGroupsReady = false;
+  bool m_selectTabOnList = false;
+
+  GroupTreeNodes m_nodes;
+  std::map<std::wstring, CloudGroupInfo> m_groupMap;
+  CUITreeElement* m_myGroups = nullptr;
+  std::vector<Gdiplus::Image*> m_logos;
+  int m_currentItem = kGroupNodeHotGroups;
+  int m_lastRequested = kGroupNodeHotGroups;
+  int m_currentPage = kPageNone;
+  std::wstring m_currentGid;
+  bool m_destroying = false;
+  bool m_shown = false;
+  bool m_firstShown = true;
+  bool m_firstGroupList = true;
+  bool m_restorePending = false;
+  int m_restoreItem = -1;
+  std::wstring m_restoreGid;
+  bool m_hover = false;
+  std::unique_ptr<CDlgGroupCard> m_card;
+  // Upper-cased local folder path -> the item selected there.
+  std::map<std::wstring, std::wstring> m_folderSelections;
+  bool m_historyNavigation = false;
+  std::wstring m_currentFolder;
+  std::wstring m_reselect;
+  int m_savedLeftWidth = 0;
+  int m_leftWidth = 240;
+};
+
+}  // namespace skydesk

@@ -1,0 +1,191 @@
+// The file page of the groups view: one folder of one group in the client's file list.
+//
+//   CDlgNetGroup --OpenFolder(gid, creator, remote)--> loading page, rows of another folder dropped
+//                --ShowListing(gid, listing, reselect)--> rows merged, page 102 or 103 by the rows
+//                --ShowListingFailed()--> page 105
+//
+// A listing is taken only while its group and folder (its first record) are the ones the page
+// was last told to open; any other reply changes nothing. Rows are keyed by the local cache
+// path of their record (CCloudCmdGroup::GroupCachePath under the data root); a row the new
+// listing no longer names is removed. The home page's calls (ShowPage, ShowMyGroups) go on to
+// the home page set with SetHomePage.
+//
+// Commands (WM_VIEW_COMMAND from the groups view's buttons and menus, the list's keys and the
+// context menu) act on the selected rows through the group manager; its results come back
+// through the groups view (OnFileResult), which frees their records.
+//
+// Copies with the user's own space (the service copies, no file data moves here):
+//
+//   collect: picker (a mirror folder) --WM_GROUPLIST_COLLECT--> DumpToPan(selected rows)
+//   import:  picker (mirror items) --"确认导入…"--WM_GROUPLIST_IMPORT--> DumpFromPan(folder shown)
+//   both:    one CDumpFileOperate at a time, modeless; its close (WM_DUMP_DIALOG_CLOSED) and an
+//            import's end (WM_GROUP_DUMP_TO_GROUP_DONE) list the folder again quietly
+//
+// Local files dropped on the list are uploaded into the folder row under the cursor or the
+// folder shown; a drag resting on a folder row opens it.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "groups_ui/dlg_net_group.h"
+#include "lists/file_list.h"
+#include "netdisk/group_records.h"
+#include "safebox/dump_file_operate.h"
+
+class CUIConfig;
+class IFileOperatePrompt;
+
+namespace skydesk {
+
+class CCloudCmdGroup;
+class IGroupDialogHost;
+class ISafeBoxViewHost;
+
+// At most one modeless move-and-copy dialog, owned. Reset (dialog) frees the one held when it is
+// another (its window closed first, so that it lets go of the managers), then holds the new one;
+// Reset (nullptr) empties it.
+class ModalDialogHolder {
+ public:
+  ModalDialogHolder() = default;
+  ~ModalDialogHolder() { Reset(nullptr); }
+  ModalDialogHolder(const ModalDialogHolder&) = delete;
+  ModalDialogHolder& operator=(const ModalDialogHolder&) = delete;
+  void Reset(CDumpFileOperate* dialog);
+  CDumpFileOperate* Get() const { return m_dialog.get(); }
+  // A dialog is held and its window is open.
+  bool IsOpen() const;
+
+ private:
+  std::unique_ptr<CDumpFileOperate> m_dialog;
+};
+
+class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity {
+ public:
+  enum : int { kPageNone = 100, kPageList = 102, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
+  enum : UINT { kListId = 1001 };
+  enum Column : int { kName = 0, kHot = 1, kSize = 2, kTime = 3, kSharer = 4, kType = 5 };
+
+  // `dataRoot` is the client's data root the rows' cache paths are built under.
+  explicit CGroupFileListView(std::wstring dataRoot) : m_dataRoot(std::move(dataRoot)) {}
+  ~CGroupFileListView() override;
+  CGroupFileListView(const CGroupFileListView&) = delete;
+  CGroupFileListView& operator=(const CGroupFileListView&) = delete;
+
+  // The list window, a hidden child of `parent` until a listing with rows is shown.
+  bool Create(HWND parent, const RECT& rc);
+  void SetHomePage(IGroupViewPages* home) { m_home = home; }
+  // The settings the column widths are read from on Create and stored to when the view goes.
+  void SetConfig(CUIConfig* config) { m_config = config; }
+  // What the commands use: the group manager, the view host (menus, message boxes, pickers,
+  // dialogs) and the application host of the upload dialog. Without the manager no command runs.
+  void SetServices(CCloudCmdGroup* groups, ISafeBoxViewHost* viewHost, IGroupDialogHost* dialogHost) {
+    m_groups = groups;
+    m_viewHost = viewHost;
+    m_dialogHost = dialogHost;
+  }
+  // The name-clash prompt of uploads and imports (the client's common prompt unless set).
+  void SetPrompt(IFileOperatePrompt* prompt) { m_prompt = prompt; }
+  // The six widths from the settings, each clamped into its column's range.
+  void LoadColumnWidths();
+  void SaveColumnWidths();
+
+  // IGroupViewPages
+  void ShowPage(int page) override;
+  void ShowMyGroups(bool force) override;
+  void OpenFolder(const std::wstring& gid, const std::wstring& creatorId, const std::wstring& remotePath) override;
+  void ShowListing(const std::wstring& gid, const std::vector<CloudFileInfo>& listing,
+                   const std::wstring& reselect) override;
+  void ShowListingFailed() override;
+  std::vector<std::wstring> GetSelectedKeys() override;
+  bool IsLoading() override { return m_page == kPageLoading; }
+  bool CanRunCommand(int command) override;
+  void RunCommand(int command) override;
+  void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // The home page's calls go on to it.
+  void OnGroupListState(UINT msg) override {
+    if (m_home != nullptr) m_home->OnGroupListState(msg);
+  }
+  void OnHomeAction(int button) override {
+    if (m_home != nullptr) m_home->OnHomeAction(button);
+  }
+
+  // ---- commands ----
+  void DeleteSelection();
+  void BeginRename();
+  // The list's end of an in-place edit of row `row`: always 1 (the row changes when the
+  // service agrees).
+  LRESULT OnEndRename(int row, const std::wstring& text);
+  void KickMember(bool withFiles);
+  // The selected rows (folders with what they hold) into a local folder; nothing for "".
+  void DownloadSelection(const std::wstring& target);
+  // Into the folder shown, or into `targetKey` (the row key of a folder of the group shown).
+  void UploadFiles(const std::vector<std::wstring>& files, const std::wstring& targetKey = std::wstring());
+  // Copies with the personal space (commands 11004 and 11005): the picker, then the message
+  // to the view; nothing while the last copy's dialog is open (it is brought forward).
+  void CollectToCloud();
+  void ImportFromCloud();
+  // The steps after the pickers: the copy started and its dialog shown. The chosen mirror
+  // folder (-1 without the engine binding or a folder, else 0) and the chosen mirror paths.
+  LRESULT OnCollectTarget(const std::wstring& mirrorFolder);
+  void OnImportPaths(const std::vector<std::wstring>& mirrorPaths);
+  void OnDumpDialogClosed();
+  CDumpFileOperate* TransferDialog() const { return m_transferDialog.Get(); }
+  // A local folder the list's drops may go into: the folder shown or one of its folder rows.
+  bool IsDropFolder(const std::wstring& key) const;
+  // The key names the folder shown (a trailing '/' or not).
+  bool IsFolderShown(const std::wstring& key) const;
+  void CreateFolder();
+  // A folder row opens in the groups view; false when nothing was done.
+  bool OpenItem(const std::wstring& key);
+  // The folder listed again: quietly (the rows kept and merged) or with the loading page.
+  void RequestRefresh(bool showLoading);
+  void ShowContextMenu();
+
+  int Page() const { return m_page; }
+  std::wstring CurrentFolder() const { return m_remoteFolder; }
+  // The row key of a record of the group shown ("" when the path could leave the cache).
+  std::wstring RowKey(const std::wstring& remotePath) const;
+  CFileListCtrlEx& List() { return m_list; }
+  // A name as its row shows it: a final ".lnk" (any case) is not shown.
+  static std::wstring DisplayName(const std::wstring& name);
+
+ private:
+  void SetPage(int page);
+  void ClearRows();
+  HWND Owner() const;
+  ISafeBoxViewHost& Host() const;
+  int Message(const std::wstring& text, const std::wstring& caption, UINT style);
+  void FocusList();
+  // The cached record of a row key of the group shown (false when none).
+  bool RecordOf(const std::wstring& key, CloudFileInfo& record) const;
+  std::vector<CloudFileInfo> SelectedRecords();
+  std::wstring CurrentFolderKey() const;
+  void ChoosePageByRows();
+  void OnRecycled(bool parsed, const GroupRecycleRequest& request);
+  void OnRenamed(bool parsed, const GroupRenameRequest& request);
+  void OnDirCreated(bool parsed, const GroupRenameRequest& request);
+  void OnMemberKicked(bool parsed, const GroupKickRequest& request);
+  void OnTransferUpdate(const GroupTransferItem& item);
+  // True (after showing the running dialog) while the last copy is still going.
+  bool RefuseWhileCopying();
+  IFileOperatePrompt* Prompt() const;
+  void SetupDragDrop();
+  int TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
+  void ShowTransferDialog();
+
+  std::wstring m_dataRoot;
+  IGroupViewPages* m_home = nullptr;
+  CUIConfig* m_config = nullptr;
+  CCloudCmdGroup* m_groups = nullptr;
+  ISafeBoxViewHost* m_viewHost = nullptr;
+  IGroupDialogHost* m_dialogHost = nullptr;
+  CFileListCtrlEx m_list;
+  int m_page = kPageNone;
+  std::wstring m_remoteFolder;  // the folder the page was told to open
+  IFileOperatePrompt* m_prompt = nullptr;
+  ModalDialogHolder m_transferDialog;
+};
+
+}  // namespace skydesk

@@ -1,0 +1,507 @@
+// The group file page's commands: delete, rename, new folder, upload, download, open a
+// folder, remove a member, refresh, the context menu, and the manager's results of them.
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+
+#include "dialogs/create_dir.h"
+#include "groups/group_manager.h"
+#include "groups_ui/group_file_list.h"
+#include "groups_ui/group_upload_progress.h"
+#include "net_group_internal.h"
+#include "safebox/safebox_manager.h"
+#include "safebox/safebox_view_common.h"
+#include "win/folders.h"
+#include "win/menu.h"
+
+namespace skydesk {
+
+namespace {
+
+
+constexpr const wchar_t* kProduct = L"Vexa云盘";
+
+// The group manager as the new-folder dialog uses it.
+class GroupDirServices : public ICreateDirServices {
+ public:
+  explicit GroupDirServices(CCloudCmdGroup& groups) : groups_(groups) {}
+  int GetGroupRole(const std::wstring& gid) override { return groups_.GetUserRole(gid); }
+  bool GroupEntryExists(const std::wstring& gid, const std::wstring& path) override {
+    CloudFileInfo record;
+    return groups_.GetGroupCacheFileInfo(gid, path, record) != 0;
+  }
+  int CreateGroupDir(const std::wstring& gid, const std::wstring& path) override { return groups_.CreateDir(gid, path); }
+  std::wstring MakeUniqueName(const std::wstring& localPath) override { return localPath; }
+  bool SafeBoxRemotePath(const std::wstring&, std::wstring&) override { return false; }
+  bool SafeBoxEntryExists(const std::wstring&) override { return false; }
+  int CreateSafeBoxDir(const std::wstring&) override { return 0; }
+
+ private:
+  CCloudCmdGroup& groups_;
+};
+
+std::wstring TrimmedName(const std::wstring& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::iswspace(text[begin])) ++begin;
+  while (end > begin && std::iswspace(text[end - 1])) --end;
+  std::wstring name = text.substr(begin, end - begin);
+  // Trailing dots go, and the spaces before them: a name of spaces and dots is no name.
+  while (!name.empty() && (name.back() == L'.' || std::iswspace(name.back()))) name.pop_back();
+  return name;
+}
+
+// The extension of a name: from its last '.' on ("" without one).
+std::wstring ExtensionOf(const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+}
+
+std::wstring LastPart(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"/\\");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring WithReason(const std::wstring& text, const CCloudCmdGroup& groups, int code) {
+  return text + L"，" + groups.GetErrorText(code) + L"。";
+}
+
+bool ManagesGroup(int role) { return role == kRoleCreator || role == kRoleManager; }
+
+}  // namespace
+
+HWND CGroupFileListView::Owner() const {
+  const HWND list = m_list.GetSafeHwnd();
+  return list != nullptr ? GetParent(list) : nullptr;
+}
+
+ISafeBoxViewHost& CGroupFileListView::Host() const {
+  return m_viewHost != nullptr ? *m_viewHost : DefaultSafeBoxViewHost();
+}
+
+int CGroupFileListView::Message(const std::wstring& text, const std::wstring& caption, UINT style) {
+  return Host().ShowMessage(Owner(), text, caption, style);
+}
+
+void CGroupFileListView::FocusList() {
+  if (m_list.GetSafeHwnd() != nullptr) SetFocus(m_list.GetSafeHwnd());
+}
+
+bool CGroupFileListView::RecordOf(const std::wstring& key, CloudFileInfo& record) const {
+  std::wstring gid, remote;
+  if (m_groups == nullptr || !CCloudCmdGroup::SplitGroupLocalPath(key, gid, remote) || gid != GetGroupId()) return false;
+  return m_groups->GetGroupCacheFileInfo(gid, remote, record) != 0;
+}
+
+std::vector<std::wstring> CGroupFileListView::GetSelectedKeys() {
+  std::vector<std::wstring> keys;
+  if (m_list.GetSafeHwnd() == nullptr) return keys;
+  for (int row : m_list.GetSelectedItems(true)) keys.push_back(m_list.GetItemName(row).GetString());
+  return keys;
+}
+
+std::vector<CloudFileInfo> CGroupFileListView::SelectedRecords() {
+  std::vector<CloudFileInfo> records;
+  for (const auto& key : GetSelectedKeys()) {
+    CloudFileInfo record;
+    if (RecordOf(key, record)) records.push_back(record);
+  }
+  return records;
+}
+
+std::wstring CGroupFileListView::CurrentFolderKey() const { return RowKey(m_remoteFolder); }
+
+void CGroupFileListView::ChoosePageByRows() {
+  if (m_list.GetSafeHwnd() != nullptr) SetPage(m_list.GetItemCount(1) > 0 ? kPageList : kPageEmpty);
+}
+
+bool CGroupFileListView::CanRunCommand(int command) {
+  if (m_groups == nullptr || GetGroupId().empty() || m_list.GetSafeHwnd() == nullptr || IsLoading()) return false;
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  switch (command) {
+    case GROUPCMD_DELETE:
+    case GROUPCMD_DOWNLOAD:
+    case GROUPCMD_DESKTOP:
+      return !keys.empty();
+    case GROUPCMD_RENAME: {
+      std::wstring gid, remote;
+      return keys.size() == 1 && CCloudCmdGroup::SplitGroupLocalPath(keys[0], gid, remote) &&
+             m_groups->CanModifyFile(gid, remote) != 0;
+    }
+    case GROUPCMD_KICK:
+    case GROUPCMD_KICK_WITH_FILES:
+      return !keys.empty() && ManagesGroup(m_groups->GetUserRole(GetGroupId()));
+    case GROUPCMD_OPEN:
+    case GROUPCMD_OPEN_ROW: {
+      // Files open through the application's open dialog and picture viewer, not here yet.
+      CloudFileInfo record;
+      return keys.size() == 1 && RecordOf(keys[0], record) && record.folder;
+    }
+    case GROUPCMD_UPLOAD:
+      return m_dialogHost != nullptr;
+    // The copies with the personal space read its mirror through the engine binding.
+    case GROUPCMD_COLLECT:
+      return !keys.empty() && m_groups->GetBinding() != nullptr;
+    case GROUPCMD_IMPORT:
+      return m_groups->GetBinding() != nullptr;
+    case GROUPCMD_NEW_FOLDER:
+    case GROUPCMD_REFRESH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CGroupFileListView::RunCommand(int command) {
+  if (!CanRunCommand(command)) return;
+  switch (command) {
+    case GROUPCMD_DELETE: DeleteSelection(); break;
+    case GROUPCMD_RENAME: BeginRename(); break;
+    case GROUPCMD_REFRESH: RequestRefresh(true); break;
+    case GROUPCMD_UPLOAD: UploadFiles(Host().PickUploadFiles(Owner())); break;
+    case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
+    case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
+    case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
+    case GROUPCMD_COLLECT: CollectToCloud(); break;
+    case GROUPCMD_IMPORT: ImportFromCloud(); break;
+    case GROUPCMD_KICK: KickMember(false); break;
+    case GROUPCMD_KICK_WITH_FILES: KickMember(true); break;
+    case GROUPCMD_OPEN:
+    case GROUPCMD_OPEN_ROW: {
+      const std::vector<std::wstring> keys = GetSelectedKeys();
+      if (keys.size() == 1) OpenItem(keys[0]);
+      break;
+    }
+    default: break;
+  }
+}
+
+void CGroupFileListView::RequestRefresh(bool showLoading) {
+  if (showLoading) {
+    ClearRows();
+    SetPage(kPageLoading);
+  }
+  // The groups view lists the folder of its address again, forced.
+  if (HWND owner = Owner()) PostMessageW(owner, WM_GROUP_NAVIGATE, 0, 1);
+}
+
+bool CGroupFileListView::OpenItem(const std::wstring& key) {
+  CloudFileInfo record;
+  const HWND owner = Owner();
+  if (owner == nullptr || !RecordOf(key, record) || !record.folder) return false;
+  return PostMessageW(owner, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(key)), 0) != 0;
+}
+
+// ---- delete ----
+
+void CGroupFileListView::DeleteSelection() {
+  const std::vector<int> rows = m_list.GetSelectedItems(true);
+  if (rows.empty()) return;
+  const std::wstring text = rows.size() >= 2
+                                ? L"确认要删除这 " + std::to_wstring(rows.size()) + L" 项吗？"
+                                : L"确认要删除“" + std::wstring(m_list.GetCellText(rows[0], kName).GetString()) + L"”吗？";
+  if (Message(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    FocusList();
+    return;
+  }
+  std::vector<std::wstring> paths;
+  std::wstring gid;
+  for (int row : rows) {
+    std::wstring rowGid, remote;
+    if (!CCloudCmdGroup::SplitGroupLocalPath(m_list.GetItemName(row).GetString(), rowGid, remote)) continue;
+    gid = rowGid;
+    paths.push_back(remote);
+  }
+  if (paths.empty() || !m_groups->RecycleFiles(gid, paths)) {
+    Message(L"您没有权限删除！", L"", MB_ICONINFORMATION);
+    FocusList();
+  }
+}
+
+void CGroupFileListView::OnRecycled(bool parsed, const GroupRecycleRequest& request) {
+  if (!parsed || request.result != 0) {
+    Message(L"删除失败，原因：" + m_groups->GetErrorText(request.result) + L"。", kProduct, MB_ICONWARNING);
+    FocusList();
+  } else if (request.gid == GetGroupId()) {
+    m_list.SetDrawEnabled(false, false, false, false);
+    for (const auto& path : request.sentPaths) {
+      const int row = m_list.FindItem(RowKey(path).c_str());
+      if (row >= 0) m_list.RemoveItem(row);
+    }
+    m_list.SetDrawEnabled(true, true, true, false);
+    m_groups->RemoveFromGroupCache(request.gid, request.sentPaths);
+  }
+  ChoosePageByRows();
+}
+
+// ---- rename ----
+
+void CGroupFileListView::BeginRename() {
+  const std::vector<int> rows = m_list.GetSelectedItems(true);
+  if (rows.size() == 1) m_list.BeginLabelEdit(rows[0], kName, true);
+}
+
+LRESULT CGroupFileListView::OnEndRename(int row, const std::wstring& text) {
+  std::wstring name = TrimmedName(text);
+  if (name.empty()) return 1;
+  auto refuse = [this](const wchar_t* message) {
+    Message(message, L"", MB_ICONINFORMATION);
+    FocusList();
+    return 1;
+  };
+  if (EqualsIgnoringCase(name, ExtensionOf(name))) return refuse(L"重命名失败，必须输入文件名。");
+  // A separator would move the item into another folder.
+  if (name.find_first_of(CDlgCreateDir::kInvalidChars) != std::wstring::npos)
+    return refuse(L"重命名失败，文件名不能包含下列字符：\\ / : * ? \" < > |");
+  std::wstring gid, oldPath;
+  if (row < 0 || row >= m_list.GetItemCount(1) ||
+      !CCloudCmdGroup::SplitGroupLocalPath(m_list.GetItemName(row).GetString(), gid, oldPath))
+    return 1;
+  const std::wstring oldName = LastPart(oldPath);
+  CloudFileInfo record;
+  const bool known = m_groups->GetGroupCacheFileInfo(gid, oldPath, record) != 0;
+  // A shortcut's ending is not shown: it goes on with the new name.
+  if (known && !record.folder && EqualsIgnoringCase(ExtensionOf(oldName), L".lnk")) name += ExtensionOf(oldName);
+  if (name == oldName) return 1;
+  std::wstring parent = GetRemoteParentPath(oldPath);
+  while (!parent.empty() && parent.back() == L'/') parent.pop_back();
+  const std::wstring newPath = parent + L"/" + name;
+  // The cache compares without letter case: the item itself under a name that differs only in
+  // case is no clash, and that rename is sent.
+  CloudFileInfo existing;
+  if (m_groups->GetGroupCacheFileInfo(gid, newPath, existing) && !EqualsIgnoringCase(newPath, oldPath))
+    return refuse(L"重命名失败，文件名已经存在。");
+  if (!m_groups->CanModifyFile(gid, oldPath) || !m_groups->RenameFile(gid, oldPath, newPath))
+    return refuse(L"重命名失败，您没有权限。");
+  return 1;
+}
+
+void CGroupFileListView::OnRenamed(bool parsed, const GroupRenameRequest& request) {
+  if (!parsed || request.result != 0) {
+    Message(WithReason(L"重命名失败", *m_groups, request.result), L"", MB_ICONINFORMATION);
+    FocusList();
+    return;
+  }
+  if (request.gid != GetGroupId()) return;
+  const std::wstring oldKey = RowKey(request.oldPath), newKey = RowKey(request.newPath);
+  const int row = m_list.FindItem(oldKey.c_str());
+  if (row >= 0 && !newKey.empty()) {
+    m_list.SetItemText(row, kName, DisplayName(LastPart(request.newPath)).c_str(), nullptr, false);
+    m_list.ChangeItemKey(oldKey.c_str(), newKey.c_str());
+    m_list.SetItemName(row, newKey.c_str());
+  }
+  RequestRefresh(false);
+}
+
+// ---- new folder ----
+
+void CGroupFileListView::CreateFolder() {
+  GroupDirServices services(*m_groups);
+  CDlgCreateDir dialog(TopLevel(Owner()), &services);
+  dialog.SetMode(CDlgCreateDir::kGroup);
+  dialog.SetGroupTarget(GetGroupId(), m_remoteFolder);
+  Host().RunDialog(dialog, Owner());
+}
+
+void CGroupFileListView::OnDirCreated(bool parsed, const GroupRenameRequest& request) {
+  if (parsed && request.result == 0) {
+    m_list.SelectAllItems(false);
+    RequestRefresh(false);
+    return;
+  }
+  RequestRefresh(false);
+  Message(WithReason(L"创建文件夹失败", *m_groups, request.result), L"", MB_ICONINFORMATION);
+  FocusList();
+}
+
+// ---- transfers ----
+
+void CGroupFileListView::UploadFiles(const std::vector<std::wstring>& files, const std::wstring& targetKey) {
+  if (files.empty() || m_dialogHost == nullptr) return;
+  CDlgGroupUploadProgress dialog(TopLevel(Owner()), *m_groups, CCloudSafeBoxMgr::Instance(), *m_dialogHost);
+  dialog.SetFiles(files);
+  dialog.SetTarget(targetKey.empty() ? CurrentFolderKey() : targetKey);
+  dialog.SetPrompt(Prompt());
+  Host().RunDialog(dialog, Owner());
+}
+
+void CGroupFileListView::DownloadSelection(const std::wstring& target) {
+  const std::vector<CloudFileInfo> records = SelectedRecords();
+  if (!records.empty() && !target.empty()) m_groups->DownloadFiles(GetGroupId(), records, target);
+}
+
+void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {
+  if (item.gid != GetGroupId()) return;
+  const int row = m_list.FindItem(RowKey(item.file.path).c_str());
+  if (row < 0) return;
+  if (item.done) m_list.SetCellEditable(row, kName, m_groups->CanModifyFile(item.gid, item.file.path) != 0);
+  else m_list.SetItemProgress(row, item.percent);
+}
+
+// ---- members ----
+
+void CGroupFileListView::KickMember(bool withFiles) {
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  if (keys.empty()) return;
+  std::wstring gid, remote;
+  CloudFileInfo record;
+  if (!CCloudCmdGroup::SplitGroupLocalPath(keys.front(), gid, remote) || gid.empty() ||
+      !m_groups->GetCacheFileInfoByLocalPath(keys.front(), record) || record.ownerId.empty())
+    return;
+  if (record.ownerId == m_groups->AccountId()) {
+    Message(L"不能删除自己", kProduct, MB_OK);
+    return;
+  }
+  const std::wstring name = record.ownerName;
+  const std::wstring question =
+      withFiles ? L"确认要删除成员 <c #F00000>" + name +
+                      L"</c> 和 <c #F00000>该成员的全部文件</c> 吗？\n\n删除后，该成员在30天内将不可再加入此群，\n同时他在本群中的所有文件（夹）将被删除"
+                : L"确认要删除成员 <c #F00000>" + name + L"</c> 吗？\n\n删除后，该成员在30天内将不可再加入此群";
+  if (Message(question, kProduct, MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    m_groups->KickMember(gid, record.ownerId, name, withFiles);
+  else
+    FocusList();
+}
+
+void CGroupFileListView::OnMemberKicked(bool parsed, const GroupKickRequest& request) {
+  if (parsed && request.result == 0) {
+    std::wstring text = L"删除成员 <c #F00000>" + request.memberName + L"</c> 成功。";
+    if (request.clean != 0) text += L"\n\n该成员的全部文件已提交系统删除，请稍候刷新查看。";
+    Message(text, kProduct, MB_OK);
+    if (request.clean != 0) RequestRefresh(true);
+  } else {
+    Message(L"删除成员失败，原因：" + m_groups->GetErrorText(request.result) + L"。", kProduct, MB_ICONWARNING);
+    FocusList();
+  }
+  if (request.clean == 0 || !parsed || request.result != 0) ChoosePageByRows();
+}
+
+// ---- messages ----
+
+void CGroupFileListView::OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (m_groups == nullptr) return;
+  switch (msg) {
+    case WM_GROUP_RECYCLED:
+      if (lParam != 0) OnRecycled(wParam != 0, *reinterpret_cast<const GroupRecycleRequest*>(lParam));
+      break;
+    case WM_GROUP_RENAME_DONE:
+      if (lParam != 0) OnRenamed(wParam != 0, *reinterpret_cast<const GroupRenameRequest*>(lParam));
+      break;
+    case WM_GROUP_DIR_CREATED:
+      if (lParam != 0) OnDirCreated(wParam != 0, *reinterpret_cast<const GroupRenameRequest*>(lParam));
+      break;
+    case WM_GROUP_MEMBER_KICKED:
+      if (lParam != 0) OnMemberKicked(wParam != 0, *reinterpret_cast<const GroupKickRequest*>(lParam));
+      break;
+    case WM_GROUP_TRANSFER_UPDATE:
+      if (lParam != 0) OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      break;
+    case WM_GROUP_BATCH_DONE:
+    case WM_GROUP_DUMP_TO_GROUP_DONE:
+      RequestRefresh(false);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (m_groups == nullptr || m_list.GetSafeHwnd() == nullptr) return false;
+  switch (msg) {
+    case WM_LIST_ITEM_OPEN: {
+      const int row = static_cast<int>(lParam);
+      if (row >= 0 && row < m_list.GetItemCount(1)) OpenItem(m_list.GetItemName(row).GetString());
+      result = 0;
+      return true;
+    }
+    case WM_LIST_RENAME_DONE: {
+      const auto* info = reinterpret_cast<const ItemRenameInfo*>(wParam);
+      result = info != nullptr ? OnEndRename(info->row, info->newText.GetString()) : 1;
+      return true;
+    }
+    case WM_LIST_RCLICK:
+    case WM_LIST_CONTEXT_MENU:
+      ShowContextMenu();
+      result = 0;
+      return true;
+    case WM_GROUPLIST_COLLECT: {
+      const std::wstring folder = TakeHeapText(static_cast<WPARAM>(lParam));
+      result = lParam != 0 ? OnCollectTarget(folder) : -1;
+      return true;
+    }
+    case WM_GROUPLIST_IMPORT: {
+      std::unique_ptr<std::vector<std::wstring>> paths(reinterpret_cast<std::vector<std::wstring>*>(lParam));
+      if (paths) OnImportPaths(*paths);
+      result = 0;
+      return true;
+    }
+    case WM_DUMP_DIALOG_CLOSED:
+      OnDumpDialogClosed();
+      result = 0;
+      return true;
+    case WM_LIST_DRAG_HOVER_OPEN: {
+      // The list's copy of the folder's key (malloc'ed).
+      const std::wstring key = TakeHeapText(static_cast<WPARAM>(lParam));
+      if (!key.empty()) OpenItem(key);
+      result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void CGroupFileListView::ShowContextMenu() {
+  if (m_groups == nullptr || m_groups->AccountId().empty() || GetGroupId().empty()) return;
+  const size_t selected = GetSelectedKeys().size();
+  HMENU menu = CreatePopupMenu();
+  auto add = [&](HMENU into, int id, const wchar_t* text) {
+    if (text == nullptr) AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
+    else AppendMenuW(into, MF_STRING | (CanRunCommand(id) ? 0 : MF_GRAYED), id, text);
+  };
+  auto addDownloadTo = [&] {
+    HMENU sub = CreatePopupMenu();
+    add(sub, GROUPCMD_DESKTOP, L"桌面(&D)");
+    add(sub, 0, nullptr);
+    add(sub, GROUPCMD_DOWNLOAD, L"指定文件夹(&S)...");
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"下载到(&W)");
+  };
+  const bool manages = ManagesGroup(m_groups->GetUserRole(GetGroupId()));
+  if (selected == 0) {
+    add(menu, GROUPCMD_UPLOAD, L"上传文件(&U)...");
+    add(menu, GROUPCMD_NEW_FOLDER, L"新建文件夹(&F)...");
+    add(menu, GROUPCMD_IMPORT, L"从云盘导入(&I)");
+    add(menu, 0, nullptr);
+    add(menu, GROUPCMD_REFRESH, L"刷新(&E)");
+  } else if (selected == 1) {
+    add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");
+    add(menu, 0, nullptr);
+    addDownloadTo();
+    add(menu, 0, nullptr);
+    add(menu, GROUPCMD_COLLECT, L"收藏到云盘(&S)");
+    add(menu, 0, nullptr);
+    if (manages) {
+      add(menu, GROUPCMD_KICK, L"删除此成员(&U)");
+      add(menu, GROUPCMD_KICK_WITH_FILES, L"删除此成员及其所有文件(&K)");
+      add(menu, 0, nullptr);
+    }
+    add(menu, GROUPCMD_DELETE, L"删除(&D)");
+    add(menu, GROUPCMD_RENAME, L"重命名(&M)");
+  } else {
+    add(menu, GROUPCMD_DELETE, L"删除(&D)");
+    add(menu, 0, nullptr);
+    addDownloadTo();
+    add(menu, GROUPCMD_COLLECT, L"收藏到云盘(&S)");
+    if (manages) {
+      add(menu, 0, nullptr);
+      add(menu, GROUPCMD_KICK, L"删除此成员(&U)");
+      add(menu, GROUPCMD_KICK_WITH_FILES, L"删除此成员及其所有文件(&K)");
+    }
+  }
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  const UINT picked = Host().TrackMenu(Owner(), menu, POINT{at.x - 2, at.y + 2});
+  DestroyMenu(menu);
+  if (picked != 0 && picked != GROUPCMD_DOWNLOAD_TO) RunCommand(static_cast<int>(picked));
+}
+
+}  // namespace skydesk

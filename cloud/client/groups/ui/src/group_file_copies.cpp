@@ -1,0 +1,212 @@
+// The group file page's copies with the user's own space ("收藏到云盘", "从云盘导入"), their
+// move-and-copy dialog, and the list's drops of local files.
+#include <cstdlib>
+#include <memory>
+
+#include "groups/group_manager.h"
+#include "groups_ui/group_file_list.h"
+#include "lists/file_list_dnd.h"
+#include "net_group_internal.h"
+#include "netdisk/file_operate_prompts.h"
+#include "safebox/dump_file_operate.h"
+#include "safebox/safebox_manager.h"
+#include "safebox/safebox_view_common.h"
+#include "shell/clipboard.h"
+#include "win/ole.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr const wchar_t* kProduct = L"Vexa云盘";
+
+// A mirror path as a personal-space path: '/' separators, no trailing '/', the root "/".
+std::wstring CloudFolderOf(IGroupEngineBinding& binding, const std::wstring& mirrorPath) {
+  std::wstring path = binding.ToCloudPath(mirrorPath);
+  for (auto& c : path)
+    if (c == L'\\') c = L'/';
+  while (!path.empty() && path.back() == L'/') path.pop_back();
+  return path.empty() ? std::wstring(L"/") : path;
+}
+
+std::wstring WithoutTrailingSlashes(std::wstring path) {
+  while (path.size() > 1 && (path.back() == L'/' || path.back() == L'\\')) path.pop_back();
+  return path;
+}
+
+// The local files and folders of another program a drop carries (none for the client's own
+// items, which are not files on this disk).
+std::vector<std::wstring> DroppedLocalFiles(COleDataObject* data) {
+  std::vector<std::wstring> files;
+  IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
+  std::wstring ownFolder;
+  if (object == nullptr || IsOwnDataObject(object, ownFolder)) return files;
+  HGLOBAL block = data->GetGlobalData(CF_HDROP);
+  if (block == nullptr) return files;
+  if (auto paths = win::DropFilePaths(block)) {
+    for (std::wstring& path : *paths)
+      if (!path.empty() && !IsOwnClipboardMarkerFile(path)) files.push_back(std::move(path));
+  }
+  GlobalFree(block);
+  return files;
+}
+
+}  // namespace
+
+void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)wParam;
+  switch (msg) {
+    case WM_GROUPLIST_COLLECT:
+    case WM_LIST_DRAG_HOVER_OPEN:
+      free(reinterpret_cast<void*>(lParam));
+      break;
+    case WM_GROUPLIST_IMPORT:
+      delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the dialog holder ----
+
+void ModalDialogHolder::Reset(CDumpFileOperate* dialog) {
+  if (dialog == m_dialog.get()) return;
+  // Its window goes first, while the object still answers: it leaves the managers' lists then.
+  if (m_dialog && m_dialog->GetHWND() != nullptr && IsWindow(m_dialog->GetHWND())) DestroyWindow(m_dialog->GetHWND());
+  m_dialog.reset(dialog);
+}
+
+bool ModalDialogHolder::IsOpen() const {
+  return m_dialog && m_dialog->GetHWND() != nullptr && IsWindow(m_dialog->GetHWND());
+}
+
+// ---- copies ----
+
+IFileOperatePrompt* CGroupFileListView::Prompt() const {
+  static CommonFileOperatePromptRunner common;
+  return m_prompt != nullptr ? m_prompt : &common;
+}
+
+bool CGroupFileListView::RefuseWhileCopying() {
+  if (!m_transferDialog.IsOpen()) return false;
+  Message(L"上一次操作未完成，请您耐心等待", kProduct, MB_ICONWARNING);
+  ShowTransferDialog();
+  return true;
+}
+
+void CGroupFileListView::ShowTransferDialog() {
+  CDumpFileOperate* dialog = m_transferDialog.Get();
+  if (dialog == nullptr) return;
+  if (dialog->GetHWND() == nullptr &&
+      dialog->Create(Owner(), L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, 100, 100) == nullptr)
+    return;
+  const HWND window = dialog->GetHWND();
+  ShowWindow(window, SW_SHOW);
+  // Centred on the view, in front.
+  RECT view{}, own{};
+  if (Owner() != nullptr && GetWindowRect(Owner(), &view) && GetWindowRect(window, &own)) {
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    SetWindowPos(window, nullptr, view.left + (view.right - view.left - width) / 2,
+                 view.top + (view.bottom - view.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  BringWindowToTop(window);
+}
+
+void CGroupFileListView::CollectToCloud() {
+  IGroupEngineBinding* binding = m_groups->GetBinding();
+  if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
+  const std::vector<std::wstring> chosen = Host().PickCloudItems(Owner(), L"收藏到云盘", binding->GetDiskRoot(), false);
+  if (chosen.empty() || chosen.front().empty()) return;
+  PostMessageW(Owner(), WM_GROUPLIST_COLLECT, 0, reinterpret_cast<LPARAM>(HeapCopy(chosen.front())));
+}
+
+LRESULT CGroupFileListView::OnCollectTarget(const std::wstring& mirrorFolder) {
+  IGroupEngineBinding* binding = m_groups->GetBinding();
+  if (binding == nullptr || mirrorFolder.empty()) return -1;
+  // A second copy asked for before the first one's dialog came up waits as well.
+  if (RefuseWhileCopying()) return 0;
+  const std::wstring target = CloudFolderOf(*binding, mirrorFolder);
+  std::wstring gid;
+  std::vector<std::wstring> paths;
+  for (const auto& key : GetSelectedKeys()) {
+    std::wstring rowGid, remote;
+    if (!CCloudCmdGroup::SplitGroupLocalPath(key, rowGid, remote)) continue;
+    gid = rowGid;
+    paths.push_back(remote);
+  }
+  if (paths.empty() || !m_groups->DumpToPan(gid, target, paths)) return 0;
+  auto* dialog = new CDumpFileOperate(Owner(), CCloudSafeBoxMgr::Instance(), &Host(), m_groups);
+  dialog->SetTargetFolder(mirrorFolder);
+  dialog->SetOperateType(CDumpFileOperate::kToPan);
+  dialog->SetNotifyWindow(Owner());
+  m_transferDialog.Reset(dialog);
+  ShowTransferDialog();
+  return 0;
+}
+
+void CGroupFileListView::ImportFromCloud() {
+  IGroupEngineBinding* binding = m_groups->GetBinding();
+  if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
+  auto chosen = std::make_unique<std::vector<std::wstring>>(
+      Host().PickCloudItems(Owner(), L"从云盘导入", binding->GetDiskRoot(), true));
+  if (chosen->empty()) return;
+  // Built whole: a group name of any length is shown as it is.
+  const std::wstring question = L"确认导入这" + std::to_wstring(chosen->size()) + L"项到群 " +
+                                m_groups->GetGroupName(GetGroupId()) + L" 吗？";
+  if (Message(question, L"导入", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+  if (PostMessageW(Owner(), WM_GROUPLIST_IMPORT, 0, reinterpret_cast<LPARAM>(chosen.get()))) chosen.release();
+}
+
+void CGroupFileListView::OnImportPaths(const std::vector<std::wstring>& mirrorPaths) {
+  if (mirrorPaths.empty() || GetGroupId().empty() || RefuseWhileCopying()) return;
+  auto* dialog = new CDumpFileOperate(Owner(), CCloudSafeBoxMgr::Instance(), &Host(), m_groups);
+  dialog->SetGroupId(GetGroupId());
+  dialog->SetItems(mirrorPaths);
+  dialog->SetOperateType(CDumpFileOperate::kToGroup);
+  dialog->SetNotifyWindow(Owner());
+  dialog->SetPrompt(Prompt());
+  m_transferDialog.Reset(dialog);
+  // Shown only when the copy started; one the manager refused leaves no window.
+  if (m_groups->DumpFromPan(GetGroupId(), m_remoteFolder, mirrorPaths, dialog)) ShowTransferDialog();
+}
+
+void CGroupFileListView::OnDumpDialogClosed() {
+  m_transferDialog.Reset(nullptr);
+  RequestRefresh(false);
+}
+
+// ---- drops ----
+
+bool CGroupFileListView::IsFolderShown(const std::wstring& key) const {
+  return !key.empty() && EqualsIgnoringCase(WithoutTrailingSlashes(key), WithoutTrailingSlashes(CurrentFolderKey()));
+}
+
+bool CGroupFileListView::IsDropFolder(const std::wstring& key) const {
+  if (key.empty() || GetGroupId().empty()) return false;
+  if (IsFolderShown(key)) return true;
+  CloudFileInfo record;
+  return RecordOf(key, record) && record.folder;
+}
+
+void CGroupFileListView::SetupDragDrop() {
+  FileListDropServices services;
+  // Group rows carry no file record of the own space: no drag starts from them.
+  services.isSyncRunning = [] { return false; };
+  services.isInSyncFolder = [this](const std::wstring& path) { return IsDropFolder(path); };
+  // The client's own items are not taken here.
+  services.isGroupPath = [](const std::wstring&) { return true; };
+  services.handleDroppedFiles = [this](HWND, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
+                                       const std::vector<std::wstring>&) { return TakeDrop(data, folder, effect); };
+  m_list.SetDragDrop(std::make_unique<CFileListDragDrop>(m_list, std::move(services)));
+}
+
+int CGroupFileListView::TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect) {
+  if (effect == DROPEFFECT_NONE || m_groups == nullptr || !IsDropFolder(folder)) return 0;
+  const std::vector<std::wstring> files = DroppedLocalFiles(data);
+  if (files.empty()) return 0;
+  UploadFiles(files, IsFolderShown(folder) ? std::wstring() : folder);
+  return 1;
+}
+
+}  // namespace skydesk

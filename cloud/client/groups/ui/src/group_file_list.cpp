@@ -1,0 +1,184 @@
+#include "groups_ui/group_file_list.h"
+
+#include <iterator>
+#include <set>
+
+#include "foundation/text_format.h"
+#include "foundation/ui_config.h"
+#include "groups/group_manager.h"
+#include "shell/file_info_manager.h"
+
+namespace skydesk {
+
+namespace {
+
+// A remote folder as the page compares it: no trailing '/', the root as "/".
+std::wstring FolderKey(std::wstring path) {
+  while (!path.empty() && path.back() == L'/') path.pop_back();
+  return path.empty() ? std::wstring(L"/") : path;
+}
+
+std::wstring Lower(const std::wstring& text) {
+  CString copy(text.c_str());
+  ToLowerText(copy);
+  return copy.GetString();
+}
+
+// The settings key and width range of each column, by column.
+const struct {
+  const wchar_t* key;
+  int min, max;
+} kWidths[] = {
+    {L"GroupFileListNameWidth", 275, 550}, {L"GroupFileListHotWidth", 60, 120},
+    {L"GroupFileListSizeWidth", 80, 100},  {L"GroupFileListTimeWidth", 80, 270},
+    {L"GroupFileListOwnerWidth", 80, 240}, {L"GroupFileLisTypeWidth", 80, 200},
+};
+
+int ClampedWidth(int column, int width) {
+  return width < kWidths[column].min ? kWidths[column].min : width > kWidths[column].max ? kWidths[column].max : width;
+}
+
+}  // namespace
+
+CGroupFileListView::~CGroupFileListView() {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  SaveColumnWidths();
+  DestroyWindow(m_list.GetSafeHwnd());
+}
+
+void CGroupFileListView::LoadColumnWidths() {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  for (int column = 0; column < static_cast<int>(std::size(kWidths)); ++column) {
+    const int stored = m_config != nullptr ? m_config->GetColumnWidth(kWidths[column].key) : 50;
+    m_list.SetColumnWidth(column, ClampedWidth(column, stored));
+  }
+}
+
+void CGroupFileListView::SaveColumnWidths() {
+  if (m_config == nullptr || m_list.GetSafeHwnd() == nullptr) return;
+  for (int column = 0; column < static_cast<int>(std::size(kWidths)); ++column)
+    m_config->SetIntByName(kWidths[column].key, ClampedWidth(column, m_list.GetColumnWidth(column)));
+}
+
+bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
+  if (!m_list.Create(WS_CHILD, rc, parent, kListId)) return false;
+  const struct {
+    const wchar_t* title;
+    UINT format;
+  } columns[] = {{L"名称", 0}, {L"热度", 34}, {L"大小", 34}, {L"更新时间", 34}, {L"分享者", 33}, {L"类型", 0}};
+  for (const auto& c : columns) m_list.InsertColumn(m_list.GetColumnCount(), c.title, 100, c.format);
+  m_list.SetColumnSortKeyText(kName, true);
+  m_list.SetColumnSortKeyText(kType, true);
+  m_list.SetColumnSortKeyText(kSharer, true);
+  m_list.AddTooltipField(L"", kName);
+  m_list.AddTooltipField(L"热度：", kHot);
+  m_list.AddTooltipField(L"大小：", kSize);
+  m_list.AddTooltipField(L"更新时间：", kTime);
+  m_list.AddTooltipField(L"类型：", kType);
+  m_list.SetMargins(15, 6, 0, 0);
+  m_list.SetFileViewMode(1);
+  m_list.SetIconSize(16, 16);
+  m_list.SetDisplayMode(1);
+  LoadColumnWidths();
+  SetupDragDrop();
+  return true;
+}
+
+std::wstring CGroupFileListView::DisplayName(const std::wstring& name) {
+  const size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && Lower(name.substr(dot)) == L".lnk") return name.substr(0, dot);
+  return name;
+}
+
+std::wstring CGroupFileListView::RowKey(const std::wstring& remotePath) const {
+  return CCloudCmdGroup::GroupCachePath(m_dataRoot, GetGroupId(), remotePath);
+}
+
+void CGroupFileListView::SetPage(int page) {
+  m_page = page;
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  ShowWindow(m_list.GetSafeHwnd(), page == kPageList ? SW_SHOW : SW_HIDE);
+  if (page == kPageList) m_list.RequestRedraw(true, false, -1);  // what it drew while hidden never reached the screen
+}
+
+void CGroupFileListView::ClearRows() {
+  if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
+}
+
+void CGroupFileListView::ShowPage(int page) {
+  if (page != kGroupPageFiles && m_list.GetSafeHwnd() != nullptr) ShowWindow(m_list.GetSafeHwnd(), SW_HIDE);
+  if (m_home != nullptr) m_home->ShowPage(page);
+}
+
+void CGroupFileListView::ShowMyGroups(bool force) {
+  if (m_home != nullptr) m_home->ShowMyGroups(force);
+}
+
+void CGroupFileListView::OpenFolder(const std::wstring& gid, const std::wstring& creatorId,
+                                    const std::wstring& remotePath) {
+  const std::wstring folder = FolderKey(remotePath);
+  // Another folder starts afresh; the one shown keeps its rows and merges its next listing.
+  if (gid != GetGroupId() || folder != m_remoteFolder) {
+    ClearRows();
+    SetPage(kPageLoading);
+  }
+  SetGroupId(gid);
+  SetCreatorId(creatorId);
+  m_remoteFolder = folder;
+  // The folder drops land in when no folder row is under the cursor.
+  if (m_list.GetSafeHwnd() != nullptr) m_list.SetRootPath(CurrentFolderKey().c_str());
+}
+
+void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<CloudFileInfo>& listing,
+                                     const std::wstring& reselect) {
+  // A reply for a group or folder the user has left changes nothing.
+  if (listing.empty() || gid != GetGroupId() || FolderKey(listing.front().path) != m_remoteFolder) return;
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  FileInfoManager* icons = GetFileInfoManager();
+  const bool hadRows = m_list.GetItemCount(1) > 0;
+  std::set<std::wstring> keys;
+  m_list.Lock();
+  m_list.SetDrawEnabled(false, false, false, false);
+  if (hadRows && static_cast<int>(listing.size()) - 1 != m_list.GetItemCount(1)) m_list.SelectAllItems(false);
+  for (size_t i = 1; i < listing.size(); ++i) {
+    const CloudFileInfo& entry = listing[i];
+    const std::wstring key = RowKey(entry.path);
+    if (key.empty()) continue;  // a path that would leave the group's cache folder
+    keys.insert(Lower(key));
+    const bool folder = entry.folder;
+    const std::wstring name = DisplayName(entry.name);
+    int row = m_list.FindItem(key.c_str());
+    if (row < 0) {
+      const int iconIndex = icons->GetIconIndex(key, folder);
+      row = m_list.AddItem(m_list.GetItemCount(1), name.c_str(), key.c_str(), hadRows, icons->GetIconImage(iconIndex, 16));
+      if (row < 0) continue;
+    } else {
+      m_list.SetItemText(row, kName, name.c_str(), nullptr, false);
+      m_list.SetItemEnabled(row, true);
+    }
+    m_list.SetItemText(row, kType, icons->GetTypeName(entry.name, folder).c_str(), nullptr, false);
+    m_list.SetItemText(row, kSize, folder ? L"" : FormatFileSize(entry.size).GetString(), nullptr, false);
+    m_list.SetItemText(row, kSharer, entry.ownerName.c_str(), nullptr, false);
+    m_list.SetItemText(row, kTime, FormatRelativeTime(entry.mtime).c_str(), nullptr, false);
+    m_list.SetItemText(row, kHot, folder ? L"" : std::to_wstring(entry.ddcnt + entry.dpcnt).c_str(), nullptr, false);
+    m_list.SetItemName(row, key.c_str());
+    // Names the user may change are edited in place (creator, manager or the sharer).
+    m_list.SetCellEditable(row, kName, m_groups != nullptr && m_groups->CanModifyFile(gid, entry.path) != 0);
+  }
+  // Rows the listing no longer names are gone from the group: they leave the list.
+  for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
+    if (keys.count(Lower(m_list.GetItemName(row).GetString())) == 0) m_list.RemoveItem(row);
+  }
+  if (!reselect.empty()) {
+    m_list.SelectAllItems(false);
+    m_list.SelectItemByKey(reselect.c_str());
+  }
+  m_list.Unlock();
+  m_list.SetDrawEnabled(true, true, true, true);  // and a pass over the new rows
+  // The page follows the rows shown, not the rows kept.
+  SetPage(m_list.GetItemCount(0) > 0 ? kPageList : kPageEmpty);
+}
+
+void CGroupFileListView::ShowListingFailed() { SetPage(kPageFailed); }
+
+}  // namespace skydesk

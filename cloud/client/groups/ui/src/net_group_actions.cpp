@@ -1,0 +1,292 @@
+// The groups view's actions: the file buttons and the add menu, sign-in, joins, the
+// time-machine link, the badges of cleared counts and the group guide.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "foundation/text_format.h"
+#include "foundation/ui_config.h"
+#include "groups/group_manager.h"
+#include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_card.h"
+#include "groups_ui/group_dialog_host.h"
+#include "groups_ui/group_guide.h"
+#include "net_group_internal.h"
+#include "safebox/safebox_view_common.h"
+#include "ui/button.h"
+#include "ui/path_ctrl.h"
+#include "ui/tree_ctrl.h"
+#include "win/menu.h"
+
+namespace skydesk {
+
+namespace {
+
+
+constexpr int kAlreadyMember = 10224;
+constexpr int kSignedInToday = 10139;
+constexpr int kNotInGroup = 10210;
+
+std::wstring JoinFailedText(const CCloudCmdGroup& groups, int code) {
+  return L"加入群失败，" + groups.GetErrorText(code) + L"。";
+}
+
+}  // namespace
+
+ISafeBoxViewHost& CDlgNetGroup::ViewHost() const {
+  return m_viewHost != nullptr ? *m_viewHost : DefaultSafeBoxViewHost();
+}
+
+HWND CDlgNetGroup::MainWindow() const {
+  const HWND top = GetAncestor(m_hWnd, GA_ROOT);
+  return top != nullptr && top != m_hWnd && IsWindow(top) ? top : nullptr;
+}
+
+void CDlgNetGroup::InitToolbarButtonDefs() {
+  const struct {
+    int id, width;
+    const wchar_t *caption, *icon, *background;
+  } defs[] = {
+      {kAdd, 72, L"添加", L"instagram\\btn_ic_add.png", L"instagram\\btn_toolbar_down_bk.png"},
+      {kDownload, 66, L"下载", L"bar\\btn_icon_download.png", L"instagram\\btn_toolbar_bk.png"},
+      {kCollect, 104, L"收藏到云盘", L"bar\\btn_favorites.png", L"instagram\\btn_toolbar_bk.png"},
+      {kDelete, 60, L"删除", L"bar\\btn_delete.png", L"instagram\\btn_toolbar_bk.png"},
+      {kOpen, 66, L"打开", L"bar\\btn_open.png", L"instagram\\btn_toolbar_bk.png"},
+  };
+  m_toolbarButtons.clear();
+  for (const auto& d : defs) {
+    ToolbarButtonDef def;
+    def.id = d.id;
+    def.caption = d.caption;
+    def.icon = d.icon;
+    def.background = d.background;
+    def.width = d.width;
+    def.wideRect.right = d.width;
+    def.textStyles[0] = def.textStyles[1] = L"instagram_tree_normal";
+    def.textStyles[2] = L"instagram_tree_hot";
+    def.textStyles[3] = L"instagram_tree_gray";
+    m_toolbarButtons.push_back(def);
+  }
+}
+
+void CDlgNetGroup::UpdateToolbarState() {
+  // The sort and view menus wait for the file page's sort functions and its pictures by size;
+  // create and find act on the home page.
+  for (int id : {kSort, kView}) SetControlEnabled(id, false);
+  for (int id : {kCreate, kFind}) SetControlEnabled(id, m_currentPage == kGroupPageList && m_pages != nullptr);
+  // Off on the home page and before the first page: they act on a group folder only.
+  if (m_currentPage != kGroupPageFiles) {
+    for (const auto& b : m_toolbarButtons) SetControlEnabled(b.id, false);
+    return;
+  }
+  const bool idle = m_pages != nullptr && !m_pages->IsLoading();
+  const size_t selected = idle ? m_pages->GetSelectedKeys().size() : 0;
+  auto can = [&](int command) { return idle && m_pages->CanRunCommand(command); };
+  SetControlEnabled(kAdd, can(GROUPCMD_UPLOAD) || can(GROUPCMD_NEW_FOLDER) || can(GROUPCMD_IMPORT));
+  SetControlEnabled(kDownload, selected > 0 && can(GROUPCMD_DOWNLOAD));
+  SetControlEnabled(kCollect, selected > 0 && can(GROUPCMD_COLLECT));
+  SetControlEnabled(kDelete, selected > 0 && can(GROUPCMD_DELETE));
+  SetControlEnabled(kOpen, selected == 1 && can(GROUPCMD_OPEN));
+}
+
+void CDlgNetGroup::PostViewCommand(int command) { PostMessageW(m_hWnd, WM_VIEW_COMMAND, command, 0); }
+
+void CDlgNetGroup::OnToolbarCommand(int id) {
+  if (m_currentPage != kGroupPageFiles || m_pages == nullptr) return;
+  CUIControl* button = GetControl(id);
+  if (button == nullptr || !button->IsEnabled()) return;
+  switch (id) {
+    case kAdd: ShowAddMenu(kAdd); break;
+    case kDownload: PostViewCommand(GROUPCMD_DOWNLOAD); break;
+    case kCollect: PostViewCommand(GROUPCMD_COLLECT); break;
+    case kDelete: PostViewCommand(GROUPCMD_DELETE); break;
+    case kOpen: PostViewCommand(GROUPCMD_OPEN); break;
+    default: break;
+  }
+}
+
+void CDlgNetGroup::ShowAddMenu(int buttonId) {
+  if (m_pages == nullptr) return;
+  HMENU menu = CreatePopupMenu();
+  const struct {
+    UINT id;
+    const wchar_t* text;
+    int command;
+  } items[] = {{kMenuUpload, L"上传本地文件", GROUPCMD_UPLOAD},
+               {kMenuImport, L"导入云盘文件", GROUPCMD_IMPORT},
+               {kMenuSpacer, nullptr, 0},
+               {kMenuNewFolder, L"新建文件夹", GROUPCMD_NEW_FOLDER}};
+  for (const auto& item : items) {
+    if (item.text == nullptr) AppendMenuW(menu, MF_SEPARATOR, item.id, nullptr);
+    else AppendMenuW(menu, MF_STRING | (m_pages->CanRunCommand(item.command) ? 0 : MF_GRAYED), item.id, item.text);
+  }
+  POINT at{0, 0};
+  if (CUIControl* button = buttonId != 0 ? GetControl(buttonId) : nullptr) {
+    const RECT rc = button->GetPos();
+    at = POINT{rc.left, rc.bottom};
+    ClientToScreen(m_hWnd, &at);
+  } else {
+    GetCursorPos(&at);
+  }
+  const UINT picked = ViewHost().TrackMenu(m_hWnd, menu, at);
+  DestroyMenu(menu);
+  if (picked != 0) OnMenuCommand(picked);
+}
+
+void CDlgNetGroup::OnMenuCommand(UINT command) {
+  const int mapped = command == kMenuUpload ? GROUPCMD_UPLOAD : command == kMenuImport ? GROUPCMD_IMPORT
+                     : command == kMenuNewFolder ? GROUPCMD_NEW_FOLDER : 0;
+  // A greyed item cannot be chosen; a command the page does not run is not posted either.
+  if (mapped != 0 && m_pages != nullptr && m_pages->CanRunCommand(mapped)) PostViewCommand(mapped);
+}
+
+void CDlgNetGroup::OpenGroupSettingsPage() {
+  if (!m_currentGid.empty()) m_host.OpenClientLink(CDlgGroupCard::SettingsLinkKey(m_currentGid));
+}
+
+void CDlgNetGroup::ShowGroupEntryMenu(int number) {
+  GroupTreeNode node;
+  if (!m_nodes.Find(number, &node) || node.nKind != kGroupNodeGroup || node.strGroupId != m_currentGid) return;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, kMenuGroupSettings, L"群设置");
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  const UINT picked = ViewHost().TrackMenu(m_hWnd, menu, at);
+  DestroyMenu(menu);
+  if (picked == kMenuGroupSettings) OpenGroupSettingsPage();
+}
+
+void CDlgNetGroup::OnListSelChanged() {
+  UpdateToolbarState();
+  if (m_currentPage != kGroupPageFiles || m_pages == nullptr) return;
+  const std::vector<std::wstring> keys = m_pages->GetSelectedKeys();
+  RememberSelection(keys.size() == 1 ? keys.front() : std::wstring());
+}
+
+void CDlgNetGroup::ForwardFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (m_currentPage == kGroupPageFiles && m_pages != nullptr && lParam != 0) m_pages->OnFileResult(msg, wParam, lParam);
+  switch (msg) {
+    case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(lParam); break;
+    case WM_GROUP_RENAME_DONE:
+    case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(lParam); break;
+    case WM_GROUP_MEMBER_KICKED: delete reinterpret_cast<GroupKickRequest*>(lParam); break;
+    default: break;
+  }
+}
+
+void CDlgNetGroup::OnSignInResult(int code, GroupSignInResult* raw) {
+  std::unique_ptr<GroupSignInResult> result(raw);
+  if (code == kSignedInToday) {
+    Notice(L"您今天已经为群扩容了空间，记得明天再来哦！");
+  } else if (code == kNotInGroup) {
+    Notice(L"您已经不在该群中！");
+    if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
+    // The group list read again (without the group); the hot groups entry once it is in.
+    m_currentGid.clear();
+    m_currentItem = kGroupNodeHotGroups;
+    RememberAndReload(true);
+  } else if (code != 0) {
+    Notice(L"群很给力，但暂时无法扩容(" + std::to_wstring(code) + L")，请明天再试");
+  } else if (result) {
+    std::wstring text = L"群空间扩容了 " + std::wstring(FormatFileSize(static_cast<int64_t>(result->size)).GetString()) +
+                        L" 。\r\n";
+    if (result->people >= 50) text += L"今天有很多小伙伴们都觉得这群很给力。\r\n";
+    else if (result->people > 1) text += L"今天有 " + std::to_wstring(result->people) + L" 个小伙伴们都觉得这群很给力。\r\n";
+    Notice(text + L"\r\n记得明天再来哦！");
+  }
+}
+
+void CDlgNetGroup::OnNodeFound(int code, char* nid) {
+  if (nid != nullptr) {
+    const std::wstring id(nid, nid + strlen(nid));
+    free(nid);
+    // Encoded like the settings key: the service's text cannot add a pair to the key.
+    m_host.OpenClientLink(L"fhistory&nid=" + std::wstring(UrlEncodeUtf8(CString(id.c_str())).GetString()) + L"&");
+    return;
+  }
+  Notice(code == GROUP_ERR_NETWORK ? std::wstring(L"查询时光机失败，请检查您的网络！")
+                                   : L"查询时光机失败，错误" + std::to_wstring(code));
+}
+
+void CDlgNetGroup::OnCountCleared(int code, const std::wstring& gid) {
+  if (code != 0 || gid.empty()) return;
+  const auto it = m_groupMap.find(gid);
+  if (it != m_groupMap.end())
+    if (CUITreeElement* entry = FindTreeEntry(it->second.last)) {
+      entry->SetText(it->second.name.c_str());
+      entry->SetBadgeCount(0, true);
+    }
+  m_groups.OnCountCleared(gid);
+}
+
+void CDlgNetGroup::GoToGroupsRoot() {
+  m_currentGid.clear();
+  if (m_config != nullptr) m_config->SetString(kLastGroupKey, L"");
+  if (CUIFilePathCtrl* path = PathBar()) path->ForgetHistory(true);
+  SendMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GroupsCacheFolder())), 0);
+  UpdateHistoryButtons();
+}
+
+void CDlgNetGroup::OnJoinResult(int code, const std::wstring& gid) {
+  if (code != 0) {
+    // Already a member: the list is read again, so the group shows up.
+    if (code == kAlreadyMember) RememberAndReload(true);
+    Notice(JoinFailedText(m_groups, code));
+    return;
+  }
+  m_joinTarget = gid;
+  m_announceJoin = !gid.empty();
+  RememberAndReload(true);
+  m_joinList = m_listsRequested;
+}
+
+void CDlgNetGroup::OnJoinsDone() {
+  std::map<std::wstring, int> results;
+  m_groups.GetJoinResults(results);
+  if (results.empty()) return;
+  if (results.size() > 1) {
+    GoToGroupsRoot();
+    RememberAndReload(true);
+    // Each failure's text once (a member already is no failure).
+    std::set<int> failures;
+    for (const auto& [gid, code] : results)
+      if (code != 0 && code != kAlreadyMember) failures.insert(code);
+    for (int code : failures) Notice(JoinFailedText(m_groups, code));
+    return;
+  }
+  const auto& [gid, code] = *results.begin();
+  if (code != 0 && code != kAlreadyMember) {
+    Notice(JoinFailedText(m_groups, code));
+    return;
+  }
+  m_selectTabOnList = true;
+  m_joinTarget = gid;
+  m_announceJoin = false;
+  RememberAndReload(true);
+  m_joinList = m_listsRequested;
+}
+
+bool CDlgNetGroup::OpenJoinTarget() {
+  if (m_joinTarget.empty()) return false;
+  // The joined group opens once a list holds it; a list asked for before the join may come
+  // first, so the target waits for the list asked after it (and is dropped when that lacks it).
+  const bool found = m_groupMap.count(m_joinTarget) != 0;
+  if (!found && m_listsArrived < m_joinList) return false;
+  const std::wstring gid = m_joinTarget;
+  const bool announce = m_announceJoin;
+  m_joinTarget.clear();
+  m_announceJoin = false;
+  if (!found) return false;
+  SelectGroupById(gid);
+  if (announce) PostMessageW(m_hWnd, WM_GROUP_JOINED, 0, reinterpret_cast<LPARAM>(HeapCopy(gid)));
+  return true;
+}
+
+void CDlgNetGroup::RunGroupGuide() {
+  if (m_groups.HasGroups() || m_guideEngine == nullptr) return;
+  CDlgGroupGuide guide(m_hWnd, m_groups, *m_guideEngine);
+  ViewHost().RunDialog(guide, m_hWnd);
+}
+
+}  // namespace skydesk

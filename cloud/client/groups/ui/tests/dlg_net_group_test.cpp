@@ -1,0 +1,378 @@
+// The groups view against the cloud service stand-in: the tree of the groups the user manages
+// and belongs to (badges, the count, numbers kept over a reload), address texts (built, read
+// back, typed by hand), back and forward with the selection memory, replies that come after
+// the user moved on, the relayed records and the card on the details button.
+#include "net_group_fixture.h"
+
+using namespace net_group_test;
+
+TEST(NetGroupAddress, ReadsBackOnlyGroupAddresses) {
+  const struct {
+    const wchar_t* text;
+    bool parses;
+    const wchar_t* gid;
+    const wchar_t* remote;
+  } cases[] = {
+      {L"我的共享群", true, L"", L"/"},
+      {L"我的共享群\\", true, L"", L"/"},
+      {L"我的共享群\\设计组<g 101>", true, L"101", L"/"},
+      {L"我的共享群\\设计组<g 101>\\a\\b c\\", true, L"101", L"/a/b c"},
+      {L"我的共享群\\101\\docs", true, L"101", L"/docs"},       // the id alone
+      {L"我的共享群\\a<b<g 7>", true, L"7", L"/"},              // the last "<g " counts
+      {L"我的共享群\\设计组", false, L"", L""},                 // no "<", no id
+      {L"我的共享群\\x<g 1a2>", false, L"", L""},               // letters in the id
+      {L"我的共享群\\x<g 12>tail", false, L"", L""},
+      {L"我的共享群\\x<g >", false, L"", L""},
+      {L"我的共享群\\x<g ../1>", false, L"", L""},
+      {L"其他\\x<g 1>", false, L"", L""},
+      {L"", false, L"", L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring gid = L"?", remote = L"?";
+    EXPECT_EQ(CDlgNetGroup::ParseAddress(c.text, gid, remote), c.parses) << win::WideToUtf8(c.text);
+    if (c.parses) {
+      EXPECT_EQ(gid, c.gid) << win::WideToUtf8(c.text);
+      EXPECT_EQ(remote, c.remote) << win::WideToUtf8(c.text);
+    }
+  }
+}
+
+
+TEST_F(NetGroupViewTest, TreeHoldsTheGroupsTheUserManagesAndBelongsToAndKeepsTheirNumbers) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const auto entries = GroupEntries();
+  // In the manager's order (oldest first); markup in a name is only text (full-width).
+  std::vector<std::wstring> texts;
+  for (auto* e : entries) texts.push_back(e->GetText().GetData());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"设计组", L"读书／会＜b＞"}));
+  EXPECT_EQ(std::wstring(view->FindTreeEntry(::kGroupNodeMyGroups)->GetText().GetData()),
+            L"我的共享群  [2]");
+  // The other member's two files are new to the user: the badge of that group only.
+  ASSERT_TRUE(PumpUntil([&] { return GroupEntries().size() == 2 && GroupEntries()[1]->BadgeText() == L"2"; }));
+  EXPECT_EQ(GroupEntries()[0]->BadgeText(), L"");
+  // The hot groups entry is selected first, on the home page.
+  EXPECT_EQ(view->CurrentItem(), ::kGroupNodeHotGroups);
+  EXPECT_EQ(view->CurrentPage(), ::kGroupPageList);
+  EXPECT_EQ(Address(), L"我的共享群");
+
+  const int n101 = view->FindItemByGroupId(L"101"), n102 = view->FindItemByGroupId(L"102");
+  EXPECT_GE(n101, ::kFirstGroupNodeId);
+  EXPECT_NE(n101, n102);
+  // A third group and a reload: the first two keep their numbers, the new one takes a new one.
+  ASSERT_TRUE(server().CreateGroup({.gid = "103", .name = std::string(300, 'n'), .creator = kMe}));
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_VIEW_REFRESH, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return GroupEntries().size() == 3 && groups.PendingCount() == 0; }));
+  EXPECT_EQ(view->FindItemByGroupId(L"101"), n101);
+  EXPECT_EQ(view->FindItemByGroupId(L"102"), n102);
+  EXPECT_GT(view->FindItemByGroupId(L"103"), std::max(n101, n102));
+  EXPECT_EQ(std::wstring(GroupEntries()[2]->GetText().GetData()), std::wstring(300, L'n'));
+  // The splitter dragged: the tree and the address bar follow, the width is stored.
+  CUIControl* splitter = view->GetControl(CDlgNetGroup::kSplitter);
+  splitter->SetPos(RECT{210, 0, 212, 460});
+  TNotifyUI moved;
+  moved.Type = NotifyExpand;
+  moved.pSender = splitter;
+  view->Notify(moved);
+  EXPECT_EQ(config->GetInt(L"SharingLeftWidth"), 210);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kTree)->GetPos().right, 210);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 214);
+  EXPECT_EQ(view->AddressText(L"103", L"/"), L"我的共享群\\" + std::wstring(300, L'n') + L"<g 103>");
+}
+
+TEST_F(NetGroupViewTest, AddressBackAndForwardRestoreTheSelectionGoingUpOrBackOnly) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // A click on the group's entry: its root.
+  TNotifyUI click;
+  click.Type = NotifyItemSelect;
+  click.pSender = view->FindTreeEntry(view->FindItemByGroupId(L"101"));
+  ASSERT_NE(click.pSender, nullptr);
+  view->Notify(click);
+  Listing root = NextListing(L"101");
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
+  EXPECT_EQ(root.names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  EXPECT_EQ(view->CurrentPage(), ::kGroupPageFiles);
+  EXPECT_EQ(pages.opened.back(), L"101|20001|/");
+  view->RememberSelection(L"docs");
+
+  // Going down restores nothing.
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  Listing docs = NextListing(L"101");
+  EXPECT_EQ(docs.names, (std::vector<std::wstring>{L"inner.txt"}));
+  EXPECT_EQ(docs.reselect, L"");
+  view->RememberSelection(L"inner.txt");
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kBack)->IsEnabled());
+  EXPECT_FALSE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
+
+  Click(CDlgNetGroup::kBack);
+  EXPECT_EQ(NextListing(L"101").reselect, L"docs");
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
+  EXPECT_TRUE(view->GetControl(CDlgNetGroup::kForward)->IsEnabled());
+  Click(CDlgNetGroup::kForward);
+  EXPECT_EQ(NextListing(L"101").reselect, L"inner.txt");
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>\\docs");
+  // Going up by hand, with the id alone: the remembered item again.
+  Type(L"我的共享群\\101");
+  EXPECT_EQ(NextListing(L"101").reselect, L"docs");
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
+
+  // Texts typed by hand that name no group the user has.
+  const size_t listed = pages.listings.size();
+  for (const wchar_t* typed : {L"我的共享群\\设计组", L"我的共享群\\x<g 1a>", L"别处\\a"}) {
+    Type(typed);
+    ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>"; })) << win::WideToUtf8(typed);
+  }
+  Type(L"我的共享群\\x<g 999>");
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群" && view->CurrentPage() == ::kGroupPageList; }));
+  EXPECT_EQ(view->CurrentGroupId(), L"");
+  EXPECT_EQ(view->CurrentItem(), ::kGroupNodeHotGroups);
+  PumpUntil([this] { return groups.PendingCount() == 0; });
+  EXPECT_EQ(pages.listings.size(), listed);
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(NetGroupViewTest, RepliesForAGroupOrFolderTheUserLeftShowNoRows) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The user opens 101's folder and moves to 102 before the answer comes.
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  Type(L"我的共享群\\102");
+  const Listing shown = NextListing(L"102");
+  EXPECT_EQ(shown.names, (std::vector<std::wstring>{L"book.txt", L"notes.txt"}));
+  for (const auto& l : pages.listings) EXPECT_EQ(l.gid, L"102") << "a row of the group left behind";
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
+
+  // Late answers of another group or another folder of this group: dropped (and freed).
+  const size_t before = pages.listings.size();
+  for (const auto& [gid, path] : {std::pair{L"101", L"/docs"}, std::pair{L"102", L"/old"}}) {
+    auto* request = new skydesk::GroupFolderRequest;
+    request->gid = gid;
+    request->path = path;
+    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request)), -1);
+    auto* failed = new skydesk::GroupFolderRequest;
+    failed->gid = gid;
+    failed->path = path;
+    EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108, reinterpret_cast<LPARAM>(failed)), -1);
+  }
+  EXPECT_EQ(pages.listings.size(), before);
+  EXPECT_TRUE(notices.empty());
+
+  // The user quits 102 from its card: the group goes from the tree, the view to my groups.
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_CARD_LEAVE, 0, reinterpret_cast<LPARAM>(wcsdup(L"102")));
+  ASSERT_TRUE(PumpUntil([&] { return GroupEntries().size() == 1 && groups.PendingCount() == 0; }));
+  EXPECT_EQ(questions, (std::vector<std::wstring>{L"您确定退出群 读书／会＜b＞ 吗？"}));
+  EXPECT_EQ(view->FindItemByGroupId(L"102"), -1);
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群"; }));
+  EXPECT_EQ(view->CurrentPage(), ::kGroupPageList);
+}
+
+TEST_F(NetGroupViewTest, AMissingFolderOpensItsParentWithTheMessage) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  NextListing(L"101");
+  auto* request = new skydesk::GroupFolderRequest;
+  request->gid = L"101";
+  request->path = L"/docs";
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10108, reinterpret_cast<LPARAM>(request)), 0);
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"当前文件夹不存在，为您跳到上一级！"}));
+  EXPECT_EQ(NextListing(L"101").names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
+  // Group information that cannot be had: all my groups, and the last group forgotten.
+  request = new skydesk::GroupFolderRequest;
+  request->gid = L"101";
+  request->path = L"/";
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUP_FOLDER_FAILED, 10210, reinterpret_cast<LPARAM>(request)), 0);
+  EXPECT_EQ(notices.back(), L"群信息获取失败，为您跳到群首页！");
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群"; }));
+  EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"");
+}
+
+TEST_F(NetGroupViewTest, TheLastGroupIsRestoredOnceAfterTheFirstList) {
+  config->SetString(L"LastSelectGroupID", L"102");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(PumpUntil([&] { return !pages.listings.empty() && pages.listings.back().gid == L"102"; }));
+  EXPECT_EQ(pages.listings.back().names, (std::vector<std::wstring>{L"book.txt", L"notes.txt"}));
+  EXPECT_EQ(view->CurrentGroupId(), L"102");
+  EXPECT_EQ(Address(), L"我的共享群\\读书／会＜b＞<g 102>");
+  EXPECT_EQ(view->CurrentItem(), view->FindItemByGroupId(L"102"));
+  Type(L"我的共享群\\101");
+  NextListing(L"101");
+  EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"101");
+  // A later list keeps the group shown.
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_VIEW_REFRESH, 0, 0);
+  EXPECT_EQ(NextListing(L"101").names, (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  EXPECT_EQ(view->CurrentGroupId(), L"101");
+}
+
+TEST_F(NetGroupViewTest, RelayedRecordsAreSentThenFreedAndTheCardOpensOnTheDetailsButton) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  dlgtest::Recorder relay;
+  ASSERT_NE(relay.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  std::vector<std::wstring> seen;
+  relay.hook = [&](UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == skydesk::WM_GROUP_TRANSFER_UPDATE) seen.push_back(reinterpret_cast<skydesk::GroupTransferItem*>(lParam)->gid);
+    if (msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE || msg == skydesk::WM_GROUP_DUMP_TO_GROUP_DONE)
+      seen.push_back(reinterpret_cast<skydesk::GroupDumpResult*>(lParam)->target);
+  };
+  view->SetRelayWindow(relay.GetHWND());
+  auto* item = new skydesk::GroupTransferItem;
+  item->gid = L"101";
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(item));
+  for (UINT msg : {skydesk::WM_GROUP_DUMP_TO_PAN_DONE, skydesk::WM_GROUP_DUMP_TO_GROUP_DONE}) {
+    auto* result = new skydesk::GroupDumpResult;
+    result->target = msg == skydesk::WM_GROUP_DUMP_TO_PAN_DONE ? L"pan" : L"group";
+    PostMessageW(Hwnd(), msg, 0, reinterpret_cast<LPARAM>(result));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return seen.size() == 3; }));
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"101", L"pan", L"group"}));
+  // Without a receiver the record is still freed (the sanitizer run checks both).
+  view->SetRelayWindow(nullptr);
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(new skydesk::GroupTransferItem));
+  groups_ui_test::PumpOnce();
+  DestroyWindow(relay.GetHWND());
+
+  // No group shown: no card.
+  EXPECT_FALSE(view->ShowGroupCard());
+  Type(L"我的共享群\\101");
+  NextListing(L"101");
+  TNotifyUI enter;
+  enter.Type = NotifyMouseEnter;
+  enter.pSender = view->GetControl(CDlgNetGroup::kDetails);
+  RECT rc = enter.pSender->GetPos();
+  POINT middle{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  ClientToScreen(Hwnd(), &middle);
+  SetCursorPos(middle.x, middle.y);
+  view->Notify(enter);
+  ASSERT_TRUE(PumpUntil([&] { return view->Card() != nullptr && view->Card()->GetHWND() != nullptr && IsWindow(view->Card()->GetHWND()); }));
+  EXPECT_EQ(view->Card()->Group().gid, L"101");
+  groups_ui_test::Picture(Hwnd(), "net_group_view");
+  // The mouse leaves both: the card closes.
+  SetCursorPos(0, 0);
+  TNotifyUI leave = enter;
+  leave.Type = NotifyMouseLeave;
+  view->Notify(leave);
+  const HWND card = view->Card()->GetHWND();
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(card); }));
+}
+
+namespace {
+
+skydesk::CloudFileInfo Record(const std::wstring& path, const std::wstring& name, bool folder = false) {
+  skydesk::CloudFileInfo info;
+  info.path = path;
+  info.name = name;
+  info.folder = folder;
+  info.size = 3;
+  return info;
+}
+
+// The name cells of the rows shown, in row order.
+std::vector<std::wstring> Rows(skydesk::CGroupFileListView& files) {
+  std::vector<std::wstring> out;
+  CFileListCtrlEx& list = files.List();
+  for (int row = 0; row < list.GetItemCount(1); ++row) {
+    if (list.IsItemEnabled(row)) out.push_back(list.GetCellText(row, 0).GetString());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestListing) {
+  const std::wstring longName = std::wstring(296, L'长') + L".txt";
+  ASSERT_NO_FATAL_FAILURE(Open());
+  skydesk::CGroupFileListView files(mirror.Root());
+  ASSERT_TRUE(files.Create(Hwnd(), RECT{240, 40, 896, 460}));
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageNone);
+  TeePages tee(pages, files);
+  view->SetPages(&tee);
+
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  EXPECT_EQ(files.GetGroupId(), L"101");
+  EXPECT_EQ(files.GetCreatorId(), L"20001");
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
+  EXPECT_TRUE(IsWindowVisible(files.List().GetSafeHwnd()));
+  // Rows are keyed by their cache path; the columns carry the record.
+  const int a = files.List().FindItem(files.RowKey(L"/a.txt").c_str());
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kSize).GetString()), L"1 KB");
+  EXPECT_EQ(std::wstring(files.List().GetCellText(a, skydesk::CGroupFileListView::kHot).GetString()), L"0");
+  const int docs = files.List().FindItem(files.RowKey(L"/docs").c_str());
+  ASSERT_GE(docs, 0);
+  EXPECT_EQ(std::wstring(files.List().GetCellText(docs, skydesk::CGroupFileListView::kSize).GetString()), L"");
+
+  // The next listing no longer names a.txt: its row goes, the other stays the same row.
+  files.ShowListing(L"101", {Record(L"/", L"", true), Record(L"/docs", L"docs", true)}, L"");
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"docs"}));
+  EXPECT_EQ(files.List().GetItemCount(1), 1);
+  EXPECT_EQ(files.List().FindItem(files.RowKey(L"/a.txt").c_str()), -1);
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
+  // A folder that has become empty: no rows kept hidden, the empty guide.
+  files.ShowListing(L"101", {Record(L"/", L"", true)}, L"");
+  EXPECT_EQ(files.List().GetItemCount(1), 0);
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageEmpty);
+  EXPECT_FALSE(IsWindowVisible(files.List().GetSafeHwnd()));
+
+  // Another folder from the service.
+  Type(L"我的共享群\\设计组<g 101>\\docs");
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Rows(files).size() == 1; }));
+  EXPECT_EQ(files.CurrentFolder(), L"/docs");
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"inner.txt"}));
+
+  // Replies for a folder or group the user has left change nothing.
+  const auto before = Rows(files);
+  files.ShowListing(L"101", {Record(L"/", L"", true), Record(L"/a.txt", L"a.txt")}, L"");
+  files.ShowListing(L"102", {Record(L"/docs", L"", true), Record(L"/docs/x.txt", L"x.txt")}, L"");
+  files.ShowListing(L"101", {}, L"");
+  EXPECT_EQ(Rows(files), before);
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
+
+  // Names holding '/' or '<' or of 300 characters are only text; a path that would leave the group's cache gets no row;
+  // a shortcut's ending is not shown; the reselected row is the only one selected.
+  files.ShowListing(L"101",
+                    {Record(L"/docs", L"", true), Record(L"/docs/inner.txt", L"inner.txt"),
+                     Record(L"/docs/ab.txt", L"a/b.txt"), Record(L"/docs/<b>.txt", L"<b>.txt"),
+                     Record(L"/docs/" + longName, longName),
+                     Record(L"/docs/../../x.txt", L"x.txt"),
+                     Record(L"/docs/go.LNK", L"go.LNK")},
+                    files.RowKey(L"/docs/ab.txt"));
+  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"inner.txt", L"a/b.txt", L"<b>.txt", longName, L"go"}));
+  EXPECT_GE(files.List().FindItem(files.RowKey(L"/docs/go.LNK").c_str()), 0);
+  const auto selected = files.List().GetSelectedItems(true);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], files.List().FindItem(files.RowKey(L"/docs/ab.txt").c_str()));
+
+  // Another folder: the rows go at once and the loading page shows until its listing.
+  files.OpenFolder(L"101", L"20001", L"/");
+  EXPECT_EQ(files.List().GetItemCount(1), 0);
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageLoading);
+  files.ShowListingFailed();
+  EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageFailed);
+  EXPECT_FALSE(IsWindowVisible(files.List().GetSafeHwnd()));
+  // The home page's calls leave the file page hidden.
+  files.ShowListing(L"101", {Record(L"/", L"", true), Record(L"/a.txt", L"a.txt")}, L"");
+  EXPECT_TRUE(IsWindowVisible(files.List().GetSafeHwnd()));
+  files.ShowPage(::kGroupPageList);
+  EXPECT_FALSE(IsWindowVisible(files.List().GetSafeHwnd()));
+  view->SetPages(&pages);
+}
+
+TEST_F(NetGroupViewTest, FileListColumnWidthsComeBackClampedIntoTheirRanges) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  config->SetIntByName(L"GroupFileListNameWidth", 1000);
+  config->SetIntByName(L"GroupFileLisTypeWidth", 150);
+  config->SetIntByName(L"GroupFileListSizeWidth", 10);
+  {
+    skydesk::CGroupFileListView files(mirror.Root());
+    files.SetConfig(config.get());
+    ASSERT_TRUE(files.Create(Hwnd(), RECT{240, 40, 896, 460}));
+    // Name, hot, size, time, sharer, type; a missing key reads 50, the range's minimum.
+    std::vector<int> widths;
+    for (int column = 0; column < 6; ++column) widths.push_back(files.List().GetColumnWidth(column));
+    EXPECT_EQ(widths, (std::vector<int>{550, 60, 80, 80, 80, 150}));
+    files.List().SetColumnWidth(skydesk::CGroupFileListView::kTime, 400);
+  }
+  EXPECT_EQ(config->GetColumnWidth(L"GroupFileListTimeWidth"), 270);
+  EXPECT_EQ(config->GetColumnWidth(L"GroupFileListNameWidth"), 550);
+  EXPECT_EQ(config->GetColumnWidth(L"GroupFileLisTypeWidth"), 150);
+}

@@ -1,0 +1,177 @@
+// The operation history window against the cloud service stand-in: rows by tab, clearing
+// after the question, the failure page and its retry, and where links lead (the browser only
+// for web addresses).
+#include <gtest/gtest.h>
+
+#include "command_test_support.h"
+#include "dialogs_test_support.h"
+#include "group_ui_test_support.h"
+#include "groups_ui/dynamic_file.h"
+#include "lists/activity_row.h"
+#include "lists/activity_text.h"
+
+using skydesk::CDlgDynamicFile;
+using groups_ui_test::PumpUntil;
+
+namespace {
+
+class RecordingTrendsHost : public skydesk::ITrendsViewHost {
+ public:
+  std::wstring DiskRoot() override { return L"/mirror/"; }
+  void OpenCloudFolder(const std::wstring& localPath, HWND) override { opened.push_back(localPath); }
+  void OpenBrowser(const std::wstring& url) override { browsed.push_back(url); }
+  int ShowMessage(HWND, const std::wstring& text, const std::wstring&, UINT) override {
+    boxes.push_back(text);
+    return answer;
+  }
+  std::vector<std::wstring> opened, browsed, boxes;
+  int answer = IDOK;
+};
+
+class DynamicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(standIn.signedIn);
+    dlgtest::UseDefaultSkin();
+  }
+  void TearDown() override {
+    if (dialog && dialog->GetHWND() != nullptr) DestroyWindow(dialog->GetHWND());
+    dialog.reset();
+  }
+  cloudservice::testing::ApiClient& api() { return *standIn.client; }
+  // A file added, changed, renamed and shared, the share cancelled.
+  void MakeHistory() {
+    ASSERT_TRUE(api().StoreKnownContent("/a.txt", ""));
+    ASSERT_TRUE(api().StoreKnownContent("/a.txt", ""));
+    ASSERT_EQ(api().Call("File.renameV2", {{"src_name", "/a.txt"}, {"new_name", "/b.txt"}}).Errno(), "0");
+    const cloudservice::testing::Pairs signIn = {{"q", standIn.account.q}, {"t", standIn.account.t}};
+    const std::string path =
+        "/intf.php?" + cloudservice::testing::ApiQuery("Link.createFile", api().qid, standIn.server.signSecret());
+    auto created = api().http().Post(path, {{"Cookie", cloudservice::testing::CookieText(signIn)}}, "name=%2Fb.txt",
+                                     "application/x-www-form-urlencoded");
+    ASSERT_TRUE(created);
+    shortUrl = cloudservice::testing::XmlAttr(created->body, "response", "shorturl");
+    ASSERT_FALSE(shortUrl.empty());
+  }
+  void Open() {
+    dialog = std::make_unique<CDlgDynamicFile>(nullptr, host);
+    ASSERT_NE(dialog->Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+    ShowWindow(dialog->GetHWND(), SW_SHOWNOACTIVATE);
+    EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
+  }
+  bool Settled() {
+    return PumpUntil([&] { return dialog->ViewState() != CDlgDynamicFile::kLoading; });
+  }
+  std::vector<int> VisibleKinds() {
+    std::vector<int> kinds;
+    for (auto* row : dialog->Rows(true)) kinds.push_back(row->GetActivityKind());
+    return kinds;
+  }
+  bool Visible(int id) { return dialog->GetControl(id)->IsVisible(); }
+
+  commands_test::SignedInStandIn standIn{"42001"};
+  RecordingTrendsHost host;
+  std::unique_ptr<CDlgDynamicFile> dialog;
+  std::string shortUrl;
+};
+
+}  // namespace
+
+TEST_F(DynamicFileTest, RowsAreShownByTabAndClearingAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakeHistory());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  ASSERT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+  EXPECT_EQ(VisibleKinds(), (std::vector<int>{6, 4, 2, 1}));
+  EXPECT_TRUE(dialog->GetControl(CDlgDynamicFile::kClear)->IsEnabled());
+  groups_ui_test::Picture(dialog->GetHWND(), "trends_all");
+  dlgtest::Click(*dialog, CDlgDynamicFile::kTabShares);
+  EXPECT_EQ(VisibleKinds(), (std::vector<int>{6}));
+  dlgtest::Click(*dialog, CDlgDynamicFile::kTabFiles);
+  EXPECT_EQ(VisibleKinds(), (std::vector<int>{4, 2, 1}));
+  dlgtest::Click(*dialog, CDlgDynamicFile::kTabAll);
+  EXPECT_EQ(VisibleKinds().size(), 4u);
+
+  // Cancelled: nothing sent, the rows stay. Confirmed: the history is gone here and there.
+  host.answer = IDCANCEL;
+  dlgtest::Click(*dialog, CDlgDynamicFile::kClear);
+  EXPECT_EQ(host.boxes, (std::vector<std::wstring>{L"确定要清空所有操作历史吗？"}));
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(dialog->Rows(false).size(), 4u);
+  host.answer = IDOK;
+  dlgtest::Click(*dialog, CDlgDynamicFile::kClear);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->ViewState() == CDlgDynamicFile::kNoEntries; }));
+  EXPECT_TRUE(dialog->Rows(false).empty());
+  EXPECT_TRUE(Visible(CDlgDynamicFile::kEmpty));
+  EXPECT_TRUE(Visible(CDlgDynamicFile::kRefresh));
+  EXPECT_FALSE(dialog->GetControl(CDlgDynamicFile::kClear)->IsEnabled());
+  // A window opened afresh finds none at the service either.
+  DestroyWindow(dialog->GetHWND());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kNoEntries);
+}
+
+TEST_F(DynamicFileTest, AFailedListShowsTheFailurePageAndRetryAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(MakeHistory());
+  ASSERT_TRUE(standIn.server.SetFault({.method = "Trends.getTrendsList", .httpStatus = 503}));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kFailed);
+  EXPECT_TRUE(Visible(CDlgDynamicFile::kRetry));
+  EXPECT_FALSE(Visible(CDlgDynamicFile::kList));
+  ASSERT_TRUE(standIn.server.ClearFaults());
+  dlgtest::Click(*dialog, CDlgDynamicFile::kRetry);
+  EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kLoading);
+  ASSERT_TRUE(Settled());
+  EXPECT_EQ(dialog->ViewState(), CDlgDynamicFile::kEntries);
+}
+
+TEST_F(DynamicFileTest, LinksShowFilesInTheCloudViewAndOnlyWebAddressesOpenTheBrowser) {
+  ASSERT_NO_FATAL_FAILURE(MakeHistory());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  auto click = [&](CUIControl* sender) {
+    TNotifyUI msg;
+    msg.Type = NotifyLink;
+    msg.pSender = sender;
+    dialog->Notify(msg);
+  };
+  const std::vector<CUIListExpandElement*> rows = dialog->Rows(false);
+  ASSERT_EQ(rows.size(), 4u);
+  click(rows[0]);  // the share: its address
+  EXPECT_EQ(host.browsed, (std::vector<std::wstring>{win::Utf8ToWide(shortUrl)}));
+  click(rows[1]);  // the rename: the new name's file
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], L"/mirror/b.txt");
+
+  // A share whose link is no web address is never handed to the shell.
+  CUIListExpandElement odd;
+  ActivityRecord record;
+  record.kind = kActivityShareCancel;
+  record.entries = {MakeActivityEntry(L"", 0, L"", L"file:///etc/passwd")};
+  odd.SetActivity(record);
+  click(&odd);
+  EXPECT_EQ(host.browsed.size(), 1u);
+  EXPECT_EQ(host.opened.size(), 2u);
+
+  // The cloud view's answer: not found keeps the window with the message; found closes it.
+  SendMessageW(dialog->GetHWND(), skydesk::WM_NAVIGATE_RESULT, 0, 0);
+  EXPECT_EQ(host.boxes, (std::vector<std::wstring>{L"无法找到该文件，可能已经被删除或者移动到其它位置。"}));
+  const HWND window = dialog->GetHWND();
+  SendMessageW(window, skydesk::WM_NAVIGATE_RESULT, 1, 0);
+  EXPECT_TRUE(groups_ui_test::Gone(window));
+}
+
+TEST(TrendLinks, LocalPathsAndWebAddressesAsTheHistoryReadsThem) {
+  const struct {
+    const wchar_t *text, *path;
+  } paths[] = {{L"\\docs\\a.txt", L"/m/docs/a.txt"}, {L"/docs/", L"/m/docs"}, {L"C:\\x.txt", L"C:\\x.txt"}, {L"", L"/m"}};
+  for (const auto& p : paths) EXPECT_EQ(skydesk::GetTrendLocalPath(p.text, L"/m/"), p.path) << win::WideToUtf8(p.text);
+  const struct {
+    const wchar_t* text;
+    bool web;
+  } links[] = {{L"https://s.example/x", true}, {L"HTTP://s.example/x", true}, {L"file:///etc/passwd", false},
+               {L"javascript:alert(1)", false}, {L"calc.exe", false}, {L"http:", false}};
+  for (const auto& l : links) EXPECT_EQ(skydesk::IsWebAddress(l.text), l.web) << win::WideToUtf8(l.text);
+}

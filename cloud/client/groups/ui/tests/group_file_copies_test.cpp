@@ -1,0 +1,164 @@
+// The group file page's copies with the user's own space and its drops, against the cloud
+// service stand-in: collect into a chosen folder, import into the folder shown (asked first,
+// clashes through the prompt), one copy at a time, local files dropped on rows.
+#include <cstdlib>
+
+#include "groups_ui/group_upload_progress.h"
+#include "net_group_files_fixture.h"
+#include "shell/clipboard.h"
+#include "shell/drag_objects.h"
+
+using namespace net_group_test;
+using skydesk::CDumpFileOperate;
+
+namespace {
+
+class GroupFileCopiesTest : public NetGroupActionsTest {
+ protected:
+  std::string Personal(const std::string& method, const std::string& path) {
+    return standIn.standIn.client->Call(method, {{"fname", path}, {"name", path}}).Errno();
+  }
+  std::wstring MirrorPath(const std::wstring& cloud) { return mirror.Root() + cloud; }
+  // Pumps until the copy's dialog shows its end.
+  CDumpFileOperate* EndedDialog() {
+    EXPECT_TRUE(PumpUntil([&] { return files->TransferDialog() != nullptr && files->TransferDialog()->IsEnded(); }));
+    return files->TransferDialog();
+  }
+  std::wstring Status(CDumpFileOperate& dialog) { return groups_ui_test::TextOf(dialog, CDumpFileOperate::kStatus); }
+};
+
+}  // namespace
+
+TEST_F(GroupFileCopiesTest, CollectCopiesTheSelectedRowsIntoTheChosenFolderOneCopyAtATime) {
+  ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt", L"/docs"});
+  boxes.cloudFolder = {MirrorPath(L"/save")};
+  Click(CDlgNetGroup::kCollect);
+  CDumpFileOperate* dialog = EndedDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(boxes.cloudPicks.size(), 1u);
+  EXPECT_EQ(boxes.cloudPicks[0].root, mirror.Root());
+  EXPECT_FALSE(boxes.cloudPicks[0].pickFiles);  // a folder
+  EXPECT_EQ(Status(*dialog).rfind(L"收藏成功。", 0), 0u) << win::WideToUtf8(Status(*dialog));
+  for (const char* path : {"/save/a.txt", "/save/docs/inner.txt"}) EXPECT_EQ(Personal("File.getNodeByName", path), "0") << path;
+  groups_ui_test::Picture(dialog->GetHWND(), "group_collect_done");
+
+  // While its dialog stands, another copy is refused and no picker opens.
+  Click(CDlgNetGroup::kCollect);
+  ASSERT_TRUE(BoxShown(L"上一次操作未完成，请您耐心等待"));
+  EXPECT_EQ(boxes.cloudPicks.size(), 1u);
+  EXPECT_EQ(files->TransferDialog(), dialog);
+
+  // "确定" closes it; the holder lets go and the next copy may start.
+  const HWND window = dialog->GetHWND();
+  dlgtest::Click(*dialog, CDumpFileOperate::kClose);
+  ASSERT_TRUE(groups_ui_test::Gone(window));
+  ASSERT_TRUE(PumpUntil([&] { return files->TransferDialog() == nullptr && groups.PendingCount() == 0; }));
+
+  // The folder step without a folder answers -1; without a selection it starts nothing.
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUPLIST_COLLECT, 0, 0), -1);
+  files->List().SelectAllItems(false);
+  EXPECT_EQ(SendMessageW(Hwnd(), skydesk::WM_GROUPLIST_COLLECT, 0,
+                         reinterpret_cast<LPARAM>(wcsdup(MirrorPath(L"/save").c_str()))),
+            0);
+  EXPECT_EQ(groups.PendingCount(), 0u);
+  EXPECT_EQ(files->TransferDialog(), nullptr);
+}
+
+TEST_F(GroupFileCopiesTest, ImportIsAskedFirstThenCopiesIntoTheFolderShownWithClashesPrompted) {
+  ASSERT_EQ(Personal("File.createDir", "/save/"), "0");
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  groups_ui_test::ScriptedPrompt prompt;
+  prompt.answers = {1};  // skip
+  files->SetPrompt(&prompt);
+  // The personal space's files: the group's own, collected first.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_EQ(groups.DumpToPan(L"101", L"/save", {L"/a.txt", L"/docs"}), 1);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  ASSERT_EQ(Personal("File.getNodeByName", "/save/a.txt"), "0");
+  ASSERT_EQ(Personal("File.getNodeByName", "/save/docs/inner.txt"), "0");
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+
+  // Three chosen, the question answered Cancel: nothing starts.
+  boxes.cloudItems = {MirrorPath(L"/save/a.txt"), MirrorPath(L"/save/docs/inner.txt"), MirrorPath(L"/save/docs")};
+  boxes.answers = {IDCANCEL};
+  boxes.picks = {CDlgNetGroup::kMenuImport};
+  Click(CDlgNetGroup::kAdd);
+  ASSERT_TRUE(BoxShown(L"确认导入这3项到群 设计组 吗？"));
+  EXPECT_EQ(boxes.boxes.back().caption, L"导入");
+  EXPECT_EQ(boxes.boxes.back().style, static_cast<UINT>(MB_OKCANCEL | MB_ICONQUESTION));
+  ASSERT_EQ(boxes.cloudPicks.size(), 1u);
+  EXPECT_TRUE(boxes.cloudPicks[0].pickFiles);
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(files->TransferDialog(), nullptr);
+  EXPECT_EQ(groups.PendingCount(), 0u);
+
+  // Answered OK: a.txt goes into /docs, whose rows are listed again; inner.txt clashes with the
+  // group's own file, the prompt asks and skips it.
+  boxes.cloudItems = {MirrorPath(L"/save/a.txt"), MirrorPath(L"/save/docs/inner.txt")};
+  boxes.answers = {IDOK};
+  boxes.picks = {CDlgNetGroup::kMenuImport};
+  Click(CDlgNetGroup::kAdd);
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/docs/a.txt") >= 0 && groups.PendingCount() == 0; }));
+  ASSERT_EQ(prompt.shown.size(), 1u);
+  EXPECT_EQ(prompt.shown[0].message, L"发现同名文件，您要使用正在复制的文件替换它吗？");
+  EXPECT_EQ(prompt.shown[0].item, L"inner.txt");
+  CDumpFileOperate* dialog = EndedDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Status(*dialog).rfind(L"导入成功。", 0), 0u) << win::WideToUtf8(Status(*dialog));
+  EXPECT_EQ(files->List().GetItemCount(1), 2);
+}
+
+TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUnderTheCursor) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  CFileListCtrlEx& list = files->List();
+  list.Layout(0, -1);
+  auto centre = [&](const std::wstring& remote) {
+    RECT rect{};
+    EXPECT_TRUE(list.GetItemRect(Row(remote), &rect));
+    return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  };
+  const std::wstring local = mirror.File("out/drop.bin", 7);
+  FORMATETC format{};
+  STGMEDIUM medium{};
+  ASSERT_EQ(FillDataObjectWithFiles(&format, &medium, {local}), S_OK);
+  IDataObject* object = nullptr;
+  ASSERT_EQ(CreateDataObject(&format, &medium, &object, 1), S_OK);
+  COleDataObject data;
+  data.Attach(object, TRUE);
+  std::vector<std::wstring> targets;
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    auto* upload = dynamic_cast<skydesk::CDlgGroupUploadProgress*>(&dialog);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->TotalSize(), 7u);
+    targets.push_back(upload->Target());
+  };
+  // A folder row takes the drop, a file row's drop goes into the folder shown, as does one
+  // below the rows.
+  EXPECT_EQ(list.OnDragEnter(&list, &data, 0, centre(L"/docs")), DROPEFFECT_COPY);
+  EXPECT_EQ(list.OnDropEx(&list, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/docs")), DROPEFFECT_COPY);
+  EXPECT_EQ(list.OnDropEx(&list, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/a.txt")), DROPEFFECT_COPY);
+  EXPECT_EQ(list.OnDropEx(&list, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, CPoint(10, 380)), DROPEFFECT_COPY);
+  EXPECT_EQ(targets, (std::vector<std::wstring>{files->RowKey(L"/docs"), files->RowKey(L"/"), files->RowKey(L"/")}));
+
+  // The client's own items are no local files: refused, nothing uploaded.
+  FORMATETC ownFormat{};
+  STGMEDIUM ownMedium{};
+  ASSERT_EQ(FillDataObjectWithFiles(&ownFormat, &ownMedium, {EnsureClipboardMarkerFile()}), S_OK);
+  IDataObject* ownObject = nullptr;
+  ASSERT_EQ(CreateDataObject(&ownFormat, &ownMedium, &ownObject, 1), S_OK);
+  COleDataObject own;
+  own.Attach(ownObject, TRUE);
+  list.OnDropEx(&list, &own, DROPEFFECT_COPY, DROPEFFECT_COPY, centre(L"/docs"));
+  EXPECT_EQ(targets.size(), 3u);
+
+  // A drag resting on a folder row opens it; on a file row nothing happens.
+  SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/a.txt").c_str())));
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
+  SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/docs").c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
+}

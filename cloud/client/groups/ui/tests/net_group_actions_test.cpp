@@ -1,0 +1,345 @@
+// The groups view's actions and the file page's commands against the cloud service stand-in:
+// the file buttons by page and selection, the add menu, open, delete, rename, member removal,
+// download and upload, the sign-in, join and time-machine results.
+#include "dialogs/create_dir.h"
+#include "groups_ui/group_upload_progress.h"
+#include "win/folders.h"
+#include "net_group_files_fixture.h"
+
+using namespace net_group_test;
+
+
+TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  using Buttons = std::vector<bool>;
+  EXPECT_EQ(FileButtons(), (Buttons{false, false, false, false, false}));  // the home page
+  EXPECT_FALSE(Enabled(CDlgNetGroup::kSignIn));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  // Add, download, collect, delete, open.
+  EXPECT_EQ(FileButtons(), (Buttons{true, false, false, false, false}));
+  EXPECT_TRUE(Enabled(CDlgNetGroup::kSignIn));
+  Select({L"/a.txt"});
+  EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, false}));  // a file does not open here
+  EXPECT_EQ(view->GetRememberedSelection(), files->RowKey(L"/a.txt"));
+  Select({L"/docs"});
+  EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, true}));
+  groups_ui_test::Picture(Hwnd(), "net_group_file_buttons");
+  Select({L"/a.txt", L"/docs"});
+  EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, false}));
+  EXPECT_EQ(view->GetRememberedSelection(), L"");  // several rows: nothing remembered
+
+  // The add menu: upload, the import from the user's space and a new folder.
+  boxes.picks = {CDlgNetGroup::kMenuNewFolder};
+  Click(CDlgNetGroup::kAdd);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.dialogs.size() == 1; }));
+  ASSERT_EQ(boxes.menus.size(), 1u);
+  ASSERT_NE(boxes.Item(CDlgNetGroup::kMenuUpload), nullptr);
+  EXPECT_EQ(boxes.Item(CDlgNetGroup::kMenuUpload)->text, L"上传本地文件");
+  EXPECT_FALSE(boxes.Item(CDlgNetGroup::kMenuUpload)->grayed);
+  EXPECT_FALSE(boxes.Item(CDlgNetGroup::kMenuImport)->grayed);
+  EXPECT_FALSE(boxes.Item(CDlgNetGroup::kMenuNewFolder)->grayed);
+  EXPECT_TRUE(*boxes.dialogs[0] == typeid(CDlgCreateDir));
+
+  // Upload: the chosen files into the folder shown.
+  const std::wstring local = mirror.File("out/up.bin", 10);
+  boxes.uploadFiles = {local};
+  boxes.picks = {CDlgNetGroup::kMenuUpload};
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    auto* upload = dynamic_cast<skydesk::CDlgGroupUploadProgress*>(&dialog);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->TotalSize(), 10u);
+  };
+  Click(CDlgNetGroup::kAdd);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.dialogs.size() == 2; }));
+  boxes.onDialog = nullptr;
+
+  // Download: the chosen folder gets the file and, walked on the service, the folder's file.
+  boxes.downloadFolder = mirror.Folder("down");
+  Click(CDlgNetGroup::kDownload);
+  ASSERT_TRUE(PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    return binding.downloads.size() == 2 && groups.PendingCount() == 0;
+  }));
+  EXPECT_EQ(boxes.folderTitles, (std::vector<std::wstring>{L"请选择目标文件夹:"}));
+  std::vector<std::wstring> remotes;
+  for (const auto& d : binding.downloads) {
+    remotes.push_back(d.remote);
+    EXPECT_EQ(d.gid, L"101");
+    EXPECT_EQ(d.local.rfind(boxes.downloadFolder, 0), 0u) << win::WideToUtf8(d.local);
+  }
+  std::sort(remotes.begin(), remotes.end());
+  EXPECT_EQ(remotes, (std::vector<std::wstring>{L"/a.txt", L"/docs/inner.txt"}));
+
+  // Onto the desktop, from the context menu.
+  Select({L"/a.txt"});
+  boxes.picks = {11003};
+  SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    std::lock_guard<std::mutex> hold(binding.lock);
+    return binding.downloads.size() == 3 && groups.PendingCount() == 0;
+  }));
+  EXPECT_EQ(binding.downloads.back().remote, L"/a.txt");
+  EXPECT_EQ(binding.downloads.back().local, win::SpecialFolder(CSIDL_DESKTOPDIRECTORY));
+  EXPECT_FALSE(binding.downloads.back().local.empty());
+
+  // Open on a folder row: the view shows that folder.
+  Select({L"/docs"});
+  Click(CDlgNetGroup::kOpen);
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>\\docs", 1));
+  EXPECT_EQ(Name(L"/docs/inner.txt"), L"inner.txt");
+  // Back on the home page every file button is off, and a click does nothing.
+  Type(L"我的共享群");
+  ASSERT_TRUE(PumpUntil([&] { return view->CurrentPage() == ::kGroupPageList; }));
+  EXPECT_EQ(FileButtons(), (Buttons{false, false, false, false, false}));
+  const size_t menus = boxes.menus.size();
+  view->OnToolbarCommand(CDlgNetGroup::kAdd);
+  EXPECT_EQ(boxes.menus.size(), menus);
+}
+
+TEST_F(NetGroupActionsTest, DeleteAsksFirstRemovesTheRecycledRowsAndRefusesWithoutTheRight) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "104", .name = "旁听", .creator = kOther, .ctime = "2026-01-03 10:00:00"}));
+  ASSERT_TRUE(server().AddGroupMember("104", kMe, 5));
+  ASSERT_TRUE(server().PutGroupFile("104", "/theirs.txt", kOther, "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles(3));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  boxes.answers = {IDNO};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"确认要删除“a.txt”吗？"));
+  EXPECT_EQ(boxes.boxes.back().caption, L"Vexa云盘");
+  EXPECT_EQ(boxes.boxes.back().style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(groups.PendingCount(), 0u);
+  EXPECT_GE(Row(L"/a.txt"), 0);
+
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(PumpUntil([&] { return Row(L"/a.txt") < 0 && groups.PendingCount() == 0; }));
+  EXPECT_EQ(Name(L"/docs"), L"docs");
+  EXPECT_EQ(files->Page(), CGroupFileListView::kPageList);
+  // Listed again from the service, the file stays gone.
+  PostMessageW(Hwnd(), skydesk::WM_GROUP_NAVIGATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0; }));
+  groups_ui_test::PumpOnce();
+  EXPECT_EQ(files->List().GetItemCount(1), 1);
+  EXPECT_LT(Row(L"/a.txt"), 0);
+
+  // Another member's file in a group the user only belongs to: refused, nothing sent.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\旁听<g 104>", 1));
+  Select({L"/theirs.txt"});
+  boxes.answers = {IDYES};
+  Click(CDlgNetGroup::kDelete);
+  ASSERT_TRUE(BoxShown(L"您没有权限删除！"));
+  EXPECT_EQ(groups.PendingCount(), 0u);
+  EXPECT_GE(Row(L"/theirs.txt"), 0);
+  // A recycle the service refused: its reason, and the rows stay.
+  auto* failed = new skydesk::GroupRecycleRequest;
+  failed->gid = L"104";
+  failed->sentPaths = {L"/theirs.txt"};
+  failed->result = 10108;
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_RECYCLED, 0, reinterpret_cast<LPARAM>(failed));
+  EXPECT_EQ(boxes.boxes.back().text, L"删除失败，原因：" + groups.GetErrorText(10108) + L"。");
+  EXPECT_EQ(boxes.boxes.back().style, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_GE(Row(L"/theirs.txt"), 0);
+}
+
+TEST_F(NetGroupActionsTest, RenameRefusesBadNamesAndSendsCaseOnlyAndShortcutRenames) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/go.lnk", kMe, "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* box;  // "" for none
+  } refused[] = {
+      {L"  . . ", L""},                                  // spaces and dots: the old name stays
+      {L"a.txt  ", L""},                                 // the same name once trimmed
+      {L".txt", L"重命名失败，必须输入文件名。"},
+      {L"docs", L"重命名失败，文件名已经存在。"},
+      {L"x/y.txt", L"重命名失败，文件名不能包含下列字符：\\ / : * ? \" < > |"},
+  };
+  for (const auto& c : refused) {
+    boxes.boxes.clear();
+    EXPECT_EQ(files->OnEndRename(Row(L"/a.txt"), c.typed), 1);
+    if (*c.box == 0) EXPECT_TRUE(boxes.boxes.empty()) << win::WideToUtf8(c.typed);
+    else EXPECT_TRUE(boxes.boxes.size() == 1 && boxes.boxes[0].text == c.box) << win::WideToUtf8(c.typed);
+    EXPECT_EQ(groups.PendingCount(), 0u) << win::WideToUtf8(c.typed);
+  }
+  // Only the letter case changes: sent (the stand-in, like the service, takes it as a clash).
+  ItemRenameInfo edit{Row(L"/a.txt"), 0, CString(L" A.txt."), CString()};
+  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_RENAME_DONE, reinterpret_cast<WPARAM>(&edit), 0), 1);
+  EXPECT_EQ(groups.PendingCount(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && !boxes.boxes.empty(); }));
+  EXPECT_EQ(boxes.boxes.back().text.rfind(L"重命名失败，", 0), 0u);
+  // Another name: the row takes the new name and key.
+  boxes.boxes.clear();
+  files->OnEndRename(Row(L"/a.txt"), L"b.txt");
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/b.txt") >= 0; }));
+  EXPECT_EQ(Name(L"/b.txt"), L"b.txt");
+  EXPECT_LT(Row(L"/a.txt"), 0);
+  // A shortcut keeps its hidden ending.
+  EXPECT_EQ(Name(L"/go.lnk"), L"go");
+  files->OnEndRename(Row(L"/go.lnk"), L"went");
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && Row(L"/went.lnk") >= 0; }));
+  EXPECT_EQ(Name(L"/went.lnk"), L"went");
+  EXPECT_TRUE(boxes.boxes.empty());
+  // A rename the service refused shows its reason.
+  auto* failed = new skydesk::GroupRenameRequest{L"101", L"/went.lnk", L"/x.lnk", 10108};
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_RENAME_DONE, 0, reinterpret_cast<LPARAM>(failed));
+  EXPECT_EQ(boxes.boxes.back().text, L"重命名失败，" + groups.GetErrorText(10108) + L"。");
+}
+
+TEST_F(NetGroupActionsTest, AManagerRemovesAnotherMemberButNotThemself) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "106", .name = "管理", .creator = kOther, .ctime = "2026-01-06 10:00:00"}));
+  ASSERT_TRUE(server().AddGroupMember("106", kMe, 10));
+  ASSERT_TRUE(server().AddGroupMember("106", "20003", 5));
+  ASSERT_TRUE(server().PutGroupFile("106", "/book.txt", "20003", "abc"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles(3));
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\管理<g 106>", 1));
+  Select({L"/book.txt"});
+  skydesk::CloudFileInfo record;
+  ASSERT_TRUE(groups.GetCacheFileInfoByLocalPath(files->RowKey(L"/book.txt"), record));
+  ASSERT_FALSE(record.ownerName.empty());
+  const std::wstring question = L"确认要删除成员 <c #F00000>" + record.ownerName +
+                                L"</c> 吗？\n\n删除后，该成员在30天内将不可再加入此群";
+  // From the context menu; cancelled first.
+  boxes.picks = {11006};
+  boxes.answers = {IDCANCEL};
+  SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+  ASSERT_TRUE(BoxShown(question));
+  EXPECT_FALSE(boxes.Item(11006)->grayed);
+  EXPECT_FALSE(boxes.Item(11004)->grayed);  // the copy into the user's space
+  EXPECT_EQ(groups.PendingCount(), 0u);
+  boxes.picks = {11006};
+  boxes.answers = {IDOK};
+  SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+  ASSERT_TRUE(BoxShown(L"删除成员 <c #F00000>" + record.ownerName + L"</c> 成功。"));
+
+  // The user's own file: never the user.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  Select({L"/a.txt"});
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, 11007, 0);
+  ASSERT_TRUE(BoxShown(L"不能删除自己"));
+  EXPECT_EQ(groups.PendingCount(), 0u);
+  // A removal the service refused.
+  auto* failed = new skydesk::GroupKickRequest{L"101", L"20002", L"x", 0, 10210};
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_MEMBER_KICKED, 0, reinterpret_cast<LPARAM>(failed));
+  EXPECT_EQ(boxes.boxes.back().text, L"删除成员失败，原因：" + groups.GetErrorText(10210) + L"。");
+}
+
+TEST_F(NetGroupActionsTest, SignInJoinAndTimeMachineResultsShowTheirTexts) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "105", .name = "热群", .creator = kOther, .code = "c105", .hot = true,
+                                    .ctime = "2026-01-05 10:00:00"}));
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Type(L"我的共享群\\设计组<g 101>");
+  NextListing(L"101");
+  // The sign-in of the group shown, through the service.
+  Click(CDlgNetGroup::kSignIn);
+  ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && groups.PendingCount() == 0; }));
+  EXPECT_EQ(notices.back().rfind(L"群空间扩容了 ", 0), 0u) << win::WideToUtf8(notices.back());
+  EXPECT_NE(notices.back().find(L"\r\n记得明天再来哦！"), std::wstring::npos);
+
+  const struct {
+    int code;
+    uint64_t size;
+    int people;  // -1: no record
+    const wchar_t* text;
+  } replies[] = {
+      {10139, 0, -1, L"您今天已经为群扩容了空间，记得明天再来哦！"},
+      {7, 0, -1, L"群很给力，但暂时无法扩容(7)，请明天再试"},
+      {0, 1024, 1, L"群空间扩容了 1 KB 。\r\n\r\n记得明天再来哦！"},
+      {0, 1024, 2, L"群空间扩容了 1 KB 。\r\n今天有 2 个小伙伴们都觉得这群很给力。\r\n\r\n记得明天再来哦！"},
+      {0, 1024, 50, L"群空间扩容了 1 KB 。\r\n今天有很多小伙伴们都觉得这群很给力。\r\n\r\n记得明天再来哦！"},
+      {0, 0, -1, L""},
+  };
+  for (const auto& r : replies) {
+    notices.clear();
+    skydesk::GroupSignInResult* record = nullptr;
+    if (r.people >= 0) record = new skydesk::GroupSignInResult{r.size, r.people};
+    SendMessageW(Hwnd(), skydesk::WM_GROUP_SIGNIN_RESULT, r.code, reinterpret_cast<LPARAM>(record));
+    EXPECT_EQ(notices, *r.text ? std::vector<std::wstring>{r.text} : std::vector<std::wstring>{}) << r.code;
+  }
+
+  // The time machine: the history page of the node, or the failure.
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, 0, reinterpret_cast<LPARAM>(strdup("77&x")));
+  EXPECT_EQ(host.links.back(), L"fhistory&nid=77%26x&");
+  notices.clear();
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, skydesk::GROUP_ERR_NETWORK, 0);
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_NODE_FOUND, 12, 0);
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"查询时光机失败，请检查您的网络！", L"查询时光机失败，错误12"}));
+  // The settings page from the current group's tree entry; another entry has no menu.
+  TNotifyUI menu;
+  menu.Type = NotifyItemMenu;
+  menu.pSender = view->FindTreeEntry(view->FindItemByGroupId(L"102"));
+  view->Notify(menu);
+  EXPECT_TRUE(boxes.menus.empty());
+  boxes.picks = {CDlgNetGroup::kMenuGroupSettings};
+  menu.pSender = view->FindTreeEntry(view->FindItemByGroupId(L"101"));
+  view->Notify(menu);
+  ASSERT_EQ(boxes.menus.size(), 1u);
+  EXPECT_EQ(boxes.menus[0][0].text, L"群设置");
+  EXPECT_EQ(host.links.back(), L"quninfo&gid=101&");
+
+  // A failed join shows the error text of its code.
+  notices.clear();
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_JOIN_RESULT, 10224, reinterpret_cast<LPARAM>(strdup("101")));
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"加入群失败，" + groups.GetErrorText(10224) + L"。"}));
+  // A leave or disband the service refused: its text, nothing else.
+  notices.clear();
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_LEFT, 10210, 0);
+  EXPECT_EQ(notices, (std::vector<std::wstring>{groups.GetErrorText(10210)}));
+  EXPECT_EQ(view->CurrentGroupId(), L"101");
+  // A hot group joined: the fresh list holds it, its root opens and the join is announced.
+  ASSERT_EQ(groups.ApplyJoin(L"105", L"c105", false), 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    return GroupEntries().size() == 3 && view->CurrentGroupId() == L"105" && !notices.empty() &&
+           notices.back() == L"您已经成功加入群 “热群”！";
+  })) << GroupEntries().size() << " " << win::WideToUtf8(view->CurrentGroupId()) << " "
+      << (notices.empty() ? "" : win::WideToUtf8(notices.back()));
+  ASSERT_TRUE(PumpUntil([&] { return !pages.listings.empty() && pages.listings.back().gid == L"105"; }));
+  EXPECT_TRUE(pages.listings.back().names.empty());
+  EXPECT_EQ(Address(), L"我的共享群\\热群<g 105>");
+
+  // No longer a member of the group shown: all my groups, the last group forgotten.
+  notices.clear();
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_SIGNIN_RESULT, 10210, 0);
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"您已经不在该群中！"}));
+  ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群" && groups.PendingCount() == 0; }));
+  EXPECT_EQ(std::wstring(config->GetString(L"LastSelectGroupID").GetString()), L"");
+}
+
+TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCountsResetTheBadge) {
+  ASSERT_TRUE(server().CreateGroup({.gid = "105", .name = "热群", .creator = kOther, .code = "c105", .hot = true,
+                                    .ctime = "2026-01-05 10:00:00"}));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  // One group that answers "already a member": a success, opened without the joined message.
+  ASSERT_EQ(groups.JoinGroups({{L"101", L""}}), 1);
+  ASSERT_TRUE(PumpUntil([&] { return view->CurrentGroupId() == L"101" && groups.PendingCount() == 0; }));
+  std::map<std::wstring, int> results;
+  groups.GetJoinResults(results);
+  EXPECT_EQ(results, (std::map<std::wstring, int>{{L"101", 10224}}));
+  groups_ui_test::PumpOnce();
+  EXPECT_TRUE(notices.empty());
+  // Several groups: all my groups, the new one in the tree, the text of the one that failed.
+  ASSERT_EQ(groups.JoinGroups({{L"105", L"c105"}, {L"101", L""}, {L"999", L"x"}}), 1);
+  ASSERT_TRUE(PumpUntil([&] { return GroupEntries().size() == 3 && groups.PendingCount() == 0 && Address() == L"我的共享群"; }));
+  EXPECT_EQ(view->CurrentGroupId(), L"");
+  groups.GetJoinResults(results);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[L"105"], 0);
+  ASSERT_NE(results[L"999"], 0);
+  EXPECT_EQ(notices, (std::vector<std::wstring>{L"加入群失败，" + groups.GetErrorText(results[L"999"]) + L"。"}));
+
+  // The other member's files are new in 102; the count cleared on the service resets the badge.
+  const int n102 = view->FindItemByGroupId(L"102");
+  ASSERT_TRUE(PumpUntil([&] { return view->FindTreeEntry(n102)->BadgeText() == L"2"; }));
+  ASSERT_EQ(groups.ClearUpdateCount(L"102"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return view->FindTreeEntry(n102)->BadgeText() == L"" && groups.PendingCount() == 0; }));
+  int count = 0;
+  EXPECT_FALSE(groups.HasFileUpdateCount(L"102", &count) && count > 0);
+  // A folder the service did not make: its reason, the list asked again.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  auto* failed = new skydesk::GroupRenameRequest{L"101", L"/新建文件夹", L"", 10108};
+  SendMessageW(Hwnd(), skydesk::WM_GROUP_DIR_CREATED, 0, reinterpret_cast<LPARAM>(failed));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, L"创建文件夹失败，" + groups.GetErrorText(10108) + L"。");
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 2; }));
+}

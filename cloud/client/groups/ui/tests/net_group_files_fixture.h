@@ -1,0 +1,69 @@
+// The groups view with the file page in place of the recording pages, as the action and copy
+// tests share it: folders opened by address, rows selected as the list reports it.
+#pragma once
+#include "net_group_fixture.h"
+
+namespace net_group_test {
+
+using skydesk::CGroupFileListView;
+
+class NetGroupActionsTest : public NetGroupViewTest {
+ protected:
+  void TearDown() override {
+    if (view) view->SetPages(&pages);
+    files.reset();
+    NetGroupViewTest::TearDown();
+  }
+  // The view with the file page in place of the recording pages (the home page's calls go on
+  // to them).
+  void OpenWithFiles(size_t groupCount = 2) {
+    ASSERT_NO_FATAL_FAILURE(Open(groupCount));
+    files = std::make_unique<CGroupFileListView>(mirror.Root());
+    ASSERT_TRUE(files->Create(Hwnd(), RECT{240, 69, 896, 460}));
+    files->SetHomePage(&pages);
+    files->SetServices(&groups, &boxes, &host);
+    view->SetPages(files.get());
+  }
+  // Opens a folder and waits for its rows and the manager.
+  void Show(const std::wstring& address, size_t rows) {
+    Type(address);
+    ASSERT_TRUE(PumpUntil([&] {
+      return groups.PendingCount() == 0 && files->Page() != CGroupFileListView::kPageLoading &&
+             Address() == address && static_cast<size_t>(files->List().GetItemCount(1)) == rows;
+    })) << win::WideToUtf8(address);
+  }
+  int Row(const std::wstring& remote) { return files->List().FindItem(files->RowKey(remote).c_str()); }
+  std::wstring Name(const std::wstring& remote) {
+    const int row = Row(remote);
+    return row >= 0 ? std::wstring(files->List().GetCellText(row, CGroupFileListView::kName).GetString()) : L"<none>";
+  }
+  // Selects the rows alone, as the list reports it.
+  void Select(const std::vector<std::wstring>& remotes) {
+    files->List().SelectAllItems(false);
+    for (const auto& remote : remotes) files->List().SelectItem(Row(remote), true, true);
+    SendMessageW(Hwnd(), WM_LIST_SELCHANGED, 0, 0);
+  }
+  bool Enabled(int id) { return view->GetControl(id)->IsEnabled(); }
+  std::vector<bool> FileButtons() {
+    std::vector<bool> out;
+    for (int id : {CDlgNetGroup::kAdd, CDlgNetGroup::kDownload, CDlgNetGroup::kCollect, CDlgNetGroup::kDelete,
+                   CDlgNetGroup::kOpen})
+      out.push_back(Enabled(id));
+    return out;
+  }
+  bool BoxShown(const std::wstring& text) {
+    const bool shown = PumpUntil([&] {
+      for (const auto& box : boxes.boxes)
+        if (box.text == text) return true;
+      return false;
+    });
+    if (!shown)
+      for (const auto& box : boxes.boxes) ADD_FAILURE() << "shown instead: " << win::WideToUtf8(box.text);
+    return shown;
+  }
+
+  std::unique_ptr<CGroupFileListView> files;
+};
+
+
+}  // namespace net_group_test

@@ -1,0 +1,102 @@
+// The lists' shared drawing-thread loop: a request made before the thread starts is kept,
+// requests made during a pass cost one more pass, and stopping ends the period's wait.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "lists/draw_loop.h"
+#include "win/message.h"
+#include "win/window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::atomic<int>& value, int wanted) {
+  for (int i = 0; i < 1000 && value.load() < wanted; ++i) std::this_thread::sleep_for(10ms);
+  return value.load() >= wanted;
+}
+
+TEST(ListDrawLoopTest, RequestsDuringAPassCostOneMorePassAndStoppingEndsTheWait) {
+  CListDrawLoop loop;
+  std::atomic<int> passes{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  loop.Wake();  // before the thread runs: kept
+  loop.Start("ListDrawLoopTest", 0, [&] {
+    if (passes.fetch_add(1) == 0) released.wait();
+  });
+  ASSERT_TRUE(WaitFor(passes, 1));
+  for (int i = 0; i < 5; ++i) loop.Wake();  // while the first pass runs
+  release.set_value();
+  ASSERT_TRUE(WaitFor(passes, 2));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(passes.load(), 2);  // the five requests were one
+  EXPECT_FALSE(loop.Stopping());
+  loop.Stop();
+  EXPECT_TRUE(loop.Stopping());
+
+  // A long period: the pass is followed by a wait that Stop cuts short.
+  std::atomic<int> more{0};
+  loop.Start("ListDrawLoopTest", 600000, [&] { ++more; });
+  EXPECT_FALSE(loop.Stopping());
+  loop.Wake();
+  ASSERT_TRUE(WaitFor(more, 1));
+  loop.Wake();  // taken only after the period: never, since the loop stops first
+  const auto start = std::chrono::steady_clock::now();
+  loop.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(more.load(), 1);
+}
+
+// A message answered while Stop waits may stop the same loop again (a window destroyed from
+// within the wait): the inner Stop ends the thread and the outer one returns without joining
+// it a second time.
+struct Reentry {
+  CListDrawLoop* loop = nullptr;
+  std::promise<void> release;
+  int stops = 0;
+};
+Reentry* g_reentry = nullptr;
+constexpr UINT kStopAgain = WM_USER + 7;
+
+LRESULT ReentryProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kStopAgain && g_reentry != nullptr) {
+    g_reentry->release.set_value();
+    g_reentry->loop->Stop();
+    ++g_reentry->stops;
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST(ListDrawLoopTest, AStopFromAMessageAnsweredDuringStopEndsTheThreadOnce) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &ReentryProc;
+  wc.lpszClassName = L"ListDrawLoopReentry";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, L"ListDrawLoopReentry", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  CListDrawLoop loop;
+  Reentry reentry;
+  reentry.loop = &loop;
+  g_reentry = &reentry;
+  std::shared_future<void> released = reentry.release.get_future().share();
+  std::atomic<int> passes{0};
+  loop.Start("ListDrawLoopTest", 0, [&] {
+    ++passes;
+    released.wait();  // held until the message is answered inside Stop's wait
+  });
+  loop.Wake();
+  ASSERT_TRUE(WaitFor(passes, 1));
+  PostMessageW(window, kStopAgain, 0, 0);
+  loop.Stop();
+  EXPECT_EQ(reentry.stops, 1);
+  EXPECT_TRUE(loop.Stopping());
+  g_reentry = nullptr;
+  DestroyWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+// CDlgNetDisk: the browser of the user's cloud space, the child view under the main
+// window's net-disk tab. It holds the file list (CFileListCtrlEx, id 2200) below a tool bar
+// and fills it from the engine binding's directory events.
+//
+// Two threads: OnListRefresh, the list notices, the commands and the timers run on the
+// window thread; the binding delivers each update (OnItemUpdateBegin, OnDirEntry,
+// OnDirEntryRemoved, OnItemUpdateEnd) from its worker thread. Rows and their records
+// change only under the list's item lock. The view's own state that both threads touch
+// is guarded: m_csState (m_bUpdateDone), m_csRefresh (m_bIsRefreshing and the comparison
+// with m_strCurPath), m_csShared (m_strSelectKey, m_mapTransfers); the flags the worker sets
+// and the window thread reads are atomic. No two of these locks are held at once.
+//
+// What the view asks of the application (the current tab, tips, opening a cloud file)
+// goes through INetDiskViewHost.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "binding/zeroze_impl.h"
+#include "dialogs/com_skin_dialog.h"
+#include "lists/explorer_element.h"
+#include "lists/file_list.h"
+#include "lists/file_list_dnd.h"
+#include "lists/file_menu.h"
+#include "mfc/oledrop.h"
+#include "netdisk/guide_page.h"
+#include "netdisk/reward_pane.h"
+
+class CUIMenuButton;
+class CUIFilePathCtrl;
+class CDlgCloudDir;
+class CDlgNetDisk;
+
+// Private messages of the view (WM_USER plus an offset).
+constexpr UINT WM_LIST_REFRESH = WM_USER + 1137;          // wParam malloc'd path or 0, lParam keep rows
+constexpr UINT WM_NETDISK_ITEM_SETTLED = WM_USER + 1074;  // a selected item settled
+constexpr UINT WM_NETDISK_SHOW_PARENT = WM_USER + 1090;   // wParam malloc'd parent path
+constexpr UINT WM_NETDISK_ITEMS_CHANGED = WM_USER + 2014;
+constexpr UINT WM_NETDISK_UPDATE_ENDED = WM_USER + 2025;  // wParam count, lParam first listing
+constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydesk::ShareCancelState
+constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
+constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
+// To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
+// own number for it, which this layer cannot include).
+constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
+constexpr WPARAM kNetDiskTabButton = 1019;
+
+class INetDiskViewHost {
+ public:
+  virtual ~INetDiskViewHost() = default;
+  // The main window's current view (1 the net-disk tab).
+  virtual int GetCurrentViewId() { return 1; }
+  // False before the main window is shown and while the client is locked.
+  virtual bool CanAct() { return true; }
+  virtual void SendTipMessage(const std::wstring& /*text*/) {}
+  // Opens a file of the cloud space (from its local copy, or through the engine).
+  virtual void OpenSyncedFile(const std::wstring& /*path*/) {}
+  // Shows the selection's texts in the main window's status area.
+  virtual void SetStatusTexts(const std::wstring& /*name*/, const std::wstring& /*detail*/) {}
+  // The user's settings folder (the share dialog's recipient history); empty: none.
+  virtual std::wstring UserFolder() { return {}; }
+  // A question to the user over the view (MB_ styles); the button's result (IDYES, IDOK...).
+  virtual int AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style);
+  // The folder a download goes into: chosen in the folder browser (empty when cancelled),
+  // or the desktop folder.
+  virtual std::wstring ChooseDownloadFolder(HWND owner);
+  virtual std::wstring DesktopFolder();
+  // Runs a cloud folder picker the view has set up, modally over owner; its result (IDOK
+  // when a folder was chosen).
+  virtual int RunFolderPicker(CDlgCloudDir& picker, HWND owner);
+  // The upload picker: files (and folders unless foldersRefused) chosen for the cloud with
+  // the filter ("名称|patterns||"); false when cancelled.
+  virtual bool ChooseUploadFiles(HWND owner, const std::wstring& filter, int foldersRefused,
+                                 std::vector<std::wstring>& chosen);
+  // A save from the shell (or a drop on the floating window) is running; the saved-items
+  // notice is shown for it only.
+  virtual bool IsShellSaveActive() { return false; }
+  virtual void SetShellSaveActive(bool /*active*/) {}
+  // Whether the main window is there, visible and not minimised (the view's top window).
+  virtual bool IsMainWindowInFront(HWND view);
+  // A balloon of the tray icon (UTF-8 text).
+  virtual void ShowTrayBalloon(const std::string& /*text*/) {}
+  // True when the application had recorded source as a temporary export, which it now
+  // forgets; the view then deletes the file.
+  virtual bool TakeTemporaryExport(const std::wstring& /*source*/) { return false; }
+
+  // ---- the reward tasks and the new-user guide ----
+  // The road of the reward tasks to the service; the default is skydesk's API commands
+  // (CRewardTaskChannel), made on the view's thread when its window is set up.
+  virtual std::unique_ptr<netdisk::IRewardTaskChannel> MakeRewardChannel();
+  // The user's "ShowGuide" setting. The default keeps it for this host only (1 at start);
+  // the application hands in its settings file (GuideSetting::OfConfig).
+  virtual netdisk::GuideSetting ShowGuideSetting();
+  // The guide's and the cover's pictures (the skin manager by default).
+  virtual netdisk::GuideImageLookup GuideImages() { return netdisk::SkinGuideImages(); }
+  // The main window the view's notices go to (WM_UPDATE_TASK_BUTTON, the show request of the
+  // prize dialog); the default is the view's top-level window when that is not the view.
+  virtual HWND MainWindow(HWND view);
+  // Runs the prize dialog over owner; its result (IDOK claims task 118).
+  virtual int RunPrizeDialog(netdisk::CDlgPrizeInfo& dialog, HWND owner) { return dialog.DoModal(owner); }
+
+  // Whether the view shows its own left tree; a host whose window has the same entries in a
+  // tree of its own leaves it out, and the list starts at the view's left edge.
+  virtual bool ShowsFolderTree() { return true; }
+
+  // ---- the main window's own places in the left tree ("?myshare", "?safebox", "?history") ----
+  // Whether the main window shows the place; without it the tree's entry is greyed.
+  virtual bool CanOpenPlace(const std::wstring& /*root*/) { return false; }
+  virtual void OpenPlace(const std::wstring& /*root*/) {}
+
+  // ---- the properties window (the application's, over the binding and the groups) ----
+  // Without one the menus grey "属性".
+  virtual bool HasPropertiesWindow() { return false; }
+  // Runs it modally over owner for the paths: the selected rows, or the folder shown.
+  virtual void ShowProperties(HWND /*owner*/, const std::vector<std::wstring>& /*paths*/) {}
+
+  // ---- drag and drop (the list's CFileListDragDrop and the view's own target) ----
+  // A drop on the list or the view into a cloud folder: files and folders of other programs,
+  // or the client's own items (pending: the rows the list itself drags, whose data object
+  // carries only the marker file). The default is the view's own handling
+  // (CDlgNetDisk::TakeDrop); 1 when something was handed on.
+  virtual int HandleDroppedFiles(CDlgNetDisk& view, COleDataObject* data, const std::wstring& folder,
+                                 DROPEFFECT effect, const std::vector<std::wstring>& pending, int toRecycle);
+  // False while transfers are paused: then no drag out of the list starts (nor do the menus
+  // offer transfers). The default has no pause.
+  virtual bool IsSyncRunning() { return true; }
+  // Whether a path lies in the synchronised folder; the default is the disk root and below.
+  virtual bool IsInSyncFolder(CDlgNetDisk& view, const std::wstring& path);
+  // Cloud items dragged (or pasted) out of the list land in a local folder: their download
+  // there. The default downloads each item the engine knows (CDlgNetDisk::DownloadInto);
+  // skydesk shows its copy-progress window.
+  virtual void StartCopyToFolder(CDlgNetDisk& view, std::vector<FileCopyItem> items, const std::wstring& folder);
+  // The local folders watched for a marker a file manager pasted or dropped there; empty:
+  // home, desktop, documents, pictures, music and videos.
+  virtual std::vector<std::wstring> MarkerWatchFolders() { return {}; }
+
+ private:
+  int m_nShowGuide = 1;
+};
+
+class CDlgNetDisk : public CComSkinDialog,
+                    public desk::NetDiskViewHandler,
+                    public desk::IShareResultSink,
+                    public COleDropTarget {
+ public:
+  static constexpr UINT kTemplateId = 137;
+  enum : int {
+    kListId = 2200,
+    kBtnRefresh = 1012,
+    kBtnRoot = 1013,
+    kBtnUpload = 1014,
+    kBtnNew = 1015,
+    kBtnDownload = 1016,
+    kBtnDelete = 1017,
+    kBtnShare = 1018,
+    kBtnOpen = 1019,
+    kFolderTree = 1000,  // the left tree (CUITree)
+    kBtnBack = 1009,
+    kBtnForward = 1010,
+    kPathLabel = 1011,  // the path bar (CUIFilePathCtrl)
+    kSearchBox = 1021,  // CUISearchCtrl
+    kBtnSort = 1020,   // the sort menu
+    kBtnTasks = 1023,  // opens the reward-task pane
+    kGuideCover = 1025,
+    kGuidePlay = 1027,
+    kGuideSkip = 1028,
+    kGuideReplay = 1029,
+    kGuideFinish = 1030,
+    kGuideAnimation = 1031,
+    kGuideLabel = 1032,
+    kMenuButton = 1043,
+  };
+  // The view's timers: a waiting listing (2010), the loading text (2020), the saved-items
+  // notice (2030), the cut rows' marks (2100), the tool bar after a download (2110) and the
+  // selection notice after a listing (2111).
+  enum : UINT_PTR {
+    kTimerPending = 2010,
+    kTimerLoadingText = 2020,
+    kTimerSavedTip = 2030,
+    kTimerSearch = 2070,  // the search box lost the focus or its button was pressed
+    kTimerPrizeCheck = 2040,
+    kTimerMarkCut = 2100,
+    kTimerToolbar = 2110,
+    kTimerSelNotice = 2111,
+  };
+  static constexpr int kTreeWidth = 160;  // the left tree; the list starts 3 pixels right of it
+  static constexpr const wchar_t* kLoadingText = L"正在载入列表，请稍候...";
+
+  CDlgNetDisk(desk::ZErozeimpl& binding, INetDiskViewHost* host, HWND parent);
+  ~CDlgNetDisk() override;
+
+  int GetFrameStyle() override { return 3; }  // a child view: no frame
+  BOOL OnInitDialog() override;
+  void CreateFrameControls() override;
+  void InitFrameSkin() override;
+  void Notify(TNotifyUI& msg) override;
+  void OnOK() override {}  // Enter never closes the embedded view
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Shows a folder: posts WM_LIST_REFRESH with a copy of the path.
+  void ShowFolder(const std::wstring& path, bool keepRows = false);
+  LRESULT OnListRefresh(WPARAM wParam, LPARAM lParam);
+
+  // ---- NetDiskViewHandler (the binding's worker; OnDirReset also the window thread) ----
+  void OnItemUpdateBegin(uint32_t count, const std::wstring& folder, uint32_t total) override;
+  void OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) override;
+  int OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) override;
+  int OnDirEntryRemoved(const desk::FileItemRecord& item) override;
+  void OnDirReset() override;
+  void SelectAllItems(int select) override;
+  int GetAllItemNames(std::vector<std::wstring>& paths) override;
+  int IsViewIdle() override;
+
+  // ---- share results (the engine's thread): the view asks only for cancels ----
+  void OnShareCreated(const void*, uint32_t) override {}
+  void OnShareCancelled(const void* record, uint32_t length) override;
+  void OnSharePasswordSet(const void*, uint32_t) override {}
+  void OnLinkSent(const void*, uint32_t) override {}
+  // A cancel's result on the window thread: a failure is shown, a success takes the
+  // row's share mark away.
+  LRESULT OnCancelShareResult(WPARAM state);
+
+  // ---- list notices (window thread) ----
+  LRESULT OnListSelChanged(WPARAM wParam);
+  LRESULT OnListItemOpen(WPARAM how, LPARAM row);
+  // 1 when the path is known to the binding.
+  int OpenListItem(const std::wstring& path);
+  // 0 accepts the new text, 1 keeps the old one.
+  LRESULT OnListRenameDone(ItemRenameInfo* info);
+  LRESULT OnListQueryIsFolder(int row);
+  // Fills the menu button for the selection (or the blank area) and opens it; 1.
+  LRESULT OnListContextMenu(WPARAM list, LPARAM point);
+  // A click on a row (lParam: row and column); the cancel column hands on to the row's cancel.
+  LRESULT OnListItemClick(WPARAM list, LPARAM lParam);
+  // The row's cancel button: a download stops, an upload stops once the user agrees.
+  LRESULT OnCancelRowTransfer(WPARAM list, int row);
+  // WM_LIST_COMMAND: one command on the selected rows; 0.
+  LRESULT OnListCommand(int id, LPARAM lParam);
+  // Whether the view carries out a menu command (the others are disabled in its menus).
+  static bool CarriesCommand(int id);
+  // Those, and what the host adds: "属性" while the application has a properties window.
+  bool OffersCommand(int id);
+  // WM_NETDISK_PROPERTIES: the host's properties window for the selected rows, or for the
+  // folder shown when none is selected; 0.
+  LRESULT OnShowProperties();
+
+  // ---- commands ----
+  void RequestListRefresh();
+  void OnUpload();
+  // The paths of the selected enabled rows.
+  std::vector<std::wstring> SelectedPaths();
+  // Those of them the engine has records of.
+  std::vector<std::wstring> SelectedKnownPaths();
+  // The folder new items and pastes go into: the real folder of the one shown; empty in
+  // the recycle bin.
+  std::wstring GetTargetFolder();
+  // Copy (true) or cut (false) of the selected rows onto the clipboard.
+  void CopySelectionToClipboard(bool copy);
+  void PasteFromClipboard();
+  // Asks, then removes the items from the cloud space; the paths removed.
+  std::vector<std::wstring> ConfirmRecycle(const std::vector<std::wstring>& paths);
+  CUIMenuButton* MenuButton();
+  // The tool bar's new menu below its button.
+  void ShowNewMenu();
+  // The sort menu below the sort button: by name, location (while that column shows), time,
+  // type and size, then ascending and descending; the list's order ticked. Its entries
+  // (1060 to 1066) come back as the sort commands.
+  void ShowSortMenu();
+  // The sort commands of the sort menu's last two entries: the list's key, either way.
+  static constexpr int kSortAscending = 10002, kSortDescending = 10003;
+  FileMenuBuilder& MenuBuilder() { return m_menuBuilder; }
+  int ClipboardMode() const { return m_nClipboardMode; }
+  int IconSize() const { return m_nIconSize; }
+  const std::wstring& LastMoveTarget() const { return m_strLastMoveTarget; }
+
+  CFileListCtrlEx& List() { return m_wndList; }
+  desk::ZErozeimpl& Binding() { return m_binding; }
+  std::wstring CurrentPath();
+  std::wstring PendingPath();
+  bool IsUpdateDone();
+  bool IsRefreshing();
+  bool IsPartialListing() const { return m_bPartialListing.load() != 0; }
+  // The transfer map's value of a path: -1 when absent.
+  int TransferMark(const std::wstring& path);
+  // The notice of items saved into the disk root from outside (a balloon of the tray icon),
+  // only while the main window is not in front; the text, empty when none was shown.
+  std::wstring ShowSavedTip(const std::vector<std::wstring>& paths);
+  const std::vector<std::wstring>& SavedPaths() const { return m_vecSavedPaths; }
+  // WM_FILEOP_ITEM_DONE: one carried entry of a copy-in (valid during the call).
+  LRESULT OnFileOperateItemDone(WPARAM cancelled, LPARAM item);
+  // The text of the empty list: by category, search result or plain folder.
+  std::wstring GetEmptyFolderText(const std::wstring& path);
+  // The name a row shows: the last component; a file loses a ".lnk" extension.
+  static std::wstring RowNameOf(const std::wstring& path, bool isFolder);
+
+  // ---- the reward tasks (the pane at the right edge, the tip, the prize dialog) ----
+  netdisk::CRewardTaskMgr* RewardTasks() { return m_pRewardTasks.get(); }
+  netdisk::CRewardPane* RewardPane() { return m_pRewardPane.get(); }
+  // In view client coordinates: the pane's place, and the list's (narrower while the pane shows).
+  RECT GetTaskListRect();
+  RECT GetListAreaRect();
+  bool IsTaskListShown() const;
+  // The tip a step of task 301 or 305 wants (mode 2 or 3 by the selection).
+  void ShowTaskTipFor(int taskId);
+  // Button 1023 shows while some reward task is not claimed.
+  void UpdateTaskButton(bool show);
+  // Claims the view makes itself (at most four each); 0 when it may not claim.
+  int ClaimRewardTask301();
+  int ClaimRewardTask305();
+  void SetTask105State(int state);
+  // The prize dialog's conditions (timer 2040): the application may act, the view is enabled
+  // and shown on the net-disk tab, no mouse button is down and no tip is up.
+  bool PrizeCheckPasses();
+
+  // ---- the new-user guide ----
+  netdisk::CGuidePage* GuidePage() { return m_pGuidePage.get(); }
+  // The list's corner click: the page turn from the list to the guide's cover.
+  LRESULT OnShowGuidePage();
+  // Play or replay: the script from its start.
+  void StartGuide();
+  bool IsGuideFinished() const { return m_bGuideFinished; }
+  // The list or the guide page, by the setting, the folder shown and the guide's state; the
+  // list's corner shows while the guide is there to be opened.
+  void ShowEmptyState();
+  void PositionGuideButtons();
+  CUIAnimation* GuideAnimation();
+
+  // ---- navigation: the path bar and its history ----
+  CUIFilePathCtrl* PathBar();
+  // The path bar's text of a path ("所有文件\docs" for the disk root's folder docs), and back.
+  std::wstring PathBarText(const std::wstring& path);
+  std::wstring PathFromBarText(const std::wstring& text);
+  // The bar's check of a path it is about to show (going back or forward, a typed path):
+  // virtual places and known folders pass (a missing local folder is made); a known file is
+  // opened instead; an unknown path is refused with the tip "%s 是一个无效的路径。".
+  bool CheckPathBarPath(const std::wstring& path);
+  // The bar's root entries: all files, the four categories, browser downloads, recycle bin.
+  void FillPathRoots();
+  void GoBack();
+  void GoForward();
+  // The bar asks for the sub-folders of a segment's drop-down: the folders the engine lists
+  // there (31 at most), the four categories under "资料分类", none for the other places.
+  void OnPathBarSubFolders();
+  // The folder of the path bar's segment under a point (view client coordinates); empty
+  // when the point is not on a segment.
+  std::wstring PathBarFolderAt(POINT point);
+  // ---- the left tree (1000): the fixed entries and the disk root's folders ----
+  CUITree* FolderTree();
+  // Fills the empty tree: the categories under "资料分类", "我的分享", "来自浏览器", "保险箱",
+  // "回收站", "操作历史" with their separators, and "所有文件" ("*") with the disk root's
+  // folders; 1 when "*" listed them (and is selected), 0 when the tree was filled already.
+  int BuildLeftTree();
+  // The place a tree item stands for: "*" the disk root, a folder item its mirror folder,
+  // the recycle bin, the browser downloads and the categories their paths, the main
+  // window's roots ("?myshare", ...) their names; empty for a separator.
+  std::wstring GetTreeItemPath(CUITreeElement* item);
+  // Selects (without notice) the tree item of a path shown, loading the folders on its way;
+  // a folder the tree does not have selects its nearest parent.
+  void SelectTreePath(const std::wstring& path);
+  // The drop folder of the tree item under a point (view client coordinates), shown hot when
+  // asked: a folder item's folder, "云盘回收站" for the recycle bin, another root's name.
+  std::wstring TreeFolderAt(POINT point, bool makeHot);
+
+  // ---- the search box ----
+  // The box's text (trimmed, the characters it refuses dropped) as a search of the whole
+  // cloud space, shown as the result '"text"的搜索结果'; an empty text returns to the folder
+  // shown before the search (the disk root when the engine no longer knows it). force
+  // searches again for the text shown.
+  void ApplySearchText(bool force);
+  // A path the view can list: a virtual place, the disk root, or a folder the engine knows.
+  bool IsNavigableFolder(const std::wstring& path);
+  const std::wstring& PreSearchFolder() const { return m_strPreSearchFolder; }
+
+  // WM_NAVIGATE_PATH: with showItself 0 the item's folder is shown and its row selected once
+  // listed; otherwise a folder itself. Paths the engine does not know are not shown. 1 when
+  // it navigated (and asked the main window for the net-disk tab).
+  LRESULT OnNavigatePath(WPARAM path, LPARAM showItself);
+
+  // ---- drag and drop ----
+  // The list's own drag and drop (drags out, drops on its rows): set up with the list.
+  CFileListDragDrop* ListDragDrop() { return m_pListDnd; }
+  // The view as a second drop target: the list's area while the guide page (or an empty
+  // state) stands in for the hidden list.
+  DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT dropEffect, DROPEFFECT dropList,
+                      CPoint point) override;
+  void OnDragLeave(CWnd* wnd) override;
+  // The cloud folder a drop at the point (view client coordinates) on the view's own target
+  // goes into: the path bar's segment under it; the disk root while the list is hidden and
+  // the point is in its area (not in the recycle bin, nor, while dragging, in the category
+  // root). Empty: none (over the shown list the list's own target takes the drop).
+  std::wstring DropFolderAt(POINT point, bool dragging);
+  // The effect a drop into the folder would have: the list's decision
+  // (CFileListDragDrop::HandleDrop). Null data: the drag left, the list forgets.
+  DROPEFFECT HandleDropOnList(COleDataObject* data, DWORD keyState, const std::wstring& folder, int toRecycle);
+  // The default handling of a drop: own items (or the list's pending dragged rows) moved or
+  // copied in the cloud (or recycled), other files copied in; 1 when something was started.
+  int TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
+               const std::vector<std::wstring>& pending, int toRecycle);
+  // The download of cloud items into a local folder outside the disk root (the download
+  // commands and the default StartCopyToFolder); false, with a tip, for a folder inside it.
+  bool DownloadInto(const std::vector<std::wstring>& paths, const std::wstring& folder);
+  // WM_LIST_DRAG_HOVER_OPEN: a drag rests on a folder row; the folder is shown (the path
+  // is a heap copy the view frees).
+  LRESULT OnListDragHoverOpen(LPARAM path);
+  bool IsDropTargetRegistered() const { return m_bDropRegistered; }
+
+ private:
+  void OnTimer(UINT_PTR id);
+  void SetupList();
+  void SetupListDragDrop();
+  void SetupPathBar();
+  // The menu button emptied and placed below a tool bar button; null without either.
+  CUIMenuButton* EmptyMenuBelow(int buttonId);
+  // The bar shows the path listed (and records it in its history).
+  void UpdatePathBar(const std::wstring& path);
+  void UpdateHistoryButtons();
+  // The bar's navigation notice (back, forward, a root entry, a segment, a typed path).
+  void OnPathBarNavigated();
+  // A tree item was chosen: its folder or place is listed.
+  void OnTreeSelectionChanged();
+  int ListLeft();
+  // Whether a path is a drop target folder for the list: in the synchronised folder and not
+  // a file row (a drop over a file goes into the folder shown).
+  bool IsDropFolder(const std::wstring& path);
+  void BringMainWindowForward();
+  void SetupRewardsAndGuide();
+  void CreateGuideControls();
+  void LayoutList();
+  bool IsDiskRootShown();
+  // The selection cleared (the tip of mode 2 points at the list).
+  LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
+  void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path);
+  void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path);
+  void UpdateToolbar();
+  bool IsVirtual(const std::wstring& path);
+  void DownloadSelection(int id);
+  void CancelTransfers();
+  void DownloadToCache();
+  void OpenLocation();
+  void CancelShares();
+  void SortBy(int id);
+  void NewFolder();
+  void SetViewIconSize(int id);
+  void OpenWith(int id, const std::vector<std::wstring>& selected);
+  // "移动到": the selection moved into a folder chosen in the cloud folder picker.
+  void MoveSelectionTo();
+
+  desk::ZErozeimpl& m_binding;
+  INetDiskViewHost* m_pHost;
+  INetDiskViewHost m_defaultHost;
+
+  CFileListCtrlEx m_wndList;
+  std::wstring m_strCurPath;  // m_csRefresh
+  int m_nIconSize = 48;
+  std::atomic<int> m_bItemsChanged{1};
+  std::atomic<int> m_bFolderAdded{0};
+  // No listing of the view's runs until an update begins: a refresh waits only for one
+  // the view has seen begin (the sign-in may have listed the root before the view shows).
+  int m_bUpdateDone = 1;  // m_csState
+  std::mutex m_csState;
+  std::wstring m_strPendingPath;  // window thread
+  int m_nPendingKeepRows = 0;
+  std::wstring m_strSelectKey;  // m_csShared
+  uint32_t m_dwFolderRenameTick = 0;
+  int m_bIsRefreshing = 1;  // m_csRefresh
+  std::atomic<int> m_bFirstListing{1};
+  std::map<std::wstring, int> m_mapTransfers;  // lower-case path -> 0 transferring, 1 left; m_csShared
+  std::mutex m_csShared;
+  std::mutex m_csRefresh;
+  std::map<std::wstring, std::wstring> m_mapFolderSel;  // window thread
+  int m_bRestoreSel = 0;
+  std::atomic<int> m_bThumbsChanged{0};
+  std::atomic<int> m_bPartialListing{0};
+  std::atomic<bool> m_bRegistered{false};
+
+  // The menus' context: the binding, with the icon size and order of this view's list.
+  class MenuContext : public BindingFileMenuContext {
+   public:
+    explicit MenuContext(CDlgNetDisk& view);
+    int GetFolderIconSize(const std::wstring& key) override;
+    int GetCurrentFolderOrder() override;
+
+   private:
+    CDlgNetDisk& m_view;
+  };
+  MenuContext m_menuContext;
+  FileMenuBuilder m_menuBuilder;
+  // The clipboard as this view last filled it (window thread).
+  std::vector<std::wstring> m_vecCutPaths;
+  std::vector<std::wstring> m_vecClipboardPaths;
+  std::wstring m_strClipboardSource;
+  int m_nClipboardMode = 0;  // 1 after a copy, 2 after a cut
+  std::vector<std::wstring> m_vecSavedPaths;  // carried entries directly in the disk root, until the notice
+  std::unique_ptr<BindingExplorerCatalogue> m_pTreeCatalogue;  // the tree's folders
+  std::wstring m_strPreSearchFolder;  // the folder shown when a search began (window thread)
+  std::wstring m_strLastMoveTarget;  // the folder last chosen by "move to"; the picker opens there
+
+  // The reward tasks and the guide (window thread; made when the window is set up).
+  std::unique_ptr<netdisk::IRewardTaskChannel> m_pRewardChannel;
+  std::unique_ptr<netdisk::CRewardTaskMgr> m_pRewardTasks;
+  std::unique_ptr<netdisk::CRewardPane> m_pRewardPane;
+  std::unique_ptr<netdisk::CGuidePage> m_pGuidePage;
+  netdisk::GuideImageLookup m_guideImages;
+  bool m_bGuideFinished = false;  // the script played to its finish page
+
+  // The drop targets (window thread): the list's own (owned by the list), and the view's.
+  CFileListDragDrop* m_pListDnd = nullptr;
+  CWnd m_dropWnd;
+  bool m_bDropRegistered = false;
+  IDropTargetHelper* m_pDropHelper = nullptr;
+};

@@ -1,0 +1,255 @@
+// The net-disk view's reward tasks (the pane at the right edge, the tip, the prize dialog)
+// and its new-user guide (the list's corner, the page turn, the guide page and its script).
+#include <algorithm>
+#include <cwchar>
+
+#include "../net_paths.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/reward_task_channel.h"
+#include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "win/user.h"
+
+namespace {
+
+using netdisk_paths::Lower;
+using netdisk_paths::TrimSlashes;
+
+constexpr int kCoverWidth = 600, kCoverHeight = 320;
+constexpr int kPlayWidth = 184, kPlayHeight = 42;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+// The guide's pictures on its controls; a picture the skin lacks leaves the control's text.
+void DressGuideControl(CUIControl* control, const netdisk::GuideImageLookup& images, const wchar_t* name) {
+  TUIImageInfo image;
+  if (control == nullptr || !images || !images(name, image) || image.pImage == nullptr) return;
+  if (auto* button = dynamic_cast<CUIButton*>(control)) {
+    button->SetImage(image);
+    button->SetText(L"");
+  } else if (auto* label = dynamic_cast<CUILabel*>(control)) {
+    label->SetImage(image.pImage);
+  }
+}
+
+SIZE GuidePictureSize(const netdisk::GuideImageLookup& images, const wchar_t* name, SIZE fallback) {
+  TUIImageInfo image;
+  if (!images || !images(name, image) || image.pImage == nullptr) return fallback;
+  return SIZE{netdisk::GuideCellWidth(image), netdisk::GuideImageHeight(image)};
+}
+
+}  // namespace
+
+std::unique_ptr<netdisk::IRewardTaskChannel> INetDiskViewHost::MakeRewardChannel() {
+  return std::make_unique<netdisk::CRewardTaskChannel>();
+}
+
+netdisk::GuideSetting INetDiskViewHost::ShowGuideSetting() {
+  return netdisk::GuideSetting{[this] { return m_nShowGuide; }, [this](int value) { m_nShowGuide = value; }};
+}
+
+HWND INetDiskViewHost::MainWindow(HWND view) {
+  HWND top = view != nullptr ? GetAncestor(view, GA_ROOT) : nullptr;
+  return top == view ? nullptr : top;
+}
+
+void CDlgNetDisk::SetupRewardsAndGuide() {
+  const HWND main = m_pHost->MainWindow(m_hWnd);
+  m_pRewardChannel = m_pHost->MakeRewardChannel();
+  if (m_pRewardChannel) {
+    m_pRewardTasks = std::make_unique<netdisk::CRewardTaskMgr>(*m_pRewardChannel);
+    m_pRewardPane = std::make_unique<netdisk::CRewardPane>(m_hWnd, main, *m_pRewardTasks);
+    m_pRewardPane->SetPrizeRunner(
+        [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });
+    m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
+    // The task list as the service has it, once the window's messages run.
+    PostMessageW(m_hWnd, netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+  }
+  m_guideImages = m_pHost->GuideImages();
+  m_pGuidePage = std::make_unique<netdisk::CGuidePage>(m_hWnd, main, m_pHost->ShowGuideSetting(), m_guideImages);
+  CreateGuideControls();
+  UpdateTaskButton(false);  // until the service's list says a task is open
+}
+
+void CDlgNetDisk::CreateGuideControls() {
+  // Hidden until the guide page replaces the list; ShowEmptyState places and shows them.
+  AddLabel(kGuideCover, 0, 0, 0, 0);
+  AddLabel(kGuideLabel, 0, 0, 0, 0);
+  AddAnimation(kGuideAnimation, 0, 0, 0, 0);
+  AddButton(kGuidePlay, 0, 0, 0, 0, L"播放引导");
+  AddButton(kGuideSkip, 0, 0, 0, 0, L"跳过");
+  AddButton(kGuideReplay, 0, 0, 0, 0, L"重新播放");
+  AddButton(kGuideFinish, 0, 0, 0, 0, L"完成");
+  DressGuideControl(GetControl(kGuideCover), m_guideImages, L"user_guide.png");
+  DressGuideControl(GetControl(kGuidePlay), m_guideImages, L"btn_play_guide.png");
+  DressGuideControl(GetControl(kGuideSkip), m_guideImages, L"btn_end_play_guide.png");
+  DressGuideControl(GetControl(kGuideLabel), m_guideImages, L"user_guide\\finish_figure.png");
+  DressGuideControl(GetControl(kGuideFinish), m_guideImages, L"user_guide\\btn_finish_button.png");
+  DressGuideControl(GetControl(kGuideReplay), m_guideImages, L"user_guide\\btn_finish_replay.png");
+  for (int id : {kGuideCover, kGuideLabel, kGuideAnimation, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish})
+    SetControlVisible(id, false);
+}
+
+CUIAnimation* CDlgNetDisk::GuideAnimation() { return dynamic_cast<CUIAnimation*>(GetControl(kGuideAnimation)); }
+
+// ---- the reward tasks -------------------------------------------------------------------
+
+RECT CDlgNetDisk::GetTaskListRect() {
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  return netdisk::TaskListRect(client);
+}
+
+RECT CDlgNetDisk::GetListAreaRect() {
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  return netdisk::ListAreaRect(client, ListLeft() > 0 ? ListLeft() : -1, IsTaskListShown());
+}
+
+bool CDlgNetDisk::IsTaskListShown() const { return m_pRewardPane && m_pRewardPane->IsTaskListShown(); }
+
+LRESULT CDlgNetDisk::OnShowTaskTip(WPARAM show, LPARAM mode) {
+  if (!m_pRewardPane) return 0;
+  RECT area = GetListAreaRect();
+  MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  const bool enabled = IsWindowEnabled(m_hWnd) != FALSE;
+  if (show != 0 && mode == 2 && enabled) m_wndList.SelectAllItems(false);  // the tip points at the empty list
+  m_pRewardPane->OnShowTaskTip(show != 0, static_cast<int>(mode), area, enabled);
+  return 0;
+}
+
+void CDlgNetDisk::ShowTaskTipFor(int taskId) {
+  if (m_pRewardPane) m_pRewardPane->ShowTaskTipFor(taskId, !SelectedPaths().empty());
+}
+
+void CDlgNetDisk::UpdateTaskButton(bool show) {
+  const bool open = m_pRewardTasks && netdisk::RewardPaneRules::TaskButtonVisible(m_pRewardTasks->GetTaskList(), show);
+  SetControlVisible(kBtnTasks, open && !m_pRewardTasks->GetTaskList().empty());
+}
+
+int CDlgNetDisk::ClaimRewardTask301() {
+  if (!m_pRewardPane) return 0;
+  return m_pRewardPane->Rules().ClaimRewardTask301(*m_pRewardTasks, m_hWnd, netdisk::WM_TASK301_RESULT);
+}
+
+int CDlgNetDisk::ClaimRewardTask305() {
+  if (!m_pRewardPane) return 0;
+  return m_pRewardPane->Rules().ClaimRewardTask305(*m_pRewardTasks, m_hWnd, netdisk::WM_TASK305_RESULT);
+}
+
+void CDlgNetDisk::SetTask105State(int state) {
+  if (m_pRewardPane) m_pRewardPane->Rules().SetTask105State(state);
+}
+
+bool CDlgNetDisk::PrizeCheckPasses() {
+  if (!m_pRewardPane || !m_pHost->CanAct() || !IsWindowEnabled(m_hWnd)) return false;
+  if (GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0) return false;
+  const netdisk::CDlgTaskTip* tip = m_pRewardPane->Tip();
+  if (tip != nullptr && tip->GetHWND() != nullptr && IsWindow(tip->GetHWND())) return false;
+  return m_pHost->GetCurrentViewId() == 1;
+}
+
+// ---- the new-user guide -----------------------------------------------------------------
+
+bool CDlgNetDisk::IsDiskRootShown() {
+  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+  return !root.empty() && Lower(TrimSlashes(CurrentPath())) == Lower(root);
+}
+
+LRESULT CDlgNetDisk::OnShowGuidePage() {
+  if (!m_pGuidePage || m_wndList.GetSafeHwnd() == nullptr) return 0;
+  std::unique_ptr<Gdiplus::Image> snapshot(m_wndList.CaptureImage(0));
+  if (!m_pGuidePage->OnShowGuidePage(m_wndList.GetSafeHwnd(), std::move(snapshot))) return 0;
+  m_wndList.ShowCornerAnimation(false, 0);
+  UpdateToolbar();  // with the list hidden, what needs its rows is disabled
+  return 0;
+}
+
+void CDlgNetDisk::StartGuide() {
+  CUIAnimation* animation = GuideAnimation();
+  if (animation == nullptr) return;
+  animation->Stop();
+  animation->ClearFrames();
+  netdisk::BuildGuideAnimation(m_guideImages, animation);
+  animation->SetVisible(true);
+  animation->Play(100);
+  for (int id : {kGuideCover, kGuidePlay, kGuideReplay, kGuideFinish, kGuideLabel}) SetControlVisible(id, false);
+  SetControlVisible(kGuideSkip, true);
+  m_bGuideFinished = false;
+  PositionGuideButtons();
+}
+
+void CDlgNetDisk::PositionGuideButtons() {
+  const RECT area = GetListAreaRect();
+  const int w = Width(area), h = Height(area);
+  auto place = [this](int id, const RECT& rc) {
+    if (CUIControl* control = GetControl(id)) control->SetPos(rc);
+  };
+  const int coverX = area.left + (w - kCoverWidth) / 2, coverY = area.top + (h - kCoverHeight) / 2;
+  place(kGuideCover, RECT{coverX, coverY, coverX + kCoverWidth, coverY + kCoverHeight});
+  const int playX = area.left + (w - 591) / 2 + 9, playY = area.top + (h - 291) / 2 + 192;
+  const RECT play{playX, playY, playX + kPlayWidth, playY + kPlayHeight};
+  place(kGuidePlay, play);
+  place(kGuideAnimation, area);
+  // Over the finish page where its pictures stand (the stage's left at the area's left).
+  const SIZE figure = GuidePictureSize(m_guideImages, L"user_guide\\finish_figure.png", SIZE{0, 0});
+  place(kGuideLabel, RECT{area.left + (w - figure.cx) / 2, area.top, area.left + (w + figure.cx) / 2,
+                          area.top + figure.cy});
+  const SIZE finish = GuidePictureSize(m_guideImages, L"user_guide\\btn_finish_button.png", SIZE{50, 24});
+  place(kGuideFinish, RECT{area.left + 215, area.bottom - 78, area.left + 215 + finish.cx, area.bottom - 78 + finish.cy});
+  const SIZE replay = GuidePictureSize(m_guideImages, L"user_guide\\btn_finish_replay.png", SIZE{60, 20});
+  place(kGuideReplay, RECT{area.left + 270, area.bottom - 28, area.left + 270 + replay.cx, area.bottom - 28 + replay.cy});
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  CUIControl* animation = GetControl(kGuideAnimation);
+  place(kGuideSkip, netdisk::GuideSkipButtonRect(animation != nullptr && animation->IsVisible(), client, play));
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CDlgNetDisk::ShowEmptyState() {
+  if (!m_pGuidePage) return;
+  const netdisk::GuideSetting setting = m_pHost->ShowGuideSetting();
+  const bool guideOn = setting.get && setting.get() == 1;
+  const bool root = IsDiskRootShown();
+  const bool pageShown = m_pGuidePage->IsPageShown();
+  const HWND list = m_wndList.GetSafeHwnd();
+  if (list == nullptr) return;
+  // The corner invites to the guide while it is there to be opened.
+  m_wndList.ShowCornerAnimation(guideOn && !pageShown && root && !IsTaskListShown(), 255);
+  const int state = m_bGuideFinished ? 1 : 0;
+  if (!(guideOn && pageShown && root)) {
+    if (!IsWindowVisible(list)) {
+      ::ShowWindow(list, SW_SHOWNA);
+      m_wndList.SetDrawEnabled(true, true, false, true);
+    }
+    if (CUIAnimation* animation = GuideAnimation()) animation->Stop();
+    for (int id : {kGuideCover, kGuideLabel, kGuideAnimation, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish})
+      SetControlVisible(id, false);
+  } else {
+    if (IsWindowVisible(list)) ::ShowWindow(list, SW_HIDE);
+    CUIAnimation* animation = GuideAnimation();
+    const bool playing = animation != nullptr && animation->IsPlaying();
+    if (!playing) {
+      if (animation != nullptr) {
+        animation->Stop();
+        animation->SetVisible(false);
+      }
+      SetControlVisible(kGuideCover, state == 0);
+      SetControlVisible(kGuidePlay, state == 0);
+      SetControlVisible(kGuideSkip, state == 0);
+      SetControlVisible(kGuideReplay, state == 1);
+      SetControlVisible(kGuideFinish, state == 1);
+      SetControlVisible(kGuideLabel, state == 1);
+    }
+  }
+  PositionGuideButtons();
+  UpdateToolbar();
+  const bool listShown = IsWindowVisible(list) != FALSE;
+  if (!listShown)
+    PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 0, 1);
+  else if (m_pRewardPane && m_pRewardPane->TaskListWanted())
+    PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 1);
+  if (HWND main = m_pHost->MainWindow(m_hWnd)) PostMessageW(main, netdisk::WM_UPDATE_TASK_BUTTON, listShown ? 1 : 0, 0);
+}

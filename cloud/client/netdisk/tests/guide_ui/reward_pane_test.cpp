@@ -1,0 +1,141 @@
+// The view's side of the reward tasks: the rectangles and tip positions, the pane shown on
+// request, a claim's result reaching the pane as its reward text, and the tip per task.
+#include "netdisk/reward_pane.h"
+
+#include <gtest/gtest.h>
+
+#include "dialogs_test_support.h"
+
+namespace {
+
+using namespace netdisk;
+
+class NoChannel : public IRewardTaskChannel {
+ public:
+  bool IsLoggedIn() const override { return true; }
+  bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>&, HWND,
+            UINT) override {
+    sent.push_back(method);
+    return true;
+  }
+  std::vector<std::string> sent;
+};
+
+TEST(RewardPaneGeometry, RectanglesAndTipPositions) {
+  const RECT client{0, 0, 1000, 600};
+  const RECT pane = TaskListRect(client);
+  EXPECT_EQ(pane.left, 796);
+  EXPECT_EQ(pane.top, 69);
+  EXPECT_EQ(pane.bottom, 600);
+  const RECT list = ListAreaRect(client, 180, true);
+  EXPECT_EQ(list.left, 180);
+  EXPECT_EQ(list.right, 796);
+  EXPECT_EQ(ListAreaRect(client, -1, false).left, 0);
+  EXPECT_EQ(ListAreaRect(client, -1, false).right, 1000);
+
+  const RECT view{100, 50, 1100, 650}, area{280, 119, 896, 650};
+  const SIZE tip{240, 90};
+  const POINT centred = TaskTipPosition(0, view, tip, area);
+  EXPECT_EQ(centred.x, 100 + (1000 - 240) / 2);
+  EXPECT_EQ(centred.y, 88);
+  EXPECT_EQ(TaskTipPosition(1, view, tip, area).x, 81);
+  EXPECT_EQ(TaskTipPosition(1, view, tip, area).y, 88);
+  EXPECT_EQ(TaskTipPosition(3, view, tip, area).x, 350);
+  EXPECT_EQ(TaskTipPosition(3, view, tip, area).y, 50 - 90 + 68);
+  EXPECT_EQ(TaskTipPosition(2, view, tip, area).x, 280 + (616 - 240) / 2);
+  EXPECT_EQ(TaskTipPosition(2, view, tip, area).y, 580);
+  EXPECT_EQ(CRewardPane::WantedTipMode(305, false), 2);
+  EXPECT_EQ(CRewardPane::WantedTipMode(305, true), 3);
+  EXPECT_EQ(CRewardPane::WantedTipMode(301, true), 1);
+  EXPECT_EQ(CRewardPane::WantedTipMode(118, true), 0);
+}
+
+class RewardPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    static const bool registered = [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.lpszClassName = L"RewardPaneViewTest";
+      return RegisterClassW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    view = CreateWindowExW(0, L"RewardPaneViewTest", L"view", WS_POPUP | WS_VISIBLE, 0, 0, 900, 500, nullptr, nullptr,
+                           nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+  }
+  void TearDown() override {
+    pane.reset();
+    DestroyWindow(view);
+  }
+  HWND view = nullptr;
+  NoChannel channel;
+  CRewardTaskMgr mgr{channel};
+  std::unique_ptr<CRewardPane> pane;
+};
+
+TEST_F(RewardPaneTest, AClaimedTaskShowsItsRewardTextInThePane) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"118\" state=\"0\" reward_size=\"1\"/>"
+                                "<task task_id=\"301\" state=\"0\"/></response>"));
+  pane->OnShowTaskList(true, false);
+  EXPECT_FALSE(pane->TaskListWanted()) << "lParam 1: shown, not remembered";
+  ASSERT_TRUE(pane->IsTaskListShown());
+  RECT rc{};
+  GetWindowRect(pane->Pane()->GetHWND(), &rc);
+  EXPECT_EQ(rc.right - rc.left, kTaskPaneWidth);
+  EXPECT_TRUE(pane->TaskButtonShown());
+
+  // The pane's button of 118 asks for the prize dialog at once; its OK claims the task.
+  pane->OnTaskButton(kTaskFirstSignIn);
+  EXPECT_TRUE(channel.sent.empty());
+  MSG timer{};
+  ASSERT_TRUE(PeekMessageW(&timer, view, WM_START_PRIZE_TIMER, WM_START_PRIZE_TIMER, PM_REMOVE));
+  EXPECT_EQ(timer.wParam, 1u);
+  int offered = 0;
+  pane->SetPrizeRunner([&](CDlgPrizeInfo&, HWND) {
+    offered = pane->Pane()->GetTaskState(kTaskFirstSignIn);
+    return IDOK;
+  });
+  EXPECT_EQ(pane->ShowPrizeDialog(), IDOK);
+  EXPECT_EQ(offered, kTaskStateClaiming) << "the pane shows 118 claiming while the dialog is up";
+  ASSERT_EQ(channel.sent.size(), 1u);
+  EXPECT_EQ(channel.sent.back(), "Task.reward");
+  EXPECT_EQ(pane->Pane()->GetTaskState(kTaskFirstSignIn), kTaskStateClaiming);
+  EXPECT_TRUE(pane->OnTaskResult(kTaskFirstSignIn, "<response errno=\"0\" reward_size=\"2147483648\"/>"));
+  dlgtest::PumpOnce();
+  EXPECT_EQ(pane->Pane()->GetRewardText(kTaskFirstSignIn), L"奖励：+2G");
+  EXPECT_EQ(pane->Pane()->GetTaskState(kTaskFirstSignIn), kTaskStateClaimed);
+  EXPECT_FALSE(pane->OnTaskResult(kTaskDragUpload, "<response errno=\"2006\"/>"));
+  EXPECT_EQ(pane->Pane()->GetTaskState(kTaskDragUpload), kTaskStateFailed);
+
+  pane->OnShowTaskList(true, true);
+  EXPECT_TRUE(pane->TaskListWanted());
+  pane->OnShowTaskList(false, true);
+  EXPECT_FALSE(pane->IsTaskListShown());
+  EXPECT_FALSE(pane->TaskListWanted());
+}
+
+TEST_F(RewardPaneTest, TheTipShowsInItsModeAndADisabledViewShowsNone) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"305\" state=\"0\"/></response>"));
+  pane->OnShowTaskTip(true, 2, RECT{0, 69, 700, 500}, false);
+  EXPECT_FALSE(pane->IsTaskTipShown(2));
+  pane->OnShowTaskTip(true, 2, RECT{0, 69, 700, 500}, true);
+  EXPECT_TRUE(pane->IsTaskTipShown(2));
+  // Asking for 305 with a row selected replaces mode 2 by mode 3 through two posted steps.
+  pane->ShowTaskTipFor(kTaskShare, true);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, view, WM_SHOW_TASK_TIP, WM_SHOW_TASK_TIP, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 0u);
+  ASSERT_TRUE(PeekMessageW(&m, view, WM_SHOW_TASK_TIP, WM_SHOW_TASK_TIP, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(m.lParam, 3);
+  pane->CloseTaskTip();
+  EXPECT_FALSE(pane->IsTaskTipShown(2));
+  pane->OnShowTaskTip(true, 3, RECT{}, true);
+  EXPECT_TRUE(pane->IsTaskTipShown(3));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The reward windows: the pane's button texts per state and its reward texts, the tip's
+// modes and its closing when it loses the focus, and the prize dialog's texts and answers.
+#include "netdisk/reward_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+#include "dialogs_test_support.h"
+#include "netdisk/reward_tasks.h"
+
+namespace {
+
+using namespace netdisk;
+
+wchar_t* HeapText(const wchar_t* text) {
+  const size_t n = std::wcslen(text) + 1;
+  auto* copy = static_cast<wchar_t*>(std::malloc(n * sizeof(wchar_t)));
+  std::wmemcpy(copy, text, n);
+  return copy;
+}
+
+TEST(PrizeSizes, ShortFormsAtTheirEdges) {
+  const struct {
+    int64_t bytes;
+    bool decimals;
+    const wchar_t* text;
+  } cases[] = {
+      {1023LL << 20, false, L"1023M"}, {1024LL << 20, false, L"1G"},   {(3LL << 39), true, L"1.5T"},
+      {(3LL << 39), false, L"1T"},     {10LL << 40, true, L"10T"},     {2LL << 40, true, L"2T"},
+      {-5, true, L"0M"},               {INT64_MAX, true, L"8388607T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatPrizeSize(c.bytes, c.decimals), c.text) << c.bytes;
+}
+
+class RewardWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dlgtest::UseDefaultSkin(); }
+};
+
+TEST_F(RewardWindowsTest, ThePaneShowsEachStateAndTheRewardTextItIsSent) {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"TaskPaneViewTest";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND view = CreateWindowExW(0, L"TaskPaneViewTest", L"view", WS_POPUP, 0, 0, 800, 500, nullptr, nullptr, nullptr,
+                              nullptr);
+  CDlgTaskList pane(view);
+  ASSERT_NE(pane.CreateIn(view, RECT{596, 69, 800, 500}), nullptr);
+  EXPECT_EQ(pane.GetTaskState(kTaskFirstSignIn), kTaskStateOpen);
+  EXPECT_EQ(std::wstring(pane.GetControl(1001)->GetText().GetData()), L"领奖励");
+  EXPECT_EQ(std::wstring(pane.GetControl(1005)->GetText().GetData()), L"查看");
+  EXPECT_EQ(std::wstring(pane.GetControl(1006)->GetText().GetData()), L"使用");
+  pane.SetTaskState(kTaskFirstSignIn, kTaskStateClaiming);
+  EXPECT_EQ(std::wstring(pane.GetControl(1001)->GetText().GetData()), L"领取中");
+  EXPECT_FALSE(pane.GetControl(1001)->IsEnabled()) << "no second claim from the button";
+  pane.SetTaskState(kTaskPhone, kTaskStateClaimed);
+  EXPECT_EQ(std::wstring(pane.GetControl(1005)->GetText().GetData()), L"已查看");
+  pane.SetTaskState(kTaskShare, kTaskStateFailed);
+  EXPECT_EQ(std::wstring(pane.GetControl(1003)->GetText().GetData()), L"领取失败");
+  EXPECT_TRUE(pane.GetControl(1003)->IsEnabled());
+  pane.SetTaskState(777, kTaskStateClaimed);  // not a row: only remembered
+  EXPECT_EQ(pane.GetTaskState(777), kTaskStateClaimed);
+
+  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"奖励：+2G")), kTaskFirstSignIn);
+  EXPECT_EQ(pane.GetRewardText(kTaskFirstSignIn), L"奖励：+2G");
+  // A text for a task without a row is freed all the same (ASan watches the leak).
+  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"x")), 999);
+  SendMessageW(pane.GetHWND(), WM_TASK_REWARD_TEXT, 0, kTaskShare);
+  EXPECT_EQ(pane.GetRewardText(kTaskShare), L"");
+
+  // A click on an open task's button goes to the view, which claims it.
+  dlgtest::Click(pane, 1002);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, view, WM_TASK_BUTTON_CLICK, WM_TASK_BUTTON_CLICK, PM_REMOVE));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(kTaskDragUpload));
+  DestroyWindow(pane.GetHWND());
+  DestroyWindow(view);
+}
+
+TEST_F(RewardWindowsTest, TheTipKeepsItsModeAndClosesWhenItLosesTheFocus) {
+  CDlgTaskTip tip(nullptr);
+  EXPECT_EQ(tip.GetMode(), -1);
+  tip.SetMode(2);
+  ASSERT_NE(tip.CreatePopup(nullptr), nullptr);
+  EXPECT_EQ(tip.GetMode(), 2);
+  tip.SetMode(7);
+  EXPECT_EQ(tip.GetMode(), 2) << "no such mode";
+  tip.SetMode(3);
+  EXPECT_EQ(tip.GetMode(), 3);
+  HWND hwnd = tip.GetHWND();
+  SendMessageW(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));
+}
+
+TEST_F(RewardWindowsTest, ThePrizeDialogShowsItsKindsTextsAndAnswersOkOrCancel) {
+  const int64_t reward = 2048LL << 20, privilege = 3LL << 39;
+  const struct {
+    int kind;
+    const wchar_t *size, *line1, *line2;
+  } cases[] = {
+      {1, L"2G", L"相当于4000元硬盘！轻松存照片、资料", L""},
+      {2, L"1.5T", L"", L""},
+      {3, L"2G", L"相当于4000元硬盘！轻松存照片、资料", L"您还额外获得了Larkon特权1.5T永久空间"},
+      {9, L"", L"", L""},
+  };
+  for (const auto& c : cases) {
+    CDlgPrizeInfo dlg(nullptr);
+    dlg.SetKind(c.kind);
+    dlg.SetRewardSpace(static_cast<uint32_t>(reward), static_cast<uint32_t>(reward >> 32));
+    dlg.SetPrivilegeSpace(static_cast<uint32_t>(privilege), static_cast<uint32_t>(privilege >> 32));
+    // Created as DoModal creates it; the click then ends the run.
+    dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
+    HWND created = dlg.GetHWND();
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(IsPrizeInfoShowing());
+    EXPECT_EQ(dlg.SizeText(), c.size) << c.kind;
+    EXPECT_EQ(dlg.Line1(), c.line1) << c.kind;
+    EXPECT_EQ(dlg.Line2(), c.line2) << c.kind;
+    EXPECT_EQ(std::wstring(dlg.GetControl(CDlgPrizeInfo::kSize)->GetText().GetData()), c.size);
+    RECT rc{};
+    GetWindowRect(created, &rc);
+    EXPECT_EQ(rc.right - rc.left, 540);
+    dlgtest::Click(dlg, c.kind == 9 ? CDlgPrizeInfo::kClose : CDlgPrizeInfo::kOk);
+    EXPECT_EQ(dlg.GetResult(), c.kind == 9 ? IDCANCEL : IDOK);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(created));
+    EXPECT_FALSE(IsPrizeInfoShowing());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The mirror picker over the binding bound to the scripted engine: what each mode lists
+// (extension filter, shortcuts without ".lnk"), opening and leaving folders, the path line
+// and what OK answers in each mode.
+#include "netdisk/cloud_dir_local.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "binding_support.h"
+#include "dialogs_test_support.h"
+#include "lists/list_messages.h"
+#include "win/window.h"
+
+namespace {
+
+using desk::testing::BindingTest;
+
+class CloudDirLocalTest : public BindingTest {
+ protected:
+  void SetUp() override {
+    BindingTest::SetUp();
+    dlgtest::UseDefaultSkin();
+    for (const wchar_t* f : {L"sub", L"sub/deeper", L"say \"hi\""}) engine->Know(At(f), skyapi::kItemSynced, true);
+    for (const wchar_t* f : {L"a.jpg", L"b.PNG", L"c.png", L"d.txt", L"x.lnk", L"bank.lnk", L"sub/in.jpg"})
+      engine->Know(At(f));
+  }
+  // Opens the picker and waits for its first listing.
+  void Open(CDlgCloudDirLocal& d, int selectFiles) {
+    d.SetParams(root, binding.get(), selectFiles, nullptr, 0);
+    ASSERT_NE(d.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
+    const size_t before = engine->Count("FreePathInfoList");
+    for (int i = 0; i < 500 && engine->Count("FreePathInfoList") == before; ++i) {
+      dlgtest::PumpOnce();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(engine->Count("FreePathInfoList"), before);
+  }
+  std::vector<std::wstring> Names(CDlgCloudDirLocal& d) {
+    std::vector<std::wstring> out;
+    d.List().Lock();  // the list's drawing thread may sort the rows meanwhile
+    for (int i = 0, n = d.List().GetItemCount(1); i < n; ++i) out.push_back(d.List().GetCellText(i, 0).GetString());
+    d.List().Unlock();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  int Row(CDlgCloudDirLocal& d, const std::wstring& relative) { return d.List().FindItem(At(relative).c_str()); }
+  void Select(CDlgCloudDirLocal& d, const std::vector<std::wstring>& relatives) {
+    d.List().SelectAllItems(false);
+    for (const auto& r : relatives) ASSERT_TRUE(d.List().SelectItem(Row(d, r), true, true)) << win::WideToUtf8(r);
+  }
+};
+
+TEST_F(CloudDirLocalTest, FileModeListsFilesAndFoldersWithShortcutsShownWithoutTheirExtension) {
+  CDlgCloudDirLocal d;
+  Open(d, 1);
+  EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"a.jpg", L"b.PNG", L"bank", L"c.png", L"d.txt", L"say \"hi\"",
+                                                 L"sub", L"x"}));
+  EXPECT_EQ(d.GetPathLine(), L"网盘");
+  EXPECT_EQ(d.PromptText(), L"请选择要分享到群的文件：");
+  // OK with nothing selected keeps the dialog; with files, they are the answer.
+  dlgtest::Click(d, CDlgCloudDirLocal::kOk);
+  EXPECT_TRUE(IsWindow(d.GetHWND()));
+  Select(d, {L"a.jpg", L"x.lnk"});
+  dlgtest::Click(d, CDlgCloudDirLocal::kOk);
+  std::vector<std::wstring> chosen;
+  d.GetSelectedPaths(chosen);
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::wstring>{At(L"a.jpg"), At(L"x.lnk")}));
+  EXPECT_TRUE(dlgtest::PumpUntilGone(d.GetHWND()));
+  EXPECT_EQ(d.GetResult(), IDOK);
+}
+
+TEST_F(CloudDirLocalTest, AnExtensionFilterKeepsFoldersAndOnlyTheExactExtensions) {
+  CDlgCloudDirLocal d;
+  d.SetExtensions(L".jpg;.png;;");
+  Open(d, 1);
+  EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"a.jpg", L"c.png", L"say \"hi\"", L"sub"}));  // not b.PNG
+}
+
+TEST_F(CloudDirLocalTest, FolderModeOpensFoldersGoesUpAndAnswersTheFolderShown) {
+  CDlgCloudDirLocal d;
+  Open(d, 0);
+  EXPECT_EQ(d.PromptText(), L"请选择要收藏到的位置：");
+  EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"say \"hi\"", L"sub"}));
+  // The up button at the root lists nothing.
+  const size_t listings = engine->Count("FreePathInfoList");
+  dlgtest::Click(d, CDlgCloudDirLocal::kUp);
+  EXPECT_EQ(engine->Count("FreePathInfoList"), listings);
+  // Opening a row (Enter or a double click) shows that folder.
+  SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, Row(d, L"sub"));
+  EXPECT_EQ(d.GetCurrentFolder(), At(L"sub"));
+  EXPECT_EQ(d.GetPathLine(), L"网盘/sub");
+  EXPECT_EQ(Names(d), std::vector<std::wstring>{L"deeper"});
+  dlgtest::Click(d, CDlgCloudDirLocal::kUp);
+  EXPECT_EQ(d.GetCurrentFolder(), root);
+  // OK with nothing selected answers the folder shown; with a row, that row.
+  SendMessageW(d.GetHWND(), WM_LIST_ITEM_OPEN, 2, Row(d, L"say \"hi\""));
+  d.List().SelectAllItems(false);
+  dlgtest::Click(d, CDlgCloudDirLocal::kOk);
+  std::vector<std::wstring> chosen;
+  d.GetSelectedPaths(chosen);
+  EXPECT_EQ(chosen, std::vector<std::wstring>{At(L"say \"hi\"")});
+}
+
+TEST_F(CloudDirLocalTest, OpenFolderOnOkOpensASelectedFolderInsteadOfEnding) {
+  CDlgCloudDirLocal d;
+  d.SetOpenFolderOnOk(1);
+  Open(d, 1);
+  Select(d, {L"a.jpg", L"sub"});
+  dlgtest::Click(d, CDlgCloudDirLocal::kOk);
+  EXPECT_TRUE(IsWindow(d.GetHWND()));
+  EXPECT_EQ(d.GetCurrentFolder(), At(L"sub"));
+  EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"deeper", L"in.jpg"}));
+}
+
+TEST_F(CloudDirLocalTest, PromptFollowsTitleSafeBoxAndMode) {
+  const struct {
+    std::wstring title;
+    int selectFiles, toSafeBox;
+    std::wstring expected;
+  } cases[] = {{L"", 1, 1, L"请选择要转入到保险箱的文件："},
+               {L"", 1, 0, L"请选择要分享到群的文件："},
+               {L"", 0, 0, L"请选择要收藏到的位置："},
+               {L"自己的话", 1, 1, L"自己的话"}};
+  for (const auto& c : cases) {
+    CDlgCloudDirLocal d;
+    d.SetParams(root, binding.get(), c.selectFiles, nullptr, c.toSafeBox);
+    d.SetTitle(c.title);
+    EXPECT_EQ(d.PromptText(), c.expected);
+  }
+}
+
+}  // namespace

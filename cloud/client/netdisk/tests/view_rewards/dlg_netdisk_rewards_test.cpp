@@ -1,0 +1,150 @@
+// The view's reward tasks over the real channel against the cloud service stand-in: the
+// view asks for the task list when it is set up, its button opens the pane beside the list,
+// the tip shows in its three modes, and task 118 is claimed through the prize dialog, whose
+// OK shows the service's reward in the pane.
+#include <cstdlib>
+#include <string>
+
+#include "command_test_support.h"
+#include "netdisk/reward_windows.h"
+#include "suite_roots.h"
+#include "view_fixture.h"
+
+namespace {
+
+using namespace netdisk;
+
+// The application's side: the prize dialog is written down and answered with OK.
+class RewardHost : public INetDiskViewHost {
+ public:
+  struct Prize {
+    std::wstring size, line1;
+  };
+  std::vector<Prize> prizes;
+  int RunPrizeDialog(CDlgPrizeInfo& dialog, HWND owner) override {
+    if (dialog.Create(owner, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 400, 300) == nullptr) return IDCANCEL;
+    prizes.push_back({dialog.SizeText(), dialog.Line1()});
+    DestroyWindow(dialog.GetHWND());
+    return IDOK;
+  }
+};
+
+class NetDiskRewardsTest : public netdisk_view_test::ViewFixture {
+ protected:
+  void TearDown() override {
+    ViewFixture::TearDown();
+    standIn.reset();
+  }
+  void SetUp() override {
+    ViewFixture::SetUp();
+    // Signed in after the binding, whose scripted engine would otherwise be the API's link.
+    standIn = std::make_unique<commands_test::SignedInStandIn>("63201");
+    ASSERT_TRUE(standIn->signedIn);
+    CreateView(host);
+    // The view asked for the list at set-up; the stand-in's new account has the five tasks.
+    ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardTasks()->GetTaskList().size() == 5; },
+                                   std::chrono::seconds(60)));
+  }
+  SuiteRoots roots;
+  std::unique_ptr<commands_test::SignedInStandIn> standIn;
+  RewardHost host;
+};
+
+TEST_F(NetDiskRewardsTest, ThePaneListsTheTasksAndTask118IsClaimedThroughThePrizeDialog) {
+  ASSERT_TRUE(dlg->GetControl(CDlgNetDisk::kBtnTasks)->IsVisible()) << "open tasks: the button shows";
+  RECT before{};
+  GetWindowRect(dlg->List().GetSafeHwnd(), &before);
+
+  // The button opens the pane at the right edge; the list gives it its width.
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+  dlgtest::PumpOnce();
+  EXPECT_TRUE(dlg->RewardPane()->TaskListWanted());
+  CDlgTaskList* pane = dlg->RewardPane()->Pane();
+  RECT paneRect{}, listRect{};
+  GetWindowRect(pane->GetHWND(), &paneRect);
+  GetWindowRect(dlg->List().GetSafeHwnd(), &listRect);
+  EXPECT_EQ(paneRect.right - paneRect.left, kTaskPaneWidth);
+  EXPECT_EQ(listRect.right - listRect.left, (before.right - before.left) - kTaskPaneWidth);
+  for (int id : {kTaskFirstSignIn, kTaskDragUpload, kTaskShare, kTaskPhone, kTaskPhotoBackup})
+    EXPECT_EQ(pane->GetTaskState(id), kTaskStateOpen) << id;
+
+  // The pane's button of 118: the prize dialog offers the reward, its OK claims it, and the
+  // service's reward shows beside the task.
+  PostMessageW(dlg->GetHWND(), WM_TASK_BUTTON_CLICK, kTaskFirstSignIn, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return pane->GetTaskState(kTaskFirstSignIn) == kTaskStateClaimed; },
+                                 std::chrono::seconds(60)));
+  ASSERT_EQ(host.prizes.size(), 1u);
+  EXPECT_FALSE(host.prizes[0].size.empty());
+  int64_t reward = 0;
+  for (const RewardTaskEntry& task : dlg->RewardTasks()->GetTaskList())
+    if (task.taskId == kTaskFirstSignIn) reward = task.rewardSize;
+  ASSERT_GT(reward, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !pane->GetRewardText(kTaskFirstSignIn).empty(); }));
+  EXPECT_EQ(pane->GetRewardText(kTaskFirstSignIn), FormatRewardText(reward));
+  EXPECT_EQ(dlg->RewardTasks()->GetTaskStatus(kTaskFirstSignIn), kTaskStateClaimed);
+
+  // Nothing left to offer: the check runs again and shows no dialog.
+  PostMessageW(dlg->GetHWND(), WM_START_PRIZE_TIMER, 1, 0);
+  for (int i = 0; i < 30; ++i) dlgtest::PumpOnce();
+  EXPECT_EQ(host.prizes.size(), 1u);
+}
+
+TEST_F(NetDiskRewardsTest, TheTipShowsInItsThreeModesAndNotOnADisabledView) {
+  ListRoot({desk::testing::Item(At(L"a.txt"))});
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+  CDlgTaskList* pane = dlg->RewardPane()->Pane();
+
+  // Task 301: mode 1, the pane shows it claiming while the tip is up.
+  dlg->ShowTaskTipFor(kTaskDragUpload);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(1); }));
+  EXPECT_EQ(pane->GetTaskState(kTaskDragUpload), kTaskStateClaiming);
+
+  // Task 305 with a row selected: mode 3 replaces it.
+  dlg->List().SelectItemByKey(At(L"a.txt").c_str());
+  ASSERT_FALSE(dlg->SelectedPaths().empty());
+  dlg->ShowTaskTipFor(kTaskShare);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(3); }));
+  EXPECT_EQ(pane->GetTaskState(kTaskDragUpload), kTaskStateOpen) << "the closed tip gives 301 its own state";
+  EXPECT_EQ(pane->GetTaskState(kTaskShare), kTaskStateClaiming);
+
+  // Task 305 with nothing selected: mode 2 over the list area, centred on it.
+  SendMessageW(dlg->GetHWND(), WM_SHOW_TASK_TIP, 0, 0);
+  dlg->List().SelectAllItems(false);
+  dlg->ShowTaskTipFor(kTaskShare);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(2); }));
+  RECT tip{}, area = dlg->GetListAreaRect();
+  GetWindowRect(dlg->RewardPane()->Tip()->GetHWND(), &tip);
+  MapWindowPoints(dlg->GetHWND(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+  EXPECT_EQ(tip.top, area.bottom - 70);
+  EXPECT_EQ(tip.left, area.left + ((area.right - area.left) - (tip.right - tip.left)) / 2);
+
+  // Hiding the view closes the tip; a disabled view shows none.
+  ShowWindow(dlg->GetHWND(), SW_HIDE);
+  EXPECT_FALSE(dlg->RewardPane()->IsTaskTipShown(2));
+  ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
+  EnableWindow(dlg->GetHWND(), FALSE);
+  SendMessageW(dlg->GetHWND(), WM_SHOW_TASK_TIP, 1, 1);
+  EXPECT_FALSE(dlg->RewardPane()->IsTaskTipShown(1));
+  EnableWindow(dlg->GetHWND(), TRUE);
+}
+
+// Pictures of the view with its pane and of the tip, on white, into SKYDESK_TEST_SHOTS.
+TEST_F(NetDiskRewardsTest, PictureWhenAsked) {
+  const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
+  ListRoot({desk::testing::Item(At(L"报告.docx"))});
+  dlgtest::Click(*dlg, CDlgNetDisk::kBtnTasks);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->IsTaskListShown(); }));
+  dlg->ShowTaskTipFor(kTaskDragUpload);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return dlg->RewardPane()->IsTaskTipShown(1); }));
+  dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  auto save = [&](HWND hwnd, const char* name) { netdisk_view_test::SavePicture(hwnd, folder, name); };
+  save(dlg->GetHWND(), "netdisk_tasks.png");
+  save(dlg->RewardPane()->Pane()->GetHWND(), "netdisk_task_pane.png");
+  save(dlg->RewardPane()->Tip()->GetHWND(), "netdisk_task_tip.png");
+}
+
+}  // namespace
+

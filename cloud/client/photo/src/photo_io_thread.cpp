@@ -1,0 +1,178 @@
+// The photo I/O thread.
+#include "photo/photo_io_thread.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "photo/album_records.h"
+#include "photo/picture_files.h"
+#include "win/gdiplus.h"
+#include "win/message.h"
+#include "win/sync.h"
+#include "win/time.h"
+#include "win/user.h"
+
+namespace skydesk {
+
+namespace {
+
+// The report window's own answers and notices, which the thread's window never handles.
+constexpr UINT kFirstSwallowed = 1281;
+constexpr UINT kLastSwallowed = 2278;
+// The pause before a thumbnail is answered: the file is in place well before the viewer looks.
+constexpr DWORD kThumbAnswerDelayMs = 20;
+constexpr DWORD kStartPollMs = 20;
+constexpr int kStartPolls = 1000;
+constexpr DWORD kStopWaitMs = 10000;
+
+struct ThumbJob {
+  wchar_t nid[kThumbTextSize];
+  wchar_t xid[kThumbTextSize];
+  wchar_t source[kThumbTextSize];
+  wchar_t thumb[kThumbTextSize];
+  wchar_t size[kThumbTextSize];
+  int kind;
+};
+
+std::mutex g_lock;
+std::atomic<CPhotoIoThread*> g_thread{nullptr};
+HANDLE g_handle = nullptr;
+
+const wchar_t* RegisterIoClass(WNDPROC procedure) {
+  static const bool registered = [procedure] {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = procedure;
+    cls.lpszClassName = L"photo_io";
+    return RegisterClassW(&cls) != 0;
+  }();
+  (void)registered;
+  return L"photo_io";
+}
+
+}  // namespace
+
+LRESULT CPhotoIoThread::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<CPhotoIoThread*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window is gone: the object goes with it and the thread's loop ends.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    g_thread = nullptr;
+    delete self;
+    PostQuitMessage(-1);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT CPhotoIoThread::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND window = window_.load();
+  if (message >= kFirstSwallowed && message <= kLastSwallowed) return 0;
+  if (message == kPhotoIoMakeThumb) {
+    std::unique_ptr<ThumbJob> job(reinterpret_cast<ThumbJob*>(lParam));
+    if (!job) return 0;
+    const bool made = SaveReducedJpeg(job->source, job->thumb);
+    std::unique_ptr<ThumbReply> reply(NewThumbReply());
+    std::copy(std::begin(job->nid), std::end(job->nid), reply->nid);
+    std::copy(std::begin(job->xid), std::end(job->xid), reply->xid);
+    std::copy(std::begin(job->size), std::end(job->size), reply->size);
+    reply->type = job->kind;
+    if (made) {
+      std::copy(std::begin(job->thumb), std::end(job->thumb), reply->path);
+    } else {
+      // A picture that does not decode (or a thumbnail that cannot be written) is no
+      // thumbnail: the answer says so instead of naming a file that is not there.
+      reply->errNo = 1;
+      CopyThumbText(reply->errmsg, L"保存缩略图文件失败");
+    }
+    Sleep(kThumbAnswerDelayMs);
+    if (PostMessageW(report_, kPhotoIoThumbMade, reinterpret_cast<WPARAM>(reply.get()), 0)) reply.release();
+    return 0;
+  }
+  if (message == kPhotoIoLoadImage) {
+    Gdiplus::Image* image = nullptr;
+    if (auto* path = reinterpret_cast<wchar_t*>(lParam)) {
+      image = Gdiplus::Image::FromFile(path, FALSE);
+      delete[] path;
+    }
+    if (!PostMessageW(report_, kPhotoIoImageLoaded, wParam, reinterpret_cast<LPARAM>(image))) delete image;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void CPhotoIoThread::PostMakeThumb(const CString& xid, const CString& nid, const CString& sourcePath,
+                                   const CString& thumbPath, const CString& size, int kind) {
+  auto* job = new (std::nothrow) ThumbJob{};
+  if (!job) return;
+  CopyThumbText(job->nid, nid);
+  CopyThumbText(job->xid, xid);
+  CopyThumbText(job->source, sourcePath);
+  CopyThumbText(job->thumb, thumbPath);
+  CopyThumbText(job->size, size);
+  job->kind = kind;
+  if (!PostMessageW(window_.load(), kPhotoIoMakeThumb, 0, reinterpret_cast<LPARAM>(job))) delete job;
+}
+
+uint32_t CPhotoIoThread::PostLoadImage(const CString& path) {
+  const uint32_t id = ++requests_;
+  auto* copy = new wchar_t[static_cast<size_t>(path.GetLength()) + 1];
+  std::copy(path.GetString(), path.GetString() + path.GetLength() + 1, copy);
+  if (!PostMessageW(window_.load(), kPhotoIoLoadImage, id, reinterpret_cast<LPARAM>(copy))) delete[] copy;
+  return id;
+}
+
+DWORD CPhotoIoThread::ThreadBody(LPVOID) {
+  CPhotoIoThread* self = g_thread.load();
+  if (!self) return 0;
+  HWND window = CreateWindowExW(0, RegisterIoClass(&CPhotoIoThread::WindowProc), L"Photo_IO", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  if (!window) return 0;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  self->window_ = window;
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  return 0;
+}
+
+bool StartPhotoIoThread(HWND report) {
+  CPhotoIoThread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_thread.load()) return false;
+    thread = new CPhotoIoThread(report);
+    g_thread = thread;
+    DWORD id = 0;
+    g_handle = CreateThread(nullptr, 0, &CPhotoIoThread::ThreadBody, nullptr, 0, &id);
+    if (!g_handle) {
+      g_thread = nullptr;
+      delete thread;
+      return false;
+    }
+    SetThreadPriority(g_handle, THREAD_PRIORITY_LOWEST);
+  }
+  for (int i = 0; i < kStartPolls; ++i) {
+    if (thread->Window()) return true;
+    Sleep(kStartPollMs);
+  }
+  return false;
+}
+
+void StopPhotoIoThread() {
+  if (CPhotoIoThread* thread = g_thread.load(); thread && thread->Window()) PostMessageW(thread->Window(), WM_CLOSE, 0, 0);
+}
+
+void WaitPhotoIoThread() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_handle) {
+    // A thread that does not end in time is left to end on its own; it can no longer
+    // be reached through these functions.
+    WaitForSingleObject(g_handle, kStopWaitMs);
+    CloseHandle(g_handle);
+  }
+  g_handle = nullptr;
+  g_thread = nullptr;
+}
+
+CPhotoIoThread* GetPhotoIoThread() { return g_thread.load(); }
+
+}  // namespace skydesk

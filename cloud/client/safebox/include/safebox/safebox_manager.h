@@ -1,0 +1,309 @@
+// CCloudSafeBoxMgr: skydesk's one manager of the safe box, the password-protected part of the
+// user's cloud space. It sends the safe-box commands, keeps the safe key the service hands out
+// after a correct password, keeps a listing cache of every safe-box folder listed and knows
+// the safe box's local cache folder. It shows nothing: the safe-box windows call it and react
+// to the messages it posts.
+//
+//   CheckPassword(text) --MD5 hex "pass"--> Authority.checkPass --Set-Cookie safe_key--> key
+//   ListFolder(...) --token, safe_key, nid--> SFile.getNodeListByNid
+//        \--> CmdState {task id, kind, value, data, command}
+//   service --task ends--> WM_SAFEBOX_CMD_REPLY (wParam task id) to the reply window
+//   reply window --OnCommandReply(task id)--> the kind's parser --> result message to every
+//                                             notify window
+//
+// The key: empty means locked. A successful reply with a "safe_key" cookie replaces it; an
+// accepted password whose reply has none leaves the box locked; Lock and Reset empty it, and
+// replies to commands sent before them change neither the key nor the caches.
+// The password is never stored or logged: only its MD5 leaves the manager.
+//
+// A heap text or record carried by a result message belongs to the receiver (`delete`).
+// When no window takes the message the manager frees it itself.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/cloud_cmd.h"
+#include "groups/group_manager.h"
+#include "groups/group_records.h"
+#include "groups/transfer_batch.h"
+#include "win/message.h"
+#include "win/types.h"
+
+namespace skydesk {
+
+// What the manager takes from the engine binding (skyapi's binding object adapts itself).
+class ISafeBoxEngineBinding {
+ public:
+  virtual ~ISafeBoxEngineBinding() = default;
+  // The mirror root under which ".Vexacache" lives.
+  virtual std::wstring GetDiskRoot() = 0;
+  // Deletes the safe box's thumbnail folder (the safe-box interface's clean operation).
+  virtual void CleanSafeBoxThumbnails() = 0;
+  virtual void SetThumbSize(const std::wstring& sizeText) = 0;
+  virtual void AddThumbItems(const std::vector<GroupThumbItem>& items) = 0;
+  // A local path of the sync folder as its personal-space cloud path.
+  virtual std::wstring ToCloudPath(const std::wstring& localPath) = 0;
+  // 1 for a folder of the sync folder, 0 for a file, -1 when the engine has no record of it.
+  virtual int GetFolderFlag(const std::wstring& localPath) = 0;
+  // The engine's safe-box transfer queue; its events come back through OnTransferEvent.
+  virtual void SafeBoxAddDownload(const std::wstring& safeKey, const std::wstring& nid, const std::wstring& remotePath,
+                                  const std::wstring& localFolder) = 0;
+  virtual void SafeBoxCancelDownload(const std::wstring& nid, const std::wstring& remotePath, int deleteResume) = 0;
+  virtual void SafeBoxAddUpload(const std::wstring& safeKey, const std::wstring& remotePath,
+                                const std::wstring& localFile) = 0;
+  virtual void SafeBoxCancelUpload(const std::wstring& remotePath) = 0;
+};
+
+// The engine's safe-box transfer event (callback 4501).
+struct SafeBoxTransferEvent {
+  std::wstring remotePath;
+  std::wstring nid;
+  int done = 0;
+  int percent = 0;
+  int errorCategory = 0;
+  int errorCode = 0;
+};
+
+// Network or HTTP failure of a safe-box command.
+constexpr int SAFEBOX_ERR_NETWORK = 50000001;
+// The service's answers the views treat specially.
+constexpr int SAFEBOX_ERR_KEY_INVALID = 1002;
+constexpr int SAFEBOX_ERR_NOT_ENABLED = 31203;
+constexpr int SAFEBOX_ERR_PATH_TOO_LONG = 3021;
+constexpr int SAFEBOX_ERR_TOO_MANY = 3401;
+
+// Messages (WM_USER + offset). WM_SAFEBOX_CMD_REPLY goes to the reply window only; the rest
+// to every notify window.
+enum : UINT {
+  // The transfer messages share their numbers with the group manager's: the groups window
+  // relays group results under them, this manager posts safe-box results.
+  WM_SAFEBOX_TRANSFER_PROGRESS = WM_USER + 280,  // lParam: GroupTransferItem*
+  WM_SAFEBOX_TRANSFERS_DONE = WM_USER + 281,     // done count; failed count (upload batches)
+  WM_SAFEBOX_NOTHING_TO_UPLOAD = WM_USER + 284,
+  WM_SAFEBOX_WALK_FOLDER = WM_USER + 290,  // items found so far
+  WM_SAFEBOX_WALK_STEP = WM_USER + 291,
+  WM_SAFEBOX_WALK_DONE = WM_USER + 292,
+  WM_SAFEBOX_CMD_REPLY = WM_USER + 313,
+  WM_SAFEBOX_OPEN_STATE = WM_USER + 314,       // result code; 1 when no key is held after it
+  WM_SAFEBOX_PASSWORD_RESULT = WM_USER + 315,  // result code
+  WM_SAFEBOX_LISTING = WM_USER + 317,          // lParam: std::wstring* folder
+  WM_SAFEBOX_SUBFOLDERS = WM_USER + 318,       // wParam: caller's value; lParam: std::vector<std::wstring>*
+  WM_SAFEBOX_LISTING_FAILED = WM_USER + 319,   // result code; std::wstring* folder
+  WM_SAFEBOX_THUMBS_LISTED = WM_USER + 320,
+  WM_SAFEBOX_DELETE_RESULT = WM_USER + 321,     // result code; std::wstring* parent of the first item
+  WM_SAFEBOX_MKDIR_RESULT = WM_USER + 322,      // lParam: SafeBoxNameRequest*
+  WM_SAFEBOX_RENAME_RESULT = WM_USER + 323,     // lParam: SafeBoxNameRequest*
+  WM_SAFEBOX_TRANSPORT_RESULT = WM_USER + 324,  // result code; std::wstring* target (out) or 0 (in)
+  WM_SAFEBOX_MOVE_RESULT = WM_USER + 325,       // result code; std::wstring* source folder
+  WM_SAFEBOX_START_TIMER = WM_USER + 330,       // timer id; period in ms
+  WM_SAFEBOX_STOP_TIMER = WM_USER + 331,        // timer id
+};
+
+// The safe-box window's keep-alive timer of the safe key.
+constexpr UINT kSafeKeyTimerId = 1002;
+
+enum SafeBoxCmdKind : int {
+  kSafeCheckOpen = 31,
+  kSafeCheckPassword = 32,
+  kSafeSubfolders = 33,
+  kSafeListing = 34,
+  kSafeDownloadListing = 35,
+  kSafeThumbnails = 36,
+  kSafeRecycle = 37,
+  kSafeCreateDir = 38,
+  kSafeTransportOut = 39,
+  kSafeTransportIn = 40,
+  kSafeMove = 41,
+  kSafeRename = 42,
+  kSafeSaveKey = 43,
+};
+
+// The record of a folder creation or a rename, handed to the windows with its result.
+struct SafeBoxNameRequest {
+  std::wstring unused;
+  std::wstring path;     // of the new folder, or of the item renamed
+  std::wstring newName;  // rename only, as the caller gave it
+  int result = 0;
+};
+
+class CCloudSafeBoxMgr {
+ public:
+  // The process-wide manager, made on first call.
+  static CCloudSafeBoxMgr& Instance();
+
+  CCloudSafeBoxMgr();
+  virtual ~CCloudSafeBoxMgr();
+  CCloudSafeBoxMgr(const CCloudSafeBoxMgr&) = delete;
+  CCloudSafeBoxMgr& operator=(const CCloudSafeBoxMgr&) = delete;
+
+  // ---- windows and wiring ----
+  void SetBinding(ISafeBoxEngineBinding* binding) { binding_ = binding; }
+  void SetReplyWindow(HWND window) { replyWnd_ = window; }
+  void AddNotifyWindow(HWND window);
+  // With `stop`, the windows that remain are told to stop the keep-alive timer.
+  void RemoveNotifyWindow(HWND window, bool stop);
+  // Posts to every live notify window (dead ones are dropped); false when none took it.
+  bool NotifyWindows(UINT message, WPARAM wParam, LPARAM lParam);
+  // From the reply window's handler of WM_SAFEBOX_CMD_REPLY (wParam). 0 for a task id that
+  // matches no pending command.
+  int OnCommandReply(int taskId);
+
+  // ---- the key ----
+  bool CheckSafeBoxOpen();
+  bool CheckPassword(const std::wstring& password);
+  // The keep-alive: a new key or a renewed life (the window's timer 1002 calls it).
+  bool SaveSafeKey();
+  void Lock();
+  // Logout or account switch: locked, caches emptied; pending commands stay to be answered.
+  void Reset();
+  std::wstring GetSafeKey() const { return safeKey_; }
+  int KeepAliveMs() const { return keepAliveMs_; }
+  void CleanThumbnails();
+
+  // ---- file commands (each true when sent or answered from the cache) ----
+  bool ListFolder(const std::wstring& path, bool force);
+  bool ListFolderForDownload(const std::wstring& path);
+  bool ListSubfolders(int value, const std::wstring& path);
+  bool GetThumbnails(const std::wstring& folder, const std::wstring& sizeText);
+  bool Recycle(const std::vector<std::wstring>& paths);
+  bool CreateDir(const std::wstring& path);
+  bool Rename(const std::wstring& path, const std::wstring& newName);
+  bool Move(const std::vector<std::wstring>& paths, const std::wstring& destination);
+  bool TransportFromSafeBox(const std::wstring& destination, const std::vector<std::wstring>& paths);
+  bool TransportToSafeBox(const std::wstring& destination, const std::vector<std::wstring>& localPaths);
+
+  // ---- transfers ----
+  // A new download batch of the items (folders are walked first; `target` may be empty).
+  bool DownloadFiles(const std::vector<CloudFileInfo>& items, const std::wstring& target);
+  // Lists the next folder of the walk (the file list calls it on WM_SAFEBOX_WALK_STEP).
+  void WalkNextFolder();
+  // Hands the walked files to the engine (the file list calls it on WM_SAFEBOX_WALK_DONE).
+  void StartDownloads();
+  void GetDownloadItems(std::vector<CloudFileInfo>& out);
+  // 1 when a batch was started (also an empty one); 0 for nothing selected or an abort.
+  int UploadFiles(const std::vector<std::wstring>& localPaths, const std::wstring& target,
+                  IPreUploadCallback* callback);
+  // From the engine binding's callback thread, for every event 4501.
+  void OnTransferEvent(const SafeBoxTransferEvent& event);
+  int GetTransferState(const std::wstring& remotePath, int* errorCode, int* percent) const;
+  int GetProgress(uint64_t* total, uint64_t* done) const;
+  int CancelTransfers(int deleteResume);
+  void ResetTransfers();
+
+  // ---- the listing cache ----
+  bool GetCachedFileInfo(const std::wstring& path, CloudFileInfo& out) const;
+  bool GetCachedChildren(const std::wstring& folder, std::vector<CloudFileInfo>& out) const;
+  void MarkForRefresh(const std::wstring& folder);
+  bool RequestThumbnailFiles(const std::vector<std::wstring>& paths, const std::wstring& sizeText);
+  void UpdateListingCache(const std::wstring& folder, const std::vector<CloudFileInfo>& entries);
+
+  // ---- the cache folder ----
+  std::wstring CacheFolder();
+  // The cache folder under a mirror root (any thread).
+  static std::wstring CacheFolderOf(const std::wstring& root);
+  // The local file of a safe-box path; "" when a part of the path is empty, "." or ".." or
+  // holds a '\\' (such a path never becomes a local path).
+  std::wstring RemoteToLocalPath(const std::wstring& path);
+  bool LocalToRemotePath(const std::wstring& localPath, std::wstring& out);
+
+  // The value of the cookie named "safe_key" in a Set-Cookie header's text (pieces split at
+  // ';'); false when there is none.
+  static bool SafeKeyFromCookieHeader(const std::string& header, std::wstring& key);
+
+  // Read-outs for tests.
+  size_t PendingCount() const { return pending_.size(); }
+
+ private:
+  struct CmdState {
+    int taskId = -1;
+    int kind = 0;
+    intptr_t value = 0;
+    void* data = nullptr;
+    std::unique_ptr<CloudCmd> command;
+    int generation = 0;  // lockGeneration_ when sent
+  };
+  struct Send {
+    const wchar_t* method;
+    int kind;
+    intptr_t value = 0;
+    void* data = nullptr;
+    bool post = false;
+    std::vector<std::pair<const char*, std::wstring>> params{};  // after token (and safe_key)
+    std::vector<std::pair<const char*, std::wstring>> formFields{};
+    std::wstring logText{};
+  };
+
+  // Makes, registers and starts one command; false when nothing was sent (the data is then
+  // the caller's to free).
+  bool SendCommand(const Send& send);
+  // The same with heap data that travels with the command: freed here when nothing was sent.
+  template <class T>
+  bool SendOwning(Send send, std::unique_ptr<T> data) {
+    send.data = data.get();
+    if (!SendCommand(send)) return false;
+    data.release();  // the reply hands it on or frees it
+    return true;
+  }
+  bool ReplyWindowAlive() const;
+  int DispatchReply(CmdState& state);
+  bool ParseResult(CloudCmd& command, int& code);
+  bool ParsePasswordResult(CloudCmd& command, int& code);
+  // The value of the reply's "safe_key" cookie; false when there is none.
+  static bool ReadSafeKeyCookie(CloudCmd& command, std::wstring& key);
+  void TakeKeyFrom(CloudCmd& command);
+  void StoreKey(const std::wstring& key);
+  // The plain children of `folder` among the reply's "node_list" elements.
+  static std::vector<CloudFileInfo> ReadFolderEntries(const XmlNode* root, const std::wstring& folder);
+  void ReadFolderList(CmdState& state);
+  void ReadSubfolderList(CmdState& state);
+  void ReadThumbnailList(CmdState& state);
+  template <class T>
+  void PostRecord(UINT message, WPARAM wParam, T* record);
+  void FreeData(int kind, void* data, intptr_t value);
+  // Node ids and paths of the cached items among `paths`, each list joined by '|'.
+  void CachedIds(const std::vector<std::wstring>& paths, std::wstring& pathList, std::wstring& nidList) const;
+  const CloudFileInfo* Cached(const std::wstring& path) const;
+  void ReadDownloadList(CmdState& state);
+  void HandOut(const GroupTransferItem& item, bool upload);
+  TransferBatch::Hooks BatchHooks();
+  void StartKeepAlive();
+
+  // Read on the engine's callback thread too; set on the user-interface thread.
+  std::atomic<ISafeBoxEngineBinding*> binding_{nullptr};
+  ISafeBoxEngineBinding* Binding() const { return binding_.load(); }
+  HWND replyWnd_ = nullptr;
+  std::recursive_mutex notifyLock_;  // the transfer messages are posted from the callback thread
+  std::set<HWND> notifyWnds_;
+  std::set<std::wstring> refreshMarks_;
+  std::list<CmdState> pending_;
+  std::wstring safeKey_;
+  std::wstring cacheDir_;
+  std::map<std::wstring, CloudFileInfo> files_;
+  std::map<std::wstring, std::vector<std::wstring>> children_;
+  std::map<std::wstring, int64_t> subfolderNids_;
+  int keepAliveMs_ = 0;
+  // Counts Lock and Reset. A reply to a command sent before the last of them neither brings
+  // the key back nor fills the caches (its listing fails with 1002).
+  int lockGeneration_ = 0;
+  bool replyStale_ = false;  // of the reply being dispatched
+
+  // Transfers. The walk's members under walkLock_; the batch locks itself. The key a waiting
+  // item is handed out with is read on the callback thread: keyLock_.
+  mutable std::recursive_mutex walkLock_;
+  std::wstring downloadTarget_, downloadParent_;
+  std::deque<std::wstring> foldersToWalk_;
+  std::vector<CloudFileInfo> downloadItems_;
+  mutable std::mutex keyLock_;
+  std::wstring transferKey_;  // the key the batch's items are handed out with
+  TransferBatch batch_{BatchHooks()};
+};
+
+}  // namespace skydesk

@@ -1,0 +1,234 @@
+// Safe-box transfers: the download walk against the stand-in, at most five files in the
+// engine with the key kept alive, uploads with their questions, engine events, cancel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "safebox_test_support.h"
+#include "temp_folder.h"
+
+using namespace skydesk;
+using manager_test::Posted;
+using manager_test::Take;
+using safebox_test::SafeBoxManagerTest;
+
+namespace {
+
+class Answers : public IPreUploadCallback {
+ public:
+  explicit Answers(int existing) : existing_(existing) {}
+  int OnExistingFile(int, const std::wstring&, const std::wstring&) override { return 1; }
+  int OnSystemFile(int folder, const std::wstring& local, const std::wstring&) override {
+    asked.push_back({folder, local});
+    return existing_;
+  }
+  int OnMissingFile(const std::wstring& local) override {
+    missing.push_back(local);
+    return 1;
+  }
+  std::vector<std::pair<int, std::wstring>> asked;
+  std::vector<std::wstring> missing;
+
+ private:
+  int existing_;
+};
+
+class SafeBoxTransfersTest : public SafeBoxManagerTest {
+ protected:
+  // The engine ends the transfer of that path (from its callback thread).
+  void End(const std::wstring& remotePath, int errorCode = 0) {
+    SafeBoxTransferEvent event;
+    event.remotePath = remotePath;
+    event.done = 1;
+    event.percent = 100;
+    event.errorCode = errorCode;
+    std::thread([&] { manager.OnTransferEvent(event); }).join();
+  }
+  // The records posted for the transfers, in order (taken).
+  std::vector<GroupTransferItem> Reports() {
+    std::vector<GroupTransferItem> out;
+    Posted posted;
+    while (owner.WaitFor(WM_SAFEBOX_TRANSFER_PROGRESS, &posted, 0))
+      out.push_back(*Take<GroupTransferItem>(posted.lParam));
+    return out;
+  }
+  TempFolder temp;
+};
+
+}  // namespace
+
+TEST_F(SafeBoxTransfersTest, AFolderWithTwoSubFoldersAndSevenFilesIsWalkedThenGoesFiveAtATime) {
+  Open();
+  // /src/a with three files and two sub-folders of two files, moved into the safe box.
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s1", .name = "s", .creator = safebox_test::kMe}));
+  ASSERT_TRUE(standIn.server.PutGroupFile("s1", "/x.txt", safebox_test::kMe, "content"));
+  for (const char* folder : {"/src/", "/src/a/", "/src/a/s1/", "/src/a/s2/"})
+    ASSERT_EQ(Call("File.createDir", {{"fname", folder}}), "0");
+  for (const char* file :
+       {"/src/a/x1", "/src/a/x2", "/src/a/x3", "/src/a/s1/y1", "/src/a/s1/y2", "/src/a/s2/z1", "/src/a/s2/z2"})
+    ASSERT_TRUE(standIn.client->StoreKnownContent(file, "content"));
+  binding.folders.insert(L"/mirror/src/a");
+  ASSERT_TRUE(manager.TransportToSafeBox(L"/", {L"/mirror/src/a"}));
+  Posted carried;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSPORT_RESULT, &carried));
+  ASSERT_EQ(carried.wParam, 0u);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"a"});
+
+  CloudFileInfo a;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/a", a));
+  const std::wstring target = temp.WidePath("dl");
+  std::filesystem::create_directory(temp.Path("dl"));
+  ASSERT_TRUE(manager.DownloadFiles({a}, target));
+  // One listing per folder, each announced before it goes out.
+  int steps = 0;
+  while (!owner.Saw(WM_SAFEBOX_WALK_DONE)) {
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+    ++steps;
+    manager.WalkNextFolder();
+  }
+  int announced = 0;
+  while (owner.Saw(WM_SAFEBOX_WALK_FOLDER)) ++announced;
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(announced, 3);
+  std::vector<CloudFileInfo> found;
+  manager.GetDownloadItems(found);
+  EXPECT_EQ(found.size(), 10u);  // the folder, its two sub-folders and seven files
+
+  manager.StartDownloads();
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path("dl/a/s1")));
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path("dl/a/s2")));
+  Posted timer;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_START_TIMER, &timer));
+  EXPECT_EQ(timer.wParam, kSafeKeyTimerId);
+  EXPECT_EQ(timer.lParam, 600000);
+  auto handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 5u);
+  for (const auto& t : handed) {
+    EXPECT_EQ(t.key, manager.GetSafeKey());
+    EXPECT_NE(t.nid, L"0");
+  }
+  EXPECT_EQ(handed[0].remotePath, L"/a/x1");
+  EXPECT_EQ(handed[0].local, target + L"/a");
+  EXPECT_EQ(handed[3].local, target + L"/a/s1");
+
+  // Each end lets one waiting file start; repeated ends start nothing more.
+  End(handed[0].remotePath);
+  End(handed[0].remotePath);
+  EXPECT_EQ(binding.Transfers().size(), 6u);
+  End(handed[1].remotePath, SAFEBOX_ERR_KEY_INVALID);
+  handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 7u);
+  for (size_t i = 2; i < handed.size(); ++i) End(handed[i].remotePath);
+  uint64_t total = 0, done = 0;
+  EXPECT_EQ(manager.GetProgress(&total, &done), 100);  // the failed file left the total
+  EXPECT_EQ(total, 6u * 7u);
+  int code = 0, percent = 0;
+  EXPECT_EQ(manager.GetTransferState(handed[1].remotePath, &code, &percent), 1);
+  EXPECT_EQ(code, SAFEBOX_ERR_KEY_INVALID);
+  const auto reports = Reports();
+  EXPECT_EQ(reports.size(), 8u);                       // every end, the repeated one included
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_TRANSFERS_DONE));  // download batches never post it
+}
+
+TEST_F(SafeBoxTransfersTest, UploadsAskAboutClashesExpandFoldersAndFailUnreadableFiles) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/box"), 0);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"box"});
+  for (const char* name : {"one.txt", "box"}) TempFolder::WriteBytes(temp.Path(name), "12345");
+  // A clash with the cached listing asks, with the existing entry's folder flag; 4 aborts.
+  Answers abort(4);
+  EXPECT_EQ(manager.UploadFiles({temp.WidePath("one.txt"), temp.WidePath("box")}, L"/", &abort), 0);
+  ASSERT_EQ(abort.asked.size(), 1u);
+  EXPECT_EQ(abort.asked[0].first, 1);
+  EXPECT_TRUE(binding.Transfers().empty());
+  // Only skipped or missing paths: nothing starts.
+  Answers skip(1);
+  EXPECT_EQ(manager.UploadFiles({temp.WidePath("box"), temp.WidePath("gone")}, L"/", &skip), 0);
+  EXPECT_EQ(skip.missing, std::vector<std::wstring>{temp.WidePath("gone")});
+
+  // A folder of six readable files and one that cannot be read.
+  std::filesystem::create_directories(temp.Path("up/sub"));
+  for (const char* name : {"up/1", "up/2", "up/3", "up/sub/4", "up/sub/5", "up/sub/6"})
+    TempFolder::WriteBytes(temp.Path(name), "abc");
+  // A file that cannot be opened, whoever runs the test: a link to nothing.
+  std::filesystem::create_symlink(temp.Path("nowhere"), temp.Path("up/locked"));
+  Answers go(0);
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("up")}, L"/box", &go), 1);
+  const auto handed = binding.Transfers();
+  ASSERT_EQ(handed.size(), 5u);
+  EXPECT_EQ(handed[0].remotePath, L"/box/up/1");
+  EXPECT_EQ(handed[0].local, temp.WidePath("up/1"));
+  EXPECT_EQ(handed[0].key, manager.GetSafeKey());
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_START_TIMER));
+  uint64_t total = 0;
+  manager.GetProgress(&total, nullptr);
+  EXPECT_EQ(total, 6u * 3u);  // the unreadable file adds nothing
+  const auto failed = Reports();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].file.path, L"/box/up/locked");
+  EXPECT_EQ(failed[0].errorCode, GROUP_ERR_UNREADABLE);
+  // An empty folder: nothing to upload.
+  std::filesystem::create_directory(temp.Path("empty"));
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("empty")}, L"/box", &go), 1);
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_NOTHING_TO_UPLOAD));
+}
+
+TEST_F(SafeBoxTransfersTest, CancellingCallsTheEngineWithoutTheBatchLockAndEndsTheUploadBatch) {
+  Open();
+  for (int i = 0; i < 7; ++i) TempFolder::WriteBytes(temp.Path("f" + std::to_string(i)), "x");
+  std::vector<std::wstring> files;
+  for (int i = 0; i < 7; ++i) files.push_back(temp.WidePath("f" + std::to_string(i)));
+  ASSERT_EQ(manager.UploadFiles(files, L"/", nullptr), 1);
+  ASSERT_EQ(binding.Transfers().size(), 5u);
+  // The engine's cancel waits for its callback thread, which is inside the manager's event
+  // handling: a cancel that held the batch's lock would never return.
+  std::atomic<bool> eventDone{false};
+  binding.onCancel = [&] {
+    if (eventDone) return;
+    std::thread([&] {
+      SafeBoxTransferEvent event;
+      event.remotePath = L"/f0";
+      event.percent = 50;
+      manager.OnTransferEvent(event);
+      eventDone = true;
+    }).join();
+  };
+  EXPECT_EQ(manager.CancelTransfers(1), 1);
+  EXPECT_TRUE(eventDone);
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+  EXPECT_EQ(binding.cancels.size(), 7u);  // the waiting ones too: none is done
+  // After the cancel the next end closes the batch, and no waiting file starts.
+  End(L"/f1");
+  Posted batch;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch));
+  EXPECT_EQ(batch.wParam, 1u);
+  EXPECT_EQ(binding.Transfers().size(), 5u);
+  Reports();
+  manager.ResetTransfers();
+  EXPECT_EQ(manager.CancelTransfers(0), 0);
+}
+
+TEST_F(SafeBoxTransfersTest, ProgressIsThrottledButEveryEndIsPosted) {
+  Open();
+  TempFolder::WriteBytes(temp.Path("p"), "x");
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("p")}, L"/", nullptr), 1);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    SafeBoxTransferEvent event;
+    event.remotePath = L"/p";
+    event.percent = i * 10;
+    manager.OnTransferEvent(event);
+  }
+  const bool quick = std::chrono::steady_clock::now() - start < TransferBatch::kProgressInterval;
+  End(L"/p");
+  const auto reports = Reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().done, 1);         // the end is always posted
+  if (quick) EXPECT_LE(reports.size(), 2u);  // ten events within the interval: one progress at most
+  Posted batch;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch));
+  EXPECT_EQ(batch.wParam, 1u);
+  EXPECT_EQ(batch.lParam, 0);
+}

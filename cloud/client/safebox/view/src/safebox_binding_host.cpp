@@ -1,0 +1,32 @@
+// The safe-box windows' host over the engine binding.
+#include "safebox/safebox_binding_host.h"
+
+#include "binding/zeroze_impl.h"
+#include "safebox/safebox_engine_link.h"
+#include "win/shell.h"
+
+namespace skydesk {
+
+int SafeBoxBindingHost::TransferStateOf(const std::wstring& localPath) {
+  desk::FileItemRecord record{};
+  return binding_.GetFileInfo(localPath, record) ? static_cast<int>(record.state) : 0;
+}
+
+std::wstring SafeBoxBindingHost::DiskRoot() { return binding_.GetDiskRoot(); }
+
+std::wstring SafeBoxBindingHost::ToCloudPath(const std::wstring& localPath) { return binding_.ToCloudPath(localPath); }
+
+void SafeBoxBindingHost::OpenLocalFile(const std::wstring& localPath) {
+  ShellExecuteW(nullptr, L"open", localPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SafeBoxBindingHost::OpenWebLink(const std::wstring& key) {
+  const std::wstring address = WebLinkAddress(binding_, key);
+  if (!address.empty()) ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SafeBoxBindingHost::AddViewHandler(desk::NetDiskViewHandler* handler) { binding_.AddObserver(handler); }
+
+void SafeBoxBindingHost::RemoveViewHandler(desk::NetDiskViewHandler* handler) { binding_.RemoveObserver(handler); }
+
+}  // namespace skydesk

@@ -1,0 +1,168 @@
+// The safe-box file page on the clipboard: copy and cut put the selected rows on the OLE
+// clipboard as the client's data object (its own format names the rows' cache paths and
+// the folder they come from, so a paste in another safe-box folder moves a cut); a cut
+// marks its rows until the clipboard moves on. Another program that takes the items gets
+// their contents through SafeBoxCopyHost, which has the manager download them into the
+// cache first.
+#include <filesystem>
+
+#include "safebox/dlg_safebox.h"
+#include "safebox_file_page_internal.h"
+#include "shell/netdisk_data_object.h"
+#include "win/clipboard.h"
+
+namespace skydesk {
+
+namespace {
+
+FileCopyItem CopyItemOf(CCloudSafeBoxMgr& manager, const CloudFileInfo& info, const std::wstring& base) {
+  FileCopyItem item;
+  item.path = manager.RemoteToLocalPath(info.path);
+  item.size = static_cast<uint64_t>(info.size);
+  item.mtime = item.time2 = info.mtime <= 0 ? 0 : info.mtime * 10000000ll + 116444736000000000ll;
+  item.isFolder = info.folder ? 1 : 0;
+  item.inSafeBox = 1;
+  item.baseFolder = base;
+  item.topLevel = base.empty() ? 1 : 0;
+  return item;
+}
+
+bool IsLocalFile(const std::wstring& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}
+
+}  // namespace
+
+SafeBoxCopyHost::SafeBoxCopyHost(CCloudSafeBoxMgr& manager, HWND window) : manager_(manager), window_(window) {}
+
+std::vector<FileCopyItem> SafeBoxCopyHost::ExpandFolder(const FileCopyItem& folder) {
+  std::vector<FileCopyItem> out;
+  std::wstring top;
+  if (!manager_.LocalToRemotePath(folder.path, top)) return out;
+  // Only what the cache knows: folders never opened contribute nothing.
+  std::vector<std::wstring> pending{top};
+  while (!pending.empty()) {
+    const std::wstring current = pending.back();
+    pending.pop_back();
+    std::vector<CloudFileInfo> children;
+    if (!manager_.GetCachedChildren(current, children)) continue;
+    for (const CloudFileInfo& child : children) {
+      out.push_back(CopyItemOf(manager_, child, folder.path));
+      if (child.folder) pending.push_back(child.path);
+    }
+  }
+  return out;
+}
+
+std::wstring SafeBoxCopyHost::GetRelativeName(const FileCopyItem& item, const std::wstring& sourceFolder) {
+  // Below the copied folder's own folder, or the bare name.
+  std::wstring base = sourceFolder;
+  while (!base.empty() && (base.back() == L'/' || base.back() == L'\\')) base.pop_back();
+  if (!base.empty() && item.path.size() > base.size() + 1 && item.path.compare(0, base.size(), base) == 0 &&
+      (item.path[base.size()] == L'/' || item.path[base.size()] == L'\\'))
+    return item.path.substr(base.size() + 1);
+  return LastComponent(item.path);
+}
+
+bool SafeBoxCopyHost::StartDownload(const std::vector<FileCopyItem>& items) {
+  std::vector<CloudFileInfo> files;
+  for (const FileCopyItem& item : items) {
+    std::wstring remote;
+    CloudFileInfo info;
+    if (!IsLocalFile(item.path) && manager_.LocalToRemotePath(item.path, remote) && manager_.GetCachedFileInfo(remote, info))
+      files.push_back(info);
+  }
+  // An empty target: into the cache, where the keys point.
+  return files.empty() || manager_.DownloadFiles(files, L"");
+}
+
+bool SafeBoxCopyHost::WaitForLocalFile(const FileCopyItem& item, const std::vector<FileCopyItem>&) {
+  std::wstring remote;
+  if (!manager_.LocalToRemotePath(item.path, remote)) return false;
+  // The walk and the transfer's end reach the page as messages: they are pumped here.
+  while (!IsLocalFile(item.path)) {
+    int error = 0;
+    if (manager_.GetTransferState(remote, &error, nullptr) != 0 && error != 0) return false;
+    if (manager_.GetSafeKey().empty() || window_ == nullptr || !IsWindow(window_)) return false;  // locked or closed
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(10);
+  }
+  return true;
+}
+
+void SafeBoxCopyHost::CancelTransfers(const std::vector<FileCopyItem>&) { manager_.CancelTransfers(0); }
+
+void SafeBoxCopyHost::RemoveSources(const std::vector<FileCopyItem>& items, bool) {
+  std::vector<std::wstring> paths;
+  for (const FileCopyItem& item : items) {
+    std::wstring remote;
+    if (manager_.LocalToRemotePath(item.path, remote)) paths.push_back(remote);
+  }
+  if (!paths.empty()) manager_.Recycle(paths);
+}
+
+bool SafeBoxCopyHost::IsLeftButtonDown() { return (GetKeyState(VK_LBUTTON) & 0x8000) != 0; }
+
+// ---- the page's copy and cut ----
+
+void CSafeBoxChildOfFileDlg::CopyToClipboard(bool cut) {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  std::vector<FileCopyItem> items;
+  std::vector<std::wstring> keys;
+  m_list.Lock();
+  for (int row : m_list.GetSelectedItems(true)) {
+    const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
+    if (record == nullptr) continue;
+    FileCopyItem item(*record);
+    item.path = m_list.GetItemName(row).GetString();
+    item.inSafeBox = 1;
+    if (!item.path.empty()) keys.push_back(item.path);
+    items.push_back(std::move(item));
+  }
+  m_list.Unlock();
+  if (cut) m_cutRowKeys = keys;
+  if (items.empty()) return;
+  if (!m_copyHost) m_copyHost = std::make_unique<SafeBoxCopyHost>(m_owner.Manager(), m_hWnd);
+  std::wstring source = m_owner.Manager().RemoteToLocalPath(m_strCurFolder);
+  while (!source.empty() && (source.back() == L'/' || source.back() == L'\\')) source.pop_back();
+  auto* data = new NetDiskDataObject(m_copyHost.get(), items, source,
+                                     cut ? NetDiskDataObject::kModeCut : NetDiskDataObject::kModeCopy);
+  data->AddRef();
+  data->SetAsyncMode(TRUE);
+  OleInitialize(nullptr);
+  const bool set = OleSetClipboard(data) == S_OK;
+  OleUninitialize();
+  // The page keeps its reference: the object's host is the page's, so the page flushes
+  // the clipboard before it goes.
+  if (m_pClipboardData != nullptr) m_pClipboardData->Release();
+  m_pClipboardData = data;
+  if (!set || !cut) return;
+  KillDialogTimer(kCutTimer);
+  SetDialogTimer(kCutTimer, 200);
+  if (!m_list.IsClipboardViewer()) m_list.InstallClipboardViewer();
+}
+
+void CSafeBoxChildOfFileDlg::ReleaseClipboardData() {
+  if (m_pClipboardData == nullptr) return;
+  if (OleIsCurrentClipboard(m_pClipboardData) == S_OK) OleFlushClipboard();
+  m_pClipboardData->Release();
+  m_pClipboardData = nullptr;
+}
+
+void CSafeBoxChildOfFileDlg::MarkCutRows() {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  m_list.Lock();
+  for (const std::wstring& key : m_cutRowKeys) {
+    const int row = m_list.FindItem(key.c_str());
+    if (row >= 0) m_list.SetItemCut(row, true);
+  }
+  m_list.Unlock();
+  m_list.RequestRedraw(false, false, -1);
+}
+
+}  // namespace skydesk

@@ -1,0 +1,426 @@
+// The safe-box file page's file actions and their results: delete, new folder, rename,
+// upload, moves in, out and within the safe box, download, open and lock.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "dialogs/create_dir.h"
+#include "netdisk/file_records.h"
+#include "safebox/dlg_safebox.h"
+#include "safebox/dump_file_operate.h"
+#include "safebox/safebox_dir_dlg.h"
+#include "safebox_file_page_internal.h"
+#include "shell/clipboard.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr const wchar_t* kProduct = L"Vexa云盘";
+
+std::wstring Formatted(const wchar_t* pattern, int n) {
+  wchar_t text[256];
+  std::swprintf(text, 256, pattern, n);
+  return text;
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  const size_t first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring::npos) return {};
+  std::wstring out = text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
+  while (!out.empty() && out.back() == L'.') out.pop_back();
+  return out;
+}
+
+std::wstring ExtensionOf(const std::wstring& name) {
+  const size_t dot = name.find_last_of(L'.');
+  return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+}
+
+// The new-folder dialog's safe-box services over the manager.
+class CreateDirServices : public ICreateDirServices {
+ public:
+  explicit CreateDirServices(CCloudSafeBoxMgr& manager) : manager_(manager) {}
+  int GetGroupRole(const std::wstring&) override { return 0; }
+  bool GroupEntryExists(const std::wstring&, const std::wstring&) override { return false; }
+  int CreateGroupDir(const std::wstring&, const std::wstring&) override { return 0; }
+  std::wstring MakeUniqueName(const std::wstring& localPath) override { return localPath; }
+  bool SafeBoxRemotePath(const std::wstring& localPath, std::wstring& remotePath) override {
+    return manager_.LocalToRemotePath(localPath, remotePath);
+  }
+  bool SafeBoxEntryExists(const std::wstring& remotePath) override {
+    CloudFileInfo info;
+    return manager_.GetCachedFileInfo(remotePath, info);
+  }
+  int CreateSafeBoxDir(const std::wstring& remotePath) override { return manager_.CreateDir(remotePath) ? 1 : 0; }
+
+ private:
+  CCloudSafeBoxMgr& manager_;
+};
+
+}  // namespace
+
+int CSafeBoxChildOfFileDlg::Ask(const std::wstring& text, const std::wstring& caption, UINT style) {
+  return m_owner.Host().ShowMessage(m_owner.GetHWND(), text, caption, style);
+}
+
+// ---- delete ----
+
+void CSafeBoxChildOfFileDlg::DeleteSelected() {
+  const auto rows = m_list.GetSelectedItems(true);
+  if (rows.empty()) return;
+  std::wstring text;
+  if (rows.size() == 1) {
+    std::wstring name = m_list.GetCellText(rows[0], 0).GetString();
+    if (name.size() > 26) name = name.substr(0, 22) + L"...";
+    text = L"确认要删除“" + name + L"”吗？\r\n<c #ff0000>删除后，不进回收站！</c>";
+  } else {
+    text = Formatted(L"确认要删除这 %d 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>", static_cast<int>(rows.size()));
+  }
+  if (Ask(text, kProduct, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    SetFocus(m_list.GetSafeHwnd());
+    return;
+  }
+  const std::vector<std::wstring> paths = SelectedRemotePaths();
+  if (!paths.empty()) m_owner.Manager().Recycle(paths);
+}
+
+void CSafeBoxChildOfFileDlg::OnDeleteResult(std::wstring* parent) {
+  std::unique_ptr<std::wstring> owned(parent);
+  if (owned == nullptr || owned->empty()) return;
+  m_strCurFolder = *owned;
+  RefreshCurrentFolder(true);
+}
+
+// ---- new folder ----
+
+void CSafeBoxChildOfFileDlg::CreateFolder() {
+  CreateDirServices services(m_owner.Manager());
+  CDlgCreateDir dialog(TopLevel(m_owner.GetHWND()), &services);
+  dialog.SetMode(CDlgCreateDir::kSafeBox);
+  dialog.SetParentPath(m_owner.Manager().RemoteToLocalPath(m_strCurFolder));
+  m_owner.Host().RunDialog(dialog, m_owner.GetHWND());
+}
+
+void CSafeBoxChildOfFileDlg::OnCreateDirResult(SafeBoxNameRequest* request) {
+  std::unique_ptr<SafeBoxNameRequest> owned(request);
+  const int code = owned != nullptr ? owned->result : -1;
+  if (code == 0) {
+    m_list.SelectAllItems(false);
+    m_bClearOnList = 0;
+    NavigateTo(m_strCurFolder, true, false, false);
+  } else if (code == SAFEBOX_ERR_KEY_INVALID) {
+    PostCommand(VIEWCMD_LOCK);
+  } else if (code == SAFEBOX_ERR_PATH_TOO_LONG) {
+    Ask(L"新建文件夹失败，当前路径太长。", L"", MB_ICONINFORMATION);
+  }
+}
+
+// ---- rename ----
+
+void CSafeBoxChildOfFileDlg::BeginRename() {
+  const auto rows = m_list.GetSelectedItems(true);
+  if (rows.size() == 1) m_list.BeginLabelEdit(rows[0], 0, true);
+}
+
+LRESULT CSafeBoxChildOfFileDlg::OnRenameCommitted(int row, const std::wstring& text) {
+  const std::wstring name = Trimmed(text);
+  if (name.empty() || EqualsIgnoringCase(name, ExtensionOf(name))) {
+    Ask(L"重命名失败，必须输入文件名。", L"", MB_ICONINFORMATION);
+    SetFocus(m_list.GetSafeHwnd());
+    return 1;
+  }
+  CCloudSafeBoxMgr& manager = m_owner.Manager();
+  std::wstring oldPath;
+  if (!manager.LocalToRemotePath(m_list.GetItemName(row).GetString(), oldPath)) return 1;
+  const std::wstring oldName = LastComponent(oldPath);
+  auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
+  const bool folder = record != nullptr && record->isFolder == 1;
+  std::wstring fullName = name;
+  if (!folder && EqualsIgnoringCase(ExtensionOf(oldName), L".lnk")) fullName += ExtensionOf(oldName);
+  if (oldName == fullName) return 1;
+  const std::wstring parent = RemoteParent(oldPath);
+  const std::wstring newPath = (parent == L"/" ? L"" : parent) + L"/" + fullName;
+  CloudFileInfo existing;
+  // The cache's look-up ignores letter case: a name that differs only in case is the item
+  // itself, and its rename is sent.
+  if (manager.GetCachedFileInfo(newPath, existing) && !EqualsIgnoringCase(oldPath, newPath)) {
+    Ask(L"重命名失败，文件名已经存在。", L"", MB_ICONINFORMATION);
+    SetFocus(m_list.GetSafeHwnd());
+    return 1;
+  }
+  manager.Rename(oldPath, fullName);
+  return 1;
+}
+
+void CSafeBoxChildOfFileDlg::OnRenameResult(SafeBoxNameRequest* request) {
+  std::unique_ptr<SafeBoxNameRequest> owned(request);
+  if (owned == nullptr) return;
+  if (owned->result == SAFEBOX_ERR_KEY_INVALID) {
+    PostCommand(VIEWCMD_LOCK);
+    return;
+  }
+  if (owned->result == SAFEBOX_ERR_PATH_TOO_LONG) {
+    Ask(L"重命名失败，当前路径太长。", L"", MB_ICONINFORMATION);
+    return;
+  }
+  if (owned->result != 0) return;
+  CCloudSafeBoxMgr& manager = m_owner.Manager();
+  const std::wstring oldKey = manager.RemoteToLocalPath(owned->path);
+  const size_t cut = oldKey.find_last_of(L"/\\");
+  if (!oldKey.empty() && cut != std::wstring::npos && owned->newName.find_first_of(L"/\\") == std::wstring::npos) {
+    const std::wstring newKey = oldKey.substr(0, cut + 1) + owned->newName;
+    m_list.Lock();
+    const int row = m_list.FindItem(oldKey.c_str());
+    if (row >= 0) {
+      auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
+      m_list.SetItemText(row, 0, (record != nullptr && record->isFolder ? owned->newName : WithoutLnk(owned->newName)).c_str(),
+                         nullptr, false);
+      m_list.ChangeItemKey(oldKey.c_str(), newKey.c_str());
+      m_list.SetItemName(row, newKey.c_str());
+      if (record != nullptr) record->name = newKey.c_str();
+    }
+    m_list.Unlock();
+  }
+  m_bClearOnList = 0;
+  NavigateTo(m_strCurFolder, true, false, false);
+}
+
+// ---- upload ----
+
+void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files) { UploadFiles(files, m_strCurFolder); }
+
+void CSafeBoxChildOfFileDlg::UploadFiles(const std::vector<std::wstring>& files, const std::wstring& remoteFolder) {
+  if (files.empty()) return;
+  m_owner.Manager().UploadFiles(files, remoteFolder, m_uploads.get());
+}
+
+int CSafeBoxChildOfFileDlg::Uploads::OnExistingFile(int own, const std::wstring& localPath,
+                                                    const std::wstring& cachePath) {
+  (void)own, (void)localPath, (void)cachePath;
+  return 0;
+}
+
+int CSafeBoxChildOfFileDlg::Uploads::OnSystemFile(int folder, const std::wstring& localPath,
+                                                  const std::wstring& remoteFolder) {
+  CCloudSafeBoxMgr& manager = page_.m_owner.Manager();
+  std::wstring base = remoteFolder;
+  while (base.size() > 1 && base.back() == L'/') base.pop_back();
+  CloudFileInfo existing;
+  const std::wstring remote = (base == L"/" ? L"" : base) + L"/" + LastComponent(localPath);
+  std::error_code error;
+  const bool localFolder = std::filesystem::is_directory(std::filesystem::path(localPath), error);
+  if (!manager.GetCachedFileInfo(remote, existing)) {
+    return page_.Ask(L"您上传的文件中包含计算机系统文件。确定还要继续上传？", kProduct, MB_YESNO | MB_ICONQUESTION) == IDYES
+               ? 0
+               : 1;
+  }
+  (void)folder;
+  if (existing.folder != localFolder) {
+    page_.Ask(localFolder ? L"指定的文件夹与保险箱里的文件重名，不能上传。" : L"指定的文件与保险箱里的文件夹重名，不能上传。",
+              kProduct, MB_ICONINFORMATION);
+    return 1;
+  }
+  const wchar_t* question = localFolder ? L"发现同名文件夹，是否要进行合并？" : L"发现同名文件，您要使用正在复制的文件替换它吗？";
+  return page_.Ask(question, kProduct, MB_YESNO | MB_ICONQUESTION) == IDYES ? 0 : 1;
+}
+
+int CSafeBoxChildOfFileDlg::Uploads::OnMissingFile(const std::wstring& localPath) {
+  (void)localPath;
+  page_.Ask(L"操作失败，源文件不存在。", kProduct, MB_ICONINFORMATION);
+  return 1;
+}
+
+// ---- paste ----
+
+void CSafeBoxChildOfFileDlg::PasteFromClipboard() {
+  CCloudSafeBoxMgr& manager = m_owner.Manager();
+  std::wstring sourceFolder;
+  const bool own = HasOwnClipboardData(sourceFolder) != 0;
+  const bool cut = IsClipboardCut(m_hWnd);
+  std::wstring remoteSource;
+  const bool fromSafeBox = own && manager.LocalToRemotePath(sourceFolder, remoteSource);
+  if (own && m_owner.Host().IsGroupPath(sourceFolder)) return;
+  if (fromSafeBox && !cut) return;  // a copy inside the safe box is not offered
+  std::vector<std::wstring> paths;
+  PasteFilesFromClipboard(paths, m_hWnd, false);
+  if (own) {
+    // The client's own list names the items; the shell's list carries only the marker file
+    // that lets a file manager's paste fetch them.
+    std::vector<std::wstring> listed;
+    GetClipboardFileList(listed);
+    if (listed.empty()) listed = paths;
+    paths.clear();
+    for (const std::wstring& path : listed) {
+      if (!fromSafeBox) {
+        paths.push_back(path);
+        continue;
+      }
+      std::wstring remote;
+      if (manager.LocalToRemotePath(path, remote)) paths.push_back(remote);
+    }
+    if (paths.empty()) return;
+    if (fromSafeBox) {
+      manager.Move(paths, m_strCurFolder);
+      return;
+    }
+    // Items of the user's cloud space pasted here are always moved, copied or cut.
+    if (AskMoveIn(paths, m_strCurFolder)) EmptyClipboardFor(m_hWnd);
+    return;
+  }
+  if (paths.empty()) return;
+  UploadFiles(paths);
+  if (cut) EmptyClipboardFor(m_hWnd);
+}
+
+// ---- moves into and out of the safe box ----
+
+void CSafeBoxChildOfFileDlg::RunMoveDialog(int type, const std::vector<std::wstring>& items, const std::wstring& target) {
+  CDumpFileOperate dialog(TopLevel(m_owner.GetHWND()), m_owner.Manager(), &m_owner.Host());
+  dialog.SetOperateType(type);
+  dialog.SetItems(items);
+  dialog.SetTargetFolder(target);
+  m_owner.Host().RunDialog(dialog, m_owner.GetHWND());
+}
+
+void CSafeBoxChildOfFileDlg::MoveInFromNetDisk() {
+  ISafeBoxViewHost& host = m_owner.Host();
+  const std::vector<std::wstring> paths = host.PickCloudItems(m_hWnd, L"转入网盘文件", host.DiskRoot(), true);
+  if (paths.empty()) return;
+  for (const std::wstring& path : paths) {
+    if (IsBusyTransferState(host.TransferStateOf(path))) {
+      Ask(L"检测到有文件正在传输，请耐心等待！", L"移动", MB_ICONINFORMATION);
+      return;
+    }
+  }
+  AskMoveIn(paths, m_strCurFolder);
+}
+
+bool CSafeBoxChildOfFileDlg::AskMoveIn(const std::vector<std::wstring>& paths, const std::wstring& remoteFolder) {
+  if (Ask(Formatted(L"确认移动这%d项到文件保险箱吗？", static_cast<int>(paths.size())), L"移动", MB_OKCANCEL | MB_ICONQUESTION) !=
+      IDOK)
+    return false;
+  auto* folder = new std::wstring(remoteFolder);
+  auto* list = new std::vector<std::wstring>(paths);
+  if (!PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_IN, reinterpret_cast<WPARAM>(folder), reinterpret_cast<LPARAM>(list))) {
+    delete folder;
+    delete list;
+    return false;
+  }
+  return true;
+}
+
+void CSafeBoxChildOfFileDlg::OnMoveIn(std::vector<std::wstring>* paths, std::wstring* remoteFolder) {
+  std::unique_ptr<std::vector<std::wstring>> owned(paths);
+  std::unique_ptr<std::wstring> folder(remoteFolder);
+  if (owned == nullptr || owned->empty()) return;
+  if (!m_owner.Manager().TransportToSafeBox(folder != nullptr ? *folder : m_strCurFolder, *owned)) return;
+  RunMoveDialog(CDumpFileOperate::kIntoSafeBox, *owned, L"");
+}
+
+void CSafeBoxChildOfFileDlg::MoveOut() {
+  ISafeBoxViewHost& host = m_owner.Host();
+  const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
+  if (chosen.empty() || m_hWnd == nullptr) return;
+  PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(new std::wstring(chosen.front())));
+}
+
+void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::wstring* local) {
+  std::unique_ptr<std::wstring> owned(local);
+  if (owned == nullptr) return;
+  std::wstring destination = m_owner.Host().ToCloudPath(*owned);
+  for (auto& c : destination)
+    if (c == L'\\') c = L'/';
+  while (!destination.empty() && destination.back() == L'/') destination.pop_back();
+  if (destination.empty()) destination = L"/";
+  const std::vector<std::wstring> paths = SelectedRemotePaths();
+  if (paths.empty()) return;
+  if (!m_owner.Manager().TransportFromSafeBox(destination, paths)) return;
+  RunMoveDialog(CDumpFileOperate::kOutOfSafeBox, paths, *owned);
+}
+
+void CSafeBoxChildOfFileDlg::OnTransportResult(int code, std::wstring* path) {
+  delete path;
+  if (code == 0) RefreshCurrentFolder(true);
+  else if (code == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+}
+
+// ---- move within the safe box ----
+
+void CSafeBoxChildOfFileDlg::MoveWithinSafeBox() {
+  const std::vector<std::wstring> paths = SelectedRemotePaths();
+  if (paths.empty()) return;
+  std::vector<std::wstring> folders;
+  for (const std::wstring& path : paths) {
+    CloudFileInfo info;
+    if (m_owner.Manager().GetCachedFileInfo(path, info) && info.folder) folders.push_back(path);
+  }
+  CDlgSafeBoxDir picker(TopLevel(m_owner.GetHWND()), m_owner.Manager(), &m_owner.Host());
+  picker.Init(m_strCurFolder, folders, 1);
+  if (m_owner.Host().RunDialog(picker, m_owner.GetHWND()) != IDOK) return;
+  m_owner.Manager().Move(paths, picker.GetSelectedPath());
+}
+
+void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::wstring* source) {
+  std::unique_ptr<std::wstring> owned(source);
+  if (code == 0) {
+    if (owned != nullptr && !EqualsIgnoringCase(*owned, m_strCurFolder)) m_owner.Manager().MarkForRefresh(*owned);
+    RefreshCurrentFolder(true);
+    Ask(L"移动成功", kProduct, MB_ICONINFORMATION);
+  } else if (code == SAFEBOX_ERR_KEY_INVALID) {
+    Ask(L"移动失败，认证信息已过期！", kProduct, MB_ICONERROR);
+    PostCommand(VIEWCMD_LOCK);
+  }
+}
+
+// ---- download, open, lock ----
+
+void CSafeBoxChildOfFileDlg::DownloadSelected() {
+  const std::vector<std::wstring> paths = SelectedRemotePaths();
+  if (paths.empty()) return;
+  const std::wstring folder = m_owner.Host().PickDownloadFolder(m_owner.GetHWND(), L"请选择目标文件夹:");
+  if (folder.empty()) return;
+  std::vector<CloudFileInfo> items;
+  for (const std::wstring& path : paths) {
+    CloudFileInfo info;
+    if (m_owner.Manager().GetCachedFileInfo(path, info)) items.push_back(info);
+  }
+  if (!items.empty()) m_owner.Manager().DownloadFiles(items, folder);
+}
+
+void CSafeBoxChildOfFileDlg::OpenSelected() {
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  if (keys.size() != 1) return;
+  std::wstring remote;
+  CloudFileInfo info;
+  if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info) ||
+      info.folder)
+    return;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(std::filesystem::path(keys[0]), error)) {
+    m_owner.Host().OpenLocalFile(keys[0]);
+    return;
+  }
+  // Not in the cache yet: it comes down into the cache folder, and opens when it is there.
+  const size_t cut = keys[0].find_last_of(L"/\\");
+  if (cut == std::wstring::npos) return;
+  m_strOpenWhenDone = keys[0];
+  m_owner.Manager().DownloadFiles({info}, keys[0].substr(0, cut));
+}
+
+void CSafeBoxChildOfFileDlg::OpenHistory() {
+  for (const std::wstring& path : SelectedRemotePaths()) {
+    CloudFileInfo info;
+    if (!m_owner.Manager().GetCachedFileInfo(path, info)) continue;
+    m_owner.Host().OpenWebLink(L"fhistory&nid=" + std::to_wstring(info.nid) + L"&");
+    return;
+  }
+}
+
+void CSafeBoxChildOfFileDlg::Lock() {
+  m_owner.Manager().Lock();
+  ForgetThumbnails();
+  if (m_owner.GetHWND() != nullptr) PostMessageW(m_owner.GetHWND(), WM_SAFEBOX_SHOW_PAGE, SAFEBOX_PAGE_PASSWORD, 0);
+}
+
+}  // namespace skydesk

@@ -1,0 +1,163 @@
+// The safe-box file page's picture thumbnails, in the icon views (48, 96 and 256 pixels):
+//
+//   fill (icon mode, pictures listed) --GetThumbnails "256_256"--> WM_SAFEBOX_THUMBS_LISTED
+//   that, and rows coming into view (WM_LIST_INVIEWCHANGED), --timer 1001, 50 ms-->
+//     RequestThumbnailFiles (visible picture rows not asked for yet, at most 30)
+//     --> the engine fetches them
+//   engine worker: OnThumbnailReady(key, picture file) --posted--> the page records the
+//     picture as the key's source and queues it with the safe-box thumbnail manager
+//   thumbnail worker: WM_THUMBNAIL_READY (sent) --> the row's first cell shows it
+//
+// A row's cell holds one reference on its thumbnail (the manager's count); the page lets it
+// go when the row gets another image and when the rows are cleared.
+#include "safebox/dlg_safebox.h"
+#include "safebox_file_page_internal.h"
+#include "shell/file_info_manager.h"
+#include "shell/thumbnail_common.h"
+#include "shell/thumbnail_manager.h"
+
+namespace skydesk {
+
+namespace {
+
+constexpr const wchar_t* kThumbSize = L"256_256";
+constexpr int kMostRequested = 30;
+
+bool IsPictureName(const std::wstring& name) {
+  const std::wstring ext = shell::LowerExtension(name);
+  return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png";
+}
+
+}  // namespace
+
+void CSafeBoxChildOfFileDlg::StartThumbnails() {
+  if (!m_thumbRelay) m_thumbRelay = std::make_unique<ThumbnailRelay>();
+  m_thumbRelay->SetWindow(m_hWnd);
+  GetSafeBoxThumbnailManager()->Start();
+  m_owner.Host().AddViewHandler(m_thumbRelay.get());
+}
+
+void CSafeBoxChildOfFileDlg::StopThumbnails() {
+  if (!m_thumbRelay) return;
+  m_thumbRelay->SetWindow(nullptr);
+  m_owner.Host().RemoveViewHandler(m_thumbRelay.get());
+  GetSafeBoxThumbnailManager()->StopWorker();
+  ForgetThumbnails();
+}
+
+void CSafeBoxChildOfFileDlg::ForgetThumbnails() {
+  ReleaseRowThumbnails();
+  GiveRowIcons();
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  thumbnails->ClearSources();
+  thumbnails->Purge();
+}
+
+bool CSafeBoxChildOfFileDlg::InIconMode() {
+  int width = 16, height = 16;
+  m_list.GetIconSize(&width, &height);
+  return width == 48 || width == 96 || width == 256;
+}
+
+void CSafeBoxChildOfFileDlg::AskForThumbnails() {
+  if (!InIconMode()) return;
+  std::vector<CloudFileInfo> entries;
+  if (!m_owner.Manager().GetCachedChildren(m_strCurFolder, entries)) return;
+  for (const CloudFileInfo& entry : entries) {
+    if (!entry.folder && IsPictureName(entry.name)) {
+      m_owner.Manager().GetThumbnails(m_strCurFolder, kThumbSize);
+      return;
+    }
+  }
+}
+
+void CSafeBoxChildOfFileDlg::RequestVisibleThumbnails() {
+  if (!InIconMode() || m_list.GetSafeHwnd() == nullptr) return;
+  int size = 16, height = 16;
+  m_list.GetIconSize(&size, &height);
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  std::vector<CString> keys;
+  m_list.GetVisibleItemKeys(keys, kMostRequested);
+  std::vector<std::wstring> wanted;
+  for (const CString& key : keys) {
+    std::wstring remote;
+    if (!IsPictureName(key.GetString()) || !m_owner.Manager().LocalToRemotePath(key.GetString(), remote)) continue;
+    // One the manager holds is shown at once; one whose picture the engine stored already
+    // is made at this size; the others are fetched.
+    if (Gdiplus::Image* cached = thumbnails->FindCached(key.GetString(), size)) {
+      ShowThumbnail(key.GetString(), cached);
+    } else if (m_thumbsAsked.insert(LowerText(key.GetString())).second) {
+      if (thumbnails->CanMakeThumbnail(key.GetString())) thumbnails->GetImage(key.GetString(), size, m_hWnd, false);
+      else wanted.push_back(remote);
+    }
+  }
+  if (!wanted.empty()) m_owner.Manager().RequestThumbnailFiles(wanted, kThumbSize);
+}
+
+void CSafeBoxChildOfFileDlg::OnThumbnailNotice(LPARAM lParam) {
+  std::unique_ptr<ThumbnailNotice> notice(reinterpret_cast<ThumbnailNotice*>(lParam));
+  if (notice == nullptr || m_list.GetSafeHwnd() == nullptr) return;
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  // A picture that differs from the one recorded is made again.
+  if (thumbnails->SetSource(notice->key, notice->picture) == 0 || !InIconMode()) return;
+  if (m_list.FindItem(notice->key.c_str()) < 0) return;
+  int size = 16, height = 16;
+  m_list.GetIconSize(&size, &height);
+  thumbnails->GetImage(notice->key, size, m_hWnd, true);
+}
+
+LRESULT CSafeBoxChildOfFileDlg::OnThumbnailImage(WPARAM wParam) {
+  std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+  if (record == nullptr || record->image == nullptr || m_list.GetSafeHwnd() == nullptr) return 1;
+  int width = 16, height = 16;
+  m_list.GetIconSize(&width, &height);
+  if (record->size != width && record->size != height) return 1;
+  return ShowThumbnail(record->path, record->image) ? 0 : 1;
+}
+
+bool CSafeBoxChildOfFileDlg::ShowThumbnail(const std::wstring& key, Gdiplus::Image* image) {
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  m_list.Lock();
+  const int row = m_list.FindItem(key.c_str());
+  Gdiplus::Image* old = row >= 0 ? m_list.GetCellImage(row, 0) : nullptr;
+  const bool shown = row >= 0 && old != image && m_list.SetSubItemImage(row, 0, image, false) == 1;
+  m_list.Unlock();
+  if (!shown) return row >= 0 && old == image;
+  thumbnails->AddRef(image);
+  if (old != nullptr && thumbnails->GetRefCount(old) > 0) thumbnails->ReleaseImage(old);
+  return true;
+}
+
+void CSafeBoxChildOfFileDlg::ReleaseRowThumbnails() {
+  m_thumbsAsked.clear();
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  std::vector<Gdiplus::Image*> released;
+  m_list.Lock();
+  const int count = m_list.GetItemCount(1);
+  for (int row = 0; row < count; ++row) {
+    Gdiplus::Image* image = m_list.GetCellImage(row, 0);
+    if (image == nullptr || thumbnails->GetRefCount(image) <= 0) continue;
+    m_list.SetSubItemImage(row, 0, nullptr, false);
+    released.push_back(image);
+  }
+  m_list.Unlock();
+  for (Gdiplus::Image* image : released) thumbnails->ReleaseImage(image);
+}
+
+void CSafeBoxChildOfFileDlg::GiveRowIcons() {
+  if (m_list.GetSafeHwnd() == nullptr) return;
+  FileInfoManager* icons = GetFileInfoManager();
+  int width = 16, height = 16;
+  m_list.GetIconSize(&width, &height);
+  m_list.Lock();
+  const int count = m_list.GetItemCount(1);
+  for (int row = 0; row < count; ++row) {
+    const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
+    if (record != nullptr && m_list.GetCellImage(row, 0) == nullptr)
+      m_list.SetSubItemImage(row, 0, icons->GetIconImage(record->iconIndex, width), false);
+  }
+  m_list.Unlock();
+}
+
+}  // namespace skydesk

@@ -1,0 +1,646 @@
+// The safe-box file page against the stand-in: new folder, rename, upload by the dialog,
+// moves within the safe box through the folder picker, moves in and out with the move
+// dialog's outcome, delete, downloads with at most five files in the engine, the menus.
+#include <thread>
+
+#include "lists/file_list_dnd.h"
+#include "lists/list_messages.h"
+#include "shell/thumbnail_manager.h"
+#include "shell/clipboard.h"
+#include "ui/path_ctrl.h"
+
+#include "dialogs/create_dir.h"
+#include "safebox/dump_file_operate.h"
+#include "safebox/safebox_dir_dlg.h"
+#include "safebox_view_support.h"
+
+namespace {
+
+using namespace safebox_view_test;
+using skydesk::CDlgSafeBoxDir;
+using skydesk::CDumpFileOperate;
+using skydesk::CSafeBoxChildOfFileDlg;
+
+class SafeBoxFilePageTest : public SafeBoxWindowTest {
+ protected:
+  void SetUp() override {
+    SafeBoxWindowTest::SetUp();
+    OpenToFiles();
+  }
+  // The engine ends the transfer of that path (from its callback thread).
+  void End(const std::wstring& remotePath, int errorCode = 0) {
+    skydesk::SafeBoxTransferEvent event;
+    event.remotePath = remotePath;
+    event.done = 1;
+    event.percent = 100;
+    event.errorCode = errorCode;
+    std::thread([&] { manager.OnTransferEvent(event); }).join();
+  }
+  // Makes a folder through the new-folder dialog, typing the name.
+  void NewFolder(const std::wstring& name) {
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      dialog.SetControlText(CDlgCreateDir::kName, name.c_str());
+      dlgtest::Click(dialog, CDlgCreateDir::kOk);
+    };
+    Command(skydesk::VIEWCMD_NEW_FOLDER);
+    ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
+    host.onDialog = nullptr;
+  }
+  // The move dialog's end state, as it stands when the script sees it; then closed with "确定".
+  std::wstring RunMoveDialogToEnd(CComSkinDialog& dialog, const std::string& picture) {
+    auto& move = dynamic_cast<CDumpFileOperate&>(dialog);
+    EXPECT_TRUE(PumpUntil([&] { return move.IsEnded(); }));
+    Picture(dialog.GetHWND(), picture);
+    const std::wstring text = move.StatusText();
+    EXPECT_EQ(std::wstring(dialog.GetControl(CDumpFileOperate::kClose)->GetText().GetData()), L"确定");
+    dlgtest::Click(dialog, CDumpFileOperate::kClose);
+    return text;
+  }
+};
+
+TEST_F(SafeBoxFilePageTest, NewFolderRenameAndRefusedNames) {
+  NewFolder(L"docs");
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt", L"docs"}; }));
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
+  Picture(Hwnd(), "04_file_page");
+
+  // A name in use (ignoring case) is refused; a bare extension too; spaces and dots at the end go.
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* message;
+  } refused[] = {{L"B.TXT", L"重命名失败，文件名已经存在。"}, {L".txt", L"重命名失败，必须输入文件名。"},
+                 {L"  ", L"重命名失败，必须输入文件名。"}};
+  for (const auto& r : refused) {
+    host.messages.clear();
+    EXPECT_EQ(Files().OnRenameCommitted(RowOf(L"a.txt"), r.typed), 1);
+    ASSERT_EQ(host.messages.size(), 1u) << win::WideToUtf8(r.typed);
+    EXPECT_EQ(host.messages[0].text, r.message);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+  }
+  Files().OnRenameCommitted(RowOf(L"a.txt"), L"  notes.txt.. ");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"notes.txt") >= 0 && manager.PendingCount() == 0; }));
+  EXPECT_LT(RowOf(L"a.txt"), 0);
+  // A change of letter case only is the item itself: it is sent.
+  Files().OnRenameCommitted(RowOf(L"notes.txt"), L"Notes.txt");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"Notes.txt") >= 0 && manager.PendingCount() == 0; }));
+  skydesk::CloudFileInfo info;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/Notes.txt", info));
+  EXPECT_EQ(info.name, L"Notes.txt");
+  EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Notes.txt", L"b.txt", L"docs"}));
+}
+
+TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
+  NewFolder(L"docs");
+  NewFolder(L"more");
+  Select({L"docs"});
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));  // a double click
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_TRUE(Rows().empty());
+  auto* path = dynamic_cast<CUIFilePathCtrl*>(Files().GetControl(CSafeBoxChildOfFileDlg::kPathBar));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::wstring(path->GetText().GetData()), L"我的文件保险箱\\docs");
+  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kBack)->IsEnabled());
+  // Up through the path bar: the folder just left is selected again.
+  path->Navigate(L"我的文件保险箱", false);
+  TNotifyUI navigated;
+  navigated.Type = NotifyPathNavigate;
+  navigated.pSender = path;
+  Files().Notify(navigated);
+  ASSERT_TRUE(ListedInto(L"/"));
+  ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys().size() == 1; }));
+  EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
+  // The same folder again lists nothing.
+  Files().Notify(navigated);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // Backspace goes back when the list has the focus; with the focus elsewhere it is not taken.
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  MSG key{};
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_BACK;
+  SetFocus(nullptr);
+  EXPECT_FALSE(window->PreTranslateMessage(&key));
+  EXPECT_EQ(Files().CurrentFolder(), L"/docs");
+  SetFocus(Files().List().GetSafeHwnd());
+  key.hwnd = Files().List().GetSafeHwnd();
+  EXPECT_TRUE(window->PreTranslateMessage(&key));
+  ASSERT_TRUE(ListedInto(L"/"));
+  ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys().size() == 1; }));
+  EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
+}
+
+TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders) {
+  NewFolder(L"a");
+  NewFolder(L"b");
+  PutInSafeBox("f.txt");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"f.txt") >= 0 && manager.PendingCount() == 0; }));
+  // Folder "a" has a folder of its own.
+  ASSERT_TRUE(manager.CreateDir(L"/a/inner"));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+
+  Select({L"a", L"f.txt"});
+  bool sourceRefused = false;
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
+    ASSERT_TRUE(PumpUntil([&] { return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr; }));
+    // The moved folder and what lies below it are not offered; the root always is.
+    EXPECT_EQ(picker.ItemOf(L"/a"), nullptr);
+    EXPECT_NE(picker.RootItem(), nullptr);
+    Picture(dialog.GetHWND(), "05_folder_picker");
+    // The folder the items come from is refused and the picker stays.
+    picker.SelectPath(L"/");
+    host.messages.clear();
+    dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+    sourceRefused = host.messages.size() == 1 && host.messages[0].text == L"位置没有改变，请重新选择！";
+    EXPECT_TRUE(IsWindow(dialog.GetHWND()));
+    ASSERT_TRUE(picker.SelectPath(L"/b"));
+    dlgtest::Click(dialog, CDlgSafeBoxDir::kOk);
+  };
+  host.messages.clear();
+  Command(skydesk::VIEWCMD_MOVE);
+  EXPECT_EQ(host.dialogsRun, 2 + 1);  // two new folders, then the picker
+  EXPECT_TRUE(sourceRefused);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && host.messages.back().text == L"移动成功"; }));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b"} && manager.PendingCount() == 0; }));
+  std::vector<skydesk::CloudFileInfo> inB;
+  ASSERT_TRUE(manager.ListFolder(L"/b", true));
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/b", inB) && inB.size() == 2; }));
+}
+
+TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s2", .name = "s", .creator = kMe}));
+  ASSERT_TRUE(standIn.server.PutGroupFile("s2", "/in.txt", kMe, "into the box"));
+  ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/outside/"}}).Attr("errno"), "0");
+  ASSERT_TRUE(standIn.client->StoreKnownContent("/outside/in.txt", "into the box"));
+
+  // A chosen file still waiting for its upload is refused without a question.
+  host.moveInChoice = {L"/mirror/outside/busy.txt", L"/mirror/outside/in.txt"};
+  Command(skydesk::VIEWCMD_MOVE_IN);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"检测到有文件正在传输，请耐心等待！");
+  EXPECT_EQ(host.dialogsRun, 0);
+
+  // Asked, then moved by the service while the dialog stands.
+  host.messages.clear();
+  host.moveInChoice = {L"/mirror/outside/in.txt"};
+  std::wstring outcome;
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    EXPECT_EQ(std::wstring(dialog.GetControl(CDumpFileOperate::kStatus)->GetText().GetData()), L"正在移动到文件保险箱...");
+    outcome = RunMoveDialogToEnd(dialog, "06_moved_in");
+  };
+  Command(skydesk::VIEWCMD_MOVE_IN);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
+  EXPECT_EQ(outcome, L"移动已完成");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"in.txt"} && manager.PendingCount() == 0; }));
+
+  // Out again into the chosen folder of the user's space; the tip asks for patience.
+  Select({L"in.txt"});
+  host.moveOutChoice = {L"/mirror/outside"};
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    EXPECT_FALSE(dialog.GetControl(CDumpFileOperate::kView)->IsEnabled());
+    outcome = RunMoveDialogToEnd(dialog, "07_moved_out");
+  };
+  Command(skydesk::VIEWCMD_MOVE_OUT);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 2; }));
+  EXPECT_EQ(host.pickerTitles.back(), L"请选择要转出的位置：");
+  EXPECT_EQ(outcome, L"移动已完成\r\n温馨提示：如果文件较多，请耐心等待刷新");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
+  EXPECT_FALSE(standIn.client->Call("File.getNodeByName", {{"name", "/outside/in.txt"}}).Attr("nid").empty());
+}
+
+TEST_F(SafeBoxFilePageTest, AMoveAnsweredWithAnExpiredKeyWarnsAndLocks) {
+  PutInSafeBox("k.txt");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"k.txt") >= 0 && manager.PendingCount() == 0; }));
+  Select({L"k.txt"});
+  ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+  host.moveOutChoice = {L"/mirror"};
+  std::wstring outcome;
+  bool warned = false;
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    outcome = RunMoveDialogToEnd(dialog, "08_move_refused");
+    warned = dynamic_cast<CDumpFileOperate&>(dialog).IsFailed();
+  };
+  Command(skydesk::VIEWCMD_MOVE_OUT);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  EXPECT_TRUE(warned);
+  EXPECT_EQ(outcome, L"您的保险箱认证信息已过期，\r\n请重新登录后，再尝试转入转出！");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+}
+
+TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
+  PutInSafeBox("a-file-with-a-rather-long-name.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 0; }));
+  Select({L"a-file-with-a-rather-long-name.txt"});
+  host.answers = {IDNO};
+  Command(skydesk::VIEWCMD_DELETE);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"确认要删除“a-file-with-a-rather-l...”吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  Select({L"a-file-with-a-rather-long-name.txt", L"b.txt"});
+  host.answers = {IDYES};
+  Command(skydesk::VIEWCMD_DELETE);
+  EXPECT_EQ(host.messages.back().text, L"确认要删除这 2 项吗？\r\n<c #ff0000>删除后，不进回收站！</c>");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0; }));
+}
+
+TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {
+  // Upload: the chosen files go to the engine's safe-box queue with the key.
+  const auto dir = std::filesystem::temp_directory_path() / ("safebox_view_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"u1.txt", "u2.txt"}) std::ofstream(dir / name) << name;
+  host.uploadChoice = {win::Utf8ToWide((dir / "u1.txt").string()), win::Utf8ToWide((dir / "u2.txt").string())};
+  Command(skydesk::VIEWCMD_UPLOAD);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 2; }));
+  for (const auto& t : binding.Transfers()) EXPECT_EQ(t.key, manager.GetSafeKey());
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/u1.txt");
+  // Nothing chosen: nothing goes.
+  host.uploadChoice.clear();
+  Command(skydesk::VIEWCMD_UPLOAD);
+  EXPECT_EQ(binding.Transfers().size(), 2u);
+  // The end of the batch lists the folder again: what another client made meanwhile shows.
+  ASSERT_EQ(standIn.client->Call("SFile.createDir", {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"fname", "/made-elsewhere"}})
+                .Attr("errno"),
+            "0");
+  End(L"/u1.txt");
+  End(L"/u2.txt");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"made-elsewhere") >= 0; }));
+  std::filesystem::remove_all(dir);
+  binding.transfers.clear();
+
+  // Seven files down into the chosen folder: five in the engine, the rest as they end.
+  std::vector<std::wstring> names;
+  for (int i = 1; i <= 7; ++i) {
+    const std::string name = "d" + std::to_string(i) + ".txt";
+    PutInSafeBox(name, "file " + std::to_string(i));
+    names.push_back(win::Utf8ToWide(name));
+  }
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 8 && manager.PendingCount() == 0; }));
+  Select(names);
+  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kDownload)->IsEnabled());
+  EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->IsEnabled());
+  host.downloadChoice = L"/downloads";
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 5; }));
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(binding.Transfers().size(), 5u);
+  for (const auto& t : binding.Transfers()) EXPECT_EQ(t.local, L"/downloads");
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() > static_cast<size_t>(i); }));
+    End(binding.Transfers()[i].remotePath);
+  }
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(binding.Transfers().size(), 7u);
+}
+
+TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {
+  PutInSafeBox("m.txt");
+  PutInSafeBox("n.txt", "n");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 0; }));
+  const struct {
+    std::vector<std::wstring> selected;
+    std::vector<std::wstring> items;
+  } cases[] = {
+      {{},
+       {L"上传文件(&U)...", L"", L"查看(&V)", L"排序方式(&O)", L"刷新(&E)", L"", L"粘贴(&P)", L"", L"新建文件夹(&F)..."}},
+      {{L"m.txt"},
+       {L"打开(&O)", L"", L"剪切(&T)", L"复制(&C)", L"", L"下载到(&W)", L"", L"删除(&D)", L"重命名(&R)", L"移动(&M)", L"",
+        L"转出保险箱(&F)..."}},
+      {{L"m.txt", L"n.txt"},
+       {L"剪切(&T)", L"复制(&C)", L"", L"下载到(&W)", L"", L"删除(&D)", L"移动(&M)", L"", L"转出保险箱(&F)..."}},
+  };
+  EmptyClipboardFor(Files().GetHWND());
+  for (const auto& c : cases) {
+    Select(c.selected);
+    SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+    EXPECT_EQ(host.menuItems, c.items) << c.selected.size();
+  }
+  // An empty clipboard gives nothing to paste; a copy of safe-box rows neither; their cut does.
+  Select({});
+  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
+  Select({L"m.txt"});
+  Command(skydesk::VIEWCMD_COPY);
+  Select({});
+  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
+  Select({L"m.txt"});
+  Command(skydesk::VIEWCMD_CUT);
+  Select({});
+  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  EXPECT_TRUE(host.menuGrayed.empty());
+  EmptyClipboardFor(Files().GetHWND());
+  // The status texts of the selection, while the tab is current.
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
+  Select({});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.second == L"2 个项目"; })) << win::WideToUtf8(host.status.second);
+  Select({L"m.txt"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"m.txt"; }));
+  EXPECT_EQ(host.status.second.rfind(L"大小：1 KB  修改时间：20", 0), 0u) << win::WideToUtf8(host.status.second);
+  // The history page of the selected file, by its node id.
+  skydesk::CloudFileInfo info;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/m.txt", info));
+  Command(skydesk::VIEWCMD_HISTORY);
+  EXPECT_EQ(host.links.back(), L"fhistory&nid=" + std::to_wstring(info.nid) + L"&");
+  // The view menu's texts come from the skin; the current size is checked.
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kView);
+  EXPECT_EQ(host.menuItems, (std::vector<std::wstring>{L"超大图标", L"大图标", L"中等图标", L"详细信息"}));
+
+  // The add menu's "新建文件夹" becomes the new-folder command.
+  host.menuChoice = CSafeBoxChildOfFileDlg::kMenuNewFolder;
+  host.onDialog = [&](CComSkinDialog& dialog) { dlgtest::Click(dialog, CDlgCreateDir::kCancel); };
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kAdd);
+  EXPECT_EQ(host.menuItems, (std::vector<std::wstring>{L"上传本地文件", L"转入网盘文件", L"", L"新建文件夹"}));
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+}
+
+// A data object on the clipboard with the given HGLOBAL formats (the object takes the blocks).
+void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& formats) {
+  IDataObject* data = win::NewDataObject();
+  for (auto [format, block] : formats) {
+    FORMATETC fe{};
+    SetFormatEtc(&fe, format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = block;
+    EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
+  }
+  ASSERT_EQ(OleSetClipboard(data), S_OK);
+  data->Release();
+}
+
+HGLOBAL Effect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
+
+TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedIn) {
+  OleInitialize(nullptr);
+  const CLIPFORMAT effect = static_cast<CLIPFORMAT>(RegisterPreferredDropEffectFormat());
+  const auto dir = std::filesystem::temp_directory_path() / ("safebox_paste_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "p.txt") << "pasted";
+  const std::wstring file = win::Utf8ToWide((dir / "p.txt").string());
+
+  // Files of the shell, cut: uploaded, and the clipboard emptied.
+  PutOnClipboard({{CF_HDROP, win::MakeDropFiles({file})}, {effect, Effect(DROPEFFECT_MOVE)}});
+  Command(skydesk::VIEWCMD_PASTE);
+  ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+  EXPECT_EQ(binding.Transfers()[0].remotePath, L"/p.txt");
+  EXPECT_EQ(binding.Transfers()[0].local, file);
+  std::wstring source;
+  std::vector<std::wstring> files;
+  EXPECT_EQ(PasteFilesFromClipboard(files, Files().GetHWND(), false), 0);
+  End(L"/p.txt");
+  std::filesystem::remove_all(dir);
+
+  // Items of the user's own space (skydesk's format, the shell's list holding only the
+  // marker file for file managers), only copied: asked, then moved in.
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s3", .name = "s", .creator = kMe}));
+  ASSERT_TRUE(standIn.server.PutGroupFile("s3", "/c.txt", kMe, "copied in"));
+  ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/space/"}}).Attr("errno"), "0");
+  ASSERT_TRUE(standIn.client->StoreKnownContent("/space/c.txt", "copied in"));
+  const std::wstring marker = win::Utf8ToWide((std::filesystem::temp_directory_path() / "vexa_paste_marker").string());
+  PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), MakeOwnClipboardBlock(L"/mirror/space", {L"/mirror/space/c.txt"})},
+                  {CF_HDROP, win::MakeDropFiles({marker})},
+                  {effect, Effect(DROPEFFECT_COPY)}});
+  host.messages.clear();
+  host.onDialog = [&](CComSkinDialog& dialog) { RunMoveDialogToEnd(dialog, "11_pasted_in"); };
+  Command(skydesk::VIEWCMD_PASTE);
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_EQ(host.messages[0].text, L"确认移动这1项到文件保险箱吗？");
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"c.txt") >= 0 && manager.PendingCount() == 0; }));
+  EXPECT_EQ(HasOwnClipboardData(source), 0);  // the clipboard was emptied
+
+  // Items copied (not cut) in the safe box itself are not pasted.
+  const std::wstring key = manager.RemoteToLocalPath(L"/c.txt");
+  PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()),
+                   MakeOwnClipboardBlock(manager.RemoteToLocalPath(L"/"), {key})},
+                  {effect, Effect(DROPEFFECT_COPY)}});
+  const size_t pending = manager.PendingCount();
+  Command(skydesk::VIEWCMD_PASTE);
+  EXPECT_EQ(manager.PendingCount(), pending);
+  OleUninitialize();
+}
+
+TEST(SafeBoxSortOrder, CommandsPickColumnsAndFlipTheOneInUse) {
+  const struct {
+    int command, curColumn, curDirection, column, direction;
+  } cases[] = {
+      {skydesk::VIEWCMD_SORT_BY_TIME, 0, 0, 1, 1},  {skydesk::VIEWCMD_SORT_BY_SIZE, 0, 0, 3, 1},
+      {skydesk::VIEWCMD_SORT_BY_TYPE, 1, 1, 2, 0},  {skydesk::VIEWCMD_SORT_BY_NAME, 0, 0, 0, 1},
+      {skydesk::VIEWCMD_SORT_BY_NAME, 0, 1, 0, 0},  {skydesk::VIEWCMD_SORT_DESCENDING, 2, 0, 2, 1},
+      {skydesk::VIEWCMD_SORT_ASCENDING, -1, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int column = -9, direction = -9;
+    CSafeBoxChildOfFileDlg::SortCommandToOrder(c.command, c.curColumn, c.curDirection, column, direction);
+    EXPECT_EQ(column, c.column) << c.command;
+    EXPECT_EQ(direction, c.direction) << c.command;
+  }
+  // Width settings: a missing key reads as 50 and is applied at each column's least; a
+  // dragged size column is stored as at most 100.
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::AppliedWidth(0, 50), 275);
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::AppliedWidth(2, 50), 120);
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::AppliedWidth(3, 50), 95);
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::AppliedWidth(1, 50), 140);
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::StoredWidth(3, 180), 100);
+  EXPECT_EQ(CSafeBoxChildOfFileDlg::StoredWidth(2, 300), 200);
+}
+
+TEST(SafeBoxPaths, DisplayPathsAndBack) {
+  EXPECT_EQ(skydesk::RemoteToDisplayPath(L"/"), L"我的文件保险箱");
+  EXPECT_EQ(skydesk::RemoteToDisplayPath(L"/a/b"), L"我的文件保险箱\\a\\b");
+  EXPECT_EQ(skydesk::DisplayPathToRemote(L"我的文件保险箱"), L"/");
+  EXPECT_EQ(skydesk::DisplayPathToRemote(L"我的文件保险箱\\a\\b\\"), L"/a/b");
+  EXPECT_EQ(skydesk::WithoutLnk(L"clip.LNK"), L"clip");
+  EXPECT_EQ(skydesk::WithoutLnk(L"clip.lnk.txt"), L"clip.lnk.txt");
+}
+
+// A data object of the shell carrying files (CF_HDROP), as another program drags it.
+COleDataObject* ShellFiles(const std::vector<std::wstring>& files) {
+  IDataObject* object = win::NewDataObject();
+  FORMATETC fe{};
+  STGMEDIUM m{};
+  EXPECT_EQ(FillDataObjectWithFiles(&fe, &m, files), S_OK);
+  EXPECT_EQ(object->SetData(&fe, &m, TRUE), S_OK);
+  auto* data = new COleDataObject();
+  data->Attach(object, TRUE);
+  return data;
+}
+
+TEST_F(SafeBoxFilePageTest, CutRowsArePastedIntoAnotherFolderAndCopiesStayWhereTheyAre) {
+  OleInitialize(nullptr);
+  NewFolder(L"a");
+  PutInSafeBox("c.txt");
+  PutInSafeBox("k.txt", "k");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 3 && manager.PendingCount() == 0; }));
+
+  // A copy names the rows' cache paths and their folder; a paste of it inside the box does nothing.
+  Select({L"c.txt"});
+  Command(skydesk::VIEWCMD_COPY);
+  std::wstring source;
+  std::vector<std::wstring> listed;
+  ASSERT_EQ(HasOwnClipboardData(source), 1);
+  EXPECT_EQ(source, manager.RemoteToLocalPath(L"/") + L"/");
+  ASSERT_EQ(GetClipboardFileList(listed), 1);
+  EXPECT_EQ(listed, std::vector<std::wstring>{manager.RemoteToLocalPath(L"/c.txt")});
+  EXPECT_FALSE(IsClipboardCut(Hwnd()));
+  Select({L"a"});
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"a"));
+  ASSERT_TRUE(ListedInto(L"/a"));
+  Command(skydesk::VIEWCMD_PASTE);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  EXPECT_TRUE(Rows().empty());
+
+  // A cut marks its row until the clipboard moves on, and its paste in another folder moves it.
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 0, -1);  // nothing selected: nothing opens
+  Files().NavigateTo(L"/", false, false, false);
+  ASSERT_TRUE(ListedInto(L"/"));
+  Select({L"k.txt"});
+  Command(skydesk::VIEWCMD_CUT);
+  EXPECT_TRUE(IsClipboardCut(Hwnd()));
+  EXPECT_EQ(Files().CutRowKeys(), std::vector<std::wstring>{manager.RemoteToLocalPath(L"/k.txt")});
+  ASSERT_TRUE(PumpUntil([&] { return Files().List().GetItem(RowOf(L"k.txt"))->cut; }));
+  Files().NavigateTo(L"/a", false, false, false);
+  ASSERT_TRUE(ListedInto(L"/a"));
+  host.messages.clear();
+  Command(skydesk::VIEWCMD_PASTE);
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty(); }));
+  EXPECT_EQ(host.messages[0].text, L"移动成功");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"k.txt"} && manager.PendingCount() == 0; }));
+  skydesk::CloudFileInfo info;
+  EXPECT_TRUE(manager.GetCachedFileInfo(L"/a/k.txt", info));
+  // The folder it left is listed afresh when shown again.
+  Files().NavigateTo(L"/", false, false, false);
+  ASSERT_TRUE(ListedInto(L"/"));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == (std::vector<std::wstring>{L"a", L"c.txt"}); }));
+  EmptyClipboardFor(Hwnd());
+  OleUninitialize();
+}
+
+TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAndDroppedRowsMoveThere) {
+  NewFolder(L"a");
+  PutInSafeBox("r.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 0; }));
+  CFileListCtrlEx& list = Files().List();
+  auto* dnd = dynamic_cast<CFileListDragDrop*>(list.GetDragDrop());
+  ASSERT_NE(dnd, nullptr) << "the page's list has the file list's drag and drop";
+  list.Layout(0, -1);
+  auto centre = [&](const std::wstring& name) {
+    RECT rect{};
+    EXPECT_TRUE(list.GetItemRect(RowOf(name), &rect));
+    return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  };
+  const auto dir = std::filesystem::temp_directory_path() / ("safebox_drop_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "d.txt") << "dropped";
+  const std::wstring file = win::Utf8ToWide((dir / "d.txt").string());
+
+  // A file of another program onto the folder row: copied, uploaded into that folder. Onto
+  // a file row: into the folder shown.
+  const struct {
+    const wchar_t* row;
+    const wchar_t* remote;
+  } uploads[] = {{L"a", L"/a/d.txt"}, {L"r.txt", L"/d.txt"}};
+  for (const auto& u : uploads) {
+    const size_t before = binding.Transfers().size();
+    std::unique_ptr<COleDataObject> data(ShellFiles({file}));
+    const DROPEFFECT effect = list.OnDragOver(&list, data.get(), 0, centre(u.row));
+    EXPECT_EQ(effect, DROPEFFECT_COPY) << win::WideToUtf8(u.row);
+    list.OnDropEx(&list, data.get(), effect, effect, centre(u.row));
+    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == before + 1; }));
+    EXPECT_EQ(binding.Transfers().back().remotePath, u.remote);
+    End(u.remote);
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  std::filesystem::remove_all(dir);
+
+  // A row dragged onto the folder row (the list's own drag carries the marker file): moved.
+  FileCopyItem dragged;
+  dragged.path = manager.RemoteToLocalPath(L"/r.txt");
+  dnd->SetPendingDragItems({dragged});
+  std::unique_ptr<COleDataObject> own(ShellFiles({EnsureClipboardMarkerFile()}));
+  {
+    // Safe-box rows in the client's own format (as another safe-box view drags them): with
+    // Ctrl too they move, the box keeps no copies.
+    IDataObject* object = win::NewDataObject();
+    FORMATETC fe{};
+    SetFormatEtc(&fe, static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = MakeOwnClipboardBlock(manager.RemoteToLocalPath(L"/") + L"/", {dragged.path});
+    ASSERT_EQ(object->SetData(&fe, &m, TRUE), S_OK);
+    COleDataObject rows;
+    rows.Attach(object, TRUE);
+    EXPECT_EQ(list.OnDragOver(&list, &rows, MK_CONTROL, centre(L"a")), DROPEFFECT_MOVE);
+    list.OnDragLeave(&list);
+  }
+  const DROPEFFECT effect = list.OnDragOver(&list, own.get(), 0, centre(L"a"));
+  EXPECT_EQ(effect, DROPEFFECT_MOVE);
+  host.messages.clear();
+  list.OnDropEx(&list, own.get(), effect, effect, centre(L"a"));
+  ASSERT_TRUE(PumpUntil([&] { return !host.messages.empty() && manager.PendingCount() == 0; }));
+  EXPECT_EQ(host.messages[0].text, L"移动成功");
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"r.txt") < 0 && manager.PendingCount() == 0; }));
+  // A drag resting on the folder row opens it (the list hands over a malloc'ed key).
+  const std::wstring key = manager.RemoteToLocalPath(L"/a");
+  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
+  std::wcscpy(copy, key.c_str());
+  PostMessageW(Files().GetHWND(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(copy));
+  ASSERT_TRUE(ListedInto(L"/a"));
+  EXPECT_EQ(Rows(), std::vector<std::wstring>{L"r.txt"});
+}
+
+TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIconViews) {
+  PutInSafeBox("p.png", "picture");
+  PutInSafeBox("t.txt", "text");
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 0; }));
+  ASSERT_NE(host.viewHandler, nullptr) << "the page hears the engine's thumbnail notices";
+  EXPECT_TRUE(binding.items.empty()) << "the details view shows no thumbnails";
+
+  // The icon view: the picture's thumbnail address goes to the engine, the text file's does not.
+  Command(skydesk::VIEWCMD_VIEW_ICONS_96);
+  ASSERT_TRUE(PumpUntil([&] { return !binding.items.empty() && manager.PendingCount() == 0; }));
+  const std::wstring key = manager.RemoteToLocalPath(L"/p.png");
+  ASSERT_EQ(binding.items.size(), 1u);
+  EXPECT_EQ(std::wstring(binding.items[0].target), key);
+  EXPECT_EQ(binding.thumbSize, L"256_256");
+
+  // The engine stored the picture and says so from its worker thread: the row shows it.
+  const auto file = std::filesystem::temp_directory_path() / ("safebox_thumb_" + std::to_string(getpid()) + ".png");
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+  std::thread([&] { host.viewHandler->OnThumbnailReady(key, win::Utf8ToWide(file.string())); }).join();
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  // Shown: the cache's reference and the row's.
+  ASSERT_TRUE(PumpUntil([&] {
+    Gdiplus::Image* cached = thumbnails->FindCached(key, 96);
+    return cached != nullptr && Files().List().GetCellImage(RowOf(L"p.png"), 0) == cached &&
+           thumbnails->GetRefCount(cached) == 2 && thumbnails->QueuedCount() == 0;
+  }));
+  Picture(Hwnd(), "14_thumbnails");
+
+  // Back to the details: the row shows its type icon and lets the thumbnail go.
+  Command(skydesk::VIEWCMD_VIEW_DETAILS);
+  Gdiplus::Image* cached = thumbnails->FindCached(key, 96);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(thumbnails->GetRefCount(cached), 1);
+  ASSERT_TRUE(PumpUntil([&] {
+    Gdiplus::Image* icon = Files().List().GetCellImage(RowOf(L"p.png"), 0);
+    return icon != nullptr && icon != cached && Files().List().GetCellImage(RowOf(L"t.txt"), 0) != nullptr;
+  })) << "every row has its type icon again";
+  // Locked, the box leaves no picture of its files in memory.
+  Command(skydesk::VIEWCMD_LOCK);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
+  std::filesystem::remove(file);
+}
+
+}  // namespace

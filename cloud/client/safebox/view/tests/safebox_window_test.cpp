@@ -1,0 +1,175 @@
+// The safe-box window against the stand-in: the welcome page, the password page with the
+// service's answers and its web prompts, the file page once the key is held, and the ways
+// back to the password page (lock button, lock screen, a key the service ended).
+#include "safebox_view_support.h"
+
+namespace {
+
+using namespace safebox_view_test;
+using skydesk::CSafeBoxChildOfCommonDlg;
+using skydesk::CSafeBoxChildOfFileDlg;
+
+TEST_F(SafeBoxWindowTest, WelcomeThenPasswordWithTheServicesAnswersThenFiles) {
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_ENABLE));
+  EXPECT_TRUE(Common().GetControl(CSafeBoxChildOfCommonDlg::kEnable)->IsVisible());
+  EXPECT_FALSE(Common().GetControl(CSafeBoxChildOfCommonDlg::kPassword)->IsVisible());
+  Picture(Hwnd(), "01_welcome");
+  // Pressing the tab again asks nothing: the page is decided.
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // Enabling happens on the web page; a second later the prompt, whose "刷新" asks again.
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "密码pw"));
+  dlgtest::Click(Common(), CSafeBoxChildOfCommonDlg::kEnable);
+  EXPECT_EQ(host.links, std::vector<std::wstring>{L"sfile"});
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  ASSERT_EQ(host.prompts.size(), 1u);
+  EXPECT_EQ(host.prompts[0].text, L"请在弹出网页中操作，操作完后点击刷新。");
+  EXPECT_EQ(host.prompts[0].caption, L"刷新");
+
+  // An empty password is asked for and sends nothing.
+  Enter(L"");
+  EXPECT_EQ(ErrorLine(), L"请输入安全密码");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // Wrong passwords: the service's count decides the answer; from the third on it wants its
+  // web verification, which the window's prompt offers with "去网页".
+  const struct {
+    const wchar_t* error;
+    bool prompt;
+  } answers[] = {{L"密码错误", false}, {L"密码错误", false}, {L"密码错误，需要在网页输入验证码", true}};
+  for (const auto& a : answers) {
+    const size_t prompts = host.prompts.size();
+    Enter(L"wrong");
+    ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == a.error && manager.PendingCount() == 0; })) << win::WideToUtf8(ErrorLine());
+    if (a.prompt) {
+      ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == prompts + 1; }));
+      EXPECT_EQ(host.prompts.back().caption, L"去网页");
+      EXPECT_EQ(host.links.back(), L"sfile");
+    } else {
+      PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+      EXPECT_EQ(host.prompts.size(), prompts);
+    }
+    if (a.error == answers[0].error) Picture(Hwnd(), "02_wrong_password");
+  }
+  // The wrong text stays in the edit; the right one opens the box and is cleared.
+  EXPECT_EQ(std::wstring(Common().GetControl(CSafeBoxChildOfCommonDlg::kPassword)->GetText().GetData()), L"wrong");
+  Picture(Hwnd(), "03_verification_wanted");
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  EXPECT_FALSE(manager.GetSafeKey().empty());
+  EXPECT_EQ(std::wstring(Common().GetControl(CSafeBoxChildOfCommonDlg::kPassword)->GetText().GetData()), L"");
+  ASSERT_TRUE(ListedInto(L"/"));
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
+  EXPECT_TRUE(IsWindowVisible(Files().GetHWND()));
+  EXPECT_FALSE(IsWindowVisible(Common().GetHWND()));
+}
+
+TEST_F(SafeBoxWindowTest, EnterInThePasswordPageIsTheEnterButtonAndDoesNothingOnTheWelcomePage) {
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_ENABLE));
+  SendMessageW(Common().GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(ErrorLine(), L"");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
+  window->ShowPage(skydesk::SAFEBOX_PAGE_PASSWORD);
+  Common().SetControlText(CSafeBoxChildOfCommonDlg::kPassword, L"pw");
+  SendMessageW(Common().GetHWND(), WM_KEYDOWN, VK_RETURN, 0);  // what the edit forwards
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+}
+
+TEST_F(SafeBoxWindowTest, LeavingThePasswordPageChecksAgainOnReturn) {
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_NONE));
+  // Meanwhile the key came from elsewhere: the check now opens the file page.
+  ASSERT_TRUE(manager.CheckPassword(L"pw"));
+  ASSERT_TRUE(PumpUntil([&] { return !manager.GetSafeKey().empty(); }));
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+}
+
+TEST_F(SafeBoxWindowTest, LocksByButtonByTheLockScreenAndWhenTheServiceEndsTheKey) {
+  OpenToFiles();
+  PutInSafeBox("a.txt");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"a.txt"}; }));
+
+  // The lock button: the key is forgotten and the password page comes back.
+  EXPECT_TRUE(Files().GetControl(CSafeBoxChildOfFileDlg::kLock)->IsEnabled());
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kLock);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(manager.GetSafeKey().empty());
+  EXPECT_GE(binding.cleans, 1);
+  Picture(Hwnd(), "09_locked");
+
+  // The lock screen (WM_LOCK_SAFEBOX through the window).
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  PostMessageW(Hwnd(), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(manager.GetSafeKey().empty());
+
+  // The engine's notice 1002 while open.
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  window->RequestLock();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+
+  // A key the service ended: the next listing answers 1002 and the box locks.
+  Enter(L"密码pw");
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+  ASSERT_TRUE(ListedInto(L"/"));
+  ASSERT_TRUE(standIn.server.ExpireSafeKeys(kMe));
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kRefresh);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_TRUE(manager.GetSafeKey().empty());
+  EXPECT_TRUE(IsWindowVisible(Common().GetHWND()));
+  Picture(Hwnd(), "10_expired_key_password_again");
+}
+
+TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
+  OpenToFiles();
+  // The manager starts the keep-alive with the key's period and stops it at the end.
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 20);
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() > 0; }));  // SFile.saveSafeKey went out
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  EXPECT_FALSE(manager.GetSafeKey().empty());
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_STOP_TIMER, skydesk::kSafeKeyTimerId, 0);
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+  // A zero id or period is ignored.
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, 0, 20);
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 0);
+  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+}
+
+// A window that goes lets go of the manager and frees what was queued for it: a subfolder
+// list that came just before a picker closed leaked.
+TEST_F(SafeBoxWindowTest, AWindowThatGoesFreesTheResultsQueuedForIt) {
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = DefWindowProcW;
+  cls.lpszClassName = L"SafeBoxNoticeTestWindow";
+  RegisterClassW(&cls);
+  HWND window = CreateWindowExW(0, cls.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  manager.AddNotifyWindow(window);
+  auto folders = std::make_unique<std::vector<std::wstring>>(std::vector<std::wstring>{L"/a", L"/b"});
+  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_SUBFOLDERS, 1, reinterpret_cast<LPARAM>(folders.get())));
+  folders.release();
+  ASSERT_TRUE(PostMessageW(window, skydesk::WM_SAFEBOX_LISTING, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/"))));
+  skydesk::LeaveSafeBoxNotices(manager, window);
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageW(&msg, window, skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, skydesk::WM_SAFEBOX_STOP_TIMER, PM_NOREMOVE));
+  manager.NotifyWindows(skydesk::WM_SAFEBOX_STOP_TIMER, 0, 0);
+  EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_NOREMOVE)) << "the manager's notices no longer reach it";
+  DestroyWindow(window);
+}
+
+}  // namespace

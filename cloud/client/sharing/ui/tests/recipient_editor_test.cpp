@@ -1,0 +1,206 @@
+// The recipient editor as a window: keys in its edit, suggestions (history first, then
+// the mail domains), the close button of an item through its parent, the size it asks for
+// and the history file it keeps, also under a paste of thousands of addresses.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "sharing/recipient_editor.h"
+#include "sharing_ui_support.h"
+
+using namespace skydesk;
+
+namespace {
+
+struct RecipientEditorTest : ::testing::Test {
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    parent.hook = [this](UINT msg, WPARAM, LPARAM lParam) {
+      if (msg != WM_NOTIFY) return;
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (hdr->code == OLN_REQUESTRESIZE) wanted = reinterpret_cast<const OutLookResizeNotify*>(lParam)->rect;
+      if (hdr->code == OLN_ITEMCOMMAND) {
+        const auto* n = reinterpret_cast<const OutLookItemNotify*>(lParam);
+        commands.push_back({n->itemId, n->commandId});
+      }
+    };
+    ASSERT_NE(parent.Create(nullptr, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 0, 500, 300), nullptr);
+    history = folder.Wide() + L"/suggest.ini";
+  }
+  void TearDown() override {
+    editor.reset();
+    DestroyWindow(parent.GetHWND());
+    Pump();
+  }
+  COutLookRichEdit& Make() {
+    editor = std::make_unique<COutLookRichEdit>();
+    editor->SetHistoryFile(history);
+    EXPECT_TRUE(editor->Create(parent.GetHWND(), RECT{20, 20, 420, 66}, 1028));
+    ShowWindow(editor->GetSafeHwnd(), SW_SHOW);
+    Pump();
+    return *editor;
+  }
+  void Type(const std::wstring& text) {
+    SetWindowTextW(editor->Edit().GetSafeHwnd(), text.c_str());
+    Pump();
+  }
+  void Key(WPARAM vk) {
+    SendMessageW(editor->Edit().GetSafeHwnd(), WM_KEYDOWN, vk, 0);
+    Pump();
+  }
+  std::vector<std::wstring> Texts() {
+    std::vector<std::wstring> out;
+    for (const auto& item : editor->Items()) out.push_back(item->Text());
+    return out;
+  }
+  std::vector<std::wstring> Shown() {
+    std::vector<std::wstring> out;
+    CDropDownList& list = editor->SuggestionList();
+    for (int id = 100; id < 400; ++id)
+      if (CDropDownListItem* row = list.FindItem(id)) out.push_back(row->GetText());
+    return out;
+  }
+
+  sharingtest::ScratchFolder folder;
+  std::wstring history;
+  dlgtest::Recorder parent;
+  std::unique_ptr<COutLookRichEdit> editor;
+  RECT wanted{};
+  std::vector<std::pair<int, int>> commands;
+};
+
+TEST_F(RecipientEditorTest, KeysCommitItemsAndBackspaceInTheEmptyEditRemovesTheLast) {
+  COutLookRichEdit& e = Make();
+  Type(L"a@b.com");
+  Key(VK_RETURN);
+  Type(L"12345");
+  Key(VK_TAB);
+  ASSERT_EQ(Texts(), (std::vector<std::wstring>{L"a@b.com", L"12345"}));
+  EXPECT_EQ(e.Items()[0]->Kind(), kRecipientMail);
+  EXPECT_EQ(e.Items()[1]->Kind(), kRecipientInvalid);
+  std::vector<std::wstring> recipients;
+  e.GetRecipients(recipients);
+  EXPECT_EQ(recipients, std::vector<std::wstring>{L"a@b.com"});
+
+  // With text in the edit, Backspace only edits it.
+  Type(L"x");
+  Key(VK_BACK);
+  EXPECT_EQ(e.Items().size(), 2u);
+  Type(L"");
+  Key(VK_BACK);
+  EXPECT_EQ(Texts(), std::vector<std::wstring>{L"a@b.com"});
+  // Ids count on after a removal.
+  Type(L"13800138000");
+  Key(VK_RETURN);
+  EXPECT_EQ(e.Items().back()->Id(), 102);
+  EXPECT_EQ(e.Items().back()->Kind(), kRecipientMobile);
+  // Only valid items are remembered.
+  EXPECT_EQ(e.Suggestions().History(), (std::vector<std::wstring>{L"13800138000", L"a@b.com"}));
+}
+
+TEST_F(RecipientEditorTest, ATypedSeparatorEndsTheEntryAsTypedNotAsTheSuggestionWithTheSeparator) {
+  COutLookRichEdit& e = Make();
+  HWND edit = e.Edit().GetSafeHwnd();
+  for (wchar_t c : std::wstring(L"13800138000")) SendMessageW(edit, WM_CHAR, c, 0);
+  Pump();
+  ASSERT_TRUE(e.SuggestionsShown());
+  // The key commits (posted); its character still reaches the edit.
+  SendMessageW(edit, WM_KEYDOWN, 0xBC /* "," */, 0);
+  SendMessageW(edit, WM_CHAR, L',', 0);
+  Pump();
+  EXPECT_EQ(Texts(), std::vector<std::wstring>{L"13800138000"});
+  EXPECT_EQ(e.Items().front()->Kind(), kRecipientMobile);
+  EXPECT_TRUE(e.Edit().GetWindowText().empty());
+  EXPECT_FALSE(e.SuggestionsShown());
+}
+
+TEST_F(RecipientEditorTest, SuggestionsShowTheHistoryFirstThenTheMailDomains) {
+  COutLookRichEdit& e = Make();
+  Type(L"zhang@corp.example");
+  Key(VK_RETURN);
+  Type(L"zh");
+  ASSERT_TRUE(e.SuggestionsShown());
+  const std::vector<std::wstring> shown = Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], L"zhang@corp.example");
+  EXPECT_EQ(shown[1], L"zh" + MailDomains()[0]);
+  // A name and "@" asks for the completions of the name.
+  Type(L"li@");
+  EXPECT_EQ(Shown().front(), L"li" + MailDomains()[0]);
+  // Down then Space takes the selected row.
+  Key(VK_DOWN);
+  const int selected = e.SuggestionList().GetSelectedId();
+  ASSERT_NE(e.SuggestionList().FindItem(selected), nullptr);
+  const std::wstring chosen = e.SuggestionList().FindItem(selected)->GetText();
+  Key(VK_SPACE);
+  EXPECT_EQ(Texts().back(), chosen);
+  EXPECT_FALSE(e.SuggestionsShown());
+  // Esc hides the list; an emptied edit too.
+  Type(L"zh");
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(e.SuggestionsShown());
+}
+
+TEST_F(RecipientEditorTest, TheCloseButtonGoesToTheParentWhichRemovesTheItem) {
+  COutLookRichEdit& e = Make();
+  Type(L"a@b.com 13800138000");
+  ASSERT_EQ(e.Items().size(), 2u);
+  const RECT r = e.Items()[0]->Rect();
+  // The close button sits at the right edge, vertically centred.
+  const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - e.ScrollPos());
+  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  Pump();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0], std::make_pair(100, COutLookItem::kCloseId));
+  EXPECT_EQ(e.RemoveItem(100, true), 1);
+  EXPECT_EQ(e.RemoveItem(100, true), 0);
+  EXPECT_EQ(Texts(), std::vector<std::wstring>{L"13800138000"});
+}
+
+TEST_F(RecipientEditorTest, GrowsRowByRowAndKeepsTheHistoryFileAsUtf16) {
+  COutLookRichEdit& e = Make();
+  const int oneRow = wanted.bottom - wanted.top;
+  std::wstring many;
+  for (int i = 0; i < 8; ++i) many += L"user" + std::to_wstring(i) + L"@mail.example ";
+  Type(many);
+  EXPECT_EQ(e.Items().size(), 8u);
+  EXPECT_GT(wanted.bottom - wanted.top, oneRow + COutLookRichEdit::kLineHeight);
+  // Each row holds what fits: no item reaches past the right margin.
+  RECT client{};
+  GetClientRect(e.GetSafeHwnd(), &client);
+  for (const auto& item : e.Items()) EXPECT_LE(item->Rect().right, client.right - 20) << item->Text();
+  // The history file: UTF-16LE with FF FE, each entry followed by a TAB, newest first.
+  std::ifstream in(folder.path / "suggest.ini", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  SuggestionStore again;
+  again.Load(history);
+  ASSERT_EQ(again.History().size(), 8u);
+  EXPECT_EQ(again.History().front(), L"user7@mail.example");
+}
+
+TEST_F(RecipientEditorTest, APasteOfThousandsOfAddressesGivesItemsAndABoundedHistoryQuickly) {
+  COutLookRichEdit& e = Make();
+  Type(L"old@mail.example");
+  Key(VK_RETURN);
+  std::wstring pasted;
+  for (int i = 0; i < 5000; ++i) pasted += L"p" + std::to_wstring(i) + L"@mail.example;";
+  Type(pasted);
+  EXPECT_EQ(e.Items().size(), 5001u);
+  EXPECT_EQ(e.Suggestions().History().size(), kMaxSuggestHistory);
+  EXPECT_EQ(e.Suggestions().History().front(), L"p4999@mail.example");
+  SuggestionStore again;
+  again.Load(history);
+  EXPECT_EQ(again.History().size(), kMaxSuggestHistory);
+  // The view scrolls to the end inside the height it was given.
+  EXPECT_GT(e.ScrollPos(), 0);
+  e.ClearItems(true);
+  EXPECT_TRUE(e.Items().empty());
+  EXPECT_EQ(e.ScrollPos(), 0);
+}
+
+}  // namespace

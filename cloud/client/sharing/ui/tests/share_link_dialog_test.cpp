@@ -1,0 +1,393 @@
+// The share-link dialog driven headless over a recording engine: creating a link (or
+// showing an existing one), the password added and removed, copying (and a copy that
+// fails), cancelling, the social sites, the mail page and its remark, and sending.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sharing/share_link_dialog.h"
+#include "sharing_ui_support.h"
+#include "ui/edit_ctrl.h"
+#include "ui/page_sheet.h"
+
+using namespace skydesk;
+using sharingtest::FakeEngine;
+using sharingtest::FromEngineThread;
+using sharingtest::Link;
+
+namespace {
+
+class TestDialog : public sharingtest::Recording<CDlgShareLink> {
+ public:
+  using Recording::Recording;
+  bool PostToSite(int button, const SocialPost& post) override {
+    posts.push_back(SocialShareAddress(button, post));
+    return true;
+  }
+  std::vector<std::string> posts;
+};
+
+struct ShareLinkDialogTest : ::testing::Test {
+  void SetUp() override { dlgtest::UseDefaultSkin(); }
+  void TearDown() override {
+    if (dlg && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
+    Pump();
+  }
+  TestDialog& Open(std::vector<std::wstring> paths, int policy = kKeepPassword) {
+    dlg = std::make_unique<TestDialog>(nullptr);
+    dlg->SetShareInfo(&engine, paths, policy);
+    dlg->SetUserFolder(folder.Wide());
+    EXPECT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
+    Pump();
+    return *dlg;
+  }
+  void Created(int kind, int code, const ShareLinkInfo& info) {
+    FromEngineThread([&] {
+      const auto bytes = EncodeShareCreated(kind, code, info);
+      engine.sink->OnShareCreated(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+  }
+  void Password(const std::wstring& shortUrl, const std::wstring& password, int kind = kShareKindOk) {
+    FromEngineThread([&] {
+      SharePasswordState s;
+      s.shortUrl = shortUrl;
+      s.password = password;
+      const auto bytes = EncodeSharePassword(kind, 0, s);
+      engine.sink->OnSharePasswordSet(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+  }
+  void Cancelled(int kind, const std::wstring& target) {
+    FromEngineThread([&] {
+      ShareCancelState s;
+      s.shortUrl = target;
+      const auto bytes = EncodeShareCancelled(kind, 0, s);
+      engine.sink->OnShareCancelled(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+  }
+  void Sent(int kind, int status, const std::wstring& message) {
+    FromEngineThread([&] {
+      const auto bytes = EncodeLinkSent(kind, 0, status, message);
+      engine.sink->OnLinkSent(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    });
+  }
+  void Paste(const std::wstring& text) {
+    SetWindowTextW(dlg->Recipients().Edit().GetSafeHwnd(), text.c_str());
+    Pump();
+  }
+  std::wstring Text(int id) { return dlg->ControlText(id); }
+  // Typing into a framework edit: its text, and its window's while it is open.
+  void Type(int id, const std::wstring& text) {
+    auto* edit = dynamic_cast<CUIEdit*>(dlg->GetControl(id));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(text.c_str(), true, true);
+  }
+
+  sharingtest::ScratchFolder folder;
+  FakeEngine engine;
+  std::unique_ptr<TestDialog> dlg;
+};
+
+TEST_F(ShareLinkDialogTest, CreatesTheLinkAndShowsItWithItsPasswordThenRemovesAndAddsThePassword) {
+  TestDialog& d = Open({L"/mirror/docs/report.txt"});
+  ASSERT_EQ(engine.created.size(), 1u);
+  EXPECT_EQ(engine.created[0], std::vector<std::wstring>{L"/mirror/docs/report.txt"});
+  EXPECT_EQ(engine.sink, &d);
+  EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewCreating);
+  EXPECT_EQ(Text(CDlgShareLink::kStatus), kCreatingText);
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kLoading));
+  EXPECT_FALSE(d.ControlEnabled(CDlgShareLink::kCopy));
+
+  Created(kShareKindOk, 0, Link(L"report.txt", L"ab12"));
+  EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewCreated);
+  EXPECT_EQ(Text(CDlgShareLink::kStatus), kSharedText);
+  EXPECT_EQ(Text(CDlgShareLink::kFrameTitle), L"分享: report.txt");
+  EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/rep  访问密码 ab12");
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordLabel), L"(访问密码：ab12)");
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordButton), kRemovePasswordText);
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kHint));
+  EXPECT_EQ(engine.marks, std::vector<std::wstring>{L"/mirror/docs/report.txt=1"});
+
+  // Removing the password: the request goes out, the result settles the texts.
+  dlgtest::Click(d, CDlgShareLink::kPasswordButton);
+  EXPECT_EQ(engine.calls.back(), L"password rep 0");
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordButton), kAddPasswordText);
+  Password(L"rep", L"");
+  EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/rep");
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordLabel), L"");
+  EXPECT_EQ(Text(CDlgShareLink::kMessagePreview),
+            L"<c #404040>发送内容：</c>我通过Vexa云盘给您分享了report.txt，查看地址 http://share.example/l/rep");
+
+  // And adding it again.
+  dlgtest::Click(d, CDlgShareLink::kPasswordButton);
+  EXPECT_EQ(engine.calls.back(), L"password rep 1");
+  Password(L"rep", L"x9y8");
+  EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/rep  访问密码 x9y8");
+  EXPECT_EQ(d.Session().Created().password, L"x9y8");
+
+  // A failed password request leaves the display and says why.
+  Password(L"rep", L"", 3);
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordLabel), kSharePasswordFailedText);
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kPasswordButton));
+  EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/rep  访问密码 x9y8");
+}
+
+TEST_F(ShareLinkDialogTest, RequiredPasswordIsAskedForOnceAcrossRepeatedCreatedResults) {
+  Open({L"/mirror/a.txt"}, kRequirePassword);
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  EXPECT_EQ(engine.Count(L"password "), 1);
+  EXPECT_EQ(engine.calls.front(), L"password a.t 1");
+}
+
+TEST_F(ShareLinkDialogTest, FailuresShowTheirTexts) {
+  {
+    engine.createAnswer = -1;
+    TestDialog& d = Open({L"/mirror/a.txt"});
+    EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewFailed);
+    EXPECT_EQ(Text(CDlgShareLink::kStatus), kCreateFailedText);
+    DestroyWindow(d.GetHWND());
+    Pump();
+  }
+  engine.createAnswer = 1;
+  {
+    TestDialog& d = Open({L"/mirror/a.txt"});
+    ShareLinkInfo refused;
+    refused.message = L"服务说不行";
+    Created(kShareKindServiceMessage, 28120, refused);
+    EXPECT_EQ(d.GetViewState(), CDlgShareLink::kViewFailed);
+    EXPECT_EQ(Text(CDlgShareLink::kStatus), L"服务说不行");
+    EXPECT_EQ(Text(CDlgShareLink::kPasswordButton), kVerifyText);
+    EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kPasswordButton));
+    EXPECT_TRUE(engine.marks.empty());
+    // The social and mail pages wait for a link.
+    if (auto* pages = dynamic_cast<CUIPageSheet*>(d.GetControl(CDlgShareLink::kPages))) pages->SelectById(CDlgShareLink::kMailPage);
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(d.Recipients().GetSafeHwnd()));
+    DestroyWindow(d.GetHWND());
+    Pump();
+  }
+  {
+    TestDialog& d = Open({L"/mirror/a.txt"});
+    Created(7, 31, ShareLinkInfo{});
+    EXPECT_EQ(Text(CDlgShareLink::kStatus), kShareCreateFailedText);
+    EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kPasswordButton));
+    EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kCancelShare));
+  }
+}
+
+TEST_F(ShareLinkDialogTest, WithoutAnEngineTheDialogStaysCreatingAndAsksNothing) {
+  dlg = std::make_unique<TestDialog>(nullptr);
+  dlg->SetShareInfo(nullptr, {L"/mirror/a.txt"}, kKeepPassword);
+  ASSERT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  Pump();
+  EXPECT_EQ(dlg->GetViewState(), CDlgShareLink::kViewCreating);
+  EXPECT_EQ(Text(CDlgShareLink::kStatus), kCreatingText);
+}
+
+TEST_F(ShareLinkDialogTest, CopiesTheLinkTextAndReportsACopyThatFailed) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  Created(kShareKindOk, 0, Link(L"a.txt", L"pw"));
+  dlgtest::Click(d, CDlgShareLink::kCopy);
+  EXPECT_EQ(d.copied, std::vector<std::wstring>{L"http://share.example/l/a.t  访问密码 pw"});
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kCopiedTip));
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kCopiedText));
+  EXPECT_NE(Text(CDlgShareLink::kCopiedText), kCopyFailedText);
+
+  d.copyWorks = false;
+  dlgtest::Click(d, CDlgShareLink::kCopy);
+  EXPECT_EQ(Text(CDlgShareLink::kCopiedText), kCopyFailedText);
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kCopiedTip));
+
+  // The real clipboard: the copied text arrives as Unicode text.
+  d.copyWorks = true;
+  ASSERT_TRUE(CopyTextToClipboard(d.GetHWND(), L"http://x/1  访问密码 ab"));
+  ASSERT_TRUE(OpenClipboard(d.GetHWND()));
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), L"http://x/1  访问密码 ab");
+  GlobalUnlock(data);
+  CloseClipboard();
+}
+
+TEST_F(ShareLinkDialogTest, CancelsByPathForOneItemAndByShortUrlForSeveralThenCloses) {
+  {
+    TestDialog& d = Open({L"/mirror/a.txt"});
+    Created(kShareKindOk, 0, Link(L"a.txt"));
+    d.answer = IDCANCEL;
+    dlgtest::Click(d, CDlgShareLink::kCancelShare);
+    EXPECT_EQ(engine.Count(L"cancel"), 0);
+    d.answer = IDOK;
+    dlgtest::Click(d, CDlgShareLink::kCancelShare);
+    EXPECT_EQ(d.asked.back(), CancelShareQuestion(false));
+    EXPECT_EQ(engine.calls.back(), L"cancelpath /mirror/a.txt");
+    EXPECT_FALSE(d.ControlEnabled(CDlgShareLink::kCancelShare));
+    // A failure keeps the dialog and the button.
+    Cancelled(3, L"");
+    EXPECT_EQ(d.asked.back(), kCancelFailedText);
+    EXPECT_TRUE(d.ControlEnabled(CDlgShareLink::kCancelShare));
+    dlgtest::Click(d, CDlgShareLink::kCancelShare);
+    Cancelled(kShareKindOk, L"/a.txt");
+    EXPECT_EQ(d.asked.back(), kCancelledText);
+    EXPECT_EQ(engine.marks.back(), L"/mirror/a.txt=0");
+    EXPECT_TRUE(dlgtest::PumpUntilGone(d.GetHWND()));
+    EXPECT_EQ(engine.sink, nullptr);
+  }
+  TestDialog& d = Open({L"/mirror/a.txt", L"/mirror/b.txt"});
+  Created(kShareKindOk, 0, Link(L"two"));
+  dlgtest::Click(d, CDlgShareLink::kCancelShare);
+  EXPECT_EQ(d.asked.back(), CancelShareQuestion(true));
+  EXPECT_EQ(engine.calls.back(), L"cancel two");
+}
+
+TEST_F(ShareLinkDialogTest, AnExistingShareShowsAtOnceWithItsPasswordAndShortUrl) {
+  dlg = std::make_unique<TestDialog>(nullptr);
+  const ExistingShare share{L"/photos/sea.jpg", L"http://share.example/l/Qx7", L"k3m9", 1};
+  ASSERT_EQ(dlg->SetExistingShare(&engine, &share, kKeepPassword), 1);
+  EXPECT_EQ(dlg->SetExistingShare(nullptr, &share, kKeepPassword), 0);
+  ASSERT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  Pump();
+  EXPECT_TRUE(engine.created.empty());
+  EXPECT_EQ(dlg->GetViewState(), CDlgShareLink::kViewCreated);
+  EXPECT_EQ(dlg->Session().Created().shortUrl, L"Qx7");
+  EXPECT_EQ(Text(CDlgShareLink::kLinkEdit), L"http://share.example/l/Qx7  访问密码 k3m9");
+  EXPECT_EQ(Text(CDlgShareLink::kFrameTitle), L"分享: sea.jpg");
+  dlgtest::Click(*dlg, CDlgShareLink::kCancelShare);
+  EXPECT_EQ(engine.calls.back(), L"cancelpath /mirror/photos/sea.jpg");
+  // The social sites: an existing share has no picture; the password is in the message.
+  dlgtest::Click(*dlg, kSiteRenren);
+  ASSERT_EQ(dlg->posts.size(), 1u);
+  EXPECT_NE(dlg->posts[0].find("resourceUrl=http%3A%2F%2Fshare.example%2Fl%2FQx7"), std::string::npos) << dlg->posts[0];
+  EXPECT_NE(dlg->posts[0].find("k3m9"), std::string::npos);
+  dlgtest::Click(*dlg, CDlgShareLink::kPreview);
+  EXPECT_EQ(dlg->opened, std::vector<std::wstring>{L"http://share.example/l/Qx7"});
+}
+
+TEST_F(ShareLinkDialogTest, MailPageTurnsAPastedListIntoItemsAndOnlyTheSendButtonSends) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  auto* pages = dynamic_cast<CUIPageSheet*>(d.GetControl(CDlgShareLink::kPages));
+  ASSERT_NE(pages, nullptr);
+  pages->SelectById(CDlgShareLink::kMailPage);
+  Pump();
+  EXPECT_TRUE(IsWindowVisible(d.Recipients().GetSafeHwnd()));
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kSend));
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kCopy));
+
+  Paste(L"a@b.com; 13800138000, x");
+  const auto& items = d.Recipients().Items();
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0]->Kind(), kRecipientMail);
+  EXPECT_EQ(items[1]->Kind(), kRecipientMobile);
+  EXPECT_EQ(items[2]->Kind(), kRecipientInvalid);
+  EXPECT_EQ(items[0]->Id(), 100);
+  EXPECT_TRUE(d.Recipients().Edit().GetWindowText().empty());
+
+  // Selecting the page again with recipients present sends nothing.
+  pages->SelectById(CDlgShareLink::kCopyPage);
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(d.Recipients().GetSafeHwnd()));
+  pages->SelectById(CDlgShareLink::kMailPage);
+  Pump();
+  EXPECT_EQ(engine.Count(L"send"), 0);
+
+  // A remark committed with the OK icon is trimmed.
+  dlgtest::Click(d, CDlgShareLink::kAddRemark);
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kRemarkEdit));
+  Type(CDlgShareLink::kRemarkEdit, L"  看看这个  ");
+  dlgtest::Click(d, CDlgShareLink::kRemarkOk);
+  EXPECT_EQ(d.CommittedRemark(), L"看看这个");
+  EXPECT_EQ(Text(CDlgShareLink::kRemarkLabel), L"<c #404040>附言：</c>看看这个");
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kEditRemark));
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kAddRemark));
+
+  dlgtest::Click(d, CDlgShareLink::kSend);
+  EXPECT_EQ(engine.calls.back(), L"send a.t [看看这个] a@b.com 13800138000");
+  EXPECT_FALSE(d.ControlEnabled(CDlgShareLink::kSend));
+  // A failed send keeps the recipients.
+  Sent(kShareKindOk, 1, L"短信通道忙");
+  EXPECT_EQ(d.asked.back(), L"短信通道忙");
+  EXPECT_EQ(d.Recipients().Items().size(), 3u);
+  EXPECT_TRUE(d.ControlEnabled(CDlgShareLink::kSend));
+  dlgtest::Click(d, CDlgShareLink::kSend);
+  Sent(kShareKindOk, 0, L"发送成功");
+  EXPECT_EQ(d.asked.back(), L"发送成功");
+  EXPECT_TRUE(d.Recipients().Items().empty());
+  EXPECT_TRUE(d.ControlEnabled(CDlgShareLink::kSend));
+  // Without recipients the button sends nothing.
+  const int sends = engine.Count(L"send");
+  dlgtest::Click(d, CDlgShareLink::kSend);
+  EXPECT_EQ(engine.Count(L"send"), sends);
+}
+
+TEST_F(ShareLinkDialogTest, EscInTheRemarkEditCancelsThatEditOnly) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  dynamic_cast<CUIPageSheet*>(d.GetControl(CDlgShareLink::kPages))->SelectById(CDlgShareLink::kMailPage);
+  Pump();
+  dlgtest::Click(d, CDlgShareLink::kAddRemark);
+  Type(CDlgShareLink::kRemarkEdit, L"first");
+  dlgtest::Click(d, CDlgShareLink::kRemarkOk);
+
+  dlgtest::Click(d, CDlgShareLink::kEditRemark);
+  EXPECT_EQ(Text(CDlgShareLink::kRemarkEdit), L"first");
+  Type(CDlgShareLink::kRemarkEdit, L"second");
+  MSG esc{d.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+  EXPECT_TRUE(d.PreTranslateMessage(&esc));
+  EXPECT_EQ(d.CommittedRemark(), L"first");
+  EXPECT_EQ(Text(CDlgShareLink::kRemarkEdit), L"first");
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kRemarkEdit));
+  Pump();
+  EXPECT_TRUE(IsWindow(d.GetHWND())) << "Esc closed the dialog";
+
+  // The cancel is used up: the next edit that loses the focus commits what was typed.
+  dlgtest::Click(d, CDlgShareLink::kEditRemark);
+  Type(CDlgShareLink::kRemarkEdit, L"third ");
+  TNotifyUI lost;  // the edit's window closed by losing the focus
+  lost.Type = NotifyEditClosed;
+  lost.pSender = d.GetControl(CDlgShareLink::kRemarkEdit);
+  lost.wParam = lost.lParam = 0;
+  d.Notify(lost);
+  EXPECT_EQ(d.CommittedRemark(), L"third ");
+  // An all-blank remark committed with the OK icon shows "添加附言" again.
+  dlgtest::Click(d, CDlgShareLink::kEditRemark);
+  Type(CDlgShareLink::kRemarkEdit, L"   ");
+  dlgtest::Click(d, CDlgShareLink::kRemarkOk);
+  EXPECT_EQ(d.CommittedRemark(), L"");
+  EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kAddRemark));
+  EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kRemarkLabel));
+}
+
+TEST_F(ShareLinkDialogTest, ResultsLeftInTheQueueAtDestructionAreFreedAndLateOnesAreNotDelivered) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  const HWND hwnd = d.GetHWND();
+  std::thread([&] {
+    const auto bytes = EncodeShareCreated(kShareKindOk, 0, Link(L"a.txt"));
+    engine.sink->OnShareCreated(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }).join();
+  DestroyWindow(hwnd);  // the posted copy is still queued: the window frees it
+  EXPECT_EQ(engine.sink, nullptr);
+  Pump();
+}
+
+}  // namespace
+
+TEST(PendingShare, OnlyPathsInTheCloudAreSharedAndThoseOnTheirWayUpStayQueued) {
+  const std::map<std::wstring, uint32_t> states = {
+      {L"/m/done.txt", skyapi::kItemSynced},     {L"/m/cloud-only.txt", skyapi::kItemNotDown},
+      {L"/m/up.txt", skyapi::kItemUploading},    {L"/m/queued.txt", skyapi::kItemWaitUp},
+      {L"/m/skipped.tmp", skyapi::kItemIgnore},  {L"/m/failed.txt", skyapi::kItemError},
+  };
+  const auto stateOf = [&](const std::wstring& path) -> std::optional<uint32_t> {
+    const auto found = states.find(path);
+    if (found == states.end()) return std::nullopt;
+    return found->second;
+  };
+  const PendingShareSplit split = SplitPendingShares(
+      {L"/m/done.txt", L"/m/up.txt", L"/m/unknown.txt", L"/m/skipped.tmp", L"/m/queued.txt", L"/m/cloud-only.txt",
+       L"/m/failed.txt"},
+      stateOf);
+  EXPECT_EQ(split.ready, (std::vector<std::wstring>{L"/m/done.txt", L"/m/cloud-only.txt", L"/m/failed.txt"}));
+  EXPECT_EQ(split.waiting, (std::vector<std::wstring>{L"/m/up.txt", L"/m/queued.txt"}));
+  EXPECT_TRUE(SplitPendingShares({}, stateOf).ready.empty());
+}

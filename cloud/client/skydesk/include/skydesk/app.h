@@ -1,0 +1,421 @@
+// CTaveloApp: skydesk's application object. It decides what a start does (the start-up
+// modes, the single instance and the hand-over of a second start), runs one user session
+// after another, signs the user in on the engine binding for the login manager, and
+// offers the services the binding and the windows call (IBindingHost, the status
+// broadcast, the hidden windows' handlers).
+//
+// Start-up (InitInstance), in order:
+//   command line -> "/uninstall" (the "Computer" entry removed) or "/zizudodu" end here
+//                   (no log, no mutex)
+//   -> a privilege task for a running client ("/tasknotifywin=") is handed over
+//   -> as root without "/selfrestart": restart once as the same program and end
+//   -> log "log.txt" -> mutex "TaveloUI": a second start hands over and ends
+//   -> hidden notify window, events -> session loop (one pass per account)
+//
+// Sign-in (DoLogin, on the login manager's thread):
+//   Stop -> Init(library, cache root) -> AddObserver(app) -> SetThumbSize -> SetMainWindow
+//        -> StartSession(user, credential)
+//   then wait, without time-out, for one of two events:
+//     m_hEventShowMaiDialog         the first listing of the disk root after the sign-in
+//                                   ended (the session window lists it when the engine is
+//                                   ready): 0, signed in;
+//     m_hEventShowMaiDialog_Cancel  LoginCancel, or the engine reported a failed sign-in
+//                                   (state 7): the service's code (1 when none), engine stopped.
+//
+// Threads: start-up, the session loop and the hidden windows run on the user-interface
+// thread; DoLogin on the login manager's; the view-handler slots on the binding's worker.
+#pragma once
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binding/binding_host.h"
+#include "binding/view_handler.h"
+#include "binding/zeroze_impl.h"
+#include "foundation/log_writer.h"
+#include "foundation/ui_config.h"
+#include "skydesk/command_line.h"
+#include "skydesk/keep_awake.h"
+#include "skydesk/login.h"
+#include "skydesk/notify_wnd.h"
+#include "skydesk/session_state.h"
+#include "skydesk/status_broadcast.h"
+#include "skydesk/tray_icon.h"
+#include "win/instance.h"
+#include "win/ole.h"
+
+class BindingFileOperateEngine;
+class COleDataObject;
+
+namespace desk {
+
+class CDlgPowerOff;
+class CDlgSuspension;
+class ISystemShutdown;
+class CSessionBackup;
+class CSuspensionHost;
+class CSessionPictures;
+class CSessionImport;
+class CSyncFolderSession;
+class CTaveloDlg;
+class CZizudOduWnd;
+class MainWindowHost;
+
+// Private messages of the session window (the main window's stand-in until it exists).
+enum SessionMessage : UINT {
+  WM_REFRESH_NETDISK_VIEW = WM_USER + 1100,  // list the disk root (the first listing)
+  WM_RUN_INSTANCE_COMMANDS = WM_USER + 1101,
+};
+
+// What the start did.
+enum class StartResult {
+  kUninstalled,        // "/uninstall" ran its clean-up
+  kModulesRegistered,  // "/zizudodu"
+  kTaskHandedOver,     // a privilege task went to the running client
+  kRestarted,          // a copy started without elevation
+  kSecondInstance,     // the running client got this start's command
+  kSessionsEnded,      // the first instance ran its sessions
+};
+
+// The environment a start sees; tests replace parts of it.
+struct StartupEnvironment {
+  std::vector<std::wstring> arguments;  // without the program name
+  std::wstring dataFolder;              // empty: <AppData>/VexaCloudUI
+  std::wstring desktopPartnerId;        // the maker's desktop product (a setting)
+  std::wstring mutexName = L"TaveloUI";
+  // Whether the process runs with administrator rights (as root).
+  std::function<bool()> runningElevated;
+  // Starts this program again with the arguments and "/selfrestart"; true when started.
+  std::function<bool(const std::vector<std::wstring>&)> relaunch;
+  // The uninstall and module-registration work (none built here: nothing by default).
+  std::function<void()> uninstall, registerModules;
+};
+
+// The lock screen the program makes (CDlgLock); the application shows and hides it.
+class ILockScreen {
+ public:
+  virtual ~ILockScreen() = default;
+  // Shows the screen (made on first use); with bringToFront also restored and raised.
+  virtual bool ShowLock(bool bringToFront) = 0;
+  virtual void HideLock() = 0;
+  // The screen's window when it is one, else null.
+  virtual HWND LockWindow() = 0;
+};
+
+// The backup task registry that runs forwarded backup commands (the automatic backup's).
+class IBackupTaskSink {
+ public:
+  virtual ~IBackupTaskSink() = default;
+  virtual void AddBackupTask(const InstanceCommand& command) = 0;
+};
+
+
+class CTaveloApp : public IBindingHost,
+                   public NetDiskViewHandler,
+                   public INotifyMsgWnd,
+                   public INotifyMsgWndAfterLogined,
+                   public CTrayIconMouseMsgHandler {
+ public:
+  CTaveloApp();
+  ~CTaveloApp() override;
+  CTaveloApp(const CTaveloApp&) = delete;
+  CTaveloApp& operator=(const CTaveloApp&) = delete;
+
+  // ---- start-up and the session loop ----
+  // The whole start; the login manager is needed only by a first instance.
+  StartResult InitInstance(const StartupEnvironment& environment, ILoginManager* login);
+  // One session: login (once its window is up, the "Computer" entry follows the setting
+  // "ShowInCompute"), then the session's message pump. Always 0.
+  int RunSession();
+  // The session start's reset of the login, show-main and session-end events.
+  void ResetSessionEvents();
+  void EndSession();
+  // Ends the running session and starts another login (the account switch).
+  void SwitchAccount();
+  // Ends the session loop (the program exits after this session).
+  void Quit();
+  int SessionCount() const { return sessionCount_; }
+  // The login manager of the sessions (InitInstance sets it too).
+  void SetLoginManager(ILoginManager* login) { login_ = login; }
+  const CommandLineFlags& Flags() const { return flags_; }
+  // Whether a session opens the main window after the sign-in (the program's sessions do;
+  // tests of the session loop alone leave it off).
+  void EnableMainWindow(bool enable) { mainWindowEnabled_ = enable; }
+  CTaveloDlg* MainWindow() const { return mainWindow_.get(); }
+  CZizudOduWnd* CloudBar() const { return cloudBar_.get(); }
+  // Makes and shows the session's main window when enabled (the session does it after the
+  // sign-in); true when there is one.
+  bool OpenMainWindow();
+  // A tip as a message box of the main window (WM_SHOW_TIP): sent (its box's result) or
+  // posted (1 when posted); 0 without a main window.
+  int SendTipMessage(bool send, const std::wstring& text, const std::wstring& title, int icon = 48);
+  // The signed-in account's name (empty before a sign-in).
+  std::wstring AccountName() { return login_ != nullptr ? login_->AccountName() : std::wstring(); }
+  CommandLineFlags& MutableFlags() { return flags_; }
+
+  // ---- sign-in, for the login manager ----
+  int DoLogin(const std::wstring& user, const std::wstring& password);
+  int GetLoginErrorText(int code, wchar_t* buffer, int length);
+  int LoginCancel();
+  // The login step of a session: remembered login, hand-overs, the login window.
+  bool StartLogin(HWND parent);
+  int StoreLoginAccount();
+  HANDLE LoginDoneEvent() const { return loginDoneEvent_; }
+  HANDLE ShowMainEvent() const { return showMainEvent_; }
+  HANDLE ShowMainCancelEvent() const { return showMainCancelEvent_; }
+  // Where the binding finds skyapi.so (empty: beside the program) and the session window.
+  void SetEngineLibrary(const std::wstring& path) { engineLibrary_ = path; }
+  // Binds the engine object this makes instead of loading the library (tests, or a host
+  // that loads it itself).
+  void SetEngineSource(std::function<skyapi::ZEroze*()> make) { engineSource_ = std::move(make); }
+  ZErozeimpl& Engine() { return engine_; }
+  CUIConfig& Config() { return config_; }
+  HWND SessionWindow() const { return sessionWindow_; }
+  // Creates the session window of the calling thread (RunSession does it itself).
+  bool CreateSessionWindow();
+  void DestroySessionWindow();
+
+  // ---- the client log ----
+  // Rebuilds the filter from the settings "WriteLog" and "WriteLogKey".
+  void BuildLogFilter();
+  bool OpenLog(const std::wstring& path);
+  // One line when logging is on and the tag ("app", "netdisk_ui", always "must") is selected.
+  void WriteLog(const std::wstring& tag, const std::wstring& line) override;
+  bool IsLogTagOn(const std::wstring& tag);
+
+  // ---- the status broadcast ----
+  CStatusBroadcaster& Status() { return status_; }
+  void RegisterStatusWindow(HWND window) { status_.RegisterStatusWindow(window); }
+  void UnregisterStatusWindow(HWND window) { status_.UnregisterStatusWindow(window); }
+  void PauseSync();
+  void ResumeSync();
+  bool IsSyncRunning() { return status_.IsSyncRunning(); }
+  // The click statistic's line, as the client's windows send it.
+  void SendClickStat(const std::wstring& action, int from, int fangshi);
+  // A page of the service by its link key ("my", "help", "recycle", "offline", "level"...),
+  // which the engine turns into an address that signs the user in, or a web address as it
+  // is; opened in the browser. Only http and https addresses are opened. False when there
+  // was nothing to open.
+  bool OpenWebLink(const std::wstring& keyOrUrl);
+  // What opens an address (the shell's browser by default; tests record instead).
+  void SetWebLinkOpener(std::function<void(const std::wstring& url)> open) { openUrl_ = std::move(open); }
+  // The skin theme: the index chosen at start-up or since; a new one is stored as
+  // "LastThemeIndex" (global settings).
+  int CurrentThemeIndex() const { return loginInfo_.themeIndex; }
+  void SetThemeIndex(int index);
+
+  // ---- forwarded commands ----
+  // The save requests go to the application's backup (Backup()) unless a sink is set.
+  void SetBackupTaskSink(IBackupTaskSink* sink) { backupSink_ = sink; }
+  // The backup of the sessions: its host, the main window's timers and the save requests.
+  CSessionBackup& Backup() { return *backup_; }
+  // The picture backup of the sessions (its manager starts on the first request).
+  CSessionPictures& Pictures() { return *pictures_; }
+  CSessionImport& Import() { return *import_; }
+  // 1 when the queue ran now, 0 when it waits for the signed-in engine or is empty.
+  int RunInstanceCommands();
+  // The file manager's start: reads and deletes the path list file; 1 when it ran.
+  int RunShellHandOver();
+  bool IsLocked() const { return locked_.load() != 0; }
+  void SetLocked(bool locked) { locked_.store(locked ? 1 : 0); }
+
+  // ---- lock ----
+  void SetLockScreen(ILockScreen* screen) { lockScreen_ = screen; }
+  // A user signed in (the main window may show) and the client is not locked.
+  bool CanAct();
+  // The login is of account type 1 and no account was handed over on the command line.
+  bool CanLock();
+  // 0 when refused (no sign-in yet, locked already, or no lock for this login), else 1.
+  // The remembered login is dropped while locked.
+  int Lock(bool bringToFront);
+  // Hides the lock screen and stores the remembered login again. Always 1.
+  int Unlock();
+  HWND GetLockWindowHandle();
+
+  // ---- the tray icon (one per session) ----
+  // Tray states: 0 the client, 2 to 5 the frames of the transfer animation, 6 transfers
+  // paused, 9 locked.
+  enum : int { kTrayNormal = 0, kTrayTransferFirst = 2, kTrayTransferLast = 5, kTrayPaused = 6, kTrayLocked = 9 };
+  // Tray menu commands.
+  enum : UINT { kTrayLock = 1, kTraySwitchAccount = 2, kTrayQuit = 3 };
+  bool CreateTrayIcon();
+  void DestroyTrayIcon();
+  CTrayIcon* Tray() { return tray_.get(); }
+  // Runs a tray menu command (the menu's pick).
+  void RunTrayCommand(UINT command);
+  // Brings the main window up.
+  void OnTrayLButtonDown() override;
+  void OnTrayRButtonUp() override;
+  void OnTrayDoubleClick() override;
+  void OnTrayMouseMove() override {}
+  // Another start closes this client (its tray window gets WM_CLOSE): the program ends.
+  void OnTrayClose() override { Quit(); }
+  void OnTrayBalloonClicked() override {}
+
+  // ---- session state (hour windows, view, folder order, first login, version, albums) ----
+  CSessionState& State() { return state_; }
+
+  // ---- power ----
+  // The power control the keep-awake requests steer (none: they are only counted).
+  void SetPowerControl(IPowerControl* power) { keepAwake_ = CKeepAwake(power); }
+  // A transfer's request to keep the computer (and with keepDisplay the display) awake,
+  // or its removal.
+  void SetPreventSleep(const std::wstring& key, bool remove, bool keepDisplay) {
+    keepAwake_.SetPreventSleep(key, remove, keepDisplay);
+  }
+
+  // ---- the floating window (app_floating.cpp) ----
+  // Uploads what a drop carries (paths, or the data object's files and folders when paths
+  // is empty) into the cloud folder (the disk root when empty); 1 when handed to the upload.
+  int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
+                         const std::vector<std::wstring>& paths, int flag);
+  // The file view's answer for a drag into a folder; null data: the drag left.
+  using DragAnswer = std::function<DROPEFFECT(COleDataObject* data, DWORD keyState, const std::wstring& folder)>;
+  void SetNetDiskDragAnswer(DragAnswer answer) { dragAnswer_ = std::move(answer); }
+  DROPEFFECT ForwardToNetDiskView(COleDataObject* data, DWORD keyState, const std::wstring& folder);
+  bool PowerOffAfterTransfers() const { return powerOff_.load() != 0; }
+  void SetPowerOffAfterTransfers(bool on) { powerOff_.store(on ? 1 : 0); }
+  // The count-down after transfers (made on first use, its window when missing) and its end.
+  void ShowPowerOffDialog();
+  void ClosePowerOffDialog();
+  CDlgPowerOff* PowerOffDialog() const { return powerOffDlg_.get(); }
+  // The system's shut-down the count-down asks for (logind unless a test sets one).
+  void SetSystemShutdown(ISystemShutdown* shutdown) { shutdownOverride_ = shutdown; }
+  // Makes the floating window once per login and shows it as "ShowSuspension" says.
+  bool OpenFloatingWindow();
+  void CloseFloatingWindow();
+  // Shows or hides the floating window; with store the choice is kept as "ShowSuspension".
+  void ShowSuspension(bool show, bool store);
+  CDlgSuspension* Floating() const { return floating_.get(); }
+
+  // ---- IBindingHost ----
+  bool IsLogined() override;
+  bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
+  std::wstring PartnerId() override { return flags_.partnerId; }
+  int GetClearCache() override;
+  // Starts the copy-in window over the binding; its notices go to the net-disk view.
+  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback,
+                   HWND parent) override;
+  // The engine ended a sync run with nothing pending.
+  void PostSyncState(int state) override;
+
+  // ---- NetDiskViewHandler (the binding's worker) ----
+  int OnEngineReady() override;
+  void OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) override;
+  void OnTaskProgress(uint32_t code, const SyncStatusRecord& status) override;
+
+  // ---- the security suite's privilege tasks ----
+  // Sends the result of the pending task to the suite's notify window (one retry after a
+  // time-out); false without a pending task or when that window is gone.
+  bool ReportSuitePrivilegeResult(int result);
+  bool SuitePrivilegePending() const { return flags_.suiteTaskFlag != 0; }
+  // The question asked when the suite's account is not the signed-in one: the answer of a
+  // skinned message box (text, caption, flags); tests answer it themselves.
+  using QuestionBox = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
+  void SetQuestionBox(QuestionBox box) { questionBox_ = std::move(box); }
+
+  // ---- INotifyMsgWnd ----
+  int OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) override;
+  int OnInstanceCommand(const InstanceCommand* record) override;
+  int OnShowPhotoItem(int64_t taskId, int activate) override;
+  int OnFileSavedToCloud(int64_t taskId, const std::wstring& name) override;
+  int OnShowLoginWindow(int shareFlag) override;
+  int OnNetworkProbeResult(int code, int serverFlag) override;
+  int OnPictureBackupRequest(const std::wstring* list) override;
+  // The engine's safe-box transfer events (its callback thread) go to the safe-box manager.
+  void OnSafeBoxTransfer(const void* record, uint32_t length) override;
+
+  // ---- INotifyMsgWndAfterLogined ----
+  long OnShellCommand(const std::vector<std::wstring>& paths, int share) override;
+  long OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) override;
+  long OnPhoneAppResult(const COPYDATASTRUCT& data) override;
+  // The last shell command handed on (paths, share), for the upload it starts.
+  std::vector<std::wstring> LastShellPaths() const { return lastShellPaths_; }
+
+ private:
+  static LRESULT SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  bool Cancelled() const;
+  // Ends a sign-in that failed or was cancelled once the engine had started it: stops the
+  // engine and answers the service's code, or 1 for the user's cancel.
+  int EndFailedSignIn();
+  // Pumps until done; between rounds it sleeps until wakeEvent, the session's end or input.
+  bool PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent);
+  bool EngineReadyForCommands();
+  void FirstListingDone();
+  void EngineWentIdle();
+
+  CommandLineFlags flags_;
+  CUIConfig config_;
+  CSessionState state_{config_};
+  ZErozeimpl engine_;
+  std::unique_ptr<BindingFileOperateEngine> copyInEngine_;  // made on the first copy-in
+  ILoginManager* login_ = nullptr;
+  std::unique_ptr<CSessionBackup> backup_;
+  std::unique_ptr<CSessionPictures> pictures_;
+  std::unique_ptr<CSessionImport> import_;  // the device import, from the main window on
+  IBackupTaskSink* backupSink_ = nullptr;
+  ILockScreen* lockScreen_ = nullptr;
+  std::unique_ptr<CTrayIcon> tray_;
+  QuestionBox questionBox_;
+  int privilegePromptShowing_ = 0;
+  CKeepAwake keepAwake_{nullptr};
+  std::wstring engineLibrary_, dataFolder_;
+  std::function<skyapi::ZEroze*()> engineSource_;
+  std::unique_ptr<win::SingleInstance> instance_;
+
+  HANDLE loginDoneEvent_ = nullptr, showMainEvent_ = nullptr, showMainCancelEvent_ = nullptr,
+         sessionEndEvent_ = nullptr;
+  std::atomic<int> relogin_{0}, quit_{0}, inSession_{0}, locked_{0};
+  int sessionCount_ = 0;
+  // 1 signing in, 2 engine ready, 3 first listing asked for, 0 done or none.
+  std::atomic<int> firstListingPending_{0};
+  std::atomic<int> signInError_{0};
+  // A failed sign-in's notice and the end of DoLogin's wait take it in turn, so that a late
+  // notice of one sign-in never cancels the next (it set the cancel after the wait had reset it).
+  std::mutex signInLock_;
+  std::atomic<int> engineIdle_{0};  // the engine was idle since the sign-in began  // the code of a failed sign-in, for DoLogin
+  HWND sessionWindow_ = nullptr;
+  bool mainWindowEnabled_ = false;
+  // The session's main window and its services; the host goes after the engine stopped.
+  std::unique_ptr<MainWindowHost> mainHost_;
+  std::unique_ptr<CTaveloDlg> mainWindow_;
+  // The file manager bars' window of the session (their strips over the sync folder).
+  std::unique_ptr<CZizudOduWnd> cloudBar_;
+  // The sync folder of the session (skysync through the companion).
+  std::unique_ptr<CSyncFolderSession> syncFolder_;
+  LoginInfo loginInfo_;
+
+  CNotifyMsgWnd notifyWindow_;
+  CNotifyMsgWndAfterLogined notifyWindowAfterLogin_;
+  CStatusBroadcaster status_;
+
+  std::mutex errorTextLock_;
+  std::map<int, std::wstring> networkErrorTexts_;
+
+  CLogWriter log_;
+  std::mutex logLock_;
+  int logEnabled_ = 0;
+  std::set<std::wstring> logModules_;
+
+  int pictureBackupHandled_ = 0;
+  std::mutex userInfoLock_;
+  std::array<uint64_t, 3> lastUserInfo_{};  // quota, use and level last told to the windows
+  std::vector<std::wstring> lastShellPaths_;
+  std::atomic<int> powerOff_{0};  // power off after the transfers
+  DragAnswer dragAnswer_;
+  std::function<void(const std::wstring&)> openUrl_;
+  std::unique_ptr<CSuspensionHost> floatingHost_;
+  std::unique_ptr<CDlgSuspension> floating_;
+  std::unique_ptr<ISystemShutdown> shutdown_;
+  ISystemShutdown* shutdownOverride_ = nullptr;
+  std::unique_ptr<CDlgPowerOff> powerOffDlg_;
+};
+
+}  // namespace desk

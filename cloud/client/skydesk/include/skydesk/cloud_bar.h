@@ -1,0 +1,128 @@
+// The cloud bar: the strip the file manager's bar (skybar) shows over the sync folder,
+// drawn by skydesk. skydesk keeps one hidden window (CZizudOduWnd, class
+// "{BCAF2C68-3943-4326-9225-2BCBC2894705}") that the bars find and ask over WM_COPYDATA;
+// for each request it makes a bar dialog (CZizudOduDlg) as a child of the host window the
+// bar names and tells the bar which window it is.
+//
+//   bar  --33790 create (2136 B)-->  skydesk   (bar window, account id, user, host window)
+//   bar  <--33769 created (72 B)---  skydesk   (account id upper-cased, dialog handle)
+//   bars <--33782 bar state (2116 B) skydesk   (account id, state 4, height 39)
+//   bar  --33776 move (88 B)------>  skydesk   (dialog handle, x, y, width, height)
+//   bars <--33775 reload (64 B)----  skydesk   (account id), once when the window starts
+//
+// A create is taken only from a window of the bars' class, for the signed-in account, with a
+// host window of the bar's own process; a move only for a dialog this window made.
+// Handles travel as 64-bit values. Records of another size are ignored.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/com_skin_dialog.h"
+#include "win/user.h"
+
+namespace desk {
+
+inline constexpr const wchar_t* kCloudBarWindowClass = L"{BCAF2C68-3943-4326-9225-2BCBC2894705}";
+inline constexpr const wchar_t* kExplorerBarClass = L"{8BA97DD6-174C-4880-BDBC-9E5E73477DE2}";
+
+enum CloudBarCode : ULONG_PTR {
+  ZIZUDODU_CMD_DIALOG_CREATED = 33769,
+  ZIZUDODU_CMD_RELOAD_ACCOUNT = 33775,
+  ZIZUDODU_CMD_MOVE_DIALOG = 33776,
+  ZIZUDODU_CMD_BAR_STATE = 33782,
+  ZIZUDODU_CMD_CREATE_DIALOG = 33790,
+};
+
+// Private messages of the window.
+enum CloudBarMessage : UINT {
+  WM_BAR_CREATE_DIALOG = 1536,  // lParam: a copied ZizudOduCreateInfo (freed by the handler)
+  WM_BAR_FORGET_CLOSED = 1541,
+};
+
+#pragma pack(push, 1)
+struct ZizudOduCreateInfo {  // 33790
+  int64_t barWindow;
+  char16_t accountId[32];
+  char16_t userName[1024];
+  int32_t userKind;
+  int32_t startFlag;
+  int64_t hostWindow;
+};
+struct ZizudOduDialogCreated {  // 33769
+  char16_t accountId[32];
+  int64_t dialog;
+};
+struct ZizudOduReloadAccount {  // 33775
+  char16_t accountId[32];
+};
+struct ZizudOduMoveDialog {  // 33776
+  uint8_t reserved[64];
+  int64_t dialog;
+  int32_t x, y, width, height;
+};
+struct ZizudOduBarState {  // 33782
+  char16_t accountId[32];
+  int32_t state;   // 4
+  int32_t height;  // 39, the bar's height
+  uint8_t rest[2044];
+};
+#pragma pack(pop)
+static_assert(sizeof(ZizudOduCreateInfo) == 2136, "create record");
+static_assert(sizeof(ZizudOduDialogCreated) == 72, "created record");
+static_assert(sizeof(ZizudOduReloadAccount) == 64, "reload record");
+static_assert(sizeof(ZizudOduMoveDialog) == 88, "move record");
+static_assert(sizeof(ZizudOduBarState) == 2116, "bar state record");
+
+// The strip inside the host window: head image, account name, state.
+class CZizudOduDlg : public CComSkinDialog {
+ public:
+  enum : int { kDefaultHead = 1000, kHead = 1001, kName = 1002, kStateIcon = 1003, kStateText = 1004 };
+  static constexpr UINT kTemplateId = 244;
+  explicit CZizudOduDlg(const std::wstring& userName);
+  LPCWSTR GetWindowClassName() const override { return L"skydesk_ZizudOduDlg"; }
+  BOOL OnInitDialog() override;
+  void CreateFrameControls() override;
+  void InitFrameSkin() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  void Notify(TNotifyUI&) override {}  // the strip only shows
+  // The account name as the strip shows it: before the first "@", at most 14 characters
+  // with an ellipsis in the middle.
+  static std::wstring ShortName(const std::wstring& userName);
+
+ private:
+  std::wstring m_sUser;
+};
+
+class CZizudOduWnd {
+ public:
+  // The signed-in account id (empty: none).
+  explicit CZizudOduWnd(std::function<std::wstring()> signedInAccount);
+  ~CZizudOduWnd();
+  CZizudOduWnd(const CZizudOduWnd&) = delete;
+  CZizudOduWnd& operator=(const CZizudOduWnd&) = delete;
+
+  // Creates the hidden window and tells every bar to load the account again.
+  bool Create();
+  void Close();
+  HWND Window() const { return hwnd_; }
+  // The dialogs made for an account (upper-cased id).
+  std::vector<HWND> DialogsOf(const std::wstring& accountId) const;
+
+ private:
+  static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT OnCopyData(const COPYDATASTRUCT* data);
+  void CreateDialogFor(const ZizudOduCreateInfo& info);
+  void ForgetClosed();
+  bool IsOurDialog(HWND dialog) const;
+
+  std::function<std::wstring()> account_;
+  HWND hwnd_ = nullptr;
+  std::map<std::wstring, std::vector<std::unique_ptr<CZizudOduDlg>>> bars_;
+};
+
+}  // namespace desk

@@ -1,0 +1,57 @@
+// What the application needs of the login manager, and the remembered login.
+//
+// The login manager owns the login window (class "skydesk_OriLogin"); its thread calls
+// CTaveloApp::DoLogin with the account and its credential, shows
+// CTaveloApp::GetLoginErrorText for a failure, and signals the application's
+// loginDoneEvent when the login step ends (signed in or given up).
+#pragma once
+#include <string>
+
+#include "win/types.h"
+
+namespace desk {
+
+// Login modes the application selects.
+enum LoginMode : int {
+  kLoginNormal = 1,    // the user types, or a remembered login runs by itself
+  kLoginHandOver = 2,  // an account handed over on the command line
+};
+
+class ILoginManager {
+ public:
+  virtual ~ILoginManager() = default;
+  // Negative: the login manager cannot work.
+  virtual int Init() = 0;
+  virtual void UnInit() = 0;
+  virtual void Reset() = 0;
+  virtual bool IsLogined() = 0;
+  // A login that runs without the user: account name, account type, credential.
+  virtual void SetAutoLogin(const std::wstring& userName, int accountType, const std::wstring& credential) = 0;
+  virtual void SetLoginMode(int mode) = 0;
+  // Makes the login window (modeless, owned by parent); true when it exists.
+  virtual bool CreateLoginWindow(HWND parent, bool autoLogin) = 0;
+  // After a sign-in.
+  virtual std::wstring AccountId() = 0;
+  virtual std::wstring AccountName() = 0;
+  virtual std::wstring Credential() = 0;  // the login token
+  virtual std::wstring AvatarPath() = 0;
+  virtual int AccountType() = 0;
+  virtual bool RememberLogin() = 0;  // the user asked to be signed in next time
+  virtual int LoginMode() = 0;
+};
+
+// The remembered login of a session.
+struct LoginInfo {
+  int autoLogin = 0;
+  int themeIndex = 0;
+  std::wstring accountId, token, userName, nickName, avatarPath;
+  int accountType = 0;
+};
+
+// The credential protected for this user, as lower-case hex; empty when it fails.
+std::wstring ProtectPassword(const std::wstring& text);
+// The text of ProtectPassword's hex; false for anything else (bad hex, another user's key,
+// a changed byte).
+bool UnprotectPassword(const std::wstring& hex, std::wstring& text);
+
+}  // namespace desk

@@ -1,0 +1,83 @@
+// CLoginMgr: skydesk's login manager over the maker's login module ("VexaLogin.so" beside
+// the program, loaded after the signature check). Its login window (class
+// "skydesk_OriLogin") takes account and password, signs in at the passport for the
+// account's credential "Q=..;T=..;", and hands both to the application's DoLogin on a
+// thread of its own; a remembered credential runs the same DoLogin by itself. A failure
+// shows GetLoginErrorText's text in the window. When the login step ends (signed in, or
+// the window closed), the application's loginDoneEvent is signalled.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "skydesk/login.h"
+#include "vexalogin/login_module.h"
+
+namespace desk {
+
+class CTaveloApp;
+class CDlgOriLogin;
+
+// The passport's "host:port" the engine signs in at: [server] login of "sync.ini" in the
+// folder (the program's own).
+std::wstring LoginHostOf(const std::wstring& folder);
+
+class CLoginMgr : public ILoginManager {
+ public:
+  explicit CLoginMgr(CTaveloApp* app);
+  ~CLoginMgr() override;
+  CLoginMgr(const CLoginMgr&) = delete;
+  CLoginMgr& operator=(const CLoginMgr&) = delete;
+
+  // The module this manager uses instead of loading the library (tests).
+  void SetModule(vexalogin::ILoginModule* module) { module_ = module; }
+
+  int Init() override;
+  void UnInit() override;
+  void Reset() override;
+  bool IsLogined() override;
+  void SetAutoLogin(const std::wstring& userName, int accountType, const std::wstring& credential) override;
+  void SetLoginMode(int mode) override { loginMode_ = mode; }
+  bool CreateLoginWindow(HWND parent, bool autoLogin) override;
+  std::wstring AccountId() override;
+  std::wstring AccountName() override;
+  std::wstring Credential() override;
+  std::wstring AvatarPath() override { return {}; }
+  int AccountType() override { return 1; }
+  bool RememberLogin() override { return remember_; }
+  int LoginMode() override { return loginMode_; }
+
+  // The login window's requests (user-interface thread).
+  // Starts a sign-in with a typed password; false when one runs already.
+  bool StartPasswordLogin(const std::wstring& account, const std::wstring& password, bool remember);
+  // The window was closed: a running sign-in is cancelled and the login step ends.
+  void CloseLogin();
+  // A sign-in ended with this code (0 signed in): the window shows it or the step ends.
+  void OnLoginResult(int code, const std::wstring& text);
+  // The lock screen's check of the signed-in account's password at the passport.
+  bool CheckPassword(const std::wstring& password);
+  CDlgOriLogin* Window() const { return window_.get(); }
+  bool LoginRunning() const { return running_.load() != 0; }
+
+ private:
+  // Runs on the login thread: passport (when a password is given), then DoLogin.
+  void RunLogin(std::wstring account, std::wstring password, std::wstring credential);
+  void JoinThread();
+  void EndStep(bool signedIn);
+
+  CTaveloApp* app_;
+  vexalogin::ILoginModule* module_ = nullptr;
+  std::unique_ptr<CDlgOriLogin> window_;
+  std::thread thread_;
+  std::atomic<int> running_{0};
+  std::atomic<int> logined_{0};
+  std::mutex lock_;
+  std::wstring accountId_, accountName_, credential_;
+  std::wstring autoUser_, autoCredential_;
+  int loginMode_ = kLoginNormal;
+  bool remember_ = true;
+};
+
+}  // namespace desk

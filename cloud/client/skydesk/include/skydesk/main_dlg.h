@@ -1,0 +1,401 @@
+// CTaveloDlg: skydesk's main window. One skinned top-level window per session that holds
+// the feature views as child windows, switches between them with the tab strip and the
+// navigation tree, and carries the frame: title, caption buttons, the user panel
+// (portrait, nickname, level, space), the status bar and the bottom notice bar.
+//
+// Views whose features are not built yet are placeholders (CDlgBuilding) in their slots:
+// each slot keeps its tab button or tree row and view id, so a real view takes its place
+// without changing the selection rules.
+//
+// What the window asks of the application goes through IMainWindowHost; tests stand in.
+// Closing (the close button, Esc) hides the window to the tray; only the exit command or
+// the tray's quit ends the program.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "dialogs/com_skin_dialog.h"
+#include "skydesk/dlg_ps_run_tips.h"
+#include "win/user.h"
+
+class CUIConfig;
+class CDlgBuilding;
+class CDlgNetDisk;
+class INetDiskViewHost;
+class CDlgSyncDetail;
+class ITransferListHost;
+class ITransferEngine;
+class COleDataObject;
+class CDlgWebCollection;
+namespace skydesk {
+class CDlgDynamicFile;
+class CInstagramLeftPane;
+class CAlbumPageWindows;
+}
+namespace picbackup {
+class CPictureBackupManager;
+}
+namespace picbackup_ui {
+class CDlgPictureBackup;
+}
+namespace extras {
+class CLotteryDraw;
+class CExtendFunctionsDialog;
+}
+
+namespace desk {
+
+class ZErozeimpl;
+class IThemeHost;
+class CDlgSecUploadTip;
+class CDlgTheme;
+class MainGroupsTab;
+class CV3UpdateObj;
+struct UpdateCheckSettings;
+
+// Private messages of the main window (the numbers other windows and processes post;
+// WM_LOGOUT_REQUEST and WM_ENGINE_NOTICE are the binding's).
+enum MainWindowMessage : UINT {
+  WM_MAIN_NOP_1007 = WM_USER + 1007,
+  WM_MAIN_NOP_1012 = WM_USER + 1012,
+  WM_UPDATE_TOP_BUTTONS = WM_USER + 1014,
+  WM_SHOW_TIP = WM_USER + 1015,
+  WM_UPDATE_SECURE_UPLOAD = WM_USER + 1054,  // the finished transfers' instant-upload line
+  WM_SHOW_ABOUT = WM_USER + 1057,
+  WM_CHECK_UPDATE = WM_USER + 1058,  // the manual update check (menu 1071, the floating window's 17)
+  WM_SHOW_TASK_LIST = WM_USER + 1060,
+  WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
+  WM_FIRST_SHOWN = WM_USER + 1091,
+  WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
+  WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
+  WM_USER_INFO_CHANGED = WM_USER + 2009,
+  WM_SELECT_TAB = WM_USER + 2019,
+  WM_UPDATE_TABS = WM_USER + 2024,
+  WM_SET_NOTICE_BAR = WM_USER + 3001,
+};
+
+// A tip for the main window to show as a message box (WM_SHOW_TIP, wParam; the receiver
+// deletes it), 2564 bytes. Texts are NUL-terminated UTF-16.
+struct TipRecord {
+  char16_t text[1024];
+  char16_t caption[256];  // empty: the product name
+  int32_t style;          // message-box style, 48 (the exclamation icon) by default
+};
+static_assert(sizeof(TipRecord) == 2564, "the tip record is 2564 bytes");
+
+// What the user panel shows of the signed-in account.
+struct MainUserInfo {
+  std::wstring nickName;  // empty: "未登录用户"
+  int level = 0;          // 0: no level shown
+  uint64_t usedBytes = 0, totalBytes = 0;
+};
+
+class IMainWindowHost {
+ public:
+  virtual ~IMainWindowHost() = default;
+  // A user is signed in and the client is not locked.
+  virtual bool CanAct() = 0;
+  virtual bool IsLocked() const = 0;
+  virtual bool CanLock() = 0;
+  virtual int Lock(bool bringToFront) = 0;
+  // The lock screen's window while locked, else null.
+  virtual HWND LockWindow() = 0;
+  virtual void SwitchAccount() = 0;
+  virtual void Quit() = 0;
+  virtual bool IsSyncRunning() = 0;
+  virtual void PauseSync() = 0;
+  virtual void ResumeSync() = 0;
+  virtual void RegisterStatusWindow(HWND window) = 0;
+  virtual void UnregisterStatusWindow(HWND window) = 0;
+  virtual CUIConfig& Config() = 0;
+  virtual MainUserInfo UserInfo() = 0;
+  virtual void ShowAbout(HWND owner) = 0;
+  // A skinned message box over the window; its result.
+  virtual int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) = 0;
+  // Brings the login window up (a tab click while the client may not act).
+  virtual void ActivateLoginWindow() = 0;
+  // The transfer list's application and engine; null while there is none (the list's
+  // button is then disabled).
+  virtual ITransferListHost* TransferListHost() = 0;
+  virtual ITransferEngine* TransferEngine() = 0;
+  // The session's engine binding, over which the net-disk view lists; null: the net-disk
+  // tab keeps its placeholder.
+  virtual ZErozeimpl* Binding() { return nullptr; }
+  // Messages of the window that the application's parts take (the automatic backup's
+  // change message and timers); true when taken.
+  virtual bool RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    (void)msg, (void)wParam, (void)lParam;
+    return false;
+  }
+  // The automatic backup entry (WM_SHOW_AUTOBACKUP_TAB), modal over the owner.
+  virtual void ShowAutoBackup(HWND owner) { (void)owner; }
+
+  // ---- the views' parts the application holds (none by default) ----
+  // The session's picture backup manager, started on the first call; null: the picture
+  // backup tab keeps its placeholder.
+  virtual picbackup::CPictureBackupManager* PictureBackupManager() { return nullptr; }
+  // The picture backup page's window while it exists (null when it goes).
+  virtual void SetPictureBackupWindow(HWND page) { (void)page; }
+  virtual void RecordStatEvent(int id) { (void)id; }
+  // A line of the application's log under tag.
+  virtual void WriteLog(const std::wstring& tag, const std::wstring& line) { (void)tag, (void)line; }
+  // The skin chooser's side of the application; null: no skin button.
+  virtual IThemeHost* ThemeHost() { return nullptr; }
+  // Whether "Pockle/skysync.so" lies beside the program (the sync-folder tile shows).
+  virtual bool SyncEngineInstalled() { return false; }
+  // The sync-folder wizard or settings, modal over the owner (the sync-folder tile).
+  virtual void ShowSyncFolder(HWND owner) { (void)owner; }
+  // A drop of other programs' files on the net-disk view, uploaded into the cloud folder as
+  // a drop on the floating window is; 1 when handed to the upload, 0 when not taken (the
+  // client's own items, nothing to upload: the view handles it).
+  virtual int HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
+    (void)view, (void)data, (void)folder, (void)effect;
+    return 0;
+  }
+  // A balloon of the tray icon.
+  virtual void ShowTrayBalloon(const std::wstring& text) { (void)text; }
+  // A page of the service by its link key, or a web address (CTaveloApp::OpenWebLink);
+  // false when nothing was opened.
+  virtual bool OpenWebLink(const std::wstring& keyOrUrl) {
+    (void)keyOrUrl;
+    return false;
+  }
+  // The power-off after the transfers (the flag the floating window's menu sets too);
+  // clearing it also closes an open count-down.
+  virtual bool PowerOffAfterTransfers() { return false; }
+  virtual void SetPowerOffAfterTransfers(bool on) { (void)on; }
+  // The floating window: whether the session has one, whether it shows, and showing or
+  // hiding it as the user's choice ("ShowSuspension").
+  virtual bool HasFloatingWindow() { return false; }
+  virtual bool FloatingWindowShown() { return false; }
+  virtual void ShowFloatingWindow(bool show) { (void)show; }
+  // Keeps the computer awake while any key is held (`on`), or lets go of one key.
+  virtual void SetPreventSleep(const std::wstring& key, bool on) { (void)key, (void)on; }
+  // Whether the window's automatic updater runs when the window is created; the host may
+  // change its settings (made from "sync.ini" beside the program) first.
+  virtual bool AutomaticUpdate(UpdateCheckSettings& settings) {
+    (void)settings;
+    return true;
+  }
+};
+
+class CTaveloDlg : public CComSkinDialog {
+ public:
+  // Frame controls.
+  enum : int {
+    kTitle = 1000, kClose = 1001, kMaximize = 1002, kMinimize = 1003, kMainMenu = 1004, kSkin = 1005,
+    kFeedback = 1006, kLottery = 1007, kTasks = 1008, kTaskListLink = 1009,
+    kUserGroup = 1010, kHeadImage = 1011, kVerify = 1012, kNickLabel = 1013, kLevel = 1015, kSpace = 1016,
+    kNickButton = 1018,
+    kTabNetDisk = 1019, kTabPhoto = 1020, kTabPhotoShare = 1021, kTabPictureBackup = 1022, kTabSafebox = 1023,
+    kTabMobile = 1024, kTabFunctions = 1025, kTabGroups = 1026,
+    kNewBadge = 1027, kLogo = 1030,
+    kStatusIcon = 1031, kStatusText1 = 1034, kStatusText2 = 1035, kSecUpload = 1039, kSpeed = 1042,
+    kMoreInfo = 1043, kRetry = 1044, kNoticeBar = 1045,
+    kTree = 1075,
+  };
+  // Navigation tree rows.
+  enum : int {
+    kRowAllFiles = 1077, kRowCategories = 1078, kRowDocuments = 1079, kRowPictures = 1080, kRowMusic = 1081,
+    kRowVideos = 1082, kRowBrowser = 1083, kRowSafeBox = 1084, kRowRecycle = 1085, kRowHistory = 1086,
+    kRowMyShares = 1087,
+  };
+  // Main and account menu commands.
+  enum : UINT {
+    kMenuLottery = 1048, kMenuAccountSettings = 1049, kMenuExit = 1052, kMenuSwitchAccount = 1053, kMenuChangePassword = 1054,
+    kMenuLock = 1056, kMenuHelp = 1059, kMenuForum = 1060, kMenuSettings = 1061, kMenuResumeSync = 1063,
+    kMenuPauseSync = 1064, kMenuToggleFloating = 1065, kMenuTransferHistory = 1066, kMenuPowerOffOn = 1067, kMenuPowerOffOff = 1068,
+    kMenuAbout = 1070, kMenuUpdate = 1071,
+  };
+  enum : UINT_PTR { kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kRunTipTimer = 2011, kNoticeBarTimer = 2012 };
+  static constexpr UINT kTemplateId = 102;
+  static constexpr int kMinWidth = 900, kMinHeight = 600;
+  static constexpr int kStatusBarHeight = 26;
+  // The caption height when the skin has no "bg_frame_top.png".
+  static constexpr int kDefaultCaptionHeight = 115;
+  static constexpr const wchar_t* kWindowProperty = L"Vexa云盘";
+
+  explicit CTaveloDlg(IMainWindowHost* host, HWND parent = nullptr);
+  ~CTaveloDlg() override;
+
+  LPCWSTR GetWindowClassName() const override { return L"skydeskMainDlg"; }
+  // Creates the (hidden) window; OnInitDialog runs inside.
+  bool CreateMainWindow();
+  BOOL OnInitDialog() override;
+  void CreateFrameControls() override;
+  void InitFrameSkin() override;
+  void InitControlTexts() override;
+  void Notify(TNotifyUI& msg) override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnCancel() override;
+  void OnOK() override {}
+  // Never layered: the views are child windows, which a pushed layered image would leave out.
+  bool UseLayered() override { return false; }
+
+  // Shows the view of the checked tab or the selected tree row (see the .cpp).
+  void SelectTab(bool notify);
+  // Runs a main or account menu command.
+  void RunMenuCommand(UINT id);
+  // Whether a menu command is offered enabled (commands whose feature is missing are not).
+  bool IsMenuCommandEnabled(UINT id);
+  void ShowTaskListWindow(bool show);
+  CDlgSyncDetail* TaskList() const { return m_pTaskList.get(); }
+  // The net-disk view's side of the window (null without the session's engine).
+  INetDiskViewHost* NetDiskHost() const { return m_pNetDiskHost.get(); }
+  CDlgNetDisk* NetDiskView() const { return m_pNetDisk; }
+  void ShowNoticeBar(const std::wstring& text);
+  void HideNoticeBar();
+  // Shows, restores and raises the window (WM_SHOW_MAIN_WINDOW); while locked the lock
+  // screen comes up instead, with tellLocked telling why nothing else happens.
+  void ShowMainWindow(bool tellLocked = false);
+  // Brings the net-disk tab up on the folder of a file in the sync mirror; false without
+  // the view or for a path without a folder.
+  bool ShowInNetDisk(const std::wstring& localPath);
+  // The operation history, modal; the window while it is open (tests).
+  void ShowOperationHistory();
+  skydesk::CDlgDynamicFile* HistoryWindow() const { return m_pHistory; }
+
+  // The view id the current view stands for (1 net disk, 6 groups, 7 extra functions,
+  // 8 safe box, 9 phone, 10 my shares, 11 from the browser; 2 and 4 the album and backup).
+  int CurrentViewId() const { return m_nCurrentViewId; }
+  HWND CurrentView() const;
+  HWND ViewOf(int key) const;
+  RECT ViewRect();
+  int CaptionHeight() const { return m_nCaptionHeight; }
+  bool IsMaximizedFlag() const { return m_bMaximized; }
+  bool IsStatusBarShown() const { return m_bStatusBarShown; }
+  // Places the tab buttons left to right from R.left + 285 (hidden ones take no slot).
+  void LayoutTabs();
+  // The hit code for a point in screen coordinates (WM_NCHITTEST).
+  LRESULT HitTest(POINT screen);
+  // The texts of the status bar for a task status (WM_TASK_STATUS).
+  void OnTaskStatus(WPARAM type, LPARAM record);
+  void RefreshUserPanel();
+  // "%d KB/s" below 1000 KB/s, else "%.1f MB/s" of the value / 1024.
+  static std::wstring FormatSpeed(int kbPerSecond);
+  // "%.1fGB" (or "%.1fTB" above 1024 GB) used / total; a non-zero use below 0.01 GB shows 0.01.
+  static std::wstring FormatSpaceText(uint64_t usedBytes, uint64_t totalBytes);
+  // Selects a tree row (none: 0) without notification.
+  void SelectTreeRow(int id);
+  int SelectedTreeRow();
+  // The album page (made on the album tab's first showing; null before) and its keys and
+  // wheel: the message loop hands them here before translating; true when taken.
+  skydesk::CInstagramLeftPane* AlbumPane() const { return m_pAlbumPane.get(); }
+  bool PreTranslateAlbumMessage(MSG* msg);
+  // The safe box's keys (Backspace as back on its file page) while it shows.
+  bool PreTranslateSafeBoxMessage(MSG* msg);
+  // The picture backup page (made on its tab's first showing while the application has a
+  // manager; null before and after DropPictureBackupPage) and its keys and wheel.
+  picbackup_ui::CDlgPictureBackup* PictureBackupPage() const { return m_pPictureBackup.get(); }
+  bool PreTranslatePictureBackupMessage(MSG* msg);
+  // Destroys the page, which stops the manager's thread: before the session's manager goes.
+  void DropPictureBackupPage();
+  // Frees the views' thumbnails.
+  void ReleaseThumbnails();
+  // The extra-functions panel (the "功能大全" tab), the skin chooser (made on the skin
+  // button's first click) and the lottery draw (while there is a binding).
+  extras::CExtendFunctionsDialog* FunctionsPanel() const { return m_pFunctions.get(); }
+  CDlgTheme* ThemeChooser() const { return m_pTheme.get(); }
+  extras::CLotteryDraw* Lottery() const { return m_pLottery.get(); }
+  // The groups tab (made with the views when there is a binding; null before and without).
+  MainGroupsTab* GroupsTab() const { return m_pGroups.get(); }
+  // The instant-upload tip (made on the first WM_SHOW_SECURE_UPLOAD_TIP 1; null before).
+  // Opening fills it from the binding's disk-check record and grows it over the bottom of
+  // the view area; 0 (the tip's close button, moving or sizing this window) shrinks it
+  // until it closes. Timer 2006 steps the animation.
+  CDlgSecUploadTip* SecUploadTip() const { return m_pSecUploadTip.get(); }
+  // The view area in screen coordinates, over which the tip is placed.
+  RECT ViewAreaOnScreen();
+  // A pushed tip for the pop-up at the screen's corner, shown after delayMs (timer 2011,
+  // then WM_SHOW_PS_RUN_TIP); tips queue while one shows and follow when it closes. The
+  // pop-up's picture may be deleted only inside RunTipFolder().
+  void QueueRunTip(const PsRunTip& tip, UINT delayMs);
+  CDlgPsRunTips* RunTipPopup() const { return m_pRunTip.get(); }
+  size_t QueuedRunTips() const { return m_runTips.size(); }
+  std::wstring RunTipFolder();
+  // The automatic updater, made with the window (against the update host of "sync.ini"
+  // beside the program); started when the window is created, stopped when it goes.
+  CV3UpdateObj* Updater() const { return m_pUpdater.get(); }
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+  void OnDestroy() override;
+
+ private:
+  struct ViewSlot {
+    int viewId = 0;
+    std::unique_ptr<CComSkinDialog> placeholder;  // the view, or a CDlgBuilding
+  };
+  void CreateUserPanel(int left, int top);
+  void LayoutUserPanel();
+  void LayoutStatusBar();
+  void CreateTree(const RECT& rc);
+  void CreateViews();
+  void PlaceCurrentView();
+  HWND ShowAlbumPage(int mode);
+  HWND ShowPictureBackupPage();
+  bool CreateFunctionsPanel();
+  void ShowThemeChooser();
+  void OnShowSecureUploadTip(bool open);
+  void AnimateSecureUploadTip();
+  void HideSecureUploadTip();
+  void OnUpdateSecureUpload();
+  void ShowNextRunTip();
+  void OnUpdateTaskButton(bool enable);
+  void ShowMenu(int buttonId, bool account);
+  void OnTabClick(int id);
+  void OnTreeRow(int id);
+  void OnSize(WPARAM type);
+  void SetMaximizeLook(bool maximized);
+  void SetFrameRegion();
+  void SaveWindowRect();
+  RECT FrameRect();
+
+  IMainWindowHost* m_pHost;
+  std::unique_ptr<CV3UpdateObj> m_pUpdater;
+  bool m_bAutoUpdate = false;
+  std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
+  CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
+  std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot
+  std::unique_ptr<skydesk::CAlbumPageWindows> m_pAlbumWindows;  // the album views' dialogs
+  std::unique_ptr<skydesk::CInstagramLeftPane> m_pAlbumPane;
+  class PicturePaneHost;
+  std::unique_ptr<PicturePaneHost> m_pPicturePaneHost;
+  std::unique_ptr<picbackup_ui::CDlgPictureBackup> m_pPictureBackup;
+  std::unique_ptr<extras::CLotteryDraw> m_pLottery;  // outlives the panel that starts it
+  std::unique_ptr<extras::CExtendFunctionsDialog> m_pFunctions;
+  std::unique_ptr<CDlgTheme> m_pTheme;
+  std::unique_ptr<CDlgSecUploadTip> m_pSecUploadTip;
+  // Posts WM_UPDATE_SECURE_UPLOAD after each disk-check record (the engine's threads).
+  class DiskCheckSink;
+  std::unique_ptr<DiskCheckSink> m_pDiskCheckSink;
+  // The pushed tips' pop-up, made once, and the tips waiting for it.
+  class RunTipHost;
+  class TrendsHost;
+  // The web collections' view (tree row 1083) and what it asks of the window.
+  class WebCollectionHost;
+  std::unique_ptr<WebCollectionHost> m_pWebHost;
+  std::unique_ptr<CDlgWebCollection> m_pWebCollection;
+  int m_nWebShownKey = 0;  // the view last shown, for the web collections' hidden notice
+  skydesk::CDlgDynamicFile* m_pHistory = nullptr;  // while the operation history is open
+  std::unique_ptr<RunTipHost> m_pRunTipHost;
+  std::unique_ptr<CDlgPsRunTips> m_pRunTip;
+  std::deque<PsRunTip> m_runTips;
+  std::map<int, ViewSlot> m_views;  // by tab button or tree row
+  HWND m_hCurrentView = nullptr;
+  int m_nCurrentKey = 0;
+  int m_nCurrentViewId = 0;
+  std::unique_ptr<CDlgSyncDetail> m_pTaskList;
+  bool m_bMaximized = false;
+  bool m_bNoticePending = false;
+  bool m_bShownOnce = false;  // the net-disk view's reward timers start at the first showing
+  bool m_bStatusBarShown = true;
+  int m_nCaptionHeight = kDefaultCaptionHeight;
+  int m_nViewInsetLeft = 1, m_nViewInsetRight = 2;
+  RECT m_rcView{0, 0, 0, 0};
+};
+
+}  // namespace desk

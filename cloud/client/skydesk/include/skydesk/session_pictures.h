@@ -1,0 +1,78 @@
+// CSessionPictures: the picture backup manager of a session and what it asks of the
+// application (picbackup::IPictureBackupHost). The manager starts on the first picture
+// backup request of the session ("/picbackup" on the command line, or a second start's
+// request, once the client may act) or on the first showing of the main window's picture
+// backup page: a request posts it 5382, the account check that follows an account switched
+// since it loaded, and scans. The end of the login destroys the page (which stops the
+// manager's thread) and then the manager.
+//
+// The uploads go through the album command manager. When nothing else has started it
+// (the photo albums' window is not part of the program yet), the session configures it
+// for the signed-in account (the login host, the engine's transfer key) and keeps a hidden
+// window that frees the records it posts.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "picbackup/picture_backup_manager.h"
+#include "win/types.h"
+
+namespace desk {
+
+class CTaveloApp;
+
+class CSessionPictures : public picbackup::IPictureBackupHost {
+ public:
+  explicit CSessionPictures(CTaveloApp& app);
+  ~CSessionPictures() override;
+
+  // After the main window opened: a "/picbackup" of the command line starts the manager.
+  void Begin();
+  // A picture backup request (a second start's, or the command line's): the list, when
+  // given, is read at the next scan; the manager starts, checks the account (5382) and scans.
+  void OnRequest(const std::wstring& list);
+  // The end of the login.
+  void End();
+  picbackup::CPictureBackupManager* Manager() const { return manager_.get(); }
+  // The manager, started when the client may act (the picture backup page's first showing);
+  // null when it cannot start.
+  picbackup::CPictureBackupManager* StartManager() { return EnsureStarted() ? manager_.get() : nullptr; }
+  void SetPictureBackupWindow(HWND page) { pageWindow_ = page; }
+
+  // Where the scan looks (the system's places by default; tests give a tree).
+  void SetPlaces(const picbackup::ScanPlaces& places) {
+    places_ = places;
+    placesGiven_ = true;
+  }
+
+  // ---- picbackup::IPictureBackupHost (CanAct, GetAccountId and the list also run on the
+  // manager's thread) ----
+  bool CanAct() override;
+  std::wstring GetAccountId() override;
+  int GetShowPictureBackupUI() override;
+  void SetShowPictureBackupUI(int value) override;
+  void SetLastBackupPhotoTime(int64_t seconds) override;
+  // No prompt window is part of the program yet: there is none to take back.
+  void WithdrawPicturePrompt() override {}
+  // The main window's picture backup page, told before a backup (null before it is made).
+  HWND PictureBackupWindow() override { return pageWindow_; }
+  bool ParsePendingPictureList(picbackup::CPictureBackupManager& manager) override;
+
+ private:
+  bool EnsureStarted();
+  bool EnsureAlbumManager();
+  static LRESULT AlbumRecordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  CTaveloApp& app_;
+  std::unique_ptr<picbackup::IPictureUploader> uploader_;
+  std::unique_ptr<picbackup::CPictureBackupManager> manager_;
+  picbackup::ScanPlaces places_;
+  bool placesGiven_ = false;
+  HWND albumWindow_ = nullptr;
+  HWND pageWindow_ = nullptr;  // the album manager's records, when the session started it
+  std::mutex listLock_;
+  std::wstring pendingList_;
+};
+
+}  // namespace desk

@@ -1,0 +1,1163 @@
+// The application object: start-up, the session loop, the sign-in on the engine binding
+// and the handlers of the hidden windows.
+#include "skydesk/app.h"
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+#include <filesystem>
+
+#include "device/ext_android.h"
+#include "foundation/process_util.h"
+#include "netdisk/computer_folder.h"
+#include "netdisk/file_operate.h"
+#include "netdisk/file_operate_window.h"
+#include "safebox/safebox_engine_link.h"
+#include "safebox/safebox_manager.h"
+#include "shell/path_list.h"
+#include "owned_window.h"
+#include "skydesk/cloud_bar.h"
+#include "skydesk/dlg_ps_run_tips.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
+#include "skydesk/main_host.h"
+#include "skydesk/session_backup.h"
+#include "skydesk/session_import.h"
+#include "skydesk/session_pictures.h"
+#include "suspension_host.h"
+#include "skydesk/sync_folder_session.h"
+#include "ui/message_box.h"
+#include "ui/ui_app.h"
+#include "win/crypt.h"
+#include "win/error.h"
+#include "win/folders.h"
+#include "win/profile.h"
+#include "win/remote.h"
+#include "win/shell.h"
+#include "win/sync.h"
+#include "win/text.h"
+#include "win/time.h"
+#include "win/menu.h"
+#include "win/unknwn.h"
+
+namespace desk {
+namespace {
+
+constexpr const wchar_t* kNetworkFailedText = L"网络连接失败，请检查您的网络之后再试。";
+constexpr const wchar_t* kServerUnreachableText = L"无法连接服务器，请检查网络或联系网管";
+// An engine error of this code asks for the account's activation, not a failed sign-in.
+constexpr uint32_t kErrorNeedsActivation = 40;
+// Timers of the session window: forwarded commands that wait for the signed-in engine.
+constexpr UINT_PTR kInstanceCommandTimer = 3334;  // backup commands, every 10 s
+constexpr UINT_PTR kShellHandOverTimer = 3336;    // the file manager's start, every second
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+std::wstring Trim(const std::wstring& text) {
+  size_t a = 0, b = text.size();
+  while (a < b && std::iswspace(text[a])) ++a;
+  while (b > a && std::iswspace(text[b - 1])) --b;
+  return text.substr(a, b - a);
+}
+
+bool IsSignaled(HANDLE event) { return event != nullptr && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+std::wstring DefaultDataFolder() { return win::SpecialFolder(CSIDL_APPDATA) + L"/VexaCloudUI"; }
+
+// A path that exists as a folder or can be made.
+bool IsUsablePath(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path p(win::WideToUtf8(path));
+  if (std::filesystem::is_directory(p, ec)) return true;
+  return std::filesystem::create_directories(p, ec) || std::filesystem::is_directory(p, ec);
+}
+
+}  // namespace
+
+// ---- protected credentials ------------------------------------------------------------
+
+std::wstring ProtectPassword(const std::wstring& text) {
+  std::string bytes = win::WideToUtf16Le(text);
+  DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return {};
+  static const wchar_t* kDigits = L"0123456789abcdef";
+  std::wstring hex;
+  for (DWORD i = 0; i < out.cbData; ++i) {
+    hex += kDigits[out.pbData[i] >> 4];
+    hex += kDigits[out.pbData[i] & 15];
+  }
+  LocalFree(out.pbData);
+  return hex;
+}
+
+bool UnprotectPassword(const std::wstring& hex, std::wstring& text) {
+  text.clear();
+  if (hex.empty() || hex.size() % 2 != 0) return false;
+  std::string bytes;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int value = 0;
+    for (size_t k = 0; k < 2; ++k) {
+      const wchar_t c = hex[i + k];
+      int d;
+      if (c >= L'0' && c <= L'9') d = c - L'0';
+      else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
+      else return false;  // the protected form is lower-case hex only
+      value = value * 16 + d;
+    }
+    bytes += static_cast<char>(value);
+  }
+  DATA_BLOB in{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+  text = win::Utf16LeToWide(std::string_view(reinterpret_cast<const char*>(out.pbData), out.cbData));
+  LocalFree(out.pbData);
+  return true;
+}
+
+// ---- construction ---------------------------------------------------------------------
+
+CTaveloApp::CTaveloApp()
+    : engine_(this),
+      backup_(std::make_unique<CSessionBackup>(*this)),
+      pictures_(std::make_unique<CSessionPictures>(*this)),
+      import_(std::make_unique<CSessionImport>(*this)) {
+  backupSink_ = backup_.get();
+  loginDoneEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  showMainEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  showMainCancelEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  sessionEndEvent_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+CTaveloApp::~CTaveloApp() {
+  // The backup's commands, upload feed and picture manager stop while the engine still runs.
+  import_->End();
+  pictures_->End();
+  backup_->End();
+  // The main window leaves the status broadcast before the members it uses go.
+  cloudBar_.reset();
+  CloseFloatingWindow();
+  // The views are the binding's observers: they go once its worker has stopped.
+  engine_.Stop();
+  mainWindow_.reset();
+  mainHost_.reset();
+  notifyWindowAfterLogin_.Destroy();
+  notifyWindow_.Destroy();
+  DestroySessionWindow();
+  for (HANDLE h : {loginDoneEvent_, showMainEvent_, showMainCancelEvent_, sessionEndEvent_})
+    if (h != nullptr) CloseHandle(h);
+}
+
+// ---- start-up -------------------------------------------------------------------------
+
+namespace {
+// Asks the running client to close, then ends its process.
+void CloseRunningInstance() {
+  for (int round = 0; round < 5; ++round) {
+    HWND tray = FindWindowW(kTrayWindowClass, nullptr);
+    if (tray == nullptr) break;
+    PostMessageW(tray, WM_CLOSE, 0, 0);
+    Sleep(1000);
+  }
+  for (int round = 0; round < 5; ++round) {
+    if (!KillProcessesByName(L"skydesk", 1)) break;
+    Sleep(1000);
+  }
+}
+}  // namespace
+
+StartResult CTaveloApp::InitInstance(const StartupEnvironment& environment, ILoginManager* login) {
+  ParseCommandLine(environment.arguments, environment.desktopPartnerId, flags_);
+  if (flags_.uninstall) {
+    RemoveComputerNamespaceFolder();
+    if (environment.uninstall) environment.uninstall();
+    return StartResult::kUninstalled;
+  }
+  if (flags_.zizudOdu) {
+    if (environment.registerModules) environment.registerModules();
+    return StartResult::kModulesRegistered;
+  }
+  if (flags_.task.NotifyWindow != 0) {
+    win::StartMessageBus();
+    if (FindWindowW(kTrayWindowClass, nullptr) != nullptr) {
+      if (ForwardPrivilegeTask(flags_.task)) {
+        flags_.suiteTaskFlag = 0;
+        return StartResult::kTaskHandedOver;
+      }
+      CloseRunningInstance();
+    }
+  }
+  if (!flags_.selfRestart && environment.runningElevated && environment.runningElevated() && environment.relaunch &&
+      environment.relaunch(environment.arguments))
+    return StartResult::kRestarted;
+
+  dataFolder_ = environment.dataFolder.empty() ? DefaultDataFolder() : environment.dataFolder;
+  IsUsablePath(dataFolder_);
+  OpenLog(dataFolder_ + L"/log.txt");
+  log_.Write(0, L"CTaveloApp init.");
+
+  win::StartMessageBus();
+  instance_ = std::make_unique<win::SingleInstance>(environment.mutexName);
+  if (!instance_->IsFirst()) {
+    HandOverToRunningInstance(flags_);
+    instance_.reset();
+    return StartResult::kSecondInstance;
+  }
+
+  notifyWindow_.Create(this);
+  login_ = login;
+  relogin_.store(1);
+  while (relogin_.load() == 1) {
+    WriteLog(L"app", L"Begin InitInstance.");
+    RunSession();
+    WriteLog(L"app", L"Begin ExitInstance.");
+    EndSession();
+    ++sessionCount_;
+  }
+  notifyWindow_.Destroy();
+  if (login_ != nullptr) {
+    login_->Reset();
+    login_->UnInit();
+  }
+  return StartResult::kSessionsEnded;
+}
+
+// ---- the session ----------------------------------------------------------------------
+
+bool CTaveloApp::CreateSessionWindow() {
+  if (sessionWindow_ == nullptr)
+    sessionWindow_ = CreateOwnedWindow(L"skydesk_session", &CTaveloApp::SessionProc, this, HWND_MESSAGE);
+  return sessionWindow_ != nullptr;
+}
+
+void CTaveloApp::DestroySessionWindow() { DestroyOwnedWindow(sessionWindow_); }
+
+LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = OwnerOf<CTaveloApp>(hwnd);
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_REFRESH_NETDISK_VIEW: {
+      // The first listing of the disk root after a sign-in: its end shows the main window.
+      int expected = 2;
+      if (self->firstListingPending_.compare_exchange_strong(expected, 3)) {
+        self->engine_.RefreshView(self->engine_.GetDiskRoot(), 0);
+        expected = 3;
+        if (self->engineIdle_.load() && self->firstListingPending_.compare_exchange_strong(expected, 0))
+          self->FirstListingDone();
+      }
+      return 0;
+    }
+    case WM_RUN_INSTANCE_COMMANDS:
+      self->RunInstanceCommands();
+      self->RunShellHandOver();
+      return 0;
+    case WM_TIMER:
+      // The commands that waited for the signed-in engine try again.
+      if (wParam == kInstanceCommandTimer) {
+        KillTimer(hwnd, kInstanceCommandTimer);
+        self->RunInstanceCommands();
+      } else if (wParam == kShellHandOverTimer) {
+        KillTimer(hwnd, kShellHandOverTimer);
+        self->RunShellHandOver();
+      }
+      return 0;
+    case WM_SHOW_MAIN_WINDOW:
+      if (self->mainWindow_ != nullptr) PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, wParam, lParam);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) {
+  MSG msg;
+  while (!done()) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit_.store(1);
+        return false;
+      }
+      // The album's, the picture backup's and the safe box's pages' keys and wheel while they
+      // show, then the skinned windows' keys (Enter, Esc, tabbing).
+      if (mainWindow_ != nullptr &&
+          (mainWindow_->PreTranslateAlbumMessage(&msg) || mainWindow_->PreTranslatePictureBackupMessage(&msg) ||
+           mainWindow_->PreTranslateSafeBoxMessage(&msg)))
+        continue;
+      if (!TranslateUIMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      if (done()) return true;
+    }
+    // Only the event this phase waits for: a set one (the login's, after the sign-in) would
+    // end every wait at once and the display's own events would never be handled.
+    HANDLE events[] = {wakeEvent, sessionEndEvent_};
+    MsgWaitForMultipleObjects(wakeEvent == sessionEndEvent_ ? 1 : 2, wakeEvent == sessionEndEvent_ ? events + 1 : events,
+                              FALSE, 50, QS_ALLINPUT);
+  }
+  return true;
+}
+
+void CTaveloApp::ResetSessionEvents() {
+  ResetEvent(loginDoneEvent_);
+  ResetEvent(showMainEvent_);
+  ResetEvent(showMainCancelEvent_);
+  WriteLog(L"app", L"ResetEvent(m_hEventShowMaiDialog_Cancel) _InitInstance");
+  ResetEvent(sessionEndEvent_);
+}
+
+int CTaveloApp::RunSession() {
+  relogin_.store(0);
+  WriteLog(L"app", L"BOOL CTaveloApp::_InitInstance()");
+  ResetSessionEvents();
+  inSession_.store(1);
+  locked_.store(0);
+  keepAwake_.Reset();
+  state_.Reset();
+  CreateTrayIcon();
+  loginInfo_ = LoginInfo{};
+  loginInfo_.themeIndex = config_.GetLastThemeIndex();
+  BuildLogFilter();
+  CreateSessionWindow();
+
+  if (!StartLogin(sessionWindow_)) {
+    WriteLog(L"must", L"登录初始化失败，请尝试重试一下。");
+    return 0;
+  }
+  ApplyComputerFolderSetting(config_.GetShowInCompute() != 0, &log_);
+  // The login phase: until the login step ends, the program is quit or an account switch.
+  const bool pumped =
+      PumpUntil([&] { return IsSignaled(loginDoneEvent_) || relogin_.load() == 1 || quit_.load(); }, loginDoneEvent_);
+  if (!pumped || relogin_.load() == 1 || quit_.load()) return 0;
+  if (login_ == nullptr || !login_->IsLogined() || !IsSignaled(showMainEvent_)) return 0;
+
+  StoreLoginAccount();
+  OpenMainWindow();
+  cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
+  cloudBar_->Create();
+  notifyWindowAfterLogin_.Create(this);
+  syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
+  syncFolder_->Begin(login_->AccountName(), login_->AccountId(), config_.GetLastNickName().GetString(),
+                     login_->Credential(), login_->AvatarPath());
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  if (state_.IsInAutoSyncHours(now.wHour))
+    syncFolder_->StartFromSelection({[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
+                                     [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
+  RunInstanceCommands();
+  RunShellHandOver();
+  // The session: until the program is quit, the account switched or the session ended.
+  PumpUntil([&] { return IsSignaled(sessionEndEvent_) || relogin_.load() == 1 || quit_.load(); }, sessionEndEvent_);
+  return 0;
+}
+
+void CTaveloApp::EndSession() {
+  import_->End();
+  pictures_->End();
+  backup_->End();
+  skydesk::CCloudSafeBoxMgr::Instance().Reset();
+  notifyWindowAfterLogin_.Destroy();
+  syncFolder_.reset();  // skysync stopped, its folder traces removed
+  cloudBar_.reset();
+  CloseFloatingWindow();
+  DestroyTrayIcon();
+  engine_.ClearUserData();
+  engine_.Stop();
+  mainWindow_.reset();  // after the worker: its views are the binding's observers
+  mainHost_.reset();
+  DestroySessionWindow();
+  inSession_.store(0);
+}
+
+void CTaveloApp::SwitchAccount() {
+  import_->End();
+  pictures_->End();
+  backup_->End();
+  skydesk::CCloudSafeBoxMgr::Instance().Reset();
+  engine_.ClearUserData();
+  engine_.Stop();
+  if (login_ != nullptr) login_->Reset();
+  config_.SetLastAccount(L"");
+  relogin_.store(1);
+  SetEvent(sessionEndEvent_);
+}
+
+void CTaveloApp::OnSafeBoxTransfer(const void* record, uint32_t length) {
+  skydesk::SafeBoxTransferEvent event;
+  if (skydesk::ReadSafeBoxTransferRecord(record, length, event)) skydesk::CCloudSafeBoxMgr::Instance().OnTransferEvent(event);
+}
+
+void CTaveloApp::Quit() {
+  quit_.store(1);
+  SetEvent(sessionEndEvent_);
+  PostQuitMessage(0);
+}
+
+// ---- sign-in --------------------------------------------------------------------------
+
+bool CTaveloApp::Cancelled() const { return IsSignaled(showMainCancelEvent_); }
+
+int CTaveloApp::DoLogin(const std::wstring& user, const std::wstring& password) {
+  wchar_t line[160];
+  swprintf(line, 160, L"DoLogin: cancel %d, show main %d", IsSignaled(showMainCancelEvent_) ? 1 : 0,
+           IsSignaled(showMainEvent_) ? 1 : 0);
+  WriteLog(L"netdisk_ui", line);
+  if (Cancelled()) return 1;
+  config_.SetUser(user.c_str());
+  if (Cancelled()) return 1;
+  engine_.Stop();
+  if (Cancelled()) return 1;
+
+  std::wstring cacheRoot = config_.GetString(L"CacheRootPath").GetString();
+  if (!cacheRoot.empty() && !IsUsablePath(cacheRoot)) {
+    config_.SetCacheRootPath(DefaultDataFolder().c_str());
+    cacheRoot = config_.GetString(L"CacheRootPath").GetString();
+    if (!IsUsablePath(cacheRoot)) return 5;
+  }
+  if (Cancelled()) return 1;
+  if (engineSource_) engine_.InitWith(engineSource_(), cacheRoot);
+  else engine_.Init(engineLibrary_, cacheRoot);
+  engine_.AddObserver(this);
+  engine_.SetThumbSize(L"128_128");
+  engine_.SetMainWindow(sessionWindow_);
+  signInError_.store(0);
+  engineIdle_.store(0);
+  firstListingPending_.store(1);
+  const int started = engine_.StartSession(user, password);
+  swprintf(line, 160, L"DoLogin: engine %d, session %d", engine_.Engine() != nullptr ? 1 : 0, started);
+  WriteLog(L"netdisk_ui", line);
+  // A refusal handled before this point has set the cancel event too: it ends the sign-in
+  // with the service's code below, not as the user's cancel.
+  if (Cancelled()) return EndFailedSignIn();
+  const std::wstring dataRoot = engine_.GetDataRoot();
+  if (!dataRoot.empty()) config_.SetCacheRootPath(dataRoot.c_str());
+  if (!IsUsablePath(engine_.GetDiskRoot())) {
+    engine_.Stop();
+    return 5;
+  }
+
+  // The wait has no time-out, but it pumps this thread's messages: the engine was bound on
+  // this thread and its windows here must answer while the sign-in runs.
+  HANDLE events[] = {showMainCancelEvent_, showMainEvent_};
+  DWORD which;
+  for (;;) {
+    which = MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_ALLINPUT);
+    if (which != WAIT_OBJECT_0 + 2) break;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  if (which == WAIT_OBJECT_0 + 1 && !Cancelled()) {
+    WriteLog(L"app", L"int CTaveloApp::DoLogin(LPCTSTR UID,LPCTSTR PWD) login ok");
+    return 0;
+  }
+  return EndFailedSignIn();
+}
+
+int CTaveloApp::EndFailedSignIn() {
+  // The code of a sign-in that failed after its start (the engine's status may still hold an
+  // older session's error).
+  int result = 1;
+  {
+    std::lock_guard<std::mutex> hold(signInLock_);
+    firstListingPending_.store(0);
+    const int code = signInError_.exchange(0);
+    if (code != 0) {
+      result = code;
+      ResetEvent(showMainEvent_);
+      // The engine refused this sign-in, the user did not cancel: the login window may try
+      // again, so the wait of the next DoLogin must not end at once.
+      ResetEvent(showMainCancelEvent_);
+    }
+  }
+  engine_.Stop();
+  WriteLog(L"app", L"int CTaveloApp::DoLogin(LPCTSTR UID,LPCTSTR PWD) login cancel");
+  return result;
+}
+
+int CTaveloApp::GetLoginErrorText(int code, wchar_t* buffer, int length) {
+  std::wstring text = L"未知错误";
+  int found = 1;
+  if (code == 0) {
+    text = L"正确";
+  } else if (code == 1) {
+    text = L"用户取消操作";
+  } else if (code == 5) {
+    text = L"无法创建云盘缓存目录";
+  } else {
+    std::lock_guard<std::mutex> hold(errorTextLock_);
+    auto it = networkErrorTexts_.find(code);
+    if (it != networkErrorTexts_.end()) {
+      text = it->second;
+    } else {
+      // The service's own text for its code, when the binding knows one.
+      const std::wstring server = engine_.GetServerErrorText(code);
+      if (!server.empty()) text = server;
+      else found = 0;
+    }
+  }
+  if (buffer != nullptr && length > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(length - 1));
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buffer);
+    buffer[n] = 0;
+  }
+  return found;
+}
+
+int CTaveloApp::LoginCancel() {
+  SetEvent(showMainCancelEvent_);
+  WriteLog(L"netdisk_ui", L"CTaveloApp::LoginCancel SetEvent(m_hEventShowMaiDialog_Cancel)");
+  return 1;
+}
+
+bool CTaveloApp::StartLogin(HWND parent) {
+  if (login_ == nullptr || login_->Init() < 0) return false;
+  loginInfo_ = LoginInfo{};
+  if (flags_.suiteTaskFlag) {
+    std::wstring user;
+    FieldText(flags_.task.szUserName, 1024, user);
+    if (flags_.task.UserType != 1 || user.empty()) {
+      // Looking up the account bound to another account type needs the maker's service.
+      wchar_t line[1200];
+      swprintf(line, 1200, L"[SafePri] Account:%ls Type:%d No Bind VexaAccount!", user.c_str(), flags_.task.UserType);
+      WriteLog(L"must", line);
+      return false;
+    }
+    loginInfo_.autoLogin = 1;
+    flags_.silentStart = 0;
+    login_->SetLoginMode(kLoginNormal);
+    login_->SetAutoLogin(user, 1, L"");
+  } else if (flags_.qidLogin) {
+    loginInfo_.autoLogin = 1;
+    flags_.silentStart = 0;
+    login_->SetLoginMode(kLoginHandOver);
+    login_->SetAutoLogin(flags_.userName, 1, flags_.cookie);
+  } else {
+    const std::wstring account = config_.GetLastAccount().GetString();
+    if (!account.empty()) {
+      config_.SetUser(account.c_str());
+      std::wstring token;
+      const std::wstring protectedToken = config_.GetUserString(L"Password2").GetString();
+      if (!protectedToken.empty()) {
+        // An unreadable stored credential (another key, a changed byte) means: type it again.
+        if (!UnprotectPassword(protectedToken, token)) WriteLog(L"must", L"the stored password cannot be read");
+      } else {
+        bool isProtected = false;
+        const std::wstring old = config_.GetPassword(isProtected).GetString();
+        if (!isProtected) token = old;
+        else UnprotectPassword(old, token);
+      }
+      loginInfo_.autoLogin = token.empty() ? 0 : config_.GetAutoLogin();
+      if (loginInfo_.autoLogin) {
+        loginInfo_.userName = config_.GetLastUserName().GetString();
+        loginInfo_.nickName = config_.GetLastNickName().GetString();
+        loginInfo_.avatarPath = config_.GetLastAvatarImgPath().GetString();
+        loginInfo_.accountType = config_.GetLastAccountType();
+        if (loginInfo_.userName.empty()) loginInfo_.autoLogin = 0;
+      }
+      if (loginInfo_.autoLogin) {
+        loginInfo_.accountId = account;
+        loginInfo_.token = token;
+        login_->SetAutoLogin(loginInfo_.userName, loginInfo_.accountType, token);
+      }
+      if (!token.empty()) login_->SetLoginMode(kLoginHandOver);
+    }
+  }
+  return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
+}
+
+int CTaveloApp::StoreLoginAccount() {
+  if (login_ == nullptr) return 1;
+  loginInfo_.accountId = login_->AccountId();
+  loginInfo_.token = login_->Credential();
+  loginInfo_.avatarPath = login_->AvatarPath();
+  const bool remember = login_->RememberLogin();
+  config_.SetUser(loginInfo_.accountId.c_str());
+  const std::wstring name = login_->AccountName();
+  config_.SetUserName(name.c_str());
+  if (login_->LoginMode() == kLoginNormal) {
+    config_.SetAutoLogin(remember ? 1 : 0);
+    std::wstring stored;
+    if (remember) stored = ProtectPassword(loginInfo_.token);
+    config_.SetPassword(L"");
+    config_.SetPassword2(stored.c_str());
+  } else {
+    config_.SetAutoLogin(0);
+    config_.SetPassword2(L"");
+    config_.SetClearCache(2);
+  }
+  loginInfo_.userName = name;
+  loginInfo_.accountType = login_->AccountType();
+  config_.SetLastAccount(loginInfo_.accountId.c_str());
+  config_.SetLastUserName(loginInfo_.userName.c_str());
+  config_.SetLastAvatarImgPath(loginInfo_.avatarPath.c_str());
+  config_.SetLastAccountType(loginInfo_.accountType);
+  return 1;
+}
+
+// ---- the client log -------------------------------------------------------------------
+
+bool CTaveloApp::OpenLog(const std::wstring& path) {
+  return log_.Open(path.c_str(), CLogWriter::kDefaultMaxSize, 1, 1, 1) == 1;
+}
+
+void CTaveloApp::BuildLogFilter() {
+  const int enabled = config_.GetWriteLog();
+  const std::wstring keys = config_.GetWriteLogKey().GetString();
+  std::lock_guard<std::mutex> hold(logLock_);
+  logEnabled_ = enabled;
+  logModules_.clear();
+  size_t start = 0;
+  while (start <= keys.size()) {
+    const size_t comma = keys.find(L',', start);
+    const std::wstring entry = Lower(Trim(keys.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start)));
+    if (!entry.empty()) logModules_.insert(entry);
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  logModules_.insert(L"must");
+}
+
+bool CTaveloApp::IsLogTagOn(const std::wstring& tag) {
+  std::lock_guard<std::mutex> hold(logLock_);
+  return logEnabled_ == 1 && logModules_.count(Lower(tag)) != 0;
+}
+
+void CTaveloApp::WriteLog(const std::wstring& tag, const std::wstring& line) {
+  if (!IsLogTagOn(tag)) return;
+  log_.Write(0, L"[%s] %s", Lower(tag).c_str(), line.c_str());
+}
+
+// ---- lock -------------------------------------------------------------------------------
+
+bool CTaveloApp::CanAct() { return IsSignaled(showMainEvent_) && !IsLocked(); }
+
+bool CTaveloApp::CanLock() { return login_ != nullptr && login_->AccountType() == 1 && !flags_.qidLogin; }
+
+int CTaveloApp::Lock(bool bringToFront) {
+  if (!CanAct() || !CanLock()) return 0;
+  // The remembered login is dropped while locked: a restart asks for the password.
+  config_.SetLastCookie();
+  config_.SetPassword2(L"");
+  config_.SetAutoLogin(0);
+  if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
+  if (tray_ != nullptr) tray_->SetState(kTrayLocked);
+  locked_.store(1);
+  WriteLog(L"app", L"locked");
+  return 1;
+}
+
+int CTaveloApp::Unlock() {
+  if (lockScreen_ != nullptr) lockScreen_->HideLock();
+  if (login_ != nullptr) {
+    const bool remember = login_->RememberLogin();
+    config_.SetAutoLogin(remember ? 1 : 0);
+    config_.SetPassword2(remember ? ProtectPassword(login_->Credential()).c_str() : L"");
+  }
+  locked_.store(0);
+  if (tray_ != nullptr) tray_->SetState(kTrayNormal);
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
+  WriteLog(L"app", L"unlocked");
+  return 1;
+}
+
+HWND CTaveloApp::GetLockWindowHandle() {
+  HWND window = lockScreen_ != nullptr ? lockScreen_->LockWindow() : nullptr;
+  return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+// ---- the tray icon -----------------------------------------------------------------------
+
+bool CTaveloApp::CreateTrayIcon() {
+  if (tray_ != nullptr) return true;
+  tray_ = std::make_unique<CTrayIcon>();
+  HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+  // States 1 to 8 are the transfer states' (shown by the main window's status).
+  const std::wstring name = kProductName;
+  for (int state = 0; state < kTrayLocked; ++state) {
+    const bool frame = state >= kTrayTransferFirst && state <= kTrayTransferLast;
+    tray_->AddState(icon, frame ? name + L" - 正在传输" : state == kTrayPaused ? name + L" - 暂停传输" : name, frame);
+  }
+  tray_->AddState(icon, name + L" - 已锁定", false);
+  tray_->SetMouseHandler(this);
+  if (!tray_->Create(kProductName)) {
+    tray_.reset();
+    return false;
+  }
+  return true;
+}
+
+void CTaveloApp::DestroyTrayIcon() {
+  if (tray_ == nullptr) return;
+  tray_->SetMouseHandler(nullptr);
+  tray_->Destroy();
+  tray_.reset();
+}
+
+void CTaveloApp::RunTrayCommand(UINT command) {
+  switch (command) {
+    case kTrayLock:
+      if (IsLocked()) {
+        if (lockScreen_ != nullptr) lockScreen_->ShowLock(true);
+      } else {
+        Lock(true);
+      }
+      break;
+    case kTraySwitchAccount:
+      if (CanAct()) SwitchAccount();
+      break;
+    case kTrayQuit:
+      Quit();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTaveloApp::OnTrayRButtonUp() {
+  if (tray_ == nullptr) return;
+  // The session's floating window has the client's menus (the power-off after the
+  // transfers among them); before it exists a short menu of the tray's own commands.
+  if (floating_ != nullptr && IsWindow(floating_->GetHWND())) {
+    SendClickStat(L"control", 10, 3);
+    SetForegroundWindow(floating_->GetHWND());
+    floating_->OpenContextMenu();
+    return;
+  }
+  HMENU menu = CreatePopupMenu();
+  if (IsLocked()) {
+    AppendMenuW(menu, MF_STRING, kTrayLock, L"解锁云盘(&L)");
+  } else if (CanAct()) {
+    if (CanLock()) AppendMenuW(menu, MF_STRING, kTrayLock, L"锁定云盘(&L)");
+    AppendMenuW(menu, MF_STRING, kTraySwitchAccount, L"切换帐号");
+  }
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kTrayQuit, L"退出");
+  POINT at{};
+  GetCursorPos(&at);
+  SetForegroundWindow(tray_->Window());
+  const UINT picked = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, tray_->Window(), nullptr));
+  DestroyMenu(menu);
+  RunTrayCommand(picked);
+}
+
+bool CTaveloApp::OpenMainWindow() {
+  if (mainWindow_ != nullptr) return true;
+  if (!mainWindowEnabled_) return false;
+  if (mainHost_ == nullptr) mainHost_ = std::make_unique<MainWindowHost>(*this);
+  mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
+  if (!mainWindow_->CreateMainWindow()) {
+    WriteLog(L"must", L"main window not created");
+    mainWindow_.reset();
+    return false;
+  }
+  mainWindow_->ShowMainWindow();
+  backup_->Begin(mainWindow_->GetHWND());
+  // A picture backup request that waited for the session runs now; the next may come.
+  pictures_->Begin();
+  pictureBackupHandled_ = 0;
+  import_->Begin();
+  OpenFloatingWindow();
+  return true;
+}
+
+int CTaveloApp::SendTipMessage(bool send, const std::wstring& text, const std::wstring& title, int icon) {
+  if (mainWindow_ == nullptr || !IsWindow(mainWindow_->GetHWND())) return 0;
+  auto tip = std::make_unique<TipRecord>();
+  CopyToField(tip->text, std::size(tip->text), text);
+  CopyToField(tip->caption, std::size(tip->caption), title);
+  tip->style = icon;
+  const WPARAM block = reinterpret_cast<WPARAM>(tip.release());
+  if (send) return static_cast<int>(SendMessageW(mainWindow_->GetHWND(), WM_SHOW_TIP, block, 0));
+  if (PostMessageW(mainWindow_->GetHWND(), WM_SHOW_TIP, block, 0)) return 1;
+  delete reinterpret_cast<TipRecord*>(block);
+  return 0;
+}
+
+void CTaveloApp::OnTrayLButtonDown() {
+  if (mainWindow_ != nullptr) PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+}
+
+void CTaveloApp::OnTrayDoubleClick() {
+  if (IsLocked()) {
+    if (lockScreen_ != nullptr) lockScreen_->ShowLock(true);
+  } else if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
+    ShowWindow(login, SW_RESTORE);
+    SetForegroundWindow(login);
+  } else if (sessionWindow_ != nullptr) {
+    PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
+  }
+}
+
+// ---- status ---------------------------------------------------------------------------
+
+void CTaveloApp::SendClickStat(const std::wstring& action, int from, int fangshi) {
+  engine_.SendStat(L"/pellor/userclick.html?types=nimbal&action=" + action + L"&from=" + std::to_wstring(from) +
+                   L"&fangshi=" + std::to_wstring(fangshi) + L"&ver={ver}&mid={mid}&zt={zt}&pid={pid}");
+}
+
+bool CTaveloApp::OpenWebLink(const std::wstring& keyOrUrl) {
+  if (keyOrUrl.empty()) return false;
+  // The engine's answer for a key, else the text itself when it is an address already.
+  std::wstring url(1024, L'\0');
+  if (engine_.GetLoginJumpUrlBuf(url.data(), static_cast<uint32_t>(url.size()), keyOrUrl) != 0)
+    url.resize(wcsnlen(url.c_str(), url.size()));
+  else
+    url.clear();
+  if (!IsWebLink(url)) url = keyOrUrl;
+  if (!IsWebLink(url)) return false;
+  if (openUrl_) openUrl_(url);
+  else ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return true;
+}
+
+void CTaveloApp::SetThemeIndex(int index) {
+  loginInfo_.themeIndex = index;
+  config_.SetLastThemeIndex(index);
+}
+
+void CTaveloApp::PauseSync() {
+  status_.SetSyncRunning(false);
+  engine_.StopSync();
+  status_.SetTaskStatus(kTaskStatusPaused, nullptr, false);
+}
+
+void CTaveloApp::ResumeSync() {
+  engine_.StartSync();
+  status_.SetSyncRunning(true);
+  status_.SetTaskStatus(kTaskStatusRunning, nullptr, false);
+}
+
+// ---- IBindingHost ---------------------------------------------------------------------
+
+bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
+
+int CTaveloApp::GetClearCache() { return config_.GetClearCache(); }
+
+int CTaveloApp::RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* /*callback*/,
+                             HWND parent) {
+  if (copyInEngine_ == nullptr) copyInEngine_ = std::make_unique<BindingFileOperateEngine>(engine_);
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  const HWND view = mainWindow_ != nullptr ? mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk) : nullptr;
+  return CFileOperate::StartCopyIn(*copyInEngine_, sources, target, view, parent, main) != nullptr ? 1 : 0;
+}
+
+// ---- the application's view handler (binding worker) ------------------------------------
+
+int CTaveloApp::OnEngineReady() {
+  int expected = 1;
+  if (firstListingPending_.compare_exchange_strong(expected, 2) && sessionWindow_ != nullptr)
+    PostMessageW(sessionWindow_, WM_REFRESH_NETDISK_VIEW, 0, 0);
+  return 1;
+}
+
+void CTaveloApp::OnItemUpdateEnd(uint32_t, const std::wstring&, uint32_t) {
+  int expected = 3;
+  if (firstListingPending_.compare_exchange_strong(expected, 0)) FirstListingDone();
+}
+
+void CTaveloApp::PostSyncState(int) { EngineWentIdle(); }
+
+void CTaveloApp::EngineWentIdle() {
+  // An empty disk root brings no listing: the engine's idle after the sign-in ends the wait
+  // as well (a listing still under way then fills in after the window shows).
+  engineIdle_.store(1);
+  int expected = 3;
+  if (firstListingPending_.compare_exchange_strong(expected, 0)) FirstListingDone();
+}
+
+void CTaveloApp::FirstListingDone() {
+  if (IsSignaled(showMainEvent_) || IsSignaled(showMainCancelEvent_)) return;
+  WriteLog(L"netdisk_ui", L"theApp.m_hEventShowMaiDialog Set, Show Main Dialog");
+  SetEvent(showMainEvent_);
+}
+
+void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
+  using R = SyncStatusRecord;
+  if (code != skyapi::CLOUDMSG_STATUS) return;
+  // The account's quota, use or level changed: the user panels read them again.
+  {
+    const std::array<uint64_t, 3> info{status.U64(R::kTotalSpace), status.U64(R::kUsedSpace), status.U32(R::kLevel)};
+    std::lock_guard<std::mutex> hold(userInfoLock_);
+    if (info != lastUserInfo_) {
+      lastUserInfo_ = info;
+      status_.PostToAll(WM_USER_INFO_CHANGED, 0, 0);
+    }
+  }
+  const uint32_t state = status.U32(R::kDisplayStatus);
+  switch (state) {
+    case 1:
+    case 3:
+    case 4: {
+      CTaskStatusProgressInfo* progress = CTaskStatusProgressInfo::Create();
+      progress->FillFromStatus(status.bytes, R::kSize);
+      if (progress->percent >= 0 && progress->percent <= 100 && state != 1)
+        status_.SetTaskStatus(kTaskStatusProgress, progress, true);
+      progress->Release();
+      break;
+    }
+    case 5:
+      // A finished sync run is the engine's idle too (its idle notice may come first or not
+      // at all when the run ended before the session's handler was registered).
+      EngineWentIdle();
+      status_.SetTaskStatus(kTaskStatusFinished, nullptr, true);
+      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
+      break;
+    case 6:
+      status_.SetTaskStatus(kTaskStatusPaused, nullptr, true);
+      break;
+    case 7: {
+      const uint32_t error = status.U32(R::kErrorKind);
+      if (error == kErrorNeedsActivation) return;
+      // A failed sign-in ends DoLogin's wait.
+      {
+        std::lock_guard<std::mutex> hold(signInLock_);
+        if (firstListingPending_.load() != 0 && !IsSignaled(showMainEvent_)) {
+          signInError_.store(error != 0 ? static_cast<int>(error) : 1);
+          SetEvent(showMainCancelEvent_);
+        }
+      }
+      std::wstring text = status.Text(R::kErrorText, R::kErrorTextUnits);
+      if (error == 20 || (error == 21 && status.U32(R::kErrorCode) == 404)) text = kNetworkFailedText;
+      if (error == 12) text = L"抱歉，今天的激活名额已用完。请明天再来。";
+      CTaskStatusSyncErrorInfo* record = CTaskStatusSyncErrorInfo::Create();
+      record->text = text;
+      if (error == 10) record->path = status.Text(R::kErrorDetail, R::kErrorDetailUnits);
+      status_.SetTaskStatus(kTaskStatusError, record, error != 20 && error != 21);
+      record->Release();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- forwarded commands -----------------------------------------------------------------
+
+bool CTaveloApp::EngineReadyForCommands() {
+  return IsLogined() && engine_.IsSignedIn() && IsSignaled(showMainEvent_);
+}
+
+int CTaveloApp::RunInstanceCommands() {
+  if (flags_.instanceCommands.empty()) return 0;
+  if (!EngineReadyForCommands()) {
+    if (sessionWindow_ != nullptr) SetTimer(sessionWindow_, kInstanceCommandTimer, 10000, nullptr);
+    return 0;
+  }
+  if (IsLocked()) {
+    WriteLog(L"must", L"保存失败！您需要解锁Vexa云盘才能保存文件。");
+  } else if (backupSink_ != nullptr) {
+    for (const InstanceCommand& command : flags_.instanceCommands) backupSink_->AddBackupTask(command);
+  } else {
+    WriteLog(L"must", L"a backup command arrived but no backup task registry runs it");
+  }
+  flags_.instanceCommands.clear();
+  if (sessionWindow_ != nullptr) KillTimer(sessionWindow_, kInstanceCommandTimer);
+  return 1;
+}
+
+int CTaveloApp::RunShellHandOver() {
+  if (!flags_.fromShell) return 0;
+  if (!EngineReadyForCommands()) {
+    if (sessionWindow_ != nullptr) SetTimer(sessionWindow_, kShellHandOverTimer, 1000, nullptr);
+    return 0;
+  }
+  flags_.fromShell = 0;
+  std::vector<std::wstring> paths;
+  for (const std::wstring& folder : shell::PathListFolders())
+    if (shell::ReadPathListFile(folder, paths)) break;
+  if (!paths.empty()) OnShellCommand(paths, flags_.shareFlag);
+  return 1;
+}
+
+// ---- INotifyMsgWnd ----------------------------------------------------------------------
+
+int CTaveloApp::OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) {
+  if (IsLocked()) {
+    // A locked client takes no task: the suite hears so at once.
+    flags_.task = task;
+    flags_.suiteTaskFlag = 1;
+    ReportSuitePrivilegeResult(0);
+    flags_.suiteTaskFlag = 0;
+    if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 1, 0);
+    return 0;
+  }
+  // One question at a time: a task that comes while it is asked does not replace it.
+  if (privilegePromptShowing_) return 0;
+  flags_.task = task;
+  flags_.suiteTaskFlag = 1;
+  if (!IsSignaled(showMainEvent_) || login_ == nullptr || !login_->IsLogined()) {
+    flags_.suiteTaskFlag = 0;
+    return static_cast<int>(E_FAIL);
+  }
+  std::wstring suiteUser;
+  FieldText(task.szUserName, 1024, suiteUser);
+  if (Lower(suiteUser) == Lower(login_->AccountName()) && task.UserType == login_->AccountType()) {
+    // The same account: the task waits for its claim with the reward command.
+    return 0;
+  }
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
+  const std::wstring question = engine_.IsTransferring()
+                                    ? L"云盘与Larkon登录帐号不同，并且您有文件还没传输完成。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）"
+                                    : L"云盘与Larkon登录帐号不同。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）";
+  privilegePromptShowing_ = 1;
+  const UINT flags = MB_YESNO | MB_ICONWARNING;
+  const int answer = questionBox_ ? questionBox_(question, L"切换帐号", flags)
+                                  : UIMessageBox(nullptr, question.c_str(), L"切换帐号", flags);
+  privilegePromptShowing_ = 0;
+  if (answer != IDYES) {
+    ReportSuitePrivilegeResult(0);
+    flags_.suiteTaskFlag = 0;
+    return 0;
+  }
+  // Yes: the sending start hears that the task was not taken here.
+  flags_.suiteTaskFlag = 0;
+  return static_cast<int>(E_FAIL);
+}
+
+bool CTaveloApp::ReportSuitePrivilegeResult(int result) {
+  if (!flags_.suiteTaskFlag) return false;
+  std::wstring taskId;
+  FieldText(flags_.task.TaskId, 1024, taskId);
+  const auto window = reinterpret_cast<HWND>(static_cast<intptr_t>(flags_.task.NotifyWindow));
+  wchar_t line[1400];
+  if (window == nullptr || !IsWindow(window)) {
+    swprintf(line, 1400, L"[SafePri] taskid:%ls, usertaskid:%lld, HWND:%lld(invalid)", taskId.c_str(),
+             static_cast<long long>(flags_.task.UserTaskId), static_cast<long long>(flags_.task.NotifyWindow));
+    WriteLog(L"must", line);
+    return false;
+  }
+  SuitePrivilegeResult record{};
+  record.UserTaskId = flags_.task.UserTaskId;
+  record.Result = result != 0 ? 1 : 0;
+  COPYDATASTRUCT data{kSuitePrivilegeResultCode, sizeof record, &record};
+  DWORD_PTR answer = 0;
+  auto send = [&] {
+    SetLastError(0);
+    return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 1000, &answer);
+  };
+  LRESULT sent = send();
+  DWORD error = GetLastError();
+  swprintf(line, 1400, L"[SafePri] taskid:%ls, usertaskid:%lld, HWND:%lld, bSuccess=%d, sendmessage LRESULT=%d, Error=%d",
+           taskId.c_str(), static_cast<long long>(record.UserTaskId), static_cast<long long>(flags_.task.NotifyWindow),
+           static_cast<int>(record.Result), static_cast<int>(sent), static_cast<int>(error));
+  WriteLog(L"must", line);
+  if (sent == 0 && error == ERROR_TIMEOUT) {
+    Sleep(20);
+    sent = send();
+    error = GetLastError();
+    swprintf(line, 1400,
+             L"[SafePri] taskid:%ls, usertaskid:%lld, HWND:%lld, bSuccess=%d, sendmessage2 LRESULT=%d, Error=%d",
+             taskId.c_str(), static_cast<long long>(record.UserTaskId), static_cast<long long>(flags_.task.NotifyWindow),
+             static_cast<int>(record.Result), static_cast<int>(sent), static_cast<int>(error));
+    WriteLog(L"must", line);
+  }
+  return true;
+}
+
+int CTaveloApp::OnInstanceCommand(const InstanceCommand* record) {
+  if (record == nullptr) return static_cast<int>(E_FAIL);
+  flags_.instanceCommands.push_back(*record);
+  RunInstanceCommands();
+  return 0;
+}
+
+int CTaveloApp::OnShowPhotoItem(int64_t taskId, int activate) {
+  // The number is the backup's 3rd-save result: the command's end, ok in lParam.
+  return backup::OnThirdSaveResult(static_cast<int>(taskId), activate != 0, config_.GetShowTipOnSynced() != 0) ? 1 : 0;
+}
+
+int CTaveloApp::OnFileSavedToCloud(int64_t taskId, const std::wstring& name) {
+  WriteLog(L"app", L"文件“" + name + L"”已保存到云盘。");
+  return backup::OnFileSavedNotice(static_cast<int>(taskId), name) ? 1 : 0;
+}
+
+int CTaveloApp::OnShowLoginWindow(int shareFlag) {
+  flags_.fromShell = 1;
+  flags_.shareFlag = shareFlag;
+  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login);
+  return 0;
+}
+
+int CTaveloApp::OnNetworkProbeResult(int code, int serverFlag) {
+  const std::wstring text = serverFlag ? kServerUnreachableText : kNetworkFailedText;
+  CTaskStatusSyncErrorInfo* record = CTaskStatusSyncErrorInfo::Create();
+  record->text = text;
+  record->retry = code == 17 || code == 20 || code == 21;
+  {
+    std::lock_guard<std::mutex> hold(errorTextLock_);
+    networkErrorTexts_[code] = text;
+  }
+  status_.SetTaskStatus(kTaskStatusError, record, true);
+  record->Release();
+  return 0;
+}
+
+int CTaveloApp::OnPictureBackupRequest(const std::wstring* list) {
+  if (pictureBackupHandled_) return 0;
+  flags_.pictureBackupStart = 1;
+  if (list != nullptr && !list->empty()) flags_.pictureBackupList = *list;
+  // In a session whose main window is up the request runs now; before it, the session's
+  // start takes it.
+  if (mainWindow_ != nullptr) {
+    pictureBackupHandled_ = 1;
+    pictures_->Begin();
+    pictureBackupHandled_ = 0;
+    return 0;
+  }
+  pictureBackupHandled_ = 1;
+  return 0;
+}
+
+// ---- INotifyMsgWndAfterLogined -------------------------------------------------------------
+
+long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int share) {
+  const std::wstring root = engine_.GetLoginDiskRoot();
+  if (root.empty()) return E_FAIL;
+  if (IsLocked()) {
+    WriteLog(L"must", std::wstring(L"您需要解锁Vexa云盘才能") + (share ? L"分享文件" : L"保存文件") + L"。");
+    return E_FAIL;
+  }
+  lastShellPaths_ = paths;
+  flags_.shareFlag = share;
+  std::wstring target = L"/";
+  if (share) {
+    target = L"/来自-电脑右键分享文件";
+    if (!(paths.size() == 1 && std::filesystem::is_regular_file(win::WideToUtf8(paths[0])))) {
+      SYSTEMTIME now{};
+      GetLocalTime(&now);
+      wchar_t name[96];
+      swprintf(name, 96, L"/%d年%02d月%02d日 %02d时%02d分%02d秒的批量分享", now.wYear, now.wMonth, now.wDay, now.wHour,
+               now.wMinute, now.wSecond);
+      target += name;
+    }
+  }
+  for (const std::wstring& path : paths) engine_.UploadOutside(path, target);
+  return 0;
+}
+
+long CTaveloApp::OnPhoneAppResult(const COPYDATASTRUCT& data) { return device::OnExtAndroidCopyData(data, Config()); }
+
+long CTaveloApp::OnAutoBackupFolder(ULONG_PTR code, const std::wstring& folder) {
+  if (IsLocked() || !CanAct()) return FALSE;
+  backup::CAutoBackupLogic& logic = backup::GetAutoBackupLogic();
+  switch (code) {
+    case SHELLMENU_AUTOBACKUP_QUERY: return logic.FindTaskNameByFolder(folder).empty() ? FALSE : TRUE;
+    case SHELLMENU_AUTOBACKUP_ADD: return logic.AddTask(folder, L"") == backup::kAddOk ? TRUE : FALSE;
+    case SHELLMENU_AUTOBACKUP_REMOVE: {
+      const std::wstring name = logic.FindTaskNameByFolder(folder);
+      return !name.empty() && logic.RemoveTask(name) ? TRUE : FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+}  // namespace desk

@@ -1,0 +1,103 @@
+// The application's side of the floating window: the drop handed to the upload, the file
+// view's answer for a drag, the power-off flag, and the services the window asks for.
+#include <memory>
+
+#include "mfc/oledrop.h"
+#include "shell/clipboard.h"
+#include "skydesk/app.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
+#include "skydesk/main_host.h"
+#include "skydesk/power_off.h"
+#include "suspension_host.h"
+#include "ui/ui_theme.h"
+
+namespace desk {
+
+namespace {
+// The local files and folders a drop uploads: the given paths, else the data object's;
+// empty entries and the marker file that stands for cloud files not on disk are left out.
+std::vector<std::wstring> DroppedUploadPaths(COleDataObject* data, const std::vector<std::wstring>& given) {
+  std::vector<std::wstring> paths = given;
+  if (paths.empty() && data != nullptr)
+    if (IDataObject* object = data->GetIDataObject(FALSE)) GetClipboardFilesFromDataObject(object, paths);
+  std::vector<std::wstring> kept;
+  kept.reserve(paths.size());
+  for (const std::wstring& path : paths)
+    if (!path.empty() && !IsOwnClipboardMarkerFile(path)) kept.push_back(path);
+  return kept;
+}
+
+}  // namespace
+
+bool IsForegroundFullScreen() {
+  const HWND front = GetForegroundWindow();
+  if (front == nullptr || front == GetDesktopWindow()) return false;
+  RECT rc{};
+  if (!GetWindowRect(front, &rc)) return false;
+  RefreshMonitors();
+  const MONITORINFOEXW* monitor = FindMonitorAt(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+  if (monitor == nullptr) return false;
+  const RECT& m = monitor->rcMonitor;
+  return rc.left <= m.left && rc.top <= m.top && rc.right >= m.right && rc.bottom >= m.bottom;
+}
+
+
+int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder,
+                                   DROPEFFECT /*effect: a drop always uploads a copy*/,
+                                   const std::vector<std::wstring>& paths, int /*flag*/) {
+  const std::vector<std::wstring> sources = DroppedUploadPaths(data, paths);
+  const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
+  if (sources.empty() || target.empty()) return 0;
+  engine_.CopyFilesIn(sources, target, nullptr, window);
+  return 1;
+}
+
+DROPEFFECT CTaveloApp::ForwardToNetDiskView(COleDataObject* data, DWORD keyState, const std::wstring& folder) {
+  if (dragAnswer_) return dragAnswer_(data, keyState, folder);
+  // Until the file view answers drags itself: local files and folders are uploaded copies.
+  if (data == nullptr) return DROPEFFECT_NONE;
+  return DroppedUploadPaths(data, {}).empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+}
+
+void CTaveloApp::ShowPowerOffDialog() {
+  if (powerOffDlg_ == nullptr) {
+    if (shutdownOverride_ == nullptr && shutdown_ == nullptr) shutdown_ = MakeLogindShutdown();
+    ISystemShutdown& shutdown = shutdownOverride_ != nullptr ? *shutdownOverride_ : *shutdown_;
+    powerOffDlg_ = std::make_unique<CDlgPowerOff>(shutdown, [this] { SetPowerOffAfterTransfers(false); });
+  }
+  powerOffDlg_->Show();
+}
+
+void CTaveloApp::ClosePowerOffDialog() {
+  if (powerOffDlg_ != nullptr && IsWindow(powerOffDlg_->GetHWND())) DestroyWindow(powerOffDlg_->GetHWND());
+  powerOffDlg_.reset();
+}
+
+bool CTaveloApp::OpenFloatingWindow() {
+  if (floating_ == nullptr) {
+    floatingHost_ = std::make_unique<CSuspensionHost>(*this);
+    floating_ = std::make_unique<CDlgSuspension>(*floatingHost_, config_);
+    if (!floating_->Create()) {
+      floating_.reset();
+      return false;
+    }
+  }
+  ShowSuspension(config_.GetShowSuspension() == 1, false);
+  return true;
+}
+
+void CTaveloApp::CloseFloatingWindow() {
+  ClosePowerOffDialog();
+  if (floating_ != nullptr && IsWindow(floating_->GetHWND())) DestroyWindow(floating_->GetHWND());
+  floating_.reset();
+  floatingHost_.reset();
+}
+
+void CTaveloApp::ShowSuspension(bool show, bool store) {
+  if (store) config_.SetShowSuspension(show ? 1 : 0);
+  if (floating_ != nullptr) floating_->ShowFloating(show);
+}
+
+}  // namespace desk

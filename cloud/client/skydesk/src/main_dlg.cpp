@@ -1,0 +1,1629 @@
+// skydesk's main window: frame, tabs, navigation tree, user panel, status bar, views.
+#include "skydesk/main_dlg.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "albums/album_page.h"
+#include "albums_viewer/album_picture_view.h"
+#include "binding/zeroze_impl.h"
+#include "dialogs/about_box.h"
+#include "dialogs/task_status.h"
+#include "dialogs/transfer_list.h"
+#include "extras/binding_services.h"
+#include "groups_ui/dynamic_file.h"
+#include "extras/extend_functions_dlg.h"
+#include "extras/extras_entry.h"
+#include "extras/lottery_dlg.h"
+#include "main_groups.h"
+#include "foundation/path_util.h"
+#include "foundation/ui_config.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/guide_page.h"
+#include "netdisk/reward_pane.h"
+#include "picbackup_ui/backup_window.h"
+#include "sharing/my_shares_view.h"
+#include "sharing/sharing_engine.h"
+#include "sharing/sharing_engine.h"
+#include "safebox/dlg_safebox.h"
+#include "safebox/safebox_binding_host.h"
+#include "safebox/safebox_engine_link.h"
+#include "skydesk/check_update_dlg.h"
+#include "skydesk/command_line.h"
+#include "groups/group_manager.h"
+#include "skydesk/dlg_property.h"
+#include "viewer/web_collection.h"
+#include "skydesk/dlg_theme.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/sec_upload_tip.h"
+#include "skydesk/status_broadcast.h"
+#include "skydesk/v3_update_obj.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/layout.h"
+#include "ui/progress_bar.h"
+#include "ui/skin_manager.h"
+#include "ui/skin_xml_records.h"
+#include "ui/tree_ctrl.h"
+#include "win/folders.h"
+#include "win/frame.h"
+#include "win/menu.h"
+#include "win/text.h"
+
+namespace desk {
+namespace {
+
+// Stretch modes of the frame's controls and background pictures.
+constexpr UINT kAnchorLeft = UIANCHOR_LEFT;
+constexpr UINT kAnchorRight = UIANCHOR_RIGHT;
+constexpr UINT kAnchorBottom = UIANCHOR_BOTTOM;
+constexpr UINT kAnchorRightBottom = UIANCHOR_RIGHT | UIANCHOR_BOTTOM;
+constexpr UINT kAnchorLeftTall = UIANCHOR_LEFT | UIANCHOR_TOP | UIANCHOR_BOTTOM;
+
+constexpr int kTabFirst = CTaveloDlg::kTabNetDisk, kTabLast = CTaveloDlg::kTabGroups;
+constexpr int kTabWidth = 81, kTabHeight = 90, kTabGap = 5;
+constexpr UINT kPrizeTimerDelayMs = 2000;
+// The engine's display state once every transfer has ended.
+constexpr uint32_t kEngineIdleState = 5;
+// The disk-check record: files the service already held since the counters were last saved,
+// then the totals the tip shows (files, bytes, seconds saved).
+constexpr size_t kRecentInstantFiles = 0, kInstantFiles = 4, kInstantBytes = 8, kInstantSeconds = 16;
+constexpr UINT kTipStepMs = 1, kTipFirstStepMs = 50;
+
+struct TabRow {
+  int id;
+  int viewId;  // 0: no view
+  const wchar_t* textKey;
+  const wchar_t* text;  // when the language table lacks the key
+  const wchar_t* icon;
+};
+constexpr TabRow kTabs[] = {
+    {1019, 1, L"Text_Btn_Net_Disk_Title", L"我的云盘", L"icon_my_disk.png"},
+    {1020, 2, L"Text_Btn_Photo_View_Title", L"云相册", L"icon_view_photo.png"},
+    {1021, 3, L"Text_Btn_Photo_View_Share_Title", L"共享相册", L"icon_view_photo_share.png"},
+    {1022, 4, L"Text_Btn_Picture_Backup_Title", L"照片备份", L"icon_picture_backup.png"},
+    {1023, 0, L"Text_Btn_Safebox_Title", L"保险箱", L"icon_safebox.png"},
+    {1024, 9, L"Text_Btn_Mobile_Title", L"手机", L"icon_mobiledisk.png"},
+    {1025, 7, L"Text_Btn_Function_Title", L"功能大全", L"icon_functions.png"},
+    {1026, 6, L"Text_Btn_Net_Group_Title", L"共享群", L"icon_share.png"},
+};
+
+struct TreeRow {
+  bool action;  // an action row keeps the selection
+  int id;
+  const wchar_t* icon;
+  int height;
+  const wchar_t* label;
+};
+constexpr TreeRow kTreeRows[] = {
+    {false, 1078, L"icon_types.png", 25, L"资料分类"},   {false, 1079, L"icon_doc.png", 25, L"文档"},
+    {false, 1080, L"icon_pic.png", 25, L"图片"},         {false, 1081, L"icon_music.png", 25, L"音乐"},
+    {false, 1082, L"icon_video.png", 25, L"视频"},       {false, 1090, L"bg_tree_seperator.png", 11, L""},
+    {false, 1087, L"icon_my_share.png", 25, L"我的分享"}, {false, 1083, L"icon_browser.png", 25, L"来自浏览器"},
+    {false, 1088, L"bg_tree_seperator.png", 11, L""},    {false, 1084, L"icon_safeboxs.png", 25, L"保险箱"},
+    {false, 1085, L"icon_recycle.png", 25, L"回收站"},   {false, 1089, L"bg_tree_seperator.png", 11, L""},
+    {true, 1086, L"icon_history_ic.png", 25, L"操作历史"}, {false, 1091, L"bg_tree_seperator.png", 11, L""},
+    {false, 1077, L"icon_mydisk.png", 25, L"所有文件"},
+};
+
+bool IsSeparatorRow(int id) { return id >= 1088 && id <= 1091; }
+// Rows whose views replace the net-disk view and hide the status bar.
+bool IsViewRow(int key) { return key == CTaveloDlg::kRowSafeBox || key == CTaveloDlg::kRowMyShares || key == CTaveloDlg::kRowBrowser; }
+
+// The views' placeholder texts by key.
+const wchar_t* PlaceholderText(int key) {
+  switch (key) {
+    case 1019: return L"文件列表尚未开放";
+    case 1020: return L"云相册尚未开放";
+    case 1021: return L"共享相册尚未开放";
+    case 1022: return L"照片备份尚未开放";
+    case 1024: return L"手机云盘尚未开放";
+    case 1025: return L"功能大全尚未开放";
+    case 1026: return L"共享群尚未开放";
+    case 1083: return L"来自浏览器的文件尚未开放";
+    case 1084: return L"保险箱尚未开放";
+    case 1087: return L"我的分享尚未开放";
+    default: return L"";
+  }
+}
+
+CUITree* TreeOf(CSkinDialog& dlg) { return dynamic_cast<CUITree*>(dlg.GetControl(CTaveloDlg::kTree)); }
+
+CUITreeElement* RowOf(CSkinDialog& dlg, int id) { return dynamic_cast<CUITreeElement*>(dlg.GetControl(id)); }
+
+std::wstring LanguageText(const wchar_t* key, const wchar_t* fallback) {
+  CStdString text;
+  if (CComSkinDialog::Skin() != nullptr && CComSkinDialog::Skin()->GetText(key, text) && !text.IsEmpty())
+    return std::wstring(text.GetData());
+  return fallback;
+}
+
+bool SetButtonImage(CSkinDialog& dlg, int id, const wchar_t* name, int frames = 4) {
+  TUIImageInfo image;
+  auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(id));
+  if (button == nullptr || !CComSkinDialog::LoadImage(name, image, frames)) return false;
+  button->SetImage(image);
+  return true;
+}
+
+// A caption button whose picture the skin lacks shows a one-character text instead, so it
+// is not an invisible target.
+void SetCaptionButtonImage(CComSkinDialog& dlg, int id, const wchar_t* name, const wchar_t* fallback) {
+  if (SetButtonImage(dlg, id, name)) return;
+  dlg.SetControlText(id, fallback);
+  dlg.SetButtonTextStyles(id, L"white");
+}
+
+// A background picture of the frame: at rc, anchored by mode, drawn by drawMode.
+void AddFramePicture(CSkinDialog& dlg, const wchar_t* name, RECT rc, UINT mode, UINT drawMode) {
+  TUIImageInfo image;
+  if (!CComSkinDialog::LoadImage(name, image)) return;
+  dlg.AddBkImage(image.pImage, RECT{0, 0, 0, 0}, rc, mode, drawMode, RECT{0, 0, 0, 0});
+}
+
+SIZE ImageSize(const wchar_t* name) {
+  TUIImageInfo image;
+  if (!CComSkinDialog::LoadImage(name, image)) return SIZE{0, 0};
+  return SIZE{static_cast<LONG>(image.pImage->GetWidth()), static_cast<LONG>(image.pImage->GetHeight())};
+}
+
+}  // namespace
+
+// The binding calls it on the engine's threads after each disk-check record: only a post.
+class CTaveloDlg::DiskCheckSink : public IDiskCheckSink {
+ public:
+  explicit DiskCheckSink(HWND window) : window_(window) {}
+  void OnDiskCheck() override { PostMessageW(window_, WM_UPDATE_SECURE_UPLOAD, 0, 0); }
+
+ private:
+  HWND window_;
+};
+
+// What the pushed tips' pop-up asks of the window: web addresses only, the user's tip
+// folder, and the next tip once it closed.
+class CTaveloDlg::RunTipHost : public IPsRunTipHost {
+ public:
+  explicit RunTipHost(CTaveloDlg& dlg) : dlg_(dlg) {}
+  void OpenWebLink(const std::wstring& url) override { dlg_.m_pHost->OpenWebLink(url); }
+  void OpenShellLink(const std::wstring& url) override { skydesk::OpenWebLink(dlg_.GetHWND(), url); }
+  std::wstring TipFolder() override { return dlg_.RunTipFolder(); }
+  void OnTipClosed() override {
+    if (dlg_.GetHWND() != nullptr && !dlg_.m_runTips.empty()) PostMessageW(dlg_.GetHWND(), WM_SHOW_PS_RUN_TIP, 0, 0);
+  }
+
+ private:
+  CTaveloDlg& dlg_;
+};
+
+CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTemplateId, parent), m_pHost(host) {
+  UpdateCheckSettings update;
+  update.updateHost = UpdateHostOf(win::ProgramDir());
+  m_bAutoUpdate = m_pHost->AutomaticUpdate(update);
+  m_pUpdater = std::make_unique<CV3UpdateObj>(std::move(update));
+  m_nMarginLeft = m_nMarginRight = m_nMarginTop = m_nMarginBottom = 0;
+}
+
+CTaveloDlg::~CTaveloDlg() {
+  DropPictureBackupPage();
+  if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  m_pAlbumPane.reset();
+  if (m_pAlbumWindows != nullptr && skydesk::GetAlbumViewWindows() == m_pAlbumWindows.get())
+    skydesk::SetAlbumViewWindows(nullptr);
+}
+
+// The album page: one pane for the own albums' tab (mode 2) and the shared albums' tab
+// (mode 3), its window made on the first showing; every showing sets the mode before it
+// shows and tells the pane after (2099). Null when the pane's window cannot be made.
+HWND CTaveloDlg::ShowAlbumPage(int mode) {
+  if (m_pAlbumPane == nullptr) {
+    auto pane = std::make_unique<skydesk::CInstagramLeftPane>();
+    pane->SetMode(mode);
+    if (pane->Create(m_hWnd) == nullptr) return nullptr;
+    m_pAlbumPane = std::move(pane);
+    m_pAlbumWindows = std::make_unique<skydesk::CAlbumPageWindows>();
+    m_pAlbumWindows->viewer = skydesk::MakeAlbumPictureViewerRunner(m_pHost->Binding());
+    // A photo's source file lies in the disk root, which the "所有文件" row shows.
+    m_pAlbumWindows->netDiskFile = [this](HWND, const CString&) { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0); };
+    skydesk::SetAlbumViewWindows(m_pAlbumWindows.get());
+  } else {
+    m_pAlbumPane->SetMode(mode);
+  }
+  return m_pAlbumPane->GetHWND();
+}
+
+bool CTaveloDlg::PreTranslateAlbumMessage(MSG* msg) {
+  if (m_pAlbumPane == nullptr || m_hCurrentView != m_pAlbumPane->GetHWND()) return false;
+  return m_pAlbumPane->PreTranslateMessage(msg) != FALSE;
+}
+
+// What the picture backup page's panes ask of the main window.
+class CTaveloDlg::PicturePaneHost : public picbackup_ui::IPictureBackupPaneHost {
+ public:
+  PicturePaneHost(CTaveloDlg& dlg, IMainWindowHost& host) : dlg_(dlg), host_(host) {}
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  bool CanAct() override { return host_.CanAct(); }
+  void ActivateLoginWindow() override { host_.ActivateLoginWindow(); }
+  HWND MainWindow() override { return dlg_.GetHWND(); }
+
+ private:
+  CTaveloDlg& dlg_;
+  IMainWindowHost& host_;
+};
+
+// The picture backup page over the session's manager, made on its first showing; null while
+// the application has no manager (the slot's placeholder shows) or the skin lacks the page.
+HWND CTaveloDlg::ShowPictureBackupPage() {
+  if (m_pPictureBackup != nullptr) return m_pPictureBackup->GetHWND();
+  picbackup::CPictureBackupManager* manager = m_pHost->PictureBackupManager();
+  if (manager == nullptr) return nullptr;
+  if (m_pPicturePaneHost == nullptr) m_pPicturePaneHost = std::make_unique<PicturePaneHost>(*this, *m_pHost);
+  auto page = std::make_unique<picbackup_ui::CDlgPictureBackup>(*manager, *m_pPicturePaneHost, &m_pHost->Config());
+  const int previous = m_nCurrentViewId;
+  m_nCurrentViewId = 4;  // the page's rectangle
+  const RECT rc = ViewRect();
+  m_nCurrentViewId = previous;
+  if (page->Create(m_hWnd, rc) == nullptr) return nullptr;
+  m_pPictureBackup = std::move(page);
+  m_pHost->SetPictureBackupWindow(m_pPictureBackup->GetHWND());
+  return m_pPictureBackup->GetHWND();
+}
+
+bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
+  auto it = m_views.find(kRowSafeBox);
+  if (it == m_views.end()) return false;
+  auto* safeBox = dynamic_cast<skydesk::CDlgSafeBox*>(it->second.placeholder.get());
+  return safeBox != nullptr && m_hCurrentView == safeBox->GetHWND() && safeBox->PreTranslateMessage(msg);
+}
+
+bool CTaveloDlg::PreTranslatePictureBackupMessage(MSG* msg) {
+  if (m_pPictureBackup == nullptr || m_hCurrentView != m_pPictureBackup->GetHWND()) return false;
+  return m_pPictureBackup->PreTranslateMessage(msg) != FALSE;
+}
+
+void CTaveloDlg::DropPictureBackupPage() {
+  if (m_pPictureBackup == nullptr) return;
+  if (m_hCurrentView == m_pPictureBackup->GetHWND()) m_hCurrentView = nullptr;
+  m_pHost->SetPictureBackupWindow(nullptr);
+  m_pPictureBackup.reset();
+}
+
+void CTaveloDlg::ReleaseThumbnails() {
+  if (m_pPictureBackup != nullptr) m_pPictureBackup->ReleaseThumbnails();
+}
+
+bool CTaveloDlg::CreateMainWindow() {
+  const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  return Create(GetParentWindow(), L"skydeskMainDlg", style, WS_EX_APPWINDOW, 0, 0, 960, 640) != nullptr;
+}
+
+RECT CTaveloDlg::FrameRect() {
+  RECT r{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &r);
+  r.left += m_nMarginLeft;
+  r.right -= m_nMarginRight;
+  r.top += m_nMarginTop;
+  r.bottom -= m_nMarginBottom;
+  return r;
+}
+
+BOOL CTaveloDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  SetWindowTextW(m_hWnd, kProductName);
+  SetPropW(m_hWnd, kWindowProperty, reinterpret_cast<HANDLE>(1));
+  CreateShadow();
+
+  // The saved place; a saved left and top of 0 centre the window.
+  RECT saved = m_pHost->Config().GetMainDialogRect();
+  int width = std::max<int>(kMinWidth, saved.right - saved.left), height = std::max<int>(kMinHeight, saved.bottom - saved.top);
+  if (saved.right - saved.left <= 0 || saved.bottom - saved.top <= 0) {
+    width = 960;
+    height = 640;
+  }
+  int x = saved.left, y = saved.top;
+  if (x == 0 && y == 0) {
+    RECT work{0, 0, 1920, 1080};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    x = work.left + (work.right - work.left - width) / 2;
+    y = work.top + (work.bottom - work.top - height) / 2;
+  }
+  SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOREDRAW);
+  SetLayoutPos(RECT{0, 0, width, height});
+
+  // The caption is as high as the skin's top frame picture.
+  const SIZE top = ImageSize(L"bg_frame_top.png");
+  if (top.cy > 0) m_nCaptionHeight = top.cy;
+  CreateFrameControls();
+  InitFrameSkin();
+  InitControlTexts();
+  CreateViews();
+  SelectTab(true);
+  RefreshUserPanel();
+  m_pHost->RegisterStatusWindow(m_hWnd);
+  if (ZErozeimpl* binding = m_pHost->Binding()) {
+    m_pDiskCheckSink = std::make_unique<DiskCheckSink>(m_hWnd);
+    binding->SetDiskCheckSink(m_pDiskCheckSink.get());
+  }
+  if (m_bAutoUpdate) m_pUpdater->Start();
+  SetFrameRegion();
+  return TRUE;
+}
+
+void CTaveloDlg::CreateFrameControls() {
+  const RECT R = FrameRect();
+  auto anchor = [this](CUIControl* c, UINT mode) {
+    if (c != nullptr) SetControlStretch(c, mode);
+    return c;
+  };
+  anchor(AddLabel(kTitle, R.left + 25, R.top + 6, R.left + 137, R.top + 24), kAnchorLeft);
+  const struct {
+    int id, offset;
+    const wchar_t* tip;
+  } caption[] = {{kClose, 28, L"关闭"},        {kMaximize, 51, L"最大化"},    {kMinimize, 74, L"最小化"},
+                 {kMainMenu, 97, L"菜单"},     {kSkin, 120, L"更换皮肤"},     {kLottery, 143, L"天天抽奖赚空间"},
+                 {kTasks, 166, L"新手任务"},   {kFeedback, 189, L"意见反馈"}};
+  for (const auto& c : caption) {
+    CUIButton* b = AddButton(c.id, R.right - c.offset, R.top + 6, R.right - c.offset + 19, R.top + 25);
+    if (b != nullptr) b->SetButtonToolTip(c.tip);
+    anchor(b, kAnchorRight);
+  }
+  // The feedback page is not built yet; the lottery needs the session's engine, the skin
+  // chooser the application's themes; the tasks button shows once the net-disk view has
+  // reward tasks (WM_UPDATE_TASK_BUTTON).
+  SetControlVisible(kSkin, m_pHost->ThemeHost() != nullptr);
+  SetControlVisible(kLottery, m_pHost->Binding() != nullptr);
+  SetControlVisible(kTasks, false);
+  SetControlVisible(kFeedback, false);
+
+  for (const TabRow& tab : kTabs) {
+    CUIButton* b = AddButton(tab.id, R.left + 285, R.top + 21, R.left + 285 + kTabWidth, R.top + 21 + kTabHeight);
+    if (b == nullptr) continue;
+    b->SetGroupRange(1019, 1029);
+    b->SetImageRect(0, 0, kTabWidth, 72);
+    b->SetIconRect(0, 0, kTabWidth, 60);
+    b->SetTextRect(0, 60, kTabWidth, 80);
+  }
+  SetButtonChecked(kTabNetDisk, true);
+  LayoutTabs();
+  if (CUILabel* logo = AddLabel(kLogo, R.right - 143, R.top + 45, R.right - 12, R.top + 99)) anchor(logo, kAnchorRight);
+
+  CreateUserPanel(R.left, R.top);
+  CreateTree(RECT{R.left + m_nViewInsetLeft, R.top + m_nCaptionHeight, R.left + m_nViewInsetLeft + 159,
+                  R.bottom - kStatusBarHeight - 1});
+
+  // The status bar.
+  anchor(AddLabel(kStatusIcon, R.left + 10, R.bottom - 22, R.left + 26, R.bottom - 6), kAnchorBottom);
+  anchor(AddLabel(kStatusText1, R.left + 30, R.bottom - 22, R.left + 210, R.bottom - 2), kAnchorBottom);
+  anchor(AddLabel(kStatusText2, R.left + 220, R.bottom - 22, R.left + 320, R.bottom - 2), kAnchorBottom);
+  anchor(AddLabel(kSecUpload, R.right - 480, R.bottom - 22, R.right - 190, R.bottom - 2), kAnchorRightBottom);
+  SetControlVisible(kSecUpload, false);
+  anchor(AddButton(kSpeed, R.right - 187, R.bottom - 23, R.right - 102, R.bottom - 3, L"Speed"), kAnchorRightBottom);
+  SetControlVisible(kSpeed, false);
+  anchor(AddButton(kMoreInfo, R.right - 95, R.bottom - 23, R.right - 15, R.bottom - 3), kAnchorRightBottom);
+  SetControlEnabled(kMoreInfo, m_pHost->TransferEngine() != nullptr && m_pHost->TransferListHost() != nullptr);
+  const int width = R.right - R.left;
+  AddButton(kNoticeBar, (width - 280) / 2, R.bottom - 26, (width - 280) / 2 + 280, R.bottom - 2);
+  SetControlVisible(kNoticeBar, false);
+}
+
+void CTaveloDlg::CreateUserPanel(int a, int b) {
+  if (CUIGroup* group = AddGroup(kUserGroup, a + 22, b + 25, a + 300, b + 125)) SetControlStretch(group, kAnchorLeft);
+  if (CUIButton* head = AddButton(kHeadImage, a + 22, b + 29, a + 96, b + 103)) {
+    head->SetImageRect(6, 6, 68, 68);
+    head->SetOverlayRect(0, 0, 74, 74);
+  }
+  AddLabel(kNickLabel, a + 111, b + 36, a + 251, b + 54, L"未登录用户");
+  if (CUIButton* nick = AddButton(kNickButton, a + 108, b + 34, a + 264, b + 55)) nick->SetButtonToolTip(L"帐号");
+  if (CUIButton* level = AddButton(kLevel, a + 232, b + 57, a + 266, b + 74)) level->SetButtonToolTip(L"用户等级");
+  if (CUIProgressBar* space = AddProgressBar(kSpace, a + 110, b + 80, a + 259, b + 94)) {
+    space->SetToolTip(L"云盘空间");
+    space->SetRange(0, 1000, false);
+  }
+  AddLabel(kVerify, a + 27, b + 80, a + 47, b + 100);
+  SetControlVisible(kVerify, false);
+  SetControlToolTip(kVerify, L"Vexa实名认证");
+}
+
+void CTaveloDlg::LayoutUserPanel() {
+  const bool caption = m_nCaptionHeight > 0;
+  SetControlVisible(kSpace, caption);
+  SetControlVisible(kNickLabel, caption);
+  SetControlVisible(kTitle, caption);
+  SetControlVisible(kLevel, m_nCaptionHeight > 80 && GetControl(kLevel) != nullptr && !GetControl(kLevel)->GetText().IsEmpty());
+}
+
+void CTaveloDlg::CreateTree(const RECT& rc) {
+  auto* tree = dynamic_cast<CUITree*>(AddTree(kTree, rc.left, rc.top, rc.right, rc.bottom));
+  if (tree == nullptr) return;
+  SetControlStretch(tree, kAnchorLeftTall);
+  tree->SetIndent(16);
+  CUITreeElement* categories = nullptr;
+  for (const TreeRow& row : kTreeRows) {
+    const bool child = row.id >= kRowDocuments && row.id <= kRowVideos;
+    CUITreeElement* item = tree->AddTextItem(row.label, child ? categories : nullptr, row.height);
+    if (item == nullptr) continue;
+    item->SetID(static_cast<UINT>(row.id));
+    wchar_t name[16];
+    std::swprintf(name, 16, L"%d", row.id);
+    item->SetName(name);
+    TUIImageInfo icon;
+    if (CComSkinDialog::LoadImage(row.icon, icon)) item->SetImages(icon, 4, 16);
+    if (IsSeparatorRow(row.id)) item->SetEnabled(false);
+    if (row.id == kRowCategories) categories = item;
+  }
+  if (categories != nullptr) {
+    categories->SetHasChildren(true);
+    categories->Expand(m_pHost->Config().GetInt(L"CatagotyItemsExpand", 1) != 0);
+  }
+  if (CUITreeElement* all = RowOf(*this, kRowAllFiles)) tree->SelectItem(all, false);
+}
+
+void CTaveloDlg::InitFrameSkin() {
+  ClearBkImages();
+  const RECT R = FrameRect();
+  const SIZE tl = ImageSize(L"bg_frame_topleft.png"), tr = ImageSize(L"bg_frame_topright.png");
+  const SIZE bl = ImageSize(L"bg_frame_bottomleft.png"), br = ImageSize(L"bg_frame_bottomright.png");
+  const int top = m_nCaptionHeight;
+  // The frame: corners, the caption band between them, the sides and the bottom.
+  AddFramePicture(*this, L"bg_frame_topleft.png", RECT{R.left, R.top, R.left + tl.cx, R.top + tl.cy}, 1 | 2, 1);
+  AddFramePicture(*this, L"bg_frame_topright.png", RECT{R.right - tr.cx, R.top, R.right, R.top + tr.cy}, 2 | 4, 1);
+  AddFramePicture(*this, L"bg_frame_top.png", RECT{R.left + tl.cx, R.top, R.right - tr.cx, R.top + top}, 1 | 2 | 4, 2);
+  AddFramePicture(*this, L"bg_frame_bottomleft.png", RECT{R.left, R.bottom - bl.cy, R.left + bl.cx, R.bottom}, 1 | 8, 1);
+  AddFramePicture(*this, L"bg_frame_bottomright.png", RECT{R.right - br.cx, R.bottom - br.cy, R.right, R.bottom}, 4 | 8,
+                  1);
+  AddFramePicture(*this, L"bg_frame_bottom.png", RECT{R.left + bl.cx, R.bottom - bl.cy, R.right - br.cx, R.bottom},
+                  1 | 4 | 8, 1);
+  AddFramePicture(*this, L"bg_frame_left.png", RECT{R.left, R.top + tl.cy, R.left + std::max<LONG>(tl.cx, 1), R.bottom - bl.cy},
+                  1 | 2 | 8, 1);
+  AddFramePicture(*this, L"bg_frame_right.png",
+                  RECT{R.right - std::max<LONG>(tr.cx, 1), R.top + tr.cy, R.right, R.bottom - br.cy}, 2 | 4 | 8, 1);
+  // The view area and the left column.
+  AddFramePicture(*this, L"bg_white.png",
+                  RECT{R.left + m_nViewInsetLeft, R.top + top, R.right - m_nViewInsetRight, R.bottom - kStatusBarHeight},
+                  15, 2);
+  AddFramePicture(*this, L"bar\\left_bg.png", RECT{R.left + 1, R.top + top, R.left + 162, R.bottom - kStatusBarHeight},
+                  1 | 2 | 8, 2);
+  TUIImageInfo shadow;
+  if (LoadImage(L"bg_main_shadow.png", shadow)) SetShadowImage(shadow);
+
+  SetLabelFont(kTitle, m_nCaptionHeight < 1 ? L"white" : L"white_large");
+  SetButtonImage(*this, kClose, L"btn_close.png");
+  SetButtonImage(*this, kMaximize, m_bMaximized ? L"btn_restore.png" : L"btn_max.png");
+  SetButtonImage(*this, kMinimize, L"btn_min.png");
+  SetButtonImage(*this, kMainMenu, L"btn_menu.png");
+  SetCaptionButtonImage(*this, kSkin, m_pHost->Config().GetSetTheme() != 0 ? L"btn_skin.png" : L"btn_skin_first.png", L"皮");
+  SetCaptionButtonImage(*this, kLottery, L"btn_lottery.png", L"奖");
+  SetCaptionButtonImage(*this, kTasks, L"btn_task.png", L"务");
+  for (const TabRow& tab : kTabs) {
+    SetButtonImage(*this, tab.id, L"btn_toolbar.png");
+    TUIImageInfo icon;
+    if (auto* b = dynamic_cast<CUIButton*>(GetControl(tab.id)); b != nullptr && LoadImage(tab.icon, icon)) b->SetIcon(icon, 1);
+    SetButtonTextStyles(tab.id, L"toolbar_normal", L"toolbar_focused", L"toolbar_pushed", L"toolbar_disabled");
+  }
+  TUIImageInfo logo;
+  if (auto* label = dynamic_cast<CUILabel*>(GetControl(kLogo)); label != nullptr && LoadImage(L"logo.png", logo))
+    label->SetImage(logo.pImage);
+  if (auto* head = dynamic_cast<CUIButton*>(GetControl(kHeadImage))) {
+    TUIImageInfo image;
+    if (LoadImage(L"portrait.png", image, 1)) head->SetImage(image);
+    if (LoadImage(L"portrait_frame.png", image, 1)) head->SetOverlay(image);
+  }
+  SetButtonImage(*this, kNickButton, L"btn_user_setting.png");
+  SetButtonImage(*this, kLevel, L"btn_frame_dark.png");
+  SetLabelFont(kNickLabel, L"nickname");
+  if (auto* space = dynamic_cast<CUIProgressBar*>(GetControl(kSpace))) {
+    TUIImageInfo image;
+    if (LoadImage(L"prg_volume_info.png", image, 2)) space->SetForeImage(image);
+    TUIFontInfo font;
+    if (Skin() != nullptr && Skin()->GetFont(L"space_text", font)) space->SetTextStyle(font);
+  }
+  if (CUITree* tree = TreeOf(*this)) {
+    TUIImageInfo image;
+    if (LoadImage(L"arrow_expanded.png", image, 1)) tree->SetExpandedImage(image);
+    if (LoadImage(L"arrow_collapsed.png", image, 1)) tree->SetCollapsedImage(image);
+    TUIFontInfo normal, hot, pushed, disabled;
+    if (Skin() != nullptr && Skin()->GetFont(L"tree_normal", normal)) {
+      hot = pushed = disabled = normal;
+      Skin()->GetFont(L"tree_hot", hot);
+      Skin()->GetFont(L"tree_selected", pushed);
+      Skin()->GetFont(L"tree_disabled", disabled);
+      tree->SetItemTextStyles(normal, hot, pushed, disabled);
+    }
+  }
+  for (int id : {kStatusText1, kStatusText2}) SetLabelFont(id, L"bottom_info");
+  SetButtonImage(*this, kMoreInfo, L"btn_detail_frame.png");
+  SetButtonTextStyles(kMoreInfo, L"hyperlink");
+  SetButtonImage(*this, kNoticeBar, L"hint.png", 1);
+  SetButtonTextStyles(kSpeed, L"bottom_info");
+}
+
+void CTaveloDlg::InitControlTexts() {
+  SetControlText(kTitle, LanguageText(L"Text_Main_Dialog_Title", kProductName).c_str());
+  for (const TabRow& tab : kTabs) SetControlText(tab.id, LanguageText(tab.textKey, tab.text).c_str());
+  SetControlText(kMoreInfo, LanguageText(L"Text_NetDisk_Btn_More_Info_Title", L"传输列表").c_str());
+  SetControlText(kNoticeBar, L"下载任务已经完成，您可以直接双击图标打开。");
+}
+
+void CTaveloDlg::LayoutTabs() {
+  const RECT R = FrameRect();
+  const bool mobile = m_pHost->Config().GetShowTabButtonMobileDisk() != 0;
+  int x = R.left + 285;
+  for (const TabRow& tab : kTabs) {
+    CUIControl* b = GetControl(tab.id);
+    if (b == nullptr) continue;
+    // 1023 has no view; the groups tab is offered when its window is made.
+    bool visible = tab.id != kTabSafebox && (tab.id != kTabGroups || m_pGroups != nullptr);
+    if (tab.id == kTabMobile) visible = mobile;
+    b->SetVisible(visible);
+    if (!visible) continue;
+    b->SetPos(RECT{x, R.top + 21, x + kTabWidth, R.top + 21 + kTabHeight});
+    x += kTabWidth + kTabGap;
+  }
+  if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{R.left + 285 + 270, R.top + 28, R.left + 285 + 296, R.top + 42});
+  if (m_pGroups != nullptr) m_pGroups->PlaceBadge();
+}
+
+// The net-disk view's side of the main window.
+class MainNetDiskHost : public INetDiskViewHost {
+ public:
+  MainNetDiskHost(CTaveloDlg& dlg, IMainWindowHost& host, ZErozeimpl& binding)
+      : dlg_(dlg), host_(host), binding_(binding) {}
+  int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
+  bool CanAct() override { return host_.CanAct(); }
+  void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
+  void OpenSyncedFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override {
+    dlg_.SetControlText(CTaveloDlg::kStatusText1, name.c_str());
+    dlg_.SetControlText(CTaveloDlg::kStatusText2, detail.c_str());
+  }
+  std::wstring UserFolder() override { return host_.Config().GetUserFolder().GetString(); }
+  // Paused transfers: no drag out of the list, no transfer entries in the menus.
+  bool IsSyncRunning() override { return host_.IsSyncRunning(); }
+  // The guide is offered until the user finished it, in the user's settings.
+  netdisk::GuideSetting ShowGuideSetting() override { return netdisk::GuideSetting::OfConfig(host_.Config()); }
+  void ShowTrayBalloon(const std::string& text) override { host_.ShowTrayBalloon(win::Utf8ToWide(text)); }
+  // Other programs' files take the floating window's road; the view's own rows (pending)
+  // and drops on the recycle bin stay the view's.
+  int HandleDroppedFiles(CDlgNetDisk& view, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
+                         const std::vector<std::wstring>& pending, int toRecycle) override {
+    if (pending.empty() && toRecycle == 0 && host_.HandleDroppedFiles(view.GetHWND(), data, folder, effect) > 0) return 1;
+    return INetDiskViewHost::HandleDroppedFiles(view, data, folder, effect, pending, toRecycle);
+  }
+  // The main window's tree has the view's entries: the view shows none of its own.
+  bool ShowsFolderTree() override { return false; }
+  bool HasPropertiesWindow() override { return true; }
+  void ShowProperties(HWND owner, const std::vector<std::wstring>& paths) override {
+    const auto source = MakeBindingPropertySource(binding_, skydesk::CCloudCmdGroup::Instance());
+    CDlgProperty dialog(owner, *source);
+    dialog.SetPaths(paths);
+    if (dialog.Create(owner, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, CDlgProperty::kWidth,
+                      dialog.WindowHeight()) == nullptr)
+      return;
+    dialog.DoModal(owner);
+  }
+
+ private:
+  CTaveloDlg& dlg_;
+  IMainWindowHost& host_;
+  ZErozeimpl& binding_;
+};
+
+void CTaveloDlg::CreateViews() {
+  // Every slot holds a placeholder until its view lands; 1020 and 1022 are made on their
+  // first selection, as their views will be.
+  const int keys[] = {kTabNetDisk, kTabPhoto, kTabPhotoShare, kTabPictureBackup, kTabGroups, kTabFunctions, kTabMobile,
+                      kRowSafeBox, kRowMyShares, kRowBrowser};
+  const int ids[] = {1, 2, 3, 4, 6, 7, 9, 8, 10, 11};
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    ViewSlot& slot = m_views[keys[i]];
+    slot.viewId = ids[i];
+    if (keys[i] == kTabPhoto || keys[i] == kTabPhotoShare || keys[i] == kTabPictureBackup) continue;
+    if (keys[i] == kTabNetDisk && m_pHost->Binding() != nullptr) {
+      ZErozeimpl& binding = *m_pHost->Binding();
+      m_pNetDiskHost = std::make_unique<MainNetDiskHost>(*this, *m_pHost, binding);
+      auto view = std::make_unique<CDlgNetDisk>(binding, m_pNetDiskHost.get(), m_hWnd);
+      if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
+        m_pNetDisk = view.get();
+        slot.placeholder = std::move(view);
+        continue;
+      }
+    }
+    if (keys[i] == kTabGroups && m_pHost->Binding() != nullptr) {  // the groups window over the session's engine
+      m_pGroups = std::make_unique<MainGroupsTab>(*this, *m_pHost, *m_pHost->Binding());
+      if ((slot.placeholder = m_pGroups->MakeView()) != nullptr) {
+        LayoutTabs();
+        continue;
+      }
+      m_pGroups.reset();
+    }
+    if (keys[i] == kRowMyShares && m_pHost->Binding() != nullptr) {
+      MySharesLinks links;
+      links.showInNetDisk = [this](const std::wstring& path) { return ShowInNetDisk(path); };
+      links.setStatusTexts = [this](const std::wstring& name, const std::wstring& detail) {
+        SetControlText(kStatusText1, name.c_str());
+        SetControlText(kStatusText2, detail.c_str());
+      };
+      auto view = MakeMySharesView(*m_pHost->Binding(), &m_pHost->Config(), m_hWnd, std::move(links));
+      if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
+        slot.placeholder = std::move(view);
+        continue;
+      }
+    }
+    if (keys[i] == kRowBrowser && m_pHost->Binding() != nullptr) {  // the web collections over the session's engine
+      m_pWebHost = std::make_unique<WebCollectionHost>(*this, *m_pHost, *m_pHost->Binding());
+      m_pWebCollection = std::make_unique<CDlgWebCollection>(*m_pHost->Binding(), *m_pWebHost);
+      if (m_pWebCollection->Create(m_hWnd) != nullptr) {
+        SetWindowPos(m_pWebCollection->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
+        continue;
+      }
+      m_pWebCollection.reset();
+    }
+    if (keys[i] == kTabFunctions && CreateFunctionsPanel()) continue;
+    if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
+      static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
+      static std::unique_ptr<skydesk::SafeBoxBindingHost> viewHost;
+      auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
+      skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
+      link = std::move(next);
+      viewHost = std::make_unique<skydesk::SafeBoxBindingHost>(*m_pHost->Binding());
+      slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
+                                                                viewHost.get(), &m_pHost->Config());
+      if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) continue;
+    }
+    slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);
+    if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) == nullptr) {
+      slot.placeholder.reset();
+      continue;
+    }
+    slot.placeholder->SetControlText(CDlgBuilding::kLabel, PlaceholderText(keys[i]));
+  }
+}
+
+// The extra-functions panel: each tile gets what this window or the application already
+// does; the panel leaves the others disabled.
+bool CTaveloDlg::CreateFunctionsPanel() {
+  extras::ExtendFunctionActions actions;
+  actions.recordStat = [this](int event) { m_pHost->RecordStatEvent(event); };
+  actions.syncEngineInstalled = m_pHost->SyncEngineInstalled();
+  actions.groupAvailable = m_pGroups != nullptr;  // its tile brings the groups tab up
+  if (ZErozeimpl* binding = m_pHost->Binding()) {
+    m_pLottery = std::make_unique<extras::CLotteryDraw>(*binding, m_hWnd, [this](const std::wstring& text) {
+      if (auto* button = dynamic_cast<CUIButton*>(GetControl(kLottery))) {
+        button->SetButtonToolTip(text.c_str());
+        button->SetToolTip(text.c_str());
+      }
+    });
+    // The service's pages by their link keys (the engine signs the user in on the way).
+    actions.actions[L"BtnRecycle"] = [this] { m_pHost->OpenWebLink(L"recycle"); };
+    actions.actions[L"BtnOfflineDownload"] = [this] { m_pHost->OpenWebLink(L"offline"); };
+    actions.actions[L"BtnOperatingHistory"] = [this] { ShowOperationHistory(); };
+    extras::AddExtrasTileActions(
+        actions, m_hWnd, *binding, m_pHost->Config(), [this](HWND window) { m_pHost->RegisterStatusWindow(window); },
+        [this](HWND window) { m_pHost->UnregisterStatusWindow(window); }, m_pLottery.get());
+  }
+  actions.actions[L"BtnLock"] = [this] { RunMenuCommand(kMenuLock); };
+  actions.actions[L"BtnAutoBackup"] = [this] { m_pHost->ShowAutoBackup(m_hWnd); };
+  if (actions.syncEngineInstalled) actions.actions[L"BtnCloudSync"] = [this] { m_pHost->ShowSyncFolder(m_hWnd); };
+  actions.actions[L"BtnFileCoffer"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowSafeBox, 0); };
+  actions.actions[L"BtnMySharedFiles"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowMyShares, 0); };
+  actions.actions[L"BtnWebCollections"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowBrowser, 0); };
+  if (actions.groupAvailable)
+    actions.actions[L"BtnShareGroup"] = [this] { PostMessageW(m_hWnd, WM_SELECT_TAB, kTabGroups, 1); };
+  auto panel = std::make_unique<extras::CExtendFunctionsDialog>(std::move(actions));
+  if (panel->CreateDialogWindow(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS) == nullptr) {
+    m_pLottery.reset();
+    return false;
+  }
+  m_pFunctions = std::move(panel);
+  return true;
+}
+
+HWND CTaveloDlg::ViewOf(int key) const {
+  if ((key == kTabPhoto || key == kTabPhotoShare) && m_pAlbumPane != nullptr) return m_pAlbumPane->GetHWND();
+  if (key == kTabPictureBackup && m_pPictureBackup != nullptr) return m_pPictureBackup->GetHWND();
+  if (key == kTabFunctions && m_pFunctions != nullptr) return m_pFunctions->GetHWND();
+  if (key == kRowBrowser && m_pWebCollection != nullptr) return m_pWebCollection->GetHWND();
+  auto it = m_views.find(key);
+  if (it == m_views.end() || it->second.placeholder == nullptr) return nullptr;
+  return it->second.placeholder->GetHWND();
+}
+
+HWND CTaveloDlg::CurrentView() const { return m_hCurrentView; }
+
+RECT CTaveloDlg::ViewRect() {
+  const RECT R = FrameRect();
+  RECT r{R.left + m_nViewInsetLeft, R.top + m_nCaptionHeight, R.right - m_nViewInsetLeft, R.bottom - kStatusBarHeight};
+  // The net-disk view and the ones that take its place leave the navigation tree visible.
+  const int id = m_nCurrentViewId;
+  if (id == 1 || id == 8 || id == 10 || id == 11) r.left += 160;
+  if (id == 2 || id == 3 || id == 4 || id == 7 || id == 9) r.bottom = R.bottom - 2;
+  return r;
+}
+
+void CTaveloDlg::PlaceCurrentView() {
+  if (m_hCurrentView == nullptr) return;
+  m_rcView = ViewRect();
+  SetWindowPos(m_hCurrentView, HWND_TOP, m_rcView.left, m_rcView.top, m_rcView.right - m_rcView.left,
+               m_rcView.bottom - m_rcView.top, SWP_NOACTIVATE);
+}
+
+int CTaveloDlg::SelectedTreeRow() {
+  CUITree* tree = TreeOf(*this);
+  CUITreeElement* selected = tree != nullptr ? tree->GetSelectedItem() : nullptr;
+  return selected != nullptr ? static_cast<int>(selected->GetID()) : 0;
+}
+
+void CTaveloDlg::SelectTreeRow(int id) {
+  CUITree* tree = TreeOf(*this);
+  if (tree == nullptr) return;
+  tree->SelectItem(id != 0 ? RowOf(*this, id) : nullptr, false);
+}
+
+void CTaveloDlg::SelectTab(bool notify) {
+  for (int id : {kStatusIcon, kStatusText1, kStatusText2, kSecUpload}) SetControlText(id, L"");
+  SetControlVisible(kSpeed, false);
+  SetControlVisible(kSecUpload, false);
+  HideSecureUploadTip();
+  const int row = SelectedTreeRow();
+  int chosen = 0;
+  for (auto& [key, slot] : m_views) {
+    // A selected view row wins over the net-disk tab.
+    if (key >= kTabFirst && key <= kTabLast) {
+      CUIControl* button = GetControl(key);
+      if (button == nullptr || !button->IsVisible() || !IsButtonChecked(key)) continue;
+      if (key == kTabNetDisk && IsViewRow(row)) continue;
+    } else if (!(IsButtonChecked(kTabNetDisk) && row == key)) {
+      continue;
+    }
+    chosen = key;
+    break;
+  }
+  if (chosen == 0) return;
+  ViewSlot& slot = m_views[chosen];
+  const HWND album = chosen == kTabPhoto || chosen == kTabPhotoShare ? ShowAlbumPage(chosen == kTabPhotoShare ? 3 : 2)
+                                                                     : nullptr;
+  const HWND page = chosen == kTabPictureBackup ? ShowPictureBackupPage() : nullptr;
+  const HWND functions = chosen == kTabFunctions ? ViewOf(kTabFunctions) : nullptr;
+  const HWND web = chosen == kRowBrowser ? ViewOf(kRowBrowser) : nullptr;
+  const HWND own = album != nullptr ? album : page != nullptr ? page : functions != nullptr ? functions : web;
+  if (own == nullptr && slot.placeholder == nullptr) {
+    // The album and picture-backup slots are made on first use.
+    slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);
+    if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) == nullptr) {
+      slot.placeholder.reset();
+      return;
+    }
+    slot.placeholder->SetControlText(CDlgBuilding::kLabel, PlaceholderText(chosen));
+  }
+  m_nCurrentKey = chosen;
+  m_nCurrentViewId = slot.viewId;
+  m_bStatusBarShown = !(chosen == kTabGroups || IsViewRow(chosen));
+  if (chosen == kTabNetDisk && m_bNoticePending) ShowNoticeBar(L"");
+  else HideNoticeBar();
+  m_hCurrentView = own != nullptr ? own : slot.placeholder->GetHWND();
+  PlaceCurrentView();
+  ::ShowWindow(m_hCurrentView, SW_SHOWNA);
+  if (album != nullptr) PostMessageW(album, skydesk::kAlbumPageShownMessage, 0, 0);
+  if (m_pWebCollection != nullptr) {  // the web collections load when shown
+    if (chosen == kRowBrowser) {
+      PostMessageW(m_pWebCollection->GetHWND(), WM_WEBCOLLECTION_SHOWN, 0, 0);
+      PostMessageW(m_pWebCollection->GetHWND(), WM_WEBCOLLECTION_LOAD, 0, 0);
+    } else if (m_nWebShownKey == kRowBrowser) {
+      PostMessageW(m_pWebCollection->GetHWND(), WM_WEBCOLLECTION_HIDDEN, 0, 0);
+    }
+    m_nWebShownKey = chosen;
+  }
+  if (HWND safeBox = ViewOf(kRowSafeBox))  // the safe box checks its state when shown, forgets a password page when left
+    PostMessageW(safeBox, chosen == kRowSafeBox ? skydesk::WM_VIEW_ACTIVATED : skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+  if (m_pGroups != nullptr) m_pGroups->OnTabShown(chosen == kTabGroups);
+  // The net-disk view lists the folder it shows (the disk root the first time).
+  if (notify && chosen == kTabNetDisk && m_pNetDisk != nullptr) {
+    const std::wstring shown = m_pNetDisk->CurrentPath();
+    m_pNetDisk->ShowFolder(shown.empty() ? m_pHost->Binding()->GetDiskRoot() : shown, !shown.empty());
+  }
+  if (m_pTaskList != nullptr && m_pTaskList->GetHWND() != nullptr && IsWindow(m_pTaskList->GetHWND()))
+    SetWindowPos(m_pTaskList->GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Back on the net-disk view after the transfers ended: the instant-upload line again.
+  if (m_nCurrentViewId == 1 && m_pHost->Binding() != nullptr && m_pHost->IsSyncRunning() &&
+      m_pHost->Binding()->GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == kEngineIdleState)
+    PostMessageW(m_hWnd, WM_UPDATE_SECURE_UPLOAD, 0, 0);
+  // Hide the others a moment later, after the new view has painted.
+  SetDialogTimer(kHideViewsTimer, 20);
+}
+
+void CTaveloDlg::OnTimer(UINT_PTR id) {
+  if (id == kHideViewsTimer) {
+    KillDialogTimer(kHideViewsTimer);
+    for (auto& [key, slot] : m_views) {
+      if (slot.placeholder != nullptr && slot.placeholder->GetHWND() != m_hCurrentView)
+        ::ShowWindow(slot.placeholder->GetHWND(), SW_HIDE);
+      if (HWND view = ViewOf(key); view != nullptr && view != m_hCurrentView) ::ShowWindow(view, SW_HIDE);
+    }
+  } else if (id == kRunTipTimer) {
+    KillDialogTimer(kRunTipTimer);
+    PostMessageW(m_hWnd, WM_SHOW_PS_RUN_TIP, 0, 0);
+  } else if (id == kSecUploadTipTimer) {
+    AnimateSecureUploadTip();
+  } else if (id == kNoticeBarTimer) {
+    KillDialogTimer(kNoticeBarTimer);
+    HideNoticeBar();
+  }
+}
+
+void CTaveloDlg::ShowNoticeBar(const std::wstring& text) {
+  if (!text.empty()) SetControlText(kNoticeBar, text.c_str());
+  SetControlVisible(kNoticeBar, true);
+}
+
+void CTaveloDlg::HideNoticeBar() { SetControlVisible(kNoticeBar, false); }
+
+void CTaveloDlg::OnTabClick(int id) {
+  if (!m_pHost->CanAct()) {
+    m_pHost->ActivateLoginWindow();
+    return;
+  }
+  if (!IsButtonChecked(id)) {
+    SetButtonChecked(id, true);
+    if (id == kTabNetDisk && IsViewRow(SelectedTreeRow())) SelectTreeRow(kRowAllFiles);
+    SelectTab(true);
+    return;
+  }
+  // A second click on the net-disk tab goes back to all files.
+  if (id == kTabNetDisk && SelectedTreeRow() != kRowAllFiles) {
+    SelectTreeRow(kRowAllFiles);
+    SelectTab(true);
+  }
+}
+
+void CTaveloDlg::OnTreeRow(int id) {
+  if (IsSeparatorRow(id)) return;
+  if (id == kRowHistory) {
+    ShowOperationHistory();
+    return;
+  }
+  PostMessageW(m_hWnd, WM_UPDATE_TABS, static_cast<WPARAM>(id), 0);
+}
+
+void CTaveloDlg::Notify(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const int id = static_cast<int>(msg.pSender->GetID());
+  if (msg.Type == NotifyClick) {
+    switch (id) {
+      case kClose: OnCancel(); return;
+      case kMaximize: ::ShowWindow(m_hWnd, m_bMaximized ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED); return;
+      case kMinimize: PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); return;
+      case kMainMenu: ShowMenu(kMainMenu, false); return;
+      case kNickButton: ShowMenu(kNickButton, true); return;
+      case kMoreInfo: ShowTaskListWindow(true); return;
+      case kNoticeBar: HideNoticeBar(); return;
+      case kSkin: ShowThemeChooser(); return;
+      case kLevel: m_pHost->OpenWebLink(L"level"); return;
+      case kLottery:
+        if (m_pLottery != nullptr) m_pLottery->Start();
+        return;
+      case kTasks:
+        if (m_pNetDisk != nullptr)
+          PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
+        return;
+      default: break;
+    }
+    if (id >= kTabFirst && id <= kTabLast) OnTabClick(id);
+    return;
+  }
+  if (msg.Type == NotifyLink) {
+    auto* label = dynamic_cast<CUILabel*>(msg.pSender);
+    if (label != nullptr && std::wstring(label->GetClickedLinkKey().GetData()) == L"SecUpload")
+      PostMessageW(m_hWnd, WM_SHOW_SECURE_UPLOAD_TIP, 1, 0);
+    return;
+  }
+  if (msg.Type == NotifyItemSelect && id >= kRowAllFiles && id <= kRowMyShares) {
+    OnTreeRow(id);
+    return;
+  }
+  if ((msg.Type == NotifyItemExpanded || msg.Type == NotifyItemCollapsed) && id == kRowCategories)
+    m_pHost->Config().SetInt(L"CatagotyItemsExpand", msg.Type == NotifyItemExpanded ? 1 : 0);
+}
+
+bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
+  switch (id) {
+    case kMenuExit:
+      return true;
+    case kMenuSwitchAccount:
+      return m_pHost->CanAct();
+    case kMenuLock:
+      return m_pHost->CanAct() && m_pHost->CanLock();
+    case kMenuPauseSync:
+      return m_pHost->CanAct() && m_pHost->IsSyncRunning();
+    case kMenuResumeSync:
+      return m_pHost->CanAct() && !m_pHost->IsSyncRunning();
+    case kMenuTransferHistory:
+      return m_pHost->TransferEngine() != nullptr && m_pHost->TransferListHost() != nullptr;
+    case kMenuAbout:
+      return true;
+    case kMenuUpdate:
+      return IsUpdateEnginePresent();
+    case kMenuPowerOffOn:
+    case kMenuPowerOffOff:
+      return m_pHost->CanAct();
+    case kMenuToggleFloating:
+      return m_pHost->HasFloatingWindow();
+    case kMenuLottery:
+      return m_pLottery != nullptr;
+    case kMenuAccountSettings:
+    case kMenuChangePassword:
+    case kMenuHelp:
+    case kMenuForum:
+      return m_pHost->Binding() != nullptr;  // the engine turns the keys into addresses
+    default:
+      return false;  // the settings dialog and the web links are not built yet
+  }
+}
+
+void CTaveloDlg::RunMenuCommand(UINT id) {
+  if (!IsMenuCommandEnabled(id)) return;
+  switch (id) {
+    case kMenuExit: m_pHost->Quit(); break;
+    case kMenuSwitchAccount: m_pHost->SwitchAccount(); break;
+    case kMenuLock:
+      if (m_pHost->Lock(true) != 0 && ViewOf(kRowSafeBox) != nullptr) PostMessageW(ViewOf(kRowSafeBox), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+      break;
+    case kMenuPauseSync: m_pHost->PauseSync(); break;
+    case kMenuResumeSync: m_pHost->ResumeSync(); break;
+    case kMenuTransferHistory: ShowTaskListWindow(true); break;
+    case kMenuAbout: PostMessageW(m_hWnd, WM_SHOW_ABOUT, 0, 0); break;
+    case kMenuUpdate: PostMessageW(m_hWnd, WM_CHECK_UPDATE, 0, 0); break;
+    case kMenuPowerOffOn: m_pHost->SetPowerOffAfterTransfers(true); break;
+    case kMenuToggleFloating: m_pHost->ShowFloatingWindow(!m_pHost->FloatingWindowShown()); break;
+    case kMenuLottery: m_pLottery->Start(); break;
+    case kMenuPowerOffOff: m_pHost->SetPowerOffAfterTransfers(false); break;
+    case kMenuAccountSettings: m_pHost->OpenWebLink(L"ucenter"); break;
+    case kMenuChangePassword: m_pHost->OpenWebLink(L"cpass"); break;
+    case kMenuHelp: m_pHost->OpenWebLink(L"help"); break;
+    case kMenuForum: m_pHost->OpenWebLink(L"bbs"); break;
+    default: break;
+  }
+}
+
+void CTaveloDlg::ShowMenu(int buttonId, bool account) {
+  struct Item {
+    UINT id;
+    const wchar_t* text;
+  };
+  // The power-off item is one entry: 1067 sets the flag, 1068 (checked) clears it.
+  const Item powerOff{m_pHost->PowerOffAfterTransfers() ? kMenuPowerOffOff : kMenuPowerOffOn, L"传输完成后关机(&O)"};
+  const wchar_t* floating = m_pHost->FloatingWindowShown() ? L"隐藏悬浮窗(&F)" : L"显示悬浮窗(&F)";
+  const Item kMain[] = {{kMenuSettings, L"设置(&S)"},        {kMenuPauseSync, L"暂停同步(&P)"},
+                        {kMenuResumeSync, L"继续同步(&R)"},  {kMenuTransferHistory, L"传输列表(&T)"},
+                        powerOff,                             {kMenuToggleFloating, floating},
+                        {kMenuLottery, L"天天抽奖(&D)"},     {0, nullptr},
+                        {kMenuHelp, L"帮助(&H)"},            {kMenuForum, L"论坛(&B)"},
+                        {kMenuAbout, L"关于(&A)"},           {kMenuUpdate, L"在线升级(&U)"},
+                        {0, nullptr},                         {kMenuExit, L"退出(&X)"}};
+  static const Item kAccount[] = {{kMenuAccountSettings, L"帐号设置(&C)"}, {kMenuChangePassword, L"修改密码(&M)"},
+                                  {0, nullptr},                         {kMenuLock, L"锁定云盘(&L)"},
+                                  {kMenuSwitchAccount, L"切换帐号(&W)"}, {0, nullptr},
+                                  {kMenuExit, L"退出(&X)"}};
+  HMENU menu = CreatePopupMenu();
+  const Item* items = account ? kAccount : kMain;
+  const size_t count = account ? std::size(kAccount) : std::size(kMain);
+  for (size_t i = 0; i < count; ++i) {
+    if (items[i].text == nullptr) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const UINT checked = items[i].id == kMenuPowerOffOff ? MF_CHECKED : 0;
+    AppendMenuW(menu, MF_STRING | checked | (IsMenuCommandEnabled(items[i].id) ? 0 : MF_GRAYED), items[i].id, items[i].text);
+  }
+  RECT pos{0, 0, 0, 0};
+  if (CUIControl* button = GetControl(buttonId)) pos = button->GetPos();
+  POINT at{pos.left, pos.bottom};
+  ClientToScreen(m_hWnd, &at);
+  const UINT picked = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, at.x, at.y, 0, m_hWnd, nullptr));
+  DestroyMenu(menu);
+  if (picked != 0) RunMenuCommand(picked);
+}
+
+void CTaveloDlg::ShowTaskListWindow(bool show) {
+  if (!show) {
+    if (m_pTaskList != nullptr && m_pTaskList->GetHWND() != nullptr && IsWindow(m_pTaskList->GetHWND()))
+      DestroyWindow(m_pTaskList->GetHWND());
+    m_pTaskList.reset();
+    return;
+  }
+  ITransferListHost* host = m_pHost->TransferListHost();
+  ITransferEngine* engine = m_pHost->TransferEngine();
+  if (host == nullptr || engine == nullptr) return;
+  // A list whose window was closed behind our back is made again.
+  if (m_pTaskList != nullptr && (m_pTaskList->GetHWND() == nullptr || !IsWindow(m_pTaskList->GetHWND())))
+    m_pTaskList.reset();
+  if (m_pTaskList == nullptr) {
+    m_pTaskList = std::make_unique<CDlgSyncDetail>(host, m_hWnd);
+    m_pTaskList->SetCloud(engine);
+    if (!m_pTaskList->CreateWindowFor(m_hWnd)) {
+      m_pTaskList.reset();
+      return;
+    }
+  }
+  RECT owner{0, 0, 0, 0};
+  if (IsWindowVisible(m_hWnd) && !IsIconic(m_hWnd)) {
+    GetWindowRect(m_hWnd, &owner);
+  } else {
+    owner = RECT{0, 0, 1920, 1080};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &owner, 0);
+  }
+  RECT own{0, 0, 0, 0};
+  GetWindowRect(m_pTaskList->GetHWND(), &own);
+  const int w = own.right - own.left, h = own.bottom - own.top;
+  SetWindowPos(m_pTaskList->GetHWND(), HWND_TOP, owner.left + (owner.right - owner.left - w) / 2,
+               owner.top + (owner.bottom - owner.top - h) / 2, 0, 0, SWP_NOSIZE);
+  m_pTaskList->ShowAndRefresh();
+}
+
+void CTaveloDlg::OnCancel() {
+  if (!IsWindowEnabled(m_hWnd)) return;
+  SaveWindowRect();
+  ::ShowWindow(m_hWnd, SW_MINIMIZE);
+  ::ShowWindow(m_hWnd, SW_HIDE);
+}
+
+// What the web collections' view asks of the window: the status area, the application's tips
+// and log, and the binding's downloads, removals and opening.
+class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
+ public:
+  WebCollectionHost(CTaveloDlg& dlg, IMainWindowHost& host, ZErozeimpl& binding) : dlg_(dlg), host_(host), binding_(binding) {}
+  int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
+  bool IsModalDialogActive() override { return modal_; }
+  void SetModalDialogActive(bool active) override { modal_ = active; }
+  void SetStatusTexts(const WebCollectionStatus& status) override {
+    dlg_.SetControlText(kStatusText1, status.texts[1].c_str());
+    dlg_.SetControlText(kStatusText2, (status.texts[6].empty() ? status.texts[4] : status.texts[6]).c_str());
+  }
+  // The net-disk view's folder question.
+  std::wstring ChooseDownloadFolder(HWND owner) override { return folderQuestion_.ChooseDownloadFolder(owner); }
+  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring&, const std::wstring& folder) override {
+    std::vector<std::wstring> paths;
+    for (const FileCopyItem& item : items) paths.push_back(item.path);
+    if (!paths.empty()) binding_.DownloadItems(paths, 0, folder);
+  }
+  void DeleteLocalItems(const std::vector<std::wstring>& paths) override {
+    for (const std::wstring& path : paths) binding_.RemoveItem(path, 0);
+  }
+  void OpenFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
+  void ShowTip(const std::wstring& text, int) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
+  void WriteLog(const std::wstring& module, const std::wstring& line) override { host_.WriteLog(module, line); }
+
+ private:
+  CTaveloDlg& dlg_;
+  IMainWindowHost& host_;
+  ZErozeimpl& binding_;
+  INetDiskViewHost folderQuestion_;
+  bool modal_ = false;
+};
+
+// What the operation history asks of the window: its links show files in the net-disk view.
+class CTaveloDlg::TrendsHost : public skydesk::ITrendsViewHost {
+ public:
+  TrendsHost(CTaveloDlg& dlg, ZErozeimpl& binding) : dlg_(dlg), binding_(binding) {}
+  std::wstring DiskRoot() override { return binding_.GetDiskRoot(); }
+  void OpenCloudFolder(const std::wstring& localPath, HWND window) override {
+    FileItemRecord record;
+    const bool found = binding_.GetFileInfo(localPath, record) && dlg_.ShowInNetDisk(localPath);
+    PostMessageW(window, skydesk::WM_NAVIGATE_RESULT, found ? 1 : 0, 0);
+  }
+  void OpenBrowser(const std::wstring& url) override { skydesk::OpenWebLink(dlg_.GetHWND(), url); }
+  int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) override {
+    return dlg_.m_pHost->ShowMessage(owner, text, caption, style);
+  }
+
+ private:
+  CTaveloDlg& dlg_;
+  ZErozeimpl& binding_;
+};
+
+// The operation history ("操作历史"), modal over the main window.
+void CTaveloDlg::ShowOperationHistory() {
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr || !m_pHost->CanAct()) return;
+  TrendsHost host(*this, *binding);
+  skydesk::CDlgDynamicFile dialog(m_hWnd, host);
+  if (dialog.Create(m_hWnd, L"", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, 0, 0, 100, 100) == nullptr) return;
+  m_pHistory = &dialog;
+  dialog.DoModal(m_hWnd);
+  m_pHistory = nullptr;
+}
+
+// The net-disk tab on the folder that holds a file of the mirror.
+bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
+  const size_t slash = localPath.find_last_of(L'/');
+  if (m_pNetDisk == nullptr || slash == std::wstring::npos) return false;
+  ShowMainWindow(false);
+  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+  m_pNetDisk->ShowFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
+  return true;
+}
+
+void CTaveloDlg::ShowMainWindow(bool tellLocked) {
+  if (!m_pHost->CanAct() && !m_pHost->IsLocked()) {
+    m_pHost->ActivateLoginWindow();
+    return;
+  }
+  if (m_pHost->IsLocked()) {
+    m_pHost->Lock(true);  // the lock screen comes to the front
+    if (tellLocked) m_pHost->ShowMessage(m_pHost->LockWindow(), L"云盘已锁定，请先解锁后再领取。", kProductName, MB_OK);
+    return;
+  }
+  if (IsIconic(m_hWnd)) ::ShowWindow(m_hWnd, SW_RESTORE);
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  if (m_pHost->Config().GetInt(L"ShowMainWndMax", 0) != 0 && !IsZoomed(m_hWnd)) ::ShowWindow(m_hWnd, SW_SHOWMAXIMIZED);
+  SetForegroundWindow(m_hWnd);
+  if (!m_bShownOnce && m_pNetDisk != nullptr) {
+    m_bShownOnce = true;
+    // The prize dialog's checks start now; the view's own task request at its set-up came
+    // before the client could act when the list is still empty.
+    PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_START_PRIZE_TIMER, kPrizeTimerDelayMs, 0);
+    if (m_pNetDisk->RewardTasks() != nullptr && m_pNetDisk->RewardTasks()->GetTaskList().empty())
+      PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
+  }
+}
+
+// WM_UPDATE_TASK_BUTTON: the tasks button shows while the net-disk view has reward tasks.
+void CTaveloDlg::OnUpdateTaskButton(bool enable) {
+  SetControlVisible(kTasks, m_pNetDisk != nullptr);
+  SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
+}
+
+// The skin button: one chooser, made on the first click, below the button.
+void CTaveloDlg::ShowThemeChooser() {
+  IThemeHost* themes = m_pHost->ThemeHost();
+  if (themes == nullptr) return;
+  if (m_pTheme == nullptr) m_pTheme = std::make_unique<CDlgTheme>(m_hWnd, *themes, this);
+  RECT button = GetControl(kSkin)->GetPos();
+  MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&button), 2);
+  m_pTheme->ShowBelow(button);
+  if (m_pHost->Config().GetSetTheme() == 0) {
+    m_pHost->Config().SetSetTheme(1);
+    SetButtonImage(*this, kSkin, L"btn_skin.png");
+  }
+}
+
+RECT CTaveloDlg::ViewAreaOnScreen() {
+  RECT view = ViewRect();
+  MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&view), 2);
+  return view;
+}
+
+// WM_SHOW_SECURE_UPLOAD_TIP: 1 opens (grows) the tip, 0 shrinks an open one.
+void CTaveloDlg::OnShowSecureUploadTip(bool open) {
+  if (!open) {
+    if (m_pSecUploadTip == nullptr || !IsWindow(m_pSecUploadTip->GetHWND()) || !IsWindowVisible(m_pSecUploadTip->GetHWND()))
+      return;
+    m_pSecUploadTip->SetGrowing(false);
+    AnimateSecureUploadTip();
+    return;
+  }
+  if (m_pSecUploadTip == nullptr) m_pSecUploadTip = std::make_unique<CDlgSecUploadTip>(m_hWnd);
+  if (!m_pSecUploadTip->Create()) return;
+  const HWND tip = m_pSecUploadTip->GetHWND();
+  if (!IsWindowVisible(tip)) {
+    skyapi::FastUploadStatsRecord record;
+    if (ZErozeimpl* binding = m_pHost->Binding()) binding->GetDiskCheckRecord(record);
+    m_pSecUploadTip->SetCounts(static_cast<int>(record.U32(kInstantFiles)), record.U64(kInstantBytes),
+                               static_cast<int>(record.U32(kInstantSeconds)));
+  }
+  m_pSecUploadTip->Prepare();
+  m_pSecUploadTip->Place(ViewAreaOnScreen());
+  m_pSecUploadTip->SetGrowing(true);
+  // Above the other windows, not topmost, and without taking the activation.
+  SetWindowPos(tip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetDialogTimer(kSecUploadTipTimer, kTipFirstStepMs);
+}
+
+// Timer 2006: one step; the next after 1 ms while the tip still grows or shrinks.
+void CTaveloDlg::AnimateSecureUploadTip() {
+  KillDialogTimer(kSecUploadTipTimer);
+  if (m_pSecUploadTip == nullptr) return;
+  if (m_pSecUploadTip->Step(ViewAreaOnScreen())) SetDialogTimer(kSecUploadTipTimer, kTipStepMs);
+}
+
+void CTaveloDlg::HideSecureUploadTip() {
+  KillDialogTimer(kSecUploadTipTimer);
+  if (m_pSecUploadTip != nullptr && IsWindow(m_pSecUploadTip->GetHWND())) ::ShowWindow(m_pSecUploadTip->GetHWND(), SW_HIDE);
+}
+
+// WM_UPDATE_SECURE_UPLOAD: on the net-disk view, after the transfers ended, the line that
+// tells how many files the service took over without their upload, with the tip's link.
+void CTaveloDlg::OnUpdateSecureUpload() {
+  if (m_nCurrentViewId != 1) return;
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr) {
+    SetControlVisible(kSecUpload, false);
+    return;
+  }
+  skyapi::FastUploadStatsRecord record;
+  binding->GetDiskCheckRecord(record);
+  const uint32_t files = record.U32(kRecentInstantFiles);
+  if (auto* label = dynamic_cast<CUILabel*>(GetControl(kStatusIcon))) {
+    TUIImageInfo image;
+    label->SetImage(LoadImage(L"icon_sync_ok.png", image) ? image.pImage : nullptr);
+  }
+  if (files == 0) {
+    SetControlText(kStatusText1, L"所有文件已经传输完成。");
+    SetControlVisible(kSecUpload, false);
+    return;
+  }
+  wchar_t text[160];
+  std::swprintf(text, std::size(text),
+                L"所有文件已经传输完成，<c #4779c4><u><a key = \"SecUpload\">秒传</a></u></c> %u 个文件", files);
+  SetControlText(kStatusText1, L"");
+  SetControlText(kStatusText2, L"");
+  SetControlText(kSecUpload, text);
+  SetControlVisible(kSecUpload, true);
+}
+
+std::wstring CTaveloDlg::RunTipFolder() {
+  const std::wstring user = m_pHost->Config().GetUserFolder().GetString();
+  return user.empty() ? std::wstring() : std::wstring(JoinPath(user.c_str(), L"tips"));
+}
+
+void CTaveloDlg::QueueRunTip(const PsRunTip& tip, UINT delayMs) {
+  m_runTips.push_back(tip);
+  if (delayMs == 0) PostMessageW(m_hWnd, WM_SHOW_PS_RUN_TIP, 0, 0);
+  else SetDialogTimer(kRunTipTimer, delayMs);
+}
+
+// WM_SHOW_PS_RUN_TIP: the first queued tip, unless one shows already.
+void CTaveloDlg::ShowNextRunTip() {
+  if (m_runTips.empty() || (m_pRunTip != nullptr && IsWindow(m_pRunTip->GetHWND()))) return;
+  if (m_pRunTipHost == nullptr) m_pRunTipHost = std::make_unique<RunTipHost>(*this);
+  if (m_pRunTip == nullptr) m_pRunTip = std::make_unique<CDlgPsRunTips>();
+  m_pRunTip->SetTip(m_runTips.front(), m_pRunTipHost.get());
+  m_runTips.pop_front();
+  m_pRunTip->Show(m_hWnd);
+}
+
+void CTaveloDlg::SaveWindowRect() {
+  if (IsIconic(m_hWnd) || IsZoomed(m_hWnd) || !IsWindowVisible(m_hWnd)) return;
+  RECT r{0, 0, 0, 0};
+  GetWindowRect(m_hWnd, &r);
+  m_pHost->Config().SetMainDialogRect(r);
+}
+
+LRESULT CTaveloDlg::HitTest(POINT screen) {
+  RECT C = FrameRect();
+  POINT pt = screen;
+  ScreenToClient(m_hWnd, &pt);
+  constexpr int border = 2;
+  const bool inCaption = pt.y < C.top + m_nCaptionHeight &&
+                         ((pt.x >= C.left + border && pt.x < C.right - border && pt.y >= C.top + border) || m_bMaximized);
+  if (inCaption) {
+    CUIControl* control = FindControlAt(pt);
+    if (control != nullptr && control != GetRootLayout()) {
+      const std::wstring cls = control->GetClass();
+      static const wchar_t* kClickable[] = {L"ButtonUI", L"ProgressBarUI", L"LabelPanelUI", L"EditUI", L"MenuButtonUI",
+                                            L"GroupUI"};
+      for (const wchar_t* c : kClickable)
+        if (cls == c) return HTCLIENT;
+      if (control->GetText().Find(L"<a") >= 0) return HTCLIENT;
+    }
+    return HTCAPTION;
+  }
+  if (IsZoomed(m_hWnd) || m_bMaximized) return HTCLIENT;
+  const int left = std::abs(pt.x - C.left), right = std::abs(C.right - 1 - pt.x);
+  const int top = std::abs(pt.y - C.top), bottom = std::abs(C.bottom - 1 - pt.y);
+  if (left <= border && top <= border) return HTTOPLEFT;
+  if (right <= border && top <= border) return HTTOPRIGHT;
+  if (right <= 10 && bottom <= 10) return HTBOTTOMRIGHT;
+  if (left <= border && bottom <= border) return HTBOTTOMLEFT;
+  if (top <= border) return HTTOP;
+  if (right <= border) return HTRIGHT;
+  if (bottom <= border) return HTBOTTOM;
+  if (left <= border) return HTLEFT;
+  return HTCLIENT;
+}
+
+void CTaveloDlg::SetMaximizeLook(bool maximized) {
+  SetButtonImage(*this, kMaximize, maximized ? L"btn_restore.png" : L"btn_max.png");
+  if (auto* b = dynamic_cast<CUIButton*>(GetControl(kMaximize))) b->SetButtonToolTip(maximized ? L"恢复原始大小" : L"最大化");
+  if (maximized != m_bMaximized && IsWindowVisible(m_hWnd)) m_pHost->Config().SetInt(L"ShowMainWndMax", maximized ? 1 : 0);
+  m_bMaximized = maximized;
+}
+
+void CTaveloDlg::SetFrameRegion() {
+  if (UseLayered()) return;
+  const RECT C = FrameRect();
+  POINT points[4] = {{C.left, C.top}, {C.right, C.top}, {C.right, C.bottom}, {C.left, C.bottom}};
+  HRGN region = CreatePolygonRgn(points, 4, WINDING);
+  if (region != nullptr && SetWindowRgn(m_hWnd, region, TRUE) == 0) DeleteObject(region);
+}
+
+void CTaveloDlg::LayoutStatusBar() {
+  const RECT R = FrameRect();
+  const int width = R.right - R.left;
+  if (CUIControl* bar = GetControl(kNoticeBar)) bar->SetPos(RECT{(width - 280) / 2, R.bottom - 26, (width - 280) / 2 + 280, R.bottom - 2});
+}
+
+void CTaveloDlg::OnSize(WPARAM type) {
+  OnShowSecureUploadTip(false);
+  PlaceCurrentView();
+  SetFrameRegion();
+  LayoutStatusBar();
+  SetMaximizeLook(type == SIZE_MAXIMIZED);
+  LayoutTabs();
+  LayoutUserPanel();
+}
+
+std::wstring CTaveloDlg::FormatSpeed(int kb) {
+  wchar_t text[32];
+  if (kb < 1000) std::swprintf(text, 32, L"%d KB/s", std::max(kb, 0));
+  else std::swprintf(text, 32, L"%.1f MB/s", kb / 1024.0);
+  return text;
+}
+
+std::wstring CTaveloDlg::FormatSpaceText(uint64_t usedBytes, uint64_t totalBytes) {
+  auto part = [](uint64_t bytes, bool used) {
+    double gb = static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0);
+    if (used && bytes != 0 && gb < 0.01) gb = 0.01;
+    wchar_t text[32];
+    if (gb > 1024) std::swprintf(text, 32, L"%.1fTB", gb / 1024);
+    else std::swprintf(text, 32, L"%.1fGB", gb);
+    return std::wstring(text);
+  };
+  return part(usedBytes, true) + L" / " + part(totalBytes, false);
+}
+
+void CTaveloDlg::RefreshUserPanel() {
+  const MainUserInfo info = m_pHost->UserInfo();
+  SetControlText(kNickLabel, info.nickName.empty() ? L"未登录用户" : info.nickName.c_str());
+  if (info.level > 0) {
+    wchar_t level[16];
+    std::swprintf(level, 16, L"%d级", info.level);
+    SetControlText(kLevel, level);
+  } else {
+    SetControlText(kLevel, L"");
+  }
+  if (auto* space = dynamic_cast<CUIProgressBar*>(GetControl(kSpace))) {
+    const uint64_t total = info.totalBytes, used = std::min(info.usedBytes, info.totalBytes);
+    space->SetValue(total == 0 ? 0 : static_cast<UINT>(used * 1000 / total));
+    space->SetText(FormatSpaceText(info.usedBytes, info.totalBytes).c_str());
+  }
+  LayoutUserPanel();
+}
+
+void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
+  TaskStatusMessage status(record);
+  if (m_nCurrentViewId != 1) return;  // only the net-disk view has these texts
+  auto icon = [this](const wchar_t* name) {
+    TUIImageInfo image;
+    auto* label = dynamic_cast<CUILabel*>(GetControl(kStatusIcon));
+    if (label != nullptr) label->SetImage(LoadImage(name, image) ? image.pImage : nullptr);
+  };
+  SetControlVisible(kSpeed, false);
+  SetControlVisible(kSecUpload, false);
+  auto show = [&](const wchar_t* iconName, const wchar_t* text) {
+    icon(iconName);
+    SetControlText(kStatusText1, text);
+    SetControlText(kStatusText2, L"");
+  };
+  switch (static_cast<int>(type)) {
+    case kTaskStatusPaused:
+      show(L"icon_sync_pause.png", L"同步已暂停");
+      break;
+    case kTaskStatusRunning:
+      show(L"icon_sync_running.png", L"正在同步");
+      break;
+    case kTaskStatusError: {
+      const auto* error = status.As<CTaskStatusSyncErrorInfo>();
+      show(L"icon_sync_error.png", error != nullptr ? error->text.c_str() : L"同步出错");
+      break;
+    }
+    case kTaskStatusFinished:
+      show(L"icon_sync_ok.png", L"所有文件已经传输完成。");
+      if (m_pHost->Binding() != nullptr) PostMessageW(m_hWnd, WM_UPDATE_SECURE_UPLOAD, 0, 0);
+      break;
+    case kTaskStatusProgress: {
+      icon(L"icon_sync_running.png");
+      const auto* progress = status.As<CTaskStatusProgressInfo>();
+      if (progress == nullptr) break;
+      const int remaining = std::max(0, progress->firstSum - progress->thirdSum);
+      wchar_t files[64];
+      std::swprintf(files, 64, L"剩余文件：%d", remaining);
+      SetControlText(kStatusText1, files);
+      SetControlText(kStatusText2, L"");
+      SetControlText(kSpeed, FormatSpeed(progress->value12).c_str());
+      SetControlVisible(kSpeed, true);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CTaveloDlg::OnDestroy() {
+  m_pUpdater->Stop();
+  m_pHost->UnregisterStatusWindow(m_hWnd);
+  // The binding holds the sink under its lock: once unset no call is under way.
+  if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
+  m_pDiskCheckSink.reset();
+  KillDialogTimer(kSecUploadTipTimer);
+  if (m_pSecUploadTip != nullptr && IsWindow(m_pSecUploadTip->GetHWND())) DestroyWindow(m_pSecUploadTip->GetHWND());
+  m_runTips.clear();
+  KillDialogTimer(kRunTipTimer);
+  if (m_pRunTip != nullptr && IsWindow(m_pRunTip->GetHWND())) DestroyWindow(m_pRunTip->GetHWND());
+  ShowTaskListWindow(false);
+  RemovePropW(m_hWnd, kWindowProperty);
+  if (dynamic_cast<skydesk::CDlgSafeBox*>(m_views[kRowSafeBox].placeholder.get()) != nullptr)
+    skydesk::CCloudSafeBoxMgr::Instance().SetBinding(nullptr);  // the session's engine goes with the window
+  CComSkinDialog::OnDestroy();
+}
+
+LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (m_pHost->RouteMessage(msg, wParam, lParam)) return 0;
+  if (LRESULT r = 0; m_pGroups != nullptr && m_pGroups->OnMainMessage(msg, wParam, lParam, r)) return r;
+  switch (msg) {
+    case WM_NCHITTEST:
+      return HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    case WM_GETMINMAXINFO: {
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+      RECT work{0, 0, 1920, 1080};
+      SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+      mm->ptMinTrackSize = POINT{kMinWidth, kMinHeight};
+      mm->ptMaxPosition = POINT{work.left - 3, work.top - 3};
+      mm->ptMaxSize = POINT{work.right - work.left + 6, work.bottom - work.top + 6};
+      return 0;
+    }
+    case WM_SIZE: {
+      const LRESULT r = CComSkinDialog::HandleMessage(msg, wParam, lParam);
+      if (LOWORD(lParam) != 0 && HIWORD(lParam) != 0 && GetRootLayout() != nullptr) OnSize(wParam);
+      return r;
+    }
+    case WM_MOVE:
+      OnShowSecureUploadTip(false);
+      break;
+    case WM_SHOW_SECURE_UPLOAD_TIP:
+      OnShowSecureUploadTip(wParam != 0);
+      return 0;
+    case WM_UPDATE_SECURE_UPLOAD:
+      OnUpdateSecureUpload();
+      return 0;
+    case WM_SHOW_PS_RUN_TIP:
+      ShowNextRunTip();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_RESTORE) {
+        PostMessageW(m_hWnd, WM_SHOW_MAIN_WINDOW, 0, 0);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      OnCancel();
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        OnCancel();
+        return 0;
+      }
+      if (wParam == VK_RETURN) return 0;
+      break;
+    case WM_SHOW_MAIN_WINDOW:
+      ShowMainWindow(wParam != 0);
+      return 0;
+    case WM_TASK_STATUS:
+      OnTaskStatus(wParam, lParam);
+      return 0;
+    case WM_USER_INFO_CHANGED:
+      RefreshUserPanel();
+      return 0;
+    case WM_UPDATE_TOP_BUTTONS:
+      RefreshUserPanel();
+      if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
+      return 0;
+    case WM_SHOW_SHARE_GROUP_TILE:
+      if (m_pFunctions != nullptr) m_pFunctions->ShowShareGroup(true);
+      return 0;
+    case extras::WM_SHOW_LOTTERY_RESULT:
+      if (m_pLottery != nullptr)
+        m_pLottery->ShowResult(m_hCurrentView != nullptr ? m_hCurrentView : m_hWnd, wParam, lParam,
+                               extras::LotteryLinks::FromConfig(m_pHost->Config()));
+      return 0;
+    case netdisk::WM_UPDATE_TASK_BUTTON:
+      OnUpdateTaskButton(wParam != 0);
+      return 0;
+    case WM_SET_NOTICE_BAR: {
+      auto* text = reinterpret_cast<wchar_t*>(lParam);
+      m_bNoticePending = wParam != 0;
+      if (wParam != 0 && m_nCurrentKey == kTabNetDisk) ShowNoticeBar(text != nullptr ? text : L"");
+      else if (wParam == 0) HideNoticeBar();
+      free(text);
+      return 0;
+    }
+    case WM_SELECT_TAB: {
+      const int id = static_cast<int>(wParam);
+      if (id < kTabFirst || id > kTabLast || GetControl(id) == nullptr || IsButtonChecked(id)) return 0;
+      SetButtonChecked(id, true);
+      SelectTab(lParam != 0);
+      if (id == kTabNetDisk) {
+        if (IsViewRow(SelectedTreeRow()) || SelectedTreeRow() == 0) SelectTreeRow(kRowAllFiles);
+        SelectTab(lParam != 0);
+      }
+      return 0;
+    }
+    case WM_UPDATE_TABS: {
+      const int row = static_cast<int>(wParam);
+      if (row < kRowAllFiles || row > kRowMyShares || RowOf(*this, row) == nullptr) return 0;
+      SelectTreeRow(row);
+      // A row of the net-disk column brings the net-disk tab with it.
+      if (!IsButtonChecked(kTabNetDisk)) SetButtonChecked(kTabNetDisk, true);
+      SelectTab(true);
+      return 0;
+    }
+    case WM_UPDATE_MOBILE_TAB: {
+      const bool wasCurrent = m_nCurrentKey == kTabMobile;
+      LayoutTabs();
+      if (wasCurrent && !GetControl(kTabMobile)->IsVisible()) {
+        SetButtonChecked(kTabNetDisk, true);
+        SelectTab(true);
+      }
+      return 0;
+    }
+    case WM_SHOW_TASK_LIST:
+      ShowTaskListWindow(true);
+      return 0;
+    case WM_SHOW_AUTOBACKUP_TAB:
+      // The automatic backup lives beside the extra functions.
+      SetButtonChecked(kTabFunctions, true);
+      SelectTab(true);
+      m_pHost->ShowAutoBackup(m_hWnd);
+      return 0;
+    case WM_SHOW_TIP: {
+      std::unique_ptr<TipRecord> tip(reinterpret_cast<TipRecord*>(wParam));
+      if (tip == nullptr) return 0;
+      // A text without its end is shown up to the field's end.
+      std::wstring text, caption;
+      if (!FieldText(tip->text, std::size(tip->text), text))
+        text.assign(tip->text, tip->text + std::size(tip->text));
+      if (!FieldText(tip->caption, std::size(tip->caption), caption) || caption.empty()) caption = kProductName;
+      const int result = m_pHost->ShowMessage(m_hWnd, text, caption, static_cast<UINT>(tip->style));
+      if (m_hCurrentView != nullptr && IsWindow(m_hCurrentView)) SetFocus(m_hCurrentView);
+      return result;
+    }
+    case WM_SHOW_ABOUT:
+      m_pHost->ShowAbout(m_hWnd);
+      return 0;
+    case WM_CHECK_UPDATE:
+      RunUpdateCheck(m_hWnd);
+      return 0;
+    case extras::WM_SHOW_DUPLICATE_CHECK:
+      if (ZErozeimpl* binding = m_pHost->Binding()) {
+        extras::DuplicateAppLinks links;
+        links.showInNetDisk = [this](const std::wstring& localPath) { return ShowInNetDisk(localPath); };
+        links.showMainWindow = [this] { ShowMainWindow(false); };
+        extras::OnShowDuplicateCheck(m_hWnd, *binding, m_pHost->Config(), [this](HWND owner, const std::wstring& text,
+                                     const std::wstring& caption, UINT style) { return m_pHost->ShowMessage(owner, text, caption, style); },
+                                     links);
+      }
+      return 0;
+    case WM_LOGOUT_REQUEST:
+      if (wParam != 0) {
+        m_pHost->Config().SetAutoLogin(0);
+        m_pHost->Config().SetPassword2(L"");
+      }
+      m_pHost->SwitchAccount();
+      return 0;
+    case WM_ENGINE_NOTICE:
+      if (lParam == skydesk::SAFEBOX_ERR_KEY_INVALID) {  // the safe key is no longer valid: the safe box locks
+        if (auto* safeBox = dynamic_cast<skydesk::CDlgSafeBox*>(m_views[kRowSafeBox].placeholder.get())) safeBox->RequestLock();
+        return 0;
+      }
+      MessageBox(L"文件已不存在，请刷新", kProductName, MB_OK | MB_ICONINFORMATION);
+      return 0;
+    case WM_MAIN_NOP_1007:
+    case WM_MAIN_NOP_1012:
+    case WM_FIRST_SHOWN:
+      return 0;
+    default:
+      break;
+  }
+  return CComSkinDialog::HandleMessage(msg, wParam, lParam);
+}
+
+}  // namespace desk

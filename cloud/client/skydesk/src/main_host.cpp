@@ -1,0 +1,133 @@
+// The application's services for the main window and the transfer list.
+#include "skydesk/main_host.h"
+
+#include "dialogs/about_box.h"
+#include "foundation/text_format.h"
+#include "shell/file_info_manager.h"
+#include "skydesk/app.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/dlg_sync_setting.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/pockle_mgr.h"
+#include "skydesk/session_backup.h"
+#include "skydesk/session_pictures.h"
+#include "skydesk/tray_icon.h"
+#include "transfer_engine.h"
+#include "ui/message_box.h"
+#include "win/file.h"
+
+namespace desk {
+
+MainWindowHost::MainWindowHost(CTaveloApp& app) : app_(app) {}
+
+MainWindowHost::~MainWindowHost() = default;
+
+bool MainWindowHost::CanAct() { return app_.CanAct(); }
+
+bool MainWindowHost::OpenWebLink(const std::wstring& keyOrUrl) { return app_.OpenWebLink(keyOrUrl); }
+
+bool MainWindowHost::PowerOffAfterTransfers() { return app_.PowerOffAfterTransfers(); }
+
+bool MainWindowHost::HasFloatingWindow() { return app_.Floating() != nullptr; }
+
+bool MainWindowHost::FloatingWindowShown() {
+  return app_.Floating() != nullptr && IsWindowVisible(app_.Floating()->GetHWND()) != FALSE;
+}
+
+void MainWindowHost::ShowFloatingWindow(bool show) { app_.ShowSuspension(show, true); }
+
+void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
+  app_.SetPowerOffAfterTransfers(on);
+  if (!on) app_.ClosePowerOffDialog();
+}
+bool MainWindowHost::IsLocked() const { return app_.IsLocked(); }
+bool MainWindowHost::CanLock() { return app_.CanLock(); }
+
+int MainWindowHost::Lock(bool bringToFront) {
+  if (app_.IsLocked()) {
+    app_.RunTrayCommand(CTaveloApp::kTrayLock);  // brings the lock screen up
+    return 1;
+  }
+  return app_.Lock(bringToFront);
+}
+
+HWND MainWindowHost::LockWindow() { return app_.GetLockWindowHandle(); }
+
+void MainWindowHost::SwitchAccount() { app_.SwitchAccount(); }
+void MainWindowHost::Quit() { app_.Quit(); }
+bool MainWindowHost::IsSyncRunning() { return app_.IsSyncRunning(); }
+void MainWindowHost::PauseSync() { app_.PauseSync(); }
+void MainWindowHost::ResumeSync() { app_.ResumeSync(); }
+void MainWindowHost::RegisterStatusWindow(HWND window) { app_.RegisterStatusWindow(window); }
+void MainWindowHost::UnregisterStatusWindow(HWND window) { app_.UnregisterStatusWindow(window); }
+CUIConfig& MainWindowHost::Config() { return app_.Config(); }
+bool MainWindowHost::RouteMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return app_.Backup().OnMainWindowMessage(msg, wParam, lParam);
+}
+void MainWindowHost::ShowAutoBackup(HWND owner) { app_.Backup().ShowAutoBackup(owner); }
+picbackup::CPictureBackupManager* MainWindowHost::PictureBackupManager() { return app_.Pictures().StartManager(); }
+void MainWindowHost::SetPictureBackupWindow(HWND page) { app_.Pictures().SetPictureBackupWindow(page); }
+void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id); }
+
+void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }
+void MainWindowHost::ShowSyncFolder(HWND owner) {
+  OpenSyncFolderSettings(owner, CPockleMgr::Instance(), app_.Config(), app_.State(), Binding());
+}
+bool MainWindowHost::SyncEngineInstalled() { return GetFileAttributesW(CPockleMgr::Instance().SyncEnginePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
+  return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
+}
+void MainWindowHost::ShowTrayBalloon(const std::wstring& text) {
+  if (app_.Tray() != nullptr) app_.Tray()->ShowBalloon(text);
+}
+int MainWindowHost::CurrentThemeIndex() { return app_.CurrentThemeIndex(); }
+void MainWindowHost::SetThemeIndex(int index) { app_.SetThemeIndex(index); }
+void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fangshi) {
+  app_.SendClickStat(action, from, fangshi);
+}
+void MainWindowHost::SetPreventSleep(const std::wstring& key, bool on) { app_.SetPreventSleep(key, !on, false); }
+
+MainUserInfo MainWindowHost::UserInfo() {
+  using R = SyncStatusRecord;
+  MainUserInfo info;
+  info.nickName = app_.Config().GetLastNickName().GetString();
+  if (info.nickName.empty()) info.nickName = app_.AccountName();
+  const SyncStatusRecord status = app_.Engine().GetSyncStatus(0);
+  info.totalBytes = status.U64(R::kTotalSpace);
+  info.usedBytes = status.U64(R::kUsedSpace);
+  info.level = static_cast<int>(status.U32(R::kLevel));
+  return info;
+}
+
+void MainWindowHost::ShowAbout(HWND owner) {
+  CAboutDlg about(owner, nullptr);
+  about.DoModal(owner);
+}
+
+void MainWindowHost::ActivateLoginWindow() {
+  if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) {
+    ShowWindow(login, SW_RESTORE);
+    SetForegroundWindow(login);
+  }
+}
+
+ZErozeimpl* MainWindowHost::Binding() { return app_.Engine().Engine() != nullptr ? &app_.Engine() : nullptr; }
+
+ITransferEngine* MainWindowHost::TransferEngine() {
+  if (engine_ == nullptr && app_.Engine().Engine() != nullptr) engine_ = std::make_unique<TransferListEngine>(app_.Engine());
+  return engine_.get();
+}
+
+int MainWindowHost::ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) {
+  return UIMessageBox(owner, text.c_str(), caption.c_str(), style);
+}
+
+Gdiplus::Image* MainWindowHost::GetIconImage(const std::wstring&) { return nullptr; }
+
+std::wstring MainWindowHost::RelativeTime(int64_t seconds) { return FormatRelativeTime(seconds); }
+
+std::wstring MainWindowHost::RemainingTime(unsigned int seconds) {
+  return static_cast<LPCWSTR>(FormatRemainingTime(seconds));
+}
+
+}  // namespace desk

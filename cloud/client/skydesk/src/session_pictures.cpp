@@ -1,0 +1,143 @@
+// The session's picture backup manager and the application's answers to it.
+#include "skydesk/session_pictures.h"
+
+#include "foundation/path_util.h"
+#include "photo/album_cmd_mgr.h"
+#include "photo/album_records.h"
+#include "photo/picture_backup_link.h"
+#include "picbackup/picture_list.h"
+#include "picbackup/thumbs_mgr.h"
+#include "skydesk/app.h"
+#include "skydesk/login_mgr.h"
+#include "skydesk/main_dlg.h"
+#include "owned_window.h"
+#include "win/folders.h"
+
+namespace desk {
+
+namespace {
+
+// The album manager's transfer progress, when the session started it.
+constexpr UINT kAlbumProgressMessage = WM_USER + 5200;
+
+}  // namespace
+
+CSessionPictures::CSessionPictures(CTaveloApp& app) : app_(app) {}
+
+CSessionPictures::~CSessionPictures() { End(); }
+
+void CSessionPictures::Begin() {
+  if (!app_.Flags().pictureBackupStart) return;
+  app_.MutableFlags().pictureBackupStart = 0;
+  OnRequest(app_.Flags().pictureBackupList);
+  app_.MutableFlags().pictureBackupList.clear();
+}
+
+void CSessionPictures::OnRequest(const std::wstring& list) {
+  if (!list.empty()) {
+    std::lock_guard<std::mutex> hold(listLock_);
+    pendingList_ = list;
+  }
+  if (!EnsureStarted()) return;
+  // The account check follows an account switched since the manager loaded; then the scan
+  // runs as the picture backup view starts it once the user agreed (neither the view nor
+  // its question is part of the program yet, so a request counts as the agreement).
+  PostMessageW(manager_->Window(), picbackup::kMsgAccountCheck, 0, 0);
+  manager_->StartPictureScan();
+}
+
+void CSessionPictures::End() {
+  // The page listens to the manager: it goes first.
+  if (manager_ != nullptr && app_.MainWindow() != nullptr) app_.MainWindow()->DropPictureBackupPage();
+  if (manager_ != nullptr) manager_->Stop();
+  manager_.reset();
+  uploader_.reset();
+  if (albumWindow_ != nullptr) {
+    skydesk::CCloudCmdAlbumMgr::Instance().Stop();
+    // Records the manager posted before it stopped are still queued: freed here, since a
+    // destroyed window's messages are dropped.
+    MSG queued;
+    while (PeekMessageW(&queued, albumWindow_, 0, 0, PM_REMOVE))
+      AlbumRecordProc(queued.hwnd, queued.message, queued.wParam, queued.lParam);
+    DestroyOwnedWindow(albumWindow_);
+  }
+}
+
+bool CSessionPictures::EnsureStarted() {
+  if (manager_ != nullptr) return true;
+  if (!app_.CanAct() || !EnsureAlbumManager()) return false;
+  skydesk::CCloudCmdAlbumMgr& albums = skydesk::CCloudCmdAlbumMgr::Instance();
+  const std::wstring cacheRoot = app_.Config().GetCacheRootPath().GetString();
+  picbackup::PictureBackupSettings settings;
+  settings.appDataDir = GetAppDataDir(true).GetString();
+  settings.thumbBase = albums.GetThumbFolder().GetString();
+  if (settings.thumbBase.empty()) settings.thumbBase = cacheRoot + L"/thumbs_backup";
+  settings.places = placesGiven_ ? places_ : picbackup::ScanPlaces::FromSystem(cacheRoot);
+  uploader_ = picbackup::MakeAlbumUploader(albums);
+  manager_ = std::make_unique<picbackup::CPictureBackupManager>(*this, *uploader_, settings, picbackup::GetThumbsMgr());
+  manager_->Startup();
+  return true;
+}
+
+bool CSessionPictures::EnsureAlbumManager() {
+  skydesk::CCloudCmdAlbumMgr& albums = skydesk::CCloudCmdAlbumMgr::Instance();
+  if (albums.IsRunning() && albumWindow_ == nullptr) return true;  // started by its own window
+  if (albumWindow_ != nullptr) return true;
+  skydesk::AlbumMgrSettings settings;
+  settings.accountId = app_.Config().GetLastAccount();
+  settings.cacheRoot = app_.Config().GetCacheRootPath();
+  settings.apiHost = LoginHostOf(win::ProgramDir()).c_str();
+  settings.channelId = app_.Flags().partnerId.c_str();
+  if (app_.Engine().GetTransKey(settings.transferKey, settings.transferIv) == 0 || settings.accountId.IsEmpty())
+    return false;
+  albumWindow_ = CreateOwnedWindow(L"skydesk_album_records", &CSessionPictures::AlbumRecordProc, this, HWND_MESSAGE);
+  if (albumWindow_ == nullptr) return false;
+  albums.Configure(settings);
+  albums.Start(albumWindow_, kAlbumProgressMessage);
+  return true;
+}
+
+LRESULT CSessionPictures::AlbumRecordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The records the album manager posts here are the receiver's to free; the picture
+  // backup hears of its uploads through its link, so nothing else is done with them.
+  if (message == skydesk::kPictureBackupUploadMessage) {
+    delete reinterpret_cast<skydesk::PhotoCopyItem*>(wParam);
+    return 0;
+  }
+  if (message == kAlbumProgressMessage) {
+    delete reinterpret_cast<skydesk::TransferProgress*>(wParam);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// ---- picbackup::IPictureBackupHost ------------------------------------------------------------
+
+bool CSessionPictures::CanAct() { return app_.CanAct(); }
+
+std::wstring CSessionPictures::GetAccountId() { return app_.Config().GetLastAccount().GetString(); }
+
+int CSessionPictures::GetShowPictureBackupUI() { return app_.Config().GetShowPictureBackupUI(); }
+
+void CSessionPictures::SetShowPictureBackupUI(int value) { app_.Config().SetShowPictureBackupUI(value); }
+
+void CSessionPictures::SetLastBackupPhotoTime(int64_t seconds) { app_.Config().SetLastBackupPhotoTime(seconds); }
+
+bool CSessionPictures::ParsePendingPictureList(picbackup::CPictureBackupManager& manager) {
+  std::wstring list;
+  {
+    std::lock_guard<std::mutex> hold(listLock_);
+    list = pendingList_;
+  }
+  if (list.empty()) return false;
+  const bool read = picbackup::ParsePicBackupList(
+      list, [&](const std::wstring& path) { manager.AddListedPath(path); },
+      [&](const std::wstring& line) { app_.WriteLog(L"picbackup_parser", line); });
+  if (read) {
+    std::lock_guard<std::mutex> hold(listLock_);
+    pendingList_.clear();
+  }
+  return read;
+}
+
+}  // namespace desk

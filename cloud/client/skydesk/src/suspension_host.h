@@ -1,0 +1,119 @@
+// CSuspensionHost: the floating window's requests, answered by the application.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "skydesk/app.h"
+#include "skydesk/check_update_dlg.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
+#include "skydesk/power_off.h"
+
+namespace desk {
+
+// A window of another program covers the whole monitor it is on (a film, a game, a show).
+bool IsForegroundFullScreen();
+
+class CSuspensionHost : public ISuspensionHost {
+ public:
+  explicit CSuspensionHost(CTaveloApp& app) : app_(app) {}
+
+  bool CanAct() override { return app_.CanAct(); }
+  bool IsLocked() override { return app_.IsLocked(); }
+  SuspensionMenuState MenuState() override {
+    SuspensionMenuState s;
+    s.syncRunning = app_.IsSyncRunning();
+    s.powerOff = app_.PowerOffAfterTransfers();
+    s.lockAvailable = app_.CanLock();
+    s.locked = app_.IsLocked();
+    s.updatesOffered = IsUpdateEnginePresent();
+    return s;
+  }
+  // Commands whose feature is built here; the settings dialog and the feedback page are not
+  // (their items are greyed, as in the main window's menu).
+  bool CommandAvailable(int id) override {
+    switch (id) {
+      case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
+      case kSusLock: case kSusPauseSync: case kSusResumeSync:
+        return true;
+      case kSusUpdate:
+        return IsUpdateEnginePresent();
+      case kSusHomePage: case kSusHelp:  // pages of the signed-in user
+        return app_.CanAct();
+      default:
+        return false;
+    }
+  }
+  void RunCommand(int id) override {
+    CTaveloDlg* main = app_.MainWindow();
+    const HWND mainWnd = main != nullptr ? main->GetHWND() : nullptr;
+    switch (id) {
+      case kSusShowMain: if (mainWnd != nullptr) PostMessageW(mainWnd, WM_SHOW_MAIN_WINDOW, 0, 0); break;
+      case kSusHistory: if (main != nullptr) main->ShowTaskListWindow(true); break;
+      case kSusAbout: if (mainWnd != nullptr) PostMessageW(mainWnd, WM_SHOW_ABOUT, 0, 0); break;
+      case kSusUpdate: if (mainWnd != nullptr) PostMessageW(mainWnd, WM_CHECK_UPDATE, 0, 0); break;
+      case kSusLogout: app_.SwitchAccount(); break;
+      case kSusExit: app_.Quit(); break;
+      case kSusLogin: if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login); break;
+      case kSusLock: app_.RunTrayCommand(CTaveloApp::kTrayLock); break;
+      case kSusPauseSync: app_.PauseSync(); break;
+      case kSusHomePage: app_.OpenWebLink(L"my"); break;
+      case kSusHelp: app_.OpenWebLink(L"help"); break;
+      case kSusResumeSync: app_.ResumeSync(); break;
+      default: break;
+    }
+  }
+  bool PowerOffAfterTransfers() override { return app_.PowerOffAfterTransfers(); }
+  void SetPowerOffAfterTransfers(bool on) override { app_.SetPowerOffAfterTransfers(on); }
+  void ClosePowerOffDialog() override { app_.ClosePowerOffDialog(); }
+  void ShowPowerOffDialog() override { app_.ShowPowerOffDialog(); }
+  bool IsTransferring() override { return app_.Engine().IsTransferring(); }
+  uint32_t TransferSpeed() override { return app_.Engine().GetTransferTotals(); }
+  bool MainWindowUsable() override {
+    const HWND main = MainWnd();
+    return main != nullptr && IsWindowEnabled(main);
+  }
+  bool MainWindowShown() override {
+    const HWND main = MainWnd();
+    return main != nullptr && IsWindowVisible(main) && !IsIconic(main);
+  }
+  std::wstring CurrentFolder() override { return app_.Engine().GetViewPath(); }
+  DROPEFFECT ForwardToNetDiskView(COleDataObject* data, DWORD keyState, const std::wstring& folder) override {
+    return app_.ForwardToNetDiskView(data, keyState, folder);
+  }
+  int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
+                         const std::vector<std::wstring>& paths, int flag) override {
+    return app_.HandleDroppedFiles(window, data, folder, effect, paths, flag);
+  }
+  void SetDropPending(int) override {}  // the file view marks its pending drop once it takes drops
+  void SendClickStat(const std::wstring& action, int from, int fangshi) override {
+    app_.SendClickStat(action, from, fangshi);
+  }
+  void RecordStatEvent(int) override {}  // the usage statistics come with the file view
+  // The client's own main window, maximised, is no reason to hide.
+  bool ShouldAutoHide() override { return GetForegroundWindow() != MainWnd() && IsForegroundFullScreen(); }
+  void ShowSuspension(bool show) override { app_.ShowSuspension(show, false); }
+  void ToggleMainWindow(bool forceHide) override {
+    if (!app_.CanAct()) {
+      RunCommand(kSusLogin);
+      return;
+    }
+    CTaveloDlg* main = app_.MainWindow();
+    if (main == nullptr) return;
+    const HWND wnd = main->GetHWND();
+    if (IsWindowVisible(wnd) && !IsIconic(wnd) && (forceHide || GetForegroundWindow() == wnd)) {
+      ShowWindow(wnd, SW_HIDE);
+      return;
+    }
+    main->ShowMainWindow();
+  }
+  void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
+  void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }
+
+ private:
+  HWND MainWnd() { return app_.MainWindow() != nullptr ? app_.MainWindow()->GetHWND() : nullptr; }
+  CTaveloApp& app_;
+};
+
+}  // namespace desk

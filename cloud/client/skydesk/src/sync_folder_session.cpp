@@ -1,0 +1,90 @@
+// The session's side of the sync folder.
+#include "skydesk/sync_folder_session.h"
+
+#include "foundation/text_split.h"
+#include "owned_window.h"
+#include "win/shell.h"
+
+namespace desk {
+
+bool ParseSyncFolderSelection(const std::wstring& text, SyncFolderChoice& out) {
+  out = SyncFolderChoice{};
+  std::vector<CString> items;
+  if (SplitByString(L"|", text.c_str(), items) < 2) return false;
+  out.syncFolder = items.back().GetString();
+  items.pop_back();
+  for (const CString& item : items) out.folders.emplace_back(item.GetString());
+  return true;
+}
+
+bool IsPockleInstalled(const std::wstring& programDir) {
+  const std::wstring path = programDir + L"/Pockle/skysync.so";
+  return PathFileExistsW(path.c_str()) && !PathIsDirectoryW(path.c_str());
+}
+
+void CSyncFolderSession::Begin(const std::wstring& name, const std::wstring& qid, const std::wstring& nickname,
+                               const std::wstring& credential, const std::wstring& picturePath, Listener listener) {
+  companion_.SetUserInfo(name, qid, nickname.empty() ? name : nickname, credential, picturePath);
+  companion_.SetUserConfigFile(config_.GetUserFile().GetString());
+  listener_ = std::move(listener);
+  if (window_ == nullptr) window_ = CreateOwnedWindow(L"skydesk_PockleNotify", &CSyncFolderSession::Proc, this, HWND_MESSAGE);
+  companion_.SetNotifyWindow(window_);
+}
+
+bool CSyncFolderSession::StartFromSelection(const EngineView& engine) {
+  if (!IsPockleInstalled(companion_.ProgramDir()) || companion_.IsBound()) return false;
+  SyncFolderChoice choice;
+  if (!ParseSyncFolderSelection(config_.GetSelectSyncPath().GetString(), choice)) return false;
+
+  // Only folders the engine still knows stay chosen.
+  std::vector<std::wstring> kept, mirrors;
+  for (const std::wstring& folder : choice.folders) {
+    const std::wstring local = engine.toLocalPath ? engine.toLocalPath(folder) : folder;
+    if (local.empty() || (engine.hasFile && !engine.hasFile(local))) continue;
+    kept.push_back(folder);
+    mirrors.push_back(local);
+  }
+  if (!PathIsDirectoryW(choice.syncFolder.c_str())) SHCreateDirectoryExW(nullptr, choice.syncFolder.c_str(), nullptr);
+  if (kept.empty() || !PathIsDirectoryW(choice.syncFolder.c_str())) {
+    config_.SetSelectSyncPath(L"");  // the choice names nothing that can be mirrored any more
+    return false;
+  }
+  std::wstring text;
+  for (const std::wstring& folder : kept) text += folder + L"|";
+  config_.SetSelectSyncPath((text + choice.syncFolder).c_str());
+  if (config_.GetAutoSync() == 0) return false;
+
+  // The older stand-alone sync client holds the mutex while it runs: the feature gives way.
+  if (!companion_.AcquireGlobalInstanceMutex()) {
+    config_.SetAutoSync(0);
+    companion_.ReleaseInstanceMutex();
+    return false;
+  }
+  return companion_.LoginSyncEngine(mirrors, choice.syncFolder);
+}
+
+void CSyncFolderSession::End() {
+  companion_.StopSync(false);
+  if (companion_.NotifyWindow() == window_) companion_.SetNotifyWindow(nullptr);
+  DestroyOwnedWindow(window_);
+}
+
+LRESULT CSyncFolderSession::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = OwnerOf<CSyncFolderSession>(hwnd);
+  if (self == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_POCKLE_ENGINE_READY:
+      self->companion_.OnSyncEngineReady();
+      return 0;
+    case WM_POCKLE_SYNC_STATE:
+      if (self->listener_.onState) self->listener_.onState(static_cast<int>(wParam));
+      return 0;
+    case WM_POCKLE_SYNC_DONE:
+      if (self->listener_.onSyncDone) self->listener_.onSyncDone();
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace desk

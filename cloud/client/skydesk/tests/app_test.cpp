@@ -1,0 +1,975 @@
+// The application object over a stand-in engine: the sign-in and its failures, the login
+// texts, the log filter, the remembered login, the start-up modes, the second start and
+// the session loop, and the shell's path list file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include <QImage>
+#include <thread>
+
+#include "shell/path_list.h"
+#include "foundation/path_util.h"
+#include "netdisk/computer_folder.h"
+#include "binding_support.h"
+#include "dialogs_test_support.h"
+#include "fake_engine.h"
+#include "skydesk/app.h"
+#include "skydesk/pockle_mgr.h"
+#include "skydesk/session_import.h"
+#include "dialogs/com_skin_dialog.h"
+#include "dialogs/skin_defaults.h"
+#include "skydesk/dlg_lock.h"
+#include "skydesk/dlg_suspension.h"
+#include "skydesk/power_off.h"
+#include "../src/suspension_host.h"
+#include "ui/menu.h"
+#include "ui/skin_manager.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
+#include "win/folders.h"
+#include "win/instance.h"
+#include "win/error.h"
+#include "win/profile.h"
+#include "win/registry.h"
+#include "win/sync.h"
+#include "win/text.h"
+#include "win/tray.h"
+#include "win/window.h"
+
+namespace desk {
+namespace {
+
+using testing::FakeEngine;
+using testing::TempFolder;
+
+// Each test has its own data, configuration and runtime folders.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One runtime folder for the whole program: the message bus joins it once.
+    static const std::string runtime = [] {
+      std::string pattern = (std::filesystem::temp_directory_path() / "skydesk-run-XXXXXX").string();
+      std::string made = mkdtemp(pattern.data());
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(std::getenv("SUITE_RUNTIME_DIR"), ec);
+      });
+      return made;
+    }();
+    setenv("SUITE_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+    engine.dataDir = temp.Path("engine");
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+  }
+  void TearDown() override { app.reset(); }
+
+  // Pumps the test thread (the user-interface thread) until done or about 10 s passed.
+  static bool PumpUntil(const std::function<bool()>& done, int rounds = 2000) {
+    for (int round = 0; round < rounds; ++round) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::future<int> StartLogin(const std::wstring& user) {
+    return std::async(std::launch::async, [this, user] { return app->DoLogin(user, L"Q=1;T=2;"); });
+  }
+  void Deliver(uint32_t state, uint32_t error = 0) {
+    const SyncStatusRecord s = testing::Status(state, error);
+    engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, s.bytes);
+  }
+  std::string ReadLog(const std::wstring& path) {
+    std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return win::WideToUtf8(win::Utf16LeToWide(bytes));
+  }
+
+  TempFolder temp;
+  FakeEngine engine;
+  std::unique_ptr<CTaveloApp> app;
+};
+
+TEST_F(AppTest, DoLoginSignsInWhenTheFirstListingOfTheDiskRootEnds) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  auto result = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+  EXPECT_EQ(result.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);  // waits for the listing
+  Deliver(1);
+  // The engine is ready: the session window lists the disk root ...
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  const std::wstring root = temp.Path("engine/Cache/bob");
+  EXPECT_EQ(engine.Last("ViewDirectory")->a, root);
+  // ... and the end of that listing signs the user in.
+  testing::Listing listing(root, {testing::Item(root + L"/a.txt")});
+  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof listing.record, &listing.record);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 0);
+  EXPECT_EQ(WaitForSingleObject(app->ShowMainEvent(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(app->Config().GetCacheRootPath(), CString(temp.Path("engine").c_str()));
+  app->Engine().Stop();
+}
+
+// Records the backup commands handed to the backup tasks.
+struct BackupTasks : IBackupTaskSink {
+  std::vector<std::wstring> sources;
+  void AddBackupTask(const InstanceCommand& command) override {
+    std::wstring source;
+    FieldText(command.source, 2048, source);
+    sources.push_back(source);
+  }
+};
+
+TEST_F(AppTest, ABackupCommandWaitsForTheSignedInEngineAndThenReachesTheBackupTasks) {
+  struct SignedIn : ILoginManager {
+    int Init() override { return 0; }
+    void UnInit() override {}
+    void Reset() override {}
+    bool IsLogined() override { return true; }
+    void SetAutoLogin(const std::wstring&, int, const std::wstring&) override {}
+    void SetLoginMode(int) override {}
+    bool CreateLoginWindow(HWND, bool) override { return true; }
+    std::wstring AccountId() override { return L"bob"; }
+    std::wstring AccountName() override { return L"bob"; }
+    std::wstring Credential() override { return L""; }
+    std::wstring AvatarPath() override { return L""; }
+    int AccountType() override { return 1; }
+    bool RememberLogin() override { return false; }
+    int LoginMode() override { return kLoginNormal; }
+  } login;
+  BackupTasks tasks;
+  app->SetLoginManager(&login);
+  app->SetBackupTaskSink(&tasks);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  CommandLineFlags flags;
+  ParseCommandLine({L"/baksrc=/home/u/photos", L"/bakdst=/backup"}, L"", flags);
+  app->OnInstanceCommand(&flags.instanceCommands.front());
+  EXPECT_TRUE(tasks.sources.empty());  // not signed in yet: it waits
+  EXPECT_EQ(app->Flags().instanceCommands.size(), 1u);
+
+  auto result = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+  Deliver(1);
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  engine.Deliver(skyapi::CLOUDMSG_IDLE, 0, nullptr);  // an empty disk root
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(result.get(), 0);
+  // The waiting timer's next round runs the queue.
+  SendMessageW(app->SessionWindow(), WM_TIMER, 3334, 0);
+  EXPECT_EQ(tasks.sources, std::vector<std::wstring>{L"\\home\\u\\photos"});
+  EXPECT_TRUE(app->Flags().instanceCommands.empty());
+  app->Engine().Stop();
+}
+
+// The refusal can be handled while the session is still starting, before the wait begins:
+// it still answers the service's code and leaves the cancel event clear for a new try.
+TEST_F(AppTest, ARefusalHandledBeforeTheSessionHasStartedAnswersTheServicesCode) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  bool handled = false;
+  engine.onLogin = [&] {
+    Deliver(7, 16);
+    for (int round = 0; round < 2000 && !handled; ++round) {
+      handled = WaitForSingleObject(app->ShowMainCancelEvent(), 0) == WAIT_OBJECT_0;
+      if (!handled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  auto failed = StartLogin(L"bob");
+  ASSERT_EQ(failed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(failed.get(), 16);
+  EXPECT_EQ(app->Engine().Engine(), nullptr);
+  EXPECT_NE(WaitForSingleObject(app->ShowMainCancelEvent(), 0), WAIT_OBJECT_0);
+  engine.onLogin = nullptr;
+}
+
+TEST_F(AppTest, AFailedSignInAnswersTheServicesCodeAndACancelAnswersOne) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  auto failed = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+  Deliver(7, 16);
+  ASSERT_EQ(failed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(failed.get(), 16);
+  EXPECT_EQ(app->Engine().Engine(), nullptr);  // stopped
+
+  // The refusal was the engine's, not the user's: the login window may try again, and
+  // that sign-in reaches the engine.
+  EXPECT_NE(WaitForSingleObject(app->ShowMainCancelEvent(), 0), WAIT_OBJECT_0);
+  auto again = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 2; }));
+  Deliver(7, 16);
+  ASSERT_EQ(again.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(again.get(), 16);
+
+  // The user's cancel before the next login ends it at once; one during the wait answers 1 too.
+  app->LoginCancel();
+  EXPECT_EQ(app->DoLogin(L"bob", L"x"), 1);
+  ResetEvent(app->ShowMainCancelEvent());
+  auto cancelled = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 3; }));
+  Deliver(1);
+  EXPECT_EQ(app->LoginCancel(), 1);
+  ASSERT_EQ(cancelled.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(cancelled.get(), 1);
+}
+
+TEST_F(AppTest, AnUnusableCacheFolderAnswersFive) {
+  engine.dataDir = L"/dev/null";
+  EXPECT_EQ(app->DoLogin(L"bob", L"x"), 5);
+  EXPECT_EQ(app->Engine().Engine(), nullptr);
+}
+
+TEST_F(AppTest, LoginErrorTextsComeFromTheFixedCodesAndTheNetworkProbe) {
+  wchar_t buffer[64];
+  EXPECT_EQ(app->GetLoginErrorText(0, buffer, 64), 1);
+  EXPECT_STREQ(buffer, L"正确");
+  EXPECT_EQ(app->GetLoginErrorText(5, buffer, 64), 1);
+  EXPECT_STREQ(buffer, L"无法创建云盘缓存目录");
+  EXPECT_EQ(app->GetLoginErrorText(424242, buffer, 64), 0);
+  EXPECT_STREQ(buffer, L"未知错误");
+  wchar_t small[3];
+  app->GetLoginErrorText(1, small, 3);
+  EXPECT_STREQ(small, L"用户");  // cut to the buffer, terminated
+  app->OnNetworkProbeResult(424242, 1);
+  EXPECT_EQ(app->GetLoginErrorText(424242, buffer, 64), 1);
+  EXPECT_STREQ(buffer, L"无法连接服务器，请检查网络或联系网管");
+  EXPECT_EQ(app->Status().LastType(), kTaskStatusError);
+}
+
+TEST_F(AppTest, TheLogFilterWritesSelectedTagsAndMustOnlyWhileLoggingIsOn) {
+  const std::wstring path = temp.Path("log.txt");
+  ASSERT_TRUE(app->OpenLog(path));
+  app->Config().SetInt(L"WriteLog", 1);
+  app->Config().SetString(L"WriteLogKey", L"app, netdisk_ui");
+  app->BuildLogFilter();
+  app->WriteLog(L"APP", L"line one");
+  app->WriteLog(L"other", L"line two");
+  app->WriteLog(L"must", L"line three");
+  app->Config().SetInt(L"WriteLog", 0);
+  app->BuildLogFilter();
+  app->WriteLog(L"app", L"line four");
+  app->WriteLog(L"must", L"line five");
+  const std::string log = ReadLog(path);
+  EXPECT_NE(log.find("[app] line one"), std::string::npos) << log;
+  EXPECT_EQ(log.find("line two"), std::string::npos);
+  EXPECT_NE(log.find("[must] line three"), std::string::npos);
+  EXPECT_EQ(log.find("line four"), std::string::npos);
+  EXPECT_EQ(log.find("line five"), std::string::npos);
+}
+
+// A login manager that records what the application hands it.
+struct FakeLogin : ILoginManager {
+  int initAnswer = 0;
+  bool windowMade = true, logined = false, remember = true;
+  int mode = 0, autoAccountType = -1, windows = 0;
+  bool lastAuto = false;
+  std::wstring autoUser, autoCredential, credential = L"Q=1;T=2;";
+  std::function<void()> onWindow;
+  int Init() override { return initAnswer; }
+  void UnInit() override {}
+  void Reset() override {}
+  bool IsLogined() override { return logined; }
+  void SetAutoLogin(const std::wstring& user, int type, const std::wstring& c) override {
+    autoUser = user;
+    autoAccountType = type;
+    autoCredential = c;
+  }
+  void SetLoginMode(int m) override { mode = m; }
+  bool CreateLoginWindow(HWND, bool autoLogin) override {
+    ++windows;
+    lastAuto = autoLogin;
+    if (onWindow) onWindow();
+    return windowMade;
+  }
+  std::wstring AccountId() override { return L"10001"; }
+  std::wstring AccountName() override { return L"bob"; }
+  std::wstring Credential() override { return credential; }
+  std::wstring AvatarPath() override { return L""; }
+  int AccountType() override { return 1; }
+  bool RememberLogin() override { return remember; }
+  int LoginMode() override { return kLoginNormal; }
+};
+
+TEST_F(AppTest, TheNextStartSignsInByItselfWithTheProtectedCredential) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  // After a login with "remember": the credential is kept protected, as lower-case hex.
+  app->StoreLoginAccount();
+  const std::wstring stored = app->Config().GetUserString(L"Password2").GetString();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.find_first_not_of(L"0123456789abcdef"), std::wstring::npos);
+  EXPECT_EQ(stored.find(L"T=2"), std::wstring::npos);
+  std::wstring plain;
+  ASSERT_TRUE(UnprotectPassword(stored, plain));
+  EXPECT_EQ(plain, L"Q=1;T=2;");
+  EXPECT_EQ(app->Config().GetLastAccount(), CString(L"10001"));
+
+  // The next start hands the remembered account to the automatic login.
+  login.windowMade = true;
+  ASSERT_TRUE(app->StartLogin(nullptr));
+  EXPECT_TRUE(login.lastAuto);
+  EXPECT_EQ(login.autoUser, L"bob");
+  EXPECT_EQ(login.autoCredential, L"Q=1;T=2;");
+
+  // A stored credential that cannot be read (changed bytes, not hex) only turns the
+  // automatic login off.
+  for (const wchar_t* broken : {L"zz", L"00ff", L"ABCDEF"}) {
+    app->Config().SetUser(L"10001");
+    app->Config().SetPassword2(broken);
+    login.autoUser.clear();
+    ASSERT_TRUE(app->StartLogin(nullptr)) << broken;
+    EXPECT_FALSE(login.lastAuto) << broken;
+    EXPECT_TRUE(login.autoUser.empty()) << broken;
+  }
+}
+
+TEST_F(AppTest, UninstallAndModuleRegistrationMakeNoLogAndTakeNoInstance) {
+  const std::wstring name = L"skydesk-test-" + std::to_wstring(getpid()) + L"-b";
+  for (const wchar_t* mode : {L"/uninstall", L"/zizudodu"}) {
+    CTaveloApp a;
+    StartupEnvironment env;
+    env.arguments = {mode};
+    env.mutexName = name;
+    env.dataFolder = temp.Path("modes");
+    int ran = 0;
+    env.uninstall = [&] { ++ran; };
+    env.registerModules = [&] { ++ran; };
+    const StartResult result = a.InitInstance(env, nullptr);
+    EXPECT_EQ(result, mode == std::wstring(L"/uninstall") ? StartResult::kUninstalled : StartResult::kModulesRegistered);
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(temp.Path("modes/log.txt"))));
+    win::SingleInstance probe(name);
+    EXPECT_TRUE(probe.IsFirst()) << mode;
+  }
+}
+
+TEST_F(AppTest, AnElevatedStartRestartsOnceAndTheRestartedCopyGoesOn) {
+  FakeLogin login;
+  login.windowMade = false;  // the session ends at once
+  std::vector<std::vector<std::wstring>> relaunched;
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-c";
+  env.dataFolder = temp.Path("elevated");
+  env.runningElevated = [] { return true; };
+  env.relaunch = [&](const std::vector<std::wstring>& args) {
+    relaunched.push_back(args);
+    return true;
+  };
+  env.arguments = {L"/autostart"};
+  EXPECT_EQ(CTaveloApp().InitInstance(env, &login), StartResult::kRestarted);
+  ASSERT_EQ(relaunched.size(), 1u);
+  env.arguments = {L"/autostart", L"/selfrestart"};
+  CTaveloApp restarted;
+  EXPECT_EQ(restarted.InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(relaunched.size(), 1u);
+  EXPECT_EQ(restarted.SessionCount(), 1);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(temp.Path("elevated/log.txt"))));
+}
+
+// The entry in the file manager's "Computer" folder, in this test's own registry: a
+// session start adds it while "ShowInCompute" is on and takes it away while it is off;
+// "/uninstall" takes it away.
+TEST_F(AppTest, TheComputerEntryFollowsTheSettingAtSessionStartAndGoesWithUninstall) {
+  const std::wstring entry =
+      std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\") +
+      kComputerFolderClsid;
+  const std::wstring program = GetModuleFilePath().GetString();
+  const auto entryExists = [&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, entry.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-f";
+  env.dataFolder = temp.Path("computer");
+  for (int show : {1, 1, 0}) {
+    SCOPED_TRACE(show);
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+    app->Config().SetShowInCompute(show);
+    // The login window is up; the user closes it without signing in.
+    FakeLogin login;
+    login.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
+    ASSERT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+    ASSERT_EQ(login.windows, 1);
+    EXPECT_EQ(entryExists(), show == 1);
+    EXPECT_EQ(IsComputerNamespaceFolderRegistered(program), show == 1);
+  }
+
+  ASSERT_TRUE(RegisterComputerNamespaceFolder(program));
+  CTaveloApp uninstalling;
+  env.arguments = {L"/uninstall"};
+  EXPECT_EQ(uninstalling.InitInstance(env, nullptr), StartResult::kUninstalled);
+  EXPECT_FALSE(entryExists());
+  EXPECT_FALSE(IsComputerNamespaceFolderRegistered(program));
+}
+
+TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
+  const std::wstring name = L"skydesk-test-" + std::to_wstring(getpid()) + L"-d";
+  win::SingleInstance first(name);
+  ASSERT_TRUE(first.IsFirst());
+  // The running client's hidden window.
+  CTaveloApp running;
+  CNotifyMsgWnd window;
+  ASSERT_TRUE(window.Create(&running));
+
+  CTaveloApp second;
+  StartupEnvironment env;
+  env.mutexName = name;
+  env.dataFolder = temp.Path("second");
+  env.arguments = {L"/baksrc=/home/u/photos", L"/bakdst=/backup"};
+  EXPECT_EQ(second.InitInstance(env, nullptr), StartResult::kSecondInstance);
+  // Not signed in yet: the command waits in the running client's queue.
+  ASSERT_EQ(running.Flags().instanceCommands.size(), 1u);
+  std::wstring source;
+  FieldText(running.Flags().instanceCommands.front().source, 2048, source);
+  EXPECT_EQ(source, L"\\home\\u\\photos");
+  EXPECT_EQ(second.SessionCount(), 0);
+}
+
+TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {
+  FakeLogin login;
+  login.onWindow = [&] {
+    if (login.windows <= 3) app->SwitchAccount();
+    else SetEvent(app->LoginDoneEvent());  // closed without a sign-in
+  };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-e";
+  env.dataFolder = temp.Path("sessions");
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(app->SessionCount(), 4);
+  EXPECT_EQ(login.windows, 4);
+}
+
+TEST_F(AppTest, TheShellsPathListIsReadOnlyAsTheUsersOwnFileInAPrivateFolder) {
+  const std::wstring folder = temp.Path("private");
+  std::filesystem::create_directories(win::WideToUtf8(folder));
+  chmod(win::WideToUtf8(folder).c_str(), 0700);
+  const std::wstring file = folder + L"/$Vexacloudtest$.ini";
+  auto plant = [&] {
+    WritePrivateProfileStringW(L"Section", L"Count", L"2", file.c_str());
+    WritePrivateProfileStringW(L"Section", L"0", L"/home/u/a.txt", file.c_str());
+    WritePrivateProfileStringW(L"Section", L"1", L"/home/u/b", file.c_str());
+  };
+  plant();
+  std::vector<std::wstring> paths;
+  ASSERT_TRUE(shell::ReadPathListFile(folder, paths));
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"/home/u/a.txt", L"/home/u/b"}));
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(file)));  // read once
+
+  // A link planted in its place is not followed.
+  const std::wstring elsewhere = temp.Path("elsewhere.ini");
+  std::ofstream(win::WideToUtf8(elsewhere)) << "[Section]\nCount=1\n0=/etc/passwd\n";
+  ASSERT_EQ(symlink(win::WideToUtf8(elsewhere).c_str(), win::WideToUtf8(file).c_str()), 0);
+  EXPECT_FALSE(shell::ReadPathListFile(folder, paths));
+  EXPECT_TRUE(paths.empty());
+  std::filesystem::remove(win::WideToUtf8(file));
+
+  // A folder others may write is no place to take it from.
+  plant();
+  chmod(win::WideToUtf8(folder).c_str(), 0777);
+  EXPECT_FALSE(shell::ReadPathListFile(folder, paths));
+  chmod(win::WideToUtf8(folder).c_str(), 0700);
+}
+
+// The lock screen's pictures, for a person to look at, when SKYDESK_TEST_SHOTS names a folder.
+void SaveShot(HWND window, const char* name) {
+  const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
+  if (folder == nullptr || window == nullptr) return;
+  win::SurfaceOf(window).save(QString::fromUtf8((std::string(folder) + "/" + name).c_str()), "PNG");
+}
+
+TEST_F(AppTest, TheLockNeedsASignedInUserDropsTheRememberedLoginAndARightPasswordUnlocks) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->Config().SetUser(L"10001");
+  app->StoreLoginAccount();
+  std::vector<std::wstring> checked;
+  CDlgLock lock(app.get(), [&](const std::wstring& password) {
+    checked.push_back(password);
+    return password == L"pw";
+  });
+  lock.SetAccountSource([] { return std::wstring(L"bob"); });
+  app->SetLockScreen(&lock);
+  // Pictures for a person are taken in the default skin, beside the programs.
+  CSkinManager skins;
+  if (std::getenv("SKYDESK_TEST_SHOTS") != nullptr) {
+    StartupGdiplus();
+    skins.LoadSkin((win::ProgramDir() + L"/../bin").c_str(), L"");
+    CComSkinDialog::SetSkin(&skins);
+  }
+
+  // No user signed in yet: no lock.
+  EXPECT_FALSE(app->CanAct());
+  EXPECT_EQ(app->Lock(true), 0);
+  EXPECT_EQ(app->GetLockWindowHandle(), nullptr);
+
+  SetEvent(app->ShowMainEvent());
+  EXPECT_TRUE(app->CanAct());
+  ASSERT_EQ(app->Lock(true), 1);
+  EXPECT_TRUE(app->IsLocked());
+  EXPECT_FALSE(app->CanAct());
+  EXPECT_EQ(app->Lock(true), 0) << "locked already";
+  HWND window = app->GetLockWindowHandle();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(FindWindowW(L"skydesk_Lock", nullptr), window);
+  EXPECT_TRUE(IsWindowVisible(window));
+  // A restart while locked asks for the password.
+  EXPECT_EQ(app->Config().GetAutoLogin(), 0);
+  EXPECT_EQ(app->Config().GetUserString(L"Password2"), CString(L""));
+  for (int i = 0; i < 20; ++i) PumpUntil([] { return true; });
+  SaveShot(window, "lock.png");
+
+  EXPECT_FALSE(lock.SubmitPassword(L"")) << "an empty password is not sent";
+  ASSERT_TRUE(lock.SubmitPassword(L"wrong"));
+  ASSERT_TRUE(PumpUntil([&] { return !lock.Checking() && !lock.ErrorText().empty(); }));
+  EXPECT_EQ(lock.ErrorText(), L"密码错误，请重新输入。");
+  EXPECT_TRUE(app->IsLocked());
+  for (int i = 0; i < 20; ++i) PumpUntil([] { return true; });
+  SaveShot(window, "lock_wrong.png");
+
+  ASSERT_TRUE(lock.SubmitPassword(L"pw"));
+  ASSERT_TRUE(PumpUntil([&] { return !app->IsLocked(); }));
+  EXPECT_EQ(checked, (std::vector<std::wstring>{L"wrong", L"pw"}));
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_TRUE(app->CanAct());
+  // The remembered login is back, protected.
+  EXPECT_EQ(app->Config().GetAutoLogin(), 1);
+  std::wstring plain;
+  ASSERT_TRUE(UnprotectPassword(app->Config().GetUserString(L"Password2").GetString(), plain));
+  EXPECT_EQ(plain, L"Q=1;T=2;");
+
+  // A login handed over on the command line cannot lock.
+  app->MutableFlags().qidLogin = 1;
+  EXPECT_FALSE(app->CanLock());
+  EXPECT_EQ(app->Lock(true), 0);
+  app->SetLockScreen(nullptr);
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateTrayIcon());
+  HWND tray = app->Tray()->Window();
+  EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), tray) << "another start finds the running client by it";
+  EXPECT_EQ(win::TrayIconTip(tray, kTrayIconStateId), L"Vexa云盘");
+
+  // A tip shown at once drops the queued ones; queued tips are shown together a second later.
+  auto post = [&](const char* text, LPARAM now) {
+    PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(strdup(text)), now);
+  };
+  post("已保存 a.txt", 0);
+  post("网络连接失败", 1);
+  post("已保存 b.txt", 0);
+  post("已保存 c.txt", 0);
+  ASSERT_TRUE(PumpUntil([&] { return app->Tray()->Balloons().size() == 2; }));
+  EXPECT_EQ(app->Tray()->Balloons(), (std::vector<std::wstring>{L"网络连接失败", L"已保存 b.txt\n已保存 c.txt"}));
+
+  // The lock from the tray's menu shows in its state and tooltip.
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  app->RunTrayCommand(CTaveloApp::kTrayLock);
+  EXPECT_FALSE(app->IsLocked()) << "nobody signed in yet";
+  SetEvent(app->ShowMainEvent());
+  app->RunTrayCommand(CTaveloApp::kTrayLock);
+  EXPECT_TRUE(app->IsLocked());
+  EXPECT_EQ(app->Tray()->State(), CTaveloApp::kTrayLocked);
+  EXPECT_EQ(win::TrayIconTip(tray, kTrayIconStateId), L"Vexa云盘 - 已锁定");
+  app->Unlock();
+  EXPECT_EQ(app->Tray()->State(), CTaveloApp::kTrayNormal);
+  app->SetLockScreen(nullptr);
+
+  // The main window closed to the tray comes back with a left click on the icon.
+  EXPECT_FALSE(app->OpenMainWindow()) << "not enabled";
+  EXPECT_EQ(app->SendTipMessage(false, L"已保存", L""), 0) << "no main window, no tip";
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  HWND main = app->MainWindow()->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(main));
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(main));
+  app->OnTrayLButtonDown();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+
+  // The right click opens the floating window's menu, whose power-off item sets and clears
+  // the power-off after the transfers.
+  ASSERT_NE(app->Floating(), nullptr);
+  dlgtest::UseDefaultSkin();  // the menu's texts
+  auto trayMenu = [&] {
+    app->OnTrayRButtonUp();
+    std::vector<int> top;
+    for (CUISubMenu* item : app->Floating()->MenuButton()->LevelItems(-1)) top.push_back(item->GetId());
+    app->Floating()->MenuButton()->CloseMenu();
+    return top;
+  };
+  auto has = [](const std::vector<int>& items, int id) { return std::find(items.begin(), items.end(), id) != items.end(); };
+  EXPECT_TRUE(has(trayMenu(), kSusPowerOffSet));
+  app->Floating()->OnMenuCommand(kSusPowerOffSet);
+  EXPECT_TRUE(app->PowerOffAfterTransfers());
+  EXPECT_TRUE(has(trayMenu(), kSusPowerOffClear));
+  app->Floating()->OnMenuCommand(kSusPowerOffClear);
+  EXPECT_FALSE(app->PowerOffAfterTransfers());
+  CComSkinDialog::SetSkin(nullptr);
+  // All transfers finished with the flag set: the count-down; the clear item closes it.
+  struct RecordedShutdown : ISystemShutdown {
+    int calls = 0;
+    bool PowerOff() override { return ++calls, false; }
+  } shutdown;
+  app->SetSystemShutdown(&shutdown);
+  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
+  PumpUntil([] { return false; }, 20);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
+  app->Floating()->OnMenuCommand(kSusPowerOffSet);
+  app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, true);
+  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
+  ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
+  EXPECT_TRUE(IsWindowVisible(app->PowerOffDialog()->GetHWND()));
+  app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuPowerOffOff);  // the main menu's item clears it as well
+  // The main menu shows and hides the floating window as the user's choice.
+  const bool shown = IsWindowVisible(app->Floating()->GetHWND()) != FALSE;
+  app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuToggleFloating);
+  EXPECT_EQ(IsWindowVisible(app->Floating()->GetHWND()) != FALSE, !shown);
+  EXPECT_EQ(app->Config().GetShowSuspension(), shown ? 0 : 1);
+  EXPECT_FALSE(app->PowerOffAfterTransfers());
+  EXPECT_EQ(app->PowerOffDialog(), nullptr);
+  EXPECT_EQ(shutdown.calls, 0);
+
+  app->DestroyTrayIcon();
+  EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), nullptr);
+  EXPECT_FALSE(win::TrayIconExists(tray, kTrayIconStateId));
+}
+
+TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  skydesk::CImportPicMgr* manager = app->Import().Manager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->Started());
+  ASSERT_NE(manager->Monitor(), nullptr);
+  // The companion posts its messages to the device monitor's window.
+  EXPECT_EQ(CPockleMgr::Instance().MonitorHwnd(), manager->Monitor()->GetSafeHwnd());
+  app->EndSession();
+  EXPECT_EQ(app->Import().Manager(), nullptr);
+  EXPECT_EQ(CPockleMgr::Instance().MonitorHwnd(), nullptr);
+}
+
+TEST_F(AppTest, ANewQuotaUseOrLevelTellsTheRegisteredWindowsOnce) {
+  int told = 0;
+  dlgtest::Recorder recorder;
+  recorder.hook = [&](UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_USER_INFO_CHANGED) ++told;
+  };
+  HWND window = recorder.Create(nullptr, L"", WS_POPUP, 0);
+  ASSERT_NE(window, nullptr);
+  app->RegisterStatusWindow(window);
+  auto deliver = [&](uint64_t total, uint64_t used, uint32_t level) {
+    SyncStatusRecord s = testing::Status(6);
+    s.PutU64(SyncStatusRecord::kTotalSpace, total);
+    s.PutU64(SyncStatusRecord::kUsedSpace, used);
+    s.PutU32(SyncStatusRecord::kLevel, level);
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, s);
+  };
+  deliver(10ull << 30, 1 << 20, 1);
+  deliver(10ull << 30, 1 << 20, 1);  // the same again: nothing to tell
+  PumpUntil([] { return false; });
+  EXPECT_EQ(told, 1);
+  deliver(10ull << 30, 2 << 20, 1);
+  deliver(10ull << 30, 2 << 20, 2);
+  PumpUntil([&] { return told == 3; });
+  EXPECT_EQ(told, 3);
+  app->UnregisterStatusWindow(window);
+  DestroyWindow(window);
+}
+
+// The service's pages: a link key goes through the engine's sign-in address, a web address
+// the engine gives nothing for opens as it is, anything that is not http or https does not
+// open. The floating window's home page and help items take this road for a signed-in user.
+TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
+  struct JumpEngine : FakeEngine {
+    int32_t GetLoginJumpUrl(wchar_t* buffer, uint32_t chars, const wchar_t* dest) override {
+      const std::wstring d = dest;
+      if (d.rfind(L"http", 0) == 0 || d.rfind(L"javascript", 0) == 0) return 0;
+      const std::wstring url = d == L"evil" ? L"file:///etc/passwd" : L"https://svc.example/intf.php?dest_addr=" + d;
+      skyapi::CopyText(buffer, chars, url);
+      return 1;
+    }
+  } jump;
+  jump.dataDir = temp.Path("engine");
+  ASSERT_TRUE(app->Engine().InitWith(&jump, L""));
+  std::vector<std::wstring> opened;
+  app->SetWebLinkOpener([&](const std::wstring& url) { opened.push_back(url); });
+  struct Case {
+    const wchar_t* text;
+    bool opens;
+    const wchar_t* url;
+  } cases[] = {
+      {L"my", true, L"https://svc.example/intf.php?dest_addr=my"},
+      {L"https://example.com/page", true, L"https://example.com/page"},
+      {L"evil", false, L""},  // the engine's answer is no web address, nor is the key
+      {L"javascript:alert(1)", false, L""},
+      {L"", false, L""},
+  };
+  for (const Case& c : cases) {
+    opened.clear();
+    EXPECT_EQ(app->OpenWebLink(c.text), c.opens) << win::WideToUtf8(c.text);
+    EXPECT_EQ(opened, c.opens ? std::vector<std::wstring>{c.url} : std::vector<std::wstring>{}) << win::WideToUtf8(c.text);
+  }
+
+  CSuspensionHost floating(*app);
+  EXPECT_FALSE(floating.CommandAvailable(kSusHomePage)) << "nobody signed in";
+  SetEvent(app->ShowMainEvent());
+  ASSERT_TRUE(floating.CommandAvailable(kSusHomePage));
+  ASSERT_TRUE(floating.CommandAvailable(kSusHelp));
+  opened.clear();
+  floating.RunCommand(kSusHomePage);
+  floating.RunCommand(kSusHelp);
+  EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://svc.example/intf.php?dest_addr=my",
+                                               L"https://svc.example/intf.php?dest_addr=help"}));
+  app->Engine().Stop();
+}
+
+TEST(SessionHours, ADailyWindowMayRunOverMidnight) {
+  const struct {
+    int begin, end, hour;
+    bool inside;
+  } cases[] = {{22, 6, 23, true}, {22, 6, 5, true}, {22, 6, 6, false}, {22, 6, 21, false}, {22, 6, 22, true},
+               {8, 18, 8, true},  {8, 18, 17, true}, {8, 18, 18, false}, {0, 24, 0, true},   {0, 24, 23, true}};
+  for (const auto& c : cases) EXPECT_EQ(IsHourInWindow(c.begin, c.end, c.hour), c.inside) << c.begin << "-" << c.end << " at " << c.hour;
+}
+
+TEST_F(AppTest, HourWindowsAreCheckedStoredAndReadOncePerSession) {
+  app->Config().SetUser(L"10001");
+  CSessionState& state = app->State();
+  EXPECT_TRUE(state.IsInAutoBackupHours(3)) << "the default window is the whole day";
+  EXPECT_TRUE(state.SetAutoBackupHours(22, 6));
+  EXPECT_TRUE(state.IsInAutoBackupHours(23));
+  EXPECT_FALSE(state.IsInAutoBackupHours(21));
+  for (const auto& [begin, end] : {std::pair{25, 3}, std::pair{4, 4}, std::pair{-1, 5}}) {
+    EXPECT_FALSE(state.SetAutoSyncHours(begin, end)) << begin << "-" << end;
+    EXPECT_FALSE(state.SetAutoBackupHours(begin, end)) << begin << "-" << end;
+  }
+  EXPECT_TRUE(state.IsInAutoBackupHours(23)) << "a refused pair changes nothing";
+  // The next session reads the stored window; a stored pair that is not valid answers false.
+  state.Reset();
+  EXPECT_TRUE(state.IsInAutoBackupHours(5));
+  EXPECT_FALSE(state.IsInAutoBackupHours(6));
+  app->Config().SetAutoSyncBeginHour(7, 7);
+  EXPECT_FALSE(state.IsInAutoSyncHours(7));
+  app->Config().SetAutoSyncBeginHour(7, 9);
+  EXPECT_TRUE(state.IsInAutoSyncHours(8)) << "an invalid pair is read again next time";
+}
+
+TEST_F(AppTest, FirstLoginDateFolderOrderVersionAndAlbumSwitch) {
+  app->Config().SetUser(L"10001");
+  CSessionState& state = app->State();
+  const SYSTEMTIME jan31{2024, 1, 3, 31, 12, 0, 0, 0};
+  state.EnsureFirstLoginDate(jan31);
+  EXPECT_EQ(app->Config().GetFirstLoginDate(), CString(L"20240131"));
+  app->Config().SetFirstLoginDate(L"20240101");
+  state.EnsureFirstLoginDate(jan31);
+  EXPECT_EQ(state.GetDaysSinceFirstLogin(jan31), 30);
+  const SYSTEMTIME mar1{2024, 3, 5, 1, 0, 0, 0, 0};
+  EXPECT_EQ(DaysSince(L"20240228", mar1), 2) << "a leap year";
+  for (const wchar_t* bad : {L"", L"2024", L"2024ab01", L"20241340"}) EXPECT_EQ(DaysSince(bad, mar1), 0) << bad;
+
+  int column = -1;
+  bool ascending = true;
+  state.GetFolderOrder(L"/", column, ascending);
+  EXPECT_EQ(column, 0);
+  EXPECT_FALSE(ascending);
+  state.SetFolderOrder(L"/", 3, true);
+  state.GetFolderOrder(L"/", column, ascending);
+  EXPECT_EQ(column, 3);
+  EXPECT_TRUE(ascending);
+
+  EXPECT_FALSE(state.IsNewerVersionOffered(L"1.0.0.0")) << "nothing offered";
+  state.SetOfferedVersion(L"1.2.0.0");
+  EXPECT_TRUE(state.IsNewerVersionOffered(L"1.0.0.0"));
+  state.SetOfferedVersion(L"0.9");
+  EXPECT_TRUE(state.IsNewerVersionOffered(L"1.0.0.0")) << "compared once per process";
+
+  const std::wstring ini = temp.Path("switch.ini");
+  WritePrivateProfileStringW(L"switch", L"Vexaablum", L"1", ini.c_str());
+  state.ReadAlbumSwitch(ini);
+  EXPECT_TRUE(state.IsAlbumSwitchOn());
+  WritePrivateProfileStringW(L"switch", L"Vexaablum", L"2", ini.c_str());
+  state.ReadAlbumSwitch(ini);
+  EXPECT_FALSE(state.IsAlbumSwitchOn());
+  EXPECT_TRUE(IsAutoBackupFolderPath(L"/我的自动备份文件夹/a.txt"));
+  EXPECT_FALSE(IsAutoBackupFolderPath(L"/备份/a.txt"));
+}
+
+// The suite's notify window: keeps the privilege results it is sent.
+std::vector<SuitePrivilegeResult> g_suiteResults;
+LRESULT SuiteWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data->dwData != kSuitePrivilegeResultCode || data->cbData != sizeof(SuitePrivilegeResult)) return 0;
+    SuitePrivilegeResult record;
+    std::memcpy(&record, data->lpData, sizeof record);
+    g_suiteResults.push_back(record);
+    return 1;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A fresh suite window with no results yet.
+HWND MakeSuiteWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &SuiteWindowProc;
+  wc.lpszClassName = L"suite_notify_test";
+  RegisterClassW(&wc);
+  g_suiteResults.clear();
+  return CreateWindowExW(0, L"suite_notify_test", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+TEST_F(AppTest, ALockedClientAnswersTheSuitesPrivilegeTaskAtOnceWithResultZero) {
+  HWND suite = MakeSuiteWindow();
+  ASSERT_NE(suite, nullptr);
+  SuitePrivilegeTask task{};
+  CopyToField(task.TaskId, 1024, L"t-1");
+  task.UserTaskId = 0x1122334455667788LL;
+  task.NotifyWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(suite));
+  task.UserType = 1;
+  CopyToField(task.szUserName, 1024, L"bob");
+
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  SetEvent(app->ShowMainEvent());
+  // Without a pending task nothing is reported.
+  EXPECT_FALSE(app->ReportSuitePrivilegeResult(1));
+  // Unlocked and signed in with the suite's account, the task waits for the claim.
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  EXPECT_TRUE(app->SuitePrivilegePending());
+  EXPECT_TRUE(g_suiteResults.empty());
+  ASSERT_TRUE(app->ReportSuitePrivilegeResult(1));
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].UserTaskId, 0x1122334455667788LL);
+  EXPECT_EQ(g_suiteResults[0].Result, 1);
+  // The record's bytes: the user task id, the result, 272 zero bytes.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&g_suiteResults[0]);
+  EXPECT_EQ(bytes[0], 0x88);
+  EXPECT_EQ(bytes[7], 0x11);
+  EXPECT_EQ(bytes[8], 1);
+  for (size_t i = 16; i < 288; ++i) ASSERT_EQ(bytes[i], 0) << i;
+
+  // Locked: the suite hears result 0 at once and no task stays pending.
+  ASSERT_EQ(app->Lock(false), 1);
+  g_suiteResults.clear();
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  app->Unlock();
+
+  // A suite window that has gone is only logged.
+  DestroyWindow(suite);
+  app->OnSuitePrivilegeRequest(task);
+  g_suiteResults.clear();
+  EXPECT_FALSE(app->ReportSuitePrivilegeResult(1));
+  EXPECT_TRUE(g_suiteResults.empty());
+}
+
+TEST_F(AppTest, ASuiteTaskForAnotherAccountAsksBeforeAndAnsweredNoReportsZero) {
+  HWND suite = MakeSuiteWindow();
+  ASSERT_NE(suite, nullptr);
+  SuitePrivilegeTask task{};
+  task.UserTaskId = 7;
+  task.NotifyWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(suite));
+  task.UserType = 1;
+  CopyToField(task.szUserName, 1024, L"BOB");
+
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  // Nobody signed in: not taken.
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), static_cast<int>(E_FAIL));
+  EXPECT_FALSE(app->SuitePrivilegePending());
+
+  login.logined = true;
+  SetEvent(app->ShowMainEvent());
+  std::vector<std::wstring> asked;
+  int answer = IDNO;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back(caption);
+    EXPECT_EQ(flags, 0x34u);
+    EXPECT_NE(text.find(L"帐号不同"), std::wstring::npos);
+    // A second task while the question is on screen is answered 0 and replaces nothing.
+    SuitePrivilegeTask other = task;
+    other.UserTaskId = 8;
+    EXPECT_EQ(app->OnSuitePrivilegeRequest(other), 0);
+    return answer;
+  });
+  // The same account in another letter case is taken without a question.
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(app->SuitePrivilegePending());
+
+  // Another account: asked; No reports result 0 for this task.
+  CopyToField(task.szUserName, 1024, L"carol");
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), 0);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"切换帐号"}));
+  ASSERT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_EQ(g_suiteResults[0].UserTaskId, 7);
+  EXPECT_EQ(g_suiteResults[0].Result, 0);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  // Yes: not taken here, nothing reported.
+  answer = IDYES;
+  EXPECT_EQ(app->OnSuitePrivilegeRequest(task), static_cast<int>(E_FAIL));
+  EXPECT_EQ(g_suiteResults.size(), 1u);
+  EXPECT_FALSE(app->SuitePrivilegePending());
+  DestroyWindow(suite);
+}
+
+// The main window's net-disk tab holds the net-disk view, which lists the disk root; the
+// binding's copy-in reaches the file worker through the application.
+TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
+  dlgtest::UseDefaultSkin();
+  SyncStatusRecord space = testing::Status(1);
+  space.PutU64(SyncStatusRecord::kTotalSpace, 1000);
+  space.PutU64(SyncStatusRecord::kUsedSpace, 100);
+  space.PutU64(SyncStatusRecord::kFreeSpace, 900);
+  space.PutU64(SyncStatusRecord::kLargestFile, 500);
+  engine.status = space;
+  ASSERT_TRUE(app->CreateSessionWindow());
+  auto result = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+  Deliver(1);
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  const std::wstring root = temp.Path("engine/Cache/bob");
+  testing::Listing first(root, {});
+  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(result.get(), 0);
+
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  HWND view = app->MainWindow()->ViewOf(CTaveloDlg::kTabNetDisk);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(app->MainWindow()->CurrentView(), view);
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 2; }));
+  EXPECT_EQ(engine.Last("ViewDirectory")->a, root);
+
+  const std::wstring outside = temp.Path("outside/a.txt");
+  testing::WriteFile(outside, "abc");
+  app->Engine().CopyFilesIn({outside}, root, nullptr, app->MainWindow()->GetHWND());
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("UploadOutside") == 1; }));
+  EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
+  app->Engine().Stop();
+}
+
+}  // namespace
+}  // namespace desk

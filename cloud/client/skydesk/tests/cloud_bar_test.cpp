@@ -1,0 +1,152 @@
+// The cloud bar's window: the records' bytes, a bar that asks for a strip gets it in its
+// host window and can move it, and requests that do not hold up are ignored.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "dialogs_test_support.h"
+#include "skydesk/cloud_bar.h"
+#include "skydesk/command_line.h"
+
+namespace desk {
+namespace {
+
+TEST(CloudBarRecords, FieldsSitWhereTheBarsReadThem) {
+  EXPECT_EQ(offsetof(ZizudOduCreateInfo, accountId), 8u);
+  EXPECT_EQ(offsetof(ZizudOduCreateInfo, userName), 72u);
+  EXPECT_EQ(offsetof(ZizudOduCreateInfo, userKind), 2120u);
+  EXPECT_EQ(offsetof(ZizudOduCreateInfo, startFlag), 2124u);
+  EXPECT_EQ(offsetof(ZizudOduCreateInfo, hostWindow), 2128u);
+  EXPECT_EQ(offsetof(ZizudOduDialogCreated, dialog), 64u);
+  EXPECT_EQ(offsetof(ZizudOduMoveDialog, dialog), 64u);
+  EXPECT_EQ(offsetof(ZizudOduMoveDialog, x), 72u);
+  EXPECT_EQ(offsetof(ZizudOduMoveDialog, height), 84u);
+  EXPECT_EQ(offsetof(ZizudOduBarState, state), 64u);
+  EXPECT_EQ(offsetof(ZizudOduBarState, height), 68u);
+  const struct {
+    const wchar_t* user;
+    const wchar_t* shown;
+  } names[] = {{L"alice@example.com", L"alice"}, {L"12345678901234", L"12345678901234"},
+               {L"abcdefghijklmnopqrst@x", L"abcdef...pqrst"}, {L"", L""}};
+  for (const auto& n : names) EXPECT_EQ(CZizudOduDlg::ShortName(n.user), n.shown) << n.user;
+}
+
+// A bar of the file manager: a window of the bars' class that keeps what skydesk sends.
+class FakeBar : public CWindowWnd {
+ public:
+  LPCWSTR GetWindowClassName() const override { return kExplorerBarClass; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_COPYDATA) {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      codes.push_back(data->dwData);
+      if (data->dwData == ZIZUDODU_CMD_DIALOG_CREATED && data->cbData == sizeof created)
+        std::memcpy(&created, data->lpData, sizeof created);
+      if (data->dwData == ZIZUDODU_CMD_BAR_STATE && data->cbData == sizeof state)
+        std::memcpy(&state, data->lpData, sizeof state);
+      return 1;
+    }
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  std::vector<ULONG_PTR> codes;
+  ZizudOduDialogCreated created{};
+  ZizudOduBarState state{};
+};
+
+class CloudBarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlgtest::UseDefaultSkin();
+    ASSERT_NE(bar.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    ASSERT_NE(host.Create(nullptr, L"host", WS_POPUP, 0, 0, 0, 640, 39), nullptr);
+  }
+  void TearDown() override {
+    window.Close();
+    DestroyWindow(host.GetHWND());
+    DestroyWindow(bar.GetHWND());
+  }
+  ZizudOduCreateInfo Request(const std::wstring& account, HWND barWindow, HWND hostWindow) {
+    ZizudOduCreateInfo info{};
+    info.barWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(barWindow));
+    CopyToField(info.accountId, 32, account);
+    CopyToField(info.userName, 1024, L"alice@example.com");
+    info.hostWindow = static_cast<int64_t>(reinterpret_cast<intptr_t>(hostWindow));
+    return info;
+  }
+  template <class Record>
+  LRESULT Send(ULONG_PTR code, const Record& record, DWORD size = sizeof(Record)) {
+    COPYDATASTRUCT data{code, size, const_cast<Record*>(&record)};
+    const LRESULT r = SendMessageW(window.Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    for (int i = 0; i < 5; ++i) Pump();
+    return r;
+  }
+
+  std::wstring signedIn = L"u10001";
+  CZizudOduWnd window{[this] { return signedIn; }};
+  FakeBar bar;
+  dlgtest::Recorder host;
+};
+
+TEST_F(CloudBarTest, ABarGetsItsStripInTheHostWindowAndMovesIt) {
+  ASSERT_TRUE(window.Create());
+  EXPECT_EQ(FindWindowW(kCloudBarWindowClass, nullptr), window.Window()) << "the bars find it by class";
+  ASSERT_FALSE(bar.codes.empty());
+  EXPECT_EQ(bar.codes[0], ZIZUDODU_CMD_RELOAD_ACCOUNT) << "open bars load the account again";
+
+  EXPECT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"u10001", bar.GetHWND(), host.GetHWND())), 1);
+  const std::vector<HWND> dialogs = window.DialogsOf(L"U10001");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(GetParent(dialogs[0]), host.GetHWND());
+  RECT r{};
+  GetClientRect(dialogs[0], &r);
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 39);
+  std::wstring account;
+  ASSERT_TRUE(FieldText(bar.created.accountId, 32, account));
+  EXPECT_EQ(account, L"U10001");
+  EXPECT_EQ(bar.created.dialog, static_cast<int64_t>(reinterpret_cast<intptr_t>(dialogs[0])));
+  EXPECT_EQ(bar.state.state, 4);
+  EXPECT_EQ(bar.state.height, 39);
+
+  ZizudOduMoveDialog move{};
+  move.dialog = bar.created.dialog;
+  move.x = 10;
+  move.y = 2;
+  move.width = 300;
+  move.height = 30;
+  EXPECT_EQ(Send(ZIZUDODU_CMD_MOVE_DIALOG, move), 1);
+  GetWindowRect(dialogs[0], &r);
+  POINT origin{r.left, r.top};
+  ScreenToClient(host.GetHWND(), &origin);
+  EXPECT_EQ(origin.x, 10);
+  EXPECT_EQ(r.right - r.left, 300);
+  // Another window named in a move stays where it is.
+  move.dialog = static_cast<int64_t>(reinterpret_cast<intptr_t>(host.GetHWND()));
+  EXPECT_EQ(Send(ZIZUDODU_CMD_MOVE_DIALOG, move), 0);
+  GetWindowRect(host.GetHWND(), &r);
+  EXPECT_EQ(r.right - r.left, 640);
+}
+
+TEST_F(CloudBarTest, RequestsThatDoNotHoldUpMakeNoStrip) {
+  ASSERT_TRUE(window.Create());
+  ZizudOduCreateInfo info = Request(L"u20002", bar.GetHWND(), host.GetHWND());
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, info);  // another account
+  info = Request(L"u10001", host.GetHWND(), host.GetHWND());
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, info);  // the "bar" is no bar
+  info = Request(L"u10001", bar.GetHWND(), reinterpret_cast<HWND>(0x7fff0001));
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, info);  // a dead host
+  info = Request(L"u10001", bar.GetHWND(), host.GetHWND());
+  EXPECT_EQ(Send(ZIZUDODU_CMD_CREATE_DIALOG, info, 100), 0) << "short record";
+  std::fill(std::begin(info.accountId), std::end(info.accountId), u'u');
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, info);  // an account id without its end
+  EXPECT_TRUE(window.DialogsOf(L"U10001").empty());
+  EXPECT_TRUE(window.DialogsOf(L"U20002").empty());
+  ZizudOduMoveDialog move{};
+  EXPECT_EQ(Send(ZIZUDODU_CMD_MOVE_DIALOG, move, 20), 0);
+  signedIn.clear();
+  Send(ZIZUDODU_CMD_CREATE_DIALOG, Request(L"", bar.GetHWND(), host.GetHWND()));
+  EXPECT_TRUE(window.DialogsOf(L"").empty()) << "nobody signed in";
+}
+
+}  // namespace
+}  // namespace desk

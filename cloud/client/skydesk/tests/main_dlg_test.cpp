@@ -1,0 +1,972 @@
+// The main window over a scripted application: tab strip and views, the navigation tree,
+// hiding to the tray and showing again, hit tests and limits, the status bar's records,
+// the user panel and the menu commands; the picture backup page, the extra-functions
+// panel, the skin chooser, the lottery and the net-disk view's host.
+#include <gtest/gtest.h>
+
+#include "viewer/web_collection.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "albums/album_page.h"
+#include "extras/extend_functions_dlg.h"
+#include "extras/lottery_dlg.h"
+#include "manager_test_support.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/guide_page.h"
+#include "netdisk/reward_pane.h"
+#include "picbackup_ui/backup_window.h"
+#include "binding_support.h"
+#include "scripted_main_host.h"
+#include "dialogs_test_support.h"
+#include "dialogs/com_skin_dialog.h"
+#include "dialogs/skin_defaults.h"
+#include "dialogs/task_status.h"
+#include "foundation/ui_config.h"
+#include "groups_ui/dlg_net_group.h"
+#include "groups_ui/group_file_list.h"
+#include "skydesk/command_line.h"
+#include "skydesk/dlg_theme.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/main_dlg.h"
+#include "skydesk/sec_upload_tip.h"
+#include "skydesk/status_broadcast.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/skin_manager.h"
+#include "ui/tree_ctrl.h"
+#include "ui_test_support.h"
+#include "win/folders.h"
+#include "win/text.h"
+#include "win/time.h"
+#include "win/window.h"
+#include "../src/main_groups.h"
+
+namespace desk {
+namespace {
+
+class MainDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    EnsureUiTestApp();
+    StartupGdiplus();
+    CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
+    // The pages' skin files come through the process's skin manager, as in the program.
+    static const bool loaded = [] {
+      const char* build = std::getenv("SUITE_BINARY_DIR");
+      return GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+    }();
+    (void)loaded;
+    host = std::make_unique<ScriptedHost>();
+    host->config.SetUser(L"10001");
+    host->info.nickName = L"演示用户";
+    host->info.level = 3;
+    host->info.usedBytes = 3ull << 30;
+    host->info.totalBytes = 36ull << 30;
+  }
+  void TearDown() override {
+    dlg.reset();
+    CComSkinDialog::SetSkin(nullptr);
+  }
+  CTaveloDlg& Open() {
+    dlg = std::make_unique<CTaveloDlg>(host.get());
+    EXPECT_TRUE(dlg->CreateMainWindow());
+    return *dlg;
+  }
+  void Click(int id) {
+    TNotifyUI msg;
+    msg.Type = NotifyClick;
+    msg.pSender = dlg->GetControl(id);
+    ASSERT_NE(msg.pSender, nullptr) << id;
+    dlg->Notify(msg);
+  }
+  RECT Pos(int id) { return dlg->GetControl(id)->GetPos(); }
+  // Shown by its own style (a view's parent may be hidden).
+  static bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+  void PumpAll() {
+    for (int i = 0; i < 5; ++i) Pump();
+  }
+  // Past the 20 ms after which the views left are hidden.
+  void PumpAWhile() {
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      Sleep(5);
+    }
+  }
+
+  testing::TempFolder temp;
+  std::unique_ptr<ScriptedHost> host;
+  std::unique_ptr<CTaveloDlg> dlg;
+};
+
+TEST_F(MainDlgTest, TheWindowStartsCentredWithTheNetDiskViewAndTheTabsInTheirSlots) {
+  CTaveloDlg& w = Open();
+  EXPECT_EQ(FindWindowW(nullptr, kProductName), w.GetHWND()) << "other starts find it by its title";
+  EXPECT_NE(GetPropW(w.GetHWND(), CTaveloDlg::kWindowProperty), nullptr);
+  EXPECT_EQ(host->registered, w.GetHWND());
+  EXPECT_EQ(w.CurrentViewId(), 1);
+  EXPECT_EQ(w.CaptionHeight(), 115) << "the height of bg_frame_top.png";
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+  // Visible tabs take slots 86 px apart from x 285; 1023 and 1026 take none.
+  const int expected[][2] = {{1019, 285}, {1020, 371}, {1021, 457}, {1022, 543}, {1024, 629}, {1025, 715}};
+  for (const auto& e : expected) {
+    EXPECT_TRUE(w.GetControl(e[0])->IsVisible()) << e[0];
+    EXPECT_EQ(Pos(e[0]).left, e[1]) << e[0];
+  }
+  for (int hidden : {1023, 1026}) EXPECT_FALSE(w.GetControl(hidden)->IsVisible()) << hidden;
+  // The net-disk view sits right of the tree, between caption and status bar.
+  const RECT view = w.ViewRect();
+  RECT client{};
+  GetClientRect(w.GetHWND(), &client);
+  EXPECT_EQ(view.left, 1 + 160);
+  EXPECT_EQ(view.top, 115);
+  EXPECT_EQ(view.bottom, client.bottom - 26);
+  RECT placed{};
+  GetWindowRect(w.CurrentView(), &placed);
+  POINT origin{placed.left, placed.top};
+  ScreenToClient(w.GetHWND(), &origin);
+  EXPECT_EQ(origin.x, view.left);
+  EXPECT_EQ(origin.y, view.top);
+  // The user panel shows the account.
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"演示用户");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLevel)->GetText().GetData()), L"3级");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kSpace)->GetText().GetData()), L"3.0GB / 36.0GB");
+}
+
+TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGoesBackToTheDisk) {
+  CTaveloDlg& w = Open();
+  Click(CTaveloDlg::kTabMobile);
+  EXPECT_EQ(w.CurrentViewId(), 9);
+  host->config.SetShowTabButtonMobileDisk(0);
+  SendMessageW(w.GetHWND(), WM_UPDATE_MOBILE_TAB, 0, 0);
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kTabMobile)->IsVisible());
+  EXPECT_EQ(Pos(CTaveloDlg::kTabFunctions).left, 629);
+  EXPECT_EQ(w.CurrentViewId(), 1);
+  EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+}
+
+TEST_F(MainDlgTest, TheAutomaticBackupMessageShowsTheFunctionsTabAndOpensTheBackupOverTheWindow) {
+  CTaveloDlg& w = Open();
+  SendMessageW(w.GetHWND(), WM_SHOW_AUTOBACKUP_TAB, 0, 0);
+  EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabFunctions));
+  EXPECT_EQ(w.CurrentViewId(), 7);
+  EXPECT_EQ(host->autoBackupOwners, std::vector<HWND>{w.GetHWND()});
+  // What the application's parts take does not reach the window's own handling.
+  host->routedMessage = WM_SHOW_AUTOBACKUP_TAB;
+  SendMessageW(w.GetHWND(), WM_SHOW_AUTOBACKUP_TAB, 0, 0);
+  EXPECT_EQ(host->autoBackupOwners.size(), 1u);
+}
+
+TEST_F(MainDlgTest, TabsAndTreeRowsChooseTheViewAndTheStatusBar) {
+  CTaveloDlg& w = Open();
+  struct Case {
+    bool tab;
+    int id;
+    int viewId;
+    bool statusBar;
+    int viewLeft;
+  } cases[] = {
+      {true, CTaveloDlg::kTabFunctions, 7, true, 1},   // no tree: from the left inset, to 2 above the bottom
+      {true, CTaveloDlg::kTabNetDisk, 1, true, 161},
+      {false, CTaveloDlg::kRowSafeBox, 8, false, 161},  // a view row wins over the checked net-disk tab
+      {false, CTaveloDlg::kRowMyShares, 10, false, 161},
+      {false, CTaveloDlg::kRowPictures, 1, true, 161},  // a category row shows the net disk
+      {true, CTaveloDlg::kTabPhoto, 2, true, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.tab) Click(c.id);
+    else SendMessageW(w.GetHWND(), WM_UPDATE_TABS, static_cast<WPARAM>(c.id), 0);
+    EXPECT_EQ(w.CurrentViewId(), c.viewId) << c.id;
+    EXPECT_EQ(w.IsStatusBarShown(), c.statusBar) << c.id;
+    EXPECT_EQ(w.ViewRect().left, c.viewLeft) << c.id;
+    EXPECT_TRUE(Shown(w.CurrentView())) << c.id;
+  }
+  // The other views go 20 ms later.
+  HWND current = w.CurrentView();
+  PumpAWhile();
+  int visible = 0;
+  for (int key : {1019, 1024, 1025, 1083, 1084, 1087})
+    if (w.ViewOf(key) != nullptr && w.ViewOf(key) != current && Shown(w.ViewOf(key))) ++visible;
+  EXPECT_EQ(visible, 0);
+  EXPECT_TRUE(Shown(current));
+  // A second click on the net-disk tab goes back to all files.
+  Click(CTaveloDlg::kTabNetDisk);
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowDocuments, 0);
+  Click(CTaveloDlg::kTabNetDisk);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+  // Rows that are no view (separators, the history waiting for its dialog) change nothing.
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, 1088, 0);
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, 5000, 0);
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+}
+
+TEST_F(MainDlgTest, TheAlbumTabMakesTheAlbumPageOnceAndTellsItOfEveryShowing) {
+  // The page's skin files come through the process's skin manager, as in the program.
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  CTaveloDlg& w = Open();
+  EXPECT_EQ(w.AlbumPane(), nullptr) << "made on first use";
+  auto pendingShown = [](HWND pane) {
+    MSG msg;
+    return PeekMessageW(&msg, pane, skydesk::kAlbumPageShownMessage, skydesk::kAlbumPageShownMessage, PM_NOREMOVE) != 0;
+  };
+  Click(CTaveloDlg::kTabPhoto);
+  skydesk::CInstagramLeftPane* pane = w.AlbumPane();
+  ASSERT_NE(pane, nullptr);
+  const HWND page = pane->GetHWND();
+  EXPECT_EQ(pane->GetMode(), 2);
+  EXPECT_EQ(GetParent(page), w.GetHWND());
+  EXPECT_EQ(w.CurrentView(), page);
+  EXPECT_EQ(w.ViewOf(CTaveloDlg::kTabPhoto), page);
+  ASSERT_NE(skydesk::GetAlbumViewWindows(), nullptr) << "the views open the page's dialogs";
+  auto* windows = dynamic_cast<skydesk::CAlbumPageWindows*>(skydesk::GetAlbumViewWindows());
+  ASSERT_NE(windows, nullptr);
+  EXPECT_TRUE(static_cast<bool>(windows->viewer)) << "\"查看\" opens the album picture viewer";
+  RECT placed{};
+  GetWindowRect(page, &placed);
+  const RECT view = w.ViewRect();
+  EXPECT_EQ(placed.right - placed.left, view.right - view.left);
+  EXPECT_EQ(placed.bottom - placed.top, view.bottom - view.top);
+  EXPECT_TRUE(pendingShown(page));
+  PumpAWhile();
+  EXPECT_FALSE(pendingShown(page));
+  EXPECT_NE(pane->Dialog().GetHWND(), nullptr) << "the sized pane makes its album dialog";
+  EXPECT_EQ(std::wstring(pane->Dialog().CurrentViewName().GetString()), skydesk::kViewAllPhoto) << "2099: mode 2's first view";
+  // Away and back: the same pane, hidden while away, told again.
+  Click(CTaveloDlg::kTabFunctions);
+  PumpAWhile();
+  EXPECT_FALSE(Shown(page));
+  EXPECT_FALSE(w.PreTranslateAlbumMessage(nullptr)) << "keys go to the page only while it shows";
+  Click(CTaveloDlg::kTabPhoto);
+  EXPECT_EQ(w.AlbumPane(), pane);
+  EXPECT_EQ(pane->GetMode(), 2);
+  EXPECT_TRUE(Shown(page));
+  EXPECT_TRUE(pendingShown(page));
+  Pump();
+  // The shared albums' tab is the same pane in its mode 3, shown as the page.
+  Click(CTaveloDlg::kTabPhotoShare);
+  EXPECT_EQ(w.AlbumPane(), pane);
+  EXPECT_EQ(pane->GetMode(), 3);
+  EXPECT_EQ(w.CurrentView(), page);
+  EXPECT_EQ(w.CurrentViewId(), 3);
+  EXPECT_EQ(w.ViewOf(CTaveloDlg::kTabPhotoShare), page);
+  PumpAWhile();
+  EXPECT_TRUE(Shown(page)) << "not hidden as another tab's view";
+  Click(CTaveloDlg::kTabPhoto);
+  EXPECT_EQ(pane->GetMode(), 2);
+  PumpAWhile();
+  EXPECT_TRUE(Shown(page));
+  // A photo's "source file" brings the net-disk tab up on the disk root.
+  windows->ShowNetDiskFile(page, L"IMG_0001.jpg");
+  PumpAWhile();
+  EXPECT_EQ(w.CurrentViewId(), 1) << "the net-disk view";
+  EXPECT_EQ(w.SelectedTreeRow(), CTaveloDlg::kRowAllFiles);
+  EXPECT_FALSE(Shown(page));
+  // Closing takes the page and its windows along.
+  dlg.reset();
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(skydesk::GetAlbumViewWindows(), nullptr);
+}
+
+TEST_F(MainDlgTest, ATabClickWhileTheClientMayNotActOnlyBringsTheLoginUp) {
+  CTaveloDlg& w = Open();
+  host->canAct = false;
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_EQ(host->loginShown, 1);
+  EXPECT_EQ(w.CurrentViewId(), 1);
+  EXPECT_TRUE(w.IsButtonChecked(CTaveloDlg::kTabNetDisk));
+}
+
+TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack) {
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  Click(CTaveloDlg::kClose);
+  EXPECT_FALSE(IsWindowVisible(w.GetHWND()));
+  EXPECT_EQ(host->quits, 0) << "closing never ends the program";
+  PostMessageW(w.GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+  PumpAll();
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  SendMessageW(w.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(IsWindowVisible(w.GetHWND()));
+  SendMessageW(w.GetHWND(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(w.GetHWND()));
+  // A restore from the system goes through the show message too.
+  SendMessageW(w.GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsWindowVisible(w.GetHWND()));
+  PumpAll();
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  // Locked, the show message brings the lock screen instead.
+  Click(CTaveloDlg::kClose);
+  host->locked = true;
+  host->canAct = false;
+  SendMessageW(w.GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(w.GetHWND()));
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_TRUE(host->messages.empty());
+  // A request that wanted something of the window is told why nothing happens.
+  SendMessageW(w.GetHWND(), WM_SHOW_MAIN_WINDOW, 1, 0);
+  EXPECT_EQ(host->locks, 2);
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_EQ(host->messages[0].text, L"云盘已锁定，请先解锁后再领取。");
+}
+
+TEST_F(MainDlgTest, HitTestsLimitsAndTheMaximisedPlace) {
+  CTaveloDlg& w = Open();
+  SetWindowPos(w.GetHWND(), nullptr, 100, 100, 1000, 700, SWP_NOZORDER);
+  auto hit = [&](int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w.GetHWND(), &p);
+    return w.HitTest(p);
+  };
+  const RECT close = Pos(CTaveloDlg::kClose);
+  struct Case {
+    int x, y;
+    LRESULT code;
+  } cases[] = {
+      {240, 10, HTCAPTION},                         // the caption band outside any control
+      {close.left + 5, close.top + 5, HTCLIENT},    // a caption button stays clickable
+      {Pos(1019).left + 5, Pos(1019).top + 5, HTCLIENT},
+      {0, 0, HTTOPLEFT},        {999, 0, HTTOPRIGHT},    {991, 691, HTBOTTOMRIGHT},  // the big grip: 10 px
+      {0, 699, HTBOTTOMLEFT},   {500, 699, HTBOTTOM},    {999, 400, HTRIGHT},
+      {0, 400, HTLEFT},         {500, 400, HTCLIENT},    {3, 695, HTCLIENT},          // 4 px off the corner
+  };
+  for (const Case& c : cases) EXPECT_EQ(hit(c.x, c.y), c.code) << c.x << "," << c.y;
+
+  MINMAXINFO mm{};
+  SendMessageW(w.GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  EXPECT_EQ(mm.ptMinTrackSize.x, 900);
+  EXPECT_EQ(mm.ptMinTrackSize.y, 600);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ(mm.ptMaxPosition.x, work.left - 3);
+  EXPECT_EQ(mm.ptMaxSize.x, work.right - work.left + 6);
+
+  // Maximised, the whole caption band moves the window (no edge sizes it).
+  w.ShowMainWindow();
+  SendMessageW(w.GetHWND(), WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1000, 700));
+  EXPECT_TRUE(w.IsMaximizedFlag());
+  EXPECT_EQ(host->config.GetInt(L"ShowMainWndMax", 0), 1);
+  EXPECT_EQ(hit(0, 0), HTCAPTION);
+  EXPECT_EQ(hit(999, 400), HTCLIENT);
+  SendMessageW(w.GetHWND(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(1000, 700));
+  EXPECT_FALSE(w.IsMaximizedFlag());
+  EXPECT_EQ(host->config.GetInt(L"ShowMainWndMax", 1), 0);
+}
+
+TEST_F(MainDlgTest, ASavedPlaceIsUsedAndARestoredWindowKeepsItsPlaceWhenHidden) {
+  host->config.SetMainDialogRect(RECT{40, 50, 40 + 1000, 50 + 650});
+  CTaveloDlg& w = Open();
+  RECT r{};
+  GetWindowRect(w.GetHWND(), &r);
+  EXPECT_EQ(r.left, 40);
+  EXPECT_EQ(r.top, 50);
+  EXPECT_EQ(r.right - r.left, 1000);
+  w.ShowMainWindow();
+  SetWindowPos(w.GetHWND(), nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Click(CTaveloDlg::kClose);
+  const RECT saved = host->config.GetMainDialogRect();
+  EXPECT_EQ(saved.left, 70);
+  EXPECT_EQ(saved.top, 80);
+}
+
+TEST_F(MainDlgTest, TaskStatusRecordsAreShownOnTheNetDiskViewAndReleasedOnce) {
+  CTaveloDlg& w = Open();
+  auto* progress = CTaskStatusProgressInfo::Create();
+  progress->firstSum = 12;
+  progress->thirdSum = 5;
+  progress->value12 = 1536;
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusProgress, progress));
+  EXPECT_EQ(progress->RefCount(), 2);
+  PumpAll();
+  EXPECT_EQ(progress->RefCount(), 1) << "the window let go of its reference";
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kSpeed)->IsVisible());
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kSpeed)->GetText().GetData()), L"1.5 MB/s");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"剩余文件：7");
+  // Another view: the record is still released, the texts stay.
+  Click(CTaveloDlg::kTabFunctions);
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  error->text = L"空间不足";
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  EXPECT_EQ(error->RefCount(), 1);
+  Click(CTaveloDlg::kTabNetDisk);
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusError, error));
+  PumpAll();
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"空间不足");
+  // A record of the wrong class or none: nothing shown, no crash.
+  ASSERT_TRUE(PostTaskStatus(w.GetHWND(), kTaskStatusProgress, error));
+  PostMessageW(w.GetHWND(), WM_TASK_STATUS, 99, 0);
+  PumpAll();
+  EXPECT_EQ(error->RefCount(), 1);
+  progress->Release();
+  error->Release();
+}
+
+TEST_F(MainDlgTest, SpeedAndSpaceTexts) {
+  const struct {
+    int kb;
+    const wchar_t* text;
+  } speeds[] = {{0, L"0 KB/s"}, {999, L"999 KB/s"}, {1000, L"1.0 MB/s"}, {2048, L"2.0 MB/s"}, {-5, L"0 KB/s"}};
+  for (const auto& s : speeds) EXPECT_EQ(CTaveloDlg::FormatSpeed(s.kb), s.text) << s.kb;
+  const uint64_t gb = 1ull << 30;
+  const struct {
+    uint64_t used, total;
+    const wchar_t* text;
+  } spaces[] = {{0, 36 * gb, L"0.0GB / 36.0GB"},
+                {1, 36 * gb, L"0.0GB / 36.0GB"},  // 0.01 shown with one decimal
+                {gb / 2, 2048 * gb + 512 * gb, L"0.5GB / 2.5TB"},
+                {1500 * gb, 1024 * gb, L"1.5TB / 1024.0GB"}};
+  for (const auto& s : spaces) EXPECT_EQ(CTaveloDlg::FormatSpaceText(s.used, s.total), s.text);
+}
+
+TEST_F(MainDlgTest, MenuCommandsRunOnlyWhenOfferedAndTheNoticeBarFreesItsText) {
+  CTaveloDlg& w = Open();
+  // The settings dialog, the transfer list and the service's pages (no engine here) are not offered.
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuSettings));
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuHelp));
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuLottery));
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuToggleFloating)) << "no floating window in this session";
+  w.RunMenuCommand(CTaveloDlg::kMenuHelp);
+  EXPECT_TRUE(host->links.empty());
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory));
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kMoreInfo)->IsEnabled());
+  w.RunMenuCommand(CTaveloDlg::kMenuSettings);
+  w.RunMenuCommand(CTaveloDlg::kMenuPauseSync);
+  EXPECT_FALSE(host->syncRunning);
+  EXPECT_FALSE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuPauseSync));
+  w.RunMenuCommand(CTaveloDlg::kMenuResumeSync);
+  EXPECT_TRUE(host->syncRunning);
+  w.RunMenuCommand(CTaveloDlg::kMenuLock);
+  w.RunMenuCommand(CTaveloDlg::kMenuSwitchAccount);
+  w.RunMenuCommand(CTaveloDlg::kMenuAbout);
+  PumpAll();
+  w.RunMenuCommand(CTaveloDlg::kMenuExit);
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_EQ(host->switches, 1);
+  EXPECT_EQ(host->abouts, 1);
+  EXPECT_EQ(host->quits, 1);
+  host->canAct = false;
+  w.RunMenuCommand(CTaveloDlg::kMenuSwitchAccount);
+  EXPECT_EQ(host->switches, 1);
+
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"下载完成")));
+  PumpAll();
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kNoticeBar)->GetText().GetData()), L"下载完成");
+  Click(CTaveloDlg::kNoticeBar);
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kNoticeBar)->IsVisible());
+  PostMessageW(w.GetHWND(), WM_SET_NOTICE_BAR, 0, reinterpret_cast<LPARAM>(wcsdup(L"")));
+  PumpAll();
+}
+
+TEST_F(MainDlgTest, ATipRecordIsShownAsTheWindowsMessageBoxAndFreed) {
+  // The record's layout, as the application and other parts fill it.
+  EXPECT_EQ(offsetof(TipRecord, text), 0u);
+  EXPECT_EQ(offsetof(TipRecord, caption), 2048u);
+  EXPECT_EQ(offsetof(TipRecord, style), 2560u);
+  CTaveloDlg& w = Open();
+  host->messageAnswer = IDYES;
+  auto* tip = new TipRecord{};
+  CopyToField(tip->text, 1024, L"无法删除“a.txt”，文件正在使用。");
+  tip->style = 48;
+  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0), IDYES);
+  ASSERT_EQ(host->messages.size(), 1u);
+  EXPECT_EQ(host->messages[0].text, L"无法删除“a.txt”，文件正在使用。");
+  EXPECT_EQ(host->messages[0].caption, kProductName) << "an empty caption is the product's name";
+  EXPECT_EQ(host->messages[0].style, 48u);
+  // Fields without their end: the text up to the field's end, the caption replaced.
+  tip = new TipRecord{};
+  std::fill(std::begin(tip->text), std::end(tip->text), u'长');
+  std::fill(std::begin(tip->caption), std::end(tip->caption), u'题');
+  SendMessageW(w.GetHWND(), WM_SHOW_TIP, reinterpret_cast<WPARAM>(tip), 0);
+  ASSERT_EQ(host->messages.size(), 2u);
+  EXPECT_EQ(host->messages[1].text.size(), 1024u);
+  EXPECT_EQ(host->messages[1].caption, kProductName);
+  EXPECT_EQ(SendMessageW(w.GetHWND(), WM_SHOW_TIP, 0, 0), 0) << "no record";
+}
+
+// The picture backup page over the session's manager: a placeholder while the application
+// has none, then the page on the tab's next showing, told to the application and dropped
+// (the manager's thread with it) before the manager goes.
+TEST_F(MainDlgTest, ThePictureBackupTabShowsThePageOverTheSessionsManager) {
+  picbackup_test::Bench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.Open());
+  CTaveloDlg& w = Open();
+  Click(CTaveloDlg::kTabPictureBackup);
+  EXPECT_EQ(w.PictureBackupPage(), nullptr) << "no manager: the placeholder";
+  const HWND placeholder = w.CurrentView();
+  ASSERT_NE(placeholder, nullptr);
+
+  host->pictureManager = bench.manager.get();
+  Click(CTaveloDlg::kTabNetDisk);
+  Click(CTaveloDlg::kTabPictureBackup);
+  ASSERT_NE(w.PictureBackupPage(), nullptr);
+  const HWND page = w.PictureBackupPage()->GetHWND();
+  EXPECT_EQ(w.CurrentView(), page);
+  EXPECT_EQ(w.ViewOf(CTaveloDlg::kTabPictureBackup), page);
+  EXPECT_EQ(host->pictureWindow, page) << "the manager's 4125 goes to the page";
+  EXPECT_EQ(GetParent(page), w.GetHWND());
+  RECT placed{};
+  GetWindowRect(page, &placed);
+  const RECT view = w.ViewRect();
+  EXPECT_EQ(placed.right - placed.left, view.right - view.left);
+  EXPECT_EQ(placed.bottom - placed.top, view.bottom - view.top);
+  PumpAWhile();
+  EXPECT_TRUE(Shown(page));
+  EXPECT_FALSE(Shown(placeholder));
+  MSG f5{page, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};
+  EXPECT_TRUE(w.PreTranslatePictureBackupMessage(&f5)) << "F5 goes to the shown page";
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_FALSE(w.PreTranslatePictureBackupMessage(&f5));
+  PumpAWhile();
+  EXPECT_FALSE(Shown(page));
+
+  w.DropPictureBackupPage();
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(host->pictureWindow, nullptr);
+  EXPECT_FALSE(bench.manager->IsRunning()) << "the page stops the manager's thread";
+}
+
+// The "功能大全" tab: the panel, whose tiles run what the window and the application do;
+// tiles without an action stay disabled.
+TEST_F(MainDlgTest, TheFunctionsTabShowsThePanelWhoseTilesRunTheWindowsActions) {
+  CTaveloDlg& w = Open();
+  Click(CTaveloDlg::kTabFunctions);
+  extras::CExtendFunctionsDialog* panel = w.FunctionsPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(w.CurrentView(), panel->GetHWND());
+  EXPECT_EQ(GetParent(panel->GetHWND()), w.GetHWND());
+  auto enabled = [&](const wchar_t* name) {
+    auto* tile = panel->FindTile(name);
+    return tile != nullptr && tile->IsEnabled();
+  };
+  for (const wchar_t* name : {L"BtnLock", L"BtnAutoBackup"}) EXPECT_TRUE(enabled(name)) << win::WideToUtf8(name);
+  // Web links, the operation history and (without the session's engine) the engine's tools.
+  for (const wchar_t* name : {L"BtnRecycle", L"BtnOfflineDownload", L"BtnOperatingHistory", L"BtnLottery",
+                              L"BtnSpeedTest", L"BtnDuplicate", L"BtnFileTimeMachine"})
+    EXPECT_FALSE(enabled(name)) << win::WideToUtf8(name);
+  panel->RunAction(L"BtnLock");
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_EQ(host->stats, std::vector<int>{0x168}) << "the tile's statistics event first";
+  panel->RunAction(L"BtnAutoBackup");
+  EXPECT_EQ(host->autoBackupOwners, std::vector<HWND>{w.GetHWND()});
+  // The group tile shows on the window's message.
+  auto groupTiles = [&] {
+    const std::vector<std::wstring> visible = panel->VisibleTiles();
+    return std::count(visible.begin(), visible.end(), L"BtnShareGroup");
+  };
+  EXPECT_EQ(groupTiles(), 0);
+  SendMessageW(w.GetHWND(), WM_SHOW_SHARE_GROUP_TILE, 0, 0);
+  EXPECT_EQ(groupTiles(), 1);
+}
+
+class FakeThemes : public IThemeHost {
+ public:
+  int CurrentThemeIndex() override { return index; }
+  void SetThemeIndex(int i) override { index = i; }
+  void SendClickStat(const std::wstring&, int, int) override {}
+  int index = 0;
+};
+
+TEST_F(MainDlgTest, TheSkinButtonOpensOneChooserBelowIt) {
+  {
+    CTaveloDlg& plain = Open();
+    EXPECT_FALSE(plain.GetControl(CTaveloDlg::kSkin)->IsVisible()) << "no themes: no button";
+  }
+  FakeThemes themes;
+  host->themes = &themes;
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kSkin)->IsVisible());
+  EXPECT_EQ(w.ThemeChooser(), nullptr);
+  Click(CTaveloDlg::kSkin);
+  CDlgTheme* chooser = w.ThemeChooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_NE(chooser->GetHWND(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(chooser->GetHWND()));
+  RECT button = Pos(CTaveloDlg::kSkin), panel{};
+  MapWindowPoints(w.GetHWND(), nullptr, reinterpret_cast<POINT*>(&button), 2);
+  GetWindowRect(chooser->GetHWND(), &panel);
+  EXPECT_EQ(panel.right, button.right);
+  EXPECT_EQ(panel.top, button.bottom);
+  EXPECT_EQ(host->config.GetSetTheme(), 1) << "the first click is remembered";
+  Click(CTaveloDlg::kSkin);
+  EXPECT_EQ(w.ThemeChooser(), chooser) << "one chooser";
+}
+
+// With the session's engine: the lottery, the net-disk view's host and its task button.
+class MainDlgEngineTest : public MainDlgTest {
+ protected:
+  void SetUp() override {
+    MainDlgTest::SetUp();
+    binding = std::make_unique<ZErozeimpl>(&bindingHost);  // no engine loaded
+    host->binding = binding.get();
+  }
+  void TearDown() override {
+    MainDlgTest::TearDown();
+    binding.reset();
+  }
+  testing::TestHost bindingHost;
+  std::unique_ptr<ZErozeimpl> binding;
+};
+
+TEST_F(MainDlgEngineTest, TheLotteryButtonAndTileStartTheDraw) {
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.Lottery(), nullptr);
+  ASSERT_TRUE(w.GetControl(CTaveloDlg::kLottery)->IsVisible());
+  for (const wchar_t* name : {L"BtnLottery", L"BtnSpeedTest", L"BtnDuplicate", L"BtnFileTimeMachine"})
+    EXPECT_TRUE(w.FunctionsPanel()->FindTile(name)->IsEnabled()) << win::WideToUtf8(name);
+  // Without an engine the request cannot go: the button says so.
+  Click(CTaveloDlg::kLottery);
+  EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
+  w.SetControlToolTip(CTaveloDlg::kLottery, L"");
+  w.FunctionsPanel()->RunAction(L"BtnLottery");
+  EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
+  w.SetControlToolTip(CTaveloDlg::kLottery, L"");
+  ASSERT_TRUE(w.IsMenuCommandEnabled(CTaveloDlg::kMenuLottery));
+  w.RunMenuCommand(CTaveloDlg::kMenuLottery);
+  EXPECT_EQ(win::WideToUtf8(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), "天天抽奖赚空间");
+}
+
+// The service's pages by their link keys: the recycle bin and offline download tiles, the
+// level button; a pushed tip opened through the client asks the same way.
+TEST_F(MainDlgEngineTest, TheWebLinkTilesTheLevelButtonAndAClientTipOpenTheServicesPages) {
+  CTaveloDlg& w = Open();
+  for (const wchar_t* name : {L"BtnRecycle", L"BtnOfflineDownload"}) {
+    ASSERT_TRUE(w.FunctionsPanel()->FindTile(name)->IsEnabled()) << win::WideToUtf8(name);
+    w.FunctionsPanel()->RunAction(name);
+  }
+  Click(CTaveloDlg::kLevel);
+  for (UINT id : {CTaveloDlg::kMenuAccountSettings, CTaveloDlg::kMenuChangePassword, CTaveloDlg::kMenuHelp,
+                  CTaveloDlg::kMenuForum})
+    w.RunMenuCommand(id);
+  EXPECT_EQ(host->links, (std::vector<std::wstring>{L"recycle", L"offline", L"level", L"ucenter", L"cpass", L"help", L"bbs"}));
+  // With the session's engine the history tile opens the history; the group tile the groups tab.
+  EXPECT_TRUE(w.FunctionsPanel()->FindTile(L"BtnOperatingHistory")->IsEnabled());
+  ASSERT_NE(w.GroupsTab(), nullptr);
+  SendMessageW(w.GetHWND(), WM_SHOW_SHARE_GROUP_TILE, 0, 0);
+  w.FunctionsPanel()->RunAction(L"BtnShareGroup");
+  PumpAll();
+  EXPECT_EQ(w.CurrentView(), w.ViewOf(CTaveloDlg::kTabGroups));
+  // The main menu's power-off after the transfers sets and clears the application's flag.
+  w.RunMenuCommand(CTaveloDlg::kMenuPowerOffOn);
+  EXPECT_TRUE(host->powerOff);
+  w.RunMenuCommand(CTaveloDlg::kMenuPowerOffOff);
+  EXPECT_FALSE(host->powerOff);
+  w.QueueRunTip(PsRunTip{300, 200, 0, true, L"", L"https://example.com/event"}, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.RunTipPopup() != nullptr; }));
+  const HWND tip = w.RunTipPopup()->GetHWND();
+  SendMessageW(tip, WM_LBUTTONUP, 0, MAKELPARAM(150, 120));  // below the top band
+  EXPECT_TRUE(dlgtest::PumpUntilGone(tip));
+  EXPECT_EQ(host->links.back(), L"https://example.com/event");
+}
+
+// The "来自浏览器" row shows the web collections' view, which is told when it shows and goes.
+TEST_F(MainDlgEngineTest, TheBrowserRowShowsTheWebCollectionsView) {
+  CTaveloDlg& w = Open();
+  const HWND web = w.ViewOf(CTaveloDlg::kRowBrowser);
+  ASSERT_NE(web, nullptr);
+  wchar_t name[64] = {};
+  GetClassNameW(web, name, 64);
+  EXPECT_STRNE(name, L"") << "a window of its own, not the placeholder";
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowBrowser, 0);
+  EXPECT_EQ(w.CurrentView(), web);
+  EXPECT_EQ(w.CurrentViewId(), CDlgWebCollection::kTabId);
+  MSG msg{};
+  EXPECT_TRUE(PeekMessageW(&msg, web, WM_WEBCOLLECTION_LOAD, WM_WEBCOLLECTION_LOAD, PM_NOREMOVE)) << "loaded when shown";
+  PumpAll();
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles, 0);
+  EXPECT_NE(w.CurrentView(), web);
+  EXPECT_TRUE(PeekMessageW(&msg, web, WM_WEBCOLLECTION_HIDDEN, WM_WEBCOLLECTION_HIDDEN, PM_NOREMOVE)) << "told it went";
+  PumpAll();
+}
+
+TEST_F(MainDlgEngineTest, TheNetDiskViewsHostKeepsTheGuideInTheSettingsAndSendsDropsAndBalloonsOn) {
+  CTaveloDlg& w = Open();
+  INetDiskViewHost* viewHost = w.NetDiskHost();
+  ASSERT_NE(viewHost, nullptr);
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  CDlgNetDisk& view = *w.NetDiskView();
+  netdisk::GuideSetting guide = viewHost->ShowGuideSetting();
+  guide.set(0);
+  EXPECT_EQ(host->config.GetShowGuide(), 0);
+  host->config.SetShowGuide(1);
+  EXPECT_EQ(guide.get(), 1);
+  // Other programs' files take the floating window's road; the view's own rows do not.
+  EXPECT_EQ(viewHost->HandleDroppedFiles(view, nullptr, L"/照片", DROPEFFECT_COPY, {}, 0), 1);
+  ASSERT_EQ(host->drops.size(), 1u);
+  EXPECT_EQ(host->drops[0].view, view.GetHWND());
+  EXPECT_EQ(host->drops[0].folder, L"/照片");
+  viewHost->HandleDroppedFiles(view, nullptr, L"/照片", DROPEFFECT_MOVE, {L"/a.txt"}, 0);
+  viewHost->HandleDroppedFiles(view, nullptr, L"/照片", DROPEFFECT_MOVE, {}, 1);
+  EXPECT_EQ(host->drops.size(), 1u);
+  host->syncRunning = false;
+  EXPECT_FALSE(viewHost->IsSyncRunning()) << "paused transfers: no drag out of the list";
+  host->syncRunning = true;
+  EXPECT_TRUE(viewHost->IsSyncRunning());
+  viewHost->ShowTrayBalloon("文件已保存");
+  EXPECT_EQ(host->balloons, std::vector<std::wstring>{L"文件已保存"});
+  // The view's task notice shows the tasks button, enabled while rewards remain.
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kTasks)->IsVisible());
+  SendMessageW(w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kTasks)->IsVisible());
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kTasks)->IsEnabled());
+  SendMessageW(w.GetHWND(), netdisk::WM_UPDATE_TASK_BUTTON, 0, 0);
+  EXPECT_FALSE(w.GetControl(CTaveloDlg::kTasks)->IsEnabled());
+  // The first showing starts the view's prize checks.
+  w.ShowMainWindow();
+  MSG posted{};
+  EXPECT_TRUE(PeekMessageW(&posted, view.GetHWND(), netdisk::WM_START_PRIZE_TIMER, netdisk::WM_START_PRIZE_TIMER, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 2000u);
+}
+
+// With the session's binding the groups tab is offered and holds the groups window with its
+// file page; showing the tab activates the window (its first showing opens the hot groups),
+// leaving it deactivates it; its status texts and its badge total reach the frame.
+TEST_F(MainDlgTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActivateAndDeactivateIt) {
+  testing::FakeEngine engine;
+  engine.dataDir = temp.Path("engine");
+  ZErozeimpl binding;
+  ASSERT_TRUE(binding.InitWith(&engine, L""));
+  host->binding = &binding;
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.GroupsTab(), nullptr);
+  skydesk::CDlgNetGroup* view = w.GroupsTab()->View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(w.GetControl(CTaveloDlg::kTabGroups)->IsVisible());
+  EXPECT_EQ(Pos(CTaveloDlg::kTabGroups).left, 801) << "the slot after the functions tab";
+  const HWND groups = w.ViewOf(CTaveloDlg::kTabGroups);
+  EXPECT_EQ(groups, view->GetHWND());
+  EXPECT_EQ(GetParent(groups), w.GetHWND());
+  EXPECT_EQ(GetParent(w.GroupsTab()->FilePage()->List().GetSafeHwnd()), groups) << "the list's parent is the groups window";
+  PumpAWhile();
+  EXPECT_EQ(view->CurrentPage(), skydesk::CDlgNetGroup::kPageNone) << "not activated while another tab shows";
+
+  Click(CTaveloDlg::kTabGroups);
+  EXPECT_EQ(w.CurrentView(), groups);
+  EXPECT_EQ(w.CurrentViewId(), 6);
+  EXPECT_FALSE(w.IsStatusBarShown());
+  PumpAWhile();
+  EXPECT_TRUE(Shown(groups));
+  EXPECT_EQ(view->CurrentPage(), ::kGroupPageList) << "the first showing opens the hot groups";
+  EXPECT_EQ(view->CurrentItem(), ::kGroupNodeHotGroups);
+  RECT placed{};
+  GetWindowRect(groups, &placed);
+  EXPECT_EQ(placed.right - placed.left, w.ViewRect().right - w.ViewRect().left);
+  // The status texts of the shown window go to the status bar.
+  std::vector<std::wstring> texts{L"设计组", L"3个文件", L"", L"12KB"};
+  view->UpdateStatusBar(&texts);
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"设计组");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"3个文件  12KB");
+
+  // Another tab deactivates it: its texts no longer reach the status bar.
+  Click(CTaveloDlg::kTabNetDisk);
+  PumpAWhile();
+  EXPECT_FALSE(Shown(groups));
+  w.SetControlText(CTaveloDlg::kStatusText1, L"网盘");
+  view->UpdateStatusBar(&texts);
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"网盘");
+
+  // The total of new group files is a badge on the tab, hidden for 0.
+  CUIControl* badge = w.GetControl(MainGroupsTab::kBadge);
+  ASSERT_NE(badge, nullptr);
+  EXPECT_FALSE(badge->IsVisible());
+  SendMessageW(w.GetHWND(), WM_USER + 299, 7, 0);
+  EXPECT_TRUE(badge->IsVisible());
+  EXPECT_EQ(std::wstring(badge->GetText().GetData()), L"7");
+  const RECT tab = Pos(CTaveloDlg::kTabGroups), at = badge->GetPos();
+  EXPECT_TRUE(at.left >= tab.left && at.right <= tab.right && at.top >= tab.top) << "on the groups tab";
+  SendMessageW(w.GetHWND(), WM_USER + 299, 0, 0);
+  EXPECT_FALSE(badge->IsVisible());
+
+  dlg.reset();
+  EXPECT_FALSE(IsWindow(groups));
+  binding.Stop();
+}
+
+// The engine's disk-check record after the transfers: the status line offers the tip, whose
+// link opens it with the record's totals, growing over the bottom of the view area; sizing
+// the window shrinks it until it closes. Without instant uploads, or on another tab, no line.
+TEST_F(MainDlgTest, AnInstantUploadReportOffersTheTipWhichGrowsOverTheViewAreaAndShrinksAway) {
+  testing::FakeEngine engine;
+  engine.dataDir = temp.Path("engine");
+  ZErozeimpl binding;
+  ASSERT_TRUE(binding.InitWith(&engine, L""));
+  ASSERT_EQ(binding.StartSession(L"bob", L"pw"), 1);  // the engine's callback is set
+  host->binding = &binding;
+  CTaveloDlg& w = Open();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  skyapi::FastUploadStatsRecord record;
+  record.PutU32(0, 3);  // since the counters were saved
+  record.PutU32(4, 12);
+  record.PutU64(8, 3ull << 30);
+  record.PutU32(16, 3725);
+  engine.Deliver(skyapi::CLOUDMSG_FAST_UPLOAD_STATS, skyapi::FastUploadStatsRecord::kSize, record.bytes);
+  auto* line = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kSecUpload));
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return line->IsVisible(); })) << "the sink's post reached the window";
+  EXPECT_NE(std::wstring(line->GetText().GetData()).find(L"秒传</a></u></c> 3 个文件"), std::wstring::npos);
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"");
+
+  // A click on the link, after the label painted its link rectangles.
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return line->GetLinkCount() == 1; }));
+  const RECT link = line->GetLinkRect(0);
+  const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+  SendMessageW(w.GetHWND(), WM_MOUSEMOVE, 0, at);
+  SendMessageW(w.GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(w.GetHWND(), WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.SecUploadTip() != nullptr; }));
+  CDlgSecUploadTip& tip = *w.SecUploadTip();
+  const HWND tipWnd = tip.GetHWND();
+  EXPECT_EQ(std::wstring(tip.GetControl(CDlgSecUploadTip::kStatistics)->GetText().GetData()),
+            L"云盘累计帮您<b> 秒传 </b>了 12 个文件，总共 3.0 GB 大小，节省大约 1小时2分钟 的时间");
+  EXPECT_NE(GetForegroundWindow(), tipWnd) << "shown without activation";
+  RECT rc{};
+  ASSERT_TRUE(dlgtest::PumpUntil([&] {
+    GetWindowRect(tipWnd, &rc);
+    return rc.bottom - rc.top == CDlgSecUploadTip::GetFullHeight();
+  }));
+  const RECT view = w.ViewAreaOnScreen();
+  EXPECT_EQ(rc.left, view.left + (view.right - view.left - CDlgSecUploadTip::kWidth) / 2);
+  EXPECT_EQ(rc.bottom, view.bottom);
+  EXPECT_TRUE(IsWindowVisible(tipWnd));
+  if (const char* shots = std::getenv("SKYDESK_TEST_SHOTS")) {
+    win::SurfaceOf(w.GetHWND()).save(QString::fromUtf8((std::string(shots) + "/main_sec_upload.png").c_str()), "PNG");
+    win::SurfaceOf(tipWnd).save(QString::fromUtf8((std::string(shots) + "/sec_upload_tip.png").c_str()), "PNG");
+  }
+
+  // Sizing the window shrinks the tip until it closes; the next link opens it again.
+  RECT frame{};
+  GetWindowRect(w.GetHWND(), &frame);
+  SetWindowPos(w.GetHWND(), nullptr, 0, 0, frame.right - frame.left + 40, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(dlgtest::PumpUntil([&] { return !IsWindow(tipWnd); }));
+  SendMessageW(w.GetHWND(), WM_SHOW_SECURE_UPLOAD_TIP, 1, 0);
+  ASSERT_TRUE(IsWindow(tip.GetHWND()));
+  EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
+
+  // Another tab hides the line and the tip, and takes no line.
+  Click(CTaveloDlg::kTabFunctions);
+  EXPECT_FALSE(line->IsVisible());
+  EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));
+  SendMessageW(w.GetHWND(), WM_UPDATE_SECURE_UPLOAD, 0, 0);
+  EXPECT_FALSE(line->IsVisible());
+  // Back on the disk, a record without instant uploads says only that all is done.
+  Click(CTaveloDlg::kTabNetDisk);
+  record.PutU32(0, 0);
+  engine.Deliver(skyapi::CLOUDMSG_FAST_UPLOAD_STATS, skyapi::FastUploadStatsRecord::kSize, record.bytes);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] {
+    return std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()) == L"所有文件已经传输完成。";
+  }));
+  EXPECT_FALSE(line->IsVisible());
+
+  dlg.reset();
+  engine.Deliver(skyapi::CLOUDMSG_FAST_UPLOAD_STATS, skyapi::FastUploadStatsRecord::kSize, record.bytes);  // no window, no sink
+  binding.Stop();
+}
+
+// Pushed tips: the first shows after its delay without taking the activation, the second
+// waits for it to close; a picture in the user's tip folder goes with its pop-up, one
+// elsewhere stays.
+TEST_F(MainDlgTest, PushedTipsShowOneAfterAnotherAndOnlyTheTipFoldersPicturesAreDeleted) {
+  win::ManualClock clock(1000);
+  CTaveloDlg& w = Open();
+  const std::string folder = win::WideToUtf8(w.RunTipFolder());
+  ASSERT_FALSE(folder.empty());
+  std::filesystem::create_directories(folder);
+  const std::string inside = folder + "/tip.png", outside = win::WideToUtf8(temp.Path("elsewhere.png"));
+  QImage picture(60, 40, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(inside), "PNG"));
+  ASSERT_TRUE(picture.save(QString::fromStdString(outside), "PNG"));
+  w.QueueRunTip(PsRunTip{300, 200, 0, false, win::Utf8ToWide(inside), L"https://example.com/a"}, 5000);
+  w.QueueRunTip(PsRunTip{300, 200, 0, false, win::Utf8ToWide(outside), L"file:///etc/passwd"}, 5000);
+  clock.Advance(4999);
+  PumpAll();
+  EXPECT_EQ(w.RunTipPopup(), nullptr) << "not before its delay";
+  clock.Advance(1);
+  PumpAll();
+  ASSERT_NE(w.RunTipPopup(), nullptr);
+  const HWND first = w.RunTipPopup()->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(first));
+  EXPECT_NE(GetForegroundWindow(), first);
+  EXPECT_EQ(w.QueuedRunTips(), 1u) << "the second waits";
+  SendMessageW(w.GetHWND(), WM_SHOW_PS_RUN_TIP, 0, 0);
+  EXPECT_EQ(w.RunTipPopup()->GetHWND(), first);
+
+  dlgtest::Click(*w.RunTipPopup(), CDlgPsRunTips::kClose);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return w.QueuedRunTips() == 0 && IsWindow(w.RunTipPopup()->GetHWND()); }));
+  EXPECT_FALSE(std::filesystem::exists(inside));
+  dlgtest::Click(*w.RunTipPopup(), CDlgPsRunTips::kClose);
+  const HWND second = w.RunTipPopup()->GetHWND();
+  EXPECT_TRUE(dlgtest::PumpUntilGone(second));
+  EXPECT_TRUE(std::filesystem::exists(outside)) << "not the client's own picture";
+}
+
+TEST_F(MainDlgTest, PictureWhenAsked) {
+  const char* folder = std::getenv("SKYDESK_TEST_SHOTS");
+  if (folder == nullptr) GTEST_SKIP() << "SKYDESK_TEST_SHOTS names no folder";
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  for (int i = 0; i < 30; ++i) {
+    Pump();
+    Sleep(5);
+  }
+  win::SurfaceOf(w.GetHWND()).save(QString::fromUtf8((std::string(folder) + "/main.png").c_str()), "PNG");
+}
+
+}  // namespace
+}  // namespace desk
+
+namespace desk {
+namespace {
+
+// The session starts its manager before the page exists: the page made later over the
+// loaded manager offers the scan, and a click on the band's button, through the window
+// layer's mouse messages, starts it.
+TEST_F(MainDlgTest, TheScanButtonOfAPageMadeOverALoadedManagerStartsTheScan) {
+  picbackup_test::Bench bench;
+  ASSERT_NO_FATAL_FAILURE(bench.Open());
+  CTaveloDlg& w = Open();
+  host->pictureManager = bench.manager.get();
+  ShowWindow(w.GetHWND(), SW_SHOW);
+  Click(CTaveloDlg::kTabPictureBackup);
+  PumpAWhile();
+  auto* page = w.PictureBackupPage();
+  ASSERT_NE(page, nullptr);
+  CUIControl* button = page->Operate().FindControl(L"btnOptScanStart");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsVisible() && button->IsEnabled()) << "page " << page->Operate().Page() << "/"
+                                                          << page->Operate().SubState();
+  const RECT r = button->GetPos();
+  POINT screen{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(page->Operate().GetHWND(), &screen);
+  EXPECT_EQ(WindowFromPoint(screen), page->Operate().GetHWND());
+  RECT frame{};
+  GetWindowRect(w.GetHWND(), &frame);
+  const QPointF local(screen.x - frame.left, screen.y - frame.top), global(screen.x, screen.y);
+  const size_t before = bench.recorder.ScanStates().size();
+  for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(win::WidgetOf(w.GetHWND()), &e);
+    PumpAll();
+  }
+  EXPECT_TRUE(picbackup_test::PumpUntil([&] { return bench.recorder.ScanStates().size() > before; }, 10));
+  w.DropPictureBackupPage();
+}
+
+}  // namespace
+}  // namespace desk

@@ -1,0 +1,410 @@
+// The sync-folder companion over the real skysync.so: what it and skysync write (desktop.ini,
+// "Computer" entries, skysync's account settings) is read back with skybar's account table,
+// and a stop takes every trace away again. skysync.so runs no engine thread of its own yet,
+// so its sign-in report (code 101) is played to the companion's callback here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "bar/accounts.h"
+#include "skydesk/pockle_mgr.h"
+#include "skydesk/sync_folder_session.h"
+#include "skydesk/sync_setting_model.h"
+#include "sync/sync_api.h"
+#include "pockle_fixture.h"
+#include "temp_tree.h"
+#include "win/folders.h"
+#include "win/profile.h"
+#include "win/error.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace desk {
+namespace {
+
+namespace fs = std::filesystem;
+
+using pockletest::PockleTest;
+using pockletest::Recorder;
+
+std::wstring RegDefault(HKEY root, const std::wstring& key) {
+  wchar_t buffer[260] = {};
+  DWORD size = sizeof buffer;
+  if (SHGetValueW(root, key.c_str(), nullptr, nullptr, buffer, &size) != ERROR_SUCCESS) return L"<none>";
+  return buffer;
+}
+
+std::wstring Ini(const fs::path& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t buffer[260] = {};
+  GetPrivateProfileStringW(section, key, L"", buffer, 260, win::Utf8ToWide(file.string()).c_str());
+  return buffer;
+}
+
+const std::wstring kNameSpace = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\";
+
+TEST_F(PockleTest, SignedInItDressesTheFoldersSkybarFindsThemAndAStopTakesThemAway) {
+
+  // Nothing goes to skysync without the whole account and a folder choice.
+  EXPECT_FALSE(companion.LoginSyncEngine({L"/disk/文档"}, win::Utf8ToWide(box.string())));
+  companion.SetUserInfo(L"alice", L"u10001", L"Alice", L"Q=qq;T=tt;", L"");
+  EXPECT_FALSE(companion.LoginSyncEngine({}, win::Utf8ToWide(box.string())));
+  EXPECT_FALSE(companion.IsBound());
+  EXPECT_TRUE(companion.IsSyncStateFive()) << "unbound counts as stopped";
+
+  // Two shown folders and one hidden from "Computer" in the account's uiconfig.ini.
+  const std::wstring uiconfig = tree.Write("ui/uiconfig.ini", "[setting]\r\nhidden=0\r\n");
+  companion.SetUserConfigFile(uiconfig);
+  ASSERT_TRUE(companion.LoginSyncEngine({L"/mirror/文档", L"/mirror/hidden", L"/mirror/photos/"},
+                                        win::Utf8ToWide(box.string())));
+  EXPECT_TRUE(companion.IsBound());
+  EXPECT_TRUE(tree.Exists("data/VexaCloudWin2/config.ini")) << "skysync was started in mode \"2\"";
+  EXPECT_EQ(companion.GetSelectionText(),
+            L"/mirror/文档|/mirror/hidden|/mirror/photos|" + win::Utf8ToWide(box.string()));
+
+  // skysync's sign-in reports 101 on its thread; the notify window hears 1537.
+  std::thread([&] { CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr); }).join();
+  recorder.Pump();
+  ASSERT_TRUE(recorder.Has(WM_POCKLE_ENGINE_READY, 0));
+  companion.OnSyncEngineReady();
+
+  const fs::path docs = box / win::WideToUtf8(L"文档");
+  const fs::path docsIni = docs / "desktop.ini";
+  ASSERT_TRUE(fs::exists(docsIni));
+  EXPECT_EQ(Ini(docsIni, L".ShellClassInfo", L"IconFile"), win::Utf8ToWide((prog / "Pockle/icons/new_desktop_win7.ico").string()));
+  EXPECT_EQ(Ini(docsIni, L".ShellClassInfo", L"IconIndex"), L"0");
+  EXPECT_EQ(Ini(docsIni, L"Vexacloud", L"nickname"), L"Alice");
+  EXPECT_EQ(Ini(docsIni, L"Vexacloud", L"name"), L"alice");
+  EXPECT_EQ(Ini(docsIni, L"compare", L"qid"), L"u10001");
+  EXPECT_FALSE(companion.WriteFolderDesktopIni(win::Utf8ToWide(docs.string()), L"u10001", L"Alice", L"alice"))
+      << "a desktop.ini that names the icon and the account is left alone";
+
+  // skybar's table: every mirror folder belongs to the account, with skysync's user values.
+  bar::AccountTable table;
+  bar::LoadAccounts(table);
+  ASSERT_EQ(table.size(), 3u);
+  for (const bar::SyncAccount& a : table) {
+    EXPECT_EQ(a.kind, bar::kSkydeskAccount);
+    EXPECT_EQ(a.accountId, L"u10001");
+    EXPECT_EQ(a.nickName, L"Alice");
+    EXPECT_EQ(a.userName, L"alice");
+  }
+  bar::SyncAccount found;
+  EXPECT_EQ(bar::FindAccountForPath(table, win::Utf8ToWide((box / "photos" / "a.jpg").string()), found), 1);
+
+  // Entries under "Computer": the hidden folder takes no index.
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, kNameSpace + FolderEntryClsid(0)), L"文档");
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, kNameSpace + FolderEntryClsid(1)), L"photos");
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + FolderEntryClsid(1) +
+                                              L"\\Instance\\InitPropertyBag"),
+            L"<none>");
+  int index = -1;
+  EXPECT_TRUE(companion.FindFolderEntry(L"PHOTOS", index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(companion.FindFolderEntry(L"hidden", index));
+  EXPECT_EQ(companion.FirstFreeFolderEntry(), 2);
+
+  companion.StopSync(true);
+  recorder.Pump();
+  EXPECT_TRUE(recorder.Has(WM_POCKLE_SYNC_STATE, kPockleStateStopped));
+  EXPECT_FALSE(companion.IsBound());
+  EXPECT_TRUE(companion.IsSyncStateFive());
+  EXPECT_EQ(Ini(docsIni, L"Vexacloud", L"qid"), L"");
+  EXPECT_EQ(Ini(docsIni, L".ShellClassInfo", L"IconFile"), L"");
+  EXPECT_EQ(Ini(docsIni, L"compare", L"qid"), L"u10001") << "the owner stays on record for the settings";
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, kNameSpace + FolderEntryClsid(0)), L"<none>");
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, L"Software\\Classes\\CLSID\\" + FolderEntryClsid(1)), L"<none>");
+  bar::LoadAccounts(table);
+  EXPECT_TRUE(table.empty()) << "no folder names the account any more";
+}
+
+TEST_F(PockleTest, CallbacksBecomePostsAndStatusCopiesGoOnlyToALiveCloudBar) {
+  skysync::SyncStatusRecord status{};
+  status.publicState = kPockleStateUploading;
+  CPockleMgr::SyncCallback(nullptr, skysync::SYNCCB_STATUS, sizeof status, &status);  // no context: nothing
+  // Without a cloud bar window 100 posts only the state, 103 nothing.
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, sizeof status, &status);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_PASS_DONE, 0, nullptr);
+  CPockleMgr::SyncCallback(&companion, 999, 0, nullptr);
+  recorder.Pump();
+  ASSERT_EQ(recorder.got.size(), 2u);
+  EXPECT_EQ(recorder.got[0].msg, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
+  EXPECT_EQ(recorder.got[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
+  EXPECT_EQ(recorder.got[1].msg, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
+
+  // With a cloud bar window (the recorder stands in for it) 100 and 103 each carry a copy;
+  // a record shorter than the status record is not copied.
+  ASSERT_TRUE(companion.BindSyncEngine());
+  companion.SetCloudBarWindowMaker([&] { return recorder.hwnd; }, [] {});
+  companion.SetUserInfo(L"n", L"q", L"k", L"Q=1;T=2;", L"");
+  ASSERT_TRUE(companion.LoginSyncEngine({L"/m/a"}, win::Utf8ToWide(box.string())));
+  companion.OnSyncEngineReady();
+  recorder.got.clear();
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, sizeof status, &status);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS_TICK, 8, &status);
+  recorder.Pump();
+  EXPECT_EQ(recorder.statusCopies, 2);
+  companion.StopSync(false);
+}
+
+TEST_F(PockleTest, TheDeviceMonitorHearsStatesPassesAndTheStopAndTheReadinessOnlyWithoutANotifyWindow) {
+  Recorder monitor;
+  companion.SetMonitorHwnd(monitor.hwnd);
+  skysync::SyncStatusRecord status{};
+  status.publicState = kPockleStateUploading;
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_STATUS, sizeof status, &status);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_PASS_DONE, 0, nullptr);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr);  // the notify window's
+  companion.StopSync(false);
+  monitor.Pump();
+  ASSERT_EQ(monitor.got.size(), 3u);
+  EXPECT_EQ(monitor.got[0].msg, static_cast<UINT>(WM_POCKLE_SYNC_STATE));
+  EXPECT_EQ(monitor.got[0].wParam, static_cast<WPARAM>(kPockleStateUploading));
+  EXPECT_EQ(monitor.got[1].msg, static_cast<UINT>(WM_POCKLE_SYNC_DONE));
+  EXPECT_TRUE(monitor.Has(WM_POCKLE_SYNC_STATE, kPockleStateStopped));
+  companion.SetNotifyWindow(nullptr);
+  monitor.got.clear();
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr);
+  monitor.Pump();
+  EXPECT_TRUE(monitor.Has(WM_POCKLE_ENGINE_READY, 0));
+  // A window that is gone hears nothing, and nothing fails.
+  companion.SetMonitorHwnd(nullptr);
+  CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_PASS_DONE, 0, nullptr);
+}
+
+TEST_F(PockleTest, TheInstanceMutexIsHeldOnceAndTheSixthFolderGetsNoEntry) {
+  EXPECT_TRUE(companion.AcquireGlobalInstanceMutex());
+  CPockleMgr other;
+  EXPECT_FALSE(other.AcquireGlobalInstanceMutex()) << "the older client's check sees it taken";
+  companion.ReleaseInstanceMutex();
+  EXPECT_TRUE(other.AcquireGlobalInstanceMutex());
+  other.ReleaseInstanceMutex();
+
+  EXPECT_TRUE(FolderEntryClsid(5).empty());
+  EXPECT_FALSE(companion.RegisterFolderEntry(win::Utf8ToWide((box / "sixth").string()), 5));
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kNameSpace.substr(0, kNameSpace.size() - 1).c_str(), 0, KEY_READ, &key),
+            ERROR_SUCCESS)
+      << "no registry key was touched";
+}
+
+TEST(SyncFolderSelection, FoldersComeFirstAndTheSyncFolderLast) {
+  SyncFolderChoice choice;
+  ASSERT_TRUE(ParseSyncFolderSelection(L"/a|/b/c||/box", choice));
+  EXPECT_EQ(choice.folders, (std::vector<std::wstring>{L"/a", L"/b/c"}));
+  EXPECT_EQ(choice.syncFolder, L"/box");
+  for (const wchar_t* nothing : {L"", L"/box", L"|", L"/box|"}) EXPECT_FALSE(ParseSyncFolderSelection(nothing, choice)) << nothing;
+}
+
+// The session's start from the stored choice, as the sync hours begin.
+class SyncFolderSessionTest : public PockleTest {
+ protected:
+  void SetUp() override {
+    PockleTest::SetUp();
+    config.SetUser(L"alice");
+    session.Begin(L"alice", L"u10001", L"", L"Q=qq;T=tt;", L"");
+  }
+  void Store(const std::wstring& text) { config.SetSelectSyncPath(text.c_str()); }
+  std::wstring Stored() { return config.GetSelectSyncPath().GetString(); }
+
+  CUIConfig config;
+  CSyncFolderSession session{companion, config};
+  // The engine knows the cloud folders below "/cloud" and mirrors them below "/mirror".
+  CSyncFolderSession::EngineView engine{
+      [](const std::wstring& folder) { return folder.rfind(L"/cloud/", 0) == 0 ? L"/mirror" + folder.substr(6) : L""; },
+      [](const std::wstring& local) { return local != L"/mirror/gone"; }};
+};
+
+TEST_F(SyncFolderSessionTest, TheStoredChoiceSignsSkysyncInAndItsReportDressesTheMirror) {
+  const std::wstring sync = win::Utf8ToWide((box / "new").string());
+  Store(L"/cloud/文档|/cloud/gone|/elsewhere|" + sync);
+  ASSERT_TRUE(session.StartFromSelection(engine));
+  EXPECT_EQ(Stored(), L"/cloud/文档|" + sync) << "folders the engine does not know are dropped";
+  EXPECT_TRUE(companion.HoldsInstanceMutex());
+  EXPECT_EQ(companion.Folders(), (std::vector<std::wstring>{L"/mirror/文档"}));
+  EXPECT_FALSE(session.StartFromSelection(engine)) << "running already";
+
+  // skysync's sign-in report reaches the session's notify window, which dresses the mirror.
+  std::thread([&] { CPockleMgr::SyncCallback(&companion, skysync::SYNCCB_USER_DETAIL_FAILED, 0, nullptr); }).join();
+  recorder.Pump();
+  EXPECT_EQ(Ini(box / "new" / win::WideToUtf8(L"文档") / "desktop.ini", L"Vexacloud", L"nickname"), L"alice")
+      << "without a nickname the account name stands in";
+
+  session.End();
+  EXPECT_FALSE(companion.IsBound());
+  EXPECT_FALSE(companion.HoldsInstanceMutex());
+}
+
+TEST_F(SyncFolderSessionTest, NothingStartsWhenTheChoiceIsGoneTheFeatureIsOffOrTheOlderClientRuns) {
+  const std::wstring sync = win::Utf8ToWide(box.string());
+  Store(L"/cloud/gone|" + sync);
+  EXPECT_FALSE(session.StartFromSelection(engine));
+  EXPECT_EQ(Stored(), L"") << "a choice of nothing the engine knows is dropped";
+
+  Store(L"/cloud/a|" + sync);
+  config.SetAutoSync(0);
+  EXPECT_FALSE(session.StartFromSelection(engine));
+  EXPECT_EQ(Stored(), L"/cloud/a|" + sync) << "switched off, the choice stays";
+
+  config.SetAutoSync(1);
+  CPockleMgr olderClient;
+  ASSERT_TRUE(olderClient.AcquireGlobalInstanceMutex());
+  EXPECT_FALSE(session.StartFromSelection(engine));
+  EXPECT_EQ(config.GetAutoSync(), 0) << "the feature gives way to the older client";
+  EXPECT_FALSE(companion.IsBound());
+  olderClient.ReleaseInstanceMutex();
+}
+
+TEST(SyncSettingNotes, ChangesAndHoursReadAsTheUserSeesThem) {
+  EXPECT_EQ(SyncChangeNote(kSyncChangeWaiting, 1, 2), L"已经删除同步文件夹，您需要确认才能生效");
+  EXPECT_EQ(SyncChangeNote(kSyncChangeWaiting, 3, 2), L"已经添加同步文件夹，您需要确认才能生效");
+  EXPECT_EQ(SyncChangeNote(kSyncChangeWaiting, 2, 2), L"同步位置已经改变，您需要确认才能生效");
+  EXPECT_EQ(SyncChangeNote(kSyncOnApplied, 1, 2), L"");
+  EXPECT_EQ(SyncTimeNote(22, 6), L"云盘将在 22 时\n至次日 6 时自动同步");
+  EXPECT_EQ(SyncTimeNote(8, 18), L"云盘将在 8 时\n至 18 时自动同步");
+  for (auto [b, e] : {std::pair{0, 24}, std::pair{5, 5}, std::pair{-1, 7}, std::pair{3, 25}})
+    EXPECT_EQ(SyncTimeNote(b, e), L"云盘将在任一时段自动同步") << b << "-" << e;
+}
+
+TEST(SyncSettingChecks, ALocalFolderIsRefusedForTheFirstRuleItBreaks) {
+  const std::vector<win::VolumeEntry> volumes = {{L"/", L"/dev/sda1", L"ext4", L"", L"", false},
+                                                 {L"/media/usb", L"/dev/sdb1", L"vfat", L"", L"", true},
+                                                 {L"/mnt/share", L"server:/x", L"nfs", L"", L"", false},
+                                                 {L"/data", L"/dev/sdc1", L"ext4", L"", L"", false}};
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* warning;  // null: accepted
+  } cases[] = {
+      {L"/data/", L"您指定的目录为磁盘根目录，请重新选择。"},
+      {L"/", L"您指定的目录为磁盘根目录，请重新选择。"},
+      {L"/usr/share/x", L"您选择的是系统文件夹，请选择其他文件夹。"},
+      {L"/lib64/y", L"您选择的是系统文件夹，请选择其他文件夹。"},
+      {L"//server/share", L"请选择本地文件夹，不支持选择网络文件夹。"},
+      {L"/mnt/share/sync", L"请选择本地文件夹，不支持选择网络文件夹。"},
+      {L"/media/usb/sync", L"请选择本地文件夹，不支持选择移动设备上的文件夹。"},
+      {L"/home/a/Cache/sub", L"您选择的目录与缓存文件位置存在相互包含关系，请重新选择！"},
+      {L"/home/a", L"您选择的目录与缓存文件位置存在相互包含关系，请重新选择！"},
+      {L"/data/sync", nullptr},
+      {L"/home/a/sync", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::wstring warning;
+    EXPECT_EQ(CheckLocalSyncFolder(c.folder, L"/home/a/cache", volumes, warning), c.warning == nullptr) << c.folder;
+    EXPECT_EQ(warning, c.warning ? c.warning : L"") << c.folder;
+  }
+  std::wstring warning = L"x";
+  EXPECT_FALSE(CheckLocalSyncFolder(L"", L"/c", volumes, warning));
+  EXPECT_EQ(warning, L"") << "an empty folder is refused without a text";
+}
+
+// The settings walk states 1 to 5 over the companion and skysync.
+TEST_F(PockleTest, TheSettingsWalkTheirStatesAndApplyThroughTheCompanion) {
+  companion.SetUserInfo(L"alice", L"u10001", L"Alice", L"Q=qq;T=tt;", L"");
+  std::wstring stored = L"-";
+  int autoSync = -1;
+  const CSyncSettingModel::UserSettings settings{[&](const std::wstring& t) { stored = t; }, [&](int v) { autoSync = v; }};
+  const std::wstring local = win::Utf8ToWide(box.string());
+
+  CSyncSettingModel model(companion);
+  EXPECT_EQ(model.State(), kSyncOffNothingChosen);
+  EXPECT_EQ(model.AddFolder(L"/m/Docs", local), L"");
+  EXPECT_EQ(model.State(), kSyncFirstChoiceWaiting);
+  EXPECT_EQ(model.EditedLocal(), local) << "the default local folder is taken when none is set";
+  EXPECT_EQ(model.AddFolder(L"/m/docs", L"/other"), L"您已经添加过该文件夹，请重新选择！");
+  model.RemoveFolder(L"/M/DOCS");
+  EXPECT_EQ(model.State(), kSyncOffNothingChosen) << "an undone edit is no change";
+  model.AddFolder(L"/m/Docs", local);
+  model.AddFolder(L"/m/Photos", local);
+
+  ASSERT_TRUE(model.Apply(false, true, settings));
+  EXPECT_EQ(model.State(), kSyncOnApplied);
+  EXPECT_TRUE(companion.IsBound());
+  EXPECT_TRUE(companion.HoldsInstanceMutex());
+  EXPECT_EQ(stored, L"/m/Docs|/m/Photos|" + local);
+  EXPECT_EQ(autoSync, 1);
+
+  model.RemoveFolder(L"/m/Photos");
+  model.AddFolder(L"/m/Photos", local);
+  EXPECT_EQ(model.State(), kSyncOnApplied) << "the same folders in another order are no change";
+  model.SetLocalFolder(local + L"/X");
+  EXPECT_EQ(model.State(), kSyncChangeWaiting);
+  EXPECT_EQ(model.Note(), L"同步位置已经改变，您需要确认才能生效");
+  model.SetLocalFolder(local);
+  model.RemoveFolder(L"/m/Docs");
+  EXPECT_EQ(model.Note(), L"已经删除同步文件夹，您需要确认才能生效");
+
+  model.SwitchOff(settings);
+  recorder.Pump();
+  EXPECT_EQ(model.State(), kSyncSwitchedOff);
+  EXPECT_EQ(model.Edited(), model.Applied()) << "the edits give way to what was applied";
+  EXPECT_EQ(autoSync, 0);
+  EXPECT_FALSE(companion.IsBound());
+  EXPECT_TRUE(recorder.Has(WM_POCKLE_SYNC_STATE, kPockleStateStopped));
+
+  // Outside the sync hours the choice is only taken; then everything is switched off.
+  model.SetMode(kSyncOnApplied);
+  ASSERT_TRUE(model.Apply(false, false, settings));
+  EXPECT_FALSE(companion.IsBound()) << "the application starts skysync when the hours begin";
+  ASSERT_TRUE(model.Apply(true, false, settings));
+  EXPECT_EQ(model.State(), kSyncOffNothingChosen);
+  EXPECT_EQ(stored, L"");
+  EXPECT_TRUE(model.Edited().empty());
+}
+
+TEST_F(PockleTest, AMirrorOfAnotherAccountOrWithFilesIsAskedAboutAndTheOwnAddedSilently) {
+  const fs::path mirror = box / "Docs";
+  const std::wstring path = win::Utf8ToWide(mirror.string());
+  EXPECT_EQ(MirrorQuestion(path, L"u1"), L"") << "a new mirror";
+  fs::create_directories(mirror);
+  EXPECT_EQ(MirrorQuestion(path, L"u1"), L"对应的本地文件夹已经包含文件，会同步这些文件到您的云盘里。\n\n您确定要同步该文件夹？");
+  ASSERT_TRUE(companion.WriteFolderDesktopIni(path, L"u1", L"n", L"a"));
+  EXPECT_EQ(MirrorQuestion(path, L"u1"), L"");
+  EXPECT_EQ(MirrorQuestion(path, L"u2"), L"对应的本地文件夹包含其它用户的文件，会同步文件到您的云盘里。\n\n您确定要同步该文件夹？");
+}
+
+TEST_F(PockleTest, TheFolderDetailsShowAndHideAFolderUnderComputer) {
+  const std::wstring uiconfig = tree.Write("ui/uiconfig.ini", "[setting]\r\nDocs=0\r\n");
+  companion.SetUserConfigFile(uiconfig);
+  const std::wstring local = win::Utf8ToWide(box.string());
+  ApplyFolderDetail(companion, L"Docs", local, true);
+  int index = -1;
+  EXPECT_FALSE(companion.FindFolderEntry(L"Docs", index)) << "no mirror folder yet: nothing registered";
+
+  fs::create_directories(box / "Docs");
+  ApplyFolderDetail(companion, L"Docs", local, true);
+  ASSERT_TRUE(companion.FindFolderEntry(L"Docs", index));
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, kNameSpace + FolderEntryClsid(index)), L"Docs");
+  EXPECT_TRUE(companion.IsFolderShownInComputer(L"Docs"));
+
+  ApplyFolderDetail(companion, L"Docs", local, false);
+  EXPECT_FALSE(companion.FindFolderEntry(L"Docs", index));
+  EXPECT_FALSE(companion.IsFolderShownInComputer(L"Docs"));
+  EXPECT_EQ(RegDefault(HKEY_CURRENT_USER, kNameSpace + FolderEntryClsid(0)), L"<none>");
+
+  // All five indexes taken: the sixth folder gets nothing.
+  for (int i = 0; i < kFolderEntryCount; ++i) {
+    fs::create_directories(box / ("f" + std::to_string(i)));
+    ApplyFolderDetail(companion, L"f" + std::to_wstring(i), local, true);
+  }
+  EXPECT_EQ(companion.FirstFreeFolderEntry(), -1);
+  ApplyFolderDetail(companion, L"Docs", local, true);
+  EXPECT_FALSE(companion.FindFolderEntry(L"Docs", index));
+  companion.RemoveFolderEntries();
+}
+
+TEST_F(PockleTest, ApplyingWithoutSkysyncKeepsTheStateAndTheMutex) {
+  fs::remove(prog / "Pockle" / "skysync.so");
+  companion.SetUserInfo(L"alice", L"u10001", L"Alice", L"Q=qq;T=tt;", L"");
+  CSyncSettingModel model(companion);
+  model.AddFolder(L"/m/Docs", win::Utf8ToWide(box.string()));
+  EXPECT_FALSE(model.Apply(false, true, {}));
+  EXPECT_EQ(model.State(), kSyncFirstChoiceWaiting) << "a refused start is not reported as on";
+  EXPECT_FALSE(companion.HoldsInstanceMutex());
+}
+
+}  // namespace
+}  // namespace desk

@@ -1,0 +1,95 @@
+// A scripted application for the main window: it records what the window asks and
+// answers from its fields (the tests and the benchmark share it).
+#pragma once
+#include "foundation/ui_config.h"
+#include "skydesk/check_update_dlg.h"
+#include "skydesk/main_dlg.h"
+
+#include <string>
+#include <vector>
+
+namespace desk {
+
+class ScriptedHost : public IMainWindowHost {
+ public:
+  bool CanAct() override { return canAct; }
+  bool IsLocked() const override { return locked; }
+  bool CanLock() override { return true; }
+  int Lock(bool) override { return ++locks; }
+  HWND LockWindow() override { return nullptr; }
+  void SwitchAccount() override { ++switches; }
+  void Quit() override { ++quits; }
+  bool IsSyncRunning() override { return syncRunning; }
+  void PauseSync() override { syncRunning = false; }
+  void ResumeSync() override { syncRunning = true; }
+  void RegisterStatusWindow(HWND window) override { registered = window; }
+  void UnregisterStatusWindow(HWND window) override {
+    if (registered == window) registered = nullptr;
+  }
+  CUIConfig& Config() override { return config; }
+  MainUserInfo UserInfo() override { return info; }
+  void ShowAbout(HWND) override { ++abouts; }
+  int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
+    messages.push_back({text, caption, style});
+    return messageAnswer;
+  }
+  void ActivateLoginWindow() override { ++loginShown; }
+  ITransferListHost* TransferListHost() override { return nullptr; }
+  ITransferEngine* TransferEngine() override { return nullptr; }
+  bool RouteMessage(UINT msg, WPARAM, LPARAM) override { return msg == routedMessage; }
+  void ShowAutoBackup(HWND owner) override { autoBackupOwners.push_back(owner); }
+  ZErozeimpl* Binding() override { return binding; }
+  picbackup::CPictureBackupManager* PictureBackupManager() override { return pictureManager; }
+  void SetPictureBackupWindow(HWND page) override { pictureWindow = page; }
+  void RecordStatEvent(int id) override { stats.push_back(id); }
+  IThemeHost* ThemeHost() override { return themes; }
+  int HandleDroppedFiles(HWND view, COleDataObject*, const std::wstring& folder, DWORD) override {
+    drops.push_back({view, folder});
+    return dropAnswer;
+  }
+  void ShowTrayBalloon(const std::wstring& text) override { balloons.push_back(text); }
+  bool PowerOffAfterTransfers() override { return powerOff; }
+  void SetPowerOffAfterTransfers(bool on) override { powerOff = on; }
+  bool OpenWebLink(const std::wstring& keyOrUrl) override {
+    links.push_back(keyOrUrl);
+    return true;
+  }
+  void SetPreventSleep(const std::wstring& key, bool on) override { sleepKeys.push_back((on ? L"+" : L"-") + key); }
+  bool AutomaticUpdate(UpdateCheckSettings& settings) override {
+    if (automaticUpdate) settings = updateSettings;
+    return automaticUpdate;
+  }
+
+  bool canAct = true, locked = false, syncRunning = true;
+  bool automaticUpdate = false;  // the window's updater stays idle unless a test wants it
+  UpdateCheckSettings updateSettings;
+  int locks = 0, switches = 0, quits = 0, abouts = 0, loginShown = 0;
+  HWND registered = nullptr;
+  UINT routedMessage = 0;  // a message the application's parts take
+  std::vector<HWND> autoBackupOwners;
+  ZErozeimpl* binding = nullptr;  // the session's engine binding (none: the views that need it keep placeholders)
+  std::vector<std::wstring> sleepKeys;
+  struct Message {
+    std::wstring text, caption;
+    UINT style;
+  };
+  std::vector<Message> messages;
+  int messageAnswer = 1;
+  CUIConfig config;
+  MainUserInfo info;
+  picbackup::CPictureBackupManager* pictureManager = nullptr;
+  HWND pictureWindow = nullptr;
+  std::vector<int> stats;
+  IThemeHost* themes = nullptr;
+  struct Drop {
+    HWND view;
+    std::wstring folder;
+  };
+  std::vector<Drop> drops;
+  int dropAnswer = 1;
+  std::vector<std::wstring> balloons;
+  std::vector<std::wstring> links;  // the service pages asked for
+  bool powerOff = false;
+};
+
+}  // namespace desk

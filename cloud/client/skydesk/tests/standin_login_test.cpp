@@ -1,0 +1,670 @@
+// The sign-in of the application over skyapi.so against the cloud service stand-in: the
+// account's credential signs in once the disk root is listed; a wrong one ends the wait
+// with the service's code and a text for the login window.
+#include <gtest/gtest.h>
+
+#include "groups_ui/dynamic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <QImage>
+#include <QString>
+
+#include "cloud_server_fixture.h"
+#include "public/public_dll.h"
+#include "skydesk/app.h"
+#include "skydesk/login_mgr.h"
+#include "skydesk/main_dlg.h"
+#include "groups_ui/dlg_net_group.h"
+#include "netdisk/dlg_netdisk.h"
+#include "main_groups.h"
+#include "ui/tree_ctrl.h"
+#include "dialogs/com_skin_dialog.h"
+#include "dialogs/skin_defaults.h"
+#include "dialogs/transfer_list.h"
+#include "skydesk/hand_over.h"
+#include "skydesk/session_backup.h"
+#include "skydesk/session_pictures.h"
+#include "picbackup_ui/backup_window.h"
+#include "picture_fixtures.h"
+#include "backup/autobackup.h"
+#include "backup/file_cache.h"
+#include "foundation/path_util.h"
+#include "ui/skin_manager.h"
+#include "win/window.h"
+#include "login_dialog.h"
+#include "temp_tree.h"
+#include "win/folders.h"
+#include "win/module.h"
+#include "win/sync.h"
+#include "win/text.h"
+
+namespace desk {
+namespace {
+
+namespace cs = cloudservice::testing;
+
+// Runs DoLogin on a thread of its own (the login manager's) while this thread pumps; a
+// login that never ends within a minute is cancelled so that the test cannot hang.
+int LoginWhilePumping(CTaveloApp& app, const std::wstring& user, const std::wstring& credential) {
+  auto result = std::async(std::launch::async, [&] { return app.DoLogin(user, credential); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (std::chrono::steady_clock::now() > until) {
+      app.LoginCancel();
+      result.wait();
+      ADD_FAILURE() << "the login never ended";
+      return -1;
+    }
+  }
+  return result.get();
+}
+
+// Each case is a program run of its own under ctest; all read the sync.ini beside the
+// program, so one holds the folder's lock while it runs.
+struct FolderLock {
+  int fd;
+  FolderLock() : fd(open(win::WideToUtf8(win::ProgramDir() + L"/.standin.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)) {
+    if (fd >= 0) flock(fd, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+struct StandIn {
+  FolderLock lock;
+  cs::CloudServer server;
+  cs::AccountCookies account;
+  enginetest::TempTree tree;
+  StandIn() {
+    account = server.CreateAccount("10001", "pw");
+    // An account whose password has the characters a form must escape.
+    server.CreateAccount("10002", "a&b=c; d%");
+    std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
+        << "[server]\nlogin=" << server.hostPort() << "\ngapi=" << server.hostPort() << "\n";
+  }
+};
+
+// The application loads skyapi.so one folder up and has its session window.
+bool BindToStandIn(CTaveloApp& app) {
+  app.SetEngineLibrary(win::ProgramDir() + L"/../skyapi.so");
+  return app.CreateSessionWindow();
+}
+
+TEST(LoginOverSkyapi, TheAccountsCredentialSignsInOnceTheDiskRootIsListed) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  const cs::AccountCookies& account = standIn.account;
+  const enginetest::TempTree& tree = standIn.tree;
+  {
+    CTaveloApp app;
+    ASSERT_TRUE(BindToStandIn(app));
+    // A new account: the disk root is empty, so no listing comes; the engine's idle ends
+    // the wait.
+    EXPECT_EQ(LoginWhilePumping(app, L"10001", win::Utf8ToWide(account.LoginText())), 0);
+    EXPECT_TRUE(app.Engine().IsSignedIn());
+    EXPECT_EQ(app.Engine().GetDiskRoot(), tree.Path("data") + L"/VexaCloudUI/Cache/10001");
+    app.Engine().Stop();
+  }
+}
+
+TEST(LoginOverSkyapi, AWrongCredentialIsRefusedWithTheServicesCodeAndAText) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  {
+    CTaveloApp app;
+    ASSERT_TRUE(BindToStandIn(app));
+    const int code = LoginWhilePumping(app, L"10001", L"Q=wrong;T=wrong;");
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, 1) << "the service's code was lost";
+    EXPECT_FALSE(app.Engine().IsSignedIn());
+    wchar_t text[128] = {};
+    app.GetLoginErrorText(code, text, 128);
+    EXPECT_NE(std::wstring(text), L"") << code;
+  }
+}
+
+// The login window lets the user try again in the same process, and a signed-out user signs
+// in again without a restart: every sign-in after the first must reach the service too.
+TEST(LoginOverSkyapi, EverySignInOfOneProcessReachesTheService) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  const std::wstring credential = win::Utf8ToWide(standIn.account.LoginText());
+  CTaveloApp app;
+  ASSERT_TRUE(BindToStandIn(app));
+  const int refused = LoginWhilePumping(app, L"10001", L"Q=wrong;T=wrong;");
+  EXPECT_NE(refused, 0);
+  EXPECT_NE(refused, 1);
+  EXPECT_EQ(LoginWhilePumping(app, L"10001", credential), 0) << "the sign-in after a refused one";
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  // The session ends (the engine stops) and the next session starts.
+  app.Engine().Stop();
+  app.ResetSessionEvents();
+  EXPECT_EQ(LoginWhilePumping(app, L"10001", credential), 0) << "the sign-in after a signed-out session";
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  app.Engine().Stop();
+  app.ResetSessionEvents();
+  const int again = LoginWhilePumping(app, L"10001", L"Q=wrong;T=wrong;");
+  EXPECT_NE(again, 0) << "a refused one in a later session";
+  EXPECT_NE(again, 1) << "the service's code was lost";
+}
+
+// The maker's login module one folder up, beside the other modules.
+vexalogin::ILoginModule* LoginModule() {
+  static vexalogin::ILoginModule* module = [] () -> vexalogin::ILoginModule* {
+    const std::wstring path = win::ProgramDir() + L"/../VexaLogin.so";
+    if (!pub::IsModuleTrusted(path.c_str())) return nullptr;
+    HMODULE library = pub::LoadVerifiedLibrary(path.c_str());
+    auto get = library ? reinterpret_cast<vexalogin::ILoginModule* (*)(const wchar_t*)>(GetProcAddress(library, "LoginGetModuleW"))
+                       : nullptr;
+    return get ? get(L"skydesk") : nullptr;
+  }();
+  return module;
+}
+
+TEST(LoginModule, ThePassportGivesTheCredentialOrTheServicesRefusal) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  vexalogin::ILoginModule* module = LoginModule();
+  ASSERT_NE(module, nullptr);
+  module->SetServer(win::Utf8ToWide(standIn.server.hostPort()).c_str(), 0);
+  wchar_t credential[256], error[128];
+  struct Case {
+    const wchar_t* account;
+    const wchar_t* password;
+    int code;
+  } cases[] = {
+      {L"10001", L"pw", vexalogin::kLoginOk},
+      {L"10002", L"a&b=c; d%", vexalogin::kLoginOk},
+      {L"10001", L"wrong", 2000},
+      {L"10001", L"pw&qid=10002", 2000},  // a password cannot add a field to the form
+      {L"nobody", L"pw", 2000},
+      {L"", L"pw", vexalogin::kLoginBadArgument},
+      {L"10001", L"", vexalogin::kLoginBadArgument},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(module->Login(c.account, c.password, credential, 256, error, 128), c.code) << c.account << L" " << c.password;
+    if (c.code == vexalogin::kLoginOk) {
+      EXPECT_EQ(module->GetState(), vexalogin::kStateSignedIn);
+      EXPECT_EQ(std::wstring(credential).rfind(L"Q=", 0), 0u) << credential;
+    } else {
+      EXPECT_EQ(std::wstring(credential), L"");
+      EXPECT_EQ(module->GetState(), vexalogin::kStateFailed);
+    }
+  }
+  // The credential signs requests in: it is the one the engine takes.
+  EXPECT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), 0);
+  EXPECT_EQ(std::wstring(credential).find(L";T="), std::wstring(credential).find(L';'));
+  EXPECT_EQ(module->CheckPassword(L"10001", L"pw"), 0);
+  EXPECT_EQ(module->CheckPassword(L"10001", L"nope"), 2000);
+  EXPECT_EQ(module->GetState(), vexalogin::kStateSignedIn) << "a password check changes no state";
+  // A passport that does not answer.
+  standIn.server.Stop();
+  EXPECT_EQ(module->Login(L"10001", L"pw", credential, 256, error, 128), vexalogin::kLoginNetwork);
+}
+
+// Pumps this thread until the login step ends (the login done event) or a minute passes.
+bool PumpUntilLoginDone(CTaveloApp& app, CLoginMgr& login, int expectedError = 0) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (WaitForSingleObject(app.LoginDoneEvent(), 0) == WAIT_OBJECT_0) return true;
+    if (expectedError && !login.LoginRunning() && login.Window() != nullptr && IsWindow(login.Window()->GetHWND()) &&
+        login.Window()->ErrorText().find(L"错误") != std::wstring::npos)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  EXPECT_EQ(LoginHostOf(win::ProgramDir()), win::Utf8ToWide(standIn.server.hostPort()));
+  CTaveloApp app;
+  ASSERT_TRUE(BindToStandIn(app));
+  CLoginMgr login(&app);
+  login.SetModule(LoginModule());
+  ASSERT_EQ(login.Init(), 0);
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+  HWND window = login.Window()->GetHWND();
+  EXPECT_EQ(FindWindowW(L"skydesk_OriLogin", nullptr), window);
+
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"wrong", true));
+  EXPECT_FALSE(login.StartPasswordLogin(L"10001", L"wrong", true)) << "one sign-in at a time";
+  ASSERT_TRUE(PumpUntilLoginDone(app, login, 2000));
+  EXPECT_FALSE(login.IsLogined());
+  EXPECT_EQ(login.Window()->ErrorText(), L"帐号或密码错误，请重新输入。");
+  EXPECT_NE(WaitForSingleObject(app.LoginDoneEvent(), 0), WAIT_OBJECT_0) << "the window stays for another try";
+
+  ASSERT_TRUE(login.StartPasswordLogin(L"10001", L"pw", true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  EXPECT_TRUE(login.IsLogined());
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  EXPECT_EQ(login.AccountId(), L"10001");
+  EXPECT_EQ(login.Credential().rfind(L"Q=", 0), 0u);
+  EXPECT_FALSE(IsWindow(window)) << "the login window closes once signed in";
+  EXPECT_TRUE(login.CheckPassword(L"pw"));
+  EXPECT_FALSE(login.CheckPassword(L"nope"));
+  app.Engine().Stop();
+  login.UnInit();
+}
+
+TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  CTaveloApp app;
+  ASSERT_TRUE(BindToStandIn(app));
+  CLoginMgr login(&app);
+  login.SetModule(LoginModule());
+  ASSERT_EQ(login.Init(), 0);
+  login.SetAutoLogin(L"10001", 1, win::Utf8ToWide(standIn.account.LoginText()));
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  EXPECT_TRUE(login.IsLogined());
+  EXPECT_TRUE(app.Engine().IsSignedIn());
+  // The session ends; the next one's login window is closed without a sign-in.
+  app.Engine().Stop();
+  login.Reset();
+  EXPECT_FALSE(login.IsLogined());
+  app.ResetSessionEvents();
+  ASSERT_EQ(login.Init(), 0);
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, false));
+  SendMessageW(login.Window()->GetHWND(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(app.LoginDoneEvent(), 0), WAIT_OBJECT_0);
+  EXPECT_FALSE(login.IsLogined());
+}
+
+// An application signed in as 10001 through the login window, with the default skin.
+struct SignedInSession {
+  CSkinManager skins;
+  CTaveloApp app;
+  CLoginMgr login{&app};
+  SignedInSession() {
+    StartupGdiplus();
+    skins.LoadSkin((win::ProgramDir() + L"/..").c_str(), L"");
+    CComSkinDialog::SetSkin(&skins);
+  }
+  ~SignedInSession() {
+    CComSkinDialog::SetSkin(nullptr);
+    login.UnInit();
+  }
+  bool SignIn() {
+    if (!BindToStandIn(app)) return false;
+    login.SetModule(LoginModule());
+    if (login.Init() != 0) return false;
+    app.SetLoginManager(&login);
+    return login.CreateLoginWindow(nullptr, false) && login.StartPasswordLogin(L"10001", L"pw", true) &&
+           PumpUntilLoginDone(app, login);
+  }
+  // The main window as the program's session opens it, or null.
+  CTaveloDlg* OpenMainWindow() {
+    app.EnableMainWindow(true);
+    return app.OpenMainWindow() ? app.MainWindow() : nullptr;
+  }
+};
+
+// After the sign-in the session's main window opens with the account in its user panel;
+// closing hides it and the show message of a second start brings it back.
+TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  SignedInSession session;
+  ASSERT_GT(session.skins.GetThemeCount(), 0);
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  ASSERT_TRUE(app.CanAct());
+
+  EXPECT_FALSE(app.OpenMainWindow()) << "only the program's sessions open it";
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.OpenMainWindow());
+  CTaveloDlg* main = app.MainWindow();
+  ASSERT_NE(main, nullptr);
+  HWND hwnd = main->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(FindWindowW(nullptr, kProductName), hwnd);
+  EXPECT_EQ(std::wstring(main->GetControl(CTaveloDlg::kNickLabel)->GetText().GetData()), L"10001");
+  const std::wstring space = main->GetControl(CTaveloDlg::kSpace)->GetText().GetData();
+  EXPECT_NE(space.find(L" / "), std::wstring::npos) << win::WideToUtf8(space);
+  EXPECT_NE(space, L"0.0GB / 0.0GB") << "the stand-in's quota is shown";
+  EXPECT_TRUE(main->IsMenuCommandEnabled(CTaveloDlg::kMenuTransferHistory)) << "the engine is bound";
+  for (int i = 0; i < 30; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // On a display, SKYDESK_TEST_HOLD keeps the window up for that many seconds to be looked at.
+  if (const char* hold = std::getenv("SKYDESK_TEST_HOLD")) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(hold));
+    while (std::chrono::steady_clock::now() < until) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (const char* folder = std::getenv("SKYDESK_TEST_SHOTS"))
+    win::SurfaceOf(hwnd).save(QString::fromUtf8((std::string(folder) + "/main_signed_in.png").c_str()), "PNG");
+
+  // The transfer list opens from the status bar over the session's engine.
+  main->ShowTaskListWindow(true);
+  ASSERT_NE(main->TaskList(), nullptr);
+  EXPECT_TRUE(IsWindow(main->TaskList()->GetHWND()));
+  main->ShowTaskListWindow(false);
+
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  SendMessageW(app.SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // as a second start's hand-over arrives
+  for (int i = 0; i < 5 && !IsWindowVisible(hwnd); ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  app.EndSession();
+  EXPECT_EQ(app.MainWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// Pumps the thread (the main window's timers run on it) until the test holds or a minute passed.
+bool PumpFor(const std::function<bool()>& done, int seconds = 60) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+bool CloudHas(ZErozeimpl& binding, const std::wstring& path) {
+  skyapi::FileItemRecord row{};
+  return binding.GetFileInfo(path, row) && (row.state == skyapi::kItemSynced || row.state == skyapi::kItemNotDown);
+}
+
+// The groups tab of the signed-in session lists the account's groups from the service once
+// it is first shown.
+TEST(MainWindowGroups, TheGroupsTabListsTheAccountsGroupsOnItsFirstShowing) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.server.CreateGroup({.gid = "101", .name = "设计组", .creator = "10001", .ctime = "2026-01-01 10:00:00"}));
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main->GroupsTab(), nullptr);
+  skydesk::CDlgNetGroup* view = main->GroupsTab()->View();
+  ASSERT_NE(view, nullptr);
+  auto entries = [&] {
+    auto* tree = dynamic_cast<CUITree*>(view->GetControl(skydesk::CDlgNetGroup::kTree));
+    CUITreeElement* mine = view->FindTreeEntry(::kGroupNodeMyGroups);
+    std::vector<std::wstring> names;
+    if (tree == nullptr || mine == nullptr) return names;
+    for (CUITreeElement* e = tree->GetFirstChild(mine); e != nullptr; e = tree->GetNextSibling(e, true))
+      names.push_back(e->GetText().GetData());
+    return names;
+  };
+  SendMessageW(main->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabGroups, 1);
+  EXPECT_EQ(main->CurrentView(), view->GetHWND());
+  EXPECT_TRUE(PumpFor([&] { return !entries().empty(); }, 20));
+  EXPECT_EQ(entries(), std::vector<std::wstring>{L"设计组"});
+  app.EndSession();
+}
+
+// The main window of a signed-in session with its net-disk view.
+class MainWindowNetDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(standIn.server.running() && session.SignIn());
+    main = session.OpenMainWindow();
+    ASSERT_NE(main, nullptr);
+    view = main->NetDiskView();
+    ASSERT_NE(view, nullptr);
+  }
+  void TearDown() override { session.app.EndSession(); }
+
+  StandIn standIn;
+  SignedInSession session;
+  CTaveloDlg* main = nullptr;
+  CDlgNetDisk* view = nullptr;
+};
+
+// A new account's disk root is listed when the main window opens on the net-disk tab, though
+// the sign-in listed it already: the list shows its upload row and the tool bar its upload.
+TEST_F(MainWindowNetDisk, ANewAccountsDiskRootIsListedWithItsUploadRowOnTheFirstShowing) {
+  EXPECT_EQ(main->CurrentView(), view->GetHWND());
+  const std::wstring root = session.app.Engine().GetDiskRoot();
+  // The prize dialog (modal) would come up 2 s after the first showing; its timer is stopped.
+  const bool listed = PumpFor([&] {
+    KillTimer(view->GetHWND(), CDlgNetDisk::kTimerPrizeCheck);
+    return view->CurrentPath() == root && view->IsUpdateDone() && !view->IsRefreshing();
+  }, 15);
+  EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view->CurrentPath());
+  EXPECT_TRUE(IsWindowVisible(view->List().GetSafeHwnd()));
+  EXPECT_TRUE(view->List().HasPlaceholderRow());
+  EXPECT_EQ(view->List().GetItemCount(1), 0);
+  EXPECT_EQ(view->List().GetPlaceholderState(), 0) << "the upload row, not a text";
+  for (int id : {CDlgNetDisk::kBtnUpload, CDlgNetDisk::kBtnNew}) {
+    CUIControl* button = view->GetControl(id);
+    EXPECT_TRUE(button != nullptr && button->IsEnabled()) << id;
+  }
+}
+
+// A file's location (the duplicate check's "打开文件位置") brings the net-disk tab up on the
+// file's folder, from another tab too.
+TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
+  SendMessageW(main->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabFunctions, 0);
+  ASSERT_NE(main->CurrentView(), view->GetHWND());
+  ZErozeimpl& engine = session.app.Engine();
+  ASSERT_EQ(engine.CreateFolder(engine.GetDiskRoot()), 1);
+  const std::wstring folder = engine.GetDiskRoot() + L"/新建文件夹";
+  FileItemRecord record;
+  ASSERT_TRUE(PumpFor([&] { return engine.GetFileInfo(folder, record); }, 15)) << "the engine knows the new folder";
+  EXPECT_FALSE(main->ShowInNetDisk(L"no-folder"));
+  ASSERT_TRUE(main->ShowInNetDisk(folder + L"/b.txt"));
+  EXPECT_EQ(main->CurrentView(), view->GetHWND());
+  EXPECT_TRUE(PumpFor([&] {
+    KillTimer(view->GetHWND(), CDlgNetDisk::kTimerPrizeCheck);
+    return view->CurrentPath() == folder;
+  }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+}
+
+// The operation history row opens the history over the main window; it asks the service for
+// the user's entries and settles on rows or the empty page, never the failure page.
+namespace history_test {
+CTaveloDlg* main = nullptr;
+int settled = 0;
+ULONGLONG deadline = 0;
+void Watch(HWND, UINT, UINT_PTR, DWORD) {
+  skydesk::CDlgDynamicFile* history = main->HistoryWindow();
+  if (history == nullptr) return;
+  if (history->ViewState() == skydesk::CDlgDynamicFile::kLoading && GetTickCount64() < deadline) return;
+  settled = history->ViewState();
+  history->EndDialog(IDCANCEL);
+}
+}  // namespace history_test
+
+TEST(MainWindowHistory, TheHistoryRowOpensTheOperationHistoryOverTheServicesEntries) {
+  StandIn standIn;
+  SignedInSession session;
+  ASSERT_TRUE(standIn.server.running() && session.SignIn());
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  history_test::main = main;
+  history_test::settled = 0;
+  history_test::deadline = GetTickCount64() + 20000;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &history_test::Watch);
+  ASSERT_NE(timer, 0u);
+  main->ShowOperationHistory();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(main->HistoryWindow(), nullptr);
+  EXPECT_TRUE(history_test::settled == skydesk::CDlgDynamicFile::kEntries ||
+              history_test::settled == skydesk::CDlgDynamicFile::kNoEntries)
+      << "state " << history_test::settled;
+  session.app.EndSession();
+}
+
+TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAndASaveRequestLands) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  // The backup hours are 22 to 6; the clock the session reads says noon.
+  int hour = 12;
+  app.Backup().SetHourSource([&] { return hour; });
+  app.Config().SetAutoBackupBeginHour(22, 6);
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.OpenMainWindow());
+  // The new account's prize dialog (modal) comes up 2 s after the net-disk tab shows; this
+  // test does not answer it, so another tab is shown.
+  SendMessageW(app.MainWindow()->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabFunctions, 0);
+  ASSERT_TRUE(app.Backup().Active());
+  ZErozeimpl& engine = app.Engine();
+  const std::wstring root = engine.GetDiskRoot();
+  const std::wstring cloud = root + L"/我的自动备份文件夹/Notes";
+
+  std::filesystem::create_directories(win::WideToUtf8(backup::Join(GetAppDataDir(false).GetString(), L"10001")));
+  standIn.tree.Write("home/Notes/first.txt", "kept backed up");
+  backup::CAutoBackupLogic& logic = backup::GetAutoBackupLogic();
+  ASSERT_EQ(logic.AddTask(standIn.tree.Path("home/Notes"), L""), backup::kAddOk);
+  // Outside the hours nothing goes up, whatever the timers do.
+  PumpFor([] { return false; }, 3);
+  EXPECT_FALSE(CloudHas(engine, cloud + L"/first.txt"));
+
+  // 22:00: timer 2024 opens the hours and timer 2022 compares the task in full.
+  hour = 22;
+  app.Backup().OnHoursChanged();
+  EXPECT_TRUE(PumpFor([&] { return CloudHas(engine, cloud + L"/first.txt"); })) << "the hours never started the task";
+  ASSERT_TRUE(PumpFor([&] { return logic.Find(L"Notes") && logic.Find(L"Notes")->state == 5; }));
+
+  // A change reaches the main window as its change message and goes up after 10 s of quiet.
+  standIn.tree.Write("home/Notes/second.txt", "a change");
+  EXPECT_TRUE(PumpFor([&] { return logic.Find(L"Notes") && !logic.Find(L"Notes")->changedFiles.empty(); }, 10))
+      << "the watcher's change never reached the main window";
+  PumpFor([] { return false; }, 5);
+  EXPECT_FALSE(CloudHas(engine, cloud + L"/second.txt")) << "before 10 s of quiet the change waits";
+  EXPECT_TRUE(PumpFor([&] { return CloudHas(engine, cloud + L"/second.txt"); })) << "the change never went up";
+
+  // A save request of another program: a batch file, run once the engine is idle; the
+  // command's end reaches the notify window, which removes it.
+  CNotifyMsgWnd notify;
+  ASSERT_TRUE(notify.Create(&app));
+  standIn.tree.Write("send/report.txt", "saved from elsewhere");
+  const std::wstring batch = standIn.tree.Write(
+      "job.bak", "upload " + win::WideToUtf8(standIn.tree.Path("send/report.txt")) + " /saved\r\ndelthis\r\n");
+  InstanceCommand request{};
+  CopyToField(request.source, 2048, batch);
+  request.batch = 1;
+  request.valid = 1;
+  EXPECT_EQ(app.OnInstanceCommand(&request), 0);
+  EXPECT_TRUE(PumpFor([&] { return CloudHas(engine, root + L"/saved/report.txt"); })) << "the save request never landed";
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(batch)));
+  EXPECT_TRUE(PumpFor([&] { return backup::GetBackupTaskRegistry().Count() == 0; }, 20))
+      << "the notify window never removed the ended commands";
+
+  // The file manager's folder commands ask the same tasks.
+  EXPECT_EQ(app.OnAutoBackupFolder(SHELLMENU_AUTOBACKUP_QUERY, standIn.tree.Path("home/Notes")), TRUE);
+  EXPECT_EQ(app.OnAutoBackupFolder(SHELLMENU_AUTOBACKUP_QUERY, standIn.tree.Path("home")), FALSE);
+
+  // 06:00: the hours close, the engine shuts down; the end of the session stops the rest.
+  hour = 6;
+  app.Backup().OnHoursChanged();
+  EXPECT_TRUE(PumpFor([&] { return !logic.IsInitialised(); }, 10));
+  app.EndSession();
+  EXPECT_FALSE(app.Backup().Active());
+  EXPECT_EQ(backup::GetBackupTaskRegistry().Count(), 0u);
+  EXPECT_EQ(backup::CBackupFileCache::Instance().Engine(), nullptr);
+}
+
+// What the picture backup tells its windows, as they would hear it.
+struct PictureStates : picbackup::CPictureBackupNotify {
+  std::mutex lock;
+  std::vector<int> scan, backup;
+  void OnPictureScanState(int state, uint64_t, int, const std::wstring&) override {
+    std::lock_guard<std::mutex> hold(lock);
+    scan.push_back(state);
+  }
+  void OnPictureBackupState(int state, uint64_t, uint32_t, const picbackup::PicList&) override {
+    std::lock_guard<std::mutex> hold(lock);
+    backup.push_back(state);
+  }
+  int Count(const std::vector<int>& states, int state) {
+    std::lock_guard<std::mutex> hold(lock);
+    return static_cast<int>(std::count(states.begin(), states.end(), state));
+  }
+};
+
+TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAndTheLoginsEndStopsTheManager) {
+  StandIn standIn;
+  ASSERT_TRUE(standIn.server.running());
+  SignedInSession session;
+  ASSERT_TRUE(session.SignIn());
+  CTaveloApp& app = session.app;
+  app.StoreLoginAccount();  // as the session does after the sign-in
+  picbackup_test::MakeGuiOnThisThread();
+  const std::filesystem::path desktop = win::WideToUtf8(standIn.tree.Path("Desktop"));
+  picbackup_test::WriteJpeg(desktop / "Trip/a.jpg", picbackup_test::Jpeg(900, 600).Make("Nikon"));
+  picbackup_test::WriteJpeg(desktop / "Trip/b.jpg", picbackup_test::Jpeg(600, 600));
+  picbackup_test::WriteJpeg(desktop / "small.jpg", picbackup_test::Jpeg(200, 200));
+  picbackup::ScanPlaces places;
+  places.desktop = standIn.tree.Path("Desktop");
+  places.cacheRoot = app.Config().GetCacheRootPath().GetString();
+  app.Pictures().SetPlaces(places);
+  app.EnableMainWindow(true);
+  ASSERT_TRUE(app.OpenMainWindow());
+  EXPECT_EQ(app.Pictures().Manager(), nullptr) << "no request yet";
+
+  // A second start's request: the manager starts and the account check scans.
+  EXPECT_EQ(app.OnPictureBackupRequest(nullptr), 0);
+  picbackup::CPictureBackupManager* manager = app.Pictures().Manager();
+  ASSERT_NE(manager, nullptr);
+  PictureStates states;
+  manager->AddNotify(&states);
+  ASSERT_TRUE(PumpFor([&] { return states.Count(states.scan, picbackup::kScanFinished) == 1; }))
+      << "the account check never scanned";
+  EXPECT_EQ(manager->GetPictureCount(), 2u);
+
+  manager->StartBackup();
+  ASSERT_TRUE(PumpFor([&] { return states.Count(states.backup, picbackup::kBackupDone) == 1; }))
+      << "the backup never ended";
+  EXPECT_EQ(manager->GetCount(3), 2) << "both pictures are in the cloud";
+  EXPECT_EQ(manager->GetCount(5), 0);
+  manager->StartBackup();
+  ASSERT_TRUE(PumpFor([&] { return states.Count(states.backup, picbackup::kBackupDone) == 2; }));
+  EXPECT_EQ(skydesk::CCloudCmdAlbumMgr::Instance().UploadCountForTest(), 0u) << "a second backup sends nothing";
+
+  manager->RemoveNotify(&states);
+
+  // The picture backup tab shows the page over the session's manager; the manager's notice
+  // before a backup goes to its window; the session's end takes the page before the manager.
+  // The page's skin files come through the process's skin manager, as in the program.
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  TNotifyUI click;
+  click.Type = NotifyClick;
+  click.pSender = app.MainWindow()->GetControl(CTaveloDlg::kTabPictureBackup);
+  app.MainWindow()->Notify(click);
+  ASSERT_NE(app.MainWindow()->PictureBackupPage(), nullptr);
+  const HWND page = app.MainWindow()->PictureBackupPage()->GetHWND();
+  EXPECT_EQ(app.MainWindow()->CurrentView(), page);
+  EXPECT_EQ(app.Pictures().PictureBackupWindow(), page);
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_EQ(app.Pictures().Manager(), nullptr);
+}
+
+}  // namespace
+}  // namespace desk

@@ -1,0 +1,134 @@
+// The full-size picture of the viewer: download it when it is not on disk, wait for the
+// download in CDownloadLoadingWnd, then open it with the user's program for its type.
+#include <filesystem>
+
+#include "binding/zeroze_impl.h"
+#include "shell/shell_menus.h"
+#include "ui/animation.h"
+#include "viewer/download_loading.h"
+#include "viewer/picture_view.h"
+#include "win/user.h"
+
+namespace {
+
+constexpr uint32_t kStatusCode = 100;       // the engine's status report
+constexpr uint32_t kErrorReportKind = 7;    // a status record that reports an error
+
+}  // namespace
+
+// ---- the wait window ----
+
+void CDownloadLoadingWnd::End(int result) {
+  m_result = result;
+  Close();
+}
+
+LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DOWNLOADLOADING_QUERY: {
+      const auto* path = reinterpret_cast<const std::wstring*>(wParam);
+      return path != nullptr && *path == m_path ? 1 : 0;
+    }
+    case WM_DOWNLOADLOADING_PROGRESS:
+      m_failure = static_cast<int>(wParam);
+      m_errorCode = static_cast<int>(lParam);
+      End(m_failure != 0 ? kFailed : kDownloaded);
+      break;
+    case WM_DOWNLOADLOADING_DONE: {
+      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
+      m_errorCode = static_cast<int>(wParam);
+      m_errorText = text ? *text : std::wstring();
+      End(kFailed);
+      break;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) End(kCancelled);
+      break;
+    case WM_SHOWWINDOW:
+      if (auto* animation = dynamic_cast<CUIAnimation*>(FindControl(L"AnimationLoading"))) {
+        animation->SetFrame(0);
+        animation->Play(0);
+      }
+      break;
+    default:
+      break;
+  }
+  return CUIXmlSkinWindow::HandleMessage(msg, wParam, lParam);
+}
+
+void CDownloadLoadingWnd::Notify(TNotifyUI& msg) {
+  if (msg.Type == 0 && msg.pSender != nullptr && msg.pSender->GetName() == L"BtnClose") End(kCancelled);
+}
+
+// ---- the viewer's side ----
+
+int CDlgPictureView::WaitForFullPicture(int& errorCode, std::wstring& errorText) {
+  CDownloadLoadingWnd wait(CurrentPathCopy());
+  if (wait.Init(m_hWnd, kDownloadLoadingSkin, L"图片预览-查看原图", m_hWnd) == nullptr) return CDownloadLoadingWnd::kFailed;
+  wait.ShowModal();
+  errorCode = wait.GetErrorCode();
+  errorText = wait.GetErrorText();
+  return wait.GetResult() == CDownloadLoadingWnd::kWaiting ? CDownloadLoadingWnd::kCancelled : wait.GetResult();
+}
+
+void CDlgPictureView::OpenFullPicture(const std::wstring& path) {
+  if (m_binding == nullptr) return;
+  COpenWithList programs;
+  OpenWithApp app;
+  const std::wstring extension = std::filesystem::path(path).extension().wstring();
+  if (programs.Load(extension, app) && !app.commandLine.empty())
+    m_binding->OpenLocalFile(path, app.commandLine);
+  else
+    m_binding->OpenWithDialog(path);
+}
+
+void CDlgPictureView::ViewFullPicture() {
+  const std::wstring path = CurrentPathCopy();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (RequestPictureDownload(path, L"") != 1) return;
+    int errorCode = 0;
+    std::wstring errorText;
+    const int result = WaitForFullPicture(errorCode, errorText);
+    if (result != CDownloadLoadingWnd::kDownloaded) {
+      if (result == CDownloadLoadingWnd::kFailed) {
+        std::wstring reason = errorText;
+        if (reason.empty() && m_binding != nullptr) reason = m_binding->GetServerErrorText(errorCode);
+        ShowPictureMessageBox(L"无法查看原图。\n\n<c #ff0000>" + reason + L"</c>", L"出错", {}, MB_ICONHAND);
+      }
+      if (m_binding != nullptr) m_binding->CancelDownload(path, 0);
+      return;
+    }
+  }
+  OpenFullPicture(path);
+}
+
+int CDlgPictureView::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
+  if (item.state != skyapi::kItemSynced && item.state != skyapi::kItemError && item.downloadDone == 0) return 0;
+  HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
+  if (wait == nullptr) return 0;
+  // The path stays the sender's: the query is sent, and a send that times out is dropped.
+  const std::wstring path(item.localPath);
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(&path), 0, SMTO_NORMAL, 2000,
+                           &answer) ||
+      answer != 1)
+    return 0;
+  PostMessageW(wait, WM_DOWNLOADLOADING_PROGRESS, static_cast<WPARAM>(item.errorType),
+               static_cast<LPARAM>(item.errorCode));
+  return 1;
+}
+
+void CDlgPictureView::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) {
+  if (code != kStatusCode || status.U32(desk::SyncStatusRecord::kErrorKind) != kErrorReportKind) return;
+  HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
+  if (wait == nullptr || !IsWindowVisible(wait)) return;
+  // Only a report about the waited path ends the wait: the report names the file it is
+  // about in its detail text, compared exactly (another download's error leaves it open).
+  if (status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits) != CurrentPathCopy())
+    return;
+  auto* text = new std::wstring(status.Text(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits));
+  if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, status.U32(desk::SyncStatusRecord::kErrorCode),
+                    reinterpret_cast<LPARAM>(text)))
+    delete text;
+}

@@ -1,0 +1,464 @@
+// The player toolbar and the subtitle conversion.
+#include "viewer/player_toolbar.h"
+
+#include <iconv.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "dialogs/com_skin_dialog.h"
+#include "foundation/path_util.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/skin_manager.h"
+#include "ui/slider.h"
+#include "win/filepick.h"
+#include "win/menu.h"
+#include "win/text.h"
+#include "win/user.h"
+
+namespace {
+
+constexpr const wchar_t* kSubtitleName = L"test.srt";
+constexpr const wchar_t* kBadSubtitleText = L"字幕文件格式不正确";
+// The arrows move the seek slider by this many steps.
+constexpr int kSeekStep = 20;
+
+// The bytes in the given iconv encoding as UTF-8; false on an invalid sequence.
+bool ToUtf8(const char* encoding, const std::string& in, std::string& out) {
+  iconv_t cd = iconv_open("UTF-8", encoding);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.assign(in.size() * 4 + 16, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1) && srcLeft == 0;
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return ok;
+}
+
+}  // namespace
+
+bool ConvertSubtitle(const std::wstring& source, const std::wstring& target) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(source, ec);
+  if (ec || size == 0 || size > static_cast<uintmax_t>(CDlgPlayerToolbar::kMaxSubtitleBytes)) return false;
+  std::ifstream in(std::filesystem::path(source), std::ios::binary);
+  if (!in) return false;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() != size) return false;
+  std::string text;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text = bytes.substr(3);
+    std::string checked;
+    if (!ToUtf8("UTF-8", text, checked)) return false;
+  } else if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+    if (!ToUtf8("UTF-16LE", bytes.substr(2), text)) return false;
+  } else if (!ToUtf8("CP936", bytes, text)) {
+    return false;
+  }
+  std::ofstream out(std::filesystem::path(target), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << "\xEF\xBB\xBF" << text;
+  return static_cast<bool>(out.flush());
+}
+
+std::wstring FormatPlayTime(int position, int length) {
+  wchar_t text[64];
+  swprintf(text, 64, L"%02d:%02d:%02d / %02d:%02d:%02d", position / 3600, position % 3600 / 60, position % 60,
+           length / 3600, length % 3600 / 60, length % 60);
+  return text;
+}
+
+CDlgPlayerToolbar::CDlgPlayerToolbar(CFFPlayer& player) : CSkinDialog(256), CPlayEventPoster(nullptr, false), m_player(player) {}
+
+CDlgPlayerToolbar::~CDlgPlayerToolbar() { m_player.RemoveListener(this); }
+
+bool CDlgPlayerToolbar::CreateIn(HWND parent) {
+  return Create(parent, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 800, 60) != nullptr;
+}
+
+BOOL CDlgPlayerToolbar::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  CreateFrameControls();
+  InitFrameSkin();
+  InitControlTexts();
+  SetWindow(m_hWnd);
+  m_player.AddListener(this);
+  m_subtitleFolder = static_cast<const wchar_t*>(CombinePath(GetAppDataDir(true), CFFPlayer::kWorkFolderName));
+  std::error_code ec;
+  std::filesystem::create_directories(m_subtitleFolder, ec);
+  m_subtitleFile = (std::filesystem::path(m_subtitleFolder) / kSubtitleName).wstring();
+  Reset(false);
+  return TRUE;
+}
+
+void CDlgPlayerToolbar::CreateFrameControls() {
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  SetLayoutPos(client);
+  const int l = client.left, t = client.top, r = client.right;
+  auto anchorRight = [this](int id) {
+    if (auto* c = GetControl(id)) SetControlStretch(c, UIANCHOR_RIGHT | UIANCHOR_TOP);
+  };
+  auto* seek = static_cast<CUISliderctrl*>(AddSliderCtrl(kSeek, l, t, r, t + 16));
+  if (seek != nullptr) {
+    seek->SetRange(0, kSeekMax);
+    seek->SetPageSize(1);
+    SetControlStretch(seek, UIANCHOR_LEFT | UIANCHOR_RIGHT | UIANCHOR_TOP);
+  }
+  AddButton(kPlay, l + 10, t + 15, l + 50, t + 55);
+  AddLabel(kTime, l + 50, t + 28, l + 180, t + 46);
+  AddButton(kBackward, l + 200, t + 30, l + 218, t + 44);
+  AddButton(kForward, l + 230, t + 30, l + 248, t + 44);
+  AddButton(kSubtitle, r - 360, t + 25, r - 290, t + 47, L"选择字幕");
+  AddButton(kFull, r - 280, t + 26, r - 230, t + 46);
+  AddButton(kSmooth, r - 225, t + 26, r - 175, t + 46);
+  AddButton(kMute, r - 170, t + 28, r - 151, t + 44);
+  auto* volume = static_cast<CUISliderctrl*>(AddSliderCtrl(kVolume, r - 145, t + 24, r - 65, t + 46));
+  if (volume != nullptr) {
+    volume->SetRange(0, 128);
+    volume->SetPageSize(1);
+    volume->SetPos(100, false);
+  }
+  AddButton(kFullScreen, r - 50, t + 28, r - 34, t + 44);
+  for (int id : {kSubtitle, kFull, kSmooth, kMute, kVolume, kFullScreen}) anchorRight(id);
+  for (int id : {kFull, kSmooth})
+    if (auto* b = dynamic_cast<CUIButton*>(GetControl(id))) b->SetGroupRange(kFull, kSmooth);
+}
+
+void CDlgPlayerToolbar::SetButtonImage(int id, LPCWSTR image, LPCWSTR tip) {
+  auto* button = dynamic_cast<CUIButton*>(GetControl(id));
+  if (button == nullptr) return;
+  TUIImageInfo info;
+  if (CComSkinDialog::LoadImage(image, info, 4)) button->SetImage(info);
+  if (tip != nullptr) button->SetButtonToolTip(tip);
+  button->Invalidate();
+}
+
+void CDlgPlayerToolbar::InitFrameSkin() {
+  SetBkColor(RGB(24, 26, 30), 255);
+  SetButtonImage(kPlay, L"player\\btn_pause.png", nullptr);
+  SetButtonImage(kBackward, L"player\\btn_fast_backward.png", nullptr);
+  SetButtonImage(kForward, L"player\\btn_fast_forward.png", nullptr);
+  SetButtonImage(kSubtitle, L"player\\btn_common_button.png", nullptr);
+  SetButtonImage(kMute, L"player\\btn_volume.png", nullptr);
+  SetButtonImage(kFullScreen, L"player\\btn_screen_full.png", nullptr);
+  TUIImageInfo image;
+  for (const auto& [id, bar, thumb] : {std::tuple{kSeek, L"player\\slider_shaft_big.png", L"player\\btn_slider_big.png"},
+                                       std::tuple{kVolume, L"player\\slider_shaft_small.png", L"player\\btn_slider_small.png"}}) {
+    auto* slider = dynamic_cast<CUISliderctrl*>(GetControl(id));
+    if (slider == nullptr) continue;
+    if (CComSkinDialog::LoadImage(bar, image, 2)) slider->SetBarImage(image);
+    if (CComSkinDialog::LoadImage(thumb, image, 4)) slider->SetThumbImage(image);
+  }
+  TUIFontInfo font;
+  CSkinManager* skin = GetSkinManager();
+  if (skin != nullptr && skin->GetFont(L"player_label", font)) {
+    if (auto* time = dynamic_cast<CUILabel*>(GetControl(kTime))) time->SetFont(font);
+  }
+  if (auto* time = dynamic_cast<CUILabel*>(GetControl(kTime))) time->SetTextStyle(DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+  TUIFontInfo grey;
+  if (skin != nullptr && skin->GetFont(L"player_label", font) && skin->GetFont(L"gray", grey)) {
+    for (int id : {kSubtitle, kFull, kSmooth})
+      if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) button->SetTextStyles(font, font, font, grey);
+  }
+  for (int id : {kFull, kSmooth}) {
+    auto* radio = dynamic_cast<CUIButton*>(GetControl(id));
+    if (radio != nullptr && CComSkinDialog::LoadImage(L"player\\radiobox.png", image, 4)) radio->SetIcon(image, UIDRAW_LEFTMIDDLE);
+  }
+}
+
+void CDlgPlayerToolbar::InitControlTexts() {
+  SetControlToolTip(kMute, L"静音");
+  SetControlToolTip(kFullScreen, L"全屏");
+  SetControlToolTip(kPlay, L"暂停");
+  SetControlToolTip(kForward, L"快进");
+  SetControlToolTip(kBackward, L"后退");
+  SetControlText(kFull, L"原画");
+  SetControlText(kSmooth, L"流畅");
+}
+
+// ---- state ----
+
+void CDlgPlayerToolbar::Reset(bool ended) {
+  m_stopped = true;
+  if (auto* seek = dynamic_cast<CUISliderctrl*>(GetControl(kSeek))) seek->SetPos(0, true);
+  if (auto* volume = dynamic_cast<CUISliderctrl*>(GetControl(kVolume))) {
+    volume->SetPos(m_player.GetVolumeLevel(), true);
+    SetControlToolTip(kVolume, (std::to_wstring(m_player.GetVolumeLevel() * 100 / 128) + L"%").c_str());
+  }
+  UpdateMuteButton();
+  ShowTime(0, 0);
+  for (int id : {kSeek, kVolume, kMute, kPlay, kForward, kBackward, kTime}) SetControlEnabled(id, false);
+  PostMessageW(m_hWnd, WM_PLAYER_PAUSED, ended ? 1 : 0, 0);
+  if (ended) SetControlEnabled(kPlay, true);
+  m_seekTarget = 0;
+  DeleteSubtitleFile();
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+}
+
+void CDlgPlayerToolbar::TogglePause() {
+  if (m_stopped) return;
+  m_player.TogglePause();
+  m_player.Heartbeat();
+}
+
+void CDlgPlayerToolbar::SeekBy(int delta) {
+  auto* seek = dynamic_cast<CUISliderctrl*>(GetControl(kSeek));
+  if (seek == nullptr) return;
+  if (delta != 0) seek->SetPos(std::clamp(seek->GetSliderPos() + delta, 0, kSeekMax), true);
+  m_seekTarget = seek->GetSliderPos();
+  SetTimer(m_hWnd, kSeekTimer, 200, nullptr);
+  const int length = m_player.GetLength();
+  if (length > 0 && m_seekTarget >= 1 && m_seekTarget <= 10000) ShowTime(m_seekTarget * length / 10000, length);
+}
+
+void CDlgPlayerToolbar::VolumeBy(int delta) {
+  auto* volume = dynamic_cast<CUISliderctrl*>(GetControl(kVolume));
+  if (volume == nullptr) return;
+  const int level = volume->GetSliderPos() + delta;
+  if (level < 0 || level > 128) return;
+  volume->SetPos(level, true);
+  m_player.SetVolume(level, m_player.IsMuted() ? 1 : 0);
+  SetControlToolTip(kVolume, (std::to_wstring(level * 100 / 128) + L"%").c_str());
+}
+
+void CDlgPlayerToolbar::SetFullScreenMode(bool on) {
+  if (on == m_fullScreen) return;
+  m_fullScreen = on;
+  SetButtonImage(kFullScreen, on ? L"player\\btn_screen_normal.png" : L"player\\btn_screen_full.png",
+                 on ? L"原始尺寸" : L"全屏");
+}
+
+void CDlgPlayerToolbar::ShowAnimated() {
+  if (m_hWnd == nullptr) return;
+  constexpr DWORD kBottomToTop = 0x00000008;  // the slide's upward direction
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  AnimateWindow(m_hWnd, 200, AW_SLIDE | kBottomToTop);
+  SetTimer(m_hWnd, kHideTimer, kHideCheckMs, nullptr);
+}
+
+void CDlgPlayerToolbar::SetQualityAvailable(bool available) {
+  SetControlEnabled(kFull, available);
+  SetControlEnabled(kSmooth, available);
+  SetButtonChecked(m_quality == 1 ? kFull : kSmooth, true);
+}
+
+bool CDlgPlayerToolbar::IsQualityAvailable() {
+  CUIControl* full = GetControl(kFull);
+  return full != nullptr && full->IsEnabled();
+}
+
+void CDlgPlayerToolbar::SetQuality(int quality, bool notify) {
+  SetButtonChecked(quality == 1 ? kFull : kSmooth, true);
+  CUIControl* smooth = GetControl(kSmooth);
+  if (smooth == nullptr || !smooth->IsEnabled() || quality == m_quality) return;
+  m_quality = quality;
+  if (notify && m_player.IsPlayerRunning()) PostMessageW(GetParent(m_hWnd), WM_PLAYER_FORWARD, 1, 0);
+}
+
+void CDlgPlayerToolbar::EnableSubtitleButton(bool enable) { SetControlEnabled(kSubtitle, enable); }
+
+void CDlgPlayerToolbar::DeleteSubtitleFile() {
+  if (m_subtitleFile.find(L'/') == std::wstring::npos) return;  // only a full path
+  std::error_code ec;
+  std::filesystem::remove(m_subtitleFile, ec);
+}
+
+void CDlgPlayerToolbar::ReapplySubtitle(bool deleteFirst) {
+  if (deleteFirst) DeleteSubtitleFile();
+  std::error_code ec;
+  if (!m_subtitleFile.empty() && std::filesystem::exists(m_subtitleFile, ec)) m_player.SetSubtitles(kSubtitleName);
+}
+
+void CDlgPlayerToolbar::UseSubtitleFile(const std::wstring& path) {
+  DeleteSubtitleFile();
+  if (ConvertSubtitle(path, m_subtitleFile)) {
+    m_player.SetSubtitles(kSubtitleName);
+  } else if (m_owner != nullptr) {
+    PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(new std::wstring(kBadSubtitleText)), 0);
+  }
+}
+
+UINT CDlgPlayerToolbar::ChooseSubtitleSource(bool canRemove) {
+  HMENU menu = CreatePopupMenu();
+  // The cloud choice waits for the cloud folder picker of the file views.
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, kSubtitleCloud, L"从网盘选择");
+  AppendMenuW(menu, MF_STRING, kSubtitleLocal, L"从本地选择");
+  if (canRemove) AppendMenuW(menu, MF_STRING, kSubtitleRemove, L"取消字幕");
+  RECT rc{0, 0, 0, 0};
+  if (CUIControl* button = GetControl(kSubtitle)) rc = button->GetPos();
+  POINT pt{rc.left - 25, rc.top};
+  ClientToScreen(m_hWnd, &pt);
+  const UINT choice = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN, pt.x, pt.y, 0, m_hWnd, nullptr));
+  DestroyMenu(menu);
+  return choice;
+}
+
+bool CDlgPlayerToolbar::ChooseLocalSubtitle(std::wstring& path) {
+  FilePickRequest request;
+  request.owner = m_hWnd;
+  request.filter = L"字幕文件(*.srt;*.ass)|*.srt;*.ass||";
+  request.onOk = [&path](const std::wstring& folder, const std::wstring& names) {
+    if (names.empty()) return false;
+    path = (std::filesystem::path(folder) / names).wstring();
+    return std::filesystem::is_regular_file(path);
+  };
+  return RunFilePicker(request);
+}
+
+void CDlgPlayerToolbar::OnSubtitleButton() {
+  std::error_code ec;
+  const bool loaded = std::filesystem::exists(m_subtitleFile, ec);
+  switch (ChooseSubtitleSource(loaded)) {
+    case kSubtitleLocal: {
+      std::wstring path;
+      if (!ChooseLocalSubtitle(path)) return;
+      if (!std::filesystem::exists(path, ec)) {
+        MessageBox(L"文件不存在。", L"Vexa云盘");
+        return;
+      }
+      if (std::filesystem::file_size(path, ec) > static_cast<uintmax_t>(kMaxSubtitleBytes)) {
+        MessageBox(L"您选择的文件大小超过 500KB，请重新选择合适大小的文件。", L"Vexa云盘");
+        return;
+      }
+      UseSubtitleFile(path);
+      break;
+    }
+    case kSubtitleRemove:
+      DeleteSubtitleFile();
+      m_player.SetSubtitles(L"");
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- reports ----
+
+std::wstring CDlgPlayerToolbar::GetTimeText() {
+  CUIControl* time = GetControl(kTime);
+  return time != nullptr ? std::wstring(time->GetText()) : std::wstring();
+}
+
+void CDlgPlayerToolbar::ShowTime(int position, int length) { SetControlText(kTime, FormatPlayTime(position, length).c_str()); }
+
+void CDlgPlayerToolbar::OnPosition(int position, int length) {
+  if (length == 0 || position <= 0) return;
+  if (m_stopped) {
+    m_stopped = false;
+    for (int id : {kSeek, kVolume, kMute, kPlay, kForward, kBackward, kTime}) SetControlEnabled(id, true);
+  }
+  if (GetKeyState(VK_LBUTTON) < 0) return;  // the user may be dragging
+  const int value = static_cast<int>(static_cast<double>(position) / length * 10000);
+  const int pending = m_player.GetSeekTarget();
+  // After a seek the thumb stays at the target until the film is within ten seconds of it.
+  if (pending > 0 && std::abs(value - pending) >= static_cast<int>(10000.0 / length * 10)) return;
+  if (auto* seek = dynamic_cast<CUISliderctrl*>(GetControl(kSeek))) {
+    seek->SetPos(std::min(value, kSeekMax), true);
+    seek->SetEnabled(true);
+  }
+  ShowTime(position, length);
+  if (pending > 0) m_player.ClearSeekTarget();
+}
+
+void CDlgPlayerToolbar::OnPaused(bool paused) {
+  SetButtonImage(kPlay, paused ? L"player\\btn_play.png" : L"player\\btn_pause.png", paused ? L"播放" : L"暂停");
+}
+
+void CDlgPlayerToolbar::UpdateMuteButton() {
+  const bool muted = m_player.IsMuted();
+  SetButtonImage(kMute, muted ? L"player\\btn_volume_zero.png" : L"player\\btn_volume.png", muted ? L"取消静音" : L"静音");
+}
+
+void CDlgPlayerToolbar::Notify(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const int id = static_cast<int>(msg.pSender->GetID());
+  if (msg.Type == 28) {  // a slider moved
+    if (id == kSeek) SeekBy(0);
+    if (id == kVolume) {
+      auto* volume = dynamic_cast<CUISliderctrl*>(msg.pSender);
+      m_player.SetVolume(volume->GetSliderPos(), m_player.IsMuted() ? 1 : 0);
+      SetControlToolTip(kVolume, (std::to_wstring(volume->GetSliderPos() * 100 / 128) + L"%").c_str());
+    }
+    return;
+  }
+  if (msg.Type != 0) return;
+  switch (id) {
+    case kPlay:
+      if (m_player.IsPlayerRunning())
+        TogglePause();
+      else
+        PostMessageW(GetParent(m_hWnd), WM_PLAYER_FORWARD, 0, 0);
+      break;
+    case kForward: SeekBy(kSeekStep); break;
+    case kBackward: SeekBy(-kSeekStep); break;
+    case kFullScreen:
+      if (m_owner != nullptr) PostMessageW(m_owner, WM_PLAYER_FULLSCREEN, 0, 0);
+      break;
+    case kMute: {
+      auto* volume = dynamic_cast<CUISliderctrl*>(GetControl(kVolume));
+      if (m_player.IsMuted())
+        m_player.SetVolume(volume != nullptr ? volume->GetSliderPos() : m_player.GetVolumeLevel(), 0);
+      else
+        m_player.SetVolume(m_player.GetVolumeLevel(), 1);
+      UpdateMuteButton();
+      break;
+    }
+    case kFull: SetQuality(1, true); break;
+    case kSmooth: SetQuality(0, true); break;
+    case kSubtitle: OnSubtitleButton(); break;
+    default: break;
+  }
+}
+
+LRESULT CDlgPlayerToolbar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PLAYER_POSITION:
+      OnPosition(static_cast<int>(wParam), static_cast<int>(lParam));
+      return 0;
+    case WM_PLAYER_VOLUME:
+      if (static_cast<int>(wParam) > 0 && GetKeyState(VK_LBUTTON) >= 0) {
+        if (auto* volume = dynamic_cast<CUISliderctrl*>(GetControl(kVolume))) volume->SetPos(static_cast<int>(wParam), true);
+      }
+      return 0;
+    case WM_PLAYER_PAUSED:
+      OnPaused(wParam == 1);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kSeekTimer) {
+        if (GetKeyState(VK_LBUTTON) < 0) return 0;  // still dragging
+        KillTimer(m_hWnd, kSeekTimer);
+        m_player.Seek(m_seekTarget);
+        return 0;
+      }
+      if (wParam == kHideTimer) {
+        if (!m_fullScreen) {
+          KillTimer(m_hWnd, kHideTimer);
+          return 0;
+        }
+        POINT cursor{0, 0};
+        RECT rc{0, 0, 0, 0};
+        GetCursorPos(&cursor);
+        GetWindowRect(m_hWnd, &rc);
+        if (PtInRect(&rc, cursor)) return 0;  // still over the toolbar: look again later
+        KillTimer(m_hWnd, kHideTimer);
+        ::ShowWindow(m_hWnd, SW_HIDE);
+        m_player.SendWindowSize();
+        return 0;
+      }
+      break;
+    case WM_KEYDOWN:
+      // The player's keys work while the toolbar has the focus.
+      SendMessageW(GetParent(m_hWnd), msg, wParam, lParam);
+      return 0;
+    default:
+      break;
+  }
+  return CSkinDialog::HandleMessage(msg, wParam, lParam);
+}

@@ -1,0 +1,428 @@
+// The picture viewer without an engine: the test hands it the previews the engine would
+// report (PNG files it writes), answers its message boxes and records what it asks the
+// engine for through the viewer's own hook points.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "albums/thumb_strip.h"
+#include "ui/skin_manager.h"
+#include "viewer_test_support.h"
+#include "viewer/download_loading.h"
+#include "viewer/picture_view.h"
+#include "win/time.h"
+#include "win/user.h"
+#include "win/window.h"
+
+namespace fs = std::filesystem;
+using viewer_test::PumpFor;
+using viewer_test::PumpUntil;
+
+namespace {
+
+std::wstring W(const fs::path& p) { return p.wstring(); }
+
+// A viewer whose boxes answer as told and whose deletions and requests are recorded.
+class TestViewer : public CDlgPictureView {
+ public:
+  explicit TestViewer(bool strip = false) { m_bShowStrip = strip ? 1 : 0; }
+  int ShowPictureMessageBox(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>& pictures,
+                            int type) override {
+    boxes.push_back(text);
+    boxPictures = pictures;
+    return (type & 0xF) == MB_OKCANCEL ? answer : IDOK;
+  }
+  int DeletePicture(const std::wstring& path, int) override {
+    deleted.push_back(path);
+    return deleteWorks ? 1 : 0;
+  }
+  void RequestPreviews(int index, bool onlyThis) override {
+    requests.push_back({index, onlyThis});
+    CDlgPictureView::RequestPreviews(index, onlyThis);
+  }
+  void Open() {
+    ASSERT_NE(Create(nullptr, kWindowTitle, WS_POPUP | WS_VISIBLE, 0, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                     GetSystemMetrics(SM_CYSCREEN)),
+              nullptr);
+    Pump();
+  }
+  void Key(WPARAM key) { SendMessageW(m_hWnd, WM_KEYDOWN, key, 0); }
+  void Click(POINT pt) { SendMessageW(m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y)); }
+  void Fire(UINT_PTR timer) { SendMessageW(m_hWnd, WM_TIMER, timer, 0); }
+  bool ShowsPicture() const { return GetShownBitmap() != nullptr; }
+  using CDlgPictureView::CollectNeighbourhood;
+
+  int answer = IDOK;
+  bool deleteWorks = true;
+  std::vector<std::wstring> boxes, deleted, boxPictures;
+  std::vector<std::pair<int, bool>> requests;
+};
+
+class PictureViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::LoadDefaultSkin();
+    dir = fs::temp_directory_path() / ("picture_view_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // n pictures (paths in the "mirror") and their previews (w x h, one colour each, the top
+  // left quarter red so turns show).
+  std::vector<std::wstring> Pictures(int n, int w = 400, int h = 300) {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < n; ++i) {
+      paths.push_back(W(dir / ("pic" + std::to_string(i) + ".jpg")));
+      QImage image(w, h, QImage::Format_ARGB32);
+      image.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+      for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) image.setPixel(x, y, qRgb(255, 0, 0));
+      image.save(QString::fromStdString((dir / ("preview" + std::to_string(i) + ".png")).string()), "PNG");
+    }
+    return paths;
+  }
+  std::wstring Preview(int i) { return W(dir / ("preview" + std::to_string(i) + ".png")); }
+  void ReportAll(TestViewer& v, int n) {
+    for (int i = 0; i < n; ++i) v.OnThumbnailReady(v.GetPictureList()[i], Preview(i));
+  }
+  // Opens the viewer on the list at `current`; with `report`, every preview is reported and
+  // the shown picture waited for.
+  void OpenAt(TestViewer& v, const std::vector<std::wstring>& paths, int current, bool report = true) {
+    v.SetPictureList(paths);
+    v.SetCurrentPicture(paths[current]);
+    v.Open();
+    if (!report) return;
+    ReportAll(v, static_cast<int>(paths.size()));
+    ASSERT_TRUE(PumpUntil([&] { return v.ShowsPicture(); }));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(PictureViewTest, NeighbourhoodIsTheShownPictureThenThreeAfterThenThreeBefore) {
+  TestViewer v;
+  v.SetPictureList({L"a", L"b", L"c", L"d", L"e", L"f", L"g", L"h"});
+  const struct {
+    int index;
+    std::vector<std::wstring> expected;
+  } cases[] = {
+      {0, {L"a", L"b", L"c", L"d"}},
+      {4, {L"e", L"f", L"g", L"h", L"d", L"c", L"b"}},
+      {7, {L"h", L"g", L"f", L"e"}},
+      {8, {}},
+      {-1, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::wstring> got;
+    v.CollectNeighbourhood(c.index, got);
+    EXPECT_EQ(got, c.expected) << c.index;
+  }
+}
+
+TEST_F(PictureViewTest, CurrentPathFindsItsIndexWhateverTheLetterCase) {
+  TestViewer v;
+  v.SetPictureList({L"/m/A.jpg", L"/m/b.JPG"});
+  v.SetCurrentPicture(L"/m/B.jpg");
+  EXPECT_EQ(v.GetCurrentIndex(), 1);
+  v.SetCurrentPicture(L"/m/c.jpg");
+  EXPECT_EQ(v.GetCurrentIndex(), -1);
+}
+
+TEST_F(PictureViewTest, StepsThroughTwentyPicturesHoldingAtMostSevenDecoded) {
+  const auto paths = Pictures(20, 1600, 1200);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  EXPECT_FALSE(v.ShowsPicture());  // still loading
+  ReportAll(v, 20);
+  ASSERT_TRUE(PumpUntil([&] { return v.ShowsPicture(); }));
+  // Fitted into the picture area, never beyond it, aspect kept.
+  const RECT area = v.GetPictureArea();
+  auto* shown = v.GetShownBitmap();
+  EXPECT_LE(static_cast<int>(shown->GetWidth()), area.right - area.left);
+  EXPECT_LE(static_cast<int>(shown->GetHeight()), area.bottom - area.top);
+  EXPECT_NEAR(static_cast<double>(shown->GetWidth()) / shown->GetHeight(), 4.0 / 3.0, 0.02);
+
+  v.Key(VK_LEFT);  // the first picture: previous does nothing
+  EXPECT_EQ(v.GetCurrentIndex(), 0);
+  for (int i = 1; i < 20; ++i) {
+    v.Key(i % 2 ? VK_RIGHT : VK_NEXT);
+    ASSERT_EQ(v.GetCurrentIndex(), i);
+    EXPECT_EQ(v.GetCurrentPicture(), paths[i]);
+    ASSERT_TRUE(PumpUntil([&] { return v.HasDecodedPreview(paths[i]) && v.ShowsPicture(); })) << i;
+    EXPECT_LE(v.DecodedPreviewCount(), 7u);
+    // The pictures outside the neighbourhood were let go.
+    if (i >= 4) EXPECT_FALSE(v.HasDecodedPreview(paths[i - 4]));
+  }
+  v.Key(VK_SPACE);  // the last: next does nothing
+  EXPECT_EQ(v.GetCurrentIndex(), 19);
+  v.Key(VK_PRIOR);
+  EXPECT_EQ(v.GetCurrentIndex(), 18);
+}
+
+TEST_F(PictureViewTest, APictureFirstReportedWithoutPreviewKeepsShowingTheErrorPicture) {
+  const auto paths = Pictures(2);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  v.OnThumbnailReady(paths[0], L"");
+  v.OnThumbnailReady(paths[0], Preview(0));  // later reports do not replace the first
+  PumpFor(150);
+  EXPECT_FALSE(v.ShowsPicture());
+  EXPECT_FALSE(v.HasDecodedPreview(paths[0]));
+  // A damaged preview file shows the error picture too, without hanging the loader.
+  const fs::path damaged = dir / "damaged.png";
+  { std::FILE* f = std::fopen(damaged.c_str(), "wb"); std::fputs("\x89PNG\r\n garbage", f); std::fclose(f); }
+  v.OnThumbnailReady(paths[1], W(damaged));
+  v.Key(VK_RIGHT);
+  PumpFor(150);
+  EXPECT_EQ(v.GetCurrentIndex(), 1);
+  EXPECT_FALSE(v.ShowsPicture());
+}
+
+TEST_F(PictureViewTest, PreviewsOfPathsOutsideTheListAreNeitherDecodedNorKept) {
+  const auto paths = Pictures(2);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  for (int i = 0; i < 200; ++i) v.OnThumbnailReady(W(dir / ("elsewhere" + std::to_string(i) + ".jpg")), Preview(1));
+  v.OnThumbnailReady(paths[0], Preview(0));
+  ASSERT_TRUE(PumpUntil([&] { return v.ShowsPicture(); }));
+  EXPECT_EQ(v.DecodedPreviewCount(), 1u);
+  EXPECT_FALSE(v.HasDecodedPreview(W(dir / "elsewhere0.jpg")));
+}
+
+TEST_F(PictureViewTest, NothingArrivingWithinTheTimeOutShowsTheErrorPicture) {
+  const auto paths = Pictures(1);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  // The loading state: the turn buttons wait for a picture.
+  EXPECT_FALSE(v.GetControl(CDlgPictureView::kTurnRight)->IsEnabled());
+  v.Fire(CDlgPictureView::kLoadTimeoutTimer);
+  EXPECT_FALSE(v.ShowsPicture());
+  EXPECT_FALSE(v.GetControl(CDlgPictureView::kLoading)->IsVisible());
+}
+
+TEST_F(PictureViewTest, TwoClockwiseTurnsShowThePictureUpsideDownAndReopeningShowsItAsStored) {
+  const auto paths = Pictures(1, 200, 100);
+  auto corner = [](const Gdiplus::Bitmap* cb, bool topLeft) {
+    auto* b = const_cast<Gdiplus::Bitmap*>(cb);
+    Gdiplus::Color c;
+    b->GetPixel(topLeft ? 2 : b->GetWidth() - 3, topLeft ? 2 : b->GetHeight() - 3, &c);
+    return c.GetR() > 200 && c.GetG() < 60;
+  };
+  for (int round = 0; round < 2; ++round) {
+    TestViewer v;
+    OpenAt(v, paths, 0);
+    EXPECT_TRUE(corner(v.GetShownBitmap(), true));
+    if (round == 1) break;  // reopened: as stored
+    TNotifyUI click;
+    click.pSender = v.GetControl(CDlgPictureView::kTurnRight);
+    ASSERT_NE(click.pSender, nullptr);
+    v.Notify(click);
+    EXPECT_EQ(v.GetShownBitmap()->GetWidth(), 100u);  // a quarter: width and height swap
+    v.Notify(click);
+    EXPECT_EQ(v.GetShownBitmap()->GetWidth(), 200u);
+    EXPECT_FALSE(corner(v.GetShownBitmap(), true));
+    EXPECT_TRUE(corner(v.GetShownBitmap(), false));
+  }
+}
+
+TEST_F(PictureViewTest, DeleteAsksWithThePreviewRemovesThePictureAndClosesAfterTheLast) {
+  const auto paths = Pictures(2);
+  TestViewer v;
+  OpenAt(v, paths, 1);
+
+  v.answer = IDCANCEL;
+  v.Key(VK_DELETE);
+  EXPECT_TRUE(v.deleted.empty());
+  ASSERT_EQ(v.boxes.size(), 1u);
+  EXPECT_EQ(v.boxes[0], L"您确定要删除这张图片吗？");
+  EXPECT_EQ(v.boxPictures, std::vector<std::wstring>{Preview(1)});
+
+  v.answer = IDOK;
+  v.deleteWorks = false;
+  v.Key(VK_DELETE);
+  EXPECT_EQ(v.boxes.back(), L"删除图片失败。");
+  EXPECT_EQ(v.GetPictureList().size(), 2u);
+
+  v.deleteWorks = true;
+  v.Key(VK_DELETE);
+  EXPECT_EQ(v.deleted.back(), paths[1]);
+  EXPECT_EQ(v.GetPictureList(), std::vector<std::wstring>{paths[0]});
+  EXPECT_EQ(v.GetCurrentIndex(), 0);
+  EXPECT_EQ(v.GetCurrentPicture(), paths[0]);
+  v.Key(VK_DELETE);
+  EXPECT_TRUE(v.GetPictureList().empty());
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(v.GetHWND()); }));  // the list is empty: closed
+}
+
+TEST_F(PictureViewTest, ClicksOnTheHalvesPageOnlyOnceTheLayoutIsReady) {
+  const auto paths = Pictures(3);
+  TestViewer v;
+  OpenAt(v, paths, 1);
+  const RECT left = v.GetLeftZone(), right = v.GetRightZone();
+  const POINT inLeft{left.left + 10, (left.top + left.bottom) / 2}, inRight{right.right - 10, (right.top + right.bottom) / 2};
+  v.Click(inLeft);
+  EXPECT_EQ(v.GetCurrentIndex(), 1);  // within the first 500 ms
+  v.Fire(CDlgPictureView::kLayoutReadyTimer);
+  v.Click(inLeft);
+  EXPECT_EQ(v.GetCurrentIndex(), 0);
+  EXPECT_EQ(v.GetHoverCursor(), 210);  // the first picture: nothing before it
+  v.Click(inRight);
+  v.Click(inRight);
+  EXPECT_EQ(v.GetCurrentIndex(), 2);
+  EXPECT_EQ(v.GetHoverCursor(), 209);
+  SendMessageW(v.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(inLeft.x, inLeft.y));
+  EXPECT_EQ(v.GetHoverCursor(), 208);
+}
+
+TEST_F(PictureViewTest, TheStripSelectsAndCountsThePictures) {
+  const auto paths = Pictures(12);
+  TestViewer v(true);
+  OpenAt(v, paths, 2);
+  auto* strip = v.GetThumbStrip();
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->GetCurSel(), 2);
+  EXPECT_EQ(std::wstring(v.GetControl(CDlgPictureView::kCounter)->GetText()), L"第 3/12 张");
+  ASSERT_TRUE(strip->SetCurSel(7));  // a click on a thumbnail
+  EXPECT_EQ(v.GetCurrentIndex(), 7);
+  EXPECT_EQ(std::wstring(v.GetControl(CDlgPictureView::kCounter)->GetText()), L"第 8/12 张");
+  v.Key(VK_RIGHT);
+  EXPECT_EQ(strip->GetCurSel(), 8);
+  EXPECT_EQ(v.GetCurrentIndex(), 8);
+}
+
+TEST_F(PictureViewTest, ReportsFloodingWhileTheViewerClosesEndWithTheLoaderJoined) {
+  const auto paths = Pictures(8, 800, 600);
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<bool> stop{false};
+    auto* v = new TestViewer;
+    OpenAt(*v, paths, 0, false);
+    std::thread engine([&] {
+      for (int i = 0; !stop; i = (i + 1) % 8) v->OnThumbnailReady(paths[i], Preview(i));
+    });
+    PumpFor(30);
+    DestroyWindow(v->GetHWND());
+    stop = true;
+    engine.join();
+    delete v;  // joins the loader before the cache goes
+  }
+}
+
+TEST_F(PictureViewTest, EmptyListSaysThereIsNothingToShow) {
+  TestViewer v(true);
+  v.Open();
+  EXPECT_EQ(std::wstring(v.GetControl(CDlgPictureView::kCounter)->GetText()), L"没有图片可以预览");
+  EXPECT_FALSE(v.GetControl(CDlgPictureView::kDelete)->IsEnabled());
+  EXPECT_FALSE(v.GetControl(CDlgPictureView::kDownload)->IsEnabled());
+  v.Key(VK_DELETE);
+  EXPECT_TRUE(v.boxes.empty());
+}
+
+// ---- the wait for a full-size picture ----
+
+class DownloadWaitTest : public PictureViewTest {};
+
+TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
+  const auto paths = Pictures(1);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  CDownloadLoadingWnd wait(paths[0]);
+  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  ::ShowWindow(wait.GetHWND(), SW_SHOW);
+  Pump();
+  auto item = [](const std::wstring& path, uint32_t state) {
+    desk::FileItemRecord r;
+    skyapi::Zero(r);
+    r.state = state;
+    skyapi::CopyText(r.localPath, path);
+    return r;
+  };
+  std::wstring upper = paths[0];
+  for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  EXPECT_EQ(v.OnDirEntry(item(W(dir / "other.jpg"), skyapi::kItemSynced), 0), 0);
+  EXPECT_EQ(v.OnDirEntry(item(upper, skyapi::kItemSynced), 0), 0);  // letter case differs
+  EXPECT_EQ(v.OnDirEntry(item(paths[0], skyapi::kItemDownloading), 0), 0);  // not final
+  desk::SyncStatusRecord error;
+  error.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
+  error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
+  error.PutText(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits, L"空间不足");
+  error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, W(dir / "other.jpg"));
+  v.OnTaskProgress(100, error);  // about another file
+  PumpFor(50);
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kWaiting);
+  error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, paths[0]);
+  v.OnTaskProgress(100, error);
+  ASSERT_TRUE(PumpUntil([&] { return wait.GetResult() != CDownloadLoadingWnd::kWaiting; }));
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kFailed);
+  EXPECT_EQ(wait.GetErrorCode(), 31);
+  EXPECT_EQ(wait.GetErrorText(), L"空间不足");
+}
+
+TEST_F(DownloadWaitTest, TheWaitedPathEndsItDownloadedOrFailedAndEscCancels) {
+  const struct {
+    uint32_t state;
+    int32_t failure;
+    int result;
+  } cases[] = {
+      {skyapi::kItemSynced, 0, CDownloadLoadingWnd::kDownloaded},
+      {skyapi::kItemError, 5, CDownloadLoadingWnd::kFailed},
+  };
+  const auto paths = Pictures(1);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  for (const auto& c : cases) {
+    CDownloadLoadingWnd wait(paths[0]);
+    ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+    desk::FileItemRecord r;
+    skyapi::Zero(r);
+    r.state = c.state;
+    r.errorType = c.failure;
+    skyapi::CopyText(r.localPath, paths[0]);
+    EXPECT_EQ(v.OnDirEntry(r, 0), 1);
+    ASSERT_TRUE(PumpUntil([&] { return wait.GetResult() != CDownloadLoadingWnd::kWaiting; }));
+    EXPECT_EQ(wait.GetResult(), c.result);
+  }
+  CDownloadLoadingWnd wait(paths[0]);
+  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  SendMessageW(wait.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kCancelled);
+}
+
+}  // namespace
+
+// Pictures of the viewer to look at, when asked: with VIEWER_PICTURES naming a folder, the
+// viewer with its strip is saved there after showing, paging and turning. Under a display
+// (Xvfb) the window stays up for VIEWER_HOLD_MS so that it can be grabbed from outside.
+namespace {
+
+bool SaveSurface(HWND hwnd, const fs::path& file) {
+  PumpFor(300);
+  const QImage surface = win::SurfaceOf(hwnd);
+  return !surface.isNull() && surface.save(QString::fromStdString(file.string()), "PNG");
+}
+
+TEST_F(PictureViewTest, PicturesWhenAsked) {
+  const char* where = std::getenv("VIEWER_PICTURES");
+  if (where == nullptr) GTEST_SKIP() << "set VIEWER_PICTURES to a folder to get the pictures";
+  const fs::path out(where);
+  fs::create_directories(out);
+  const auto paths = Pictures(20, 1200, 800);
+  TestViewer v(true);
+  OpenAt(v, paths, 3);
+  EXPECT_TRUE(SaveSurface(v.GetHWND(), out / "viewer_first.png"));
+  v.Key(VK_RIGHT);
+  v.Key(VK_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return v.HasDecodedPreview(paths[5]) && v.ShowsPicture(); }));
+  TNotifyUI click;
+  click.pSender = v.GetControl(CDlgPictureView::kTurnRight);
+  v.Notify(click);
+  EXPECT_TRUE(SaveSurface(v.GetHWND(), out / "viewer_turned.png"));
+  if (const char* hold = std::getenv("VIEWER_HOLD_MS")) PumpFor(static_cast<DWORD>(std::atoi(hold)));
+}
+
+}  // namespace

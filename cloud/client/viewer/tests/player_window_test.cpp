@@ -1,0 +1,375 @@
+// The player window, its toolbar and tip, and the subtitle conversion; with skyplay itself
+// (headless, a WAV written by the test) the window plays, pauses, ends, replays and hands
+// a crash to the uploader.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "suite_roots.h"
+#include "ui/skin_manager.h"
+#include "viewer_test_support.h"
+#include "viewer/player_window.h"
+#include "win/native_surface.h"
+#include "win/window.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace fs = std::filesystem;
+using viewer_test::PumpFor;
+using viewer_test::PumpUntil;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+TEST(SubtitleTest, EachEncodingBecomesUtf8WithItsMarkAndBadTextIsRefused) {
+  SuiteRoots roots;
+  const fs::path dir = roots.Root("SUITE_DATA_HOME");
+  const std::string utf8 = "1\n00:00:01,000 --> 00:00:02,000\n你好\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool converts;
+  } cases[] = {
+      {"utf-8 with its mark", "\xEF\xBB\xBF" + utf8, true},
+      {"utf-16 little-endian", std::string("\xFF\xFE") + std::string("1\0\n\0`O}Y\n\0", 10), true},
+      {"code page 936", std::string("1\n00:00:01,000 --> 00:00:02,000\n\xC4\xE3\xBA\xC3\n"), true},
+      {"invalid in code page 936", std::string("\x81\x20\xFF\xFF"), false},
+      {"utf-8 mark over invalid text", std::string("\xEF\xBB\xBF\xC3\x28"), false},
+      {"odd utf-16", std::string("\xFF\xFE\x41", 3), false},
+      {"empty", "", false},
+      {"too large", std::string(CDlgPlayerToolbar::kMaxSubtitleBytes + 1, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    const fs::path source = dir / "in.srt", target = dir / "test.srt";
+    Write(source, c.bytes);
+    fs::remove(target);
+    EXPECT_EQ(ConvertSubtitle(source.wstring(), target.wstring()), c.converts) << c.what;
+    if (!c.converts) continue;
+    const std::string out = ReadAll(target);
+    ASSERT_EQ(out.compare(0, 3, "\xEF\xBB\xBF"), 0) << c.what;
+    EXPECT_NE(out.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos) << c.what;  // 你好 in UTF-8
+  }
+  // A file as large as allowed still converts.
+  Write(dir / "big.srt", std::string(CDlgPlayerToolbar::kMaxSubtitleBytes, 'a'));
+  EXPECT_TRUE(ConvertSubtitle((dir / "big.srt").wstring(), (dir / "out.srt").wstring()));
+}
+
+TEST(PlayerLayoutTest, ThePictureKeepsTheVideosAspectCentredInTheArea) {
+  const RECT area{1, 31, 801, 531};  // 800 x 500
+  const struct {
+    SIZE video;
+    RECT expected;
+  } cases[] = {
+      {{0, 0}, area},                        // no size reported yet: the whole area
+      {{1600, 900}, {1, 56, 801, 506}},      // wider: full width, 450 high
+      {{400, 500}, {201, 31, 601, 531}},     // narrower: full height, 400 wide
+  };
+  for (const auto& c : cases) {
+    const RECT got = CDlgFFMpegPlayer::PictureRect(area, c.video);
+    EXPECT_EQ(std::make_tuple(got.left, got.top, got.right, got.bottom),
+              std::make_tuple(c.expected.left, c.expected.top, c.expected.right, c.expected.bottom))
+        << c.video.cx << "x" << c.video.cy;
+  }
+  EXPECT_EQ(FormatPlayTime(3725, 7384), L"01:02:05 / 02:03:04");
+}
+
+TEST(PlayerTipTest, WaitingPausedAndOwnTextFollowTheirRules) {
+  EnsureUiTestApp();
+  UiTestHost owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300), nullptr);
+  CWndPlayerTip tip;
+  ASSERT_TRUE(tip.CreateOver(owner.GetHWND()));
+  SetWindowPos(tip.GetHWND(), nullptr, 0, 0, 400, 240, SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(tip.ShowWaiting(true));
+  EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
+  EXPECT_EQ(tip.ShownText(), L"正在缓冲...");
+  tip.SetTipText(L"网络不给力！！");
+  EXPECT_EQ(tip.ShownText(), L"网络不给力！！");
+  EXPECT_FALSE(tip.ShowWaiting(true));  // no change, but the delay restarts and the text goes
+  EXPECT_EQ(tip.GetFrameIndex(), -CWndPlayerTip::kAnimationDelayFrames);
+  EXPECT_EQ(tip.ShownText(), L"正在缓冲...");
+  tip.SetPaused(true);
+  EXPECT_EQ(tip.ShownText(), L"已暂停");
+  tip.SetPaused(false);  // still waiting: stays
+  EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
+  EXPECT_TRUE(tip.ShowWaiting(false));
+  EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));
+  tip.SetPaused(true);
+  EXPECT_TRUE(IsWindowVisible(tip.GetHWND()));
+  EXPECT_TRUE(tip.ShowWaiting(false) == false);
+  EXPECT_FALSE(IsWindowVisible(tip.GetHWND()));  // switching waiting off hides it, paused or not
+  DestroyWindow(tip.GetHWND());
+}
+
+}  // namespace
+
+#ifdef SKYPLAY_PATH
+#include "../../../../outside/maker/player/tests/media_fixture.h"
+#include "skyplay_starter.h"
+
+namespace {
+
+// A player window whose uploader start and message boxes are recorded.
+class TestPlayerWindow : public CDlgFFMpegPlayer {
+ public:
+  using CDlgFFMpegPlayer::CDlgFFMpegPlayer;
+  bool StartCrashUploader(const std::wstring& program, const std::wstring& parameters) override {
+    uploader = program;
+    uploaderParameters = parameters;
+    return true;
+  }
+  void ShowSubtitleError(const std::wstring& text) override { subtitleErrors.push_back(text); }
+  std::wstring uploader, uploaderParameters;
+  std::vector<std::wstring> subtitleErrors;
+};
+
+class PlayerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::LoadDefaultSkin();
+    ::setenv("SKYPLAY_HEADLESS", "1", 1);
+    media = roots.Root("SUITE_DATA_HOME") / "film.wav";
+    ASSERT_TRUE(WriteTestWav(media.string(), 20));
+    player.SetProgramPath(win::Utf8ToWide(SKYPLAY_PATH));
+    player.SetStarter(SkyplayStarter());
+    ASSERT_TRUE(window.CreatePlayer(RECT{0, 0, 800, 560}));
+  }
+  void TearDown() override {
+    DestroyWindow(window.GetHWND());
+    ::unsetenv("SKYPLAY_CRASH_TEST");
+  }
+  std::wstring Media() const { return win::Utf8ToWide(media.string()); }
+
+  SuiteRoots roots;
+  fs::path media;
+  CFFPlayer player;
+  TestPlayerWindow window{player};
+};
+
+TEST_F(PlayerWindowTest, PlaysPausesEndsAndReplaysFromTheStart) {
+  window.Play(Media(), L"", L"/cloud/电影/film.wav");
+  EXPECT_TRUE(IsWindowVisible(window.GetHWND()));
+  EXPECT_TRUE(window.TipWindow().IsWaitingShown());  // "正在缓冲..." until the first position
+  ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }));
+  // A position ends the wait (an audio clip reports stalls between whole seconds, which
+  // show it again).
+  ASSERT_TRUE(PumpUntil([&] { return !window.TipWindow().IsWaitingShown(); }));
+  EXPECT_FALSE(window.Toolbar().IsQualityAvailable());  // no smooth stream
+  EXPECT_NE(window.Toolbar().GetTimeText().find(L" / 00:00:20"), std::wstring::npos);
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_SPACE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.TipWindow().IsPausedShown() && player.QueuedCommands().empty(); }));
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_SPACE, 0);
+  // Replies to commands sent before the second press may still say "paused": the state
+  // settles on the last one.
+  ASSERT_TRUE(PumpUntil([&] { return !window.TipWindow().IsPausedShown() && player.GetPaused() == 0; }));
+  player.Seek(9000);  // near the end
+  ASSERT_TRUE(PumpUntil([&] { return window.HasEnded(); }));
+  EXPECT_TRUE(window.Toolbar().IsStopped());
+  EXPECT_TRUE(window.Toolbar().GetControl(CDlgPlayerToolbar::kPlay)->IsEnabled());
+  // Play after the end starts the film again.
+  TNotifyUI click;
+  click.pSender = window.Toolbar().GetControl(CDlgPlayerToolbar::kPlay);
+  ASSERT_TRUE(PumpUntil([&] { return !player.IsPlayerRunning(); }));
+  window.Toolbar().Notify(click);
+  ASSERT_TRUE(PumpUntil([&] { return !window.HasEnded() && !window.Toolbar().IsStopped(); }));
+  PostMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.GetHWND()) && !player.IsPlayerRunning(); }));
+}
+
+TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenThePointerHasGone) {
+  const HWND toolbar = window.Toolbar().GetHWND();
+  ::ShowWindow(window.GetHWND(), SW_SHOW);
+  // A double click on the picture switches full screen.
+  auto toggle = [&] {
+    RECT rc{};
+    GetClientRect(window.GetHWND(), &rc);
+    SendMessageW(window.GetHWND(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+  };
+  toggle();
+  ASSERT_TRUE(window.IsFullScreen());
+  EXPECT_FALSE(IsWindowVisible(toolbar));
+  RECT client{};
+  GetClientRect(window.GetHWND(), &client);
+  auto move = [&](int y) { return SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, y)); };
+  move(client.bottom / 2);  // the middle of the picture: it stays hidden
+  EXPECT_FALSE(IsWindowVisible(toolbar));
+  move(client.bottom - 5);
+  EXPECT_TRUE(IsWindowVisible(toolbar));
+  // The hide check keeps it while the pointer is over it, and hides it once the pointer left.
+  RECT bar{};
+  GetWindowRect(toolbar, &bar);
+  SetCursorPos((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2);
+  SendMessageW(toolbar, WM_TIMER, CDlgPlayerToolbar::kHideTimer, 0);
+  EXPECT_TRUE(IsWindowVisible(toolbar));
+  SetCursorPos(bar.left + 5, bar.top - 100);
+  SendMessageW(toolbar, WM_TIMER, CDlgPlayerToolbar::kHideTimer, 0);
+  EXPECT_FALSE(IsWindowVisible(toolbar));
+  // Back to the window: the toolbar stays, and a late check does not hide it.
+  move(client.bottom - 5);
+  toggle();
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_TRUE(IsWindowVisible(toolbar));
+  SendMessageW(toolbar, WM_TIMER, CDlgPlayerToolbar::kHideTimer, 0);
+  EXPECT_TRUE(IsWindowVisible(toolbar));
+}
+
+TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood) {
+  // Films long enough that the end of the old play does not count as its end (the
+  // controller starts a film from the beginning again when it stopped within 30 s of it).
+  const fs::path full = roots.Root("SUITE_DATA_HOME") / "film_full.wav", smooth = roots.Root("SUITE_DATA_HOME") / "film_smooth.wav";
+  ASSERT_TRUE(WriteTestWav(full.string(), 60));
+  ASSERT_TRUE(WriteTestWav(smooth.string(), 60));
+  std::mutex lock;
+  std::vector<std::wstring> starts;
+  player.SetStarter([&, start = SkyplayStarter()](const std::wstring& file, const std::wstring& parameters,
+                                                  const std::wstring& folder) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      starts.push_back(parameters);
+    }
+    return start(file, parameters, folder);
+  });
+  auto started = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return starts;
+  };
+  window.Play(full.wstring(), smooth.wstring(), L"/cloud/film.wav");
+  EXPECT_TRUE(window.Toolbar().IsQualityAvailable());
+  ASSERT_TRUE(PumpUntil([&] { return player.GetPosition() >= 2; }));
+  ASSERT_EQ(started().size(), 1u);
+  EXPECT_NE(started()[0].find(L"film_smooth.wav"), std::wstring::npos);  // smooth is the default choice
+  window.Toolbar().SetQuality(1, true);
+  ASSERT_TRUE(PumpUntil([&] { return started().size() == 2 && player.GetPosition() >= 2; }));
+  const std::wstring second = started()[1];
+  EXPECT_EQ(second.find(L"film_smooth.wav"), std::wstring::npos) << second;
+  EXPECT_NE(second.find(full.wstring()), std::wstring::npos) << second;
+  EXPECT_NE(second.find(L"-ss "), std::wstring::npos) << second;  // resumed
+  EXPECT_EQ(window.Toolbar().GetQuality(), 1);
+}
+
+TEST_F(PlayerWindowTest, ACrashClosesTheWindowAndHandsTheDumpToTheUploader) {
+  ::setenv("SKYPLAY_CRASH_TEST", "1", 1);
+  window.Play(Media(), L"", L"/cloud/film.wav");
+  ASSERT_TRUE(PumpUntil([&] { return !window.uploader.empty(); }));
+  EXPECT_NE(window.uploader.find(L"skydump"), std::wstring::npos);
+  EXPECT_NE(window.uploaderParameters.find(L"skyplay.dmp\" \""), std::wstring::npos) << window.uploaderParameters;
+  EXPECT_NE(window.uploaderParameters.find(L"\" \"0\""), std::wstring::npos);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.GetHWND()); }));
+}
+
+TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDoesIsSent) {
+  window.Play(Media(), L"", L"/cloud/film.wav");
+  ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }));
+  const fs::path bad = roots.Root("SUITE_DATA_HOME") / "bad.srt", good = roots.Root("SUITE_DATA_HOME") / "good.srt";
+  Write(bad, std::string("\x81\x20\xFF\xFF"));
+  Write(good, std::string("\xFF\xFE") + std::string("1\0\n\0`O}Y\n\0", 10));
+  window.Toolbar().UseSubtitleFile(bad.wstring());
+  ASSERT_TRUE(PumpUntil([&] { return !window.subtitleErrors.empty(); }));
+  EXPECT_EQ(window.subtitleErrors[0], L"字幕文件格式不正确");
+  window.Toolbar().UseSubtitleFile(good.wstring());
+  EXPECT_TRUE(fs::exists(window.Toolbar().GetSubtitleFile()));
+  EXPECT_NE(window.Toolbar().GetSubtitleFile().find(L"skyplay/test.srt"), std::wstring::npos);
+}
+
+}  // namespace
+#endif
+
+#ifdef SKYPLAY_PATH
+namespace {
+
+// The player window to look at, when asked: with PLAYER_SHOW_FOLDER naming a folder and a
+// display (Xvfb), the window plays a clip the test makes (20 s, numbered)
+// and leaves its native window ids in "ids.txt" there; between the steps it waits
+// PLAYER_SHOW_STEP_MS (3 s by default) so that the window can be grabbed from outside: play,
+// a UTF-16 subtitle, seek to the middle, pause, volume down, full screen.
+TEST(PlayerWindowShow, PlaysOnTheDisplayWhenAsked) {
+  const char* folder = std::getenv("PLAYER_SHOW_FOLDER");
+  if (folder == nullptr || std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "set PLAYER_SHOW_FOLDER and DISPLAY";
+  const fs::path out(folder);
+  SuiteRoots roots;
+  viewer_test::LoadDefaultSkin();
+  ::unsetenv("SKYPLAY_HEADLESS");
+  // A YUV4MPEG2 clip: 20 s at 10 frames a second, each second its own colour and number.
+  const fs::path clip = roots.Root("SUITE_DATA_HOME") / "clip.y4m";
+  {
+    constexpr int kW = 320, kH = 180, kFps = 10;
+    std::ofstream y4m(clip, std::ios::binary);
+    y4m << "YUV4MPEG2 W" << kW << " H" << kH << " F" << kFps << ":1 Ip A1:1 C420jpeg\n";
+    std::string y(kW * kH, 0), u(kW * kH / 4, 0), v(kW * kH / 4, 0);
+    for (int f = 0; f < 20 * kFps; ++f) {
+      QImage image(kW, kH, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv((f / kFps) * 18, 170, 200));
+      QPainter p(&image);
+      p.setPen(Qt::white);
+      QFont font = p.font();
+      font.setPixelSize(70);
+      p.setFont(font);
+      p.drawText(image.rect(), Qt::AlignCenter, QString::number(f / kFps) + "." + QString::number(f % kFps));
+      p.end();
+      for (int py = 0; py < kH; ++py)
+        for (int px = 0; px < kW; ++px) {
+          const QRgb c = image.pixel(px, py);
+          const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+          y[py * kW + px] = static_cast<char>(std::clamp(0.299 * r + 0.587 * g + 0.114 * b, 0.0, 255.0));
+          if (py % 2 == 0 && px % 2 == 0) {
+            u[(py / 2) * (kW / 2) + px / 2] = static_cast<char>(std::clamp(128 - 0.168736 * r - 0.331264 * g + 0.5 * b, 0.0, 255.0));
+            v[(py / 2) * (kW / 2) + px / 2] = static_cast<char>(std::clamp(128 + 0.5 * r - 0.418688 * g - 0.081312 * b, 0.0, 255.0));
+          }
+        }
+      y4m << "FRAME\n" << y << u << v;
+    }
+  }
+  const fs::path subtitle = roots.Root("SUITE_DATA_HOME") / "clip.srt";
+  const std::u16string srt = u"1\n00:00:00,000 --> 00:00:20,000\n字幕：第一行\n";
+  std::string bytes("\xFF\xFE");
+  for (char16_t ch : srt) bytes.append({static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)});
+  Write(subtitle, bytes);
+  const DWORD step = std::getenv("PLAYER_SHOW_STEP_MS") ? static_cast<DWORD>(std::atoi(std::getenv("PLAYER_SHOW_STEP_MS"))) : 3000;
+
+  CFFPlayer player;
+  player.SetProgramPath(win::Utf8ToWide(SKYPLAY_PATH));
+  player.SetStarter(SkyplayStarter());
+  CDlgFFMpegPlayer window(player);
+  ASSERT_TRUE(window.CreatePlayer(RECT{20, 20, 820, 560}));
+  window.Play(win::Utf8ToWide(clip.string()), L"", L"/cloud/视频/clip.mkv");
+  ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }, 20000));
+  std::ofstream(out / "ids.txt") << win::NativeWindowId(window.GetHWND()) << "\n";
+  auto stage = [&](const char* name) {
+    std::ofstream(out / "stage.txt") << name << "\n";
+    viewer_test::PumpFor(step);
+  };
+  stage("playing");
+  window.Toolbar().UseSubtitleFile(subtitle.wstring());
+  stage("subtitle");
+  player.Seek(5000);
+  stage("seeked");
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_SPACE, 0);
+  stage("paused");
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_SPACE, 0);
+  for (int i = 0; i < 4; ++i) SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_DOWN, 0);
+  stage("volume");
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  stage("fullscreen");
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  stage("done");
+  PostMessageW(window.GetHWND(), WM_CLOSE, 0, 0);
+  PumpUntil([&] { return !player.IsPlayerRunning(); }, 5000);
+}
+
+}  // namespace
+#endif

@@ -1,0 +1,197 @@
+// The block work both engines' transfers share: scanning and hashing in blocks, the upload
+// block list, the compression rule, decoding of downloaded blocks and the final move.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "engine/aes.h"
+#include "engine/block_transfer.h"
+#include "engine/file_system.h"
+#include "temp_dir.h"
+#include "win/error.h"
+#include "win/file.h"
+
+namespace {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+HANDLE OpenRead(const std::wstring& path) {
+  return engine::CreateFileLongPath(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+TEST(BlockTransfer, HashingGivesEveryBlockAndTheContentHashOfTheBlockTexts) {
+  TempDir dir;
+  const std::string bytes = RandomBytes(engine::kBlockSize * 2 + 17, 1);
+  WriteFile(dir.Path("f"), bytes);
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[engine::kBlockSize]);
+  HANDLE file = OpenRead(dir.Wide("f"));
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::vector<engine::BlockPiece> pieces;
+  engine::ScanHooks hooks;
+  hooks.piece = [&](const engine::BlockPiece& p, const unsigned char*) { pieces.push_back(p); };
+  const std::wstring hash = engine::HashBlocks(file, bytes.size(), buffer.get(), hooks);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[2].index, 3u);
+  EXPECT_EQ(pieces[2].size, 17u);
+  EXPECT_EQ(pieces[2].offset, 2ull * engine::kBlockSize);
+  EXPECT_EQ(hash, engine::HashFileBlocks(dir.Wide("f")));
+
+  // A size that no longer matches (the file changed) and a stop both give no hash.
+  EXPECT_EQ(engine::HashBlocks(file, bytes.size() + 1, buffer.get(), {}), L"");
+  int asked = 0;
+  engine::ScanHooks stopping;
+  stopping.stop = [&] { return ++asked == 2; };
+  EXPECT_EQ(engine::HashBlocks(file, bytes.size(), buffer.get(), stopping), L"");
+  CloseHandle(file);
+
+  // An empty file: no blocks, the digest of no bytes.
+  WriteFile(dir.Path("e"), "");
+  file = OpenRead(dir.Wide("e"));
+  EXPECT_EQ(engine::HashBlocks(file, 0, buffer.get(), {}), L"da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  CloseHandle(file);
+}
+
+TEST(BlockTransfer, BlockListDocumentIsOneLineOfUtf8) {
+  EXPECT_EQ(engine::BlockListDocument({{1, L"ab", 524288, 0}, {2, L"cd", 3, 524288}}),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?><request totalblock=\"2\">"
+            "<block_info bidx=\"1\" bsize=\"524288\" boffset=\"0\" bhash=\"ab\"/>"
+            "<block_info bidx=\"2\" bsize=\"3\" boffset=\"524288\" bhash=\"cd\"/></request>");
+}
+
+TEST(BlockTransfer, OneBlockNotWorthCompressingTurnsCompressionOffForTheTask) {
+  engine::CompressionRule rule;
+  rule.blacklist = L"|.mp4|";
+  const std::string text(100000, 'a');
+  const std::string noise = RandomBytes(100000, 2);
+  std::vector<unsigned char> out(engine::kBlockSize + 1024);
+  auto attempt = [&](const std::string& data, const std::wstring& path, bool& off) {
+    uint32_t length = static_cast<uint32_t>(out.size());
+    std::wstring ratio;
+    return engine::CompressIfWorth(rule, off, reinterpret_cast<const unsigned char*>(data.data()),
+                                   static_cast<uint32_t>(data.size()), out.data(), length, path, ratio);
+  };
+  bool off = false;
+  EXPECT_TRUE(attempt(text, L"\\a.TXT", off));
+  EXPECT_FALSE(off);
+  EXPECT_FALSE(attempt(noise, L"\\a.txt", off));
+  EXPECT_TRUE(off);
+  EXPECT_FALSE(attempt(text, L"\\a.txt", off));  // off for the rest of the task
+  off = false;
+  EXPECT_FALSE(attempt(text, L"\\Film.MP4", off));  // black-listed, whatever the letter case
+  EXPECT_TRUE(off);
+  off = false;
+  rule.level = 12;  // counts as 9
+  EXPECT_TRUE(attempt(text, L"\\b", off));
+  rule.level = 0;
+  off = false;
+  EXPECT_FALSE(attempt(text, L"\\b", off));
+  EXPECT_FALSE(off);  // never tried
+  EXPECT_FALSE(attempt(std::string(100, 'a'), L"\\b", off));  // below the minimum size
+}
+
+TEST(BlockTransfer, DecodingDecryptsInflatesCutsAndChecksTheDigest) {
+  const std::string block = std::string(300000, 'x') + RandomBytes(1000, 3);
+  const std::wstring hash = engine::HashBuffer(block.data(), block.size(), engine::kHashSha1);
+  uLongf zipped = compressBound(block.size());
+  std::vector<unsigned char> deflated(zipped);
+  ASSERT_EQ(compress2(deflated.data(), &zipped, reinterpret_cast<const unsigned char*>(block.data()), block.size(), 6), Z_OK);
+  deflated.resize(zipped);
+  engine::BlockCoding coding;
+  coding.key = std::string(32, 'k');
+  coding.iv = std::string(16, 'i');
+  std::vector<unsigned char> cipher(deflated.size() + 32);
+  engine::CAesCipher aes;
+  ASSERT_EQ(aes.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt, reinterpret_cast<const unsigned char*>(coding.key.data()),
+                     engine::CAesCipher::kKey256, reinterpret_cast<const unsigned char*>(coding.iv.data())), 0);
+  cipher.resize(aes.PadEncrypt(deflated.data(), static_cast<int>(deflated.size()), cipher.data()));
+  engine::BlockScratch scratch;
+  const auto size = static_cast<uint32_t>(block.size());
+
+  coding.encrypted = coding.compressed = true;
+  engine::DecodedBlock d = engine::DecodeBlock(coding, cipher.data(), cipher.size(), size, hash, scratch);
+  EXPECT_TRUE(d.hashOk);
+  ASSERT_EQ(d.length, size);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.data), d.length), block);
+
+  // Upper-case digests match too; a wrong hash, a short body or garbage do not.
+  std::wstring upper = hash;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  EXPECT_TRUE(engine::DecodeBlock(coding, cipher.data(), cipher.size(), size, upper, scratch).hashOk);
+  EXPECT_FALSE(engine::DecodeBlock(coding, cipher.data(), cipher.size(), size, std::wstring(40, L'0'), scratch).hashOk);
+  coding.encrypted = coding.compressed = false;
+  const auto* plain = reinterpret_cast<const unsigned char*>(block.data());
+  d = engine::DecodeBlock(coding, plain, size - 1, size, hash, scratch);
+  EXPECT_FALSE(d.hashOk);
+  EXPECT_EQ(d.receivedLength, size - 1);
+  const std::string longer = block + "tail";
+  d = engine::DecodeBlock(coding, reinterpret_cast<const unsigned char*>(longer.data()), longer.size(), size, hash, scratch);
+  EXPECT_TRUE(d.hashOk);  // cut to the block's size
+  coding.encrypted = coding.compressed = true;
+  const std::string garbage = RandomBytes(1000, 4);
+  d = engine::DecodeBlock(coding, reinterpret_cast<const unsigned char*>(garbage.data()), garbage.size(), size, hash, scratch);
+  EXPECT_FALSE(d.hashOk);
+  EXPECT_LT(d.decryptResult, 0);
+  // Without the transfer key the body cannot be decrypted either.
+  coding.key.clear();
+  EXPECT_FALSE(engine::DecodeBlock(coding, cipher.data(), cipher.size(), size, hash, scratch).hashOk);
+}
+
+TEST(BlockTransfer, TheMoveReplacesTheTargetOrSaysWhyNot) {
+  TempDir dir;
+  WriteFile(dir.Path("t"), "new");
+  WriteFile(dir.Path("target"), "old");
+  std::vector<DWORD> errors;
+  int waits = 0;
+  engine::MovePolicy policy;
+  policy.failed = [&](DWORD e) { errors.push_back(e); };
+  policy.wait = [&](uint32_t) { ++waits; };
+  EXPECT_EQ(engine::MoveIntoPlace(dir.Wide("t"), dir.Wide("target"), policy), engine::kMoved);
+  EXPECT_EQ(TempDir::Read(dir.Path("target")), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("t")));
+
+  // The temporary file is gone: ten attempts, each followed by its wait.
+  EXPECT_EQ(engine::MoveIntoPlace(dir.Wide("t"), dir.Wide("target2"), policy), engine::kMoveNoSource);
+  EXPECT_EQ(errors.size(), 10u);
+  EXPECT_EQ(waits, 10);
+  // With the stop set the first failure ends it.
+  WriteFile(dir.Path("t"), "x");
+  errors.clear();
+  policy.stop = [] { return true; };
+  EXPECT_EQ(engine::MoveIntoPlace(dir.Wide("t"), dir.Wide("no/such/dir/f"), policy), engine::kMoveNoFolder);
+  EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(BlockTransfer, TheCacheKeepsFullBlocksAndFallsBackToTheTemporaryFile) {
+  TempDir dir;
+  WriteFile(dir.Path("final"), "x");
+  WriteFile(dir.Path("temp"), "x");
+  engine::LocalBlockCache cache;
+  cache.Add(L"short", engine::kBlockSize - 1, 0, dir.Wide("final"), dir.Wide("temp"));
+  cache.Add(L"h", engine::kBlockSize, 5, dir.Wide("final"), dir.Wide("temp"));
+  cache.Add(L"h", engine::kBlockSize, 9, L"/elsewhere", L"/elsewhere.tmp");
+  std::wstring path;
+  uint64_t offset = 0;
+  EXPECT_FALSE(cache.Find(L"short", path, offset));
+  ASSERT_TRUE(cache.Find(L"h", path, offset));
+  EXPECT_EQ(path, dir.Wide("final"));
+  EXPECT_EQ(offset, 5u);
+  std::filesystem::remove(dir.Path("final"));
+  ASSERT_TRUE(cache.Find(L"h", path, offset));
+  EXPECT_EQ(path, dir.Wide("temp"));
+  std::filesystem::remove(dir.Path("temp"));
+  EXPECT_FALSE(cache.Find(L"h", path, offset));
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "request/request_plan.h"
+
+#include "engine/aes.h"
+#include "engine/sync_log.h"
+#include "request/api_url.h"
+#include "win/text.h"
+
+namespace cloudreq {
+namespace {
+
+std::string Narrow(const std::wstring& text) { return win::WideToUtf8(text); }
+
+bool IsNumericOption(const std::string& name) {
+  for (const char* n : {"timeout", "retry", "retry_delay", "retry_delay_next", "redirect_mode", "retry_url_count"})
+    if (name == n) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string MaskedCookie(const engine::CSignRequest& params, const std::string& mask) {
+  std::string text;
+  for (const auto& e : params.Entries()) {
+    if (!e.include) continue;
+    const bool secret = e.name == L"token" || e.name == L"q" || e.name == L"t" || e.name == L"safe_key";
+    const std::string value = params.Encoding() == engine::ValueEncoding::kKeepSlash ? engine::UrlEncodeKeepSlash(e.value)
+                                                                                     : engine::UrlEncode(e.value);
+    text += Narrow(e.name) + "=" + (secret ? mask : value) + "; ";
+  }
+  return text;
+}
+
+bool SealBody(std::string_view body, const std::string& key, const std::string& iv, std::string& out) {
+  if (key.size() < 32 || iv.size() < 16) return false;
+  engine::CAesCipher cipher;
+  std::string sealed(body.size() + 64, '\0');
+  int length = cipher.Init(engine::CAesCipher::kCbc, engine::CAesCipher::kEncrypt,
+                           reinterpret_cast<const unsigned char*>(key.data()), engine::CAesCipher::kKey256,
+                           reinterpret_cast<const unsigned char*>(iv.data()));
+  if (length == 0)
+    length = cipher.PadEncrypt(reinterpret_cast<const unsigned char*>(body.data()), static_cast<int>(body.size()),
+                               reinterpret_cast<unsigned char*>(sealed.data()));
+  if (length <= 0) return false;
+  sealed.resize(static_cast<size_t>(length));
+  out = std::move(sealed);
+  return true;
+}
+
+RequestPlan ComposePlan(ComposeInput in) {
+  RequestPlan plan;
+  plan.command = in.command;
+  plan.hostClass = in.hostClass;
+  plan.method = in.method;
+  plan.host = in.host;
+
+  if (in.encryptBody && !in.body.empty()) {
+    in.params.AddParam("encrypt", "2");
+    if (SealBody(in.body, in.key, in.iv, plan.body)) {
+      in.body = std::string_view();
+      in.keepBodyCopy = true;
+    } else {
+      plan.refused = true;
+      in.body = std::string_view();
+    }
+  }
+
+  plan.headers.emplace_back("User-Agent", in.userAgent);
+  if (!in.keepAlive) plan.headers.emplace_back("Connection", "close");
+  if (!in.gzip) plan.options.emplace_back("ungzip", "0");
+  plan.options.emplace_back("timeout", std::to_string(in.timeoutSeconds));
+  plan.options.emplace_back("retry", std::to_string(in.retry));
+  plan.options.emplace_back("retry_delay", "15000");
+  plan.options.emplace_back("retry_delay_next", "20");
+  plan.options.emplace_back("redirect_mode", "1");
+
+  const std::wstring query = in.query.ToQueryString();
+  plan.url = BuildApiUrl(in.host, query, in.https, in.command, in.registry);
+  plan.headers.emplace_back("Host", Narrow(in.host));
+  plan.headers.emplace_back("X-DRAVIK-HOST", Narrow(in.host));
+
+  if (in.retry != 0 && !in.alternatives.empty()) {
+    std::vector<std::string> retries;
+    PlanAlternativeUrls(in.alternatives, query, in.https, in.command, in.firstAlternativeOnly, in.registry, plan.url,
+                        retries);
+    for (std::string& url : retries) plan.options.emplace_back("retry_url", std::move(url));
+    plan.options.emplace_back("retry_url_count", "0");
+  }
+  for (const auto& [address, https] : in.fallbacks) {
+    if (address.empty()) continue;
+    // Falling back from https to plain http would carry the credentials in the clear.
+    if (in.https && !https) continue;
+    plan.options.emplace_back("retry_url", BuildApiUrl(address, query, https, in.command, in.registry));
+  }
+
+  if (in.sendToken) in.params.AddParam("token", in.token.c_str());
+  plan.headers.emplace_back("Cookie", Narrow(in.params.ToCookieString()));
+  plan.logLine = "[PROTOCOL] request\r\n" + Narrow(in.host) + "/intf.php?" + Narrow(query) + "\r\nCookie: " +
+                 MaskedCookie(in.params, in.secretMask) + "\r\n";
+  engine::WriteSyncLog(in.logCategory, L"%s", win::Utf8ToWide(plan.logLine));
+
+  if (!in.body.empty()) {
+    if (in.keepBodyCopy) plan.body.assign(in.body);
+    else plan.bodyRef = in.body;
+  }
+  if (!plan.Body().empty()) {
+    plan.formField = in.formField;
+    plan.bodyMode = plan.formField.empty() ? kBodyFile : kBodyForm;
+  }
+  plan.query = std::move(in.query);
+  plan.params = std::move(in.params);
+  return plan;
+}
+
+void StartPlan(IHttpTask* task, const RequestPlan& plan, OptionStyle style) {
+  for (const auto& [name, value] : plan.headers) task->SetHeaderA(name.c_str(), value.c_str());
+  for (const auto& [name, value] : plan.options) {
+    if (style == OptionStyle::kNumbers && IsNumericOption(name)) task->SetOptionInt(name.c_str(), std::stoi(value));
+    else task->SetOption(name.c_str(), value.c_str());
+  }
+  const std::string_view body = plan.Body();
+  if (plan.bodyMode == kBodyForm) {
+    // A form field is text up to its first zero.
+    const std::string field(body);
+    task->AddFormFieldA(plan.formField.c_str(), field.c_str());
+  } else if (plan.bodyMode == kBodyFile) {
+    task->AddFileData("file", body.data(), body.size(), "file.dat", "");
+  }
+  task->StartA(plan.bodyMode, plan.url.c_str());
+}
+
+}  // namespace cloudreq

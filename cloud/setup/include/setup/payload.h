@@ -1,0 +1,93 @@
+// Getting the payload out of Install: the base library's cabinet into a temporary
+// folder, and the cloud family's 7z archive into the install folder through a staging
+// folder (both read with libarchive).
+//
+// An unpack is all or nothing: every entry is first extracted into the staging folder,
+// and only when the whole archive read back without error are the files moved into the
+// install folder, each replacing an existing file even while that file is in use. An
+// entry whose path is absolute, holds "..", or that is a link or a special file, fails the
+// whole unpack, as a damaged archive does; the install folder is then left as it was.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "setup/resources.h"
+#include "win/types.h"
+
+namespace setup {
+
+// The Part's callback of the extraction routine; every operation returns 0.
+class IExtractCallback {
+ public:
+  virtual ~IExtractCallback() = default;
+  virtual int OnBegin(const std::wstring& archive, const std::wstring& outputFolder) = 0;
+  virtual int OnItemStart(std::uint32_t index, std::uint32_t count, const std::wstring& path, bool isFolder) = 0;
+  virtual int OnItemDone(std::uint32_t index, std::uint32_t count, const std::wstring& path, bool isFolder) = 0;
+  virtual int OnEnd(bool success) = 0;
+};
+
+// Extracts a 7z archive held in memory into outputFolder (made when missing); 0 on
+// success, -1 on failure (a damaged archive, a refused entry, a write error).
+int ExtractArchive(const void* data, size_t size, const std::wstring& outputFolder, IExtractCallback& callback);
+
+// What one unpack put into the install folder, so that a cancel removes only that.
+struct UnpackRecord {
+  std::wstring installFolder;
+  bool madeFolder = false;               // the install folder did not exist before
+  std::vector<std::wstring> newFiles;    // files that did not exist before
+  std::vector<std::wstring> newFolders;  // folders that did not exist before, parents first
+};
+// Removes the record's new files, then its new folders and the install folder when this
+// run made them and they are empty; true when nothing of it is left.
+bool RemoveUnpacked(const UnpackRecord& record);
+
+// Moves source onto target, replacing it; an existing target is first moved aside to
+// "<target>.bak" (or, failing that, to "<target>.bak<n>") and put back when the move fails.
+// False when the new file is not in place afterwards.
+bool MoveReplacing(const std::wstring& source, const std::wstring& target);
+// Moves the file away to "<path>.bak1", "<path>.bak2", ... up to kRenameAwayAttempts
+// attempts 200 ms apart; true when the path is free afterwards.
+inline constexpr int kRenameAwayAttempts = 10;
+bool RenameAway(const std::wstring& path);
+
+bool MakeGuidString(wchar_t* buffer, size_t capacity);
+// A name in the temporary folder ("<guid>.tmp") that does not exist yet.
+bool NewTempPath(std::wstring& out);
+
+// One resource of the program and what is done with it.
+class CResourceUnpack {
+ public:
+  virtual ~CResourceUnpack() = default;
+  bool LoadFromResource(const std::wstring& name, const std::wstring& type);
+  bool WriteToFile(const std::wstring& path) const;
+  // The cabinet into a new temporary folder; entries with ".." or that would land
+  // outside it are skipped.
+  bool ExtractCabinetToTemp(std::wstring& outFolder) const;
+  const ResourceBytes& Bytes() const { return bytes_; }
+
+ private:
+  ResourceBytes bytes_;
+};
+
+// Path of the base library unpacked from its cabinet resource (once per process).
+bool FindBaseLibraryPath(wchar_t* buffer, size_t capacity);
+
+// The unpacker holder of the worker. libarchive is linked into Install, so staging only
+// marks the unpacker ready; there is no library file to place or remove.
+class CUnpacker {
+ public:
+  bool StageUnpacker();
+  // The payload into the install folder; record (when given) receives what was new.
+  bool UnpackPayload(const std::wstring& installFolder, UnpackRecord* record);
+  // Waits for a preparation that is still running, then clears the ready mark.
+  void ReleaseUnpacker();
+  bool IsStaged() const;
+
+ private:
+  mutable std::mutex lock_;  // held for a whole preparation
+  bool staged_ = false;
+};
+
+}  // namespace setup

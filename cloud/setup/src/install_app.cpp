@@ -1,0 +1,625 @@
+#include "setup/install_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <cwctype>
+
+#include "public/machine_id.h"
+#include "setup/helpers.h"
+#include "setup/main_dlg.h"
+#include "ui/message_box.h"
+#include "win/window.h"
+#include "win/error.h"
+#include "win/file.h"
+#include "win/process.h"
+#include "win/registry.h"
+#include "win/sync.h"
+#include "win/text.h"
+#include "win/time.h"
+#include "win/user.h"
+
+namespace setup {
+
+bool PostToThread(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
+  for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    if (thread != 0 && PostThreadMessageW(thread, message, wParam, lParam)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// ---- worker ----------------------------------------------------------------------------
+
+CInstallWorker::~CInstallWorker() {
+  if (thread_.joinable()) {
+    Post(kMsgQuitWorker);
+    thread_.join();
+  }
+}
+
+bool CInstallWorker::Start() {
+  if (thread_.joinable()) return false;
+  running_ = true;
+  thread_ = std::thread([this] { Loop(); });
+  return true;
+}
+
+bool CInstallWorker::Post(UINT message, WPARAM wParam) {
+  for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+    const DWORD thread = threadId_.load();
+    if (thread != 0 && PostThreadMessageW(thread, message, wParam, 0)) return true;
+    if (thread != 0 && !running_) return false;  // the worker has ended
+    Sleep(10);
+  }
+  return false;
+}
+
+void CInstallWorker::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void CInstallWorker::SetCallback(IInstallCallback* callback) {
+  std::lock_guard<std::mutex> hold(callbackLock_);
+  callback_ = callback;
+}
+
+IInstallCallback* CInstallWorker::Callback() {
+  std::lock_guard<std::mutex> hold(callbackLock_);
+  return callback_;
+}
+
+UnpackRecord CInstallWorker::TakePrepared() {
+  std::lock_guard<std::mutex> hold(preparedLock_);
+  UnpackRecord taken = std::move(prepared_);
+  prepared_ = UnpackRecord{};
+  return taken;
+}
+
+void CInstallWorker::Loop() {
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+  threadId_ = GetCurrentThreadId();
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) continue;
+    if (msg.message == kMsgQuitWorker) break;
+    if (msg.message == kMsgPrepare) Prepare();
+    else if (msg.message == kMsgInstall) Install(msg.wParam == 1);
+    else if (msg.message == kMsgStartSteps) StartOfInstallSteps(static_cast<int>(msg.wParam));
+  }
+  running_ = false;
+}
+
+void CInstallWorker::Prepare() {
+  bool ok;
+  {
+    // Held across the unpack, so that a cancel on the main thread waits for it and then
+    // finds the whole record of what it unpacked.
+    std::lock_guard<std::mutex> hold(preparedLock_);
+    const bool existed = FolderExists(steps_.currentInstallFolder) &&
+                         !(steps_.defaultFolderMade && steps_.currentInstallFolder == steps_.defaultInstallFolder);
+    CreateFolderTree(steps_.currentInstallFolder);
+    if (!unpacker_.IsStaged()) unpacker_.StageUnpacker();
+    prepared_ = UnpackRecord{};
+    ok = unpacker_.IsStaged() && unpacker_.UnpackPayload(steps_.currentInstallFolder, &prepared_);
+    prepared_.madeFolder = !existed;
+    if (!ok && !existed) RemoveDirectoryW(steps_.currentInstallFolder.c_str());
+  }
+  if (IInstallCallback* callback = Callback()) callback->OnPrepared(ok);
+}
+
+void CInstallWorker::Install(bool takeStartSteps) {
+  if (Callback() == nullptr) return;
+  for (int counter = 0; counter < 100;) {
+    counter += 2;
+    IInstallCallback* callback = Callback();
+    if (callback) callback->OnProgress(counter);
+    if (counter == 2 && takeStartSteps) {
+      StopClient(steps_);
+      HoldClientMutex(steps_);
+    }
+    switch (counter) {
+      case 30:
+        if (callback) callback->OnShellRegistered(RegisterShellModules(steps_));
+        break;
+      case 50:
+        WriteInstallRecords(steps_, run_);
+        unpacker_.ReleaseUnpacker();
+        if (callback) callback->OnRecordsWritten();
+        break;
+      case 80:
+        RunOldUninstaller();
+        break;
+      case 100:
+        FinishInstall(steps_, run_);
+        if (callback) callback->OnInstallComplete();
+        break;
+      default:
+        break;
+    }
+    Sleep(10);
+  }
+}
+
+void CInstallWorker::StartOfInstallSteps(int customFolderKind) {
+  if (steps_.installState == kNotInstalled && customFolderKind != 0) {
+    // The payload that the first preparation put into the default folder: only what it
+    // unpacked goes, and the folder only when that preparation made it.
+    RemoveUnpacked(TakePrepared());
+  }
+  StopClient(steps_);
+  HoldClientMutex(steps_);
+  if (IInstallCallback* callback = Callback()) callback->OnStartStepsDone();
+}
+
+// ---- folder check ----------------------------------------------------------------------
+
+std::wstring NormalizeInstallFolder(std::wstring folder) {
+  while (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+  if (folder == L"/") return L"/skydesk";
+  const size_t slash = folder.find_last_of(L'/');
+  if (folder.substr(slash == std::wstring::npos ? 0 : slash + 1) != L"skydesk") folder += L"/skydesk";
+  return folder;
+}
+
+namespace {
+constexpr int kNeededMb = 13;  // "13.8" MB of the family, whole part
+
+std::wstring CheckMessage(int code) {
+  switch (code) {
+    case InstallFolderCheck::kNoSpace: return L"剩余磁盘空间不足，请清理后再次安装";
+    case InstallFolderCheck::kCannotInstall:
+    case InstallFolderCheck::kNotAbsolute: return L"所选目录无法安装，请选择其它目录";
+    case InstallFolderCheck::kTooLong: return L"安装路径过长，请控制在180个字符以内，请重设。";
+    case InstallFolderCheck::kNotWritable: return L"所选目录无法写入，请选择其它目录";
+    default: return L"";
+  }
+}
+}  // namespace
+
+void InstallFolderCheck::SpaceTest(const std::wstring& folder) {
+  path = folder;
+  if (folder.size() > 180) code = kTooLong;
+  else if (folder.empty() || folder[0] != L'/') code = kNotAbsolute;
+  else {
+    // The free space of the volume that holds the folder: its nearest existing folder.
+    std::wstring existing = folder;
+    while (!FolderExists(existing) && existing != L"/") existing = ParentFolder(existing);
+    ULARGE_INTEGER free{}, total{}, totalFree{};
+    if (!GetDiskFreeSpaceExW(existing.c_str(), &free, &total, &totalFree)) {
+      code = kCannotInstall;
+    } else {
+      const double mb = static_cast<double>(totalFree.QuadPart) / (1024.0 * 1024.0);
+      code = mb < kNeededMb ? kNoSpace : kOk;
+      if (code == kOk) {
+        wchar_t text[64];
+        if (mb < 1024) std::swprintf(text, 64, L"%d MB", static_cast<int>(mb));
+        else std::swprintf(text, 64, L"%.2f GB", mb / 1024);
+        message = text;
+        return;
+      }
+    }
+  }
+  message = CheckMessage(code);
+}
+
+bool InstallFolderCheck::WritableTest() {
+  if (path.size() > 180) {
+    code = kTooLong;
+    message = CheckMessage(code);
+    return true;
+  }
+  if ((!FolderExists(path) && !CreateFolderTree(path)) || !IsFolderWritable(path)) {
+    code = kNotWritable;
+    message = CheckMessage(code);
+    return true;
+  }
+  return false;
+}
+
+// ---- flow ------------------------------------------------------------------------------
+
+bool ScannerRunning() {
+  bool running = false;
+  for (const wchar_t* name :
+       {L"Global\\QVexaDsMainMutex_DsFullScanInProgress", L"Global\\QVexaDsMainMutex_ScanInProgress"}) {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+      running = true;
+      if (HWND scanner = FindWindowW(nullptr, name)) {
+        wchar_t empty[260] = {};
+        COPYDATASTRUCT data{0, sizeof empty, empty};
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(scanner, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 2000, &result);
+      }
+    }
+    if (mutex) CloseHandle(mutex);
+  }
+  return running;
+}
+
+CInstallFlow::CInstallFlow(CInstallApp& app) : app_(app) {}
+
+void CInstallFlow::PostPress() {
+  if (view_) view_->PostPressMainButton();
+  else PostToThread(app_.MainThread(), kMsgPressMainButton, 0, 0);
+}
+
+void CInstallFlow::PostCloseSoon() {
+  if (view_) view_->PostClose();
+  else PostToThread(app_.MainThread(), kMsgClose, 0, 0);
+}
+
+void CInstallFlow::OnInitDialog() {
+  if (folderEdit.empty()) folderEdit = app_.Steps().currentInstallFolder;
+  check_.path = folderEdit;
+  const int state = app_.Steps().installState;
+  if (state == kNotInstalled) {
+    preUnpacked_ = true;
+    app_.Worker().Post(kMsgPrepare);
+  }
+  if (app_.Run_().options.silent && state != kNotInstalled && state != kNewerInstalled) PostPress();
+}
+
+void CInstallFlow::OnInstall() {
+  if (finished_) {
+    Close();
+    return;
+  }
+  CInstallSteps& steps = app_.Steps();
+  if (view_) view_->MakeCompact();
+  switch (steps.installState) {
+    case kNotInstalled: {
+      std::wstring edit = folderEdit;
+      while (edit.size() > 1 && edit.back() == L'/') edit.pop_back();
+      const std::wstring folder = NormalizeInstallFolder(edit);
+      if (folder != steps.defaultInstallFolder && preUnpacked_ && !preparedRemoved_) {
+        // The payload unpacked into the default folder goes first: its program file
+        // "skydesk" would stand where the folder "skydesk" below it is to be made.
+        app_.Worker().ReleaseUnpacker();
+        RemoveUnpacked(app_.Worker().TakePrepared());
+        preparedRemoved_ = true;
+      }
+      check_.path = folder;
+      if (check_.WritableTest()) {
+        if (view_) view_->ShowFolderError(check_.message);
+        // A silent run has nobody to read the message and ends as a failed install.
+        if (app_.Run_().options.silent) {
+          outcome_ = kOutcomeFailed;
+          PostCloseSoon();
+        }
+        return;
+      }
+      preUnpacked_ = false;
+      steps.currentInstallFolder = folder;
+      CreateFolderTree(folder);
+      steps.clientProgramPath = JoinPath(folder, kClientProgram);
+      steps.openAfter = openAfterBox;
+      steps.startWithSystem = autostartBox;
+      const bool toDefault = folder == steps.defaultInstallFolder;
+      if (!toDefault || preparedRemoved_) {
+        // Another folder, or the default one after its payload went: prepare again there.
+        outcome_ = toDefault ? (openAfterBox ? kOutcomeInstall : kOutcomeInstallNoOpen)
+                             : (openAfterBox ? kOutcomeCustomInstall : kOutcomeCustomInstallNoOpen);
+        customFolderKind_ = !toDefault && folder.find(steps.defaultInstallFolder) != std::wstring::npos ? 2 : 1;
+        if (view_) view_->EnterBusyState(true, L"");
+        app_.Worker().Post(kMsgStartSteps, static_cast<WPARAM>(customFolderKind_));
+      } else {
+        outcome_ = openAfterBox ? kOutcomeInstall : kOutcomeInstallNoOpen;
+        customFolderKind_ = 0;
+        if (view_) {
+          view_->EnterBusyState(false, L"");
+          view_->ShowProgressPage(steps.installState);
+        }
+        app_.Worker().Post(kMsgInstall, 1);
+      }
+      break;
+    }
+    case kOlderInstalled:
+    case kSameInstalled:
+      outcome_ = kOutcomeReinstall;
+      if (view_) view_->EnterBusyState(true, L"安装准备中...");
+      app_.Worker().Post(kMsgStartSteps, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CInstallFlow::PressMainButton() { OnInstall(); }
+
+bool CInstallFlow::Dispatch(const MSG& msg) {
+  const bool silent = app_.Run_().options.silent;
+  const int state = app_.Steps().installState;
+  switch (msg.message) {
+    case kMsgPressMainButton:
+      PressMainButton();
+      return true;
+    case kMsgClose:
+      Close();
+      return true;
+    case kMsgPrepared:
+      if (state == kNotInstalled) {
+        if (customFolderKind_ != 0) {
+          if (view_) view_->ShowProgressPage(kNotInstalled);
+          app_.Worker().Post(kMsgInstall, 0);
+        } else {
+          if (view_) view_->ShowReady();
+          if (silent) PostPress();
+        }
+      } else if (state == kOlderInstalled || state == kSameInstalled) {
+        if (view_) view_->ShowProgressPage(state);
+        app_.Worker().Post(kMsgInstall, 0);
+      }
+      return true;
+    case kMsgPrepareFailed:
+      outcome_ = kOutcomeFailed;
+      finished_ = true;
+      if (view_) view_->ShowFailed();
+      if (silent) PostCloseSoon();
+      return true;
+    case kMsgProgress:
+      progress_ = static_cast<int>(msg.wParam);
+      if (view_) view_->SetProgress(progress_);
+      return true;
+    case kMsgScannerCheck:
+      if (!silent && view_ && ScannerRunning()) view_->ScannerPrompt();
+      if (msg.lParam) SetEvent(reinterpret_cast<HANDLE>(msg.lParam));
+      return true;
+    case kMsgShellRegistered:
+    case kMsgRecordsWritten:
+      return true;
+    case kMsgInstallComplete:
+      finished_ = true;
+      if (silent || openAfterBox) PostCloseSoon();
+      else if (view_) view_->ShowFinished();
+      return true;
+    case kMsgStartStepsDone:
+      app_.Worker().Post(kMsgPrepare);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CInstallFlow::OnClose() { Close(); }
+
+void CInstallFlow::Close() {
+  if (preUnpacked_) {
+    // Cancelled before an install started: what the preparation unpacked goes again.
+    app_.Worker().ReleaseUnpacker();
+    RemoveUnpacked(app_.Worker().TakePrepared());
+    preUnpacked_ = false;
+  }
+  app_.Worker().SetCallback(nullptr);
+  if (app_.Worker().Running()) app_.Worker().Post(kMsgQuitWorker);
+  PostQuitMessage(0);
+}
+
+// ---- application -----------------------------------------------------------------------
+
+CInstallApp::CInstallApp() : worker_(steps_, run_) {}
+
+CInstallApp::~CInstallApp() {
+  windowHandle_ = nullptr;
+  window_.reset();
+  worker_.SetCallback(nullptr);
+  if (worker_.Running()) worker_.Post(kMsgQuitWorker);
+  worker_.Join();
+  ReleaseClientMutex(steps_);
+  if (instanceMutex_) CloseHandle(instanceMutex_);
+}
+
+bool CInstallApp::Init(const std::vector<std::wstring>& arguments, const std::wstring& programPath) {
+  programPath_ = programPath;
+  run_.commandLine = win::JoinCommandLine(arguments);
+  instanceMutex_ = CreateMutexW(nullptr, FALSE, kInstanceMutex);
+  if (instanceMutex_ != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    // A second installer: the running one is told which file was started, by the caption
+    // its window really carries.
+    if (HWND other = FindWindowW(nullptr, kWindowCaption)) {
+      wchar_t path[260] = {};
+      std::wcsncpy(path, programPath.c_str(), 259);
+      COPYDATASTRUCT data{0, sizeof path, path};
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 2000, &result);
+    }
+    return false;
+  }
+  if (!CanWriteClassesRoot()) run_.classesRootWritable = false;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::srand(GetTickCount());
+  run_.options = ParseInstallCommandLine(arguments, static_cast<std::int64_t>(now) + local.tm_gmtoff,
+                                         static_cast<unsigned>(std::rand()));
+  run_.programVersion = FileVersionText(programPath);
+  if (run_.programVersion.empty()) run_.programVersion = L"0.0.0.0";
+  const std::wstring pid = ReadStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"pid", 260);
+  if (!pid.empty()) run_.options.partnerId = pid;
+  run_.machineId = ReadStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"mid", 260);
+  if (run_.machineId.empty()) {
+    wchar_t id[260] = {};
+    pub::GetMachineId(id, 259);
+    run_.machineId = id;
+  }
+  return true;
+}
+
+int CInstallApp::StartCode() const {
+  if (steps_.installState == kNewerInstalled) return 1;
+  if (steps_.installState == kNotInstalled && !run_.classesRootWritable) return 4;
+  if (IsWindows9x()) return 2;
+  if (IsWindows2000()) return 3;
+  return 0;
+}
+
+std::wstring CInstallApp::PingUrl(int outcome) const {
+  std::wstring base = ReadStringValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"StatServer", 2048);
+  if (base.empty()) base = kDefaultStatServer;
+  PingFields fields;
+  fields.outcome = outcome;
+  fields.version = run_.programVersion;
+  fields.partnerId = run_.options.partnerId;
+  fields.machineId = run_.machineId;
+  fields.silent = run_.options.silent;
+  fields.tick = GetTickCount();
+  return BuildPingUrl(base, fields);
+}
+
+int CInstallApp::PrepareRun() {
+  InitInstallSteps(steps_, run_);
+  return StartCode();
+}
+
+bool CInstallApp::StartFlow() {
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  mainThread_ = GetCurrentThreadId();
+  flow_ = std::make_unique<CInstallFlow>(*this);
+  if (!run_.options.silent) skin_.CreateFonts();
+  flowAlive_ = true;
+  worker_.Start();
+  worker_.SetCallback(this);
+  if (run_.options.silent) {
+    flow_->OnInitDialog();
+    return true;
+  }
+  window_ = std::make_unique<CMainDlg>(*this, *flow_);
+  if (window_->CreateDialog() == nullptr) return false;
+  window_->ShowWindow(true, true);
+  return true;
+}
+
+bool CInstallApp::PumpOnce(bool wait) {
+  MSG msg{};
+  if (wait) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) return false;
+    if (got == 0) {
+      loopResult_ = static_cast<int>(msg.wParam);
+      return false;
+    }
+  } else {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return true;
+    if (msg.message == WM_QUIT) {
+      loopResult_ = static_cast<int>(msg.wParam);
+      return false;
+    }
+  }
+  if (msg.hwnd == nullptr && flow_ && flow_->Dispatch(msg)) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+int CInstallApp::FinishRun() {
+  flowAlive_ = false;
+  windowHandle_ = nullptr;
+  worker_.SetCallback(nullptr);
+  if (worker_.Running()) worker_.Post(kMsgQuitWorker);
+  worker_.Join();
+  SendPing(PingUrl(flow_ ? flow_->Outcome() : kOutcomeCancel));
+  return loopResult_;
+}
+
+namespace {
+
+// A display the window layer can show windows on (a test's offscreen one counts).
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != 0) return true;
+  }
+  return false;
+}
+
+// The start checks' messages come before any window exists: a message box without
+// owner, or the error stream when no display can show one.
+void ShowStartMessage(const wchar_t* text, UINT icon) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr, "%s\n", win::WideToUtf8(text).c_str());
+    return;
+  }
+  win::EnsureGui();
+  UIMessageBox(nullptr, text, kLightProductName, MB_OK | icon);
+}
+
+}  // namespace
+
+int CInstallApp::Run() {
+  const int code = PrepareRun();
+  if (code != 0) {
+    if (code == 1) WriteAppPaths(steps_);
+    static const wchar_t* const kTexts[] = {
+        nullptr,
+        L"您要安装的版本比已经安装的版本低，覆盖安装将造成无法使用。\n请您到官方网站下载最新版。",
+        L"检测到您的操作系统是Windows 98/Me/NT4，本软件不支持该平台。",
+        L"检测到您的操作系统是Windows2000 SP4以下版本，本软件不支持该平台。",
+        L"请使用管理员权限进行安装！",
+    };
+    static const UINT kIcons[] = {0, MB_ICONINFORMATION, MB_ICONERROR, MB_ICONERROR, MB_ICONWARNING};
+    if (!run_.options.silent) ShowStartMessage(kTexts[code], kIcons[code]);
+    return 0;
+  }
+  if (!run_.options.silent) {
+    if (!HasDisplay()) {
+      std::fprintf(stderr, "Install: no display for the installer window; run \"Install /S /D=<folder>\".\n");
+      return 2;
+    }
+    win::EnsureGui();
+  }
+  if (!StartFlow()) {
+    FinishRun();
+    return 2;
+  }
+  while (PumpOnce(true)) {
+  }
+  return FinishRun();
+}
+
+bool CInstallApp::PostToFlow(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!flowAlive_) return false;
+  if (HWND window = windowHandle_.load()) return PostMessageW(window, message, wParam, lParam) != FALSE;
+  return PostThreadMessageW(mainThread_, message, wParam, lParam) != FALSE;
+}
+
+int CInstallApp::OnPrepared(bool ok) {
+  ReleaseClientMutex(steps_);
+  PostToFlow(ok ? kMsgPrepared : kMsgPrepareFailed);
+  return 0;
+}
+int CInstallApp::OnProgress(int percent) {
+  PostToFlow(kMsgProgress, static_cast<WPARAM>(percent));
+  return 0;
+}
+int CInstallApp::OnScannerCheck(HANDLE event) {
+  PostToFlow(kMsgScannerCheck, 0, reinterpret_cast<LPARAM>(event));
+  return 0;
+}
+int CInstallApp::OnShellRegistered(int result) {
+  PostToFlow(kMsgShellRegistered, static_cast<WPARAM>(result));
+  return 0;
+}
+int CInstallApp::OnStartStepsDone() {
+  PostToFlow(kMsgStartStepsDone);
+  return 0;
+}
+int CInstallApp::OnRecordsWritten() {
+  PostToFlow(kMsgRecordsWritten);
+  return 0;
+}
+int CInstallApp::OnInstallComplete() {
+  PostToFlow(kMsgInstallComplete);
+  return 0;
+}
+
+int InstallMain(const std::vector<std::wstring>& arguments, const std::wstring& programPath) {
+  CInstallApp app;
+  if (!app.Init(arguments, programPath)) return 0;
+  return app.Run();
+}
+
+}  // namespace setup

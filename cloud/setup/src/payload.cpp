@@ -1,0 +1,474 @@
+#include "setup/payload.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include <cstdio>
+#include <cwchar>
+#include <filesystem>
+#include <random>
+
+#include "setup/helpers.h"
+#include "win/error.h"
+#include "win/file.h"
+#include "win/folders.h"
+#include "win/sync.h"
+#include "win/text.h"
+#include "win/time.h"
+
+namespace setup {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
+
+struct ArchiveReader {
+  ArchiveReader() : a(archive_read_new()) {}
+  ~ArchiveReader() { archive_read_free(a); }
+  struct archive* a;
+};
+
+// The entry's path when it may be written below a folder: relative, no "." or ".."
+// component, no empty component; empty when it is refused.
+std::wstring SafeEntryPath(struct archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 == nullptr) utf8 = archive_entry_pathname(entry);
+  if (utf8 == nullptr) return L"";
+  std::wstring path = win::Utf8ToWide(utf8);
+  for (wchar_t& c : path)
+    if (c == L'\\') c = L'/';
+  while (!path.empty() && path.back() == L'/') path.pop_back();
+  if (path.empty() || path.front() == L'/') return L"";
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find(L'/', start);
+    const std::wstring part = path.substr(start, slash == std::wstring::npos ? slash : slash - start);
+    if (part.empty() || part == L"." || part == L"..") return L"";
+    if (slash == std::wstring::npos) break;
+    start = slash + 1;
+  }
+  return path;
+}
+
+// Writes the entry's data to file; false on a read or write error (a damaged archive).
+// The blocks are taken as the reader holds them (no copy into a buffer of ours) and
+// written straight to the file.
+bool WriteEntryData(struct archive* a, const std::wstring& file, mode_t mode) {
+  // Narrow paths are taken as bytes (UTF-8); wide ones would go through the locale.
+  const std::string native = win::WideToUtf8(file);
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  la_int64_t written = 0;
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int status = archive_read_data_block(a, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK || offset < written) {
+      ok = false;
+      break;
+    }
+    if (offset > written && ::lseek(fd, offset, SEEK_SET) < 0) {
+      ok = false;
+      break;
+    }
+    const char* at = static_cast<const char*>(block);
+    while (size > 0) {
+      const ssize_t put = ::write(fd, at, size);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        ok = false;
+        break;
+      }
+      at += put;
+      size -= static_cast<size_t>(put);
+    }
+    if (!ok) break;
+    written = offset + static_cast<la_int64_t>(at - static_cast<const char*>(block));
+  }
+  // Keep the executable bits of the family's programs; never set-id bits.
+  if (ok && ::fchmod(fd, (mode & 0777) | 0600) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Cabinet entries: skipped (not fatal) when they would land outside the folder.
+bool ExtractCabinet(const ResourceBytes& bytes, const std::wstring& folder) {
+  ArchiveReader r;
+  archive_read_support_format_cab(r.a);
+  if (archive_read_open_memory(r.a, bytes.data, bytes.size) != ARCHIVE_OK) return false;
+  struct archive_entry* entry = nullptr;
+  int status = ARCHIVE_FATAL;
+  while ((status = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK) {
+    const std::wstring path = SafeEntryPath(entry);
+    if (path.empty() || archive_entry_filetype(entry) != AE_IFREG) {
+      archive_read_data_skip(r.a);
+      continue;
+    }
+    const std::wstring target = JoinPath(folder, path);
+    CreateParentFolders(target);
+    if (!WriteEntryData(r.a, target, 0700)) return false;
+  }
+  return status == ARCHIVE_EOF;
+}
+
+}  // namespace
+
+namespace {
+
+// Payloads from this size on are read by several readers at once, each taking one run of
+// consecutive entries of about equal bytes. A reader passes over the entries before its
+// run without reading them (the archive reader only notes what it skipped until it first
+// decodes) and stops after its run, so in a payload packed without a solid block (as the
+// build packs it) the readers share the work. A solid block makes a reader decode what
+// lies before its run; should the shared read fail (a damaged payload, or an archive the
+// reader cannot take that way), it is undone and repeated by one reader.
+constexpr size_t kParallelFrom = 16u << 20;
+constexpr unsigned kMostReaders = 8;
+
+unsigned ReaderCount(size_t size) {
+  if (size < kParallelFrom) return 1;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(cores, kMostReaders);
+}
+
+struct ExtractedItem {
+  std::uint32_t index;
+  std::wstring path;
+  bool isFolder;
+};
+
+struct SharedExtract {
+  const void* data;
+  size_t size;
+  std::wstring outputFolder;
+  std::vector<std::uint32_t> starts;  // first entry of each reader's run, then the end
+  std::mutex lock;  // guards done
+  std::vector<ExtractedItem> done;
+  std::atomic<bool> failed{false};
+};
+
+// One reader's share of the archive; false on damage or an entry that is refused.
+bool ExtractShare(SharedExtract& shared, unsigned share) {
+  ArchiveReader r;
+  archive_read_support_format_7zip(r.a);
+  if (archive_read_open_memory(r.a, shared.data, shared.size) != ARCHIVE_OK) return false;
+  struct archive_entry* entry = nullptr;
+  std::uint32_t index = 0;
+  int status = ARCHIVE_FATAL;
+  const std::uint32_t first = shared.starts[share], end = shared.starts[share + 1];
+  const bool last = share + 2 == shared.starts.size();
+  while (!shared.failed && (status = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK) {
+    const std::uint32_t current = index++;
+    if (current < first) continue;  // the next header passes over its data
+    if (current >= end && !last) return true;
+    const std::wstring path = SafeEntryPath(entry);
+    const unsigned type = archive_entry_filetype(entry);
+    const bool isFolder = type == AE_IFDIR;
+    if (path.empty() || (type != AE_IFREG && !isFolder) || archive_entry_hardlink(entry) != nullptr) return false;
+    const std::wstring target = JoinPath(shared.outputFolder, path);
+    bool ok;
+    if (isFolder) {
+      ok = CreateFolderTree(target);
+    } else {
+      CreateParentFolders(target);
+      DeleteFileW(target.c_str());
+      ok = !FileExists(target) && WriteEntryData(r.a, target, archive_entry_perm(entry));
+      if (ok && archive_entry_mtime_is_set(entry)) {
+        std::error_code ec;
+        const auto since = std::chrono::seconds(archive_entry_mtime(entry));
+        fs::last_write_time(fs::path(win::WideToUtf8(target)),
+                            fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(since)), ec);
+      }
+    }
+    std::lock_guard<std::mutex> hold(shared.lock);
+    // A file written in part counts too, so that an undo removes it.
+    if (!isFolder) shared.done.push_back({current, path, false});
+    if (!ok) return false;
+    if (isFolder) shared.done.push_back({current, path, true});
+  }
+  return !shared.failed && status == ARCHIVE_EOF;
+}
+
+// The first entry of each reader's run and, last, the number of entries: runs of about
+// equal bytes, read from the headers alone. One run when the headers cannot be listed.
+std::vector<std::uint32_t> SplitIntoRuns(const void* data, size_t size, unsigned readers) {
+  std::vector<la_int64_t> sizes;
+  if (readers > 1) {
+    ArchiveReader r;
+    archive_read_support_format_7zip(r.a);
+    struct archive_entry* entry = nullptr;
+    if (archive_read_open_memory(r.a, data, size) == ARCHIVE_OK)
+      while (archive_read_next_header(r.a, &entry) == ARCHIVE_OK)
+        sizes.push_back(std::max<la_int64_t>(0, archive_entry_size(entry)));
+  }
+  const auto count = static_cast<std::uint32_t>(sizes.size());
+  if (count < 2) return {0, count};
+  la_int64_t total = 0;
+  for (la_int64_t s : sizes) total += s;
+  std::vector<std::uint32_t> starts{0};
+  la_int64_t sum = 0;
+  for (std::uint32_t i = 0; i < count && starts.size() < readers; ++i) {
+    sum += sizes[i];
+    if (sum * readers >= total * static_cast<la_int64_t>(starts.size()) && i + 1 < count) starts.push_back(i + 1);
+  }
+  starts.push_back(count);
+  return starts;
+}
+
+// Reads the archive with one reader per run; false (with what it wrote removed again
+// when undo is set) on damage or a refused entry.
+bool ExtractWith(SharedExtract& shared, const std::vector<std::uint32_t>& starts, bool undo) {
+  const unsigned readers = static_cast<unsigned>(starts.size() - 1);
+  shared.starts = starts;
+  shared.failed = false;
+  shared.done.clear();
+  std::vector<std::thread> others;
+  for (unsigned k = 1; k < readers; ++k)
+    others.emplace_back([&shared, k] {
+      if (!ExtractShare(shared, k)) shared.failed = true;
+    });
+  if (!ExtractShare(shared, 0)) shared.failed = true;
+  for (std::thread& t : others) t.join();
+  if (shared.failed && undo)
+    for (const ExtractedItem& item : shared.done)
+      if (!item.isFolder) DeleteFileW(JoinPath(shared.outputFolder, item.path).c_str());
+  return !shared.failed;
+}
+
+}  // namespace
+
+int ExtractArchive(const void* data, size_t size, const std::wstring& outputFolder, IExtractCallback& callback) {
+  if (data == nullptr || !CreateFolderTree(outputFolder)) return -1;
+  {
+    // The archive must open before anything is reported.
+    ArchiveReader probe;
+    archive_read_support_format_7zip(probe.a);
+    if (archive_read_open_memory(probe.a, data, size) != ARCHIVE_OK) return -1;
+  }
+  callback.OnBegin(L"", outputFolder);
+  SharedExtract shared{data, size, outputFolder, {}, {}, {}, {}};
+  const std::vector<std::uint32_t> runs = SplitIntoRuns(data, size, ReaderCount(size));
+  const std::uint32_t count = runs.back();
+  bool ok = runs.size() > 2 && ExtractWith(shared, runs, true);
+  if (!ok) ok = ExtractWith(shared, {0, count}, false);
+  if (ok) {
+    // The items in archive order; the item count is known only at the end of a stream
+    // read, so they are reported with the count 0.
+    std::sort(shared.done.begin(), shared.done.end(),
+              [](const ExtractedItem& a, const ExtractedItem& b) { return a.index < b.index; });
+    for (const ExtractedItem& item : shared.done) {
+      callback.OnItemStart(item.index, 0, item.path, item.isFolder);
+      callback.OnItemDone(item.index, 0, item.path, item.isFolder);
+    }
+  }
+  callback.OnEnd(ok);
+  return ok ? 0 : -1;
+}
+
+bool RemoveUnpacked(const UnpackRecord& record) {
+  bool clean = true;
+  for (const std::wstring& file : record.newFiles)
+    if (!DeleteFileW(file.c_str()) && FileExists(file)) clean = false;
+  for (auto it = record.newFolders.rbegin(); it != record.newFolders.rend(); ++it)
+    if (!RemoveDirectoryW(it->c_str()) && FolderExists(*it)) clean = false;
+  if (record.madeFolder && !RemoveDirectoryW(record.installFolder.c_str()) && FolderExists(record.installFolder))
+    clean = false;
+  return clean;
+}
+
+bool RenameAway(const std::wstring& path) {
+  for (int n = 1; n <= kRenameAwayAttempts; ++n) {
+    DeleteFileW(path.c_str());
+    MoveFileExW(path.c_str(), (path + L".bak" + std::to_wstring(n)).c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (n < kRenameAwayAttempts) Sleep(200);
+  }
+  return false;
+}
+
+bool MoveReplacing(const std::wstring& source, const std::wstring& target) {
+  const std::wstring bak = target + L".bak";
+  const bool existed = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (existed) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!MoveFileExW(target.c_str(), bak.c_str(), MOVEFILE_REPLACE_EXISTING)) RenameAway(target);
+  }
+  const bool ok = MoveFileExW(source.c_str(), target.c_str(), kMoveFlags) != FALSE;
+  if ((!ok || !FileExists(target)) && existed) MoveFileExW(bak.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (GetFileAttributesW(bak.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(bak.c_str());
+  return ok && FileExists(target);
+}
+
+bool MakeGuidString(wchar_t* buffer, size_t capacity) {
+  if (buffer == nullptr || capacity < 64) return false;
+  std::random_device device;
+  std::uniform_int_distribution<unsigned> byte(0, 255);
+  unsigned char g[16];
+  for (unsigned char& b : g) b = static_cast<unsigned char>(byte(device));
+  g[6] = static_cast<unsigned char>((g[6] & 0x0F) | 0x40);
+  g[8] = static_cast<unsigned char>((g[8] & 0x3F) | 0x80);
+  std::swprintf(buffer, capacity, L"{%02X%02X%02X%02X-%02X%02X-%02x%02x-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[0],
+                g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  return true;
+}
+
+bool NewTempPath(std::wstring& out) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    wchar_t guid[64];
+    if (!MakeGuidString(guid, 64)) return false;
+    const std::wstring path = JoinPath(win::TempDir(), std::wstring(guid) + L".tmp");
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      out = path;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CResourceUnpack::LoadFromResource(const std::wstring& name, const std::wstring& type) {
+  return FindResourceBytes(name, type, bytes_);
+}
+
+bool CResourceUnpack::WriteToFile(const std::wstring& path) const {
+  DeleteFileW(path.c_str());
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes_.data, static_cast<DWORD>(bytes_.size), &written, nullptr) &&
+                  written == bytes_.size;
+  CloseHandle(file);
+  return ok;
+}
+
+bool CResourceUnpack::ExtractCabinetToTemp(std::wstring& outFolder) const {
+  std::wstring folder;
+  if (bytes_.data == nullptr || !NewTempPath(folder) || !win::CreateFolderTree(folder)) return false;
+  if (!ExtractCabinet(bytes_, folder)) {
+    DeleteFolderTree(folder);
+    return false;
+  }
+  outFolder = folder;
+  return true;
+}
+
+bool FindBaseLibraryPath(wchar_t* buffer, size_t capacity) {
+  static std::mutex lock;
+  static std::wstring found;
+  std::lock_guard<std::mutex> hold(lock);
+  if (found.empty()) {
+    CResourceUnpack unpack;
+    std::wstring folder;
+    if (!unpack.LoadFromResource(kBaseCabinetName, kCabinetType) || !unpack.ExtractCabinetToTemp(folder)) return false;
+    const std::wstring library = JoinPath(folder, L"Vexabase.so");
+    if (!FileExists(library)) {
+      DeleteFolderTree(folder);
+      return false;
+    }
+    found = library;
+  }
+  if (buffer == nullptr || capacity <= found.size()) return false;
+  std::wcscpy(buffer, found.c_str());
+  return true;
+}
+
+namespace {
+
+// Collects the staged items and, when the whole archive read back, moves them into
+// the install folder.
+class CUnzipCallback : public IExtractCallback {
+ public:
+  CUnzipCallback(const std::wstring& installFolder, const std::wstring& stagingFolder, UnpackRecord& record)
+      : install_(installFolder), staging_(stagingFolder), record_(record) {}
+  int OnBegin(const std::wstring&, const std::wstring&) override { return 0; }
+  int OnItemStart(std::uint32_t, std::uint32_t, const std::wstring&, bool) override { return 0; }
+  int OnItemDone(std::uint32_t, std::uint32_t, const std::wstring& path, bool isFolder) override {
+    if (!isFolder) files_.push_back(path);
+    return 0;
+  }
+  int OnEnd(bool success) override {
+    moved_ = success && MoveAll();
+    DeleteFolderTreeOrDefer(staging_);
+    return 0;
+  }
+  bool Moved() const { return moved_; }
+
+ private:
+  void NoteFolders(const std::wstring& target) {
+    // Parents first, so that a removal can go backwards.
+    std::vector<std::wstring> missing;
+    for (std::wstring f = ParentFolder(target); f.size() > install_.size() && !FolderExists(f); f = ParentFolder(f))
+      missing.push_back(f);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) record_.newFolders.push_back(*it);
+  }
+  bool MoveAll() {
+    for (const std::wstring& path : files_) {
+      const std::wstring target = JoinPath(install_, path);
+      NoteFolders(target);
+      const bool isNew = GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES;
+      if (!CreateFolderTree(ParentFolder(target)) || !MoveReplacing(JoinPath(staging_, path), target)) return false;
+      if (isNew) record_.newFiles.push_back(target);
+    }
+    return true;
+  }
+
+  std::wstring install_, staging_;
+  UnpackRecord& record_;
+  std::vector<std::wstring> files_;
+  bool moved_ = false;
+};
+
+}  // namespace
+
+bool CUnpacker::StageUnpacker() {
+  std::lock_guard<std::mutex> hold(lock_);
+  staged_ = true;
+  return true;
+}
+
+bool CUnpacker::IsStaged() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return staged_;
+}
+
+bool CUnpacker::UnpackPayload(const std::wstring& installFolder, UnpackRecord* record) {
+  std::lock_guard<std::mutex> hold(lock_);
+  UnpackRecord local;
+  UnpackRecord& made = record ? *record : local;
+  made.installFolder = installFolder;
+  CResourceUnpack payload;
+  std::wstring staging;
+  bool ok = staged_ && payload.LoadFromResource(kPayloadName, kPayloadType) && NewTempPath(staging);
+  if (ok) {
+    made.madeFolder = !FolderExists(installFolder);
+    ok = CreateFolderTree(installFolder);
+  }
+  if (ok) {
+    CUnzipCallback callback(installFolder, staging, made);
+    ok = ExtractArchive(payload.Bytes().data, payload.Bytes().size, staging, callback) == 0 && callback.Moved();
+    if (FolderExists(staging)) DeleteFolderTree(staging);
+    // A failure leaves nothing of this run behind.
+    if (!ok) RemoveUnpacked(made);
+  }
+  staged_ = false;
+  return ok;
+}
+
+void CUnpacker::ReleaseUnpacker() {
+  std::lock_guard<std::mutex> hold(lock_);
+  staged_ = false;
+}
+
+}  // namespace setup

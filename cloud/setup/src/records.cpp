@@ -1,0 +1,210 @@
+// The install steps between unpacking and finishing: stopping a running client, its
+// mutex, skyshell's registration, the links, the Uninstall and App Paths entries, the
+// Run value and the older edition's uninstaller.
+#include <algorithm>
+#include <vector>
+
+#include "public/public_dll.h"
+#include "setup/helpers.h"
+#include "setup/install_steps.h"
+#include "win/error.h"
+#include "win/file.h"
+#include "win/folders.h"
+#include "win/module.h"
+#include "win/process.h"
+#include "win/registry.h"
+#include "win/shell.h"
+#include "win/sync.h"
+#include "win/time.h"
+#include "win/user.h"
+
+namespace setup {
+namespace {
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return a == b; }
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// The regsvr32 beside Install, else the one on the PATH.
+std::wstring Regsvr32() {
+  const std::wstring beside = JoinPath(win::ProgramDir(), L"regsvr32");
+  return FileExists(beside) ? Quoted(beside) : std::wstring(L"regsvr32");
+}
+
+bool CloseWindowWithTimeout(HWND window) {
+  if (!IsWindow(window)) return false;
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 200, &result) != 0;
+}
+
+}  // namespace
+
+std::wstring ReadStringValue(HKEY root, const wchar_t* key, const wchar_t* name, DWORD maxBytes) {
+  std::vector<wchar_t> buffer(maxBytes / sizeof(wchar_t) + 1, L'\0');
+  DWORD size = maxBytes;
+  DWORD type = 0;
+  if (SHGetValueW(root, key, name, &type, buffer.data(), &size) != ERROR_SUCCESS || type != REG_SZ) return L"";
+  buffer.back() = L'\0';
+  return buffer.data();
+}
+
+void WriteStringValue(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+  SHSetValueW(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+}
+
+void StopClient(const CInstallSteps& steps) {
+  const std::vector<std::wstring> folders = {steps.currentInstallFolder, steps.defaultInstallFolder};
+  const std::vector<DWORD> clients = RunningProcessIds(kClientProgram, folders);
+  if (clients.empty()) return;
+  // Only the tray window of the client being replaced is asked to close.
+  HWND tray = FindWindowW(kClientTrayClass, nullptr);
+  DWORD owner = 0;
+  if (tray != nullptr) GetWindowThreadProcessId(tray, &owner);
+  if (std::find(clients.begin(), clients.end(), owner) == clients.end()) tray = nullptr;
+  for (int attempt = 0; attempt < 10 && IsWindow(tray); ++attempt) {
+    CloseWindowWithTimeout(tray);
+    if (!IsProcessRunning(kClientProgram, folders)) return;
+    Sleep(100);
+  }
+  if (IsProcessRunning(kClientProgram, folders)) TerminateProcessesByName(kClientProgram, 3000, folders);
+}
+
+void HoldClientMutex(CInstallSteps& steps) {
+  if (steps.installState == kNotInstalled || steps.clientMutexHeld) return;
+  steps.clientMutex = CreateMutexW(nullptr, FALSE, kClientMutex);
+  steps.clientMutexHeld = steps.clientMutex != nullptr;
+}
+
+void ReleaseClientMutex(CInstallSteps& steps) {
+  if (!steps.clientMutexHeld) return;
+  CloseHandle(steps.clientMutex);
+  steps.clientMutex = nullptr;
+  steps.clientMutexHeld = false;
+}
+
+bool RunAndWait(const std::wstring& commandLine) {
+  HANDLE process = StartCommandLine(commandLine, CREATE_NO_WINDOW);
+  if (process == nullptr) return false;
+  while (WaitForSingleObject(process, 1000) == WAIT_TIMEOUT) {
+  }
+  DWORD code = 1;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code == 0;
+}
+
+bool RegisterShellModule(const CInstallSteps& steps, const std::wstring& name) {
+  const std::wstring path = JoinPath(steps.currentInstallFolder, name);
+  if (!FileExists(path)) return false;
+  if (RunAndWait(Regsvr32() + L" /s " + Quoted(path))) return true;
+  // The module registers itself when regsvr32 could not; it is loaded only after its
+  // signature check.
+  HMODULE module = pub::LoadVerifiedLibrary(path.c_str());
+  if (module == nullptr) return false;
+  using DllInstallProc = HRESULT (*)(BOOL, LPCWSTR);
+  auto install = reinterpret_cast<DllInstallProc>(GetProcAddress(module, "DllInstall"));
+  const bool ok = install != nullptr && install(TRUE, nullptr) == S_OK;
+  FreeLibrary(module);
+  return ok;
+}
+
+int RegisterShellModules(const CInstallSteps& steps) {
+  // One build of the module: this platform has no 32-bit shell beside a 64-bit one.
+  RegisterShellModule(steps, kShellModule);
+  return 1;
+}
+
+void WriteShortcuts(const CInstallSteps& steps, const InstallRun& run) {
+  bool startMenu = false, desktop = false;
+  const std::wstring linkName = std::wstring(steps.productName) + L".desktop";
+  if (steps.installState == kNotInstalled) {
+    startMenu = desktop = true;
+  } else if (steps.lightEdition) {
+    const std::wstring oldMenu =
+        JoinPath(JoinPath(win::SpecialFolder(CSIDL_PROGRAMS), kMakerFolderName), kLightProductName);
+    if (FolderExists(oldMenu)) {
+      DeleteFolderTree(oldMenu);
+      startMenu = true;
+    }
+    if (!SamePath(ReadLinkTarget(JoinPath(steps.startMenuFolder, std::wstring(kProductName) + L".desktop")),
+                  steps.clientProgramPath))
+      startMenu = true;
+    const std::wstring oldDesktop = JoinPath(steps.desktopFolder, std::wstring(kLightProductName) + L".desktop");
+    const std::wstring newDesktop = JoinPath(steps.desktopFolder, std::wstring(kProductName) + L".desktop");
+    if (FileExists(oldDesktop)) {
+      if (!MoveFileExW(oldDesktop.c_str(), newDesktop.c_str(), 0)) DeleteFileW(oldDesktop.c_str());
+      desktop = true;
+    }
+    if (!SamePath(ReadLinkTarget(newDesktop), steps.clientProgramPath)) desktop = true;
+  }
+  if (startMenu && CreateFolderTree(steps.startMenuFolder)) {
+    CreateLinkFile(steps.clientProgramPath, JoinPath(steps.startMenuFolder, linkName));
+    CreateLinkFile(JoinPath(steps.currentInstallFolder, kUninstaller),
+                   JoinPath(steps.startMenuFolder, L"卸载" + linkName));
+  }
+  if (!desktop) return;
+  const std::wstring desktopLink = JoinPath(steps.desktopFolder, linkName);
+  if (!SamePath(ReadLinkTarget(desktopLink), steps.clientProgramPath) && CreateFolderTree(steps.desktopFolder))
+    CreateLinkFile(steps.clientProgramPath, desktopLink);
+  // No taskbar pin or quick-launch folder exists on this desktop: the desktop link is
+  // the last one.
+  (void)run;
+}
+
+void WriteUninstallEntry(const CInstallSteps& steps, const InstallRun& run) {
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey);
+  const std::wstring about = ReadStringValue(HKEY_LOCAL_MACHINE, kSettingsKey, L"AboutUrl", 2048);
+  const struct {
+    const wchar_t* name;
+    std::wstring value;
+  } values[] = {
+      {L"InstallLocation", steps.currentInstallFolder},
+      {L"DisplayName", steps.productName},
+      {L"UninstallString", JoinPath(steps.currentInstallFolder, kUninstaller)},
+      {L"DisplayIcon", steps.clientProgramPath},
+      {L"DisplayVersion", run.programVersion},
+      {L"NSIS:StartMenuDir", steps.productName},
+      {L"URLInfoAbout", about.empty() ? std::wstring(kDefaultAboutUrl) : about},
+      {L"Publisher", kMakerFolderName},
+      {L"pid", run.options.partnerId},
+      {L"mid", run.machineId},
+  };
+  for (const auto& v : values) WriteStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, v.name, v.value);
+}
+
+void WriteAppPaths(const CInstallSteps& steps) {
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, nullptr, steps.clientProgramPath);
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsClient, L"Path", steps.currentInstallFolder);
+  const std::wstring p = ReadStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, 260);
+  const std::wstring n = p.substr(p.find_last_of(L'/') + 1);
+  const bool current = !p.empty() && p[0] == L'/' && FileExists(p) && !n.empty() && n != kClientProgram &&
+                       CompareDottedVersion(FileVersionText(p), L"1.8.7.1190") >= 0;
+  if (current) return;
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, steps.clientProgramPath);
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, L"Path", steps.currentInstallFolder);
+}
+
+bool AddPlayerFirewallException(const CInstallSteps&) { return false; }
+
+void WriteInstallRecords(const CInstallSteps& steps, const InstallRun& run) {
+  WriteShortcuts(steps, run);
+  WriteUninstallEntry(steps, run);
+  WriteAppPaths(steps);
+  AddPlayerFirewallException(steps);
+}
+
+void WriteRunValue(const CInstallSteps& steps) {
+  WriteStringValue(HKEY_CURRENT_USER, kRunKey, L"Vexacloud", Quoted(steps.clientProgramPath) + L" /autostart");
+}
+
+void RunOldUninstaller() {
+  if (ReadStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"DisplayName", 260).empty()) return;
+  const std::wstring uninstaller = ReadStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", 1024);
+  // The value names a file, never a command: it is started only when it is an absolute
+  // path of an existing file that passes the signature check.
+  if (uninstaller.empty() || uninstaller[0] != L'/' || !FileExists(uninstaller)) return;
+  if (!pub::VerifyModuleOrExit(uninstaller.c_str())) return;
+  ShellExecuteW(nullptr, nullptr, uninstaller.c_str(), L"/S", nullptr, SW_HIDE);
+}
+
+}  // namespace setup

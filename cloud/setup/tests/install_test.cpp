@@ -1,0 +1,277 @@
+// Whole runs of Install in a temporary tree: a silent install, an upgrade over an older
+// client, a refused downgrade, hostile hive values and a damaged payload.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "setup/helpers.h"
+#include "setup/install_app.h"
+#include "setup_fixture.h"
+#include "win/error.h"
+#include "win/folders.h"
+#include "win/registry.h"
+#include "win/sync.h"
+
+using namespace setup;
+
+namespace {
+
+std::wstring Value(const wchar_t* key, const wchar_t* name, HKEY root = HKEY_LOCAL_MACHINE) {
+  return ReadStringValue(root, key, name, 4096);
+}
+
+// One run of the program as a user would start it, with the test program's own version
+// (2.1.0.1) as Install's.
+int RunInstall(const std::vector<std::wstring>& arguments) {
+  return InstallMain(arguments, win::ProgramPath());
+}
+
+struct Installed {
+  SetupTree tree;
+  fs::path target;
+  void Prepare(unsigned major) {
+    tree.MakeFamily(major, 0, 0, 0);
+    tree.RegisterPayload();
+    tree.RegisterBaseCabinet();
+    tree.StartPingServer();
+    target = tree.Root() / "apps" / "skydesk";
+  }
+};
+
+bool HasField(const std::string& query, const std::string& field) {
+  return query.find(field + "&") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(InstallRun, SilentInstallUnpacksRecordsRegistersPingsAndStartsTheClient) {
+  Installed run;
+  run.Prepare(2);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target), L"/pid=p&x=1"}), 0);
+
+  // The family, byte for byte; an empty folder of the archive is not made.
+  for (const auto& item : fs::recursive_directory_iterator(run.tree.Family())) {
+    const fs::path installed = run.target / fs::relative(item.path(), run.tree.Family());
+    if (item.is_regular_file()) {
+      EXPECT_EQ(ReadBytes(installed), ReadBytes(item.path())) << installed;
+    }
+  }
+  EXPECT_FALSE(fs::exists(run.target / "empty"));
+
+  const std::wstring folder = Wide(run.target);
+  const std::wstring program = folder + L"/skydesk";
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), folder);
+  EXPECT_EQ(Value(kUninstallKey, L"DisplayName"), L"Vexa云盘");
+  EXPECT_EQ(Value(kUninstallKey, L"UninstallString"), folder + L"/uninst");
+  EXPECT_EQ(Value(kUninstallKey, L"DisplayIcon"), program);
+  EXPECT_EQ(Value(kUninstallKey, L"DisplayVersion"), L"2.1.0.1");
+  EXPECT_EQ(Value(kUninstallKey, L"Publisher"), L"Vexa安全中心");
+  EXPECT_EQ(Value(kUninstallKey, L"pid"), L"p&x=1");
+  EXPECT_EQ(Value(kUninstallKey, L"mid").size(), 32u);
+  EXPECT_EQ(Value(kAppPathsClient, nullptr), program);
+  EXPECT_EQ(Value(kAppPathsClient, L"Path"), folder);
+  EXPECT_EQ(Value(kAppPathsOldClient, nullptr), program);  // no older client: its name finds skydesk
+  EXPECT_EQ(Value(kRunKey, L"Vexacloud", HKEY_CURRENT_USER), L"");  // silent: no Run value
+
+  const fs::path menu = run.tree.Programs() / "Vexa安全中心" / "Vexa云盘";
+  EXPECT_EQ(ReadLinkTarget(Wide((menu / "Vexa云盘.desktop"))), program);
+  EXPECT_EQ(ReadLinkTarget(Wide((menu / "卸载Vexa云盘.desktop"))), folder + L"/uninst");
+  EXPECT_EQ(ReadLinkTarget(Wide((run.tree.Desktop() / "Vexa云盘.desktop"))), program);
+
+  EXPECT_EQ(ReadLines(run.tree.RegsvrRecord()), (std::vector<std::string>{"/s " + run.target.string() + "/skyshell.so"}));
+
+  // A fresh silent install starts the client without switches.
+  for (int i = 0; i < 200 && ReadLines(run.tree.ClientRecord()).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadLines(run.tree.ClientRecord()), (std::vector<std::string>{""}));
+
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(HasField(pings[0], "types=install")) << pings[0];
+  EXPECT_TRUE(HasField(pings[0], "pid=p&x=1")) << pings[0];  // one value, not a parameter
+  EXPECT_TRUE(HasField(pings[0], "silent=1")) << pings[0];
+  EXPECT_TRUE(HasField(pings[0], "ver=2.1.0.1")) << pings[0];
+}
+
+TEST(InstallRun, UpgradeReplacesTheClientInUseAndStartsItWithAutostart) {
+  Installed run;
+  run.Prepare(1);  // 1.0.0.0 installed first
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 0);
+  for (int i = 0; i < 200 && ReadLines(run.tree.ClientRecord()).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  fs::remove(run.tree.ClientRecord());
+  WriteBytes(run.target / "mine.txt", "kept");
+
+  run.tree.MakeFamily(2, 0, 0, 0);
+  run.tree.RegisterPayload();
+  std::ifstream busy(run.target / "skydesk", std::ios::binary);  // held open by "the client"
+  ASSERT_EQ(RunInstall({L"/S"}), 0);  // finds the registered install
+  EXPECT_EQ(ReadBytes(run.target / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
+  EXPECT_EQ(FileVersionText(Wide((run.target / "skydesk"))), L"2.0.0.0");
+  EXPECT_EQ(ReadBytes(run.target / "mine.txt"), "kept");
+  for (int i = 0; i < 200 && ReadLines(run.tree.ClientRecord()).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadLines(run.tree.ClientRecord()), (std::vector<std::string>{"/autostart"}));
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 2u);
+  EXPECT_TRUE(HasField(pings[1], "types=reinstall")) << pings[1];
+}
+
+TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {
+  Installed run;
+  run.Prepare(9);  // 9.0.0.0 is newer than Install's 2.1.0.1
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 0);
+  const std::string newer = ReadBytes(run.target / "skydesk");
+  ASSERT_FALSE(newer.empty());
+  // The App Paths entry is what the refusal rewrites; the files stay.
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE, kAppPathsClient);
+  run.tree.MakeFamily(2, 0, 0, 0);
+  run.tree.RegisterPayload();
+  EXPECT_EQ(RunInstall({L"/S"}), 0);
+  EXPECT_EQ(ReadBytes(run.target / "skydesk"), newer);
+  EXPECT_EQ(Value(kAppPathsClient, nullptr), Wide(run.target) + L"/skydesk");
+  EXPECT_EQ(run.tree.Pings().size(), 1u);  // the refusal ends before the window: no ping
+}
+
+TEST(InstallRun, UntrustedOrHostileRegisteredInstallCountsAsNone) {
+  Installed run;
+  run.Prepare(2);
+  // A registered location whose program is not signed, and one that is not absolute.
+  WriteBytes(run.tree.Root() / "fake" / "skydesk", "#!/bin/sh\n");
+  for (const std::wstring& location : {Wide((run.tree.Root() / "fake")), std::wstring(L"fake/../..")}) {
+    WriteStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", location);
+    InstallRun settings;
+    settings.programVersion = L"2.1.0.1";
+    CInstallSteps steps;
+    InitInstallSteps(steps, settings);
+    EXPECT_EQ(steps.installState, kNotInstalled);
+    EXPECT_EQ(steps.defaultInstallFolder, Wide((run.tree.ProgramFiles() / "Vexa" / "skydesk")));
+  }
+  // A suite registered at an existing program puts the default folder beside its folder.
+  WriteBytes(run.tree.Root() / "Tools" / "Suite" / "Gardel", "suite");
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsSuite, nullptr, Wide((run.tree.Root() / "Tools" / "Suite" / "Gardel")));
+  InstallRun settings;
+  CInstallSteps steps;
+  InitInstallSteps(steps, settings);
+  EXPECT_EQ(steps.defaultInstallFolder, Wide((run.tree.Root() / "Tools" / "skydesk")));
+  // A silent target that is the root or a file is refused.
+  for (const std::wstring& t : {std::wstring(L"/"), Wide((run.tree.Root() / "Tools" / "Suite" / "Gardel"))}) {
+    settings.options.silent = true;
+    settings.options.targetFolder = t;
+    InitInstallSteps(steps, settings);
+    EXPECT_EQ(steps.currentInstallFolder, Wide((run.tree.Root() / "Tools" / "skydesk")));
+  }
+}
+
+TEST(InstallRun, DamagedPayloadFailsWithNothingInstalledAndPingsTheFailure) {
+  Installed run;
+  run.Prepare(2);
+  std::string damaged = Make7z(run.tree.Family());
+  damaged.resize(damaged.size() / 2);
+  run.tree.RegisterPayloadBytes(damaged);
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 0);
+  EXPECT_FALSE(fs::exists(run.target));
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
+  EXPECT_EQ(Value(kAppPathsClient, nullptr), L"");
+  EXPECT_TRUE(fs::is_empty(run.tree.Desktop()));
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(HasField(pings[0], "types=installfail")) << pings[0];
+}
+
+TEST(InstallRun, OtherFolderMovesThePreparedPayloadAndKeepsTheUsersFiles) {
+  Installed run;
+  run.Prepare(2);
+  // "/D=" names a folder of the user's: the family goes into its "skydesk" sub-folder,
+  // and the first preparation's copy in the folder itself goes again, nothing else.
+  const fs::path mine = run.tree.Root() / "mine";
+  WriteBytes(mine / "notes.txt", "mine");
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(mine)}), 0);
+  EXPECT_EQ(ReadBytes(mine / "notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(mine / "skyintro.xml"));
+  EXPECT_EQ(ReadBytes(mine / "skydesk" / "skyintro.xml"), ReadBytes(run.tree.Family() / "skyintro.xml"));
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), Wide((mine / "skydesk")));
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(HasField(pings[0], "types=diyinstall1")) << pings[0];
+}
+
+TEST(InstallRun, SecondInstanceEndsAtOnce) {
+  Installed run;
+  run.Prepare(2);
+  HANDLE first = CreateMutexW(nullptr, FALSE, kInstanceMutex);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(RunInstall({L"/S", L"/D=" + Wide(run.target)}), 0);
+  EXPECT_FALSE(fs::exists(run.target));
+  CloseHandle(first);
+  EXPECT_TRUE(run.tree.Pings().empty());
+}
+
+TEST(InstallRun, SilentFolderOverTheLengthLimitFailsAndLeavesNothing) {
+  Installed run;
+  run.Prepare(2);
+  const fs::path folder = run.tree.Root() / std::string(190, 'x') / "skydesk";
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(folder)}), 0);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(Value(kUninstallKey, L"InstallLocation"), L"");
+  EXPECT_TRUE(ReadLines(run.tree.ClientRecord()).empty());
+  const std::vector<std::string> pings = run.tree.Pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(HasField(pings[0], "types=installfail")) << pings[0];
+}
+
+TEST(InstallRecords, HostileValuesNeitherRunCommandsNorKeepForeignPrograms) {
+  SetupTree tree;
+  const fs::path pwned = tree.Root() / "pwned";
+  WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"DisplayName", L"Vexa云盘");
+  for (const std::wstring& value : {L"/bin/sh -c 'touch " + Wide(pwned) + L"'", std::wstring(L"uninst"),
+                                    std::wstring(L"../../bin/sh")}) {
+    WriteStringValue(HKEY_LOCAL_MACHINE, kOldUninstallKey, L"UninstallString", value);
+    RunOldUninstaller();
+  }
+  EXPECT_FALSE(fs::exists(pwned));
+
+  // An older client's name that points at another program without a current version
+  // record is taken over by skydesk.
+  CInstallSteps steps;
+  steps.currentInstallFolder = L"/opt/vexa/skydesk";
+  steps.clientProgramPath = L"/opt/vexa/skydesk/skydesk";
+  for (const wchar_t* foreign : {L"/bin/sh", L"relative/VexaCloud", L"/opt/vexa/skydesk/skydesk"}) {
+    WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, foreign);
+    WriteAppPaths(steps);
+    EXPECT_EQ(Value(kAppPathsOldClient, nullptr), steps.clientProgramPath) << foreign;
+    EXPECT_EQ(Value(kAppPathsOldClient, L"Path"), steps.currentInstallFolder);
+  }
+  // One of version 1.8.7.1190 or later stays.
+  fs::copy_file(fs::path(std::getenv("SUITE_BINARY_DIR")) / "tests" / "setup_test_client", tree.Root() / "VexaCloud");
+  ASSERT_TRUE(StampVersion(tree.Root() / "VexaCloud", 1, 8, 7, 1190));
+  WriteStringValue(HKEY_LOCAL_MACHINE, kAppPathsOldClient, nullptr, Wide(tree.Root() / "VexaCloud"));
+  WriteAppPaths(steps);
+  EXPECT_EQ(Value(kAppPathsOldClient, nullptr), Wide(tree.Root() / "VexaCloud"));
+}
+
+TEST(InstallRecords, StopClientEndsOnlyTheClientOfTheInstallFolder) {
+  SetupTree tree;
+  fs::create_directories(tree.Root() / "install");
+  fs::create_directories(tree.Root() / "elsewhere");
+  fs::copy_file("/bin/sleep", tree.Root() / "install" / "skydesk");
+  fs::copy_file("/bin/sleep", tree.Root() / "elsewhere" / "skydesk");
+  HANDLE ours = StartCommandLine(L"\"" + Wide(tree.Root() / "install" / "skydesk") + L"\" 30", 0);
+  HANDLE other = StartCommandLine(L"\"" + Wide(tree.Root() / "elsewhere" / "skydesk") + L"\" 30", 0);
+  ASSERT_NE(ours, nullptr);
+  ASSERT_NE(other, nullptr);
+  const std::vector<std::wstring> install = {Wide(tree.Root() / "install")};
+  const std::vector<std::wstring> elsewhere = {Wide(tree.Root() / "elsewhere")};
+  for (int i = 0; i < 200 && !(IsProcessRunning(L"SKYDESK", install) && IsProcessRunning(L"skydesk", elsewhere)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(IsProcessRunning(L"SKYDESK", install));  // names compare without regard to case
+  CInstallSteps steps;
+  steps.currentInstallFolder = steps.defaultInstallFolder = install[0];
+  StopClient(steps);
+  EXPECT_EQ(WaitForSingleObject(ours, 5000), WAIT_OBJECT_0);
+  EXPECT_FALSE(IsProcessRunning(L"skydesk", install));
+  EXPECT_TRUE(IsProcessRunning(L"skydesk", elsewhere));
+  EXPECT_EQ(TerminateProcessesByName(L"skydesk", 3000, elsewhere), 0);
+  EXPECT_EQ(WaitForSingleObject(other, 5000), WAIT_OBJECT_0);
+  CloseHandle(ours);
+  CloseHandle(other);
+}

@@ -1,0 +1,187 @@
+#include "setup_fixture.h"
+
+#include <map>
+
+#include "setup/resources.h"
+#include "setup/skin.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "module_signer.h"
+#include "setup/install_steps.h"
+#include "setup/resources.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+namespace {
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+fs::path BinaryDir() { return fs::path(std::getenv("SUITE_BINARY_DIR")); }
+
+}  // namespace
+
+std::wstring Wide(const fs::path& path) { return win::Utf8ToWide(path.string()); }
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> ReadLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void RegisterSkinResources() {
+  static std::map<std::wstring, std::string> bytes;
+  if (!bytes.empty()) return;
+  for (UINT id : setup::kSkinPictures) {
+    const std::wstring name = std::to_wstring(id);
+    bytes[name] = ReadBytes(fs::path(SETUP_SKIN_DIR) / (std::to_string(id) + ".png"));
+    setup::RegisterResource(name, setup::kPictureType, bytes[name].data(), bytes[name].size());
+  }
+  bytes[setup::kLicenceName] = ReadBytes(fs::path(SETUP_SKIN_DIR) / "licence.bin");
+  setup::RegisterResource(setup::kLicenceName, setup::kLicenceType, bytes[setup::kLicenceName].data(),
+                          bytes[setup::kLicenceName].size());
+}
+
+std::string Make7z(const fs::path& folder, const std::string& options) {
+  const fs::path archive = folder.parent_path() / (folder.filename().string() + ".7z");
+  fs::remove(archive);
+  const std::string command = "cd " + Quote(folder) + " && " SETUP_7ZZ_PATH " a -t7z " + options +
+                              " -bd -bso0 -bsp0 " + Quote(archive) + " '*'";
+  if (std::system(command.c_str()) != 0) return "";
+  return ReadBytes(archive);
+}
+
+bool StampVersion(const fs::path& file, unsigned a, unsigned b, unsigned c, unsigned d) {
+  std::string bytes = ReadBytes(file);
+  const unsigned char head[8] = {0xBD, 0x04, 0xEF, 0xFE, 0x00, 0x00, 0x01, 0x00};
+  const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(head), 8));
+  if (at == std::string::npos) return false;
+  const std::uint32_t ms = (a << 16) | b, ls = (c << 16) | d;
+  for (size_t slot : {8u, 16u}) {
+    std::memcpy(&bytes[at + slot], &ms, 4);
+    std::memcpy(&bytes[at + slot + 4], &ls, 4);
+  }
+  WriteBytes(file, bytes);
+  return true;
+}
+
+bool SignWithBuildKey(const fs::path& file) {
+  EVP_PKEY* key = modsign::LoadPrivateKey((BinaryDir() / "modsign" / "keyD.pem").string());
+  if (key == nullptr) return false;
+  std::string error;
+  const bool ok = modsign::SignFile(file.string(), key, &error);
+  EVP_PKEY_free(key);
+  return ok;
+}
+
+SetupTree::SetupTree() {
+  std::string pattern = (fs::temp_directory_path() / "setup-XXXXXX").string();
+  root_ = ::mkdtemp(pattern.data());
+  const std::pair<const char*, fs::path> roots[] = {
+      {"SUITE_DATA_HOME", root_ / "data"},          {"SUITE_CONFIG_HOME", root_ / "config"},
+      {"SUITE_RUNTIME_DIR", root_ / "runtime"},     {"SUITE_DOCUMENTS_DIR", root_ / "documents"},
+      {"SUITE_DESKTOP_DIR", Desktop()},             {"SUITE_PROGRAMS_DIR", Programs()},
+      {"SUITE_PROGRAM_FILES_DIR", ProgramFiles()},  {"TMPDIR", root_ / "tmp"},
+      {"SETUP_CLIENT_RECORD", ClientRecord()},      {"SETUP_REGSVR_RECORD", RegsvrRecord()},
+      {"PATH", root_ / "bin"},
+  };
+  for (const auto& [var, path] : roots) {
+    const char* old = ::getenv(var);
+    saved_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);
+    std::string value = path.string();
+    if (std::strcmp(var, "PATH") == 0 && old) value += std::string(":") + old;
+    if (std::strncmp(var, "SETUP_", 6) != 0) fs::create_directories(path);
+    ::setenv(var, value.c_str(), 1);
+  }
+  // regsvr32 that keeps its arguments and succeeds.
+  WriteBytes(root_ / "bin" / "regsvr32", "#!/bin/sh\necho \"$@\" >> \"$SETUP_REGSVR_RECORD\"\nexit 0\n");
+  fs::permissions(root_ / "bin" / "regsvr32", fs::perms::owner_all);
+}
+
+SetupTree::~SetupTree() {
+  if (serverThread_.joinable()) {
+    server_.stop();
+    serverThread_.join();
+  }
+  setup::RegisterResource(setup::kPayloadName, setup::kPayloadType, nullptr, 0);
+  setup::RegisterResource(setup::kBaseCabinetName, setup::kCabinetType, nullptr, 0);
+  for (auto& [var, value] : saved_) {
+    if (value) ::setenv(var.c_str(), value->c_str(), 1);
+    else ::unsetenv(var.c_str());
+  }
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void SetupTree::MakeFamily(unsigned a, unsigned b, unsigned c, unsigned d) {
+  fs::remove_all(Family());
+  fs::create_directories(Family() / "data" / "deep");
+  fs::create_directories(Family() / "empty");
+  fs::copy_file(BinaryDir() / "tests" / "setup_test_client", Family() / "skydesk");
+  ASSERT_TRUE(StampVersion(Family() / "skydesk", a, b, c, d));
+  ASSERT_TRUE(SignWithBuildKey(Family() / "skydesk"));
+  fs::permissions(Family() / "skydesk", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  WriteBytes(Family() / "skyshell.so", "not a real module");
+  WriteBytes(Family() / "skyintro.xml", "<slides v=\"" + std::to_string(a) + "\"/>");
+  WriteBytes(Family() / "data" / "readme.txt", "云盘 readme\n");
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+  WriteBytes(Family() / "data" / "deep" / "blob.bin", binary);
+}
+
+void SetupTree::RegisterPayload() {
+  std::string bytes = Make7z(Family());
+  ASSERT_FALSE(bytes.empty());
+  RegisterPayloadBytes(std::move(bytes));
+}
+
+void SetupTree::RegisterPayloadBytes(std::string bytes) {
+  payload_ = std::move(bytes);
+  setup::RegisterResource(setup::kPayloadName, setup::kPayloadType, payload_.data(), payload_.size());
+}
+
+void SetupTree::RegisterBaseCabinet() {
+  const fs::path cab = root_ / "vexabase.cab";
+  const std::string command = SETUP_GCAB_PATH " -c -n " + Quote(cab) + " " + Quote(BinaryDir() / "bin" / "Vexabase.so");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  cabinet_ = ReadBytes(cab);
+  setup::RegisterResource(setup::kBaseCabinetName, setup::kCabinetType, cabinet_.data(), cabinet_.size());
+}
+
+void SetupTree::StartPingServer() {
+  server_.Get(R"(/pellor/inst\.html)", [this](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> hold(pingLock_);
+    std::string query;
+    for (const auto& [key, value] : request.params) query += key + "=" + value + "&";
+    pings_.push_back(query);
+    response.set_content("ok", "text/plain");
+  });
+  const int port = server_.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+  const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(port);
+  setup::WriteStringValue(HKEY_LOCAL_MACHINE, setup::kSettingsKey, L"StatServer", base);
+}
+
+std::vector<std::string> SetupTree::Pings() {
+  std::lock_guard<std::mutex> hold(pingLock_);
+  return pings_;
+}

@@ -1,0 +1,322 @@
+// The installer window driven headless as a user would: the pages of a fresh install
+// into another folder (licence, options with a too-long folder, progress, finish), the
+// failure page of a damaged payload, a cancel on the ready page, an unwritable folder,
+// and a second installer's copy-data. Set SETUP_WINDOW_PICTURES to a folder to get a
+// picture of each page.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "setup/helpers.h"
+#include "setup/install_app.h"
+#include "setup/main_dlg.h"
+#include "setup/resources.h"
+#include "setup/skin.h"
+#include "setup_fixture.h"
+#include "win/folderbrowse.h"
+#include "win/folders.h"
+#include "win/registry.h"
+#include "win/sync.h"
+#include "win/window.h"
+
+using namespace setup;
+
+namespace {
+
+std::wstring Text(HWND hwnd) {
+  wchar_t text[2048] = {};
+  GetWindowTextW(hwnd, text, 2048);
+  return text;
+}
+
+struct WindowRun {
+  SetupTree tree;
+  std::unique_ptr<CInstallApp> app;
+  bool ended = false;
+
+  void Start(bool damaged = false, bool installFirst = false) {
+    tree.MakeFamily(2, 0, 0, 0);
+    if (damaged) {
+      std::string bytes = Make7z(tree.Family());
+      for (size_t i = bytes.size() / 3; i < bytes.size() - 64; i += 97) bytes[i] = static_cast<char>(~bytes[i]);
+      tree.RegisterPayloadBytes(bytes);
+    } else {
+      tree.RegisterPayload();
+    }
+    tree.RegisterBaseCabinet();
+    if (installFirst) {
+      // The same version, installed silently into the default folder first.
+      ASSERT_EQ(InstallMain({L"/S"}, win::ProgramPath()), 0);
+      ASSERT_TRUE(fs::exists(DefaultFolder() / "skydesk"));
+    }
+    tree.StartPingServer();
+    RegisterSkinResources();
+    app = std::make_unique<CInstallApp>();
+    ASSERT_TRUE(app->Init({}, win::ProgramPath()));
+    ASSERT_EQ(app->PrepareRun(), 0);
+    ASSERT_TRUE(app->StartFlow());
+    ASSERT_NE(Dlg(), nullptr);
+  }
+  ~WindowRun() {
+    if (app && !ended) app->FinishRun();
+  }
+  CMainDlg* Dlg() { return app->Window(); }
+  HWND C(int id) { return Dlg()->Control(id); }
+  bool Visible(int id) { return IsWindowVisible(C(id)) != FALSE; }
+  bool Enabled(int id) { return IsWindowEnabled(C(id)) != FALSE; }
+
+  // Runs the loop until the condition holds; false when it did not within the time.
+  bool PumpUntil(const std::function<bool()>& done, int ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!app->PumpOnce(false)) {
+        ended = true;
+        return done();
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  bool Ended() {
+    return PumpUntil([this] { return ended; });
+  }
+  void Click(int id) {
+    HWND control = C(id);
+    RECT rc;
+    GetClientRect(control, &rc);
+    const LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(control, WM_LBUTTONUP, 0, at);
+    PumpUntil([] { return false; }, 30);
+  }
+  void TypeFolder(const std::wstring& folder) {
+    SetWindowTextW(C(kIdFolderEdit), folder.c_str());
+    SendMessageW(Dlg()->GetHWND(), WM_COMMAND, MAKEWPARAM(kIdFolderEdit, EN_CHANGE),
+                 reinterpret_cast<LPARAM>(C(kIdFolderEdit)));
+  }
+  void Picture(const char* name) {
+    const char* folder = std::getenv("SETUP_WINDOW_PICTURES");
+    if (folder == nullptr) return;
+    RedrawWindow(Dlg()->GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 50);  // the controls paint from the loop
+    win::SurfaceOf(Dlg()->GetHWND()).save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  }
+  fs::path DefaultFolder() const { return tree.ProgramFiles() / "Vexa" / "skydesk"; }
+};
+
+bool HasType(const std::vector<std::string>& pings, const std::string& type) {
+  return pings.size() == 1 && pings[0].find("types=" + type + "&") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(InstallWindow, FreshInstallIntoAnotherFolderWalksEveryPage) {
+  WindowRun run;
+  run.Start();
+  // Preparing, then ready: the payload waits in the default folder.
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"正在准备中...");
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即安装");
+  EXPECT_TRUE(run.Visible(kIdCustomLink) && run.Visible(kIdExpand) && run.Visible(kIdAgree));
+  EXPECT_TRUE(fs::exists(run.DefaultFolder() / "skydesk"));
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  run.Picture("1-ready");
+
+  // The licence opens the window and closes it again.
+  run.Click(kIdLicenceLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdLicenceEdit));
+  EXPECT_NE(Text(run.C(kIdLicenceEdit)).find(L"软件许可使用协议"), std::wstring::npos);
+  run.Picture("2-licence");
+  run.Click(kIdLicenceLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_FALSE(run.Visible(kIdLicenceEdit));
+
+  // Clearing the agreement box disables the button; the options page needs it.
+  run.Click(kIdAgree);
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  run.Click(kIdCustomLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  run.Click(kIdAgree);
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+
+  // "自定义": the folder row with the space line; a folder over 180 characters is refused.
+  run.Click(kIdCustomLink);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kExpandedHeight);
+  EXPECT_TRUE(run.Visible(kIdFolderEdit) && run.Visible(kIdBrowse) && run.Visible(kIdOpenAfter));
+  EXPECT_EQ(Text(run.C(kIdFolderEdit)), Wide(run.DefaultFolder()));
+  EXPECT_NE(Text(run.C(kIdSpaceLine)).find(L"所需空间：13.8 MB"), std::wstring::npos) << Text(run.C(kIdSpaceLine));
+  const std::wstring root = Wide(run.tree.Root()) + L"/";
+  const std::wstring tooLong = root + std::wstring(181 - root.size(), L'x');
+  run.TypeFolder(tooLong);
+  EXPECT_EQ(Text(run.C(kIdSpaceLine)), L"安装路径过长，请控制在180个字符以内，请重设。");
+  EXPECT_EQ(run.Dlg()->SpaceLine().textColour, RGB(200, 69, 69));
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  run.Picture("3-options-too-long");
+  run.TypeFolder(tooLong.substr(0, 180));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+  run.TypeFolder(L"relative/skydesk");  // not a full path: no volume to install on
+  EXPECT_EQ(Text(run.C(kIdSpaceLine)), L"所选目录无法安装，请选择其它目录");
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+
+  // Another folder, open-after cleared: progress, then the finish page.
+  const fs::path custom = run.tree.Root() / "mine";
+  run.TypeFolder(Wide(custom));
+  run.Click(kIdOpenAfter);
+  run.Click(kIdMainButton);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr; }));
+  EXPECT_FALSE(run.Visible(kIdMainButton));
+  EXPECT_TRUE(run.Visible(kIdStatusLine));
+  EXPECT_EQ(Text(run.C(kIdStatusLine)), L"正在安装Vexa云盘......");
+  EXPECT_FALSE(run.Enabled(kIdClose));
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetPos() >= 40; }));
+  run.Picture("4-progress");
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"完成"; }));
+  EXPECT_TRUE(run.Visible(kIdMainButton) && run.Enabled(kIdClose));
+  EXPECT_FALSE(run.Visible(kIdStatusLine));
+  run.Picture("5-finished");
+
+  // The family went into the chosen folder only; the default folder's payload is gone.
+  EXPECT_EQ(ReadBytes(custom / "skydesk" / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
+  EXPECT_FALSE(fs::exists(run.DefaultFolder()));
+  EXPECT_EQ(ReadStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", 4096), Wide(custom / "skydesk"));
+
+  run.Click(kIdMainButton);  // "完成" closes
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "diyinstall2"));
+}
+
+TEST(InstallWindow, DamagedPayloadShowsTheFailurePageAndLeavesNothing) {
+  WindowRun run;
+  run.Start(/*damaged=*/true);
+  ASSERT_TRUE(run.PumpUntil([&] { return Text(run.C(kIdMainButton)) == L"退出安装"; }));
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"安装包不完整或被破坏,请从Vexa云盘主页重新下载");
+  EXPECT_EQ(run.Dlg()->MessageLine().textColour, RGB(255, 144, 0));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+  EXPECT_FALSE(run.Visible(kIdCustomLink) || run.Visible(kIdExpand) || run.Visible(kIdAgree));
+  EXPECT_FALSE(fs::exists(run.DefaultFolder()));
+  run.Picture("6-failed");
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "installfail"));
+}
+
+TEST(InstallWindow, ClosingOnTheReadyPageRemovesThePreparedPayload) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  ASSERT_TRUE(fs::exists(run.DefaultFolder() / "skydesk"));
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+  run.app->FinishRun();
+  EXPECT_FALSE(fs::exists(run.DefaultFolder()));
+  EXPECT_TRUE(HasType(run.tree.Pings(), "cancel"));
+}
+
+TEST(InstallWindow, UnwritableFolderIsRefusedThenTheDefaultFolderPreparesAgain) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  run.Click(kIdCustomLink);
+  // A file where the folder's parent would be: the folder cannot be made.
+  WriteBytes(run.tree.Root() / "plain", "x");
+  run.TypeFolder(Wide(run.tree.Root() / "plain" / "skydesk"));
+  run.Click(kIdMainButton);
+  EXPECT_EQ(run.Dlg()->ClientHeight(), kCompactHeight);
+  EXPECT_EQ(Text(run.C(kIdSpaceLine)), L"所选目录无法写入，请选择其它目录");
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  // Opening the options again runs the space test; the default folder installs, although
+  // the first payload went when the other folder was tried.
+  run.Click(kIdCustomLink);
+  run.TypeFolder(Wide(run.DefaultFolder()));
+  EXPECT_TRUE(run.Enabled(kIdMainButton));
+  run.Click(kIdMainButton);
+  ASSERT_TRUE(run.Ended());  // open-after checked: completion closes the window
+  run.app->FinishRun();
+  EXPECT_EQ(ReadBytes(run.DefaultFolder() / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
+  EXPECT_TRUE(HasType(run.tree.Pings(), "install"));
+}
+
+TEST(InstallWindow, OlderVersionInstalledOffersTheUpgradeAndInstallsOverIt) {
+  WindowRun run;
+  run.Start(/*damaged=*/false, /*installFirst=*/true);  // 2.0.0.0 under this Install's 2.1.0.1
+  ASSERT_EQ(run.app->Steps().installState, kOlderInstalled);
+  // The confirm page: the line about the older version, "立即升级", no options.
+  EXPECT_TRUE(run.Visible(kIdMessageLine));
+  EXPECT_EQ(Text(run.C(kIdMessageLine)), L"检测到您安装了旧版本的Vexa云盘，建议立即升级");
+  EXPECT_EQ(run.Dlg()->MessageLine().textColour, RGB(51, 51, 51));  // readable on the white below the banner
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"立即升级");
+  EXPECT_FALSE(run.Visible(kIdCustomLink) || run.Visible(kIdExpand) || run.Visible(kIdAgree));
+  run.Picture("7-confirm");
+  run.Click(kIdMainButton);
+  EXPECT_EQ(Text(run.C(kIdMainButton)), L"安装准备中...");
+  EXPECT_FALSE(run.Enabled(kIdMainButton));
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Dlg()->Progress().GetHWND() != nullptr || run.ended; }));
+  if (!run.ended) EXPECT_EQ(Text(run.C(kIdStatusLine)), L"正在升级Vexa云盘......");
+  ASSERT_TRUE(run.Ended());  // open-after checked: completion closes the window
+  run.app->FinishRun();
+  EXPECT_TRUE(HasType(run.tree.Pings(), "reinstall"));
+}
+
+TEST(InstallWindow, SecondInstallerOfTheSameFileBringsTheWindowForward) {
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  // The record a second start sends: 260 UTF-16 characters of its path.
+  wchar_t path[260] = {};
+  const std::wstring self = win::ProgramPath();
+  std::wcsncpy(path, self.c_str(), 259);
+  COPYDATASTRUCT data{0, sizeof path, path};
+  HWND found = FindWindowW(nullptr, kWindowCaption);
+  ASSERT_EQ(found, run.Dlg()->GetHWND());
+  EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);
+  ASSERT_TRUE(run.PumpUntil([&] { return GetForegroundWindow() == found; }, 2000));
+  // Short and malformed records are answered without being read past their size.
+  COPYDATASTRUCT empty{0, 1, path};
+  EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty)), 1);
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+}
+
+TEST(InstallWindow, TheChosenFolderGetsItsSkydeskFolder) {
+  const struct {
+    const wchar_t* chosen;
+    const wchar_t* folder;
+  } cases[] = {{L"/", L"/skydesk"},
+               {L"/srv/Programs", L"/srv/Programs/skydesk"},
+               {L"/srv/Programs/", L"/srv/Programs/skydesk"},
+               {L"/srv/Programs/skydesk", L"/srv/Programs/skydesk"},
+               {L"/srv/Skydesk", L"/srv/Skydesk/skydesk"}};  // the name is compared exactly
+  for (const auto& c : cases) EXPECT_EQ(NormalizeInstallFolder(c.chosen), c.folder) << c.chosen;
+
+  // The folder browser's choice lands in the edit, normalised, and the space line follows.
+  WindowRun run;
+  run.Start();
+  ASSERT_TRUE(run.PumpUntil([&] { return run.Enabled(kIdMainButton); }));
+  run.Click(kIdCustomLink);
+  const fs::path programs = run.tree.Root() / "Programs";
+  fs::create_directories(programs);
+  win::SetFolderBrowserDriver([&](QFileDialog& d) {
+    d.selectFile(QString::fromStdString(programs.string()));
+    static_cast<QDialog&>(d).accept();
+  });
+  run.Click(kIdBrowse);
+  win::SetFolderBrowserDriver(nullptr);
+  EXPECT_EQ(Text(run.C(kIdFolderEdit)), Wide(programs / "skydesk"));
+  EXPECT_NE(Text(run.C(kIdSpaceLine)).find(L"所需空间"), std::wstring::npos);
+  run.Click(kIdClose);
+  ASSERT_TRUE(run.Ended());
+}

@@ -1,0 +1,132 @@
+// CVexaCloudExplorerInjectObj: the bar of one file-manager window.
+//
+// It owns a hidden top-level bar window (class "{8BA97DD6-...}", the protocol's endpoint that
+// skydesk finds by enumerating top-level windows), finds the window's view windows
+//
+//   "CabinetWClass" > "ShellTabWindowClass" > "DUIViewWndClassName" > "DirectUIHWND"
+//     > ... "CtrlNotifySink" (host) > "SHELLDLL_DefView" (view) > "DirectUIHWND" (items)
+//
+// creates the top band as a child of the host and moves the view down by the bar height
+// (39 unless skydesk says otherwise). Two subclass procedures keep that layout (the view
+// stays below the band, the items fill the view) and report input that may change the
+// selection; timer 1000 (200 ms) keeps the layout and re-attaches when the file manager
+// made its view windows anew; timer 1001 retries a failed attachment six times.
+//
+//   idle --AttachToBrowser(site)--> created --AttachToView--> attached (band hidden,
+//   create request sent) --LayoutBar(1)+subclass--> shown --33769--> docked
+//
+// Everything runs on the file-manager window's thread.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "bar/subclass.h"
+#include "bar/top_band.h"
+#include "com/atlbase.h"
+#include "filemanager/browser_interfaces.h"
+
+namespace bar {
+
+constexpr int kDefaultBarHeight = 39;
+constexpr UINT_PTR kLayoutTimer = 1000;
+constexpr UINT_PTR kAttachRetryTimer = 1001;
+constexpr UINT kTimerMs = 200;
+constexpr int kAttachRetries = 5;
+// The older client's program; looked up beside the module, then under its App Paths entry.
+inline constexpr const wchar_t* kOlderClientProgram = L"VexaCloud.exe";
+inline constexpr const wchar_t* kOlderClientAppPaths =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\VexaCloud.exe";
+
+// What the bar asks of its band.
+class IBarOwner {
+ public:
+  virtual ~IBarOwner() = default;
+  // skydesk changed its accounts (33775): load the table again and re-evaluate the folder.
+  virtual void ReloadAccounts() = 0;
+};
+
+class CVexaCloudExplorerInjectObj {
+ public:
+  explicit CVexaCloudExplorerInjectObj(IBarOwner* band);
+  ~CVexaCloudExplorerInjectObj();
+  CVexaCloudExplorerInjectObj(const CVexaCloudExplorerInjectObj&) = delete;
+  CVexaCloudExplorerInjectObj& operator=(const CVexaCloudExplorerInjectObj&) = delete;
+
+  HRESULT AttachToBrowser(IUnknown* site);
+  HRESULT SetAccountInfo(bool show, const std::wstring& syncFolder, const std::wstring& accountId,
+                         const std::wstring& userName, const std::wstring& nickName, const std::wstring& headImage,
+                         int kind);
+  const std::wstring& GetAccountId() const { return m_accountId; }
+
+  HRESULT AttachToView();
+  HRESULT DetachBar();
+  HRESULT ShowBar(bool show, bool force);
+  int LayoutBar(bool show, bool force);
+  int SetBarHeight(int height);
+  void OnTimer(UINT_PTR id);
+  LRESULT OnCopyData(const COPYDATASTRUCT* data);
+  int RequestZizudOduDialog(HWND barWindow, HWND hostWindow, const std::wstring& accountId,
+                            const std::wstring& userName, int kind, int start);
+  void NotifySelectionChanged();
+  int SendSelectedPaths(const void* record, size_t size);
+  int AttachClientDialog(const void* record, size_t size);
+  int OnBarState(const void* record, size_t size);
+  // The selected items of the active view; the count, with their paths when asked.
+  int GetSelectedItems(std::vector<std::wstring>* paths);
+  HWND GetExplorerRootWindow();
+  int CloseExplorerWindow();
+  int MaximizeExplorerWindow();
+  int RefreshActiveView();
+
+  // Read-outs of the state (the band and tests).
+  HWND BarWindow() const { return m_barWindow; }
+  int BarHeight() const { return m_barHeight; }
+  bool IsCreated() const { return m_created; }
+  bool IsAttached() const { return m_attached; }
+  HWND HostWindow() const { return m_host; }
+  HWND ViewWindow() const { return m_view; }
+  HWND ItemWindow() const { return m_item; }
+  bool ViewSubclassed() const { return m_viewSubclassed; }
+  int SelectionCount() const { return m_selectionCount; }
+  int RetryCounter() const { return m_retryCounter; }
+  CTopBand& TopBand() { return m_topBand; }
+
+  // The older client's program beside `moduleFolder`, else under its App Paths entry; it
+  // must exist and carry the maker's signature. Empty when there is none.
+  static std::wstring FindSyncClientExe(const std::wstring& moduleFolder);
+  // The folder of the module (where the older client's program may lie).
+  static void SetModuleFolder(const std::wstring& folder);
+
+ private:
+  static LRESULT BarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT ViewPositionProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  static LRESULT ItemWindowProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+  LRESULT OnItemWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  bool ProcessWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  HWND FindExplorerFrame();
+  bool FindViewWindowsVista(HWND frame);
+  void SubclassViewWindows();
+  void UnsubclassViewWindows();
+  void LayoutAfterAttach();
+  com::CComPtr<IShellView> ActiveView();
+  void DestroyBarWindow();
+  bool AllWindowsExist() const;
+
+  HWND m_barWindow = nullptr;
+  int m_barHeight = kDefaultBarHeight;
+  std::wstring m_syncFolder, m_accountId, m_userName, m_nickName, m_headImage;
+  int m_kind = 0;
+  bool m_created = false;
+  com::CComPtr<IShellBrowser> m_shellBrowser;
+  int m_retryCounter = 0;
+  bool m_attached = false;
+  HWND m_host = nullptr, m_view = nullptr, m_item = nullptr;
+  bool m_viewSubclassed = false, m_itemSubclassed = false;
+  RECT m_lastHostRect{0, 0, 0, 0};
+  CTopBand m_topBand;
+  IBarOwner* m_band;
+  HWND m_focusWindow = nullptr;
+  int m_selectionCount = -1;
+};
+
+}  // namespace bar

@@ -1,0 +1,67 @@
+// skybar's string table, dialog template and picture loading.
+#include "bar/resources.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace bar {
+
+namespace {
+
+const DialogItem kTopBandItems[] = {
+    {1000, 123, 4, 134, 11, L""},
+    {1001, 314, 5, 47, 8, L"立即登录"},
+    {1002, 8, 6, 18, 11, L""},
+    {1003, 43, 4, 44, 11, L""},
+    {1004, 95, 4, 19, 11, L""},
+};
+const DialogTemplate kTopBand{IDD_TOPBAND, 385, 19, true, 9, 400, 134, L"微软雅黑", kTopBandItems, std::size(kTopBandItems)};
+
+}  // namespace
+
+const ArtImage* FindArt(int id) {
+  for (size_t i = 0; i < kArtImageCount; ++i)
+    if (kArtImages[i].id == id) return &kArtImages[i];
+  return nullptr;
+}
+
+HBITMAP LoadArtBitmap(int id) {
+  const ArtImage* art = FindArt(id);
+  if (art == nullptr) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = art->width;
+  info.bmiHeader.biHeight = -art->height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr || bits == nullptr) return bitmap;
+  auto* out = static_cast<uint32_t*>(bits);
+  for (int i = 0; i < art->width * art->height; ++i) {
+    const uint32_t p = art->argb[i];
+    const uint32_t a = art->alpha ? p >> 24 : 255;
+    auto pre = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255; };
+    out[i] = a << 24 | pre(16) << 16 | pre(8) << 8 | pre(0);
+  }
+  return bitmap;
+}
+
+HBITMAP LoadPngBitmap(int id) {
+  const ArtImage* art = FindArt(id);
+  return art != nullptr && art->alpha ? LoadArtBitmap(id) : nullptr;
+}
+
+const wchar_t* LoadModuleString(int id) {
+  switch (id) {
+    case IDS_PROJNAME: return L"ZovodUvaru";
+    case IDS_LOGIN_STATUS: return L"您还没登录，登录后才能进行同步";
+    case IDS_NAME_FORMAT: return L"%s  ";
+    default: return nullptr;
+  }
+}
+
+const DialogTemplate* FindDialogTemplate(int id) { return id == IDD_TOPBAND ? &kTopBand : nullptr; }
+
+}  // namespace bar

@@ -1,0 +1,107 @@
+// skybar against skydesk's own cloud-bar window (CZizudOduWnd): skydesk's start tells the
+// open bar to reload, the bar asks for its dialog, skydesk makes it in the band, the bar
+// takes it in at skydesk's height 39 and keeps it the band's size.
+//
+// With SKYBAR_SHOW_MS set (and a display), the window is shown and kept that long at each
+// step, for a screenshot from outside (`xwd -id`).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bar/protocol.h"
+#include "dialogs_test_support.h"
+#include "filemanager/explorer_window.h"
+#include "scripted_skydesk.h"
+#include "shell_fixture.h"
+#include "skydesk/cloud_bar.h"
+#include "win/folders.h"
+#include "win/time.h"
+
+namespace bar {
+namespace {
+
+namespace fs = std::filesystem;
+
+int ShowMs() {
+  const char* v = std::getenv("SKYBAR_SHOW_MS");
+  return v ? std::atoi(v) : 0;
+}
+
+// Runs the message loop (and with it the display's) for the time asked, when pictures are
+// wanted.
+void Hold() {
+  if (ShowMs() <= 0) return;
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ShowMs());
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+  MSG msg{};
+  while (GetTickCount64() < end && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  KillTimer(nullptr, timer);
+}
+
+class SkydeskBar : public ShellTree {
+ protected:
+  void SetUp() override {
+    ShellTree::SetUp();
+    dlgtest::UseDefaultSkin();
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skybar.so"), 0);
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, TRUE));
+    sync_ = root_ / "home" / "Vexa Sync";
+    fs::create_directories(sync_);
+    for (const char* f : {"plan.txt", "photo.jpg"}) std::ofstream(sync_ / f) << "x";
+    std::ofstream(sync_ / "desktop.ini") << "[Vexacloud]\r\nqid=u10001\r\n";
+    const fs::path account = fs::path(win::WideToUtf8(appData)) / "VexaCloudWin2" / "u10001";
+    fs::create_directories(account);
+    std::ofstream(account / "config.ini") << "[user]\r\nsyncpathnimbal=/old/Vexa Sync|" << (root_ / "home").string()
+                                          << "\r\nusername=alice@example.com\r\nnickname=Alice\r\n";
+  }
+  fs::path sync_;
+};
+
+TEST_F(SkydeskBar, SkydesksStartDocksItsDialogInTheOpenBarAndKeepsItTheBandsSize) {
+  filemanager::ExplorerWindow window;
+  ASSERT_TRUE(window.Open(win::Utf8ToWide(sync_.string()), 720, 360, ShowMs() > 0));
+  Pump();
+  HWND band = FindWindowExW(window.ViewHost(), nullptr, L"SkybarTopBand", nullptr);
+  ASSERT_NE(band, nullptr) << "the bar's own line while skydesk is away";
+  Hold();
+
+  desk::CZizudOduWnd skydesk([] { return std::wstring(L"u10001"); });
+  ASSERT_TRUE(skydesk.Create());  // 33775 to every bar: the bar attaches anew and asks (33790)
+  Pump();
+  band = FindWindowExW(window.ViewHost(), nullptr, L"SkybarTopBand", nullptr);
+  ASSERT_NE(band, nullptr);
+  const std::vector<HWND> dialogs = skydesk.DialogsOf(L"u10001");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(GetParent(dialogs[0]), band) << "skydesk's dialog lives in the band";
+  EXPECT_FALSE(Shown(GetDlgItem(band, 1003))) << "the band's own line gave way";
+  EXPECT_EQ(RectIn(window.ShellView(), window.ViewHost()).top, 39) << "skydesk's height";
+  RECT r{};
+  GetWindowRect(dialogs[0], &r);
+  EXPECT_EQ(r.right - r.left, 720);
+  Hold();
+
+  // Resizing the window: the band reports its size (33776) and skydesk moves its dialog.
+  SetWindowPos(window.Frame(), nullptr, 0, 0, 600, 360, SWP_NOMOVE | SWP_NOZORDER);
+  SendMessageW(FindWindowW(kBarWindowClass, nullptr), WM_TIMER, 1000, 0);
+  Pump();
+  GetWindowRect(dialogs[0], &r);
+  EXPECT_EQ(r.right - r.left, 600);
+  EXPECT_EQ(r.bottom - r.top, 39);
+  Hold();
+
+  window.Navigate(win::Utf8ToWide((root_ / "home").string()));
+  Pump();
+  EXPECT_EQ(FindWindowExW(window.ViewHost(), nullptr, L"SkybarTopBand", nullptr), nullptr) << "outside: no bar";
+  EXPECT_FALSE(IsWindow(dialogs[0])) << "the dialog ended with the band";
+  window.Close();
+  skydesk.Close();
+}
+
+}  // namespace
+}  // namespace bar

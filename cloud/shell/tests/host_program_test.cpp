@@ -1,0 +1,129 @@
+// The file manager program in its scripted mode, with both modules registered: a folder
+// listed with its overlays from a running skysync pipe, and a menu command picked.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "scripted_pipe.h"
+#include "shell/sync_pipe_client.h"
+#include "shell_fixture.h"
+#include "sync/pipe_server.h"
+#include "win/gdiplus.h"
+#include "win/sync.h"
+#include "win/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Explorer(const std::string& args) {
+  const std::string command = BinDir() + "filemanager/explorer " + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    out += "exit " + std::to_string(WEXITSTATUS(pclose(p)));
+  }
+  return out;
+}
+
+class HostProgram : public ShellTree {
+ protected:
+  void SetUp() override {
+    ShellTree::SetUp();
+    ASSERT_EQ(RegSvr32("/s " + BinDir() + "skyshellext.so"), 0);
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skyshell.so"), 0);
+    const std::wstring install = win::Utf8ToWide(std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture");
+    SHSetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）",
+                L"InstallLocation", REG_SZ, install.c_str(), static_cast<DWORD>((install.size() + 1) * sizeof(wchar_t)));
+    sync_ = root_ / "sync";
+    fs::create_directories(sync_ / "folder");
+    for (const char* name : {"done.txt", "going.txt", "bad.txt", "new.txt"}) std::ofstream(sync_ / name) << "x";
+    setenv("SHELL_FAKE_SKYDESK_LOG", (root_ / "started.txt").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("SHELL_FAKE_SKYDESK_LOG");
+    ShellTree::TearDown();
+  }
+  fs::path sync_;
+};
+
+TEST_F(HostProgram, ListsTheSyncFolderWithTheOverlaysSkysyncAnswersAndNoneWithoutIt) {
+  const std::wstring base = win::Utf8ToWide(sync_.string());
+  skysync::FileStatusSource source;
+  source.root = [&] { return base; };
+  source.state = [&](const std::wstring& path) {
+    if (path == base + L"/done.txt" || path == base + L"/folder") return 2;
+    if (path == base + L"/going.txt") return 3;
+    return path == base + L"/bad.txt" ? 4 : 0;
+  };
+  {
+    skysync::sync_stat_objects_manager server(source, shell::kSyncPipeName, 2000);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(WaitUntilListening(shell::kSyncPipeName));
+    const std::string icons = fs::canonical(BinDir()).string() + "/icons/";
+    EXPECT_EQ(Explorer("--list " + sync_.string()),
+              "bad.txt\t" + icons + "errors.ico,0\n" + "done.txt\t" + icons + "synced.ico,0\n" + "folder\t" + icons +
+                  "synced.ico,0\n" + "going.txt\t" + icons + "syncing.ico,0\n" + "new.txt\t-\n" + "exit 0");
+    // The folder window's view: each row's badge in its overlay's colour.
+    const std::string picture = (root_ / "view.png").string();
+    ASSERT_EQ(Explorer("--picture " + sync_.string() + " " + picture), "exit 0");
+    Gdiplus::Bitmap view(win::Utf8ToWide(picture).c_str());
+    ASSERT_EQ(view.GetLastStatus(), Gdiplus::Ok);
+    auto badge = [&](int row) {
+      Gdiplus::Color c;
+      view.GetPixel(8 + 10, 4 + row * 22 + 2 + 13, &c);  // inside the badge, off its mark
+      return std::vector<int>{c.GetR(), c.GetG(), c.GetB()};
+    };
+    EXPECT_EQ(badge(0), (std::vector<int>{210, 40, 40})) << "bad.txt: errors";
+    EXPECT_EQ(badge(1), (std::vector<int>{40, 170, 60})) << "done.txt: synced";
+    EXPECT_EQ(badge(3), (std::vector<int>{40, 110, 220})) << "going.txt: syncing";
+    EXPECT_EQ(badge(4), (std::vector<int>{200, 206, 214})) << "new.txt: the plain file square";
+    if (const char* keep = std::getenv("SHELL_KEEP_PICTURE")) fs::copy_file(picture, keep, fs::copy_options::overwrite_existing);
+    server.Stop();
+  }
+  EXPECT_EQ(Explorer("--list " + sync_.string()), "bad.txt\t-\ndone.txt\t-\nfolder\t-\ngoing.txt\t-\nnew.txt\t-\nexit 0")
+      << "no engine: no overlay";
+}
+
+TEST_F(HostProgram, PicksSaveFromTheMenuAndStartsSkydeskWithThePaths) {
+  const std::string a = (sync_ / "done.txt").string(), b = (sync_ / "new.txt").string();
+  EXPECT_EQ(Explorer("--menu " + a + " " + b), "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\nexit 0");
+  EXPECT_EQ(Explorer("--menu --background " + sync_.string()), "exit 0");
+  EXPECT_EQ(Explorer("--menu --no-drop " + a), "exit 0");
+  EXPECT_EQ(Explorer("--menu / --pick 保存到Vexa云盘"), "exit 3") << "no entry for the root";
+  EXPECT_EQ(Explorer("--menu " + a + " " + b + " --pick 保存到Vexa云盘"),
+            "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\ninvoked 0x00000000\nexit 0");
+  for (int i = 0; i < 500 && ReadAll((root_ / "started.txt").string()).empty(); ++i) usleep(10000);
+  EXPECT_EQ(ReadAll((root_ / "started.txt").string()), "/fromshell\n/share=0\n--\n");
+  std::vector<std::wstring> paths;
+  const std::wstring tmp = win::Utf8ToWide((root_ / "tmp").string());
+  const std::wstring file = tmp + L"/$Vexacloudtest$.ini";
+  wchar_t first[1024] = {};
+  GetPrivateProfileStringW(L"Section", L"0", L"", first, 1024, file.c_str());
+  EXPECT_EQ(std::wstring(first), win::Utf8ToWide(a));
+  EXPECT_EQ(GetPrivateProfileIntW(L"Section", L"Count", 0, file.c_str()), 2u);
+}
+
+TEST_F(HostProgram, TheFileManagerCarriesTheExplorerMarkWhileItRuns) {
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, L"{7EB2B1D0-7188-43c5-89E4-E0E15C69F83A}"), nullptr) << "not in other programs";
+  const std::string pidFile = (root_ / "explorer.pid").string();
+  ASSERT_EQ(RunCommand(BinDir() + "filemanager/explorer " + sync_.string() + " >/dev/null 2>&1 & echo $! > " + pidFile), 0);
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadAll(pidFile)));
+  HANDLE mark = nullptr;
+  for (int i = 0; i < 500 && !mark; ++i) {
+    mark = OpenMutexW(SYNCHRONIZE, FALSE, L"{7EB2B1D0-7188-43c5-89E4-E0E15C69F83A}");
+    if (!mark) usleep(10000);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  ASSERT_NE(mark, nullptr) << "the window asked for the overlays: the mark is made";
+  CloseHandle(mark);
+}
+
+}  // namespace

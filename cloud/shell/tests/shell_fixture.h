@@ -1,0 +1,77 @@
+// A registry, runtime and data tree of its own, COM on the thread, and the built modules
+// registered through the project's regsvr32.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "com/objbase.h"
+#include "config_fixture.h"
+#include "win/registry.h"
+#include "win/text.h"
+
+inline std::string BinDir() { return std::string(std::getenv("SUITE_BINARY_DIR")) + "/bin/"; }
+
+inline int RunCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline int RegSvr32(const std::string& args) { return RunCommand(BinDir() + "regsvr32 " + args + " >/dev/null 2>&1"); }
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::wstring RegString(HKEY root, const std::wstring& key, const wchar_t* value) {
+  wchar_t text[1024] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  DWORD type = 0;
+  if (SHGetValueW(root, key.c_str(), value, &type, text, &size) != 0) return L"<none>";
+  return text;
+}
+
+inline bool RegKeyExists(HKEY root, const std::wstring& key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != 0) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+inline std::vector<std::wstring> RegSubkeys(HKEY root, const std::wstring& key) {
+  std::vector<std::wstring> names;
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != 0) return names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[1024];
+    DWORD length = 1024;
+    if (RegEnumKeyExW(h, i, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
+    names.emplace_back(name, length);
+  }
+  RegCloseKey(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ShellTree : public ConfigTree {
+ protected:
+  void SetUp() override {
+    ConfigTree::SetUp();
+    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    std::filesystem::create_directories(root_ / "tmp");
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  }
+  void TearDown() override {
+    CoFreeUnusedLibraries();
+    CoUninitialize();
+    unsetenv("TMPDIR");
+    ConfigTree::TearDown();
+  }
+};

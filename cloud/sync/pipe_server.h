@@ -1,0 +1,113 @@
+// The file-status pipe: the file manager's extensions ask skysync where the sync folder is
+// and what state a path has, one request per connection on "\\.\pipe\Vexacloudbox_0".
+//
+// Request (little-endian): byte 0 the command (0 state, 1 sync root, 3 state as stored);
+// commands 0 and 3 then carry a signed 32-bit byte length L (1..4095) and L bytes of the
+// path in UTF-16 (an odd L loses its last byte). Replies: command 0: byte 0 and the int32
+// state, where 5 (down) is sent as 3 (up); command 3: byte 3 and the state as it is;
+// command 1: byte 1, the int32 byte length N of the root and its N bytes of UTF-16. Anything
+// else, a length that runs past the bytes received, or a root too long for the 4096-byte
+// reply answers the single byte 2.
+//
+// Five threads serve the pipe, each one instance at a time: create, wait for a client, read
+// one request, write one reply, disconnect, again. A client that sends nothing within the
+// read time-out, or goes away, is dropped and the thread goes on. Only the user's own
+// processes reach the pipe (the platform's pipes check the peer's user), which stands in for
+// the logon-session security descriptor of the Windows server.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "win/types.h"
+
+namespace skysync {
+
+enum FileStatusCommand : uint8_t {
+  FSCOMMOND_GET_FILE = 0,
+  FSCOMMOND_GET_SYNC_ROOT = 1,
+  FSCOMMOND_ERROR = 2,
+  FSCOMMOND_GET_FILE_EX = 3,
+};
+
+constexpr size_t kFileStatusMessage = 4096;
+constexpr const wchar_t* kFileStatusPipe = L"\\\\.\\pipe\\Vexacloudbox_0";
+
+// What the server asks the engine (GetShellSyncRoot, GetShellFileStatus).
+struct FileStatusSource {
+  std::function<std::wstring()> root;
+  std::function<int32_t(const std::wstring&)> state;
+};
+
+// The reply to one request as the server sends it.
+std::string BuildFileStatusReply(const unsigned char* request, size_t length, const FileStatusSource& source);
+
+// The thread base of the server: a stop event and one thread at a time.
+class thread {
+ public:
+  thread();
+  virtual ~thread();
+  thread(const thread&) = delete;
+  thread& operator=(const thread&) = delete;
+
+  // Throws std::logic_error while a previous thread still runs.
+  void Start();
+  // Throws std::logic_error when no thread was started.
+  void Stop();
+  void StopAndWait();
+
+ protected:
+  virtual void Run() = 0;
+  HANDLE stopEvent_ = nullptr;
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+};
+
+class file_stat_interface : public thread {
+ public:
+  file_stat_interface(const FileStatusSource& source, std::wstring pipeName, uint32_t readTimeoutMs);
+  ~file_stat_interface() override;
+  void Stop();
+
+ protected:
+  void Run() override;
+
+ private:
+  bool HandleRequest(HANDLE pipe);
+  bool Reply(HANDLE pipe, const std::string& bytes);
+
+  const FileStatusSource& source_;
+  std::wstring pipeName_;
+  uint32_t readTimeoutMs_;
+  HANDLE event_ = nullptr;  // of the instance's OVERLAPPED: a client arrived, or the stop
+  std::atomic<bool> stop_{false};
+};
+
+class sync_stat_objects_manager {
+ public:
+  static constexpr int kThreads = 5;
+  // How long a connected client may take to send its request.
+  static constexpr uint32_t kReadTimeoutMs = 5000;
+
+  explicit sync_stat_objects_manager(FileStatusSource source, std::wstring pipeName = kFileStatusPipe,
+                                     uint32_t readTimeoutMs = kReadTimeoutMs);
+  ~sync_stat_objects_manager();
+  bool Start();
+  void Stop();
+  bool Started() const { return started_; }
+
+ private:
+  FileStatusSource source_;
+  std::wstring pipeName_;
+  uint32_t readTimeoutMs_;
+  std::set<std::unique_ptr<file_stat_interface>> objects_;
+  bool started_ = false;
+};
+
+}  // namespace skysync

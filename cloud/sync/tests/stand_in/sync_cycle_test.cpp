@@ -1,0 +1,486 @@
+// skysync's whole sync cycle against the cloud service stand-in, with the engine handled on
+// the test thread and the folder monitor watching a real sync folder: local changes reach
+// the service in order, cloud changes come down, and a restart carries over what changed
+// while the engine was stopped. What the service holds is read by a second client of its
+// own on a thread of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "cloud_server_fixture.h"
+#include "engine/node_tree.h"
+#include "engine/sync_log.h"
+#include "sync/callback.h"
+#include "sync/catalogue.h"
+#include "sync/cmd_mgr.h"
+#include "sync/engine.h"
+#include "sync/node_tree.h"
+#include "sync/settings.h"
+#include "../sync_temp.h"
+#include "stand_in_account.h"
+#include "transfer_harness.h"
+#include "win/folders.h"
+#include "win/message.h"
+#include "win/text.h"
+
+using namespace skysync;
+namespace cs = cloudservice::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Codes {
+ public:
+  static int Receive(void* self, int32_t code, int32_t size, const void* data) {
+    // The client owns the array a local-tips record points to (ISync3::FreeBuffer frees it).
+    if (code == SYNCCB_LOCAL_TIPS && size == static_cast<int32_t>(sizeof(LocalTipsRecord))) {
+      void* items = nullptr;
+      std::memcpy(&items, static_cast<const char*>(data) + offsetof(LocalTipsRecord, items), sizeof items);
+      std::free(items);
+    }
+    auto* me = static_cast<Codes*>(self);
+    std::lock_guard<std::mutex> hold(me->lock_);
+    // The folder browser's list: the states are kept, the array is the client's to free.
+    if (code == SYNCCB_NODE_LIST && size == static_cast<int32_t>(sizeof(NodeListReply))) {
+      NodeListReply reply;
+      std::memcpy(&reply, data, sizeof reply);
+      me->nodeList_ = {TextOf(reply.folder), {}};
+      for (int32_t i = 0; i < reply.count; ++i)
+        me->nodeList_.second[TextOf(reply.entries[i].path)] = reply.entries[i].flag;
+      std::free(reply.entries);
+    }
+    if (data && size > 0) me->last_[code].assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+    ++me->count_[code];
+    return 1;
+  }
+  int Count(int32_t code) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return count_[code];
+  }
+  // The bytes of the last record of a code.
+  template <typename Record>
+  bool Last(int32_t code, Record& record) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::string& bytes = last_[code];
+    if (bytes.size() != sizeof record) return false;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return true;
+  }
+  // The folder and the child states of the last node list.
+  std::pair<std::wstring, std::map<std::wstring, int32_t>> NodeList() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return nodeList_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<int32_t, int> count_;
+  std::map<int32_t, std::string> last_;
+  std::pair<std::wstring, std::map<std::wstring, int32_t>> nodeList_;
+};
+
+class SyncCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.running());
+    account_ = skysync::testing::UseStandInAccount(server_, tree_, "10007");
+    Settings().SetCallback(&Codes::Receive, &codes_);
+    engine::SyncLog().Close();
+    engine::SyncLog().Open(tree_.Path("sync.log"), 0, false, false, false);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    Engine().threadId = GetCurrentThreadId();
+    ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+    box_ = fs::path(win::WideToUtf8(tree_.Path("box")));
+    fs::create_directories(box_);
+  }
+  void TearDown() override {
+    engine_.FolderMonitor().StopWatching();
+    CommandManager().Unbind();
+    Engine().threadId = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) CLocalStoreMgr::FreeRecord(msg);
+    engine::SyncLog().Close();
+  }
+  std::wstring Log() const { return win::Utf8ToWide(tree_.Read("sync.log")); }
+
+  // Handles this thread's messages with a timer step every 100 ms until `done` holds; false
+  // after the time.
+  bool PumpWhile(const std::function<bool()>& waiting, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    auto nextStep = std::chrono::steady_clock::now();
+    MSG msg;
+    while (std::chrono::steady_clock::now() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+      if (!waiting()) return true;
+      if (std::chrono::steady_clock::now() >= nextStep) {
+        engine_.OnTimerStep();
+        nextStep += std::chrono::milliseconds(100);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Until the engine has been idle for half a second (the monitor's news of the last
+  // changes may still be on their way) with nothing queued, buffered or transferring.
+  bool WaitIdle() {
+    auto idleSince = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    return PumpWhile([&] {
+      const bool idle = engine_.State() == kStateOk && engine_.Events().empty() && engine_.Monitor().Count() == 0 &&
+                        engine_.Transfers().UploadCount() == 0 && engine_.Transfers().DownloadCount() == 0;
+      const auto now = std::chrono::steady_clock::now();
+      if (!idle) {
+        idleSince = now + std::chrono::hours(1);
+        return true;
+      }
+      if (idleSince > now) idleSince = now;
+      return now - idleSince < std::chrono::milliseconds(500);
+    });
+  }
+  void StartEngine() {
+    engine_.ResetSession();
+    engine_.ProcUserRequest(kRequestLogin);
+    ASSERT_TRUE(PumpWhile([&] { return engine_.State() != kStateLoginOk; })) << win::WideToUtf8(Log());
+    Settings().SetSyncPath(win::Utf8ToWide(box_.string()));
+    engine_.ResetStopEvent();  // as the interface does when it asks to start syncing
+    engine_.ProcUserRequest(kRequestStartSync);
+    ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  }
+  // Pumps until the service holds `expected` (read at most every 250 ms; a busy machine can
+  // hold the monitor's news of a change back for longer than any idle spell), then until the
+  // engine is idle again.
+  void ExpectServiceTree(const std::vector<std::wstring>& expected) {
+    std::vector<std::wstring> seen;
+    auto nextRead = std::chrono::steady_clock::now();
+    PumpWhile([&] {
+      if (std::chrono::steady_clock::now() < nextRead) return true;
+      nextRead = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+      seen = ServiceTree();
+      return seen != expected;
+    });
+    ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+    EXPECT_EQ(ServiceTree(), expected) << win::WideToUtf8(Log());
+  }
+  // Waits, without handling the engine's messages, until the monitor has buffered `count`
+  // changes.
+  bool WaitBuffered(size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (engine_.Monitor().Count() < count) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  void Write(const std::string& rel, const std::string& bytes) {
+    fs::create_directories((box_ / rel).parent_path());
+    std::ofstream(box_ / rel, std::ios::binary) << bytes;
+  }
+
+  // The service's files and folders ("\a\b"; folders end in "\"), read by a client of its
+  // own on its own thread.
+  std::vector<std::wstring> ServiceTree() {
+    return std::async(std::launch::async, [this] {
+             std::vector<std::wstring> paths;
+             skysync::testing::SyncTransferHarness checker;
+             if (!checker.Start(win::ProgramDir() + L"/..", account_.LoginText(), tree_.Path("checker.db"),
+                                tree_.Path("checker")))
+               return paths;
+             auto bgsp = checker.Run(catalogue::GetBgsp());
+             auto* base = bgsp ? dynamic_cast<BgspRecord*>(bgsp->reply.get()) : nullptr;
+             if (!base) return paths;
+             SyncNodeMap nodes, changes;
+             std::wstring gsp = base->bgsp, spnid;
+             for (int page = 0; page < 100; ++page) {
+               auto reply = checker.Run(catalogue::GetGlobalNodes(base->bgsp, gsp, spnid, 1000));
+               auto* r = reply ? dynamic_cast<NodesRecord*>(reply->reply.get()) : nullptr;
+               if (!r) return paths;
+               for (const auto& [nid, node] : r->nodes) nodes[nid] = node;
+               if (r->nodes.size() < 1000 || r->gsp.empty()) break;
+               gsp = r->gsp;
+               spnid = r->spnid;
+             }
+             gsp = base->bgsp;
+             spnid.clear();
+             for (int page = 0; page < 100; ++page) {
+               auto reply = checker.Run(catalogue::GetIncrGlobal(gsp, spnid, 1000));
+               auto* r = reply ? dynamic_cast<NodesRecord*>(reply->reply.get()) : nullptr;
+               if (!r) break;
+               engine::MergeNewerNodes(changes, r->nodes, [](const SyncFileRecord& n) { return n.nodeVersion; });
+               if (r->retnum < 1000 || r->gsp.empty()) break;
+               gsp = r->gsp;
+               spnid = r->spnid;
+             }
+             engine::ApplyNodeChanges(
+                 nodes, changes, [](const SyncFileRecord& n) { return n.status; },
+                 [](const SyncFileRecord& n) -> const std::wstring& { return n.name; });
+             for (const SyncFileRecord& f : ConvertNodeTree(nodes).files)
+               paths.push_back(f.serverPath + (f.IsFolder() ? L"\\" : L""));
+             std::sort(paths.begin(), paths.end());
+             return paths;
+           })
+        .get();
+  }
+
+  // The client's selective-sync choices, handed over as the interface does; the engine
+  // restarts syncing and settles.
+  void Select(const std::vector<std::pair<std::u16string, int32_t>>& choices) {
+    auto* request = new SelectSyncRequest;
+    request->entries = static_cast<SelectSyncEntry*>(std::calloc(choices.size(), sizeof(SelectSyncEntry)));
+    for (const auto& [path, flag] : choices) {
+      SelectSyncEntry& e = request->entries[request->count++];
+      std::memcpy(e.path, path.data(), path.size() * sizeof(char16_t));
+      e.flag = flag;
+    }
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), SYNCMSG_SELECT_SYNC, reinterpret_cast<WPARAM>(request), 0));
+    ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  }
+  // The folder browser asks for a folder's children and gets callback 104.
+  std::pair<std::wstring, std::map<std::wstring, int32_t>> Browse(const std::wstring& folder) {
+    const int before = codes_.Count(SYNCCB_NODE_LIST);
+    PostThreadMessageW(GetCurrentThreadId(), SYNCMSG_NODE_LIST, reinterpret_cast<WPARAM>(new NodeListRequest{folder, 1}), 0);
+    EXPECT_TRUE(PumpWhile([&] { return codes_.Count(SYNCCB_NODE_LIST) == before; })) << win::WideToUtf8(Log());
+    return codes_.NodeList();
+  }
+  bool OnService(const std::wstring& path) {
+    const std::vector<std::wstring> tree = ServiceTree();
+    return std::find(tree.begin(), tree.end(), path) != tree.end();
+  }
+
+  // Another client of the same account uploads a file.
+  bool UploadElsewhere(const std::wstring& serverPath, const std::string& bytes) {
+    return std::async(std::launch::async, [&] {
+             skysync::testing::SyncTransferHarness other;
+             const std::wstring folder = tree_.Path("other");
+             fs::create_directories(win::WideToUtf8(folder));
+             if (!other.Start(win::ProgramDir() + L"/..", account_.LoginText(), tree_.Path("other.db"), folder)) return false;
+             const fs::path local(win::WideToUtf8(other.queues->LocalPathOf(serverPath)));
+             fs::create_directories(local.parent_path());
+             std::ofstream(local, std::ios::binary) << bytes;
+             other.queues->AddUpload(other.LocalRecord(serverPath));
+             return other.RunTransfers() && other.errors.empty();
+           })
+        .get();
+  }
+
+  cs::CloudServer server_;
+  cs::AccountCookies account_;
+  skysync::testing::TempTree tree_;
+  Codes codes_;
+  fs::path box_;
+  CLocalStoreMgr engine_;
+};
+
+TEST_F(SyncCycle, LocalChangesReachTheServiceInOrder) {
+  StartEngine();
+  const int passes = codes_.Count(SYNCCB_PASS_DONE);
+  EXPECT_GE(passes, 1);
+
+  // New files, one in a folder the service does not have yet.
+  Write("a.txt", "alpha");
+  Write("d/b.txt", "beta");
+  Write("one.txt", "1");
+  Write("two.txt", "2");
+  Write("three.txt", "3");
+  ASSERT_TRUE(PumpWhile([&] { return ServiceTree().size() != 6; }, std::chrono::seconds(90))) << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_EQ(ServiceTree(), (std::vector<std::wstring>{L"\\a.txt", L"\\d\\", L"\\d\\b.txt", L"\\one.txt", L"\\three.txt",
+                                                      L"\\two.txt"}))
+      << win::WideToUtf8(Log());
+  EXPECT_GT(codes_.Count(SYNCCB_PASS_DONE), passes);
+
+  // Three deletes together, a rename and a move into another folder.
+  fs::remove(box_ / "one.txt");
+  fs::remove(box_ / "two.txt");
+  fs::remove(box_ / "three.txt");
+  fs::rename(box_ / "a.txt", box_ / "renamed.txt");
+  fs::create_directories(box_ / "e");
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  fs::rename(box_ / "d" / "b.txt", box_ / "e" / "b.txt");
+  ExpectServiceTree({L"\\d\\", L"\\e\\", L"\\e\\b.txt", L"\\renamed.txt"});
+  std::wstring log = Log();
+  EXPECT_NE(log.find(L"[req] rename \\a.txt -> \\renamed.txt"), std::wstring::npos);
+  SyncFileRecord row;
+  EXPECT_TRUE(engine_.Journal().GetEntry(L"\\e\\b.txt", row));
+  EXPECT_FALSE(engine_.Journal().GetEntry(L"\\one.txt", row));
+
+  // A move made of a delete and an add of the same file (same size and time) within half a
+  // second is sent as one move. The copy is made outside the folder and moved in, so the
+  // monitor sees exactly one removal and one addition; the engine runs once it holds both.
+  const fs::path staged = fs::path(win::WideToUtf8(tree_.Path("staged.txt")));
+  std::ofstream(staged, std::ios::binary) << "beta";
+  fs::last_write_time(staged, fs::last_write_time(box_ / "e" / "b.txt"));
+  fs::remove(box_ / "e" / "b.txt");
+  fs::rename(staged, box_ / "d" / "b.txt");
+  ASSERT_TRUE(WaitBuffered(2));
+  ExpectServiceTree({L"\\d\\", L"\\d\\b.txt", L"\\e\\", L"\\renamed.txt"});
+  log = Log();
+  EXPECT_NE(log.find(L"[req] Move \\e\\b.txt -> \\d\\b.txt"), std::wstring::npos) << win::WideToUtf8(log);
+}
+
+TEST_F(SyncCycle, ChangesMadeWhileStoppedAreCarriedOverAtTheNextStart) {
+  Write("keep.txt", "keep");
+  Write("gone.txt", "gone");
+  Write("edit.txt", "v1");
+  StartEngine();
+  ExpectServiceTree({L"\\edit.txt", L"\\gone.txt", L"\\keep.txt"});
+  if (HasFatalFailure() || HasNonfatalFailure()) return;
+
+  // Stopped and signed out as the interface does it; the monitor ends with the sign-out.
+  engine_.SetStopEvent();
+  engine_.ProcUserRequest(kRequestStopSync);
+  engine_.ProcUserRequest(kRequestLogout);
+  fs::remove(box_ / "gone.txt");
+  Write("edit.txt", "version two");
+  Write("new.txt", "new");
+  StartEngine();
+  ASSERT_TRUE(PumpWhile([&] { return ServiceTree().size() != 3; })) << win::WideToUtf8(Log());
+  EXPECT_EQ(ServiceTree(), (std::vector<std::wstring>{L"\\edit.txt", L"\\keep.txt", L"\\new.txt"}))
+      << win::WideToUtf8(Log());
+  const std::wstring log = Log();
+  EXPECT_NE(log.find(L"[CompareOffline] [Queue:"), std::wstring::npos);
+  EXPECT_EQ(tree_.Read("box/edit.txt"), "version two");
+}
+
+TEST_F(SyncCycle, AFileAddedOnTheServiceComesDown) {
+  StartEngine();
+  ASSERT_TRUE(UploadElsewhere(L"\\from elsewhere.txt", "made on another computer"));
+  ASSERT_TRUE(PumpWhile([&] { return !fs::exists(box_ / "from elsewhere.txt"); })) << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_EQ(tree_.Read("box/from elsewhere.txt"), "made on another computer");
+  // The download is not sent back as a change of the sync folder.
+  EXPECT_EQ(Log().find(L"[req] upload filesize=24, \\from elsewhere.txt"), std::wstring::npos);
+}
+
+TEST_F(SyncCycle, AnExcludedFolderStaysOutBothWaysAndKeepsItsFilesWhenIncludedAgain) {
+  Write("x/seed.txt", "seed");
+  Write("y/seed.txt", "seed");
+  StartEngine();
+  ASSERT_TRUE(PumpWhile([&] { return ServiceTree().size() != 4; })) << win::WideToUtf8(Log());
+  Select({{u"\\x", 0}});
+  EXPECT_EQ(engine_.NotSync().Dirs(), std::vector<std::wstring>{L"\\x"});
+
+  // New on both sides, in the excluded folder and beside it.
+  Write("x/local.txt", "local");
+  Write("y/up.txt", "up");
+  ASSERT_TRUE(UploadElsewhere(L"\\x\\remote.txt", "remote"));
+  ASSERT_TRUE(UploadElsewhere(L"\\y\\marker.txt", "marker"));
+  ASSERT_TRUE(PumpWhile([&] { return !fs::exists(box_ / "y" / "marker.txt") || !OnService(L"\\y\\up.txt"); }))
+      << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_FALSE(fs::exists(box_ / "x" / "remote.txt"));
+  EXPECT_FALSE(OnService(L"\\x\\local.txt"));
+  EXPECT_TRUE(fs::exists(box_ / "x" / "seed.txt"));
+
+  // Included again: both sides catch up and no local file is lost.
+  Select({{u"\\x", 1}});
+  ASSERT_TRUE(PumpWhile([&] { return !fs::exists(box_ / "x" / "remote.txt") || !OnService(L"\\x\\local.txt"); }))
+      << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_EQ(tree_.Read("box/x/local.txt"), "local");
+  EXPECT_EQ(tree_.Read("box/x/seed.txt"), "seed");
+  EXPECT_EQ(tree_.Read("box/x/remote.txt"), "remote");
+  EXPECT_TRUE(engine_.NotSync().Empty());
+}
+
+TEST_F(SyncCycle, TheFolderBrowserShowsEachChildsState) {
+  Write("p/q/f.txt", "f");
+  Write("p/r/f.txt", "f");
+  Write("s/f.txt", "f");
+  StartEngine();
+  ASSERT_TRUE(PumpWhile([&] { return ServiceTree().size() != 7; })) << win::WideToUtf8(Log());
+  // An excluded folder the service does not list (any more) is shown all the same.
+  Select({{u"\\p\\q", 0}, {u"\\p\\gone", 0}});
+
+  auto [folder, states] = Browse(L"/");
+  EXPECT_EQ(folder, L"\\");
+  EXPECT_EQ(states, (std::map<std::wstring, int32_t>{{L"\\p", 2}, {L"\\s", 1}}));
+  std::tie(folder, states) = Browse(L"\\p");
+  EXPECT_EQ(folder, L"\\p");
+  EXPECT_EQ(states, (std::map<std::wstring, int32_t>{{L"\\p\\gone", 0}, {L"\\p\\q", 0}, {L"\\p\\r", 1}}));
+
+  // A listing the service refuses is still answered: no entries, and an error the service
+  // gave as its own answer (error type 10) leaves the error fields at 0.
+  cs::FaultSpec fault;
+  fault.method = "File.getNodeList";
+  fault.errnoValue = 3001;
+  ASSERT_TRUE(server_.SetFault(fault));
+  std::tie(folder, states) = Browse(L"p");
+  EXPECT_EQ(folder, L"\\p");
+  EXPECT_TRUE(states.empty());
+  NodeListReply reply{};
+  ASSERT_TRUE(codes_.Last(SYNCCB_NODE_LIST, reply));
+  EXPECT_EQ(reply.count, 0);
+  EXPECT_EQ(reply.entries, nullptr);
+  EXPECT_EQ(reply.errorType, 0);
+  EXPECT_EQ(reply.errorNo, 0);
+}
+
+TEST_F(SyncCycle, AFileChangedOnBothSidesWhileStoppedKeepsTheLocalVersionAsABackup) {
+  Write("edit.txt", "v1");
+  StartEngine();
+  ASSERT_EQ(ServiceTree(), std::vector<std::wstring>{L"\\edit.txt"}) << win::WideToUtf8(Log());
+  engine_.SetStopEvent();
+  engine_.ProcUserRequest(kRequestStopSync);
+  engine_.ProcUserRequest(kRequestLogout);
+  Write("edit.txt", "local edit");
+  ASSERT_TRUE(UploadElsewhere(L"\\edit.txt", "cloud edit!"));
+
+  StartEngine();
+  ASSERT_TRUE(PumpWhile([&] { return ServiceTree().size() != 2; })) << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  // The service's version takes the name; the local one is kept beside it and uploaded.
+  EXPECT_EQ(tree_.Read("box/edit.txt"), "cloud edit!");
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(box_))
+    if (entry.path().filename() != "edit.txt" && entry.path().filename() != ".Vexacache") backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].filename().string().rfind("edit", 0), 0u);
+  EXPECT_EQ(tree_.Read("box/" + backups[0].filename().string()), "local edit");
+  EXPECT_TRUE(OnService(L"\\" + win::Utf8ToWide(backups[0].filename().string())));
+  EXPECT_NE(Log().find(L"conflict\r\n"), std::wstring::npos);
+}
+
+TEST_F(SyncCycle, TheFirstDeleteIsToldOnceAndAFileOverTheLimitIsNamedWithItsSize) {
+  Write("a.txt", "a");
+  Write("b.txt", "b");
+  StartEngine();
+  ASSERT_EQ(ServiceTree().size(), 2u) << win::WideToUtf8(Log());
+  ASSERT_EQ(Settings().firstDeleteTips.load(), 0);
+  fs::remove(box_ / "a.txt");
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  fs::remove(box_ / "b.txt");
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  EXPECT_TRUE(ServiceTree().empty());
+  EXPECT_EQ(codes_.Count(SYNCCB_FIRST_DELETE), 1);
+  FileNoticeRecord notice{};
+  ASSERT_TRUE(codes_.Last(SYNCCB_FIRST_DELETE, notice));
+  EXPECT_EQ(TextOf(notice.name), L"a.txt");
+  EXPECT_EQ(Settings().firstDeleteTips.load(), 1);
+
+  // One byte over the account's limit (a sparse file: nothing is written or read).
+  const int64_t limit = engine_.MaxFileSize();
+  ASSERT_GT(limit, 0);
+  Write("huge.bin", "");
+  fs::resize_file(box_ / "huge.bin", static_cast<uintmax_t>(limit) + 1);
+  ASSERT_TRUE(PumpWhile([&] { return codes_.Count(SYNCCB_BIG_FILE) == 0; })) << win::WideToUtf8(Log());
+  ASSERT_TRUE(WaitIdle()) << win::WideToUtf8(Log());
+  BigFileRecord big{};
+  ASSERT_TRUE(codes_.Last(SYNCCB_BIG_FILE, big));
+  EXPECT_EQ(TextOf(big.path), win::Utf8ToWide((box_ / "huge.bin").string()));
+  EXPECT_EQ(big.size, limit + 1);
+  EXPECT_EQ(big.maxFileSize, limit);
+  EXPECT_TRUE(ServiceTree().empty());
+}
+
+}  // namespace

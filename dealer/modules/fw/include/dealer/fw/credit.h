@@ -1,0 +1,73 @@
+// Beauty member credit after the checkout: collecting a member's outstanding credit as one
+// payment row, the payment history's list and taking a collection back, without widgets.
+//
+// A collection is one Sales_Bill_History row (sel_old '1', no bill number) whose B_hj, the
+// eight split amounts with the discount, lowers the member's outstanding balance. Points used
+// as cash and stored value paid come off the member of the card entered, in the same
+// transaction and only while they cover it; SalesCollectionCard remembers what came off whom
+// so that taking the collection back returns it.
+//
+// Worked example: owed 150.00, cash 100.00 and discount 10.00: B_rmb 100, B_yh 10, B_hj 110;
+// the remainder 40.00 stays owing.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "dealer/decimal.h"
+#include "dealer/fw/beauty.h"
+#include "vcl/data.h"
+
+namespace dealer::fw {
+
+struct Collection {
+  QString memberCode{};  // the debtor (CustomerMember.up_dm)
+  QString plate{};
+  QString date{};        // jkrq "yyyy-MM-dd"
+  QString collector{};   // skr
+  QString cardNo{};      // the card points and stored value are taken from; may be empty
+  // Amounts as typed, in the order of Pay (cash, bank card, on account, points, coupon,
+  // hospitality, stored value), and the discount. Empty counts as 0.
+  std::array<QString, kPayCount> payText{};
+  QString discountText{};
+  bool invoice = false;
+  QString invoiceText{};
+  QString remark{};
+  Decimal owed;          // je
+};
+
+// The remainder still owed: owed - (the seven amounts + the discount); may be negative.
+// Amounts that are no number count as 0 here; CollectCredit refuses them.
+Decimal CollectionRemainder(const Collection& c);
+
+// Usable cash of a number of points at the core's conversion (one point, one unit of cash,
+// to two decimals).
+Decimal PointsAsCash(Decimal points);
+
+// Checks and writes the collection in one transaction: collector chosen, amounts numbers,
+// points as cash within the card's usable cash and the owed total, a card entered and on
+// file for points or stored value, and (at the moment of writing) the card's points and
+// stored value covering what is taken. `historyId` gets the new row's id.
+Refusal CollectCredit(vcl::Connection& conn, const Collection& c, qlonglong* historyId = nullptr);
+
+// ------------------------------------------------------------------ payment history
+
+// Which payment rows a list shows: every payment of beauty bills and every collection (the
+// payment history), the rows that put an amount on account (the credit history), or the
+// collections alone (the collection history).
+enum class PaymentRows { All, Credit, Collections };
+
+struct PaymentFilter {
+  PaymentRows rows = PaymentRows::All;
+  QString plate{}, cardNo{}, billCode{}, refNo{}, oper{}, remark{};
+  bool exact = false;
+  bool walkIn = false;  // the walk-in member: the card always matched exactly, empty too
+  QString dateFrom{}, dateTo{};
+};
+QString PaymentHistorySql(const PaymentFilter& f, vcl::Params* p);
+
+// "退收": deletes one collection row and gives back what it took off a card, in one
+// transaction. A checkout's payment row is refused: it goes only with its bill's reopening.
+Refusal TakeBackCollection(vcl::Connection& conn, qlonglong historyId);
+
+}  // namespace dealer::fw

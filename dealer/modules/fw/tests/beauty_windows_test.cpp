@@ -1,0 +1,304 @@
+// The smaller car-beauty windows driven headless: the service line edit's gift and card
+// toggles, the stock picker's cost column and product lines, the service-item pickers writing
+// into their openers, the use entry's expiry, the walk-in conversion on an open bill and a
+// bill closed without checkout; and a checkout that fails half-way leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "beauty_fixture.h"
+#include "dealer/form_registry.h"
+#include "dealer/fw/forms.h"
+#include "dealer/khgl/appointment_forms.h"
+#include "dealer/khgl/service_line_forms.h"
+#include "dealer/khgl/summary_form.h"
+#include "dealer/main_window.h"
+#include "dealer/password.h"
+
+namespace dealer::fw {
+namespace {
+
+using testing::BeautyTest;
+
+class BeautyWindowsTest : public BeautyTest {
+ protected:
+  void SetUp() override {
+    BeautyTest::SetUp();
+    RegisterForms();
+  }
+};
+
+TEST_P(BeautyWindowsTest, TheLineEditRestoresPricesAndSwitchesCardMode) {
+  const QString bill = NewMemberBill();
+  AddService(bill, "S2", 20, 1);
+  LineEditForm f;
+  f.ServiceLineId = One("select id from SalesServiceItem");
+  f.ItemCode = "S2";
+  f.OriginalPrice = "80.00";
+  f.xmmc->setText("打蜡");
+  f.dj->setText("80.00");
+  f.Prepare(QString(), QString());
+  f.C_zs->setChecked(true);
+  EXPECT_EQ(f.dj->text(), "0");
+  f.dj->setText("55");  // typed meanwhile: unticking goes back to the price the form opened with
+  f.C_zs->setChecked(false);
+  EXPECT_EQ(f.dj->text(), "80.00");
+  f.OriginalPrice = "0";  // a line saved as a gift: the catalogue price
+  f.C_zs->setChecked(true);
+  f.C_zs->setChecked(false);
+  EXPECT_EQ(f.dj->text(), "20.00");
+
+  f.dj->setText("30");
+  f.C_bk->setChecked(true);
+  EXPECT_FALSE(f.sl->isEnabled());
+  EXPECT_EQ(f.sl->text(), "0");
+  f.czcs->setText("10");
+  f.zscs->setText("2");
+  EXPECT_EQ(f.je->text(), "300.00");
+  vcl::ScopedMessageAnswers answers;
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(Dec("select zcs from SalesServiceItem"), Decimal(12));
+  EXPECT_EQ(One("select sel_bk from SalesServiceItem"), "1");
+}
+
+TEST_P(BeautyWindowsTest, TheStockPickerAsksForTheCostPasswordEachTimeAndAddsAtTheLevelPrice) {
+  const QString bill = NewMemberBill();
+  MutableParams().cs_cbjbs = "1";
+  MutableParams().cs_cbjmm = HashPassword("cost");
+  QStringList asked;
+  QString answer = "wrong";
+  SetPasswordPrompt([&](const QString&, const QString& prompt, QString& value) {
+    asked << prompt;
+    value = answer;
+    return true;
+  });
+  StockPickerForm picker;
+  picker.BillCode = bill;
+  picker.MemberPriceLevel = "B";
+  picker.Prepare();
+  const int cost = picker.GridEh_kc->FindColumn("jhdj");
+  EXPECT_TRUE(picker.GridEh_kc->isColumnHidden(cost));
+  picker.ToggleCost();
+  EXPECT_TRUE(picker.GridEh_kc->isColumnHidden(cost));
+  answer = "cost";
+  picker.ToggleCost();
+  EXPECT_FALSE(picker.GridEh_kc->isColumnHidden(cost));
+  picker.ToggleCost();  // hiding never asks
+  picker.ToggleCost();
+  EXPECT_EQ(asked.size(), 3);
+  SetPasswordPrompt({});
+
+  picker.pjmc->setText("CL");
+  picker.Search();
+  ASSERT_EQ(picker.Query_kc.RecordCount(), 1);
+  vcl::ScopedMessageAnswers answers;
+  QTimer::singleShot(0, [&] {
+    auto* add = qobject_cast<ProductLineForm*>(khgl::FindForm("Form_xs_xsd_pos_add"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->xsdj->text(), "25.00");
+    add->xssl->setText("0");
+    EXPECT_FALSE(add->Save());  // "数量不能为空！"
+    add->C_zs->setChecked(true);
+    add->C_zs->setChecked(false);
+    add->xssl->setText("3");
+    EXPECT_TRUE(add->Save());
+  });
+  picker.AddCurrent();
+  EXPECT_EQ(answers.Texts(), QStringList{"数量不能为空！"});
+  EXPECT_EQ(picker.Query_list.RecordCount(), 1);
+  EXPECT_EQ(Dec("select xsje from SalesList where car_code = :c", {{"c", bill}}), Decimal(75));
+  EXPECT_EQ(Dec("select rksl from Stock where id = :id", {{"id", wax_}}), Decimal(10));  // taken out at checkout
+}
+
+TEST_P(BeautyWindowsTest, TheItemPickersWriteIntoTheirOpenersAndKeepPackagesFromTheQuickCheckout) {
+  QuickDeductForm quick;
+  quick.show();
+  quick.kbh->setText("8001");
+  ItemPickerForm picker(false, &quick);
+  picker.CallerTag = "Form_xs_xsd_pos_kd_sk";
+  picker.xmmc->setText("MR");  // the package's initials: not offered here
+  EXPECT_TRUE(picker.Query_xm.IsEmpty());
+  picker.xmmc->setText("JX");
+  ASSERT_TRUE(picker.Select());
+  EXPECT_EQ(quick.ItemCode, "S1");
+  EXPECT_EQ(quick.xmmc->text(), "精洗");
+  EXPECT_EQ(quick.kbh->text(), "");
+
+  vcl::ScopedMessageAnswers answers;
+  ItemPickerForm defaults(true, &quick);
+  defaults.Prepare();
+  defaults.xmmc->setText("XCK");
+  ASSERT_TRUE(defaults.SetDefault());
+  EXPECT_EQ(answers.Texts(), QStringList{"当前默认项目重设为 [洗车卡]"});
+  EXPECT_EQ(quick.ItemCode, "S3");
+  EXPECT_EQ(DefaultCountedItem(conn())->first, "S3");
+
+  // An appointment form takes the item's code and name; an unknown tag gets nothing.
+  vcl::Form appointment;
+  appointment.setObjectName("Form_khgl_khda_reserve_add");
+  auto* box = new QLineEdit(&appointment);
+  box->setObjectName("xmmc");
+  appointment.show();
+  for (const char* tag : {"NO_SUCH_FORM", "Form_khgl_khda_reserve_add"}) {
+    ItemPickerForm p(false, &appointment);
+    p.CallerTag = tag;
+    p.xmmc->setText("MR");
+    ASSERT_TRUE(p.Select());
+  }
+  EXPECT_EQ(box->text(), "美容套餐");
+  EXPECT_EQ(appointment.property("ServiceItemId").toString(), "P1");
+}
+
+// The member windows' buttons that wait for this module reach its forms by class name: the
+// appointment windows' and the counted-card summary's item button open the item picker,
+// whose choice lands in the opener; the service entry's 修改 edits the current line.
+TEST_P(BeautyWindowsTest, TheMemberWindowsOpenThePickerAndTheLineEdit) {
+  auto pickWash = [](QPushButton* button, QLineEdit* box) {
+    ASSERT_TRUE(button->isEnabled());
+    testing::WhenShown("Form_fw_fwxm_search", [](QWidget* w) {
+      auto* picker = static_cast<ItemPickerForm*>(w);
+      picker->xmmc->setText("JX");
+      if (!picker->Select()) picker->reject();
+    });
+    button->click();
+    EXPECT_EQ(box->text(), "精洗") << button->objectName().toStdString();
+  };
+  for (const bool reminders : {false, true}) {
+    khgl::AppointmentListForm list(reminders);
+    list.show();
+    pickWash(list.B_3, list.xmmc);
+  }
+  khgl::AppointmentEntryForm entry;
+  entry.Prepare();
+  entry.show();
+  pickWash(entry.SpeedButton1, entry.xmmc);
+  EXPECT_EQ(entry.ServiceItemId, "S1");
+  khgl::SummaryForm summary(false);
+  summary.show();
+  ASSERT_NE(summary.B_3, nullptr);
+  pickWash(summary.B_3, summary.xmmc);
+
+  const QString bill = NewMemberBill();
+  AddService(bill, "S1", 30, 1);
+  khgl::ServiceLineForm lines;
+  lines.BillCode = bill;
+  lines.MemberCode = "Z7";
+  lines.Prepare();
+  lines.show();
+  ASSERT_EQ(lines.Query_list.RecordCount(), 1);
+  ASSERT_TRUE(lines.Btn_xg->isEnabled());
+  vcl::ScopedMessageAnswers answers;
+  QString edited;
+  testing::WhenShown("Form_fw_fwxm_kdxg", [&edited](QWidget* w) {
+    auto* edit = static_cast<LineEditForm*>(w);
+    edited = edit->xmmc->text() + "|" + edit->dj->text();
+    edit->dj->setText("25");
+    emit edit->dj->textEdited("25");
+    if (!edit->Save()) edit->reject();
+  });
+  lines.Btn_xg->click();
+  EXPECT_EQ(edited, "精洗|30.00") << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Dec("select xsje from SalesServiceItem where car_code = :c", {{"c", bill}}), Decimal(25));
+  EXPECT_EQ(Decimal::FromField(lines.Query_list.FieldByName("xsje")), Decimal(25));  // the entry read it again
+}
+
+TEST_P(BeautyWindowsTest, TheUseEntryFollowsTheCardsExpiryByTheEntrysDate) {
+  conn().Exec("insert into CustomerMember_ServiceList (code_id, up_dm, updm_khid, updm_xmid, czcs, zcs, sycs, sel_qx, "
+              "yxrq) values (2, 'Z2', 'Z7', 'S1', 5, 5, 5, '1', '2011-01-04')");
+  UseEntryForm f;
+  f.BillCode = NewMemberBill();
+  f.MemberCode = "Z7";
+  f.L_cardcode->setText("8001");
+  f.Prepare();
+  f.rq->setDate(QDate(2011, 1, 5));
+  ASSERT_EQ(f.Query_kccx.RecordCount(), 2);
+  f.GridEh_kccx->SetCurrentSourceRow(0);  // the newest first: Z2, expired the day before
+  EXPECT_EQ(f.CountedRowCode, "Z2");
+  EXPECT_EQ(f.L_gq->text(), "已过期,有效日期:2011-01-04");
+  EXPECT_FALSE(f.Btn_save->isEnabled());
+  f.GridEh_kccx->SetCurrentSourceRow(1);
+  EXPECT_EQ(f.CountedRowCode, "Z1");
+  EXPECT_EQ(f.L_gq->text(), "");
+  EXPECT_TRUE(f.Btn_save->isEnabled());
+  vcl::ScopedMessageAnswers answers;
+  f.zcs->setText("2");
+  ASSERT_TRUE(f.Save());
+  EXPECT_EQ(f.Query_list.RecordCount(), 1);
+  EXPECT_FALSE(f.Save());  // the same card twice on one bill
+  EXPECT_EQ(answers.Texts().last(), "该服务项目已存在开单记录，请修改或删除重新录入！");
+}
+
+TEST_P(BeautyWindowsTest, AWalkInBillTurnsIntoTheMembersAndAnUnpaidBillIsHeld) {
+  const QString bill = OpenBeautyBill(conn(), {.memberCode = kWalkInCode, .date = "2011-01-05", .plate = "粤Z1"});
+  AddService(bill, "S1", 80, 1);
+  vcl::ScopedMessageAnswers answers;
+  BillForm form;
+  form.BillCode = bill;
+  form.MemberCode = kWalkInCode;
+  form.CallerTag = "Form_windows";
+  form.khmc->setEditText("粤Z1");
+  form.Prepare();
+  form.show();
+  EXPECT_TRUE(form.L_skxf->isVisibleTo(&form));
+  QTimer::singleShot(0, [&] {
+    auto* conv = qobject_cast<WalkInForm*>(khgl::FindForm("Form_xs_xsd_pos_zhyk"));
+    ASSERT_NE(conv, nullptr);
+    conv->kbh->setText("8002");
+    conv->CardEntered();
+    EXPECT_FALSE(conv->Save());  // disabled
+    conv->kbh->setText("8001");
+    conv->CardEntered();
+    EXPECT_EQ(conv->khmc->count(), 3);
+    conv->khmc->setCurrentIndex(2);
+    EXPECT_TRUE(conv->Save());
+  });
+  form.Btn_zhyk->click();
+  EXPECT_EQ(answers.Texts(), QStringList{"【会员卡号】8002已禁用，请重新输入！"});
+  EXPECT_EQ(form.MemberCode, "Z7");
+  EXPECT_EQ(form.MemberPriceLevel, "B");
+  EXPECT_EQ(form.CardNo, "8001");
+  EXPECT_TRUE(form.Btn_xf_add->isEnabled());
+  EXPECT_TRUE(form.B_czjk->isEnabled());
+  EXPECT_EQ(form.L_yeje->text(), "￥500.00");
+  EXPECT_EQ(One("select updm_khid || '/' || khmc from Sales where car_code = :c", {{"c", bill}}), "Z7/粤A99999");
+
+  form.byrq.tick->setChecked(true);
+  form.byrq.date->setDate(QDate(2011, 4, 5));
+  form.cy->setText("500");
+  form.reject();
+  EXPECT_EQ(answers.Texts().last(), "单据己暂存，但尚未结帐！");
+  EXPECT_EQ(One("select car_bs || byrq || cy || khmc from Sales where car_code = :c", {{"c", bill}}),
+            "02011-04-05500粤A99999");
+  EXPECT_EQ(Dec("select C_yfje from Sales where car_code = :c", {{"c", bill}}), Decimal(80));
+}
+
+TEST_P(BeautyWindowsTest, ACheckoutThatFailsHalfWayLeavesNothingBehind) {
+  const QString bill = NewMemberBill();
+  AddService(bill, "S3", 30, 0, "0", true, 10, 2);
+  ASSERT_FALSE(AddProductLine(conn(), {.stockId = wax_, .billCode = bill, .quantityText = "1", .priceText = "25"}));
+  ASSERT_FALSE(AddPendingUse(conn(), {.billCode = bill, .memberCode = "Z7", .itemCode = "S1", .cardCode = "Z1",
+                                      .date = "2011-01-05", .usesText = "1", .left = 4}));
+  CheckoutInput in = Input(bill, 325);
+  in.pay[kCash] = 300;
+  in.pay[kStoredValue] = 25;
+  const QString before = Snapshot();
+  conn().Exec("drop view V_Sales_Bill_History_CustomerMember");
+  conn().Exec("drop table Sales_Bill_History");  // the payment row, the last write, fails
+  EXPECT_THROW(Checkout(conn(), in), vcl::DbError);
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_ServiceList") + "|" +
+                Dec("select sum(sycs) from CustomerMember_ServiceList").ToPlainString() + "|" +
+                Dec("select yck from CustomerMember where up_dm = 'Z7'").ToPlainString() + "|" +
+                Dec("select jf from CustomerMember where up_dm = 'Z7'").ToPlainString() + "|" +
+                Dec("select sum(rksl) from Stock").ToPlainString() + "|" +
+                One("select count(*) from Sales where car_bs = '2'") + "|" +
+                One("select count(*) from SalesServiceCustomer where car_bs = '2'"),
+            before.section('|', 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BeautyWindowsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::fw

@@ -1,0 +1,279 @@
+// Collections of beauty member credit and the payment history's take-back, on both engines:
+// the collection lowers the outstanding balance by its total with the discount, points and
+// stored value come off the card entered only while they cover it, bad input writes
+// nothing, and taking a collection back returns what it took; a checkout's payment row is
+// not taken back on its own.
+#include <gtest/gtest.h>
+
+#include "beauty_fixture.h"
+#include "dealer/cwgl/beauty_credit.h"
+#include "dealer/fw/credit.h"
+#include "dealer/fw/credit_forms.h"
+#include "dealer/fw/forms.h"
+
+#include <QKeyEvent>
+#include <QTest>
+
+namespace dealer::fw {
+namespace {
+
+class BeautyCreditTest : public testing::BeautyTest {
+ protected:
+  void SetUp() override {
+    BeautyTest::SetUp();
+    // 150.00 put on account by a settled beauty bill of member Z7.
+    const QString bill = NewMemberBill();
+    AddService(bill, "S1", 150, 1);
+    CheckoutInput in = Input(bill, 150);
+    in.pay[kCash] = 0;
+    in.pay[kOnAccount] = 150;
+    ASSERT_FALSE(Checkout(conn(), in));
+    bill_ = bill;
+  }
+  Decimal Outstanding() {
+    cwgl::BeautyCreditFilter all;
+    all.hideSettled = false;
+    const cwgl::BeautyCreditSql s = cwgl::BuildBeautyCreditQuery(all);
+    vcl::Query q(conn());
+    q.SetSQL("select sqje from (" + s.sql + ") x where up_dm = 'Z7'").Bind(s.params);
+    q.Open();
+    return q.IsEmpty() ? Decimal(0) : Decimal::FromField(q.FieldByName("sqje"));
+  }
+  Collection Base() {
+    Collection c;
+    c.memberCode = "Z7";
+    c.plate = "粤A12345";
+    c.date = "2011-01-06";
+    c.collector = "admin";
+    c.owed = 150;
+    return c;
+  }
+  QString bill_;
+};
+
+TEST_P(BeautyCreditTest, ACollectionOfCashAndDiscountLowersTheBalanceAndItsTakeBackRestoresIt) {
+  ASSERT_EQ(Outstanding(), Decimal(150));
+  Collection c = Base();
+  c.payText[kCash] = "100";
+  c.discountText = "10";
+  EXPECT_EQ(CollectionRemainder(c), Decimal(40));
+  qlonglong id = 0;
+  ASSERT_FALSE(CollectCredit(conn(), c, &id));
+  EXPECT_EQ(One("select sel_old || '/' || skr || '/' || car_code || '/' || up_dm from Sales_Bill_History where id = :i",
+                {{"i", id}}),
+            "1/admin//Z2");
+  EXPECT_EQ(Dec("select B_rmb from Sales_Bill_History where id = :i", {{"i", id}}), Decimal(100));
+  EXPECT_EQ(Dec("select B_yh from Sales_Bill_History where id = :i", {{"i", id}}), Decimal(10));
+  EXPECT_EQ(Dec("select B_hj from Sales_Bill_History where id = :i", {{"i", id}}), Decimal(110));
+  EXPECT_EQ(Outstanding(), Decimal(40));
+
+  ASSERT_FALSE(TakeBackCollection(conn(), id));
+  EXPECT_EQ(Outstanding(), Decimal(150));
+  // The checkout's own payment row goes only with the bill's reopening.
+  const qlonglong paid = conn().Scalar("select id from Sales_Bill_History where car_code = :c", {{"c", bill_}}).toLongLong();
+  EXPECT_EQ(TakeBackCollection(conn(), paid).message, "单号：[" + bill_ + "]是结帐时的付款，请在美容单中退结！");
+  EXPECT_EQ(Count("select count(*) from Sales_Bill_History"), 1);
+}
+
+TEST_P(BeautyCreditTest, PointsAndStoredValueComeOffTheCardEnteredOnlyWhileTheyCoverIt) {
+  Collection c = Base();
+  c.cardNo = "8001";  // 115 usable points (15 earned by the bill), 500.00 stored value
+  ASSERT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(115));
+  c.payText[kPoints] = "20";
+  c.payText[kStoredValue] = "30";
+  qlonglong id = 0;
+  ASSERT_FALSE(CollectCredit(conn(), c, &id));
+  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(95));
+  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(470));
+  EXPECT_EQ(Outstanding(), Decimal(100));
+  ASSERT_FALSE(TakeBackCollection(conn(), id));
+  EXPECT_EQ(Dec("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(115));
+  EXPECT_EQ(Dec("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(500));
+
+  // Refusals write nothing.
+  const QString before = Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'");
+  struct Case {
+    const char *card, *points, *stored, *cash, *collector;
+    QString message;
+  } cases[] = {
+      {"8001", "120", "", "", "admin", "[使用积分现金]不能大于[可用现金] 115 ！"},
+      {"8001", "", "600", "", "admin", "会员卡的可用积分或余额不足，请重新输入！"},
+      {"", "", "10", "", "admin", "此会员卡号不存在,请重新输入！"},
+      {"9999", "5", "", "", "admin", "此会员卡号不存在,请重新输入！"},
+      {"", "", "", "abc", "admin", "金额必须是不小于0的数字！"},
+      {"", "", "", "-5", "admin", "金额必须是不小于0的数字！"},
+      {"", "", "", "10", "", "[收款人]不能为空！"},
+  };
+  for (const Case& k : cases) {
+    Collection b = Base();
+    b.cardNo = k.card;
+    b.payText[kPoints] = k.points;
+    b.payText[kStoredValue] = k.stored;
+    b.payText[kCash] = k.cash;
+    b.collector = k.collector;
+    EXPECT_EQ(CollectCredit(conn(), b).message, k.message) << k.card << k.points << k.stored << k.cash;
+  }
+  EXPECT_EQ(Snapshot() + One("select kyjf from CustomerMember where up_dm = 'Z7'"), before);
+}
+
+TEST_P(BeautyCreditTest, ThePaymentHistoryListsCheckoutsAndCollectionsByBoundFilters) {
+  Collection c = Base();
+  c.payText[kCash] = "50";
+  ASSERT_FALSE(CollectCredit(conn(), c));
+  auto rows = [&](const PaymentFilter& f) {
+    vcl::Params p;
+    vcl::Query q(conn());
+    q.SetSQL(PaymentHistorySql(f, &p)).Bind(p);
+    q.Open();
+    return q.RecordCount();
+  };
+  EXPECT_EQ(rows({}), 2);
+  EXPECT_EQ(rows({.billCode = bill_, .exact = true}), 1);
+  EXPECT_EQ(rows({.cardNo = "8001", .exact = true}), 2);
+  EXPECT_EQ(rows({.plate = "'; delete from Sales_Bill_History; --"}), 0);
+  EXPECT_EQ(rows({.dateFrom = "2011-01-06"}), 1);
+  // The credit history: the checkout that put 150.00 on account; the collection history: the collection.
+  EXPECT_EQ(rows({.rows = PaymentRows::Credit}), 1);
+  EXPECT_EQ(rows({.rows = PaymentRows::Credit, .billCode = bill_, .exact = true}), 1);
+  EXPECT_EQ(rows({.rows = PaymentRows::Collections, .dateFrom = "2011-01-06"}), 1);
+  EXPECT_EQ(rows({.rows = PaymentRows::Collections, .remark = "x"}), 0);
+  // The walk-in row lists the rows without a card, an empty card box included.
+  EXPECT_EQ(rows({.walkIn = true}), 0);
+  conn().Exec("insert into Sales_Bill_History (updm_khid, rq, sel_old, B_qdgz) values ('A0', '2011-01-07', '0', 5)");
+  EXPECT_EQ(rows({.rows = PaymentRows::Credit, .walkIn = true}), 1);
+}
+
+TEST_P(BeautyCreditTest, TheCollectionHistoryOpensOnTheMonthAndNeedsTheRightToTakeBack) {
+  Collection c = Base();
+  c.payText[kCash] = "50";
+  ASSERT_FALSE(CollectCredit(conn(), c));
+  PaymentHistoryForm h(PaymentRows::Collections);
+  h.K_kbh->setText("8001");
+  h.R_jq->setChecked(true);
+  h.MemberCode = "Z7";
+  h.Prepare("2011-01-01", "2011-01-31");
+  EXPECT_TRUE(h.rq1.Checked() && h.rq2.Checked());
+  EXPECT_EQ(h.Query_pay.RecordCount(), 1);
+  EXPECT_TRUE(h.Btn_sc->isEnabled());
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  h.TakeBack();
+  EXPECT_EQ(h.Query_pay.RecordCount(), 0);  // rebuilt from the kept conditions: empty
+  EXPECT_EQ(Outstanding(), Decimal(150));
+
+  MutableLogin().CurUserRights = RightsWithout({"qx751"});
+  PaymentHistoryForm denied(PaymentRows::Collections);
+  EXPECT_FALSE(denied.Btn_sc->isEnabled());
+}
+
+TEST_P(BeautyCreditTest, TheCollectionWindowSplitsChecksTheCardAndWritesOnConfirm) {
+  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
+  CollectionForm f;
+  f.MemberCode = "Z7";
+  f.khmc->setText("粤A12345");
+  f.je->setText("150.00");
+  f.Prepare();
+  EXPECT_FALSE(f.Group_card->isVisibleTo(&f));
+  EXPECT_FALSE(f.pay[kPoints]->isEnabled());
+  f.pay[kCash]->setText("100");
+  f.yh->setText("10");
+  EXPECT_EQ(f.sq->text(), "40.00");
+  // Up in the bank card takes the remainder; Down puts the whole debt there alone.
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  ASSERT_TRUE(f.KeyPreviewForTest(f.pay[kBankCard], &up));
+  EXPECT_EQ(f.pay[kBankCard]->text(), "40.00");
+  EXPECT_EQ(f.sq->text(), "0.00");
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  ASSERT_TRUE(f.KeyPreviewForTest(f.pay[kBankCard], &down));
+  EXPECT_EQ(f.pay[kCash]->text(), "0");
+  EXPECT_EQ(f.pay[kBankCard]->text(), "150.00");
+  EXPECT_EQ(f.sq->text(), "-10.00");  // the discount still counts
+  f.yh->setText("0");
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  f.kh->setText("9999");
+  EXPECT_FALSE(f.CardEntered());
+  EXPECT_TRUE(f.kh->text().isEmpty());
+  f.kh->setText("8001");
+  ASSERT_TRUE(f.CardEntered());
+  EXPECT_TRUE(f.pay[kPoints]->isEnabled());
+  EXPECT_EQ(f.L_kyxj->text(), "115");
+  f.pay[kPoints]->setText("200");
+  EXPECT_FALSE(f.PointsLeft());
+  EXPECT_EQ(f.pay[kPoints]->text(), "0");
+  f.C_kfp->setChecked(true);
+  f.fpje->setText("150");
+  f.C_kfp->setChecked(false);
+  EXPECT_TRUE(f.fpje->text().isEmpty());
+  EXPECT_FALSE(f.Confirm());  // no collector
+  ASSERT_GT(f.skr->count(), 0);
+  f.skr->setCurrentIndex(0);
+  ASSERT_TRUE(f.Confirm()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(answers.Texts(), QStringList({"此会员卡号不存在,请重新输入！", "[使用积分现金]不能大于[可用现金] 115 ！",
+                                          "[收款人]不能为空！", "车牌号码：[粤A12345],您确定要收款吗？", "收款成功！"}));
+  EXPECT_EQ(Outstanding(), Decimal(0));
+  EXPECT_EQ(One("select sel_fp from Sales_Bill_History where sel_old = '1'"), "0");
+
+  // The payment history takes the collection back and refuses the checkout's row.
+  PaymentHistoryForm h;
+  h.Prepare();
+  h.rq1.tick->setChecked(false);
+  h.Search();
+  ASSERT_EQ(h.Query_pay.RecordCount(), 2);
+  answers.Clear();
+  answers.Push(vcl::MsgResult::Yes);
+  h.TakeBack();  // the newest row: the collection
+  EXPECT_EQ(h.Query_pay.RecordCount(), 1);
+  EXPECT_EQ(Outstanding(), Decimal(150));
+}
+
+// The finance module's beauty credit window reaches this module's forms by their class names:
+// its 收款 collects on the current row and the list shows the new balance at once; its two
+// histories open on the member of the row and its month.
+TEST_P(BeautyCreditTest, TheCreditWindowCollectsAndOpensTheHistoriesOfItsRow) {
+  RegisterForms();
+  conn().Exec("insert into TableUsers (DM, MC, MM, SYXT_YESNO, CJGLY_BS, QX) values ('c1', '收银员', '', 'YES', '*N*', '')");
+  cwgl::BeautyCreditForm w;
+  w.Prepare();
+  w.rq.date->setDate(QDate(2011, 1, 20));
+  w.C_show->setChecked(true);
+  w.Query();
+  w.show();
+  ASSERT_EQ(w.Query_list.RecordCount(), 1);
+  ASSERT_TRUE(w.Btn_jk->isEnabled() && w.Btn_ckmx->isEnabled() && w.Btn_skmx->isEnabled());
+  EXPECT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(150));
+
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+  QString opened;
+  testing::WhenShown("Form_xs_xsd_pos_jz_hs", [&](QWidget* f) {
+    auto* c = static_cast<CollectionForm*>(f);
+    opened = c->MemberCode + "|" + c->khmc->text() + "|" + c->je->text();
+    c->jkrq->setDate(QDate(2011, 1, 20));  // within the window's month
+    c->pay[kCash]->setText("100");
+    c->yh->setText("10");
+    c->skr->setCurrentIndex(0);
+    if (!c->Confirm()) c->reject();
+  });
+  w.Btn_jk->click();
+  EXPECT_EQ(opened, "Z7|粤A12345|150.00");
+  EXPECT_EQ(answers.Texts().last(), "收款成功！") << answers.Texts().join("|").toStdString();
+  ASSERT_EQ(w.Query_list.RecordCount(), 1);
+  EXPECT_EQ(Decimal::FromField(w.Query_list.FieldByName("sqje")), Decimal(40));
+
+  for (const auto& [button, form, rows] :
+       {std::tuple{w.Btn_ckmx, "Form_xs_xsd_pos_bill_lscx_hsqdgz", 1}, {w.Btn_skmx, "Form_xs_xsd_pos_bill_lscx_hspay", 1}}) {
+    QString seen;
+    testing::WhenShown(form, [&seen](QWidget* f) {
+      auto* h = static_cast<PaymentHistoryForm*>(f);
+      seen = h->MemberCode + "|" + h->K_kbh->text() + "|" + h->rq1.date->date().toString("yyyy-MM-dd") + "|" +
+             h->rq2.date->date().toString("yyyy-MM-dd") + "|" + QString::number(h->Query_pay.RecordCount());
+      h->reject();
+    });
+    button->click();
+    EXPECT_EQ(seen, QString("Z7|8001|2011-01-01|2011-01-31|%1").arg(rows)) << form;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BeautyCreditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::fw

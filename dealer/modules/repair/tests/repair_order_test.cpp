@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include "repair_fixture.h"
+
+namespace dealer::repair {
+namespace {
+
+using testing::RepairTest;
+using testing::StandInOrder;
+
+// ---------------------------------------------------------------- totals (no database)
+
+TEST(RepairTotals, DiscountsFeeAndTaxFollowTheirBases) {
+  LineSums s;
+  s.labour = s.labourBilled = 100;
+  s.material = s.materialBilled = 200;
+  struct Case {
+    Decimal labourDiscount, feePercent, taxPercent;
+    bool materialsOnly;
+    Decimal gsyh, glf, sj, yfje;
+  } cases[] = {
+      {8, 0, 0, false, 80, 0, 0, 280},   // 8 tenths of the labour
+      {0, 0, 0, false, 100, 0, 0, 300},  // no discount
+      {0, 10, 0, true, 100, 20, 0, 320}, // fee on the materials only
+      {0, 10, 0, false, 100, 30, 0, 330},
+      {0, 10, 5, false, 100, 30, 15, 345},  // the fee is not taxed
+  };
+  for (const Case& c : cases) {
+    MoneyInputs in;
+    in.labourDiscount = c.labourDiscount;
+    in.feePercent = c.feePercent;
+    in.taxPercent = c.taxPercent;
+    in.feeOnMaterialsOnly = c.materialsOnly;
+    const Totals t = ComputeTotals(s, in);
+    EXPECT_EQ(t.W_gsyh, c.gsyh);
+    EXPECT_EQ(t.W_glf, c.glf);
+    EXPECT_EQ(t.W_sj, c.sj);
+    EXPECT_EQ(t.W_yfje, c.yfje);
+    EXPECT_EQ(t.billingTotal, c.yfje);
+  }
+}
+
+TEST(RepairTotals, PaidNowOrOnAccountLessWhatWasCollectedBefore) {
+  LineSums s;
+  s.labour = 150;
+  MoneyInputs in;
+  in.collectedBefore = 100;
+  in.extra = 10;
+  in.discountAmount = 5;
+  Totals t = ComputeTotals(s, in);
+  EXPECT_EQ(t.W_yfje, Decimal(155));
+  EXPECT_EQ(t.W_sfje, Decimal(55));
+  EXPECT_EQ(t.W_sqje, Decimal(0));
+  in.settleFlag = "0";
+  t = ComputeTotals(s, in);
+  EXPECT_EQ(t.W_sfje, Decimal(0));
+  EXPECT_EQ(t.W_sqje, Decimal(55));
+  EXPECT_EQ(OwedAfter(t, in.collectedBefore, 20), Decimal(35));
+}
+
+TEST(RepairTotals, AmountBoxesRefuseWhatIsNoNumber) {
+  EXPECT_EQ(ParseAmount(""), Decimal(0));
+  EXPECT_EQ(ParseAmount("-"), Decimal(0));
+  EXPECT_EQ(ParseAmount(" 12.5 "), Decimal::Parse(QString("12.5")));
+  EXPECT_FALSE(ParseAmount("12a").has_value());
+  EXPECT_FALSE(ParseAmount("八").has_value());
+}
+
+// ---------------------------------------------------------------- lines and their sums
+
+TEST_P(RepairTest, TheDatabaseDerivesLineAmountsAndTheSumsCountByKind) {
+  StandInOrder o = Order();
+  Labour(o, 2, 50);                                         // 100 counted
+  Labour(o, 1, 40, "公司结算");                              // 40 counted, the company's
+  Labour(o, 1, 30, "客户结算", /*kdd=*/true);                // virtual: billed, not counted
+  Labour(o, 1, 20, "客户结算", false, /*zs=*/true);          // free
+  Material(o, oil, 2, 25);                                  // 50 counted
+  Material(o, pads, 1, 300, false, true);                   // free
+  EXPECT_EQ(Dec("select sum(bzgs_zje) from RepairItemList where car_code = :c", o.code), Decimal(190));
+  EXPECT_EQ(Dec("select nbgs_zje from RepairItemList where car_code = :c and bzgs = 2", o.code), Decimal(50));
+  EXPECT_EQ(Dec("select xsje from RepairSalesList where car_glid = :c", QString::number(oil)), Decimal(50));
+  EXPECT_EQ(Dec("select jhje from RepairSalesList where car_glid = :c", QString::number(oil)), Decimal(24));
+  const LineSums s = ReadLineSums(conn(), o.code);
+  EXPECT_EQ(s.labour, Decimal(140));
+  EXPECT_EQ(s.labourBilled, Decimal(170));
+  EXPECT_EQ(s.material, Decimal(50));
+  EXPECT_EQ(s.materialCost, Decimal(24));
+  EXPECT_EQ(s.free, Decimal(320));
+  EXPECT_EQ(s.company, Decimal(40));
+  const Totals t = ComputeTotals(s, {});
+  EXPECT_EQ(t.W_yfje, Decimal(190));
+  EXPECT_EQ(t.billingTotal, Decimal(220));  // the virtual line raises only the billing amount
+  EXPECT_EQ(t.customerPart, Decimal(150));
+}
+
+TEST_P(RepairTest, MaterialDeleteAndApprovalMoveStockOnlyForRealIssues) {
+  StandInOrder o = Order();
+  Material(o, oil, 3, 25);
+  Material(o, oil, 2, 25, /*kdd=*/true);
+  EXPECT_EQ(Qty(oil), Decimal(7));  // the virtual line took nothing
+  const qlonglong real = Dec("select min(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
+  const qlonglong virt = Dec("select max(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
+  EXPECT_EQ(DeleteMaterialLine(conn(), virt, "WX", false), MaterialChange::Done);
+  EXPECT_EQ(Qty(oil), Decimal(7));
+  EXPECT_EQ(DeleteMaterialLine(conn(), real, "WX", false), MaterialChange::Done);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+
+  // Issue on approval: stock moves with the approval, an approved line stays.
+  Material(o, pads, 2, 300, false, false, /*approveLater=*/true);
+  const qlonglong line = Dec("select max(id) from RepairSalesList where car_code = :c", o.code).ToDouble();
+  EXPECT_EQ(Qty(pads), Decimal(5));
+  SetIssueApproved(conn(), line, "WX", true);
+  SetIssueApproved(conn(), line, "WX", true);  // a second click moves nothing more
+  EXPECT_EQ(Qty(pads), Decimal(3));
+  EXPECT_EQ(DeleteMaterialLine(conn(), line, "WX", true), MaterialChange::Approved);
+  SetIssueApproved(conn(), line, "WX", false);
+  EXPECT_EQ(Qty(pads), Decimal(5));
+  EXPECT_EQ(DeleteMaterialLine(conn(), line, "WX", true), MaterialChange::Done);
+  EXPECT_EQ(Qty(pads), Decimal(5));
+
+  // Estimates never move stock.
+  StandInOrder e = Order("WGJ");
+  Material(e, oil, 4, 25);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+}
+
+TEST_P(RepairTest, LineEditorsSplitByCategoryAndCorrectStockByTheDifference) {
+  StandInOrder o = Order();
+  Labour(o, 1, 10);
+  LabourEdit le;
+  le.lineId = Dec("select max(id) from RepairItemList").ToDouble();
+  le.bzgs = 3;
+  le.bzgs_dj = 40;
+  le.bzgs_kddj = 50;
+  le.splb = "公司客户对半结算";
+  SaveLabourEdit(conn(), le);
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where bzgs_zje = 120 and bzgs_kddj_zje = 150 and bzgs_khjs = 60 "
+                 "and bzgs_gsjs = 60 and bzgs_cjjs = 0 and bzgs_khjs_kd = 75 and splb_bs = '▲'"),
+            1);
+
+  Material(o, oil, 5, 25);
+  MaterialEdit me;
+  me.lineId = Dec("select max(id) from RepairSalesList").ToDouble();
+  me.stockId = oil;
+  me.slipCode = o.slip;
+  me.prefix = "WX";
+  me.oldQty = 5;
+  me.pjmc_dy = "机油滤清器";
+  me.xssl = 3;
+  me.xsdj = me.kddj = 25;
+  me.splb = "厂家结算";
+  me.llrq = "2011-01-06";
+  ASSERT_FALSE(CheckMaterialEdit(me));
+  SaveMaterialEdit(conn(), me, false);
+  EXPECT_EQ(Qty(oil), Decimal(7));  // 10 - 5 + 2
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where xsje_cjjs = 75 and xsje_khjs = 0 and car_date = "
+                 "'2011-01-06'"),
+            1);
+  // With approval the date stays and stock is not touched.
+  me.oldQty = 3;
+  me.xssl = 1;
+  me.llrq = "2011-02-01";
+  SaveMaterialEdit(conn(), me, true);
+  EXPECT_EQ(Qty(oil), Decimal(7));
+  EXPECT_EQ(Text("select car_date from RepairSalesList where id = :c", me.lineId), "2011-01-06");
+
+  // The checks, by slip kind.
+  struct Case {
+    QString slip;
+    int qty;
+    bool bdy;
+    int kddj;
+    QString message;
+  } cases[] = {{"TL-000001", 1, false, 0, "退料修改，数量只能为负数！"},
+               {"TL-000001", 0, false, 0, "退料修改，数量只能为负数！"},
+               {"LL-000001", -1, false, 0, "领料修改，数量不能为负数！"},
+               {"LL-000001", 1, true, 5, "只有开单单价为0，才能设置不打印！"},
+               {"tl-000002", -2, true, 0, ""}};
+  for (const Case& c : cases) {
+    MaterialEdit m = me;
+    m.slipCode = c.slip;
+    m.xssl = c.qty;
+    m.bdy = c.bdy;
+    m.kddj = c.kddj;
+    const auto r = CheckMaterialEdit(m);
+    EXPECT_EQ(r ? r->message : QString(), c.message) << c.slip.toStdString();
+  }
+}
+
+// ---------------------------------------------------------------- hold and settle
+
+TEST_P(RepairTest, HoldWritesTheHeadAndReopenedOrdersHoldAsChanged) {
+  StandInOrder o = Order();
+  Labour(o, 1, 100);
+  OrderHead h = Head();
+  h.gzzy = "异响'; drop table Repair; --";
+  MoneyInputs in;
+  in.labourDiscount = 8;
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "0", actor), "1");
+  EXPECT_EQ(Text("select gzzy from Repair where car_code = :c", o.code), h.gzzy);
+  EXPECT_EQ(Dec("select W_gsyh from Repair where car_code = :c", o.code), Decimal(80));
+  EXPECT_EQ(Text("select card_skkh from Repair where car_code = :c", o.code), "K001");
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs = '1'", o.code), 1);
+  EXPECT_EQ(HoldOrder(conn(), o.code, h, ReadLineSums(conn(), o.code), in, "2", actor), "3");
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "3");
+
+  MarkChanged(conn(), o.code, "RepairItemList", Dec("select max(id) from RepairItemList").ToDouble());
+  EXPECT_EQ(Text("select edit_bs from RepairItemList where car_code = :c", o.code), "！");
+}
+
+TEST_P(RepairTest, CashSettlementTakesAWysNumberAndResettlingAddsOnlyTheNewMoney) {
+  StandInOrder o = Order();
+  Labour(o, 2, 50);
+  Material(o, oil, 2, 25);
+  SettleRequest r = Request(o, Head());
+  ASSERT_FALSE(CheckSettlement(conn(), r, true, true));
+  SettleResult s = SettleOrder(conn(), r, actor);
+  ASSERT_FALSE(s.refused);
+  EXPECT_EQ(s.settlementCode, "WYS-20110105-001");
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(150));
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c and car_bs = '2' and sxsl = 2", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c and C_bcjk_hj = 150 and C_xsje_hj = 150",
+                 o.code),
+            1);
+  EXPECT_EQ(Text("select fkfs from Repair_M_History_Mx where car_code = :c", o.code), "现金");
+
+  // Reopened: 20.00 more work, 150.00 collected before.
+  Labour(o, 1, 20);
+  r = Request(o, Head(), 150);
+  EXPECT_EQ(r.collectedNow, Decimal(20));
+  s = SettleOrder(conn(), r, actor);
+  EXPECT_EQ(s.settlementCode, "WYS-20110105-002");
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(170));
+  EXPECT_EQ(Dec("select max(C_bcjk_hj) from Repair_M_History where billcode = 'WYS-20110105-002'"), Decimal(20));
+
+  // On account: nothing collected, no settlement row.
+  StandInOrder a = Order();
+  Labour(a, 1, 60);
+  s = SettleOrder(conn(), Request(a, Head("京A12345", "挂账")), actor);
+  EXPECT_TRUE(s.settlementCode.isEmpty());
+  EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", a.code), Decimal(60));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", a.code), 0);
+
+  // An estimate settles to "2" without money or sxsl.
+  StandInOrder e = Order("WGJ");
+  Material(e, oil, 1, 25);
+  s = SettleOrder(conn(), Request(e, Head()), actor);
+  EXPECT_TRUE(s.settlementCode.isEmpty());
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", e.code), "2");
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c and sxsl = 0", e.code), 1);
+}
+
+TEST_P(RepairTest, AClaimRecordsTheSharesAsCollected) {
+  StandInOrder o = Order();
+  Labour(o, 1, 220);
+  Labour(o, 1, 50, "公司结算");
+  Labour(o, 1, 30, "厂家结算");
+  OrderHead h = Head();
+  h.claim = true;
+  SettleRequest r = Request(o, h);
+  EXPECT_EQ(ComputeTotals(ReadLineSums(conn(), o.code), r.money).customerPart, Decimal(220));
+  r.collectedNow = 220;
+  SettleOrder(conn(), r, actor);
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(300));
+  EXPECT_EQ(Dec("select W_sqje from Repair where car_code = :c", o.code), Decimal(0));
+  EXPECT_EQ(Dec("select W_sfje_sp from Repair where car_code = :c", o.code), Decimal(80));
+  EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where car_code = :c", o.code), Decimal(220));
+}
+
+TEST_P(RepairTest, CardSettlementChecksTheCardAndDeductsOnceWhileTheBalanceCovers) {
+  StandInOrder o = Order();
+  Labour(o, 2, 100);
+  OrderHead h = Head("京A12345", "充值卡");
+  SettleRequest r = Request(o, h);
+  struct Case {
+    QString card, password;
+    int collected;
+    QString message, focus;
+  } cases[] = {
+      {"", "1234", 200, "【会员卡号】不能为空！", "card_kbh"},
+      {"K999", "1234", 200, "【会员卡号】K999不存在，请重新输入！", "card_kbh"},
+      {"K002", "1234", 20, "【会员卡号】K002已停用或禁用，请重新输入！", "card_kbh"},
+      {"K001", "4321", 200, "密码不正确，请重新输入", "mm"},
+      {"K001", "1234", 600, "卡余额不足，请充值后重新结算", "W_sfje"},
+  };
+  for (const Case& c : cases) {
+    r.cardNo = c.card;
+    r.password = c.password;
+    r.collectedNow = c.collected;
+    const auto refused = CheckSettlement(conn(), r, true, true);
+    ASSERT_TRUE(refused) << c.message.toStdString();
+    EXPECT_EQ(refused->message, c.message);
+    EXPECT_EQ(refused->focus, c.focus);
+  }
+  r.cardNo = "K001";
+  r.password = "1234";
+  r.collectedNow = 200;
+  ASSERT_FALSE(CheckSettlement(conn(), r, true, true));
+  // Another station spends the card between the check and the settlement: refused, and
+  // nothing of the settlement is written.
+  conn().Exec("update CustomerMember set yck = 150 where kh = 'K001'");
+  SettleResult s = SettleOrder(conn(), r, actor);
+  ASSERT_TRUE(s.refused);
+  EXPECT_EQ(s.refused->message, "卡余额不足，请充值后重新结算");
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", o.code), "0");
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History"), 0);
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(150));
+
+  conn().Exec("update CustomerMember set yck = 500 where kh = 'K001'");
+  s = SettleOrder(conn(), r, actor);
+  ASSERT_FALSE(s.refused);
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K001'"), Decimal(300));
+  EXPECT_EQ(Dec("select yck from CustomerMember where kh = 'K002'"), Decimal(80));
+  EXPECT_EQ(Text("select card_kbh || '/' || card_khmc || '/' || card_scye || '/' || card_bcye from Repair where "
+                 "car_code = :c",
+                 o.code),
+            "K001/李师傅/500/300");
+  EXPECT_EQ(Text("select fkfs from Repair_M_History_Mx where car_code = :c", o.code), "充值卡");
+}
+
+TEST_P(RepairTest, SettlementChecksNameTheFieldToFix) {
+  StandInOrder o = Order();
+  SettleRequest r = Request(o, Head("粤Z99999"));
+  EXPECT_EQ(CheckSettlement(conn(), r, true, true)->message, "该车牌号码不存在！");
+  r.head.cphm = "";
+  EXPECT_EQ(CheckSettlement(conn(), r, true, true)->message, "【车牌号码】不能为空！");
+  r.head.cphm = "京A12345";
+  EXPECT_EQ(CheckSettlement(conn(), r, false, true)->message, "【完工日期】不能为空！");
+  EXPECT_EQ(CheckSettlement(conn(), r, true, false)->message, "【结算日期】不能为空！");
+  r.head.discountCard = "K002";
+  const auto card = CheckSettlement(conn(), r, true, true);
+  EXPECT_EQ(card->message, "【打折卡号】K002已停用或禁用，请重新输入！");
+  EXPECT_TRUE(card->clearDiscounts);
+  r.head.discountCard = "";
+  EXPECT_EQ(CheckSettlement(conn(), r, true, true)->message, " 请先添加/维修项目/维修领料，再进行结算！");
+  r.head.jsfs = "";
+  EXPECT_EQ(CheckSettlement(conn(), r, true, true)->message, "【结算方式】不能为空！");
+  r.prefix = "WGJ";  // estimates need neither method nor dates
+  EXPECT_EQ(CheckSettlement(conn(), r, false, false)->message, " 请先添加/维修项目/维修领料，再进行结算！");
+}
+
+// ---------------------------------------------------------------- void
+
+TEST_P(RepairTest, VoidingANewOrderReturnsStockWithoutLog) {
+  StandInOrder o = Order();
+  Material(o, oil, 3, 25);
+  Material(o, oil, 1, 25, /*kdd=*/true);
+  VoidOrder(conn(), o.code, "WX", false, actor);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+  EXPECT_EQ(Rows("select count(*) from Repair_Log"), 0);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), 0);
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList where car_code = :c", o.code), 0);
+}
+
+TEST_P(RepairTest, VoidingASettledOrderLogsItAndTakesItOutOfItsSettlements) {
+  StandInOrder o = Order();
+  Labour(o, 1, 100);
+  Material(o, oil, 2, 25);
+  conn().Exec("insert into RepairComplaint (car_code, ts_tsnr) values (:c, '漏油')", {{"c", o.code}});
+  conn().Exec("insert into RepairAccesory (car_code, car_bs, E_1, E_34) values (:c, '0', '√', '×')", {{"c", o.code}});
+  SettleOrder(conn(), Request(o, Head()), actor);
+  // A settlement of the ledger that covered this order and another one.
+  conn().Exec("insert into Repair_M_History (billcode, car_code, C_bcjk_hj) values ('WYS-20110105-009', :c, 180)",
+              {{"c", "WX-9," + o.code}});
+  const qlonglong shared = conn().LastInsertId();
+  conn().Exec("insert into Repair_M_History_Mx (glid, car_code, je) values (:g, :c, 30)", {{"g", shared}, {"c", o.code}});
+
+  VoidOrder(conn(), o.code, "WX", false, actor);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+  const qlonglong log = Dec("select id from Repair_Log where car_code = :c", o.code).ToDouble();
+  ASSERT_GT(log, 0);
+  EXPECT_EQ(Text("select zf_name || ' ' || zf_time from Repair_Log where id = :c", log), "admin 2011-01-05 10:00:00");
+  EXPECT_EQ(Dec("select W_sfje from Repair_Log where id = :c", log), Decimal(150));
+  for (const char* t : {"RepairSalesList_Log", "RepairItemList_Log", "RepairComplaint_Log", "RepairAccesory_Log"})
+    EXPECT_EQ(Rows(QString("select count(*) from %1 where zf_glid = :c").arg(t), log), 1) << t;
+  EXPECT_EQ(Text("select E_1 || E_34 from RepairAccesory_Log where zf_glid = :c", log), "√×");
+  for (const char* t : {"Repair", "RepairItemList", "RepairSalesList", "RepairComplaint", "RepairAccesory",
+                        "Repair_M_History_Mx"})
+    EXPECT_EQ(Rows(QString("select count(*) from %1 where car_code = :c").arg(t), o.code), 0) << t;
+  EXPECT_EQ(Text("select car_code from Repair_M_History where id = :c", shared), "WX-9,");  // finance keeps the commas
+  EXPECT_EQ(Dec("select C_bcjk_hj from Repair_M_History where id = :c", shared), Decimal(150));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History"), 1);
+}
+
+TEST_P(RepairTest, VoidWithApprovalReturnsOnlyApprovedLinesAndEstimatesLeaveNoTrace) {
+  StandInOrder o = Order();
+  Material(o, oil, 3, 25, false, false, true);
+  Material(o, pads, 2, 300, false, false, true);
+  SetIssueApproved(conn(), Dec("select min(id) from RepairSalesList").ToDouble(), "WX", true);
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  EXPECT_EQ(Qty(oil), Decimal(7));
+  VoidOrder(conn(), o.code, "WX", true, actor);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+  EXPECT_EQ(Qty(pads), Decimal(5));
+  EXPECT_EQ(Rows("select count(*) from RepairSalesList_Log"), 2);
+
+  StandInOrder e = Order("WGJ");
+  Labour(e, 1, 10);
+  HoldOrder(conn(), e.code, Head(), ReadLineSums(conn(), e.code), {}, "0", actor);
+  VoidOrder(conn(), e.code, "WGJ", false, actor);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", e.code), 0);
+  EXPECT_EQ(Rows("select count(*) from Repair_Log where car_code = :c", e.code), 0);
+}
+
+TEST_P(RepairTest, DeleteUntouchedLeavesHeldRows) {
+  StandInOrder o = Order();
+  Labour(o, 1, 10);
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  Labour(o, 1, 20);
+  DeleteUntouched(conn(), o.code);
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c", o.code), 1);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", o.code), 1);
+  StandInOrder fresh = Order();
+  DeleteUntouched(conn(), fresh.code);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", fresh.code), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RepairTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair

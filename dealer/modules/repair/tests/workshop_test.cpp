@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QTest>
+
+#include "dealer/form_registry.h"
+#include "dealer/repair/order_form.h"
+#include "dealer/repair/workshop_forms.h"
+#include "repair_fixture.h"
+
+namespace dealer::repair {
+namespace {
+
+class WorkshopTest : public testing::RepairTest {
+ protected:
+  void SetUp() override {
+    RepairTest::SetUp();
+    conn().Exec("insert into RepairMember (rybm, ryxm, ryxm_jm, rybz, tcbl) values ('01', '张三', 'ZS', '一组', 10), "
+                "('02', '李四', 'LS', '二组', 10), ('03', '王五', 'WW', '一组', 5), ('04', '张三', 'ZS', '三组', 20)");
+  }
+  void TearDown() override {
+    SetDispatchPickerRunner({});
+    SetRepairPrintTarget({});
+    RepairTest::TearDown();
+  }
+  // A new repair order in the form, with the stand-in writing lines under its number.
+  void Open(TForm_wx_wxd& f, const QString& prefix = "WX") {
+    f.BillPrefix = prefix;
+    f.car_code->setText(NewBillCode(conn(), "Repair", prefix));
+    f.FormShow();
+    o.code = f.BillCode();
+    o.prefix = prefix;
+  }
+  qlonglong LastLabour() { return Dec("select max(id) from RepairItemList").ToDouble(); }
+  DispatchStamp Stamp(const QString& slip = "PG-1") { return {slip, "2011-01-05", "admin", actor.now}; }
+  testing::StandInOrder o;
+};
+
+TEST_P(WorkshopTest, DispatchReplacesCommissionRowsAndUndoKeepsTheSlip) {
+  o = Order();
+  Labour(o, 2, 100);  // internal 2 h at 50: base 100
+  const qlonglong line = LastLabour();
+  DispatchLine(conn(), line, {"张三", "一组", 10}, Stamp());
+  DispatchLine(conn(), line, {"李四", "二组", 20}, Stamp());
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx where itemid = :c", line), 1);
+  EXPECT_EQ(Text("select tc_zxr from RepairItemList_Tcmx where itemid = :c", line), "李四");
+  EXPECT_EQ(Dec("select tc_dgtcje from RepairItemList_Tcmx where itemid = :c", line), Decimal(20));
+  EXPECT_EQ(Dec("select nbgs_tc from RepairItemList where id = :c", line), Decimal(20));  // derived by the database
+  UndoDispatch(conn(), line);
+  EXPECT_EQ(Text("select zxr || '|' || wxbz || '|' || pg_code || '|' || car_date from RepairItemList where id = :c", line),
+            "||PG-1|2011-01-05");
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx"), 0);
+
+  Labour(o, 1, 40, "客户结算", /*kdd=*/true);
+  DispatchAll(conn(), o.code, {"王五", "一组", 5}, Stamp());
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx where car_code = :c", o.code), 2);  // the virtual line too
+  EXPECT_EQ(Dec("select sum(tc_tcje) from RepairItemList_Tcmx"), Decimal(120));
+  UndoDispatchAll(conn(), o.code);
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where zxr <> ''"), 0);
+}
+
+TEST_P(WorkshopTest, SeveralWorkersShareTheBaseEvenly) {
+  o = Order();
+  Labour(o, 2, 100);
+  const qlonglong line = LastLabour();
+  DispatchWorkers(conn(), line, o.code, {"张三", "李四", "王五"}, 100, Stamp());
+  EXPECT_EQ(Text("select zxr from RepairItemList where id = :c", line), "张三,李四,王五");
+  vcl::Query q(conn());
+  q.SetSQL("select tc_zxr, tc_tcbl, tc_tcje, tc_dgtcje from RepairItemList_Tcmx order by id").Open();
+  const Decimal share = Decimal::ParseOr0("33.33");
+  const std::pair<Decimal, Decimal> expected[] = {
+      {10, Decimal::ParseOr0("3.33")}, {10, Decimal::ParseOr0("3.33")}, {5, Decimal::ParseOr0("1.67")}};
+  ASSERT_EQ(q.RecordCount(), 3);
+  for (int i = 0; i < 3; ++i, q.Next()) {
+    EXPECT_EQ(Decimal::FromField(q.FieldByName("tc_tcje")), share);
+    EXPECT_EQ(Decimal::FromField(q.FieldByName("tc_tcbl")), expected[i].first);  // 张三: the lowest id
+    EXPECT_EQ(Decimal::FromField(q.FieldByName("tc_dgtcje")), expected[i].second);
+  }
+  DispatchWorkers(conn(), line, o.code, {"无名", "李四"}, 100, Stamp());
+  EXPECT_EQ(Dec("select tc_dgtcje from RepairItemList_Tcmx where tc_zxr = '无名'"), Decimal(0));
+  EXPECT_EQ(Dec("select tc_tcje from RepairItemList_Tcmx where tc_zxr = '李四'"), Decimal(50));
+  DispatchWorkers(conn(), line, o.code, {}, 100, Stamp("PG-2"));
+  EXPECT_EQ(Text("select zxr || '|' || pg_code from RepairItemList where id = :c", line), "|PG-2");
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx"), 0);
+  DispatchTeams(conn(), line, {"一组", "二组"}, Stamp());
+  EXPECT_EQ(Text("select wxbz from RepairItemList where id = :c", line), "一组,二组");
+}
+
+TEST_P(WorkshopTest, TheDispatchFormNumbersOneSlipBatchPerOrder) {
+  TForm_wx_wxd f;
+  Open(f);
+  Labour(o, 1, 60);
+  Labour(o, 1, 80);
+  TForm_wx_wxpg_add d;
+  d.BillCode = f.BillCode();
+  d.FormShow();
+  EXPECT_EQ(d.Query_wxxm.RecordCount(), 2);
+  d.ryxm->setText("L");  // the initials of 李四
+  ASSERT_EQ(d.Query_wxpg.RecordCount(), 1);
+  d.Dispatch();
+  const QString slip = f.pg_code();
+  EXPECT_FALSE(slip.isEmpty());
+  d.DBGridEh_wxxm->SetCurrentSourceRow(1);
+  d.Dispatch();
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where pg_code = :c and zxr = '李四'", slip), 2);
+  EXPECT_EQ(f.Query_xm.FieldByName("zxr").AsString(), "李四");  // the order's grid was read again
+  SetDispatchPickerRunner([](TForm_wx_wxpg_select& p) {
+    p.search->setText("Z");
+    p.Search();
+    ASSERT_EQ(p.mobname->count(), 2);
+    EXPECT_EQ(p.L_num->text(), "[2]个");
+    p.ToggleAll();
+    p.Btn_select->click();
+  });
+  d.SeveralWorkers();
+  EXPECT_EQ(Rows("select count(*) from RepairItemList_Tcmx where itemid = :c", d.CurrentLine()), 2);
+  f.car_newcode();
+  EXPECT_TRUE(f.pg_code().isEmpty());
+}
+
+TEST_P(WorkshopTest, TheCheckListInsertsOnceAndMarksAReopenedOrder) {
+  TForm_wx_wxd f;
+  Open(f);
+  TForm_wx_wxd_scfj s;
+  s.BillCode = f.BillCode();
+  s.FormShow();
+  EXPECT_FALSE(s.RowId());
+  s.show();
+  s.E[0]->setFocus();
+  QTest::keyClick(s.E[0], Qt::Key_Up);  // nothing above the first
+  QTest::keyClick(s.E[0], Qt::Key_A);   // typed text is no mark
+  EXPECT_TRUE(s.E[0]->text().isEmpty());
+  QTest::keyClick(s.E[0], Qt::Key_Left);
+  QTest::keyClick(s.E[0], Qt::Key_Return);
+  QTest::keyClick(s.E[1], Qt::Key_Down);
+  QTest::keyClick(s.E[1], Qt::Key_Return);
+  QTest::keyClick(s.E[2], Qt::Key_PageDown);
+  EXPECT_EQ(s.E[0]->text() + s.E[1]->text() + s.E[2]->text(), "√×○");
+  s.Save();
+  EXPECT_EQ(f.marks[0]->text(), "√");
+  EXPECT_EQ(f.RzPageControl_wxxm->currentIndex(), 1);
+  TForm_wx_wxd_scfj again;
+  again.BillCode = f.BillCode();
+  again.FormShow();
+  again.ClearAll();
+  again.reject();
+  EXPECT_EQ(Text("select E_2 from RepairAccesory where car_code = :c", f.BillCode()), "×");
+  again.Save();  // empty marks, the same row
+  EXPECT_EQ(Rows("select count(*) from RepairAccesory where car_code = :c", f.BillCode()), 1);
+  EXPECT_EQ(Text("select E_1 from RepairAccesory where car_code = :c", f.BillCode()), "");
+
+  // A settled order opened again from the history: the change marks the row and the order.
+  const QString code = f.BillCode();
+  conn().Exec("update Repair set car_bs = '2', cphm = '京A12345' where car_code = :c", {{"c", code}});
+  TForm_wx_wxd g;
+  g.CallerTag = "Form_wx_wxd_lscx";
+  g.LoadedBillState = "2";
+  g.car_code->setText(code);
+  g.FormShow();
+  TForm_wx_wxd_scfj third;
+  third.BillCode = code;
+  third.FormShow();
+  third.Save();
+  EXPECT_EQ(Text("select edit_bs from RepairAccesory where car_code = :c", code), "！");
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", code), "3");
+}
+
+TEST_P(WorkshopTest, SlipsPrintTheirBatches) {
+  QTemporaryDir out;
+  SetRepairPrintTarget([&](const QString& tpl) { return out.filePath(tpl + ".pdf"); });
+  o = Order();
+  Material(o, oil, 1, 25);
+  Material(o, pads, 1, 300);
+  {
+    TForm_wx_wxd_slip s(TForm_wx_wxd_slip::Kind::Issue);
+    s.BillCode = o.code;
+    s.FormShow();
+    EXPECT_TRUE(s.Query_list.IsEmpty());  // not held yet
+    EXPECT_EQ(s.Print(TForm_wx_wxd_slip::Batch::All), -1);
+  }
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  o.slip.clear();  // a new batch
+  Material(o, oil, 2, 25);
+  conn().Exec("update RepairSalesList set car_bs = '1' where car_code = :c", {{"c", o.code}});
+  Material(o, oil, -1, 25);  // a return
+  conn().Exec("update RepairSalesList set car_bs = '1' where car_code = :c", {{"c", o.code}});
+  TForm_wx_wxd_slip issue(TForm_wx_wxd_slip::Kind::Issue);
+  issue.BillCode = o.code;
+  issue.FormShow();
+  EXPECT_EQ(issue.Query_list.RecordCount(), 3);
+  issue.GridEh_pjmx->SetCurrentSourceRow(0);  // the newest: the second batch
+  EXPECT_EQ(issue.Print(TForm_wx_wxd_slip::Batch::One), 1);
+  EXPECT_EQ(issue.Print(TForm_wx_wxd_slip::Batch::All), 3);
+  EXPECT_EQ(issue.Print(TForm_wx_wxd_slip::Batch::Line), -1);
+  TForm_wx_wxd_slip ret(TForm_wx_wxd_slip::Kind::Return);
+  ret.BillCode = o.code;
+  ret.FormShow();
+  EXPECT_EQ(ret.Query_list.RecordCount(), 1);
+  EXPECT_TRUE(QFile::exists(out.filePath("wx_lld.fr3.pdf")));
+
+  Labour(o, 1, 60);
+  Labour(o, 1, 40, "客户结算", /*kdd=*/true);
+  DispatchAll(conn(), o.code, {"张三", "一组", 10}, Stamp());
+  TForm_wx_wxd_slip pg(TForm_wx_wxd_slip::Kind::Dispatch);
+  pg.BillCode = o.code;
+  pg.FormShow();
+  pg.GridEh_pjmx->SetCurrentSourceRow(1);  // the virtual line
+  EXPECT_EQ(pg.Print(TForm_wx_wxd_slip::Batch::One), 1);
+  EXPECT_EQ(pg.Print(TForm_wx_wxd_slip::Batch::All), 1);
+  EXPECT_EQ(pg.Print(TForm_wx_wxd_slip::Batch::Line), 1);
+  EXPECT_TRUE(QFile::exists(out.filePath("wx_pgd.fr3.pdf")));
+}
+
+TEST_P(WorkshopTest, RemarksAreTenRows) {
+  TForm_sjwh_jbxx_wx_bzxx f;
+  f.FormShow();
+  vcl::ScopedMessageAnswers answers;
+  f.bz[2]->setText("保修三个月");
+  f.Save();
+  f.Save();
+  EXPECT_EQ(Rows("select count(*) from RepairPrintMemo"), 10);
+  EXPECT_EQ(Text("select bz from RepairPrintMemo where xh = '3'"), "保修三个月");
+  EXPECT_EQ(answers.Texts().first(), "数据已保存！");
+  TForm_sjwh_jbxx_wx_bzxx g;
+  g.FormShow();
+  EXPECT_EQ(g.bz[2]->text(), "保修三个月");
+}
+
+// ---------------------------------------------------------------- the order form
+
+TEST_P(WorkshopTest, ViewModesAndEstimatesLockWhatTheyMust) {
+  RegisterForm("TForm_wx_wxd_lscx", [](const OpenRequest&) {});  // the estimate transfer, as if built
+  TForm_wx_wxd wx;
+  Open(wx);
+  EXPECT_TRUE(wx.SB_gjzr->isEnabled());
+  TForm_wx_wxd wgj;
+  Open(wgj, "WGJ");
+  EXPECT_FALSE(wgj.SB_gjzr->isEnabled());
+  wgj.car_newcode();
+  EXPECT_FALSE(wgj.SB_gjzr->isEnabled());
+  UnregisterForm("TForm_wx_wxd_lscx");
+
+  o = Order();
+  Labour(o, 1, 100);
+  HoldOrder(conn(), o.code, Head(), ReadLineSums(conn(), o.code), {}, "0", actor);
+  TForm_wx_wxd view;
+  view.CallerTag = "Form_wx_wxd_lscx_ck";
+  view.LoadedBillState = "1";
+  view.car_code->setText(o.code);
+  view.FormShow();
+  EXPECT_EQ(view.cphm->text(), "京A12345");
+  EXPECT_EQ(view.W_yfje->text(), "100.00");
+  for (QWidget* w : std::initializer_list<QWidget*>{view.SB_js, view.SB_js2, view.SB_zc, view.SB_xz, view.SPB_sc,
+                                                     view.W_gsyh_zk, view.SB_2})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_TRUE(view.SB_jcd->isEnabled());  // the check-in slip still prints
+  EXPECT_FALSE(view.Settle());
+}
+
+TEST_P(WorkshopTest, HoldRefusesUnknownPlatesAndBadCardsAndClosingFollowsTheRules) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  f.cphm->setText("粤Z99999");
+  EXPECT_FALSE(f.Hold());
+  f.cphm->setText("京A12345");
+  f.W_gsyh_zk->setText("8");
+  f.card_dzkh->setText("K002");  // a disabled card
+  EXPECT_FALSE(f.Hold());
+  EXPECT_EQ(f.W_gsyh_zk->text(), "0");
+  EXPECT_EQ(answers.Texts(), (QStringList{"该车牌号码不存在！", "【打折卡号】K002已停用或禁用，请重新输入！"}));
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", f.BillCode()), "0");
+  // Letters do not go into a money box.
+  f.W_wjfy->clear();
+  QTest::keyClicks(f.W_wjfy, "1x2");
+  EXPECT_EQ(f.W_wjfy->text(), "12");
+  EXPECT_EQ(f.W_yfje->text(), "12.00");
+
+  // Closing with a plate and answering no keeps the form and writes nothing.
+  answers.Push(vcl::MsgResult::No);
+  f.show();
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", f.BillCode()), "0");
+  // Without a plate and lines the reservation goes without a question.
+  f.cphm->clear();
+  answers.Clear();
+  const QString code = f.BillCode();
+  EXPECT_TRUE(f.close());
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", code), 0);
+}
+
+TEST_P(WorkshopTest, ALoadedSettledOrderSettlesAgainWithOnlyTheNewMoney) {
+  vcl::ScopedMessageAnswers answers;
+  o = Order();
+  Labour(o, 1, 100);
+  SettleOrder(conn(), Request(o, Head()), actor);
+  TForm_wx_wxd f;
+  f.CallerTag = "Form_wx_wxd_lscx_js";
+  f.LoadedBillState = "2";
+  f.car_code->setText(o.code);
+  f.FormShow();
+  EXPECT_EQ(f.W_ysje->text(), "100.00");
+  conn().Exec("update RepairItemList set bzgs = 1.2 where car_code = :c", {{"c", o.code}});
+  f.wxxm_fresh();
+  EXPECT_EQ(f.W_sfje->text(), "20.00");
+  SetOrderDialogRunner([](vcl::Form& d) {
+    if (auto* info = dynamic_cast<TForm_wx_wxd_info*>(&d)) {
+      info->SettleAnd(3);
+      info->SettleAnd(3);  // a second press settles nothing more
+    }
+  });
+  EXPECT_TRUE(f.Settle());
+  SetOrderDialogRunner({});
+  EXPECT_EQ(Dec("select W_sfje from Repair where car_code = :c", o.code), Decimal(120));
+  EXPECT_EQ(Rows("select count(*) from Repair_M_History where car_code = :c", o.code), 2);
+}
+
+TEST_P(WorkshopTest, DiscountCardsAndAnUnknownPlateAsTheCounterMeetsThem) {
+  vcl::ScopedMessageAnswers answers;
+  conn().Exec("update CustomerMember set khlb = 'A' where kh = 'K001'");
+  conn().Exec("insert into DataDictionary (lb, mc, sl, C_1, C_2) values ('外销客户类别', 'A', '0.8', '0', '1')");
+  TForm_wx_wxd f;
+  Open(f);
+  Labour(o, 1, 100);
+  Material(o, oil, 2, 50);
+  f.wxxm_fresh();
+  f.wxll_fresh();
+  f.card_dzkh->setText("K001");
+  EXPECT_TRUE(f.DiscountCardEntered());
+  EXPECT_EQ(f.W_gsyh_zk->text(), "8.00");  // labour only: the category excludes materials
+  EXPECT_EQ(f.W_clyh_zk->text(), "0");
+  EXPECT_EQ(f.W_yfje->text(), "180.00");
+  f.card_dzkh->setText("K404");
+  EXPECT_FALSE(f.DiscountCardEntered());
+  EXPECT_EQ(f.W_gsyh_zk->text(), "0");
+  EXPECT_EQ(f.W_yfje->text(), "200.00");
+  EXPECT_EQ(answers.Texts().last(), "打折卡号不存在，请重新输入！");
+  f.card_dzkh->clear();
+  EXPECT_TRUE(f.DiscountCardEntered());  // passing through an empty field changes nothing
+
+  // Leaving an unknown plate: cancel returns, no and yes leaves the order voided.
+  f.cphm->setText("粤Z99999");
+  answers.Push(vcl::MsgResult::Cancel);
+  f.LeavePlate();
+  EXPECT_EQ(answers.Texts().last(), "该车牌号码不存在，确认要新增？\n\n\n是--新增  否--退出  取消--返回\n");
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", f.BillCode()), 1);
+  answers.Push(vcl::MsgResult::No);
+  answers.Push(vcl::MsgResult::Yes);
+  const QString code = f.BillCode();
+  f.LeavePlate();
+  EXPECT_EQ(answers.Texts().last(), "您确定要退出该维修单吗？");
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", code), 0);
+  EXPECT_EQ(Qty(oil), Decimal(10));
+}
+
+TEST_P(WorkshopTest, AnOldSettledBillTakenIntoTheFormIsMarkedByLineChanges) {
+  RegisterForm("TForm_wx_wxd_xgjd", [](const OpenRequest&) {});  // the old-bill picker, as if built
+  o = Order();
+  Labour(o, 1, 100);
+  SettleOrder(conn(), Request(o, Head()), actor);
+  const QString old = o.code;
+  TForm_wx_wxd f;
+  Open(f);
+  const QString fresh = f.BillCode();
+  f.TakeOldBill(old);
+  EXPECT_EQ(Rows("select count(*) from Repair where car_code = :c", fresh), 0);  // the reservation went
+  EXPECT_EQ(f.SB_2->text(), "取消");
+  EXPECT_TRUE(f.SB_2->isEnabled());
+  EXPECT_EQ(f.kbh->text(), "K001");
+  EXPECT_EQ(f.car_edit_fresh(), "！");  // a new line of a settled bill carries the mark
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", old), "3");
+  vcl::ScopedMessageAnswers answers;
+  EXPECT_TRUE(f.Hold());
+  EXPECT_EQ(Rows("select count(*) from RepairItemList where car_code = :c and car_bs = '3'", old), 1);
+  EXPECT_EQ(f.SB_2->text(), "旧单");  // held: the bill stays, 旧单 again
+  f.TakeOldBill(old);
+  f.SB_2->click();  // 取消: a new number, the old bill as it was written
+  EXPECT_EQ(f.SB_2->text(), "旧单");
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", old), "3");
+  EXPECT_NE(f.BillCode(), old);
+  EXPECT_EQ(f.car_edit_fresh(), "");
+  UnregisterForm("TForm_wx_wxd_xgjd");
+}
+
+TEST_P(WorkshopTest, EnterAndLeftArrowFollowTheHeadOrder) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_wx_wxd f;
+  Open(f);
+  f.show();
+  f.activateWindow();
+  f.cy->setFocus();
+  QTest::keyClick(f.cy, Qt::Key_Return);
+  EXPECT_EQ(f.focusWidget(), f.xslc);
+  QTest::keyClick(f.xslc, Qt::Key_Left);
+  EXPECT_EQ(f.focusWidget(), f.cy);
+  f.jcr->setFocus();
+  QTest::keyClick(f.focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(f.wxfl->isAncestorOf(f.focusWidget()) || f.focusWidget() == f.wxfl);
+  f.W_yhje->setFocus();
+  QTest::keyClick(f.W_yhje, Qt::Key_Return);
+  EXPECT_EQ(f.focusWidget(), f.W_sfje);
+  f.cphm->setText("京A12345");
+  EXPECT_TRUE(f.close());  // held on the way out
+  EXPECT_EQ(Text("select car_bs from Repair where car_code = :c", f.BillCode()), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorkshopTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::repair

@@ -1,0 +1,188 @@
+// The cash-flow ledger on both engines: the text of a seeded month byte for byte, its
+// totals in exact money, an empty period, the GBK column widths and the window's prints.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "dealer/tjbb/cash_ledger.h"
+#include "dealer/tjbb/cash_ledger_form.h"
+#include "dealer/tjbb/ledger_print.h"
+#include "dealer/tjbb/manager_query_form.h"
+#include "report/report.h"
+#include "jczl_fixture.h"
+#include "vcl/forms.h"
+
+namespace dealer::tjbb {
+namespace {
+
+class CashLedgerTest : public dealer::jczl::testing::FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    vcl::Connection& c = Data().Conn;
+    c.Exec("insert into Sale_M_History (car_code, khmc, jsfs, C_bcjk_hj, jkrq) values "
+           "('SK1', '城东汽修厂', '现金', 25.5, '2011-01-20'), ('SK2', '王先生', '现金', 7, '2011-02-01')");
+    c.Exec("insert into Repair_M_History (car_code, cphm_mx, khmc, jsfs, C_bcjk_hj, jkrq) values "
+           "('WK1', '京A12345', '王先生', '转账', 100, '2011-01-21')");
+    c.Exec("insert into CustomerMember (kh, khmc, up_dm) values ('K001', '赵女士', 'U1')");
+    // A beauty bill paid in cash and by stored-value card, and a top-up row the beauty
+    // section leaves out.
+    c.Exec("insert into Sales_Bill_History (updm_khid, rq, car_code, B_rmb, B_czjk) values "
+           "('U1', '2011-01-07', 'LS1101', 50, 30), ('U1', '2011-01-07', 'CZ0001', 999, 0)");
+    c.Exec("insert into CustomerMember_Money (updm_khid, rq, car_code, B_xyk, sel_old) values "
+           "('U1', '2011-01-08', 'CZ0001', 200, '0'), ('U1', '2011-01-08', 'CZ0002', 500, '1')");
+    c.Exec("insert into IncomeExpend (lb, rq, xmmc, zffs, srje, zcje) values "
+           "('收入', '2011-01-15', '废品回收', '现金', 40.5, 0), ('支出', '2011-01-16', '水电费', '现金', 0, 10)");
+    c.Exec("insert into Storage_M_History (car_code, gys, jsfs, C_bcjk_hj, jkrq) values "
+           "('FK1', '东风配件', '转账', 300, '2011-01-25')");
+  }
+  void TearDown() override {
+    SetOwnerPrintTarget({});
+    FormTest::TearDown();
+  }
+};
+
+TEST_P(CashLedgerTest, MonthTextByteForByte) {
+  const CashLedger l = BuildCashLedger(Data().Conn, "2011-01-01", "2011-01-31");
+  const QString rule = QString(52, QChar(0x2500));
+  const QString sub = QString(74, ' ') + "小计:";
+  const QStringList want = {
+      " ", rule,
+      "[出库收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
+      "2011-01-20         城东汽修厂                            现金                   25.50", sub + "￥25.50", rule,
+      "[维修收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
+      "2011-01-21         京A12345 王先生                       转账                   100.00", sub + "￥100.00", rule,
+      "[美容收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
+      "2011-01-07         赵女士 (K001)                         现金                   50.00",
+      "2011-01-07         赵女士 (K001)                         充值卡                 30.00", sub + "￥80.00", rule,
+      "[充值收入]", "结算日期            客户名称                              结算方式               收款金额", rule,
+      "2011-01-08         赵女士 (K001)                         信用卡                 200.00", sub + "￥200.00", rule,
+      "[营业外收入]", "收入日期            项目名称                              结算方式               收入金额", rule,
+      "2011-01-15          废品回收                              现金                   40.50", sub + "￥40.50", rule,
+      "[入库支出]", "结算日期            供应商名称                            结算方式               付款金额", rule,
+      "2011-01-25         东风配件                              转账                   300.00", sub + "￥300.00", rule,
+      "[营业外支出]", "支出日期            项目名称                              结算方式               支出金额", rule,
+      "2011-01-16          水电费                                现金                   10.00", sub + "￥10.00", rule,
+      "出库收入总金额:￥25.50" + QString(42, ' ') + "入库支出总金额:￥300.00",
+      "维修收入总金额:￥100.00" + QString(41, ' ') + "美容收入总金额:￥80.00",
+      "充值收入总金额:￥200.00",
+      "营业外收入总额:￥40.50" + QString(42, ' ') + "营业外支出总额:￥10.00",
+      "收支合计总金额:￥136.00"};
+  // The summary pairs: the second caption after 49 columns less the first amount's width.
+  ASSERT_EQ(l.lines.size(), want.size());
+  for (int i = 0; i < want.size(); ++i) EXPECT_EQ(l.lines[i], want[i]) << "line " << i;
+  // 25.5 + 40.5 + 100 + 80 + 200 - (300 + 10), exactly.
+  EXPECT_EQ(l.net, Decimal(136));
+  EXPECT_EQ(l.period, "时间从:2011.01.01  至:2011.01.31");
+}
+
+TEST_P(CashLedgerTest, EmptyPeriodKeepsEverySectionWithZeroSubtotals) {
+  const CashLedger l = BuildCashLedger(Data().Conn, "2012-01-01", "2011-12-31");  // reversed: nothing
+  EXPECT_EQ(l.lines.filter("小计:￥0.00").size(), 7);
+  EXPECT_EQ(l.lines.last(), "收支合计总金额:￥0.00");
+  // No dates: every row of all time, the February settlement too.
+  EXPECT_EQ(BuildCashLedger(Data().Conn, "", "").totals[kSalesIn], Decimal::ParseOr0("32.5"));
+  EXPECT_TRUE(BuildCashLedger(Data().Conn, "", "").period.isEmpty());
+  EXPECT_EQ(BuildCashLedger(Data().Conn, "2011-02-01", "").totals[kSalesIn], Decimal(7));
+}
+
+TEST(CashLedgerText, WidthsCountGbkBytes) {
+  EXPECT_EQ(GbkWidth("ab"), 2);
+  EXPECT_EQ(GbkWidth("城东"), 4);
+  EXPECT_EQ(GbkWidth("─￥"), 4);
+  EXPECT_EQ(PadGbk("城东", 6), "城东  ");
+  EXPECT_EQ(PadGbk("城东汽修厂", 4), "城东汽修厂");  // wider: no filling
+}
+
+TEST_P(CashLedgerTest, WindowSearchesAndPrintsEitherKind) {
+  MutableParams().cs_gsmc = "城东汽车服务";
+  TForm_tjbb_zjlsz f;
+  f.FormShow();
+  QTemporaryDir out;
+  QStringList printed;
+  SetOwnerPrintTarget([&](const QString& name) {
+    printed << name;
+    return out.filePath(name + ".pdf");
+  });
+  f.But_printClick();
+  EXPECT_TRUE(printed.isEmpty());  // nothing before a search
+  f.rq1.date->setDate(QDate(2011, 1, 1));
+  f.rq2.date->setDate(QDate(2011, 1, 31));
+  f.But_searchClick();
+  EXPECT_TRUE(f.REdit->toPlainText().endsWith("收支合计总金额:￥136.00"));
+  {
+    vcl::ScopedMessageAnswers answers({vcl::MsgResult::Cancel, vcl::MsgResult::Yes, vcl::MsgResult::No});
+    f.But_printClick();
+    f.But_printClick();
+    f.But_printClick();
+  }
+  EXPECT_EQ(printed, (QStringList{"zjlsz_total", "zjlsz"}));
+  const TotalsPrint t = f.TotalsLayout();
+  EXPECT_EQ(t.title, "城东汽车服务  资金流水帐");
+  EXPECT_EQ(t.rows[0][1].text, "入库支出总金额:￥300.00");
+  EXPECT_EQ(t.rows.last()[0].text, "收支合计总金额:￥136.00");
+  for (const char* name : {"zjlsz_total", "zjlsz"}) {
+    QFile pdf(out.filePath(QString(name) + ".pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name;
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    const QString keep = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
+    if (!keep.isEmpty()) QFile::copy(pdf.fileName(), keep + "/" + vcl::EngineName(GetParam()) + "_" + name + ".pdf");
+  }
+  MutableLogin().CurUserRights = "*qx2000@";
+  TForm_tjbb_zjlsz g;
+  g.FormShow();
+  EXPECT_FALSE(g.But_print->isEnabled());
+}
+
+TEST_P(CashLedgerTest, DetailPrintListsEverySectionWithTheSubtotalAbove) {
+  MutableParams().cs_gsmc = "城东汽车服务";
+  // Enough sales receipts to run the first list over a page.
+  vcl::Connection& c = Data().Conn;
+  for (int i = 0; i < 60; ++i)
+    c.Exec("insert into Sale_M_History (car_code, khmc, jsfs, C_bcjk_hj, jkrq) values (:c, '散客', '现金', 1, '2011-01-21')",
+           {{"c", QString("SX%1").arg(i)}});
+  TForm_tjbb_zjlsz f;
+  f.FormShow();
+  f.rq1.date->setDate(QDate(2011, 1, 1));
+  f.rq2.date->setDate(QDate(2011, 1, 31));
+  f.But_searchClick();
+  LedgerDetailPrint p(Data().Conn);
+  f.FillDetailPrint(p);
+  report::Report rep;
+  ASSERT_TRUE(p.Load(rep));
+  ASSERT_TRUE(rep.PrepareReport());
+  ASSERT_GE(rep.PageCount(), 2);
+  QStringList all;
+  for (const auto& page : rep.Pages()) all << page.Texts();
+  // The lists in print order, each heading after the subtotal of the list above; the
+  // top-up list is empty in January but keeps its heading and titles.
+  QStringList order;
+  for (const QString& t : all)
+    if ((t.startsWith('[') && t.endsWith(']')) || t.startsWith("小计:") || t.startsWith("合计:")) order << t;
+  EXPECT_EQ(order, (QStringList{"[出库收入]", "小计:￥85.50", "[入库支出]", "小计:￥300.00", "[维修收入]", "小计:￥100.00",
+                                "[其他收入]", "小计:￥40.50", "[其他支出]", "小计:￥10.00", "[美容收入]", "小计:￥80.00",
+                                "[充值收入]", "小计:￥200.00", "合计:￥196.00"}));
+  // Each list numbers its rows from 1 (each January list has rows).
+  EXPECT_EQ(all.count("1"), 7);
+  EXPECT_EQ(all.count("61"), 1);  // the sales list runs on over the page
+  EXPECT_TRUE(all.contains("城东汽车服务  资金流水帐"));
+  EXPECT_TRUE(all.contains("时间从:2011.01.01  至:2011.01.31"));
+
+  // The totals sheets are the settings' length plus 65 mm (ledger) or 105 mm (manager).
+  MutableParams().cs_print_cz = 25;
+  TotalsPrint t = f.TotalsLayout();
+  EXPECT_EQ(t.paperLength, 90);
+  TForm_tjbb_jlcx m;
+  EXPECT_EQ(m.PrintLayout().paperLength, 130);
+  report::Report totals;
+  ASSERT_TRUE(totals.LoadFromText(TotalsTemplate(t)));
+  ASSERT_TRUE(totals.PrepareReport());
+  EXPECT_EQ(totals.PageCount(), 1);
+  EXPECT_EQ(totals.Pages()[0].size, QSizeF(210, 90));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CashLedgerTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::tjbb

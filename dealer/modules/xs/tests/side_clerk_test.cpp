@@ -1,0 +1,572 @@
+// The sales bill's side windows driven the way a clerk works them: function keys on the
+// bill open the old-bill picker, the import, manual entry and urgent parts; the main menu's
+// urgent query receives the part and the void log finds a voided bill.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dealer/form_registry.h"
+#include "dealer/xs/forms.h"
+#include "dealer/rights.h"
+#include "order_stand_in.h"
+#include "dealer/xs/print.h"
+#include "dealer/xs/side_forms.h"
+#include "report/report.h"
+#include "xs_fixture.h"
+
+namespace dealer::xs {
+namespace {
+
+using testing::SalesTest;
+
+class SideClerkTest : public SalesTest {
+ protected:
+  void SetUp() override {
+    SalesTest::SetUp();
+    MutableParams().cs_qt_ckmc = "总仓库";
+    MutableParams().cs_jdmr_bmmc = "PJBM";
+    stock_ = AddStock({"ABC-100", "机油滤清器"}, 10, 20, 35);
+    RegisterSideForms();
+    SetLineDialogRunner([this](TForm_xs_xsd_line& d) {
+      d.xssl->setText(quantity_);
+      d.xsdj->setText("35");
+      d.kddj->setText("36");
+      d.Btn_saveClick();
+    });
+    SetInfoRunner([](TForm_xs_xsd_info& info) { info.Btn_3Click(); });  // complete without printing
+    SetSideFormRunner([this](vcl::Form& f) {
+      f.show();
+      // Looking at a window as a clerk sees it: XS_SCREENSHOT_DIR collects a picture of each.
+      if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
+        f.grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/" + f.objectName() + ".png");
+      auto it = drive_.find(f.objectName());
+      ASSERT_NE(it, drive_.end()) << f.objectName().toStdString();
+      it->second(f);
+      f.close();
+    });
+  }
+  void TearDown() override {
+    SetLineDialogRunner({});
+    SetInfoRunner({});
+    SetSideFormRunner({});
+    form_.reset();
+    SalesTest::TearDown();
+  }
+  TForm_xs_xsd& Open(BillType type) {
+    form_ = std::make_unique<TForm_xs_xsd>();
+    form_->BillPrefix = PrefixOf(type);
+    form_->car_code->setText(NewBill(type));
+    form_->FormShow();
+    form_->show();
+    if (qEnvironmentVariableIsSet("XS_SCREENSHOT_DIR"))
+      form_->grab().save(qEnvironmentVariable("XS_SCREENSHOT_DIR") + "/Form_xs_xsd.png");
+    return *form_;
+  }
+  // A key pressed in `w`, which takes the focus first (keys go to the focused control).
+  void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key), mods);
+  }
+  void AddLine(const QString& code, const QString& qty) {
+    TForm_xs_xsd& f = *form_;
+    f.pjbm->setFocus();
+    f.pjbm->setText(code);
+    quantity_ = qty;
+    Key(f.pjbm, Qt::Key_Down);
+    Key(f.GridEh_kc, Qt::Key_Return);
+  }
+  void Complete() {
+    form_->khmc->setText("城东汽修厂");
+    Key(form_->C_sfje, Qt::Key_F1);
+  }
+  QString Code() const { return form_->car_code->text(); }
+
+  qlonglong stock_ = 0;
+  QString quantity_;
+  std::unique_ptr<TForm_xs_xsd> form_;
+  std::map<QString, std::function<void(vcl::Form&)>> drive_;
+};
+
+TEST_P(SideClerkTest, ReopensACompletedSaleChangesALineAndCompletesAgain) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  AddLine("ABC", "3");
+  ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+  const QString sold = Code();
+  Complete();
+  ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
+  EXPECT_DOUBLE_EQ(Qty(stock_), 7);
+  EXPECT_NE(Code(), sold);  // moved on to a new number
+
+  drive_["Form_xs_xsd_xgjd"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+    Key(d.car_code, Qt::Key_F6);  // 己出库: runs the query
+    ASSERT_EQ(d.Query_xsjd.RecordCount(), 1);
+    EXPECT_EQ(d.Query_dhmx.RecordCount(), 1);  // the lines of the bill under the cursor
+    answers.Push(vcl::MsgResult::Yes);
+    Key(d.GridEh_xsjd, Qt::Key_F2);
+  };
+  Key(f.pjbm, Qt::Key_F5);
+  ASSERT_EQ(Code(), sold);
+  EXPECT_EQ(f.SB_jd->text(), "取消[F5]");
+  EXPECT_EQ(f.khmc->text(), "城东汽修厂");
+  ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+
+  quantity_ = "5";
+  f.GridEh_xs->setFocus();
+  f.GridEh_xs->SetCurrentSourceRow(0);
+  Key(f.GridEh_xs, Qt::Key_F2);
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "3");
+  Complete();
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", sold), "2");
+  EXPECT_DOUBLE_EQ(Qty(stock_), 5);
+  EXPECT_EQ(f.SB_jd->text(), "旧单[F5]");
+}
+
+TEST_P(SideClerkTest, ImportsAQuoteAndAddsAManualLine) {
+  vcl::ScopedMessageAnswers answers;
+  const QString quote = NewBill(BillType::Quote);
+  Line(quote, BillType::Quote, stock_, 2, 33);
+  conn().Exec("update Sales set car_bs = '1', khmc = '李师傅', jsfs = '挂账', jsfs_bs = '0', xsrq = :d "
+              "where car_code = :c",
+              {{"d", QDate::currentDate().toString("yyyy-MM-dd")}, {"c", quote}});
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  drive_["Form_xs_xsd_xgjd_bjzr"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_xgjd_bjzr&>(form);
+    EXPECT_EQ(d.windowTitle(), "报价单转入");
+    Key(d.khmc, Qt::Key_Return);  // Enter in the customer box queries
+    ASSERT_EQ(d.Query_xsjd.RecordCount(), 1);
+    answers.Push(vcl::MsgResult::Yes);
+    Key(d.GridEh_xsjd, Qt::Key_F2);
+  };
+  f.ImportBill("报价单");
+  EXPECT_EQ(f.khmc->text(), "李师傅");
+  EXPECT_EQ(f.SettleFlag, "0");
+  ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and xssl = 2 and xsdj = 33 and car_bs = '0'",
+                  Code()),
+            1);
+
+  drive_["Form_xs_xsd_sglr"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_sglr&>(form);
+    EXPECT_EQ(d.ck->currentText(), "总仓库");
+    d.xssl->setText("2");
+    Key(d.xssl, Qt::Key_F1);  // no name: refused
+    EXPECT_EQ(answers.Texts().last(), "【配件名称】不能为空！");
+    d.pjmc->setText("手工件");
+    d.xssl->setText("两个");
+    Key(d.xssl, Qt::Key_F1);
+    EXPECT_EQ(answers.Texts().last(), "【数量】必须是数字！");
+    d.pjbm->setText("SG-1");
+    d.xssl->setText("2");
+    d.xsdj->setText("12.5");
+    Key(d.xsdj, Qt::Key_F1);
+    EXPECT_TRUE(d.pjmc->text().isEmpty());
+  };
+  Key(f.pjbm, Qt::Key_F9);
+  ASSERT_EQ(f.Query_xs.RecordCount(), 2);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c and car_sglr = '√' and kddj = 12.5 and xsdj = 0",
+                  Code()),
+            1);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", quote), 1);  // the quote stays
+
+  // Completed, both lines are found in the history and in the combined query.
+  const QString sale = Code();
+  Complete();
+  ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", sale), "2");
+  EXPECT_DOUBLE_EQ(Qty(stock_), 8);  // the imported quantity, taken once
+  drive_["Form_xs_xsd_lscx"] = [&](vcl::Form& form) {
+    auto& h = static_cast<TForm_xs_xsd_lscx&>(form);
+    EXPECT_EQ(h.PageControl1->currentWidget(), h.TabSheet2);  // opened by customer: the line page, queried
+    EXPECT_EQ(h.khmc_mx->text(), "城东汽修厂");
+    EXPECT_EQ(h.Query_mx.RecordCount(), 2);
+  };
+  f.khmc->setText("城东汽修厂");
+  Key(f.pjbm, Qt::Key_2, Qt::AltModifier);
+  drive_["Form_xs_xsd_lscx_zh"] = [&](vcl::Form& form) {
+    auto& z = static_cast<TForm_xs_xsd_lscx&>(form);
+    EXPECT_EQ(z.PageControl1->currentWidget(), z.TabSheet2);
+    ASSERT_EQ(z.Query_mx.RecordCount(), 1);  // exact part match, no date limit
+    EXPECT_EQ(z.Query_mx.FieldByName("car_code").AsString(), sale);
+    z.PageControl1->setCurrentWidget(z.TabSheet1);
+    z.djlx->item(0)->setCheckState(Qt::Checked);  // 销售
+    Key(z.khmc, Qt::Key_F1);
+    ASSERT_EQ(z.Query_dh.RecordCount(), 1);
+    EXPECT_EQ(z.Query_dhmx.RecordCount(), 2);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx_zh",
+                        .caption = "出库综合查询",
+                        .page = 1,
+                        .mode = "KC_OK",
+                        .extra = {{"pjmc", "手工件"}, {"pjbm", "SG-1"}}}));
+}
+
+TEST_P(SideClerkTest, VoidedBillIsFoundInTheVoidLog) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  AddLine("ABC", "2");
+  const QString code = Code();
+  Complete();
+  drive_["Form_xs_xsd_xgjd"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_xgjd&>(form);
+    d.R_yck->setChecked(true);
+    answers.Push(vcl::MsgResult::Yes);
+    d.Btn_xzClick();
+  };
+  Key(f.pjbm, Qt::Key_F5);
+  ASSERT_EQ(Code(), code);
+  answers.Push(vcl::MsgResult::Yes);
+  Key(f.pjbm, Qt::Key_F4);
+  // Gone (its number may be reserved again for the fresh bill the form moved to).
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs <> '0'", code), 0);
+  EXPECT_EQ(Count("select count(*) from SalesList where car_code = :c", code), 0);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 10);
+
+  drive_["Form_xs_xsd_lscx_log"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_lscx_log&>(form);
+    EXPECT_EQ(d.windowTitle(), "销售单据作废日志");
+    Key(d.khmc, Qt::Key_F1);
+    ASSERT_EQ(d.Query_dh.RecordCount(), 1);
+    EXPECT_EQ(d.Query_dh.FieldByName("car_code").AsString(), code);
+    EXPECT_EQ(d.Query_dh.FieldByName("cz_name").AsString(), "admin");
+    EXPECT_EQ(d.Query_dhmx.RecordCount(), 1);
+    answers.Push(vcl::MsgResult::Yes);
+    Key(d.GridEh_dh, Qt::Key_F3);
+    EXPECT_EQ(d.Query_dh.RecordCount(), 0);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx_log", .caption = "销售单据作废日志", .billPrefix = "XS"}));
+  EXPECT_EQ(Count("select count(*) from Sales_Log"), 0);
+}
+
+TEST_P(SideClerkTest, SellsAnUrgentPartReceivesItAndCompletesWithStockFallingOnce) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+    d.pjbm->setText("JJ-7");
+    d.pjmc->setText("急件滤芯");
+    d.cx->setEditText("轿车");
+    d.cd->setEditText("原厂");
+    d.xssl->setText("2");
+    d.xsdj->setText("60");
+    d.nhsl->setText("3");
+    d.jhdj->setText("15.5");
+    EXPECT_EQ(d.C_pjje->text(), "46.5");
+    EXPECT_EQ(d.C_sfje->text(), "46.5");
+    d.C_yh->setText("1.5");
+    EXPECT_EQ(d.C_yfje->text(), "45");
+    d.ghdw->setText("急件供应商");
+    Key(d.ghdw, Qt::Key_F1);
+    EXPECT_TRUE(d.pjmc->text().isEmpty());
+  };
+  Key(f.pjbm, Qt::Key_F8);
+  ASSERT_EQ(f.Query_xs.RecordCount(), 1);
+  const QString code = Code();
+
+  drive_["Form_xs_xsd_jj_cx"] = [&](vcl::Form& form) {
+    auto& q = static_cast<TForm_xs_xsd_jj_cx&>(form);
+    Key(q.ghdw, Qt::Key_F1);
+    ASSERT_EQ(q.Query_jj.RecordCount(), 1);
+    EXPECT_TRUE(q.Btn_rk->isEnabled());
+    Key(q.GridEh_jj, Qt::Key_F2);
+    EXPECT_EQ(answers.Texts().last(), "急件入库成功，请注意库存变化！");
+    q.R_yrk->setChecked(true);
+    ASSERT_EQ(q.Query_jj.RecordCount(), 1);
+    EXPECT_FALSE(q.Btn_rk->isEnabled());  // received: neither receipt nor return
+    EXPECT_FALSE(q.Btn_th->isEnabled());
+  };
+  drive_["Form_xs_xsd_jj_jhdj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj_jhdj&>(form);
+    EXPECT_EQ(d.ghdw->text(), "急件供应商");
+    EXPECT_EQ(d.ck->currentText(), "总仓库");
+    d.jsfs->setCurrentText("现金");
+    answers.Push(vcl::MsgResult::Yes);
+    Key(d.nhsl, Qt::Key_F1);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj_cx"}));
+  const qlonglong made = qlonglong(Num("select id from Stock where pjbm = 'JJ-7'"));
+  ASSERT_GT(made, 0);
+  EXPECT_DOUBLE_EQ(Qty(made), 1);
+  EXPECT_EQ(Count("select count(*) from Storage where car_bs = '2' and jjrk = '1' and C_yfje = 45"), 1);
+  EXPECT_EQ(Count("select count(*) from Storage_M_History where C_bcjk_hj = 45"), 1);
+
+  f.car_fresh();
+  Complete();
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+  EXPECT_DOUBLE_EQ(Qty(made), 1);
+  EXPECT_EQ(Count("select count(*) from Stock where pjbm = 'JJ-7'"), 1);
+}
+
+TEST_P(SideClerkTest, AdvancedQueryFillsTheStockListAndRemembersItsChoices) {
+  AddStock({"ZZ-1", "空滤芯", "总仓库", "货车"}, 0, 10, 20);
+  conn().Exec("update Stock set hhm = 'H-77', ycbm = 'OEM_1' where pjbm = 'ZZ-1'");
+  // The seeded parameter row, as the program loads it.
+  MutableParams().cs_xs_gjcx1 = Text("select xs_gjcx1 from ParameterPrice");
+  MutableParams().cs_xs_gjcx2 = Text("select xs_gjcx2 from ParameterPrice");
+  MutableParams().cs_xs_gjcx3 = Text("select xs_gjcx3 from ParameterPrice");
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  drive_["Form_xs_xsd_gjcx"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_gjcx&>(form);
+    EXPECT_TRUE(d.R_pjbm->isChecked());  // the seeded choices: code first, all stock, all conditions
+    EXPECT_TRUE(d.kc_all->isChecked());
+    Key(d.pjbm, Qt::Key_3, Qt::ControlModifier);  // 库存 <= 0
+    Key(d.pjbm, Qt::Key_F3);                      // code search: Enter in the code box searches
+    d.ycbm->setText("OEM_");                      // "_" matched as typed
+    d.pjbm->setText("ZZ");
+    Key(d.pjbm, Qt::Key_Return);
+  };
+  Key(f.pjbm, Qt::Key_Insert);
+  ASSERT_EQ(f.Query_kc.RecordCount(), 1);
+  EXPECT_EQ(f.Query_kc.FieldByName("pjbm").AsString(), "ZZ-1");
+  EXPECT_EQ(Text("select xs_gjcx2 from ParameterPrice order by id desc"), "0");
+  EXPECT_EQ(Text("select xs_gjcx3 from ParameterPrice order by id desc"), "1");
+
+  drive_["Form_xs_xsd_gjcx"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_gjcx&>(form);
+    EXPECT_TRUE(d.kc_min->isChecked());  // remembered
+    EXPECT_TRUE(d.R_tj_pjbm->isChecked());
+    d.pjmc->setText("机油");
+    EXPECT_TRUE(d.Grid_pjmc->isVisible());
+    Key(d.Grid_pjmc, Qt::Key_Escape);  // hides the list only
+    EXPECT_FALSE(d.Grid_pjmc->isVisible());
+    EXPECT_TRUE(d.isVisible());
+    Key(d.pjmc, Qt::Key_Escape);  // closes without searching
+  };
+  Key(f.pjbm, Qt::Key_Insert);
+  ASSERT_EQ(f.Query_kc.RecordCount(), 1);
+  EXPECT_EQ(f.Query_kc.FieldByName("pjbm").AsString(), "ZZ-1");
+}
+
+// A sale with a paper-only line is found in the history on both pages, reprinted as both
+// copies (into PDF files through the preview), hidden and shown, and deleted.
+TEST_P(SideClerkTest, HistoryFindsTheSaleReprintsBothCopiesHidesAndDeletes) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  AddLine("ABC", "2");
+  ManualInput manual{"SG-1", "手工件", "", "", "个", "", "总仓库", "1", "8"};
+  AddManualLine(conn(), Code(), BillType::Sale, manual, 0, actor_);
+  conn().Exec("update SalesList set sfhsp = '1' where car_code = :c and car_sglr = '√'", {{"c", Code()}});
+  f.car_fresh();
+  const QString code = Code();
+  Complete();
+  ASSERT_EQ(Text("select car_bs from Sales where car_code = :c", code), "2");
+
+  QTemporaryDir dir;
+  QStringList pdfs, texts;
+  SetPreviewRunner([&](report::Report& r) {
+    report::PrintOptions o;
+    o.outputFile = dir.filePath(QString("copy%1.pdf").arg(pdfs.size()));
+    ASSERT_TRUE(r.Print(o));
+    pdfs << o.outputFile;
+    QStringList page;
+    for (const report::PreparedPage& p : r.Pages()) page << p.Texts();
+    texts << page.join("|");
+  });
+  drive_["Form_xs_xsd_lscx"] = [&](vcl::Form& form) {
+    auto& h = static_cast<TForm_xs_xsd_lscx&>(form);
+    Key(h.khmc, Qt::Key_F1);  // bills of today
+    ASSERT_EQ(h.Query_dh.RecordCount(), 1);
+    EXPECT_EQ(h.Query_dhmx.RecordCount(), 2);  // paper-only line included
+    Key(h.GridEh_dh, Qt::Key_F7);              // settlement copy: every line at billed prices
+    Key(h.GridEh_dh, Qt::Key_F8);              // finance copy: without the paper-only line
+    h.PageControl1->setCurrentWidget(h.TabSheet2);
+    h.pjmc->setText("机油");
+    Key(h.pjmc, Qt::Key_F1);
+    ASSERT_EQ(h.Query_mx.RecordCount(), 1);
+    EXPECT_EQ(h.Query_mx.FieldByName("khmc").AsString(), "城东汽修厂");
+    h.PageControl1->setCurrentWidget(h.TabSheet1);
+    answers.Push(vcl::MsgResult::Yes);
+    h.Btn_showClick();  // hidden: gone from the list of a user without qx676
+    EXPECT_EQ(Text("select Del from Sales where car_code = :c", code), "1");
+    MutableLogin().CurUserRights = RightsWithout({"qx676"});
+    h.BillQuery();
+    EXPECT_EQ(h.Query_dh.RecordCount(), 0);
+    MutableLogin().CurUserRights = AllRightsText();
+    h.R_hide->setChecked(true);
+    h.BillQuery();
+    ASSERT_EQ(h.Query_dh.RecordCount(), 1);
+    answers.Push(vcl::MsgResult::Yes);
+    Key(h.GridEh_dh, Qt::Key_F3);
+    EXPECT_EQ(h.Query_dh.RecordCount(), 0);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx", .caption = "销售查询", .billPrefix = "XS"}));
+  ASSERT_EQ(pdfs.size(), 2);
+  for (const QString& pdf : pdfs) EXPECT_GT(QFileInfo(pdf).size(), 1000) << pdf.toStdString();
+  EXPECT_TRUE(texts[0].contains("手工件")) << texts[0].toStdString();
+  EXPECT_FALSE(texts[1].contains("手工件")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[0].contains("机油滤清器"));
+  EXPECT_TRUE(texts[0].contains("合计:80.00元")) << texts[0].toStdString();  // 2 x 36 billed + 8 paper-only
+  EXPECT_TRUE(texts[1].contains("合计:70.00元")) << texts[1].toStdString();  // 2 x 35 sold
+  if (qEnvironmentVariableIsSet("XS_REPRINT_PDF_DIR"))
+    for (const QString& pdf : pdfs)
+      QFile::copy(pdf, qEnvironmentVariable("XS_REPRINT_PDF_DIR") + "/" + QFileInfo(pdf).fileName());
+  // Deleting the records leaves the stock as it was.
+  EXPECT_EQ(Count("select count(*) from Sales where car_code = :c and car_bs = '2'", code), 0);
+  EXPECT_DOUBLE_EQ(Qty(stock_), 8);
+  SetPreviewRunner({});
+}
+
+TEST_P(SideClerkTest, HeadCorrectionKeepsWhatIsUntouchedAndStoresTheTicks) {
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  AddLine("ABC", "1");
+  const QString code = Code();
+  f.bz->setText("原备注");
+  f.fhfs->setEditText("快递");
+  f.zkrq.box->setChecked(true);
+  f.zkrq.date->setDate(QDate(2026, 2, 3));
+  Complete();
+  auto row = [&] {
+    return Text("select xsrq || '|' || fhfs || '|' || dbfs || '|' || wl_gsmc || '|' || wl_code || '|' || bz || '|' || "
+                "yyy || '|' || zkrq || '|' || hfrq || '|' || sfyy || '|' || sfyy_hf from Sales where car_code = :c",
+                code);
+  };
+  const QString before = row();
+  const qlonglong id = qlonglong(Num("select id from Sales where car_code = :c", code));
+  vcl::Query bill(conn());
+  bill.SetSQL("select * from Sales where id = :id").Bind("id", id).Open();
+  {
+    TForm_xs_xsd_lscx_edit d;
+    d.Load(bill);
+    EXPECT_TRUE(d.zkrq.box->isChecked());
+    EXPECT_FALSE(d.hfrq.box->isChecked());
+    d.Btn_saveClick();
+  }
+  EXPECT_EQ(row(), before);
+  {
+    TForm_xs_xsd_lscx_edit d;
+    d.Load(bill);
+    d.zkrq.box->setChecked(false);
+    d.C_zk_stop->setChecked(true);
+    d.Btn_saveClick();
+  }
+  EXPECT_EQ(Text("select zkrq from Sales where id = :c", id), "");
+  EXPECT_EQ(Text("select sfyy from Sales where id = :c", id), "1");
+  EXPECT_EQ(Text("select bz from Sales where id = :c", id), "原备注");
+
+  // The statistics' line detail shows cost and profit of the bill's lines.
+  TForm_xs_lscx_tj_mx detail;
+  detail.BillCode = code;
+  detail.FormShow();
+  ASSERT_EQ(detail.Query_pjmx.RecordCount(), 1);
+  EXPECT_EQ(Decimal::FromField(detail.Query_pjmx.FieldByName("C_lr")), 15);  // 35 sold, 20 cost
+}
+
+TEST_P(SideClerkTest, PicturesAndTheUrgentOfferOpenWithTheStockRowsValues) {
+  vcl::ScopedMessageAnswers answers;
+  QMap<QString, QString> picture;
+  RegisterForm("TForm_kc_kcxg_sctp", [&](const OpenRequest& r) {
+    picture = r.extra;
+    picture["caption"] = r.caption;
+  });
+  conn().Exec("update Stock set rksl = 0 where id = :c", {{"c", stock_}});
+  MutableParams().cs_xs_cksl = "0";
+  TForm_xs_xsd& f = Open(BillType::Sale);
+  f.pjbm->setFocus();
+  f.pjbm->setText("ABC");
+  Key(f.pjbm, Qt::Key_Down);
+  Key(f.GridEh_kc, Qt::Key_F11);
+  EXPECT_EQ(picture.value("StockId"), QString::number(stock_));
+  EXPECT_EQ(picture.value("caption"), "ABC-100 机油滤清器 轿车 原厂");
+
+  // No stock: the add path offers the urgent part, filled from the stock row.
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+    EXPECT_EQ(d.pjbm->text(), "ABC-100");
+    EXPECT_DOUBLE_EQ(d.xsdj->text().toDouble(), 35);  // the row's retail price
+    EXPECT_DOUBLE_EQ(d.jhdj->text().toDouble(), 20);  // its cost as the fetch price
+    EXPECT_EQ(d.focusWidget(), d.xssl);
+  };
+  answers.Push(vcl::MsgResult::Yes);
+  Key(f.GridEh_kc, Qt::Key_Return);
+  EXPECT_TRUE(answers.Texts().contains("(库存数量)小于等于零，不能出库，是否走急件？"));
+  UnregisterForm("TForm_kc_kcxg_sctp");
+}
+
+// A repair order window standing in for the repair order form: it opens the urgent form and
+// the manual material form the way the order's buttons do.
+struct OrderWindow : QWidget, repair::testing::StandInOrder {};
+
+TEST_P(SideClerkTest, TheRepairOrderTakesUrgentPartsAndManualMaterialThroughItsInterface) {
+  vcl::ScopedMessageAnswers answers;
+  OrderWindow order;
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj&>(form);
+    EXPECT_TRUE(d.Btn_save->isEnabled());
+    d.pjbm->setText("ABC-100");
+    d.pjmc->setText("机油滤清器");
+    d.cx->setEditText("轿车");
+    d.cd->setEditText("原厂");
+    d.xssl->setText("2");
+    d.xsdj->setText("50");
+    Key(d.xssl, Qt::Key_F1);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj", .callerTag = "wx_jj", .owner = &order}));
+  EXPECT_DOUBLE_EQ(Qty(stock_), 8);  // taken from the part's stock row at once
+  EXPECT_TRUE(order.slip.startsWith("LL"));
+  EXPECT_EQ(order.materialFreshes, 1);
+  EXPECT_EQ(Count("select count(*) from UrgentFiles where car_code = 'WX-1' and sales_glid = 0"), 1);
+
+  drive_["Form_xs_xsd_jj_dd"] = [&](vcl::Form& form) {
+    auto& d = static_cast<TForm_xs_xsd_jj_dd&>(form);
+    d.pjmc->setText("手工料");
+    d.xssl->setText("1");
+    d.xsdj->setText("9");
+    Key(d.xssl, Qt::Key_F1);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj_dd", .owner = &order}));
+  EXPECT_EQ(Count("select count(*) from RepairSalesList where car_code = 'WX-1' and car_sglr = '1'"), 1);
+  EXPECT_EQ(order.materialFreshes, 2);
+
+  // Opened with no order behind it, the urgent form cannot save.
+  drive_["Form_xs_xsd_jj"] = [&](vcl::Form& form) {
+    EXPECT_FALSE(static_cast<TForm_xs_xsd_jj&>(form).Btn_save->isEnabled());
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_jj", .callerTag = "wx_jj"}));
+}
+
+// From the receivables summary: the whole month of the summary's date, the customer matched
+// exactly; from the owner's report: its two dates.
+TEST_P(SideClerkTest, CombinedQueryRunsFirstOnTheOpenersMonthOrPeriod) {
+  auto bill = [&](const QString& day, const QString& customer) {
+    const QString code = NewBill(BillType::Sale);
+    conn().Exec("update Sales set car_bs = '2', xsrq = :d, khmc = :k where car_code = :c",
+                {{"d", day}, {"k", customer}, {"c", code}});
+    return code;
+  };
+  const QString feb = bill("2012-02-29", "城东汽修厂");
+  bill("2012-02-01", "城东汽修厂二店");
+  bill("2012-03-01", "城东汽修厂");
+  QWidget summary;
+  auto* rq = new QDateEdit(QDate(2012, 2, 10), &summary);
+  rq->setObjectName("rq");
+  drive_["Form_xs_xsd_lscx_zh"] = [&](vcl::Form& form) {
+    auto& z = static_cast<TForm_xs_xsd_lscx&>(form);
+    EXPECT_EQ(z.rq2.date->date(), QDate(2012, 2, 29));
+    ASSERT_EQ(z.Query_dh.RecordCount(), 1);
+    EXPECT_EQ(z.Query_dh.FieldByName("car_code").AsString(), feb);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx_zh",
+                        .page = 0,
+                        .callerTag = "YSK_OK",
+                        .extra = {{"khmc", "城东汽修厂"}, {"rq", "2012-02-10"}},
+                        .owner = &summary}));
+
+  QWidget report;
+  for (auto [name, day] : {std::pair{"rq1", QDate(2012, 2, 1)}, {"rq2", QDate(2012, 3, 1)}}) {
+    auto* d = new QDateEdit(day, &report);
+    d->setObjectName(name);
+  }
+  drive_["Form_xs_xsd_lscx_zh"] = [&](vcl::Form& form) {
+    EXPECT_EQ(static_cast<TForm_xs_xsd_lscx&>(form).Query_dh.RecordCount(), 3);
+  };
+  ASSERT_TRUE(OpenForm({.formClass = "TForm_xs_xsd_lscx_zh", .mode = "OK", .owner = &report}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SideClerkTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace
+}  // namespace dealer::xs

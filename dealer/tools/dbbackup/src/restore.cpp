@@ -1,0 +1,261 @@
+#include "dbbackup/restore.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "dealer/backup.h"
+#include "vcl/dialect.h"
+
+namespace dbbackup {
+
+namespace {
+
+std::function<void(const QString&)>& BeforeSwapHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+
+RestoreResult Refuse(RestoreError error, const QString& detail) { return {error, detail}; }
+
+// ---------------------------------------------------------------- SQLite
+
+// The first 16 bytes of every SQLite database file.
+constexpr char kSqliteMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+// The first 5 bytes of a pg_dump archive in the custom format.
+constexpr char kPgDumpMagic[] = "PGDMP";
+
+QByteArray Head(const QString& file, int n) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(n);
+}
+
+// An SQLite connection closed when it goes out of scope.
+struct SqliteHandle {
+  sqlite3* db = nullptr;
+  ~SqliteHandle() { sqlite3_close(db); }
+  QString Error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open"); }
+};
+
+bool OpenSqlite(SqliteHandle& h, const QString& file, int flags) {
+  return sqlite3_open_v2(QFile::encodeName(file).constData(), &h.db, flags, nullptr) == SQLITE_OK;
+}
+
+RestoreResult CheckSqliteFile(const QString& file) {
+  if (Head(file, 16) != QByteArray(kSqliteMagic, 16))
+    return Refuse(RestoreError::BadFile, "not an SQLite database file: " + file);
+  SqliteHandle h;
+  if (!OpenSqlite(h, file, SQLITE_OPEN_READONLY)) return Refuse(RestoreError::BadFile, h.Error());
+  sqlite3_stmt* st = nullptr;
+  QString verdict;
+  if (sqlite3_prepare_v2(h.db, "pragma integrity_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  else
+    verdict = h.Error();
+  sqlite3_finalize(st);
+  if (verdict != QLatin1String("ok")) return Refuse(RestoreError::BadFile, "damaged SQLite file: " + verdict);
+  return {};
+}
+
+// Whether any process has the file open (idle SQLite connections hold no lock, so a lock
+// test would miss a dealerdesk that sits on the login window). Processes of other users
+// whose descriptors cannot be read are not seen.
+bool OpenByAnyProcess(const QString& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::canonical(fs::path(QFile::encodeName(file).toStdString()), ec);
+  if (ec) return false;
+  for (const fs::directory_entry& proc : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = proc.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdErr;
+    for (const fs::directory_entry& fd : fs::directory_iterator(proc.path() / "fd", fdErr)) {
+      std::error_code linkErr;
+      if (fs::read_symlink(fd.path(), linkErr) == target && !linkErr) return true;
+    }
+  }
+  return false;
+}
+
+// Copies the backup into `temp` page by page, the way the shell's ".restore" does.
+RestoreResult CopySqlite(const QString& backup, const QString& temp) {
+  SqliteHandle source;
+  if (!OpenSqlite(source, backup, SQLITE_OPEN_READONLY)) return Refuse(RestoreError::BadFile, source.Error());
+  QString error;
+  if (!dealer::CopySqlitePages(source.db, temp, &error)) return Refuse(RestoreError::Failed, error);
+  return {};
+}
+
+// Brings the old database file to a state that belongs to it alone: opening it rolls back
+// a journal left by a crash and the last close folds a write-ahead log into the file, so no
+// side file is left that SQLite would later apply to the restored database.
+void SettleOldDatabase(const QString& file) {
+  if (!QFileInfo::exists(file)) return;
+  SqliteHandle h;
+  if (OpenSqlite(h, file, SQLITE_OPEN_READWRITE))
+    sqlite3_exec(h.db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+}
+
+RestoreResult RestoreSqlite(const dealer::ConnectionSettings& settings, const QString& database,
+                            const QString& backup) {
+  const QString target = settings.Params(database, false).database;
+  const QFileInfo info(target);
+  if (!QFileInfo(info.absolutePath()).isDir()) return Refuse(RestoreError::Failed, "no data folder: " + info.absolutePath());
+  if (OpenByAnyProcess(target)) return Refuse(RestoreError::InUse, "database in use: " + target);
+  const QString temp =
+      QDir(info.absolutePath()).filePath("." + info.fileName() + "." + QUuid::createUuid().toString(QUuid::Id128) + ".part");
+  auto cleanUp = [&temp] {
+    for (const char* suffix : {"", "-journal"}) QFile::remove(temp + suffix);
+  };
+  RestoreResult r = CopySqlite(backup, temp);
+  if (!r.ok()) {
+    cleanUp();
+    return r;
+  }
+  if (BeforeSwapHook()) BeforeSwapHook()(temp);
+  if (OpenByAnyProcess(target)) {
+    cleanUp();
+    return Refuse(RestoreError::InUse, "database in use: " + target);
+  }
+  SettleOldDatabase(target);
+  if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    cleanUp();
+    return Refuse(RestoreError::Failed, "cannot replace " + target);
+  }
+  // Side files of the old database (only a damaged one that would not open leaves any).
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(target + suffix);
+  return {};
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+RestoreResult CheckPgArchive(const QString& file) {
+  if (Head(file, 5) != QByteArray(kPgDumpMagic)) return Refuse(RestoreError::BadFile, "not a pg_dump archive: " + file);
+  QString error;
+  if (!dealer::RunPgClient("pg_restore", {}, {"--list", "--file", "/dev/null", file}, &error))
+    return Refuse(RestoreError::BadFile, error);
+  return {};
+}
+
+int SessionsOn(vcl::Connection& server, const QString& database) {
+  return server
+      .Scalar("select count(*) from pg_stat_activity where datname = :n and pid <> pg_backend_pid()", {{"n", database}})
+      .toInt();
+}
+
+bool DatabaseOnServer(vcl::Connection& server, const QString& database) {
+  return server.Scalar("select count(*) from pg_database where datname = :n", {{"n", database}}).toInt() > 0;
+}
+
+void DropQuietly(vcl::Connection& server, const QString& database) {
+  try {
+    server.Exec("drop database if exists " + vcl::Dialect::QuoteIdent(database));
+  } catch (const vcl::DbError&) {
+  }
+}
+
+RestoreResult RestorePostgres(const dealer::ConnectionSettings& settings, const QString& database,
+                              const QString& backup) {
+  vcl::Connection server;
+  try {
+    dealer::OpenDatabase(server, settings, QStringLiteral("postgres"));
+  } catch (const vcl::DbError& e) {
+    return Refuse(RestoreError::Failed, e.Message());
+  }
+  // Names of our own making, never longer than the server keeps (63 bytes).
+  const QString id = QUuid::createUuid().toString(QUuid::Id128).left(20);
+  const QString staged = "dbrestore_new_" + id, retired = "dbrestore_old_" + id;
+  try {
+    if (SessionsOn(server, database) > 0) return Refuse(RestoreError::InUse, "database in use: " + database);
+    server.Exec("create database " + vcl::Dialect::QuoteIdent(staged));
+  } catch (const vcl::DbError& e) {
+    return Refuse(RestoreError::Failed, e.Message());
+  }
+  QString error;
+  vcl::ConnectionParams p = settings.Params(QStringLiteral("postgres"));
+  const QStringList args{"--dbname", staged, "--no-owner", "--exit-on-error", "--single-transaction", backup};
+  if (!dealer::RunPgClient("pg_restore", p, args, &error)) {
+    DropQuietly(server, staged);
+    return Refuse(RestoreError::Failed, error);
+  }
+  if (BeforeSwapHook()) BeforeSwapHook()(staged);
+  // The server refuses to rename a database that has a session, so the swap cannot pull the
+  // old database from under a user who connected meanwhile.
+  bool oldMoved = false;
+  try {
+    if (DatabaseOnServer(server, database)) {
+      server.Exec("alter database " + vcl::Dialect::QuoteIdent(database) + " rename to " +
+                  vcl::Dialect::QuoteIdent(retired));
+      oldMoved = true;
+    }
+    server.Exec("alter database " + vcl::Dialect::QuoteIdent(staged) + " rename to " +
+                vcl::Dialect::QuoteIdent(database));
+  } catch (const vcl::DbError& e) {
+    if (oldMoved) {
+      try {
+        server.Exec("alter database " + vcl::Dialect::QuoteIdent(retired) + " rename to " +
+                    vcl::Dialect::QuoteIdent(database));
+      } catch (const vcl::DbError&) {
+        // The old data stays whole under its temporary name; say where.
+        DropQuietly(server, staged);
+        return Refuse(RestoreError::Failed, e.Message() + "\nold database kept as " + retired);
+      }
+    }
+    DropQuietly(server, staged);
+    const bool busy = SessionsOn(server, database) > 0;
+    return Refuse(busy ? RestoreError::InUse : RestoreError::Failed, e.Message());
+  }
+  if (oldMoved) DropQuietly(server, retired);
+  return {};
+}
+
+}  // namespace
+
+QString DefaultSettingsPath() { return QDir(dealer::ProgramFolder()).filePath(kSettingsFileName); }
+
+dealer::ConnectionSettings ReadSettings(const QString& iniPath) {
+  return dealer::ConnectionSettings::ReadSection(iniPath, dealer::DataFolder(), kSettingsSection);
+}
+
+QStringList ListDatabases(const dealer::ConnectionSettings& settings) {
+  QStringList names;
+  if (settings.engine() == vcl::Engine::SQLite) {
+    for (const QFileInfo& f : QDir(settings.dataFolder).entryInfoList({"*.db"}, QDir::Files, QDir::Name))
+      if (f.completeBaseName().contains("dezez4i") && dealer::IsPlainDatabaseName(f.completeBaseName()))
+        names << f.completeBaseName();
+    return names;
+  }
+  vcl::Connection server;
+  dealer::OpenDatabase(server, settings, QStringLiteral("postgres"));
+  vcl::Query q(server);
+  q.SetSQL("select datname from pg_database where datname like :p order by datname");
+  q.Bind({{"p", "%dezez4i%"}});
+  q.Open();
+  for (; !q.Eof(); q.Next()) names << q.FieldByName("datname").AsString();
+  return names;
+}
+
+RestoreResult CheckBackupFile(vcl::Engine engine, const QString& file) {
+  if (!QFileInfo(file).isFile()) return Refuse(RestoreError::BadFile, "no such file: " + file);
+  return engine == vcl::Engine::SQLite ? CheckSqliteFile(file) : CheckPgArchive(file);
+}
+
+RestoreResult Restore(const dealer::ConnectionSettings& settings, const QString& database, const QString& file) {
+  if (!dealer::IsPlainDatabaseName(database)) return Refuse(RestoreError::BadName, "not a plain name: " + database);
+  RestoreResult checked = CheckBackupFile(settings.engine(), file);
+  if (!checked.ok()) return checked;
+  return settings.engine() == vcl::Engine::SQLite ? RestoreSqlite(settings, database, file)
+                                                  : RestorePostgres(settings, database, file);
+}
+
+void SetBeforeSwapHook(std::function<void(const QString& staged)> hook) { BeforeSwapHook() = std::move(hook); }
+
+}  // namespace dbbackup

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <atomic>
+
+#include "dbbackup/restore.h"
+#include "dbbackup/restore_form.h"
+#include "dealer/backup.h"
+#include "dealer/schema.h"
+#include "vcl/dialect.h"
+#include "vcl/forms.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace {
+
+using dbbackup::RestoreError;
+
+// A dealerdesk account set with a row of its own, backed up by dealerdesk's backup code,
+// and the settings of the tool pointing at a data folder (SQLite) or the test cluster.
+class RestoreTest : public vcl::testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    dealer::schema::CreateAccountSet(*conn_, {}, "*qx1@");
+    conn_->Exec("insert into CompanyInfo (gsmc) values ('备份行')");
+    backup_ = dir_.filePath("dezez4i_2026-03-01 09.08.07");
+    QString error;
+    ASSERT_TRUE(dealer::BackupDatabaseTo(*conn_, backup_, &error)) << error.toStdString();
+    static std::atomic<int> serial{0};
+    target_ = QStringLiteral("dezez4i_t%1_%2").arg(getpid()).arg(serial++);
+    QDir().mkpath(dir_.filePath("data"));
+    settings_.dataFolder = dir_.filePath("data");
+    if (GetParam() == vcl::Engine::PostgreSQL) {
+      auto& cluster = vcl::testing::PgCluster::Shared();
+      settings_.Engine = "PostgreSQL";
+      settings_.ServerName = cluster.Folder() + ":" + QString::number(cluster.Port());
+      settings_.UserName = cluster.Params("postgres").user;
+    }
+  }
+  void TearDown() override {
+    target_conn_.reset();
+    if (GetParam() == vcl::Engine::PostgreSQL) {
+      vcl::Connection server;
+      server.Open(settings_.Params("postgres"));
+      server.Exec("drop database if exists " + vcl::Dialect::QuoteIdent(target_) + " with (force)");
+    }
+    EngineTest::TearDown();
+  }
+  // Makes the target database with one table the backup does not have.
+  void MakeOldTarget() {
+    if (GetParam() == vcl::Engine::PostgreSQL) {
+      vcl::Connection server;
+      server.Open(settings_.Params("postgres"));
+      server.Exec("create database " + vcl::Dialect::QuoteIdent(target_));
+    }
+    vcl::Connection old;
+    old.Open(settings_.Params(target_, false));
+    old.ExecScript("create table old_marker (x integer); insert into old_marker values (7);");
+  }
+  vcl::Connection& Target() {
+    target_conn_ = std::make_unique<vcl::Connection>();
+    target_conn_->Open(settings_.Params(target_));
+    return *target_conn_;
+  }
+  void CloseTarget() { target_conn_.reset(); }
+  // What the target holds: "old" for the old table, the backup's row, or "missing".
+  QString TargetState() {
+    const QVariant hasOld = Target().Scalar(
+        GetParam() == vcl::Engine::SQLite ? "select count(*) from sqlite_master where name = 'old_marker'"
+                                          : "select count(*) from information_schema.tables where table_name = 'old_marker'");
+    const QString state = hasOld.toInt() > 0 ? QStringLiteral("old")
+                                              : Target().Scalar("select gsmc from CompanyInfo order by id desc limit 1").toString();
+    CloseTarget();
+    return state;
+  }
+  // Leftovers of a restore: temporary files in the data folder, staged databases.
+  QStringList Leftovers() {
+    if (GetParam() == vcl::Engine::SQLite) {
+      QStringList files = QDir(settings_.dataFolder).entryList(QDir::Files | QDir::Hidden);
+      files.removeAll(target_ + ".db");
+      return files;
+    }
+    vcl::Connection server;
+    server.Open(settings_.Params("postgres"));
+    vcl::Query q(server);
+    q.SetSQL("select datname from pg_database where datname like 'dbrestore%'");
+    q.Open();
+    QStringList names;
+    for (; !q.Eof(); q.Next()) names << q.FieldByName("datname").AsString();
+    return names;
+  }
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile f(dir_.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  }
+
+  QTemporaryDir dir_;
+  QString backup_, target_;
+  dealer::ConnectionSettings settings_;
+  std::unique_ptr<vcl::Connection> target_conn_;
+};
+
+TEST_P(RestoreTest, ADealerdeskBackupReplacesTheDatabaseAndLeavesNothingBehind) {
+  MakeOldTarget();
+  ASSERT_EQ(TargetState(), "old");
+  const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, backup_);
+  ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+  EXPECT_EQ(TargetState(), "备份行");
+  EXPECT_TRUE(Target().Scalar("select count(*) from TableUsers").toInt() > 0);  // the whole set came back
+  CloseTarget();
+  EXPECT_EQ(Leftovers(), QStringList{});
+  EXPECT_TRUE(dbbackup::ListDatabases(settings_).contains(target_));
+}
+
+TEST_P(RestoreTest, ANewNameIsRestoredAsANewDatabase) {
+  const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, backup_);
+  ASSERT_TRUE(r.ok()) << r.detail.toStdString();
+  EXPECT_EQ(TargetState(), "备份行");
+  EXPECT_EQ(Leftovers(), QStringList{});
+}
+
+TEST_P(RestoreTest, NamesThatAreNotPlainAreRefused) {
+  for (const QString name : {"", "../dezez4i", "a/b", "/tmp/x", "..", "x'y", "x\"y", "dezez4i; drop", "dezez4i.db"}) {
+    const dbbackup::RestoreResult r = dbbackup::Restore(settings_, name, backup_);
+    EXPECT_EQ(r.error, RestoreError::BadName) << name.toStdString();
+  }
+  EXPECT_EQ(QDir(settings_.dataFolder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+  EXPECT_EQ(QDir(dir_.path()).entryList({"*.db"}, QDir::Files | QDir::Hidden), QStringList{});
+}
+
+TEST_P(RestoreTest, ABadFileIsRefusedBeforeTheDatabaseIsTouched) {
+  MakeOldTarget();
+  QFile whole(backup_);
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  struct Case {
+    const char* what;
+    QString file;
+  };
+  std::vector<Case> cases = {
+      {"missing", dir_.filePath("nothing here")},
+      {"garbage", WriteFile("garbage", QByteArray(8192, 'x'))},
+      {"empty", WriteFile("empty", {})},
+      {"a folder", dir_.path()},
+  };
+  if (GetParam() == vcl::Engine::SQLite) {
+    cases.push_back({"other engine", WriteFile("pg", "PGDMP" + QByteArray(4096, '\1'))});
+    cases.push_back({"truncated", WriteFile("cut", bytes.left(bytes.size() / 2))});
+    QByteArray damaged = bytes;  // a page of the table b-trees overwritten
+    for (int i = 8192; i < 16384 && i < damaged.size(); ++i) damaged[i] = '\xff';
+    cases.push_back({"damaged", WriteFile("damaged", damaged)});
+  } else {
+    cases.push_back({"other engine", WriteFile("lite", QByteArray("SQLite format 3\0", 16) + QByteArray(4096, 0))});
+    cases.push_back({"header only", WriteFile("cut", bytes.left(64))});
+  }
+  for (const Case& c : cases) {
+    const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, c.file);
+    EXPECT_EQ(r.error, RestoreError::BadFile) << c.what << ": " << r.detail.toStdString();
+    EXPECT_EQ(TargetState(), "old") << c.what;
+  }
+  EXPECT_EQ(Leftovers(), QStringList{});
+}
+
+TEST_P(RestoreTest, ADatabaseInUseIsRefusedAndKept) {
+  MakeOldTarget();
+  Target();  // held open, as a dealerdesk on it would
+  EXPECT_EQ(dbbackup::Restore(settings_, target_, backup_).error, RestoreError::InUse);
+  CloseTarget();
+  EXPECT_EQ(TargetState(), "old");
+  EXPECT_EQ(Leftovers(), QStringList{});
+}
+
+TEST_P(RestoreTest, AUserWhoConnectsDuringTheRestoreKeepsTheOldDatabase) {
+  MakeOldTarget();
+  QString staged;
+  dbbackup::SetBeforeSwapHook([&](const QString& s) {
+    staged = s;
+    Target();
+  });
+  const dbbackup::RestoreResult r = dbbackup::Restore(settings_, target_, backup_);
+  dbbackup::SetBeforeSwapHook({});
+  EXPECT_EQ(r.error, RestoreError::InUse) << r.detail.toStdString();
+  EXPECT_FALSE(staged.isEmpty());
+  CloseTarget();
+  EXPECT_EQ(TargetState(), "old");
+  EXPECT_EQ(Leftovers(), QStringList{});
+  // Once the user has gone the same restore goes through.
+  EXPECT_TRUE(dbbackup::Restore(settings_, target_, backup_).ok());
+  EXPECT_EQ(TargetState(), "备份行");
+}
+
+// ---------------------------------------------------------------- the window
+
+TEST_P(RestoreTest, TheWindowChecksItsFieldsInOrderAndReportsTheOutcome) {
+  MakeOldTarget();
+  vcl::ScopedMessageAnswers answers;
+  dbbackup::TForm_backup f(settings_);
+  EXPECT_EQ(f.restore_data->currentText(), "dezez4i");
+  f.FormShow();
+  EXPECT_TRUE(f.restore_data->findText(target_) >= 0);
+  EXPECT_EQ(f.restore_data->currentText(), "dezez4i");
+
+  f.restore_data->setEditText("");
+  EXPECT_FALSE(f.Btn_restoreClick());
+  f.restore_data->setEditText(target_);
+  EXPECT_FALSE(f.Btn_restoreClick());
+  f.pickFile = [] { return QString(); };  // cancelled: nothing changes
+  f.But_res_openClick();
+  EXPECT_EQ(f.restore_path->text(), "");
+  f.restore_path->setText(backup_);
+  EXPECT_FALSE(f.Btn_restoreClick());
+  EXPECT_EQ(answers.Texts(), (QStringList{"请选择您要还原的数据库名！", "请选择您要还原的数据库文件名！",
+                                          "请选择您要还原的文件名！"}));
+  EXPECT_EQ(answers.Shown().front().caption, "Sorvane软件");
+  EXPECT_EQ(TargetState(), "old");
+
+  answers.Clear();
+  const QString garbage = WriteFile("garbage", "not a backup");
+  f.pickFile = [&] { return garbage; };
+  f.But_res_openClick();
+  EXPECT_EQ(f.restore_name->text(), "garbage");
+  EXPECT_FALSE(f.Btn_restoreClick());
+  f.restore_data->setEditText("../" + target_);
+  f.pickFile = [&] { return backup_; };
+  f.But_res_openClick();
+  EXPECT_EQ(f.restore_path->text(), backup_);
+  EXPECT_EQ(f.restore_name->text(), "dezez4i_2026-03-01 09.08.07");
+  EXPECT_FALSE(f.Btn_restoreClick());
+  EXPECT_EQ(TargetState(), "old");
+  f.restore_data->setEditText(target_);
+  EXPECT_TRUE(f.Btn_restoreClick());
+  EXPECT_EQ(answers.Texts(), (QStringList{"数据库还原失败，请检查您选择的文件是否正确？",
+                                          "数据库还原失败，请检查您选择的文件是否正确？", "恭喜您，数据库还原成功！"}));
+  EXPECT_EQ(TargetState(), "备份行");
+}
+
+TEST(RestoreWindow, AServerThatDoesNotAnswerIsReportedAndTheWindowStillProposesTheDefault) {
+  QTemporaryDir dir;
+  dealer::ConnectionSettings s;
+  s.Engine = "PostgreSQL";
+  s.ServerName = dir.filePath("no-server") + ":5432";  // a socket folder with no server
+  s.UserName = "nobody";
+  vcl::ScopedMessageAnswers answers;
+  dbbackup::TForm_backup f(s);
+  f.FormShow();
+  ASSERT_EQ(answers.Shown().size(), 1u);
+  EXPECT_EQ(answers.Shown()[0].icon, vcl::MsgIcon::Error);
+  EXPECT_EQ(f.restore_data->count(), 0);
+  EXPECT_EQ(f.restore_data->currentText(), "dezez4i");
+}
+
+TEST(RestoreWindow, EscClosesTheWindow) {
+  dealer::ConnectionSettings s;
+  QTemporaryDir dir;
+  s.dataFolder = dir.path();
+  dbbackup::TForm_backup f(s);
+  f.show();
+  bool finished = false;
+  QObject::connect(&f, &QDialog::finished, [&] { finished = true; });
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(f.restore_name, &esc);
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(f.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RestoreTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "smsgate/send_pass.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QUrl>
+
+namespace dealer::smsgate {
+
+namespace {
+
+const char* const kTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+QString RetName(sms::RetType code) { return code == sms::RetType::Sucess ? "Sucess" : "Faild"; }
+
+}  // namespace
+
+QString TopUpText(const QString& kh, const QString& rq, const QString& czcs, const QString& zscs, const QString& bcye,
+                  const QString& company) {
+  QString amount;
+  if (czcs != "0") amount = "充值" + czcs + "元";
+  if (zscs != "0") amount += (amount.isEmpty() ? "赠送" : "，赠送") + zscs + "元";
+  return "您的会员卡" + kh + "于" + rq + "，" + amount + "，余额" + bcye + "元。【" + company + "】";
+}
+
+QString PurchaseText(const QString& kh, const QString& xsrq, const QString& jkje, const QString& bcye, const QString& company) {
+  QString amount = jkje != "0" ? "消费" + jkje + "元" : QString();
+  return "您的会员卡" + kh + "于" + xsrq + "，" + amount + "，余额" + bcye + "元。【" + company + "】";
+}
+
+QString ReminderText(const QString& khmc, const QString& xcby, const QString& company) {
+  return "尊敬的车主：您的爱车[" + khmc + "]下次保养为" + xcby + "公里，请您届时到本店进行保养。【" + company + "】";
+}
+
+QString DueRowsSql(DueStage stage, const QString& columns) {
+  const char* from =
+      stage == DueStage::TopUp
+          ? "FROM V_CustomerMember_Money_ServiceItems WHERE Del = '0' AND sel_old = '0' AND sel_send = '0' AND need_send = '1'"
+      : stage == DueStage::Purchase
+          ? "FROM V_Sales_Customer WHERE Del = '0' AND sel_old = '0' AND sel_send = '0' AND need_send = '1' AND B_czjk <> 0"
+          : "FROM V_Sales_Customer WHERE car_code LIKE '%LS%' AND byrq <> '' AND byrq <= :limit AND sel_send2 = '0' "
+            "AND need_send2 = '1'";
+  return "SELECT " + columns + " " + from + " ORDER BY id";
+}
+
+QString ReminderLimit(const QDate& today, int leadDays) { return today.addDays(leadDays).toString("yyyy-MM-dd"); }
+
+int LeadDays(const QString& text) {
+  bool ok = false;
+  int days = text.trimmed().toInt(&ok);
+  return ok ? days : 0;
+}
+
+QString RecordPathFor(const QString& folder, const QString& databaseIdentity) {
+  const QByteArray digest = QCryptographicHash::hash(databaseIdentity.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return QDir(folder).filePath("smsgate-" + QString::fromLatin1(digest) + ".pending");
+}
+
+SendPass::SendPass(vcl::Connection& conn, ProxyFactory factory, QString recordPath)
+    : conn_(conn), factory_(std::move(factory)), recordPath_(std::move(recordPath)) {}
+
+SendPass::~SendPass() = default;
+
+PassEnd SendPass::Run(const GatewayAccount& account, int leadDays, const QDate& today, const QDateTime& now) {
+  if (running_) return PassEnd::Busy;
+  if (account.userId.trimmed().isEmpty() || account.account.trimmed().isEmpty() || account.password.trimmed().isEmpty())
+    return PassEnd::MissingAccount;
+  if (account.company.trimmed().isEmpty()) return PassEnd::MissingCompany;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+  stats_ = {};
+
+  // Rows the gateway took before whose marking failed (or whose pass died before its
+  // commit, from the record): mark them, send nothing.
+  LoadRecord();
+  if (!acceptedUnmarked_.empty()) {
+    for (auto it = acceptedUnmarked_.begin(); it != acceptedUnmarked_.end();) {
+      if (Mark(it->first, it->second)) it = acceptedUnmarked_.erase(it);
+      else ++it;
+    }
+    RewriteRecord();
+  }
+  auto pending = [&](Stage stage, qlonglong id) { return acceptedUnmarked_.count({stage, id}) > 0; };
+  // Whatever ends the pass (a failing selection throws), the accepted rows are marked.
+  struct Flush {
+    SendPass& pass;
+    ~Flush() { pass.FlushMarks(); }
+  } flush{*this};
+
+  // One stage: every due row the statement selects, its text composed from the row.
+  auto stage = [&](Stage which, const QString& sql, const vcl::Params& params, const std::function<QString(const vcl::Query&)>& compose) {
+    vcl::Query q(conn_);
+    q.SetSQL(sql);
+    q.Bind(params);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+      qlonglong id = q.FieldByName("id").AsLargeInt();
+      if (pending(which, id)) continue;
+      Handle(which, id, q.FieldByName("lxdh").AsString().trimmed(), compose(q), account, now);
+    }
+  };
+  auto text = [](const vcl::Query& q, const char* name) { return q.FieldByName(name).AsString(); };
+
+  stage(kTopUp, DueRowsSql(DueStage::TopUp, "id, lxdh, czcs, zscs, kh, rq, bcye"), {}, [&](const vcl::Query& q) {
+          return TopUpText(text(q, "kh"), text(q, "rq"), text(q, "czcs"), text(q, "zscs"), text(q, "bcye"), account.company);
+        });
+  stage(kPurchase, DueRowsSql(DueStage::Purchase, "id, lxdh, C_jkje, kh, xsrq, C_bcye"), {}, [&](const vcl::Query& q) {
+          return PurchaseText(text(q, "kh"), text(q, "xsrq"), text(q, "C_jkje"), text(q, "C_bcye"), account.company);
+        });
+  stage(kReminder, DueRowsSql(DueStage::Reminder, "id, lxdh, khmc, xcby"),
+        vcl::Params{{"limit", ReminderLimit(today, leadDays)}},
+        [&](const vcl::Query& q) { return ReminderText(text(q, "khmc"), text(q, "xcby"), account.company); });
+  return PassEnd::Done;
+}
+
+void SendPass::Handle(Stage stage, qlonglong id, const QString& phone, const QString& text, const GatewayAccount& account,
+                      const QDateTime& now) {
+  memo_.clear();
+  sms::SendStatus reply;
+  try {
+    reply = factory_()->DirectSend(account.userId.trimmed().toStdString(), account.account.trimmed().toStdString(),
+                                   account.password.trimmed().toStdString(), phone.toStdString(),
+                                   sms::EncodeContent(text.trimmed().toStdString()), "", 1, "1");
+  } catch (const sms::GatewayError&) {
+    ++stats_.failed;  // stays due; the next pass tries again
+    return;
+  }
+  memo_ << "代码:" + RetName(reply.RetCode) << "信息:" + QString::fromStdString(reply.Msg)
+        << "工作ID:" + QString::number(reply.JobID) << "成功数量:" + QString::number(reply.OKPhoneCounts)
+        << "发送状态:" + QString::number(reply.StockReduced) << "错误电话:" + QString::fromStdString(reply.ErrPhones);
+  if (reply.RetCode != sms::RetType::Sucess) {
+    ++stats_.refused;
+    return;
+  }
+  const Key key{stage, id};
+  const Accepted accepted{text, now.toString(kTimeFormat)};
+  AppendRecord(key, accepted);
+  if (batch_.empty()) batchAge_.start();
+  batch_.emplace_back(key, accepted);
+  if (static_cast<int>(batch_.size()) >= kMarkBatchRows || batchAge_.elapsed() >= kMarkBatchMs) FlushMarks();
+}
+
+void SendPass::FlushMarks() {
+  if (batch_.empty()) return;
+  bool committed = false;
+  try {
+    conn_.BeginTrans();
+    bool all = true;
+    for (const auto& [key, a] : batch_) all = all && Mark(key, a);
+    if (all) {
+      conn_.CommitTrans();
+      committed = true;
+    } else {
+      conn_.RollbackTrans();
+    }
+  } catch (const vcl::DbError&) {
+    try {
+      conn_.RollbackTrans();
+    } catch (const vcl::DbError&) {
+    }
+  }
+  if (committed) {
+    stats_.sent += static_cast<int>(batch_.size());
+  } else {
+    // Row by row, so that one row that cannot be marked holds up no other.
+    for (const auto& [key, a] : batch_) {
+      if (Mark(key, a)) {
+        ++stats_.sent;
+      } else {
+        acceptedUnmarked_[key] = a;
+        ++stats_.unmarked;
+      }
+    }
+  }
+  batch_.clear();
+  RewriteRecord();
+}
+
+// ---------------------------------------------------------------- the record file
+// One line per accepted row: stage, id, time and the text (percent-encoded), separated by
+// tabs. A line cut short by a crash is skipped.
+
+namespace {
+QByteArray RecordLine(int stage, qlonglong id, const QString& time, const QString& text) {
+  return QByteArray::number(stage) + '\t' + QByteArray::number(id) + '\t' + time.toUtf8() + '\t' + QUrl::toPercentEncoding(text) +
+         '\n';
+}
+}  // namespace
+
+void SendPass::LoadRecord() {
+  if (recordLoaded_ || recordPath_.isEmpty()) return;
+  recordLoaded_ = true;
+  QFile f(recordPath_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine();
+    if (!line.endsWith('\n')) break;
+    const QList<QByteArray> parts = line.trimmed().split('\t');
+    bool okStage = false, okId = false;
+    const int stage = parts.value(0).toInt(&okStage);
+    const qlonglong id = parts.value(1).toLongLong(&okId);
+    if (parts.size() != 4 || !okStage || !okId || stage < kTopUp || stage > kReminder) continue;
+    acceptedUnmarked_[{stage, id}] = {QUrl::fromPercentEncoding(parts[3]), QString::fromUtf8(parts[2])};
+  }
+}
+
+void SendPass::AppendRecord(const Key& key, const Accepted& a) {
+  if (recordPath_.isEmpty()) return;
+  if (!record_) {
+    record_ = std::make_unique<QFile>(recordPath_);
+    if (!record_->open(QIODevice::WriteOnly | QIODevice::Append)) {
+      record_.reset();
+      return;
+    }
+  }
+  record_->write(RecordLine(key.first, key.second, a.time, a.text));
+  record_->flush();  // into the system's hands: it outlives this process
+}
+
+void SendPass::RewriteRecord() {
+  if (recordPath_.isEmpty()) return;
+  record_.reset();
+  if (acceptedUnmarked_.empty()) {
+    QFile::remove(recordPath_);
+    return;
+  }
+  QFile f(recordPath_);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  for (const auto& [key, a] : acceptedUnmarked_)
+    f.write(RecordLine(key.first, key.second, a.time, a.text));
+}
+
+bool SendPass::Mark(const Key& key, const Accepted& a) {
+  const int stage = key.first;
+  const char* sql = stage == kTopUp
+                        ? "UPDATE CustomerMember_Money SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id"
+                    : stage == kPurchase ? "UPDATE Sales SET sel_send = '1', send_nr = :nr, send_time = :t WHERE id = :id"
+                                         : "UPDATE Sales SET sel_send2 = '1', send_nr2 = :nr, send_time2 = :t WHERE id = :id";
+  try {
+    return conn_.Exec(sql, vcl::Params{{"nr", a.text}, {"t", a.time}, {"id", key.second}}) == 1;
+  } catch (const vcl::DbError&) {
+    return false;
+  }
+}
+
+}  // namespace dealer::smsgate

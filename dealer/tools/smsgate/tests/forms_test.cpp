@@ -1,0 +1,381 @@
+// smsgate's window and gateway parameters form, headless, against the gateway stand-in and
+// an account set opened through "KVZDBConnect.ini" on each engine.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "dealer/schema.h"
+#include "dealer/settings.h"
+#include "gateway_fixture.h"
+#include "smsgate/gateway_params.h"
+#include "smsgate/main_form.h"
+#include "smsgate/params_form.h"
+#include "vcl/testing/app.h"
+#include "vcl/testing/pg_cluster.h"
+#include "win/tray.h"
+
+namespace {
+
+using dealer::smsgate::GatewayAccount;
+using dealer::smsgate::TForm_main;
+using dealer::smsgate::TForm_sms_cssz;
+using vcl::MsgResult;
+
+void Pump(const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+// An account set with one due top-up, a settings file that names it, and the gateway.
+class SmsGateWindow : public ::testing::TestWithParam<vcl::Engine> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("SUITE_CONFIG_HOME", dir_.filePath("config").toUtf8());
+    qputenv("SUITE_MACHINE_CONFIG_DIR", dir_.filePath("machine").toUtf8());
+    QString server, user, database = "shop";
+    vcl::ConnectionParams params;
+    if (GetParam() == vcl::Engine::PostgreSQL) {
+      auto& cluster = vcl::testing::PgCluster::Shared();
+      database = cluster.CreateDatabase("smsgate");
+      pgDatabase_ = database;
+      params = cluster.Params(database);
+      server = cluster.Folder() + ":" + QString::number(cluster.Port());
+      user = params.user;
+    } else {
+      params = {vcl::Engine::SQLite, dir_.filePath("shop.db")};
+    }
+    {
+      vcl::Connection setup;
+      setup.Open(params);
+      dealer::schema::ApplySchema(setup);
+      setup.Exec("INSERT INTO CustomerMember (up_dm, kh, khmc, lxdh) VALUES ('M1', 'A001', '京A1', '13800000001')");
+      setup.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) "
+                 "VALUES ('M1', 100, 20, '2024-05-01', 350, '1')");
+      setup.Exec("INSERT INTO RepairParameterPrint (mr_txts_dqby) VALUES ('2')");
+    }
+    ini_ = dir_.filePath("KVZDBConnect.ini");
+    WriteIni(GetParam() == vcl::Engine::PostgreSQL ? "PostgreSQL" : "SQLite", server, user, database);
+    gateway_.gateway().AddAccount({"8001", "shop", "pw", 100});
+    dealer::sms::GatewaySettings settings;
+    settings.serviceAddress = gateway_.serviceAddress();
+    settings.timeoutMs = 3000;
+    dealer::sms::SetGatewaySettings(settings);
+  }
+  void TearDown() override {
+    form_.reset();
+    conn_.Close();
+    if (!pgDatabase_.isEmpty()) vcl::testing::PgCluster::Shared().DropDatabase(pgDatabase_);
+    dealer::sms::SetGatewaySettings({});
+  }
+  void WriteIni(const QString& engine, const QString& server, const QString& user, const QString& database) {
+    QFile f(ini_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("[WYDATA]\r\nEngine=" + engine + "\r\nServerName=" + server + "\r\nUserName=" + user +
+             "\r\nPassword=\r\nDataBase=" + database + "\r\n")
+                .toUtf8());
+  }
+  TForm_main& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TForm_main>(conn_);
+      form_->SetClock([] { return QDateTime(QDate(2024, 6, 1), QTime(9, 30, 5)); });
+      form_->SetQuitHandler([this] { ++quits_; });
+      form_->Timer1->stop();  // ticks come from the tests
+    }
+    return *form_;
+  }
+  void Start() { Form().Startup(ini_, dir_.path()); }
+  QString Scalar(const QString& sql) { return conn_.Scalar(sql).toString(); }
+
+  QTemporaryDir dir_;
+  QString ini_, pgDatabase_;
+  vcl::Connection conn_;
+  smsgateway::testing::GatewayServer gateway_;
+  std::unique_ptr<TForm_main> form_;
+  int quits_ = 0;
+};
+
+TEST_P(SmsGateWindow, StartsFromTheSettingsFileAndSendsOnTheTimerWithTheSavedAccount) {
+  Start();  // no account row yet: the boxes stay empty (the hints are no text)
+  EXPECT_EQ(Form().Account().userId, "");
+  EXPECT_EQ(Form().EditUserID->placeholderText(), "输入ID");
+  dealer::smsgate::SaveAccount(conn_, "", {"8001", "shop", "pw", "XX汽车"}, QDateTime::currentDateTime());
+  form_.reset();
+  Start();
+  EXPECT_EQ(Form().Account().password, "pw");
+  EXPECT_EQ(Form().Account().company, "XX汽车");
+  EXPECT_EQ(Form().reminderLeadDays(), 2);
+  EXPECT_TRUE(Form().Timer1->interval() == 5000);
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 1);  // the due top-up is listed
+
+  vcl::ScopedMessageAnswers boxes;
+  Form().Timer1Timer();
+  EXPECT_TRUE(boxes.Texts().isEmpty()) << boxes.Texts().join("|").toStdString();
+  ASSERT_EQ(gateway_.gateway().Sent().size(), 1u);
+  EXPECT_EQ(Scalar("SELECT sel_send FROM CustomerMember_Money"), "1");
+  EXPECT_EQ(Scalar("SELECT send_time FROM CustomerMember_Money"), "2024-06-01 09:30:05");
+  EXPECT_TRUE(Form().MemoLoginReturn->toPlainText().startsWith("代码:Sucess\n信息:")) << Form().MemoLoginReturn->toPlainText().toStdString();
+  // Showing the window again runs the page's query again: nothing is due any more.
+  Form().show();
+  EXPECT_EQ(Form().Grids[0]->Model()->rowCount(), 0);
+}
+
+TEST_P(SmsGateWindow, AnUnreachableDatabaseIsToldOnceAndStartUpGoesOn) {
+  WriteIni(GetParam() == vcl::Engine::PostgreSQL ? "PostgreSQL" : "SQLite", "/nonexistent:1", "nobody", "no_such_db");
+  vcl::ScopedMessageAnswers boxes;
+  Start();
+  EXPECT_EQ(boxes.Texts(), QStringList{"数据连接失败，请重新打开Sorvane短信通软件！"});
+  EXPECT_EQ(boxes.Shown()[0].caption, "提示");
+  EXPECT_EQ(Form().Account().userId, "");
+}
+
+// Empty boxes stop the pass; on the timer the box shows once, not every 5 seconds, and a
+// tick that comes while the box is open does not start another pass.
+TEST_P(SmsGateWindow, EmptyAccountStopsThePassTheBoxShowsOnceAndPassesDoNotNest) {
+  Start();
+  int nested = 0;
+  std::vector<vcl::MessageRecord> shown;
+  auto previous = vcl::SetMessageAnswerProvider([&](const vcl::MessageRecord& r) {
+    shown.push_back(r);
+    ++nested;
+    Form().Timer1Timer();  // a tick while the box is open
+    Form().BtnDirectSendClick();
+    return MsgResult::Ok;
+  });
+  Form().Timer1Timer();
+  Form().Timer1Timer();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "请输入帐号和密码！");
+  EXPECT_EQ(shown[0].caption, "错误");
+  EXPECT_EQ(shown[0].icon, vcl::MsgIcon::Error);
+  Form().BtnDirectSendClick();  // the button always says why
+  EXPECT_EQ(shown.size(), 2u);
+  Form().SetAccount({"8001", "shop", "pw", ""});
+  Form().BtnDirectSendClick();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].text, "请输入公司名称！");
+  EXPECT_TRUE(gateway_.gateway().Requests().empty());
+  vcl::SetMessageAnswerProvider(previous);
+  // With the account complete the pass runs, and a later gap is told again.
+  Form().SetAccount({"8001", "shop", "pw", "XX汽车"});
+  vcl::ScopedMessageAnswers boxes;
+  Form().Timer1Timer();
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 1u);
+  Form().SetAccount({"", "", "", ""});
+  Form().Timer1Timer();
+  EXPECT_EQ(boxes.Texts(), QStringList{"请输入帐号和密码！"});
+}
+
+TEST_P(SmsGateWindow, LoginBalanceAndLogOffFollowTheGatewaysReplies) {
+  Start();
+  vcl::ScopedMessageAnswers boxes;
+  Form().SetAccount({"8001", " ", "pw", "C"});
+  Form().BtnLoginClick();
+  EXPECT_EQ(boxes.Texts(), QStringList{"请输入完整的帐号和密码信息！"});
+  Form().SetAccount({"8001", "shop", "wrong", "C"});
+  Form().BtnLoginClick();  // refused: shown in the memo only
+  EXPECT_TRUE(Form().MemoLoginReturn->toPlainText().startsWith("RetCode:Faild\nMessage:"));
+  EXPECT_TRUE(Form().BtnLogin->isEnabled());
+  EXPECT_FALSE(Form().BtnLocate->isEnabled());
+  Form().SetAccount({"8001", "shop", "pw", "C"});
+  Form().BtnLoginClick();
+  const QStringList lines = Form().MemoLoginReturn->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 15);
+  EXPECT_EQ(lines[0], "RetCode:Sucess");
+  EXPECT_EQ(lines[14].left(9), "SmsStock:");
+  EXPECT_FALSE(Form().LoginToken.empty());
+  EXPECT_FALSE(Form().MemoLoginReturn->toPlainText().contains(QString::fromStdString(Form().LoginToken)));
+  EXPECT_FALSE(Form().BtnLogin->isEnabled());
+  EXPECT_TRUE(Form().BtnLoginOff->isEnabled());
+  Form().BtnLocateClick();
+  EXPECT_EQ(Form().MemoLoginReturn->toPlainText().split('\n').value(2), "剩余:100");
+  Form().BtnLoginOffClick();
+  EXPECT_EQ(Form().MemoLoginReturn->toPlainText().split('\n').size(), 2);
+  EXPECT_TRUE(Form().MemoLoginReturn->toPlainText().startsWith("RetCode:Sucess\nMessage:"));
+  EXPECT_TRUE(Form().LoginToken.empty());
+  EXPECT_TRUE(Form().BtnLogin->isEnabled());
+  EXPECT_FALSE(Form().BtnLocate->isEnabled());
+  // A failed call is told in the error box and changes nothing.
+  gateway_.Stop();
+  boxes.Clear();
+  Form().BtnLoginClick();
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].icon, vcl::MsgIcon::Error);
+  EXPECT_TRUE(Form().BtnLogin->isEnabled());
+}
+
+TEST_P(SmsGateWindow, TrayAndWakeUpMessageAndTheExitQuestion) {
+  Start();
+  TForm_main& f = Form();
+  f.show();
+  f.AppMinimize();
+  EXPECT_TRUE(f.isHidden());
+  ASSERT_TRUE(win::TrayIconExists(f.MessageWindow(), 100));
+  EXPECT_EQ(win::TrayIconTip(f.MessageWindow(), 100), L"Sorvane短信通");
+  // A second start finds this window by its title and posts 5120.
+  EXPECT_EQ(FindWindowW(nullptr, L"Sorvane短信通"), f.MessageWindow());
+  ASSERT_TRUE(PostMessageW(f.MessageWindow(), 5120, 0, 0));
+  Pump([&] { return f.isVisible(); });
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_FALSE(win::TrayIconExists(f.MessageWindow(), 100));
+  f.AppMinimize();
+  win::ClickTrayIcon(f.MessageWindow(), 100, WM_RBUTTONUP);
+  Pump([&] { return f.TrayMenu->isVisible(); });
+  EXPECT_TRUE(f.TrayMenu->isVisible());
+  f.TrayMenu->hide();
+  f.NShowForm->trigger();
+  EXPECT_TRUE(f.isVisible());
+  // While a modal box is open (Qt's own loop runs), the wake-up still gets through.
+  f.AppMinimize();
+  QTimer::singleShot(0, [&] { PostMessageW(f.MessageWindow(), 5120, 0, 0); });
+  QTimer limit;  // the loop below ends either way
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [] { QApplication::exit(1); });
+  limit.start(3000);
+  bool shownInLoop = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (f.isVisible()) {
+      shownInLoop = true;
+      QApplication::exit(0);
+    }
+  });
+  poll.start(10);
+  QApplication::exec();
+  EXPECT_TRUE(shownInLoop);
+
+  // Closing asks; No keeps the program and its timer running.
+  f.Timer1->start();
+  vcl::ScopedMessageAnswers boxes{MsgResult::No};
+  f.close();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "退出后，短信功能将无法使用\n\n您确认要退出［Sorvane短信通］吗？");
+  EXPECT_EQ(boxes.Shown()[0].caption, "Sorvane软件");
+  EXPECT_EQ(boxes.Shown()[0].buttons, vcl::MsgButtons::YesNo);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.Timer1->isActive());
+  EXPECT_EQ(quits_, 0);
+  f.NClose->trigger();  // "退出" in the tray menu: Yes this time
+  EXPECT_EQ(quits_, 1);
+  EXPECT_FALSE(f.Timer1->isActive());
+}
+
+// The parameters form: the first save inserts, a second in the same showing inserts again
+// (the newest row is the one smsgate takes), a shown row is updated; the password is stored
+// protected, and a clear one from older data still shows and is protected at the next save.
+TEST_P(SmsGateWindow, ParametersFormSavesProtectedAndHandsTheAccountToTheWindow) {
+  Start();
+  vcl::ScopedMessageAnswers boxes;
+  {
+    TForm_sms_cssz p(conn_, [&](const GatewayAccount& a) { Form().SetAccount(a); });
+    p.show();
+    EXPECT_EQ(p.CurrentId, "");
+    p.zcdk->setText("8001");
+    p.zchm->setText(" ");  // spaces count as filled
+    p.Btn_saveClick();
+    EXPECT_EQ(boxes.Texts(), QStringList{"【账号密码】不能为空！"});
+    EXPECT_EQ(boxes.Shown()[0].caption, "提示");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM InformationNum"), "0");
+    p.zcmm->setText("pw 1");
+    p.zcfwq->setText("XX汽车");
+    boxes.Clear();
+    p.Btn_saveClick();
+    EXPECT_EQ(boxes.Texts(), QStringList{"   保存成功   "});
+    EXPECT_EQ(Form().Account().password, "pw 1");
+    p.zchm->setText("shop");
+    p.Btn_saveClick();
+    EXPECT_TRUE(p.isVisible());
+  }
+  EXPECT_EQ(Scalar("SELECT count(*) FROM InformationNum"), "2");
+  const QString stored = Scalar("SELECT zcmm FROM InformationNum ORDER BY id DESC");
+  EXPECT_TRUE(stored.startsWith("DPAPI:"));
+  EXPECT_FALSE(stored.contains("pw 1"));
+  // An older clear password: shown, then stored protected by the save, in the same row.
+  conn_.Exec("UPDATE InformationNum SET zcmm = 'old clear' WHERE id = (SELECT max(id) FROM InformationNum)");
+  {
+    TForm_sms_cssz p(conn_, {});
+    p.show();
+    EXPECT_EQ(p.zchm->text(), "shop");
+    EXPECT_EQ(p.zcmm->text(), "old clear");
+    EXPECT_FALSE(p.CurrentId.isEmpty());
+    p.Btn_saveClick();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM InformationNum"), "2");
+    EXPECT_EQ(Scalar("SELECT oper_time FROM InformationNum WHERE id = " + p.CurrentId).size(), 19);
+  }
+  auto newest = dealer::smsgate::ReadNewestAccount(conn_);
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->account.password, "old clear");
+  EXPECT_FALSE(newest->passwordWasClear);
+}
+
+// The program: it starts hidden with its window findable by title; a second start finds the
+// first through the single instance, wakes it and ends at once; the first runs on.
+TEST(SmsGateProgram, ASecondStartEndsAtOnceAndTheFirstRunsOn) {
+  const QString built = QCoreApplication::applicationDirPath() + "/../bin/smsgate";
+  if (!QFile::exists(built)) GTEST_SKIP() << "smsgate is not built";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The program reads its settings beside itself: a linked (else copied) program in a folder of its own.
+  QDir().mkpath(dir.filePath("app"));
+  const QString program = dir.filePath("app/smsgate");
+  if (::link(built.toLocal8Bit().constData(), program.toLocal8Bit().constData()) != 0) {
+    ASSERT_TRUE(QFile::copy(built, program));
+  }
+  QDir().mkpath(dir.filePath("data/dealerdesk"));
+  {
+    vcl::Connection c;
+    c.Open({vcl::Engine::SQLite, dir.filePath("data/dealerdesk/shop.db")});
+    dealer::schema::ApplySchema(c);
+  }
+  QFile ini(dir.filePath("app/KVZDBConnect.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[WYDATA]\r\nEngine=SQLite\r\nDataBase=shop\r\n");
+  ini.close();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QDir().mkpath(dir.filePath("run"));
+  for (const char* var : {"SUITE_DATA_HOME:data", "SUITE_CONFIG_HOME:config", "SUITE_RUNTIME_DIR:run",
+                          "SUITE_MACHINE_CONFIG_DIR:machine"}) {
+    const QStringList kv = QString(var).split(':');
+    env.insert(kv[0], dir.filePath(kv[1]));
+  }
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(program, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // The first holds the instance lock once it is on the message bus.
+  const QString onBus = dir.filePath("run/bus/p" + QString::number(first.processId()));
+  for (int i = 0; i < 200 && !QFile::exists(onBus) && first.state() == QProcess::Running; ++i) first.waitForFinished(50);
+  ASSERT_TRUE(QFile::exists(onBus)) << first.readAllStandardError().toStdString();
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(program, {});
+  ASSERT_TRUE(second.waitForFinished(10000)) << "a second start must end by itself";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+  first.kill();
+  first.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SmsGateWindow, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace

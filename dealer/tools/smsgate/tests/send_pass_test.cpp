@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "dealer/schema.h"
+#include "gateway_fixture.h"
+#include "smsgate/send_pass.h"
+#include "vcl/testing/pg_cluster.h"
+
+namespace {
+
+using dealer::smsgate::GatewayAccount;
+using dealer::smsgate::PassEnd;
+using dealer::smsgate::SendPass;
+using smsgateway::FaultMode;
+
+TEST(SmsGateTexts, ComposeAsTheShopSendsThem) {
+  const GatewayAccount a{"1", "a", "p", "XX汽车"};
+  EXPECT_EQ(dealer::smsgate::TopUpText("A001", "2024-05-01", "100", "20", "350", a.company),
+            "您的会员卡A001于2024-05-01，充值100元，赠送20元，余额350元。【XX汽车】");
+  EXPECT_EQ(dealer::smsgate::TopUpText("A", "d", "0", "20", "1", "C"), "您的会员卡A于d，赠送20元，余额1元。【C】");
+  EXPECT_EQ(dealer::smsgate::TopUpText("A", "d", "100", "0", "1", "C"), "您的会员卡A于d，充值100元，余额1元。【C】");
+  EXPECT_EQ(dealer::smsgate::TopUpText("A", "d", "0", "0", "1", "C"), "您的会员卡A于d，，余额1元。【C】");
+  EXPECT_EQ(dealer::smsgate::TopUpText("A", "d", "0.00", "0", "1", "C"), "您的会员卡A于d，充值0.00元，余额1元。【C】");
+  EXPECT_EQ(dealer::smsgate::PurchaseText("A", "d", "0", "5", "C"), "您的会员卡A于d，，余额5元。【C】");
+  EXPECT_EQ(dealer::smsgate::PurchaseText("A", "d", "30", "5", "C"), "您的会员卡A于d，消费30元，余额5元。【C】");
+  EXPECT_EQ(dealer::smsgate::ReminderText("京A1", "5000", "C"), "尊敬的车主：您的爱车[京A1]下次保养为5000公里，请您届时到本店进行保养。【C】");
+  EXPECT_EQ(dealer::smsgate::LeadDays("3"), 3);
+  EXPECT_EQ(dealer::smsgate::LeadDays(""), 0);
+  EXPECT_EQ(dealer::smsgate::LeadDays("abc"), 0);
+  EXPECT_EQ(dealer::smsgate::LeadDays("-2"), -2);
+}
+
+class SmsGatePass : public ::testing::TestWithParam<vcl::Engine> {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<vcl::testing::TestDatabase>(GetParam(), "smsgate");
+    conn_.Open(db_->Params());
+    dealer::schema::ApplySchema(conn_);
+    conn_.Exec("INSERT INTO CustomerMember (up_dm, kh, khmc, lxdh) VALUES ('M1', 'A001', '京A1', ' 13800000001 ')");
+    conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 100, 20, '2024-05-01', 350, '1')");
+    conn_.Exec("INSERT INTO CustomerMember_Money (updm_khid, czcs, zscs, rq, bcye, need_send) VALUES ('M1', 50, 0, '2024-05-02', 400, '0')");
+    conn_.Exec("INSERT INTO Sales (car_code, updm_khid, lxdh, xsrq, C_jkje, B_czjk, C_bcye, need_send) "
+               "VALUES ('XS001', 'M1', '13800000002', '2024-05-03', 30, 30, 370, '1')");
+    conn_.Exec("INSERT INTO Sales (car_code, updm_khid, lxdh, xsrq, C_jkje, B_czjk, C_bcye, need_send) "
+               "VALUES ('XS002', 'M1', '13800000002', '2024-05-03', 30, 0, 370, '1')");
+    conn_.Exec("INSERT INTO Sales (car_code, updm_khid, khmc, lxdh, byrq, xcby, need_send2) "
+               "VALUES ('LS001', 'M1', '京A1', '13800000003', '2024-06-03', '5000', '1')");
+    conn_.Exec("INSERT INTO Sales (car_code, updm_khid, khmc, lxdh, byrq, xcby, need_send2) "
+               "VALUES ('LS002', 'M1', '京A1', '13800000003', '', '6000', '1')");
+    gateway_.gateway().AddAccount({"8001", "shop", "pw", 100});
+    settings_.serviceAddress = gateway_.serviceAddress();
+    settings_.timeoutMs = 3000;
+  }
+  SendPass Pass() {
+    return SendPass(conn_, [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); });
+  }
+  QStringList Sent() {
+    QStringList out;
+    for (const auto& s : gateway_.gateway().Sent()) out << QString::fromStdString(s.phones + " " + s.content);
+    return out;
+  }
+
+  // A column's text as the data-access layer gives it on this engine.
+  QString Text(const QString& sql) {
+    vcl::Query q(conn_);
+    q.SetSQL(sql);
+    q.Open();
+    return q.Fields(0).AsString();
+  }
+
+  std::unique_ptr<vcl::testing::TestDatabase> db_;
+  vcl::Connection conn_;
+  smsgateway::testing::GatewayServer gateway_;
+  dealer::sms::GatewaySettings settings_;
+  const GatewayAccount account_{"8001", "shop", "pw", "XX汽车"};
+  const QDate today_{2024, 6, 1};
+  const QDateTime now_{QDate(2024, 6, 1), QTime(9, 30, 5)};
+};
+
+TEST_P(SmsGatePass, SendsDueRowsInStageOrderAndMarksThem) {
+  auto pass = Pass();
+  EXPECT_EQ(pass.Run(account_, 3, today_, now_), PassEnd::Done);
+  using dealer::sms::EncodeContent;
+  auto enc = [](const QString& t) { return QString::fromStdString(EncodeContent(t.toStdString())); };
+  auto money = [&](const char* column, const char* table) { return Text(QString("SELECT %1 FROM %2 WHERE id = 1").arg(column, table)); };
+  EXPECT_EQ(Sent(), QStringList({"13800000001 " + enc("您的会员卡A001于2024-05-01，充值" + money("czcs", "CustomerMember_Money") + "元，赠送" +
+                                                      money("zscs", "CustomerMember_Money") + "元，余额" +
+                                                      money("bcye", "CustomerMember_Money") + "元。【XX汽车】"),
+                                 "13800000002 " + enc("您的会员卡A001于2024-05-03，消费" + money("C_jkje", "Sales") + "元，余额" +
+                                                      money("C_bcye", "Sales") + "元。【XX汽车】"),
+                                 "13800000003 " + enc("尊敬的车主：您的爱车[京A1]下次保养为5000公里，请您届时到本店进行保养。【XX汽车】")}))
+      << Sent().join("\n").toStdString();
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(), "1|2024-06-01 09:30:05");
+  EXPECT_EQ(conn_.Scalar("SELECT send_nr2 FROM Sales WHERE car_code = 'LS001'").toString(),
+            "尊敬的车主：您的爱车[京A1]下次保养为5000公里，请您届时到本店进行保养。【XX汽车】");
+  EXPECT_EQ(pass.memo().first(), "代码:Sucess");
+  // Marked rows are done: a second pass sends nothing.
+  EXPECT_EQ(pass.Run(account_, 3, today_, now_), PassEnd::Done);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);
+}
+
+TEST_P(SmsGatePass, ReminderWaitsForItsLeadTime) {
+  auto pass = Pass();
+  pass.Run(account_, 0, today_, now_);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 2u);  // byrq 2024-06-03 is two days out
+  pass.Run(account_, 2, today_, now_);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);
+}
+
+TEST_P(SmsGatePass, RefusedOrFailedRowsStayDue) {
+  gateway_.gateway().SetFault({.mode = FaultMode::kFaild, .operation = "DirectSend", .count = 1, .message = "余额不足"});
+  gateway_.gateway().SetFault({.mode = FaultMode::kFault, .operation = "DirectSend", .count = 1});
+  auto pass = Pass();
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(pass.stats().refused, 1);
+  EXPECT_EQ(pass.stats().failed, 1);
+  EXPECT_EQ(pass.stats().sent, 1);
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "0");
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(pass.stats().sent, 2);
+  EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
+}
+
+TEST_P(SmsGatePass, AcceptedMessageIsNotResentWhenMarkingFails) {
+  // The marking of top-ups fails (the table refuses updates) after the gateway took the text.
+  if (GetParam() == vcl::Engine::SQLite) {
+    conn_.Exec("CREATE TRIGGER no_mark BEFORE UPDATE ON CustomerMember_Money BEGIN SELECT RAISE(ABORT, 'locked'); END");
+  } else {
+    conn_.Exec("CREATE FUNCTION no_mark_fn() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'locked'; END $$ LANGUAGE plpgsql");
+    conn_.Exec("CREATE TRIGGER no_mark BEFORE UPDATE ON CustomerMember_Money FOR EACH ROW EXECUTE FUNCTION no_mark_fn()");
+  }
+  auto pass = Pass();
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(pass.stats().unmarked, 1);
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);  // not sent again
+  conn_.Exec(GetParam() == vcl::Engine::SQLite ? "DROP TRIGGER no_mark" : "DROP TRIGGER no_mark ON CustomerMember_Money");
+  pass.Run(account_, 3, today_, now_);
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send FROM CustomerMember_Money WHERE id = 1").toString(), "1");
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);
+}
+
+// A pass that dies after the gateway took a text but before its mark was committed leaves
+// the record behind; the next SendPass on the database marks that row and sends nothing.
+TEST_P(SmsGatePass, RowsAcceptedByAPassThatDiedAreMarkedFromTheRecordNotResent) {
+  QTemporaryDir dir;
+  const QString record = dealer::smsgate::RecordPathFor(dir.path(), "shop");
+  auto factory = [this] { return dealer::sms::GetIServicesSoap(true, "", std::make_shared<dealer::sms::HttpTransport>(settings_)); };
+  // The marks of this pass never reach the database (the tables refuse them), as if it died.
+  for (const char* table : {"CustomerMember_Money", "Sales"}) {
+    if (GetParam() == vcl::Engine::SQLite) {
+      conn_.Exec(QString("CREATE TRIGGER no_mark_%1 BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'down'); END").arg(table));
+    } else {
+      conn_.Exec("CREATE OR REPLACE FUNCTION no_mark_fn() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'down'; END $$ LANGUAGE plpgsql");
+      conn_.Exec(QString("CREATE TRIGGER no_mark_%1 BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION no_mark_fn()").arg(table));
+    }
+  }
+  {
+    SendPass dying(conn_, factory, record);
+    dying.Run(account_, 3, today_, now_);
+    EXPECT_EQ(dying.stats().unmarked, 3);
+  }
+  ASSERT_TRUE(QFile::exists(record));
+  {
+    QFile f(record);  // and a line the crash cut short
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("0\t99\t2024-");
+  }
+  for (const char* table : {"CustomerMember_Money", "Sales"})
+    conn_.Exec(GetParam() == vcl::Engine::SQLite ? QString("DROP TRIGGER no_mark_%1").arg(table)
+                                                 : QString("DROP TRIGGER no_mark_%1 ON %1").arg(table));
+  SendPass next(conn_, factory, record);
+  EXPECT_EQ(next.Run(account_, 3, today_, now_.addSecs(60)), PassEnd::Done);
+  EXPECT_EQ(gateway_.gateway().Sent().size(), 3u);  // nothing sent again
+  EXPECT_EQ(conn_.Scalar("SELECT sel_send || '|' || send_time FROM CustomerMember_Money WHERE id = 1").toString(),
+            "1|2024-06-01 09:30:05");  // the time it was accepted
+  EXPECT_EQ(conn_.Scalar("SELECT count(*) FROM Sales WHERE sel_send = '1' OR sel_send2 = '1'").toInt(), 2);
+  EXPECT_FALSE(QFile::exists(record));
+}
+
+TEST_P(SmsGatePass, MissingAccountOrCompanyStopsThePass) {
+  auto pass = Pass();
+  EXPECT_EQ(pass.Run({"8001", " ", "pw", "C"}, 3, today_, now_), PassEnd::MissingAccount);
+  EXPECT_EQ(pass.Run({"8001", "shop", "pw", "  "}, 3, today_, now_), PassEnd::MissingCompany);
+  EXPECT_TRUE(gateway_.gateway().Requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SmsGatePass, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+}  // namespace

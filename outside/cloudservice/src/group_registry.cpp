@@ -1,0 +1,68 @@
+// Shared groups' membership and the host rule of their clusters.
+#include "group_registry.h"
+
+#include <ctime>
+
+#include "spaces.h"
+
+namespace cloudservice {
+
+GroupRegistry& GroupsOf(Service& service) { return PerService<GroupRegistry>(service); }
+
+std::string GroupTimeText(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm parts{};
+  gmtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+bool HostServesCluster(const std::string& hostHeader, int cid) {
+  if (cid == 0) return true;
+  // "grp3.example:8080" -> "grp3"; the label must end with the number and not with a longer one.
+  std::string label = hostHeader.substr(0, hostHeader.find_first_of(".:"));
+  const std::string number = std::to_string(cid);
+  if (label.size() <= number.size() || label.compare(label.size() - number.size(), number.size(), number) != 0)
+    return false;
+  const char before = label[label.size() - number.size() - 1];
+  return before < '0' || before > '9';
+}
+
+std::optional<GroupAccess> CheckGroupAccess(Service& service, const Request& r, Reply* refused) {
+  return CheckGroupAccess(service, r, r.Param("gid"), refused);
+}
+
+std::optional<GroupAccess> CheckGroupAccess(Service& service, const Request& r, const std::string& gid,
+                                            Reply* refused) {
+  GroupRegistry& registry = GroupsOf(service);
+  std::lock_guard<std::mutex> hold(registry.lock);
+  auto it = registry.groups.find(gid);
+  if (it == registry.groups.end()) {
+    *refused = Reply::Error(kErrGroupMissing, "group not found");
+    return std::nullopt;
+  }
+  if (!HostServesCluster(r.host, it->second.cid)) {
+    *refused = Reply::Error(kErrGroupNoAccess, "group lives on another cluster");
+    return std::nullopt;
+  }
+  auto member = it->second.members.find(r.account ? r.account->qid : std::string());
+  if (member == it->second.members.end()) {
+    *refused = Reply::Error(kErrGroupNotMember, "not a member");
+    return std::nullopt;
+  }
+  return GroupAccess{it->second, member->second.role};
+}
+
+std::optional<GroupCall> OpenGroupCall(Service& service, const Request& r, Reply* refused) {
+  auto access = CheckGroupAccess(service, r, refused);
+  if (!access) return std::nullopt;
+  auto space = GroupSpace(service, access->group.gid);
+  if (!space) {
+    *refused = Reply::Error(kErrBadParam, "no group space");
+    return std::nullopt;
+  }
+  return GroupCall{std::move(*access), *space};
+}
+
+}  // namespace cloudservice

@@ -1,0 +1,124 @@
+// The safe box's password check and file commands spoken to directly: keys from Set-Cookie,
+// the wrong-try answers, 1002 without a live key, and moves into and out of the safe box.
+#include <gtest/gtest.h>
+
+#include "api_client.h"
+#include "wire.h"
+
+using namespace cloudservice;
+using namespace cloudservice::testing;
+
+namespace {
+
+// The value of "safe_key=" in the reply's Set-Cookie header.
+std::string SafeKeyOf(const ApiResult& r) {
+  auto it = r.headers.find("Set-Cookie");
+  if (it == r.headers.end()) return {};
+  const std::string& text = it->second;
+  const size_t at = text.find("safe_key=");
+  if (at == std::string::npos) return {};
+  return text.substr(at + 9, text.find(';', at) - at - 9);
+}
+
+ApiResult PostPaths(ApiClient& client, CloudServer& server, const std::string& method, const Pairs& cookie,
+                    const std::string& paths) {
+  Pairs all = cookie;
+  all.emplace_back("token", client.token);
+  httplib::Headers headers{{"Cookie", CookieText(all)}};
+  auto res = client.http().Post("/intf.php?" + ApiQuery(method, client.qid, server.signSecret()), headers,
+                                "paths=" + UrlEncodeValue(UrlEncodeValue(paths)), "application/x-www-form-urlencoded");
+  ApiResult out;
+  if (res) {
+    out.status = res->status;
+    out.body = res->body;
+    out.headers = res->headers;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SafeBoxFamilies, ThePasswordGivesAKeyAndWrongOnesAreCountedUntilTheBoxIsBlocked) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(server.CreateAccount("62001")));
+  EXPECT_EQ(client.Call("Authority.checkSafeBoxOpen").Errno(), "31203");
+  EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}).Errno(), "31203");
+  ASSERT_TRUE(server.EnableSafeBox("62001", "pw", 120));
+  EXPECT_EQ(client.Call("Authority.checkSafeBoxOpen").Errno(), "0");
+
+  const ApiResult accepted = client.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}});
+  EXPECT_EQ(accepted.Errno(), "0");
+  EXPECT_EQ(accepted.Attr("expire"), "120");
+  const std::string key = SafeKeyOf(accepted);
+  ASSERT_EQ(key.size(), 32u);
+  EXPECT_EQ(client.Call("SFile.getNodeListByNid", {{"safe_key", key}, {"nid", "0"}}).Errno(), "0");
+  EXPECT_EQ(client.Call("SFile.getNodeListByNid", {{"safe_key", "x" + key}, {"nid", "0"}}).Errno(), "1002");
+  EXPECT_EQ(client.Call("SFile.getNodeListByNid", {{"nid", "0"}}).Errno(), "1002");
+  // The key is the one of skyapi's safe-box family as well.
+  EXPECT_EQ(client.Call("SSync.getNodeList", {{"safe_key", key}}).Errno(), "0");
+
+  const char* answers[] = {"31305", "31305", "31306", "31307", "31304", "31304"};
+  for (const char* expected : answers) EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("no")}}).Errno(), expected);
+  // Blocked: even the right password is refused until the box is enabled again.
+  EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}).Errno(), "31304");
+  ASSERT_TRUE(server.EnableSafeBox("62001", "pw", 120));
+  EXPECT_EQ(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}).Errno(), "0");
+
+  // Keys the admin ends answer 1002; saveSafeKey of a live key hands it back.
+  EXPECT_EQ(SafeKeyOf(client.Call("SFile.saveSafeKey", {{"safe_key", key}})), key);
+  ASSERT_TRUE(server.ExpireSafeKeys("62001"));
+  EXPECT_EQ(client.Call("SFile.saveSafeKey", {{"safe_key", key}}).Errno(), "1002");
+}
+
+TEST(SafeBoxFamilies, FilesAreMadeListedRenamedMovedRecycledAndCarriedAcross) {
+  CloudServer server;
+  ASSERT_TRUE(server.running());
+  ApiClient client(server);
+  ASSERT_TRUE(client.Login(server.CreateAccount("62002")));
+  ASSERT_TRUE(server.EnableSafeBox("62002", "pw"));
+  const std::string key = SafeKeyOf(client.Call("Authority.checkPass", {{"pass", Md5Hex("pw")}}));
+  ASSERT_FALSE(key.empty());
+  auto call = [&](const std::string& method, Pairs pairs) {
+    pairs.insert(pairs.begin(), {"safe_key", key});
+    return client.Call(method, pairs);
+  };
+  const std::string a = call("SFile.createDir", {{"fname", "/a"}}).Attr("nid");
+  const std::string b = call("SFile.createDir", {{"fname", "/b"}}).Attr("nid");
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(call("SFile.createDir", {{"fname", "/a"}}).Errno(), "3005");
+  EXPECT_EQ(call("SFile.createDir", {{"fname", "/none/c"}}).Errno(), "3004");
+  EXPECT_EQ(call("SFile.createDir", {{"fname", "/a/.."}}).Errno() != "0", true);
+
+  // Into the safe box from the owner's own space, and back out.
+  ASSERT_EQ(client.Call("File.createDir", {{"fname", "/mine/"}}).Errno(), "0");
+  // Content the service holds (a group's file) lands in the own space at once.
+  ASSERT_TRUE(server.CreateGroup({.gid = "s1", .name = "s", .creator = "62002"}));
+  ASSERT_TRUE(server.PutGroupFile("s1", "/x.txt", "62002", "content"));
+  ASSERT_TRUE(client.StoreKnownContent("/mine/f.txt", "content"));
+  EXPECT_EQ(PostPaths(client, server, "SFile.transportToSafeBoxP", {{"safe_key", key}, {"new_ppath", "/a/"}}, "/mine/f.txt").Errno(), "0");
+  EXPECT_EQ(client.Call("File.getNodeByName", {{"name", "/mine/f.txt"}}).Errno(), "3001");
+  const ApiResult listed = call("SFile.getNodeListByNid", {{"nid", a}});
+  EXPECT_EQ(XmlAttr(listed.body, "node_list", "name"), "/a/f.txt") << listed.body;
+  EXPECT_EQ(XmlAttr(listed.body, "node_list", "type"), "0");
+  EXPECT_EQ(XmlAttr(listed.body, "node_list", "count_size"), "7");
+  EXPECT_EQ(XmlAttr(listed.body, "node_list", "pid"), a);
+  EXPECT_NE(SafeKeyOf(listed), "");
+  const std::string f = XmlAttr(listed.body, "node_list", "nid");
+
+  // A rename of letter case only is a rename; a clash is refused.
+  EXPECT_EQ(call("SFile.rename", {{"nid", f}, {"new_name", "F.txt"}}).Errno(), "0");
+  EXPECT_EQ(call("SFile.rename", {{"nid", b}, {"new_name", "a/"}}).Errno(), "3005");
+  EXPECT_EQ(call("SFile.move", {{"nids", a}, {"dst_nid", a}}).Errno(), "1000");
+  EXPECT_EQ(call("SFile.move", {{"nids", f}, {"dst_nid", b}}).Errno(), "0");
+  EXPECT_EQ(XmlAttr(call("SFile.getNodeListByNid", {{"nid", b}}).body, "node_list", "name"), "/b/F.txt");
+  EXPECT_EQ(call("SFile.getNodeListByNid", {{"nid", "0"}, {"nodetype", "dir"}}).body.find("F.txt"), std::string::npos);
+
+  EXPECT_EQ(PostPaths(client, server, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "0");
+  EXPECT_FALSE(client.Call("File.getNodeByName", {{"name", "/mine/F.txt"}}).Attr("nid").empty());
+  EXPECT_EQ(PostPaths(client, server, "SFile.transportFromSafeBoxP", {{"safe_key", key}, {"new_ppath", "/mine/"}}, "/b/F.txt").Errno(), "3008");
+  EXPECT_EQ(call("SFile.recycle", {{"nids", a + "|" + b}}).Errno(), "0");
+  EXPECT_EQ(call("SFile.getNodeListByNid", {{"nid", "0"}}).body.find("node_list"), std::string::npos);
+  EXPECT_EQ(call("SFile.recycle", {{"nids", a}}).Errno(), "3008");
+}

@@ -1,0 +1,129 @@
+// The files-and-folders open dialog on Qt's file dialog (see win/filepick.h).
+#include "win/filepick.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "gdi_internal.h"
+
+namespace {
+
+std::function<void(QFileDialog&)>& Driver() {
+  static std::function<void(QFileDialog&)> driver;
+  return driver;
+}
+
+// "所有文件(*.*)|*.*||" as Qt's name filters: "所有文件(*.*) (*.*)".
+QStringList NameFilters(const std::wstring& filter) {
+  QStringList parts = QString::fromStdWString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty()) break;
+    filters << parts[i] + QStringLiteral(" (") + parts[i + 1].replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                   QLatin1Char(')');
+  }
+  return filters;
+}
+
+std::wstring Trimmed(const QString& folder) {
+  QString path = folder;
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path.toStdWString();
+}
+
+class PickDialog final : public QFileDialog {
+ public:
+  explicit PickDialog(const FilePickRequest& request) : request_(request) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.title.empty()) setWindowTitle(QString::fromStdWString(request.title));
+    if (!request.initialFolder.empty()) setDirectory(QString::fromStdWString(request.initialFolder));
+    const QStringList filters = NameFilters(request.filter);
+    if (!filters.isEmpty()) setNameFilters(filters);
+    if (!request.okText.empty()) setLabelText(QFileDialog::Accept, QString::fromStdWString(request.okText));
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+      // The name box is emptied for the new folder, as the shell's dialog does.
+      if (QLineEdit* names = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) names->clear();
+      if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder));
+    });
+  }
+  bool accepted = false;
+
+  void accept() override {
+    const std::wstring text = NamesWithSelectedFolders().toStdWString();
+    if (request_.onOk && request_.onOk(Trimmed(directory().absolutePath()), text)) {
+      accepted = true;
+      QDialog::accept();
+      return;
+    }
+    // Refused: the dialog's own OK work. A single folder is opened (Qt's own OK does not
+    // see a folder it left out of the name box).
+    QString single = QString::fromStdWString(text);
+    if (single.startsWith(QLatin1Char('"')) && single.endsWith(QLatin1Char('"')) && single.count(QLatin1Char('"')) == 2)
+      single = single.mid(1, single.size() - 2);
+    const QFileInfo folder(directory().absoluteFilePath(single));
+    if (!single.isEmpty() && !single.contains(QLatin1Char('"')) && folder.isDir()) {
+      setDirectory(folder.absoluteFilePath());
+      if (QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->clear();
+      if (request_.onFolderChange) request_.onFolderChange(Trimmed(folder.absoluteFilePath()));
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  // The name box's names, and after them the folders selected in the list: Qt leaves
+  // selected folders out of the box in this mode, the choice keeps them.
+  QString NamesWithSelectedFolders() const {
+    QLineEdit* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString text = box != nullptr ? box->text().trimmed() : QString();
+    QStringList folders;
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+      if (view->selectionModel() == nullptr) continue;
+      for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) {
+        const QString name = index.data().toString();
+        if (index.column() != 0 || folders.contains(name)) continue;
+        if (QFileInfo(directory().absoluteFilePath(name)).isDir()) folders << name;
+      }
+    }
+    for (const QString& folder : folders) {
+      const QString quoted = QLatin1Char('"') + folder + QLatin1Char('"');
+      if (text == folder || text.contains(quoted)) continue;
+      if (!text.isEmpty() && !text.startsWith(QLatin1Char('"'))) text = QLatin1Char('"') + text + QLatin1Char('"');
+      text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + quoted;
+    }
+    return text;
+  }
+
+  const FilePickRequest& request_;
+};
+
+}  // namespace
+
+bool RunFilePicker(const FilePickRequest& request) {
+  win::gdi::EnsureGuiApp();
+  PickDialog dialog(request);
+  if (request.onFolderChange) request.onFolderChange(Trimmed(dialog.directory().absolutePath()));
+  if (Driver()) QTimer::singleShot(0, &dialog, [&dialog] { Driver()(dialog); });
+  dialog.exec();
+  return dialog.accepted;
+}
+
+std::vector<std::wstring> ListFolderNames(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  const QDir dir(QString::fromStdWString(folder));
+  for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                           QDir::Name | QDir::DirsFirst))
+    names.push_back(name.toStdWString());
+  return names;
+}
+
+namespace win {
+void SetFilePickerDriver(std::function<void(QFileDialog&)> driver) { Driver() = std::move(driver); }
+}  // namespace win

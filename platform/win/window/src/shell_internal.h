@@ -1,0 +1,14 @@
+// Shared by the shell stand-ins (shellinfo.cpp, shellassoc.cpp): the freedesktop data
+// folders and the icon theme lookup.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace win::shell_internal {
+// $XDG_DATA_HOME (else ~/.local/share), then each of $XDG_DATA_DIRS (else /usr/local/share
+// and /usr/share).
+QStringList DataDirs();
+// The smallest PNG of the icon name that is at least size pixels, else the largest; empty
+// when the themes have none.
+QString FindIcon(const QString& name, int size);
+}  // namespace win::shell_internal
