@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,8 +192,14 @@ TEST_F(DirWatch, ARenameReadHalfWayStillComesAsOnePair) {
   win::DirectoryChangePort port;
   ASSERT_EQ(port.Watch(9, root_.wstring(), true, kNames), ERROR_SUCCESS);
   constexpr int kRounds = 40000;
-  std::thread renamer([this] {
+  // The renamer keeps at most kAhead renames ahead of the reader, so that a reader starved
+  // on a loaded machine cannot let the kernel's event queue overflow.
+  constexpr int kAhead = 2000;
+  std::atomic<int> renamesRead{0};
+  std::atomic<bool> readerEnded{false};
+  std::thread renamer([&, this] {
     for (int i = 0; i < kRounds; ++i) {
+      while (2 * i - renamesRead.load() > kAhead && !readerEnded.load()) std::this_thread::yield();
       fs::rename(root_ / "a/f.txt", root_ / "b/f.txt");
       fs::rename(root_ / "b/f.txt", root_ / "a/f.txt");
       if (i % 256 == 0) std::this_thread::yield();
@@ -210,7 +217,9 @@ TEST_F(DirWatch, ARenameReadHalfWayStillComesAsOnePair) {
       if (c.action == FILE_ACTION_REMOVED || (c.action == FILE_ACTION_ADDED && c.name != L"done.txt")) ++split;
       if (c.action == FILE_ACTION_ADDED && c.name == L"done.txt") done = true;
     }
+    renamesRead.store(pairs + split / 2);
   }
+  readerEnded.store(true);
   renamer.join();
   ASSERT_TRUE(done);
   ASSERT_EQ(lost, 0) << "the queue overflowed; the test proves nothing";
