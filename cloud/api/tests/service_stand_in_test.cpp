@@ -322,6 +322,9 @@ std::string RawCall(cs::CloudServer& server, const ApiEnvironment& env, const st
   const LoginValues login = env.Login();
   cookie.emplace_back("token", login.token);
   httplib::Client client(server.baseUrl());
+  // The library's 5 s default runs out on a loaded machine under the sanitizers.
+  client.set_read_timeout(120, 0);
+  client.set_connection_timeout(60, 0);
   auto res = client.Get("/intf.php?" + cs::ApiQuery(method, login.qid, server.signSecret()),
                         httplib::Headers{{"Cookie", cs::CookieText(cookie)}});
   return res ? res->body : std::string();
