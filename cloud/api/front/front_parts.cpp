@@ -354,10 +354,9 @@ void FrontParts::DeleteUploadTask(uint32_t taskId) { DropUploadTask(taskId); }
 bool FrontParts::CanCancelUpload(const std::wstring& serverPath) { return UploadCancellable(serverPath); }
 
 void FrontParts::RecordCancelledTask(const CloudNode& item) {
-  // Counted as a finished task, as the lists record an upload that ended.
-  if (!lists_ || !counters_) return;
-  ++counters_->finished;
-  lists_->finished.AddOrMoveToEnd(item);
+  // A cancelled upload ends like any other: it leaves the running list, and only one that
+  // had got to 100 % counts among the finished tasks.
+  ReportTaskEvent(kTransferSync, item, kEventUploadEnded);
 }
 
 void FrontParts::LoadFinishStats() {

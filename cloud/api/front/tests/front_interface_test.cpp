@@ -416,12 +416,24 @@ TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
   ASSERT_TRUE(Module().cache.GetItem(root + L"/dir/a.txt", record));
   EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
 
+  const uint32_t finishedBefore = Module().counters.finished;
+  const uint32_t finishedListed = Module().lists.finished.GetCount();
+
   // The client deletes the folder: the queued uploads go, b.txt back to "not down".
   FeedChangeEvent(Module().changes, root + L"/dir", kChangeDelete);
   parts.ChangeEventStep();
   ASSERT_EQ(queue.Events().size(), 1u);
   EXPECT_EQ(queue.Events().front().kind, uint32_t(kChangeDelete));
   EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  // The cancelled uploads end as uploads that never got to 100 %: they leave the running
+  // list and are not counted among the finished tasks.
+  EXPECT_EQ(Module().counters.finished, finishedBefore);
+  EXPECT_EQ(Module().lists.finished.GetCount(), finishedListed);
+  EXPECT_EQ(Module().lists.upload.GetCount(), 0u);
+  TaskListRecord finished{};
+  api->GetTaskList(1, &finished);
+  EXPECT_EQ(finished.listed, static_cast<int32_t>(finishedBefore));
+  std::free(finished.items);
   Module().engine->ChangeState(kStateWaitLogin);
 }
 
