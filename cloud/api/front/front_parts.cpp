@@ -615,8 +615,8 @@ void FrontParts::ReportSyncError(int kind, int code, const std::wstring& text) {
   engine_.HandleSyncError(static_cast<uint32_t>(kind), static_cast<uint32_t>(code), text, nullptr);
 }
 
-uint32_t FrontParts::SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) {
-  return ReqCreateDir(Commands(), serverPath, ctime, mtime, attr);
+uint32_t FrontParts::SendCreateDir(const std::wstring& serverPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) {
+  return ReqCreateDir(Commands(), serverPath, fctime, fmtime, attr);
 }
 uint32_t FrontParts::SendDelete(const std::wstring& serverPath, bool folder) {
   return ReqDelete(Commands(), serverPath, folder);
