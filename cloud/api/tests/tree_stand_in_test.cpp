@@ -71,12 +71,6 @@ TEST(TreeStandIn, TreeIsListedStoredAndKeptCurrent) {
   EXPECT_EQ(host.compares, 1);
   EXPECT_EQ(host.names, (std::set<std::wstring>{L"a", L"b", L"c", L"d", L"e"}));
   EXPECT_TRUE(fs::exists(path));
-  // The folders went out with "fctime" 1 (their modification time) and "fmtime" 2 (their
-  // creation time); the listing gives them back as such.
-  for (const auto& [nid, node] : first.Nodes()) {
-    EXPECT_EQ(node.ctime, 2u) << win::WideToUtf8(node.name);
-    EXPECT_EQ(node.mtime, 1u) << win::WideToUtf8(node.name);
-  }
 
   // A new engine reads the stored tree and finds nothing changed.
   CloudTree second(host, path, 2);

@@ -93,10 +93,8 @@ void RegisterFileCommands(Service& service) {
         n.name = parts[i];
         n.isDir = true;
         bool last = i + 1 == parts.size();
-        // A new folder's request names its times the other way round from an upload's:
-        // "fctime" is the modification time, "fmtime" the creation time.
-        n.ctime = last ? r.Int("fmtime", Now()) : Now();
-        n.mtime = last ? r.Int("fctime", Now()) : Now();
+        n.ctime = last ? r.Int("fctime", Now()) : Now();
+        n.mtime = last ? r.Int("fmtime", Now()) : Now();
         n.attr = last ? r.Int("fattr", 16) : 16;
         n.nid = store.InsertNode(account, n);
         next = store.NodeById(account, n.nid);
