@@ -185,14 +185,18 @@ struct SignInReply {
 };
 static_assert(sizeof(SignInReply) == 1036 && offsetof(SignInReply, award) == 4);
 
-// Code 112 (the pointer field is native).
+// Code 112: 2064 bytes with a 4-byte pointer; the pointer field is native, so here the
+// count and the zero tail lie 4 bytes further on.
 struct LocalTipsRecord {
   char16_t name[512];
   int32_t deleted;     // 1024
   int32_t downloaded;  // 1028
-  TaskItemRecord* items;  // heap array, freed by the client
+  TaskItemRecord* items;  // 1032, heap array, freed by the client
   int32_t count;
+  uint8_t zero[1024];
 };
+static_assert(sizeof(LocalTipsRecord) == 2060 + sizeof(void*) && offsetof(LocalTipsRecord, items) == 1032);
+static_assert(offsetof(LocalTipsRecord, count) == 1032 + sizeof(void*));
 
 // Code 115 (2064 bytes).
 struct FileNoticeRecord {

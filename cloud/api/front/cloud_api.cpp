@@ -128,6 +128,7 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts = std::make_unique<FrontParts>(*engine, ctx.engine, cache, view,
                                          [this](const std::wstring& relative) { return LocalPath(relative); });
     parts->SetTaskLists(&lists, &counters);
+    lists.localPathOf = [this](const std::wstring& serverPath) { return LocalPath(serverPath); };
     parts->SetSafeBoxThumbCleaner([this] {
       thumbs.CancelAllQueued(kThumbSafeBox);
       thumbs.CleanSafeBoxThumbs();

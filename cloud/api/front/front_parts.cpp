@@ -354,10 +354,9 @@ void FrontParts::DeleteUploadTask(uint32_t taskId) { DropUploadTask(taskId); }
 bool FrontParts::CanCancelUpload(const std::wstring& serverPath) { return UploadCancellable(serverPath); }
 
 void FrontParts::RecordCancelledTask(const CloudNode& item) {
-  // Counted as a finished task, as the lists record an upload that ended.
-  if (!lists_ || !counters_) return;
-  ++counters_->finished;
-  lists_->finished.AddOrMoveToEnd(item);
+  // A cancelled upload ends like any other: it leaves the running list, and only one that
+  // had got to 100 % counts among the finished tasks.
+  ReportTaskEvent(kTransferSync, item, kEventUploadEnded);
 }
 
 void FrontParts::LoadFinishStats() {
@@ -616,8 +615,8 @@ void FrontParts::ReportSyncError(int kind, int code, const std::wstring& text) {
   engine_.HandleSyncError(static_cast<uint32_t>(kind), static_cast<uint32_t>(code), text, nullptr);
 }
 
-uint32_t FrontParts::SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) {
-  return ReqCreateDir(Commands(), serverPath, ctime, mtime, attr);
+uint32_t FrontParts::SendCreateDir(const std::wstring& serverPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) {
+  return ReqCreateDir(Commands(), serverPath, fctime, fmtime, attr);
 }
 uint32_t FrontParts::SendDelete(const std::wstring& serverPath, bool folder) {
   return ReqDelete(Commands(), serverPath, folder);

@@ -137,7 +137,7 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   uint64_t MaxFileSize() override;
   uint32_t DiskBusyBytesPerSecond() override;
   void ReportSyncError(int kind, int code, const std::wstring& text) override;
-  uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) override;
+  uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) override;
   uint32_t SendDelete(const std::wstring& serverPath, bool folder) override;
   uint32_t SendRename(const std::wstring& source, const std::wstring& newPath, bool folder) override;
   uint32_t SendMove(const std::wstring& source, const std::wstring& newPath, bool folder) override;

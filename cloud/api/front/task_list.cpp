@@ -159,8 +159,9 @@ uint32_t TransferTracker::GetElapsedSeconds() const {
   return start ? (GetTickCount() - start) / 1000 : 0;
 }
 
-static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state, bool keepPause) {
-  MakeFileItemRecord(r, n.serverPath, n);
+static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state, bool keepPause,
+                           const TransferTracker::PathMap& localPathOf) {
+  MakeFileItemRecord(r, localPathOf ? localPathOf(n.serverPath) : n.serverPath, n);
   r.state = (keepPause && n.status == kItemPaused) ? static_cast<uint32_t>(kItemPaused) : state;
   r.progress = n.percent;
   r.engineB = static_cast<uint32_t>(n.priority);
@@ -169,14 +170,15 @@ static void MakeTaskRecord(FileItemRecord& r, const CloudNode& n, uint32_t state
   r.started = n.started != 0 ? 1 : 0;
 }
 
-uint32_t TransferTracker::SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum) {
+uint32_t TransferTracker::SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum,
+                                        const PathMap& localPathOf) {
   std::vector<FileItemRecord> records;
   if (maximum < 1024) records.reserve(maximum);
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     for (auto it = items_.begin(); it != items_.end() && records.size() < maximum; ++it) {
       records.emplace_back();
-      MakeTaskRecord(records.back(), *it, state, true);
+      MakeTaskRecord(records.back(), *it, state, true, localPathOf);
     }
   }
   std::stable_sort(records.begin(), records.end(), [](const FileItemRecord& a, const FileItemRecord& b) {
@@ -193,10 +195,12 @@ std::vector<CloudNode> TransferTracker::CopyItems(uint32_t maximum) {
   return out;
 }
 
-uint32_t TransferTracker::SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum) {
+uint32_t TransferTracker::SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum,
+                                         const PathMap& localPathOf) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   uint32_t n = 0;
-  for (auto it = items_.begin(); it != items_.end() && n < maximum; ++it) MakeTaskRecord(out[n++], *it, state, false);
+  for (auto it = items_.begin(); it != items_.end() && n < maximum; ++it)
+    MakeTaskRecord(out[n++], *it, state, false, localPathOf);
   return n;
 }
 
@@ -216,6 +220,7 @@ void RouteTaskRecord(TransferLists& lists, FinishCounters& counters, bool engine
     // (and history.dat) keeps the time of the finish in seconds since 1970.
     CloudNode done = item;
     done.startTick = static_cast<uint32_t>(std::time(nullptr));
+    if (lists.localPathOf) done.serverPath = lists.localPathOf(item.serverPath);
     lists.finished.AddOrMoveToEnd(std::move(done));
   }
 }
@@ -229,9 +234,11 @@ void SnapshotTaskList(TransferLists& lists, const FinishCounters& counters, int 
     auto* items = static_cast<FileItemRecord*>(std::malloc((n ? n : 1) * sizeof(FileItemRecord)));
     uint32_t made = 0;
     if (items) {
-      made += lists.failed.SnapshotSorted(items + made, kItemError, std::min(n - made, kListCap));
-      made += lists.download.SnapshotSorted(items + made, kItemDownloading, std::min(n - made, kListCap));
-      made += lists.upload.SnapshotSorted(items + made, kItemUploading, std::min(n - made, kListCap));
+      made += lists.failed.SnapshotSorted(items + made, kItemError, std::min(n - made, kListCap), lists.localPathOf);
+      made += lists.download.SnapshotSorted(items + made, kItemDownloading, std::min(n - made, kListCap),
+                                            lists.localPathOf);
+      made += lists.upload.SnapshotSorted(items + made, kItemUploading, std::min(n - made, kListCap),
+                                          lists.localPathOf);
     }
     out.items = items;
     out.count = static_cast<int32_t>(made);

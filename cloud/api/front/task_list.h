@@ -2,6 +2,7 @@
 // most recent finished transfers, failed transfers) and the task-list snapshot.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -34,8 +35,10 @@ class TransferTracker {
   uint64_t GetTotal();
   // Records made by MakeFileItemRecord with the list's state (a paused item keeps its own);
   // the sorted form orders by the items' priority, largest first.
-  uint32_t SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum);
-  uint32_t SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum);
+  // `localPathOf` gives each record's path from its item's; empty: the item's path as it is.
+  using PathMap = std::function<std::wstring(const std::wstring&)>;
+  uint32_t SnapshotSorted(FileItemRecord* out, uint32_t state, uint32_t maximum, const PathMap& localPathOf = {});
+  uint32_t SnapshotInOrder(FileItemRecord* out, uint32_t state, uint32_t maximum, const PathMap& localPathOf = {});
   // The first items in list order.
   std::vector<CloudNode> CopyItems(uint32_t maximum);
 
@@ -70,8 +73,12 @@ struct TaskListRecord {
 
 
 // The four lists of the engine.
+// The running lists hold their items under their server paths; the finished list (and so
+// history.dat) under their local paths, which `localPathOf` gives (when set) for a server
+// path. The task lists show local paths.
 struct TransferLists {
   TransferTracker download, upload, finished, failed;
+  TransferTracker::PathMap localPathOf;
 };
 
 // Books a transfer event in the lists: operations 0 to 2 are a download's update, end and

@@ -92,9 +92,9 @@ RequestResult TodoDriver::CreateDir(SyncEvent& e) {
   e.item.ctime = facts.ctime;
   e.item.mtime = facts.mtime;
   e.item.attr = facts.attr;
-  // The folder goes out with its creation time as "fctime" and its modification time as
-  // "fmtime", as files do.
-  return Sent(e, host_.SendCreateDir(e.item.serverPath, e.item.ctime, e.item.mtime, e.item.attr));
+  // A folder goes out with its modification time as "fctime" and its creation time as
+  // "fmtime", the reverse of the upload requests; the service reads them that way.
+  return Sent(e, host_.SendCreateDir(e.item.serverPath, e.item.mtime, e.item.ctime, e.item.attr));
 }
 
 RequestResult TodoDriver::Delete(SyncEvent& e) {

@@ -50,7 +50,8 @@ class ITodoHost {
   virtual void ReportSyncError(int kind, int code, const std::wstring& text) = 0;
   // The requests; each returns the request's task id, 0 when none could be made. Paths are
   // full server paths.
-  virtual uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t ctime, uint32_t mtime, uint32_t attr) = 0;
+  // The times as the request's "fctime" and "fmtime" fields (see ReqCreateDir).
+  virtual uint32_t SendCreateDir(const std::wstring& serverPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) = 0;
   virtual uint32_t SendDelete(const std::wstring& serverPath, bool folder) = 0;
   virtual uint32_t SendRename(const std::wstring& source, const std::wstring& newPath, bool folder) = 0;
   virtual uint32_t SendMove(const std::wstring& source, const std::wstring& newPath, bool folder) = 0;

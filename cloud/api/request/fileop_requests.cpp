@@ -33,12 +33,12 @@ std::wstring CopyDestinationParent(const std::wstring& destination) {
   return at == std::wstring::npos ? std::wstring() : destination.substr(0, at);
 }
 
-uint32_t ReqCreateDir(CmdMgr& mgr, const std::wstring& cloudPath, uint32_t ctime, uint32_t mtime, uint32_t attr) {
+uint32_t ReqCreateDir(CmdMgr& mgr, const std::wstring& cloudPath, uint32_t fctime, uint32_t fmtime, uint32_t attr) {
   engine::WriteSyncLog(0, L"[req] CreateDir %s\r\n", cloudPath);
   engine::CSignRequest p;
   p.AddParamW(L"fname", CmdMgr::ToServerPath(cloudPath, true));
-  p.AddParamUInt("fctime", ctime);
-  p.AddParamUInt("fmtime", mtime);
+  p.AddParamUInt("fctime", fctime);
+  p.AddParamUInt("fmtime", fmtime);
   p.AddParamUInt("fattr", attr);
   return mgr.SendCommand(kCmdCreateDir, kHostApi, p, L"", 0, nullptr, L"");
 }

@@ -9,7 +9,9 @@ namespace skyapi {
 
 class CmdMgr;
 
-uint32_t ReqCreateDir(CmdMgr& mgr, const std::wstring& cloudPath, uint32_t ctime, uint32_t mtime, uint32_t attr);
+// A new folder's request carries its modification time as "fctime" and its creation time as
+// "fmtime" (the reverse of the upload requests); the arguments are named by the fields.
+uint32_t ReqCreateDir(CmdMgr& mgr, const std::wstring& cloudPath, uint32_t fctime, uint32_t fmtime, uint32_t attr);
 uint32_t ReqDelete(CmdMgr& mgr, const std::wstring& cloudPath, bool folder);
 uint32_t ReqRename(CmdMgr& mgr, const std::wstring& source, const std::wstring& newPath, bool folder);
 uint32_t ReqMove(CmdMgr& mgr, const std::wstring& source, const std::wstring& newPath, bool folder);

@@ -113,16 +113,47 @@ timespec ToTimespec(const FILETIME& ft) {
   return ts;
 }
 
-// Creation time where the file system keeps one, else the last change of the contents.
-timespec BirthTime(int dirfd, const char* path, int flags, const struct stat& st) {
+// What the extended attribute keeps: the stored attribute bits (4 bytes, little-endian),
+// then, once one was set, the creation time as a FILETIME (8 bytes, little-endian). A
+// Linux file's birth time cannot be set, so a set creation time lives here and every read
+// of the creation time prefers it.
+struct StoredRecord {
+  DWORD bits = 0;
+  ULONGLONG creation = 0;  // 0: none set, the file system's birth time stands
+};
+constexpr size_t kRecordBits = 4;
+constexpr size_t kRecordFull = 12;
+
+StoredRecord DecodeRecord(const unsigned char* value, ssize_t size) {
+  StoredRecord record;
+  if (size < static_cast<ssize_t>(kRecordBits)) return record;
+  for (size_t i = 0; i < kRecordBits; ++i) record.bits |= static_cast<DWORD>(value[i]) << (8 * i);
+  record.bits &= kStoredAttributes;
+  if (size >= static_cast<ssize_t>(kRecordFull))
+    for (size_t i = 0; i < 8; ++i) record.creation |= static_cast<ULONGLONG>(value[kRecordBits + i]) << (8 * i);
+  return record;
+}
+
+size_t EncodeRecord(const StoredRecord& record, unsigned char (&value)[kRecordFull]) {
+  const DWORD bits = record.bits & kStoredAttributes;
+  for (size_t i = 0; i < kRecordBits; ++i) value[i] = static_cast<unsigned char>(bits >> (8 * i));
+  if (record.creation == 0) return kRecordBits;
+  for (size_t i = 0; i < 8; ++i) value[kRecordBits + i] = static_cast<unsigned char>(record.creation >> (8 * i));
+  return kRecordFull;
+}
+
+// Creation time: the one set through SetFileTime, else the file system's birth time where
+// it keeps one, else the last change of the contents.
+FILETIME CreationTime(const StoredRecord& record, int dirfd, const char* path, int flags, const struct stat& st) {
+  if (record.creation != 0) return win::U64ToFileTime(record.creation);
   struct statx sx {};
   if (statx(dirfd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
     timespec ts{};
     ts.tv_sec = sx.stx_btime.tv_sec;
     ts.tv_nsec = sx.stx_btime.tv_nsec;
-    return ts;
+    return ToFileTime(ts);
   }
-  return st.st_mtim;
+  return ToFileTime(st.st_mtim);
 }
 
 // getxattrat (Linux 6.13): reads the attribute of an entry of an open folder without
@@ -145,25 +176,38 @@ ssize_t ReadAttribXattr(int dirfd, const char* name, const std::string& path, un
   return getxattr(path.c_str(), kAttribXattr, value, size);
 }
 
-// The stored bits of `path`, or of `name` in the open folder `dirfd` when that is not -1.
-DWORD StoredAttributes(const std::string& path, int dirfd = -1, const char* name = nullptr) {
-  unsigned char value[4];
-  if (ReadAttribXattr(dirfd, name, path, value, sizeof value) != sizeof value) return 0;
-  const DWORD bits = value[0] | (value[1] << 8) | (value[2] << 16) | (static_cast<DWORD>(value[3]) << 24);
-  return bits & kStoredAttributes;
+// The record of `path`, or of `name` in the open folder `dirfd` when that is not -1.
+StoredRecord ReadRecord(const std::string& path, int dirfd = -1, const char* name = nullptr) {
+  unsigned char value[kRecordFull];
+  return DecodeRecord(value, ReadAttribXattr(dirfd, name, path, value, sizeof value));
 }
 
-// Sets or clears the stored bits. Where the file system has no user attributes they are
-// silently not kept, which is what "when possible" means for such volumes.
-bool StoreAttributes(const std::string& path, DWORD bits) {
-  bits &= kStoredAttributes;
-  if (bits == 0) {
-    if (removexattr(path.c_str(), kAttribXattr) == 0 || errno == ENODATA || errno == ENOTSUP) return true;
-    return false;
+StoredRecord ReadRecord(int fd) {
+  unsigned char value[kRecordFull];
+  return DecodeRecord(value, fgetxattr(fd, kAttribXattr, value, sizeof value));
+}
+
+// Writes the record of `path` (or of the open file `fd` when that is not -1). Where the
+// file system has no user attributes it is silently not kept, which is what "when
+// possible" means for such volumes.
+bool WriteRecord(const std::string& path, const StoredRecord& record, int fd = -1) {
+  if ((record.bits & kStoredAttributes) == 0 && record.creation == 0) {
+    const int rc = fd >= 0 ? fremovexattr(fd, kAttribXattr) : removexattr(path.c_str(), kAttribXattr);
+    return rc == 0 || errno == ENODATA || errno == ENOTSUP;
   }
-  const unsigned char value[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                  static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-  return setxattr(path.c_str(), kAttribXattr, value, sizeof value, 0) == 0 || errno == ENOTSUP;
+  unsigned char value[kRecordFull];
+  const size_t size = EncodeRecord(record, value);
+  const int rc = fd >= 0 ? fsetxattr(fd, kAttribXattr, value, size, 0) : setxattr(path.c_str(), kAttribXattr, value, size, 0);
+  return rc == 0 || errno == ENOTSUP;
+}
+
+DWORD StoredAttributes(const std::string& path) { return ReadRecord(path).bits; }
+
+// Sets or clears the stored bits; a set creation time stays.
+bool StoreAttributes(const std::string& path, DWORD bits) {
+  StoredRecord record = ReadRecord(path);
+  record.bits = bits & kStoredAttributes;
+  return WriteRecord(path, record);
 }
 
 std::string BaseName(const std::string& path) {
@@ -172,9 +216,8 @@ std::string BaseName(const std::string& path) {
 }
 
 // Attributes of an existing file named `name` whose mode is `mode` (the link's target's
-// for a symbolic link) and `linkMode` (its own), with the stored bits read from `path`.
-DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mode, mode_t linkMode,
-                     int dirfd = -1) {
+// for a symbolic link) and `linkMode` (its own), with the stored bits of `record`.
+DWORD AttributesFrom(const std::string& name, const StoredRecord& record, mode_t mode, mode_t linkMode) {
   DWORD attributes = 0;
   if (S_ISDIR(mode)) {
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -183,13 +226,14 @@ DWORD AttributesFrom(const std::string& name, const std::string& path, mode_t mo
   }
   if (S_ISLNK(linkMode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  attributes |= StoredAttributes(path, dirfd, name.c_str());
+  attributes |= record.bits;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
 // Attributes of an existing file; `linkInfo` is its lstat.
-DWORD AttributesOf(const std::string& path, const struct stat& st, const struct stat& linkInfo) {
-  return AttributesFrom(BaseName(path), path, st.st_mode, linkInfo.st_mode);
+DWORD AttributesOf(const std::string& path, const struct stat& st, const struct stat& linkInfo,
+                   const StoredRecord& record) {
+  return AttributesFrom(BaseName(path), record, st.st_mode, linkInfo.st_mode);
 }
 
 // stat that also works for a dangling symbolic link (its own data then).
@@ -199,9 +243,9 @@ bool StatBoth(const std::string& path, struct stat& st, struct stat& linkInfo) {
   return true;
 }
 
-void FillTimesAndSize(const std::string& path, const struct stat& st, FILETIME& creation, FILETIME& access,
-                      FILETIME& write, DWORD& sizeHigh, DWORD& sizeLow) {
-  creation = ToFileTime(BirthTime(AT_FDCWD, path.c_str(), 0, st));
+void FillTimesAndSize(const std::string& path, const struct stat& st, const StoredRecord& record, FILETIME& creation,
+                      FILETIME& access, FILETIME& write, DWORD& sizeHigh, DWORD& sizeLow) {
+  creation = CreationTime(record, AT_FDCWD, path.c_str(), 0, st);
   access = ToFileTime(st.st_atim);
   write = ToFileTime(st.st_mtim);
   const auto size = S_ISDIR(st.st_mode) ? 0ull : static_cast<ULONGLONG>(st.st_size);
@@ -466,16 +510,25 @@ BOOL GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME access, LPFILETIME wr
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
-  if (creation != nullptr) *creation = ToFileTime(BirthTime(file->fd, "", AT_EMPTY_PATH, st));
+  if (creation != nullptr) *creation = CreationTime(ReadRecord(file->fd), file->fd, "", AT_EMPTY_PATH, st);
   if (access != nullptr) *access = ToFileTime(st.st_atim);
   if (write != nullptr) *write = ToFileTime(st.st_mtim);
   return TRUE;
 }
 
 BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* access, const FILETIME* write) {
-  (void)creation;  // the creation time of a Linux file cannot be set
   auto file = LookupFile(h);
   if (!file) return FALSE;
+  // The file system's birth time cannot be set: a creation time goes to the stored record.
+  const ULONGLONG created = creation == nullptr ? 0 : win::FileTimeToU64(*creation);
+  if (created != 0 && created != ~0ull) {
+    StoredRecord record = ReadRecord(file->fd);
+    record.creation = created;
+    if (!WriteRecord(std::string(), record, file->fd)) {
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+  }
   // Null, zero and all-ones (Windows: "stop updating") leave a time as it is.
   auto pick = [](const FILETIME* ft) {
     timespec ts{};
@@ -647,7 +700,9 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
       SetLastError(ERROR_NOT_SAME_DEVICE);
       return FALSE;
     }
+    const StoredRecord record = ReadRecord(src);
     if (!CopyContents(src, dst, !replace)) return FALSE;
+    if (record.creation != 0) WriteRecord(dst, record);  // a move keeps the creation time, as a rename does
     if (unlink(src.c_str()) != 0) {
       FailPath(errno, src);
       return FALSE;
@@ -698,7 +753,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     FailPath(errno, p);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return AttributesOf(p, st, linkInfo);
+  return AttributesOf(p, st, linkInfo, ReadRecord(p));
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
@@ -741,8 +796,9 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID inf
     return FALSE;
   }
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
-  data->dwFileAttributes = AttributesOf(p, st, linkInfo);
-  FillTimesAndSize(p, st, data->ftCreationTime, data->ftLastAccessTime, data->ftLastWriteTime, data->nFileSizeHigh,
+  const StoredRecord record = ReadRecord(p);
+  data->dwFileAttributes = AttributesOf(p, st, linkInfo, record);
+  FillTimesAndSize(p, st, record, data->ftCreationTime, data->ftLastAccessTime, data->ftLastWriteTime, data->nFileSizeHigh,
                    data->nFileSizeLow);
   return TRUE;
 }
@@ -785,8 +841,9 @@ bool FillFindData(const std::string& dir, const std::string& name, WIN32_FIND_DA
   struct stat st {}, linkInfo {};
   if (!StatBoth(full, st, linkInfo)) return false;
   data = WIN32_FIND_DATAW{};
-  data.dwFileAttributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo);
-  FillTimesAndSize(full, st, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime, data.nFileSizeHigh,
+  const StoredRecord record = ReadRecord(name == "." || name == ".." ? dir : full);
+  data.dwFileAttributes = AttributesOf(name == "." || name == ".." ? dir : full, st, linkInfo, record);
+  FillTimesAndSize(full, st, record, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime, data.nFileSizeHigh,
                    data.nFileSizeLow);
   SetFindName(name, data);
   return true;
@@ -818,8 +875,10 @@ bool FillFindDataAt(int dirfd, const std::string& dir, const std::string& name, 
   }
   const std::string full = dir == "." ? name : dir + "/" + name;
   data = WIN32_FIND_DATAW{};
-  data.dwFileAttributes = AttributesFrom(name, full, target.stx_mode, own.stx_mode, dirfd);
-  data.ftCreationTime = ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
+  const StoredRecord record = ReadRecord(full, dirfd, name.c_str());
+  data.dwFileAttributes = AttributesFrom(name, record, target.stx_mode, own.stx_mode);
+  data.ftCreationTime = record.creation != 0 ? win::U64ToFileTime(record.creation)
+                                             : ToFileTime(birthKnown ? target.stx_btime : target.stx_mtime);
   data.ftLastAccessTime = ToFileTime(target.stx_atime);
   data.ftLastWriteTime = ToFileTime(target.stx_mtime);
   const auto size = S_ISDIR(target.stx_mode) ? 0ull : static_cast<ULONGLONG>(target.stx_size);

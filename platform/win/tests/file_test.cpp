@@ -340,6 +340,68 @@ TEST_F(FileTest, FileTimesRoundTrip) {
   EXPECT_EQ(win::FileTimeToU64(info.ftLastWriteTime), win::FileTimeToU64(ft));
 }
 
+// A set creation time is what every read reports, keeps the attribute bits beside it, goes
+// with a rename, and is not given to a copy (a copy is a new file).
+TEST_F(FileTest, SetCreationTimeIsReadBackByEveryCall) {
+  if (!XattrsWork()) GTEST_SKIP() << "no user extended attributes here";
+  Write("c.txt", "x");
+  ASSERT_TRUE(SetFileAttributesW(Path("c.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const FILETIME created = win::UnixSecondsToFileTime(1500000000);
+  const FILETIME written = win::UnixSecondsToFileTime(1600000000);
+  HANDLE h = CreateFileW(Path("c.txt").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(h, &created, nullptr, &written));
+  FILETIME creation{}, write{};
+  ASSERT_TRUE(GetFileTime(h, &creation, nullptr, &write));
+  EXPECT_EQ(win::FileTimeToU64(creation), win::FileTimeToU64(created));
+  EXPECT_EQ(win::FileTimeToU64(write), win::FileTimeToU64(written));
+  // Null and zero leave the set creation time as it is.
+  const FILETIME zero{};
+  ASSERT_TRUE(SetFileTime(h, &zero, nullptr, nullptr));
+  CloseHandle(h);
+
+  const auto creationByName = [&](const std::string& name) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    EXPECT_TRUE(GetFileAttributesExW(Path(name).c_str(), GetFileExInfoStandard, &info));
+    return win::FileTimeToUnixSeconds(info.ftCreationTime);
+  };
+  const auto creationByFind = [&](const std::string& pattern, const std::wstring& name) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(Path(pattern).c_str(), &data);
+    EXPECT_NE(find, INVALID_HANDLE_VALUE);
+    std::int64_t seconds = -1;
+    do {
+      if (name == data.cFileName) seconds = win::FileTimeToUnixSeconds(data.ftCreationTime);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return seconds;
+  };
+  EXPECT_EQ(creationByName("c.txt"), 1500000000);
+  EXPECT_EQ(creationByFind("*", L"c.txt"), 1500000000);  // the listing of a folder
+  EXPECT_EQ(creationByFind("c.txt", L"c.txt"), 1500000000);  // one name
+  EXPECT_TRUE(GetFileAttributesW(Path("c.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+  // Changing the attribute bits keeps the creation time, and the reverse.
+  ASSERT_TRUE(SetFileAttributesW(Path("c.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(creationByName("c.txt"), 1500000000);
+  EXPECT_FALSE(GetFileAttributesW(Path("c.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+  ASSERT_TRUE(MoveFileW(Path("c.txt").c_str(), Path("renamed.txt").c_str()));
+  EXPECT_EQ(creationByName("renamed.txt"), 1500000000);
+  ASSERT_TRUE(CopyFileW(Path("renamed.txt").c_str(), Path("copy.txt").c_str(), TRUE));
+  EXPECT_NE(creationByName("copy.txt"), 1500000000);
+
+  // A folder keeps one too.
+  ASSERT_TRUE(CreateDirectoryW(Path("dir").c_str(), nullptr));
+  HANDLE d = CreateFileW(Path("dir").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+  ASSERT_NE(d, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(d, &created, nullptr, nullptr));
+  CloseHandle(d);
+  EXPECT_EQ(creationByName("dir"), 1500000000);
+  EXPECT_EQ(creationByFind("*", L"dir"), 1500000000);
+}
+
 TEST_F(FileTest, CopyAndMove) {
   Write("a", "alpha");
   Write("b", "beta");

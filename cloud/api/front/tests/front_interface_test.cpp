@@ -10,6 +10,7 @@
 #include "front/cloud_api.h"
 #include "foundation/text_format.h"
 #include "engine/file_system.h"
+#include "transfer/record_text.h"
 #include "front_support.h"
 #include "../../engine/tests/test_support.h"
 #include "tests/fake_http.h"
@@ -365,20 +366,27 @@ TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
   // Sync tasks: queued, then ended at 100 (finished) and at 99 (not finished).
   parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 0), 3);
   parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 0), 0);
+  // The task lists show the items' local paths.
   TaskListRecord running{};
   api->GetTaskList(0, &running);
-  EXPECT_EQ(running.count, 2);
+  ASSERT_EQ(running.count, 2);
+  EXPECT_EQ(std::wstring(running.items[0].localPath), root + L"/down.txt");
+  EXPECT_EQ(std::wstring(running.items[1].localPath), root + L"/up.txt");
   std::free(running.items);
   parts.ReportTaskEvent(0, Transfer(L"\\up.txt", 100), 4);
   parts.ReportTaskEvent(0, Transfer(L"\\down.txt", 99), 1);
-  ExpectOneFinished(*api, L"\\up.txt", 1);
+  ExpectOneFinished(*api, root + L"/up.txt", 1);
 
-  // The worker's end saves; a new process loads the list and the figures back.
+  // The worker's end saves (history.dat's first field is the local path); a new process
+  // loads the list and the figures back.
   parts.SaveFinishStats();
+  std::wstring history;
+  ASSERT_TRUE(ReadTextRecord(tree.Path("history.dat"), history));
+  EXPECT_EQ(history.substr(0, history.find(L'|', history.find(L'|') + 1) + 1), root + L"/up.txt|up.txt|");
   Module().lists.finished.Reset();
   Module().counters = FinishCounters{};
   parts.LoadFinishStats();
-  ExpectOneFinished(*api, L"\\up.txt", 1);
+  ExpectOneFinished(*api, root + L"/up.txt", 1);
 
   // Clearing: the list and history.dat go, the client hears 402.
   g_calls.clear();
@@ -389,6 +397,27 @@ TEST_F(Interface, TransferEventsFeedTheTaskListsAndHistorySurvivesARestart) {
   EXPECT_FALSE(std::filesystem::exists(tree.Path("history.dat")));
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].first, CLOUDMSG_FINISH_COUNT);
+  api->SetCallback(nullptr, nullptr);
+}
+
+TEST_F(Interface, TheInstantUploadFiguresReachTheClientAsCallback403ByteForByte) {
+  Module().engine->Stop();  // the test is the engine thread
+  g_calls.clear();
+  api->SetCallback(&RecordCall, nullptr);
+  FinishCounters& counters = Module().counters;
+  counters.unsavedCount = 3;
+  counters.fastCount = 0x01020304;
+  counters.fastBytes = 0x0102030405060708ull;  // above 32 bits
+  counters.savedSeconds = 100;
+  counters.unsavedBytes = 5000;
+  counters.lastUploadSpeed = 2;  // 5000 / 2001: 2 seconds more
+  Module().engine->NotifyFastUploadStats();
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].first, static_cast<uint32_t>(CLOUDMSG_FAST_UPLOAD_STATS));
+  std::vector<unsigned char> expected(1044, 0);
+  const unsigned char head[20] = {3, 0, 0, 0, 4, 3, 2, 1, 8, 7, 6, 5, 4, 3, 2, 1, 102, 0, 0, 0};
+  std::copy(std::begin(head), std::end(head), expected.begin());
+  EXPECT_EQ(g_calls[0].second, expected);
   api->SetCallback(nullptr, nullptr);
 }
 
@@ -416,12 +445,24 @@ TEST_F(Interface, MonitorEventsBecomeQueuedChangesAtTheEngineStep) {
   ASSERT_TRUE(Module().cache.GetItem(root + L"/dir/a.txt", record));
   EXPECT_EQ(record.state, static_cast<uint32_t>(kItemWaitUp));
 
+  const uint32_t finishedBefore = Module().counters.finished;
+  const uint32_t finishedListed = Module().lists.finished.GetCount();
+
   // The client deletes the folder: the queued uploads go, b.txt back to "not down".
   FeedChangeEvent(Module().changes, root + L"/dir", kChangeDelete);
   parts.ChangeEventStep();
   ASSERT_EQ(queue.Events().size(), 1u);
   EXPECT_EQ(queue.Events().front().kind, uint32_t(kChangeDelete));
   EXPECT_FALSE(Module().cache.GetItem(root + L"/dir/a.txt", record));
+  // The cancelled uploads end as uploads that never got to 100 %: they leave the running
+  // list and are not counted among the finished tasks.
+  EXPECT_EQ(Module().counters.finished, finishedBefore);
+  EXPECT_EQ(Module().lists.finished.GetCount(), finishedListed);
+  EXPECT_EQ(Module().lists.upload.GetCount(), 0u);
+  TaskListRecord finished{};
+  api->GetTaskList(1, &finished);
+  EXPECT_EQ(finished.listed, static_cast<int32_t>(finishedBefore));
+  std::free(finished.items);
   Module().engine->ChangeState(kStateWaitLogin);
 }
 

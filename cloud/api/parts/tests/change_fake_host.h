@@ -15,7 +15,7 @@ namespace skyapi::testing {
 struct SentRequest {
   std::wstring op, path, target;
   bool folder = false;
-  uint32_t ctime = 0, mtime = 0;
+  uint32_t ctime = 0, mtime = 0;  // a folder's: the "fctime" and "fmtime" it is sent with
   bool operator==(const SentRequest&) const = default;
 };
 
@@ -94,8 +94,8 @@ class FakeChangeHost : public IEventQueueHost, public IChangeReplyHost {
     errors.push_back(kind);
     errorCodes.emplace_back(kind, code);
   }
-  uint32_t SendCreateDir(const std::wstring& path, uint32_t ctime, uint32_t mtime, uint32_t) override {
-    sent.push_back({L"mkdir", path, L"", true, ctime, mtime});
+  uint32_t SendCreateDir(const std::wstring& path, uint32_t fctime, uint32_t fmtime, uint32_t) override {
+    sent.push_back({L"mkdir", path, L"", true, fctime, fmtime});
     return Task();
   }
   uint32_t SendDelete(const std::wstring& path, bool folder) override {

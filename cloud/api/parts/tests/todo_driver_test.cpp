@@ -123,12 +123,12 @@ TEST_F(TodoDriverTest, RequestWithoutTaskIdIsRetriedNotSentAgainInTheSamePass) {
   EXPECT_GT(queue.Events().front().tick, GetTickCount());
 }
 
-TEST_F(TodoDriverTest, NewFolderSendsCreationTimeAsCreationTime) {
-  AddFile(L"\\A", 0, true);
+TEST_F(TodoDriverTest, NewFolderSendsItsModificationTimeAsFctimeAndItsCreationTimeAsFmtime) {
+  AddFile(L"\\A", 0, true);  // created at 1000, modified at 2000
   Add(kChangeMod, L"\\A", true);
   Run();
   ASSERT_EQ(host.sent.size(), 1u);
-  EXPECT_EQ(host.sent[0], (Sent{L"mkdir", L"\\A", L"", true, 1000, 2000}));
+  EXPECT_EQ(host.sent[0], (Sent{L"mkdir", L"\\A", L"", true, 2000, 1000}));
 }
 
 TEST_F(TodoDriverTest, FolderGoneBeforeItsRequestLeavesTheCacheOrShowsNotDown) {

@@ -587,6 +587,9 @@ int CSimpleListCtrl::SetColumnVisible(int column, bool visible) {
     info->visible = visible;
     if (displayMode != 1) return 1;
     MarkAllDirty();
+    // The detail view's row strip is as wide as the visible columns together.
+    ClearRowSkinRects();
+    BuildRowSkin();
   }
   RequestRedraw(true, false, -1);
   return 1;

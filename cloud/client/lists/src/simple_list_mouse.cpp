@@ -38,6 +38,7 @@ int CSimpleListCtrl::HitTest(POINT point, int* column) {
   *column = -1;
   if (point.x == 0 && point.y == 0) return -1;
   CAutoLock lock(&itemLock);
+  if (Inside(cornerRect, point)) return -1;  // the corner badge covers what lies below it
   if (displayMode == 1) {
     const int top = itemArea.top - marginTop;
     if (point.y >= top && point.y < top + headerHeight) {
@@ -268,6 +269,7 @@ void CSimpleListCtrl::OnLButtonUp(WPARAM keys, POINT point) {
     // the corner stands for, and the corner's hot rectangle goes.
     cornerClick = cornerAnimation && Inside(cornerRect, point) && cornerAlpha > 200;
     if (cornerClick) {
+      cornerAnimation = 0;
       cornerRect = RECT{};
       cornerHot = 0;
     } else if (mouseMode != 3) {

@@ -54,6 +54,16 @@ struct Canvas : wwtest::Canvas {
   }
 };
 
+// The list with the width of its cut row strip in view.
+class ProbeList : public CSimpleListCtrl {
+ public:
+  int StripWidth() {
+    CAutoLock lock(&itemLock);
+    const auto it = rowSkinRects.find(0);
+    return it == rowSkinRects.end() ? -1 : static_cast<int>(it->second.right - it->second.left);
+  }
+};
+
 class AppearanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +91,7 @@ class AppearanceTest : public ::testing::Test {
     DestroyWindow(parent);
   }
   HWND parent = nullptr;
-  CSimpleListCtrl list;
+  ProbeList list;
 };
 
 TEST_F(AppearanceTest, HighlightMarksEachWordsFirstFreeOccurrenceOnOneLine) {
@@ -157,6 +167,22 @@ TEST_F(AppearanceTest, TheRowStatesComeFromTheStripCutFromTheSkin) {
   EXPECT_EQ(GetPixel(list.GetRenderDC(), r.right - 3, (r.top + r.bottom) / 2), colours[5]);
   list.GetItemRect(5, &r);
   EXPECT_EQ(GetPixel(list.GetRenderDC(), r.right - 3, (r.top + r.bottom) / 2), colours[3]);
+}
+
+TEST_F(AppearanceTest, HidingOrShowingAColumnCutsTheRowStripToTheVisibleColumnsAtOnce) {
+  Gdiplus::Bitmap states(6 * 10, 22, Gdiplus::PixelFormat32bppARGB);
+  TUIImageInfo image;
+  image.pImage = &states;
+  image.nFrameCount = 6;
+  image.nFramesPerRow = 6;
+  list.SetStatusBackgroundImage(image);
+  list.Layout(0, -1);
+  list.Draw(RECT{0, 0, 400, 300});
+  ASSERT_EQ(list.StripWidth(), 300);  // both columns
+  ASSERT_EQ(list.SetColumnVisible(1, false), 1);
+  EXPECT_EQ(list.StripWidth(), 200);
+  ASSERT_EQ(list.SetColumnVisible(1, true), 1);
+  EXPECT_EQ(list.StripWidth(), 300);
 }
 
 TEST_F(AppearanceTest, SettersRefuseAbsentColumnsAndAnUnchangedIconSizePostsNothing) {

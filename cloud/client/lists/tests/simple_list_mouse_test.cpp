@@ -257,4 +257,26 @@ TEST_F(ListMouseTest, AReleaseOnTheOpaqueCornerTellsTheParentOnceAndClearsTheCor
   Click(POINT{300, 10});
   EXPECT_EQ(Count(WM_LIST_BUSYCLICK), 1);
 }
+
+TEST_F(ListMouseTest, TheCornerBadgeHidesTheRowsBelowItFromTheHitTestAndItsClickEndsIt) {
+  // A list narrower than its columns: the badge's 50 by 50 square lies over the first row.
+  MoveWindow(list, 0, 0, 320, 400, TRUE);
+  Pump();
+  list.Layout(0, -1);
+  RECT first;
+  list.GetItemRect(0, &first);
+  const POINT under{290, first.top + 2};
+  ASSERT_LT(under.y, 50);
+  ASSERT_EQ(list.HitTest(under, nullptr), 0) << "the first row reaches under the corner";
+  list.ShowCornerAnimation(true, 255);
+  EXPECT_EQ(list.HitTest(under, nullptr), -1);
+  Click(under);
+  EXPECT_TRUE(list.GetSelectedItems(false).empty()) << "the click on the badge selected the row below";
+  ASSERT_EQ(Count(WM_LIST_BUSYCLICK), 1);
+  // The badge is gone for good: the row is hit again, also after the list is sized anew.
+  EXPECT_EQ(list.HitTest(under, nullptr), 0);
+  MoveWindow(list, 0, 0, 330, 400, TRUE);
+  Pump();
+  EXPECT_EQ(list.HitTest(under, nullptr), 0);
+}
 }  // namespace

@@ -65,6 +65,10 @@ BOOL SetEndOfFile(HANDLE h);
 DWORD GetFileSize(HANDLE h, LPDWORD high);
 BOOL GetFileSizeEx(HANDLE h, LARGE_INTEGER* size);
 BOOL FlushFileBuffers(HANDLE h);
+// A creation time set through SetFileTime is kept after the attribute bits in the
+// user.win.attrib extended attribute (a FILETIME, 8 bytes little-endian), travels with
+// renames and moves, and is what GetFileTime, GetFileAttributesExW and FindFirstFileW
+// report; until one is set they report the file system's birth time.
 BOOL GetFileTime(HANDLE h, LPFILETIME creation, LPFILETIME access, LPFILETIME write);
 BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* access, const FILETIME* write);
 
