@@ -92,6 +92,10 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     for (const char* on : {"N1_1", "N1_2", "N1_4", "N1_5", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5", "N8_1"})
       EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
     for (const char* off : {"N3_1", "N2_2", "T14_2_0"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    // A submenu whose entries are all grey is grey too; one with an entry that works is not.
+    for (const char* off : {"T14_2", "T14_8", "N6_7", "N6_12", "N6_18"})
+      EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    EXPECT_TRUE(w.Entry("N12_2")->isEnabled());
     EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
     Snapshot(w, "main_window");
   }));
@@ -762,18 +766,48 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     // Our own programs start directly; one that is not there is reported.
     w.runProgram(QDir::current().filePath("no-such-program"));
     EXPECT_EQ(answers.Texts().last(), "无法启动程序：" + QDir::current().filePath("no-such-program"));
+    EXPECT_EQ(w.smsProgram, QDir(dealer::ProgramFolder()).filePath("smsdesk"));
+    EXPECT_EQ(w.setupProgram, QDir::current().filePath("Cloudbay/Install"));
     QStringList started, run;
     w.startProgram = [&](const QString& p) { started << p; };
     w.runProgram = [&](const QString& p) { run << p; };
+    // A program that is not installed is named, and nothing starts.
+    const QDir programs(dir_.path());
+    w.smsProgram = programs.filePath("smsdesk");
+    w.setupProgram = programs.filePath("Cloudbay/Install");
     dealer::MutableParams().cs_info_type = "0";
     w.RunEntry("N11_1");
-    EXPECT_EQ(run, QStringList({QDir(dealer::ProgramFolder()).filePath("smsdesk")}));
+    EXPECT_EQ(answers.Texts().last(), "短信平台程序没有安装（找不到 " + w.smsProgram + "），无法启动！");
+    w.RunEntry("N1_9");
+    EXPECT_EQ(answers.Texts().last(), "云端备份程序没有安装（找不到 " + w.setupProgram + "），无法启动！");
+    dealer::MutableParams().cs_info_type = "1";
+    dealer::MutableParams().cs_info_link = "  ";
+    w.RunEntry("N11_1");
+    EXPECT_EQ(answers.Texts().last(), "没有设置短信平台的接入网址，请在系统参数的短信平台设置中填写！");
+    EXPECT_TRUE(run.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+    // Installed (a plain file that cannot be run does not count).
+    for (const QString& path : {w.smsProgram, w.setupProgram}) {
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("#!/bin/sh\n");
+      f.close();
+    }
+    const int shown = answers.Texts().size();
+    dealer::MutableParams().cs_info_type = "0";
+    w.RunEntry("N11_1");
+    EXPECT_EQ(answers.Texts().size(), shown + 1) << "not executable yet";
+    for (const QString& path : {w.smsProgram, w.setupProgram})
+      QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    w.RunEntry("N11_1");
+    EXPECT_EQ(run, QStringList({w.smsProgram}));
     dealer::MutableParams().cs_info_type = "1";
     dealer::MutableParams().cs_info_link = "https://sms.example/";
     w.RunEntry("N11_1");
     w.RunEntry("N1_9");
-    EXPECT_EQ(started, QStringList({"https://sms.example/",
-                                    QDir::current().filePath("Cloudbay/Install")}));
+    EXPECT_EQ(started, QStringList({"https://sms.example/", w.setupProgram}));
+    EXPECT_EQ(answers.Texts().size(), shown + 1);
   }));
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})

@@ -264,6 +264,20 @@ void RegisterForms() {
     f.FormShow();
     f.ShowModal();
   });
+  RegisterForm("TForm_wx_clda_add_mx", [](const OpenRequest& r) {
+    TForm_wx_clda_add_mx f(r.owner);
+    bool ok = false;
+    const qlonglong member = r.extra.value("MemberId").toLongLong(&ok);
+    if (ok) f.CardGuestId = member;
+    const qlonglong edit = r.extra.value("EditId").toLongLong(&ok);
+    if (ok) f.EditId = edit;
+    f.cphm->setText(r.extra.value("cphm"));
+    f.lxr->setText(r.extra.value("lxr"));
+    f.lxdh->setText(r.extra.value("lxdh"));
+    f.bz->setText(r.extra.value("bz"));
+    f.FormShow();
+    f.ShowModal();
+  });
   RegisterForm("TForm_wx_clda_excel", [](const OpenRequest& r) { OpenVehicleImport(r.owner); });
   RegisterForm("TForm_wx_clda_phsc", [](const OpenRequest& r) { OpenVehicleBatchDelete(r.owner); });
   RegisterForm("TForm_clda_search", [](const OpenRequest& r) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QTimer>
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -148,6 +151,38 @@ TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheC
   ASSERT_TRUE(edit.Save());
   EXPECT_FALSE(edit.isVisible());
   EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where cphm = '京B2'"), 1);
+}
+
+// The member file reaches the form by its name: "新增" with the card, "修改" with the row.
+TEST_P(CardVehicleFormTest, OpensByNameForTheCardAndForARowOfIt) {
+  RegisterForms();
+  vcl::ScopedMessageAnswers answers;
+  auto typeAndSave = [](const QString& plate, QString* shownPlate) {
+    QTimer::singleShot(0, [plate, shownPlate] {
+      auto* f = qobject_cast<TForm_wx_clda_add_mx*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      *shownPlate = f->cphm->text();
+      // The province character comes from the input method, the rest from keys.
+      f->cphm->selectAll();
+      f->cphm->insert(plate.left(1));
+      QTest::keyClicks(f->cphm, plate.mid(1));
+      QTest::keyClick(f->cphm, Qt::Key_F1);
+      if (f->isVisible()) f->reject();
+    });
+  };
+  QString shown;
+  typeAndSave("京C3", &shown);
+  EXPECT_TRUE(OpenForm({.formClass = "TForm_wx_clda_add_mx", .extra = {{"MemberId", "9"}}}));
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 9 and cphm = '京C3'"), 1);
+
+  const QString id = Data().Conn.Scalar("select id from RepairCustomer_Mx where cphm = '京C3'").toString();
+  typeAndSave("京C4", &shown);
+  EXPECT_TRUE(OpenForm({.formClass = "TForm_wx_clda_add_mx",
+                        .extra = {{"MemberId", "9"}, {"EditId", id}, {"cphm", "京C3"}, {"lxr", "李四"}}}));
+  EXPECT_EQ(shown, "京C3");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 9 and cphm = '京C4' and lxr = '李四'"), 1);
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CardVehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
