@@ -201,6 +201,16 @@ void TForm_win_user::SwitchToRow(int row) {
 void TForm_win_user::SB_closeClick() { P_zt->hide(); }
 
 void TForm_win_user::Btn_dlClick() {
+  // A set chosen in the open panel with a click (no Enter, no double click) is the set the
+  // clerk means: switch to it before the login, so that the login goes where it is shown.
+  if (P_zt->isVisible()) {
+    const int row = GridEh_skjzt->currentRow();
+    if (row >= 0 && row < GridEh_skjzt->rowCount() && GridEh_skjzt->item(row, 2)->text() != Login().CurDbName) {
+      SwitchToRow(row);
+      if (P_zt->isVisible()) return;  // the switch failed and said why
+    }
+    P_zt->hide();
+  }
   LoginController::Result r;
   try {
     r = controller_.Check(soft_user->currentText(), soft_pwd->text());

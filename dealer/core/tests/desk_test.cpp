@@ -197,6 +197,30 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
   EXPECT_TRUE(inspected);
 }
 
+// A set picked with the mouse in the open panel, without Enter or a double click, is the set
+// the login goes to.
+TEST_P(DeskTest, TheAccountSetClickedIsTheSetLoggedInto) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  QString loggedInto;
+  login.runMainWindow = [&](TForm_windows&) { loggedInto = dealer::Login().CurAccountSet; };
+  login.show();
+  QTest::mouseClick(login.Btn_zt, Qt::LeftButton);
+  ASSERT_TRUE(login.P_zt->isVisible());
+  QTableWidget* grid = login.GridEh_skjzt;
+  const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_EQ(grid->currentRow(), 1);
+  login.soft_user->setEditText("admin");
+  login.soft_pwd->setFocus();
+  QTest::keyClicks(login.soft_pwd, "secret");
+  QTest::mouseClick(login.Btn_dl, Qt::LeftButton);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(loggedInto, "分店");
+  EXPECT_EQ(dealer::Login().CurDbName, "dezez4i1");
+  EXPECT_FALSE(login.P_zt->isVisible());
+}
+
 TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
   vcl::ScopedMessageAnswers answers;
   TForm_win_user login(settings_);
@@ -249,6 +273,27 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       f.Btn_zt_addClick();
       EXPECT_EQ(f.NewSetNo, 2);  // one more than the newest set made here, dezez4i1
       EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      // A set without its code or name is refused: no row, no database.
+      for (const auto& [code, name, message] :
+           {std::tuple{"", "新店", "【帐套编号】不能为空！"}, std::tuple{"03", "  ", "【帐套名称】不能为空！"}}) {
+        f.GridEh_xtzt->item(2, 0)->setText(code);
+        f.GridEh_xtzt->item(2, 1)->setText(name);
+        answers.Clear();
+        EXPECT_FALSE(f.Btn_zt_saveClick());
+        EXPECT_EQ(answers.Texts(), QStringList{message});
+        EXPECT_EQ(f.GridEh_xtzt->currentRow(), 2);
+        EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 2);
+        EXPECT_FALSE(exists("dezez4i2"));
+      }
+      // Renaming a listed set to nothing is refused the same way.
+      f.GridEh_xtzt->item(2, 0)->setText("03");
+      f.GridEh_xtzt->item(2, 1)->setText("新店");
+      f.GridEh_xtzt->item(1, 1)->setText("");
+      answers.Clear();
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Texts(), QStringList{"【帐套名称】不能为空！"});
+      EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet where ztmc = ''").toInt(), 0);
+      f.GridEh_xtzt->item(1, 1)->setText(f.GridEh_xtzt->item(1, 3)->text() == "dezez4i" ? "本部" : "分店");
       f.GridEh_xtzt->item(2, 0)->setText("03");
       f.GridEh_xtzt->item(2, 1)->setText("新店 'x\"");
       answers.Clear();
@@ -269,6 +314,7 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       dealer::CreateAccountSetDatabase(settings_, "dezez4i3", o);
       f.Btn_zt_addClick();
       f.GridEh_xtzt->item(3, 0)->setText("04");
+      f.GridEh_xtzt->item(3, 1)->setText("四店");
       EXPECT_FALSE(f.Btn_zt_saveClick());
       EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
       EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
@@ -298,7 +344,7 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       // The set in use is never dropped.
       f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
       f.Btn_zt_delClick();
-      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]删除失败，请退出软件重试！");
+      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]正在使用中，不能删除！请登录其他帐套后再删除。");
       EXPECT_TRUE(exists("dezez4i2"));
     }));
     EXPECT_TRUE(inspected);

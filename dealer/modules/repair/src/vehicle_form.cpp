@@ -143,6 +143,12 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   connect(Btn_bcfh, &QPushButton::clicked, this, &TForm_wx_clda_add::SaveAndReturn);
   connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
   resize(900, 560);
+  typing_ = new vcl::TypingWatch(this);
+}
+
+void TForm_wx_clda_add::reject() {
+  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (isVisible()) vcl::Form::reject();
 }
 
 void TForm_wx_clda_add::FormShow() {
@@ -212,6 +218,7 @@ bool TForm_wx_clda_add::Save() {
     return false;
   }
   // The file is saved: whatever follows adds a new one.
+  typing_->Reset();
   EditId.reset();
   OldPlate.clear();
   setWindowTitle("车辆档案[新增]");

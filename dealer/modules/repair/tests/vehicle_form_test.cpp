@@ -98,6 +98,46 @@ TEST_P(VehicleFormTest, WithoutTheRightTheFormIsReadOnly) {
   EXPECT_FALSE(f.Btn_bcfh->isEnabled());
 }
 
+// Esc on a vehicle entry with typing asks as the bills do; without typing it just closes.
+TEST_P(VehicleFormTest, EscAsksBeforeTypingIsLost) {
+  TForm_wx_clda_add f;
+  f.FormShow();
+  f.show();
+  f.cphm_hm->setFocus();
+  QTest::keyClicks(f.cphm_hm, "77Q");
+  f.khmc->setFocus();
+  QTest::keyClicks(f.khmc, "East Garage");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Cancel};
+    QTest::keyClick(f.khmc, Qt::Key_Escape);
+    EXPECT_EQ(answers.Texts(), QStringList{"当前资料尚未保存，是否保存？\r\r\r是－保存  否－不保存  取消－返回"});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.khmc->text(), "East Garage");
+  }
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Ok};
+    QTest::keyClick(f.khmc, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+  }
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm like '%77Q' and khmc = 'East Garage'"), 1);
+
+  TForm_wx_clda_add untouched;
+  untouched.FormShow();
+  untouched.show();
+  vcl::ScopedMessageAnswers none;
+  QTest::keyClick(untouched.cphm, Qt::Key_Escape);
+  EXPECT_FALSE(untouched.isVisible());
+  EXPECT_TRUE(none.Texts().isEmpty());
+  TForm_wx_clda_add leaving;
+  leaving.FormShow();
+  leaving.show();
+  QTest::keyClicks(leaving.cphm, "X1");
+  vcl::ScopedMessageAnswers no{vcl::MsgResult::No};
+  QTest::keyClick(leaving.cphm, Qt::Key_Escape);
+  EXPECT_FALSE(leaving.isVisible());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
@@ -183,6 +223,23 @@ TEST_P(CardVehicleFormTest, OpensByNameForTheCardAndForARowOfIt) {
   EXPECT_EQ(shown, "京C3");
   EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 9 and cphm = '京C4' and lxr = '李四'"), 1);
   EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx"), 1);
+}
+
+// In the plate box Ctrl+A selects the plate; elsewhere it opens the vehicle form.
+TEST_P(CardVehicleFormTest, CtrlAInThePlateBoxSelectsTheText) {
+  QStringList opened;
+  RegisterForm("TForm_wx_clda_add", [&](const OpenRequest& r) { opened << r.extra.value("cphm"); });
+  TForm_wx_clda_add_mx f;
+  f.show();
+  f.cphm->setFocus();
+  QTest::keyClicks(f.cphm, "A12");
+  QTest::keyClick(f.cphm, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f.cphm->selectedText(), "A12");
+  EXPECT_TRUE(opened.isEmpty());
+  f.Btn_save->setFocus();
+  QTest::keyClick(f.Btn_save, Qt::Key_A, Qt::ControlModifier);
+  UnregisterForm("TForm_wx_clda_add");
+  EXPECT_EQ(opened, QStringList{"A12"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CardVehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

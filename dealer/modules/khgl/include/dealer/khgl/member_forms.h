@@ -137,12 +137,18 @@ class MemberEntryForm : public vcl::Form {
   QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close, *khmc_cx, *cphm_new;
 
  protected:
-  // In the plate box Up looks a vehicle up and Down adds one; Ctrl+A adds one anywhere.
+  // In the plate box Up looks a vehicle up and Down adds one; Ctrl+A adds one wherever no
+  // text box has the focus (in one it selects the text).
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ public:
+  // Esc or the close box with unsaved typing asks first (save, leave, stay).
+  void reject() override;
 
  private:
   MemberEntry Values() const;
   void ClearAfterSave();
+  vcl::TypingWatch* typing_ = nullptr;
   bool passwordTyped_ = true;
   std::unique_ptr<CardHandlerRegistration> card_;
 };
