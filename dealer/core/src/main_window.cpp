@@ -642,7 +642,7 @@ void TForm_windows::Lock() {
 }
 
 QString TForm_windows::BackupFileName(const QDateTime& now) const {
-  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now);
+  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now, Data().Conn.engine());
 }
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
@@ -659,8 +659,9 @@ bool TForm_windows::AskExit() {
                                             Params().MsgTitle);
   if (answer == vcl::MsgResult::Cancel) return false;
   if (answer == vcl::MsgResult::No) return true;
-  if (!BackupDatabase(BackupFileName(QDateTime::currentDateTime()), nullptr)) {
-    vcl::MsgBox("备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？", vcl::MsgButtons::Ok,
+  QString error;
+  if (!BackupDatabase(BackupFileName(QDateTime::currentDateTime()), &error)) {
+    vcl::MsgBox("备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？\r\r失败原因：" + error, vcl::MsgButtons::Ok,
                 vcl::MsgIcon::Information, this, Params().MsgTitle);
     return false;
   }

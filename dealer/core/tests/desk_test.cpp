@@ -451,7 +451,8 @@ TEST_P(DeskTest, LocksUnlocksAndExits) {
     answers.Push(MsgResult::Yes);
     w.reject();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？");
+    EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？\r\r失败原因：备份文件夹不存在：" +
+                                            dir_.filePath("blocker/BackUp"));
     // Yes on a fresh installation: the missing folder is made, the backup written, and the
     // program leaves.
     dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
@@ -470,8 +471,9 @@ TEST_P(DeskTest, BacksTheDatabaseUpToATimeNamedFile) {
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
+    const QString ext = GetParam() == vcl::Engine::SQLite ? ".db" : ".dump";
     EXPECT_EQ(w.BackupFileName(QDateTime(QDate(2015, 11, 1), QTime(14, 5, 9))),
-              dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09"));
+              dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09" + ext));
     const QString file = w.BackupFileName(QDateTime::currentDateTime());
     QString error;
     EXPECT_TRUE(w.BackupDatabase(file, &error)) << error.toStdString();
