@@ -474,6 +474,45 @@ TEST_P(MemberFormsTest, TheEntryKeepsWhatWasTyped) {
   EXPECT_EQ(One("select count(*) from CustomerMember"), "1");
 }
 
+// Without a printer a receipt is not lost: the clerk is asked and may open the preview,
+// which prints elsewhere or saves a PDF.
+TEST_P(MemberFormsTest, ReceiptsWithoutAPrinterOfferThePreview) {
+  report::PrintOptions nowhere;
+  nowhere.printer = "no-such-printer";
+  SetReceiptPrintOptions(nowhere);
+  ReceiptData d;
+  d.number = "JF-201101050001";
+  d.date = "2011-01-05";
+  d.cashier = "admin";
+  d.cardNo = "8001";
+  d.points = "50";
+  d.paid = Decimal(100);
+  d.cash = Decimal(100);
+  QStringList previewed;
+  report::ScopedDialogHook hook([&](QDialog& dlg) {
+    auto* p = dynamic_cast<report::PreviewDialog*>(&dlg);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->Viewer()->PageCount(), 0);
+    EXPECT_TRUE(p->Action("导出PDF")->isEnabled());
+    previewed << (*p->Viewer()->Pages())[0].Texts().join("|");
+  });
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::No};
+    EXPECT_FALSE(PrintPointsReceipt(d));
+    EXPECT_EQ(answers.Texts(), QStringList{kNoPrinterReceiptQuestion});
+    EXPECT_EQ(hook.Count(), 0);
+  }
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    EXPECT_FALSE(PrintPointsReceipt(d));
+    EXPECT_FALSE(PrintTopUpReceipt(conn(), d));
+    EXPECT_EQ(answers.Texts(), (QStringList{kNoPrinterReceiptQuestion, kNoPrinterReceiptQuestion}));
+  }
+  ASSERT_EQ(previewed.size(), 2);
+  for (const QString& texts : previewed) EXPECT_TRUE(texts.contains("JF-201101050001")) << texts.toStdString();
+  EXPECT_TRUE(previewed[0].contains("8001")) << previewed[0].toStdString();
+}
+
 TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritten) {
   AddMember("8001", "苏A1", "sel_nouse = '1'");
   TopUpForm f(TopUpWindow::Counter);
