@@ -180,6 +180,14 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
   EXPECT_TRUE(login.P_zt->isVisible());
   ASSERT_EQ(login.GridEh_skjzt->rowCount(), 2);
   EXPECT_EQ(login.GridEh_skjzt->item(0, 1)->text(), "本部");  // ordered by code
+  // The panel shows the code and the whole name column, and several rows.
+  QApplication::processEvents();
+  QTableWidget* grid = login.GridEh_skjzt;
+  EXPECT_GE(grid->columnWidth(1), 312);
+  EXPECT_LE(grid->columnViewportPosition(1) + grid->columnWidth(1), grid->viewport()->width());
+  EXPECT_GE(grid->viewport()->height(), 5 * grid->rowHeight(0));
+  EXPECT_TRUE(login.rect().contains(grid->mapTo(&login, grid->rect().bottomRight()))) << "the form holds the panel";
+  Snapshot(login, "login_account_sets");
   login.SwitchToRow(1);
   EXPECT_FALSE(login.P_zt->isVisible());
   EXPECT_TRUE(login.LL_ztmc->isVisible());

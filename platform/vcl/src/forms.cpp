@@ -72,6 +72,15 @@ MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider) {
   return old;
 }
 
+int MessageBoxMinimumWidth(const QString& caption) {
+  // The title bar's font is the window manager's; the application's bold font at a size up
+  // stands in for it, and 180 px for the frame's icon, its three buttons and the margins.
+  QFont f = QApplication::font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.15);
+  return QFontMetrics(f).horizontalAdvance(caption) + 180;
+}
+
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget* parent, const QString& caption) {
   MessageRecord rec{caption.isNull() ? g_msgTitle : caption, text, buttons, icon};
   if (g_provider) return g_provider(rec);
@@ -107,6 +116,11 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget*
   if (cancel) box.setEscapeButton(cancel);
   else if (no) box.setEscapeButton(no);
   else box.setEscapeButton(ok);
+  // A message box sizes itself to its text; its title (the program's name) must fit in the
+  // frame too, with the frame's icon and buttons beside it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(rec.caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   QAbstractButton* hit = box.clickedButton();
   if (hit && hit == yes) return MsgResult::Yes;
@@ -338,6 +352,9 @@ void Form::done(int result) {
 
 void Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // A small form is widened until its whole title shows in the frame.
+  const int titleWidth = MessageBoxMinimumWidth(windowTitle());
+  if (!isMaximized() && width() < titleWidth && maximumWidth() >= titleWidth) resize(titleWidth, height());
   FitIntoWorkArea(this);
   // A form shown takes the keyboard, also where no window manager hands it over.
   if (!event->spontaneous()) QTimer::singleShot(0, this, [this] { ReturnFocusTo(this); });

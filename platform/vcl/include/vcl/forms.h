@@ -51,6 +51,8 @@ struct MessageRecord {
 
 // Shows a modal message box; the caption is MsgTitle() unless one is given. With an
 // answer provider installed the provider answers instead and nothing is shown.
+// The least width of a message box so that its whole title shows in the frame.
+int MessageBoxMinimumWidth(const QString& caption);
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::Information, QWidget* parent = nullptr,
                      const QString& caption = QString());
