@@ -279,7 +279,7 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
   startProgram = [](const QString& program) { OpenWithShell(program); };
   runProgram = [this](const QString& program) { RunSuiteProgram(program, {}, this); };
   smsProgram = QDir(ProgramFolder()).filePath("smsdesk");
-  setupProgram = QDir(QDir::currentPath()).filePath("Cloudbay/Install");
+  setupProgram = QDir(ProgramFolder()).filePath("Cloudbay/Install");  // built beside the program
   RegisterCoreForms();
   BuildMenu();
   BuildPages();

@@ -823,7 +823,7 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     w.runProgram(QDir::current().filePath("no-such-program"));
     EXPECT_EQ(answers.Texts().last(), "无法启动程序：" + QDir::current().filePath("no-such-program"));
     EXPECT_EQ(w.smsProgram, QDir(dealer::ProgramFolder()).filePath("smsdesk"));
-    EXPECT_EQ(w.setupProgram, QDir::current().filePath("Cloudbay/Install"));
+    EXPECT_EQ(w.setupProgram, QDir(dealer::ProgramFolder()).filePath("Cloudbay/Install"));
     QStringList started, run;
     w.startProgram = [&](const QString& p) { started << p; };
     w.runProgram = [&](const QString& p) { run << p; };
