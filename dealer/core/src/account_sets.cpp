@@ -123,13 +123,13 @@ bool DeleteSet(vcl::Connection& zt, const QString& id, const QString& currentDb,
   q.Bind("id", id);
   q.Open();
   if (q.IsEmpty()) {
-    if (error) *error = "no such account set";
+    if (error) *error = "帐套已不存在";
     return false;
   }
   const AccountSet set = RowOf(q);
   q.Close();
   if (set.sjkbs != "NO" || set.sjkmc == currentDb || set.sjkmc == kDefaultDb) {
-    if (error) *error = set.sjkmc == currentDb ? "the account set is in use" : "the base account set is kept";
+    if (error) *error = set.sjkmc == currentDb ? "帐套正在使用中" : "基础帐套不能删除";
     return false;
   }
   zt.Exec("delete from SystemAccountSet where id = :id", {{"id", id}});

@@ -14,8 +14,16 @@
 
 namespace dealer {
 
-QString BackupFilePath(const QString& folder, const QString& database, const QDateTime& at) {
-  return QDir(folder).filePath(database + "_" + at.toString("yyyy-MM-dd hh.mm.ss"));
+QString BackupExtension(vcl::Engine engine) {
+  return engine == vcl::Engine::SQLite ? QStringLiteral(".db") : QStringLiteral(".dump");
+}
+
+QString BackupFilePath(const QString& folder, const QString& database, const QDateTime& at, vcl::Engine engine) {
+  const QString base = QDir(folder).filePath(database + "_" + at.toString("yyyy-MM-dd hh.mm.ss"));
+  const QString ext = BackupExtension(engine);
+  QString path = base + ext;
+  for (int n = 2; QFileInfo::exists(path); ++n) path = base + "_" + QString::number(n) + ext;
+  return path;
 }
 
 QString DefaultBackupFolder() { return QDir(ProgramFolder()).filePath("BackUp"); }
@@ -72,7 +80,7 @@ bool RunPgClient(const QString& program, const vcl::ConnectionParams& p, QString
   args << "--no-password";
   proc.start(program, args);
   if (!proc.waitForFinished(-1) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-    return Fail(error, proc.error() == QProcess::FailedToStart ? program + " cannot be started"
+    return Fail(error, proc.error() == QProcess::FailedToStart ? program + " 无法启动（没有安装 PostgreSQL 客户端？）"
                                                                : QString::fromLocal8Bit(proc.readAllStandardError()));
   return true;
 }
@@ -80,9 +88,9 @@ bool RunPgClient(const QString& program, const vcl::ConnectionParams& p, QString
 bool BackupDatabaseTo(vcl::Connection& conn, const QString& file, QString* error) {
   const QFileInfo info(file);
   const QFileInfo folder(info.absolutePath());
-  if (!folder.isDir()) return Fail(error, "backup folder missing: " + folder.filePath());
-  if (!folder.isWritable()) return Fail(error, "backup folder not writable: " + folder.filePath());
-  if (info.exists()) return Fail(error, "backup file exists: " + file);
+  if (!folder.isDir()) return Fail(error, "备份文件夹不存在：" + QDir::toNativeSeparators(folder.filePath()));
+  if (!folder.isWritable()) return Fail(error, "备份文件夹没有写入权限：" + QDir::toNativeSeparators(folder.filePath()));
+  if (info.exists()) return Fail(error, "备份文件已存在：" + QDir::toNativeSeparators(file));
   const QString temp = QDir(folder.filePath()).filePath("." + info.fileName() + "." +
                                                          QUuid::createUuid().toString(QUuid::Id128) + ".part");
   const bool ok = conn.engine() == vcl::Engine::SQLite ? SqliteBackup(conn, temp, error) : PgDump(conn, temp, error);
@@ -93,9 +101,24 @@ bool BackupDatabaseTo(vcl::Connection& conn, const QString& file, QString* error
   // QFile::rename never replaces a file: a backup of the same name made meanwhile stays.
   if (!QFile::rename(temp, file)) {
     QFile::remove(temp);
-    return Fail(error, "backup file exists: " + file);
+    return Fail(error, "备份文件已存在：" + QDir::toNativeSeparators(file));
   }
   return true;
+}
+
+bool BackupDatabaseToFolder(vcl::Connection& conn, const QString& folder, const QString& database, const QDateTime& at,
+                            QString* written, QString* error) {
+  // A name taken between the choice and the final rename is simply passed over.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString file = BackupFilePath(folder, database, at, conn.engine());
+    QString why;
+    if (BackupDatabaseTo(conn, file, &why)) {
+      if (written) *written = file;
+      return true;
+    }
+    if (!QFileInfo::exists(file)) return Fail(error, why);
+  }
+  return Fail(error, "备份文件名已用尽：" + QDir::toNativeSeparators(folder));
 }
 
 }  // namespace dealer

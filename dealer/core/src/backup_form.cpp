@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -106,7 +107,8 @@ TForm_xtgl_backdata::TForm_xtgl_backdata(vcl::Connection& conn, const QDateTime&
   Btn_datapath = vcl::NewButton(this, "Btn_datapath", "...", pathRow);
   pathRow->insertWidget(0, datapath, 1);
   form->addRow("选择备份路径：", pathRow);
-  dataname = new QLineEdit(Login().CurDbName + "_" + created.toString("yyyy-MM-dd hh.mm.ss"), this);
+  dataname = new QLineEdit(QFileInfo(BackupFilePath(QString(), Login().CurDbName, created, conn.engine())).fileName(),
+                           this);
   dataname->setObjectName("dataname");
   dataname->setReadOnly(true);
   form->addRow("备份文件名称：", dataname);
@@ -162,15 +164,20 @@ bool TForm_xtgl_backdata::xpBitBtn1Click() {
     return false;
   }
   Timer1->start();
-  QString error;
-  if (BackupDatabaseTo(conn_, WithSlash(datapath->text()) + dataname->text(), &error)) {
+  QString error, written;
+  // Named after the moment of the backup, with a counter when that name is taken: a second
+  // backup in the same second (or from another workstation) never collides.
+  if (BackupDatabaseToFolder(conn_, datapath->text(), Login().CurDbName, now(), &written, &error)) {
+    dataname->setText(QFileInfo(written).fileName());
     Ask(this, "数据库备份成功，请保管好备份的数据？");
     Image4->show();
     Timer1->stop();
     return true;
   }
-  Ask(this,
-      "备份失败，请检查以下几个原因：\r\r    1.请检查您输入的路径是否正确。\r\r    2.请检查您备份到的文件夹是否存在。");
+  Timer1->stop();
+  Image4->show();
+  Ask(this, "备份失败，请检查以下几个原因：\r\r    1.请检查您输入的路径是否正确。\r\r    2.请检查您备份到的文件夹是否存在。"
+            "\r\r失败原因：" + error);
   datapath->setText(WithSlash(DefaultBackupFolder()));
   datapath->setFocus();
   return false;

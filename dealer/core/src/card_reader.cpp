@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cardreader/masterrd.h"
 #include "dealer/params.h"
@@ -96,8 +97,12 @@ CardWaitDialog::CardWaitDialog(QWidget* parent) : vcl::Form(parent) {
   Label1->setFont(f);
   lb_info = new QLabel(this);
   lb_info->setObjectName("lb_info");
+  lb_info->setWordWrap(true);
   box->addWidget(Label1);
   box->addWidget(lb_info);
+  // The whole prompt and the whole title show, whatever the platform's default size.
+  Label1->setMinimumSize(Label1->sizeHint());
+  setMinimumWidth(std::max(vcl::MessageBoxMinimumWidth(windowTitle()), Label1->sizeHint().width() + 60));
   // Esc closes through the form's own key handling (vcl::Form); the menu item stands for it.
   auto* esc = new QAction(QStringLiteral("Esc"), this);
   esc->setObjectName("Esc1");

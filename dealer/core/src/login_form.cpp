@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -85,6 +86,12 @@ TForm_win_user::TForm_win_user(ConnectionSettings settings, QWidget* parent)
   GridEh_skjzt->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridEh_skjzt->setSelectionMode(QAbstractItemView::SingleSelection);
   GridEh_skjzt->verticalHeader()->hide();
+  // Room for the code and the whole name column and for several sets at once, whatever
+  // the size the login form had before the panel opened.
+  GridEh_skjzt->horizontalHeader()->setStretchLastSection(true);
+  GridEh_skjzt->setMinimumSize(100 + 312 + 2 * GridEh_skjzt->frameWidth() + GridEh_skjzt->verticalScrollBar()->sizeHint().width(),
+                               GridEh_skjzt->horizontalHeader()->sizeHint().height() +
+                                   6 * GridEh_skjzt->verticalHeader()->defaultSectionSize() + 2 * GridEh_skjzt->frameWidth());
   pl->addWidget(GridEh_skjzt);
   P_zt->hide();
   outer->addWidget(P_zt);
@@ -177,6 +184,7 @@ void TForm_win_user::Btn_ztClick() {
     }
   }
   P_zt->show();
+  adjustSize();  // the form grows to hold the panel
   GridEh_skjzt->setFocus();
 }
 
@@ -193,14 +201,28 @@ void TForm_win_user::SwitchToRow(int row) {
   LL_ztmc->setText("[" + set.ztmc + "]");
   FillUsers();
   P_zt->hide();
+  adjustSize();
   L_ztmc->show();
   LL_ztmc->show();
   soft_user->setFocus();
 }
 
-void TForm_win_user::SB_closeClick() { P_zt->hide(); }
+void TForm_win_user::SB_closeClick() {
+  P_zt->hide();
+  adjustSize();
+}
 
 void TForm_win_user::Btn_dlClick() {
+  // A set chosen in the open panel with a click (no Enter, no double click) is the set the
+  // clerk means: switch to it before the login, so that the login goes where it is shown.
+  if (P_zt->isVisible()) {
+    const int row = GridEh_skjzt->currentRow();
+    if (row >= 0 && row < GridEh_skjzt->rowCount() && GridEh_skjzt->item(row, 2)->text() != Login().CurDbName) {
+      SwitchToRow(row);
+      if (P_zt->isVisible()) return;  // the switch failed and said why
+    }
+    P_zt->hide();
+  }
   LoginController::Result r;
   try {
     r = controller_.Check(soft_user->currentText(), soft_pwd->text());

@@ -278,6 +278,8 @@ TForm_windows::TForm_windows(const QString& programDir, QWidget* parent)
   // a failure to start is not reported.
   startProgram = [](const QString& program) { OpenWithShell(program); };
   runProgram = [this](const QString& program) { RunSuiteProgram(program, {}, this); };
+  smsProgram = QDir(ProgramFolder()).filePath("smsdesk");
+  setupProgram = QDir(ProgramFolder()).filePath("Cloudbay/Install");  // built beside the program
   RegisterCoreForms();
   BuildMenu();
   BuildPages();
@@ -498,6 +500,17 @@ void TForm_windows::car_qx_fresh() {
     if (!a) continue;
     a->setEnabled(Available(e) && (e.token.isEmpty() || HoldsRight(rights, e.token)));
   }
+  // A submenu whose every entry is grey is grey itself; inner submenus are settled first.
+  const std::vector<MenuEntry>& all = MainMenuEntries();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (it->kind != "submenu") continue;
+    QAction* sub = entries_.value(it->name);
+    if (!sub || !sub->isEnabled()) continue;
+    bool any = false;
+    for (const MenuEntry& child : all)
+      if (child.parent == it->name && entries_.value(child.name) && entries_.value(child.name)->isEnabled()) any = true;
+    sub->setEnabled(any);
+  }
   // Buttons: a forward shows its entry's state; the others need their form (and right).
   for (const PageButtonDef& pb : kPageButtons) {
     const QString action = QString::fromUtf8(pb.action);
@@ -550,14 +563,18 @@ void TForm_windows::Execute(const MenuEntry& e) {
     } else if (e.form == "exit") {
       reject();
     } else if (e.form == "setup") {
-      startProgram(QDir(QDir::currentPath()).filePath("Cloudbay/Install"));
+      if (ProgramInstalled("云端备份", setupProgram)) startProgram(setupProgram);
     } else if (e.form == "sms") {
       // The built-in SMS platform is our program beside this one; the other choice is
       // the web address of an outside platform, which the desktop opens.
-      if (Params().cs_info_type == "0")
-        runProgram(QDir(ProgramFolder()).filePath("smsdesk"));
-      else
+      if (Params().cs_info_type == "0") {
+        if (ProgramInstalled("短信平台", smsProgram)) runProgram(smsProgram);
+      } else if (Params().cs_info_link.trimmed().isEmpty()) {
+        vcl::MsgBox("没有设置短信平台的接入网址，请在系统参数的短信平台设置中填写！", vcl::MsgButtons::Ok,
+                    vcl::MsgIcon::Information, this, Params().MsgTitle);
+      } else {
         startProgram(Params().cs_info_link);
+      }
     }
     return;
   }
@@ -609,6 +626,14 @@ void TForm_windows::Execute(const MenuEntry& e) {
   }
 }
 
+bool TForm_windows::ProgramInstalled(const QString& what, const QString& program) {
+  const QFileInfo f(program);
+  if (f.isFile() && f.isExecutable()) return true;
+  vcl::MsgBox(QStringLiteral("%1程序没有安装（找不到 %2），无法启动！").arg(what, QDir::toNativeSeparators(program)),
+              vcl::MsgButtons::Ok, vcl::MsgIcon::Information, this, Params().MsgTitle);
+  return false;
+}
+
 void TForm_windows::Lock() {
   TForm_sjwh_lock lock(this);
   lock.L_lock->setText("** 系统处于锁定状态，只能由【" + Login().CurMakerName + "】解锁 **");
@@ -617,7 +642,7 @@ void TForm_windows::Lock() {
 }
 
 QString TForm_windows::BackupFileName(const QDateTime& now) const {
-  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now);
+  return BackupFilePath(Params().cs_bf_path, Login().CurDbName, now, Data().Conn.engine());
 }
 
 bool TForm_windows::BackupDatabase(const QString& file, QString* error) {
@@ -634,8 +659,9 @@ bool TForm_windows::AskExit() {
                                             Params().MsgTitle);
   if (answer == vcl::MsgResult::Cancel) return false;
   if (answer == vcl::MsgResult::No) return true;
-  if (!BackupDatabase(BackupFileName(QDateTime::currentDateTime()), nullptr)) {
-    vcl::MsgBox("备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？", vcl::MsgButtons::Ok,
+  QString error;
+  if (!BackupDatabase(BackupFileName(QDateTime::currentDateTime()), &error)) {
+    vcl::MsgBox("备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？\r\r失败原因：" + error, vcl::MsgButtons::Ok,
                 vcl::MsgIcon::Information, this, Params().MsgTitle);
     return false;
   }

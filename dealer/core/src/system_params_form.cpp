@@ -353,9 +353,15 @@ TForm_sjwh_xtcs::TForm_sjwh_xtcs(vcl::Connection& conn, QWidget* parent) : vcl::
 }
 
 void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString& tabName) {
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(tabName);
+  // The page: its settings scroll, its buttons stay below them in view on any screen.
+  auto* sheet = new QWidget;
+  sheet->setObjectName(tabName);
+  auto* sheetLay = new QVBoxLayout(sheet);
+  sheetLay->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(sheet);
+  scroll->setObjectName(tabName + "_scroll");
   scroll->setWidgetResizable(true);
+  sheetLay->addWidget(scroll, 1);
   auto* body = new QWidget;
   auto* v = new QVBoxLayout(body);
   auto* groups = new QGridLayout;
@@ -467,17 +473,18 @@ void TForm_sjwh_xtcs::BuildPage(Page page, const QString& caption, const QString
   static const char* const kCloseNames[] = {"Btn_close", "Btn_close_2", "Btn_close_6", "Btn_close_7",
                                             "Btn_close_3", "Btn_wx_close", "Btn_mr_close"};
   if (page == Print) {
-    auto* def = vcl::NewButton(body, "Btn_mr", "默认", bar);
+    auto* def = vcl::NewButton(sheet, "Btn_mr", "默认", bar);
     connect(def, &QPushButton::clicked, this, [this] { DefaultPositions(); });
   }
-  QPushButton* save = vcl::NewButton(body, kSaveNames[page], "保存", bar);
-  QPushButton* close = vcl::NewButton(body, kCloseNames[page], "关闭", bar);
+  QPushButton* save = vcl::NewButton(sheet, kSaveNames[page], "保存", bar);
+  QPushButton* close = vcl::NewButton(sheet, kCloseNames[page], "关闭", bar);
   saveButtons_.insert(page, save);
   connect(save, &QPushButton::clicked, this, [this, page] { SavePage(page); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  v->addLayout(bar);
+  bar->setContentsMargins(6, 0, 6, 6);
+  sheetLay->addLayout(bar);
   scroll->setWidget(body);
-  PageControl1->addTab(scroll, caption);
+  PageControl1->addTab(sheet, caption);
 }
 
 void TForm_sjwh_xtcs::DefaultPositions() {

@@ -97,6 +97,16 @@ bool TForm_sjwh_xtcs::Btn_zt_saveClick() {
     Info(this, "当前帐套[" + Login().CurAccountSet + "]不能保存帐套！");
     return false;
   }
+  // Every set needs its code and name: a set without them cannot be told apart at login.
+  for (int r = 0; r < GridEh_xtzt->rowCount(); ++r) {
+    for (int c : {kCode, kName}) {
+      if (!GridEh_xtzt->item(r, c)->text().trimmed().isEmpty()) continue;
+      Info(this, c == kCode ? "【帐套编号】不能为空！" : "【帐套名称】不能为空！");
+      GridEh_xtzt->setCurrentCell(r, c);
+      GridEh_xtzt->setFocus();
+      return false;
+    }
+  }
   try {
     // Renames of the listed sets, then the new set with its database.
     {
@@ -147,19 +157,25 @@ void TForm_sjwh_xtcs::Btn_zt_delClick() {
     Info(this, "当前帐套[" + Login().CurAccountSet + "]不能删除帐套！");
     return;
   }
+  const QString name = GridEh_xtzt->item(r, kName)->text();
+  if (GridEh_xtzt->item(r, kDatabase)->text() == Login().CurDbName) {
+    Info(this, "帐套[" + name + "]正在使用中，不能删除！请登录其他帐套后再删除。");
+    return;
+  }
   if (vcl::MsgBox("您确定要删除此帐套吗？", vcl::MsgButtons::YesNo, vcl::MsgIcon::Warning, this, Params().MsgTitle) !=
       vcl::MsgResult::Yes)
     return;
-  const QString name = GridEh_xtzt->item(r, kName)->text();
   bool ok = false;
+  QString why;
   try {
-    QString why;
     ok = accountsets::DeleteSet(*Conn_zt, id, Login().CurDbName, &why);
-  } catch (const vcl::DbError&) {
+  } catch (const vcl::DbError& e) {
     ok = false;
+    why = e.Message();
   }
   if (!ok) {
-    Info(this, "帐套[" + name + "]删除失败，请退出软件重试！");
+    Info(this, "帐套[" + name + "]删除失败：" + why, vcl::MsgIcon::Error);
+    ShowAccountSets();
     return;
   }
   ShowAccountSets();

@@ -42,26 +42,36 @@ class BackupTest : public dealer::testing::AccountSetTest {
 TEST_P(BackupTest, TheFormWritesAFileTheEnginesToolOpens) {
   vcl::ScopedMessageAnswers answers;
   const QDateTime at(QDate(2026, 3, 1), QTime(9, 8, 7));
+  const QString ext = GetParam() == vcl::Engine::SQLite ? ".db" : ".dump";
+  EXPECT_EQ(dealer::BackupExtension(GetParam()), ext);
   TForm_xtgl_backdata f(*conn_, at);
-  EXPECT_EQ(f.dataname->text(), "dezez4i_2026-03-01 09.08.07");
+  f.now = [at] { return at; };
+  EXPECT_EQ(f.dataname->text(), "dezez4i_2026-03-01 09.08.07" + ext);
   f.datapath->setText(dir_.path());
   f.datapathExit();
   EXPECT_EQ(f.datapath->text(), dir_.path() + "/");
   ASSERT_TRUE(f.xpBitBtn1Click());
   EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据？"});
-  const QString file = dir_.filePath("dezez4i_2026-03-01 09.08.07");
+  const QString file = dir_.filePath("dezez4i_2026-03-01 09.08.07" + ext);
   const QString listed = ReadBack(file);
   if (GetParam() == vcl::Engine::SQLite) EXPECT_EQ(listed.trimmed(), "备份行");
   else EXPECT_TRUE(listed.contains("TABLE DATA public companyinfo")) << listed.toStdString();
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 
-  // A second backup from the same opening has the same name: refused, the file kept.
+  // Two more backups in the same second take the next counters; the first file is kept.
   const qint64 size = QFileInfo(file).size();
-  answers.Clear();
-  EXPECT_FALSE(f.xpBitBtn1Click());
-  EXPECT_EQ(answers.Texts(), QStringList{kFailed});
+  for (const char* counter : {"_2", "_3"}) {
+    answers.Clear();
+    ASSERT_TRUE(f.xpBitBtn1Click()) << answers.Texts().join("|").toStdString();
+    EXPECT_EQ(answers.Texts(), QStringList{"数据库备份成功，请保管好备份的数据？"});
+    EXPECT_EQ(f.dataname->text(), "dezez4i_2026-03-01 09.08.07" + QString(counter) + ext);
+    EXPECT_GT(QFileInfo(dir_.filePath(f.dataname->text())).size(), 0);
+  }
   EXPECT_EQ(QFileInfo(file).size(), size);
-  EXPECT_EQ(f.datapath->text(), dealer::DefaultBackupFolder() + "/");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  // The name a file of which is there already is passed over.
+  EXPECT_EQ(dealer::BackupFilePath(dir_.path(), "dezez4i", at, GetParam()),
+            dir_.filePath("dezez4i_2026-03-01 09.08.07_4" + ext));
 }
 
 TEST_P(BackupTest, BadFoldersGetTheirMessageAndNoFile) {
@@ -75,7 +85,7 @@ TEST_P(BackupTest, BadFoldersGetTheirMessageAndNoFile) {
   const Case cases[] = {
       {"", "请正确选择备份路径，此项不能为空！"},
       {"C:", "您输入的备份路径不正确，请重新输入！"},
-      {missing, kFailed},
+      {missing, kFailed + "\r\r失败原因：备份文件夹不存在：" + dir_.filePath("nowhere")},
   };
   for (const Case& c : cases) {
     answers.Clear();
@@ -91,7 +101,7 @@ TEST_P(BackupTest, BadFoldersGetTheirMessageAndNoFile) {
     f.datapath->setText(ro + "/");
     answers.Clear();
     EXPECT_FALSE(f.xpBitBtn1Click());
-    EXPECT_EQ(answers.Texts(), QStringList{kFailed});
+    EXPECT_EQ(answers.Texts(), QStringList{kFailed + "\r\r失败原因：备份文件夹没有写入权限：" + ro});
     EXPECT_TRUE(QDir(ro).isEmpty());
   }
   f.datapath->clear();

@@ -9,6 +9,7 @@
 #include "cardreader/port.h"
 #include "cardreader/simulated_reader.h"
 #include "dealer/card_reader.h"
+#include "vcl/forms.h"
 #include "vcl/testing/app.h"
 #include "win/time.h"
 
@@ -104,6 +105,11 @@ TEST_F(CardReadTest, TheDialogPollsOnTheLayerClockAndTheHandlerClosesItWithACard
   dlg.CallerTag = "Form_hygl_khda_add";
   EXPECT_EQ(dlg.windowTitle(), "请把卡放近读卡器");
   dlg.show();
+  // Its whole title and prompt show.
+  EXPECT_GE(dlg.width(), vcl::MessageBoxMinimumWidth(dlg.windowTitle()));
+  EXPECT_GE(dlg.Label1->width(), dlg.Label1->fontMetrics().horizontalAdvance(dlg.Label1->text()));
+  if (const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS"); !shots.isEmpty())
+    dlg.grab().save(shots + "/card_wait.png");
 
   // Switched off: the opener's status line says so and the dialog keeps waiting.
   reader.SetMode(Mode::kOff);

@@ -92,6 +92,10 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     for (const char* on : {"N1_1", "N1_2", "N1_4", "N1_5", "N1_7", "N1_8", "N1_9", "N11_1", "N12_1", "N12_2_5", "N8_1"})
       EXPECT_TRUE(w.Entry(on)->isEnabled()) << on;
     for (const char* off : {"N3_1", "N2_2", "T14_2_0"}) EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    // A submenu whose entries are all grey is grey too; one with an entry that works is not.
+    for (const char* off : {"T14_2", "T14_8", "N6_7", "N6_12", "N6_18"})
+      EXPECT_FALSE(w.Entry(off)->isEnabled()) << off;
+    EXPECT_TRUE(w.Entry("N12_2")->isEnabled());
     EXPECT_EQ(w.RzPageControl1->currentIndex(), 6);  // repair page unless car beauty comes first
     Snapshot(w, "main_window");
   }));
@@ -176,6 +180,14 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
   EXPECT_TRUE(login.P_zt->isVisible());
   ASSERT_EQ(login.GridEh_skjzt->rowCount(), 2);
   EXPECT_EQ(login.GridEh_skjzt->item(0, 1)->text(), "本部");  // ordered by code
+  // The panel shows the code and the whole name column, and several rows.
+  QApplication::processEvents();
+  QTableWidget* grid = login.GridEh_skjzt;
+  EXPECT_GE(grid->columnWidth(1), 312);
+  EXPECT_LE(grid->columnViewportPosition(1) + grid->columnWidth(1), grid->viewport()->width());
+  EXPECT_GE(grid->viewport()->height(), 5 * grid->rowHeight(0));
+  EXPECT_TRUE(login.rect().contains(grid->mapTo(&login, grid->rect().bottomRight()))) << "the form holds the panel";
+  Snapshot(login, "login_account_sets");
   login.SwitchToRow(1);
   EXPECT_FALSE(login.P_zt->isVisible());
   EXPECT_TRUE(login.LL_ztmc->isVisible());
@@ -191,6 +203,30 @@ TEST_P(DeskTest, SwitchingTheAccountSet) {
     EXPECT_EQ(w.StatusText(1), "[当前用户:admin]  [当前帐套:分店]");
   }));
   EXPECT_TRUE(inspected);
+}
+
+// A set picked with the mouse in the open panel, without Enter or a double click, is the set
+// the login goes to.
+TEST_P(DeskTest, TheAccountSetClickedIsTheSetLoggedInto) {
+  vcl::ScopedMessageAnswers answers;
+  TForm_win_user login(settings_);
+  QString loggedInto;
+  login.runMainWindow = [&](TForm_windows&) { loggedInto = dealer::Login().CurAccountSet; };
+  login.show();
+  QTest::mouseClick(login.Btn_zt, Qt::LeftButton);
+  ASSERT_TRUE(login.P_zt->isVisible());
+  QTableWidget* grid = login.GridEh_skjzt;
+  const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_EQ(grid->currentRow(), 1);
+  login.soft_user->setEditText("admin");
+  login.soft_pwd->setFocus();
+  QTest::keyClicks(login.soft_pwd, "secret");
+  QTest::mouseClick(login.Btn_dl, Qt::LeftButton);
+  EXPECT_TRUE(answers.Texts().isEmpty()) << answers.Texts().join("|").toStdString();
+  EXPECT_EQ(loggedInto, "分店");
+  EXPECT_EQ(dealer::Login().CurDbName, "dezez4i1");
+  EXPECT_FALSE(login.P_zt->isVisible());
 }
 
 TEST_P(DeskTest, EnterInThePasswordBoxLogsInAndEnterInTheAccountSetGridPicks) {
@@ -245,6 +281,27 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       f.Btn_zt_addClick();
       EXPECT_EQ(f.NewSetNo, 2);  // one more than the newest set made here, dezez4i1
       EXPECT_FALSE(f.Btn_zt_add->isEnabled());
+      // A set without its code or name is refused: no row, no database.
+      for (const auto& [code, name, message] :
+           {std::tuple{"", "新店", "【帐套编号】不能为空！"}, std::tuple{"03", "  ", "【帐套名称】不能为空！"}}) {
+        f.GridEh_xtzt->item(2, 0)->setText(code);
+        f.GridEh_xtzt->item(2, 1)->setText(name);
+        answers.Clear();
+        EXPECT_FALSE(f.Btn_zt_saveClick());
+        EXPECT_EQ(answers.Texts(), QStringList{message});
+        EXPECT_EQ(f.GridEh_xtzt->currentRow(), 2);
+        EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 2);
+        EXPECT_FALSE(exists("dezez4i2"));
+      }
+      // Renaming a listed set to nothing is refused the same way.
+      f.GridEh_xtzt->item(2, 0)->setText("03");
+      f.GridEh_xtzt->item(2, 1)->setText("新店");
+      f.GridEh_xtzt->item(1, 1)->setText("");
+      answers.Clear();
+      EXPECT_FALSE(f.Btn_zt_saveClick());
+      EXPECT_EQ(answers.Texts(), QStringList{"【帐套名称】不能为空！"});
+      EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet where ztmc = ''").toInt(), 0);
+      f.GridEh_xtzt->item(1, 1)->setText(f.GridEh_xtzt->item(1, 3)->text() == "dezez4i" ? "本部" : "分店");
       f.GridEh_xtzt->item(2, 0)->setText("03");
       f.GridEh_xtzt->item(2, 1)->setText("新店 'x\"");
       answers.Clear();
@@ -265,6 +322,7 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       dealer::CreateAccountSetDatabase(settings_, "dezez4i3", o);
       f.Btn_zt_addClick();
       f.GridEh_xtzt->item(3, 0)->setText("04");
+      f.GridEh_xtzt->item(3, 1)->setText("四店");
       EXPECT_FALSE(f.Btn_zt_saveClick());
       EXPECT_EQ(answers.Shown().back().icon, vcl::MsgIcon::Error);
       EXPECT_EQ(dealer::Data().Conn_zt.Scalar("select count(*) from SystemAccountSet").toInt(), 3);
@@ -294,7 +352,7 @@ TEST_P(DeskTest, MakesLogsIntoAndDeletesAnAccountSet) {
       // The set in use is never dropped.
       f.GridEh_xtzt->setCurrentCell(rowOf(f, "dezez4i2"), 0);
       f.Btn_zt_delClick();
-      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]删除失败，请退出软件重试！");
+      EXPECT_EQ(answers.Texts().last(), "帐套[新店 'x\"]正在使用中，不能删除！请登录其他帐套后再删除。");
       EXPECT_TRUE(exists("dezez4i2"));
     }));
     EXPECT_TRUE(inspected);
@@ -401,7 +459,8 @@ TEST_P(DeskTest, LocksUnlocksAndExits) {
     answers.Push(MsgResult::Yes);
     w.reject();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？");
+    EXPECT_EQ(answers.Texts().value(1), "备份失败，请检查硬盘空间是否足够或BackUp文件夹是否存在？\r\r失败原因：备份文件夹不存在：" +
+                                            dir_.filePath("blocker/BackUp"));
     // Yes on a fresh installation: the missing folder is made, the backup written, and the
     // program leaves.
     dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
@@ -420,8 +479,9 @@ TEST_P(DeskTest, BacksTheDatabaseUpToATimeNamedFile) {
   TForm_win_user login(settings_);
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     dealer::MutableParams().cs_bf_path = dir_.filePath("BackUp");
+    const QString ext = GetParam() == vcl::Engine::SQLite ? ".db" : ".dump";
     EXPECT_EQ(w.BackupFileName(QDateTime(QDate(2015, 11, 1), QTime(14, 5, 9))),
-              dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09"));
+              dir_.filePath("BackUp/dezez4i_2015-11-01 14.05.09" + ext));
     const QString file = w.BackupFileName(QDateTime::currentDateTime());
     QString error;
     EXPECT_TRUE(w.BackupDatabase(file, &error)) << error.toStdString();
@@ -762,18 +822,48 @@ TEST_P(CommandsTest, KeysAndGuardsOfTheMenuCommands) {
     // Our own programs start directly; one that is not there is reported.
     w.runProgram(QDir::current().filePath("no-such-program"));
     EXPECT_EQ(answers.Texts().last(), "无法启动程序：" + QDir::current().filePath("no-such-program"));
+    EXPECT_EQ(w.smsProgram, QDir(dealer::ProgramFolder()).filePath("smsdesk"));
+    EXPECT_EQ(w.setupProgram, QDir(dealer::ProgramFolder()).filePath("Cloudbay/Install"));
     QStringList started, run;
     w.startProgram = [&](const QString& p) { started << p; };
     w.runProgram = [&](const QString& p) { run << p; };
+    // A program that is not installed is named, and nothing starts.
+    const QDir programs(dir_.path());
+    w.smsProgram = programs.filePath("smsdesk");
+    w.setupProgram = programs.filePath("Cloudbay/Install");
     dealer::MutableParams().cs_info_type = "0";
     w.RunEntry("N11_1");
-    EXPECT_EQ(run, QStringList({QDir(dealer::ProgramFolder()).filePath("smsdesk")}));
+    EXPECT_EQ(answers.Texts().last(), "短信平台程序没有安装（找不到 " + w.smsProgram + "），无法启动！");
+    w.RunEntry("N1_9");
+    EXPECT_EQ(answers.Texts().last(), "云端备份程序没有安装（找不到 " + w.setupProgram + "），无法启动！");
+    dealer::MutableParams().cs_info_type = "1";
+    dealer::MutableParams().cs_info_link = "  ";
+    w.RunEntry("N11_1");
+    EXPECT_EQ(answers.Texts().last(), "没有设置短信平台的接入网址，请在系统参数的短信平台设置中填写！");
+    EXPECT_TRUE(run.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
+    // Installed (a plain file that cannot be run does not count).
+    for (const QString& path : {w.smsProgram, w.setupProgram}) {
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("#!/bin/sh\n");
+      f.close();
+    }
+    const int shown = answers.Texts().size();
+    dealer::MutableParams().cs_info_type = "0";
+    w.RunEntry("N11_1");
+    EXPECT_EQ(answers.Texts().size(), shown + 1) << "not executable yet";
+    for (const QString& path : {w.smsProgram, w.setupProgram})
+      QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    w.RunEntry("N11_1");
+    EXPECT_EQ(run, QStringList({w.smsProgram}));
     dealer::MutableParams().cs_info_type = "1";
     dealer::MutableParams().cs_info_link = "https://sms.example/";
     w.RunEntry("N11_1");
     w.RunEntry("N1_9");
-    EXPECT_EQ(started, QStringList({"https://sms.example/",
-                                    QDir::current().filePath("Cloudbay/Install")}));
+    EXPECT_EQ(started, QStringList({"https://sms.example/", w.setupProgram}));
+    EXPECT_EQ(answers.Texts().size(), shown + 1);
   }));
   dealer::SetPasswordPrompt({});
   for (const char* form : {"TForm_xs_xsd", "TForm_rk_rkd", "TForm_sjwh_sjzlcsh", "TForm_xs_xsd_pos_kd_sk"})

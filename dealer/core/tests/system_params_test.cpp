@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QFile>
 #include <QImage>
@@ -282,6 +285,30 @@ TEST(SystemParamsKeys, SignOnlyInFront) {
   EXPECT_EQ(PortToStore("COM10"), "");
   EXPECT_EQ(PortToStore(""), "");
   EXPECT_EQ(MatchRule(true, false, false, false, true), "a.pjbm=b.pjbm and a.ck=b.ck and 1=1");
+}
+
+// However low the screen, each page's 保存 and 关闭 stay in view below its scrolling
+// settings (the form is held to the screen's work area when shown).
+TEST_P(SystemParamsTest, TheButtonsOfEveryPageStayInView) {
+  TForm_sjwh_xtcs& f = *form_;
+  f.resize(980, 2000);
+  f.show();
+  QApplication::processEvents();
+  const QRect area = f.screen()->availableGeometry();
+  EXPECT_LE(f.height(), area.height());
+  const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
+  for (int p = TForm_sjwh_xtcs::Company; p <= TForm_sjwh_xtcs::Beauty; ++p) {
+    f.PageControl1->setCurrentIndex(p);
+    QApplication::processEvents();
+    for (QPushButton* b : f.PageControl1->currentWidget()->findChildren<QPushButton*>()) {
+      if (b->text() != "保存" && b->text() != "关闭") continue;
+      ASSERT_TRUE(b->isVisible()) << p;
+      const QRect inForm(b->mapTo(&f, QPoint(0, 0)), b->size());
+      EXPECT_TRUE(f.rect().contains(inForm)) << p << " " << b->objectName().toStdString();
+      EXPECT_FALSE(qobject_cast<QScrollArea*>(b->parentWidget()->parentWidget())) << "not inside the scroll";
+    }
+    if (!shots.isEmpty()) f.grab().save(shots + QStringLiteral("/system_params_%1.png").arg(p));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SystemParamsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

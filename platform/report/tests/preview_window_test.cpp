@@ -101,23 +101,72 @@ TEST(PreviewWindow, PagesZoomStatusAndClose) {
   EXPECT_EQ(closed, 1);
 }
 
+// Counts the pixels of an image that are not white: ink drawn on a page.
+int InkPixels(const QImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixelColor(x, y) != QColor(Qt::white)) ++n;
+  return n;
+}
+
+// What the window shows at 90 % and after "整页": the zoom, the page count, the page drawn
+// white with its text on the dark viewport, and the whole page in view. With
+// DEALERDESK_SCREENSHOTS naming a folder the two states are also saved as pictures.
 TEST(PreviewWindow, ScreenshotsAtNinetyPercentAndFullPage) {
   const QString dir = qEnvironmentVariable("DEALERDESK_SCREENSHOTS");
-  if (dir.isEmpty()) GTEST_SKIP() << "DEALERDESK_SCREENSHOTS names no folder";
   Report r;
   ThreePages(r);
   ScopedDialogHook hook([&](QDialog& d) {
     auto* p = dynamic_cast<PreviewDialog*>(&d);
+    ASSERT_NE(p, nullptr);
+    PreviewWidget* v = p->Viewer();
     p->showNormal();
     p->resize(1000, 760);
     QApplication::processEvents();
     p->Refresh();
-    p->grab().save(dir + "/preview_90.png");
+    QApplication::processEvents();
+
+    EXPECT_EQ(v->Zoom(), 90);
+    EXPECT_EQ(v->PageCount(), 3);
+    EXPECT_EQ(v->PageNo(), 1);
+    EXPECT_EQ(p->StatusText(1), " 第 1 页  总 3 页");
+    // An A6 page (105 x 148 mm) at 90 % of 96 dpi.
+    const QImage page90 = v->PageImage();
+    EXPECT_NEAR(page90.width(), 105 / 25.4 * 96 * 0.9, 1.5);
+    EXPECT_NEAR(page90.height(), 148 / 25.4 * 96 * 0.9, 1.5);
+    EXPECT_GT(InkPixels(page90), 20) << "the line text is drawn on the page";
+
+    const QImage shot90 = v->viewport()->grab().toImage();
+    const QColor backdrop = shot90.pixelColor(2, 2);
+    EXPECT_NE(backdrop, QColor(Qt::white)) << "the page sits on a dark viewport";
+    EXPECT_LT(page90.height(), shot90.height() - 20) << "at 90 % the page is shorter than the view";
+    EXPECT_EQ(shot90.pixelColor(shot90.width() / 2, 5), backdrop) << "above the page the viewport shows";
+    EXPECT_EQ(shot90.pixelColor(shot90.width() / 2, shot90.height() / 2), QColor(Qt::white))
+        << "the page fills the middle of the view";
+    if (!dir.isEmpty()) p->grab().save(dir + "/preview_90.png");
+
     p->Action("整页")->trigger();
     QApplication::processEvents();
-    p->grab().save(dir + "/preview_page.png");
+    const QSize view = v->viewport()->size();
+    const QImage pageFull = v->PageImage();
+    EXPECT_NE(v->Zoom(), 90);
+    EXPECT_LE(pageFull.width(), view.width());
+    EXPECT_LE(pageFull.height(), view.height());
+    EXPECT_GE(pageFull.height(), view.height() - 20) << "the page is as tall as the view allows";
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(InkPixels(pageFull), InkPixels(page90)) << "a larger page draws larger text";
+    const QImage shotFull = v->viewport()->grab().toImage();
+    EXPECT_EQ(shotFull.pixelColor(view.width() / 2, 10), QColor(Qt::white)) << "the page's top is in view";
+    EXPECT_EQ(shotFull.pixelColor(view.width() / 2, view.height() - 10), QColor(Qt::white))
+        << "the page's foot is in view";
+    EXPECT_EQ(shotFull.pixelColor(2, view.height() / 2), backdrop) << "the viewport shows beside the page";
+    EXPECT_EQ(v->PageNo(), 1);
+    if (!dir.isEmpty()) p->grab().save(dir + "/preview_page.png");
   });
   r.ShowReport();
+  EXPECT_EQ(hook.Count(), 1);
 }
 
 }  // namespace

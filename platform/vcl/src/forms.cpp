@@ -72,6 +72,15 @@ MessageAnswerProvider SetMessageAnswerProvider(MessageAnswerProvider provider) {
   return old;
 }
 
+int MessageBoxMinimumWidth(const QString& caption) {
+  // The title bar's font is the window manager's; the application's bold font at a size up
+  // stands in for it, and 180 px for the frame's icon, its three buttons and the margins.
+  QFont f = QApplication::font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.15);
+  return QFontMetrics(f).horizontalAdvance(caption) + 180;
+}
+
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget* parent, const QString& caption) {
   MessageRecord rec{caption.isNull() ? g_msgTitle : caption, text, buttons, icon};
   if (g_provider) return g_provider(rec);
@@ -107,6 +116,11 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, QWidget*
   if (cancel) box.setEscapeButton(cancel);
   else if (no) box.setEscapeButton(no);
   else box.setEscapeButton(ok);
+  // A message box sizes itself to its text; its title (the program's name) must fit in the
+  // frame too, with the frame's icon and buttons beside it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(rec.caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   QAbstractButton* hit = box.clickedButton();
   if (hit && hit == yes) return MsgResult::Yes;
@@ -187,8 +201,51 @@ KeyNavigator::KeyNavigator(QWidget* window) : QObject(window), window_(window) {
   qApp->installEventFilter(this);
 }
 
-void KeyNavigator::AddShortcut(const QKeySequence& key, QAbstractButton* button) {
-  shortcuts_.append({key, button});
+void KeyNavigator::AddShortcut(const QKeySequence& key, QAbstractButton* button, bool outsideTextBoxes) {
+  shortcuts_.append({key, button, outsideTextBoxes});
+}
+
+const KeyNavigator::Shortcut* KeyNavigator::ShortcutFor(QWidget* receiver, const QKeySequence& pressed) const {
+  for (const Shortcut& s : shortcuts_)
+    if (s.key == pressed && !(s.outsideTextBoxes && EditsText(receiver))) return &s;
+  return nullptr;
+}
+
+bool EditsText(const QWidget* w) {
+  if (!w) return false;
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+    if (e->isReadOnly() || !e->isEnabled()) return false;
+    // The line inside a spin or date box edits a number, not text.
+    return !qobject_cast<const QAbstractSpinBox*>(e->parentWidget());
+  }
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable() && c->isEnabled();
+  if (auto* t = qobject_cast<const QPlainTextEdit*>(w)) return !t->isReadOnly();
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
+  return false;
+}
+
+TypingWatch::TypingWatch(QWidget* form) : QObject(form) {
+  auto mark = [this] { dirty_ = true; };
+  for (auto* e : form->findChildren<QLineEdit*>()) connect(e, &QLineEdit::textEdited, this, mark);
+  for (auto* c : form->findChildren<QComboBox*>()) connect(c, &QComboBox::activated, this, mark);
+  for (auto* t : form->findChildren<QPlainTextEdit*>())
+    connect(t, &QPlainTextEdit::textChanged, this, [this, t] {
+      if (t->hasFocus()) dirty_ = true;
+    });
+  for (auto* d : form->findChildren<QDateTimeEdit*>())
+    connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, d] {
+      if (d->hasFocus()) dirty_ = true;
+    });
+  for (auto* b : form->findChildren<QAbstractButton*>())
+    if (b->isCheckable()) connect(b, &QAbstractButton::clicked, this, mark);
+}
+
+bool AskLeaveUnsaved(QWidget* form, const std::function<bool()>& save) {
+  const MsgResult a = MsgBox("当前资料尚未保存，是否保存？\r\r\r是－保存  否－不保存  取消－返回", MsgButtons::YesNoCancel,
+                             MsgIcon::Question, form);
+  if (a == MsgResult::Cancel) return false;
+  if (a == MsgResult::Yes) return save();
+  return true;
 }
 
 void KeyNavigator::AddGrid(QWidget* grid) { grids_.append(grid); }
@@ -231,11 +288,9 @@ bool UsesUpKey(QWidget* w) {
 
 bool KeyNavigator::HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers mods) {
   QKeySequence pressed(QKeyCombination(mods & ~Qt::KeypadModifier, Qt::Key(key)));
-  for (const auto& s : shortcuts_) {
-    if (s.first == pressed) {
-      ClickIfEnabled(s.second);
-      return true;  // the short-cut belongs to its button even while that is disabled
-    }
+  if (const Shortcut* s = ShortcutFor(receiver, pressed)) {
+    ClickIfEnabled(s->button);
+    return true;  // the short-cut belongs to its button even while that is disabled
   }
   if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   if (InCellEditor(receiver)) return false;  // the open cell editor takes Enter, Esc and arrows
@@ -276,11 +331,10 @@ bool KeyNavigator::eventFilter(QObject* obj, QEvent* ev) {
   if (ev->type() == QEvent::ShortcutOverride) {
     // Keep our keys from being taken by application short-cuts first.
     QKeySequence pressed(QKeyCombination(ke->modifiers() & ~Qt::KeypadModifier, Qt::Key(ke->key())));
-    for (const auto& s : shortcuts_)
-      if (s.first == pressed) {
-        ev->accept();
-        return true;
-      }
+    if (ShortcutFor(w, pressed)) {
+      ev->accept();
+      return true;
+    }
     return false;
   }
   if (auto* form = qobject_cast<Form*>(window_); form && form->KeyPreview(w, ke)) return true;
@@ -298,6 +352,9 @@ void Form::done(int result) {
 
 void Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // A small form is widened until its whole title shows in the frame.
+  const int titleWidth = MessageBoxMinimumWidth(windowTitle());
+  if (!isMaximized() && width() < titleWidth && maximumWidth() >= titleWidth) resize(titleWidth, height());
   FitIntoWorkArea(this);
   // A form shown takes the keyboard, also where no window manager hands it over.
   if (!event->spontaneous()) QTimer::singleShot(0, this, [this] { ReturnFocusTo(this); });

@@ -306,3 +306,67 @@ TEST(PasswordEditTest, MasksAndLimitsInput) {
   EXPECT_EQ(e.text().size(), 255);
   EXPECT_NE(e.displayText(), e.text());
 }
+
+// A real message box is at least as wide as its title needs, however short its text.
+TEST(MessageBoxTest, IsWideEnoughForItsTitle) {
+  const QString title = "Sorvane汽车4S管理系统V12";
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    width = box->width();
+    box->reject();
+  });
+  vcl::MsgBox("好", vcl::MsgButtons::Ok, vcl::MsgIcon::Information, nullptr, title);
+  EXPECT_GE(width, vcl::MessageBoxMinimumWidth(title));
+  EXPECT_GT(vcl::MessageBoxMinimumWidth(title), vcl::MessageBoxMinimumWidth("提示"));
+}
+
+// A short-cut marked for outside text boxes leaves its key to a box the user types in, and
+// acts everywhere else; the watch notes only what the user typed or chose.
+TEST(FormTest, TextBoxesKeepTheirOwnKeysAndTypingIsNoted) {
+  vcl::Form f;
+  auto* lay = new QVBoxLayout(&f);
+  auto* edit = new QLineEdit(&f);
+  auto* readOnly = new QLineEdit(&f);
+  readOnly->setReadOnly(true);
+  auto* combo = new QComboBox(&f);
+  combo->setEditable(true);
+  auto* check = new QCheckBox("x", &f);
+  for (QWidget* w : std::initializer_list<QWidget*>{edit, readOnly, combo, check}) lay->addWidget(w);
+  QPushButton* b = f.AddBarButton(new QHBoxLayout, "b", "b");
+  lay->addWidget(b);
+  int pressed = 0;
+  QObject::connect(b, &QPushButton::clicked, [&] { ++pressed; });
+  f.AddShortcut(QKeySequence("Ctrl+A"), b, true);
+  vcl::TypingWatch watch(&f);
+  f.show();
+  EXPECT_TRUE(vcl::EditsText(edit));
+  EXPECT_FALSE(vcl::EditsText(readOnly));
+  EXPECT_TRUE(vcl::EditsText(combo->lineEdit()));
+  EXPECT_FALSE(vcl::EditsText(check));
+
+  edit->setText("set by the program");
+  readOnly->setText("too");
+  EXPECT_FALSE(watch.Dirty());
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(pressed, 0);
+  EXPECT_EQ(edit->selectedText(), "set by the program");
+  combo->lineEdit()->setFocus();
+  QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(pressed, 0);
+  readOnly->setFocus();
+  QTest::keyClick(readOnly, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(pressed, 1);
+  check->setFocus();
+  QTest::keyClick(check, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_FALSE(watch.Dirty());
+
+  QTest::keyClick(edit, Qt::Key_X);
+  EXPECT_TRUE(watch.Dirty());
+  watch.Reset();
+  QTest::keyClick(check, Qt::Key_Space);
+  EXPECT_TRUE(watch.Dirty());
+}

@@ -13,8 +13,18 @@ struct sqlite3;
 
 namespace dealer {
 
-// "<database>_yyyy-MM-dd hh.mm.ss" in `folder` (no extension).
-QString BackupFilePath(const QString& folder, const QString& database, const QDateTime& at);
+// The extension of a backup file, the kind of file the restore tool reads for the engine:
+// ".db" (a SQLite database file) or ".dump" (pg_dump's custom archive).
+QString BackupExtension(vcl::Engine engine);
+// The name of a new backup in `folder`: "<database>_yyyy-MM-dd hh.mm.ss" and the extension;
+// when a file of that name is there already, "_2", "_3", ... before the extension, the
+// first that is free.
+QString BackupFilePath(const QString& folder, const QString& database, const QDateTime& at, vcl::Engine engine);
+// Backs `conn` up into `folder` under BackupFilePath, taking the next free name when a
+// backup of the same name appears meanwhile (another workstation, the same second); the
+// path written goes to `written`. False with the cause in `error` otherwise.
+bool BackupDatabaseToFolder(vcl::Connection& conn, const QString& folder, const QString& database, const QDateTime& at,
+                            QString* written, QString* error);
 
 // The default backup folder: "BackUp" beside the program.
 QString DefaultBackupFolder();

@@ -49,6 +49,8 @@ class TForm_xtgl_backdata : public vcl::Form {
   QTimer* Timer1 = nullptr;
   // The folder picker (tests answer in its place).
   std::function<QString(const QString&)> pickFolder = [this](const QString& s) { return PickFolder(s, this); };
+  // The time a backup is named after (tests set their own).
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
   void datapathExit();  // leaving the box: a default when empty, a trailing "/"
   void datapathButtonClick();

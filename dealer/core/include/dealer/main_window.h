@@ -68,6 +68,10 @@ class TForm_windows : public QDialog {
   // Starts one of the suite's programs directly, without a shell, in the current folder;
   // a program that cannot be started is reported. Tests replace it.
   std::function<void(const QString&)> runProgram;
+  // The programs "1.Sorvane短信平台" and "7.云端备份" start. One that is not installed is
+  // reported as such and nothing is started; tests point them elsewhere.
+  QString smsProgram;
+  QString setupProgram;
 
   // Esc, the close box, "9.退出系统" and the hot key: the exit question first.
   void reject() override;
@@ -79,6 +83,7 @@ class TForm_windows : public QDialog {
   void BuildMenu();
   void BuildPages();
   void Execute(const MenuEntry& e);
+  bool ProgramInstalled(const QString& what, const QString& program);
   void OpenRepairHistory(const QString& mode);
   void OpenBeautyHistory(const QString& caption, const QString& callerTag);
   void DesignTemplate(const QString& fileName);

@@ -138,6 +138,13 @@ HistoryForm::HistoryForm(Ledger ledger, QWidget* parent) : vcl::Form(parent), Qu
                                .owner = this}); });
   DisableUntilBuilt(Btn_dy, "TForm_kc_dysz");
   DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
+  if (rep) {
+    // The list goes first, so that it still sees the repair order's mark, which the first
+    // edit of the plate then clears.
+    GridEh_info = new LookupList(this, cphm, {.table = "RepairCustomer", .column = "cphm", .title = "车牌号码"});
+    GridEh_info->suppressed = [this] { return SkipPlateLookup == "sklscx"; };
+    connect(cphm, &QLineEdit::textEdited, this, [this] { SkipPlateLookup.clear(); });
+  }
   AddShortcut(Qt::Key_F1, Btn_search);
   AddShortcut(Qt::Key_F2, Btn_del);
   AddShortcut(Qt::Key_F4, Btn_qk);
@@ -302,6 +309,21 @@ void HistoryForm::Print() {
                 {"C_yh_je", "优惠"},  {"C_hj", "收款金额"}, {"jsfs", "结算方式"}, {"skr", "收款人"}};
   }
   OpenListPrint(p, this);
+}
+
+bool HistoryForm::KeyPreview(QWidget* receiver, QKeyEvent* event) {
+  if (GridEh_info) {
+    if (GridEh_info->KeyPreview(receiver, event)) return true;
+    if (event->key() == Qt::Key_PageUp) {
+      cphm->setFocus();
+      return true;
+    }
+    if (event->key() == Qt::Key_PageDown) {
+      Grid->setFocus();
+      return true;
+    }
+  }
+  return vcl::Form::KeyPreview(receiver, event);
 }
 
 void HistoryForm::Export() {

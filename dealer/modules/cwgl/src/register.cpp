@@ -23,6 +23,7 @@ void RegisterForms() {
       HistoryForm f(l, r.owner);
       f.CallerTag = r.callerTag;
       f.FilterBillCode = r.extra.value("FilterBillCode");
+      f.SkipPlateLookup = r.mode;
       f.SummaryMonth = r.extra.value("rq");
       f.party->setText(r.extra.value(Info(l).party));
       if (f.cphm) f.cphm->setText(r.extra.value("cphm"));

@@ -1,6 +1,8 @@
 // The settlement histories: searching, cancelling through the window, reprint and print.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "dealer/cwgl/forms.h"
 #include "dealer/cwgl/history.h"
 #include "dealer/form_registry.h"
@@ -151,6 +153,44 @@ TEST_P(HistoryTest, PrintHandsTheBoundSearchAndReprintTheRowsValues) {
   EXPECT_EQ(shown.value("kvz_khmc"), "甲%'s");
   EXPECT_FALSE(shown.value("kvz_dxje").isEmpty());
 #endif
+}
+
+// The repair history's plate edit floats the vehicle files' plates as they are typed; Enter
+// in the list takes one. PgUp goes to the plate edit, PgDn to the list of settlements. Opened
+// by the repair order with its plate, the first edit only clears that mark.
+TEST_P(HistoryTest, RepairPlateListAndPageKeys) {
+  for (const char* plate : {"京A100", "京A101", "沪B200"})
+    conn().Exec("insert into RepairCustomer (cphm, cphm_jm) values (:p, :p)", {{"p", plate}});
+  HistoryForm f(Ledger::Repair);
+  f.Prepare();
+  f.show();
+  ASSERT_NE(f.GridEh_info, nullptr);
+  f.cphm->setFocus();
+  QTest::keyClicks(f.cphm, "A10");
+  ASSERT_TRUE(f.GridEh_info->IsVisible());
+  EXPECT_EQ(f.GridEh_info->Query_info.RecordCount(), 2);
+  QTest::keyClick(f.cphm, Qt::Key_Down);
+  EXPECT_EQ(f.focusWidget(), f.GridEh_info->GridEh_info);
+  QTest::keyClick(f.GridEh_info->GridEh_info, Qt::Key_Return);
+  EXPECT_EQ(f.cphm->text(), "京A100");
+  EXPECT_FALSE(f.GridEh_info->IsVisible());
+
+  QTest::keyClick(f.focusWidget(), Qt::Key_PageDown);
+  EXPECT_EQ(f.focusWidget(), f.Grid);
+  QTest::keyClick(f.Grid, Qt::Key_PageUp);
+  EXPECT_EQ(f.focusWidget(), f.cphm);
+
+  HistoryForm fromOrder(Ledger::Repair);
+  fromOrder.SkipPlateLookup = "sklscx";
+  fromOrder.cphm->setText("京A100");
+  fromOrder.Prepare();
+  fromOrder.show();
+  fromOrder.cphm->setFocus();
+  QTest::keyClick(fromOrder.cphm, Qt::Key_Backspace);
+  EXPECT_FALSE(fromOrder.GridEh_info->IsVisible());
+  EXPECT_TRUE(fromOrder.SkipPlateLookup.isEmpty());
+  QTest::keyClick(fromOrder.cphm, Qt::Key_Backspace);
+  EXPECT_TRUE(fromOrder.GridEh_info->IsVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HistoryTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -84,6 +84,12 @@ TEST_P(IncomeTest, SavingAsksToPrintTheEntryJustSavedAndTheReceiptPrints) {
   IncomeEntryForm::PrintAsker() = [&](EntryKind, qlonglong id, QWidget*) { asked = id; };
   {
     IncomeEntryForm f(EntryKind::Income, &list);
+    // Shown, the entry is wide enough for its whole title "其他收入[新增]".
+    f.show();
+    EXPECT_EQ(f.windowTitle(), "其他收入[新增]");
+    EXPECT_GE(f.width(), vcl::MessageBoxMinimumWidth(f.windowTitle()));
+    if (const QString shots = qEnvironmentVariable("DEALERDESK_SCREENSHOTS"); !shots.isEmpty())
+      f.grab().save(shots + "/income_entry.png");
     vcl::ScopedMessageAnswers answers;
     EXPECT_FALSE(f.Save());
     f.xmmc->setCurrentText("废品");

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "dealer/data_module.h"
@@ -20,6 +21,26 @@ namespace {
 std::function<void(TForm_sjwh_pjsx_add_edit&)> g_editorRunner;
 
 const QStringList kPrices = {"jhdj", "ycdj", "lsdj", "pfdj", "dbdj", "wbdj", "lsdj1", "lsdj2", "lsdj3", "lsdj4"};
+
+// The keys of ' [ and ] (not their shifted " { }) refused in the part's identifying fields:
+// a warning, and the field loses every such character it already holds.
+class IllegalCharFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(ev);
+    const int key = k->key();
+    if (key != Qt::Key_Apostrophe && key != Qt::Key_BracketLeft && key != Qt::Key_BracketRight) return false;
+    auto* box = qobject_cast<QLineEdit*>(obj);
+    if (!box) return false;
+    vcl::MsgBox("非法字符，不能输入！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, box->window());
+    QString text = box->text();
+    text.remove('[').remove(']').remove('\'');
+    if (text != box->text()) box->setText(text);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -70,6 +91,9 @@ TForm_sjwh_pjsx_add_edit::TForm_sjwh_pjsx_add_edit(QWidget* parent) : vcl::Form(
   Btn_close = AddBarButton(row, "Btn_close", "关闭[Esc]");
   connect(Btn_save, &QPushButton::clicked, this, [this] { Save(); });
   connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
+  auto* filter = new IllegalCharFilter(this);
+  for (QLineEdit* box : {edits["pjbm"], edits["pjmc"], combos["cx"]->lineEdit(), combos["tycx"]->lineEdit()})
+    box->installEventFilter(filter);
   connect(edits["jhdj"], &QLineEdit::textEdited, this, &TForm_sjwh_pjsx_add_edit::PurchasePriceChanged);
   connect(edits["pjmc"], &QLineEdit::editingFinished, this, [this] {
     edits["pjmc_jm"]->setText(GetPinyinInitials(Text("pjmc")));
@@ -231,6 +255,7 @@ TForm_sjwh_pjsx::TForm_sjwh_pjsx(QWidget* parent) : vcl::Form(parent), Query_sx(
   Btn_zjm = AddBarButton(bar, "Btn_zjm", "转简码[F6]", QKeySequence(Qt::Key_F6));
   Btn_dc = AddBarButton(bar, "Btn_dc", "导出[F10]", QKeySequence(Qt::Key_F10));
   Btn_dr = AddBarButton(bar, "Btn_dr", "导入[F11]", QKeySequence(Qt::Key_F11));
+  Btn_xssz = AddBarButton(bar, "Btn_xssz", "显示设置[F12]", QKeySequence(Qt::Key_F12));
   Btn_drsc = AddBarButton(bar, "Btn_drsc", "导入删除[Ins]", QKeySequence(Qt::Key_Insert));
   lay->addWidget(new QLabel("[注] 什么时候用到配件属性库？ 1.进货管理 → 入库单(查属性库入库)  "
                             "2.销售管理 → 销售单.急件和手工录入(查属性库录入)",
@@ -251,6 +276,10 @@ TForm_sjwh_pjsx::TForm_sjwh_pjsx(QWidget* parent) : vcl::Form(parent), Query_sx(
     TForm_sheet_import f(PartFileImport([this] { car_fresh(); }), this);
     RunImportForm(f);
   });
+  connect(Btn_xssz, &QPushButton::clicked, this, [this] {
+    OpenForm({.formClass = "TFrm_ColSelect", .callerTag = "TForm_sjwh_pjsx$GridEh_sx", .owner = this});
+  });
+  DisableUntilBuilt(Btn_xssz, "TFrm_ColSelect");
   connect(Btn_drsc, &QPushButton::clicked, this, [this] {
     TForm_batch_delete f([](const QString& b) { return DeletePartBatch(Data().Conn, b); }, [this] { car_fresh(); },
                          this);
@@ -267,6 +296,7 @@ void TForm_sjwh_pjsx::FormShow() {
   SetBitBtnRight(Btn_dc, nullptr, "qx1011");
   SetBitBtnRight(Btn_dr, nullptr, "qx1012");
   SetBitBtnRight(Btn_drsc, nullptr, "qx2525");
+  SetBitBtnRight(Btn_xssz, nullptr, "qx274");
 }
 
 void TForm_sjwh_pjsx::Search() {

@@ -1,7 +1,14 @@
 // The part-file list and editor, headless, on both engines.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
 #include "jczl_fixture.h"
+#include "dealer/col_select.h"
+#include "report/preview.h"
 #include "dealer/data_module.h"
 #include "dealer/jczl/forms.h"
 #include "dealer/rights.h"
@@ -81,3 +88,56 @@ TEST_P(PartFilesFormTest, AnEditorOpenedForAnUnknownPartAddsItWithTheDefaultLimi
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PartFilesFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
+
+// The keys of ' [ ] are refused in code, name, model and fits-all model, with or without
+// Ctrl; what such a field already holds of them goes too. Their shifted " { } type as usual.
+TEST_P(PartFilesFormTest, TheEditorRefusesQuotesAndBracketsInTheIdentifyingFields) {
+  TForm_sjwh_pjsx_add_edit f;
+  f.FormShow();
+  f.show();
+  vcl::ScopedMessageAnswers answers;
+  for (QLineEdit* box : {f.edits["pjbm"], f.edits["pjmc"], f.combos["cx"]->lineEdit(), f.combos["tycx"]->lineEdit()}) {
+    box->setFocus();
+    box->setText("A]");  // pasted earlier
+    box->end(false);
+    for (const auto& [key, modifiers] : std::initializer_list<std::pair<char, Qt::KeyboardModifiers>>{
+             {'[', Qt::NoModifier}, {'\'', Qt::NoModifier}, {']', Qt::ControlModifier}}) {
+      answers.Clear();
+      QTest::keyClick(box, key, modifiers);
+      EXPECT_EQ(answers.Texts(), QStringList({"非法字符，不能输入！"})) << box->objectName().toStdString() << key;
+      EXPECT_EQ(box->text(), "A") << box->objectName().toStdString() << key;
+    }
+    answers.Clear();
+    QTest::keyClicks(box, "{\"}b");
+    EXPECT_TRUE(answers.Texts().isEmpty());
+    EXPECT_EQ(box->text(), "A{\"}b");
+  }
+  // Other fields take them.
+  f.edits["bz"]->setFocus();
+  QTest::keyClicks(f.edits["bz"], "[x']");
+  EXPECT_EQ(f.edits["bz"]->text(), "[x']");
+  EXPECT_TRUE(answers.Texts().isEmpty());
+}
+
+// "显示设置[F12]" opens the column settings of the list's grid, and only with its right.
+TEST_P(PartFilesFormTest, F12OpensTheGridSettingsOfTheList) {
+  RegisterColSelect();
+  TForm_sjwh_pjsx list;
+  list.FormShow();
+  list.show();
+  EXPECT_EQ(list.Btn_xssz->text(), "显示设置[F12]");
+  int shown = 0;
+  {
+    report::ScopedDialogHook hook([&](QDialog& d) {
+      ++shown;
+      EXPECT_NE(dynamic_cast<TFrm_ColSelect*>(&d), nullptr);
+    });
+    list.GridEh_sx->setFocus();
+    QTest::keyClick(list.GridEh_sx, Qt::Key_F12);
+  }
+  EXPECT_EQ(shown, 1);
+  MutableLogin().CurUserRights = "*qx8@";
+  TForm_sjwh_pjsx clerk;
+  clerk.FormShow();
+  EXPECT_FALSE(clerk.Btn_xssz->isEnabled());
+}

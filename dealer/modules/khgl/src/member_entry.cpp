@@ -199,12 +199,18 @@ MemberEntryForm::MemberEntryForm(QWidget* parent) : vcl::Form(parent) {
   // Until the vehicle files can fill the plate, it is typed.
   if (!HasForm("TForm_clda_search") && !HasForm("TForm_wx_clda_add")) khmc->setReadOnly(false);
   card_ = std::make_unique<CardHandlerRegistration>("Form_hygl_khda_add", [this] { Btn_dkClick(); });
+  typing_ = new vcl::TypingWatch(this);
 }
 
 MemberEntryForm::~MemberEntryForm() = default;
 
+void MemberEntryForm::reject() {
+  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (isVisible()) vcl::Form::reject();
+}
+
 bool MemberEntryForm::KeyPreview(QWidget* receiver, QKeyEvent* e) {
-  if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier)) {
+  if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier) && !vcl::EditsText(receiver)) {
     vcl::ClickIfEnabled(cphm_new);
     return true;
   }
@@ -349,6 +355,7 @@ bool MemberEntryForm::Save() {
     return false;
   }
   ClearAfterSave();
+  typing_->Reset();
   if (CallerTag == "Form_khgl_khda_search") {
     if (QWidget* picker = FindForm("Form_khgl_khda_search")) RunHandler(picker, "car_fresh");
   } else if (CallerTag == "Form_windows") {

@@ -219,6 +219,8 @@ MemberFileForm::MemberFileForm(QWidget* parent)
   connect(Btn_1, &QPushButton::clicked, this, [this] {
     OpenForm({.formClass = "TForm_wx_clda_add_mx", .extra = {{"MemberId", Query_khda.FieldByName("GuestId").AsString()}},
               .owner = this});
+    car_fresh();
+    mx_fresh();
   });
   connect(Btn_2, &QPushButton::clicked, this, [this] {
     if (!Query_mx.Active() || Query_mx.IsEmpty() || !AtCurrentRow()) return;
@@ -228,6 +230,8 @@ MemberFileForm::MemberFileForm(QWidget* parent)
     r.extra["EditId"] = Query_mx.FieldByName("id").AsString();
     for (const char* f : {"cphm", "lxr", "lxdh", "bz"}) r.extra[f] = Query_mx.FieldByName(f).AsString();
     OpenForm(r);
+    car_fresh();
+    mx_fresh();
   });
   connect(C_mx, &QCheckBox::toggled, P_mx, &QWidget::setHidden);
   connect(kh, &QLineEdit::returnPressed, this, [this] { vcl::ClickIfEnabled(Btn_search); });

@@ -44,9 +44,13 @@ QString PrintTime() {
   return "打印时间: " + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
+// Straight to the printer; without one the receipt is not lost: the clerk may open the
+// preview the bills have, which prints elsewhere or saves a PDF.
 bool PrintReport(report::Report& rep, QWidget* parent) {
   if (rep.Print(Target())) return true;
-  vcl::ShowInfo("没有安装打印机或安装打印机驱动错误！", parent);
+  if (vcl::MsgBox(kNoPrinterReceiptQuestion, vcl::MsgButtons::YesNo, vcl::MsgIcon::Question, parent) ==
+      vcl::MsgResult::Yes)
+    rep.ShowPreparedReport(parent);
   return false;
 }
 
@@ -176,12 +180,14 @@ void BuildPointsReceipt(const ReceiptData& d, report::Report* rep) {
 
 bool PrintTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, QWidget* parent) {
   report::Report rep;
+  rep.SetDocumentName("充值单_" + d.number);
   BuildTopUpReceipt(conn, d, &rep);
   return PrintReport(rep, parent);
 }
 
 bool PrintPointsReceipt(const ReceiptData& d, QWidget* parent) {
   report::Report rep;
+  rep.SetDocumentName("积分兑换单_" + d.number);
   BuildPointsReceipt(d, &rep);
   return PrintReport(rep, parent);
 }

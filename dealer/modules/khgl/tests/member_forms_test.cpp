@@ -412,6 +412,107 @@ TEST_P(MemberFormsTest, ThePlateComesFromTheVehicleFilesOnceTheyAreBuilt) {
   EXPECT_EQ(opened, (QStringList{"search:HYGL_KHDA_1", "add:HYGL_KHDA_1:", "add:HYGL_KHDA_1:"}));
 }
 
+// Ctrl+A in a box the clerk types in selects the text there and opens nothing; Esc on an
+// entry with typing asks: 取消 stays with the typing, 是 saves, 否 leaves it unsaved.
+TEST_P(MemberFormsTest, TheEntryKeepsWhatWasTyped) {
+  QStringList opened;
+  RegisterForm("TForm_wx_clda_add", [&](const OpenRequest& r) { opened << r.callerTag; });
+  {
+    MemberEntryForm entry;
+    entry.Prepare();
+    entry.show();
+    Type(entry.lxr, "王五");
+    Type(entry.lxdz, "north road 1");
+    entry.lxdz->setFocus();
+    QTest::keyClick(entry.lxdz, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(entry.lxdz->selectedText(), "north road 1");
+    entry.gswz->setFocus();
+    QTest::keyClick(entry.gswz, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(opened.isEmpty());
+    // Where no text box has the focus the key still adds a vehicle.
+    entry.khmc->setFocus();
+    QTest::keyClick(entry.khmc, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(opened, QStringList{"HYGL_KHDA_1"});
+
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Cancel};
+    QTest::keyClick(entry.lxdz, Qt::Key_Escape);
+    EXPECT_EQ(answers.Texts(), QStringList{"当前资料尚未保存，是否保存？\r\r\r是－保存  否－不保存  取消－返回"});
+    EXPECT_TRUE(entry.isVisible());
+    EXPECT_EQ(entry.lxr->text(), "王五");
+  }
+  UnregisterForm("TForm_wx_clda_add");
+  {
+    MemberEntryForm entry;
+    entry.Prepare();
+    entry.show();
+    Type(entry.kh, "8101");
+    Type(entry.khmc, "苏E1");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    QTest::keyClick(entry.kh, Qt::Key_Escape);
+    EXPECT_FALSE(entry.isVisible());
+    EXPECT_EQ(One("select khmc from CustomerMember where kh = '8101'"), "苏E1");
+  }
+  {
+    MemberEntryForm entry;
+    entry.Prepare();
+    entry.show();
+    Type(entry.kh, "8102");
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::No};
+    QTest::keyClick(entry.kh, Qt::Key_Escape);
+    EXPECT_FALSE(entry.isVisible());
+    EXPECT_EQ(answers.Texts().size(), 1);
+  }
+  // Nothing typed: Esc closes without a word.
+  MemberEntryForm untouched;
+  untouched.Prepare();
+  untouched.show();
+  vcl::ScopedMessageAnswers none;
+  QTest::keyClick(untouched.focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(untouched.isVisible());
+  EXPECT_TRUE(none.Texts().isEmpty());
+  EXPECT_EQ(One("select count(*) from CustomerMember"), "1");
+}
+
+// Without a printer a receipt is not lost: the clerk is asked and may open the preview,
+// which prints elsewhere or saves a PDF.
+TEST_P(MemberFormsTest, ReceiptsWithoutAPrinterOfferThePreview) {
+  report::PrintOptions nowhere;
+  nowhere.printer = "no-such-printer";
+  SetReceiptPrintOptions(nowhere);
+  ReceiptData d;
+  d.number = "JF-201101050001";
+  d.date = "2011-01-05";
+  d.cashier = "admin";
+  d.cardNo = "8001";
+  d.points = "50";
+  d.paid = Decimal(100);
+  d.cash = Decimal(100);
+  QStringList previewed;
+  report::ScopedDialogHook hook([&](QDialog& dlg) {
+    auto* p = dynamic_cast<report::PreviewDialog*>(&dlg);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->Viewer()->PageCount(), 0);
+    EXPECT_TRUE(p->Action("导出PDF")->isEnabled());
+    previewed << (*p->Viewer()->Pages())[0].Texts().join("|");
+  });
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::No};
+    EXPECT_FALSE(PrintPointsReceipt(d));
+    EXPECT_EQ(answers.Texts(), QStringList{kNoPrinterReceiptQuestion});
+    EXPECT_EQ(hook.Count(), 0);
+  }
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes};
+    EXPECT_FALSE(PrintPointsReceipt(d));
+    EXPECT_FALSE(PrintTopUpReceipt(conn(), d));
+    EXPECT_EQ(answers.Texts(), (QStringList{kNoPrinterReceiptQuestion, kNoPrinterReceiptQuestion}));
+  }
+  ASSERT_EQ(previewed.size(), 2);
+  for (const QString& texts : previewed) EXPECT_TRUE(texts.contains("JF-201101050001")) << texts.toStdString();
+  EXPECT_TRUE(previewed[0].contains("8001")) << previewed[0].toStdString();
+}
+
 TEST_P(MemberFormsTest, TopUpAmountsThatAreNoNumbersAreRefusedAndNothingIsWritten) {
   AddMember("8001", "苏A1", "sel_nouse = '1'");
   TopUpForm f(TopUpWindow::Counter);

@@ -32,7 +32,8 @@ TForm_wx_clda_add_mx::TForm_wx_clda_add_mx(QWidget* parent) : vcl::Form(parent) 
   auto* tools = new QHBoxLayout;
   lay->addLayout(tools);
   khmc_cx = AddBarButton(tools, "khmc_cx", "查找客户(↑)");
-  cphm_new = AddBarButton(tools, "cphm_new", "新增:Ctrl+A或↓", QKeySequence("Ctrl+A"));
+  cphm_new = AddBarButton(tools, "cphm_new", "新增:Ctrl+A或↓");
+  AddShortcut(QKeySequence("Ctrl+A"), cphm_new, true);  // in a text box Ctrl+A selects its text
   auto* bar = new QHBoxLayout;
   lay->addLayout(bar);
   bar->addStretch();

@@ -143,6 +143,12 @@ TForm_wx_clda_add::TForm_wx_clda_add(QWidget* parent) : vcl::Form(parent) {
   connect(Btn_bcfh, &QPushButton::clicked, this, &TForm_wx_clda_add::SaveAndReturn);
   connect(Btn_tc, &QPushButton::clicked, this, &QDialog::reject);
   resize(900, 560);
+  typing_ = new vcl::TypingWatch(this);
+}
+
+void TForm_wx_clda_add::reject() {
+  if (typing_->Dirty() && !vcl::AskLeaveUnsaved(this, [this] { return Save(); })) return;
+  if (isVisible()) vcl::Form::reject();
 }
 
 void TForm_wx_clda_add::FormShow() {
@@ -212,6 +218,7 @@ bool TForm_wx_clda_add::Save() {
     return false;
   }
   // The file is saved: whatever follows adds a new one.
+  typing_->Reset();
   EditId.reset();
   OldPlate.clear();
   setWindowTitle("车辆档案[新增]");
@@ -261,6 +268,20 @@ void RegisterForms() {
     if (!r.caption.isEmpty()) f.setWindowTitle(r.caption);
     if (r.extra.contains("EditId")) f.LoadVehicle(r.extra.value("EditId").toLongLong());
     if (r.extra.contains("cphm")) f.cphm->setText(r.extra.value("cphm"));
+    f.FormShow();
+    f.ShowModal();
+  });
+  RegisterForm("TForm_wx_clda_add_mx", [](const OpenRequest& r) {
+    TForm_wx_clda_add_mx f(r.owner);
+    bool ok = false;
+    const qlonglong member = r.extra.value("MemberId").toLongLong(&ok);
+    if (ok) f.CardGuestId = member;
+    const qlonglong edit = r.extra.value("EditId").toLongLong(&ok);
+    if (ok) f.EditId = edit;
+    f.cphm->setText(r.extra.value("cphm"));
+    f.lxr->setText(r.extra.value("lxr"));
+    f.lxdh->setText(r.extra.value("lxdh"));
+    f.bz->setText(r.extra.value("bz"));
     f.FormShow();
     f.ShowModal();
   });

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QTimer>
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -95,6 +98,46 @@ TEST_P(VehicleFormTest, WithoutTheRightTheFormIsReadOnly) {
   EXPECT_FALSE(f.Btn_bcfh->isEnabled());
 }
 
+// Esc on a vehicle entry with typing asks as the bills do; without typing it just closes.
+TEST_P(VehicleFormTest, EscAsksBeforeTypingIsLost) {
+  TForm_wx_clda_add f;
+  f.FormShow();
+  f.show();
+  f.cphm_hm->setFocus();
+  QTest::keyClicks(f.cphm_hm, "77Q");
+  f.khmc->setFocus();
+  QTest::keyClicks(f.khmc, "East Garage");
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Cancel};
+    QTest::keyClick(f.khmc, Qt::Key_Escape);
+    EXPECT_EQ(answers.Texts(), QStringList{"当前资料尚未保存，是否保存？\r\r\r是－保存  否－不保存  取消－返回"});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.khmc->text(), "East Garage");
+  }
+  {
+    vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Ok};
+    QTest::keyClick(f.khmc, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+  }
+  EXPECT_EQ(Count("select count(*) from RepairCustomer where cphm like '%77Q' and khmc = 'East Garage'"), 1);
+
+  TForm_wx_clda_add untouched;
+  untouched.FormShow();
+  untouched.show();
+  vcl::ScopedMessageAnswers none;
+  QTest::keyClick(untouched.cphm, Qt::Key_Escape);
+  EXPECT_FALSE(untouched.isVisible());
+  EXPECT_TRUE(none.Texts().isEmpty());
+  TForm_wx_clda_add leaving;
+  leaving.FormShow();
+  leaving.show();
+  QTest::keyClicks(leaving.cphm, "X1");
+  vcl::ScopedMessageAnswers no{vcl::MsgResult::No};
+  QTest::keyClick(leaving.cphm, Qt::Key_Escape);
+  EXPECT_FALSE(leaving.isVisible());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace
@@ -148,6 +191,55 @@ TEST_P(CardVehicleFormTest, AddsThroughTheVehicleFormAndRefusesAPlateTwiceOnTheC
   ASSERT_TRUE(edit.Save());
   EXPECT_FALSE(edit.isVisible());
   EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where cphm = '京B2'"), 1);
+}
+
+// The member file reaches the form by its name: "新增" with the card, "修改" with the row.
+TEST_P(CardVehicleFormTest, OpensByNameForTheCardAndForARowOfIt) {
+  RegisterForms();
+  vcl::ScopedMessageAnswers answers;
+  auto typeAndSave = [](const QString& plate, QString* shownPlate) {
+    QTimer::singleShot(0, [plate, shownPlate] {
+      auto* f = qobject_cast<TForm_wx_clda_add_mx*>(QApplication::activeModalWidget());
+      ASSERT_NE(f, nullptr);
+      *shownPlate = f->cphm->text();
+      // The province character comes from the input method, the rest from keys.
+      f->cphm->selectAll();
+      f->cphm->insert(plate.left(1));
+      QTest::keyClicks(f->cphm, plate.mid(1));
+      QTest::keyClick(f->cphm, Qt::Key_F1);
+      if (f->isVisible()) f->reject();
+    });
+  };
+  QString shown;
+  typeAndSave("京C3", &shown);
+  EXPECT_TRUE(OpenForm({.formClass = "TForm_wx_clda_add_mx", .extra = {{"MemberId", "9"}}}));
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 9 and cphm = '京C3'"), 1);
+
+  const QString id = Data().Conn.Scalar("select id from RepairCustomer_Mx where cphm = '京C3'").toString();
+  typeAndSave("京C4", &shown);
+  EXPECT_TRUE(OpenForm({.formClass = "TForm_wx_clda_add_mx",
+                        .extra = {{"MemberId", "9"}, {"EditId", id}, {"cphm", "京C3"}, {"lxr", "李四"}}}));
+  EXPECT_EQ(shown, "京C3");
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx where glid = 9 and cphm = '京C4' and lxr = '李四'"), 1);
+  EXPECT_EQ(Count("select count(*) from RepairCustomer_Mx"), 1);
+}
+
+// In the plate box Ctrl+A selects the plate; elsewhere it opens the vehicle form.
+TEST_P(CardVehicleFormTest, CtrlAInThePlateBoxSelectsTheText) {
+  QStringList opened;
+  RegisterForm("TForm_wx_clda_add", [&](const OpenRequest& r) { opened << r.extra.value("cphm"); });
+  TForm_wx_clda_add_mx f;
+  f.show();
+  f.cphm->setFocus();
+  QTest::keyClicks(f.cphm, "A12");
+  QTest::keyClick(f.cphm, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f.cphm->selectedText(), "A12");
+  EXPECT_TRUE(opened.isEmpty());
+  f.Btn_save->setFocus();
+  QTest::keyClick(f.Btn_save, Qt::Key_A, Qt::ControlModifier);
+  UnregisterForm("TForm_wx_clda_add");
+  EXPECT_EQ(opened, QStringList{"A12"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CardVehicleFormTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -1,8 +1,11 @@
 // The list print layouts dialog and the list printout it previews.
 #include <QDate>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "dealer/data_module.h"
 #include "dealer/form_registry.h"
@@ -76,11 +79,38 @@ PrintLayout CurrentLayout(const TForm_kc_dysz& f) {
 
 }  // namespace
 
+namespace {
+
+// Whether `field` is shown in one of the opener's data grids; nullopt when no grid of the
+// opener lists the field at all.
+std::optional<bool> ShownInOpenerGrid(const QWidget* opener, const QString& field) {
+  if (!opener || field.isEmpty()) return std::nullopt;
+  std::optional<bool> shown;
+  for (const vcl::DataGrid* g : opener->findChildren<vcl::DataGrid*>()) {
+    const int col = g->FindColumn(field);
+    if (col < 0) continue;
+    const bool visible = g->Column(col).visible && !g->horizontalHeader()->isSectionHidden(col);
+    shown = shown.value_or(false) || visible;
+  }
+  return shown;
+}
+
+}  // namespace
+
 void TForm_kc_dysz::FormShow() {
   PrintLayout offered = CurrentLayout(*this);
   const PrintLayout stored = LoadPrintLayout(Data().Conn, LayoutKey, Title->text(), offered.columns);
   Title->setText(stored.title);
+  const bool anyStored = std::any_of(stored.columns.begin(), stored.columns.end(), [](const PrintColumn& p) { return p.ticked; });
   for (int i = 0; i < c.size(); ++i) {
+    if (!anyStored && !c[i]->isHidden()) {
+      // Nothing stored yet: the first print shows what the list shows, the columns the
+      // opener's grid has visible (every offered column when its grid does not list them).
+      const std::optional<bool> shown = ShownInOpenerGrid(parentWidget(), c[i]->toolTip());
+      c[i]->setChecked(shown.value_or(true));
+      z[i]->setText(stored.columns[i].left);
+      continue;
+    }
     if (!stored.columns[i].ticked) continue;
     c[i]->setChecked(true);
     z[i]->setText(stored.columns[i].left);

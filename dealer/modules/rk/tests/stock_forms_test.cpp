@@ -2,6 +2,8 @@
 // pressing buttons and keys, answering the questions; on both engines.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -529,13 +531,24 @@ TEST_P(StockPrintTest, LayoutIsSavedReloadedAndPrintedFromTheStockQuery) {
   TForm_kc_kccx f;
   f.FormShow();
   f.panel.Btn_search->click();
-  const auto first = WhenModal<TForm_kc_dysz>([](TForm_kc_dysz& d) {
+  // The clerk has hidden the warehouse column of the list.
+  const int ck = f.GridEh_kc->FindColumn("ck");
+  ASSERT_GE(ck, 0);
+  f.GridEh_kc->horizontalHeader()->hideSection(ck);
+  const auto first = WhenModal<TForm_kc_dysz>([this](TForm_kc_dysz& d) {
     EXPECT_EQ(d.Title->text(), "库存清单");
     EXPECT_EQ(d.c.size(), 12);
     EXPECT_FALSE(d.c[9]->isHidden());
     EXPECT_TRUE(d.c[10]->isHidden());  // ten columns offered
-    EXPECT_FALSE(d.c[0]->isChecked());  // first use: nothing ticked, presets shown
+    // First use: the columns the list shows are ticked, the hidden one is not; presets shown.
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(d.c[i]->isChecked(), d.c[i]->toolTip() != "ck") << d.c[i]->toolTip().toStdString();
+    EXPECT_FALSE(d.c[10]->isChecked());
     EXPECT_EQ(d.z[1]->text(), "120");
+    const QStringList texts = Pages(d).value(0).Texts();
+    EXPECT_TRUE(texts.contains("配件编码")) << "a first print is not empty";
+    EXPECT_FALSE(texts.contains("仓库"));
+    for (QCheckBox* c : d.c) c->setChecked(false);
     for (int i : {0, 1, 5, 7}) d.c[i]->setChecked(true);
     d.x[7]->setFocus();
     QTest::keyClicks(d.x[7], "0.0.0-");
@@ -604,7 +617,10 @@ TEST_P(StockPrintTest, ChangeLogPrintsUnderItsOwnKey) {
   const auto shown = WhenModal<TForm_kc_dysz>([&](TForm_kc_dysz& d) {
     EXPECT_EQ(d.LayoutKey, "打印库存删除日志");
     EXPECT_EQ(d.Title->text(), "库存删除日志");
-    EXPECT_FALSE(d.c[0]->isChecked());  // the stock list's layout is not the log's
+    // The stock list's one-column layout is not the log's: the log starts from its own list.
+    EXPECT_TRUE(d.c[0]->isChecked());
+    EXPECT_TRUE(d.c[1]->isChecked());
+    for (QCheckBox* c : d.c) c->setChecked(false);
     for (int i : {0, 1, 5, 9}) d.c[i]->setChecked(true);
     vcl::ScopedMessageAnswers answers;
     d.Btn_save->click();
@@ -627,6 +643,11 @@ TEST_P(StockPrintTest, OtherModulesOpenTheDialogThroughTheRegistry) {
     EXPECT_EQ(d.c.size(), 22);
     EXPECT_EQ(d.c[1]->text(), "配件名称");
     EXPECT_EQ(d.SourceQuery.params.Named().size(), 1);
+    // Opened without a list of its own to follow: every offered column starts ticked.
+    EXPECT_TRUE(d.c[0]->isChecked());
+    EXPECT_TRUE(d.c[1]->isChecked());
+    EXPECT_FALSE(d.c[2]->isChecked());
+    d.c[1]->setChecked(false);
     const QStringList texts = Pages(d).value(0).Texts();
     EXPECT_TRUE(texts.contains("时间从:2011.01.01  至:2011.01.31"));
     d.c[1]->setChecked(true);

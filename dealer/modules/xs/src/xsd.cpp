@@ -1142,7 +1142,12 @@ void TForm_xs_xsd::ClearSearch() {
 // ---------------------------------------------------------------- completion
 
 void TForm_xs_xsd::SB_ckClick() {
-  if (!SB_ck->isEnabled() || !HasLines()) return;
+  if (!SB_ck->isEnabled()) return;
+  if (!HasLines()) {
+    vcl::ShowInfo(kNoLinesMessage, this);
+    FocusDefaultInput(false);
+    return;
+  }
   if (!vcl::CheckRequired(khmc, "客户名称", this)) return;
   if (Type() != BillType::Move && !vcl::CheckRequired(jsfs, "结算方式", this)) return;
   Decimal quantity;
@@ -1236,6 +1241,16 @@ bool TForm_xs_xsd::eventFilter(QObject* obj, QEvent* ev) {
     }
     if (enter && GridEh_khmc->isVisible()) GridEh_khmc->hide();
     return false;
+  }
+  // Enter or Down on a code, name or model that matches no stock says so and keeps the text.
+  if ((w == pjbm || w == pjmc || w == tycx) && (key == Qt::Key_Down || (enter && plain))) {
+    auto* box = static_cast<QLineEdit*>(w);
+    if (!box->text().isEmpty() && (!Query_kc.Active() || Query_kc.IsEmpty())) {
+      vcl::ShowInfo(NoStockMessage(w == pjbm ? "配件编码" : w == pjmc ? "配件名称" : "通用车型", box->text()), this);
+      box->setFocus();
+      box->selectAll();
+      return true;
+    }
   }
   if ((w == pjbm || w == pjmc || w == tycx) && key == Qt::Key_Down) {
     StockInfoState.clear();

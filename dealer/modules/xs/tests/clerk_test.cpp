@@ -2,7 +2,9 @@
 // the function keys, with message boxes answered by the test.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,9 +151,36 @@ TEST_P(ClerkTest, BadInputGetsTheMessagesAndTextIsStoredAsTyped) {
   vcl::ScopedMessageAnswers answers;
   TForm_xs_xsd& f = Open(BillType::Sale);
   const QString code = f.car_code->text();
-  // F1 without lines does nothing; without a customer it asks for one.
+  // F1 without lines says there is nothing to settle and writes nothing.
   Press(Qt::Key_F1);
+  EXPECT_EQ(answers.Texts(), QStringList({kNoLinesMessage}));
+  EXPECT_EQ(Text("select car_bs from Sales where car_code = :c", code), "0");
+  // A code, name or model that matches no stock says so on Enter or Down, and the text stays
+  // for correcting; nothing is added.
+  for (QLineEdit* box : {f.pjbm, f.pjmc, f.tycx}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Down}) {
+      box->setFocus();
+      box->clear();
+      TypeText(box, "QQ9");
+      answers.Clear();
+      QTest::keyClick(box, key);
+      const QString what = box == f.pjbm ? "配件编码" : box == f.pjmc ? "配件名称" : "通用车型";
+      EXPECT_EQ(answers.Texts(), QStringList({NoStockMessage(what, "QQ9")})) << what.toStdString();
+      EXPECT_EQ(f.focusWidget(), box);
+      EXPECT_EQ(box->text(), "QQ9");
+      EXPECT_EQ(box->selectedText(), "QQ9");
+    }
+    box->clear();
+  }
+  EXPECT_FALSE(f.HasLines());
+  EXPECT_EQ(NoStockMessage("配件编码", "QQ9"), "库存中没有配件编码为【QQ9】的配件！");
+  // A code that matches moves on without a word.
+  answers.Clear();
+  f.pjbm->setFocus();
+  TypeText(f.pjbm, "ABC");
+  QTest::keyClick(f.pjbm, Qt::Key_Return);
   EXPECT_TRUE(answers.Texts().isEmpty());
+  f.pjbm->clear();
   AddByCode("ABC", "2");
   f.khmc->clear();
   Press(Qt::Key_F1);

@@ -51,6 +51,8 @@ struct MessageRecord {
 
 // Shows a modal message box; the caption is MsgTitle() unless one is given. With an
 // answer provider installed the provider answers instead and nothing is shown.
+// The least width of a message box so that its whole title shows in the frame.
+int MessageBoxMinimumWidth(const QString& caption);
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::Information, QWidget* parent = nullptr,
                      const QString& caption = QString());
@@ -133,7 +135,9 @@ class KeyNavigator : public QObject {
  public:
   explicit KeyNavigator(QWidget* window);
   // The key presses the button while it is enabled; otherwise it does nothing.
-  void AddShortcut(const QKeySequence& key, QAbstractButton* button);
+  // `outsideTextBoxes`: while a box the user can type in has the focus the key is the box's
+  // own (Ctrl+A selects its text) and the button is not pressed.
+  void AddShortcut(const QKeySequence& key, QAbstractButton* button, bool outsideTextBoxes = false);
   // Widgets in which Left/Up keep their own meaning (item views always do).
   void AddGrid(QWidget* grid);
   bool HandleKey(QWidget* receiver, int key, Qt::KeyboardModifiers mods);
@@ -144,7 +148,13 @@ class KeyNavigator : public QObject {
  private:
   bool IsGrid(QWidget* w) const;
   QWidget* window_;
-  QVector<std::pair<QKeySequence, QAbstractButton*>> shortcuts_;
+  struct Shortcut {
+    QKeySequence key;
+    QAbstractButton* button;
+    bool outsideTextBoxes;
+  };
+  const Shortcut* ShortcutFor(QWidget* receiver, const QKeySequence& pressed) const;
+  QVector<Shortcut> shortcuts_;
   QVector<QWidget*> grids_;
 };
 
@@ -168,7 +178,9 @@ class Form : public QDialog {
   KeyNavigator& Keys() { return *nav_; }
   // F1 presses this button (while it is enabled).
   void SetMainAction(QAbstractButton* button);
-  void AddShortcut(const QKeySequence& key, QAbstractButton* button) { nav_->AddShortcut(key, button); }
+  void AddShortcut(const QKeySequence& key, QAbstractButton* button, bool outsideTextBoxes = false) {
+    nav_->AddShortcut(key, button, outsideTextBoxes);
+  }
   // Menu or tool actions standing for a button act only while the button is enabled.
   void LinkAction(QAction* action, QAbstractButton* button);
   // A named push button of this form (see NewButton) added to `row`; a non-empty `key`
@@ -179,6 +191,27 @@ class Form : public QDialog {
  private:
   KeyNavigator* nav_;
 };
+
+// Whether `w` is a box the user can type text into (an editable line, an editable combo box
+// or its line, a text area): there a key such as Ctrl+A means the text.
+bool EditsText(const QWidget* w);
+
+// Notes whether the user has typed or chosen anything in the inputs of `form` (boxes, combo
+// boxes, text areas, date boxes, check and radio buttons) since it was made or last Reset();
+// what the program itself fills in does not count.
+class TypingWatch : public QObject {
+ public:
+  explicit TypingWatch(QWidget* form);
+  bool Dirty() const { return dirty_; }
+  void Reset() { dirty_ = false; }
+
+ private:
+  bool dirty_ = false;
+};
+
+// Leaving a form that holds unsaved typing, as the bills ask: "是" saves (and leaves only when
+// `save` succeeds), "否" leaves without saving, "取消" stays. True when the form may close.
+bool AskLeaveUnsaved(QWidget* form, const std::function<bool()>& save);
 
 // A push button named `name` in `owner` that Enter does not press by default (Enter moves
 // on in forms), added to `row` when one is given.

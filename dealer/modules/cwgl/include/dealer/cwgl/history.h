@@ -10,6 +10,7 @@
 
 #include "dealer/cwgl/settlement.h"
 #include "dealer/khgl/support.h"
+#include "dealer/list_tools.h"
 #include "vcl/data.h"
 #include "vcl/forms.h"
 #include "vcl/grid.h"
@@ -28,6 +29,9 @@ class HistoryForm : public vcl::Form {
   QString CallerTag;
   QString FilterBillCode;   // repair: settlements whose bill list contains this number
   QString SummaryMonth;     // the summary's month (yyyy-MM-dd of any day) when opened from it
+  // repair: "sklscx" when the repair order opened the window with its plate; the next edit
+  // of the plate then only clears it instead of opening the plate list.
+  QString SkipPlateLookup;
   // Rights, layout, dates by CallerTag, then the first search.
   void Prepare();
 
@@ -48,6 +52,12 @@ class HistoryForm : public vcl::Form {
   vcl::Query Query_ls;
   vcl::DataGrid* Grid;  // GridEh_rkjkls / GridEh_jkls
   QPushButton *Btn_search, *Btn_del, *Btn_qk, *Btn_cdy, *Btn_dy, *Btn_dc, *Btn_xssz = nullptr;
+  // repair: the plates of the vehicle files floating under the plate edit as it is typed.
+  LookupList* GridEh_info = nullptr;
+
+ protected:
+  // repair: the plate list's keys first; PgUp to the plate edit, PgDn to the list.
+  bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
 
  private:
   bool HasRows() const { return Query_ls.Active() && !Query_ls.IsEmpty(); }

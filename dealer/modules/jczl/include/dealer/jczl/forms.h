@@ -229,7 +229,7 @@ class TForm_sjwh_pjsx : public vcl::Form {
   vcl::DataGrid* GridEh_sx;
   QLineEdit *pjmc, *pjbm, *cx, *cd, *pjfl, *ycbm;
   QRadioButton *R_jq, *R_mh;
-  QPushButton *Btn_search, *Btn_add, *Btn_edit, *Btn_qx, *Btn_del, *Btn_zjm, *Btn_dc, *Btn_dr, *Btn_drsc;
+  QPushButton *Btn_search, *Btn_add, *Btn_edit, *Btn_qx, *Btn_del, *Btn_zjm, *Btn_dc, *Btn_dr, *Btn_xssz, *Btn_drsc;
   void FormShow();
   void Search();
   void car_fresh();

@@ -137,12 +137,18 @@ class MemberEntryForm : public vcl::Form {
   QPushButton *Btn_read, *Btn_dk, *Btn_save, *Btn_close, *khmc_cx, *cphm_new;
 
  protected:
-  // In the plate box Up looks a vehicle up and Down adds one; Ctrl+A adds one anywhere.
+  // In the plate box Up looks a vehicle up and Down adds one; Ctrl+A adds one wherever no
+  // text box has the focus (in one it selects the text).
   bool KeyPreview(QWidget* receiver, QKeyEvent* event) override;
+
+ public:
+  // Esc or the close box with unsaved typing asks first (save, leave, stay).
+  void reject() override;
 
  private:
   MemberEntry Values() const;
   void ClearAfterSave();
+  vcl::TypingWatch* typing_ = nullptr;
   bool passwordTyped_ = true;
   std::unique_ptr<CardHandlerRegistration> card_;
 };
@@ -182,8 +188,11 @@ struct ReceiptData {
 // V_CustomerMember_Money_ServiceItems by its number.
 void BuildTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, report::Report* rep);
 void BuildPointsReceipt(const ReceiptData& d, report::Report* rep);
-// Prints without a preview to the default printer, or where SetReceiptPrintOptions says;
-// a failure shows "没有安装打印机或安装打印机驱动错误！". True when printed.
+// Prints without a preview to the default printer, or where SetReceiptPrintOptions says.
+// When that fails (no printer) it asks kNoPrinterReceiptQuestion and on Yes shows the
+// receipt in the preview, from which it can be printed or saved as PDF. True when printed.
+inline const QString kNoPrinterReceiptQuestion =
+    QStringLiteral("没有安装打印机或安装打印机驱动错误！\r\r是否打开打印预览？（预览中可以选择打印机或导出PDF）");
 bool PrintTopUpReceipt(vcl::Connection& conn, const ReceiptData& d, QWidget* parent = nullptr);
 bool PrintPointsReceipt(const ReceiptData& d, QWidget* parent = nullptr);
 // Test hook: where the receipts go (an output file for PDF); empty options: the printer.

@@ -53,6 +53,8 @@ class TForm_wx_clda_add : public vcl::Form {
   void FormShow();
   // Edit mode on the file `id`: every control from its row.
   void LoadVehicle(qlonglong id);
+  // Esc, "退出[Esc]" or the close box with unsaved typing asks first (save, leave, stay).
+  void reject() override;
   VehicleRecord Record() const;
   // "保存[F1]": true when the vehicle was saved (and handed back).
   bool Save();
@@ -64,6 +66,7 @@ class TForm_wx_clda_add : public vcl::Form {
  private:
   void ClearForNext();
   bool loading_ = false;
+  vcl::TypingWatch* typing_ = nullptr;
 };
 
 // A ticked date box laid with its label on `g`: the tick "<name>_on", the date `name`.

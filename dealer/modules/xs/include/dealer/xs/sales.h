@@ -183,6 +183,13 @@ struct CompletionResult {
 inline const QString kInitialsFailedMessage =
     QStringLiteral("【客户名称】转换拼音简码出错，请点[+F12]新增客户档案，新增时请手工修改拼音简码！");
 
+// F1 on a bill that has no lines yet.
+inline const QString kNoLinesMessage = QStringLiteral("本单还没有配件，请先录入要出库的配件！");
+// A code, name or model typed in the bill that matches no part in stock.
+inline QString NoStockMessage(const QString& what, const QString& text) {
+  return QStringLiteral("库存中没有%1为【%2】的配件！").arg(what, text);
+}
+
 // Completes the bill (car_js_print). `matchSetting` is rkppbz (urgent-part lines).
 CompletionResult CompleteBill(vcl::Connection& conn, const QString& code, BillType type, bool oldBillMode,
                               const HeadInput& head, const QString& matchSetting, const Actor& actor);
