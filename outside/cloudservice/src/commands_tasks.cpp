@@ -67,6 +67,15 @@ std::vector<int> SplitTaskIds(const std::string& text) {
 
 }  // namespace
 
+bool MarkNewUserTaskRewarded(Service& service, const std::string& qid, int taskId) {
+  auto account = service.store().AccountByQid(qid);
+  if (!account || !FindNewUserTask(taskId)) return false;
+  Tasks& tasks = TasksOf(service);
+  std::lock_guard<std::mutex> hold(tasks.lock);
+  tasks.byAccount[account->id].newUserTasks[taskId] = true;
+  return true;
+}
+
 void RegisterTaskCommands(Service& service) {
   service.Register({"Task.getInfo", Auth::kToken, [&service](Request& r) {
     Tasks& tasks = TasksOf(service);

@@ -381,6 +381,16 @@ struct Server::Impl {
       }
       WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
     });
+    http->Post("/admin/task_rewarded", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!AdminAllowed(req, res)) return;
+      const std::string id = req.get_param_value("task_id");
+      const bool number = !id.empty() && id.size() < 10 && id.find_first_not_of("0123456789") == std::string::npos;
+      if (!number || !MarkNewUserTaskRewarded(*service, req.get_param_value("qid"), std::stoi(id))) {
+        WriteReply(res, Reply::Error(kErrNotFound, "no such account or task"), std::nullopt);
+        return;
+      }
+      WriteReply(res, Reply::Xml(XmlReply().Finish()), std::nullopt);
+    });
     RegisterGroupAdmin(*service, *http, [this](const httplib::Request& req, httplib::Response& res) {
       return AdminAllowed(req, res);
     });

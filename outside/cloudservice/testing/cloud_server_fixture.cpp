@@ -184,6 +184,10 @@ bool CloudServer::AddNotice(const std::string& qid, const std::string& time) {
   return AdminPost("/admin/notice", {{"qid", qid}, {"time", time}}, nullptr);
 }
 
+bool CloudServer::MarkTaskRewarded(const std::string& qid, int taskId) {
+  return AdminPost("/admin/task_rewarded", {{"qid", qid}, {"task_id", std::to_string(taskId)}}, nullptr);
+}
+
 bool CloudServer::CreateGroup(const GroupSetup& g) {
   std::vector<std::pair<std::string, std::string>> form{
       {"gid", g.gid},       {"name", g.name},       {"creator", g.creator},

@@ -76,6 +76,8 @@ class CloudServer {
   bool SetFault(const FaultSpec& fault);
   // A notice for the account, dated "YYYY-MM-DD hh:mm:ss" (Notice.getNoticeCount).
   bool AddNotice(const std::string& qid, const std::string& time);
+  // The account's new-user task counts as rewarded (118: the first sign-in's prize is not offered).
+  bool MarkTaskRewarded(const std::string& qid, int taskId);
   bool ClearFaults();
   // Shared groups (admin endpoints, see src/admin_groups.h). Roles: 1 creator, 10 manager,
   // 5 member; a cid other than 0 puts the group on the numbered group host of that cluster.

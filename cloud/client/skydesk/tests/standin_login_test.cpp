@@ -87,8 +87,14 @@ struct StandIn {
   cs::CloudServer server;
   cs::AccountCookies account;
   enginetest::TempTree tree;
+  bool prizeTaken = false;
+  bool Ready() const { return server.running() && prizeTaken; }
   StandIn() {
     account = server.CreateAccount("10001", "pw");
+    // The first sign-in's prize is taken already: its dialog is modal, and on a slow run it
+    // would come up in the middle of a case and wait for ever. The prize dialog has tests
+    // of its own.
+    prizeTaken = server.MarkTaskRewarded("10001", 118);
     // An account whose password has the characters a form must escape.
     server.CreateAccount("10002", "a&b=c; d%");
     std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
@@ -104,7 +110,7 @@ bool BindToStandIn(CTaveloApp& app) {
 
 TEST(LoginOverSkyapi, TheAccountsCredentialSignsInOnceTheDiskRootIsListed) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   const cs::AccountCookies& account = standIn.account;
   const enginetest::TempTree& tree = standIn.tree;
   {
@@ -121,7 +127,7 @@ TEST(LoginOverSkyapi, TheAccountsCredentialSignsInOnceTheDiskRootIsListed) {
 
 TEST(LoginOverSkyapi, AWrongCredentialIsRefusedWithTheServicesCodeAndAText) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   {
     CTaveloApp app;
     ASSERT_TRUE(BindToStandIn(app));
@@ -139,7 +145,7 @@ TEST(LoginOverSkyapi, AWrongCredentialIsRefusedWithTheServicesCodeAndAText) {
 // in again without a restart: every sign-in after the first must reach the service too.
 TEST(LoginOverSkyapi, EverySignInOfOneProcessReachesTheService) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   const std::wstring credential = win::Utf8ToWide(standIn.account.LoginText());
   CTaveloApp app;
   ASSERT_TRUE(BindToStandIn(app));
@@ -175,7 +181,7 @@ vexalogin::ILoginModule* LoginModule() {
 
 TEST(LoginModule, ThePassportGivesTheCredentialOrTheServicesRefusal) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   vexalogin::ILoginModule* module = LoginModule();
   ASSERT_NE(module, nullptr);
   module->SetServer(win::Utf8ToWide(standIn.server.hostPort()).c_str(), 0);
@@ -231,7 +237,7 @@ bool PumpUntilLoginDone(CTaveloApp& app, CLoginMgr& login, int expectedError = 0
 
 TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   EXPECT_EQ(LoginHostOf(win::ProgramDir()), win::Utf8ToWide(standIn.server.hostPort()));
   CTaveloApp app;
   ASSERT_TRUE(BindToStandIn(app));
@@ -264,7 +270,7 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
 
 TEST(LoginManager, ARememberedCredentialSignsInByItselfAndClosingTheWindowEndsTheStep) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   CTaveloApp app;
   ASSERT_TRUE(BindToStandIn(app));
   CLoginMgr login(&app);
@@ -320,7 +326,7 @@ struct SignedInSession {
 // closing hides it and the show message of a second start brings it back.
 TEST(MainWindow, OpensAfterTheSignInShowsTheAccountAndComesBackAfterClosing) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   SignedInSession session;
   ASSERT_GT(session.skins.GetThemeCount(), 0);
   ASSERT_TRUE(session.SignIn());
@@ -397,7 +403,7 @@ bool CloudHas(ZErozeimpl& binding, const std::wstring& path) {
 // it is first shown.
 TEST(MainWindowGroups, TheGroupsTabListsTheAccountsGroupsOnItsFirstShowing) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   ASSERT_TRUE(standIn.server.CreateGroup({.gid = "101", .name = "设计组", .creator = "10001", .ctime = "2026-01-01 10:00:00"}));
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
@@ -427,7 +433,7 @@ TEST(MainWindowGroups, TheGroupsTabListsTheAccountsGroupsOnItsFirstShowing) {
 class MainWindowNetDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(standIn.server.running() && session.SignIn());
+    ASSERT_TRUE(standIn.Ready() && session.SignIn());
     main = session.OpenMainWindow();
     ASSERT_NE(main, nullptr);
     view = main->NetDiskView();
@@ -446,9 +452,7 @@ class MainWindowNetDisk : public ::testing::Test {
 TEST_F(MainWindowNetDisk, ANewAccountsDiskRootIsListedWithItsUploadRowOnTheFirstShowing) {
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
   const std::wstring root = session.app.Engine().GetDiskRoot();
-  // The prize dialog (modal) would come up 2 s after the first showing; its timer is stopped.
   const bool listed = PumpFor([&] {
-    KillTimer(view->GetHWND(), CDlgNetDisk::kTimerPrizeCheck);
     return view->CurrentPath() == root && view->IsUpdateDone() && !view->IsRefreshing();
   }, 15);
   EXPECT_TRUE(listed) << "shown: " << win::WideToUtf8(view->CurrentPath());
@@ -475,10 +479,7 @@ TEST_F(MainWindowNetDisk, AFilesLocationShowsItsFolderOnTheNetDiskTab) {
   EXPECT_FALSE(main->ShowInNetDisk(L"no-folder"));
   ASSERT_TRUE(main->ShowInNetDisk(folder + L"/b.txt"));
   EXPECT_EQ(main->CurrentView(), view->GetHWND());
-  EXPECT_TRUE(PumpFor([&] {
-    KillTimer(view->GetHWND(), CDlgNetDisk::kTimerPrizeCheck);
-    return view->CurrentPath() == folder;
-  }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
+  EXPECT_TRUE(PumpFor([&] { return view->CurrentPath() == folder; }, 15)) << "shown: " << win::WideToUtf8(view->CurrentPath());
 }
 
 // The operation history row opens the history over the main window; it asks the service for
@@ -499,7 +500,7 @@ void Watch(HWND, UINT, UINT_PTR, DWORD) {
 TEST(MainWindowHistory, TheHistoryRowOpensTheOperationHistoryOverTheServicesEntries) {
   StandIn standIn;
   SignedInSession session;
-  ASSERT_TRUE(standIn.server.running() && session.SignIn());
+  ASSERT_TRUE(standIn.Ready() && session.SignIn());
   CTaveloDlg* main = session.OpenMainWindow();
   ASSERT_NE(main, nullptr);
   history_test::main = main;
@@ -518,7 +519,7 @@ TEST(MainWindowHistory, TheHistoryRowOpensTheOperationHistoryOverTheServicesEntr
 
 TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAndASaveRequestLands) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
@@ -528,8 +529,7 @@ TEST(MainWindowBackup, TheHoursTimerStartsAFolderBackupChangesFollowAfterQuietAn
   app.Config().SetAutoBackupBeginHour(22, 6);
   app.EnableMainWindow(true);
   ASSERT_TRUE(app.OpenMainWindow());
-  // The new account's prize dialog (modal) comes up 2 s after the net-disk tab shows; this
-  // test does not answer it, so another tab is shown.
+  // The backup works whatever tab is shown; the net-disk view's own work stays out of it.
   SendMessageW(app.MainWindow()->GetHWND(), WM_SELECT_TAB, CTaveloDlg::kTabFunctions, 0);
   ASSERT_TRUE(app.Backup().Active());
   ZErozeimpl& engine = app.Engine();
@@ -609,7 +609,7 @@ struct PictureStates : picbackup::CPictureBackupNotify {
 
 TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAndTheLoginsEndStopsTheManager) {
   StandIn standIn;
-  ASSERT_TRUE(standIn.server.running());
+  ASSERT_TRUE(standIn.Ready());
   SignedInSession session;
   ASSERT_TRUE(session.SignIn());
   CTaveloApp& app = session.app;
