@@ -240,7 +240,14 @@ void CLocalStoreMgr::StepCheckCloud() {
     ++it;
   }
   runningDownloads_ = count;
-  if (downloads_.empty() && criticalErr_.kind == 0) {
+  if (downloads_.empty() && (criticalErr_.kind == 0 || TransientErrorWaited(GetTickCount()))) {
+    if (criticalErr_.kind != 0) {
+      engine::WriteSyncLog(0, L"[CompareCloud] go on after error %d(%d), retry %u\r\n",
+                           static_cast<int>(criticalErr_.kind), static_cast<int>(criticalErr_.code),
+                           transientRetries_ + 1);
+      ++transientRetries_;
+      transientErrorTick_ = GetTickCount();
+    }
     engine::WriteSyncLog(0, L"[CompareCloud] finish.\r\n");
     {
       std::lock_guard<std::mutex> hold(pendingLock_);
@@ -249,6 +256,18 @@ void CLocalStoreMgr::StepCheckCloud() {
     checkCloudFinishTick_ = GetTickCount();
     ChangeState(kStateCheckOffline);
   }
+}
+
+// The first wait gives a service that failed once a moment; the longest keeps an error
+// that comes back at every pass from making a pass every few seconds.
+uint32_t CLocalStoreMgr::TransientRetryDelay(uint32_t retries) {
+  constexpr uint32_t kFirstMs = 10000;
+  constexpr uint32_t kLongestMs = 300000;
+  return retries >= 5 ? kLongestMs : std::min(kLongestMs, kFirstMs << retries);
+}
+
+bool CLocalStoreMgr::TransientErrorWaited(uint32_t now) const {
+  return criticalErr_.kind != 0 && !criticalNeedsUser_ && now - transientErrorTick_ >= TransientRetryDelay(transientRetries_);
 }
 
 void CLocalStoreMgr::BeginBusyPass() {

@@ -99,6 +99,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // IEngineParts
   void DownloadAndCompareStep() override;
   void RequestCloudTree() override;
+  void ForgetCloudTree() override {
+    if (tree_) tree_->Reset();
+  }
   void OnTreeReply(CmdContext* context) override;
   bool OnTransferReply(CmdContext* context) override;
   bool DropProtectedTransfer(uint32_t sequence) override;

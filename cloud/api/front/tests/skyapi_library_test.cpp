@@ -11,12 +11,17 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "api_client.h"
+#include "../../../../platform/win/tests/child_process.h"
 #include "cloud_server_fixture.h"
 #include "front/callback.h"
 #include "front/view.h"
@@ -59,6 +64,7 @@ class Client {
     if (code == CLOUDMSG_STATUS && size == SyncStatusRecord::kSize) {
       std::memcpy(self->status_.bytes, data, size);
       self->displays_.push_back(self->status_.U32(SyncStatusRecord::kDisplayStatus));
+      self->statuses_.push_back(self->status_);
     }
     if ((code == CLOUDMSG_VIEW_UPDATE || code == CLOUDMSG_VIEW_DELETE) && size == sizeof(ViewItemRecord)) {
       const auto* view = static_cast<const ViewItemRecord*>(data);
@@ -112,6 +118,18 @@ class Client {
     std::lock_guard<std::mutex> hold(lock_);
     return status_;
   }
+  // Waits for a status record (counted from the `from`-th) that passes the test; its number.
+  size_t WaitStatus(const std::function<bool(const SyncStatusRecord&)>& test, size_t from = 0,
+                    std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    size_t found = 0;
+    changed_.wait_for(hold, limit, [&] {
+      for (size_t i = from; i < statuses_.size(); ++i)
+        if (test(statuses_[i])) return (found = i + 1) != 0;
+      return false;
+    });
+    return found;
+  }
   uint32_t LastDiskCheckSize() {
     std::lock_guard<std::mutex> hold(lock_);
     return lastDiskCheckSize_;
@@ -137,6 +155,7 @@ class Client {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<uint32_t> displays_;
+  std::vector<SyncStatusRecord> statuses_;
   std::vector<uint32_t> codes_;
   std::vector<View> views_;
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
@@ -191,10 +210,16 @@ bool Synced(ZEroze* api, const std::wstring& path) {
   });
 }
 
-// The account's present nodes on the service, as "/a/b" paths with their sizes, read from
-// the stand-in's own database.
-std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
-  std::map<std::string, int64_t> out;
+// A present file or folder of the account on the service.
+struct CloudItem {
+  int64_t size = 0;
+  std::string hash;  // the content hash of a file
+};
+
+// The account's present nodes on the service, as "/a/b" paths, read from the stand-in's
+// own database.
+std::map<std::string, CloudItem> CloudTree(const cs::CloudServer& server) {
+  std::map<std::string, CloudItem> out;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -204,14 +229,16 @@ std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
   struct Row {
     int64_t pid;
     std::string name;
-    int64_t size;
+    CloudItem item;
   };
   std::map<int64_t, Row> rows;
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT nid, pid, name, size FROM nodes WHERE status=0", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT nid, pid, name, size, fhash FROM nodes WHERE status=0", -1, &s, nullptr);
   while (s && sqlite3_step(s) == SQLITE_ROW) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-    rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "", sqlite3_column_int64(s, 3)};
+    const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+    rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "",
+                                        {sqlite3_column_int64(s, 3), hash ? hash : ""}};
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
@@ -224,7 +251,7 @@ std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
       path = "/" + it->second.name + path;
       at = it->second.pid;
     }
-    if (!path.empty()) out[path] = row.size;
+    if (!path.empty()) out[path] = row.item;
   }
   return out;
 }
@@ -233,7 +260,7 @@ bool CloudHas(const cs::CloudServer& server, const std::string& path, int64_t si
   return Eventually([&] {
     const auto tree = CloudTree(server);
     auto it = tree.find(path);
-    return it != tree.end() && (size < 0 || it->second == size);
+    return it != tree.end() && (size < 0 || it->second.size == size);
   });
 }
 
@@ -528,11 +555,264 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
       backupOnDisk = tree.Read("sync/archive/" + entry.path().filename().string()) == "the local edit of both";
   EXPECT_TRUE(backupOnDisk) << "no conflict backup with the local edit";
   EXPECT_TRUE(Eventually([&] {
-    for (const auto& [path, size] : CloudTree(server))
-      if (path.starts_with("/archive/offline(冲突时的文件备份") && size == 22) return true;
+    for (const auto& [path, item] : CloudTree(server))
+      if (path.starts_with("/archive/offline(冲突时的文件备份") && item.size == 22) return true;
     return false;
   })) << "the local version never reached the cloud under its backup name";
   EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
   EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
   std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
+}
+
+namespace {
+
+// What the restarted client's child process tells its parent, one byte per event, through
+// a pipe whose write end it inherits.
+constexpr char kReportIdle = 'I';       // a status record shows the sync idle and in step
+constexpr char kReportUploading = 'U';  // a status record shows bytes of an upload sent
+constexpr char kReportSynced = 'S';     // a row turned synced
+
+// The parent's end of that pipe.
+class ChildReports {
+ public:
+  ChildReports() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      read_ = fds[0];
+      write_ = fds[1];
+    }
+  }
+  ~ChildReports() {
+    if (read_ >= 0) close(read_);
+    if (write_ >= 0) close(write_);
+  }
+  int WriteEnd() const { return write_; }
+  // Reads reports until `done` holds for one of them (true) or the time is up (false).
+  bool Until(const std::function<bool(char)>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{read_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char byte = 0;
+      if (read(read_, &byte, 1) != 1) return false;
+      if (done(byte)) return true;
+    }
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// The files of the sync folder under `root` with their content hashes, as cloud paths.
+std::map<std::string, std::string> LocalFiles(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (relative.starts_with(".Vexa") || !entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    out["/" + relative] = cs::ContentHash(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return out;
+}
+
+// The files present on the service with their content hashes.
+std::map<std::string, std::string> CloudFiles(const cs::CloudServer& server) {
+  std::map<std::string, std::string> out;
+  for (const auto& [path, item] : CloudTree(server))
+    if (!item.hash.empty()) out[path] = item.hash;
+  return out;
+}
+
+std::string Filled(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// The client killed with SIGKILL in the middle of an upload and in the middle of a sync
+// run, with changes made while it is down: each start takes the work up again, and in the
+// end every file of the sync folder is on the service, byte for byte.
+TEST(SkyapiLibrary, TakesTheSyncUpAgainAfterTheProcessIsKilled) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  const std::filesystem::path root = win::WideToUtf8(tree.Path("sync"));
+  const std::string big = Filled(40 * 524288 + 17, 1);
+  tree.Write("sync/big.bin", big);
+  for (int i = 0; i < 5; ++i) tree.Write("sync/docs/note" + std::to_string(i) + ".txt", Filled(100 + i, 10 + i));
+
+  ChildReports reports;
+  ASSERT_GE(reports.WriteEnd(), 0);
+  const std::string brief = std::to_string(reports.WriteEnd()) + "\n" + account.LoginText() + "\n" + root.string();
+  pid_t child = 0;
+  testchild::Guard guard{child};
+  auto startClient = [&] { child = testchild::Start("SkyapiLibraryChild.SyncsUntilKilled", "SKYAPI_KILLED_CLIENT", brief); };
+  auto killClient = [&] {
+    kill(child, SIGKILL);
+    return testchild::Wait(child);
+  };
+  auto everythingArrived = [&] { return CloudFiles(server) == LocalFiles(root); };
+
+  // 1. Killed while the big file's blocks go up (each block answered late).
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 2500}));
+  startClient();
+  ASSERT_TRUE(reports.Until([](char c) { return c == kReportUploading; })) << "the big upload never started";
+  ASSERT_EQ(killClient(), 100 + SIGKILL);
+  ASSERT_TRUE(server.ClearFaults());
+  ASSERT_EQ(CloudFiles(server).count("/big.bin"), 0u) << "the upload was not interrupted";
+
+  // While the client is down: new files, an edit and a new folder.
+  for (int i = 0; i < 20; ++i) tree.Write("sync/offline/f" + std::to_string(i) + ".txt", Filled(50 + i, 100 + i));
+  tree.Write("sync/docs/note0.txt", "edited while the client was down");
+
+  // 2. Started again: everything so far arrives; then a run of many changes is killed
+  // half-way (after a few of its files turned synced).
+  startClient();
+  ASSERT_TRUE(reports.Until([&](char c) { return c == kReportIdle && everythingArrived(); }))
+      << "what the first run left and the offline changes never arrived";
+  EXPECT_EQ(CloudFiles(server).at("/big.bin"), cs::ContentHash(big));
+  for (int i = 0; i < 150; ++i) tree.Write("sync/many/m" + std::to_string(i) + ".txt", Filled(30 + i, 1000 + i));
+  int synced = 0;
+  ASSERT_TRUE(reports.Until([&](char c) { return c == kReportSynced && ++synced == 10; })) << "the run never began";
+  ASSERT_EQ(killClient(), 100 + SIGKILL);
+  EXPECT_NE(CloudFiles(server), LocalFiles(root)) << "the run was not interrupted";
+  // (A file of the killed run stored on the service before its journal entry was written
+  // would be a conflict when edited now, so the edit is of a file synced before the run.)
+  tree.Write("sync/docs/note1.txt", "changed after the second kill");
+
+  // 3. The last start finishes the run.
+  startClient();
+  EXPECT_TRUE(reports.Until([&](char c) { return c == kReportIdle && everythingArrived(); }))
+      << "the interrupted run never finished";
+  killClient();
+}
+
+// The child of the test above: the client signed in on the sync folder, reporting to its
+// parent until it is killed.
+TEST(SkyapiLibraryChild, SyncsUntilKilled) {
+  const char* briefText = std::getenv("SKYAPI_KILLED_CLIENT");
+  if (briefText == nullptr) GTEST_SKIP() << "runs only as the child of a restart test";
+  std::istringstream brief(briefText);
+  std::string fdText, loginText, rootText;
+  std::getline(brief, fdText);
+  std::getline(brief, loginText);
+  std::getline(brief, rootText);
+  static int reportFd = std::stoi(fdText);
+  static ZEroze* api = nullptr;
+  Library lib;
+  ASSERT_TRUE(lib.Load());
+  api = lib.init(L"UI");
+  ASSERT_NE(api, nullptr);
+  auto callback = [](void*, uint32_t code, uint32_t size, const void* data) {
+    auto report = [](char c) { [[maybe_unused]] ssize_t n = write(reportFd, &c, 1); };
+    if ((code == CLOUDMSG_STATUS || code == CLOUDMSG_TASK_INFO) && size == SyncStatusRecord::kSize) {
+      SyncStatusRecord status;
+      std::memcpy(status.bytes, data, size);
+      const uint32_t display = status.U32(SyncStatusRecord::kDisplayStatus);
+      if (display == 5) report(kReportIdle);
+      // The upload tracker has bytes of a running upload.
+      if (display == 4 && status.U32(SyncStatusRecord::kUploadItems) > 0 && status.U32(SyncStatusRecord::kPercent) > 0)
+        report(kReportUploading);
+    }
+    if ((code == CLOUDMSG_VIEW_UPDATE || code == CLOUDMSG_VIEW_DELETE) && size == sizeof(ViewItemRecord)) {
+      const auto* view = static_cast<const ViewItemRecord*>(data);
+      for (uint32_t i = 0; i < view->count; ++i) {
+        const FileItemRecord& row = view->items[i];
+        if (row.state == kItemSynced && !row.isFolder) report(kReportSynced);
+      }
+      api->FreeBuffer(view->items);
+    }
+  };
+  api->SetCallback(callback, nullptr);
+  api->SetDevId(L"dev-1");
+  api->SetUser(L"10001", 0, win::Utf8ToWide(loginText).c_str());
+  const std::wstring root = win::Utf8ToWide(rootText);
+  api->SetDiskRoot(root.c_str(), L"/");
+  api->Login();
+  for (const wchar_t* folder : {L"", L"/many"}) {
+    std::filesystem::create_directories(win::WideToUtf8(root + folder));
+    api->ViewDirectory((root + folder).c_str(), 0);
+  }
+  for (;;) pause();
+}
+
+// One bad reply (a download block cut in half fails its download with a data error) is
+// shown, and the sync goes on: a change made in the cloud afterwards comes down, a file
+// saved in the sync folder goes up, and the error clears once a run gets through.
+TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  // c.txt goes up and is deleted here (it stays in the cloud), so that its content has to
+  // come down when the other client stores it under another name.
+  const std::string a = "the first content", c = "the third content, longer";
+  tree.Write("sync/a.txt", a);
+  tree.Write("sync/c.txt", c);
+  Library lib;
+  ASSERT_TRUE(lib.Load());
+  ZEroze* api = lib.init(L"UI");
+  ASSERT_NE(api, nullptr);
+  Client client;
+  struct UninitAtEnd {
+    Library& lib;
+    ZEroze*& api;
+    ~UninitAtEnd() {
+      if (api) lib.uninit(api);
+    }
+  } uninitAtEnd{lib, api};
+  client.api = api;
+  api->SetCallback(&Client::Callback, &client);
+  api->SetDevId(L"dev-1");
+  api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+  const std::wstring root = tree.Path("sync");
+  api->SetDiskRoot(root.c_str(), L"/");
+  api->Login();
+  ASSERT_TRUE(Synced(api, root + L"/a.txt") && Synced(api, root + L"/c.txt")) << "the first files never went up";
+  std::filesystem::remove(win::WideToUtf8(root + L"/c.txt"));
+  ASSERT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo((root + L"/c.txt").c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  }));
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+
+  // The other client replaces a.txt; its download here gets a block cut in half.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  ASSERT_TRUE(other.StoreKnownContent("/a.txt", c));
+  const size_t failed = client.WaitStatus([](const SyncStatusRecord& r) {
+    return r.U32(SyncStatusRecord::kErrorKind) == 23u;  // the data check error
+  });
+  ASSERT_NE(failed, 0u) << "the bad block was not reported";
+
+  // Changes after the error still arrive, and the failed download is made again.
+  ASSERT_TRUE(other.StoreKnownContent("/second.txt", a));
+  tree.Write("sync/saved.txt", "saved after the bad reply");
+  auto clean = [](const SyncStatusRecord& r) {
+    return r.U32(SyncStatusRecord::kDisplayStatus) == 5 && r.U32(SyncStatusRecord::kErrorKind) == 0;
+  };
+  ASSERT_NE(client.WaitStatus(clean, failed, std::chrono::seconds(120)), 0u) << "the sync stopped at the error";
+  EXPECT_TRUE(CloudHas(server, "/saved.txt", 25)) << "the saved file never reached the service";
+  EXPECT_TRUE(Eventually([&] {
+    FileItemRecord row{};
+    return api->GetFileInfo((root + L"/second.txt").c_str(), &row) == 1;
+  })) << "the cloud's new file never showed";
+  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
+  EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
 }
