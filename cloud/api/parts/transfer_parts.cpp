@@ -178,6 +178,16 @@ void TransferParts::MaintainUploadTasks() {
 }
 
 CSyncFile* TransferParts::Launch(const Queued& q) {
+  if (q.download) {
+    // One target has one running download: a second would write the same partial file and
+    // fail the first (or itself) with a data error for a download that succeeds.
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& task : tasks_)
+      if (task->IsDownload() && done_.count(task.get()) == 0 && task->GetLocalFile() == q.localPath) {
+        engine::WriteSyncLog(0, L"[download] already running, not started again: %s\r\n", q.item.serverPath);
+        return task.get();
+      }
+  }
   std::unique_ptr<CSyncFile> task;
   if (q.download)
     task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);

@@ -73,6 +73,33 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
 }
 
+// Two requests for one target (a manual download and the compare's, or two in one pass)
+// start one download; a copy of the same file to another target is a download of its own.
+TEST(TransferPathsWiring, ATargetHasAtMostOneRunningDownload) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
+  CloudNode down;
+  down.serverPath = L"\\Docs\\down.txt";
+  down.size = 5;
+  down.hash = L"abc";
+  const std::wstring target = dir.Wide("sync/Docs/down.txt");
+  parts.QueueDownload(down, target);
+  parts.QueueDownload(down, target);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  parts.QueueDownload(down, target);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  EXPECT_TRUE(recording.log.Has(L"[download] already running, not started again: \\Docs\\down.txt"));
+  parts.QueueDownload(down, dir.Wide("out/down.txt"));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 2u);
+  // The cancel ends the one running download of the target.
+  EXPECT_EQ(parts.TakeDownloadsUnder(target).size(), 1u);
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+}
+
 TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
   RecordingEngine recording;
   TransferParts& parts = recording.parts;
