@@ -79,6 +79,7 @@ class Client {
       self->fileOps_.push_back({code, std::vector<unsigned char>(bytes, bytes + size)});
     }
     self->codes_.push_back(code);
+    ++self->callbacks_;
     self->changed_.notify_all();
   }
   struct View {
@@ -95,6 +96,28 @@ class Client {
           if (test(v, r)) return true;
       return false;
     });
+  }
+  // Checks the test at once and again after each callback the library makes (the test may
+  // call the library, so it runs outside the lock), until it holds or the time is up.
+  bool Until(const std::function<bool()>& test, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      size_t seen = 0;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen = callbacks_;
+      }
+      if (test()) return true;
+      std::unique_lock<std::mutex> hold(lock_);
+      // The engine reports at least once a second while it works; the bound keeps a
+      // condition that turns true without a callback from waiting for the next one.
+      changed_.wait_for(hold, std::chrono::seconds(1), [&] { return callbacks_ != seen; });
+      if (std::chrono::steady_clock::now() >= end) return test();
+    }
+  }
+  size_t StatusCount() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return statuses_.size();
   }
   size_t TaskInfos() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -160,6 +183,7 @@ class Client {
   std::vector<View> views_;
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
   size_t taskInfos_ = 0;
+  size_t callbacks_ = 0;
   uint32_t lastDiskCheckSize_ = 0;
   SyncStatusRecord status_;
 };
@@ -192,20 +216,14 @@ std::wstring ReadUtf16(const std::wstring& path) {
   return text;
 }
 
-// Polls (bounded) until the test holds.
-bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
-  for (int round = 0; round < rounds; ++round) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+// Waits (bounded) until the test holds, looking again at each callback of the client.
+bool Eventually(Client& client, const std::function<bool()>& test) { return client.Until(test); }
 
 // The item turns synced in a version the service gave it.
-bool Synced(ZEroze* api, const std::wstring& path) {
-  return Eventually([&] {
+bool Synced(Client& client, const std::wstring& path) {
+  return Eventually(client, [&] {
     FileItemRecord row{};
-    return api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
+    return client.api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
            row.version > 0;
   });
 }
@@ -256,16 +274,16 @@ std::map<std::string, CloudItem> CloudTree(const cs::CloudServer& server) {
   return out;
 }
 
-bool CloudHas(const cs::CloudServer& server, const std::string& path, int64_t size = -1) {
-  return Eventually([&] {
+bool CloudHas(Client& client, const cs::CloudServer& server, const std::string& path, int64_t size = -1) {
+  return Eventually(client, [&] {
     const auto tree = CloudTree(server);
     auto it = tree.find(path);
     return it != tree.end() && (size < 0 || it->second.size == size);
   });
 }
 
-bool CloudLacks(const cs::CloudServer& server, const std::string& path) {
-  return Eventually([&] { return CloudTree(server).count(path) == 0; });
+bool CloudLacks(Client& client, const cs::CloudServer& server, const std::string& path) {
+  return Eventually(client, [&] { return CloudTree(server).count(path) == 0; });
 }
 
 }  // namespace
@@ -310,10 +328,9 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
   skyapi::testing::TempTree tree;
-  {
-    std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"));
-    ini << "[server]\nlogin=" << server.hostPort() << "\n[log]\napi=1\n";
-  }
+  // A configuration of this run's own: runs at once must not sign in to each other's server.
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
   Library lib;
   ASSERT_TRUE(lib.Load());
   ZEroze* api = lib.init(L"UI");
@@ -381,13 +398,13 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // The finished list of the task list holds both uploads once the engine has let go of
   // their tasks (at its next step).
   int finishedCount = 0;
-  for (int round = 0; round < 600 && finishedCount < 2; ++round) {
+  EXPECT_TRUE(client.Until([&] {
     TaskListRecord finished{};
     EXPECT_EQ(api->GetTaskList(1, &finished), 1);
     finishedCount = finished.count;
     api->FreeBuffer(finished.items);
-    if (finishedCount < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return finishedCount >= 2;
+  }));
   EXPECT_EQ(finishedCount, 2);
 
   // Both files are listed below the folder, now as items of the cloud.
@@ -399,18 +416,12 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // A file that lies only in the cloud comes down when the client asks for it.
   const std::wstring notesLocal = folder + L"/notes.txt";
   EXPECT_EQ(api->DownloadFile(notesLocal.c_str(), L""), 1);
-  std::string fetched;
-  for (int round = 0; round < 1200 && fetched != "some notes"; ++round) {
-    std::ifstream in(win::WideToUtf8(notesLocal), std::ios::binary);
-    fetched.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fetched != "some notes") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(fetched, "some notes");
+  EXPECT_TRUE(client.Until([&] { return tree.Read("sync/资料/notes.txt") == "some notes"; }));
   // A file saved in a new folder of the sync folder reaches the service: the folder is made
   // there and the file stored in a version the service gave it; both rows turn synced.
   const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
-  EXPECT_TRUE(Synced(api, saved)) << "the saved file never reached the service";
-  EXPECT_TRUE(Synced(api, root + L"/新文件夹")) << "the new folder never reached the service";
+  EXPECT_TRUE(Synced(client, saved)) << "the saved file never reached the service";
+  EXPECT_TRUE(Synced(client, root + L"/新文件夹")) << "the new folder never reached the service";
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
 
@@ -424,24 +435,24 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   }
 
   // An edit of a synced file reaches the service.
-  ASSERT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 10));
+  ASSERT_TRUE(CloudHas(client, server, "/新文件夹/saved.txt", 10));
   tree.Write("sync/新文件夹/saved.txt", "saved here, and edited");
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 22)) << "the edit never reached the service";
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/saved.txt", 22)) << "the edit never reached the service";
 
   // A rename through the interface renames on the service.
   const std::wstring renamed = root + L"/新文件夹/renamed.txt";
   ASSERT_EQ(api->RenameFile(saved.c_str(), renamed.c_str()), 0);
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/renamed.txt", 22));
-  EXPECT_TRUE(CloudLacks(server, "/新文件夹/saved.txt"));
-  EXPECT_TRUE(Synced(api, renamed));
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(client, server, "/新文件夹/saved.txt"));
+  EXPECT_TRUE(Synced(client, renamed));
 
   // A move into another folder: the client hears callback 2000 with both local paths.
   const std::wstring archive = root + L"/archive";
   std::filesystem::create_directories(win::WideToUtf8(archive));
-  ASSERT_TRUE(Synced(api, archive)) << "the new folder never reached the service";
+  ASSERT_TRUE(Synced(client, archive)) << "the new folder never reached the service";
   ASSERT_EQ(api->MoveItem(renamed.c_str(), archive.c_str()), 0);
-  EXPECT_TRUE(CloudHas(server, "/archive/renamed.txt", 22));
-  EXPECT_TRUE(CloudLacks(server, "/新文件夹/renamed.txt"));
+  EXPECT_TRUE(CloudHas(client, server, "/archive/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(client, server, "/新文件夹/renamed.txt"));
   ASSERT_TRUE(client.WaitCode(2000));
   {
     const auto ops = client.FileOps();
@@ -457,7 +468,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const std::wstring copied = root + L"/新文件夹/copy.txt";
   ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
   ASSERT_TRUE(client.WaitCode(2001));
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/copy.txt", 22));
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/copy.txt", 22));
   {
     const auto ops = client.FileOps();
     ASSERT_EQ(ops.size(), 2u);
@@ -467,33 +478,33 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     EXPECT_EQ(copy.Text(1032), archive + L"/renamed.txt");
     EXPECT_EQ(copy.Text(3592), copied);
   }
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(copied.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
   // A copy the service refuses (the name is taken) still reaches the client, with the error.
   ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
-  ASSERT_TRUE(Eventually([&] { return client.FileOps().size() == 3u; }));
+  ASSERT_TRUE(Eventually(client, [&] { return client.FileOps().size() == 3u; }));
   EXPECT_EQ(FileOpRecordView(client.FileOps()[2].second).U32(4), 3005u);
 
   // A file deleted through the interface leaves the service.
   ASSERT_EQ(api->RemoveItem((archive + L"/renamed.txt").c_str(), 0), 0);
-  EXPECT_TRUE(CloudLacks(server, "/archive/renamed.txt"));
+  EXPECT_TRUE(CloudLacks(client, server, "/archive/renamed.txt"));
   // A synced file deleted on the disk stays in the cloud and shows as not downloaded.
   const std::wstring kept = tree.Write("sync/archive/kept.txt", "keep me");
-  ASSERT_TRUE(Synced(api, kept));
+  ASSERT_TRUE(Synced(client, kept));
   std::filesystem::remove(win::WideToUtf8(kept));
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(kept.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
-  EXPECT_TRUE(CloudHas(server, "/archive/kept.txt", 7));
+  EXPECT_TRUE(CloudHas(client, server, "/archive/kept.txt", 7));
 
   // A cloud folder copied out to a folder outside the sync folder: every file comes down.
   const std::wstring out = tree.Path("out");
   std::filesystem::create_directories(win::WideToUtf8(out));
   EXPECT_EQ(api->DownloadFile(folder.c_str(), out.c_str()), 1);
-  EXPECT_TRUE(Eventually([&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
       << "the folder was not copied out";
 
   // A download cancelled while its block is on the way: the file shows as not downloaded
@@ -502,49 +513,66 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .delayMs = 3000}));
   EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemDownloading);
   })) << "the download never started";
   api->CancelDownload(cancelled.c_str(), 0);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   })) << "the cancelled download did not return to not downloaded";
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the delayed block has come and gone
+  // The cancelled task is gone with its request: once the engine is idle again nothing of
+  // the late block can reach the disk.
+  const size_t atCancel = client.StatusCount();
+  EXPECT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 5; },
+                              atCancel),
+            0u);
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(cancelled)));
   server.ClearFaults();
 
   // An edit made while the engine was stopped is found by the offline compare at the start.
   const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
-  ASSERT_TRUE(Synced(api, offline));
-  api->UserRequest(3);  // stop
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Synced(client, offline));
+  {
+    const size_t before = client.StatusCount();
+    api->UserRequest(3);  // stop
+    ASSERT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
+                                before),
+              0u)
+        << "never stopped";
+  }
   tree.Write("sync/archive/offline.txt", "after the stop, longer");
   api->UserRequest(2);  // start
-  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
+  EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
   const std::string log = win::WideToUtf8(ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log"));
   EXPECT_NE(log.find("[CompareOffline] modify filesize: \\archive\\offline.txt"), std::string::npos);
-  ASSERT_TRUE(Synced(api, offline));
+  ASSERT_TRUE(Synced(client, offline));
 
   // A second client stores other content under the same name: the unchanged local copy is
   // replaced by the cloud's.
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
   ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "some notes"));
-  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
       << "the second client's change never came down";
-  ASSERT_TRUE(Synced(api, offline));
+  ASSERT_TRUE(Synced(client, offline));
 
   // Changed on both sides while the engine was stopped: the local version is kept aside under
   // a conflict backup name, the cloud's takes the path (in the cloud, not downloaded), and
   // both end in the cloud.
-  api->UserRequest(3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  {
+    const size_t before = client.StatusCount();
+    api->UserRequest(3);  // stop
+    ASSERT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
+                                before),
+              0u)
+        << "never stopped";
+  }
   tree.Write("sync/archive/offline.txt", "the local edit of both");
   ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "saved here"));
   api->UserRequest(2);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(offline.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown) &&
            row.size == 10;
@@ -554,14 +582,13 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     if (entry.path().filename().string().starts_with("offline(冲突时的文件备份"))
       backupOnDisk = tree.Read("sync/archive/" + entry.path().filename().string()) == "the local edit of both";
   EXPECT_TRUE(backupOnDisk) << "no conflict backup with the local edit";
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     for (const auto& [path, item] : CloudTree(server))
       if (path.starts_with("/archive/offline(冲突时的文件备份") && item.size == 22) return true;
     return false;
   })) << "the local version never reached the cloud under its backup name";
-  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
+  EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 10));
   EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
-  std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
 }
 
 namespace {
@@ -784,9 +811,9 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
   const std::wstring root = tree.Path("sync");
   api->SetDiskRoot(root.c_str(), L"/");
   api->Login();
-  ASSERT_TRUE(Synced(api, root + L"/a.txt") && Synced(api, root + L"/c.txt")) << "the first files never went up";
+  ASSERT_TRUE(Synced(client, root + L"/a.txt") && Synced(client, root + L"/c.txt")) << "the first files never went up";
   std::filesystem::remove(win::WideToUtf8(root + L"/c.txt"));
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo((root + L"/c.txt").c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
@@ -808,11 +835,11 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
     return r.U32(SyncStatusRecord::kDisplayStatus) == 5 && r.U32(SyncStatusRecord::kErrorKind) == 0;
   };
   ASSERT_NE(client.WaitStatus(clean, failed, std::chrono::seconds(120)), 0u) << "the sync stopped at the error";
-  EXPECT_TRUE(CloudHas(server, "/saved.txt", 25)) << "the saved file never reached the service";
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(CloudHas(client, server, "/saved.txt", 25)) << "the saved file never reached the service";
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo((root + L"/second.txt").c_str(), &row) == 1;
   })) << "the cloud's new file never showed";
-  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
   EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
 }
