@@ -57,7 +57,20 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
   return taken;
 }
 
-void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) { TakeDownloadsUnder(localPath); }
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+  // The download progress record does not recompute for each task that leaves, only once
+  // after them.
+  const bool running = RunningDownloadCount() > 0;
+  ProgressTracker& progress = engine_.DownloadTracker();
+  if (running) progress.Suspend(true);
+  TakeDownloadsUnder(localPath);
+  if (running) {
+    progress.Suspend(false);
+    progress.Recalculate();
+  }
+  // The end-of-check step: with nothing left to download the cloud check ends.
+  if (engine_.State() == kStateCheckCloud && RunningDownloadCount() == 0) engine_.StepCheckCloud();
+}
 
 std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
   std::vector<std::pair<CloudNode, std::wstring>> out;

@@ -100,6 +100,31 @@ TEST(TransferPathsWiring, ATargetHasAtMostOneRunningDownload) {
   EXPECT_EQ(parts.RunningTasks(), 1u);
 }
 
+// A delete that cancels the running downloads under it during the cloud check ends the
+// check when nothing is left to download.
+TEST(TransferPathsWiring, CancellingTheLastDownloadsUnderADeleteEndsTheCloudCheck) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  CLocalStoreMgr& engine = recording.engine;
+  engine.ChangeState(kStateCheckCloud);
+  CloudNode down;
+  down.serverPath = L"\\Docs\\down.txt";
+  down.size = 5;
+  down.hash = L"abc";
+  parts.QueueDownload(down, recording.dir.Wide("sync/Docs/down.txt"));
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(parts.RunningTasks(), 1u);
+
+  // A delete elsewhere leaves the check running.
+  parts.CancelDownloadTasksUnder(recording.dir.Wide("sync/Other"));
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  parts.CancelDownloadTasksUnder(recording.dir.Wide("sync/Docs"));
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_EQ(engine.State(), kStateCheckOffline);
+  EXPECT_TRUE(recording.log.Has(L"[CompareCloud] finish."));
+}
+
 TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
   RecordingEngine recording;
   TransferParts& parts = recording.parts;
