@@ -510,6 +510,7 @@ void CLocalStoreMgr::CancelAllTasks() {
     trackers_[0].Recalculate();
   }
   parts_->ForgetCloudTree();
+  parts_->EndSyncTransfers();
   cmdMgr_.ReleasePollCmd();
   trackers_[0].Reset();
   trackers_[2].Reset();

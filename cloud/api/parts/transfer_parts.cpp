@@ -99,6 +99,16 @@ std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnde
   return out;
 }
 
+void TransferParts::EndSyncTransfers() {
+  const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
+                                   L"[EVENT] download cancel. cancel all %s\r\n");
+  for (const auto& task : downloads) ForgetRequestedDownload(task->GetItem().serverPath);
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const auto& task : tasks_)
+    if (!task->IsDownload() && task->GetKind() == kTransferSync && task->GetItem().started && done_.count(task.get()) == 0)
+      static_cast<CSyncUploadFile*>(task.get())->Abandon();
+}
+
 void TransferParts::DropUploadTask(uint32_t taskNumber) {
   if (taskNumber == 0) return;
   TakeTasks([&](CSyncFile& t) { return !t.IsDownload() && t.GetTaskNumber() == taskNumber; },

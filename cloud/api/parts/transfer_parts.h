@@ -103,6 +103,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   void ForgetCloudTree() override {
     if (tree_) tree_->Reset();
   }
+  void EndSyncTransfers() override;
   void OnTreeReply(CmdContext* context) override;
   bool OnTransferReply(CmdContext* context) override;
   bool DropProtectedTransfer(uint32_t sequence) override;

@@ -223,5 +223,58 @@ TEST_F(UploadMaintenance, AnUploadWhoseFileCannotBeReadEndsAsADirtyTaskAndIsRepo
   EXPECT_EQ(parts.ended.size(), 1u);
 }
 
+// The download pass cancels every request of the library when it puts uploads off (the
+// engine's cancel of all tasks), and a cancelled request never answers: the running
+// uploads waited for ever, their changes counted as running, and the engine idled with
+// changes queued. Now the uploads end as dirty tasks (their changes go again) and the
+// downloads end at once.
+TEST_F(UploadMaintenance, CancellingAllTasksEndsTheTransfersWhoseRequestsItCancels) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/saved.txt"), "saved while the download pass began");
+  CloudNode saved;
+  saved.serverPath = L"\\saved.txt";
+  saved.size = 35;
+  parts.StartUploadNow(dir.Wide("sync/saved.txt"), saved);
+  CloudNode down;
+  down.serverPath = L"\\down.txt";
+  down.size = 5;
+  down.hash = L"abc";
+  parts.QueueDownload(down, dir.Wide("sync/down.txt"));
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(parts.RunningTasks(), 2u);
+
+  engine.CancelAllTasks();
+  EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\down.txt"));
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.ended, (std::vector<std::pair<std::wstring, std::wstring>>{{L"\\saved.txt", dir.Wide("sync/saved.txt")}}));
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_EQ(parts.RunningUploadCount(), 0);
+}
+
+// An upload request that fails on the way (here the connection refused at every attempt)
+// is no refusal of the service: the task ends as a dirty one, so that its change goes again
+// after the retry delay instead of being dropped with an error.
+TEST_F(UploadMaintenance, AnUploadThatFailsOnTheWayGoesAgain) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/saved.txt"), "saved while the network was down");
+  CloudNode saved;
+  saved.serverPath = L"\\saved.txt";
+  saved.size = 32;
+  parts.StartUploadNow(dir.Wide("sync/saved.txt"), saved);
+  testing::FakeTask* request = nullptr;
+  for (auto& task : first.tasks)
+    if (task->url.find("method=Sync.getAddrV4") != std::string::npos) request = task.get();
+  ASSERT_NE(request, nullptr);
+  HttpTaskResult refused = testing::TaskEvent(3, 0, 7, request->url.c_str());
+  refused.version = 1;
+  refused.attempts = 3;
+  request->callback->OnHttpTaskEvent(request, &refused);
+  engine.DrainCommandEvents(false);
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.ended, (std::vector<std::pair<std::wstring, std::wstring>>{{L"\\saved.txt", dir.Wide("sync/saved.txt")}}));
+  EXPECT_EQ(engine.CriticalErr().kind, 0u);
+  EXPECT_TRUE(log.Has(L"\\saved.txt goes again later")) << win::WideToUtf8(log.Text());
+}
+
 }  // namespace
 }  // namespace skyapi
