@@ -286,6 +286,38 @@ bool CloudLacks(Client& client, const cs::CloudServer& server, const std::string
   return Eventually(client, [&] { return CloudTree(server).count(path) == 0; });
 }
 
+// A "sync.ini" of the run's own naming the stand-in: runs at once must not sign in to each
+// other's server.
+void UseOwnSyncIni(const skyapi::testing::TempTree& tree, const cs::CloudServer& server) {
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+}
+
+// The library loaded, its interface object made and signing in on the sync folder. A failed
+// assertion that ends the test early still stops the library's threads before the client
+// goes and the process exits (the leak check at exit deadlocked with an engine thread still
+// running).
+class Session {
+ public:
+  ~Session() { End(); }
+  bool Start(const cs::AccountCookies& account, const std::wstring& root) {
+    if (!lib.Load() || (api = lib.init(L"UI")) == nullptr) return false;
+    client.api = api;
+    api->SetCallback(&Client::Callback, &client);
+    api->SetDevId(L"dev-1");
+    api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+    api->SetDiskRoot(root.c_str(), L"/");
+    api->Login();
+    return true;
+  }
+  // CloudApiUninit's answer.
+  int End() { return api ? lib.uninit(std::exchange(api, nullptr)) : 0; }
+
+  Library lib;
+  Client client;
+  ZEroze* api = nullptr;
+};
+
 }  // namespace
 
 TEST(SkyapiLibrary, LoadsThroughTheVerifiedLoaderAndServesItsSettings) {
@@ -328,31 +360,12 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
   skyapi::testing::TempTree tree;
-  // A configuration of this run's own: runs at once must not sign in to each other's server.
-  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
-  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
-  Library lib;
-  ASSERT_TRUE(lib.Load());
-  ZEroze* api = lib.init(L"UI");
-  ASSERT_NE(api, nullptr);
-  Client client;
-  // A failed assertion that ends the test early still stops the library's threads before
-  // the client goes and the process exits (the leak check at exit deadlocked with an engine
-  // thread still running).
-  struct UninitAtEnd {
-    Library& lib;
-    ZEroze*& api;
-    ~UninitAtEnd() {
-      if (api) lib.uninit(api);
-    }
-  } uninitAtEnd{lib, api};
-  client.api = api;
-  api->SetCallback(&Client::Callback, &client);
-  api->SetDevId(L"dev-1");
-  api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+  UseOwnSyncIni(tree, server);
   const std::wstring root = tree.Path("sync");
-  api->SetDiskRoot(root.c_str(), L"/");
-  api->Login();
+  Session session;
+  ASSERT_TRUE(session.Start(account, root));
+  ZEroze* api = session.api;
+  Client& client = session.client;
   ASSERT_TRUE(client.WaitDisplay(1)) << "never signed in";
   ASSERT_TRUE(client.WaitSpace());
   EXPECT_EQ(client.Status().U64(SyncStatusRecord::kTotalSpace), uint64_t(10) << 30);
@@ -588,7 +601,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     return false;
   })) << "the local version never reached the cloud under its backup name";
   EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 10));
-  EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
+  EXPECT_EQ(session.End(), 1);
 }
 
 namespace {
@@ -674,8 +687,7 @@ TEST(SkyapiLibrary, TakesTheSyncUpAgainAfterTheProcessIsKilled) {
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   ASSERT_FALSE(account.q.empty());
   skyapi::testing::TempTree tree;
-  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
-  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  UseOwnSyncIni(tree, server);
   const std::filesystem::path root = win::WideToUtf8(tree.Path("sync"));
   const std::string big = Filled(40 * 524288 + 17, 1);
   tree.Write("sync/big.bin", big);
@@ -785,32 +797,17 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   ASSERT_FALSE(account.q.empty());
   skyapi::testing::TempTree tree;
-  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
-  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  UseOwnSyncIni(tree, server);
   // c.txt goes up and is deleted here (it stays in the cloud), so that its content has to
   // come down when the other client stores it under another name.
   const std::string a = "the first content", c = "the third content, longer";
   tree.Write("sync/a.txt", a);
   tree.Write("sync/c.txt", c);
-  Library lib;
-  ASSERT_TRUE(lib.Load());
-  ZEroze* api = lib.init(L"UI");
-  ASSERT_NE(api, nullptr);
-  Client client;
-  struct UninitAtEnd {
-    Library& lib;
-    ZEroze*& api;
-    ~UninitAtEnd() {
-      if (api) lib.uninit(api);
-    }
-  } uninitAtEnd{lib, api};
-  client.api = api;
-  api->SetCallback(&Client::Callback, &client);
-  api->SetDevId(L"dev-1");
-  api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
   const std::wstring root = tree.Path("sync");
-  api->SetDiskRoot(root.c_str(), L"/");
-  api->Login();
+  Session session;
+  ASSERT_TRUE(session.Start(account, root));
+  ZEroze* api = session.api;
+  Client& client = session.client;
   ASSERT_TRUE(Synced(client, root + L"/a.txt") && Synced(client, root + L"/c.txt")) << "the first files never went up";
   std::filesystem::remove(win::WideToUtf8(root + L"/c.txt"));
   ASSERT_TRUE(Eventually(client, [&] {
@@ -841,5 +838,5 @@ TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
     return api->GetFileInfo((root + L"/second.txt").c_str(), &row) == 1;
   })) << "the cloud's new file never showed";
   EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
-  EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
+  EXPECT_EQ(session.End(), 1);
 }

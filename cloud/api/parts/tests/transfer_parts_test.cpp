@@ -38,6 +38,15 @@ struct RecordingEngine {
   TransferParts parts{engine, settings};
 };
 
+// A cloud file of five bytes to download.
+CloudNode FileToDownload(const std::wstring& serverPath) {
+  CloudNode node;
+  node.serverPath = serverPath;
+  node.size = 5;
+  node.hash = L"abc";
+  return node;
+}
+
 TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   RecordingEngine recording;
   TransferParts& parts = recording.parts;
@@ -79,10 +88,7 @@ TEST(TransferPathsWiring, ATargetHasAtMostOneRunningDownload) {
   RecordingEngine recording;
   TransferParts& parts = recording.parts;
   TempDir& dir = recording.dir;
-  CloudNode down;
-  down.serverPath = L"\\Docs\\down.txt";
-  down.size = 5;
-  down.hash = L"abc";
+  const CloudNode down = FileToDownload(L"\\Docs\\down.txt");
   const std::wstring target = dir.Wide("sync/Docs/down.txt");
   parts.QueueDownload(down, target);
   parts.QueueDownload(down, target);
@@ -107,10 +113,7 @@ TEST(TransferPathsWiring, CancellingTheLastDownloadsUnderADeleteEndsTheCloudChec
   TransferParts& parts = recording.parts;
   CLocalStoreMgr& engine = recording.engine;
   engine.ChangeState(kStateCheckCloud);
-  CloudNode down;
-  down.serverPath = L"\\Docs\\down.txt";
-  down.size = 5;
-  down.hash = L"abc";
+  const CloudNode down = FileToDownload(L"\\Docs\\down.txt");
   parts.QueueDownload(down, recording.dir.Wide("sync/Docs/down.txt"));
   parts.DownloadAndCompareStep();
   ASSERT_EQ(parts.RunningTasks(), 1u);
@@ -235,10 +238,7 @@ TEST_F(UploadMaintenance, CancellingAllTasksEndsTheTransfersWhoseRequestsItCance
   saved.serverPath = L"\\saved.txt";
   saved.size = 35;
   parts.StartUploadNow(dir.Wide("sync/saved.txt"), saved);
-  CloudNode down;
-  down.serverPath = L"\\down.txt";
-  down.size = 5;
-  down.hash = L"abc";
+  const CloudNode down = FileToDownload(L"\\down.txt");
   parts.QueueDownload(down, dir.Wide("sync/down.txt"));
   parts.DownloadAndCompareStep();
   ASSERT_EQ(parts.RunningTasks(), 2u);
