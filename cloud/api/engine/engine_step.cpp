@@ -109,6 +109,16 @@ void CLocalStoreMgr::Step() {
   parts_->CompareAndChangeStep();
   parts_->DownloadAndCompareStep();
   if (state_ == kStateCheckCloud) StepCheckCloud();
+  // A listing of the tree that failed after the sign-in leaves the engine in login_ok with
+  // nothing to start it again: after the back-off the user detail is asked for once more,
+  // and its reply lists the tree again.
+  if (state_ == kStateLoginOk && TransientErrorWaited(now)) {
+    engine::WriteSyncLog(0, L"[CompareCloud] ask again after error %d(%d), retry %u\r\n",
+                         static_cast<int>(criticalErr_.kind), static_cast<int>(criticalErr_.code), transientRetries_ + 1);
+    ++transientRetries_;
+    transientErrorTick_ = now;
+    RequestUserInfo(0);
+  }
   CheckPollTimers();
   InitUserData();
   if (state_ == kStateWaitLogin && loginRetryArmed_ && now - configRequestTick_ > 5000) {

@@ -531,6 +531,21 @@ TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
     EXPECT_EQ(engine.State(), kStateCheckCloud) << e.kind;
     EXPECT_EQ(engine.CriticalErr().kind, e.kind);
   }
+  // A listing that failed after the sign-in (reported with the login kind) leaves the engine
+  // in login_ok: after the back-off the user detail, which lists the tree again, is asked
+  // for once more.
+  engine.CancelAllTasks();
+  engine.ChangeState(kStateLoginOk);
+  const size_t details = Sent("User.getUserDetail");
+  engine.HandleSyncError(kErrKindLogin, 60000, L"", nullptr);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details);
+  clock.Advance(first + 10);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details + 1);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details + 1) << "once per back-off";
+
   // So does a refused sign-in, but the login kind reported by a listing after the sign-in
   // passes by itself.
   EXPECT_TRUE(ErrorNeedsUser(kErrKindLogin, 1000, true));
