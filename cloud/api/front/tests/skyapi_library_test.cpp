@@ -286,6 +286,14 @@ bool CloudLacks(Client& client, const cs::CloudServer& server, const std::string
   return Eventually(client, [&] { return CloudTree(server).count(path) == 0; });
 }
 
+// The user's stop of the sync, and the status record that shows it stopped.
+bool StopAndWait(Client& client) {
+  const size_t before = client.StatusCount();
+  client.api->UserRequest(3);
+  return client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
+                           before) != 0;
+}
+
 // A "sync.ini" of the run's own naming the stand-in: runs at once must not sign in to each
 // other's server.
 void UseOwnSyncIni(const skyapi::testing::TempTree& tree, const cs::CloudServer& server) {
@@ -547,14 +555,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // An edit made while the engine was stopped is found by the offline compare at the start.
   const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
   ASSERT_TRUE(Synced(client, offline));
-  {
-    const size_t before = client.StatusCount();
-    api->UserRequest(3);  // stop
-    ASSERT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
-                                before),
-              0u)
-        << "never stopped";
-  }
+  ASSERT_TRUE(StopAndWait(client)) << "never stopped";
   tree.Write("sync/archive/offline.txt", "after the stop, longer");
   api->UserRequest(2);  // start
   EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
@@ -574,14 +575,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // Changed on both sides while the engine was stopped: the local version is kept aside under
   // a conflict backup name, the cloud's takes the path (in the cloud, not downloaded), and
   // both end in the cloud.
-  {
-    const size_t before = client.StatusCount();
-    api->UserRequest(3);  // stop
-    ASSERT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
-                                before),
-              0u)
-        << "never stopped";
-  }
+  ASSERT_TRUE(StopAndWait(client)) << "never stopped";
   tree.Write("sync/archive/offline.txt", "the local edit of both");
   ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "saved here"));
   api->UserRequest(2);
