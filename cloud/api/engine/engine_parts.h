@@ -197,6 +197,14 @@ class IEngineParts {
   virtual void ClearUserViews() = 0;
   // The cloud tree request after a user detail in login_ok or CheckCloud.
   virtual void RequestCloudTree() = 0;
+  // The engine data was reset or every transfer cancelled: the node storage forgets its
+  // position and maps and counts as not saved, so the next refresh reads the stored file
+  // again, saves it and compares.
+  virtual void ForgetCloudTree() {}
+  // Every request of the library is being cancelled, and a cancelled request never answers:
+  // the running transfers of the ordinary sync end (downloads at once, uploads as dirty
+  // tasks whose changes go again) instead of waiting for ever.
+  virtual void EndSyncTransfers() {}
   // Commands 5, 15, 16, 17 (version and tree replies).
   virtual void OnTreeReply(CmdContext* context) = 0;
   // Commands 20 to 24 (file operations of the change queue).

@@ -109,6 +109,16 @@ void CLocalStoreMgr::Step() {
   parts_->CompareAndChangeStep();
   parts_->DownloadAndCompareStep();
   if (state_ == kStateCheckCloud) StepCheckCloud();
+  // A listing of the tree that failed after the sign-in leaves the engine in login_ok with
+  // nothing to start it again: after the back-off the user detail is asked for once more,
+  // and its reply lists the tree again.
+  if (state_ == kStateLoginOk && TransientErrorWaited(now)) {
+    engine::WriteSyncLog(0, L"[CompareCloud] ask again after error %d(%d), retry %u\r\n",
+                         static_cast<int>(criticalErr_.kind), static_cast<int>(criticalErr_.code), transientRetries_ + 1);
+    ++transientRetries_;
+    transientErrorTick_ = now;
+    RequestUserInfo(0);
+  }
   CheckPollTimers();
   InitUserData();
   if (state_ == kStateWaitLogin && loginRetryArmed_ && now - configRequestTick_ > 5000) {
@@ -240,7 +250,14 @@ void CLocalStoreMgr::StepCheckCloud() {
     ++it;
   }
   runningDownloads_ = count;
-  if (downloads_.empty() && criticalErr_.kind == 0) {
+  if (downloads_.empty() && (criticalErr_.kind == 0 || TransientErrorWaited(GetTickCount()))) {
+    if (criticalErr_.kind != 0) {
+      engine::WriteSyncLog(0, L"[CompareCloud] go on after error %d(%d), retry %u\r\n",
+                           static_cast<int>(criticalErr_.kind), static_cast<int>(criticalErr_.code),
+                           transientRetries_ + 1);
+      ++transientRetries_;
+      transientErrorTick_ = GetTickCount();
+    }
     engine::WriteSyncLog(0, L"[CompareCloud] finish.\r\n");
     {
       std::lock_guard<std::mutex> hold(pendingLock_);
@@ -249,6 +266,18 @@ void CLocalStoreMgr::StepCheckCloud() {
     checkCloudFinishTick_ = GetTickCount();
     ChangeState(kStateCheckOffline);
   }
+}
+
+// The first wait gives a service that failed once a moment; the longest keeps an error
+// that comes back at every pass from making a pass every few seconds.
+uint32_t CLocalStoreMgr::TransientRetryDelay(uint32_t retries) {
+  constexpr uint32_t kFirstMs = 10000;
+  constexpr uint32_t kLongestMs = 300000;
+  return retries >= 5 ? kLongestMs : std::min(kLongestMs, kFirstMs << retries);
+}
+
+bool CLocalStoreMgr::TransientErrorWaited(uint32_t now) const {
+  return criticalErr_.kind != 0 && !criticalNeedsUser_ && now - transientErrorTick_ >= TransientRetryDelay(transientRetries_);
 }
 
 void CLocalStoreMgr::BeginBusyPass() {

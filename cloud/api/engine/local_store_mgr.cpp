@@ -34,6 +34,8 @@ CLocalStoreMgr::CLocalStoreMgr(ApiEnvironment& env, EngineSettings& settings)
 
 CLocalStoreMgr::~CLocalStoreMgr() {
   Stop();
+  // The parts may have gone before the engine: the last cancel leaves them alone.
+  parts_ = &noParts_;
   CancelAllTasks();
   // Commands still running report to an engine that is going away: end them first.
   cmdMgr_.Uninit();
@@ -124,6 +126,7 @@ void CLocalStoreMgr::ResetEngineData() {
     pendingPaths_.clear();
   }
   configRequestTick_ = 0;
+  parts_->ForgetCloudTree();
   parts_->DropViews();
 }
 
@@ -274,6 +277,15 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
   const uint32_t now = GetTickCount();
   switch (next) {
     case kStateOk: {
+      if (criticalErr_.kind == 0) {
+        transientRetries_ = 0;
+      } else if (!criticalNeedsUser_) {
+        // The run went through after an error that passed by itself.
+        engine::WriteSyncLog(0, L"sync went on after error %d(%d), cleared\r\n", static_cast<int>(criticalErr_.kind),
+                             static_cast<int>(criticalErr_.code));
+        std::lock_guard<std::mutex> hold(errorLock_);
+        criticalErr_.Clear();
+      }
       if (journal_.InTransaction()) journal_.CommitTransaction();
       settings_.user.Set(L"total_size", userDetail_.total_size);
       settings_.user.Set(L"used_size", userDetail_.used_size);
@@ -471,6 +483,9 @@ void CLocalStoreMgr::HandleSyncError(uint32_t kind, uint32_t code, const std::ws
     std::lock_guard<std::mutex> hold(errorLock_);
     SetErrorSlot(criticalErr_, kind, code, e.message, kind == kErrKindServerMessage ? std::wstring() : text);
   }
+  criticalNeedsUser_ = ErrorNeedsUser(kind, code, state_ == kStateWaitLogin || state_ == kStateLogining);
+  // The back-off runs from the first error shown (or from the last pass that went on).
+  if (wasEmpty) transientErrorTick_ = GetTickCount();
   if (kind != kErrKindNeedActivation) stats_.Count(static_cast<int>(kind), static_cast<int>(code), state_, request);
   NotifyClientText(CLOUDMSG_STATUS);
   if (!wasEmpty || !e.popup) return;
@@ -494,6 +509,8 @@ void CLocalStoreMgr::CancelAllTasks() {
     trackers_[0].Suspend(false);
     trackers_[0].Recalculate();
   }
+  parts_->ForgetCloudTree();
+  parts_->EndSyncTransfers();
   cmdMgr_.ReleasePollCmd();
   trackers_[0].Reset();
   trackers_[2].Reset();
@@ -502,6 +519,8 @@ void CLocalStoreMgr::CancelAllTasks() {
     criticalErr_.Clear();
     normalErr_.Clear();
   }
+  criticalNeedsUser_ = false;
+  transientRetries_ = 0;
   errorTime_ = 0;
   configRequestTick_ = 0;
   loginRetryArmed_ = false;

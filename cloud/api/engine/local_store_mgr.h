@@ -223,6 +223,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t StateEnteredTick() const { return stateEnteredTick_; }
   const ErrorSlot& CriticalErr() const { return criticalErr_; }
   const ErrorSlot& NormalErr() const { return normalErr_; }
+  // The wait after a critical error that passes by itself before a pass goes on.
+  static uint32_t TransientRetryDelay(uint32_t retries);
+  uint32_t TransientRetries() const { return transientRetries_; }
   int CometMode() const { return cometMode_; }
   uint32_t PollFailures() const { return pollFailures_; }
   const UserDetailReply& UserDetail() const { return userDetail_; }
@@ -306,6 +309,13 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   ErrorSlot criticalErr_;
   ErrorSlot normalErr_;
   uint32_t errorTime_ = 0;
+  // A critical error that passes by itself (ErrorNeedsUser false) stays shown, but the
+  // CheckCloud step goes on once its back-off has passed since the error, and a run that
+  // reaches "ok" clears it; each such error in a row doubles the back-off.
+  bool criticalNeedsUser_ = false;
+  uint32_t transientErrorTick_ = 0;
+  uint32_t transientRetries_ = 0;
+  bool TransientErrorWaited(uint32_t now) const;
   UserDetailReply userDetail_;
   EngineStats stats_;
   CSyncDB journal_;

@@ -116,6 +116,27 @@ ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text,
   return e;
 }
 
+bool ErrorNeedsUser(uint32_t kind, uint32_t code, bool signingIn) {
+  switch (kind) {
+    case kErrKindCloudFull:
+    case kErrKindActivationUsedUp:
+    case kErrKindNeedUpgrade:
+    case kErrKindDiskFull:
+    case kErrKindFat32Limit:
+    case kErrKindNeedActivation:
+    case kErrKindPausedAtFinish:
+      return true;
+    // After the sign-in the engine reports failed listing replies with the login kind too.
+    case kErrKindLogin:
+    case kErrKindPassword:
+      return signingIn;
+    case kErrKindLogic:
+      return code == 3109;  // too many files in the account
+    default:
+      return false;
+  }
+}
+
 std::wstring ShortenForPopup(const std::wstring& path, size_t reportLength) {
   if (reportLength <= 100) return path;
   const size_t tail = path.size() < 40 ? path.size() : 40;

@@ -52,6 +52,13 @@ struct ErrorText {
 // The user's message for a report; kinds 30 and 43 name the drive of the text, or of the
 // engine root when the text is empty.
 ErrorText BuildErrorText(uint32_t kind, uint32_t code, const std::wstring& text, const std::wstring& engineRoot);
+// Whether an error needs the user before the sync can go on: space full on either side, a
+// sign-in, password or activation refused while signing in, a client too old, the account's
+// file limit, a drive that cannot hold the file. The rest (network, server, a bad reply, a
+// failed transfer, a file in use, one file too big) pass by themselves or concern one file,
+// so a later pass goes on and tries again.
+bool ErrorNeedsUser(uint32_t kind, uint32_t code, bool signingIn);
+
 // The path of a pop-up: when the report's text was longer than 100 characters, its first 40
 // characters, "..." and its last 40.
 std::wstring ShortenForPopup(const std::wstring& path, size_t reportLength);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/item_state.h"
+
 namespace skyapi {
 
 enum SyncItemState : uint32_t {
@@ -22,7 +24,6 @@ enum SyncItemState : uint32_t {
   kItemWaitDown = 9,
   kItemNotDown = 10,
 };
-const wchar_t* ItemStateName(uint32_t state);
 // The summary state that a descendant gives its folder.
 uint32_t AggregateState(uint32_t state);
 

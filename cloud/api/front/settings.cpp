@@ -1,6 +1,7 @@
 #include "front/settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 
 #include "engine/file_system.h"
@@ -51,7 +52,13 @@ void ApiContext::Init(const std::wstring& kind, const std::wstring& tuning) {
   globalFile = util::JoinPath(dataRoot, L"config.ini");
   EnsureFile(globalFile);
   protocolFolder = util::JoinPath(dataRoot, L"Protocol");
-  tuningFile = tuning.empty() ? util::PathBesideExe(L"sync.ini") : tuning;
+  tuningFile = tuning;
+  if (tuningFile.empty()) {
+    // A run of its own (a test, a second copy on one machine) names its file; else the
+    // one beside the host program.
+    const char* named = std::getenv("SKYAPI_SYNC_INI");
+    tuningFile = named && *named ? win::Utf8ToWide(named) : util::PathBesideExe(L"sync.ini");
+  }
 
   const wchar_t* S = L"server";
   hostLogin = ReadString(S, L"login", std::wstring(L"login") + kServiceDomain, tuningFile);

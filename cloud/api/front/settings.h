@@ -40,7 +40,8 @@ class ApiContext {
  public:
   static constexpr const wchar_t* kServiceDomain = L".vexacloud.example";
 
-  // tuningFile: the "sync.ini" to read; empty for the one beside the host program.
+  // tuningFile: the "sync.ini" to read; empty for the one the environment variable
+  // SKYAPI_SYNC_INI names, else the one beside the host program.
   void Init(const std::wstring& callerKind, const std::wstring& tuning = L"");
   void SetUser(const std::wstring& name, int type);
   void LoadUserConfig();

@@ -2,6 +2,7 @@
 #include "parts/download_pass.h"
 
 #include "engine/file_system.h"
+#include "engine/item_state.h"
 #include "engine/sync_log.h"
 #include "foundation/text_format.h"
 #include "journal/sync_db.h"
@@ -125,7 +126,8 @@ void DownloadPass::ManualDownload(const std::vector<DownloadRequest>& requests) 
       std::wstring reason;
       int state = compare_.DecideManualDownload(node, reason);
       if (!reason.empty())
-        engine::WriteSyncLog(0, L"[ManualDownload] %d ver:%-4d %12s   %s\n%s", state, static_cast<int>(node.ver),
+        engine::WriteSyncLog(0, L"[ManualDownload] %s ver:%-4d %12s   %s\n%s",
+                             std::wstring(ItemStateName(static_cast<uint32_t>(state))), static_cast<int>(node.ver),
                              SizeText(node.size), node.serverPath, reason);
       bool start = false;
       if (state == kCompareWaitDown) {

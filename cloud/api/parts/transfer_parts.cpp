@@ -57,7 +57,20 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
   return taken;
 }
 
-void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) { TakeDownloadsUnder(localPath); }
+void TransferParts::CancelDownloadTasksUnder(const std::wstring& localPath) {
+  // The download progress record does not recompute for each task that leaves, only once
+  // after them.
+  const bool running = RunningDownloadCount() > 0;
+  ProgressTracker& progress = engine_.DownloadTracker();
+  if (running) progress.Suspend(true);
+  TakeDownloadsUnder(localPath);
+  if (running) {
+    progress.Suspend(false);
+    progress.Recalculate();
+  }
+  // The end-of-check step: with nothing left to download the cloud check ends.
+  if (engine_.State() == kStateCheckCloud && RunningDownloadCount() == 0) engine_.StepCheckCloud();
+}
 
 std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnder(const std::wstring& localPath) {
   std::vector<std::pair<CloudNode, std::wstring>> out;
@@ -84,6 +97,16 @@ std::vector<std::pair<CloudNode, std::wstring>> TransferParts::TakeDownloadsUnde
     out.emplace_back(task->GetItem(), task->GetLocalFile());
   }
   return out;
+}
+
+void TransferParts::EndSyncTransfers() {
+  const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
+                                   L"[EVENT] download cancel. cancel all %s\r\n");
+  for (const auto& task : downloads) ForgetRequestedDownload(task->GetItem().serverPath);
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const auto& task : tasks_)
+    if (!task->IsDownload() && task->GetKind() == kTransferSync && task->GetItem().started && done_.count(task.get()) == 0)
+      static_cast<CSyncUploadFile*>(task.get())->Abandon();
 }
 
 void TransferParts::DropUploadTask(uint32_t taskNumber) {
@@ -178,6 +201,16 @@ void TransferParts::MaintainUploadTasks() {
 }
 
 CSyncFile* TransferParts::Launch(const Queued& q) {
+  if (q.download) {
+    // One target has one running download: a second would write the same partial file and
+    // fail the first (or itself) with a data error for a download that succeeds.
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& task : tasks_)
+      if (task->IsDownload() && done_.count(task.get()) == 0 && task->GetLocalFile() == q.localPath) {
+        engine::WriteSyncLog(0, L"[download] already running, not started again: %s\r\n", q.item.serverPath);
+        return task.get();
+      }
+  }
   std::unique_ptr<CSyncFile> task;
   if (q.download)
     task = std::make_unique<CSyncDownloadFile>(*this, engine_.EngineThreadId(), q.item);

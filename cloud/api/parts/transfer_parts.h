@@ -43,7 +43,8 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // The comparison pass over the refreshed tree (engine thread).
   void SetCompareHandler(std::function<void(NodeMap&)> handler) { compare_ = std::move(handler); }
   // Engine thread, between the tasks' calls: work that a newer local change superseded.
-  // Download tasks whose target lies at or under the local path end without a result.
+  // Download tasks whose target lies at or under the local path end without a result; the
+  // cloud check ends when nothing is left to download.
   void CancelDownloadTasksUnder(const std::wstring& localPath);
   // The same, answering each ended download's node and target.
   std::vector<std::pair<CloudNode, std::wstring>> TakeDownloadsUnder(const std::wstring& localPath);
@@ -99,6 +100,10 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // IEngineParts
   void DownloadAndCompareStep() override;
   void RequestCloudTree() override;
+  void ForgetCloudTree() override {
+    if (tree_) tree_->Reset();
+  }
+  void EndSyncTransfers() override;
   void OnTreeReply(CmdContext* context) override;
   bool OnTransferReply(CmdContext* context) override;
   bool DropProtectedTransfer(uint32_t sequence) override;

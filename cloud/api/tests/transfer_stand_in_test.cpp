@@ -242,14 +242,16 @@ TEST_F(TransferStandIn, CorruptRepliesAreAskedAgainTwiceWithBackOffThenReported)
   auto h = Harness();
   const std::string content = MakeContent(2 * 524288 + 3, 79, false);
   WriteAll(dir / "c", content);
+  // After its resends a task of the ordinary sync ends as a dirty task (its change goes
+  // again after the change queue's retry delay), not with a failure for good.
   struct Case {
     const char* method;
     int faults;
-    int type;  // the end of the task
+    int type;  // the end of the task; -1: dirty, no finish
     int code;
   } cases[] = {
-      {"Upload.request", 1000, kErrServerProtocol, kCodeCorruptXml},
-      {"Sync.getAddrV4", 1000, kErrServerProtocol, kCodeCorruptXml},
+      {"Upload.request", 1000, -1, 0},
+      {"Sync.getAddrV4", 1000, -1, 0},
       {"Upload.request", 1, kErrOk, 0},  // one bad answer: the second request goes through
   };
   int n = 0;
@@ -261,9 +263,14 @@ TEST_F(TransferStandIn, CorruptRepliesAreAskedAgainTwiceWithBackOffThenReported)
     up->DoSync();
     ASSERT_TRUE(h->RunTask(up, std::chrono::seconds(60)));
     const auto* result = h->FinishedOf(up);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->type, c.type);
-    EXPECT_EQ(result->code, c.code);
+    if (c.type < 0) {
+      EXPECT_EQ(result, nullptr);
+      EXPECT_EQ(up->Failed(), 1);
+    } else {
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(result->type, c.type);
+      EXPECT_EQ(result->code, c.code);
+    }
     const std::string text = log.Text();
     auto count = [&](const std::string& part) {
       size_t k = 0;

@@ -229,15 +229,34 @@ TEST_F(Tree, FirstRunListsPagesThenIncrementsThenSavesAndCompares) {
   EXPECT_EQ(tree.Nodes().count(L"1"), 0u);
   EXPECT_EQ(tree.Bgsp(), L"130");
 
-  // Restart: the stored tree and one incremental pass with no change mean "in sync".
+  // Restart: the stored tree is read and one incremental pass brings no change; a new
+  // engine has not saved the storage yet, so it saves and compares all the same (what
+  // changed on the disk meanwhile is found only by that pass).
+  const int stateBefore = host.state;
   CloudTree again(host, (dir / "nodes_page.dat").wstring(), 2);
+  EXPECT_TRUE(again.NotSaved());
   again.ReqGetAllNodes();
   EXPECT_EQ(again.Nodes().size(), 2u);
   EXPECT_NE(host.LastCookie().find("gsp=130"), std::string::npos);
   again.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"130")));
+  EXPECT_EQ(host.compared.size(), 2u);
+  EXPECT_EQ(host.state, stateBefore);
+  EXPECT_FALSE(again.NotSaved());
+
+  // The next pass of the same engine with no change means "in sync".
+  again.ReqGetAllNodes();
+  again.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"130")));
   EXPECT_EQ(host.state, CloudTree::kStateInSync);
   EXPECT_EQ(host.pollTick, 1u);
-  EXPECT_EQ(host.compared.size(), 1u);
+  EXPECT_EQ(host.compared.size(), 2u);
+
+  // A reset (the engine's data reset, every transfer cancelled) makes it compare again.
+  again.Reset();
+  host.state = stateBefore;
+  again.ReqGetAllNodes();
+  EXPECT_EQ(again.Nodes().size(), 2u);
+  again.OnCommand(*Reply(kCmdIncrGlobal, Incr({}, L"130")));
+  EXPECT_EQ(host.compared.size(), 3u);
 }
 
 TEST_F(Tree, BadPositionDiscardsTheStoreOnceThenReportsAndVersionsRestartTheRefresh) {

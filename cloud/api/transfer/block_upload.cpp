@@ -83,6 +83,16 @@ int CSyncUploadFile::BlockLimit(int speedKb, int running) {
   return std::max(limit, 1);
 }
 
+void CSyncUploadFile::EndWithError(int type, int code, const std::wstring& message) {
+  if (GetKind() == kTransferSync && (type == kErrNetwork || type == kErrServer || type == kErrServerProtocol)) {
+    engine::WriteSyncLog(0, L"[upload][%u] ended on the way (%d, %d), %s goes again later\r\n", LogId(), type, code,
+                         item_.serverPath);
+    failed_ = 1;
+    return;
+  }
+  Finish(type, code, message);
+}
+
 void CSyncUploadFile::DoSync() {
   resends_ = 0;
   pendingSend_ = nullptr;
@@ -169,6 +179,8 @@ void CSyncUploadFile::SendAddr() {
 
 void CSyncUploadFile::OnCommand(CmdContext& context) {
   ParseExtendedReply(host_.Commands(), context);
+  // A dirty task only waits to be dropped: the replies of its other requests change nothing.
+  if (failed_) return;
   switch (context.command) {
     case kCmdUploadAddr:
     case kCmdGroupUploadAddr:
@@ -203,7 +215,7 @@ void CSyncUploadFile::OnGetAddr(CmdContext& context) {
     const int type = context.errorType != kErrOk ? context.errorType : kErrServerProtocol;
     const int code = context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply;
     engine::WriteSyncLog(0, L"[upload][%u] getAddr fail. %s\r\n", LogId(), context.GetResultText());
-    Finish(type, code, context.errorMessage);
+    EndWithError(type, code, context.errorMessage);
     return;
   }
   resends_ = 0;
@@ -265,7 +277,7 @@ void CSyncUploadFile::OnCompare(CmdContext& context) {
   if (context.errorType != kErrOk || !reply) {
     if (context.errorCode == kCodeCorruptXml && ScheduleResend(&CSyncUploadFile::SendCompare)) return;
     engine::WriteSyncLog(0, L"[upload][%u] meta fail. %s\r\n", LogId(), context.GetResultText());
-    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+    EndWithError(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
            context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
     return;
   }
@@ -371,7 +383,7 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
 void CSyncUploadFile::OnBlock(CmdContext& context) {
   if (context.errorType != kErrOk) {
     engine::WriteSyncLog(0, L"[upload][%u] block fail. %s\r\n", LogId(), context.GetResultText());
-    Finish(context.errorType, context.errorCode, context.errorMessage);
+    EndWithError(context.errorType, context.errorCode, context.errorMessage);
     return;
   }
   const uint64_t blockSize = std::wcstoull(context.commandParams.GetParam(L"bsize").c_str(), nullptr, 10);
@@ -440,7 +452,7 @@ void CSyncUploadFile::OnCommit(CmdContext& context) {
       failed_ = 1;
       return;
     }
-    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+    EndWithError(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
            context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
     return;
   }
@@ -486,7 +498,7 @@ void CSyncUploadFile::OnAdd(CmdContext& context) {
   if (context.errorType != kErrOk || !reply) {
     engine::WriteSyncLog(0, L"[upload][%u] add error, %s, %s\r\n", LogId(), item_.serverPath,
                          context.GetResultText());
-    Finish(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
+    EndWithError(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,
            context.errorType != kErrOk ? context.errorCode : kCodeNoValidReply, context.errorMessage);
     return;
   }

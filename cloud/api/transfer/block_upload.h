@@ -50,6 +50,9 @@ class CSyncUploadFile : public CSyncFile {
   static constexpr uint32_t kFirstResendDelayMs = 1000;
 
   int Failed() const { return failed_; }
+  // The task's requests were cancelled under it (they never answer): it ends as a dirty
+  // task, and its change goes again.
+  void Abandon() { failed_ = 1; }
   uint64_t ServerHeldBytes() const { return serverHeld_; }
   uint64_t SavedBytes() const { return saved_; }
   // Blocks (or whole-file requests) sent by this task.
@@ -83,6 +86,11 @@ class CSyncUploadFile : public CSyncFile {
   void SendAddr();
   // Arms the next resend of a step's request; false when the step has used its resends.
   bool ScheduleResend(void (CSyncUploadFile::*send)());
+  // A request of the ordinary sync that failed on the way (the network, the service, a
+  // reply that could not be read, or the engine's own cancel of every request) ends the
+  // task as a dirty one, so that its change is sent again after the change queue's retry
+  // delay; any other failure ends the task with its error.
+  void EndWithError(int type, int code, const std::wstring& message);
 
   std::wstring token_;
   uint64_t serverHeld_ = 0;

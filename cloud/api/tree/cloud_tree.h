@@ -76,7 +76,11 @@ class CloudTree {
   int storageVersion_ = 0;
   NodeMap nodes_;
   std::wstring bgsp_;
-  bool notSaved_ = false;
+  // Set until this engine has written the storage itself: the first incremental pass after
+  // a start (or after a reset) saves it and runs the comparison pass even when the stored
+  // tree is already at the server's version, so that what changed on the disk while the
+  // engine was not running, and uploads it did not finish, are taken up again.
+  bool notSaved_ = true;
   int firstVersion_ = 0;
   int pageCounter_ = 0;
   int entryCount_ = 0;

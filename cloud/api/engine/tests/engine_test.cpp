@@ -478,6 +478,81 @@ TEST_F(Engine, CheckCloudStartsWithinTheLimitAndLeavesWhenDone) {
   EXPECT_TRUE(log.Has(L"[CompareCloud] finish."));
 }
 
+// One bad reply or failed transfer must not stop the sync for good: the error stays shown,
+// the pass goes on after a back-off that doubles while such errors keep coming, and a run
+// that reaches "ok" clears it. Errors that need the user keep the pass where it is.
+TEST_F(Engine, ACriticalErrorThatPassesByItselfHoldsThePassOnlyForItsBackOff) {
+  const uint32_t first = CLocalStoreMgr::TransientRetryDelay(0);
+  EXPECT_EQ(CLocalStoreMgr::TransientRetryDelay(1), 2 * first);
+  EXPECT_EQ(CLocalStoreMgr::TransientRetryDelay(40), CLocalStoreMgr::TransientRetryDelay(5));
+  SignIn();
+  engine.ChangeState(kStateCheckCloud);
+  engine.HandleSyncError(kErrKindDataCheck, 0, L"", nullptr);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  clock.Advance(first - 10);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  clock.Advance(20);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckOffline);
+  EXPECT_TRUE(log.Has(L"[CompareCloud] go on after error 23(0), retry 1"));
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), uint32_t(kErrKindDataCheck)) << "the error stays shown";
+  engine.ChangeState(kStateMonitor);
+  engine.ChangeState(kStateOk);
+  EXPECT_EQ(engine.CriticalErr().kind, 0u);
+  EXPECT_EQ(LastStatus().U32(SyncStatusRecord::kErrorKind), 0u);
+
+  // The same again at once: now the pass waits twice as long.
+  engine.ChangeState(kStateCheckCloud);
+  engine.HandleSyncError(kErrServerProtocol, 60000, L"", nullptr);  // a reply that could not be read
+  clock.Advance(first + 10);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  clock.Advance(first);
+  engine.StepCheckCloud();
+  EXPECT_EQ(engine.State(), kStateCheckOffline);
+  engine.ChangeState(kStateOk);
+  // A clean run starts the back-off over.
+  engine.ChangeState(kStateMonitor);
+  engine.ChangeState(kStateOk);
+  EXPECT_EQ(engine.TransientRetries(), 0u);
+
+  // Errors that need the user hold the pass however long it waits.
+  const struct {
+    uint32_t kind, code;
+  } needUser[] = {{kErrKindCloudFull, 0}, {kErrKindDiskFull, 0}, {kErrKindLogic, 3109}, {kErrKindNeedUpgrade, 0}};
+  for (const auto& e : needUser) {
+    engine.CancelAllTasks();
+    engine.ChangeState(kStateCheckCloud);
+    engine.HandleSyncError(e.kind, e.code, L"", nullptr);
+    clock.Advance(3600 * 1000);
+    engine.StepCheckCloud();
+    EXPECT_EQ(engine.State(), kStateCheckCloud) << e.kind;
+    EXPECT_EQ(engine.CriticalErr().kind, e.kind);
+  }
+  // A listing that failed after the sign-in (reported with the login kind) leaves the engine
+  // in login_ok: after the back-off the user detail, which lists the tree again, is asked
+  // for once more.
+  engine.CancelAllTasks();
+  engine.ChangeState(kStateLoginOk);
+  const size_t details = Sent("User.getUserDetail");
+  engine.HandleSyncError(kErrKindLogin, 60000, L"", nullptr);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details);
+  clock.Advance(first + 10);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details + 1);
+  engine.Step();
+  EXPECT_EQ(Sent("User.getUserDetail"), details + 1) << "once per back-off";
+
+  // So does a refused sign-in, but the login kind reported by a listing after the sign-in
+  // passes by itself.
+  EXPECT_TRUE(ErrorNeedsUser(kErrKindLogin, 1000, true));
+  EXPECT_FALSE(ErrorNeedsUser(kErrKindLogin, 60000, false));
+  EXPECT_FALSE(ErrorNeedsUser(kErrKindFileUsing, 0, false));
+}
+
 TEST_F(Engine, UserDataStartsOnceWithItsFolders) {
   TempDir dir;
   settings.dataRoot = dir.Wide("data");

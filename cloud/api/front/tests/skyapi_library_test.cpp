@@ -11,12 +11,17 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "api_client.h"
+#include "../../../../platform/win/tests/child_process.h"
 #include "cloud_server_fixture.h"
 #include "front/callback.h"
 #include "front/view.h"
@@ -59,6 +64,7 @@ class Client {
     if (code == CLOUDMSG_STATUS && size == SyncStatusRecord::kSize) {
       std::memcpy(self->status_.bytes, data, size);
       self->displays_.push_back(self->status_.U32(SyncStatusRecord::kDisplayStatus));
+      self->statuses_.push_back(self->status_);
     }
     if ((code == CLOUDMSG_VIEW_UPDATE || code == CLOUDMSG_VIEW_DELETE) && size == sizeof(ViewItemRecord)) {
       const auto* view = static_cast<const ViewItemRecord*>(data);
@@ -73,6 +79,7 @@ class Client {
       self->fileOps_.push_back({code, std::vector<unsigned char>(bytes, bytes + size)});
     }
     self->codes_.push_back(code);
+    ++self->callbacks_;
     self->changed_.notify_all();
   }
   struct View {
@@ -89,6 +96,28 @@ class Client {
           if (test(v, r)) return true;
       return false;
     });
+  }
+  // Checks the test at once and again after each callback the library makes (the test may
+  // call the library, so it runs outside the lock), until it holds or the time is up.
+  bool Until(const std::function<bool()>& test, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      size_t seen = 0;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen = callbacks_;
+      }
+      if (test()) return true;
+      std::unique_lock<std::mutex> hold(lock_);
+      // The engine reports at least once a second while it works; the bound keeps a
+      // condition that turns true without a callback from waiting for the next one.
+      changed_.wait_for(hold, std::chrono::seconds(1), [&] { return callbacks_ != seen; });
+      if (std::chrono::steady_clock::now() >= end) return test();
+    }
+  }
+  size_t StatusCount() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return statuses_.size();
   }
   size_t TaskInfos() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -111,6 +140,18 @@ class Client {
   SyncStatusRecord Status() {
     std::lock_guard<std::mutex> hold(lock_);
     return status_;
+  }
+  // Waits for a status record (counted from the `from`-th) that passes the test; its number.
+  size_t WaitStatus(const std::function<bool(const SyncStatusRecord&)>& test, size_t from = 0,
+                    std::chrono::seconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> hold(lock_);
+    size_t found = 0;
+    changed_.wait_for(hold, limit, [&] {
+      for (size_t i = from; i < statuses_.size(); ++i)
+        if (test(statuses_[i])) return (found = i + 1) != 0;
+      return false;
+    });
+    return found;
   }
   uint32_t LastDiskCheckSize() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -137,10 +178,12 @@ class Client {
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<uint32_t> displays_;
+  std::vector<SyncStatusRecord> statuses_;
   std::vector<uint32_t> codes_;
   std::vector<View> views_;
   std::vector<std::pair<uint32_t, std::vector<unsigned char>>> fileOps_;
   size_t taskInfos_ = 0;
+  size_t callbacks_ = 0;
   uint32_t lastDiskCheckSize_ = 0;
   SyncStatusRecord status_;
 };
@@ -173,28 +216,28 @@ std::wstring ReadUtf16(const std::wstring& path) {
   return text;
 }
 
-// Polls (bounded) until the test holds.
-bool Eventually(const std::function<bool()>& test, int rounds = 1200) {
-  for (int round = 0; round < rounds; ++round) {
-    if (test()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
+// Waits (bounded) until the test holds, looking again at each callback of the client.
+bool Eventually(Client& client, const std::function<bool()>& test) { return client.Until(test); }
 
 // The item turns synced in a version the service gave it.
-bool Synced(ZEroze* api, const std::wstring& path) {
-  return Eventually([&] {
+bool Synced(Client& client, const std::wstring& path) {
+  return Eventually(client, [&] {
     FileItemRecord row{};
-    return api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
+    return client.api->GetFileInfo(path.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemSynced) &&
            row.version > 0;
   });
 }
 
-// The account's present nodes on the service, as "/a/b" paths with their sizes, read from
-// the stand-in's own database.
-std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
-  std::map<std::string, int64_t> out;
+// A present file or folder of the account on the service.
+struct CloudItem {
+  int64_t size = 0;
+  std::string hash;  // the content hash of a file
+};
+
+// The account's present nodes on the service, as "/a/b" paths, read from the stand-in's
+// own database.
+std::map<std::string, CloudItem> CloudTree(const cs::CloudServer& server) {
+  std::map<std::string, CloudItem> out;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((server.dataDir() + "/data/meta.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -204,14 +247,16 @@ std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
   struct Row {
     int64_t pid;
     std::string name;
-    int64_t size;
+    CloudItem item;
   };
   std::map<int64_t, Row> rows;
   sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db, "SELECT nid, pid, name, size FROM nodes WHERE status=0", -1, &s, nullptr);
+  sqlite3_prepare_v2(db, "SELECT nid, pid, name, size, fhash FROM nodes WHERE status=0", -1, &s, nullptr);
   while (s && sqlite3_step(s) == SQLITE_ROW) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-    rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "", sqlite3_column_int64(s, 3)};
+    const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+    rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "",
+                                        {sqlite3_column_int64(s, 3), hash ? hash : ""}};
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
@@ -224,22 +269,62 @@ std::map<std::string, int64_t> CloudTree(const cs::CloudServer& server) {
       path = "/" + it->second.name + path;
       at = it->second.pid;
     }
-    if (!path.empty()) out[path] = row.size;
+    if (!path.empty()) out[path] = row.item;
   }
   return out;
 }
 
-bool CloudHas(const cs::CloudServer& server, const std::string& path, int64_t size = -1) {
-  return Eventually([&] {
+bool CloudHas(Client& client, const cs::CloudServer& server, const std::string& path, int64_t size = -1) {
+  return Eventually(client, [&] {
     const auto tree = CloudTree(server);
     auto it = tree.find(path);
-    return it != tree.end() && (size < 0 || it->second == size);
+    return it != tree.end() && (size < 0 || it->second.size == size);
   });
 }
 
-bool CloudLacks(const cs::CloudServer& server, const std::string& path) {
-  return Eventually([&] { return CloudTree(server).count(path) == 0; });
+bool CloudLacks(Client& client, const cs::CloudServer& server, const std::string& path) {
+  return Eventually(client, [&] { return CloudTree(server).count(path) == 0; });
 }
+
+// The user's stop of the sync, and the status record that shows it stopped.
+bool StopAndWait(Client& client) {
+  const size_t before = client.StatusCount();
+  client.api->UserRequest(3);
+  return client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 6; },
+                           before) != 0;
+}
+
+// A "sync.ini" of the run's own naming the stand-in: runs at once must not sign in to each
+// other's server.
+void UseOwnSyncIni(const skyapi::testing::TempTree& tree, const cs::CloudServer& server) {
+  const std::wstring ini = tree.Write("prog/sync.ini", "[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+}
+
+// The library loaded, its interface object made and signing in on the sync folder. A failed
+// assertion that ends the test early still stops the library's threads before the client
+// goes and the process exits (the leak check at exit deadlocked with an engine thread still
+// running).
+class Session {
+ public:
+  ~Session() { End(); }
+  bool Start(const cs::AccountCookies& account, const std::wstring& root) {
+    if (!lib.Load() || (api = lib.init(L"UI")) == nullptr) return false;
+    client.api = api;
+    api->SetCallback(&Client::Callback, &client);
+    api->SetDevId(L"dev-1");
+    api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+    api->SetDiskRoot(root.c_str(), L"/");
+    api->Login();
+    return true;
+  }
+  // CloudApiUninit's answer.
+  int End() { return api ? lib.uninit(std::exchange(api, nullptr)) : 0; }
+
+  Library lib;
+  Client client;
+  ZEroze* api = nullptr;
+};
 
 }  // namespace
 
@@ -283,32 +368,12 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   ASSERT_FALSE(account.q.empty() || account.t.empty()) << "the stand-in made no account";
   skyapi::testing::TempTree tree;
-  {
-    std::ofstream ini(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"));
-    ini << "[server]\nlogin=" << server.hostPort() << "\n[log]\napi=1\n";
-  }
-  Library lib;
-  ASSERT_TRUE(lib.Load());
-  ZEroze* api = lib.init(L"UI");
-  ASSERT_NE(api, nullptr);
-  Client client;
-  // A failed assertion that ends the test early still stops the library's threads before
-  // the client goes and the process exits (the leak check at exit deadlocked with an engine
-  // thread still running).
-  struct UninitAtEnd {
-    Library& lib;
-    ZEroze*& api;
-    ~UninitAtEnd() {
-      if (api) lib.uninit(api);
-    }
-  } uninitAtEnd{lib, api};
-  client.api = api;
-  api->SetCallback(&Client::Callback, &client);
-  api->SetDevId(L"dev-1");
-  api->SetUser(L"10001", 0, win::Utf8ToWide(account.LoginText()).c_str());
+  UseOwnSyncIni(tree, server);
   const std::wstring root = tree.Path("sync");
-  api->SetDiskRoot(root.c_str(), L"/");
-  api->Login();
+  Session session;
+  ASSERT_TRUE(session.Start(account, root));
+  ZEroze* api = session.api;
+  Client& client = session.client;
   ASSERT_TRUE(client.WaitDisplay(1)) << "never signed in";
   ASSERT_TRUE(client.WaitSpace());
   EXPECT_EQ(client.Status().U64(SyncStatusRecord::kTotalSpace), uint64_t(10) << 30);
@@ -354,13 +419,13 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // The finished list of the task list holds both uploads once the engine has let go of
   // their tasks (at its next step).
   int finishedCount = 0;
-  for (int round = 0; round < 600 && finishedCount < 2; ++round) {
+  EXPECT_TRUE(client.Until([&] {
     TaskListRecord finished{};
     EXPECT_EQ(api->GetTaskList(1, &finished), 1);
     finishedCount = finished.count;
     api->FreeBuffer(finished.items);
-    if (finishedCount < 2) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return finishedCount >= 2;
+  }));
   EXPECT_EQ(finishedCount, 2);
 
   // Both files are listed below the folder, now as items of the cloud.
@@ -372,18 +437,12 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   // A file that lies only in the cloud comes down when the client asks for it.
   const std::wstring notesLocal = folder + L"/notes.txt";
   EXPECT_EQ(api->DownloadFile(notesLocal.c_str(), L""), 1);
-  std::string fetched;
-  for (int round = 0; round < 1200 && fetched != "some notes"; ++round) {
-    std::ifstream in(win::WideToUtf8(notesLocal), std::ios::binary);
-    fetched.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fetched != "some notes") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(fetched, "some notes");
+  EXPECT_TRUE(client.Until([&] { return tree.Read("sync/资料/notes.txt") == "some notes"; }));
   // A file saved in a new folder of the sync folder reaches the service: the folder is made
   // there and the file stored in a version the service gave it; both rows turn synced.
   const std::wstring saved = tree.Write("sync/新文件夹/saved.txt", "saved here");
-  EXPECT_TRUE(Synced(api, saved)) << "the saved file never reached the service";
-  EXPECT_TRUE(Synced(api, root + L"/新文件夹")) << "the new folder never reached the service";
+  EXPECT_TRUE(Synced(client, saved)) << "the saved file never reached the service";
+  EXPECT_TRUE(Synced(client, root + L"/新文件夹")) << "the new folder never reached the service";
   // Local file operations stay inside the sync folder.
   EXPECT_EQ(api->RemoveItem(L"/../outside", 0), 2);
 
@@ -397,24 +456,24 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   }
 
   // An edit of a synced file reaches the service.
-  ASSERT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 10));
+  ASSERT_TRUE(CloudHas(client, server, "/新文件夹/saved.txt", 10));
   tree.Write("sync/新文件夹/saved.txt", "saved here, and edited");
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/saved.txt", 22)) << "the edit never reached the service";
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/saved.txt", 22)) << "the edit never reached the service";
 
   // A rename through the interface renames on the service.
   const std::wstring renamed = root + L"/新文件夹/renamed.txt";
   ASSERT_EQ(api->RenameFile(saved.c_str(), renamed.c_str()), 0);
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/renamed.txt", 22));
-  EXPECT_TRUE(CloudLacks(server, "/新文件夹/saved.txt"));
-  EXPECT_TRUE(Synced(api, renamed));
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(client, server, "/新文件夹/saved.txt"));
+  EXPECT_TRUE(Synced(client, renamed));
 
   // A move into another folder: the client hears callback 2000 with both local paths.
   const std::wstring archive = root + L"/archive";
   std::filesystem::create_directories(win::WideToUtf8(archive));
-  ASSERT_TRUE(Synced(api, archive)) << "the new folder never reached the service";
+  ASSERT_TRUE(Synced(client, archive)) << "the new folder never reached the service";
   ASSERT_EQ(api->MoveItem(renamed.c_str(), archive.c_str()), 0);
-  EXPECT_TRUE(CloudHas(server, "/archive/renamed.txt", 22));
-  EXPECT_TRUE(CloudLacks(server, "/新文件夹/renamed.txt"));
+  EXPECT_TRUE(CloudHas(client, server, "/archive/renamed.txt", 22));
+  EXPECT_TRUE(CloudLacks(client, server, "/新文件夹/renamed.txt"));
   ASSERT_TRUE(client.WaitCode(2000));
   {
     const auto ops = client.FileOps();
@@ -430,7 +489,7 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   const std::wstring copied = root + L"/新文件夹/copy.txt";
   ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
   ASSERT_TRUE(client.WaitCode(2001));
-  EXPECT_TRUE(CloudHas(server, "/新文件夹/copy.txt", 22));
+  EXPECT_TRUE(CloudHas(client, server, "/新文件夹/copy.txt", 22));
   {
     const auto ops = client.FileOps();
     ASSERT_EQ(ops.size(), 2u);
@@ -440,33 +499,33 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     EXPECT_EQ(copy.Text(1032), archive + L"/renamed.txt");
     EXPECT_EQ(copy.Text(3592), copied);
   }
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(copied.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
   // A copy the service refuses (the name is taken) still reaches the client, with the error.
   ASSERT_EQ(api->CopyItem((archive + L"/renamed.txt").c_str(), copied.c_str()), 0);
-  ASSERT_TRUE(Eventually([&] { return client.FileOps().size() == 3u; }));
+  ASSERT_TRUE(Eventually(client, [&] { return client.FileOps().size() == 3u; }));
   EXPECT_EQ(FileOpRecordView(client.FileOps()[2].second).U32(4), 3005u);
 
   // A file deleted through the interface leaves the service.
   ASSERT_EQ(api->RemoveItem((archive + L"/renamed.txt").c_str(), 0), 0);
-  EXPECT_TRUE(CloudLacks(server, "/archive/renamed.txt"));
+  EXPECT_TRUE(CloudLacks(client, server, "/archive/renamed.txt"));
   // A synced file deleted on the disk stays in the cloud and shows as not downloaded.
   const std::wstring kept = tree.Write("sync/archive/kept.txt", "keep me");
-  ASSERT_TRUE(Synced(api, kept));
+  ASSERT_TRUE(Synced(client, kept));
   std::filesystem::remove(win::WideToUtf8(kept));
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(kept.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   }));
-  EXPECT_TRUE(CloudHas(server, "/archive/kept.txt", 7));
+  EXPECT_TRUE(CloudHas(client, server, "/archive/kept.txt", 7));
 
   // A cloud folder copied out to a folder outside the sync folder: every file comes down.
   const std::wstring out = tree.Path("out");
   std::filesystem::create_directories(win::WideToUtf8(out));
   EXPECT_EQ(api->DownloadFile(folder.c_str(), out.c_str()), 1);
-  EXPECT_TRUE(Eventually([&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("out/资料/测试报告.doc") == big && tree.Read("out/资料/notes.txt") == "some notes"; }))
       << "the folder was not copied out";
 
   // A download cancelled while its block is on the way: the file shows as not downloaded
@@ -475,49 +534,52 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
   std::filesystem::remove_all(win::WideToUtf8(out));  // else the copy out would serve as a local copy
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .delayMs = 3000}));
   EXPECT_EQ(api->DownloadFile(cancelled.c_str(), L""), 1);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemDownloading);
   })) << "the download never started";
   api->CancelDownload(cancelled.c_str(), 0);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(cancelled.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
   })) << "the cancelled download did not return to not downloaded";
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // the delayed block has come and gone
+  // The cancelled task is gone with its request: once the engine is idle again nothing of
+  // the late block can reach the disk.
+  const size_t atCancel = client.StatusCount();
+  EXPECT_NE(client.WaitStatus([](const SyncStatusRecord& r) { return r.U32(SyncStatusRecord::kDisplayStatus) == 5; },
+                              atCancel),
+            0u);
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(cancelled)));
   server.ClearFaults();
 
   // An edit made while the engine was stopped is found by the offline compare at the start.
   const std::wstring offline = tree.Write("sync/archive/offline.txt", "before");
-  ASSERT_TRUE(Synced(api, offline));
-  api->UserRequest(3);  // stop
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Synced(client, offline));
+  ASSERT_TRUE(StopAndWait(client)) << "never stopped";
   tree.Write("sync/archive/offline.txt", "after the stop, longer");
   api->UserRequest(2);  // start
-  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
+  EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 22)) << "the offline edit never reached the service";
   const std::string log = win::WideToUtf8(ReadUtf16(tree.Path("data") + L"/VexaCloudUI/sync.log"));
   EXPECT_NE(log.find("[CompareOffline] modify filesize: \\archive\\offline.txt"), std::string::npos);
-  ASSERT_TRUE(Synced(api, offline));
+  ASSERT_TRUE(Synced(client, offline));
 
   // A second client stores other content under the same name: the unchanged local copy is
   // replaced by the cloud's.
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
   ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "some notes"));
-  EXPECT_TRUE(Eventually([&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/archive/offline.txt") == "some notes"; }))
       << "the second client's change never came down";
-  ASSERT_TRUE(Synced(api, offline));
+  ASSERT_TRUE(Synced(client, offline));
 
   // Changed on both sides while the engine was stopped: the local version is kept aside under
   // a conflict backup name, the cloud's takes the path (in the cloud, not downloaded), and
   // both end in the cloud.
-  api->UserRequest(3);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(StopAndWait(client)) << "never stopped";
   tree.Write("sync/archive/offline.txt", "the local edit of both");
   ASSERT_TRUE(other.StoreKnownContent("/archive/offline.txt", "saved here"));
   api->UserRequest(2);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(Eventually(client, [&] {
     FileItemRecord row{};
     return api->GetFileInfo(offline.c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown) &&
            row.size == 10;
@@ -527,12 +589,248 @@ TEST(SkyapiLibrary, SignsInAndKeepsTheSyncFolderInStepWithTheStandIn) {
     if (entry.path().filename().string().starts_with("offline(冲突时的文件备份"))
       backupOnDisk = tree.Read("sync/archive/" + entry.path().filename().string()) == "the local edit of both";
   EXPECT_TRUE(backupOnDisk) << "no conflict backup with the local edit";
-  EXPECT_TRUE(Eventually([&] {
-    for (const auto& [path, size] : CloudTree(server))
-      if (path.starts_with("/archive/offline(冲突时的文件备份") && size == 22) return true;
+  EXPECT_TRUE(Eventually(client, [&] {
+    for (const auto& [path, item] : CloudTree(server))
+      if (path.starts_with("/archive/offline(冲突时的文件备份") && item.size == 22) return true;
     return false;
   })) << "the local version never reached the cloud under its backup name";
-  EXPECT_TRUE(CloudHas(server, "/archive/offline.txt", 10));
-  EXPECT_EQ(lib.uninit(std::exchange(api, nullptr)), 1);
-  std::remove(win::WideToUtf8(win::ProgramDir() + L"/sync.ini").c_str());
+  EXPECT_TRUE(CloudHas(client, server, "/archive/offline.txt", 10));
+  EXPECT_EQ(session.End(), 1);
+}
+
+namespace {
+
+// What the restarted client's child process tells its parent, one byte per event, through
+// a pipe whose write end it inherits.
+constexpr char kReportIdle = 'I';       // a status record shows the sync idle and in step
+constexpr char kReportUploading = 'U';  // a status record shows bytes of an upload sent
+constexpr char kReportSynced = 'S';     // a row turned synced
+
+// The parent's end of that pipe.
+class ChildReports {
+ public:
+  ChildReports() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      read_ = fds[0];
+      write_ = fds[1];
+    }
+  }
+  ~ChildReports() {
+    if (read_ >= 0) close(read_);
+    if (write_ >= 0) close(write_);
+  }
+  int WriteEnd() const { return write_; }
+  // Reads reports until `done` holds for one of them (true) or the time is up (false).
+  bool Until(const std::function<bool(char)>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{read_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char byte = 0;
+      if (read(read_, &byte, 1) != 1) return false;
+      if (done(byte)) return true;
+    }
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// The files of the sync folder under `root` with their content hashes, as cloud paths.
+std::map<std::string, std::string> LocalFiles(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (relative.starts_with(".Vexa") || !entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    out["/" + relative] = cs::ContentHash(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return out;
+}
+
+// The files present on the service with their content hashes.
+std::map<std::string, std::string> CloudFiles(const cs::CloudServer& server) {
+  std::map<std::string, std::string> out;
+  for (const auto& [path, item] : CloudTree(server))
+    if (!item.hash.empty()) out[path] = item.hash;
+  return out;
+}
+
+std::string Filled(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// The client killed with SIGKILL in the middle of an upload and in the middle of a sync
+// run, with changes made while it is down: each start takes the work up again, and in the
+// end every file of the sync folder is on the service, byte for byte.
+TEST(SkyapiLibrary, TakesTheSyncUpAgainAfterTheProcessIsKilled) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  UseOwnSyncIni(tree, server);
+  const std::filesystem::path root = win::WideToUtf8(tree.Path("sync"));
+  const std::string big = Filled(40 * 524288 + 17, 1);
+  tree.Write("sync/big.bin", big);
+  for (int i = 0; i < 5; ++i) tree.Write("sync/docs/note" + std::to_string(i) + ".txt", Filled(100 + i, 10 + i));
+
+  ChildReports reports;
+  ASSERT_GE(reports.WriteEnd(), 0);
+  const std::string brief = std::to_string(reports.WriteEnd()) + "\n" + account.LoginText() + "\n" + root.string();
+  pid_t child = 0;
+  testchild::Guard guard{child};
+  auto startClient = [&] { child = testchild::Start("SkyapiLibraryChild.SyncsUntilKilled", "SKYAPI_KILLED_CLIENT", brief); };
+  auto killClient = [&] {
+    kill(child, SIGKILL);
+    return testchild::Wait(child);
+  };
+  auto everythingArrived = [&] { return CloudFiles(server) == LocalFiles(root); };
+
+  // 1. Killed while the big file's blocks go up (each block answered late).
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 2500}));
+  startClient();
+  ASSERT_TRUE(reports.Until([](char c) { return c == kReportUploading; })) << "the big upload never started";
+  ASSERT_EQ(killClient(), 100 + SIGKILL);
+  ASSERT_TRUE(server.ClearFaults());
+  ASSERT_EQ(CloudFiles(server).count("/big.bin"), 0u) << "the upload was not interrupted";
+
+  // While the client is down: new files, an edit and a new folder.
+  for (int i = 0; i < 20; ++i) tree.Write("sync/offline/f" + std::to_string(i) + ".txt", Filled(50 + i, 100 + i));
+  tree.Write("sync/docs/note0.txt", "edited while the client was down");
+
+  // 2. Started again: everything so far arrives; then a run of many changes is killed
+  // half-way (after a few of its files turned synced).
+  startClient();
+  ASSERT_TRUE(reports.Until([&](char c) { return c == kReportIdle && everythingArrived(); }))
+      << "what the first run left and the offline changes never arrived";
+  EXPECT_EQ(CloudFiles(server).at("/big.bin"), cs::ContentHash(big));
+  for (int i = 0; i < 150; ++i) tree.Write("sync/many/m" + std::to_string(i) + ".txt", Filled(30 + i, 1000 + i));
+  int synced = 0;
+  ASSERT_TRUE(reports.Until([&](char c) { return c == kReportSynced && ++synced == 10; })) << "the run never began";
+  ASSERT_EQ(killClient(), 100 + SIGKILL);
+  EXPECT_NE(CloudFiles(server), LocalFiles(root)) << "the run was not interrupted";
+  // (A file of the killed run stored on the service before its journal entry was written
+  // would be a conflict when edited now, so the edit is of a file synced before the run.)
+  tree.Write("sync/docs/note1.txt", "changed after the second kill");
+
+  // 3. The last start finishes the run.
+  startClient();
+  EXPECT_TRUE(reports.Until([&](char c) { return c == kReportIdle && everythingArrived(); }))
+      << "the interrupted run never finished";
+  killClient();
+}
+
+// The child of the test above: the client signed in on the sync folder, reporting to its
+// parent until it is killed.
+TEST(SkyapiLibraryChild, SyncsUntilKilled) {
+  const char* briefText = std::getenv("SKYAPI_KILLED_CLIENT");
+  if (briefText == nullptr) GTEST_SKIP() << "runs only as the child of a restart test";
+  std::istringstream brief(briefText);
+  std::string fdText, loginText, rootText;
+  std::getline(brief, fdText);
+  std::getline(brief, loginText);
+  std::getline(brief, rootText);
+  static int reportFd = std::stoi(fdText);
+  static ZEroze* api = nullptr;
+  Library lib;
+  ASSERT_TRUE(lib.Load());
+  api = lib.init(L"UI");
+  ASSERT_NE(api, nullptr);
+  auto callback = [](void*, uint32_t code, uint32_t size, const void* data) {
+    auto report = [](char c) { [[maybe_unused]] ssize_t n = write(reportFd, &c, 1); };
+    if ((code == CLOUDMSG_STATUS || code == CLOUDMSG_TASK_INFO) && size == SyncStatusRecord::kSize) {
+      SyncStatusRecord status;
+      std::memcpy(status.bytes, data, size);
+      const uint32_t display = status.U32(SyncStatusRecord::kDisplayStatus);
+      if (display == 5) report(kReportIdle);
+      // The upload tracker has bytes of a running upload.
+      if (display == 4 && status.U32(SyncStatusRecord::kUploadItems) > 0 && status.U32(SyncStatusRecord::kPercent) > 0)
+        report(kReportUploading);
+    }
+    if ((code == CLOUDMSG_VIEW_UPDATE || code == CLOUDMSG_VIEW_DELETE) && size == sizeof(ViewItemRecord)) {
+      const auto* view = static_cast<const ViewItemRecord*>(data);
+      for (uint32_t i = 0; i < view->count; ++i) {
+        const FileItemRecord& row = view->items[i];
+        if (row.state == kItemSynced && !row.isFolder) report(kReportSynced);
+      }
+      api->FreeBuffer(view->items);
+    }
+  };
+  api->SetCallback(callback, nullptr);
+  api->SetDevId(L"dev-1");
+  api->SetUser(L"10001", 0, win::Utf8ToWide(loginText).c_str());
+  const std::wstring root = win::Utf8ToWide(rootText);
+  api->SetDiskRoot(root.c_str(), L"/");
+  api->Login();
+  for (const wchar_t* folder : {L"", L"/many"}) {
+    std::filesystem::create_directories(win::WideToUtf8(root + folder));
+    api->ViewDirectory((root + folder).c_str(), 0);
+  }
+  for (;;) pause();
+}
+
+// One bad reply (a download block cut in half fails its download with a data error) is
+// shown, and the sync goes on: a change made in the cloud afterwards comes down, a file
+// saved in the sync folder goes up, and the error clears once a run gets through.
+TEST(SkyapiLibrary, OneBadReplyIsShownAndTheSyncGoesOn) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  UseOwnSyncIni(tree, server);
+  // c.txt goes up and is deleted here (it stays in the cloud), so that its content has to
+  // come down when the other client stores it under another name.
+  const std::string a = "the first content", c = "the third content, longer";
+  tree.Write("sync/a.txt", a);
+  tree.Write("sync/c.txt", c);
+  const std::wstring root = tree.Path("sync");
+  Session session;
+  ASSERT_TRUE(session.Start(account, root));
+  ZEroze* api = session.api;
+  Client& client = session.client;
+  ASSERT_TRUE(Synced(client, root + L"/a.txt") && Synced(client, root + L"/c.txt")) << "the first files never went up";
+  std::filesystem::remove(win::WideToUtf8(root + L"/c.txt"));
+  ASSERT_TRUE(Eventually(client, [&] {
+    FileItemRecord row{};
+    return api->GetFileInfo((root + L"/c.txt").c_str(), &row) == 1 && row.state == static_cast<uint32_t>(kItemNotDown);
+  }));
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+
+  // The other client replaces a.txt; its download here gets a block cut in half.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  ASSERT_TRUE(other.StoreKnownContent("/a.txt", c));
+  const size_t failed = client.WaitStatus([](const SyncStatusRecord& r) {
+    return r.U32(SyncStatusRecord::kErrorKind) == 23u;  // the data check error
+  });
+  ASSERT_NE(failed, 0u) << "the bad block was not reported";
+
+  // Changes after the error still arrive, and the failed download is made again.
+  ASSERT_TRUE(other.StoreKnownContent("/second.txt", a));
+  tree.Write("sync/saved.txt", "saved after the bad reply");
+  auto clean = [](const SyncStatusRecord& r) {
+    return r.U32(SyncStatusRecord::kDisplayStatus) == 5 && r.U32(SyncStatusRecord::kErrorKind) == 0;
+  };
+  ASSERT_NE(client.WaitStatus(clean, failed, std::chrono::seconds(120)), 0u) << "the sync stopped at the error";
+  EXPECT_TRUE(CloudHas(client, server, "/saved.txt", 25)) << "the saved file never reached the service";
+  EXPECT_TRUE(Eventually(client, [&] {
+    FileItemRecord row{};
+    return api->GetFileInfo((root + L"/second.txt").c_str(), &row) == 1;
+  })) << "the cloud's new file never showed";
+  EXPECT_TRUE(Eventually(client, [&] { return tree.Read("sync/a.txt") == c; })) << "the failed download never went again";
+  EXPECT_EQ(session.End(), 1);
 }

@@ -156,6 +156,7 @@ TEST_F(DownloadPassTest, ACopyOutKeepsTheNameUnderTheOutputFolderAndNeverLeavesI
 }
 
 TEST_F(DownloadPassTest, TheManualDecisionFetchesWhatTheCloudChangedAndKeepsLocalWork) {
+  testing::LogCapture log;
   struct Case {
     const char* name;
     bool local;
@@ -195,6 +196,9 @@ TEST_F(DownloadPassTest, TheManualDecisionFetchesWhatTheCloudChangedAndKeepsLoca
     CloudNode row;
     EXPECT_EQ(journal.GetEntry(server, row), c.row);  // the decision writes no row
   }
+  // A decision with a reason is logged with the state's name.
+  EXPECT_TRUE(log.Has(L"[ManualDownload] wait down ver:2               4   \\missing.txt"));
+  EXPECT_TRUE(log.Has(L"[ManualDownload] checking ver:2               4   \\localonly.txt"));
 }
 
 TEST_F(DownloadPassTest, InTheMonitorStateRequestsWaitForAQueuedRenameOrDelete) {

@@ -38,6 +38,15 @@ struct RecordingEngine {
   TransferParts parts{engine, settings};
 };
 
+// A cloud file of five bytes to download.
+CloudNode FileToDownload(const std::wstring& serverPath) {
+  CloudNode node;
+  node.serverPath = serverPath;
+  node.size = 5;
+  node.hash = L"abc";
+  return node;
+}
+
 TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   RecordingEngine recording;
   TransferParts& parts = recording.parts;
@@ -71,6 +80,52 @@ TEST(TransferPathsWiring, StartedTasksEnterThePathMapsAndCancelledOnesLeave) {
   parts.DownloadAndCompareStep();
   EXPECT_EQ(parts.RunningTasks(), 0u);
   EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\Docs\\down.txt"));
+}
+
+// Two requests for one target (a manual download and the compare's, or two in one pass)
+// start one download; a copy of the same file to another target is a download of its own.
+TEST(TransferPathsWiring, ATargetHasAtMostOneRunningDownload) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  TempDir& dir = recording.dir;
+  const CloudNode down = FileToDownload(L"\\Docs\\down.txt");
+  const std::wstring target = dir.Wide("sync/Docs/down.txt");
+  parts.QueueDownload(down, target);
+  parts.QueueDownload(down, target);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  parts.QueueDownload(down, target);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  EXPECT_TRUE(recording.log.Has(L"[download] already running, not started again: \\Docs\\down.txt"));
+  parts.QueueDownload(down, dir.Wide("out/down.txt"));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(parts.RunningTasks(), 2u);
+  // The cancel ends the one running download of the target.
+  EXPECT_EQ(parts.TakeDownloadsUnder(target).size(), 1u);
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+}
+
+// A delete that cancels the running downloads under it during the cloud check ends the
+// check when nothing is left to download.
+TEST(TransferPathsWiring, CancellingTheLastDownloadsUnderADeleteEndsTheCloudCheck) {
+  RecordingEngine recording;
+  TransferParts& parts = recording.parts;
+  CLocalStoreMgr& engine = recording.engine;
+  engine.ChangeState(kStateCheckCloud);
+  const CloudNode down = FileToDownload(L"\\Docs\\down.txt");
+  parts.QueueDownload(down, recording.dir.Wide("sync/Docs/down.txt"));
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(parts.RunningTasks(), 1u);
+
+  // A delete elsewhere leaves the check running.
+  parts.CancelDownloadTasksUnder(recording.dir.Wide("sync/Other"));
+  EXPECT_EQ(parts.RunningTasks(), 1u);
+  EXPECT_EQ(engine.State(), kStateCheckCloud);
+  parts.CancelDownloadTasksUnder(recording.dir.Wide("sync/Docs"));
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_EQ(engine.State(), kStateCheckOffline);
+  EXPECT_TRUE(recording.log.Has(L"[CompareCloud] finish."));
 }
 
 TEST(TransferPartsRouting, ATaskOwnsItsCommandsUntilItLeaves) {
@@ -169,6 +224,56 @@ TEST_F(UploadMaintenance, AnUploadWhoseFileCannotBeReadEndsAsADirtyTaskAndIsRepo
   // Only once.
   parts.MaintainUploadTasks();
   EXPECT_EQ(parts.ended.size(), 1u);
+}
+
+// The download pass cancels every request of the library when it puts uploads off (the
+// engine's cancel of all tasks), and a cancelled request never answers: the running
+// uploads waited for ever, their changes counted as running, and the engine idled with
+// changes queued. Now the uploads end as dirty tasks (their changes go again) and the
+// downloads end at once.
+TEST_F(UploadMaintenance, CancellingAllTasksEndsTheTransfersWhoseRequestsItCancels) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/saved.txt"), "saved while the download pass began");
+  CloudNode saved;
+  saved.serverPath = L"\\saved.txt";
+  saved.size = 35;
+  parts.StartUploadNow(dir.Wide("sync/saved.txt"), saved);
+  const CloudNode down = FileToDownload(L"\\down.txt");
+  parts.QueueDownload(down, dir.Wide("sync/down.txt"));
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(parts.RunningTasks(), 2u);
+
+  engine.CancelAllTasks();
+  EXPECT_FALSE(parts.Paths().IsDownloadingPath(L"\\down.txt"));
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.ended, (std::vector<std::pair<std::wstring, std::wstring>>{{L"\\saved.txt", dir.Wide("sync/saved.txt")}}));
+  EXPECT_EQ(parts.RunningTasks(), 0u);
+  EXPECT_EQ(parts.RunningUploadCount(), 0);
+}
+
+// An upload request that fails on the way (here the connection refused at every attempt)
+// is no refusal of the service: the task ends as a dirty one, so that its change goes again
+// after the retry delay instead of being dropped with an error.
+TEST_F(UploadMaintenance, AnUploadThatFailsOnTheWayGoesAgain) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/saved.txt"), "saved while the network was down");
+  CloudNode saved;
+  saved.serverPath = L"\\saved.txt";
+  saved.size = 32;
+  parts.StartUploadNow(dir.Wide("sync/saved.txt"), saved);
+  testing::FakeTask* request = nullptr;
+  for (auto& task : first.tasks)
+    if (task->url.find("method=Sync.getAddrV4") != std::string::npos) request = task.get();
+  ASSERT_NE(request, nullptr);
+  HttpTaskResult refused = testing::TaskEvent(3, 0, 7, request->url.c_str());
+  refused.version = 1;
+  refused.attempts = 3;
+  request->callback->OnHttpTaskEvent(request, &refused);
+  engine.DrainCommandEvents(false);
+  parts.MaintainUploadTasks();
+  EXPECT_EQ(parts.ended, (std::vector<std::pair<std::wstring, std::wstring>>{{L"\\saved.txt", dir.Wide("sync/saved.txt")}}));
+  EXPECT_EQ(engine.CriticalErr().kind, 0u);
+  EXPECT_TRUE(log.Has(L"\\saved.txt goes again later")) << win::WideToUtf8(log.Text());
 }
 
 }  // namespace
