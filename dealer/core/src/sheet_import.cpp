@@ -258,6 +258,17 @@ QString StagingSelect(vcl::Connection& conn, const QString& target, const QStrin
 
 }  // namespace
 
+QVector<int> StagingSheetRows(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  vcl::Query q(conn);
+  q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(vcl::Dialect::QuoteIdent(kRowColumn), StagingTable(target)));
+  q.Open();
+  QVector<int> out;
+  out.reserve(q.RecordCount());
+  for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsInteger() + 1;  // row 0 is the header
+  return out;
+}
+
 QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns) {
   QVector<QStringList> rows = conn.TextRows(StagingSelect(conn, target, columns));
   if (columns.isEmpty())
