@@ -793,7 +793,16 @@ void Connection::BeginTrans() {
   Check();
   if (depth_ == 0) {
     QSqlDatabase db = Database();
-    if (!db.transaction()) throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+    if (engine() == Engine::SQLite && !params_.options.contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
+      // The write lock first: a transaction that reads and then writes would otherwise
+      // have to upgrade its read lock while another connection writes, which SQLite
+      // refuses at once ("database is locked") instead of waiting out the busy timeout.
+      QSqlQuery begin(db);
+      if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw DbError(ErrorText(begin.lastError()), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError().nativeErrorCode());
+    } else if (!db.transaction()) {
+      throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+    }
   } else {
     Exec(QStringLiteral("SAVEPOINT vcl_sp_%1").arg(depth_));
   }

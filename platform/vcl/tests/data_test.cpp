@@ -17,6 +17,7 @@ struct Cents {
 };
 Q_DECLARE_METATYPE(Cents)
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/stations.h"
 
 using vcl::Connection;
 using vcl::DbError;
@@ -383,6 +384,24 @@ TEST_P(DataTest, DialectFormsRunOnTheEngine) {
 
   conn_->Exec("CREATE TABLE " + vcl::Dialect::QuoteIdent("odd \"name\"") + " (x TEXT)");
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM " + vcl::Dialect::QuoteIdent("odd \"name\"")).toInt(), 0);
+}
+
+// Stations whose transactions read before they write, all at once: each waits for the
+// others' write locks (SQLite) or row locks (PostgreSQL), none fails, no write is lost.
+TEST_P(DataTest, TransactionsThatReadFirstWaitForOtherWritersAndLoseNothing) {
+  conn_->Exec("CREATE TABLE counter (id INTEGER PRIMARY KEY, n INTEGER)");
+  conn_->Exec("INSERT INTO counter (id, n) VALUES (1, 0)");
+  constexpr int kStations = 4, kRounds = 10;
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [](vcl::Connection& own, int) {
+    for (int i = 0; i < kRounds; ++i) {
+      vcl::Transaction t(own);
+      const int n = own.Scalar("SELECT n FROM counter WHERE id = 1" + own.dialect().ForUpdate()).toInt();
+      own.Exec("UPDATE counter SET n = :n WHERE id = 1", {{"n", n + 1}});
+      t.Commit();
+    }
+  });
+  EXPECT_EQ(failures, std::vector<std::string>(kStations));
+  EXPECT_EQ(conn_->Scalar("SELECT n FROM counter").toInt(), kStations * kRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
