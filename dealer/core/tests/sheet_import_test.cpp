@@ -119,6 +119,11 @@ TEST_P(SheetImportTest, BadWorkbooksAndMissingSheetsLeaveNoStagingTable) {
     EXPECT_THROW(StageSheet(*conn_, path, page, "Cx"), SheetImportError) << path.toStdString();
     EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
   }
+  // The database refusing the staging table is an import error too, not a DbError.
+  conn_->Exec(GetParam() == vcl::Engine::SQLite ? "PRAGMA query_only = ON" : "SET default_transaction_read_only = on");
+  EXPECT_THROW(StageSheet(*conn_, good, 1, "Cx"), SheetImportError);
+  conn_->Exec(GetParam() == vcl::Engine::SQLite ? "PRAGMA query_only = OFF" : "SET default_transaction_read_only = off");
+  EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
 }
 
 namespace {

@@ -89,6 +89,33 @@ TEST_P(DataTest, HostileTextIsStoredAsGiven) {
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name IS NULL").toInt(), 0);
 }
 
+// A NUL typed or pasted into a box is dropped on both engines (PostgreSQL failed every
+// statement with it); a search text longer than any search is refused with a message
+// rather than the engine's "LIKE or GLOB pattern too complex".
+TEST_P(DataTest, NulCharactersAreDroppedAndOverlongSearchesRefusedPlainly) {
+  MakeTable();
+  const QString nul = QString("A") + QChar(0) + "B";
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (:c, :n)", {{"c", "c1"}, {"n", nul}});
+  const QByteArray utf8("X\0Y", 3);
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (?, ?)", {QVariant("c2"), vcl::Utf8Text::Value(utf8)});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c1'").toString(), "AB");
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c2'").toString(), "XY");
+  EXPECT_EQ(conn_->Scalar("SELECT code FROM parts WHERE name = :n", {{"n", nul}}).toString(), "c1");
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + nul + "%"}}).toInt(), 1);
+
+  const QString longText(60000, QChar(u'件'));
+  try {
+    conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + longText + "%"}});
+    ADD_FAILURE() << "searched";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Message(), "查询条件太长（最多10000个字），请缩短后再查询");
+  }
+  // A long text stored, not searched, is taken as it is.
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (:c, :n)", {{"c", "c3"}, {"n", longText}});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c3'").toString(), longText);
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%件件%"}}).toInt(), 1);
+}
+
 TEST_P(DataTest, RegisteredTypesBindInTheirEnginesFormAndRoundDecimalKeepsTheScale) {
   MakeTable();
   static Engine seen;
