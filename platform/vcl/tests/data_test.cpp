@@ -399,7 +399,13 @@ TEST_P(DataTest, DialectFormsRunOnTheEngine) {
   EXPECT_EQ(conn_->Scalar("SELECT " + d.Concat({"code", "'-'", "qty", "sold_on"}) + " FROM parts WHERE code = 'P1'")
                 .toString(),
             "P1-7");
-  EXPECT_EQ(conn_->Scalar("SELECT " + d.TodayText()).toString(), vcl::Dialect::DateText(QDate::currentDate()));
+  {
+    // The engine reads its own clock: one of the days around the statement is its.
+    const QString before = vcl::Dialect::DateText(QDate::currentDate());
+    const QString today = conn_->Scalar("SELECT " + d.TodayText()).toString();
+    const QString after = vcl::Dialect::DateText(QDate::currentDate());
+    EXPECT_TRUE(today == before || today == after) << today.toStdString();
+  }
   EXPECT_EQ(conn_->Scalar("SELECT " + d.NowText()).toString().size(), 19);
   Query q(*conn_);
   q.SetSQL(d.Limit("SELECT code FROM parts ORDER BY code DESC;", 1)).Open();
