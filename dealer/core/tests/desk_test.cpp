@@ -628,6 +628,24 @@ TEST(Demo, FirstStartOnAnEmptyServerMakesItsDatabasesAndExplainsRefusals) {
   qunsetenv("SUITE_DATA_HOME");
 }
 
+// The data module's connection ends with the application, also on a way out that never
+// calls DestroyData(): nothing of it is left to close once the application is gone.
+TEST(DataModule, EndsWithTheApplicationOnEveryWayOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir dir;
+  EXPECT_EXIT(
+      {
+        vcl::ConnectionParams p;
+        p.engine = vcl::Engine::SQLite;
+        p.database = dir.filePath("set.db");
+        dealer::Data().Conn.Open(p);
+        dealer::Data().Conn.Exec("create table t (id integer)");
+        delete qApp;  // as main() ends, early or not
+        std::exit(dealer::DataExists() ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The program itself starts headless on its demo and keeps running at the login form.
 TEST(Program, StartsHeadlessOnTheDemo) {
   QTemporaryDir home;
