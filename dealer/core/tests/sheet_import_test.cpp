@@ -7,12 +7,12 @@
 
 #include <QDate>
 #include <QTemporaryDir>
-#include <fstream>
 #include <string>
 
 #include "core_fixture.h"
 #include "dealer/name_lists.h"
 #include "dealer/sheet_import.h"
+#include "vcl/testing/memory.h"
 #include "vcl/testing/workbooks.h"
 
 using namespace dealer;
@@ -126,15 +126,8 @@ TEST_P(SheetImportTest, BadWorkbooksAndMissingSheetsLeaveNoStagingTable) {
   EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
 }
 
-namespace {
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-long PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  return -1;
-}
-}  // namespace
+using vcl::testing::PeakMemoryMiB;
+using vcl::testing::ResetPeakMemory;
 
 // A sheet of 1,000,000 part rows is staged whole within 500 MB; one wider than any
 // staging table, or the database's own refusal, comes out as an import error.

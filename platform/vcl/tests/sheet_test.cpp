@@ -6,10 +6,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fstream>
 #include <string>
 
 #include "vcl/sheet.h"
+#include "vcl/testing/memory.h"
 
 using namespace vcl;
 
@@ -201,18 +201,8 @@ TEST(SheetTest, LargeSheetsReadInRunsKeepEveryRowInPlace) {
   EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error);
 }
 
-namespace {
-
-// The peak resident memory of this process since the last ResetPeakMemory(), in MiB.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-long PeakMemoryMiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-  return -1;
-}
-
-}  // namespace
+using vcl::testing::PeakMemoryMiB;
+using vcl::testing::ResetPeakMemory;
 
 // Crafted workbooks of a few kilobytes that name far cells: read as the cells they hold,
 // not as the rectangle they span (A1, XFD1 and A1048576 span 17 billion cells).

@@ -25,6 +25,15 @@ class TopUpTest : public ModuleTest {
   }
   QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
   Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
+  // Member Z7 (card 8001) exchanges `points`.
+  static PointsExchangeInput Exchange(Decimal points) {
+    PointsExchangeInput in;
+    in.memberCode = "Z7";
+    in.cardNo = "8001";
+    in.date = "2011-01-05";
+    in.points = points;
+    return in;
+  }
   static TopUpInput HundredPlusTwenty() {
     TopUpInput in;
     in.memberCode = "Z7";
@@ -180,11 +189,7 @@ TEST_P(TopUpTest, ATopUpOrExchangeOnACardReplacedElsewhereWritesNothing) {
   } catch (const MemberMoneyRefused& e) {
     EXPECT_EQ(e.Message(), CardGoneText("8001"));
   }
-  PointsExchangeInput ex;
-  ex.memberCode = "Z7";
-  ex.cardNo = "8001";
-  ex.date = "2011-01-05";
-  ex.points = 30;
+  PointsExchangeInput ex = Exchange(30);
   QString refusal;
   EXPECT_TRUE(SavePointsExchange(conn(), ex, &refusal).isEmpty());
   EXPECT_EQ(refusal, CardGoneText("8001"));
@@ -278,11 +283,7 @@ TEST(PointsExchangeCheckTest, PointsMustBeGivenAndNotExceedTheAvailable) {
 TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
   MutableParams().PrefixJF = "JF";
   conn().Exec("update CustomerMember set qcjf = 100, jf = 50, syjf = 0, kyjf = 150 where up_dm = 'Z7'");
-  PointsExchangeInput in;
-  in.memberCode = "Z7";
-  in.cardNo = "8001";
-  in.date = "2011-01-05";
-  in.points = 120;
+  PointsExchangeInput in = Exchange(120);
   QString refusal;
   EXPECT_EQ(SavePointsExchange(conn(), in, &refusal), "JF-201101050001");
   EXPECT_TRUE(refusal.isEmpty());
