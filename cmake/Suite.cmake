@@ -37,7 +37,11 @@ function(suite_add_test)
   if(T_ONE_AT_A_TIME)
     list(APPEND properties RESOURCE_LOCK ${T_NAME})
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Test names are the suites' own (their name generators, else the value's index), never
+  # the printed value: a value holding pointers prints other bytes on every run, and a name
+  # that changes cannot be found again by -R or --rerun-failed.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES ${properties})
 endfunction()
 
 # suite_add_bench(NAME name SOURCES a.cpp LIBS ...): a Google Benchmark program in bin/bench.

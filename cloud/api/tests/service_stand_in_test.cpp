@@ -1,6 +1,8 @@
 // Sharing, play addresses and account tasks of a whole engine against the cloud service
 // stand-in: each reply reaches the client as its fixed-layout record.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <httplib.h>
 #include <unistd.h>
 
@@ -315,7 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Link.createFile", {.truncate = true}, CLOUDMSG_SHARE_CREATED, 4, 8, 0, 0},
         FaultCase{"Video.getPlayUrlByPath", {.errnoValue = 9001, .errmsg = "no"}, CLOUDMSG_PLAY_URL, 0, 4, 10, 9001},
         // Lost on every attempt: a network failure, and no sign-in offered (4 is "can sign in").
-        FaultCase{"Task.getInfo", {.count = 10, .drop = true}, CLOUDMSG_USER_TASK, 0, 4, 20, 0}));
+        FaultCase{"Task.getInfo", {.count = 10, .drop = true}, CLOUDMSG_USER_TASK, 0, 4, 20, 0}),
+    // Named by the method and the fault, never by the case's bytes (which hold pointers).
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      const FaultCase& c = info.param;
+      std::string name = c.method;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      name += c.fault.drop ? "_Lost" : c.fault.truncate ? "_Broken" : "_Refused" + std::to_string(c.fault.errnoValue);
+      return name;
+    });
 
 // One raw API call under the engine's session, as a tool would make it.
 std::string RawCall(cs::CloudServer& server, const ApiEnvironment& env, const std::string& method, cs::Pairs cookie) {

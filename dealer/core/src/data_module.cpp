@@ -1,5 +1,6 @@
 #include "dealer/data_module.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace dealer {
@@ -27,9 +28,18 @@ vcl::Connection& TData::Conn_access() {
 }
 
 TData& Data() {
-  if (!g_data) g_data = std::make_unique<TData>();
+  if (!g_data) {
+    g_data = std::make_unique<TData>();
+    // Its connections end with the application, whichever way the program leaves: the
+    // application's destructor runs this first thing, while QtSql still stands (a
+    // connection closed after the application is gone crashes).
+    qRemovePostRoutine(&DestroyData);
+    qAddPostRoutine(&DestroyData);
+  }
   return *g_data;
 }
+
+bool DataExists() { return g_data != nullptr; }
 
 void DestroyData() { g_data.reset(); }
 

@@ -1,5 +1,7 @@
 #include "dealer/dealerdesk.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -123,6 +125,11 @@ int RunDealerDesk(QApplication& app, const StartOptions& options) {
   } catch (const std::exception& e) {
     vcl::MsgBox(QString::fromLocal8Bit(e.what()), vcl::MsgButtons::Ok, vcl::MsgIcon::Error, nullptr, kAppTitle);
     return 1;
+  }
+  if (options.demo) {
+    // Said on the console once the demo account sets stand, before the login opens.
+    std::fputs("dealerdesk: the demo account sets are ready\n", stdout);
+    std::fflush(stdout);
   }
   int code = 0;
   {

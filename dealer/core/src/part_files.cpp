@@ -161,6 +161,7 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   if (!targets.contains("pjmc")) throw SheetImportError("the part name is not mapped");
   // Packed: the cells become texts on the threads below, not one by one here.
   const vcl::PackedTexts rows = StagingTexts(conn, "Attributes", staging);
+  const QVector<int> sheetRows = StagingSheetRows(conn, "Attributes");
   const int rowCount = rows.RowCount();
   r.rows = rowCount;
   vcl::Transaction tx(conn);
@@ -194,6 +195,7 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
   struct Prepared {
     PartKey key;
     QString keyText;           // the key as `listed` holds it
+    QString refusal;           // why the row cannot go in ("" when it can)
     QByteArray utf8;           // the texts of `values`, which refer to them
     QVector<QVariant> values;  // as `columns`
   };
@@ -213,6 +215,15 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       Prepared& p = place[i];
       p.key = {v[kCode], v[kName], v[kModel], v[kOrigin]};
       if (p.key.pjmc.isEmpty()) continue;
+      std::optional<Decimal> price = v[kPrice].isEmpty() ? Decimal() : Decimal::Parse(v[kPrice]);
+      if (!price) {
+        p.refusal = "进货价“" + v[kPrice] + "”不是数字";
+        continue;
+      }
+      if (price->IsNegative()) {
+        p.refusal = "进货价“" + v[kPrice] + "”不能小于0";
+        continue;
+      }
       p.keyText = keyText(p.key);
       // The texts go in UTF-8, in the order of `columns`, in one buffer of the row that
       // the inserts bind as it stands (the batch from its own, the price as a number).
@@ -240,22 +251,32 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       values.reserve(columns.size());
       values.append(vcl::Utf8Text::Value(batchUtf8));
       for (int k = 0; k < kTexts - 1; ++k) values.append(text(k));
-      values.append(QVariant(Decimal::ParseOr0(v[kPrice])));
+      values.append(QVariant(*price));
       values.append(text(kTexts - 1));
     }
   });
   // Counts row i as empty or listed and returns nullopt, or gathers its values in `out`
   // and returns its key.
+  auto RowNote = [&](int i, const QString& why) {
+    return QStringLiteral("第%1行：").arg(i < sheetRows.size() ? sheetRows[i] : i + 2) + why;
+  };
   auto gather = [&](int i, bool report) -> std::optional<QString> {
     const Prepared& p = place[i];
     if (report && progress) progress(i, p.key);
     if (p.key.pjmc.isEmpty()) {
       ++r.empty;
+      r.notes << RowNote(i, "配件名称为空，跳过");
+      return std::nullopt;
+    }
+    if (!p.refusal.isEmpty()) {
+      ++r.failed;
+      r.notes << RowNote(i, p.refusal);
       return std::nullopt;
     }
     const QString& k = p.keyText;
     if (listed.contains(k)) {
       ++r.existing;
+      r.notes << RowNote(i, "配件已存在，跳过");
       return std::nullopt;
     }
     for (const QVariant& value : p.values) out << value;
@@ -283,6 +304,7 @@ PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QStr
       if (std::optional<QString> k = gather(i, false)) {
         if (!InsertImportRows(conn, out)) {
           ++r.failed;
+          r.notes << RowNote(i, "数据库拒绝写入");
           continue;
         }
         listed.insert(*k);

@@ -131,6 +131,15 @@ bool TableExists(vcl::Connection& conn, const QString& table) {
   return false;
 }
 
+namespace {
+// The widest sheet a staging table takes: below both engines' column limits (SQLite 2000,
+// PostgreSQL 1600), far beyond any import's columns.
+constexpr int kMaxStagingColumns = 1000;
+// Creates the staging table `table` with result.columns and copies the rows after the
+// header into it, in one transaction; counts them in result.rows.
+void StageRows(vcl::Connection& conn, const QString& table, vcl::SheetRows& rows, StageResult& result);
+}  // namespace
+
 StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page, const QString& target) {
   CheckTarget(target);
   const QString table = StagingTable(target);
@@ -141,10 +150,33 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
   } catch (const std::exception& e) {
     throw SheetImportError(e.what());
   }
+  // Rows are as wide as their last value: the staging table is as wide as the widest,
+  // and a header shorter than that names the columns after it "F<n>".
+  int sheetWidth = 0;
+  for (const auto& r : rows) sheetWidth = std::max(sheetWidth, int(r.size()));
+  if (sheetWidth > kMaxStagingColumns)
+    throw SheetImportError(QStringLiteral("工作表%1有%2列，超过了可导入的%3列")
+                               .arg(ImportSheetName(page))
+                               .arg(sheetWidth)
+                               .arg(kMaxStagingColumns)
+                               .toStdString());
+  QVector<QVariant> header = rows.isEmpty() ? QVector<QVariant>{} : rows.first();
+  header.resize(sheetWidth);
   StageResult result;
-  result.columns = StagingColumnNames(rows.isEmpty() ? QVector<QVariant>{} : rows.first());
+  result.columns = StagingColumnNames(header);
   if (result.columns.isEmpty()) throw SheetImportError("the sheet " + ImportSheetName(page).toStdString() + " is empty");
+  try {
+    StageRows(conn, table, rows, result);
+  } catch (const vcl::DbError& e) {
+    // The header promises import errors only; the database's text goes with it.
+    throw SheetImportError(QStringLiteral("工作表%1不能导入：%2").arg(ImportSheetName(page), e.Message()).toStdString());
+  }
+  return result;
+}
 
+namespace {
+
+void StageRows(vcl::Connection& conn, const QString& table, vcl::SheetRows& rows, StageResult& result) {
   const vcl::Dialect& d = conn.dialect();
   // The row number is the key: SQLite then keeps the rows in its order, and reading them
   // back in sheet order needs no sort.
@@ -192,6 +224,14 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
         }
     }
   });
+  // Rows sent are released at once: the sheet and its texts are not held twice over.
+  int sent = 1;
+  auto release = [&](int upTo) {
+    for (; sent < upTo; ++sent) {
+      cells[sent] = QVector<QVariant>();
+      rowBytes[sent] = QByteArray();
+    }
+  };
   for (int r = 1, ready = 0; r < rows.size(); ++r) {
     if (r > ready) ready = texts.Ready(r);
     QVector<QVariant>& row = cells[r];
@@ -207,12 +247,17 @@ StageResult StageSheet(vcl::Connection& conn, const QString& workbook, int page,
         insert << vcl::Null();
     }
     ++result.rows;
-    if (insert.Full()) insert.Flush();
+    if (insert.Full()) {
+      insert.Flush();
+      release(r + 1);
+    }
   }
   insert.Flush();
+  release(int(rows.size()));
   tx.Commit();
-  return result;
 }
+
+}  // namespace
 
 bool DropStaging(vcl::Connection& conn, const QString& target) {
   CheckTarget(target);
@@ -257,6 +302,17 @@ QString StagingSelect(vcl::Connection& conn, const QString& target, const QStrin
 }
 
 }  // namespace
+
+QVector<int> StagingSheetRows(vcl::Connection& conn, const QString& target) {
+  CheckTarget(target);
+  vcl::Query q(conn);
+  q.SetSQL(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1").arg(vcl::Dialect::QuoteIdent(kRowColumn), StagingTable(target)));
+  q.Open();
+  QVector<int> out;
+  out.reserve(q.RecordCount());
+  for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsInteger() + 1;  // row 0 is the header
+  return out;
+}
 
 QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, const QStringList& columns) {
   QVector<QStringList> rows = conn.TextRows(StagingSelect(conn, target, columns));

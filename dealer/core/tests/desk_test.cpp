@@ -74,6 +74,7 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
   Snapshot(login, "login");
 
   bool inspected = false;
+  const QDate loginDay = QDate::currentDate();
   EXPECT_TRUE(LogIn(login, "admin", "secret", [&](TForm_windows& w) {
     inspected = true;
     const auto& l = dealer::Login();
@@ -84,7 +85,11 @@ TEST_P(DeskTest, LogsInAsTheSeededAdministratorWithEveryMenu) {
     EXPECT_EQ(l.CurSuperFlag, "*Y*");
     EXPECT_EQ(l.CurRecordFilter, " 1=1");
     EXPECT_EQ(dealer::Params().MsgTitle, "Sorvane软件");
-    EXPECT_TRUE(w.StatusText(0).startsWith("[业务日期] " + QDate::currentDate().toString("yyyy年MM月dd日")));
+    // The window shows the day of the login, read before the test got here.
+    const QString shown = w.StatusText(0);
+    EXPECT_TRUE(shown.startsWith("[业务日期] " + loginDay.toString("yyyy年MM月dd日")) ||
+                shown.startsWith("[业务日期] " + QDate::currentDate().toString("yyyy年MM月dd日")))
+        << shown.toStdString();
     EXPECT_EQ(w.StatusText(1), "[当前用户:admin]  [当前帐套:本部]");
     for (const char* top : {"T1", "T2", "T3", "T4", "T5", "T14", "T15", "T9", "T10", "T13", "T16", "T11", "T12", "H1"})
       EXPECT_TRUE(w.TopMenu(top)->menuAction()->isVisible()) << top;
@@ -111,6 +116,7 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
   // A form registered by a module becomes reachable, still only with its right.
   dealer::RegisterForm("TForm_xs_xsd_lscx", [](const dealer::OpenRequest&) {});
   dealer::RegisterForm("TForm_xs_xsd", [](const dealer::OpenRequest&) {});
+  const QDate loginDay = QDate::currentDate();
   EXPECT_TRUE(LogIn(login, "张三", "pw1", [&](TForm_windows& w) {
     inspected = true;
     EXPECT_EQ(dealer::Login().CurRecordFilter, " (car_name = :cur_record_user or oper_name = :cur_record_user)");
@@ -132,7 +138,9 @@ TEST_P(DeskTest, MenusFollowTheUsersRights) {
     QString code;
     dealer::RegisterForm("TForm_xs_xsd", [&](const dealer::OpenRequest& r) { code = r.billCode; });
     w.Entry("N3_1")->trigger();
-    EXPECT_TRUE(code.startsWith("XS-" + QDate::currentDate().toString("yyyyMMdd") + "-"));
+    EXPECT_TRUE(code.startsWith("XS-" + loginDay.toString("yyyyMMdd") + "-") ||
+                code.startsWith("XS-" + QDate::currentDate().toString("yyyyMMdd") + "-"))
+        << code.toStdString();
     code.clear();
     w.PageButton("CKKD")->click();  // the repair page's sales button forwards to the same entry
     EXPECT_FALSE(code.isEmpty());
@@ -680,6 +688,24 @@ TEST(Demo, FirstStartOnAnEmptyServerMakesItsDatabasesAndExplainsRefusals) {
   qunsetenv("SUITE_DATA_HOME");
 }
 
+// The data module's connection ends with the application, also on a way out that never
+// calls DestroyData(): nothing of it is left to close once the application is gone.
+TEST(DataModule, EndsWithTheApplicationOnEveryWayOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir dir;
+  EXPECT_EXIT(
+      {
+        vcl::ConnectionParams p;
+        p.engine = vcl::Engine::SQLite;
+        p.database = dir.filePath("set.db");
+        dealer::Data().Conn.Open(p);
+        dealer::Data().Conn.Exec("create table t (id integer)");
+        delete qApp;  // as main() ends, early or not
+        std::exit(dealer::DataExists() ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // The program itself starts headless on its demo and keeps running at the login form.
 TEST(Program, StartsHeadlessOnTheDemo) {
   QTemporaryDir home;
@@ -694,7 +720,11 @@ TEST(Program, StartsHeadlessOnTheDemo) {
   p.start(program, {"--demo"});
   ASSERT_TRUE(p.waitForStarted(10000));
   const QString db = home.path() + "/dealerdesk/demo/dezez4i.db";
-  for (int i = 0; i < 200 && !QFile::exists(db) && p.state() == QProcess::Running; ++i) p.waitForFinished(100);
+  // The program says when the demo stands; a loaded machine may take long to get there.
+  QByteArray said;
+  while (!said.contains("demo account sets are ready") && p.state() == QProcess::Running && p.waitForReadyRead(300000))
+    said += p.readAllStandardOutput();
+  EXPECT_TRUE(said.contains("demo account sets are ready")) << said.toStdString();
   EXPECT_TRUE(QFile::exists(db));
   EXPECT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
   p.kill();

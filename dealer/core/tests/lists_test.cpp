@@ -129,12 +129,14 @@ TEST(FormHelpers, KeyNavigationAndClearing) {
   EXPECT_TRUE(dealer::FormKeyNav2Grids(&form, grid, nullptr, &left));
   EXPECT_EQ(QApplication::focusWidget(), grid);
 
+  const QDate before = QDate::currentDate();
   dealer::ClearFormInputs(&form);
+  const QDate after = QDate::currentDate();
   EXPECT_EQ(a->text(), "");
   EXPECT_EQ(b->text(), "");
   EXPECT_EQ(combo->currentText(), "");
   EXPECT_EQ(money->value(), 0);
-  EXPECT_EQ(date->date(), QDate::currentDate());
+  EXPECT_TRUE(date->date() == before || date->date() == after);  // the day the clearing saw
   EXPECT_FALSE(check->isChecked());
 }
 

@@ -30,9 +30,13 @@ TEST_P(ParamsTest, DefaultsWithoutParameterRows) {
   conn_->Exec("delete from DataDictionaryRepair");
   dealer::MutableParams().cs_gsmc = "kept";
   dealer::MutableParams().cs_jcd_scfj = "kept";
+  // The parameters read the clock themselves: one of the days around the refresh is theirs
+  // (a test running over midnight sees two).
+  const QDate before = QDate::currentDate();
   Refresh();
+  const QDate after = QDate::currentDate();
   const auto& p = Params();
-  const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+  const QString today = (p.cs_cqjzrq == after.toString("yyyy-MM-dd") ? after : before).toString("yyyy-MM-dd");
   EXPECT_EQ(p.cs_bf_path, "/opt/dealer/BackUp");
   EXPECT_EQ(p.cs_rkbz, "FJJRK");
   EXPECT_EQ(p.cs_lsdj_bl, 1.5_d);
@@ -70,9 +74,11 @@ TEST_P(ParamsTest, NewestRowsWin) {
   conn_->Exec("insert into RepairParameterPrint (jcd_scfj, pos_top, jf_je, dz_sswr) values ('1', '7', '2.5', '1')");
   conn_->Exec("insert into CompanyInfo (gsmc, bz6) values ('新公司', 'r6')");
   conn_->Exec("insert into DataDictionaryRepair (lb, mc, sl) values (:lb, 'x', '9')", {{"lb", "管理费比例"}});
+  const QDate before = QDate::currentDate();
   Refresh();
+  const QDate after = QDate::currentDate();
   const auto& p = Params();
-  const QDate d = QDate::currentDate();
+  const QDate d = p.BillPeriod == after.toString("yyyyMM") ? after : before;  // the day the refresh saw
   EXPECT_EQ(p.cs_qt_dh, "2");
   EXPECT_EQ(p.BillPeriod, d.toString("yyyyMM"));
   EXPECT_EQ(p.cs_bf_path, "/srv/backup");

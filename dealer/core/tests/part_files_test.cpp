@@ -120,6 +120,7 @@ TEST_P(PartFilesTest, ImportsPartsOnceFromBothKindsAndDeletesTheBatch) {
     EXPECT_EQ(r.added, 1);
     EXPECT_EQ(r.existing, 2);
     EXPECT_EQ(r.empty, 1);
+    EXPECT_EQ(r.notes, (QStringList{"第2行：配件已存在，跳过", "第4行：配件已存在，跳过", "第5行：配件名称为空，跳过"}));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm = '13800138000' AND cd = 'Y' AND jhdj = 0 "
                     "AND pjmc_jm = 'SCP' AND drph = '202403031405'"),
               1);
@@ -164,6 +165,34 @@ TEST_P(PartFilesTest, AFailingRowIsLeftOutAloneAndALaterRowOfItsKeyIsStillTried)
   EXPECT_EQ(conn_->Scalar("SELECT bz FROM Attributes WHERE pjbm = 'K'").toString(), "good");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm = 'X2'"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm = 'K149' AND drph = '202403031405'"), 1);
+  DropStaging(*conn_, "Attributes");
+}
+
+// A price that is not a number, or is below zero, fails its row (never taken as 0 or as a
+// negative price), and the result names every row left out with its sheet row.
+TEST_P(PartFilesTest, APriceThatIsNoNumberFailsItsRowAndTheResultNamesIt) {
+  const vcl::testing::WorkbookRows sheet = {
+      {"名称", "编码", "价格"},
+      {"机滤", "P1", "abc"},
+      {"刹车片", "P2", -5},
+      {QVariant(), QVariant(), QVariant()},  // a blank row: not staged, but counted in the numbering
+      {"火花塞", "P3", 12.5},
+      {"雨刮", "P4", QVariant()},
+      {"灯泡", "P5", "1.2.3"},
+  };
+  const QString path = dir_.filePath("prices.xlsx");
+  ASSERT_TRUE(vcl::testing::WriteXlsx(path, {{"Sheet1", sheet}}));
+  StageSheet(*conn_, path, 1, "Attributes");
+  const PartImportResult r =
+      ImportPartFiles(*conn_, {{"pjmc", "名称"}, {"pjbm", "编码"}, {"jhdj", "价格"}}, "202403031405");
+  EXPECT_EQ(r.added, 2);
+  EXPECT_EQ(r.failed, 3);
+  EXPECT_EQ(r.notes, (QStringList{"第2行：进货价“abc”不是数字", "第3行：进货价“-5”不能小于0",
+                                  "第7行：进货价“1.2.3”不是数字"}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE drph = '202403031405'"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes WHERE pjbm IN ('P1', 'P2', 'P5')"), 0);
+  EXPECT_EQ(Decimal::FromVariant(conn_->Scalar("SELECT jhdj FROM Attributes WHERE pjbm = 'P3'")), Decimal::FromDouble(12.5));
+  EXPECT_EQ(Decimal::FromVariant(conn_->Scalar("SELECT jhdj FROM Attributes WHERE pjbm = 'P4'")), Decimal());
   DropStaging(*conn_, "Attributes");
 }
 

@@ -7,10 +7,12 @@
 
 #include <QDate>
 #include <QTemporaryDir>
+#include <string>
 
 #include "core_fixture.h"
 #include "dealer/name_lists.h"
 #include "dealer/sheet_import.h"
+#include "vcl/testing/memory.h"
 #include "vcl/testing/workbooks.h"
 
 using namespace dealer;
@@ -117,6 +119,47 @@ TEST_P(SheetImportTest, BadWorkbooksAndMissingSheetsLeaveNoStagingTable) {
     EXPECT_THROW(StageSheet(*conn_, path, page, "Cx"), SheetImportError) << path.toStdString();
     EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
   }
+  // The database refusing the staging table is an import error too, not a DbError.
+  conn_->Exec(GetParam() == vcl::Engine::SQLite ? "PRAGMA query_only = ON" : "SET default_transaction_read_only = on");
+  EXPECT_THROW(StageSheet(*conn_, good, 1, "Cx"), SheetImportError);
+  conn_->Exec(GetParam() == vcl::Engine::SQLite ? "PRAGMA query_only = OFF" : "SET default_transaction_read_only = off");
+  EXPECT_FALSE(TableExists(*conn_, StagingTable("Cx")));
+}
+
+using vcl::testing::PeakMemoryMiB;
+using vcl::testing::ResetPeakMemory;
+
+// A sheet of 1,000,000 part rows is staged whole within 500 MB; one wider than any
+// staging table, or the database's own refusal, comes out as an import error.
+TEST_P(SheetImportTest, AMillionRowsStageWithinTheMemoryBoundAndTooWideASheetIsRefused) {
+  constexpr int kRows = 1000000;
+  const QString path = dir_.filePath("million.xlsx");
+  ASSERT_TRUE(vcl::testing::WriteLargeXlsx(path, "Sheet1", kRows + 1, [](int r) -> QVector<QVariant> {
+    if (r == 0) return {"编码", "名称", "进货价", "数量"};
+    return {QString("P%1").arg(1000000 + r), QString("配件%1").arg(r), r % 1000 + 0.25, r % 7};
+  }));
+  ResetPeakMemory();
+  const long baseline = PeakMemoryMiB();
+  const StageResult r = StageSheet(*conn_, path, 1, "Attributes");
+  const long peak = PeakMemoryMiB();
+  EXPECT_EQ(r.rows, kRows);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes_Exceltable"), kRows);
+  EXPECT_EQ(StagingRows(*conn_, "Attributes", {"编码", "进货价"}).last(), (QStringList{"P2000000", "0.25"}));
+  EXPECT_LT(peak, 500) << "MiB at the peak, " << baseline << " MiB before";
+  DropStaging(*conn_, "Attributes");
+
+  const QString wide = dir_.filePath("wide.xlsx");
+  vcl::testing::WorkbookRows far{{"名称"}, {}};
+  far[1].resize(16384);
+  far[1][16383] = "far";
+  ASSERT_TRUE(vcl::testing::WriteXlsx(wide, {{"Sheet1", far}}));
+  try {
+    StageSheet(*conn_, wide, 1, "Attributes");
+    ADD_FAILURE() << "staged";
+  } catch (const SheetImportError& e) {
+    EXPECT_EQ(QString::fromStdString(e.what()), "工作表Sheet1有16384列，超过了可导入的1000列");
+  }
+  EXPECT_FALSE(TableExists(*conn_, "Attributes_Exceltable"));
 }
 
 TEST_P(SheetImportTest, MappingIsSavedOncePerTargetColumnAndReopened) {

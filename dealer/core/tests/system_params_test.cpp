@@ -189,7 +189,24 @@ TEST_P(SystemParamsTest, TextThatIsNoNumberIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(answers.Texts(), QStringList{"【零售单价】请输入正确的数字！"}) << bad;
     EXPECT_EQ(Stored("ParameterPrice", "rk_kcsx"), before) << bad;
   }
-  f.Edit("lsdj_bl")->setText("-1.5");
+  // A price ratio below zero would make every price negative: refused like any bad number.
+  const std::pair<TForm_sjwh_xtcs::Page, const char*> ratios[] = {
+      {TForm_sjwh_xtcs::Receiving, "lsdj_bl"}, {TForm_sjwh_xtcs::Receiving, "wbdj_bl"},
+      {TForm_sjwh_xtcs::SalesPage, "xs_xsdja"}, {TForm_sjwh_xtcs::SalesPage, "xs_xsdjd"}};
+  for (const auto& [page, name] : ratios) {
+    f.ShowPage(page);
+    const QString kept = Stored("ParameterPrice", name);
+    f.Edit(name)->setText("-1.5");
+    answers.Clear();
+    EXPECT_FALSE(f.SavePage(page)) << name;
+    ASSERT_EQ(answers.Texts().size(), 1) << name;
+    EXPECT_TRUE(answers.Texts()[0].endsWith("请输入正确的数字！")) << answers.Texts()[0].toStdString();
+    EXPECT_EQ(Stored("ParameterPrice", name), kept) << name;
+    f.Edit(name)->setText("0");
+    EXPECT_TRUE(f.SavePage(page)) << name;
+  }
+  f.ShowPage(TForm_sjwh_xtcs::Receiving);
+  f.Edit("rk_kcsx")->setText("-1.5");  // a signed number where the page allows one
   EXPECT_TRUE(f.SavePage(TForm_sjwh_xtcs::Receiving));
 
   // Typed keys: the filter swallows what does not make a number.
@@ -197,6 +214,10 @@ TEST_P(SystemParamsTest, TextThatIsNoNumberIsRefusedAndNothingIsWritten) {
   e->clear();
   QTest::keyClicks(e, "1-a.5.-2");
   EXPECT_EQ(e->text(), "1.52");
+  e->clear();
+  QTest::keyClicks(e, "-x-3");
+  EXPECT_EQ(e->text(), "3");  // no sign in a ratio
+  e = f.Edit("rk_kcsx");
   e->clear();
   QTest::keyClicks(e, "-x-3");
   EXPECT_EQ(e->text(), "-3");

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <cstring>
+#include <optional>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -512,6 +514,10 @@ void BindNative(sqlite3_stmt* st, int i, const QVariant& v, TextArena& text, std
   if (rc != SQLITE_OK) throw DbError(QStringLiteral("cannot bind parameter %1").arg(i), {}, QString::number(rc));
 }
 
+// The longest text a LIKE or GLOB statement takes: far beyond any search typed, well
+// below SQLite's pattern limit (50,000 bytes).
+constexpr int kMaxSearchText = 10000;
+
 struct StatementRunner {
   // Runs an SQLite statement on the driver's own handle. QtSql's driver costs more per
   // value than the statement itself (every bind builds a placeholder name), which a sheet
@@ -601,11 +607,54 @@ struct StatementRunner {
     return r;
   }
 
-  static RunResult Run(Connection& c, const QString& sql, const Params& params, bool wantRows, bool asTexts = false) {
+  static RunResult Run(Connection& c, const QString& sql, const Params& given, bool wantRows, bool asTexts = false) {
+    std::optional<Params> cleaned;
+    const Params& params = CheckTexts(sql, given, cleaned);
     RunResult r = RunAny(c, sql, params, wantRows, asTexts);
     if (asTexts && r.texts.RowCount() == 0 && !r.rows.isEmpty())
       r.texts = RowTexts(std::exchange(r.rows, {}), int(r.names.size()));
     return r;
+  }
+
+  // Texts as both engines take them: a NUL character (which PostgreSQL cannot store and
+  // which no input of ours means) is dropped, and a text matched with LIKE or GLOB may not
+  // be longer than a search needs (SQLite refuses long patterns with an engine message).
+  // Gives `given` itself when nothing had to change, else the cleaned copy in `cleaned`.
+  static const Params& CheckTexts(const QString& sql, const Params& given, std::optional<Params>& cleaned) {
+    bool dirty = false;
+    int longest = 0;
+    auto look = [&](const QVariant& v) {
+      if (v.metaType() == QMetaType::fromType<QString>()) {
+        const QString& t = *static_cast<const QString*>(v.constData());
+        longest = std::max(longest, int(t.size()));
+        dirty = dirty || t.contains(QChar(0));
+      } else if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+        const Utf8Text& t = *static_cast<const Utf8Text*>(v.constData());
+        dirty = dirty || (t.size > 0 && std::memchr(t.data, 0, size_t(t.size)) != nullptr);
+      }
+    };
+    for (const auto& [name, v] : given.Named()) look(v);
+    for (const QVariant& v : given.Positional()) look(v);
+    if (longest > kMaxSearchText &&
+        (sql.contains(QLatin1String("like"), Qt::CaseInsensitive) || sql.contains(QLatin1String("glob"), Qt::CaseInsensitive)))
+      throw DbError(QStringLiteral("查询条件太长（最多%1个字），请缩短后再查询").arg(kMaxSearchText), sql);
+    if (!dirty) return given;
+    auto clean = [](const QVariant& v) -> QVariant {
+      if (v.metaType() == QMetaType::fromType<QString>()) {
+        const QString& t = *static_cast<const QString*>(v.constData());
+        return t.contains(QChar(0)) ? QVariant(QString(t).remove(QChar(0))) : v;
+      }
+      if (v.metaType() == QMetaType::fromType<Utf8Text>()) {
+        const Utf8Text& t = *static_cast<const Utf8Text*>(v.constData());
+        const QByteArrayView bytes(t.data, t.size);
+        return bytes.contains('\0') ? QVariant(QString::fromUtf8(bytes).remove(QChar(0))) : v;
+      }
+      return v;
+    };
+    Params& p = cleaned.emplace();
+    for (const auto& [name, v] : given.Named()) p.Set(name, clean(v));
+    for (const QVariant& v : given.Positional()) p.Add(clean(v));
+    return p;
   }
 
   static RunResult RunAny(Connection& c, const QString& sql, const Params& params, bool wantRows, bool asTexts) {
@@ -793,7 +842,16 @@ void Connection::BeginTrans() {
   Check();
   if (depth_ == 0) {
     QSqlDatabase db = Database();
-    if (!db.transaction()) throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+    if (engine() == Engine::SQLite && !params_.options.contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
+      // The write lock first: a transaction that reads and then writes would otherwise
+      // have to upgrade its read lock while another connection writes, which SQLite
+      // refuses at once ("database is locked") instead of waiting out the busy timeout.
+      QSqlQuery begin(db);
+      if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw DbError(ErrorText(begin.lastError()), QStringLiteral("BEGIN IMMEDIATE"), begin.lastError().nativeErrorCode());
+    } else if (!db.transaction()) {
+      throw DbError(ErrorText(db.lastError()), QStringLiteral("BEGIN"));
+    }
   } else {
     Exec(QStringLiteral("SAVEPOINT vcl_sp_%1").arg(depth_));
   }

@@ -66,6 +66,8 @@ QString Dialect::DateTimeText(const QDateTime& dt) {
   return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString(QLatin1String(""));
 }
 
+QString Dialect::ForUpdate() const { return Pg(engine_) ? QStringLiteral(" FOR UPDATE") : QString(); }
+
 QString Dialect::LikeNoCase() const { return Pg(engine_) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"); }
 
 QString Dialect::QuoteIdent(const QString& name) {

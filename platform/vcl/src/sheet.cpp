@@ -9,9 +9,12 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -39,20 +42,31 @@ QVariant Number(double d) {
   return QVariant(d);
 }
 
-void Pad(SheetRows& rows) {
-  while (!rows.isEmpty()) {
-    bool any = false;
-    for (const QVariant& v : rows.last()) any = any || v.isValid();
-    if (any) break;
-    rows.removeLast();
-  }
-  int width = 0;
-  for (const auto& r : rows) {
+// What a sheet may hold: Excel's own bounds, and at most kMaxCells cells counted up to
+// each row's last value (a row is stored as wide as its last cell, never as wide as the
+// widest row, so a lone far cell costs one wide row, not a wide sheet).
+constexpr int kMaxCols = 16384, kMaxRows = 1048576;
+constexpr qint64 kMaxCells = 10'000'000;
+
+[[noreturn]] void TooManyCells() {
+  Fail(QStringLiteral("the sheet is too large to read: more than %1 cells (counted up to the last value of each row)")
+           .arg(kMaxCells));
+}
+
+// Counts cells a row takes on as it widens; refuses the sheet beyond the bound.
+void AddCells(std::atomic<qint64>& cells, qint64 more) {
+  if (cells.fetch_add(more) + more > kMaxCells) TooManyCells();
+}
+
+// Drops the empty rows after the last row holding a value and the empty cells after each
+// row's last value.
+void Trim(SheetRows& rows) {
+  for (auto& r : rows) {
     int w = r.size();
     while (w > 0 && !r[w - 1].isValid()) --w;
-    width = std::max(width, w);
+    if (w < r.size()) r.resize(w);
   }
-  for (auto& r : rows) r.resize(width);
+  while (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
 }
 
 // ---------------------------------------------------------------- BIFF
@@ -88,12 +102,18 @@ struct Xls {
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) Fail(QStringLiteral("damaged workbook"));
-    SheetRows out(rows, QVector<QVariant>(cols));
+    std::atomic<qint64> cells{0};
+    SheetRows out(rows);
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < cols; ++c) {
         FreeXL_CellValue v;
-        if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
-        QVariant& cell = out[r][c];
+        if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL) continue;
+        QVector<QVariant>& row = out[r];
+        if (row.size() <= c) {
+          AddCells(cells, c + 1 - row.size());
+          row.resize(c + 1);
+        }
+        QVariant& cell = row[c];
         switch (v.type) {
           case FREEXL_CELL_INT: cell = QVariant(qlonglong(v.value.int_value)); break;
           case FREEXL_CELL_DOUBLE: cell = Number(v.value.double_value); break;
@@ -110,7 +130,7 @@ struct Xls {
         }
       }
     }
-    Pad(out);
+    Trim(out);
     return out;
   }
 };
@@ -144,6 +164,31 @@ class Zip {
     if (got < 0 || zip_uint64_t(got) != st.size) Fail(QStringLiteral("cannot read part %1").arg(name));
     return out;
   }
+
+  // A part read piece by piece, for a sheet too large to hold unpacked at once.
+  class Stream {
+   public:
+    Stream(const Zip& zip, const QString& name) : name_(name) {
+      f_ = zip_fopen(zip.z_, name.toUtf8().constData(), 0);
+      if (!f_) Fail(QStringLiteral("cannot read part %1").arg(name));
+    }
+    ~Stream() { zip_fclose(f_); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    // Appends up to `bytes` to `to`; false at the end of the part.
+    bool ReadInto(QByteArray& to, qsizetype bytes) {
+      const qsizetype at = to.size();
+      to.resize(at + bytes);
+      const zip_int64_t got = zip_fread(f_, to.data() + at, zip_uint64_t(bytes));
+      if (got < 0) Fail(QStringLiteral("cannot read part %1").arg(name_));
+      to.resize(at + qsizetype(got));
+      return got > 0;
+    }
+
+   private:
+    zip_file_t* f_;
+    QString name_;
+  };
 
  private:
   zip_t* z_ = nullptr;
@@ -607,9 +652,8 @@ struct ParsedRun {
   std::vector<SharedCell> shared;
 };
 
-constexpr int kMaxCols = 16384, kMaxRows = 1048576;
-
-ParsedRun ParseRows(const QByteArray& xml, const QString& part, const QVector<bool>& dateStyles) {
+ParsedRun ParseRows(const QByteArray& xml, const QString& part, const QVector<bool>& dateStyles,
+                    std::atomic<qint64>& cells) {
   XmlScan x(xml, part);
   ParsedRun out;
   int known = -1, sinceKnown = 0, nextCol = 0;
@@ -691,9 +735,84 @@ ParsedRun ParseRows(const QByteArray& xml, const QString& part, const QVector<bo
       else if (style >= 0 && style < dateStyles.size() && dateStyles[style]) v = FromSerial(d);
       else v = Number(d);
     }
-    if (row->size() <= c) row->resize(c + 1);
+    if (!v.isValid()) continue;  // a shared string: placed, and counted, once the strings are read
+    if (row->size() <= c) {
+      AddCells(cells, c + 1 - row->size());
+      row->resize(c + 1);
+    }
     (*row)[c] = std::move(v);
   }
+  return out;
+}
+
+// Whether `at` starts a "<row" tag (and not a "<rowx" one).
+bool RowTagAt(const QByteArray& xml, qsizetype at) {
+  const qsizetype n = at + 4;
+  return n < xml.size() && (xml[n] == ' ' || xml[n] == '>' || xml[n] == '/' || xml[n] == '\t' || xml[n] == '\r' ||
+                            xml[n] == '\n');
+}
+
+// Reads a large sheet part straight from the archive in blocks of whole rows, each block
+// parsed on a thread of its own while the next is unpacked, so that the unpacked part is
+// never held whole (a sheet of a million rows unpacks to some 200 MB). What lies around
+// the rows is read as a document of its own, so a part damaged anywhere is refused.
+// Nothing when the part does not lend itself to it (markup other than tags among the
+// rows, no rows): it is then read in one go.
+std::optional<std::vector<ParsedRun>> StreamRows(const Zip& zip, const QString& part,
+                                                 const std::function<ParsedRun(const QByteArray&)>& read) {
+  constexpr qsizetype kBlock = 8 * 1024 * 1024;
+  constexpr size_t kInFlight = 3;
+  Zip::Stream in(zip, part);
+  QByteArray buf, head;
+  bool more = true, started = false;
+  std::vector<ParsedRun> out;
+  std::deque<std::future<ParsedRun>> pending;
+  auto finish = [&](size_t keep) {
+    while (pending.size() > keep) {
+      out.push_back(pending.front().get());
+      pending.pop_front();
+    }
+  };
+  // Leaves the threads' work done, also when the part turns out unfit or damaged.
+  struct Drain {
+    std::deque<std::future<ParsedRun>>& p;
+    ~Drain() {
+      for (auto& f : p)
+        if (f.valid()) f.wait();
+    }
+  } drain{pending};
+  while (more) {
+    more = in.ReadInto(buf, kBlock);
+    if (!started) {
+      const qsizetype data = buf.indexOf("<sheetData");
+      qsizetype first = data < 0 ? -1 : buf.indexOf("<row", data);
+      while (first >= 0 && !RowTagAt(buf, first)) first = buf.indexOf("<row", first + 1);
+      if (first < 0) {
+        if (more && buf.size() < 4 * kBlock) continue;
+        return std::nullopt;
+      }
+      head = buf.left(first);
+      if (head.contains("<!")) return std::nullopt;
+      buf.remove(0, first);
+      started = true;
+    }
+    qsizetype cut;
+    if (more) {
+      cut = buf.lastIndexOf("<row");
+      while (cut > 0 && !RowTagAt(buf, cut)) cut = buf.lastIndexOf("<row", cut - 1);
+      if (cut <= 0) continue;  // one row longer than a block: read on
+    } else {
+      cut = buf.lastIndexOf("</sheetData>");
+      if (cut < 0) return std::nullopt;
+    }
+    QByteArray run = buf.left(cut);
+    if (run.contains("<!") || run.contains("<?")) return std::nullopt;
+    buf.remove(0, cut);
+    pending.push_back(std::async(std::launch::async, [&read, run = std::move(run)] { return read(run); }));
+    finish(kInFlight - 1);
+  }
+  finish(0);
+  read(head + buf);  // the document around the rows
   return out;
 }
 
@@ -704,40 +823,66 @@ SheetRows OoxmlRead(const QString& path, const Zip& zip, const QString& part) {
   // threads.
   std::future<QStringList> shared = std::async(std::launch::async, [path] { return SharedStrings(Zip(path)); });
   const QVector<bool> dateStyles = DateStyles(zip);
-  const QByteArray xml = zip.Read(part);
-  // A large sheet is read in runs of rows on several threads.
-  std::vector<ParsedRun> parsed = ReadInRuns<ParsedRun>(
-      xml, "sheetData", "row", [&](const QByteArray& run) { return ParseRows(run, part, dateStyles); });
-  // The runs' rows in place, by index.
-  SheetRows rows;
+  std::atomic<qint64> cells{0};
+  const std::function<ParsedRun(const QByteArray&)> parse = [&](const QByteArray& run) {
+    return ParseRows(run, part, dateStyles, cells);
+  };
+  std::vector<ParsedRun> parsed;
+  if (std::optional<std::vector<ParsedRun>> streamed = StreamRows(zip, part, parse)) {
+    parsed = std::move(*streamed);
+  } else {
+    cells = 0;
+    // Read whole, in runs of rows on several threads.
+    const QByteArray xml = zip.Read(part);
+    parsed = ReadInRuns<ParsedRun>(xml, "sheetData", "row", parse);
+  }
+  // The runs' rows in place, by index: first where each one goes, so that the rows are
+  // made once at their final number (growing them row by row would copy them all again).
   std::vector<std::vector<int>> at(parsed.size());  // index of each parsed row
   int before = -1;                                  // index of the last row placed
+  int count = 0;
   for (size_t k = 0; k < parsed.size(); ++k) {
-    for (ParsedRow& r : parsed[k].rows) {
+    at[k].reserve(parsed[k].rows.size());
+    for (const ParsedRow& r : parsed[k].rows) {
       const int index = r.index >= 0 ? r.index : before + r.base;
       if (index >= kMaxRows) Fail(QStringLiteral("too many rows in %1").arg(part));
       at[k].push_back(index);
       before = index;
-      if (rows.size() <= index) rows.resize(index + 1);
+      count = std::max(count, index + 1);
+    }
+  }
+  SheetRows rows(count);
+  for (size_t k = 0; k < parsed.size(); ++k) {
+    for (size_t i = 0; i < parsed[k].rows.size(); ++i) {
+      ParsedRow& r = parsed[k].rows[i];
+      const int index = at[k][i];
       QVector<QVariant>& dest = rows[index];
       if (dest.isEmpty()) {
         dest = std::move(r.cells);
       } else {
         // A row given twice: its later cells win.
-        if (dest.size() < r.cells.size()) dest.resize(r.cells.size());
+        if (dest.size() < r.cells.size()) {
+          AddCells(cells, r.cells.size() - dest.size());
+          dest.resize(r.cells.size());
+        }
         for (int c = 0; c < r.cells.size(); ++c)
           if (r.cells[c].isValid()) dest[c] = std::move(r.cells[c]);
       }
     }
+    std::vector<ParsedRow>().swap(parsed[k].rows);  // moved out: the run's records go now
   }
   const QStringList strings = shared.get();
   for (size_t k = 0; k < parsed.size(); ++k)
     for (const ParsedRun::SharedCell& sc : parsed[k].shared) {
+      if (sc.index >= strings.size()) continue;
       QVector<QVariant>& dest = rows[at[k][sc.row]];
-      if (dest.size() <= sc.col) dest.resize(sc.col + 1);
-      if (sc.index < strings.size()) dest[sc.col] = strings[sc.index];
+      if (dest.size() <= sc.col) {
+        AddCells(cells, sc.col + 1 - dest.size());
+        dest.resize(sc.col + 1);
+      }
+      dest[sc.col] = strings[sc.index];
     }
-  Pad(rows);
+  Trim(rows);
   return rows;
 }
 

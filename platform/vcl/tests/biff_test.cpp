@@ -21,7 +21,7 @@ TEST(BiffSheetTest, ReadsSheetsOfAnXlsWorkbook) {
   EXPECT_EQ(rows[0][0].toString(), "编号");
   EXPECT_EQ(rows[0][1].toString(), "名称");
   EXPECT_DOUBLE_EQ(rows[1][0].toDouble(), 12.5);
-  EXPECT_FALSE(rows[1][1].isValid());
+  EXPECT_EQ(rows[1].size(), 1);  // as wide as its last value
   EXPECT_EQ(rows[2][1].toString(), "O'Brien");
   rows = vcl::ReadSheet(path, "名单");
   ASSERT_EQ(rows.size(), 1);

@@ -17,6 +17,7 @@ struct Cents {
 };
 Q_DECLARE_METATYPE(Cents)
 #include "vcl/testing/pg_cluster.h"
+#include "vcl/testing/stations.h"
 
 using vcl::Connection;
 using vcl::DbError;
@@ -86,6 +87,33 @@ TEST_P(DataTest, HostileTextIsStoredAsGiven) {
   EXPECT_EQ(conn_->Scalar("SELECT code FROM parts WHERE name = '?:x' AND qty = ?", Params{1}).toString(), "c0");
   // An empty text is stored as text, not as NULL.
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name IS NULL").toInt(), 0);
+}
+
+// A NUL typed or pasted into a box is dropped on both engines (PostgreSQL failed every
+// statement with it); a search text longer than any search is refused with a message
+// rather than the engine's "LIKE or GLOB pattern too complex".
+TEST_P(DataTest, NulCharactersAreDroppedAndOverlongSearchesRefusedPlainly) {
+  MakeTable();
+  const QString nul = QString("A") + QChar(0) + "B";
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (:c, :n)", {{"c", "c1"}, {"n", nul}});
+  const QByteArray utf8("X\0Y", 3);
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (?, ?)", {QVariant("c2"), vcl::Utf8Text::Value(utf8)});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c1'").toString(), "AB");
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c2'").toString(), "XY");
+  EXPECT_EQ(conn_->Scalar("SELECT code FROM parts WHERE name = :n", {{"n", nul}}).toString(), "c1");
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + nul + "%"}}).toInt(), 1);
+
+  const QString longText(60000, QChar(u'件'));
+  try {
+    conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%" + longText + "%"}});
+    ADD_FAILURE() << "searched";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Message(), "查询条件太长（最多10000个字），请缩短后再查询");
+  }
+  // A long text stored, not searched, is taken as it is.
+  conn_->Exec("INSERT INTO parts (code, name) VALUES (:c, :n)", {{"c", "c3"}, {"n", longText}});
+  EXPECT_EQ(conn_->Scalar("SELECT name FROM parts WHERE code = 'c3'").toString(), longText);
+  EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM parts WHERE name LIKE :p", {{"p", "%件件%"}}).toInt(), 1);
 }
 
 TEST_P(DataTest, RegisteredTypesBindInTheirEnginesFormAndRoundDecimalKeepsTheScale) {
@@ -371,7 +399,13 @@ TEST_P(DataTest, DialectFormsRunOnTheEngine) {
   EXPECT_EQ(conn_->Scalar("SELECT " + d.Concat({"code", "'-'", "qty", "sold_on"}) + " FROM parts WHERE code = 'P1'")
                 .toString(),
             "P1-7");
-  EXPECT_EQ(conn_->Scalar("SELECT " + d.TodayText()).toString(), vcl::Dialect::DateText(QDate::currentDate()));
+  {
+    // The engine reads its own clock: one of the days around the statement is its.
+    const QString before = vcl::Dialect::DateText(QDate::currentDate());
+    const QString today = conn_->Scalar("SELECT " + d.TodayText()).toString();
+    const QString after = vcl::Dialect::DateText(QDate::currentDate());
+    EXPECT_TRUE(today == before || today == after) << today.toStdString();
+  }
   EXPECT_EQ(conn_->Scalar("SELECT " + d.NowText()).toString().size(), 19);
   Query q(*conn_);
   q.SetSQL(d.Limit("SELECT code FROM parts ORDER BY code DESC;", 1)).Open();
@@ -383,6 +417,24 @@ TEST_P(DataTest, DialectFormsRunOnTheEngine) {
 
   conn_->Exec("CREATE TABLE " + vcl::Dialect::QuoteIdent("odd \"name\"") + " (x TEXT)");
   EXPECT_EQ(conn_->Scalar("SELECT COUNT(*) FROM " + vcl::Dialect::QuoteIdent("odd \"name\"")).toInt(), 0);
+}
+
+// Stations whose transactions read before they write, all at once: each waits for the
+// others' write locks (SQLite) or row locks (PostgreSQL), none fails, no write is lost.
+TEST_P(DataTest, TransactionsThatReadFirstWaitForOtherWritersAndLoseNothing) {
+  conn_->Exec("CREATE TABLE counter (id INTEGER PRIMARY KEY, n INTEGER)");
+  conn_->Exec("INSERT INTO counter (id, n) VALUES (1, 0)");
+  constexpr int kStations = 4, kRounds = 10;
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), kStations, [](vcl::Connection& own, int) {
+    for (int i = 0; i < kRounds; ++i) {
+      vcl::Transaction t(own);
+      const int n = own.Scalar("SELECT n FROM counter WHERE id = 1" + own.dialect().ForUpdate()).toInt();
+      own.Exec("UPDATE counter SET n = :n WHERE id = 1", {{"n", n + 1}});
+      t.Commit();
+    }
+  });
+  EXPECT_EQ(failures, std::vector<std::string>(kStations));
+  EXPECT_EQ(conn_->Scalar("SELECT n FROM counter").toInt(), kStations * kRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
 
 #include "vcl/sheet.h"
+#include "vcl/testing/memory.h"
 
 using namespace vcl;
 
@@ -36,7 +38,10 @@ TEST(SheetTest, ReadsOoxmlWorkbooks) {
   EXPECT_EQ(SheetNames(path), (QStringList{"Sheet1", "Sheet2"}));
   SheetRows rows = ReadSheet(path, "Sheet2");
   ASSERT_EQ(rows.size(), 5);
-  for (const auto& r : rows) EXPECT_EQ(r.size(), 4);
+  // Each row as wide as its last value: no row is padded to the widest.
+  QVector<int> widths;
+  for (const auto& r : rows) widths << r.size();
+  EXPECT_EQ(widths, (QVector<int>{4, 4, 3, 0, 2}));
   EXPECT_EQ(rows[0][1].toString(), "名称");
   EXPECT_FALSE(rows[0][2].isValid());
   EXPECT_EQ(rows[1][0].toString(), "0012");
@@ -46,7 +51,7 @@ TEST(SheetTest, ReadsOoxmlWorkbooks) {
   EXPECT_EQ(rows[2][0].toLongLong(), 42);
   EXPECT_DOUBLE_EQ(rows[2][1].toDouble(), 3.25);
   EXPECT_EQ(rows[2][2], QVariant(true));
-  EXPECT_FALSE(rows[3][1].isValid());
+  EXPECT_TRUE(rows[3].isEmpty());
   EXPECT_EQ(rows[4][1].toString(), "after a blank row");
 }
 
@@ -172,7 +177,7 @@ TEST(SheetTest, LargeSheetsReadInRunsKeepEveryRowInPlace) {
   for (int i = 1; i <= kRows; ++i) {
     const QVector<QVariant>& r = rows[i - 1];
     if (i == 10) {
-      wrong += r[0].isValid() || r[1].isValid();
+      wrong += !r.isEmpty();  // a row not given holds nothing
       continue;
     }
     wrong += r.size() != 3 || r[0].toString() != QString("串%1").arg(i) || r[1].toLongLong() != i ||
@@ -194,4 +199,66 @@ TEST(SheetTest, LargeSheetsReadInRunsKeepEveryRowInPlace) {
   const qsizetype late = strings.indexOf("</t></si>", strings.size() * 3 / 4);
   WriteParts(path, sheet, QByteArray(strings).replace(late, 9, "</si></t>"));
   EXPECT_THROW(ReadSheet(path, "Sheet1"), std::runtime_error);
+}
+
+using vcl::testing::PeakMemoryMiB;
+using vcl::testing::ResetPeakMemory;
+
+// Crafted workbooks of a few kilobytes that name far cells: read as the cells they hold,
+// not as the rectangle they span (A1, XFD1 and A1048576 span 17 billion cells).
+TEST(SheetTest, FarCellsCostTheirRowsNotTheRectangle) {
+  QTemporaryDir dir;
+  const QString corners = dir.filePath("corners.xlsx");
+  {
+    lxw_workbook* wb = workbook_new(corners.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    worksheet_write_string(ws, 0, 0, "A1", nullptr);
+    worksheet_write_string(ws, 0, 16383, "XFD1", nullptr);
+    worksheet_write_number(ws, 1048575, 0, 7, nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
+  const QString far = dir.filePath("far.xlsx");
+  {
+    lxw_workbook* wb = workbook_new(far.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    for (int r = 0; r < 5000; ++r)
+      for (int c = 0; c < 3; ++c) worksheet_write_number(ws, r, c, r * 3 + c, nullptr);
+    worksheet_write_string(ws, 4999, 16383, "far", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
+  ResetPeakMemory();
+  const long before = PeakMemoryMiB();
+  SheetRows rows = ReadSheet(corners, "Sheet1");
+  ASSERT_EQ(rows.size(), 1048576);
+  EXPECT_EQ(rows[0].size(), 16384);
+  EXPECT_EQ(rows[0][16383].toString(), "XFD1");
+  EXPECT_TRUE(rows[1].isEmpty());
+  EXPECT_EQ(rows.last(), QVector<QVariant>{QVariant(qlonglong(7))});
+  rows = ReadSheet(far, "Sheet1");
+  ASSERT_EQ(rows.size(), 5000);
+  EXPECT_EQ(rows[4998].size(), 3);
+  EXPECT_EQ(rows[4999].size(), 16384);
+  EXPECT_EQ(rows[4999][16383].toString(), "far");
+  rows.clear();
+  EXPECT_LT(PeakMemoryMiB() - before, 100) << "MiB beyond the peak before";
+}
+
+// Rows that each end in a far column would hold more cells than any import: refused with
+// a message before they are held.
+TEST(SheetTest, ASheetOfTooManyCellsIsRefusedBeforeItIsHeld) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("wide.xlsx");
+  lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+  for (int r = 0; r < 700; ++r) worksheet_write_number(ws, r, 16383, r, nullptr);  // 700 x 16384 > 10,000,000
+  ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  ResetPeakMemory();
+  const long before = PeakMemoryMiB();
+  try {
+    ReadSheet(path, "Sheet1");
+    ADD_FAILURE() << "read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(std::string(e.what()).find("too large") != std::string::npos) << e.what();
+  }
+  EXPECT_LT(PeakMemoryMiB() - before, 400) << "MiB beyond the peak before";
 }

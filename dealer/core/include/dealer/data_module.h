@@ -35,8 +35,10 @@ class TData {
   std::unique_ptr<vcl::Connection> access_;
 };
 
-// The one data module, made on first use and alive until DestroyData().
+// The one data module, made on first use and alive until DestroyData(), which the
+// application's destructor calls at the latest (on every way out of the program).
 TData& Data();
 void DestroyData();
+bool DataExists();  // made and not yet destroyed
 
 }  // namespace dealer

@@ -67,12 +67,16 @@ const QStringList& PartImportColumns();
 struct PartImportResult {
   QString batch;
   int rows = 0, added = 0, existing = 0, empty = 0, failed = 0;  // empty: rows without a name
+  // One line per row skipped or failed, in sheet order: "第5行：进货价“abc”不是数字".
+  QStringList notes;
 };
 // Imports the staging rows of "Attributes" with `mapping` (target column -> staging
 // column; "pjmc" required, unmapped columns empty, an empty price 0) in one
 // transaction. A part whose name, code, model and origin are listed is skipped; rows
-// without a name are left out (counted as empty). A mapped column the staging table
-// lacks throws SheetImportError before anything is added.
+// without a name are left out (counted as empty); a row whose price is not a number or
+// below zero fails, and so does a row the database refuses. Every row left out is named
+// in `notes` with its sheet row and why. A mapped column the staging table lacks throws
+// SheetImportError before anything is added.
 PartImportResult ImportPartFiles(vcl::Connection& conn, const QMap<QString, QString>& mapping, const QString& batch,
                                  const std::function<void(int, const PartKey&)>& progress = {});
 int DeletePartBatch(vcl::Connection& conn, const QString& batch);

@@ -68,6 +68,10 @@ QVector<QStringList> StagingRows(vcl::Connection& conn, const QString& target, c
 // one column must be asked for.
 vcl::PackedTexts StagingTexts(vcl::Connection& conn, const QString& target, const QStringList& columns);
 
+// The number each staging row had in the sheet (as Excel shows it: the header is row 1),
+// in the order of StagingRows: for naming a row that an import leaves out.
+QVector<int> StagingSheetRows(vcl::Connection& conn, const QString& target);
+
 // The mapping table of a target: one row per target column (kck_zd) with the combo box
 // it was chosen in (excel_name, "E_1"...) and the staging column (excel_value).
 void SaveMapping(vcl::Connection& conn, const QString& target, const QString& excelName, const QString& excelValue,

@@ -326,6 +326,13 @@ bool SettleForm::Settle() {
     return false;
   }
   QWidget* ledgerForm = khgl::FindForm(LedgerFormVariable(ledger_));
+  if (r.changed) {
+    vcl::MsgBox("所选单据的欠款已在其他工作站改变，本次未记录任何款项，请重新结算！", vcl::MsgButtons::Ok,
+                vcl::MsgIcon::Warning, this, kAppTitle);
+    khgl::RunHandler(ledgerForm, "car_fresh");
+    reject();
+    return false;
+  }
   if (r.headId == 0) {
     // Another station settled the bills meanwhile: nothing was recorded, so no receipt.
     vcl::MsgBox("所选单据已无欠款，本次未记录任何款项！", vcl::MsgButtons::Ok, vcl::MsgIcon::Warning, this, kAppTitle);

@@ -204,6 +204,15 @@ SettleResult Settle(vcl::Connection& conn, const SettleInput& in) {
     tx.Commit();
     return r;
   }
+  // The window's amounts were worked out from the debt as it was listed. When another
+  // station has settled part of it since, the payment, the walk and the surplus no longer
+  // fit what is owed: nothing is written and the window is told to list the bills again.
+  Decimal owedNow;
+  for (const Bill& b : bills) owedNow += b.owed;
+  if (owedNow != in.D) {
+    r.changed = true;
+    return r;  // rolled back
+  }
 
   const QString now = Now();
   r.recorded = RecordedPayment(in.P, A, in.D, T);

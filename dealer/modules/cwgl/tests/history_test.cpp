@@ -29,7 +29,8 @@ class HistoryTest : public testing::ModuleTest {
     SettleInput in;
     in.partyName = "甲%'s";
     in.bills = bills;
-    in.D = Decimal(100 * int(bills.size()));
+    for (const QString& b : bills)  // what the ledger lists as owed now
+      in.D += Decimal::FromVariant(conn().Scalar("select C_sq from Sales where car_code = :c", {{"c", b}}));
     in.P = P;
     in.date = date;
     in.method = "现金";

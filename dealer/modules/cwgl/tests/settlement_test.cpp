@@ -8,6 +8,7 @@
 
 #include "dealer/cwgl/settlement.h"
 #include "module_fixture.h"
+#include "stations.h"
 
 namespace dealer::cwgl {
 namespace {
@@ -174,6 +175,47 @@ TEST_P(SettlementTest, ASecondStationWaitsForTheLedgerLock) {
   EXPECT_EQ(Owed("XS-1"), 100);
   EXPECT_EQ(Settle(waiting, Input({"XS-1"}, 100, 40)).code, "XYS-20110105-001");
   EXPECT_EQ(Owed("XS-1"), 60);
+}
+
+// A bill owes 100 and two stations each settle 60 of it at once: the second finds the debt
+// changed and records nothing, so the books add up (received = applied, nothing lost).
+TEST_P(SettlementTest, TwoStationsSettlingOneDebtAtOnceKeepTheBooksWhole) {
+  for (const Ledger ledger : {Ledger::Sales, Ledger::Repair}) {
+    SCOPED_TRACE(int(ledger));
+    conn().Exec("delete from Sales");
+    conn().Exec("delete from Repair");
+    if (ledger == Ledger::Sales)
+      AddSale("XS-1", "甲", 100);
+    else
+      conn().Exec("insert into Repair (car_code, car_bs, khmc, cphm, W_yfje, W_sqje) values "
+                  "('XS-1', '2', '甲', '京A1', 100, 100)");
+    std::atomic<int> changed{0};
+    const auto failures = testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int) {
+      SettleInput in = Input({"XS-1"}, 100, 60);
+      in.ledger = ledger;
+      if (Settle(own, in).changed) ++changed;
+    });
+    EXPECT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(changed, 1);
+    const LedgerInfo& info = Info(ledger);
+    const Decimal received =
+        Decimal::FromVariant(conn().Scalar("select coalesce(sum(C_bcjk_hj), 0) from " + info.headTable));
+    const Decimal applied =
+        Decimal::FromVariant(conn().Scalar("select coalesce(sum(je), 0) from " + info.detailTable));
+    EXPECT_EQ(received, Decimal(60));
+    EXPECT_EQ(applied, Decimal(60));
+    EXPECT_EQ(Decimal::FromVariant(conn().Scalar("select " + info.owedCol + " from " + info.billTable)), Decimal(40));
+    conn().Exec("delete from " + info.detailTable);
+    conn().Exec("delete from " + info.headTable);
+  }
+  // Sequentially, as the window that listed 100 would save after the other station: refused.
+  AddSale("XS-2", "甲", 100);
+  ASSERT_FALSE(Settle(conn(), Input({"XS-2"}, 100, 60)).changed);
+  const SettleResult late = Settle(conn(), Input({"XS-2"}, 100, 60));
+  EXPECT_TRUE(late.changed);
+  EXPECT_EQ(late.headId, 0);
+  EXPECT_EQ(Owed("XS-2"), 40);
+  EXPECT_EQ(Settle(conn(), Input({"XS-2"}, 40, 60)).recorded, 40);  // listed again: the surplus is the window's
 }
 
 TEST_P(SettlementTest, AFailureLeavesNoPartOfTheSettlement) {

@@ -1,4 +1,5 @@
 // The Excel import form every master-data import uses, and the batch delete of an import.
+#include <algorithm>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ SheetImportPlan PartFileImport(std::function<void()> after) {
     PartImportResult r = ImportPartFiles(c, m, batch, [&](int i, const PartKey& k) {
       if (progress) progress(i, QStringList{k.pjbm, k.pjmc, k.cx, k.cd}.join(' '));
     });
-    return SheetImportPlan::Outcome{r.added, r.existing + r.empty, r.failed};
+    return SheetImportPlan::Outcome{r.added, r.existing + r.empty, r.failed, r.notes};
   };
   s.after = std::move(after);
   return s;
@@ -254,11 +255,15 @@ void TForm_sheet_import::Import() {
   }
   setWindowTitle(plan_.caption);
   if (plan_.after) plan_.after();
-  vcl::ShowInfo(QStringLiteral("Excel数据导入成功！\n导入 %1 条，跳过 %2 条，失败 %3 条。")
-                    .arg(out.added)
-                    .arg(out.skipped)
-                    .arg(out.failed),
-                this);
+  QString text = QStringLiteral("Excel数据导入成功！\n导入 %1 条，跳过 %2 条，失败 %3 条。")
+                     .arg(out.added)
+                     .arg(out.skipped)
+                     .arg(out.failed);
+  // The rows left out by name, the first ones of a long list.
+  constexpr int kShown = 20;
+  for (int i = 0; i < std::min(kShown, int(out.notes.size())); ++i) text += "\n" + out.notes[i];
+  if (out.notes.size() > kShown) text += QStringLiteral("\n……另有 %1 行未列出").arg(out.notes.size() - kShown);
+  vcl::ShowInfo(text, this);
   accept();
 }
 

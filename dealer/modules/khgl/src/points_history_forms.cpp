@@ -142,7 +142,15 @@ bool PointsExchangeForm::Save() {
   }
   if (!refusal.isEmpty()) {  // spent meanwhile on another workstation
     vcl::ShowInfo(refusal, this);
-    LoadMember(*MemberByCardNo(conn, in.cardNo));
+    if (const auto m = MemberByCardNo(conn, in.cardNo)) {
+      LoadMember(*m);
+    } else {  // the card was replaced meanwhile: the member is looked up again
+      MemberCode.clear();
+      cphm->clear();
+      kyjf->clear();
+      kbh->setProperty("loaded", QVariant());
+      kbh->setFocus();
+    }
     Btn_save->setEnabled(true);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <optional>
+#include <utility>
 
 #include "dealer/function_unit.h"
 #include "dealer/khgl/opening_entries.h"
@@ -17,6 +18,14 @@ namespace dealer::khgl {
 Decimal StillToPay(const TopUpInput& in) { return in.paid - in.cash - in.bankCard - in.onAccount; }
 
 TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window) {
+  // A top-up only ever adds: a minus typed by a slip would take money off the card.
+  const std::pair<Decimal, TopUpRefusal> amounts[] = {
+      {in.paid, {"【充值金额】不能小于0！", "czcs2"}},  {in.bonus, {"【赠送金额】不能小于0！", "zscs2"}},
+      {in.cash, {"【现金】不能小于0！", "B_rmb"}},       {in.bankCard, {"【信用卡】不能小于0！", "B_xyk"}},
+      {in.onAccount, {"【挂帐】不能小于0！", "B_qdgz"}},
+  };
+  for (const auto& [amount, refusal] : amounts)
+    if (amount.IsNegative()) return refusal;
   if (window == TopUpWindow::MemberFile && in.paid.IsZero()) return {"【充值金额】不能为0！", "czcs2"};
   if (window == TopUpWindow::Counter && in.paid.IsZero() && in.bonus.IsZero())
     return {"【充值金额和赠送金额】不能同时为0！", "czcs2"};
@@ -58,12 +67,15 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   r.number = NextTopUpNumber(conn);  // under the first table's lock
   // Raise every row of the card first: the row lock this takes keeps the balance read
   // below, and the one another workstation reads, in step with the rows written.
-  conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
-            {{"add", credited}, {"kh", in.cardNo}});
-  const QVariant after =
-      conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}});
-  r.after = after.isValid() ? Decimal::FromVariant(after) : credited;
+  // A card replaced on another workstation since this one looked it up names no member any
+  // more: the top-up is refused whole rather than recorded without raising a balance.
+  if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck + :add") + " where kh = :kh",
+                {{"add", credited}, {"kh", in.cardNo}}) == 0)
+    throw MemberMoneyRefused(CardGoneText(in.cardNo));
+  r.after = Decimal::FromVariant(
+      conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
   r.before = r.after - credited;
+  if (r.after.IsNegative()) throw MemberMoneyRefused(QStringLiteral("充值后【储值余额】不能小于0！"));
 
   conn.Exec(
       "insert into CustomerMember_Money (need_send, host_dept, host_id, code_id, up_dm, updm_khid, car_code, rq, "
@@ -88,6 +100,13 @@ TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in) {
   t.Commit();
   return r;
 }
+
+QString CardGoneText(const QString& cardNo) {
+  return "【会员卡号】" + cardNo + "已不存在（可能已在其他工作站换卡），请重新输入！";
+}
+
+MemberMoneyRefused::MemberMoneyRefused(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
 namespace {
 // A member's row being cancelled: its number, the amount it moved and the member's card.
@@ -115,14 +134,22 @@ namespace {
 // Takes a stored-value row back: the member's yck goes down by the row's `amount` column,
 // its payment rows and the row itself are deleted, together. `selOld` names the kind of
 // row (top-up "0", opening entry "1"); false when no such row has that id.
-bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amount, const QString& selOld) {
+// `refusal` is the message when the stored value would end below zero; empty: it may.
+bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amount, const QString& selOld,
+                         const QString& refusal) {
   vcl::Transaction t(conn);
   const auto row = LockRowForCancel(conn, "CustomerMember_Money", amount, id);
   if (!row) return false;  // the transaction rolls back, having changed nothing
   if (conn.Scalar("select sel_old from CustomerMember_Money where id = :id", {{"id", id}}).toString() != selOld)
     return false;
-  conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
-            {{"sub", row->amount}, {"kh", row->cardNo}});
+  if (conn.Exec("update CustomerMember set yck = " + vcl::Dialect::RoundDecimal("yck - :sub") + " where kh = :kh",
+                {{"sub", row->amount}, {"kh", row->cardNo}}) == 0)
+    throw MemberMoneyRefused(QStringLiteral("此记录的会员已不存在，不能取消！"));
+  if (!refusal.isEmpty() &&
+      Decimal::FromVariant(conn.Scalar("select yck from CustomerMember where kh = :kh order by GuestId desc",
+                                       {{"kh", row->cardNo}}))
+          .IsNegative())
+    throw MemberMoneyRefused(refusal);
   if (!row->number.isEmpty())
     conn.Exec("delete from Sales_Bill_History where car_code = :code", {{"code", row->number}});
   conn.Exec("delete from CustomerMember_Money where id = :id", {{"id", id}});
@@ -131,10 +158,12 @@ bool TakeBackStoredValue(vcl::Connection& conn, qlonglong id, const QString& amo
 }
 }  // namespace
 
-bool CancelTopUp(vcl::Connection& conn, qlonglong id) { return TakeBackStoredValue(conn, id, "zcs", "0"); }
+bool CancelTopUp(vcl::Connection& conn, qlonglong id) {
+  return TakeBackStoredValue(conn, id, "zcs", "0", QStringLiteral("【储值余额】不足，不能退充！"));
+}
 
 bool DeleteOpeningStoredValue(vcl::Connection& conn, qlonglong id) {
-  return TakeBackStoredValue(conn, id, "sycs", "1");
+  return TakeBackStoredValue(conn, id, "sycs", "1", {});
 }
 
 // ---------------------------------------------------------------- histories
@@ -170,18 +199,26 @@ QString MoneyHistorySql(const QString& view, const MoneyHistoryCriteria& c, vcl:
 
 TopUpRefusal CheckPointsExchange(Decimal points, Decimal available) {
   if (points.IsZero()) return {"【兑换积分】不能为0！", "czcs2"};
+  if (points.IsNegative()) return {"【兑换积分】不能小于0！", "czcs2"};
   if (available < points) return {"【兑换积分】不能大于【可兑积分】！", "czcs2"};
   return {};
 }
 
 namespace {
 // Adds `delta` to the used points of every member row with the card number and recomputes
-// the available points from them.
-void AddUsedPoints(vcl::Connection& conn, const QString& cardNo, Decimal delta) {
-  conn.Exec("update CustomerMember set syjf = " + vcl::Dialect::RoundDecimal("syjf + :d") + " where kh = :kh",
-            {{"d", delta}, {"kh", cardNo}});
+// the available points from them; false when no member has the card number.
+bool AddUsedPoints(vcl::Connection& conn, const QString& cardNo, Decimal delta) {
+  if (conn.Exec("update CustomerMember set syjf = " + vcl::Dialect::RoundDecimal("syjf + :d") + " where kh = :kh",
+                {{"d", delta}, {"kh", cardNo}}) == 0)
+    return false;
   conn.Exec("update CustomerMember set kyjf = " + vcl::Dialect::RoundDecimal("qcjf + jf - syjf") + " where kh = :kh",
             {{"kh", cardNo}});
+  return true;
+}
+
+Decimal AvailablePoints(vcl::Connection& conn, const QString& cardNo) {
+  return Decimal::FromVariant(
+      conn.Scalar("select kyjf from CustomerMember where kh = :kh order by GuestId desc", {{"kh", cardNo}}));
 }
 }  // namespace
 
@@ -192,9 +229,15 @@ QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in,
   const QString number = NextPeriodNumber(conn, "CustomerMember_Credit", Params().PrefixJF);
   // The available points are checked again here, after the member's rows are locked by
   // the update: two stations cannot both spend the same points.
-  AddUsedPoints(conn, in.cardNo, in.points);
-  const Decimal left = Decimal::FromVariant(
-      conn.Scalar("select kyjf from CustomerMember where kh = :kh order by GuestId desc", {{"kh", in.cardNo}}));
+  if (const TopUpRefusal r = CheckPointsExchange(in.points, in.points); !r.message.isEmpty()) {
+    *refusal = r.message;
+    return {};
+  }
+  if (!AddUsedPoints(conn, in.cardNo, in.points)) {
+    *refusal = CardGoneText(in.cardNo);  // replaced meanwhile: nothing is spent or written
+    return {};
+  }
+  const Decimal left = AvailablePoints(conn, in.cardNo);
   if (left < Decimal(0)) {
     *refusal = CheckPointsExchange(in.points, left + in.points).message;
     return {};  // rolled back
@@ -216,7 +259,10 @@ bool CancelPointsExchange(vcl::Connection& conn, qlonglong id) {
   vcl::Transaction t(conn);
   const auto row = LockRowForCancel(conn, "CustomerMember_Credit", "czcs", id);
   if (!row) return false;
-  AddUsedPoints(conn, row->cardNo, -row->amount);
+  if (!AddUsedPoints(conn, row->cardNo, -row->amount))
+    throw MemberMoneyRefused(QStringLiteral("此记录的会员已不存在，不能取消！"));
+  if (AvailablePoints(conn, row->cardNo).IsNegative())
+    throw MemberMoneyRefused(QStringLiteral("【可兑积分】不足，不能退兑！"));
   conn.Exec("delete from CustomerMember_Credit where id = :id", {{"id", id}});
   t.Commit();
   return true;

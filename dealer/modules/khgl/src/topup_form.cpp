@@ -247,7 +247,10 @@ bool TopUpForm::Save() {
   in.sendSms = C_send->isChecked();
   if (const TopUpRefusal r = CheckTopUp(in, window_); !r.message.isEmpty()) {
     vcl::ShowInfo(r.message, this);
-    (r.field == "czcs2" ? czcs2 : B_rmb)->setFocus();
+    QLineEdit* field = B_rmb;
+    for (QLineEdit* e : {czcs2, zscs2, B_rmb, B_xyk, B_qdgz})
+      if (e->objectName() == r.field) field = e;
+    field->setFocus();
     return false;
   }
   if (!vcl::AskYesNo("您确定要充值吗？", this)) return false;

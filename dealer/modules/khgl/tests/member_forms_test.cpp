@@ -772,6 +772,27 @@ TEST_P(MemberFormsTest, ThePickerListsTheInternalMemberOnlyOnARefreshOfAnEmptyLi
   EXPECT_EQ(picker.Query_khda.RecordCount(), 2);
 }
 
+// The card shown was replaced on another workstation before F1: the exchange says so,
+// spends nothing and asks for the member again.
+TEST_P(MemberFormsTest, AnExchangeOnACardReplacedMeanwhileSaysSoAndLoadsNothing) {
+  AddMember("8001", "苏A1", "qcjf = 50, kyjf = 50");
+  PointsExchangeForm f;
+  f.show();
+  Type(f.kbh, "8001");
+  ASSERT_TRUE(f.LookUpCardNo());
+  EXPECT_EQ(f.kyjf->text(), "50");
+  conn().Exec("update CustomerMember set kh = '8002'");  // the other station's replacement
+  Type(f.czcs2, "30");
+  vcl::ScopedMessageAnswers answers{vcl::MsgResult::Yes, vcl::MsgResult::Ok};
+  EXPECT_FALSE(f.Save());
+  EXPECT_EQ(answers.Texts(), (QStringList{"您确定要兑换吗？", CardGoneText("8001")}));
+  EXPECT_TRUE(f.MemberCode.isEmpty());
+  EXPECT_TRUE(f.cphm->text().isEmpty());
+  EXPECT_TRUE(f.Btn_save->isEnabled());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
+  EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(50));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MemberFormsTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);
 
 }  // namespace

@@ -2,8 +2,12 @@
 // a failed save that leaves nothing behind, cancellations, and points exchanges.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "dealer/khgl/member_lookup.h"
 #include "dealer/khgl/topup.h"
 #include "module_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::khgl {
 namespace {
@@ -21,6 +25,15 @@ class TopUpTest : public ModuleTest {
   }
   QString One(const QString& sql) { return conn().Scalar(sql).toString(); }
   Decimal Money(const QString& sql) { return Decimal::FromVariant(conn().Scalar(sql)); }
+  // Member Z7 (card 8001) exchanges `points`.
+  static PointsExchangeInput Exchange(Decimal points) {
+    PointsExchangeInput in;
+    in.memberCode = "Z7";
+    in.cardNo = "8001";
+    in.date = "2011-01-05";
+    in.points = points;
+    return in;
+  }
   static TopUpInput HundredPlusTwenty() {
     TopUpInput in;
     in.memberCode = "Z7";
@@ -59,6 +72,24 @@ TEST(TopUpCheckTest, AmountsMustBeGivenAndThePaymentsMustAddUp) {
     in.bankCard = Decimal::ParseOr0(c.card);
     EXPECT_EQ(CheckTopUp(in, c.window).field, c.field) << c.paid << " " << c.bonus << " " << c.cash;
   }
+  // A minus typed anywhere would take money off the card: refused, naming the box.
+  const std::pair<Decimal TopUpInput::*, const char*> negative[] = {
+      {&TopUpInput::paid, "czcs2"},      {&TopUpInput::bonus, "zscs2"},    {&TopUpInput::cash, "B_rmb"},
+      {&TopUpInput::bankCard, "B_xyk"}, {&TopUpInput::onAccount, "B_qdgz"},
+  };
+  for (const auto& [amount, field] : negative) {
+    TopUpInput in;
+    in.paid = 100;
+    in.cash = 100;
+    in.*amount -= 200;
+    const TopUpRefusal r = CheckTopUp(in, TopUpWindow::Counter);
+    EXPECT_EQ(r.field, field);
+    EXPECT_TRUE(r.message.endsWith("不能小于0！")) << r.message.toStdString();
+  }
+  TopUpInput minus;  // -100 paid in -100 cash balances, and is still refused
+  minus.paid = -100;
+  minus.cash = -100;
+  EXPECT_EQ(CheckTopUp(minus, TopUpWindow::MemberFile).message, "【充值金额】不能小于0！");
   TopUpInput unbalanced;
   unbalanced.paid = 100;
   unbalanced.cash = 60;
@@ -115,16 +146,95 @@ TEST_P(TopUpTest, AFailedSaveLeavesNoRowAndTheBalanceUnchanged) {
 TEST_P(TopUpTest, CancellingTakesTheTotalOffOnceAndRemovesBothRows) {
   SaveTopUp(conn(), HundredPlusTwenty());
   const TopUpResult keep = SaveTopUp(conn(), HundredPlusTwenty());
-  conn().Exec("update CustomerMember set yck = 50 where up_dm = 'Z7'");  // spent meanwhile
   const qlonglong id = conn().Scalar("select id from CustomerMember_Money where code_id = 1").toLongLong();
+  // Spent meanwhile down to 50: taking 120 back would leave -70 on the card. Refused whole.
+  conn().Exec("update CustomerMember set yck = 50 where up_dm = 'Z7'");
+  try {
+    CancelTopUp(conn(), id);
+    ADD_FAILURE() << "a cancellation below zero went through";
+  } catch (const MemberMoneyRefused& e) {
+    EXPECT_EQ(e.Message(), "【储值余额】不足，不能退充！");
+  }
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(50));
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "2");
+  EXPECT_EQ(One("select count(*) from Sales_Bill_History"), "2");
+
+  conn().Exec("update CustomerMember set yck = 120 where up_dm = 'Z7'");  // exactly enough
   ASSERT_TRUE(CancelTopUp(conn(), id));
-  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(0));
   EXPECT_EQ(One("select car_code from CustomerMember_Money"), keep.number);
   EXPECT_EQ(One("select car_code from Sales_Bill_History"), keep.number);
   // A second cancellation of the same row (another workstation's) changes nothing.
   EXPECT_FALSE(CancelTopUp(conn(), id));
   EXPECT_FALSE(conn().InTransaction());
-  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(-70));
+  EXPECT_EQ(Money("select yck from CustomerMember where up_dm = 'Z7'"), Decimal(0));
+}
+
+// Station B replaces card 8001 by 8002 while station A still shows 8001: A's top-up and
+// exchange are refused whole, and nothing of them is written.
+TEST_P(TopUpTest, ATopUpOrExchangeOnACardReplacedElsewhereWritesNothing) {
+  MutableParams().PrefixJF = "JF";
+  conn().Exec("update CustomerMember set qcjf = 100, jf = 0, syjf = 0, kyjf = 100 where up_dm = 'Z7'");
+  const qlonglong guest = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z7'").toLongLong();
+  const auto failures = vcl::testing::RunStations(*db_, GetParam(), 1, [&](vcl::Connection& b, int) {
+    const QString refusal = ReplaceMemberCard(b, guest, "8002", "");
+    if (!refusal.isEmpty()) throw std::runtime_error(refusal.toStdString());
+  });
+  ASSERT_EQ(failures, std::vector<std::string>{""});
+
+  try {
+    SaveTopUp(conn(), HundredPlusTwenty());
+    ADD_FAILURE() << "a top-up on a card no member holds was saved";
+  } catch (const MemberMoneyRefused& e) {
+    EXPECT_EQ(e.Message(), CardGoneText("8001"));
+  }
+  PointsExchangeInput ex = Exchange(30);
+  QString refusal;
+  EXPECT_TRUE(SavePointsExchange(conn(), ex, &refusal).isEmpty());
+  EXPECT_EQ(refusal, CardGoneText("8001"));
+  EXPECT_FALSE(conn().InTransaction());
+  EXPECT_EQ(One("select count(*) from CustomerMember_Money"), "0");
+  EXPECT_EQ(One("select count(*) from Sales_Bill_History"), "0");
+  EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "0");
+  EXPECT_EQ(Money("select yck from CustomerMember"), Decimal(200));
+  EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(100));
+
+  // On the new card both go through.
+  TopUpInput in = HundredPlusTwenty();
+  in.cardNo = ex.cardNo = "8002";
+  EXPECT_EQ(SaveTopUp(conn(), in).after, Decimal(320));
+  EXPECT_FALSE(SavePointsExchange(conn(), ex, &refusal).isEmpty());
+  EXPECT_EQ(Money("select kyjf from CustomerMember"), Decimal(70));
+}
+
+// The replacement and the top-up started together: whichever comes first, the money the
+// top-up rows say was credited is on the member's balance.
+TEST_P(TopUpTest, AReplacementMeetingATopUpNeverLosesTheMoney) {
+  const qlonglong guest = conn().Scalar("select GuestId from CustomerMember where up_dm = 'Z7'").toLongLong();
+  for (int round = 0; round < 5; ++round) {
+    const QString from = round % 2 ? "8002" : "8001", to = round % 2 ? "8001" : "8002";
+    std::atomic<int> refused{0};
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (s == 1) {
+        ReplaceMemberCard(own, guest, to, "");
+        return;
+      }
+      TopUpInput in = HundredPlusTwenty();
+      in.cardNo = from;
+      try {
+        SaveTopUp(own, in);
+      } catch (const MemberMoneyRefused&) {
+        ++refused;
+      }
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(One("select kh from CustomerMember"), to);
+    EXPECT_EQ(Money("select yck from CustomerMember") - Decimal(200),
+              Money("select coalesce(sum(zcs), 0) from CustomerMember_Money"))
+        << "round " << round << ", refused " << refused;
+    EXPECT_EQ(One("select count(*) from CustomerMember_Money"), One("select count(*) from Sales_Bill_History"));
+  }
 }
 
 TEST_P(TopUpTest, TheHistoryNarrowsByPlateCardAndTickedDates) {
@@ -166,17 +276,14 @@ TEST_P(TopUpTest, TheHistoryNarrowsByPlateCardAndTickedDates) {
 TEST(PointsExchangeCheckTest, PointsMustBeGivenAndNotExceedTheAvailable) {
   EXPECT_EQ(CheckPointsExchange(Decimal(0), Decimal(100)).message, "【兑换积分】不能为0！");
   EXPECT_EQ(CheckPointsExchange(Decimal(101), Decimal(100)).message, "【兑换积分】不能大于【可兑积分】！");
+  EXPECT_EQ(CheckPointsExchange(Decimal(-30), Decimal(100)).message, "【兑换积分】不能小于0！");
   EXPECT_TRUE(CheckPointsExchange(Decimal(100), Decimal(100)).field.isEmpty());
 }
 
 TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
   MutableParams().PrefixJF = "JF";
   conn().Exec("update CustomerMember set qcjf = 100, jf = 50, syjf = 0, kyjf = 150 where up_dm = 'Z7'");
-  PointsExchangeInput in;
-  in.memberCode = "Z7";
-  in.cardNo = "8001";
-  in.date = "2011-01-05";
-  in.points = 120;
+  PointsExchangeInput in = Exchange(120);
   QString refusal;
   EXPECT_EQ(SavePointsExchange(conn(), in, &refusal), "JF-201101050001");
   EXPECT_TRUE(refusal.isEmpty());
@@ -189,6 +296,13 @@ TEST_P(TopUpTest, AnExchangeSpendsPointsOnceAndItsCancellationGivesThemBack) {
   EXPECT_EQ(refusal, "【兑换积分】不能大于【可兑积分】！");
   EXPECT_FALSE(conn().InTransaction());
   EXPECT_EQ(One("select count(*) from CustomerMember_Credit"), "1");
+  EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
+
+  // A negative exchange would add points: refused at the save too.
+  PointsExchangeInput minus = in;
+  minus.points = -30;
+  EXPECT_TRUE(SavePointsExchange(conn(), minus, &refusal).isEmpty());
+  EXPECT_EQ(refusal, "【兑换积分】不能小于0！");
   EXPECT_EQ(Money("select kyjf from CustomerMember where up_dm = 'Z7'"), Decimal(30));
 
   const qlonglong id = conn().Scalar("select id from CustomerMember_Credit").toLongLong();

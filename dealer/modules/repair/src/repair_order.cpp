@@ -482,7 +482,9 @@ void DeleteLabourLine(vcl::Connection& conn, qlonglong lineId) {
 MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approveLater) {
   vcl::Transaction t(conn);
   vcl::Query l(conn);
-  l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id").Bind("id", lineId).Open();
+  l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", lineId)
+      .Open();
   if (l.IsEmpty()) return MaterialChange::Done;
   if (approveLater && l.FieldByName("sel_shck").AsString() == "1") return MaterialChange::Approved;
   if (prefix != kPrefixWGJ && !approveLater && l.FieldByName("car_kdd").AsString() != "1")
@@ -495,7 +497,9 @@ MaterialChange DeleteMaterialLine(vcl::Connection& conn, qlonglong lineId, const
 void SetIssueApproved(vcl::Connection& conn, qlonglong lineId, const QString& prefix, bool approved) {
   vcl::Transaction t(conn);
   vcl::Query l(conn);
-  l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id").Bind("id", lineId).Open();
+  l.SetSQL("select car_glid, xssl, car_kdd, sel_shck from RepairSalesList where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", lineId)
+      .Open();
   // A line already in the asked state moves nothing (a second station's click).
   if (l.IsEmpty() || (l.FieldByName("sel_shck").AsString() == "1") == approved) return;
   if (prefix != kPrefixWGJ && l.FieldByName("car_kdd").AsString() != "1") {
@@ -560,9 +564,14 @@ void SaveMaterialEdit(vcl::Connection& conn, const MaterialEdit& e, bool approve
     sql += ", car_date = :date";
     p.Set("date", e.llrq);
   }
+  // Stock moves by what the line holds now, read under the row's lock, not by what the
+  // window loaded: another station may have corrected the same line meanwhile.
+  const QVariant stored = conn.Scalar("select xssl from RepairSalesList where id = :id" + conn.dialect().ForUpdate(),
+                                      {{"id", e.lineId}});
+  const Decimal was = stored.isValid() ? Decimal::FromVariant(stored) : e.oldQty;
   conn.Exec(sql + " where id = :id", p);
   if (!approveLater && !e.oldVirtual && !e.kdd && e.prefix != kPrefixWGJ)
-    MoveStock(conn, QString::number(e.stockId), e.oldQty - e.xssl);
+    MoveStock(conn, QString::number(e.stockId), was - e.xssl);
   t.Commit();
 }
 

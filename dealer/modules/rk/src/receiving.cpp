@@ -39,10 +39,13 @@ struct Group {
   const Line& Last() const { return *lines.back(); }
 };
 
+// The lines are locked until the transaction ends: what they applied to stock (rksl_old)
+// is read only once no other station is changing them.
 std::vector<Line> ReadLines(vcl::Connection& conn, const QString& where, const vcl::Params& p) {
   vcl::Query q(conn);
   q.SetSQL("select id, car_bs, rksl, rksl_old, jhdj, isbmp, " + kAllKeys.join(", ") + ", " + kCarriedTexts.join(", ") +
-           ", " + kPriceLevels.join(", ") + " from StorageList where " + where + " order by id asc");
+           ", " + kPriceLevels.join(", ") + " from StorageList where " + where + " order by id asc" +
+           conn.dialect().ForUpdate());
   q.Bind(p);
   q.Open();
   std::vector<Line> out;

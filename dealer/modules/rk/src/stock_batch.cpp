@@ -23,12 +23,18 @@ std::optional<PriceRatios> ParseRatios(const QStringList& texts, QString* error)
       if (error) *error = name + (text.isEmpty() ? "不能为空！" : "必须是数字！");
       return std::nullopt;
     }
+    if (value->IsNegative()) {  // every price of the list would turn negative
+      if (error) *error = name + "不能小于0！";
+      return std::nullopt;
+    }
     ratios[i] = *value;
   }
   return ratios;
 }
 
 int RepriceStock(vcl::Connection& conn, const BoundStatement& listed, RatioBasis basis, const PriceRatios& ratios) {
+  for (const Decimal& r : ratios)
+    if (r.IsNegative()) throw vcl::DbError(QStringLiteral("倍率不能小于0！"));
   vcl::Params p = listed.params;
   QStringList sets;
   for (size_t i = 0; i < kPrices.size(); ++i) {

@@ -155,7 +155,9 @@ bool SaveReceivingLine(vcl::Connection& conn, qlonglong lineId, const StockEditV
                        const StockRules& rules, const HeadValues& head, const Actor& actor) {
   vcl::Transaction t(conn);
   vcl::Query q(conn);
-  q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id").Bind("id", lineId).Open();
+  q.SetSQL("select car_code, car_bs, C_sl from StorageList where id = :id" + conn.dialect().ForUpdate())
+      .Bind("id", lineId)
+      .Open();
   if (q.Eof()) return false;
   const QString code = q.FieldByName("car_code").AsString();
   const bool applied = MovesStock(type) && q.FieldByName("car_bs").AsString() == "2";

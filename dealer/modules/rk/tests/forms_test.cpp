@@ -502,9 +502,8 @@ TEST_P(RkFormTest, ReceiptOfThreePartsPrintedAndVoided) {
   EXPECT_EQ(f.C_yfje->text(), "305.00");
   const QString code = f.car_code->text();
 
-  const QString pdf = QDir(QString::fromUtf8(qgetenv("SUITE_BINARY_DIR"))).filePath(
-      QString("rkd-%1.pdf").arg(vcl::EngineName(GetParam())));
-  QFile::remove(pdf);
+  QTemporaryDir out;  // this test's own: cases run at once must not share a file
+  const QString pdf = out.filePath(QString("rkd-%1.pdf").arg(vcl::EngineName(GetParam())));
   SetDocumentPrintTarget([&] { return pdf; });
   SetInfoPromptRunner([&](TForm_rk_rkd_info& info) { info.Btn_1->click(); });
   vcl::ScopedMessageAnswers answers;

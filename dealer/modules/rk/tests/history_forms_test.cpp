@@ -1,6 +1,8 @@
 // The receiving history windows as their openers and a buyer use them, on both engines.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest/QTest>
@@ -133,9 +135,8 @@ TEST_P(HistoryFormTest, FindReprintEditAndDeleteFromTheBillList) {
   EXPECT_EQ(Codes(f.Query_dhmx), QStringList{"RK0001"});
 
   // The settlement bill of the current bill, reprinted into a PDF.
-  const QString pdf = QDir(QString::fromUtf8(qgetenv("SUITE_BINARY_DIR")))
-                          .filePath(QString("rkd-history-%1.pdf").arg(vcl::EngineName(GetParam())));
-  QFile::remove(pdf);
+  QTemporaryDir out;  // this test's own: cases run at once must not share a file
+  const QString pdf = out.filePath(QString("rkd-history-%1.pdf").arg(vcl::EngineName(GetParam())));
   SetHistoryDocumentTarget([&] { return pdf; });
   f.Btn_jd->click();
   EXPECT_TRUE(QFile::exists(pdf));

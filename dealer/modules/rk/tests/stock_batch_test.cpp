@@ -31,6 +31,8 @@ TEST(StockBatchRatios, EmptyOrNonNumberRatiosNameTheFirstBadOne) {
   for (const Case& c : {Case{{"", "1", "1", "1", "1", "1"}, "[进货单价倍率]不能为空！"},
                         Case{{"1", ".", "", "1", "1", "1"}, "[销售单价倍率]必须是数字！"},
                         Case{{"1", "1", "-", "1", "1", "1"}, "[原厂单价倍率]必须是数字！"},
+                        Case{{"1", "1", "1", "-0.5", "1", "1"}, "[批发单价倍率]不能小于0！"},
+                        Case{{"-1", "1", "1", "1", "1", "-1"}, "[进货单价倍率]不能小于0！"},
                         Case{{"1", "1", "1", "1", "1", ""}, "[外币单价倍率]不能为空！"}}) {
     EXPECT_FALSE(ParseRatios(c.texts, &error).has_value()) << c.message;
     EXPECT_EQ(error, c.message);
@@ -65,6 +67,10 @@ TEST_P(StockBatchTest, OwnRatiosMultiplyEachPriceByItself) {
   EXPECT_EQ(Price(a, "pfdj"), D("16"));
   EXPECT_EQ(Price(a, "wbdj"), D("30"));
   EXPECT_EQ(Decimal::FromVariant(conn_->Scalar("select jhje from Stock where id = :i", {{"i", a}})), D("11"));
+  // A ratio below zero changes no price at all.
+  const PriceRatios negative{D("1"), D("-1"), D("1"), D("1"), D("1"), D("1")};
+  EXPECT_THROW(RepriceStock(*conn_, BuildStockSearch({}), RatioBasis::OwnRatios, negative), vcl::DbError);
+  EXPECT_EQ(Price(a, "lsdj"), D("10"));
 }
 
 TEST_P(StockBatchTest, WarehouseMoveSkipsAndNamesPartsTheTargetAlreadyHolds) {

@@ -2,6 +2,7 @@
 
 #include "dealer/rk/stock_part_edit.h"
 #include "rk_fixture.h"
+#include "vcl/testing/stations.h"
 
 namespace dealer::rk {
 namespace {
@@ -199,6 +200,34 @@ TEST_P(ReceivingLineEditTest, HeldLinesAndOrdersChangeOnlyTheLine) {
   v.rksl = D("20");
   ASSERT_TRUE(SaveReceivingLine(*conn_, line, v, BillType::Order, {}, HeadValues{}, actor_));
   EXPECT_EQ(Qty(stock), 10);
+}
+
+// A completed line of 5 (stock 15 = 10 + 5) corrected to 8 and to 2 by two stations at
+// once: both saves go through (SQLite's second one waits for the first) and the stock
+// row follows whichever came last.
+TEST_P(ReceivingLineEditTest, TwoStationsCorrectingOneLineKeepTheStockInStep) {
+  const Part part{"F-100", "机油滤清器"};
+  const qlonglong stock = AddStock(part, 10, 5);
+  Reserve("RK-1");
+  const qlonglong line = AddLine("RK-1", part, 5, 5);
+  StockRules rules;
+  rules.cost = CostRule::FirstCost;
+  Complete("RK-1", BillType::Receipt, rules);
+  ASSERT_EQ(Qty(stock), 15);
+  HeadValues h;
+  h.rkrq = "2026-01-05";
+  h.gys = "华北配件";
+  for (int round = 0; round < 3; ++round) {
+    const auto failures = vcl::testing::RunStations(*db_, GetParam(), 2, [&](vcl::Connection& own, int s) {
+      if (!SaveReceivingLine(own, line, LineValues("5", s ? "2" : "8"), BillType::Receipt, rules, h, actor_))
+        throw std::runtime_error("the line was not found");
+    });
+    ASSERT_EQ(failures, (std::vector<std::string>{"", ""})) << "round " << round;
+    const double held = Num("select rksl from StorageList where id = :c", line);
+    EXPECT_TRUE(held == 8 || held == 2) << held;
+    EXPECT_EQ(Num("select rksl_old from StorageList where id = :c", line), held);
+    EXPECT_EQ(Qty(stock), 10 + held) << "round " << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReceivingLineEditTest, vcl::testing::BothEngines(), vcl::testing::EngineParamName);

@@ -1,6 +1,8 @@
 // The stocktaking window as the stock clerk uses it, on both engines.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -51,10 +53,9 @@ class StocktakingFormTest : public dealer::testing::ModuleTest {
   double Qty(const QString& pjbm) {
     return conn().Scalar("select rksl from Stock where pjbm = :p", {{"p", pjbm}}).toDouble();
   }
-  QString Pdf(const QString& name) {
-    return QDir(QString::fromUtf8(qgetenv("SUITE_BINARY_DIR")))
-        .filePath(QString("%1-%2.pdf").arg(name, vcl::EngineName(GetParam())));
-  }
+  // In this test's own folder: cases run at once must not share a file.
+  QString Pdf(const QString& name) { return pdfs_.filePath(QString("%1-%2.pdf").arg(name, vcl::EngineName(GetParam()))); }
+  QTemporaryDir pdfs_;
   std::unique_ptr<TForm_kc_kcpd> form_;
 };
 

@@ -415,7 +415,9 @@ void DeleteLine(vcl::Connection& conn, qlonglong lineId, BillType type) {
   TakeWriteLock(conn);
   if (MovesStock(type)) {
     vcl::Query l(conn);
-    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and sfhsp = '0' and car_bs = '2'");
+    // Locked: two stations deleting the line at once give its quantity back once.
+    l.SetSQL("select car_glid, sxsl from SalesList where id = :id and sfhsp = '0' and car_bs = '2'" +
+             conn.dialect().ForUpdate());
     l.Bind("id", lineId);
     l.Open();
     if (!l.IsEmpty())

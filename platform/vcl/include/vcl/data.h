@@ -221,6 +221,10 @@ class RowInserter {
 };
 
 // Begins a transaction (or a savepoint inside one); rolls back unless Commit() was called.
+// On SQLite the transaction takes the database's write lock at its start (BEGIN
+// IMMEDIATE; a read-only connection begins a plain one): a second workstation waits for
+// it, up to the busy timeout, rather than failing halfway when it first writes. On
+// PostgreSQL rows read to be changed are locked with Dialect::ForUpdate().
 class Transaction {
  public:
   explicit Transaction(Connection& c);

@@ -38,6 +38,10 @@ class Dialect {
   // Dates are stored as text "yyyy-MM-dd"; these give the bound value for a date.
   static QString DateText(const QDate& d);            // "" for an invalid date
   static QString DateTimeText(const QDateTime& dt);   // "yyyy-MM-dd hh:mm:ss"
+  // Appended to a SELECT of rows the transaction goes on to change: " FOR UPDATE" on
+  // PostgreSQL, which locks them (a second station's read waits, then sees the change);
+  // "" on SQLite, whose transactions hold the database's write lock from their start.
+  QString ForUpdate() const;
   // Case-insensitive LIKE operator ("LIKE" on SQLite, "ILIKE" on PostgreSQL).
   QString LikeNoCase() const;
   // A quoted identifier (table, column or database name); embedded quotes are doubled.

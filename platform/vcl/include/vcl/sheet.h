@@ -14,9 +14,11 @@ namespace vcl {
 using SheetRows = QVector<QVector<QVariant>>;
 
 QStringList SheetNames(const QString& path);
-// All rows of the sheet up to the last one holding a value, each as wide as the widest
-// row; empty cells are invalid QVariants. Numbers are double (qlonglong when whole),
-// dates and times QDateTime, booleans bool, everything else QString.
+// All rows of the sheet up to the last one holding a value, each as wide as its own last
+// value (an empty row is an empty vector; rows differ in width); empty cells are invalid
+// QVariants. Numbers are double (qlonglong when whole), dates and times QDateTime,
+// booleans bool, everything else QString. A sheet of more than 10,000,000 cells (counted
+// up to each row's last value) is refused with std::runtime_error before it is held.
 SheetRows ReadSheet(const QString& path, const QString& sheetName);
 
 }  // namespace vcl

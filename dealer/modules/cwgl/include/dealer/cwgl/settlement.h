@@ -140,7 +140,13 @@ struct SettleResult {
   qlonglong headId = 0;  // 0 when none of the bills was found
   std::vector<std::pair<QString, Decimal>> applied;  // bill number, amount
   Decimal recorded;      // C_bcjk_hj
+  // The bills still found owe another total than D (settled in part elsewhere since they
+  // were listed): nothing was written (headId 0); list them again and settle afresh.
+  bool changed = false;
 };
+// Settles in one transaction, under the ledger lock, from the bills as they stand then.
+// What the head records is always what the walk applies plus the surplus the input names
+// (change or deposit): a debt changed since the window listed it is refused whole (changed).
 SettleResult Settle(vcl::Connection& conn, const SettleInput& in);
 
 // --- cancelling a settlement

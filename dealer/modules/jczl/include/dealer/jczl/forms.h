@@ -50,6 +50,7 @@ struct SheetImportPlan {
   QString requiredMessage;  // "配件名称一项不能为空！"
   struct Outcome {
     int added = 0, skipped = 0, failed = 0;
+    QStringList notes;  // each row skipped or failed and why, where the import names them
   };
   // Runs the import of the mapped columns (target column -> staging column) in one
   // transaction; progress(row, text) shows each row.

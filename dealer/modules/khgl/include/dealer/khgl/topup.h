@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <stdexcept>
 
 #include "dealer/decimal.h"
 #include "vcl/data.h"
@@ -32,13 +33,28 @@ enum class TopUpWindow { MemberFile, Counter };
 Decimal StillToPay(const TopUpInput& in);
 
 // The first refusal of the amounts: its message and the field that gets the focus ("czcs2",
-// "B_rmb"); an empty field when the top-up may be saved. The member file refuses a top-up
-// without an amount; the counter accepts a bonus alone.
+// "zscs2", "B_rmb", "B_xyk", "B_qdgz"); an empty field when the top-up may be saved. No
+// amount may be below zero. The member file refuses a top-up without an amount; the
+// counter accepts a bonus alone.
 struct TopUpRefusal {
   QString message;
   QString field;
 };
 TopUpRefusal CheckTopUp(const TopUpInput& in, TopUpWindow window);
+
+// A save or cancellation refused inside its transaction, with nothing written: the card no
+// longer names a member (replaced on another workstation), or the stored value or points
+// would end below zero. Message() is the text for the clerk.
+class MemberMoneyRefused : public std::runtime_error {
+ public:
+  explicit MemberMoneyRefused(const QString& message);
+  const QString& Message() const { return message_; }
+
+ private:
+  QString message_;
+};
+// The refusal of a card number that no member holds any more.
+QString CardGoneText(const QString& cardNo);
 
 // The next number of the period in `table`'s car_code: prefix + "-" + BillPeriod + a serial of
 // at least four digits, one past the highest serial of the period compared as a number.
@@ -55,13 +71,15 @@ struct TopUpResult {
 // Saves a checked top-up in one transaction: the CustomerMember_Money row, the
 // Sales_Bill_History payment row and yck raised on every member row with the card number.
 // Numbers are drawn under the tables' write locks, the balance is raised by a relative
-// update. Throws vcl::DbError with everything rolled back.
+// update. Throws MemberMoneyRefused when no member row holds the card number any more,
+// vcl::DbError on a database failure; either way everything is rolled back.
 TopUpResult SaveTopUp(vcl::Connection& conn, const TopUpInput& in);
 
 // Cancels the top-up row `id` (退充) in one transaction: the member's stored value goes down by
-// its total (top-up and bonus, and may go below zero), its payment rows and the row itself are
-// deleted. False, with nothing changed, when the row no longer exists (cancelled meanwhile on
-// another workstation). Throws vcl::DbError with everything rolled back.
+// its total (top-up and bonus), its payment rows and the row itself are deleted. False, with
+// nothing changed, when the row no longer exists (cancelled meanwhile on another
+// workstation). Throws MemberMoneyRefused when the stored value would end below zero (spent
+// since) or the member is gone, vcl::DbError on a failure; everything rolled back.
 bool CancelTopUp(vcl::Connection& conn, qlonglong id);
 
 // ---------------------------------------------------------------- histories
@@ -86,17 +104,20 @@ struct PointsExchangeInput {
   QString handler, remark;
 };
 
-// The exchange's refusal before it is asked for: no points, or more than `available`.
+// The exchange's refusal before it is asked for: no points, fewer than none, or more than
+// `available`.
 TopUpRefusal CheckPointsExchange(Decimal points, Decimal available);
 
 // Saves an exchange in one transaction: the CustomerMember_Credit row ("JF-" number), syjf up
 // and kyjf recomputed on every member row with the card number. When the member has fewer
 // available points by then (another workstation spent them), nothing is written and the
-// refusal of CheckPointsExchange is returned in *refusal. Throws vcl::DbError, rolled back.
+// refusal of CheckPointsExchange is returned in *refusal; likewise CardGoneText when no
+// member holds the card number any more. Throws vcl::DbError, rolled back.
 QString SavePointsExchange(vcl::Connection& conn, const PointsExchangeInput& in, QString* refusal);
 
 // Cancels exchange `id` (退兑): the points go back and the row is deleted, together. False
-// when the row no longer exists.
+// when the row no longer exists; MemberMoneyRefused when the member is gone or the points
+// would end below zero.
 bool CancelPointsExchange(vcl::Connection& conn, qlonglong id);
 
 }  // namespace dealer::khgl

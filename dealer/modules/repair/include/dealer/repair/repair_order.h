@@ -158,7 +158,7 @@ void SaveLabourEdit(vcl::Connection& conn, const LabourEdit& e);
 struct MaterialEdit {
   qlonglong lineId = 0, stockId = 0;
   QString slipCode, prefix;
-  Decimal oldQty;
+  Decimal oldQty;  // as the window loaded it; the save moves stock by the quantity stored
   bool oldVirtual = false;
   QString pjbm_dy, pjmc_dy, cx_dy, cd_dy;
   Decimal xssl, xsdj, kddj;

@@ -18,12 +18,14 @@ using PriceRatios = std::array<Decimal, 6>;
 
 // Parses the six ratio texts in the order above. The first empty one gives
 // "[进货单价倍率]不能为空！" (and so on for each price), the first that is not a number
-// (e.g. "." or "-") "[进货单价倍率]必须是数字！"; `error` then holds that text.
+// (e.g. "." or "-") "[进货单价倍率]必须是数字！", the first below zero
+// "[进货单价倍率]不能小于0！"; `error` then holds that text.
 std::optional<PriceRatios> ParseRatios(const QStringList& texts, QString* error);
 
 // CostRatios: every price := the stored cost price × its ratio (all six from the cost as
 // it was before the run). OwnRatios: every price := its own stored value × its ratio.
-// Products are kept at the stored scale of four decimals. Returns the rows changed.
+// Products are kept at the stored scale of four decimals. Returns the rows changed; a ratio
+// below zero throws vcl::DbError and changes nothing.
 enum class RatioBasis { CostRatios, OwnRatios };
 int RepriceStock(vcl::Connection& conn, const BoundStatement& listed, RatioBasis basis, const PriceRatios& ratios);
 

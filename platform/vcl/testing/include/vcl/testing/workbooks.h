@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <utility>
 
 namespace vcl::testing {
@@ -18,5 +19,9 @@ using WorkbookSheets = QVector<std::pair<QString, WorkbookRows>>;
 // Both return false when the file cannot be written.
 bool WriteXlsx(const QString& path, const WorkbookSheets& sheets);
 bool WriteXls(const QString& path, const WorkbookSheets& sheets);
+// A large ".xlsx" of one sheet written row by row (row(r) gives row r), holding only one
+// row in memory at a time; the writer's temporary files go beside `path`.
+bool WriteLargeXlsx(const QString& path, const QString& sheet, int rows,
+                    const std::function<QVector<QVariant>(int)>& row);
 
 }  // namespace vcl::testing
