@@ -196,6 +196,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void AskForThumbnails();
   // Shows the thumbnails held of the visible picture rows and has the others fetched.
   void RequestVisibleThumbnails();
+  // Whether the manager holds the file's thumbnail address (the folder's list came).
+  bool HasThumbnailAddress(const std::wstring& remote);
   void OnThumbnailNotice(LPARAM lParam);
   // WM_THUMBNAIL_READY: 0 when the row took the picture.
   LRESULT OnThumbnailImage(WPARAM wParam);
