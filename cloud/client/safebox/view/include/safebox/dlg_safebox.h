@@ -122,6 +122,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // ---- navigation and listing ----
   int NavigateTo(const std::wstring& path, bool force, bool fromRow, bool skipIfCurrent);
   void RefreshCurrentFolder(bool delayed);
+  // A delayed relisting of the folder waits (set by a change's answer).
+  bool RelistPending() const { return HasDialogTimer(kRelistTimer); }
   void SetListState(int state);
   int ListState() const { return m_nListState; }
   const std::wstring& CurrentFolder() const { return m_strCurFolder; }
