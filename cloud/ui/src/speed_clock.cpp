@@ -209,6 +209,11 @@ void CUISpeedClock::StopAnimation(Animation& a) {
   a.stop = nullptr;
 }
 
+void CUISpeedClock::StopAnimations() {
+  StopAnimation(m_progress);
+  StopAnimation(m_speed);
+}
+
 void CUISpeedClock::SetProgress(int value, bool repaint) {
   m_nProgressTarget = std::min(value, 100);
   if (m_nProgressTarget != m_nProgress) {

@@ -58,6 +58,8 @@ class CUISpeedClock : public CUIControl, public IUISpeedClock {
   int GetSpeedInterval();
   bool IsProgressAnimating() { return IsRunning(m_progress); }
   bool IsSpeedAnimating() { return IsRunning(m_speed); }
+  // Ends both workers (joined): no step message is posted after it, until a new value starts one.
+  void StopAnimations();
   CStdString GetSpeedText() const { return m_sSpeedText; }
   // Degrees, clockwise from the positive x axis.
   double GetNeedleAngle() const { return m_nSpeed + m_nStartAngle; }

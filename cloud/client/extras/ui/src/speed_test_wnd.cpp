@@ -219,6 +219,9 @@ LRESULT CSpeedTestWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       CUISpeedClock::HandleStepMessage(m_pm, msg, wParam);
       return 0;
     case WM_DESTROY:
+      // The gauges' workers post while the window lives: they end before the queued steps go.
+      for (LPCWSTR name : {L"ClockDownload", L"ClockUpload"})
+        if (CUISpeedClock* gauge = Gauge(name)) gauge->StopAnimations();
       DropGaugeSteps(m_hWnd);
       break;
     case WM_CLOSE:

@@ -20,6 +20,7 @@
 #include "duplicate_fakes.h"
 #include "extras/speed_rating.h"
 #include "public/public_util.h"
+#include "ui/paint_manager.h"
 #include "ui/speed_clock.h"
 #include "win/window.h"
 
@@ -36,6 +37,28 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return done();
+}
+
+// Dispatches this thread's messages one at a time and calls `seen` after each, waiting for the
+// next message when none is queued, until `done` holds or the time runs out. What one message
+// leaves behind is seen before the next one changes it.
+bool DispatchEachUntil(const std::function<void()>& seen, const std::function<bool()>& done,
+                       std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!TranslateUIMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      seen();
+      if (done()) return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+  }
 }
 
 using extras::testing::WriteNetTestList;
@@ -208,15 +231,16 @@ TEST_F(SpeedTestWndTest, AgainstTheStandInATestGivesTenSamplesEachAndARatedResul
   uint32_t peakUp = 0, peakDown = 0;
   ASSERT_NE(wnd->Open(nullptr), nullptr);
   ASSERT_TRUE(PumpUntil([&] { return wnd->IsTestRunning(); }));
-  ASSERT_TRUE(PumpUntil(
+  // The gauges follow the samples; count them by the progress they reach. The result fills
+  // both gauges, so the counts are of what they showed before it: the last sample and the
+  // result are posted one after the other, and each message is looked at on its own.
+  ASSERT_TRUE(DispatchEachUntil(
       [&] {
-        // The gauges follow the samples; count them by the progress they reach.
+        if (wnd->GetStep() == CSpeedTestWnd::kStepResult) return;
         uploadSamples = std::max(uploadSamples, wnd->Gauge(L"ClockUpload")->GetProgressTarget() / 10);
-        if (wnd->GetStep() != CSpeedTestWnd::kStepResult)
-          downloadSamples = std::max(downloadSamples, wnd->Gauge(L"ClockDownload")->GetProgressTarget() / 10);
-        return wnd->GetStep() == CSpeedTestWnd::kStepResult;
+        downloadSamples = std::max(downloadSamples, wnd->Gauge(L"ClockDownload")->GetProgressTarget() / 10);
       },
-      std::chrono::seconds(60)));
+      [&] { return wnd->GetStep() == CSpeedTestWnd::kStepResult; }, std::chrono::seconds(60)));
   (void)peakUp;
   (void)peakDown;
   EXPECT_EQ(uploadSamples, 10);

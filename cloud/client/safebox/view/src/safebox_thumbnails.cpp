@@ -30,6 +30,13 @@ bool IsPictureName(const std::wstring& name) {
 
 }  // namespace
 
+bool CSafeBoxChildOfFileDlg::HasThumbnailAddress(const std::wstring& remote) {
+  CloudFileInfo info;
+  if (!m_owner.Manager().GetCachedFileInfo(remote, info)) return false;
+  const auto address = info.texts.find(kThumbSize);
+  return address != info.texts.end() && !address->second.empty();
+}
+
 void CSafeBoxChildOfFileDlg::StartThumbnails() {
   if (!m_thumbRelay) m_thumbRelay = std::make_unique<ThumbnailRelay>();
   m_thumbRelay->SetWindow(m_hWnd);
@@ -83,12 +90,18 @@ void CSafeBoxChildOfFileDlg::RequestVisibleThumbnails() {
     std::wstring remote;
     if (!IsPictureName(key.GetString()) || !m_owner.Manager().LocalToRemotePath(key.GetString(), remote)) continue;
     // One the manager holds is shown at once; one whose picture the engine stored already
-    // is made at this size; the others are fetched.
+    // is made at this size; the others are fetched once the folder's thumbnail addresses
+    // have come (a row can come into view before them: their arrival asks again).
     if (Gdiplus::Image* cached = thumbnails->FindCached(key.GetString(), size)) {
       ShowThumbnail(key.GetString(), cached);
-    } else if (m_thumbsAsked.insert(LowerText(key.GetString())).second) {
-      if (thumbnails->CanMakeThumbnail(key.GetString())) thumbnails->GetImage(key.GetString(), size, m_hWnd, false);
-      else wanted.push_back(remote);
+    } else if (const std::wstring lower = LowerText(key.GetString()); m_thumbsAsked.count(lower) == 0) {
+      if (thumbnails->CanMakeThumbnail(key.GetString())) {
+        thumbnails->GetImage(key.GetString(), size, m_hWnd, false);
+        m_thumbsAsked.insert(lower);
+      } else if (HasThumbnailAddress(remote)) {
+        wanted.push_back(remote);
+        m_thumbsAsked.insert(lower);
+      }
     }
   }
   if (!wanted.empty()) m_owner.Manager().RequestThumbnailFiles(wanted, kThumbSize);

@@ -598,10 +598,21 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
 }
 
 TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIconViews) {
-  PutInSafeBox("p.png", "picture");
+  // Each listing of a folder with no view of its own chooses one: 96-pixel icons when at least
+  // half of its files are pictures. The text files go in first, so that every listing the page
+  // makes on the way (of t.txt; t.txt and u.txt; all three) keeps the details view.
   PutInSafeBox("t.txt", "text");
-  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2 && manager.PendingCount() == 0; }));
+  PutInSafeBox("u.txt", "more text");
+  PutInSafeBox("p.png", "picture");
+  // Each move-in relists the folder 500 ms after its answer, and a listing that ran in between
+  // may show all three rows already: the page is settled once no relisting waits.
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows().size() == 3 && manager.PendingCount() == 0 && !Files().RelistPending();
+  }));
   ASSERT_NE(host.viewHandler, nullptr) << "the page hears the engine's thumbnail notices";
+  int width = 0, height = 0;
+  Files().List().GetIconSize(&width, &height);
+  ASSERT_EQ(width, 16) << "the details view";
   EXPECT_TRUE(binding.items.empty()) << "the details view shows no thumbnails";
 
   // The icon view: the picture's thumbnail address goes to the engine, the text file's does not.

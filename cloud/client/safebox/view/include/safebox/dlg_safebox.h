@@ -122,6 +122,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   // ---- navigation and listing ----
   int NavigateTo(const std::wstring& path, bool force, bool fromRow, bool skipIfCurrent);
   void RefreshCurrentFolder(bool delayed);
+  // A delayed relisting of the folder waits (set by a change's answer).
+  bool RelistPending() const { return HasDialogTimer(kRelistTimer); }
   void SetListState(int state);
   int ListState() const { return m_nListState; }
   const std::wstring& CurrentFolder() const { return m_strCurFolder; }
@@ -196,6 +198,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void AskForThumbnails();
   // Shows the thumbnails held of the visible picture rows and has the others fetched.
   void RequestVisibleThumbnails();
+  // Whether the manager holds the file's thumbnail address (the folder's list came).
+  bool HasThumbnailAddress(const std::wstring& remote);
   void OnThumbnailNotice(LPARAM lParam);
   // WM_THUMBNAIL_READY: 0 when the row took the picture.
   LRESULT OnThumbnailImage(WPARAM wParam);
