@@ -134,6 +134,16 @@ class TestPlayerWindow : public CDlgFFMpegPlayer {
     return true;
   }
   void ShowSubtitleError(const std::wstring& text) override { subtitleErrors.push_back(text); }
+  // Notes whether a position report, once handled, left the waiting tip hidden. The tip is
+  // looked at right after each report: an audio clip follows its positions with stalls, and
+  // a pump that handles both at once would only ever see the stall's tip.
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CDlgFFMpegPlayer::HandleMessage(msg, wParam, lParam);
+    if (msg == WM_PLAYER_POSITION && static_cast<int>(wParam) >= 0 && !TipWindow().IsWaitingShown())
+      positionEndedWait = true;
+    return result;
+  }
+  bool positionEndedWait = false;
   std::wstring uploader, uploaderParameters;
   std::vector<std::wstring> subtitleErrors;
 };
@@ -168,7 +178,7 @@ TEST_F(PlayerWindowTest, PlaysPausesEndsAndReplaysFromTheStart) {
   ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }));
   // A position ends the wait (an audio clip reports stalls between whole seconds, which
   // show it again).
-  ASSERT_TRUE(PumpUntil([&] { return !window.TipWindow().IsWaitingShown(); }));
+  ASSERT_TRUE(PumpUntil([&] { return window.positionEndedWait; }));
   EXPECT_FALSE(window.Toolbar().IsQualityAvailable());  // no smooth stream
   EXPECT_NE(window.Toolbar().GetTimeText().find(L" / 00:00:20"), std::wstring::npos);
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_SPACE, 0);
