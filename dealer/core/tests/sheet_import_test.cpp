@@ -129,10 +129,21 @@ TEST_P(SheetImportTest, BadWorkbooksAndMissingSheetsLeaveNoStagingTable) {
 using vcl::testing::PeakMemoryMiB;
 using vcl::testing::ResetPeakMemory;
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's shadow memory and freed-block quarantine make resident sizes say
+// nothing of the program's own: the bound is checked in the plain build, and the sanitizer
+// build runs the same path over a tenth of the rows (a million rows take minutes there).
+constexpr bool kMemoryFiguresHold = false;
+constexpr int kMillionRows = 100000;
+#else
+constexpr bool kMemoryFiguresHold = true;
+constexpr int kMillionRows = 1000000;
+#endif
+
 // A sheet of 1,000,000 part rows is staged whole within 500 MB; one wider than any
 // staging table, or the database's own refusal, comes out as an import error.
 TEST_P(SheetImportTest, AMillionRowsStageWithinTheMemoryBoundAndTooWideASheetIsRefused) {
-  constexpr int kRows = 1000000;
+  constexpr int kRows = kMillionRows;
   const QString path = dir_.filePath("million.xlsx");
   ASSERT_TRUE(vcl::testing::WriteLargeXlsx(path, "Sheet1", kRows + 1, [](int r) -> QVector<QVariant> {
     if (r == 0) return {"编码", "名称", "进货价", "数量"};
@@ -144,8 +155,9 @@ TEST_P(SheetImportTest, AMillionRowsStageWithinTheMemoryBoundAndTooWideASheetIsR
   const long peak = PeakMemoryMiB();
   EXPECT_EQ(r.rows, kRows);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Attributes_Exceltable"), kRows);
-  EXPECT_EQ(StagingRows(*conn_, "Attributes", {"编码", "进货价"}).last(), (QStringList{"P2000000", "0.25"}));
-  EXPECT_LT(peak, 500) << "MiB at the peak, " << baseline << " MiB before";
+  EXPECT_EQ(StagingRows(*conn_, "Attributes", {"编码", "进货价"}).last(),
+            (QStringList{QString("P%1").arg(1000000 + kRows), QString("%1").arg(kRows % 1000 + 0.25)}));
+  if (kMemoryFiguresHold) EXPECT_LT(peak, 500) << "MiB at the peak, " << baseline << " MiB before";
   DropStaging(*conn_, "Attributes");
 
   const QString wide = dir_.filePath("wide.xlsx");
