@@ -50,9 +50,12 @@ inline void PaintInto(HDC dc, CUIControl* control, const RECT& rc) {
   RestoreDC(dc, saved);
 }
 
-inline int RunUiBenchmarks(int argc, char** argv) {
+// Runs the benchmarks on the offscreen display, through the given console reporter
+// when there is one.
+inline int RunUiBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (reporter != nullptr) benchmark::RunSpecifiedBenchmarks(reporter);
+  else benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

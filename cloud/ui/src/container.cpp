@@ -274,18 +274,29 @@ LPCWSTR CUIContainer::GetClass() const { return L"ContainerUI"; }
 
 SIZE CUIContainer::EstimateSize(SIZE) { return SIZE{m_nFixedWidth, m_nFixedHeight}; }
 
+bool CUIContainer::ChildrenToPaint(const RECT&, std::vector<int>&) const { return false; }
+
 void CUIContainer::DoPaint(HDC dc, const RECT& paint) {
-  RECT tmp{0, 0, 0, 0};
-  if (!::IntersectRect(&tmp, &paint, &m_rcItem)) return;
+  RECT area{0, 0, 0, 0};
+  if (!::IntersectRect(&area, &paint, &m_rcItem)) return;
   TUIRenderClip clip;
   CUIRender::GenerateClip(dc, m_rcItem, clip, RGN_AND);
-  for (int i = 0; i < m_items.GetSize(); ++i) {
-    CUIControl* child = m_items.GetAt(i);
-    if (!child->IsVisible()) continue;
+  auto paintChild = [&](CUIControl* child) {
+    if (child == nullptr || !child->IsVisible()) return;
     const RECT pos = child->GetPos();
-    if (!::IntersectRect(&tmp, &paint, &pos)) continue;
-    if (!::IntersectRect(&tmp, &m_rcItem, &pos)) continue;
+    RECT tmp{0, 0, 0, 0};
+    if (!::IntersectRect(&tmp, &paint, &pos)) return;
+    if (!::IntersectRect(&tmp, &m_rcItem, &pos)) return;
     child->DoPaint(dc, paint);
+  };
+  // A child meets the paint rectangle and the container's exactly when it meets the
+  // area where they overlap (rectangles meet pairwise only where all three do), so the
+  // children outside the area can be left unvisited.
+  std::vector<int> some;
+  if (ChildrenToPaint(area, some)) {
+    for (const int i : some) paintChild(m_items.GetAt(i));
+  } else {
+    for (int i = 0; i < m_items.GetSize(); ++i) paintChild(m_items.GetAt(i));
   }
   if (m_pScrollBar != nullptr) m_pScrollBar->DoPaint(dc, paint);
   CUIRender::ClearClip(clip);

@@ -527,6 +527,7 @@ void CUIList::MoveToScroll() {
   for (int i = first; i < end; ++i) place(i);
   m_nViewFirst = first;
   m_nViewEnd = end;
+  m_nPlacedScroll = m_nScrollPos;
 }
 
 void CUIList::Arrange() {
@@ -534,7 +535,9 @@ void CUIList::Arrange() {
   // Cleared first: the scroll bar's creation lays the list out once more from inside.
   m_bLayoutDirty = false;
   m_bPlaced = false;
+  m_bPlacesExact = false;
   m_places.assign(static_cast<size_t>(m_items.GetSize()), RECT{0, 0, 0, 0});
+  m_loose.clear();
   RECT area = ItemArea();
   const int areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
   int content = 0;
@@ -551,6 +554,7 @@ void CUIList::Arrange() {
       CUIControl* c = m_items.GetAt(i);
       if (!c->IsVisible() || AsTextRow(c) == nullptr) {
         m_places[static_cast<size_t>(i)] = RECT{0, y + m_nScrollPos, 0, y + m_nScrollPos};  // not placed
+        m_loose.push_back(i);
         continue;
       }
       const SIZE wanted = c->EstimateSize(SIZE{areaWidth, areaHeight});
@@ -576,6 +580,7 @@ void CUIList::Arrange() {
       CUIControl* c = m_items.GetAt(i);
       if (AsTextRow(c) == nullptr) {
         m_places[static_cast<size_t>(i)] = RECT{0, y + m_nScrollPos, 0, y + m_nScrollPos};  // not placed
+        m_loose.push_back(i);
         continue;
       }
       const int column = n % columns;
@@ -598,6 +603,7 @@ void CUIList::Arrange() {
     if (r.right <= r.left) r.top = r.bottom = std::max(r.top, reached);
     reached = std::max(reached, r.bottom);
   }
+  m_nPlacedScroll = m_nScrollPos;
   ProcessScrollBar(area, content, lineSize);
   m_bLayoutDirty = false;
   // The bar may have come or gone and arranged the list again from inside: the places
@@ -606,6 +612,29 @@ void CUIList::Arrange() {
   m_nViewFirst = first;
   m_nViewEnd = end;
   m_bPlaced = true;
+  bool ordered = true;
+  for (size_t i = 1; i < m_places.size() && ordered; ++i)
+    ordered = m_places[i].top >= m_places[i - 1].top && m_places[i].bottom >= m_places[i - 1].bottom;
+  m_bPlacesExact = ordered && m_nPlacedScroll == m_nScrollPos;
+  m_nPlacedVersion = m_items.GetVersion();
+  m_rcPlacedArea = ItemArea();
+}
+
+bool CUIList::ChildrenToPaint(const RECT& area, std::vector<int>& out) const {
+  const RECT view = ItemArea();
+  if (!m_bPlacesExact || m_nPlacedScroll != m_nScrollPos || m_nPlacedVersion != m_items.GetVersion() ||
+      static_cast<int>(m_places.size()) != m_items.GetSize() || !::EqualRect(&view, &m_rcPlacedArea))
+    return false;
+  const auto [first, end] = ItemsInView(area);
+  out.reserve(m_loose.size() + static_cast<size_t>(end - first));
+  auto loose = m_loose.begin();
+  for (int i = first; i < end; ++i) {
+    for (; loose != m_loose.end() && *loose <= i; ++loose)
+      if (*loose < i) out.push_back(*loose);
+    out.push_back(i);
+  }
+  out.insert(out.end(), loose, m_loose.end());
+  return true;
 }
 
 CUIControl* CUIList::FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) {

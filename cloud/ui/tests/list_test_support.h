@@ -79,7 +79,7 @@ class FreeRoot : public CUIContainer {
 // A 32-bit memory surface to paint controls into and read pixels back.
 class Surface {
  public:
-  Surface(int width, int height) {
+  Surface(int width, int height) : w(width), h(height) {
     dc = CreateCompatibleDC(nullptr);
     bmp = CreateCompatibleBitmap(dc, width, height);
     old = SelectObject(dc, bmp);
@@ -91,9 +91,23 @@ class Surface {
   }
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
+  // Every pixel, row by row from the top (empty when they cannot be read).
+  std::vector<DWORD> Pixels() const {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> bits(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (GetDIBits(dc, bmp, 0, static_cast<UINT>(h), bits.data(), &info, DIB_RGB_COLORS) != h) bits.clear();
+    return bits;
+  }
   HDC dc = nullptr;
 
  private:
+  int w, h;
   HBITMAP bmp = nullptr;
   HGDIOBJ old = nullptr;
 };

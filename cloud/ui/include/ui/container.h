@@ -3,25 +3,39 @@
 // tests, clipped painting of the children, and vertical scrolling through a scroll
 // bar made on demand. The plain container places only its first child.
 #pragma once
+#include <vector>
+
 #include "ui/control.h"
 #include "ui/ui_array.h"
 
 class CUIVScrollBar;
 
-// Ordered control pointers; never deletes the controls.
+// Ordered control pointers; never deletes the controls. The version changes with
+// every change of the sequence, so that a record kept of it can tell it is stale.
 class CUIControlArray {
  public:
   virtual ~CUIControlArray() = default;
   int GetSize() const { return m_items.GetSize(); }
   CUIControl* GetAt(int index) const { return static_cast<CUIControl*>(m_items.GetAt(index)); }
-  bool Add(CUIControl* control) { return control != nullptr && m_items.Add(control); }
-  bool InsertAt(int index, CUIControl* control) { return control != nullptr && m_items.InsertAt(index, control); }
-  bool RemoveAt(int index) { return m_items.Remove(index); }
-  void RemoveAll() { m_items.Empty(); }
+  bool Add(CUIControl* control) { return Changed(control != nullptr && m_items.Add(control)); }
+  bool InsertAt(int index, CUIControl* control) {
+    return Changed(control != nullptr && m_items.InsertAt(index, control));
+  }
+  bool RemoveAt(int index) { return Changed(m_items.Remove(index)); }
+  void RemoveAll() {
+    m_items.Empty();
+    ++m_nVersion;
+  }
   int Find(CUIControl* control) const { return m_items.Find(control); }
+  unsigned GetVersion() const { return m_nVersion; }
 
  private:
+  bool Changed(bool done) {
+    if (done) ++m_nVersion;
+    return done;
+  }
   CStdPtrArray m_items;
+  unsigned m_nVersion = 0;
 };
 
 class IContainerUI {
@@ -98,6 +112,13 @@ class CUIContainer : public CUIControl, public IContainerUI {
   // search ends there, with its answer (maybe null) in found.
   bool FindBeforeChildren(FINDCONTROLPROC proc, LPVOID data, UINT flags, CUIControl*& found);
   void DestroyScrollBar();
+  // The children a paint over the area (the paint rectangle cut to the container's)
+  // must look at, as ascending child indices in out; false when it must look at every
+  // child, the answer of the plain container, which does not know where its children
+  // are. A container that keeps a record of where it put them answers a few: every
+  // child left out is hidden or lies outside the area. Painting still checks each
+  // child it is given.
+  virtual bool ChildrenToPaint(const RECT& area, std::vector<int>& out) const;
 
   CUIControlArray m_items;
   RECT m_rcInset{0, 0, 0, 0};

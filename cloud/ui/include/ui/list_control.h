@@ -93,6 +93,11 @@ class CUIList : public CUIBasicList {
   // Renumbers the rows in container order (only when the index map is dirty).
   void ReindexItems();
 
+ protected:
+  // The rows the last arrangement placed that meet the area, with every child it did
+  // not place, while its record still tells where the children are.
+  bool ChildrenToPaint(const RECT& area, std::vector<int>& out) const override;
+
  private:
   CUIListTextElement* TextRowAt(int row) const;
   void AddControl(CUIControl* control);
@@ -114,6 +119,18 @@ class CUIList : public CUIBasicList {
   std::vector<RECT> m_places;
   int m_nViewFirst = 0, m_nViewEnd = 0;
   bool m_bPlaced = false;
+  // The children the last arrangement did not place (the header, hidden rows, items
+  // that are not text rows), ascending; the scroll position the rows were last placed
+  // or moved for; the version of the children and the view the arrangement saw; and
+  // whether the record tells where every child is: each placed row stands at its place
+  // less that position or lies out of that view (a scroll keeps it so). It does not
+  // when the scroll bar took the position back after the rows were placed, or when the
+  // places do not go down the list in order.
+  std::vector<int> m_loose;
+  int m_nPlacedScroll = 0;
+  unsigned m_nPlacedVersion = 0;
+  RECT m_rcPlacedArea{0, 0, 0, 0};
+  bool m_bPlacesExact = false;
   bool m_bScrolling = false;  // inside SetScrollPos
   bool m_bIndexDirty = false;
   bool m_bShowHeader = false;
