@@ -2633,7 +2633,6 @@ void PaintDeviceImages(const PaintFn& paint, const ButtonLook blue[4], const But
     c.Fill(Circle(24, 53, 2.5f), kAccent);
     DrawTextBars(c, 54, 20, 170, 3, Hex(0x2F80D1, 0.5f), 12, 6);
   });
-  paint(4 * 96, 35, "PhoneInstaller/btn_send_msg.png", [&](Canvas& c) { DrawStrip(c, 96, 4, blue); });
   paint(12, 12, "PhoneInstaller/dot.png", [](Canvas& c) { c.Fill(Circle(6, 6, 3), kAccent); });
   paint(24, 30, "PhoneInstaller/edit_bkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 2); });
   paint(120, 120, "PhoneInstaller/mark.png", [](Canvas& c) {
@@ -2717,23 +2716,20 @@ void PaintFunctionAndLotteryImages(const PaintFn& paint, const ButtonLook blue[4
   paint(17, 20, "star.png", [](Canvas& c) { c.Fill(Star(8.5f, 10.5f, 7.5f), VGradient(3, 18, Hex(0xFFD766), Hex(0xF5A623))); });
 }
 
-void PaintMoreMainImages(const PaintFn& paint) {
+void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   // The main window's title-bar buttons.
   paint(4 * 19, 19, "btn_skin.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, false); });
   paint(4 * 19, 19, "btn_skin_first.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, true); });
   paint(4 * 19, 19, "btn_lottery.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kGift, false); });
   paint(4 * 19, 19, "btn_task.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, false); });
-  // The sync folders' rows.
-  paint(4 * 80, 24, "zizudodu/btn_add.png", [](Canvas& c) {
-    for (int i = 0; i < 4; ++i) {
-      DrawButtonPlate(c, i, 80);
-      c.Fill(GlyphShape(Glyph::kPlus, i * 80 + 16.0f, 12, 6), kGlyphs[i], i * 80, 0, (i + 1) * 80);
-      c.Fill(RoundBox(i * 80 + 28.0f, 9.5f, i * 80 + 64.0f, 14.5f, 2.5f), kGlyphs[i], i * 80, 0, (i + 1) * 80);
-    }
+  // The sync folders' rows: the add button (60 x 24), a row's buttons (36 x 24).
+  paint(4 * 60, 24, "zizudodu/btn_add.png", [gray](Canvas& c) {
+    DrawStrip(c, 60, 4, gray);
+    for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kPlus, i * 60 + 30.0f, 12, 8), kGlyphs[i], i * 60, 0, (i + 1) * 60);
   });
-  paint(4 * 20, 20, "zizudodu/btn_delete.png", [](Canvas& c) { DrawGlyphButton(c, 20, Glyph::kTrash); });
-  paint(4 * 20, 20, "zizudodu/btn_openfolder.png", [](Canvas& c) { DrawGlyphButton(c, 20, Glyph::kFolderOpen); });
-  paint(4 * 20, 20, "zizudodu/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 20, Glyph::kGear); });
+  paint(4 * 36, 24, "zizudodu/btn_delete.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kTrash); });
+  paint(4 * 36, 24, "zizudodu/btn_openfolder.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kFolderOpen); });
+  paint(4 * 36, 24, "zizudodu/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kGear); });
   for (int on = 0; on < 2; ++on)
     paint(4 * 40, 20, on ? "zizudodu/open.png" : "zizudodu/close.png", [=](Canvas& c) {
       for (int i = 0; i < 4; ++i) {
@@ -2999,6 +2995,6 @@ int main(int argc, char** argv) {
   PaintGroupAndBarImages(paint, blue, gray);
   PaintDeviceImages(paint, blue, gray);
   PaintFunctionAndLotteryImages(paint, blue);
-  PaintMoreMainImages(paint);
+  PaintMoreMainImages(paint, gray);
   return ok ? 0 : 1;
 }

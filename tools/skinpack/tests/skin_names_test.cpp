@@ -40,6 +40,10 @@ bool IsSkippedFolder(const fs::path& folder) {
 // Literals that end in ".png" and are no picture of the skin.
 const std::set<std::string> kNotSkinPictures = {
     ".png",  // the file type the file lists, the thumbnails and the safe box test names for
+    // The phone installer's send button: the picture would carry the button's caption.
+    // Without it the client gives the button the common look and its caption as text,
+    // which a picture without words cannot better.
+    "PhoneInstaller\\btn_send_msg.png",
 };
 
 // Sources whose names use '/' between folders: their callers turn it into the package's
@@ -119,6 +123,30 @@ TEST(DefaultSkinNames, EveryPictureTheClientNamesIsInThePackage) {
   for (const std::string& m : missing) list += "\n  " + m;
   EXPECT_TRUE(missing.empty()) << missing.size() << " of " << names.size() << " pictures are not in the default skin:"
                                << list;
+}
+
+// Text styles the client asks the skin for by name (the prize dialog's, the photo import's,
+// the extra functions', the groups', the photo lists' and the lottery's). The skin manager
+// answers a missing name with the default style, so the test reads the styles the default
+// skin's theme.xml defines.
+TEST(DefaultSkinNames, TheTextStylesTheClientAsksForAreInTheSkin) {
+  const char* source = std::getenv("SUITE_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string theme = ReadText(fs::path(source) / "cloud/ui/skin/std/theme.xml");
+  std::set<std::string> defined;
+  const std::regex key(R"re(<font\s+key="([^"]+)")re");
+  for (std::sregex_iterator m(theme.begin(), theme.end(), key), end; m != end; ++m) defined.insert((*m)[1].str());
+  ASSERT_TRUE(defined.count("default"));
+  const char* const styles[] = {
+      "prize_bold", "prize_normal", "new_user_task_new", "new_user_task_done", "new_user_task_error",
+      "com_dlg_14", "task_complete_btn_ok_n", "funtions_title", "new_user_task_title", "prize_title",
+      "phone_installer_title", "extent_function_title", "extent_function_desc", "group_tree_item_btn_n",
+      "group_tree_item_btn_f", "group_tree_item_btn_p", "group_tree_item_btn_d", "group_list_empty_btn_n",
+      "group_list_empty_btn_small_n", "instagram_title", "instagram_count", "instagram_list_photo_count",
+      "photo_view_title", "photo_view_sub_title", "photo_view_info", "photo_view_no_item_title",
+      "pic_backup_list_item_progress", "lottery_dlg_label", "lottery_dlg_label_number", "lottery_dlg_label_error",
+      "lottery_link_n", "lottery_link_f", "lottery_link_p", "lottery_link_d"};
+  for (const char* style : styles) EXPECT_TRUE(defined.count(style)) << style;
 }
 
 // The scan itself: escaped folder separators, formats and the file-type literal.
