@@ -197,6 +197,16 @@ void DrawButtonStrip(Canvas& c, int fw, const ButtonLook looks[4]) {
   }
 }
 
+// An edit box's frames (normal, hot, focused, disabled), `inset` pixels clear above and below.
+void DrawEditFrames(Canvas& c, int fw, float inset, float radius) {
+  const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
+  for (int i = 0; i < 4; ++i) {
+    const auto box = RoundBox(i * fw + 0.5f, inset, (i + 1) * fw - 0.5f, c.height() - inset, radius);
+    c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(box, 1), borders[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
 // Title bar buttons: transparent until hot, then a rounded plate behind the glyph.
 void DrawCaptionButton(Canvas& c, int fw, bool close) {
   const Rgba plates[4] = {Hex(0, 0), close ? Hex(0xE04343, 0.95f) : Hex(0xFFFFFF, 0.25f),
@@ -1525,14 +1535,7 @@ void PaintSafeBoxImages(const PaintFn& paint) {
   paint(175, 180, "extend_functions/safe_img.png", DrawSafeBoxPicture);
   paint(4 * 182, 44, "extend_functions/btn_kaiqi.png", [&](Canvas& c) { DrawButtonStrip(c, 182, gold); });
   paint(4 * 95, 44, "extend_functions/btn_shuru.png", [&](Canvas& c) { DrawButtonStrip(c, 95, gold); });
-  paint(4 * 40, 44, "login_relate/edit_login_box.png", [](Canvas& c) {
-    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
-    for (int i = 0; i < 4; ++i) {
-      const auto box = RoundBox(i * 40 + 0.5f, 4.5f, (i + 1) * 40 - 0.5f, 39.5f, 3);
-      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 40, 0, (i + 1) * 40);
-      c.Fill(Ring(box, 1), borders[i], i * 40, 0, (i + 1) * 40);
-    }
-  });
+  paint(4 * 40, 44, "login_relate/edit_login_box.png", [](Canvas& c) { DrawEditFrames(c, 40, 4.5f, 3); });
   // The address band and the toolbar band above the list.
   paint(24, 37, "bar/bg_address_ex.png", [](Canvas& c) {
     c.Fill(RoundBox(0, 0, 24, 37, 0), VGradient(0, 37, Hex(0xFAFBFD), Hex(0xEEF2F6)));
@@ -2539,14 +2542,7 @@ void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], cons
   } tools[] = {{"bar/btn_delete.png", Glyph::kTrash}, {"bar/btn_favorites.png", Glyph::kStar},
                {"bar/btn_group_card.png", Glyph::kCard}, {"bar/btn_group_sign.png", Glyph::kSignIn}};
   for (const auto& t : tools) paint(4 * 24, 24, t.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, [&](float, float cx, float cy) { return GlyphShape(t.glyph, cx, cy, 7); }); });
-  paint(4 * 24, 26, "bar/path_ctrl_frame.png", [](Canvas& c) {
-    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
-    for (int i = 0; i < 4; ++i) {
-      const auto box = RoundBox(i * 24 + 0.5f, 0.5f, (i + 1) * 24 - 0.5f, 25.5f, 2);
-      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
-      c.Fill(Ring(box, 1), borders[i], i * 24, 0, (i + 1) * 24);
-    }
-  });
+  paint(4 * 24, 26, "bar/path_ctrl_frame.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
   paint(4 * 24, 24, "bar/path_ctrl_pane.png", [](Canvas& c) { for (int i = 0; i < 4; ++i) DrawButtonPlate(c, i, 24); });
   paint(4 * 14, 24, "bar/path_ctrl_arrow.png", [](Canvas& c) {
     for (int i = 0; i < 4; ++i) {
@@ -2916,14 +2912,7 @@ int main(int argc, char** argv) {
   paint(4 * 16, 16, "combo_box.png", [](Canvas& c) { DrawDropArrow(c, 16); });
   // The new-folder dialog: the edit's background (normal, hot, focused, disabled) and the
   // warning shown to group members.
-  paint(4 * 24, 24, "edit_common.png", [](Canvas& c) {
-    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
-    for (int i = 0; i < 4; ++i) {
-      const auto box = RoundBox(i * 24 + 0.5f, 0.5f, (i + 1) * 24 - 0.5f, 23.5f, 2);
-      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
-      c.Fill(Ring(box, 1), borders[i], i * 24, 0, (i + 1) * 24);
-    }
-  });
+  paint(4 * 24, 24, "edit_common.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
   paint(24, 24, "PhoneInstaller/MsgIcon/msg_icon_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
   // The open-file box: the bar's track and fill, and the percent bubble above it.
   paint(2 * 60, 18, "prg_copy.png", [](Canvas& c) { DrawRowProgress(c, 60); });
