@@ -2033,7 +2033,7 @@ std::function<float(float, float)> Star(float cx, float cy, float r) {
 enum class Glyph {
   kCheck, kCross, kPlus, kFolder, kGear, kRefresh, kTrash, kStar, kShare, kUpload, kDownload, kEye,
   kLock, kClock, kPhone, kPicture, kNote, kFilm, kDoc, kGlobe, kCloud, kPeople, kSearch, kGift,
-  kList, kHeart, kCard, kPen, kFlame, kSpeed, kCopy, kArrowUp, kBroom, kFolderOpen, kSignIn
+  kList, kHeart, kCard, kPen, kFlame, kSpeed, kCopy, kArrowUp, kBroom, kSignIn
 };
 std::function<float(float, float)> GlyphShape(Glyph g, float cx, float cy, float s) {
   const float w = std::max(1.2f, s * 0.2f);  // stroke width
@@ -2049,10 +2049,6 @@ std::function<float(float, float)> GlyphShape(Glyph g, float cx, float cy, float
     case Glyph::kFolder:
       return Union(RoundBox(cx - 0.8f * s, cy - 0.4f * s, cx + 0.8f * s, cy + 0.65f * s, 0.1f * s),
                    RoundBox(cx - 0.8f * s, cy - 0.62f * s, cx - 0.1f * s, cy - 0.2f * s, 0.1f * s));
-    case Glyph::kFolderOpen:
-      return Union(Ring(RoundBox(cx - 0.8f * s, cy - 0.45f * s, cx + 0.8f * s, cy + 0.65f * s, 0.1f * s), w * 0.8f),
-                   Polygon({{cx - 0.55f * s, cy - 0.05f * s}, {cx + 0.95f * s, cy - 0.05f * s},
-                            {cx + 0.7f * s, cy + 0.65f * s}, {cx - 0.8f * s, cy + 0.65f * s}}));
     case Glyph::kGear: {
       auto d = Ring(Circle(cx, cy, 0.5f * s), 0.25f * s);
       for (int k = 0; k < 8; ++k) {
@@ -2290,13 +2286,13 @@ void PaintRewardImages(const PaintFn& paint) {
     DrawStrip(c, 160, 4, kWarm, 6);
     DrawGlyphOnStrip(c, 160, 4, Glyph::kGift, Hex(0xFFFFFF), 0.3f);
   });
-  // The task pane (204 x 330 in the netdisk view): a header band over cream rows.
+  // The task pane (stretched over the pane, about 204 x 330): a header band over cream; the
+  // rows' places depend on the pane's height, so it draws no lines between them.
   paint(204, 330, "new_user_task/bg_task_list.png", [](Canvas& c) {
     const float w = c.width(), h = c.height();
     c.Fill(RoundBox(0, 0, w, h, 0), VGradient(0, h, Hex(0xFFFDF8), Hex(0xFFF6E6)));
-    c.Fill(RoundBox(0, 0, w, 34, 0), VGradient(0, 34, Hex(0xFFD27A), Hex(0xF7A93B)));
-    c.Fill(GlyphShape(Glyph::kGift, 18, 17, 9), Hex(0xFFFFFF));
-    for (int i = 1; i < 5; ++i) c.Fill(Segment(10, 40 + i * 56 - 5.5f, w - 10, 40 + i * 56 - 5.5f, 1), Hex(0xF1E1C4));
+    c.Fill(RoundBox(0, 0, w, 28, 0), VGradient(0, 28, Hex(0xFFD27A), Hex(0xF7A93B)));
+    c.Fill(GlyphShape(Glyph::kGift, 16, 14, 8), Hex(0xFFFFFF));
     c.Fill(Ring(RoundBox(0.5f, 0.5f, w - 0.5f, h - 0.5f, 0), 1), Hex(0xEBCB92));
   });
   paint(4 * 70, 24, "new_user_task/btn_task.png", [](Canvas& c) { DrawStrip(c, 70, 4, kWarm, 4); });
@@ -2724,7 +2720,7 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
     for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kPlus, i * 60 + 30.0f, 12, 8), kGlyphs[i], i * 60, 0, (i + 1) * 60);
   });
   paint(4 * 36, 24, "zizudodu/btn_delete.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kTrash); });
-  paint(4 * 36, 24, "zizudodu/btn_openfolder.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kFolderOpen); });
+  paint(4 * 36, 24, "zizudodu/btn_openfolder.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kFolder); });
   paint(4 * 36, 24, "zizudodu/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kGear); });
   for (int on = 0; on < 2; ++on)
     paint(4 * 40, 20, on ? "zizudodu/open.png" : "zizudodu/close.png", [=](Canvas& c) {

@@ -158,6 +158,8 @@ TEST_F(RewardWindowsTest, ThePrizeDialogPaintsItsBackgroundUnderItsTexts) {
     EXPECT_EQ(qAlpha(pixel), 255) << p.where;
     EXPECT_NE(pixel & 0xFFFFFF, 0u) << p.where << ": no black hole either";
   }
+  // SKYDESK_TEST_SHOTS=DIR keeps the picture to be looked at.
+  dlgtest::SaveWindowPicture(hwnd, "SKYDESK_TEST_SHOTS", "prize_dialog", false);
   dlgtest::Click(dlg, CDlgPrizeInfo::kClose);
   EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));
 }
