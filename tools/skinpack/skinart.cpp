@@ -2732,6 +2732,28 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
         c.Fill(Circle(knob, 10, 6.5f), Hex(0xFFFFFF), i * 40, 0, (i + 1) * 40);
       }
     });
+  // The sync settings' folder list, its line, the state icons, the switched-off cover and
+  // the introduction's picture (518 x 172 below its title).
+  paint(24, 24, "zizudodu/list_bg.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0xDDE3EA), 3); });
+  paint(472, 2, "zizudodu/line (2).png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 472, 1, 0), Hex(0xDDE3EA)); c.Fill(RoundBox(0, 1, 472, 2, 0), Hex(0xFFFFFF)); });
+  paint(16, 16, "zizudodu/ico_working.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.5f), Hex(0x2E9E45));
+    c.Fill(GlyphShape(Glyph::kRefresh, 8, 8, 5.5f), Hex(0xFFFFFF));
+  });
+  paint(16, 16, "zizudodu/ico_info.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.5f), Hex(0xE8A33D));
+    c.Fill(Circle(8, 4.8f, 1.2f), Hex(0xFFFFFF));
+    c.Fill(RoundBox(7, 6.8f, 9, 12.5f, 0.8f), Hex(0xFFFFFF));
+  });
+  paint(24, 24, "zizudodu/disable.png", [](Canvas& c) { DrawPanel(c, Hex(0xF7F9FB, 0.94f), Hex(0xF3F6F9, 0.94f), Hex(0xDDE3EA), 3); });
+  paint(518, 172, "zizudodu/wizard_bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 518, 172, 0), VGradient(0, 172, Hex(0xEEF5FD), Hex(0xDCEAF9)));
+    c.Fill(RoundBox(96, 46, 196, 126, 8), Hex(0xFFFFFF));
+    c.Fill(GlyphShape(Glyph::kFolder, 146, 86, 30), Hex(0xE8B43D));
+    c.Fill(RoundBox(322, 46, 422, 126, 8), Hex(0xFFFFFF));
+    c.Fill(GlyphShape(Glyph::kCloud, 372, 86, 34), kAccent);
+    c.Fill(GlyphShape(Glyph::kRefresh, 259, 86, 26), Hex(0x2E9E45));
+  });
   paint(16, 16, "zizudodu/ico_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });
   // The cloud folder picker's frame, its up button and the copy box's header.
   paint(24, 24, "DlgCloudDirLocakBkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 3); });

@@ -1,8 +1,8 @@
-// The default skin against the client's sources: every picture name the client's sources
-// load from the skin (a wide literal ending in ".png") is in the built package
-// bin/skin_std.stg, read through the skin manager the client uses. The names are gathered
-// from the source tree when the test runs, so a picture named in new code and not drawn by
-// skinart fails here rather than showing a hole in the running program.
+// The default skin against its users: every picture the client's sources load from the skin
+// (a wide literal ending in ".png") and every picture the skin's own XML sources name is in
+// the built package bin/skin_std.stg, read through the skin manager the client uses. The
+// names are gathered from the source tree when the test runs, so a picture named in new
+// code and not drawn by skinart fails here rather than leaving a hole in the running program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +97,23 @@ std::map<std::string, std::string> SourceNames(const fs::path& root) {
   return names;
 }
 
+// Picture name -> the first line of the default skin's XML sources that names it
+// (path="..." of an image or background).
+std::map<std::string, std::string> SkinXmlNames(const fs::path& root) {
+  std::map<std::string, std::string> names;
+  const fs::path top = root / "cloud/ui/skin/std";
+  const std::regex path(R"re(path="([^"]+\.png)")re");
+  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+    if (!it->is_regular_file() || it->path().extension() != ".xml") continue;
+    std::istringstream lines(ReadText(it->path()));
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+      for (std::sregex_iterator m(line.begin(), line.end(), path), end; m != end; ++m)
+        names.emplace((*m)[1].str(), fs::relative(it->path(), root).generic_string() + ":" + std::to_string(number));
+  }
+  return names;
+}
+
 TEST(DefaultSkinNames, EveryPictureTheClientNamesIsInThePackage) {
   const char* source = std::getenv("SUITE_SOURCE_DIR");
   const char* build = std::getenv("SUITE_BINARY_DIR");
@@ -110,6 +127,9 @@ TEST(DefaultSkinNames, EveryPictureTheClientNamesIsInThePackage) {
   ASSERT_TRUE(names.count("prize\\bg_prize.png")) << "the scan missed the sources";
   ASSERT_TRUE(names.count("bg_common_frame.png")) << "the scan missed the sources";
   for (const std::string& name : RuntimeNames()) names.emplace(name, "built at run time");
+  const auto xmlNames = SkinXmlNames(source);
+  ASSERT_TRUE(xmlNames.count("public\\dlg_bg.png")) << "the scan missed the skin's XML sources";
+  names.insert(xmlNames.begin(), xmlNames.end());
 
   CSkinManager skins;
   skins.LoadSkin(win::Utf8ToWide(bin.string()).c_str(), L"");
