@@ -2779,7 +2779,8 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
   paint(16, 16, "icon_photo.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kPicture); });
   paint(16, 16, "icon_down_to_cache.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kDownload, 0.4f); });
   paint(4 * 16, 16, "share_link.png", [](Canvas& c) { DrawGlyphStrip(c, 16, [](float, float cx, float cy) { return GlyphShape(Glyph::kShare, cx, cy, 6); }); });
-  paint(4 * 16, 16, "share_link/btn_ic_view.png", [](Canvas& c) { DrawGlyphStrip(c, 16, [](float, float cx, float cy) { return GlyphShape(Glyph::kEye, cx, cy, 6); }); });
+  // The web collection's view button icon, as the bar's open and play icons.
+  paint(4 * 24, 24, "share_link/btn_ic_view.png", [](Canvas& c) { DrawGlyphStrip(c, 24, [](float, float cx, float cy) { return GlyphShape(Glyph::kEye, cx, cy, 7); }); });
   paint(3 * 16, 16, "close.png", [](Canvas& c) { DrawCloseStrip(c, 16, 3, false); });
   // The albums: their menu, the row overlay, the picker's cell overlays and the tree.
   paint(32, 32, "bg_menu.png", [](Canvas& c) {
@@ -2788,12 +2789,8 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
     c.Fill(Ring(box, 1), Hex(0xA8B4C0));
   });
   paint(60, 3, "menu_separator.png", [](Canvas& c) { c.Fill(RoundBox(4, 1, 56, 2, 0), Hex(0xDDE3EA)); });
-  paint(4 * 40, 40, "instagram/album_choose.png", [](Canvas& c) {
-    for (int i = 1; i < 4; ++i) {
-      const auto box = RoundBox(i * 40 + 1.0f, 1, (i + 1) * 40 - 1.0f, 39, 3);
-      c.Fill(Ring(box, i == 1 ? 2 : 3), i == 1 ? Hex(0x7FA9D6) : (i == 2 ? kAccent : kAccentDark), i * 40, 0, (i + 1) * 40);
-    }
-  });
+  // The albums' row overlay: the photo cells' eight states, stretched round an album's cover.
+  paint(8 * 40, 40, "instagram/album_choose.png", [](Canvas& c) { DrawPhotoOverlays(c, 40); });
   paint(8 * 16, 16, "instagram/photo_overlay_small.png", [](Canvas& c) { DrawPhotoOverlays(c, 16); });
   paint(16, 16, "instagram/tree_ic_ablum.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPicture); });
   paint(16, 16, "instagram/tree_ic_hot.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
