@@ -18,6 +18,7 @@
 
 #include <stdlib.h>
 
+#include "netdisk/reward_tasks.h"
 #include "ui/skin_manager.h"
 #include "win/text.h"
 
@@ -50,11 +51,13 @@ const std::set<std::string> kNotSkinPictures = {
 // '\\' before they ask the skin (the auto backup's state icons).
 const std::set<std::string> kSlashSources = {"cloud/client/backup/src/autobackup.cpp"};
 
-// Names the client builds at run time (a literal with a format or a number appended), and
-// the values it builds them from.
+// Names the client builds at run time (a literal with a format or a number appended), from
+// the values it builds them from: the task pane's rows, the task tip's modes, the page turn.
 std::vector<std::string> RuntimeNames() {
   std::vector<std::string> names;
-  for (int task : {118, 301, 305, 105, 613}) names.push_back("new_user_task\\task_" + std::to_string(task) + ".png");
+  using namespace netdisk;
+  for (int task : {kTaskFirstSignIn, kTaskDragUpload, kTaskShare, kTaskPhone, kTaskPhotoBackup})
+    names.push_back("new_user_task\\task_" + std::to_string(task) + ".png");
   for (int tip = 1; tip <= 3; ++tip) names.push_back("new_user_task\\task_tip_" + std::to_string(tip) + ".png");
   for (int n = 2; n <= 10; ++n) names.push_back("turn_page\\turn_page_" + std::to_string(n) + ".png");
   return names;
