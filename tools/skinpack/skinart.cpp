@@ -197,6 +197,16 @@ void DrawButtonStrip(Canvas& c, int fw, const ButtonLook looks[4]) {
   }
 }
 
+// An edit box's frames (normal, hot, focused, disabled), `inset` pixels clear above and below.
+void DrawEditFrames(Canvas& c, int fw, float inset, float radius) {
+  const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
+  for (int i = 0; i < 4; ++i) {
+    const auto box = RoundBox(i * fw + 0.5f, inset, (i + 1) * fw - 0.5f, c.height() - inset, radius);
+    c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(box, 1), borders[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
 // Title bar buttons: transparent until hot, then a rounded plate behind the glyph.
 void DrawCaptionButton(Canvas& c, int fw, bool close) {
   const Rgba plates[4] = {Hex(0, 0), close ? Hex(0xE04343, 0.95f) : Hex(0xFFFFFF, 0.25f),
@@ -1525,14 +1535,7 @@ void PaintSafeBoxImages(const PaintFn& paint) {
   paint(175, 180, "extend_functions/safe_img.png", DrawSafeBoxPicture);
   paint(4 * 182, 44, "extend_functions/btn_kaiqi.png", [&](Canvas& c) { DrawButtonStrip(c, 182, gold); });
   paint(4 * 95, 44, "extend_functions/btn_shuru.png", [&](Canvas& c) { DrawButtonStrip(c, 95, gold); });
-  paint(4 * 40, 44, "login_relate/edit_login_box.png", [](Canvas& c) {
-    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
-    for (int i = 0; i < 4; ++i) {
-      const auto box = RoundBox(i * 40 + 0.5f, 4.5f, (i + 1) * 40 - 0.5f, 39.5f, 3);
-      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 40, 0, (i + 1) * 40);
-      c.Fill(Ring(box, 1), borders[i], i * 40, 0, (i + 1) * 40);
-    }
-  });
+  paint(4 * 40, 44, "login_relate/edit_login_box.png", [](Canvas& c) { DrawEditFrames(c, 40, 4.5f, 3); });
   // The address band and the toolbar band above the list.
   paint(24, 37, "bar/bg_address_ex.png", [](Canvas& c) {
     c.Fill(RoundBox(0, 0, 24, 37, 0), VGradient(0, 37, Hex(0xFAFBFD), Hex(0xEEF2F6)));
@@ -1997,6 +2000,805 @@ void PaintPictureBackupImages(const PaintFn& paint) {
   });
 }
 
+// ---- Shapes and glyphs shared by the images below ----
+
+// A closed polygon's signed distance (negative inside), for arrows, stars and pages.
+std::function<float(float, float)> Polygon(std::vector<std::pair<float, float>> v) {
+  return [v](float x, float y) {
+    float d = std::hypot(x - v[0].first, y - v[0].second), sign = 1;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+      const float ex = v[j].first - v[i].first, ey = v[j].second - v[i].second;
+      const float wx = x - v[i].first, wy = y - v[i].second;
+      const float t = std::clamp((wx * ex + wy * ey) / std::max(1e-6f, ex * ex + ey * ey), 0.0f, 1.0f);
+      d = std::min(d, std::hypot(wx - ex * t, wy - ey * t));
+      const bool c1 = y >= v[i].second, c2 = y < v[j].second, c3 = ex * wy > ey * wx;
+      if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) sign = -sign;
+    }
+    return sign * d;
+  };
+}
+std::function<float(float, float)> Minus(std::function<float(float, float)> a, std::function<float(float, float)> b) {
+  return [=](float x, float y) { return std::max(a(x, y), -b(x, y)); };
+}
+std::function<float(float, float)> Star(float cx, float cy, float r) {
+  std::vector<std::pair<float, float>> v;
+  for (int k = 0; k < 10; ++k) {
+    const float a = -3.14159265f / 2 + k * 3.14159265f / 5, rr = k % 2 ? r * 0.45f : r;
+    v.emplace_back(cx + rr * std::cos(a), cy + rr * std::sin(a));
+  }
+  return Polygon(v);
+}
+
+// The glyphs of the icons and buttons below, drawn in a box of half size s round (cx, cy).
+enum class Glyph {
+  kCheck, kCross, kPlus, kFolder, kGear, kRefresh, kTrash, kStar, kShare, kUpload, kDownload, kEye,
+  kLock, kClock, kPhone, kPicture, kNote, kFilm, kDoc, kGlobe, kCloud, kPeople, kSearch, kGift,
+  kList, kHeart, kCard, kPen, kFlame, kSpeed, kCopy, kArrowUp, kBroom, kSignIn
+};
+std::function<float(float, float)> GlyphShape(Glyph g, float cx, float cy, float s) {
+  const float w = std::max(1.2f, s * 0.2f);  // stroke width
+  switch (g) {
+    case Glyph::kCheck:
+      return Union(Segment(cx - 0.6f * s, cy, cx - 0.15f * s, cy + 0.45f * s, w),
+                   Segment(cx - 0.15f * s, cy + 0.45f * s, cx + 0.65f * s, cy - 0.5f * s, w));
+    case Glyph::kCross:
+      return Union(Segment(cx - 0.5f * s, cy - 0.5f * s, cx + 0.5f * s, cy + 0.5f * s, w),
+                   Segment(cx - 0.5f * s, cy + 0.5f * s, cx + 0.5f * s, cy - 0.5f * s, w));
+    case Glyph::kPlus:
+      return Union(Segment(cx - 0.6f * s, cy, cx + 0.6f * s, cy, w), Segment(cx, cy - 0.6f * s, cx, cy + 0.6f * s, w));
+    case Glyph::kFolder:
+      return Union(RoundBox(cx - 0.8f * s, cy - 0.4f * s, cx + 0.8f * s, cy + 0.65f * s, 0.1f * s),
+                   RoundBox(cx - 0.8f * s, cy - 0.62f * s, cx - 0.1f * s, cy - 0.2f * s, 0.1f * s));
+    case Glyph::kGear: {
+      auto d = Ring(Circle(cx, cy, 0.5f * s), 0.25f * s);
+      for (int k = 0; k < 8; ++k) {
+        const float a = k * 3.14159265f / 4;
+        d = Union(d, Segment(cx + 0.45f * s * std::cos(a), cy + 0.45f * s * std::sin(a), cx + 0.78f * s * std::cos(a),
+                             cy + 0.78f * s * std::sin(a), 0.24f * s));
+      }
+      return d;
+    }
+    case Glyph::kRefresh: {
+      const auto arc = Minus(Ring(Circle(cx, cy, 0.62f * s), w), RoundBox(cx, cy - s, cx + s, cy, 0));
+      return Union(arc, Polygon({{cx + 0.3f * s, cy - 0.62f * s - 0.3f * s}, {cx + 0.3f * s, cy - 0.62f * s + 0.3f * s},
+                                 {cx + 0.0f * s, cy - 0.62f * s}}));
+    }
+    case Glyph::kTrash:
+      return Union(Union(RoundBox(cx - 0.5f * s, cy - 0.35f * s, cx + 0.5f * s, cy + 0.8f * s, 0.1f * s),
+                         Segment(cx - 0.75f * s, cy - 0.55f * s, cx + 0.75f * s, cy - 0.55f * s, w)),
+                   Segment(cx - 0.2f * s, cy - 0.75f * s, cx + 0.2f * s, cy - 0.75f * s, w));
+    case Glyph::kStar: return Star(cx, cy + 0.05f * s, 0.85f * s);
+    case Glyph::kShare:
+      return Union(Union(Union(Circle(cx + 0.5f * s, cy - 0.5f * s, 0.22f * s), Circle(cx - 0.5f * s, cy, 0.22f * s)),
+                         Circle(cx + 0.5f * s, cy + 0.5f * s, 0.22f * s)),
+                   Union(Segment(cx - 0.5f * s, cy, cx + 0.5f * s, cy - 0.5f * s, w * 0.7f),
+                         Segment(cx - 0.5f * s, cy, cx + 0.5f * s, cy + 0.5f * s, w * 0.7f)));
+    case Glyph::kUpload:
+    case Glyph::kArrowUp: {
+      const auto arrow = Union(Segment(cx, cy - 0.55f * s, cx, cy + (g == Glyph::kUpload ? 0.35f : 0.7f) * s, w),
+                               Polygon({{cx, cy - 0.8f * s}, {cx + 0.5f * s, cy - 0.25f * s}, {cx - 0.5f * s, cy - 0.25f * s}}));
+      return g == Glyph::kUpload ? Union(arrow, Segment(cx - 0.7f * s, cy + 0.75f * s, cx + 0.7f * s, cy + 0.75f * s, w))
+                                 : arrow;
+    }
+    case Glyph::kDownload:
+      return Union(Union(Segment(cx, cy - 0.8f * s, cx, cy + 0.1f * s, w),
+                         Polygon({{cx, cy + 0.45f * s}, {cx + 0.5f * s, cy - 0.1f * s}, {cx - 0.5f * s, cy - 0.1f * s}})),
+                   Segment(cx - 0.7f * s, cy + 0.75f * s, cx + 0.7f * s, cy + 0.75f * s, w));
+    case Glyph::kEye: {
+      const auto lens = [=](float x, float y) {
+        return std::max(Circle(cx, cy + 0.85f * s, 1.25f * s)(x, y), Circle(cx, cy - 0.85f * s, 1.25f * s)(x, y));
+      };
+      return Union(Ring(lens, w * 0.8f), Circle(cx, cy, 0.25f * s));
+    }
+    case Glyph::kLock:
+      return Union(RoundBox(cx - 0.6f * s, cy - 0.1f * s, cx + 0.6f * s, cy + 0.8f * s, 0.12f * s),
+                   Minus(Ring(Circle(cx, cy - 0.25f * s, 0.4f * s), w), RoundBox(cx - s, cy - 0.1f * s, cx + s, cy + s, 0)));
+    case Glyph::kClock:
+      return Union(Ring(Circle(cx, cy, 0.8f * s), w),
+                   Union(Segment(cx, cy, cx, cy - 0.5f * s, w * 0.8f), Segment(cx, cy, cx + 0.38f * s, cy, w * 0.8f)));
+    case Glyph::kPhone:
+      return Union(Ring(RoundBox(cx - 0.45f * s, cy - 0.85f * s, cx + 0.45f * s, cy + 0.85f * s, 0.15f * s), w * 0.8f),
+                   Circle(cx, cy + 0.6f * s, 0.1f * s + 0.3f));
+    case Glyph::kPicture:
+      return Union(Ring(RoundBox(cx - 0.85f * s, cy - 0.65f * s, cx + 0.85f * s, cy + 0.65f * s, 0.1f * s), w * 0.8f),
+                   Union(Polygon({{cx - 0.65f * s, cy + 0.5f * s}, {cx - 0.2f * s, cy - 0.1f * s}, {cx + 0.1f * s, cy + 0.25f * s},
+                                  {cx + 0.35f * s, cy + 0.0f * s}, {cx + 0.7f * s, cy + 0.5f * s}}),
+                         Circle(cx + 0.38f * s, cy - 0.3f * s, 0.14f * s)));
+    case Glyph::kNote:
+      return Union(Union(Circle(cx - 0.3f * s, cy + 0.5f * s, 0.28f * s), Segment(cx - 0.05f * s, cy + 0.5f * s, cx - 0.05f * s, cy - 0.75f * s, w)),
+                   Segment(cx - 0.05f * s, cy - 0.75f * s, cx + 0.55f * s, cy - 0.45f * s, w));
+    case Glyph::kFilm:
+      return Minus(RoundBox(cx - 0.85f * s, cy - 0.6f * s, cx + 0.85f * s, cy + 0.6f * s, 0.15f * s),
+                   Polygon({{cx - 0.25f * s, cy - 0.35f * s}, {cx + 0.4f * s, cy}, {cx - 0.25f * s, cy + 0.35f * s}}));
+    case Glyph::kDoc:
+      return Union(Ring(Polygon({{cx - 0.6f * s, cy - 0.85f * s}, {cx + 0.25f * s, cy - 0.85f * s}, {cx + 0.6f * s, cy - 0.5f * s},
+                                 {cx + 0.6f * s, cy + 0.85f * s}, {cx - 0.6f * s, cy + 0.85f * s}}),
+                        w * 0.8f),
+                   Union(Segment(cx - 0.3f * s, cy - 0.1f * s, cx + 0.3f * s, cy - 0.1f * s, w * 0.7f),
+                         Segment(cx - 0.3f * s, cy + 0.3f * s, cx + 0.3f * s, cy + 0.3f * s, w * 0.7f)));
+    case Glyph::kGlobe: {
+      const auto meridian = [=](float x, float y) {
+        return std::max(Circle(cx + 0.55f * s, cy, 0.95f * s)(x, y), Circle(cx - 0.55f * s, cy, 0.95f * s)(x, y));
+      };
+      return Union(Union(Ring(Circle(cx, cy, 0.8f * s), w * 0.8f), Ring(meridian, w * 0.7f)),
+                   Segment(cx - 0.8f * s, cy, cx + 0.8f * s, cy, w * 0.7f));
+    }
+    case Glyph::kCloud:
+      return Union(Union(Circle(cx - 0.35f * s, cy + 0.1f * s, 0.38f * s), Circle(cx + 0.12f * s, cy - 0.15f * s, 0.5f * s)),
+                   RoundBox(cx - 0.8f * s, cy + 0.05f * s, cx + 0.8f * s, cy + 0.55f * s, 0.25f * s));
+    case Glyph::kPeople: return GroupPeople(cx, cy, s / 6.5f);
+    case Glyph::kSearch:
+      return Union(Ring(Circle(cx - 0.15f * s, cy - 0.15f * s, 0.5f * s), w),
+                   Segment(cx + 0.22f * s, cy + 0.22f * s, cx + 0.7f * s, cy + 0.7f * s, w * 1.3f));
+    case Glyph::kGift:
+      return Minus(Union(RoundBox(cx - 0.7f * s, cy - 0.25f * s, cx + 0.7f * s, cy + 0.8f * s, 0.08f * s),
+                         Union(Ring(Circle(cx - 0.25f * s, cy - 0.55f * s, 0.22f * s), w * 0.7f),
+                               Ring(Circle(cx + 0.25f * s, cy - 0.55f * s, 0.22f * s), w * 0.7f))),
+                   Union(RoundBox(cx - 0.08f * s, cy - 0.25f * s, cx + 0.08f * s, cy + 0.8f * s, 0),
+                         RoundBox(cx - 0.7f * s, cy + 0.02f * s, cx + 0.7f * s, cy + 0.12f * s, 0)));
+    case Glyph::kList: {
+      auto d = Segment(cx - 0.7f * s, cy - 0.5f * s, cx + 0.7f * s, cy - 0.5f * s, w);
+      d = Union(d, Segment(cx - 0.7f * s, cy, cx + 0.7f * s, cy, w));
+      return Union(d, Segment(cx - 0.7f * s, cy + 0.5f * s, cx + 0.3f * s, cy + 0.5f * s, w));
+    }
+    case Glyph::kHeart:
+      return Union(Union(Circle(cx - 0.33f * s, cy - 0.25f * s, 0.38f * s), Circle(cx + 0.33f * s, cy - 0.25f * s, 0.38f * s)),
+                   Polygon({{cx - 0.68f * s, cy - 0.1f * s}, {cx + 0.68f * s, cy - 0.1f * s}, {cx, cy + 0.75f * s}}));
+    case Glyph::kCard:
+      return Union(Ring(RoundBox(cx - 0.85f * s, cy - 0.6f * s, cx + 0.85f * s, cy + 0.6f * s, 0.12f * s), w * 0.8f),
+                   Union(Circle(cx - 0.4f * s, cy - 0.05f * s, 0.2f * s),
+                         Segment(cx + 0.0f * s, cy - 0.1f * s, cx + 0.55f * s, cy - 0.1f * s, w * 0.7f)));
+    case Glyph::kPen:
+      return Union(Segment(cx - 0.55f * s, cy + 0.55f * s, cx + 0.5f * s, cy - 0.5f * s, w * 1.4f),
+                   Segment(cx - 0.75f * s, cy + 0.8f * s, cx + 0.75f * s, cy + 0.8f * s, w * 0.6f));
+    case Glyph::kFlame:
+      return Union(Circle(cx, cy + 0.3f * s, 0.45f * s),
+                   Polygon({{cx - 0.43f * s, cy + 0.2f * s}, {cx + 0.05f * s, cy - 0.85f * s}, {cx + 0.43f * s, cy + 0.2f * s}}));
+    case Glyph::kSpeed:
+      return Union(Minus(Ring(Circle(cx, cy + 0.25f * s, 0.75f * s), w), RoundBox(cx - s, cy + 0.3f * s, cx + s, cy + s, 0)),
+                   Union(Segment(cx, cy + 0.25f * s, cx + 0.4f * s, cy - 0.25f * s, w), Circle(cx, cy + 0.25f * s, w)));
+    case Glyph::kCopy:
+      return Union(Ring(RoundBox(cx - 0.7f * s, cy - 0.7f * s, cx + 0.3f * s, cy + 0.4f * s, 0.1f * s), w * 0.8f),
+                   RoundBox(cx - 0.3f * s, cy - 0.3f * s, cx + 0.7f * s, cy + 0.8f * s, 0.1f * s));
+    case Glyph::kBroom:
+      return Union(Segment(cx + 0.6f * s, cy - 0.8f * s, cx - 0.05f * s, cy + 0.05f * s, w),
+                   Polygon({{cx - 0.25f * s, cy - 0.15f * s}, {cx + 0.25f * s, cy + 0.25f * s}, {cx - 0.2f * s, cy + 0.85f * s},
+                            {cx - 0.8f * s, cy + 0.45f * s}}));
+    case Glyph::kSignIn:
+      return Union(Ring(RoundBox(cx - 0.7f * s, cy - 0.6f * s, cx + 0.7f * s, cy + 0.8f * s, 0.12f * s), w * 0.8f),
+                   Union(Union(Segment(cx - 0.35f * s, cy - 0.85f * s, cx - 0.35f * s, cy - 0.45f * s, w),
+                               Segment(cx + 0.35f * s, cy - 0.85f * s, cx + 0.35f * s, cy - 0.45f * s, w)),
+                         Union(Segment(cx - 0.35f * s, cy + 0.2f * s, cx - 0.1f * s, cy + 0.45f * s, w * 0.8f),
+                               Segment(cx - 0.1f * s, cy + 0.45f * s, cx + 0.4f * s, cy - 0.1f * s, w * 0.8f))));
+  }
+  return Circle(cx, cy, 0);
+}
+
+// A glyph on a rounded plate in one colour (lighter at the top): the icons of lists and trees.
+void DrawGlyphPlate(Canvas& c, uint32_t colour, Glyph g, float radiusShare = 0.22f) {
+  const float w = c.width(), h = c.height(), n = std::min(w, h);
+  const float l = (w - n) / 2 + 0.5f, t = (h - n) / 2 + 0.5f;
+  c.Fill(RoundBox(l, t, l + n - 1, t + n - 1, n * radiusShare), VGradient(t, t + n, Mix(Hex(colour), Hex(0xFFFFFF), 0.25f), Hex(colour)));
+  c.Fill(GlyphShape(g, w / 2, h / 2, n * 0.33f), Hex(0xFFFFFF));
+}
+// The glyph alone in a colour.
+void DrawGlyph(Canvas& c, Rgba ink, Glyph g, float share = 0.42f) {
+  const float n = std::min(c.width(), c.height());
+  c.Fill(GlyphShape(g, c.width() / 2.0f, c.height() / 2.0f, n * share), ink);
+}
+// Four frames (normal, hot, pushed, disabled) of a glyph with the toolbar's plate.
+void DrawGlyphButton(Canvas& c, int fw, Glyph g, float share = 0.34f) {
+  const float n = std::min<float>(fw, c.height());
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    c.Fill(GlyphShape(g, i * fw + fw / 2.0f, c.height() / 2.0f, n * share), kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+// Frames of a state strip with a glyph in each (white on coloured buttons).
+void DrawGlyphOnStrip(Canvas& c, int fw, int frames, Glyph g, Rgba ink, float share = 0.3f) {
+  const float n = std::min<float>(fw, c.height());
+  for (int i = 0; i < frames; ++i)
+    c.Fill(GlyphShape(g, i * fw + fw / 2.0f, c.height() / 2.0f, n * share), i == 3 ? Hex(0xFFFFFF, 0.6f) : ink, i * fw, 0,
+           (i + 1) * fw);
+}
+// A state strip of any frame count from the four looks (frames past the fourth repeat them).
+void DrawStrip(Canvas& c, int fw, int frames, const ButtonLook looks[4], float radius = 3) {
+  for (int i = 0; i < frames; ++i) {
+    const ButtonLook& k = looks[i % 4];
+    const float l = i * fw + 0.5f, r = (i + 1) * fw - 0.5f, t = 0.5f, b = c.height() - 0.5f;
+    const auto shape = RoundBox(l, t, r, b, radius);
+    c.Fill(shape, VGradient(t, b, k.top, k.bottom), i * fw, 0, (i + 1) * fw);
+    c.Fill(Ring(shape, 1), k.border, i * fw, 0, (i + 1) * fw);
+  }
+}
+// A close cross in 3 or 4 frames: grey, red when hot or pushed, pale when disabled.
+void DrawCloseStrip(Canvas& c, int fw, int frames, bool plate) {
+  for (int i = 0; i < frames; ++i) {
+    const float cx = i * fw + fw / 2.0f, cy = c.height() / 2.0f, n = std::min<float>(fw, c.height());
+    if (plate && (i == 1 || i == 2)) c.Fill(Circle(cx, cy, n * 0.45f), Hex(i == 1 ? 0xFBE3E2 : 0xF6CFCD), i * fw, 0, (i + 1) * fw);
+    const Rgba ink = i == 0 ? Hex(0x8C9AAB) : (i == 3 ? kDisabled : Hex(i == 1 ? 0xD64545 : 0xB52B27));
+    c.Fill(GlyphShape(Glyph::kCross, cx, cy, n * 0.3f), ink, i * fw, 0, (i + 1) * fw);
+  }
+}
+// A flat panel for nine-grid stretching: a fill, an optional 1-pixel border.
+void DrawPanel(Canvas& c, Rgba top, Rgba bottom, Rgba border, float radius = 0) {
+  const auto box = RoundBox(0.5f, 0.5f, c.width() - 0.5f, c.height() - 0.5f, radius);
+  c.Fill(RoundBox(0, 0, c.width(), c.height(), radius), VGradient(0, c.height(), top, bottom));
+  if (border.a > 0) c.Fill(Ring(box, 1), border);
+}
+// Grey bars standing in for the words of a picture.
+void DrawTextBars(Canvas& c, float x, float y, float width, int lines, Rgba ink, float gap = 12, float height = 5) {
+  for (int i = 0; i < lines; ++i) {
+    const float r = x + (i + 1 == lines && lines > 1 ? width * 0.6f : width);
+    c.Fill(RoundBox(x, y + i * gap, r, y + i * gap + height, height / 2), ink);
+  }
+}
+// The warm colours of the reward windows (the prize texts are brown on cream).
+const ButtonLook kWarm[4] = {{Hex(0xFFB648), Hex(0xF08A1C), Hex(0xD4720E)},
+                             {Hex(0xFFC566), Hex(0xF59A2E), Hex(0xD4720E)},
+                             {Hex(0xE8841A), Hex(0xF29A36), Hex(0xB85F0A)},
+                             {Hex(0xE9E1D6), Hex(0xDDD3C6), Hex(0xCFC4B5)}};
+
+// ---- The rewards: the prize dialog, the task pane, its rows and tips ----
+
+// The prize dialog's background (540 x 390, stretched over the client): a warm band with a
+// gift and a burst of light, a cream body under the texts, a thin gold edge. Opaque inside
+// its rounded edge.
+void DrawPrizeBackground(Canvas& c) {
+  const float w = c.width(), h = c.height();
+  const auto body = RoundBox(3, 3, w - 3, h - 3, 8);
+  c.Shadow(body, 0.22f, 1.4f);
+  c.Fill(body, VGradient(0, h, Hex(0xFFFDF6), Hex(0xFFF1D6)));
+  const float band = 160;
+  const auto top = [=](float x, float y) { return std::max(body(x, y), y - band); };
+  c.Fill(top, VGradient(0, band, Hex(0xFFD27A), Hex(0xF7A93B)));
+  const float cx = w / 2, cy = 92;
+  for (int k = 0; k < 12; ++k) {  // rays behind the gift
+    const float a = k * 3.14159265f / 6;
+    const auto ray = Polygon({{cx, cy}, {cx + 300 * std::cos(a - 0.09f), cy + 300 * std::sin(a - 0.09f)},
+                              {cx + 300 * std::cos(a + 0.09f), cy + 300 * std::sin(a + 0.09f)}});
+    c.Fill([=](float x, float y) { return std::max(ray(x, y), top(x, y)); }, Hex(0xFFFFFF, 0.13f));
+  }
+  c.Fill(Circle(cx, cy, 58), Hex(0xFFF3C4, 0.45f));
+  // The gift: a red box with a gold ribbon and bow.
+  const auto box = RoundBox(cx - 42, cy - 8, cx + 42, cy + 48, 4);
+  const auto lid = RoundBox(cx - 50, cy - 26, cx + 50, cy - 6, 4);
+  c.Shadow(Union(box, lid), 0.18f, 3);
+  c.Fill(box, VGradient(cy - 8, cy + 48, Hex(0xE8553F), Hex(0xC23A28)));
+  c.Fill(lid, VGradient(cy - 26, cy - 6, Hex(0xF2705A), Hex(0xD94A35)));
+  c.Fill(RoundBox(cx - 8, cy - 26, cx + 8, cy + 48, 0), VGradient(cy - 26, cy + 48, Hex(0xFFE08A), Hex(0xF0B93E)));
+  for (float side : {-1.0f, 1.0f})
+    c.Fill(Ring(Circle(cx + side * 17, cy - 36, 12), 5), Hex(0xF6C64F));
+  c.Fill(Circle(cx, cy - 28, 7), Hex(0xFFD766));
+  for (const auto& p : {std::pair{cx - 150, 46.0f}, {cx + 138, 38.0f}, {cx - 112, 126.0f}, {cx + 160, 118.0f}, {cx + 70, 24.0f}})
+    c.Fill(Star(p.first, p.second, 7), Hex(0xFFFFFF, 0.85f));
+  c.Fill(Segment(24, band + 0.5f, w - 24, band + 0.5f, 1), Hex(0xF2CF8F));
+  c.Fill(Ring(body, 1), Hex(0xE0A848));
+}
+
+void PaintRewardImages(const PaintFn& paint) {
+  paint(540, 390, "prize/bg_prize.png", DrawPrizeBackground);
+  paint(4 * 160, 50, "prize/btn_prize_iknow.png", [](Canvas& c) {
+    DrawStrip(c, 160, 4, kWarm, 6);
+    DrawGlyphOnStrip(c, 160, 4, Glyph::kCheck, Hex(0xFFFFFF), 0.28f);
+  });
+  paint(4 * 160, 50, "prize/btn_prize_ok.png", [](Canvas& c) {
+    DrawStrip(c, 160, 4, kWarm, 6);
+    DrawGlyphOnStrip(c, 160, 4, Glyph::kGift, Hex(0xFFFFFF), 0.3f);
+  });
+  // The task pane (stretched over the pane, about 204 x 330): a header band over cream; the
+  // rows' places depend on the pane's height, so it draws no lines between them.
+  paint(204, 330, "new_user_task/bg_task_list.png", [](Canvas& c) {
+    const float w = c.width(), h = c.height();
+    c.Fill(RoundBox(0, 0, w, h, 0), VGradient(0, h, Hex(0xFFFDF8), Hex(0xFFF6E6)));
+    c.Fill(RoundBox(0, 0, w, 28, 0), VGradient(0, 28, Hex(0xFFD27A), Hex(0xF7A93B)));
+    c.Fill(GlyphShape(Glyph::kGift, 16, 14, 8), Hex(0xFFFFFF));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, w - 0.5f, h - 0.5f, 0), 1), Hex(0xEBCB92));
+  });
+  paint(4 * 70, 24, "new_user_task/btn_task.png", [](Canvas& c) { DrawStrip(c, 70, 4, kWarm, 4); });
+  // A task's picture (110 x 24): its mark on a warm plate and a bar for its name.
+  const struct {
+    int id;
+    Glyph glyph;
+  } tasks[] = {{118, Glyph::kSignIn}, {301, Glyph::kUpload}, {305, Glyph::kShare}, {105, Glyph::kPhone}, {613, Glyph::kPicture}};
+  for (const auto& t : tasks) {
+    const std::string name = "new_user_task/task_" + std::to_string(t.id) + ".png";
+    paint(110, 24, name.c_str(), [&](Canvas& c) {
+      c.Fill(RoundBox(1.5f, 1.5f, 22.5f, 22.5f, 4), VGradient(0, 24, Hex(0xFFC15E), Hex(0xF08A1C)));
+      c.Fill(GlyphShape(t.glyph, 12, 12, 7), Hex(0xFFFFFF));
+      c.Fill(RoundBox(30, 9, 96, 15, 3), Hex(0x644B29, 0.55f));
+    });
+  }
+  // The task tips (240 x 90): a cream panel with the tip's mark.
+  const Glyph tips[3] = {Glyph::kUpload, Glyph::kShare, Glyph::kPhone};
+  for (int m = 1; m <= 3; ++m) {
+    const std::string name = "new_user_task/task_tip_" + std::to_string(m) + ".png";
+    paint(240, 90, name.c_str(), [&](Canvas& c) {
+      const auto body = RoundBox(3, 3, 237, 87, 6);
+      c.Shadow(body, 0.2f, 1.4f);
+      c.Fill(body, VGradient(0, 90, Hex(0xFFFDF6), Hex(0xFFF1D6)));
+      c.Fill(Ring(body, 1), Hex(0xE0A848));
+      c.Fill(Circle(38, 45, 20), VGradient(25, 65, Hex(0xFFC15E), Hex(0xF08A1C)));
+      c.Fill(GlyphShape(tips[m - 1], 38, 45, 11), Hex(0xFFFFFF));
+      DrawTextBars(c, 72, 30, 140, 3, Hex(0x644B29, 0.5f));
+    });
+  }
+}
+
+// Eight frames of a check or radio mark of fw pixels in one row (unchecked normal, hot,
+// pushed, disabled, then the same checked).
+void DrawMarkRow(Canvas& c, int fw, bool radio) {
+  const Rgba rims[4] = {Hex(0x8C9AAB), kAccent, kAccentDark, kDisabled};
+  const Rgba marked[4] = {kAccent, kAccentLight, kAccentDark, kDisabled};
+  for (int f = 0; f < 8; ++f) {
+    const int i = f % 4;
+    const bool checked = f >= 4;
+    const float cx = f * fw + fw / 2.0f, cy = c.height() / 2.0f, r = fw * 0.4f;
+    const auto box = radio ? Circle(cx, cy, r) : RoundBox(cx - r, cy - r, cx + r, cy + r, 2);
+    c.Fill(box, checked && !radio ? marked[i] : Hex(0xFFFFFF), f * fw, 0, (f + 1) * fw);
+    c.Fill(Ring(box, 1.2f), checked && !radio ? marked[i] : rims[i], f * fw, 0, (f + 1) * fw);
+    if (!checked) continue;
+    if (radio)
+      c.Fill(Circle(cx, cy, r * 0.45f), marked[i], f * fw, 0, (f + 1) * fw);
+    else
+      c.Fill(GlyphShape(Glyph::kCheck, cx, cy, r * 0.8f), Hex(0xFFFFFF), f * fw, 0, (f + 1) * fw);
+  }
+}
+
+// Row backgrounds of a tree or list in `frames` states: clear, hot, selected, selected and
+// hot, focused, disabled, then (for 8) dragging over and marked.
+void DrawRowFrames(Canvas& c, int fw, int frames) {
+  const Rgba fills[8] = {Hex(0, 0),      Hex(0xEEF5FC), Hex(0xDCEAF8), Hex(0xCFE3F7),
+                         Hex(0xE6EEF6), Hex(0xF2F3F5), Hex(0xD4E6FA), Hex(0xFFF4DB)};
+  for (int i = 0; i < frames; ++i) {
+    if (i == 0) continue;
+    const auto box = RoundBox(i * fw + 0.5f, 0.5f, (i + 1) * fw - 0.5f, c.height() - 0.5f, 2);
+    c.Fill(box, fills[i % 8], i * fw, 0, (i + 1) * fw);
+    if (i == 2 || i == 3 || i == 6) c.Fill(Ring(box, 1), Hex(0x9CC3EA), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+// A small window picture for the guide: title band, a panel of rows, and what `inside` adds.
+void DrawGuideWindow(Canvas& c, Rgba band, const std::function<void(Canvas&, float, float, float, float)>& inside) {
+  const float w = c.width(), h = c.height();
+  const auto body = RoundBox(3, 3, w - 3, h - 3, 4);
+  c.Shadow(body, 0.2f, 1.5f);
+  c.Fill(body, Hex(0xFFFFFF));
+  c.Fill([=](float x, float y) { return std::max(body(x, y), y - 24); }, VGradient(3, 24, Mix(band, Hex(0xFFFFFF), 0.2f), band));
+  c.Fill(Ring(body, 1), Hex(0x9AAABB));
+  inside(c, 8, 30, w - 8, h - 8);
+}
+void DrawFileMark(Canvas& c, float x, float y, float s, Rgba fill) {
+  const auto page = Polygon({{x, y}, {x + s * 0.7f, y}, {x + s, y + s * 0.3f}, {x + s, y + s * 1.2f}, {x, y + s * 1.2f}});
+  c.Fill(page, fill);
+  c.Fill(Ring(page, 1), Mix(fill, Hex(0x000000), 0.3f));
+  DrawTextBars(c, x + s * 0.18f, y + s * 0.5f, s * 0.64f, 3, Hex(0xFFFFFF, 0.9f), s * 0.2f, std::max(1.5f, s * 0.08f));
+}
+// A context menu picture: three rows, the `hot` one lit (-1 for none).
+void DrawGuideMenu(Canvas& c, int hot) {
+  const float w = c.width(), h = c.height();
+  const auto body = RoundBox(2, 2, w - 2, h - 2, 2);
+  c.Shadow(body, 0.25f, 1.2f);
+  c.Fill(body, Hex(0xFFFFFF));
+  c.Fill(Ring(body, 1), Hex(0xA8B4C0));
+  const float row = (h - 8) / 3;
+  for (int i = 0; i < 3; ++i) {
+    const float t = 4 + i * row;
+    if (i == hot) c.Fill(RoundBox(4, t, w - 4, t + row, 2), Hex(0xCFE3F7));
+    c.Fill(RoundBox(14, t + row / 2 - 2.5f, i == 1 ? w - 30 : w - 44, t + row / 2 + 2.5f, 2.5f),
+           i == hot ? kAccentDark : Hex(0x7A8591));
+  }
+}
+
+void PaintGuideImages(const PaintFn& paint, const ButtonLook blue[4]) {
+  const Rgba titleInk = Hex(0x1F3A57);
+  // The cover of the user guide (600 x 320) and its play and skip buttons.
+  paint(600, 320, "user_guide.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 600, 320, 6), VGradient(0, 320, Hex(0xEEF5FD), Hex(0xD6E7F9)));
+    const auto cloud = Union(Union(Circle(230, 150, 50), Circle(300, 120, 70)), RoundBox(180, 140, 420, 200, 30));
+    c.Shadow(cloud, 0.1f, 6);
+    c.Fill(cloud, Hex(0xFFFFFF));
+    c.Fill(GlyphShape(Glyph::kUpload, 300, 150, 34), kAccent);
+    DrawTextBars(c, 200, 236, 200, 2, Hex(0x2F80D1, 0.45f), 16, 7);
+  });
+  paint(4 * 184, 42, "btn_play_guide.png", [&](Canvas& c) {
+    DrawStrip(c, 184, 4, blue, 5);
+    for (int i = 0; i < 4; ++i)
+      c.Fill(Polygon({{i * 184 + 84.0f, 12}, {i * 184 + 104.0f, 21}, {i * 184 + 84.0f, 30}}), Hex(0xFFFFFF, i == 3 ? 0.6f : 1));
+  });
+  paint(4 * 56, 15, "btn_end_play_guide.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      c.Fill(RoundBox(i * 56 + 6.0f, 5.5f, i * 56 + 40.0f, 9.5f, 2), kGlyphs[i], i * 56, 0, (i + 1) * 56);
+      c.Fill(Chevron(i * 56 + 47.0f, 7.5f, 3, 1, 1.4f), kGlyphs[i], i * 56, 0, (i + 1) * 56);
+    }
+  });
+  for (const char* name : {"user_guide/drag_drop_title.png", "user_guide/copy_paste_title.png", "user_guide/using_title.png"})
+    paint(360, 40, name, [&](Canvas& c) {
+      c.Fill(Circle(20, 20, 14), kAccent);
+      c.Fill(GlyphShape(Glyph::kUpload, 20, 20, 8), Hex(0xFFFFFF));
+      c.Fill(RoundBox(46, 12, 300, 22, 5), titleInk);
+      c.Fill(RoundBox(46, 27, 220, 32, 2.5f), Hex(0x7A8591, 0.7f));
+    });
+  for (int selected = 0; selected < 2; ++selected)
+    paint(220, 200, selected ? "user_guide/exploser_selected.png" : "user_guide/explorer.png", [=](Canvas& c) {
+      DrawGuideWindow(c, Hex(0x7F95AB), [=](Canvas& k, float l, float t, float r, float b) {
+        k.Fill(RoundBox(l, t, l + 50, b, 2), Hex(0xEEF2F6));
+        for (int i = 0; i < 4; ++i) k.Fill(RoundBox(l + 6, t + 8 + i * 16, l + 42, t + 13 + i * 16, 2.5f), Hex(0xB9C4D0));
+        if (selected) k.Fill(RoundBox(l + 62, t + 6, l + 112, t + 72, 3), Hex(0xCFE3F7));
+        DrawFileMark(k, l + 72, t + 12, 30, Hex(0x5AA2E6));
+        DrawFileMark(k, l + 124, t + 12, 30, Hex(0x9DB6D1));
+        (void)r, (void)b;
+      });
+    });
+  for (int full = 0; full < 2; ++full)
+    paint(220, 200, full ? "user_guide/netdisk_file.png" : "user_guide/netdisk_nofile.png", [=](Canvas& c) {
+      DrawGuideWindow(c, kAccent, [=](Canvas& k, float l, float t, float r, float b) {
+        if (full) {
+          DrawFileMark(k, l + 14, t + 12, 30, Hex(0x5AA2E6));
+          return;
+        }
+        const float cx = (l + r) / 2, cy = (t + b) / 2;
+        k.Fill(GlyphShape(Glyph::kCloud, cx, cy - 6, 30), Hex(0xDCE6F0));
+        k.Fill(RoundBox(cx - 46, cy + 32, cx + 46, cy + 37, 2.5f), Hex(0xB9C4D0));
+      });
+    });
+  paint(16, 24, "user_guide/mouse.png", [](Canvas& c) {
+    const auto arrow = Polygon({{1.5f, 1.5f}, {1.5f, 18}, {5.5f, 14}, {8.5f, 21.5f}, {11, 20.5f}, {8, 13}, {13.5f, 13}});
+    c.Fill(arrow, Hex(0xFFFFFF));
+    c.Fill(Ring(arrow, 1.2f), Hex(0x222222));
+  });
+  paint(40, 48, "user_guide/file_icon.png", [](Canvas& c) { DrawFileMark(c, 4, 2, 32, Hex(0x5AA2E6)); });
+  paint(40, 48, "user_guide/file_drag_icon.png", [](Canvas& c) { DrawFileMark(c, 4, 2, 32, Hex(0x5AA2E6, 0.6f)); });
+  paint(110, 66, "user_guide/menu_copy.png", [](Canvas& c) { DrawGuideMenu(c, -1); });
+  paint(110, 66, "user_guide/menu_copy_selected.png", [](Canvas& c) { DrawGuideMenu(c, 1); });
+  paint(110, 66, "user_guide/menu_paste.png", [](Canvas& c) { DrawGuideMenu(c, -1); });
+  paint(110, 66, "user_guide/menu_paste_selected.png", [](Canvas& c) { DrawGuideMenu(c, 0); });
+  paint(200, 40, "user_guide/upload_success_info.png", [](Canvas& c) {
+    DrawTipPanel(c);
+    c.Fill(Circle(22, 20, 10), Hex(0x2E9E45));
+    c.Fill(GlyphShape(Glyph::kCheck, 22, 20, 7), Hex(0xFFFFFF));
+    DrawTextBars(c, 42, 17, 130, 1, Hex(0x555F6B, 0.7f), 0, 6);
+  });
+  paint(240, 200, "user_guide/using_figure.png", [](Canvas& c) {
+    c.Fill(RoundBox(10, 30, 110, 170, 10), VGradient(30, 170, Hex(0xEEF5FD), Hex(0xDCEAF9)));
+    c.Fill(GlyphShape(Glyph::kFolder, 60, 100, 30), kAccent);
+    c.Fill(RoundBox(140, 50, 230, 150, 8), Hex(0xFFFFFF));
+    c.Fill(Ring(RoundBox(140, 50, 230, 150, 8), 1.5f), kBorder);
+    c.Fill(GlyphShape(Glyph::kCloud, 185, 100, 30), kAccent);
+  });
+  paint(40, 30, "user_guide/using_equal.png", [](Canvas& c) {
+    for (float y : {10.0f, 20.0f}) c.Fill(RoundBox(6, y - 2.5f, 34, y + 2.5f, 2.5f), Hex(0xF08A1C));
+  });
+  paint(382, 30, "user_guide/using_tips.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 381.5f, 29.5f, 15), Hex(0xFFF4DB));
+    c.Fill(Ring(RoundBox(0.5f, 0.5f, 381.5f, 29.5f, 15), 1), Hex(0xE8C76A));
+    c.Fill(Circle(18, 15, 7), Hex(0xE8A33D));
+    DrawTextBars(c, 34, 12.5f, 320, 1, Hex(0x644B29, 0.6f), 0, 5);
+  });
+  paint(600, 260, "user_guide/finish_figure.png", [](Canvas& c) {
+    c.Fill(Circle(300, 110, 70), VGradient(40, 180, Hex(0x6CC07A), Hex(0x2E9E45)));
+    c.Fill(GlyphShape(Glyph::kCheck, 300, 110, 44), Hex(0xFFFFFF));
+    DrawTextBars(c, 190, 200, 220, 2, Hex(0x555F6B, 0.6f), 18, 7);
+  });
+  paint(4 * 170, 44, "user_guide/btn_finish_button.png", [&](Canvas& c) { DrawStrip(c, 170, 4, blue, 5); });
+  paint(4 * 60, 20, "user_guide/btn_finish_replay.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      c.Fill(GlyphShape(Glyph::kRefresh, i * 60 + 12.0f, 10, 6), kGlyphs[i], i * 60, 0, (i + 1) * 60);
+      c.Fill(RoundBox(i * 60 + 22.0f, 7.5f, i * 60 + 54.0f, 12.5f, 2.5f), kGlyphs[i], i * 60, 0, (i + 1) * 60);
+    }
+  });
+}
+
+// Title-bar buttons of the main window with a white glyph (plates as the caption buttons);
+// `dot` adds the red mark of something new.
+void DrawCaptionGlyph(Canvas& c, int fw, Glyph g, bool dot) {
+  const Rgba plates[4] = {Hex(0, 0), Hex(0xFFFFFF, 0.25f), Hex(0xFFFFFF, 0.4f), Hex(0, 0)};
+  for (int i = 0; i < 4; ++i) {
+    const float ox = i * fw, h = c.height();
+    c.Fill(RoundBox(ox + 1, 1, ox + fw - 1, h - 1, 3), plates[i], i * fw, 0, (i + 1) * fw);
+    c.Fill(GlyphShape(g, ox + fw / 2.0f, h / 2.0f, fw * 0.3f), Hex(0xFFFFFF, i == 3 ? 0.45f : 1), i * fw, 0, (i + 1) * fw);
+    if (dot) c.Fill(Circle(ox + fw - 4.0f, 4, 2.5f), Hex(0xE53935), i * fw, 0, (i + 1) * fw);
+  }
+}
+
+void PaintGroupAndBarImages(const PaintFn& paint, const ButtonLook blue[4], const ButtonLook gray[4]) {
+  // The share groups window.
+  paint(24, 30, "NewGroup/bar_bg_up.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xEEF2F6), Hex(0, 0)); c.Fill(Segment(0, 29.5f, 24, 29.5f, 1), Hex(0xDDE3EA)); });
+  paint(24, 24, "NewGroup/bg_netgroup_left.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 24, 24, 0), Hex(0xF7F9FB));
+    c.Fill(Segment(23.5f, 0, 23.5f, 24, 1), Hex(0xDDE3EA));
+  });
+  for (const char* name : {"NewGroup/bg_panel_splitter.png", "bg_panel_splitter.png"})
+    paint(5, 24, name, [](Canvas& c) {
+      c.Fill(RoundBox(0, 0, 5, 24, 0), Hex(0xF3F6F9));
+      c.Fill(Segment(2.5f, 0, 2.5f, 24, 1), Hex(0xDDE3EA));
+    });
+  paint(4 * 100, 28, "NewGroup/btn_buildgroup.png", [&](Canvas& c) {
+    DrawStrip(c, 100, 4, blue);
+    for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kPlus, i * 100 + 16.0f, 14, 7), Hex(0xFFFFFF), i * 100, 0, (i + 1) * 100);
+  });
+  paint(4 * 100, 28, "NewGroup/btn_searchgroup.png", [&](Canvas& c) {
+    DrawStrip(c, 100, 4, gray);
+    for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kSearch, i * 100 + 16.0f, 14, 7), kGlyphs[i], i * 100, 0, (i + 1) * 100);
+  });
+  paint(4 * 100, 30, "NewGroup/btn_gotofind.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
+  paint(24, 24, "NewGroup/framebg.png", DrawGroupFrame);
+  paint(16, 16, "NewGroup/ico_remen.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
+  paint(16, 16, "NewGroup/z_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPeople); });
+  paint(48, 48, "NewGroup/icon_group.png", [](Canvas& c) { DrawGlyphPlate(c, 0x5AA2E6, Glyph::kPeople, 0.15f); });
+  paint(8 * 40, 24, "NewGroup/list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });
+  paint(8 * 40, 24, "dynamic_list_status_bg.png", [](Canvas& c) { DrawRowFrames(c, 40, 8); });
+  paint(22, 14, "NewGroup/numbg.png", [](Canvas& c) { c.Fill(RoundBox(0.5f, 0.5f, 21.5f, 13.5f, 6.5f), Hex(0xE53935)); });
+  paint(16, 16, "NewGroup/search.png", [](Canvas& c) { DrawGlyph(c, Hex(0xFFFFFF), Glyph::kSearch, 0.4f); });
+  // The address bar and the group toolbar's icons.
+  paint(159, 11, "bar/bg_tree_seperator.png", [](Canvas& c) { c.Fill(Segment(8, 5.5f, 151, 5.5f, 1), Hex(0xDDE3EA)); });
+  const struct {
+    const char* name;
+    Glyph glyph;
+  } tools[] = {{"bar/btn_delete.png", Glyph::kTrash}, {"bar/btn_favorites.png", Glyph::kStar},
+               {"bar/btn_group_card.png", Glyph::kCard}, {"bar/btn_group_sign.png", Glyph::kSignIn}};
+  for (const auto& t : tools) paint(4 * 24, 24, t.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, [&](float, float cx, float cy) { return GlyphShape(t.glyph, cx, cy, 7); }); });
+  paint(4 * 24, 26, "bar/path_ctrl_frame.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
+  paint(4 * 24, 24, "bar/path_ctrl_pane.png", [](Canvas& c) { for (int i = 0; i < 4; ++i) DrawButtonPlate(c, i, 24); });
+  paint(4 * 14, 24, "bar/path_ctrl_arrow.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      DrawButtonPlate(c, i, 14);
+      c.Fill(Chevron(i * 14 + 7.0f, 12, 3, 1, 1.4f), kGlyphs[i], i * 14, 0, (i + 1) * 14);
+    }
+  });
+  paint(4 * 14, 24, "bar/path_ctrl_arrow_down.png", [](Canvas& c) {
+    for (int i = 0; i < 4; ++i) {
+      DrawButtonPlate(c, i, 14);
+      c.Fill(Chevron(i * 14 + 7.0f, 12, 3, 0, 1.4f), kGlyphs[i], i * 14, 0, (i + 1) * 14);
+    }
+  });
+  const struct {
+    const char* name;
+    uint32_t colour;
+    Glyph glyph;
+  } roots[] = {{"bar/url_icon_all.png", 0x2F80D1, Glyph::kCloud},   {"bar/url_icon_doc.png", 0x3C8DDE, Glyph::kDoc},
+               {"bar/url_icon_pic.png", 0x3FA65A, Glyph::kPicture}, {"bar/url_icon_music.png", 0xE0962B, Glyph::kNote},
+               {"bar/url_icon_video.png", 0x7A5CC7, Glyph::kFilm},  {"bar/url_icon_se.png", 0x19A3A3, Glyph::kGlobe},
+               {"bar/url_icon_recycle.png", 0x7F8C99, Glyph::kTrash}};
+  for (const auto& r : roots)
+    paint(4 * 16, 16, r.name, [&](Canvas& c) {
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t colour = i == 3 ? 0xC9CFD6 : r.colour;
+        const float ox = i * 16.0f;
+        c.Fill(RoundBox(ox + 1, 1, ox + 15, 15, 3), VGradient(1, 15, Mix(Hex(colour), Hex(0xFFFFFF), i == 1 ? 0.4f : 0.2f), Hex(colour)), i * 16, 0, (i + 1) * 16);
+        c.Fill(GlyphShape(r.glyph, ox + 8, 8, 5), Hex(0xFFFFFF), i * 16, 0, (i + 1) * 16);
+      }
+    });
+  // The group's activity view.
+  paint(24, 32, "dynamic_file/bg_tool_bar.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xF0F3F6), Hex(0, 0)); c.Fill(Segment(0, 31.5f, 24, 31.5f, 1), Hex(0xDDE3EA)); });
+  paint(4 * 100, 30, "dynamic_file/btn_tab.png", [](Canvas& c) { DrawTabStrip(c, 100); });
+  paint(18, 18, "dynamic_file/icon_btn_share.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kShare); });
+  paint(18, 18, "dynamic_file/icon_btn_upload.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kUpload); });
+  paint(4 * 24, 24, "dynamic_file/list_btn_refresh.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kRefresh); });
+  paint(4 * 24, 24, "dynamic_file/list_btn_clear.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kBroom); });
+  paint(200, 160, "dynamic_file_without_data.png", [](Canvas& c) {
+    c.Fill(Circle(100, 62, 46), Hex(0xEEF2F6));
+    c.Fill(GlyphShape(Glyph::kList, 100, 62, 26), Hex(0xB9C4D0));
+    DrawTextBars(c, 50, 124, 100, 2, Hex(0xB9C4D0), 14, 6);
+  });
+  paint(200, 120, "dynamic_file_right_explain.png", [](Canvas& c) {
+    DrawTipPanel(c);
+    c.Fill(Circle(24, 24, 10), kAccent);
+    c.Fill(Circle(24, 18.5f, 1.4f), Hex(0xFFFFFF));
+    c.Fill(RoundBox(23, 21.5f, 25, 30, 1), Hex(0xFFFFFF));
+    DrawTextBars(c, 42, 18, 140, 6, Hex(0x7A8591, 0.7f), 14, 5);
+  });
+}
+
+// A face for the lottery's answer: smiling or crying.
+void DrawFace(Canvas& c, bool smile) {
+  const float n = c.width(), k = n / 60;
+  c.Fill(Circle(n / 2, n / 2, n / 2 - 1), VGradient(0, n, Hex(0xFFD766), Hex(0xF5A623)));
+  for (float side : {-1.0f, 1.0f}) c.Fill(Circle(n / 2 + side * 10 * k, 24 * k, 3.5f * k), Hex(0x644B29));
+  // The mouth: the lower half of a ring for the smile, the top of one for the tears.
+  const float r = 12 * k, my = smile ? 34 * k : 52 * k;
+  const auto arc = Ring(Circle(n / 2, my, r), 2.6f * k);
+  c.Fill([=](float x, float y) { return std::max(arc(x, y), smile ? my - y : y - (my - r * 0.45f)); }, Hex(0x644B29));
+  if (!smile) c.Fill(Union(Circle(n / 2 + 10 * k, 33 * k, 3 * k), RoundBox(n / 2 + 7 * k, 28 * k, n / 2 + 13 * k, 33 * k, 1)), Hex(0x5AA2E6));
+}
+
+// The lottery's dialog: a body inside a wide soft edge (the close button sits at 320, 38),
+// a band in the answer's colours.
+void DrawLotteryBackground(Canvas& c, bool won) {
+  const float w = c.width(), h = c.height();
+  const auto body = RoundBox(24, 24, w - 24, h - 10, 8);
+  c.Shadow(body, 0.3f, 5);
+  c.Fill(body, VGradient(24, h, Hex(0xFFFFFF), Hex(0xF5F7FA)));
+  const auto band = [=](float x, float y) { return std::max(body(x, y), y - 110); };
+  c.Fill(band, won ? VGradient(24, 110, Hex(0xFFD27A), Hex(0xF7A93B)) : VGradient(24, 110, Hex(0xB9C8D8), Hex(0x8FA3B8)));
+  for (const auto& p : {std::pair{70.0f, 50.0f}, {150.0f, 86.0f}, {250.0f, 44.0f}, {300.0f, 92.0f}})
+    c.Fill(Star(p.first, p.second, 6), Hex(0xFFFFFF, 0.7f));
+  c.Fill(Ring(body, 1), won ? Hex(0xE0A848) : Hex(0x8C9AAB));
+}
+
+void PaintDeviceImages(const PaintFn& paint, const ButtonLook blue[4], const ButtonLook gray[4]) {
+  // The phone installer.
+  paint(24, 24, "PhoneInstaller/MsgIcon/msg_icon_check.png", [](Canvas& c) { DrawStatusIcon(c, Status::kOk, 1); });
+  paint(252, 68, "PhoneInstaller/banner.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 251.5f, 67.5f, 6), VGradient(0, 68, Hex(0xEEF5FD), Hex(0xDCEAF9)));
+    c.Fill(Ring(RoundBox(10, 8, 38, 60, 4), 2.5f), kAccent);
+    c.Fill(Circle(24, 53, 2.5f), kAccent);
+    DrawTextBars(c, 54, 20, 170, 3, Hex(0x2F80D1, 0.5f), 12, 6);
+  });
+  paint(12, 12, "PhoneInstaller/dot.png", [](Canvas& c) { c.Fill(Circle(6, 6, 3), kAccent); });
+  paint(24, 30, "PhoneInstaller/edit_bkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 2); });
+  paint(120, 120, "PhoneInstaller/mark.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 120, 120, 0), Hex(0xFFFFFF));
+    // A code-like pattern: the three finder squares and a fixed scatter of cells.
+    for (const auto& p : {std::pair{8.0f, 8.0f}, {84.0f, 8.0f}, {8.0f, 84.0f}}) {
+      c.Fill(Ring(RoundBox(p.first, p.second, p.first + 28, p.second + 28, 0), 4), Hex(0x1F3A57));
+      c.Fill(RoundBox(p.first + 8, p.second + 8, p.first + 20, p.second + 20, 0), Hex(0x1F3A57));
+    }
+    uint32_t bits = 0x9E3779B9u;
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 13; ++x) {
+        bits = bits * 1664525u + 1013904223u;
+        const bool finder = (x < 4 && y < 4) || (x > 8 && y < 4) || (x < 4 && y > 8);
+        if (!finder && (bits >> 28) % 2) c.Fill(RoundBox(8 + x * 8.0f, 8 + y * 8.0f, 16 + x * 8.0f, 16 + y * 8.0f, 0), Hex(0x1F3A57));
+      }
+  });
+  paint(40, 2, "PhoneInstaller/sep.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 40, 1, 0), Hex(0xDDE3EA)); c.Fill(RoundBox(0, 1, 40, 2, 0), Hex(0xFFFFFF)); });
+  // The photo import windows.
+  paint(4 * 100, 32, "backup_photo/backup_btn_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
+  paint(4 * 100, 32, "backup_photo/btn_cancel_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, gray); });
+  paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 24, true); });
+  paint(4 * 24, 24, "backup_photo/btn_setting.png", [](Canvas& c) { DrawCaptionGlyph(c, 24, Glyph::kGear, false); });
+  paint(8 * 20, 20, "backup_photo/check_box.png", [](Canvas& c) { DrawMarkRow(c, 20, false); });
+  paint(8 * 20, 20, "backup_photo/radio_box.png", [](Canvas& c) { DrawMarkRow(c, 20, true); });
+  paint(120, 160, "backup_photo/dlg_backup_bk.png", [](Canvas& c) { DrawDialogFrame(c, 53, kAccentLight, kAccent); });
+  paint(80, 90, "backup_photo/float_bk.png", [](Canvas& c) {
+    const auto body = RoundBox(7, 7, 73, 80, 6);
+    c.Shadow(body, 0.28f, 2.6f);
+    c.Fill(body, VGradient(7, 80, Hex(0xFFFFFF), Hex(0xF3F6F9)));
+    c.Fill(Ring(body, 1), Hex(0x7FA9D6));
+  });
+  paint(80, 90, "backup_photo/float_mask.png", [](Canvas& c) { c.Fill(RoundBox(7, 7, 73, 80, 6), Hex(0xFFFFFF)); });
+  paint(48, 48, "backup_photo/image_head.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPicture); });
+  paint(3 * 96, 96, "backup_photo/item_bk.png", [](Canvas& c) {
+    for (int i = 1; i < 3; ++i) {
+      const auto box = RoundBox(i * 96 + 1.0f, 1, (i + 1) * 96 - 1.0f, 95, 3);
+      c.Fill(Ring(box, i == 1 ? 2 : 3), i == 1 ? Hex(0x7FA9D6) : kAccent, i * 96, 0, (i + 1) * 96);
+      if (i == 2) {
+        c.Fill(Circle(i * 96 + 84.0f, 12, 9), kAccent, i * 96, 0, (i + 1) * 96);
+        c.Fill(GlyphShape(Glyph::kCheck, i * 96 + 84.0f, 12, 6), Hex(0xFFFFFF), i * 96, 0, (i + 1) * 96);
+      }
+    }
+  });
+  paint(12 * 32, 32, "backup_photo/loading.png", [](Canvas& c) { DrawSpinner(c, 32); });
+  paint(4 * 16, 16, "backup_photo/setting.png", [](Canvas& c) { DrawGlyphButton(c, 16, Glyph::kGear, 0.4f); });
+  paint(2 * 60, 8, "prg_sync_info.png", [](Canvas& c) { DrawRowProgress(c, 60); });
+}
+
+void PaintFunctionAndLotteryImages(const PaintFn& paint, const ButtonLook blue[4]) {
+  const struct {
+    const char* name;
+    uint32_t colour;
+    Glyph glyph;
+  } functions[] = {
+      {"extend_functions/autobackup.png", 0x3FA65A, Glyph::kUpload},     {"extend_functions/cloudsync.png", 0x2F80D1, Glyph::kRefresh},
+      {"extend_functions/duplicatecheck.png", 0x19A3A3, Glyph::kCopy},   {"extend_functions/filecoffer.png", 0xC99A37, Glyph::kLock},
+      {"extend_functions/filetimemachine.png", 0x7A5CC7, Glyph::kClock}, {"extend_functions/lock.png", 0x5A6B7D, Glyph::kLock},
+      {"extend_functions/lottery.png", 0xE8603C, Glyph::kGift},          {"extend_functions/mobiledisk.png", 0x3C8DDE, Glyph::kPhone},
+      {"extend_functions/mysharedfiles.png", 0x2E9E45, Glyph::kShare},   {"extend_functions/offlinedownload.png", 0x1F63A8, Glyph::kDownload},
+      {"extend_functions/operatinghistory.png", 0xE0962B, Glyph::kList}, {"extend_functions/recycle.png", 0x7F8C99, Glyph::kTrash},
+      {"extend_functions/share_group.png", 0x5AA2E6, Glyph::kPeople},    {"extend_functions/sharedablum.png", 0xD9486A, Glyph::kPicture},
+      {"extend_functions/speedtest.png", 0x19A3A3, Glyph::kSpeed},       {"extend_functions/webcollections.png", 0x3FA65A, Glyph::kGlobe},
+  };
+  for (const auto& f : functions) paint(48, 48, f.name, [&](Canvas& c) { DrawGlyphPlate(c, f.colour, f.glyph); });
+  // An item's background as a nine-grid: normal, hot.
+  paint(2 * 24, 24, "extend_functions/bg_item_mask.png", [](Canvas& c) {
+    for (int i = 0; i < 2; ++i) {
+      const auto box = RoundBox(i * 24 + 0.5f, 0.5f, (i + 1) * 24 - 0.5f, 23.5f, 3);
+      c.Fill(box, i == 0 ? Hex(0xFFFFFF) : Hex(0xEEF5FC), i * 24, 0, (i + 1) * 24);
+      c.Fill(Ring(box, 1), i == 0 ? Hex(0xE3E8EE) : Hex(0x9CC3EA), i * 24, 0, (i + 1) * 24);
+    }
+  });
+  paint(3 * 54, 20, "extend_functions/btn_open_function.png", [&](Canvas& c) { DrawStrip(c, 54, 3, blue, 3); });
+  // The lottery.
+  paint(394, 320, "lottery_bkgnd_suc.png", [](Canvas& c) { DrawLotteryBackground(c, true); });
+  paint(394, 320, "lottery_bkgnd_fail.png", [](Canvas& c) { DrawLotteryBackground(c, false); });
+  paint(3 * 40, 40, "button_close.png", [](Canvas& c) { DrawCloseStrip(c, 40, 3, true); });
+  paint(60, 60, "face_smile.png", [](Canvas& c) { DrawFace(c, true); });
+  paint(60, 60, "face_cry.png", [](Canvas& c) { DrawFace(c, false); });
+  paint(17, 20, "star.png", [](Canvas& c) { c.Fill(Star(8.5f, 10.5f, 7.5f), VGradient(3, 18, Hex(0xFFD766), Hex(0xF5A623))); });
+}
+
+void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
+  // The main window's title-bar buttons.
+  paint(4 * 19, 19, "btn_skin.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, false); });
+  paint(4 * 19, 19, "btn_skin_first.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kPen, true); });
+  paint(4 * 19, 19, "btn_lottery.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kGift, false); });
+  paint(4 * 19, 19, "btn_task.png", [](Canvas& c) { DrawCaptionGlyph(c, 19, Glyph::kList, false); });
+  // The sync folders' rows: the add button (60 x 24), a row's buttons (36 x 24).
+  paint(4 * 60, 24, "zizudodu/btn_add.png", [gray](Canvas& c) {
+    DrawStrip(c, 60, 4, gray);
+    for (int i = 0; i < 4; ++i) c.Fill(GlyphShape(Glyph::kPlus, i * 60 + 30.0f, 12, 8), kGlyphs[i], i * 60, 0, (i + 1) * 60);
+  });
+  paint(4 * 36, 24, "zizudodu/btn_delete.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kTrash); });
+  paint(4 * 36, 24, "zizudodu/btn_openfolder.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kFolder); });
+  paint(4 * 36, 24, "zizudodu/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 36, Glyph::kGear); });
+  for (int on = 0; on < 2; ++on)
+    paint(4 * 40, 20, on ? "zizudodu/open.png" : "zizudodu/close.png", [=](Canvas& c) {
+      for (int i = 0; i < 4; ++i) {
+        const float ox = i * 40.0f;
+        const Rgba track = i == 3 ? kDisabled : (on ? (i == 0 ? kAccent : kAccentDark) : Hex(i == 0 ? 0xC5CDD6 : 0xAEB8C3));
+        c.Fill(RoundBox(ox + 2, 2, ox + 38, 18, 8), track, i * 40, 0, (i + 1) * 40);
+        const float knob = on ? ox + 29 : ox + 11;
+        c.Fill(Circle(knob, 10, 6.5f), Hex(0xFFFFFF), i * 40, 0, (i + 1) * 40);
+      }
+    });
+  // The sync settings' folder list, its line, the state icons, the switched-off cover and
+  // the introduction's picture (518 x 172 below its title).
+  paint(24, 24, "zizudodu/list_bg.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0xDDE3EA), 3); });
+  paint(472, 2, "zizudodu/line (2).png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 472, 1, 0), Hex(0xDDE3EA)); c.Fill(RoundBox(0, 1, 472, 2, 0), Hex(0xFFFFFF)); });
+  paint(16, 16, "zizudodu/ico_working.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.5f), Hex(0x2E9E45));
+    c.Fill(GlyphShape(Glyph::kRefresh, 8, 8, 5.5f), Hex(0xFFFFFF));
+  });
+  paint(16, 16, "zizudodu/ico_info.png", [](Canvas& c) {
+    c.Fill(Circle(8, 8, 7.5f), Hex(0xE8A33D));
+    c.Fill(Circle(8, 4.8f, 1.2f), Hex(0xFFFFFF));
+    c.Fill(RoundBox(7, 6.8f, 9, 12.5f, 0.8f), Hex(0xFFFFFF));
+  });
+  paint(24, 24, "zizudodu/disable.png", [](Canvas& c) { DrawPanel(c, Hex(0xF7F9FB, 0.94f), Hex(0xF3F6F9, 0.94f), Hex(0xDDE3EA), 3); });
+  paint(518, 172, "zizudodu/wizard_bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 518, 172, 0), VGradient(0, 172, Hex(0xEEF5FD), Hex(0xDCEAF9)));
+    c.Fill(RoundBox(96, 46, 196, 126, 8), Hex(0xFFFFFF));
+    c.Fill(GlyphShape(Glyph::kFolder, 146, 86, 30), Hex(0xE8B43D));
+    c.Fill(RoundBox(322, 46, 422, 126, 8), Hex(0xFFFFFF));
+    c.Fill(GlyphShape(Glyph::kCloud, 372, 86, 34), kAccent);
+    c.Fill(GlyphShape(Glyph::kRefresh, 259, 86, 26), Hex(0x2E9E45));
+  });
+  paint(16, 16, "zizudodu/ico_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });
+  // The cloud folder picker's frame, its up button and the copy box's header.
+  paint(24, 24, "DlgCloudDirLocakBkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 3); });
+  paint(4 * 24, 24, "btn_up.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kArrowUp); });
+  paint(420, 47, "copy_header.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 420, 47, 0), VGradient(0, 47, Hex(0xF7F9FB), Hex(0xEEF2F6)));
+    DrawFileMark(c, 40, 8, 24, Hex(0x9DB6D1));
+    for (int d = 0; d < 5; ++d) c.Fill(Circle(110 + d * 40.0f, 23.5f, 3), Hex(0x2F80D1, 0.25f + d * 0.15f));
+    DrawFileMark(c, 340, 8, 24, Hex(0x5AA2E6));
+  });
+  // The upload tile of the hidden pictures, the file prompts' picture and the icon frames.
+  paint(3 * 48, 48, "btn_upload_48.png", [](Canvas& c) { DrawUploadTile(c, 48); });
+  paint(48, 48, "file_pic.png", [](Canvas& c) { DrawFileMark(c, 10, 4, 28, Hex(0x5AA2E6)); });
+  for (int n : {48, 96, 256})
+    paint(n, n, ("bg_icon_shadow_" + std::to_string(n) + ".png").c_str(), [=](Canvas& c) {
+      const float m = std::max(2.0f, n / 32.0f);
+      const auto box = RoundBox(m, m, n - m, n - m, m);
+      c.Shadow(box, 0.22f, m * 0.6f);
+      c.Fill(box, Hex(0xFFFFFF));
+      c.Fill(Ring(box, 1), Hex(0xDDE3EA));
+    });
+  // The pictures tree's camera node and the menus' icons.
+  paint(16, 16, "icon_photo.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kPicture); });
+  paint(16, 16, "icon_down_to_cache.png", [](Canvas& c) { DrawGlyph(c, kAccent, Glyph::kDownload, 0.4f); });
+  paint(4 * 16, 16, "share_link.png", [](Canvas& c) { DrawGlyphStrip(c, 16, [](float, float cx, float cy) { return GlyphShape(Glyph::kShare, cx, cy, 6); }); });
+  // The web collection's view button icon, as the bar's open and play icons.
+  paint(4 * 24, 24, "share_link/btn_ic_view.png", [](Canvas& c) { DrawGlyphStrip(c, 24, [](float, float cx, float cy) { return GlyphShape(Glyph::kEye, cx, cy, 7); }); });
+  paint(3 * 16, 16, "close.png", [](Canvas& c) { DrawCloseStrip(c, 16, 3, false); });
+  // The albums: their menu, the row overlay, the picker's cell overlays and the tree.
+  paint(32, 32, "bg_menu.png", [](Canvas& c) {
+    const auto box = RoundBox(0.5f, 0.5f, 31.5f, 31.5f, 2);
+    c.Fill(box, Hex(0xFFFFFF));
+    c.Fill(Ring(box, 1), Hex(0xA8B4C0));
+  });
+  paint(60, 3, "menu_separator.png", [](Canvas& c) { c.Fill(RoundBox(4, 1, 56, 2, 0), Hex(0xDDE3EA)); });
+  // The albums' row overlay: the photo cells' eight states, stretched round an album's cover.
+  paint(8 * 40, 40, "instagram/album_choose.png", [](Canvas& c) { DrawPhotoOverlays(c, 40); });
+  paint(8 * 16, 16, "instagram/photo_overlay_small.png", [](Canvas& c) { DrawPhotoOverlays(c, 16); });
+  paint(16, 16, "instagram/tree_ic_ablum.png", [](Canvas& c) { DrawGlyphPlate(c, 0x2F80D1, Glyph::kPicture); });
+  paint(16, 16, "instagram/tree_ic_hot.png", [](Canvas& c) { DrawGlyphPlate(c, 0xE8603C, Glyph::kFlame); });
+  paint(16, 16, "instagram/tree_ic_share.png", [](Canvas& c) { DrawGlyphPlate(c, 0x3FA65A, Glyph::kPeople); });
+  paint(16, 16, "instagram/tree_ic_instagram.png", [](Canvas& c) { DrawGlyphPlate(c, 0x7A5CC7, Glyph::kHeart); });
+  paint(3 * 40, 28, "instagram/tree_select.png", [](Canvas& c) { DrawRowFrames(c, 40, 3); });
+}
+
 // A paint function that writes each image as a PNG under `out`; `ok` turns false when
 // one cannot be written.
 PaintFn Painter(const fs::path& out, bool& ok) {
@@ -2125,14 +2927,7 @@ int main(int argc, char** argv) {
   paint(4 * 16, 16, "combo_box.png", [](Canvas& c) { DrawDropArrow(c, 16); });
   // The new-folder dialog: the edit's background (normal, hot, focused, disabled) and the
   // warning shown to group members.
-  paint(4 * 24, 24, "edit_common.png", [](Canvas& c) {
-    const Rgba borders[4] = {kBorder, Hex(0x7FA9D6), kAccent, Hex(0xD9DEE3)};
-    for (int i = 0; i < 4; ++i) {
-      const auto box = RoundBox(i * 24 + 0.5f, 0.5f, (i + 1) * 24 - 0.5f, 23.5f, 2);
-      c.Fill(box, i == 3 ? Hex(0xF4F5F7) : Hex(0xFFFFFF), i * 24, 0, (i + 1) * 24);
-      c.Fill(Ring(box, 1), borders[i], i * 24, 0, (i + 1) * 24);
-    }
-  });
+  paint(4 * 24, 24, "edit_common.png", [](Canvas& c) { DrawEditFrames(c, 24, 0.5f, 2); });
   paint(24, 24, "PhoneInstaller/MsgIcon/msg_icon_warning.png", [](Canvas& c) { DrawStatusIcon(c, Status::kWarning, 1); });
   // The open-file box: the bar's track and fill, and the percent bubble above it.
   paint(2 * 60, 18, "prg_copy.png", [](Canvas& c) { DrawRowProgress(c, 60); });
@@ -2196,5 +2991,14 @@ int main(int argc, char** argv) {
   PaintChooserPropertyAndTipImages(paint);
   // The picture backup window, its lists and prompts.
   PaintPictureBackupImages(paint);
+  // The reward windows, the user guide, the share groups and the address bar, the phone
+  // and photo import windows, the extra functions and the lottery, and the rest of the
+  // main window's and dialogs' pictures.
+  PaintRewardImages(paint);
+  PaintGuideImages(paint, blue);
+  PaintGroupAndBarImages(paint, blue, gray);
+  PaintDeviceImages(paint, blue, gray);
+  PaintFunctionAndLotteryImages(paint, blue);
+  PaintMoreMainImages(paint, gray);
   return ok ? 0 : 1;
 }

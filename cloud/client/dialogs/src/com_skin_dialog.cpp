@@ -214,6 +214,9 @@ void CComSkinDialog::StandardStart(int width, int height, bool centre) {
   CreateFrameControls();
   InitFrameSkin();
   InitControlTexts();
+  // A dialog whose background picture could not be loaded is filled with its plain
+  // colour: a layered window without one would show what lies behind it.
+  if (m_pRoot != nullptr && m_pRoot->GetBkImageCount() == 0) SetBkColor(m_pRoot->GetBkColor(), 255);
   if (UseLayered()) {
     UpdateLayered(-1, false);
   } else {

@@ -89,7 +89,7 @@ TEST(ComSkinDialog, EachFrameStyleHasItsImageBoxAndControls) {
   }
 }
 
-TEST(ComSkinDialog, AMissingFrameImageLeavesNoBackgroundButTheControls) {
+TEST(ComSkinDialog, AMissingFrameImageLeavesThePlainFillAndTheControls) {
   EnsureUiTestApp();
   CSkinManager empty;
   empty.LoadSkin(L"/nonexistent-skin-folder", L"");
@@ -97,6 +97,14 @@ TEST(ComSkinDialog, AMissingFrameImageLeavesNoBackgroundButTheControls) {
   auto dlg = Make(1);
   EXPECT_EQ(dlg->GetRootLayout()->GetBkImageCount(), 0);
   EXPECT_NE(dlg->GetControl(CComSkinDialog::kFrameClose), nullptr);
+  // No hole where the picture would be: the window is filled with the layout's plain colour.
+  ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
+  InvalidateRect(dlg->GetHWND(), nullptr, FALSE);
+  Pump();
+  const QImage surface = win::SurfaceOf(dlg->GetHWND()).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(surface.isNull());
+  for (const QPoint p : {QPoint(210, 120), QPoint(30, 180), QPoint(400, 60)})
+    EXPECT_EQ(surface.pixel(p), qRgba(0xFF, 0xFF, 0xFF, 0xFF)) << p.x() << "," << p.y();
   // Without the mask image the window keeps the 7-pixel inset region.
   dlg->SetFrameBitmap(L"backup_photo\\dlg_backup_mask.png", 20, 20, 20, 24, 0);
   HRGN rgn = CreateRectRgn(0, 0, 0, 0);

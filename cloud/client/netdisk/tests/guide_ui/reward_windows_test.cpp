@@ -132,4 +132,36 @@ TEST_F(RewardWindowsTest, ThePrizeDialogShowsItsKindsTextsAndAnswersOkOrCancel) 
   }
 }
 
+// The prize dialog is drawn on its background picture: the window's empty places (beside
+// the button, in the band above the texts) are opaque, not the window behind it.
+TEST_F(RewardWindowsTest, ThePrizeDialogPaintsItsBackgroundUnderItsTexts) {
+  CDlgPrizeInfo dlg(nullptr);
+  dlg.SetKind(3);
+  dlg.SetRewardSpace(static_cast<uint32_t>(2048LL << 20), 0);
+  dlg.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100);
+  HWND hwnd = dlg.GetHWND();
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  Pump();
+  const QImage surface = win::SurfaceOf(hwnd).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(surface.isNull());
+  ASSERT_GE(surface.width(), 540);
+  const RECT ok = dlgtest::PosOf(dlg, CDlgPrizeInfo::kOk);
+  const struct {
+    int x, y;
+    const char* where;
+  } empty[] = {{40, ok.top + 10, "left of the button"}, {ok.right + 40, ok.bottom - 5, "right of the button"},
+               {270, 300, "between the texts and the button"}, {60, 140, "the band above the texts"}};
+  for (const auto& p : empty) {
+    const QRgb pixel = surface.pixel(p.x, p.y);
+    EXPECT_EQ(qAlpha(pixel), 255) << p.where;
+    EXPECT_NE(pixel & 0xFFFFFF, 0u) << p.where << ": no black hole either";
+  }
+  // SKYDESK_TEST_SHOTS=DIR keeps the picture to be looked at.
+  dlgtest::SaveWindowPicture(hwnd, "SKYDESK_TEST_SHOTS", "prize_dialog", false);
+  dlgtest::Click(dlg, CDlgPrizeInfo::kClose);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd));
+}
+
 }  // namespace
