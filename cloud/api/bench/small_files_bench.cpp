@@ -1,23 +1,44 @@
-// Many small files (100 KiB each) uploaded through the whole engine (its worker thread,
-// the transfer parts, the HTTP library module) to the cloud service stand-in on loopback,
-// against libcurl doing the same requests for the same number of files one after the
-// other over one kept-alive connection: address, block comparison, the block, commit
-// (and the add where the service asks for it), with the file read and hashed on both
-// sides inside the timing.
+// Many small files uploaded through the whole engine (its worker thread, the transfer
+// parts, the HTTP library module) to the cloud service stand-in on loopback, against
+// libcurl clients making the same requests for the same files: one client sending one file
+// after the other over one kept-alive connection, and the peer that counts, 4 or 8 clients
+// on threads of their own, each on its own kept-alive connection, taking the next file
+// from a shared list. Each file costs the same five requests on every side, in order:
+// address, block comparison, the block, commit, and the add where the service asks for it;
+// the file is read and hashed inside the timing on every side, as the engine must.
 //
-// Each repetition runs both sides once, each against a fresh server and account (so that
-// neither finds content the other stored), alternating which side goes first; the
-// reported figures are medians over the repetitions. Counters: files per second, CPU
-// milliseconds per file (user + system of this process: the engine's threads, or the
-// curl side's own; the server runs in its own process) and the engine's speed relative
-// to curl's. Transfer encryption is off on the engine's side, so that both sides send the
-// same bytes.
+// Every contestant runs in a forked child process of its own, against a fresh server and
+// account (so that no one finds content another stored), and the child measures itself:
+// wall time from the first file handed over to the last one stored, user + system CPU of
+// the child over that time (the engine's threads with its HTTP library module, or the
+// curl clients' threads; the server is a process of its own and not counted), and its
+// peak resident size (VmHWM, reset just before the timing starts, so it shows the run and
+// the process's own base, not the setup before). The child checks the account's node
+// count afterwards; a run that lost a file fails. The order of the contestants turns with
+// every repetition and size, so that no one always runs on a warmer machine; with more
+// repetitions than one the figures are medians. Transfer encryption is off on the
+// engine's side, so that all sides send the same bytes.
 //
-// Arguments: file count and repetitions (SMALL_FILES_REPS overrides the repetitions, and
-// SMALL_FILES_SIDE=engine runs the engine's side alone, for a quick look or a profile). The 10,000-file run takes about ten minutes.
-#include <benchmark/benchmark.h>
+// The files are one set of distinct incompressible files (a numbered head before
+// pseudo-random bytes), made once in a temporary folder for the largest count asked and
+// shared by every contestant and count (the first n files serve the count n). They are
+// read from the page cache by whoever comes, as it happens; a run too large for the free
+// disk (the files and one server's store) is refused before anything is written.
+//
+//   cloud_api_small_files_bench [--files 1000,10000,100000] [--reps 1] [--kib 100]
+//       [--contestants engine,seq,par4,par8] [--engine-max-files N] [--max-rss-mib 12288]
+//
+// --engine-max-files skips the engine above that count (it is printed as skipped);
+// --max-rss-mib stops any contestant whose resident size grows past it (the parent
+// watches every child) and reports it as stopped. The figures mean something only in a
+// Release build.
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +46,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,8 +72,6 @@ namespace cs = cloudservice::testing;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kFileBytes = 100 * 1024;
-
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double CpuSeconds() {
@@ -65,26 +88,67 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Files of distinct content: a tag in the first bytes makes each one new to the service.
-std::vector<std::string> WriteFiles(const fs::path& dir, size_t count, const std::string& tag) {
+// A "VmHWM:"/"VmRSS:" line of a /proc/<pid>/status, in KiB; -1 when missing.
+long StatusKiB(const std::string& statusPath, const char* key) {
+  std::ifstream in(statusPath);
+  std::string line;
+  const size_t keyLength = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, keyLength, key) == 0) return std::atol(line.c_str() + keyLength);
+  return -1;
+}
+
+// Peak resident size starts again from the present one (Linux 4.0 and later).
+bool ResetPeakMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+std::string FilePath(const fs::path& dir, size_t i) { return (dir / ("f" + std::to_string(i) + ".bin")).string(); }
+
+// Files 0..count-1 of distinct content: the number in the first bytes makes each one new to
+// the service; the rest is the same pseudo-random run (incompressible). Files already there
+// (of a smaller count made before) are kept.
+bool MakeFiles(const fs::path& dir, size_t count, size_t bytes) {
   fs::create_directories(dir);
-  std::string data(kFileBytes, '\0');
+  std::string data(bytes, '\0');
   uint32_t x = 2166136261u;
-  for (char c : tag) x = (x ^ static_cast<uint8_t>(c)) * 16777619u;
   for (char& c : data) {
     x = x * 1664525u + 1013904223u;
     c = static_cast<char>(x >> 24);
   }
-  std::vector<std::string> paths;
   for (size_t i = 0; i < count; ++i) {
-    const std::string head = tag + "/" + std::to_string(i) + "/";
+    const std::string path = FilePath(dir, i);
+    std::error_code ec;
+    if (fs::file_size(path, ec) == bytes) continue;
+    const std::string head = "small-files/" + std::to_string(i) + "/";
     std::copy(head.begin(), head.end(), data.begin());
-    const fs::path path = dir / ("f" + std::to_string(i) + ".bin");
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    paths.push_back(path.string());
+    if (!out) return false;
   }
-  return paths;
+  return true;
+}
+
+// The whole file in one read, as a client that knows its size does.
+bool ReadFile(const std::string& path, std::string* data) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (ok) {
+    data->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < data->size()) {
+      const ssize_t n = read(fd, data->data() + done, data->size() - done);
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 // The engine's requests on the shared libcurl client.
@@ -94,8 +158,8 @@ class CurlClient : public enginebench::CurlApiClient {
 
   // The engine's requests for one file; false when the service refused one.
   bool Upload(const std::string& path, const std::string& fname) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), {});
+    std::string data;
+    if (!ReadFile(path, &data)) return false;
     const std::string bhash = cs::Sha1Hex(data);
     const std::string fhash = cs::Sha1Hex(bhash);  // one block: the hash of its hash text
     const std::string fsize = std::to_string(data.size());
@@ -138,29 +202,80 @@ class CurlClient : public enginebench::CurlApiClient {
     const std::string count = cs::XmlAttr(detail, "response", "count_node");
     return count.empty() ? -1 : std::stoll(count);
   }
-
 };
 
-struct Run {
-  double seconds = -1;
+// What a contestant's child process sends back through its pipe.
+struct Measure {
+  int ok = 0;
+  double seconds = 0;
   double cpuSeconds = 0;
+  long peakKiB = 0;
+  int peakFromStart = 0;  // the reset of the peak was refused: it includes the setup
+  double childSeconds = 0;  // the child's whole life, setup and teardown included (filled in by the parent)
+  char error[160] = {};
 };
 
-Run CurlSide(size_t count, const fs::path& dir, const std::string& tag) {
+void Fail(Measure* m, const std::string& text) { std::snprintf(m->error, sizeof m->error, "%s", text.c_str()); }
+
+// The timed part's start and end, shared by every contestant.
+struct Timing {
+  double cpu = 0;
+  Clock::time_point start;
+  void Start(Measure* m) {
+    m->peakFromStart = ResetPeakMemory() ? 0 : 1;
+    cpu = CpuSeconds();
+    start = Clock::now();
+  }
+  void End(Measure* m) {
+    m->seconds = Seconds(start);
+    m->cpuSeconds = CpuSeconds() - cpu;
+    m->peakKiB = StatusKiB("/proc/self/status", "VmHWM:");
+  }
+};
+
+bool CheckCount(cs::CloudServer& server, const cs::AccountCookies& account, size_t count, Measure* m) {
+  CurlClient check(server.baseUrl(), server.signSecret());
+  if (!check.Login(account)) {
+    // The reply of a second sign-in, to tell a refusal from a server that is gone.
+    const std::string reply = check.Call("User.login", {{"q", account.q}, {"t", account.t}, {"sv", "1"}}, nullptr, false);
+    return Fail(m, "the check's sign-in failed (again: \"" + reply.substr(0, 90) + "\")"), false;
+  }
+  const int64_t nodes = check.NodeCount();
+  if (nodes != static_cast<int64_t>(count))
+    return Fail(m, "the account holds " + std::to_string(nodes) + " nodes, not " + std::to_string(count)), false;
+  return true;
+}
+
+// `connections` libcurl clients (1: the sequential one) over the first `count` files.
+void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
+  if (!server.running()) return Fail(m, "the server did not start");
   const cs::AccountCookies account = server.CreateAccount("61001", "pw");
-  const std::vector<std::string> files = WriteFiles(dir / "curl", count, tag + "c");
-  CurlClient client(server.baseUrl(), server.signSecret());
-  if (!client.Login(account)) return {};
-  Run run;
-  const double cpu = CpuSeconds();
-  const auto start = Clock::now();
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!client.Upload(files[i], "/f" + std::to_string(i) + ".bin")) return {};
-  run.seconds = Seconds(start);
-  run.cpuSeconds = CpuSeconds() - cpu;
-  if (client.NodeCount() != static_cast<int64_t>(count)) return {};
-  return run;
+  std::vector<std::unique_ptr<CurlClient>> clients;
+  for (size_t c = 0; c < connections; ++c) {
+    clients.push_back(std::make_unique<CurlClient>(server.baseUrl(), server.signSecret()));
+    if (!clients.back()->Login(account)) return Fail(m, "a client's sign-in failed");
+  }
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < count; ++i) paths.push_back(FilePath(files, i));
+  std::atomic<size_t> next{0};
+  std::atomic<bool> refused{false};
+  auto work = [&](CurlClient& client) {
+    for (size_t i; !refused && (i = next++) < count;)
+      if (!client.Upload(paths[i], "/f" + std::to_string(i) + ".bin")) refused = true;
+  };
+  Timing timing;
+  timing.Start(m);
+  if (connections == 1) {
+    work(*clients[0]);
+  } else {
+    std::vector<std::thread> threads;
+    for (auto& client : clients) threads.emplace_back(work, std::ref(*client));
+    for (auto& t : threads) t.join();
+  }
+  timing.End(m);
+  if (refused) return Fail(m, "the service refused a request");
+  m->ok = CheckCount(server, account, count, m);
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -172,100 +287,268 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-Run EngineSide(size_t count, const fs::path& dir, const std::string& tag) {
+void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure* m) {
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
+  if (!server.running()) return Fail(m, "the server did not start");
   const cs::AccountCookies account = server.CreateAccount("62001", "pw");
-  const std::vector<std::string> files = WriteFiles(dir / "engine", count, tag + "e");
-  skyapi::testing::StandInEngine standIn(server, account, dir, "dev-bench");
-  standIn.env.transEncrypt = 0;
-  CLocalStoreMgr& engine = standIn.engine;
-  TransferParts& parts = standIn.parts;
-  std::atomic<int> compares{0};
-  parts.SetCompareHandler([&](NodeMap&) { ++compares; });
-  skyapi::testing::StopOnExit stopFirst(engine);
-  if (!standIn.StartAndSignIn()) return {};
-  if (!WaitFor([&] { return compares.load() >= 1; }, std::chrono::seconds(60))) return {};
-
-  Run run;
-  const double cpu = CpuSeconds();
-  const auto start = Clock::now();
-  for (size_t i = 0; i < files.size(); ++i) {
-    CloudNode item;
-    item.serverPath = L"\\f" + std::to_wstring(i) + L".bin";
-    item.size = kFileBytes;
-    item.mtime = item.ctime = 1700000000;
-    parts.QueueUpload(win::Utf8ToWide(files[i]), item);
-  }
-  if (!WaitFor([&] { return parts.RunningTasks() == 0; }, std::chrono::seconds(1800))) return {};
-  run.seconds = Seconds(start);
-  run.cpuSeconds = CpuSeconds() - cpu;
-  engine.Stop();
-
-  CurlClient check(server.baseUrl(), server.signSecret());
-  if (!check.Login(account) || check.NodeCount() != static_cast<int64_t>(count)) return {};
-  return run;
-}
-
-void BM_SmallFiles(benchmark::State& state) {
-  const size_t count = static_cast<size_t>(state.range(0));
-  const char* repsText = std::getenv("SMALL_FILES_REPS");
-  const int repetitions = repsText && std::atoi(repsText) > 0 ? std::atoi(repsText) : static_cast<int>(state.range(1));
-  const fs::path dir = fs::temp_directory_path() / ("small-files-bench-" + std::to_string(getpid()));
-  const char* sideText = std::getenv("SMALL_FILES_SIDE");
-  const bool engineOnly = sideText && std::string(sideText) == "engine";
-  std::vector<double> engineRate, curlRate, engineCpu, curlCpu, ratio;
-  for (auto _ : state) {
-    for (int r = 0; r < repetitions; ++r) {
-      const std::string tag = std::to_string(count) + "-" + std::to_string(r);
-      Run engine, curl;
-      fs::remove_all(dir);
-      // Alternating order, so that neither side always runs on a warmer machine.
-      if (engineOnly) {
-        engine = EngineSide(count, dir, tag);
-        curl = engine;
-      } else if (r % 2 == 0) {
-        curl = CurlSide(count, dir, tag);
-        fs::remove_all(dir);
-        engine = EngineSide(count, dir, tag);
-      } else {
-        engine = EngineSide(count, dir, tag);
-        fs::remove_all(dir);
-        curl = CurlSide(count, dir, tag);
-      }
-      fs::remove_all(dir);
-      if (engine.seconds <= 0 || curl.seconds <= 0) return state.SkipWithError("an upload run failed");
-      engineRate.push_back(static_cast<double>(count) / engine.seconds);
-      curlRate.push_back(static_cast<double>(count) / curl.seconds);
-      engineCpu.push_back(engine.cpuSeconds * 1000 / static_cast<double>(count));
-      curlCpu.push_back(curl.cpuSeconds * 1000 / static_cast<double>(count));
-      ratio.push_back(curl.seconds / engine.seconds);
-      std::fprintf(stderr, "%zu files, repetition %d: engine %.2f s (%.2f ms CPU/file), curl %.2f s (%.2f ms CPU/file)\n",
-                   count, r + 1, engine.seconds, engineCpu.back(), curl.seconds, curlCpu.back());
+  std::vector<std::wstring> paths;
+  for (size_t i = 0; i < count; ++i) paths.push_back(win::Utf8ToWide(FilePath(files, i)));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  bool done = false;
+  {
+    skyapi::testing::StandInEngine standIn(server, account, dir, "dev-bench");
+    standIn.env.transEncrypt = 0;
+    CLocalStoreMgr& engine = standIn.engine;
+    TransferParts& parts = standIn.parts;
+    std::atomic<int> compares{0};
+    parts.SetCompareHandler([&](NodeMap&) { ++compares; });
+    skyapi::testing::StopOnExit stopFirst(engine);
+    if (!standIn.StartAndSignIn()) return Fail(m, "the engine did not start (HTTP library missing?)");
+    if (!WaitFor([&] { return compares.load() >= 1; }, std::chrono::seconds(60)))
+      return Fail(m, "the engine's first listing did not come");
+    Timing timing;
+    timing.Start(m);
+    for (size_t i = 0; i < count; ++i) {
+      CloudNode item;
+      item.serverPath = L"\\f" + std::to_wstring(i) + L".bin";
+      item.size = static_cast<int64_t>(fs::file_size(paths[i]));
+      item.mtime = item.ctime = 1700000000;
+      parts.QueueUpload(paths[i], item);
     }
-    state.SetIterationTime(static_cast<double>(count) / Median(engineRate));
+    done = WaitFor([&] { return parts.RunningTasks() == 0; }, std::chrono::seconds(3600));
+    timing.End(m);
+    engine.Stop();
   }
-  state.counters["engine_files_per_s"] = Median(engineRate);
-  state.counters["curl_files_per_s"] = Median(curlRate);
-  state.counters["engine_cpu_ms_per_file"] = Median(engineCpu);
-  state.counters["curl_cpu_ms_per_file"] = Median(curlCpu);
-  state.counters["engine_vs_curl"] = Median(ratio);
+  if (!done) return Fail(m, "the uploads did not end within an hour");
+  m->ok = CheckCount(server, account, count, m);
 }
 
-BENCHMARK(BM_SmallFiles)
-    ->ArgNames({"files", "reps"})
-    ->Args({1000, 5})
-    ->Args({10000, 3})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+struct Contestant {
+  std::string name;  // "engine", "seq", "par4", "par8"
+  size_t connections = 0;  // 0: the engine
+  std::string Label() const {
+    if (connections == 0) return "engine";
+    if (connections == 1) return "curl, 1 connection";
+    return "curl, " + std::to_string(connections) + " connections";
+  }
+};
+
+// Runs one contestant in a child process and watches its resident size from here.
+Measure RunChild(const Contestant& who, size_t count, const fs::path& files, const fs::path& work, long maxRssKiB) {
+  Measure m;
+  int fds[2];
+  if (pipe(fds) != 0) return Fail(&m, "no pipe"), m;
+  std::fflush(nullptr);
+  const auto born = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return Fail(&m, "no fork"), m;
+  if (pid == 0) {
+    close(fds[0]);
+    Measure mine;
+    if (who.connections == 0) EngineRun(count, files, work / "engine", &mine);
+    else CurlRun(count, who.connections, files, &mine);
+    const ssize_t written = write(fds[1], &mine, sizeof mine);
+    _exit(written == static_cast<ssize_t>(sizeof mine) ? 0 : 1);
+  }
+  close(fds[1]);
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  long stoppedAt = 0;
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+    const long rss = StatusKiB(status, "VmRSS:");
+    if (maxRssKiB > 0 && rss > maxRssKiB && stoppedAt == 0) {
+      stoppedAt = rss;
+      kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const ssize_t got = read(fds[0], &m, sizeof m);
+  close(fds[0]);
+  m.childSeconds = Seconds(born);
+  if (stoppedAt)
+    m = Measure{}, Fail(&m, "stopped at " + std::to_string(stoppedAt / 1024) + " MiB resident (over --max-rss-mib)");
+  else if (got != static_cast<ssize_t>(sizeof m))
+    m = Measure{}, Fail(&m, "the child ended without a result (status " + std::to_string(wstatus) + ")");
+  return m;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return parts;
+}
+
+struct Options {
+  std::vector<size_t> counts{1000, 10000, 100000};
+  int reps = 1;
+  size_t kib = 100;
+  std::vector<Contestant> contestants{{"engine", 0}, {"seq", 1}, {"par4", 4}, {"par8", 8}};
+  size_t engineMaxFiles = 0;  // 0: no limit
+  long maxRssMib = 12288;
+};
+
+bool ParseArgs(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    const std::string value = hasValue ? argv[i + 1] : "";
+    if (!hasValue) return false;
+    ++i;
+    if (arg == "--files") {
+      o->counts.clear();
+      for (const std::string& n : Split(value)) o->counts.push_back(std::stoul(n));
+    } else if (arg == "--reps") {
+      o->reps = std::max(1, std::atoi(value.c_str()));
+    } else if (arg == "--kib") {
+      o->kib = std::max<size_t>(1, std::stoul(value));
+    } else if (arg == "--engine-max-files") {
+      o->engineMaxFiles = std::stoul(value);
+    } else if (arg == "--max-rss-mib") {
+      o->maxRssMib = std::atol(value.c_str());
+    } else if (arg == "--contestants") {
+      o->contestants.clear();
+      for (const std::string& name : Split(value)) {
+        if (name == "engine") o->contestants.push_back({name, 0});
+        else if (name == "seq") o->contestants.push_back({name, 1});
+        else if (name.rfind("par", 0) == 0 && std::atoi(name.c_str() + 3) > 1)
+          o->contestants.push_back({name, static_cast<size_t>(std::atoi(name.c_str() + 3))});
+        else return false;
+      }
+    } else {
+      return false;
+    }
+  }
+  return !o->counts.empty() && !o->contestants.empty();
+}
+
+struct Figures {
+  std::vector<double> seconds, cpuMsPerFile, peakMib;
+  std::string error;
+  bool skipped = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Options o;
+  bool parsed = false;
+  try {
+    parsed = ParseArgs(argc, argv, &o);
+  } catch (const std::exception&) {  // a number that is not one
+  }
+  if (!parsed) {
+    std::fprintf(stderr,
+                 "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,seq,par4,par8]\n"
+                 "          [--engine-max-files N] [--max-rss-mib 12288]\n",
+                 argv[0]);
+    return 2;
+  }
+  const size_t bytes = o.kib * 1024;
+  const size_t maxCount = *std::max_element(o.counts.begin(), o.counts.end());
+  const fs::path root = fs::temp_directory_path() / ("small-files-bench-" + std::to_string(getpid()));
+  const fs::path files = root / "files";
+  const fs::path work = root / "work";
+  fs::create_directories(work / "tmp");
+  // The servers' data folders and everything else the children leave go under the run's folder.
+  setenv("TMPDIR", (work / "tmp").c_str(), 1);
+
+  struct statvfs disk {};
+  const double need = static_cast<double>(maxCount) * static_cast<double>(bytes) * 2.2 + (2.0 * (1 << 30));
+  if (statvfs(root.c_str(), &disk) == 0 &&
+      static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < need) {
+    std::fprintf(stderr, "not enough free disk under %s: %.1f GiB wanted (the files and one server's store)\n",
+                 root.c_str(), need / (1 << 30));
+    fs::remove_all(root);
+    return 1;
+  }
   curl_global_init(CURL_GLOBAL_ALL);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  char today[32];
+  const std::time_t now = std::time(nullptr);
+  std::strftime(today, sizeof today, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+#ifdef NDEBUG
+  const char* build = "optimized build";
+#else
+  const char* build = "DEBUG BUILD (figures not meaningful)";
+#endif
+  std::printf("small files upload, %s, %s, %u cores seen\n", today, build, std::thread::hardware_concurrency());
+  std::printf("files: %zu KiB each, distinct incompressible content, one set shared by every contestant (page cache)\n",
+              o.kib);
+  std::printf("each contestant: a forked child against a fresh stand-in server on loopback; five requests per file;\n"
+              "file read and hashed inside the timing; CPU = the child's user+system over the timed part (the server\n"
+              "not counted); peak = the child's VmHWM, reset when the timing starts; reps: %d (medians)\n\n",
+              o.reps);
+  std::fflush(stdout);
+
+  std::map<std::pair<size_t, std::string>, Figures> results;
+  bool failed = false;
+  for (size_t ci = 0; ci < o.counts.size(); ++ci) {
+    const size_t count = o.counts[ci];
+    const auto made = Clock::now();
+    if (!MakeFiles(files, count, bytes)) {
+      std::fprintf(stderr, "cannot write the files under %s\n", files.c_str());
+      failed = true;
+      break;
+    }
+    std::fprintf(stderr, "%zu files ready (%.1f s)\n", count, Seconds(made));
+    for (int r = 0; r < o.reps; ++r) {
+      std::vector<Contestant> order = o.contestants;
+      std::rotate(order.begin(), order.begin() + static_cast<long>((ci + r) % order.size()), order.end());
+      for (const Contestant& who : order) {
+        Figures& f = results[{count, who.name}];
+        if (who.connections == 0 && o.engineMaxFiles && count > o.engineMaxFiles) {
+          f.skipped = true;
+          continue;
+        }
+        if (!f.error.empty()) continue;
+        const Measure m = RunChild(who, count, files, work, o.maxRssMib * 1024);
+        std::error_code ec;
+        fs::remove_all(work / "engine", ec);
+        if (!m.ok) {
+          f.error = m.error;
+          failed = true;
+          std::fprintf(stderr, "%zu files, %s: FAILED: %s\n", count, who.Label().c_str(), m.error);
+          continue;
+        }
+        f.seconds.push_back(m.seconds);
+        f.cpuMsPerFile.push_back(m.cpuSeconds * 1000 / static_cast<double>(count));
+        f.peakMib.push_back(static_cast<double>(m.peakKiB) / 1024);
+        std::fprintf(stderr, "%zu files, repetition %d, %s: %.2f s, %.3f ms CPU/file, peak %.0f MiB%s (child %.1f s)\n",
+                     count, r + 1, who.Label().c_str(), m.seconds, f.cpuMsPerFile.back(), f.peakMib.back(),
+                     m.peakFromStart ? " (peak includes the setup)" : "", m.childSeconds);
+      }
+    }
+  }
+
+  std::printf("%-22s %8s %9s %9s %15s %12s %11s\n", "contestant", "files", "wall s", "files/s", "engine/peer wall",
+              "CPU ms/file", "VmHWM MiB");
+  for (size_t count : o.counts) {
+    const auto engine = results.find({count, "engine"});
+    const double engineSeconds = engine != results.end() && engine->second.error.empty() && !engine->second.seconds.empty()
+                                     ? Median(engine->second.seconds)
+                                     : 0;
+    for (const Contestant& who : o.contestants) {
+      const Figures& f = results[{count, who.name}];
+      if (f.skipped || !f.error.empty() || f.seconds.empty()) {
+        std::printf("%-22s %8zu  %s\n", who.Label().c_str(), count,
+                    f.skipped ? "skipped (--engine-max-files)" : f.error.empty() ? "not run" : ("failed: " + f.error).c_str());
+        continue;
+      }
+      const double seconds = Median(f.seconds);
+      char ratio[32] = "-";
+      if (who.connections != 0 && engineSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.2f", engineSeconds / seconds);
+      std::printf("%-22s %8zu %9.2f %9.0f %15s %12.3f %11.0f\n", who.Label().c_str(), count, seconds,
+                  static_cast<double>(count) / seconds, ratio, Median(f.cpuMsPerFile), Median(f.peakMib));
+    }
+  }
+  std::printf("\nengine/peer wall: the engine's wall time over the peer's (above 1: the engine takes longer)\n");
   curl_global_cleanup();
-  return 0;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return failed ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -276,7 +277,7 @@ std::string UrlEncodeValue(const std::string& value) { return UrlEncode(value); 
 std::string Sign(const Pairs& pairs, const std::string& secret) { return SignPairs(pairs, secret); }
 
 std::string ApiQuery(const std::string& method, const std::string& qid, const std::string& secret) {
-  static int tick = 1000;
+  static std::atomic<int> tick{1000};  // clients on several threads sign requests at once
   Pairs pairs{{"method", method}, {"qid", qid},  {"devtype", "linux"},  {"v", "1.0.0"},
               {"devid", "dev-1"}, {"devname", "test box"}, {"rtick", std::to_string(72057594037927936LL + ++tick)}};
   std::string sign = Sign(pairs, secret);
