@@ -360,17 +360,29 @@ bool CSyncUploadFile::SampleShrinks(const unsigned char* source, uint32_t length
   // runs, most binaries) and repeats within its 32 KiB window. Both are looked for here at
   // a small part of what deflating costs (zlib deflates incompressible bytes at some 30 MB/s
   // even at level 1).
-  uint32_t counts[256] = {};
-  for (uint32_t i = 0; i < length; ++i) ++counts[source[i]];
+  // Four tables, so that equal bytes in a row do not wait on each other's count.
+  uint32_t counts[4][256] = {};
+  uint32_t at = 0;
+  for (; at + 4 <= length; at += 4) {
+    ++counts[0][source[at]];
+    ++counts[1][source[at + 1]];
+    ++counts[2][source[at + 2]];
+    ++counts[3][source[at + 3]];
+  }
+  for (; at < length; ++at) ++counts[0][source[at]];
   double bits = 0;
-  for (uint32_t c : counts)
+  for (int value = 0; value < 256; ++value) {
+    const uint32_t c = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
     if (c != 0) {
       const double p = static_cast<double>(c) / length;
       bits -= p * std::log2(p);
     }
+  }
   ratio = static_cast<int>(bits * 100 / 8);
   if (bits < kSampleEntropyBits) return true;
-  // Repeats: the last place of each 4-byte sequence (by a hash of it), as deflate finds them.
+  // Repeats: the last place of each 4-byte sequence (by a hash of it) is kept for every
+  // place, and every fourth place looks for its sequence there; a repeat of more than a few
+  // bytes is found within its first four places.
   constexpr uint32_t kHashBits = 14;
   constexpr uint32_t kWindow = 32768;
   constexpr uint32_t kLongestMatch = 258;
@@ -382,15 +394,19 @@ bool CSyncUploadFile::SampleShrinks(const unsigned char* source, uint32_t length
     std::memcpy(&word, source + i, 4);
     const uint32_t slot = (word * 2654435761u) >> (32 - kHashBits);
     const uint32_t seen = last[slot];
-    last[slot] = i + 1;
-    if (seen != 0 && i - (seen - 1) <= kWindow && std::memcmp(source + seen - 1, source + i, 4) == 0) {
-      uint32_t match = 4;
-      while (i + match < length && match < kLongestMatch && source[seen - 1 + match] == source[i + match]) ++match;
-      repeated += match;
-      if (repeated >= enough) return true;
-      i += match;
-      continue;
+    if ((i & 3) == 0 && seen != 0) {
+      uint32_t earlier;
+      std::memcpy(&earlier, source + seen - 1, 4);
+      if (earlier == word && i - (seen - 1) <= kWindow) {
+        uint32_t match = 4;
+        while (i + match < length && match < kLongestMatch && source[seen - 1 + match] == source[i + match]) ++match;
+        repeated += match;
+        if (repeated >= enough) return true;
+        i += match;
+        continue;
+      }
     }
+    last[slot] = i + 1;
     ++i;
   }
   return false;
