@@ -245,7 +245,8 @@ void TransferParts::DropEndedUploads() {
     }
   }
   // In the order the tasks began (their numbers grow).
-  std::sort(ended.begin(), ended.end(), [](const auto& a, const auto& b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
+  std::sort(ended.begin(), ended.end(),
+            [](const auto& a, const auto& b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
   for (const auto& task : ended) UploadEnded(task->GetItem(), task->GetLocalFile());
 }
 
@@ -258,7 +259,8 @@ void TransferParts::MaintainUploadTasks() {
     prioritised = !prioritised_.empty();
     for (CSyncFile* task : unstarted_) waiting.push_back(static_cast<CSyncUploadFile*>(task));
   }
-  std::sort(waiting.begin(), waiting.end(), [](const CSyncFile* a, const CSyncFile* b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
+  std::sort(waiting.begin(), waiting.end(),
+            [](const CSyncFile* a, const CSyncFile* b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
   // The list changes only on this thread, so the pointers stay good.
   for (CSyncUploadFile* task : waiting) {
     if (!task->GetItem().started) {
