@@ -1,8 +1,7 @@
 // The client's control of running ordinary transfers: pause, resume and "this one first".
 //
-// The engine starts every queued transfer at once (there is no waiting line of tasks to
-// reorder), so putting a transfer first marks it with the priority flag, which its
-// progress events carry to the client, and leaves the others running.
+// Putting a running transfer first marks it with the priority flag, which its progress
+// events carry to the client, and leaves the others running.
 #include <algorithm>
 
 #include "engine/local_store_mgr.h"
@@ -42,6 +41,10 @@ bool Forget(std::vector<std::wstring>& paths, const std::wstring& path) {
 
 void TransferParts::PutFirst(CSyncFile& task) {
   if (!task.IsPriority()) task.SetPriority();
+  if (!task.IsDownload()) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (listed_.count(&task) != 0) prioritised_.insert(&task);
+  }
   // The task list shows it at once, not only with the transfer's next progress.
   SetTrackedPriority(task.IsDownload() != 0, task.GetItem().serverPath, task.GetItem().priority);
 }

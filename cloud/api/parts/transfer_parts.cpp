@@ -25,7 +25,7 @@ TransferParts::~TransferParts() {
 void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& item) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queued_.push_back({false, item, localPath});
+    queuedUploads_.push_back({false, item, localPath});
   }
   engine_.PostMessage(WM_TIMER_MSG);
 }
@@ -49,11 +49,10 @@ std::vector<std::unique_ptr<CSyncFile>> TransferParts::TakeTasks(const std::func
     }
     engine::WriteSyncLog(0, logFormat, (*it)->GetItem().serverPath);
     ForgetPath(**it);
-    done_.erase(it->get());
-    taken.push_back(std::move(*it));
-    it = tasks_.erase(it);
+    auto next = std::next(it);
+    taken.push_back(Unlist(it));
+    it = next;
   }
-  if (!taken.empty()) CountRunning();
   return taken;
 }
 
@@ -103,10 +102,16 @@ void TransferParts::EndSyncTransfers() {
   const auto downloads = TakeTasks([](CSyncFile& t) { return t.IsDownload() && t.GetKind() == kTransferSync; },
                                    L"[EVENT] download cancel. cancel all %s\r\n");
   for (const auto& task : downloads) ForgetRequestedDownload(task->GetItem().serverPath);
-  std::lock_guard<std::mutex> hold(lock_);
-  for (const auto& task : tasks_)
-    if (!task->IsDownload() && task->GetKind() == kTransferSync && task->GetItem().started && done_.count(task.get()) == 0)
-      static_cast<CSyncUploadFile*>(task.get())->Abandon();
+  std::vector<CSyncUploadFile*> abandoned;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto& task : tasks_)
+      if (!task->IsDownload() && task->GetKind() == kTransferSync && task->GetItem().started &&
+          done_.count(task.get()) == 0)
+        abandoned.push_back(static_cast<CSyncUploadFile*>(task.get()));
+  }
+  // Outside the lock: a failing task tells this host (UploadFailed).
+  for (CSyncUploadFile* task : abandoned) task->Abandon();
 }
 
 void TransferParts::DropUploadTask(uint32_t taskNumber) {
@@ -127,12 +132,71 @@ bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
 
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
-  return tasks_.size() + queued_.size();
+  return tasks_.size() + queued_.size() + queuedUploads_.size();
+}
+
+size_t TransferParts::QueuedUploads() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return queuedUploads_.size();
+}
+
+uint32_t TransferParts::UploadSlots() {
+  const int64_t user = std::clamp<int64_t>(settings_.user.Get(L"tasks_up"), 0, 20);
+  const uint32_t slots = user != 0 ? static_cast<uint32_t>(user) : std::max<uint32_t>(settings_.maxUploadReq, 1);
+  return slots + engine_.GetPausedUploads();
+}
+
+CSyncFile* TransferParts::Enlist(std::unique_ptr<CSyncFile> task) {
+  CSyncFile* raw = task.get();
+  tasks_.push_back(std::move(task));
+  listed_[raw] = std::prev(tasks_.end());
+  ++(raw->IsDownload() ? runningDownloads_ : runningUploads_);
+  return raw;
+}
+
+std::unique_ptr<CSyncFile> TransferParts::Unlist(TaskList::iterator it) {
+  std::unique_ptr<CSyncFile> task = std::move(*it);
+  tasks_.erase(it);
+  CSyncFile* raw = task.get();
+  listed_.erase(raw);
+  done_.erase(raw);
+  failed_.erase(raw);
+  ticking_.erase(raw);
+  unstarted_.erase(raw);
+  prioritised_.erase(raw);
+  --(raw->IsDownload() ? runningDownloads_ : runningUploads_);
+  return task;
+}
+
+void TransferParts::UploadFailed(CSyncFile& task) {
+  std::lock_guard<std::mutex> hold(lock_);
+  // Group and safe-box tasks have lists of their own.
+  if (listed_.count(&task) != 0) failed_.insert(&task);
+}
+
+void TransferParts::TickWanted(CSyncFile& task) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (listed_.count(&task) != 0) ticking_.insert(&task);
+}
+
+void TransferParts::StartQueuedUploads() {
+  const uint32_t slots = UploadSlots();
+  for (;;) {
+    Queued next;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (queuedUploads_.empty() || static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots) return;
+      next = std::move(queuedUploads_.front());
+      queuedUploads_.pop_front();
+    }
+    Launch(next);
+  }
 }
 
 void TransferParts::DownloadAndCompareStep() {
   std::vector<Queued> starting;
-  std::vector<CSyncFile*> running;
+  std::vector<std::unique_ptr<CSyncFile>> finished;
+  std::vector<CSyncFile*> ticking;
   const uint32_t state = engine_.State();
   const bool signedIn = state >= kStateLoginOk && state != kStateStop;
   DropEndedUploads();
@@ -141,42 +205,48 @@ void TransferParts::DownloadAndCompareStep() {
     // Transfers wait for the sign-in.
     if (signedIn) starting.swap(queued_);
     // Finished tasks leave the list here, outside their calls.
-    tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
-                                [&](const std::unique_ptr<CSyncFile>& t) {
-                                  const bool drop = done_.count(t.get()) != 0;
-                                  if (drop) {
-                                    ForgetPath(*t);
-                                  }
-                                  return drop;
-                                }),
-                 tasks_.end());
+    const std::vector<CSyncFile*> done(done_.begin(), done_.end());
+    for (CSyncFile* task : done) {
+      auto it = listed_.find(task);
+      if (it == listed_.end()) continue;
+      ForgetPath(*task);
+      finished.push_back(Unlist(it->second));
+    }
     done_.clear();
-    for (const auto& task : tasks_) running.push_back(task.get());
-    CountRunning();
+    ticking.assign(ticking_.begin(), ticking_.end());
   }
+  finished.clear();
   // Tasks waiting to ask again; the list only changes on this thread, in this step.
   const uint32_t now = GetTickCount();
-  for (CSyncFile* task : running) task->Tick(now);
+  for (CSyncFile* task : ticking) {
+    task->Tick(now);
+    if (!task->AwaitsTick()) {
+      std::lock_guard<std::mutex> hold(lock_);
+      ticking_.erase(task);
+    }
+  }
   for (Queued& q : starting) Launch(q);
+  if (signedIn) StartQueuedUploads();
 }
 
 void TransferParts::DropEndedUploads() {
   std::vector<std::unique_ptr<CSyncFile>> ended;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (auto it = tasks_.begin(); it != tasks_.end();) {
-      auto* up = dynamic_cast<CSyncUploadFile*>(it->get());
-      if (!up || !up->Failed() || done_.count(up) != 0) {
-        ++it;
-        continue;
-      }
-      engine::WriteSyncLog(0, L"[upload][%u] Del DirtyTask\r\n", up->GetTaskNumber());
-      ForgetPath(*up);
-      ended.push_back(std::move(*it));
-      it = tasks_.erase(it);
+    const std::vector<CSyncFile*> failed(failed_.begin(), failed_.end());
+    for (CSyncFile* task : failed) {
+      // A finished task leaves with the other finished ones.
+      if (done_.count(task) != 0) continue;
+      auto it = listed_.find(task);
+      if (it == listed_.end()) continue;
+      engine::WriteSyncLog(0, L"[upload][%u] Del DirtyTask\r\n", task->GetTaskNumber());
+      ForgetPath(*task);
+      ended.push_back(Unlist(it->second));
     }
-    if (!ended.empty()) CountRunning();
   }
+  // In the order the tasks began (their numbers grow).
+  std::sort(ended.begin(), ended.end(),
+            [](const auto& a, const auto& b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
   for (const auto& task : ended) UploadEnded(task->GetItem(), task->GetLocalFile());
 }
 
@@ -186,17 +256,20 @@ void TransferParts::MaintainUploadTasks() {
   bool prioritised = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    for (const auto& task : tasks_) {
-      if (task->IsDownload()) continue;
-      prioritised = prioritised || task->IsPriority();
-      if (!task->GetItem().started) waiting.push_back(static_cast<CSyncUploadFile*>(task.get()));
-    }
+    prioritised = !prioritised_.empty();
+    for (CSyncFile* task : unstarted_) waiting.push_back(static_cast<CSyncUploadFile*>(task));
   }
+  std::sort(waiting.begin(), waiting.end(),
+            [](const CSyncFile* a, const CSyncFile* b) { return a->GetTaskNumber() < b->GetTaskNumber(); });
   // The list changes only on this thread, so the pointers stay good.
   for (CSyncUploadFile* task : waiting) {
-    if (prioritised && !task->IsPriority()) continue;
-    CacheUpdate(SyncLocalPath(task->GetItem().serverPath), task->GetItem(), kItemUploading);
-    task->DoSync();
+    if (!task->GetItem().started) {
+      if (prioritised && !task->IsPriority()) continue;
+      CacheUpdate(SyncLocalPath(task->GetItem().serverPath), task->GetItem(), kItemUploading);
+      task->DoSync();
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    unstarted_.erase(task);
   }
 }
 
@@ -223,10 +296,14 @@ CSyncFile* TransferParts::Launch(const Queued& q) {
   else paths_.AddUploadingPath(q.item.serverPath, raw->GetTaskNumber());
   {
     std::lock_guard<std::mutex> hold(lock_);
-    tasks_.push_back(std::move(task));
-    ++(q.download ? runningDownloads_ : runningUploads_);
+    Enlist(std::move(task));
   }
   if (!TakeAskedControls(*raw)) StartTask(raw);
+  if (!q.download && !raw->GetItem().started) {
+    // Paused before it began: MaintainUploadTasks starts it.
+    std::lock_guard<std::mutex> hold(lock_);
+    unstarted_.insert(raw);
+  }
   return raw;
 }
 
@@ -396,14 +473,6 @@ void TransferParts::RemovePausedTask(bool download) { engine_.RemovePausedTask(d
 int TransferParts::RunningUploadCount() { return runningUploads_.load(); }
 
 int TransferParts::RunningDownloadCount() { return runningDownloads_.load(); }
-
-void TransferParts::CountRunning() {
-  int downloads = 0;
-  for (const auto& task : tasks_)
-    if (task->IsDownload()) ++downloads;
-  runningDownloads_ = downloads;
-  runningUploads_ = static_cast<int>(tasks_.size()) - downloads;
-}
 
 void TransferParts::AddInstantUpload(uint64_t bytes) {
   FinishCounters& stats = engine_.FinishStats();

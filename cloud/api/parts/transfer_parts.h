@@ -4,7 +4,9 @@
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +60,12 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // while any upload is prioritised.
   void MaintainUploadTasks();
   void DropEndedUploads();
+  // How many uploads run at once (the user's "tasks_up", else the library's max_upload_req;
+  // paused uploads do not count): queued uploads beyond it wait as records (path and node)
+  // and start in queue order as running ones end.
+  uint32_t UploadSlots();
+  // Queued uploads not started yet (any thread).
+  size_t QueuedUploads();
   // An upload of the ordinary sync that MaintainUploadTasks dropped: the task's item and the
   // file it read.
   virtual void UploadEnded(const CloudNode& /*item*/, const std::wstring& /*source*/) {}
@@ -180,8 +188,15 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // A transfer that begins after the user put its path first or paused it starts so; true
   // when it starts paused.
   bool TakeAskedControls(CSyncFile& task);
-  // Counts the uploads and downloads of the task list (under lock_).
-  void CountRunning();
+  using TaskList = std::list<std::unique_ptr<CSyncFile>>;
+  // A task enters or leaves the list and the sets that index it (under lock_).
+  CSyncFile* Enlist(std::unique_ptr<CSyncFile> task);
+  std::unique_ptr<CSyncFile> Unlist(TaskList::iterator it);
+  // Starts queued uploads while slots are free (engine thread).
+  void StartQueuedUploads();
+  // ITransferHost: a task of the list failed, or waits for a tick.
+  void UploadFailed(CSyncFile& task) override;
+  void TickWanted(CSyncFile& task) override;
   // A task leaves the list: its path leaves the path maps.
   void ForgetPath(const CSyncFile& task);
   // Takes the matching tasks out of the list (logging each); they end when the caller
@@ -204,14 +219,23 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   std::unique_ptr<CloudTree> tree_;
   std::function<void(NodeMap&)> compare_;
   size_t nodeCount_ = 0;
-  std::mutex lock_;  // guards queued_ and the task list's size for RunningTasks
-  std::vector<Queued> queued_;
-  std::vector<std::unique_ptr<CSyncFile>> tasks_;
-  // Uploads and downloads in the task list, counted where the list changes here (and
-  // afresh at each step), so that a block pass asks for them without walking the list.
+  std::mutex lock_;  // guards the queues, the task list and its index sets
+  std::vector<Queued> queued_;          // downloads, started at the next step
+  std::deque<Queued> queuedUploads_;    // uploads, started as slots free up
+  TaskList tasks_;                      // in the order the tasks began
+  std::unordered_map<const CSyncFile*, TaskList::iterator> listed_;
+  // Uploads and downloads in the task list, counted where the list changes, so that a
+  // block pass asks for them without walking the list.
   std::atomic<int> runningUploads_{0};
   std::atomic<int> runningDownloads_{0};
-  std::unordered_set<CSyncFile*> done_;  // finished, left in the list until the next step
+  // What a step looks at, kept where the tasks tell of it, so that no step walks the list:
+  // finished tasks (left in the list until the next step), failed uploads, tasks waiting
+  // for a tick, uploads that began paused (not started) and uploads put first.
+  std::unordered_set<CSyncFile*> done_;
+  std::unordered_set<CSyncFile*> failed_;
+  std::unordered_set<CSyncFile*> ticking_;
+  std::unordered_set<CSyncFile*> unstarted_;
+  std::unordered_set<CSyncFile*> prioritised_;
   // Local paths put first or paused by the user before their transfer began (engine thread
   // only).
   std::vector<std::wstring> firstAsked_;

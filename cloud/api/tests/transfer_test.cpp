@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 #include "engine/record_file.h"
 #include "fake_http.h"
 #include "null_sink.h"
@@ -457,6 +459,72 @@ TEST(TransferTask, CompressionOnlyWhereItPays) {
   std::wstring ratio;
   EXPECT_FALSE(task.CompressBlock(reinterpret_cast<const unsigned char*>(random.data()), 100000, out.data(), length, L"\\f", ratio));
   EXPECT_FALSE(task.CompressBlock(reinterpret_cast<const unsigned char*>(text.data()), 100000, out.data(), length, L"\\f", ratio));
+}
+
+// Blocks are looked at before they are deflated, so that incompressible ones cost no whole
+// trial; whatever the look, a block that deflates to the set ratio goes compressed, byte for
+// byte as zlib deflates it at the set level, and one that does not goes as read.
+TEST(TransferTask, ALookBeforeDeflatingChangesNothingThatIsSent) {
+  QuietHost host;
+  uint32_t x = 7;
+  auto random = [&](size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    return bytes;
+  };
+  auto repeated = [](const std::string& piece, size_t n) {
+    std::string bytes;
+    while (bytes.size() < n) bytes += piece;
+    return bytes.substr(0, n);
+  };
+  std::string words;
+  for (int i = 0; words.size() < 524288; ++i) words += "block " + std::to_string(i * 7919 % 100003) + " of the upload; ";
+  std::string sparse = random(100 * 1024);
+  for (size_t i = 0; i < sparse.size(); i += 4) sparse[i] = 0;
+  std::string holes = random(100 * 1024);
+  std::fill(holes.begin() + 40000, holes.begin() + 40000 + 20 * 1024, '\0');
+  std::string tail = random(512 * 1024);
+  std::fill(tail.end() - 100 * 1024, tail.end(), '\x55');
+  struct Case {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"random", random(100 * 1024)},
+      {"random, a whole block", random(524288)},
+      {"random, below the looked-at size", random(20000)},
+      {"text", words.substr(0, 100 * 1024)},
+      {"text, a whole block", words.substr(0, 524288)},
+      {"random with every fourth byte zero", sparse},
+      {"random with a fifth of zeros inside", holes},
+      {"random ending in a run", tail},
+      {"4 KiB of random bytes over and over", repeated(random(4096), 100 * 1024)},
+      {"30 KiB of random bytes over and over", repeated(random(30 * 1024), 524288)},
+      {"text and random bytes, half and half", words.substr(0, 50 * 1024) + random(50 * 1024)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* source = reinterpret_cast<const unsigned char*>(c.data.data());
+    const uint32_t size = static_cast<uint32_t>(c.data.size());
+    std::vector<unsigned char> deflated(compressBound(size));
+    uLongf deflatedLength = deflated.size();
+    ASSERT_EQ(compress2(deflated.data(), &deflatedLength, source, size, 6), Z_OK);
+    const bool pays = deflatedLength * 100 / size <= 85;
+    OpenTask task(host, 1, CloudNode());
+    std::vector<unsigned char> out(CSyncUploadFile::kWorkBufferSize);
+    uint32_t length = static_cast<uint32_t>(out.size());
+    std::wstring ratio;
+    ASSERT_EQ(task.CompressBlock(source, size, out.data(), length, L"\\f.bin", ratio), pays);
+    EXPECT_NE(ratio.find(L"rate:"), std::wstring::npos);
+    if (pays) {
+      EXPECT_EQ(std::string(out.begin(), out.begin() + length),
+                std::string(deflated.begin(), deflated.begin() + static_cast<long>(deflatedLength)));
+    } else {
+      // The rest of the file goes as read, also a block that would shrink.
+      length = static_cast<uint32_t>(out.size());
+      EXPECT_FALSE(task.CompressBlock(reinterpret_cast<const unsigned char*>(words.data()), 100 * 1024, out.data(),
+                                      length, L"\\f.bin", ratio));
+    }
+  }
 }
 
 TEST(TransferTask, HostsFromTheReplyGroup) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <memory>
+#include <vector>
 
 #include "engine/block_transfer.h"
 #include "engine/file_system.h"
@@ -83,11 +86,17 @@ int CSyncUploadFile::BlockLimit(int speedKb, int running) {
   return std::max(limit, 1);
 }
 
+void CSyncUploadFile::SetFailed() {
+  if (failed_) return;
+  failed_ = 1;
+  host_.UploadFailed(*this);
+}
+
 void CSyncUploadFile::EndWithError(int type, int code, const std::wstring& message) {
   if (GetKind() == kTransferSync && (type == kErrNetwork || type == kErrServer || type == kErrServerProtocol)) {
     engine::WriteSyncLog(0, L"[upload][%u] ended on the way (%d, %d), %s goes again later\r\n", LogId(), type, code,
                          item_.serverPath);
-    failed_ = 1;
+    SetFailed();
     return;
   }
   Finish(type, code, message);
@@ -101,7 +110,7 @@ void CSyncUploadFile::DoSync() {
   file_ = OpenForRead(localPath_);
   if (file_ == INVALID_HANDLE_VALUE) {
     file_ = nullptr;
-    failed_ = 1;
+    SetFailed();
     engine::WriteSyncLog(0, L"[upload][%u] Create File read failed %d\r\n", LogId(), static_cast<int>(GetLastError()));
     return;
   }
@@ -117,7 +126,7 @@ void CSyncUploadFile::DoSync() {
   }
   item_.hash = HashFile();
   if (item_.hash.empty()) {
-    failed_ = 1;
+    SetFailed();
   } else {
     if (big)
       engine::WriteSyncLog(0, L"[upload][%u] big file hashing %s, cost %d ms\r\n", LogId(), item_.serverPath,
@@ -253,6 +262,7 @@ bool CSyncUploadFile::ScheduleResend(void (CSyncUploadFile::*send)()) {
   ++resends_;
   pendingSend_ = send;
   resendDue_ = GetTickCount() + wait;
+  host_.TickWanted(*this);
   engine::WriteSyncLog(0, L"[upload][%u] corrupt reply, asking again in %u ms\r\n", LogId(), wait);
   return true;
 }
@@ -323,7 +333,83 @@ bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length
   rule.blacklist = settings.zipBlacklist;
   rule.minRate = settings.zipMinRate;
   rule.minSize = settings.zipMinSize;
+  // A block worth a trial that shows none of what deflate gains from is taken as
+  // incompressible: it ends as one failed trial ends (the flag stays set for the rest of
+  // the file) without deflating the whole block. Any other block goes through the whole
+  // trial as before, so what is sent whenever a block compresses is unchanged.
+  const bool trial = !noCompression_ && std::clamp(rule.level, 0, 9) != 0 && length >= kSampledBlock &&
+                     length >= static_cast<uint32_t>(std::max(rule.minSize, 0)) && length <= rule.maxSize;
+  if (trial) {
+    const std::wstring ext = engine::LowerExtension(serverPath);
+    const bool listed = !ext.empty() && rule.blacklist.find(ext + L"|") != std::wstring::npos;
+    const uint32_t begin = GetTickCount();
+    int ratio = 0;
+    if (!listed && !SampleShrinks(source, length, ratio)) {
+      noCompression_ = true;
+      wchar_t text[64];
+      std::swprintf(text, 64, L"rate:%d%% %dms", ratio, static_cast<int>(GetTickCount() - begin));
+      ratioText = text;
+      return false;
+    }
+  }
   return engine::CompressIfWorth(rule, noCompression_, source, length, target, targetLength, serverPath, ratioText);
+}
+
+bool CSyncUploadFile::SampleShrinks(const unsigned char* source, uint32_t length, int& ratio) {
+  // Deflate gains from two things: byte values that are not spread evenly (text, tables,
+  // runs, most binaries) and repeats within its 32 KiB window. Both are looked for here at
+  // a small part of what deflating costs (zlib deflates incompressible bytes at some 30 MB/s
+  // even at level 1).
+  // Four tables, so that equal bytes in a row do not wait on each other's count.
+  uint32_t counts[4][256] = {};
+  uint32_t at = 0;
+  for (; at + 4 <= length; at += 4) {
+    ++counts[0][source[at]];
+    ++counts[1][source[at + 1]];
+    ++counts[2][source[at + 2]];
+    ++counts[3][source[at + 3]];
+  }
+  for (; at < length; ++at) ++counts[0][source[at]];
+  double bits = 0;
+  for (int value = 0; value < 256; ++value) {
+    const uint32_t c = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
+    if (c != 0) {
+      const double p = static_cast<double>(c) / length;
+      bits -= p * std::log2(p);
+    }
+  }
+  ratio = static_cast<int>(bits * 100 / 8);
+  if (bits < kSampleEntropyBits) return true;
+  // Repeats: the last place of each 4-byte sequence (by a hash of it) is kept for every
+  // place, and every fourth place looks for its sequence there; a repeat of more than a few
+  // bytes is found within its first four places.
+  constexpr uint32_t kHashBits = 14;
+  constexpr uint32_t kWindow = 32768;
+  constexpr uint32_t kLongestMatch = 258;
+  std::vector<uint32_t> last(size_t{1} << kHashBits, 0);  // place + 1, 0 = none
+  const uint64_t enough = static_cast<uint64_t>(length) * kSampleRepeatPercent / 100;
+  uint64_t repeated = 0;
+  for (uint32_t i = 0; i + 4 <= length;) {
+    uint32_t word;
+    std::memcpy(&word, source + i, 4);
+    const uint32_t slot = (word * 2654435761u) >> (32 - kHashBits);
+    const uint32_t seen = last[slot];
+    if ((i & 3) == 0 && seen != 0) {
+      uint32_t earlier;
+      std::memcpy(&earlier, source + seen - 1, 4);
+      if (earlier == word && i - (seen - 1) <= kWindow) {
+        uint32_t match = 4;
+        while (i + match < length && match < kLongestMatch && source[seen - 1 + match] == source[i + match]) ++match;
+        repeated += match;
+        if (repeated >= enough) return true;
+        i += match;
+        continue;
+      }
+    }
+    last[slot] = i + 1;
+    ++i;
+  }
+  return false;
 }
 
 bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
@@ -339,7 +425,7 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
       file = OpenForRead(localPath_);
       if (file == INVALID_HANDLE_VALUE) {
         file = nullptr;
-        failed_ = 1;
+        SetFailed();
         engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,Create File Failed:%d\r\n", LogId(),
                              static_cast<int>(GetLastError()));
         return false;
@@ -348,13 +434,13 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
     unsigned char* into = ReadBuffer();
     if (!ReadFileAt(file, static_cast<int64_t>(block.boffset), into, want, got) || got != want) {
       const int error = static_cast<int>(GetLastError());
-      failed_ = 1;
+      SetFailed();
       engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,ReadFile Failed:%d\r\n", LogId(), error);
       return false;
     }
     // The file may have changed since it was hashed.
     if (engine::HashBuffer(into, got, engine::kHashSha1) != block.checkHash) {
-      failed_ = 1;
+      SetFailed();
       engine::WriteSyncLog(engine::kLogBlock, L"[upload][%u] UploadBlock,HashBlock Diff\r\n", LogId());
       return false;
     }
@@ -377,6 +463,8 @@ bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {
   RegisterBlockRequest(block.bhash, block.index, sequence);
   ++blocksSent_;
   state_ = kUploadSendingBlocks;
+  // The request has its own copy of the block (a failed block ends the task).
+  if (buffer == smallData_.data()) ReleaseBytes();
   return true;
 }
 
@@ -424,6 +512,8 @@ void CSyncUploadFile::UploadSmallFile() {
       ReqUploadFile(host_.Commands(), item_, token_, compressed ? ZipBuffer() : smallData_.data(),
                     compressed ? zipLength : length, compressed, currentHost_, hostList_);
   AddCommand(sequence);
+  // The request has its own copy of the file.
+  ReleaseBytes();
   RegisterBlockRequest(item_.hash, 0, sequence);
   BlockInfo whole;
   whole.index = 0;
@@ -449,7 +539,7 @@ void CSyncUploadFile::OnCommit(CmdContext& context) {
     engine::WriteSyncLog(0, L"[upload][%u] commit error, %s, %s\r\n", LogId(), item_.serverPath,
                          context.GetResultText());
     if (context.errorType == kErrLogic && context.errorCode == 4021) {
-      failed_ = 1;
+      SetFailed();
       return;
     }
     EndWithError(context.errorType != kErrOk ? context.errorType : kErrServerProtocol,

@@ -40,6 +40,7 @@ class CSyncUploadFile : public CSyncFile {
   void DoSync();
   void OnCommand(CmdContext& context) override;
   void Tick(uint32_t now) override;
+  bool AwaitsTick() const override { return pendingSend_ != nullptr; }
 
   // A corrupt reply document to the address or the compare request (the service's answer
   // when it protects itself) is answered by asking again: at most this many times per
@@ -52,7 +53,7 @@ class CSyncUploadFile : public CSyncFile {
   int Failed() const { return failed_; }
   // The task's requests were cancelled under it (they never answer): it ends as a dirty
   // task, and its change goes again.
-  void Abandon() { failed_ = 1; }
+  void Abandon() { SetFailed(); }
   uint64_t ServerHeldBytes() const { return serverHeld_; }
   uint64_t SavedBytes() const { return saved_; }
   // Blocks (or whole-file requests) sent by this task.
@@ -63,8 +64,20 @@ class CSyncUploadFile : public CSyncFile {
   // the first block that does not shrink enough.
   bool CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target, uint32_t& targetLength,
                      const std::wstring& serverPath, std::wstring& ratioText);
+  // Blocks of this size or more are looked at first: the whole block is deflated at the
+  // configured level only when its byte values carry less than kSampleEntropyBits bits
+  // each, or kSampleRepeatPercent of its bytes or more repeat earlier ones within deflate's
+  // window. Random bytes carry 7.99 bits at this size and repeat nowhere.
+  static constexpr uint32_t kSampledBlock = 32768;
+  static constexpr double kSampleEntropyBits = 7.95;
+  static constexpr int kSampleRepeatPercent = 5;
 
  private:
+  // True when the block may shrink (see kSampledBlock); `ratio` gets the percent that its
+  // byte values alone would take.
+  static bool SampleShrinks(const unsigned char* source, uint32_t length, int& ratio);
+  // Sets the failed flag and tells the host, once.
+  void SetFailed();
   std::wstring HashFile();
   // Keeps the bytes of a file that fits in one block from hashing on, while the engine's
   // budget for such bytes allows; false when the budget is used up.

@@ -81,6 +81,12 @@ class ITransferHost {
 
   // Uploads.
   virtual bool IsCancelledUpload(const std::wstring& /*serverPath*/) { return false; }
+  // An upload task can no longer go on (its failed flag is set): a host that keeps a list
+  // of tasks drops it at its next step without looking at the others.
+  virtual void UploadFailed(CSyncFile& /*task*/) {}
+  // A task waits for a time to pass (a request to send again): the host's step calls its
+  // Tick until AwaitsTick answers false.
+  virtual void TickWanted(CSyncFile& /*task*/) {}
   virtual int RunningUploadCount() { return 0; }
   virtual void AddInstantUpload(uint64_t /*bytes*/) {}
   // Bytes not sent thanks to compression, for the transfer rate meter.
@@ -133,6 +139,8 @@ class CSyncFile {
   // Time passes (tick count now): a task that waits to ask again sends its request once it
   // is due. Called by the engine's step, on the engine thread.
   virtual void Tick(uint32_t /*now*/) {}
+  // True while the task waits for a Tick to send something.
+  virtual bool AwaitsTick() const { return false; }
 
   void SetLocalFile(const std::wstring& path) { localPath_ = path; }
   std::wstring GetLocalFile() const { return localPath_; }
