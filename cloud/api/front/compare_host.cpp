@@ -198,6 +198,7 @@ void FrontCompareHost::ShowInViews(const std::wstring& localPath, int state) {
   if (cache_.GetItem(localPath, record)) view_.PostItemChange(record, 0);
 }
 
+void FrontCompareHost::SetCancellingDownloads(bool on) { engine_.SetCancellingDownloads(on); }
 void FrontCompareHost::RecalculateProgress() { engine_.DownloadTracker().Recalculate(); }
 
 void FrontCompareHost::FinishCloudCheck() {
