@@ -610,21 +610,33 @@ constexpr char kReportUploading = 'U';  // a status record shows bytes of an upl
 constexpr char kReportSynced = 'S';     // a row turned synced
 constexpr char kReportError = 'E';      // a status record shows an error
 
-// The parent's end of that pipe.
-class ChildReports {
+// A pipe between the test and its child process, which inherits both ends.
+class ChildPipe {
  public:
-  ChildReports() {
+  ChildPipe() {
     int fds[2];
     if (pipe(fds) == 0) {
       read_ = fds[0];
       write_ = fds[1];
     }
   }
-  ~ChildReports() {
+  ChildPipe(const ChildPipe&) = delete;
+  ChildPipe& operator=(const ChildPipe&) = delete;
+  ~ChildPipe() {
     if (read_ >= 0) close(read_);
     if (write_ >= 0) close(write_);
   }
+  int ReadEnd() const { return read_; }
   int WriteEnd() const { return write_; }
+
+ protected:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// The parent's end of the report pipe.
+class ChildReports : public ChildPipe {
+ public:
   // Reads reports until `done` holds for one of them (true) or the time is up (false).
   bool Until(const std::function<bool(char)>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -647,40 +659,21 @@ class ChildReports {
     if (test()) return true;
     return Until([&](char c) { return c == kind && test(); }, limit);
   }
-  int ReadEnd() const { return read_; }
 
  private:
   bool ReadyByte(char& byte) {
     pollfd p{read_, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && read(read_, &byte, 1) == 1;
   }
-  int read_ = -1;
-  int write_ = -1;
 };
 
-// The parent's end of a pipe of command lines to a child, which inherits the read end.
-class ChildCommands {
+// The parent's end of a pipe of command lines to a child.
+class ChildCommands : public ChildPipe {
  public:
-  ChildCommands() {
-    int fds[2];
-    if (pipe(fds) == 0) {
-      read_ = fds[0];
-      write_ = fds[1];
-    }
-  }
-  ~ChildCommands() {
-    if (read_ >= 0) close(read_);
-    if (write_ >= 0) close(write_);
-  }
-  int ReadEnd() const { return read_; }
   bool Send(const std::string& line) {
     const std::string text = line + "\n";
     return write(write_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
 };
 
 // The files of the sync folder under `root` with their content hashes, as cloud paths.
