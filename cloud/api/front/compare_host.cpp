@@ -126,7 +126,14 @@ bool FrontCompareHost::ChangeQueueHoldsRenameOrDelete() {
 }
 
 void FrontCompareHost::CancelAllTasks() {
+  // The downloads the client asked for that have not ended are asked for again with the
+  // request that stops them: their tasks end here, the client's wish does not.
+  const auto asked = parts_.Paths().CopyRememberedDownloads();
   engine_.CancelAllTasks();
+  for (const auto& [path, request] : asked) {
+    engine::WriteSyncLog(0, L"[UI] download resume %s", path);
+    if (downloads_) downloads_->Push({request.localPath, request.item.name});
+  }
   // A folder made in flight would otherwise stay "running" and hold up every change behind
   // it; making it again is harmless (the service answers that it exists).
   parts_.Changes().ForgetCancelledRequests();

@@ -778,6 +778,49 @@ TEST_F(Interface, OnlyAnErrorThatNeedsTheUserHoldsTheEndOfARun) {
   engine.ChangeState(kStateWaitLogin);
 }
 
+// A download asked for while the engine uploads stops the running transfers; a download the
+// client asked for before is asked for again with it, not lost with its task.
+TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  std::pair<std::wstring, std::wstring> stale;
+  while (Module().downloads.Pop(stale)) {
+  }
+  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) {
+    CloudNode n;
+    n.serverPath = std::wstring(L"\\") + (name + 1);
+    n.name = name + 1;
+    n.size = 5;
+    n.ver = 1;
+    n.hash = L"0123456789abcdef0123456789abcdef01234567";
+    Module().cache.Update(root + name, n, kItemNotDown, false, false, true);
+  }
+  skyapi::testing::LogCapture log;
+  auto decided = [&](const wchar_t* server) {  // the manual download's decisions for the file
+    return log.Count(std::wstring(L"   ") + server + L"\ndown - no local");
+  };
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();  // the engine's own copy of the sync root and the journal
+  engine.ChangeState(kStateOk);
+  ASSERT_EQ(api->DownloadFile((root + L"/first.txt").c_str(), L""), 1);
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(decided(L"\\first.txt"), 1u) << "the first download never started";
+
+  engine.ChangeState(kStateMonitor);  // a run of local changes
+  ASSERT_EQ(api->DownloadFile((root + L"/second.txt").c_str(), L""), 1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(decided(L"\\second.txt"), 1u);
+  EXPECT_EQ(decided(L"\\first.txt"), 2u) << "the download asked for before was lost";
+
+  engine.CancelAllTasks();
+  while (Module().downloads.Pop(stale)) {
+  }
+  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) Module().cache.Delete(root + name, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
 // The download pass's cancelling mark holds the download progress record still while the
 // cancelled tasks leave it; it is recomputed once the mark is cleared.
 TEST_F(Interface, TheCancellingMarkHoldsTheDownloadProgressUntilItIsCleared) {

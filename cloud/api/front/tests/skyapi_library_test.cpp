@@ -771,8 +771,7 @@ TEST(SkyapiLibrary, TakesTheSyncUpAgainAfterTheProcessIsKilled) {
 
 // The child of the restart tests: the client signed in on the sync folder, reporting to its
 // parent until it is killed. Its brief: the report pipe, the login text, the sync folder and,
-// optionally, its own data folder, its device id and a pipe of commands from the parent
-// ("D<path below the sync folder>" asks for that item's download into the sync folder).
+// optionally, its own data folder, its device id and a pipe of commands from the parent.
 TEST(SkyapiLibraryChild, SyncsUntilKilled) {
   const char* briefText = std::getenv("SKYAPI_KILLED_CLIENT");
   if (briefText == nullptr) GTEST_SKIP() << "runs only as the child of a restart test";
@@ -786,6 +785,10 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
   std::getline(brief, commandFdText);
   if (!dataHome.empty()) setenv("SUITE_DATA_HOME", dataHome.c_str(), 1);
   static int reportFd = std::stoi(fdText);
+  static std::mutex idleLock;
+  static std::condition_variable idleChanged;
+  static uint64_t idles = 0;
+  static bool fetching = false;
   // A parent that reads later must not hold up the engine's callbacks: a full pipe drops.
   fcntl(reportFd, F_SETFL, fcntl(reportFd, F_GETFL) | O_NONBLOCK);
   static ZEroze* api = nullptr;
@@ -799,7 +802,12 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
       SyncStatusRecord status;
       std::memcpy(status.bytes, data, size);
       const uint32_t display = status.U32(SyncStatusRecord::kDisplayStatus);
-      if (display == 5) report(kReportIdle);
+      if (display == 5) {
+        report(kReportIdle);
+        std::lock_guard<std::mutex> hold(idleLock);
+        ++idles;
+        idleChanged.notify_all();
+      }
       if (status.U32(SyncStatusRecord::kErrorKind) != 0) report(kReportError);
       // The upload tracker has bytes of a running upload.
       if (display == 4 && status.U32(SyncStatusRecord::kUploadItems) > 0 && status.U32(SyncStatusRecord::kPercent) > 0)
@@ -824,19 +832,35 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
     std::filesystem::create_directories(win::WideToUtf8(root + folder));
     api->ViewDirectory((root + folder).c_str(), 0);
   }
-  if (!commandFdText.empty()) {
-    const int commandFd = std::stoi(commandFdText);
-    std::string line;
-    for (char c; read(commandFd, &c, 1) == 1;) {
-      if (c != '\n') {
-        line += c;
-        continue;
-      }
-      if (line.starts_with("D")) api->DownloadFile((root + win::Utf8ToWide(line.substr(1))).c_str(), L"");
-      line.clear();
-    }
+  if (commandFdText.empty()) {
+    for (;;) pause();
   }
-  for (;;) pause();
+  // "F" from the parent: from then on, whenever the sync goes idle, every file the client
+  // knows only in the cloud is asked for, so that its sync folder ends as complete as the
+  // cloud. Nothing is asked for while nothing is missing, so the client keeps polling.
+  std::thread commands([fd = std::stoi(commandFdText)] {
+    for (char c; read(fd, &c, 1) == 1;)
+      if (c == 'F') {
+        std::lock_guard<std::mutex> hold(idleLock);
+        fetching = true;
+        ++idles;
+        idleChanged.notify_all();
+      }
+  });
+  commands.detach();
+  for (uint64_t seen = 0;;) {
+    {
+      std::unique_lock<std::mutex> hold(idleLock);
+      idleChanged.wait(hold, [&] { return fetching && idles != seen; });
+      seen = idles;
+    }
+    uint32_t count = 0;
+    FileItemRecord* items = api->GetPathInfo(root.c_str(), 1, &count);
+    for (uint32_t i = 0; i < count; ++i)
+      if (!items[i].isFolder && items[i].state == static_cast<uint32_t>(kItemNotDown))
+        api->DownloadFile(items[i].localPath, L"");
+    if (items) api->FreeBuffer(items);
+  }
 }
 
 namespace {
@@ -859,13 +883,8 @@ struct ClientProcess {
     kill(pid, SIGKILL);
     return testchild::Wait(pid);
   }
-  // Asks for the download of every item at the top of the sync folder that `files` (cloud
-  // paths) lie in.
-  void DownloadAll(const std::map<std::string, std::string>& files) {
-    std::set<std::string> top;
-    for (const auto& [path, hash] : files) top.insert(path.substr(0, path.find('/', 1)));
-    for (const std::string& item : top) commands.Send("D" + item);
-  }
+  // From now on the client fetches whatever it knows only in the cloud each time it is idle.
+  bool FetchEverything() { return commands.Send("F"); }
 
   ChildReports reports;
   ChildCommands commands;
@@ -956,13 +975,11 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
   // B fetches everything, one of its download blocks coming back cut in half: the error is
   // shown, the download made again, and B ends with the same files as A's, byte for byte.
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
-  b.DownloadAll(LocalFiles(a.root));
+  ASSERT_TRUE(b.FetchEverything());
   ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportError; }, kLimit)) << "the cut block was not reported";
   auto bInStep = [&] {
     const auto files = LocalFiles(a.root);
-    if (LocalFiles(b.root) == files && CloudFiles(server) == files) return true;
-    b.DownloadAll(files);  // asked again once B knows the later files too
-    return false;
+    return LocalFiles(b.root) == files && CloudFiles(server) == files;
   };
   ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B never had every file";
   for (const auto& [path, hash] : LocalFiles(a.root))
