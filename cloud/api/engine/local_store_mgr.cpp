@@ -117,7 +117,8 @@ void CLocalStoreMgr::ResetEngineData() {
   for (uint32_t& c : finishCounters_) c = 0;
   engineRoot_.clear();
   settings_.syncRoot.clear();
-  passFiles_ = lastPassFiles_ = 0;
+  lastPassFiles_ = 0;
+  taskListChanged_.store(false);
   syncFinishCount_ = 1;
   protectWaitCount_ = 0;
   loginRetryArmed_ = false;
@@ -301,8 +302,7 @@ void CLocalStoreMgr::ChangeState(uint32_t next) {
       uploadRate_.Reset();
       RequestUserInfo(1);
       ++syncFinishCount_;
-      lastPassFiles_ = passFiles_;
-      passFiles_ = 0;
+      lastPassFiles_ = taskListChanged_.exchange(false) ? 1 : 0;
       for (uint32_t& c : finishCounters_) c = 0;
       engine::WriteSyncLog(0, L"--------- sync finish ----------\r\n");
       break;
@@ -524,9 +524,16 @@ void CLocalStoreMgr::CancelAllTasks() {
   errorTime_ = 0;
   configRequestTick_ = 0;
   loginRetryArmed_ = false;
-  passFiles_ = lastPassFiles_ = 0;
+  lastPassFiles_ = 0;
+  taskListChanged_.store(false);
   engine::WriteSyncLog(0, L"clear all http task");
   SetHttpOption(cmdMgr_.Bound() ? cmdMgr_.FirstLibrary() : nullptr, "cancel_all_task", 1);
+}
+
+void CLocalStoreMgr::SetCancellingDownloads(bool on) {
+  if (cancellingDownloads_ == on) return;
+  cancellingDownloads_ = on;
+  trackers_[0].Suspend(on);
 }
 
 void CLocalStoreMgr::AddDownloadTask(std::unique_ptr<IDownloadTask> task) { downloads_.push_back(std::move(task)); }

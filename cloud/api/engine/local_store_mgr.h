@@ -113,6 +113,14 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   void RemovePausedTask(int direction);
   uint32_t GetPausedDownloads() const { return pausedDownloads_.load(); }
   uint32_t GetPausedUploads() const { return pausedUploads_.load(); }
+  // Any transfer event of the ordinary sync marks the task lists as changed; the run that
+  // ends in "ok" takes the mark as its "last pass moved files" figure and clears it.
+  void MarkTaskListChanged() { taskListChanged_.store(true); }
+  bool TaskListChanged() const { return taskListChanged_.load(); }
+  // The download pass's cancels: while the mark is set the download progress record does
+  // not recompute for each task that leaves; whoever clears it recomputes the record once.
+  void SetCancellingDownloads(bool on);
+  bool CancellingDownloads() const { return cancellingDownloads_; }
   void CloseJournal() { journal_.Close(); }
   void ResetEngineData();
   // The environment line in the engine log (once per engine start) and the task dump
@@ -223,6 +231,9 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   uint32_t StateEnteredTick() const { return stateEnteredTick_; }
   const ErrorSlot& CriticalErr() const { return criticalErr_; }
   const ErrorSlot& NormalErr() const { return normalErr_; }
+  // A critical error is shown that only the user can mend (ErrorNeedsUser): the run does not
+  // end as if all were well. One that passes by itself holds nothing (see below).
+  bool ErrorHoldsSync() const { return criticalErr_.kind != 0 && criticalNeedsUser_; }
   // The wait after a critical error that passes by itself before a pass goes on.
   static uint32_t TransientRetryDelay(uint32_t retries);
   uint32_t TransientRetries() const { return transientRetries_; }
@@ -341,7 +352,8 @@ class CLocalStoreMgr : public CMyThread, public IEngineSink {
   engine::StopEvent stopEvent_{false};
   uint32_t finishCounters_[3] = {};
   uint32_t lastPassFiles_ = 0;
-  uint32_t passFiles_ = 0;
+  std::atomic<bool> taskListChanged_{false};  // set by the transfer events (also off the engine thread)
+  bool cancellingDownloads_ = false;
   uint32_t syncFinishCount_ = 1;
   bool restartMark_ = false;
   EventList<uint32_t> finished_;  // sequence numbers of finished commands held by cmdMgr_

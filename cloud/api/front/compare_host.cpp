@@ -126,7 +126,14 @@ bool FrontCompareHost::ChangeQueueHoldsRenameOrDelete() {
 }
 
 void FrontCompareHost::CancelAllTasks() {
+  // The downloads the client asked for that have not ended are asked for again with the
+  // request that stops them: their tasks end here, the client's wish does not.
+  const auto asked = parts_.Paths().CopyRememberedDownloads();
   engine_.CancelAllTasks();
+  for (const auto& [path, request] : asked) {
+    engine::WriteSyncLog(0, L"[UI] download resume %s", path);
+    if (downloads_) downloads_->Push({request.localPath, request.item.name});
+  }
   // A folder made in flight would otherwise stay "running" and hold up every change behind
   // it; making it again is harmless (the service answers that it exists).
   parts_.Changes().ForgetCancelledRequests();
@@ -198,6 +205,7 @@ void FrontCompareHost::ShowInViews(const std::wstring& localPath, int state) {
   if (cache_.GetItem(localPath, record)) view_.PostItemChange(record, 0);
 }
 
+void FrontCompareHost::SetCancellingDownloads(bool on) { engine_.SetCancellingDownloads(on); }
 void FrontCompareHost::RecalculateProgress() { engine_.DownloadTracker().Recalculate(); }
 
 void FrontCompareHost::FinishCloudCheck() {

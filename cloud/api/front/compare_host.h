@@ -73,6 +73,7 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
   void StartDownload(const CloudNode& node, const std::wstring& target) override;
   std::vector<CancelledDownload> CancelDownloadsUnder(const std::wstring& serverPath, bool dropPartial) override;
   void ShowInViews(const std::wstring& localPath, int state) override;
+  void SetCancellingDownloads(bool on) override;
   void RecalculateProgress() override;
   void FinishCloudCheck() override;
 

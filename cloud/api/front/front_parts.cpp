@@ -281,6 +281,7 @@ void FrontParts::ReportTaskEvent(int kind, const CloudNode& item, int event) {
   // Group and safe-box transfers are told to the client by their own records only.
   if (!item.groupContext.empty() || kind == kTransferSafeBox) return;
   if (lists_ && counters_) RouteTaskRecord(*lists_, *counters_, EngineState() == kStateStop, item, event);
+  engine_.MarkTaskListChanged();
   // The status record's transfer counts, percent and time left come from the engine's own
   // trackers: each running sync transfer is in the tracker of its direction until it ends.
   if (event < kEventDownloadAdded || event > kEventUploadProgress) return;
@@ -434,7 +435,10 @@ void FrontParts::CompareAndChangeStep() {
   const uint32_t state = engine_.State();
   if (state != kStateMonitor && state != kStateOk) return;
   MaintainUploadTasks();
-  if (changes_.Events().empty() && RunningTasks() == 0) {
+  // A run ends only without an error that waits for the user (space full, a refused
+  // activation, ...): until the user mends it the engine stays at work and shows it. An
+  // error that passes by itself does not hold the run; reaching "ok" clears it.
+  if (changes_.Events().empty() && RunningTasks() == 0 && !engine_.ErrorHoldsSync()) {
     EndSyncRun();
     return;
   }

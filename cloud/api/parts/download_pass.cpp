@@ -75,6 +75,7 @@ void DownloadPass::Run() {
 void DownloadPass::Cancel(const std::vector<DownloadRequest>& cancels) {
   CSyncDB& journal = host_.Journal();
   journal.BeginTransaction();
+  host_.SetCancellingDownloads(true);
   for (const DownloadRequest& c : cancels) {
     const std::wstring server = host_.ServerPathOf(c.path);
     engine::WriteSyncLog(0, L"[DOWN] cancel %s", server);
@@ -88,6 +89,7 @@ void DownloadPass::Cancel(const std::vector<DownloadRequest>& cancels) {
     host_.ShowInViews(c.path, kCompareNotDown);
     host_.ForgetDownload(c.path);
   }
+  host_.SetCancellingDownloads(false);
   host_.RecalculateProgress();
   journal.CommitTransaction();
   journal.BeginTransaction();

@@ -64,6 +64,8 @@ class IDownloadPassHost : public virtual ICloudCompareHost {
   virtual std::vector<CancelledDownload> CancelDownloadsUnder(const std::wstring& serverPath, bool dropPartial) = 0;
   // The cache row of the path goes to the folder views (with the state given, when not 0).
   virtual void ShowInViews(const std::wstring& localPath, int state) = 0;
+  // The engine's cancelling-downloads mark, set while the cancels of one pass end their tasks.
+  virtual void SetCancellingDownloads(bool on) = 0;
   virtual void RecalculateProgress() = 0;
   // The end-of-check step: records finished downloads, moves on when none is left.
   virtual void FinishCloudCheck() = 0;

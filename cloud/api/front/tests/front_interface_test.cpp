@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "front/callback.h"
 #include "front/cloud_api.h"
@@ -702,6 +703,144 @@ TEST_F(Interface, QueuedUploadsStartNoMoreThanTheUserChoseOrTheSpeedLimitAllows)
   user.SetUserPresent(false);
   parts.SetMonitorQueue(nullptr);
   Module().engine->ChangeState(kStateWaitLogin);
+}
+
+// The status record's "last pass moved files": 1 after a run in which a transfer of the
+// ordinary sync was queued, progressed or ended, else 0; group and safe-box transfers are
+// not the sync's.
+TEST_F(Interface, TheStatusRecordTellsWhetherTheLastRunMovedFiles) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  auto runEnds = [&](const std::function<void()>& during) {
+    engine.ChangeState(kStateMonitor);
+    during();
+    parts.CompareAndChangeStep();
+    EXPECT_EQ(engine.State(), kStateOk);
+    SyncStatusRecord record;
+    engine.FillStatusRecord(record);
+    return record.U32(SyncStatusRecord::kLastPassMoved);
+  };
+  EXPECT_EQ(runEnds([&] {
+              CloudNode group = Transfer(L"\\g\\a.txt", 50);
+              group.groupContext = L"grp";
+              parts.ReportTaskEvent(kTransferSync, group, kEventUploadProgress);
+              parts.ReportTaskEvent(kTransferSafeBox, Transfer(L"\\s\\b.txt", 100), kEventDownloadEnded);
+            }),
+            0u);
+  EXPECT_EQ(runEnds([&] {
+              parts.ReportTaskEvent(kTransferSync, Transfer(L"\\up.txt", 0), kEventUploadAdded);
+              EXPECT_TRUE(engine.TaskListChanged());
+              parts.ReportTaskEvent(kTransferSync, Transfer(L"\\up.txt", 100), kEventUploadEnded);
+            }),
+            1u);
+  EXPECT_FALSE(engine.TaskListChanged()) << "the run's end took the mark";
+  EXPECT_EQ(runEnds([] {}), 0u) << "a run without transfers";
+  EXPECT_EQ(runEnds([&] { parts.ReportTaskEvent(kTransferSync, Transfer(L"\\down.txt", 40), kEventDownloadEnded); }),
+            1u);
+  Module().lists.finished.Reset();
+  engine.ChangeState(kStateWaitLogin);
+}
+
+// A run with nothing left to do ends (state ok, callback 404) only while no critical error
+// waits for the user; an error that passes by itself (a bad reply, one file too large) does
+// not hold it, and reaching ok clears that error.
+TEST_F(Interface, OnlyAnErrorThatNeedsTheUserHoldsTheEndOfARun) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  api->SetCallback(&RecordCall, nullptr);
+  struct Case {
+    uint32_t kind, code;
+    bool holds;
+  };
+  const Case cases[] = {{kErrKindCloudFull, 0, true},   {kErrKindDiskFull, 0, true},  {kErrKindLogic, 3109, true},
+                        {kErrKindDataCheck, 0, false},  {22, 60001, false},           {kErrKindFileTooLarge, 0, false},
+                        {kErrKindLogic, 3005, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << "(" << c.code << ")");
+    engine.CancelAllTasks();  // no error shown
+    engine.ChangeState(kStateMonitor);
+    engine.HandleSyncError(c.kind, c.code, L"\\x.txt", nullptr);
+    ASSERT_EQ(engine.CriticalErr().kind, c.kind);
+    g_calls.clear();
+    for (int pass = 0; pass < 3; ++pass) parts.CompareAndChangeStep();
+    const bool idle = std::any_of(g_calls.begin(), g_calls.end(), [](const auto& call) { return call.first == CLOUDMSG_IDLE; });
+    EXPECT_EQ(engine.State(), c.holds ? kStateMonitor : kStateOk);
+    EXPECT_EQ(idle, !c.holds);
+    EXPECT_EQ(engine.CriticalErr().kind, c.holds ? c.kind : 0u);
+    SyncStatusRecord record;
+    engine.FillStatusRecord(record);
+    EXPECT_EQ(record.U32(SyncStatusRecord::kDisplayStatus), c.holds ? 7u : 5u);
+  }
+  engine.CancelAllTasks();
+  api->SetCallback(nullptr, nullptr);
+  engine.ChangeState(kStateWaitLogin);
+}
+
+// A download asked for while the engine uploads stops the running transfers; a download the
+// client asked for before is asked for again with it, not lost with its task.
+TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore) {
+  Module().engine->Stop();  // the test is the engine thread
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  std::pair<std::wstring, std::wstring> stale;
+  while (Module().downloads.Pop(stale)) {
+  }
+  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) {
+    CloudNode n;
+    n.serverPath = std::wstring(L"\\") + (name + 1);
+    n.name = name + 1;
+    n.size = 5;
+    n.ver = 1;
+    n.hash = L"0123456789abcdef0123456789abcdef01234567";
+    Module().cache.Update(root + name, n, kItemNotDown, false, false, true);
+  }
+  skyapi::testing::LogCapture log;
+  auto decided = [&](const wchar_t* server) {  // the manual download's decisions for the file
+    return log.Count(std::wstring(L"   ") + server + L"\ndown - no local");
+  };
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();  // the engine's own copy of the sync root and the journal
+  engine.ChangeState(kStateOk);
+  ASSERT_EQ(api->DownloadFile((root + L"/first.txt").c_str(), L""), 1);
+  parts.DownloadAndCompareStep();
+  ASSERT_EQ(decided(L"\\first.txt"), 1u) << "the first download never started";
+
+  engine.ChangeState(kStateMonitor);  // a run of local changes
+  ASSERT_EQ(api->DownloadFile((root + L"/second.txt").c_str(), L""), 1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(decided(L"\\second.txt"), 1u);
+  EXPECT_EQ(decided(L"\\first.txt"), 2u) << "the download asked for before was lost";
+
+  engine.CancelAllTasks();
+  while (Module().downloads.Pop(stale)) {
+  }
+  for (const wchar_t* name : {L"/first.txt", L"/second.txt"}) Module().cache.Delete(root + name, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
+// The download pass's cancelling mark holds the download progress record still while the
+// cancelled tasks leave it; it is recomputed once the mark is cleared.
+TEST_F(Interface, TheCancellingMarkHoldsTheDownloadProgressUntilItIsCleared) {
+  Module().engine->Stop();  // the test is the engine thread
+  CLocalStoreMgr& engine = *Module().engine;
+  FrontCompareHost& host = Module().parts->CompareHost();
+  ProgressTracker& progress = engine.DownloadTracker();
+  progress.Reset();
+  progress.Set(L"\\a.txt", 100, 100, kItemDownloading);
+  progress.Set(L"\\b.txt", 100, 0, kItemDownloading);
+  ASSERT_EQ(progress.Percent(), 50u);
+  host.SetCancellingDownloads(true);
+  EXPECT_TRUE(engine.CancellingDownloads());
+  progress.Remove(L"\\b.txt");
+  EXPECT_EQ(progress.Percent(), 50u) << "recomputed while cancelling";
+  host.SetCancellingDownloads(false);
+  EXPECT_FALSE(engine.CancellingDownloads());
+  host.RecalculateProgress();
+  EXPECT_EQ(progress.Percent(), 100u);
+  progress.Reset();
 }
 
 TEST_F(Interface, TheOfflineCheckWaitsForTheCloudComparesDownloadsOnlyWhenItLeftWork) {

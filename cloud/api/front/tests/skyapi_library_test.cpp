@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -232,6 +233,7 @@ bool Synced(Client& client, const std::wstring& path) {
 struct CloudItem {
   int64_t size = 0;
   std::string hash;  // the content hash of a file
+  int64_t nid = 0;   // the node: a rename keeps it, a new upload makes another
 };
 
 // The account's present nodes on the service, as "/a/b" paths, read from the stand-in's
@@ -256,7 +258,7 @@ std::map<std::string, CloudItem> CloudTree(const cs::CloudServer& server) {
     const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
     const auto* hash = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
     rows[sqlite3_column_int64(s, 0)] = {sqlite3_column_int64(s, 1), name ? name : "",
-                                        {sqlite3_column_int64(s, 3), hash ? hash : ""}};
+                                        {sqlite3_column_int64(s, 3), hash ? hash : "", sqlite3_column_int64(s, 0)}};
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
@@ -605,22 +607,35 @@ namespace {
 constexpr char kReportIdle = 'I';       // a status record shows the sync idle and in step
 constexpr char kReportUploading = 'U';  // a status record shows bytes of an upload sent
 constexpr char kReportSynced = 'S';     // a row turned synced
+constexpr char kReportError = 'E';      // a status record shows an error
 
-// The parent's end of that pipe.
-class ChildReports {
+// A pipe between the test and its child process, which inherits both ends.
+class ChildPipe {
  public:
-  ChildReports() {
+  ChildPipe() {
     int fds[2];
     if (pipe(fds) == 0) {
       read_ = fds[0];
       write_ = fds[1];
     }
   }
-  ~ChildReports() {
+  ChildPipe(const ChildPipe&) = delete;
+  ChildPipe& operator=(const ChildPipe&) = delete;
+  ~ChildPipe() {
     if (read_ >= 0) close(read_);
     if (write_ >= 0) close(write_);
   }
+  int ReadEnd() const { return read_; }
   int WriteEnd() const { return write_; }
+
+ protected:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// The parent's end of the report pipe.
+class ChildReports : public ChildPipe {
+ public:
   // Reads reports until `done` holds for one of them (true) or the time is up (false).
   bool Until(const std::function<bool(char)>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -634,10 +649,30 @@ class ChildReports {
       if (done(byte)) return true;
     }
   }
+  // Waits until the test holds: it is checked once the reports that came meanwhile are read,
+  // and again at each report of the kind. A condition that turns true comes with such a
+  // report (the sync goes idle after its last change), so none is missed.
+  bool Settles(char kind, const std::function<bool()>& test, std::chrono::seconds limit) {
+    for (char byte = 0; ReadyByte(byte);) {
+    }
+    if (test()) return true;
+    return Until([&](char c) { return c == kind && test(); }, limit);
+  }
 
  private:
-  int read_ = -1;
-  int write_ = -1;
+  bool ReadyByte(char& byte) {
+    pollfd p{read_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && read(read_, &byte, 1) == 1;
+  }
+};
+
+// The parent's end of a pipe of command lines to a child.
+class ChildCommands : public ChildPipe {
+ public:
+  bool Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return write(write_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
 };
 
 // The files of the sync folder under `root` with their content hashes, as cloud paths.
@@ -733,17 +768,28 @@ TEST(SkyapiLibrary, TakesTheSyncUpAgainAfterTheProcessIsKilled) {
   killClient();
 }
 
-// The child of the test above: the client signed in on the sync folder, reporting to its
-// parent until it is killed.
+// The child of the restart tests: the client signed in on the sync folder, reporting to its
+// parent until it is killed. Its brief: the report pipe, the login text, the sync folder and,
+// optionally, its own data folder, its device id and a pipe of commands from the parent.
 TEST(SkyapiLibraryChild, SyncsUntilKilled) {
   const char* briefText = std::getenv("SKYAPI_KILLED_CLIENT");
   if (briefText == nullptr) GTEST_SKIP() << "runs only as the child of a restart test";
   std::istringstream brief(briefText);
-  std::string fdText, loginText, rootText;
+  std::string fdText, loginText, rootText, dataHome, devId, commandFdText;
   std::getline(brief, fdText);
   std::getline(brief, loginText);
   std::getline(brief, rootText);
+  std::getline(brief, dataHome);
+  std::getline(brief, devId);
+  std::getline(brief, commandFdText);
+  if (!dataHome.empty()) setenv("SUITE_DATA_HOME", dataHome.c_str(), 1);
   static int reportFd = std::stoi(fdText);
+  static std::mutex idleLock;
+  static std::condition_variable idleChanged;
+  static uint64_t idles = 0;
+  static bool fetching = false;
+  // A parent that reads later must not hold up the engine's callbacks: a full pipe drops.
+  fcntl(reportFd, F_SETFL, fcntl(reportFd, F_GETFL) | O_NONBLOCK);
   static ZEroze* api = nullptr;
   Library lib;
   ASSERT_TRUE(lib.Load());
@@ -755,7 +801,13 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
       SyncStatusRecord status;
       std::memcpy(status.bytes, data, size);
       const uint32_t display = status.U32(SyncStatusRecord::kDisplayStatus);
-      if (display == 5) report(kReportIdle);
+      if (display == 5) {
+        report(kReportIdle);
+        std::lock_guard<std::mutex> hold(idleLock);
+        ++idles;
+        idleChanged.notify_all();
+      }
+      if (status.U32(SyncStatusRecord::kErrorKind) != 0) report(kReportError);
       // The upload tracker has bytes of a running upload.
       if (display == 4 && status.U32(SyncStatusRecord::kUploadItems) > 0 && status.U32(SyncStatusRecord::kPercent) > 0)
         report(kReportUploading);
@@ -770,7 +822,7 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
     }
   };
   api->SetCallback(callback, nullptr);
-  api->SetDevId(L"dev-1");
+  api->SetDevId(devId.empty() ? L"dev-1" : win::Utf8ToWide(devId).c_str());
   api->SetUser(L"10001", 0, win::Utf8ToWide(loginText).c_str());
   const std::wstring root = win::Utf8ToWide(rootText);
   api->SetDiskRoot(root.c_str(), L"/");
@@ -779,7 +831,178 @@ TEST(SkyapiLibraryChild, SyncsUntilKilled) {
     std::filesystem::create_directories(win::WideToUtf8(root + folder));
     api->ViewDirectory((root + folder).c_str(), 0);
   }
-  for (;;) pause();
+  if (commandFdText.empty()) {
+    for (;;) pause();
+  }
+  // "F" from the parent: from then on, whenever the sync goes idle, every file the client
+  // knows only in the cloud is asked for, so that its sync folder ends as complete as the
+  // cloud. Nothing is asked for while nothing is missing, so the client keeps polling.
+  std::thread commands([fd = std::stoi(commandFdText)] {
+    for (char c; read(fd, &c, 1) == 1;)
+      if (c == 'F') {
+        std::lock_guard<std::mutex> hold(idleLock);
+        fetching = true;
+        ++idles;
+        idleChanged.notify_all();
+      }
+  });
+  commands.detach();
+  for (uint64_t seen = 0;;) {
+    {
+      std::unique_lock<std::mutex> hold(idleLock);
+      idleChanged.wait(hold, [&] { return fetching && idles != seen; });
+      seen = idles;
+    }
+    uint32_t count = 0;
+    FileItemRecord* items = api->GetPathInfo(root.c_str(), 1, &count);
+    for (uint32_t i = 0; i < count; ++i)
+      if (!items[i].isFolder && items[i].state == static_cast<uint32_t>(kItemNotDown))
+        api->DownloadFile(items[i].localPath, L"");
+    if (items) api->FreeBuffer(items);
+  }
+}
+
+namespace {
+
+// One client of the driver below: its own process, sync folder and data folder, and the
+// pipes to and from it.
+struct ClientProcess {
+  ClientProcess(const skyapi::testing::TempTree& tree, const std::string& name, const cs::AccountCookies& account)
+      : root(win::WideToUtf8(tree.Path(name + "/sync"))) {
+    std::filesystem::create_directories(root);
+    brief = std::to_string(reports.WriteEnd()) + "\n" + account.LoginText() + "\n" + root.string() + "\n" +
+            win::WideToUtf8(tree.Path(name + "/data")) + "\n" + "dev-" + name + "\n" +
+            std::to_string(commands.ReadEnd());
+  }
+  ~ClientProcess() {
+    if (pid > 0) Kill();
+  }
+  void Start() { pid = testchild::Start("SkyapiLibraryChild.SyncsUntilKilled", "SKYAPI_KILLED_CLIENT", brief); }
+  int Kill() {
+    kill(pid, SIGKILL);
+    return testchild::Wait(pid);
+  }
+  // From now on the client fetches whatever it knows only in the cloud each time it is idle.
+  bool FetchEverything() { return commands.Send("F"); }
+
+  ChildReports reports;
+  ChildCommands commands;
+  std::filesystem::path root;
+  std::string brief;
+  pid_t pid = 0;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Two clients of one account, each its own process with its own sync and data folder. A is
+// killed with SIGKILL in the middle of an upload and in the middle of a run of many changes,
+// with edits made while it is down; a reply of the service comes back as garbage; a file is
+// renamed and another moved on A's disk. In the end every file is on the service and on B,
+// byte for byte, the renamed files kept their nodes, and B followed the renames without
+// putting a copy under the old names back.
+TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr int kChanges = 120, kBigBlocks = 12;
+  constexpr std::chrono::seconds kLimit(400);
+#else
+  constexpr int kChanges = 500, kBigBlocks = 40;
+  constexpr std::chrono::seconds kLimit(150);
+#endif
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10001", "pw");
+  ASSERT_FALSE(account.q.empty());
+  skyapi::testing::TempTree tree;
+  UseOwnSyncIni(tree, server);
+  ClientProcess a(tree, "a", account), b(tree, "b", account);
+  ASSERT_TRUE(a.reports.WriteEnd() >= 0 && b.reports.WriteEnd() >= 0 && a.commands.ReadEnd() >= 0 &&
+              b.commands.ReadEnd() >= 0);
+  auto write = [&](const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories((a.root / relative).parent_path());
+    std::ofstream(a.root / relative, std::ios::binary) << bytes;
+  };
+  const std::string big = Filled(kBigBlocks * 524288 + 17, 1);
+  write("big.bin", big);
+  for (int i = 0; i < 5; ++i) write("docs/note" + std::to_string(i) + ".txt", Filled(100 + i, 10 + i));
+  auto aArrived = [&] { return CloudFiles(server) == LocalFiles(a.root); };
+
+  // B signs in on the empty account; A is killed while the big file's blocks go up.
+  b.Start();
+  ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportIdle; }, kLimit)) << "B never went idle";
+  ASSERT_TRUE(server.SetFault({.method = "Upload.block", .count = 100000, .delayMs = 2500}));
+  a.Start();
+  ASSERT_TRUE(a.reports.Until([](char c) { return c == kReportUploading; }, kLimit)) << "the big upload never started";
+  ASSERT_EQ(a.Kill(), 100 + SIGKILL);
+  ASSERT_TRUE(server.ClearFaults());
+  ASSERT_EQ(CloudFiles(server).count("/big.bin"), 0u) << "the upload was not interrupted";
+
+  // While A is down a folder is made elsewhere, and B's listing of that change comes back as
+  // garbage: B asks again and stays in step (the folder's files below reach it too).
+  ASSERT_TRUE(server.SetFault({.method = "Incr.getIncrGlobal", .count = 1, .truncate = true}));
+  cs::ApiClient elsewhere(server);
+  ASSERT_TRUE(elsewhere.Login(account));
+  ASSERT_EQ(elsewhere.Call("File.createDir", {{"fname", "/made-elsewhere/"}}).Errno(), "0");
+  const std::wstring bLog = tree.Path("b/data") + L"/VexaCloudUI/sync.log";
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, [&] {
+    return ReadUtf16(bLog).find(L"[XMLParse] cmd(Incr.getIncrGlobal), XML Corrupt") != std::wstring::npos;
+  }, kLimit)) << "B never had the garbage listing";
+
+  // Changes while A is down; its next start takes them and the interrupted upload up.
+  for (int i = 0; i < 20; ++i) write("offline/f" + std::to_string(i) + ".txt", Filled(50 + i, 100 + i));
+  write("docs/note0.txt", "edited while the client was down");
+  write("made-elsewhere/inside.txt", "into the folder made elsewhere");
+  a.Start();
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "what A left and its offline changes never arrived";
+  EXPECT_EQ(CloudFiles(server).at("/big.bin"), cs::ContentHash(big));
+
+  // Many changes; A is killed when a few of them have gone up, edited while down, and
+  // started again.
+  for (int i = 0; i < kChanges; ++i) write("many/m" + std::to_string(i) + ".txt", Filled(30 + i % 200, 1000 + i));
+  int synced = 0;
+  ASSERT_TRUE(a.reports.Settles(kReportSynced, [&] { return ++synced > 10; }, kLimit)) << "the run never began";
+  ASSERT_EQ(a.Kill(), 100 + SIGKILL);
+  EXPECT_NE(CloudFiles(server), LocalFiles(a.root)) << "the run was not interrupted";
+  write("docs/note1.txt", "changed after the second kill");
+  a.Start();
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "the interrupted run never finished";
+
+  // B fetches everything, one of its download blocks coming back cut in half: the error is
+  // shown, the download made again, and B ends with the same files as A's, byte for byte.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  ASSERT_TRUE(b.FetchEverything());
+  ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportError; }, kLimit)) << "the cut block was not reported";
+  auto bInStep = [&] {
+    const auto files = LocalFiles(a.root);
+    return LocalFiles(b.root) == files && CloudFiles(server) == files;
+  };
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B never had every file";
+  for (const auto& [path, hash] : LocalFiles(a.root))
+    EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
+
+  // A renames one file and moves another: the service keeps their nodes under the new
+  // names, B's copies under the old names go, and no copy comes back under them.
+  const auto before = CloudTree(server);
+  std::filesystem::rename(a.root / "docs/note2.txt", a.root / "docs/renamed2.txt");
+  std::filesystem::rename(a.root / "docs/note3.txt", a.root / "offline/note3.txt");
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "the rename and the move never reached the service";
+  {
+    const auto after = CloudTree(server);
+    ASSERT_TRUE(after.count("/docs/renamed2.txt") && after.count("/offline/note3.txt"));
+    EXPECT_EQ(after.at("/docs/renamed2.txt").nid, before.at("/docs/note2.txt").nid) << "not renamed but stored anew";
+    EXPECT_EQ(after.at("/offline/note3.txt").nid, before.at("/docs/note3.txt").nid) << "not moved but stored anew";
+  }
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B did not follow the rename and the move";
+  EXPECT_FALSE(std::filesystem::exists(b.root / "docs/note2.txt"));
+  EXPECT_FALSE(std::filesystem::exists(b.root / "docs/note3.txt"));
+  const auto last = CloudTree(server);
+  EXPECT_EQ(last.count("/docs/note2.txt") + last.count("/docs/note3.txt"), 0u) << "an old name came back";
+  for (const auto& [path, hash] : LocalFiles(a.root))
+    EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
 }
 
 // One bad reply (a download block cut in half fails its download with a data error) is

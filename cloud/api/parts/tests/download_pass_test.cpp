@@ -55,14 +55,20 @@ class FakeDownloadHost : public testing::FakeCompareHost<IDownloadPassHost> {
       }
     }
     droppedPartial = dropPartial;
+    calls.push_back(std::wstring(cancelling ? L"cancel(marked) " : L"cancel ") + server);
     return out;
   }
   void ShowInViews(const std::wstring& local, int) override { shown.push_back(local); }
-  void RecalculateProgress() override {}
+  void SetCancellingDownloads(bool on) override {
+    cancelling = on;
+    calls.push_back(on ? L"mark" : L"unmark");
+  }
+  void RecalculateProgress() override { calls.push_back(L"recompute"); }
   void FinishCloudCheck() override { ++finishes; }
 
   std::deque<DownloadRequest> requests, cancels;
-  bool holdsRenameOrDelete = false, droppedPartial = false;
+  bool holdsRenameOrDelete = false, droppedPartial = false, cancelling = false;
+  std::vector<std::wstring> calls;  // the cancels, the mark and the recompute, in order
   int cancelAll = 0, finishes = 0;
   std::map<std::wstring, DownloadRequest> remembered;
   std::vector<CachedItem> rows;
@@ -236,7 +242,18 @@ TEST_F(DownloadPassTest, ACancelOfAFolderEndsEveryDownloadUnderIt) {
   }
   host.remembered[Local("docs")] = {Local("docs"), L"", true, false};
   host.cancels.push_back({Local("docs"), L"", true, true});
+  CancelledDownload other;  // ended by a second cancel of the same pass
+  other.node.serverPath = L"\\other.txt";
+  other.localPath = Local("other.txt");
+  host.running.push_back(other);
+  host.cancels.push_back({Local("other.txt"), L"", true, true});
   DownloadPass(host).Run();
+  // The engine is marked as cancelling downloads while the pass's cancels end their tasks;
+  // the progress record is recomputed once, after the mark is cleared.
+  const std::vector<std::wstring> order = {L"mark", L"cancel(marked) \\docs", L"cancel(marked) \\other.txt", L"unmark",
+                                           L"recompute"};
+  EXPECT_EQ(host.calls, order);
+  EXPECT_FALSE(host.cancelling);
   ASSERT_EQ(host.running.size(), 1u);
   EXPECT_EQ(host.running[0].node.serverPath, L"\\docsx.txt");  // a name that only starts alike
   EXPECT_TRUE(host.droppedPartial);
