@@ -973,7 +973,10 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
 
   // B fetches everything, one of its download blocks coming back cut in half: the error is
   // shown, the download made again, and B ends with the same files as A's, byte for byte.
+  // A file made after the fault is armed has to come down after it, whatever B took before.
   ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  write("docs/after-the-fault.bin", Filled(3 * 524288 + 5, 77));
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "the file made after the fault never arrived";
   ASSERT_TRUE(b.FetchEverything());
   ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportError; }, kLimit)) << "the cut block was not reported";
   auto bInStep = [&] {
