@@ -212,10 +212,26 @@ struct Measure {
   long peakKiB = 0;
   int peakFromStart = 0;  // the reset of the peak was refused: it includes the setup
   double childSeconds = 0;  // the child's whole life, setup and teardown included (filled in by the parent)
-  char error[160] = {};
+  char error[240] = {};
 };
 
 void Fail(Measure* m, const std::string& text) { std::snprintf(m->error, sizeof m->error, "%s", text.c_str()); }
+
+// The contestant's child has one child of its own, its stand-in server. When that ended, how
+// (left unreaped, so that the fixture's Stop still collects it); empty while it runs.
+std::string ServerEnd() {
+  siginfo_t info{};
+  if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return {};
+  const std::string who = "the server (pid " + std::to_string(info.si_pid) + ") ";
+  if (info.si_code == CLD_EXITED) return who + "exited with status " + std::to_string(info.si_status);
+  return who + "was killed by signal " + std::to_string(info.si_status) + (info.si_code == CLD_DUMPED ? " (core dumped)" : "");
+}
+
+// A failure, with the server's end when it is gone.
+void FailWithServer(Measure* m, const std::string& text) {
+  const std::string end = ServerEnd();
+  Fail(m, end.empty() ? text : text + "; " + end);
+}
 
 // The timed part's start and end, shared by every contestant.
 struct Timing {
@@ -238,11 +254,11 @@ bool CheckCount(cs::CloudServer& server, const cs::AccountCookies& account, size
   if (!check.Login(account)) {
     // The reply of a second sign-in, to tell a refusal from a server that is gone.
     const std::string reply = check.Call("User.login", {{"q", account.q}, {"t", account.t}, {"sv", "1"}}, nullptr, false);
-    return Fail(m, "the check's sign-in failed (again: \"" + reply.substr(0, 90) + "\")"), false;
+    return FailWithServer(m, "the check's sign-in failed (again: \"" + reply.substr(0, 60) + "\")"), false;
   }
   const int64_t nodes = check.NodeCount();
   if (nodes != static_cast<int64_t>(count))
-    return Fail(m, "the account holds " + std::to_string(nodes) + " nodes, not " + std::to_string(count)), false;
+    return FailWithServer(m, "the account holds " + std::to_string(nodes) + " nodes, not " + std::to_string(count)), false;
   return true;
 }
 
@@ -274,7 +290,7 @@ void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m
     for (auto& t : threads) t.join();
   }
   timing.End(m);
-  if (refused) return Fail(m, "the service refused a request");
+  if (refused) return FailWithServer(m, "the service refused a request");
   m->ok = CheckCount(server, account, count, m);
 }
 
@@ -316,11 +332,15 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
       item.mtime = item.ctime = 1700000000;
       parts.QueueUpload(paths[i], item);
     }
-    done = WaitFor([&] { return parts.RunningTasks() == 0; }, std::chrono::seconds(3600));
+    // The engine retries a server that is gone without end: a run stops when it is.
+    std::string serverEnd;
+    done = WaitFor([&] { return parts.RunningTasks() == 0 || !(serverEnd = ServerEnd()).empty(); },
+                   std::chrono::seconds(3600));
     timing.End(m);
     engine.Stop();
+    if (!serverEnd.empty()) return Fail(m, "uploads stopped after " + std::to_string(m->seconds) + " s: " + serverEnd);
   }
-  if (!done) return Fail(m, "the uploads did not end within an hour");
+  if (!done) return FailWithServer(m, "the uploads did not end within an hour");
   m->ok = CheckCount(server, account, count, m);
 }
 
