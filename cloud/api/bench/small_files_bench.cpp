@@ -14,10 +14,11 @@
 // curl clients' threads; the server is a process of its own and not counted), and its
 // peak resident size (VmHWM, reset just before the timing starts, so it shows the run and
 // the process's own base, not the setup before). The child checks the account's node
-// count afterwards; a run that lost a file fails. The order of the contestants turns with
-// every repetition and size, so that no one always runs on a warmer machine; with more
-// repetitions than one the figures are medians. Transfer encryption is off on the
-// engine's side, so that all sides send the same bytes.
+// count afterwards; a run that lost a file fails, and a failure tells how the server ended
+// when it is gone (an engine run stops as soon as it is, as the engine would retry it for
+// good). The order of the contestants turns with every repetition and size, so that no one
+// always runs on a warmer machine; with more repetitions than one the figures are medians.
+// Transfer encryption is off on the engine's side, so that all sides send the same bytes.
 //
 // The files are one set of distinct incompressible files (a numbered head before
 // pseudo-random bytes), made once in a temporary folder for the largest count asked and
@@ -227,9 +228,14 @@ std::string ServerEnd() {
   return who + "was killed by signal " + std::to_string(info.si_status) + (info.si_code == CLD_DUMPED ? " (core dumped)" : "");
 }
 
-// A failure, with the server's end when it is gone.
+// A failure, with the server's end when it is gone or going (a server that refuses because it
+// is stopping gets a few seconds to end).
 void FailWithServer(Measure* m, const std::string& text) {
-  const std::string end = ServerEnd();
+  std::string end;
+  for (const auto until = Clock::now() + std::chrono::seconds(3); end.empty() && Clock::now() < until;) {
+    end = ServerEnd();
+    if (end.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   Fail(m, end.empty() ? text : text + "; " + end);
 }
 
@@ -338,7 +344,8 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
                    std::chrono::seconds(3600));
     timing.End(m);
     engine.Stop();
-    if (!serverEnd.empty()) return Fail(m, "uploads stopped after " + std::to_string(m->seconds) + " s: " + serverEnd);
+    if (!serverEnd.empty())
+      return Fail(m, "uploads stopped after " + std::to_string(static_cast<long>(m->seconds)) + " s: " + serverEnd);
   }
   if (!done) return FailWithServer(m, "the uploads did not end within an hour");
   m->ok = CheckCount(server, account, count, m);
