@@ -14,10 +14,11 @@
 // curl clients' threads; the server is a process of its own and not counted), and its
 // peak resident size (VmHWM, reset just before the timing starts, so it shows the run and
 // the process's own base, not the setup before). The child checks the account's node
-// count afterwards; a run that lost a file fails. The order of the contestants turns with
-// every repetition and size, so that no one always runs on a warmer machine; with more
-// repetitions than one the figures are medians. Transfer encryption is off on the
-// engine's side, so that all sides send the same bytes.
+// count afterwards; a run that lost a file fails, and a failure tells how the server ended
+// when it is gone (an engine run stops as soon as it is, as the engine would retry it for
+// good). The order of the contestants turns with every repetition and size, so that no one
+// always runs on a warmer machine; with more repetitions than one the figures are medians.
+// Transfer encryption is off on the engine's side, so that all sides send the same bytes.
 //
 // The files are one set of distinct incompressible files (a numbered head before
 // pseudo-random bytes), made once in a temporary folder for the largest count asked and
@@ -212,10 +213,31 @@ struct Measure {
   long peakKiB = 0;
   int peakFromStart = 0;  // the reset of the peak was refused: it includes the setup
   double childSeconds = 0;  // the child's whole life, setup and teardown included (filled in by the parent)
-  char error[160] = {};
+  char error[240] = {};
 };
 
 void Fail(Measure* m, const std::string& text) { std::snprintf(m->error, sizeof m->error, "%s", text.c_str()); }
+
+// The contestant's child has one child of its own, its stand-in server. When that ended, how
+// (left unreaped, so that the fixture's Stop still collects it); empty while it runs.
+std::string ServerEnd() {
+  siginfo_t info{};
+  if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) return {};
+  const std::string who = "the server (pid " + std::to_string(info.si_pid) + ") ";
+  if (info.si_code == CLD_EXITED) return who + "exited with status " + std::to_string(info.si_status);
+  return who + "was killed by signal " + std::to_string(info.si_status) + (info.si_code == CLD_DUMPED ? " (core dumped)" : "");
+}
+
+// A failure, with the server's end when it is gone or going (a server that refuses because it
+// is stopping gets a few seconds to end).
+void FailWithServer(Measure* m, const std::string& text) {
+  std::string end;
+  for (const auto until = Clock::now() + std::chrono::seconds(3); end.empty() && Clock::now() < until;) {
+    end = ServerEnd();
+    if (end.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Fail(m, end.empty() ? text : text + "; " + end);
+}
 
 // The timed part's start and end, shared by every contestant.
 struct Timing {
@@ -238,11 +260,11 @@ bool CheckCount(cs::CloudServer& server, const cs::AccountCookies& account, size
   if (!check.Login(account)) {
     // The reply of a second sign-in, to tell a refusal from a server that is gone.
     const std::string reply = check.Call("User.login", {{"q", account.q}, {"t", account.t}, {"sv", "1"}}, nullptr, false);
-    return Fail(m, "the check's sign-in failed (again: \"" + reply.substr(0, 90) + "\")"), false;
+    return FailWithServer(m, "the check's sign-in failed (again: \"" + reply.substr(0, 60) + "\")"), false;
   }
   const int64_t nodes = check.NodeCount();
   if (nodes != static_cast<int64_t>(count))
-    return Fail(m, "the account holds " + std::to_string(nodes) + " nodes, not " + std::to_string(count)), false;
+    return FailWithServer(m, "the account holds " + std::to_string(nodes) + " nodes, not " + std::to_string(count)), false;
   return true;
 }
 
@@ -274,7 +296,7 @@ void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m
     for (auto& t : threads) t.join();
   }
   timing.End(m);
-  if (refused) return Fail(m, "the service refused a request");
+  if (refused) return FailWithServer(m, "the service refused a request");
   m->ok = CheckCount(server, account, count, m);
 }
 
@@ -316,11 +338,16 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
       item.mtime = item.ctime = 1700000000;
       parts.QueueUpload(paths[i], item);
     }
-    done = WaitFor([&] { return parts.RunningTasks() == 0; }, std::chrono::seconds(3600));
+    // The engine retries a server that is gone without end: a run stops when it is.
+    std::string serverEnd;
+    done = WaitFor([&] { return parts.RunningTasks() == 0 || !(serverEnd = ServerEnd()).empty(); },
+                   std::chrono::seconds(3600));
     timing.End(m);
     engine.Stop();
+    if (!serverEnd.empty())
+      return Fail(m, "uploads stopped after " + std::to_string(static_cast<long>(m->seconds)) + " s: " + serverEnd);
   }
-  if (!done) return Fail(m, "the uploads did not end within an hour");
+  if (!done) return FailWithServer(m, "the uploads did not end within an hour");
   m->ok = CheckCount(server, account, count, m);
 }
 
