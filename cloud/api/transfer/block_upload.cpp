@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <cstring>
 #include <cwctype>
 #include <memory>
-#include <vector>
 
 #include "engine/block_transfer.h"
 #include "engine/file_system.h"
@@ -333,83 +330,7 @@ bool CSyncUploadFile::CompressBlock(const unsigned char* source, uint32_t length
   rule.blacklist = settings.zipBlacklist;
   rule.minRate = settings.zipMinRate;
   rule.minSize = settings.zipMinSize;
-  // A block worth a trial that shows none of what deflate gains from is taken as
-  // incompressible: it ends as one failed trial ends (the flag stays set for the rest of
-  // the file) without deflating the whole block. Any other block goes through the whole
-  // trial as before, so what is sent whenever a block compresses is unchanged.
-  const bool trial = !noCompression_ && std::clamp(rule.level, 0, 9) != 0 && length >= kSampledBlock &&
-                     length >= static_cast<uint32_t>(std::max(rule.minSize, 0)) && length <= rule.maxSize;
-  if (trial) {
-    const std::wstring ext = engine::LowerExtension(serverPath);
-    const bool listed = !ext.empty() && rule.blacklist.find(ext + L"|") != std::wstring::npos;
-    const uint32_t begin = GetTickCount();
-    int ratio = 0;
-    if (!listed && !SampleShrinks(source, length, ratio)) {
-      noCompression_ = true;
-      wchar_t text[64];
-      std::swprintf(text, 64, L"rate:%d%% %dms", ratio, static_cast<int>(GetTickCount() - begin));
-      ratioText = text;
-      return false;
-    }
-  }
   return engine::CompressIfWorth(rule, noCompression_, source, length, target, targetLength, serverPath, ratioText);
-}
-
-bool CSyncUploadFile::SampleShrinks(const unsigned char* source, uint32_t length, int& ratio) {
-  // Deflate gains from two things: byte values that are not spread evenly (text, tables,
-  // runs, most binaries) and repeats within its 32 KiB window. Both are looked for here at
-  // a small part of what deflating costs (zlib deflates incompressible bytes at some 30 MB/s
-  // even at level 1).
-  // Four tables, so that equal bytes in a row do not wait on each other's count.
-  uint32_t counts[4][256] = {};
-  uint32_t at = 0;
-  for (; at + 4 <= length; at += 4) {
-    ++counts[0][source[at]];
-    ++counts[1][source[at + 1]];
-    ++counts[2][source[at + 2]];
-    ++counts[3][source[at + 3]];
-  }
-  for (; at < length; ++at) ++counts[0][source[at]];
-  double bits = 0;
-  for (int value = 0; value < 256; ++value) {
-    const uint32_t c = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
-    if (c != 0) {
-      const double p = static_cast<double>(c) / length;
-      bits -= p * std::log2(p);
-    }
-  }
-  ratio = static_cast<int>(bits * 100 / 8);
-  if (bits < kSampleEntropyBits) return true;
-  // Repeats: the last place of each 4-byte sequence (by a hash of it) is kept for every
-  // place, and every fourth place looks for its sequence there; a repeat of more than a few
-  // bytes is found within its first four places.
-  constexpr uint32_t kHashBits = 14;
-  constexpr uint32_t kWindow = 32768;
-  constexpr uint32_t kLongestMatch = 258;
-  std::vector<uint32_t> last(size_t{1} << kHashBits, 0);  // place + 1, 0 = none
-  const uint64_t enough = static_cast<uint64_t>(length) * kSampleRepeatPercent / 100;
-  uint64_t repeated = 0;
-  for (uint32_t i = 0; i + 4 <= length;) {
-    uint32_t word;
-    std::memcpy(&word, source + i, 4);
-    const uint32_t slot = (word * 2654435761u) >> (32 - kHashBits);
-    const uint32_t seen = last[slot];
-    if ((i & 3) == 0 && seen != 0) {
-      uint32_t earlier;
-      std::memcpy(&earlier, source + seen - 1, 4);
-      if (earlier == word && i - (seen - 1) <= kWindow) {
-        uint32_t match = 4;
-        while (i + match < length && match < kLongestMatch && source[seen - 1 + match] == source[i + match]) ++match;
-        repeated += match;
-        if (repeated >= enough) return true;
-        i += match;
-        continue;
-      }
-    }
-    last[slot] = i + 1;
-    ++i;
-  }
-  return false;
 }
 
 bool CSyncUploadFile::UploadBlock(const BlockInfo& block, HANDLE& file) {

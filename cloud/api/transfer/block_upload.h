@@ -64,18 +64,8 @@ class CSyncUploadFile : public CSyncFile {
   // the first block that does not shrink enough.
   bool CompressBlock(const unsigned char* source, uint32_t length, unsigned char* target, uint32_t& targetLength,
                      const std::wstring& serverPath, std::wstring& ratioText);
-  // Blocks of this size or more are looked at first: the whole block is deflated at the
-  // configured level only when its byte values carry less than kSampleEntropyBits bits
-  // each, or kSampleRepeatPercent of its bytes or more repeat earlier ones within deflate's
-  // window. Random bytes carry 7.99 bits at this size and repeat nowhere.
-  static constexpr uint32_t kSampledBlock = 32768;
-  static constexpr double kSampleEntropyBits = 7.95;
-  static constexpr int kSampleRepeatPercent = 5;
 
  private:
-  // True when the block may shrink (see kSampledBlock); `ratio` gets the percent that its
-  // byte values alone would take.
-  static bool SampleShrinks(const unsigned char* source, uint32_t length, int& ratio);
   // Sets the failed flag and tells the host, once.
   void SetFailed();
   std::wstring HashFile();

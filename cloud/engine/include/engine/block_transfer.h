@@ -80,6 +80,16 @@ struct CompressionRule {
 // The lower-case extension of the last path component with its dot; "" without one.
 std::wstring LowerExtension(const std::wstring& path);
 
+// Blocks of kSampledBlock bytes or more are looked at before a trial: BlockMayShrink is true
+// when their byte values carry less than kSampleEntropyBits bits each, or kSampleRepeatPercent
+// of their bytes or more repeat earlier ones within deflate's window (random bytes carry 7.99
+// bits at that size and repeat nowhere). `ratio` gets the percent their byte values alone
+// would take.
+constexpr uint32_t kSampledBlock = 32768;
+constexpr double kSampleEntropyBits = 7.95;
+constexpr int kSampleRepeatPercent = 5;
+bool BlockMayShrink(const unsigned char* source, uint32_t length, int& ratio);
+
 // Compresses `length` bytes into `target` (room for `targetLength`) when the rule says it
 // pays. `noCompression` is the task's flag: once set, nothing of the task is compressed. It is
 // set by every attempt and cleared only by one that compresses well enough, so a black-listed
