@@ -37,7 +37,7 @@ class HostProgram : public ShellTree {
   void SetUp() override {
     ShellTree::SetUp();
     ASSERT_EQ(RegSvr32("/s " + BinDir() + "skyshellext.so"), 0);
-    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skyshell.so"), 0);
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + MenuModuleCopy(root_)), 0);
     const std::wstring install = win::Utf8ToWide(std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture");
     SHSetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）",
                 L"InstallLocation", REG_SZ, install.c_str(), static_cast<DWORD>((install.size() + 1) * sizeof(wchar_t)));

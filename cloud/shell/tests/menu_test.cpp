@@ -56,7 +56,8 @@ class Menu : public ShellTree {
   void SetUp() override {
     ShellTree::SetUp();
     g_received.clear();
-    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skyshell.so"), 0);
+    module_ = MenuModuleCopy(root_);
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + module_), 0);
     InstallAt(win::Utf8ToWide(FixtureDir()));
     files_ = root_ / "files";
     fs::create_directories(files_ / "folder");
@@ -99,6 +100,7 @@ class Menu : public ShellTree {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return ReadAll(log);
   }
+  std::string module_;
   fs::path files_;
   std::vector<HWND> windows_;
   const std::vector<std::wstring> kEntries{L"-", L"Vexa云盘", L"  保存到Vexa云盘", L"  分享给好友", L"-"};
@@ -133,6 +135,38 @@ TEST_F(Menu, NoEntryForRootsDataWithoutFilesARunningCloudBarOrNoSignedSkydesk) {
   SHDeleteKeyW(HKEY_LOCAL_MACHINE, shell::kUninstallKey);
   EXPECT_TRUE(Shown({Path("a")}).empty());
 }
+
+TEST_F(Menu, ASignedSkydeskBesideTheModuleComesBeforeTheInstalledOne) {
+  // The installed copy is unsigned: the menu and the start can only come from the one beside.
+  const fs::path unsigned_ = root_ / "unsigned";
+  fs::create_directories(unsigned_);
+  fs::copy_file("/bin/true", unsigned_ / "skydesk");
+  InstallAt(win::Utf8ToWide(unsigned_.string()));
+  EXPECT_TRUE(Shown({Path("a")}).empty());
+  fs::copy_file(FixtureDir() + "/skydesk", fs::path(module_).parent_path() / "skydesk");
+  EXPECT_EQ(Shown({Path("a")}), kEntries);
+  ASSERT_EQ(Pick({Path("a")}, L"保存到Vexa云盘"), S_OK);
+  EXPECT_EQ(Started(), "/fromshell\n/share=0\n--\n");
+}
+
+#ifdef SHELL_BUILT_SKYDESK
+TEST_F(Menu, TheBuildsSkydeskPassesTheSignatureCheckBesideTheModules) {
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE, shell::kUninstallKey);
+  std::wstring found;
+  ASSERT_TRUE(shell::FindClientExe(win::Utf8ToWide(BinDir()), found));
+  EXPECT_EQ(fs::canonical(win::WideToUtf8(found)), fs::canonical(BinDir() + "skydesk"));
+  // A copy with one byte changed is refused.
+  const fs::path copy = root_ / "changed" / "skydesk";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(BinDir() + "skydesk", copy);
+  {
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('\x5A');
+  }
+  EXPECT_FALSE(shell::FindClientExe(win::Utf8ToWide(copy.parent_path().string()), found));
+}
+#endif
 
 TEST_F(Menu, ShareReachesASignedInSkydeskAsBeginThenThePathListWithItsExactBytes) {
   Window(shell::kClientNotifyClass);
@@ -296,14 +330,14 @@ TEST_F(Menu, PerUserRegistrationComesFirstAndUnregistrationKeepsTheSharedKeys) {
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, user + L"AppID\\skyshell.DLL", L"AppID"), shell::kSkyshellAppId);
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, clsid));
 
-  ASSERT_EQ(RegSvr32("/s /n /i:userx " + BinDir() + "skyshell.so"), 0);
+  ASSERT_EQ(RegSvr32("/s /n /i:userx " + module_), 0);
   EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, clsid)) << "a longer word registers machine-wide";
   // A machine registration whose module path is hostile loses to the user's.
   SHSetValueW(HKEY_CLASSES_ROOT, (clsid + L"\\InprocServer32").c_str(), nullptr, REG_SZ, L"/nonexistent.so",
               sizeof(L"/nonexistent.so"));
   EXPECT_EQ(Shown({Path("a")}), kEntries);
 
-  ASSERT_EQ(RegSvr32("/s /u /n /i:user " + BinDir() + "skyshell.so"), 0);
+  ASSERT_EQ(RegSvr32("/s /u /n /i:user " + module_), 0);
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + clsid));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + L"*\\shellex\\ContextMenuHandlers\\skyshell"));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + L"skyshell.ShellContextMenu"));

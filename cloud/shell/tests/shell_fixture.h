@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,17 @@ inline std::string BinDir() { return std::string(std::getenv("SUITE_BINARY_DIR")
 inline int RunCommand(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// skyshell copied into a folder of the test's own (no skydesk beside it): the build's signed
+// skydesk lies beside bin/skyshell.so, and the module would find and start it before the
+// skydesk a test installs.
+inline std::string MenuModuleCopy(const std::filesystem::path& root) {
+  const std::filesystem::path folder = root / "program";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(BinDir() + "skyshell.so", folder / "skyshell.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  return (folder / "skyshell.so").string();
 }
 
 inline int RegSvr32(const std::string& args) { return RunCommand(BinDir() + "regsvr32 " + args + " >/dev/null 2>&1"); }
