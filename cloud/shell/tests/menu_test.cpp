@@ -16,6 +16,7 @@
 #include "shell/path_list.h"
 #include "shell_fixture.h"
 #include "win/error.h"
+#include "win/gdi.h"
 #include "win/profile.h"
 #include "win/user.h"
 
@@ -112,6 +113,73 @@ TEST_F(Menu, FilesShortcutsAndFoldersGetTheCloudEntryButBackgroundsDoNot) {
   EXPECT_EQ(Shown({Path("link.desktop")}), kEntries) << "registered for * and lnkfile, offered once";
   auto background = filemanager::SelectionKind::Background;
   EXPECT_TRUE(Shown({Path("folder")}, true, &background).empty());
+}
+
+// A bitmap's size and its pixels (0xRRGGBB, top row first); empty for no bitmap.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
+};
+Picture Read(HBITMAP bitmap) {
+  Picture p;
+  BITMAP bm{};
+  if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) == 0) return p;
+  p.width = bm.bmWidth;
+  p.height = bm.bmHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = p.width;
+  info.bmiHeader.biHeight = -p.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> bits(static_cast<size_t>(p.width * p.height));
+  HDC dc = GetDC(nullptr);
+  const int lines = GetDIBits(dc, bitmap, 0, p.height, bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (lines != p.height) return Picture{};
+  for (uint32_t b : bits) p.rgb.push_back(b & 0xFFFFFF);
+  return p;
+}
+
+TEST_F(Menu, EachEntryShowsItsOwnBitmapForBothCheckStatesUntilTheHandlerEnds) {
+  std::vector<HBITMAP> bitmaps;
+  {
+    filemanager::ContextMenu menu;
+    menu.Build({Path("a")}, filemanager::SelectionKind::File, filemanager::MakeSelectionData({Path("a")}));
+    auto bitmapsOf = [&](HMENU m, UINT position) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_CHECKMARKS | MIIM_SUBMENU;
+      EXPECT_TRUE(GetMenuItemInfoW(m, position, TRUE, &info));
+      EXPECT_EQ(info.hbmpChecked, info.hbmpUnchecked) << "the same picture checked or not";
+      return info;
+    };
+    const MENUITEMINFOW root = bitmapsOf(menu.Menu(), 1);
+    ASSERT_NE(root.hSubMenu, nullptr);
+    bitmaps = {root.hbmpChecked, bitmapsOf(root.hSubMenu, 0).hbmpChecked, bitmapsOf(root.hSubMenu, 1).hbmpChecked};
+    const Picture cloud = Read(bitmaps[0]), save = Read(bitmaps[1]), share = Read(bitmaps[2]);
+    for (const Picture* p : {&cloud, &save, &share}) {
+      ASSERT_EQ(p->width, 16);
+      ASSERT_EQ(p->height, 16);
+      EXPECT_EQ(p->At(0, 0), 0xFFFFFFu) << "drawn on the menu's white, no key colour";
+    }
+    EXPECT_EQ(cloud.At(9, 8), 0x1568F8u) << "the cloud's blue";
+    EXPECT_EQ(save.At(9, 8) & 0xFFFFFF, 0xFFFFFFu) << "save: the cloud with its white arrow";
+    EXPECT_NE(cloud.rgb, save.rgb);
+    EXPECT_EQ(share.At(4, 8), 0x28A05Au) << "share: the green mark";
+  }
+  for (HBITMAP b : bitmaps) EXPECT_EQ(GetObjectW(b, 0, nullptr), 0) << "deleted with the handler";
+  // The earlier systems' smaller set ships too.
+  for (int id : {shell::IDB_MENU_ROOT_SMALL, shell::IDB_MENU_SAVE_SMALL, shell::IDB_MENU_SHARE_SMALL}) {
+    HBITMAP small = shell::LoadMenuBitmap(id);
+    const Picture p = Read(small);
+    EXPECT_EQ(p.width, 13) << id;
+    EXPECT_EQ(p.height, 13) << id;
+    DeleteObject(small);
+  }
+  EXPECT_EQ(shell::LoadMenuBitmap(203), nullptr);
 }
 
 TEST_F(Menu, NoEntryForRootsDataWithoutFilesARunningCloudBarOrNoSignedSkydesk) {
