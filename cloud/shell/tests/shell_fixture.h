@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,19 @@ inline std::string MenuModuleCopy(const std::filesystem::path& root) {
 }
 
 inline int RegSvr32(const std::string& args) { return RunCommand(BinDir() + "regsvr32 " + args + " >/dev/null 2>&1"); }
+
+// The file manager program with its arguments: what it prints, then "exit N".
+inline std::string RunExplorer(const std::string& args) {
+  const std::string command = BinDir() + "filemanager/explorer " + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    out += "exit " + std::to_string(WEXITSTATUS(pclose(p)));
+  }
+  return out;
+}
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
