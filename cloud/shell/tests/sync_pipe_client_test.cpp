@@ -1,7 +1,9 @@
 // The file-status pipe client against skysync's own pipe server and against a scripted one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 
 #include "config_fixture.h"
@@ -125,6 +127,35 @@ TEST_F(PipeClient, AnEngineThatDoesNotAnswerCostsOneSecondOfTheLayersClock) {
   // works on its reused buffers.
   clock.Advance(200);
   EXPECT_EQ(Ask(client, L"/s/b"), 4);
+}
+
+TEST_F(PipeClient, ABusyPipeIsWaitedForOnlyThirtyMillisecondsOfTheLayersClock) {
+  win::ManualClock clock(1000);
+  // The engine's one instance is held by another client that it does not answer.
+  ScriptedPipe pipe(shell::kSyncPipeName, {ScriptedPipe::kHold, Reply({0, 2, 0, 0, 0})});
+  CSyncPipeClient other;
+  auto held = std::async(std::launch::async, [&] { return Ask(other, L"/s/held"); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pipe.Requests().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the other client reached the pipe";
+    std::this_thread::yield();
+  }
+  CSyncPipeClient client;
+  const DWORD start = GetTickCount();
+  auto answer = std::async(std::launch::async, [&] { return Ask(client, L"/s/a"); });
+  while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    clock.Advance(5);
+    ASSERT_LT(GetTickCount() - start, 100000u) << "the query must end";
+  }
+  EXPECT_EQ(answer.get(), -100);
+  // The client's own short sleeps move the manual clock too: the layer's time is what counts.
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 30u);
+  EXPECT_LT(waited, shell::kPipeReplyWaitMs) << "refused at the busy limit, not the reply's";
+  EXPECT_EQ(shell::PipeQuiet().busy.load(), 1);
+  EXPECT_EQ(pipe.Requests().size(), 1u) << "nothing was sent";
+  pipe.Release();
+  while (held.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) clock.Advance(50);
 }
 
 TEST_F(PipeClient, PathsTooLongForOneMessageAreNotSent) {
