@@ -26,9 +26,7 @@ class HostProgram : public ShellTree {
     ShellTree::SetUp();
     ASSERT_EQ(RegSvr32("/s " + BinDir() + "skyshellext.so"), 0);
     ASSERT_EQ(RegSvr32("/s /n /i:user " + MenuModuleCopy(root_)), 0);
-    const std::wstring install = win::Utf8ToWide(std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture");
-    SHSetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）",
-                L"InstallLocation", REG_SZ, install.c_str(), static_cast<DWORD>((install.size() + 1) * sizeof(wchar_t)));
+    SetInstallLocation(StandInSkydeskDir());
     sync_ = root_ / "sync";
     fs::create_directories(sync_ / "folder");
     for (const char* name : {"done.txt", "going.txt", "bad.txt", "new.txt"}) std::ofstream(sync_ / name) << "x";
@@ -87,8 +85,7 @@ TEST_F(HostProgram, PicksSaveFromTheMenuAndStartsSkydeskWithThePaths) {
   EXPECT_EQ(RunExplorer("--menu / --pick 保存到Vexa云盘"), "exit 3") << "no entry for the root";
   EXPECT_EQ(RunExplorer("--menu " + a + " " + b + " --pick 保存到Vexa云盘"),
             "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\ninvoked 0x00000000\nexit 0");
-  for (int i = 0; i < 500 && ReadAll((root_ / "started.txt").string()).empty(); ++i) usleep(10000);
-  EXPECT_EQ(ReadAll((root_ / "started.txt").string()), "/fromshell\n/share=0\n--\n");
+  EXPECT_EQ(WaitForStartRecord((root_ / "started.txt").string()), "/fromshell\n/share=0\n--\n");
   std::vector<std::wstring> paths;
   const std::wstring tmp = win::Utf8ToWide((root_ / "tmp").string());
   const std::wstring file = tmp + L"/$Vexacloudtest$.ini";

@@ -50,7 +50,6 @@ HWND MakeWindow(const wchar_t* className) {
   return CreateWindowExW(0, className, L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::string FixtureDir() { return std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture"; }
 
 class Menu : public ShellTree {
  protected:
@@ -59,7 +58,7 @@ class Menu : public ShellTree {
     g_received.clear();
     module_ = MenuModuleCopy(root_);
     ASSERT_EQ(RegSvr32("/s /n /i:user " + module_), 0);
-    InstallAt(win::Utf8ToWide(FixtureDir()));
+    SetInstallLocation(StandInSkydeskDir());
     files_ = root_ / "files";
     fs::create_directories(files_ / "folder");
     for (const char* name : {"a", "bb", "link.desktop"}) std::ofstream(files_ / name) << "x";
@@ -69,10 +68,6 @@ class Menu : public ShellTree {
     for (HWND w : windows_) DestroyWindow(w);
     unsetenv("SHELL_FAKE_SKYDESK_LOG");
     ShellTree::TearDown();
-  }
-  void InstallAt(const std::wstring& folder) {
-    SHSetValueW(HKEY_LOCAL_MACHINE, shell::kUninstallKey, L"InstallLocation", REG_SZ, folder.c_str(),
-                static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
   }
   std::wstring Path(const char* name) { return win::Utf8ToWide((files_ / name).string()); }
   // The entries the host shows for a selection, flattened as "text" lines.
@@ -94,13 +89,7 @@ class Menu : public ShellTree {
     return id ? menu.Invoke(id) : E_UNEXPECTED;
   }
   void Window(const wchar_t* className) { windows_.push_back(MakeWindow(className)); }
-  std::string Started() {
-    // skydesk is started, not waited for: give it a moment to write down its arguments.
-    const std::string log = (root_ / "started.txt").string();
-    for (int i = 0; i < 500 && ReadAll(log).find("--\n") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ReadAll(log);
-  }
+  std::string Started() { return WaitForStartRecord((root_ / "started.txt").string()); }
   std::string module_;
   fs::path files_;
   std::vector<HWND> windows_;
@@ -198,7 +187,7 @@ TEST_F(Menu, NoEntryForRootsDataWithoutFilesARunningCloudBarOrNoSignedSkydesk) {
   const fs::path unsigned_ = root_ / "unsigned";
   fs::create_directories(unsigned_);
   fs::copy_file("/bin/true", unsigned_ / "skydesk");
-  InstallAt(win::Utf8ToWide(unsigned_.string()));
+  SetInstallLocation(unsigned_.string());
   EXPECT_TRUE(Shown({Path("a")}).empty());
   SHDeleteKeyW(HKEY_LOCAL_MACHINE, shell::kUninstallKey);
   EXPECT_TRUE(Shown({Path("a")}).empty());
@@ -209,9 +198,9 @@ TEST_F(Menu, ASignedSkydeskBesideTheModuleComesBeforeTheInstalledOne) {
   const fs::path unsigned_ = root_ / "unsigned";
   fs::create_directories(unsigned_);
   fs::copy_file("/bin/true", unsigned_ / "skydesk");
-  InstallAt(win::Utf8ToWide(unsigned_.string()));
+  SetInstallLocation(unsigned_.string());
   EXPECT_TRUE(Shown({Path("a")}).empty());
-  fs::copy_file(FixtureDir() + "/skydesk", fs::path(module_).parent_path() / "skydesk");
+  fs::copy_file(StandInSkydeskDir() + "/skydesk", fs::path(module_).parent_path() / "skydesk");
   EXPECT_EQ(Shown({Path("a")}), kEntries);
   ASSERT_EQ(Pick({Path("a")}, L"保存到Vexa云盘"), S_OK);
   EXPECT_EQ(Started(), "/fromshell\n/share=0\n--\n");
