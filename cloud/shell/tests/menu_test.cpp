@@ -17,6 +17,7 @@
 #include "shell_fixture.h"
 #include "win/error.h"
 #include "win/gdi.h"
+#include "win/module.h"
 #include "win/profile.h"
 #include "win/user.h"
 
@@ -376,6 +377,70 @@ TEST_F(Menu, TheTextVerbShareHandsOverAsShare) {
   EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
   ASSERT_EQ(g_received.size(), 2u);
   EXPECT_EQ(g_received[1].code, shell::SHELLMENU_CMD_SHARE);
+}
+
+// A controlling object for aggregation: it hands its own identity out and counts references.
+class Outer : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown) return E_NOINTERFACE;
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+};
+
+TEST_F(Menu, TheModuleServesItsOneClassPlainOrAggregatedAndUnloadsOnlyWhenNothingLives) {
+  HMODULE module = LoadLibraryW(win::Utf8ToWide(module_).c_str());
+  ASSERT_NE(module, nullptr);
+  auto getClass = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
+  auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_TRUE(getClass && canUnload);
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClass(IID_IDataObject, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClass(shell::CLSID_ShellContextMenu, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(canUnload(), S_OK) << "a class factory alone holds no lock";
+  ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(canUnload(), S_OK);
+
+  IContextMenu* plain = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IContextMenu, reinterpret_cast<void**>(&plain)), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the module";
+  IShellExtInit* init = nullptr;
+  EXPECT_EQ(plain->QueryInterface(IID_IShellExtInit, reinterpret_cast<void**>(&init)), S_OK);
+  init->Release();
+  plain->Release();
+  EXPECT_EQ(canUnload(), S_OK);
+
+  // Aggregated: only IUnknown may be asked for at creation; the inner object's other
+  // interfaces answer to the outer one.
+  Outer outer;
+  IUnknown* inner = nullptr;
+  void* refused = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IContextMenu, &refused), CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  IContextMenu* menu = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&menu)), S_OK);
+  EXPECT_EQ(outer.refs, 2u) << "the aggregated interface counts on the outer object";
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(menu->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  menu->Release();
+  inner->Release();
+  EXPECT_EQ(outer.refs, 1u);
+  EXPECT_EQ(canUnload(), S_OK);
+  factory->Release();
+  FreeLibrary(module);
 }
 
 TEST_F(Menu, PerUserRegistrationComesFirstAndUnregistrationKeepsTheSharedKeys) {
