@@ -30,6 +30,15 @@ class PipeClient : public ConfigTree {
     shell::PipeQuiet().busy = 0;
     shell::PipeQuiet().refusalTime = 0;
   }
+  // Starts a query on a thread of its own and returns once the pipe holds its request.
+  std::future<int> AskedAndHeld(CSyncPipeClient& client, ScriptedPipe& pipe, const std::wstring& path) {
+    const size_t before = pipe.Requests().size();
+    auto answer = std::async(std::launch::async, [this, &client, path] { return Ask(client, path); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pipe.Requests().size() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GT(pipe.Requests().size(), before) << "the query reached the pipe";
+    return answer;
+  }
   // Asks for a path; the answer, or -100 for a refused query.
   int Ask(CSyncPipeClient& client, const std::wstring& path) {
     int32_t state = -100;
@@ -134,12 +143,7 @@ TEST_F(PipeClient, ABusyPipeIsWaitedForOnlyThirtyMillisecondsOfTheLayersClock) {
   // The engine's one instance is held by another client that it does not answer.
   ScriptedPipe pipe(shell::kSyncPipeName, {ScriptedPipe::kHold, Reply({0, 2, 0, 0, 0})});
   CSyncPipeClient other;
-  auto held = std::async(std::launch::async, [&] { return Ask(other, L"/s/held"); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pipe.Requests().empty()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the other client reached the pipe";
-    std::this_thread::yield();
-  }
+  auto held = AskedAndHeld(other, pipe, L"/s/held");
   CSyncPipeClient client;
   const DWORD start = GetTickCount();
   auto answer = std::async(std::launch::async, [&] { return Ask(client, L"/s/a"); });
@@ -156,6 +160,23 @@ TEST_F(PipeClient, ABusyPipeIsWaitedForOnlyThirtyMillisecondsOfTheLayersClock) {
   EXPECT_EQ(pipe.Requests().size(), 1u) << "nothing was sent";
   pipe.Release();
   while (held.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) clock.Advance(50);
+}
+
+TEST_F(PipeClient, TwoQueriesOnOneClientTakeTurns) {
+  win::ManualClock clock(1000);
+  ScriptedPipe pipe(shell::kSyncPipeName, {ScriptedPipe::kHold, Reply({0, 2, 0, 0, 0})});
+  CSyncPipeClient client;
+  auto first = AskedAndHeld(client, pipe, L"/s/first");
+  // Sharing the first one's connection or racing it to the pipe would end the second query
+  // on its own (busy, refused); it waits for its turn instead.
+  auto second = std::async(std::launch::async, [&] { return Ask(client, L"/s/second"); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  pipe.Release();  // the first query's connection is dropped without an answer
+  EXPECT_EQ(first.get(), -100);
+  EXPECT_EQ(second.get(), 2);
+  const std::vector<std::string> requests = pipe.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].substr(5, 18), win::WideToUtf16Le(L"/s/second"));
 }
 
 TEST_F(PipeClient, PathsTooLongForOneMessageAreNotSent) {
