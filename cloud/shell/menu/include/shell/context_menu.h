@@ -41,8 +41,8 @@ enum MenuBitmapId : int {
 };
 extern const ArtImage kMenuArt[];
 extern const size_t kMenuArtCount;
-// The bitmap of an id as a 24-bit picture in its own colours; null for an unknown id. The
-// caller owns it.
+// The bitmap of an id in its own colours (a 32-bit DIB section, every pixel opaque, as the
+// 24-bit picture it is); null for an unknown id. The caller owns it.
 HBITMAP LoadMenuBitmap(int id);
 
 // A dual interface with no operations of its own.
