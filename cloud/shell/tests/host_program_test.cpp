@@ -20,27 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Explorer(const std::string& args) {
-  const std::string command = BinDir() + "filemanager/explorer " + args + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    out += "exit " + std::to_string(WEXITSTATUS(pclose(p)));
-  }
-  return out;
-}
-
 class HostProgram : public ShellTree {
  protected:
   void SetUp() override {
     ShellTree::SetUp();
     ASSERT_EQ(RegSvr32("/s " + BinDir() + "skyshellext.so"), 0);
-    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skyshell.so"), 0);
-    const std::wstring install = win::Utf8ToWide(std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture");
-    SHSetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）",
-                L"InstallLocation", REG_SZ, install.c_str(), static_cast<DWORD>((install.size() + 1) * sizeof(wchar_t)));
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + MenuModuleCopy(root_)), 0);
+    SetInstallLocation(StandInSkydeskDir());
     sync_ = root_ / "sync";
     fs::create_directories(sync_ / "folder");
     for (const char* name : {"done.txt", "going.txt", "bad.txt", "new.txt"}) std::ofstream(sync_ / name) << "x";
@@ -67,12 +53,12 @@ TEST_F(HostProgram, ListsTheSyncFolderWithTheOverlaysSkysyncAnswersAndNoneWithou
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(WaitUntilListening(shell::kSyncPipeName));
     const std::string icons = fs::canonical(BinDir()).string() + "/icons/";
-    EXPECT_EQ(Explorer("--list " + sync_.string()),
+    EXPECT_EQ(RunExplorer("--list " + sync_.string()),
               "bad.txt\t" + icons + "errors.ico,0\n" + "done.txt\t" + icons + "synced.ico,0\n" + "folder\t" + icons +
                   "synced.ico,0\n" + "going.txt\t" + icons + "syncing.ico,0\n" + "new.txt\t-\n" + "exit 0");
     // The folder window's view: each row's badge in its overlay's colour.
     const std::string picture = (root_ / "view.png").string();
-    ASSERT_EQ(Explorer("--picture " + sync_.string() + " " + picture), "exit 0");
+    ASSERT_EQ(RunExplorer("--picture " + sync_.string() + " " + picture), "exit 0");
     Gdiplus::Bitmap view(win::Utf8ToWide(picture).c_str());
     ASSERT_EQ(view.GetLastStatus(), Gdiplus::Ok);
     auto badge = [&](int row) {
@@ -87,20 +73,19 @@ TEST_F(HostProgram, ListsTheSyncFolderWithTheOverlaysSkysyncAnswersAndNoneWithou
     if (const char* keep = std::getenv("SHELL_KEEP_PICTURE")) fs::copy_file(picture, keep, fs::copy_options::overwrite_existing);
     server.Stop();
   }
-  EXPECT_EQ(Explorer("--list " + sync_.string()), "bad.txt\t-\ndone.txt\t-\nfolder\t-\ngoing.txt\t-\nnew.txt\t-\nexit 0")
+  EXPECT_EQ(RunExplorer("--list " + sync_.string()), "bad.txt\t-\ndone.txt\t-\nfolder\t-\ngoing.txt\t-\nnew.txt\t-\nexit 0")
       << "no engine: no overlay";
 }
 
 TEST_F(HostProgram, PicksSaveFromTheMenuAndStartsSkydeskWithThePaths) {
   const std::string a = (sync_ / "done.txt").string(), b = (sync_ / "new.txt").string();
-  EXPECT_EQ(Explorer("--menu " + a + " " + b), "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\nexit 0");
-  EXPECT_EQ(Explorer("--menu --background " + sync_.string()), "exit 0");
-  EXPECT_EQ(Explorer("--menu --no-drop " + a), "exit 0");
-  EXPECT_EQ(Explorer("--menu / --pick 保存到Vexa云盘"), "exit 3") << "no entry for the root";
-  EXPECT_EQ(Explorer("--menu " + a + " " + b + " --pick 保存到Vexa云盘"),
+  EXPECT_EQ(RunExplorer("--menu " + a + " " + b), "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\nexit 0");
+  EXPECT_EQ(RunExplorer("--menu --background " + sync_.string()), "exit 0");
+  EXPECT_EQ(RunExplorer("--menu --no-drop " + a), "exit 0");
+  EXPECT_EQ(RunExplorer("--menu / --pick 保存到Vexa云盘"), "exit 3") << "no entry for the root";
+  EXPECT_EQ(RunExplorer("--menu " + a + " " + b + " --pick 保存到Vexa云盘"),
             "-\nVexa云盘\n  保存到Vexa云盘\n  分享给好友\n-\ninvoked 0x00000000\nexit 0");
-  for (int i = 0; i < 500 && ReadAll((root_ / "started.txt").string()).empty(); ++i) usleep(10000);
-  EXPECT_EQ(ReadAll((root_ / "started.txt").string()), "/fromshell\n/share=0\n--\n");
+  EXPECT_EQ(WaitForStartRecord((root_ / "started.txt").string()), "/fromshell\n/share=0\n--\n");
   std::vector<std::wstring> paths;
   const std::wstring tmp = win::Utf8ToWide((root_ / "tmp").string());
   const std::wstring file = tmp + L"/$Vexacloudtest$.ini";

@@ -16,6 +16,8 @@
 #include "shell/path_list.h"
 #include "shell_fixture.h"
 #include "win/error.h"
+#include "win/gdi.h"
+#include "win/module.h"
 #include "win/profile.h"
 #include "win/user.h"
 
@@ -49,15 +51,15 @@ HWND MakeWindow(const wchar_t* className) {
   return CreateWindowExW(0, className, L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-std::string FixtureDir() { return std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture"; }
 
 class Menu : public ShellTree {
  protected:
   void SetUp() override {
     ShellTree::SetUp();
     g_received.clear();
-    ASSERT_EQ(RegSvr32("/s /n /i:user " + BinDir() + "skyshell.so"), 0);
-    InstallAt(win::Utf8ToWide(FixtureDir()));
+    module_ = MenuModuleCopy(root_);
+    ASSERT_EQ(RegSvr32("/s /n /i:user " + module_), 0);
+    SetInstallLocation(StandInSkydeskDir());
     files_ = root_ / "files";
     fs::create_directories(files_ / "folder");
     for (const char* name : {"a", "bb", "link.desktop"}) std::ofstream(files_ / name) << "x";
@@ -67,10 +69,6 @@ class Menu : public ShellTree {
     for (HWND w : windows_) DestroyWindow(w);
     unsetenv("SHELL_FAKE_SKYDESK_LOG");
     ShellTree::TearDown();
-  }
-  void InstallAt(const std::wstring& folder) {
-    SHSetValueW(HKEY_LOCAL_MACHINE, shell::kUninstallKey, L"InstallLocation", REG_SZ, folder.c_str(),
-                static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
   }
   std::wstring Path(const char* name) { return win::Utf8ToWide((files_ / name).string()); }
   // The entries the host shows for a selection, flattened as "text" lines.
@@ -92,13 +90,8 @@ class Menu : public ShellTree {
     return id ? menu.Invoke(id) : E_UNEXPECTED;
   }
   void Window(const wchar_t* className) { windows_.push_back(MakeWindow(className)); }
-  std::string Started() {
-    // skydesk is started, not waited for: give it a moment to write down its arguments.
-    const std::string log = (root_ / "started.txt").string();
-    for (int i = 0; i < 500 && ReadAll(log).find("--\n") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ReadAll(log);
-  }
+  std::string Started() { return WaitForStartRecord((root_ / "started.txt").string()); }
+  std::string module_;
   fs::path files_;
   std::vector<HWND> windows_;
   const std::vector<std::wstring> kEntries{L"-", L"Vexa云盘", L"  保存到Vexa云盘", L"  分享给好友", L"-"};
@@ -110,6 +103,73 @@ TEST_F(Menu, FilesShortcutsAndFoldersGetTheCloudEntryButBackgroundsDoNot) {
   EXPECT_EQ(Shown({Path("link.desktop")}), kEntries) << "registered for * and lnkfile, offered once";
   auto background = filemanager::SelectionKind::Background;
   EXPECT_TRUE(Shown({Path("folder")}, true, &background).empty());
+}
+
+// A bitmap's size and its pixels (0xRRGGBB, top row first); empty for no bitmap.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
+};
+Picture Read(HBITMAP bitmap) {
+  Picture p;
+  BITMAP bm{};
+  if (!bitmap || GetObjectW(bitmap, sizeof bm, &bm) == 0) return p;
+  p.width = bm.bmWidth;
+  p.height = bm.bmHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = p.width;
+  info.bmiHeader.biHeight = -p.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> bits(static_cast<size_t>(p.width * p.height));
+  HDC dc = GetDC(nullptr);
+  const int lines = GetDIBits(dc, bitmap, 0, p.height, bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  if (lines != p.height) return Picture{};
+  for (uint32_t b : bits) p.rgb.push_back(b & 0xFFFFFF);
+  return p;
+}
+
+TEST_F(Menu, EachEntryShowsItsOwnBitmapForBothCheckStatesUntilTheHandlerEnds) {
+  std::vector<HBITMAP> bitmaps;
+  {
+    filemanager::ContextMenu menu;
+    menu.Build({Path("a")}, filemanager::SelectionKind::File, filemanager::MakeSelectionData({Path("a")}));
+    auto bitmapsOf = [&](HMENU m, UINT position) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_CHECKMARKS | MIIM_SUBMENU;
+      EXPECT_TRUE(GetMenuItemInfoW(m, position, TRUE, &info));
+      EXPECT_EQ(info.hbmpChecked, info.hbmpUnchecked) << "the same picture checked or not";
+      return info;
+    };
+    const MENUITEMINFOW root = bitmapsOf(menu.Menu(), 1);
+    ASSERT_NE(root.hSubMenu, nullptr);
+    bitmaps = {root.hbmpChecked, bitmapsOf(root.hSubMenu, 0).hbmpChecked, bitmapsOf(root.hSubMenu, 1).hbmpChecked};
+    const Picture cloud = Read(bitmaps[0]), save = Read(bitmaps[1]), share = Read(bitmaps[2]);
+    for (const Picture* p : {&cloud, &save, &share}) {
+      ASSERT_EQ(p->width, 16);
+      ASSERT_EQ(p->height, 16);
+      EXPECT_EQ(p->At(0, 0), 0xFFFFFFu) << "drawn on the menu's white, no key colour";
+    }
+    EXPECT_EQ(cloud.At(9, 8), 0x1568F8u) << "the cloud's blue";
+    EXPECT_EQ(save.At(9, 8) & 0xFFFFFF, 0xFFFFFFu) << "save: the cloud with its white arrow";
+    EXPECT_NE(cloud.rgb, save.rgb);
+    EXPECT_EQ(share.At(4, 8), 0x28A05Au) << "share: the green mark";
+  }
+  for (HBITMAP b : bitmaps) EXPECT_EQ(GetObjectW(b, 0, nullptr), 0) << "deleted with the handler";
+  // The earlier systems' smaller set ships too.
+  for (int id : {shell::IDB_MENU_ROOT_SMALL, shell::IDB_MENU_SAVE_SMALL, shell::IDB_MENU_SHARE_SMALL}) {
+    HBITMAP small = shell::LoadMenuBitmap(id);
+    const Picture p = Read(small);
+    EXPECT_EQ(p.width, 13) << id;
+    EXPECT_EQ(p.height, 13) << id;
+    DeleteObject(small);
+  }
+  EXPECT_EQ(shell::LoadMenuBitmap(203), nullptr);
 }
 
 TEST_F(Menu, NoEntryForRootsDataWithoutFilesARunningCloudBarOrNoSignedSkydesk) {
@@ -128,11 +188,43 @@ TEST_F(Menu, NoEntryForRootsDataWithoutFilesARunningCloudBarOrNoSignedSkydesk) {
   const fs::path unsigned_ = root_ / "unsigned";
   fs::create_directories(unsigned_);
   fs::copy_file("/bin/true", unsigned_ / "skydesk");
-  InstallAt(win::Utf8ToWide(unsigned_.string()));
+  SetInstallLocation(unsigned_.string());
   EXPECT_TRUE(Shown({Path("a")}).empty());
   SHDeleteKeyW(HKEY_LOCAL_MACHINE, shell::kUninstallKey);
   EXPECT_TRUE(Shown({Path("a")}).empty());
 }
+
+TEST_F(Menu, ASignedSkydeskBesideTheModuleComesBeforeTheInstalledOne) {
+  // The installed copy is unsigned: the menu and the start can only come from the one beside.
+  const fs::path unsigned_ = root_ / "unsigned";
+  fs::create_directories(unsigned_);
+  fs::copy_file("/bin/true", unsigned_ / "skydesk");
+  SetInstallLocation(unsigned_.string());
+  EXPECT_TRUE(Shown({Path("a")}).empty());
+  fs::copy_file(StandInSkydeskDir() + "/skydesk", fs::path(module_).parent_path() / "skydesk");
+  EXPECT_EQ(Shown({Path("a")}), kEntries);
+  ASSERT_EQ(Pick({Path("a")}, L"保存到Vexa云盘"), S_OK);
+  EXPECT_EQ(Started(), "/fromshell\n/share=0\n--\n");
+}
+
+#ifdef SHELL_BUILT_SKYDESK
+TEST_F(Menu, TheBuildsSkydeskPassesTheSignatureCheckBesideTheModules) {
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE, shell::kUninstallKey);
+  std::wstring found;
+  ASSERT_TRUE(shell::FindClientExe(win::Utf8ToWide(BinDir()), found));
+  EXPECT_EQ(fs::canonical(win::WideToUtf8(found)), fs::canonical(BinDir() + "skydesk"));
+  // A copy with one byte changed is refused.
+  const fs::path copy = root_ / "changed" / "skydesk";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(BinDir() + "skydesk", copy);
+  {
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('\x5A');
+  }
+  EXPECT_FALSE(shell::FindClientExe(win::Utf8ToWide(copy.parent_path().string()), found));
+}
+#endif
 
 TEST_F(Menu, ShareReachesASignedInSkydeskAsBeginThenThePathListWithItsExactBytes) {
   Window(shell::kClientNotifyClass);
@@ -287,6 +379,70 @@ TEST_F(Menu, TheTextVerbShareHandsOverAsShare) {
   EXPECT_EQ(g_received[1].code, shell::SHELLMENU_CMD_SHARE);
 }
 
+// A controlling object for aggregation: it hands its own identity out and counts references.
+class Outer : public IUnknown {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown) return E_NOINTERFACE;
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+};
+
+TEST_F(Menu, TheModuleServesItsOneClassPlainOrAggregatedAndUnloadsOnlyWhenNothingLives) {
+  HMODULE module = LoadLibraryW(win::Utf8ToWide(module_).c_str());
+  ASSERT_NE(module, nullptr);
+  auto getClass = reinterpret_cast<LPFNGETCLASSOBJECT>(GetProcAddress(module, "DllGetClassObject"));
+  auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
+  ASSERT_TRUE(getClass && canUnload);
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClass(IID_IDataObject, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClass(shell::CLSID_ShellContextMenu, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(canUnload(), S_OK) << "a class factory alone holds no lock";
+  ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(canUnload(), S_OK);
+
+  IContextMenu* plain = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IContextMenu, reinterpret_cast<void**>(&plain)), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the module";
+  IShellExtInit* init = nullptr;
+  EXPECT_EQ(plain->QueryInterface(IID_IShellExtInit, reinterpret_cast<void**>(&init)), S_OK);
+  init->Release();
+  plain->Release();
+  EXPECT_EQ(canUnload(), S_OK);
+
+  // Aggregated: only IUnknown may be asked for at creation; the inner object's other
+  // interfaces answer to the outer one.
+  Outer outer;
+  IUnknown* inner = nullptr;
+  void* refused = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IContextMenu, &refused), CLASS_E_NOAGGREGATION);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  IContextMenu* menu = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IContextMenu, reinterpret_cast<void**>(&menu)), S_OK);
+  EXPECT_EQ(outer.refs, 2u) << "the aggregated interface counts on the outer object";
+  IUnknown* identity = nullptr;
+  ASSERT_EQ(menu->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+  identity->Release();
+  menu->Release();
+  inner->Release();
+  EXPECT_EQ(outer.refs, 1u);
+  EXPECT_EQ(canUnload(), S_OK);
+  factory->Release();
+  FreeLibrary(module);
+}
+
 TEST_F(Menu, PerUserRegistrationComesFirstAndUnregistrationKeepsTheSharedKeys) {
   const std::wstring user = L"Software\\Classes\\";
   const std::wstring clsid = L"CLSID\\{1D39A523-4DF5-4562-8FFF-08C740632F4F}";
@@ -296,14 +452,14 @@ TEST_F(Menu, PerUserRegistrationComesFirstAndUnregistrationKeepsTheSharedKeys) {
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, user + L"AppID\\skyshell.DLL", L"AppID"), shell::kSkyshellAppId);
   EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, clsid));
 
-  ASSERT_EQ(RegSvr32("/s /n /i:userx " + BinDir() + "skyshell.so"), 0);
+  ASSERT_EQ(RegSvr32("/s /n /i:userx " + module_), 0);
   EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, clsid)) << "a longer word registers machine-wide";
   // A machine registration whose module path is hostile loses to the user's.
   SHSetValueW(HKEY_CLASSES_ROOT, (clsid + L"\\InprocServer32").c_str(), nullptr, REG_SZ, L"/nonexistent.so",
               sizeof(L"/nonexistent.so"));
   EXPECT_EQ(Shown({Path("a")}), kEntries);
 
-  ASSERT_EQ(RegSvr32("/s /u /n /i:user " + BinDir() + "skyshell.so"), 0);
+  ASSERT_EQ(RegSvr32("/s /u /n /i:user " + module_), 0);
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + clsid));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + L"*\\shellex\\ContextMenuHandlers\\skyshell"));
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + L"skyshell.ShellContextMenu"));

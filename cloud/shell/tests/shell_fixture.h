@@ -2,9 +2,16 @@
 // registered through the project's regsvr32.
 #pragma once
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,13 +28,68 @@ inline int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// skyshell copied into a folder of the test's own (no skydesk beside it): the build's signed
+// skydesk lies beside bin/skyshell.so, and the module would find and start it before the
+// skydesk a test installs.
+inline std::string MenuModuleCopy(const std::filesystem::path& root) {
+  const std::filesystem::path folder = root / "program";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(BinDir() + "skyshell.so", folder / "skyshell.so",
+                             std::filesystem::copy_options::overwrite_existing);
+  return (folder / "skyshell.so").string();
+}
+
+// The folder of the signed stand-in skydesk (shell_fake_skydesk).
+inline std::string StandInSkydeskDir() { return std::string(std::getenv("SUITE_BINARY_DIR")) + "/tests/shell_fixture"; }
+
+// The install folder skydesk's uninstall record names (where skyshell looks after its own
+// folder).
+inline void SetInstallLocation(const std::string& folder) {
+  const std::wstring text = win::Utf8ToWide(folder);
+  SHSetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vexa云盘（网盘版）",
+              L"InstallLocation", REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
 inline int RegSvr32(const std::string& args) { return RunCommand(BinDir() + "regsvr32 " + args + " >/dev/null 2>&1"); }
+
+// The file manager program with its arguments: what it prints, then "exit N".
+inline std::string RunExplorer(const std::string& args) {
+  const std::string command = BinDir() + "filemanager/explorer " + args + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    out += "exit " + std::to_string(WEXITSTATUS(pclose(p)));
+  }
+  return out;
+}
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Waits (up to ten seconds) until the stand-in skydesk has written its whole start record
+// into `log` (its last line "--"), woken by the changes in the log's folder; the log's text.
+inline std::string WaitForStartRecord(const std::string& log) {
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd >= 0) inotify_add_watch(fd, std::filesystem::path(log).parent_path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string text = ReadAll(log);
+  while (text.find("--\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count())));
+    char events[4096];
+    while (fd >= 0 && read(fd, events, sizeof events) > 0) {
+    }
+    text = ReadAll(log);
+  }
+  if (fd >= 0) close(fd);
+  return text;
 }
 
 inline std::wstring RegString(HKEY root, const std::wstring& key, const wchar_t* value) {

@@ -1,7 +1,9 @@
 // The file-status pipe client against skysync's own pipe server and against a scripted one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 
 #include "config_fixture.h"
@@ -27,6 +29,15 @@ class PipeClient : public ConfigTree {
     ConfigTree::SetUp();
     shell::PipeQuiet().busy = 0;
     shell::PipeQuiet().refusalTime = 0;
+  }
+  // Starts a query on a thread of its own and returns once the pipe holds its request.
+  std::future<int> AskedAndHeld(CSyncPipeClient& client, ScriptedPipe& pipe, const std::wstring& path) {
+    const size_t before = pipe.Requests().size();
+    auto answer = std::async(std::launch::async, [this, &client, path] { return Ask(client, path); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pipe.Requests().size() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GT(pipe.Requests().size(), before) << "the query reached the pipe";
+    return answer;
   }
   // Asks for a path; the answer, or -100 for a refused query.
   int Ask(CSyncPipeClient& client, const std::wstring& path) {
@@ -125,6 +136,47 @@ TEST_F(PipeClient, AnEngineThatDoesNotAnswerCostsOneSecondOfTheLayersClock) {
   // works on its reused buffers.
   clock.Advance(200);
   EXPECT_EQ(Ask(client, L"/s/b"), 4);
+}
+
+TEST_F(PipeClient, ABusyPipeIsWaitedForOnlyThirtyMillisecondsOfTheLayersClock) {
+  win::ManualClock clock(1000);
+  // The engine's one instance is held by another client that it does not answer.
+  ScriptedPipe pipe(shell::kSyncPipeName, {ScriptedPipe::kHold, Reply({0, 2, 0, 0, 0})});
+  CSyncPipeClient other;
+  auto held = AskedAndHeld(other, pipe, L"/s/held");
+  CSyncPipeClient client;
+  const DWORD start = GetTickCount();
+  auto answer = std::async(std::launch::async, [&] { return Ask(client, L"/s/a"); });
+  while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    clock.Advance(5);
+    ASSERT_LT(GetTickCount() - start, 100000u) << "the query must end";
+  }
+  EXPECT_EQ(answer.get(), -100);
+  // The client's own short sleeps move the manual clock too: the layer's time is what counts.
+  const DWORD waited = GetTickCount() - start;
+  EXPECT_GE(waited, 30u);
+  EXPECT_LT(waited, shell::kPipeReplyWaitMs) << "refused at the busy limit, not the reply's";
+  EXPECT_EQ(shell::PipeQuiet().busy.load(), 1);
+  EXPECT_EQ(pipe.Requests().size(), 1u) << "nothing was sent";
+  pipe.Release();
+  while (held.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) clock.Advance(50);
+}
+
+TEST_F(PipeClient, TwoQueriesOnOneClientTakeTurns) {
+  win::ManualClock clock(1000);
+  ScriptedPipe pipe(shell::kSyncPipeName, {ScriptedPipe::kHold, Reply({0, 2, 0, 0, 0})});
+  CSyncPipeClient client;
+  auto first = AskedAndHeld(client, pipe, L"/s/first");
+  // Sharing the first one's connection or racing it to the pipe would end the second query
+  // on its own (busy, refused); it waits for its turn instead.
+  auto second = std::async(std::launch::async, [&] { return Ask(client, L"/s/second"); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  pipe.Release();  // the first query's connection is dropped without an answer
+  EXPECT_EQ(first.get(), -100);
+  EXPECT_EQ(second.get(), 2);
+  const std::vector<std::string> requests = pipe.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].substr(5, 18), win::WideToUtf16Le(L"/s/second"));
 }
 
 TEST_F(PipeClient, PathsTooLongForOneMessageAreNotSent) {

@@ -19,34 +19,9 @@ const DialogTemplate kTopBand{IDD_TOPBAND, 385, 19, true, 9, 400, 134, L"微软�
 
 }  // namespace
 
-const ArtImage* FindArt(int id) {
-  for (size_t i = 0; i < kArtImageCount; ++i)
-    if (kArtImages[i].id == id) return &kArtImages[i];
-  return nullptr;
-}
+const ArtImage* FindArt(int id) { return shell::FindArtIn(kArtImages, kArtImageCount, id); }
 
-HBITMAP LoadArtBitmap(int id) {
-  const ArtImage* art = FindArt(id);
-  if (art == nullptr) return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = art->width;
-  info.bmiHeader.biHeight = -art->height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr) return bitmap;
-  auto* out = static_cast<uint32_t*>(bits);
-  for (int i = 0; i < art->width * art->height; ++i) {
-    const uint32_t p = art->argb[i];
-    const uint32_t a = art->alpha ? p >> 24 : 255;
-    auto pre = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255; };
-    out[i] = a << 24 | pre(16) << 16 | pre(8) << 8 | pre(0);
-  }
-  return bitmap;
-}
+HBITMAP LoadArtBitmap(int id) { return shell::ArtBitmap(FindArt(id)); }
 
 HBITMAP LoadPngBitmap(int id) {
   const ArtImage* art = FindArt(id);

@@ -31,17 +31,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-bool InsertItem(HMENU menu, UINT position, const wchar_t* text, UINT id, HMENU submenu) {
-  MENUITEMINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_CHECKMARKS | (submenu ? MIIM_SUBMENU : 0);
-  info.fState = MFS_ENABLED;
-  info.wID = id;
-  info.hSubMenu = submenu;
-  info.dwTypeData = const_cast<LPWSTR>(text);
-  return InsertMenuItemW(menu, position, TRUE, &info) != FALSE;
-}
-
 bool InsertSeparator(HMENU menu, UINT position) {
   MENUITEMINFOW info{};
   info.cbSize = sizeof info;
@@ -61,6 +50,8 @@ HRESULT CopyOut(const std::basic_string<C>& text, C* buffer, UINT capacity) {
 }
 
 }  // namespace
+
+HBITMAP LoadMenuBitmap(int id) { return ArtBitmap(FindArtIn(kMenuArt, kMenuArtCount, id)); }
 
 bool IsSyncClientRunning() {
   return FindWindowW(kMessageCenterClass, nullptr) != nullptr && FindWindowW(kCloudBarClass, nullptr) != nullptr;
@@ -82,13 +73,33 @@ void CShellContextMenu::SetModuleFolder(const std::wstring& folder) {
   g_moduleFolder = folder;
 }
 
-const wchar_t* CShellContextMenu::TextOfItem(int key) {
-  switch (key) {
-    case kItemRoot: return kMenuRootText;
-    case kItemSave: return kMenuSaveText;
-    case kItemShare: return kMenuShareText;
-    default: return nullptr;
-  }
+CShellContextMenu::CShellContextMenu() {
+  // This platform is one of the later systems: their 16 x 16 bitmaps.
+  constexpr bool later = true;
+  m_items[kItemRoot] = {kMenuRootText, LoadMenuBitmap(later ? IDB_MENU_ROOT : IDB_MENU_ROOT_SMALL)};
+  m_items[kItemSave] = {kMenuSaveText, LoadMenuBitmap(later ? IDB_MENU_SAVE : IDB_MENU_SAVE_SMALL)};
+  m_items[kItemShare] = {kMenuShareText, LoadMenuBitmap(later ? IDB_MENU_SHARE : IDB_MENU_SHARE_SMALL)};
+}
+
+CShellContextMenu::~CShellContextMenu() {
+  for (auto& [key, item] : m_items)
+    if (item.bitmap) DeleteObject(item.bitmap);
+  m_items.clear();
+  m_commands.clear();
+}
+
+// An enabled entry with its text and its bitmap in the check-mark place for both states.
+bool CShellContextMenu::InsertItem(HMENU menu, UINT position, int key, UINT id, HMENU submenu) const {
+  const Item& item = m_items.at(key);
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_CHECKMARKS | (submenu ? MIIM_SUBMENU : 0);
+  info.fState = MFS_ENABLED;
+  info.wID = id;
+  info.hSubMenu = submenu;
+  info.hbmpChecked = info.hbmpUnchecked = item.bitmap;
+  info.dwTypeData = const_cast<LPWSTR>(item.text);
+  return InsertMenuItemW(menu, position, TRUE, &info) != FALSE;
 }
 
 HRESULT CShellContextMenu::InternalQueryInterface(REFIID iid, void** out) {
@@ -141,12 +152,12 @@ HRESULT CShellContextMenu::QueryContextMenu(HMENU menu, UINT index, UINT firstId
   HMENU submenu = CreatePopupMenu();
   if (!submenu) return E_FAIL;
   m_commands.clear();
-  InsertItem(submenu, 0, kMenuSaveText, firstId + 0, nullptr);
+  InsertItem(submenu, 0, kItemSave, firstId + 0, nullptr);
   m_commands[0] = kItemSave;
-  InsertItem(submenu, 1, kMenuShareText, firstId + 1, nullptr);
+  InsertItem(submenu, 1, kItemShare, firstId + 1, nullptr);
   m_commands[1] = kItemShare;
   InsertSeparator(menu, index);
-  InsertItem(menu, index + 1, kMenuRootText, kItemRoot, submenu);
+  InsertItem(menu, index + 1, kItemRoot, kItemRoot, submenu);
   InsertSeparator(menu, index + 2);
   return MAKE_HRESULT(0, 0, 2);
 }
@@ -169,7 +180,7 @@ HRESULT CShellContextMenu::InvokeCommand(LPCMINVOKECOMMANDINFO info) {
 HRESULT CShellContextMenu::GetCommandString(UINT_PTR command, UINT type, UINT*, LPSTR buffer, UINT capacity) {
   auto it = m_commands.find(static_cast<UINT>(command));
   if (command > m_commands.size() || it == m_commands.end()) return E_INVALIDARG;
-  const std::wstring text = TextOfItem(it->second);
+  const std::wstring text = m_items.at(it->second).text;
   switch (type) {
     case GCS_VERBA:
     case GCS_HELPTEXTA: return CopyOut(win::WideToUtf8(text), buffer, capacity);

@@ -28,6 +28,7 @@
 #include "sync/node_tree.h"
 #include "sync/settings.h"
 #include "../sync_temp.h"
+#include "engine_thread.h"
 #include "stand_in_account.h"
 #include "transfer_harness.h"
 #include "win/folders.h"
@@ -105,14 +106,7 @@ class SyncCycle : public ::testing::Test {
     box_ = fs::path(win::WideToUtf8(tree_.Path("box")));
     fs::create_directories(box_);
   }
-  void TearDown() override {
-    engine_.FolderMonitor().StopWatching();
-    CommandManager().Unbind();
-    Engine().threadId = 0;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) CLocalStoreMgr::FreeRecord(msg);
-    engine::SyncLog().Close();
-  }
+  void TearDown() override { skysync::testing::EndEngineOnThisThread(engine_); }
   std::wstring Log() const { return win::Utf8ToWide(tree_.Read("sync.log")); }
 
   // Handles this thread's messages with a timer step every 100 ms until `done` holds; false

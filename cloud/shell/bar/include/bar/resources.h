@@ -1,9 +1,10 @@
 // skybar's resources, carried inside the module: the pictures drawn at build time
-// (skybar_art), the string table and the top bar's dialog template 201.
+// (shell_art), the string table and the top bar's dialog template 201.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/art.h"
 #include "win/gdi.h"
 
 namespace bar {
@@ -25,14 +26,7 @@ enum ResourceId : int {
   IDP_STATUS_ICON = 231,      // 14 x 14, alpha
 };
 
-// One picture: unpremultiplied ARGB rows, top row first.
-struct ArtImage {
-  int id;
-  int width;
-  int height;
-  bool alpha;  // false: a 24-bit bitmap (every alpha 255)
-  const uint32_t* argb;
-};
+using shell::ArtImage;
 extern const ArtImage kArtImages[];
 extern const size_t kArtImageCount;
 const ArtImage* FindArt(int id);

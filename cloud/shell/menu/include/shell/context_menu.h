@@ -14,6 +14,7 @@
 
 #include "com/atlbase.h"
 #include "com/shlobj.h"
+#include "shell/art.h"
 
 namespace shell {
 
@@ -29,6 +30,21 @@ constexpr const wchar_t* kMenuShareText = L"分享给好友";
 constexpr const wchar_t* kMessageCenterClass = L"VexaCLOUDMSGCENTER";
 constexpr const wchar_t* kCloudBarClass = L"{BCAF2C68-3943-4326-9225-2BCBC2894705}";
 
+// The menu's bitmaps, carried by the module: 16 x 16 on the later systems, 13 x 13 before.
+enum MenuBitmapId : int {
+  IDB_MENU_ROOT = 201,
+  IDB_MENU_ROOT_SMALL = 202,
+  IDB_MENU_SAVE_SMALL = 204,
+  IDB_MENU_SAVE = 205,
+  IDB_MENU_SHARE = 206,
+  IDB_MENU_SHARE_SMALL = 207,
+};
+extern const ArtImage kMenuArt[];
+extern const size_t kMenuArtCount;
+// The bitmap of an id in its own colours (a 32-bit DIB section, every pixel opaque, as the
+// 24-bit picture it is); null for an unknown id. The caller owns it.
+HBITMAP LoadMenuBitmap(int id);
+
 // A dual interface with no operations of its own.
 struct IShellContextMenu : IDispatch {};
 
@@ -43,6 +59,12 @@ class CShellContextMenu : public com::CComObjectRoot,
  public:
   // The folder skydesk is looked for first; the module sets it (tests too).
   static void SetModuleFolder(const std::wstring& folder);
+
+  // The item table with its bitmaps; the bitmaps are deleted with the object.
+  CShellContextMenu();
+  ~CShellContextMenu();
+  CShellContextMenu(const CShellContextMenu&) = delete;
+  CShellContextMenu& operator=(const CShellContextMenu&) = delete;
 
   HRESULT InternalQueryInterface(REFIID iid, void** out);
   // IDispatch: no type information and no members.
@@ -60,10 +82,15 @@ class CShellContextMenu : public com::CComObjectRoot,
   const std::vector<std::wstring>& Paths() const { return m_paths; }
 
  private:
+  struct Item {
+    const wchar_t* text;
+    HBITMAP bitmap;
+  };
   bool ReadSelection(HDROP drop);
-  static const wchar_t* TextOfItem(int key);
+  bool InsertItem(HMENU menu, UINT position, int key, UINT id, HMENU submenu) const;
 
   std::vector<std::wstring> m_paths;
+  std::map<int, Item> m_items;     // item key (2 entry, 3 save, 4 share) -> text and bitmap
   std::map<UINT, int> m_commands;  // command offset -> item key (3 save, 4 share)
 };
 

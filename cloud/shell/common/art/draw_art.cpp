@@ -1,6 +1,7 @@
-// skybar_art OUT.cpp: draws skybar's pictures (the top bar's background, avatar frame and
-// status icon, the menu's bitmaps and icons) and writes them as a source file of 32-bit
-// ARGB pixel tables that the module carries as its resources.
+// shell_art OUT.cpp skybar|skyshell: draws the pictures of one of the file manager's
+// modules and writes them as a source file of 32-bit ARGB pixel tables that the module
+// carries as its resources. skybar: the top bar's background, avatar frame and status icon,
+// the menu's bitmaps and icons; skyshell: its menu's three bitmaps at both sizes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -87,8 +88,8 @@ Image StatusIcon() {
   return img;
 }
 
-Image Cloud(int id, int s, bool arrow, bool alpha) {
-  Image img(id, s, s, alpha, alpha ? 0 : Rgb(255, 0, 255));
+Image Cloud(int id, int s, bool arrow, bool alpha, uint32_t ground = Rgb(255, 0, 255)) {
+  Image img(id, s, s, alpha, alpha ? 0 : ground);
   img.Shape(Rgb(21, 104, 248), [s](double x, double y) { return InCloud(x, y, s); });
   if (arrow)
     img.Shape(Rgb(255, 255, 255), [s](double x, double y) {
@@ -99,8 +100,9 @@ Image Cloud(int id, int s, bool arrow, bool alpha) {
   return img;
 }
 
-Image Share(int id, int s) {
-  Image img(id, s, s, true, 0);
+// The share mark; with alpha on a clear ground, else on `ground`.
+Image Share(int id, int s, bool alpha = true, uint32_t ground = 0) {
+  Image img(id, s, s, alpha, alpha ? 0 : ground);
   const double r = s * 0.16;
   const double ax = s * 0.24, ay = s * 0.5, bx = s * 0.74, by = s * 0.22, cx = s * 0.74, cy = s * 0.78;
   auto line = [](double x, double y, double x0, double y0, double x1, double y1, double w) {
@@ -124,28 +126,47 @@ Image UploadFirst(int id, int s) {
   return img;
 }
 
+// Where the tables of a set go: the header declaring them, the namespace and the names.
+struct Set {
+  std::string name, header, space, table, count;
+  std::vector<Image> images;
+};
+
+std::vector<Set> Sets() {
+  // skyshell's bitmaps are plain 24-bit pictures on the menu's white.
+  const uint32_t white = Rgb(255, 255, 255);
+  return {{"skybar", "bar/resources.h", "bar", "kArtImages", "kArtImageCount",
+           {Background(), AvatarFrame(), StatusIcon(), Cloud(208, 16, false, false), Cloud(212, 16, true, false),
+            Cloud(215, 13, false, false), Share(223, 16), Share(228, 13), UploadFirst(224, 16), UploadFirst(225, 13)}},
+          {"skyshell", "shell/context_menu.h", "shell", "kMenuArt", "kMenuArtCount",
+           {Cloud(201, 16, false, false, white), Cloud(202, 13, false, false, white), Cloud(205, 16, true, false, white),
+            Cloud(204, 13, true, false, white), Share(206, 16, false, white), Share(207, 13, false, white)}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: skybar_art OUT.cpp\n");
+  const std::vector<Set> sets = Sets();
+  const Set* set = nullptr;
+  for (const Set& s : sets)
+    if (argc == 3 && argv[2] == s.name) set = &s;
+  if (set == nullptr) {
+    std::fprintf(stderr, "usage: shell_art OUT.cpp skybar|skyshell\n");
     return 1;
   }
-  const std::vector<Image> images = {Background(),        AvatarFrame(),       StatusIcon(),
-                                     Cloud(208, 16, false, false), Cloud(212, 16, true, false), Cloud(215, 13, false, false),
-                                     Share(223, 16),      Share(228, 13),      UploadFirst(224, 16),
-                                     UploadFirst(225, 13)};
   std::FILE* out = std::fopen(argv[1], "w");
   if (!out) return 2;
-  std::fprintf(out, "// Drawn by skybar_art at build time.\n#include \"bar/resources.h\"\n\nnamespace bar {\nnamespace {\n");
-  for (const Image& img : images) {
+  std::fprintf(out, "// Drawn by shell_art at build time.\n#include \"%s\"\n\nnamespace %s {\nnamespace {\n",
+               set->header.c_str(), set->space.c_str());
+  for (const Image& img : set->images) {
     std::fprintf(out, "const uint32_t kPixels%d[] = {", img.id);
     for (size_t i = 0; i < img.argb.size(); ++i) std::fprintf(out, "%s0x%08X,", i % 12 ? "" : "\n", img.argb[i]);
     std::fprintf(out, "};\n");
   }
-  std::fprintf(out, "}  // namespace\n\nconst ArtImage kArtImages[] = {\n");
-  for (const Image& img : images)
+  std::fprintf(out, "}  // namespace\n\nconst shell::ArtImage %s[] = {\n", set->table.c_str());
+  for (const Image& img : set->images)
     std::fprintf(out, "    {%d, %d, %d, %s, kPixels%d},\n", img.id, img.width, img.height, img.alpha ? "true" : "false", img.id);
-  std::fprintf(out, "};\nconst size_t kArtImageCount = %zu;\n\n}  // namespace bar\n", images.size());
+  std::fprintf(out, "};\nconst size_t %s = %zu;\n\n}  // namespace %s\n", set->count.c_str(), set->images.size(),
+               set->space.c_str());
   return std::fclose(out) == 0 ? 0 : 2;
 }

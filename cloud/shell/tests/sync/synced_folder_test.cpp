@@ -1,0 +1,189 @@
+// skysync really syncing a folder against the cloud service stand-in, its status pipe served
+// from the engine's own status cache, and the file manager program listing that folder with
+// skyshellext's overlays. The engine is handled on the test thread: while the test does not
+// handle its messages its states hold still, so a listing sees exactly the states the test
+// waited for.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "cloud_server_fixture.h"
+#include "engine/sync_log.h"
+#include "shell_fixture.h"
+#include "sync/callback.h"
+#include "sync/cmd_mgr.h"
+#include "sync/engine.h"
+#include "sync/pipe_server.h"
+#include "sync/settings.h"
+#include "sync/tests/stand_in/engine_thread.h"
+#include "win/folders.h"
+#include "win/message.h"
+#include "win/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cs = cloudservice::testing;
+using namespace skysync;
+
+// The client's side of the engine's notices: a local-tips record's array is the client's.
+int Receive(void*, int32_t code, int32_t size, const void* data) {
+  if (code == SYNCCB_LOCAL_TIPS && size == static_cast<int32_t>(sizeof(LocalTipsRecord))) {
+    void* items = nullptr;
+    std::memcpy(&items, static_cast<const char*>(data) + offsetof(LocalTipsRecord, items), sizeof items);
+    std::free(items);
+  }
+  return 1;
+}
+
+class SyncedFolder : public ShellTree {
+ protected:
+  void SetUp() override {
+    ShellTree::SetUp();
+    ASSERT_TRUE(server_.running());
+    ASSERT_EQ(RegSvr32("/s " + BinDir() + "skyshellext.so"), 0);
+    const cs::AccountCookies account = server_.CreateAccount("10071", "pw");
+    ASSERT_FALSE(account.qid.empty());
+    fs::create_directories(root_ / "prog");
+    std::ofstream(root_ / "prog" / "sync.ini") << "[server]\nlogin=" << server_.hostPort() << "\napi=" << server_.hostPort()
+                                               << "\n" << (server_.signSecret().empty() ? "" : "sign_salt=" + server_.signSecret() + "\n");
+    Settings().Init(L"2", {win::Utf8ToWide((root_ / "prog" / "sync.ini").string()), win::Utf8ToWide((root_ / "appdata").string())});
+    Settings().SetUser(L"10071", 0);
+    Settings().SetLoginText(win::Utf8ToWide(account.LoginText()));
+    Settings().version = "1.0";
+    Settings().deviceId = "dev1";
+    Settings().deviceName = L"pc";
+    Settings().SetCallback(&Receive, nullptr);
+    engine::SyncLog().Close();
+    engine::SyncLog().Open(win::Utf8ToWide((root_ / "sync.log").string()), 0, false, false, false);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    Engine().threadId = GetCurrentThreadId();
+    ASSERT_TRUE(CommandManager().Bind(win::ProgramDir() + L"/.."));
+    box_ = root_ / "box";
+    fs::create_directories(box_);
+
+    // skysync's status pipe, answered from the engine's cache as the library serves it.
+    FileStatusSource source;
+    source.root = [this] { return engine_.GetShellSyncRoot(); };
+    source.state = [this](const std::wstring& path) { return engine_.GetShellFileStatus(path); };
+    pipe_ = std::make_unique<sync_stat_objects_manager>(std::move(source));
+    ASSERT_TRUE(pipe_->Start());
+    icons_ = fs::canonical(BinDir()).string() + "/icons/";
+  }
+  void TearDown() override {
+    pipe_.reset();
+    skysync::testing::EndEngineOnThisThread(engine_);
+    ShellTree::TearDown();
+  }
+  std::string Log() const { return ReadAll((root_ / "sync.log").string()); }
+
+  // Handles the engine's messages, with its timer step every 100 ms, until `done` holds;
+  // between steps it waits for the next message, not for a set time.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + limit;
+    auto nextStep = clock::now();
+    MSG msg;
+    while (clock::now() < until) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) engine_.HandleMessage(msg);
+      if (done()) return true;
+      const auto now = clock::now();
+      if (now >= nextStep) {
+        engine_.OnTimerStep();
+        nextStep = now + std::chrono::milliseconds(100);
+        continue;
+      }
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextStep - now).count();
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait) + 1, QS_ALLINPUT);
+    }
+    return false;
+  }
+  int32_t State(const char* name) { return engine_.GetShellFileStatus(win::Utf8ToWide((box_ / name).string())); }
+  // Nothing queued, buffered or transferring.
+  bool Quiet() {
+    return engine_.Events().empty() && engine_.Monitor().Count() == 0 && engine_.Transfers().UploadCount() == 0 &&
+           engine_.Transfers().DownloadCount() == 0;
+  }
+  bool Settled() { return engine_.State() == kStateOk && Quiet(); }
+  void StartSyncing() {
+    engine_.ResetSession();
+    engine_.ProcUserRequest(kRequestLogin);
+    ASSERT_TRUE(PumpUntil([&] { return engine_.State() == kStateLoginOk; })) << Log();
+    Settings().SetSyncPath(win::Utf8ToWide(box_.string()));
+    engine_.ResetStopEvent();
+    engine_.ProcUserRequest(kRequestStartSync);
+    ASSERT_TRUE(PumpUntil([&] { return Settled(); })) << Log();
+  }
+  void Write(const char* name, const std::string& bytes) { std::ofstream(box_ / name, std::ios::binary) << bytes; }
+  // The host's listing of the sync folder: name -> the overlay's icon file name ("-": none),
+  // for the names asked.
+  std::map<std::string, std::string> Overlays(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> shown;
+    std::istringstream lines(RunExplorer("--list " + box_.string()));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string name = line.substr(0, tab);
+      if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+      std::string icon = line.substr(tab + 1);
+      if (icon.rfind(icons_, 0) == 0) icon = icon.substr(icons_.size());
+      shown[name] = icon;
+    }
+    return shown;
+  }
+
+  cs::CloudServer server_;
+  fs::path box_;
+  std::string icons_;
+  CLocalStoreMgr engine_;
+  std::unique_ptr<sync_stat_objects_manager> pipe_;
+};
+
+TEST_F(SyncedFolder, OverlaysFollowTheEngineFromSyncingOrFailedToSynced) {
+  Write("done.txt", "synced before");
+  StartSyncing();
+  ASSERT_EQ(State("done.txt"), kItemSynced) << Log();
+
+  // The service refuses every upload address for now: a new file's upload fails.
+  ASSERT_TRUE(server_.SetFault({.method = "Sync.getAddrV4", .count = 1000, .errnoValue = 31001}));
+  Write("bad.txt", "refused");
+  ASSERT_TRUE(PumpUntil([&] { return State("bad.txt") == kItemErr; })) << Log();
+  // Another new file, held while its upload is on its way.
+  Write("going.txt", "on its way");
+  ASSERT_TRUE(PumpUntil([&] { return State("going.txt") == kItemUp; })) << Log();
+  const std::vector<std::string> names{"done.txt", "bad.txt", "going.txt"};
+  EXPECT_EQ(Overlays(names), (std::map<std::string, std::string>{
+                                 {"done.txt", "synced.ico,0"}, {"bad.txt", "errors.ico,0"}, {"going.txt", "syncing.ico,0"}}))
+      << Log();
+  // For a person to look at: the folder window's view of these states.
+  if (const char* keep = std::getenv("SHELL_KEEP_PICTURE"))
+    EXPECT_EQ(RunExplorer("--picture " + box_.string() + " " + keep), "exit 0");
+
+  // The service takes uploads again and the failed file is saved once more: both finish.
+  ASSERT_TRUE(server_.ClearFaults());
+  Write("bad.txt", "taken now");
+  ASSERT_TRUE(PumpUntil([&] { return State("bad.txt") == kItemSynced && State("going.txt") == kItemSynced && Quiet(); },
+                        std::chrono::seconds(120)))
+      << "bad " << State("bad.txt") << " going " << State("going.txt") << " engine " << engine_.State() << " events "
+      << engine_.Events().size() << " monitor " << engine_.Monitor().Count() << " up " << engine_.Transfers().UploadCount()
+      << " down " << engine_.Transfers().DownloadCount();
+  EXPECT_EQ(Overlays(names), (std::map<std::string, std::string>{
+                                 {"done.txt", "synced.ico,0"}, {"bad.txt", "synced.ico,0"}, {"going.txt", "synced.ico,0"}}))
+      << Log();
+
+  // Without the engine's pipe the host still lists the folder, with no overlay.
+  pipe_.reset();
+  EXPECT_EQ(Overlays(names),
+            (std::map<std::string, std::string>{{"done.txt", "-"}, {"bad.txt", "-"}, {"going.txt", "-"}}));
+}
+
+}  // namespace
