@@ -152,3 +152,20 @@ TEST_F(AlbumStandInTest, PicturesUploadedIntoAnAlbumReachItAndTheNextSessionList
   for (const auto& photo : album->Photos()) names.insert(U8(photo->fname));
   EXPECT_EQ(names, (std::set<std::string>{"big.jpg", "小图.jpg"}));
 }
+
+TEST_F(AlbumStandInTest, PhotosCopiedOutOfAllPhotosLandInTheAlbum) {
+  ASSERT_TRUE(standIn.server.AddAllPhotos(standIn.client->qid, 3));
+  Start();
+  ASSERT_TRUE(WaitForSession());
+  const PhotoAblumEntry::PhotoList& all = model().GetStore()->AllPhotoEntry().Photos();
+  ASSERT_EQ(all.size(), 3u);
+  std::vector<CString> nids{all.front()->nid, all.back()->nid};
+  model().CreatePhotoAblum(L"精选", L"", 1, 0);
+  ASSERT_TRUE(WaitFor("create "));
+  const CString xid = model().GetStore()->UserAblums().front()->xid;
+  model().DumpFilesToAblum(xid, L"", nids);
+  ASSERT_TRUE(WaitFor("add " + U8(xid) + " "));
+  EXPECT_TRUE(Heard("add " + U8(xid) + " n=2 kind=6 code=0")) << listener.lines.back();
+  ASSERT_FALSE(toasts.empty());
+  EXPECT_EQ(toasts.back().text, "成功添加 2 张照片到 精选");
+}
