@@ -534,6 +534,123 @@ TEST_F(AlbumPageTest, TheSharedTabShowsPopularAndSharedAlbumsAndEachModeKeepsIts
   EXPECT_EQ(U8(dialog.CurrentViewName()), "own");
 }
 
+// The tiles' order from the views button of the page: its menu ticks the current order, an
+// entry chosen with the keys orders the tiles as they are laid out on screen, and the order
+// is kept for the next session.
+TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
+  const struct {
+    const wchar_t* xid;
+    const wchar_t* name;
+    int photos, created;
+  } albums[] = {{L"a10", L"相册10", 1, 300}, {L"a9", L"相册9", 3, 100}, {L"b", L"Beach", 2, 200}};
+  for (const auto& a : albums) MakeAlbum(a.xid, a.name, 2, a.photos)->create_time = a.created;
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+  CBaseListCtrl& tiles = *dialog.GetCurrentView()->GetListCtrl();
+  // The keys in the order the tiles are shown: by row on screen, then from the left.
+  auto shown = [&] {
+    std::vector<std::pair<std::pair<LONG, LONG>, std::string>> at;
+    // Laid out once no two tiles share a place.
+    EXPECT_TRUE(album_test::PumpUntil([&] {
+      at.clear();
+      std::set<std::pair<LONG, LONG>> places;
+      for (int i = 0; i < tiles.GetItemCount(1, 1); ++i) {
+        RECT r{};
+        tiles.GetItemRect(i, &r);
+        at.push_back({{r.top, r.left}, U8(tiles.GetItemSubText(i))});
+        places.insert({r.top, r.left});
+      }
+      return places.size() == at.size();
+    }, 5000));
+    std::sort(at.begin(), at.end());
+    std::vector<std::string> keys;
+    for (auto& [where, key] : at) keys.push_back(key);
+    return keys;
+  };
+  // Opens the views menu from its button and chooses the entry `downs` steps down.
+  auto choose = [&](int downs, int expectChecked) {
+    CUIControl* button = dialog.FindControl(L"BtnViews");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(dialog.IsControlVisible(L"BtnViews"));
+    dialog.GetPaintManager().SendNotify(button, NotifyClick);
+    CUIMenuButton* menu = dialog.GetMenuButton(false);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetMenuWindow(), nullptr);
+    std::vector<int> checked;
+    for (CUISubMenu* e : menu->LevelItems(-1))
+      if (e->GetCheck()) checked.push_back(e->GetId());
+    EXPECT_EQ(checked, std::vector<int>{expectChecked});
+    const HWND window = menu->GetMenuWindow()->GetHWND();
+    for (int i = 0; i < downs; ++i) SendMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(album_test::PumpUntil([&] { return menu->GetMenuWindow() == nullptr; }, 5000));
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a10", "b", "a9"}));  // newest created first
+  choose(1, kMenuSortByCreation);  // the first entry: by name, digits by value
+  EXPECT_EQ(model().GetSortType(), kAlbumSortByName);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"b", "a9", "a10"}));
+  choose(3, kMenuSortByName);  // past the disabled update-time entry: by photo count
+  EXPECT_EQ(model().GetSortType(), kAlbumSortByCount);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a9", "b", "a10"}));
+
+  // Another view and back: the tiles keep the order; so does the next session.
+  dialog.SwitchView(kViewAllPhoto, true);
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a9", "b", "a10"}));
+  EXPECT_EQ(config->GetPhotoAblumSortType(-1), kAlbumSortByCount);
+
+  // The right-click menu of a tile: its first entry opens the album.
+  tiles.SelectAllItems(FALSE);
+  tiles.SetItemSelected(tiles.FindItem(L"b"), TRUE);
+  RECT r{};
+  ASSERT_TRUE(tiles.GetItemRect(tiles.FindItem(L"b"), &r));
+  dialog.GetCurrentView()->OnContextMenu(tiles.GetSafeHwnd(), POINT{r.left + 5, r.top + 5});
+  CUIMenuButton* menu = dialog.GetMenuButton(true);
+  ASSERT_NE(menu->GetMenuWindow(), nullptr);
+  EXPECT_EQ(MenuLevel(*menu).front(), std::to_string(kMenuOpenAlbum) + " 打开");
+  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return menu->GetMenuWindow() == nullptr; }, 5000));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "b"; }, 5000))
+      << U8(dialog.CurrentViewName());
+}
+
+// A tile names its album by its key: pictures dropped on it go up into that album, and a tile
+// activated (double-click) opens it.
+TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
+  MakeAlbum(L"Xa", L"旅行", 2);
+  MakeAlbum(L"Xb", L"家人", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  auto& tiles = *dialog.GetCurrentView()->GetListCtrl();
+  RECT r{};
+  ASSERT_TRUE(album_test::PumpUntil([&] {
+    return tiles.GetItemRect(tiles.FindItem(L"Xb"), &r) && r.right > r.left;
+  }, 5000));
+  const CPoint onB((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  auto picture = DataOf({File("tile.jpg")});
+  ASSERT_EQ(tiles.OnDragEnter(nullptr, picture.get(), 0, onB), DROPEFFECT_COPY);
+  tiles.OnDragOver(nullptr, picture.get(), 0, onB);
+  tiles.OnDropEx(nullptr, picture.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, onB);
+  ASSERT_EQ(manager.UploadCountForTest(), 1u);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 1; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Xb");  // not all photos, nor the lower-cased key
+
+  const LPARAM at = MAKELPARAM(onB.x, onB.y);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "Xb"; }, 5000))
+      << U8(dialog.CurrentViewName());
+}
+
 TEST_F(AlbumPageTest, PictureWhenAsked) {
   const char* shots = std::getenv("ALBUM_TEST_SHOTS");
   if (shots == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
