@@ -23,7 +23,12 @@
 #include "win/time.h"
 #include "win/window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <chrono>
 
 using namespace album_test;
@@ -238,6 +243,57 @@ TEST_F(AlbumPageTest, FilesDroppedOnTheTreeUploadIntoTheAlbumUnderThePointerOrIn
   pane->OnDropEx(nullptr, gone.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, at);
   EXPECT_EQ(manager.UploadCountForTest(), before + 3);
   EXPECT_EQ(toastText(), "上传的文件夹中没有图片文件！");
+}
+
+// A drag from another program as the window layer gets it: nothing but the files' URIs,
+// moved over the window and dropped. On a tree item the pictures go up into that album, on
+// a tile into the tile's album.
+TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnderThePointer) {
+  MakeAlbum(L"Ta", L"旅行", 2);
+  MakeAlbum(L"Tb", L"家人", 2);
+  OpenPage(2);
+  const std::wstring jpg = File("one.jpg");
+  File("far/two.jpg");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdWString(jpg)),
+                QUrl::fromLocalFile(QString::fromStdWString((folder / "far").wstring()))});
+  ASSERT_EQ(mime.formats(), QStringList{QStringLiteral("text/uri-list")});
+  // Delivered to the top window, as the desktop does, at the point in its coordinates.
+  auto deliver = [&](HWND window, QPoint inWindow) {
+    const HWND top = GetAncestor(window, GA_ROOT);
+    POINT p{inWindow.x(), inWindow.y()};
+    MapWindowPoints(window, top, &p, 1);
+    const QPoint at(p.x, p.y);
+    QWidget* widget = win::WidgetOf(top);
+    EXPECT_NE(widget, nullptr);
+    if (widget == nullptr) return false;
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDragMoveEvent move(at, allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(QPointF(at), allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    album_test::Pump();
+    return drop.isAccepted();
+  };
+  const CPoint onTree = PointOf(L"Tb");
+  EXPECT_TRUE(deliver(pane->GetHWND(), QPoint(onTree.x, onTree.y)));
+  EXPECT_EQ(manager.UploadCountForTest(), 2u);  // the picture and the one in the folder
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
+
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  auto& tiles = *dialog.GetCurrentView()->GetListCtrl();
+  RECT r{};
+  ASSERT_TRUE(album_test::PumpUntil([&] {
+    return tiles.GetItemRect(tiles.FindItem(L"Ta"), &r) && r.right > r.left;
+  }, 5000));
+  EXPECT_TRUE(deliver(tiles.GetSafeHwnd(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 4; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
 }
 
 TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
