@@ -133,6 +133,20 @@ class AlbumPageTest : public AlbumSession {
     return offered;
   }
   std::string DropMessage() const { return U8(pane->LastDropMessage()); }
+  // The album tiles shown in the dialog, and the centre of one of them once it is laid out
+  // (outside the list when it never is).
+  CPhotoListCtrlEx& ShowTiles() {
+    pane->Dialog().SwitchView(kViewAlbums, true);
+    album_test::Pump();
+    return *pane->Dialog().GetCurrentView()->GetListCtrl();
+  }
+  CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
+    RECT r{};
+    EXPECT_TRUE(album_test::PumpUntil([&] {
+      return tiles.GetItemRect(tiles.FindItem(key), &r) && r.right > r.left;
+    }, 5000)) << win::WideToUtf8(key);
+    return r.right > r.left ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : CPoint(-100, -100);
+  }
   void Progress(int percent, int succeeded, int added) {
     TransferProgress p;
     p.percent = percent;
@@ -283,15 +297,9 @@ TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnder
   ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
 
-  CInstagramDialog& dialog = pane->Dialog();
-  dialog.SwitchView(kViewAlbums, true);
-  album_test::Pump();
-  auto& tiles = *dialog.GetCurrentView()->GetListCtrl();
-  RECT r{};
-  ASSERT_TRUE(album_test::PumpUntil([&] {
-    return tiles.GetItemRect(tiles.FindItem(L"Ta"), &r) && r.right > r.left;
-  }, 5000));
-  EXPECT_TRUE(deliver(tiles.GetSafeHwnd(), QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  const CPoint onA = TileCentre(tiles, L"Ta");
+  EXPECT_TRUE(deliver(tiles.GetSafeHwnd(), QPoint(onA.x, onA.y)));
   ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 4; }, 5000));
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
 }
@@ -682,14 +690,8 @@ TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
   MakeAlbum(L"Xb", L"家人", 2);
   OpenPage(2);
   CInstagramDialog& dialog = pane->Dialog();
-  dialog.SwitchView(kViewAlbums, true);
-  album_test::Pump();
-  auto& tiles = *dialog.GetCurrentView()->GetListCtrl();
-  RECT r{};
-  ASSERT_TRUE(album_test::PumpUntil([&] {
-    return tiles.GetItemRect(tiles.FindItem(L"Xb"), &r) && r.right > r.left;
-  }, 5000));
-  const CPoint onB((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  const CPoint onB = TileCentre(tiles, L"Xb");
   auto picture = DataOf({File("tile.jpg")});
   ASSERT_EQ(tiles.OnDragEnter(nullptr, picture.get(), 0, onB), DROPEFFECT_COPY);
   tiles.OnDragOver(nullptr, picture.get(), 0, onB);
