@@ -153,12 +153,11 @@ int CPhotoAblumController::UploadPhotosToAblum(const std::vector<CString>& paths
 
 void CPhotoAblumController::DumpFilesToAblum(const std::vector<CString>& ids, const CString& destXid,
                                              const CString& srcId) {
-  // An empty source is the net disk; an album the store does not know is its own kind.
-  int kind = kPhotoKindCover;
-  if (!srcId.IsEmpty()) {
-    PhotoAblumEntry* source = Store() ? Store()->FindPhotoAblum(srcId, kPhotoKindAlbum) : nullptr;
-    kind = source ? source->type : kPhotoKindUnknownSource;
-  }
+  // The source's album type picks the call: the empty source is the all-photo album (a copy
+  // out of all photos), type 4 the album of net-disk files; a source the store does not know
+  // is a kind of its own.
+  PhotoAblumEntry* source = Store() ? Store()->FindPhotoAblum(srcId, kPhotoKindAlbum) : nullptr;
+  const int kind = source ? source->type : kPhotoKindUnknownSource;
   const size_t before = copies_.PendingCount();
   RunBatchedRequest(
       [&](const std::vector<CString>& slice) { return manager_.CopyPhotos(kResultCopy, destXid, slice, srcId, kind); },

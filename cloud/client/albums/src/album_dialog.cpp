@@ -420,7 +420,7 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       if (current && current->OpenItem(static_cast<int>(wParam), static_cast<int>(lParam)) == 0 &&
           IsAlbumListView(m_current)) {
         if (auto list = current->GetListCtrl()) {
-          const CString xid = list->GetItemText(static_cast<int>(lParam));
+          const CString xid = list->GetRowKey(static_cast<int>(lParam));
           if (!xid.IsEmpty() && FindKnownAlbum(xid) != nullptr) SwitchView(xid, true);
         }
       }

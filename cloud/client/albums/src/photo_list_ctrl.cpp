@@ -466,10 +466,18 @@ DROPEFFECT CPhotoListCtrlEx::OnDropEx(CWnd*, COleDataObject* data, DROPEFFECT dr
   return dropDefault;
 }
 
+CString CPhotoListCtrlEx::GetRowKey(int row) const {
+  CAutoLock lock(&m_listLock);
+  const CBaseListRow* item = GetItem(row);
+  if (item == nullptr) return CString();
+  const CString sub = GetItemSubText(row);
+  return sub.IsEmpty() ? item->m_key : sub;
+}
+
 void CPhotoListCtrlEx::DropPaths(const std::vector<CString>& paths, POINT point) {
   CString target;
   int row = -1;
-  if (HitTest(point, &row, nullptr) != nullptr && row >= 0) target = GetItemText(row);
+  if (HitTest(point, &row, nullptr) != nullptr && row >= 0) target = GetRowKey(row);
   const std::vector<CString> pictures = CollectDroppedPictures(paths);
   if (pictures.empty()) ShowToast(::GetParent(m_hWnd), L"上传的文件夹中没有图片文件！", kDropToastMs);
   OnDropFiles(target, pictures, true);

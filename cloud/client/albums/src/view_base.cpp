@@ -560,7 +560,9 @@ CUIMenuButton* IViewBase::CreatePopupMenu(CUIControl* anchor, POINT point) {
   menu->CloseMenu();
   menu->RemoveAll();
   menu->SetPos(RECT{point.x - 2, point.y + 2, point.x - 2, point.y + 2});
-  menu->SetMenuOwner(anchor);
+  // The menu tells its owner of the chosen entry: a right-click menu, anchored nowhere, is
+  // its own owner, so that its choice reaches the host as well.
+  menu->SetMenuOwner(anchor != nullptr ? anchor : menu);
   return menu;
 }
 

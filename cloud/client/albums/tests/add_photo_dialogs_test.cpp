@@ -298,15 +298,15 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
     Choose(d, {L"A1", L"A3"});
     Click(d, L"BtnOk");
   });
-  ASSERT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
-  const std::string nids = Form(Last("Xiangce.dumpFileFromPanToXiangce"), "all_photo_nids");
+  ASSERT_EQ(CountOf("Photo.dumpPhotoFromAllPhoto"), 1);
+  const std::string nids = Form(Last("Photo.dumpPhotoFromAllPhoto"), "all_photo_nids");
   EXPECT_NE(nids.find("A1"), std::string::npos) << nids;
   EXPECT_NE(nids.find("A3"), std::string::npos) << nids;
   EXPECT_EQ(nids.find("A2"), std::string::npos) << nids;
 
   // Cancelled: nothing is copied.
   WithDialog(kMenuAddStored, [](CUIXmlShadowDialog& d) { Click(d, L"BtnClose"); });
-  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+  EXPECT_EQ(CountOf("Photo.dumpPhotoFromAllPhoto"), 1);
 
   // The album went while the user picked: nothing is sent for it.
   WithDialog(kMenuAddStored, [this](CUIXmlShadowDialog& dialog) {
@@ -316,7 +316,7 @@ TEST_F(AddPhotoDialogTest, TheDialogsAnswersReachThePhotoViewsCommands) {
     store().RemoveAblum(L"a1");
     Click(d, L"BtnOk");
   });
-  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+  EXPECT_EQ(CountOf("Photo.dumpPhotoFromAllPhoto"), 1);
 
   // A new album named in the dialog, markup and length as typed, for the selected photos.
   MakeAlbum(L"a2", 3);

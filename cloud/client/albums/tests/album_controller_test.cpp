@@ -109,7 +109,7 @@ TEST_F(AlbumControllerTest, ACopyOf1200GoesAsThreeRequestsWithOneSummaryToast) {
   const auto methods = Methods();
   std::vector<uint32_t> sent;
   for (size_t i = 0; i < methods.size(); ++i)
-    if (methods[i] == "Xiangce.dumpFileFromPanToXiangce") sent.push_back(static_cast<uint32_t>(i + 1));
+    if (methods[i] == "Photo.dumpPhotoFromAllPhoto") sent.push_back(static_cast<uint32_t>(i + 1));
   ASSERT_EQ(sent.size(), 3u);
   auto count = [&](uint32_t s) {
     // Each id ends in "|" (percent-encoded in the form).
@@ -157,11 +157,43 @@ TEST_F(AlbumControllerTest, ACopyOf1200GoesAsThreeRequestsWithOneSummaryToast) {
   EXPECT_EQ(toasts.size(), 3u);
 }
 
+// The source's album type picks the call: all photos (the empty source), the album of
+// net-disk files (type 4), another album, or a source the store does not know.
+TEST_F(AlbumControllerTest, ACopyGoesByTheCallOfItsSource) {
+  Add(L"d1", L"旅行");
+  Add(L"s2", L"家", 2);
+  Add(L"s4", L"网盘", 4);
+  struct Case {
+    const wchar_t* source;
+    std::string method;
+    std::vector<std::string> inUrl;
+    std::vector<std::pair<std::string, std::string>> form;
+  };
+  const std::vector<Case> cases = {
+      {L"", "Photo.dumpPhotoFromAllPhoto", {"&xid=d1"}, {{"all_photo_nids", "7|8|"}, {"nids", ""}}},
+      {L"s4", "Xiangce.dumpFileFromPanToXiangce", {}, {{"xid", "d1"}, {"nids", "7|8|"}}},
+      {L"s2", "Photo.copyPhoto", {"src_xid=s2", "dest_xid=d1"}, {{"nids", "7|8|"}, {"all_photo_nids", ""}}},
+      {L"gone", "Photo.copyPhoto", {"src_xid=gone", "dest_xid=d1"}, {{"nids", "7|8|"}}},
+  };
+  for (const Case& c : cases) {
+    model().DumpFilesToAblum(L"d1", c.source, {L"7", L"8"});
+    const uint32_t sent = static_cast<uint32_t>(Methods().size());
+    ASSERT_EQ(Methods().back(), c.method) << U8(c.source);
+    const std::string url = StartUrl(sent);
+    for (const std::string& part : c.inUrl) EXPECT_NE(url.find(part), std::string::npos) << url;
+    for (const auto& [name, value] : c.form) {
+      std::string got = Form(sent, name);
+      for (size_t at = got.find("%7C"); at != std::string::npos; at = got.find("%7C")) got.replace(at, 3, "|");
+      EXPECT_EQ(got, value) << U8(c.source) << " " << name;
+    }
+  }
+}
+
 TEST_F(AlbumControllerTest, ACopyItemThatFailedMakesTheSummaryAFailure) {
   Add(L"d1", L"旅行");
   model().DumpFilesToAblum(L"d1", L"", {L"1", L"2", L"3"});
   auto r = std::make_unique<PhotoCopyReply>();
-  r->sequence = static_cast<int>(Last("Xiangce.dumpFileFromPanToXiangce"));
+  r->sequence = static_cast<int>(Last("Photo.dumpPhotoFromAllPhoto"));
   r->xid = L"d1";
   for (int code : {0, kErrCopyAlreadyThere, 31003}) {
     auto item = std::make_unique<PhotoCopyItem>();

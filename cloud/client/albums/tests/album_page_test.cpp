@@ -23,7 +23,12 @@
 #include "win/time.h"
 #include "win/window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <chrono>
 
 using namespace album_test;
@@ -128,6 +133,20 @@ class AlbumPageTest : public AlbumSession {
     return offered;
   }
   std::string DropMessage() const { return U8(pane->LastDropMessage()); }
+  // The album tiles shown in the dialog, and the centre of one of them once it is laid out
+  // (outside the list when it never is).
+  CPhotoListCtrlEx& ShowTiles() {
+    pane->Dialog().SwitchView(kViewAlbums, true);
+    album_test::Pump();
+    return *pane->Dialog().GetCurrentView()->GetListCtrl();
+  }
+  CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
+    RECT r{};
+    EXPECT_TRUE(album_test::PumpUntil([&] {
+      return tiles.GetItemRect(tiles.FindItem(key), &r) && r.right > r.left;
+    }, 5000)) << win::WideToUtf8(key);
+    return r.right > r.left ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : CPoint(-100, -100);
+  }
   void Progress(int percent, int succeeded, int added) {
     TransferProgress p;
     p.percent = percent;
@@ -238,6 +257,51 @@ TEST_F(AlbumPageTest, FilesDroppedOnTheTreeUploadIntoTheAlbumUnderThePointerOrIn
   pane->OnDropEx(nullptr, gone.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, at);
   EXPECT_EQ(manager.UploadCountForTest(), before + 3);
   EXPECT_EQ(toastText(), "上传的文件夹中没有图片文件！");
+}
+
+// A drag from another program as the window layer gets it: nothing but the files' URIs,
+// moved over the window and dropped. On a tree item the pictures go up into that album, on
+// a tile into the tile's album.
+TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnderThePointer) {
+  MakeAlbum(L"Ta", L"旅行", 2);
+  MakeAlbum(L"Tb", L"家人", 2);
+  OpenPage(2);
+  const std::wstring jpg = File("one.jpg");
+  File("far/two.jpg");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdWString(jpg)),
+                QUrl::fromLocalFile(QString::fromStdWString((folder / "far").wstring()))});
+  ASSERT_EQ(mime.formats(), QStringList{QStringLiteral("text/uri-list")});
+  // Delivered to the top window, as the desktop does, at the point in its coordinates.
+  auto deliver = [&](HWND window, QPoint inWindow) {
+    const HWND top = GetAncestor(window, GA_ROOT);
+    POINT p{inWindow.x(), inWindow.y()};
+    MapWindowPoints(window, top, &p, 1);
+    const QPoint at(p.x, p.y);
+    QWidget* widget = win::WidgetOf(top);
+    EXPECT_NE(widget, nullptr);
+    if (widget == nullptr) return false;
+    const Qt::DropActions allowed = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDragMoveEvent move(at, allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(QPointF(at), allowed, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &drop);
+    album_test::Pump();
+    return drop.isAccepted();
+  };
+  const CPoint onTree = PointOf(L"Tb");
+  EXPECT_TRUE(deliver(pane->GetHWND(), QPoint(onTree.x, onTree.y)));
+  EXPECT_EQ(manager.UploadCountForTest(), 2u);  // the picture and the one in the folder
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
+
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  const CPoint onA = TileCentre(tiles, L"Ta");
+  EXPECT_TRUE(deliver(tiles.GetSafeHwnd(), QPoint(onA.x, onA.y)));
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 4; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
 }
 
 TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
@@ -532,6 +596,117 @@ TEST_F(AlbumPageTest, TheSharedTabShowsPopularAndSharedAlbumsAndEachModeKeepsIts
   pane->SetMode(2);
   album_test::Pump();
   EXPECT_EQ(U8(dialog.CurrentViewName()), "own");
+}
+
+// The tiles' order from the views button of the page: its menu ticks the current order, an
+// entry chosen with the keys orders the tiles as they are laid out on screen, and the order
+// is kept for the next session.
+TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
+  const struct {
+    const wchar_t* xid;
+    const wchar_t* name;
+    int photos, created;
+  } albums[] = {{L"a10", L"相册10", 1, 300}, {L"a9", L"相册9", 3, 100}, {L"b", L"Beach", 2, 200}};
+  for (const auto& a : albums) MakeAlbum(a.xid, a.name, 2, a.photos)->create_time = a.created;
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "InstagramView_Ablum");
+  CBaseListCtrl& tiles = *dialog.GetCurrentView()->GetListCtrl();
+  // The keys in the order the tiles are shown: by row on screen, then from the left.
+  auto shown = [&] {
+    std::vector<std::pair<std::pair<LONG, LONG>, std::string>> at;
+    // Laid out once no two tiles share a place.
+    EXPECT_TRUE(album_test::PumpUntil([&] {
+      at.clear();
+      std::set<std::pair<LONG, LONG>> places;
+      for (int i = 0; i < tiles.GetItemCount(1, 1); ++i) {
+        RECT r{};
+        tiles.GetItemRect(i, &r);
+        at.push_back({{r.top, r.left}, U8(tiles.GetItemSubText(i))});
+        places.insert({r.top, r.left});
+      }
+      return places.size() == at.size();
+    }, 5000));
+    std::sort(at.begin(), at.end());
+    std::vector<std::string> keys;
+    for (auto& [where, key] : at) keys.push_back(key);
+    return keys;
+  };
+  // Opens the views menu from its button and chooses the entry `downs` steps down.
+  auto choose = [&](int downs, int expectChecked) {
+    CUIControl* button = dialog.FindControl(L"BtnViews");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(dialog.IsControlVisible(L"BtnViews"));
+    dialog.GetPaintManager().SendNotify(button, NotifyClick);
+    CUIMenuButton* menu = dialog.GetMenuButton(false);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->GetMenuWindow(), nullptr);
+    std::vector<int> checked;
+    for (CUISubMenu* e : menu->LevelItems(-1))
+      if (e->GetCheck()) checked.push_back(e->GetId());
+    EXPECT_EQ(checked, std::vector<int>{expectChecked});
+    const HWND window = menu->GetMenuWindow()->GetHWND();
+    for (int i = 0; i < downs; ++i) SendMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(album_test::PumpUntil([&] { return menu->GetMenuWindow() == nullptr; }, 5000));
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a10", "b", "a9"}));  // newest created first
+  choose(1, kMenuSortByCreation);  // the first entry: by name, digits by value
+  EXPECT_EQ(model().GetSortType(), kAlbumSortByName);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"b", "a9", "a10"}));
+  choose(3, kMenuSortByName);  // past the disabled update-time entry: by photo count
+  EXPECT_EQ(model().GetSortType(), kAlbumSortByCount);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a9", "b", "a10"}));
+
+  // Another view and back: the tiles keep the order; so does the next session.
+  dialog.SwitchView(kViewAllPhoto, true);
+  dialog.SwitchView(kViewAlbums, true);
+  album_test::Pump();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a9", "b", "a10"}));
+  EXPECT_EQ(config->GetPhotoAblumSortType(-1), kAlbumSortByCount);
+
+  // The right-click menu of a tile: its first entry opens the album.
+  tiles.SelectAllItems(FALSE);
+  tiles.SetItemSelected(tiles.FindItem(L"b"), TRUE);
+  RECT r{};
+  ASSERT_TRUE(tiles.GetItemRect(tiles.FindItem(L"b"), &r));
+  dialog.GetCurrentView()->OnContextMenu(tiles.GetSafeHwnd(), POINT{r.left + 5, r.top + 5});
+  CUIMenuButton* menu = dialog.GetMenuButton(true);
+  ASSERT_NE(menu->GetMenuWindow(), nullptr);
+  EXPECT_EQ(MenuLevel(*menu).front(), std::to_string(kMenuOpenAlbum) + " 打开");
+  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return menu->GetMenuWindow() == nullptr; }, 5000));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "b"; }, 5000))
+      << U8(dialog.CurrentViewName());
+}
+
+// A tile names its album by its key: pictures dropped on it go up into that album, and a tile
+// activated (double-click) opens it.
+TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
+  MakeAlbum(L"Xa", L"旅行", 2);
+  MakeAlbum(L"Xb", L"家人", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  const CPoint onB = TileCentre(tiles, L"Xb");
+  auto picture = DataOf({File("tile.jpg")});
+  ASSERT_EQ(tiles.OnDragEnter(nullptr, picture.get(), 0, onB), DROPEFFECT_COPY);
+  tiles.OnDragOver(nullptr, picture.get(), 0, onB);
+  tiles.OnDropEx(nullptr, picture.get(), DROPEFFECT_COPY, DROPEFFECT_COPY, onB);
+  ASSERT_EQ(manager.UploadCountForTest(), 1u);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 1; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Xb");  // not all photos, nor the lower-cased key
+
+  const LPARAM at = MAKELPARAM(onB.x, onB.y);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "Xb"; }, 5000))
+      << U8(dialog.CurrentViewName());
 }
 
 TEST_F(AlbumPageTest, PictureWhenAsked) {

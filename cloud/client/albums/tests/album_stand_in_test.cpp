@@ -3,6 +3,8 @@
 // of 3,000 photos is fetched and saved, and the next session shows it at once and asks
 // only for what changed since.
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "stand_in_session.h"
 
@@ -111,4 +113,59 @@ TEST_F(AlbumStandInTest, ATimeLineOf3000IsSavedAndTheNextSessionShowsItAtOnceAnd
                           [](const std::string& l) { return l.find("kind=9") != std::string::npos; }),
             1);
   EXPECT_EQ(model().GetStore()->AllPhotoEntry().photo_count, 3005);
+}
+
+TEST_F(AlbumStandInTest, PicturesUploadedIntoAnAlbumReachItAndTheNextSessionListsThem) {
+  Start();
+  ASSERT_TRUE(WaitFor("list 5123"));
+  model().CreatePhotoAblum(L"上传", L"", 1, 0);
+  ASSERT_TRUE(WaitFor("create "));
+  const CString xid = model().GetStore()->UserAblums().front()->xid;
+  // One picture small enough to go whole, one sent in blocks.
+  const std::filesystem::path folder = roots.Root("SUITE_DOCUMENTS_DIR");
+  std::vector<CString> paths;
+  for (const auto& [name, size] : {std::pair<std::string, size_t>{"小图.jpg", 30000}, {"big.jpg", 700000}}) {
+    std::ofstream(folder / name, std::ios::binary) << photo_test::Noise(size, static_cast<int>(size % 97));
+    paths.push_back(CString(win::Utf8ToWide((folder / name).string()).c_str()));
+  }
+  model().UploadPhotosToAblum(xid, paths);
+  ASSERT_TRUE(PumpUntil([&] {
+    int added = 0;
+    for (const std::string& line : listener.lines) added += line.rfind("add " + U8(xid) + " ", 0) == 0;
+    return added == 2;
+  }, 60000));
+  for (const std::string& line : listener.lines)
+    if (line.rfind("add " + U8(xid) + " ", 0) == 0) EXPECT_EQ(line, "add " + U8(xid) + " n=1 kind=6 code=0");
+  for (const Toast& toast : toasts) EXPECT_EQ(toast.text.find("失败"), std::string::npos) << toast.text;
+
+  // What the service kept: a new session loads both photos of the album.
+  model().RemoveNotify(&listener);
+  model().Uninit();
+  listener.lines.clear();
+  Start();
+  ASSERT_TRUE(WaitFor("list 5123"));
+  PhotoAblumEntry* album = model().FindPhotoAblum(xid, 6);
+  ASSERT_NE(album, nullptr);
+  album->EnsureLoaded();
+  ASSERT_TRUE(PumpUntil([&] { return album->IsLoaded() && album->Photos().size() == 2; }, 60000));
+  std::set<std::string> names;
+  for (const auto& photo : album->Photos()) names.insert(U8(photo->fname));
+  EXPECT_EQ(names, (std::set<std::string>{"big.jpg", "小图.jpg"}));
+}
+
+TEST_F(AlbumStandInTest, PhotosCopiedOutOfAllPhotosLandInTheAlbum) {
+  ASSERT_TRUE(standIn.server.AddAllPhotos(standIn.client->qid, 3));
+  Start();
+  ASSERT_TRUE(WaitForSession());
+  const PhotoAblumEntry::PhotoList& all = model().GetStore()->AllPhotoEntry().Photos();
+  ASSERT_EQ(all.size(), 3u);
+  std::vector<CString> nids{all.front()->nid, all.back()->nid};
+  model().CreatePhotoAblum(L"精选", L"", 1, 0);
+  ASSERT_TRUE(WaitFor("create "));
+  const CString xid = model().GetStore()->UserAblums().front()->xid;
+  model().DumpFilesToAblum(xid, L"", nids);
+  ASSERT_TRUE(WaitFor("add " + U8(xid) + " "));
+  EXPECT_TRUE(Heard("add " + U8(xid) + " n=2 kind=6 code=0")) << listener.lines.back();
+  ASSERT_FALSE(toasts.empty());
+  EXPECT_EQ(toasts.back().text, "成功添加 2 张照片到 精选");
 }

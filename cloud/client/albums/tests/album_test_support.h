@@ -194,6 +194,10 @@ class AlbumSession : public ::testing::Test {
       if (all[i - 1] == method) return static_cast<uint32_t>(i);
     return 0;
   }
+  std::string StartUrl(uint32_t sequence) {
+    std::lock_guard<std::mutex> hold(library.lock);
+    return library.tasks.at(sequence - 1)->startUrl;
+  }
   std::string Form(uint32_t sequence, const std::string& name) {
     std::lock_guard<std::mutex> hold(library.lock);
     for (auto& [n, v] : library.tasks.at(sequence - 1)->form)

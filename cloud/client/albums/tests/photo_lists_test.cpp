@@ -409,6 +409,19 @@ TEST_F(PhotoListDropTest, PicturesAndFoldersAreTakenAndAnythingElseRefusesTheDro
   std::sort(pictures.begin(), pictures.end());
   EXPECT_EQ(pictures, (std::vector<CString>{jpg, png}));
 
+  // Hundreds of folders at once: every folder's pictures, none of their other files.
+  std::vector<CString> folders;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "many/f" + std::to_string(i);
+    Make(name + "/p.jpg");
+    Make(name + "/read.me");
+    folders.push_back(Dir(name));
+  }
+  EXPECT_EQ(ValidateDropPaths(folders).effect, DROPEFFECT_COPY);
+  const auto many = CollectDroppedPictures(folders);
+  EXPECT_EQ(many.size(), 300u);
+  EXPECT_TRUE(std::all_of(many.begin(), many.end(), [](const CString& p) { return p.Right(6) == L"/p.jpg"; }));
+
   TestPhotoList list;
   list.DropPaths({empty}, POINT{5, 5});
   ASSERT_EQ(list.drops.size(), 1u);  // told even when nothing was in it

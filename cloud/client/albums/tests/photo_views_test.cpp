@@ -253,6 +253,17 @@ TEST_F(PhotoViewTest, DeletingInTheAllPicturesViewIsAlwaysComplete) {
   Open<CViewAllPictureList>(nullptr);
   Pump();
   EXPECT_EQ(Keys(), (Strings{"A1", "A2", "A3"}));
+
+  // A copy into an album takes the photos out of all photos, not out of the net disk.
+  MakeAlbum(L"a2", 2, 0);
+  Select({L"A1", L"A3"});
+  view->OnCommand(kMenuFirstTarget, 0);
+  ASSERT_EQ(Methods().back(), "Photo.dumpPhotoFromAllPhoto");
+  EXPECT_NE(StartUrl(Last("Photo.dumpPhotoFromAllPhoto")).find("&xid=a2"), std::string::npos);
+  const std::string copied = Form(Last("Photo.dumpPhotoFromAllPhoto"), "all_photo_nids");
+  EXPECT_TRUE(copied == "A1|A3|" || copied == "A3|A1|" || copied == "A1%7CA3%7C" || copied == "A3%7CA1%7C") << copied;
+  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 0);
+
   Select({L"A1", L"A2", L"A3"});
   view->DeletePhotos(false);
   ASSERT_EQ(questions.size(), 1u);
@@ -361,7 +372,7 @@ TEST_F(PhotoViewTest, UploadsAddFromTheCloudAndTheSourceFileGoThroughTheirWindow
   windows.picked = {L"f1", L"f2"};
   view->OnCommand(kMenuAddStored, 0);
   EXPECT_EQ(Methods().size(), sent + 1);
-  EXPECT_EQ(CountOf("Xiangce.dumpFileFromPanToXiangce"), 1);
+  EXPECT_EQ(CountOf("Photo.dumpPhotoFromAllPhoto"), 1);  // the picker offers all photos
   EXPECT_EQ(std::count(stats.begin(), stats.end(), 608), 2);
 
   // The source file: only a plain name is shown in the net disk.

@@ -17,10 +17,13 @@ class StandInAlbumSession : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(standIn.signedIn);
     library = std::make_unique<commands_test::Library>(standIn.server);
-    manager.Configure(photo_test::TestSettings(roots, CString(win::Utf8ToWide(standIn.server.hostPort()).c_str())));
+    AlbumMgrSettings settings = photo_test::TestSettings(roots, CString(win::Utf8ToWide(standIn.server.hostPort()).c_str()));
+    // The upload checksum signs the account: the manager's must be the one signed in.
+    settings.accountId = CString(win::Utf8ToWide(standIn.client->qid).c_str());
+    manager.Configure(settings);
     manager.AttachHttpLibrary(library->get());
     config = std::make_unique<CUIConfig>();
-    GetPhotoAblumModel().SetEnvironment(TestEnvironment(roots, manager, *config, L"60001", toasts, log));
+    GetPhotoAblumModel().SetEnvironment(TestEnvironment(roots, manager, *config, settings.accountId, toasts, log));
   }
 
   SuiteRoots roots;

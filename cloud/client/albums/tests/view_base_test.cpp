@@ -170,7 +170,7 @@ TEST_F(ViewBaseTest, RefreshesCloseTogetherAreThrottled) {
 TEST_F(ViewBaseTest, MenusComeFromTheHostAndNoHostMenuMeansNoMenu) {
   CUILabel anchor;
   EXPECT_EQ(view->CreatePopupMenu(nullptr, POINT{50, 60}), &main.rightMenu);
-  EXPECT_EQ(main.rightMenu.GetMenuOwner(), nullptr);
+  EXPECT_EQ(main.rightMenu.GetMenuOwner(), &main.rightMenu);  // its own owner: its choice is told
   const RECT at = main.rightMenu.GetPos();
   EXPECT_EQ(at.left, 48);
   EXPECT_EQ(at.top, 62);

@@ -84,6 +84,10 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   // The empty state shown: its mode (1 shown) and text.
   int GetEmptyMode() const { return m_emptyMode; }
   CString GetEmptyTextValue() const { return m_emptyText; }
+  // The key of a row as the views keep it: its sub text (an album's xid or a photo's nid,
+  // as given) or else the list's own, lower-cased, key; empty for no such row. A row's text
+  // (GetItemText) is not its key.
+  CString GetRowKey(int row) const;
 
   // ---- groups ----
   void SetGroupingMode(int mode);

@@ -409,3 +409,21 @@ TEST_F(AlbumViewerTest, TheDownloadButtonFetchesThePhotoIntoThePickedFolderUnder
   EXPECT_EQ(manager.DownloadCountForTest(), 1u);
   SetAlbumViewPrompts({});
 }
+
+// Keys whose photos the album no longer has: shown as nothing (no date, no picture), stepped
+// over by the keys like any other, and the photos around them still shown with their dates.
+TEST_F(AlbumViewerTest, KeysOfPhotosTheAlbumNoLongerHasShowNothingAndTheOthersStillStep) {
+  MakeAlbum(L"a1", 1, 2);
+  ASSERT_NO_FATAL_FAILURE(OpenOn(L"a1", {L"P1", L"GONE", L"P2"}, L"GONE"));
+  EXPECT_EQ(viewer->GetCurrentIndex(), 1);
+  EXPECT_EQ(viewer->Date(), "");
+  EXPECT_EQ(viewer->GetShownBitmap(), nullptr);
+  EXPECT_EQ(viewer->GetThumbImage(L"GONE"), nullptr);
+  viewer->Key(VK_RIGHT);
+  EXPECT_EQ(viewer->ShownKey(), L"P2");
+  EXPECT_EQ(viewer->Date(), "2023/11/13 22:13");
+  viewer->Key(VK_LEFT);
+  viewer->Key(VK_LEFT);
+  EXPECT_EQ(viewer->ShownKey(), L"P1");
+  EXPECT_EQ(viewer->Date(), "2023/11/14 22:13");
+}
