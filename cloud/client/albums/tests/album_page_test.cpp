@@ -676,9 +676,12 @@ TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
   CUIMenuButton* menu = dialog.GetMenuButton(true);
   ASSERT_NE(menu->GetMenuWindow(), nullptr);
   EXPECT_EQ(MenuLevel(*menu).front(), std::to_string(kMenuOpenAlbum) + " 打开");
-  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_DOWN, 0);
-  SendMessageW(menu->GetMenuWindow()->GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
-  ASSERT_TRUE(album_test::PumpUntil([&] { return menu->GetMenuWindow() == nullptr; }, 5000));
+  // Opening the album loads the album's own layout, which takes the page's menu controls with
+  // it: from here on only the menu's window is looked at, never the menu.
+  const HWND menuWindow = menu->GetMenuWindow()->GetHWND();
+  SendMessageW(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return !IsWindow(menuWindow); }, 5000));
   EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "b"; }, 5000))
       << U8(dialog.CurrentViewName());
 }
