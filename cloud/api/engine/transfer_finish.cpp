@@ -41,6 +41,9 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
       parts_->CacheUpdate(local, t.item, kItemError);
       parts_->CacheSetError(local, type, code);
       HandleSyncError(static_cast<uint32_t>(type), static_cast<uint32_t>(code), local, nullptr);
+      // Nothing else would fetch it again while the cloud stays quiet.
+      if (IsSyncPath(local) && !ErrorNeedsUser(static_cast<uint32_t>(type), static_cast<uint32_t>(code), false))
+        parts_->RetryDownloadLater(t.item.serverPath, local);
     }
     PostMessage(WM_TIMER_MSG);
     return;

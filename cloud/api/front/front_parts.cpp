@@ -497,8 +497,32 @@ void FrontParts::UploadEnded(const CloudNode& item, const std::wstring& source) 
 
 void FrontParts::DownloadAndCompareStep() {
   OutUploadCancelStep();
+  AskFailedDownloadsAgain();
   DownloadPass(compareHost_).Run();  // the client's download and cancel requests
   TransferParts::DownloadAndCompareStep();
+}
+
+void FrontParts::RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) {
+  DownloadRetry& retry = downloadRetries_[serverPath];
+  retry.localPath = localPath;
+  ++retry.failures;
+  retry.failedTick = GetTickCount();
+  retry.waiting = true;
+}
+
+void FrontParts::ForgetRequestedDownload(const std::wstring& serverPath) { downloadRetries_.erase(serverPath); }
+
+// Only in "ok": a request made while local changes go up would cancel their transfers, and
+// a pass in progress decides the file again itself.
+void FrontParts::AskFailedDownloadsAgain() {
+  if (downloadRetries_.empty() || engine_.State() != kStateOk) return;
+  const uint32_t now = GetTickCount();
+  for (auto& [serverPath, retry] : downloadRetries_) {
+    if (!retry.waiting || now - retry.failedTick < CLocalStoreMgr::TransientRetryDelay(retry.failures - 1)) continue;
+    engine::WriteSyncLog(0, L"[download] again after error, retry %u %s\r\n", retry.failures, serverPath);
+    retry.waiting = false;
+    compareHost_.AskDownloadAgain(retry.localPath);
+  }
 }
 
 void FrontParts::DropViews() { view_.PostClearView(0); }

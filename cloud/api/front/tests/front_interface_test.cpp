@@ -821,6 +821,79 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
   engine.ResetEngineData();
 }
 
+// A download into the sync folder that fails with an error that passes by itself (a block
+// that fails its check) is asked for again after the back-off, though nothing else happens in
+// the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go
+// up would cancel them), and an error only the user can mend or a download that ended well
+// asks nothing more.
+TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
+  Module().engine->Stop();  // the test is the engine thread
+  win::ManualClock clock(100000);
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  std::pair<std::wstring, std::wstring> stale;
+  while (Module().downloads.Pop(stale)) {
+  }
+  FinishedTransfer failed;
+  failed.item.serverPath = L"\\cut.bin";
+  failed.item.name = L"cut.bin";
+  failed.item.size = 5;
+  failed.item.ver = 1;
+  failed.item.hash = L"0123456789abcdef0123456789abcdef01234567";
+  failed.localPath = root + L"/cut.bin";
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  skyapi::testing::LogCapture log;
+  auto asked = [&] { return log.Count(L"   \\cut.bin\ndown - no local"); };
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  const uint32_t first = CLocalStoreMgr::TransientRetryDelay(0);
+
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  FileItemRecord row{};
+  ASSERT_TRUE(Module().cache.GetItem(failed.localPath, row));
+  EXPECT_EQ(row.state, static_cast<uint32_t>(kItemError));
+  clock.Advance(first - 1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 0u) << "asked again before the back-off";
+  engine.ChangeState(kStateMonitor);
+  clock.Advance(1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 0u) << "asked again while local changes go up";
+  engine.ChangeState(kStateOk);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "the failed download was not asked for again";
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "asked again twice for one failure";
+  engine.CancelAllTasks();
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a cancelled download still waits to go again";
+
+  // Two failures in a row: the second waits twice as long.
+  engine.ChangeState(kStateOk);
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  clock.Advance(first);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "the back-off did not double";
+  clock.Advance(first);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u);
+
+  // A download that ends well is forgotten; an error only the user can mend asks nothing.
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  engine.OnTransferFinished(failed, kErrOk, 0, L"");
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a download that ended well still waits to go again";
+  engine.OnTransferFinished(failed, kErrKindDiskFull, 0, L"");
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a full disk is asked for again by itself";
+
+  engine.CancelAllTasks();
+  while (Module().downloads.Pop(stale)) {
+  }
+  Module().cache.Delete(failed.localPath, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
 // The download pass's cancelling mark holds the download progress record still while the
 // cancelled tasks leave it; it is recomputed once the mark is cleared.
 TEST_F(Interface, TheCancellingMarkHoldsTheDownloadProgressUntilItIsCleared) {
