@@ -79,6 +79,9 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void DownloadAndCompareStep() override;
   void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) override;
   void ForgetRequestedDownload(const std::wstring& serverPath) override;
+  // The client cancelled the download of this path (or a folder above it): a failed one that
+  // waits to go again does not.
+  void ForgetDownloadRetriesUnder(const std::wstring& localPath);
   // Downloads that failed by themselves and wait to be asked for again (by server path).
   size_t DownloadRetries() const { return downloadRetries_.size(); }
 

@@ -824,8 +824,9 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
 // A download into the sync folder that fails with an error that passes by itself (a block
 // that fails its check) is asked for again after the back-off, though nothing else happens in
 // the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go
-// up would cancel them), and an error only the user can mend or a download that ended well
-// asks nothing more.
+// up would cancel them), and an error that does not pass by itself, a download that ended
+// well, one the client cancelled, or one whose path left the cloud (renamed, moved or deleted
+// there) asks nothing more.
 TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
   Module().engine->Stop();  // the test is the engine thread
   win::ManualClock clock(100000);
@@ -879,12 +880,41 @@ TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
   parts.DownloadAndCompareStep();
   EXPECT_EQ(asked(), 2u);
 
-  // A download that ends well is forgotten; an error only the user can mend asks nothing.
+  // A download that ends well is forgotten; an error that does not pass by itself asks
+  // nothing.
   engine.OnTransferFinished(failed, kErrServerData, 0, L"");
   engine.OnTransferFinished(failed, kErrOk, 0, L"");
   EXPECT_EQ(parts.DownloadRetries(), 0u) << "a download that ended well still waits to go again";
-  engine.OnTransferFinished(failed, kErrKindDiskFull, 0, L"");
-  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a full disk is asked for again by itself";
+  const std::pair<int, int> lasting[] = {{kErrKindDiskFull, 0}, {kErrLogic, 3002}, {kErrDiskWrite, 5}};
+  for (const auto& [type, code] : lasting) {
+    engine.OnTransferFinished(failed, type, code, L"");
+    EXPECT_EQ(parts.DownloadRetries(), 0u) << "error " << type << "(" << code << ") is asked for again by itself";
+  }
+
+  // The client cancels the failed download while it waits (no task of it runs): it is not
+  // asked for again.
+  engine.CancelAllTasks();
+  engine.ChangeState(kStateOk);
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  Module().downloadCancels.Push(failed.localPath);
+  parts.DownloadAndCompareStep();
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u) << "a cancelled download was asked for again";
+  EXPECT_EQ(parts.DownloadRetries(), 0u);
+
+  // The cloud renamed, moved or deleted the file meanwhile: the compare that followed left
+  // the old path out of the cache, and nothing is asked for under it.
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  Module().cache.Delete(failed.localPath, true);
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a path that left the cloud still waits to go again";
+  EXPECT_FALSE(Module().cache.GetItem(failed.localPath, row)) << "the old path came back";
 
   engine.CancelAllTasks();
   while (Module().downloads.Pop(stale)) {
