@@ -225,17 +225,21 @@ void CViewPictureBackupFileList::FillFromPicture(FileListItem& item, const PIC_I
 }
 
 PictureFilter CViewPictureBackupFileList::GetFilter() {
-  CAutoLock hold(&m_viewLock);
+  CAutoLock hold(&m_filterLock);
   return m_filter;
 }
 
 bool CViewPictureBackupFileList::IsFilteredOut(const PIC_INFO& picture) {
-  CAutoLock hold(&m_viewLock);
+  CAutoLock hold(&m_filterLock);
   if (!m_filter.Active()) return false;
   return !PictureVisible(m_filter, ToCString(picture.path), picture.Category());
 }
 
 void CViewPictureBackupFileList::OnPictureItem(const PIC_INFO& picture, int flags) {
+  // The filter is read under the list's lock, where the row's shown state is set: a filter
+  // change in between applies itself to every row once it has the lock, so a row never
+  // keeps the state of a filter that went before (backup reports come on another thread).
+  LockList();
   if (flags & (kRowAddAtEnd | kRowAddAtFront)) {
     if (IsFilteredOut(picture)) flags |= kRowHidden;
     if (picture.Category() == kKindCamera) flags |= kRowChecked;
@@ -243,6 +247,7 @@ void CViewPictureBackupFileList::OnPictureItem(const PIC_INFO& picture, int flag
     if (IsFilteredOut(picture)) flags |= kRowHidden;
   }
   AddItem(&picture, flags);
+  UnlockList();
 }
 
 int CViewPictureBackupFileList::AddItem(const PIC_INFO* picture, int flags) {
@@ -333,12 +338,15 @@ void CViewPictureBackupFileList::SetFilter(const CString& folder, int kind) {
   CAutoLock hold(&m_viewLock);
   const PictureFilter next{folder, kind};
   if (next == m_filter) return;
-  m_filter = next;
+  {
+    CAutoLock filter(&m_filterLock);
+    m_filter = next;
+  }
   CPictureBackupListCtrl* list = List();
   if (list == nullptr) return;
   const int count = list->GetItemCount(1, 1);
   BeginUpdate(count);
-  list->ApplyFilter(m_filter, FilterCaptionOfKind(kind));
+  list->ApplyFilter(next, FilterCaptionOfKind(kind));
   EndUpdate(count, TRUE, FALSE, true);
   if (ShownRowCount() == 0) list->ShowEmptyText(1, kTextFolderEmpty, TRUE);
   PostToHost(kMsgSelectionChanged, 0, 0);
@@ -575,16 +583,11 @@ void CViewPictureBackupFileList::RefreshAll(bool scrollToTop) {
 }
 
 void CViewPictureBackupFileList::RefreshBatch(const PicList& pictures, bool underListLock) {
-  // The filter is read before the list's lock is taken: a filter change on the
-  // user-interface thread holds the view lock while it takes the list's.
-  std::vector<std::pair<const PIC_INFO*, int>> rows;
-  rows.reserve(pictures.size());
-  for (const PicPtr& picture : pictures)
-    if (picture) rows.emplace_back(picture.get(), kRowRefill | (IsFilteredOut(*picture) ? kRowHidden : 0));
   const int count = m_list ? m_list->GetItemCount(1, 1) : 0;
   BeginUpdate(count);
   if (underListLock) LockList();
-  for (const auto& [picture, flags] : rows) AddItem(picture, flags);
+  for (const PicPtr& picture : pictures)
+    if (picture) OnPictureItem(*picture, kRowRefill);
   if (underListLock) UnlockList();
   EndUpdate(count, TRUE, TRUE, true);
 }

@@ -151,7 +151,11 @@ class CViewPictureBackupFileList : public skydesk::IViewBase, public picbackup::
 
   picbackup::CPictureBackupManager& m_manager;
   CAutoCriticalSection m_viewLock;
-  PictureFilter m_filter;  // under m_viewLock
+  // Changed under m_viewLock and m_filterLock; read under either. Under the list's lock it is
+  // read through m_filterLock only: a filter change holds the view lock while it takes the
+  // list's.
+  PictureFilter m_filter;
+  CAutoCriticalSection m_filterLock;
   CString m_rightClicked;  // under the list's lock
   std::atomic<int> m_prefetch{kThumbPrefetch};
   PictureViewerRunner m_viewer;
