@@ -547,6 +547,8 @@ void FrontParts::AskFailedDownloadsAgain() {
 void FrontParts::DropViews() { view_.PostClearView(0); }
 
 void FrontParts::ClearUserViews() {
+  // The failed downloads of the user who signed out are not asked for in another's folder.
+  downloadRetries_.clear();
   cache_.ClearAll();
   view_.PostClearView(1);
 }

@@ -825,8 +825,8 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
 // that fails its check) is asked for again after the back-off, though nothing else happens in
 // the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go
 // up would cancel them), and an error that does not pass by itself, a download that ended
-// well, one the client cancelled, or one whose path left the cloud (renamed, moved or deleted
-// there) asks nothing more.
+// well, one the client cancelled, one whose path left the cloud (renamed, moved or deleted
+// there) or one of a user who signed out asks nothing more.
 TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
   Module().engine->Stop();  // the test is the engine thread
   win::ManualClock clock(100000);
@@ -915,6 +915,19 @@ TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
   EXPECT_EQ(asked(), 2u);
   EXPECT_EQ(parts.DownloadRetries(), 0u) << "a path that left the cloud still waits to go again";
   EXPECT_FALSE(Module().cache.GetItem(failed.localPath, row)) << "the old path came back";
+
+  // The user signs out: a failed download of theirs is not asked for once the next user's
+  // cache holds a file under the same path.
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  ASSERT_EQ(parts.DownloadRetries(), 1u);
+  parts.ClearUserViews();
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u) << "a failed download of the user who signed out was asked for";
+  EXPECT_EQ(parts.DownloadRetries(), 0u);
 
   engine.CancelAllTasks();
   while (Module().downloads.Pop(stale)) {
