@@ -227,6 +227,9 @@ class IEngineParts {
   virtual bool CopyItemById(int64_t id, unsigned char* record) = 0;
   // Transfer bookkeeping of the comparison passes and the change queue.
   virtual void ForgetRequestedDownload(const std::wstring& path) = 0;
+  // A download into the sync folder failed with an error that passes by itself: it is asked
+  // for again after a back-off, even when nothing else happens in the cloud.
+  virtual void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) = 0;
   virtual bool ResolveDownloadConflict(const CloudNode& item, const std::wstring& localPath) = 0;
   virtual bool FindRunningChange(uint32_t sequence, RunningChange& change) = 0;
   virtual void RemoveRunningChange(uint32_t sequence) = 0;
@@ -279,6 +282,7 @@ class NoEngineParts : public IEngineParts {
   void NotifyViews(const std::wstring&, const CloudNode&, int, int) override {}
   bool CopyItemById(int64_t, unsigned char*) override { return false; }
   void ForgetRequestedDownload(const std::wstring&) override {}
+  void RetryDownloadLater(const std::wstring&, const std::wstring&) override {}
   bool ResolveDownloadConflict(const CloudNode&, const std::wstring&) override { return false; }
   bool FindRunningChange(uint32_t, RunningChange&) override { return false; }
   void RemoveRunningChange(uint32_t) override {}

@@ -148,7 +148,10 @@ void FrontCompareHost::RememberDownload(const DownloadRequest& request) {
   parts_.Paths().RememberDownload(request.path, remembered);
 }
 
-void FrontCompareHost::ForgetDownload(const std::wstring& localPath) { parts_.Paths().ForgetDownload(localPath); }
+void FrontCompareHost::ForgetDownload(const std::wstring& localPath) {
+  parts_.Paths().ForgetDownload(localPath);
+  parts_.ForgetDownloadRetriesUnder(localPath);
+}
 
 std::wstring FrontCompareHost::ServerPathOf(const std::wstring& localPath) {
   if (!engine_.IsSyncPath(localPath)) return std::wstring();

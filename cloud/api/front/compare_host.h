@@ -31,6 +31,10 @@ class FrontCompareHost : public IDownloadPassHost, public IOfflineCompareHost {
     downloads_ = downloads;
     cancels_ = cancels;
   }
+  // Queues a download of this sync-folder file as the client's download operation does.
+  void AskDownloadAgain(const std::wstring& localPath) {
+    if (downloads_) downloads_->Push({localPath, std::wstring()});
+  }
   // Engine values of the last pass.
   bool CompareDone() const { return compareDone_; }
   bool WorkPending() const { return workPending_; }

@@ -497,13 +497,58 @@ void FrontParts::UploadEnded(const CloudNode& item, const std::wstring& source) 
 
 void FrontParts::DownloadAndCompareStep() {
   OutUploadCancelStep();
+  AskFailedDownloadsAgain();
   DownloadPass(compareHost_).Run();  // the client's download and cancel requests
   TransferParts::DownloadAndCompareStep();
+}
+
+void FrontParts::RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) {
+  DownloadRetry& retry = downloadRetries_[serverPath];
+  retry.localPath = localPath;
+  ++retry.failures;
+  retry.failedTick = GetTickCount();
+  retry.waiting = true;
+}
+
+void FrontParts::ForgetRequestedDownload(const std::wstring& serverPath) { downloadRetries_.erase(serverPath); }
+
+void FrontParts::ForgetDownloadRetriesUnder(const std::wstring& localPath) {
+  for (auto it = downloadRetries_.begin(); it != downloadRetries_.end();)
+    it = IsUnderRoot(localPath, it->second.localPath) ? downloadRetries_.erase(it) : std::next(it);
+}
+
+// Only in "ok": a request made while local changes go up would cancel their transfers, and
+// a pass in progress decides the file again itself. A path the status cache no longer holds
+// has left the cloud under that name (a compare that followed a rename, move or delete made
+// elsewhere rebuilt the cache without it) or belongs to a signed-out user: it is not asked
+// for, so that no copy comes back under an old name.
+void FrontParts::AskFailedDownloadsAgain() {
+  if (downloadRetries_.empty() || engine_.State() != kStateOk) return;
+  const uint32_t now = GetTickCount();
+  for (auto it = downloadRetries_.begin(); it != downloadRetries_.end();) {
+    const auto& [serverPath, retry] = *it;
+    if (!retry.waiting || now - retry.failedTick < CLocalStoreMgr::TransientRetryDelay(retry.failures - 1)) {
+      ++it;
+      continue;
+    }
+    FileItemRecord row;
+    if (!cache_.GetItem(retry.localPath, row)) {
+      engine::WriteSyncLog(0, L"[download] not again after error, gone %s\r\n", serverPath);
+      it = downloadRetries_.erase(it);
+      continue;
+    }
+    engine::WriteSyncLog(0, L"[download] again after error, retry %u %s\r\n", retry.failures, serverPath);
+    it->second.waiting = false;
+    compareHost_.AskDownloadAgain(retry.localPath);
+    ++it;
+  }
 }
 
 void FrontParts::DropViews() { view_.PostClearView(0); }
 
 void FrontParts::ClearUserViews() {
+  // The failed downloads of the user who signed out are not asked for in another's folder.
+  downloadRetries_.clear();
   cache_.ClearAll();
   view_.PostClearView(1);
 }

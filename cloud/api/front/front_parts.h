@@ -77,6 +77,13 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   void MovedAside(const std::wstring& fromLocal, const std::wstring& toLocal) override;
   // Cancellations go first, so that a cancelled upload does not start.
   void DownloadAndCompareStep() override;
+  void RetryDownloadLater(const std::wstring& serverPath, const std::wstring& localPath) override;
+  void ForgetRequestedDownload(const std::wstring& serverPath) override;
+  // The client cancelled the download of this path (or a folder above it): a failed one that
+  // waits to go again does not.
+  void ForgetDownloadRetriesUnder(const std::wstring& localPath);
+  // Downloads that failed by themselves and wait to be asked for again (by server path).
+  size_t DownloadRetries() const { return downloadRetries_.size(); }
 
   void DropViews() override;
   void ClearUserViews() override;
@@ -189,6 +196,16 @@ class FrontParts : public TransferParts, private IEventQueueHost, private IChang
   std::map<std::wstring, FolderJob> jobs_;       // by the innermost folder
   std::map<uint32_t, std::wstring> creating_;    // request sequence -> job
   std::set<std::wstring> madeFolders_;
+  // A failed download goes again once the back-off of its failures in a row has passed
+  // since the last one; a download that ends well or is cancelled is forgotten here.
+  struct DownloadRetry {
+    std::wstring localPath;
+    uint32_t failures = 0;
+    uint32_t failedTick = 0;
+    bool waiting = false;
+  };
+  std::map<std::wstring, DownloadRetry> downloadRetries_;
+  void AskFailedDownloadsAgain();
   CLocalStoreMgr& engine_;
   CCache& cache_;
   CViewInterface& view_;

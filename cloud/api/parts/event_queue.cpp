@@ -156,6 +156,17 @@ bool EventQueue::TakeOwnMove(const std::wstring& fromLocal, const std::wstring& 
 
 // ---- AddEvent ----
 
+// The file on the disk is the journaled version of its path (the same size and modify time);
+// a new file, not moved in from the cache folder, also needs the path synced in the cache.
+bool EventQueue::IsJournaledVersion(const SyncEvent& e, bool movedInFromCache) {
+  CloudNode row;
+  if (!host_.JournalGet(e.item.serverPath, row) || row.size != e.item.size || row.mtime != e.item.mtime) return false;
+  if (movedInFromCache) return true;
+  CloudNode cached;
+  uint32_t state = 0, base = 0;
+  return host_.CacheGet(e.localPath, cached, state, base) && state == kQueueSynced && !cached.isFolder;
+}
+
 void EventQueue::AddEvent(const ChangeEvent& m) {
   const std::wstring root = host_.SyncRoot();
   if (root.empty() || IsIgnoredName(m.path) || !IsUnderRoot(root, m.path) || HasDotComponent(m.path)) {
@@ -176,13 +187,14 @@ void EventQueue::AddEvent(const ChangeEvent& m) {
     // download leaves the cache folder this way): there is nothing to rename, only a new item.
     e.kind = kChangeMod;
     e.oldServerPath.clear();
-    CloudNode row;
-    if (IsIgnoredName(m.otherPath) && !e.item.isFolder && host_.JournalGet(e.item.serverPath, row) &&
-        row.size == e.item.size && row.mtime == e.item.mtime) {
-      // The download of the journaled version itself: nothing to send back.
-      engine::WriteSyncLog(0, L"[EVENT] downloaded file in place, skip %s\r\n", e.item.serverPath);
-      return;
-    }
+  }
+  if (e.kind == kChangeMod && !e.item.isFolder && (IsIgnoredName(m.otherPath) || m.action == kChangeAdd) &&
+      IsJournaledVersion(e, IsIgnoredName(m.otherPath))) {
+    // The download of the journaled version itself, moved into place from the cache folder:
+    // nothing to send back. The monitor reports that move as a new file when it missed its
+    // first half (a files folder made a moment before it was watched).
+    engine::WriteSyncLog(0, L"[EVENT] downloaded file in place, skip %s\r\n", e.item.serverPath);
+    return;
   }
 
   CloudNode cached;

@@ -159,6 +159,7 @@ class EventQueue {
   CloudNode ReadItem(const std::wstring& diskPath, const std::wstring& local);
 
   bool TakeOwnMove(const std::wstring& fromLocal, const std::wstring& toLocal);
+  bool IsJournaledVersion(const SyncEvent& e, bool movedInFromCache);
 
   struct OwnMove {
     std::wstring from, to;  // local paths

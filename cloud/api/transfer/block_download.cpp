@@ -212,7 +212,13 @@ int CSyncDownloadFile::LocalCopy() {
       localCopy_.source = source;
       localCopy_.destination = localPath_;
       localCopy_.item = item_;
-      localCopy_.tempPath = localPath_ + L".pellorcopy";
+      // Into the sync folder the copy is made in the cache's files folder, as a fetched file
+      // is: the folder monitor then sees only its move into place, the download of the
+      // journaled version. A copy made beside the target would be a new file of the user's
+      // and a rename to the target, to be uploaded again, whatever the cloud did meanwhile.
+      const std::wstring files = inSyncFolder_ ? host_.FilesDir() : std::wstring();
+      localCopy_.tempPath = files.empty() ? localPath_ + L".pellorcopy"
+                                          : files + L"/" + std::to_wstring(LogId()) + L"_" + item_.hash + L".pellorcopy";
       state_ = kDownloadCopying;
     } else {
       state_ = kDownloadToFetch;

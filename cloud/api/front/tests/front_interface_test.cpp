@@ -821,6 +821,122 @@ TEST_F(Interface, ADownloadAskedForWhileUploadingKeepsTheDownloadsAskedForBefore
   engine.ResetEngineData();
 }
 
+// A download into the sync folder that fails with an error that passes by itself (a block
+// that fails its check) is asked for again after the back-off, though nothing else happens in
+// the cloud; failures in a row wait longer, only "ok" asks (a request while local changes go
+// up would cancel them), and an error that does not pass by itself, a download that ended
+// well, one the client cancelled, one whose path left the cloud (renamed, moved or deleted
+// there) or one of a user who signed out asks nothing more.
+TEST_F(Interface, AFailedDownloadIsAskedForAgainAfterTheBackOff) {
+  Module().engine->Stop();  // the test is the engine thread
+  win::ManualClock clock(100000);
+  FrontParts& parts = *Module().parts;
+  CLocalStoreMgr& engine = *Module().engine;
+  std::pair<std::wstring, std::wstring> stale;
+  while (Module().downloads.Pop(stale)) {
+  }
+  FinishedTransfer failed;
+  failed.item.serverPath = L"\\cut.bin";
+  failed.item.name = L"cut.bin";
+  failed.item.size = 5;
+  failed.item.ver = 1;
+  failed.item.hash = L"0123456789abcdef0123456789abcdef01234567";
+  failed.localPath = root + L"/cut.bin";
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  skyapi::testing::LogCapture log;
+  auto asked = [&] { return log.Count(L"   \\cut.bin\ndown - no local"); };
+  engine.ChangeState(kStateLoginOk);
+  engine.InitUserData();
+  engine.ChangeState(kStateOk);
+  const uint32_t first = CLocalStoreMgr::TransientRetryDelay(0);
+
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  FileItemRecord row{};
+  ASSERT_TRUE(Module().cache.GetItem(failed.localPath, row));
+  EXPECT_EQ(row.state, static_cast<uint32_t>(kItemError));
+  clock.Advance(first - 1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 0u) << "asked again before the back-off";
+  engine.ChangeState(kStateMonitor);
+  clock.Advance(1);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 0u) << "asked again while local changes go up";
+  engine.ChangeState(kStateOk);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "the failed download was not asked for again";
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "asked again twice for one failure";
+  engine.CancelAllTasks();
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a cancelled download still waits to go again";
+
+  // Two failures in a row: the second waits twice as long.
+  engine.ChangeState(kStateOk);
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  clock.Advance(first);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 1u) << "the back-off did not double";
+  clock.Advance(first);
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u);
+
+  // A download that ends well is forgotten; an error that does not pass by itself asks
+  // nothing.
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  engine.OnTransferFinished(failed, kErrOk, 0, L"");
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a download that ended well still waits to go again";
+  const std::pair<int, int> lasting[] = {{kErrKindDiskFull, 0}, {kErrLogic, 3002}, {kErrDiskWrite, 5}};
+  for (const auto& [type, code] : lasting) {
+    engine.OnTransferFinished(failed, type, code, L"");
+    EXPECT_EQ(parts.DownloadRetries(), 0u) << "error " << type << "(" << code << ") is asked for again by itself";
+  }
+
+  // The client cancels the failed download while it waits (no task of it runs): it is not
+  // asked for again.
+  engine.CancelAllTasks();
+  engine.ChangeState(kStateOk);
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  Module().downloadCancels.Push(failed.localPath);
+  parts.DownloadAndCompareStep();
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u) << "a cancelled download was asked for again";
+  EXPECT_EQ(parts.DownloadRetries(), 0u);
+
+  // The cloud renamed, moved or deleted the file meanwhile: the compare that followed left
+  // the old path out of the cache, and nothing is asked for under it.
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.OnTransferFinished(failed, kErrServerData, 0, L"");
+  Module().cache.Delete(failed.localPath, true);
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u);
+  EXPECT_EQ(parts.DownloadRetries(), 0u) << "a path that left the cloud still waits to go again";
+  EXPECT_FALSE(Module().cache.GetItem(failed.localPath, row)) << "the old path came back";
+
+  // The user signs out: a failed download of theirs is not asked for once the next user's
+  // cache holds a file under the same path.
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.OnTransferFinished(failed, kErrNetwork, 12029, L"");
+  ASSERT_EQ(parts.DownloadRetries(), 1u);
+  parts.ClearUserViews();
+  Module().cache.Update(failed.localPath, failed.item, kItemNotDown, false, false, true);
+  engine.ChangeState(kStateOk);
+  clock.Advance(CLocalStoreMgr::TransientRetryDelay(5));
+  parts.DownloadAndCompareStep();
+  EXPECT_EQ(asked(), 2u) << "a failed download of the user who signed out was asked for";
+  EXPECT_EQ(parts.DownloadRetries(), 0u);
+
+  engine.CancelAllTasks();
+  while (Module().downloads.Pop(stale)) {
+  }
+  Module().cache.Delete(failed.localPath, true);
+  engine.CloseJournal();
+  engine.ResetEngineData();
+}
+
 // The download pass's cancelling mark holds the download progress record still while the
 // cancelled tasks leave it; it is recomputed once the mark is cleared.
 TEST_F(Interface, TheCancellingMarkHoldsTheDownloadProgressUntilItIsCleared) {

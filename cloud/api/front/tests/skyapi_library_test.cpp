@@ -981,6 +981,16 @@ TEST(SkyapiLibrary, TwoClientsKeepEveryFileThroughKillsABadReplyAndRenames) {
   for (const auto& [path, hash] : LocalFiles(a.root))
     EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
 
+  // With B quiet and in step, a download block of a file made afterwards comes back cut in
+  // half: the error is shown, the download made again, and B ends with the file too.
+  ASSERT_TRUE(server.SetFault({.method = "Download.downloadBlock", .count = 1, .truncate = true}));
+  write("docs/after-the-fault.bin", Filled(3 * 524288 + 5, 77));
+  ASSERT_TRUE(a.reports.Settles(kReportIdle, aArrived, kLimit)) << "the file made after the fault never arrived";
+  ASSERT_TRUE(b.reports.Until([](char c) { return c == kReportError; }, kLimit)) << "the cut block was not reported";
+  ASSERT_TRUE(b.reports.Settles(kReportIdle, bInStep, kLimit)) << "B never had the file whose block was cut";
+  for (const auto& [path, hash] : LocalFiles(a.root))
+    EXPECT_EQ(FileBytes(b.root / path.substr(1)), FileBytes(a.root / path.substr(1))) << path;
+
   // A renames one file and moves another: the service keeps their nodes under the new
   // names, B's copies under the old names go, and no copy comes back under them.
   const auto before = CloudTree(server);

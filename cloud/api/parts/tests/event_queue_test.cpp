@@ -238,6 +238,40 @@ TEST_F(Queue, ADownloadMovedInFromTheCacheFolderIsNotSentBackUnlessItDiffersFrom
   EXPECT_EQ(Shape(), (Shape_t{L"mod \\other.txt"}));
 }
 
+// The monitor reports the move of a download into place as a new file when it missed the
+// move's first half (the cache's files folder made a moment before it was watched): that new
+// file is the journaled version too while the cache holds the path as synced, as a finished
+// download leaves it; a file the cache no longer holds so (deleted here meanwhile, its delete
+// still queued) or a change of the file's content is a change.
+TEST_F(Queue, ADownloadReportedAsANewFileIsNotSentBackWhileTheCacheHoldsItSynced) {
+  struct Case {
+    const char* name;
+    uint32_t action;
+    bool synced;  // the cache holds the path as synced
+    bool sameAsJournal;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"a download reported as new", kChangeAdd, true, true, false},
+      {"a new file the cache does not hold synced", kChangeAdd, false, true, true},
+      {"a new file other than the journal's", kChangeAdd, true, false, true},
+      {"a change of the file", kChangeMod, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    queue.Events().clear();
+    host.cache.clear();
+    File("got.txt", "content");
+    FileInfo got{};
+    ASSERT_TRUE(engine::GetFileInfo(Local("got.txt"), got));
+    host.journal[L"\\got.txt"] = {L"\\got.txt", c.sameAsJournal ? got.size : got.size + 1, 0,
+                                   static_cast<uint32_t>(got.lastWriteTime)};
+    if (c.synced) host.cache[Local("got.txt")] = {host.journal[L"\\got.txt"], kQueueSynced, kQueueSynced};
+    Feed(c.action, "got.txt");
+    EXPECT_EQ(Shape(), c.queued ? Shape_t{L"mod \\got.txt"} : Shape_t{});
+  }
+}
+
 // A file changed on both sides while the engine was stopped is moved aside during the cloud
 // compare; on a busy machine the monitor's report of that move can arrive after the engine
 // has gone on to watch the folder. Sent as a rename it renamed the cloud's version of the
