@@ -14,6 +14,7 @@
 #include "shell/clipboard.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_common.h"
+#include "shell/thumbnail_manager.h"
 #include "ui/button.h"
 #include "ui/skin_manager.h"
 #include "ui/label.h"
@@ -394,14 +395,20 @@ void CSafeBoxChildOfFileDlg::FillList() {
     m_list.SetItemName(row, key.c_str());
     m_list.SetCellEditable(row, 0, true);
   }
-  // Rows the listing no longer names are gone from the service: they leave the list.
+  // Rows the listing no longer names are gone from the service: they leave the list, and so
+  // do the thumbnails they held.
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  std::vector<Gdiplus::Image*> released;
   for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
     if (keys.count(LowerText(m_list.GetItemName(row).GetString())) != 0) continue;
     if (auto* record = static_cast<FileListItem*>(m_list.GetItemData(row))) removed.push_back(record);
+    Gdiplus::Image* image = m_list.GetCellImage(row, 0);
+    if (image != nullptr && thumbnails->GetRefCount(image) > 0) released.push_back(image);
     m_list.RemoveItem(row);
   }
   m_list.Unlock();
   for (FileListItem* record : removed) delete record;
+  for (Gdiplus::Image* image : released) thumbnails->ReleaseImage(image);
 
   const std::wstring display = RemoteToDisplayPath(m_strCurFolder);
   if (!hadRows) {

@@ -13,6 +13,7 @@
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ using skydesk::CSafeBoxChildOfFileDlg;
 
 class SafeBoxFilePageTest : public SafeBoxWindowTest {
  protected:
+  TempFolder temp;  // the local files of a case
+
   void SetUp() override {
     SafeBoxWindowTest::SetUp();
     OpenToFiles();
@@ -233,6 +236,42 @@ TEST_F(SafeBoxFilePageTest, AMoveAnsweredWithAnExpiredKeyWarnsAndLocks) {
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
 }
 
+// Items deleted elsewhere (another client of the same safe box): the page's quiet relisting
+// after its own change takes their rows out of the list, and the list state and the status
+// text count the rows that are shown.
+TEST_F(SafeBoxFilePageTest, AQuietRelistingDropsTheRowsOfItemsDeletedElsewhere) {
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+           !Files().RelistPending();
+  }));
+  auto deleteElsewhere = [&](const std::wstring& path) {
+    skydesk::CloudFileInfo info;
+    ASSERT_TRUE(manager.GetCachedFileInfo(path, info)) << win::WideToUtf8(path);
+    ASSERT_EQ(standIn.client
+                  ->Call("SFile.recycle",
+                         {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"nids", std::to_string(info.nid)}})
+                  .Attr("errno"),
+              "0");
+  };
+  deleteElsewhere(L"/a.txt");
+  // The page's own new folder relists in place: a.txt's row goes, not only out of sight.
+  NewFolder(L"docs");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b.txt", L"docs"}; }));
+  EXPECT_EQ(Files().List().GetItemCount(0), 2);
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.second == L"2 个项目"; })) << win::WideToUtf8(host.status.second);
+
+  // Everything gone elsewhere; a finished transfer batch relists in place: the empty state.
+  deleteElsewhere(L"/b.txt");
+  deleteElsewhere(L"/docs");
+  PostMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_TRANSFERS_DONE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.second == L"0 个项目"; })) << win::WideToUtf8(host.status.second);
+}
+
 TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
   PutInSafeBox("a-file-with-a-rather-long-name.txt");
   PutInSafeBox("b.txt", "other");
@@ -253,7 +292,7 @@ TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
 
 TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {
   // Upload: the chosen files go to the engine's safe-box queue with the key.
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_view_" + std::to_string(getpid()));
+  const auto dir = temp.Path("upload");
   std::filesystem::create_directories(dir);
   for (const char* name : {"u1.txt", "u2.txt"}) std::ofstream(dir / name) << name;
   host.uploadChoice = {win::Utf8ToWide((dir / "u1.txt").string()), win::Utf8ToWide((dir / "u2.txt").string())};
@@ -381,7 +420,7 @@ HGLOBAL Effect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const
 TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedIn) {
   OleInitialize(nullptr);
   const CLIPFORMAT effect = static_cast<CLIPFORMAT>(RegisterPreferredDropEffectFormat());
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_paste_" + std::to_string(getpid()));
+  const auto dir = temp.Path("paste");
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "p.txt") << "pasted";
   const std::wstring file = win::Utf8ToWide((dir / "p.txt").string());
@@ -404,7 +443,7 @@ TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedI
   ASSERT_TRUE(standIn.server.PutGroupFile("s3", "/c.txt", kMe, "copied in"));
   ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/space/"}}).Attr("errno"), "0");
   ASSERT_TRUE(standIn.client->StoreKnownContent("/space/c.txt", "copied in"));
-  const std::wstring marker = win::Utf8ToWide((std::filesystem::temp_directory_path() / "vexa_paste_marker").string());
+  const std::wstring marker = win::Utf8ToWide(temp.Path("vexa_paste_marker").string());
   PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), MakeOwnClipboardBlock(L"/mirror/space", {L"/mirror/space/c.txt"})},
                   {CF_HDROP, win::MakeDropFiles({marker})},
                   {effect, Effect(DROPEFFECT_COPY)}});
@@ -537,7 +576,7 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
     EXPECT_TRUE(list.GetItemRect(RowOf(name), &rect));
     return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   };
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_drop_" + std::to_string(getpid()));
+  const auto dir = temp.Path("drop");
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "d.txt") << "dropped";
   const std::wstring file = win::Utf8ToWide((dir / "d.txt").string());
@@ -624,7 +663,7 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   EXPECT_EQ(binding.thumbSize, L"256_256");
 
   // The engine stored the picture and says so from its worker thread: the row shows it.
-  const auto file = std::filesystem::temp_directory_path() / ("safebox_thumb_" + std::to_string(getpid()) + ".png");
+  const auto file = temp.Path("thumb.png");
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
@@ -647,6 +686,23 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
     Gdiplus::Image* icon = Files().List().GetCellImage(RowOf(L"p.png"), 0);
     return icon != nullptr && icon != cached && Files().List().GetCellImage(RowOf(L"t.txt"), 0) != nullptr;
   })) << "every row has its type icon again";
+  // The icons again: the cached thumbnail is shown at once. Then the picture is deleted
+  // elsewhere and the page relists in place: its row goes and lets the thumbnail go with it.
+  Command(skydesk::VIEWCMD_VIEW_ICONS_96);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Files().List().GetCellImage(RowOf(L"p.png"), 0) == cached && thumbnails->GetRefCount(cached) == 2;
+  }));
+  skydesk::CloudFileInfo info;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/p.png", info));
+  ASSERT_EQ(standIn.client
+                ->Call("SFile.recycle",
+                       {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"nids", std::to_string(info.nid)}})
+                .Attr("errno"),
+            "0");
+  PostMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_TRANSFERS_DONE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"p.png") < 0 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  EXPECT_EQ(thumbnails->FindCached(key, 96), cached);
+  EXPECT_EQ(thumbnails->GetRefCount(cached), 1) << "only the cache holds it";
   // Locked, the box leaves no picture of its files in memory.
   Command(skydesk::VIEWCMD_LOCK);
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
