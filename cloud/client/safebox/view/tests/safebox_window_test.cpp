@@ -81,6 +81,62 @@ TEST_F(SafeBoxWindowTest, EnterInThePasswordPageIsTheEnterButtonAndDoesNothingOn
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
 }
 
+// Each answer of the service has its line on the password page; the three that want the web
+// verification bring the owner's prompt however often they come; others change nothing. The
+// links of both pages open their web pages and change no page.
+TEST_F(SafeBoxWindowTest, ThePasswordPageShowsEachAnswerAndItsLinksOpenTheirPages) {
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  const struct {
+    int code;
+    const wchar_t* line;
+    bool prompt;
+  } answers[] = {
+      {31305, L"密码错误", false},
+      {31306, L"密码错误，需要在网页输入验证码", true},
+      {31307, L"上一次尝试输入多次错误密码，需要在网页输入验证码", true},
+      {31304, L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", true},
+      {31304, L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", true},
+      {static_cast<int>(skydesk::SAFEBOX_ERR_NETWORK), L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", false},
+  };
+  for (const auto& a : answers) {
+    const size_t prompts = host.prompts.size();
+    PostMessageW(Common().GetHWND(), skydesk::WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(a.code), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == a.line; })) << a.code << " " << win::WideToUtf8(ErrorLine());
+    if (a.prompt) {
+      ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == prompts + 1; })) << a.code;
+      EXPECT_EQ(host.prompts.back().caption, L"去网页");
+    }
+  }
+  EXPECT_EQ(host.prompts.size(), 4u) << "the network failure asked for no verification";
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_PASSWORD);
+
+  // The links: a click on the link's text opens its key.
+  auto clickLink = [&](int id) {
+    auto* label = dynamic_cast<CUILabel*>(Common().GetControl(id));
+    ASSERT_NE(label, nullptr) << id;
+    RedrawWindow(Common().GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpOnce();
+    ASSERT_EQ(label->GetLinkCount(), 1) << id;
+    const RECT link = label->GetLinkRect(0);
+    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    SendMessageW(Common().GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(Common().GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(Common().GetHWND(), WM_LBUTTONUP, 0, at);
+    PumpOnce();
+  };
+  host.links.clear();
+  clickLink(CSafeBoxChildOfCommonDlg::kForgetLink);
+  clickLink(CSafeBoxChildOfCommonDlg::kModifyLink);
+  EXPECT_EQ(host.links, (std::vector<std::wstring>{L"sfpwd", L"sfmodpwd"}));
+  window->ShowPage(skydesk::SAFEBOX_PAGE_ENABLE);
+  clickLink(CSafeBoxChildOfCommonDlg::kIntroLink);
+  EXPECT_EQ(host.links.back(), L"safeboxintro");
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_ENABLE);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
 TEST_F(SafeBoxWindowTest, LeavingThePasswordPageChecksAgainOnReturn) {
   ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
   Activate();
