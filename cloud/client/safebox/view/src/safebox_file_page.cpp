@@ -463,6 +463,14 @@ void CSafeBoxChildOfFileDlg::GetFolderSortOrder(int& column, int& direction, int
   }
 }
 
+void CSafeBoxChildOfFileDlg::SaveFolderSortOrder() {
+  if (m_list.GetSafeHwnd() == nullptr || Config() == nullptr) return;
+  const int column = m_list.GetSortColumn();
+  if (column < 0) return;
+  Config()->SetFolderOrder(RemoteToDisplayPath(m_strCurFolder).c_str(), m_list.GetColumnSortKey(column),
+                           m_list.IsSortDescending() ? 1 : 0);
+}
+
 void CSafeBoxChildOfFileDlg::ApplySortOrder(int column, int direction, bool notify) {
   if (m_list.GetSafeHwnd() == nullptr) return;
   m_list.SetSortColumn(column, direction != 0, notify ? 1 : 0);
@@ -875,6 +883,10 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (m_nListState == SAFEBOX_LIST_ROWS || m_nListState == SAFEBOX_LIST_EMPTY) OnToolbarButton(kLock);
       return 0;
     case WM_LIST_SELCHANGED: OnSelectionChanged(); return 0;
+    case WM_LIST_SORT_CHANGED:
+      // A column header the user clicked (the page's own sorting of a fill tells nothing).
+      if (lParam != 0 && reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) SaveFolderSortOrder();
+      return 0;
     case WM_LIST_ITEM_OPEN: OnOpenItem(static_cast<int>(lParam)); return 0;
     case WM_LIST_RENAME_DONE: {
       auto* info = reinterpret_cast<ItemRenameInfo*>(wParam);

@@ -135,6 +135,29 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
 }
 
+// A column header clicked in a folder is that folder's order from then on; the page's own
+// sorting when it fills the list stores nothing.
+TEST_F(SafeBoxFilePageTest, AHeaderClickIsRememberedForTheFolder) {
+  NewFolder(L"docs");
+  CFileListCtrlEx& list = Files().List();
+  auto order = [&] { return std::make_pair(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending()); };
+  ASSERT_EQ(order(), std::make_pair(0, 0));
+  list.SetSortColumn(3, true, 1);  // what the list does for a click on the size header
+  PumpOnce();
+  // Into docs (its own order: the name) and back up: the root sorts by size, descending.
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_EQ(order(), std::make_pair(0, 0));
+  list.SetSortColumn(1, false, 0);  // sorted without a click: not docs' order
+  PumpOnce();
+  Command(skydesk::VIEWCMD_REFRESH);
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_EQ(order(), std::make_pair(0, 0));
+  Files().NavigateTo(L"/", false, false, false);
+  ASSERT_TRUE(ListedInto(L"/"));
+  EXPECT_EQ(order(), std::make_pair(3, 1));
+}
+
 TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders) {
   NewFolder(L"a");
   NewFolder(L"b");
