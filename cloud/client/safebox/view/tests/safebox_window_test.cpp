@@ -190,6 +190,47 @@ TEST_F(SafeBoxWindowTest, LocksByButtonByTheLockScreenAndWhenTheServiceEndsTheKe
   Picture(Hwnd(), "10_expired_key_password_again");
 }
 
+// Error 1002 (the key is no longer valid) in any reply the file page acts on locks the box
+// and brings the password page back; each reply's record is the page's to free.
+TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
+  OpenToFiles();
+  auto nameRecord = [] {
+    auto* record = new skydesk::SafeBoxNameRequest();
+    record->path = L"/x";
+    record->newName = L"y";
+    record->result = skydesk::SAFEBOX_ERR_KEY_INVALID;
+    return reinterpret_cast<LPARAM>(record);
+  };
+  const WPARAM expired = static_cast<WPARAM>(skydesk::SAFEBOX_ERR_KEY_INVALID);
+  const struct {
+    const char* what;
+    UINT message;
+    std::function<std::pair<WPARAM, LPARAM>()> payload;
+  } replies[] = {
+      {"listing", skydesk::WM_SAFEBOX_LISTING_FAILED, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
+      {"new folder", skydesk::WM_SAFEBOX_MKDIR_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
+      {"rename", skydesk::WM_SAFEBOX_RENAME_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
+      {"transport", skydesk::WM_SAFEBOX_TRANSPORT_RESULT, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
+      {"transfer", skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, [&] {
+         auto* item = new skydesk::GroupTransferItem();
+         item->file.path = L"/f";
+         item->done = 1;
+         item->errorCode = skydesk::SAFEBOX_ERR_KEY_INVALID;
+         return std::make_pair(WPARAM{0}, reinterpret_cast<LPARAM>(item));
+       }},
+  };
+  for (const auto& reply : replies) {
+    ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
+    const auto [wParam, lParam] = reply.payload();
+    PostMessageW(Files().GetHWND(), reply.message, wParam, lParam);
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD)) << reply.what;
+    EXPECT_TRUE(manager.GetSafeKey().empty()) << reply.what;
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES)) << reply.what;
+    ASSERT_TRUE(ListedInto(L"/")) << reply.what;
+  }
+}
+
 TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   OpenToFiles();
   // The manager starts the keep-alive with the key's period and stops it at the end.
