@@ -250,13 +250,20 @@ TEST_F(SafeBoxTransfersTest, TheKeyIsKeptAliveWhileAnyBatchRunsAndNoLonger) {
     return WaitFor(WM_SAFEBOX_START_TIMER, &timer) && timer.wParam == kSafeKeyTimerId && timer.lParam == 600000;
   };
 
-  // One file up: kept alive until its end.
+  // One file up: kept alive until its end, even when the progress dialog closes before it.
   ASSERT_EQ(manager.UploadFiles({temp.WidePath("one")}, L"/", nullptr), 1);
   EXPECT_TRUE(started());
+  manager_test::ReplyPump dialog{WM_SAFEBOX_CMD_REPLY, [](int) {}, [] { return size_t{0}; }};
+  manager.AddNotifyWindow(dialog.hwnd());
+  manager.RemoveNotifyWindow(dialog.hwnd(), true);
   EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));
   End(L"/one");
   EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
   Reports();
+  // With nothing running the dialog's close stops it.
+  manager.AddNotifyWindow(dialog.hwnd());
+  manager.RemoveNotifyWindow(dialog.hwnd(), true);
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
 
   // Only a file that cannot be read: the batch ends as it is handed out, and so does the
   // keep-alive.
