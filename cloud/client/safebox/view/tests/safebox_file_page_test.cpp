@@ -171,7 +171,14 @@ TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders
   bool sourceRefused = false;
   host.onDialog = [&](CComSkinDialog& dialog) {
     auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
-    ASSERT_TRUE(PumpUntil([&] { return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr; }));
+    // The root's sub-folders come and it expands by itself; the tree asks for the child
+    // counts of the folders below it as it draws them.
+    ASSERT_TRUE(PumpUntil([&] {
+      RedrawWindow(picker.TreeWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr && picker.HasChildren(L"/b") == 0;
+    }));
+    EXPECT_EQ(TreeView_GetItemState(picker.TreeWindow(), picker.RootItem(), TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "no button";
     // The moved folder and what lies below it are not offered; the root always is.
     EXPECT_EQ(picker.ItemOf(L"/a"), nullptr);
     EXPECT_NE(picker.RootItem(), nullptr);
