@@ -203,6 +203,61 @@ TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders
   ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/b", inB) && inB.size() == 2; }));
 }
 
+// The picker on its own: each folder is asked about once, its children are inserted once
+// however often it opens, a folder whose only sub-folders are moved has no button, and
+// only a folder other than the source ends it.
+TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMoved) {
+  NewFolder(L"a");
+  NewFolder(L"b");
+  for (const wchar_t* folder : {L"/a/inner", L"/b/moved"}) {
+    ASSERT_TRUE(manager.CreateDir(folder));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  CDlgSafeBoxDir picker(nullptr, manager, &host);
+  ASSERT_EQ(picker.Init(L"/a", {L"/b/moved"}, 1), 1);
+  ASSERT_NE(picker.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+  ShowWindow(picker.GetHWND(), SW_SHOWNOACTIVATE);
+  const HWND tree = picker.TreeWindow();
+  ASSERT_TRUE(PumpUntil([&] {
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
+  })) << picker.HasChildren(L"/a") << " " << picker.HasChildren(L"/b");
+  EXPECT_EQ(picker.ChildCountShown(L"/a"), 1);
+  EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "its only folder is being moved";
+  EXPECT_FALSE(TreeView_Expand(tree, picker.ItemOf(L"/b"), TVE_EXPAND));
+  auto children = [&](const std::wstring& path) {
+    int count = 0;
+    for (HTREEITEM i = TreeView_GetChild(tree, picker.ItemOf(path)); i != nullptr; i = TreeView_GetNextSibling(tree, i))
+      ++count;
+    return count;
+  };
+  picker.ExpandPath(L"/a");
+  EXPECT_EQ(children(L"/a"), 1);
+  ASSERT_NE(picker.ItemOf(L"/a/inner"), nullptr);
+  TreeView_Expand(tree, picker.ItemOf(L"/a"), TVE_COLLAPSE);
+  picker.ExpandPath(L"/a");
+  EXPECT_EQ(children(L"/a"), 1) << "inserted once";
+  EXPECT_EQ(picker.ItemOf(L"/b/moved"), nullptr);
+  // No answer is asked for twice: nothing more goes out as the tree draws again.
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && picker.HasChildren(L"/a/inner") == 0; }));
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // The source is refused; its parent ends the picker.
+  ASSERT_TRUE(picker.SelectPath(L"/a"));
+  host.messages.clear();
+  dlgtest::Click(picker, CDlgSafeBoxDir::kOk);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"位置没有改变，请重新选择！");
+  EXPECT_TRUE(IsWindow(picker.GetHWND()));
+  ASSERT_TRUE(picker.SelectPath(L"/"));
+  dlgtest::Click(picker, CDlgSafeBoxDir::kOk);
+  EXPECT_EQ(picker.GetSelectedPath(), L"/");
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(picker.GetHWND()); }));
+  EXPECT_EQ(picker.GetResult(), IDOK);
+}
+
 TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
   ASSERT_TRUE(standIn.server.CreateGroup({.gid = "s2", .name = "s", .creator = kMe}));
   ASSERT_TRUE(standIn.server.PutGroupFile("s2", "/in.txt", kMe, "into the box"));
