@@ -2,6 +2,7 @@
 // service's answers and its web prompts, the file page once the key is held, and the ways
 // back to the password page (lock button, lock screen, a key the service ended).
 #include "safebox_view_support.h"
+#include "win/time.h"
 
 namespace {
 
@@ -100,16 +101,18 @@ TEST_F(SafeBoxWindowTest, ThePasswordPageShowsEachAnswerAndItsLinksOpenTheirPage
       {31304, L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", true},
       {static_cast<int>(skydesk::SAFEBOX_ERR_NETWORK), L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", false},
   };
+  // The prompt's timer runs on the manual clock: 200 ms after an answer it has come or not.
+  win::ManualClock clock(GetTickCount64());
   for (const auto& a : answers) {
     const size_t prompts = host.prompts.size();
     PostMessageW(Common().GetHWND(), skydesk::WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(a.code), 0);
     ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == a.line; })) << a.code << " " << win::WideToUtf8(ErrorLine());
-    if (a.prompt) {
-      ASSERT_TRUE(PumpUntil([&] { return host.prompts.size() == prompts + 1; })) << a.code;
-      EXPECT_EQ(host.prompts.back().caption, L"去网页");
-    }
+    PumpOnce();
+    clock.Advance(200);
+    PumpOnce();
+    ASSERT_EQ(host.prompts.size(), prompts + (a.prompt ? 1 : 0)) << a.code;
+    if (a.prompt) EXPECT_EQ(host.prompts.back().caption, L"去网页");
   }
-  EXPECT_EQ(host.prompts.size(), 4u) << "the network failure asked for no verification";
   EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_PASSWORD);
 
   // The links: a click on the link's text opens its key.
@@ -233,18 +236,36 @@ TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
 
 TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   OpenToFiles();
-  // The manager starts the keep-alive with the key's period and stops it at the end.
-  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 20);
-  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() > 0; }));  // SFile.saveSafeKey went out
-  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  // The window's timer runs on the manual clock: each period is a step of the test.
+  win::ManualClock clock(GetTickCount64());
+  auto saved = [&] {
+    return PumpUntil([&] { return manager.PendingCount() > 0; }) &&  // SFile.saveSafeKey went out
+           PumpUntil([&] { return manager.PendingCount() == 0; });
+  };
+  // The manager starts the keep-alive with the key's period.
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 600000);
+  PumpOnce();
+  clock.Advance(599999);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u) << "not due yet";
+  clock.Advance(1);
+  ASSERT_TRUE(saved());
   EXPECT_FALSE(manager.GetSafeKey().empty());
+  // It keeps going, period after period, until it is stopped.
+  clock.Advance(600000);
+  ASSERT_TRUE(saved());
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_STOP_TIMER, skydesk::kSafeKeyTimerId, 0);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+  PumpOnce();
+  clock.Advance(3 * 600000);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u) << "stopped";
   // A zero id or period is ignored.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, 0, 20);
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 0);
-  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+  PumpOnce();
+  clock.Advance(600000);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u);
 }
 
 // A window that goes lets go of the manager and frees what was queued for it: a subfolder
