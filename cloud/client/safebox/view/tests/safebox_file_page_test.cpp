@@ -412,15 +412,16 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->IsEnabled());
   host.downloadChoice = L"/downloads";
   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  // The batch is handed out at once when the walk ends: five, and the rest wait.
   ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 5; }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 5u);
   for (const auto& t : binding.Transfers()) EXPECT_EQ(t.local, L"/downloads");
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() > static_cast<size_t>(i); }));
-    End(binding.Transfers()[i].remotePath);
+    End(binding.Transfers()[i].remotePath);  // an end starts a waiting file before it returns
   }
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 7u);
 }
 

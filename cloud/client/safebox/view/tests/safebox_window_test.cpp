@@ -50,7 +50,11 @@ TEST_F(SafeBoxWindowTest, WelcomeThenPasswordWithTheServicesAnswersThenFiles) {
       EXPECT_EQ(host.prompts.back().caption, L"去网页");
       EXPECT_EQ(host.links.back(), L"sfile");
     } else {
-      PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+      // The prompt would come 200 ms after the answer: the manual clock passes them.
+      win::ManualClock clock(GetTickCount64());
+      PumpOnce();
+      clock.Advance(200);
+      PumpOnce();
       EXPECT_EQ(host.prompts.size(), prompts);
     }
     if (a.error == answers[0].error) Picture(Hwnd(), "02_wrong_password");
