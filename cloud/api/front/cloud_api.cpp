@@ -145,6 +145,13 @@ void ApiModule::Init(const std::wstring& callerKind) {
     parts->SetMonitorQueue(&changes);
     engine->SetParts(parts.get());
   }
+  // The transfers follow the [sync] compression and fast-upload settings of the tuning file.
+  TransferSettings& transfers = parts->Transfers();
+  transfers.zipLevel = ctx.tuning.zipLevel;
+  transfers.zipBlacklist = ctx.tuning.zipBlacklist;
+  transfers.zipMinRate = ctx.tuning.zipMinRate;
+  transfers.zipMinSize = ctx.tuning.zipMinSize;
+  transfers.fastUploadLimit = ctx.tuning.fastUpFileSize;
   engine->SetCallback(nullptr, nullptr);
   if (!engine->Commands().Bound()) engine->Commands().Init();
   ctx.limits.httpOption = [this](const char* name, int value) {

@@ -213,6 +213,19 @@ TEST_F(Interface, UserExperienceChoiceGatesTheStatisticsAndTheClientsOwnReportsA
   stat.Unload();
 }
 
+// The transfers compress (or not) as the tuning file's [sync] section says: zip_lv=0 turns
+// block compression off, the black list names what is never deflated.
+TEST_F(Interface, TransfersFollowTheTuningFilesCompressionSettings) {
+  const TransferSettings& transfers = Module().parts->Transfers();
+  const TuningValues& tuning = Module().ctx.tuning;
+  EXPECT_EQ(transfers.zipLevel, tuning.zipLevel);
+  EXPECT_EQ(transfers.zipBlacklist, tuning.zipBlacklist);
+  EXPECT_NE(transfers.zipBlacklist.find(L"|.zip|"), std::wstring::npos) << "the tuning's own list, not a shorter one";
+  EXPECT_EQ(transfers.zipMinRate, tuning.zipMinRate);
+  EXPECT_EQ(transfers.zipMinSize, tuning.zipMinSize);
+  EXPECT_EQ(transfers.fastUploadLimit, tuning.fastUpFileSize);
+}
+
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
   skyapi::testing::FakeLibrary library;
   CmdMgr& commands = Module().engine->Commands();

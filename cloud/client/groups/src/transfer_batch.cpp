@@ -237,6 +237,14 @@ bool TransferBatch::Upload() const {
   return upload_;
 }
 
+bool TransferBatch::Running() const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (cancelled_) return false;
+  for (const auto& item : items_)
+    if (!item.done && !Failed(item)) return true;
+  return false;
+}
+
 size_t TransferBatch::Size() const {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   return items_.size();

@@ -7,8 +7,11 @@
 // Each repetition uploads fresh contents on both sides (so that neither finds what the other
 // stored), alternating which goes first; the figures are medians over the repetitions.
 // Counters: files per second of each side and the engine's speed relative to curl's
-// ("engine_vs_curl", at least 0.5 wanted). Transfer encryption is off on the engine's side,
-// so that both sides send the same bytes. The figures mean something only in a Release build.
+// ("engine_vs_curl", at least 0.5 wanted). Transfer encryption and block compression are off
+// on the engine's side, so that both sides send the same bytes (the files are letters, which
+// the engine would otherwise deflate, one block after another, before it sends them: on
+// loopback that costs far more than the bytes it saves; SAFEBOX_BENCH_ZIP=1 keeps compression
+// on). The figures mean something only in a Release build.
 //
 // Arguments: file count. SAFEBOX_BENCH_REPS sets the repetitions (default 3).
 #include <benchmark/benchmark.h>
@@ -121,7 +124,10 @@ void BM_SafeBoxUpload(benchmark::State& state) {
   CCloudSafeBoxMgr manager;  // made before the engine, so that it outlives the engine's events
   manager_test::ReplyPump owner{WM_SAFEBOX_CMD_REPLY, [&](int id) { manager.OnCommandReply(id); },
                                 [&] { return manager.PendingCount(); }};
-  safeboxwire::SignedInEngine engine(server, "10001", manager, "[sync]\ntrans_encrypt=0\n");
+  const char* zip = std::getenv("SAFEBOX_BENCH_ZIP");
+  const bool compress = zip != nullptr && std::atoi(zip) != 0;
+  safeboxwire::SignedInEngine engine(server, "10001", manager,
+                                     compress ? "[sync]\ntrans_encrypt=0\n" : "[sync]\ntrans_encrypt=0\nzip_lv=0\n");
   if (!engine.Start(owner.hwnd())) return state.SkipWithError("skyapi.so not bound or not signed in");
   SafeBoxEngineLink link(engine.binding);
   manager.SetBinding(&link);

@@ -45,7 +45,12 @@ void CCloudSafeBoxMgr::RemoveNotifyWindow(HWND window, bool stop) {
     std::lock_guard<std::recursive_mutex> hold(notifyLock_);
     notifyWnds_.erase(window);
   }
-  if (stop) NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
+  // A window that asks for the stop (the upload progress dialog as it closes) stops the
+  // keep-alive unless a batch still runs: its last end stops it then.
+  if (stop && !batch_.Running()) {
+    keepingAlive_ = false;
+    NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
+  }
 }
 
 bool CCloudSafeBoxMgr::NotifyWindows(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -133,7 +133,9 @@ void CCloudSafeBoxMgr::StartDownloads() {
   }
   batch_.Begin(false, L"");
   while (target.size() > 1 && target.back() == L'/') target.pop_back();
-  bool waiting = false;
+  if (std::any_of(items.begin(), items.end(), [](const CloudFileInfo& file) { return !file.folder; }))
+    StartKeepAlive();
+  handingOut_ = true;
   for (const auto& file : items) {
     GroupTransferItem item;
     item.file = file;
@@ -152,14 +154,10 @@ void CCloudSafeBoxMgr::StartDownloads() {
     } else if (file.folder) {
       continue;
     }
-    if (batch_.Add(item)) {
-      HandOut(item, false);
-    } else {
-      waiting = true;
-    }
+    if (batch_.Add(item)) HandOut(item, false);
   }
-  if (waiting) StartKeepAlive();
   batch_.StartWaiting();
+  EndHandOut();
 }
 
 void CCloudSafeBoxMgr::HandOut(const GroupTransferItem& item, bool upload) {
@@ -177,7 +175,21 @@ void CCloudSafeBoxMgr::HandOut(const GroupTransferItem& item, bool upload) {
   }
 }
 
-void CCloudSafeBoxMgr::StartKeepAlive() { NotifyWindows(WM_SAFEBOX_START_TIMER, kSafeKeyTimerId, keepAliveMs_); }
+void CCloudSafeBoxMgr::StartKeepAlive() {
+  keepingAlive_ = true;
+  NotifyWindows(WM_SAFEBOX_START_TIMER, kSafeKeyTimerId, keepAliveMs_);
+}
+
+void CCloudSafeBoxMgr::EndHandOut() {
+  handingOut_ = false;
+  // Nothing left running (nothing to hand out, only unreadable files, or every file ended
+  // while the rest were added).
+  if (!batch_.Running()) StopKeepAlive();
+}
+
+void CCloudSafeBoxMgr::StopKeepAlive() {
+  if (keepingAlive_.exchange(false)) NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
+}
 
 // ============================================================================
 // Uploads
@@ -261,8 +273,14 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     item.localPath = file.local;
     items.push_back(std::move(item));
   }
-  if (files.empty()) NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
-  if (batch_.HandOutUploads(std::move(items))) StartKeepAlive();
+  if (files.empty()) {
+    NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
+    return 1;
+  }
+  StartKeepAlive();
+  handingOut_ = true;
+  batch_.HandOutUploads(std::move(items));
+  EndHandOut();
   return 1;
 }
 
@@ -283,6 +301,9 @@ void CCloudSafeBoxMgr::OnTransferEvent(const SafeBoxTransferEvent& event) {
   auto record = batch_.Update(L"", event.remotePath, event.percent, event.done, event.errorCategory, event.errorCode);
   if (record->file.nid == 0) record->file.nid = std::wcstoll(event.nid.c_str(), nullptr, 10);
   batch_.Report(std::move(record));
+  // While a batch is being handed out its end is decided by EndHandOut: a file that ends
+  // before the next one is added does not end the batch.
+  if (ended && !handingOut_ && !batch_.Running()) StopKeepAlive();
 }
 
 TransferBatch::Hooks CCloudSafeBoxMgr::BatchHooks() {
@@ -304,6 +325,7 @@ int CCloudSafeBoxMgr::GetTransferState(const std::wstring& remotePath, int* erro
 int CCloudSafeBoxMgr::GetProgress(uint64_t* total, uint64_t* done) const { return batch_.Progress(total, done); }
 
 int CCloudSafeBoxMgr::CancelTransfers(int deleteResume) {
+  keepingAlive_ = false;
   NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
   std::vector<GroupTransferItem> running;
   bool upload = false;

@@ -56,8 +56,11 @@ class FakeBinding : public skydesk::ISafeBoxEngineBinding {
     return transfers;
   }
   void Record(const Transfer& transfer) {
-    std::lock_guard<std::mutex> hold(lock);
-    transfers.push_back(transfer);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      transfers.push_back(transfer);
+    }
+    if (onAdd) onAdd(transfer.remotePath);
   }
   void Cancel(const std::wstring& remotePath) {
     cancels.push_back(remotePath);
@@ -68,6 +71,7 @@ class FakeBinding : public skydesk::ISafeBoxEngineBinding {
   std::vector<Transfer> transfers;
   std::vector<std::wstring> cancels;
   std::function<void()> onCancel;  // runs inside the engine's cancel
+  std::function<void(const std::wstring& remotePath)> onAdd;  // runs inside the engine's add
   int cleans = 0;
   std::wstring thumbSize;
   std::vector<GroupThumbItem> items;

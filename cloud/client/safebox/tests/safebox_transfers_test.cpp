@@ -120,7 +120,12 @@ TEST_F(SafeBoxTransfersTest, AFolderWithTwoSubFoldersAndSevenFilesIsWalkedThenGo
   End(handed[1].remotePath, SAFEBOX_ERR_KEY_INVALID);
   handed = binding.Transfers();
   ASSERT_EQ(handed.size(), 7u);
-  for (size_t i = 2; i < handed.size(); ++i) End(handed[i].remotePath);
+  for (size_t i = 2; i + 1 < handed.size(); ++i) End(handed[i].remotePath);
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));  // one file still runs: the key is kept alive
+  End(handed.back().remotePath);
+  Posted stop;
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER, &stop));
+  EXPECT_EQ(stop.wParam, kSafeKeyTimerId);
   uint64_t total = 0, done = 0;
   EXPECT_EQ(manager.GetProgress(&total, &done), 100);  // the failed file left the total
   EXPECT_EQ(total, 6u * 7u);
@@ -231,4 +236,109 @@ TEST_F(SafeBoxTransfersTest, ProgressIsThrottledButEveryEndIsPosted) {
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch));
   EXPECT_EQ(batch.wParam, 1u);
   EXPECT_EQ(batch.lParam, 0);
+}
+
+// The key is kept alive while any batch runs, however small, and no longer than it runs.
+TEST_F(SafeBoxTransfersTest, TheKeyIsKeptAliveWhileAnyBatchRunsAndNoLonger) {
+  Open();
+  TempFolder::WriteBytes(temp.Path("one"), "x");
+  TempFolder::WriteBytes(temp.Path("two"), "y");
+  std::filesystem::create_directory(temp.Path("bad"));
+  std::filesystem::create_symlink(temp.Path("nowhere"), temp.Path("bad/broken"));
+  auto started = [&] {
+    Posted timer;
+    return WaitFor(WM_SAFEBOX_START_TIMER, &timer) && timer.wParam == kSafeKeyTimerId && timer.lParam == 600000;
+  };
+
+  // One file up: kept alive until its end, even when the progress dialog closes before it.
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("one")}, L"/", nullptr), 1);
+  EXPECT_TRUE(started());
+  manager_test::ReplyPump dialog{WM_SAFEBOX_CMD_REPLY, [](int) {}, [] { return size_t{0}; }};
+  manager.AddNotifyWindow(dialog.hwnd());
+  manager.RemoveNotifyWindow(dialog.hwnd(), true);
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));
+  End(L"/one");
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+  Reports();
+  // With nothing running the dialog's close stops it.
+  manager.AddNotifyWindow(dialog.hwnd());
+  manager.RemoveNotifyWindow(dialog.hwnd(), true);
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+
+  // Only a file that cannot be read: the batch ends as it is handed out, and so does the
+  // keep-alive.
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("bad")}, L"/", nullptr), 1);
+  EXPECT_TRUE(started());
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+  Reports();
+
+  // The engine ends the first file before the second is added: the batch still runs.
+  binding.onAdd = [&](const std::wstring& remotePath) {
+    if (remotePath == L"/one") End(remotePath);
+  };
+  ASSERT_EQ(manager.UploadFiles({temp.WidePath("one"), temp.WidePath("two")}, L"/", nullptr), 1);
+  binding.onAdd = nullptr;
+  EXPECT_TRUE(started());
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));
+  End(L"/two");
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+  Reports();
+
+  // One file down, found in the cached listing.
+  ASSERT_EQ(MakeDir(L"/d"), 0);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"d"});
+  CloudFileInfo file;
+  file.path = L"/f.txt";
+  file.name = L"f.txt";
+  file.nid = 42;
+  file.size = 3;
+  std::filesystem::create_directory(temp.Path("dl"));
+  ASSERT_TRUE(manager.DownloadFiles({file}, temp.WidePath("dl")));
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
+  manager.StartDownloads();
+  EXPECT_TRUE(started());
+  ASSERT_EQ(binding.Transfers().back().remotePath, L"/f.txt");
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));
+  End(L"/f.txt");
+  EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER));
+  Reports();
+
+  // A batch of folders only hands nothing out and keeps nothing alive.
+  CloudFileInfo folder;
+  folder.path = L"/d";
+  folder.name = L"d";
+  folder.folder = true;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/d", folder));
+  ASSERT_TRUE(manager.DownloadFiles({folder}, temp.WidePath("dl")));
+  while (!owner.Saw(WM_SAFEBOX_WALK_DONE)) {
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+    manager.WalkNextFolder();
+  }
+  manager.StartDownloads();
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_START_TIMER));
+  EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER));
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path("dl/d")));
+}
+
+// A folder whose listing cannot be sent (its node id is unknown) is a failed step of the walk:
+// the step is posted, the walk goes on, the rest is downloaded.
+TEST_F(SafeBoxTransfersTest, AWalkStepThatCannotBeSentIsPostedLikeAFailedOne) {
+  Open();
+  ASSERT_EQ(MakeDir(L"/known"), 0);
+  ASSERT_EQ(List(L"/"), std::vector<std::wstring>{L"known"});
+  CloudFileInfo known, unknown;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/known", known));
+  unknown.path = L"/never-listed";
+  unknown.name = L"never-listed";
+  unknown.folder = true;
+  std::filesystem::create_directory(temp.Path("dl"));
+  ASSERT_TRUE(manager.DownloadFiles({unknown, known}, temp.WidePath("dl")));
+  // The first folder cannot be asked for: its step comes without a command.
+  EXPECT_EQ(manager.PendingCount(), 0u);
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+  manager.WalkNextFolder();
+  EXPECT_EQ(manager.PendingCount(), 1u);  // the known folder's listing
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_STEP));
+  manager.WalkNextFolder();
+  ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
 }

@@ -81,6 +81,8 @@ class TransferBatch {
   int State(const std::wstring& gid, const std::wstring& remotePath, int* errorCode, int* percent) const;
   int Progress(uint64_t* total, uint64_t* done) const;
   bool Upload() const;
+  // True while an item of the batch has not ended and the batch was not cancelled.
+  bool Running() const;
   size_t Size() const;
 
  private:

@@ -274,7 +274,12 @@ class CCloudSafeBoxMgr {
   void ReadDownloadList(CmdState& state);
   void HandOut(const GroupTransferItem& item, bool upload);
   TransferBatch::Hooks BatchHooks();
+  // The safe key is kept alive from the hand-out of a batch until its last file has ended
+  // (or the batch is cancelled): started before the first file goes, so that an end that comes
+  // at once cannot precede the start.
   void StartKeepAlive();
+  void StopKeepAlive();
+  void EndHandOut();
 
   // Read on the engine's callback thread too; set on the user-interface thread.
   std::atomic<ISafeBoxEngineBinding*> binding_{nullptr};
@@ -290,6 +295,8 @@ class CCloudSafeBoxMgr {
   std::map<std::wstring, std::vector<std::wstring>> children_;
   std::map<std::wstring, int64_t> subfolderNids_;
   int keepAliveMs_ = 0;
+  std::atomic<bool> keepingAlive_{false};  // a start was posted and no stop since
+  std::atomic<bool> handingOut_{false};    // a batch's files are being added
   // Counts Lock and Reset. A reply to a command sent before the last of them neither brings
   // the key back nor fills the caches (its listing fails with 1002).
   int lockGeneration_ = 0;

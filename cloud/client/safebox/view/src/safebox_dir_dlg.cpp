@@ -3,7 +3,9 @@
 
 #include "ui/button.h"
 #include "ui/label.h"
-#include "ui/tree_ctrl.h"
+#include "win/imagelist.h"
+#include "win/module.h"
+#include "win/user.h"
 
 namespace skydesk {
 
@@ -33,7 +35,19 @@ void CDlgSafeBoxDir::CreateFrameControls() {
   const RECT c = GetContentRect();
   if (CUILabel* prompt = AddLabel(kPrompt, 21, 45, 521, 68)) prompt->SetTextStyle(0);
   AddGroup(kFrame, 20, 67, 497, 298);
-  if (auto* tree = dynamic_cast<CUITree*>(AddTree(kTree, 21, 68, 21 + 474, 68 + 228))) tree->SetIndent(16);
+  m_tree = CreateWindowExW(0, WC_TREEVIEWW, L"",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | TVS_HASBUTTONS | TVS_SHOWSELALWAYS |
+                               TVS_FULLROWSELECT,
+                           21, 68, 474, 228, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTree)), nullptr,
+                           nullptr);
+  if (m_tree != nullptr) {
+    if (m_images == nullptr) {
+      m_images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+      if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(190))) ImageList_AddIcon(m_images, icon);
+    }
+    TreeView_SetImageList(m_tree, m_images, TVSIL_NORMAL);
+    TreeView_SetItemHeight(m_tree, 23);
+  }
   AddButton(kOk, c.right - 176, c.bottom - 38, c.right - 101, c.bottom - 15);
   AddButton(kCancel, c.right - 95, c.bottom - 38, c.right - 20, c.bottom - 15);
 }
@@ -57,17 +71,24 @@ void CDlgSafeBoxDir::InitControlTexts() {
   SetControlText(kCancel, L"取消");
 }
 
-CUITree* CDlgSafeBoxDir::Tree() { return dynamic_cast<CUITree*>(GetControl(kTree)); }
-
-CUITreeElement* CDlgSafeBoxDir::InsertItem(const std::wstring& path, const std::wstring& text, CUITreeElement* parent) {
-  CUITree* tree = Tree();
-  if (tree == nullptr) return nullptr;
-  CUITreeElement* item = tree->AddTextItem(text.c_str(), parent, 23);
-  if (item == nullptr) return nullptr;
-  m_paths[item] = path;
+// Every item: its text, image 0, a child count the tree asks for, its path as its data.
+HTREEITEM CDlgSafeBoxDir::InsertItem(const std::wstring& path, const std::wstring& text, HTREEITEM parent) {
+  if (m_tree == nullptr) return nullptr;
+  auto* data = new std::wstring(path);
+  HTREEITEM item = TreeView_AppendItem(m_tree, parent != nullptr ? parent : TVI_ROOT, text.c_str(), 0,
+                                       I_CHILDRENCALLBACK, reinterpret_cast<LPARAM>(data));
+  if (item == nullptr) {
+    delete data;
+    return nullptr;
+  }
   m_items.push_back(item);
-  RequestChildren(item);
   return item;
+}
+
+std::wstring CDlgSafeBoxDir::PathOf(HTREEITEM item) const {
+  if (m_tree == nullptr || item == nullptr) return {};
+  const auto* path = reinterpret_cast<const std::wstring*>(TreeView_GetItemParam(m_tree, item));
+  return path != nullptr ? *path : std::wstring();
 }
 
 int CDlgSafeBoxDir::InsertRoot() {
@@ -78,18 +99,36 @@ int CDlgSafeBoxDir::InsertRoot() {
   std::vector<CloudFileInfo> children;
   if (!m_manager.GetCachedChildren(L"/", children)) return 0;
   m_hRoot = InsertItem(L"/", L"文件保险箱", nullptr);
-  return m_hRoot != nullptr ? 1 : 0;
+  if (m_hRoot == nullptr) return 0;
+  // A top-level item shows no button, so the tree does not ask about it as it draws it; the
+  // root's sub-folders are asked for at once, and it expands when they come.
+  RequestChildren(m_hRoot);
+  return 1;
 }
 
-// The tree asks whether an item has children when it shows it: its sub-folders are asked
-// of the manager once.
-void CDlgSafeBoxDir::RequestChildren(CUITreeElement* item) {
-  if (m_bClosing || item == nullptr || m_requested.count(item) || m_hasChildren.count(item)) return;
-  auto it = m_paths.find(item);
-  if (it == m_paths.end()) return;
-  m_requested.insert(item);
+// The tree asks whether an item has children each time it needs to know: 0 until the
+// manager answered; its sub-folders are asked for once.
+int CDlgSafeBoxDir::OnGetDispInfo(NMTVDISPINFOW& info) {
+  if ((info.item.mask & TVIF_CHILDREN) == 0) return 0;
+  if (m_bClosing) {
+    info.item.cChildren = 0;
+    return 0;
+  }
+  HTREEITEM item = info.item.hItem;
+  if (auto known = m_hasChildren.find(item); known != m_hasChildren.end()) {
+    info.item.cChildren = known->second;
+    return 0;
+  }
+  info.item.cChildren = 0;
+  RequestChildren(item);
+  return 0;
+}
+
+void CDlgSafeBoxDir::RequestChildren(HTREEITEM item) {
+  const std::wstring path = PathOf(item);
+  if (path.empty() || !m_requested.insert(item).second) return;
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i] == item) m_manager.ListSubfolders(static_cast<int>(i + 1), it->second);
+    if (m_items[i] == item) m_manager.ListSubfolders(static_cast<int>(i + 1), path);
 }
 
 std::vector<std::wstring> CDlgSafeBoxDir::RemoveMovedPaths(const std::vector<std::wstring>& paths) const {
@@ -107,8 +146,8 @@ std::vector<std::wstring> CDlgSafeBoxDir::RemoveMovedPaths(const std::vector<std
 
 void CDlgSafeBoxDir::OnSubFolders(WPARAM value, std::vector<std::wstring>* folders) {
   std::unique_ptr<std::vector<std::wstring>> owned(folders);
-  if (value == 0 || value > m_items.size()) return;
-  CUITreeElement* item = m_items[value - 1];
+  if (value == 0 || value > m_items.size() || m_tree == nullptr) return;
+  HTREEITEM item = m_items[value - 1];
   if (owned != nullptr) {
     const std::vector<std::wstring> kept = RemoveMovedPaths(*owned);
     if (!kept.empty()) {
@@ -118,56 +157,59 @@ void CDlgSafeBoxDir::OnSubFolders(WPARAM value, std::vector<std::wstring>* folde
       m_hasChildren[item] = 0;
     }
   }
-  item->SetHasChildren(HasChildren(m_paths[item]) == 1);
-  if (item == m_hRoot) {
-    OnItemExpanding(item);
-    item->Expand(true);
-  }
-  item->Invalidate();
+  if (item == m_hRoot) TreeView_Expand(m_tree, item, TVE_EXPAND);
+  // Its button shows or goes.
+  RECT rect{};
+  if (TreeView_GetItemRect(m_tree, item, &rect, FALSE)) InvalidateRect(m_tree, &rect, TRUE);
 }
 
 int CDlgSafeBoxDir::HasChildren(const std::wstring& path) const {
-  CUITreeElement* item = ItemOf(path);
+  HTREEITEM item = ItemOf(path);
   if (item == nullptr) return -1;
   auto it = m_hasChildren.find(item);
   return it == m_hasChildren.end() ? -1 : it->second;
 }
 
-void CDlgSafeBoxDir::OnItemExpanding(CUITreeElement* item) {
-  if (item == nullptr || m_expanded.count(item)) return;
-  m_expanded.insert(item);
-  const std::wstring path = m_paths[item];
+int CDlgSafeBoxDir::ChildCountShown(const std::wstring& path) {
+  NMTVDISPINFOW info{};
+  info.item.mask = TVIF_CHILDREN;
+  info.item.hItem = ItemOf(path);
+  if (info.item.hItem == nullptr) return -1;
+  OnGetDispInfo(info);
+  return info.item.cChildren;
+}
+
+void CDlgSafeBoxDir::OnItemExpanding(HTREEITEM item) {
+  if (item == nullptr || !m_expanded.insert(item).second) return;
+  const std::wstring path = PathOf(item);
+  if (path.empty()) return;
+  SendMessageW(m_tree, WM_SETREDRAW, FALSE, 0);
   for (const std::wstring& known : std::vector<std::wstring>(m_knownFolders)) {
     if (RemoteParent(known) == path) InsertItem(known, LastComponent(known), item);
   }
+  SendMessageW(m_tree, WM_SETREDRAW, TRUE, 0);
 }
 
-CUITreeElement* CDlgSafeBoxDir::ItemOf(const std::wstring& path) const {
-  for (const auto& [item, itemPath] : m_paths)
-    if (itemPath == path) return item;
+HTREEITEM CDlgSafeBoxDir::ItemOf(const std::wstring& path) const {
+  for (HTREEITEM item : m_items)
+    if (PathOf(item) == path) return item;
   return nullptr;
 }
 
 bool CDlgSafeBoxDir::SelectPath(const std::wstring& path) {
-  CUITreeElement* item = ItemOf(path);
-  if (item == nullptr || Tree() == nullptr) return false;
-  Tree()->SelectItem(item, true);
-  return true;
+  HTREEITEM item = ItemOf(path);
+  return item != nullptr && TreeView_SelectItem(m_tree, item);
 }
 
 void CDlgSafeBoxDir::ExpandPath(const std::wstring& path) {
-  CUITreeElement* item = ItemOf(path);
-  if (item == nullptr) return;
-  OnItemExpanding(item);
-  item->Expand(true);
+  if (HTREEITEM item = ItemOf(path)) TreeView_Expand(m_tree, item, TVE_EXPAND);
 }
 
 void CDlgSafeBoxDir::OnOK() {
   m_strSelected.clear();
-  CUITree* tree = Tree();
-  CUITreeElement* selected = tree != nullptr ? tree->GetSelectedItem() : nullptr;
+  HTREEITEM selected = m_tree != nullptr ? TreeView_GetSelection(m_tree) : nullptr;
   if (selected == nullptr) return;
-  m_strSelected = m_paths[selected];
+  m_strSelected = PathOf(selected);
   if (m_strSelected == m_strSrcFolder) {
     m_pHost->ShowMessage(m_hWnd, L"位置没有改变，请重新选择！", L"Vexa云盘", MB_ICONEXCLAMATION);
     return;
@@ -180,14 +222,28 @@ void CDlgSafeBoxDir::Notify(TNotifyUI& msg) {
   const int id = static_cast<int>(msg.pSender->GetID());
   if (msg.Type == NotifyClick && id == kOk) OnOK();
   else if (msg.Type == NotifyClick && (id == kCancel || id == kFrameClose)) EndDialog(IDCANCEL);
-  else if (msg.Type == NotifyItemExpanded) OnItemExpanding(dynamic_cast<CUITreeElement*>(msg.pSender));
+}
+
+// Children before their parents, each item's path freed.
+void CDlgSafeBoxDir::DeleteItem(HTREEITEM item) {
+  while (HTREEITEM child = TreeView_GetChild(m_tree, item)) DeleteItem(child);
+  delete reinterpret_cast<std::wstring*>(TreeView_GetItemParam(m_tree, item));
+  TreeView_DeleteItem(m_tree, item);
 }
 
 void CDlgSafeBoxDir::OnDestroy() {
   LeaveSafeBoxNotices(m_manager, m_hWnd);
   m_bClosing = 1;
-  m_paths.clear();
+  if (m_tree != nullptr) {
+    while (HTREEITEM top = TreeView_GetRoot(m_tree)) DeleteItem(top);
+    m_tree = nullptr;  // the window goes with the dialog
+  }
+  m_hRoot = nullptr;
   m_items.clear();
+  if (m_images != nullptr) {
+    ImageList_Destroy(m_images);
+    m_images = nullptr;
+  }
   CComSkinDialog::OnDestroy();
 }
 
@@ -195,6 +251,18 @@ LRESULT CDlgSafeBoxDir::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SAFEBOX_SUBFOLDERS) {
     OnSubFolders(wParam, reinterpret_cast<std::vector<std::wstring>*>(lParam));
     return 0;
+  }
+  if (msg == WM_NOTIFY && lParam != 0 && m_tree != nullptr) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->hwndFrom == m_tree) {
+      if (header->code == TVN_GETDISPINFOW) return OnGetDispInfo(*reinterpret_cast<NMTVDISPINFOW*>(lParam));
+      if (header->code == TVN_ITEMEXPANDINGW) {
+        auto* change = reinterpret_cast<NMTREEVIEWW*>(lParam);
+        if (change->action == TVE_EXPAND) OnItemExpanding(change->itemNew.hItem);
+        return 0;  // always allowed
+      }
+      return 0;
+    }
   }
   if (FreeUnhandledResult(msg, wParam, lParam)) return 0;
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);

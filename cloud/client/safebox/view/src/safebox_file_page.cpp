@@ -14,6 +14,7 @@
 #include "shell/clipboard.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_common.h"
+#include "shell/thumbnail_manager.h"
 #include "ui/button.h"
 #include "ui/skin_manager.h"
 #include "ui/label.h"
@@ -394,14 +395,20 @@ void CSafeBoxChildOfFileDlg::FillList() {
     m_list.SetItemName(row, key.c_str());
     m_list.SetCellEditable(row, 0, true);
   }
-  // Rows the listing no longer names are gone from the service: they leave the list.
+  // Rows the listing no longer names are gone from the service: they leave the list, and so
+  // do the thumbnails they held.
+  ThumbnailManager* thumbnails = GetSafeBoxThumbnailManager();
+  std::vector<Gdiplus::Image*> released;
   for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
     if (keys.count(LowerText(m_list.GetItemName(row).GetString())) != 0) continue;
     if (auto* record = static_cast<FileListItem*>(m_list.GetItemData(row))) removed.push_back(record);
+    Gdiplus::Image* image = m_list.GetCellImage(row, 0);
+    if (image != nullptr && thumbnails->GetRefCount(image) > 0) released.push_back(image);
     m_list.RemoveItem(row);
   }
   m_list.Unlock();
   for (FileListItem* record : removed) delete record;
+  for (Gdiplus::Image* image : released) thumbnails->ReleaseImage(image);
 
   const std::wstring display = RemoteToDisplayPath(m_strCurFolder);
   if (!hadRows) {
@@ -454,6 +461,14 @@ void CSafeBoxChildOfFileDlg::GetFolderSortOrder(int& column, int& direction, int
     column = c;
     direction = d;
   }
+}
+
+void CSafeBoxChildOfFileDlg::SaveFolderSortOrder() {
+  if (m_list.GetSafeHwnd() == nullptr || Config() == nullptr) return;
+  const int column = m_list.GetSortColumn();
+  if (column < 0) return;
+  Config()->SetFolderOrder(RemoteToDisplayPath(m_strCurFolder).c_str(), m_list.GetColumnSortKey(column),
+                           m_list.IsSortDescending() ? 1 : 0);
 }
 
 void CSafeBoxChildOfFileDlg::ApplySortOrder(int column, int direction, bool notify) {
@@ -868,6 +883,10 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       if (m_nListState == SAFEBOX_LIST_ROWS || m_nListState == SAFEBOX_LIST_EMPTY) OnToolbarButton(kLock);
       return 0;
     case WM_LIST_SELCHANGED: OnSelectionChanged(); return 0;
+    case WM_LIST_SORT_CHANGED:
+      // A column header the user clicked (the page's own sorting of a fill tells nothing).
+      if (lParam != 0 && reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) SaveFolderSortOrder();
+      return 0;
     case WM_LIST_ITEM_OPEN: OnOpenItem(static_cast<int>(lParam)); return 0;
     case WM_LIST_RENAME_DONE: {
       auto* info = reinterpret_cast<ItemRenameInfo*>(wParam);

@@ -13,6 +13,7 @@
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ using skydesk::CSafeBoxChildOfFileDlg;
 
 class SafeBoxFilePageTest : public SafeBoxWindowTest {
  protected:
+  TempFolder temp;  // the local files of a case
+
   void SetUp() override {
     SafeBoxWindowTest::SetUp();
     OpenToFiles();
@@ -132,6 +135,29 @@ TEST_F(SafeBoxFilePageTest, OpeningAFolderAndComingBackUpSelectsIt) {
   EXPECT_EQ(Files().GetSelectedKeys()[0], manager.RemoteToLocalPath(L"/docs"));
 }
 
+// A column header clicked in a folder is that folder's order from then on; the page's own
+// sorting when it fills the list stores nothing.
+TEST_F(SafeBoxFilePageTest, AHeaderClickIsRememberedForTheFolder) {
+  NewFolder(L"docs");
+  CFileListCtrlEx& list = Files().List();
+  auto order = [&] { return std::make_pair(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending()); };
+  ASSERT_EQ(order(), std::make_pair(0, 0));
+  list.SetSortColumn(3, true, 1);  // what the list does for a click on the size header
+  PumpOnce();
+  // Into docs (its own order: the name) and back up: the root sorts by size, descending.
+  SendMessageW(Files().GetHWND(), WM_LIST_ITEM_OPEN, 2, RowOf(L"docs"));
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_EQ(order(), std::make_pair(0, 0));
+  list.SetSortColumn(1, false, 0);  // sorted without a click: not docs' order
+  PumpOnce();
+  Command(skydesk::VIEWCMD_REFRESH);
+  ASSERT_TRUE(ListedInto(L"/docs"));
+  EXPECT_EQ(order(), std::make_pair(0, 0));
+  Files().NavigateTo(L"/", false, false, false);
+  ASSERT_TRUE(ListedInto(L"/"));
+  EXPECT_EQ(order(), std::make_pair(3, 1));
+}
+
 TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders) {
   NewFolder(L"a");
   NewFolder(L"b");
@@ -145,7 +171,14 @@ TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders
   bool sourceRefused = false;
   host.onDialog = [&](CComSkinDialog& dialog) {
     auto& picker = dynamic_cast<CDlgSafeBoxDir&>(dialog);
-    ASSERT_TRUE(PumpUntil([&] { return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr; }));
+    // The root's sub-folders come and it expands by itself; the tree asks for the child
+    // counts of the folders below it as it draws them.
+    ASSERT_TRUE(PumpUntil([&] {
+      RedrawWindow(picker.TreeWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr && picker.HasChildren(L"/b") == 0;
+    }));
+    EXPECT_EQ(TreeView_GetItemState(picker.TreeWindow(), picker.RootItem(), TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "no button";
     // The moved folder and what lies below it are not offered; the root always is.
     EXPECT_EQ(picker.ItemOf(L"/a"), nullptr);
     EXPECT_NE(picker.RootItem(), nullptr);
@@ -168,6 +201,61 @@ TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders
   std::vector<skydesk::CloudFileInfo> inB;
   ASSERT_TRUE(manager.ListFolder(L"/b", true));
   ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && manager.GetCachedChildren(L"/b", inB) && inB.size() == 2; }));
+}
+
+// The picker on its own: each folder is asked about once, its children are inserted once
+// however often it opens, a folder whose only sub-folders are moved has no button, and
+// only a folder other than the source ends it.
+TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMoved) {
+  NewFolder(L"a");
+  NewFolder(L"b");
+  for (const wchar_t* folder : {L"/a/inner", L"/b/moved"}) {
+    ASSERT_TRUE(manager.CreateDir(folder));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  CDlgSafeBoxDir picker(nullptr, manager, &host);
+  ASSERT_EQ(picker.Init(L"/a", {L"/b/moved"}, 1), 1);
+  ASSERT_NE(picker.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
+  ShowWindow(picker.GetHWND(), SW_SHOWNOACTIVATE);
+  const HWND tree = picker.TreeWindow();
+  ASSERT_TRUE(PumpUntil([&] {
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
+  })) << picker.HasChildren(L"/a") << " " << picker.HasChildren(L"/b");
+  EXPECT_EQ(picker.ChildCountShown(L"/a"), 1);
+  EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "its only folder is being moved";
+  EXPECT_FALSE(TreeView_Expand(tree, picker.ItemOf(L"/b"), TVE_EXPAND));
+  auto children = [&](const std::wstring& path) {
+    int count = 0;
+    for (HTREEITEM i = TreeView_GetChild(tree, picker.ItemOf(path)); i != nullptr; i = TreeView_GetNextSibling(tree, i))
+      ++count;
+    return count;
+  };
+  picker.ExpandPath(L"/a");
+  EXPECT_EQ(children(L"/a"), 1);
+  ASSERT_NE(picker.ItemOf(L"/a/inner"), nullptr);
+  TreeView_Expand(tree, picker.ItemOf(L"/a"), TVE_COLLAPSE);
+  picker.ExpandPath(L"/a");
+  EXPECT_EQ(children(L"/a"), 1) << "inserted once";
+  EXPECT_EQ(picker.ItemOf(L"/b/moved"), nullptr);
+  // No answer is asked for twice: nothing more goes out as the tree draws again.
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0 && picker.HasChildren(L"/a/inner") == 0; }));
+  RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(manager.PendingCount(), 0u);
+
+  // The source is refused; its parent ends the picker.
+  ASSERT_TRUE(picker.SelectPath(L"/a"));
+  host.messages.clear();
+  dlgtest::Click(picker, CDlgSafeBoxDir::kOk);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text, L"位置没有改变，请重新选择！");
+  EXPECT_TRUE(IsWindow(picker.GetHWND()));
+  ASSERT_TRUE(picker.SelectPath(L"/"));
+  dlgtest::Click(picker, CDlgSafeBoxDir::kOk);
+  EXPECT_EQ(picker.GetSelectedPath(), L"/");
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(picker.GetHWND()); }));
+  EXPECT_EQ(picker.GetResult(), IDOK);
 }
 
 TEST_F(SafeBoxFilePageTest, MovesInAndOutWithTheDialogsOutcome) {
@@ -233,6 +321,42 @@ TEST_F(SafeBoxFilePageTest, AMoveAnsweredWithAnExpiredKeyWarnsAndLocks) {
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
 }
 
+// Items deleted elsewhere (another client of the same safe box): the page's quiet relisting
+// after its own change takes their rows out of the list, and the list state and the status
+// text count the rows that are shown.
+TEST_F(SafeBoxFilePageTest, AQuietRelistingDropsTheRowsOfItemsDeletedElsewhere) {
+  PutInSafeBox("a.txt");
+  PutInSafeBox("b.txt", "other");
+  ASSERT_TRUE(PumpUntil([&] {
+    return Rows() == std::vector<std::wstring>{L"a.txt", L"b.txt"} && manager.PendingCount() == 0 &&
+           !Files().RelistPending();
+  }));
+  auto deleteElsewhere = [&](const std::wstring& path) {
+    skydesk::CloudFileInfo info;
+    ASSERT_TRUE(manager.GetCachedFileInfo(path, info)) << win::WideToUtf8(path);
+    ASSERT_EQ(standIn.client
+                  ->Call("SFile.recycle",
+                         {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"nids", std::to_string(info.nid)}})
+                  .Attr("errno"),
+              "0");
+  };
+  deleteElsewhere(L"/a.txt");
+  // The page's own new folder relists in place: a.txt's row goes, not only out of sight.
+  NewFolder(L"docs");
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == std::vector<std::wstring>{L"b.txt", L"docs"}; }));
+  EXPECT_EQ(Files().List().GetItemCount(0), 2);
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_ROWS);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.second == L"2 个项目"; })) << win::WideToUtf8(host.status.second);
+
+  // Everything gone elsewhere; a finished transfer batch relists in place: the empty state.
+  deleteElsewhere(L"/b.txt");
+  deleteElsewhere(L"/docs");
+  PostMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_TRANSFERS_DONE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().empty() && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  EXPECT_EQ(Files().ListState(), skydesk::SAFEBOX_LIST_EMPTY);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.second == L"0 个项目"; })) << win::WideToUtf8(host.status.second);
+}
+
 TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
   PutInSafeBox("a-file-with-a-rather-long-name.txt");
   PutInSafeBox("b.txt", "other");
@@ -253,7 +377,7 @@ TEST_F(SafeBoxFilePageTest, DeletesAfterTheQuestion) {
 
 TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime) {
   // Upload: the chosen files go to the engine's safe-box queue with the key.
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_view_" + std::to_string(getpid()));
+  const auto dir = temp.Path("upload");
   std::filesystem::create_directories(dir);
   for (const char* name : {"u1.txt", "u2.txt"}) std::ofstream(dir / name) << name;
   host.uploadChoice = {win::Utf8ToWide((dir / "u1.txt").string()), win::Utf8ToWide((dir / "u2.txt").string())};
@@ -288,15 +412,16 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   EXPECT_FALSE(Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->IsEnabled());
   host.downloadChoice = L"/downloads";
   dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  // The batch is handed out at once when the walk ends: five, and the rest wait.
   ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 5; }));
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 5u);
   for (const auto& t : binding.Transfers()) EXPECT_EQ(t.local, L"/downloads");
   for (int i = 0; i < 7; ++i) {
     ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() > static_cast<size_t>(i); }));
-    End(binding.Transfers()[i].remotePath);
+    End(binding.Transfers()[i].remotePath);  // an end starts a waiting file before it returns
   }
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 7u);
 }
 
@@ -381,7 +506,7 @@ HGLOBAL Effect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const
 TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedIn) {
   OleInitialize(nullptr);
   const CLIPFORMAT effect = static_cast<CLIPFORMAT>(RegisterPreferredDropEffectFormat());
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_paste_" + std::to_string(getpid()));
+  const auto dir = temp.Path("paste");
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "p.txt") << "pasted";
   const std::wstring file = win::Utf8ToWide((dir / "p.txt").string());
@@ -404,7 +529,7 @@ TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedI
   ASSERT_TRUE(standIn.server.PutGroupFile("s3", "/c.txt", kMe, "copied in"));
   ASSERT_EQ(standIn.client->Call("File.createDir", {{"fname", "/space/"}}).Attr("errno"), "0");
   ASSERT_TRUE(standIn.client->StoreKnownContent("/space/c.txt", "copied in"));
-  const std::wstring marker = win::Utf8ToWide((std::filesystem::temp_directory_path() / "vexa_paste_marker").string());
+  const std::wstring marker = win::Utf8ToWide(temp.Path("vexa_paste_marker").string());
   PutOnClipboard({{static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat()), MakeOwnClipboardBlock(L"/mirror/space", {L"/mirror/space/c.txt"})},
                   {CF_HDROP, win::MakeDropFiles({marker})},
                   {effect, Effect(DROPEFFECT_COPY)}});
@@ -537,7 +662,7 @@ TEST_F(SafeBoxFilePageTest, DroppedFilesAreUploadedIntoTheFolderUnderTheCursorAn
     EXPECT_TRUE(list.GetItemRect(RowOf(name), &rect));
     return CPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   };
-  const auto dir = std::filesystem::temp_directory_path() / ("safebox_drop_" + std::to_string(getpid()));
+  const auto dir = temp.Path("drop");
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "d.txt") << "dropped";
   const std::wstring file = win::Utf8ToWide((dir / "d.txt").string());
@@ -624,7 +749,7 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   EXPECT_EQ(binding.thumbSize, L"256_256");
 
   // The engine stored the picture and says so from its worker thread: the row shows it.
-  const auto file = std::filesystem::temp_directory_path() / ("safebox_thumb_" + std::to_string(getpid()) + ".png");
+  const auto file = temp.Path("thumb.png");
   QImage picture(64, 48, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
@@ -647,6 +772,23 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
     Gdiplus::Image* icon = Files().List().GetCellImage(RowOf(L"p.png"), 0);
     return icon != nullptr && icon != cached && Files().List().GetCellImage(RowOf(L"t.txt"), 0) != nullptr;
   })) << "every row has its type icon again";
+  // The icons again: the cached thumbnail is shown at once. Then the picture is deleted
+  // elsewhere and the page relists in place: its row goes and lets the thumbnail go with it.
+  Command(skydesk::VIEWCMD_VIEW_ICONS_96);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Files().List().GetCellImage(RowOf(L"p.png"), 0) == cached && thumbnails->GetRefCount(cached) == 2;
+  }));
+  skydesk::CloudFileInfo info;
+  ASSERT_TRUE(manager.GetCachedFileInfo(L"/p.png", info));
+  ASSERT_EQ(standIn.client
+                ->Call("SFile.recycle",
+                       {{"safe_key", win::WideToUtf8(manager.GetSafeKey())}, {"nids", std::to_string(info.nid)}})
+                .Attr("errno"),
+            "0");
+  PostMessageW(Files().GetHWND(), skydesk::WM_SAFEBOX_TRANSFERS_DONE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return RowOf(L"p.png") < 0 && manager.PendingCount() == 0 && !Files().RelistPending(); }));
+  EXPECT_EQ(thumbnails->FindCached(key, 96), cached);
+  EXPECT_EQ(thumbnails->GetRefCount(cached), 1) << "only the cache holds it";
   // Locked, the box leaves no picture of its files in memory.
   Command(skydesk::VIEWCMD_LOCK);
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs_test_support.h"
+#include "foundation/ui_config.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox_test_support.h"
 #include "win/text.h"
@@ -113,7 +114,7 @@ class SafeBoxWindowTest : public ::testing::Test {
     ASSERT_TRUE(standIn.signedIn);
     dlgtest::UseDefaultSkin();
     manager.SetBinding(&binding);
-    window = std::make_unique<CDlgSafeBox>(nullptr, manager, &host);
+    window = std::make_unique<CDlgSafeBox>(nullptr, manager, &host, &config);
     ASSERT_NE(window->Create(nullptr, L"safebox", WS_POPUP, 0, 0, 0, 896, 460), nullptr);
     ShowWindow(window->GetHWND(), SW_SHOWNOACTIVATE);
   }
@@ -204,6 +205,7 @@ class SafeBoxWindowTest : public ::testing::Test {
   FakeBinding binding;
   skydesk::CCloudSafeBoxMgr manager;
   ScriptedHost host;
+  CUIConfig config;  // the per-folder view settings, in memory
   std::unique_ptr<CDlgSafeBox> window;
 
  private:

@@ -2,6 +2,7 @@
 // service's answers and its web prompts, the file page once the key is held, and the ways
 // back to the password page (lock button, lock screen, a key the service ended).
 #include "safebox_view_support.h"
+#include "win/time.h"
 
 namespace {
 
@@ -49,7 +50,11 @@ TEST_F(SafeBoxWindowTest, WelcomeThenPasswordWithTheServicesAnswersThenFiles) {
       EXPECT_EQ(host.prompts.back().caption, L"去网页");
       EXPECT_EQ(host.links.back(), L"sfile");
     } else {
-      PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+      // The prompt would come 200 ms after the answer: the manual clock passes them.
+      win::ManualClock clock(GetTickCount64());
+      PumpOnce();
+      clock.Advance(200);
+      PumpOnce();
       EXPECT_EQ(host.prompts.size(), prompts);
     }
     if (a.error == answers[0].error) Picture(Hwnd(), "02_wrong_password");
@@ -79,6 +84,64 @@ TEST_F(SafeBoxWindowTest, EnterInThePasswordPageIsTheEnterButtonAndDoesNothingOn
   Common().SetControlText(CSafeBoxChildOfCommonDlg::kPassword, L"pw");
   SendMessageW(Common().GetHWND(), WM_KEYDOWN, VK_RETURN, 0);  // what the edit forwards
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES));
+}
+
+// Each answer of the service has its line on the password page; the three that want the web
+// verification bring the owner's prompt however often they come; others change nothing. The
+// links of both pages open their web pages and change no page.
+TEST_F(SafeBoxWindowTest, ThePasswordPageShowsEachAnswerAndItsLinksOpenTheirPages) {
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw"));
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  const struct {
+    int code;
+    const wchar_t* line;
+    bool prompt;
+  } answers[] = {
+      {31305, L"密码错误", false},
+      {31306, L"密码错误，需要在网页输入验证码", true},
+      {31307, L"上一次尝试输入多次错误密码，需要在网页输入验证码", true},
+      {31304, L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", true},
+      {31304, L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", true},
+      {static_cast<int>(skydesk::SAFEBOX_ERR_NETWORK), L"输入错误密码次数过多，请等待24小时之后解封或去网页版操作", false},
+  };
+  // The prompt's timer runs on the manual clock: 200 ms after an answer it has come or not.
+  win::ManualClock clock(GetTickCount64());
+  for (const auto& a : answers) {
+    const size_t prompts = host.prompts.size();
+    PostMessageW(Common().GetHWND(), skydesk::WM_SAFEBOX_PASSWORD_RESULT, static_cast<WPARAM>(a.code), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ErrorLine() == a.line; })) << a.code << " " << win::WideToUtf8(ErrorLine());
+    PumpOnce();
+    clock.Advance(200);
+    PumpOnce();
+    ASSERT_EQ(host.prompts.size(), prompts + (a.prompt ? 1 : 0)) << a.code;
+    if (a.prompt) EXPECT_EQ(host.prompts.back().caption, L"去网页");
+  }
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_PASSWORD);
+
+  // The links: a click on the link's text opens its key.
+  auto clickLink = [&](int id) {
+    auto* label = dynamic_cast<CUILabel*>(Common().GetControl(id));
+    ASSERT_NE(label, nullptr) << id;
+    RedrawWindow(Common().GetHWND(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpOnce();
+    ASSERT_EQ(label->GetLinkCount(), 1) << id;
+    const RECT link = label->GetLinkRect(0);
+    const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    SendMessageW(Common().GetHWND(), WM_MOUSEMOVE, 0, at);
+    SendMessageW(Common().GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(Common().GetHWND(), WM_LBUTTONUP, 0, at);
+    PumpOnce();
+  };
+  host.links.clear();
+  clickLink(CSafeBoxChildOfCommonDlg::kForgetLink);
+  clickLink(CSafeBoxChildOfCommonDlg::kModifyLink);
+  EXPECT_EQ(host.links, (std::vector<std::wstring>{L"sfpwd", L"sfmodpwd"}));
+  window->ShowPage(skydesk::SAFEBOX_PAGE_ENABLE);
+  clickLink(CSafeBoxChildOfCommonDlg::kIntroLink);
+  EXPECT_EQ(host.links.back(), L"safeboxintro");
+  EXPECT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_ENABLE);
+  EXPECT_EQ(manager.PendingCount(), 0u);
 }
 
 TEST_F(SafeBoxWindowTest, LeavingThePasswordPageChecksAgainOnReturn) {
@@ -134,20 +197,79 @@ TEST_F(SafeBoxWindowTest, LocksByButtonByTheLockScreenAndWhenTheServiceEndsTheKe
   Picture(Hwnd(), "10_expired_key_password_again");
 }
 
+// Error 1002 (the key is no longer valid) in any reply the file page acts on locks the box
+// and brings the password page back; each reply's record is the page's to free.
+TEST_F(SafeBoxWindowTest, AnExpiredKeyInAnyReplyLocksTheBox) {
+  OpenToFiles();
+  auto nameRecord = [] {
+    auto* record = new skydesk::SafeBoxNameRequest();
+    record->path = L"/x";
+    record->newName = L"y";
+    record->result = skydesk::SAFEBOX_ERR_KEY_INVALID;
+    return reinterpret_cast<LPARAM>(record);
+  };
+  const WPARAM expired = static_cast<WPARAM>(skydesk::SAFEBOX_ERR_KEY_INVALID);
+  const struct {
+    const char* what;
+    UINT message;
+    std::function<std::pair<WPARAM, LPARAM>()> payload;
+  } replies[] = {
+      {"listing", skydesk::WM_SAFEBOX_LISTING_FAILED, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
+      {"new folder", skydesk::WM_SAFEBOX_MKDIR_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
+      {"rename", skydesk::WM_SAFEBOX_RENAME_RESULT, [&] { return std::make_pair(WPARAM{0}, nameRecord()); }},
+      {"transport", skydesk::WM_SAFEBOX_TRANSPORT_RESULT, [&] { return std::make_pair(expired, reinterpret_cast<LPARAM>(new std::wstring(L"/"))); }},
+      {"transfer", skydesk::WM_SAFEBOX_TRANSFER_PROGRESS, [&] {
+         auto* item = new skydesk::GroupTransferItem();
+         item->file.path = L"/f";
+         item->done = 1;
+         item->errorCode = skydesk::SAFEBOX_ERR_KEY_INVALID;
+         return std::make_pair(WPARAM{0}, reinterpret_cast<LPARAM>(item));
+       }},
+  };
+  for (const auto& reply : replies) {
+    ASSERT_EQ(window->Page(), skydesk::SAFEBOX_PAGE_FILES) << reply.what;
+    const auto [wParam, lParam] = reply.payload();
+    PostMessageW(Files().GetHWND(), reply.message, wParam, lParam);
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD)) << reply.what;
+    EXPECT_TRUE(manager.GetSafeKey().empty()) << reply.what;
+    Enter(L"密码pw");
+    ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_FILES)) << reply.what;
+    ASSERT_TRUE(ListedInto(L"/")) << reply.what;
+  }
+}
+
 TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   OpenToFiles();
-  // The manager starts the keep-alive with the key's period and stops it at the end.
-  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 20);
-  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() > 0; }));  // SFile.saveSafeKey went out
-  ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  // The window's timer runs on the manual clock: each period is a step of the test.
+  win::ManualClock clock(GetTickCount64());
+  auto saved = [&] {
+    return PumpUntil([&] { return manager.PendingCount() > 0; }) &&  // SFile.saveSafeKey went out
+           PumpUntil([&] { return manager.PendingCount() == 0; });
+  };
+  // The manager starts the keep-alive with the key's period.
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 600000);
+  PumpOnce();
+  clock.Advance(599999);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u) << "not due yet";
+  clock.Advance(1);
+  ASSERT_TRUE(saved());
   EXPECT_FALSE(manager.GetSafeKey().empty());
+  // It keeps going, period after period, until it is stopped.
+  clock.Advance(600000);
+  ASSERT_TRUE(saved());
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_STOP_TIMER, skydesk::kSafeKeyTimerId, 0);
-  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+  PumpOnce();
+  clock.Advance(3 * 600000);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u) << "stopped";
   // A zero id or period is ignored.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, 0, 20);
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 0);
-  EXPECT_FALSE(PumpUntil([&] { return manager.PendingCount() > 0; }, std::chrono::milliseconds(200)));
+  PumpOnce();
+  clock.Advance(600000);
+  PumpOnce();
+  EXPECT_EQ(manager.PendingCount(), 0u);
 }
 
 // A window that goes lets go of the manager and frees what was queued for it: a subfolder

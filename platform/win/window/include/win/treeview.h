@@ -203,6 +203,21 @@ struct NMTVKEYDOWN {
 inline HTREEITEM TreeView_InsertItem(HWND tree, const TVINSERTSTRUCTW* insert) {
   return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(insert)));
 }
+// Appends an item under `parent` (TVI_ROOT for the top) with a text, one image for both
+// states, a child count (I_CHILDRENCALLBACK: asked of the parent) and a value. (Not a system
+// macro: the insertion every folder tree makes.)
+inline HTREEITEM TreeView_AppendItem(HWND tree, HTREEITEM parent, const wchar_t* text, int image, int children,
+                                     LPARAM value) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<LPWSTR>(text);
+  insert.item.iImage = insert.item.iSelectedImage = image;
+  insert.item.cChildren = children;
+  insert.item.lParam = value;
+  return TreeView_InsertItem(tree, &insert);
+}
 inline BOOL TreeView_DeleteItem(HWND tree, HTREEITEM item) {
   return static_cast<BOOL>(SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
 }
@@ -237,6 +252,14 @@ inline HTREEITEM TreeView_HitTest(HWND tree, TVHITTESTINFO* info) {
 }
 inline BOOL TreeView_GetItem(HWND tree, TVITEMW* item) {
   return static_cast<BOOL>(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+}
+// The item's 32-bit value (TVIF_PARAM); 0 for a handle the tree refuses. (Not a system
+// macro: the read that every owner of item data repeats.)
+inline LPARAM TreeView_GetItemParam(HWND tree, HTREEITEM item) {
+  TVITEMW value{};
+  value.mask = TVIF_PARAM | TVIF_HANDLE;
+  value.hItem = item;
+  return TreeView_GetItem(tree, &value) ? value.lParam : 0;
 }
 inline BOOL TreeView_SetItem(HWND tree, const TVITEMW* item) {
   return static_cast<BOOL>(SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));

@@ -216,6 +216,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void ApplyIconSize(int size, bool notify);
   void ApplySortOrder(int column, int direction, bool notify);
   void GetFolderSortOrder(int& column, int& direction, int fallbackColumn);
+  // The list's sort key and direction, stored for the folder shown.
+  void SaveFolderSortOrder();
   void OnListingLoaded(std::wstring* folder);
   void OnListingFailed(int code, std::wstring* folder);
   void FillList();

@@ -1,8 +1,10 @@
 // CDlgSafeBoxDir: the modal picker of a safe-box folder, the target of a move inside the safe
-// box. Its tree shows "文件保险箱" and below it the folders the manager lists; a folder's
-// sub-folders are asked for (ListSubfolders, answered by WM_SAFEBOX_SUBFOLDERS) when it
-// is shown, and inserted when it is first expanded. The folders being moved, and everything
-// below them, are left out, so nothing can be moved into itself.
+// box. Its tree (the window layer's "SysTreeView32", control 1015) shows "文件保险箱" and below
+// it the folders the manager lists; a folder's sub-folders are asked for (ListSubfolders,
+// answered by WM_SAFEBOX_SUBFOLDERS) the first time the tree asks whether it has children
+// (TVN_GETDISPINFO), and inserted when it is first expanded (TVN_ITEMEXPANDING). The folders
+// being moved, and everything below them, are left out, so nothing can be moved into itself.
+// Each item's data is a heap copy of its remote path, freed with the item.
 #pragma once
 #include <map>
 #include <set>
@@ -11,9 +13,7 @@
 
 #include "dialogs/com_skin_dialog.h"
 #include "safebox/safebox_view_common.h"
-
-class CUITree;
-class CUITreeElement;
+#include "win/treeview.h"
 
 namespace skydesk {
 
@@ -38,40 +38,47 @@ class CDlgSafeBoxDir : public CComSkinDialog {
   void OnOK() override;
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // The tree's items: the root, then by remote path.
-  CUITreeElement* RootItem() const { return m_hRoot; }
-  CUITreeElement* ItemOf(const std::wstring& path) const;
+  HWND TreeWindow() const { return m_tree; }
+  // The tree's items: the root, then by remote path (null when not in the tree).
+  HTREEITEM RootItem() const { return m_hRoot; }
+  HTREEITEM ItemOf(const std::wstring& path) const;
   // Selects the item of a remote path (as a click on it would).
   bool SelectPath(const std::wstring& path);
-  // Expands an item (as a click on its arrow would): its children are inserted once.
+  // Expands an item (as a click on its button would).
   void ExpandPath(const std::wstring& path);
   // 1 or 0 once the item's sub-folders are known, -1 before.
   int HasChildren(const std::wstring& path) const;
+  // The child count the tree is told for the item now (TVN_GETDISPINFO).
+  int ChildCountShown(const std::wstring& path);
 
  protected:
   void OnDestroy() override;
 
  private:
-  CUITree* Tree();
   int InsertRoot();
-  CUITreeElement* InsertItem(const std::wstring& path, const std::wstring& text, CUITreeElement* parent);
-  void RequestChildren(CUITreeElement* item);
+  HTREEITEM InsertItem(const std::wstring& path, const std::wstring& text, HTREEITEM parent);
+  std::wstring PathOf(HTREEITEM item) const;
+  int OnGetDispInfo(NMTVDISPINFOW& info);
+  // Asks the manager for the item's sub-folders, once.
+  void RequestChildren(HTREEITEM item);
   void OnSubFolders(WPARAM item, std::vector<std::wstring>* folders);
-  void OnItemExpanding(CUITreeElement* item);
+  void OnItemExpanding(HTREEITEM item);
   std::vector<std::wstring> RemoveMovedPaths(const std::vector<std::wstring>& paths) const;
+  void DeleteItem(HTREEITEM item);
 
-  CUITreeElement* m_hRoot = nullptr;
+  HWND m_tree = nullptr;
+  HTREEITEM m_hRoot = nullptr;
   std::wstring m_strSrcFolder;
   std::vector<std::wstring> m_movedPaths;
   std::wstring m_strSelected;
   int m_bClosing = 0;
   int m_nOperation = 0;
+  HIMAGELIST m_images = nullptr;
   std::vector<std::wstring> m_knownFolders;
-  std::set<CUITreeElement*> m_requested;
-  std::set<CUITreeElement*> m_expanded;
-  std::map<CUITreeElement*, int> m_hasChildren;
-  std::map<CUITreeElement*, std::wstring> m_paths;  // each item's remote path
-  std::vector<CUITreeElement*> m_items;  // the manager's caller value is the index here + 1
+  std::set<HTREEITEM> m_requested;
+  std::set<HTREEITEM> m_expanded;
+  std::map<HTREEITEM, int> m_hasChildren;
+  std::vector<HTREEITEM> m_items;  // the manager's caller value of an item is its index here + 1
   CCloudSafeBoxMgr& m_manager;
   ISafeBoxViewHost* m_pHost;
 };
