@@ -287,6 +287,9 @@ class ZErozeimpl : public NetDiskViewHandler {
   int GetShareList();
   int FreeShareBuffer(void* data);
   int GetCacheItem(const std::wstring& path, int flag);
+  // Marks the path's item in the engine's status cache as shared by a link (1) or no longer
+  // shared (0), so that the file views draw or drop its share mark; 0 before binding.
+  int SetShareMark(const std::wstring& path, int value);
   int SetShareSink(IShareResultSink* sink);
   int SetShareListSink(IShareListSink* sink);
   skyapi::IGroupManagerNew* GetGroupManager();

@@ -3,8 +3,6 @@
 // take an ISharingEngine so that their tests can stand a fake in for the binding;
 // BindingSharingEngine is the one over ZErozeimpl.
 #pragma once
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +43,7 @@ class BindingSharingEngine : public ISharingEngine {
   int SetSharePassword(const std::wstring& shortUrl, int enable) override;
   int SendShareLink(const std::wstring& shortUrl, const std::wstring& remark,
                     const std::vector<std::wstring>& recipients) override;
-  // The binding keeps no share marks of its own; the marks live here for the file views
-  // (IsMarkedShared) until the engine reports its shared flag with the items.
+  // The engine's status cache keeps the mark; the file views read it with the item.
   void SetShareMark(const std::wstring& path, int shared) override;
   void SetShareSink(desk::IShareResultSink* sink) override;
   void SetShareListSink(desk::IShareListSink* sink) override;
@@ -57,12 +54,8 @@ class BindingSharingEngine : public ISharingEngine {
   void RemoveViewObserver(desk::NetDiskViewHandler* observer) override;
   void RequestThumbnails(const std::vector<std::wstring>& localPaths, const std::wstring& size) override;
 
-  bool IsMarkedShared(const std::wstring& path) const;
-
  private:
   desk::ZErozeimpl& binding_;
-  mutable std::mutex marksLock_;
-  std::set<std::wstring> marks_;
 };
 
 // True for an absolute http or https address (letter case of the scheme ignored).
