@@ -1141,6 +1141,22 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
     }
   }
   for (const std::wstring& path : paths) engine_.UploadOutside(path, target);
+  if (share && mainWindow_ != nullptr) {
+    // Each item lands in the target folder under its own name; the share-link dialog opens
+    // on those mirror paths once the engine has them in the cloud.
+    std::wstring folder = root;
+    while (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+    folder += target;
+    std::vector<std::wstring> mirrored;
+    for (const std::wstring& path : paths) {
+      std::wstring name = path;
+      while (!name.empty() && (name.back() == L'/' || name.back() == L'\\')) name.pop_back();
+      const size_t cut = name.find_last_of(L"/\\");
+      if (cut != std::wstring::npos) name = name.substr(cut + 1);
+      if (!name.empty()) mirrored.push_back(folder + L"/" + name);
+    }
+    mainWindow_->QueuePendingShare(mirrored);
+  }
   return 0;
 }
 
