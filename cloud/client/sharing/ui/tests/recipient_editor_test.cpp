@@ -46,6 +46,14 @@ struct RecipientEditorTest : ::testing::Test {
     SetWindowTextW(editor->Edit().GetSafeHwnd(), text.c_str());
     Pump();
   }
+  // A click on the item's close button: at its right edge, vertically centred, in view.
+  void ClickClose(const COutLookItem& item) {
+    const RECT r = item.Rect();
+    const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - editor->ScrollPos());
+    SendMessageW(editor->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(editor->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+    Pump();
+  }
   void Key(WPARAM vk) {
     SendMessageW(editor->Edit().GetSafeHwnd(), WM_KEYDOWN, vk, 0);
     Pump();
@@ -147,12 +155,7 @@ TEST_F(RecipientEditorTest, TheCloseButtonGoesToTheParentWhichRemovesTheItem) {
   COutLookRichEdit& e = Make();
   Type(L"a@b.com 13800138000");
   ASSERT_EQ(e.Items().size(), 2u);
-  const RECT r = e.Items()[0]->Rect();
-  // The close button sits at the right edge, vertically centred.
-  const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - e.ScrollPos());
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
-  Pump();
+  ClickClose(*e.Items()[0]);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], std::make_pair(100, COutLookItem::kCloseId));
   EXPECT_EQ(e.RemoveItem(100, true), 1);
@@ -224,11 +227,7 @@ TEST_F(RecipientEditorTest, RowsPastTheGivenHeightScrollWithTheBar) {
   // A click on the first item's close button, scrolled back to the top, still reaches it.
   SendMessageW(e.GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 40 * WHEEL_DELTA), 0);
   EXPECT_EQ(e.ScrollPos(), 0);
-  const RECT r = e.Items()[0]->Rect();
-  const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - e.ScrollPos());
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
-  Pump();
+  ClickClose(*e.Items()[0]);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].first, e.Items()[0]->Id());
 
