@@ -150,6 +150,9 @@ class ZErozeimpl : public NetDiskViewHandler {
   bool IsSignedIn() const { return signedIn_.load() != 0; }
   bool IsSessionWanted() const { return sessionWanted_.load() != 0; }
   bool IsFirstUpdatePending() const { return firstUpdate_.load() != 0; }
+  // True from the start of a folder listing of the net-disk view (RefreshView) until its
+  // items have been handed out (the update end).
+  bool IsNavigationPending() const { return navigationPending_.load() != 0; }
   int ActivateAccount(int wait);
   int SetDiskRoot(const std::wstring& path);
   void DeleteUserFolders(const std::wstring& user);
@@ -406,7 +409,7 @@ class ZErozeimpl : public NetDiskViewHandler {
   std::set<std::wstring> requested_, requestedFolders_, finishedViews_;
   std::atomic<int> lastChange_{0};
   HANDLE downloadsDrained_ = nullptr;
-  std::atomic<int> loggingIn_{0}, firstUpdate_{1};
+  std::atomic<int> loggingIn_{0}, firstUpdate_{1}, navigationPending_{0};
   std::atomic<uint32_t> lastStartTick_{0};
   std::atomic<int> statusChanged_{1};
   std::mutex abortLock_;

@@ -34,6 +34,8 @@ void BindingSharingEngine::RequestThumbnails(const std::vector<std::wstring>& lo
   binding_.RequestThumbnails(localPaths);
 }
 
+bool BindingSharingEngine::IsNavigationPending() { return binding_.IsNavigationPending(); }
+
 bool IsWebLink(const std::wstring& url) {
   std::wstring head;
   for (size_t i = 0; i < url.size() && i < 8; ++i) head += static_cast<wchar_t>(std::towlower(url[i]));

@@ -31,6 +31,8 @@ class ISharingEngine : public IShareEngine {
   // Asks the thumbnails of the mirror paths at `size` ("58_58"); an empty list cancels the
   // pull under way (the size is then left as it was).
   virtual void RequestThumbnails(const std::vector<std::wstring>& localPaths, const std::wstring& size) = 0;
+  // True while the net-disk view's folder listing is under way.
+  virtual bool IsNavigationPending() = 0;
 };
 
 class BindingSharingEngine : public ISharingEngine {
@@ -53,6 +55,7 @@ class BindingSharingEngine : public ISharingEngine {
   void AddViewObserver(desk::NetDiskViewHandler* observer) override;
   void RemoveViewObserver(desk::NetDiskViewHandler* observer) override;
   void RequestThumbnails(const std::vector<std::wstring>& localPaths, const std::wstring& size) override;
+  bool IsNavigationPending() override;
 
  private:
   desk::ZErozeimpl& binding_;
