@@ -20,6 +20,7 @@
 #include "skydesk/dlg_ps_run_tips.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/hand_over.h"
+#include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
 #include "skydesk/session_backup.h"
@@ -1140,23 +1141,21 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
       target += name;
     }
   }
-  for (const std::wstring& path : paths) engine_.UploadOutside(path, target);
-  if (share && mainWindow_ != nullptr) {
-    // Each item lands in the target folder under its own name; the share-link dialog opens
-    // on those mirror paths once the engine has them in the cloud.
-    std::wstring folder = root;
-    while (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+  // The items are copied into that folder of the mirror, from where the engine uploads them
+  // (the folder is made when the mirror lacks it); a share opens the share-link dialog on
+  // them once they are in the cloud.
+  std::wstring folder = engine_.GetDiskRoot();
+  while (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+  if (folder.empty()) return E_FAIL;
+  if (target != L"/") {
     folder += target;
-    std::vector<std::wstring> mirrored;
-    for (const std::wstring& path : paths) {
-      std::wstring name = path;
-      while (!name.empty() && (name.back() == L'/' || name.back() == L'\\')) name.pop_back();
-      const size_t cut = name.find_last_of(L"/\\");
-      if (cut != std::wstring::npos) name = name.substr(cut + 1);
-      if (!name.empty()) mirrored.push_back(folder + L"/" + name);
-    }
-    mainWindow_->QueuePendingShare(mirrored);
+    std::error_code made;
+    if (!engine_.HasFile(folder)) std::filesystem::create_directories(win::WideToUtf8(folder), made);
   }
+  if (mainWindow_ == nullptr || mainWindow_->GetHWND() == nullptr || !IsWindow(mainWindow_->GetHWND())) return 0;
+  const HWND view = mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk);
+  engine_.CopyFilesIn(paths, folder, nullptr, view != nullptr ? view : mainWindow_->GetHWND());
+  if (share) mainWindow_->QueuePendingShare(MirrorPathsOfShellShare(folder, paths));
   return 0;
 }
 

@@ -760,6 +760,22 @@ std::vector<std::wstring> PendingShareQueue::TakeReady(
   return split.ready;
 }
 
+std::vector<std::wstring> MirrorPathsOfShellShare(const std::wstring& folder, const std::vector<std::wstring>& sources) {
+  const auto trimmed = [](std::wstring text) {
+    while (!text.empty() && (text.back() == L'/' || text.back() == L'\\')) text.pop_back();
+    return text;
+  };
+  const std::wstring base = trimmed(folder);
+  std::vector<std::wstring> out;
+  for (const std::wstring& source : sources) {
+    std::wstring name = trimmed(source);
+    const size_t cut = name.find_last_of(L"/\\");
+    if (cut != std::wstring::npos) name = name.substr(cut + 1);
+    if (!name.empty()) out.push_back(base + L"/" + name);
+  }
+  return out;
+}
+
 std::vector<std::wstring> TakeReadyShares(desk::ZErozeimpl& binding, PendingShareQueue& queue) {
   return queue.TakeReady([&](const std::wstring& path) -> std::optional<uint32_t> {
     desk::FileItemRecord record;

@@ -408,10 +408,18 @@ TEST(PendingShare, OnlyPathsInTheCloudAreSharedAndThoseOnTheirWayUpStayQueued) {
   // A path the engine never meets is given up after its rounds; the queue ends empty.
   EXPECT_EQ(queue.Paths(), std::vector<std::wstring>{L"/m/never.txt"});
   int rounds = 3;
-  while (!queue.Empty() && rounds < 100) {
+  while (!queue.Empty() && rounds < 1000) {
     EXPECT_TRUE(queue.TakeReady(stateOf).empty());
     ++rounds;
   }
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(rounds, PendingShareQueue::kUnknownRounds);
+}
+
+TEST(PendingShare, TheShellsItemsLandInTheShareFolderUnderTheirOwnNames) {
+  EXPECT_EQ(MirrorPathsOfShellShare(L"/m/来自-电脑右键分享文件/", {L"/home/u/report.doc", L"/home/u/photos/", L"C:\\docs\\a.txt",
+                                                                 L"", L"/"}),
+            (std::vector<std::wstring>{L"/m/来自-电脑右键分享文件/report.doc", L"/m/来自-电脑右键分享文件/photos",
+                                       L"/m/来自-电脑右键分享文件/a.txt"}));
+  EXPECT_TRUE(MirrorPathsOfShellShare(L"/m", {}).empty());
 }

@@ -155,11 +155,11 @@ PendingShareSplit SplitPendingShares(const std::vector<std::wstring>& paths,
 
 // The main window's queue of the mirror paths the shell asked to share, uploaded from outside
 // the mirror first. Each round hands out the paths that are in the cloud; those on their way
-// up stay; a path the engine has not met yet (its upload is still being queued) stays for
-// kUnknownRounds rounds and is then dropped, as are ignored ones.
+// up stay; a path the engine has not met yet (its copy into the mirror is still running)
+// stays for kUnknownRounds rounds and is then dropped, as are ignored ones.
 class PendingShareQueue {
  public:
-  static constexpr int kUnknownRounds = 30;
+  static constexpr int kUnknownRounds = 120;
 
   // Queues the paths (a path already queued is not queued twice).
   void Add(const std::vector<std::wstring>& mirrorPaths);
@@ -174,6 +174,11 @@ class PendingShareQueue {
   };
   std::vector<Entry> entries_;
 };
+
+// Where the items of a shell share land in the mirror: `folder` (a mirror folder) joined with
+// the last component of each source (trailing separators ignored; sources without a name
+// are left out).
+std::vector<std::wstring> MirrorPathsOfShellShare(const std::wstring& folder, const std::vector<std::wstring>& sources);
 
 // One round of the queue by what the binding knows of each path: the paths to share now.
 std::vector<std::wstring> TakeReadyShares(desk::ZErozeimpl& binding, PendingShareQueue& queue);
