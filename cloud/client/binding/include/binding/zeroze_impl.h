@@ -153,6 +153,8 @@ class ZErozeimpl : public NetDiskViewHandler {
   // True from the start of a folder listing of the net-disk view (RefreshView) until its
   // items have been handed out (the update end).
   bool IsNavigationPending() const { return navigationPending_.load() != 0; }
+  // True while files are being copied into the mirror (CopyFilesIn until EndCopyIn).
+  bool IsCopyingIn() const { return copyingIn_.load() == 1; }
   int ActivateAccount(int wait);
   int SetDiskRoot(const std::wstring& path);
   void DeleteUserFolders(const std::wstring& user);

@@ -743,7 +743,7 @@ std::vector<std::wstring> PendingShareQueue::Paths() const {
 }
 
 std::vector<std::wstring> PendingShareQueue::TakeReady(
-    const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf) {
+    const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf, bool countUnknown) {
   const PendingShareSplit split = SplitPendingShares(Paths(), stateOf);
   const auto in = [](const std::vector<std::wstring>& list, const std::wstring& path) {
     return std::find(list.begin(), list.end(), path) != list.end();
@@ -752,7 +752,7 @@ std::vector<std::wstring> PendingShareQueue::TakeReady(
   for (Entry& e : entries_) {
     if (in(split.waiting, e.path)) {
       kept.push_back({e.path, 0});
-    } else if (in(split.unknown, e.path) && ++e.unknownRounds < kUnknownRounds) {
+    } else if (in(split.unknown, e.path) && (!countUnknown || ++e.unknownRounds < kUnknownRounds)) {
       kept.push_back(e);
     }
   }
@@ -777,9 +777,11 @@ std::vector<std::wstring> MirrorPathsOfShellShare(const std::wstring& folder, co
 }
 
 std::vector<std::wstring> TakeReadyShares(desk::ZErozeimpl& binding, PendingShareQueue& queue) {
-  return queue.TakeReady([&](const std::wstring& path) -> std::optional<uint32_t> {
-    desk::FileItemRecord record;
-    if (!binding.GetFileInfo(path, record)) return std::nullopt;
-    return record.state;
-  });
+  return queue.TakeReady(
+      [&](const std::wstring& path) -> std::optional<uint32_t> {
+        desk::FileItemRecord record;
+        if (!binding.GetFileInfo(path, record)) return std::nullopt;
+        return record.state;
+      },
+      !binding.IsCopyingIn());
 }

@@ -407,6 +407,9 @@ TEST(PendingShare, OnlyPathsInTheCloudAreSharedAndThoseOnTheirWayUpStayQueued) {
   EXPECT_EQ(queue.TakeReady(stateOf), (std::vector<std::wstring>{L"/m/queued.txt", L"/m/later.txt"}));
   // A path the engine never meets is given up after its rounds; the queue ends empty.
   EXPECT_EQ(queue.Paths(), std::vector<std::wstring>{L"/m/never.txt"});
+  // While files are still being copied into the mirror its rounds are not counted.
+  for (int i = 0; i < 2 * PendingShareQueue::kUnknownRounds; ++i) EXPECT_TRUE(queue.TakeReady(stateOf, false).empty());
+  EXPECT_EQ(queue.Paths(), std::vector<std::wstring>{L"/m/never.txt"});
   int rounds = 3;
   while (!queue.Empty() && rounds < 1000) {
     EXPECT_TRUE(queue.TakeReady(stateOf).empty());

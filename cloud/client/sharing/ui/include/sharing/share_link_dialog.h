@@ -163,7 +163,10 @@ class PendingShareQueue {
 
   // Queues the paths (a path already queued is not queued twice).
   void Add(const std::vector<std::wstring>& mirrorPaths);
-  std::vector<std::wstring> TakeReady(const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf);
+  // `countUnknown` false (files are still being copied into the mirror): the paths the
+  // engine has not met yet keep their rounds.
+  std::vector<std::wstring> TakeReady(const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf,
+                                      bool countUnknown = true);
   bool Empty() const { return entries_.empty(); }
   std::vector<std::wstring> Paths() const;
 
