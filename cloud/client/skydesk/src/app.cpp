@@ -1127,6 +1127,13 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
     WriteLog(L"must", std::wstring(L"您需要解锁Vexa云盘才能") + (share ? L"分享文件" : L"保存文件") + L"。");
     return E_FAIL;
   }
+  // A modal dialog is up while files are still being copied into the mirror: the window
+  // comes to the front and this command is refused rather than starting a second copy.
+  if (mainWindow_ != nullptr && mainWindow_->GetHWND() != nullptr && !IsWindowEnabled(mainWindow_->GetHWND()) &&
+      engine_.IsCopyingIn()) {
+    PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+    return E_FAIL;
+  }
   lastShellPaths_ = paths;
   flags_.shareFlag = share;
   std::wstring target = L"/";
