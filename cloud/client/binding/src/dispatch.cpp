@@ -99,6 +99,7 @@ void ZErozeimpl::OnItemUpdateBegin(uint32_t count, const std::wstring& folder, u
     if (o && !o->IsViewIdle()) o->OnItemUpdateBegin(count, folder, total);
 }
 void ZErozeimpl::OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) {
+  navigationPending_.store(0);
   for (NetDiskViewHandler* o : Observers())
     if (o && !o->IsViewIdle()) o->OnItemUpdateEnd(count, folder, total);
   if (updateDone_) SetEvent(updateDone_);

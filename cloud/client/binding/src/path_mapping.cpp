@@ -177,6 +177,7 @@ int ZErozeimpl::RefreshView(const std::wstring& rawFolder, int keepRows) {
     } else {
       pruneAfterUpdate_.store(1);
     }
+    navigationPending_.store(1);
     if (api) {
       if (IsFromBrowserPath(folder)) api->ViewBrowserFolder(folder.c_str(), -1);
       else api->ViewCategory(GetCategoryFilter(&folder).c_str(), -1);
@@ -201,6 +202,7 @@ int ZErozeimpl::RefreshView(const std::wstring& rawFolder, int keepRows) {
       pruneAfterUpdate_.store(0);
       flags = 1000;
     }
+    navigationPending_.store(1);
     if (api) api->ViewDirectory(folder.c_str(), flags);
     firstUpdate_.store(1);
     answer = 1;

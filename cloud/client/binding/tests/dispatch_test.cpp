@@ -45,6 +45,21 @@ TEST_F(DispatchTest, AnUpdateAndADeleteOfOnePathInOneBatchLeaveOnlyTheLater) {
   EXPECT_TRUE(engine->WaitFreed(2));
 }
 
+// A folder listing is under way from the view's request until its items have been handed
+// out; a folder the engine does not know ends at once.
+TEST_F(DispatchTest, AFolderListingIsPendingFromItsRequestUntilItsItemsAreOut) {
+  EXPECT_FALSE(binding->IsNavigationPending());
+  ASSERT_EQ(binding->RefreshView(root, 0), 1);
+  EXPECT_TRUE(binding->IsNavigationPending());
+  const int before = view.updateEnds;
+  Listing listing(root, {Item(At(L"a.txt"))});
+  DeliverListing(skyapi::CLOUDMSG_VIEW_UPDATE, listing);
+  ASSERT_TRUE(WaitEnds(before + 1));
+  EXPECT_FALSE(binding->IsNavigationPending());
+  EXPECT_EQ(binding->RefreshView(At(L"nowhere"), 0), 0);
+  EXPECT_FALSE(binding->IsNavigationPending());
+}
+
 TEST_F(DispatchTest, TheUpdatePassMarksLocalAndPendingItemsAndLeavesOutOthersViews) {
   binding->AddPendingPath(At(L"New/"));
   Listing update(root, {Item(At(L"synced.txt")), Item(At(L"up.txt"), skyapi::kItemUploading),

@@ -198,7 +198,7 @@ class FakeEngine : public ZEroze {
   void SendShareLink(const wchar_t* url, const wchar_t*, const wchar_t* const*, int32_t count) override {
     Record("SendShareLink", url, L"", count);
   }
-  int32_t GetCacheItem(const wchar_t*, int32_t) override { return 1; }
+  int32_t GetCacheItem(const wchar_t* p, int32_t flag) override { return Record("GetCacheItem", p, L"", flag), 1; }
   IHttpTask* CreateHttpTask() override { return nullptr; }
   int32_t GetHost(int32_t, wchar_t*, uint32_t) override { return 0; }
   void GetSignedApiUrl(const wchar_t*, const wchar_t*, wchar_t*, uint32_t) override {}

@@ -51,6 +51,19 @@ TEST_F(ForwardersTest, ShareAnswersReachTheirSinks) {
   EXPECT_EQ(result.got.size(), 4u);
 }
 
+TEST_F(ForwardersTest, ShareMarksGoToTheEnginesStatusCacheOnceBound) {
+  ZErozeimpl unbound(&host);
+  EXPECT_EQ(unbound.SetShareMark(At(L"a.txt"), 1), 0);
+  EXPECT_EQ(engine->Count("GetCacheItem"), 0u);
+  EXPECT_EQ(binding->SetShareMark(At(L"a.txt"), 1), 1);
+  ASSERT_TRUE(engine->Last("GetCacheItem").has_value());
+  EXPECT_EQ(engine->Last("GetCacheItem")->a, At(L"a.txt"));
+  EXPECT_EQ(engine->Last("GetCacheItem")->n, 1);
+  EXPECT_EQ(binding->SetShareMark(At(L"docs"), 0), 1);
+  EXPECT_EQ(engine->Last("GetCacheItem")->a, At(L"docs"));
+  EXPECT_EQ(engine->Last("GetCacheItem")->n, 0);
+}
+
 TEST_F(ForwardersTest, GroupAndSafeBoxInterfacesAreAskedAgainUntilTheEngineGivesOne) {
   EXPECT_EQ(binding->GroupAddDownload(L"/r", L"c", L"g", L"/l"), 0);
   EXPECT_EQ(binding->SafeBoxCleanThumbs(), 0);

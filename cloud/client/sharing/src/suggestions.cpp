@@ -28,11 +28,20 @@ const std::vector<std::wstring>& BuiltInDomains() {
 
 // A file that does not exist yet is made holding only FF FE, so that the profile writes
 // keep it UTF-16LE.
+// Makes the file a UTF-16LE one holding only the byte-order mark when it is missing or is not
+// UTF-16LE (no FF FE, or cut inside a character), so that the profile functions write it as
+// Unicode; what could be read of a foreign or damaged file is in the history being saved.
 void CreateEmptyUnicodeFile(const std::wstring& path) {
   const std::filesystem::path file = win::WideToUtf8(path);
   std::error_code error;
-  if (std::filesystem::exists(file, error)) return;
-  std::ofstream out(file, std::ios::binary);
+  if (std::filesystem::exists(file, error)) {
+    const auto size = std::filesystem::file_size(file, error);
+    char head[2] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head, 2);
+    if (!error && size % 2 == 0 && in.gcount() == 2 && head[0] == '\xFF' && head[1] == '\xFE') return;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write("\xFF\xFE", 2);
 }
 

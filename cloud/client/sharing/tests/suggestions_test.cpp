@@ -110,6 +110,16 @@ TEST_F(SuggestionsTest, DamagedBlankOrForeignFilesLoadWhatIsWhole) {
     SuggestionStore store;
     EXPECT_EQ(store.Load(path), 1);
     EXPECT_EQ(store.History(), c.history);
+    // The next remembered recipient rewrites the file as UTF-16 with what was read kept.
+    store.Remember(L"new@x.com");
+    SuggestionStore again;
+    again.Load(path);
+    std::vector<std::wstring> kept{L"new@x.com"};
+    kept.insert(kept.end(), c.history.begin(), c.history.end());
+    EXPECT_EQ(again.History(), kept);
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
+    EXPECT_EQ(bytes.size() % 2, 0u);
   }
 }
 

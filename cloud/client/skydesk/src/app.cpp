@@ -20,6 +20,7 @@
 #include "skydesk/dlg_ps_run_tips.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/hand_over.h"
+#include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
 #include "skydesk/session_backup.h"
@@ -1126,6 +1127,13 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
     WriteLog(L"must", std::wstring(L"您需要解锁Vexa云盘才能") + (share ? L"分享文件" : L"保存文件") + L"。");
     return E_FAIL;
   }
+  // A modal dialog is up while files are still being copied into the mirror: the window
+  // comes to the front and this command is refused rather than starting a second copy.
+  if (mainWindow_ != nullptr && mainWindow_->GetHWND() != nullptr && !IsWindowEnabled(mainWindow_->GetHWND()) &&
+      engine_.IsCopyingIn()) {
+    PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+    return E_FAIL;
+  }
   lastShellPaths_ = paths;
   flags_.shareFlag = share;
   std::wstring target = L"/";
@@ -1140,7 +1148,21 @@ long CTaveloApp::OnShellCommand(const std::vector<std::wstring>& paths, int shar
       target += name;
     }
   }
-  for (const std::wstring& path : paths) engine_.UploadOutside(path, target);
+  // The items are copied into that folder of the mirror, from where the engine uploads them
+  // (the folder is made when the mirror lacks it); a share opens the share-link dialog on
+  // them once they are in the cloud.
+  std::wstring folder = engine_.GetDiskRoot();
+  while (!folder.empty() && (folder.back() == L'/' || folder.back() == L'\\')) folder.pop_back();
+  if (folder.empty()) return E_FAIL;
+  if (target != L"/") {
+    folder += target;
+    std::error_code made;
+    if (!engine_.HasFile(folder)) std::filesystem::create_directories(win::WideToUtf8(folder), made);
+  }
+  if (mainWindow_ == nullptr || mainWindow_->GetHWND() == nullptr || !IsWindow(mainWindow_->GetHWND())) return 0;
+  const HWND view = mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk);
+  engine_.CopyFilesIn(paths, folder, nullptr, view != nullptr ? view : mainWindow_->GetHWND());
+  if (share) mainWindow_->QueuePendingShare(MirrorPathsOfShellShare(folder, paths));
   return 0;
 }
 

@@ -23,7 +23,7 @@
 #include "netdisk/reward_pane.h"
 #include "picbackup_ui/backup_window.h"
 #include "sharing/my_shares_view.h"
-#include "sharing/sharing_engine.h"
+#include "sharing/share_link_dialog.h"
 #include "sharing/sharing_engine.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/safebox_binding_host.h"
@@ -846,7 +846,44 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
   } else if (id == kNoticeBarTimer) {
     KillDialogTimer(kNoticeBarTimer);
     HideNoticeBar();
+  } else if (id == kPendingShareTimer) {
+    KillDialogTimer(kPendingShareTimer);
+    PostMessageW(m_hWnd, WM_PENDING_SHARE, 0, 0);
   }
+}
+
+void CTaveloDlg::QueuePendingShare(const std::vector<std::wstring>& mirrorPaths) {
+  if (m_pPendingShares == nullptr) m_pPendingShares = std::make_unique<PendingShareQueue>();
+  m_pPendingShares->Add(mirrorPaths);
+  if (m_hWnd != nullptr) PostMessageW(m_hWnd, WM_PENDING_SHARE, 0, 0);
+}
+
+std::vector<std::wstring> CTaveloDlg::PendingSharePaths() const {
+  return m_pPendingShares != nullptr ? m_pPendingShares->Paths() : std::vector<std::wstring>{};
+}
+
+void CTaveloDlg::OnPendingShare() {
+  // One dialog at a time: paths queued while it is up wait for the round after it.
+  if (m_pPendingShares == nullptr || m_pPendingShares->Empty() || m_bPendingShareOpen) return;
+  ZErozeimpl* binding = m_pHost->Binding();
+  if (binding == nullptr) return;
+  KillDialogTimer(kPendingShareTimer);
+  if (m_pHost->CanAct()) {
+    const std::vector<std::wstring> ready = TakeReadyShares(*binding, *m_pPendingShares);
+    if (!ready.empty()) {
+      m_bPendingShareOpen = true;
+      if (m_openPendingShare) {
+        m_openPendingShare(m_hWnd, ready);
+      } else {
+        skydesk::BindingSharingEngine engine(*binding);
+        RunShareLinkDialog(m_hWnd, engine, ready, m_pHost->Config().GetUserFolder().GetString());
+      }
+      m_bPendingShareOpen = false;
+    }
+  }
+  // Locked or signed out: the queue waits as it is.
+  if (m_hWnd != nullptr && IsWindow(m_hWnd) && !m_pPendingShares->Empty())
+    SetDialogTimer(kPendingShareTimer, kPendingShareRetryMs);
 }
 
 void CTaveloDlg::ShowNoticeBar(const std::wstring& text) {
@@ -1519,6 +1556,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SHOW_SHARE_GROUP_TILE:
       if (m_pFunctions != nullptr) m_pFunctions->ShowShareGroup(true);
+      return 0;
+    case WM_PENDING_SHARE:
+      OnPendingShare();
       return 0;
     case extras::WM_SHOW_LOTTERY_RESULT:
       if (m_pLottery != nullptr)

@@ -733,15 +733,27 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsHostKeepsTheGuideInTheSettingsAndSendsD
   EXPECT_EQ(posted.wParam, 2000u);
 }
 
+// The window over a binding bound to a recording engine.
+class MainDlgFakeEngineTest : public MainDlgTest {
+ protected:
+  void SetUp() override {
+    MainDlgTest::SetUp();
+    engine.dataDir = temp.Path("engine");
+    ASSERT_TRUE(binding.InitWith(&engine, L""));
+    host->binding = &binding;
+  }
+  void TearDown() override {
+    MainDlgTest::TearDown();
+    binding.Stop();
+  }
+  testing::FakeEngine engine;
+  ZErozeimpl binding;
+};
+
 // With the session's binding the groups tab is offered and holds the groups window with its
 // file page; showing the tab activates the window (its first showing opens the hot groups),
 // leaving it deactivates it; its status texts and its badge total reach the frame.
-TEST_F(MainDlgTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActivateAndDeactivateIt) {
-  testing::FakeEngine engine;
-  engine.dataDir = temp.Path("engine");
-  ZErozeimpl binding;
-  ASSERT_TRUE(binding.InitWith(&engine, L""));
-  host->binding = &binding;
+TEST_F(MainDlgFakeEngineTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActivateAndDeactivateIt) {
   CTaveloDlg& w = Open();
   ASSERT_NE(w.GroupsTab(), nullptr);
   skydesk::CDlgNetGroup* view = w.GroupsTab()->View();
@@ -794,6 +806,40 @@ TEST_F(MainDlgTest, TheGroupsTabShowsTheGroupsWindowAndTabChangesActivateAndDeac
 
   dlg.reset();
   EXPECT_FALSE(IsWindow(groups));
+  binding.Stop();
+}
+
+// The shell's shares: the share-link dialog opens over the window on the queued paths the
+// engine has in the cloud; a path on its way up waits for the retry, also while the client
+// is locked, and a path queued twice opens once.
+TEST_F(MainDlgFakeEngineTest, PendingSharesOpenTheDialogOnceInTheCloudAndWaitWhileUploading) {
+  CTaveloDlg& w = Open();
+  std::vector<std::vector<std::wstring>> opened;
+  w.SetPendingShareOpener([&](HWND owner, const std::vector<std::wstring>& paths) {
+    EXPECT_EQ(owner, w.GetHWND());
+    opened.push_back(paths);
+  });
+  const std::wstring done = temp.Path("m/done.txt"), up = temp.Path("m/up.txt");
+  engine.Know(done, skyapi::kItemSynced);
+  engine.Know(up, skyapi::kItemUploading);
+  w.QueuePendingShare({done, up, done});
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return !opened.empty(); }));
+  EXPECT_EQ(opened[0], std::vector<std::wstring>{done});
+  EXPECT_EQ(w.PendingSharePaths(), std::vector<std::wstring>{up});
+
+  // Uploaded while the client is locked: the retry keeps it queued.
+  engine.Know(up, skyapi::kItemSynced);
+  host->canAct = false;
+  SendMessageW(w.GetHWND(), WM_TIMER, CTaveloDlg::kPendingShareTimer, 0);
+  PumpAWhile();
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(w.PendingSharePaths(), std::vector<std::wstring>{up});
+  host->canAct = true;
+  SendMessageW(w.GetHWND(), WM_TIMER, CTaveloDlg::kPendingShareTimer, 0);
+  ASSERT_TRUE(dlgtest::PumpUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened[1], std::vector<std::wstring>{up});
+  EXPECT_TRUE(w.PendingSharePaths().empty());
+  dlg.reset();
   binding.Stop();
 }
 

@@ -150,6 +150,11 @@ class ZErozeimpl : public NetDiskViewHandler {
   bool IsSignedIn() const { return signedIn_.load() != 0; }
   bool IsSessionWanted() const { return sessionWanted_.load() != 0; }
   bool IsFirstUpdatePending() const { return firstUpdate_.load() != 0; }
+  // True from the start of a folder listing of the net-disk view (RefreshView) until its
+  // items have been handed out (the update end).
+  bool IsNavigationPending() const { return navigationPending_.load() != 0; }
+  // True while files are being copied into the mirror (CopyFilesIn until EndCopyIn).
+  bool IsCopyingIn() const { return copyingIn_.load() == 1; }
   int ActivateAccount(int wait);
   int SetDiskRoot(const std::wstring& path);
   void DeleteUserFolders(const std::wstring& user);
@@ -287,6 +292,9 @@ class ZErozeimpl : public NetDiskViewHandler {
   int GetShareList();
   int FreeShareBuffer(void* data);
   int GetCacheItem(const std::wstring& path, int flag);
+  // Marks the path's item in the engine's status cache as shared by a link (1) or no longer
+  // shared (0), so that the file views draw or drop its share mark; 0 before binding.
+  int SetShareMark(const std::wstring& path, int value);
   int SetShareSink(IShareResultSink* sink);
   int SetShareListSink(IShareListSink* sink);
   skyapi::IGroupManagerNew* GetGroupManager();
@@ -403,7 +411,7 @@ class ZErozeimpl : public NetDiskViewHandler {
   std::set<std::wstring> requested_, requestedFolders_, finishedViews_;
   std::atomic<int> lastChange_{0};
   HANDLE downloadsDrained_ = nullptr;
-  std::atomic<int> loggingIn_{0}, firstUpdate_{1};
+  std::atomic<int> loggingIn_{0}, firstUpdate_{1}, navigationPending_{0};
   std::atomic<uint32_t> lastStartTick_{0};
   std::atomic<int> statusChanged_{1};
   std::mutex abortLock_;

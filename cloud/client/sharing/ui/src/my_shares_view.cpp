@@ -378,6 +378,11 @@ ShareLinkItem* CDlgMyShare::ShareOfLocalPath(const std::wstring& localPath) {
 
 void CDlgMyShare::RequestVisibleThumbnails() {
   if (list_.GetSafeHwnd() == nullptr) return;
+  // The engine's thumbnail queue serves the folder being listed first; ask again after it.
+  if (engine_.IsNavigationPending()) {
+    SetDialogTimer(kTimerThumbs, kThumbRetryMs);
+    return;
+  }
   std::vector<CString> keys;
   list_.GetVisibleItemKeys(keys, 10);
   std::vector<std::wstring> paths;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "dialogs/com_skin_dialog.h"
+#include "win/coolsb.h"
 #include "win/frame.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -205,6 +206,7 @@ void COutLookRichEdit::AddRecipients(const std::vector<std::wstring>& texts) {
 
 void COutLookRichEdit::Layout(bool scrollToEnd, bool notifyChange) {
   if (m_hWnd == nullptr) return;
+  lastToEnd_ = scrollToEnd;
   RECT client{};
   GetClientRect(m_hWnd, &client);
   const RECT inner{client.left + margins_.left, client.top + margins_.top, client.right - margins_.right,
@@ -249,8 +251,8 @@ void COutLookRichEdit::Layout(bool scrollToEnd, bool notifyChange) {
     n.hdr.hwndFrom = m_hWnd;
     n.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_hWnd));
     n.hdr.code = OLN_REQUESTRESIZE;
-    n.rect = RECT{origin.x, origin.y, origin.x + (client.right - client.left) + 2 * borderWidth_,
-                  origin.y + contentHeight_ + 2 * borderWidth_};
+    // The width stays the window's: the client, the scroll bar when it shows and the frame.
+    n.rect = RECT{origin.x, origin.y, origin.x + (window.right - window.left), origin.y + contentHeight_ + 2 * borderWidth_};
     SendMessageW(parent, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n));
     if (notifyChange)
       PostMessageW(parent, WM_COMMAND, MAKEWPARAM(n.hdr.idFrom, OLN_CHANGED), reinterpret_cast<LPARAM>(m_hWnd));
@@ -276,7 +278,49 @@ void COutLookRichEdit::ScrollTo(int y) {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
   }
   scrollY_ = next;
+  FitScrollBar();
   InvalidateItems(nullptr);
+}
+
+void COutLookRichEdit::FitScrollBar() {
+  if (m_hWnd == nullptr || !CoolSB_IsCoolScrollEnabled(m_hWnd)) return;
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  const int page = client.bottom - client.top;
+  const bool overflow = contentHeight_ > page && page > 0;
+  if (overflow != barShown_ && !fitting_) {
+    barShown_ = overflow;
+    CoolSB_ShowScrollBar(m_hWnd, SB_VERT, overflow ? TRUE : FALSE);
+    // The rows wrap at the new width; a bar that would toggle again inside stays as it is.
+    fitting_ = true;
+    Layout(lastToEnd_, false);
+    fitting_ = false;
+    return;
+  }
+  if (!barShown_) return;
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, std::max(0, contentHeight_ - 1), static_cast<UINT>(std::max(0, page)), scrollY_,
+                scrollY_};
+  CoolSB_SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+}
+
+void COutLookRichEdit::OnVScroll(WPARAM code) {
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  const int page = std::max<int>(kLineHeight, client.bottom - client.top);
+  switch (LOWORD(code)) {
+    case SB_LINEUP: ScrollTo(scrollY_ - kLineHeight); break;
+    case SB_LINEDOWN: ScrollTo(scrollY_ + kLineHeight); break;
+    case SB_PAGEUP: ScrollTo(scrollY_ - page); break;
+    case SB_PAGEDOWN: ScrollTo(scrollY_ + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      CoolSB_GetScrollInfo(m_hWnd, SB_VERT, &si);
+      ScrollTo(si.nTrackPos);
+      break;
+    }
+    default: break;
+  }
 }
 
 void COutLookRichEdit::InvalidateItems(const RECT* rect) {
@@ -486,6 +530,9 @@ LRESULT COutLookRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       lf.lfHeight = -12;
       font_ = CreateFontIndirectW(&lf);
       if (!historyFile_.empty()) store_.Load(historyFile_);
+      InitializeCoolSB(m_hWnd);
+      CoolSB_ShowScrollBar(m_hWnd, SB_VERT, FALSE);
+      CoolSB_ShowScrollBar(m_hWnd, SB_HORZ, FALSE);
       if (edit_.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, RECT{0, 0, 50, 20}, this, kEditId)) {
         SendMessageW(edit_.GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         FitHeightToFont(edit_.GetSafeHwnd());
@@ -524,6 +571,9 @@ LRESULT COutLookRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       return DLGC_WANTALLKEYS;
     case WM_SETFOCUS:
       if (edit_.GetSafeHwnd() != nullptr && IsWindowVisible(edit_.GetSafeHwnd())) ::SetFocus(edit_.GetSafeHwnd());
+      return 0;
+    case WM_VSCROLL:
+      OnVScroll(wParam);
       return 0;
     case WM_MOUSEWHEEL: {
       const int delta = GET_WHEEL_DELTA_WPARAM(wParam);

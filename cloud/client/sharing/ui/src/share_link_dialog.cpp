@@ -720,24 +720,68 @@ PendingShareSplit SplitPendingShares(const std::vector<std::wstring>& paths,
   PendingShareSplit out;
   for (const std::wstring& path : paths) {
     const std::optional<uint32_t> state = stateOf(path);
-    if (!state || *state == skyapi::kItemIgnore) continue;
-    if (*state == skyapi::kItemUploading || *state == skyapi::kItemWaitUp) out.waiting.push_back(path);
+    if (!state) out.unknown.push_back(path);
+    else if (*state == skyapi::kItemIgnore) continue;
+    else if (*state == skyapi::kItemUploading || *state == skyapi::kItemWaitUp) out.waiting.push_back(path);
     else out.ready.push_back(path);
   }
   return out;
 }
 
-std::vector<std::wstring> OpenPendingShare(HWND parent, desk::ZErozeimpl& binding,
-                                           const std::vector<std::wstring>& queued, const std::wstring& userFolder) {
-  PendingShareSplit split = SplitPendingShares(queued, [&](const std::wstring& path) -> std::optional<uint32_t> {
-    desk::FileItemRecord record;
-    if (!binding.GetFileInfo(path, record)) return std::nullopt;
-    return record.state;
-  });
-  if (!split.ready.empty()) {
-    BindingSharingEngine engine(binding);
-    RunShareLinkDialog(parent, engine, split.ready, userFolder);
+void PendingShareQueue::Add(const std::vector<std::wstring>& mirrorPaths) {
+  for (const std::wstring& path : mirrorPaths) {
+    if (path.empty()) continue;
+    const bool queued = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+    if (!queued) entries_.push_back({path, 0});
   }
-  return split.waiting;
 }
 
+std::vector<std::wstring> PendingShareQueue::Paths() const {
+  std::vector<std::wstring> out;
+  for (const Entry& e : entries_) out.push_back(e.path);
+  return out;
+}
+
+std::vector<std::wstring> PendingShareQueue::TakeReady(
+    const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf, bool countUnknown) {
+  const PendingShareSplit split = SplitPendingShares(Paths(), stateOf);
+  const auto in = [](const std::vector<std::wstring>& list, const std::wstring& path) {
+    return std::find(list.begin(), list.end(), path) != list.end();
+  };
+  std::vector<Entry> kept;
+  for (Entry& e : entries_) {
+    if (in(split.waiting, e.path)) {
+      kept.push_back({e.path, 0});
+    } else if (in(split.unknown, e.path) && (!countUnknown || ++e.unknownRounds < kUnknownRounds)) {
+      kept.push_back(e);
+    }
+  }
+  entries_ = std::move(kept);
+  return split.ready;
+}
+
+std::vector<std::wstring> MirrorPathsOfShellShare(const std::wstring& folder, const std::vector<std::wstring>& sources) {
+  const auto trimmed = [](std::wstring text) {
+    while (!text.empty() && (text.back() == L'/' || text.back() == L'\\')) text.pop_back();
+    return text;
+  };
+  const std::wstring base = trimmed(folder);
+  std::vector<std::wstring> out;
+  for (const std::wstring& source : sources) {
+    std::wstring name = trimmed(source);
+    const size_t cut = name.find_last_of(L"/\\");
+    if (cut != std::wstring::npos) name = name.substr(cut + 1);
+    if (!name.empty()) out.push_back(base + L"/" + name);
+  }
+  return out;
+}
+
+std::vector<std::wstring> TakeReadyShares(desk::ZErozeimpl& binding, PendingShareQueue& queue) {
+  return queue.TakeReady(
+      [&](const std::wstring& path) -> std::optional<uint32_t> {
+        desk::FileItemRecord record;
+        if (!binding.GetFileInfo(path, record)) return std::nullopt;
+        return record.state;
+      },
+      !binding.IsCopyingIn());
+}

@@ -20,16 +20,7 @@ int BindingSharingEngine::SendShareLink(const std::wstring& shortUrl, const std:
   return binding_.SendShareLink(shortUrl, remark, recipients);
 }
 
-void BindingSharingEngine::SetShareMark(const std::wstring& path, int shared) {
-  std::lock_guard<std::mutex> hold(marksLock_);
-  if (shared) marks_.insert(path);
-  else marks_.erase(path);
-}
-
-bool BindingSharingEngine::IsMarkedShared(const std::wstring& path) const {
-  std::lock_guard<std::mutex> hold(marksLock_);
-  return marks_.count(path) != 0;
-}
+void BindingSharingEngine::SetShareMark(const std::wstring& path, int shared) { binding_.SetShareMark(path, shared); }
 
 void BindingSharingEngine::SetShareSink(desk::IShareResultSink* sink) { binding_.SetShareSink(sink); }
 void BindingSharingEngine::SetShareListSink(desk::IShareListSink* sink) { binding_.SetShareListSink(sink); }
@@ -42,6 +33,8 @@ void BindingSharingEngine::RequestThumbnails(const std::vector<std::wstring>& lo
   if (!localPaths.empty()) binding_.SetThumbSize(size);
   binding_.RequestThumbnails(localPaths);
 }
+
+bool BindingSharingEngine::IsNavigationPending() { return binding_.IsNavigationPending(); }
 
 bool IsWebLink(const std::wstring& url) {
   std::wstring head;

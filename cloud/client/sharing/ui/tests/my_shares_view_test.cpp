@@ -338,6 +338,18 @@ TEST_F(MySharesViewTest, ThumbnailsAreAskedOncePerShareAndTheirPicturesReachTheR
   EXPECT_TRUE(engine.thumbRequests.front().empty());
   EXPECT_EQ(engine.thumbRequests.back(), std::vector<std::wstring>{L"/mirror/p/a.png"});
   EXPECT_EQ(engine.thumbSize, L"58_58");
+  // While the net-disk view lists a folder nothing is asked; the rows ask once it is done.
+  const size_t asks = engine.thumbRequests.size();
+  engine.navigationPending = true;
+  view->RequestVisibleThumbnails();
+  EXPECT_EQ(engine.thumbRequests.size(), asks);
+  engine.navigationPending = false;
+  for (int i = 0; i < 1000 && engine.thumbRequests.size() == asks; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(engine.thumbRequests.size(), asks + 1) << "the pull is asked again after the listing";
+  EXPECT_EQ(engine.thumbRequests.back(), std::vector<std::wstring>{L"/mirror/p/a.png"});
 
   // Hidden, the view is idle to the binding and a late thumbnail is not taken.
   view->OnViewHide();

@@ -8,6 +8,7 @@
 
 #include "sharing/recipient_editor.h"
 #include "sharing_ui_support.h"
+#include "win/coolsb.h"
 
 using namespace skydesk;
 
@@ -43,6 +44,14 @@ struct RecipientEditorTest : ::testing::Test {
   }
   void Type(const std::wstring& text) {
     SetWindowTextW(editor->Edit().GetSafeHwnd(), text.c_str());
+    Pump();
+  }
+  // A click on the item's close button: at its right edge, vertically centred, in view.
+  void ClickClose(const COutLookItem& item) {
+    const RECT r = item.Rect();
+    const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - editor->ScrollPos());
+    SendMessageW(editor->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(editor->GetSafeHwnd(), WM_LBUTTONUP, 0, at);
     Pump();
   }
   void Key(WPARAM vk) {
@@ -146,12 +155,7 @@ TEST_F(RecipientEditorTest, TheCloseButtonGoesToTheParentWhichRemovesTheItem) {
   COutLookRichEdit& e = Make();
   Type(L"a@b.com 13800138000");
   ASSERT_EQ(e.Items().size(), 2u);
-  const RECT r = e.Items()[0]->Rect();
-  // The close button sits at the right edge, vertically centred.
-  const LPARAM at = MAKELPARAM(r.right - 8 - 5, (r.top + r.bottom) / 2 - e.ScrollPos());
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(e.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
-  Pump();
+  ClickClose(*e.Items()[0]);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0], std::make_pair(100, COutLookItem::kCloseId));
   EXPECT_EQ(e.RemoveItem(100, true), 1);
@@ -181,6 +185,57 @@ TEST_F(RecipientEditorTest, GrowsRowByRowAndKeepsTheHistoryFileAsUtf16) {
   again.Load(history);
   ASSERT_EQ(again.History().size(), 8u);
   EXPECT_EQ(again.History().front(), L"user7@mail.example");
+}
+
+// Rows past the height the parent gave show the scroll bar, which takes its room from the
+// rows (they wrap inside the narrower client) but not from the width the editor asks for;
+// its arrows and pages move the view inside the content, and emptying the editor hides it.
+TEST_F(RecipientEditorTest, RowsPastTheGivenHeightScrollWithTheBar) {
+  COutLookRichEdit& e = Make();
+  RECT window{};
+  GetWindowRect(e.GetSafeHwnd(), &window);
+  RECT before{};
+  GetClientRect(e.GetSafeHwnd(), &before);
+  Type(L"a@b.com");
+  EXPECT_FALSE(e.ScrollBarShown()) << "one row fits the 46 pixels";
+  std::wstring many;
+  for (int i = 0; i < 12; ++i) many += L"user" + std::to_wstring(i) + L"@mail.example ";
+  Type(many);
+  ASSERT_TRUE(e.ScrollBarShown());
+  EXPECT_TRUE(CoolSB_IsScrollBarVisible(e.GetSafeHwnd(), SB_VERT));
+  RECT client{};
+  GetClientRect(e.GetSafeHwnd(), &client);
+  EXPECT_LT(client.right, before.right) << "the bar takes its room from the client";
+  for (const auto& item : e.Items()) EXPECT_LE(item->Rect().right, client.right - 20) << item->Text();
+  EXPECT_EQ(wanted.right - wanted.left, window.right - window.left) << "the editor keeps its width";
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(CoolSB_GetScrollInfo(e.GetSafeHwnd(), SB_VERT, &si));
+  EXPECT_EQ(si.nMax + 1, e.ContentHeight());
+  EXPECT_EQ(static_cast<int>(si.nPage), client.bottom);
+  const int end = e.ContentHeight() - client.bottom;
+  EXPECT_EQ(e.ScrollPos(), end) << "a new item shows at the end";
+  EXPECT_EQ(si.nPos, end);
+
+  SendMessageW(e.GetSafeHwnd(), WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(e.ScrollPos(), end - COutLookRichEdit::kLineHeight);
+  for (int i = 0; i < 40; ++i) SendMessageW(e.GetSafeHwnd(), WM_VSCROLL, SB_PAGEUP, 0);
+  EXPECT_EQ(e.ScrollPos(), 0) << "the view stops at the top";
+  ASSERT_TRUE(CoolSB_GetScrollInfo(e.GetSafeHwnd(), SB_VERT, &si));
+  EXPECT_EQ(si.nPos, 0);
+  for (int i = 0; i < 40; ++i) SendMessageW(e.GetSafeHwnd(), WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(e.ScrollPos(), end) << "and at the last page";
+  // A click on the first item's close button, scrolled back to the top, still reaches it.
+  SendMessageW(e.GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, 40 * WHEEL_DELTA), 0);
+  EXPECT_EQ(e.ScrollPos(), 0);
+  ClickClose(*e.Items()[0]);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].first, e.Items()[0]->Id());
+
+  e.ClearItems(true);
+  EXPECT_FALSE(e.ScrollBarShown());
+  EXPECT_FALSE(CoolSB_IsScrollBarVisible(e.GetSafeHwnd(), SB_VERT));
+  GetClientRect(e.GetSafeHwnd(), &client);
+  EXPECT_EQ(client.right, before.right);
 }
 
 TEST_F(RecipientEditorTest, APasteOfThousandsOfAddressesGivesItemsAndABoundedHistoryQuickly) {

@@ -373,7 +373,7 @@ TEST_F(ShareLinkDialogTest, ResultsLeftInTheQueueAtDestructionAreFreedAndLateOne
 }  // namespace
 
 TEST(PendingShare, OnlyPathsInTheCloudAreSharedAndThoseOnTheirWayUpStayQueued) {
-  const std::map<std::wstring, uint32_t> states = {
+  std::map<std::wstring, uint32_t> states = {
       {L"/m/done.txt", skyapi::kItemSynced},     {L"/m/cloud-only.txt", skyapi::kItemNotDown},
       {L"/m/up.txt", skyapi::kItemUploading},    {L"/m/queued.txt", skyapi::kItemWaitUp},
       {L"/m/skipped.tmp", skyapi::kItemIgnore},  {L"/m/failed.txt", skyapi::kItemError},
@@ -389,5 +389,40 @@ TEST(PendingShare, OnlyPathsInTheCloudAreSharedAndThoseOnTheirWayUpStayQueued) {
       stateOf);
   EXPECT_EQ(split.ready, (std::vector<std::wstring>{L"/m/done.txt", L"/m/cloud-only.txt", L"/m/failed.txt"}));
   EXPECT_EQ(split.waiting, (std::vector<std::wstring>{L"/m/up.txt", L"/m/queued.txt"}));
+  EXPECT_EQ(split.unknown, std::vector<std::wstring>{L"/m/unknown.txt"});
   EXPECT_TRUE(SplitPendingShares({}, stateOf).ready.empty());
+
+  // The queue over rounds: the paths the shell shared, their uploads going on meanwhile.
+  PendingShareQueue queue;
+  queue.Add({L"/m/up.txt", L"/m/queued.txt", L"/m/skipped.tmp", L"/m/later.txt", L"/m/never.txt", L"/m/up.txt", L""});
+  EXPECT_EQ(queue.Paths(), (std::vector<std::wstring>{L"/m/up.txt", L"/m/queued.txt", L"/m/skipped.tmp",
+                                                      L"/m/later.txt", L"/m/never.txt"}));
+  EXPECT_TRUE(queue.TakeReady(stateOf).empty());
+  EXPECT_EQ(queue.Paths(), (std::vector<std::wstring>{L"/m/up.txt", L"/m/queued.txt", L"/m/later.txt", L"/m/never.txt"}));
+  states[L"/m/up.txt"] = skyapi::kItemSynced;
+  states[L"/m/later.txt"] = skyapi::kItemWaitUp;  // the engine meets the upload a round late
+  EXPECT_EQ(queue.TakeReady(stateOf), std::vector<std::wstring>{L"/m/up.txt"});
+  states[L"/m/queued.txt"] = skyapi::kItemSynced;
+  states[L"/m/later.txt"] = skyapi::kItemSynced;
+  EXPECT_EQ(queue.TakeReady(stateOf), (std::vector<std::wstring>{L"/m/queued.txt", L"/m/later.txt"}));
+  // A path the engine never meets is given up after its rounds; the queue ends empty.
+  EXPECT_EQ(queue.Paths(), std::vector<std::wstring>{L"/m/never.txt"});
+  // While files are still being copied into the mirror its rounds are not counted.
+  for (int i = 0; i < 2 * PendingShareQueue::kUnknownRounds; ++i) EXPECT_TRUE(queue.TakeReady(stateOf, false).empty());
+  EXPECT_EQ(queue.Paths(), std::vector<std::wstring>{L"/m/never.txt"});
+  int rounds = 3;
+  while (!queue.Empty() && rounds < 1000) {
+    EXPECT_TRUE(queue.TakeReady(stateOf).empty());
+    ++rounds;
+  }
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_EQ(rounds, PendingShareQueue::kUnknownRounds);
+}
+
+TEST(PendingShare, TheShellsItemsLandInTheShareFolderUnderTheirOwnNames) {
+  EXPECT_EQ(MirrorPathsOfShellShare(L"/m/来自-电脑右键分享文件/", {L"/home/u/report.doc", L"/home/u/photos/", L"C:\\docs\\a.txt",
+                                                                 L"", L"/"}),
+            (std::vector<std::wstring>{L"/m/来自-电脑右键分享文件/report.doc", L"/m/来自-电脑右键分享文件/photos",
+                                       L"/m/来自-电脑右键分享文件/a.txt"}));
+  EXPECT_TRUE(MirrorPathsOfShellShare(L"/m", {}).empty());
 }

@@ -63,6 +63,12 @@ TEST(SharingPictures, SavedWhenAsked) {
   EXPECT_TRUE(Save(dlg.GetHWND(), out / "share_link_suggestions.png"));
   if (dlg.Recipients().SuggestionsShown())
     EXPECT_TRUE(Save(dlg.Recipients().SuggestionList().GetSafeHwnd(), out / "share_link_suggestion_list.png"));
+  // More recipients than the editor's height holds: its scroll bar.
+  std::wstring many;
+  for (int i = 0; i < 12; ++i) many += L"friend" + std::to_wstring(i) + L"@mail.example ";
+  SetWindowTextW(dlg.Recipients().Edit().GetSafeHwnd(), many.c_str());
+  Pump();
+  EXPECT_TRUE(Save(dlg.GetHWND(), out / "share_link_mail_scrolled.png"));
   DestroyWindow(dlg.GetHWND());
   Pump();
 

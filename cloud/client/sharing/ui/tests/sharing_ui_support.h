@@ -59,6 +59,7 @@ class FakeEngine : public skydesk::ISharingEngine {
     thumbRequests.push_back(paths);
     thumbSize = size;
   }
+  bool IsNavigationPending() override { return navigationPending; }
 
   int Count(const std::wstring& prefix) const {
     int n = 0;
@@ -77,6 +78,7 @@ class FakeEngine : public skydesk::ISharingEngine {
   desk::NetDiskViewHandler* observer = nullptr;
   std::vector<std::vector<std::wstring>> thumbRequests;
   std::wstring thumbSize;
+  bool navigationPending = false;
 };
 
 // Runs `deliver` on another thread, as the engine does, then lets the window take the

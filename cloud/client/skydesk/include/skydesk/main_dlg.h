@@ -13,9 +13,11 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/com_skin_dialog.h"
 #include "skydesk/dlg_ps_run_tips.h"
@@ -30,6 +32,7 @@ class ITransferListHost;
 class ITransferEngine;
 class COleDataObject;
 class CDlgWebCollection;
+class PendingShareQueue;
 namespace skydesk {
 class CDlgDynamicFile;
 class CInstagramLeftPane;
@@ -70,6 +73,7 @@ enum MainWindowMessage : UINT {
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
+  WM_PENDING_SHARE = WM_USER + 1098,  // the shell's shares queued with QueuePendingShare
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
@@ -210,7 +214,11 @@ class CTaveloDlg : public CComSkinDialog {
     kMenuPauseSync = 1064, kMenuToggleFloating = 1065, kMenuTransferHistory = 1066, kMenuPowerOffOn = 1067, kMenuPowerOffOff = 1068,
     kMenuAbout = 1070, kMenuUpdate = 1071,
   };
-  enum : UINT_PTR { kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kRunTipTimer = 2011, kNoticeBarTimer = 2012 };
+  enum : UINT_PTR {
+    kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kRunTipTimer = 2011, kNoticeBarTimer = 2012,
+    kPendingShareTimer = 3337,
+  };
+  static constexpr UINT kPendingShareRetryMs = 1000;
   static constexpr UINT kTemplateId = 102;
   static constexpr int kMinWidth = 900, kMinHeight = 600;
   static constexpr int kStatusBarHeight = 26;
@@ -254,6 +262,15 @@ class CTaveloDlg : public CComSkinDialog {
   // Brings the net-disk tab up on the folder of a file in the sync mirror; false without
   // the view or for a path without a folder.
   bool ShowInNetDisk(const std::wstring& localPath);
+  // The mirror paths the shell asked to share, uploaded into the cloud from outside: the
+  // share-link dialog opens on them once they are in the cloud (WM_PENDING_SHARE, again
+  // every kPendingShareRetryMs while some are on their way up).
+  void QueuePendingShare(const std::vector<std::wstring>& mirrorPaths);
+  std::vector<std::wstring> PendingSharePaths() const;
+  // Opens the share-link dialog modally on ready paths (tests stand in).
+  void SetPendingShareOpener(std::function<void(HWND, const std::vector<std::wstring>&)> open) {
+    m_openPendingShare = std::move(open);
+  }
   // The operation history, modal; the window while it is open (tests).
   void ShowOperationHistory();
   skydesk::CDlgDynamicFile* HistoryWindow() const { return m_pHistory; }
@@ -360,6 +377,10 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
   CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
   std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot
+  std::unique_ptr<PendingShareQueue> m_pPendingShares;
+  std::function<void(HWND, const std::vector<std::wstring>&)> m_openPendingShare;
+  bool m_bPendingShareOpen = false;  // the dialog of a pending share is up
+  void OnPendingShare();
   std::unique_ptr<skydesk::CAlbumPageWindows> m_pAlbumWindows;  // the album views' dialogs
   std::unique_ptr<skydesk::CInstagramLeftPane> m_pAlbumPane;
   class PicturePaneHost;

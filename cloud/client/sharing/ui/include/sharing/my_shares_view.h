@@ -71,6 +71,7 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   };
   static constexpr UINT_PTR kTimerFit = 1001, kTimerRefresh = 1002, kTimerThumbs = 1003, kTimerLoading = 1004;
   static constexpr const wchar_t* kThumbSize = L"58_58";
+  static constexpr UINT kThumbRetryMs = 300;  // thumbnails asked again after a folder listing
   static constexpr const wchar_t* kCaption = L"Vexa云盘";
 
   // `config`: the user's settings (column widths and sort); may be null.

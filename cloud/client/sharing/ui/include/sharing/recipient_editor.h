@@ -110,6 +110,8 @@ class COutLookRichEdit : public CWnd {
   void HideSuggestions();
   const skydesk::SuggestionStore& Suggestions() const { return store_; }
   int ScrollPos() const { return scrollY_; }
+  // The vertical scroll bar shows while the rows overflow the height the parent gave.
+  bool ScrollBarShown() const { return barShown_; }
   int ContentHeight() const { return contentHeight_; }
   HFONT Font() const { return font_; }
 
@@ -119,6 +121,10 @@ class COutLookRichEdit : public CWnd {
  private:
   void Layout(bool scrollToEnd, bool notifyChange);
   void ScrollTo(int y);
+  // Shows or hides the scroll bar for the content and the page and sets its range and
+  // position; a bar that comes or goes changes the width, so the rows are laid out again.
+  void FitScrollBar();
+  void OnVScroll(WPARAM code);
   COutLookItem* HitTest(POINT content) const;
   COutLookItem* Find(int id) const;
   void Forget(COutLookItem* item);
@@ -150,4 +156,7 @@ class COutLookRichEdit : public CWnd {
   int scrollY_ = 0;
   int contentHeight_ = 0;
   bool adding_ = false;  // AddRecipient empties the edit: its change notice is ours
+  bool barShown_ = false;
+  bool fitting_ = false;      // FitScrollBar's own layout is running
+  bool lastToEnd_ = true;     // the last layout's scroll direction, kept by the bar's relayout
 };

@@ -142,16 +142,46 @@ void RunShareLinkDialog(HWND parent, skydesk::ISharingEngine& engine, const std:
                         const std::wstring& userFolder);
 
 // The paths the shell asked to share, by what the engine says of each (`stateOf`: the item
-// state, nothing for a path it does not know): ready to share, or still on their way up
-// (uploading or waiting for the upload), which stay queued. Unknown and ignored paths are
+// state, nothing for a path it does not know): ready to share, still on their way up
+// (uploading or waiting for the upload), or not known to the engine. Ignored paths are
 // dropped.
 struct PendingShareSplit {
   std::vector<std::wstring> ready;
   std::vector<std::wstring> waiting;
+  std::vector<std::wstring> unknown;
 };
 PendingShareSplit SplitPendingShares(const std::vector<std::wstring>& paths,
                                      const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf);
-// The main window's pending share: opens the dialog on the queued mirror paths that are in
-// the cloud now and answers those still on their way up (the queue to keep).
-std::vector<std::wstring> OpenPendingShare(HWND parent, desk::ZErozeimpl& binding,
-                                           const std::vector<std::wstring>& queued, const std::wstring& userFolder);
+
+// The main window's queue of the mirror paths the shell asked to share, uploaded from outside
+// the mirror first. Each round hands out the paths that are in the cloud; those on their way
+// up stay; a path the engine has not met yet (its copy into the mirror is still running)
+// stays for kUnknownRounds rounds and is then dropped, as are ignored ones.
+class PendingShareQueue {
+ public:
+  static constexpr int kUnknownRounds = 120;
+
+  // Queues the paths (a path already queued is not queued twice).
+  void Add(const std::vector<std::wstring>& mirrorPaths);
+  // `countUnknown` false (files are still being copied into the mirror): the paths the
+  // engine has not met yet keep their rounds.
+  std::vector<std::wstring> TakeReady(const std::function<std::optional<uint32_t>(const std::wstring&)>& stateOf,
+                                      bool countUnknown = true);
+  bool Empty() const { return entries_.empty(); }
+  std::vector<std::wstring> Paths() const;
+
+ private:
+  struct Entry {
+    std::wstring path;
+    int unknownRounds = 0;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Where the items of a shell share land in the mirror: `folder` (a mirror folder) joined with
+// the last component of each source (trailing separators ignored; sources without a name
+// are left out).
+std::vector<std::wstring> MirrorPathsOfShellShare(const std::wstring& folder, const std::vector<std::wstring>& sources);
+
+// One round of the queue by what the binding knows of each path: the paths to share now.
+std::vector<std::wstring> TakeReadyShares(desk::ZErozeimpl& binding, PendingShareQueue& queue);

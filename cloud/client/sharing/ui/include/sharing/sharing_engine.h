@@ -3,8 +3,6 @@
 // take an ISharingEngine so that their tests can stand a fake in for the binding;
 // BindingSharingEngine is the one over ZErozeimpl.
 #pragma once
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +31,8 @@ class ISharingEngine : public IShareEngine {
   // Asks the thumbnails of the mirror paths at `size` ("58_58"); an empty list cancels the
   // pull under way (the size is then left as it was).
   virtual void RequestThumbnails(const std::vector<std::wstring>& localPaths, const std::wstring& size) = 0;
+  // True while the net-disk view's folder listing is under way.
+  virtual bool IsNavigationPending() = 0;
 };
 
 class BindingSharingEngine : public ISharingEngine {
@@ -45,8 +45,7 @@ class BindingSharingEngine : public ISharingEngine {
   int SetSharePassword(const std::wstring& shortUrl, int enable) override;
   int SendShareLink(const std::wstring& shortUrl, const std::wstring& remark,
                     const std::vector<std::wstring>& recipients) override;
-  // The binding keeps no share marks of its own; the marks live here for the file views
-  // (IsMarkedShared) until the engine reports its shared flag with the items.
+  // The engine's status cache keeps the mark; the file views read it with the item.
   void SetShareMark(const std::wstring& path, int shared) override;
   void SetShareSink(desk::IShareResultSink* sink) override;
   void SetShareListSink(desk::IShareListSink* sink) override;
@@ -56,13 +55,10 @@ class BindingSharingEngine : public ISharingEngine {
   void AddViewObserver(desk::NetDiskViewHandler* observer) override;
   void RemoveViewObserver(desk::NetDiskViewHandler* observer) override;
   void RequestThumbnails(const std::vector<std::wstring>& localPaths, const std::wstring& size) override;
-
-  bool IsMarkedShared(const std::wstring& path) const;
+  bool IsNavigationPending() override;
 
  private:
   desk::ZErozeimpl& binding_;
-  mutable std::mutex marksLock_;
-  std::set<std::wstring> marks_;
 };
 
 // True for an absolute http or https address (letter case of the scheme ignored).

@@ -34,6 +34,14 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
 
 using Dialog = sharingtest::Recording<CDlgShareLink>;
 
+// The share mark the engine's status cache holds for the item (what the file views draw).
+bool Marked(desk::ZErozeimpl& binding, const std::wstring& path, bool shared) {
+  return PumpUntil([&] {
+    desk::FileItemRecord row{};
+    return binding.GetFileInfo(path, row) && (row.shared != 0) == shared;
+  });
+}
+
 bool Synced(desk::ZErozeimpl& binding, const std::wstring& path) {
   return PumpUntil([&] {
     desk::FileItemRecord row{};
@@ -80,6 +88,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     const std::wstring link = dlg.ControlText(CDlgShareLink::kLinkEdit);
     EXPECT_TRUE(IsWebLink(link)) << link;
     EXPECT_EQ(dlg.ControlText(CDlgShareLink::kFrameTitle), L"分享: a.txt");
+    EXPECT_TRUE(Marked(binding, file, true)) << "the shared file carries no share mark";
 
     dlgtest::Click(dlg, CDlgShareLink::kCopy);
     EXPECT_EQ(dlg.copied, std::vector<std::wstring>{link});
@@ -104,6 +113,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
         << (dlg.asked.empty() ? std::string() : win::WideToUtf8(dlg.asked.back()));
     if (IsWindow(dlg.GetHWND())) DestroyWindow(dlg.GetHWND());
     Pump();
+    EXPECT_TRUE(Marked(binding, file, false)) << "the cancelled share left its mark";
   }
   // The folder, and the file with the folder in one share.
   for (const std::vector<std::wstring>& paths :
@@ -115,6 +125,7 @@ TEST(SharingOverSkyapi, SharesAFileAndAFolderThroughTheEngine) {
     EXPECT_EQ(dlg.GetViewState(), CDlgShareLink::kViewCreated) << win::WideToUtf8(dlg.ControlText(CDlgShareLink::kStatus));
     EXPECT_EQ(dlg.Session().Created().title, paths.size() == 1 ? L"docs" : L"a.txt");
     EXPECT_TRUE(dlg.Session().SeveralItems() == (paths.size() > 1));
+    EXPECT_TRUE(Marked(binding, root + L"/docs", true));
     DestroyWindow(dlg.GetHWND());
     Pump();
   }
