@@ -269,6 +269,14 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SHOW_MAIN_WINDOW:
       if (self->mainWindow_ != nullptr) PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, wParam, lParam);
       return 0;
+    case WM_TRANSFER_ACTIVITY:
+      if (wParam != 0) self->OnTransferActivity();
+      else self->OnTransferIdle();
+      return 0;
+    case WM_FORWARD_SYNC_STATE:
+      if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
+        PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -379,6 +387,9 @@ void CTaveloApp::SwitchAccount() {
   pictures_->End();
   backup_->End();
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
+  // The next account's transfers do not power the computer off.
+  SetPowerOffAfterTransfers(false);
+  ClosePowerOffDialog();
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
@@ -394,6 +405,8 @@ void CTaveloApp::OnSafeBoxTransfer(const void* record, uint32_t length) {
 
 void CTaveloApp::Quit() {
   quit_.store(1);
+  SetPowerOffAfterTransfers(false);
+  ClosePowerOffDialog();
   SetEvent(sessionEndEvent_);
   PostQuitMessage(0);
 }
@@ -648,8 +661,11 @@ int CTaveloApp::Lock(bool bringToFront) {
   config_.SetPassword2(L"");
   config_.SetAutoLogin(0);
   if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
-  if (tray_ != nullptr) tray_->SetState(kTrayLocked);
   locked_.store(1);
+  if (tray_ != nullptr) {
+    tray_->StopAnimation();
+    tray_->SetState(kTrayLocked);
+  }
   WriteLog(L"app", L"locked");
   return 1;
 }
@@ -662,7 +678,8 @@ int CTaveloApp::Unlock() {
     config_.SetPassword2(remember ? ProtectPassword(login_->Credential()).c_str() : L"");
   }
   locked_.store(0);
-  if (tray_ != nullptr) tray_->SetState(kTrayNormal);
+  SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
+  if (transfersActive_) OnTransferActivity();
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   WriteLog(L"app", L"unlocked");
   return 1;
@@ -694,8 +711,37 @@ bool CTaveloApp::CreateTrayIcon() {
   return true;
 }
 
+void CTaveloApp::SetTrayIconState(int state) {
+  if (tray_ == nullptr) return;
+  tray_->SetState(IsLocked() ? kTrayLocked : state);
+}
+
+void CTaveloApp::OnTransferActivity() {
+  transfersActive_ = true;
+  // The locked client shows its locked state only; the animation waits for the unlock.
+  if (tray_ != nullptr && !IsLocked()) tray_->StartAnimation(kTrayAnimationMs);
+  const ULONGLONG now = GetTickCount64();
+  if (!awakeHeld_ || now - awakeRenewedAt_ >= kTransferAwakeRenewMs) {
+    SetPreventSleep(L"CTaveloDlg", false, false);
+    awakeHeld_ = true;
+    awakeRenewedAt_ = now;
+  }
+}
+
+void CTaveloApp::OnTransferIdle() {
+  transfersActive_ = false;
+  if (tray_ != nullptr) {
+    tray_->StopAnimation();
+    SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
+  }
+  if (awakeHeld_) SetPreventSleep(L"CTaveloDlg", true, false);
+  awakeHeld_ = false;
+}
+
 void CTaveloApp::DestroyTrayIcon() {
   if (tray_ == nullptr) return;
+  tray_->StopAnimation();
+  transfersActive_ = false;
   tray_->SetMouseHandler(nullptr);
   tray_->Destroy();
   tray_.reset();
@@ -828,12 +874,14 @@ void CTaveloApp::PauseSync() {
   status_.SetSyncRunning(false);
   engine_.StopSync();
   status_.SetTaskStatus(kTaskStatusPaused, nullptr, false);
+  OnTransferIdle();
 }
 
 void CTaveloApp::ResumeSync() {
   engine_.StartSync();
   status_.SetSyncRunning(true);
   status_.SetTaskStatus(kTaskStatusRunning, nullptr, false);
+  SetTrayIconState(kTrayNormal);
 }
 
 // ---- IBindingHost ---------------------------------------------------------------------
@@ -864,7 +912,15 @@ void CTaveloApp::OnItemUpdateEnd(uint32_t, const std::wstring&, uint32_t) {
   if (firstListingPending_.compare_exchange_strong(expected, 0)) FirstListingDone();
 }
 
-void CTaveloApp::PostSyncState(int) { EngineWentIdle(); }
+void CTaveloApp::PostSyncState(int state) {
+  EngineWentIdle();
+  // Nothing left to transfer: the main window hears it (the power-off after the transfers).
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, state != 0 ? 1 : 0, 0);
+}
+
+void CTaveloApp::PostTransferActivity(bool running) {
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_TRANSFER_ACTIVITY, running ? 1 : 0, 0);
+}
 
 void CTaveloApp::EngineWentIdle() {
   // An empty disk root brings no listing: the engine's idle after the sign-in ends the wait
@@ -902,9 +958,12 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       if (progress->percent >= 0 && progress->percent <= 100 && state != 1)
         status_.SetTaskStatus(kTaskStatusProgress, progress, true);
       progress->Release();
+      PostTransferActivity(true);
       break;
     }
     case 5:
+      PostTransferActivity(false);
+      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, 1, 0);
       // A finished sync run is the engine's idle too (its idle notice may come first or not
       // at all when the run ended before the session's handler was registered).
       EngineWentIdle();
@@ -913,10 +972,12 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       break;
     case 6:
       status_.SetTaskStatus(kTaskStatusPaused, nullptr, true);
+      PostTransferActivity(false);
       break;
     case 7: {
       const uint32_t error = status.U32(R::kErrorKind);
       if (error == kErrorNeedsActivation) return;
+      if (!engine_.IsUploading() && !engine_.IsDownloading()) PostTransferActivity(false);
       // A failed sign-in ends DoLogin's wait.
       {
         std::lock_guard<std::mutex> hold(signInLock_);

@@ -1510,6 +1510,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TASK_STATUS:
       OnTaskStatus(wParam, lParam);
       return 0;
+    case WM_SYNC_STATE:
+      if (wParam != 0) m_pHost->ShowPowerOffDialog();
+      return 0;
     case WM_USER_INFO_CHANGED:
       RefreshUserPanel();
       return 0;

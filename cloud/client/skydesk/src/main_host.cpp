@@ -40,6 +40,8 @@ void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);
   if (!on) app_.ClosePowerOffDialog();
 }
+void MainWindowHost::ShowPowerOffDialog() { app_.ShowPowerOffDialog(); }
+
 bool MainWindowHost::IsLocked() const { return app_.IsLocked(); }
 bool MainWindowHost::CanLock() { return app_.CanLock(); }
 

@@ -67,7 +67,6 @@ class CSuspensionHost : public ISuspensionHost {
   bool PowerOffAfterTransfers() override { return app_.PowerOffAfterTransfers(); }
   void SetPowerOffAfterTransfers(bool on) override { app_.SetPowerOffAfterTransfers(on); }
   void ClosePowerOffDialog() override { app_.ClosePowerOffDialog(); }
-  void ShowPowerOffDialog() override { app_.ShowPowerOffDialog(); }
   bool IsTransferring() override { return app_.Engine().IsTransferring(); }
   uint32_t TransferSpeed() override { return app_.Engine().GetTransferTotals(); }
   bool MainWindowUsable() override {

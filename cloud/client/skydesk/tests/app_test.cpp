@@ -40,6 +40,7 @@
 #include "win/registry.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/time.h"
 #include "win/tray.h"
 #include "win/window.h"
 
@@ -628,13 +629,13 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
     bool PowerOff() override { return ++calls, false; }
   } shutdown;
   app->SetSystemShutdown(&shutdown);
-  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-  PumpUntil([] { return false; }, 20);
+  SendMessageW(main, WM_SYNC_STATE, 1, 0);
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
   app->Floating()->OnMenuCommand(kSusPowerOffSet);
-  app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, true);
-  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-  ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
+  SendMessageW(main, WM_SYNC_STATE, 0, 0);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "transfers still run";
+  SendMessageW(main, WM_SYNC_STATE, 1, 0);
+  ASSERT_NE(app->PowerOffDialog(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->PowerOffDialog()->GetHWND()));
   app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuPowerOffOff);  // the main menu's item clears it as well
   // The main menu shows and hides the floating window as the user's choice.
@@ -649,6 +650,131 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   app->DestroyTrayIcon();
   EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), nullptr);
   EXPECT_FALSE(win::TrayIconExists(tray, kTrayIconStateId));
+}
+
+// Records what the keep-awake requests ask of the power control.
+struct RecordingPower : IPowerControl {
+  void SetExecutionState(uint32_t flags) override { states.push_back(flags); }
+  bool IsScreenSaverActive() override { return false; }
+  void SetScreenSaverActive(bool) override {}
+  std::vector<uint32_t> states;
+};
+
+TEST_F(AppTest, RunningTransfersAnimateTheTrayOnTheClockKeepTheComputerAwakeAndTheirEndStopsBoth) {
+  win::ManualClock clock(1000);
+  RecordingPower power;
+  app->SetPowerControl(&power);
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  CTrayIcon& tray = *app->Tray();
+  const HWND trayWindow = tray.Window();
+  auto deliver = [&](uint32_t state) {  // what the binding's worker hands the application
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(state));
+    dlgtest::PumpOnce();
+  };
+  auto frames = [&](int ticks) {
+    std::vector<int> seen;
+    for (int i = 0; i < ticks; ++i) {
+      clock.Advance(CTaveloApp::kTrayAnimationMs);
+      dlgtest::PumpOnce();
+      seen.push_back(tray.State());
+    }
+    return seen;
+  };
+  const uint32_t awake = kStateContinuous | kStateSystemRequired;
+
+  EXPECT_EQ(frames(2), (std::vector<int>{0, 0})) << "no transfers, no animation";
+  deliver(3);  // uploading
+  EXPECT_TRUE(app->TransfersActive());
+  EXPECT_EQ(power.states, (std::vector<uint32_t>{awake}));
+  EXPECT_EQ(frames(5), (std::vector<int>{2, 3, 4, 5, 2}));
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘 - 正在传输");
+  // More progress within 50001 ms leaves the request as it is; after that it is renewed.
+  deliver(4);
+  EXPECT_EQ(power.states.size(), 1u);
+  clock.Advance(CTaveloApp::kTransferAwakeRenewMs);
+  deliver(4);
+  EXPECT_EQ(power.states, (std::vector<uint32_t>{awake, awake}));
+
+  // The lock shows its own state only, the transfers going on; the unlock animates again.
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  deliver(3);
+  EXPECT_EQ(frames(3), (std::vector<int>{CTaveloApp::kTrayLocked, CTaveloApp::kTrayLocked, CTaveloApp::kTrayLocked}));
+  app->Unlock();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+  EXPECT_EQ(frames(2), (std::vector<int>{2, 3}));
+
+  // All finished: the animation stops on the normal state and the computer may sleep.
+  deliver(5);
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘");
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+  EXPECT_EQ(frames(3), (std::vector<int>{0, 0, 0}));
+  deliver(5);
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+
+  // Paused sync: the animation stops on the paused state; resuming shows the normal one.
+  deliver(1);
+  EXPECT_EQ(frames(1), (std::vector<int>{2}));
+  app->PauseSync();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayPaused);
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘 - 暂停传输");
+  EXPECT_EQ(frames(2), (std::vector<int>{CTaveloApp::kTrayPaused, CTaveloApp::kTrayPaused}));
+  app->ResumeSync();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+
+  // An error with nothing left to transfer ends the animation as well.
+  deliver(4);
+  deliver(7);
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(frames(2), (std::vector<int>{0, 0}));
+  app->DestroyTrayIcon();
+  app->DestroySessionWindow();
+  app->SetPowerControl(nullptr);
+}
+
+// The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
+// while the power-off flag is set; an account switch clears the flag and closes it.
+TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitchEndsIt) {
+  struct RecordedShutdown : ISystemShutdown {
+    int calls = 0;
+    bool PowerOff() override { return ++calls, false; }
+  } shutdown;
+  app->SetSystemShutdown(&shutdown);
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  dlgtest::UseDefaultSkin();
+
+  app->PostSyncState(1);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
+  app->SetPowerOffAfterTransfers(true);
+  app->PostSyncState(0);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "not finished";
+  app->PostSyncState(1);
+  ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
+  const HWND countDown = app->PowerOffDialog()->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(countDown));
+  // The finished status of the engine does the same: the open count-down stays, not restarted.
+  app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog()->GetHWND(), countDown);
+
+  app->SwitchAccount();
+  EXPECT_FALSE(app->PowerOffAfterTransfers());
+  EXPECT_EQ(app->PowerOffDialog(), nullptr);
+  EXPECT_FALSE(IsWindow(countDown));
+  EXPECT_EQ(shutdown.calls, 0);
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {

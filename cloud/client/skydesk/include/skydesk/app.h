@@ -72,6 +72,11 @@ class MainWindowHost;
 enum SessionMessage : UINT {
   WM_REFRESH_NETDISK_VIEW = WM_USER + 1100,  // list the disk root (the first listing)
   WM_RUN_INSTANCE_COMMANDS = WM_USER + 1101,
+  // The binding's worker tells the user-interface thread that transfers run (wParam 1) or
+  // ended (0): the tray's animation and the keep-awake request follow.
+  WM_TRANSFER_ACTIVITY = WM_USER + 1102,
+  // All transfers finished (wParam 1): passed on to the main window as WM_SYNC_STATE.
+  WM_FORWARD_SYNC_STATE = WM_USER + 1103,
 };
 
 // What the start did.
@@ -245,9 +250,24 @@ class CTaveloApp : public IBindingHost,
   enum : int { kTrayNormal = 0, kTrayTransferFirst = 2, kTrayTransferLast = 5, kTrayPaused = 6, kTrayLocked = 9 };
   // Tray menu commands.
   enum : UINT { kTrayLock = 1, kTraySwitchAccount = 2, kTrayQuit = 3 };
+  // Every frame of the transfer animation shows this long.
+  static constexpr UINT kTrayAnimationMs = 500;
+  // The keep-awake request of running transfers is renewed at most this often.
+  static constexpr ULONGLONG kTransferAwakeRenewMs = 50001;
   bool CreateTrayIcon();
   void DestroyTrayIcon();
   CTrayIcon* Tray() { return tray_.get(); }
+  // Selects a tray state when the tray exists (while locked the locked state stays).
+  void SetTrayIconState(int state);
+  // Transfers run: the tray animates (not while locked) and the computer is kept awake
+  // (the request "CTaveloDlg", renewed at most every kTransferAwakeRenewMs). User-interface
+  // thread; the binding's worker posts WM_TRANSFER_ACTIVITY to the session window.
+  void OnTransferActivity();
+  // Transfers ended: the animation stops on the normal state (paused while sync is paused)
+  // and the keep-awake request goes.
+  void OnTransferIdle();
+  bool TransfersActive() const { return transfersActive_; }
+  size_t KeepAwakeRequests() const { return keepAwake_.Count(); }
   // Runs a tray menu command (the menu's pick).
   void RunTrayCommand(UINT command);
   // Brings the main window up.
@@ -348,6 +368,8 @@ class CTaveloApp : public IBindingHost,
   // Pumps until done; between rounds it sleeps until wakeEvent, the session's end or input.
   bool PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent);
   bool EngineReadyForCommands();
+  // From the binding's worker: transfers run or ended (WM_TRANSFER_ACTIVITY).
+  void PostTransferActivity(bool running);
   void FirstListingDone();
   void EngineWentIdle();
 
@@ -416,6 +438,9 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<ISystemShutdown> shutdown_;
   ISystemShutdown* shutdownOverride_ = nullptr;
   std::unique_ptr<CDlgPowerOff> powerOffDlg_;
+  bool transfersActive_ = false;
+  bool awakeHeld_ = false;
+  ULONGLONG awakeRenewedAt_ = 0;
 };
 
 }  // namespace desk

@@ -75,6 +75,7 @@ enum MainWindowMessage : UINT {
   WM_SELECT_TAB = WM_USER + 2019,
   WM_UPDATE_TABS = WM_USER + 2024,
   WM_SET_NOTICE_BAR = WM_USER + 3001,
+  WM_SYNC_STATE = WM_USER + 8209,  // wParam 1: every transfer has finished
 };
 
 // A tip for the main window to show as a message box (WM_SHOW_TIP, wParam; the receiver
@@ -167,6 +168,8 @@ class IMainWindowHost {
   // clearing it also closes an open count-down.
   virtual bool PowerOffAfterTransfers() { return false; }
   virtual void SetPowerOffAfterTransfers(bool on) { (void)on; }
+  // Every transfer has finished (WM_SYNC_STATE 1): the count-down while the flag is set.
+  virtual void ShowPowerOffDialog() {}
   // The floating window: whether the session has one, whether it shows, and showing or
   // hiding it as the user's choice ("ShowSuspension").
   virtual bool HasFloatingWindow() { return false; }

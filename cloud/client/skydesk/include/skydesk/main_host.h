@@ -55,6 +55,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool OpenWebLink(const std::wstring& keyOrUrl) override;
   bool PowerOffAfterTransfers() override;
   void SetPowerOffAfterTransfers(bool on) override;
+  void ShowPowerOffDialog() override;
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;
