@@ -12,6 +12,7 @@
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_window.h"
+#include "netdisk/reward_task_channel.h"
 #include "safebox/safebox_engine_link.h"
 #include "safebox/safebox_manager.h"
 #include "shell/path_list.h"
@@ -22,6 +23,7 @@
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
+#include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
 #include "skydesk/session_pictures.h"
@@ -378,6 +380,8 @@ void CTaveloApp::EndSession() {
   engine_.Stop();
   mainWindow_.reset();  // after the worker: its views are the binding's observers
   mainHost_.reset();
+  rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
+  rewardChannel_.reset();
   DestroySessionWindow();
   inSession_.store(0);
 }
@@ -690,6 +694,21 @@ HWND CTaveloApp::GetLockWindowHandle() {
   return window != nullptr && IsWindow(window) ? window : nullptr;
 }
 
+// ---- the reward tasks ------------------------------------------------------------------
+
+bool CTaveloApp::GetRewardTasks(std::vector<netdisk::RewardTaskEntry>& out) const {
+  out = ReportedRewardTasks(rewardTasks_.get());
+  return !out.empty();
+}
+
+int CTaveloApp::CountOpenRewardTasks() const { return desk::CountOpenRewardTasks(rewardTasks_.get()); }
+
+bool CTaveloApp::AreAllRewardTasksDone() const { return desk::AreAllRewardTasksDone(rewardTasks_.get()); }
+
+bool CTaveloApp::FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const {
+  return desk::FindRewardTask(rewardTasks_.get(), taskId, out);
+}
+
 // ---- the tray icon -----------------------------------------------------------------------
 
 bool CTaveloApp::CreateTrayIcon() {
@@ -798,6 +817,11 @@ void CTaveloApp::OnTrayRButtonUp() {
 bool CTaveloApp::OpenMainWindow() {
   if (mainWindow_ != nullptr) return true;
   if (!mainWindowEnabled_) return false;
+  if (rewardTasks_ == nullptr) {
+    rewardChannel_ = rewardChannelSource_ ? rewardChannelSource_() : std::make_unique<netdisk::CRewardTaskChannel>();
+    if (rewardChannel_ != nullptr) rewardTasks_ = std::make_unique<netdisk::CRewardTaskMgr>(*rewardChannel_);
+    newHandTaskListShown_ = false;
+  }
   if (mainHost_ == nullptr) mainHost_ = std::make_unique<MainWindowHost>(*this);
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {

@@ -21,6 +21,7 @@
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/reward_summary.h"
 #include "picbackup_ui/backup_window.h"
 #include "sharing/my_shares_view.h"
 #include "sharing/sharing_engine.h"
@@ -588,6 +589,8 @@ class MainNetDiskHost : public INetDiskViewHost {
     if (pending.empty() && toRecycle == 0 && host_.HandleDroppedFiles(view.GetHWND(), data, folder, effect) > 0) return 1;
     return INetDiskViewHost::HandleDroppedFiles(view, data, folder, effect, pending, toRecycle);
   }
+  // The application's manager of the session, which the tasks button reads as well.
+  netdisk::CRewardTaskMgr* SessionRewardTasks() override { return host_.RewardTasks(); }
   // The main window's tree has the view's entries: the view shows none of its own.
   bool ShowsFolderTree() override { return false; }
   bool HasPropertiesWindow() override { return true; }
@@ -901,6 +904,8 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         if (m_pLottery != nullptr) m_pLottery->Start();
         return;
       case kTasks:
+        m_pHost->SetNewHandTaskListShown(true);
+        SetButtonImage(*this, kTasks, RewardButtonImage(CountOpenRewardTasks(m_pHost->RewardTasks()), true));
         if (m_pNetDisk != nullptr)
           PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
         return;
@@ -1170,6 +1175,15 @@ void CTaveloDlg::ShowMainWindow(bool tellLocked) {
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
   SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
+  if (!enable || m_pNetDisk == nullptr) return;
+  // The rewards still to get, as the session's task list has them.
+  const int open = CountOpenRewardTasks(m_pHost->RewardTasks() != nullptr ? m_pHost->RewardTasks() : m_pNetDisk->RewardTasks());
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kTasks))) {
+    const std::wstring tip = RewardButtonTip(open);
+    button->SetButtonToolTip(tip.c_str());
+    button->SetToolTip(tip.c_str());
+  }
+  SetButtonImage(*this, kTasks, RewardButtonImage(open, m_pHost->NewHandTaskListShown()));
 }
 
 // The skin button: one chooser, made on the first click, below the button.

@@ -41,6 +41,9 @@ void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   if (!on) app_.ClosePowerOffDialog();
 }
 void MainWindowHost::ShowPowerOffDialog() { app_.ShowPowerOffDialog(); }
+netdisk::CRewardTaskMgr* MainWindowHost::RewardTasks() { return app_.RewardTasks(); }
+bool MainWindowHost::NewHandTaskListShown() { return app_.NewHandTaskListShown(); }
+void MainWindowHost::SetNewHandTaskListShown(bool shown) { app_.SetNewHandTaskListShown(shown); }
 
 bool MainWindowHost::IsLocked() const { return app_.IsLocked(); }
 bool MainWindowHost::CanLock() { return app_.CanLock(); }

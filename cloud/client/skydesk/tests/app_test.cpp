@@ -22,6 +22,10 @@
 #include "fake_engine.h"
 #include "skydesk/app.h"
 #include "skydesk/pockle_mgr.h"
+#include "skydesk/reward_summary.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/guide_page.h"
+#include "ui/button.h"
 #include "skydesk/session_import.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/skin_defaults.h"
@@ -1095,6 +1099,100 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   ASSERT_TRUE(PumpUntil([&] { return engine.Count("UploadOutside") == 1; }));
   EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
   app->Engine().Stop();
+}
+
+// Answers the reward tasks' requests as the service would, on the user-interface thread.
+struct ScriptedRewardChannel : netdisk::IRewardTaskChannel {
+  bool IsLoggedIn() const override { return true; }
+  bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>&, HWND window,
+            UINT message) override {
+    sent->push_back(method);
+    const std::string reply = method == "Task.getTasksInfo" ? list : std::string();
+    return PostMessageW(window, message, 0, netdisk::MakeReplyBody(reply)) != FALSE;
+  }
+  std::vector<std::string>* sent = nullptr;
+  std::string list;
+};
+
+TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
+  const struct {
+    int open;
+    bool shown;
+    const wchar_t* tip;
+    const wchar_t* image;
+  } cases[] = {{0, false, L"所有奖励已拿到手", L"btn_task.png"},
+               {-1, false, L"所有奖励已拿到手", L"btn_task.png"},
+               {1, false, L"还有1个奖励未获得", L"btn_task_new.png"},
+               {3, true, L"还有3个奖励未获得", L"btn_task.png"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RewardButtonTip(c.open), c.tip) << c.open;
+    EXPECT_STREQ(RewardButtonImage(c.open, c.shown), c.image) << c.open << c.shown;
+  }
+  EXPECT_EQ(CountOpenRewardTasks(nullptr), 0);
+  EXPECT_FALSE(AreAllRewardTasksDone(nullptr));
+}
+
+// The application owns the session's reward tasks: the net-disk view asks through it, the
+// application's queries and the tasks button read the same list, and it goes with the
+// session.
+TEST_F(AppTest, TheSessionsRewardTasksAreTheApplicationsAndTheViewAndTheTasksButtonReadThem) {
+  dlgtest::UseDefaultSkin();
+  std::vector<std::string> sent;
+  app->SetRewardChannelSource([&] {
+    auto channel = std::make_unique<ScriptedRewardChannel>();
+    channel->sent = &sent;
+    channel->list =
+        "<response errno=\"0\"><task task_id=\"118\" state=\"2\" reward_size=\"2147483648\"/>"
+        "<task task_id=\"301\" state=\"0\" reward_size=\"1073741824\"/><task task_id=\"305\" state=\"0\"/>"
+        "<task task_id=\"999\" state=\"0\"/></response>";
+    return channel;
+  });
+  EXPECT_EQ(app->RewardTasks(), nullptr) << "no session yet";
+  ASSERT_TRUE(app->CreateSessionWindow());
+  auto result = StartLogin(L"bob");
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+  Deliver(1);
+  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  testing::Listing first(temp.Path("engine/Cache/bob"), {});
+  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(result.get(), 0);
+
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NE(app->RewardTasks(), nullptr);
+  ASSERT_NE(app->MainWindow()->NetDiskView(), nullptr);
+  EXPECT_EQ(app->MainWindow()->NetDiskView()->RewardTasks(), app->RewardTasks()) << "the view has no manager of its own";
+  ASSERT_TRUE(PumpUntil([&] { return app->CountOpenRewardTasks() == 2; }));
+  EXPECT_EQ(sent.front(), "Task.getTasksInfo");
+
+  std::vector<netdisk::RewardTaskEntry> reported;
+  ASSERT_TRUE(app->GetRewardTasks(reported));
+  std::vector<int> ids;
+  for (const auto& e : reported) ids.push_back(e.taskId);
+  EXPECT_EQ(ids, (std::vector<int>{118, 301, 305})) << "the unknown task 999 is left out";
+  EXPECT_FALSE(app->AreAllRewardTasksDone());
+  netdisk::RewardTaskEntry found;
+  ASSERT_TRUE(app->FindRewardTask(118, found));
+  EXPECT_EQ(found.state, netdisk::kTaskStateClaimed);
+  EXPECT_EQ(found.rewardSize, 2147483648LL);
+  EXPECT_FALSE(app->FindRewardTask(999, found));
+
+  // The tasks button tells how many rewards remain; opening the list marks it shown.
+  const HWND main = app->MainWindow()->GetHWND();
+  SendMessageW(main, netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  auto* button = dynamic_cast<CUIButton*>(app->MainWindow()->GetControl(CTaveloDlg::kTasks));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_EQ(std::wstring(button->GetToolTip().GetData()), L"还有2个奖励未获得");
+  EXPECT_FALSE(app->NewHandTaskListShown());
+  dlgtest::Click(*app->MainWindow(), CTaveloDlg::kTasks);
+  EXPECT_TRUE(app->NewHandTaskListShown());
+
+  app->EndSession();
+  EXPECT_EQ(app->RewardTasks(), nullptr);
+  EXPECT_EQ(app->CountOpenRewardTasks(), 0);
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "binding/zeroze_impl.h"
 #include "foundation/log_writer.h"
 #include "foundation/ui_config.h"
+#include "netdisk/reward_tasks.h"
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
@@ -279,6 +280,22 @@ class CTaveloApp : public IBindingHost,
   void OnTrayClose() override { Quit(); }
   void OnTrayBalloonClicked() override {}
 
+  // ---- the reward tasks of the session ----
+  // The manager is made with the session's main window, over the service's channel (or
+  // the one a test's source makes), and goes at the session's end after the windows that
+  // read it; the net-disk view and the tasks button use it. Null outside a session.
+  netdisk::CRewardTaskMgr* RewardTasks() const { return rewardTasks_.get(); }
+  using RewardChannelSource = std::function<std::unique_ptr<netdisk::IRewardTaskChannel>()>;
+  void SetRewardChannelSource(RewardChannelSource make) { rewardChannelSource_ = std::move(make); }
+  // The tasks the service reported; true when there is any.
+  bool GetRewardTasks(std::vector<netdisk::RewardTaskEntry>& out) const;
+  int CountOpenRewardTasks() const;
+  bool AreAllRewardTasksDone() const;
+  bool FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const;
+  // Whether the user opened the new-user task list in this session (the tasks button).
+  bool NewHandTaskListShown() const { return newHandTaskListShown_; }
+  void SetNewHandTaskListShown(bool shown) { newHandTaskListShown_ = shown; }
+
   // ---- session state (hour windows, view, folder order, first login, version, albums) ----
   CSessionState& State() { return state_; }
 
@@ -438,6 +455,10 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<ISystemShutdown> shutdown_;
   ISystemShutdown* shutdownOverride_ = nullptr;
   std::unique_ptr<CDlgPowerOff> powerOffDlg_;
+  RewardChannelSource rewardChannelSource_;
+  std::unique_ptr<netdisk::IRewardTaskChannel> rewardChannel_;
+  std::unique_ptr<netdisk::CRewardTaskMgr> rewardTasks_;  // after its channel: it goes first
+  bool newHandTaskListShown_ = false;
   bool transfersActive_ = false;
   bool awakeHeld_ = false;
   ULONGLONG awakeRenewedAt_ = 0;

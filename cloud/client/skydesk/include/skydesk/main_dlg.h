@@ -41,6 +41,9 @@ class CPictureBackupManager;
 namespace picbackup_ui {
 class CDlgPictureBackup;
 }
+namespace netdisk {
+class CRewardTaskMgr;
+}
 namespace extras {
 class CLotteryDraw;
 class CExtendFunctionsDialog;
@@ -170,6 +173,12 @@ class IMainWindowHost {
   virtual void SetPowerOffAfterTransfers(bool on) { (void)on; }
   // Every transfer has finished (WM_SYNC_STATE 1): the count-down while the flag is set.
   virtual void ShowPowerOffDialog() {}
+  // The session's reward tasks (the net-disk view's and the tasks button's); null: the
+  // view makes its own.
+  virtual netdisk::CRewardTaskMgr* RewardTasks() { return nullptr; }
+  // Whether the user opened the new-user task list (the tasks button) in this session.
+  virtual bool NewHandTaskListShown() { return false; }
+  virtual void SetNewHandTaskListShown(bool shown) { (void)shown; }
   // The floating window: whether the session has one, whether it shows, and showing or
   // hiding it as the user's choice ("ShowSuspension").
   virtual bool HasFloatingWindow() { return false; }

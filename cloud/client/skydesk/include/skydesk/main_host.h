@@ -56,6 +56,9 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool PowerOffAfterTransfers() override;
   void SetPowerOffAfterTransfers(bool on) override;
   void ShowPowerOffDialog() override;
+  netdisk::CRewardTaskMgr* RewardTasks() override;
+  bool NewHandTaskListShown() override;
+  void SetNewHandTaskListShown(bool shown) override;
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;
