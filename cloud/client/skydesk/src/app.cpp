@@ -284,6 +284,17 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   }
 }
 
+bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
+  // The album's, the picture backup's and the safe box's pages' keys and wheel while they
+  // show, Esc that closes the main window to the tray, then the skinned windows' keys
+  // (Enter, Esc, tabbing).
+  if (mainWindow_ != nullptr &&
+      (mainWindow_->PreTranslateAlbumMessage(msg) || mainWindow_->PreTranslatePictureBackupMessage(msg) ||
+       mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
+    return true;
+  return TranslateUIMessage(msg);
+}
+
 bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) {
   MSG msg;
   while (!done()) {
@@ -292,13 +303,7 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
         quit_.store(1);
         return false;
       }
-      // The album's, the picture backup's and the safe box's pages' keys and wheel while they
-      // show, then the skinned windows' keys (Enter, Esc, tabbing).
-      if (mainWindow_ != nullptr &&
-          (mainWindow_->PreTranslateAlbumMessage(&msg) || mainWindow_->PreTranslatePictureBackupMessage(&msg) ||
-           mainWindow_->PreTranslateSafeBoxMessage(&msg)))
-        continue;
-      if (!TranslateUIMessage(&msg)) {
+      if (!PreTranslateSessionMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -664,6 +669,10 @@ int CTaveloApp::Lock(bool bringToFront) {
   config_.SetLastCookie();
   config_.SetPassword2(L"");
   config_.SetAutoLogin(0);
+  // Nothing of the account stays on the screen: the main window (with its views) and the
+  // floating window go until the unlock.
+  if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
+  if (floating_ != nullptr) floating_->ShowFloating(false);
   if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
   locked_.store(1);
   if (tray_ != nullptr) {
@@ -684,6 +693,7 @@ int CTaveloApp::Unlock() {
   locked_.store(0);
   SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
   if (transfersActive_) OnTransferActivity();
+  if (floating_ != nullptr && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   WriteLog(L"app", L"unlocked");
   return 1;

@@ -276,6 +276,13 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   return safeBox != nullptr && m_hCurrentView == safeBox->GetHWND() && safeBox->PreTranslateMessage(msg);
 }
 
+bool CTaveloDlg::PreTranslateCancel(const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE || m_hWnd == nullptr) return false;
+  if (msg->hwnd != m_hWnd && GetParent(msg->hwnd) != m_hWnd) return false;
+  OnCancel();
+  return true;
+}
+
 bool CTaveloDlg::PreTranslatePictureBackupMessage(MSG* msg) {
   if (m_pPictureBackup == nullptr || m_hCurrentView != m_pPictureBackup->GetHWND()) return false;
   return m_pPictureBackup->PreTranslateMessage(msg) != FALSE;
@@ -385,7 +392,10 @@ void CTaveloDlg::CreateFrameControls() {
   }
   SetButtonChecked(kTabNetDisk, true);
   LayoutTabs();
-  if (CUILabel* logo = AddLabel(kLogo, R.right - 143, R.top + 45, R.right - 12, R.top + 99)) anchor(logo, kAnchorRight);
+  if (CUILabel* logo = AddLabel(kLogo, R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99)) {
+    anchor(logo, kAnchorRight);
+    LayoutTabs();
+  }
 
   CreateUserPanel(R.left, R.top);
   CreateTree(RECT{R.left + m_nViewInsetLeft, R.top + m_nCaptionHeight, R.left + m_nViewInsetLeft + 159,
@@ -558,6 +568,12 @@ void CTaveloDlg::LayoutTabs() {
     if (!visible) continue;
     b->SetPos(RECT{x, R.top + 21, x + kTabWidth, R.top + 21 + kTabHeight});
     x += kTabWidth + kTabGap;
+  }
+  // The logo keeps to the caption's right end; where the tabs reach it (a narrow window)
+  // it goes rather than covering them.
+  if (CUIControl* logo = GetControl(kLogo)) {
+    logo->SetPos(RECT{R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99});
+    logo->SetVisible(R.right - kLogoLeftOffset >= x - kTabGap);
   }
   if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{R.left + 285 + 270, R.top + 28, R.left + 285 + 296, R.top + 42});
   if (m_pGroups != nullptr) m_pGroups->PlaceBadge();

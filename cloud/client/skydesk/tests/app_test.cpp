@@ -33,6 +33,7 @@
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/power_off.h"
 #include "../src/suspension_host.h"
+#include "../src/login_dialog.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
 #include "skydesk/hand_over.h"
@@ -778,6 +779,79 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   EXPECT_FALSE(IsWindow(countDown));
   EXPECT_EQ(shutdown.calls, 0);
   app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+// The lock leaves nothing of the account on the screen and the unlock brings it back; Esc
+// taken from the session's message loop closes the main window to the tray.
+TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheMainWindow) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  SetEvent(app->ShowMainEvent());  // signed in
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_NE(app->Floating(), nullptr);
+  const HWND floating = app->Floating()->GetHWND();
+  app->ShowSuspension(true, true);
+  ASSERT_TRUE(IsWindowVisible(main));
+  ASSERT_TRUE(IsWindowVisible(floating));
+
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  ASSERT_EQ(app->Lock(true), 1);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_FALSE(IsWindowVisible(floating));
+  ASSERT_NE(app->GetLockWindowHandle(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
+  PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
+  PumpUntil([] { return false; }, 5);
+  EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
+  app->Unlock();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(IsWindowVisible(floating)) << "shown again as the setting says";
+  app->SetLockScreen(nullptr);
+
+  // Esc as the loop takes it from the queue.
+  PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 0);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, main, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_TRUE(app->PreTranslateSessionMessage(&msg));
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_TRUE(IsWindow(main)) << "closed to the tray, not ended";
+  app->EndSession();
+}
+
+// The login window comes up in the middle of the screen when its owner is the session's
+// hidden window, and over its owner when that shows.
+TEST_F(AppTest, TheLoginWindowIsCentredOnTheScreenOverAHiddenOwner) {
+  dlgtest::UseDefaultSkin();
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  auto centre = [](HWND window) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  };
+  dlgtest::Recorder hidden, shown;
+  ASSERT_NE(hidden.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ASSERT_NE(shown.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 40, 30, 600, 500), nullptr);
+  const struct {
+    HWND owner;
+    POINT expected;
+  } cases[] = {{hidden.GetHWND(), POINT{(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+               {shown.GetHWND(), POINT{40 + 300, 30 + 250}}};
+  for (const auto& c : cases) {
+    CDlgOriLogin login(nullptr, c.owner);
+    ASSERT_TRUE(login.Open(L"10001", false));
+    const POINT at = centre(login.GetHWND());
+    EXPECT_NEAR(at.x, c.expected.x, 1) << (c.owner == hidden.GetHWND() ? "hidden owner" : "shown owner");
+    EXPECT_NEAR(at.y, c.expected.y, 1) << (c.owner == hidden.GetHWND() ? "hidden owner" : "shown owner");
+    DestroyWindow(login.GetHWND());
+  }
+  DestroyWindow(hidden.GetHWND());
+  DestroyWindow(shown.GetHWND());
   CComSkinDialog::SetSkin(nullptr);
 }
 

@@ -323,6 +323,65 @@ TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack
   EXPECT_EQ(host->messages[0].text, L"云盘已锁定，请先解锁后再领取。");
 }
 
+// Esc as the message loop sees it: the skin's key handling would swallow it (the window has
+// no "cancel" control), so the window takes it first, for itself and its views only.
+TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowForItselfAndItsViewsButNotForTheirInnerWindows) {
+  CTaveloDlg& w = Open();
+  const HWND view = w.CurrentView();
+  ASSERT_NE(view, nullptr);
+  dlgtest::Recorder inner;
+  const HWND editor = inner.Create(view, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(editor, nullptr);
+  auto esc = [](HWND target) {
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_ESCAPE;
+    return msg;
+  };
+  for (HWND target : {w.GetHWND(), view}) {
+    w.ShowMainWindow();
+    ASSERT_TRUE(IsWindowVisible(w.GetHWND()));
+    const MSG msg = esc(target);
+    EXPECT_TRUE(w.PreTranslateCancel(&msg));
+    EXPECT_FALSE(IsWindowVisible(w.GetHWND())) << (target == view ? "view" : "window");
+  }
+  w.ShowMainWindow();
+  MSG msg = esc(editor);
+  EXPECT_FALSE(w.PreTranslateCancel(&msg)) << "an editor's Esc is its own";
+  msg = esc(w.GetHWND());
+  msg.wParam = VK_RETURN;
+  EXPECT_FALSE(w.PreTranslateCancel(&msg));
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  DestroyWindow(editor);
+}
+
+// The logo at the caption's right end gives way where the tabs reach it.
+TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
+  CTaveloDlg& w = Open();
+  CUIControl* logo = w.GetControl(CTaveloDlg::kLogo);
+  ASSERT_NE(logo, nullptr);
+  auto lastTabRight = [&] {
+    int right = 0;
+    for (int id = CTaveloDlg::kTabNetDisk; id <= CTaveloDlg::kTabGroups; ++id)
+      if (CUIControl* tab = w.GetControl(id); tab != nullptr && tab->IsVisible()) right = std::max<int>(right, tab->GetPos().right);
+    return right;
+  };
+  const struct {
+    int width;
+    bool shown;
+  } cases[] = {{CTaveloDlg::kMinWidth, false}, {1400, true}, {1000, true}, {930, false}};
+  for (const auto& c : cases) {
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, c.width, 700, SWP_NOMOVE | SWP_NOZORDER);
+    PumpAll();
+    EXPECT_EQ(logo->IsVisible(), c.shown) << c.width;
+    if (logo->IsVisible()) {
+      EXPECT_GE(logo->GetPos().left, lastTabRight()) << c.width;
+      EXPECT_EQ(logo->GetPos().left, c.width - CTaveloDlg::kLogoLeftOffset) << c.width;
+    }
+  }
+}
+
 TEST_F(MainDlgTest, HitTestsLimitsAndTheMaximisedPlace) {
   CTaveloDlg& w = Open();
   SetWindowPos(w.GetHWND(), nullptr, 100, 100, 1000, 700, SWP_NOZORDER);

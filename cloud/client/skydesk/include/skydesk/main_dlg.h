@@ -226,6 +226,7 @@ class CTaveloDlg : public CComSkinDialog {
   static constexpr UINT kTemplateId = 102;
   static constexpr int kMinWidth = 900, kMinHeight = 600;
   static constexpr int kStatusBarHeight = 26;
+  static constexpr int kLogoLeftOffset = 143;  // the logo's left edge from the frame's right
   // The caption height when the skin has no "bg_frame_top.png".
   static constexpr int kDefaultCaptionHeight = 115;
   static constexpr const wchar_t* kWindowProperty = L"Vexa云盘";
@@ -299,6 +300,10 @@ class CTaveloDlg : public CComSkinDialog {
   bool PreTranslateAlbumMessage(MSG* msg);
   // The safe box's keys (Backspace as back on its file page) while it shows.
   bool PreTranslateSafeBoxMessage(MSG* msg);
+  // Esc for the window or one of its views closes the window to the tray (the skin's key
+  // handling would take it first: it looks for a "cancel" control the window has none of).
+  // Keys for the views' own inner windows (editors, lists) are theirs.
+  bool PreTranslateCancel(const MSG* msg);
   // The picture backup page (made on its tab's first showing while the application has a
   // manager; null before and after DropPictureBackupPage) and its keys and wheel.
   picbackup_ui::CDlgPictureBackup* PictureBackupPage() const { return m_pPictureBackup.get(); }
