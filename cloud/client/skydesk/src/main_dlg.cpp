@@ -276,9 +276,27 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   return safeBox != nullptr && m_hCurrentView == safeBox->GetHWND() && safeBox->PreTranslateMessage(msg);
 }
 
+namespace {
+// An edit control (an in-place editor, a text box of a view): Esc ends its editing.
+bool IsEditWindow(HWND window) {
+  const HWND parent = GetParent(window);
+  for (HWND edit = FindWindowExW(parent, nullptr, L"EDIT", nullptr); edit != nullptr;
+       edit = FindWindowExW(parent, edit, L"EDIT", nullptr))
+    if (edit == window) return true;
+  return false;
+}
+}  // namespace
+
 bool CTaveloDlg::PreTranslateCancel(const MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE || m_hWnd == nullptr) return false;
-  if (msg->hwnd != m_hWnd && GetParent(msg->hwnd) != m_hWnd) return false;
+  // The window itself or a window inside it (the focus is mostly a view's list); a window
+  // of its own (a dialog over it) is not.
+  HWND window = msg->hwnd;
+  while (window != nullptr && window != m_hWnd) {
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0) return false;
+    window = GetParent(window);
+  }
+  if (window != m_hWnd || IsEditWindow(msg->hwnd)) return false;
   OnCancel();
   return true;
 }

@@ -324,14 +324,19 @@ TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack
 }
 
 // Esc as the message loop sees it: the skin's key handling would swallow it (the window has
-// no "cancel" control), so the window takes it first, for itself and its views only.
-TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowForItselfAndItsViewsButNotForTheirInnerWindows) {
+// no "cancel" control), so the window takes it first, for itself and the windows inside it;
+// an edit control and a window of its own over it keep theirs.
+TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowFromInsideItButNotFromAnEditorOrAnotherWindow) {
   CTaveloDlg& w = Open();
   const HWND view = w.CurrentView();
   ASSERT_NE(view, nullptr);
-  dlgtest::Recorder inner;
-  const HWND editor = inner.Create(view, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20);
+  dlgtest::Recorder list, popup;
+  const HWND inner = list.Create(view, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(inner, nullptr);
+  const HWND editor = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 30, 50, 20, inner, nullptr, nullptr, nullptr);
   ASSERT_NE(editor, nullptr);
+  const HWND dialog = popup.Create(w.GetHWND(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(dialog, nullptr);
   auto esc = [](HWND target) {
     MSG msg{};
     msg.hwnd = target;
@@ -339,21 +344,25 @@ TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowForItselfAndItsViewsButNotForThe
     msg.wParam = VK_ESCAPE;
     return msg;
   };
-  for (HWND target : {w.GetHWND(), view}) {
+  for (HWND target : {w.GetHWND(), view, inner}) {
     w.ShowMainWindow();
     ASSERT_TRUE(IsWindowVisible(w.GetHWND()));
     const MSG msg = esc(target);
     EXPECT_TRUE(w.PreTranslateCancel(&msg));
-    EXPECT_FALSE(IsWindowVisible(w.GetHWND())) << (target == view ? "view" : "window");
+    EXPECT_FALSE(IsWindowVisible(w.GetHWND())) << (target == view ? "view" : target == inner ? "view's list" : "window");
   }
   w.ShowMainWindow();
-  MSG msg = esc(editor);
-  EXPECT_FALSE(w.PreTranslateCancel(&msg)) << "an editor's Esc is its own";
-  msg = esc(w.GetHWND());
+  for (HWND target : {editor, dialog}) {
+    const MSG msg = esc(target);
+    EXPECT_FALSE(w.PreTranslateCancel(&msg)) << (target == editor ? "editor" : "dialog");
+  }
+  MSG msg = esc(w.GetHWND());
   msg.wParam = VK_RETURN;
   EXPECT_FALSE(w.PreTranslateCancel(&msg));
   EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  DestroyWindow(dialog);
   DestroyWindow(editor);
+  DestroyWindow(inner);
 }
 
 // The logo at the caption's right end gives way where the tabs reach it.

@@ -300,9 +300,9 @@ class CTaveloDlg : public CComSkinDialog {
   bool PreTranslateAlbumMessage(MSG* msg);
   // The safe box's keys (Backspace as back on its file page) while it shows.
   bool PreTranslateSafeBoxMessage(MSG* msg);
-  // Esc for the window or one of its views closes the window to the tray (the skin's key
-  // handling would take it first: it looks for a "cancel" control the window has none of).
-  // Keys for the views' own inner windows (editors, lists) are theirs.
+  // Esc for the window or a window inside it (a view, a view's list) closes the window to
+  // the tray (the skin's key handling would take it first: it looks for a "cancel" control
+  // the window has none of). Edit controls keep their Esc, and so do windows of their own.
   bool PreTranslateCancel(const MSG* msg);
   // The picture backup page (made on its tab's first showing while the application has a
   // manager; null before and after DropPictureBackupPage) and its keys and wheel.
