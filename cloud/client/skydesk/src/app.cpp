@@ -420,6 +420,42 @@ void CTaveloApp::Quit() {
   PostQuitMessage(0);
 }
 
+int CTaveloApp::Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) {
+  if (owner != nullptr && IsIconic(owner)) owner = nullptr;
+  return questionBox_ ? questionBox_(text, caption, flags) : UIMessageBox(owner, text.c_str(), caption.c_str(), flags);
+}
+
+int CTaveloApp::RequestExit(HWND owner) {
+  if (exitAsking_) return 0;
+  exitAsking_ = true;
+  int go = 1;
+  if (IsLocked()) {
+    go = Ask(owner, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？", L"退出", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+  } else if (engine_.IsUploading() || engine_.IsDownloading()) {
+    // Traceless mode keeps no record of unfinished uploads: they are not resumed.
+    const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();
+    const wchar_t* question = traceless ? L"提醒！无痕模式退出云盘，没传完成的文件不会续传。\r\n您确定要退出Vexa云盘吗？"
+                                        : L"文件传输尚未完成，您确定要退出Vexa云盘吗？";
+    go = Ask(owner, question, L"退出", MB_YESNO | MB_ICONWARNING) == IDYES;
+  }
+  exitAsking_ = false;
+  if (!go) return 0;
+  WriteLog(L"app", L"exit asked by the user");
+  Quit();
+  return 1;
+}
+
+int CTaveloApp::RequestSwitchAccount(HWND owner) {
+  if (engine_.IsUploading() || engine_.IsDownloading()) {
+    const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();
+    const wchar_t* question = traceless ? L"提醒！无痕模式切换帐号，没传完成的文件不会续传。\r\n您确定要切换帐号吗？"
+                                        : L"文件传输尚未完成，您确定要切换帐号吗？";
+    if (Ask(owner, question, L"退出", MB_YESNO | MB_ICONWARNING) != IDYES) return 0;
+  }
+  SwitchAccount();
+  return 1;
+}
+
 // ---- sign-in --------------------------------------------------------------------------
 
 bool CTaveloApp::Cancelled() const { return IsSignaled(showMainCancelEvent_); }
@@ -786,10 +822,10 @@ void CTaveloApp::RunTrayCommand(UINT command) {
       }
       break;
     case kTraySwitchAccount:
-      if (CanAct()) SwitchAccount();
+      if (CanAct()) RequestSwitchAccount(nullptr);
       break;
     case kTrayQuit:
-      Quit();
+      RequestExit(nullptr);
       break;
     default:
       break;

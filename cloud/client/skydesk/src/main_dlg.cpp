@@ -1000,8 +1000,8 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
 void CTaveloDlg::RunMenuCommand(UINT id) {
   if (!IsMenuCommandEnabled(id)) return;
   switch (id) {
-    case kMenuExit: m_pHost->Quit(); break;
-    case kMenuSwitchAccount: m_pHost->SwitchAccount(); break;
+    case kMenuExit: m_pHost->RequestExit(m_hWnd); break;
+    case kMenuSwitchAccount: m_pHost->RequestSwitchAccount(m_hWnd); break;
     case kMenuLock:
       if (m_pHost->Lock(true) != 0 && ViewOf(kRowSafeBox) != nullptr) PostMessageW(ViewOf(kRowSafeBox), skydesk::WM_LOCK_SAFEBOX, 0, 0);
       break;

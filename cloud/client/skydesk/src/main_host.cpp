@@ -60,6 +60,8 @@ HWND MainWindowHost::LockWindow() { return app_.GetLockWindowHandle(); }
 
 void MainWindowHost::SwitchAccount() { app_.SwitchAccount(); }
 void MainWindowHost::Quit() { app_.Quit(); }
+void MainWindowHost::RequestSwitchAccount(HWND owner) { app_.RequestSwitchAccount(owner); }
+void MainWindowHost::RequestExit(HWND owner) { app_.RequestExit(owner); }
 bool MainWindowHost::IsSyncRunning() { return app_.IsSyncRunning(); }
 void MainWindowHost::PauseSync() { app_.PauseSync(); }
 void MainWindowHost::ResumeSync() { app_.ResumeSync(); }

@@ -96,6 +96,18 @@ class AppTest : public ::testing::Test {
     const SyncStatusRecord s = testing::Status(state, error);
     engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, s.bytes);
   }
+  // Signs "bob" in on the stand-in engine through the session window (made here).
+  void SignIn() {
+    ASSERT_TRUE(app->CreateSessionWindow());
+    auto result = StartLogin(L"bob");
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+    Deliver(1);
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+    testing::Listing first(temp.Path("engine/Cache/bob"), {});
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(result.get(), 0);
+  }
   std::string ReadLog(const std::wstring& path) {
     std::ifstream in(win::WideToUtf8(path), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -855,6 +867,93 @@ TEST_F(AppTest, TheLoginWindowIsCentredOnTheScreenOverAHiddenOwner) {
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// The user's exit and account switch ask first while files are transferred (and the exit
+// while locked); "No" keeps the client running; a second exit while one asks does nothing.
+TEST_F(AppTest, ExitAndAccountSwitchAskWhileTransfersRunOrLockedAndNoKeepsTheClient) {
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  struct Asked {
+    std::wstring text, caption;
+    UINT flags;
+  };
+  std::vector<Asked> asked;
+  int answer = IDNO;
+  int nested = -1;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back({text, caption, flags});
+    nested = app->RequestExit(nullptr);  // a second exit while this one asks
+    return answer;
+  });
+  auto quitPosted = [] {
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+  };
+  const std::wstring busy = L"文件传输尚未完成，您确定要退出Vexa云盘吗？";
+  const std::wstring traceless = L"提醒！无痕模式退出云盘，没传完成的文件不会续传。\r\n您确定要退出Vexa云盘吗？";
+  const struct {
+    uint32_t state;  // the engine's display state: 3 downloading, 4 uploading, 5 idle
+    int clearCache;
+    bool locked;
+    int answer;
+    const std::wstring* question;  // null: nothing asked
+    int result;
+  } cases[] = {
+      {4, 0, false, IDNO, &busy, 0},        {4, 0, false, IDYES, &busy, 1},
+      {4, 2, false, IDYES, &traceless, 1},  {3, 2, false, IDNO, &busy, 0},  // traceless matters for uploads only
+      {5, 0, false, IDNO, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    engine.status = testing::Status(c.state);
+    app->Config().SetClearCache(c.clearCache);
+    answer = c.answer;
+    asked.clear();
+    EXPECT_EQ(app->RequestExit(nullptr), c.result) << c.state << " " << c.answer;
+    EXPECT_EQ(quitPosted(), c.result == 1) << c.state << " " << c.answer;
+    if (c.question == nullptr) {
+      EXPECT_TRUE(asked.empty()) << c.state;
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u) << c.state;
+    EXPECT_EQ(asked[0].text, *c.question);
+    EXPECT_EQ(asked[0].caption, L"退出");
+    EXPECT_EQ(asked[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(nested, 0) << "the second request neither asks nor exits";
+  }
+
+  // Locked: OK or Cancel, whatever the transfers.
+  engine.status = testing::Status(5);
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  asked.clear();
+  answer = IDCANCEL;
+  EXPECT_EQ(app->RequestExit(nullptr), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？");
+  EXPECT_EQ(asked[0].flags, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_FALSE(quitPosted());
+  app->Unlock();
+
+  // The account switch: "No" keeps the session.
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back({text, caption, flags});
+    return answer;
+  });
+  engine.status = testing::Status(4);
+  app->Config().SetClearCache(0);
+  asked.clear();
+  answer = IDNO;
+  EXPECT_EQ(app->RequestSwitchAccount(nullptr), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, L"文件传输尚未完成，您确定要切换帐号吗？");
+  EXPECT_EQ(engine.Count("ClearUserData"), 0) << "the session goes on";
+  answer = IDYES;
+  EXPECT_EQ(app->RequestSwitchAccount(nullptr), 1);
+  EXPECT_GE(engine.Count("ClearUserData"), 1) << "the session ended";
+  app->SetQuestionBox(nullptr);
+}
+
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {
   ASSERT_TRUE(app->CreateSessionWindow());
   app->EnableMainWindow(true);
@@ -1222,15 +1321,7 @@ TEST_F(AppTest, TheSessionsRewardTasksAreTheApplicationsAndTheViewAndTheTasksBut
     return channel;
   });
   EXPECT_EQ(app->RewardTasks(), nullptr) << "no session yet";
-  ASSERT_TRUE(app->CreateSessionWindow());
-  auto result = StartLogin(L"bob");
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
-  Deliver(1);
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
-  testing::Listing first(temp.Path("engine/Cache/bob"), {});
-  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  ASSERT_EQ(result.get(), 0);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
 
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());

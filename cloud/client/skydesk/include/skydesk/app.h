@@ -147,6 +147,13 @@ class CTaveloApp : public IBindingHost,
   void SwitchAccount();
   // Ends the session loop (the program exits after this session).
   void Quit();
+  // The user's exit (the menus): asks first while locked ("退出", OK) or while files are
+  // transferred (Yes); a second request while one asks does nothing. 1 when the program
+  // ends, 0 when the user stayed. An owner that is minimised counts as none.
+  int RequestExit(HWND owner);
+  // The user's account switch (the menus): asks first while files are transferred (Yes).
+  // 1 when switched.
+  int RequestSwitchAccount(HWND owner);
   int SessionCount() const { return sessionCount_; }
   // The login manager of the sessions (InitInstance sets it too).
   void SetLoginManager(ILoginManager* login) { login_ = login; }
@@ -406,6 +413,9 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<CTrayIcon> tray_;
   QuestionBox questionBox_;
   int privilegePromptShowing_ = 0;
+  bool exitAsking_ = false;  // a RequestExit runs (its question is up)
+  // A question of the application: the test's box, else the skinned message box.
+  int Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
   CKeepAwake keepAwake_{nullptr};
   std::wstring engineLibrary_, dataFolder_;
   std::function<skyapi::ZEroze*()> engineSource_;

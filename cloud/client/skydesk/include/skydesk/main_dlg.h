@@ -109,6 +109,16 @@ class IMainWindowHost {
   virtual HWND LockWindow() = 0;
   virtual void SwitchAccount() = 0;
   virtual void Quit() = 0;
+  // The user's choice from the menus: the application asks first while files are
+  // transferred (and, to exit, while locked).
+  virtual void RequestSwitchAccount(HWND owner) {
+    (void)owner;
+    SwitchAccount();
+  }
+  virtual void RequestExit(HWND owner) {
+    (void)owner;
+    Quit();
+  }
   virtual bool IsSyncRunning() = 0;
   virtual void PauseSync() = 0;
   virtual void ResumeSync() = 0;

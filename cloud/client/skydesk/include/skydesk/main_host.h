@@ -28,6 +28,8 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   HWND LockWindow() override;
   void SwitchAccount() override;
   void Quit() override;
+  void RequestSwitchAccount(HWND owner) override;
+  void RequestExit(HWND owner) override;
   bool IsSyncRunning() override;
   void PauseSync() override;
   void ResumeSync() override;
