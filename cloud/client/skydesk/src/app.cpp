@@ -773,7 +773,33 @@ bool CTaveloApp::CreateTrayIcon() {
     tray_.reset();
     return false;
   }
+  // The application decides which balloons answer a click (ShowTrayTip's clickable).
+  tray_->SetReportBalloonClicks(true);
+  trayWindow_.store(tray_->Window());
+  // The finished transfers' and the errors' balloons of the status broadcast (the
+  // binding's worker), while the user wants them.
+  status_.SetBalloonSink(
+      [this](const std::wstring& text) {
+        if (config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
+      },
+      [this] { return engine_.GetSyncStatus(0).U32(SyncStatusRecord::kLastPassMoved) != 0; });
   return true;
+}
+
+void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable) {
+  const HWND tray = trayWindow_.load();
+  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
+  balloonClickable_.store(clickable);
+  // The tray takes a malloc'd UTF-8 copy and frees it.
+  char* copy = strdup(win::WideToUtf8(text).c_str());
+  if (copy != nullptr && !PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
+}
+
+void CTaveloApp::OnTrayBalloonClicked() {
+  if (!balloonClickable_.load() || mainWindow_ == nullptr) return;
+  PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+  // Nothing left to transfer: what was transferred, in the transfer list.
+  if (engine_.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 5) mainWindow_->ShowTaskListWindow(true);
 }
 
 void CTaveloApp::SetTrayIconState(int state) {
@@ -805,6 +831,8 @@ void CTaveloApp::OnTransferIdle() {
 
 void CTaveloApp::DestroyTrayIcon() {
   if (tray_ == nullptr) return;
+  status_.SetBalloonSink(nullptr, nullptr);
+  trayWindow_.store(nullptr);
   tray_->StopAnimation();
   transfersActive_ = false;
   tray_->SetMouseHandler(nullptr);

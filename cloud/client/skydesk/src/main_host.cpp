@@ -84,9 +84,7 @@ bool MainWindowHost::SyncEngineInstalled() { return GetFileAttributesW(CPockleMg
 int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
   return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
 }
-void MainWindowHost::ShowTrayBalloon(const std::wstring& text) {
-  if (app_.Tray() != nullptr) app_.Tray()->ShowBalloon(text);
-}
+void MainWindowHost::ShowTrayBalloon(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
 int MainWindowHost::CurrentThemeIndex() { return app_.CurrentThemeIndex(); }
 void MainWindowHost::SetThemeIndex(int index) { app_.SetThemeIndex(index); }
 void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fangshi) {

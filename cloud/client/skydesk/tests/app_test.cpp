@@ -954,6 +954,62 @@ TEST_F(AppTest, ExitAndAccountSwitchAskWhileTransfersRunOrLockedAndNoKeepsTheCli
   app->SetQuestionBox(nullptr);
 }
 
+// The finished transfers' balloon reaches the tray when the user wants it and files were
+// transferred; a click on it brings the main window and the transfer list up. Nothing is
+// shown while locked, and a balloon that is not clickable answers no click.
+TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  CTrayIcon& tray = *app->Tray();
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  auto finished = [&](uint32_t moved) {
+    SyncStatusRecord s = testing::Status(5);
+    s.PutU32(SyncStatusRecord::kLastPassMoved, moved);
+    engine.status = s;
+    app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, false);
+    app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
+    PumpUntil([] { return false; }, 5);
+  };
+  app->Config().SetShowTipOnSynced(0);
+  finished(3);
+  EXPECT_TRUE(tray.Balloons().empty()) << "the user does not want it";
+  app->Config().SetShowTipOnSynced(1);
+  finished(0);
+  EXPECT_TRUE(tray.Balloons().empty()) << "nothing was transferred";
+  finished(3);
+  ASSERT_EQ(tray.Balloons(), (std::vector<std::wstring>{L"传输已经完成。"}));
+
+  const HWND main = app->MainWindow()->GetHWND();
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindowVisible(main));
+  app->OnTrayBalloonClicked();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  ASSERT_NE(app->MainWindow()->TaskList(), nullptr) << "nothing left to transfer: the transfer list";
+  app->MainWindow()->ShowTaskListWindow(false);
+
+  // A tip that is not clickable answers no click; while locked no tip shows.
+  app->ShowTrayTip(L"已保存 a.txt", true, false);
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  app->OnTrayBalloonClicked();
+  PumpUntil([] { return false; }, 5);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_EQ(app->MainWindow()->TaskList(), nullptr);
+  ASSERT_EQ(app->Lock(false), 1);
+  app->ShowTrayTip(L"已保存 b.txt", true, false);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(tray.Balloons().size(), 2u);
+  app->Unlock();
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {
   ASSERT_TRUE(app->CreateSessionWindow());
   app->EnableMainWindow(true);

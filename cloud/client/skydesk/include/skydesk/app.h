@@ -269,6 +269,10 @@ class CTaveloApp : public IBindingHost,
   CTrayIcon* Tray() { return tray_.get(); }
   // Selects a tray state when the tray exists (while locked the locked state stays).
   void SetTrayIconState(int state);
+  // A balloon of the tray (any thread): nothing while quitting or locked or without a tray;
+  // immediate drops the queued ones, else it joins them; a click on a clickable one brings
+  // the main window up (and, with nothing left to transfer, the transfer list).
+  void ShowTrayTip(const std::wstring& text, bool immediate, bool clickable);
   // Transfers run: the tray animates (not while locked) and the computer is kept awake
   // (the request "CTaveloDlg", renewed at most every kTransferAwakeRenewMs). User-interface
   // thread; the binding's worker posts WM_TRANSFER_ACTIVITY to the session window.
@@ -287,7 +291,7 @@ class CTaveloApp : public IBindingHost,
   void OnTrayMouseMove() override {}
   // Another start closes this client (its tray window gets WM_CLOSE): the program ends.
   void OnTrayClose() override { Quit(); }
-  void OnTrayBalloonClicked() override {}
+  void OnTrayBalloonClicked() override;
 
   // ---- the reward tasks of the session ----
   // The manager is made with the session's main window, over the service's channel (or
@@ -472,6 +476,8 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<netdisk::CRewardTaskMgr> rewardTasks_;  // after its channel: it goes first
   bool newHandTaskListShown_ = false;
   bool transfersActive_ = false;
+  std::atomic<HWND> trayWindow_{nullptr};     // for the balloons of other threads
+  std::atomic<bool> balloonClickable_{false};  // the balloon shown last
   bool awakeHeld_ = false;
   ULONGLONG awakeRenewedAt_ = 0;
 };
