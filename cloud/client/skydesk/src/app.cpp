@@ -275,6 +275,10 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (wParam != 0) self->OnTransferActivity();
       else self->OnTransferIdle();
       return 0;
+    case WM_FORWARD_LOTTERY_STATE:
+      if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
+        PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
+      return 0;
     case WM_FORWARD_SYNC_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
@@ -1014,6 +1018,10 @@ void CTaveloApp::PostSyncState(int state) {
   EngineWentIdle();
   // Nothing left to transfer: the main window hears it (the power-off after the transfers).
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, state != 0 ? 1 : 0, 0);
+}
+
+void CTaveloApp::OnViewEvent15(int signInTaskState) {
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_LOTTERY_STATE, 0, signInTaskState);
 }
 
 void CTaveloApp::PostTransferActivity(bool running) {

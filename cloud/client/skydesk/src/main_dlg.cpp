@@ -277,6 +277,14 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
 }
 
 namespace {
+// The lottery button's tooltip (shown on hover, and what the button reports).
+void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
+  if (auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(CTaveloDlg::kLottery))) {
+    button->SetButtonToolTip(text.c_str());
+    button->SetToolTip(text.c_str());
+  }
+}
+
 // An edit control (an in-place editor, a text box of a view): Esc ends its editing.
 bool IsEditWindow(HWND window) {
   const HWND parent = GetParent(window);
@@ -723,12 +731,8 @@ bool CTaveloDlg::CreateFunctionsPanel() {
   actions.syncEngineInstalled = m_pHost->SyncEngineInstalled();
   actions.groupAvailable = m_pGroups != nullptr;  // its tile brings the groups tab up
   if (ZErozeimpl* binding = m_pHost->Binding()) {
-    m_pLottery = std::make_unique<extras::CLotteryDraw>(*binding, m_hWnd, [this](const std::wstring& text) {
-      if (auto* button = dynamic_cast<CUIButton*>(GetControl(kLottery))) {
-        button->SetButtonToolTip(text.c_str());
-        button->SetToolTip(text.c_str());
-      }
-    });
+    m_pLottery = std::make_unique<extras::CLotteryDraw>(*binding, m_hWnd,
+                                                        [this](const std::wstring& text) { SetLotteryTip(*this, text); });
     // The service's pages by their link keys (the engine signs the user in on the way).
     actions.actions[L"BtnRecycle"] = [this] { m_pHost->OpenWebLink(L"recycle"); };
     actions.actions[L"BtnOfflineDownload"] = [this] { m_pHost->OpenWebLink(L"offline"); };
@@ -1400,6 +1404,13 @@ void CTaveloDlg::OnSize(WPARAM type) {
   LayoutUserPanel();
 }
 
+std::wstring CTaveloDlg::LotteryButtonTip(int state) {
+  if (state < 0) return L"抽奖";
+  if (state == 0) return L"今天已经抽奖了，请明天再来点我 ^_^";
+  if (state == 2) return L"抽奖中...";
+  return L"天天抽奖赚空间";
+}
+
 std::wstring CTaveloDlg::FormatSpeed(int kb) {
   wchar_t text[32];
   if (kb < 1000) std::swprintf(text, 32, L"%d KB/s", std::max(kb, 0));
@@ -1571,7 +1582,11 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_SHARE_GROUP_TILE:
       if (m_pFunctions != nullptr) m_pFunctions->ShowShareGroup(true);
       return 0;
+    case WM_SHOW_LOTTERY_STATE:
+      SetLotteryTip(*this, LotteryButtonTip(static_cast<int>(lParam)));
+      return 0;
     case extras::WM_SHOW_LOTTERY_RESULT:
+      SetLotteryTip(*this, LotteryButtonTip(0));  // drawn for today
       if (m_pLottery != nullptr)
         m_pLottery->ShowResult(m_hCurrentView != nullptr ? m_hCurrentView : m_hWnd, wParam, lParam,
                                extras::LotteryLinks::FromConfig(m_pHost->Config()));

@@ -769,6 +769,11 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   ASSERT_TRUE(app->OpenMainWindow());
   dlgtest::UseDefaultSkin();
 
+  // The binding's draw state (its worker) reaches the lottery button through the session.
+  app->OnViewEvent15(0);
+  const auto lotteryTip = [&] { return std::wstring(app->MainWindow()->GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()); };
+  EXPECT_TRUE(PumpUntil([&] { return lotteryTip() == CTaveloDlg::LotteryButtonTip(0); }));
+
   app->PostSyncState(1);
   PumpUntil([] { return false; }, 5);
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";

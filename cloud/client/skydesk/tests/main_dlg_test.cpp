@@ -391,6 +391,20 @@ TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
   }
 }
 
+// The lottery button's tooltip follows the day's draw state the binding reports.
+TEST_F(MainDlgTest, TheLotteryButtonsTooltipFollowsTheDaysDrawState) {
+  CTaveloDlg& w = Open();
+  const struct {
+    int state;
+    const wchar_t* tip;
+  } cases[] = {{-1, L"抽奖"}, {0, L"今天已经抽奖了，请明天再来点我 ^_^"}, {2, L"抽奖中..."}, {1, L"天天抽奖赚空间"}, {7, L"天天抽奖赚空间"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CTaveloDlg::LotteryButtonTip(c.state), c.tip) << c.state;
+    SendMessageW(w.GetHWND(), WM_SHOW_LOTTERY_STATE, 0, c.state);
+    EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), c.tip) << c.state;
+  }
+}
+
 TEST_F(MainDlgTest, HitTestsLimitsAndTheMaximisedPlace) {
   CTaveloDlg& w = Open();
   SetWindowPos(w.GetHWND(), nullptr, 100, 100, 1000, 700, SWP_NOZORDER);

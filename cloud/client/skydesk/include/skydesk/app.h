@@ -78,6 +78,8 @@ enum SessionMessage : UINT {
   WM_TRANSFER_ACTIVITY = WM_USER + 1102,
   // All transfers finished (wParam 1): passed on to the main window as WM_SYNC_STATE.
   WM_FORWARD_SYNC_STATE = WM_USER + 1103,
+  // The day's draw state from the binding (lParam): the main window's lottery button.
+  WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
 };
 
 // What the start did.
@@ -360,6 +362,7 @@ class CTaveloApp : public IBindingHost,
   int OnEngineReady() override;
   void OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) override;
   void OnTaskProgress(uint32_t code, const SyncStatusRecord& status) override;
+  void OnViewEvent15(int signInTaskState) override;
 
   // ---- the security suite's privilege tasks ----
   // Sends the result of the pending task to the suite's notify window (one retry after a

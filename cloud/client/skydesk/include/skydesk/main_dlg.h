@@ -79,6 +79,7 @@ enum MainWindowMessage : UINT {
   WM_UPDATE_TABS = WM_USER + 2024,
   WM_SET_NOTICE_BAR = WM_USER + 3001,
   WM_SYNC_STATE = WM_USER + 8209,  // wParam 1: every transfer has finished
+  WM_SHOW_LOTTERY_STATE = WM_USER + 2016,  // lParam: the day's draw state (button 1007's tooltip)
 };
 
 // A tip for the main window to show as a message box (WM_SHOW_TIP, wParam; the receiver
@@ -297,6 +298,9 @@ class CTaveloDlg : public CComSkinDialog {
   // The texts of the status bar for a task status (WM_TASK_STATUS).
   void OnTaskStatus(WPARAM type, LPARAM record);
   void RefreshUserPanel();
+  // The lottery button's tooltip for the day's draw state: negative "抽奖", 0 drawn today,
+  // 2 drawing, any other "天天抽奖赚空间".
+  static std::wstring LotteryButtonTip(int state);
   // "%d KB/s" below 1000 KB/s, else "%.1f MB/s" of the value / 1024.
   static std::wstring FormatSpeed(int kbPerSecond);
   // "%.1fGB" (or "%.1fTB" above 1024 GB) used / total; a non-zero use below 0.01 GB shows 0.01.
