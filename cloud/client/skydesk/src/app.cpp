@@ -363,11 +363,7 @@ int CTaveloApp::RunSession() {
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
   syncFolder_->Begin(login_->AccountName(), login_->AccountId(), config_.GetLastNickName().GetString(),
                      login_->Credential(), login_->AvatarPath());
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  if (state_.IsInAutoSyncHours(now.wHour))
-    syncFolder_->StartFromSelection({[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
-                                     [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
+  CheckSyncHours();
   RunInstanceCommands();
   RunShellHandOver();
   // The session: until the program is quit, the account switched or the session ended.
@@ -742,6 +738,15 @@ int CTaveloApp::Unlock() {
 HWND CTaveloApp::GetLockWindowHandle() {
   HWND window = lockScreen_ != nullptr ? lockScreen_->LockWindow() : nullptr;
   return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+void CTaveloApp::CheckSyncHours() {
+  if (syncFolder_ == nullptr || !CanAct()) return;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  syncFolder_->FollowSyncHours(state_.IsInAutoSyncHours(now.wHour),
+                               {[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
+                                [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
 }
 
 // ---- the reward tasks ------------------------------------------------------------------

@@ -73,6 +73,8 @@ bool CSessionBackup::OnMainWindowMessage(UINT message, WPARAM wParam, LPARAM) {
     return true;
   }
   if (message != WM_TIMER) return false;
+  // The hour scheduler's second half: the sync folder follows its hours.
+  if (wParam == backup::CAutoBackupDriver::kHoursTimer) app_.CheckSyncHours();
   if (wParam == kSaveRequestTimer) {
     RunWaitingRequests();
     if (waiting_.empty()) KillTimer(mainWindow_, kSaveRequestTimer);

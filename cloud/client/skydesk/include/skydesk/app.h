@@ -311,6 +311,10 @@ class CTaveloApp : public IBindingHost,
   bool NewHandTaskListShown() const { return newHandTaskListShown_; }
   void SetNewHandTaskListShown(bool shown) { newHandTaskListShown_ = shown; }
 
+  // The sync folder follows the sync hours (the session start, the main window's hour
+  // timer 2024, the sync-folder settings closing): see CSyncFolderSession::FollowSyncHours.
+  void CheckSyncHours();
+
   // ---- session state (hour windows, view, folder order, first login, version, albums) ----
   CSessionState& State() { return state_; }
 
