@@ -12,6 +12,7 @@
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_window.h"
+#include "netdisk/reward_task_channel.h"
 #include "safebox/safebox_engine_link.h"
 #include "safebox/safebox_manager.h"
 #include "shell/path_list.h"
@@ -23,6 +24,7 @@
 #include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
+#include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
 #include "skydesk/session_pictures.h"
@@ -270,9 +272,32 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_SHOW_MAIN_WINDOW:
       if (self->mainWindow_ != nullptr) PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, wParam, lParam);
       return 0;
+    case WM_TRANSFER_ACTIVITY:
+      if (wParam != 0) self->OnTransferActivity();
+      else self->OnTransferIdle();
+      return 0;
+    case WM_FORWARD_LOTTERY_STATE:
+      if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
+        PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
+      return 0;
+    case WM_FORWARD_SYNC_STATE:
+      if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
+        PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+bool CTaveloApp::PreTranslateSessionMessage(MSG* msg) {
+  // The album's, the picture backup's and the safe box's pages' keys and wheel while they
+  // show, Esc that closes the main window to the tray, then the skinned windows' keys
+  // (Enter, Esc, tabbing).
+  if (mainWindow_ != nullptr &&
+      (mainWindow_->PreTranslateAlbumMessage(msg) || mainWindow_->PreTranslatePictureBackupMessage(msg) ||
+       mainWindow_->PreTranslateSafeBoxMessage(msg) || mainWindow_->PreTranslateCancel(msg)))
+    return true;
+  return TranslateUIMessage(msg);
 }
 
 bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) {
@@ -283,13 +308,7 @@ bool CTaveloApp::PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent) 
         quit_.store(1);
         return false;
       }
-      // The album's, the picture backup's and the safe box's pages' keys and wheel while they
-      // show, then the skinned windows' keys (Enter, Esc, tabbing).
-      if (mainWindow_ != nullptr &&
-          (mainWindow_->PreTranslateAlbumMessage(&msg) || mainWindow_->PreTranslatePictureBackupMessage(&msg) ||
-           mainWindow_->PreTranslateSafeBoxMessage(&msg)))
-        continue;
-      if (!TranslateUIMessage(&msg)) {
+      if (!PreTranslateSessionMessage(&msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
       }
@@ -345,11 +364,7 @@ int CTaveloApp::RunSession() {
   syncFolder_ = std::make_unique<CSyncFolderSession>(CPockleMgr::Instance(), config_);
   syncFolder_->Begin(login_->AccountName(), login_->AccountId(), config_.GetLastNickName().GetString(),
                      login_->Credential(), login_->AvatarPath());
-  SYSTEMTIME now{};
-  GetLocalTime(&now);
-  if (state_.IsInAutoSyncHours(now.wHour))
-    syncFolder_->StartFromSelection({[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
-                                     [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
+  CheckSyncHours();
   RunInstanceCommands();
   RunShellHandOver();
   // The session: until the program is quit, the account switched or the session ended.
@@ -371,6 +386,8 @@ void CTaveloApp::EndSession() {
   engine_.Stop();
   mainWindow_.reset();  // after the worker: its views are the binding's observers
   mainHost_.reset();
+  rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
+  rewardChannel_.reset();
   DestroySessionWindow();
   inSession_.store(0);
 }
@@ -380,6 +397,9 @@ void CTaveloApp::SwitchAccount() {
   pictures_->End();
   backup_->End();
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
+  // The next account's transfers do not power the computer off.
+  SetPowerOffAfterTransfers(false);
+  ClosePowerOffDialog();
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
@@ -395,8 +415,46 @@ void CTaveloApp::OnSafeBoxTransfer(const void* record, uint32_t length) {
 
 void CTaveloApp::Quit() {
   quit_.store(1);
+  SetPowerOffAfterTransfers(false);
+  ClosePowerOffDialog();
   SetEvent(sessionEndEvent_);
   PostQuitMessage(0);
+}
+
+int CTaveloApp::Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) {
+  if (owner != nullptr && IsIconic(owner)) owner = nullptr;
+  return questionBox_ ? questionBox_(text, caption, flags) : UIMessageBox(owner, text.c_str(), caption.c_str(), flags);
+}
+
+int CTaveloApp::RequestExit(HWND owner) {
+  if (exitAsking_) return 0;
+  exitAsking_ = true;
+  int go = 1;
+  if (IsLocked()) {
+    go = Ask(owner, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？", L"退出", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+  } else if (engine_.IsUploading() || engine_.IsDownloading()) {
+    // Traceless mode keeps no record of unfinished uploads: they are not resumed.
+    const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();
+    const wchar_t* question = traceless ? L"提醒！无痕模式退出云盘，没传完成的文件不会续传。\r\n您确定要退出Vexa云盘吗？"
+                                        : L"文件传输尚未完成，您确定要退出Vexa云盘吗？";
+    go = Ask(owner, question, L"退出", MB_YESNO | MB_ICONWARNING) == IDYES;
+  }
+  exitAsking_ = false;
+  if (!go) return 0;
+  WriteLog(L"app", L"exit asked by the user");
+  Quit();
+  return 1;
+}
+
+int CTaveloApp::RequestSwitchAccount(HWND owner) {
+  if (engine_.IsUploading() || engine_.IsDownloading()) {
+    const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();
+    const wchar_t* question = traceless ? L"提醒！无痕模式切换帐号，没传完成的文件不会续传。\r\n您确定要切换帐号吗？"
+                                        : L"文件传输尚未完成，您确定要切换帐号吗？";
+    if (Ask(owner, question, L"退出", MB_YESNO | MB_ICONWARNING) != IDYES) return 0;
+  }
+  SwitchAccount();
+  return 1;
 }
 
 // ---- sign-in --------------------------------------------------------------------------
@@ -648,9 +706,16 @@ int CTaveloApp::Lock(bool bringToFront) {
   config_.SetLastCookie();
   config_.SetPassword2(L"");
   config_.SetAutoLogin(0);
+  // Nothing of the account stays on the screen: the main window (with its views) and the
+  // floating window go until the unlock.
+  if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
+  if (floating_ != nullptr) floating_->ShowFloating(false);
   if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
-  if (tray_ != nullptr) tray_->SetState(kTrayLocked);
   locked_.store(1);
+  if (tray_ != nullptr) {
+    tray_->StopAnimation();
+    tray_->SetState(kTrayLocked);
+  }
   WriteLog(L"app", L"locked");
   return 1;
 }
@@ -663,7 +728,9 @@ int CTaveloApp::Unlock() {
     config_.SetPassword2(remember ? ProtectPassword(login_->Credential()).c_str() : L"");
   }
   locked_.store(0);
-  if (tray_ != nullptr) tray_->SetState(kTrayNormal);
+  SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
+  if (transfersActive_) OnTransferActivity();
+  if (floating_ != nullptr && config_.GetShowSuspension() == 1) floating_->ShowFloating(true);
   if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_SHOW_MAIN_WINDOW, 0, 0);
   WriteLog(L"app", L"unlocked");
   return 1;
@@ -672,6 +739,30 @@ int CTaveloApp::Unlock() {
 HWND CTaveloApp::GetLockWindowHandle() {
   HWND window = lockScreen_ != nullptr ? lockScreen_->LockWindow() : nullptr;
   return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+void CTaveloApp::CheckSyncHours() {
+  if (syncFolder_ == nullptr || !CanAct()) return;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  syncFolder_->FollowSyncHours(state_.IsInAutoSyncHours(now.wHour),
+                               {[this](const std::wstring& folder) { return engine_.ToLocalPath(folder); },
+                                [this](const std::wstring& local) { return engine_.HasFile(local) == 1; }});
+}
+
+// ---- the reward tasks ------------------------------------------------------------------
+
+bool CTaveloApp::GetRewardTasks(std::vector<netdisk::RewardTaskEntry>& out) const {
+  out = ReportedRewardTasks(rewardTasks_.get());
+  return !out.empty();
+}
+
+int CTaveloApp::CountOpenRewardTasks() const { return desk::CountOpenRewardTasks(rewardTasks_.get()); }
+
+bool CTaveloApp::AreAllRewardTasksDone() const { return desk::AreAllRewardTasksDone(rewardTasks_.get()); }
+
+bool CTaveloApp::FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const {
+  return desk::FindRewardTask(rewardTasks_.get(), taskId, out);
 }
 
 // ---- the tray icon -----------------------------------------------------------------------
@@ -692,11 +783,68 @@ bool CTaveloApp::CreateTrayIcon() {
     tray_.reset();
     return false;
   }
+  // The application decides which balloons answer a click (ShowTrayTip's clickable).
+  tray_->SetReportBalloonClicks(true);
+  trayWindow_.store(tray_->Window());
+  // The finished transfers' and the errors' balloons of the status broadcast (the
+  // binding's worker), while the user wants them.
+  status_.SetBalloonSink(
+      [this](const std::wstring& text) {
+        if (config_.GetShowTipOnSynced() != 0) ShowTrayTip(text, true, true);
+      },
+      [this] { return engine_.GetSyncStatus(0).U32(SyncStatusRecord::kLastPassMoved) != 0; });
   return true;
+}
+
+void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable) {
+  const HWND tray = trayWindow_.load();
+  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
+  balloonClickable_.store(clickable);
+  // The tray takes a malloc'd UTF-8 copy and frees it.
+  char* copy = strdup(win::WideToUtf8(text).c_str());
+  if (copy != nullptr && !PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
+}
+
+void CTaveloApp::OnTrayBalloonClicked() {
+  if (!balloonClickable_.load() || mainWindow_ == nullptr) return;
+  PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+  // Nothing left to transfer: what was transferred, in the transfer list.
+  if (engine_.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 5) mainWindow_->ShowTaskListWindow(true);
+}
+
+void CTaveloApp::SetTrayIconState(int state) {
+  if (tray_ == nullptr) return;
+  tray_->SetState(IsLocked() ? kTrayLocked : state);
+}
+
+void CTaveloApp::OnTransferActivity() {
+  transfersActive_ = true;
+  // The locked client shows its locked state only; the animation waits for the unlock.
+  if (tray_ != nullptr && !IsLocked()) tray_->StartAnimation(kTrayAnimationMs);
+  const ULONGLONG now = GetTickCount64();
+  if (!awakeHeld_ || now - awakeRenewedAt_ >= kTransferAwakeRenewMs) {
+    SetPreventSleep(L"CTaveloDlg", false, false);
+    awakeHeld_ = true;
+    awakeRenewedAt_ = now;
+  }
+}
+
+void CTaveloApp::OnTransferIdle() {
+  transfersActive_ = false;
+  if (tray_ != nullptr) {
+    tray_->StopAnimation();
+    SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
+  }
+  if (awakeHeld_) SetPreventSleep(L"CTaveloDlg", true, false);
+  awakeHeld_ = false;
 }
 
 void CTaveloApp::DestroyTrayIcon() {
   if (tray_ == nullptr) return;
+  status_.SetBalloonSink(nullptr, nullptr);
+  trayWindow_.store(nullptr);
+  tray_->StopAnimation();
+  transfersActive_ = false;
   tray_->SetMouseHandler(nullptr);
   tray_->Destroy();
   tray_.reset();
@@ -712,10 +860,10 @@ void CTaveloApp::RunTrayCommand(UINT command) {
       }
       break;
     case kTraySwitchAccount:
-      if (CanAct()) SwitchAccount();
+      if (CanAct()) RequestSwitchAccount(nullptr);
       break;
     case kTrayQuit:
-      Quit();
+      RequestExit(nullptr);
       break;
     default:
       break;
@@ -753,6 +901,11 @@ void CTaveloApp::OnTrayRButtonUp() {
 bool CTaveloApp::OpenMainWindow() {
   if (mainWindow_ != nullptr) return true;
   if (!mainWindowEnabled_) return false;
+  if (rewardTasks_ == nullptr) {
+    rewardChannel_ = rewardChannelSource_ ? rewardChannelSource_() : std::make_unique<netdisk::CRewardTaskChannel>();
+    if (rewardChannel_ != nullptr) rewardTasks_ = std::make_unique<netdisk::CRewardTaskMgr>(*rewardChannel_);
+    newHandTaskListShown_ = false;
+  }
   if (mainHost_ == nullptr) mainHost_ = std::make_unique<MainWindowHost>(*this);
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
@@ -829,12 +982,14 @@ void CTaveloApp::PauseSync() {
   status_.SetSyncRunning(false);
   engine_.StopSync();
   status_.SetTaskStatus(kTaskStatusPaused, nullptr, false);
+  OnTransferIdle();
 }
 
 void CTaveloApp::ResumeSync() {
   engine_.StartSync();
   status_.SetSyncRunning(true);
   status_.SetTaskStatus(kTaskStatusRunning, nullptr, false);
+  SetTrayIconState(kTrayNormal);
 }
 
 // ---- IBindingHost ---------------------------------------------------------------------
@@ -865,7 +1020,19 @@ void CTaveloApp::OnItemUpdateEnd(uint32_t, const std::wstring&, uint32_t) {
   if (firstListingPending_.compare_exchange_strong(expected, 0)) FirstListingDone();
 }
 
-void CTaveloApp::PostSyncState(int) { EngineWentIdle(); }
+void CTaveloApp::PostSyncState(int state) {
+  EngineWentIdle();
+  // Nothing left to transfer: the main window hears it (the power-off after the transfers).
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, state != 0 ? 1 : 0, 0);
+}
+
+void CTaveloApp::OnViewEvent15(int signInTaskState) {
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_LOTTERY_STATE, 0, signInTaskState);
+}
+
+void CTaveloApp::PostTransferActivity(bool running) {
+  if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_TRANSFER_ACTIVITY, running ? 1 : 0, 0);
+}
 
 void CTaveloApp::EngineWentIdle() {
   // An empty disk root brings no listing: the engine's idle after the sign-in ends the wait
@@ -903,9 +1070,12 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       if (progress->percent >= 0 && progress->percent <= 100 && state != 1)
         status_.SetTaskStatus(kTaskStatusProgress, progress, true);
       progress->Release();
+      PostTransferActivity(true);
       break;
     }
     case 5:
+      PostTransferActivity(false);
+      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, 1, 0);
       // A finished sync run is the engine's idle too (its idle notice may come first or not
       // at all when the run ended before the session's handler was registered).
       EngineWentIdle();
@@ -914,10 +1084,12 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
       break;
     case 6:
       status_.SetTaskStatus(kTaskStatusPaused, nullptr, true);
+      PostTransferActivity(false);
       break;
     case 7: {
       const uint32_t error = status.U32(R::kErrorKind);
       if (error == kErrorNeedsActivation) return;
+      if (!engine_.IsUploading() && !engine_.IsDownloading()) PostTransferActivity(false);
       // A failed sign-in ends DoLogin's wait.
       {
         std::lock_guard<std::mutex> hold(signInLock_);

@@ -62,6 +62,7 @@ DROPEFFECT CTaveloApp::ForwardToNetDiskView(COleDataObject* data, DWORD keyState
 }
 
 void CTaveloApp::ShowPowerOffDialog() {
+  if (!PowerOffAfterTransfers()) return;
   if (powerOffDlg_ == nullptr) {
     if (shutdownOverride_ == nullptr && shutdown_ == nullptr) shutdown_ = MakeLogindShutdown();
     ISystemShutdown& shutdown = shutdownOverride_ != nullptr ? *shutdownOverride_ : *shutdown_;

@@ -335,8 +335,6 @@ void CDlgSuspension::OnTaskStatus(WPARAM type, LPARAM lParam) {
     case 2:
     case 3:
     case 6:
-      // The main window's all-finished state is this status here: it starts the count-down.
-      if (type == 2 && m_host.PowerOffAfterTransfers()) m_host.ShowPowerOffDialog();
       body->SetValue(0);
       body->SetText(L"");
       KillDialogTimer(kSpeedTimer);

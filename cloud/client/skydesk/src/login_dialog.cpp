@@ -20,7 +20,10 @@ bool CDlgOriLogin::Open(const std::wstring& account, bool autoLogin) {
 
 BOOL CDlgOriLogin::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  StandardStart(380, 300, true);
+  // Over the owner only when it shows (the session's owner is a hidden message window).
+  StandardStart(380, 300, false);
+  const HWND owner = GetWindow(m_hWnd, GW_OWNER);
+  CenterWindow(owner != nullptr && IsWindowVisible(owner));
   // Enter acts when the password box closes with it (NotifyEditClosed): the box has
   // given its text to the control by then.
   if (auto* edit = dynamic_cast<CUIEdit*>(GetControl(kAccount))) edit->SetText(account_.c_str());

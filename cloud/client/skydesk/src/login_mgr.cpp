@@ -195,7 +195,14 @@ void CLoginMgr::EndStep(bool signedIn) {
 
 bool CLoginMgr::CheckPassword(const std::wstring& password) {
   if (module_ == nullptr || password.empty()) return false;
-  return module_->CheckPassword(AccountId().c_str(), password.c_str()) == vexalogin::kLoginOk;
+  // The passport answers a right password with a fresh credential that replaces the one the
+  // session signed in with (its T is issued anew): kept, so that the login remembered at the
+  // unlock still signs in at the next start.
+  wchar_t token[512] = {}, message[256] = {};
+  if (module_->Login(AccountId().c_str(), password.c_str(), token, 512, message, 256) != vexalogin::kLoginOk) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (token[0] != 0) credential_ = token;
+  return true;
 }
 
 void CLoginMgr::JoinThread() {

@@ -21,6 +21,7 @@
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
+#include "skydesk/reward_summary.h"
 #include "picbackup_ui/backup_window.h"
 #include "sharing/my_shares_view.h"
 #include "sharing/share_link_dialog.h"
@@ -275,6 +276,39 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   return safeBox != nullptr && m_hCurrentView == safeBox->GetHWND() && safeBox->PreTranslateMessage(msg);
 }
 
+namespace {
+// The lottery button's tooltip (shown on hover, and what the button reports).
+void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
+  if (auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(CTaveloDlg::kLottery))) {
+    button->SetButtonToolTip(text.c_str());
+    button->SetToolTip(text.c_str());
+  }
+}
+
+// An edit control (an in-place editor, a text box of a view): Esc ends its editing.
+bool IsEditWindow(HWND window) {
+  const HWND parent = GetParent(window);
+  for (HWND edit = FindWindowExW(parent, nullptr, L"EDIT", nullptr); edit != nullptr;
+       edit = FindWindowExW(parent, edit, L"EDIT", nullptr))
+    if (edit == window) return true;
+  return false;
+}
+}  // namespace
+
+bool CTaveloDlg::PreTranslateCancel(const MSG* msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE || m_hWnd == nullptr) return false;
+  // The window itself or a window inside it (the focus is mostly a view's list); a window
+  // of its own (a dialog over it) is not.
+  HWND window = msg->hwnd;
+  while (window != nullptr && window != m_hWnd) {
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0) return false;
+    window = GetParent(window);
+  }
+  if (window != m_hWnd || IsEditWindow(msg->hwnd)) return false;
+  OnCancel();
+  return true;
+}
+
 bool CTaveloDlg::PreTranslatePictureBackupMessage(MSG* msg) {
   if (m_pPictureBackup == nullptr || m_hCurrentView != m_pPictureBackup->GetHWND()) return false;
   return m_pPictureBackup->PreTranslateMessage(msg) != FALSE;
@@ -384,7 +418,10 @@ void CTaveloDlg::CreateFrameControls() {
   }
   SetButtonChecked(kTabNetDisk, true);
   LayoutTabs();
-  if (CUILabel* logo = AddLabel(kLogo, R.right - 143, R.top + 45, R.right - 12, R.top + 99)) anchor(logo, kAnchorRight);
+  if (CUILabel* logo = AddLabel(kLogo, R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99)) {
+    anchor(logo, kAnchorRight);
+    LayoutTabs();
+  }
 
   CreateUserPanel(R.left, R.top);
   CreateTree(RECT{R.left + m_nViewInsetLeft, R.top + m_nCaptionHeight, R.left + m_nViewInsetLeft + 159,
@@ -558,6 +595,12 @@ void CTaveloDlg::LayoutTabs() {
     b->SetPos(RECT{x, R.top + 21, x + kTabWidth, R.top + 21 + kTabHeight});
     x += kTabWidth + kTabGap;
   }
+  // The logo keeps to the caption's right end; where the tabs reach it (a narrow window)
+  // it goes rather than covering them.
+  if (CUIControl* logo = GetControl(kLogo)) {
+    logo->SetPos(RECT{R.right - kLogoLeftOffset, R.top + 45, R.right - 12, R.top + 99});
+    logo->SetVisible(R.right - kLogoLeftOffset >= x - kTabGap);
+  }
   if (CUIControl* badge = GetControl(kNewBadge)) badge->SetPos(RECT{R.left + 285 + 270, R.top + 28, R.left + 285 + 296, R.top + 42});
   if (m_pGroups != nullptr) m_pGroups->PlaceBadge();
 }
@@ -588,6 +631,8 @@ class MainNetDiskHost : public INetDiskViewHost {
     if (pending.empty() && toRecycle == 0 && host_.HandleDroppedFiles(view.GetHWND(), data, folder, effect) > 0) return 1;
     return INetDiskViewHost::HandleDroppedFiles(view, data, folder, effect, pending, toRecycle);
   }
+  // The application's manager of the session, which the tasks button reads as well.
+  netdisk::CRewardTaskMgr* SessionRewardTasks() override { return host_.RewardTasks(); }
   // The main window's tree has the view's entries: the view shows none of its own.
   bool ShowsFolderTree() override { return false; }
   bool HasPropertiesWindow() override { return true; }
@@ -686,12 +731,8 @@ bool CTaveloDlg::CreateFunctionsPanel() {
   actions.syncEngineInstalled = m_pHost->SyncEngineInstalled();
   actions.groupAvailable = m_pGroups != nullptr;  // its tile brings the groups tab up
   if (ZErozeimpl* binding = m_pHost->Binding()) {
-    m_pLottery = std::make_unique<extras::CLotteryDraw>(*binding, m_hWnd, [this](const std::wstring& text) {
-      if (auto* button = dynamic_cast<CUIButton*>(GetControl(kLottery))) {
-        button->SetButtonToolTip(text.c_str());
-        button->SetToolTip(text.c_str());
-      }
-    });
+    m_pLottery = std::make_unique<extras::CLotteryDraw>(*binding, m_hWnd,
+                                                        [this](const std::wstring& text) { SetLotteryTip(*this, text); });
     // The service's pages by their link keys (the engine signs the user in on the way).
     actions.actions[L"BtnRecycle"] = [this] { m_pHost->OpenWebLink(L"recycle"); };
     actions.actions[L"BtnOfflineDownload"] = [this] { m_pHost->OpenWebLink(L"offline"); };
@@ -938,6 +979,8 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         if (m_pLottery != nullptr) m_pLottery->Start();
         return;
       case kTasks:
+        m_pHost->SetNewHandTaskListShown(true);
+        SetButtonImage(*this, kTasks, RewardButtonImage(CountOpenRewardTasks(m_pHost->RewardTasks()), true));
         if (m_pNetDisk != nullptr)
           PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
         return;
@@ -998,8 +1041,8 @@ bool CTaveloDlg::IsMenuCommandEnabled(UINT id) {
 void CTaveloDlg::RunMenuCommand(UINT id) {
   if (!IsMenuCommandEnabled(id)) return;
   switch (id) {
-    case kMenuExit: m_pHost->Quit(); break;
-    case kMenuSwitchAccount: m_pHost->SwitchAccount(); break;
+    case kMenuExit: m_pHost->RequestExit(m_hWnd); break;
+    case kMenuSwitchAccount: m_pHost->RequestSwitchAccount(m_hWnd); break;
     case kMenuLock:
       if (m_pHost->Lock(true) != 0 && ViewOf(kRowSafeBox) != nullptr) PostMessageW(ViewOf(kRowSafeBox), skydesk::WM_LOCK_SAFEBOX, 0, 0);
       break;
@@ -1207,6 +1250,15 @@ void CTaveloDlg::ShowMainWindow(bool tellLocked) {
 void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
   SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
+  if (!enable || m_pNetDisk == nullptr) return;
+  // The rewards still to get, as the session's task list has them.
+  const int open = CountOpenRewardTasks(m_pHost->RewardTasks() != nullptr ? m_pHost->RewardTasks() : m_pNetDisk->RewardTasks());
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kTasks))) {
+    const std::wstring tip = RewardButtonTip(open);
+    button->SetButtonToolTip(tip.c_str());
+    button->SetToolTip(tip.c_str());
+  }
+  SetButtonImage(*this, kTasks, RewardButtonImage(open, m_pHost->NewHandTaskListShown()));
 }
 
 // The skin button: one chooser, made on the first click, below the button.
@@ -1389,6 +1441,13 @@ void CTaveloDlg::OnSize(WPARAM type) {
   LayoutUserPanel();
 }
 
+std::wstring CTaveloDlg::LotteryButtonTip(int state) {
+  if (state < 0) return L"抽奖";
+  if (state == 0) return L"今天已经抽奖了，请明天再来点我 ^_^";
+  if (state == 2) return L"抽奖中...";
+  return L"天天抽奖赚空间";
+}
+
 std::wstring CTaveloDlg::FormatSpeed(int kb) {
   wchar_t text[32];
   if (kb < 1000) std::swprintf(text, 32, L"%d KB/s", std::max(kb, 0));
@@ -1547,6 +1606,9 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TASK_STATUS:
       OnTaskStatus(wParam, lParam);
       return 0;
+    case WM_SYNC_STATE:
+      if (wParam != 0) m_pHost->ShowPowerOffDialog();
+      return 0;
     case WM_USER_INFO_CHANGED:
       RefreshUserPanel();
       return 0;
@@ -1560,7 +1622,11 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PENDING_SHARE:
       OnPendingShare();
       return 0;
+    case WM_SHOW_LOTTERY_STATE:
+      SetLotteryTip(*this, LotteryButtonTip(static_cast<int>(lParam)));
+      return 0;
     case extras::WM_SHOW_LOTTERY_RESULT:
+      SetLotteryTip(*this, LotteryButtonTip(0));  // drawn for today
       if (m_pLottery != nullptr)
         m_pLottery->ShowResult(m_hCurrentView != nullptr ? m_hCurrentView : m_hWnd, wParam, lParam,
                                extras::LotteryLinks::FromConfig(m_pHost->Config()));

@@ -40,6 +40,11 @@ void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);
   if (!on) app_.ClosePowerOffDialog();
 }
+void MainWindowHost::ShowPowerOffDialog() { app_.ShowPowerOffDialog(); }
+netdisk::CRewardTaskMgr* MainWindowHost::RewardTasks() { return app_.RewardTasks(); }
+bool MainWindowHost::NewHandTaskListShown() { return app_.NewHandTaskListShown(); }
+void MainWindowHost::SetNewHandTaskListShown(bool shown) { app_.SetNewHandTaskListShown(shown); }
+
 bool MainWindowHost::IsLocked() const { return app_.IsLocked(); }
 bool MainWindowHost::CanLock() { return app_.CanLock(); }
 
@@ -55,6 +60,8 @@ HWND MainWindowHost::LockWindow() { return app_.GetLockWindowHandle(); }
 
 void MainWindowHost::SwitchAccount() { app_.SwitchAccount(); }
 void MainWindowHost::Quit() { app_.Quit(); }
+void MainWindowHost::RequestSwitchAccount(HWND owner) { app_.RequestSwitchAccount(owner); }
+void MainWindowHost::RequestExit(HWND owner) { app_.RequestExit(owner); }
 bool MainWindowHost::IsSyncRunning() { return app_.IsSyncRunning(); }
 void MainWindowHost::PauseSync() { app_.PauseSync(); }
 void MainWindowHost::ResumeSync() { app_.ResumeSync(); }
@@ -72,14 +79,13 @@ void MainWindowHost::RecordStatEvent(int id) { app_.Backup().RecordStatEvent(id)
 void MainWindowHost::WriteLog(const std::wstring& tag, const std::wstring& line) { app_.WriteLog(tag, line); }
 void MainWindowHost::ShowSyncFolder(HWND owner) {
   OpenSyncFolderSettings(owner, CPockleMgr::Instance(), app_.Config(), app_.State(), Binding());
+  app_.CheckSyncHours();  // the hours may have changed
 }
 bool MainWindowHost::SyncEngineInstalled() { return GetFileAttributesW(CPockleMgr::Instance().SyncEnginePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 int MainWindowHost::HandleDroppedFiles(HWND view, COleDataObject* data, const std::wstring& folder, DWORD effect) {
   return app_.HandleDroppedFiles(view, data, folder, effect, {}, 0);
 }
-void MainWindowHost::ShowTrayBalloon(const std::wstring& text) {
-  if (app_.Tray() != nullptr) app_.Tray()->ShowBalloon(text);
-}
+void MainWindowHost::ShowTrayBalloon(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
 int MainWindowHost::CurrentThemeIndex() { return app_.CurrentThemeIndex(); }
 void MainWindowHost::SetThemeIndex(int index) { app_.SetThemeIndex(index); }
 void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fangshi) {

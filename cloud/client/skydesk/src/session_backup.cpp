@@ -73,6 +73,8 @@ bool CSessionBackup::OnMainWindowMessage(UINT message, WPARAM wParam, LPARAM) {
     return true;
   }
   if (message != WM_TIMER) return false;
+  // The hour scheduler's second half: the sync folder follows its hours.
+  if (wParam == backup::CAutoBackupDriver::kHoursTimer) app_.CheckSyncHours();
   if (wParam == kSaveRequestTimer) {
     RunWaitingRequests();
     if (waiting_.empty()) KillTimer(mainWindow_, kSaveRequestTimer);
@@ -138,13 +140,7 @@ size_t CSessionBackup::RunWaitingRequests() {
 
 // ---- backup::IBackupHost ------------------------------------------------------------------
 
-void CSessionBackup::ShowTrayTip(const std::wstring& text) {
-  CTrayIcon* tray = app_.Tray();
-  if (tray == nullptr || tray->Window() == nullptr) return;
-  // The tray takes a malloc'd UTF-8 copy and frees it.
-  char* copy = strdup(win::WideToUtf8(text).c_str());
-  if (copy != nullptr && !PostMessageW(tray->Window(), WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), 1)) free(copy);
-}
+void CSessionBackup::ShowTrayTip(const std::wstring& text) { app_.ShowTrayTip(text, true, false); }
 
 void CSessionBackup::RecordStatEvent(int id) { WriteLog(L"app", L"stat event " + std::to_wstring(id)); }
 

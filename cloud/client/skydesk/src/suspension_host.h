@@ -53,8 +53,8 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusHistory: if (main != nullptr) main->ShowTaskListWindow(true); break;
       case kSusAbout: if (mainWnd != nullptr) PostMessageW(mainWnd, WM_SHOW_ABOUT, 0, 0); break;
       case kSusUpdate: if (mainWnd != nullptr) PostMessageW(mainWnd, WM_CHECK_UPDATE, 0, 0); break;
-      case kSusLogout: app_.SwitchAccount(); break;
-      case kSusExit: app_.Quit(); break;
+      case kSusLogout: app_.RequestSwitchAccount(mainWnd); break;
+      case kSusExit: app_.RequestExit(mainWnd); break;
       case kSusLogin: if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login); break;
       case kSusLock: app_.RunTrayCommand(CTaveloApp::kTrayLock); break;
       case kSusPauseSync: app_.PauseSync(); break;
@@ -67,7 +67,6 @@ class CSuspensionHost : public ISuspensionHost {
   bool PowerOffAfterTransfers() override { return app_.PowerOffAfterTransfers(); }
   void SetPowerOffAfterTransfers(bool on) override { app_.SetPowerOffAfterTransfers(on); }
   void ClosePowerOffDialog() override { app_.ClosePowerOffDialog(); }
-  void ShowPowerOffDialog() override { app_.ShowPowerOffDialog(); }
   bool IsTransferring() override { return app_.Engine().IsTransferring(); }
   uint32_t TransferSpeed() override { return app_.Engine().GetTransferTotals(); }
   bool MainWindowUsable() override {

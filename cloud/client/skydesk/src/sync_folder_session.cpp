@@ -63,6 +63,17 @@ bool CSyncFolderSession::StartFromSelection(const EngineView& engine) {
   return companion_.LoginSyncEngine(mirrors, choice.syncFolder);
 }
 
+bool CSyncFolderSession::FollowSyncHours(bool insideHours, const EngineView& engine) {
+  if (insideHours && !insideHours_) {
+    insideHours_ = true;
+    StartFromSelection(engine);
+  } else if (!insideHours && insideHours_) {
+    insideHours_ = false;
+    if (companion_.IsBound()) companion_.StopSync(false);
+  }
+  return companion_.IsBound();
+}
+
 void CSyncFolderSession::End() {
   companion_.StopSync(false);
   if (companion_.NotifyWindow() == window_) companion_.SetNotifyWindow(nullptr);

@@ -22,6 +22,10 @@
 #include "fake_engine.h"
 #include "skydesk/app.h"
 #include "skydesk/pockle_mgr.h"
+#include "skydesk/reward_summary.h"
+#include "netdisk/dlg_netdisk.h"
+#include "netdisk/guide_page.h"
+#include "ui/button.h"
 #include "skydesk/session_import.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/skin_defaults.h"
@@ -29,6 +33,7 @@
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/power_off.h"
 #include "../src/suspension_host.h"
+#include "../src/login_dialog.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
 #include "skydesk/hand_over.h"
@@ -40,6 +45,7 @@
 #include "win/registry.h"
 #include "win/sync.h"
 #include "win/text.h"
+#include "win/time.h"
 #include "win/tray.h"
 #include "win/window.h"
 
@@ -89,6 +95,18 @@ class AppTest : public ::testing::Test {
   void Deliver(uint32_t state, uint32_t error = 0) {
     const SyncStatusRecord s = testing::Status(state, error);
     engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, s.bytes);
+  }
+  // Signs "bob" in on the stand-in engine through the session window (made here).
+  void SignIn() {
+    ASSERT_TRUE(app->CreateSessionWindow());
+    auto result = StartLogin(L"bob");
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+    Deliver(1);
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+    testing::Listing first(temp.Path("engine/Cache/bob"), {});
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(result.get(), 0);
   }
   std::string ReadLog(const std::wstring& path) {
     std::ifstream in(win::WideToUtf8(path), std::ios::binary);
@@ -628,13 +646,13 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
     bool PowerOff() override { return ++calls, false; }
   } shutdown;
   app->SetSystemShutdown(&shutdown);
-  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-  PumpUntil([] { return false; }, 20);
+  SendMessageW(main, WM_SYNC_STATE, 1, 0);
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
   app->Floating()->OnMenuCommand(kSusPowerOffSet);
-  app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, true);
-  app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-  ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
+  SendMessageW(main, WM_SYNC_STATE, 0, 0);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "transfers still run";
+  SendMessageW(main, WM_SYNC_STATE, 1, 0);
+  ASSERT_NE(app->PowerOffDialog(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->PowerOffDialog()->GetHWND()));
   app->MainWindow()->RunMenuCommand(CTaveloDlg::kMenuPowerOffOff);  // the main menu's item clears it as well
   // The main menu shows and hides the floating window as the user's choice.
@@ -649,6 +667,352 @@ TEST_F(AppTest, TheTrayIconIsFoundByItsClassShowsTipsAndFollowsTheLock) {
   app->DestroyTrayIcon();
   EXPECT_EQ(FindWindowW(kTrayWindowClass, nullptr), nullptr);
   EXPECT_FALSE(win::TrayIconExists(tray, kTrayIconStateId));
+}
+
+// Records what the keep-awake requests ask of the power control.
+struct RecordingPower : IPowerControl {
+  void SetExecutionState(uint32_t flags) override { states.push_back(flags); }
+  bool IsScreenSaverActive() override { return false; }
+  void SetScreenSaverActive(bool) override {}
+  std::vector<uint32_t> states;
+};
+
+TEST_F(AppTest, RunningTransfersAnimateTheTrayOnTheClockKeepTheComputerAwakeAndTheirEndStopsBoth) {
+  win::ManualClock clock(1000);
+  RecordingPower power;
+  app->SetPowerControl(&power);
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  CTrayIcon& tray = *app->Tray();
+  const HWND trayWindow = tray.Window();
+  auto deliver = [&](uint32_t state) {  // what the binding's worker hands the application
+    app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(state));
+    dlgtest::PumpOnce();
+  };
+  auto frames = [&](int ticks) {
+    std::vector<int> seen;
+    for (int i = 0; i < ticks; ++i) {
+      clock.Advance(CTaveloApp::kTrayAnimationMs);
+      dlgtest::PumpOnce();
+      seen.push_back(tray.State());
+    }
+    return seen;
+  };
+  const uint32_t awake = kStateContinuous | kStateSystemRequired;
+
+  EXPECT_EQ(frames(2), (std::vector<int>{0, 0})) << "no transfers, no animation";
+  deliver(3);  // uploading
+  EXPECT_TRUE(app->TransfersActive());
+  EXPECT_EQ(power.states, (std::vector<uint32_t>{awake}));
+  EXPECT_EQ(frames(5), (std::vector<int>{2, 3, 4, 5, 2}));
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘 - 正在传输");
+  // More progress within 50001 ms leaves the request as it is; after that it is renewed.
+  deliver(4);
+  EXPECT_EQ(power.states.size(), 1u);
+  clock.Advance(CTaveloApp::kTransferAwakeRenewMs);
+  deliver(4);
+  EXPECT_EQ(power.states, (std::vector<uint32_t>{awake, awake}));
+
+  // The lock shows its own state only, the transfers going on; the unlock animates again.
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  deliver(3);
+  EXPECT_EQ(frames(3), (std::vector<int>{CTaveloApp::kTrayLocked, CTaveloApp::kTrayLocked, CTaveloApp::kTrayLocked}));
+  app->Unlock();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+  EXPECT_EQ(frames(2), (std::vector<int>{2, 3}));
+
+  // All finished: the animation stops on the normal state and the computer may sleep.
+  deliver(5);
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘");
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+  EXPECT_EQ(frames(3), (std::vector<int>{0, 0, 0}));
+  deliver(5);
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+
+  // Paused sync: the animation stops on the paused state; resuming shows the normal one.
+  deliver(1);
+  EXPECT_EQ(frames(1), (std::vector<int>{2}));
+  app->PauseSync();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayPaused);
+  EXPECT_EQ(win::TrayIconTip(trayWindow, kTrayIconStateId), L"Vexa云盘 - 暂停传输");
+  EXPECT_EQ(frames(2), (std::vector<int>{CTaveloApp::kTrayPaused, CTaveloApp::kTrayPaused}));
+  app->ResumeSync();
+  EXPECT_EQ(tray.State(), CTaveloApp::kTrayNormal);
+
+  // An error with nothing left to transfer ends the animation as well.
+  deliver(4);
+  deliver(7);
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(frames(2), (std::vector<int>{0, 0}));
+  app->DestroyTrayIcon();
+  app->DestroySessionWindow();
+  app->SetPowerControl(nullptr);
+}
+
+// The engine's idle reaches the main window as WM_SYNC_STATE 1: the count-down follows
+// while the power-off flag is set; an account switch clears the flag and closes it.
+TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitchEndsIt) {
+  struct RecordedShutdown : ISystemShutdown {
+    int calls = 0;
+    bool PowerOff() override { return ++calls, false; }
+  } shutdown;
+  app->SetSystemShutdown(&shutdown);
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  dlgtest::UseDefaultSkin();
+
+  // The binding's draw state (its worker) reaches the lottery button through the session.
+  app->OnViewEvent15(0);
+  const auto lotteryTip = [&] { return std::wstring(app->MainWindow()->GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()); };
+  EXPECT_TRUE(PumpUntil([&] { return lotteryTip() == CTaveloDlg::LotteryButtonTip(0); }));
+
+  app->PostSyncState(1);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
+  app->SetPowerOffAfterTransfers(true);
+  app->PostSyncState(0);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog(), nullptr) << "not finished";
+  app->PostSyncState(1);
+  ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
+  const HWND countDown = app->PowerOffDialog()->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(countDown));
+  // The finished status of the engine does the same: the open count-down stays, not restarted.
+  app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(app->PowerOffDialog()->GetHWND(), countDown);
+
+  app->SwitchAccount();
+  EXPECT_FALSE(app->PowerOffAfterTransfers());
+  EXPECT_EQ(app->PowerOffDialog(), nullptr);
+  EXPECT_FALSE(IsWindow(countDown));
+  EXPECT_EQ(shutdown.calls, 0);
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+// The lock leaves nothing of the account on the screen and the unlock brings it back; Esc
+// taken from the session's message loop closes the main window to the tray.
+TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheMainWindow) {
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  SetEvent(app->ShowMainEvent());  // signed in
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_NE(app->Floating(), nullptr);
+  const HWND floating = app->Floating()->GetHWND();
+  app->ShowSuspension(true, true);
+  ASSERT_TRUE(IsWindowVisible(main));
+  ASSERT_TRUE(IsWindowVisible(floating));
+
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  ASSERT_EQ(app->Lock(true), 1);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_FALSE(IsWindowVisible(floating));
+  ASSERT_NE(app->GetLockWindowHandle(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
+  PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
+  PumpUntil([] { return false; }, 5);
+  EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
+  app->Unlock();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(IsWindowVisible(floating)) << "shown again as the setting says";
+  app->SetLockScreen(nullptr);
+
+  // Esc as the loop takes it from the queue.
+  PostMessageW(main, WM_KEYDOWN, VK_ESCAPE, 0);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, main, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_TRUE(app->PreTranslateSessionMessage(&msg));
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_TRUE(IsWindow(main)) << "closed to the tray, not ended";
+  app->EndSession();
+}
+
+// The login window comes up in the middle of the screen when its owner is the session's
+// hidden window, and over its owner when that shows.
+TEST_F(AppTest, TheLoginWindowIsCentredOnTheScreenOverAHiddenOwner) {
+  dlgtest::UseDefaultSkin();
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  auto centre = [](HWND window) {
+    RECT rc{};
+    GetWindowRect(window, &rc);
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  };
+  dlgtest::Recorder hidden, shown;
+  ASSERT_NE(hidden.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  ASSERT_NE(shown.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 40, 30, 600, 500), nullptr);
+  const struct {
+    HWND owner;
+    POINT expected;
+  } cases[] = {{hidden.GetHWND(), POINT{(work.left + work.right) / 2, (work.top + work.bottom) / 2}},
+               {shown.GetHWND(), POINT{40 + 300, 30 + 250}}};
+  for (const auto& c : cases) {
+    CDlgOriLogin login(nullptr, c.owner);
+    ASSERT_TRUE(login.Open(L"10001", false));
+    const POINT at = centre(login.GetHWND());
+    EXPECT_NEAR(at.x, c.expected.x, 1) << (c.owner == hidden.GetHWND() ? "hidden owner" : "shown owner");
+    EXPECT_NEAR(at.y, c.expected.y, 1) << (c.owner == hidden.GetHWND() ? "hidden owner" : "shown owner");
+    DestroyWindow(login.GetHWND());
+  }
+  DestroyWindow(hidden.GetHWND());
+  DestroyWindow(shown.GetHWND());
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+// The user's exit and account switch ask first while files are transferred (and the exit
+// while locked); "No" keeps the client running; a second exit while one asks does nothing.
+TEST_F(AppTest, ExitAndAccountSwitchAskWhileTransfersRunOrLockedAndNoKeepsTheClient) {
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  struct Asked {
+    std::wstring text, caption;
+    UINT flags;
+  };
+  std::vector<Asked> asked;
+  int answer = IDNO;
+  int nested = -1;
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back({text, caption, flags});
+    nested = app->RequestExit(nullptr);  // a second exit while this one asks
+    return answer;
+  });
+  auto quitPosted = [] {
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+  };
+  const std::wstring busy = L"文件传输尚未完成，您确定要退出Vexa云盘吗？";
+  const std::wstring traceless = L"提醒！无痕模式退出云盘，没传完成的文件不会续传。\r\n您确定要退出Vexa云盘吗？";
+  const struct {
+    uint32_t state;  // the engine's display state: 3 downloading, 4 uploading, 5 idle
+    int clearCache;
+    bool locked;
+    int answer;
+    const std::wstring* question;  // null: nothing asked
+    int result;
+  } cases[] = {
+      {4, 0, false, IDNO, &busy, 0},        {4, 0, false, IDYES, &busy, 1},
+      {4, 2, false, IDYES, &traceless, 1},  {3, 2, false, IDNO, &busy, 0},  // traceless matters for uploads only
+      {5, 0, false, IDNO, nullptr, 1},
+  };
+  for (const auto& c : cases) {
+    engine.status = testing::Status(c.state);
+    app->Config().SetClearCache(c.clearCache);
+    answer = c.answer;
+    asked.clear();
+    EXPECT_EQ(app->RequestExit(nullptr), c.result) << c.state << " " << c.answer;
+    EXPECT_EQ(quitPosted(), c.result == 1) << c.state << " " << c.answer;
+    if (c.question == nullptr) {
+      EXPECT_TRUE(asked.empty()) << c.state;
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u) << c.state;
+    EXPECT_EQ(asked[0].text, *c.question);
+    EXPECT_EQ(asked[0].caption, L"退出");
+    EXPECT_EQ(asked[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(nested, 0) << "the second request neither asks nor exits";
+  }
+
+  // Locked: OK or Cancel, whatever the transfers.
+  engine.status = testing::Status(5);
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  asked.clear();
+  answer = IDCANCEL;
+  EXPECT_EQ(app->RequestExit(nullptr), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？");
+  EXPECT_EQ(asked[0].flags, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_FALSE(quitPosted());
+  app->Unlock();
+
+  // The account switch: "No" keeps the session.
+  app->SetQuestionBox([&](const std::wstring& text, const std::wstring& caption, UINT flags) {
+    asked.push_back({text, caption, flags});
+    return answer;
+  });
+  engine.status = testing::Status(4);
+  app->Config().SetClearCache(0);
+  asked.clear();
+  answer = IDNO;
+  EXPECT_EQ(app->RequestSwitchAccount(nullptr), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, L"文件传输尚未完成，您确定要切换帐号吗？");
+  EXPECT_EQ(engine.Count("ClearUserData"), 0) << "the session goes on";
+  answer = IDYES;
+  EXPECT_EQ(app->RequestSwitchAccount(nullptr), 1);
+  EXPECT_GE(engine.Count("ClearUserData"), 1) << "the session ended";
+  app->SetQuestionBox(nullptr);
+}
+
+// The finished transfers' balloon reaches the tray when the user wants it and files were
+// transferred; a click on it brings the main window and the transfer list up. Nothing is
+// shown while locked, and a balloon that is not clickable answers no click.
+TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  CTrayIcon& tray = *app->Tray();
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  auto finished = [&](uint32_t moved) {
+    SyncStatusRecord s = testing::Status(5);
+    s.PutU32(SyncStatusRecord::kLastPassMoved, moved);
+    engine.status = s;
+    app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, false);
+    app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
+    PumpUntil([] { return false; }, 5);
+  };
+  app->Config().SetShowTipOnSynced(0);
+  finished(3);
+  EXPECT_TRUE(tray.Balloons().empty()) << "the user does not want it";
+  app->Config().SetShowTipOnSynced(1);
+  finished(0);
+  EXPECT_TRUE(tray.Balloons().empty()) << "nothing was transferred";
+  finished(3);
+  ASSERT_EQ(tray.Balloons(), (std::vector<std::wstring>{L"传输已经完成。"}));
+
+  const HWND main = app->MainWindow()->GetHWND();
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindowVisible(main));
+  app->OnTrayBalloonClicked();
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  ASSERT_NE(app->MainWindow()->TaskList(), nullptr) << "nothing left to transfer: the transfer list";
+  app->MainWindow()->ShowTaskListWindow(false);
+
+  // A tip that is not clickable answers no click; while locked no tip shows.
+  app->ShowTrayTip(L"已保存 a.txt", true, false);
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  app->OnTrayBalloonClicked();
+  PumpUntil([] { return false; }, 5);
+  EXPECT_FALSE(IsWindowVisible(main));
+  EXPECT_EQ(app->MainWindow()->TaskList(), nullptr);
+  ASSERT_EQ(app->Lock(false), 1);
+  app->ShowTrayTip(L"已保存 b.txt", true, false);
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(tray.Balloons().size(), 2u);
+  app->Unlock();
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {
@@ -969,6 +1333,92 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   ASSERT_TRUE(PumpUntil([&] { return engine.Count("UploadOutside") == 1; }));
   EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
   app->Engine().Stop();
+}
+
+// Answers the reward tasks' requests as the service would, on the user-interface thread.
+struct ScriptedRewardChannel : netdisk::IRewardTaskChannel {
+  bool IsLoggedIn() const override { return true; }
+  bool Send(const std::string& method, const std::vector<std::pair<std::string, std::string>>&, HWND window,
+            UINT message) override {
+    sent->push_back(method);
+    const std::string reply = method == "Task.getTasksInfo" ? list : std::string();
+    return PostMessageW(window, message, 0, netdisk::MakeReplyBody(reply)) != FALSE;
+  }
+  std::vector<std::string>* sent = nullptr;
+  std::string list;
+};
+
+TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
+  const struct {
+    int open;
+    bool shown;
+    const wchar_t* tip;
+    const wchar_t* image;
+  } cases[] = {{0, false, L"所有奖励已拿到手", L"btn_task.png"},
+               {-1, false, L"所有奖励已拿到手", L"btn_task.png"},
+               {1, false, L"还有1个奖励未获得", L"btn_task_new.png"},
+               {3, true, L"还有3个奖励未获得", L"btn_task.png"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RewardButtonTip(c.open), c.tip) << c.open;
+    EXPECT_STREQ(RewardButtonImage(c.open, c.shown), c.image) << c.open << c.shown;
+  }
+  EXPECT_EQ(CountOpenRewardTasks(nullptr), 0);
+  EXPECT_FALSE(AreAllRewardTasksDone(nullptr));
+}
+
+// The application owns the session's reward tasks: the net-disk view asks through it, the
+// application's queries and the tasks button read the same list, and it goes with the
+// session.
+TEST_F(AppTest, TheSessionsRewardTasksAreTheApplicationsAndTheViewAndTheTasksButtonReadThem) {
+  dlgtest::UseDefaultSkin();
+  std::vector<std::string> sent;
+  app->SetRewardChannelSource([&] {
+    auto channel = std::make_unique<ScriptedRewardChannel>();
+    channel->sent = &sent;
+    channel->list =
+        "<response errno=\"0\"><task task_id=\"118\" state=\"2\" reward_size=\"2147483648\"/>"
+        "<task task_id=\"301\" state=\"0\" reward_size=\"1073741824\"/><task task_id=\"305\" state=\"0\"/>"
+        "<task task_id=\"999\" state=\"0\"/></response>";
+    return channel;
+  });
+  EXPECT_EQ(app->RewardTasks(), nullptr) << "no session yet";
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  ASSERT_NE(app->RewardTasks(), nullptr);
+  ASSERT_NE(app->MainWindow()->NetDiskView(), nullptr);
+  EXPECT_EQ(app->MainWindow()->NetDiskView()->RewardTasks(), app->RewardTasks()) << "the view has no manager of its own";
+  ASSERT_TRUE(PumpUntil([&] { return app->CountOpenRewardTasks() == 2; }));
+  EXPECT_EQ(sent.front(), "Task.getTasksInfo");
+
+  std::vector<netdisk::RewardTaskEntry> reported;
+  ASSERT_TRUE(app->GetRewardTasks(reported));
+  std::vector<int> ids;
+  for (const auto& e : reported) ids.push_back(e.taskId);
+  EXPECT_EQ(ids, (std::vector<int>{118, 301, 305})) << "the unknown task 999 is left out";
+  EXPECT_FALSE(app->AreAllRewardTasksDone());
+  netdisk::RewardTaskEntry found;
+  ASSERT_TRUE(app->FindRewardTask(118, found));
+  EXPECT_EQ(found.state, netdisk::kTaskStateClaimed);
+  EXPECT_EQ(found.rewardSize, 2147483648LL);
+  EXPECT_FALSE(app->FindRewardTask(999, found));
+
+  // The tasks button tells how many rewards remain; opening the list marks it shown.
+  const HWND main = app->MainWindow()->GetHWND();
+  SendMessageW(main, netdisk::WM_UPDATE_TASK_BUTTON, 1, 0);
+  auto* button = dynamic_cast<CUIButton*>(app->MainWindow()->GetControl(CTaveloDlg::kTasks));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->IsEnabled());
+  EXPECT_EQ(std::wstring(button->GetToolTip().GetData()), L"还有2个奖励未获得");
+  EXPECT_FALSE(app->NewHandTaskListShown());
+  dlgtest::Click(*app->MainWindow(), CTaveloDlg::kTasks);
+  EXPECT_TRUE(app->NewHandTaskListShown());
+
+  app->EndSession();
+  EXPECT_EQ(app->RewardTasks(), nullptr);
+  EXPECT_EQ(app->CountOpenRewardTasks(), 0);
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 }  // namespace

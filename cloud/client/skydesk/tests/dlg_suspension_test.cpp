@@ -173,7 +173,6 @@ class FakeHost : public ISuspensionHost {
   bool PowerOffAfterTransfers() override { return powerOff; }
   void SetPowerOffAfterTransfers(bool on) override { powerOff = on; }
   void ClosePowerOffDialog() override { ++powerOffClosed; }
-  void ShowPowerOffDialog() override { ++powerOffShown; }
   bool IsTransferring() override { return transferring; }
   uint32_t TransferSpeed() override { return speed; }
   bool MainWindowUsable() override { return true; }
@@ -210,7 +209,7 @@ class FakeHost : public ISuspensionHost {
 
   bool canAct = true, locked = false, powerOff = false, transferring = false, mainShown = false, autoHide = false;
   uint32_t speed = 0;
-  int powerOffClosed = 0, powerOffShown = 0, dropPending = 0, registered = 0;
+  int powerOffClosed = 0, dropPending = 0, registered = 0;
   std::vector<int> commands, events;
   std::vector<std::wstring> asked, dropped, stats;
   std::wstring dropFolder;
@@ -387,14 +386,6 @@ TEST_F(SuspensionWindowTest, TheBarOnlyGrowsDuringARunAndTheSpeedComesEverySecon
   Status(2, 0);  // all finished
   EXPECT_EQ(dlg->BodyValue(), 0u);
   EXPECT_FALSE(dlg->SpeedTimerRuns());
-  // All finished while the power-off flag is set: the count-down; without it, nothing.
-  EXPECT_EQ(host.powerOffShown, 0);
-  host.powerOff = true;
-  clock.Advance(200);  // the broadcast drops a repeat within 100 ms, the window does not
-  Status(2, 0);
-  EXPECT_EQ(host.powerOffShown, 1);
-  Status(3, 0);
-  EXPECT_EQ(host.powerOffShown, 1);
 }
 
 TEST_F(SuspensionWindowTest, EveryThreeSecondsItHidesOverFullScreenWindowsAndWhileLocked) {

@@ -323,6 +323,88 @@ TEST_F(MainDlgTest, CloseAndEscHideToTheTrayAndTheShowMessageBringsTheWindowBack
   EXPECT_EQ(host->messages[0].text, L"云盘已锁定，请先解锁后再领取。");
 }
 
+// Esc as the message loop sees it: the skin's key handling would swallow it (the window has
+// no "cancel" control), so the window takes it first, for itself and the windows inside it;
+// an edit control and a window of its own over it keep theirs.
+TEST_F(MainDlgTest, EscFromTheLoopHidesTheWindowFromInsideItButNotFromAnEditorOrAnotherWindow) {
+  CTaveloDlg& w = Open();
+  const HWND view = w.CurrentView();
+  ASSERT_NE(view, nullptr);
+  dlgtest::Recorder list, popup;
+  const HWND inner = list.Create(view, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(inner, nullptr);
+  const HWND editor = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 30, 50, 20, inner, nullptr, nullptr, nullptr);
+  ASSERT_NE(editor, nullptr);
+  const HWND dialog = popup.Create(w.GetHWND(), L"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 20);
+  ASSERT_NE(dialog, nullptr);
+  auto esc = [](HWND target) {
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_ESCAPE;
+    return msg;
+  };
+  for (HWND target : {w.GetHWND(), view, inner}) {
+    w.ShowMainWindow();
+    ASSERT_TRUE(IsWindowVisible(w.GetHWND()));
+    const MSG msg = esc(target);
+    EXPECT_TRUE(w.PreTranslateCancel(&msg));
+    EXPECT_FALSE(IsWindowVisible(w.GetHWND())) << (target == view ? "view" : target == inner ? "view's list" : "window");
+  }
+  w.ShowMainWindow();
+  for (HWND target : {editor, dialog}) {
+    const MSG msg = esc(target);
+    EXPECT_FALSE(w.PreTranslateCancel(&msg)) << (target == editor ? "editor" : "dialog");
+  }
+  MSG msg = esc(w.GetHWND());
+  msg.wParam = VK_RETURN;
+  EXPECT_FALSE(w.PreTranslateCancel(&msg));
+  EXPECT_TRUE(IsWindowVisible(w.GetHWND()));
+  DestroyWindow(dialog);
+  DestroyWindow(editor);
+  DestroyWindow(inner);
+}
+
+// The logo at the caption's right end gives way where the tabs reach it.
+TEST_F(MainDlgTest, TheLogoGivesWayToTheTabsInANarrowWindow) {
+  CTaveloDlg& w = Open();
+  CUIControl* logo = w.GetControl(CTaveloDlg::kLogo);
+  ASSERT_NE(logo, nullptr);
+  auto lastTabRight = [&] {
+    int right = 0;
+    for (int id = CTaveloDlg::kTabNetDisk; id <= CTaveloDlg::kTabGroups; ++id)
+      if (CUIControl* tab = w.GetControl(id); tab != nullptr && tab->IsVisible()) right = std::max<int>(right, tab->GetPos().right);
+    return right;
+  };
+  const struct {
+    int width;
+    bool shown;
+  } cases[] = {{CTaveloDlg::kMinWidth, false}, {1400, true}, {1000, true}, {930, false}};
+  for (const auto& c : cases) {
+    SetWindowPos(w.GetHWND(), nullptr, 0, 0, c.width, 700, SWP_NOMOVE | SWP_NOZORDER);
+    PumpAll();
+    EXPECT_EQ(logo->IsVisible(), c.shown) << c.width;
+    if (logo->IsVisible()) {
+      EXPECT_GE(logo->GetPos().left, lastTabRight()) << c.width;
+      EXPECT_EQ(logo->GetPos().left, c.width - CTaveloDlg::kLogoLeftOffset) << c.width;
+    }
+  }
+}
+
+// The lottery button's tooltip follows the day's draw state the binding reports.
+TEST_F(MainDlgTest, TheLotteryButtonsTooltipFollowsTheDaysDrawState) {
+  CTaveloDlg& w = Open();
+  const struct {
+    int state;
+    const wchar_t* tip;
+  } cases[] = {{-1, L"抽奖"}, {0, L"今天已经抽奖了，请明天再来点我 ^_^"}, {2, L"抽奖中..."}, {1, L"天天抽奖赚空间"}, {7, L"天天抽奖赚空间"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CTaveloDlg::LotteryButtonTip(c.state), c.tip) << c.state;
+    SendMessageW(w.GetHWND(), WM_SHOW_LOTTERY_STATE, 0, c.state);
+    EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kLottery)->GetToolTip().GetData()), c.tip) << c.state;
+  }
+}
+
 TEST_F(MainDlgTest, HitTestsLimitsAndTheMaximisedPlace) {
   CTaveloDlg& w = Open();
   SetWindowPos(w.GetHWND(), nullptr, 100, 100, 1000, 700, SWP_NOZORDER);

@@ -262,8 +262,24 @@ TEST(LoginManager, TheLoginWindowShowsAWrongPasswordsTextThenSignsIn) {
   EXPECT_EQ(login.AccountId(), L"10001");
   EXPECT_EQ(login.Credential().rfind(L"Q=", 0), 0u);
   EXPECT_FALSE(IsWindow(window)) << "the login window closes once signed in";
+  // The lock screen's check: the passport issues a fresh credential, which replaces the one
+  // signed in with (that one no longer signs in); a wrong password changes nothing.
+  const std::wstring signedInWith = login.Credential();
   EXPECT_TRUE(login.CheckPassword(L"pw"));
+  const std::wstring fresh = login.Credential();
+  EXPECT_NE(fresh, signedInWith);
+  EXPECT_EQ(fresh.rfind(L"Q=", 0), 0u);
   EXPECT_FALSE(login.CheckPassword(L"nope"));
+  EXPECT_EQ(login.Credential(), fresh);
+  // The next start signs in by itself with what the unlock remembered.
+  app.Engine().Stop();
+  login.Reset();
+  app.ResetSessionEvents();
+  ASSERT_EQ(login.Init(), 0);
+  login.SetAutoLogin(L"10001", 1, fresh);
+  ASSERT_TRUE(login.CreateLoginWindow(nullptr, true));
+  ASSERT_TRUE(PumpUntilLoginDone(app, login));
+  EXPECT_TRUE(login.IsLogined());
   app.Engine().Stop();
   login.UnInit();
 }

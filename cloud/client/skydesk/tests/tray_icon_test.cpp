@@ -2,12 +2,11 @@
 // the animation that steps through the animated ones only.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "netdisk/list_records.h"
 #include "skydesk/tray_icon.h"
+#include "win/time.h"
 #include "win/tray.h"
 
 namespace desk {
@@ -24,23 +23,24 @@ TEST(TrayIcon, TheAnimationStepsThroughTheAnimatedStatesAndAnEmptyStateChangesNo
   HWND window = tray.Window();
   EXPECT_EQ(win::TrayIconTip(window, kTrayIconStateId), L"idle");
 
-  // Each tick selects the next animated state; the idle and the empty states are skipped.
-  tray.StartAnimation(5);
+  // Each tick of the layer's clock selects the next animated state; the idle and the empty
+  // states are skipped.
+  win::ManualClock clock(1000);
+  tray.StartAnimation(20);
   std::vector<int> seen;
   std::vector<std::wstring> tips;
-  for (int round = 0; round < 4000 && seen.size() < 5; ++round) {
+  for (int tick = 0; tick < 5; ++tick) {
+    clock.Advance(20);
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      continue;
-    }
-    DispatchMessageW(&msg);
-    if (seen.empty() ? tray.State() != 0 : tray.State() != seen.back()) {
-      seen.push_back(tray.State());
-      tips.push_back(win::TrayIconTip(window, kTrayIconStateId));
-    }
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    seen.push_back(tray.State());
+    tips.push_back(win::TrayIconTip(window, kTrayIconStateId));
   }
   tray.StopAnimation();
+  clock.Advance(50);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(tray.State(), 2) << "stopped";
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 1, 2}));
   EXPECT_EQ(tips, (std::vector<std::wstring>{L"frame 1", L"frame 2", L"frame 3", L"frame 1", L"frame 2"}));
 

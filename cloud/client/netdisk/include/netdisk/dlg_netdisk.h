@@ -93,6 +93,9 @@ class INetDiskViewHost {
   // The road of the reward tasks to the service; the default is skydesk's API commands
   // (CRewardTaskChannel), made on the view's thread when its window is set up.
   virtual std::unique_ptr<netdisk::IRewardTaskChannel> MakeRewardChannel();
+  // The application's reward-task manager of the session, which the view then uses (and
+  // does not own) instead of making its own over MakeRewardChannel; null: none.
+  virtual netdisk::CRewardTaskMgr* SessionRewardTasks() { return nullptr; }
   // The user's "ShowGuide" setting. The default keeps it for this host only (1 at start);
   // the application hands in its settings file (GuideSetting::OfConfig).
   virtual netdisk::GuideSetting ShowGuideSetting();
@@ -299,7 +302,7 @@ class CDlgNetDisk : public CComSkinDialog,
   static std::wstring RowNameOf(const std::wstring& path, bool isFolder);
 
   // ---- the reward tasks (the pane at the right edge, the tip, the prize dialog) ----
-  netdisk::CRewardTaskMgr* RewardTasks() { return m_pRewardTasks.get(); }
+  netdisk::CRewardTaskMgr* RewardTasks() { return m_pRewardTasks; }
   netdisk::CRewardPane* RewardPane() { return m_pRewardPane.get(); }
   // In view client coordinates: the pane's place, and the list's (narrower while the pane shows).
   RECT GetTaskListRect();
@@ -504,7 +507,8 @@ class CDlgNetDisk : public CComSkinDialog,
 
   // The reward tasks and the guide (window thread; made when the window is set up).
   std::unique_ptr<netdisk::IRewardTaskChannel> m_pRewardChannel;
-  std::unique_ptr<netdisk::CRewardTaskMgr> m_pRewardTasks;
+  std::unique_ptr<netdisk::CRewardTaskMgr> m_pOwnRewardTasks;  // without the host's manager
+  netdisk::CRewardTaskMgr* m_pRewardTasks = nullptr;            // the host's or m_pOwnRewardTasks
   std::unique_ptr<netdisk::CRewardPane> m_pRewardPane;
   std::unique_ptr<netdisk::CGuidePage> m_pGuidePage;
   netdisk::GuideImageLookup m_guideImages;

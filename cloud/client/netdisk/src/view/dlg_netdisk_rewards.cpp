@@ -57,9 +57,15 @@ HWND INetDiskViewHost::MainWindow(HWND view) {
 
 void CDlgNetDisk::SetupRewardsAndGuide() {
   const HWND main = m_pHost->MainWindow(m_hWnd);
-  m_pRewardChannel = m_pHost->MakeRewardChannel();
-  if (m_pRewardChannel) {
-    m_pRewardTasks = std::make_unique<netdisk::CRewardTaskMgr>(*m_pRewardChannel);
+  m_pRewardTasks = m_pHost->SessionRewardTasks();
+  if (m_pRewardTasks == nullptr) {
+    m_pRewardChannel = m_pHost->MakeRewardChannel();
+    if (m_pRewardChannel) {
+      m_pOwnRewardTasks = std::make_unique<netdisk::CRewardTaskMgr>(*m_pRewardChannel);
+      m_pRewardTasks = m_pOwnRewardTasks.get();
+    }
+  }
+  if (m_pRewardTasks != nullptr) {
     m_pRewardPane = std::make_unique<netdisk::CRewardPane>(m_hWnd, main, *m_pRewardTasks);
     m_pRewardPane->SetPrizeRunner(
         [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });

@@ -41,6 +41,7 @@
 #include "binding/zeroze_impl.h"
 #include "foundation/log_writer.h"
 #include "foundation/ui_config.h"
+#include "netdisk/reward_tasks.h"
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
@@ -72,6 +73,13 @@ class MainWindowHost;
 enum SessionMessage : UINT {
   WM_REFRESH_NETDISK_VIEW = WM_USER + 1100,  // list the disk root (the first listing)
   WM_RUN_INSTANCE_COMMANDS = WM_USER + 1101,
+  // The binding's worker tells the user-interface thread that transfers run (wParam 1) or
+  // ended (0): the tray's animation and the keep-awake request follow.
+  WM_TRANSFER_ACTIVITY = WM_USER + 1102,
+  // All transfers finished (wParam 1): passed on to the main window as WM_SYNC_STATE.
+  WM_FORWARD_SYNC_STATE = WM_USER + 1103,
+  // The day's draw state from the binding (lParam): the main window's lottery button.
+  WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
 };
 
 // What the start did.
@@ -141,6 +149,13 @@ class CTaveloApp : public IBindingHost,
   void SwitchAccount();
   // Ends the session loop (the program exits after this session).
   void Quit();
+  // The user's exit (the menus): asks first while locked ("退出", OK) or while files are
+  // transferred (Yes); a second request while one asks does nothing. 1 when the program
+  // ends, 0 when the user stayed. An owner that is minimised counts as none.
+  int RequestExit(HWND owner);
+  // The user's account switch (the menus): asks first while files are transferred (Yes).
+  // 1 when switched.
+  int RequestSwitchAccount(HWND owner);
   int SessionCount() const { return sessionCount_; }
   // The login manager of the sessions (InitInstance sets it too).
   void SetLoginManager(ILoginManager* login) { login_ = login; }
@@ -178,6 +193,8 @@ class CTaveloApp : public IBindingHost,
   ZErozeimpl& Engine() { return engine_; }
   CUIConfig& Config() { return config_; }
   HWND SessionWindow() const { return sessionWindow_; }
+  // What the session loop does with a message before it is dispatched; true when taken.
+  bool PreTranslateSessionMessage(MSG* msg);
   // Creates the session window of the calling thread (RunSession does it itself).
   bool CreateSessionWindow();
   void DestroySessionWindow();
@@ -245,9 +262,28 @@ class CTaveloApp : public IBindingHost,
   enum : int { kTrayNormal = 0, kTrayTransferFirst = 2, kTrayTransferLast = 5, kTrayPaused = 6, kTrayLocked = 9 };
   // Tray menu commands.
   enum : UINT { kTrayLock = 1, kTraySwitchAccount = 2, kTrayQuit = 3 };
+  // Every frame of the transfer animation shows this long.
+  static constexpr UINT kTrayAnimationMs = 500;
+  // The keep-awake request of running transfers is renewed at most this often.
+  static constexpr ULONGLONG kTransferAwakeRenewMs = 50001;
   bool CreateTrayIcon();
   void DestroyTrayIcon();
   CTrayIcon* Tray() { return tray_.get(); }
+  // Selects a tray state when the tray exists (while locked the locked state stays).
+  void SetTrayIconState(int state);
+  // A balloon of the tray (any thread): nothing while quitting or locked or without a tray;
+  // immediate drops the queued ones, else it joins them; a click on a clickable one brings
+  // the main window up (and, with nothing left to transfer, the transfer list).
+  void ShowTrayTip(const std::wstring& text, bool immediate, bool clickable);
+  // Transfers run: the tray animates (not while locked) and the computer is kept awake
+  // (the request "CTaveloDlg", renewed at most every kTransferAwakeRenewMs). User-interface
+  // thread; the binding's worker posts WM_TRANSFER_ACTIVITY to the session window.
+  void OnTransferActivity();
+  // Transfers ended: the animation stops on the normal state (paused while sync is paused)
+  // and the keep-awake request goes.
+  void OnTransferIdle();
+  bool TransfersActive() const { return transfersActive_; }
+  size_t KeepAwakeRequests() const { return keepAwake_.Count(); }
   // Runs a tray menu command (the menu's pick).
   void RunTrayCommand(UINT command);
   // Brings the main window up.
@@ -257,7 +293,27 @@ class CTaveloApp : public IBindingHost,
   void OnTrayMouseMove() override {}
   // Another start closes this client (its tray window gets WM_CLOSE): the program ends.
   void OnTrayClose() override { Quit(); }
-  void OnTrayBalloonClicked() override {}
+  void OnTrayBalloonClicked() override;
+
+  // ---- the reward tasks of the session ----
+  // The manager is made with the session's main window, over the service's channel (or
+  // the one a test's source makes), and goes at the session's end after the windows that
+  // read it; the net-disk view and the tasks button use it. Null outside a session.
+  netdisk::CRewardTaskMgr* RewardTasks() const { return rewardTasks_.get(); }
+  using RewardChannelSource = std::function<std::unique_ptr<netdisk::IRewardTaskChannel>()>;
+  void SetRewardChannelSource(RewardChannelSource make) { rewardChannelSource_ = std::move(make); }
+  // The tasks the service reported; true when there is any.
+  bool GetRewardTasks(std::vector<netdisk::RewardTaskEntry>& out) const;
+  int CountOpenRewardTasks() const;
+  bool AreAllRewardTasksDone() const;
+  bool FindRewardTask(int taskId, netdisk::RewardTaskEntry& out) const;
+  // Whether the user opened the new-user task list in this session (the tasks button).
+  bool NewHandTaskListShown() const { return newHandTaskListShown_; }
+  void SetNewHandTaskListShown(bool shown) { newHandTaskListShown_ = shown; }
+
+  // The sync folder follows the sync hours (the session start, the main window's hour
+  // timer 2024, the sync-folder settings closing): see CSyncFolderSession::FollowSyncHours.
+  void CheckSyncHours();
 
   // ---- session state (hour windows, view, folder order, first login, version, albums) ----
   CSessionState& State() { return state_; }
@@ -310,6 +366,7 @@ class CTaveloApp : public IBindingHost,
   int OnEngineReady() override;
   void OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) override;
   void OnTaskProgress(uint32_t code, const SyncStatusRecord& status) override;
+  void OnViewEvent15(int signInTaskState) override;
 
   // ---- the security suite's privilege tasks ----
   // Sends the result of the pending task to the suite's notify window (one retry after a
@@ -348,6 +405,8 @@ class CTaveloApp : public IBindingHost,
   // Pumps until done; between rounds it sleeps until wakeEvent, the session's end or input.
   bool PumpUntil(const std::function<bool()>& done, HANDLE wakeEvent);
   bool EngineReadyForCommands();
+  // From the binding's worker: transfers run or ended (WM_TRANSFER_ACTIVITY).
+  void PostTransferActivity(bool running);
   void FirstListingDone();
   void EngineWentIdle();
 
@@ -365,6 +424,9 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<CTrayIcon> tray_;
   QuestionBox questionBox_;
   int privilegePromptShowing_ = 0;
+  bool exitAsking_ = false;  // a RequestExit runs (its question is up)
+  // A question of the application: the test's box, else the skinned message box.
+  int Ask(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags);
   CKeepAwake keepAwake_{nullptr};
   std::wstring engineLibrary_, dataFolder_;
   std::function<skyapi::ZEroze*()> engineSource_;
@@ -416,6 +478,15 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<ISystemShutdown> shutdown_;
   ISystemShutdown* shutdownOverride_ = nullptr;
   std::unique_ptr<CDlgPowerOff> powerOffDlg_;
+  RewardChannelSource rewardChannelSource_;
+  std::unique_ptr<netdisk::IRewardTaskChannel> rewardChannel_;
+  std::unique_ptr<netdisk::CRewardTaskMgr> rewardTasks_;  // after its channel: it goes first
+  bool newHandTaskListShown_ = false;
+  bool transfersActive_ = false;
+  std::atomic<HWND> trayWindow_{nullptr};     // for the balloons of other threads
+  std::atomic<bool> balloonClickable_{false};  // the balloon shown last
+  bool awakeHeld_ = false;
+  ULONGLONG awakeRenewedAt_ = 0;
 };
 
 }  // namespace desk

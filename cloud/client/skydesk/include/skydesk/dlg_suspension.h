@@ -99,8 +99,6 @@ class ISuspensionHost {
   virtual bool PowerOffAfterTransfers() = 0;
   virtual void SetPowerOffAfterTransfers(bool on) = 0;
   virtual void ClosePowerOffDialog() = 0;
-  // All transfers finished while the power-off flag is set: the count-down.
-  virtual void ShowPowerOffDialog() = 0;
   virtual bool IsTransferring() = 0;
   virtual uint32_t TransferSpeed() = 0;  // KB/s
   // The main window is there and may take drops (visible and not minimised for the

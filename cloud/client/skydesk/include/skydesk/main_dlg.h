@@ -44,6 +44,9 @@ class CPictureBackupManager;
 namespace picbackup_ui {
 class CDlgPictureBackup;
 }
+namespace netdisk {
+class CRewardTaskMgr;
+}
 namespace extras {
 class CLotteryDraw;
 class CExtendFunctionsDialog;
@@ -79,6 +82,8 @@ enum MainWindowMessage : UINT {
   WM_SELECT_TAB = WM_USER + 2019,
   WM_UPDATE_TABS = WM_USER + 2024,
   WM_SET_NOTICE_BAR = WM_USER + 3001,
+  WM_SYNC_STATE = WM_USER + 8209,  // wParam 1: every transfer has finished
+  WM_SHOW_LOTTERY_STATE = WM_USER + 2016,  // lParam: the day's draw state (button 1007's tooltip)
 };
 
 // A tip for the main window to show as a message box (WM_SHOW_TIP, wParam; the receiver
@@ -109,6 +114,16 @@ class IMainWindowHost {
   virtual HWND LockWindow() = 0;
   virtual void SwitchAccount() = 0;
   virtual void Quit() = 0;
+  // The user's choice from the menus: the application asks first while files are
+  // transferred (and, to exit, while locked).
+  virtual void RequestSwitchAccount(HWND owner) {
+    (void)owner;
+    SwitchAccount();
+  }
+  virtual void RequestExit(HWND owner) {
+    (void)owner;
+    Quit();
+  }
   virtual bool IsSyncRunning() = 0;
   virtual void PauseSync() = 0;
   virtual void ResumeSync() = 0;
@@ -171,6 +186,14 @@ class IMainWindowHost {
   // clearing it also closes an open count-down.
   virtual bool PowerOffAfterTransfers() { return false; }
   virtual void SetPowerOffAfterTransfers(bool on) { (void)on; }
+  // Every transfer has finished (WM_SYNC_STATE 1): the count-down while the flag is set.
+  virtual void ShowPowerOffDialog() {}
+  // The session's reward tasks (the net-disk view's and the tasks button's); null: the
+  // view makes its own.
+  virtual netdisk::CRewardTaskMgr* RewardTasks() { return nullptr; }
+  // Whether the user opened the new-user task list (the tasks button) in this session.
+  virtual bool NewHandTaskListShown() { return false; }
+  virtual void SetNewHandTaskListShown(bool shown) { (void)shown; }
   // The floating window: whether the session has one, whether it shows, and showing or
   // hiding it as the user's choice ("ShowSuspension").
   virtual bool HasFloatingWindow() { return false; }
@@ -222,6 +245,7 @@ class CTaveloDlg : public CComSkinDialog {
   static constexpr UINT kTemplateId = 102;
   static constexpr int kMinWidth = 900, kMinHeight = 600;
   static constexpr int kStatusBarHeight = 26;
+  static constexpr int kLogoLeftOffset = 143;  // the logo's left edge from the frame's right
   // The caption height when the skin has no "bg_frame_top.png".
   static constexpr int kDefaultCaptionHeight = 115;
   static constexpr const wchar_t* kWindowProperty = L"Vexa云盘";
@@ -291,6 +315,9 @@ class CTaveloDlg : public CComSkinDialog {
   // The texts of the status bar for a task status (WM_TASK_STATUS).
   void OnTaskStatus(WPARAM type, LPARAM record);
   void RefreshUserPanel();
+  // The lottery button's tooltip for the day's draw state: negative "抽奖", 0 drawn today,
+  // 2 drawing, any other "天天抽奖赚空间".
+  static std::wstring LotteryButtonTip(int state);
   // "%d KB/s" below 1000 KB/s, else "%.1f MB/s" of the value / 1024.
   static std::wstring FormatSpeed(int kbPerSecond);
   // "%.1fGB" (or "%.1fTB" above 1024 GB) used / total; a non-zero use below 0.01 GB shows 0.01.
@@ -304,6 +331,10 @@ class CTaveloDlg : public CComSkinDialog {
   bool PreTranslateAlbumMessage(MSG* msg);
   // The safe box's keys (Backspace as back on its file page) while it shows.
   bool PreTranslateSafeBoxMessage(MSG* msg);
+  // Esc for the window or a window inside it (a view, a view's list) closes the window to
+  // the tray (the skin's key handling would take it first: it looks for a "cancel" control
+  // the window has none of). Edit controls keep their Esc, and so do windows of their own.
+  bool PreTranslateCancel(const MSG* msg);
   // The picture backup page (made on its tab's first showing while the application has a
   // manager; null before and after DropPictureBackupPage) and its keys and wheel.
   picbackup_ui::CDlgPictureBackup* PictureBackupPage() const { return m_pPictureBackup.get(); }

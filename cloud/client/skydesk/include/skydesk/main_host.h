@@ -28,6 +28,8 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   HWND LockWindow() override;
   void SwitchAccount() override;
   void Quit() override;
+  void RequestSwitchAccount(HWND owner) override;
+  void RequestExit(HWND owner) override;
   bool IsSyncRunning() override;
   void PauseSync() override;
   void ResumeSync() override;
@@ -55,6 +57,10 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool OpenWebLink(const std::wstring& keyOrUrl) override;
   bool PowerOffAfterTransfers() override;
   void SetPowerOffAfterTransfers(bool on) override;
+  void ShowPowerOffDialog() override;
+  netdisk::CRewardTaskMgr* RewardTasks() override;
+  bool NewHandTaskListShown() override;
+  void SetNewHandTaskListShown(bool shown) override;
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;

@@ -52,6 +52,10 @@ class CSyncFolderSession {
   // Inside the sync hours, with skysync installed and the feature on: the stored choice is
   // checked against the engine and the companion signs skysync in. True when it did.
   bool StartFromSelection(const EngineView& engine);
+  // The sync hours' schedule (the session start, the main window's hour timer, a change of
+  // the hours): entering the hours starts skysync from the stored choice once; leaving
+  // them stops a bound skysync. True when skysync runs afterwards.
+  bool FollowSyncHours(bool insideHours, const EngineView& engine);
   // The session's end: skysync stopped, its traces removed, the window gone.
   void End();
   HWND NotifyWindow() const { return window_; }
@@ -63,6 +67,7 @@ class CSyncFolderSession {
   CUIConfig& config_;
   Listener listener_;
   HWND window_ = nullptr;
+  bool insideHours_ = false;  // the schedule saw the sync hours begin
 };
 
 }  // namespace desk

@@ -239,6 +239,22 @@ TEST_F(SyncFolderSessionTest, TheStoredChoiceSignsSkysyncInAndItsReportDressesTh
   EXPECT_FALSE(companion.HoldsInstanceMutex());
 }
 
+// The hour scheduler: entering the sync hours starts skysync once, leaving them stops it,
+// and the next time they begin it starts again.
+TEST_F(SyncFolderSessionTest, SkysyncRunsInsideTheSyncHoursOnlyAndStartsOncePerEntering) {
+  Store(L"/cloud/a|" + win::Utf8ToWide(box.string()));
+  EXPECT_FALSE(session.FollowSyncHours(false, engine)) << "outside the hours nothing starts";
+  EXPECT_FALSE(companion.IsBound());
+  EXPECT_TRUE(session.FollowSyncHours(true, engine));
+  EXPECT_TRUE(companion.IsBound());
+  EXPECT_TRUE(session.FollowSyncHours(true, engine)) << "still inside: it runs on";
+  EXPECT_FALSE(session.FollowSyncHours(false, engine));
+  EXPECT_FALSE(companion.IsBound()) << "the hours ended";
+  EXPECT_EQ(Stored(), L"/cloud/a|" + win::Utf8ToWide(box.string())) << "the choice stays for the next hours";
+  EXPECT_TRUE(session.FollowSyncHours(true, engine));
+  session.End();
+}
+
 TEST_F(SyncFolderSessionTest, NothingStartsWhenTheChoiceIsGoneTheFeatureIsOffOrTheOlderClientRuns) {
   const std::wstring sync = win::Utf8ToWide(box.string());
   Store(L"/cloud/gone|" + sync);
