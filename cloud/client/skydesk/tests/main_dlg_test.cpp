@@ -733,6 +733,22 @@ TEST_F(MainDlgEngineTest, TheNetDiskViewsHostKeepsTheGuideInTheSettingsAndSendsD
   EXPECT_EQ(posted.wParam, 2000u);
 }
 
+// The view's safe-box entry: the box is there, closed until the user opens it, and the view
+// sends the user to the main window's safe-box entry.
+TEST_F(MainDlgEngineTest, TheNetDiskViewsHostHasTheSafeBoxAndShowsItsEntry) {
+  CTaveloDlg& w = Open();
+  INetDiskViewHost* viewHost = w.NetDiskHost();
+  ASSERT_NE(viewHost, nullptr);
+  EXPECT_TRUE(viewHost->HasSafeBox());
+  EXPECT_FALSE(viewHost->IsSafeBoxOpen());
+  const HWND safeBox = w.ViewOf(CTaveloDlg::kRowSafeBox);
+  ASSERT_NE(safeBox, nullptr);
+  ASSERT_NE(w.CurrentView(), safeBox);
+  viewHost->ShowSafeBoxEntry();
+  PumpAll();
+  EXPECT_EQ(w.CurrentView(), safeBox);
+}
+
 // With the session's binding the groups tab is offered and holds the groups window with its
 // file page; showing the tab activates the window (its first showing opens the hot groups),
 // leaving it deactivates it; its status texts and its badge total reach the frame.

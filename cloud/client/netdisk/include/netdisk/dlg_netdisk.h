@@ -45,6 +45,7 @@ constexpr UINT WM_NETDISK_UPDATE_ENDED = WM_USER + 2025;  // wParam count, lPara
 constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydesk::ShareCancelState
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
+constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -118,6 +119,23 @@ class INetDiskViewHost {
   virtual bool HasPropertiesWindow() { return false; }
   // Runs it modally over owner for the paths: the selected rows, or the folder shown.
   virtual void ShowProperties(HWND /*owner*/, const std::vector<std::wstring>& /*paths*/) {}
+
+  // ---- the history versions of a file (the service's page of the file's node) ----
+  // Without them the menus grey "历史版本".
+  virtual bool HasHistoryVersions() { return false; }
+  // Asks the service for the node of a file in the cloud; its reply opens the versions page.
+  virtual void ShowHistoryVersions(const std::wstring& /*path*/) {}
+
+  // ---- the safe box (the application's safe-box manager and its transfer window) ----
+  // Without one the menus grey "移入保险箱".
+  virtual bool HasSafeBox() { return false; }
+  // Whether the user has opened the safe box (its key is known).
+  virtual bool IsSafeBoxOpen() { return false; }
+  // Points the user at the main window's safe-box entry, where the box is opened.
+  virtual void ShowSafeBoxEntry() {}
+  // Asks the service to move the items into the safe box's root and follows the move in the
+  // transfer window, modally.
+  virtual void MoveIntoSafeBox(const std::vector<std::wstring>& /*paths*/) {}
 
   // ---- drag and drop (the list's CFileListDragDrop and the view's own target) ----
   // A drop on the list or the view into a cloud folder: files and folders of other programs,
@@ -248,6 +266,19 @@ class CDlgNetDisk : public CComSkinDialog,
   // WM_NETDISK_PROPERTIES: the host's properties window for the selected rows, or for the
   // folder shown when none is selected; 0.
   LRESULT OnShowProperties();
+  // WM_NETDISK_HISTORY: the history versions of the first selected row, once it is in the
+  // cloud (synced, downloading or not downloaded), else a tip; -1 when nothing is selected
+  // or the row has no record, else 0.
+  LRESULT OnShowHistory();
+  // "移入保险箱": the selected items the engine has records of go into the safe box's root,
+  // once the box is open and at most kSafeBoxMoveLimit at a time.
+  void MoveSelectionIntoSafeBox();
+  static constexpr size_t kSafeBoxMoveLimit = 2000;
+  // A new document from the shell's template `index` (of the binding's templates) in the
+  // folder shown, opened for renaming when listed.
+  void NewDocument(int index);
+  // The "新建" entries of the templates, as the menus show them.
+  std::vector<ShellNewItem> NewDocumentEntries();
 
   // ---- commands ----
   void RequestListRefresh();

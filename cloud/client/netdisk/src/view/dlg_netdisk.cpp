@@ -21,6 +21,7 @@
 #include "shell/clipboard.h"
 #include "shell/file_info_manager.h"
 #include "shell/folder_dialog.h"
+#include "shell/shell_menus.h"
 #include "shell/upload_picker.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
@@ -163,6 +164,7 @@ CDlgNetDisk::CDlgNetDisk(desk::ZErozeimpl& binding, INetDiskViewHost* host, HWND
       m_menuContext(*this),
       m_menuBuilder(m_menuContext) {
   m_menuContext.isSyncRunning = [this] { return m_pHost->IsSyncRunning(); };
+  m_menuBuilder.newMenuItems = [this] { return NewDocumentEntries(); };
 }
 
 CDlgNetDisk::MenuContext::MenuContext(CDlgNetDisk& view) : BindingFileMenuContext(view.m_binding, nullptr), m_view(view) {}
@@ -910,7 +912,75 @@ bool CDlgNetDisk::CarriesCommand(int id) {
 }
 
 bool CDlgNetDisk::OffersCommand(int id) {
-  return CarriesCommand(id) || (id == kFileMenuProperties && m_pHost->HasPropertiesWindow());
+  if (CarriesCommand(id)) return true;
+  switch (id) {
+    case kFileMenuProperties: return m_pHost->HasPropertiesWindow();
+    case kFileMenuHistoryVersions: return m_pHost->HasHistoryVersions();
+    case kFileMenuToSafeBox: return m_pHost->HasSafeBox();
+    default: break;
+  }
+  // A new document: only of a template the binding has.
+  const int index = id - kFileMenuFirstNewFile;
+  return index >= 0 && index < kFileMenuListLimit && static_cast<size_t>(index) < m_binding.NewDocumentTemplates().size();
+}
+
+LRESULT CDlgNetDisk::OnShowHistory() {
+  const std::vector<std::wstring> paths = SelectedPaths();
+  desk::FileItemRecord record;
+  if (paths.empty() || !m_binding.GetFileInfo(paths[0], record)) return -1;
+  if (!m_pHost->HasHistoryVersions()) return 0;
+  // Only what the cloud holds has versions: an item still on its way up has none yet.
+  if (record.state == skyapi::kItemSynced || record.state == skyapi::kItemNotDown ||
+      record.state == skyapi::kItemDownloading)
+    m_pHost->ShowHistoryVersions(paths[0]);
+  else
+    m_pHost->SendTipMessage(L"这个文件还没有进入时光机，请耐心等待传输完成！");
+  return 0;
+}
+
+void CDlgNetDisk::MoveSelectionIntoSafeBox() {
+  if (!m_pHost->HasSafeBox()) return;
+  if (!m_pHost->IsSafeBoxOpen()) {
+    m_pHost->AskUser(*this, L"请先登录保险箱再进行转入操作！", kCaption, MB_OK | MB_ICONINFORMATION);
+    m_pHost->ShowSafeBoxEntry();
+    return;
+  }
+  const std::vector<std::wstring> paths = SelectedKnownPaths();
+  if (paths.empty()) return;
+  if (paths.size() > kSafeBoxMoveLimit) {
+    m_pHost->AskUser(*this, L"每次转存到保险箱的文件不能超过2000个！", kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  m_pHost->MoveIntoSafeBox(paths);
+}
+
+std::vector<ShellNewItem> CDlgNetDisk::NewDocumentEntries() {
+  // The binding creates from its host's templates; the shell's own entries of the same
+  // type lend their menu pictures.
+  std::vector<ShellNewItem> shell;
+  CNewMenuItems::Instance().GetItems(shell);
+  std::vector<ShellNewItem> entries;
+  for (const desk::NewDocumentTemplate& t : m_binding.NewDocumentTemplates()) {
+    ShellNewItem entry;
+    entry.extension = t.extension;
+    entry.menuText = t.typeName;
+    entry.newName = t.templateName;
+    for (const ShellNewItem& s : shell)
+      if (s.extension == t.extension && s.menuText == t.typeName) entry.icon = s.icon;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void CDlgNetDisk::NewDocument(int index) {
+  const std::wstring target = GetTargetFolder();
+  if (target.empty()) return;
+  if (m_binding.CreateNewFile(target, index)) {
+    m_wndList.RenameNextNewItem();  // the new row opens for renaming when it is listed
+    RequestListRefresh();
+  } else {
+    m_pHost->SendTipMessage(L"新建文件失败，当前路径太长。");
+  }
 }
 
 LRESULT CDlgNetDisk::OnShowProperties() {
@@ -964,8 +1034,10 @@ CUIMenuButton* CDlgNetDisk::EmptyMenuBelow(int buttonId) {
 void CDlgNetDisk::ShowNewMenu() {
   CUIMenuButton* menu = EmptyMenuBelow(kBtnNew);
   if (menu == nullptr) return;
-  // New documents from the desktop's templates wait for the templates list of the application.
   menu->AddMenuItem(kFileMenuNewFolder, FileMenuText(kFileMenuNewFolder));
+  const std::vector<ShellNewItem> entries = NewDocumentEntries();
+  const int count = std::min<int>(static_cast<int>(entries.size()), kFileMenuListLimit);
+  for (int i = 0; i < count; ++i) menu->AddMenuItem(kFileMenuFirstNewFile + i, entries[i].menuText.c_str());
   menu->SetMenuOwner(menu);
   menu->Activate();
 }
@@ -1376,6 +1448,10 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
     case kFileMenuProperties:
       if (OffersCommand(id)) PostMessageW(m_hWnd, WM_NETDISK_PROPERTIES, 0, 0);
       return 0;
+    case kFileMenuHistoryVersions:
+      if (OffersCommand(id)) PostMessageW(m_hWnd, WM_NETDISK_HISTORY, 0, 0);
+      return 0;
+    case kFileMenuToSafeBox: MoveSelectionIntoSafeBox(); return 0;
     case kFileMenuMoveTo: MoveSelectionTo(); return 0;
     case kFileMenuOpenLocation: OpenLocation(); return 0;
     case kFileMenuPrioritize:
@@ -1383,6 +1459,10 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
         m_pHost->SendTipMessage(L"该任务已经在优先传输中。");
       return 0;
     default:
+      if (id >= kFileMenuFirstNewFile && id < kFileMenuFirstNewFile + kFileMenuListLimit) {
+        if (OffersCommand(id)) NewDocument(id - kFileMenuFirstNewFile);
+        return 0;
+      }
       if (CarriesCommand(id)) OpenWith(id, selected);
       return 0;  // the commands the view does not carry out are greyed in its menus
   }
@@ -1461,6 +1541,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_CONTEXT_MENU: return OnListContextMenu(wParam, lParam);
     case WM_CANCEL_SHARE_RESULT: return OnCancelShareResult(wParam);
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
+    case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
     case WM_LIST_ITEMCLICK: return OnListItemClick(wParam, lParam);
     case WM_LIST_CELLBUTTONCLICK: return OnCancelRowTransfer(wParam, static_cast<int>(lParam));

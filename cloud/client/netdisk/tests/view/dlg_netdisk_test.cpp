@@ -103,6 +103,17 @@ class ScriptedViewHost : public INetDiskViewHost {
   std::vector<std::vector<std::wstring>> propertiesShown;
   bool HasPropertiesWindow() override { return propertiesWindow; }
   void ShowProperties(HWND, const std::vector<std::wstring>& paths) override { propertiesShown.push_back(paths); }
+  bool historyVersions = false;
+  std::vector<std::wstring> historyAsked;
+  bool HasHistoryVersions() override { return historyVersions; }
+  void ShowHistoryVersions(const std::wstring& path) override { historyAsked.push_back(path); }
+  bool safeBox = false, safeBoxOpen = false;
+  int safeBoxEntryShown = 0;
+  std::vector<std::vector<std::wstring>> safeBoxMoves;
+  bool HasSafeBox() override { return safeBox; }
+  bool IsSafeBoxOpen() override { return safeBoxOpen; }
+  void ShowSafeBoxEntry() override { ++safeBoxEntryShown; }
+  void MoveIntoSafeBox(const std::vector<std::wstring>& paths) override { safeBoxMoves.push_back(paths); }
   std::function<int(CDlgCloudDir&)> pick;
   int pickers = 0;
   int RunFolderPicker(CDlgCloudDir& picker, HWND owner) override {
@@ -131,6 +142,11 @@ class CopyRecordingHost : public desk::testing::TestHost {
                           HWND) override {
     copies.push_back({sources, target, mode});
     return 1;
+  }
+  // A template the desktop cannot make a file of.
+  bool templateFails = false;
+  bool CreateFromTemplate(const std::wstring& path, const desk::NewDocumentTemplate& entry) override {
+    return !templateFails && TestHost::CreateFromTemplate(path, entry);
   }
 };
 
@@ -554,6 +570,150 @@ TEST_F(NetDiskCommandTest, PropertiesOpenTheApplicationsWindowForTheSelectionOrT
   Command(kFileMenuProperties);
   PumpOnce();
   EXPECT_EQ(viewHost.propertiesShown.size(), selections.size() + 1);
+}
+
+// "历史版本" asks the application for the versions of a file the cloud holds (synced, not
+// downloaded, downloading); one still on its way up gets the tip instead.
+TEST_F(NetDiskCommandTest, HistoryVersionsAreAskedForFilesTheCloudHolds) {
+  const struct {
+    const wchar_t* name;
+    int state;
+    bool asked;
+  } rows[] = {{L"synced.txt", skyapi::kItemSynced, true},       {L"remote.txt", skyapi::kItemNotDown, true},
+              {L"coming.txt", skyapi::kItemDownloading, true},  {L"going.txt", skyapi::kItemUploading, false},
+              {L"queued.txt", skyapi::kItemWaitUp, false}};
+  std::vector<FileItemRecord> items;
+  for (const auto& r : rows) items.push_back(Item(At(r.name), r.state));
+  for (const auto& r : items) Known(r);
+  FileItemRecord stranger = Item(At(L"stranger.txt"));  // listed, but the engine forgets it
+  items.push_back(stranger);
+  ListRoot(items);
+
+  // Without the application's versions page the entry is greyed and does nothing.
+  Select({At(L"synced.txt")});
+  ASSERT_NE(Entry(RightClick(), kFileMenuHistoryVersions), nullptr);
+  EXPECT_FALSE(Entry(RightClick(), kFileMenuHistoryVersions)->IsEnabled());
+  Command(kFileMenuHistoryVersions);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.historyAsked.empty());
+
+  viewHost.historyVersions = true;
+  EXPECT_TRUE(Entry(RightClick(), kFileMenuHistoryVersions)->IsEnabled());
+  for (const auto& r : rows) {
+    Select({At(r.name)});
+    const size_t asked = viewHost.historyAsked.size(), tips = viewHost.tips.size();
+    Command(kFileMenuHistoryVersions);
+    ASSERT_TRUE(PumpUntil([&] { return viewHost.historyAsked.size() > asked || viewHost.tips.size() > tips; }))
+        << win::WideToUtf8(r.name);
+    if (r.asked) {
+      EXPECT_EQ(viewHost.historyAsked.back(), At(r.name));
+      EXPECT_EQ(viewHost.tips.size(), tips);
+    } else {
+      EXPECT_EQ(viewHost.historyAsked.size(), asked) << win::WideToUtf8(r.name);
+      EXPECT_EQ(viewHost.tips.back(), L"这个文件还没有进入时光机，请耐心等待传输完成！");
+    }
+  }
+  // Nothing selected, or a row without a record: nothing to ask for.
+  dlg->List().SelectAllItems(false);
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), -1);
+  engine->items.erase(At(L"stranger.txt"));
+  Select({At(L"stranger.txt")});
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), -1);
+  Select({At(L"synced.txt")});
+  const size_t asked = viewHost.historyAsked.size();
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), 0);
+  EXPECT_EQ(viewHost.historyAsked.size(), asked + 1);
+}
+
+// "移入保险箱": a closed box sends the user to its entry; an open one takes the selected items
+// the engine knows, at most 2000 at a time.
+TEST_F(NetDiskCommandTest, MovingIntoTheSafeBoxNeedsAnOpenBoxAndTakesAtMost2000Items) {
+  std::vector<FileItemRecord> items;
+  for (int i = 0; i < 2001; ++i) items.push_back(Item(At(L"f" + std::to_wstring(i) + L".txt")));
+  for (const auto& r : items) Known(r);
+  FileItemRecord stranger = Item(At(L"stranger.txt"));
+  items.push_back(stranger);
+  ListRoot(items);
+  engine->items.erase(At(L"stranger.txt"));
+
+  Select({At(L"f1.txt")});
+  EXPECT_FALSE(Entry(RightClick(), kFileMenuToSafeBox)->IsEnabled());
+  Command(kFileMenuToSafeBox);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.safeBoxMoves.empty());
+  EXPECT_TRUE(viewHost.questions.empty());
+
+  viewHost.safeBox = true;
+  EXPECT_TRUE(Entry(RightClick(), kFileMenuToSafeBox)->IsEnabled());
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxEntryShown == 1; }));
+  ASSERT_EQ(viewHost.questions.size(), 1u);
+  EXPECT_EQ(viewHost.questions.back(), L"请先登录保险箱再进行转入操作！");
+  EXPECT_TRUE(viewHost.safeBoxMoves.empty());
+
+  viewHost.safeBoxOpen = true;
+  Select({At(L"f1.txt"), At(L"stranger.txt"), At(L"f2.txt")});
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxMoves.size() == 1; }));
+  std::vector<std::wstring> moved = viewHost.safeBoxMoves.back();
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(moved, (std::vector<std::wstring>{At(L"f1.txt"), At(L"f2.txt")}));
+
+  // 2001 known items are refused, 2000 (and one the engine does not know) go.
+  dlg->List().SelectAllItems(true);
+  ASSERT_EQ(dlg->SelectedPaths().size(), 2002u);
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.questions.size() == 2; }));
+  EXPECT_EQ(viewHost.questions.back(), L"每次转存到保险箱的文件不能超过2000个！");
+  EXPECT_EQ(viewHost.safeBoxMoves.size(), 1u);
+  dlg->List().SelectItem(Row(At(L"f0.txt")), false, true);
+  ASSERT_EQ(dlg->SelectedPaths().size(), 2001u);
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxMoves.size() == 2; }));
+  EXPECT_EQ(viewHost.safeBoxMoves.back().size(), 2000u);
+  EXPECT_EQ(viewHost.questions.size(), 2u);
+}
+
+// The "新建" entries are the binding's templates: each makes its document in the folder
+// shown, one the desktop cannot make is reported, and without templates there are none.
+TEST_F(NetDiskCommandTest, NewDocumentsComeFromTheTemplatesOfTheApplication) {
+  Known(Item(root, skyapi::kItemSynced, true));  // the target folder is known at once
+  ListRoot({});
+  std::vector<CUISubMenu*> created = (RightClick(true), dlg->MenuButton()->LevelItems(kFileMenuNewParent));
+  EXPECT_EQ(Entry(created, kFileMenuFirstNewFile), nullptr);
+
+  copyHost.templates = {{L"文本文档", L"", L".txt"}, {L"Sheet", L"Book", L".xlsx"}};
+  RightClick(true);
+  created = dlg->MenuButton()->LevelItems(kFileMenuNewParent);
+  for (int i = 0; i < 2; ++i) {
+    CUISubMenu* entry = Entry(created, kFileMenuFirstNewFile + i);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_TRUE(entry->IsEnabled()) << i;
+    EXPECT_EQ(std::wstring(entry->GetText().GetData()), copyHost.templates[i].typeName);
+  }
+  EXPECT_EQ(Entry(created, kFileMenuFirstNewFile + 2), nullptr);
+  // The tool bar's new menu offers them below the new folder.
+  dlg->ShowNewMenu();
+  const std::vector<CUISubMenu*> bar = dlg->MenuButton()->LevelItems(-1);
+  dlg->MenuButton()->CloseMenu();
+  ASSERT_EQ(bar.size(), 3u);
+  EXPECT_EQ(bar[0]->GetId(), kFileMenuNewFolder);
+  EXPECT_EQ(bar[2]->GetId(), kFileMenuFirstNewFile + 1);
+
+  Command(kFileMenuFirstNewFile + 1);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(At(L"Book.xlsx"))));
+  Command(kFileMenuFirstNewFile);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(At(L"新建文本文档.txt"))));
+  EXPECT_TRUE(viewHost.tips.empty());
+  // An index beyond the templates makes nothing and says nothing.
+  Command(kFileMenuFirstNewFile + 2);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.tips.empty());
+  copyHost.templateFails = true;
+  Command(kFileMenuFirstNewFile);
+  ASSERT_EQ(viewHost.tips.size(), 1u);
+  EXPECT_EQ(viewHost.tips.back(), L"新建文件失败，当前路径太长。");
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(At(L"新建文本文档 (2).txt"))));
 }
 
 TEST_F(NetDiskCommandTest, DeleteAsksTheQuestionAndReportsWhatFailed) {
