@@ -468,7 +468,8 @@ class CDlgNetDisk : public CComSkinDialog,
   // The selection cleared (the tip of mode 2 points at the list).
   LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
   void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path);
-  void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path);
+  // fresh: the row was just added (its transfer cells are still empty).
+  void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
   void UpdateToolbar();
   bool IsVirtual(const std::wstring& path);
   void DownloadSelection(int id);

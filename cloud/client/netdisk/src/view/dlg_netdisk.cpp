@@ -409,7 +409,8 @@ void CDlgNetDisk::FillCells(int row, const desk::FileItemRecord& item, const std
   m_wndList.SetItemText(row, 1, location.c_str(), nullptr, false);
 }
 
-void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path) {
+void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path,
+                                       bool fresh) {
   const uint32_t state = item.state;
   const bool downloading = state == skyapi::kItemDownloading || state == 9;
   const bool uploading = state == skyapi::kItemUploading || state == 8;
@@ -425,12 +426,16 @@ void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item
     }
     return;
   }
-  m_wndList.SetCellBadge(row, 0, 0, true);
+  // A row just added has no badge, progress or transfer texts to take away.
+  if (!fresh) {
+    m_wndList.SetCellBadge(row, 0, 0, true);
+    m_wndList.SetItemProgress(row, -1);
+    m_wndList.SetItemText(row, 5, L"", nullptr, false);
+    m_wndList.SetItemText(row, 6, L"", nullptr, false);
+  }
   m_wndList.SetCellEditable(row, 0, true);
-  m_wndList.SetItemProgress(row, -1);
-  m_wndList.SetItemText(row, 5, L"", nullptr, false);
-  m_wndList.SetItemText(row, 6, L"", nullptr, false);
   std::lock_guard<std::mutex> hold(m_csShared);
+  if (m_mapTransfers.empty()) return;
   auto it = m_mapTransfers.find(Lower(path));
   if (it != m_mapTransfers.end()) it->second = 1;
 }
@@ -474,8 +479,8 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
     }
   }
   if (row >= 0) {
-    ApplyTransferColumns(row, item, path);
-    m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
+    ApplyTransferColumns(row, item, path, added != 0);
+    if (added == 0 || item.shared) m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
   }
   m_wndList.Unlock();
 
@@ -483,7 +488,7 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
     bool settled = false;
     {
       std::lock_guard<std::mutex> hold(m_csShared);
-      auto it = m_mapTransfers.find(Lower(path));
+      auto it = m_mapTransfers.empty() ? m_mapTransfers.end() : m_mapTransfers.find(Lower(path));
       if (it != m_mapTransfers.end() && it->second == 1) {
         m_mapTransfers.erase(it);
         settled = true;
