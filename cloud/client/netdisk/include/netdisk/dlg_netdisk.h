@@ -183,6 +183,7 @@ class CDlgNetDisk : public CComSkinDialog,
     kPathLabel = 1011,  // the path bar (CUIFilePathCtrl)
     kSearchBox = 1021,  // CUISearchCtrl
     kBtnSort = 1020,   // the sort menu
+    kBtnView = 1022,   // the view menu (icon sizes)
     kBtnTasks = 1023,  // opens the reward-task pane
     kGuideCover = 1025,
     kGuidePlay = 1027,
@@ -302,6 +303,10 @@ class CDlgNetDisk : public CComSkinDialog,
   // type and size, then ascending and descending; the list's order ticked. Its entries
   // (1060 to 1066) come back as the sort commands.
   void ShowSortMenu();
+  // The view menu below the view button: the icon sizes the skin names (256, 96, 48, the
+  // details list; an entry whose text the skin lacks is left out), the list's size ticked.
+  // Its entries (1059 to 1056) switch the list to that size.
+  void ShowViewMenu();
   // The sort commands of the sort menu's last two entries: the list's key, either way.
   static constexpr int kSortAscending = 10002, kSortDescending = 10003;
   FileMenuBuilder& MenuBuilder() { return m_menuBuilder; }

@@ -25,6 +25,7 @@
 #include "shell/upload_picker.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
+#include "ui/skin_manager.h"
 #include "win/clipboard.h"
 #include "win/file.h"
 #include "win/folders.h"
@@ -212,6 +213,7 @@ void CDlgNetDisk::CreateFrameControls() {
     AddButton(b.id, left, kToolbarTop + 32, left + 80, kToolbarTop + 32 + kToolbarHeight, b.text);
     left += 81;
   }
+  AddButton(kBtnView, 896 - 256, kToolbarTop + 32, 896 - 180, kToolbarTop + 32 + kToolbarHeight, L"查看");
   AddButton(kBtnSort, 896 - 176, kToolbarTop + 32, 896 - 100, kToolbarTop + 32 + kToolbarHeight, L"排序");
   AddButton(kBtnTasks, 896 - 96, kToolbarTop + 32, 896 - 8, kToolbarTop + 32 + kToolbarHeight, L"新手任务");
   auto* tree = m_pHost->ShowsFolderTree() ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, kTreeWidth, 474))
@@ -808,7 +810,13 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(kSortCommands[id - 1060]), 0);
       return;
     }
-    if (id >= 1045 && id <= 1059) return;
+    // The view menu's entries: the details list, then 48, 96 and 256 pixels.
+    constexpr int kViewCommands[] = {kFileMenuViewDetail, kFileMenuViewMedium, kFileMenuViewLarge, kFileMenuViewHuge};
+    if (id >= 1056 && id <= 1059) {
+      SetViewIconSize(kViewCommands[id - 1056]);
+      return;
+    }
+    if (id >= 1045 && id <= 1055) return;
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
@@ -856,6 +864,9 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kBtnTasks: PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0); return;
     case kBtnSort:
       if (listShown) ShowSortMenu();
+      return;
+    case kBtnView:
+      if (listShown) ShowViewMenu();
       return;
     case kGuidePlay:
     case kGuideReplay: StartGuide(); return;
@@ -1065,6 +1076,32 @@ void CDlgNetDisk::ShowSortMenu() {
   const bool descending = m_wndList.IsSortDescending() != 0;
   if (CUISubMenu* item = menu->AddMenuItem(1065, L"递增")) item->SetCheck(!descending);
   if (CUISubMenu* item = menu->AddMenuItem(1066, L"递减")) item->SetCheck(descending);
+  menu->SetMenuOwner(menu);
+  menu->Activate();
+}
+
+void CDlgNetDisk::ShowViewMenu() {
+  CUIMenuButton* menu = EmptyMenuBelow(kBtnView);
+  if (menu == nullptr) return;
+  const struct {
+    int id;
+    const wchar_t* key;
+    int size;
+  } views[] = {{1059, L"Text_NetDisk_Sub_Menu_Show_Icon_256", 256},
+               {1058, L"Text_NetDisk_Sub_Menu_Show_Icon_96", 96},
+               {1057, L"Text_NetDisk_Sub_Menu_Show_Icon_48", 48},
+               {1056, L"Text_NetDisk_Sub_Menu_Show_List", 16}};
+  TUIImageInfo check;
+  const bool hasCheck = LoadImage(L"bar\\menu_check.png", check, 2);
+  for (const auto& v : views) {
+    CStdString text;
+    if (Skin() == nullptr || !Skin()->GetText(v.key, text) || text.IsEmpty()) continue;
+    CUISubMenu* item = menu->AddMenuItem(v.id, text.GetData());
+    if (item == nullptr || v.size != m_nIconSize) continue;
+    // The skin's check picture where it has one; the tick in any case.
+    item->SetCheck(true);
+    if (hasCheck) item->SetIconImage(check);
+  }
   menu->SetMenuOwner(menu);
   menu->Activate();
 }

@@ -478,6 +478,18 @@ class NetDiskCommandTest : public NetDiskViewTest {
       if (e->GetId() == id) return e;
     return nullptr;
   }
+  // A tool bar button's menu, opened by a click; its entries.
+  std::vector<CUISubMenu*> OpenMenuOf(int button) {
+    dlgtest::Click(*dlg, button);
+    EXPECT_NE(dlg->MenuButton()->GetMenuWindow(), nullptr);
+    return dlg->MenuButton()->LevelItems(-1);
+  }
+  static std::vector<int> Ticked(const std::vector<CUISubMenu*>& items) {
+    std::vector<int> ids;
+    for (CUISubMenu* e : items)
+      if (e->GetCheck()) ids.push_back(e->GetId());
+    return ids;
+  }
   CopyRecordingHost copyHost;
 };
 
@@ -1017,17 +1029,7 @@ TEST_F(NetDiskCommandTest, TheToolBarsRulesFollowThePlaceShownAndTheSelectedRows
 // other way; the location entry shows only where the location column does.
 TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {
   ListRoot({Item(At(L"a.txt")), Item(At(L"b.txt"))});
-  auto open = [&] {
-    dlgtest::Click(*dlg, CDlgNetDisk::kBtnSort);
-    EXPECT_NE(dlg->MenuButton()->GetMenuWindow(), nullptr);
-    return dlg->MenuButton()->LevelItems(-1);
-  };
-  auto ticked = [&](const std::vector<CUISubMenu*>& items) {
-    std::vector<int> ids;
-    for (CUISubMenu* e : items)
-      if (e->GetCheck()) ids.push_back(e->GetId());
-    return ids;
-  };
+  auto open = [&] { return OpenMenuOf(CDlgNetDisk::kBtnSort); };
   auto choose = [&](const std::vector<CUISubMenu*>& items, int id) {
     CUIMenuButton* menu = dlg->MenuButton();
     ASSERT_NE(Entry(items, id), nullptr) << id;
@@ -1040,18 +1042,44 @@ TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {
   ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetSortKey() == 3; }));
   EXPECT_FALSE(dlg->List().IsSortDescending());
   items = open();
-  EXPECT_EQ(ticked(items), (std::vector<int>{1063, 1065}));
+  EXPECT_EQ(Ticked(items), (std::vector<int>{1063, 1065}));
   choose(items, 1066);
   ASSERT_TRUE(PumpUntil([&] { return dlg->List().IsSortDescending() != 0; }));
   EXPECT_EQ(dlg->List().GetSortKey(), 3);
   items = open();
-  EXPECT_EQ(ticked(items), (std::vector<int>{1063, 1066}));
+  EXPECT_EQ(Ticked(items), (std::vector<int>{1063, 1066}));
   dlg->MenuButton()->CloseMenu();
 
   dlg->ShowFolder(desk::GetCategoryRootPath(L"?music"));
   ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == desk::GetCategoryRootPath(L"?music"); }));
   items = open();
   EXPECT_NE(Entry(items, 1064), nullptr);
+  dlg->MenuButton()->CloseMenu();
+}
+
+// The view button's menu names the icon sizes in the skin's words, ticks the list's size,
+// and its entries switch the list to theirs.
+TEST_F(NetDiskCommandTest, TheViewMenuTicksTheListsIconSizeAndItsEntriesSwitchIt) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto open = [&] { return OpenMenuOf(CDlgNetDisk::kBtnView); };
+  std::vector<CUISubMenu*> items = open();
+  std::vector<std::pair<int, std::wstring>> offered;
+  for (CUISubMenu* e : items) offered.emplace_back(e->GetId(), e->GetText().GetData());
+  EXPECT_EQ(offered, (std::vector<std::pair<int, std::wstring>>{
+                         {1059, L"超大图标"}, {1058, L"大图标"}, {1057, L"中等图标"}, {1056, L"详细信息"}}));
+  EXPECT_EQ(Ticked(items), std::vector<int>{1057});  // 48 pixels at first
+  const struct {
+    int id, size;
+  } choices[] = {{1056, 16}, {1059, 256}, {1058, 96}, {1057, 48}};
+  for (const auto& c : choices) {
+    CUIMenuButton* menu = dlg->MenuButton();
+    ASSERT_NE(Entry(items, c.id), nullptr) << c.id;
+    menu->SetChosenIndex(menu->IndexOf(Entry(items, c.id)));
+    menu->CloseMenu();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IconSize() == c.size; })) << c.id;
+    items = open();
+    EXPECT_EQ(Ticked(items), std::vector<int>{c.id});
+  }
   dlg->MenuButton()->CloseMenu();
 }
 
