@@ -297,6 +297,22 @@ TEST_F(NetDiskViewTest, EmptyFoldersPartialListingsAndTheirTexts) {
   ASSERT_TRUE(PumpUntil([&] { return dlg->IsPartialListing(); }));
 }
 
+// Entries without a name, or named "." or "..", never become rows (a ".." row would open
+// the folder above), whether the binding hands them on or they reach the view directly.
+TEST_F(NetDiskViewTest, EntriesNamedEmptyDotOrDotDotAreNoRows) {
+  ListRoot({Item(L""), Item(At(L"..")), Item(At(L".")), Item(At(L"../..")), Item(At(L"ok.txt")),
+            Item(At(L".."), skyapi::kItemSynced, true)});
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+  EXPECT_GE(Row(At(L"ok.txt")), 0);
+  for (const std::wstring& bad : {std::wstring(), At(L".."), At(L"./"), std::wstring(L"/"), At(L"sub/..")}) {
+    EXPECT_EQ(dlg->OnDirEntry(Item(bad), desk::kDirEntryShown), 0) << win::WideToUtf8(bad);
+    EXPECT_EQ(dlg->OnDirEntry(Item(bad, skyapi::kItemSynced, true), desk::kDirEntryShown), 0) << win::WideToUtf8(bad);
+  }
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+  dlg->OnDirEntryRemoved(Item(At(L"..")));  // nothing of that name to take away
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+}
+
 TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
   ListRoot({Item(At(L"a.txt"))});
   dlg->ShowFolder(At(L"gone/deeper"));
