@@ -307,6 +307,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // details list; an entry whose text the skin lacks is left out), the list's size ticked.
   // Its entries (1059 to 1056) switch the list to that size.
   void ShowViewMenu();
+  // The rows' cancel, remove and upload buttons, their progress picture and the view
+  // button's icon for the list's icon size; a picture the skin lacks leaves the one before.
+  void ApplySizeImages();
   // The sort commands of the sort menu's last two entries: the list's key, either way.
   static constexpr int kSortAscending = 10002, kSortDescending = 10003;
   FileMenuBuilder& MenuBuilder() { return m_menuBuilder; }

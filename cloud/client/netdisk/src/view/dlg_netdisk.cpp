@@ -23,6 +23,7 @@
 #include "shell/folder_dialog.h"
 #include "shell/shell_menus.h"
 #include "shell/upload_picker.h"
+#include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
 #include "ui/skin_manager.h"
@@ -250,6 +251,36 @@ void CDlgNetDisk::SetupList() {
   m_wndList.SetColumnVisible(1, false);
   m_wndList.SetColumnLink(6, true);
   m_wndList.ShowPlaceholderRow(true, L"上传文件");
+  ApplySizeImages();
+}
+
+void CDlgNetDisk::ApplySizeImages() {
+  const struct {
+    int width;
+    const wchar_t *cancel, *progress, *upload, *view;
+    int edges;
+  } kImages[] = {
+      {16, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_list.png", 0},
+      {48, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_icon_48.png", 4},
+      {96, L"btn_item_cancel_96.png", L"prg_file_sync_info_96.png", L"btn_upload_96.png", L"bar\\btn_list_show_icon_96.png", 7},
+      {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png",
+       L"bar\\btn_list_show_icon_256.png", 14},
+  };
+  const int width = m_nIconSize;
+  for (const auto& set : kImages) {
+    if (set.width != width) continue;
+    // A picture the skin lacks leaves the one set before.
+    TUIImageInfo image;
+    if (LoadImage(set.cancel, image, 4)) m_wndList.SetItemCancelButtonImage(image);
+    if (LoadImage(L"btn_item_romove.png", image, 3)) m_wndList.SetItemRemoveButtonImage(image);
+    if (LoadImage(set.progress, image, 2)) {
+      image.rcStyleBox.left = image.rcStyleBox.right = set.edges;
+      m_wndList.SetItemProgressImage(image);
+    }
+    if (LoadImage(set.upload, image, 3)) m_wndList.SetItemUploadButtonImage(image);
+    if (LoadImage(set.view, image, 4))
+      if (auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnView))) button->SetIcon(image, image.nDrawMode);
+  }
 }
 
 bool CDlgNetDisk::IsVirtual(const std::wstring& path) {
@@ -1310,6 +1341,7 @@ void CDlgNetDisk::SetViewIconSize(int id) {
   if (size == m_nIconSize) return;
   m_nIconSize = size;
   m_wndList.SetIconSize(size, size);
+  ApplySizeImages();
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
 }

@@ -36,6 +36,7 @@
 #include "sharing/share_records.h"
 #include "view_fixture.h"
 #include "shell/clipboard.h"
+#include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
@@ -1097,6 +1098,35 @@ TEST_F(NetDiskCommandTest, TheViewMenuTicksTheListsIconSizeAndItsEntriesSwitchIt
     EXPECT_EQ(Ticked(items), std::vector<int>{c.id});
   }
   dlg->MenuButton()->CloseMenu();
+}
+
+// The rows' buttons and progress pictures follow the icon size; sizes whose pictures the
+// skin lacks keep the ones set before.
+TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto slot = [&](int id) { return dlg->List().GetSkinImage(id); };
+  auto viewIcon = [&] { return static_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnView))->GetIcon().pImage; };
+  ASSERT_EQ(dlg->IconSize(), 48);
+  for (int id : {kSlotCancelBadge, kSlotRemoveBadge, kSlotProgress, kSlotUploadButton})
+    EXPECT_NE(slot(id).pImage, nullptr) << id;
+  EXPECT_EQ(slot(kSlotCancelBadge).nFrameCount, 4);
+  EXPECT_EQ(slot(kSlotProgress).nFrameCount, 2);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 4);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.right, 4);
+
+  Command(kFileMenuViewDetail);
+  ASSERT_EQ(dlg->IconSize(), 16);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);  // the detail list's bar has no edges
+  EXPECT_NE(viewIcon(), nullptr);                     // the list picture on the view button
+  Gdiplus::Image* const progress = slot(kSlotProgress).pImage;
+  Gdiplus::Image* const icon = viewIcon();
+
+  // This skin has no pictures of 96 pixels: those of the detail list stay.
+  Command(kFileMenuViewLarge);
+  ASSERT_EQ(dlg->IconSize(), 96);
+  EXPECT_EQ(slot(kSlotProgress).pImage, progress);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);
+  EXPECT_EQ(viewIcon(), icon);
 }
 
 TEST_F(NetDiskCommandTest, SortingTwiceByOneColumnFlipsItAndDateStartsNewestFirst) {
