@@ -251,6 +251,21 @@ void CDlgNetDisk::SetupList() {
   m_wndList.SetColumnVisible(1, false);
   m_wndList.SetColumnLink(6, true);
   m_wndList.ShowPlaceholderRow(true, L"上传文件");
+  SetIconSizeAndLayout(m_nIconSize, m_nIconSize, 1);
+}
+
+void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
+  if (width != height || (width != 16 && width != 48 && width != 96 && width != 256)) return;
+  m_wndList.SetIconSize(width, height, relayout);  // the list places its rows again in any case
+  m_wndList.SetDisplayMode(width == 16 ? 1 : 0);  // 16 pixels: the detail list with its header
+  // The rows' share mark (overlay 6) and video mark (7) of the size; the detail list has no
+  // video mark, and a share mark the skin lacks stays as it was.
+  TUIImageInfo share;
+  if (LoadImage((L"icon_share_" + std::to_wstring(width) + L".png").c_str(), share))
+    m_wndList.SetOverlayIcon(6, share.pImage);
+  TUIImageInfo video;
+  const wchar_t* videoName = width == 16 ? nullptr : width == 48 ? L"icon_vedio_48.png" : L"icon_vedio_96.png";
+  m_wndList.SetOverlayIcon(7, videoName != nullptr && LoadImage(videoName, video) ? video.pImage : nullptr);
   ApplySizeImages();
 }
 
@@ -1340,8 +1355,7 @@ void CDlgNetDisk::SetViewIconSize(int id) {
   const int size = id == kFileMenuViewDetail ? 16 : id == kFileMenuViewMedium ? 48 : id == kFileMenuViewLarge ? 96 : 256;
   if (size == m_nIconSize) return;
   m_nIconSize = size;
-  m_wndList.SetIconSize(size, size);
-  ApplySizeImages();
+  SetIconSizeAndLayout(size, size, 1);
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
 }

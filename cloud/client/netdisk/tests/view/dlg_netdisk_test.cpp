@@ -1100,13 +1100,14 @@ TEST_F(NetDiskCommandTest, TheViewMenuTicksTheListsIconSizeAndItsEntriesSwitchIt
   dlg->MenuButton()->CloseMenu();
 }
 
-// The rows' buttons and progress pictures follow the icon size; sizes whose pictures the
-// skin lacks keep the ones set before.
+// The detail list at 16 pixels, icons otherwise; the rows' buttons, progress pictures and
+// marks follow the icon size, and sizes whose pictures the skin lacks keep those set before.
 TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
   ListRoot({Item(At(L"a.txt"))});
   auto slot = [&](int id) { return dlg->List().GetSkinImage(id); };
   auto viewIcon = [&] { return static_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnView))->GetIcon().pImage; };
   ASSERT_EQ(dlg->IconSize(), 48);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 0);  // icons
   for (int id : {kSlotCancelBadge, kSlotRemoveBadge, kSlotProgress, kSlotUploadButton})
     EXPECT_NE(slot(id).pImage, nullptr) << id;
   EXPECT_EQ(slot(kSlotCancelBadge).nFrameCount, 4);
@@ -1116,6 +1117,8 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
 
   Command(kFileMenuViewDetail);
   ASSERT_EQ(dlg->IconSize(), 16);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 1);  // the detail list
+  EXPECT_EQ(dlg->List().GetOverlayIcon(7), nullptr);  // no video mark in it
   EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);  // the detail list's bar has no edges
   EXPECT_NE(viewIcon(), nullptr);                     // the list picture on the view button
   Gdiplus::Image* const progress = slot(kSlotProgress).pImage;
@@ -1124,6 +1127,17 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
   // This skin has no pictures of 96 pixels: those of the detail list stay.
   Command(kFileMenuViewLarge);
   ASSERT_EQ(dlg->IconSize(), 96);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
+  EXPECT_NE(dlg->List().GetOverlayIcon(7), nullptr);  // the skin's video mark of 96 pixels
+  // Other sizes, or unequal sides, change nothing.
+  for (const auto& [w, h] : {std::pair{32, 32}, std::pair{16, 48}, std::pair{0, 0}}) {
+    dlg->SetIconSizeAndLayout(w, h, 1);
+    int width = 0, height = 0;
+    dlg->List().GetIconSize(&width, &height);
+    EXPECT_EQ(width, 96) << w << "x" << h;
+    EXPECT_EQ(height, 96) << w << "x" << h;
+    EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
+  }
   EXPECT_EQ(slot(kSlotProgress).pImage, progress);
   EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);
   EXPECT_EQ(viewIcon(), icon);
