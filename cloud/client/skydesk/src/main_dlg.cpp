@@ -605,6 +605,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   // The versions page opens from the group manager's answer, which goes to its owner.
   bool HasHistoryVersions() override { return skydesk::CCloudCmdGroup::Instance().GetBinding() != nullptr; }
   void ShowHistoryVersions(const std::wstring& path) override { skydesk::CCloudCmdGroup::Instance().FindNodeByName(path); }
+  bool HasWebLinks() override { return true; }
+  void OpenWebLink(const std::wstring& key) override { host_.OpenWebLink(key); }
   bool HasSafeBox() override { return true; }
   bool IsSafeBoxOpen() override { return !skydesk::CCloudSafeBoxMgr::Instance().GetSafeKey().empty(); }
   void ShowSafeBoxEntry() override { PostMessageW(dlg_.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0); }

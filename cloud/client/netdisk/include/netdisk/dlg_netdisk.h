@@ -114,6 +114,11 @@ class INetDiskViewHost {
   virtual bool CanOpenPlace(const std::wstring& /*root*/) { return false; }
   virtual void OpenPlace(const std::wstring& /*root*/) {}
 
+  // ---- the service's web pages by their link keys ("recycle") ----
+  // Without them the recycle bin's empty state offers no entry.
+  virtual bool HasWebLinks() { return false; }
+  virtual void OpenWebLink(const std::wstring& /*key*/) {}
+
   // ---- the properties window (the application's, over the binding and the groups) ----
   // Without one the menus grey "属性".
   virtual bool HasPropertiesWindow() { return false; }
@@ -192,6 +197,11 @@ class CDlgNetDisk : public CComSkinDialog,
     kGuideFinish = 1030,
     kGuideAnimation = 1031,
     kGuideLabel = 1032,
+    kRecycleEntry = 1026,     // the recycle bin's page on the service (its empty state)
+    kCategoryInfo = 1033,     // the category root's empty state: its picture, its line,
+    kCategoryLine = 1034,     // a button per category folder (1035 + i) and its text (1039 + i)
+    kCategoryFirst = 1035,
+    kCategoryTextFirst = 1039,
     kMenuButton = 1043,
   };
   // The view's timers: a waiting listing (2010), the loading text (2020), the saved-items
@@ -369,6 +379,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // The list or the guide page, by the setting, the folder shown and the guide's state; the
   // list's corner shows while the guide is there to be opened.
   void ShowEmptyState();
+  // The place an empty state stands in for the list: 2 the recycle bin (its picture and the
+  // entry to its page), 3 the category root (a button per category), 0 none.
+  int EmptyPlaceShown();
   void PositionGuideButtons();
   CUIAnimation* GuideAnimation();
 

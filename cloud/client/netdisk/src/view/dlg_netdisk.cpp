@@ -431,6 +431,11 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   }
   UpdatePathBar(path);
   UpdateToolbar();
+  // Into or out of a place with an empty state of its own (the recycle bin, the category
+  // root): the list or that state.
+  const HWND list = m_wndList.GetSafeHwnd();
+  if (list != nullptr && (EmptyPlaceShown() != 0 || !IsWindowVisible(list)))
+    PostMessageW(m_hWnd, netdisk::WM_NETDISK_RELAYOUT, 0, 0);
   return 0;
 }
 
@@ -908,6 +913,18 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kBtnShare: post(kFileMenuShare); return;
     case kBtnOpen: post(11008); return;
     case kBtnTasks: PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0); return;
+    case kRecycleEntry:
+      if (m_pHost->HasWebLinks()) m_pHost->OpenWebLink(L"recycle");
+      return;
+    case kCategoryFirst:
+    case kCategoryFirst + 1:
+    case kCategoryFirst + 2:
+    case kCategoryFirst + 3: {
+      const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
+      const size_t i = static_cast<size_t>(sender - kCategoryFirst);
+      if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
+      return;
+    }
     case kBtnSort:
       if (listShown) ShowSortMenu();
       return;

@@ -102,6 +102,10 @@ class ScriptedViewHost : public INetDiskViewHost {
   void OpenPlace(const std::wstring& root) override { placesOpened.push_back(root); }
   bool propertiesWindow = false;
   std::vector<std::vector<std::wstring>> propertiesShown;
+  bool webLinks = false;
+  std::vector<std::wstring> webLinksOpened;
+  bool HasWebLinks() override { return webLinks; }
+  void OpenWebLink(const std::wstring& key) override { webLinksOpened.push_back(key); }
   bool HasPropertiesWindow() override { return propertiesWindow; }
   void ShowProperties(HWND, const std::vector<std::wstring>& paths) override { propertiesShown.push_back(paths); }
   bool historyVersions = false;
@@ -1098,6 +1102,59 @@ TEST_F(NetDiskCommandTest, TheViewMenuTicksTheListsIconSizeAndItsEntriesSwitchIt
     EXPECT_EQ(Ticked(items), std::vector<int>{c.id});
   }
   dlg->MenuButton()->CloseMenu();
+}
+
+// The recycle bin and the category root show their own empty states instead of the list:
+// the recycle bin's picture with the entry to its page (while the application has web
+// links), the category root's picture and a button per category, which lists that category.
+TEST_F(NetDiskCommandTest, TheRecycleBinAndTheCategoryRootShowTheirEmptyStates) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto visible = [&](int id) { return dlg->GetControl(id) != nullptr && dlg->GetControl(id)->IsVisible(); };
+  auto listShown = [&] { return IsWindowVisible(dlg->List().GetSafeHwnd()) != FALSE; };
+  ASSERT_TRUE(listShown());
+  auto categoryState = [&](bool shown) {
+    for (int id : {CDlgNetDisk::kCategoryInfo, CDlgNetDisk::kCategoryLine}) EXPECT_EQ(visible(id), shown) << id;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(visible(CDlgNetDisk::kCategoryFirst + i), shown) << i;
+      EXPECT_EQ(visible(CDlgNetDisk::kCategoryTextFirst + i), shown) << i;
+    }
+  };
+
+  dlg->ShowFolder(desk::kRecycleBinName);
+  ASSERT_TRUE(PumpUntil([&] { return !listShown(); }));
+  EXPECT_TRUE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));  // no web pages to open
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuidePlay));
+  categoryState(false);
+  viewHost.webLinks = true;
+  dlg->ShowFolder(desk::kRecycleBinName);
+  ASSERT_TRUE(PumpUntil([&] { return visible(CDlgNetDisk::kRecycleEntry); }));
+  const RECT entry = dlg->GetControl(CDlgNetDisk::kRecycleEntry)->GetPos();
+  EXPECT_EQ(entry.right - entry.left, 150);
+  EXPECT_EQ(entry.bottom - entry.top, 42);
+  dlgtest::Click(*dlg, CDlgNetDisk::kRecycleEntry);
+  EXPECT_EQ(viewHost.webLinksOpened, std::vector<std::wstring>{L"recycle"});
+
+  dlg->ShowFolder(desk::kCategoryRootName);
+  ASSERT_TRUE(PumpUntil([&] { return visible(CDlgNetDisk::kCategoryInfo); }));
+  EXPECT_FALSE(listShown());
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));
+  categoryState(true);
+  // The buttons stand side by side, 157 pixels apart.
+  const RECT first = dlg->GetControl(CDlgNetDisk::kCategoryFirst)->GetPos();
+  const RECT second = dlg->GetControl(CDlgNetDisk::kCategoryFirst + 1)->GetPos();
+  EXPECT_EQ(second.left - first.left, 157);
+  EXPECT_EQ(first.right - first.left, 107);
+  const std::wstring pictures = binding->GetCategoryFolders().at(1);
+  dlgtest::Click(*dlg, CDlgNetDisk::kCategoryFirst + 1);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == pictures && listShown(); }));
+  categoryState(false);
+
+  Show(root);
+  ASSERT_TRUE(PumpUntil([&] { return listShown(); }));
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));
 }
 
 // The detail list at 16 pixels, icons otherwise; the rows' buttons, progress pictures and
