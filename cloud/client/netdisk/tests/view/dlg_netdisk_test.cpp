@@ -1158,8 +1158,8 @@ TEST_F(NetDiskCommandTest, TheRecycleBinAndTheCategoryRootShowTheirEmptyStates) 
 }
 
 // The detail list at 16 pixels, icons otherwise; the rows' buttons, progress pictures and
-// marks follow the icon size, and sizes whose pictures the skin lacks keep those set before.
-TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
+// marks, and the view button's icon, follow the icon size.
+TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSize) {
   ListRoot({Item(At(L"a.txt"))});
   auto slot = [&](int id) { return dlg->List().GetSkinImage(id); };
   auto viewIcon = [&] { return static_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnView))->GetIcon().pImage; };
@@ -1181,11 +1181,15 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
   Gdiplus::Image* const progress = slot(kSlotProgress).pImage;
   Gdiplus::Image* const icon = viewIcon();
 
-  // This skin has no pictures of 96 pixels: those of the detail list stay.
+  // 96 pixels: the pictures of that size replace those of the detail list.
   Command(kFileMenuViewLarge);
   ASSERT_EQ(dlg->IconSize(), 96);
   EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
   EXPECT_NE(dlg->List().GetOverlayIcon(7), nullptr);  // the skin's video mark of 96 pixels
+  EXPECT_NE(slot(kSlotProgress).pImage, progress);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
+  EXPECT_NE(viewIcon(), nullptr);
+  EXPECT_NE(viewIcon(), icon);
   // Other sizes, or unequal sides, change nothing.
   for (const auto& [w, h] : {std::pair{32, 32}, std::pair{16, 48}, std::pair{0, 0}}) {
     dlg->SetIconSizeAndLayout(w, h, 1);
@@ -1195,9 +1199,7 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSizeWhereTheSkinHasThem) {
     EXPECT_EQ(height, 96) << w << "x" << h;
     EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
   }
-  EXPECT_EQ(slot(kSlotProgress).pImage, progress);
-  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);
-  EXPECT_EQ(viewIcon(), icon);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
 }
 
 TEST_F(NetDiskCommandTest, SortingTwiceByOneColumnFlipsItAndDateStartsNewestFirst) {
