@@ -1595,6 +1595,18 @@ void PaintSafeBoxImages(const PaintFn& paint) {
          return Union(Union(Segment(cx - 6, cy - 4, cx + 6, cy - 4, 1.6f), Segment(cx - 6, cy, cx + 6, cy, 1.6f)),
                       Segment(cx - 6, cy + 4, cx + 6, cy + 4, 1.6f));
        }},
+      // The view button's icons of the icon sizes: more, smaller tiles for the smaller size.
+      {"bar/btn_list_show_icon_48.png",
+       [](float, float cx, float cy) {
+         return Union(Union(RoundBox(cx - 7, cy - 7, cx - 1, cy - 1, 1), RoundBox(cx + 1, cy - 7, cx + 7, cy - 1, 1)),
+                      Union(RoundBox(cx - 7, cy + 1, cx - 1, cy + 7, 1), RoundBox(cx + 1, cy + 1, cx + 7, cy + 7, 1)));
+       }},
+      {"bar/btn_list_show_icon_96.png",
+       [](float, float cx, float cy) {
+         return Union(RoundBox(cx - 7, cy - 6, cx - 1, cy + 6, 1), RoundBox(cx + 1, cy - 6, cx + 7, cy + 6, 1));
+       }},
+      {"bar/btn_list_show_icon_256.png",
+       [](float, float cx, float cy) { return RoundBox(cx - 7, cy - 7, cx + 7, cy + 7, 1.5f); }},
   };
   for (const auto& icon : icons) paint(4 * 24, 24, icon.name, [&](Canvas& c) { DrawGlyphStrip(c, 24, icon.glyph); });
 }
@@ -2390,6 +2402,67 @@ void DrawGuideMenu(Canvas& c, int hot) {
   }
 }
 
+// The net-disk view: the rows' pictures of the larger icon sizes, the view menu's check, and
+// the empty states of the recycle bin and the category root.
+void PaintNetDiskViewImages(const PaintFn& paint, const ButtonLook blue[4]) {
+  paint(4 * 24, 24, "btn_item_cancel_96.png", [](Canvas& c) { DrawRowBadge(c, 24, 4, true); });
+  paint(4 * 32, 32, "btn_item_cancel_256.png", [](Canvas& c) { DrawRowBadge(c, 32, 4, true); });
+  paint(2 * 80, 10, "prg_file_sync_info_96.png", [](Canvas& c) { DrawRowProgress(c, 80); });
+  paint(2 * 160, 14, "prg_file_sync_info_256.png", [](Canvas& c) { DrawRowProgress(c, 160); });
+  paint(3 * 96, 96, "btn_upload_96.png", [](Canvas& c) { DrawUploadTile(c, 96); });
+  paint(3 * 256, 256, "btn_upload_256.png", [](Canvas& c) { DrawUploadTile(c, 256); });
+  paint(24, 24, "icon_vedio_48.png", [](Canvas& c) {
+    c.Fill(Circle(12, 12, 11), Hex(0x000000, 0.55f));
+    c.Fill(Polygon({{9, 7}, {17, 12}, {9, 17}}), Hex(0xFFFFFF));
+  });
+  paint(2 * 16, 16, "bar/menu_check.png", [](Canvas& c) {
+    for (int i = 0; i < 2; ++i) {
+      const float x = i * 16.0f;
+      c.Fill(Union(Segment(x + 3.5f, 8, x + 6.5f, 11.5f, 1.6f), Segment(x + 6.5f, 11.5f, x + 12.5f, 4.5f, 1.6f)),
+             i == 0 ? Hex(0x3C4650) : Hex(0xFFFFFF), i * 16, 0, (i + 1) * 16);
+    }
+  });
+  // The recycle bin: its picture over the list's area and the entry to its page.
+  paint(600, 320, "recycle_intro.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 600, 320, 6), VGradient(0, 320, Hex(0xF3F6F9), Hex(0xE3EAF1)));
+    const auto bin = Polygon({{262, 110}, {338, 110}, {330, 200}, {270, 200}});
+    c.Shadow(bin, 0.12f, 4);
+    c.Fill(bin, Hex(0xFFFFFF));
+    c.Fill(Ring(bin, 1.5f), Hex(0x8C9AAB));
+    c.Fill(RoundBox(254, 98, 346, 106, 3), Hex(0x8C9AAB));
+    DrawTextBars(c, 200, 226, 200, 2, Hex(0x7A8591, 0.5f), 16, 7);
+  });
+  paint(4 * 150, 42, "enter_trash.png", [&](Canvas& c) {
+    DrawStrip(c, 150, 4, blue, 5);
+    for (int i = 0; i < 4; ++i) DrawTextBars(c, i * 150 + 45.0f, 18, 60, 1, Hex(0xFFFFFF, i == 3 ? 0.6f : 1), 0, 6);
+  });
+  // The category root: its picture, its line, a button per category and the category's name.
+  paint(542, 99, "image_catagory_info.png", [](Canvas& c) {
+    DrawFileMark(c, 12, 12, 56, Hex(0x5AA2E6));
+    DrawTextBars(c, 100, 24, 360, 3, Hex(0x7A8591, 0.55f), 20, 8);
+  });
+  paint(600, 5, "image_category_line.png", [](Canvas& c) { c.Fill(RoundBox(0, 2, 600, 3, 0), Hex(0xDDE3EA)); });
+  const struct {
+    const char *button, *label;
+    unsigned colour;
+  } kinds[] = {{"btn_bi_doc.png", "image_doc_txt.png", 0x5AA2E6},
+               {"btn_bi_pic.png", "image_pic_txt.png", 0x52B788},
+               {"btn_bi_music.png", "image_music_txt.png", 0xE0A030},
+               {"btn_bi_video.png", "image_video_txt.png", 0xC0607A}};
+  for (const auto& k : kinds) {
+    paint(4 * 107, 108, k.button, [&](Canvas& c) {
+      for (int i = 0; i < 4; ++i) {
+        const float l = i * 107.0f;
+        const auto plate = RoundBox(l + 2, 2, l + 105, 106, 8);
+        c.Fill(plate, i == 0 ? Hex(0xFFFFFF) : (i == 3 ? Hex(0xF1F4F8) : Hex(0xEAF3FC)), i * 107, 0, (i + 1) * 107);
+        c.Fill(Ring(plate, 1), i == 1 || i == 2 ? kAccent : Hex(0xD3DCE6), i * 107, 0, (i + 1) * 107);
+        DrawFileMark(c, l + 33, 22, 40, Hex(k.colour));
+      }
+    });
+    paint(34, 17, k.label, [&](Canvas& c) { DrawTextBars(c, 3, 6, 28, 1, Hex(0x3C4650), 0, 5); });
+  }
+}
+
 void PaintGuideImages(const PaintFn& paint, const ButtonLook blue[4]) {
   const Rgba titleInk = Hex(0x1F3A57);
   // The cover of the user guide (600 x 320) and its play and skip buttons.
@@ -2996,6 +3069,7 @@ int main(int argc, char** argv) {
   // main window's and dialogs' pictures.
   PaintRewardImages(paint);
   PaintGuideImages(paint, blue);
+  PaintNetDiskViewImages(paint, blue);
   PaintGroupAndBarImages(paint, blue, gray);
   PaintDeviceImages(paint, blue, gray);
   PaintFunctionAndLotteryImages(paint, blue);

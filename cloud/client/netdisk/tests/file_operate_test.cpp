@@ -105,6 +105,40 @@ TEST_F(FileOperateTest, EntryChecksAskTheirKind) {
   }
 }
 
+// Sources deleted while the run carries the first one: each is asked about as missing (and
+// skipped), nothing else is carried or lost, and the run ends, in both modes.
+TEST_F(FileOperateTest, SourcesVanishingMidRunAreAskedAboutAndNothingElseIsLost) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(Out(""));
+    fs::remove_all(Mirror());
+    fs::create_directories(Mirror());
+    Write(Out("a.txt"), "a");
+    Write(Out("b.txt"), "b");
+    Write(Out("dir/c.txt"), "c");
+    user = ScriptedUser();
+    engine.uploads.clear();
+    user.answers = {{kOpKindSourceMissing, kAnswerSkip}};
+    user.afterDone = [&](const FileOperateItem& item) {
+      if (item.source != WOut("a.txt")) return;
+      fs::remove(Out("b.txt"));
+      fs::remove_all(Out("dir"));
+    };
+    EXPECT_EQ(Run({WOut("a.txt"), WOut("b.txt"), WOut("dir")}, mode), 1);
+    EXPECT_EQ(user.AskedKinds(), (std::vector<int>{kOpKindSourceMissing, kOpKindSourceMissing}));
+    EXPECT_EQ(user.finished, 1);
+    if (mode == 1) {
+      EXPECT_EQ(engine.UploadTargets(), std::vector<std::wstring>{WMirror("a.txt")});
+      EXPECT_TRUE(fs::exists(Out("a.txt")));  // a copy-in keeps its source
+    } else {
+      EXPECT_TRUE(fs::exists(Mirror("a.txt")));
+      EXPECT_FALSE(fs::exists(Out("a.txt")));
+    }
+    EXPECT_FALSE(fs::exists(Mirror("b.txt")));
+    EXPECT_FALSE(fs::exists(Mirror("dir")));
+  }
+}
+
 TEST_F(FileOperateTest, AnExistingCloudFileIsSkippedReplacedRenamedOrStopsTheRun) {
   struct Case {
     int answer;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -132,9 +133,12 @@ class ScriptedUser : public IFileOperateUser {
     if (applyToAll[request.kind]) ApplyToAllAnswer(request, answer);
     return true;
   }
+  // Runs after each carried entry (plays a user who changes the sources meanwhile).
+  std::function<void(const FileOperateItem&)> afterDone;
   void ItemDone(const FileOperateItem& item, bool cancelled) override {
     done.push_back(item.source);
     doneCancelled.push_back(cancelled);
+    if (afterDone) afterDone(item);
   }
   void Finished(bool) override { ++finished; }
   void Status(const std::wstring& text) override { statusTexts.push_back(text); }

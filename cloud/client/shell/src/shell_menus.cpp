@@ -58,8 +58,10 @@ bool StartsWithMicrosoft(const std::wstring& text) {
 // ---- CNewMenuItems ----
 
 CNewMenuItems& CNewMenuItems::Instance() {
-  static CNewMenuItems instance;
-  return instance;
+  // Never destroyed: its menu pictures are GDI objects, which cannot be freed once the
+  // window layer is gone at the program's exit.
+  static CNewMenuItems* instance = new CNewMenuItems;
+  return *instance;
 }
 
 CNewMenuItems::~CNewMenuItems() { Clear(); }

@@ -16,6 +16,7 @@
 #include "safebox/safebox_engine_link.h"
 #include "safebox/safebox_manager.h"
 #include "shell/path_list.h"
+#include "shell/shell_menus.h"
 #include "owned_window.h"
 #include "skydesk/cloud_bar.h"
 #include "skydesk/dlg_ps_run_tips.h"
@@ -406,6 +407,23 @@ void CTaveloApp::SwitchAccount() {
   config_.SetLastAccount(L"");
   relogin_.store(1);
   SetEvent(sessionEndEvent_);
+}
+
+std::vector<desk::NewDocumentTemplate> CTaveloApp::NewDocumentTemplates() {
+  std::vector<ShellNewItem> items;
+  CNewMenuItems::Instance().GetItems(items);
+  std::vector<desk::NewDocumentTemplate> templates;
+  for (const ShellNewItem& item : items) templates.push_back({item.menuText, item.newName, item.extension});
+  return templates;
+}
+
+bool CTaveloApp::CreateFromTemplate(const std::wstring& path, const desk::NewDocumentTemplate& entry) {
+  std::vector<ShellNewItem> items;
+  CNewMenuItems::Instance().GetItems(items);
+  for (const ShellNewItem& item : items)
+    if (item.extension == entry.extension && item.menuText == entry.typeName)
+      return CNewMenuItems::Instance().CreateNewFile(path, item);
+  return false;
 }
 
 void CTaveloApp::OnSafeBoxTransfer(const void* record, uint32_t length) {

@@ -27,6 +27,8 @@
 #include "sharing/share_link_dialog.h"
 #include "sharing/sharing_engine.h"
 #include "safebox/dlg_safebox.h"
+#include "safebox/dump_file_operate.h"
+#include "safebox/safebox_manager.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox/safebox_engine_link.h"
 #include "skydesk/check_update_dlg.h"
@@ -644,6 +646,22 @@ class MainNetDiskHost : public INetDiskViewHost {
                       dialog.WindowHeight()) == nullptr)
       return;
     dialog.DoModal(owner);
+  }
+  // The versions page opens from the group manager's answer, which goes to its owner.
+  bool HasHistoryVersions() override { return skydesk::CCloudCmdGroup::Instance().GetBinding() != nullptr; }
+  void ShowHistoryVersions(const std::wstring& path) override { skydesk::CCloudCmdGroup::Instance().FindNodeByName(path); }
+  bool HasWebLinks() override { return true; }
+  void OpenWebLink(const std::wstring& key) override { host_.OpenWebLink(key); }
+  bool HasSafeBox() override { return true; }
+  bool IsSafeBoxOpen() override { return !skydesk::CCloudSafeBoxMgr::Instance().GetSafeKey().empty(); }
+  void ShowSafeBoxEntry() override { PostMessageW(dlg_.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0); }
+  void MoveIntoSafeBox(const std::vector<std::wstring>& paths) override {
+    skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
+    if (!box.TransportToSafeBox(L"/", paths)) return;
+    skydesk::CDumpFileOperate dialog(nullptr, box);
+    dialog.SetOperateType(skydesk::CDumpFileOperate::kIntoSafeBox);
+    dialog.SetItems(paths);
+    dialog.DoModal(nullptr);
   }
 
  private:

@@ -1421,5 +1421,25 @@ TEST_F(AppTest, TheSessionsRewardTasksAreTheApplicationsAndTheViewAndTheTasksBut
   CComSkinDialog::SetSkin(nullptr);
 }
 
+// The binding's new-document templates are the shell's "新建" entries; a document is made
+// only from an entry the shell has, and never over a file that is there.
+TEST_F(AppTest, NewDocumentTemplatesAreTheShellsEntriesAndMakeOnlyNewFiles) {
+  const std::vector<NewDocumentTemplate> templates = app->NewDocumentTemplates();
+  ASSERT_FALSE(templates.empty());
+  EXPECT_EQ(templates[0].typeName, L"文本文档");
+  EXPECT_EQ(templates[0].extension, L".txt");
+  EXPECT_TRUE(templates[0].templateName.empty());  // named "新建文本文档" by the binding
+  const std::wstring made = temp.Path("新建文本文档.txt");
+  ASSERT_TRUE(app->CreateFromTemplate(made, templates[0]));
+  ASSERT_TRUE(std::filesystem::exists(win::WideToUtf8(made)));
+  EXPECT_EQ(std::filesystem::file_size(win::WideToUtf8(made)), 0u);
+  { std::ofstream(win::WideToUtf8(made)) << "kept"; }
+  EXPECT_FALSE(app->CreateFromTemplate(made, templates[0]));
+  EXPECT_EQ(std::filesystem::file_size(win::WideToUtf8(made)), 4u);
+  const std::wstring stranger = temp.Path("x.zzz");
+  EXPECT_FALSE(app->CreateFromTemplate(stranger, {L"没有这种文档", L"", L".zzz"}));
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(stranger)));
+}
+
 }  // namespace
 }  // namespace desk

@@ -832,6 +832,29 @@ class MainDlgFakeEngineTest : public MainDlgTest {
   ZErozeimpl binding;
 };
 
+// The view's safe-box entry: the box is there, closed until the user opens it, and the view
+// sends the user to the main window's safe-box entry; the service's pages open through the
+// application.
+TEST_F(MainDlgEngineTest, TheNetDiskViewsHostHasTheSafeBoxAndShowsItsEntry) {
+  CTaveloDlg& w = Open();
+  INetDiskViewHost* viewHost = w.NetDiskHost();
+  ASSERT_NE(viewHost, nullptr);
+  EXPECT_TRUE(viewHost->HasSafeBox());
+  EXPECT_FALSE(viewHost->IsSafeBoxOpen());
+  const HWND safeBox = w.ViewOf(CTaveloDlg::kRowSafeBox);
+  ASSERT_NE(safeBox, nullptr);
+  ASSERT_NE(w.CurrentView(), safeBox);
+  viewHost->ShowSafeBoxEntry();
+  PumpAll();
+  EXPECT_EQ(w.CurrentView(), safeBox);
+  // The recycle bin's entry opens the service's page through the application.
+  ASSERT_TRUE(viewHost->HasWebLinks());
+  const size_t before = host->links.size();
+  viewHost->OpenWebLink(L"recycle");
+  ASSERT_EQ(host->links.size(), before + 1);
+  EXPECT_EQ(host->links.back(), L"recycle");
+}
+
 // With the session's binding the groups tab is offered and holds the groups window with its
 // file page; showing the tab activates the window (its first showing opens the hot groups),
 // leaving it deactivates it; its status texts and its badge total reach the frame.

@@ -239,6 +239,8 @@ class ZErozeimpl : public NetDiskViewHandler {
   int CreateNewFolder(const std::wstring& parent) { return CreateFolder(parent); }
   int CreateNewDocument(const std::wstring& parent, int templateIndex);
   int CreateNewFile(const std::wstring& parent, int templateIndex) { return CreateNewDocument(parent, templateIndex); }
+  // The shell's new-document templates the host offers; CreateNewFile's index counts in them.
+  std::vector<NewDocumentTemplate> NewDocumentTemplates() { return host_->NewDocumentTemplates(); }
   void CopyFilesIn(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback, HWND parent);
   int CopyFilesInEx(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback, HWND parent);
   int CopyFilesInWithProgress(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback,

@@ -369,6 +369,10 @@ class CSimpleListCtrl : public CScrollWndCtrl {
   void SetStateImage(int id, const TUIImageInfo& image);
   // Overlay images by id (the cells' overlay entries name them); not owned.
   void SetOverlayIcon(int id, Gdiplus::Image* image);
+  Gdiplus::Image* GetOverlayIcon(int id) const {
+    const auto it = overlayIcons.find(id);
+    return it == overlayIcons.end() ? nullptr : it->second;
+  }
   void SetTrackColors(const ListColor& border, const ListColor& fill);
   void SetTextColor(COLORREF color) { textColor = color; }
   void SetBackgroundColor(COLORREF color) { backgroundColor = color; }

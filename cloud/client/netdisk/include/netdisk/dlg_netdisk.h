@@ -45,6 +45,7 @@ constexpr UINT WM_NETDISK_UPDATE_ENDED = WM_USER + 2025;  // wParam count, lPara
 constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydesk::ShareCancelState
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
+constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -116,11 +117,33 @@ class INetDiskViewHost {
   virtual bool CanOpenPlace(const std::wstring& /*root*/) { return false; }
   virtual void OpenPlace(const std::wstring& /*root*/) {}
 
+  // ---- the service's web pages by their link keys ("recycle") ----
+  // Without them the recycle bin's empty state offers no entry.
+  virtual bool HasWebLinks() { return false; }
+  virtual void OpenWebLink(const std::wstring& /*key*/) {}
+
   // ---- the properties window (the application's, over the binding and the groups) ----
   // Without one the menus grey "属性".
   virtual bool HasPropertiesWindow() { return false; }
   // Runs it modally over owner for the paths: the selected rows, or the folder shown.
   virtual void ShowProperties(HWND /*owner*/, const std::vector<std::wstring>& /*paths*/) {}
+
+  // ---- the history versions of a file (the service's page of the file's node) ----
+  // Without them the menus grey "历史版本".
+  virtual bool HasHistoryVersions() { return false; }
+  // Asks the service for the node of a file in the cloud; its reply opens the versions page.
+  virtual void ShowHistoryVersions(const std::wstring& /*path*/) {}
+
+  // ---- the safe box (the application's safe-box manager and its transfer window) ----
+  // Without one the menus grey "移入保险箱".
+  virtual bool HasSafeBox() { return false; }
+  // Whether the user has opened the safe box (its key is known).
+  virtual bool IsSafeBoxOpen() { return false; }
+  // Points the user at the main window's safe-box entry, where the box is opened.
+  virtual void ShowSafeBoxEntry() {}
+  // Asks the service to move the items into the safe box's root and follows the move in the
+  // transfer window, modally.
+  virtual void MoveIntoSafeBox(const std::vector<std::wstring>& /*paths*/) {}
 
   // ---- drag and drop (the list's CFileListDragDrop and the view's own target) ----
   // A drop on the list or the view into a cloud folder: files and folders of other programs,
@@ -168,6 +191,7 @@ class CDlgNetDisk : public CComSkinDialog,
     kPathLabel = 1011,  // the path bar (CUIFilePathCtrl)
     kSearchBox = 1021,  // CUISearchCtrl
     kBtnSort = 1020,   // the sort menu
+    kBtnView = 1022,   // the view menu (icon sizes)
     kBtnTasks = 1023,  // opens the reward-task pane
     kGuideCover = 1025,
     kGuidePlay = 1027,
@@ -176,6 +200,11 @@ class CDlgNetDisk : public CComSkinDialog,
     kGuideFinish = 1030,
     kGuideAnimation = 1031,
     kGuideLabel = 1032,
+    kRecycleEntry = 1026,     // the recycle bin's page on the service (its empty state)
+    kCategoryInfo = 1033,     // the category root's empty state: its picture, its line,
+    kCategoryLine = 1034,     // a button per category folder (1035 + i) and its text (1039 + i)
+    kCategoryFirst = 1035,
+    kCategoryTextFirst = 1039,
     kMenuButton = 1043,
   };
   // The view's timers: a waiting listing (2010), the loading text (2020), the saved-items
@@ -251,6 +280,19 @@ class CDlgNetDisk : public CComSkinDialog,
   // WM_NETDISK_PROPERTIES: the host's properties window for the selected rows, or for the
   // folder shown when none is selected; 0.
   LRESULT OnShowProperties();
+  // WM_NETDISK_HISTORY: the history versions of the first selected row, once it is in the
+  // cloud (synced, downloading or not downloaded), else a tip; -1 when nothing is selected
+  // or the row has no record, else 0.
+  LRESULT OnShowHistory();
+  // "移入保险箱": the selected items the engine has records of go into the safe box's root,
+  // once the box is open and at most kSafeBoxMoveLimit at a time.
+  void MoveSelectionIntoSafeBox();
+  static constexpr size_t kSafeBoxMoveLimit = 2000;
+  // A new document from the shell's template `index` (of the binding's templates) in the
+  // folder shown, opened for renaming when listed.
+  void NewDocument(int index);
+  // The "新建" entries of the templates, as the menus show them.
+  std::vector<ShellNewItem> NewDocumentEntries();
 
   // ---- commands ----
   void RequestListRefresh();
@@ -274,6 +316,16 @@ class CDlgNetDisk : public CComSkinDialog,
   // type and size, then ascending and descending; the list's order ticked. Its entries
   // (1060 to 1066) come back as the sort commands.
   void ShowSortMenu();
+  // The view menu below the view button: the icon sizes the skin names (256, 96, 48, the
+  // details list; an entry whose text the skin lacks is left out), the list's size ticked.
+  // Its entries (1059 to 1056) switch the list to that size.
+  void ShowViewMenu();
+  // The rows' cancel, remove and upload buttons, their progress picture and the view
+  // button's icon for the list's icon size; a picture the skin lacks leaves the one before.
+  void ApplySizeImages();
+  // The list's icon size (equal sides of 16, 48, 96 or 256; others change nothing): 16 is the
+  // detail list, the others the icon view; the share and video marks and the size's pictures.
+  void SetIconSizeAndLayout(int width, int height, int relayout);
   // The sort commands of the sort menu's last two entries: the list's key, either way.
   static constexpr int kSortAscending = 10002, kSortDescending = 10003;
   FileMenuBuilder& MenuBuilder() { return m_menuBuilder; }
@@ -330,6 +382,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // The list or the guide page, by the setting, the folder shown and the guide's state; the
   // list's corner shows while the guide is there to be opened.
   void ShowEmptyState();
+  // The place an empty state stands in for the list: 2 the recycle bin (its picture and the
+  // entry to its page), 3 the category root (a button per category), 0 none.
+  int EmptyPlaceShown();
   void PositionGuideButtons();
   CUIAnimation* GuideAnimation();
 
@@ -440,7 +495,8 @@ class CDlgNetDisk : public CComSkinDialog,
   // The selection cleared (the tip of mode 2 points at the list).
   LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
   void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path);
-  void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path);
+  // fresh: the row was just added (its transfer cells are still empty).
+  void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
   void UpdateToolbar();
   bool IsVirtual(const std::wstring& path);
   void DownloadSelection(int id);

@@ -21,9 +21,12 @@
 #include "shell/clipboard.h"
 #include "shell/file_info_manager.h"
 #include "shell/folder_dialog.h"
+#include "shell/shell_menus.h"
 #include "shell/upload_picker.h"
+#include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
+#include "ui/skin_manager.h"
 #include "win/clipboard.h"
 #include "win/file.h"
 #include "win/folders.h"
@@ -163,6 +166,7 @@ CDlgNetDisk::CDlgNetDisk(desk::ZErozeimpl& binding, INetDiskViewHost* host, HWND
       m_menuContext(*this),
       m_menuBuilder(m_menuContext) {
   m_menuContext.isSyncRunning = [this] { return m_pHost->IsSyncRunning(); };
+  m_menuBuilder.newMenuItems = [this] { return NewDocumentEntries(); };
 }
 
 CDlgNetDisk::MenuContext::MenuContext(CDlgNetDisk& view) : BindingFileMenuContext(view.m_binding, nullptr), m_view(view) {}
@@ -210,6 +214,7 @@ void CDlgNetDisk::CreateFrameControls() {
     AddButton(b.id, left, kToolbarTop + 32, left + 80, kToolbarTop + 32 + kToolbarHeight, b.text);
     left += 81;
   }
+  AddButton(kBtnView, 896 - 256, kToolbarTop + 32, 896 - 180, kToolbarTop + 32 + kToolbarHeight, L"查看");
   AddButton(kBtnSort, 896 - 176, kToolbarTop + 32, 896 - 100, kToolbarTop + 32 + kToolbarHeight, L"排序");
   AddButton(kBtnTasks, 896 - 96, kToolbarTop + 32, 896 - 8, kToolbarTop + 32 + kToolbarHeight, L"新手任务");
   auto* tree = m_pHost->ShowsFolderTree() ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, kTreeWidth, 474))
@@ -246,6 +251,51 @@ void CDlgNetDisk::SetupList() {
   m_wndList.SetColumnVisible(1, false);
   m_wndList.SetColumnLink(6, true);
   m_wndList.ShowPlaceholderRow(true, L"上传文件");
+  SetIconSizeAndLayout(m_nIconSize, m_nIconSize, 1);
+}
+
+void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
+  if (width != height || (width != 16 && width != 48 && width != 96 && width != 256)) return;
+  m_wndList.SetIconSize(width, height, relayout);  // the list places its rows again in any case
+  m_wndList.SetDisplayMode(width == 16 ? 1 : 0);  // 16 pixels: the detail list with its header
+  // The rows' share mark (overlay 6) and video mark (7) of the size; the detail list has no
+  // video mark, and a share mark the skin lacks stays as it was.
+  TUIImageInfo share;
+  if (LoadImage((L"icon_share_" + std::to_wstring(width) + L".png").c_str(), share))
+    m_wndList.SetOverlayIcon(6, share.pImage);
+  TUIImageInfo video;
+  const wchar_t* videoName = width == 16 ? nullptr : width == 48 ? L"icon_vedio_48.png" : L"icon_vedio_96.png";
+  m_wndList.SetOverlayIcon(7, videoName != nullptr && LoadImage(videoName, video) ? video.pImage : nullptr);
+  ApplySizeImages();
+}
+
+void CDlgNetDisk::ApplySizeImages() {
+  const struct {
+    int width;
+    const wchar_t *cancel, *progress, *upload, *view;
+    int edges;
+  } kImages[] = {
+      {16, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_list.png", 0},
+      {48, L"btn_item_cancel_48.png", L"prg_file_sync_info_48.png", L"btn_upload_48.png", L"bar\\btn_list_show_icon_48.png", 4},
+      {96, L"btn_item_cancel_96.png", L"prg_file_sync_info_96.png", L"btn_upload_96.png", L"bar\\btn_list_show_icon_96.png", 7},
+      {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png",
+       L"bar\\btn_list_show_icon_256.png", 14},
+  };
+  const int width = m_nIconSize;
+  for (const auto& set : kImages) {
+    if (set.width != width) continue;
+    // A picture the skin lacks leaves the one set before.
+    TUIImageInfo image;
+    if (LoadImage(set.cancel, image, 4)) m_wndList.SetItemCancelButtonImage(image);
+    if (LoadImage(L"btn_item_romove.png", image, 3)) m_wndList.SetItemRemoveButtonImage(image);
+    if (LoadImage(set.progress, image, 2)) {
+      image.rcStyleBox.left = image.rcStyleBox.right = set.edges;
+      m_wndList.SetItemProgressImage(image);
+    }
+    if (LoadImage(set.upload, image, 3)) m_wndList.SetItemUploadButtonImage(image);
+    if (LoadImage(set.view, image, 4))
+      if (auto* button = dynamic_cast<CUIButton*>(GetControl(kBtnView))) button->SetIcon(image, image.nDrawMode);
+  }
 }
 
 bool CDlgNetDisk::IsVirtual(const std::wstring& path) {
@@ -381,6 +431,11 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   }
   UpdatePathBar(path);
   UpdateToolbar();
+  // Into or out of a place with an empty state of its own (the recycle bin, the category
+  // root): the list or that state.
+  const HWND list = m_wndList.GetSafeHwnd();
+  if (list != nullptr && (EmptyPlaceShown() != 0 || !IsWindowVisible(list)))
+    PostMessageW(m_hWnd, netdisk::WM_NETDISK_RELAYOUT, 0, 0);
   return 0;
 }
 
@@ -407,7 +462,8 @@ void CDlgNetDisk::FillCells(int row, const desk::FileItemRecord& item, const std
   m_wndList.SetItemText(row, 1, location.c_str(), nullptr, false);
 }
 
-void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path) {
+void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path,
+                                       bool fresh) {
   const uint32_t state = item.state;
   const bool downloading = state == skyapi::kItemDownloading || state == 9;
   const bool uploading = state == skyapi::kItemUploading || state == 8;
@@ -423,12 +479,16 @@ void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item
     }
     return;
   }
-  m_wndList.SetCellBadge(row, 0, 0, true);
+  // A row just added has no badge, progress or transfer texts to take away.
+  if (!fresh) {
+    m_wndList.SetCellBadge(row, 0, 0, true);
+    m_wndList.SetItemProgress(row, -1);
+    m_wndList.SetItemText(row, 5, L"", nullptr, false);
+    m_wndList.SetItemText(row, 6, L"", nullptr, false);
+  }
   m_wndList.SetCellEditable(row, 0, true);
-  m_wndList.SetItemProgress(row, -1);
-  m_wndList.SetItemText(row, 5, L"", nullptr, false);
-  m_wndList.SetItemText(row, 6, L"", nullptr, false);
   std::lock_guard<std::mutex> hold(m_csShared);
+  if (m_mapTransfers.empty()) return;
   auto it = m_mapTransfers.find(Lower(path));
   if (it != m_mapTransfers.end()) it->second = 1;
 }
@@ -472,8 +532,8 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
     }
   }
   if (row >= 0) {
-    ApplyTransferColumns(row, item, path);
-    m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
+    ApplyTransferColumns(row, item, path, added != 0);
+    if (added == 0 || item.shared) m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
   }
   m_wndList.Unlock();
 
@@ -481,7 +541,7 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
     bool settled = false;
     {
       std::lock_guard<std::mutex> hold(m_csShared);
-      auto it = m_mapTransfers.find(Lower(path));
+      auto it = m_mapTransfers.empty() ? m_mapTransfers.end() : m_mapTransfers.find(Lower(path));
       if (it != m_mapTransfers.end() && it->second == 1) {
         m_mapTransfers.erase(it);
         settled = true;
@@ -801,7 +861,13 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(kSortCommands[id - 1060]), 0);
       return;
     }
-    if (id >= 1045 && id <= 1059) return;
+    // The view menu's entries: the details list, then 48, 96 and 256 pixels.
+    constexpr int kViewCommands[] = {kFileMenuViewDetail, kFileMenuViewMedium, kFileMenuViewLarge, kFileMenuViewHuge};
+    if (id >= 1056 && id <= 1059) {
+      SetViewIconSize(kViewCommands[id - 1056]);
+      return;
+    }
+    if (id >= 1045 && id <= 1055) return;
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
@@ -847,8 +913,23 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kBtnShare: post(kFileMenuShare); return;
     case kBtnOpen: post(11008); return;
     case kBtnTasks: PostMessageW(m_hWnd, netdisk::WM_SHOW_TASK_LIST, 1, 0); return;
+    case kRecycleEntry:
+      if (m_pHost->HasWebLinks()) m_pHost->OpenWebLink(L"recycle");
+      return;
+    case kCategoryFirst:
+    case kCategoryFirst + 1:
+    case kCategoryFirst + 2:
+    case kCategoryFirst + 3: {
+      const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
+      const size_t i = static_cast<size_t>(sender - kCategoryFirst);
+      if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
+      return;
+    }
     case kBtnSort:
       if (listShown) ShowSortMenu();
+      return;
+    case kBtnView:
+      if (listShown) ShowViewMenu();
       return;
     case kGuidePlay:
     case kGuideReplay: StartGuide(); return;
@@ -910,7 +991,75 @@ bool CDlgNetDisk::CarriesCommand(int id) {
 }
 
 bool CDlgNetDisk::OffersCommand(int id) {
-  return CarriesCommand(id) || (id == kFileMenuProperties && m_pHost->HasPropertiesWindow());
+  if (CarriesCommand(id)) return true;
+  switch (id) {
+    case kFileMenuProperties: return m_pHost->HasPropertiesWindow();
+    case kFileMenuHistoryVersions: return m_pHost->HasHistoryVersions();
+    case kFileMenuToSafeBox: return m_pHost->HasSafeBox();
+    default: break;
+  }
+  // A new document: only of a template the binding has.
+  const int index = id - kFileMenuFirstNewFile;
+  return index >= 0 && index < kFileMenuListLimit && static_cast<size_t>(index) < m_binding.NewDocumentTemplates().size();
+}
+
+LRESULT CDlgNetDisk::OnShowHistory() {
+  const std::vector<std::wstring> paths = SelectedPaths();
+  desk::FileItemRecord record;
+  if (paths.empty() || !m_binding.GetFileInfo(paths[0], record)) return -1;
+  if (!m_pHost->HasHistoryVersions()) return 0;
+  // Only what the cloud holds has versions: an item still on its way up has none yet.
+  if (record.state == skyapi::kItemSynced || record.state == skyapi::kItemNotDown ||
+      record.state == skyapi::kItemDownloading)
+    m_pHost->ShowHistoryVersions(paths[0]);
+  else
+    m_pHost->SendTipMessage(L"这个文件还没有进入时光机，请耐心等待传输完成！");
+  return 0;
+}
+
+void CDlgNetDisk::MoveSelectionIntoSafeBox() {
+  if (!m_pHost->HasSafeBox()) return;
+  if (!m_pHost->IsSafeBoxOpen()) {
+    m_pHost->AskUser(*this, L"请先登录保险箱再进行转入操作！", kCaption, MB_OK | MB_ICONINFORMATION);
+    m_pHost->ShowSafeBoxEntry();
+    return;
+  }
+  const std::vector<std::wstring> paths = SelectedKnownPaths();
+  if (paths.empty()) return;
+  if (paths.size() > kSafeBoxMoveLimit) {
+    m_pHost->AskUser(*this, L"每次转存到保险箱的文件不能超过2000个！", kCaption, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  m_pHost->MoveIntoSafeBox(paths);
+}
+
+std::vector<ShellNewItem> CDlgNetDisk::NewDocumentEntries() {
+  // The binding creates from its host's templates; the shell's own entries of the same
+  // type lend their menu pictures.
+  std::vector<ShellNewItem> shell;
+  CNewMenuItems::Instance().GetItems(shell);
+  std::vector<ShellNewItem> entries;
+  for (const desk::NewDocumentTemplate& t : m_binding.NewDocumentTemplates()) {
+    ShellNewItem entry;
+    entry.extension = t.extension;
+    entry.menuText = t.typeName;
+    entry.newName = t.templateName;
+    for (const ShellNewItem& s : shell)
+      if (s.extension == t.extension && s.menuText == t.typeName) entry.icon = s.icon;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void CDlgNetDisk::NewDocument(int index) {
+  const std::wstring target = GetTargetFolder();
+  if (target.empty()) return;
+  if (m_binding.CreateNewFile(target, index)) {
+    m_wndList.RenameNextNewItem();  // the new row opens for renaming when it is listed
+    RequestListRefresh();
+  } else {
+    m_pHost->SendTipMessage(L"新建文件失败，当前路径太长。");
+  }
 }
 
 LRESULT CDlgNetDisk::OnShowProperties() {
@@ -964,8 +1113,10 @@ CUIMenuButton* CDlgNetDisk::EmptyMenuBelow(int buttonId) {
 void CDlgNetDisk::ShowNewMenu() {
   CUIMenuButton* menu = EmptyMenuBelow(kBtnNew);
   if (menu == nullptr) return;
-  // New documents from the desktop's templates wait for the templates list of the application.
   menu->AddMenuItem(kFileMenuNewFolder, FileMenuText(kFileMenuNewFolder));
+  const std::vector<ShellNewItem> entries = NewDocumentEntries();
+  const int count = std::min<int>(static_cast<int>(entries.size()), kFileMenuListLimit);
+  for (int i = 0; i < count; ++i) menu->AddMenuItem(kFileMenuFirstNewFile + i, entries[i].menuText.c_str());
   menu->SetMenuOwner(menu);
   menu->Activate();
 }
@@ -988,6 +1139,32 @@ void CDlgNetDisk::ShowSortMenu() {
   const bool descending = m_wndList.IsSortDescending() != 0;
   if (CUISubMenu* item = menu->AddMenuItem(1065, L"递增")) item->SetCheck(!descending);
   if (CUISubMenu* item = menu->AddMenuItem(1066, L"递减")) item->SetCheck(descending);
+  menu->SetMenuOwner(menu);
+  menu->Activate();
+}
+
+void CDlgNetDisk::ShowViewMenu() {
+  CUIMenuButton* menu = EmptyMenuBelow(kBtnView);
+  if (menu == nullptr) return;
+  const struct {
+    int id;
+    const wchar_t* key;
+    int size;
+  } views[] = {{1059, L"Text_NetDisk_Sub_Menu_Show_Icon_256", 256},
+               {1058, L"Text_NetDisk_Sub_Menu_Show_Icon_96", 96},
+               {1057, L"Text_NetDisk_Sub_Menu_Show_Icon_48", 48},
+               {1056, L"Text_NetDisk_Sub_Menu_Show_List", 16}};
+  TUIImageInfo check;
+  const bool hasCheck = LoadImage(L"bar\\menu_check.png", check, 2);
+  for (const auto& v : views) {
+    CStdString text;
+    if (Skin() == nullptr || !Skin()->GetText(v.key, text) || text.IsEmpty()) continue;
+    CUISubMenu* item = menu->AddMenuItem(v.id, text.GetData());
+    if (item == nullptr || v.size != m_nIconSize) continue;
+    // The skin's check picture where it has one; the tick in any case.
+    item->SetCheck(true);
+    if (hasCheck) item->SetIconImage(check);
+  }
   menu->SetMenuOwner(menu);
   menu->Activate();
 }
@@ -1195,7 +1372,7 @@ void CDlgNetDisk::SetViewIconSize(int id) {
   const int size = id == kFileMenuViewDetail ? 16 : id == kFileMenuViewMedium ? 48 : id == kFileMenuViewLarge ? 96 : 256;
   if (size == m_nIconSize) return;
   m_nIconSize = size;
-  m_wndList.SetIconSize(size, size);
+  SetIconSizeAndLayout(size, size, 1);
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
 }
@@ -1376,6 +1553,10 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
     case kFileMenuProperties:
       if (OffersCommand(id)) PostMessageW(m_hWnd, WM_NETDISK_PROPERTIES, 0, 0);
       return 0;
+    case kFileMenuHistoryVersions:
+      if (OffersCommand(id)) PostMessageW(m_hWnd, WM_NETDISK_HISTORY, 0, 0);
+      return 0;
+    case kFileMenuToSafeBox: MoveSelectionIntoSafeBox(); return 0;
     case kFileMenuMoveTo: MoveSelectionTo(); return 0;
     case kFileMenuOpenLocation: OpenLocation(); return 0;
     case kFileMenuPrioritize:
@@ -1383,6 +1564,10 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
         m_pHost->SendTipMessage(L"该任务已经在优先传输中。");
       return 0;
     default:
+      if (id >= kFileMenuFirstNewFile && id < kFileMenuFirstNewFile + kFileMenuListLimit) {
+        if (OffersCommand(id)) NewDocument(id - kFileMenuFirstNewFile);
+        return 0;
+      }
       if (CarriesCommand(id)) OpenWith(id, selected);
       return 0;  // the commands the view does not carry out are greyed in its menus
   }
@@ -1461,6 +1646,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_CONTEXT_MENU: return OnListContextMenu(wParam, lParam);
     case WM_CANCEL_SHARE_RESULT: return OnCancelShareResult(wParam);
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
+    case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
     case WM_LIST_ITEMCLICK: return OnListItemClick(wParam, lParam);
     case WM_LIST_CELLBUTTONCLICK: return OnCancelRowTransfer(wParam, static_cast<int>(lParam));

@@ -96,6 +96,35 @@ void CDlgNetDisk::CreateGuideControls() {
   DressGuideControl(GetControl(kGuideReplay), m_guideImages, L"user_guide\\btn_finish_replay.png");
   for (int id : {kGuideCover, kGuideLabel, kGuideAnimation, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish})
     SetControlVisible(id, false);
+  // The recycle bin's and the category root's empty states.
+  AddButton(kRecycleEntry, 0, 0, 0, 0, L"进入回收站");
+  DressGuideControl(GetControl(kRecycleEntry), m_guideImages, L"enter_trash.png");
+  AddLabel(kCategoryInfo, 0, 0, 0, 0);
+  AddLabel(kCategoryLine, 0, 0, 0, 0);
+  DressGuideControl(GetControl(kCategoryInfo), m_guideImages, L"image_catagory_info.png");
+  DressGuideControl(GetControl(kCategoryLine), m_guideImages, L"image_category_line.png");
+  static const struct {
+    const wchar_t *text, *button, *label;
+  } kCategories[] = {{L"文档", L"btn_bi_doc.png", L"image_doc_txt.png"},
+                     {L"图片", L"btn_bi_pic.png", L"image_pic_txt.png"},
+                     {L"音乐", L"btn_bi_music.png", L"image_music_txt.png"},
+                     {L"视频", L"btn_bi_video.png", L"image_video_txt.png"}};
+  const size_t categories = std::min<size_t>(m_binding.GetCategoryFolders().size(), 4);
+  for (size_t i = 0; i < categories; ++i) {
+    AddButton(kCategoryFirst + static_cast<int>(i), 0, 0, 0, 0, kCategories[i].text);
+    AddLabel(kCategoryTextFirst + static_cast<int>(i), 0, 0, 0, 0, kCategories[i].text);
+    DressGuideControl(GetControl(kCategoryFirst + static_cast<int>(i)), m_guideImages, kCategories[i].button);
+    DressGuideControl(GetControl(kCategoryTextFirst + static_cast<int>(i)), m_guideImages, kCategories[i].label);
+  }
+  for (int id = kRecycleEntry; id <= kRecycleEntry; ++id) SetControlVisible(id, false);
+  for (int id = kCategoryInfo; id < kCategoryTextFirst + 4; ++id) SetControlVisible(id, false);
+}
+
+int CDlgNetDisk::EmptyPlaceShown() {
+  const std::wstring shown = CurrentPath();
+  if (m_binding.IsRecycleBinPath(shown)) return 2;
+  if (desk::IsCategoryRootPath(shown)) return 3;
+  return 0;
 }
 
 CUIAnimation* CDlgNetDisk::GuideAnimation() { return dynamic_cast<CUIAnimation*>(GetControl(kGuideAnimation)); }
@@ -207,6 +236,20 @@ void CDlgNetDisk::PositionGuideButtons() {
   place(kGuideFinish, RECT{area.left + 215, area.bottom - 78, area.left + 215 + finish.cx, area.bottom - 78 + finish.cy});
   const SIZE replay = GuidePictureSize(m_guideImages, L"user_guide\\btn_finish_replay.png", SIZE{60, 20});
   place(kGuideReplay, RECT{area.left + 270, area.bottom - 28, area.left + 270 + replay.cx, area.bottom - 28 + replay.cy});
+  place(kRecycleEntry, RECT{area.left + (w - 150) / 2, (area.top + area.bottom) / 2 + 100, area.left + (w - 150) / 2 + 150,
+                            (area.top + area.bottom) / 2 + 142});
+  // The categories' area, below the cover's place.
+  const RECT b{area.left + (w - 640) / 2 - 12, area.top + (h - 320) / 2 + 10, coverX + 640, coverY + 320};
+  place(kCategoryInfo, RECT{b.left, b.top + 5, b.left + 542, b.top + 104});
+  const int lineY = b.top + static_cast<int>(0.35 * Height(b));
+  place(kCategoryLine, RECT{b.left + 2, lineY, b.right - 2, lineY + 5});
+  const int n = static_cast<int>(std::min<size_t>(m_binding.GetCategoryFolders().size(), 4));
+  for (int i = 0; i < n; ++i) {
+    const int left = (Width(b) - 157 * n) / 2 + b.left + 157 * i, top = b.bottom - 160;
+    place(kCategoryFirst + i, RECT{left, top, left + 107, top + 108});
+    const int textLeft = left + (107 - 34) / 2;
+    place(kCategoryTextFirst + i, RECT{textLeft, top + 108 + 5, textLeft + 34, top + 108 + 5 + 17});
+  }
   RECT client{};
   GetClientRect(m_hWnd, &client);
   CUIControl* animation = GetControl(kGuideAnimation);
@@ -224,8 +267,22 @@ void CDlgNetDisk::ShowEmptyState() {
   if (list == nullptr) return;
   // The corner invites to the guide while it is there to be opened.
   m_wndList.ShowCornerAnimation(guideOn && !pageShown && root && !IsTaskListShown(), 255);
-  const int state = m_bGuideFinished ? 1 : 0;
-  if (!(guideOn && pageShown && root)) {
+  const int place = EmptyPlaceShown();
+  const int state = place != 0 ? place : m_bGuideFinished ? 1 : 0;
+  // The recycle bin and the category root have an empty state of their own, whatever the
+  // guide's setting.
+  SetControlVisible(kRecycleEntry, place == 2 && m_pHost->HasWebLinks());
+  for (int id = kCategoryInfo; id < kCategoryTextFirst + 4; ++id) SetControlVisible(id, place == 3);
+  if (place != 0) {
+    if (IsWindowVisible(list)) ::ShowWindow(list, SW_HIDE);
+    if (CUIAnimation* animation = GuideAnimation()) {
+      animation->Stop();
+      animation->SetVisible(false);
+    }
+    for (int id : {kGuideLabel, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish}) SetControlVisible(id, false);
+    DressGuideControl(GetControl(kGuideCover), m_guideImages, place == 2 ? L"recycle_intro.png" : L"user_guide.png");
+    SetControlVisible(kGuideCover, place == 2);
+  } else if (!(guideOn && pageShown && root)) {
     if (!IsWindowVisible(list)) {
       ::ShowWindow(list, SW_SHOWNA);
       m_wndList.SetDrawEnabled(true, true, false, true);
@@ -235,6 +292,7 @@ void CDlgNetDisk::ShowEmptyState() {
       SetControlVisible(id, false);
   } else {
     if (IsWindowVisible(list)) ::ShowWindow(list, SW_HIDE);
+    DressGuideControl(GetControl(kGuideCover), m_guideImages, L"user_guide.png");
     CUIAnimation* animation = GuideAnimation();
     const bool playing = animation != nullptr && animation->IsPlaying();
     if (!playing) {

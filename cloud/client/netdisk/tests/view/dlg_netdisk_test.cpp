@@ -36,6 +36,7 @@
 #include "sharing/share_records.h"
 #include "view_fixture.h"
 #include "shell/clipboard.h"
+#include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
@@ -101,8 +102,23 @@ class ScriptedViewHost : public INetDiskViewHost {
   void OpenPlace(const std::wstring& root) override { placesOpened.push_back(root); }
   bool propertiesWindow = false;
   std::vector<std::vector<std::wstring>> propertiesShown;
+  bool webLinks = false;
+  std::vector<std::wstring> webLinksOpened;
+  bool HasWebLinks() override { return webLinks; }
+  void OpenWebLink(const std::wstring& key) override { webLinksOpened.push_back(key); }
   bool HasPropertiesWindow() override { return propertiesWindow; }
   void ShowProperties(HWND, const std::vector<std::wstring>& paths) override { propertiesShown.push_back(paths); }
+  bool historyVersions = false;
+  std::vector<std::wstring> historyAsked;
+  bool HasHistoryVersions() override { return historyVersions; }
+  void ShowHistoryVersions(const std::wstring& path) override { historyAsked.push_back(path); }
+  bool safeBox = false, safeBoxOpen = false;
+  int safeBoxEntryShown = 0;
+  std::vector<std::vector<std::wstring>> safeBoxMoves;
+  bool HasSafeBox() override { return safeBox; }
+  bool IsSafeBoxOpen() override { return safeBoxOpen; }
+  void ShowSafeBoxEntry() override { ++safeBoxEntryShown; }
+  void MoveIntoSafeBox(const std::vector<std::wstring>& paths) override { safeBoxMoves.push_back(paths); }
   std::function<int(CDlgCloudDir&)> pick;
   int pickers = 0;
   int RunFolderPicker(CDlgCloudDir& picker, HWND owner) override {
@@ -131,6 +147,11 @@ class CopyRecordingHost : public desk::testing::TestHost {
                           HWND) override {
     copies.push_back({sources, target, mode});
     return 1;
+  }
+  // A template the desktop cannot make a file of.
+  bool templateFails = false;
+  bool CreateFromTemplate(const std::wstring& path, const desk::NewDocumentTemplate& entry) override {
+    return !templateFails && TestHost::CreateFromTemplate(path, entry);
   }
 };
 
@@ -279,6 +300,22 @@ TEST_F(NetDiskViewTest, EmptyFoldersPartialListingsAndTheirTexts) {
   Listing some(root, {Item(At(L"one.txt"))}, 5000);
   Deliver(some);
   ASSERT_TRUE(PumpUntil([&] { return dlg->IsPartialListing(); }));
+}
+
+// Entries without a name, or named "." or "..", never become rows (a ".." row would open
+// the folder above), whether the binding hands them on or they reach the view directly.
+TEST_F(NetDiskViewTest, EntriesNamedEmptyDotOrDotDotAreNoRows) {
+  ListRoot({Item(L""), Item(At(L"..")), Item(At(L".")), Item(At(L"../..")), Item(At(L"ok.txt")),
+            Item(At(L".."), skyapi::kItemSynced, true)});
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+  EXPECT_GE(Row(At(L"ok.txt")), 0);
+  for (const std::wstring& bad : {std::wstring(), At(L".."), At(L"./"), std::wstring(L"/"), At(L"sub/..")}) {
+    EXPECT_EQ(dlg->OnDirEntry(Item(bad), desk::kDirEntryShown), 0) << win::WideToUtf8(bad);
+    EXPECT_EQ(dlg->OnDirEntry(Item(bad, skyapi::kItemSynced, true), desk::kDirEntryShown), 0) << win::WideToUtf8(bad);
+  }
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+  dlg->OnDirEntryRemoved(Item(At(L"..")));  // nothing of that name to take away
+  EXPECT_EQ(dlg->List().GetItemCount(1), 1);
 }
 
 TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
@@ -462,6 +499,18 @@ class NetDiskCommandTest : public NetDiskViewTest {
       if (e->GetId() == id) return e;
     return nullptr;
   }
+  // A tool bar button's menu, opened by a click; its entries.
+  std::vector<CUISubMenu*> OpenMenuOf(int button) {
+    dlgtest::Click(*dlg, button);
+    EXPECT_NE(dlg->MenuButton()->GetMenuWindow(), nullptr);
+    return dlg->MenuButton()->LevelItems(-1);
+  }
+  static std::vector<int> Ticked(const std::vector<CUISubMenu*>& items) {
+    std::vector<int> ids;
+    for (CUISubMenu* e : items)
+      if (e->GetCheck()) ids.push_back(e->GetId());
+    return ids;
+  }
   CopyRecordingHost copyHost;
 };
 
@@ -554,6 +603,150 @@ TEST_F(NetDiskCommandTest, PropertiesOpenTheApplicationsWindowForTheSelectionOrT
   Command(kFileMenuProperties);
   PumpOnce();
   EXPECT_EQ(viewHost.propertiesShown.size(), selections.size() + 1);
+}
+
+// "历史版本" asks the application for the versions of a file the cloud holds (synced, not
+// downloaded, downloading); one still on its way up gets the tip instead.
+TEST_F(NetDiskCommandTest, HistoryVersionsAreAskedForFilesTheCloudHolds) {
+  const struct {
+    const wchar_t* name;
+    int state;
+    bool asked;
+  } rows[] = {{L"synced.txt", skyapi::kItemSynced, true},       {L"remote.txt", skyapi::kItemNotDown, true},
+              {L"coming.txt", skyapi::kItemDownloading, true},  {L"going.txt", skyapi::kItemUploading, false},
+              {L"queued.txt", skyapi::kItemWaitUp, false}};
+  std::vector<FileItemRecord> items;
+  for (const auto& r : rows) items.push_back(Item(At(r.name), r.state));
+  for (const auto& r : items) Known(r);
+  FileItemRecord stranger = Item(At(L"stranger.txt"));  // listed, but the engine forgets it
+  items.push_back(stranger);
+  ListRoot(items);
+
+  // Without the application's versions page the entry is greyed and does nothing.
+  Select({At(L"synced.txt")});
+  ASSERT_NE(Entry(RightClick(), kFileMenuHistoryVersions), nullptr);
+  EXPECT_FALSE(Entry(RightClick(), kFileMenuHistoryVersions)->IsEnabled());
+  Command(kFileMenuHistoryVersions);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.historyAsked.empty());
+
+  viewHost.historyVersions = true;
+  EXPECT_TRUE(Entry(RightClick(), kFileMenuHistoryVersions)->IsEnabled());
+  for (const auto& r : rows) {
+    Select({At(r.name)});
+    const size_t asked = viewHost.historyAsked.size(), tips = viewHost.tips.size();
+    Command(kFileMenuHistoryVersions);
+    ASSERT_TRUE(PumpUntil([&] { return viewHost.historyAsked.size() > asked || viewHost.tips.size() > tips; }))
+        << win::WideToUtf8(r.name);
+    if (r.asked) {
+      EXPECT_EQ(viewHost.historyAsked.back(), At(r.name));
+      EXPECT_EQ(viewHost.tips.size(), tips);
+    } else {
+      EXPECT_EQ(viewHost.historyAsked.size(), asked) << win::WideToUtf8(r.name);
+      EXPECT_EQ(viewHost.tips.back(), L"这个文件还没有进入时光机，请耐心等待传输完成！");
+    }
+  }
+  // Nothing selected, or a row without a record: nothing to ask for.
+  dlg->List().SelectAllItems(false);
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), -1);
+  engine->items.erase(At(L"stranger.txt"));
+  Select({At(L"stranger.txt")});
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), -1);
+  Select({At(L"synced.txt")});
+  const size_t asked = viewHost.historyAsked.size();
+  EXPECT_EQ(SendMessageW(dlg->GetHWND(), WM_NETDISK_HISTORY, 0, 0), 0);
+  EXPECT_EQ(viewHost.historyAsked.size(), asked + 1);
+}
+
+// "移入保险箱": a closed box sends the user to its entry; an open one takes the selected items
+// the engine knows, at most 2000 at a time.
+TEST_F(NetDiskCommandTest, MovingIntoTheSafeBoxNeedsAnOpenBoxAndTakesAtMost2000Items) {
+  std::vector<FileItemRecord> items;
+  for (int i = 0; i < 2001; ++i) items.push_back(Item(At(L"f" + std::to_wstring(i) + L".txt")));
+  for (const auto& r : items) Known(r);
+  FileItemRecord stranger = Item(At(L"stranger.txt"));
+  items.push_back(stranger);
+  ListRoot(items);
+  engine->items.erase(At(L"stranger.txt"));
+
+  Select({At(L"f1.txt")});
+  EXPECT_FALSE(Entry(RightClick(), kFileMenuToSafeBox)->IsEnabled());
+  Command(kFileMenuToSafeBox);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.safeBoxMoves.empty());
+  EXPECT_TRUE(viewHost.questions.empty());
+
+  viewHost.safeBox = true;
+  EXPECT_TRUE(Entry(RightClick(), kFileMenuToSafeBox)->IsEnabled());
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxEntryShown == 1; }));
+  ASSERT_EQ(viewHost.questions.size(), 1u);
+  EXPECT_EQ(viewHost.questions.back(), L"请先登录保险箱再进行转入操作！");
+  EXPECT_TRUE(viewHost.safeBoxMoves.empty());
+
+  viewHost.safeBoxOpen = true;
+  Select({At(L"f1.txt"), At(L"stranger.txt"), At(L"f2.txt")});
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxMoves.size() == 1; }));
+  std::vector<std::wstring> moved = viewHost.safeBoxMoves.back();
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(moved, (std::vector<std::wstring>{At(L"f1.txt"), At(L"f2.txt")}));
+
+  // 2001 known items are refused, 2000 (and one the engine does not know) go.
+  dlg->List().SelectAllItems(true);
+  ASSERT_EQ(dlg->SelectedPaths().size(), 2002u);
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.questions.size() == 2; }));
+  EXPECT_EQ(viewHost.questions.back(), L"每次转存到保险箱的文件不能超过2000个！");
+  EXPECT_EQ(viewHost.safeBoxMoves.size(), 1u);
+  dlg->List().SelectItem(Row(At(L"f0.txt")), false, true);
+  ASSERT_EQ(dlg->SelectedPaths().size(), 2001u);
+  Command(kFileMenuToSafeBox);
+  ASSERT_TRUE(PumpUntil([&] { return viewHost.safeBoxMoves.size() == 2; }));
+  EXPECT_EQ(viewHost.safeBoxMoves.back().size(), 2000u);
+  EXPECT_EQ(viewHost.questions.size(), 2u);
+}
+
+// The "新建" entries are the binding's templates: each makes its document in the folder
+// shown, one the desktop cannot make is reported, and without templates there are none.
+TEST_F(NetDiskCommandTest, NewDocumentsComeFromTheTemplatesOfTheApplication) {
+  Known(Item(root, skyapi::kItemSynced, true));  // the target folder is known at once
+  ListRoot({});
+  std::vector<CUISubMenu*> created = (RightClick(true), dlg->MenuButton()->LevelItems(kFileMenuNewParent));
+  EXPECT_EQ(Entry(created, kFileMenuFirstNewFile), nullptr);
+
+  copyHost.templates = {{L"文本文档", L"", L".txt"}, {L"Sheet", L"Book", L".xlsx"}};
+  RightClick(true);
+  created = dlg->MenuButton()->LevelItems(kFileMenuNewParent);
+  for (int i = 0; i < 2; ++i) {
+    CUISubMenu* entry = Entry(created, kFileMenuFirstNewFile + i);
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_TRUE(entry->IsEnabled()) << i;
+    EXPECT_EQ(std::wstring(entry->GetText().GetData()), copyHost.templates[i].typeName);
+  }
+  EXPECT_EQ(Entry(created, kFileMenuFirstNewFile + 2), nullptr);
+  // The tool bar's new menu offers them below the new folder.
+  dlg->ShowNewMenu();
+  const std::vector<CUISubMenu*> bar = dlg->MenuButton()->LevelItems(-1);
+  dlg->MenuButton()->CloseMenu();
+  ASSERT_EQ(bar.size(), 3u);
+  EXPECT_EQ(bar[0]->GetId(), kFileMenuNewFolder);
+  EXPECT_EQ(bar[2]->GetId(), kFileMenuFirstNewFile + 1);
+
+  Command(kFileMenuFirstNewFile + 1);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(At(L"Book.xlsx"))));
+  Command(kFileMenuFirstNewFile);
+  EXPECT_TRUE(std::filesystem::exists(win::WideToUtf8(At(L"新建文本文档.txt"))));
+  EXPECT_TRUE(viewHost.tips.empty());
+  // An index beyond the templates makes nothing and says nothing.
+  Command(kFileMenuFirstNewFile + 2);
+  PumpOnce();
+  EXPECT_TRUE(viewHost.tips.empty());
+  copyHost.templateFails = true;
+  Command(kFileMenuFirstNewFile);
+  ASSERT_EQ(viewHost.tips.size(), 1u);
+  EXPECT_EQ(viewHost.tips.back(), L"新建文件失败，当前路径太长。");
+  EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(At(L"新建文本文档 (2).txt"))));
 }
 
 TEST_F(NetDiskCommandTest, DeleteAsksTheQuestionAndReportsWhatFailed) {
@@ -857,17 +1050,7 @@ TEST_F(NetDiskCommandTest, TheToolBarsRulesFollowThePlaceShownAndTheSelectedRows
 // other way; the location entry shows only where the location column does.
 TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {
   ListRoot({Item(At(L"a.txt")), Item(At(L"b.txt"))});
-  auto open = [&] {
-    dlgtest::Click(*dlg, CDlgNetDisk::kBtnSort);
-    EXPECT_NE(dlg->MenuButton()->GetMenuWindow(), nullptr);
-    return dlg->MenuButton()->LevelItems(-1);
-  };
-  auto ticked = [&](const std::vector<CUISubMenu*>& items) {
-    std::vector<int> ids;
-    for (CUISubMenu* e : items)
-      if (e->GetCheck()) ids.push_back(e->GetId());
-    return ids;
-  };
+  auto open = [&] { return OpenMenuOf(CDlgNetDisk::kBtnSort); };
   auto choose = [&](const std::vector<CUISubMenu*>& items, int id) {
     CUIMenuButton* menu = dlg->MenuButton();
     ASSERT_NE(Entry(items, id), nullptr) << id;
@@ -880,12 +1063,12 @@ TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {
   ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetSortKey() == 3; }));
   EXPECT_FALSE(dlg->List().IsSortDescending());
   items = open();
-  EXPECT_EQ(ticked(items), (std::vector<int>{1063, 1065}));
+  EXPECT_EQ(Ticked(items), (std::vector<int>{1063, 1065}));
   choose(items, 1066);
   ASSERT_TRUE(PumpUntil([&] { return dlg->List().IsSortDescending() != 0; }));
   EXPECT_EQ(dlg->List().GetSortKey(), 3);
   items = open();
-  EXPECT_EQ(ticked(items), (std::vector<int>{1063, 1066}));
+  EXPECT_EQ(Ticked(items), (std::vector<int>{1063, 1066}));
   dlg->MenuButton()->CloseMenu();
 
   dlg->ShowFolder(desk::GetCategoryRootPath(L"?music"));
@@ -893,6 +1076,130 @@ TEST_F(NetDiskCommandTest, TheSortMenuTicksTheListsOrderAndItsEntriesSort) {
   items = open();
   EXPECT_NE(Entry(items, 1064), nullptr);
   dlg->MenuButton()->CloseMenu();
+}
+
+// The view button's menu names the icon sizes in the skin's words, ticks the list's size,
+// and its entries switch the list to theirs.
+TEST_F(NetDiskCommandTest, TheViewMenuTicksTheListsIconSizeAndItsEntriesSwitchIt) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto open = [&] { return OpenMenuOf(CDlgNetDisk::kBtnView); };
+  std::vector<CUISubMenu*> items = open();
+  std::vector<std::pair<int, std::wstring>> offered;
+  for (CUISubMenu* e : items) offered.emplace_back(e->GetId(), e->GetText().GetData());
+  EXPECT_EQ(offered, (std::vector<std::pair<int, std::wstring>>{
+                         {1059, L"超大图标"}, {1058, L"大图标"}, {1057, L"中等图标"}, {1056, L"详细信息"}}));
+  EXPECT_EQ(Ticked(items), std::vector<int>{1057});  // 48 pixels at first
+  const struct {
+    int id, size;
+  } choices[] = {{1056, 16}, {1059, 256}, {1058, 96}, {1057, 48}};
+  for (const auto& c : choices) {
+    CUIMenuButton* menu = dlg->MenuButton();
+    ASSERT_NE(Entry(items, c.id), nullptr) << c.id;
+    menu->SetChosenIndex(menu->IndexOf(Entry(items, c.id)));
+    menu->CloseMenu();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IconSize() == c.size; })) << c.id;
+    items = open();
+    EXPECT_EQ(Ticked(items), std::vector<int>{c.id});
+  }
+  dlg->MenuButton()->CloseMenu();
+}
+
+// The recycle bin and the category root show their own empty states instead of the list:
+// the recycle bin's picture with the entry to its page (while the application has web
+// links), the category root's picture and a button per category, which lists that category.
+TEST_F(NetDiskCommandTest, TheRecycleBinAndTheCategoryRootShowTheirEmptyStates) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto visible = [&](int id) { return dlg->GetControl(id) != nullptr && dlg->GetControl(id)->IsVisible(); };
+  auto listShown = [&] { return IsWindowVisible(dlg->List().GetSafeHwnd()) != FALSE; };
+  ASSERT_TRUE(listShown());
+  auto categoryState = [&](bool shown) {
+    for (int id : {CDlgNetDisk::kCategoryInfo, CDlgNetDisk::kCategoryLine}) EXPECT_EQ(visible(id), shown) << id;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(visible(CDlgNetDisk::kCategoryFirst + i), shown) << i;
+      EXPECT_EQ(visible(CDlgNetDisk::kCategoryTextFirst + i), shown) << i;
+    }
+  };
+
+  dlg->ShowFolder(desk::kRecycleBinName);
+  ASSERT_TRUE(PumpUntil([&] { return !listShown(); }));
+  EXPECT_TRUE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));  // no web pages to open
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuidePlay));
+  categoryState(false);
+  viewHost.webLinks = true;
+  dlg->ShowFolder(desk::kRecycleBinName);
+  ASSERT_TRUE(PumpUntil([&] { return visible(CDlgNetDisk::kRecycleEntry); }));
+  const RECT entry = dlg->GetControl(CDlgNetDisk::kRecycleEntry)->GetPos();
+  EXPECT_EQ(entry.right - entry.left, 150);
+  EXPECT_EQ(entry.bottom - entry.top, 42);
+  dlgtest::Click(*dlg, CDlgNetDisk::kRecycleEntry);
+  EXPECT_EQ(viewHost.webLinksOpened, std::vector<std::wstring>{L"recycle"});
+
+  dlg->ShowFolder(desk::kCategoryRootName);
+  ASSERT_TRUE(PumpUntil([&] { return visible(CDlgNetDisk::kCategoryInfo); }));
+  EXPECT_FALSE(listShown());
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));
+  categoryState(true);
+  // The buttons stand side by side, 157 pixels apart.
+  const RECT first = dlg->GetControl(CDlgNetDisk::kCategoryFirst)->GetPos();
+  const RECT second = dlg->GetControl(CDlgNetDisk::kCategoryFirst + 1)->GetPos();
+  EXPECT_EQ(second.left - first.left, 157);
+  EXPECT_EQ(first.right - first.left, 107);
+  const std::wstring pictures = binding->GetCategoryFolders().at(1);
+  dlgtest::Click(*dlg, CDlgNetDisk::kCategoryFirst + 1);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == pictures && listShown(); }));
+  categoryState(false);
+
+  Show(root);
+  ASSERT_TRUE(PumpUntil([&] { return listShown(); }));
+  EXPECT_FALSE(visible(CDlgNetDisk::kGuideCover));
+  EXPECT_FALSE(visible(CDlgNetDisk::kRecycleEntry));
+}
+
+// The detail list at 16 pixels, icons otherwise; the rows' buttons, progress pictures and
+// marks, and the view button's icon, follow the icon size.
+TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSize) {
+  ListRoot({Item(At(L"a.txt"))});
+  auto slot = [&](int id) { return dlg->List().GetSkinImage(id); };
+  auto viewIcon = [&] { return static_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnView))->GetIcon().pImage; };
+  ASSERT_EQ(dlg->IconSize(), 48);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 0);  // icons
+  for (int id : {kSlotCancelBadge, kSlotRemoveBadge, kSlotProgress, kSlotUploadButton})
+    EXPECT_NE(slot(id).pImage, nullptr) << id;
+  EXPECT_EQ(slot(kSlotCancelBadge).nFrameCount, 4);
+  EXPECT_EQ(slot(kSlotProgress).nFrameCount, 2);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 4);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.right, 4);
+
+  Command(kFileMenuViewDetail);
+  ASSERT_EQ(dlg->IconSize(), 16);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 1);  // the detail list
+  EXPECT_EQ(dlg->List().GetOverlayIcon(7), nullptr);  // no video mark in it
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);  // the detail list's bar has no edges
+  EXPECT_NE(viewIcon(), nullptr);                     // the list picture on the view button
+  Gdiplus::Image* const progress = slot(kSlotProgress).pImage;
+  Gdiplus::Image* const icon = viewIcon();
+
+  // 96 pixels: the pictures of that size replace those of the detail list.
+  Command(kFileMenuViewLarge);
+  ASSERT_EQ(dlg->IconSize(), 96);
+  EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
+  EXPECT_NE(dlg->List().GetOverlayIcon(7), nullptr);  // the skin's video mark of 96 pixels
+  EXPECT_NE(slot(kSlotProgress).pImage, progress);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
+  EXPECT_NE(viewIcon(), nullptr);
+  EXPECT_NE(viewIcon(), icon);
+  // Other sizes, or unequal sides, change nothing.
+  for (const auto& [w, h] : {std::pair{32, 32}, std::pair{16, 48}, std::pair{0, 0}}) {
+    dlg->SetIconSizeAndLayout(w, h, 1);
+    int width = 0, height = 0;
+    dlg->List().GetIconSize(&width, &height);
+    EXPECT_EQ(width, 96) << w << "x" << h;
+    EXPECT_EQ(height, 96) << w << "x" << h;
+    EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
+  }
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
 }
 
 TEST_F(NetDiskCommandTest, SortingTwiceByOneColumnFlipsItAndDateStartsNewestFirst) {

@@ -361,6 +361,10 @@ class CTaveloApp : public IBindingHost,
                    HWND parent) override;
   // The engine ended a sync run with nothing pending.
   void PostSyncState(int state) override;
+  // The shell's "新建" entries as the binding's new-document templates, and a new document
+  // made from the entry of a template.
+  std::vector<desk::NewDocumentTemplate> NewDocumentTemplates() override;
+  bool CreateFromTemplate(const std::wstring& path, const desk::NewDocumentTemplate& entry) override;
 
   // ---- NetDiskViewHandler (the binding's worker) ----
   int OnEngineReady() override;
