@@ -30,16 +30,6 @@ LRESULT OwnerTestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
-const wchar_t* OwnerTestClass() {
-  static const wchar_t* name = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = OwnerTestProc;
-    wc.lpszClassName = L"WwOwnerTest";
-    RegisterClassW(&wc);
-    return L"WwOwnerTest";
-  }();
-  return name;
-}
 
 // Notes, for every Qt window that shows, the transient parent it has at that moment:
 // what the desktop is told when the window is mapped.
@@ -76,7 +66,7 @@ class OwnerTest : public ::testing::Test {
     qApp->removeEventFilter(&watch);
   }
   HWND Make(HWND owner, QRect r, DWORD ex = 0) {
-    HWND h = CreateWindowExW(ex, OwnerTestClass(), L"t", WS_POPUP, r.x(), r.y(), r.width(), r.height(), owner,
+    HWND h = CreateWindowExW(ex, win::test::TestClass(L"WwOwnerTest", OwnerTestProc), L"t", WS_POPUP, r.x(), r.y(), r.width(), r.height(), owner,
                              nullptr, nullptr, nullptr);
     created.push_back(h);
     return h;
