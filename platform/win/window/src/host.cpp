@@ -142,6 +142,7 @@ class HostWidget : public QWidget {
     SetLastCursorPos(global);
     HWND target = Target(e->position().toPoint());
     if (target == nullptr || !IsWindowEnabled(target)) return;
+    if (GetCapture() == nullptr && !IsWindowEnabled(hwnd_)) return;  // nor do the children of a disabled window
     const int delta = e->angleDelta().y();
     Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta), MAKELPARAM(global.x(), global.y()));
   }
@@ -436,12 +437,12 @@ void ShowWidget(HWND hwnd, bool activate) {
         std::lock_guard<std::recursive_mutex> lock(Lock());
         w->widget = widget;
       }
-      LinkOwnedWidgets(hwnd);  // windows it owns that showed before it did
     } else if (!widget->isVisible() && widget->windowType() != (flags & Qt::WindowType_Mask)) {
       widget->setWindowFlags(flags);  // it got or lost an owner while hidden
     }
-    ApplyWidgetState(widget, *w);
+    ApplyWidgetState(widget, *w);  // before the Qt window exists: a translucent one needs it
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    LinkOwnedWidgets(hwnd);  // windows it owns that showed before it did
     // An owned window stays above its owner on the desktop. The desktop learns who the
     // owner is when the window is mapped, so the link is made before the window shows.
     LinkToOwner(widget, *w);

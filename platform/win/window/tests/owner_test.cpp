@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <map>
@@ -65,8 +66,9 @@ class OwnerTest : public ::testing::Test {
     g_log = nullptr;
     qApp->removeEventFilter(&watch);
   }
-  HWND Make(HWND owner, QRect r, DWORD ex = 0) {
-    HWND h = CreateWindowExW(ex, win::test::TestClass(L"WwOwnerTest", OwnerTestProc), L"t", WS_POPUP, r.x(), r.y(), r.width(), r.height(), owner,
+  HWND Make(HWND owner, QRect r, DWORD ex = 0, DWORD style = WS_POPUP) {
+    HWND h = CreateWindowExW(ex, win::test::TestClass(L"WwOwnerTest", OwnerTestProc), L"t", style, r.x(), r.y(),
+                             r.width(), r.height(), owner,
                              nullptr, nullptr, nullptr);
     created.push_back(h);
     return h;
@@ -196,6 +198,7 @@ TEST_F(OwnerTest, ChangingTheOwnerMovesTheLinkAndRefusesLoops) {
 
 TEST_F(OwnerTest, ADisabledOwnerHandsClicksAndActivationToItsModalDialog) {
   HWND owner = Make(nullptr, QRect(0, 0, 200, 150));
+  HWND button = Make(owner, QRect(100, 90, 90, 50), 0, WS_CHILD | WS_VISIBLE);  // under the clicks below
   HWND other = Make(nullptr, QRect(300, 0, 100, 100));
   ShowWindow(owner, SW_SHOWNORMAL);
   HWND dlg = Make(owner, QRect(20, 20, 80, 60));
@@ -214,15 +217,23 @@ TEST_F(OwnerTest, ADisabledOwnerHandsClicksAndActivationToItsModalDialog) {
   EXPECT_EQ(Count(owner, WM_ACTIVATE, WA_ACTIVE), 0);
   EXPECT_EQ(Count(dlg, WM_ACTIVATE, WA_ACTIVE), 1);
 
-  // A click on the owner: the owner sees nothing of it, the dialog is activated again.
+  // A click or a wheel turn on the owner: neither it nor its (enabled) child sees anything
+  // of them, and the click activates the dialog again.
   SetActiveWindow(other);
   log.clear();
   win::test::MouseAt(owner, QEvent::MouseButtonPress, QPoint(150, 120));
   win::test::MouseAt(owner, QEvent::MouseButtonRelease, QPoint(150, 120));
+  QWheelEvent wheel(QPointF(150, 120), QPointF(150, 120), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(win::WidgetOf(owner), &wheel);
+  win::test::Pump();
   EXPECT_EQ(GetActiveWindow(), dlg);
-  EXPECT_EQ(Count(owner, WM_LBUTTONDOWN, MK_LBUTTON), 0);
   EXPECT_EQ(Count(owner, WM_ACTIVATE, WA_ACTIVE), 0);
-  for (const auto& s : log) EXPECT_FALSE(s.hwnd == owner && (s.msg == WM_LBUTTONUP || s.msg == WM_MOUSEACTIVATE));
+  for (const auto& s : log) {
+    const bool input = s.msg == WM_LBUTTONDOWN || s.msg == WM_LBUTTONUP || s.msg == WM_MOUSEACTIVATE ||
+                       s.msg == WM_MOUSEWHEEL || s.msg == WM_NCLBUTTONDOWN;
+    EXPECT_FALSE(input && (s.hwnd == owner || s.hwnd == button)) << std::hex << s.msg;
+  }
 
   // The dialog ends: the owner takes clicks and activation itself again.
   EnableWindow(owner, TRUE);
@@ -230,8 +241,13 @@ TEST_F(OwnerTest, ADisabledOwnerHandsClicksAndActivationToItsModalDialog) {
   SetActiveWindow(other);
   log.clear();
   win::test::MouseAt(owner, QEvent::MouseButtonPress, QPoint(150, 120));
+  QApplication::sendEvent(win::WidgetOf(owner), &wheel);
+  win::test::Pump();
   EXPECT_EQ(GetActiveWindow(), owner);
-  EXPECT_EQ(Count(owner, WM_LBUTTONDOWN, MK_LBUTTON), 1);
+  EXPECT_EQ(Count(button, WM_LBUTTONDOWN, MK_LBUTTON), 1);
+  int wheels = 0;
+  for (const auto& s : log) wheels += s.hwnd == button && s.msg == WM_MOUSEWHEEL;
+  EXPECT_EQ(wheels, 1);
 }
 
 TEST_F(OwnerTest, ADisabledOwnerWithNoDialogShownStaysInactive) {
