@@ -3,6 +3,8 @@
 //                                pop-up menu with a submenu and prints the picked id
 //   winlayer_demo drag FILE...   drags the files out (press and move), Ctrl+C copies them
 //   winlayer_demo drop           takes dropped files, Ctrl+V pastes files; prints them
+//   winlayer_demo modal          a window disabled under a dialog it owns, as while a modal
+//                                dialog runs: a click on the window brings the dialog up
 // Every line it prints starts with the mode, so that a script can wait for it.
 #include <cstdio>
 #include <cstdlib>
@@ -255,7 +257,7 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: winlayer_demo frame | drag FILE... | drop\n");
+    std::fprintf(stderr, "usage: winlayer_demo frame | drag FILE... | drop | modal\n");
     return 2;
   }
   g_mode = argv[1];
@@ -273,6 +275,12 @@ int main(int argc, char** argv) {
   Target target(h);
   if (g_mode == "drop") RegisterDragDrop(h, &target);
   ShowWindow(h, SW_SHOW);
+  if (g_mode == "modal") {
+    HWND dlg = CreateWindowExW(0, L"WinlayerDemo", L"winlayer dialog", WS_POPUP, 200, 180, 200, 120, h, nullptr,
+                               nullptr, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    EnableWindow(h, FALSE);
+  }
   Say(L"ready");
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {

@@ -23,6 +23,8 @@
 #include "win/window.h"
 #include "window_internal.h"
 
+#include <xcb/xcb.h>
+
 namespace win::wnd {
 namespace {
 
@@ -70,6 +72,34 @@ int VirtualKey(int key) {
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessageW(hwnd, msg, wParam, lParam); }
 
+// The window a disabled top-level window hands its activation to: the newest shown,
+// enabled window it owns (the modal dialog that disabled it), followed down the chain.
+HWND EnabledPopupOf(HWND top, int depth = 0) {
+  if (depth > 16) return nullptr;
+  HWND found = nullptr;
+  for (auto& o : AllWindows()) {
+    if (o->owner != top || o->destroying || !(o->style & WS_VISIBLE) || (o->exStyle & WS_EX_NOACTIVATE)) continue;
+    if (!(o->style & WS_DISABLED)) found = o->handle;
+    else if (HWND deeper = EnabledPopupOf(o->handle, depth + 1)) found = deeper;
+  }
+  return found;
+}
+
+// A disabled window is not activated by a click or by the desktop: the window it hands
+// activation to is, and comes up over it. False when the window is enabled.
+bool HandActivationToPopup(HWND top) {
+  if (IsWindowEnabled(top)) return false;
+  HWND popup = EnabledPopupOf(top);
+  auto p = Get(popup);
+  if (!p || p->thread != GetCurrentThreadId()) return true;
+  SetActiveWindow(popup);
+  if (p->widget) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) p->widget->raise();
+    p->widget->activateWindow();
+  }
+  return true;
+}
+
 }  // namespace
 
 class HostWidget : public QWidget {
@@ -112,6 +142,7 @@ class HostWidget : public QWidget {
     SetLastCursorPos(global);
     HWND target = Target(e->position().toPoint());
     if (target == nullptr || !IsWindowEnabled(target)) return;
+    if (GetCapture() == nullptr && !IsWindowEnabled(hwnd_)) return;  // nor do the children of a disabled window
     const int delta = e->angleDelta().y();
     Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(MouseKeyFlags()), delta), MAKELPARAM(global.x(), global.y()));
   }
@@ -135,6 +166,7 @@ class HostWidget : public QWidget {
   void focusInEvent(QFocusEvent*) override {
     auto w = Get(hwnd_);
     if (!w || w->thread != GetCurrentThreadId()) return;
+    if (HandActivationToPopup(hwnd_)) return;
     HWND f = GetFocus();
     if (f == nullptr || TopLevel(f) != hwnd_) SetActiveWindow(hwnd_);
   }
@@ -207,11 +239,16 @@ class HostWidget : public QWidget {
       }
       NotifyMouseMoved(target, global);
     }
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+    if (GetCapture() == nullptr && !IsWindowEnabled(hwnd_)) {
+      if (press || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
+        HandActivationToPopup(hwnd_);
+      return;
+    }
     if (!IsWindowEnabled(target)) return;  // disabled windows get no mouse input
     if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
       if (!(tw->cls->style & CS_DBLCLKS)) msg -= 2;  // without CS_DBLCLKS it is a second press
     }
-    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
     LRESULT hit = HTCLIENT;
     if (tw->thread == GetCurrentThreadId() && GetCapture() == nullptr) {
       // The window says which part of it is under the mouse (skinned windows answer
@@ -326,6 +363,64 @@ static void ApplyWidgetState(QWidget* widget, const Window& w) {
   widget->setWindowTitle(QString::fromStdWString(w.text));
 }
 
+// An owned window is a dialog to Qt unless it is a tool window: on X11 only those carry
+// the owner to the window manager (WM_TRANSIENT_FOR), which keeps them above it.
+static Qt::WindowFlags WidgetFlags(const Window& w) {
+  Qt::WindowFlags flags = Qt::FramelessWindowHint;
+  if (w.exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+  else if (w.owner != nullptr) flags |= Qt::Dialog;
+  else flags |= Qt::Window;
+  if (w.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  if (w.exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
+  return flags;
+}
+
+// Qt hands the owner to the X server only when it maps a window: an owner that changes
+// while the window shows is written here, as Qt would have written it.
+static void WriteTransientFor(QWindow* window, QWindow* owner) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  if (owner != nullptr) {
+    const auto ownerId = static_cast<xcb_window_t>(owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
+  } else {
+    xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
+  }
+  xcb_flush(c);
+}
+
+// Makes the widget's Qt window transient for its owner's (none while the owner never
+// showed: LinkOwnedWidgets catches up when it does).
+static void LinkToOwner(QWidget* widget, const Window& w) {
+  QWindow* ownerWindow = nullptr;
+  if (auto owner = Get(w.owner); owner && owner->widget) {
+    owner->widget->winId();  // its Qt window exists from here on
+    ownerWindow = owner->widget->windowHandle();
+  }
+  widget->winId();
+  QWindow* window = widget->windowHandle();
+  if (window == nullptr || window == ownerWindow || window->transientParent() == ownerWindow) return;
+  window->setTransientParent(ownerWindow);
+  if (widget->isVisible()) WriteTransientFor(window, ownerWindow);
+}
+
+static void LinkOwnedWidgets(HWND owner) {
+  for (auto& o : AllWindows())
+    if (o->owner == owner && o->widget) LinkToOwner(o->widget, *o);
+}
+
+// Owned windows stay above their owner: raising the owner raises the shown ones after it.
+static void RaiseOwnedWidgets(HWND owner) {
+  for (auto& o : AllWindows()) {
+    if (o->owner != owner || !o->widget || !o->widget->isVisible()) continue;
+    o->widget->raise();
+    RaiseOwnedWidgets(o->handle);
+  }
+}
+
 void ShowWidget(HWND hwnd, bool activate) {
   win::gdi::EnsureGuiApp();
   InstallGuiHooks();
@@ -333,27 +428,39 @@ void ShowWidget(HWND hwnd, bool activate) {
     auto w = Get(hwnd);
     if (!w || w->parent != nullptr || w->messageOnly) return;
     QWidget* widget = w->widget;
+    const Qt::WindowFlags flags = WidgetFlags(*w);
     if (widget == nullptr) {
-      Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-      if (w->exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
-      if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-      if (w->exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
       widget = new HostWidget(hwnd);
       widget->setWindowFlags(flags);
       if (w->exStyle & WS_EX_NOACTIVATE) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
-      std::lock_guard<std::recursive_mutex> lock(Lock());
-      w->widget = widget;
+      {
+        std::lock_guard<std::recursive_mutex> lock(Lock());
+        w->widget = widget;
+      }
+    } else if (!widget->isVisible() && widget->windowType() != (flags & Qt::WindowType_Mask)) {
+      widget->setWindowFlags(flags);  // it got or lost an owner while hidden
     }
-    ApplyWidgetState(widget, *w);
+    ApplyWidgetState(widget, *w);  // before the Qt window exists: a translucent one needs it
     if (!activate) widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    LinkOwnedWidgets(hwnd);  // windows it owns that showed before it did
+    // An owned window stays above its owner on the desktop. The desktop learns who the
+    // owner is when the window is mapped, so the link is made before the window shows.
+    LinkToOwner(widget, *w);
     widget->show();
-    // An owned window stays above its owner on the desktop.
-    if (auto owner = Get(w->owner); owner && owner->widget && widget->windowHandle() != nullptr)
-      widget->windowHandle()->setTransientParent(owner->widget->windowHandle());
     if (activate) {
-      if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+      if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        widget->raise();
+        RaiseOwnedWidgets(hwnd);
+      }
       widget->activateWindow();
     }
+  });
+}
+
+void OwnerChanged(HWND hwnd) {
+  RunOnGui([hwnd] {
+    auto w = Get(hwnd);
+    if (w && w->widget) LinkToOwner(w->widget, *w);
   });
 }
 

@@ -592,9 +592,21 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   switch (index) {
     case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
     case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-    case GWLP_HWNDPARENT:
-      if (w->parent == nullptr) w->owner = reinterpret_cast<HWND>(value);
+    case GWLP_HWNDPARENT: {
+      if (w->parent != nullptr) break;
+      // The owner is a top-level window of this process, and never the window itself or
+      // one it owns: an owner loop would have each stay above the other.
+      HWND owner = value != 0 ? TopLevel(reinterpret_cast<HWND>(value)) : nullptr;
+      bool loop = false;
+      for (auto o = Get(owner); o && !loop; o = Get(o->owner)) loop = o->handle == hwnd;
+      if ((value != 0 && owner == nullptr) || loop) {
+        SetLastError(value != 0 && owner == nullptr ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return 0;
+      }
+      w->owner = owner;
+      OwnerChanged(hwnd);
       break;
+    }
     case GWLP_ID: w->id = value; break;
     case GWL_STYLE: {
       const DWORD keep = w->style & WS_VISIBLE;  // visibility changes through ShowWindow

@@ -106,6 +106,7 @@ void RunOnGui(std::function<void()> fn);
 void ShowWidget(HWND hwnd, bool activate);
 void HideWidget(HWND hwnd);
 void DestroyWidget(HWND hwnd);
+void OwnerChanged(HWND hwnd);  // the window's owner changed: its widget follows
 void SyncWidgetGeometry(HWND hwnd);
 void RefreshWidget(HWND hwnd, const QRect& topRect);  // rect in top-level client coordinates
 void SetWidgetTitle(HWND hwnd, const std::wstring& text);

@@ -27,6 +27,17 @@ inline void Pump() {
   }
 }
 
+// Registers a window class of the test program once and answers its name.
+inline const wchar_t* TestClass(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, name, &wc)) {
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);
+  }
+  return name;
+}
+
 // Sends a mouse event to the top-level window's widget at a screen point, then pumps.
 inline void MouseAt(HWND top, QEvent::Type type, QPoint screen) {
   QWidget* w = win::WidgetOf(top);
