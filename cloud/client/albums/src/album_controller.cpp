@@ -10,6 +10,7 @@
 #include "foundation/path_util.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo/photo_io_thread.h"
+#include "photo/picture_backup_link.h"
 #include "win/user.h"
 
 namespace skydesk {
@@ -27,6 +28,11 @@ template <class T>
 std::unique_ptr<T> Take(WPARAM wParam) {
   return std::unique_ptr<T>(reinterpret_cast<T*>(wParam));
 }
+
+// The picture backup adds its uploads to the same manager, which posts their records here
+// while this window receives its replies: the record in wParam under a number the
+// notifications also use (theirs come in lParam, with wParam 0).
+bool IsPictureBackupUpload(UINT message, WPARAM wParam) { return message == kPictureBackupUploadMessage && wParam != 0; }
 
 // Frees a result record that will not be handled (the window is going).
 void FreeResult(UINT message, WPARAM wParam) {
@@ -91,7 +97,9 @@ CPhotoAblumController::~CPhotoAblumController() {
   if (m_hWnd && IsWindow(m_hWnd)) {
     MSG msg{};
     while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE)) {
-      if (msg.message >= kNotifyFirst && msg.message <= kNotifyLast && msg.message != kNotifyToast)
+      if (IsPictureBackupUpload(msg.message, msg.wParam))
+        delete reinterpret_cast<PhotoCopyItem*>(msg.wParam);
+      else if (msg.message >= kNotifyFirst && msg.message <= kNotifyLast && msg.message != kNotifyToast)
         delete reinterpret_cast<AblumNotifyRecord*>(msg.lParam);
       else
         FreeResult(msg.message, msg.wParam);
@@ -309,6 +317,11 @@ LRESULT CPhotoAblumController::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
   if (!m_hWnd) return 0;
   if (msg == kNotifyToast) {
     ShowToastNow(reinterpret_cast<wchar_t*>(wParam), static_cast<int>(lParam));
+    return 0;
+  }
+  if (IsPictureBackupUpload(msg, wParam)) {
+    // The backup hears of its uploads through its link; nothing here uses the record.
+    delete reinterpret_cast<PhotoCopyItem*>(wParam);
     return 0;
   }
   if (msg >= kNotifyFirst && msg <= kNotifyLast) {

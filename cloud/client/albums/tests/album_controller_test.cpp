@@ -1,6 +1,7 @@
 // The controller's results: store updates, notifications in result order, batches and their
 // one summary toast, and the notification dispatch itself.
 #include "album_test_support.h"
+#include "photo/picture_backup_link.h"
 
 using namespace album_test;
 
@@ -430,4 +431,29 @@ TEST_F(AlbumControllerTest, ResultsForUnknownAlbumsChangeNothing) {
   EXPECT_EQ(kept->photo_count, 1);
   EXPECT_TRUE(kept->HasPhoto(L"1"));
   EXPECT_TRUE(kept->recover.IsEmpty());
+}
+
+// The picture backup's upload records reach this window under the number of the
+// photos-added notice while it is the manager's: they are freed and reach no listener,
+// whether handled or still queued when the session ends; the notice itself still arrives.
+TEST_F(AlbumControllerTest, APictureBackupUploadRecordReachesNoListenerAndTheAddedNoticeStillDoes) {
+  model().AddNotify(&listener);
+  auto upload = [] {
+    auto item = std::make_unique<PhotoCopyItem>();
+    item->photo = std::make_unique<PhotoInfo>();
+    item->photo->nid = L"n1";
+    return reinterpret_cast<WPARAM>(item.release());
+  };
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), skydesk::kPictureBackupUploadMessage, upload(), 0));
+  auto notice = std::make_unique<AblumNotifyRecord>();
+  notice->id = L"a";
+  notice->photos = std::make_unique<std::vector<PhotoInfo*>>();
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosAdded, 0, reinterpret_cast<LPARAM>(notice.release())));
+  Pump();
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"add a n=0 kind=6 code=0"}));
+  // One left in the queue goes with the window.
+  ASSERT_TRUE(PostMessageW(controller().GetHWND(), skydesk::kPictureBackupUploadMessage, upload(), 0));
+  model().RemoveNotify(&listener);
+  model().Uninit();
+  EXPECT_EQ(listener.lines.size(), 1u);
 }

@@ -931,6 +931,8 @@ bool CTaveloApp::OpenMainWindow() {
     mainWindow_.reset();
     return false;
   }
+  // The album page's model is ready before the page is first made.
+  pictures_->BeginAlbums(mainWindow_->GetHWND());
   mainWindow_->ShowMainWindow();
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.

@@ -1,6 +1,7 @@
 // The session's picture backup manager and the application's answers to it.
 #include "skydesk/session_pictures.h"
 
+#include "albums/album_model.h"
 #include "foundation/path_util.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo/album_records.h"
@@ -10,6 +11,7 @@
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/session_backup.h"
 #include "owned_window.h"
 #include "win/folders.h"
 
@@ -46,12 +48,39 @@ void CSessionPictures::OnRequest(const std::wstring& list) {
   manager_->StartPictureScan();
 }
 
+bool CSessionPictures::BeginAlbums(HWND mainWindow) {
+  if (albumsBegun_) return true;
+  if (!EnsureAlbumManager()) {
+    app_.WriteLog(L"album", L"the album model waits: no account or transfer key");
+    return false;
+  }
+  skydesk::AlbumEnvironment environment;  // the process-wide manager, the user's data folder
+  environment.accountId = app_.Config().GetLastAccount();
+  environment.config = &app_.Config();
+  environment.mainWindow = mainWindow;
+  environment.recordStat = [this](int id) { app_.Backup().RecordStatEvent(id); };
+  environment.log = [this](const CString& line) { app_.WriteLog(L"album", line.GetString()); };
+  skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
+  model.SetEnvironment(environment);
+  model.Init();
+  albumsBegun_ = true;
+  return true;
+}
+
 void CSessionPictures::End() {
   // The page listens to the manager: it goes first.
   if (manager_ != nullptr && app_.MainWindow() != nullptr) app_.MainWindow()->DropPictureBackupPage();
   if (manager_ != nullptr) manager_->Stop();
   manager_.reset();
   uploader_.reset();
+  if (albumsBegun_) {
+    // The store and the controller go and the manager stops; the model outlives the
+    // session, so it keeps nothing of this one (the settings, the sinks over the app).
+    skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
+    model.Uninit();
+    model.SetEnvironment(skydesk::AlbumEnvironment{});
+    albumsBegun_ = false;
+  }
   if (albumWindow_ != nullptr) {
     skydesk::CCloudCmdAlbumMgr::Instance().Stop();
     // Records the manager posted before it stopped are still queued: freed here, since a

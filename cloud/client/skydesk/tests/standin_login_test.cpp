@@ -18,7 +18,12 @@
 #include <QImage>
 #include <QString>
 
+#include "albums/album_model.h"
+#include "albums/album_page.h"
+#include "albums/left_tree_items.h"
+#include "api_client.h"
 #include "cloud_server_fixture.h"
+#include "photo/album_cmd_mgr.h"
 #include "public/public_dll.h"
 #include "skydesk/app.h"
 #include "skydesk/login_mgr.h"
@@ -622,6 +627,122 @@ struct PictureStates : picbackup::CPictureBackupNotify {
     return static_cast<int>(std::count(states.begin(), states.end(), state));
   }
 };
+
+// An album the account makes at the service (type 2 its own, 0 shared); its xid, or empty.
+std::string MakeAlbum(StandIn& standIn, const std::string& name, int type) {
+  cs::ApiClient owner(standIn.server);
+  if (!owner.Login(standIn.account)) return {};
+  const cs::ApiResult made = owner.Call("Xiangce.create", {{"name", name}, {"type", std::to_string(type)}});
+  const size_t at = made.body.find("\"xid\":\"");
+  if (made.body.find("\"errno\":0") == std::string::npos || at == std::string::npos) return {};
+  const size_t from = at + 7;
+  return made.body.substr(from, made.body.find('"', from) - from);
+}
+
+// The xids the album tree lists under one of its titles.
+std::vector<std::string> AlbumItems(skydesk::CInstagramLeftPane& pane, const wchar_t* title) {
+  std::vector<std::string> out;
+  skydesk::CLeftTree* tree = pane.Tree();
+  auto* top = dynamic_cast<CUITreeElement*>(pane.FindControl(title));
+  if (tree == nullptr || top == nullptr) return out;
+  for (CUITreeElement* c = tree->GetFirstChild(top); c != nullptr; c = tree->GetNextSibling(c, true))
+    out.push_back(win::WideToUtf8(c->GetName().GetData()));
+  return out;
+}
+
+void ClickTab(CTaveloDlg& main, int id) {
+  TNotifyUI click;
+  click.Type = NotifyClick;
+  click.pSender = main.GetControl(id);
+  main.Notify(click);
+}
+
+// Nothing of a session stays in the process-wide album model once it ended.
+void ExpectAlbumModelReleased() {
+  skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
+  EXPECT_FALSE(model.IsInitialised());
+  EXPECT_EQ(model.GetStore(), nullptr);
+  EXPECT_EQ(model.GetController(), nullptr);
+  EXPECT_EQ(model.GetAblumList(5), nullptr) << "no albums answer after the session";
+  EXPECT_EQ(model.Environment().config, nullptr) << "the settings of the ended session are not kept";
+  EXPECT_EQ(model.Environment().mainWindow, nullptr);
+  EXPECT_TRUE(model.Environment().accountId.IsEmpty());
+  EXPECT_FALSE(skydesk::CCloudCmdAlbumMgr::Instance().IsRunning()) << "the album manager's worker ended";
+}
+
+// A signed-in session with the account stored, as the session does after the sign-in; the
+// account's albums are made at the service first.
+class MainWindowAlbums : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(standIn.Ready());
+    own = MakeAlbum(standIn, "春游", 2);
+    shared = MakeAlbum(standIn, "家人", 0);
+    ASSERT_FALSE(own.empty() || shared.empty());
+    ASSERT_TRUE(session.SignIn());
+    session.app.StoreLoginAccount();
+  }
+
+  StandIn standIn;
+  SignedInSession session;
+  CTaveloApp& app = session.app;
+  skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
+  std::string own, shared;
+};
+
+// The album model runs for the account from the main window's opening, the album tab lists
+// the account's own albums in mode 2 and its shared ones in mode 3, and the login's end
+// releases the model and stops the manager.
+TEST_F(MainWindowAlbums, TheAlbumTabListsTheAccountsAlbumsAndTheLoginsEndReleasesTheModel) {
+  EXPECT_FALSE(model.IsInitialised()) << "nothing before the main window";
+  CTaveloDlg* main = session.OpenMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(app.Pictures().AlbumsBegun());
+  EXPECT_TRUE(model.IsInitialised());
+  EXPECT_NE(model.GetController(), nullptr);
+  EXPECT_EQ(std::wstring(model.Environment().accountId.GetString()), L"10001");
+  EXPECT_EQ(model.Environment().config, &app.Config());
+  EXPECT_EQ(model.Environment().mainWindow, main->GetHWND());
+  EXPECT_TRUE(skydesk::CCloudCmdAlbumMgr::Instance().IsRunning());
+
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  ClickTab(*main, CTaveloDlg::kTabPhoto);
+  skydesk::CInstagramLeftPane* pane = main->AlbumPane();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(main->CurrentView(), pane->GetHWND());
+  EXPECT_EQ(pane->GetMode(), 2);
+  ASSERT_TRUE(PumpFor([&] { return !AlbumItems(*pane, L"TreeTitleMyPhotoAblum").empty(); }, 20))
+      << "the account's albums never reached the tree";
+  EXPECT_EQ(AlbumItems(*pane, L"TreeTitleMyPhotoAblum"), std::vector<std::string>{own});
+  EXPECT_EQ(pane->FindControl(L"TreeTitleSharedAblum"), nullptr) << "mode 2 lists the own albums only";
+  const skydesk::PhotoAblumEntry* album = model.FindPhotoAblum(CString(win::Utf8ToWide(own).c_str()), skydesk::kPhotoKindAlbum);
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(std::wstring(album->name.GetString()), L"春游");
+
+  ClickTab(*main, CTaveloDlg::kTabPhotoShare);
+  EXPECT_EQ(main->AlbumPane(), pane);
+  EXPECT_EQ(pane->GetMode(), 3);
+  EXPECT_EQ(AlbumItems(*pane, L"TreeTitleSharedAblum"), std::vector<std::string>{shared});
+  EXPECT_EQ(pane->FindControl(L"TreeTitleMyPhotoAblum"), nullptr);
+
+  const HWND page = pane->GetHWND();
+  app.EndSession();
+  EXPECT_FALSE(IsWindow(page));
+  EXPECT_FALSE(app.Pictures().AlbumsBegun());
+  ExpectAlbumModelReleased();
+}
+
+// An account switch ends the album model with the rest of the login.
+TEST_F(MainWindowAlbums, AnAccountSwitchReleasesTheAlbumModel) {
+  ASSERT_NE(session.OpenMainWindow(), nullptr);
+  ASSERT_TRUE(model.IsInitialised());
+  app.SwitchAccount();
+  EXPECT_FALSE(app.Pictures().AlbumsBegun());
+  ExpectAlbumModelReleased();
+  app.EndSession();
+  ExpectAlbumModelReleased();
+}
 
 TEST(MainWindowPictures, ARequestScansTheDesktopsPicturesABackupSendsThemOnceAndTheLoginsEndStopsTheManager) {
   StandIn standIn;

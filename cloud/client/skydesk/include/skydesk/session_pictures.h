@@ -6,10 +6,13 @@
 // since it loaded, and scans. The end of the login destroys the page (which stops the
 // manager's thread) and then the manager.
 //
-// The uploads go through the album command manager. When nothing else has started it
-// (the photo albums' window is not part of the program yet), the session configures it
-// for the signed-in account (the login host, the engine's transfer key) and keeps a hidden
-// window that frees the records it posts.
+// The uploads go through the album command manager, which the album page's model uses as
+// well. The session configures it once for the signed-in account (the login host, the
+// engine's transfer key) and keeps a hidden window that frees the records it posts until
+// the album model's controller takes the replies over. Once the main window opened, the
+// album model gets the session's account, settings, main window and usage events and
+// starts (BeginAlbums); the end of the login (also an account switch) stops it after the
+// picture backup, which uploads through the same manager.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -32,6 +35,11 @@ class CSessionPictures : public picbackup::IPictureBackupHost {
   // A picture backup request (a second start's, or the command line's): the list, when
   // given, is read at the next scan; the manager starts, checks the account (5382) and scans.
   void OnRequest(const std::wstring& list);
+  // After the main window opened: the album model for the signed-in account, over the
+  // configured album manager. False (the model stays stopped) when the session has no
+  // account or transfer key yet.
+  bool BeginAlbums(HWND mainWindow);
+  bool AlbumsBegun() const { return albumsBegun_; }
   // The end of the login.
   void End();
   picbackup::CPictureBackupManager* Manager() const { return manager_.get(); }
@@ -70,6 +78,7 @@ class CSessionPictures : public picbackup::IPictureBackupHost {
   picbackup::ScanPlaces places_;
   bool placesGiven_ = false;
   HWND albumWindow_ = nullptr;
+  bool albumsBegun_ = false;  // the album model was started by this session
   HWND pageWindow_ = nullptr;  // the album manager's records, when the session started it
   std::mutex listLock_;
   std::wstring pendingList_;
