@@ -242,10 +242,24 @@ TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   OpenToFiles();
   // The window's timer runs on the manual clock: each period is a step of the test.
   win::ManualClock clock(GetTickCount64());
-  auto saved = [&] {
-    return PumpUntil([&] { return manager.PendingCount() > 0; }) &&  // SFile.saveSafeKey went out
-           PumpUntil([&] { return manager.PendingCount() == 0; });
+  // SFile.saveSafeKey goes out when the timer message is handled and its reply comes as a
+  // message of its own, which a round of the queue can hold too: the request is looked for
+  // after each message, not after each round.
+  auto sent = [&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents();
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+        if (manager.PendingCount() > 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
   };
+  auto saved = [&] { return sent() && PumpUntil([&] { return manager.PendingCount() == 0; }); };
   // The manager starts the keep-alive with the key's period.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 600000);
   PumpOnce();
