@@ -823,7 +823,7 @@ LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM lParam) {
   const auto* item = reinterpret_cast<const FileOperateItem*>(lParam);
   if (item == nullptr) return 0;
   const std::wstring target = item->TargetPath();
-  if (cancelled == 0) m_binding.GetCacheItem(target, 0);
+  if (cancelled == 0) m_binding.SetShareMark(target, 0);  // a file copied in is not shared (yet)
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
   if (!root.empty() && target.size() > root.size() + 1 && Lower(target.substr(0, root.size())) == Lower(root) &&
       target[root.size()] == L'/' && target.find(L'/', root.size() + 1) == std::wstring::npos)
@@ -1462,7 +1462,7 @@ LRESULT CDlgNetDisk::OnCancelShareResult(WPARAM wParam) {
   }
   const std::wstring local = TrimSlashes(m_binding.ToLocalPath(state->shortUrl));
   if (local.empty()) return 0;
-  m_binding.GetCacheItem(local, 0);  // the status cache forgets the share mark
+  m_binding.SetShareMark(local, 0);
   m_wndList.Lock();
   const int row = m_wndList.FindItem(local.c_str());
   if (row >= 0) {
