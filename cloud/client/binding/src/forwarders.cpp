@@ -75,10 +75,6 @@ int ZErozeimpl::GetCacheItem(const std::wstring& path, int flag) {
   ZEroze* api = engine_.load();
   return api ? api->GetCacheItem(path.c_str(), flag) : 0;
 }
-int ZErozeimpl::SetShareMark(const std::wstring& path, int value) {
-  ZEroze* api = engine_.load();
-  return api ? api->GetCacheItem(path.c_str(), value) : 0;
-}
 int ZErozeimpl::SetShareSink(IShareResultSink* sink) {
   std::lock_guard<std::mutex> hold(shareSinkLock_);
   shareSink_ = sink;

@@ -296,7 +296,7 @@ class ZErozeimpl : public NetDiskViewHandler {
   int GetCacheItem(const std::wstring& path, int flag);
   // Marks the path's item in the engine's status cache as shared by a link (1) or no longer
   // shared (0), so that the file views draw or drop its share mark; 0 before binding.
-  int SetShareMark(const std::wstring& path, int value);
+  int SetShareMark(const std::wstring& path, int value) { return GetCacheItem(path, value); }
   int SetShareSink(IShareResultSink* sink);
   int SetShareListSink(IShareListSink* sink);
   skyapi::IGroupManagerNew* GetGroupManager();

@@ -323,8 +323,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // The rows' cancel, remove and upload buttons, their progress picture and the view
   // button's icon for the list's icon size; a picture the skin lacks leaves the one before.
   void ApplySizeImages();
-  // The list's icon size (equal sides of 16, 48, 96 or 256; others change nothing): 16 is the
-  // detail list, the others the icon view; the share and video marks and the size's pictures.
+  // The view's and the list's icon size (equal sides of 16, 48, 96 or 256; others change
+  // nothing): 16 is the detail list, the others the icon view; the share and video marks and
+  // the size's pictures.
   void SetIconSizeAndLayout(int width, int height, int relayout);
   // The sort commands of the sort menu's last two entries: the list's key, either way.
   static constexpr int kSortAscending = 10002, kSortDescending = 10003;

@@ -256,6 +256,7 @@ void CDlgNetDisk::SetupList() {
 
 void CDlgNetDisk::SetIconSizeAndLayout(int width, int height, int relayout) {
   if (width != height || (width != 16 && width != 48 && width != 96 && width != 256)) return;
+  m_nIconSize = width;  // the rows' pictures, the thumbnails and the view menu follow it
   m_wndList.SetIconSize(width, height, relayout);  // the list places its rows again in any case
   m_wndList.SetDisplayMode(width == 16 ? 1 : 0);  // 16 pixels: the detail list with its header
   // The rows' share mark (overlay 6) and video mark (7) of the size; the detail list has no
@@ -281,9 +282,8 @@ void CDlgNetDisk::ApplySizeImages() {
       {256, L"btn_item_cancel_256.png", L"prg_file_sync_info_256.png", L"btn_upload_256.png",
        L"bar\\btn_list_show_icon_256.png", 14},
   };
-  const int width = m_nIconSize;
   for (const auto& set : kImages) {
-    if (set.width != width) continue;
+    if (set.width != m_nIconSize) continue;
     // A picture the skin lacks leaves the one set before.
     TUIImageInfo image;
     if (LoadImage(set.cancel, image, 4)) m_wndList.SetItemCancelButtonImage(image);
@@ -823,7 +823,7 @@ LRESULT CDlgNetDisk::OnFileOperateItemDone(WPARAM cancelled, LPARAM lParam) {
   const auto* item = reinterpret_cast<const FileOperateItem*>(lParam);
   if (item == nullptr) return 0;
   const std::wstring target = item->TargetPath();
-  if (cancelled == 0) m_binding.GetCacheItem(target, 0);
+  if (cancelled == 0) m_binding.SetShareMark(target, 0);  // a file copied in is not shared (yet)
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
   if (!root.empty() && target.size() > root.size() + 1 && Lower(target.substr(0, root.size())) == Lower(root) &&
       target[root.size()] == L'/' && target.find(L'/', root.size() + 1) == std::wstring::npos)
@@ -1371,7 +1371,6 @@ void CDlgNetDisk::OpenWith(int id, const std::vector<std::wstring>& selected) {
 void CDlgNetDisk::SetViewIconSize(int id) {
   const int size = id == kFileMenuViewDetail ? 16 : id == kFileMenuViewMedium ? 48 : id == kFileMenuViewLarge ? 96 : 256;
   if (size == m_nIconSize) return;
-  m_nIconSize = size;
   SetIconSizeAndLayout(size, size, 1);
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
@@ -1462,7 +1461,7 @@ LRESULT CDlgNetDisk::OnCancelShareResult(WPARAM wParam) {
   }
   const std::wstring local = TrimSlashes(m_binding.ToLocalPath(state->shortUrl));
   if (local.empty()) return 0;
-  m_binding.GetCacheItem(local, 0);  // the status cache forgets the share mark
+  m_binding.SetShareMark(local, 0);
   m_wndList.Lock();
   const int row = m_wndList.FindItem(local.c_str());
   if (row >= 0) {

@@ -116,7 +116,7 @@ void CDlgNetDisk::CreateGuideControls() {
     DressGuideControl(GetControl(kCategoryFirst + static_cast<int>(i)), m_guideImages, kCategories[i].button);
     DressGuideControl(GetControl(kCategoryTextFirst + static_cast<int>(i)), m_guideImages, kCategories[i].label);
   }
-  for (int id = kRecycleEntry; id <= kRecycleEntry; ++id) SetControlVisible(id, false);
+  SetControlVisible(kRecycleEntry, false);
   for (int id = kCategoryInfo; id < kCategoryTextFirst + 4; ++id) SetControlVisible(id, false);
 }
 
@@ -268,7 +268,6 @@ void CDlgNetDisk::ShowEmptyState() {
   // The corner invites to the guide while it is there to be opened.
   m_wndList.ShowCornerAnimation(guideOn && !pageShown && root && !IsTaskListShown(), 255);
   const int place = EmptyPlaceShown();
-  const int state = place != 0 ? place : m_bGuideFinished ? 1 : 0;
   // The recycle bin and the category root have an empty state of their own, whatever the
   // guide's setting.
   SetControlVisible(kRecycleEntry, place == 2 && m_pHost->HasWebLinks());
@@ -280,7 +279,8 @@ void CDlgNetDisk::ShowEmptyState() {
       animation->SetVisible(false);
     }
     for (int id : {kGuideLabel, kGuidePlay, kGuideSkip, kGuideReplay, kGuideFinish}) SetControlVisible(id, false);
-    DressGuideControl(GetControl(kGuideCover), m_guideImages, place == 2 ? L"recycle_intro.png" : L"user_guide.png");
+    // The recycle bin's picture takes the guide's cover, which the guide dresses again.
+    if (place == 2) DressGuideControl(GetControl(kGuideCover), m_guideImages, L"recycle_intro.png");
     SetControlVisible(kGuideCover, place == 2);
   } else if (!(guideOn && pageShown && root)) {
     if (!IsWindowVisible(list)) {
@@ -295,6 +295,7 @@ void CDlgNetDisk::ShowEmptyState() {
     DressGuideControl(GetControl(kGuideCover), m_guideImages, L"user_guide.png");
     CUIAnimation* animation = GuideAnimation();
     const bool playing = animation != nullptr && animation->IsPlaying();
+    const int state = m_bGuideFinished ? 1 : 0;
     if (!playing) {
       if (animation != nullptr) {
         animation->Stop();

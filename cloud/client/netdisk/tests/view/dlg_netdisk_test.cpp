@@ -1200,6 +1200,12 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSize) {
     EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
   }
   EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
+  // A size set directly is the view's size from then on: its pictures, and the view menu's tick.
+  dlg->SetIconSizeAndLayout(256, 256, 1);
+  EXPECT_EQ(dlg->IconSize(), 256);
+  EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 14);
+  EXPECT_EQ(Ticked(OpenMenuOf(CDlgNetDisk::kBtnView)), std::vector<int>{1059});
+  dlg->MenuButton()->CloseMenu();
 }
 
 TEST_F(NetDiskCommandTest, SortingTwiceByOneColumnFlipsItAndDateStartsNewestFirst) {
