@@ -2411,6 +2411,14 @@ void PaintNetDiskViewImages(const PaintFn& paint, const ButtonLook blue[4]) {
   paint(2 * 160, 14, "prg_file_sync_info_256.png", [](Canvas& c) { DrawRowProgress(c, 160); });
   paint(3 * 96, 96, "btn_upload_96.png", [](Canvas& c) { DrawUploadTile(c, 96); });
   paint(3 * 256, 256, "btn_upload_256.png", [](Canvas& c) { DrawUploadTile(c, 256); });
+  // The rows' share mark, one size per icon size of the net-disk view.
+  for (const auto& [icon, mark] : {std::pair{16, 10}, std::pair{48, 16}, std::pair{96, 24}, std::pair{256, 48}}) {
+    paint(mark, mark, ("icon_share_" + std::to_string(icon) + ".png").c_str(), [mark = mark](Canvas& c) {
+      const float r = mark / 2.0f;
+      c.Fill(Circle(r, r, r - 0.5f), Hex(0x2FA3B5));
+      c.Fill(GlyphShape(Glyph::kShare, r, r, mark * 0.32f), Hex(0xFFFFFF));
+    });
+  }
   paint(24, 24, "icon_vedio_48.png", [](Canvas& c) {
     c.Fill(Circle(12, 12, 11), Hex(0x000000, 0.55f));
     c.Fill(Polygon({{9, 7}, {17, 12}, {9, 17}}), Hex(0xFFFFFF));

@@ -1176,6 +1176,8 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSize) {
   ASSERT_EQ(dlg->IconSize(), 16);
   EXPECT_EQ(dlg->List().GetDisplayMode(), 1);  // the detail list
   EXPECT_EQ(dlg->List().GetOverlayIcon(7), nullptr);  // no video mark in it
+  Gdiplus::Image* const share16 = dlg->List().GetOverlayIcon(6);
+  EXPECT_NE(share16, nullptr);  // the share mark of the detail list
   EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 0);  // the detail list's bar has no edges
   EXPECT_NE(viewIcon(), nullptr);                     // the list picture on the view button
   Gdiplus::Image* const progress = slot(kSlotProgress).pImage;
@@ -1186,6 +1188,8 @@ TEST_F(NetDiskCommandTest, TheRowPicturesFollowTheIconSize) {
   ASSERT_EQ(dlg->IconSize(), 96);
   EXPECT_EQ(dlg->List().GetDisplayMode(), 0);
   EXPECT_NE(dlg->List().GetOverlayIcon(7), nullptr);  // the skin's video mark of 96 pixels
+  EXPECT_NE(dlg->List().GetOverlayIcon(6), nullptr);
+  EXPECT_NE(dlg->List().GetOverlayIcon(6), share16);  // the share mark of 96 pixels
   EXPECT_NE(slot(kSlotProgress).pImage, progress);
   EXPECT_EQ(slot(kSlotProgress).rcStyleBox.left, 7);
   EXPECT_NE(viewIcon(), nullptr);
