@@ -41,10 +41,9 @@ void CLocalStoreMgr::OnTransferFinished(const FinishedTransfer& t, int type, int
       parts_->CacheUpdate(local, t.item, kItemError);
       parts_->CacheSetError(local, type, code);
       HandleSyncError(static_cast<uint32_t>(type), static_cast<uint32_t>(code), local, nullptr);
-      // Nothing else would fetch it again while the cloud stays quiet. Only the network and
-      // the service's errors pass by themselves (as for the change queue's requests): a
-      // refusal or a local disk error would come back at every try.
-      if (IsSyncPath(local) && type >= kErrNetwork && type <= kErrServerData)
+      // Nothing else would fetch it again while the cloud stays quiet; only an error that
+      // passes by itself is worth another try (as for the change queue's requests).
+      if (IsSyncPath(local) && PassesByItself(type))
         parts_->RetryDownloadLater(t.item.serverPath, local);
     }
     PostMessage(WM_TIMER_MSG);

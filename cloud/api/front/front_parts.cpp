@@ -228,7 +228,7 @@ void FrontParts::OnFileOperationReply(CmdContext* context) {
   r.taskId = context->sequence;
   r.result = context->errorType;
   r.errorCode = context->errorCode;
-  r.transient = context->errorType >= kErrNetwork && context->errorType <= kErrServerData;
+  r.transient = PassesByItself(context->errorType);
   r.errorText = context->errorMessage;
   r.srcName = context->commandParams.GetParam(L"src_name");
   r.newName = context->commandParams.GetParam(L"new_name");

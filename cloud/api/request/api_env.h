@@ -36,6 +36,10 @@ enum SyncErrorType : int {
   kErrNameTooLong = 34,
 };
 
+// The network's and the service's errors pass by themselves: what failed with one is asked
+// for again after a while. A refusal or a local disk error would come back at every try.
+constexpr bool PassesByItself(int type) { return type >= kErrNetwork && type <= kErrServerData; }
+
 // Parser codes.
 constexpr int kCodeNoValidReply = 60000;
 constexpr int kCodeCorruptXml = 60001;

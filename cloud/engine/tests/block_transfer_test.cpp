@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "engine/aes.h"
 #include "engine/block_transfer.h"
@@ -99,6 +101,59 @@ TEST(BlockTransfer, OneBlockNotWorthCompressingTurnsCompressionOffForTheTask) {
   EXPECT_FALSE(attempt(text, L"\\b", off));
   EXPECT_FALSE(off);  // never tried
   EXPECT_FALSE(attempt(std::string(100, 'a'), L"\\b", off));  // below the minimum size
+}
+
+// The look before a deflate: bytes whose values are spread unevenly, or of which a part
+// repeats within deflate's window, may shrink; random bytes, also ones that repeat only
+// farther back than deflate looks, do not. The trial of a large block that may not shrink
+// ends as a failed one without deflating it; a smaller block is always deflated.
+TEST(BlockTransfer, TheLookBeforeADeflateSkipsOnlyLargeBlocksThatCannotShrink) {
+  const std::string noise = RandomBytes(100 * 1024, 5);
+  std::string sparse = noise;
+  for (size_t i = 0; i < sparse.size(); i += 4) sparse[i] = 0;
+  const std::string piece = RandomBytes(16 * 1024, 6);
+  std::string near;
+  while (near.size() < 100 * 1024) near += piece;
+  const std::string far = RandomBytes(40 * 1024, 7);
+  std::string words;
+  for (int i = 0; words.size() < 100 * 1024; ++i) words += "line " + std::to_string(i * 7919 % 100003) + " of a file; ";
+  const struct {
+    const char* name;
+    std::string data;
+    bool mayShrink;
+  } cases[] = {
+      {"random", noise, false},
+      {"random, every fourth byte zero", sparse, true},
+      {"16 KiB of random bytes over and over", near, true},
+      {"40 KiB of random bytes twice", far + far, false},
+      {"text", words, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.data.size(), engine::kSampledBlock);
+    int ratio = -1;
+    EXPECT_EQ(engine::BlockMayShrink(reinterpret_cast<const unsigned char*>(c.data.data()),
+                                     static_cast<uint32_t>(c.data.size()), ratio),
+              c.mayShrink);
+    EXPECT_GT(ratio, 0);
+    EXPECT_LE(ratio, 100);
+  }
+
+  engine::CompressionRule rule;
+  std::vector<unsigned char> out(engine::kBlockSize + 1024);
+  auto untouched = [&] { return std::all_of(out.begin(), out.end(), [](unsigned char b) { return b == 0xAA; }); };
+  for (const size_t size : {size_t{engine::kSampledBlock}, size_t{engine::kSampledBlock - 1}}) {
+    SCOPED_TRACE(size);
+    std::fill(out.begin(), out.end(), 0xAA);
+    bool off = false;
+    uint32_t length = static_cast<uint32_t>(out.size());
+    std::wstring ratio;
+    EXPECT_FALSE(engine::CompressIfWorth(rule, off, reinterpret_cast<const unsigned char*>(noise.data()),
+                                         static_cast<uint32_t>(size), out.data(), length, L"\\r.bin", ratio));
+    EXPECT_TRUE(off) << "a failed trial turns compression off for the task";
+    EXPECT_NE(ratio.find(L"rate:"), std::wstring::npos);
+    EXPECT_EQ(untouched(), size >= engine::kSampledBlock) << "deflated, or not, against the look";
+  }
 }
 
 TEST(BlockTransfer, DecodingDecryptsInflatesCutsAndChecksTheDigest) {

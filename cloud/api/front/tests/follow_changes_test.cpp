@@ -119,7 +119,7 @@ class FollowChanges : public ::testing::Test {
     return api->GetFileInfo(path.c_str(), &row) == 1 ? static_cast<int>(row.state) : -1;
   }
   bool exists(const std::string& relative) { return tree.Exists("sync/" + relative); }
-  // The engine shows itself idle (state "ok", no error).
+  // The engine shows itself idle (state "ok"), whether or not it also shows an error.
   bool idleNow() {
     SyncStatusRecord record;
     api->GetSyncStatus(&record);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -216,14 +217,32 @@ TEST_F(Interface, UserExperienceChoiceGatesTheStatisticsAndTheClientsOwnReportsA
 // The transfers compress (or not) as the tuning file's [sync] section says: zip_lv=0 turns
 // block compression off, the black list names what is never deflated.
 TEST_F(Interface, TransfersFollowTheTuningFilesCompressionSettings) {
+  {
+    const TransferSettings& transfers = Module().parts->Transfers();
+    const TuningValues& tuning = Module().ctx.tuning;
+    EXPECT_EQ(transfers.zipLevel, tuning.zipLevel);
+    EXPECT_EQ(transfers.zipBlacklist, tuning.zipBlacklist);
+    EXPECT_NE(transfers.zipBlacklist.find(L"|.zip|"), std::wstring::npos) << "the tuning's own list, not a shorter one";
+    EXPECT_EQ(transfers.zipMinRate, tuning.zipMinRate);
+    EXPECT_EQ(transfers.zipMinSize, tuning.zipMinSize);
+    EXPECT_EQ(transfers.fastUploadLimit, tuning.fastUpFileSize);
+  }
+
+  // Values of a tuning file of this run's own, none of them a default, reach the transfers
+  // of the interface object made after it.
+  api.reset();
+  const std::wstring ini = tree.Write("prog/sync.ini",
+                                      "[sync]\nzip_lv=0\nzip_blacklist=|.abc|\nzip_minrate=40\nzip_minsize=4096\n"
+                                      "fast_up_filesize=1000\n");
+  setenv("SKYAPI_SYNC_INI", win::WideToUtf8(ini).c_str(), 1);
+  api = std::make_unique<CCloudApi>(L"UI");
+  unsetenv("SKYAPI_SYNC_INI");
   const TransferSettings& transfers = Module().parts->Transfers();
-  const TuningValues& tuning = Module().ctx.tuning;
-  EXPECT_EQ(transfers.zipLevel, tuning.zipLevel);
-  EXPECT_EQ(transfers.zipBlacklist, tuning.zipBlacklist);
-  EXPECT_NE(transfers.zipBlacklist.find(L"|.zip|"), std::wstring::npos) << "the tuning's own list, not a shorter one";
-  EXPECT_EQ(transfers.zipMinRate, tuning.zipMinRate);
-  EXPECT_EQ(transfers.zipMinSize, tuning.zipMinSize);
-  EXPECT_EQ(transfers.fastUploadLimit, tuning.fastUpFileSize);
+  EXPECT_EQ(transfers.zipLevel, 0);
+  EXPECT_EQ(transfers.zipBlacklist, L"|.abc|");
+  EXPECT_EQ(transfers.zipMinRate, 40);
+  EXPECT_EQ(transfers.zipMinSize, 4096);
+  EXPECT_EQ(transfers.fastUploadLimit, 1000);
 }
 
 TEST_F(Interface, HttpTasksCarryTheStandardOptions) {
