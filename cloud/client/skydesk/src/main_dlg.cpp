@@ -992,7 +992,7 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         return;
       case kTasks:
         m_pHost->SetNewHandTaskListShown(true);
-        SetButtonImage(*this, kTasks, RewardButtonImage(CountOpenRewardTasks(m_pHost->RewardTasks()), true));
+        OnUpdateTaskButton(true);  // no longer marked as new
         if (m_pNetDisk != nullptr)
           PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
         return;
@@ -1263,8 +1263,8 @@ void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
   SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
   if (!enable || m_pNetDisk == nullptr) return;
-  // The rewards still to get, as the session's task list has them.
-  const int open = CountOpenRewardTasks(m_pHost->RewardTasks() != nullptr ? m_pHost->RewardTasks() : m_pNetDisk->RewardTasks());
+  // The rewards still to get, as the view's task list (the session's, when there is one) has them.
+  const int open = CountOpenRewardTasks(m_pNetDisk->RewardTasks());
   if (auto* button = dynamic_cast<CUIButton*>(GetControl(kTasks))) {
     const std::wstring tip = RewardButtonTip(open);
     button->SetButtonToolTip(tip.c_str());
