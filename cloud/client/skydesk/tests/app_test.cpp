@@ -775,11 +775,11 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   EXPECT_TRUE(PumpUntil([&] { return lotteryTip() == CTaveloDlg::LotteryButtonTip(0); }));
 
   app->PostSyncState(1);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
   app->SetPowerOffAfterTransfers(true);
   app->PostSyncState(0);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "not finished";
   app->PostSyncState(1);
   ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
@@ -787,7 +787,7 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   EXPECT_TRUE(IsWindowVisible(countDown));
   // The finished status of the engine does the same: the open count-down stays, not restarted.
   app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog()->GetHWND(), countDown);
 
   app->SwitchAccount();
@@ -823,7 +823,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_NE(app->GetLockWindowHandle(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
   PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
   app->Unlock();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
@@ -979,7 +979,7 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
     engine.status = s;
     app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, false);
     app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-    PumpUntil([] { return false; }, 5);
+    dlgtest::PumpOnce();
   };
   app->Config().SetShowTipOnSynced(0);
   finished(3);
@@ -1003,12 +1003,12 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
   ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
   SendMessageW(main, WM_CLOSE, 0, 0);
   app->OnTrayBalloonClicked();
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_EQ(app->MainWindow()->TaskList(), nullptr);
   ASSERT_EQ(app->Lock(false), 1);
   app->ShowTrayTip(L"已保存 b.txt", true, false);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(tray.Balloons().size(), 2u);
   app->Unlock();
   app->EndSession();
