@@ -1335,6 +1335,58 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   app->Engine().Stop();
 }
 
+// The shell's save and share copy the items into the mirror for the engine to upload (a
+// share into its own folder there, made when the mirror lacks it), and a share's mirror
+// paths wait on the main window for the share-link dialog; a locked client refuses both.
+TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLand) {
+  dlgtest::UseDefaultSkin();
+  SyncStatusRecord space = testing::Status(1);  // room in the cloud for the copies
+  space.PutU64(SyncStatusRecord::kTotalSpace, 1000);
+  space.PutU64(SyncStatusRecord::kFreeSpace, 900);
+  engine.status = space;
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  std::vector<std::vector<std::wstring>> shared;
+  app->MainWindow()->SetPendingShareOpener([&](HWND, const std::vector<std::wstring>& paths) { shared.push_back(paths); });
+  std::wstring root = app->Engine().GetDiskRoot();
+  while (!root.empty() && root.back() == L'/') root.pop_back();
+  ASSERT_FALSE(root.empty());
+  const std::wstring outside = temp.Path("outside/a.txt");
+  testing::WriteFile(outside, "abc");
+  auto copied = [&](size_t count) {
+    return PumpUntil([&] { return engine.Count("UploadOutside") == static_cast<int>(count) && !app->Engine().IsCopyingIn(); });
+  };
+
+  EXPECT_EQ(app->OnShellCommand({outside}, 0), 0);
+  ASSERT_TRUE(copied(1));
+  EXPECT_EQ(engine.Last("UploadOutside")->a, root + L"/a.txt") << "into the mirror's root";
+  EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
+  EXPECT_TRUE(app->MainWindow()->PendingSharePaths().empty()) << "a save shares nothing";
+
+  const std::wstring folder = root + L"/来自-电脑右键分享文件";
+  ASSERT_FALSE(std::filesystem::exists(win::WideToUtf8(folder)));
+  EXPECT_EQ(app->OnShellCommand({outside}, 1), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(win::WideToUtf8(folder)));
+  EXPECT_EQ(app->MainWindow()->PendingSharePaths(), std::vector<std::wstring>{folder + L"/a.txt"});
+  ASSERT_TRUE(copied(2));
+  EXPECT_EQ(engine.Last("UploadOutside")->a, folder + L"/a.txt");
+  EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
+
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  EXPECT_EQ(app->OnShellCommand({outside}, 1), static_cast<long>(E_FAIL));
+  EXPECT_FALSE(app->Engine().IsCopyingIn()) << "nothing copied while locked";
+  EXPECT_EQ(app->MainWindow()->PendingSharePaths(), std::vector<std::wstring>{folder + L"/a.txt"});
+  EXPECT_TRUE(shared.empty()) << "the engine has not met the path yet";
+  app->Unlock();
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
 // Answers the reward tasks' requests as the service would, on the user-interface thread.
 struct ScriptedRewardChannel : netdisk::IRewardTaskChannel {
   bool IsLoggedIn() const override { return true; }
