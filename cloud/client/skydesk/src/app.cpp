@@ -1202,9 +1202,7 @@ int CTaveloApp::OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) {
                                     ? L"云盘与Larkon登录帐号不同，并且您有文件还没传输完成。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）"
                                     : L"云盘与Larkon登录帐号不同。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）";
   privilegePromptShowing_ = 1;
-  const UINT flags = MB_YESNO | MB_ICONWARNING;
-  const int answer = questionBox_ ? questionBox_(question, L"切换帐号", flags)
-                                  : UIMessageBox(nullptr, question.c_str(), L"切换帐号", flags);
+  const int answer = Ask(nullptr, question, L"切换帐号", MB_YESNO | MB_ICONWARNING);
   privilegePromptShowing_ = 0;
   if (answer != IDYES) {
     ReportSuitePrivilegeResult(0);
