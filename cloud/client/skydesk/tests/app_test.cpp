@@ -1308,16 +1308,8 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   space.PutU64(SyncStatusRecord::kFreeSpace, 900);
   space.PutU64(SyncStatusRecord::kLargestFile, 500);
   engine.status = space;
-  ASSERT_TRUE(app->CreateSessionWindow());
-  auto result = StartLogin(L"bob");
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
-  Deliver(1);
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(SignIn());
   const std::wstring root = temp.Path("engine/Cache/bob");
-  testing::Listing first(root, {});
-  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  ASSERT_EQ(result.get(), 0);
 
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
