@@ -385,6 +385,9 @@ void CTaveloApp::EndSession() {
   DestroyTrayIcon();
   engine_.ClearUserData();
   engine_.Stop();
+  // The worker is gone and nothing is transferred for this account any more: the
+  // keep-awake request goes, so the next session starts from none.
+  OnTransferIdle();
   mainWindow_.reset();  // after the worker: its views are the binding's observers
   mainHost_.reset();
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
@@ -862,7 +865,6 @@ void CTaveloApp::DestroyTrayIcon() {
   status_.SetBalloonSink(nullptr, nullptr);
   trayWindow_.store(nullptr);
   tray_->StopAnimation();
-  transfersActive_ = false;
   tray_->SetMouseHandler(nullptr);
   tray_->Destroy();
   tray_.reset();

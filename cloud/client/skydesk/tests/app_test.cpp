@@ -749,7 +749,19 @@ TEST_F(AppTest, RunningTransfersAnimateTheTrayOnTheClockKeepTheComputerAwakeAndT
   deliver(7);
   EXPECT_FALSE(app->TransfersActive());
   EXPECT_EQ(frames(2), (std::vector<int>{0, 0}));
-  app->DestroyTrayIcon();
+
+  // A session that ends while files are transferred (an account switch) lets the computer
+  // sleep again, and the next session's transfers hold it anew.
+  deliver(3);
+  ASSERT_EQ(power.states.back(), awake);
+  app->EndSession();
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  const size_t before = power.states.size();
+  deliver(3);
+  EXPECT_EQ(power.states.size(), before + 1);
+  EXPECT_EQ(power.states.back(), awake);
   app->DestroySessionWindow();
   app->SetPowerControl(nullptr);
 }
