@@ -801,11 +801,20 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
   dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog()->GetHWND(), countDown);
+  // With no count-down open, the finished status alone starts one.
+  app->ClosePowerOffDialog();
+  app->SetPowerOffAfterTransfers(true);
+  ASSERT_EQ(app->PowerOffDialog(), nullptr);
+  app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
+  dlgtest::PumpOnce();
+  ASSERT_NE(app->PowerOffDialog(), nullptr);
+  const HWND second = app->PowerOffDialog()->GetHWND();
 
   app->SwitchAccount();
   EXPECT_FALSE(app->PowerOffAfterTransfers());
   EXPECT_EQ(app->PowerOffDialog(), nullptr);
   EXPECT_FALSE(IsWindow(countDown));
+  EXPECT_FALSE(IsWindow(second));
   EXPECT_EQ(shutdown.calls, 0);
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
