@@ -1097,10 +1097,9 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
     }
     case 5:
       PostTransferActivity(false);
-      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, 1, 0);
       // A finished sync run is the engine's idle too (its idle notice may come first or not
       // at all when the run ended before the session's handler was registered).
-      EngineWentIdle();
+      PostSyncState(1);
       status_.SetTaskStatus(kTaskStatusFinished, nullptr, true);
       if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
       break;
