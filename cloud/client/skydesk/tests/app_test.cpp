@@ -1429,6 +1429,25 @@ TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
   }
   EXPECT_EQ(CountOpenRewardTasks(nullptr), 0);
   EXPECT_FALSE(AreAllRewardTasksDone(nullptr));
+
+  // Over the list the service answered: every reported task claimed is done, one open is
+  // not, and a list with nothing reported is not done either.
+  ScriptedRewardChannel channel;
+  const struct {
+    const char* reply;
+    int open;
+    bool done;
+  } lists[] = {
+      {R"(<response errno="0"><task task_id="118" state="2"/><task task_id="301" state="2"/></response>)", 0, true},
+      {R"(<response errno="0"><task task_id="118" state="2"/><task task_id="301" state="0"/></response>)", 1, false},
+      {R"(<response errno="0"><task task_id="999" state="2"/></response>)", 0, false},
+  };
+  for (const auto& l : lists) {
+    netdisk::CRewardTaskMgr tasks(channel);
+    ASSERT_TRUE(tasks.TakeTasksInfo(l.reply)) << l.reply;
+    EXPECT_EQ(CountOpenRewardTasks(&tasks), l.open) << l.reply;
+    EXPECT_EQ(AreAllRewardTasksDone(&tasks), l.done) << l.reply;
+  }
 }
 
 // The application owns the session's reward tasks: the net-disk view asks through it, the
