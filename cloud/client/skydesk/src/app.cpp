@@ -385,6 +385,9 @@ void CTaveloApp::EndSession() {
   DestroyTrayIcon();
   engine_.ClearUserData();
   engine_.Stop();
+  // The worker is gone and nothing is transferred for this account any more: the
+  // keep-awake request goes, so the next session starts from none.
+  OnTransferIdle();
   mainWindow_.reset();  // after the worker: its views are the binding's observers
   mainHost_.reset();
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
@@ -862,7 +865,6 @@ void CTaveloApp::DestroyTrayIcon() {
   status_.SetBalloonSink(nullptr, nullptr);
   trayWindow_.store(nullptr);
   tray_->StopAnimation();
-  transfersActive_ = false;
   tray_->SetMouseHandler(nullptr);
   tray_->Destroy();
   tray_.reset();
@@ -1095,10 +1097,9 @@ void CTaveloApp::OnTaskProgress(uint32_t code, const SyncStatusRecord& status) {
     }
     case 5:
       PostTransferActivity(false);
-      if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_FORWARD_SYNC_STATE, 1, 0);
       // A finished sync run is the engine's idle too (its idle notice may come first or not
       // at all when the run ended before the session's handler was registered).
-      EngineWentIdle();
+      PostSyncState(1);
       status_.SetTaskStatus(kTaskStatusFinished, nullptr, true);
       if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
       break;
@@ -1202,9 +1203,7 @@ int CTaveloApp::OnSuitePrivilegeRequest(const SuitePrivilegeTask& task) {
                                     ? L"云盘与Larkon登录帐号不同，并且您有文件还没传输完成。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）"
                                     : L"云盘与Larkon登录帐号不同。\n您确定要切换帐号来领取Larkon特权吗？\n（15秒后自动领取）";
   privilegePromptShowing_ = 1;
-  const UINT flags = MB_YESNO | MB_ICONWARNING;
-  const int answer = questionBox_ ? questionBox_(question, L"切换帐号", flags)
-                                  : UIMessageBox(nullptr, question.c_str(), L"切换帐号", flags);
+  const int answer = Ask(nullptr, question, L"切换帐号", MB_YESNO | MB_ICONWARNING);
   privilegePromptShowing_ = 0;
   if (answer != IDYES) {
     ReportSuitePrivilegeResult(0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 
 #include "albums/album_page.h"
 #include "albums_viewer/album_picture_view.h"
@@ -289,11 +290,8 @@ void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
 
 // An edit control (an in-place editor, a text box of a view): Esc ends its editing.
 bool IsEditWindow(HWND window) {
-  const HWND parent = GetParent(window);
-  for (HWND edit = FindWindowExW(parent, nullptr, L"EDIT", nullptr); edit != nullptr;
-       edit = FindWindowExW(parent, edit, L"EDIT", nullptr))
-    if (edit == window) return true;
-  return false;
+  wchar_t name[8] = {};
+  return GetClassNameW(window, name, 8) > 0 && wcscasecmp(name, L"EDIT") == 0;
 }
 }  // namespace
 
@@ -301,12 +299,8 @@ bool CTaveloDlg::PreTranslateCancel(const MSG* msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE || m_hWnd == nullptr) return false;
   // The window itself or a window inside it (the focus is mostly a view's list); a window
   // of its own (a dialog over it) is not.
-  HWND window = msg->hwnd;
-  while (window != nullptr && window != m_hWnd) {
-    if ((GetWindowLongW(window, GWL_STYLE) & WS_CHILD) == 0) return false;
-    window = GetParent(window);
-  }
-  if (window != m_hWnd || IsEditWindow(msg->hwnd)) return false;
+  if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return false;
+  if (IsEditWindow(msg->hwnd)) return false;
   OnCancel();
   return true;
 }
@@ -998,7 +992,7 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
         return;
       case kTasks:
         m_pHost->SetNewHandTaskListShown(true);
-        SetButtonImage(*this, kTasks, RewardButtonImage(CountOpenRewardTasks(m_pHost->RewardTasks()), true));
+        OnUpdateTaskButton(true);  // no longer marked as new
         if (m_pNetDisk != nullptr)
           PostMessageW(m_pNetDisk->GetHWND(), netdisk::WM_SHOW_TASK_LIST, m_pNetDisk->IsTaskListShown() ? 0 : 1, 0);
         return;
@@ -1269,8 +1263,8 @@ void CTaveloDlg::OnUpdateTaskButton(bool enable) {
   SetControlVisible(kTasks, m_pNetDisk != nullptr);
   SetControlEnabled(kTasks, enable && m_pNetDisk != nullptr);
   if (!enable || m_pNetDisk == nullptr) return;
-  // The rewards still to get, as the session's task list has them.
-  const int open = CountOpenRewardTasks(m_pHost->RewardTasks() != nullptr ? m_pHost->RewardTasks() : m_pNetDisk->RewardTasks());
+  // The rewards still to get, as the view's task list (the session's, when there is one) has them.
+  const int open = CountOpenRewardTasks(m_pNetDisk->RewardTasks());
   if (auto* button = dynamic_cast<CUIButton*>(GetControl(kTasks))) {
     const std::wstring tip = RewardButtonTip(open);
     button->SetButtonToolTip(tip.c_str());

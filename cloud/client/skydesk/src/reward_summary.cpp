@@ -23,9 +23,7 @@ int CountOpenRewardTasks(const netdisk::CRewardTaskMgr* tasks) {
 
 bool AreAllRewardTasksDone(const netdisk::CRewardTaskMgr* tasks) {
   const auto reported = ReportedRewardTasks(tasks);
-  return !reported.empty() && std::all_of(reported.begin(), reported.end(), [](const netdisk::RewardTaskEntry& e) {
-    return e.state == netdisk::kTaskStateClaimed;
-  });
+  return !reported.empty() && netdisk::RewardPaneRules::AllClaimed(reported);
 }
 
 bool FindRewardTask(const netdisk::CRewardTaskMgr* tasks, int taskId, netdisk::RewardTaskEntry& out) {

@@ -749,7 +749,19 @@ TEST_F(AppTest, RunningTransfersAnimateTheTrayOnTheClockKeepTheComputerAwakeAndT
   deliver(7);
   EXPECT_FALSE(app->TransfersActive());
   EXPECT_EQ(frames(2), (std::vector<int>{0, 0}));
-  app->DestroyTrayIcon();
+
+  // A session that ends while files are transferred (an account switch) lets the computer
+  // sleep again, and the next session's transfers hold it anew.
+  deliver(3);
+  ASSERT_EQ(power.states.back(), awake);
+  app->EndSession();
+  EXPECT_FALSE(app->TransfersActive());
+  EXPECT_EQ(power.states.back(), kStateContinuous);
+  ASSERT_TRUE(app->CreateSessionWindow());
+  const size_t before = power.states.size();
+  deliver(3);
+  EXPECT_EQ(power.states.size(), before + 1);
+  EXPECT_EQ(power.states.back(), awake);
   app->DestroySessionWindow();
   app->SetPowerControl(nullptr);
 }
@@ -775,11 +787,11 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   EXPECT_TRUE(PumpUntil([&] { return lotteryTip() == CTaveloDlg::LotteryButtonTip(0); }));
 
   app->PostSyncState(1);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "the flag is not set";
   app->SetPowerOffAfterTransfers(true);
   app->PostSyncState(0);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog(), nullptr) << "not finished";
   app->PostSyncState(1);
   ASSERT_TRUE(PumpUntil([&] { return app->PowerOffDialog() != nullptr; }));
@@ -787,13 +799,22 @@ TEST_F(AppTest, TheEnginesIdleStartsTheCountDownOnlyWithTheFlagAndAnAccountSwitc
   EXPECT_TRUE(IsWindowVisible(countDown));
   // The finished status of the engine does the same: the open count-down stays, not restarted.
   app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(app->PowerOffDialog()->GetHWND(), countDown);
+  // With no count-down open, the finished status alone starts one.
+  app->ClosePowerOffDialog();
+  app->SetPowerOffAfterTransfers(true);
+  ASSERT_EQ(app->PowerOffDialog(), nullptr);
+  app->OnTaskProgress(skyapi::CLOUDMSG_STATUS, testing::Status(5));
+  dlgtest::PumpOnce();
+  ASSERT_NE(app->PowerOffDialog(), nullptr);
+  const HWND second = app->PowerOffDialog()->GetHWND();
 
   app->SwitchAccount();
   EXPECT_FALSE(app->PowerOffAfterTransfers());
   EXPECT_EQ(app->PowerOffDialog(), nullptr);
   EXPECT_FALSE(IsWindow(countDown));
+  EXPECT_FALSE(IsWindow(second));
   EXPECT_EQ(shutdown.calls, 0);
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
@@ -823,7 +844,7 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_NE(app->GetLockWindowHandle(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
   PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
   app->Unlock();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
@@ -979,7 +1000,7 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
     engine.status = s;
     app->Status().SetTaskStatus(kTaskStatusRunning, nullptr, false);
     app->Status().SetTaskStatus(kTaskStatusFinished, nullptr, true);
-    PumpUntil([] { return false; }, 5);
+    dlgtest::PumpOnce();
   };
   app->Config().SetShowTipOnSynced(0);
   finished(3);
@@ -1003,12 +1024,12 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
   ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 2; }));
   SendMessageW(main, WM_CLOSE, 0, 0);
   app->OnTrayBalloonClicked();
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_EQ(app->MainWindow()->TaskList(), nullptr);
   ASSERT_EQ(app->Lock(false), 1);
   app->ShowTrayTip(L"已保存 b.txt", true, false);
-  PumpUntil([] { return false; }, 5);
+  dlgtest::PumpOnce();
   EXPECT_EQ(tray.Balloons().size(), 2u);
   app->Unlock();
   app->EndSession();
@@ -1308,16 +1329,8 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   space.PutU64(SyncStatusRecord::kFreeSpace, 900);
   space.PutU64(SyncStatusRecord::kLargestFile, 500);
   engine.status = space;
-  ASSERT_TRUE(app->CreateSessionWindow());
-  auto result = StartLogin(L"bob");
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
-  Deliver(1);
-  ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+  ASSERT_NO_FATAL_FAILURE(SignIn());
   const std::wstring root = temp.Path("engine/Cache/bob");
-  testing::Listing first(root, {});
-  engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  ASSERT_EQ(result.get(), 0);
 
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
@@ -1333,6 +1346,58 @@ TEST_F(AppTest, TheNetDiskTabListsTheDiskRootAndACopyInRunsTheFileWorker) {
   ASSERT_TRUE(PumpUntil([&] { return engine.Count("UploadOutside") == 1; }));
   EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
   app->Engine().Stop();
+}
+
+// The shell's save and share copy the items into the mirror for the engine to upload (a
+// share into its own folder there, made when the mirror lacks it), and a share's mirror
+// paths wait on the main window for the share-link dialog; a locked client refuses both.
+TEST_F(AppTest, ShellSaveAndShareCopyIntoTheMirrorAndAShareQueuesWhereTheItemsLand) {
+  dlgtest::UseDefaultSkin();
+  SyncStatusRecord space = testing::Status(1);  // room in the cloud for the copies
+  space.PutU64(SyncStatusRecord::kTotalSpace, 1000);
+  space.PutU64(SyncStatusRecord::kFreeSpace, 900);
+  engine.status = space;
+  FakeLogin login;
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  std::vector<std::vector<std::wstring>> shared;
+  app->MainWindow()->SetPendingShareOpener([&](HWND, const std::vector<std::wstring>& paths) { shared.push_back(paths); });
+  std::wstring root = app->Engine().GetDiskRoot();
+  while (!root.empty() && root.back() == L'/') root.pop_back();
+  ASSERT_FALSE(root.empty());
+  const std::wstring outside = temp.Path("outside/a.txt");
+  testing::WriteFile(outside, "abc");
+  auto copied = [&](size_t count) {
+    return PumpUntil([&] { return engine.Count("UploadOutside") == static_cast<int>(count) && !app->Engine().IsCopyingIn(); });
+  };
+
+  EXPECT_EQ(app->OnShellCommand({outside}, 0), 0);
+  ASSERT_TRUE(copied(1));
+  EXPECT_EQ(engine.Last("UploadOutside")->a, root + L"/a.txt") << "into the mirror's root";
+  EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
+  EXPECT_TRUE(app->MainWindow()->PendingSharePaths().empty()) << "a save shares nothing";
+
+  const std::wstring folder = root + L"/来自-电脑右键分享文件";
+  ASSERT_FALSE(std::filesystem::exists(win::WideToUtf8(folder)));
+  EXPECT_EQ(app->OnShellCommand({outside}, 1), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(win::WideToUtf8(folder)));
+  EXPECT_EQ(app->MainWindow()->PendingSharePaths(), std::vector<std::wstring>{folder + L"/a.txt"});
+  ASSERT_TRUE(copied(2));
+  EXPECT_EQ(engine.Last("UploadOutside")->a, folder + L"/a.txt");
+  EXPECT_EQ(engine.Last("UploadOutside")->b, outside);
+
+  SetEvent(app->ShowMainEvent());
+  ASSERT_EQ(app->Lock(false), 1);
+  EXPECT_EQ(app->OnShellCommand({outside}, 1), static_cast<long>(E_FAIL));
+  EXPECT_FALSE(app->Engine().IsCopyingIn()) << "nothing copied while locked";
+  EXPECT_EQ(app->MainWindow()->PendingSharePaths(), std::vector<std::wstring>{folder + L"/a.txt"});
+  EXPECT_TRUE(shared.empty()) << "the engine has not met the path yet";
+  app->Unlock();
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 // Answers the reward tasks' requests as the service would, on the user-interface thread.
@@ -1364,6 +1429,25 @@ TEST(RewardSummary, TheTasksButtonsTipAndPicture) {
   }
   EXPECT_EQ(CountOpenRewardTasks(nullptr), 0);
   EXPECT_FALSE(AreAllRewardTasksDone(nullptr));
+
+  // Over the list the service answered: every reported task claimed is done, one open is
+  // not, and a list with nothing reported is not done either.
+  ScriptedRewardChannel channel;
+  const struct {
+    const char* reply;
+    int open;
+    bool done;
+  } lists[] = {
+      {R"(<response errno="0"><task task_id="118" state="2"/><task task_id="301" state="2"/></response>)", 0, true},
+      {R"(<response errno="0"><task task_id="118" state="2"/><task task_id="301" state="0"/></response>)", 1, false},
+      {R"(<response errno="0"><task task_id="999" state="2"/></response>)", 0, false},
+  };
+  for (const auto& l : lists) {
+    netdisk::CRewardTaskMgr tasks(channel);
+    ASSERT_TRUE(tasks.TakeTasksInfo(l.reply)) << l.reply;
+    EXPECT_EQ(CountOpenRewardTasks(&tasks), l.open) << l.reply;
+    EXPECT_EQ(AreAllRewardTasksDone(&tasks), l.done) << l.reply;
+  }
 }
 
 // The application owns the session's reward tasks: the net-disk view asks through it, the

@@ -936,7 +936,7 @@ TEST_F(MainDlgFakeEngineTest, PendingSharesOpenTheDialogOnceInTheCloudAndWaitWhi
   engine.Know(up, skyapi::kItemSynced);
   host->canAct = false;
   SendMessageW(w.GetHWND(), WM_TIMER, CTaveloDlg::kPendingShareTimer, 0);
-  PumpAWhile();
+  PumpAll();
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(w.PendingSharePaths(), std::vector<std::wstring>{up});
   host->canAct = true;

@@ -283,7 +283,6 @@ class CTaveloApp : public IBindingHost,
   // and the keep-awake request goes.
   void OnTransferIdle();
   bool TransfersActive() const { return transfersActive_; }
-  size_t KeepAwakeRequests() const { return keepAwake_.Count(); }
   // Runs a tray menu command (the menu's pick).
   void RunTrayCommand(UINT command);
   // Brings the main window up.
