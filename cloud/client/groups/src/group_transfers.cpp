@@ -127,7 +127,7 @@ void CCloudCmdGroup::StartGroupDownloads() {
     }
     if (batch_.Add(item)) HandOut(item, false, host);
   }
-  batch_.StartWaiting();
+  batch_.EndHandOut();
 }
 
 void CCloudCmdGroup::HandOut(const GroupTransferItem& item, bool upload, const std::wstring& host) {

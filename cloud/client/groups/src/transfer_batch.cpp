@@ -51,6 +51,8 @@ void TransferBatch::Reset() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   upload_ = false;
   cancelled_ = false;
+  handingOut_ = false;
+  endReported_ = false;
   handedOut_ = 0;
   percent_ = 0;
   totalBytes_ = 0;
@@ -64,8 +66,21 @@ void TransferBatch::Reset() {
 void TransferBatch::Begin(bool upload, std::wstring context) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   upload_ = upload;
+  handingOut_ = true;
+  endReported_ = false;
   handedOut_ = 0;
   context_ = std::move(context);
+}
+
+void TransferBatch::EndHandOut() {
+  bool empty;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    handingOut_ = false;
+    empty = items_.empty();
+  }
+  StartWaiting();
+  if (!empty) ReportBatchState();
 }
 
 bool TransferBatch::Add(const GroupTransferItem& item) {
@@ -79,7 +94,6 @@ bool TransferBatch::Add(const GroupTransferItem& item) {
 
 bool TransferBatch::HandOutUploads(std::vector<GroupTransferItem> items) {
   bool waited = false;
-  std::vector<GroupTransferItem> unreadable;
   std::wstring context;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -88,13 +102,14 @@ bool TransferBatch::HandOutUploads(std::vector<GroupTransferItem> items) {
   for (auto& item : items) {
     const int64_t size = ReadableFileSize(item.localPath);
     if (size < 0) {
-      // A file that cannot be read is a failed item; its size does not count. It is reported
-      // once every file is in: an upload batch could otherwise end before its last file.
+      // A file that cannot be read is a failed item; its size does not count.
       item.done = 1;
       item.errorCode = GROUP_ERR_UNREADABLE;
-      std::lock_guard<std::recursive_mutex> hold(lock_);
-      items_.push_back(item);
-      unreadable.push_back(item);
+      {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        items_.push_back(item);
+      }
+      Report(std::make_unique<GroupTransferItem>(item));
       continue;
     }
     item.file.size = size;
@@ -104,8 +119,7 @@ bool TransferBatch::HandOutUploads(std::vector<GroupTransferItem> items) {
       waited = true;
     }
   }
-  for (const auto& item : unreadable) Report(std::make_unique<GroupTransferItem>(item));
-  StartWaiting();
+  EndHandOut();
   return waited;
 }
 
@@ -196,7 +210,10 @@ void TransferBatch::ReportBatchState() {
         ++done;
       }
     }
-    end = cancelled_ || static_cast<size_t>(done + failed) == items_.size();
+    // An item that ends while the rest are still being added does not end the batch; the end
+    // of the hand-out and the last item's end (the engine's thread) may both find it ended.
+    end = !handingOut_ && !endReported_ && (cancelled_ || static_cast<size_t>(done + failed) == items_.size());
+    endReported_ = endReported_ || end;
   }
   if (end && hooks_.batchDone) hooks_.batchDone(done, failed);
 }
@@ -240,6 +257,7 @@ bool TransferBatch::Upload() const {
 bool TransferBatch::Running() const {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (cancelled_) return false;
+  if (handingOut_) return true;
   for (const auto& item : items_)
     if (!item.done && !Failed(item)) return true;
   return false;

@@ -78,8 +78,11 @@ class FakeBinding : public skydesk::IGroupEngineBinding {
   }
   void GroupQueueUpload(const std::wstring& localPath, const std::wstring& host, const std::wstring& gid,
                         const std::wstring& remotePath) override {
-    std::lock_guard<std::mutex> hold(lock);
-    uploads.push_back({remotePath, gid, host, localPath});
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      uploads.push_back({remotePath, gid, host, localPath});
+    }
+    if (onUpload) onUpload(uploads.back());
   }
   void GroupCancelUpload(const std::wstring& remotePath, const std::wstring& gid) override {
     cancels.push_back(gid + remotePath);
@@ -99,6 +102,7 @@ class FakeBinding : public skydesk::IGroupEngineBinding {
   std::vector<std::wstring> cancels;
   std::function<void()> onCancel;
   std::function<void(const Transfer&)> onDownload;  // runs inside the hand-out, on its thread
+  std::function<void(const Transfer&)> onUpload;    // likewise
   int observers = 0;
   int batches = 0;
   std::wstring thumbSize;

@@ -296,6 +296,24 @@ TEST_F(GroupTransfersTest, ItemsEndedWhileTheBatchIsHandedOutStillLetTheWaitingO
   EXPECT_EQ(Count(WM_GROUP_TRANSFER_UPDATE), 7);
 }
 
+// An upload batch whose files the engine ends as they are handed out ends once, with all of
+// them counted, not at the first file's end.
+TEST_F(GroupTransfersTest, AnUploadBatchWhoseFilesEndAsTheyAreHandedOutEndsOnce) {
+  manager.UpdateFolderCache({L"u2", L"/dst", 0, 0}, {});  // the folder the groups window shows, empty
+  Write("a.txt", "aa");
+  Write("b.txt", "bbb");
+  binding.onUpload = [&](const FakeBinding::Transfer& t) { End(t); };  // done at once
+  ASSERT_EQ(manager.UploadToGroup(L"u2", {Local("a.txt"), Local("b.txt")}, L"/dst", nullptr), 1);
+  binding.onUpload = nullptr;
+  ASSERT_EQ(binding.uploads.size(), 2u);
+  Posted batch;
+  ASSERT_TRUE(owner.WaitFor(WM_GROUP_BATCH_DONE, &batch, 0));
+  EXPECT_EQ(batch.wParam, 2u);
+  EXPECT_EQ(batch.lParam, 0);
+  EXPECT_EQ(Count(WM_GROUP_BATCH_DONE), 0) << "the batch ended twice";
+  EXPECT_EQ(Count(WM_GROUP_TRANSFER_UPDATE), 2);
+}
+
 namespace {
 
 // The picture viewer's loading window: waits for one local cache path, frees every question's

@@ -105,11 +105,8 @@ int CDlgCloudDirBase::SetParams(const std::wstring& name, const std::wstring& pa
 
 std::wstring CDlgCloudDirBase::PathOf(HTREEITEM item) const {
   if (tree == nullptr || item == nullptr) return {};
-  TVITEMW v{};
-  v.mask = TVIF_PARAM | TVIF_HANDLE;
-  v.hItem = item;
-  if (!TreeView_GetItem(tree, &v) || v.lParam == 0) return {};
-  return *reinterpret_cast<const std::wstring*>(v.lParam);
+  const auto* path = reinterpret_cast<const std::wstring*>(TreeView_GetItemParam(tree, item));
+  return path != nullptr ? *path : std::wstring();
 }
 
 HTREEITEM CDlgCloudDirBase::FindItem(const std::wstring& path) const {
@@ -165,16 +162,9 @@ void CDlgCloudDirBase::InitFrameSkin() {
 
 HTREEITEM CDlgCloudDirBase::InsertItem(HTREEITEM parent, const std::wstring& label, const std::wstring& path) {
   if (tree == nullptr) return nullptr;
-  TVINSERTSTRUCTW ins{};
-  ins.hParent = parent != nullptr ? parent : TVI_ROOT;
-  ins.hInsertAfter = TVI_LAST;
-  ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
-  ins.item.pszText = const_cast<LPWSTR>(label.c_str());
-  ins.item.iImage = ins.item.iSelectedImage = kFolderImage;
-  ins.item.cChildren = I_CHILDRENCALLBACK;
   auto* text = new std::wstring(path);
-  ins.item.lParam = reinterpret_cast<LPARAM>(text);
-  HTREEITEM item = TreeView_InsertItem(tree, &ins);
+  HTREEITEM item = TreeView_AppendItem(tree, parent != nullptr ? parent : TVI_ROOT, label.c_str(), kFolderImage,
+                                       I_CHILDRENCALLBACK, reinterpret_cast<LPARAM>(text));
   if (item == nullptr) delete text;
   return item;
 }
@@ -272,13 +262,7 @@ void CDlgCloudDirBase::Notify(TNotifyUI& msg) {
 
 void CDlgCloudDirBase::DeleteSubtree(HTREEITEM item) {
   while (HTREEITEM child = TreeView_GetChild(tree, item)) DeleteSubtree(child);
-  delete reinterpret_cast<std::wstring*>(
-      [&] {
-        TVITEMW v{};
-        v.mask = TVIF_PARAM | TVIF_HANDLE;
-        v.hItem = item;
-        return TreeView_GetItem(tree, &v) ? v.lParam : 0;
-      }());
+  delete reinterpret_cast<std::wstring*>(TreeView_GetItemParam(tree, item));
   TreeView_DeleteItem(tree, item);
 }
 

@@ -1,8 +1,10 @@
 // 1,000 local files of 256 KiB uploaded into the safe box through the whole client path (the
 // safe-box manager's batch, its engine link, skyapi.so's safe-box queue and block uploads,
 // five files at a time) to the cloud service stand-in on loopback, against libcurl posting the
-// same bytes one file after another over one kept-alive connection with the requests the
-// engine makes for each (safe-box address, block comparison, the block, commit, add).
+// same bytes with the requests the engine makes for each (safe-box address, block comparison,
+// the block, commit, add) from five clients on threads of their own, each on its own
+// kept-alive connection, taking the next file from a shared list: as many files in flight as
+// the engine has. Both sides are timed by the wall clock, from the first file to the last.
 //
 // Each repetition uploads fresh contents on both sides (so that neither finds what the other
 // stored), alternating which goes first; the figures are medians over the repetitions.
@@ -16,12 +18,15 @@
 // Arguments: file count. SAFEBOX_BENCH_REPS sets the repetitions (default 3).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../../engine/bench/curl_api_client.h"
@@ -138,8 +143,11 @@ void BM_SafeBoxUpload(benchmark::State& state) {
   if (!server.EnableSafeBox("10001", "pw", 3600) || !manager.CheckPassword(L"pw") ||
       !owner.WaitFor(WM_SAFEBOX_PASSWORD_RESULT, &posted, 60) || posted.wParam != 0)
     return state.SkipWithError("the safe box did not open");
-  CurlClient curl(server.baseUrl(), server.signSecret());
-  if (!curl.Login(engine.account)) return state.SkipWithError("curl side not signed in");
+  std::vector<std::unique_ptr<CurlClient>> curl;
+  for (int c = 0; c < TransferBatch::kEngineSlots; ++c) {
+    curl.push_back(std::make_unique<CurlClient>(server.baseUrl(), server.signSecret()));
+    if (!curl.back()->Login(engine.account)) return state.SkipWithError("curl side not signed in");
+  }
   const std::string key = win::WideToUtf8(manager.GetSafeKey());
 
   int round = 0;
@@ -172,16 +180,25 @@ void BM_SafeBoxUpload(benchmark::State& state) {
     }
     return Seconds(start);
   };
+  // As many clients as the engine has files in flight, each on a thread and a kept-alive
+  // connection of its own, taking the next file from the shared list.
   auto curlSide = [&]() -> double {
     const std::string name = "curl" + std::to_string(++round);
     const auto local = WriteFiles(win::WideToUtf8(scratch.Path(name)), files, name);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> refused{false};
+    auto work = [&](CurlClient& client) {
+      for (size_t i; !refused && (i = next++) < local.size();)
+        if (!client.Upload(local[i], "/" + name + "/" + std::to_string(i) + ".txt", key)) {
+          std::fprintf(stderr, "curl side: file %zu refused\n", i);
+          refused = true;
+        }
+    };
     const auto start = Clock::now();
-    for (size_t i = 0; i < local.size(); ++i)
-      if (!curl.Upload(local[i], "/" + name + "/" + std::to_string(i) + ".txt", key)) {
-        std::fprintf(stderr, "curl side: file %zu refused\n", i);
-        return -1;
-      }
-    return Seconds(start);
+    std::vector<std::thread> threads;
+    for (auto& client : curl) threads.emplace_back(work, std::ref(*client));
+    for (auto& t : threads) t.join();
+    return refused ? -1 : Seconds(start);
   };
 
   std::vector<double> engineSeconds, curlSeconds;

@@ -135,7 +135,6 @@ void CCloudSafeBoxMgr::StartDownloads() {
   while (target.size() > 1 && target.back() == L'/') target.pop_back();
   if (std::any_of(items.begin(), items.end(), [](const CloudFileInfo& file) { return !file.folder; }))
     StartKeepAlive();
-  handingOut_ = true;
   for (const auto& file : items) {
     GroupTransferItem item;
     item.file = file;
@@ -156,8 +155,8 @@ void CCloudSafeBoxMgr::StartDownloads() {
     }
     if (batch_.Add(item)) HandOut(item, false);
   }
-  batch_.StartWaiting();
-  EndHandOut();
+  batch_.EndHandOut();
+  StopKeepAliveWhenIdle();
 }
 
 void CCloudSafeBoxMgr::HandOut(const GroupTransferItem& item, bool upload) {
@@ -180,15 +179,10 @@ void CCloudSafeBoxMgr::StartKeepAlive() {
   NotifyWindows(WM_SAFEBOX_START_TIMER, kSafeKeyTimerId, keepAliveMs_);
 }
 
-void CCloudSafeBoxMgr::EndHandOut() {
-  handingOut_ = false;
-  // Nothing left running (nothing to hand out, only unreadable files, or every file ended
-  // while the rest were added).
-  if (!batch_.Running()) StopKeepAlive();
-}
-
-void CCloudSafeBoxMgr::StopKeepAlive() {
-  if (keepingAlive_.exchange(false)) NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
+// Once nothing of the batch runs (nothing handed out, only unreadable files, every file
+// ended): the engine's callback thread and the hand-out may both see that, the stop goes once.
+void CCloudSafeBoxMgr::StopKeepAliveWhenIdle() {
+  if (!batch_.Running() && keepingAlive_.exchange(false)) NotifyWindows(WM_SAFEBOX_STOP_TIMER, kSafeKeyTimerId, 0);
 }
 
 // ============================================================================
@@ -264,6 +258,10 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     }
   }
 
+  if (files.empty()) {
+    NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
+    return 1;
+  }
   batch_.Begin(true, L"");
   std::vector<GroupTransferItem> items;
   for (const auto& file : files) {
@@ -273,14 +271,9 @@ int CCloudSafeBoxMgr::UploadFiles(const std::vector<std::wstring>& localPaths, c
     item.localPath = file.local;
     items.push_back(std::move(item));
   }
-  if (files.empty()) {
-    NotifyWindows(WM_SAFEBOX_NOTHING_TO_UPLOAD, 0, 0);
-    return 1;
-  }
   StartKeepAlive();
-  handingOut_ = true;
   batch_.HandOutUploads(std::move(items));
-  EndHandOut();
+  StopKeepAliveWhenIdle();
   return 1;
 }
 
@@ -301,9 +294,7 @@ void CCloudSafeBoxMgr::OnTransferEvent(const SafeBoxTransferEvent& event) {
   auto record = batch_.Update(L"", event.remotePath, event.percent, event.done, event.errorCategory, event.errorCode);
   if (record->file.nid == 0) record->file.nid = std::wcstoll(event.nid.c_str(), nullptr, 10);
   batch_.Report(std::move(record));
-  // While a batch is being handed out its end is decided by EndHandOut: a file that ends
-  // before the next one is added does not end the batch.
-  if (ended && !handingOut_ && !batch_.Running()) StopKeepAlive();
+  if (ended) StopKeepAliveWhenIdle();
 }
 
 TransferBatch::Hooks CCloudSafeBoxMgr::BatchHooks() {

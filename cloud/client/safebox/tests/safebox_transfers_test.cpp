@@ -342,3 +342,50 @@ TEST_F(SafeBoxTransfersTest, AWalkStepThatCannotBeSentIsPostedLikeAFailedOne) {
   manager.WalkNextFolder();
   ASSERT_TRUE(WaitFor(WM_SAFEBOX_WALK_DONE));
 }
+
+// The engine may end a file before the rest of its batch is added: the upload batch still ends
+// once, after its last file, with every file counted, and the key is kept alive until then.
+TEST_F(SafeBoxTransfersTest, AnUploadBatchEndsOnceAfterItsLastFileThoughFilesEndWhileItIsHandedOut) {
+  Open();
+  TempFolder::WriteBytes(temp.Path("one"), "x");
+  TempFolder::WriteBytes(temp.Path("two"), "y");
+  std::filesystem::create_directory(temp.Path("bad"));
+  std::filesystem::create_symlink(temp.Path("nowhere"), temp.Path("bad/broken"));  // cannot be read
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::wstring> endedAtOnce;  // ended by the engine inside their hand-out
+    std::vector<std::wstring> endedLater;
+    WPARAM done;
+    LPARAM failed;
+  } cases[] = {
+      {"the first ends before the second is added", {"one", "two"}, {L"/one"}, {L"/two"}, 2, 0},
+      {"each ends inside its own hand-out", {"one", "two"}, {L"/one", L"/two"}, {}, 2, 0},
+      {"one ends at once, another cannot be read", {"one", "bad", "two"}, {L"/one"}, {L"/two"}, 2, 1},
+      {"all end at once, one cannot be read", {"bad", "one", "two"}, {L"/one", L"/two"}, {}, 2, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::wstring> locals;
+    for (const auto& name : c.files) locals.push_back(temp.WidePath(name));
+    binding.onAdd = [&](const std::wstring& remotePath) {
+      if (std::find(c.endedAtOnce.begin(), c.endedAtOnce.end(), remotePath) != c.endedAtOnce.end()) End(remotePath);
+    };
+    ASSERT_EQ(manager.UploadFiles(locals, L"/", nullptr), 1) << c.what;
+    binding.onAdd = nullptr;
+    Posted started;
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_START_TIMER, &started)) << c.what;
+    for (const auto& path : c.endedLater) {
+      EXPECT_FALSE(owner.Saw(WM_SAFEBOX_TRANSFERS_DONE)) << c.what << ": a file still runs";
+      EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER)) << c.what;
+      End(path);
+    }
+    Posted batch;
+    ASSERT_TRUE(WaitFor(WM_SAFEBOX_TRANSFERS_DONE, &batch)) << c.what;
+    EXPECT_EQ(batch.wParam, c.done) << c.what;
+    EXPECT_EQ(batch.lParam, c.failed) << c.what;
+    EXPECT_TRUE(WaitFor(WM_SAFEBOX_STOP_TIMER)) << c.what;
+    EXPECT_FALSE(owner.Saw(WM_SAFEBOX_TRANSFERS_DONE)) << c.what << ": the batch ended twice";
+    EXPECT_FALSE(owner.Saw(WM_SAFEBOX_STOP_TIMER)) << c.what;
+    Reports();
+  }
+}

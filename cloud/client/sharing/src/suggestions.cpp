@@ -26,8 +26,6 @@ const std::vector<std::wstring>& BuiltInDomains() {
   return domains;
 }
 
-// A file that does not exist yet is made holding only FF FE, so that the profile writes
-// keep it UTF-16LE.
 // Makes the file a UTF-16LE one holding only the byte-order mark when it is missing or is not
 // UTF-16LE (no FF FE, or cut inside a character), so that the profile functions write it as
 // Unicode; what could be read of a foreign or damaged file is in the history being saved.

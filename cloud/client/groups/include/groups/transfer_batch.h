@@ -6,7 +6,7 @@
 //                               \--the rest--> waiting
 //   Update + Report (engine callback thread) --> post hook (record); an item's first end
 //        starts waiting items while fewer than kEngineSlots are open; an upload batch that has
-//        ended (or was cancelled) --> batchDone hook (done count, failed count)
+//        ended (or was cancelled) --> batchDone hook, once (done count, failed count)
 //
 // Every member is read and written under one recursive lock; the hooks are called without it,
 // so the engine is never entered while the batch is locked (its callback thread may be
@@ -54,14 +54,18 @@ class TransferBatch {
   explicit TransferBatch(Hooks hooks) : hooks_(std::move(hooks)) {}
 
   void Reset();
-  // Starts the hand-out of a new batch of one direction.
+  // Starts the hand-out of a new batch of one direction. Until EndHandOut the batch runs and
+  // has not ended, whatever the engine reports of the items added so far.
   void Begin(bool upload, std::wstring context);
   // Adds an item of the batch; true when it goes to the engine now (the caller hands it out),
   // false when it waits.
   bool Add(const GroupTransferItem& item);
-  // Adds the files of an upload batch (remote path and local file set) and hands the first
-  // ones to the engine; a file that cannot be read is a failed item (GROUP_ERR_UNREADABLE),
-  // reported once all are added. True when some wait for a free slot.
+  // Ends the hand-out: fills the free engine slots, and reports the end of an upload batch
+  // whose items all ended meanwhile.
+  void EndHandOut();
+  // Adds the files of an upload batch (remote path and local file set), hands the first ones
+  // to the engine and ends the hand-out; a file that cannot be read is a failed item
+  // (GROUP_ERR_UNREADABLE). True when some wait for a free slot.
   bool HandOutUploads(std::vector<GroupTransferItem> items);
   // Takes an engine event into the batch; the record to report (the batch item's state, or
   // only percent and done flag for an item the batch does not hold).
@@ -70,8 +74,6 @@ class TransferBatch {
   // Posts the record (progress throttled, ends always), then starts waiting items and checks
   // the batch's end.
   void Report(std::unique_ptr<GroupTransferItem> record);
-  // Fills the free engine slots from the waiting items.
-  void StartWaiting();
   // Marks the batch cancelled; the items the engine still holds (not done, with a path). False
   // for an empty batch.
   bool Cancel(std::vector<GroupTransferItem>& running, bool& upload);
@@ -81,12 +83,14 @@ class TransferBatch {
   int State(const std::wstring& gid, const std::wstring& remotePath, int* errorCode, int* percent) const;
   int Progress(uint64_t* total, uint64_t* done) const;
   bool Upload() const;
-  // True while an item of the batch has not ended and the batch was not cancelled.
+  // True while the batch is handed out or an item of it has not ended, unless it was cancelled.
   bool Running() const;
   size_t Size() const;
 
  private:
   static bool Failed(const GroupTransferItem& item) { return item.errorCategory != 0 || item.errorCode != 0; }
+  // Fills the free engine slots from the waiting items.
+  void StartWaiting();
   void ReportBatchState();
 
   Hooks hooks_;
@@ -96,6 +100,8 @@ class TransferBatch {
   std::set<std::wstring> ended_;  // lower-cased gid + path of the items whose end was reported
   bool upload_ = false;
   bool cancelled_ = false;
+  bool handingOut_ = false;   // from Begin to EndHandOut
+  bool endReported_ = false;  // batchDone was called for the batch
   int handedOut_ = 0;
   std::wstring context_;
   int percent_ = 0;

@@ -278,8 +278,7 @@ class CCloudSafeBoxMgr {
   // (or the batch is cancelled): started before the first file goes, so that an end that comes
   // at once cannot precede the start.
   void StartKeepAlive();
-  void StopKeepAlive();
-  void EndHandOut();
+  void StopKeepAliveWhenIdle();
 
   // Read on the engine's callback thread too; set on the user-interface thread.
   std::atomic<ISafeBoxEngineBinding*> binding_{nullptr};
@@ -296,7 +295,6 @@ class CCloudSafeBoxMgr {
   std::map<std::wstring, int64_t> subfolderNids_;
   int keepAliveMs_ = 0;
   std::atomic<bool> keepingAlive_{false};  // a start was posted and no stop since
-  std::atomic<bool> handingOut_{false};    // a batch's files are being added
   // Counts Lock and Reset. A reply to a command sent before the last of them neither brings
   // the key back nor fills the caches (its listing fails with 1002).
   int lockGeneration_ = 0;

@@ -170,15 +170,6 @@ int CDlgSafeBoxDir::HasChildren(const std::wstring& path) const {
   return it == m_hasChildren.end() ? -1 : it->second;
 }
 
-int CDlgSafeBoxDir::ChildCountShown(const std::wstring& path) {
-  NMTVDISPINFOW info{};
-  info.item.mask = TVIF_CHILDREN;
-  info.item.hItem = ItemOf(path);
-  if (info.item.hItem == nullptr) return -1;
-  OnGetDispInfo(info);
-  return info.item.cChildren;
-}
-
 void CDlgSafeBoxDir::OnItemExpanding(HTREEITEM item) {
   if (item == nullptr || !m_expanded.insert(item).second) return;
   const std::wstring path = PathOf(item);

@@ -22,6 +22,21 @@ using skydesk::CDlgSafeBoxDir;
 using skydesk::CDumpFileOperate;
 using skydesk::CSafeBoxChildOfFileDlg;
 
+// The child count the picker tells its tree for the item of a path, asked the way the tree
+// asks as it draws the item (TVN_GETDISPINFO to the picker); -1 for a path not in the tree.
+int ChildCountTold(CDlgSafeBoxDir& picker, const std::wstring& path) {
+  NMTVDISPINFOW info{};
+  info.hdr.hwndFrom = picker.TreeWindow();
+  info.hdr.idFrom = CDlgSafeBoxDir::kTree;
+  info.hdr.code = TVN_GETDISPINFOW;
+  info.item.mask = TVIF_CHILDREN;
+  info.item.hItem = picker.ItemOf(path);
+  info.item.cChildren = I_CHILDRENCALLBACK;
+  if (info.item.hItem == nullptr) return -1;
+  SendMessageW(picker.GetHWND(), WM_NOTIFY, CDlgSafeBoxDir::kTree, reinterpret_cast<LPARAM>(&info));
+  return info.item.cChildren;
+}
+
 class SafeBoxFilePageTest : public SafeBoxWindowTest {
  protected:
   TempFolder temp;  // the local files of a case
@@ -178,7 +193,7 @@ TEST_F(SafeBoxFilePageTest, MovesWithinThroughThePickerWhichHidesTheMovedFolders
       return picker.HasChildren(L"/") == 1 && picker.ItemOf(L"/b") != nullptr && picker.HasChildren(L"/b") == 0;
     }));
     EXPECT_EQ(TreeView_GetItemState(picker.TreeWindow(), picker.RootItem(), TVIS_EXPANDED), TVIS_EXPANDED);
-    EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "no button";
+    EXPECT_EQ(ChildCountTold(picker, L"/b"), 0) << "no button";
     // The moved folder and what lies below it are not offered; the root always is.
     EXPECT_EQ(picker.ItemOf(L"/a"), nullptr);
     EXPECT_NE(picker.RootItem(), nullptr);
@@ -222,8 +237,8 @@ TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMove
     RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
   })) << picker.HasChildren(L"/a") << " " << picker.HasChildren(L"/b");
-  EXPECT_EQ(picker.ChildCountShown(L"/a"), 1);
-  EXPECT_EQ(picker.ChildCountShown(L"/b"), 0) << "its only folder is being moved";
+  EXPECT_EQ(ChildCountTold(picker, L"/a"), 1);
+  EXPECT_EQ(ChildCountTold(picker, L"/b"), 0) << "its only folder is being moved";
   EXPECT_FALSE(TreeView_Expand(tree, picker.ItemOf(L"/b"), TVE_EXPAND));
   auto children = [&](const std::wstring& path) {
     int count = 0;

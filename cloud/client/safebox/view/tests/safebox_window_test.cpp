@@ -242,47 +242,46 @@ TEST_F(SafeBoxWindowTest, TheKeepAliveTimerFollowsTheManager) {
   OpenToFiles();
   // The window's timer runs on the manual clock: each period is a step of the test.
   win::ManualClock clock(GetTickCount64());
-  // SFile.saveSafeKey goes out when the timer message is handled and its reply comes as a
-  // message of its own, which a round of the queue can hold too: the request is looked for
-  // after each message, not after each round.
-  auto sent = [&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents();
-      MSG m;
-      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-        if (manager.PendingCount() > 0) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Hands the window its due timers alone: a command the keep-alive sends is still pending
+  // afterwards (its reply from the stand-in is a message not taken yet), however fast it comes.
+  auto keepAliveFired = [&] {
+    bool fired = false;
+    MSG m;
+    while (PeekMessageW(&m, Hwnd(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      fired = fired || m.wParam == skydesk::kSafeKeyTimerId;
+      DispatchMessageW(&m);
     }
-    return false;
+    return fired;
   };
-  auto saved = [&] { return sent() && PumpUntil([&] { return manager.PendingCount() == 0; }); };
+  auto saved = [&] {
+    return manager.PendingCount() == 1 &&  // SFile.saveSafeKey went out
+           PumpUntil([&] { return manager.PendingCount() == 0; });
+  };
   // The manager starts the keep-alive with the key's period.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 600000);
   PumpOnce();
   clock.Advance(599999);
-  PumpOnce();
-  EXPECT_EQ(manager.PendingCount(), 0u) << "not due yet";
+  EXPECT_FALSE(keepAliveFired()) << "not due yet";
+  EXPECT_EQ(manager.PendingCount(), 0u);
   clock.Advance(1);
+  ASSERT_TRUE(keepAliveFired());
   ASSERT_TRUE(saved());
   EXPECT_FALSE(manager.GetSafeKey().empty());
   // It keeps going, period after period, until it is stopped.
   clock.Advance(600000);
+  ASSERT_TRUE(keepAliveFired());
   ASSERT_TRUE(saved());
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_STOP_TIMER, skydesk::kSafeKeyTimerId, 0);
   PumpOnce();
   clock.Advance(3 * 600000);
-  PumpOnce();
-  EXPECT_EQ(manager.PendingCount(), 0u) << "stopped";
+  EXPECT_FALSE(keepAliveFired()) << "stopped";
+  EXPECT_EQ(manager.PendingCount(), 0u);
   // A zero id or period is ignored.
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, 0, 20);
   PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_START_TIMER, skydesk::kSafeKeyTimerId, 0);
   PumpOnce();
   clock.Advance(600000);
-  PumpOnce();
+  EXPECT_FALSE(keepAliveFired());
   EXPECT_EQ(manager.PendingCount(), 0u);
 }
 

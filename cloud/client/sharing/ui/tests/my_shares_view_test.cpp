@@ -13,6 +13,7 @@
 #include "sharing/share_link_dialog.h"
 #include "sharing_ui_support.h"
 #include "suite_roots.h"
+#include "win/time.h"
 
 using namespace skydesk;
 using sharingtest::FakeEngine;
@@ -338,18 +339,23 @@ TEST_F(MySharesViewTest, ThumbnailsAreAskedOncePerShareAndTheirPicturesReachTheR
   EXPECT_TRUE(engine.thumbRequests.front().empty());
   EXPECT_EQ(engine.thumbRequests.back(), std::vector<std::wstring>{L"/mirror/p/a.png"});
   EXPECT_EQ(engine.thumbSize, L"58_58");
-  // While the net-disk view lists a folder nothing is asked; the rows ask once it is done.
-  const size_t asks = engine.thumbRequests.size();
-  engine.navigationPending = true;
-  view->RequestVisibleThumbnails();
-  EXPECT_EQ(engine.thumbRequests.size(), asks);
-  engine.navigationPending = false;
-  for (int i = 0; i < 1000 && engine.thumbRequests.size() == asks; ++i) {
+  // While the net-disk view lists a folder nothing is asked; the rows ask once it is done, when
+  // the retry is due (the view's timer on the manual clock).
+  {
+    win::ManualClock clock(GetTickCount64());
+    const size_t asks = engine.thumbRequests.size();
+    engine.navigationPending = true;
+    view->RequestVisibleThumbnails();
+    EXPECT_EQ(engine.thumbRequests.size(), asks);
+    engine.navigationPending = false;
+    clock.Advance(CDlgMyShare::kThumbRetryMs - 1);
     Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(engine.thumbRequests.size(), asks) << "asked again before the retry is due";
+    clock.Advance(1);
+    Pump();
+    ASSERT_EQ(engine.thumbRequests.size(), asks + 1) << "the pull is asked again after the listing";
+    EXPECT_EQ(engine.thumbRequests.back(), std::vector<std::wstring>{L"/mirror/p/a.png"});
   }
-  ASSERT_EQ(engine.thumbRequests.size(), asks + 1) << "the pull is asked again after the listing";
-  EXPECT_EQ(engine.thumbRequests.back(), std::vector<std::wstring>{L"/mirror/p/a.png"});
 
   // Hidden, the view is idle to the binding and a late thumbnail is not taken.
   view->OnViewHide();

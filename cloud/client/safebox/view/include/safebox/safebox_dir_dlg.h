@@ -48,8 +48,6 @@ class CDlgSafeBoxDir : public CComSkinDialog {
   void ExpandPath(const std::wstring& path);
   // 1 or 0 once the item's sub-folders are known, -1 before.
   int HasChildren(const std::wstring& path) const;
-  // The child count the tree is told for the item now (TVN_GETDISPINFO).
-  int ChildCountShown(const std::wstring& path);
 
  protected:
   void OnDestroy() override;
