@@ -59,6 +59,11 @@ class ScriptedPipe {
     std::lock_guard<std::mutex> lock(mu_);
     return requests_;
   }
+  // Waits until the pipe holds more than `count` requests (up to ten seconds); whether it does.
+  bool WaitForMoreThan(size_t count) {
+    std::unique_lock<std::mutex> lock(mu_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_.size() > count; });
+  }
   void Release() {
     std::lock_guard<std::mutex> lock(mu_);
     released_ = true;
@@ -76,6 +81,7 @@ class ScriptedPipe {
         request.resize(n);
         std::unique_lock<std::mutex> lock(mu_);
         requests_.push_back(request);
+        cv_.notify_all();
         const std::string reply = i < replies_.size() ? replies_[i] : std::string();
         if (reply == kHold) {
           cv_.wait(lock, [&] { return released_; });

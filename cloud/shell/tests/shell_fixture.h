@@ -2,8 +2,6 @@
 // registered through the project's regsvr32.
 #pragma once
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 
 #include "com/objbase.h"
 #include "config_fixture.h"
+#include "win/dirwatch.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -75,20 +74,17 @@ inline std::string ReadAll(const std::string& path) {
 // Waits (up to ten seconds) until the stand-in skydesk has written its whole start record
 // into `log` (its last line "--"), woken by the changes in the log's folder; the log's text.
 inline std::string WaitForStartRecord(const std::string& log) {
-  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (fd >= 0) inotify_add_watch(fd, std::filesystem::path(log).parent_path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE);
+  win::DirectoryChangePort port;
+  port.Watch(1, win::Utf8ToWide(std::filesystem::path(log).parent_path().string()), false,
+             FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   std::string text = ReadAll(log);
   while (text.find("--\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count())));
-    char events[4096];
-    while (fd >= 0 && read(fd, events, sizeof events) > 0) {
-    }
+    win::DirectoryChangePacket packet;
+    port.Wait(packet, static_cast<DWORD>(std::max<long long>(1, left.count())));
     text = ReadAll(log);
   }
-  if (fd >= 0) close(fd);
   return text;
 }
 

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 #include <string>
 
 #include "config_fixture.h"
@@ -34,9 +33,7 @@ class PipeClient : public ConfigTree {
   std::future<int> AskedAndHeld(CSyncPipeClient& client, ScriptedPipe& pipe, const std::wstring& path) {
     const size_t before = pipe.Requests().size();
     auto answer = std::async(std::launch::async, [this, &client, path] { return Ask(client, path); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pipe.Requests().size() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    EXPECT_GT(pipe.Requests().size(), before) << "the query reached the pipe";
+    EXPECT_TRUE(pipe.WaitForMoreThan(before)) << "the query reached the pipe";
     return answer;
   }
   // Asks for a path; the answer, or -100 for a refused query.

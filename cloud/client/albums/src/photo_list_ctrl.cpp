@@ -470,8 +470,7 @@ CString CPhotoListCtrlEx::GetRowKey(int row) const {
   CAutoLock lock(&m_listLock);
   const CBaseListRow* item = GetItem(row);
   if (item == nullptr) return CString();
-  const CString sub = GetItemSubText(row);
-  return sub.IsEmpty() ? item->m_key : sub;
+  return item->m_subText.IsEmpty() ? item->m_key : item->m_subText;
 }
 
 void CPhotoListCtrlEx::DropPaths(const std::vector<CString>& paths, POINT point) {

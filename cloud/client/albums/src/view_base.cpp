@@ -423,12 +423,7 @@ void IViewBase::Show(bool show, bool refresh) {
   if (show && refresh) PostToHost(kViewRowsChangedMessage, 0, 0);
 }
 
-CString IViewBase::RowKey(int row) const {
-  const CString sub = m_list->GetItemSubText(row);
-  if (!sub.IsEmpty()) return sub;
-  const CBaseListRow* item = m_list->GetItem(row);
-  return item != nullptr ? item->m_key : CString();
-}
+CString IViewBase::RowKey(int row) const { return m_list->GetRowKey(row); }
 
 void IViewBase::GetSelectedKeys(std::vector<CString>& keys) {
   if (!m_list) return;

@@ -451,9 +451,8 @@ TEST_F(AlbumControllerTest, APictureBackupUploadRecordReachesNoListenerAndTheAdd
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), kNotifyPhotosAdded, 0, reinterpret_cast<LPARAM>(notice.release())));
   Pump();
   EXPECT_EQ(listener.lines, (std::vector<std::string>{"add a n=0 kind=6 code=0"}));
-  // One left in the queue goes with the window.
+  // One left in the queue goes with the window, told to no listener on the way.
   ASSERT_TRUE(PostMessageW(controller().GetHWND(), skydesk::kPictureBackupUploadMessage, upload(), 0));
-  model().RemoveNotify(&listener);
   model().Uninit();
   EXPECT_EQ(listener.lines.size(), 1u);
 }

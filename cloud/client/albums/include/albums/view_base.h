@@ -169,7 +169,7 @@ class IViewBase : public backup::CMessageWindow, public std::enable_shared_from_
   size_t QueuedKeyCount();
 
  protected:
-  // Where a view takes its row keys from: the row's sub text when set, else its key.
+  // The key of one of the list's rows (CPhotoListCtrlEx::GetRowKey).
   CString RowKey(int row) const;
   // Subclasses set their list through this (the base owns nothing else of it).
   void SetList(std::shared_ptr<CPhotoListCtrlEx> list) { m_list = std::move(list); }

@@ -481,13 +481,9 @@ void CCheckDuplicateFileDlg::ShowPopupMenu(CUIControl* owner, POINT at) {
   ::OffsetRect(&rc, -2, 2);
   menu->SetPos(rc);
   menu->SetTag(reinterpret_cast<UINT_PTR>(owner));
+  menu->SetMenuOwner(owner);  // the menu tells only its owner of the chosen entry
   menu->RemoveAll();
-  auto add = [&](int id, const wchar_t* text, int parent) {
-    auto* item = new CUISubMenu();
-    item->SetMenuIds(id, parent);
-    item->SetText(text);
-    menu->Add(item);
-  };
+  auto add = [&](int id, const wchar_t* text, int parent) { menu->AddMenuItem(id, text, parent); };
   const CStdString name = owner->GetName();
   if (name == L"BtnSearch") {
     add(kMenuScanAll, L"全盘扫描", -1);

@@ -18,6 +18,7 @@
 #include "foundation/text_format.h"
 #include "ui/label.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "win/frame.h"
 #include "win/window.h"
 
@@ -251,6 +252,46 @@ TEST_F(CheckDuplicateDlgTest, RulesMenusAndTheSameFolderOptionCheckTheExpectedRo
   // The row menu flips a row through the same path.
   dlg->OnMenuCommand(kMenuToggleRow, Row(1));
   EXPECT_EQ(Checks(), std::vector<bool>(7, false));
+}
+
+// The buttons' menus as a user meets them: the search menu drops down with its entries and
+// the first, chosen with the keys, searches the whole space again; the rule menu opens the
+// rules of the group it reaches.
+TEST_F(CheckDuplicateDlgTest, TheButtonsMenusOpenAndTheirChoiceReachesTheWindow) {
+  SearchAndFill(SevenCopies());
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsControlEnabled(L"BtnSearch"); }));
+  Click(L"BtnSearch");
+  auto* menu = dynamic_cast<CUIMenuButton*>(dlg->FindControl(L"MenuToolbar"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->GetMenuWindow(), nullptr) << "the menu did not drop down";
+  std::vector<int> entries;
+  for (CUISubMenu* item : menu->LevelItems(-1)) entries.push_back(item->GetId());
+  EXPECT_EQ(entries.front(), kMenuScanAll);
+  const HWND window = menu->GetMenuWindow()->GetHWND();
+  SendMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  EXPECT_EQ(engine.searches, (std::vector<std::wstring>{L"\\", L"\\"}));
+  engine.PostResult(SevenCopies());
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->IsScanning() && dlg->IsControlEnabled(L"BtnCheckAll"); }));
+
+  // The rule button's menu: three groups of rules, the first opening its own as it is reached.
+  Click(L"BtnCheckAll");
+  ASSERT_NE(menu->GetMenuWindow(), nullptr) << "the rule menu did not drop down";
+  std::vector<int> groups;
+  for (CUISubMenu* item : menu->LevelItems(-1)) {
+    groups.push_back(item->GetId());
+    EXPECT_TRUE(item->HasSubMenu()) << item->GetId();
+  }
+  EXPECT_EQ(groups, (std::vector<int>{2002, 2003, 2004}));
+  const HWND rules = menu->GetMenuWindow()->GetHWND();
+  SendMessageW(rules, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(menu->GetOpenSubMenuId(), 2002);
+  EXPECT_NE(menu->GetSubMenuWindow(), nullptr);
+  SendMessageW(rules, WM_KEYDOWN, VK_ESCAPE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(rules); }));
+  EXPECT_EQ(Checks(), std::vector<bool>(7, false)) << "closed without a choice";
 }
 
 TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellOpensTheLocation) {
