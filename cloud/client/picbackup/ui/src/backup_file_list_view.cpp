@@ -74,8 +74,10 @@ LRESULT CViewPictureBackupFileList::HandleMessage(UINT message, WPARAM wParam, L
       Reload(static_cast<int>(wParam));
       return 0;
     case kMsgViewScrollLater:
-      if (wParam == 1) ScrollToTopLater();
-      else ScrollToBottomLater();
+      // The scroll position belongs to this thread: a backup report from the manager's thread asks
+      // for the top "if at the bottom" and the check is made here.
+      if (wParam == 1 || (wParam == 3 && IsScrolledToBottom())) ScrollToTopLater();
+      else if (wParam == 2) ScrollToBottomLater();
       return 0;
     case kMsgViewAddBatches: {
       std::vector<PicList> batches;
@@ -573,7 +575,7 @@ void CViewPictureBackupFileList::OnPictureScanState(int state, uint64_t, int, co
 }
 
 void CViewPictureBackupFileList::RefreshAll(bool scrollToTop) {
-  if (scrollToTop && IsScrolledToBottom()) PostToSelf(kMsgViewScrollLater, 1, 0);
+  if (scrollToTop) PostToSelf(kMsgViewScrollLater, 3, 0);
   const int count = RowCountOf(m_manager.GetPictureCount());
   BeginUpdate(count);
   m_manager.EnumAllPictures([&](const PicPtr& picture) {

@@ -265,6 +265,29 @@ TEST_F(PictureBackupViewTest, BackupBatchesOnAnotherThreadAndFilterChangesDoNotW
   EXPECT_EQ(view->ShownRowCount(), 25);
 }
 
+// A backup that starts while the list shows its last rows brings the first ones back. The
+// report comes on the manager's thread, which must not read the list's scroll position.
+TEST_F(PictureBackupViewTest, ABackupStartedOnAnotherThreadTakesAListAtItsBottomBackToTheTop) {
+  PicList pictures;
+  for (int i = 0; i < 400; ++i) pictures.push_back(Picture(L"/p/" + std::to_wstring(i) + L".jpg", 0));
+  Add(pictures);
+  Settle();
+  List().ScrollToBottom();
+  ASSERT_GT(List().GetScrollY(), 0);
+  ASSERT_TRUE(List().IsScrolledToBottom());
+  std::atomic<bool> done{false};
+  std::thread manager([&] {
+    for (int round = 0; round < 20; ++round) view->OnPictureBackupState(picbackup::kBackupStarted, 0, 0, PicList());
+    done = true;
+  });
+  while (!done) {
+    List().Relayout(0, -1);
+    picbackup_ui_test::Pump();
+  }
+  manager.join();
+  EXPECT_TRUE(PumpUntil([&] { return List().GetScrollY() == 0; }));
+}
+
 TEST_F(PictureBackupViewTest, AScanThatFindsNothingSaysSo) {
   bench.Scan();
   ASSERT_TRUE(PumpUntil([&] { return parent.Last(kMsgCheckableState) != nullptr; }));

@@ -51,7 +51,7 @@ enum PictureRowFlag : int {
 // Messages of the view's window and to the list's parent.
 inline constexpr UINT kMsgSelectionChanged = WM_USER + 1125;   // 2149, to the parent
 inline constexpr UINT kMsgCheckableState = WM_USER + 3106;     // 4130, to the parent: wParam 1 some row can be checked
-inline constexpr UINT kMsgViewScrollLater = WM_USER + 3010;    // own window: wParam 1 top, 2 bottom
+inline constexpr UINT kMsgViewScrollLater = WM_USER + 3010;    // own window: wParam 1 top, 2 bottom, 3 top if at the bottom
 inline constexpr UINT kMsgViewReloadThumbs = WM_USER + 3011;   // own window: lParam a heap vector of keys
 inline constexpr UINT kMsgViewAddBatches = WM_USER + 3012;     // own window: the scan's batches are waiting
 
