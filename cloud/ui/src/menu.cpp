@@ -592,8 +592,10 @@ void CUIMenuButton::OnMenuWindowEnd(CUIMenuWnd* wnd) {
   Invalidate();
   CUIControl* owner = m_pOwnerControl;
   auto* item = m_nChosen >= 0 ? dynamic_cast<CUISubMenu*>(m_items.GetAt(m_nChosen)) : nullptr;
-  if (item != nullptr && m_pManager != nullptr && owner != nullptr)
-    m_pManager->SendNotify(owner, NotifyMenuCommand, item->GetID(), item->GetCheck() ? 1 : 0);
+  // A menu opened for no control in particular reports its choice as its own, so the dialog
+  // still hears it.
+  if (item != nullptr && m_pManager != nullptr)
+    m_pManager->SendNotify(owner != nullptr ? owner : this, NotifyMenuCommand, item->GetID(), item->GetCheck() ? 1 : 0);
   if (owner != nullptr) owner->MouseLeave();
   m_pOwnerControl = nullptr;
 }

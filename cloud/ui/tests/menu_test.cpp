@@ -86,6 +86,24 @@ TEST_F(MenuTest, ChosenItemGoesToTheOwnerWithItsIdAndCheck) {
   EXPECT_EQ(menu->GetMenuOwner(), nullptr);
 }
 
+// The owner is named for one opening only; a menu opened again without one reports the choice
+// as its own rather than dropping it.
+TEST_F(MenuTest, AChoiceWithNoOwnerNamedComesFromTheMenuItself) {
+  Open();
+  Key(main, 'X');
+  WaitClosed();
+  ASSERT_EQ(menu->GetMenuOwner(), nullptr);
+  log.Clear();
+  Open();
+  Key(main, 'O');
+  WaitClosed();
+  const Seen* command = log.Last(NotifyMenuCommand);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->sender, menu);
+  EXPECT_EQ(command->wParam, 1u);
+  EXPECT_EQ(log.Count(NotifyMenuCommand), 1);
+}
+
 TEST_F(MenuTest, EscapeEndsTheMainMenuWithoutACommand) {
   Open();
   Key(main, VK_DOWN);
