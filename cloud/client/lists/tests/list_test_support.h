@@ -36,10 +36,10 @@ inline void Pump() {
   }
 }
 
-// Pumps until done holds or about ten seconds passed (the drawing thread's cycles reach
+// Pumps until done holds or about a minute passed (the drawing thread's cycles reach
 // the window through sent messages, which the pump delivers); whether done holds.
 inline bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

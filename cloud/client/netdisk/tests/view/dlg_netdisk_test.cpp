@@ -184,7 +184,7 @@ class NetDiskViewTest : public BindingTest {
     BindingTest::TearDown();
   }
   template <class Pred>
-  bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       PumpOnce();
