@@ -61,6 +61,10 @@ class INetDiskViewHost {
   virtual void SendTipMessage(const std::wstring& /*text*/) {}
   // Opens a file of the cloud space (from its local copy, or through the engine).
   virtual void OpenSyncedFile(const std::wstring& /*path*/) {}
+  // Whether the client plays or shows the file itself; its row then carries the video mark.
+  // Asked for every file row on the binding's worker thread. The default: the extension is
+  // one of the engine's video types (the videos category).
+  virtual bool IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path);
   // Shows the selection's texts in the main window's status area.
   virtual void SetStatusTexts(const std::wstring& /*name*/, const std::wstring& /*detail*/) {}
   // The user's settings folder (the share dialog's recipient history); empty: none.

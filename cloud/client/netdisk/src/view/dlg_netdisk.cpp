@@ -127,6 +127,8 @@ bool PutOnClipboard(CFileListDragDrop* dnd, const std::wstring& source, const st
 
 std::wstring FileNamePart(const std::wstring& path) { return FileNameOf(TrimSlashes(path)); }
 
+constexpr int kVideoCategory = 3;  // the binding's type categories: documents, pictures, music, videos
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -141,6 +143,11 @@ std::wstring INetDiskViewHost::ChooseDownloadFolder(HWND owner) {
 std::wstring INetDiskViewHost::DesktopFolder() {
   wchar_t path[MAX_PATH] = {};
   return SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE) ? std::wstring(path) : std::wstring();
+}
+
+bool INetDiskViewHost::IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path) {
+  const std::wstring extension = ExtensionOf(FileNameOf(path));
+  return extension.size() > 1 && view.Binding().GetFileTypeCategory(L"*" + extension) == kVideoCategory;
 }
 
 int INetDiskViewHost::RunFolderPicker(CDlgCloudDir& picker, HWND owner) { return picker.DoModal(owner); }
@@ -505,6 +512,7 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
   const int width = m_nIconSize;
   Gdiplus::Image* image = icons->GetIconImage(iconIndex, width == 16 ? 16 : width);
   const bool select = (flags & desk::kDirEntryPending) != 0;
+  const bool previewable = !folder && m_pHost->IsPreviewableFile(*this, path);
   int added = 0;
 
   m_wndList.Lock();
@@ -533,7 +541,10 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
   }
   if (row >= 0) {
     ApplyTransferColumns(row, item, path, added != 0);
+    // The share mark always, the video mark while the row is hot; a row just added has
+    // neither to take away.
     if (added == 0 || item.shared) m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
+    if (added == 0 || previewable) m_wndList.SetCellOverlay(row, 0, 7, 4, previewable ? 6 : 0);
   }
   m_wndList.Unlock();
 
