@@ -36,6 +36,7 @@
 #include "sharing/share_records.h"
 #include "view_fixture.h"
 #include "shell/clipboard.h"
+#include "shell/file_info_manager.h"
 #include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
@@ -372,6 +373,35 @@ TEST_F(NetDiskViewTest, PlayableFilesCarryTheVideoMarkAndLoseItWhenNoLongerPlaya
   ASSERT_TRUE(PumpUntil([&] { return mark(At(L"notes.txt"), 7).has_value(); }));
   EXPECT_FALSE(mark(At(L"clip.mp4"), 7).has_value());
   EXPECT_TRUE(mark(At(L"old.rmvb"), 7).has_value());  // not in this update: as it was
+}
+
+// One update with rows of many folders (a category, a search): each row shows its own
+// folder, a name holding a backslash is cut there; a row updated later shows its new time
+// and size, and one added outside an update its own folder.
+TEST_F(NetDiskViewTest, RowsOfManyFoldersShowTheirOwnLocationAndUpdatedRowsTheirNewTexts) {
+  ListRoot({});
+  const std::wstring paths[] = {At(L"a.txt"), At(L"sub/b.txt"), At(L"c.txt"), At(L"sub/deeper/d.txt"),
+                                At(L"sub/e\\f.txt"), At(L"sub/g.txt")};
+  // The rows as the worker gives them.
+  dlg->OnItemUpdateBegin(static_cast<uint32_t>(std::size(paths)), root, static_cast<uint32_t>(std::size(paths)));
+  for (const std::wstring& p : paths) dlg->OnDirEntry(Item(p), desk::kDirEntryShown);
+  dlg->OnItemUpdateEnd(static_cast<uint32_t>(std::size(paths)), root, static_cast<uint32_t>(std::size(paths)));
+  const wchar_t* locations[] = {L"所有文件", L"所有文件/sub", L"所有文件", L"所有文件/sub/deeper", L"所有文件/sub/e",
+                                L"所有文件/sub"};
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(Cell(paths[i], 1), locations[i]) << win::WideToUtf8(paths[i]);
+
+  FileItemRecord changed = Item(At(L"sub/b.txt"));
+  changed.size = 3u << 20;
+  const long long when = 1700000000;
+  changed.modified = static_cast<uint64_t>(when) * 10000000ull + 116444736000000000ull;
+  dlg->OnItemUpdateBegin(1, root, 1);
+  dlg->OnDirEntry(changed, 2);
+  dlg->OnItemUpdateEnd(1, root, 1);
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 4), L"3.0 MB");
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 2), FileInfoManager::FormatTime(when));
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 1), L"所有文件/sub");
+  dlg->OnDirEntry(Item(At(L"x/y.txt")), desk::kDirEntryShown);
+  EXPECT_EQ(Cell(At(L"x/y.txt"), 1), L"所有文件/x");
 }
 
 TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
