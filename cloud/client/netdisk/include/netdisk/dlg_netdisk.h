@@ -19,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "binding/zeroze_impl.h"
@@ -504,7 +503,6 @@ class CDlgNetDisk : public CComSkinDialog,
   void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
   // The location cell of a path: its display path cut before the last separator.
   CString LocationText(const std::wstring& path);
-  CString TypeText(const std::wstring& path, bool isFolder);
   // fresh: the row was just added (its transfer cells are still empty).
   void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
   void UpdateToolbar();
@@ -543,16 +541,15 @@ class CDlgNetDisk : public CComSkinDialog,
   std::map<std::wstring, int> m_mapTransfers;  // lower-case path -> 0 transferring, 1 left; m_csShared
   std::mutex m_csShared;
   std::mutex m_csRefresh;
-  // Cell texts many rows of one update share, made once per update rather than once per
-  // row: the location of the rows of one folder (the path up to its last separator) and the
-  // type names of the extensions. Kept from an update's begin to its end (and dropped with
-  // the rows); single changes outside an update are formatted afresh.
+  // The location cell the rows of one folder share, made once per update rather than once
+  // per row: the path up to its last separator and its text. Kept from an update's begin to
+  // its end (and dropped with the rows); single changes outside an update are formatted
+  // afresh.
   struct CellTextCache {
     bool active = false;
     std::wstring root;  // the disk root when the update began: its own row is no child
     std::wstring folder;
     CString location;
-    std::unordered_map<std::wstring, CString> types;  // lower-case extension -> type name
   };
   CellTextCache m_cellTexts;  // m_csCellTexts
   std::mutex m_csCellTexts;

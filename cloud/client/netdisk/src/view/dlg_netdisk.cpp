@@ -147,7 +147,7 @@ std::wstring INetDiskViewHost::DesktopFolder() {
 }
 
 bool INetDiskViewHost::IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path) {
-  const std::wstring extension = ExtensionOf(FileNameOf(path));
+  const std::wstring extension = shell::LowerExtension(path);
   return extension.size() > 1 && view.Binding().GetFileTypeCategory(L"*" + extension) == kVideoCategory;
 }
 
@@ -491,29 +491,10 @@ CString CDlgNetDisk::LocationText(const std::wstring& path) {
   return text;
 }
 
-CString CDlgNetDisk::TypeText(const std::wstring& path, bool isFolder) {
-  FileInfoManager* icons = GetFileInfoManager();
-  if (isFolder) return CString(icons->GetTypeName(path, true));
-  // The type name is the extension's, as the icon manager finds it.
-  std::wstring extension = shell::LowerExtension(path);
-  {
-    std::lock_guard<std::mutex> hold(m_csCellTexts);
-    if (!m_cellTexts.active) extension.clear();
-    const auto it = extension.empty() ? m_cellTexts.types.end() : m_cellTexts.types.find(extension);
-    if (it != m_cellTexts.types.end()) return it->second;
-  }
-  CString text(icons->GetTypeName(path, false));
-  if (!extension.empty()) {
-    std::lock_guard<std::mutex> hold(m_csCellTexts);
-    if (m_cellTexts.active) m_cellTexts.types.emplace(std::move(extension), text);
-  }
-  return text;
-}
-
 void CDlgNetDisk::FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh) {
   const bool folder = item.isFolder != 0;
   m_wndList.SetItemText(row, 2, CString(FileInfoManager::FormatTime(FileTimeToUnix(item.modified))), nullptr, false);
-  m_wndList.SetItemText(row, 3, TypeText(path, folder), nullptr, false);
+  m_wndList.SetItemText(row, 3, CString(GetFileInfoManager()->GetTypeName(path, folder)), nullptr, false);
   if (!folder) m_wndList.SetItemText(row, 4, CString(FormatSizeText(item.size)), nullptr, false);
   else if (!fresh) m_wndList.SetItemText(row, 4, CString(), nullptr, false);
   m_wndList.SetItemText(row, 1, LocationText(path), nullptr, false);
@@ -650,7 +631,6 @@ void CDlgNetDisk::OnDirReset() {
     std::lock_guard<std::mutex> hold(m_csCellTexts);
     m_cellTexts.folder.clear();
     m_cellTexts.location.Empty();
-    m_cellTexts.types.clear();
   }
   std::vector<FileListItem*> records;
   m_wndList.Lock();
