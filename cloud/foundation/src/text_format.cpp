@@ -131,6 +131,21 @@ std::wstring FormatSizeText(std::uint64_t bytes) {
   if (bytes == 0) return L"0 KB";
   if (bytes < kKB) return L"1 KB";
   SizeUnit unit = UnitOf(bytes);
+  // The divisors are powers of two, so below 2^53 bytes the quotient is exact as a double
+  // and "%0.1f" rounds it half to even: the same in whole tenths, without the formatter
+  // (the file lists give every row a size text).
+  if (bytes < (std::uint64_t{1} << 53)) {
+    const std::uint64_t rest = bytes % unit.divisor * 10;
+    std::uint64_t tenths = bytes / unit.divisor * 10 + rest / unit.divisor;
+    const std::uint64_t twiceFraction = rest % unit.divisor * 2;
+    if (twiceFraction > unit.divisor || (twiceFraction == unit.divisor && (tenths & 1) != 0)) ++tenths;
+    std::wstring text = std::to_wstring(tenths / 10);
+    text += L'.';
+    text += static_cast<wchar_t>(L'0' + tenths % 10);
+    text += L' ';
+    text += unit.name;
+    return text;
+  }
   CString text;
   text.Format(L"%0.1f %s", static_cast<double>(bytes) / static_cast<double>(unit.divisor), unit.name);
   return text.str();

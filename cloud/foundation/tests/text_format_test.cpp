@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <numeric>
 #include <vector>
 
@@ -23,6 +24,37 @@ TEST(TextFormat, SizeTexts) {
       {10 * 1024 + 1, L"10 KB"}, {2199023255552ll, L"2 TB"},
   };
   for (auto [bytes, want] : fileSize) EXPECT_EQ(FormatFileSize(bytes), want) << bytes;
+}
+
+// The size text is the quotient printed with one decimal: ties (odd multiples of 1/20 of a
+// unit) go to the even tenth, the largest sizes keep the formatter's own rounding.
+TEST(TextFormat, SizeTextsRoundAsTheFormatterDoes) {
+  auto formatted = [](std::uint64_t bytes) {
+    const std::uint64_t units[] = {1ull << 40, 1ull << 30, 1ull << 20, 1ull << 10};
+    const wchar_t* names[] = {L"TB", L"GB", L"MB", L"KB"};
+    int u = 0;
+    while (u < 3 && bytes < units[u]) ++u;
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L"%0.1f %ls", static_cast<double>(bytes) / static_cast<double>(units[u]), names[u]);
+    return std::wstring(buffer);
+  };
+  std::vector<std::uint64_t> sizes;
+  for (std::uint64_t k = 4; k < 20000; ++k) sizes.push_back(k * 256);  // KB ties among them
+  for (std::uint64_t unit : {1ull << 10, 1ull << 20, 1ull << 30, 1ull << 40})
+    for (std::uint64_t odd = 1; odd < 400; odd += 2) {
+      const std::uint64_t tie = odd * unit / 20;  // exact for MB and above
+      for (std::uint64_t near : {tie - 1, tie, tie + 1}) sizes.push_back(std::max<std::uint64_t>(near, 1024));
+      sizes.push_back(unit * 1024 - odd);  // just below the next unit
+    }
+  std::uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    sizes.push_back(1024 + x % ((1ull << 53) + 4096));  // a few above 2^53 as well
+  }
+  for (std::uint64_t bytes : {(1ull << 53) - 1, 1ull << 53, (1ull << 53) + 1, ~0ull}) sizes.push_back(bytes);
+  for (std::uint64_t bytes : sizes) ASSERT_EQ(FormatSizeText(bytes), formatted(bytes)) << bytes;
+  EXPECT_EQ(FormatSizeText(1280), L"1.2 KB");  // 1.25: half to even
+  EXPECT_EQ(FormatSizeText(1792), L"1.8 KB");  // 1.75
 }
 
 TEST(TextFormat, RemainingTime) {

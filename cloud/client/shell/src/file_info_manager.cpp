@@ -71,6 +71,24 @@ std::wstring Printf(const wchar_t* format, int value) {
 }
 
 std::wstring DateTimeText(int y, int mo, int d, int h, int mi, int s) {
+  // "YYYY-MM-DD hh:mm:ss" digit by digit: the file lists give every row a time text.
+  auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
+  if (y >= 0 && y <= 9999 && twoDigits(mo) && twoDigits(d) && twoDigits(h) && twoDigits(mi) && twoDigits(s)) {
+    std::wstring text(19, L'-');
+    auto put = [&text](size_t at, int value, int digits) {
+      for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<size_t>(i)] = static_cast<wchar_t>(L'0' + value % 10);
+    };
+    put(0, y, 4);
+    put(5, mo, 2);
+    put(8, d, 2);
+    text[10] = L' ';
+    put(11, h, 2);
+    text[13] = L':';
+    put(14, mi, 2);
+    text[16] = L':';
+    put(17, s, 2);
+    return text;
+  }
   wchar_t buffer[64];
   std::swprintf(buffer, 64, L"%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
   return buffer;

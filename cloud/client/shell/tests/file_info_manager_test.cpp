@@ -255,6 +255,13 @@ TEST(FileTimes, RelativeTimesFollowTheirBands) {
   EXPECT_EQ(FormatFileTime(FileInfoManager::UnixTimeToFileTime(0)), L"1970-01-01 00:00:00");
   EXPECT_EQ(FormatFileTime(FileInfoManager::UnixTimeToFileTime(-1)), L"1970-01-01 00:00:00");
   EXPECT_EQ(FormatFileTime(FileInfoManager::UnixTimeToFileTime(86400 + 61)), L"1970-01-02 00:01:01");
+  // Every field padded; a year past four digits keeps all of them.
+  const struct {
+    long long time;
+    const wchar_t* text;
+  } dates[] = {{1798761599, L"2026-12-31 23:59:59"}, {1000000000, L"2001-09-09 01:46:40"},
+               {253402300799, L"9999-12-31 23:59:59"}, {253402300800, L"10000-01-01 00:00:00"}};
+  for (const auto& d : dates) EXPECT_EQ(FormatFileTime(FileInfoManager::UnixTimeToFileTime(d.time)), d.text) << d.time;
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ class INetDiskViewHost {
   virtual void SendTipMessage(const std::wstring& /*text*/) {}
   // Opens a file of the cloud space (from its local copy, or through the engine).
   virtual void OpenSyncedFile(const std::wstring& /*path*/) {}
+  // Whether the client plays or shows the file itself; its row then carries the video mark.
+  // Asked for every file row on the binding's worker thread. The default: the extension is
+  // one of the engine's video types (the videos category).
+  virtual bool IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path);
   // Shows the selection's texts in the main window's status area.
   virtual void SetStatusTexts(const std::wstring& /*name*/, const std::wstring& /*detail*/) {}
   // The user's settings folder (the share dialog's recipient history); empty: none.
@@ -495,7 +499,10 @@ class CDlgNetDisk : public CComSkinDialog,
   bool IsDiskRootShown();
   // The selection cleared (the tip of mode 2 points at the list).
   LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
-  void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path);
+  // fresh: the row was just added (its cells are still empty).
+  void FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
+  // The location cell of a path: its display path cut before the last separator.
+  CString LocationText(const std::wstring& path);
   // fresh: the row was just added (its transfer cells are still empty).
   void ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh);
   void UpdateToolbar();
@@ -534,6 +541,21 @@ class CDlgNetDisk : public CComSkinDialog,
   std::map<std::wstring, int> m_mapTransfers;  // lower-case path -> 0 transferring, 1 left; m_csShared
   std::mutex m_csShared;
   std::mutex m_csRefresh;
+  // The location cell the rows of one folder share, made once per update rather than once
+  // per row: the path up to its last separator and its text. Kept from an update's begin to
+  // its end (and dropped with the rows); single changes outside an update are formatted
+  // afresh.
+  struct CellTextCache {
+    bool active = false;
+    std::wstring root;  // the disk root when the update began: its own row is no child
+    std::wstring folder;
+    CString location;
+  };
+  CellTextCache m_cellTexts;  // m_csCellTexts
+  std::mutex m_csCellTexts;
+  // The update began on an empty list: its entries are added without looking for their rows
+  // first (a row there already refuses the add and is then found).
+  std::atomic<bool> m_bListingIntoEmpty{false};
   std::map<std::wstring, std::wstring> m_mapFolderSel;  // window thread
   int m_bRestoreSel = 0;
   std::atomic<int> m_bThumbsChanged{0};

@@ -22,6 +22,7 @@
 #include "shell/file_info_manager.h"
 #include "shell/folder_dialog.h"
 #include "shell/shell_menus.h"
+#include "shell/thumbnail_common.h"
 #include "shell/upload_picker.h"
 #include "ui/button.h"
 #include "ui/menu.h"
@@ -127,6 +128,8 @@ bool PutOnClipboard(CFileListDragDrop* dnd, const std::wstring& source, const st
 
 std::wstring FileNamePart(const std::wstring& path) { return FileNameOf(TrimSlashes(path)); }
 
+constexpr int kVideoCategory = 3;  // the binding's type categories: documents, pictures, music, videos
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -141,6 +144,11 @@ std::wstring INetDiskViewHost::ChooseDownloadFolder(HWND owner) {
 std::wstring INetDiskViewHost::DesktopFolder() {
   wchar_t path[MAX_PATH] = {};
   return SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE) ? std::wstring(path) : std::wstring();
+}
+
+bool INetDiskViewHost::IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path) {
+  const std::wstring extension = shell::LowerExtension(path);
+  return extension.size() > 1 && view.Binding().GetFileTypeCategory(L"*" + extension) == kVideoCategory;
 }
 
 int INetDiskViewHost::RunFolderPicker(CDlgCloudDir& picker, HWND owner) { return picker.DoModal(owner); }
@@ -440,6 +448,14 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDlgNetDisk::OnItemUpdateBegin(uint32_t count, const std::wstring& /*folder*/, uint32_t /*total*/) {
+  {
+    std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+    std::lock_guard<std::mutex> hold(m_csCellTexts);
+    m_cellTexts = CellTextCache{};
+    m_cellTexts.active = true;
+    m_cellTexts.root = std::move(root);
+  }
+  m_bListingIntoEmpty.store(m_wndList.GetItemCount(1) == 0);
   if (m_binding.IsEngineReady()) return;
   {
     std::lock_guard<std::mutex> hold(m_csState);
@@ -450,16 +466,38 @@ void CDlgNetDisk::OnItemUpdateBegin(uint32_t count, const std::wstring& /*folder
   m_bFolderAdded.store(0);
 }
 
-void CDlgNetDisk::FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path) {
-  FileInfoManager* icons = GetFileInfoManager();
-  const bool folder = item.isFolder != 0;
-  m_wndList.SetItemText(row, 2, FileInfoManager::FormatTime(FileTimeToUnix(item.modified)).c_str(), nullptr, false);
-  m_wndList.SetItemText(row, 3, icons->GetTypeName(path, folder).c_str(), nullptr, false);
-  m_wndList.SetItemText(row, 4, folder ? L"" : FormatSizeText(item.size).c_str(), nullptr, false);
+CString CDlgNetDisk::LocationText(const std::wstring& path) {
+  // The display path maps the disk root at the front only, so the local paths up to the
+  // same last separator share their location (the root itself aside).
+  const size_t end = path.find_last_of(L"/\\");
+  const std::wstring folder = end == std::wstring::npos ? std::wstring() : path.substr(0, end);
+  bool cached = false;
+  {
+    std::lock_guard<std::mutex> hold(m_csCellTexts);
+    cached = m_cellTexts.active && !folder.empty() && path[0] == L'/' && !desk::EqualsNoCase(path, m_cellTexts.root);
+    if (cached && m_cellTexts.folder == folder) return m_cellTexts.location;
+  }
   std::wstring location = m_binding.GetDisplayPath(path);
   const size_t slash = location.find_last_of(L"/\\");
   if (slash != std::wstring::npos) location.resize(slash);
-  m_wndList.SetItemText(row, 1, location.c_str(), nullptr, false);
+  CString text(std::move(location));
+  if (cached) {
+    std::lock_guard<std::mutex> hold(m_csCellTexts);
+    if (m_cellTexts.active) {
+      m_cellTexts.folder = folder;
+      m_cellTexts.location = text;
+    }
+  }
+  return text;
+}
+
+void CDlgNetDisk::FillCells(int row, const desk::FileItemRecord& item, const std::wstring& path, bool fresh) {
+  const bool folder = item.isFolder != 0;
+  m_wndList.SetItemText(row, 2, CString(FileInfoManager::FormatTime(FileTimeToUnix(item.modified))), nullptr, false);
+  m_wndList.SetItemText(row, 3, CString(GetFileInfoManager()->GetTypeName(path, folder)), nullptr, false);
+  if (!folder) m_wndList.SetItemText(row, 4, CString(FormatSizeText(item.size)), nullptr, false);
+  else if (!fresh) m_wndList.SetItemText(row, 4, CString(), nullptr, false);
+  m_wndList.SetItemText(row, 1, LocationText(path), nullptr, false);
 }
 
 void CDlgNetDisk::ApplyTransferColumns(int row, const desk::FileItemRecord& item, const std::wstring& path,
@@ -505,27 +543,36 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
   const int width = m_nIconSize;
   Gdiplus::Image* image = icons->GetIconImage(iconIndex, width == 16 ? 16 : width);
   const bool select = (flags & desk::kDirEntryPending) != 0;
+  const bool previewable = !folder && m_pHost->IsPreviewableFile(*this, path);
   int added = 0;
 
   m_wndList.Lock();
-  int row = m_wndList.FindItem(path.c_str());
-  if (row < 0 && (flags & 1)) {
+  const CString key(path);
+  auto addRow = [&] {
+    const int at = m_wndList.AddItem(m_wndList.GetItemCount(1), CString(name), key, select, image);
+    if (at < 0) return at;
     m_bItemsChanged.store(1);
     if (folder) m_bFolderAdded.store(1);
-    row = m_wndList.AddItem(m_wndList.GetItemCount(1), name.c_str(), path.c_str(), select, image);
-    if (row >= 0) {
-      FillCells(row, item, path);
-      auto* record = new FileListItem(HeadOfRecord(item));
-      record->iconIndex = iconIndex;
-      record->fileCount = item.subFileCount;
-      record->folderCount = item.subFolderCount;
-      m_wndList.SetItemData(row, record);
-      m_wndList.SetItemName(row, path.c_str());
-      added = 1;
-    }
-  } else if (row >= 0 && (flags & 2)) {
+    FillCells(at, item, path, true);
+    auto* record = new FileListItem(HeadOfRecord(item));
+    record->iconIndex = iconIndex;
+    record->fileCount = item.subFileCount;
+    record->folderCount = item.subFolderCount;
+    m_wndList.SetItemData(at, record);
+    m_wndList.SetItemName(at, key);
+    added = 1;
+    return at;
+  };
+  // Into a list that was empty the entries are new: the add itself refuses a row already
+  // there, which is then looked up.
+  const bool addFirst = (flags & 1) && m_bListingIntoEmpty.load();
+  int row = addFirst ? addRow() : -1;
+  if (row < 0) row = m_wndList.FindItem(key);
+  if (row < 0 && (flags & 1) && !addFirst) {
+    row = addRow();
+  } else if (added == 0 && row >= 0 && (flags & 2)) {
     m_wndList.SetItemText(row, 0, name.c_str(), image, select);
-    FillCells(row, item, path);
+    FillCells(row, item, path, false);
     if (auto* record = static_cast<FileListItem*>(m_wndList.GetItemData(row))) {
       if (!folder && record->size != static_cast<uint64_t>(item.size)) m_bThumbsChanged.store(1);
       record->Assign(HeadOfRecord(item));
@@ -533,7 +580,10 @@ int CDlgNetDisk::OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) {
   }
   if (row >= 0) {
     ApplyTransferColumns(row, item, path, added != 0);
+    // The share mark always, the video mark while the row is hot; a row just added has
+    // neither to take away.
     if (added == 0 || item.shared) m_wndList.SetCellOverlay(row, 0, 6, 2, item.shared ? 7 : 0);
+    if (added == 0 || previewable) m_wndList.SetCellOverlay(row, 0, 7, 4, previewable ? 6 : 0);
   }
   m_wndList.Unlock();
 
@@ -577,6 +627,11 @@ int CDlgNetDisk::OnDirEntryRemoved(const desk::FileItemRecord& item) {
 }
 
 void CDlgNetDisk::OnDirReset() {
+  {
+    std::lock_guard<std::mutex> hold(m_csCellTexts);
+    m_cellTexts.folder.clear();
+    m_cellTexts.location.Empty();
+  }
   std::vector<FileListItem*> records;
   m_wndList.Lock();
   const int wasDrawing = m_wndList.IsDrawEnabled();
@@ -592,6 +647,11 @@ void CDlgNetDisk::OnDirReset() {
 }
 
 void CDlgNetDisk::OnItemUpdateEnd(uint32_t count, const std::wstring& folder, uint32_t total) {
+  {
+    std::lock_guard<std::mutex> hold(m_csCellTexts);
+    m_cellTexts = CellTextCache{};
+  }
+  m_bListingIntoEmpty.store(false);
   {
     std::lock_guard<std::mutex> hold(m_csState);
     m_bUpdateDone = 1;

@@ -36,6 +36,7 @@
 #include "sharing/share_records.h"
 #include "view_fixture.h"
 #include "shell/clipboard.h"
+#include "shell/file_info_manager.h"
 #include "ui/button.h"
 #include "ui/menu.h"
 #include "ui/path_ctrl.h"
@@ -64,6 +65,12 @@ class ScriptedViewHost : public INetDiskViewHost {
   std::vector<std::wstring> statusNames;
   void SetStatusTexts(const std::wstring& name, const std::wstring&) override { statusNames.push_back(name); }
   void OpenSyncedFile(const std::wstring& path) override { opened.push_back(path); }
+  // Which files the client plays itself; unset: the default rule. Called on the binding's
+  // worker, so it is set while no update runs.
+  std::function<bool(const std::wstring&)> previewable;
+  bool IsPreviewableFile(CDlgNetDisk& view, const std::wstring& path) override {
+    return previewable ? previewable(path) : INetDiskViewHost::IsPreviewableFile(view, path);
+  }
   int AskUser(CSkinDialog&, const std::wstring& text, const std::wstring& caption, UINT) override {
     questions.push_back(text);
     captions.push_back(caption);
@@ -316,6 +323,85 @@ TEST_F(NetDiskViewTest, EntriesNamedEmptyDotOrDotDotAreNoRows) {
   EXPECT_EQ(dlg->List().GetItemCount(1), 1);
   dlg->OnDirEntryRemoved(Item(At(L"..")));  // nothing of that name to take away
   EXPECT_EQ(dlg->List().GetItemCount(1), 1);
+}
+
+// Files the client plays itself carry the video mark (overlay 7, centred, drawn while the
+// row is hot or pressed); the host says which, by default the engine's video types.
+TEST_F(NetDiskViewTest, PlayableFilesCarryTheVideoMarkAndLoseItWhenNoLongerPlayable) {
+  auto mark = [&](const std::wstring& path, int id) -> std::optional<OverlayEntry> {
+    std::optional<OverlayEntry> found;
+    dlg->List().Lock();
+    if (CellInfo* cell = dlg->List().GetCell(Row(path), 0)) {
+      const auto it = cell->overlays.find(id);
+      if (it != cell->overlays.end()) found = it->second;
+    }
+    dlg->List().Unlock();
+    return found;
+  };
+  const struct {
+    const wchar_t* name;
+    bool folder, marked;
+  } cases[] = {
+      {L"clip.mp4", false, true},  {L"CLIP2.MKV", false, true},  {L"old.rmvb", false, true},
+      {L"notes.txt", false, false}, {L"song.mp3", false, false}, {L"noext", false, false},
+      {L"clip.mp", false, false},   // only the start of a video type
+      {L"a.3gpp", false, false},    // the list's entry for it carries a blank
+      {L"movies.avi", true, false},  // a folder
+  };
+  std::vector<FileItemRecord> items;
+  for (const auto& c : cases) items.push_back(Item(At(c.name), skyapi::kItemSynced, c.folder));
+  FileItemRecord sharedClip = Item(At(L"shared.flv"));
+  sharedClip.shared = 1;
+  items.push_back(sharedClip);
+  ListRoot(items);
+  ASSERT_EQ(dlg->List().GetItemCount(1), static_cast<int>(items.size()));
+  for (const auto& c : cases) {
+    const auto m = mark(At(c.name), 7);
+    EXPECT_EQ(m.has_value(), c.marked) << win::WideToUtf8(c.name);
+    if (m) {
+      EXPECT_EQ(m->drawMode, UIDRAW_CENTER);
+      EXPECT_EQ(m->stateMask, 6);  // hot (2) and pressed (4), not at rest (1)
+    }
+  }
+  EXPECT_TRUE(mark(At(L"shared.flv"), 7).has_value());  // both marks on one row
+  EXPECT_TRUE(mark(At(L"shared.flv"), 6).has_value());
+
+  // The host's answer rules: an updated row takes the mark away or gains it.
+  viewHost.previewable = [](const std::wstring& path) { return path.ends_with(L"/notes.txt"); };
+  Listing again(root, {Item(At(L"clip.mp4")), Item(At(L"notes.txt"))});
+  Deliver(again);
+  ASSERT_TRUE(PumpUntil([&] { return mark(At(L"notes.txt"), 7).has_value(); }));
+  EXPECT_FALSE(mark(At(L"clip.mp4"), 7).has_value());
+  EXPECT_TRUE(mark(At(L"old.rmvb"), 7).has_value());  // not in this update: as it was
+}
+
+// One update with rows of many folders (a category, a search): each row shows its own
+// folder, a name holding a backslash is cut there; a row updated later shows its new time
+// and size, and one added outside an update its own folder.
+TEST_F(NetDiskViewTest, RowsOfManyFoldersShowTheirOwnLocationAndUpdatedRowsTheirNewTexts) {
+  ListRoot({});
+  const std::wstring paths[] = {At(L"a.txt"), At(L"sub/b.txt"), At(L"c.txt"), At(L"sub/deeper/d.txt"),
+                                At(L"sub/e\\f.txt"), At(L"sub/g.txt")};
+  // The rows as the worker gives them.
+  dlg->OnItemUpdateBegin(static_cast<uint32_t>(std::size(paths)), root, static_cast<uint32_t>(std::size(paths)));
+  for (const std::wstring& p : paths) dlg->OnDirEntry(Item(p), desk::kDirEntryShown);
+  dlg->OnItemUpdateEnd(static_cast<uint32_t>(std::size(paths)), root, static_cast<uint32_t>(std::size(paths)));
+  const wchar_t* locations[] = {L"所有文件", L"所有文件/sub", L"所有文件", L"所有文件/sub/deeper", L"所有文件/sub/e",
+                                L"所有文件/sub"};
+  for (size_t i = 0; i < std::size(paths); ++i) EXPECT_EQ(Cell(paths[i], 1), locations[i]) << win::WideToUtf8(paths[i]);
+
+  FileItemRecord changed = Item(At(L"sub/b.txt"));
+  changed.size = 3u << 20;
+  const long long when = 1700000000;
+  changed.modified = static_cast<uint64_t>(when) * 10000000ull + 116444736000000000ull;
+  dlg->OnItemUpdateBegin(1, root, 1);
+  dlg->OnDirEntry(changed, 2);
+  dlg->OnItemUpdateEnd(1, root, 1);
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 4), L"3.0 MB");
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 2), FileInfoManager::FormatTime(when));
+  EXPECT_EQ(Cell(At(L"sub/b.txt"), 1), L"所有文件/sub");
+  dlg->OnDirEntry(Item(At(L"x/y.txt")), desk::kDirEntryShown);
+  EXPECT_EQ(Cell(At(L"x/y.txt"), 1), L"所有文件/x");
 }
 
 TEST_F(NetDiskViewTest, AFolderGoneFromTheCloudShowsItsParent) {
