@@ -1,11 +1,15 @@
 #include "win/dirwatch.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +57,36 @@ class DirWatch : public ::testing::Test {
   }
 
   fs::path root_;
+};
+
+// Sees the port list a folder: the port adds the folder's watch and then reads what the
+// folder holds, which closes the folder (seen by this observer of its parent). From then on
+// nothing done in that folder can go unseen by the port.
+class ListingSeen {
+ public:
+  explicit ListingSeen(const fs::path& parent) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, parent.c_str(), IN_CLOSE_NOWRITE | IN_ONLYDIR);
+  }
+  ~ListingSeen() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // True once the folder `name` of the parent has been listed, false after five seconds.
+  bool Wait(const std::string& name) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 5000) != 1) return false;
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      for (char* p = buffer; got > 0 && p < buffer + got;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + event->len;
+        if ((event->mask & IN_ISDIR) && event->len && name == event->name) return true;
+      }
+    }
+  }
+
+ private:
+  int fd_;
 };
 
 }  // namespace
@@ -111,6 +145,69 @@ TEST_F(DirWatch, SubtreeFollowsNewAndRenamedFolders) {
   Write("top.jpg");
   seen = Collect(flat, 3, Has({FILE_ACTION_ADDED, L"top.jpg"}));
   EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"top.jpg"}}));
+}
+
+// A folder made in the tree is watched as soon as it appears, whether or not the caller is
+// reading: a file made in it and moved out at once comes as an addition and a rename, not
+// as an unknown file appearing elsewhere.
+TEST_F(DirWatch, ANewFolderIsWatchedBeforeTheCallerReads) {
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(6, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_);
+  fs::create_directory(root_ / "new");
+  ASSERT_TRUE(listing.Wait("new"));
+  Write("new/f.txt");
+  fs::rename(root_ / "new/f.txt", root_ / "f.txt");
+  auto seen = Collect(port, 6, Has({FILE_ACTION_RENAMED_NEW_NAME, L"f.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"new"},
+                                       {FILE_ACTION_ADDED, L"new/f.txt"},
+                                       {FILE_ACTION_RENAMED_OLD_NAME, L"new/f.txt"},
+                                       {FILE_ACTION_RENAMED_NEW_NAME, L"f.txt"}}));
+}
+
+// A folder moved in with contents: what it holds is reported as added, each folder right
+// before its entries, by name; its folders are watched from then on.
+TEST_F(DirWatch, AFolderMovedInComesWithWhatItHolds) {
+  fs::create_directories(root_ / "outside/in/sub");
+  fs::create_directory(root_ / "tree");
+  Write("outside/in/b.txt");
+  Write("outside/in/a.txt");
+  Write("outside/in/sub/c.txt");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(8, (root_ / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_ / "outside/in");  // the observer follows the folder as it moves
+  fs::rename(root_ / "outside/in", root_ / "tree/in");
+  ASSERT_TRUE(listing.Wait("sub"));  // the deepest folder is listed last
+  fs::rename(root_ / "tree/in/sub/c.txt", root_ / "tree/c.txt");
+  auto seen = Collect(port, 8, Has({FILE_ACTION_RENAMED_NEW_NAME, L"c.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"in"},
+                                       {FILE_ACTION_ADDED, L"in/a.txt"},
+                                       {FILE_ACTION_ADDED, L"in/b.txt"},
+                                       {FILE_ACTION_ADDED, L"in/sub"},
+                                       {FILE_ACTION_ADDED, L"in/sub/c.txt"},
+                                       {FILE_ACTION_RENAMED_OLD_NAME, L"in/sub/c.txt"},
+                                       {FILE_ACTION_RENAMED_NEW_NAME, L"c.txt"}}));
+}
+
+// Files made in a folder while the port is still starting to watch it are seen both by the
+// folder's listing and as created; each must still be reported once.
+TEST_F(DirWatch, AFolderFillingAsItIsWatchedReportsEachEntryOnce) {
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(5, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  constexpr int kFiles = 400;
+  fs::create_directory(root_ / "new");
+  for (int i = 0; i < kFiles; ++i) Write("new/" + std::to_string(i));
+  Write("done");
+  auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"done"}));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), Change(FILE_ACTION_ADDED, L"new"));
+  std::map<std::wstring, int> added;
+  for (const Change& c : seen) {
+    EXPECT_EQ(c.first, FILE_ACTION_ADDED) << win::WideToUtf8(c.second);
+    ++added[c.second];
+  }
+  EXPECT_EQ(added.size(), size_t{kFiles + 2});
+  for (const auto& [name, times] : added) EXPECT_EQ(times, 1) << win::WideToUtf8(name);
 }
 
 TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
@@ -183,8 +280,9 @@ TEST_F(DirWatch, LostEventsArriveAsOverflow) {
 // The two halves of a rename are queued one after the other, and a read can fall between
 // them; a rename must still come as one pair, never as a removal and an addition (the sync
 // engines would send a delete and an upload instead of a rename). Renames run back and forth
-// on a thread of their own while the port is read; without the wait for the second half a
-// few tens of thousands of them showed splits every time.
+// on a thread of their own while the port reads; a few tens of thousands of them have the
+// port read between the halves a few times, and the renaming thread may be held up for any
+// time between them on a loaded machine.
 TEST_F(DirWatch, ARenameReadHalfWayStillComesAsOnePair) {
   fs::create_directory(root_ / "a");
   fs::create_directory(root_ / "b");
