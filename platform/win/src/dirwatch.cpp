@@ -82,7 +82,7 @@ struct PendingMove {
   std::string rel;
   bool isDir = false;
   size_t slot = 0;          // index in `held` of the record it becomes
-  bool listed = false;      // its folder was listed after it was read
+  bool settled = false;     // its second half, if it has one here, is queued by now
   Clock::time_point until;  // when its folder could not be listed: the end of its wait
 };
 
@@ -238,6 +238,10 @@ struct WatchedTree {
       }
       if (event->mask & IN_IGNORED) {
         if (event->wd == rootWd) reading.gone = true;
+        // A folder that went away took its lock after any rename out of it had returned.
+        if (dirs.count(event->wd))
+          for (PendingMove& m : moves)
+            if (m.wd == event->wd) m.settled = true;
         dirs.erase(event->wd);
         listed.erase(event->wd);
         continue;
@@ -314,20 +318,28 @@ struct WatchedTree {
     for (PendingMove& m : moves) m.slot -= end;
   }
 
-  // Reads what the system queued for this watch. The first half of a move is held, with
-  // everything behind it, until its second half is read or cannot come any more.
-  Reading Read() {
-    Reading reading;
+  // Reads what the system queued for this watch and hands each read's records to
+  // `deliver`. The first half of a move is held, with everything behind it, until its second
+  // half is read or cannot come any more.
+  template <typename Deliver>
+  void Read(Deliver&& deliver) {
     alignas(inotify_event) char buffer[64 * 1024];
     more = false;
     for (int reads = 0;;) {
       ssize_t got = read(fd, buffer, sizeof(buffer));
       if (got > 0) {
+        Reading reading;
         Translate(buffer, got, reading);
-        if (reading.gone) break;
+        if (reading.gone) {
+          for (const PendingMove& m : moves) EndMove(m);
+          moves.clear();
+        }
+        Release(reading);
+        deliver(reading);
+        if (reading.gone) return;
         if (++reads == kReadsPerTurn) {
           more = true;
-          break;
+          return;
         }
         continue;
       }
@@ -336,17 +348,19 @@ struct WatchedTree {
       listed.clear();
       const auto now = Clock::now();
       bool again = false;
+      bool ended = false;
       for (size_t i = 0; i < moves.size();) {
         PendingMove& m = moves[i];
         const bool waiting = m.until != Clock::time_point{};
-        if (m.listed || (waiting && now >= m.until)) {
+        if (m.settled || (waiting && now >= m.until)) {
           EndMove(m);
           moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i));
+          ended = true;
           continue;
         }
         if (!waiting) {
           if (SettleRenamesIn(m.wd)) {
-            m.listed = true;
+            m.settled = true;
             again = true;
           } else {
             m.until = now + kMoveWait;
@@ -354,14 +368,13 @@ struct WatchedTree {
         }
         ++i;
       }
-      if (!again) break;
+      if (ended) {
+        Reading reading;
+        Release(reading);
+        deliver(reading);
+      }
+      if (!again) return;
     }
-    if (reading.gone) {
-      for (const PendingMove& m : moves) EndMove(m);
-      moves.clear();
-    }
-    Release(reading);
-    return reading;
   }
 
   // When the reader must come back to this watch without new events: now (`Clock::time_point
@@ -430,8 +443,7 @@ struct DirectoryChangePort::State {
       for (size_t i = 0; i < trees.size(); ++i) {
         WatchedTree& tree = *trees[i];
         if (!(fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) && tree.NextVisit() > now) continue;
-        Reading reading = tree.Read();
-        Deliver(tree, reading);
+        tree.Read([&](Reading& reading) { Deliver(tree, reading); });
       }
     }
   }
@@ -448,6 +460,7 @@ struct DirectoryChangePort::State {
   }
 
   void Deliver(WatchedTree& tree, Reading& reading) {
+    if (reading.records.empty() && !reading.overflow && !reading.gone) return;
     std::lock_guard<std::mutex> hold(lock);
     if (tree.removed) return;
     if (reading.overflow) {

@@ -257,6 +257,10 @@ TEST_F(DirWatch, RefusalsPostsStopsAndAVanishedFolder) {
   EXPECT_FALSE(port.IsWatching(1));
 }
 
+// Records the caller does not take pile up only as far as the system would queue events;
+// past that the batch is lost, and what comes later arrives behind the loss. The changes are
+// made in rounds, each waiting until the port has seen a new folder, so that the port has
+// read everything (and the system's own queue never fills) before the caller first waits.
 TEST_F(DirWatch, LostEventsArriveAsOverflow) {
   std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
   long limit = 0;
@@ -264,17 +268,32 @@ TEST_F(DirWatch, LostEventsArriveAsOverflow) {
   ASSERT_GT(limit, 0);
   ASSERT_LT(limit, 200000) << "the system queue is too long to fill here";
   win::DirectoryChangePort port;
-  ASSERT_EQ(port.Watch(5, root_.wstring(), false, kNames), ERROR_SUCCESS);
+  ASSERT_EQ(port.Watch(5, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_);
+  int marks = 0;
+  auto seenByThePort = [&] {
+    const std::string mark = "mark" + std::to_string(marks++);
+    fs::create_directory(root_ / mark);
+    return listing.Wait(mark);
+  };
   for (long i = 0; i <= limit / 2 + 10; ++i) {
     std::string name = (root_ / ("f" + std::to_string(i))).string();
     std::ofstream{name};
     fs::remove(name);
+    if (i % 1000 == 999) {
+      ASSERT_TRUE(seenByThePort());
+    }
   }
+  ASSERT_TRUE(seenByThePort());
+  ASSERT_TRUE(seenByThePort());  // and the records before the one before were handed over
   win::DirectoryChangePacket packet;
-  bool overflow = false;
-  while (!overflow && port.Wait(packet, 5000)) overflow = packet.error == ERROR_NOTIFY_ENUM_DIR;
-  EXPECT_TRUE(overflow);
+  ASSERT_TRUE(port.Wait(packet, 5000));
+  EXPECT_EQ(packet.key, 5u);
+  EXPECT_EQ(packet.error, ERROR_NOTIFY_ENUM_DIR);
   EXPECT_TRUE(packet.changes.empty());
+  Write("after.txt");
+  auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"after.txt"}));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), Change(FILE_ACTION_ADDED, L"after.txt")), seen.end());
 }
 
 // The two halves of a rename are queued one after the other, and a read can fall between
