@@ -189,25 +189,53 @@ TEST_F(DirWatch, AFolderMovedInComesWithWhatItHolds) {
                                        {FILE_ACTION_RENAMED_NEW_NAME, L"c.txt"}}));
 }
 
-// Files made in a folder while the port is still starting to watch it are seen both by the
-// folder's listing and as created; each must still be reported once.
+// Entries that reach a folder while the port is still starting to watch it are seen both
+// by the folder's listing and by their own events; each must still be reported once: made
+// there or moved in from outside, as one addition; moved from elsewhere in the tree, as a
+// rename or as an addition and a removal, never as an addition and then a rename onto it.
 TEST_F(DirWatch, AFolderFillingAsItIsWatchedReportsEachEntryOnce) {
-  win::DirectoryChangePort port;
-  ASSERT_EQ(port.Watch(5, root_.wstring(), true, kNames), ERROR_SUCCESS);
-  constexpr int kFiles = 400;
-  fs::create_directory(root_ / "new");
-  for (int i = 0; i < kFiles; ++i) Write("new/" + std::to_string(i));
-  Write("done");
-  auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"done"}));
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front(), Change(FILE_ACTION_ADDED, L"new"));
-  std::map<std::wstring, int> added;
-  for (const Change& c : seen) {
-    EXPECT_EQ(c.first, FILE_ACTION_ADDED) << win::WideToUtf8(c.second);
-    ++added[c.second];
+  enum class Arrival { kMade, kFromOutside, kFromTheTree };
+  for (Arrival arrival : {Arrival::kMade, Arrival::kFromOutside, Arrival::kFromTheTree}) {
+    SCOPED_TRACE(static_cast<int>(arrival));
+    const fs::path base = root_ / std::to_string(static_cast<int>(arrival));
+    fs::create_directories(base / "tree/src");
+    fs::create_directory(base / "outside");
+    constexpr int kFiles = 400;
+    auto file = [](int i) { return std::to_string(i); };
+    for (int i = 0; i < kFiles; ++i) {
+      if (arrival == Arrival::kFromOutside) std::ofstream(base / "outside" / file(i)) << "x";
+      if (arrival == Arrival::kFromTheTree) std::ofstream(base / "tree/src" / file(i)) << "x";
+    }
+    win::DirectoryChangePort port;
+    ASSERT_EQ(port.Watch(5, (base / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+    fs::create_directory(base / "tree/new");
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path to = base / "tree/new" / file(i);
+      if (arrival == Arrival::kMade) std::ofstream(to) << "x";
+      if (arrival == Arrival::kFromOutside) fs::rename(base / "outside" / file(i), to);
+      if (arrival == Arrival::kFromTheTree) fs::rename(base / "tree/src" / file(i), to);
+    }
+    std::ofstream(base / "tree/done") << "x";
+    auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"done"}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), Change(FILE_ACTION_ADDED, L"new"));
+    std::map<Change, int> times;
+    for (const Change& c : seen) ++times[c];
+    for (int i = 0; i < kFiles; ++i) {
+      const std::wstring name = L"new/" + win::Utf8ToWide(file(i));
+      const std::wstring from = L"src/" + win::Utf8ToWide(file(i));
+      const int added = times[Change(FILE_ACTION_ADDED, name)];
+      if (arrival != Arrival::kFromTheTree) {
+        EXPECT_EQ(added, 1) << win::WideToUtf8(name);
+        continue;
+      }
+      const int renamed = times[Change(FILE_ACTION_RENAMED_NEW_NAME, name)];
+      EXPECT_EQ(added + renamed, 1) << win::WideToUtf8(name);
+      EXPECT_EQ(times[Change(FILE_ACTION_RENAMED_OLD_NAME, from)], renamed) << win::WideToUtf8(name);
+      EXPECT_EQ(times[Change(FILE_ACTION_REMOVED, from)], added) << win::WideToUtf8(name);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>((arrival == Arrival::kFromTheTree ? 2 : 1) * kFiles + 2));
   }
-  EXPECT_EQ(added.size(), size_t{kFiles + 2});
-  for (const auto& [name, times] : added) EXPECT_EQ(times, 1) << win::WideToUtf8(name);
 }
 
 TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
