@@ -86,7 +86,7 @@ struct PendingMove {
   Clock::time_point until;  // when its folder could not be listed: the end of its wait
 };
 
-// What one turn of the reader made of a watch's events.
+// What one read made of a watch's events.
 struct Reading {
   std::vector<DirectoryChange> records;
   bool overflow = false;
