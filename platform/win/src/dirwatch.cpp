@@ -11,9 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 
 #include "win/error.h"
 #include "win/sync.h"
@@ -22,11 +27,19 @@
 namespace win {
 namespace {
 
-// How long the first half of a move waits for its second at most (a move out of the tree
-// never gets one, and is reported that much later).
-constexpr int kMoveWaitMs = 200;
+using Clock = std::chrono::steady_clock;
+
+// How long the first half of a move waits for its second when the folder it left cannot
+// be listed (renamed or replaced meanwhile); otherwise the listing tells at once.
+constexpr auto kMoveWait = std::chrono::milliseconds(200);
+// Reads of one watch before the others get their turn.
+constexpr int kReadsPerTurn = 16;
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
                            IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// Record actions of the reader's own: the first half of a move whose second may still come,
+// and a record that turned out not to be reported.
+constexpr DWORD kPendingMove = 0;
+constexpr DWORD kDropped = 0xFFFFFFFFu;
 
 std::string Join(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
 
@@ -46,15 +59,67 @@ DWORD ErrorOfErrno(int err) {
   }
 }
 
+// Records a watch keeps for the caller at most, as the system keeps events: beyond that
+// the batch is lost, as a full change buffer is on Windows.
+size_t RecordLimit() {
+  static const size_t limit = [] {
+    long value = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> value;
+    return value > 0 ? static_cast<size_t>(value) : size_t{16384};
+  }();
+  return limit;
+}
+
+struct Folder {
+  std::string rel;  // relative to the root ("" = the root)
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+struct PendingMove {
+  uint32_t cookie = 0;
+  int wd = -1;  // the folder it left
+  std::string rel;
+  bool isDir = false;
+  size_t slot = 0;          // index in `held` of the record it becomes
+  bool settled = false;     // its second half, if it has one here, is queued by now
+  Clock::time_point until;  // when its folder could not be listed: the end of its wait
+};
+
+// What one read made of a watch's events.
+struct Reading {
+  std::vector<DirectoryChange> records;
+  bool overflow = false;
+  bool gone = false;
+};
+
 struct WatchedTree {
+  ~WatchedTree() {
+    if (fd >= 0) close(fd);
+  }
+
   ULONG_PTR key = 0;
   int fd = -1;
   std::string root;  // UTF-8, no trailing '/'
   bool subtree = false;
   DWORD filter = 0;
-  bool ended = false;
   int rootWd = -1;
-  std::map<int, std::string> dirs;  // watch descriptor -> folder relative to the root ("" = root)
+
+  // The port's lock guards these.
+  bool removed = false;  // unwatched: what the reader still makes of it is dropped
+  bool gone = false;     // the folder went away: no more reading
+  bool endDue = false;   // the packet that ends the watch is still to be taken
+  bool lost = false;     // records were lost; ERROR_NOTIFY_ENUM_DIR is still to be taken
+  std::vector<DirectoryChange> ready;
+
+  // The reader alone uses these (and Watch, before the port has the watch).
+  std::map<int, Folder> dirs;
+  std::vector<DirectoryChange> held;  // records behind the first pending move, in order
+  std::vector<PendingMove> moves;
+  // Entries a listing of a new folder reported, by the folder's watch, until the events
+  // queued before that listing have all been read: their own creation events come as well.
+  std::map<int, std::set<std::string>> listed;
+  bool more = false;  // the last turn stopped before the queue was drained
 
   bool Wants(DWORD action, bool isDir) const {
     switch (action) {
@@ -67,20 +132,32 @@ struct WatchedTree {
     }
   }
 
-  // Watches a folder below the root (and, for a subtree, everything under it). With
-  // `report`, the entries found inside are added to `out` as new.
-  void AddFolder(const std::string& rel, bool report, std::vector<DirectoryChange>* out) {
-    std::string full = root + "/" + rel;
+  std::string FullPath(const std::string& rel) const { return rel.empty() ? root : root + "/" + rel; }
+
+  void Add(DWORD action, bool isDir, const std::string& rel) {
+    if (Wants(action, isDir)) held.push_back({action, Utf8ToWide(rel)});
+  }
+
+  // Watches a folder (for a subtree, everything under it too). With `report`, what it
+  // holds is reported as added, each folder's entries by name and right behind it.
+  void AddFolder(const std::string& rel, bool report) {
+    const std::string full = FullPath(rel);
     int wd = inotify_add_watch(fd, full.c_str(), kMask);
     if (wd < 0) return;
-    dirs[wd] = rel;
-    AddChildren(rel, report, out);
+    Folder& folder = dirs[wd];
+    folder.rel = rel;
+    struct stat st {};
+    if (lstat(full.c_str(), &st) == 0) {
+      folder.dev = st.st_dev;
+      folder.ino = st.st_ino;
+    }
+    AddChildren(wd, rel, report);
   }
 
   // Watches the folders below `rel` (for a subtree).
-  void AddChildren(const std::string& rel, bool report, std::vector<DirectoryChange>* out) {
+  void AddChildren(int wd, const std::string& rel, bool report) {
     if (!subtree) return;
-    std::string full = rel.empty() ? root : root + "/" + rel;
+    const std::string full = FullPath(rel);
     DIR* dir = opendir(full.c_str());
     if (!dir) return;
     std::vector<std::pair<std::string, bool>> entries;
@@ -92,20 +169,31 @@ struct WatchedTree {
         struct stat st {};
         isDir = lstat((full + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
       }
-      entries.emplace_back(name, isDir);
+      entries.emplace_back(std::move(name), isDir);
     }
     closedir(dir);
+    std::sort(entries.begin(), entries.end());
     for (const auto& [name, isDir] : entries) {
-      std::string child = Join(rel, name);
-      if (report && Wants(FILE_ACTION_ADDED, isDir)) out->push_back({FILE_ACTION_ADDED, Utf8ToWide(child)});
-      if (isDir) AddFolder(child, report, out);
+      const std::string child = Join(rel, name);
+      if (report) {
+        listed[wd].insert(name);
+        Add(FILE_ACTION_ADDED, isDir, child);
+      }
+      if (isDir) AddFolder(child, report);
     }
+  }
+
+  // True (and forgotten) when a listing already reported `name` in the folder of `wd`.
+  bool TakeListed(int wd, const std::string& name) {
+    auto it = listed.find(wd);
+    return it != listed.end() && it->second.erase(name) != 0;
   }
 
   void DropFolder(const std::string& rel) {
     for (auto it = dirs.begin(); it != dirs.end();) {
-      if (it->first != rootWd && Under(it->second, rel)) {
+      if (it->first != rootWd && Under(it->second.rel, rel)) {
         inotify_rm_watch(fd, it->first);
+        listed.erase(it->first);
         it = dirs.erase(it);
       } else {
         ++it;
@@ -114,155 +202,345 @@ struct WatchedTree {
   }
 
   void RenameFolder(const std::string& from, const std::string& to) {
-    for (auto& [wd, rel] : dirs)
-      if (wd != rootWd && Under(rel, from)) rel = to + rel.substr(from.size());
+    for (auto& [wd, folder] : dirs)
+      if (wd != rootWd && Under(folder.rel, from)) folder.rel = to + folder.rel.substr(from.size());
   }
-};
 
-struct PendingMove {
-  uint32_t cookie;
-  std::string rel;
-  bool isDir;
-  size_t slot;  // index in the batch of the record it becomes
+  // Waits until a rename that queued a first half in the folder of `wd` has returned, so
+  // that its second half, if it has one here, is queued as well: a rename holds the locks
+  // of both its folders while it queues the two, and listing a folder takes the same lock.
+  // False when the folder cannot be listed as the one watched.
+  bool SettleRenamesIn(int wd) const {
+    auto it = dirs.find(wd);
+    if (it == dirs.end()) return false;
+    int dirFd = open(FullPath(it->second.rel).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return false;
+    struct stat st {};
+    bool same = fstat(dirFd, &st) == 0 && st.st_dev == it->second.dev && st.st_ino == it->second.ino;
+    if (same) {
+      alignas(dirent64) char entries[1024];
+      same = getdents64(dirFd, entries, sizeof entries) >= 0;
+    }
+    close(dirFd);
+    return same;
+  }
+
+  void Translate(const char* buffer, ssize_t size, Reading& reading) {
+    for (const char* p = buffer; p < buffer + size;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      p += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        reading.overflow = true;
+        held.clear();
+        moves.clear();
+        listed.clear();
+        continue;
+      }
+      if (event->mask & IN_IGNORED) {
+        if (event->wd == rootWd) reading.gone = true;
+        // A folder that went away took its lock after any rename out of it had returned.
+        if (dirs.count(event->wd))
+          for (PendingMove& m : moves)
+            if (m.wd == event->wd) m.settled = true;
+        dirs.erase(event->wd);
+        listed.erase(event->wd);
+        continue;
+      }
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+        if (event->wd == rootWd) reading.gone = true;
+        continue;
+      }
+      auto dir = dirs.find(event->wd);
+      if (dir == dirs.end() || event->len == 0) continue;
+      const std::string name = event->name;
+      const std::string rel = Join(dir->second.rel, name);
+      const bool isDir = (event->mask & IN_ISDIR) != 0;
+      if (event->mask & IN_CREATE) {
+        if (TakeListed(event->wd, name)) continue;
+        Add(FILE_ACTION_ADDED, isDir, rel);
+        if (isDir && subtree) AddFolder(rel, true);
+      } else if (event->mask & IN_DELETE) {
+        TakeListed(event->wd, name);
+        Add(FILE_ACTION_REMOVED, isDir, rel);
+      } else if (event->mask & (IN_MODIFY | IN_ATTRIB)) {
+        Add(FILE_ACTION_MODIFIED, isDir, rel);
+      } else if (event->mask & IN_MOVED_FROM) {
+        TakeListed(event->wd, name);
+        held.push_back({kPendingMove, Utf8ToWide(rel)});
+        PendingMove move;
+        move.cookie = event->cookie;
+        move.wd = event->wd;
+        move.rel = rel;
+        move.isDir = isDir;
+        move.slot = held.size() - 1;
+        moves.push_back(std::move(move));
+      } else if (event->mask & IN_MOVED_TO) {
+        const bool known = TakeListed(event->wd, name);
+        auto from = std::find_if(moves.begin(), moves.end(),
+                                 [&](const PendingMove& m) { return m.cookie == event->cookie; });
+        if (from != moves.end()) {
+          if (isDir && subtree) RenameFolder(from->rel, rel);
+          DirectoryChange& old = held[from->slot];
+          if (known) {
+            // The new name was reported as added by the listing of its new folder.
+            old.action = Wants(FILE_ACTION_REMOVED, from->isDir) ? FILE_ACTION_REMOVED : kDropped;
+          } else if (Wants(FILE_ACTION_RENAMED_OLD_NAME, isDir)) {
+            old.action = FILE_ACTION_RENAMED_OLD_NAME;
+            held.insert(held.begin() + static_cast<std::ptrdiff_t>(from->slot) + 1,
+                        {FILE_ACTION_RENAMED_NEW_NAME, Utf8ToWide(rel)});
+            for (PendingMove& m : moves)
+              if (m.slot > from->slot) ++m.slot;
+          } else {
+            old.action = kDropped;
+          }
+          moves.erase(from);
+        } else if (!known) {
+          Add(FILE_ACTION_ADDED, isDir, rel);
+          if (isDir && subtree) AddFolder(rel, true);
+        }
+      }
+    }
+  }
+
+  // A move whose second half cannot come any more left the tree.
+  void EndMove(const PendingMove& move) {
+    held[move.slot].action = Wants(FILE_ACTION_REMOVED, move.isDir) ? FILE_ACTION_REMOVED : kDropped;
+    if (move.isDir) DropFolder(move.rel);
+  }
+
+  // Hands the records before the first pending move on.
+  void Release(Reading& reading) {
+    size_t end = held.size();
+    for (const PendingMove& m : moves) end = std::min(end, m.slot);
+    for (size_t i = 0; i < end; ++i)
+      if (held[i].action != kDropped) reading.records.push_back(std::move(held[i]));
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(end));
+    for (PendingMove& m : moves) m.slot -= end;
+  }
+
+  // Reads what the system queued for this watch and hands each read's records to
+  // `deliver`. The first half of a move is held, with everything behind it, until its second
+  // half is read or cannot come any more.
+  template <typename Deliver>
+  void Read(Deliver&& deliver) {
+    alignas(inotify_event) char buffer[64 * 1024];
+    more = false;
+    for (int reads = 0;;) {
+      ssize_t got = read(fd, buffer, sizeof(buffer));
+      if (got > 0) {
+        Reading reading;
+        Translate(buffer, got, reading);
+        if (reading.gone) {
+          for (const PendingMove& m : moves) EndMove(m);
+          moves.clear();
+        }
+        Release(reading);
+        deliver(reading);
+        if (reading.gone) return;
+        if (++reads == kReadsPerTurn) {
+          more = true;
+          return;
+        }
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      // Drained: whatever was queued before a listing has been read.
+      listed.clear();
+      const auto now = Clock::now();
+      bool again = false;
+      bool ended = false;
+      for (size_t i = 0; i < moves.size();) {
+        PendingMove& m = moves[i];
+        const bool waiting = m.until != Clock::time_point{};
+        if (m.settled || (waiting && now >= m.until)) {
+          EndMove(m);
+          moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i));
+          ended = true;
+          continue;
+        }
+        if (!waiting) {
+          if (SettleRenamesIn(m.wd)) {
+            m.settled = true;
+            again = true;
+          } else {
+            m.until = now + kMoveWait;
+          }
+        }
+        ++i;
+      }
+      if (ended) {
+        Reading reading;
+        Release(reading);
+        deliver(reading);
+      }
+      if (!again) return;
+    }
+  }
+
+  // When the reader must come back to this watch without new events: now (`Clock::time_point
+  // {}`), at the end of a move's wait, or never (`max`).
+  Clock::time_point NextVisit() const {
+    if (more) return Clock::time_point{};
+    auto next = Clock::time_point::max();
+    for (const PendingMove& m : moves) {
+      if (m.until == Clock::time_point{}) return Clock::time_point{};
+      next = std::min(next, m.until);
+    }
+    return next;
+  }
 };
 
 }  // namespace
 
 struct DirectoryChangePort::State {
   mutable std::mutex lock;
-  int wake = -1;
+  std::condition_variable arrived;
+  int wake = -1;  // wakes the reader: the watches changed or the port closes
+  bool closing = false;
+  std::thread reader;
   std::deque<DirectoryChangePacket> queued;
-  std::map<ULONG_PTR, std::unique_ptr<WatchedTree>> watches;
-  std::vector<int> closing;  // descriptors of ended watches, closed when no Wait polls them
-  bool waiting = false;
-  size_t turn = 0;  // round robin among ready watches
+  std::map<ULONG_PTR, std::shared_ptr<WatchedTree>> watches;
+  ULONG_PTR turn = 0;  // round robin among watches with something to take
 
   void Wake() {
     uint64_t one = 1;
     (void)!write(wake, &one, sizeof(one));
   }
 
-  void CloseRetired() {
-    for (int fd : closing) close(fd);
-    closing.clear();
+  // The reader: takes the system's events as they come, so that a new folder is watched
+  // at once, whenever the caller gets to Wait.
+  void Run() {
+    std::vector<std::shared_ptr<WatchedTree>> trees;
+    std::vector<pollfd> fds;
+    for (;;) {
+      trees.clear();
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (closing) return;
+        for (const auto& [key, tree] : watches)
+          if (!tree->gone) trees.push_back(tree);
+      }
+      fds.assign(1, {wake, POLLIN, 0});
+      auto next = Clock::time_point::max();
+      for (const auto& tree : trees) {
+        fds.push_back({tree->fd, POLLIN, 0});
+        next = std::min(next, tree->NextVisit());
+      }
+      int timeout = -1;
+      if (next != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        timeout = left > 0 ? static_cast<int>(std::min<long long>(left, 60000)) : 0;
+      }
+      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+        EndAll();
+        return;
+      }
+      if (fds[0].revents & POLLIN) {
+        uint64_t count = 0;
+        (void)!read(wake, &count, sizeof(count));
+      }
+      const auto now = Clock::now();
+      for (size_t i = 0; i < trees.size(); ++i) {
+        WatchedTree& tree = *trees[i];
+        if (!(fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) && tree.NextVisit() > now) continue;
+        tree.Read([&](Reading& reading) { Deliver(tree, reading); });
+      }
+    }
   }
 
-  // Reads what the watch has; false when nothing worth a packet arrived.
-  bool ReadBatch(WatchedTree& watch, DirectoryChangePacket& packet) {
-    packet = DirectoryChangePacket();
-    packet.key = watch.key;
-    std::vector<DirectoryChange>& out = packet.changes;
-    std::vector<PendingMove> moves;
-    alignas(inotify_event) char buffer[64 * 1024];
-    bool overflow = false;
-    bool gone = false;
-    std::chrono::steady_clock::time_point waitUntil{};
-    for (;;) {
-      ssize_t got = read(watch.fd, buffer, sizeof(buffer));
-      if (got <= 0) {
-        // The two halves of a rename are queued one after the other by the one rename call,
-        // and a read can fall between them (on a busy machine, now and then): the second
-        // half gets up to kMoveWaitMs to arrive before the first counts as a move out of the
-        // tree.
-        if (moves.empty()) break;
-        const auto now = std::chrono::steady_clock::now();
-        if (waitUntil == std::chrono::steady_clock::time_point{}) waitUntil = now + std::chrono::milliseconds(kMoveWaitMs);
-        if (now >= waitUntil) break;
-        pollfd more{watch.fd, POLLIN, 0};
-        poll(&more, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(waitUntil - now).count()));
-        continue;
-      }
-      for (char* p = buffer; p < buffer + got;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        p += sizeof(inotify_event) + event->len;
-        if (event->mask & IN_Q_OVERFLOW) {
-          overflow = true;
-          continue;
-        }
-        if (event->mask & IN_IGNORED) {
-          if (event->wd == watch.rootWd) gone = true;
-          watch.dirs.erase(event->wd);
-          continue;
-        }
-        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-          if (event->wd == watch.rootWd) gone = true;
-          continue;
-        }
-        auto dir = watch.dirs.find(event->wd);
-        if (dir == watch.dirs.end() || event->len == 0) continue;
-        const std::string rel = Join(dir->second, event->name);
-        const bool isDir = (event->mask & IN_ISDIR) != 0;
-        if (event->mask & IN_CREATE) {
-          if (watch.Wants(FILE_ACTION_ADDED, isDir)) out.push_back({FILE_ACTION_ADDED, Utf8ToWide(rel)});
-          if (isDir && watch.subtree) watch.AddFolder(rel, true, &out);
-        } else if (event->mask & IN_DELETE) {
-          if (watch.Wants(FILE_ACTION_REMOVED, isDir)) out.push_back({FILE_ACTION_REMOVED, Utf8ToWide(rel)});
-        } else if (event->mask & (IN_MODIFY | IN_ATTRIB)) {
-          if (watch.Wants(FILE_ACTION_MODIFIED, isDir)) out.push_back({FILE_ACTION_MODIFIED, Utf8ToWide(rel)});
-        } else if (event->mask & IN_MOVED_FROM) {
-          out.push_back({0, Utf8ToWide(rel)});
-          moves.push_back({event->cookie, rel, isDir, out.size() - 1});
-        } else if (event->mask & IN_MOVED_TO) {
-          auto from = std::find_if(moves.begin(), moves.end(),
-                                   [&](const PendingMove& m) { return m.cookie == event->cookie; });
-          if (from != moves.end()) {
-            if (isDir && watch.subtree) watch.RenameFolder(from->rel, rel);
-            if (watch.Wants(FILE_ACTION_RENAMED_OLD_NAME, isDir)) {
-              out[from->slot].action = FILE_ACTION_RENAMED_OLD_NAME;
-              out.insert(out.begin() + static_cast<std::ptrdiff_t>(from->slot) + 1,
-                         {FILE_ACTION_RENAMED_NEW_NAME, Utf8ToWide(rel)});
-              for (PendingMove& m : moves)
-                if (m.slot > from->slot) ++m.slot;
-            }
-            moves.erase(from);
-          } else {
-            if (watch.Wants(FILE_ACTION_ADDED, isDir)) out.push_back({FILE_ACTION_ADDED, Utf8ToWide(rel)});
-            if (isDir && watch.subtree) watch.AddFolder(rel, true, &out);
-          }
-        }
-      }
+  // The reader cannot go on: every watch ends rather than waiting for nothing.
+  void EndAll() {
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto& [key, tree] : watches) {
+      if (tree->gone) continue;
+      tree->gone = true;
+      tree->endDue = true;
     }
-    // Moves without a second half left the tree.
-    for (const PendingMove& m : moves) {
-      if (watch.Wants(FILE_ACTION_REMOVED, m.isDir)) out[m.slot].action = FILE_ACTION_REMOVED;
-      if (m.isDir) watch.DropFolder(m.rel);
+    arrived.notify_all();
+  }
+
+  void Deliver(WatchedTree& tree, Reading& reading) {
+    if (reading.records.empty() && !reading.overflow && !reading.gone) return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (tree.removed) return;
+    if (reading.overflow) {
+      tree.ready.clear();
+      tree.lost = true;
     }
-    out.erase(std::remove_if(out.begin(), out.end(), [](const DirectoryChange& c) { return c.action == 0; }),
-              out.end());
-    if (gone) {
-      watch.ended = true;
-      packet.error = ERROR_ACCESS_DENIED;
-      packet.changes.clear();
+    if (tree.ready.size() + reading.records.size() > RecordLimit()) {
+      tree.ready.clear();
+      tree.lost = true;
+    } else {
+      for (DirectoryChange& change : reading.records) tree.ready.push_back(std::move(change));
+    }
+    if (reading.gone) {
+      tree.gone = true;
+      tree.endDue = true;
+    }
+    if (reading.overflow || reading.gone || !tree.ready.empty()) arrived.notify_all();
+  }
+
+  // The next batch of a watch, in turn; false when no watch has one.
+  bool TakeBatch(DirectoryChangePacket& packet) {
+    if (watches.empty()) return false;
+    auto it = watches.upper_bound(turn);
+    for (size_t step = 0; step < watches.size(); ++step, ++it) {
+      if (it == watches.end()) it = watches.begin();
+      WatchedTree& tree = *it->second;
+      if (!tree.lost && tree.ready.empty() && !tree.endDue) continue;
+      packet = DirectoryChangePacket();
+      packet.key = it->first;
+      if (tree.lost) {
+        tree.lost = false;
+        packet.error = ERROR_NOTIFY_ENUM_DIR;
+      } else if (!tree.ready.empty()) {
+        packet.changes.swap(tree.ready);
+      } else {
+        tree.endDue = false;
+        packet.error = ERROR_ACCESS_DENIED;
+      }
+      turn = it->first;
       return true;
     }
-    if (overflow) {
-      packet.error = ERROR_NOTIFY_ENUM_DIR;
-      packet.changes.clear();
-      return true;
-    }
-    return !out.empty();
+    return false;
   }
 };
 
 DirectoryChangePort::DirectoryChangePort() : state_(std::make_unique<State>()) {
   state_->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (state_->wake < 0) return;
+  try {
+    state_->reader = std::thread([state = state_.get()] { state->Run(); });
+  } catch (const std::system_error&) {
+    close(state_->wake);
+    state_->wake = -1;
+  }
 }
 
 DirectoryChangePort::~DirectoryChangePort() {
-  for (auto& [key, watch] : state_->watches) close(watch->fd);
-  state_->CloseRetired();
+  if (state_->reader.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(state_->lock);
+      state_->closing = true;
+    }
+    state_->Wake();
+    state_->reader.join();
+  }
+  state_->watches.clear();
   if (state_->wake >= 0) close(state_->wake);
 }
 
 DWORD DirectoryChangePort::Watch(ULONG_PTR key, const std::wstring& folder, bool subtree, DWORD filter) {
-  std::lock_guard<std::mutex> hold(state_->lock);
-  if (key == 0 || filter == 0 || state_->watches.count(key) || state_->wake < 0) return ERROR_INVALID_PARAMETER;
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    if (key == 0 || filter == 0 || state_->watches.count(key) || state_->wake < 0) return ERROR_INVALID_PARAMETER;
+  }
   std::string root = WideToUtf8(folder);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   struct stat st {};
   if (stat(root.c_str(), &st) != 0) return ErrorOfErrno(errno);
   if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
-  auto watch = std::make_unique<WatchedTree>();
+  auto watch = std::make_shared<WatchedTree>();
   watch->key = key;
   watch->root = root;
   watch->subtree = subtree;
@@ -270,14 +548,15 @@ DWORD DirectoryChangePort::Watch(ULONG_PTR key, const std::wstring& folder, bool
   watch->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch->fd < 0) return ErrorOfErrno(errno);
   watch->rootWd = inotify_add_watch(watch->fd, root.c_str(), kMask);
-  if (watch->rootWd < 0) {
-    DWORD error = ErrorOfErrno(errno);
-    close(watch->fd);
-    return error;
+  if (watch->rootWd < 0) return ErrorOfErrno(errno);
+  Folder& top = watch->dirs[watch->rootWd];
+  if (stat(root.c_str(), &st) == 0) {
+    top.dev = st.st_dev;
+    top.ino = st.st_ino;
   }
-  watch->dirs[watch->rootWd] = std::string();
-  std::vector<DirectoryChange> none;
-  watch->AddChildren(std::string(), false, &none);
+  watch->AddChildren(watch->rootWd, std::string(), false);
+  std::lock_guard<std::mutex> hold(state_->lock);
+  if (state_->watches.count(key)) return ERROR_INVALID_PARAMETER;  // taken meanwhile
   state_->watches[key] = std::move(watch);
   state_->Wake();
   return ERROR_SUCCESS;
@@ -287,14 +566,14 @@ bool DirectoryChangePort::Unwatch(ULONG_PTR key) {
   std::lock_guard<std::mutex> hold(state_->lock);
   auto it = state_->watches.find(key);
   if (it == state_->watches.end()) return false;
-  state_->closing.push_back(it->second->fd);
-  state_->watches.erase(it);
-  if (!state_->waiting) state_->CloseRetired();
+  it->second->removed = true;
+  state_->watches.erase(it);  // the reader lets go of it at its next turn
   DirectoryChangePacket aborted;
   aborted.key = key;
   aborted.error = ERROR_OPERATION_ABORTED;
   state_->queued.push_back(std::move(aborted));
   state_->Wake();
+  state_->arrived.notify_all();
   return true;
 }
 
@@ -311,12 +590,11 @@ bool DirectoryChangePort::Post(ULONG_PTR key, DWORD bytes) {
   packet.posted = true;
   packet.bytes = bytes;
   state_->queued.push_back(std::move(packet));
-  state_->Wake();
+  state_->arrived.notify_all();
   return true;
 }
 
 bool DirectoryChangePort::Wait(DirectoryChangePacket& packet, DWORD milliseconds) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds == INFINITE ? 0 : milliseconds);
   std::unique_lock<std::mutex> hold(state_->lock);
   for (;;) {
@@ -325,48 +603,14 @@ bool DirectoryChangePort::Wait(DirectoryChangePacket& packet, DWORD milliseconds
       state_->queued.pop_front();
       return true;
     }
-    state_->CloseRetired();
-    std::vector<pollfd> fds{{state_->wake, POLLIN, 0}};
-    std::vector<ULONG_PTR> keys{0};
-    for (const auto& [key, watch] : state_->watches) {
-      if (watch->ended) continue;
-      fds.push_back({watch->fd, POLLIN, 0});
-      keys.push_back(key);
-    }
-    int timeout = -1;
-    if (milliseconds != INFINITE) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      timeout = left > 0 ? static_cast<int>(left) : 0;
-    }
-    state_->waiting = true;
-    hold.unlock();
-    int ready = poll(fds.data(), fds.size(), timeout);
-    int pollErrno = errno;
-    hold.lock();
-    state_->waiting = false;
-    if (ready < 0 && pollErrno != EINTR) {
-      SetLastError(ErrnoToWin32(pollErrno));
-      return false;
-    }
-    if (fds[0].revents & POLLIN) {
-      uint64_t count = 0;
-      (void)!read(state_->wake, &count, sizeof(count));
-    }
-    if (ready > 0) {
-      const size_t n = fds.size() - 1;
-      for (size_t step = 0; step < n; ++step) {
-        size_t i = 1 + (state_->turn + step) % n;
-        if (!(fds[i].revents & (POLLIN | POLLERR | POLLHUP))) continue;
-        auto it = state_->watches.find(keys[i]);
-        if (it == state_->watches.end() || it->second->fd != fds[i].fd || it->second->ended) continue;
-        state_->turn = i;
-        if (state_->ReadBatch(*it->second, packet)) return true;
-      }
-    }
-    if (!state_->queued.empty()) continue;
-    if (milliseconds != INFINITE && Clock::now() >= deadline) {
+    if (state_->TakeBatch(packet)) return true;
+    if (milliseconds == INFINITE) {
+      state_->arrived.wait(hold);
+    } else if (Clock::now() >= deadline) {
       SetLastError(WAIT_TIMEOUT);
       return false;
+    } else {
+      state_->arrived.wait_until(hold, deadline);
     }
   }
 }

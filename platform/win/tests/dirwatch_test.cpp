@@ -1,11 +1,15 @@
 #include "win/dirwatch.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +57,36 @@ class DirWatch : public ::testing::Test {
   }
 
   fs::path root_;
+};
+
+// Sees the port list a folder: the port adds the folder's watch and then reads what the
+// folder holds, which closes the folder (seen by this observer of its parent). From then on
+// nothing done in that folder can go unseen by the port.
+class ListingSeen {
+ public:
+  explicit ListingSeen(const fs::path& parent) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, parent.c_str(), IN_CLOSE_NOWRITE | IN_ONLYDIR);
+  }
+  ~ListingSeen() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // True once the folder `name` of the parent has been listed, false after five seconds.
+  bool Wait(const std::string& name) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 5000) != 1) return false;
+      ssize_t got = read(fd_, buffer, sizeof buffer);
+      for (char* p = buffer; got > 0 && p < buffer + got;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        p += sizeof(inotify_event) + event->len;
+        if ((event->mask & IN_ISDIR) && event->len && name == event->name) return true;
+      }
+    }
+  }
+
+ private:
+  int fd_;
 };
 
 }  // namespace
@@ -113,6 +147,97 @@ TEST_F(DirWatch, SubtreeFollowsNewAndRenamedFolders) {
   EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"top.jpg"}}));
 }
 
+// A folder made in the tree is watched as soon as it appears, whether or not the caller is
+// reading: a file made in it and moved out at once comes as an addition and a rename, not
+// as an unknown file appearing elsewhere.
+TEST_F(DirWatch, ANewFolderIsWatchedBeforeTheCallerReads) {
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(6, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_);
+  fs::create_directory(root_ / "new");
+  ASSERT_TRUE(listing.Wait("new"));
+  Write("new/f.txt");
+  fs::rename(root_ / "new/f.txt", root_ / "f.txt");
+  auto seen = Collect(port, 6, Has({FILE_ACTION_RENAMED_NEW_NAME, L"f.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"new"},
+                                       {FILE_ACTION_ADDED, L"new/f.txt"},
+                                       {FILE_ACTION_RENAMED_OLD_NAME, L"new/f.txt"},
+                                       {FILE_ACTION_RENAMED_NEW_NAME, L"f.txt"}}));
+}
+
+// A folder moved in with contents: what it holds is reported as added, each folder right
+// before its entries, by name; its folders are watched from then on.
+TEST_F(DirWatch, AFolderMovedInComesWithWhatItHolds) {
+  fs::create_directories(root_ / "outside/in/sub");
+  fs::create_directory(root_ / "tree");
+  Write("outside/in/b.txt");
+  Write("outside/in/a.txt");
+  Write("outside/in/sub/c.txt");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(8, (root_ / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_ / "outside/in");  // the observer follows the folder as it moves
+  fs::rename(root_ / "outside/in", root_ / "tree/in");
+  ASSERT_TRUE(listing.Wait("sub"));  // the deepest folder is listed last
+  fs::rename(root_ / "tree/in/sub/c.txt", root_ / "tree/c.txt");
+  auto seen = Collect(port, 8, Has({FILE_ACTION_RENAMED_NEW_NAME, L"c.txt"}));
+  EXPECT_EQ(seen, (std::vector<Change>{{FILE_ACTION_ADDED, L"in"},
+                                       {FILE_ACTION_ADDED, L"in/a.txt"},
+                                       {FILE_ACTION_ADDED, L"in/b.txt"},
+                                       {FILE_ACTION_ADDED, L"in/sub"},
+                                       {FILE_ACTION_ADDED, L"in/sub/c.txt"},
+                                       {FILE_ACTION_RENAMED_OLD_NAME, L"in/sub/c.txt"},
+                                       {FILE_ACTION_RENAMED_NEW_NAME, L"c.txt"}}));
+}
+
+// Entries that reach a folder while the port is still starting to watch it are seen both
+// by the folder's listing and by their own events; each must still be reported once: made
+// there or moved in from outside, as one addition; moved from elsewhere in the tree, as a
+// rename or as an addition and a removal, never as an addition and then a rename onto it.
+TEST_F(DirWatch, AFolderFillingAsItIsWatchedReportsEachEntryOnce) {
+  enum class Arrival { kMade, kFromOutside, kFromTheTree };
+  for (Arrival arrival : {Arrival::kMade, Arrival::kFromOutside, Arrival::kFromTheTree}) {
+    SCOPED_TRACE(static_cast<int>(arrival));
+    const fs::path base = root_ / std::to_string(static_cast<int>(arrival));
+    fs::create_directories(base / "tree/src");
+    fs::create_directory(base / "outside");
+    constexpr int kFiles = 400;
+    auto file = [](int i) { return std::to_string(i); };
+    for (int i = 0; i < kFiles; ++i) {
+      if (arrival == Arrival::kFromOutside) std::ofstream(base / "outside" / file(i)) << "x";
+      if (arrival == Arrival::kFromTheTree) std::ofstream(base / "tree/src" / file(i)) << "x";
+    }
+    win::DirectoryChangePort port;
+    ASSERT_EQ(port.Watch(5, (base / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+    fs::create_directory(base / "tree/new");
+    for (int i = 0; i < kFiles; ++i) {
+      const fs::path to = base / "tree/new" / file(i);
+      if (arrival == Arrival::kMade) std::ofstream(to) << "x";
+      if (arrival == Arrival::kFromOutside) fs::rename(base / "outside" / file(i), to);
+      if (arrival == Arrival::kFromTheTree) fs::rename(base / "tree/src" / file(i), to);
+    }
+    std::ofstream(base / "tree/done") << "x";
+    auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"done"}));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), Change(FILE_ACTION_ADDED, L"new"));
+    std::map<Change, int> times;
+    for (const Change& c : seen) ++times[c];
+    for (int i = 0; i < kFiles; ++i) {
+      const std::wstring name = L"new/" + win::Utf8ToWide(file(i));
+      const std::wstring from = L"src/" + win::Utf8ToWide(file(i));
+      const int added = times[Change(FILE_ACTION_ADDED, name)];
+      if (arrival != Arrival::kFromTheTree) {
+        EXPECT_EQ(added, 1) << win::WideToUtf8(name);
+        continue;
+      }
+      const int renamed = times[Change(FILE_ACTION_RENAMED_NEW_NAME, name)];
+      EXPECT_EQ(added + renamed, 1) << win::WideToUtf8(name);
+      EXPECT_EQ(times[Change(FILE_ACTION_RENAMED_OLD_NAME, from)], renamed) << win::WideToUtf8(name);
+      EXPECT_EQ(times[Change(FILE_ACTION_REMOVED, from)], added) << win::WideToUtf8(name);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>((arrival == Arrival::kFromTheTree ? 2 : 1) * kFiles + 2));
+  }
+}
+
 TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
   fs::create_directory(root_ / "in");
   fs::create_directory(root_ / "out");
@@ -160,6 +285,10 @@ TEST_F(DirWatch, RefusalsPostsStopsAndAVanishedFolder) {
   EXPECT_FALSE(port.IsWatching(1));
 }
 
+// Records the caller does not take pile up only as far as the system would queue events;
+// past that the batch is lost, and what comes later arrives behind the loss. The changes are
+// made in rounds, each waiting until the port has seen a new folder, so that the port has
+// read everything (and the system's own queue never fills) before the caller first waits.
 TEST_F(DirWatch, LostEventsArriveAsOverflow) {
   std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
   long limit = 0;
@@ -167,24 +296,40 @@ TEST_F(DirWatch, LostEventsArriveAsOverflow) {
   ASSERT_GT(limit, 0);
   ASSERT_LT(limit, 200000) << "the system queue is too long to fill here";
   win::DirectoryChangePort port;
-  ASSERT_EQ(port.Watch(5, root_.wstring(), false, kNames), ERROR_SUCCESS);
+  ASSERT_EQ(port.Watch(5, root_.wstring(), true, kNames), ERROR_SUCCESS);
+  ListingSeen listing(root_);
+  int marks = 0;
+  auto seenByThePort = [&] {
+    const std::string mark = "mark" + std::to_string(marks++);
+    fs::create_directory(root_ / mark);
+    return listing.Wait(mark);
+  };
   for (long i = 0; i <= limit / 2 + 10; ++i) {
     std::string name = (root_ / ("f" + std::to_string(i))).string();
     std::ofstream{name};
     fs::remove(name);
+    if (i % 1000 == 999) {
+      ASSERT_TRUE(seenByThePort());
+    }
   }
+  ASSERT_TRUE(seenByThePort());
+  ASSERT_TRUE(seenByThePort());  // and the records before the one before were handed over
   win::DirectoryChangePacket packet;
-  bool overflow = false;
-  while (!overflow && port.Wait(packet, 5000)) overflow = packet.error == ERROR_NOTIFY_ENUM_DIR;
-  EXPECT_TRUE(overflow);
+  ASSERT_TRUE(port.Wait(packet, 5000));
+  EXPECT_EQ(packet.key, 5u);
+  EXPECT_EQ(packet.error, ERROR_NOTIFY_ENUM_DIR);
   EXPECT_TRUE(packet.changes.empty());
+  Write("after.txt");
+  auto seen = Collect(port, 5, Has({FILE_ACTION_ADDED, L"after.txt"}));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), Change(FILE_ACTION_ADDED, L"after.txt")), seen.end());
 }
 
 // The two halves of a rename are queued one after the other, and a read can fall between
 // them; a rename must still come as one pair, never as a removal and an addition (the sync
 // engines would send a delete and an upload instead of a rename). Renames run back and forth
-// on a thread of their own while the port is read; without the wait for the second half a
-// few tens of thousands of them showed splits every time.
+// on a thread of their own while the port reads; a few tens of thousands of them have the
+// port read between the halves a few times, and the renaming thread may be held up for any
+// time between them on a loaded machine.
 TEST_F(DirWatch, ARenameReadHalfWayStillComesAsOnePair) {
   fs::create_directory(root_ / "a");
   fs::create_directory(root_ / "b");

@@ -1,15 +1,19 @@
 // Directory change notification (the stand-in for ReadDirectoryChangesW on a completion
 // port), over inotify. A port multiplexes several watched folders; each watch reports
 // batches of change records with the Windows actions, relative names ('/'-separated) and
-// filter bits. A watch of a subtree follows every folder below the watched one, including
-// folders created or moved in later (their existing entries are reported as added, since
-// the folder may have filled before it could be watched).
+// filter bits. A port reads the system's notifications on a thread of its own as they come,
+// so records gather for each watch until Wait takes them, as in a pending directory read.
+// A watch of a subtree follows every folder below the watched one, including folders
+// created or moved in later: such a folder is watched the moment it is seen, and what it
+// already holds is reported as added (each folder right before its entries, by name), once.
 //
 // Records: a rename inside the watched tree gives RENAMED_OLD_NAME immediately followed by
-// RENAMED_NEW_NAME in the same batch; a move out of the tree gives REMOVED and a move in
-// gives ADDED. A lost batch (the system queue overflowed) arrives as a packet with
-// ERROR_NOTIFY_ENUM_DIR and no records; a watched folder that is deleted or moved away
-// ends its watch with a packet carrying ERROR_ACCESS_DENIED.
+// RENAMED_NEW_NAME in the same batch, however the system handed over its two halves; a move
+// out of the tree gives REMOVED and a move in gives ADDED. Records not taken pile up to the
+// length of the system's event queue; beyond that, or when that queue overflows, the batch
+// is lost and arrives as a packet with ERROR_NOTIFY_ENUM_DIR and no records (later records
+// follow in later packets). A watched folder that is deleted or moved away ends its watch
+// with a packet carrying ERROR_ACCESS_DENIED, after the records gathered before it.
 #pragma once
 #include <cstdint>
 #include <memory>
