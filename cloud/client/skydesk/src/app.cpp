@@ -3,6 +3,7 @@
 #include "skydesk/app.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cwctype>
 #include <filesystem>
@@ -338,6 +339,8 @@ int CTaveloApp::RunSession() {
   ResetSessionEvents();
   inSession_.store(1);
   locked_.store(0);
+  autoLockPeriod_ = 0;
+  lockHotKeyRegistered_ = 0;
   keepAwake_.Reset();
   state_.Reset();
   CreateTrayIcon();
@@ -760,6 +763,63 @@ int CTaveloApp::Unlock() {
 HWND CTaveloApp::GetLockWindowHandle() {
   HWND window = lockScreen_ != nullptr ? lockScreen_->LockWindow() : nullptr;
   return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+bool CTaveloApp::RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) {
+  if (vk == 0 || flags == 0) return false;
+  if (static_cast<int>(vk) == config_.GetLockHotKeyVCode() && static_cast<int>(flags) == config_.GetLockHotKeyFlag() &&
+      !force && lockHotKeyRegistered_ != 0)
+    return true;
+  UINT modifiers = 0;
+  if (flags & HOTKEYF_SHIFT) modifiers |= MOD_SHIFT;
+  if (flags & HOTKEYF_CONTROL) modifiers |= MOD_CONTROL;
+  if (flags & HOTKEYF_ALT) modifiers |= MOD_ALT;
+  const bool registered = RegisterHotKey(window, CTaveloDlg::kLockHotKeyId, modifiers, vk) != FALSE;
+  if (registered) {
+    config_.SetLockHotKeyVCode(static_cast<int>(vk));
+    config_.SetLockHotKeyFlag(static_cast<int>(flags));
+  } else {
+    WriteLog(L"app", L"RegisterHotKey failed, error " + std::to_wstring(GetLastError()));
+  }
+  lockHotKeyRegistered_ = registered ? 1 : 0;
+  return registered;
+}
+
+bool CTaveloApp::UnregisterLockHotKey(HWND window) {
+  lockHotKeyRegistered_ = 0;
+  return UnregisterHotKey(window, CTaveloDlg::kLockHotKeyId) != FALSE;
+}
+
+std::wstring CTaveloApp::GetLockHotKeyName() {
+  return GetHotKeyText(static_cast<UINT>(config_.GetLockHotKeyVCode()), static_cast<UINT>(config_.GetLockHotKeyFlag()));
+}
+
+std::wstring CTaveloApp::GetHotKeyText(UINT vk, UINT flags) {
+  if (vk == 0 && flags == 0) return L"";
+  std::wstring text;
+  if (flags & HOTKEYF_CONTROL) text += GetKeyName(VK_CONTROL, false) + L"+";
+  if (flags & HOTKEYF_SHIFT) text += GetKeyName(VK_SHIFT, false) + L"+";
+  if (flags & HOTKEYF_ALT) text += GetKeyName(VK_MENU, false) + L"+";
+  return text + GetKeyName(vk, (flags & HOTKEYF_EXT) != 0);
+}
+
+std::wstring CTaveloApp::GetKeyName(UINT vk, bool extended) {
+  const LONG code = static_cast<LONG>((MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16) | (extended ? 1u << 24 : 0u));
+  // A name that fills the buffer may have been cut: read it again into one twice as big.
+  for (int size = 128; size <= 4096; size *= 2) {
+    std::wstring name(static_cast<size_t>(size), L'\0');
+    const int length = GetKeyNameTextW(code, name.data(), size);
+    if (length < size - 1 || size == 4096) {
+      name.resize(static_cast<size_t>(std::max(0, length)));
+      return name;
+    }
+  }
+  return L"";
+}
+
+void CTaveloApp::SetAutoLockMinutes(int minutes) {
+  autoLockPeriod_ = minutes > 0 ? std::min(minutes, INT_MAX / 60000) * 60000 : 0;
+  if (mainWindow_ != nullptr) mainWindow_->FollowAutoLock();
 }
 
 void CTaveloApp::CheckSyncHours() {
