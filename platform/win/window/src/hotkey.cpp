@@ -244,7 +244,9 @@ std::vector<uint16_t> GrabStates(uint16_t xmods, uint16_t numLock) {
 void Ungrab(xcb_connection_t* c, const HotKey& k) {
   if (c == nullptr || !k.grabbed) return;
   for (uint16_t s : GrabStates(k.xmods, k.numLock)) xcb_ungrab_key(c, k.keycode, RootOf(c), s);
-  xcb_flush(c);
+  // A round trip: the server has let go before this returns, so that another client's
+  // grab made right after is not served first.
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 // Grabs the key on the root window in every state; ERROR_SUCCESS, or the error of the
@@ -260,7 +262,7 @@ DWORD Grab(xcb_connection_t* c, HotKey& k) {
       const bool taken = error->error_code == 10;  // BadAccess
       free(error);
       for (uint16_t d : done) xcb_ungrab_key(c, k.keycode, root, d);
-      xcb_flush(c);
+      free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
       return taken ? ERROR_HOTKEY_ALREADY_REGISTERED : ERROR_INVALID_PARAMETER;
     }
     done.push_back(s);
