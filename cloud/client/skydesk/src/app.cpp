@@ -996,6 +996,9 @@ bool CTaveloApp::OpenMainWindow() {
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
   mainWindow_->ShowMainWindow();
+  // The engine was ready before the window existed (the sign-in waits for its first
+  // listing): the window hears it now (its top buttons, the lock hot key, the idle check).
+  PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.
   pictures_->Begin();

@@ -1634,8 +1634,7 @@ TEST_F(AppTest, TheHotKeyPressedAnywhereAndTheIdleTimeLockTheSignedInClient) {
   CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
   app->SetLockScreen(&lock);
   const HWND main = app->MainWindow()->GetHWND();
-  SendMessageW(main, WM_UPDATE_TOP_BUTTONS, 0, 0);
-  ASSERT_TRUE(app->IsLockHotKeyRegistered());
+  ASSERT_TRUE(PumpUntil([&] { return app->IsLockHotKeyRegistered(); })) << "the window hears that the engine is ready";
   EXPECT_TRUE(app->MainWindow()->LockMenuText().ends_with(L"\tCtrl+Alt+\\"));
 
   // The press, as the display delivers it to the floating window.
