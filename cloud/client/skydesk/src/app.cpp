@@ -341,6 +341,7 @@ int CTaveloApp::RunSession() {
   locked_.store(0);
   autoLockPeriod_ = 0;
   lockHotKeyRegistered_ = 0;
+  lockHiddenWindows_.clear();
   keepAwake_.Reset();
   state_.Reset();
   CreateTrayIcon();
@@ -720,6 +721,31 @@ void CTaveloApp::WriteLog(const std::wstring& tag, const std::wstring& line) {
 
 // ---- lock -------------------------------------------------------------------------------
 
+namespace {
+
+// Every shown pop-up window of this process with a client area to see.
+std::vector<HWND> ShownPopups() {
+  struct Walk {
+    DWORD process;
+    std::vector<HWND> found;
+  } walk{GetCurrentProcessId(), {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& w = *reinterpret_cast<Walk*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        RECT client{};
+        if (process == w.process && IsWindowVisible(window) && (GetWindowLongW(window, GWL_STYLE) & WS_POPUP) != 0 &&
+            GetClientRect(window, &client) && client.right > client.left && client.bottom > client.top)
+          w.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.found;
+}
+
+}  // namespace
+
 bool CTaveloApp::CanAct() { return IsSignaled(showMainEvent_) && !IsLocked(); }
 
 bool CTaveloApp::CanLock() { return login_ != nullptr && login_->AccountType() == 1 && !flags_.qidLogin; }
@@ -734,6 +760,11 @@ int CTaveloApp::Lock(bool bringToFront) {
   // floating window go until the unlock.
   if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
   if (floating_ != nullptr) floating_->ShowFloating(false);
+  // Nor may the client's other windows (a dialog, a tip) stay: hidden until the unlock.
+  lockHiddenWindows_ = ShownPopups();
+  const HWND lockWindow = GetLockWindowHandle();
+  std::erase(lockHiddenWindows_, lockWindow);
+  for (HWND window : lockHiddenWindows_) ::ShowWindow(window, SW_HIDE);
   if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
   locked_.store(1);
   if (tray_ != nullptr) {
@@ -751,6 +782,10 @@ int CTaveloApp::Unlock() {
     config_.SetAutoLogin(remember ? 1 : 0);
     config_.SetPassword2(remember ? ProtectPassword(login_->Credential()).c_str() : L"");
   }
+  // Exactly the windows the lock hid come back, without taking the focus.
+  for (auto it = lockHiddenWindows_.rbegin(); it != lockHiddenWindows_.rend(); ++it)
+    if (IsWindow(*it)) ::ShowWindow(*it, SW_SHOWNOACTIVATE);
+  lockHiddenWindows_.clear();
   locked_.store(0);
   SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
   if (transfersActive_) OnTransferActivity();

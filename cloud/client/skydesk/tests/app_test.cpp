@@ -840,19 +840,43 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_TRUE(IsWindowVisible(main));
   ASSERT_TRUE(IsWindowVisible(floating));
 
+  // The client's other windows: a dialog over the main window, a tip, one hidden already.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"AppTestPopup";
+  RegisterClassW(&wc);
+  auto popup = [](HWND owner, bool show) {
+    HWND h = CreateWindowExW(0, L"AppTestPopup", L"", WS_POPUP, 10, 10, 120, 80, owner, nullptr, nullptr, nullptr);
+    if (show) ShowWindow(h, SW_SHOWNOACTIVATE);
+    return h;
+  };
+  const HWND dialog = popup(main, true), tip = popup(nullptr, true), hidden = popup(nullptr, false);
+
   CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
   app->SetLockScreen(&lock);
   ASSERT_EQ(app->Lock(true), 1);
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_FALSE(IsWindowVisible(floating));
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_FALSE(IsWindowVisible(tip));
   ASSERT_NE(app->GetLockWindowHandle(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
+  DestroyWindow(tip);  // gone while locked
+  const HWND later = popup(nullptr, true);  // shown while locked: not the lock's to show
+  ShowWindow(later, SW_HIDE);
   PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
   dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
   app->Unlock();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   EXPECT_TRUE(IsWindowVisible(floating)) << "shown again as the setting says";
+  EXPECT_TRUE(IsWindowVisible(dialog)) << "the windows the lock hid come back";
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_FALSE(IsWindowVisible(later));
+  EXPECT_FALSE(IsWindowVisible(app->GetLockWindowHandle()));
+  DestroyWindow(dialog);
+  DestroyWindow(hidden);
+  DestroyWindow(later);
   app->SetLockScreen(nullptr);
 
   // Esc as the loop takes it from the queue.

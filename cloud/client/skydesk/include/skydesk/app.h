@@ -456,6 +456,7 @@ class CTaveloApp : public IBindingHost,
          sessionEndEvent_ = nullptr;
   std::atomic<int> relogin_{0}, quit_{0}, inSession_{0}, locked_{0};
   int lockHotKeyRegistered_ = 0;
+  std::vector<HWND> lockHiddenWindows_;  // the pop-up windows the lock hid
   int autoLockPeriod_ = 0;  // ms
   int sessionCount_ = 0;
   // 1 signing in, 2 engine ready, 3 first listing asked for, 0 done or none.
