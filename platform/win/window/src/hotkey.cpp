@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
