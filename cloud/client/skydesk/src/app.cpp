@@ -3,6 +3,7 @@
 #include "skydesk/app.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cwctype>
 #include <filesystem>
@@ -338,6 +339,9 @@ int CTaveloApp::RunSession() {
   ResetSessionEvents();
   inSession_.store(1);
   locked_.store(0);
+  autoLockPeriod_ = 0;
+  lockHotKeyRegistered_ = 0;
+  lockHiddenWindows_.clear();
   keepAwake_.Reset();
   state_.Reset();
   CreateTrayIcon();
@@ -717,6 +721,31 @@ void CTaveloApp::WriteLog(const std::wstring& tag, const std::wstring& line) {
 
 // ---- lock -------------------------------------------------------------------------------
 
+namespace {
+
+// Every shown pop-up window of this process with a client area to see.
+std::vector<HWND> ShownPopups() {
+  struct Walk {
+    DWORD process;
+    std::vector<HWND> found;
+  } walk{GetCurrentProcessId(), {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& w = *reinterpret_cast<Walk*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        RECT client{};
+        if (process == w.process && IsWindowVisible(window) && (GetWindowLongW(window, GWL_STYLE) & WS_POPUP) != 0 &&
+            GetClientRect(window, &client) && client.right > client.left && client.bottom > client.top)
+          w.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.found;
+}
+
+}  // namespace
+
 bool CTaveloApp::CanAct() { return IsSignaled(showMainEvent_) && !IsLocked(); }
 
 bool CTaveloApp::CanLock() { return login_ != nullptr && login_->AccountType() == 1 && !flags_.qidLogin; }
@@ -731,6 +760,11 @@ int CTaveloApp::Lock(bool bringToFront) {
   // floating window go until the unlock.
   if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND())) ::ShowWindow(mainWindow_->GetHWND(), SW_HIDE);
   if (floating_ != nullptr) floating_->ShowFloating(false);
+  // Nor may the client's other windows (a dialog, a tip) stay: hidden until the unlock.
+  lockHiddenWindows_ = ShownPopups();
+  const HWND lockWindow = GetLockWindowHandle();
+  std::erase(lockHiddenWindows_, lockWindow);
+  for (HWND window : lockHiddenWindows_) ::ShowWindow(window, SW_HIDE);
   if (lockScreen_ != nullptr) lockScreen_->ShowLock(bringToFront);
   locked_.store(1);
   if (tray_ != nullptr) {
@@ -748,6 +782,10 @@ int CTaveloApp::Unlock() {
     config_.SetAutoLogin(remember ? 1 : 0);
     config_.SetPassword2(remember ? ProtectPassword(login_->Credential()).c_str() : L"");
   }
+  // Exactly the windows the lock hid come back, without taking the focus.
+  for (auto it = lockHiddenWindows_.rbegin(); it != lockHiddenWindows_.rend(); ++it)
+    if (IsWindow(*it)) ::ShowWindow(*it, SW_SHOWNOACTIVATE);
+  lockHiddenWindows_.clear();
   locked_.store(0);
   SetTrayIconState(IsSyncRunning() ? kTrayNormal : kTrayPaused);
   if (transfersActive_) OnTransferActivity();
@@ -760,6 +798,63 @@ int CTaveloApp::Unlock() {
 HWND CTaveloApp::GetLockWindowHandle() {
   HWND window = lockScreen_ != nullptr ? lockScreen_->LockWindow() : nullptr;
   return window != nullptr && IsWindow(window) ? window : nullptr;
+}
+
+bool CTaveloApp::RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) {
+  if (vk == 0 || flags == 0) return false;
+  if (static_cast<int>(vk) == config_.GetLockHotKeyVCode() && static_cast<int>(flags) == config_.GetLockHotKeyFlag() &&
+      !force && lockHotKeyRegistered_ != 0)
+    return true;
+  UINT modifiers = 0;
+  if (flags & HOTKEYF_SHIFT) modifiers |= MOD_SHIFT;
+  if (flags & HOTKEYF_CONTROL) modifiers |= MOD_CONTROL;
+  if (flags & HOTKEYF_ALT) modifiers |= MOD_ALT;
+  const bool registered = RegisterHotKey(window, CTaveloDlg::kLockHotKeyId, modifiers, vk) != FALSE;
+  if (registered) {
+    config_.SetLockHotKeyVCode(static_cast<int>(vk));
+    config_.SetLockHotKeyFlag(static_cast<int>(flags));
+  } else {
+    WriteLog(L"app", L"RegisterHotKey failed, error " + std::to_wstring(GetLastError()));
+  }
+  lockHotKeyRegistered_ = registered ? 1 : 0;
+  return registered;
+}
+
+bool CTaveloApp::UnregisterLockHotKey(HWND window) {
+  lockHotKeyRegistered_ = 0;
+  return UnregisterHotKey(window, CTaveloDlg::kLockHotKeyId) != FALSE;
+}
+
+std::wstring CTaveloApp::GetLockHotKeyName() {
+  return GetHotKeyText(static_cast<UINT>(config_.GetLockHotKeyVCode()), static_cast<UINT>(config_.GetLockHotKeyFlag()));
+}
+
+std::wstring CTaveloApp::GetHotKeyText(UINT vk, UINT flags) {
+  if (vk == 0 && flags == 0) return L"";
+  std::wstring text;
+  if (flags & HOTKEYF_CONTROL) text += GetKeyName(VK_CONTROL, false) + L"+";
+  if (flags & HOTKEYF_SHIFT) text += GetKeyName(VK_SHIFT, false) + L"+";
+  if (flags & HOTKEYF_ALT) text += GetKeyName(VK_MENU, false) + L"+";
+  return text + GetKeyName(vk, (flags & HOTKEYF_EXT) != 0);
+}
+
+std::wstring CTaveloApp::GetKeyName(UINT vk, bool extended) {
+  const LONG code = static_cast<LONG>((MapVirtualKeyW(vk, MAPVK_VK_TO_VSC) << 16) | (extended ? 1u << 24 : 0u));
+  // A name that fills the buffer may have been cut: read it again into one twice as big.
+  for (int size = 128; size <= 4096; size *= 2) {
+    std::wstring name(static_cast<size_t>(size), L'\0');
+    const int length = GetKeyNameTextW(code, name.data(), size);
+    if (length < size - 1 || size == 4096) {
+      name.resize(static_cast<size_t>(std::max(0, length)));
+      return name;
+    }
+  }
+  return L"";
+}
+
+void CTaveloApp::SetAutoLockMinutes(int minutes) {
+  autoLockPeriod_ = minutes > 0 ? std::min(minutes, INT_MAX / 60000) * 60000 : 0;
+  if (mainWindow_ != nullptr) mainWindow_->FollowAutoLock();
 }
 
 void CTaveloApp::CheckSyncHours() {
@@ -936,6 +1031,9 @@ bool CTaveloApp::OpenMainWindow() {
   // The album page's model is ready before the page is first made.
   pictures_->BeginAlbums(mainWindow_->GetHWND());
   mainWindow_->ShowMainWindow();
+  // The engine was ready before the window existed (the sign-in waits for its first
+  // listing): the window hears it now (its top buttons, the lock hot key, the idle check).
+  PostMessageW(mainWindow_->GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
   backup_->Begin(mainWindow_->GetHWND());
   // A picture backup request that waited for the session runs now; the next may come.
   pictures_->Begin();

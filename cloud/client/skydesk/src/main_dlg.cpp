@@ -902,7 +902,64 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
   } else if (id == kPendingShareTimer) {
     KillDialogTimer(kPendingShareTimer);
     PostMessageW(m_hWnd, WM_PENDING_SHARE, 0, 0);
+  } else if (id == kHotKeyLockTimer) {
+    KillDialogTimer(kHotKeyLockTimer);
+    LockClient(false);
+  } else if (id == kAutoLockTimer) {
+    CheckIdleLock();
+  } else if (id == kHotKeyConflictTimer) {
+    KillDialogTimer(kHotKeyConflictTimer);
+    m_pHost->ShowTrayBalloon(L"云盘锁定热键冲突：" + m_pHost->LockHotKeyName());
   }
+}
+
+void CTaveloDlg::StartLockServices() {
+  if (m_pHost->CanLock()) {
+    CUIConfig& config = m_pHost->Config();
+    const bool registered = m_pHost->RegisterLockHotKey(m_hWnd, static_cast<UINT>(config.GetLockHotKeyVCode()),
+                                                        static_cast<UINT>(config.GetLockHotKeyFlag()), false);
+    // Another program has the combination: told once a little later, in the tray.
+    if (!registered && !m_bHotKeyConflictTold) {
+      m_bHotKeyConflictTold = true;
+      SetDialogTimer(kHotKeyConflictTimer, kHotKeyConflictDelayMs);
+    }
+  }
+  FollowAutoLock();
+}
+
+void CTaveloDlg::FollowAutoLock() {
+  if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
+  if (m_pHost->AutoLockPeriod() > 0) SetDialogTimer(kAutoLockTimer, kAutoLockCheckMs);
+  else KillDialogTimer(kAutoLockTimer);
+}
+
+void CTaveloDlg::CheckIdleLock() {
+  const int period = m_pHost->AutoLockPeriod();
+  if (period <= 0) {
+    KillDialogTimer(kAutoLockTimer);
+    return;
+  }
+  if (m_pHost->IsLocked()) return;
+  // Someone watching a video gives no input and must not be locked out of it.
+  HWND player = FindWindowW(kVideoPlayerClass, nullptr);
+  if (player != nullptr && IsWindowVisible(player)) return;
+  LASTINPUTINFO input{sizeof(LASTINPUTINFO), 0};
+  if (!GetLastInputInfo(&input)) return;
+  if (GetTickCount() - input.dwTime > static_cast<DWORD>(period)) LockClient(false);
+}
+
+void CTaveloDlg::LockClient(bool bringToFront) {
+  if (m_pHost->Lock(bringToFront) != 0 && ViewOf(kRowSafeBox) != nullptr)
+    PostMessageW(ViewOf(kRowSafeBox), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+}
+
+std::wstring CTaveloDlg::LockMenuText() {
+  std::wstring text = LanguageText(L"Text_Main_Sub_Menu_Lock", L"锁定云盘(&L)");
+  if (m_pHost->IsLockHotKeyRegistered()) {
+    const std::wstring key = m_pHost->LockHotKeyName();
+    if (!key.empty()) text += L"\t" + key;
+  }
+  return text;
 }
 
 void CTaveloDlg::QueuePendingShare(const std::vector<std::wstring>& mirrorPaths) {
@@ -1056,7 +1113,7 @@ void CTaveloDlg::RunMenuCommand(UINT id) {
     case kMenuExit: m_pHost->RequestExit(m_hWnd); break;
     case kMenuSwitchAccount: m_pHost->RequestSwitchAccount(m_hWnd); break;
     case kMenuLock:
-      if (m_pHost->Lock(true) != 0 && ViewOf(kRowSafeBox) != nullptr) PostMessageW(ViewOf(kRowSafeBox), skydesk::WM_LOCK_SAFEBOX, 0, 0);
+      LockClient(true);
       break;
     case kMenuPauseSync: m_pHost->PauseSync(); break;
     case kMenuResumeSync: m_pHost->ResumeSync(); break;
@@ -1090,8 +1147,9 @@ void CTaveloDlg::ShowMenu(int buttonId, bool account) {
                         {kMenuHelp, L"帮助(&H)"},            {kMenuForum, L"论坛(&B)"},
                         {kMenuAbout, L"关于(&A)"},           {kMenuUpdate, L"在线升级(&U)"},
                         {0, nullptr},                         {kMenuExit, L"退出(&X)"}};
-  static const Item kAccount[] = {{kMenuAccountSettings, L"帐号设置(&C)"}, {kMenuChangePassword, L"修改密码(&M)"},
-                                  {0, nullptr},                         {kMenuLock, L"锁定云盘(&L)"},
+  const std::wstring lockText = LockMenuText();
+  const Item kAccount[] = {{kMenuAccountSettings, L"帐号设置(&C)"}, {kMenuChangePassword, L"修改密码(&M)"},
+                                  {0, nullptr},                         {kMenuLock, lockText.c_str()},
                                   {kMenuSwitchAccount, L"切换帐号(&W)"}, {0, nullptr},
                                   {kMenuExit, L"退出(&X)"}};
   HMENU menu = CreatePopupMenu();
@@ -1548,6 +1606,7 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
 
 void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
+  if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
   m_pHost->UnregisterStatusWindow(m_hWnd);
   // The binding holds the sink under its lock: once unset no call is under way.
   if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
@@ -1615,6 +1674,10 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SHOW_MAIN_WINDOW:
       ShowMainWindow(wParam != 0);
       return 0;
+    case WM_HOTKEY:
+      // The lock hot key locks a moment later, out of the key's own handling.
+      if (static_cast<int>(wParam) == kLockHotKeyId) SetDialogTimer(kHotKeyLockTimer, kHotKeyLockDelayMs);
+      return 0;
     case WM_TASK_STATUS:
       OnTaskStatus(wParam, lParam);
       return 0;
@@ -1626,6 +1689,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_UPDATE_TOP_BUTTONS:
       RefreshUserPanel();
+      StartLockServices();
       if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
       return 0;
     case WM_SHOW_SHARE_GROUP_TILE:

@@ -57,6 +57,13 @@ int MainWindowHost::Lock(bool bringToFront) {
 }
 
 HWND MainWindowHost::LockWindow() { return app_.GetLockWindowHandle(); }
+bool MainWindowHost::RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) {
+  return app_.RegisterLockHotKey(window, vk, flags, force);
+}
+void MainWindowHost::UnregisterLockHotKey(HWND window) { app_.UnregisterLockHotKey(window); }
+bool MainWindowHost::IsLockHotKeyRegistered() { return app_.IsLockHotKeyRegistered(); }
+std::wstring MainWindowHost::LockHotKeyName() { return app_.GetLockHotKeyName(); }
+int MainWindowHost::AutoLockPeriod() { return app_.GetAutoLockPeriod(); }
 
 void MainWindowHost::SwitchAccount() { app_.SwitchAccount(); }
 void MainWindowHost::Quit() { app_.Quit(); }

@@ -11,7 +11,11 @@
 #include <fstream>
 #include <future>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
 #include <thread>
 
 #include "shell/path_list.h"
@@ -836,19 +840,43 @@ TEST_F(AppTest, TheLockHidesTheMainAndFloatingWindowsAndEscFromTheLoopClosesTheM
   ASSERT_TRUE(IsWindowVisible(main));
   ASSERT_TRUE(IsWindowVisible(floating));
 
+  // The client's other windows: a dialog over the main window, a tip, one hidden already.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = L"AppTestPopup";
+  RegisterClassW(&wc);
+  auto popup = [](HWND owner, bool show) {
+    HWND h = CreateWindowExW(0, L"AppTestPopup", L"", WS_POPUP, 10, 10, 120, 80, owner, nullptr, nullptr, nullptr);
+    if (show) ShowWindow(h, SW_SHOWNOACTIVATE);
+    return h;
+  };
+  const HWND dialog = popup(main, true), tip = popup(nullptr, true), hidden = popup(nullptr, false);
+
   CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
   app->SetLockScreen(&lock);
   ASSERT_EQ(app->Lock(true), 1);
   EXPECT_FALSE(IsWindowVisible(main));
   EXPECT_FALSE(IsWindowVisible(floating));
+  EXPECT_FALSE(IsWindowVisible(dialog));
+  EXPECT_FALSE(IsWindowVisible(tip));
   ASSERT_NE(app->GetLockWindowHandle(), nullptr);
   EXPECT_TRUE(IsWindowVisible(app->GetLockWindowHandle()));
+  DestroyWindow(tip);  // gone while locked
+  const HWND later = popup(nullptr, true);  // shown while locked: not the lock's to show
+  ShowWindow(later, SW_HIDE);
   PostMessageW(app->SessionWindow(), WM_SHOW_MAIN_WINDOW, 0, 0);  // a second start while locked
   dlgtest::PumpOnce();
   EXPECT_FALSE(IsWindowVisible(main)) << "the lock screen comes up instead";
   app->Unlock();
   EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   EXPECT_TRUE(IsWindowVisible(floating)) << "shown again as the setting says";
+  EXPECT_TRUE(IsWindowVisible(dialog)) << "the windows the lock hid come back";
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_FALSE(IsWindowVisible(later));
+  EXPECT_FALSE(IsWindowVisible(app->GetLockWindowHandle()));
+  DestroyWindow(dialog);
+  DestroyWindow(hidden);
+  DestroyWindow(later);
   app->SetLockScreen(nullptr);
 
   // Esc as the loop takes it from the queue.
@@ -1523,6 +1551,156 @@ TEST_F(AppTest, NewDocumentTemplatesAreTheShellsEntriesAndMakeOnlyNewFiles) {
   const std::wstring stranger = temp.Path("x.zzz");
   EXPECT_FALSE(app->CreateFromTemplate(stranger, {L"没有这种文档", L"", L".zzz"}));
   EXPECT_FALSE(std::filesystem::exists(win::WideToUtf8(stranger)));
+}
+
+}  // namespace
+}  // namespace desk
+
+namespace desk {
+namespace {
+
+HWND PlainWindow() {
+  WNDCLASSW wc{};
+  if (!GetClassInfoW(nullptr, L"AppTestPlain", &wc)) {
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"AppTestPlain";
+    RegisterClassW(&wc);
+  }
+  return CreateWindowExW(0, L"AppTestPlain", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Whether another window could have the combination now (it is given back at once).
+bool Free(UINT modifiers, UINT vk) {
+  HWND probe = PlainWindow();
+  const bool free = RegisterHotKey(probe, 1, modifiers, vk) != FALSE;
+  DestroyWindow(probe);
+  return free;
+}
+
+TEST_F(AppTest, TheLockHotKeyRegistersTheFlagsModifiersAndIsStoredOnlyWhenItCouldBeHad) {
+  app->Config().SetUser(L"10001");
+  HWND main = PlainWindow();
+  // The stored key by default: Ctrl+Alt+\.
+  EXPECT_EQ(app->Config().GetLockHotKeyVCode(), 220);
+  EXPECT_EQ(app->Config().GetLockHotKeyFlag(), 6);
+  EXPECT_EQ(app->GetLockHotKeyName(), L"Ctrl+Alt+\\");
+
+  // No key or no flags: nothing registered.
+  EXPECT_FALSE(app->RegisterLockHotKey(main, 0, HOTKEYF_CONTROL, false));
+  EXPECT_FALSE(app->RegisterLockHotKey(main, 'L', 0, true));
+  EXPECT_FALSE(app->IsLockHotKeyRegistered());
+
+  // Shift and control: MOD_CONTROL | MOD_SHIFT, stored, and read control, shift, the key.
+  ASSERT_TRUE(app->RegisterLockHotKey(main, 'L', HOTKEYF_SHIFT | HOTKEYF_CONTROL, false));
+  EXPECT_TRUE(app->IsLockHotKeyRegistered());
+  EXPECT_FALSE(Free(MOD_CONTROL | MOD_SHIFT, 'L'));
+  EXPECT_TRUE(Free(MOD_CONTROL, 'L'));
+  EXPECT_EQ(app->Config().GetLockHotKeyVCode(), 'L');
+  EXPECT_EQ(app->Config().GetLockHotKeyFlag(), 3);
+  EXPECT_EQ(app->GetLockHotKeyName(), L"Ctrl+Shift+L");
+
+  // The stored key again without force is taken as registered; with force it is made anew.
+  UnregisterHotKey(main, CTaveloDlg::kLockHotKeyId);  // behind the application's back
+  EXPECT_TRUE(app->RegisterLockHotKey(main, 'L', 3, false));
+  EXPECT_TRUE(Free(MOD_CONTROL | MOD_SHIFT, 'L')) << "not registered again";
+  EXPECT_TRUE(app->RegisterLockHotKey(main, 'L', 3, true));
+  EXPECT_FALSE(Free(MOD_CONTROL | MOD_SHIFT, 'L'));
+
+  // A combination someone else holds: refused, the stored key stays, nothing registered.
+  HWND other = PlainWindow();
+  ASSERT_TRUE(RegisterHotKey(other, 5, MOD_ALT, 'K'));
+  EXPECT_FALSE(app->RegisterLockHotKey(main, 'K', HOTKEYF_ALT, true));
+  EXPECT_FALSE(app->IsLockHotKeyRegistered());
+  EXPECT_EQ(app->Config().GetLockHotKeyVCode(), 'L');
+  EXPECT_EQ(app->Config().GetLockHotKeyFlag(), 3);
+  // ...and the stored key without force is tried again, as it is not registered now.
+  EXPECT_TRUE(app->RegisterLockHotKey(main, 'L', 3, false));
+  EXPECT_TRUE(app->IsLockHotKeyRegistered());
+
+  EXPECT_TRUE(app->UnregisterLockHotKey(main));
+  EXPECT_FALSE(app->IsLockHotKeyRegistered());
+  EXPECT_TRUE(Free(MOD_CONTROL | MOD_SHIFT, 'L'));
+  DestroyWindow(other);
+  DestroyWindow(main);
+}
+
+TEST(LockHotKeyText, ModifiersInTheirOrderThenTheKeyWithItsExtendedName) {
+  const struct {
+    UINT vk, flags;
+    const wchar_t* text;
+  } cases[] = {
+      {220, 6, L"Ctrl+Alt+\\"},
+      {0, 0, L""},
+      {'L', HOTKEYF_SHIFT | HOTKEYF_CONTROL, L"Ctrl+Shift+L"},
+      {'A', HOTKEYF_ALT | HOTKEYF_SHIFT | HOTKEYF_CONTROL, L"Ctrl+Shift+Alt+A"},
+      {VK_INSERT, HOTKEYF_CONTROL | HOTKEYF_EXT, L"Ctrl+Insert"},
+      {VK_INSERT, HOTKEYF_CONTROL, L"Ctrl+Num 0"},
+      {VK_F1 + 11, HOTKEYF_ALT, L"Alt+F12"},
+      {0xE8, HOTKEYF_CONTROL, L"Ctrl+"},  // a key without a name
+  };
+  for (const auto& c : cases) EXPECT_EQ(CTaveloApp::GetHotKeyText(c.vk, c.flags), c.text) << c.vk << "/" << c.flags;
+  EXPECT_EQ(CTaveloApp::GetKeyName(VK_CONTROL, true), L"Right Ctrl");
+  EXPECT_EQ(CTaveloApp::GetKeyName(VK_MENU, false), L"Alt");
+}
+
+// The session's main window takes the stored hot key when the engine is ready; a press of
+// it in any of the client's windows locks the client, and the idle time set from the
+// settings locks it too.
+TEST_F(AppTest, TheHotKeyPressedAnywhereAndTheIdleTimeLockTheSignedInClient) {
+  win::ManualClock clock(300000);
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->Config().SetUser(L"10001");
+  ASSERT_TRUE(app->CreateSessionWindow());
+  SetEvent(app->ShowMainEvent());  // signed in
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  CDlgLock lock(app.get(), [](const std::wstring&) { return true; });
+  app->SetLockScreen(&lock);
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_TRUE(PumpUntil([&] { return app->IsLockHotKeyRegistered(); })) << "the window hears that the engine is ready";
+  EXPECT_TRUE(app->MainWindow()->LockMenuText().ends_with(L"\tCtrl+Alt+\\"));
+
+  // The press, as the display delivers it to the floating window.
+  ASSERT_NE(app->Floating(), nullptr);
+  app->ShowSuspension(true, false);
+  QWidget* floating = win::WidgetOf(app->Floating()->GetHWND());
+  ASSERT_NE(floating, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Backslash, Qt::ControlModifier | Qt::AltModifier);
+  QApplication::sendEvent(floating, &press);
+  PumpUntil([] { return true; });
+  EXPECT_FALSE(app->IsLocked()) << "a moment later";
+  clock.Advance(100);
+  ASSERT_TRUE(PumpUntil([&] { return app->IsLocked(); }));
+  EXPECT_FALSE(IsWindowVisible(main));
+  app->Unlock();
+  PumpUntil([] { return true; });
+
+  // One minute without input locks; the check follows the setting without a restart.
+  app->SetAutoLockMinutes(1);
+  EXPECT_EQ(app->GetAutoLockPeriod(), 60000);
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(floating->mapToGlobal(QPoint(5, 5))), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(floating, &move);
+  for (int second = 0; second < 60; ++second) {
+    clock.Advance(1000);
+    PumpUntil([] { return true; });
+  }
+  EXPECT_FALSE(app->IsLocked());
+  clock.Advance(1000);
+  ASSERT_TRUE(PumpUntil([&] { return app->IsLocked(); }));
+  app->Unlock();
+  app->SetAutoLockMinutes(0);
+  for (int second = 0; second < 70; ++second) {
+    clock.Advance(1000);
+    PumpUntil([] { return true; });
+  }
+  EXPECT_FALSE(app->IsLocked());
+
+  // The session's end gives the key back.
+  app->SetLockScreen(nullptr);
+  app->EndSession();
+  EXPECT_TRUE(Free(MOD_CONTROL | MOD_ALT, VK_OEM_5));
 }
 
 }  // namespace

@@ -1121,3 +1121,127 @@ TEST_F(MainDlgTest, TheScanButtonOfAPageMadeOverALoadedManagerStartsTheScan) {
 
 }  // namespace
 }  // namespace desk
+
+namespace desk {
+namespace {
+
+// The engine is ready: the window asks for the stored lock hot key; its WM_HOTKEY locks a
+// moment later; a combination another program holds is told once, in the tray.
+TEST_F(MainDlgTest, TheStoredHotKeyIsAskedForWhenTheEngineIsReadyAndItsPressLocksAMomentLater) {
+  win::ManualClock clock(100000);
+  host->config.SetLockHotKeyVCode('L');
+  host->config.SetLockHotKeyFlag(HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+  host->hotKeyFree = false;
+  CTaveloDlg& w = Open();
+  // The skin's text for the item (the default skin has one), without a key yet.
+  const std::wstring lockText = w.LockMenuText();
+  EXPECT_FALSE(lockText.empty());
+  EXPECT_EQ(lockText.find(L'\t'), std::wstring::npos);
+  SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  ASSERT_EQ(host->hotKeyCalls.size(), 2u);
+  EXPECT_EQ(host->hotKeyCalls[0].window, w.GetHWND());
+  EXPECT_EQ(host->hotKeyCalls[0].vk, static_cast<UINT>('L'));
+  EXPECT_EQ(host->hotKeyCalls[0].flags, HOTKEYF_CONTROL | HOTKEYF_SHIFT);
+  EXPECT_FALSE(host->hotKeyCalls[0].force);
+  clock.Advance(1999);
+  PumpAll();
+  EXPECT_TRUE(host->balloons.empty());
+  clock.Advance(1);
+  PumpAll();
+  clock.Advance(5000);
+  PumpAll();
+  EXPECT_EQ(host->balloons, (std::vector<std::wstring>{L"云盘锁定热键冲突：Ctrl+Alt+\\"})) << "told once";
+  EXPECT_EQ(host->locks, 0);
+  EXPECT_EQ(w.LockMenuText(), lockText);
+
+  // Registered: the menu item carries the key, and the key locks 100 ms after its press.
+  host->hotKeyFree = true;
+  SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  EXPECT_EQ(w.LockMenuText(), lockText + L"\tCtrl+Alt+\\");
+  PostMessageW(w.GetHWND(), WM_HOTKEY, 7, 0);  // another id is not the lock's
+  PostMessageW(w.GetHWND(), WM_HOTKEY, CTaveloDlg::kLockHotKeyId, MAKELPARAM(MOD_CONTROL | MOD_SHIFT, 'L'));
+  PumpAll();
+  EXPECT_EQ(host->locks, 0);
+  clock.Advance(99);
+  PumpAll();
+  EXPECT_EQ(host->locks, 0);
+  clock.Advance(1);
+  PumpAll();
+  clock.Advance(1000);
+  PumpAll();
+  EXPECT_EQ(host->locks, 1) << "once per press";
+  EXPECT_EQ(host->lockFronts, (std::vector<bool>{false}));
+
+  // The window gives its hot key back when it goes.
+  const HWND window = w.GetHWND();
+  DestroyWindow(window);
+  EXPECT_EQ(host->hotKeyUnregistered, (std::vector<HWND>{window}));
+}
+
+// Timer 2007: the automatic lock after the idle time, on the layer's clock and its last
+// input; not while locked or while a video plays; a period of 0 stops the check.
+TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheCheck) {
+  win::ManualClock clock(200000);
+  host->autoLockPeriod = 60000;
+  CTaveloDlg& w = Open();
+  w.ShowMainWindow();
+  PumpAll();
+  auto input = [&] {
+    RECT r{};
+    GetWindowRect(w.GetHWND(), &r);
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 300), QPointF(r.left + 300, r.top + 300), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(win::WidgetOf(w.GetHWND()), &move);
+    PumpAll();
+  };
+  // Each check of the idle time, one second apart.
+  auto wait = [&](int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+      clock.Advance(1000);
+      PumpAll();
+    }
+  };
+  input();
+  SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  wait(59);
+  input();  // the user comes back just in time
+  wait(59);
+  EXPECT_EQ(host->locks, 0);
+  wait(2);
+  EXPECT_EQ(host->locks, 1);
+  EXPECT_EQ(host->lockFronts, (std::vector<bool>{false}));
+
+  host->locked = true;
+  wait(5);
+  EXPECT_EQ(host->locks, 1) << "locked already";
+  host->locked = false;
+
+  // A video shows: the user watches it.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = CTaveloDlg::kVideoPlayerClass;
+  RegisterClassW(&wc);
+  HWND player = CreateWindowExW(0, CTaveloDlg::kVideoPlayerClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                nullptr, nullptr);
+  ShowWindow(player, SW_SHOWNOACTIVATE);
+  wait(5);
+  EXPECT_EQ(host->locks, 1);
+  ShowWindow(player, SW_HIDE);
+  wait(1);
+  EXPECT_EQ(host->locks, 2);
+  DestroyWindow(player);
+
+  // The automatic lock switched off: the check stops and stays stopped.
+  host->autoLockPeriod = 0;
+  wait(1);
+  host->autoLockPeriod = 60000;
+  wait(5);
+  EXPECT_EQ(host->locks, 2);
+  w.FollowAutoLock();  // switched on again
+  wait(1);
+  EXPECT_EQ(host->locks, 3);
+}
+
+}  // namespace
+}  // namespace desk

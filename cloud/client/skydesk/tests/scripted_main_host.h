@@ -15,7 +15,22 @@ class ScriptedHost : public IMainWindowHost {
   bool CanAct() override { return canAct; }
   bool IsLocked() const override { return locked; }
   bool CanLock() override { return true; }
-  int Lock(bool) override { return ++locks; }
+  int Lock(bool bringToFront) override {
+    lockFronts.push_back(bringToFront);
+    return ++locks;
+  }
+  bool RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) override {
+    hotKeyCalls.push_back({window, vk, flags, force});
+    hotKeyRegistered = hotKeyFree;
+    return hotKeyFree;
+  }
+  void UnregisterLockHotKey(HWND window) override {
+    hotKeyUnregistered.push_back(window);
+    hotKeyRegistered = false;
+  }
+  bool IsLockHotKeyRegistered() override { return hotKeyRegistered; }
+  std::wstring LockHotKeyName() override { return hotKeyName; }
+  int AutoLockPeriod() override { return autoLockPeriod; }
   HWND LockWindow() override { return nullptr; }
   void SwitchAccount() override { ++switches; }
   void Quit() override { ++quits; }
@@ -64,6 +79,17 @@ class ScriptedHost : public IMainWindowHost {
   bool automaticUpdate = false;  // the window's updater stays idle unless a test wants it
   UpdateCheckSettings updateSettings;
   int locks = 0, switches = 0, quits = 0, abouts = 0, loginShown = 0;
+  std::vector<bool> lockFronts;  // each Lock's bring-to-front
+  struct HotKeyCall {
+    HWND window;
+    UINT vk, flags;
+    bool force;
+  };
+  std::vector<HotKeyCall> hotKeyCalls;
+  std::vector<HWND> hotKeyUnregistered;
+  bool hotKeyFree = true, hotKeyRegistered = false;
+  std::wstring hotKeyName = L"Ctrl+Alt+\\";
+  int autoLockPeriod = 0;
   HWND registered = nullptr;
   UINT routedMessage = 0;  // a message the application's parts take
   std::vector<HWND> autoBackupOwners;

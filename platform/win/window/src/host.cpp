@@ -66,11 +66,53 @@ int VirtualKey(int key) {
     case Qt::Key_Slash: return 0xBF;
     case Qt::Key_Semicolon: return 0xBA;
     case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_QuoteLeft: return 0xC0;
+    case Qt::Key_BracketLeft: return 0xDB;
+    case Qt::Key_Backslash: return VK_OEM_5;
+    case Qt::Key_BracketRight: return 0xDD;
+    case Qt::Key_Apostrophe: return 0xDE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Super_L: return VK_LWIN;
+    case Qt::Key_Super_R: return VK_RWIN;
+    // With Shift the symbol's key reports the shifted symbol; the key is the same (US layout).
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_QuoteDbl: return 0xDE;
+    case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Question: return 0xBF;
+    case Qt::Key_AsciiTilde: return 0xC0;
     default: return 0;
   }
 }
 
 void Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessageW(hwnd, msg, wParam, lParam); }
+
+UINT HotKeyModifiers(Qt::KeyboardModifiers m) {
+  UINT mods = 0;
+  if (m & Qt::ShiftModifier) mods |= MOD_SHIFT;
+  if (m & Qt::ControlModifier) mods |= MOD_CONTROL;
+  if (m & Qt::AltModifier) mods |= MOD_ALT;
+  if (m & Qt::MetaModifier) mods |= MOD_WIN;
+  return mods;
+}
 
 // The window a disabled top-level window hands its activation to: the newest shown,
 // enabled window it owns (the modal dialog that disabled it), followed down the chain.
@@ -138,6 +180,7 @@ class HostWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 2)); }
 
   void wheelEvent(QWheelEvent* e) override {
+    NoteUserInput();
     const QPoint global = geometry().topLeft() + e->position().toPoint();
     SetLastCursorPos(global);
     HWND target = Target(e->position().toPoint());
@@ -220,6 +263,7 @@ class HostWidget : public QWidget {
   }
 
   void Mouse(QMouseEvent* e, UINT msg) {
+    NoteUserInput();
     const QPoint local = e->position().toPoint();
     const QPoint global = geometry().topLeft() + local;
     SetLastCursorPos(global);
@@ -291,9 +335,12 @@ class HostWidget : public QWidget {
   }
 
   void Key(QKeyEvent* e, bool down) {
+    NoteUserInput();
     const int vk = VirtualKey(e->key());
     if (vk == 0 && e->text().isEmpty()) return;
     if (vk != 0) SetKeyDown(vk, down);
+    // A hot key without an X grab is taken from the keys the process's windows get.
+    if (down && vk != 0 && TakeDeliveredHotKey(vk, HotKeyModifiers(e->modifiers()), e->isAutoRepeat())) return;
     HWND target = KeyTarget();
     if (!IsWindowEnabled(target)) return;
     const bool alt = (e->modifiers() & Qt::AltModifier) != 0 || vk == VK_MENU || vk == VK_F1 + 9;

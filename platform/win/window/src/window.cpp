@@ -113,6 +113,7 @@ void FinalDestroy(HWND hwnd) {
   DropWindowTimers(hwnd);
   DropTracking(hwnd);
   ForgetWindowInput(hwnd);
+  DropWindowHotKeys(hwnd);
   DestroyWidget(hwnd);
   win::detail::RemovePostedMessages(thread, hwnd);
   std::lock_guard<std::recursive_mutex> lock(Lock());

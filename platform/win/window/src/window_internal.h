@@ -174,6 +174,15 @@ HWND MouseWindow();
 void SetMouseWindow(HWND hwnd, QPoint screen);
 void ForgetWindowInput(HWND hwnd);
 
+// Hot keys and the last input (hotkey.cpp). TakeDeliveredHotKey: a key press delivered to
+// a window of the process; true when it is a hot key without an X grab (posted, and the
+// press goes no further). DropWindowHotKeys: the window goes.
+void NoteUserInput();
+bool TakeDeliveredHotKey(int vk, UINT mods, bool autoRepeat);
+void DropWindowHotKeys(HWND hwnd);
+// The X display's idle time (idle_x11.cpp); false without the screen-saver extension.
+bool X11IdleMilliseconds(void* display, unsigned long* idle);
+
 // Built-in classes (edit.cpp, tooltip.cpp, treeview.cpp).
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

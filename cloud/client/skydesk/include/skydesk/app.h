@@ -255,6 +255,23 @@ class CTaveloApp : public IBindingHost,
   // Hides the lock screen and stores the remembered login again. Always 1.
   int Unlock();
   HWND GetLockWindowHandle();
+  // The lock hot key: id CTaveloDlg::kLockHotKeyId on the window, stored as
+  // "LockHotKeyVCode" and "LockHotKeyFlag" (a hot-key control's flags: HOTKEYF_SHIFT,
+  // _CONTROL, _ALT, _EXT). Nothing for a key or flags of 0; the stored key again without
+  // force is kept as it is when registered already; else registered, and stored when that
+  // succeeded.
+  bool RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force);
+  bool UnregisterLockHotKey(HWND window);
+  bool IsLockHotKeyRegistered() const { return lockHotKeyRegistered_ != 0; }
+  // The stored hot key's text, e.g. "Ctrl+Alt+\\".
+  std::wstring GetLockHotKeyName();
+  // "Ctrl+", "Shift+", "Alt+" (as the flags say, in this order) and the key's name; empty
+  // for no key and no flags.
+  static std::wstring GetHotKeyText(UINT vk, UINT flags);
+  static std::wstring GetKeyName(UINT vk, bool extended);
+  // The idle time before the automatic lock (0: none); the main window follows it.
+  void SetAutoLockMinutes(int minutes);
+  int GetAutoLockPeriod() const { return autoLockPeriod_; }
 
   // ---- the tray icon (one per session) ----
   // Tray states: 0 the client, 2 to 5 the frames of the transfer animation, 6 transfers
@@ -438,6 +455,9 @@ class CTaveloApp : public IBindingHost,
   HANDLE loginDoneEvent_ = nullptr, showMainEvent_ = nullptr, showMainCancelEvent_ = nullptr,
          sessionEndEvent_ = nullptr;
   std::atomic<int> relogin_{0}, quit_{0}, inSession_{0}, locked_{0};
+  int lockHotKeyRegistered_ = 0;
+  std::vector<HWND> lockHiddenWindows_;  // the pop-up windows the lock hid
+  int autoLockPeriod_ = 0;  // ms
   int sessionCount_ = 0;
   // 1 signing in, 2 engine ready, 3 first listing asked for, 0 done or none.
   std::atomic<int> firstListingPending_{0};

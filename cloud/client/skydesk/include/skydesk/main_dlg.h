@@ -112,6 +112,16 @@ class IMainWindowHost {
   virtual int Lock(bool bringToFront) = 0;
   // The lock screen's window while locked, else null.
   virtual HWND LockWindow() = 0;
+  // The lock hot key on the window (CTaveloApp::RegisterLockHotKey) and its text; the
+  // idle time before the automatic lock in ms (0: none).
+  virtual bool RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) {
+    (void)window, (void)vk, (void)flags, (void)force;
+    return false;
+  }
+  virtual void UnregisterLockHotKey(HWND window) { (void)window; }
+  virtual bool IsLockHotKeyRegistered() { return false; }
+  virtual std::wstring LockHotKeyName() { return L""; }
+  virtual int AutoLockPeriod() { return 0; }
   virtual void SwitchAccount() = 0;
   virtual void Quit() = 0;
   // The user's choice from the menus: the application asks first while files are
@@ -238,9 +248,14 @@ class CTaveloDlg : public CComSkinDialog {
     kMenuAbout = 1070, kMenuUpdate = 1071,
   };
   enum : UINT_PTR {
-    kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kRunTipTimer = 2011, kNoticeBarTimer = 2012,
-    kPendingShareTimer = 3337,
+    kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
+    kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kPendingShareTimer = 3337,
   };
+  // The id of the lock hot key the window is given (WM_HOTKEY's wParam).
+  static constexpr int kLockHotKeyId = 200;
+  static constexpr UINT kAutoLockCheckMs = 1000, kHotKeyLockDelayMs = 100, kHotKeyConflictDelayMs = 2000;
+  // The video player's window: while it shows, idle time does not lock the client.
+  static constexpr const wchar_t* kVideoPlayerClass = L"FFMpegPlayerDialog";
   static constexpr UINT kPendingShareRetryMs = 1000;
   static constexpr UINT kTemplateId = 102;
   static constexpr int kMinWidth = 900, kMinHeight = 600;
@@ -267,6 +282,11 @@ class CTaveloDlg : public CComSkinDialog {
   // Never layered: the views are child windows, which a pushed layered image would leave out.
   bool UseLayered() override { return false; }
 
+  // The automatic lock's idle check (timer 2007) runs while the application has an idle
+  // time; the application calls this when it changes.
+  void FollowAutoLock();
+  // The lock item of the account menu: its text with the hot key when one is registered.
+  std::wstring LockMenuText();
   // Shows the view of the checked tab or the selected tree row (see the .cpp).
   void SelectTab(bool notify);
   // Runs a main or account menu command.
@@ -412,6 +432,11 @@ class CTaveloDlg : public CComSkinDialog {
   std::function<void(HWND, const std::vector<std::wstring>&)> m_openPendingShare;
   bool m_bPendingShareOpen = false;  // the dialog of a pending share is up
   void OnPendingShare();
+  // The engine is ready: the lock hot key (a conflict is told once) and the idle check.
+  void StartLockServices();
+  void LockClient(bool bringToFront);
+  void CheckIdleLock();
+  bool m_bHotKeyConflictTold = false;
   std::unique_ptr<skydesk::CAlbumPageWindows> m_pAlbumWindows;  // the album views' dialogs
   std::unique_ptr<skydesk::CInstagramLeftPane> m_pAlbumPane;
   class PicturePaneHost;

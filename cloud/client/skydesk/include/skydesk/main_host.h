@@ -26,6 +26,11 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool CanLock() override;
   int Lock(bool bringToFront) override;
   HWND LockWindow() override;
+  bool RegisterLockHotKey(HWND window, UINT vk, UINT flags, bool force) override;
+  void UnregisterLockHotKey(HWND window) override;
+  bool IsLockHotKeyRegistered() override;
+  std::wstring LockHotKeyName() override;
+  int AutoLockPeriod() override;
   void SwitchAccount() override;
   void Quit() override;
   void RequestSwitchAccount(HWND owner) override;

@@ -216,8 +216,63 @@ constexpr int VK_LCONTROL = 0xA2;
 constexpr int VK_RCONTROL = 0xA3;
 constexpr int VK_LMENU = 0xA4;
 constexpr int VK_RMENU = 0xA5;
+constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_F24 = 0x87;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+constexpr int VK_OEM_5 = 0xDC;  // the "\|" key
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
+
+// Scan codes of virtual keys (set 1, the US layout) and the names of keys.
+constexpr UINT MAPVK_VK_TO_VSC = 0;
+constexpr UINT MAPVK_VSC_TO_VK = 1;
+// 0 for a key without a scan code or another map type.
+UINT MapVirtualKeyW(UINT code, UINT mapType);
+// The name of the key whose scan code is bits 16-23 of lParam (bit 24: an extended key,
+// e.g. "Right Ctrl", "Insert" rather than "Num 0"). Copies at most size - 1 characters
+// and a null; answers the characters copied, 0 for an unknown key.
+int GetKeyNameTextW(LONG lParam, LPWSTR buffer, int size);
+
+// ---- hot keys and the last input ----------------------------------------------------
+// RegisterHotKey makes a combination of modifiers and a virtual key post WM_HOTKEY
+// (wParam the id, lParam MAKELPARAM(modifiers, vk)) to the window (or, for a null window,
+// to the calling thread) whichever program has the keyboard. A combination registered
+// already in this process fails with ERROR_HOTKEY_ALREADY_REGISTERED, and so does one that
+// another client of the X display holds. Registering an id the window has registered
+// already moves that id to the new combination (when it can be had; else the old one
+// stays). A window's hot keys go with the window.
+//
+// On X11 the key is grabbed on the root window (with and without Num Lock and Caps Lock).
+// Elsewhere (QT_QPA_PLATFORM=offscreen, the tests) the table works the same and a key
+// press with the combination delivered to any window of the process posts WM_HOTKEY in
+// place of its WM_KEYDOWN; other programs' registrations are not seen there.
+constexpr UINT WM_HOTKEY = 0x0312;
+constexpr UINT MOD_ALT = 0x0001;
+constexpr UINT MOD_CONTROL = 0x0002;
+constexpr UINT MOD_SHIFT = 0x0004;
+constexpr UINT MOD_WIN = 0x0008;
+constexpr UINT MOD_NOREPEAT = 0x4000;  // a held key posts once
+// The modifier flags of a hot-key control's value (high byte of HKM_GETHOTKEY).
+constexpr UINT HOTKEYF_SHIFT = 0x01;
+constexpr UINT HOTKEYF_CONTROL = 0x02;
+constexpr UINT HOTKEYF_ALT = 0x04;
+constexpr UINT HOTKEYF_EXT = 0x08;
+BOOL RegisterHotKey(HWND hwnd, int id, UINT modifiers, UINT vk);
+BOOL UnregisterHotKey(HWND hwnd, int id);
+// The tick (GetTickCount's clock) of the user's last input: on X11 from the display's
+// screen-saver idle time (any program's input; read on the GUI thread), else the last
+// keyboard or mouse input the layer delivered to a window of the process.
+struct LASTINPUTINFO {
+  UINT cbSize;
+  DWORD dwTime;
+};
+using PLASTINPUTINFO = LASTINPUTINFO*;
+BOOL GetLastInputInfo(PLASTINPUTINFO info);
 
 // ---- styles ---------------------------------------------------------------------------
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
