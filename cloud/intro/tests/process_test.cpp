@@ -76,7 +76,9 @@ TEST_F(SkyintroProgram, SecondStartEndsAndAnotherProcesssCloseEndsTheTour) {
 
   const pid_t second = Start({"/ForceRun"});
   EXPECT_EQ(WaitExit(second, std::chrono::seconds(60)), 0);
-  EXPECT_EQ(kill(first, 0), 0) << "the first tour ended";
+  // Not yet reaped, an ended process would still answer kill(pid, 0).
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first tour ended";
 
   const bool posted = PostMessageW(tour, WM_CLOSE, 0, 0);
   EXPECT_TRUE(posted) << "error " << GetLastError() << "; the class's window now "

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -242,6 +243,9 @@ struct Bus {
   std::string socketPath;
   int listenFd = -1;
   std::atomic<int> handlers{0};
+  // Signalled when a handler ends, for the wait at the process's end.
+  std::mutex handlersMu;
+  std::condition_variable handlersDone;
   // Guarded by g_busMu.
   uint32_t block = 0;
   uint32_t used = kHandlesPerBlock;  // none left: the first window takes a block
@@ -292,17 +296,26 @@ bool TakeBlockLocked(Bus& bus) {
 }
 
 // Removes this process's files when it ends normally (a crashed process leaves them;
-// others then find its socket refusing and remove it).
+// others then find its socket refusing and remove it). Then lets the requests being served
+// write their replies: a message posted or sent here may be what ends the process, and its
+// sender must not take the reply cut off by the end for a failure.
 void RemoveBusFiles() {
-  std::lock_guard<std::mutex> lock(g_busMu);
-  if (g_bus == nullptr) return;
-  unlink(g_bus->socketPath.c_str());
-  const std::string mine = "p" + std::to_string(getpid());
-  for (uint32_t b : g_bus->blocks) {
-    const std::string link = g_bus->dir + "/b" + std::to_string(b);
-    char target[64] = {};
-    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && mine == target) unlink(link.c_str());
+  Bus* bus = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_busMu);
+    if (g_bus == nullptr) return;
+    bus = g_bus;
+    unlink(bus->socketPath.c_str());
+    const std::string mine = "p" + std::to_string(getpid());
+    for (uint32_t b : bus->blocks) {
+      const std::string link = bus->dir + "/b" + std::to_string(b);
+      char target[64] = {};
+      if (readlink(link.c_str(), target, sizeof target - 1) > 0 && mine == target) unlink(link.c_str());
+    }
   }
+  // Bounded: a handler may still wait on a send to a thread that has ended.
+  std::unique_lock<std::mutex> lock(bus->handlersMu);
+  bus->handlersDone.wait_for(lock, std::chrono::milliseconds(kRequestMs), [bus] { return bus->handlers.load() == 0; });
 }
 
 // The pointer-free messages below WM_USER that cross as plain numbers.
@@ -533,7 +546,9 @@ void AcceptLoop(Bus* bus) {
     std::thread([bus, fd] {
       Serve(fd);
       close(fd);
+      std::lock_guard<std::mutex> lock(bus->handlersMu);
       --bus->handlers;
+      bus->handlersDone.notify_all();
     }).detach();
   }
 }

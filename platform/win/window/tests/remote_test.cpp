@@ -500,3 +500,51 @@ TEST(BusChild, Host) {
   ASSERT_NE(MakeWindow(kHostClass, L"Host", HostProc), nullptr);
   RunUntilQuit();
 }
+
+namespace {
+const wchar_t* const kEnderClass = L"WinBusTest.Ender";
+
+// Ends its loop on kQuit, whether posted or sent (answering 5), and the process at once.
+LRESULT EnderProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kQuit) {
+    PostQuitMessage(0);
+    return 5;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+}  // namespace
+
+// The message that ends the receiving process is delivered, and its sender is told so:
+// the process's end does not cut off the reply of the request that ended it.
+TEST_F(BusTest, AMessageThatEndsTheReceiverIsReportedAsDelivered) {
+  ASSERT_TRUE(win::StartMessageBus());
+  for (int round = 0; round < 8; ++round) {
+    const bool post = round % 2 == 0;
+    SCOPED_TRACE(post ? "posted" : "sent");
+    pid_t child = StartReceiver("Ender");
+    testchild::Guard guard{child};
+    HWND ender = nullptr;
+    PumpUntil([&] { return (ender = FindWindowW(kEnderClass, nullptr)) != nullptr; });
+    ASSERT_NE(ender, nullptr);
+    SetLastError(ERROR_SUCCESS);
+    if (post) {
+      EXPECT_TRUE(PostMessageW(ender, kQuit, 0, 0)) << "error " << GetLastError();
+    } else {
+      DWORD_PTR r = 0;
+      EXPECT_TRUE(SendMessageTimeoutW(ender, kQuit, 0, 0, SMTO_NORMAL, 20000, &r)) << "error " << GetLastError();
+      EXPECT_EQ(r, 5u);
+    }
+    EXPECT_EQ(testchild::Wait(child), 0);
+  }
+}
+
+// The receiver of AMessageThatEndsTheReceiver... (started by it): it ends right after its
+// loop, as a program whose main window closed.
+TEST(BusChild, Ender) {
+  if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  win::EnsureGui();
+  ASSERT_TRUE(win::StartMessageBus());
+  ASSERT_NE(MakeWindow(kEnderClass, L"", EnderProc), nullptr);
+  RunUntilQuit();
+  std::exit(0);
+}

@@ -1923,15 +1923,38 @@ class NetDiskDropTest : public NetDiskCommandTest {
     MapWindowPoints(nullptr, dlg->GetHWND(), reinterpret_cast<POINT*>(&list), 2);
     return QPoint(list.left + inList.x(), list.top + inList.y());
   }
-  // The centre of a row, once the list has laid the rows out where they are hit (it does
-  // so on its own time).
+  // Whether the rows are in the list's sort order and placed in that order. After an update
+  // the list's drawing thread sorts the appended rows and has them laid out again, on its own
+  // time; the window thread may meanwhile lay them out as they came. Under the list's lock.
+  bool RowsSettled() {
+    CFileListCtrlEx& list = dlg->List();
+    const ColumnInfo* column = list.GetColumn(list.GetSortColumn());
+    const bool descending = list.IsSortDescending() != 0;
+    RECT before{};
+    for (int i = 0; i < list.GetItemCount(1); ++i) {
+      RECT rect{};
+      if (!list.GetItemRect(i, &rect)) return false;
+      if (i > 0) {
+        const RowInfo* a = list.GetItem(i - 1);
+        const RowInfo* b = list.GetItem(i);
+        if (column != nullptr && column->compare != nullptr && (descending ? column->compare(a, b) : column->compare(b, a)))
+          return false;
+        // Placed in reading order: further down, or on the same line further right.
+        if (rect.top < before.top || (rect.top == before.top && rect.left <= before.left)) return false;
+      }
+      before = rect;
+    }
+    return true;
+  }
+  // The centre of a row, once the list has sorted the rows and laid them out where they are
+  // hit (it does so on its own time).
   QPoint RowCentre(const std::wstring& path) {
     RECT row{};
     EXPECT_TRUE(PumpUntil([&] {
       dlg->List().Lock();
       int column = -1;
       const bool placed =
-          dlg->List().GetItemRect(Row(path), &row) &&
+          RowsSettled() && dlg->List().GetItemRect(Row(path), &row) &&
           dlg->List().HitTest(POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2}, &column) == Row(path);
       dlg->List().Unlock();
       return placed;
@@ -2052,11 +2075,16 @@ TEST_F(NetDiskDropTest, ADragFromTheListCarriesTheMarkerAndADropOnAFolderRowGoes
     const int subRow = Row(At(L"sub"));
     const bool subPlaced = subRow >= 0 && dlg->List().GetItemRect(subRow, &subRect);
     const int rows = dlg->List().GetItemCount(1);
+    const QPoint origin = InView(QPoint(0, 0));
+    int column = -1;
+    const int hit = dlg->List().HitTest(POINT{onSub.x() - origin.x(), onSub.y() - origin.y()}, &column);
     dlg->List().Unlock();
     atDrop = "shown " + win::WideToUtf8(dlg->CurrentPath()) + ", " + std::to_string(rows) + " rows, sub row " +
-             std::to_string(subRow) + (subPlaced ? " at " + std::to_string(subRect.top) + ".." + std::to_string(subRect.bottom)
-                                                  : std::string(" not placed")) +
-             ", refreshing " + std::to_string(dlg->IsRefreshing() ? 1 : 0);
+             std::to_string(subRow) +
+             (subPlaced ? " at " + std::to_string(subRect.left) + ".." + std::to_string(subRect.right) + " x " +
+                              std::to_string(subRect.top) + ".." + std::to_string(subRect.bottom)
+                        : std::string(" not placed")) +
+             ", row " + std::to_string(hit) + " under the pointer, refreshing " + std::to_string(dlg->IsRefreshing() ? 1 : 0);
     dropped = DragAndDrop(View(), &mime, onSub);
     return dropped == Qt::IgnoreAction ? DWORD{DROPEFFECT_NONE} : DWORD{DROPEFFECT_COPY};
   });
@@ -2067,7 +2095,7 @@ TEST_F(NetDiskDropTest, ADragFromTheListCarriesTheMarkerAndADropOnAFolderRowGoes
 
   EXPECT_EQ(carried, std::vector<std::wstring>{EnsureClipboardMarkerFile()});
   EXPECT_EQ(pendingDuringDrag, std::vector<std::wstring>{At(L"doc.txt")});
-  EXPECT_NE(dropped, Qt::IgnoreAction) << atDrop << "; pointer at y " << onSub.y();
+  EXPECT_NE(dropped, Qt::IgnoreAction) << atDrop << "; pointer at " << onSub.x() << ", " << onSub.y();
   // The dragged row (not the marker) moved into the folder under the pointer, in the cloud.
   ASSERT_EQ(copyHost.copies.size(), 1u);
   EXPECT_EQ(copyHost.copies[0].sources, std::vector<std::wstring>{At(L"doc.txt")});
