@@ -27,6 +27,8 @@ class CInPlaceEdit : public CEdit {
                  const std::wstring& invalidChars, const std::wstring& initialText, UINT measureFormat, int limit,
                  int selectMode, int fullWidthMode);
   int GetEditItem() const { return m_editItem; }
+  // Whether Esc ended the edit (read while the end is reported).
+  BOOL IsCancelled() const { return m_cancelled; }
   // The window rectangle for the current text in the given cell; FALSE for empty text.
   BOOL CalcEditRect(RECT* rect);
 
