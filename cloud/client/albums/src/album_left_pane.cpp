@@ -12,6 +12,7 @@
 #include "albums/photo_lists.h"
 #include "com/oleauto.h"
 #include "foundation/file_util.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "photo/picture_files.h"
 #include "shell/clipboard.h"
@@ -616,6 +617,11 @@ BOOL CInstagramLeftPane::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     HWND focus = GetFocus();
     CWnd* focused = focus != nullptr ? CWnd::FromHandlePermanent(focus) : nullptr;
+    // A rename or a new album's name typed over one of this page's lists: Enter and Esc
+    // end it there (the program's loop offers keys to the page, not to the edit).
+    if (auto* edit = dynamic_cast<CInPlaceEdit*>(focused); edit != nullptr && IsChild(m_hWnd, focus) &&
+        dynamic_cast<CPhotoListCtrlEx*>(CWnd::FromHandlePermanent(::GetParent(focus))) != nullptr)
+      return edit->PreTranslateMessage(msg);
     const bool ours = focus == m_hWnd || focus == m_dialog.GetHWND() ||
                       dynamic_cast<CPhotoListCtrlEx*>(focused) != nullptr;
     if (!ours) return FALSE;

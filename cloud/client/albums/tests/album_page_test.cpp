@@ -791,13 +791,14 @@ TEST_F(AlbumPageTest, PictureWhenAsked) {
 
 namespace {
 
-// Pumps with the windows' own key handling first, as the program's loop does.
-void PumpKeys() {
+// Pumps as the program's loop does while the album page shows: the page sees every message
+// first, then the rest are translated and dispatched.
+void PumpKeys(CInstagramLeftPane& page) {
   MSG m{};
   for (int round = 0; round < 8; ++round)
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       MSG copy = m;
-      if (CWnd::WalkPreTranslateTree(nullptr, &copy)) continue;
+      if (page.PreTranslateMessage(&copy)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
     }
@@ -876,9 +877,9 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
     EXPECT_LE(box.bottom, tile.bottom);
 
     for (const wchar_t* ch = c.typed; *ch != 0; ++ch) PostMessageW(GetFocus(), WM_CHAR, *ch, 1);
-    PumpKeys();
+    PumpKeys(*pane);
     PostMessageW(GetFocus(), WM_KEYDOWN, c.key, 1);
-    PumpKeys();
+    PumpKeys(*pane);
     EXPECT_FALSE(editorOpen());
     if (c.sent == nullptr) {
       EXPECT_EQ(CountOf("Xiangce.create"), creates);
@@ -892,6 +893,15 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
     album_test::Pump();
     EXPECT_EQ(boxes, c.box[0] == 0 ? Strings{} : Strings{c.box});
     EXPECT_EQ(tileKeys(), c.after);
+    // The tree lists the personal albums it made, newest first.
+    std::vector<std::string> made;
+    for (const std::string& tile : c.after) made.push_back(tile.substr(0, tile.find(' ')));
+    EXPECT_EQ(Children(L"TreeTitleMyPhotoAblum"), made);
+    for (const std::string& xid : made) {
+      auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->IsVisible()) << xid;
+    }
   }
   SetAlbumViewPrompts({});
 }
