@@ -128,6 +128,11 @@ void CInstagramDialog::ReleaseThumbnails() {
   for (auto& [name, view] : m_views) view->ClearAllThumbs();
 }
 
+void CInstagramDialog::RedrawCurrentView() {
+  if (auto view = GetCurrentView())
+    if (auto list = view->GetListCtrl()) list->RequestRedraw(true, false, -1);
+}
+
 // ---- switching ----
 
 void CInstagramDialog::SwitchView(const CString& name, bool notifyTree) {
@@ -159,6 +164,7 @@ void CInstagramDialog::SwitchView(const CString& name, bool notifyTree) {
       SysFreeString(copy);
   }
   ShowWindow(m_hWnd, SW_SHOWNA);
+  RedrawCurrentView();  // shown while this dialog was hidden
 }
 
 void CInstagramDialog::LoadViewSkin(const CString& name) {

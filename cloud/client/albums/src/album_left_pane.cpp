@@ -500,6 +500,11 @@ LRESULT CInstagramLeftPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     case kAlbumPageShownMessage:
       if (haveDialog) m_dialog.InitViews(m_mode);
+      // Shown again over the tab that was on screen: the window layer repaints only the pane
+      // itself, so the dialog and its view would keep the other tab's pixels, and the view
+      // drew nothing of what changed while hidden.
+      RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      if (haveDialog) m_dialog.RedrawCurrentView();
       return 0;
     case kPaneViewShownMessage: {
       BSTR name = reinterpret_cast<BSTR>(wParam);

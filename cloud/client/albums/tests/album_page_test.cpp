@@ -691,6 +691,45 @@ TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
       << U8(dialog.CurrentViewName());
 }
 
+// The page shown again after another tab repaints its dialog and the view's list, not only
+// the pane (they would keep the other tab's pixels).
+TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
+  MakeAlbum(L"Xa", L"旅行", 2, 1);
+  OpenPage(2);
+  ShowTiles();
+  HWND dialog = pane->Dialog().GetHWND();
+  HWND list = pane->Dialog().GetCurrentView()->GetListCtrl()->GetSafeHwnd();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return !GetUpdateRect(dialog, nullptr, FALSE); }, 5000));
+  ShowWindow(pane->GetHWND(), SW_HIDE);
+  album_test::Pump();
+  ShowWindow(pane->GetHWND(), SW_SHOWNA);
+  SendMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
+  EXPECT_TRUE(GetUpdateRect(list, nullptr, FALSE));
+
+  // Albums that came while another tab showed are drawn once the page shows again (a list
+  // draws nothing while hidden).
+  ShowWindow(pane->GetHWND(), SW_HIDE);
+  auto albums = std::make_unique<AlbumListReply>();
+  albums->albums.push_back(Album(L"Xb", L"家人", 2));
+  Answer(kResultAlbumList, std::move(albums));
+  CPhotoListCtrlEx& tiles = *pane->Dialog().GetCurrentView()->GetListCtrl();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.FindItem(L"Xb") >= 0; }, 5000));
+  RECT tile{};
+  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.GetItemRect(tiles.FindItem(L"Xb"), &tile) && tile.right > tile.left; }, 5000));
+  album_test::PumpUntil([] { return false; }, 300);  // the list's drawing passes while hidden
+  const auto drawnAt = [&](const RECT& r) {
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
+    return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y);
+  };
+  const QColor before = drawnAt(tile);
+  ShowWindow(pane->GetHWND(), SW_SHOWNA);
+  PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
+  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(tile) != before; }, 3000))
+      << "the new tile was never drawn";
+}
+
 // The all-pictures view is captioned as the tree names it, whatever type the collection's
 // own entry carries, and its caption is no button that leads nowhere; the album views keep
 // theirs.

@@ -624,6 +624,7 @@ class CBaseListCtrl : public CScrollWndCtrl {
   int m_focused = 1;
   CString m_pendingKey;
   bool m_pendingEdit = false;
+  unsigned m_pendingEditSerial = 0;  // counts the requests, so a pass ends only the one it took
   bool m_redrawRequested = true;
   bool m_relayoutRequested = false;
   bool m_resortRequested = false;
