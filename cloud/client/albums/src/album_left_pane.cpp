@@ -375,8 +375,13 @@ void CInstagramLeftPane::OnCreatePhotoAblum(const AlbumInfo& album, const CStrin
   CLeftTree* tree = Tree();
   CUITreeElement* item = FindItem(album.xid);
   if (tree == nullptr || item == nullptr) return;
+  // The first album of a title opens it (the tree's ExpandItem only lays out and leaves a
+  // closed title closed), then the new item is scrolled into view.
+  if (CUITreeElement* title = tree->GetParentItem(item)) {
+    if (!title->IsExpanded()) title->Expand(true);
+    else tree->ExpandItem(title, true);
+  }
   tree->EnsureVisible(item, true);
-  if (CUITreeElement* title = tree->GetParentItem(item)) tree->ExpandItem(title, true);
 }
 
 void CInstagramLeftPane::OnDeletePhotoAblum(const AblumNotifyRecord& r, int code, const CString& text) {

@@ -936,6 +936,9 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
     std::vector<std::string> made;
     for (const std::string& tile : c.after) made.push_back(tile.substr(0, tile.find(' ')));
     EXPECT_EQ(Children(L"TreeTitleMyPhotoAblum"), made);
+    auto* title = dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleMyPhotoAblum"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->IsExpanded(), !made.empty());  // the title holds no albums at first
     for (const std::string& xid : made) {
       auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
       ASSERT_NE(item, nullptr);
