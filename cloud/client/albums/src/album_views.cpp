@@ -76,6 +76,7 @@ void CViewInstagramList::CreateListCtrl(const RECT& rect, HWND parent, IMainWnd*
   auto list = std::make_shared<CInstagramListCtrl>();
   list->SetTileSize(196, 236);
   CreateViewList(list, rect, parent, 196, 236);
+  list->SetEditCueText(L"←输入相册名");
   if (IsHotView()) list->SetRenameDisabled(TRUE);  // popular albums are read-only
 }
 

@@ -904,6 +904,7 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
     ASSERT_TRUE(album_test::PumpUntil(editorOpen, 5000)) << "no name editor on the new tile";
     EXPECT_EQ(edit->GetEditItem(), 0);
     EXPECT_EQ(GetFocus(), edit->GetSafeHwnd());
+    EXPECT_EQ(win::WideToUtf8(edit->GetCueText()), "←输入相册名");
     // The editor lies on the new tile, within the list's window.
     RECT tile{}, box{};
     ASSERT_TRUE(tiles.GetItemRect(0, &tile));
