@@ -749,20 +749,24 @@ TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
   SendMessageW(dialog.GetHWND(), kViewHeaderMessage, 0, 0);
   EXPECT_EQ(caption(), "所有照片");
 
+  // Only an album's photos have a list to go back to: there the caption is a button.
   const struct {
     const wchar_t* view;
     const char* caption;
     const char* subtitle;
+    bool button;
   } cases[] = {
-      {L"Xa", "个人相册", "旅行"},
-      {L"Xs", "共享相册", "同学"},
-      {kViewAlbums, "个人相册", ""},
-      {kViewAllPhoto, "所有照片", ""},
+      {L"Xa", "个人相册", "旅行", true},
+      {L"Xs", "共享相册", "同学", true},
+      {kViewAlbums, "个人相册", "", false},
+      {kViewSharedAlbums, "共享相册", "", false},
+      {kViewAllPhoto, "所有照片", "", false},
   };
   for (const auto& c : cases) {
     dialog.SwitchView(c.view, true);
     EXPECT_EQ(caption(), c.caption) << U8(c.view);
     EXPECT_EQ(subtitle(), c.subtitle) << U8(c.view);
+    EXPECT_EQ(dynamic_cast<CUIButton*>(dialog.FindControl(L"BtnReturnInstagram")) != nullptr, c.button) << U8(c.view);
   }
 }
 
