@@ -8,7 +8,9 @@
 #include "albums/photo_lists.h"
 #include "albums/photo_views.h"
 #include "com/oleauto.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
+#include "lists/simple_list.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
 
@@ -126,6 +128,11 @@ void CInstagramDialog::ReleaseThumbnails() {
   for (auto& [name, view] : m_views) view->ClearAllThumbs();
 }
 
+void CInstagramDialog::RedrawCurrentView() {
+  if (auto view = GetCurrentView())
+    if (auto list = view->GetListCtrl()) list->RequestRedraw(true, false, -1);
+}
+
 // ---- switching ----
 
 void CInstagramDialog::SwitchView(const CString& name, bool notifyTree) {
@@ -157,6 +164,7 @@ void CInstagramDialog::SwitchView(const CString& name, bool notifyTree) {
       SysFreeString(copy);
   }
   ShowWindow(m_hWnd, SW_SHOWNA);
+  RedrawCurrentView();  // shown while this dialog was hidden
 }
 
 void CInstagramDialog::LoadViewSkin(const CString& name) {
@@ -225,8 +233,12 @@ void CInstagramDialog::UpdateTitle(const CString& name) {
     SetVisible(L"BtnNewInstagram", name != kViewHotAlbums);
     return;
   }
-  const CString xid = name == kViewAllPhoto ? CString() : name;
-  if (PhotoAblumEntry* album = FindKnownAlbum(xid)) {
+  if (name == kViewAllPhoto) {
+    // The all-pictures collection is kept as an album entry of its own (no id, no name, the
+    // new-album type), which is no personal album: its view is captioned as the tree names it.
+    SetText(L"BtnReturnInstagram", L"所有照片");
+    SetText(L"LblSubTitle", L"");
+  } else if (PhotoAblumEntry* album = FindKnownAlbum(name)) {
     SetText(L"LblSubTitle", album->name.GetString());
     if (album->type == 0) {
       SetText(L"BtnReturnInstagram", L"共享相册");
@@ -425,8 +437,14 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         }
       }
       return 0;
-    case WM_LIST_RENAME_DONE:
-      return current ? current->OnItemRenamed(reinterpret_cast<const IViewBase::RenameRecord*>(wParam), lParam) : 1;
+    case WM_LIST_RENAME_DONE: {
+      if (!current) return 1;
+      const auto* info = reinterpret_cast<const ItemRenameInfo*>(wParam);
+      if (info == nullptr) return current->OnItemRenamed(nullptr, lParam);
+      // Sent while the edit reports its end, so it still knows whether Esc ended it.
+      IViewBase::RenameRecord record{info->row, info->column, info->newText, GetInPlaceEdit()->IsCancelled() != FALSE};
+      return current->OnItemRenamed(&record, lParam);
+    }
     case WM_LIST_CONTEXT_MENU:
       if (current)
         current->OnContextMenu(reinterpret_cast<HWND>(wParam),

@@ -12,6 +12,7 @@
 #include "albums/photo_lists.h"
 #include "com/oleauto.h"
 #include "foundation/file_util.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "photo/picture_files.h"
 #include "shell/clipboard.h"
@@ -374,8 +375,13 @@ void CInstagramLeftPane::OnCreatePhotoAblum(const AlbumInfo& album, const CStrin
   CLeftTree* tree = Tree();
   CUITreeElement* item = FindItem(album.xid);
   if (tree == nullptr || item == nullptr) return;
+  // The first album of a title opens it (the tree's ExpandItem only lays out and leaves a
+  // closed title closed), then the new item is scrolled into view.
+  if (CUITreeElement* title = tree->GetParentItem(item)) {
+    if (!title->IsExpanded()) title->Expand(true);
+    else tree->ExpandItem(title, true);
+  }
   tree->EnsureVisible(item, true);
-  if (CUITreeElement* title = tree->GetParentItem(item)) tree->ExpandItem(title, true);
 }
 
 void CInstagramLeftPane::OnDeletePhotoAblum(const AblumNotifyRecord& r, int code, const CString& text) {
@@ -499,6 +505,11 @@ LRESULT CInstagramLeftPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     case kAlbumPageShownMessage:
       if (haveDialog) m_dialog.InitViews(m_mode);
+      // Shown again over the tab that was on screen: the window layer repaints only the pane
+      // itself, so the dialog and its view would keep the other tab's pixels, and the view
+      // drew nothing of what changed while hidden.
+      RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      if (haveDialog) m_dialog.RedrawCurrentView();
       return 0;
     case kPaneViewShownMessage: {
       BSTR name = reinterpret_cast<BSTR>(wParam);
@@ -616,6 +627,11 @@ BOOL CInstagramLeftPane::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     HWND focus = GetFocus();
     CWnd* focused = focus != nullptr ? CWnd::FromHandlePermanent(focus) : nullptr;
+    // A rename or a new album's name typed over one of this page's lists: Enter and Esc
+    // end it there (the program's loop offers keys to the page, not to the edit).
+    if (auto* edit = dynamic_cast<CInPlaceEdit*>(focused); edit != nullptr && IsChild(m_hWnd, focus) &&
+        dynamic_cast<CPhotoListCtrlEx*>(CWnd::FromHandlePermanent(::GetParent(focus))) != nullptr)
+      return edit->PreTranslateMessage(msg);
     const bool ours = focus == m_hWnd || focus == m_dialog.GetHWND() ||
                       dynamic_cast<CPhotoListCtrlEx*>(focused) != nullptr;
     if (!ours) return FALSE;

@@ -76,6 +76,7 @@ void CViewInstagramList::CreateListCtrl(const RECT& rect, HWND parent, IMainWnd*
   auto list = std::make_shared<CInstagramListCtrl>();
   list->SetTileSize(196, 236);
   CreateViewList(list, rect, parent, 196, 236);
+  list->SetEditCueText(L"←输入相册名");
   if (IsHotView()) list->SetRenameDisabled(TRUE);  // popular albums are read-only
 }
 
@@ -237,10 +238,13 @@ void CViewInstagramList::AddNew() {
   if (!placeholder) return;
   placeholder->xid = kPlaceholderAlbumKey;
   placeholder->name.Empty();
-  m_list->EditLastInserted();
   BeginUpdate(1);
   AddOrUpdateItem(placeholder.get(), kAlbumRowInsertAtTop | kAlbumRowSelected | kAlbumRowUpdate);
   EndUpdate(1, TRUE, FALSE, true);
+  // The list opens its editor on the row inserted last, so it is asked only now that the
+  // placeholder is that row: asked before, an empty list had no row to remember and opened
+  // nothing, and a list with albums remembered the last album's tile until the insert.
+  if (m_list->FindItem(kPlaceholderAlbumKey) >= 0) m_list->EditLastInserted();
 }
 
 int CViewInstagramList::OnItemRenamed(const RenameRecord* record, LPARAM) {
@@ -250,6 +254,11 @@ int CViewInstagramList::OnItemRenamed(const RenameRecord* record, LPARAM) {
   const CString key = RowKey(record->row);
   const int join = IsSharedView() ? 0 : 4;
   if (key == kPlaceholderAlbumKey) {
+    if (record->cancelled) {
+      // Esc gives up the new album: nothing is asked of the service and its tile goes.
+      RemoveRow(kPlaceholderAlbumKey);
+      return 1;
+    }
     GetPhotoAblumModel().CreatePhotoAblum(name.IsEmpty() ? old : name, CString(), m_albumKind, join);
     return 0;
   }

@@ -8,14 +8,19 @@
 #include <set>
 #include <thread>
 
+#include "albums/album_controller.h"
 #include "albums/album_message_box.h"
 #include "albums/album_page.h"
+#include "albums/album_views.h"
 #include "albums/left_tree_items.h"
 #include "albums/photo_lists.h"
 #include "albums/photo_views.h"
+#include "albums/view_windows.h"
+#include "lists/inplace_edit.h"
 #include "lists/list_messages.h"
 #include "shell/clipboard.h"
 #include "shell/drag_objects.h"
+#include "ui/button.h"
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "view_test_support.h"
@@ -686,6 +691,85 @@ TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
       << U8(dialog.CurrentViewName());
 }
 
+// The page shown again after another tab repaints its dialog and the view's list, not only
+// the pane (they would keep the other tab's pixels).
+TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
+  MakeAlbum(L"Xa", L"旅行", 2, 1);
+  OpenPage(2);
+  ShowTiles();
+  HWND dialog = pane->Dialog().GetHWND();
+  HWND list = pane->Dialog().GetCurrentView()->GetListCtrl()->GetSafeHwnd();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return !GetUpdateRect(dialog, nullptr, FALSE); }, 5000));
+  ShowWindow(pane->GetHWND(), SW_HIDE);
+  album_test::Pump();
+  ShowWindow(pane->GetHWND(), SW_SHOWNA);
+  SendMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
+  EXPECT_TRUE(GetUpdateRect(list, nullptr, FALSE));
+
+  // Albums that came while another tab showed are drawn once the page shows again (a list
+  // draws nothing while hidden).
+  ShowWindow(pane->GetHWND(), SW_HIDE);
+  auto albums = std::make_unique<AlbumListReply>();
+  albums->albums.push_back(Album(L"Xb", L"家人", 2));
+  Answer(kResultAlbumList, std::move(albums));
+  CPhotoListCtrlEx& tiles = *pane->Dialog().GetCurrentView()->GetListCtrl();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.FindItem(L"Xb") >= 0; }, 5000));
+  RECT tile{};
+  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.GetItemRect(tiles.FindItem(L"Xb"), &tile) && tile.right > tile.left; }, 5000));
+  album_test::PumpUntil([] { return false; }, 300);  // the list's drawing passes while hidden
+  const auto drawnAt = [&](const RECT& r) {
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
+    return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y);
+  };
+  const QColor before = drawnAt(tile);
+  ShowWindow(pane->GetHWND(), SW_SHOWNA);
+  PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
+  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(tile) != before; }, 3000))
+      << "the new tile was never drawn";
+}
+
+// The all-pictures view is captioned as the tree names it, whatever type the collection's
+// own entry carries, and its caption is no button that leads nowhere; the album views keep
+// theirs.
+TEST_F(AlbumPageTest, TheAllPicturesViewIsCaptionedAllPhotos) {
+  MakeAlbum(L"Xa", L"旅行", 2, 1);
+  MakeAlbum(L"Xs", L"同学", 0, 1);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  const auto caption = [&] { return win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()); };
+  const auto subtitle = [&] { return win::WideToUtf8(dialog.GetControlText(L"LblSubTitle").GetData()); };
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "InstagramView_AllPhoto");
+  ASSERT_NE(GetPhotoAblumModel().FindPhotoAblum(L"", 6), nullptr);
+  EXPECT_EQ(caption(), "所有照片");
+  EXPECT_EQ(subtitle(), "");
+  EXPECT_EQ(dynamic_cast<CUIButton*>(dialog.FindControl(L"BtnReturnInstagram")), nullptr);
+  // A title refresh (4029) of the view keeps it.
+  SendMessageW(dialog.GetHWND(), kViewHeaderMessage, 0, 0);
+  EXPECT_EQ(caption(), "所有照片");
+
+  // Only an album's photos have a list to go back to: there the caption is a button.
+  const struct {
+    const wchar_t* view;
+    const char* caption;
+    const char* subtitle;
+    bool button;
+  } cases[] = {
+      {L"Xa", "个人相册", "旅行", true},
+      {L"Xs", "共享相册", "同学", true},
+      {kViewAlbums, "个人相册", "", false},
+      {kViewSharedAlbums, "共享相册", "", false},
+      {kViewAllPhoto, "所有照片", "", false},
+  };
+  for (const auto& c : cases) {
+    dialog.SwitchView(c.view, true);
+    EXPECT_EQ(caption(), c.caption) << U8(c.view);
+    EXPECT_EQ(subtitle(), c.subtitle) << U8(c.view);
+    EXPECT_EQ(dynamic_cast<CUIButton*>(dialog.FindControl(L"BtnReturnInstagram")) != nullptr, c.button) << U8(c.view);
+  }
+}
+
 // A tile names its album by its key: pictures dropped on it go up into that album, and a tile
 // activated (double-click) opens it.
 TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
@@ -744,6 +828,129 @@ TEST_F(AlbumPageTest, PictureWhenAsked) {
   dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
   settle();
   win::SurfaceOf(host.hwnd).save(QString::fromUtf8((std::string(shots) + "/album_page_shared.png").c_str()), "PNG");
+}
+
+}  // namespace
+
+namespace {
+
+// Pumps as the program's loop does while the album page shows: the page sees every message
+// first, then the rest are translated and dispatched.
+void PumpKeys(CInstagramLeftPane& page) {
+  MSG m{};
+  for (int round = 0; round < 8; ++round)
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      MSG copy = m;
+      if (page.PreTranslateMessage(&copy)) continue;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+}
+
+std::unique_ptr<AlbumActionReply> CreateAnswer(uint32_t sequence, const wchar_t* xid, int code) {
+  auto r = std::make_unique<AlbumActionReply>();
+  r->sequence = static_cast<int>(sequence);
+  r->xid = xid;
+  r->errNo = code;
+  return r;
+}
+
+// "新建相册" on the album tiles, end to end: the button adds the placeholder tile with the
+// name editor open on it (also on an account with no albums yet), the name typed there
+// goes to the service, and Enter, Esc, an empty name and the service's refusals each end
+// as the user expects.
+TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatName) {
+  std::vector<std::string> boxes;
+  AlbumViewPrompts prompts;
+  prompts.messageBox = [&](HWND, const CString& text, const CString& caption, int, bool) {
+    boxes.push_back(U8(caption) + ": " + U8(text));
+    return 1;
+  };
+  SetAlbumViewPrompts(prompts);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  CPhotoListCtrlEx& tiles = ShowTiles();
+  CInPlaceEdit* edit = GetInPlaceEdit();
+  const auto editorOpen = [&] { return edit->GetSafeHwnd() != nullptr && IsWindowVisible(edit->GetSafeHwnd()); };
+  const auto tileKeys = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < tiles.GetItemCount(1, 1); ++i)
+      out.push_back(U8(tiles.GetItemSubText(i)) + " " + U8(tiles.GetCellText(i, 0)));
+    return out;
+  };
+  using Strings = std::vector<std::string>;
+
+  const struct {
+    const char* what;
+    const wchar_t* typed;
+    WPARAM key;
+    int code;             // the service's answer, when the name goes out
+    const wchar_t* xid;   // the album it made
+    const char* sent;     // the name sent, nullptr when nothing goes out
+    const char* box;      // the message shown, "" for none
+    Strings after;        // the tiles afterwards
+  } cases[] = {
+      {"typed and Enter", L"春游", VK_RETURN, 0, L"n1", "春游", "", {"n1 春游"}},
+      {"Esc gives it up", L"秋游", VK_ESCAPE, 0, L"", nullptr, "", {"n1 春游"}},
+      {"Enter on blanks", L"  ", VK_RETURN, 31023, L"", "", "新建相册: 相册名称不能为空！", {"n1 春游"}},
+      {"a name already used", L"春游", VK_RETURN, 81001, L"", "春游",
+       "新建相册: 无法创建相册 <c #0000A0>春游</c>\r\n请换个名字或稍后重试", {"n1 春游"}},
+      {"the day's limit", L"夏游", VK_RETURN, 81020, L"", "夏游",
+       "新建相册: 无法创建相册 <c #0000A0>夏游</c>\r\n今天创建相册数已达上限，请明天再试", {"n1 春游"}},
+      {"a second album", L"冬游", VK_RETURN, 0, L"n2", "冬游", "", {"n2 冬游", "n1 春游"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    const int creates = CountOf("Xiangce.create");
+    dialog.GetPaintManager().SendNotify(dialog.FindControl(L"BtnNewInstagram"), NotifyClick);
+    ASSERT_EQ(tiles.FindItem(kPlaceholderAlbumKey), 0);
+    ASSERT_TRUE(album_test::PumpUntil(editorOpen, 5000)) << "no name editor on the new tile";
+    EXPECT_EQ(edit->GetEditItem(), 0);
+    EXPECT_EQ(GetFocus(), edit->GetSafeHwnd());
+    EXPECT_EQ(win::WideToUtf8(edit->GetCueText()), "←输入相册名");
+    // The editor lies on the new tile, within the list's window.
+    RECT tile{}, box{};
+    ASSERT_TRUE(tiles.GetItemRect(0, &tile));
+    GetWindowRect(edit->GetSafeHwnd(), &box);
+    MapWindowPoints(nullptr, tiles.GetSafeHwnd(), reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_GT(box.right - box.left, 20);
+    EXPECT_GE(box.left, tile.left);
+    EXPECT_LE(box.right, tile.right);
+    EXPECT_GE(box.top, tile.top);
+    EXPECT_LE(box.bottom, tile.bottom);
+
+    for (const wchar_t* ch = c.typed; *ch != 0; ++ch) PostMessageW(GetFocus(), WM_CHAR, *ch, 1);
+    PumpKeys(*pane);
+    PostMessageW(GetFocus(), WM_KEYDOWN, c.key, 1);
+    PumpKeys(*pane);
+    EXPECT_FALSE(editorOpen());
+    if (c.sent == nullptr) {
+      EXPECT_EQ(CountOf("Xiangce.create"), creates);
+    } else {
+      ASSERT_EQ(CountOf("Xiangce.create"), creates + 1);
+      const uint32_t sequence = Last("Xiangce.create");
+      EXPECT_EQ(Form(sequence, "name"), c.sent);
+      EXPECT_EQ(Form(sequence, "type"), "2");
+      Answer(kResultCreate, CreateAnswer(sequence, c.xid, c.code));
+    }
+    album_test::Pump();
+    EXPECT_EQ(boxes, c.box[0] == 0 ? Strings{} : Strings{c.box});
+    EXPECT_EQ(tileKeys(), c.after);
+    // The tree lists the personal albums it made, newest first.
+    std::vector<std::string> made;
+    for (const std::string& tile : c.after) made.push_back(tile.substr(0, tile.find(' ')));
+    EXPECT_EQ(Children(L"TreeTitleMyPhotoAblum"), made);
+    auto* title = dynamic_cast<CUITreeElement*>(pane->FindControl(L"TreeTitleMyPhotoAblum"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->IsExpanded(), !made.empty());  // the title holds no albums at first
+    for (const std::string& xid : made) {
+      auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
+      ASSERT_NE(item, nullptr);
+      EXPECT_TRUE(item->IsVisible()) << xid;
+    }
+  }
+  SetAlbumViewPrompts({});
 }
 
 }  // namespace

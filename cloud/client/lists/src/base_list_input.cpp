@@ -666,6 +666,7 @@ CInPlaceEdit* CBaseListCtrl::BeginEdit(int row, int column, BOOL redraw) {
       SendToParent(WM_LIST_QUERY_IS_FOLDER, static_cast<WPARAM>(row), static_cast<LPARAM>(column)) == 1 ? 1 : 0;
   edit->StartEdit(kEditStyle, rect, this, 0, row, column, kInvalidNameChars, text, kEditMeasure, kRenameLimit,
                   selectMode, 1);
+  edit->SetCueText(m_editCueText.GetString());
   SelectAllItems(FALSE);
   SelectItem(row, TRUE, FALSE);
   if (redraw) RequestRedraw(false, false, -1);

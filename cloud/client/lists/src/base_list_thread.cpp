@@ -156,6 +156,7 @@ void CBaseListCtrl::EditLastInserted() {
     CAutoLock lock(&m_listLock);
     if (m_pendingKey.IsEmpty()) return;
     m_pendingEdit = true;
+    ++m_pendingEditSerial;
   }
   RequestRedraw(false, false, -1);
 }
@@ -187,21 +188,27 @@ void CBaseListCtrl::RunDrawCycle() {
   SendMessageW(hwnd, WM_LIST_DRAW, 0, 0);
   bool pending;
   CString pendingKey;
+  unsigned pendingSerial;
   {
     CAutoLock lock(&m_listLock);
     pending = m_pendingEdit;
     pendingKey = m_pendingKey;
+    pendingSerial = m_pendingEditSerial;
   }
+  // Done with the request this pass took, unless another was made meanwhile (the window
+  // thread may have ended this edit and asked for the next one while the pass waited).
+  const auto done = [&] {
+    CAutoLock lock(&m_listLock);
+    if (m_pendingEditSerial == pendingSerial) m_pendingEdit = false;
+  };
   if (pending) {
     const int row = FindItem(pendingKey);
     if (row < 0) {
-      CAutoLock lock(&m_listLock);
-      m_pendingEdit = false;  // the row went away
+      done();  // the row went away
     } else if (!IsItemVisible(row, TRUE)) {
       ScrollIntoView(row);
     } else if (SendMessageW(hwnd, WM_LIST_EDIT_LABEL, static_cast<WPARAM>(row), 1) == 0) {
-      CAutoLock lock(&m_listLock);
-      m_pendingEdit = false;
+      done();
     }
   }
   PostToParent(WM_LIST_DRAWN, 0, 0);

@@ -33,6 +33,7 @@ BOOL CInPlaceEdit::StartEdit(DWORD style, const RECT& cellRect, CWnd* parent, UI
                              const std::wstring& invalidChars, const std::wstring& initialText, UINT measureFormat,
                              int limit, int selectMode, int fullWidthMode) {
   m_editItem = m_editSubItem = -1;
+  m_cueText.clear();
   m_invalidChars = invalidChars;
   m_initialText = initialText;
   m_cancelled = FALSE;
@@ -188,8 +189,34 @@ BOOL CInPlaceEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM, LRESULT* r
   return FALSE;
 }
 
+void CInPlaceEdit::SetCueText(const std::wstring& text) {
+  m_cueText = text;
+  if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CInPlaceEdit::PaintCue() {
+  if (m_cueText.empty() || m_hWnd == nullptr || GetWindowTextLengthW(m_hWnd) != 0) return;
+  HDC dc = GetDC(m_hWnd);
+  const int saved = SaveDC(dc);
+  if (m_font) SelectObject(dc, m_font);
+  SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  RECT client{};
+  GetClientRect(m_hWnd, &client);
+  client.left += 2;
+  DrawTextW(dc, m_cueText.c_str(), static_cast<int>(m_cueText.size()), &client,
+            (m_style & ES_CENTER) != 0 ? DT_CENTER | DT_NOPREFIX : DT_NOPREFIX);
+  RestoreDC(dc, saved);
+  ReleaseDC(m_hWnd, dc);
+}
+
 LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_PAINT: {
+      const LRESULT r = CEdit::WindowProc(message, wParam, lParam);
+      PaintCue();
+      return r;
+    }
     case WM_KILLFOCUS: {
       LRESULT r = CEdit::WindowProc(message, wParam, lParam);
       if (m_editItem >= 0 || m_editSubItem >= 0) OnKillFocus();

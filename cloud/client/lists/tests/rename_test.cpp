@@ -165,7 +165,9 @@ TEST_F(RenameTest, ADoubleClickARightClickOrAMoveCancelTheSlowClick) {
 }
 
 TEST_F(RenameTest, EnterCommitsTheTypedTextAndEscReportsTheOldName) {
+  GetInPlaceEdit()->SetCueText(L"another list's hint");
   ASSERT_NE(list.BeginLabelEdit(1, 0, true), nullptr);
+  EXPECT_TRUE(GetInPlaceEdit()->GetCueText().empty());  // the shared edit starts without one
   SetWindowTextW(EditWindow(), L"  plans  ");
   Key(VK_RETURN);
   ASSERT_EQ(g_renamed.size(), 1u);

@@ -103,6 +103,9 @@ class CInstagramDialog : public CAlbumPageChild, public IMainWnd {
   bool TrimViews(const CString& name);
   std::shared_ptr<IViewBase> GetCurrentView() const;
   void ReleaseThumbnails();
+  // Has the current view's list draw itself again: a list draws nothing while it or a window
+  // above it is hidden, and nothing else redraws it when they show again.
+  void RedrawCurrentView();
 
   // IMainWnd
   CUIControl* GetViewGroup() override;

@@ -93,6 +93,7 @@ class IViewBase : public backup::CMessageWindow, public std::enable_shared_from_
     int row = -1;
     int column = 0;
     CString text;
+    bool cancelled = false;  // ended by Esc: the text is the one the edit began with
   };
   // 1: the list must not keep the typed text.
   virtual int OnItemRenamed(const RenameRecord* /*record*/, LPARAM) { return 0; }

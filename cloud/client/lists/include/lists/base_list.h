@@ -316,6 +316,8 @@ class CBaseListCtrl : public CScrollWndCtrl {
   // Opens the shared rename edit over the row's caption; null when it cannot.
   class CInPlaceEdit* BeginEdit(int row, int column, BOOL redraw);
   void SetRenameDisabled(BOOL disabled) { m_renameDisabled = disabled; }
+  // The grey hint the rename edit shows while it is empty (none by default).
+  void SetEditCueText(const CString& text) { m_editCueText = text; }
   void SetMultiSelectAllowed(BOOL allowed) { m_multiSelectAllowed = allowed; }
   void SetMultiSelectMode(BOOL on) { m_multiSelectMode = on; }
   BOOL IsMultiSelectMode() const { return m_multiSelectMode; }
@@ -622,8 +624,10 @@ class CBaseListCtrl : public CScrollWndCtrl {
   int m_bandFirst = -1, m_bandLast = -1;
   int m_lastSelectedRow = -1;
   int m_focused = 1;
+  CString m_editCueText;
   CString m_pendingKey;
   bool m_pendingEdit = false;
+  unsigned m_pendingEditSerial = 0;  // counts the requests, so a pass ends only the one it took
   bool m_redrawRequested = true;
   bool m_relayoutRequested = false;
   bool m_resortRequested = false;

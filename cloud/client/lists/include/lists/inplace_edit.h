@@ -27,6 +27,12 @@ class CInPlaceEdit : public CEdit {
                  const std::wstring& invalidChars, const std::wstring& initialText, UINT measureFormat, int limit,
                  int selectMode, int fullWidthMode);
   int GetEditItem() const { return m_editItem; }
+  // Whether Esc ended the edit (read while the end is reported).
+  BOOL IsCancelled() const { return m_cancelled; }
+  // A grey hint drawn while the text is empty; each StartEdit clears it, so a list sets it
+  // after starting.
+  void SetCueText(const std::wstring& text);
+  const std::wstring& GetCueText() const { return m_cueText; }
   // The window rectangle for the current text in the given cell; FALSE for empty text.
   BOOL CalcEditRect(RECT* rect);
 
@@ -39,6 +45,7 @@ class CInPlaceEdit : public CEdit {
 
  private:
   void OnTextChanged();
+  void PaintCue();
   void OnKillFocus();
   bool OnChar(wchar_t ch);  // false: the character is dropped
   bool OnPaste();           // false: nothing is pasted
@@ -48,6 +55,7 @@ class CInPlaceEdit : public CEdit {
   BOOL m_cancelled = FALSE;
   std::wstring m_invalidChars;
   std::wstring m_initialText;
+  std::wstring m_cueText;
   RECT m_cellRect{};
   DWORD m_style = 0;
   UINT m_measureFormat = 0;
