@@ -213,6 +213,27 @@ TEST_F(UploadQueue, AHundredThousandQueuedUploadsHoldOnlyTheRunningOnesRequestsA
   EXPECT_LE(CSyncUploadFile::HeldBytes() - heldBefore, slots * content.size());
 }
 
+TEST_F(UploadQueue, AQueueThatWasEmptyWakesTheEngineOnce) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/one.bin"), "a small file");
+  auto queue = [&](size_t from, size_t count) {
+    for (size_t i = from; i < from + count; ++i) {
+      CloudNode item;
+      item.serverPath = QueuedPath(i);
+      item.size = 12;
+      parts.QueueUpload(dir.Wide("sync/one.bin"), item);
+    }
+  };
+  const size_t before = engine.QueueLength();
+  queue(0, 1000);
+  EXPECT_EQ(engine.QueueLength() - before, 1u);
+  // The step takes what the slots allow; the rest wait, and more of them wake nothing.
+  parts.DownloadAndCompareStep();
+  queue(1000, 10);
+  EXPECT_EQ(engine.QueueLength() - before, 1u);
+  EXPECT_EQ(parts.QueuedUploads(), 1010u - parts.UploadSlots());
+}
+
 TEST_F(UploadQueue, TheUsersParallelUploadsSetTheSlotsAndPausedUploadsLeaveTheirs) {
   engine.ChangeState(kStateMonitor);
   settings.user.SetUserPresent(true);
