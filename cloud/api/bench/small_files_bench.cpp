@@ -27,12 +27,13 @@
 // disk (the files and one server's store) is refused before anything is written.
 //
 //   cloud_api_small_files_bench [--files 1000,10000,100000] [--reps 1] [--kib 100]
-//       [--contestants engine,seq,par4,par8] [--engine-max-files N] [--max-rss-mib 12288]
+//       [--contestants engine,seq,par4,par8] [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]
 //
 // --engine-max-files skips the engine above that count (it is printed as skipped);
 // --max-rss-mib stops any contestant whose resident size grows past it (the parent
-// watches every child) and reports it as stopped. The figures mean something only in a
-// Release build.
+// watches every child) and reports it as stopped. --cold 1 drops the files from the page
+// cache before each contestant, so that all of them read from the disk. The figures mean
+// something only in a Release build.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -133,6 +134,19 @@ bool MakeFiles(const fs::path& dir, size_t count, size_t bytes) {
   return true;
 }
 
+// Files 0..count-1 leave the page cache (written back first), so that every contestant reads
+// them from the disk, as happens when the files and the server's store do not fit in memory
+// together (100,000 files of 100 KiB on a machine with some 16 GiB of cache).
+void DropFromCache(const fs::path& dir, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const int fd = open(FilePath(dir, i).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+}
+
 // The whole file in one read, as a client that knows its size does.
 bool ReadFile(const std::string& path, std::string* data) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -213,6 +227,7 @@ struct Measure {
   long peakKiB = 0;
   int peakFromStart = 0;  // the reset of the peak was refused: it includes the setup
   double childSeconds = 0;  // the child's whole life, setup and teardown included (filled in by the parent)
+  int treePasses = -1;      // the engine's comparisons of the cloud tree during the timing (-1: not the engine)
   char error[240] = {};
 };
 
@@ -278,13 +293,11 @@ void CurlRun(size_t count, size_t connections, const fs::path& files, Measure* m
     clients.push_back(std::make_unique<CurlClient>(server.baseUrl(), server.signSecret()));
     if (!clients.back()->Login(account)) return Fail(m, "a client's sign-in failed");
   }
-  std::vector<std::string> paths;
-  for (size_t i = 0; i < count; ++i) paths.push_back(FilePath(files, i));
   std::atomic<size_t> next{0};
   std::atomic<bool> refused{false};
   auto work = [&](CurlClient& client) {
     for (size_t i; !refused && (i = next++) < count;)
-      if (!client.Upload(paths[i], "/f" + std::to_string(i) + ".bin")) refused = true;
+      if (!client.Upload(FilePath(files, i), "/f" + std::to_string(i) + ".bin")) refused = true;
   };
   Timing timing;
   timing.Start(m);
@@ -313,8 +326,6 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
   cs::CloudServer server(cs::ServerOptions{.quota = int64_t(64) << 30});
   if (!server.running()) return Fail(m, "the server did not start");
   const cs::AccountCookies account = server.CreateAccount("62001", "pw");
-  std::vector<std::wstring> paths;
-  for (size_t i = 0; i < count; ++i) paths.push_back(win::Utf8ToWide(FilePath(files, i)));
   std::error_code ec;
   fs::remove_all(dir, ec);
   bool done = false;
@@ -331,18 +342,23 @@ void EngineRun(size_t count, const fs::path& files, const fs::path& dir, Measure
       return Fail(m, "the engine's first listing did not come");
     Timing timing;
     timing.Start(m);
+    const int comparesBefore = compares.load();
+    // Each path is made as it is handed over, as a folder walk does: a list of them all
+    // would count in the engine's peak (some 20 MiB of wide strings at 100,000 files).
     for (size_t i = 0; i < count; ++i) {
+      const std::string path = FilePath(files, i);
       CloudNode item;
       item.serverPath = L"\\f" + std::to_wstring(i) + L".bin";
-      item.size = static_cast<int64_t>(fs::file_size(paths[i]));
+      item.size = static_cast<int64_t>(fs::file_size(path));
       item.mtime = item.ctime = 1700000000;
-      parts.QueueUpload(paths[i], item);
+      parts.QueueUpload(win::Utf8ToWide(path), item);
     }
     // The engine retries a server that is gone without end: a run stops when it is.
     std::string serverEnd;
     done = WaitFor([&] { return parts.RunningTasks() == 0 || !(serverEnd = ServerEnd()).empty(); },
                    std::chrono::seconds(3600));
     timing.End(m);
+    m->treePasses = compares.load() - comparesBefore;
     engine.Stop();
     if (!serverEnd.empty())
       return Fail(m, "uploads stopped after " + std::to_string(static_cast<long>(m->seconds)) + " s: " + serverEnd);
@@ -418,6 +434,7 @@ struct Options {
   std::vector<Contestant> contestants{{"engine", 0}, {"seq", 1}, {"par4", 4}, {"par8", 8}};
   size_t engineMaxFiles = 0;  // 0: no limit
   long maxRssMib = 12288;
+  bool cold = false;  // the files leave the page cache before each contestant
 };
 
 bool ParseArgs(int argc, char** argv, Options* o) {
@@ -438,6 +455,8 @@ bool ParseArgs(int argc, char** argv, Options* o) {
       o->engineMaxFiles = std::stoul(value);
     } else if (arg == "--max-rss-mib") {
       o->maxRssMib = std::atol(value.c_str());
+    } else if (arg == "--cold") {
+      o->cold = value == "1";
     } else if (arg == "--contestants") {
       o->contestants.clear();
       for (const std::string& name : Split(value)) {
@@ -472,7 +491,7 @@ int main(int argc, char** argv) {
   if (!parsed) {
     std::fprintf(stderr,
                  "usage: %s [--files 1000,10000,100000] [--reps N] [--kib 100] [--contestants engine,seq,par4,par8]\n"
-                 "          [--engine-max-files N] [--max-rss-mib 12288]\n",
+                 "          [--engine-max-files N] [--max-rss-mib 12288] [--cold 1]\n",
                  argv[0]);
     return 2;
   }
@@ -533,6 +552,7 @@ int main(int argc, char** argv) {
           continue;
         }
         if (!f.error.empty()) continue;
+        if (o.cold) DropFromCache(files, count);
         const Measure m = RunChild(who, count, files, work, o.maxRssMib * 1024);
         std::error_code ec;
         fs::remove_all(work / "engine", ec);
@@ -545,9 +565,11 @@ int main(int argc, char** argv) {
         f.seconds.push_back(m.seconds);
         f.cpuMsPerFile.push_back(m.cpuSeconds * 1000 / static_cast<double>(count));
         f.peakMib.push_back(static_cast<double>(m.peakKiB) / 1024);
-        std::fprintf(stderr, "%zu files, repetition %d, %s: %.2f s, %.3f ms CPU/file, peak %.0f MiB%s (child %.1f s)\n",
+        const std::string passes =
+            m.treePasses >= 0 ? ", " + std::to_string(m.treePasses) + " passes over the cloud tree" : std::string();
+        std::fprintf(stderr, "%zu files, repetition %d, %s: %.2f s, %.3f ms CPU/file, peak %.0f MiB%s%s (child %.1f s)\n",
                      count, r + 1, who.Label().c_str(), m.seconds, f.cpuMsPerFile.back(), f.peakMib.back(),
-                     m.peakFromStart ? " (peak includes the setup)" : "", m.childSeconds);
+                     m.peakFromStart ? " (peak includes the setup)" : "", passes.c_str(), m.childSeconds);
       }
     }
   }

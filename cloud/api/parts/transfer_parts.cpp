@@ -23,11 +23,16 @@ TransferParts::~TransferParts() {
 }
 
 void TransferParts::QueueUpload(const std::wstring& localPath, const CloudNode& item) {
+  bool first = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queuedUploads_.push_back({false, item, localPath});
+    first = queuedUploads_.Empty();
+    queuedUploads_.Push(localPath, item);
   }
-  engine_.PostMessage(WM_TIMER_MSG);
+  // One wake-up for a queue that was empty: the step then starts what the slots take, and
+  // every upload that ends steps the engine again (a queue of many thousand files posted
+  // as many steps at once).
+  if (first) engine_.PostMessage(WM_TIMER_MSG);
 }
 
 void TransferParts::QueueDownload(const CloudNode& item, const std::wstring& localPath) {
@@ -132,12 +137,17 @@ bool TransferParts::UploadCancellable(const std::wstring& serverPath) {
 
 size_t TransferParts::RunningTasks() {
   std::lock_guard<std::mutex> hold(lock_);
-  return tasks_.size() + queued_.size() + queuedUploads_.size();
+  return tasks_.size() + queued_.size() + queuedUploads_.Size();
 }
 
 size_t TransferParts::QueuedUploads() {
   std::lock_guard<std::mutex> hold(lock_);
-  return queuedUploads_.size();
+  return queuedUploads_.Size();
+}
+
+size_t TransferParts::QueuedUploadBytes() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return queuedUploads_.PackedBytes();
 }
 
 uint32_t TransferParts::UploadSlots() {
@@ -182,12 +192,12 @@ void TransferParts::TickWanted(CSyncFile& task) {
 void TransferParts::StartQueuedUploads() {
   const uint32_t slots = UploadSlots();
   for (;;) {
-    Queued next;
+    Queued next{false, CloudNode{}, std::wstring()};
     {
       std::lock_guard<std::mutex> hold(lock_);
-      if (queuedUploads_.empty() || static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots) return;
-      next = std::move(queuedUploads_.front());
-      queuedUploads_.pop_front();
+      if (static_cast<uint32_t>(std::max(runningUploads_.load(), 0)) >= slots ||
+          !queuedUploads_.Pop(next.localPath, next.item))
+        return;
     }
     Launch(next);
   }

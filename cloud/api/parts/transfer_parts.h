@@ -4,7 +4,6 @@
 // engine's bookkeeping (journal, status cache, paused counters, instant-upload figures).
 #pragma once
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -20,6 +19,7 @@
 #include "parts/conflict.h"
 #include "parts/node_paths.h"
 #include "parts/safe_box.h"
+#include "parts/upload_queue.h"
 #include "transfer/block_download.h"
 #include "transfer/block_registry.h"
 #include "transfer/block_upload.h"
@@ -64,8 +64,9 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   // paused uploads do not count): queued uploads beyond it wait as records (path and node)
   // and start in queue order as running ones end.
   uint32_t UploadSlots();
-  // Queued uploads not started yet (any thread).
+  // Queued uploads not started yet, and the bytes their records take (any thread).
   size_t QueuedUploads();
+  size_t QueuedUploadBytes();
   // An upload of the ordinary sync that MaintainUploadTasks dropped: the task's item and the
   // file it read.
   virtual void UploadEnded(const CloudNode& /*item*/, const std::wstring& /*source*/) {}
@@ -221,7 +222,7 @@ class TransferParts : public NoEngineParts, public ITransferHost, public ICloudT
   size_t nodeCount_ = 0;
   std::mutex lock_;  // guards the queues, the task list and its index sets
   std::vector<Queued> queued_;          // downloads, started at the next step
-  std::deque<Queued> queuedUploads_;    // uploads, started as slots free up
+  PackedUploadQueue queuedUploads_;     // uploads, started as slots free up
   TaskList tasks_;                      // in the order the tasks began
   std::unordered_map<const CSyncFile*, TaskList::iterator> listed_;
   // Uploads and downloads in the task list, counted where the list changes, so that a

@@ -185,21 +185,25 @@ namespace {
 
 // httplib's request parser reads and writes through this: buffered bytes first, then the
 // socket (or TLS), each step waiting at most the I/O time-out.
+// The buffered bytes are taken from a read position and dropped once, when the request is
+// done: the parser reads its head a byte at a time, and moving the rest of the buffer (a
+// whole block body when it came with the head) at every byte cost more than the request.
 class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(Front::Connection& c, int ioMs) : c_(c), ioMs_(ioMs) {}
+  ~ConnectionStream() override { c_.in.erase(0, taken_); }
 
   bool is_readable() const override {
-    if (!c_.in.empty() || (c_.ssl && SSL_pending(c_.ssl) > 0)) return true;
+    if (taken_ < c_.in.size() || (c_.ssl && SSL_pending(c_.ssl) > 0)) return true;
     return c_.WaitFor(POLLIN, ioMs_);
   }
   bool is_writable() const override { return !c_.broken && c_.WaitFor(POLLOUT, ioMs_); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (!c_.in.empty()) {
-      size_t n = std::min(size, c_.in.size());
-      std::memcpy(ptr, c_.in.data(), n);
-      c_.in.erase(0, n);
+    if (taken_ < c_.in.size()) {
+      size_t n = std::min(size, c_.in.size() - taken_);
+      std::memcpy(ptr, c_.in.data() + taken_, n);
+      taken_ += n;
       return static_cast<ssize_t>(n);
     }
     if (c_.broken) return -1;
@@ -236,6 +240,7 @@ class ConnectionStream : public httplib::Stream {
  private:
   Front::Connection& c_;
   int ioMs_;
+  size_t taken_ = 0;  // of c_.in
 };
 
 thread_local Front::Connection* tCurrent = nullptr;

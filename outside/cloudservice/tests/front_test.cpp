@@ -197,6 +197,30 @@ TEST_F(FrontTest, BadContentLengthIsAnsweredAtOnce) {
   EXPECT_EQ(api->Call("File.getVersion").Errno(), "0");
 }
 
+// Requests sent back to back in one write, each with its body: every one is read from what
+// the one before it left in the buffer, and answered in order.
+TEST_F(FrontTest, RequestsSentTogetherWithTheirBodiesAreAllServed) {
+  Start();
+  const std::string body(3000, 'q');  // a body behind each head, in the same buffer
+  auto request = [&](bool last) {
+    return "POST /passport/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + std::to_string(body.size() + 6) + "\r\n" + (last ? "Connection: close\r\n" : "") +
+           "\r\nqid=1&" + body;
+  };
+  int fd = Connect(server->port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(SendAll(fd, request(false) + request(false) + request(true)));
+  Received r = ReadUntilClosed(fd, std::chrono::seconds(20));
+  ::close(fd);
+  EXPECT_TRUE(r.closed);
+  size_t answers = 0;
+  for (size_t at = r.bytes.find("HTTP/1.1 "); at != std::string::npos; at = r.bytes.find("HTTP/1.1 ", at + 1)) {
+    EXPECT_EQ(r.bytes.substr(at, 12), "HTTP/1.1 200");
+    ++answers;
+  }
+  EXPECT_EQ(answers, 3u);
+}
+
 // Idle connections, connections that stop in the middle of a request head and kept-alive
 // connections without a next request are closed after their time; a request on a kept-alive
 // connection within its time is served.

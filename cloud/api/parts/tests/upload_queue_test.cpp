@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "parts/upload_queue.h"
 #include "parts_engine.h"
 #include "transfer/block_upload.h"
 
@@ -33,6 +34,116 @@ size_t LiveRequests(testing::FakeLibrary& library, const char* method = nullptr)
 }
 
 std::wstring QueuedPath(size_t i) { return L"\\queue\\f" + std::to_wstring(i) + L".bin"; }
+
+void ExpectSameNode(const CloudNode& got, const CloudNode& want) {
+  EXPECT_EQ(got.serverPath, want.serverPath);
+  EXPECT_EQ(got.size, want.size);
+  EXPECT_EQ(got.ctime, want.ctime);
+  EXPECT_EQ(got.mtime, want.mtime);
+  EXPECT_EQ(got.attr, want.attr);
+  EXPECT_EQ(got.ver, want.ver);
+  EXPECT_EQ(got.hash, want.hash);
+  EXPECT_EQ(got.name, want.name);
+  EXPECT_EQ(got.isFolder, want.isFolder);
+  EXPECT_EQ(got.nid, want.nid);
+  EXPECT_EQ(got.pid, want.pid);
+  EXPECT_EQ(got.nv, want.nv);
+  EXPECT_EQ(got.status, want.status);
+  EXPECT_EQ(got.groupContext, want.groupContext);
+  EXPECT_EQ(got.transferred, want.transferred);
+  EXPECT_EQ(got.percent, want.percent);
+  EXPECT_EQ(got.hashing, want.hashing);
+  EXPECT_EQ(got.started, want.started);
+  EXPECT_EQ(got.startTick, want.startTick);
+  EXPECT_EQ(got.priority, want.priority);
+}
+
+TEST(PackedUploadQueue, RecordsComeBackWholeAndInOrder) {
+  struct Case {
+    std::wstring local;
+    CloudNode item;
+  };
+  CloudNode full;
+  full.serverPath = L"\\Fotos\\2019\\Caf\u00e9 \U0001F600.jpg";
+  full.size = UINT64_MAX;
+  full.ctime = UINT32_MAX;
+  full.mtime = 1700000000;
+  full.attr = 0x20;
+  full.ver = 7;
+  full.hash = L"da39a3ee5e6b4b0d3255bfef95601890afd80709";
+  full.name = L"Caf\u00e9 \U0001F600.jpg";
+  full.isFolder = 1;
+  full.nid = L"12345678901234567890";
+  full.pid = L"0";
+  full.nv = INT64_MIN;
+  full.status = -1;
+  full.groupContext = L"g=1&h=2";
+  full.transferred = 1ull << 40;
+  full.percent = 100;
+  full.hashing = -7;
+  full.started = 1;
+  full.startTick = 99;
+  full.priority = INT32_MIN;
+  CloudNode plain;
+  plain.serverPath = L"\\a.txt";
+  CloudNode odd;  // characters outside every plane, and no separators at all
+  odd.serverPath = std::wstring(1, static_cast<wchar_t>(-5)) + L"x";
+  odd.nv = INT64_MAX;
+  const std::vector<Case> cases = {
+      {L"/home/u/sync/Fotos/2019/Caf\u00e9 \U0001F600.jpg", full},
+      {L"/home/u/sync/a.txt", plain},
+      {L"", CloudNode{}},
+      {L"relative", odd},
+      {L"C:\\Users\\u\\a.txt", plain},
+      {L"/home/u/sync/Fotos/2019/", full},
+  };
+  PackedUploadQueue queue;
+  for (const Case& c : cases) queue.Push(c.local, c.item);
+  EXPECT_EQ(queue.Size(), cases.size());
+  // Pushes between pops keep the order and reuse the folders' numbers as they free up.
+  for (size_t round = 0; round < 2; ++round) {
+    for (const Case& want : cases) {
+      std::wstring local;
+      CloudNode item;
+      ASSERT_TRUE(queue.Pop(local, item));
+      EXPECT_EQ(local, want.local);
+      ExpectSameNode(item, want.item);
+      if (round == 0) queue.Push(want.local, want.item);
+    }
+  }
+  std::wstring local = L"left";
+  CloudNode item;
+  EXPECT_FALSE(queue.Pop(local, item));
+  EXPECT_EQ(local, L"left");
+  EXPECT_TRUE(queue.Empty());
+  // Nothing of the records stays behind them.
+  EXPECT_EQ(queue.SharedFolders(), 0u);
+  EXPECT_EQ(queue.PackedBytes(), 0u);
+}
+
+TEST(PackedUploadQueue, AFolderIsKeptOnceForAllItsRecords) {
+  PackedUploadQueue queue;
+  const std::wstring localFolder = L"/home/someone/Documents/a rather long folder name of the backup/";
+  constexpr size_t kRecords = 1000;
+  for (size_t i = 0; i < kRecords; ++i) {
+    CloudNode item;
+    item.serverPath = L"\\Backup\\Documents\\f" + std::to_wstring(i) + L".doc";
+    item.size = 100 * 1024;
+    item.mtime = item.ctime = 1700000000;
+    queue.Push(localFolder + L"f" + std::to_wstring(i) + L".doc", item);
+  }
+  EXPECT_EQ(queue.SharedFolders(), 2u);
+  // The two names and the numbers: 34 bytes a record here, the folders once.
+  EXPECT_LT(queue.PackedBytes(), kRecords * 40);
+  std::wstring local;
+  CloudNode item;
+  for (size_t i = 0; i + 1 < kRecords; ++i) ASSERT_TRUE(queue.Pop(local, item));
+  EXPECT_EQ(local, localFolder + L"f998.doc");
+  EXPECT_EQ(queue.SharedFolders(), 2u);
+  ASSERT_TRUE(queue.Pop(local, item));
+  EXPECT_EQ(item.serverPath, L"\\Backup\\Documents\\f999.doc");
+  EXPECT_EQ(queue.SharedFolders(), 0u);
+}
 
 TEST_F(UploadQueue, AHundredThousandQueuedUploadsHoldOnlyTheRunningOnesRequestsAndBytes) {
   engine.ChangeState(kStateMonitor);
@@ -64,10 +175,13 @@ TEST_F(UploadQueue, AHundredThousandQueuedUploadsHoldOnlyTheRunningOnesRequestsA
   // The first ones of the queue run.
   for (size_t i = 0; i < slots; ++i) EXPECT_TRUE(parts.Paths().IsUploadingPath(QueuedPath(i))) << i;
   EXPECT_FALSE(parts.Paths().IsUploadingPath(QueuedPath(slots)));
+  // A waiting upload costs its record only: the two names (the folders are shared) and
+  // the size, some 25 bytes.
+  EXPECT_LT(parts.QueuedUploadBytes(), (kUploads - slots) * 32);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // A waiting upload costs its record only (well under 2 KiB); under the sanitizers the
-  // resident size holds their shadow and quarantine as well.
-  EXPECT_LT(ResidentKiB() - residentBefore, static_cast<long>(kUploads * 2));
+  // So the whole queue stays within a few MiB (under the sanitizers the resident size holds
+  // their shadow and quarantine as well).
+  EXPECT_LT(ResidentKiB() - residentBefore, static_cast<long>(kUploads / 8)) << "KiB for " << kUploads << " uploads";
 #else
   (void)residentBefore;
 #endif
@@ -97,6 +211,27 @@ TEST_F(UploadQueue, AHundredThousandQueuedUploadsHoldOnlyTheRunningOnesRequestsA
     EXPECT_TRUE(parts.Paths().IsUploadingPath(QueuedPath(slots + i))) << slots + i;
   }
   EXPECT_LE(CSyncUploadFile::HeldBytes() - heldBefore, slots * content.size());
+}
+
+TEST_F(UploadQueue, AQueueThatWasEmptyWakesTheEngineOnce) {
+  engine.ChangeState(kStateMonitor);
+  TempDir::Write(dir.Path("sync/one.bin"), "a small file");
+  auto queue = [&](size_t from, size_t count) {
+    for (size_t i = from; i < from + count; ++i) {
+      CloudNode item;
+      item.serverPath = QueuedPath(i);
+      item.size = 12;
+      parts.QueueUpload(dir.Wide("sync/one.bin"), item);
+    }
+  };
+  const size_t before = engine.QueueLength();
+  queue(0, 1000);
+  EXPECT_EQ(engine.QueueLength() - before, 1u);
+  // The step takes what the slots allow; the rest wait, and more of them wake nothing.
+  parts.DownloadAndCompareStep();
+  queue(1000, 10);
+  EXPECT_EQ(engine.QueueLength() - before, 1u);
+  EXPECT_EQ(parts.QueuedUploads(), 1010u - parts.UploadSlots());
 }
 
 TEST_F(UploadQueue, TheUsersParallelUploadsSetTheSlotsAndPausedUploadsLeaveTheirs) {
