@@ -177,6 +177,9 @@ void SetupTree::StartPingServer() {
   const int port = server_.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+  // A stop made before the server thread began listening is lost and the thread would listen
+  // for ever: a test that ends at once (no ping sent) joined it for good.
+  while (!server_.is_running()) std::this_thread::yield();
   const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(port);
   setup::WriteStringValue(HKEY_LOCAL_MACHINE, setup::kSettingsKey, L"StatServer", base);
 }
