@@ -26,7 +26,7 @@ if(SUITE_SANITIZE STREQUAL "address")
   # blocks need no scanning: the thread-locals that own memory are destroyed before the
   # check (the main thread's in exit(), the others' when their thread ends).
   set(SUITE_SANITIZE_OPTIONS
-    SUITE_ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0"
+    SUITE_ASAN_OPTIONS="suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/asan.supp:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0"
     SUITE_LSAN_OPTIONS="suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/lsan.supp:print_suppressions=0"
     SUITE_UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=${SUITE_SANITIZE_SUPPRESSIONS}/ubsan.supp")
 elseif(SUITE_SANITIZE STREQUAL "thread")
