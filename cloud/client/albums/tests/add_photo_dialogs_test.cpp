@@ -92,6 +92,8 @@ class AddPhotoDialogTest : public AlbumSession {
     view.reset();
     album_test::Pump();
     AlbumSession::TearDown();
+    std::error_code ec;
+    fs::remove_all(pictures, ec);
   }
   // Photos A1..An in the all-pictures collection, A1 the newest.
   void FillAllPhotos(int n) {
