@@ -11,6 +11,7 @@
 
 namespace {
 constexpr DWORD kCycleMs = 40;  // a burst of changes costs one repaint per cycle
+constexpr int kEditTries = 50;   // passes a waiting rename is tried for (about two seconds)
 }
 
 void CBaseListCtrl::RequestRedraw(bool relayout, bool resort, int row) {
@@ -48,15 +49,25 @@ void CBaseListCtrl::OnItemNotify(bool redraw, bool relayout, int scrollDelta) {
 }
 
 void CBaseListCtrl::SetDrawEnabled(BOOL enable, BOOL relayout, BOOL resort) {
+  // A rename asked for before drawing stopped lost its pass with the request: it gets one
+  // when drawing starts again.
+  bool renamePending = false;
+  if (enable) {
+    CAutoLock lock(&m_listLock);
+    renamePending = m_pendingEdit;
+  }
   m_drawEnabled.store(enable);
   CAutoLock lock(&m_drawStateLock);
   if (enable) {
-    if (m_relayoutRequested || m_resortRequested || m_drawPending || relayout || resort)
+    if (m_relayoutRequested || m_resortRequested || m_drawPending || relayout || resort || renamePending)
       RequestRedraw(relayout || m_relayoutRequested, resort || m_resortRequested, -1);
     m_drawPending = false;
   } else {
+    // The wake goes, what was asked stays: a layout or sort asked for on another thread
+    // just before (a new row's place, which a rename waits for) is made when drawing
+    // starts again.
     m_drawLoop.Cancel();
-    m_relayoutRequested = m_resortRequested = m_orderDirty = m_drawPending = false;
+    m_orderDirty = false;
   }
 }
 
@@ -157,6 +168,7 @@ void CBaseListCtrl::EditLastInserted() {
     if (m_pendingKey.IsEmpty()) return;
     m_pendingEdit = true;
     ++m_pendingEditSerial;
+    m_pendingEditTries = 0;
   }
   RequestRedraw(false, false, -1);
 }
@@ -201,15 +213,25 @@ void CBaseListCtrl::RunDrawCycle() {
     CAutoLock lock(&m_listLock);
     if (m_pendingEditSerial == pendingSerial) m_pendingEdit = false;
   };
+  bool again = false;
   if (pending) {
     const int row = FindItem(pendingKey);
     if (row < 0) {
       done();  // the row went away
     } else if (!IsItemVisible(row, TRUE)) {
       ScrollIntoView(row);
+      again = true;
     } else if (SendMessageW(hwnd, WM_LIST_EDIT_LABEL, static_cast<WPARAM>(row), 1) == 0) {
       done();
+    } else {
+      again = true;  // the row has no place to edit in yet
     }
+  }
+  if (again) {
+    // Nothing else may wake this thread: the next pass is asked for here, for a while.
+    CAutoLock lock(&m_listLock);
+    if (m_pendingEditSerial == pendingSerial && ++m_pendingEditTries > kEditTries) m_pendingEdit = false;
+    else again = m_pendingEdit;
   }
   PostToParent(WM_LIST_DRAWN, 0, 0);
   if (sort) {
@@ -226,6 +248,7 @@ void CBaseListCtrl::RunDrawCycle() {
     const int row = FindItem(CString(m_anchorKey.c_str()));
     if (row >= 0) ScrollIntoView(row);
   }
+  if (again) m_drawLoop.Wake();
 }
 
 void CBaseListCtrl::StartDrawThread() {

@@ -628,6 +628,7 @@ class CBaseListCtrl : public CScrollWndCtrl {
   CString m_pendingKey;
   bool m_pendingEdit = false;
   unsigned m_pendingEditSerial = 0;  // counts the requests, so a pass ends only the one it took
+  int m_pendingEditTries = 0;         // passes that could not open it yet (the row not laid out or in view)
   bool m_redrawRequested = true;
   bool m_relayoutRequested = false;
   bool m_resortRequested = false;
