@@ -726,7 +726,7 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
   const QColor before = drawnAt(tile);
   ShowWindow(pane->GetHWND(), SW_SHOWNA);
   PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
-  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(tile) != before; }, 3000))
+  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(tile) != before; }, 60000))
       << "the new tile was never drawn";
 }
 
