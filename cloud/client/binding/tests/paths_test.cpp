@@ -1,3 +1,4 @@
+#include <algorithm>
 // Virtual folders and view roots, path mapping, the view-membership rule, the upload rule
 // of the category folders, and switching the views.
 #include <filesystem>
@@ -107,8 +108,10 @@ TEST_F(PathsTest, TheMusicFolderRefusesOggAndTheVideoFolderTakesMp4) {
 TEST_F(PathsTest, RefreshViewOfAnUnknownFolderEndsAnEmptyUpdateAndKeepsTheView) {
   EXPECT_EQ(binding->RefreshView(At(L"nowhere/"), 0), 0);
   EXPECT_EQ(binding->GetViewPath(), root);
-  EXPECT_EQ(view.resets, 1);
-  EXPECT_EQ(view.events.back(), "end 0  0");
+  // Read under the recorder's lock: the binding's worker notes progress meanwhile.
+  EXPECT_TRUE(view.Wait([](ViewRecorder& v) {
+    return v.resets == 1 && std::find(v.events.begin(), v.events.end(), "end 0  0") != v.events.end();
+  }));
   engine->Know(At(L"docs"), skyapi::kItemSynced, true);
   binding->AbortUpdates();
   binding->SetEngineReady();
