@@ -692,7 +692,8 @@ TEST_F(AlbumPageTest, TheViewsButtonSortsTheTilesAsTheyAreShown) {
 }
 
 // The page shown again after another tab repaints its dialog and the view's list, not only
-// the pane (they would keep the other tab's pixels).
+// the pane (they would keep the other tab's pixels), and albums that came while it was hidden
+// are drawn once it shows.
 TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
   MakeAlbum(L"Xa", L"旅行", 2, 1);
   OpenPage(2);
@@ -706,45 +707,33 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
   SendMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
   EXPECT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
   EXPECT_TRUE(GetUpdateRect(list, nullptr, FALSE));
-}
 
-// Disabled: the pixel read after the show sometimes equals the one read while hidden (3 of 4
-// runs under the address sanitizer, four at once), so the check is not yet sound.
-TEST_F(AlbumPageTest, DISABLED_AlbumsThatCameWhileHiddenAreDrawnOnceThePageShows) {
-  MakeAlbum(L"Xa", L"旅行", 2, 1);
-  OpenPage(2);
-  ShowTiles();
-  HWND dialog = pane->Dialog().GetHWND();
-  HWND list = pane->Dialog().GetCurrentView()->GetListCtrl()->GetSafeHwnd();
-  ASSERT_TRUE(album_test::PumpUntil([&] { return !GetUpdateRect(dialog, nullptr, FALSE); }, 5000));
-  ShowWindow(pane->GetHWND(), SW_HIDE);
-  album_test::Pump();
-  ShowWindow(pane->GetHWND(), SW_SHOWNA);
-  SendMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
-  EXPECT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
-  EXPECT_TRUE(GetUpdateRect(list, nullptr, FALSE));
-
-  // Albums that came while another tab showed are drawn once the page shows again (a list
-  // draws nothing while hidden).
+  // A second album comes while another tab shows. The place its tile takes was empty on
+  // screen before (whichever of the two the list puts there, the other tile stood in the
+  // first place and looks the same), so a change there is the new tile drawn.
   ShowWindow(pane->GetHWND(), SW_HIDE);
   auto albums = std::make_unique<AlbumListReply>();
+  albums->albums.push_back(Album(L"Xa", L"旅行", 2));
   albums->albums.push_back(Album(L"Xb", L"家人", 2));
   Answer(kResultAlbumList, std::move(albums));
   CPhotoListCtrlEx& tiles = *pane->Dialog().GetCurrentView()->GetListCtrl();
-  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.FindItem(L"Xb") >= 0; }, 5000));
-  RECT tile{};
-  ASSERT_TRUE(album_test::PumpUntil([&] { return tiles.GetItemRect(tiles.FindItem(L"Xb"), &tile) && tile.right > tile.left; }, 5000));
-  album_test::PumpUntil([] { return false; }, 300);  // the list's drawing passes while hidden
+  RECT second{};
+  ASSERT_TRUE(album_test::PumpUntil(
+      [&] {
+        return tiles.FindItem(L"Xa") >= 0 && tiles.FindItem(L"Xb") >= 0 && tiles.GetItemRect(1, &second) &&
+               second.right > second.left;
+      },
+      5000));
   const auto drawnAt = [&](const RECT& r) {
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
     return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y);
   };
-  const QColor before = drawnAt(tile);
+  const QColor before = drawnAt(second);
   ShowWindow(pane->GetHWND(), SW_SHOWNA);
   PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
-  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(tile) != before; }, 60000))
-      << "the new tile was never drawn";
+  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(second) != before; }, 60000))
+      << "the second tile was never drawn";
 }
 
 // The all-pictures view is captioned as the tree names it, whatever type the collection's
