@@ -54,7 +54,7 @@ TEST(SkysyncLibrary, LoadsVerifiedExportsOnlyItsTwoEntriesAndMakesDataFolderAndL
   sync->SetUser(L"u1", 1);
   EXPECT_EQ(sync->SetUserInt(L"ssl", 1), 1);
   EXPECT_EQ(sync->GetUserInt(L"ssl", 0), 1);
-  sync->SetPwd(L"Q=qq;T=tt;");
+  sync->SetPwd(L"Q=q7Zr4Kx;T=t9Wm2Ph;");
   sync->SaveUserConfig(1, 1);
   sync->SetSyncPath((tree.Path("box") + L"\\\\").c_str());
   EXPECT_EQ(sync->GetSyncPath(buffer, 0), 0);
@@ -66,8 +66,8 @@ TEST(SkysyncLibrary, LoadsVerifiedExportsOnlyItsTwoEntriesAndMakesDataFolderAndL
 
   QTCookieRecord qt;
   sync->GetQTCookie(&qt);
-  EXPECT_STREQ(qt.q, "qq");
-  EXPECT_STREQ(qt.t, "tt");
+  EXPECT_STREQ(qt.q, "q7Zr4Kx");
+  EXPECT_STREQ(qt.t, "t9Wm2Ph");
   EXPECT_EQ(sync->IsIgnoredPath(L"/a/.DROPBOX.CACHE/x.txt"), 1);
   EXPECT_EQ(sync->IsIgnoredPath(L"/a/my.dropbox.cache.txt"), 0);
 
@@ -78,16 +78,17 @@ TEST(SkysyncLibrary, LoadsVerifiedExportsOnlyItsTwoEntriesAndMakesDataFolderAndL
   EXPECT_EQ(log.substr(0, 2), "\xFF\xFE");
   const std::u16string wanted = u"hello from the test";
   EXPECT_NE(log.find(std::string(reinterpret_cast<const char*>(wanted.data()), wanted.size() * 2)), std::string::npos);
-  // The password never reaches the log.
-  const std::u16string secret = u"qq";
-  EXPECT_EQ(log.find(std::string(reinterpret_cast<const char*>(secret.data()), secret.size() * 2)), std::string::npos);
+  // The password never reaches the log (secrets long enough that no random folder name in
+  // the log holds them by chance, as a two-letter one once did).
+  for (const std::u16string secret : {u"q7Zr4Kx", u"t9Wm2Ph"})
+    EXPECT_EQ(log.find(std::string(reinterpret_cast<const char*>(secret.data()), secret.size() * 2)), std::string::npos);
   // A new load reads the user back.
   ISync3* again = lib.init(L"2");
   wchar_t user[64], pwd[64];
   int type = -1;
   ASSERT_EQ(again->GetLastUser(user, 64, pwd, 64, &type), 1);
   EXPECT_EQ(std::wstring(user), L"u1");
-  EXPECT_EQ(std::wstring(pwd), L"Q=qq;T=tt;");
+  EXPECT_EQ(std::wstring(pwd), L"Q=q7Zr4Kx;T=t9Wm2Ph;");
   EXPECT_EQ(type, 1);
   lib.uninit(again);
 }
