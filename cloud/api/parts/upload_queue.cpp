@@ -187,15 +187,6 @@ bool PackedUploadQueue::Pop(std::wstring& localPath, CloudNode& item) {
   return true;
 }
 
-void PackedUploadQueue::Clear() {
-  std::deque<uint8_t>().swap(bytes_);
-  count_ = 0;
-  folders_.clear();
-  freeFolders_.clear();
-  folderIndex_.clear();
-  folderChars_ = 0;
-}
-
 size_t PackedUploadQueue::PackedBytes() const { return bytes_.size() + folderChars_ * sizeof(wchar_t); }
 
 }  // namespace skyapi

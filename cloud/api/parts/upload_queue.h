@@ -24,7 +24,6 @@ class PackedUploadQueue {
   bool Pop(std::wstring& localPath, CloudNode& item);
   size_t Size() const { return count_; }
   bool Empty() const { return count_ == 0; }
-  void Clear();
   // What the records take: their bytes and the shared folders' characters.
   size_t PackedBytes() const;
   // Distinct folders the waiting records use.
