@@ -79,7 +79,7 @@ struct Folder {
 struct PendingMove {
   uint32_t cookie = 0;
   int wd = -1;  // the folder it left
-  std::string rel;
+  std::string rel;  // where the entry was, kept in step with renames of the folders above it
   bool isDir = false;
   size_t slot = 0;          // index in `held` of the record it becomes
   bool settled = false;     // its second half, if it has one here, is queued by now
@@ -201,9 +201,16 @@ struct WatchedTree {
     }
   }
 
-  void RenameFolder(const std::string& from, const std::string& to) {
+  // A folder of the tree was renamed: the folders below it, and the moves out of them still
+  // waiting for their second half, are where the rename put them. (By value: `from` may be
+  // the path of one of those moves.)
+  void RenameFolder(const std::string from, const std::string to) {
+    auto rename = [&](std::string& rel) {
+      if (Under(rel, from)) rel = to + rel.substr(from.size());
+    };
     for (auto& [wd, folder] : dirs)
-      if (wd != rootWd && Under(folder.rel, from)) folder.rel = to + folder.rel.substr(from.size());
+      if (wd != rootWd) rename(folder.rel);
+    for (PendingMove& m : moves) rename(m.rel);
   }
 
   // Waits until a rename that queued a first half in the folder of `wd` has returned, so

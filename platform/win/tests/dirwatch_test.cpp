@@ -253,6 +253,34 @@ TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
                                        {FILE_ACTION_ADDED, L"arrives.txt"}}));
 }
 
+// A folder moved out of the tree is no longer followed, even when the folder it left is
+// renamed right behind it (before the port has settled the move): what is done in the
+// moved folder later is not reported under the renamed folder's name.
+TEST_F(DirWatch, AFolderMovedOutStaysOutWhenTheFolderItLeftIsRenamed) {
+  constexpr int kRounds = 20;
+  fs::create_directory(root_ / "out");
+  for (int i = 0; i < kRounds; ++i) fs::create_directories(root_ / "tree" / ("a" + std::to_string(i)) / "x");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(3, (root_ / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+  std::vector<Change> expected;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+    fs::rename(root_ / "tree" / a / "x", root_ / "out" / ("x" + std::to_string(i)));
+    fs::rename(root_ / "tree" / a, root_ / "tree" / b);
+    expected.insert(expected.end(), {{FILE_ACTION_REMOVED, win::Utf8ToWide(a + "/x")},
+                                     {FILE_ACTION_RENAMED_OLD_NAME, win::Utf8ToWide(a)},
+                                     {FILE_ACTION_RENAMED_NEW_NAME, win::Utf8ToWide(b)}});
+  }
+  Write("tree/moved.txt");
+  expected.push_back({FILE_ACTION_ADDED, L"moved.txt"});
+  EXPECT_EQ(Collect(port, 3, Has({FILE_ACTION_ADDED, L"moved.txt"})), expected);
+
+  for (int i = 0; i < kRounds; ++i) Write("out/x" + std::to_string(i) + "/stray.txt");
+  Write("tree/done.txt");
+  EXPECT_EQ(Collect(port, 3, Has({FILE_ACTION_ADDED, L"done.txt"})),
+            (std::vector<Change>{{FILE_ACTION_ADDED, L"done.txt"}}));
+}
+
 TEST_F(DirWatch, RefusalsPostsStopsAndAVanishedFolder) {
   Write("file");
   win::DirectoryChangePort port;
