@@ -110,7 +110,6 @@ struct WatchedTree {
     if (fd >= 0) close(fd);
   }
 
-  ULONG_PTR key = 0;
   int fd = -1;
   std::string root;  // UTF-8, no trailing '/'
   bool subtree = false;
@@ -580,7 +579,6 @@ DWORD DirectoryChangePort::Watch(ULONG_PTR key, const std::wstring& folder, bool
   if (stat(root.c_str(), &st) != 0) return ErrorOfErrno(errno);
   if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
   auto watch = std::make_shared<WatchedTree>();
-  watch->key = key;
   watch->root = root;
   watch->subtree = subtree;
   watch->filter = filter;
