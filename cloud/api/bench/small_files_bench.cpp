@@ -2,8 +2,8 @@
 // parts, the HTTP library module) to the cloud service stand-in on loopback, against
 // libcurl clients making the same requests for the same files: one client sending one file
 // after the other over one kept-alive connection, and the peer that counts, 4 or 8 clients
-// on threads of their own, each on its own kept-alive connection, taking the next file
-// from a shared list. Each file costs the same five requests on every side, in order:
+// on threads of their own, each on its own kept-alive connection, taking the next file's
+// number from a shared counter. Each file costs the same five requests on every side, in order:
 // address, block comparison, the block, commit, and the add where the service asks for it;
 // the file is read and hashed inside the timing on every side, as the engine must.
 //
@@ -523,12 +523,12 @@ int main(int argc, char** argv) {
   const char* build = "DEBUG BUILD (figures not meaningful)";
 #endif
   std::printf("small files upload, %s, %s, %u cores seen\n", today, build, std::thread::hardware_concurrency());
-  std::printf("files: %zu KiB each, distinct incompressible content, one set shared by every contestant (page cache)\n",
-              o.kib);
+  std::printf("files: %zu KiB each, distinct incompressible content, one set shared by every contestant (%s)\n",
+              o.kib, o.cold ? "read from the disk: --cold 1" : "page cache");
   std::printf("each contestant: a forked child against a fresh stand-in server on loopback; five requests per file;\n"
               "file read and hashed inside the timing; CPU = the child's user+system over the timed part (the server\n"
-              "not counted); peak = the child's VmHWM, reset when the timing starts; reps: %d (medians)\n\n",
-              o.reps);
+              "not counted); peak = the child's VmHWM, reset when the timing starts; reps: %d (%s)\n\n",
+              o.reps, o.reps > 1 ? "medians" : "single runs");
   std::fflush(stdout);
 
   std::map<std::pair<size_t, std::string>, Figures> results;

@@ -70,7 +70,7 @@ std::wstring PackedUploadQueue::TakeText() {
 }
 
 uint32_t PackedUploadQueue::ShareFolder(std::wstring_view folder) {
-  auto it = folderIndex_.find(std::wstring(folder));
+  auto it = folderIndex_.find(folder);
   if (it == folderIndex_.end()) {
     uint32_t index;
     if (!freeFolders_.empty()) {
@@ -80,9 +80,9 @@ uint32_t PackedUploadQueue::ShareFolder(std::wstring_view folder) {
       index = static_cast<uint32_t>(folders_.size());
       folders_.emplace_back();
     }
-    folders_[index].path.assign(folder);
+    it = folderIndex_.emplace(folder, index).first;
+    folders_[index].path = &it->first;  // a map's keys stay where they are while they are in it
     folderChars_ += folder.size();
-    it = folderIndex_.emplace(folders_[index].path, index).first;
   }
   ++folders_[it->second].uses;
   return it->second;
@@ -99,12 +99,14 @@ std::wstring PackedUploadQueue::TakePath() {
   std::wstring path;
   if (index < folders_.size()) {
     Folder& folder = folders_[index];
-    path = folder.path;
-    if (folder.uses > 0 && --folder.uses == 0) {
-      folderIndex_.erase(folder.path);
-      folderChars_ -= folder.path.size();
-      std::wstring().swap(folder.path);
-      freeFolders_.push_back(index);
+    if (folder.uses > 0) {
+      path = *folder.path;
+      if (--folder.uses == 0) {
+        folderChars_ -= path.size();
+        folderIndex_.erase(path);
+        folder.path = nullptr;
+        freeFolders_.push_back(index);
+      }
     }
   }
   path += TakeText();
@@ -185,15 +187,6 @@ bool PackedUploadQueue::Pop(std::wstring& localPath, CloudNode& item) {
   if (fields & kPriority) item.priority = static_cast<int>(TakeSigned());
   if (count_ == 0) bytes_.shrink_to_fit();
   return true;
-}
-
-void PackedUploadQueue::Clear() {
-  std::deque<uint8_t>().swap(bytes_);
-  count_ = 0;
-  folders_.clear();
-  freeFolders_.clear();
-  folderIndex_.clear();
-  folderChars_ = 0;
 }
 
 size_t PackedUploadQueue::PackedBytes() const { return bytes_.size() + folderChars_ * sizeof(wchar_t); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +25,6 @@ class PackedUploadQueue {
   bool Pop(std::wstring& localPath, CloudNode& item);
   size_t Size() const { return count_; }
   bool Empty() const { return count_ == 0; }
-  void Clear();
   // What the records take: their bytes and the shared folders' characters.
   size_t PackedBytes() const;
   // Distinct folders the waiting records use.
@@ -45,15 +45,20 @@ class PackedUploadQueue {
   std::wstring TakePath();
   uint32_t ShareFolder(std::wstring_view folder);
 
+  // Looks a folder up by a view of the path it is in, without making a string of it.
+  struct FolderHash {
+    using is_transparent = void;
+    size_t operator()(std::wstring_view folder) const { return std::hash<std::wstring_view>()(folder); }
+  };
   struct Folder {
-    std::wstring path;
+    const std::wstring* path = nullptr;  // the key in folderIndex_
     size_t uses = 0;
   };
   std::deque<uint8_t> bytes_;
   size_t count_ = 0;
   std::vector<Folder> folders_;  // by number; a free number has no uses
   std::vector<uint32_t> freeFolders_;
-  std::unordered_map<std::wstring, uint32_t> folderIndex_;
+  std::unordered_map<std::wstring, uint32_t, FolderHash, std::equal_to<>> folderIndex_;
   size_t folderChars_ = 0;
 };
 

@@ -76,14 +76,26 @@ struct Folder {
   ino_t ino = 0;
 };
 
+// One of the system's events, as read.
+struct Event {
+  int wd = -1;
+  uint32_t mask = 0;
+  uint32_t cookie = 0;
+  std::string name;
+};
+
 struct PendingMove {
   uint32_t cookie = 0;
   int wd = -1;  // the folder it left
-  std::string rel;
+  std::string rel;  // where the entry was, kept in step with renames of the folders above it
   bool isDir = false;
   size_t slot = 0;          // index in `held` of the record it becomes
   bool settled = false;     // its second half, if it has one here, is queued by now
   Clock::time_point until;  // when its folder could not be listed: the end of its wait
+  // A folder's move: the watches of the folder and of those below it (sorted), and their
+  // events read before the second half, which belong to where the folder went.
+  std::vector<int> folders;
+  std::vector<Event> inside;
 };
 
 // What one read made of a watch's events.
@@ -98,7 +110,6 @@ struct WatchedTree {
     if (fd >= 0) close(fd);
   }
 
-  ULONG_PTR key = 0;
   int fd = -1;
   std::string root;  // UTF-8, no trailing '/'
   bool subtree = false;
@@ -144,6 +155,11 @@ struct WatchedTree {
     const std::string full = FullPath(rel);
     int wd = inotify_add_watch(fd, full.c_str(), kMask);
     if (wd < 0) return;
+    // A folder that moved out and back again has its watch still: it is in the tree again.
+    for (PendingMove& m : moves) {
+      auto it = std::lower_bound(m.folders.begin(), m.folders.end(), wd);
+      if (it != m.folders.end() && *it == wd) m.folders.erase(it);
+    }
     Folder& folder = dirs[wd];
     folder.rel = rel;
     struct stat st {};
@@ -189,21 +205,25 @@ struct WatchedTree {
     return it != listed.end() && it->second.erase(name) != 0;
   }
 
-  void DropFolder(const std::string& rel) {
-    for (auto it = dirs.begin(); it != dirs.end();) {
-      if (it->first != rootWd && Under(it->second.rel, rel)) {
-        inotify_rm_watch(fd, it->first);
-        listed.erase(it->first);
-        it = dirs.erase(it);
-      } else {
-        ++it;
-      }
+  // The watches of the folders a move took away.
+  void DropFolders(const std::vector<int>& wds) {
+    for (int wd : wds) {
+      if (dirs.erase(wd) == 0) continue;
+      inotify_rm_watch(fd, wd);
+      listed.erase(wd);
     }
   }
 
-  void RenameFolder(const std::string& from, const std::string& to) {
+  // A folder of the tree was renamed: the folders below it, and the moves out of them still
+  // waiting for their second half, are where the rename put them. (By value: `from` may be
+  // the path of one of those moves.)
+  void RenameFolder(const std::string from, const std::string to) {
+    auto rename = [&](std::string& rel) {
+      if (Under(rel, from)) rel = to + rel.substr(from.size());
+    };
     for (auto& [wd, folder] : dirs)
-      if (wd != rootWd && Under(folder.rel, from)) folder.rel = to + folder.rel.substr(from.size());
+      if (wd != rootWd) rename(folder.rel);
+    for (PendingMove& m : moves) rename(m.rel);
   }
 
   // Waits until a rename that queued a first half in the folder of `wd` has returned, so
@@ -229,75 +249,93 @@ struct WatchedTree {
     for (const char* p = buffer; p < buffer + size;) {
       const auto* event = reinterpret_cast<const inotify_event*>(p);
       p += sizeof(inotify_event) + event->len;
-      if (event->mask & IN_Q_OVERFLOW) {
-        reading.overflow = true;
-        held.clear();
-        moves.clear();
-        listed.clear();
-        continue;
+      Take({event->wd, event->mask, event->cookie, event->len ? event->name : ""}, reading);
+    }
+  }
+
+  void Take(const Event& event, Reading& reading) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      reading.overflow = true;
+      held.clear();
+      moves.clear();
+      listed.clear();
+      return;
+    }
+    if (event.mask & IN_IGNORED) {
+      if (event.wd == rootWd) reading.gone = true;
+      // A folder that went away took its lock after any rename out of it had returned.
+      if (dirs.count(event.wd))
+        for (PendingMove& m : moves)
+          if (m.wd == event.wd) m.settled = true;
+      dirs.erase(event.wd);
+      listed.erase(event.wd);
+      return;
+    }
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+      if (event.wd == rootWd) reading.gone = true;
+      return;
+    }
+    auto dir = dirs.find(event.wd);
+    if (dir == dirs.end() || event.name.empty()) return;
+    // A rename queues its two halves together, before anything done in the moved folder
+    // afterwards; events of the folder that come between belong to where it went, which
+    // is known once the move is settled: under its new name, or nowhere when it left.
+    for (PendingMove& m : moves) {
+      if (std::binary_search(m.folders.begin(), m.folders.end(), event.wd)) {
+        m.inside.push_back(event);
+        return;
       }
-      if (event->mask & IN_IGNORED) {
-        if (event->wd == rootWd) reading.gone = true;
-        // A folder that went away took its lock after any rename out of it had returned.
-        if (dirs.count(event->wd))
+    }
+    const std::string& name = event.name;
+    const std::string rel = Join(dir->second.rel, name);
+    const bool isDir = (event.mask & IN_ISDIR) != 0;
+    if (event.mask & IN_CREATE) {
+      if (TakeListed(event.wd, name)) return;
+      Add(FILE_ACTION_ADDED, isDir, rel);
+      if (isDir && subtree) AddFolder(rel, true);
+    } else if (event.mask & IN_DELETE) {
+      TakeListed(event.wd, name);
+      Add(FILE_ACTION_REMOVED, isDir, rel);
+    } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
+      Add(FILE_ACTION_MODIFIED, isDir, rel);
+    } else if (event.mask & IN_MOVED_FROM) {
+      TakeListed(event.wd, name);
+      held.push_back({kPendingMove, Utf8ToWide(rel)});
+      PendingMove move;
+      move.cookie = event.cookie;
+      move.wd = event.wd;
+      move.rel = rel;
+      move.isDir = isDir;
+      move.slot = held.size() - 1;
+      if (isDir)
+        for (const auto& [wd, folder] : dirs)  // by descriptor: sorted
+          if (wd != rootWd && Under(folder.rel, rel)) move.folders.push_back(wd);
+      moves.push_back(std::move(move));
+    } else if (event.mask & IN_MOVED_TO) {
+      const bool known = TakeListed(event.wd, name);
+      auto from = std::find_if(moves.begin(), moves.end(),
+                               [&](const PendingMove& m) { return m.cookie == event.cookie; });
+      if (from != moves.end()) {
+        if (isDir && subtree) RenameFolder(from->rel, rel);
+        DirectoryChange& old = held[from->slot];
+        if (known) {
+          // The new name was reported as added by the listing of its new folder.
+          old.action = Wants(FILE_ACTION_REMOVED, from->isDir) ? FILE_ACTION_REMOVED : kDropped;
+        } else if (Wants(FILE_ACTION_RENAMED_OLD_NAME, isDir)) {
+          old.action = FILE_ACTION_RENAMED_OLD_NAME;
+          held.insert(held.begin() + static_cast<std::ptrdiff_t>(from->slot) + 1,
+                      {FILE_ACTION_RENAMED_NEW_NAME, Utf8ToWide(rel)});
           for (PendingMove& m : moves)
-            if (m.wd == event->wd) m.settled = true;
-        dirs.erase(event->wd);
-        listed.erase(event->wd);
-        continue;
-      }
-      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-        if (event->wd == rootWd) reading.gone = true;
-        continue;
-      }
-      auto dir = dirs.find(event->wd);
-      if (dir == dirs.end() || event->len == 0) continue;
-      const std::string name = event->name;
-      const std::string rel = Join(dir->second.rel, name);
-      const bool isDir = (event->mask & IN_ISDIR) != 0;
-      if (event->mask & IN_CREATE) {
-        if (TakeListed(event->wd, name)) continue;
+            if (m.slot > from->slot) ++m.slot;
+        } else {
+          old.action = kDropped;
+        }
+        const std::vector<Event> inside = std::move(from->inside);
+        moves.erase(from);
+        for (const Event& e : inside) Take(e, reading);
+      } else if (!known) {
         Add(FILE_ACTION_ADDED, isDir, rel);
         if (isDir && subtree) AddFolder(rel, true);
-      } else if (event->mask & IN_DELETE) {
-        TakeListed(event->wd, name);
-        Add(FILE_ACTION_REMOVED, isDir, rel);
-      } else if (event->mask & (IN_MODIFY | IN_ATTRIB)) {
-        Add(FILE_ACTION_MODIFIED, isDir, rel);
-      } else if (event->mask & IN_MOVED_FROM) {
-        TakeListed(event->wd, name);
-        held.push_back({kPendingMove, Utf8ToWide(rel)});
-        PendingMove move;
-        move.cookie = event->cookie;
-        move.wd = event->wd;
-        move.rel = rel;
-        move.isDir = isDir;
-        move.slot = held.size() - 1;
-        moves.push_back(std::move(move));
-      } else if (event->mask & IN_MOVED_TO) {
-        const bool known = TakeListed(event->wd, name);
-        auto from = std::find_if(moves.begin(), moves.end(),
-                                 [&](const PendingMove& m) { return m.cookie == event->cookie; });
-        if (from != moves.end()) {
-          if (isDir && subtree) RenameFolder(from->rel, rel);
-          DirectoryChange& old = held[from->slot];
-          if (known) {
-            // The new name was reported as added by the listing of its new folder.
-            old.action = Wants(FILE_ACTION_REMOVED, from->isDir) ? FILE_ACTION_REMOVED : kDropped;
-          } else if (Wants(FILE_ACTION_RENAMED_OLD_NAME, isDir)) {
-            old.action = FILE_ACTION_RENAMED_OLD_NAME;
-            held.insert(held.begin() + static_cast<std::ptrdiff_t>(from->slot) + 1,
-                        {FILE_ACTION_RENAMED_NEW_NAME, Utf8ToWide(rel)});
-            for (PendingMove& m : moves)
-              if (m.slot > from->slot) ++m.slot;
-          } else {
-            old.action = kDropped;
-          }
-          moves.erase(from);
-        } else if (!known) {
-          Add(FILE_ACTION_ADDED, isDir, rel);
-          if (isDir && subtree) AddFolder(rel, true);
-        }
       }
     }
   }
@@ -305,7 +343,7 @@ struct WatchedTree {
   // A move whose second half cannot come any more left the tree.
   void EndMove(const PendingMove& move) {
     held[move.slot].action = Wants(FILE_ACTION_REMOVED, move.isDir) ? FILE_ACTION_REMOVED : kDropped;
-    if (move.isDir) DropFolder(move.rel);
+    DropFolders(move.folders);
   }
 
   // Hands the records before the first pending move on.
@@ -541,7 +579,6 @@ DWORD DirectoryChangePort::Watch(ULONG_PTR key, const std::wstring& folder, bool
   if (stat(root.c_str(), &st) != 0) return ErrorOfErrno(errno);
   if (!S_ISDIR(st.st_mode)) return ERROR_DIRECTORY;
   auto watch = std::make_shared<WatchedTree>();
-  watch->key = key;
   watch->root = root;
   watch->subtree = subtree;
   watch->filter = filter;

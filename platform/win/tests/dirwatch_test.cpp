@@ -253,6 +253,82 @@ TEST_F(DirWatch, MovesAcrossTheTreeBorder) {
                                        {FILE_ACTION_ADDED, L"arrives.txt"}}));
 }
 
+// A folder moved out of the tree is no longer followed, even when the folder it left is
+// renamed right behind it (before the port has settled the move): what is done in the
+// moved folder later is not reported under the renamed folder's name.
+TEST_F(DirWatch, AFolderMovedOutStaysOutWhenTheFolderItLeftIsRenamed) {
+  constexpr int kRounds = 20;
+  fs::create_directory(root_ / "out");
+  for (int i = 0; i < kRounds; ++i) fs::create_directories(root_ / "tree" / ("a" + std::to_string(i)) / "x");
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(3, (root_ / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+  std::vector<Change> expected;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+    fs::rename(root_ / "tree" / a / "x", root_ / "out" / ("x" + std::to_string(i)));
+    fs::rename(root_ / "tree" / a, root_ / "tree" / b);
+    expected.insert(expected.end(), {{FILE_ACTION_REMOVED, win::Utf8ToWide(a + "/x")},
+                                     {FILE_ACTION_RENAMED_OLD_NAME, win::Utf8ToWide(a)},
+                                     {FILE_ACTION_RENAMED_NEW_NAME, win::Utf8ToWide(b)}});
+  }
+  Write("tree/moved.txt");
+  expected.push_back({FILE_ACTION_ADDED, L"moved.txt"});
+  EXPECT_EQ(Collect(port, 3, Has({FILE_ACTION_ADDED, L"moved.txt"})), expected);
+
+  for (int i = 0; i < kRounds; ++i) Write("out/x" + std::to_string(i) + "/stray.txt");
+  Write("tree/done.txt");
+  EXPECT_EQ(Collect(port, 3, Has({FILE_ACTION_ADDED, L"done.txt"})),
+            (std::vector<Change>{{FILE_ACTION_ADDED, L"done.txt"}}));
+}
+
+// What is done in a folder right after it moved out belongs to where it went, though its
+// events may be read before the port knows that it left: nothing of it is reported, unless
+// it comes back, under its new name; a folder made under its old name is a folder of its
+// own. Each is followed as such afterwards.
+TEST_F(DirWatch, AFolderJustMovedOutTakesItsChangesAlong) {
+  enum Kind { kLeft, kBack, kRemade, kKinds };
+  constexpr int kRounds = 8 * kKinds;
+  fs::create_directory(root_ / "out");
+  for (int i = 0; i < kRounds; ++i) fs::create_directories(root_ / "tree" / ("x" + std::to_string(i)));
+  win::DirectoryChangePort port;
+  ASSERT_EQ(port.Watch(3, (root_ / "tree").wstring(), true, kNames), ERROR_SUCCESS);
+  std::vector<Change> expected, later;
+  std::vector<std::string> laterWrites;
+  auto added = [](const std::string& rel) { return Change(FILE_ACTION_ADDED, win::Utf8ToWide(rel)); };
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string x = "x" + std::to_string(i), back = "back" + std::to_string(i);
+    fs::rename(root_ / "tree" / x, root_ / "out" / x);
+    Write("out/" + x + "/stray.txt");
+    expected.push_back({FILE_ACTION_REMOVED, win::Utf8ToWide(x)});
+    laterWrites.push_back("out/" + x + "/late.txt");
+    switch (i % kKinds) {
+      case kLeft:
+        break;
+      case kBack:
+        fs::rename(root_ / "out" / x, root_ / "tree" / back);
+        expected.insert(expected.end(), {added(back), added(back + "/stray.txt")});
+        laterWrites.push_back("tree/" + back + "/late.txt");
+        later.push_back(added(back + "/late.txt"));
+        break;
+      case kRemade:
+        fs::create_directory(root_ / "tree" / x);
+        Write("tree/" + x + "/early.txt");
+        expected.insert(expected.end(), {added(x), added(x + "/early.txt")});
+        laterWrites.push_back("tree/" + x + "/late.txt");
+        later.push_back(added(x + "/late.txt"));
+        break;
+    }
+  }
+  Write("tree/moved.txt");
+  expected.push_back(added("moved.txt"));
+  EXPECT_EQ(Collect(port, 3, Has(added("moved.txt"))), expected);
+
+  for (const std::string& rel : laterWrites) Write(rel);
+  Write("tree/done.txt");
+  later.push_back(added("done.txt"));
+  EXPECT_EQ(Collect(port, 3, Has(added("done.txt"))), later);
+}
+
 TEST_F(DirWatch, RefusalsPostsStopsAndAVanishedFolder) {
   Write("file");
   win::DirectoryChangePort port;

@@ -145,6 +145,38 @@ TEST(PackedUploadQueue, AFolderIsKeptOnceForAllItsRecords) {
   EXPECT_EQ(queue.SharedFolders(), 0u);
 }
 
+// A walk over many folders: records of folders long gone and of new ones pass through the
+// queue together, and every record keeps its own folders while their numbers are reused.
+TEST(PackedUploadQueue, ManyFoldersComeAndGoWhileRecordsWait) {
+  PackedUploadQueue queue;
+  auto local = [](size_t i) { return L"/data/walk/d" + std::to_wstring(i / 3) + L"/f" + std::to_wstring(i) + L".jpg"; };
+  auto server = [](size_t i) { return L"\\Walk\\d" + std::to_wstring(i / 3) + L"\\f" + std::to_wstring(i) + L".jpg"; };
+  auto push = [&](size_t i) {
+    CloudNode item;
+    item.serverPath = server(i);
+    item.size = i;
+    queue.Push(local(i), item);
+  };
+  constexpr size_t kFiles = 6000, kWaiting = 900;  // three files a folder, 300 folders waiting
+  size_t next = 0;
+  for (; next < kWaiting; ++next) push(next);
+  for (size_t i = 0; i < kFiles; ++i) {
+    std::wstring path;
+    CloudNode item;
+    ASSERT_TRUE(queue.Pop(path, item)) << i;
+    ASSERT_EQ(path, local(i));
+    ASSERT_EQ(item.serverPath, server(i));
+    ASSERT_EQ(item.size, i);
+    if (next < kFiles) push(next++);
+    // The folders of the waiting records only, each once on either side.
+    const size_t waitingFrom = i + 1, waitingTo = next;
+    const size_t folders = waitingTo > waitingFrom ? (waitingTo - 1) / 3 - waitingFrom / 3 + 1 : 0;
+    ASSERT_EQ(queue.SharedFolders(), 2 * folders) << i;
+  }
+  EXPECT_TRUE(queue.Empty());
+  EXPECT_EQ(queue.PackedBytes(), 0u);
+}
+
 TEST_F(UploadQueue, AHundredThousandQueuedUploadsHoldOnlyTheRunningOnesRequestsAndBytes) {
   engine.ChangeState(kStateMonitor);
   // One file of one block above the single-request limit serves every upload: a running

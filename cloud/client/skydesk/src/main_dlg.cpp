@@ -36,6 +36,7 @@
 #include "skydesk/command_line.h"
 #include "groups/group_manager.h"
 #include "skydesk/dlg_property.h"
+#include "viewer/player_window.h"
 #include "viewer/web_collection.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
@@ -941,7 +942,7 @@ void CTaveloDlg::CheckIdleLock() {
   }
   if (m_pHost->IsLocked()) return;
   // Someone watching a video gives no input and must not be locked out of it.
-  HWND player = FindWindowW(kVideoPlayerClass, nullptr);
+  HWND player = FindWindowW(CDlgFFMpegPlayer::kClassName, nullptr);
   if (player != nullptr && IsWindowVisible(player)) return;
   LASTINPUTINFO input{sizeof(LASTINPUTINFO), 0};
   if (!GetLastInputInfo(&input)) return;

@@ -4,6 +4,7 @@
 // panel, the skin chooser, the lottery and the net-disk view's host.
 #include <gtest/gtest.h>
 
+#include "viewer/player_window.h"
 #include "viewer/web_collection.h"
 
 #include <QApplication>
@@ -1220,9 +1221,9 @@ TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheChe
   // A video shows: the user watches it.
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = CTaveloDlg::kVideoPlayerClass;
+  wc.lpszClassName = CDlgFFMpegPlayer::kClassName;
   RegisterClassW(&wc);
-  HWND player = CreateWindowExW(0, CTaveloDlg::kVideoPlayerClass, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+  HWND player = CreateWindowExW(0, CDlgFFMpegPlayer::kClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 nullptr, nullptr);
   ShowWindow(player, SW_SHOWNOACTIVATE);
   wait(5);

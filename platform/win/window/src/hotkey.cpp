@@ -126,9 +126,14 @@ void Deliver(const HotKey& k) {
 
 // ---- X11 ------------------------------------------------------------------------------
 
-xcb_connection_t* X11Connection() {
+// Qt's X11 side; null without an X display (offscreen).
+QNativeInterface::QX11Application* X11() {
   if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+}
+
+xcb_connection_t* X11Connection() {
+  auto* x11 = X11();
   return x11 != nullptr ? x11->connection() : nullptr;
 }
 
@@ -327,21 +332,13 @@ void EnsureFilter() {
 
 // ---- the last input ------------------------------------------------------------------
 
-std::atomic<ULONGLONG> g_lastInput{0};
-std::atomic<bool> g_lastInputKnown{false};
-
-void* X11Display() {
-  if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? static_cast<void*>(x11->display()) : nullptr;
-}
+// The tick of the last input; kNoInput until the first input or question.
+constexpr ULONGLONG kNoInput = ~0ull;
+std::atomic<ULONGLONG> g_lastInput{kNoInput};
 
 }  // namespace
 
-void NoteUserInput() {
-  g_lastInput.store(GetTickCount64());
-  g_lastInputKnown.store(true);
-}
+void NoteUserInput() { g_lastInput.store(GetTickCount64()); }
 
 bool TakeDeliveredHotKey(int vk, UINT mods, bool autoRepeat) {
   HotKey hit;
@@ -486,19 +483,14 @@ BOOL GetLastInputInfo(PLASTINPUTINFO info) {
     return FALSE;
   }
   unsigned long idle = 0;
-  if (OnGuiThread()) {
-    if (void* display = X11Display(); display != nullptr && X11IdleMilliseconds(display, &idle)) {
-      info->dwTime = GetTickCount() - static_cast<DWORD>(idle);
-      return TRUE;
-    }
-  }
-  // Before any input the first question counts as the last input.
-  bool known = false;
-  if (!g_lastInputKnown.compare_exchange_strong(known, true)) {
-    info->dwTime = static_cast<DWORD>(g_lastInput.load());
+  if (auto* x11 = OnGuiThread() ? X11() : nullptr; x11 != nullptr && X11IdleMilliseconds(x11->display(), &idle)) {
+    info->dwTime = GetTickCount() - static_cast<DWORD>(idle);
     return TRUE;
   }
-  g_lastInput.store(GetTickCount64());
-  info->dwTime = static_cast<DWORD>(g_lastInput.load());
+  // Before any input the first question counts as the last input.
+  ULONGLONG last = kNoInput;
+  const ULONGLONG now = GetTickCount64();
+  if (g_lastInput.compare_exchange_strong(last, now)) last = now;
+  info->dwTime = static_cast<DWORD>(last);
   return TRUE;
 }

@@ -261,4 +261,19 @@ TEST_F(HotKeyTest, TheLastInputIsTheTickOfTheLastKeyOrMouseInputDelivered) {
   EXPECT_FALSE(GetLastInputInfo(nullptr));
 }
 
+// Before any input the idle time counts from the first question, not from the clock's
+// start (which would read as hours without input). Needs a process that has had no input:
+// one without a Qt application yet, as when CTest runs it alone.
+TEST(LastInput, BeforeAnyInputTheFirstQuestionIsTheLastInput) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "needs a process of its own";
+  win::ManualClock clock(70000);
+  LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
+  ASSERT_TRUE(GetLastInputInfo(&info));
+  EXPECT_EQ(info.dwTime, 70000u);
+  clock.Advance(2500);
+  ASSERT_TRUE(GetLastInputInfo(&info));
+  EXPECT_EQ(info.dwTime, 70000u) << "asking is no input";
+  EXPECT_EQ(GetTickCount() - info.dwTime, 2500u);
+}
+
 }  // namespace

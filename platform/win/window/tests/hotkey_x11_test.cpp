@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +27,6 @@
 
 #include <xcb/xcb.h>
 
-extern char** environ;
-
 namespace {
 
 bool OnPath(const char* program) {
@@ -41,35 +41,42 @@ bool OnPath(const char* program) {
   return false;
 }
 
-// A private X server on a display number it picks itself; stopped at the end.
+// A private X server on a display number it picks itself; stopped at the end, and gone
+// with this process however that ends.
 class PrivateDisplay {
  public:
   bool Start() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const std::string fd = std::to_string(fds[1]);
-    // -terminate: the server ends with its last client, also when this process dies first;
-    // its output goes nowhere, so it never holds the test's output open.
+    // -terminate: the server ends with its last client; its output goes nowhere, so it
+    // never holds the test's output open.
     const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-nolisten",  "tcp",
                           "-terminate", "-screen", "0",       "640x480x24", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // A server no client ever reached outlives -terminate: it is stopped when this
+      // process dies (an abort before the first connection, a kill on a time-out).
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+      const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
+      close(fds[0]);
+      execvp("Xvfb", const_cast<char**>(argv));
+      _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid_ < 0) {
       close(fds[0]);
       pid_ = 0;
       return false;
     }
-    // The server writes its display number once it listens (or closes the pipe on failure).
+    // The server writes its display number once it listens (or closes the pipe on failure);
+    // a server that does neither within a minute is given up.
     std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&ready, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return false;
     name_ = ":" + number;

@@ -2,6 +2,7 @@
 // posted and registered messages; hung and dying receivers and malformed requests end in
 // a clear failure.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -542,6 +543,14 @@ TEST_F(BusTest, AMessageThatEndsTheReceiverIsReportedAsDelivered) {
 // loop, as a program whose main window closed.
 TEST(BusChild, Ender) {
   if (std::getenv("WINBUS_CHILD") == nullptr) GTEST_SKIP() << "runs only as the child of a bus test";
+  // On one processor the serving thread, woken by the message's end, waits while this
+  // thread goes on to end the process, as it would on a loaded machine.
+  // (Set before the bus starts: its threads inherit it.)
+  const int cpu = sched_getcpu();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu >= 0 ? cpu : 0, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   win::EnsureGui();
   ASSERT_TRUE(win::StartMessageBus());
   ASSERT_NE(MakeWindow(kEnderClass, L"", EnderProc), nullptr);

@@ -254,8 +254,6 @@ class CTaveloDlg : public CComSkinDialog {
   // The id of the lock hot key the window is given (WM_HOTKEY's wParam).
   static constexpr int kLockHotKeyId = 200;
   static constexpr UINT kAutoLockCheckMs = 1000, kHotKeyLockDelayMs = 100, kHotKeyConflictDelayMs = 2000;
-  // The video player's window: while it shows, idle time does not lock the client.
-  static constexpr const wchar_t* kVideoPlayerClass = L"FFMpegPlayerDialog";
   static constexpr UINT kPendingShareRetryMs = 1000;
   static constexpr UINT kTemplateId = 102;
   static constexpr int kMinWidth = 900, kMinHeight = 600;

@@ -40,7 +40,9 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   explicit CDlgFFMpegPlayer(CFFPlayer& player, HWND parent = nullptr);
   ~CDlgFFMpegPlayer() override;
 
-  LPCWSTR GetWindowClassName() const override { return L"FFMpegPlayerDialog"; }
+  // The window's class: the main window finds a shown player by it.
+  static constexpr const wchar_t* kClassName = L"FFMpegPlayerDialog";
+  LPCWSTR GetWindowClassName() const override { return kClassName; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   BOOL OnInitDialog() override;
   void CreateFrameControls() override;
