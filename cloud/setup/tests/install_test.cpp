@@ -275,3 +275,57 @@ TEST(InstallRecords, StopClientEndsOnlyTheClientOfTheInstallFolder) {
   CloseHandle(ours);
   CloseHandle(other);
 }
+
+// The family that the build packs for Install, installed silently: every file in its
+// place (skysync in "Pockle" with its HTTP library, the file manager's extensions and
+// skydesk's skins beside skydesk), skyshell registered, the programs finding the family's
+// libraries beside them, and a second Install seeing the same version installed.
+TEST(InstallRun, BuiltFamilyInstallsWholeAndCountsAsTheSameVersionAfterwards) {
+  SetupTree tree;
+  tree.RegisterPayloadBytes(ReadBytes(SETUP_BUILT_PAYLOAD));
+  tree.RegisterBaseCabinet();
+  tree.StartPingServer();
+  const fs::path target = tree.Root() / "apps" / "skydesk";
+  ASSERT_EQ(RunInstall({L"/S", L"/D=" + Wide(target), L"/silentrun=0"}), 0);
+
+  const fs::path family = SETUP_BUILT_FAMILY;
+  size_t files = 0;
+  for (const auto& item : fs::recursive_directory_iterator(family)) {
+    if (!item.is_regular_file()) continue;
+    ++files;
+    const fs::path installed = target / fs::relative(item.path(), family);
+    EXPECT_TRUE(ReadBytes(installed) == ReadBytes(item.path())) << installed;
+  }
+  EXPECT_GT(files, 0u);
+  for (const char* name : {"skydesk", "skyapi.so", "VexaNetUL.so", "Vexabase.so", "VexaLogin.so", "skydump", "skyintro",
+                           "skyintro.xml", "skyintro.ui", "libplatform_comrt.so", "skin_std.stg", "language.ini",
+                           "skyshell.so", "skyshellext.so", "icons/synced.ico", "skybar.so", "Pockle/skysync.so",
+                           "Pockle/VexaNetUL.so"})
+    EXPECT_TRUE(fs::is_regular_file(target / name)) << name;
+  EXPECT_FALSE(fs::exists(target / "skysync.so"));  // skydesk loads it from "Pockle" only
+
+  // Install registers skyshell; skydesk registers skybar and skyshellext itself.
+  EXPECT_EQ(ReadLines(tree.RegsvrRecord()), (std::vector<std::string>{"/s " + target.string() + "/skyshell.so"}));
+
+  // The installed skydesk and skyintro load the run-time library they were installed with.
+  for (const char* program : {"skydesk", "skyintro"}) {
+    const std::string command = "ldd '" + (target / program).string() + "'";
+    FILE* out = ::popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    ::pclose(out);
+    EXPECT_NE(text.find("libplatform_comrt.so => " + (target / "libplatform_comrt.so").string()), std::string::npos)
+        << program << ":\n" << text;
+  }
+
+  // skydesk carries the family's version, signed: the next Install finds the same version.
+  InstallRun settings;
+  settings.programVersion = L"2.1.0.1";
+  CInstallSteps steps;
+  InitInstallSteps(steps, settings);
+  EXPECT_EQ(steps.installState, kSameInstalled);
+  EXPECT_EQ(steps.installedVersion, L"2.1.0.1");
+  EXPECT_EQ(steps.currentInstallFolder, Wide(target));
+}
