@@ -34,7 +34,8 @@ bool IsTrustedInstalledFile(const std::wstring& path) {
   });
   if (!loaded) return false;
   std::int32_t verdict = -1;
-  return pub::IsTrustedModule(path.c_str(), &verdict) && verdict != -1;
+  // Verdict 3 is a file whose signature failed the check.
+  return pub::IsTrustedModule(path.c_str(), &verdict) && verdict != -1 && verdict != 3;
 }
 
 bool IsUsableTargetFolder(const std::wstring& path, bool* made) {

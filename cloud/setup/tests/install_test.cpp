@@ -135,9 +135,16 @@ TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {
 TEST(InstallRun, UntrustedOrHostileRegisteredInstallCountsAsNone) {
   Installed run;
   run.Prepare(2);
-  // A registered location whose program is not signed, and one that is not absolute.
+  // A registered location whose program is not signed, one whose signed program was
+  // changed afterwards, and one that is not absolute.
   WriteBytes(run.tree.Root() / "fake" / "skydesk", "#!/bin/sh\n");
-  for (const std::wstring& location : {Wide((run.tree.Root() / "fake")), std::wstring(L"fake/../..")}) {
+  fs::create_directories(run.tree.Root() / "changed");
+  fs::copy_file(run.tree.Family() / "skydesk", run.tree.Root() / "changed" / "skydesk");
+  std::string changed = ReadBytes(run.tree.Root() / "changed" / "skydesk");
+  changed[changed.size() / 3] ^= 0x20;
+  WriteBytes(run.tree.Root() / "changed" / "skydesk", changed);
+  for (const std::wstring& location :
+       {Wide((run.tree.Root() / "fake")), Wide(run.tree.Root() / "changed"), std::wstring(L"fake/../..")}) {
     WriteStringValue(HKEY_LOCAL_MACHINE, kUninstallKey, L"InstallLocation", location);
     InstallRun settings;
     settings.programVersion = L"2.1.0.1";
