@@ -11,6 +11,7 @@
 
 #include "setup/helpers.h"
 #include "setup_fixture.h"
+#include "win/text.h"
 
 using namespace setup;
 
@@ -201,4 +202,31 @@ TEST(PayloadUnpack, BaseLibraryComesOutOfItsCabinet) {
   ASSERT_TRUE(broken.LoadFromResource(kPayloadName, kPayloadType));
   std::wstring folder;
   EXPECT_FALSE(broken.ExtractCabinetToTemp(folder));
+}
+
+// A cabinet whose entry names lead out of the folder: those entries are skipped, the rest
+// comes out. gcab itself writes only clean names, so one is renamed in the cabinet's file
+// table (names carry no checksum there).
+TEST(PayloadUnpack, CabinetEntriesLeadingOutOfTheFolderAreSkipped) {
+  SetupTree tree;
+  const fs::path source = tree.Root() / "cabsource";
+  WriteBytes(source / "evil.txt", "evil");
+  WriteBytes(source / "Vexabase.so", "library");
+  const fs::path cab = tree.Root() / "hostile.cab";
+  const std::string command = "cd '" + source.string() + "' && " SETUP_GCAB_PATH " -c '" + cab.string() +
+                              "' evil.txt Vexabase.so";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string bytes = ReadBytes(cab);
+  const size_t at = bytes.find(std::string("evil.txt\0", 9));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, "../e.txt");
+  RegisterResource(kBaseCabinetName, kCabinetType, bytes.data(), bytes.size());
+
+  wchar_t path[kMaxPath];
+  ASSERT_TRUE(FindBaseLibraryPath(path, kMaxPath));
+  EXPECT_EQ(ReadBytes(path), "library");
+  const fs::path folder = fs::path(win::WideToUtf8(path)).parent_path();
+  EXPECT_EQ(FamilyFiles(folder), (std::map<std::string, std::string>{{"Vexabase.so", "library"}}));
+  EXPECT_FALSE(fs::exists(folder.parent_path() / "e.txt"));
+  RegisterResource(kBaseCabinetName, kCabinetType, nullptr, 0);
 }
