@@ -105,7 +105,7 @@ TEST(InstallRun, UpgradeReplacesTheClientInUseAndStartsItWithAutostart) {
   run.tree.MakeFamily(2, 0, 0, 0);
   run.tree.RegisterPayload();
   std::ifstream busy(run.target / "skydesk", std::ios::binary);  // held open by "the client"
-  ASSERT_EQ(RunInstall({L"/S"}), 0);  // finds the registered install
+  ASSERT_EQ(RunInstall({L"/S", L"/pid=other"}), 0);  // finds the registered install
   EXPECT_EQ(ReadBytes(run.target / "skydesk"), ReadBytes(run.tree.Family() / "skydesk"));
   EXPECT_EQ(FileVersionText(Wide((run.target / "skydesk"))), L"2.0.0.0");
   EXPECT_EQ(ReadBytes(run.target / "mine.txt"), "kept");
@@ -114,6 +114,10 @@ TEST(InstallRun, UpgradeReplacesTheClientInUseAndStartsItWithAutostart) {
   const std::vector<std::string> pings = run.tree.Pings();
   ASSERT_EQ(pings.size(), 2u);
   EXPECT_TRUE(HasField(pings[1], "types=reinstall")) << pings[1];
+  // The partner and machine ids of the first install win over the command line.
+  EXPECT_TRUE(HasField(pings[1], "pid=home")) << pings[1];
+  EXPECT_EQ(Value(kUninstallKey, L"pid"), L"home");
+  EXPECT_EQ(pings[0].substr(pings[0].find("mid=")).substr(0, 37), pings[1].substr(pings[1].find("mid=")).substr(0, 37));
 }
 
 TEST(InstallRun, NewerInstalledClientRefusesTheDowngrade) {
