@@ -57,8 +57,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_TRUE(server.running());
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   enginetest::TempTree tree;
-  const std::string ini = win::WideToUtf8(win::ProgramDir() + L"/sync.ini");
-  std::ofstream(ini) << "[server]\nlogin=" << server.hostPort() << "\n[log]\napi=1\n";
+  const std::string ini = WriteOwnSyncIni("[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
 
   TestHost host;
   ViewRecorder view;
