@@ -107,6 +107,11 @@ class ViewRecorder : public NetDiskViewHandler, public Recorder {
     });
   }
   int IsViewIdle() override { return idle; }
+  // The update passes ended so far, read under the lock (the worker counts them).
+  int UpdateEnds() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return updateEnds;
+  }
   size_t Count(const std::string& event) {
     std::lock_guard<std::mutex> hold(lock_);
     size_t n = 0;

@@ -151,8 +151,11 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   delete result;
   for (UINT m : posted) EXPECT_TRUE(m == WM_DUP_RESULT || m == WM_DUP_PROGRESS) << m;
   EXPECT_NE(std::find(posted.begin(), posted.end(), static_cast<UINT>(WM_DUP_PROGRESS)), posted.end());
-  // The search leaves the engine's tree and status cache as they were.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The search leaves the engine's tree and status cache as they were: a listing asked after
+  // the result comes back from the engine's view thread only once the search is behind it.
+  const int endsBeforeListing = view.UpdateEnds();
+  ASSERT_EQ(binding.RefreshView(root, 0), 1);
+  ASSERT_TRUE(view.Wait([&](ViewRecorder& v) { return v.updateEnds > endsBeforeListing; }, kLimit));
   FileItemRecord still{};
   EXPECT_TRUE(binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced);
   EXPECT_TRUE(binding.GetFileInfo(copy, still));
@@ -201,7 +204,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
     return std::count(v.progressCodes.begin(), v.progressCodes.end(), skyapi::CLOUDMSG_FINISH_COUNT) > 0;
   }, kLimit)) << "the finish-count reset never reached the views";
   EXPECT_GT(view.Count("progress"), progressBefore);
-  const int endsBefore = view.updateEnds;
+  const int endsBefore = view.UpdateEnds();
   binding.CancelAllOutUploads();  // the engine asks the views to reload (400)
   EXPECT_TRUE(view.Wait([&](ViewRecorder& v) { return v.updateEnds > endsBefore; }, kLimit));
 
