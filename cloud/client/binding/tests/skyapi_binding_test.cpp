@@ -1,11 +1,12 @@
 // The binding over skyapi.so itself, signed in against the cloud service stand-in: the
-// listing of the view folder, the mirror's result codes, a requested download that opens
+// listing of the view folder, the thumbnails of a folder of pictures, the mirror's result codes, a requested download that opens
 // when it arrives, a share that reaches its sink, a duplicate search that posts its
 // messages, the transfer-control messages the engine runs, and Stop.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "api_client.h"
 #include "binding_support.h"
+#include "bmp_picture.h"
 #include "cloud_server_fixture.h"
 #include "temp_tree.h"
 #include "win/folders.h"
@@ -103,6 +105,30 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
     }
     return file && folder;
   }, kLimit)) << "the root listing never reached the view";
+
+  // Thumbnails: 45 pictures in a folder of the mirror. The engine makes them one by one; the
+  // binding gathers what arrives within one pass and hands it on in blocks of 20 (the cut
+  // itself is ThumbBatches' test); every picture's thumbnail reaches the view once.
+  const std::wstring pics = root + L"/pics";
+  std::vector<std::wstring> pictures;
+  for (int i = 0; i < 45; ++i) {
+    pictures.push_back(pics + L"/p" + std::to_wstring(i) + L".bmp");
+    WriteFile(pictures.back(), enginetest::Bmp(8 + i, 6));  // every one of its own size: no duplicates
+  }
+  for (const std::wstring& p : pictures) ASSERT_TRUE(Synced(binding, p)) << win::WideToUtf8(p) << " never synced";
+  ASSERT_EQ(binding.RefreshView(pics, 0), 1);
+  binding.RequestThumbnails(pictures);
+  ASSERT_TRUE(view.Wait([&](ViewRecorder& v) {
+    return std::all_of(pictures.begin(), pictures.end(), [&](const std::wstring& p) {
+      return std::count(v.thumbs.begin(), v.thumbs.end(), p) >= 1;
+    });
+  }, kLimit)) << "not every thumbnail reached the view";
+  EXPECT_TRUE(view.Wait([&](ViewRecorder& v) {
+    return std::all_of(pictures.begin(), pictures.end(), [&](const std::wstring& p) {
+      return std::count(v.thumbs.begin(), v.thumbs.end(), p) == 1;
+    });
+  })) << "a thumbnail reached the view twice";
+  ASSERT_EQ(binding.RefreshView(root, 0), 1);
 
   // The mirror's result codes.
   EXPECT_EQ(binding.RenameFile(a, root + L"/com1"), kFileOpReservedName);
