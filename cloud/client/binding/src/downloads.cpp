@@ -134,11 +134,7 @@ int ZErozeimpl::CancelDownload(const std::wstring& path, int flags) {
   const std::wstring cloud = ToCloudPath(path);
   if (api && !cloud.empty()) api->CancelDownload(cloud.c_str(), flags);
   const std::wstring key = Key(path);
-  {
-    std::lock_guard<std::mutex> hold(saveAsLock_);
-    for (auto it = saveAs_.begin(); it != saveAs_.end();)
-      it = (IsAtOrUnder(it->first, key) || IsAtOrUnder(key, it->first)) ? saveAs_.erase(it) : std::next(it);
-  }
+  RemoveSaveAsTargets(path);
   {
     std::lock_guard<std::mutex> hold(copyMapLock_);
     if (copyAfterDownload_.erase(key)) return 1;
@@ -207,6 +203,21 @@ std::wstring ZErozeimpl::GetSaveAsTarget(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(saveAsLock_);
   auto it = saveAs_.find(Key(path));
   return it == saveAs_.end() ? std::wstring() : it->second;
+}
+
+size_t ZErozeimpl::RemoveSaveAsTargets(const std::wstring& path) {
+  const std::wstring key = Key(path);
+  std::lock_guard<std::mutex> hold(saveAsLock_);
+  size_t removed = 0;
+  for (auto it = saveAs_.begin(); it != saveAs_.end();) {
+    if (IsAtOrUnder(it->first, key) || IsAtOrUnder(key, it->first)) {
+      it = saveAs_.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
 }
 
 void ZErozeimpl::ClearSaveAsTargets() {

@@ -16,6 +16,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "fake_engine.h"
+#include "own_sync_ini.h"
 #include "front/callback.h"
 #include "win/folders.h"
 #include "win/message.h"
@@ -106,6 +107,11 @@ class ViewRecorder : public NetDiskViewHandler, public Recorder {
     });
   }
   int IsViewIdle() override { return idle; }
+  // The update passes ended so far, read under the lock (the worker counts them).
+  int UpdateEnds() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return updateEnds;
+  }
   size_t Count(const std::string& event) {
     std::lock_guard<std::mutex> hold(lock_);
     size_t n = 0;
@@ -275,15 +281,14 @@ inline void WriteFile(const std::wstring& path, const std::string& bytes) {
 }
 
 // A bound, signed-in binding over a FakeEngine; the disk root is <temp>/Cache/bob.
-// Writes "sync.ini" beside the test program for the cloud service stand-in at hostPort (with
-// any further lines), binds the real skyapi.so to the binding and signs the user in; the
+// Writes the process's own "sync.ini" (own_sync_ini.h) for the cloud service stand-in at
+// hostPort (with any further lines), binds the real skyapi.so to the binding and signs the user in; the
 // result says which step failed. The ini file's path goes to iniPath.
 inline ::testing::AssertionResult SignInOverSkyapi(ZErozeimpl& binding, ViewRecorder& view, HWND mainWindow,
                                                   const std::wstring& user, const std::string& loginText,
                                                   const std::string& hostPort, std::chrono::seconds limit,
                                                   std::string& iniPath, const std::string& moreIni = "") {
-  iniPath = win::WideToUtf8(win::ProgramDir() + L"/sync.ini");
-  std::ofstream(iniPath) << "[server]\nlogin=" << hostPort << "\n" << moreIni;
+  iniPath = WriteOwnSyncIni("[server]\nlogin=" + hostPort + "\n" + moreIni);
   if (!binding.Init(win::ProgramDir() + L"/../skyapi.so", L"")) return ::testing::AssertionFailure() << "skyapi.so was not bound";
   binding.AddObserver(&view);
   binding.SetMainWindow(mainWindow);

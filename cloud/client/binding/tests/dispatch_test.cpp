@@ -51,7 +51,7 @@ TEST_F(DispatchTest, AFolderListingIsPendingFromItsRequestUntilItsItemsAreOut) {
   EXPECT_FALSE(binding->IsNavigationPending());
   ASSERT_EQ(binding->RefreshView(root, 0), 1);
   EXPECT_TRUE(binding->IsNavigationPending());
-  const int before = view.updateEnds;
+  const int before = view.UpdateEnds();
   Listing listing(root, {Item(At(L"a.txt"))});
   DeliverListing(skyapi::CLOUDMSG_VIEW_UPDATE, listing);
   ASSERT_TRUE(WaitEnds(before + 1));

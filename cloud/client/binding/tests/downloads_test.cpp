@@ -88,6 +88,22 @@ TEST_F(DownloadsTest, AFolderRequestsEveryFileBelowItAndTheLastArrivalDrainsTheS
   EXPECT_EQ(binding->GetSaveAsTarget(At(L"album")), L"");
 }
 
+// Forgetting a path's save-as targets takes the folders it lies in and what lies below it,
+// never a sibling whose name merely begins the same way.
+TEST_F(DownloadsTest, ForgettingSaveAsTargetsTakesThePathsFoldersAndWhatLiesBelow) {
+  const std::vector<std::wstring> known = {L"album", L"album/sub", L"album/sub/b.jpg", L"albums", L"other.txt"};
+  for (const std::wstring& n : known) {
+    engine->Know(At(n), skyapi::kItemNotDown, n.find('.') == std::wstring::npos);
+    ASSERT_TRUE(binding->DownloadTo(At(n), temp.Path("out")));
+  }
+  EXPECT_EQ(binding->RemoveSaveAsTargets(At(L"ALBUM/sub/")), 3u);
+  for (const wchar_t* gone : {L"album", L"album/sub", L"album/sub/b.jpg"})
+    EXPECT_EQ(binding->GetSaveAsTarget(At(gone)), L"") << gone;
+  EXPECT_EQ(binding->GetSaveAsTarget(At(L"albums")), temp.Path("out/albums"));
+  EXPECT_EQ(binding->GetSaveAsTarget(At(L"other.txt")), temp.Path("out/other.txt"));
+  EXPECT_EQ(binding->RemoveSaveAsTargets(At(L"album")), 0u);
+}
+
 // The engine's "view done" of the last requested file empties the set: a waiting request
 // has to be released then too, or it waits until the client stops.
 TEST_F(DownloadsTest, AWaitingDownloadReturnsWhenTheEngineReportsTheLastFileDone) {

@@ -5,14 +5,13 @@
 // on, every other result kept).
 //
 //   enginetest::TempTree tree;                            // the engine's data and config homes
-//   SignedInEngine engine(server, "10001");             // sync.ini beside the program
+//   SignedInEngine engine(server, "10001");             // sync.ini of the process's own
 //   ASSERT_TRUE(engine.Start());                          // bound and signed in
 //   GroupOwner owner(manager);
 //   manager.SetOwner(owner.hwnd, &engine.binding.GroupEngine());
 //   manager.DownloadFiles(gid, {folder}, target);  owner.RunWalk();  owner.WaitEnded(7);
 //
-// The program must sit in a folder of its own below bin/ (skyapi.so one folder up): the
-// engine reads "sync.ini" beside the program, so two programs in one folder would race.
+// The program sits in a folder of its own below bin/, with skyapi.so one folder up.
 #pragma once
 #include <sys/stat.h>
 
@@ -28,6 +27,7 @@
 #include "binding/zeroze_impl.h"
 #include "cloud_server_fixture.h"
 #include "groups/group_manager.h"
+#include "own_sync_ini.h"
 #include "temp_tree.h"
 #include "win/folders.h"
 #include "win/message.h"
@@ -71,8 +71,8 @@ class SignedInEngine {
   bool Start(std::chrono::seconds limit = std::chrono::seconds(60)) {
     account = server_.CreateAccount(qid_, "pw");
     if (account.qid.empty()) return false;
-    std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
-        << "[server]\nlogin=" << server_.hostPort() << "\ngapi=" << server_.hostPort() << "\n" << moreIni_;
+    desk::testing::WriteOwnSyncIni("[server]\nlogin=" + server_.hostPort() + "\ngapi=" + server_.hostPort() + "\n" +
+                                   moreIni_);
     if (!binding.Init(win::ProgramDir() + L"/../skyapi.so", L"")) return false;
     binding.AddObserver(&view_);
     binding.SetMainWindow(main_.hwnd);

@@ -189,19 +189,20 @@ TEST_F(SessionTest, ANewDiskRootMovesTheMirrorAndKeepsTheViewsCloudFolder) {
 TEST_F(SessionTest, StopJoinsAWorkerThatWaitsOnAWindowOfTheStoppingThread) {
   // The worker sends to a window of this thread from inside a notification; Stop has to
   // keep this thread's messages flowing or neither side ever returns.
-  std::atomic<int> entered{0};
+  // The hook blocks in its send before the recorder could announce anything: it signals
+  // an event of its own first.
+  const HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HWND window = main.hwnd;
-  view.SetProgressHook([&entered, window](uint32_t) {
-    entered = 1;
+  view.SetProgressHook([entered, window](uint32_t) {
+    SetEvent(entered);
     SendMessageW(window, WM_USER + 5, 0, 0);
   });
   const int sentBefore = MessageWindow::sent.load();
   const SyncStatusRecord s = Status(4);
   engine->Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, s.bytes);
-  // The hook blocks in its send before the recorder could announce anything: poll.
-  for (int i = 0; i < 2000 && entered.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(entered.load(), 1);
+  ASSERT_EQ(WaitForSingleObject(entered, 20000), WAIT_OBJECT_0);
   EXPECT_EQ(binding->Stop(), 1);
+  CloseHandle(entered);
   EXPECT_EQ(MessageWindow::sent.load(), sentBefore + 1);
   EXPECT_EQ(binding->Engine(), nullptr);
   EXPECT_EQ(engine->Count("Logout"), 1u);

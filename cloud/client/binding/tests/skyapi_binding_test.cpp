@@ -1,11 +1,12 @@
 // The binding over skyapi.so itself, signed in against the cloud service stand-in: the
-// listing of the view folder, the mirror's result codes, a requested download that opens
+// listing of the view folder, the thumbnails of a folder of pictures, the mirror's result codes, a requested download that opens
 // when it arrives, a share that reaches its sink, a duplicate search that posts its
 // messages, the transfer-control messages the engine runs, and Stop.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "api_client.h"
 #include "binding_support.h"
+#include "bmp_picture.h"
 #include "cloud_server_fixture.h"
 #include "temp_tree.h"
 #include "win/folders.h"
@@ -57,8 +59,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   ASSERT_TRUE(server.running());
   const cs::AccountCookies account = server.CreateAccount("10001", "pw");
   enginetest::TempTree tree;
-  const std::string ini = win::WideToUtf8(win::ProgramDir() + L"/sync.ini");
-  std::ofstream(ini) << "[server]\nlogin=" << server.hostPort() << "\n[log]\napi=1\n";
+  const std::string ini = WriteOwnSyncIni("[server]\nlogin=" + server.hostPort() + "\n[log]\napi=1\n");
 
   TestHost host;
   ViewRecorder view;
@@ -104,6 +105,30 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
     }
     return file && folder;
   }, kLimit)) << "the root listing never reached the view";
+
+  // Thumbnails: 45 pictures in a folder of the mirror. The engine makes them one by one; the
+  // binding gathers what arrives within one pass and hands it on in blocks of 20 (the cut
+  // itself is ThumbBatches' test); every picture's thumbnail reaches the view once.
+  const std::wstring pics = root + L"/pics";
+  std::vector<std::wstring> pictures;
+  for (int i = 0; i < 45; ++i) {
+    pictures.push_back(pics + L"/p" + std::to_wstring(i) + L".bmp");
+    WriteFile(pictures.back(), enginetest::Bmp(8 + i, 6));  // every one of its own size: no duplicates
+  }
+  for (const std::wstring& p : pictures) ASSERT_TRUE(Synced(binding, p)) << win::WideToUtf8(p) << " never synced";
+  ASSERT_EQ(binding.RefreshView(pics, 0), 1);
+  binding.RequestThumbnails(pictures);
+  ASSERT_TRUE(view.Wait([&](ViewRecorder& v) {
+    return std::all_of(pictures.begin(), pictures.end(), [&](const std::wstring& p) {
+      return std::count(v.thumbs.begin(), v.thumbs.end(), p) >= 1;
+    });
+  }, kLimit)) << "not every thumbnail reached the view";
+  EXPECT_TRUE(view.Wait([&](ViewRecorder& v) {
+    return std::all_of(pictures.begin(), pictures.end(), [&](const std::wstring& p) {
+      return std::count(v.thumbs.begin(), v.thumbs.end(), p) == 1;
+    });
+  })) << "a thumbnail reached the view twice";
+  ASSERT_EQ(binding.RefreshView(root, 0), 1);
 
   // The mirror's result codes.
   EXPECT_EQ(binding.RenameFile(a, root + L"/com1"), kFileOpReservedName);
@@ -152,8 +177,11 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   delete result;
   for (UINT m : posted) EXPECT_TRUE(m == WM_DUP_RESULT || m == WM_DUP_PROGRESS) << m;
   EXPECT_NE(std::find(posted.begin(), posted.end(), static_cast<UINT>(WM_DUP_PROGRESS)), posted.end());
-  // The search leaves the engine's tree and status cache as they were.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The search leaves the engine's tree and status cache as they were: a listing asked after
+  // the result comes back from the engine's view thread only once the search is behind it.
+  const int endsBeforeListing = view.UpdateEnds();
+  ASSERT_EQ(binding.RefreshView(root, 0), 1);
+  ASSERT_TRUE(view.Wait([&](ViewRecorder& v) { return v.updateEnds > endsBeforeListing; }, kLimit));
   FileItemRecord still{};
   EXPECT_TRUE(binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced);
   EXPECT_TRUE(binding.GetFileInfo(copy, still));
@@ -202,7 +230,7 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
     return std::count(v.progressCodes.begin(), v.progressCodes.end(), skyapi::CLOUDMSG_FINISH_COUNT) > 0;
   }, kLimit)) << "the finish-count reset never reached the views";
   EXPECT_GT(view.Count("progress"), progressBefore);
-  const int endsBefore = view.updateEnds;
+  const int endsBefore = view.UpdateEnds();
   binding.CancelAllOutUploads();  // the engine asks the views to reload (400)
   EXPECT_TRUE(view.Wait([&](ViewRecorder& v) { return v.updateEnds > endsBefore; }, kLimit));
 

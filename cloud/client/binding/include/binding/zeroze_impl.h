@@ -338,6 +338,9 @@ class ZErozeimpl : public NetDiskViewHandler {
   // 1 for a folder, and for a file the engine reported done since the last request.
   int IsDownloadComplete(const std::wstring& path, int isFolder) { return isFolder ? 1 : IsViewFinished(path, nullptr); }
   std::wstring GetSaveAsTarget(const std::wstring& path);
+  // Forgets the save-as targets of the path, of everything below it and of the folders it
+  // lies in; the number forgotten.
+  size_t RemoveSaveAsTargets(const std::wstring& path);
   void ClearSaveAsTargets();
   // The end of a move out of the cloud: each item goes from the cloud only when its
   // downloaded copy is at its save-as target (a file of the same size and modification
