@@ -116,6 +116,33 @@ TEST_F(TransferListTest, TheRunningListShowsTheEngineItemsInOrder) {
   EXPECT_TRUE(host.registered.empty());
 }
 
+TEST_F(TransferListTest, RecordsStillQueuedWhenTheListClosesAreReleasedOnce) {
+  Open();
+  Pump();
+  auto* progress = CTaskStatusProgressInfo::Create();
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 0, progress));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 6, error));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 6, error));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 3, nullptr));
+  CDlgSyncDetail second(&host);
+  second.SetCloud(&engine);
+  ASSERT_TRUE(second.CreateWindowFor(nullptr));
+  HWND other = second.GetHWND();
+  ASSERT_TRUE(PostTaskStatus(other, 0, progress));  // another status window's message stays
+  EXPECT_EQ(progress->RefCount(), 3);
+  EXPECT_EQ(error->RefCount(), 3);
+  DestroyWindow(dlg->GetHWND());  // closed before its queue was read
+  EXPECT_EQ(progress->RefCount(), 2);
+  EXPECT_EQ(error->RefCount(), 1);
+  EXPECT_EQ(ReleaseQueuedTaskStatus(other), 1u);
+  EXPECT_EQ(progress->RefCount(), 1);
+  EXPECT_EQ(ReleaseQueuedTaskStatus(nullptr), 0u);
+  DestroyWindow(other);
+  progress->Release();
+  error->Release();
+}
+
 TEST_F(TransferListTest, TabCaptionsMarkTheQueueCapOnly) {
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 0), L"正在传输的任务");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", -3), L"正在传输的任务");
