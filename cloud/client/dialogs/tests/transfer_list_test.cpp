@@ -149,9 +149,10 @@ TEST_F(TransferListTest, TabCaptionsMarkTheQueueCapOnly) {
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 359), L"正在传输的任务(359)");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 360), L"正在传输的任务(360+)");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"已完成的任务", 361), L"已完成的任务(361)");
-  engine.lists[0].runningCount = 360;
+  engine.lists[0].runningCount = 360;  // counts beyond the items given: rows come from the items
   Open();
   EXPECT_EQ(TabText(CDlgSyncDetail::kTabRunning), L"正在传输的任务(360+)");
+  EXPECT_EQ(Running()->GetCount(), 6);
 }
 
 TEST_F(TransferListTest, APausedSyncKeepsTheLastRowsAndShowsOnlyThePauseButton) {
