@@ -42,7 +42,12 @@ struct Case {
   const wchar_t* text;       // that text
 };
 
-bool OpenPlain(CComSkinDialog& dlg) { return dlg.Create(nullptr, L"plain", WS_POPUP, 0, 100, 100, 10, 10) != nullptr; }
+// The dialog's window, made as the modal run would make it; null when it could not be.
+template <class T>
+std::unique_ptr<CComSkinDialog> Plain(std::unique_ptr<T> dlg) {
+  if (dlg->Create(nullptr, L"plain", WS_POPUP, 0, 100, 100, 10, 10) == nullptr) return nullptr;
+  return dlg;
+}
 
 }  // namespace
 
@@ -62,7 +67,7 @@ TEST(MissingSkin, EveryDialogBuildsItsPlainControlsAndPaints) {
          d->SetMessage(L"确定吗？");
          d->SetExtraText(L"update_sts_warning.png");
          d->SetCaptionText(L"保留临时文件，方便下次续传。");
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
+         return Plain(std::move(d));
        },
        CDlgConfirm::kMessage, L"确定吗？"},
       {"tip",
@@ -83,7 +88,7 @@ TEST(MissingSkin, EveryDialogBuildsItsPlainControlsAndPaints) {
          d->SetWaitText(L"正在切换，请稍候...", 30000);
          d->SetBackgroundImage(L"player\\bg_waiting.png");
          d->SetAnimation(L"player\\loading.png", 12);
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
+         return Plain(std::move(d));
        },
        CDlgComWaiting::kText, L"正在切换，请稍候..."},
       {"new folder",
@@ -91,47 +96,35 @@ TEST(MissingSkin, EveryDialogBuildsItsPlainControlsAndPaints) {
          auto d = std::make_unique<CDlgCreateDir>(nullptr, &dirs);
          d->SetMode(CDlgCreateDir::kGroup);
          d->SetGroupTarget(L"g1", L"/");
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
+         return Plain(std::move(d));
        },
        CDlgCreateDir::kName, L"新建文件夹"},
       {"shortcut",
-       [] {
-         auto d = std::make_unique<CDlgCreateShortCut>(nullptr, nullptr);
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
-       },
+       [] { return Plain(std::make_unique<CDlgCreateShortCut>(nullptr, nullptr)); },
        CDlgCreateShortCut::kYes, L"是"},
       {"disk list",
        [] {
          auto d = std::make_unique<CDlgDiskList>();
          d->SetPrompt(L"请选择云盘缓存文件保存的位置：");
          d->SetDataRoot(L"/data/VexaCloudUI");
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
+         return Plain(std::move(d));
        },
        CDlgDiskList::kPrompt, L"请选择云盘缓存文件保存的位置："},
       {"download finished",
-       [] {
-         auto d = std::make_unique<CDlgDownloadFinish>();
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;  // no items: the product icon
-       },
+       [] { return Plain(std::make_unique<CDlgDownloadFinish>()); },  // no items: the product icon
        CDlgDownloadFinish::kStatus, L"已经下载完成。"},
       {"open file",
        [] {
          auto d = std::make_unique<CDlgOpenFile>(nullptr, nullptr);
          d->AddFile(L"/cache/g1/a.txt", L"");
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
+         return Plain(std::move(d));
        },
        CDlgOpenFile::kCancel, L"取消"},
       {"about",
-       [] {
-         auto d = std::make_unique<CAboutDlg>();
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
-       },
+       [] { return Plain(std::make_unique<CAboutDlg>()); },
        CComSkinDialog::kFrameTitle, L"关于"},
       {"placeholder",
-       [] {
-         auto d = std::make_unique<CDlgBuilding>();
-         return OpenPlain(*d) ? std::unique_ptr<CComSkinDialog>(std::move(d)) : nullptr;
-       },
+       [] { return Plain(std::make_unique<CDlgBuilding>()); },
        CDlgBuilding::kLabel, L""},
       {"transfer list",
        [&] {
