@@ -143,6 +143,20 @@ TEST_F(TransferListTest, RecordsStillQueuedWhenTheListClosesAreReleasedOnce) {
   error->Release();
 }
 
+TEST_F(TransferListTest, TheCloseButtonEscAndEnterDestroyTheModelessList) {
+  for (int how = 0; how < 3; ++how) {
+    Open();
+    const HWND hwnd = dlg->GetHWND();
+    ASSERT_EQ(host.registered.size(), 1u) << how;
+    if (how == 0) dlgtest::Click(*dlg, CComSkinDialog::kFrameClose);
+    if (how == 1) SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (how == 2) SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd)) << how;
+    EXPECT_TRUE(host.registered.empty()) << how;
+    dlg.reset();
+  }
+}
+
 TEST_F(TransferListTest, TabCaptionsMarkTheQueueCapOnly) {
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 0), L"正在传输的任务");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", -3), L"正在传输的任务");
