@@ -1,13 +1,20 @@
 // The transfer list with the engine's fullest running list, 3 x 360 rows (failed,
 // downloads and uploads at their queue caps), in a shown window (headless):
-// - RefreshAndRepaint: one refresh timer's work (the task list requested and every row
-//   set again, progress changed) and the repaint of the window that follows.
-//   Target: within 16 ms (one frame at 60 Hz) in a Release build.
+// - RefreshAndRepaint/0: one refresh timer's work (the task list requested and every row
+//   set again in place, progress changed) and the repaint of the window that follows.
+//   Target: within 16 ms of wall time (one frame at 60 Hz) in a Release build.
+// - RefreshAndRepaint/1, the peer: the same refresh into an emptied list, so every row is
+//   inserted anew, as a list rebuilt at each refresh would do.
+// One run each; the two wall times, their ratio and the target are printed after the table.
+// Start it from the build folder (or with SUITE_BINARY_DIR set to it) so the default skin
+// is found and the rows are drawn with their pictures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "dialogs/transfer_list.h"
@@ -93,7 +100,10 @@ void RefreshAndRepaint(benchmark::State& state) {
   dlg.CreateWindowFor(nullptr);
   dlg.ShowAndRefresh();
   PumpUIMessages();
+  const bool rebuild = state.range(0) == 1;
+  CUIList* list = dlg.GetList(CDlgSyncDetail::kRunningList);
   for (auto _ : state) {
+    if (rebuild) list->RemoveAll();
     dlg.Refresh();
     InvalidateRect(dlg.GetHWND(), nullptr, FALSE);
     UpdateWindow(dlg.GetHWND());
@@ -102,8 +112,34 @@ void RefreshAndRepaint(benchmark::State& state) {
   DestroyWindow(dlg.GetHWND());
   CComSkinDialog::SetSkin(nullptr);
 }
-BENCHMARK(RefreshAndRepaint)->Unit(benchmark::kMillisecond);
+// Wall time: Qt's raster engine hands parts of the drawing to a thread pool, so the main
+// thread's CPU time understates a frame.
+BENCHMARK(RefreshAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The console table, and the wall time per refresh of each form kept for the ratio.
+class RefreshReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred) times[run.run_name.args] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;  // by form, in ms
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RefreshReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto inPlace = reporter.times.find("0"), rebuilt = reporter.times.find("1");
+  if (inPlace != reporter.times.end() && rebuilt != reporter.times.end() && inPlace->second > 0) {
+    std::printf("refresh of 1080 rows and repaint: %.2f ms in place (target 16 ms: %s), %.2f ms rebuilt, "
+                "ratio rebuilt/in place %.2f\n",
+                inPlace->second, inPlace->second <= 16.0 ? "met" : "missed", rebuilt->second,
+                rebuilt->second / inPlace->second);
+  }
+  return 0;
+}

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   if (what == "tip") {
     auto* tip = new CDlgComTip();
     tip->SetSize(300, 110);
-    tip->SetPosition(1600 - 320, 1000 - 130);
+    tip->SetPosition(GetSystemMetrics(SM_CXSCREEN) - 320, GetSystemMetrics(SM_CYSCREEN) - 130);  // bottom right
     tip->SetMessage(L"文件已保存到云盘");
     tip->SetSlideDirection(3);
     tip->SetAutoCloseSeconds(3);

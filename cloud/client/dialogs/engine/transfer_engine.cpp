@@ -51,22 +51,28 @@ std::wstring TransferListEngine::SlashForm(const std::wstring& path) {
   return out;
 }
 
+TransferTaskList TransferListEngine::ListOf(const skyapi::TaskListRecord& record) {
+  TransferTaskList out;
+  out.kind = record.kind;
+  if (record.kind != 0 && record.kind != 1) return out;
+  // Both kinds: figure A counts the running lists (each up to the cap), figure B the
+  // finished list (up to the cap).
+  out.runningCount = std::max(record.figureA, 0);
+  out.finishedCount = std::max(record.figureB, 0);
+  const int32_t most = record.kind == 0 ? 3 * CDlgSyncDetail::kQueueCap : CDlgSyncDetail::kQueueCap;
+  const int32_t count = std::clamp(record.count, 0, most);
+  if (record.items != nullptr && count > 0) {
+    out.items.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) out.items.push_back(ItemOf(record.items[i]));
+  }
+  return out;
+}
+
 bool TransferListEngine::GetTaskList(int kind, TransferTaskList& out) {
   skyapi::TaskListRecord record{};
   record.kind = -1;  // the engine leaves a kind it does not know untouched
   if (binding_.GetTaskList(kind, &record) == 0) return false;
-  out = TransferTaskList{};
-  out.kind = record.kind;
-  if (record.kind == 0 || record.kind == 1) {
-    // Both kinds: figure A counts the running lists (each up to the cap), figure B the
-    // finished list (up to the cap).
-    out.runningCount = std::max(record.figureA, 0);
-    out.finishedCount = std::max(record.figureB, 0);
-    if (record.items != nullptr && record.count > 0) {
-      out.items.reserve(static_cast<size_t>(record.count));
-      for (int32_t i = 0; i < record.count; ++i) out.items.push_back(ItemOf(record.items[i]));
-    }
-  }
+  out = ListOf(record);
   if (record.items != nullptr) binding_.FreeBuffer(record.items);
   return true;
 }

@@ -30,6 +30,9 @@
 namespace desk {
 class ZErozeimpl;
 }
+namespace skyapi {
+struct TaskListRecord;
+}
 
 class TransferListEngine : public ITransferEngine, public desk::NetDiskViewHandler {
  public:
@@ -64,6 +67,11 @@ class TransferListEngine : public ITransferEngine, public desk::NetDiskViewHandl
   // The status type a status record stands for: transferring with files to move is
   // progress, paused, error, and idle after a transfer is "all finished"; -1 for none.
   static int StatusTypeOf(const desk::SyncStatusRecord& status, int previousType);
+  // The list's form of the engine's task-list result. A kind other than 0 and 1 keeps
+  // its kind and brings nothing; the items taken are at most the engine's caps (three
+  // queues of 360 running, 360 finished), whatever count the result claims; negative
+  // counts are 0.
+  static TransferTaskList ListOf(const skyapi::TaskListRecord& record);
   // "\docs\a.txt" -> "/docs/a.txt"; other paths are returned as they are.
   static std::wstring SlashForm(const std::wstring& path);
 

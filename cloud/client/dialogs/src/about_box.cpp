@@ -26,6 +26,16 @@ void AddPicture(CComSkinDialog& dlg, const wchar_t* name, int x, int y) {
 
 CAboutDlg::CAboutDlg(HWND parent, IAboutBoxWatcher* login) : CComSkinDialog(kTemplateId, parent), m_pLogin(login) {}
 
+int CAboutDlg::ShowOne(HWND owner, IAboutBoxWatcher* login) {
+  static bool running = false;
+  if (running) return 0;
+  running = true;
+  CAboutDlg box(owner, login);
+  box.DoModal(owner);
+  running = false;
+  return 1;
+}
+
 void CAboutDlg::ReadVersion() {
   const std::wstring file = m_sVersionFile.empty() ? win::ProgramPath() : m_sVersionFile;
   // The foundation's reader wants a large buffer; the box shows at most 100 characters.

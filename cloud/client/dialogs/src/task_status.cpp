@@ -58,3 +58,14 @@ bool PostTaskStatus(HWND window, WPARAM kind, CTaskStatusInfo* record) {
   if (record != nullptr) record->Release();
   return false;
 }
+
+size_t ReleaseQueuedTaskStatus(HWND window) {
+  if (window == nullptr) return 0;  // a null filter would take other windows' messages
+  size_t taken = 0;
+  MSG m{};
+  while (PeekMessageW(&m, window, WM_TASK_STATUS, WM_TASK_STATUS, PM_REMOVE)) {
+    TaskStatusMessage dropped(m.lParam);
+    ++taken;
+  }
+  return taken;
+}

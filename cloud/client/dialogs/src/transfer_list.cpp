@@ -615,6 +615,7 @@ LRESULT CDlgSyncDetail::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CDlgSyncDetail::OnDestroy() {
   if (m_pHost != nullptr) m_pHost->UnregisterStatusWindow(m_hWnd);
+  ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
   KillDialogTimer(kRefreshTimer);
   CSkinDialog::OnDestroy();
 }

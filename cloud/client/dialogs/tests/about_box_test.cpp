@@ -78,6 +78,34 @@ TEST(AboutBox, ACloseRequestEndsTheModalRun) {
   EXPECT_FALSE(IsWindow(dlg.GetHWND()));
 }
 
+namespace {
+// Asks for a second box while the first starts, then closes the first.
+class Reopener : public IAboutBoxWatcher {
+ public:
+  void SetAboutWindow(HWND w) override {
+    if (w == nullptr) return;
+    if (++opened == 1) second = CAboutDlg::ShowOne(nullptr, this);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  }
+  int opened = 0;
+  int second = -1;
+};
+}  // namespace
+
+TEST(AboutBox, ASecondRequestWhileOneIsOpenOpensNone) {
+  dlgtest::UseDefaultSkin();
+  Reopener login;
+  EXPECT_EQ(CAboutDlg::ShowOne(nullptr, &login), 1);
+  EXPECT_EQ(login.opened, 1);
+  EXPECT_EQ(login.second, 0);
+  // Once it has ended, the next request opens a box again.
+  login.opened = 0;
+  login.second = -1;
+  EXPECT_EQ(CAboutDlg::ShowOne(nullptr, &login), 1);
+  EXPECT_EQ(login.opened, 1);
+  EXPECT_EQ(login.second, 0);
+}
+
 TEST(PlaceholderView, TheLabelStaysCentred) {
   dlgtest::UseDefaultSkin();
   CDlgBuilding view;

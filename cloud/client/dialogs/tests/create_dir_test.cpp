@@ -135,13 +135,21 @@ TEST_F(CreateDirTest, BadNamesGetTheirRedLineAndCreateNothing) {
       {L".git", L"不能创建.开头的文件夹。"},
       {L"..", L"不能创建.开头的文件夹。"},
       {L"a/../../etc", L"文件夹名称不能包含下列字符：/ \\ ? : < > * \" |"},
-      {L"what?", L"文件夹名称不能包含下列字符：/ \\ ? : < > * \" |"},
       {L"taken", L"同名文件（夹）已经存在。"},
   };
   for (const auto& c : cases) {
     TryName(c.name);
     EXPECT_EQ(Text(CDlgCreateDir::kError), std::wstring(L"<c #FF0000>") + c.error + L"</c>") << c.name.size();
     EXPECT_TRUE(IsWindow(dlg->GetHWND()));
+  }
+  // Each of the nine characters, wherever it stands in a name put in past the edit's filter.
+  for (wchar_t bad : std::wstring(L"/\\?:<>*\"|")) {
+    for (const std::wstring& name : {std::wstring(1, bad), L"a" + std::wstring(1, bad) + L"b", L"ab" + std::wstring(1, bad)}) {
+      dlg->SetControlText(CDlgCreateDir::kError, L"");
+      TryName(name);
+      EXPECT_EQ(Text(CDlgCreateDir::kError), L"<c #FF0000>文件夹名称不能包含下列字符：/ \\ ? : < > * \" |</c>")
+          << static_cast<int>(bad);
+    }
   }
   EXPECT_TRUE(services.created.empty());
   // A refused group request shows nothing and keeps the dialog.

@@ -64,3 +64,21 @@ TEST(DiskList, OkTakesTheSelectedVolume) {
   EXPECT_EQ(dlg->GetResult(), IDCANCEL);
   EXPECT_EQ(dlg->GetSelectedPath(), L"/");
 }
+
+TEST(DiskList, ADoubleClickOnATileTakesItsVolume) {
+  dlgtest::UseDefaultSkin();
+  auto dlg = OpenPicker();
+  auto* list = dynamic_cast<CUIDiskList*>(dlg->GetControl(CDlgDiskList::kList));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 2);
+  list->SelectDrive(L"/media/data");  // the first click of the two
+  TNotifyUI msg;
+  msg.Type = NotifyItemActivate;
+  msg.pSender = list->GetItemAt(1);
+  ASSERT_NE(msg.pSender, nullptr);
+  ASSERT_NE(msg.pSender->GetParent(), nullptr);
+  dlg->Notify(msg);
+  EXPECT_TRUE(dlgtest::PumpUntilGone(dlg->GetHWND()));
+  EXPECT_EQ(dlg->GetResult(), IDOK);
+  EXPECT_EQ(dlg->GetSelectedPath(), L"/media/data");
+}

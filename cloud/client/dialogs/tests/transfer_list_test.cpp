@@ -116,15 +116,57 @@ TEST_F(TransferListTest, TheRunningListShowsTheEngineItemsInOrder) {
   EXPECT_TRUE(host.registered.empty());
 }
 
+TEST_F(TransferListTest, RecordsStillQueuedWhenTheListClosesAreReleasedOnce) {
+  Open();
+  Pump();
+  auto* progress = CTaskStatusProgressInfo::Create();
+  auto* error = CTaskStatusSyncErrorInfo::Create();
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 0, progress));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 6, error));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 6, error));
+  ASSERT_TRUE(PostTaskStatus(dlg->GetHWND(), 3, nullptr));
+  CDlgSyncDetail second(&host);
+  second.SetCloud(&engine);
+  ASSERT_TRUE(second.CreateWindowFor(nullptr));
+  HWND other = second.GetHWND();
+  ASSERT_TRUE(PostTaskStatus(other, 0, progress));  // another status window's message stays
+  EXPECT_EQ(progress->RefCount(), 3);
+  EXPECT_EQ(error->RefCount(), 3);
+  DestroyWindow(dlg->GetHWND());  // closed before its queue was read
+  EXPECT_EQ(progress->RefCount(), 2);
+  EXPECT_EQ(error->RefCount(), 1);
+  EXPECT_EQ(ReleaseQueuedTaskStatus(other), 1u);
+  EXPECT_EQ(progress->RefCount(), 1);
+  EXPECT_EQ(ReleaseQueuedTaskStatus(nullptr), 0u);
+  DestroyWindow(other);
+  progress->Release();
+  error->Release();
+}
+
+TEST_F(TransferListTest, TheCloseButtonEscAndEnterDestroyTheModelessList) {
+  for (int how = 0; how < 3; ++how) {
+    Open();
+    const HWND hwnd = dlg->GetHWND();
+    ASSERT_EQ(host.registered.size(), 1u) << how;
+    if (how == 0) dlgtest::Click(*dlg, CComSkinDialog::kFrameClose);
+    if (how == 1) SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (how == 2) SendMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(dlgtest::PumpUntilGone(hwnd)) << how;
+    EXPECT_TRUE(host.registered.empty()) << how;
+    dlg.reset();
+  }
+}
+
 TEST_F(TransferListTest, TabCaptionsMarkTheQueueCapOnly) {
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 0), L"正在传输的任务");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", -3), L"正在传输的任务");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 359), L"正在传输的任务(359)");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"正在传输的任务", 360), L"正在传输的任务(360+)");
   EXPECT_EQ(CDlgSyncDetail::TabCaption(L"已完成的任务", 361), L"已完成的任务(361)");
-  engine.lists[0].runningCount = 360;
+  engine.lists[0].runningCount = 360;  // counts beyond the items given: rows come from the items
   Open();
   EXPECT_EQ(TabText(CDlgSyncDetail::kTabRunning), L"正在传输的任务(360+)");
+  EXPECT_EQ(Running()->GetCount(), 6);
 }
 
 TEST_F(TransferListTest, APausedSyncKeepsTheLastRowsAndShowsOnlyThePauseButton) {

@@ -383,6 +383,7 @@ void CDlgSuspension::OnTimer(UINT_PTR id) {
 
 void CDlgSuspension::OnDestroy() {
   m_host.UnregisterStatusWindow(m_hWnd);
+  ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
   KillDialogTimer(kAutoHideTimer);
   if (m_bDropRegistered) {
     Revoke();

@@ -1609,6 +1609,7 @@ void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
   if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
   m_pHost->UnregisterStatusWindow(m_hWnd);
+  ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
   // The binding holds the sink under its lock: once unset no call is under way.
   if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
   m_pDiskCheckSink.reset();

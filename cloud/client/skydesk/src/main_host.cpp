@@ -113,8 +113,11 @@ MainUserInfo MainWindowHost::UserInfo() {
 }
 
 void MainWindowHost::ShowAbout(HWND owner) {
-  CAboutDlg about(owner, nullptr);
-  about.DoModal(owner);
+  // A request while the box is open (the tray menu, the extra functions) opens no second one.
+  if (CAboutDlg::ShowOne(owner, nullptr) == 0 && owner != nullptr) {
+    ShowWindow(owner, SW_SHOW);
+    SetForegroundWindow(owner);
+  }
 }
 
 void MainWindowHost::ActivateLoginWindow() {

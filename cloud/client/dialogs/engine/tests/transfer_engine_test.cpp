@@ -316,6 +316,55 @@ TEST(TransferListEngineStatus, MapsTheEngineDisplayStateToTheListStatusTypes) {
   EXPECT_EQ(TransferListEngine::SlashForm(L"/home/u/a\\b"), L"/home/u/a\\b");
 }
 
+// The engine's task-list results as the list takes them: unknown kinds bring nothing, and
+// no count makes it read past the engine's caps.
+TEST(TransferListEngineResults, TakeKnownKindsAndNoMoreThanTheCaps) {
+  constexpr int kCap = CDlgSyncDetail::kQueueCap;
+  std::vector<skyapi::FileItemRecord> items(3 * kCap);
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i] = skyapi::FileItemRecord{};
+    items[i].state = 3;
+    items[i].size = static_cast<int64_t>(i);
+    const std::wstring path = L"\\f" + std::to_wstring(i);
+    std::copy(path.begin(), path.end(), items[i].localPath);
+  }
+  const struct {
+    int32_t kind, count, figureA, figureB;
+    int listKind;
+    size_t rows;
+    int running, finished;
+  } cases[] = {
+      {0, 2, 2, 5, 0, 2, 2, 5},
+      {0, 3 * kCap + 40, 3 * kCap, 9, 0, 3 * kCap, 3 * kCap, 9},  // claims more than the queues hold
+      {1, kCap + 1, 7, kCap, 1, kCap, 7, kCap},
+      {1, 0, -4, -1, 1, 0, 0, 0},
+      {0, -5, 1, 1, 0, 0, 1, 1},
+      {7, 2, 2, 2, 7, 0, 0, 0},  // a kind the list does not know
+      {-1, 2, 2, 2, -1, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    skyapi::TaskListRecord record{};
+    record.items = items.data();
+    record.count = c.count;
+    record.kind = c.kind;
+    record.figureA = c.figureA;
+    record.figureB = c.figureB;
+    const TransferTaskList list = TransferListEngine::ListOf(record);
+    EXPECT_EQ(list.kind, c.listKind) << c.kind << " " << c.count;
+    ASSERT_EQ(list.items.size(), c.rows) << c.kind << " " << c.count;
+    EXPECT_EQ(list.runningCount, c.running) << c.kind << " " << c.count;
+    EXPECT_EQ(list.finishedCount, c.finished) << c.kind << " " << c.count;
+    if (!list.items.empty()) {
+      EXPECT_EQ(list.items.back().size, static_cast<int64_t>(c.rows - 1));
+      EXPECT_EQ(list.items.back().path, L"\\f" + std::to_wstring(c.rows - 1));
+    }
+  }
+  skyapi::TaskListRecord none{};
+  none.kind = 0;
+  none.count = 4;  // no array at all
+  EXPECT_TRUE(TransferListEngine::ListOf(none).items.empty());
+}
+
 }  // namespace
 
 namespace {

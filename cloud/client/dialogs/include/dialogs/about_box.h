@@ -20,6 +20,11 @@ class CAboutDlg : public CComSkinDialog {
 
   explicit CAboutDlg(HWND parent = nullptr, IAboutBoxWatcher* login = nullptr);
 
+  // The one about box of the program, run modally over the owner: 1 when it ran; 0, at
+  // once, when one is open already (a menu command that arrives while it runs), and the
+  // caller brings its own window forward. User-interface thread only.
+  static int ShowOne(HWND owner, IAboutBoxWatcher* login);
+
   // The file whose version the box shows (the program itself unless set).
   void SetVersionSource(const std::wstring& file) { m_sVersionFile = file; }
   const std::wstring& GetVersionText() const { return m_sVersion; }

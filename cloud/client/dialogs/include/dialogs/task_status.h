@@ -89,6 +89,12 @@ class CTaskStatusSyncErrorInfo : public CTaskStatusInfo {
 // is taken back at once, so a dead window leaks nothing.
 bool PostTaskStatus(HWND window, WPARAM kind, CTaskStatusInfo* record);
 
+// For a status window going away, once it is no longer registered for the broadcast:
+// takes the WM_TASK_STATUS messages still queued for it and releases their records (the
+// window system drops a destroyed window's posted messages without a look at them).
+// Answers how many were taken.
+size_t ReleaseQueuedTaskStatus(HWND window);
+
 // The receiving side of WM_TASK_STATUS: holds the record of one message for the
 // handler and releases it exactly once when it goes out of scope.
 class TaskStatusMessage {
