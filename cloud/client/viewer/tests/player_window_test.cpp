@@ -134,6 +134,8 @@ class TestPlayerWindow : public CDlgFFMpegPlayer {
     return true;
   }
   void ShowSubtitleError(const std::wstring& text) override { subtitleErrors.push_back(text); }
+  DWORD IdleMilliseconds() override { return idleMs; }
+  DWORD idleMs = 0;
   // Notes whether a position report, once handled, left the waiting tip hidden. The tip is
   // looked at right after each report: an audio clip follows its positions with stalls, and
   // a pump that handles both at once would only ever see the stall's tip.
@@ -236,6 +238,47 @@ TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenTh
   EXPECT_TRUE(IsWindowVisible(toolbar));
   SendMessageW(toolbar, WM_TIMER, CDlgPlayerToolbar::kHideTimer, 0);
   EXPECT_TRUE(IsWindowVisible(toolbar));
+}
+
+TEST_F(PlayerWindowTest, InFullScreenThePointerGoesAfterFiveIdleSecondsAndComesBackWhenItMoves) {
+  ::ShowWindow(window.GetHWND(), SW_SHOW);
+  RECT rc{};
+  GetClientRect(window.GetHWND(), &rc);
+  const auto heartbeat = [&](DWORD idle) {
+    window.idleMs = idle;
+    SendMessageW(window.GetHWND(), WM_TIMER, CDlgFFMpegPlayer::kHeartbeatTimer, 0);
+  };
+  const auto move = [&](int x, int y) { SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
+  heartbeat(60000);  // not in full screen: the pointer stays
+  EXPECT_FALSE(window.IsPointerHidden());
+  SendMessageW(window.GetHWND(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+  ASSERT_TRUE(window.IsFullScreen());
+  move(200, 200);
+  heartbeat(CDlgFFMpegPlayer::kHidePointerAfterMs);  // not longer than the limit yet
+  EXPECT_FALSE(window.IsPointerHidden());
+  heartbeat(CDlgFFMpegPlayer::kHidePointerAfterMs + 1);
+  ASSERT_TRUE(window.IsPointerHidden());
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  EXPECT_EQ(SendMessageW(window.GetHWND(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window.GetHWND()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            TRUE);
+  EXPECT_NE(GetCursor(), arrow);
+  // A jitter of a few pixels leaves it hidden; a real move brings it back.
+  const struct {
+    int x, y;
+    bool hidden;
+  } moves[] = {{205, 195, true}, {200, 200, true}, {200, 206, false}};
+  for (const auto& m : moves) {
+    move(m.x, m.y);
+    EXPECT_EQ(window.IsPointerHidden(), m.hidden) << m.x << "," << m.y;
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+  // Hidden again, leaving full screen brings it back.
+  heartbeat(60000);
+  ASSERT_TRUE(window.IsPointerHidden());
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_FALSE(window.IsPointerHidden());
 }
 
 TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood) {

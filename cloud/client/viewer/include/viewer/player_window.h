@@ -62,6 +62,11 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   CWndPlayerTip& TipWindow() { return m_tip; }
   CDlgPlayerToolbar& Toolbar() { return *m_toolbar; }
   bool IsFullScreen() const { return m_fullScreen; }
+  // In full screen the pointer goes after this long without input, and comes back when it
+  // moves more than kPointerSlack pixels.
+  static constexpr DWORD kHidePointerAfterMs = 5000;
+  static constexpr int kPointerSlack = 5;
+  bool IsPointerHidden() const { return m_pointerHidden; }
   bool HasEnded() const { return m_ended; }
   RECT VideoArea();
   // The picture's place: the largest rectangle of the video's aspect centred in the area.
@@ -72,6 +77,8 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   virtual bool StartCrashUploader(const std::wstring& program, const std::wstring& parameters);
   // The message box of a subtitle failure.
   virtual void ShowSubtitleError(const std::wstring& text);
+  // How long the user has given no input (GetLastInputInfo).
+  virtual DWORD IdleMilliseconds();
 
  private:
   void Layout();
@@ -87,6 +94,8 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   void OnMenuCommand(UINT id);
   bool OverVideo(POINT client);
   bool HandleKey(WPARAM key);
+  void HidePointer();
+  void ShowPointer();
 
   CFFPlayer& m_player;
   bool m_fullScreen = false;
@@ -104,6 +113,9 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   int m_replayTries = 0;
   bool m_replayEndSeen = false;  // the play a replay waits for has reported its end
   RECT m_savedRect{0, 0, 0, 0};
+  bool m_pointerHidden = false;
+  POINT m_lastPointer{-1, -1};
+  HCURSOR m_blankCursor = nullptr;  // made on first use
   // The last play request, played again by a replay or a quality switch.
   std::wstring m_fullAddress, m_smoothAddress;
 };
