@@ -8,6 +8,7 @@
 
 #include "dialogs/com_skin_dialog.h"
 #include "foundation/path_util.h"
+#include "foundation/ui_config.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -43,6 +44,18 @@ CDlgFFMpegPlayer::~CDlgFFMpegPlayer() {
 bool CDlgFFMpegPlayer::CreatePlayer(const RECT& rc) {
   return Create(GetParentWindow(), L"", WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME, 0, rc.left, rc.top,
                 rc.right - rc.left, rc.bottom - rc.top) != nullptr;
+}
+
+RECT CDlgFFMpegPlayer::StoredPlace(CUIConfig& config) {
+  const RECT stored = config.GetZaviDialogRect();
+  if (stored.left != 0 || stored.top != 0) return stored;
+  RECT main = config.GetMainDialogRect();
+  InflateRect(&main, 10, 10);
+  return main;
+}
+
+bool CDlgFFMpegPlayer::CreatePlayer() {
+  return CreatePlayer(m_uiConfig != nullptr ? StoredPlace(*m_uiConfig) : RECT{0, 0, 800, 560});
 }
 
 BOOL CDlgFFMpegPlayer::OnInitDialog() {
@@ -297,6 +310,14 @@ void CDlgFFMpegPlayer::ToggleFullScreen() {
   Layout();
 }
 
+// The place of the shown window, kept in the settings (the layer tells moves and sizes).
+void CDlgFFMpegPlayer::StorePlace() {
+  if (m_uiConfig == nullptr || !IsWindowVisible(m_hWnd) || m_fullScreen || IsIconic(m_hWnd)) return;
+  RECT place{0, 0, 0, 0};
+  GetWindowRect(m_hWnd, &place);
+  m_uiConfig->SetZaviDialogRect(place);
+}
+
 DWORD CDlgFFMpegPlayer::IdleMilliseconds() {
   LASTINPUTINFO last{};
   last.cbSize = sizeof(last);
@@ -490,6 +511,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SIZE: {
       const LRESULT r = CSkinDialog::HandleMessage(msg, wParam, lParam);
       Layout();
+      StorePlace();
       if (!m_ended) {
         m_video.SetSkipErase(true);
         SetTimer(m_hWnd, kSkipEraseTimer, 100, nullptr);
@@ -498,6 +520,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_MOVE:
       Layout();
+      StorePlace();
       break;
     case WM_KEYDOWN:
       if (IsWindowEnabled(m_hWnd) && HandleKey(wParam)) return 0;

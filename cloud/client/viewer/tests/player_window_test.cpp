@@ -3,6 +3,8 @@
 // a crash to the uploader.
 #include <gtest/gtest.h>
 
+#include "foundation/ui_config.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -279,6 +281,38 @@ TEST_F(PlayerWindowTest, InFullScreenThePointerGoesAfterFiveIdleSecondsAndComesB
   SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_FALSE(window.IsFullScreen());
   EXPECT_FALSE(window.IsPointerHidden());
+}
+
+TEST_F(PlayerWindowTest, TheWindowOpensWhereItWasLastOrOverTheMainWindowBeforeThat) {
+  CUIConfig config;
+  config.SetUser(L"li");
+  config.SetMainDialogRect(RECT{100, 80, 1100, 680});
+  const auto placeOf = [](HWND hwnd) {
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    return std::vector<LONG>{rc.left, rc.top, rc.right, rc.bottom};
+  };
+  {
+    TestPlayerWindow first{player};
+    first.SetUiConfig(&config);
+    ASSERT_TRUE(first.CreatePlayer());
+    EXPECT_EQ(placeOf(first.GetHWND()), (std::vector<LONG>{90, 70, 1110, 690}));  // never placed yet
+    ::ShowWindow(first.GetHWND(), SW_SHOW);
+    SetWindowPos(first.GetHWND(), nullptr, 300, 200, 700, 450, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Full screen is not a place to come back to.
+    SendMessageW(first.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(first.IsFullScreen());
+    const RECT kept = config.GetZaviDialogRect();
+    EXPECT_EQ((std::vector<LONG>{kept.left, kept.top, kept.right, kept.bottom}),
+              (std::vector<LONG>{300, 200, 1000, 650}));
+    SendMessageW(first.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+    DestroyWindow(first.GetHWND());
+  }
+  TestPlayerWindow second{player};
+  second.SetUiConfig(&config);
+  ASSERT_TRUE(second.CreatePlayer());
+  EXPECT_EQ(placeOf(second.GetHWND()), (std::vector<LONG>{300, 200, 1000, 650}));
+  DestroyWindow(second.GetHWND());
 }
 
 TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood) {

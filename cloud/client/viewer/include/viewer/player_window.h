@@ -16,6 +16,8 @@
 #include "viewer/player_overlays.h"
 #include "viewer/player_toolbar.h"
 
+class CUIConfig;
+
 class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
  public:
   enum : int { kTitle = 1000, kClose = 1001, kMaximize = 1002, kMinimize = 1003 };
@@ -53,6 +55,13 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
 
   // Creates the window hidden over that screen rectangle.
   bool CreatePlayer(const RECT& rc);
+  // The user's settings: the window opens where it was last ("ZaviDialog_*"), or, before it
+  // was ever placed, over the main window's place enlarged by 10 px on every side; it keeps
+  // its place there while shown (not in full screen nor minimised). Set before CreatePlayer.
+  void SetUiConfig(CUIConfig* config) { m_uiConfig = config; }
+  // Creates the window hidden at its stored place (800 x 560 at 0, 0 without settings).
+  bool CreatePlayer();
+  static RECT StoredPlace(CUIConfig& config);
   // Plays the full-quality stream, or the smooth one when the toolbar chose it and there is
   // one; shows the window.
   void Play(const std::wstring& fullAddress, const std::wstring& smoothAddress, const std::wstring& key);
@@ -94,6 +103,7 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   void OnMenuCommand(UINT id);
   bool OverVideo(POINT client);
   bool HandleKey(WPARAM key);
+  void StorePlace();
   void HidePointer();
   void ShowPointer();
 
@@ -116,6 +126,7 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   bool m_pointerHidden = false;
   POINT m_lastPointer{-1, -1};
   HCURSOR m_blankCursor = nullptr;  // made on first use
+  CUIConfig* m_uiConfig = nullptr;  // not owned
   // The last play request, played again by a replay or a quality switch.
   std::wstring m_fullAddress, m_smoothAddress;
 };
