@@ -13,6 +13,8 @@
 #include "binding/zeroze_impl.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
+#include "sharing/share_link_dialog.h"
+#include "sharing/sharing_engine.h"
 #include "dialogs/com_skin_dialog.h"
 #include "photo/picture_files.h"
 #include "ui/button.h"
@@ -20,6 +22,7 @@
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/message_box.h"
+#include "foundation/ui_config.h"
 #include "ui/skin_manager.h"
 #include "win/user.h"
 
@@ -617,11 +620,10 @@ void CDlgPictureView::UpdateButtons() {
   SetControlEnabled(kPrevious, m_nCurrent > 0);
   SetControlEnabled(kNext, m_nCurrent < static_cast<int>(m_pictures.size()) - 1);
   SetControlEnabled(kDelete, valid && CanDeleteCurrent());
-  // The full-size picture and downloads go through the engine binding; sharing waits for
-  // the share-link dialog of the file views, so its button stays disabled.
+  // The full-size picture, downloads and sharing go through the engine binding.
   SetControlEnabled(kViewFull, valid && CanViewFullPicture());
   SetControlEnabled(kDownload, valid && CanDownloadPicture());
-  SetControlEnabled(kShare, false);
+  SetControlEnabled(kShare, valid && CanSharePicture());
   if (m_pStrip != nullptr) {
     SetControlEnabled(kStripBack, m_pStrip->CanScroll(true));
     SetControlEnabled(kStripForward, m_pStrip->CanScroll(false));
@@ -704,6 +706,7 @@ void CDlgPictureView::OnClick(int id) {
       break;
     }
     case kViewFull: ViewFullPicture(); break;
+    case kShare: ShareCurrent(); break;
     case kClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
     case kStripBack:
     case kStripForward:
@@ -789,6 +792,26 @@ void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
   ShowPicture(m_nCurrent);
   UpdateButtons();
   if (m_pictures.empty() && m_hWnd != nullptr) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+bool CDlgPictureView::CanSharePicture() const {
+  if (m_binding == nullptr || !m_groupId.empty() || m_safeBox != 0) return false;
+  if (m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_pictures.size())) return false;
+  desk::FileItemRecord item;
+  skyapi::Zero(item);
+  return m_binding->GetFileInfo(m_pictures[static_cast<size_t>(m_nCurrent)], item);
+}
+
+void CDlgPictureView::ShareCurrent() {
+  const std::wstring path = CurrentPathCopy();
+  if (path.empty() || !CanSharePicture()) return;
+  RunShareDialog({path});
+}
+
+void CDlgPictureView::RunShareDialog(const std::vector<std::wstring>& paths) {
+  if (m_binding == nullptr) return;
+  skydesk::BindingSharingEngine engine(*m_binding);
+  RunShareLinkDialog(m_hWnd, engine, paths, m_uiConfig != nullptr ? m_uiConfig->GetUserFolder().GetString() : L"");
 }
 
 int CDlgPictureView::DeletePicture(const std::wstring& path, int) {

@@ -167,6 +167,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void EnableRotation(bool enable);
   void EnableDelete(bool enable);
   void ConfirmAndDelete(bool fromKeyboard, int option);
+  void ShareCurrent();
   int FindCurrentIndex();
   void CollectNeighbourhood(int index, std::vector<std::wstring>& paths) const;
   // The pictures RequestPreviews asks for: with onlyThis the one at the index (none outside
@@ -189,6 +190,10 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // binding, and for a download also the settings); derived viewers with other sources answer.
   virtual bool CanViewFullPicture() const { return m_binding != nullptr; }
   virtual bool CanDownloadPicture() const { return m_binding != nullptr && m_uiConfig != nullptr; }
+  // Whether the share button can work: a picture of the mirror that the engine knows.
+  virtual bool CanSharePicture() const;
+  // The share-link dialog over the pictures, modal over the viewer.
+  virtual void RunShareDialog(const std::vector<std::wstring>& paths);
   // Starts the download of a picture into a folder (empty: the cache of the mirror); 1 when
   // started.
   virtual int RequestPictureDownload(const std::wstring& path, const std::wstring& folder);
