@@ -177,7 +177,18 @@ BOOL CDlgPictureView::OnInitDialog() {
   ShowPicture(m_nCurrent);
   m_dialogOpen = true;
   SetTimer(m_hWnd, kLayoutReadyTimer, kLayoutReadyMs, nullptr);
+  SetTimer(m_hWnd, kInstallPromptTimer, kInstallPromptMs, nullptr);
   return TRUE;
+}
+
+namespace {
+std::mutex g_installPromptLock;
+CDlgPictureView::InstallPrompt g_installPrompt;
+}  // namespace
+
+void CDlgPictureView::SetInstallPrompt(InstallPrompt prompt) {
+  std::lock_guard<std::mutex> hold(g_installPromptLock);
+  g_installPrompt = std::move(prompt);
 }
 
 void CDlgPictureView::CreateFrameControls() {
@@ -891,6 +902,16 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kLoadTimeoutTimer) {
         KillTimer(m_hWnd, kLoadTimeoutTimer);
         OnPictureLoaded(0, 0);
+        return 0;
+      }
+      if (wParam == kInstallPromptTimer) {
+        KillTimer(m_hWnd, kInstallPromptTimer);
+        InstallPrompt prompt;
+        {
+          std::lock_guard<std::mutex> hold(g_installPromptLock);
+          prompt = g_installPrompt;
+        }
+        if (prompt) prompt(m_hWnd);
         return 0;
       }
       if (wParam == kLayoutReadyTimer) {

@@ -280,6 +280,21 @@ TEST_F(PictureViewTest, ClicksOnTheHalvesPageOnlyOnceTheLayoutIsReady) {
   EXPECT_EQ(v.GetHoverCursor(), 208);
 }
 
+TEST_F(PictureViewTest, TheInstallOfferIsAskedOnceASecondAfterOpeningWithTheViewerAsOwner) {
+  std::vector<HWND> asked;
+  CDlgPictureView::SetInstallPrompt([&](HWND viewer) { asked.push_back(viewer); });
+  const auto paths = Pictures(2);
+  TestViewer v;
+  const DWORD opened = GetTickCount();
+  OpenAt(v, paths, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
+  EXPECT_GE(GetTickCount() - opened, CDlgPictureView::kInstallPromptMs - 50);
+  EXPECT_EQ(asked, std::vector<HWND>{v.GetHWND()});
+  PumpFor(CDlgPictureView::kInstallPromptMs + 200);  // the timer went with its expiry
+  EXPECT_EQ(asked.size(), 1u);
+  CDlgPictureView::SetInstallPrompt(nullptr);
+}
+
 TEST_F(PictureViewTest, TheStripSelectsAndCountsThePictures) {
   const auto paths = Pictures(12);
   TestViewer v(true);

@@ -25,6 +25,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,12 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   int DoModal();
   // The top-level window titled "_PictureView_", or null.
   static HWND FindPictureViewWindow();
+  // The offer of the maker's picture program (the picture backup's prompt, which decides
+  // whether it is due): every viewer of the process asks it once, a second after opening,
+  // with itself as the owner. The application sets it; without one nothing is offered.
+  using InstallPrompt = std::function<void(HWND viewer)>;
+  static void SetInstallPrompt(InstallPrompt prompt);
+  static constexpr UINT kInstallPromptMs = 1000;
 
   // Own virtual operations, in this order.
   virtual void AttachPreviewSource();
