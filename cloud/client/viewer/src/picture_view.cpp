@@ -21,6 +21,7 @@
 #include "ui/image_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
+#include "ui/menu.h"
 #include "ui/message_box.h"
 #include "foundation/ui_config.h"
 #include "ui/skin_manager.h"
@@ -803,6 +804,32 @@ void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
   ShowPicture(m_nCurrent);
   UpdateButtons();
   if (m_pictures.empty() && m_hWnd != nullptr) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+CUIMenuButton* CDlgPictureView::GetDeleteMenu() {
+  if (auto* made = dynamic_cast<CUIMenuButton*>(GetControl(kDeleteMenu))) return made;
+  auto* menu = dynamic_cast<CUIMenuButton*>(AddMenuButton(kDeleteMenu, 0, 0, 0, 0));
+  if (menu == nullptr) return nullptr;
+  menu->SetItemHeight(62);
+  menu->SetSpanSize(0, 0, 0, 0);
+  menu->SetIconSize(16, 16);
+  struct Picture {
+    const wchar_t* file;
+    const wchar_t* property;
+    int frames;
+  };
+  static const Picture kPictures[] = {{L"pic_view\\bg_title.png", L"list_bg", 1},
+                                      {L"menu_separator.png", L"separator", 1},
+                                      {L"pic_view\\menu_item_bk.png", L"item_status", 2},
+                                      {L"checkbox.png", L"checkbox", 8}};
+  TUIImageInfo image;
+  for (const Picture& p : kPictures)
+    if (LoadSkinImage(p.file, image, p.frames)) menu->SetImageAttribute(p.property, image);
+  if (LoadSkinImage(L"bar\\path_ctrl_arrow.png", image, 1)) menu->SetArrowImage(image);
+  TUIFontInfo font;
+  if (GetSkinManager() != nullptr && GetSkinManager()->GetFont(L"pic_view_menu_normal", font))
+    menu->SetItemTextStyles(font, font, font, font);
+  return menu;
 }
 
 bool CDlgPictureView::CanSharePicture() const {

@@ -39,6 +39,7 @@
 #include "win/gdiplus.h"
 
 class CUIConfig;
+class CUIMenuButton;
 namespace desk {
 class ZErozeimpl;
 }
@@ -69,7 +70,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
     kPicture = 1000, kLoading = 1001, kTitle = 1002, kCounter = 1003, kNext = 1005, kPrevious = 1006,
     kDelete = 1007, kShare = 1008, kDownload = 1009, kViewFull = 1010, kTurnRight = 1011, kTurnLeft = 1012,
     kClose = 1013, kStripBack = 1014, kStripForward = 1015, kStrip = 1016, kCollapse = 1017, kExpand = 1018,
-    kStripBand = 1019, kStatusBand = 1020
+    kStripBand = 1019, kStatusBand = 1020, kDeleteMenu = 1021
   };
   // Timers.
   enum : UINT_PTR { kLoadTimeoutTimer = 1000, kLayoutReadyTimer = 1011, kInstallPromptTimer = 1013 };
@@ -175,6 +176,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void EnableDelete(bool enable);
   void ConfirmAndDelete(bool fromKeyboard, int option);
   void ShareCurrent();
+  // The menu button (control 1021) of the derived viewers' delete choices, made with the
+  // viewer's menu look on first use; null when it cannot be made.
+  CUIMenuButton* GetDeleteMenu();
   int FindCurrentIndex();
   void CollectNeighbourhood(int index, std::vector<std::wstring>& paths) const;
   // The pictures RequestPreviews asks for: with onlyThis the one at the index (none outside
