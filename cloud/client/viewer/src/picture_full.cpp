@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "binding/zeroze_impl.h"
+#include "com/oleauto.h"
+#include "groups/group_manager.h"
+#include "safebox/safebox_manager.h"
 #include "shell/shell_menus.h"
 #include "ui/animation.h"
 #include "viewer/download_loading.h"
@@ -13,6 +16,16 @@ namespace {
 
 constexpr uint32_t kStatusCode = 100;       // the engine's status report
 constexpr uint32_t kErrorReportKind = 7;    // a status record that reports an error
+
+// The text of a BSTR handed to the wait window, which then frees it.
+std::wstring TakeBstr(LPARAM value) {
+  BSTR text = reinterpret_cast<BSTR>(value);
+  std::wstring copy = text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+  SysFreeString(text);
+  return copy;
+}
+
+BSTR MakeBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 }  // namespace
 
@@ -25,22 +38,19 @@ void CDownloadLoadingWnd::End(int result) {
 
 LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_DOWNLOADLOADING_QUERY: {
-      const auto* path = reinterpret_cast<const std::wstring*>(wParam);
-      return path != nullptr && *path == m_path ? 1 : 0;
-    }
+    case WM_DOWNLOADLOADING_QUERY:
+      // Answered here and not passed on: the path is freed now.
+      return wParam != 0 && TakeBstr(static_cast<LPARAM>(wParam)) == m_path ? 1 : 0;
     case WM_DOWNLOADLOADING_PROGRESS:
       m_failure = static_cast<int>(wParam);
       m_errorCode = static_cast<int>(lParam);
       End(m_failure != 0 ? kFailed : kDownloaded);
       break;
-    case WM_DOWNLOADLOADING_DONE: {
-      std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
+    case WM_DOWNLOADLOADING_DONE:
       m_errorCode = static_cast<int>(wParam);
-      m_errorText = text ? *text : std::wstring();
+      m_errorText = TakeBstr(lParam);
       End(kFailed);
       break;
-    }
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) End(kCancelled);
       break;
@@ -92,11 +102,24 @@ void CDlgPictureView::ViewFullPicture() {
     const int result = WaitForFullPicture(errorCode, errorText);
     if (result != CDownloadLoadingWnd::kDownloaded) {
       if (result == CDownloadLoadingWnd::kFailed) {
-        std::wstring reason = errorText;
+        // The safe box's key has expired: the safe box asks for its password again, and the
+        // viewer of its pictures goes.
+        if (InSafeBoxMode() && errorCode == skydesk::SAFEBOX_ERR_KEY_INVALID) {
+          if (m_hWnd != nullptr) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+          return;
+        }
+        std::wstring reason = InGroupMode() ? m_groups->GetErrorText(errorCode) : errorText;
         if (reason.empty() && m_binding != nullptr) reason = m_binding->GetServerErrorText(errorCode);
         ShowPictureMessageBox(L"无法查看原图。\n\n<c #ff0000>" + reason + L"</c>", L"出错", {}, MB_ICONHAND);
       }
-      if (m_binding != nullptr) m_binding->CancelDownload(path, 0);
+      // The download that was started for the wait stops with it.
+      if (InGroupMode()) {
+        m_groups->CancelTransfers(m_groupId, 0);
+      } else if (InSafeBoxMode()) {
+        SafeBox().CancelTransfers(0);
+      } else if (m_binding != nullptr) {
+        m_binding->CancelDownload(path, 0);
+      }
       return;
     }
   }
@@ -107,10 +130,11 @@ int CDlgPictureView::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
   if (item.state != skyapi::kItemSynced && item.state != skyapi::kItemError && item.downloadDone == 0) return 0;
   HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
   if (wait == nullptr) return 0;
-  // The path stays the sender's: the query is sent, and a send that times out is dropped.
-  const std::wstring path(item.localPath);
+  // The window frees the path; a send that times out is still answered (and freed) later.
+  BSTR path = MakeBstr(std::wstring(item.localPath));
+  if (path == nullptr) return 0;
   DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(&path), 0, SMTO_NORMAL, 2000,
+  if (!SendMessageTimeoutW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(path), 0, SMTO_NORMAL, 2000,
                            &answer) ||
       answer != 1)
     return 0;
@@ -127,8 +151,8 @@ void CDlgPictureView::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord
   // about in its detail text, compared exactly (another download's error leaves it open).
   if (status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits) != CurrentPathCopy())
     return;
-  auto* text = new std::wstring(status.Text(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits));
+  BSTR text = MakeBstr(status.Text(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits));
   if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, status.U32(desk::SyncStatusRecord::kErrorCode),
                     reinterpret_cast<LPARAM>(text)))
-    delete text;
+    SysFreeString(text);
 }

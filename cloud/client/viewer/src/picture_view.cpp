@@ -13,13 +13,17 @@
 #include "binding/zeroze_impl.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
+#include "sharing/share_link_dialog.h"
+#include "sharing/sharing_engine.h"
 #include "dialogs/com_skin_dialog.h"
 #include "photo/picture_files.h"
 #include "ui/button.h"
 #include "ui/image_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
+#include "ui/menu.h"
 #include "ui/message_box.h"
+#include "foundation/ui_config.h"
 #include "ui/skin_manager.h"
 #include "win/user.h"
 
@@ -174,7 +178,18 @@ BOOL CDlgPictureView::OnInitDialog() {
   ShowPicture(m_nCurrent);
   m_dialogOpen = true;
   SetTimer(m_hWnd, kLayoutReadyTimer, kLayoutReadyMs, nullptr);
+  SetTimer(m_hWnd, kInstallPromptTimer, kInstallPromptMs, nullptr);
   return TRUE;
+}
+
+namespace {
+std::mutex g_installPromptLock;
+CDlgPictureView::InstallPrompt g_installPrompt;
+}  // namespace
+
+void CDlgPictureView::SetInstallPrompt(InstallPrompt prompt) {
+  std::lock_guard<std::mutex> hold(g_installPromptLock);
+  g_installPrompt = std::move(prompt);
 }
 
 void CDlgPictureView::CreateFrameControls() {
@@ -617,11 +632,10 @@ void CDlgPictureView::UpdateButtons() {
   SetControlEnabled(kPrevious, m_nCurrent > 0);
   SetControlEnabled(kNext, m_nCurrent < static_cast<int>(m_pictures.size()) - 1);
   SetControlEnabled(kDelete, valid && CanDeleteCurrent());
-  // The full-size picture and downloads go through the engine binding; sharing waits for
-  // the share-link dialog of the file views, so its button stays disabled.
+  // The full-size picture, downloads and sharing go through the engine binding.
   SetControlEnabled(kViewFull, valid && CanViewFullPicture());
   SetControlEnabled(kDownload, valid && CanDownloadPicture());
-  SetControlEnabled(kShare, false);
+  SetControlEnabled(kShare, valid && CanSharePicture());
   if (m_pStrip != nullptr) {
     SetControlEnabled(kStripBack, m_pStrip->CanScroll(true));
     SetControlEnabled(kStripForward, m_pStrip->CanScroll(false));
@@ -704,6 +718,7 @@ void CDlgPictureView::OnClick(int id) {
       break;
     }
     case kViewFull: ViewFullPicture(); break;
+    case kShare: ShareCurrent(); break;
     case kClose: PostMessageW(m_hWnd, WM_CLOSE, 0, 0); break;
     case kStripBack:
     case kStripForward:
@@ -791,6 +806,52 @@ void CDlgPictureView::ConfirmAndDelete(bool fromKeyboard, int option) {
   if (m_pictures.empty() && m_hWnd != nullptr) PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }
 
+CUIMenuButton* CDlgPictureView::GetDeleteMenu() {
+  if (auto* made = dynamic_cast<CUIMenuButton*>(GetControl(kDeleteMenu))) return made;
+  auto* menu = dynamic_cast<CUIMenuButton*>(AddMenuButton(kDeleteMenu, 0, 0, 0, 0));
+  if (menu == nullptr) return nullptr;
+  menu->SetItemHeight(62);
+  menu->SetSpanSize(0, 0, 0, 0);
+  menu->SetIconSize(16, 16);
+  struct Picture {
+    const wchar_t* file;
+    const wchar_t* property;
+    int frames;
+  };
+  static const Picture kPictures[] = {{L"pic_view\\bg_title.png", L"list_bg", 1},
+                                      {L"menu_separator.png", L"separator", 1},
+                                      {L"pic_view\\menu_item_bk.png", L"item_status", 2},
+                                      {L"checkbox.png", L"checkbox", 8}};
+  TUIImageInfo image;
+  for (const Picture& p : kPictures)
+    if (LoadSkinImage(p.file, image, p.frames)) menu->SetImageAttribute(p.property, image);
+  if (LoadSkinImage(L"bar\\path_ctrl_arrow.png", image, 1)) menu->SetArrowImage(image);
+  TUIFontInfo font;
+  if (GetSkinManager() != nullptr && GetSkinManager()->GetFont(L"pic_view_menu_normal", font))
+    menu->SetItemTextStyles(font, font, font, font);
+  return menu;
+}
+
+bool CDlgPictureView::CanSharePicture() const {
+  if (m_binding == nullptr || !m_groupId.empty() || m_safeBox != 0) return false;
+  if (m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_pictures.size())) return false;
+  desk::FileItemRecord item;
+  skyapi::Zero(item);
+  return m_binding->GetFileInfo(m_pictures[static_cast<size_t>(m_nCurrent)], item);
+}
+
+void CDlgPictureView::ShareCurrent() {
+  const std::wstring path = CurrentPathCopy();
+  if (path.empty() || !CanSharePicture()) return;
+  RunShareDialog({path});
+}
+
+void CDlgPictureView::RunShareDialog(const std::vector<std::wstring>& paths) {
+  if (m_binding == nullptr) return;
+  skydesk::BindingSharingEngine engine(*m_binding);
+  RunShareLinkDialog(m_hWnd, engine, paths, m_uiConfig != nullptr ? m_uiConfig->GetUserFolder().GetString() : L"");
+}
+
 int CDlgPictureView::DeletePicture(const std::wstring& path, int) {
   if (InGroupMode()) {
     std::wstring gid, remote;
@@ -868,6 +929,16 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kLoadTimeoutTimer) {
         KillTimer(m_hWnd, kLoadTimeoutTimer);
         OnPictureLoaded(0, 0);
+        return 0;
+      }
+      if (wParam == kInstallPromptTimer) {
+        KillTimer(m_hWnd, kInstallPromptTimer);
+        InstallPrompt prompt;
+        {
+          std::lock_guard<std::mutex> hold(g_installPromptLock);
+          prompt = g_installPrompt;
+        }
+        if (prompt) prompt(m_hWnd);
         return 0;
       }
       if (wParam == kLayoutReadyTimer) {

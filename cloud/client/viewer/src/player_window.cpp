@@ -2,10 +2,13 @@
 // reports, keys and mouse, full screen, the context menu, replays and crashes.
 #include "viewer/player_window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "dialogs/com_skin_dialog.h"
 #include "foundation/path_util.h"
+#include "foundation/ui_config.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -35,11 +38,24 @@ CDlgFFMpegPlayer::CDlgFFMpegPlayer(CFFPlayer& player, HWND parent)
 
 CDlgFFMpegPlayer::~CDlgFFMpegPlayer() {
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  if (m_blankCursor != nullptr) DestroyIcon(m_blankCursor);
 }
 
 bool CDlgFFMpegPlayer::CreatePlayer(const RECT& rc) {
   return Create(GetParentWindow(), L"", WS_POPUP | WS_CLIPCHILDREN | WS_THICKFRAME, 0, rc.left, rc.top,
                 rc.right - rc.left, rc.bottom - rc.top) != nullptr;
+}
+
+RECT CDlgFFMpegPlayer::StoredPlace(CUIConfig& config) {
+  const RECT stored = config.GetZaviDialogRect();
+  if (stored.left != 0 || stored.top != 0) return stored;
+  RECT main = config.GetMainDialogRect();
+  InflateRect(&main, 10, 10);
+  return main;
+}
+
+bool CDlgFFMpegPlayer::CreatePlayer() {
+  return CreatePlayer(m_uiConfig != nullptr ? StoredPlace(*m_uiConfig) : RECT{0, 0, 800, 560});
 }
 
 BOOL CDlgFFMpegPlayer::OnInitDialog() {
@@ -285,12 +301,52 @@ void CDlgFFMpegPlayer::ToggleFullScreen() {
     if (!m_onTop) SetTimer(m_hWnd, kTopMostTimer, 2000, nullptr);
   } else {
     m_fullScreen = false;
+    ShowPointer();
     m_toolbar->SetFullScreenMode(false);
     ::ShowWindow(m_toolbar->GetHWND(), SW_SHOWNOACTIVATE);
     SetWindowPos(m_hWnd, m_onTop ? HWND_TOPMOST : HWND_NOTOPMOST, m_savedRect.left, m_savedRect.top,
                  m_savedRect.right - m_savedRect.left, m_savedRect.bottom - m_savedRect.top, 0);
   }
   Layout();
+}
+
+// The place of the shown window, kept in the settings (the layer tells moves and sizes).
+void CDlgFFMpegPlayer::StorePlace() {
+  if (m_uiConfig == nullptr || !IsWindowVisible(m_hWnd) || m_fullScreen || IsIconic(m_hWnd)) return;
+  RECT place{0, 0, 0, 0};
+  GetWindowRect(m_hWnd, &place);
+  m_uiConfig->SetZaviDialogRect(place);
+}
+
+DWORD CDlgFFMpegPlayer::IdleMilliseconds() {
+  LASTINPUTINFO last{};
+  last.cbSize = sizeof(last);
+  return GetLastInputInfo(&last) ? GetTickCount() - last.dwTime : 0;
+}
+
+void CDlgFFMpegPlayer::HidePointer() {
+  if (m_blankCursor == nullptr) {
+    // A monochrome cursor that leaves the screen as it is: its AND half all ones, its XOR
+    // half all zeros (32 x 32, rows of four bytes).
+    BYTE bits[4 * 64];
+    std::fill(bits, bits + 4 * 32, BYTE{0xFF});
+    std::fill(bits + 4 * 32, bits + 4 * 64, BYTE{0});
+    HBITMAP mask = CreateBitmap(32, 64, 1, 1, bits);
+    ICONINFO info{};
+    info.fIcon = FALSE;
+    info.hbmMask = mask;
+    m_blankCursor = CreateIconIndirect(&info);
+    DeleteObject(mask);
+  }
+  if (m_blankCursor == nullptr) return;
+  m_pointerHidden = true;
+  SetCursor(m_blankCursor);
+}
+
+void CDlgFFMpegPlayer::ShowPointer() {
+  if (!m_pointerHidden) return;
+  m_pointerHidden = false;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void CDlgFFMpegPlayer::ShowContextMenu() {
@@ -425,6 +481,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_TIMER:
       switch (wParam) {
         case kHeartbeatTimer:
+          if (m_fullScreen && !m_pointerHidden && IdleMilliseconds() > kHidePointerAfterMs) HidePointer();
           if (m_player.GetPaused() == 1) m_player.SendWindowSize();
           m_player.Heartbeat();
           return 0;
@@ -454,6 +511,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SIZE: {
       const LRESULT r = CSkinDialog::HandleMessage(msg, wParam, lParam);
       Layout();
+      StorePlace();
       if (!m_ended) {
         m_video.SetSkipErase(true);
         SetTimer(m_hWnd, kSkipEraseTimer, 100, nullptr);
@@ -462,13 +520,21 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_MOVE:
       Layout();
+      StorePlace();
       break;
     case WM_KEYDOWN:
       if (IsWindowEnabled(m_hWnd) && HandleKey(wParam)) return 0;
       break;
+    case WM_SETCURSOR:
+      if (m_pointerHidden && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(m_blankCursor);
+        return TRUE;
+      }
+      break;
     case WM_LBUTTONDBLCLK: {
       const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       if (OverVideo(pt)) {
+        ShowPointer();
         KillTimer(m_hWnd, kClickTimer);
         ToggleFullScreen();
         return 0;
@@ -484,13 +550,21 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_RBUTTONUP: {
       const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      if (OverVideo(pt)) PostMessageW(m_hWnd, WM_PLAYER_CONTEXT_MENU, 0, 0);
+      if (OverVideo(pt)) {
+        ShowPointer();
+        PostMessageW(m_hWnd, WM_PLAYER_CONTEXT_MENU, 0, 0);
+      }
       break;
     }
     case WM_MOUSEMOVE: {
+      const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      // A hidden pointer comes back when it really moves (not at a jitter of a few pixels).
+      if (m_pointerHidden &&
+          (std::abs(pt.x - m_lastPointer.x) > kPointerSlack || std::abs(pt.y - m_lastPointer.y) > kPointerSlack))
+        ShowPointer();
+      m_lastPointer = pt;
       // Full screen: the pointer at the bottom band brings the hidden toolbar in.
       if (!m_fullScreen || m_toolbar->GetHWND() == nullptr || IsWindowVisible(m_toolbar->GetHWND())) break;
-      const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
       RECT client{0, 0, 0, 0};
       GetClientRect(m_hWnd, &client);
       if (pt.y < client.bottom - kMarginBottom - kToolbarHeight) break;

@@ -110,4 +110,30 @@ TEST(CollectionsList, TheOverviewGroupsByCategoryWithMoreTilesAndOneCategoryGoes
   EXPECT_TRUE(list.Shown(L"v0.mp4"));
 }
 
+// The empty state is the collections' own, not the albums' ("您的云相册里还没有照片"), and a
+// failed update says why; showing the empty view again while empty puts the text back.
+TEST(CollectionsList, EmptyAndFailedStatesShowTheCollectionsTexts) {
+  TestCollections list;
+  const auto texts = [&] {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& [key, p] : list.Placeholders()) out.emplace_back(key, win::WideToUtf8(p.m_text));
+    return out;
+  };
+  using Texts = std::vector<std::pair<int, std::string>>;
+  list.SetListState(2, 31, L"空间不足");
+  EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderFailed, "更新列表失败：空间不足(31)"}}));
+  list.SetListState(1, 0, L"");
+  EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderEmpty, "您的云盘中没有浏览器收藏。"}}));
+  list.SetPlaceholderText(CAllCollectionsListCtrl::kPlaceholderEmpty, L"");
+  list.ShowEmptyText(1, L"您的云盘中没有浏览器收藏。", FALSE);
+  EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderEmpty, "您的云盘中没有浏览器收藏。"}}));
+  // With rows the state is left alone.
+  list.Add(L"p0.jpg", At(2024, 5, 1, 9));
+  list.SetPlaceholderText(CAllCollectionsListCtrl::kPlaceholderEmpty, L"");
+  list.ShowEmptyText(1, L"", FALSE);
+  EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderEmpty, ""}}));
+  list.SetListState(0, 0, L"");
+  EXPECT_TRUE(texts().empty());
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
+#include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "viewer_test_support.h"
 #include "win/text.h"
@@ -46,15 +48,43 @@ class RecordingGroupEngine : public skydesk::IGroupEngineBinding {
   std::wstring root_;
 };
 
-// Answers its boxes itself (they would wait for a person).
+// Answers its boxes itself (they would wait for a person). While the full-size wait runs, a
+// timer of the viewer's window runs `during` (the managers' reports arrive on that thread),
+// and a wait still open after 5 s is cancelled, so that a report that is not heard fails the
+// test instead of hanging it.
 class GroupViewer : public CDlgPictureView {
  public:
+  static constexpr UINT_PTR kReportTimer = 4701, kGiveUpTimer = 4702;
+
   int ShowPictureMessageBox(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&,
                             int) override {
     boxes.push_back(text);
     return IDOK;
   }
+  int WaitForFullPicture(int& errorCode, std::wstring& errorText) override {
+    SetTimer(GetHWND(), kReportTimer, 10, nullptr);
+    SetTimer(GetHWND(), kGiveUpTimer, 5000, nullptr);
+    const int result = CDlgPictureView::WaitForFullPicture(errorCode, errorText);
+    if (IsWindow(GetHWND())) KillTimer(GetHWND(), kGiveUpTimer);
+    results.push_back(result);
+    return result;
+  }
+  void OpenFullPicture(const std::wstring& path) override { opened.push_back(path); }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_TIMER && (wParam == kReportTimer || wParam == kGiveUpTimer)) {
+      KillTimer(GetHWND(), wParam);
+      if (wParam == kReportTimer && during) during();
+      if (wParam == kGiveUpTimer)
+        if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) SendMessageW(wait, WM_KEYDOWN, VK_ESCAPE, 0);
+      return 0;
+    }
+    return CDlgPictureView::HandleMessage(msg, wParam, lParam);
+  }
+
   std::vector<std::wstring> boxes;
+  std::vector<std::wstring> opened;
+  std::vector<int> results;
+  std::function<void()> during;
 };
 
 // Opens the viewer on the first of the pictures: no share button, and the manager was asked
@@ -139,6 +169,47 @@ TEST(PictureViewGroupMode, PreviewsAndDownloadsGoThroughTheGroupManagerWithoutAS
   EXPECT_EQ(set[0].path, L"/pics/p1.jpg");
 
   EXPECT_EQ(DeleteFailure(viewer), "删除图片失败，您无权删除该图片。");
+
+  // The full-size picture: the group manager's report of the waited picture ends the wait,
+  // done (the picture opens) or failed (the group's text for the code is shown).
+  const struct {
+    int errorCategory, errorCode, result;
+  } ends[] = {{0, 0, CDownloadLoadingWnd::kDownloaded}, {1, 1001, CDownloadLoadingWnd::kFailed}};
+  for (const auto& end : ends) {
+    viewer.during = [&] {
+      groups.OnGroupTransferEvent(skydesk::GroupTransferEvent{.remotePath = L"/pics/p1.jpg", .gid = L"g1", .percent = 100,
+                                                             .done = 1, .errorCategory = end.errorCategory,
+                                                             .errorCode = end.errorCode});
+    };
+    viewer.boxes.clear();
+    viewer.opened.clear();
+    viewer.results.clear();
+    viewer.ViewFullPicture();
+    ASSERT_EQ(viewer.results.size(), 1u);
+    EXPECT_EQ(viewer.results[0], end.result);
+    if (end.result == CDownloadLoadingWnd::kDownloaded) {
+      EXPECT_EQ(viewer.opened, std::vector<std::wstring>{paths[1]});
+      EXPECT_TRUE(viewer.boxes.empty());
+    } else {
+      EXPECT_TRUE(viewer.opened.empty());
+      ASSERT_FALSE(groups.GetErrorText(1001).empty());
+      EXPECT_EQ(viewer.boxes, std::vector<std::wstring>{L"无法查看原图。\n\n<c #ff0000>" + groups.GetErrorText(1001) +
+                                                        L"</c>"});
+    }
+  }
+  // A report of another group picture leaves the wait to the user, who cancels it.
+  viewer.during = [&] {
+    groups.OnGroupTransferEvent(skydesk::GroupTransferEvent{.remotePath = L"/pics/p2.jpg", .gid = L"g1", .done = 1});
+    if (HWND wait = FindWindowW(kDownloadLoadingClass, nullptr)) SendMessageW(wait, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  viewer.boxes.clear();
+  viewer.opened.clear();
+  viewer.results.clear();
+  viewer.ViewFullPicture();
+  EXPECT_EQ(viewer.results, std::vector<int>{CDownloadLoadingWnd::kCancelled});
+  EXPECT_TRUE(viewer.opened.empty());
+  EXPECT_TRUE(viewer.boxes.empty());
+
   DestroyWindow(viewer.GetHWND());
   groups.ClearOwner();
   fs::remove_all(dir);
@@ -216,7 +287,19 @@ TEST(PictureViewSafeBoxMode, TheViewerListensToTheSafeBoxAndAsksItForPreviewsAnd
   EXPECT_EQ(set[0].path, L"/pics/s0.jpg");
 
   EXPECT_EQ(DeleteFailure(viewer), "删除图片失败。");
-  DestroyWindow(viewer.GetHWND());
+
+  // The full-size picture fails because the safe box's key has expired: the viewer closes
+  // without a message.
+  viewer.during = [&] {
+    safeBox.OnTransferEvent(skydesk::SafeBoxTransferEvent{.remotePath = L"/pics/s0.jpg", .nid = L"20", .done = 1,
+                                                         .errorCategory = 1,
+                                                         .errorCode = skydesk::SAFEBOX_ERR_KEY_INVALID});
+  };
+  viewer.ViewFullPicture();
+  EXPECT_EQ(viewer.results, std::vector<int>{CDownloadLoadingWnd::kFailed});
+  EXPECT_TRUE(viewer.boxes.empty());
+  EXPECT_TRUE(viewer.opened.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(viewer.GetHWND()); }));
   EXPECT_FALSE(safeBox.NotifyWindows(WM_SAFEBOX_PREVIEWS_READY, 0, 0));  // it left with its window
   fs::remove_all(dir);
 }

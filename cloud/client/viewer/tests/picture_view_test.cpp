@@ -14,6 +14,7 @@
 #include "ui/skin_manager.h"
 #include "viewer_test_support.h"
 #include "viewer/download_loading.h"
+#include "ui/menu.h"
 #include "viewer/picture_view.h"
 #include "win/time.h"
 #include "win/user.h"
@@ -56,6 +57,7 @@ class TestViewer : public CDlgPictureView {
   void Fire(UINT_PTR timer) { SendMessageW(m_hWnd, WM_TIMER, timer, 0); }
   bool ShowsPicture() const { return GetShownBitmap() != nullptr; }
   using CDlgPictureView::CollectNeighbourhood;
+  using CDlgPictureView::GetDeleteMenu;
 
   int answer = IDOK;
   bool deleteWorks = true;
@@ -278,6 +280,35 @@ TEST_F(PictureViewTest, ClicksOnTheHalvesPageOnlyOnceTheLayoutIsReady) {
   EXPECT_EQ(v.GetHoverCursor(), 209);
   SendMessageW(v.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(inLeft.x, inLeft.y));
   EXPECT_EQ(v.GetHoverCursor(), 208);
+}
+
+TEST_F(PictureViewTest, TheInstallOfferIsAskedOnceASecondAfterOpeningWithTheViewerAsOwner) {
+  std::vector<HWND> asked;
+  CDlgPictureView::SetInstallPrompt([&](HWND viewer) { asked.push_back(viewer); });
+  const auto paths = Pictures(2);
+  TestViewer v;
+  const DWORD opened = GetTickCount();
+  OpenAt(v, paths, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !asked.empty(); }));
+  EXPECT_GE(GetTickCount() - opened, CDlgPictureView::kInstallPromptMs - 50);
+  EXPECT_EQ(asked, std::vector<HWND>{v.GetHWND()});
+  PumpFor(CDlgPictureView::kInstallPromptMs + 200);  // the timer went with its expiry
+  EXPECT_EQ(asked.size(), 1u);
+  CDlgPictureView::SetInstallPrompt(nullptr);
+}
+
+TEST_F(PictureViewTest, TheDeleteMenuOfDerivedViewersIsMadeOnceWithTheViewersMenuLook) {
+  const auto paths = Pictures(1);
+  TestViewer v;
+  OpenAt(v, paths, 0);
+  EXPECT_EQ(v.GetControl(CDlgPictureView::kDeleteMenu), nullptr);  // not before it is asked for
+  CUIMenuButton* menu = v.GetDeleteMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(v.GetControl(CDlgPictureView::kDeleteMenu), menu);
+  EXPECT_EQ(v.GetDeleteMenu(), menu);
+  EXPECT_EQ(menu->GetItemHeight(), 62);
+  ASSERT_NE(menu->AddMenuItem(1, L"删除"), nullptr);
+  EXPECT_EQ(menu->LevelItems(-1).size(), 1u);
 }
 
 TEST_F(PictureViewTest, TheStripSelectsAndCountsThePictures) {

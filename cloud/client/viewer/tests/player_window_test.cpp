@@ -3,6 +3,8 @@
 // a crash to the uploader.
 #include <gtest/gtest.h>
 
+#include "foundation/ui_config.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -134,6 +136,8 @@ class TestPlayerWindow : public CDlgFFMpegPlayer {
     return true;
   }
   void ShowSubtitleError(const std::wstring& text) override { subtitleErrors.push_back(text); }
+  DWORD IdleMilliseconds() override { return idleMs; }
+  DWORD idleMs = 0;
   // Notes whether a position report, once handled, left the waiting tip hidden. The tip is
   // looked at right after each report: an audio clip follows its positions with stalls, and
   // a pump that handles both at once would only ever see the stall's tip.
@@ -236,6 +240,79 @@ TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenTh
   EXPECT_TRUE(IsWindowVisible(toolbar));
   SendMessageW(toolbar, WM_TIMER, CDlgPlayerToolbar::kHideTimer, 0);
   EXPECT_TRUE(IsWindowVisible(toolbar));
+}
+
+TEST_F(PlayerWindowTest, InFullScreenThePointerGoesAfterFiveIdleSecondsAndComesBackWhenItMoves) {
+  ::ShowWindow(window.GetHWND(), SW_SHOW);
+  RECT rc{};
+  GetClientRect(window.GetHWND(), &rc);
+  const auto heartbeat = [&](DWORD idle) {
+    window.idleMs = idle;
+    SendMessageW(window.GetHWND(), WM_TIMER, CDlgFFMpegPlayer::kHeartbeatTimer, 0);
+  };
+  const auto move = [&](int x, int y) { SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); };
+  heartbeat(60000);  // not in full screen: the pointer stays
+  EXPECT_FALSE(window.IsPointerHidden());
+  SendMessageW(window.GetHWND(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(rc.right / 2, rc.bottom / 2));
+  ASSERT_TRUE(window.IsFullScreen());
+  move(200, 200);
+  heartbeat(CDlgFFMpegPlayer::kHidePointerAfterMs);  // not longer than the limit yet
+  EXPECT_FALSE(window.IsPointerHidden());
+  heartbeat(CDlgFFMpegPlayer::kHidePointerAfterMs + 1);
+  ASSERT_TRUE(window.IsPointerHidden());
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  EXPECT_EQ(SendMessageW(window.GetHWND(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window.GetHWND()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            TRUE);
+  EXPECT_NE(GetCursor(), arrow);
+  // A jitter of a few pixels leaves it hidden; a real move brings it back.
+  const struct {
+    int x, y;
+    bool hidden;
+  } moves[] = {{205, 195, true}, {200, 200, true}, {200, 206, false}};
+  for (const auto& m : moves) {
+    move(m.x, m.y);
+    EXPECT_EQ(window.IsPointerHidden(), m.hidden) << m.x << "," << m.y;
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+  // Hidden again, leaving full screen brings it back.
+  heartbeat(60000);
+  ASSERT_TRUE(window.IsPointerHidden());
+  SendMessageW(window.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_FALSE(window.IsPointerHidden());
+}
+
+TEST_F(PlayerWindowTest, TheWindowOpensWhereItWasLastOrOverTheMainWindowBeforeThat) {
+  CUIConfig config;
+  config.SetUser(L"li");
+  config.SetMainDialogRect(RECT{100, 80, 1100, 680});
+  const auto placeOf = [](HWND hwnd) {
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    return std::vector<LONG>{rc.left, rc.top, rc.right, rc.bottom};
+  };
+  {
+    TestPlayerWindow first{player};
+    first.SetUiConfig(&config);
+    ASSERT_TRUE(first.CreatePlayer());
+    EXPECT_EQ(placeOf(first.GetHWND()), (std::vector<LONG>{90, 70, 1110, 690}));  // never placed yet
+    ::ShowWindow(first.GetHWND(), SW_SHOW);
+    SetWindowPos(first.GetHWND(), nullptr, 300, 200, 700, 450, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Full screen is not a place to come back to.
+    SendMessageW(first.GetHWND(), WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(first.IsFullScreen());
+    const RECT kept = config.GetZaviDialogRect();
+    EXPECT_EQ((std::vector<LONG>{kept.left, kept.top, kept.right, kept.bottom}),
+              (std::vector<LONG>{300, 200, 1000, 650}));
+    SendMessageW(first.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
+    DestroyWindow(first.GetHWND());
+  }
+  TestPlayerWindow second{player};
+  second.SetUiConfig(&config);
+  ASSERT_TRUE(second.CreatePlayer());
+  EXPECT_EQ(placeOf(second.GetHWND()), (std::vector<LONG>{300, 200, 1000, 650}));
+  DestroyWindow(second.GetHWND());
 }
 
 TEST_F(PlayerWindowTest, AQualitySwitchPlaysTheOtherStreamFromWhereThePlayStood) {

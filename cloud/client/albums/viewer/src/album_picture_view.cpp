@@ -9,6 +9,7 @@
 #include "albums/photo_downloads.h"
 #include "albums/view_windows.h"
 #include "binding/zeroze_impl.h"
+#include "com/oleauto.h"
 #include "ui/menu.h"
 #include "viewer/download_loading.h"
 #include "win/user.h"
@@ -305,16 +306,16 @@ void CDlgPictureViewEx::OnPhotoDownloaded(const AblumNotifyRecord& r, const CStr
   if (r.id != m_albumId) return;
   HWND wait = FindWindowW(kDownloadLoadingClass, nullptr);
   if (wait == nullptr) return;
-  // The key stays the sender's: the query is sent.
-  const std::wstring key(nid.GetString());
-  if (SendMessageW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(&key), 0) != 1) return;
+  // The window frees the key and the error text (BSTRs, as the group and safe-box managers send).
+  if (SendMessageW(wait, WM_DOWNLOADLOADING_QUERY, reinterpret_cast<WPARAM>(SysAllocString(nid.GetString())), 0) != 1)
+    return;
   if (r.errorCode == 0) {
     PostMessageW(wait, WM_DOWNLOADLOADING_PROGRESS, 0, 0);
     return;
   }
-  auto* text = new std::wstring(r.errorText.GetString());
+  BSTR text = SysAllocString(r.errorText.GetString());
   if (!PostMessageW(wait, WM_DOWNLOADLOADING_DONE, static_cast<WPARAM>(r.errorCode), reinterpret_cast<LPARAM>(text)))
-    delete text;
+    SysFreeString(text);
 }
 
 // ---- the strip ----

@@ -39,6 +39,13 @@ class CAllCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   // by its key without the leading digit.
   void BuildGroups() override;
 
+  // The empty state: 1 the empty list (placeholder kPlaceholderEmpty, "您的云盘中没有浏览器
+  // 收藏。"), 2 a failed update (kPlaceholderFailed, "更新列表失败：%s(%d)"), else none.
+  static constexpr int kPlaceholderEmpty = 99987, kPlaceholderFailed = 99985;
+  void SetListState(int state, int code, const CString& text) override;
+  // Showing the empty view again while the list is empty puts the empty state's text back.
+  void ShowEmptyText(int mode, const CString& text, BOOL wake) override;
+
  private:
   bool PassesFilter(const CBaseListRow* row) const;
 

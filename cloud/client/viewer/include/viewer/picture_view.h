@@ -25,6 +25,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include "win/gdiplus.h"
 
 class CUIConfig;
+class CUIMenuButton;
 namespace desk {
 class ZErozeimpl;
 }
@@ -68,7 +70,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
     kPicture = 1000, kLoading = 1001, kTitle = 1002, kCounter = 1003, kNext = 1005, kPrevious = 1006,
     kDelete = 1007, kShare = 1008, kDownload = 1009, kViewFull = 1010, kTurnRight = 1011, kTurnLeft = 1012,
     kClose = 1013, kStripBack = 1014, kStripForward = 1015, kStrip = 1016, kCollapse = 1017, kExpand = 1018,
-    kStripBand = 1019, kStatusBand = 1020
+    kStripBand = 1019, kStatusBand = 1020, kDeleteMenu = 1021
   };
   // Timers.
   enum : UINT_PTR { kLoadTimeoutTimer = 1000, kLayoutReadyTimer = 1011, kInstallPromptTimer = 1013 };
@@ -127,6 +129,12 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   int DoModal();
   // The top-level window titled "_PictureView_", or null.
   static HWND FindPictureViewWindow();
+  // The offer of the maker's picture program (the picture backup's prompt, which decides
+  // whether it is due): every viewer of the process asks it once, a second after opening,
+  // with itself as the owner. The application sets it; without one nothing is offered.
+  using InstallPrompt = std::function<void(HWND viewer)>;
+  static void SetInstallPrompt(InstallPrompt prompt);
+  static constexpr UINT kInstallPromptMs = 1000;
 
   // Own virtual operations, in this order.
   virtual void AttachPreviewSource();
@@ -167,6 +175,10 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   void EnableRotation(bool enable);
   void EnableDelete(bool enable);
   void ConfirmAndDelete(bool fromKeyboard, int option);
+  void ShareCurrent();
+  // The menu button (control 1021) of the derived viewers' delete choices, made with the
+  // viewer's menu look on first use; null when it cannot be made.
+  CUIMenuButton* GetDeleteMenu();
   int FindCurrentIndex();
   void CollectNeighbourhood(int index, std::vector<std::wstring>& paths) const;
   // The pictures RequestPreviews asks for: with onlyThis the one at the index (none outside
@@ -189,6 +201,10 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // binding, and for a download also the settings); derived viewers with other sources answer.
   virtual bool CanViewFullPicture() const { return m_binding != nullptr; }
   virtual bool CanDownloadPicture() const { return m_binding != nullptr && m_uiConfig != nullptr; }
+  // Whether the share button can work: a picture of the mirror that the engine knows.
+  virtual bool CanSharePicture() const;
+  // The share-link dialog over the pictures, modal over the viewer.
+  virtual void RunShareDialog(const std::vector<std::wstring>& paths);
   // Starts the download of a picture into a folder (empty: the cache of the mirror); 1 when
   // started.
   virtual int RequestPictureDownload(const std::wstring& path, const std::wstring& folder);

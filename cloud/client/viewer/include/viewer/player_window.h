@@ -16,6 +16,8 @@
 #include "viewer/player_overlays.h"
 #include "viewer/player_toolbar.h"
 
+class CUIConfig;
+
 class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
  public:
   enum : int { kTitle = 1000, kClose = 1001, kMaximize = 1002, kMinimize = 1003 };
@@ -53,6 +55,13 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
 
   // Creates the window hidden over that screen rectangle.
   bool CreatePlayer(const RECT& rc);
+  // The user's settings: the window opens where it was last ("ZaviDialog_*"), or, before it
+  // was ever placed, over the main window's place enlarged by 10 px on every side; it keeps
+  // its place there while shown (not in full screen nor minimised). Set before CreatePlayer.
+  void SetUiConfig(CUIConfig* config) { m_uiConfig = config; }
+  // Creates the window hidden at its stored place (800 x 560 at 0, 0 without settings).
+  bool CreatePlayer();
+  static RECT StoredPlace(CUIConfig& config);
   // Plays the full-quality stream, or the smooth one when the toolbar chose it and there is
   // one; shows the window.
   void Play(const std::wstring& fullAddress, const std::wstring& smoothAddress, const std::wstring& key);
@@ -62,6 +71,11 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   CWndPlayerTip& TipWindow() { return m_tip; }
   CDlgPlayerToolbar& Toolbar() { return *m_toolbar; }
   bool IsFullScreen() const { return m_fullScreen; }
+  // In full screen the pointer goes after this long without input, and comes back when it
+  // moves more than kPointerSlack pixels.
+  static constexpr DWORD kHidePointerAfterMs = 5000;
+  static constexpr int kPointerSlack = 5;
+  bool IsPointerHidden() const { return m_pointerHidden; }
   bool HasEnded() const { return m_ended; }
   RECT VideoArea();
   // The picture's place: the largest rectangle of the video's aspect centred in the area.
@@ -72,6 +86,8 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   virtual bool StartCrashUploader(const std::wstring& program, const std::wstring& parameters);
   // The message box of a subtitle failure.
   virtual void ShowSubtitleError(const std::wstring& text);
+  // How long the user has given no input (GetLastInputInfo).
+  virtual DWORD IdleMilliseconds();
 
  private:
   void Layout();
@@ -87,6 +103,9 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   void OnMenuCommand(UINT id);
   bool OverVideo(POINT client);
   bool HandleKey(WPARAM key);
+  void StorePlace();
+  void HidePointer();
+  void ShowPointer();
 
   CFFPlayer& m_player;
   bool m_fullScreen = false;
@@ -104,6 +123,10 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   int m_replayTries = 0;
   bool m_replayEndSeen = false;  // the play a replay waits for has reported its end
   RECT m_savedRect{0, 0, 0, 0};
+  bool m_pointerHidden = false;
+  POINT m_lastPointer{-1, -1};
+  HCURSOR m_blankCursor = nullptr;  // made on first use
+  CUIConfig* m_uiConfig = nullptr;  // not owned
   // The last play request, played again by a replay or a quality switch.
   std::wstring m_fullAddress, m_smoothAddress;
 };

@@ -46,6 +46,8 @@ class AnsweringViewer : public CDlgPictureView {
     return IDOK;
   }
   std::vector<std::wstring> boxes;
+  void RunShareDialog(const std::vector<std::wstring>& paths) override { shared.push_back(paths); }
+  std::vector<std::vector<std::wstring>> shared;
 };
 
 TEST(ViewerOverSkyapi, ShowsTheEnginesPreviewsStepsAndDeletesOnTheStandIn) {
@@ -93,6 +95,14 @@ TEST(ViewerOverSkyapi, ShowsTheEnginesPreviewsStepsAndDeletesOnTheStandIn) {
   ASSERT_EQ(viewer.boxes.size(), 1u);
   EXPECT_EQ(viewer.GetPictureList().size(), 2u);
   EXPECT_EQ(viewer.GetCurrentPicture(), pictures[2]);
+  // The shown picture, known to the engine, is shared by the share-link dialog.
+  CUIControl* share = viewer.GetControl(CDlgPictureView::kShare);
+  ASSERT_NE(share, nullptr);
+  EXPECT_TRUE(share->IsEnabled());
+  TNotifyUI click;
+  click.pSender = share;
+  viewer.Notify(click);
+  EXPECT_EQ(viewer.shared, (std::vector<std::vector<std::wstring>>{{pictures[2]}}));
   cs::ApiClient other(server);
   ASSERT_TRUE(other.Login(account));
   EXPECT_TRUE(PumpUntil([&] {
