@@ -465,6 +465,10 @@ TEST_F(Menu, PerUserRegistrationComesFirstAndUnregistrationKeepsTheSharedKeys) {
   EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, user + L"skyshell.ShellContextMenu"));
   EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, user + L"Directory\\ShellEx\\ContextMenuHandlers"));
   EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, user + L"AppID"));
+
+  // The word is taken in any letter case.
+  ASSERT_EQ(RegSvr32("/s /n /i:USER " + module_), 0);
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, user + clsid, nullptr), L"Vexa云盘右键菜单");
 }
 
 }  // namespace

@@ -76,7 +76,18 @@ TEST_F(Overlays, UnregistrationRemovesTheProductsPlaceNotTheUsersPlacesBar) {
   };
   setPlace(L"place0", L"Desktop");
   setPlace(L"place4", shell::kPlacesBarProductPlace);
+  // The sync folder's namespace entries the engine made, beside another program's.
+  const std::wstring nameSpace = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\MyComputer\\NameSpace\\";
+  const std::wstring product = shell::kNamespaceClsid, other = L"{0A0A0A0A-1111-2222-3333-444444444444}";
+  for (const std::wstring& key : {L"CLSID\\" + product + L"\\DefaultIcon", L"CLSID\\" + other})
+    SHSetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, L"x", sizeof(L"x"));
+  for (const std::wstring& id : {product, other})
+    SHSetValueW(HKEY_CURRENT_USER, (nameSpace + id).c_str(), nullptr, REG_SZ, L"x", sizeof(L"x"));
   ASSERT_EQ(RegSvr32("/s /u " + BinDir() + kModule), 0);
+  EXPECT_FALSE(RegKeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + product)) << "with its subkeys";
+  EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, nameSpace + product));
+  EXPECT_TRUE(RegKeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + other));
+  EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, nameSpace + other));
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, shell::kPlacesBarKey, L"place4"), L"<none>");
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, shell::kPlacesBarKey, L"place0"), L"Desktop");
   EXPECT_TRUE(RegSubkeys(HKEY_LOCAL_MACHINE, shell::kOverlayKeyPath).empty());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -71,21 +72,30 @@ inline std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// Waits (up to ten seconds) until the stand-in skydesk has written its whole start record
-// into `log` (its last line "--"), woken by the changes in the log's folder; the log's text.
-inline std::string WaitForStartRecord(const std::string& log) {
+// Waits until `done` holds, at most `limit`, woken by the changes in `folder` (names made or
+// removed, files written); the last answer of `done`.
+inline bool WaitInFolder(const std::string& folder, const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   win::DirectoryChangePort port;
-  port.Watch(1, win::Utf8ToWide(std::filesystem::path(log).parent_path().string()), false,
-             FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  std::string text = ReadAll(log);
-  while (text.find("--\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  port.Watch(1, win::Utf8ToWide(folder), false,
+             FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                 FILE_NOTIFY_CHANGE_LAST_WRITE);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return done();
     win::DirectoryChangePacket packet;
-    port.Wait(packet, static_cast<DWORD>(std::max<long long>(1, left.count())));
-    text = ReadAll(log);
+    port.Wait(packet, static_cast<DWORD>(left.count()));
   }
-  return text;
+  return true;
+}
+
+// Waits (up to ten seconds) until the stand-in skydesk has written its whole start record
+// into `log` (its last line "--"); the log's text.
+inline std::string WaitForStartRecord(const std::string& log) {
+  WaitInFolder(std::filesystem::path(log).parent_path().string(),
+               [&] { return ReadAll(log).find("--\n") != std::string::npos; });
+  return ReadAll(log);
 }
 
 inline std::wstring RegString(HKEY root, const std::wstring& key, const wchar_t* value) {

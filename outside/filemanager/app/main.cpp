@@ -28,6 +28,7 @@
 #include "filemanager/explorer_window.h"
 #include "filemanager/folder_window.h"
 #include "filemanager/host.h"
+#include "win/remote.h"
 #include "win/text.h"
 
 namespace {
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  // As the desktop's file manager, every mode sees the user's other programs' windows: the
+  // modules hand their commands to the client's windows and find the cloud bar's.
+  win::StartMessageBus();
   int rc = 1;
   if (args[0] == L"--list" && args.size() == 2) {
     rc = List(args[1]);

@@ -1374,6 +1374,9 @@ int CTaveloApp::OnShowLoginWindow(int shareFlag) {
   flags_.fromShell = 1;
   flags_.shareFlag = shareFlag;
   if (HWND login = FindWindowW(kLoginWindowClass, nullptr)) SetForegroundWindow(login);
+  // Past the login (the menu started skydesk just as it signed in): the list is taken now,
+  // not at the engine's next finished run.
+  else if (sessionWindow_ != nullptr) PostMessageW(sessionWindow_, WM_RUN_INSTANCE_COMMANDS, 0, 0);
   return 0;
 }
 
