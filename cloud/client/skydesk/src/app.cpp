@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "device/ext_android.h"
+#include "foundation/file_util.h"
 #include "foundation/process_util.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_window.h"
@@ -282,6 +284,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
       return 0;
+    case WM_UPLOAD_DROPPED:
+      self->OnUploadDropped(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<wchar_t*>(lParam));
+      return 0;
     case WM_FORWARD_SYNC_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
@@ -362,6 +367,8 @@ int CTaveloApp::RunSession() {
   if (login_ == nullptr || !login_->IsLogined() || !IsSignaled(showMainEvent_)) return 0;
 
   StoreLoginAccount();
+  // The account's unfinished copies are kept in its own folder.
+  CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
   OpenMainWindow();
   cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
   cloudBar_->Create();
@@ -378,6 +385,11 @@ int CTaveloApp::RunSession() {
 }
 
 void CTaveloApp::EndSession() {
+  // The copy window and the session's temporary files go with the session.
+  if (copyProgress_ != nullptr && IsWindow(copyProgress_->GetHWND())) DestroyWindow(copyProgress_->GetHWND());
+  copyProgress_.reset();
+  DeleteAllTempFiles();
+  ClearWatchedDownloads();
   import_->End();
   pictures_->End();
   backup_->End();
@@ -401,9 +413,8 @@ void CTaveloApp::EndSession() {
 }
 
 void CTaveloApp::SwitchAccount() {
-  import_->End();
-  pictures_->End();
-  backup_->End();
+  CloseImportWindowsAndClearCaches();
+  CloseOtherWindows();
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
   // The next account's transfers do not power the computer off.
   SetPowerOffAfterTransfers(false);
@@ -442,6 +453,7 @@ void CTaveloApp::Quit() {
   quit_.store(1);
   SetPowerOffAfterTransfers(false);
   ClosePowerOffDialog();
+  CloseOtherWindows();
   SetEvent(sessionEndEvent_);
   PostQuitMessage(0);
 }
@@ -467,6 +479,7 @@ int CTaveloApp::RequestExit(HWND owner) {
   exitAsking_ = false;
   if (!go) return 0;
   WriteLog(L"app", L"exit asked by the user");
+  CloseImportWindowsAndClearCaches();
   Quit();
   return 1;
 }

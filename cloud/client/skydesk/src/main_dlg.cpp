@@ -1,6 +1,8 @@
 // skydesk's main window: frame, tabs, navigation tree, user panel, status bar, views.
 #include "skydesk/main_dlg.h"
 
+#include "skydesk/app_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -375,6 +377,8 @@ BOOL CTaveloDlg::OnInitDialog() {
     binding->SetDiskCheckSink(m_pDiskCheckSink.get());
   }
   if (m_bAutoUpdate) m_pUpdater->Start();
+  // Once shown with the engine idle: the copies a previous run left unfinished are offered.
+  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
   SetFrameRegion();
   return TRUE;
 }
@@ -610,7 +614,10 @@ class MainNetDiskHost : public INetDiskViewHost {
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
-  void OpenSyncedFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void OpenSyncedFile(const std::wstring& path) override {
+    if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
+    else binding_.DownloadFile(path, 0, L"");
+  }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override {
     dlg_.SetControlText(CTaveloDlg::kStatusText1, name.c_str());
     dlg_.SetControlText(CTaveloDlg::kStatusText2, detail.c_str());
@@ -908,6 +915,13 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     LockClient(false);
   } else if (id == kAutoLockTimer) {
     CheckIdleLock();
+  } else if (id == kStartupChecksTimer) {
+    ZErozeimpl* binding = m_pHost->Binding();
+    if (IsWindowVisible(m_hWnd) && binding != nullptr &&
+        binding->GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 5) {
+      KillDialogTimer(kStartupChecksTimer);
+      if (IAppFileServices* files = m_pHost->FileServices()) files->ResumePendingDownloads();
+    }
   } else if (id == kHotKeyConflictTimer) {
     KillDialogTimer(kHotKeyConflictTimer);
     m_pHost->ShowTrayBalloon(L"云盘锁定热键冲突：" + m_pHost->LockHotKeyName());
@@ -1230,15 +1244,23 @@ class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
   }
   // The net-disk view's folder question.
   std::wstring ChooseDownloadFolder(HWND owner) override { return folderQuestion_.ChooseDownloadFolder(owner); }
-  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring&, const std::wstring& folder) override {
+  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& loginRoot, const std::wstring& folder) override {
+    if (IAppFileServices* files = host_.FileServices()) {
+      files->CopyItemsToLocal(items, folder, loginRoot, 0, static_cast<int>(items.size()), nullptr);
+      return;
+    }
     std::vector<std::wstring> paths;
     for (const FileCopyItem& item : items) paths.push_back(item.path);
     if (!paths.empty()) binding_.DownloadItems(paths, 0, folder);
   }
+  // The application asks first; without it nothing is deleted unasked.
   void DeleteLocalItems(const std::vector<std::wstring>& paths) override {
-    for (const std::wstring& path : paths) binding_.RemoveItem(path, 0);
+    if (IAppFileServices* files = host_.FileServices()) files->DeleteLocalItems(paths, true, dlg_.GetHWND());
   }
-  void OpenFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void OpenFile(const std::wstring& path) override {
+    if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
+    else binding_.DownloadFile(path, 0, L"");
+  }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
   void ShowTip(const std::wstring& text, int) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   void WriteLog(const std::wstring& module, const std::wstring& line) override { host_.WriteLog(module, line); }
