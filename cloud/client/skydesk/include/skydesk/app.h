@@ -443,6 +443,22 @@ class CTaveloApp : public IBindingHost,
   // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window.
   void CloseOtherWindows();
 
+  // ---- the cache folder (app_cache_folder.cpp) ----
+  // Without trailing slashes ("/" stays).
+  static std::wstring NormaliseCachePath(const std::wstring& path);
+  // The user moves the client's cache folder: the drive picker (or the test's chooser),
+  // the questions, the engine's new root, then the account switch (the next sign-in fills
+  // the new mirror). Of the old mirror only the files the engine had synced are deleted,
+  // once the engine has stopped; anything else (local changes not uploaded yet, files the
+  // engine does not know) stays where it was. 1 unless the user was told it failed.
+  int ChangeCacheFolder(HWND owner);
+  // The folder the user picks (empty: cancelled); the drive picker's choice by default.
+  using CacheFolderChooser = std::function<std::wstring(HWND owner, const std::wstring& dataRoot)>;
+  void SetCacheFolderChooser(CacheFolderChooser choose) { cacheFolderChooser_ = std::move(choose); }
+  // What below a mirror folder the engine reports synced (what a cache change may delete),
+  // parents before their children; links are never listed.
+  std::vector<std::wstring> SyncedMirrorFiles(const std::wstring& root);
+
   // ---- IBindingHost ----
   bool IsLogined() override;
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
@@ -602,6 +618,7 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<CDlgCopyProgress> copyProgress_;
   ULONGLONG lastPlayRequest_ = 0;
   GroupUploadRunner groupUploadRunner_;
+  CacheFolderChooser cacheFolderChooser_;
 };
 
 }  // namespace desk
