@@ -227,8 +227,6 @@ TEST_F(AppTest, TheLogFilterWritesSelectedTagsAndMustOnlyWhileLoggingIsOn) {
   EXPECT_EQ(log.find("line five"), std::string::npos);
 }
 
-// A login manager that records what the application hands it.
-
 TEST_F(AppTest, TheNextStartSignsInByItselfWithTheProtectedCredential) {
   FakeLogin login;
   app->SetLoginManager(&login);
@@ -365,6 +363,22 @@ TEST_F(AppTest, ASecondStartHandsItsBackupCommandToTheRunningClient) {
   FieldText(running.Flags().instanceCommands.front().source, 2048, source);
   EXPECT_EQ(source, L"\\home\\u\\photos");
   EXPECT_EQ(second.SessionCount(), 0);
+}
+
+TEST_F(AppTest, AnAccountHandedOverOnTheCommandLineSignsInButItsCookieIsNeverLogged) {
+  app->Config().SetInt(L"WriteLog", 1);
+  app->Config().SetString(L"WriteLogKey", L"app, netdisk_ui");
+  FakeLogin login;
+  login.onWindow = [&] { SetEvent(app->LoginDoneEvent()); };
+  StartupEnvironment env;
+  env.mutexName = L"skydesk-test-" + std::to_wstring(getpid()) + L"-c";
+  env.dataFolder = temp.Path("cookie");
+  env.arguments = {L"/pid=desk", L"/username=u", L"/qid=5", L"/cookie=Q=SECRETQ;T=SECRETT;"};
+  EXPECT_EQ(app->InitInstance(env, &login), StartResult::kSessionsEnded);
+  EXPECT_EQ(login.autoCredential, L"Q=SECRETQ;T=SECRETT;");
+  const std::string log = ReadLog(env.dataFolder + L"/log.txt");
+  EXPECT_NE(log.find("Begin ExitInstance"), std::string::npos) << "the session's lines were written";
+  EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
 }
 
 TEST_F(AppTest, ClosingTheLoginEndsTheProgramAndEachAccountSwitchRunsAnotherSession) {
