@@ -406,6 +406,14 @@ void CTaveloApp::DeleteTempFile(const std::wstring& path) {
   if (!path.empty()) ShellDeleteFile(CString(path.c_str()), false);
 }
 
+bool CTaveloApp::TakeTempFile(const std::wstring& path) {
+  std::lock_guard<std::mutex> hold(tempLock_);
+  const auto it = std::find(tempFiles_.begin(), tempFiles_.end(), path);
+  if (it == tempFiles_.end()) return false;
+  tempFiles_.erase(it);
+  return true;
+}
+
 void CTaveloApp::DeleteAllTempFiles() {
   std::vector<std::wstring> files;
   {

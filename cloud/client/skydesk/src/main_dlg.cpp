@@ -618,6 +618,11 @@ class MainNetDiskHost : public INetDiskViewHost {
     if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
     else binding_.DownloadFile(path, 0, L"");
   }
+  // A source the application exported for a copy-in is deleted once copied.
+  bool TakeTemporaryExport(const std::wstring& source) override {
+    IAppFileServices* files = host_.FileServices();
+    return files != nullptr && files->TakeTempFile(source);
+  }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override {
     dlg_.SetControlText(CTaveloDlg::kStatusText1, name.c_str());
     dlg_.SetControlText(CTaveloDlg::kStatusText2, detail.c_str());

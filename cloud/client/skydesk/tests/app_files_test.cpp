@@ -224,6 +224,11 @@ TEST_F(AppFilesTest, OnlyAbsoluteTemporaryFilesAreKeptAndTheSessionEndDeletesThe
   app->AddTempFile(kept);
   app->AddTempFile(single);
   EXPECT_EQ(app->TempFiles().size(), 2u);
+  EXPECT_FALSE(app->TakeTempFile(temp.Path("tmp/other.txt")));
+  EXPECT_TRUE(app->TakeTempFile(single));
+  EXPECT_FALSE(app->TakeTempFile(single)) << "taken once";
+  EXPECT_TRUE(Exists(single)) << "the taker deletes it";
+  app->AddTempFile(single);
   app->DeleteTempFile(single);
   EXPECT_FALSE(Exists(single));
   EXPECT_EQ(app->TempFiles(), std::vector<std::wstring>{kept});

@@ -421,6 +421,7 @@ class CTaveloApp : public IBindingHost,
   void AddTempFile(const std::wstring& path);
   // Forgets the path and deletes the file (not to the trash).
   void DeleteTempFile(const std::wstring& path);
+  bool TakeTempFile(const std::wstring& path) override;
   void DeleteAllTempFiles();
   std::vector<std::wstring> TempFiles();
   // The system's temporary folder joined with the name's last part ("" for none or "..").

@@ -23,6 +23,9 @@ class IAppFileServices {
   virtual void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& target,
                                 const std::wstring& sourceFolder, uint64_t totalBytes, int itemCount, HWND owner) = 0;
   virtual void ResumePendingDownloads() = 0;
+  // True when the path was one of the session's temporary files, which it then no longer
+  // is (the caller deletes it).
+  virtual bool TakeTempFile(const std::wstring& path) = 0;
 };
 
 }  // namespace desk
