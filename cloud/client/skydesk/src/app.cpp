@@ -422,7 +422,7 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
-  config_.SetLastAccount(L"");
+  ClearLastLogin();
   relogin_.store(1);
   SetEvent(sessionEndEvent_);
 }
@@ -668,6 +668,15 @@ bool CTaveloApp::StartLogin(HWND parent) {
     }
   }
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
+}
+
+void CTaveloApp::ClearLastLogin() {
+  config_.SetLastAccount(L"");
+  config_.SetLastCookie();
+  config_.SetLastUserName(L"");
+  config_.SetLastNickName(L"");
+  config_.SetLastAvatarImgPath(L"");
+  config_.SetLastAccountType(0);
 }
 
 int CTaveloApp::StoreLoginAccount() {

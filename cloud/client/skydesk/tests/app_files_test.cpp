@@ -245,7 +245,7 @@ TEST_F(AppFilesTest, OnlyAbsoluteTemporaryFilesAreKeptAndTheSessionEndDeletesThe
   EXPECT_EQ(CTaveloApp::MakeTempPath(L""), L"");
 }
 
-TEST_F(AppFilesTest, LeavingClearsTheAccountCachesOnlyForALoginThatIsNotRemembered) {
+TEST_F(AppFilesTest, LeavingClearsTheAccountCachesOnlyForALoginThatIsNotRememberedAndTheSwitchForgetsTheLogin) {
   SignIn();
   const std::wstring cacheRoot = app->Config().GetCacheRootPath().GetString();
   const std::wstring userFolder = app->Config().GetUserFolder().GetString();
@@ -281,9 +281,18 @@ TEST_F(AppFilesTest, LeavingClearsTheAccountCachesOnlyForALoginThatIsNotRemember
   EXPECT_EQ(app->ClearCaches(), 2);
   EXPECT_TRUE(Exists(album));
   app->SetLocked(false);
+  app->Config().SetLastAccount(L"10001");
+  app->Config().SetLastUserName(L"bob");
+  app->Config().SetLastAvatarImgPath(L"/home/bob/a.png");
+  app->Config().SetLastAccountType(1);
   app->SwitchAccount();
   EXPECT_FALSE(Exists(album));
   EXPECT_FALSE(Exists(records));
+  // The switch forgets the last login as well.
+  EXPECT_TRUE(app->Config().GetLastAccount().IsEmpty());
+  EXPECT_TRUE(app->Config().GetLastUserName().IsEmpty());
+  EXPECT_TRUE(app->Config().GetLastAvatarImgPath().IsEmpty());
+  EXPECT_EQ(app->Config().GetLastAccountType(), 0);
 }
 
 TEST_F(AppFilesTest, TheDesktopLauncherIsMadeFoundAndDeletedOnlyWhenItStartsThisProgram) {

@@ -188,6 +188,9 @@ class CTaveloApp : public IBindingHost,
   // The login step of a session: remembered login, hand-overs, the login window.
   bool StartLogin(HWND parent);
   int StoreLoginAccount();
+  // Forgets the last login: empty "LastAccount", "LastCookie", "LastUserName",
+  // "LastNickName", "LastAvatarImgPath" and "LastAccountType" 0 (the account switch).
+  void ClearLastLogin();
   HANDLE LoginDoneEvent() const { return loginDoneEvent_; }
   HANDLE ShowMainEvent() const { return showMainEvent_; }
   HANDLE ShowMainCancelEvent() const { return showMainCancelEvent_; }
