@@ -1,8 +1,6 @@
 // skydesk's main window: frame, tabs, navigation tree, user panel, status bar, views.
 #include "skydesk/main_dlg.h"
 
-#include "skydesk/app_files.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -21,6 +19,7 @@
 #include "main_groups.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
@@ -34,6 +33,7 @@
 #include "safebox/safebox_manager.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox/safebox_engine_link.h"
+#include "skydesk/app_files.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/command_line.h"
 #include "groups/group_manager.h"
@@ -1738,6 +1738,16 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case netdisk::WM_UPDATE_TASK_BUTTON:
       OnUpdateTaskButton(wParam != 0);
       return 0;
+    case WM_DOWNLOAD_FINISHED: {
+      // The copy window's report is this window's to free; finished files are announced on
+      // the notice bar of the net-disk tab.
+      std::unique_ptr<DownloadFinishedInfo> info(reinterpret_cast<DownloadFinishedInfo*>(wParam));
+      if (info != nullptr && info->paths != nullptr && info->paths[0] != L'\0') {
+        m_bNoticePending = true;
+        if (m_nCurrentKey == kTabNetDisk) ShowNoticeBar(L"下载任务已经完成，您可以直接双击图标打开。");
+      }
+      return 0;
+    }
     case WM_SET_NOTICE_BAR: {
       auto* text = reinterpret_cast<wchar_t*>(lParam);
       m_bNoticePending = wParam != 0;

@@ -172,6 +172,14 @@ TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {
   EXPECT_EQ(engine.Last("DownloadFile")->b, target);
   EXPECT_TRUE(Exists(taskFile));
 
+  // The window's finished report is the main window's: the notice bar announces it.
+  auto* report = new DownloadFinishedInfo;
+  report->paths = new wchar_t[8]{L'/', L'a', L'.', L't', L'x', L't', 0};
+  report->itemCount = 1;
+  const HWND main = app->MainWindow()->GetHWND();
+  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
+  EXPECT_TRUE(PumpUntil([&] { return app->MainWindow()->GetControl(CTaveloDlg::kNoticeBar)->IsVisible(); }));
+
   // Nothing stored: nothing asked. The session's end closes the window.
   fs::remove(win::WideToUtf8(taskFile));
   app->ResumePendingDownloads();
