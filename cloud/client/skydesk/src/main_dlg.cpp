@@ -618,6 +618,13 @@ class MainNetDiskHost : public INetDiskViewHost {
     if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
     else binding_.DownloadFile(path, 0, L"");
   }
+  // Items dragged or pasted out of the list into a local folder: the application's copy
+  // window follows them (and keeps the task for a resume after a restart).
+  void StartCopyToFolder(CDlgNetDisk& view, std::vector<FileCopyItem> items, const std::wstring& folder) override {
+    if (IAppFileServices* files = host_.FileServices())
+      files->CopyItemsToLocal(items, folder, view.CurrentPath(), 0, static_cast<int>(items.size()), nullptr);
+    else INetDiskViewHost::StartCopyToFolder(view, std::move(items), folder);
+  }
   // A source the application exported for a copy-in is deleted once copied.
   bool TakeTemporaryExport(const std::wstring& source) override {
     IAppFileServices* files = host_.FileServices();
