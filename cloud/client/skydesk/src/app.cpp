@@ -386,8 +386,7 @@ int CTaveloApp::RunSession() {
 
 void CTaveloApp::EndSession() {
   // The copy window and the session's temporary files go with the session.
-  if (copyProgress_ != nullptr && IsWindow(copyProgress_->GetHWND())) DestroyWindow(copyProgress_->GetHWND());
-  copyProgress_.reset();
+  CloseCopyWindow();
   DeleteAllTempFiles();
   ClearWatchedDownloads();
   import_->End();

@@ -245,7 +245,8 @@ void CTaveloApp::RequestVideoPlayUrl(const std::wstring& path) {
   } else if (engine_.IsSafeBoxPath(path) != 0) {
     skydesk::CCloudSafeBoxMgr& box = skydesk::CCloudSafeBoxMgr::Instance();
     skydesk::CloudFileInfo record;
-    if (!box.GetCachedFileInfo(path, record)) return;
+    std::wstring remote;
+    if (!box.LocalToRemotePath(path, remote) || !box.GetCachedFileInfo(remote, record)) return;
     engine_.GetVideoPlayUrl(context, record.path, std::to_wstring(record.nid), record.hash, L"", box.GetSafeKey());
   } else {
     engine_.GetVideoPlayUrl(context, engine_.ToLocalPath(path), L"", L"", L"", L"");
@@ -282,8 +283,7 @@ void CTaveloApp::OpenCopyProgress(const std::vector<FileCopyItem>& items, const 
                                   const std::wstring& sourceFolder, uint64_t totalBytes, int itemCount, HWND owner,
                                   const std::wstring& taskFile) {
   // One copy at a time: a previous window (or a dead one) goes first.
-  if (copyProgress_ != nullptr && IsWindow(copyProgress_->GetHWND())) DestroyWindow(copyProgress_->GetHWND());
-  copyProgress_.reset();
+  CloseCopyWindow();
   CloseCopyProgress();
   if (items.empty() || target.empty()) return;
   if (copyHost_ == nullptr) copyHost_ = std::make_shared<CopyProgressHost>(*this);
@@ -308,9 +308,13 @@ int CTaveloApp::IsCopyProgressActive() {
   return copyProgress_ != nullptr && copyProgress_->GetHWND() != nullptr && IsWindow(copyProgress_->GetHWND()) ? 1 : 0;
 }
 
-void CTaveloApp::ResumePendingDownloads() {
+void CTaveloApp::CloseCopyWindow() {
   if (copyProgress_ != nullptr && IsWindow(copyProgress_->GetHWND())) DestroyWindow(copyProgress_->GetHWND());
   copyProgress_.reset();
+}
+
+void CTaveloApp::ResumePendingDownloads() {
+  CloseCopyWindow();
   CDownloadTaskStore& store = CDownloadTaskStore::Instance();
   if (store.GetFolder().IsEmpty()) return;
   std::vector<CString> names;
@@ -516,6 +520,9 @@ int CTaveloApp::ShowInComputer(bool show) {
 // ---- the other windows at exit ----
 
 void CTaveloApp::CloseOtherWindows() {
+  // The copy window goes without its cancel, which would forget the stored task: an
+  // unfinished copy is offered again at the next start.
+  CloseCopyWindow();
   WindowSearch search;
   search.process = GetCurrentProcessId();
   search.keep[0] = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;

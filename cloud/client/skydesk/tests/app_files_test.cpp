@@ -180,7 +180,15 @@ TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {
   ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
   EXPECT_TRUE(PumpUntil([&] { return app->MainWindow()->GetControl(CTaveloDlg::kNoticeBar)->IsVisible(); }));
 
-  // Nothing stored: nothing asked. The session's end closes the window.
+  // The account switch closes the other windows: the copy window goes, its task stays
+  // for the next start.
+  ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(FindWindowW(kCopyProgressClass, kCopyProgressTitle)) != FALSE; }));
+  app->CloseOtherWindows();
+  EXPECT_EQ(app->IsCopyProgressActive(), 0);
+  EXPECT_FALSE(CopyProgressExists());
+  EXPECT_TRUE(Exists(taskFile));
+
+  // Nothing stored: nothing asked.
   fs::remove(win::WideToUtf8(taskFile));
   app->ResumePendingDownloads();
   EXPECT_EQ(questions.size(), 2u);

@@ -444,7 +444,8 @@ class CTaveloApp : public IBindingHost,
   bool DeleteDesktopShortcutIfOurs();
   // The entry under "Computer" on (registered when missing) or off. 1.
   int ShowInComputer(bool show);
-  // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window.
+  // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window;
+  // the copy window is destroyed first, its task kept for the next start.
   void CloseOtherWindows();
 
   // ---- the cache folder (app_cache_folder.cpp) ----
@@ -613,6 +614,8 @@ class CTaveloApp : public IBindingHost,
   void OpenCopyProgress(const std::vector<FileCopyItem>& items, const std::wstring& target,
                         const std::wstring& sourceFolder, uint64_t totalBytes, int itemCount, HWND owner,
                         const std::wstring& taskFile);
+  // Destroys the copy window without cancelling its copy (its stored task stays).
+  void CloseCopyWindow();
   void RunGroupUpload(const std::vector<std::wstring>& paths, const std::wstring& target, bool safeBox);
   std::mutex watchedLock_;
   std::vector<std::wstring> watchedDownloads_;
