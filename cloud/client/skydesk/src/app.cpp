@@ -468,6 +468,11 @@ int CTaveloApp::RequestExit(HWND owner) {
   int go = 1;
   if (IsLocked()) {
     go = Ask(owner, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？", L"退出", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+  } else if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) && !IsWindowEnabled(mainWindow_->GetHWND())) {
+    // A modal dialog runs over the main window: ending now would pull the window from under
+    // its loop. The window comes up instead, with the dialog.
+    PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+    go = 0;
   } else if (engine_.IsUploading() || engine_.IsDownloading()) {
     // Traceless mode keeps no record of unfinished uploads: they are not resumed.
     const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();

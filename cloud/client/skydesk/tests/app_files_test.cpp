@@ -13,6 +13,7 @@
 #include "foundation/install_info.h"
 #include "netdisk/copy_progress.h"
 #include "skydesk/command_line.h"
+#include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "win/text.h"
 
@@ -309,6 +310,22 @@ TEST_F(AppFilesTest, LeavingClearsTheAccountCachesOnlyForALoginThatIsNotRemember
   EXPECT_TRUE(app->Config().GetLastUserName().IsEmpty());
   EXPECT_TRUE(app->Config().GetLastAvatarImgPath().IsEmpty());
   EXPECT_EQ(app->Config().GetLastAccountType(), 0);
+}
+
+TEST_F(AppFilesTest, AnExitWhileAModalDialogRunsOverTheMainWindowBringsTheWindowUpInstead) {
+  SignIn();
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  EnableWindow(main, FALSE);  // as a modal dialog over it does
+  EXPECT_EQ(app->RequestExit(nullptr), 0);
+  EXPECT_TRUE(questions.empty());
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, main, WM_SHOW_MAIN_WINDOW, WM_SHOW_MAIN_WINDOW, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EnableWindow(main, TRUE);
+  EXPECT_EQ(app->RequestExit(nullptr), 1);
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(AppFilesTest, TheDesktopLauncherIsMadeFoundAndDeletedOnlyWhenItStartsThisProgram) {
