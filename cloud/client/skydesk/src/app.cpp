@@ -9,7 +9,9 @@
 #include <filesystem>
 
 #include "device/ext_android.h"
+#include "foundation/file_util.h"
 #include "foundation/process_util.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
 #include "netdisk/file_operate_window.h"
@@ -282,6 +284,9 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SHOW_LOTTERY_STATE, 0, lParam);
       return 0;
+    case WM_UPLOAD_DROPPED:
+      self->OnUploadDropped(reinterpret_cast<wchar_t*>(wParam), reinterpret_cast<wchar_t*>(lParam));
+      return 0;
     case WM_FORWARD_SYNC_STATE:
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
@@ -362,6 +367,8 @@ int CTaveloApp::RunSession() {
   if (login_ == nullptr || !login_->IsLogined() || !IsSignaled(showMainEvent_)) return 0;
 
   StoreLoginAccount();
+  // The account's unfinished copies are kept in its own folder.
+  CDownloadTaskStore::Instance().SetFolder(config_.GetUserFolder());
   OpenMainWindow();
   cloudBar_ = std::make_unique<CZizudOduWnd>([this] { return login_ != nullptr ? login_->AccountId() : std::wstring(); });
   cloudBar_->Create();
@@ -378,6 +385,10 @@ int CTaveloApp::RunSession() {
 }
 
 void CTaveloApp::EndSession() {
+  // The copy window and the session's temporary files go with the session.
+  CloseCopyWindow();
+  DeleteAllTempFiles();
+  ClearWatchedDownloads();
   import_->End();
   pictures_->End();
   backup_->End();
@@ -401,9 +412,8 @@ void CTaveloApp::EndSession() {
 }
 
 void CTaveloApp::SwitchAccount() {
-  import_->End();
-  pictures_->End();
-  backup_->End();
+  CloseImportWindowsAndClearCaches();
+  CloseOtherWindows();
   skydesk::CCloudSafeBoxMgr::Instance().Reset();
   // The next account's transfers do not power the computer off.
   SetPowerOffAfterTransfers(false);
@@ -411,7 +421,7 @@ void CTaveloApp::SwitchAccount() {
   engine_.ClearUserData();
   engine_.Stop();
   if (login_ != nullptr) login_->Reset();
-  config_.SetLastAccount(L"");
+  ClearLastLogin();
   relogin_.store(1);
   SetEvent(sessionEndEvent_);
 }
@@ -442,6 +452,7 @@ void CTaveloApp::Quit() {
   quit_.store(1);
   SetPowerOffAfterTransfers(false);
   ClosePowerOffDialog();
+  CloseOtherWindows();
   SetEvent(sessionEndEvent_);
   PostQuitMessage(0);
 }
@@ -457,6 +468,11 @@ int CTaveloApp::RequestExit(HWND owner) {
   int go = 1;
   if (IsLocked()) {
     go = Ask(owner, L"Vexa云盘已经锁定，可能有文件在传输， 您确定要退出Vexa云盘吗？", L"退出", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+  } else if (mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) && !IsWindowEnabled(mainWindow_->GetHWND())) {
+    // A modal dialog runs over the main window: ending now would pull the window from under
+    // its loop. The window comes up instead, with the dialog.
+    PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
+    go = 0;
   } else if (engine_.IsUploading() || engine_.IsDownloading()) {
     // Traceless mode keeps no record of unfinished uploads: they are not resumed.
     const bool traceless = config_.GetClearCache() == 2 && engine_.IsUploading();
@@ -467,6 +483,7 @@ int CTaveloApp::RequestExit(HWND owner) {
   exitAsking_ = false;
   if (!go) return 0;
   WriteLog(L"app", L"exit asked by the user");
+  CloseImportWindowsAndClearCaches();
   Quit();
   return 1;
 }
@@ -655,6 +672,15 @@ bool CTaveloApp::StartLogin(HWND parent) {
     }
   }
   return login_->CreateLoginWindow(parent, loginInfo_.autoLogin != 0);
+}
+
+void CTaveloApp::ClearLastLogin() {
+  config_.SetLastAccount(L"");
+  config_.SetLastCookie();
+  config_.SetLastUserName(L"");
+  config_.SetLastNickName(L"");
+  config_.SetLastAvatarImgPath(L"");
+  config_.SetLastAccountType(0);
 }
 
 int CTaveloApp::StoreLoginAccount() {

@@ -50,6 +50,21 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
   const std::vector<std::wstring> sources = DroppedUploadPaths(data, paths);
   const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
   if (sources.empty() || target.empty()) return 0;
+  if (engine_.IsGroupPath(target) != 0 || engine_.IsSafeBoxPath(target) != 0) {
+    // A group or the safe box takes uploads through its own window, which runs from the
+    // session's loop rather than inside the drop.
+    std::wstring joined;
+    for (const std::wstring& source : sources) joined += (joined.empty() ? L"" : L"|") + source;
+    wchar_t* list = wcsdup(joined.c_str());
+    wchar_t* folder = wcsdup(target.c_str());
+    if (sessionWindow_ == nullptr ||
+        !PostMessageW(sessionWindow_, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(list), reinterpret_cast<LPARAM>(folder))) {
+      free(list);
+      free(folder);
+      return 0;
+    }
+    return 1;
+  }
   engine_.CopyFilesIn(sources, target, nullptr, window);
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "main_groups.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
+#include "netdisk/copy_progress.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
@@ -32,6 +33,7 @@
 #include "safebox/safebox_manager.h"
 #include "safebox/safebox_binding_host.h"
 #include "safebox/safebox_engine_link.h"
+#include "skydesk/app_files.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/command_line.h"
 #include "groups/group_manager.h"
@@ -375,6 +377,8 @@ BOOL CTaveloDlg::OnInitDialog() {
     binding->SetDiskCheckSink(m_pDiskCheckSink.get());
   }
   if (m_bAutoUpdate) m_pUpdater->Start();
+  // Once shown with the engine idle: the copies a previous run left unfinished are offered.
+  if (m_pHost->FileServices() != nullptr) SetDialogTimer(kStartupChecksTimer, 1000);
   SetFrameRegion();
   return TRUE;
 }
@@ -610,7 +614,22 @@ class MainNetDiskHost : public INetDiskViewHost {
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
-  void OpenSyncedFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void OpenSyncedFile(const std::wstring& path) override {
+    if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
+    else binding_.DownloadFile(path, 0, L"");
+  }
+  // Items dragged or pasted out of the list into a local folder: the application's copy
+  // window follows them (and keeps the task for a resume after a restart).
+  void StartCopyToFolder(CDlgNetDisk& view, std::vector<FileCopyItem> items, const std::wstring& folder) override {
+    if (IAppFileServices* files = host_.FileServices())
+      files->CopyItemsToLocal(items, folder, view.CurrentPath(), 0, static_cast<int>(items.size()), nullptr);
+    else INetDiskViewHost::StartCopyToFolder(view, std::move(items), folder);
+  }
+  // A source the application exported for a copy-in is deleted once copied.
+  bool TakeTemporaryExport(const std::wstring& source) override {
+    IAppFileServices* files = host_.FileServices();
+    return files != nullptr && files->TakeTempFile(source);
+  }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override {
     dlg_.SetControlText(CTaveloDlg::kStatusText1, name.c_str());
     dlg_.SetControlText(CTaveloDlg::kStatusText2, detail.c_str());
@@ -908,6 +927,13 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
     LockClient(false);
   } else if (id == kAutoLockTimer) {
     CheckIdleLock();
+  } else if (id == kStartupChecksTimer) {
+    ZErozeimpl* binding = m_pHost->Binding();
+    if (IsWindowVisible(m_hWnd) && binding != nullptr &&
+        binding->GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 5) {
+      KillDialogTimer(kStartupChecksTimer);
+      if (IAppFileServices* files = m_pHost->FileServices()) files->ResumePendingDownloads();
+    }
   } else if (id == kHotKeyConflictTimer) {
     KillDialogTimer(kHotKeyConflictTimer);
     m_pHost->ShowTrayBalloon(L"云盘锁定热键冲突：" + m_pHost->LockHotKeyName());
@@ -1230,15 +1256,23 @@ class CTaveloDlg::WebCollectionHost : public IWebCollectionHost {
   }
   // The net-disk view's folder question.
   std::wstring ChooseDownloadFolder(HWND owner) override { return folderQuestion_.ChooseDownloadFolder(owner); }
-  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring&, const std::wstring& folder) override {
+  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& loginRoot, const std::wstring& folder) override {
+    if (IAppFileServices* files = host_.FileServices()) {
+      files->CopyItemsToLocal(items, folder, loginRoot, 0, static_cast<int>(items.size()), nullptr);
+      return;
+    }
     std::vector<std::wstring> paths;
     for (const FileCopyItem& item : items) paths.push_back(item.path);
     if (!paths.empty()) binding_.DownloadItems(paths, 0, folder);
   }
+  // The application asks first; without it nothing is deleted unasked.
   void DeleteLocalItems(const std::vector<std::wstring>& paths) override {
-    for (const std::wstring& path : paths) binding_.RemoveItem(path, 0);
+    if (IAppFileServices* files = host_.FileServices()) files->DeleteLocalItems(paths, true, dlg_.GetHWND());
   }
-  void OpenFile(const std::wstring& path) override { binding_.DownloadFile(path, 0, L""); }
+  void OpenFile(const std::wstring& path) override {
+    if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
+    else binding_.DownloadFile(path, 0, L"");
+  }
   void RecordStatEvent(int id) override { host_.RecordStatEvent(id); }
   void ShowTip(const std::wstring& text, int) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   void WriteLog(const std::wstring& module, const std::wstring& line) override { host_.WriteLog(module, line); }
@@ -1712,6 +1746,16 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case netdisk::WM_UPDATE_TASK_BUTTON:
       OnUpdateTaskButton(wParam != 0);
       return 0;
+    case WM_DOWNLOAD_FINISHED: {
+      // The copy window's report is this window's to free; finished files are announced on
+      // the notice bar of the net-disk tab.
+      std::unique_ptr<DownloadFinishedInfo> info(reinterpret_cast<DownloadFinishedInfo*>(wParam));
+      if (info != nullptr && info->paths != nullptr && info->paths[0] != L'\0') {
+        m_bNoticePending = true;
+        if (m_nCurrentKey == kTabNetDisk) ShowNoticeBar(L"下载任务已经完成，您可以直接双击图标打开。");
+      }
+      return 0;
+    }
     case WM_SET_NOTICE_BAR: {
       auto* text = reinterpret_cast<wchar_t*>(lParam);
       m_bNoticePending = wParam != 0;

@@ -36,6 +36,8 @@ bool MainWindowHost::FloatingWindowShown() {
 
 void MainWindowHost::ShowFloatingWindow(bool show) { app_.ShowSuspension(show, true); }
 
+IAppFileServices* MainWindowHost::FileServices() { return &app_; }
+
 void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);
   if (!on) app_.ClosePowerOffDialog();

@@ -42,6 +42,7 @@
 #include "foundation/log_writer.h"
 #include "foundation/ui_config.h"
 #include "netdisk/reward_tasks.h"
+#include "skydesk/app_files.h"
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
@@ -53,7 +54,9 @@
 #include "win/ole.h"
 
 class BindingFileOperateEngine;
+class CDlgCopyProgress;
 class COleDataObject;
+struct FileCopyItem;
 
 namespace desk {
 
@@ -80,6 +83,8 @@ enum SessionMessage : UINT {
   WM_FORWARD_SYNC_STATE = WM_USER + 1103,
   // The day's draw state from the binding (lParam): the main window's lottery button.
   WM_FORWARD_LOTTERY_STATE = WM_USER + 1104,
+  // A drop of local files on a group or safe-box folder (CTaveloApp::OnUploadDropped).
+  WM_UPLOAD_DROPPED = WM_USER + 1083,
 };
 
 // What the start did.
@@ -129,7 +134,8 @@ class CTaveloApp : public IBindingHost,
                    public NetDiskViewHandler,
                    public INotifyMsgWnd,
                    public INotifyMsgWndAfterLogined,
-                   public CTrayIconMouseMsgHandler {
+                   public CTrayIconMouseMsgHandler,
+                   public IAppFileServices {
  public:
   CTaveloApp();
   ~CTaveloApp() override;
@@ -182,6 +188,9 @@ class CTaveloApp : public IBindingHost,
   // The login step of a session: remembered login, hand-overs, the login window.
   bool StartLogin(HWND parent);
   int StoreLoginAccount();
+  // Forgets the last login: empty "LastAccount", "LastCookie", "LastUserName",
+  // "LastNickName", "LastAvatarImgPath" and "LastAccountType" 0 (the account switch).
+  void ClearLastLogin();
   HANDLE LoginDoneEvent() const { return loginDoneEvent_; }
   HANDLE ShowMainEvent() const { return showMainEvent_; }
   HANDLE ShowMainCancelEvent() const { return showMainCancelEvent_; }
@@ -367,6 +376,94 @@ class CTaveloApp : public IBindingHost,
   void ShowSuspension(bool show, bool store);
   CDlgSuspension* Floating() const { return floating_.get(); }
 
+  // ---- local file services (app_files.cpp) ----
+  // Deletes mirror items to the engine's recycle bin: with ask, after the question
+  // "确认要把 ... 放入回收站吗？" (Yes); a transfer of an item that is queued or running is
+  // cancelled first; failures go to the main window as one tip with the engine's text of
+  // the last failure. ConfirmRecycle: 0 without a main window, else 1 when fewer items failed
+  // than were given (a "No" deletes nothing and answers 1); deleted receives what went.
+  int ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>& deleted, bool ask, HWND owner);
+  int DeleteLocalItems(const std::vector<std::wstring>& paths, bool ask, HWND owner) override;
+  // The lower-cased extension is one of the engine's video (picture) patterns ("*.ext;").
+  static bool IsVideoFile(const std::wstring& path);
+  static bool IsPictureFile(const std::wstring& path);
+  // A cloud video that is no local file and that the outside player takes: the player asks
+  // the engine for its address (the answer is WM_PLAY_URL_READY at the main window).
+  bool CanPlayCloudVideo(const std::wstring& path);
+  void RequestVideoPlayUrl(const std::wstring& path);
+  ULONGLONG LastPlayRequest() const { return lastPlayRequest_; }
+  // False, after telling the user, while transfers are paused.
+  bool CheckTransfersRunning();
+  // 0 while transfers are paused, else the engine downloads (when needed) and opens it: 1.
+  int OpenSyncedFile(const std::wstring& path, int mode, const std::wstring& target) override;
+  // The copy of cloud items into a local folder in the copy progress window (one at a time:
+  // a previous one is closed); sourceFolder, totalBytes and itemCount are what it shows
+  // until its own count. The window saves the task so that ResumePendingDownloads offers
+  // it again after a restart.
+  void CopyItemsToLocal(const std::vector<FileCopyItem>& items, const std::wstring& target,
+                        const std::wstring& sourceFolder, uint64_t totalBytes, int itemCount, HWND owner) override;
+  // The stored tasks of the account that did not finish: each is offered again (OK copies
+  // on, Cancel forgets it). The main window's start-up timer calls it.
+  void ResumePendingDownloads() override;
+  // 1 while the copy progress window is open.
+  int IsCopyProgressActive();
+  // WM_UPLOAD_DROPPED at the session window: wParam "|"-joined local paths and lParam the
+  // group or safe-box folder, both heap texts (wcsdup) this takes and frees. The upload runs
+  // in the group upload window, modal over the main window.
+  void OnUploadDropped(wchar_t* list, wchar_t* target);
+  // What runs the group upload window (tests record instead): the paths, the target and
+  // whether it is the safe box.
+  using GroupUploadRunner =
+      std::function<void(const std::vector<std::wstring>& paths, const std::wstring& target, bool safeBox)>;
+  void SetGroupUploadRunner(GroupUploadRunner run) { groupUploadRunner_ = std::move(run); }
+  // The downloads the net-disk view waits for; ready when the engine reports one synced.
+  void WatchDownloads(const std::vector<std::wstring>& paths);
+  bool AnyWatchedDownloadReady();
+  void ClearWatchedDownloads();
+  // Temporary files deleted at the end of the session. Only absolute paths are kept.
+  void AddTempFile(const std::wstring& path);
+  // Forgets the path and deletes the file (not to the trash).
+  void DeleteTempFile(const std::wstring& path);
+  bool TakeTempFile(const std::wstring& path) override;
+  void DeleteAllTempFiles();
+  std::vector<std::wstring> TempFiles();
+  // The system's temporary folder joined with the name's last part ("" for none or "..").
+  static std::wstring MakeTempPath(const std::wstring& name);
+  // The account switch's and the exit's end of the session's work: the photo-import windows
+  // get WM_CLOSE, the import, the picture backup and the backup stop, then ClearCaches.
+  void CloseImportWindowsAndClearCaches();
+  // Deletes the account's caches the settings ask for ("ClearCache" above 0 or a login that
+  // is not remembered: the album thumbnails and "pic_backup.dat" with its numbered copies;
+  // always the picture backup's thumbnails), behind the waiting dialog. The parts chosen
+  // (1 account, 2 thumbnails, 4 backup records); 0 when nothing was there.
+  int ClearCaches();
+  // The desktop launcher ("Vexa云盘.desktop" in the desktop folder, or the light edition's).
+  bool HasDesktopShortcut();
+  bool CreateDesktopShortcut();
+  // Deletes "Vexa云盘.desktop" when it starts this program (its file name, any case).
+  bool DeleteDesktopShortcutIfOurs();
+  // The entry under "Computer" on (registered when missing) or off. 1.
+  int ShowInComputer(bool show);
+  // WM_CLOSE (100 ms each) to this process's visible pop-up windows but the main window;
+  // the copy window is destroyed first, its task kept for the next start.
+  void CloseOtherWindows();
+
+  // ---- the cache folder (app_cache_folder.cpp) ----
+  // Without trailing slashes ("/" stays).
+  static std::wstring NormaliseCachePath(const std::wstring& path);
+  // The user moves the client's cache folder: the drive picker (or the test's chooser),
+  // the questions, the engine's new root, then the account switch (the next sign-in fills
+  // the new mirror). Of the old mirror only the files the engine had synced are deleted,
+  // once the engine has stopped; anything else (local changes not uploaded yet, files the
+  // engine does not know) stays where it was. 1 unless the user was told it failed.
+  int ChangeCacheFolder(HWND owner);
+  // The folder the user picks (empty: cancelled); the drive picker's choice by default.
+  using CacheFolderChooser = std::function<std::wstring(HWND owner, const std::wstring& dataRoot)>;
+  void SetCacheFolderChooser(CacheFolderChooser choose) { cacheFolderChooser_ = std::move(choose); }
+  // What below a mirror folder the engine reports synced (what a cache change may delete),
+  // parents before their children; links are never listed.
+  std::vector<std::wstring> SyncedMirrorFiles(const std::wstring& root);
+
   // ---- IBindingHost ----
   bool IsLogined() override;
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
@@ -510,6 +607,25 @@ class CTaveloApp : public IBindingHost,
   std::atomic<bool> balloonClickable_{false};  // the balloon shown last
   bool awakeHeld_ = false;
   ULONGLONG awakeRenewedAt_ = 0;
+  // ---- local file services ----
+  class CopyProgressHost;
+  class GroupUploadHost;
+  void StartLocalCopy(const std::vector<FileCopyItem>& items, const std::wstring& target, const std::wstring& taskFile);
+  void OpenCopyProgress(const std::vector<FileCopyItem>& items, const std::wstring& target,
+                        const std::wstring& sourceFolder, uint64_t totalBytes, int itemCount, HWND owner,
+                        const std::wstring& taskFile);
+  // Destroys the copy window without cancelling its copy (its stored task stays).
+  void CloseCopyWindow();
+  void RunGroupUpload(const std::vector<std::wstring>& paths, const std::wstring& target, bool safeBox);
+  std::mutex watchedLock_;
+  std::vector<std::wstring> watchedDownloads_;
+  std::mutex tempLock_;
+  std::vector<std::wstring> tempFiles_;
+  std::shared_ptr<CopyProgressHost> copyHost_;  // shared: complete only in app_files.cpp
+  std::unique_ptr<CDlgCopyProgress> copyProgress_;
+  ULONGLONG lastPlayRequest_ = 0;
+  GroupUploadRunner groupUploadRunner_;
+  CacheFolderChooser cacheFolderChooser_;
 };
 
 }  // namespace desk

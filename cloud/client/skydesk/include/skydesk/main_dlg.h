@@ -56,6 +56,7 @@ namespace desk {
 
 class ZErozeimpl;
 class IThemeHost;
+class IAppFileServices;
 class CDlgSecUploadTip;
 class CDlgTheme;
 class MainGroupsTab;
@@ -211,6 +212,9 @@ class IMainWindowHost {
   virtual void ShowFloatingWindow(bool show) { (void)show; }
   // Keeps the computer awake while any key is held (`on`), or lets go of one key.
   virtual void SetPreventSleep(const std::wstring& key, bool on) { (void)key, (void)on; }
+  // The application's file work the views hand over (deleting, opening, local copies and
+  // their resumption); null: the views use the binding directly.
+  virtual IAppFileServices* FileServices() { return nullptr; }
   // Whether the window's automatic updater runs when the window is created; the host may
   // change its settings (made from "sync.ini" beside the program) first.
   virtual bool AutomaticUpdate(UpdateCheckSettings& settings) {
@@ -249,7 +253,7 @@ class CTaveloDlg : public CComSkinDialog {
   };
   enum : UINT_PTR {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
-    kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kPendingShareTimer = 3337,
+    kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kStartupChecksTimer = 2021, kPendingShareTimer = 3337,
   };
   // The id of the lock hot key the window is given (WM_HOTKEY's wParam).
   static constexpr int kLockHotKeyId = 200;

@@ -69,6 +69,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool HasFloatingWindow() override;
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;
+  IAppFileServices* FileServices() override;
 
   // ---- IThemeHost ----
   int CurrentThemeIndex() override;

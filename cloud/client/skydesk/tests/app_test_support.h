@@ -1,0 +1,141 @@
+// The application tests' fixture: a stand-in engine, folders of the test's own and the
+// sign-in of "bob" through the session window; and a login manager that records its calls.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <future>
+#include <thread>
+
+#include "binding_support.h"
+#include "fake_engine.h"
+#include "skydesk/app.h"
+#include "skydesk/login.h"
+#include "win/text.h"
+
+namespace desk {
+
+// One runtime folder for the whole program: the message bus joins it once.
+inline const std::string& TestRuntimeFolder() {
+  static const std::string runtime = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "skydesk-run-XXXXXX").string();
+    std::string made = mkdtemp(pattern.data());
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(std::getenv("SUITE_RUNTIME_DIR"), ec);
+    });
+    return made;
+  }();
+  return runtime;
+}
+
+namespace {
+
+using testing::FakeEngine;
+using testing::TempFolder;
+
+// The stand-in engine with an answer of its own for the removal of some names.
+class AppEngine : public FakeEngine {
+ public:
+  std::map<std::wstring, int32_t> removeAnswers;  // by the item's name
+  int32_t RemoveItem(const wchar_t* path, int32_t flags) override {
+    const int32_t answer = FakeEngine::RemoveItem(path, flags);
+    const std::wstring text = path;
+    const auto it = removeAnswers.find(text.substr(text.find_last_of(L"/\\") + 1));
+    return it != removeAnswers.end() ? it->second : answer;
+  }
+};
+
+// Each test has its own data, configuration and runtime folders.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string& runtime = TestRuntimeFolder();
+    setenv("SUITE_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("SUITE_DATA_HOME", win::WideToUtf8(temp.Path("data")).c_str(), 1);
+    setenv("SUITE_CONFIG_HOME", win::WideToUtf8(temp.Path("config")).c_str(), 1);
+    engine.dataDir = temp.Path("engine");
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("data/VexaCloudUI")));
+    app = std::make_unique<CTaveloApp>();
+    app->SetEngineSource([this] { return &engine; });
+  }
+  void TearDown() override { app.reset(); }
+
+  // Pumps the test thread (the user-interface thread) until done or about 10 s passed.
+  static bool PumpUntil(const std::function<bool()>& done, int rounds = 2000) {
+    for (int round = 0; round < rounds; ++round) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::future<int> StartLogin(const std::wstring& user) {
+    return std::async(std::launch::async, [this, user] { return app->DoLogin(user, L"Q=1;T=2;"); });
+  }
+  void Deliver(uint32_t state, uint32_t error = 0) {
+    const SyncStatusRecord s = testing::Status(state, error);
+    engine.Deliver(skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, s.bytes);
+  }
+  // Signs "bob" in on the stand-in engine through the session window (made here).
+  void SignIn() {
+    ASSERT_TRUE(app->CreateSessionWindow());
+    auto result = StartLogin(L"bob");
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("Login") == 1; }));
+    Deliver(1);
+    ASSERT_TRUE(PumpUntil([&] { return engine.Count("ViewDirectory") == 1; }));
+    testing::Listing first(temp.Path("engine/Cache/bob"), {});
+    engine.Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof first.record, &first.record);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(result.get(), 0);
+  }
+  std::string ReadLog(const std::wstring& path) {
+    std::ifstream in(win::WideToUtf8(path), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    return win::WideToUtf8(win::Utf16LeToWide(bytes));
+  }
+
+  TempFolder temp;
+  AppEngine engine;
+  std::unique_ptr<CTaveloApp> app;
+};
+
+struct FakeLogin : ILoginManager {
+  int initAnswer = 0;
+  bool windowMade = true, logined = false, remember = true;
+  int mode = 0, autoAccountType = -1, windows = 0;
+  bool lastAuto = false;
+  std::wstring autoUser, autoCredential, credential = L"Q=1;T=2;";
+  std::function<void()> onWindow;
+  int Init() override { return initAnswer; }
+  void UnInit() override {}
+  void Reset() override {}
+  bool IsLogined() override { return logined; }
+  void SetAutoLogin(const std::wstring& user, int type, const std::wstring& c) override {
+    autoUser = user;
+    autoAccountType = type;
+    autoCredential = c;
+  }
+  void SetLoginMode(int m) override { mode = m; }
+  bool CreateLoginWindow(HWND, bool autoLogin) override {
+    ++windows;
+    lastAuto = autoLogin;
+    if (onWindow) onWindow();
+    return windowMade;
+  }
+  std::wstring AccountId() override { return L"10001"; }
+  std::wstring AccountName() override { return L"bob"; }
+  std::wstring Credential() override { return credential; }
+  std::wstring AvatarPath() override { return L""; }
+  int AccountType() override { return 1; }
+  bool RememberLogin() override { return remember; }
+  int LoginMode() override { return kLoginNormal; }
+};
+
+}  // namespace
+}  // namespace desk
