@@ -183,6 +183,15 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   EXPECT_EQ(dlg->List()->GetCount(), 7);
   EXPECT_EQ(dlg->GroupCount(), 3);
 
+  // A count beyond the array: what the array holds is listed, and it is given back once.
+  dlg->OnMenuCommand(kMenuScanAll, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  skyapi::PathInfoEntry* overcounted = engine.PostResult(SevenCopies(), 0, false, 1000000);
+  ASSERT_TRUE(PumpUntil([&] { return engine.freed[overcounted] == 1 && !dlg->IsWorkerRunning(); }));
+  EXPECT_EQ(dlg->List()->GetCount(), 7);
+  EXPECT_EQ(dlg->FileCount(), 7);
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
+
   // A result that arrives when no search waits (cancelled) is given back at once.
   Click(L"BtnSearch");  // opens the menu; the scan itself is the menu's first entry
   dlg->OnMenuCommand(kMenuScanAll, nullptr);

@@ -61,8 +61,9 @@ enum DuplicateMenuCommand {
 
 constexpr int kDupTimerWaitIdle = 1001;
 
-// The rows of one engine result (the entries without a path or a hash are skipped).
-// `fileTimeToLocal` turns the cloud FILETIME into local Unix seconds.
+// The rows of one engine result (the entries without a path or a hash are skipped; a count
+// beyond the entries of the block, whose path texts follow its entries, is cut to them).
+// The times are the cloud FILETIMEs as local Unix seconds.
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize,
                               int* groups, const std::atomic<bool>& stop);
 
