@@ -31,6 +31,7 @@ bool BindingDuplicateEngine::ListFolder(const std::wstring& folder, std::vector<
   uint32_t count = 0;
   skyapi::PathInfoEntry* list = binding_.GetPathInfoList(folder, 0, &count);
   if (list == nullptr) return false;
+  count = PackedEntryCount(list, count);
   for (uint32_t i = 0; i < count; ++i) {
     // The entry's head is the head of a file record: the folder flag is read from it.
     skyapi::CacheItem head{};

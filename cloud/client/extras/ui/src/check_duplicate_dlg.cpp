@@ -123,6 +123,19 @@ void PlayAnimation(CUIXmlSkinHost& host, bool play) {
 
 // ---- the rows of a result ----
 
+uint32_t PackedEntryCount(const skyapi::PathInfoEntry* block, uint32_t count) {
+  if (block == nullptr) return 0;
+  // The path texts lie behind the entries, the first entry's text first: an entry that
+  // would lie at or past a text is not one.
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  uint32_t entries = count;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const auto text = reinterpret_cast<uintptr_t>(block[i].path);
+    if (text > start) entries = static_cast<uint32_t>(std::min<uint64_t>(entries, (text - start) / sizeof(skyapi::PathInfoEntry)));
+  }
+  return entries;
+}
+
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize, int* groups,
                               const std::atomic<bool>& stop) {
   CDuplicateRows rows;
@@ -131,14 +144,8 @@ CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count
   if (block == nullptr) return rows;
   std::wstring previous;
   bool first = true;
-  // The engine packs the path texts behind the entries, the first entry's text first: an
-  // entry that would lie at or past a text is not one, whatever count the notice claims.
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  uint64_t entries = count;
+  const uint32_t entries = PackedEntryCount(block, count);
   for (uint32_t i = 0; i < entries && !stop.load(); ++i) {
-    const auto text = reinterpret_cast<uintptr_t>(block[i].path);
-    if (text > start) entries = std::min<uint64_t>(entries, (text - start) / sizeof(skyapi::PathInfoEntry));
-    if (i >= entries) break;
     // The entry's head is the head of a file record: time, size and hash are read from it.
     skyapi::FileItemRecord record;
     skyapi::Zero(record);
