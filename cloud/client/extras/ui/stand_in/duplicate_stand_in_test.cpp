@@ -196,16 +196,7 @@ TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAn
   engine = std::make_unique<BindingDuplicateEngine>(*binding);
   host = std::make_unique<StandInHost>(*binding);
   std::vector<std::wstring> listed;
-  host->onModal = [&](CWindowWnd& window) {
-    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
-    ASSERT_NE(empty, nullptr);
-    listed = empty->Selected();
-    TNotifyUI msg;
-    msg.Type = NotifyClick;
-    msg.pSender = empty->FindControl(L"BtnDeleteFile");
-    ASSERT_NE(msg.pSender, nullptr);
-    empty->Notify(msg);
-  };
+  host->onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
   dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
   ASSERT_NE(dlg->Create(nullptr), nullptr);
   dlg->StartEmptyFolderScan();

@@ -399,17 +399,7 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   fs::create_directories(m / "f");
   engine.catalogue.unrecorded.insert(win::Utf8ToWide((m / "f").string()));
   std::vector<std::wstring> listed;
-  host.onModal = [&](CWindowWnd& window) {
-    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
-    ASSERT_NE(empty, nullptr);
-    listed = empty->Selected();
-    TNotifyUI msg;
-    msg.Type = NotifyClick;
-    msg.pSender = empty->FindControl(L"BtnDeleteFile");
-    ASSERT_NE(msg.pSender, nullptr);
-    EXPECT_TRUE(msg.pSender->IsEnabled());
-    empty->Notify(msg);
-  };
+  host.onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
   Click(L"EmptyFolderAutoDelete", NotifyLink);
   ASSERT_TRUE(PumpUntil([&] { return host.modalRuns == 1 && dlg->IsControlVisible(L"BtnScanAll"); }));
   std::sort(listed.begin(), listed.end());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/zeroze_impl.h"
+#include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_services.h"
 #include "front/file_item.h"
 #include "ui/skin_manager.h"
@@ -190,5 +191,19 @@ class FakeHost : public extras::IDuplicateHost {
   std::function<void(CWindowWnd&)> onModal;
   std::vector<int> stats;
 };
+
+// What a modal run of the empty-folder window does when the user deletes at once: the
+// folders it lists go to `listed`, then its delete button is clicked.
+inline void DeleteInEmptyFolderWindow(CWindowWnd& window, std::vector<std::wstring>* listed) {
+  auto* empty = dynamic_cast<extras::CDlgEmptyFolderModal*>(&window);
+  ASSERT_NE(empty, nullptr);
+  *listed = empty->Selected();
+  TNotifyUI msg;
+  msg.Type = NotifyClick;
+  msg.pSender = empty->FindControl(L"BtnDeleteFile");
+  ASSERT_NE(msg.pSender, nullptr);
+  EXPECT_TRUE(msg.pSender->IsEnabled());
+  empty->Notify(msg);
+}
 
 }  // namespace duptest
