@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "duplicate_fakes.h"
+#include "foundation/ui_config.h"
+#include "suite_roots.h"
+#include "ui/button.h"
 #include "extras/duplicate_list_item.h"
 #include "foundation/text_format.h"
 #include "ui/label.h"
@@ -445,6 +448,60 @@ TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes
   SendMessageW(dlg->GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 600);
   EXPECT_EQ(info.ptMinTrackSize.y, 430);
+}
+
+// The window's place and column widths are the user's settings: the stored widths come back
+// (never below a column's smallest width), a closed normal window stores them, and a window
+// closed while maximised stores nothing; the caption's double click maximises and restores.
+TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStoresNothing) {
+  SuiteRoots roots;
+  duptest::UseDefaultSkin();
+  CUIConfig config;
+  config.SetUser(L"dupcheck");
+  config.SetInt(L"DuplicateListFilePathWidth", 400);
+  config.SetInt(L"DuplicateListFileSizeWidth", 10);
+  duptest::FakeEngine engine;
+  duptest::FakeHost host;
+  auto widths = [](CCheckDuplicateFileDlg& d) {
+    std::vector<int> out;
+    for (int c = 0; c < 5; ++c) out.push_back(d.List()->GetColumnWidth(c));
+    return out;
+  };
+  {
+    CCheckDuplicateFileDlg dlg(&engine, &host, &config);
+    ASSERT_NE(dlg.Create(nullptr), nullptr);
+    EXPECT_EQ(widths(dlg), (std::vector<int>{30, 185, 400, 140, 50}));
+    dlg.List()->SetColumnWidth(1, 222);
+    SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(dlg.GetHWND()));
+  }
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileSizeWidth", 0), 50);
+  const int width = config.GetInt(L"DuplicateDialog_Width", 0);
+  EXPECT_EQ(width, 870);
+
+  CCheckDuplicateFileDlg dlg(&engine, &host, &config);
+  ASSERT_NE(dlg.Create(nullptr), nullptr);
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
+  dlg.List()->SetColumnWidth(1, 300);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }));
+  EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
+  // Maximised again and closed: nothing is stored.
+  dlg.List()->SetColumnWidth(1, 260);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  dlg.List()->SetColumnWidth(1, 333);
+  RECT zoomed{};
+  GetWindowRect(dlg.GetHWND(), &zoomed);
+  SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
+  EXPECT_EQ(config.GetInt(L"DuplicateDialog_Width", 0), width);
+  EXPECT_NE(zoomed.right - zoomed.left, width);
 }
 
 // EXTRAS_TEST_SHOTS names a folder for the window's pictures.

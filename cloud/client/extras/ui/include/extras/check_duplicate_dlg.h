@@ -103,6 +103,11 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
 
  private:
   bool IsEngineIdle();
+  // The stored column widths (with their smallest widths) on the list's header.
+  void RestoreColumnWidths();
+  // Stores the column widths, and the window rectangle when asked to.
+  void SaveGeometry(bool withRect);
+  void OnSize(WPARAM type);
   void EnterScanning();
   void SetBusy(bool busy);
   void SetEmptyFolderBusy(bool busy);
@@ -136,6 +141,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   uint64_t totalSize_ = 0;
   bool scanning_ = false;
   std::wstring scanFolder_;
+  bool restoreWidths_ = true;
   std::unique_ptr<CDlgEmptyFolderModal> emptyFolders_;
 
   // Handed between the window and the worker under the result lock.
