@@ -223,6 +223,13 @@ class SpeedTestServiceTest : public SpeedTestTest {
            base + L"/speedtest/download?size=4194304\ndl-2|" + base + L"/speedtest/download?size=4194304\n";
   }
 
+  // The base address of a loopback port that nothing listens on: one a stand-in held and let
+  // go. Empty when that stand-in did not start.
+  static std::wstring RefusedBase() {
+    cloudservice::testing::CloudServer gone;
+    return gone.running() ? std::wstring(gone.baseUrl().begin(), gone.baseUrl().end()) : std::wstring();
+  }
+
   cloudservice::testing::CloudServer server_;
   IHttpLibrary* library_ = nullptr;
 };
@@ -277,13 +284,8 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
 // Targets that refuse the connection or answer with an HTTP error: the library is there and
 // every request fails, so every sample is 0 and the result is (0, 0).
 TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
-  // A loopback port that nothing listens on: one the stand-in held and let go.
-  std::wstring refused;
-  {
-    cloudservice::testing::CloudServer gone;
-    ASSERT_TRUE(gone.running());
-    refused.assign(gone.baseUrl().begin(), gone.baseUrl().end());
-  }
+  const std::wstring refused = RefusedBase();
+  ASSERT_FALSE(refused.empty());
   std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
   CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu1|" + refused + L"/speedtest/upload\nu2|" + base +
                                   L"/no/such/sink\n[dlspeed]\nd1|" + refused + L"/speedtest/download?size=1048576\nd2|" +
@@ -300,6 +302,32 @@ TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
     EXPECT_EQ(g_posted[i].lParam, 0) << i;
   }
   EXPECT_EQ(g_posted.back().message, WM_SPEEDTEST_RESULT);
+  EXPECT_FALSE(fs::exists(scratch_));
+}
+
+// A download that gets no answer within the test (the service holds its reply) counts
+// nothing, and the stop that ends the test does not wait for it.
+TEST_F(SpeedTestServiceTest, AnUnansweredDownloadCountsNothingAndTheStopDoesNotWaitForIt) {
+  const std::wstring refused = RefusedBase();
+  ASSERT_FALSE(refused.empty());
+  std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
+  cloudservice::testing::FaultSpec held;
+  held.method = "speedtest";
+  held.delayMs = 4000;
+  ASSERT_TRUE(server_.SetFault(held));
+  CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu|" + refused + L"/speedtest/upload\n[dlspeed]\nd|" + base +
+                                  L"/speedtest/download?size=1048576\n"));
+  logic.Loader().Attach(library_);
+  logic.SetNotifyWindow(window_);
+  logic.SetInterval(100);
+  ASSERT_TRUE(logic.Start(600, 300));
+  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  const auto before = std::chrono::steady_clock::now();
+  logic.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  ASSERT_EQ(g_posted.size(), 10u);  // three upload samples, six download samples, the result
+  for (const Posted& p : g_posted) EXPECT_EQ(p.wParam, 0u);
+  EXPECT_EQ(g_posted.back().lParam, 0);
   EXPECT_FALSE(fs::exists(scratch_));
 }
 
