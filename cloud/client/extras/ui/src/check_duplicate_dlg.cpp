@@ -156,7 +156,7 @@ uint32_t PackedEntryCount(const skyapi::PathInfoEntry* block, uint32_t count) {
 }
 
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize, int* groups,
-                              const std::atomic<bool>& stop) {
+                              const std::atomic<bool>& stop, const std::function<void(uint32_t pos)>& onEntry) {
   CDuplicateRows rows;
   *totalSize = 0;
   *groups = 0;
@@ -165,6 +165,7 @@ CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count
   bool first = true;
   const uint32_t entries = PackedEntryCount(block, count);
   for (uint32_t i = 0; i < entries && !stop.load(); ++i) {
+    if (onEntry) onEntry(i);
     // The entry's head is the head of a file record: time, size and hash are read from it.
     skyapi::FileItemRecord record;
     skyapi::Zero(record);
@@ -374,6 +375,7 @@ void CCheckDuplicateFileDlg::TakeSearchResult(skyapi::PathInfoEntry* block, uint
       pending_ = block;
       pendingCount_ = count;
       pendingScanned_ = scanned;
+      pendingListed_ = static_cast<uint32_t>(rows_.Rows().size());
       taken_ = block;
     }
     StartWorker([this] { FillJob(); });
@@ -398,21 +400,28 @@ void CCheckDuplicateFileDlg::StopWorker() {
 
 void CCheckDuplicateFileDlg::FillJob() {
   skyapi::PathInfoEntry* block;
-  uint32_t count, scanned;
+  uint32_t count, scanned, listed;
   {
     std::lock_guard<std::mutex> hold(resultLock_);
     block = pending_;
     count = pendingCount_;
     scanned = pendingScanned_;
+    listed = pendingListed_;
     pending_ = nullptr;
   }
-  const DWORD started = GetTickCount();
+  const HWND window = m_hWnd;
+  FillProgress progress(count, listed, GetTickCount());
   uint64_t size = 0;
   int groups = 0;
-  auto rows = std::make_unique<CDuplicateRows>(RowsFromResult(block, count, &size, &groups, stop_));
+  auto rows = std::make_unique<CDuplicateRows>(RowsFromResult(block, count, &size, &groups, stop_, [&](uint32_t pos) {
+    const int percent = progress.At(pos, GetTickCount());
+    if (percent >= 0 && window != nullptr && IsWindow(window))
+      PostMessageW(window, WM_DUP_FILL_PROGRESS, static_cast<WPARAM>(percent), 0);
+  }));
   if (block != nullptr) engine_->FreePathInfoList(block);
   if (stop_) return;
-  if (count > 1000 && GetTickCount() - started < 500) Sleep(500);
+  // A progress text just shown stays a moment before the list replaces it.
+  if (progress.HoldAtEnd(GetTickCount())) Sleep(500);
   {
     std::lock_guard<std::mutex> hold(resultLock_);
     filled_ = std::move(rows);

@@ -15,6 +15,7 @@
 // given back exactly once, by the fill (or by the notice handler when no search waits).
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,8 +65,10 @@ constexpr int kDupTimerWaitIdle = 1001;
 // The rows of one engine result (the entries without a path or a hash are skipped; a count
 // beyond the entries of the block, whose path texts follow its entries, is cut to them).
 // The times are the cloud FILETIMEs as local Unix seconds.
+// `onEntry` is told the place of each entry before it is read (the fill's progress).
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize,
-                              int* groups, const std::atomic<bool>& stop);
+                              int* groups, const std::atomic<bool>& stop,
+                              const std::function<void(uint32_t pos)>& onEntry = {});
 
 class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
  public:
@@ -149,6 +152,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   skyapi::PathInfoEntry* pending_ = nullptr;
   uint32_t pendingCount_ = 0;
   uint32_t pendingScanned_ = 0;
+  uint32_t pendingListed_ = 0;  // rows listed when the result came (the fill reuses them)
   skyapi::PathInfoEntry* taken_ = nullptr;  // the array of the current search, once taken
   bool limit_ = false;
   std::unique_ptr<CDuplicateRows> filled_;
