@@ -47,10 +47,18 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   bool ListFolder(const std::wstring&, std::vector<CatalogueEntry>*) override { return false; }
   bool FolderRecord(const std::wstring&, uint64_t*) override { return false; }
 
+  // The engine's layout: the entries, then their path texts in the same block.
   void Post() {
-    if (entries.empty()) {
-      entries.resize(kRows);
-      paths.reserve(kRows);
+    if (storage.empty()) {
+      std::vector<std::wstring> paths;
+      size_t bytes = kRows * sizeof(skyapi::PathInfoEntry);
+      for (int i = 0; i < kRows; ++i) {
+        paths.push_back(L"/folder" + std::to_wstring(i % 97) + L"/文件_" + std::to_wstring(i) + L".dat");
+        bytes += (paths.back().size() + 1) * sizeof(wchar_t);
+      }
+      storage.assign((bytes + 7) / 8, 0);
+      auto* entries = reinterpret_cast<skyapi::PathInfoEntry*>(storage.data());
+      auto* text = reinterpret_cast<wchar_t*>(entries + kRows);
       for (int i = 0; i < kRows; ++i) {
         skyapi::FileItemRecord r;
         skyapi::Zero(r);
@@ -58,19 +66,20 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
         r.modified = 133000000000000000ull + static_cast<uint64_t>(i) * 10000000ull;
         skyapi::CopyText(r.hash, L"hash" + std::to_wstring(i / 2));
         std::memcpy(entries[i].head, &r, sizeof entries[i].head);
-        paths.push_back(L"/folder" + std::to_wstring(i % 97) + L"/文件_" + std::to_wstring(i) + L".dat");
+        std::copy(paths[i].begin(), paths[i].end(), text);
+        entries[i].path = text;
+        text += paths[i].size() + 1;
       }
-      for (int i = 0; i < kRows; ++i) entries[i].path = paths[i].c_str();
     }
+    auto* entries = reinterpret_cast<skyapi::PathInfoEntry*>(storage.data());
     PostMessageW(window_, desk::WM_DUP_RESULT,
-                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{entries.data(), kRows, kRows, L""}), 0);
+                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{entries, kRows, kRows, L""}), 0);
   }
   int freed = 0;
 
  private:
   HWND window_ = nullptr;
-  std::vector<skyapi::PathInfoEntry> entries;
-  std::vector<std::wstring> paths;
+  std::vector<uint64_t> storage;
 };
 
 class QuietHost : public IDuplicateHost {

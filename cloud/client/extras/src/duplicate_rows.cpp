@@ -23,6 +23,20 @@ bool SameFolderText(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
+FillProgress::FillProgress(uint32_t files, uint32_t listedRows, uint32_t startTicks)
+    : files_(files), max_(std::max(files, listedRows)), last_(startTicks) {}
+
+int FillProgress::At(uint32_t pos, uint32_t nowTicks) {
+  if (files_ <= 1000 || max_ == 0 || nowTicks - last_ <= 500) return -1;
+  const int percent = static_cast<int>(static_cast<uint64_t>(pos) * 100 / max_);
+  if (percent == lastPercent_) return -1;
+  lastPercent_ = percent;
+  last_ = nowTicks;
+  return percent;
+}
+
+bool FillProgress::HoldAtEnd(uint32_t nowTicks) const { return files_ > 1000 && nowTicks - last_ < 500; }
+
 int TreeFrame(uint32_t flags) {
   if (flags & kDupGroupFirst) return 0;
   if (flags & kDupGroupLast) return 2;

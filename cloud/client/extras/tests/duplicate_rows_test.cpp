@@ -164,5 +164,34 @@ TEST(DuplicateRowsTest, OnlyRowsTheRecycleStepRemovedLeaveTheListWithTheirLoneCo
   }
 }
 
+TEST(FillProgressTest, LargeResultsReportAtMostEvery500MsAndOnlyChangedPercents) {
+  struct Step {
+    uint32_t pos, now;
+    int percent;  // -1: no report
+  };
+  struct Case {
+    uint32_t files, rows;
+    std::vector<Step> steps;
+    uint32_t end;
+    bool hold;
+  };
+  const Case cases[] = {
+      // 1000 files or fewer: never.
+      {1000, 0, {{500, 10000, -1}, {999, 20000, -1}}, 30000, false},
+      // Every 500 ms at most, from the start; the same percent is not reported twice.
+      {2000, 0, {{100, 500, -1}, {100, 501, 5}, {110, 900, -1}, {110, 1002, -1}, {1000, 1003, 50}, {1999, 1400, -1}},
+       1600, false},
+      // Rows already listed are reused: the percent is of the larger count.
+      {2000, 4000, {{2000, 600, 50}}, 900, true},
+      // No report at all and less than 500 ms since the start: the end waits.
+      {5000, 0, {{4999, 300, -1}}, 400, true},
+  };
+  for (const Case& c : cases) {
+    FillProgress progress(c.files, c.rows, 0);
+    for (const Step& step : c.steps) EXPECT_EQ(progress.At(step.pos, step.now), step.percent) << c.files << " at " << step.now;
+    EXPECT_EQ(progress.HoldAtEnd(c.end), c.hold) << c.files;
+  }
+}
+
 }  // namespace
 }  // namespace extras

@@ -194,12 +194,14 @@ TEST_F(SpeedTestTest, WithoutTheLibraryEverySampleIsZeroAndTheResultIsZeroZero) 
   ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
   logic.Stop();
   EXPECT_FALSE(fs::exists(scratch_)) << "removed by the stop";
-  ASSERT_EQ(g_posted.size(), 11u);  // five samples each, then the result
-  for (const Posted& p : g_posted) {
-    EXPECT_EQ(p.wParam, 0u);
-    EXPECT_EQ(p.lParam, 0);
+  // Five upload samples (3370), five download samples (3369), then the result (3371).
+  const UINT expected[] = {3370, 3370, 3370, 3370, 3370, 3369, 3369, 3369, 3369, 3369, 3371};
+  ASSERT_EQ(g_posted.size(), std::size(expected));
+  for (size_t i = 0; i < g_posted.size(); ++i) {
+    EXPECT_EQ(g_posted[i].message, expected[i]) << i;
+    EXPECT_EQ(g_posted[i].wParam, 0u) << i;
+    EXPECT_EQ(g_posted[i].lParam, 0) << i;
   }
-  EXPECT_EQ(g_posted.back().message, WM_SPEEDTEST_RESULT);
 }
 
 class SpeedTestServiceTest : public SpeedTestTest {
@@ -219,6 +221,13 @@ class SpeedTestServiceTest : public SpeedTestTest {
     std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
     return L"[ulspeed]\nup-b|" + base + L"/speedtest/upload\nup-a|" + base + L"/speedtest/upload\n[dlspeed]\ndl-1|" +
            base + L"/speedtest/download?size=4194304\ndl-2|" + base + L"/speedtest/download?size=4194304\n";
+  }
+
+  // The base address of a loopback port that nothing listens on: one a stand-in held and let
+  // go. Empty when that stand-in did not start.
+  static std::wstring RefusedBase() {
+    cloudservice::testing::CloudServer gone;
+    return gone.running() ? std::wstring(gone.baseUrl().begin(), gone.baseUrl().end()) : std::wstring();
   }
 
   cloudservice::testing::CloudServer server_;
@@ -270,6 +279,56 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
   int tasks = -1;
   ASSERT_TRUE(library_->GetIntOption("task_count", &tasks));
   EXPECT_EQ(tasks, 0);  // the testers' tasks are gone after Stop
+}
+
+// Targets that refuse the connection or answer with an HTTP error: the library is there and
+// every request fails, so every sample is 0 and the result is (0, 0).
+TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
+  const std::wstring refused = RefusedBase();
+  ASSERT_FALSE(refused.empty());
+  std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
+  CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu1|" + refused + L"/speedtest/upload\nu2|" + base +
+                                  L"/no/such/sink\n[dlspeed]\nd1|" + refused + L"/speedtest/download?size=1048576\nd2|" +
+                                  base + L"/speedtest/download?size=none\n"));
+  logic.Loader().Attach(library_);
+  logic.SetNotifyWindow(window_);
+  logic.SetInterval(100);
+  ASSERT_TRUE(logic.Start(500, 500));
+  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(30)));
+  logic.Stop();
+  ASSERT_EQ(g_posted.size(), 11u);
+  for (size_t i = 0; i < g_posted.size(); ++i) {
+    EXPECT_EQ(g_posted[i].wParam, 0u) << i;
+    EXPECT_EQ(g_posted[i].lParam, 0) << i;
+  }
+  EXPECT_EQ(g_posted.back().message, WM_SPEEDTEST_RESULT);
+  EXPECT_FALSE(fs::exists(scratch_));
+}
+
+// A download that gets no answer within the test (the service holds its reply) counts
+// nothing, and the stop that ends the test does not wait for it.
+TEST_F(SpeedTestServiceTest, AnUnansweredDownloadCountsNothingAndTheStopDoesNotWaitForIt) {
+  const std::wstring refused = RefusedBase();
+  ASSERT_FALSE(refused.empty());
+  std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
+  cloudservice::testing::FaultSpec held;
+  held.method = "speedtest";
+  held.delayMs = 4000;
+  ASSERT_TRUE(server_.SetFault(held));
+  CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu|" + refused + L"/speedtest/upload\n[dlspeed]\nd|" + base +
+                                  L"/speedtest/download?size=1048576\n"));
+  logic.Loader().Attach(library_);
+  logic.SetNotifyWindow(window_);
+  logic.SetInterval(100);
+  ASSERT_TRUE(logic.Start(600, 300));
+  ASSERT_TRUE(PumpUntil(HasResult, std::chrono::seconds(10)));
+  const auto before = std::chrono::steady_clock::now();
+  logic.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  ASSERT_EQ(g_posted.size(), 10u);  // three upload samples, six download samples, the result
+  for (const Posted& p : g_posted) EXPECT_EQ(p.wParam, 0u);
+  EXPECT_EQ(g_posted.back().lParam, 0);
+  EXPECT_FALSE(fs::exists(scratch_));
 }
 
 TEST_F(SpeedTestServiceTest, StopDuringTheUploadPhasePostsNothingMore) {

@@ -45,6 +45,26 @@ enum KeepRule {
   kKeepLongestFolder = 2011,
 };
 
+// When the fill of a large result reports its progress: only for more than 1000 files, at
+// most every 500 ms and only when the percent changed; the percent is the entry's place in
+// the larger of the file count and the rows already listed (those are reused). Times are
+// tick counts.
+class FillProgress {
+ public:
+  FillProgress(uint32_t files, uint32_t listedRows, uint32_t startTicks);
+  // The percent to report at entry `pos`, or -1 for none.
+  int At(uint32_t pos, uint32_t nowTicks);
+  // Whether the fill waits 500 ms before it shows the list: its last report (or its start)
+  // is less than 500 ms old.
+  bool HoldAtEnd(uint32_t nowTicks) const;
+
+ private:
+  uint32_t files_;
+  uint32_t max_;
+  uint32_t last_;
+  int lastPercent_ = 100;  // 100: none reported
+};
+
 class CDuplicateRows {
  public:
   void Add(DuplicateRow row);

@@ -30,7 +30,18 @@ bool BindingDuplicateEngine::ListFolder(const std::wstring& folder, std::vector<
   entries->clear();
   uint32_t count = 0;
   skyapi::PathInfoEntry* list = binding_.GetPathInfoList(folder, 0, &count);
-  if (list == nullptr) return false;
+  if (list == nullptr) {
+    // The engine gives no block for a folder without entries as for one it does not know:
+    // the catalogue's own folders (and the mirror's root) are empty, anything else failed.
+    std::wstring root = binding_.GetDiskRoot(), asked = folder;
+    while (root.size() > 1 && root.back() == L'/') root.pop_back();
+    while (asked.size() > 1 && asked.back() == L'/') asked.pop_back();
+    if (!root.empty() && asked == root) return true;
+    skyapi::FileItemRecord record;
+    skyapi::Zero(record);
+    return binding_.GetFileInfo(folder, record) && record.isFolder != 0;
+  }
+  count = PackedEntryCount(list, count);
   for (uint32_t i = 0; i < count; ++i) {
     // The entry's head is the head of a file record: the folder flag is read from it.
     skyapi::CacheItem head{};
@@ -44,7 +55,9 @@ bool BindingDuplicateEngine::ListFolder(const std::wstring& folder, std::vector<
 bool BindingDuplicateEngine::FolderRecord(const std::wstring& folder, uint64_t* filetime) {
   skyapi::FileItemRecord record;
   skyapi::Zero(record);
-  if (!binding_.GetFileInfo(folder, record) || record.id == 0) return false;
+  // Known to the service: it carries the service's id, or a version the service gave it (the
+  // engine keeps no id for the folders it made itself).
+  if (!binding_.GetFileInfo(folder, record) || (record.id == 0 && record.version <= 0)) return false;
   *filetime = record.modified;
   return true;
 }

@@ -108,6 +108,25 @@ void PrepareList(CUIList* list, const std::vector<std::pair<const wchar_t*, int>
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i >= 3 ? DT_RIGHT : DT_LEFT));
 }
 
+// The stored widths of columns 1 to 4 (column 0, the check box, is fixed at 30) and their
+// smallest widths.
+struct ColumnSetting {
+  const wchar_t* key;
+  int width;
+  int minimum;
+};
+constexpr ColumnSetting kColumnSettings[4] = {{L"DuplicateListFileNameWidth", 185, 120},
+                                              {L"DuplicateListFilePathWidth", 360, 120},
+                                              {L"DuplicateListFileTimeWidth", 140, 90},
+                                              {L"DuplicateListFileSizeWidth", 75, 50}};
+constexpr int kCheckColumnWidth = 30;
+
+CUIListHeaderItem* HeaderColumn(CUIList* list, int column) {
+  if (list == nullptr || list->GetHeader() == nullptr) return nullptr;
+  CUIControl* c = list->GetHeader()->GetItemAt(column);
+  return c != nullptr ? static_cast<CUIListHeaderItem*>(c->GetInterface(L"ListHeaderItem")) : nullptr;
+}
+
 void PlayAnimation(CUIXmlSkinHost& host, bool play) {
   auto* animation = dynamic_cast<CUIAnimation*>(host.FindControl(L"AnimationLoading"));
   if (animation == nullptr) return;
@@ -123,15 +142,30 @@ void PlayAnimation(CUIXmlSkinHost& host, bool play) {
 
 // ---- the rows of a result ----
 
+uint32_t PackedEntryCount(const skyapi::PathInfoEntry* block, uint32_t count) {
+  if (block == nullptr) return 0;
+  // The path texts lie behind the entries, the first entry's text first: an entry that
+  // would lie at or past a text is not one.
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  uint32_t entries = count;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const auto text = reinterpret_cast<uintptr_t>(block[i].path);
+    if (text > start) entries = static_cast<uint32_t>(std::min<uint64_t>(entries, (text - start) / sizeof(skyapi::PathInfoEntry)));
+  }
+  return entries;
+}
+
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize, int* groups,
-                              const std::atomic<bool>& stop) {
+                              const std::atomic<bool>& stop, const std::function<void(uint32_t pos)>& onEntry) {
   CDuplicateRows rows;
   *totalSize = 0;
   *groups = 0;
   if (block == nullptr) return rows;
   std::wstring previous;
   bool first = true;
-  for (uint32_t i = 0; i < count && !stop.load(); ++i) {
+  const uint32_t entries = PackedEntryCount(block, count);
+  for (uint32_t i = 0; i < entries && !stop.load(); ++i) {
+    if (onEntry) onEntry(i);
     // The entry's head is the head of a file record: time, size and hash are read from it.
     skyapi::FileItemRecord record;
     skyapi::Zero(record);
@@ -189,7 +223,8 @@ bool CCheckDuplicateFileDlg::OnInitDialog() {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 870, 650, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     CenterWindow();
   }
-  PrepareList(List(), {{L"", 30}, {L"文件名", 185}, {L"所在目录", 360}, {L"上传时间", 140}, {L"大小", 75}});
+  PrepareList(List(), {{L"", kCheckColumnWidth}, {L"文件名", 185}, {L"所在目录", 360}, {L"上传时间", 140}, {L"大小", 75}});
+  RestoreColumnWidths();
   ShowStartPage();
   const bool same = SameFolderOption();
   if (CUIButton* b = FindButton(L"BtnSingleCheck")) b->SetChecked(!same);
@@ -199,6 +234,52 @@ bool CCheckDuplicateFileDlg::OnInitDialog() {
 }
 
 CUIList* CCheckDuplicateFileDlg::List() { return dynamic_cast<CUIList*>(FindControl(L"FolderList")); }
+
+void CCheckDuplicateFileDlg::RestoreColumnWidths() {
+  CUIList* list = List();
+  if (CUIListHeaderItem* check = HeaderColumn(list, 0)) {
+    check->SetWidth(kCheckColumnWidth);
+    check->SetMinWidth(kCheckColumnWidth);
+    check->SetMaxWidth(kCheckColumnWidth);
+  }
+  for (int c = 1; c <= 4; ++c) {
+    CUIListHeaderItem* item = HeaderColumn(list, c);
+    if (item == nullptr) continue;
+    const ColumnSetting& setting = kColumnSettings[c - 1];
+    const int stored = config_ != nullptr ? config_->GetInt(setting.key, setting.width) : setting.width;
+    item->SetMinWidth(setting.minimum);
+    item->SetMaxWidth(-1);
+    item->SetWidth(std::max(stored, setting.minimum));
+  }
+  restoreWidths_ = false;
+  if (list != nullptr) list->SetPos(list->GetPos());
+}
+
+void CCheckDuplicateFileDlg::SaveGeometry(bool withRect) {
+  if (config_ == nullptr) return;
+  RECT rc{};
+  if (withRect && GetWindowRect(m_hWnd, &rc)) {
+    config_->SetInt(L"DuplicateDialog_x", rc.left);
+    config_->SetInt(L"DuplicateDialog_y", rc.top);
+    config_->SetInt(L"DuplicateDialog_Width", rc.right - rc.left);
+    config_->SetInt(L"DuplicateDialog_Height", rc.bottom - rc.top);
+  }
+  CUIList* list = List();
+  for (int c = 1; c <= 4; ++c)
+    if (HeaderColumn(list, c) != nullptr) config_->SetInt(kColumnSettings[c - 1].key, list->GetColumnWidth(c));
+}
+
+void CCheckDuplicateFileDlg::OnSize(WPARAM type) {
+  if (CUIButton* max = FindButton(L"BtnMax")) {
+    const bool zoomed = type == SIZE_MAXIMIZED;
+    TUIImageInfo image;
+    if (GetSkinManager()->GetImage(zoomed ? L"btn_restore.png" : L"btn_max.png", image)) max->SetImage(image);
+    max->SetToolTip(zoomed ? L"恢复" : L"最大化");
+  }
+  // Back from maximised: the widths the user last set in the normal window.
+  if (type == SIZE_RESTORED && restoreWidths_) RestoreColumnWidths();
+  if (type == SIZE_MAXIMIZED) restoreWidths_ = true;
+}
 
 bool CCheckDuplicateFileDlg::SameFolderOption() {
   return config_ != nullptr && config_->GetInt(L"DuplicateFileAutoCheckSamePaths", 0) == 1;
@@ -294,6 +375,7 @@ void CCheckDuplicateFileDlg::TakeSearchResult(skyapi::PathInfoEntry* block, uint
       pending_ = block;
       pendingCount_ = count;
       pendingScanned_ = scanned;
+      pendingListed_ = static_cast<uint32_t>(rows_.Rows().size());
       taken_ = block;
     }
     StartWorker([this] { FillJob(); });
@@ -318,21 +400,28 @@ void CCheckDuplicateFileDlg::StopWorker() {
 
 void CCheckDuplicateFileDlg::FillJob() {
   skyapi::PathInfoEntry* block;
-  uint32_t count, scanned;
+  uint32_t count, scanned, listed;
   {
     std::lock_guard<std::mutex> hold(resultLock_);
     block = pending_;
     count = pendingCount_;
     scanned = pendingScanned_;
+    listed = pendingListed_;
     pending_ = nullptr;
   }
-  const DWORD started = GetTickCount();
+  const HWND window = m_hWnd;
+  FillProgress progress(count, listed, GetTickCount());
   uint64_t size = 0;
   int groups = 0;
-  auto rows = std::make_unique<CDuplicateRows>(RowsFromResult(block, count, &size, &groups, stop_));
+  auto rows = std::make_unique<CDuplicateRows>(RowsFromResult(block, count, &size, &groups, stop_, [&](uint32_t pos) {
+    const int percent = progress.At(pos, GetTickCount());
+    if (percent >= 0 && window != nullptr && IsWindow(window))
+      PostMessageW(window, WM_DUP_FILL_PROGRESS, static_cast<WPARAM>(percent), 0);
+  }));
   if (block != nullptr) engine_->FreePathInfoList(block);
   if (stop_) return;
-  if (count > 1000 && GetTickCount() - started < 500) Sleep(500);
+  // A progress text just shown stays a moment before the list replaces it.
+  if (progress.HoldAtEnd(GetTickCount())) Sleep(500);
   {
     std::lock_guard<std::mutex> hold(resultLock_);
     filled_ = std::move(rows);
@@ -679,6 +768,18 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       }
       return 0;
     }
+    case WM_NCLBUTTONDBLCLK:
+      // The caption maximises the window, and restores a maximised one.
+      if (wParam == HTCAPTION) {
+        PostMessageW(m_hWnd, WM_SYSCOMMAND, IsZoomed(m_hWnd) ? SC_RESTORE : SC_MAXIMIZE, 0);
+        return 0;
+      }
+      break;
+    case WM_SIZE: {
+      const LRESULT r = CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
+      OnSize(wParam);
+      return r;
+    }
     case desk::WM_DUP_RESULT:
     case desk::WM_DUP_LIMIT: {
       std::unique_ptr<desk::DuplicateResultCopy> notice(reinterpret_cast<desk::DuplicateResultCopy*>(wParam));
@@ -762,13 +863,8 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_CLOSE: {
       engine_->StopFindDuplicate();
       StopWorker();
-      RECT rc{};
-      if (config_ != nullptr && !IsZoomed(m_hWnd) && GetWindowRect(m_hWnd, &rc)) {
-        config_->SetInt(L"DuplicateDialog_x", rc.left);
-        config_->SetInt(L"DuplicateDialog_y", rc.top);
-        config_->SetInt(L"DuplicateDialog_Width", rc.right - rc.left);
-        config_->SetInt(L"DuplicateDialog_Height", rc.bottom - rc.top);
-      }
+      // A maximised window keeps what the normal one stored.
+      if (!IsZoomed(m_hWnd)) SaveGeometry(true);
       DestroyWindow(m_hWnd);
       return 0;
     }
@@ -800,6 +896,7 @@ void CCheckDuplicateFileDlg::Notify(TNotifyUI& msg) {
       } else if (name == L"BtnMin") {
         PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       } else if (name == L"BtnMax") {
+        if (!IsZoomed(m_hWnd)) SaveGeometry(true);
         ::ShowWindow(m_hWnd, IsZoomed(m_hWnd) ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
       } else if (name == L"BtnDeleteFile") {
         host_->RecordStatEvent(511);

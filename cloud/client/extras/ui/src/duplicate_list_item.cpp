@@ -127,7 +127,7 @@ void CUIDuplicateListItem::DoEvent(TEventUI& event) {
       if (IsEnabled()) return;
       break;
     case EventSetCursor:
-      if (m_iconColumns.count(0) && ::PtInRect(&m_folderCell, event.ptMouse)) {
+      if (m_iconColumns.count(2) && ::PtInRect(&m_folderCell, event.ptMouse)) {
         ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
         return;
       }

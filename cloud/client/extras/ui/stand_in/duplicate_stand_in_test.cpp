@@ -177,5 +177,44 @@ TEST_F(DuplicateCheckOverSkyapi, SearchesTheSpaceAndOneFolderAndRecyclesTheCheck
   }
 }
 
+// The empty-folder scan over the engine's catalogue: the topmost folders of the empty
+// subtrees are listed, all checked, and deleting them takes them out of the mirror and the
+// catalogue; a folder that holds a file is not listed.
+TEST_F(DuplicateCheckOverSkyapi, TheEmptyFolderScanListsTheTopmostEmptyFoldersAndRemovesThem) {
+  Put("keep/file.txt", std::string(900, 'k'));
+  for (const char* folder : {"empty/a/b", "keep/hollow"}) fs::create_directories(fs::path(win::WideToUtf8(root)) / folder);
+  ASSERT_TRUE(Synced("keep/file.txt"));
+  for (const char* folder : {"empty", "empty/a", "empty/a/b", "keep/hollow"}) {
+    const std::wstring path = root + L"/" + win::Utf8ToWide(folder);
+    ASSERT_TRUE(PumpUntil([&] {
+      skyapi::FileItemRecord r{};
+      return binding->GetFileInfo(path, r) && r.state == skyapi::kItemSynced && r.version > 0;
+    })) << folder << " is not on the service";
+  }
+  ASSERT_TRUE(Idle());
+
+  engine = std::make_unique<BindingDuplicateEngine>(*binding);
+  host = std::make_unique<StandInHost>(*binding);
+  std::vector<std::wstring> listed;
+  host->onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
+  dlg = std::make_unique<CCheckDuplicateFileDlg>(engine.get(), host.get(), &config);
+  ASSERT_NE(dlg->Create(nullptr), nullptr);
+  dlg->StartEmptyFolderScan();
+  ASSERT_TRUE(PumpUntil([&] { return !host->boxes.empty(); }));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{root + L"/empty", root + L"/keep/hollow"}));
+  EXPECT_EQ(host->boxes.back().text, L"恭喜，成功删除2个空文件夹");
+  EXPECT_TRUE(dlg->IsControlVisible(L"BtnScanAll"));
+  for (const char* folder : {"empty", "keep/hollow"}) {
+    const std::wstring path = root + L"/" + win::Utf8ToWide(folder);
+    EXPECT_FALSE(fs::exists(win::WideToUtf8(path))) << folder;
+    EXPECT_TRUE(PumpUntil([&] {
+      skyapi::FileItemRecord r{};
+      return !binding->GetFileInfo(path, r);
+    })) << folder;
+  }
+  EXPECT_TRUE(fs::exists(fs::path(win::WideToUtf8(root)) / "keep" / "file.txt"));
+}
+
 }  // namespace
 }  // namespace extras

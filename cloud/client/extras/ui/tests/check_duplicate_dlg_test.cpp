@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "duplicate_fakes.h"
+#include "foundation/ui_config.h"
+#include "suite_roots.h"
+#include "ui/button.h"
 #include "extras/duplicate_list_item.h"
 #include "foundation/text_format.h"
 #include "ui/label.h"
@@ -182,6 +185,15 @@ TEST_F(CheckDuplicateDlgTest, BadAndLateNoticesAreHandledWithoutLeaksOrCrashes) 
   SearchAndFill(files);
   EXPECT_EQ(dlg->List()->GetCount(), 7);
   EXPECT_EQ(dlg->GroupCount(), 3);
+
+  // A count beyond the array: what the array holds is listed, and it is given back once.
+  dlg->OnMenuCommand(kMenuScanAll, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  skyapi::PathInfoEntry* overcounted = engine.PostResult(SevenCopies(), 0, false, 1000000);
+  ASSERT_TRUE(PumpUntil([&] { return engine.freed[overcounted] == 1 && !dlg->IsWorkerRunning(); }));
+  EXPECT_EQ(dlg->List()->GetCount(), 7);
+  EXPECT_EQ(dlg->FileCount(), 7);
+  EXPECT_EQ(TextOf(L"InfoTitle"), L"共找到 3 组重复文件");
 
   // A result that arrives when no search waits (cancelled) is given back at once.
   Click(L"BtnSearch");  // opens the menu; the scan itself is the menu's first entry
@@ -390,17 +402,7 @@ TEST_F(CheckDuplicateDlgTest, TheEmptyFolderScanListsTopmostFoldersAndRemovesThe
   fs::create_directories(m / "f");
   engine.catalogue.unrecorded.insert(win::Utf8ToWide((m / "f").string()));
   std::vector<std::wstring> listed;
-  host.onModal = [&](CWindowWnd& window) {
-    auto* empty = dynamic_cast<CDlgEmptyFolderModal*>(&window);
-    ASSERT_NE(empty, nullptr);
-    listed = empty->Selected();
-    TNotifyUI msg;
-    msg.Type = NotifyClick;
-    msg.pSender = empty->FindControl(L"BtnDeleteFile");
-    ASSERT_NE(msg.pSender, nullptr);
-    EXPECT_TRUE(msg.pSender->IsEnabled());
-    empty->Notify(msg);
-  };
+  host.onModal = [&](CWindowWnd& window) { duptest::DeleteInEmptyFolderWindow(window, &listed); };
   Click(L"EmptyFolderAutoDelete", NotifyLink);
   ASSERT_TRUE(PumpUntil([&] { return host.modalRuns == 1 && dlg->IsControlVisible(L"BtnScanAll"); }));
   std::sort(listed.begin(), listed.end());
@@ -446,6 +448,60 @@ TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes
   SendMessageW(dlg->GetHWND(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 600);
   EXPECT_EQ(info.ptMinTrackSize.y, 430);
+}
+
+// The window's place and column widths are the user's settings: the stored widths come back
+// (never below a column's smallest width), a closed normal window stores them, and a window
+// closed while maximised stores nothing; the caption's double click maximises and restores.
+TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStoresNothing) {
+  SuiteRoots roots;
+  duptest::UseDefaultSkin();
+  CUIConfig config;
+  config.SetUser(L"dupcheck");
+  config.SetInt(L"DuplicateListFilePathWidth", 400);
+  config.SetInt(L"DuplicateListFileSizeWidth", 10);
+  duptest::FakeEngine engine;
+  duptest::FakeHost host;
+  auto widths = [](CCheckDuplicateFileDlg& d) {
+    std::vector<int> out;
+    for (int c = 0; c < 5; ++c) out.push_back(d.List()->GetColumnWidth(c));
+    return out;
+  };
+  {
+    CCheckDuplicateFileDlg dlg(&engine, &host, &config);
+    ASSERT_NE(dlg.Create(nullptr), nullptr);
+    EXPECT_EQ(widths(dlg), (std::vector<int>{30, 185, 400, 140, 50}));
+    dlg.List()->SetColumnWidth(1, 222);
+    SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(IsWindow(dlg.GetHWND()));
+  }
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileSizeWidth", 0), 50);
+  const int width = config.GetInt(L"DuplicateDialog_Width", 0);
+  EXPECT_EQ(width, 870);
+
+  CCheckDuplicateFileDlg dlg(&engine, &host, &config);
+  ASSERT_NE(dlg.Create(nullptr), nullptr);
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"恢复"));
+  dlg.List()->SetColumnWidth(1, 300);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsZoomed(dlg.GetHWND()); }));
+  EXPECT_EQ(dlg.FindButton(L"BtnMax")->GetToolTip(), CStdString(L"最大化"));
+  EXPECT_EQ(dlg.List()->GetColumnWidth(1), 222) << "back from maximised: the widths of the normal window";
+  // Maximised again and closed: nothing is stored.
+  dlg.List()->SetColumnWidth(1, 260);
+  SendMessageW(dlg.GetHWND(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+  ASSERT_TRUE(PumpUntil([&] { return IsZoomed(dlg.GetHWND()) != FALSE; }));
+  dlg.List()->SetColumnWidth(1, 333);
+  RECT zoomed{};
+  GetWindowRect(dlg.GetHWND(), &zoomed);
+  SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
+  EXPECT_EQ(config.GetInt(L"DuplicateDialog_Width", 0), width);
+  EXPECT_NE(zoomed.right - zoomed.left, width);
 }
 
 // EXTRAS_TEST_SHOTS names a folder for the window's pictures.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binding/zeroze_impl.h"
+#include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_services.h"
 #include "front/file_item.h"
 #include "ui/skin_manager.h"
@@ -33,10 +34,11 @@ struct FileSpec {
   uint64_t time = 0;  // FILETIME
 };
 
-// One result array in the layout the engine hands out: entries, then their path texts.
+// One result array in the layout the engine hands out: the entries, then their path texts in
+// the same block, the first entry's text first.
 struct ResultArray {
-  std::vector<skyapi::PathInfoEntry> entries;
-  std::vector<std::wstring> paths;
+  std::vector<uint64_t> storage;
+  skyapi::PathInfoEntry* entries() { return reinterpret_cast<skyapi::PathInfoEntry*>(storage.data()); }
 };
 
 inline void UseDefaultSkin() {
@@ -89,29 +91,35 @@ class FakeEngine : public extras::IDuplicateEngine {
   void RequestRefresh() override { ++refreshes; }
   extras::IMirrorCatalogue& Catalogue() override { return catalogue; }
 
-  // A result array of the files, kept until it is given back.
+  // A result array of the files, kept until it is given back. An empty path gives an entry
+  // without a path.
   skyapi::PathInfoEntry* MakeArray(const std::vector<FileSpec>& files) {
     auto a = std::make_unique<ResultArray>();
-    a->entries.resize(files.size());
-    a->paths.reserve(files.size());
+    size_t bytes = files.size() * sizeof(skyapi::PathInfoEntry);
+    for (const FileSpec& f : files) bytes += (f.path.size() + 1) * sizeof(wchar_t);
+    a->storage.assign((bytes + 7) / 8, 0);
+    skyapi::PathInfoEntry* entries = a->entries();
+    auto* text = reinterpret_cast<wchar_t*>(entries + files.size());
     for (size_t i = 0; i < files.size(); ++i) {
       skyapi::FileItemRecord r;
       skyapi::Zero(r);
       r.size = files[i].size;
       r.modified = files[i].time;
       skyapi::CopyText(r.hash, files[i].hash);
-      std::memcpy(a->entries[i].head, &r, sizeof a->entries[i].head);
-      a->paths.push_back(files[i].path);
+      std::memcpy(entries[i].head, &r, sizeof entries[i].head);
+      std::copy(files[i].path.begin(), files[i].path.end(), text);
+      entries[i].path = files[i].path.empty() ? nullptr : text;
+      text += files[i].path.size() + 1;
     }
-    for (size_t i = 0; i < files.size(); ++i) a->entries[i].path = files[i].path.empty() ? nullptr : a->paths[i].c_str();
-    skyapi::PathInfoEntry* block = a->entries.data();
-    arrays[block] = std::move(a);
-    return block;
+    arrays[entries] = std::move(a);
+    return entries;
   }
-  // Posts the binding's result notice for the files to the searching window.
-  skyapi::PathInfoEntry* PostResult(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false) {
+  // Posts the binding's result notice for the files to the searching window; `claimed` is
+  // the count the notice gives (the number of files when 0).
+  skyapi::PathInfoEntry* PostResult(const std::vector<FileSpec>& files, uint32_t scanned = 0, bool limit = false,
+                                    uint32_t claimed = 0) {
     skyapi::PathInfoEntry* block = MakeArray(files);
-    const uint32_t n = static_cast<uint32_t>(files.size());
+    const uint32_t n = claimed != 0 ? claimed : static_cast<uint32_t>(files.size());
     if (limit)
       PostMessageW(searchWindow, desk::WM_DUP_LIMIT,
                    reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{nullptr, n, scanned, L"limit"}), 0);
@@ -183,5 +191,19 @@ class FakeHost : public extras::IDuplicateHost {
   std::function<void(CWindowWnd&)> onModal;
   std::vector<int> stats;
 };
+
+// What a modal run of the empty-folder window does when the user deletes at once: the
+// folders it lists go to `listed`, then its delete button is clicked.
+inline void DeleteInEmptyFolderWindow(CWindowWnd& window, std::vector<std::wstring>* listed) {
+  auto* empty = dynamic_cast<extras::CDlgEmptyFolderModal*>(&window);
+  ASSERT_NE(empty, nullptr);
+  *listed = empty->Selected();
+  TNotifyUI msg;
+  msg.Type = NotifyClick;
+  msg.pSender = empty->FindControl(L"BtnDeleteFile");
+  ASSERT_NE(msg.pSender, nullptr);
+  EXPECT_TRUE(msg.pSender->IsEnabled());
+  empty->Notify(msg);
+}
 
 }  // namespace duptest

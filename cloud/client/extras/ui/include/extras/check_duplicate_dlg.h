@@ -15,6 +15,7 @@
 // given back exactly once, by the fill (or by the notice handler when no search waits).
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,10 +62,13 @@ enum DuplicateMenuCommand {
 
 constexpr int kDupTimerWaitIdle = 1001;
 
-// The rows of one engine result (the entries without a path or a hash are skipped).
-// `fileTimeToLocal` turns the cloud FILETIME into local Unix seconds.
+// The rows of one engine result (the entries without a path or a hash are skipped; a count
+// beyond the entries of the block, whose path texts follow its entries, is cut to them).
+// The times are the cloud FILETIMEs as local Unix seconds.
+// `onEntry` is told the place of each entry before it is read (the fill's progress).
 CDuplicateRows RowsFromResult(const skyapi::PathInfoEntry* block, uint32_t count, uint64_t* totalSize,
-                              int* groups, const std::atomic<bool>& stop);
+                              int* groups, const std::atomic<bool>& stop,
+                              const std::function<void(uint32_t pos)>& onEntry = {});
 
 class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
  public:
@@ -102,6 +106,11 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
 
  private:
   bool IsEngineIdle();
+  // The stored column widths (with their smallest widths) on the list's header.
+  void RestoreColumnWidths();
+  // Stores the column widths, and the window rectangle when asked to.
+  void SaveGeometry(bool withRect);
+  void OnSize(WPARAM type);
   void EnterScanning();
   void SetBusy(bool busy);
   void SetEmptyFolderBusy(bool busy);
@@ -135,6 +144,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   uint64_t totalSize_ = 0;
   bool scanning_ = false;
   std::wstring scanFolder_;
+  bool restoreWidths_ = true;
   std::unique_ptr<CDlgEmptyFolderModal> emptyFolders_;
 
   // Handed between the window and the worker under the result lock.
@@ -142,6 +152,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   skyapi::PathInfoEntry* pending_ = nullptr;
   uint32_t pendingCount_ = 0;
   uint32_t pendingScanned_ = 0;
+  uint32_t pendingListed_ = 0;  // rows listed when the result came (the fill reuses them)
   skyapi::PathInfoEntry* taken_ = nullptr;  // the array of the current search, once taken
   bool limit_ = false;
   std::unique_ptr<CDuplicateRows> filled_;

@@ -23,6 +23,11 @@ constexpr int kEngineStateMonitor = 5;
 // The engine's status-record state after it stopped (network failure).
 constexpr int kEngineStateStop = 7;
 
+// The number of entries an engine block really holds, for the count its notice or answer
+// gives: the block's path texts follow its entries, so no entry lies at or past the first
+// text. Null block: 0.
+uint32_t PackedEntryCount(const skyapi::PathInfoEntry* block, uint32_t count);
+
 class IDuplicateEngine {
  public:
   virtual ~IDuplicateEngine() = default;
