@@ -52,7 +52,9 @@ bool IsRunningAsAdmin() { return geteuid() == 0; }
 bool IsParentExplorer(DWORD processId) {
   win::ProcessFacts self, parent;
   if (!win::ReadProcessFacts(processId, self) || !win::ReadProcessFacts(self.parentPid, parent)) return false;
-  return SameNoCase(CString(parent.name.c_str()), CString(L"Explorer.exe"));
+  // The desktop's file manager here is the program "explorer"; its Windows name is taken too.
+  const CString name(parent.name.c_str());
+  return SameNoCase(name, CString(L"Explorer.exe")) || SameNoCase(name, CString(L"explorer"));
 }
 
 bool RelaunchNonElevated(int, const CString& commandLine) {

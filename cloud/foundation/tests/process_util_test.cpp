@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +68,39 @@ TEST(ProcessUtil, KillsOnlyOtherProcessesOfTheSameExecutable) {
   EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_TIMEOUT);
   TerminateProcess(c, 0);
   for (HANDLE h : {a, b, c}) CloseHandle(h);
+}
+
+TEST(ProcessUtil, AProcessStartedByTheFileManagerHasTheExplorerAsParent) {
+  // A shell copied under each name starts a child and hands its id back through a pipe.
+  struct Case {
+    const char* parentName;
+    bool explorer;
+  };
+  for (const Case& c : {Case{"explorer", true}, Case{"Explorer.exe", true}, Case{"EXPLORER", true},
+                        Case{"explorer.sh", false}, Case{"file-explorer", false}}) {
+    SCOPED_TRACE(c.parentName);
+    TempFolder tmp;
+    const fs::path shell = tmp.Path(c.parentName), fifo = tmp.Path("child-id");
+    fs::copy_file("/bin/sh", shell);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::wstring line = win::Utf8ToWide("\"" + shell.string() + "\" -c \"sleep 30 & echo $! > '" + fifo.string() +
+                                        "'; wait\"");
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    CloseHandle(info.hThread);
+    DWORD child = 0;
+    {
+      std::ifstream in(fifo);  // opens once the shell writes
+      in >> child;
+    }
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(IsParentExplorer(child), c.explorer);
+    kill(static_cast<pid_t>(child), SIGTERM);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(info.hProcess);
+  }
 }
 
 // Runs in a private copy of this test program (see below): asks to end every process

@@ -223,6 +223,8 @@ LRESULT CSpeedTestWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       for (LPCWSTR name : {L"ClockDownload", L"ClockUpload"})
         if (CUISpeedClock* gauge = Gauge(name)) gauge->StopAnimations();
       DropGaugeSteps(m_hWnd);
+      Register(false);
+      ReleaseQueuedTaskStatus(m_hWnd);  // reports still queued are never handled
       break;
     case WM_CLOSE:
       SetText(L"LoadingText", L"正在结束网速测量，请稍候...");
