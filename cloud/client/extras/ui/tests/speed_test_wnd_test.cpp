@@ -129,6 +129,19 @@ class SpeedTestWndTest : public ::testing::Test {
   std::unique_ptr<CSpeedTestWnd> wnd;
 };
 
+TEST_F(SpeedTestWndTest, ReportsStillQueuedWhenTheWindowClosesAreReleasedOnce) {
+  OpenOffline();
+  Pump();
+  auto* progress = CTaskStatusProgressInfo::Create();
+  ASSERT_TRUE(PostTaskStatus(wnd->GetHWND(), 0, progress));
+  ASSERT_TRUE(PostTaskStatus(wnd->GetHWND(), 0, progress));
+  EXPECT_EQ(progress->RefCount(), 3);
+  DestroyWindow(wnd->GetHWND());  // closed before its queue was read
+  EXPECT_EQ(progress->RefCount(), 1);
+  EXPECT_EQ(host.unregistrations, host.registrations);
+  progress->Release();
+}
+
 TEST_F(SpeedTestWndTest, ATestStartsByItselfWhenTheLatestReportSaysTheTransfersFinished) {
   host.report = [](HWND w) { PostTaskStatus(w, 2, nullptr); };
   OpenOffline();
