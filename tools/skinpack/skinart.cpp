@@ -1626,6 +1626,10 @@ void DrawStageButton(Canvas& c, int fw, const std::function<void(Canvas&, float 
 void PaintPictureViewerImages(const PaintFn& paint) {
   paint(16, 16, "pic_view/body_bg.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 16, 16, 0), Hex(0x1E2126, 0.96f)); });
   paint(16, 16, "pic_view/bg_title.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 16, 16, 0), Hex(0x101215, 0.85f)); });
+  // The delete menu's rows: nothing, then a lighter band under the pointer.
+  paint(2 * 40, 28, "pic_view/menu_item_bk.png", [](Canvas& c) {
+    c.Fill(RoundBox(41.5f, 1.5f, 78.5f, 26.5f, 2), Hex(0x3A4048, 0.9f), 40, 0, 80);
+  });
   auto arrow = [&](const char* name, int dir) {
     paint(4 * 28, 64, name, [dir](Canvas& c) {
       DrawStageButton(c, 28, [dir](Canvas& c, float ox, Rgba ink) {
