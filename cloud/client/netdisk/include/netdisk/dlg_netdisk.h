@@ -33,6 +33,7 @@
 
 class CUIMenuButton;
 class CUIFilePathCtrl;
+class CUIConfig;
 class CDlgCloudDir;
 class CDlgNetDisk;
 
@@ -46,6 +47,13 @@ constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydes
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
 constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row
+// The main window's "refresh the net disk": the view goes back to the disk root (wParam 0 also
+// makes it the list's root).
+constexpr UINT WM_NETDISK_RESET_ROOT = WM_USER + 2002;
+// The left tree's item of a folder: selected (wParam a malloc'd path, lParam force in the low
+// word), or removed with its branch once the folder is gone (wParam a malloc'd path).
+constexpr UINT WM_SELECT_TREE_PATH = WM_USER + 2027;
+constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -115,6 +123,11 @@ class INetDiskViewHost {
   // Whether the view shows its own left tree; a host whose window has the same entries in a
   // tree of its own leaves it out, and the list starts at the view's left edge.
   virtual bool ShowsFolderTree() { return true; }
+
+  // The account's settings of the view: the left pane's width and whether it shows, the list's
+  // column widths, the icon size remembered per folder and "AutoNavigateToLeftTree". Null: the
+  // view keeps its defaults and remembers nothing.
+  virtual CUIConfig* UiConfig() { return nullptr; }
 
   // ---- the main window's own places in the left tree ("?myshare", "?safebox", "?history") ----
   // Whether the main window shows the place; without it the tree's entry is greyed.
@@ -210,6 +223,8 @@ class CDlgNetDisk : public CComSkinDialog,
     kCategoryFirst = 1035,
     kCategoryTextFirst = 1039,
     kMenuButton = 1043,
+    kSplitter = 1001,     // between the left tree and the list (CUILabelLine)
+    kBtnSideBar = 1008,   // shows or hides the left pane
   };
   // The view's timers: a waiting listing (2010), the loading text (2020), the saved-items
   // notice (2030), the cut rows' marks (2100), the tool bar after a download (2110) and the
@@ -223,8 +238,13 @@ class CDlgNetDisk : public CComSkinDialog,
     kTimerMarkCut = 2100,
     kTimerToolbar = 2110,
     kTimerSelNotice = 2111,
+    kTimerDrawList = 2000,   // after a listing, until the list reports its first drawing
+    kTimerLayout = 2119,     // the layout once the splitter narrowed the pane
   };
-  static constexpr int kTreeWidth = 160;  // the left tree; the list starts 3 pixels right of it
+  // The left tree without settings; with them its width is the stored one (138 to 233). The
+  // list starts 3 pixels right of the tree (the splitter).
+  static constexpr int kTreeWidth = 160;
+  static constexpr int kLeftMin = 138, kLeftMax = 233;
   static constexpr const wchar_t* kLoadingText = L"正在载入列表，请稍候...";
 
   CDlgNetDisk(desk::ZErozeimpl& binding, INetDiskViewHost* host, HWND parent);
@@ -414,6 +434,28 @@ class CDlgNetDisk : public CComSkinDialog,
   std::wstring PathBarFolderAt(POINT point);
   // ---- the left tree (1000): the fixed entries and the disk root's folders ----
   CUITree* FolderTree();
+  // The left pane: its width (0 while collapsed) and the width kept while it is collapsed.
+  int LeftPaneWidth() const { return m_nLeftWidth; }
+  int CollapsedLeftWidth() const { return m_nCollapsedLeftWidth; }
+  // The side-bar button (1008): the pane collapses (its width kept) or comes back.
+  void ToggleLeftPane();
+  // The splitter (1001) was moved: the tree takes its new left edge as width, stored when it
+  // lies in 138 to 233.
+  void OnSplitterMoved();
+  // WM_SELECT_TREE_PATH: the tree's item of a folder, or its highest collapsed ancestor unless
+  // "AutoNavigateToLeftTree" opens the way.
+  LRESULT OnSelectTreePath(WPARAM path, LPARAM flags);
+  // WM_REMOVE_TREE_PATH: a folder gone from the cloud leaves the tree with its branch.
+  LRESULT OnRemoveTreePath(WPARAM path);
+  // The list's column widths into the settings (the view's destruction).
+  void SaveColumnWidths();
+  // The icon size stored for the display path of the folder shown.
+  void SaveFolderIconSize(int size);
+  // WM_NETDISK_RESET_ROOT: the path bar and the list go back to the disk root with its size.
+  LRESULT OnResetRoot(WPARAM wParam);
+  // The search button: "clear" (mode 1) while a text stands in the box without the focus.
+  void UpdateSearchIcon();
+  int SearchButtonMode() const { return m_nSearchMode; }
   // Fills the empty tree: the categories under "资料分类", "我的分享", "来自浏览器", "保险箱",
   // "回收站", "操作历史" with their separators, and "所有文件" ("*") with the disk root's
   // folders; 1 when "*" listed them (and is selected), 0 when the tree was filled already.
@@ -496,6 +538,8 @@ class CDlgNetDisk : public CComSkinDialog,
   void SetupRewardsAndGuide();
   void CreateGuideControls();
   void LayoutList();
+  // The side-bar button's picture and tooltip for the pane's state.
+  void UpdateSideBarButton();
   bool IsDiskRootShown();
   // The selection cleared (the tip of mode 2 points at the list).
   LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
@@ -561,6 +605,9 @@ class CDlgNetDisk : public CComSkinDialog,
   std::atomic<int> m_bThumbsChanged{0};
   std::atomic<int> m_bPartialListing{0};
   std::atomic<bool> m_bRegistered{false};
+  int m_nLeftWidth = kTreeWidth;    // window thread; 0 while collapsed
+  int m_nCollapsedLeftWidth = 0;    // the width a collapsed pane comes back with
+  int m_nSearchMode = 0;            // 0 search, 1 clear
 
   // The menus' context: the binding, with the icon size and order of this view's list.
   class MenuContext : public BindingFileMenuContext {

@@ -2,6 +2,7 @@
 #include "netdisk/dlg_netdisk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -11,6 +12,7 @@
 #include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
 #include "foundation/text_format.h"
+#include "foundation/ui_config.h"
 #include "lists/list_messages.h"
 #include "netdisk/cloud_copy.h"
 #include "netdisk/cloud_dir_picker.h"
@@ -25,7 +27,9 @@
 #include "shell/thumbnail_common.h"
 #include "shell/upload_picker.h"
 #include "ui/button.h"
+#include "ui/label.h"
 #include "ui/menu.h"
+#include "ui/search_ctrl.h"
 #include "ui/path_ctrl.h"
 #include "ui/skin_manager.h"
 #include "win/clipboard.h"
@@ -196,6 +200,7 @@ BOOL CDlgNetDisk::OnInitDialog() {
   SetupPathBar();
   BuildLeftTree();
   SetupRewardsAndGuide();
+  LayoutList();  // the left pane as stored
   // The view's own target: the list's area while the list is hidden.
   if (m_dropWnd.Attach(m_hWnd)) m_bDropRegistered = Register(&m_dropWnd) != FALSE;
   void* helper = nullptr;
@@ -225,9 +230,29 @@ void CDlgNetDisk::CreateFrameControls() {
   AddButton(kBtnView, 896 - 256, kToolbarTop + 32, 896 - 180, kToolbarTop + 32 + kToolbarHeight, L"查看");
   AddButton(kBtnSort, 896 - 176, kToolbarTop + 32, 896 - 100, kToolbarTop + 32 + kToolbarHeight, L"排序");
   AddButton(kBtnTasks, 896 - 96, kToolbarTop + 32, 896 - 8, kToolbarTop + 32 + kToolbarHeight, L"新手任务");
-  auto* tree = m_pHost->ShowsFolderTree() ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, kTreeWidth, 474))
-                                          : nullptr;
+  // The left pane: the stored width while it shows, else that width kept for its return.
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    m_nLeftWidth = config->GetNetDiskLeftWidth();
+    if (config->GetNetDiskLeftPaneExpand() == 0) {
+      m_nCollapsedLeftWidth = m_nLeftWidth;
+      m_nLeftWidth = 0;
+    }
+  }
+  auto* tree = m_pHost->ShowsFolderTree()
+                   ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, std::max(m_nLeftWidth, 1), 474))
+                   : nullptr;
   if (tree != nullptr) {
+    // The splitter drags the pane between its narrowest and widest; the side-bar button
+    // folds it away.
+    if (auto* splitter = dynamic_cast<CUILabelLine*>(AddLabelLine(kSplitter, m_nLeftWidth, kListTop, m_nLeftWidth + 3, 474))) {
+      splitter->SetAttribute(L"linedirection", L"vertical");
+      splitter->SetCanMove(true);
+      splitter->SetMoveRange(kLeftMax, kLeftMin);
+      TUIImageInfo line;
+      if (LoadImage(L"bg_panel_splitter.png", line)) splitter->SetImage(line.pImage);
+    }
+    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
+    UpdateSideBarButton();
     tree->SetItemHeight(23);
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
@@ -246,8 +271,17 @@ void CDlgNetDisk::SetupList() {
   const struct {
     const wchar_t* title;
     int width;
-  } columns[] = {{L"名称", 260}, {L"文件位置", 160}, {L"修改日期", 130}, {L"类型", 100},
-                 {L"大小", 90},  {L"", 110},         {L"", 50}};
+  } defaults[] = {{L"名称", 260}, {L"文件位置", 160}, {L"修改日期", 130}, {L"类型", 100},
+                  {L"大小", 90},  {L"", 110},         {L"", 50}};
+  auto columns = std::to_array(defaults);
+  // The widths the user gave the columns (kept when the view goes).
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    columns[0].width = config->GetListFileNameWidth();
+    columns[1].width = config->GetListFilePathWidthv2();
+    columns[2].width = config->GetListFileTimeWidthv2();
+    columns[3].width = config->GetListFileTypeWidth();
+    columns[4].width = config->GetListFileSizeWidthv2();
+  }
   for (const auto& c : columns) m_wndList.InsertColumn(m_wndList.GetColumnCount(), c.title, c.width, 0);
   m_wndList.SetColumnSortKeyText(0, true);
   m_wndList.SetColumnSortKeyText(3, true);
@@ -406,6 +440,11 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   const bool search = desk::IsSearchResultPath(path);
   m_wndList.SetColumnVisible(1, IsVirtual(path) && !desk::IsCategoryRootPath(path));
   m_wndList.ShowPlaceholderRow(!search, L"上传文件");
+  // Each folder keeps the icon size the user chose for it (by its path bar text).
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    const int size = config->GetFolderIconSize(CString(PathBarText(path).c_str()));
+    if (size != m_nIconSize) SetIconSizeAndLayout(size, size, 0);
+  }
   m_binding.SetThumbSize(m_nIconSize == 256 ? L"256_256" : L"128_128");
   if (!current.empty() && Lower(current) != Lower(path)) {
     OnDirReset();
@@ -623,6 +662,11 @@ int CDlgNetDisk::OnDirEntryRemoved(const desk::FileItemRecord& item) {
     m_mapTransfers.erase(Lower(path));
   }
   GetFileInfoManager()->RemoveImage(path);
+  // A folder gone from the cloud leaves the left tree too (on the window thread).
+  if (item.isFolder != 0 && m_hWnd != nullptr) {
+    wchar_t* copy = MallocCopy(path);
+    if (copy != nullptr && !PostMessageW(m_hWnd, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+  }
   return 1;
 }
 
@@ -940,8 +984,24 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     OnTreeSelectionChanged();
     return;
   }
-  if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
+  if (sender == kSearchBox && msg.Type == NotifyClick && msg.wParam == 0 && m_nSearchMode == 1) {
+    // The button clears the box (a notice of its own), and the search then goes back.
+    if (auto* search = dynamic_cast<CUISearchCtrl*>(msg.pSender)) search->SetText(L"", true, true);
+    UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
+    return;
+  }
+  if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
+    UpdateSearchIcon();
+    SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
+    return;
+  }
+  if (sender == kSearchBox && (msg.Type == NotifyTextChanged || msg.Type == NotifySetFocus)) {
+    UpdateSearchIcon();
+    return;
+  }
+  if (sender == kSplitter && msg.Type == NotifyExpand) {
+    OnSplitterMoved();
     return;
   }
   if (msg.Type == NotifySubFolders && sender == kPathLabel) {
@@ -959,6 +1019,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
   };
   switch (sender) {
     case kBtnRefresh: RequestListRefresh(); return;
+    case kBtnSideBar: ToggleLeftPane(); return;
     case kBtnBack: GoBack(); return;
     case kBtnForward: GoForward(); return;
     case kBtnRoot: ShowFolder(TrimSlashes(m_binding.GetDiskRoot())); return;
@@ -1432,6 +1493,7 @@ void CDlgNetDisk::SetViewIconSize(int id) {
   const int size = id == kFileMenuViewDetail ? 16 : id == kFileMenuViewMedium ? 48 : id == kFileMenuViewLarge ? 96 : 256;
   if (size == m_nIconSize) return;
   SetIconSizeAndLayout(size, size, 1);
+  SaveFolderIconSize(size);
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
 }
@@ -1657,6 +1719,10 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
       }
       m_wndList.Unlock();
       return;
+    case kTimerLayout:
+      KillTimer(m_hWnd, kTimerLayout);
+      LayoutList();
+      return;
     case kTimerToolbar:
       KillTimer(m_hWnd, kTimerToolbar);
       UpdateToolbar();
@@ -1707,6 +1773,9 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
+    case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
+    case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
+    case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);
     case WM_LIST_ITEMCLICK: return OnListItemClick(wParam, lParam);
     case WM_LIST_CELLBUTTONCLICK: return OnCancelRowTransfer(wParam, static_cast<int>(lParam));
     // The carried items reach the rows through the engine (their paths are pending, so
@@ -1779,12 +1848,13 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       // Folders posted to the view and not shown yet carry a copy of their path.
-      for (UINT posted : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT}) {
+      for (UINT posted : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH}) {
         MSG queued{};
         while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
       }
       m_binding.SetShareSink(nullptr);
       if (m_bRegistered.exchange(false)) m_binding.RemoveObserver(this);
+      SaveColumnWidths();
       OnDirReset();
       KillTimer(m_hWnd, kTimerPrizeCheck);
       m_pRewardPane.reset();  // the tip and the pane go with the view
@@ -1810,7 +1880,15 @@ void CDlgNetDisk::LayoutList() {
   if (m_wndList.GetSafeHwnd() != nullptr)
     MoveWindow(m_wndList.GetSafeHwnd(), left, kListTop, std::max(0, right - left),
                std::max<LONG>(0, client.bottom - kListTop), TRUE);
-  if (CUITree* tree = FolderTree()) tree->SetPos(RECT{0, kListTop, kTreeWidth, client.bottom});
+  if (CUITree* tree = FolderTree()) {
+    const bool shown = m_nLeftWidth > 0;
+    tree->SetVisible(shown);
+    if (shown) tree->SetPos(RECT{0, kListTop, m_nLeftWidth, client.bottom});
+    if (CUIControl* splitter = GetControl(kSplitter)) {
+      splitter->SetVisible(shown);
+      if (shown) splitter->SetPos(RECT{m_nLeftWidth, kListTop, m_nLeftWidth + 3, client.bottom});
+    }
+  }
   if (IsTaskListShown()) {
     const RECT pane = GetTaskListRect();
     MoveWindow(m_pRewardPane->Pane()->GetHWND(), pane.left, pane.top, pane.right - pane.left, pane.bottom - pane.top,

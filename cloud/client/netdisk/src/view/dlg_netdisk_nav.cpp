@@ -42,7 +42,7 @@ TUIImageInfo SkinImage(const wchar_t* name, int frames) {
 
 }  // namespace
 
-int CDlgNetDisk::ListLeft() { return FolderTree() != nullptr ? kTreeWidth + 3 : 0; }
+int CDlgNetDisk::ListLeft() { return FolderTree() != nullptr && m_nLeftWidth > 0 ? m_nLeftWidth + 3 : 0; }
 
 CUIFilePathCtrl* CDlgNetDisk::PathBar() { return dynamic_cast<CUIFilePathCtrl*>(GetControl(kPathLabel)); }
 

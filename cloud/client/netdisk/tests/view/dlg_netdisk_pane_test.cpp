@@ -1,0 +1,337 @@
+// The view's left pane and the settings it keeps: the pane's width, its collapse and the
+// splitter's drag, the list's column widths, the icon size of each folder, the tree's
+// messages, the reset onto the disk root and the search button's clear mode.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binding_support.h"
+#include "dialogs_test_support.h"
+#include "foundation/ui_config.h"
+#include "suite_roots.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/path_ctrl.h"
+#include "ui/search_ctrl.h"
+#include "ui/tree_ctrl.h"
+#include "view_fixture.h"
+#include "win/time.h"
+#include "win/window.h"
+
+namespace {
+
+using desk::testing::Item;
+using desk::testing::Listing;
+using skyapi::FileItemRecord;
+
+class SettingsHost : public INetDiskViewHost {
+ public:
+  CUIConfig* config = nullptr;
+  CUIConfig* UiConfig() override { return config; }
+};
+
+using dlgtest::PumpUntil;
+void Pump() { dlgtest::PumpOnce(); }
+
+wchar_t* HeapText(const std::wstring& text) {
+  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+class NetDiskPaneTest : public netdisk_view_test::ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    config = std::make_unique<CUIConfig>();
+    config->SetUser(L"bob");
+    host.config = config.get();
+  }
+  void TearDown() override {
+    ViewFixture::TearDown();
+    config.reset();
+  }
+  int ListLeft() {
+    RECT list{}, view{};
+    GetWindowRect(dlg->List().GetSafeHwnd(), &list);
+    GetWindowRect(dlg->GetHWND(), &view);
+    return list.left - view.left;
+  }
+  int TreeRight() { return dlg->FolderTree()->GetPos().right; }
+  void Click(int id) {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(id), NotifyClick);
+    Pump();
+  }
+  // Shows a folder and gives the view its listing.
+  void Show(const std::wstring& folder, const std::vector<FileItemRecord>& items = {}) {
+    const size_t before = engine->Count("ViewDirectory");
+    dlg->ShowFolder(folder);
+    ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before && dlg->CurrentPath() == folder; }));
+    Deliver(folder, items);
+  }
+  void Deliver(const std::wstring& folder, const std::vector<FileItemRecord>& items) {
+    Listing l(folder, items);
+    engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof l.record, &l.record);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }));
+  }
+  void Known(const FileItemRecord& item) { engine->items[std::wstring(item.localPath)] = item; }
+  CUITreeElement* TreeFolder(const std::wstring& path) {
+    CUITree* tree = dlg->FolderTree();
+    for (CUITreeElement* top = tree->GetFirstItem(); top != nullptr; top = tree->GetNextSibling(top, true)) {
+      if (top->GetName() != L"*") continue;
+      std::vector<CUITreeElement*> open{top};
+      while (!open.empty()) {
+        CUITreeElement* item = open.back();
+        open.pop_back();
+        if (dlg->GetTreeItemPath(item) == path) return item;
+        for (CUITreeElement* c = tree->GetFirstChild(item); c != nullptr; c = tree->GetNextSibling(c, true))
+          open.push_back(c);
+      }
+    }
+    return nullptr;
+  }
+
+  SuiteRoots roots;
+  std::unique_ptr<CUIConfig> config;
+  SettingsHost host;
+};
+
+// The pane's stored state decides the first layout: the stored width, or no tree at all with
+// the width kept for the pane's return.
+TEST_F(NetDiskPaneTest, TheFirstLayoutFollowsTheStoredPane) {
+  const struct {
+    int expand, stored;
+    int tree, listLeft, collapsed;
+  } cases[] = {{1, 200, 200, 203, 0}, {0, 190, 0, 0, 190}, {1, 100, 138, 141, 0}};
+  for (const auto& c : cases) {
+    config->SetNetDiskLeftPaneExpand(c.expand);
+    config->SetUserInt(L"NetDiskLeftWidth", c.stored);
+    CreateView(host);
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(dlg->LeftPaneWidth(), c.tree);
+    EXPECT_EQ(dlg->CollapsedLeftWidth(), c.collapsed);
+    EXPECT_EQ(ListLeft(), c.listLeft);
+    EXPECT_EQ(dlg->FolderTree()->IsVisible(), c.tree > 0);
+    EXPECT_EQ(Visible(CDlgNetDisk::kSplitter), c.tree > 0);
+    if (c.tree > 0) EXPECT_EQ(TreeRight(), c.tree);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), c.tree > 0 ? L"收起侧边栏" : L"展开侧边栏");
+    DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+  }
+}
+
+// The side-bar button folds the pane away and brings it back at its width; each state is
+// stored for the next start.
+TEST_F(NetDiskPaneTest, TheSideBarButtonFoldsThePaneAndBringsItBack) {
+  config->SetNetDiskLeftWidth(180);
+  CreateView(host);
+  ASSERT_EQ(ListLeft(), 183);
+  Click(CDlgNetDisk::kBtnSideBar);
+  EXPECT_EQ(dlg->LeftPaneWidth(), 0);
+  EXPECT_EQ(dlg->CollapsedLeftWidth(), 180);
+  EXPECT_EQ(ListLeft(), 0);
+  EXPECT_FALSE(dlg->FolderTree()->IsVisible());
+  EXPECT_FALSE(Visible(CDlgNetDisk::kSplitter));
+  EXPECT_EQ(config->GetNetDiskLeftPaneExpand(), 0);
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"展开侧边栏");
+  // No drop lands on the hidden tree.
+  EXPECT_EQ(dlg->TreeFolderAt(POINT{40, 120}, false), L"");
+
+  Click(CDlgNetDisk::kBtnSideBar);
+  EXPECT_EQ(dlg->LeftPaneWidth(), 180);
+  EXPECT_EQ(dlg->CollapsedLeftWidth(), 0);
+  EXPECT_EQ(ListLeft(), 183);
+  EXPECT_TRUE(dlg->FolderTree()->IsVisible());
+  EXPECT_EQ(TreeRight(), 180);
+  EXPECT_EQ(config->GetNetDiskLeftPaneExpand(), 1);
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"收起侧边栏");
+}
+
+// The splitter: a drag in 138 to 233 resizes the pane and is stored; a place beyond it (a
+// forced move) resizes the pane and keeps the stored width; a narrower pane is laid out by
+// timer 2119 (5 ms, which the window layer raises to its 10 ms minimum).
+TEST_F(NetDiskPaneTest, TheSplitterResizesThePaneAndStoresOnlyWidthsInItsRange) {
+  config->SetNetDiskLeftWidth(170);
+  CreateView(host);
+  auto* splitter = dynamic_cast<CUILabelLine*>(dlg->GetControl(CDlgNetDisk::kSplitter));
+  ASSERT_NE(splitter, nullptr);
+  const int y = splitter->GetPos().top + 20;
+  splitter->MoveTo(210, y, 0, false);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 213; }));
+  EXPECT_EQ(TreeRight(), 210);
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 210);
+
+  splitter->MoveTo(300, y, 0, false);  // a drag stops at the widest
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 236; }));
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 233);
+  splitter->MoveTo(300, y, 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 303; }));
+  EXPECT_EQ(TreeRight(), 300);
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 233);
+
+  win::ManualClock clock(GetTickCount64());
+  splitter->MoveTo(150, y, 0, false);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_EQ(ListLeft(), 303);  // not before the timer
+  EXPECT_EQ(dlg->LeftPaneWidth(), 150);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 153; })) << ListLeft();
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 150);
+}
+
+// The columns start at the stored widths and the user's widths are stored when the view goes.
+TEST_F(NetDiskPaneTest, ColumnWidthsComeFromTheSettingsAndGoBackWithTheView) {
+  config->SetListFileNameWidthv2(320);
+  config->SetListFileTimeWidthv2(150);
+  config->SetListFileSizeWidthv2(120);
+  CreateView(host);
+  EXPECT_EQ(dlg->List().GetColumnWidth(0), 320);
+  EXPECT_EQ(dlg->List().GetColumnWidth(1), 300);  // unset: the setting's default
+  EXPECT_EQ(dlg->List().GetColumnWidth(2), 150);
+  EXPECT_EQ(dlg->List().GetColumnWidth(3), 120);
+  EXPECT_EQ(dlg->List().GetColumnWidth(4), 120);
+  dlg->List().SetColumnWidth(0, 410);
+  dlg->List().SetColumnWidth(3, 170);
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+  EXPECT_EQ(config->GetListFileNameWidth(), 410);
+  EXPECT_EQ(config->GetListFileTypeWidth(), 170);
+  EXPECT_EQ(config->GetListFileTimeWidthv2(), 150);
+}
+
+// A size chosen in the view menu belongs to the folder shown (by its path bar text): its
+// sub-folders take it, the other folders keep theirs.
+TEST_F(NetDiskPaneTest, EachFolderKeepsTheIconSizeChosenForIt) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), deeper = Item(At(L"sub/deeper"), skyapi::kItemSynced, true),
+                 other = Item(At(L"other"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, deeper, other}) Known(r);
+  CreateView(host);
+  ListRoot({sub, other});
+  EXPECT_EQ(dlg->IconSize(), 48);
+  Show(At(L"sub"));
+  const size_t before = engine->Count("ViewDirectory");
+  dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnView), NotifyMenuCommand, 1058);  // 96 pixels
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));  // listed again for the pictures
+  Deliver(At(L"sub"), {deeper});
+  EXPECT_EQ(dlg->IconSize(), 96);
+  EXPECT_EQ(config->GetFolderIconSize(L"所有文件\\sub"), 96);
+  EXPECT_EQ(config->GetFolderIconSize(L"所有文件"), 48);
+
+  Show(At(L"other"));
+  EXPECT_EQ(dlg->IconSize(), 48);
+  Show(At(L"sub/deeper"));
+  EXPECT_EQ(dlg->IconSize(), 96);
+  Show(root);
+  EXPECT_EQ(dlg->IconSize(), 48);
+}
+
+// WM_NETDISK_RESET_ROOT: the view goes back to the disk root with the root's icon size.
+TEST_F(NetDiskPaneTest, TheResetGoesBackToTheDiskRootWithItsIconSize) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  config->SetFolderIconSize(L"所有文件", 256);
+  config->SetFolderIconSize(L"所有文件\\sub", 16);
+  CreateView(host);
+  Show(At(L"sub"));
+  EXPECT_EQ(dlg->IconSize(), 16);
+  const size_t before = engine->Count("ViewDirectory");
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_RESET_ROOT, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before && dlg->CurrentPath() == root; }));
+  EXPECT_EQ(dlg->IconSize(), 256);
+  EXPECT_EQ(dlg->PathBar()->GetPath(), L"所有文件");
+  EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
+}
+
+// A folder gone from the cloud leaves the tree with its branch; the disk root stays.
+TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), deeper = Item(At(L"sub/deeper"), skyapi::kItemSynced, true),
+                 keep = Item(At(L"keep"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, deeper, keep}) Known(r);
+  CreateView(host);
+  ListRoot({sub, keep});
+  Show(At(L"sub/deeper"));
+  ASSERT_NE(TreeFolder(At(L"sub/deeper")), nullptr);
+  Show(root, {sub, keep});
+
+  engine->items.erase(At(L"sub"));
+  engine->items.erase(At(L"sub/deeper"));
+  Listing gone(root, {sub});
+  engine->Deliver(skyapi::CLOUDMSG_VIEW_DELETE, sizeof gone.record, &gone.record);
+  ASSERT_TRUE(PumpUntil([&] { return TreeFolder(At(L"sub")) == nullptr; }));
+  EXPECT_EQ(TreeFolder(At(L"sub/deeper")), nullptr);
+  EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
+  EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
+
+  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(root)), 0);
+  EXPECT_EQ(TreeFolder(root), dlg->FolderTree()->GetSelectedItem());
+  EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
+}
+
+// WM_SELECT_TREE_PATH: without "AutoNavigateToLeftTree" a folder below a closed branch selects
+// the highest closed folder on its way; with it every folder on the way opens. Without force
+// only the disk root is selected.
+TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
+  FileItemRecord a = Item(At(L"a"), skyapi::kItemSynced, true), b = Item(At(L"a/b"), skyapi::kItemSynced, true),
+                 c = Item(At(L"a/b/c"), skyapi::kItemSynced, true);
+  for (const auto& r : {a, b, c}) Known(r);
+  CreateView(host);
+  ListRoot({a});
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(TreeFolder(At(L"a")), nullptr);
+  ASSERT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+  auto select = [&](const std::wstring& path, int force) {
+    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(path)), MAKELPARAM(force, 0));
+  };
+  EXPECT_EQ(select(At(L"a/b/c"), 0), 0);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+
+  config->SetAutoNavigateToLeftTree(0);
+  EXPECT_EQ(select(At(L"a/b/c"), 1), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a"));
+  EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+
+  config->SetAutoNavigateToLeftTree(1);
+  EXPECT_EQ(select(At(L"a/b/c"), 1), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a/b/c"));
+  EXPECT_TRUE(TreeFolder(At(L"a"))->IsExpanded());
+  EXPECT_TRUE(TreeFolder(At(L"a/b"))->IsExpanded());
+
+  EXPECT_EQ(select(root, 0), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+}
+
+// The search button clears a text that stands in the box without the focus, and the view goes
+// back to the folder shown before the search; with an empty box it is the search button.
+TEST_F(NetDiskPaneTest, TheSearchButtonClearsAStandingTextAndGoesBack) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub});
+  Show(At(L"sub"));
+  auto* search = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  win::ManualClock clock(GetTickCount64());
+  search->SetText(L"报告", true, true);
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
+  dlg->GetPaintManager().SendNotify(search, NotifyKillFocus);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == L"\"报告\"的搜索结果"; }));
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
+
+  dlg->GetPaintManager().SendNotify(search, NotifyClick, 0);
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"");
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  // An empty box: the button is the search request, and nothing changes.
+  dlg->GetPaintManager().SendNotify(search, NotifyClick, 0);
+  clock.Advance(10);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+}
+
+}  // namespace
