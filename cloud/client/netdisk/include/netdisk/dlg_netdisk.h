@@ -268,6 +268,13 @@ class CDlgNetDisk : public CComSkinDialog,
   int OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) override;
   int OnDirEntryRemoved(const desk::FileItemRecord& item) override;
   void OnDirReset() override;
+  // The engine made a file's thumbnail (the picture file): the icon manager makes the row's
+  // picture at the list's size, which comes back as WM_THUMBNAIL_READY. Any thread.
+  void OnThumbnailReady(const std::wstring& path, const std::wstring& thumbnail) override;
+  // WM_THUMBNAIL_READY: a picture of the list's icon size goes to its row (a picture of another
+  // size was made for the size before and is dropped); 1 when the row refused it. The record
+  // is freed here.
+  LRESULT OnFileImageReady(WPARAM record);
   void SelectAllItems(int select) override;
   int GetAllItemNames(std::vector<std::wstring>& paths) override;
   int IsViewIdle() override;

@@ -1773,6 +1773,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
+    case WM_THUMBNAIL_READY: return OnFileImageReady(wParam);
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
     case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
     case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);

@@ -4,11 +4,14 @@
 // search button's two modes.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
 #include "foundation/ui_config.h"
 #include "netdisk/dlg_netdisk.h"
+#include "shell/file_info_manager.h"
+#include "shell/thumbnail_common.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/path_ctrl.h"
@@ -205,4 +208,28 @@ void CDlgNetDisk::UpdateSearchIcon() {
   TUIImageInfo image;
   if (LoadImage(m_nSearchMode == 1 ? L"edit_common_clearicon.png" : L"edit_common_searchicon.png", image, 4))
     search->SetSearchIcon(image);
+}
+
+// ---- row pictures -------------------------------------------------------------------------
+
+void CDlgNetDisk::OnThumbnailReady(const std::wstring& path, const std::wstring& thumbnail) {
+  HWND window = m_hWnd;
+  const std::wstring key = TrimSlashes(Slashed(path));
+  if (window == nullptr || key.empty()) return;
+  FileInfoManager* icons = GetFileInfoManager();
+  if (!thumbnail.empty()) icons->SetThumbnailSource(key, thumbnail);
+  icons->MarkImageDirty(key);
+  // The detail list's rows show 16-pixel icons; its thumbnails are made at 48.
+  const int size = m_nIconSize == 16 ? 48 : m_nIconSize;
+  icons->GetFileImage(key, size, -1, window, true, true);
+}
+
+LRESULT CDlgNetDisk::OnFileImageReady(WPARAM wParam) {
+  std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+  if (!record || record->image == nullptr) return 0;
+  int width = 0, height = 0;
+  m_wndList.GetIconSize(&width, &height);
+  if (record->size != width && record->size != height) return 0;
+  // The image stays the icon manager's; the list only points at it.
+  return m_wndList.SetSubItemImageByKey(CString(record->path), 0, record->image, false) ? 0 : 1;
 }

@@ -3,13 +3,19 @@
 // messages, the reset onto the disk root and the search button's clear mode.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
+#include "shell/file_info_manager.h"
+#include "shell/thumbnail_common.h"
 #include "suite_roots.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -332,6 +338,50 @@ TEST_F(NetDiskPaneTest, TheSearchButtonClearsAStandingTextAndGoesBack) {
   for (int i = 0; i < 3; ++i) Pump();
   EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
   EXPECT_EQ(dlg->SearchButtonMode(), 0);
+}
+
+// The engine's thumbnail of a file becomes its row's picture at the list's icon size: the
+// notice may come on another thread, the picture comes back to the view's window. A picture
+// of another size, or for a path without a row, is not taken.
+TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
+  const FileItemRecord pic = Item(At(L"pic.png"));
+  Known(pic);
+  CreateView(host);
+  ListRoot({pic, Item(At(L"b.txt"))});
+  auto cellImage = [&](const std::wstring& path) {
+    dlg->List().Lock();
+    Gdiplus::Image* image = dlg->List().GetCellImage(dlg->List().FindItem(path.c_str()), 0);
+    dlg->List().Unlock();
+    return image;
+  };
+  Gdiplus::Image* icon = cellImage(At(L"pic.png"));
+  const std::filesystem::path thumb = std::filesystem::path(win::WideToUtf8(root)).parent_path() / "thumb.png";
+  QImage picture(80, 60, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(thumb.string()), "PNG"));
+
+  std::thread engineThread([&] { dlg->OnThumbnailReady(At(L"pic.png"), win::Utf8ToWide(thumb.string())); });
+  engineThread.join();
+  FileInfoManager* icons = GetFileInfoManager();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (icons->QueuedCount() > 0) icons->RunOneJob();
+    return cellImage(At(L"pic.png")) != icon && cellImage(At(L"pic.png")) != nullptr;
+  }));
+  Gdiplus::Image* shown = cellImage(At(L"pic.png"));
+  EXPECT_EQ(shown, icons->FindCachedImage(At(L"pic.png"), 48));
+
+  auto deliver = [&](int size, const std::wstring& path) {
+    auto* record = new ThumbnailReadyRecord;
+    record->size = size;
+    wcsncpy(record->path, path.c_str(), ThumbnailReadyRecord::kPathChars - 1);
+    record->image = icon;
+    return SendMessageW(dlg->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
+  };
+  EXPECT_EQ(deliver(96, At(L"pic.png")), 0);  // made for another size: dropped
+  EXPECT_EQ(cellImage(At(L"pic.png")), shown);
+  EXPECT_EQ(deliver(48, At(L"gone.png")), 1);  // no such row
+  EXPECT_EQ(deliver(48, At(L"b.txt")), 0);
+  EXPECT_EQ(cellImage(At(L"b.txt")), icon);
 }
 
 }  // namespace
