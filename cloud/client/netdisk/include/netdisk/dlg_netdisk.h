@@ -240,6 +240,7 @@ class CDlgNetDisk : public CComSkinDialog,
     kTimerSelNotice = 2111,
     kTimerDrawList = 2000,   // after a listing, until the list reports its first drawing
     kTimerLayout = 2119,     // the layout once the splitter narrowed the pane
+    kTimerRowImages = 2112,  // after a listing: the pictures of the rows in view
   };
   // The left tree without settings; with them its width is the stored one (138 to 233). The
   // list starts 3 pixels right of the tree (the splitter).
@@ -275,6 +276,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // size was made for the size before and is dropped); 1 when the row refused it. The record
   // is freed here.
   LRESULT OnFileImageReady(WPARAM record);
+  // WM_LIST_INVIEWCHANGED: the pictures of the rows in view (at most 30) are asked of the icon
+  // manager and their thumbnails of the engine; the detail list shows icons only.
+  LRESULT OnListViewItemChange();
   void SelectAllItems(int select) override;
   int GetAllItemNames(std::vector<std::wstring>& paths) override;
   int IsViewIdle() override;

@@ -1719,6 +1719,13 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
       }
       m_wndList.Unlock();
       return;
+    case kTimerDrawList:  // repeats until the list reports a drawing
+      if (m_wndList.GetSafeHwnd() != nullptr) m_wndList.SetDrawEnabled(true, false, false, true);
+      return;
+    case kTimerRowImages:
+      KillTimer(m_hWnd, kTimerRowImages);
+      PostMessageW(m_hWnd, WM_LIST_INVIEWCHANGED, 0, 0);
+      return;
     case kTimerLayout:
       KillTimer(m_hWnd, kTimerLayout);
       LayoutList();
@@ -1774,6 +1781,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
     case WM_THUMBNAIL_READY: return OnFileImageReady(wParam);
+    case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
+    case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
     case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
     case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);
@@ -1786,6 +1795,10 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_UPDATE_ENDED:
       KillTimer(m_hWnd, kTimerLoadingText);
       SetTimer(m_hWnd, kTimerSelNotice, 1000, nullptr);
+      SetTimer(m_hWnd, kTimerRowImages, 1000, nullptr);
+      // A list that does not draw after its listing is switched on again, every 2 s until
+      // it reports a drawing.
+      SetTimer(m_hWnd, kTimerDrawList, 2000, nullptr);
       ShowEmptyState();
       return 0;
     // The reward tasks: the pane, the tip, the service's replies and the prize dialog.

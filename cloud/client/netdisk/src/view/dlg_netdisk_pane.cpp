@@ -233,3 +233,26 @@ LRESULT CDlgNetDisk::OnFileImageReady(WPARAM wParam) {
   // The image stays the icon manager's; the list only points at it.
   return m_wndList.SetSubItemImageByKey(CString(record->path), 0, record->image, false) ? 0 : 1;
 }
+
+LRESULT CDlgNetDisk::OnListViewItemChange() {
+  // Nothing is shown before the first listing has ended.
+  if (m_bFirstListing.load() != 0 && IsRefreshing()) return 0;
+  if (m_wndList.GetSafeHwnd() == nullptr || m_wndList.GetDisplayMode() == 1) return 0;
+  int width = 0, height = 0;
+  m_wndList.GetIconSize(&width, &height);
+  constexpr size_t kMostRows = 30;
+  std::vector<CString> keys;
+  m_wndList.GetVisibleItemKeys(keys, static_cast<int>(kMostRows));
+  if (keys.size() > kMostRows) keys.resize(kMostRows);
+  FileInfoManager* icons = GetFileInfoManager();
+  std::vector<std::wstring> paths;
+  for (const CString& key : keys) {
+    const std::wstring path = key.GetString();
+    if (path.empty()) continue;
+    paths.push_back(path);
+    // A picture made already stays; the others are made in the background.
+    if (icons->FindCachedImage(path, width) == nullptr) icons->GetFileImage(path, width, -1, m_hWnd, true, true);
+  }
+  if (!paths.empty()) m_binding.RequestThumbnails(paths);
+  return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "binding_support.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
+#include "lists/list_messages.h"
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_common.h"
 #include "suite_roots.h"
@@ -382,6 +384,58 @@ TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
   EXPECT_EQ(deliver(48, At(L"gone.png")), 1);  // no such row
   EXPECT_EQ(deliver(48, At(L"b.txt")), 0);
   EXPECT_EQ(cellImage(At(L"b.txt")), icon);
+}
+
+// After a listing, timer 2112 asks for the pictures of the rows in view: a row whose picture
+// the icon manager can make gets it, and the engine is asked for the thumbnails of those rows.
+TEST_F(NetDiskPaneTest, AfterAListingTheRowsInViewGetTheirPictures) {
+  const FileItemRecord pic = Item(At(L"local.png"));
+  const std::string source = win::WideToUtf8(root) + ".picture.png";
+  QImage picture(90, 70, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(source), "PNG"));
+  FileInfoManager* icons = GetFileInfoManager();
+  icons->SetThumbnailSource(At(L"local.png"), win::Utf8ToWide(source));
+  CreateView(host);
+  ListRoot({pic});
+  win::ManualClock clock(GetTickCount64());
+  const size_t asked = engine->Count("PullThumbs") + engine->Count("RequestThumb");
+  clock.Advance(1000);
+  ASSERT_TRUE(PumpUntil([&] {
+    if (icons->QueuedCount() > 0) icons->RunOneJob();
+    dlg->List().Lock();
+    Gdiplus::Image* image = dlg->List().GetCellImage(dlg->List().FindItem(At(L"local.png").c_str()), 0);
+    dlg->List().Unlock();
+    return image != nullptr && image == icons->FindCachedImage(At(L"local.png"), 48);
+  }));
+  EXPECT_GT(engine->Count("PullThumbs") + engine->Count("RequestThumb"), asked);
+}
+
+// Timer 2000 switches a list that has not drawn since its listing on again after 2 s, until the
+// list reports a drawing.
+TEST_F(NetDiskPaneTest, AListThatDoesNotDrawAfterItsListingIsSwitchedOnAgain) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  // The list stops drawing, and the notices of its last passes are taken first.
+  dlg->List().SetDrawEnabled(false, false, false, false);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  win::ManualClock clock(GetTickCount64());
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_UPDATE_ENDED, 1, 0);
+  clock.Advance(1990);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_FALSE(dlg->List().IsDrawEnabled());
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List().IsDrawEnabled() != 0; }));
+  // Once the list reports a drawing, the timer is gone.
+  SendMessageW(dlg->GetHWND(), WM_LIST_DRAWN, 0, 0);
+  dlg->List().SetDrawEnabled(false, false, false, false);
+  clock.Advance(4000);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_FALSE(dlg->List().IsDrawEnabled());
+  dlg->List().SetDrawEnabled(true, true, false, true);
 }
 
 }  // namespace
