@@ -252,13 +252,23 @@ void CDlgNetDisk::CreateFrameControls() {
       if (LoadImage(L"bg_panel_splitter.png", line)) splitter->SetImage(line.pImage);
     }
     AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
-    UpdateSideBarButton();
     tree->SetItemHeight(23);
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
     tree->SetBkColor(RGB(0xFD, 0xFA, 0xF6));
   }
   AddMenuButton(kMenuButton, 0, 0, 0, 0);
+  // The buttons at the tool bar's right end: their picture left of their text.
+  for (int id : {int(kBtnSideBar), int(kBtnView), int(kBtnSort)})
+    if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) {
+      button->SetIconRect(4, 2, 28, 26);
+      button->SetTextRect(28, 0, 76, kToolbarHeight);
+    }
+  TUIImageInfo sortIcon;
+  if (auto* sort = dynamic_cast<CUIButton*>(GetControl(kBtnSort)); sort != nullptr && LoadImage(L"bar\\btn_list_sort_type.png", sortIcon, 4))
+    sort->SetIcon(sortIcon, sortIcon.nDrawMode);
+  UpdateSideBarButton();
+  UpdateSearchIcon();
   UpdateToolbar();
 }
 

@@ -78,7 +78,7 @@ void CDlgNetDisk::UpdateSideBarButton() {
   const bool expanded = m_nLeftWidth > 0;
   button->SetToolTip(expanded ? L"收起侧边栏" : L"展开侧边栏");
   TUIImageInfo image;
-  if (LoadImage(expanded ? L"bar\\btn_unexpand.png" : L"bar\\btn_expand.png", image, 4)) button->SetIcon(image, 4);
+  if (LoadImage(expanded ? L"bar\\btn_unexpand.png" : L"bar\\btn_expand.png", image, 4)) button->SetIcon(image, image.nDrawMode);
 }
 
 void CDlgNetDisk::ToggleLeftPane() {

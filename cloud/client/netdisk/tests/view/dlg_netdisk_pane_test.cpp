@@ -136,7 +136,13 @@ TEST_F(NetDiskPaneTest, TheSideBarButtonFoldsThePaneAndBringsItBack) {
   config->SetNetDiskLeftWidth(180);
   CreateView(host);
   ASSERT_EQ(ListLeft(), 183);
+  auto* sideBar = dynamic_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnSideBar));
+  ASSERT_NE(sideBar, nullptr);
+  Gdiplus::Image* foldIcon = sideBar->GetIcon().pImage;
+  EXPECT_NE(foldIcon, nullptr);
   Click(CDlgNetDisk::kBtnSideBar);
+  EXPECT_NE(sideBar->GetIcon().pImage, nullptr);
+  EXPECT_NE(sideBar->GetIcon().pImage, foldIcon);
   EXPECT_EQ(dlg->LeftPaneWidth(), 0);
   EXPECT_EQ(dlg->CollapsedLeftWidth(), 180);
   EXPECT_EQ(ListLeft(), 0);
