@@ -456,6 +456,9 @@ class CDlgNetDisk : public CComSkinDialog,
   // WM_SELECT_TREE_PATH: the tree's item of a folder, or its highest collapsed ancestor unless
   // "AutoNavigateToLeftTree" opens the way.
   LRESULT OnSelectTreePath(WPARAM path, LPARAM flags);
+  // The tree's item for a folder shown: the folder's own, opening its way, or with the
+  // settings' "AutoNavigateToLeftTree" off the highest closed folder on its way.
+  bool SelectTreeItemOf(const std::wstring& path);
   // WM_REMOVE_TREE_PATH: a folder gone from the cloud leaves the tree with its branch.
   LRESULT OnRemoveTreePath(WPARAM path);
   // The list's column widths into the settings (the view's destruction).

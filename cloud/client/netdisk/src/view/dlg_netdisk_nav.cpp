@@ -137,7 +137,7 @@ bool CDlgNetDisk::CheckPathBarPath(const std::wstring& path) {
 void CDlgNetDisk::UpdatePathBar(const std::wstring& path) {
   if (CUIFilePathCtrl* bar = PathBar()) bar->Navigate(PathBarText(path), false);
   UpdateHistoryButtons();
-  SelectTreePath(path);
+  SelectTreeItemOf(path);
 }
 
 void CDlgNetDisk::UpdateHistoryButtons() {

@@ -117,28 +117,38 @@ void CDlgNetDisk::OnSplitterMoved() {
 
 LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathText, LPARAM flags) {
   const std::wstring path = TrimSlashes(Slashed(netdisk_paths::TakeHeapText(pathText)));
-  CUITree* tree = FolderTree();
-  if (tree == nullptr || path.empty()) return 0;
+  if (FolderTree() == nullptr || path.empty()) return 0;
   const int force = LOWORD(flags), kind = HIWORD(flags);
   const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
   const bool atRoot = !root.empty() && Lower(path) == Lower(root);
   if (force == 0 && !(atRoot && kind == 0)) return 0;
+  return SelectTreeItemOf(path) ? 1 : 0;
+}
+
+bool CDlgNetDisk::SelectTreeItemOf(const std::wstring& path) {
+  CUITree* tree = FolderTree();
+  if (tree == nullptr || path.empty()) return false;
+  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+  // A host without settings keeps the tree opening the way to every folder shown.
   CUIConfig* config = m_pHost->UiConfig();
-  const bool autoNavigate = config != nullptr && config->GetAutoNavigateToLeftTree() != 0;
-  if (autoNavigate || atRoot || root.empty() || !desk::IsAtOrUnder(path, root)) {
+  const bool autoNavigate = config == nullptr || config->GetAutoNavigateToLeftTree() != 0;
+  if (autoNavigate || root.empty() || Lower(path) == Lower(root) || !desk::IsAtOrUnder(path, root)) {
     SelectTreePath(path);  // opens every folder on its way
-    return 1;
+    return tree->GetSelectedItem() != nullptr;
   }
-  // Without the setting the tree keeps its collapsed branches: their highest collapsed
-  // folder on the way stands for the path.
+  // Without the setting the tree keeps its closed branches: the highest closed folder on the
+  // way stands for the path.
   CUITreeElement* item = FolderItem(*tree, root, path, true);
-  if (item == nullptr) return 0;
+  if (item == nullptr) return false;
   CUITreeElement* chosen = item;
   for (CUITreeElement* up = tree->GetParentItem(item); up != nullptr; up = tree->GetParentItem(up))
     if (!up->IsExpanded()) chosen = up;
-  tree->SelectItem(chosen, false);
-  tree->EnsureVisible(chosen, true);
-  return 1;
+  if (IUIExplorerElement* explorer = ExplorerOf(chosen)) explorer->Refresh();
+  if (tree->GetSelectedItem() != chosen) {
+    tree->SelectItem(chosen, false);
+    tree->EnsureVisible(chosen, true);
+  }
+  return true;
 }
 
 LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathText) {

@@ -283,9 +283,9 @@ TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
 }
 
-// WM_SELECT_TREE_PATH: without "AutoNavigateToLeftTree" a folder below a closed branch selects
-// the highest closed folder on its way; with it every folder on the way opens. Without force
-// only the disk root is selected.
+// WM_SELECT_TREE_PATH and the folders shown: without "AutoNavigateToLeftTree" a folder below a
+// closed branch selects the highest closed folder on its way; with it every folder on the way
+// opens. Without force the message selects only the disk root.
 TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
   FileItemRecord a = Item(At(L"a"), skyapi::kItemSynced, true), b = Item(At(L"a/b"), skyapi::kItemSynced, true),
                  c = Item(At(L"a/b/c"), skyapi::kItemSynced, true);
@@ -314,6 +314,16 @@ TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
 
   EXPECT_EQ(select(root, 0), 1);
   EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+
+  // A folder shown follows the same rule.
+  TreeFolder(At(L"a"))->Expand(false);
+  config->SetAutoNavigateToLeftTree(0);
+  Show(At(L"a/b"));
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a"));
+  EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+  config->SetAutoNavigateToLeftTree(1);
+  Show(At(L"a/b/c"));
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a/b/c"));
 }
 
 // The search button clears a text that stands in the box without the focus, and the view goes
