@@ -273,6 +273,10 @@ HWND CTaveloDlg::ShowPictureBackupPage() {
   return m_pPictureBackup->GetHWND();
 }
 
+bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
+  return m_pNetDisk != nullptr && m_hCurrentView == m_pNetDisk->GetHWND() && m_pNetDisk->HandleViewKeys(msg);
+}
+
 bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   auto it = m_views.find(kRowSafeBox);
   if (it == m_views.end()) return false;

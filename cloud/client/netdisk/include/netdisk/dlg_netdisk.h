@@ -257,6 +257,15 @@ class CDlgNetDisk : public CComSkinDialog,
   void InitFrameSkin() override;
   void Notify(TNotifyUI& msg) override;
   void OnOK() override {}  // Enter never closes the embedded view
+  // The view's keys before their dispatch, while it is enabled and the focus is on the view or
+  // its list: Ctrl+F and F3 to the search box, F4 to the path bar's editor, Ctrl+letters and
+  // F5 to the list, Backspace and Alt+Left back, Alt+Right forward. An Enter elsewhere is
+  // remembered for the search. True when consumed.
+  bool PreTranslateMessage(const MSG* msg) override;
+  // The view's own keys of PreTranslateMessage only (the main window's loop, which runs the
+  // skin's keys itself); true when consumed.
+  bool HandleViewKeys(const MSG* msg);
+  bool IsEnterPending() const { return m_bEnterPending != 0; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // Shows a folder: posts WM_LIST_REFRESH with a copy of the path.
@@ -622,6 +631,7 @@ class CDlgNetDisk : public CComSkinDialog,
   int m_nLeftWidth = kTreeWidth;    // window thread; 0 while collapsed
   int m_nCollapsedLeftWidth = 0;    // the width a collapsed pane comes back with
   int m_nSearchMode = 0;            // 0 search, 1 clear
+  int m_bEnterPending = 0;          // Enter pressed outside the view: the next search runs again
 
   // The menus' context: the binding, with the icon size and order of this view's list.
   class MenuContext : public BindingFileMenuContext {

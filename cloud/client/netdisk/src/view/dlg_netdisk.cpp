@@ -1007,6 +1007,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     return;
   }
   if (sender == kSearchBox && (msg.Type == NotifyTextChanged || msg.Type == NotifySetFocus)) {
+    m_bEnterPending = 0;
     UpdateSearchIcon();
     return;
   }
@@ -1746,7 +1747,9 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
       return;
     case kTimerSearch:
       KillTimer(m_hWnd, kTimerSearch);
-      ApplySearchText(false);
+      // An Enter pressed elsewhere searches again for the text shown.
+      ApplySearchText(m_bEnterPending != 0);
+      m_bEnterPending = 0;
       return;
     case kTimerSelNotice:
       KillTimer(m_hWnd, kTimerSelNotice);

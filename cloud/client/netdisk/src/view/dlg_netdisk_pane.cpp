@@ -266,3 +266,66 @@ LRESULT CDlgNetDisk::OnListViewItemChange() {
   if (!paths.empty()) m_binding.RequestThumbnails(paths);
   return 0;
 }
+
+// ---- keys -----------------------------------------------------------------------------------
+
+bool CDlgNetDisk::PreTranslateMessage(const MSG* msg) {
+  return HandleViewKeys(msg) || CComSkinDialog::PreTranslateMessage(msg);
+}
+
+bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
+  if (msg == nullptr || m_hWnd == nullptr || !IsWindowEnabled(m_hWnd)) return false;
+  HWND list = m_wndList.GetSafeHwnd();
+  const HWND focus = ::GetFocus();
+  const bool focusInView = focus != nullptr && (focus == m_hWnd || focus == list);
+  // A history button clicked by a key: only while it is enabled.
+  auto activate = [&](int id) {
+    CUIControl* button = GetControl(id);
+    if (button == nullptr || !button->IsEnabled()) return false;
+    id == kBtnBack ? GoBack() : GoForward();
+    return true;
+  };
+  auto focusSearch = [&] {
+    if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
+      GetPaintManager().SetFocus(search);
+      search->SetSel(0, -1);
+    }
+    return true;
+  };
+  const WPARAM key = msg->wParam;
+  if (msg->message == WM_KEYDOWN && !focusInView && key == VK_RETURN) m_bEnterPending = 1;
+  if (focusInView) {
+    switch (msg->message) {
+      case WM_SYSKEYDOWN:
+        if (key == VK_LEFT && activate(kBtnBack)) return true;
+        if (key == VK_RIGHT && activate(kBtnForward)) return true;
+        break;
+      case WM_KEYDOWN: {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+        if ((ctrl && key == 'F') || key == VK_F3) return focusSearch();
+        if ((ctrl && key >= 'A' && key <= 'Z') || key == VK_F5) {
+          if (list == nullptr) break;
+          // The list's own keys (copy, paste, select all, refresh) as if it had the focus.
+          if (focus != list) SetFocus(list);
+          SendMessageW(list, WM_KEYDOWN, key, msg->lParam);
+          return true;
+        }
+        if (key == VK_F4) {
+          CUIFilePathCtrl* bar = PathBar();
+          if (bar != nullptr && bar->IsEnabled()) {
+            GetPaintManager().SetFocus(bar);
+            bar->BeginEdit();
+          }
+          return true;
+        }
+        if (key == VK_BACK && !ctrl) {
+          if (activate(kBtnBack)) return true;
+          break;  // nowhere to go back to: the key goes on
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return false;
+}

@@ -454,4 +454,63 @@ TEST_F(NetDiskPaneTest, AListThatDoesNotDrawAfterItsListingIsSwitchedOnAgain) {
   dlg->List().SetDrawEnabled(true, true, false, true);
 }
 
+// The view's keys while the focus is on the view or its list: Ctrl+letters reach the list as if
+// it had the focus, Ctrl+F and F3 go to the search box, F4 to the path bar, Backspace and
+// Alt+Left go back and Alt+Right forward (passed on when there is no step); an Enter
+// elsewhere is remembered for the search.
+TEST_F(NetDiskPaneTest, TheViewsKeysReachTheListTheSearchAndTheHistory) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub, Item(At(L"a.txt"))});
+  auto key = [&](UINT message, WPARAM vk) {
+    MSG msg{};
+    msg.hwnd = dlg->GetHWND();
+    msg.message = message;
+    msg.wParam = vk;
+    return dlg->PreTranslateMessage(&msg);
+  };
+  SetFocus(dlg->GetHWND());  // the view hands it to its list
+  ASSERT_EQ(GetFocus(), dlg->List().GetSafeHwnd());
+  EXPECT_FALSE(key(WM_KEYDOWN, VK_BACK));  // nowhere to go back to
+  EXPECT_FALSE(key(WM_SYSKEYDOWN, VK_LEFT));
+
+  win::PressKey(VK_CONTROL, true);
+  EXPECT_TRUE(key(WM_KEYDOWN, 'A'));
+  EXPECT_EQ(dlg->SelectedPaths().size(), 2u);
+  EXPECT_TRUE(key(WM_KEYDOWN, 'F'));
+  win::PressKey(VK_CONTROL, false);
+  auto* search = dlg->GetControl(CDlgNetDisk::kSearchBox);
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), search);
+
+  SetFocus(dlg->GetHWND());
+  dlg->GetPaintManager().SetFocus(nullptr);
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_F4));
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), dlg->GetControl(CDlgNetDisk::kPathLabel));
+  SetFocus(dlg->GetHWND());
+  dlg->GetPaintManager().SetFocus(nullptr);
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_F3));
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), search);
+
+  Show(At(L"sub"));
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_BACK));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+  Deliver(root, {sub});
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_RIGHT));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  Deliver(At(L"sub"), {});
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_LEFT));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+
+  EXPECT_FALSE(dlg->IsEnterPending());
+  SetFocus(nullptr);
+  key(WM_KEYDOWN, VK_RETURN);  // goes on to the skin's keys
+  EXPECT_TRUE(dlg->IsEnterPending());
+  dlg->GetPaintManager().SendNotify(search, NotifySetFocus);
+  EXPECT_FALSE(dlg->IsEnterPending());
+}
+
 }  // namespace
