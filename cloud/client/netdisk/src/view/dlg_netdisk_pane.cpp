@@ -294,6 +294,19 @@ bool CDlgNetDisk::HandleViewKeys(const MSG* msg) {
   };
   const WPARAM key = msg->wParam;
   if (msg->message == WM_KEYDOWN && !focusInView && key == VK_RETURN) m_bEnterPending = 1;
+  // The wheel scrolls the list under the pointer wherever the focus is (in the main window).
+  if (msg->message == WM_MOUSEWHEEL && list != nullptr && msg->hwnd != list && IsWindowVisible(list)) {
+    const HWND front = GetForegroundWindow();
+    const HWND top = GetAncestor(m_hWnd, GA_ROOT);
+    POINT at{};
+    RECT area{};
+    GetCursorPos(&at);
+    GetWindowRect(list, &area);
+    if ((front == nullptr || front == top || front == m_hWnd) && PtInRect(&area, at)) {
+      SendMessageW(list, WM_MOUSEWHEEL, msg->wParam, msg->lParam);
+      return true;
+    }
+  }
   if (focusInView) {
     switch (msg->message) {
       case WM_SYSKEYDOWN:

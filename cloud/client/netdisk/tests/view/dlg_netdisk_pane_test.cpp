@@ -513,4 +513,27 @@ TEST_F(NetDiskPaneTest, TheViewsKeysReachTheListTheSearchAndTheHistory) {
   EXPECT_FALSE(dlg->IsEnterPending());
 }
 
+// The wheel over the list scrolls it wherever the focus is.
+TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
+  std::vector<FileItemRecord> many;
+  for (int i = 0; i < 120; ++i) many.push_back(Item(At(L"f" + std::to_wstring(i) + L".txt")));
+  CreateView(host);
+  ListRoot(many);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetContentHeight() > 474; }));
+  RECT list{};
+  GetWindowRect(dlg->List().GetSafeHwnd(), &list);
+  SetCursorPos(list.left + 100, list.top + 100);
+  MSG msg{};
+  msg.hwnd = dlg->GetHWND();  // the focus elsewhere: the view's own window
+  msg.message = WM_MOUSEWHEEL;
+  msg.wParam = MAKEWPARAM(0, static_cast<WORD>(-120));
+  msg.lParam = MAKELPARAM(list.left + 100, list.top + 100);
+  const int before = dlg->List().GetScrollY();
+  EXPECT_TRUE(dlg->PreTranslateMessage(&msg));
+  EXPECT_TRUE(PumpUntil([&] { return dlg->List().GetScrollY() > before; }));
+  // Away from the list the wheel goes on as it came.
+  SetCursorPos(list.left - 50, list.top + 100);
+  EXPECT_FALSE(dlg->HandleViewKeys(&msg));
+}
+
 }  // namespace
