@@ -990,6 +990,14 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     ShowEmptyState();
     return;
   }
+  if (msg.Type == NotifyItemExpanded || msg.Type == NotifyItemCollapsed) {
+    // The categories' entry keeps its state for the next start.
+    auto* item = dynamic_cast<CUITreeElement*>(msg.pSender);
+    CUIConfig* config = m_pHost->UiConfig();
+    if (item != nullptr && config != nullptr && item->GetName() == L"?category")
+      config->SetCatagotyItemsExpand(msg.Type == NotifyItemExpanded ? 1 : 0);
+    return;
+  }
   if (msg.Type == NotifySelectionChanged && sender == kFolderTree) {
     OnTreeSelectionChanged();
     return;

@@ -13,6 +13,7 @@
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
+#include "foundation/ui_config.h"
 #include "netdisk/dlg_netdisk.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
@@ -303,7 +304,9 @@ int CDlgNetDisk::BuildLeftTree() {
     if (icon.pImage != nullptr) item->SetImages(icon, 0, 16);
     if (std::wstring(entry.name) == L"?category") category = added;
   }
-  if (category != nullptr) category->Expand(true);
+  // The categories open as the user left them ("CatagotyItemsExpand"); open without settings.
+  CUIConfig* config = m_pHost->UiConfig();
+  if (category != nullptr && (config == nullptr || config->GetCatagotyItemsExpand() != 0)) category->Expand(true);
   if (all == nullptr || !all->Refresh()) return 0;
   tree->SelectItem(all, false);
   return 1;

@@ -536,4 +536,25 @@ TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
   EXPECT_FALSE(dlg->HandleViewKeys(&msg));
 }
 
+// The categories' entry opens as the user left it, which is stored.
+TEST_F(NetDiskPaneTest, TheCategoriesOpenAsTheUserLeftThem) {
+  auto category = [&] {
+    CUITree* tree = dlg->FolderTree();
+    for (CUITreeElement* top = tree->GetFirstItem(); top != nullptr; top = tree->GetNextSibling(top, true))
+      if (top->GetName() == L"?category") return top;
+    return static_cast<CUITreeElement*>(nullptr);
+  };
+  for (int stored : {0, 1}) {
+    config->SetCatagotyItemsExpand(stored);
+    CreateView(host);
+    ASSERT_NE(category(), nullptr);
+    EXPECT_EQ(category()->IsExpanded(), stored == 1);
+    EXPECT_EQ(config->GetCatagotyItemsExpand(), stored);
+    category()->Expand(stored == 0);
+    EXPECT_EQ(config->GetCatagotyItemsExpand(), stored == 0 ? 1 : 0);
+    DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+  }
+}
+
 }  // namespace
