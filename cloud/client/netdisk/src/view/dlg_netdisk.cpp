@@ -134,6 +134,40 @@ std::wstring FileNamePart(const std::wstring& path) { return FileNameOf(TrimSlas
 
 constexpr int kVideoCategory = 3;  // the binding's type categories: documents, pictures, music, videos
 
+// The usage click of a control or command for the statistics endpoint.
+std::wstring StatClick(const wchar_t* action, int from, int fangshi) {
+  return std::wstring(L"pellor/userclick.html?types=nimbal&action=") + action + L"&from=" + std::to_wstring(from) +
+         L"&fangshi=" + std::to_wstring(fangshi) + L"&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
+}
+
+// The click each forwarded menu command counts; {0, 0} for none.
+std::pair<int, int> CommandClick(int id, bool& fileOperation) {
+  fileOperation = false;
+  switch (id) {
+    case kFileMenuSortName: return {55, 1};
+    case kFileMenuSortDate: return {55, 2};
+    case kFileMenuSortType: return {55, 3};
+    case kFileMenuSortSize: return {55, 4};
+    case kFileMenuViewDetail: return {54, 4};
+    case kFileMenuViewMedium: return {54, 3};
+    case kFileMenuViewLarge: return {54, 2};
+    case kFileMenuViewHuge: return {54, 1};
+    case 10019: return {51, 1};
+    case kFileMenuCopy: return {49, 1};
+    case kFileMenuCut: return {50, 1};
+    case kFileMenuProperties: return {52, 1};
+    default: break;
+  }
+  fileOperation = true;
+  switch (id) {
+    case kFileMenuDelete: return {4, 2};
+    case kFileMenuRename: return {3, 1};
+    case kFileMenuUpload: return {1, 5};
+    case kFileMenuRefresh: return {5, 1};
+    default: return {0, 0};
+  }
+}
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -978,10 +1012,14 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     // The view menu's entries: the details list, then 48, 96 and 256 pixels.
     constexpr int kViewCommands[] = {kFileMenuViewDetail, kFileMenuViewMedium, kFileMenuViewLarge, kFileMenuViewHuge};
     if (id >= 1056 && id <= 1059) {
+      m_binding.SendStat(StatClick(L"control", 31, 4 - (id - 1056)));
       SetViewIconSize(kViewCommands[id - 1056]);
       return;
     }
     if (id >= 1045 && id <= 1055) return;
+    bool fileOperation = false;
+    const auto [from, fangshi] = CommandClick(id, fileOperation);
+    if (from != 0) m_binding.SendStat(StatClick(fileOperation ? L"file_operations" : L"control", from, fangshi));
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
@@ -1004,12 +1042,14 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
   }
   if (sender == kSearchBox && msg.Type == NotifyClick && msg.wParam == 0 && m_nSearchMode == 1) {
     // The button clears the box (a notice of its own), and the search then goes back.
+    m_binding.SendStat(StatClick(L"control", 29, 1));
     if (auto* search = dynamic_cast<CUISearchCtrl*>(msg.pSender)) search->SetText(L"", true, true);
     UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
     return;
   }
   if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
+    if (msg.Type == NotifyClick) m_binding.SendStat(StatClick(L"control", 28, 1));
     UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
     return;
@@ -1037,10 +1077,19 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     if (listShown) PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
   };
   switch (sender) {
-    case kBtnRefresh: RequestListRefresh(); return;
+    case kBtnRefresh:
+      m_binding.SendStat(StatClick(L"control", 27, 1));
+      RequestListRefresh();
+      return;
     case kBtnSideBar: ToggleLeftPane(); return;
-    case kBtnBack: GoBack(); return;
-    case kBtnForward: GoForward(); return;
+    case kBtnBack:
+      m_binding.SendStat(StatClick(L"control", 23, 1));
+      GoBack();
+      return;
+    case kBtnForward:
+      m_binding.SendStat(StatClick(L"control", 22, 1));
+      GoForward();
+      return;
     case kBtnRoot: ShowFolder(TrimSlashes(m_binding.GetDiskRoot())); return;
     case kBtnUpload:
       if (listShown) PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
@@ -1062,6 +1111,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kCategoryFirst + 3: {
       const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
       const size_t i = static_cast<size_t>(sender - kCategoryFirst);
+      m_binding.SendStat(StatClick(L"control", 41 + static_cast<int>(i), 2));
       if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
       return;
     }
@@ -1072,7 +1122,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       if (listShown) ShowViewMenu();
       return;
     case kGuidePlay:
-    case kGuideReplay: StartGuide(); return;
+    case kGuideReplay:
+      m_binding.SendStat(StatClick(L"control", 40, 1));
+      StartGuide();
+      return;
     case kGuideSkip:
     case kGuideFinish:
       // The guide ends for good; the list comes back with the disk root.

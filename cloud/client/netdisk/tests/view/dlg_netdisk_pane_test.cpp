@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
@@ -555,6 +556,50 @@ TEST_F(NetDiskPaneTest, TheCategoriesOpenAsTheUserLeftThem) {
     DestroyWindow(dlg->GetHWND());
     dlg.reset();
   }
+}
+
+// The controls and the forwarded menu commands count their usage clicks; a command without
+// one counts nothing.
+TEST_F(NetDiskPaneTest, ControlsAndCommandsCountTheirUsageClicks) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  auto menu = [&](int id) {
+    return [this, id] {
+      dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kMenuButton), NotifyMenuCommand, id);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::wstring click;  // empty: none
+  } cases[] = {
+      {"refresh", [this] { Click(CDlgNetDisk::kBtnRefresh); }, L"action=control&from=27&fangshi=1"},
+      {"music", [this] { Click(CDlgNetDisk::kCategoryFirst + 2); }, L"action=control&from=43&fangshi=2"},
+      {"view 256", [this] {
+         dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnView), NotifyMenuCommand, 1059);
+       }, L"action=control&from=31&fangshi=1"},
+      {"delete", menu(kFileMenuDelete), L"action=file_operations&from=4&fangshi=2"},
+      {"copy", menu(kFileMenuCopy), L"action=control&from=49&fangshi=1"},
+      {"sort by size", menu(kFileMenuSortSize), L"action=control&from=55&fangshi=4"},
+      {"share", menu(kFileMenuShare), L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = engine->Count("SendStat");
+    c.act();
+    if (c.click.empty()) {
+      EXPECT_EQ(engine->Count("SendStat"), before);
+      continue;
+    }
+    ASSERT_EQ(engine->Count("SendStat"), before + 1);
+    const std::wstring sent = engine->Last("SendStat")->a;
+    const size_t at = sent.find(L"action=");
+    ASSERT_NE(at, std::wstring::npos);
+    EXPECT_EQ(sent.substr(at, sent.find(L"&ver=") - at), c.click);
+  }
+  // The posted commands are not run here.
+  MSG posted{};
+  while (PeekMessageW(&posted, dlg->GetHWND(), WM_LIST_COMMAND, WM_LIST_COMMAND, PM_REMOVE)) {}
 }
 
 }  // namespace
