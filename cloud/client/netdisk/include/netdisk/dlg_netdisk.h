@@ -54,6 +54,8 @@ constexpr UINT WM_NETDISK_RESET_ROOT = WM_USER + 2002;
 // word), or removed with its branch once the folder is gone (wParam a malloc'd path).
 constexpr UINT WM_SELECT_TREE_PATH = WM_USER + 2027;
 constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
+// The engine made a file's thumbnail (wParam a malloc'd path): its picture is asked for.
+constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -285,6 +287,7 @@ class CDlgNetDisk : public CComSkinDialog,
   // size was made for the size before and is dropped); 1 when the row refused it. The record
   // is freed here.
   LRESULT OnFileImageReady(WPARAM record);
+  LRESULT OnThumbReadyPosted(WPARAM path);
   // WM_LIST_INVIEWCHANGED: the pictures of the rows in view (at most 30) are asked of the icon
   // manager and their thumbnails of the engine; the detail list shows icons only.
   LRESULT OnListViewItemChange();

@@ -1855,6 +1855,7 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
     case WM_THUMBNAIL_READY: return OnFileImageReady(wParam);
+    case WM_NETDISK_THUMB_READY: return OnThumbReadyPosted(wParam);
     case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
     case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
     case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
@@ -1936,7 +1937,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       // Folders posted to the view and not shown yet carry a copy of their path.
-      for (UINT posted : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH}) {
+      for (UINT posted :
+           {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY}) {
         MSG queued{};
         while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
       }

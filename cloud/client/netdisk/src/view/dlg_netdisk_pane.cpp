@@ -4,6 +4,7 @@
 // search button's two modes.
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
 
 #include "../net_paths.h"
@@ -229,9 +230,20 @@ void CDlgNetDisk::OnThumbnailReady(const std::wstring& path, const std::wstring&
   FileInfoManager* icons = GetFileInfoManager();
   if (!thumbnail.empty()) icons->SetThumbnailSource(key, thumbnail);
   icons->MarkImageDirty(key);
+  // The picture is asked for at the list's size on the window thread, which owns the size.
+  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
+  if (copy == nullptr) return;
+  std::wmemcpy(copy, key.c_str(), key.size() + 1);
+  if (!PostMessageW(window, WM_NETDISK_THUMB_READY, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+}
+
+LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathText) {
+  const std::wstring key = netdisk_paths::TakeHeapText(pathText);
+  if (key.empty()) return 0;
   // The detail list's rows show 16-pixel icons; its thumbnails are made at 48.
   const int size = m_nIconSize == 16 ? 48 : m_nIconSize;
-  icons->GetFileImage(key, size, -1, window, true, true);
+  GetFileInfoManager()->GetFileImage(key, size, -1, m_hWnd, true, true);
+  return 0;
 }
 
 LRESULT CDlgNetDisk::OnFileImageReady(WPARAM wParam) {
