@@ -595,7 +595,7 @@ class CDlgNetDisk : public CComSkinDialog,
 
   CFileListCtrlEx m_wndList;
   std::wstring m_strCurPath;  // m_csRefresh
-  int m_nIconSize = 48;
+  std::atomic<int> m_nIconSize{48};  // written on the window thread, read by the worker's rows
   std::atomic<int> m_bItemsChanged{1};
   std::atomic<int> m_bFolderAdded{0};
   // No listing of the view's runs until an update begins: a refresh waits only for one

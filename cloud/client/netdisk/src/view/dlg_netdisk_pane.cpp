@@ -241,7 +241,8 @@ LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathText) {
   const std::wstring key = netdisk_paths::TakeHeapText(pathText);
   if (key.empty()) return 0;
   // The detail list's rows show 16-pixel icons; its thumbnails are made at 48.
-  const int size = m_nIconSize == 16 ? 48 : m_nIconSize;
+  const int shown = m_nIconSize.load();
+  const int size = shown == 16 ? 48 : shown;
   GetFileInfoManager()->GetFileImage(key, size, -1, m_hWnd, true, true);
   return 0;
 }
