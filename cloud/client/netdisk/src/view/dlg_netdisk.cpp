@@ -306,7 +306,18 @@ void CDlgNetDisk::CreateFrameControls() {
   UpdateToolbar();
 }
 
-void CDlgNetDisk::InitFrameSkin() { ClearBkImages(); }
+void CDlgNetDisk::InitFrameSkin() {
+  ClearBkImages();
+  // The left tree: its scroll bar, the chosen row's band and the branches' arrows.
+  if (CUITree* tree = FolderTree()) {
+    TUIImageInfo image;
+    if (LoadImage(L"list_scroll_v.png", image)) tree->SetImageAttribute(L"vscrollbar", image);
+    if (LoadImage(L"list_status_bg.png", image)) tree->SetItemStatusImage(image);
+    if (LoadImage(L"arrow_expanded.png", image)) tree->SetExpandedImage(image);
+    if (LoadImage(L"arrow_collapsed.png", image)) tree->SetCollapsedImage(image);
+    if (LoadImage(L"checkbox.png", image)) tree->SetCheckBoxImage(image);
+  }
+}
 
 void CDlgNetDisk::SetupList() {
   RECT rc{0, 0, 0, 0};
