@@ -139,6 +139,20 @@ void CDlgNetDisk::UpdatePathBar(const std::wstring& path) {
   if (CUIFilePathCtrl* bar = PathBar()) bar->Navigate(PathBarText(path), false);
   UpdateHistoryButtons();
   SelectTreeItemOf(path);
+  // The search box shows the words of a result shown (from the history too), and nothing
+  // once a folder is shown; neither change is a new search.
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
+    std::wstring words;
+    if (desk::IsSearchResultPath(path)) {
+      const size_t open = path.find(L'"');
+      const size_t close = open == std::wstring::npos ? open : path.find(L'"', open + 1);
+      if (close != std::wstring::npos) words = path.substr(open + 1, close - open - 1);
+    } else {
+      m_strPreSearchFolder.clear();
+    }
+    if (std::wstring(search->GetText().GetData()) != words) search->SetText(words.c_str());
+    UpdateSearchIcon();
+  }
 }
 
 void CDlgNetDisk::UpdateHistoryButtons() {

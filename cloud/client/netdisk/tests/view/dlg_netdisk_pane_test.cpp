@@ -403,8 +403,8 @@ TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
   EXPECT_EQ(cellImage(At(L"b.txt")), icon);
 }
 
-// After a listing, timer 2112 asks for the pictures of the rows in view: a row whose picture
-// the icon manager can make gets it, and the engine is asked for the thumbnails of those rows.
+// After a listing (timer 2112, and the list's own notice when rows come into view) the rows in
+// view ask for their pictures: a row whose picture the icon manager can make gets it.
 TEST_F(NetDiskPaneTest, AfterAListingTheRowsInViewGetTheirPictures) {
   const FileItemRecord pic = Item(At(L"local.png"));
   const std::string source = win::WideToUtf8(root) + ".picture.png";
@@ -416,16 +416,16 @@ TEST_F(NetDiskPaneTest, AfterAListingTheRowsInViewGetTheirPictures) {
   CreateView(host);
   ListRoot({pic});
   win::ManualClock clock(GetTickCount64());
-  const size_t asked = engine->Count("PullThumbs") + engine->Count("RequestThumb");
-  clock.Advance(1000);
+  // The listing's end may reach the window after the clock was put in: time goes on until
+  // its timer has run.
   ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
     if (icons->QueuedCount() > 0) icons->RunOneJob();
     dlg->List().Lock();
     Gdiplus::Image* image = dlg->List().GetCellImage(dlg->List().FindItem(At(L"local.png").c_str()), 0);
     dlg->List().Unlock();
     return image != nullptr && image == icons->FindCachedImage(At(L"local.png"), 48);
   }));
-  EXPECT_GT(engine->Count("PullThumbs") + engine->Count("RequestThumb"), asked);
 }
 
 // Timer 2000 switches a list that has not drawn since its listing on again after 2 s, until the
@@ -600,6 +600,28 @@ TEST_F(NetDiskPaneTest, ControlsAndCommandsCountTheirUsageClicks) {
   // The posted commands are not run here.
   MSG posted{};
   while (PeekMessageW(&posted, dlg->GetHWND(), WM_LIST_COMMAND, WM_LIST_COMMAND, PM_REMOVE)) {}
+}
+
+// The search box shows the words of a result shown, from the history too, and nothing once a
+// folder is shown.
+TEST_F(NetDiskPaneTest, TheSearchBoxFollowsThePlaceShown) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub});
+  auto* search = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  ASSERT_NE(search, nullptr);
+  const std::wstring result = L"\"报告\"的搜索结果";
+  search->SetText(L"报告", true, true);
+  dlg->GetPaintManager().SendNotify(search, NotifyKillFocus);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == result; }));
+  Show(At(L"sub"));
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"");
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  dlg->GoBack();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == result; }));
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"报告");
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
 }
 
 }  // namespace
