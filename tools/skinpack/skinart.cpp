@@ -328,6 +328,16 @@ void DrawSearchButton(Canvas& c, int fw) {
   }
 }
 
+// The search box's button while it clears the text: four frames with a cross.
+void DrawClearButton(Canvas& c, int fw) {
+  for (int i = 0; i < 4; ++i) {
+    DrawButtonPlate(c, i, fw);
+    const float ox = i * fw, cx = ox + fw / 2.0f, cy = c.height() / 2.0f;
+    c.Fill(Union(Segment(cx - 4.5f, cy - 4.5f, cx + 4.5f, cy + 4.5f, 1.8f), Segment(cx - 4.5f, cy + 4.5f, cx + 4.5f, cy - 4.5f, 1.8f)),
+           kGlyphs[i], i * fw, 0, (i + 1) * fw);
+  }
+}
+
 // One chevron in a single frame (the path bar's segment arrows).
 void DrawPathArrow(Canvas& c, int dir) {
   c.Fill(Chevron(c.width() / 2.0f, c.height() / 2.0f, 3.2f, dir, 1.5f), kGlyphs[0]);
@@ -1590,6 +1600,16 @@ void PaintSafeBoxImages(const PaintFn& paint) {
          return Union(Union(Segment(cx - 6, cy - 4, cx + 6, cy - 4, 1.6f), Segment(cx - 6, cy, cx + 3, cy, 1.6f)),
                       Segment(cx - 6, cy + 4, cx, cy + 4, 1.6f));
        }},
+      // The net-disk view's side-bar button: a double chevron towards where the pane goes.
+      {"bar/btn_unexpand.png",
+       [](float, float cx, float cy) {
+         auto left = [](float x, float y) {
+           return Union(Segment(x + 2, y - 4, x - 2, y, 1.8f), Segment(x - 2, y, x + 2, y + 4, 1.8f));
+         };
+         return Union(left(cx - 2, cy), left(cx + 3, cy));
+       }},
+      {"bar/btn_expand.png",
+       [](float, float cx, float cy) { return Union(Chevron(cx - 3, cy, 4, 1, 1.8f), Chevron(cx + 2, cy, 4, 1, 1.8f)); }},
       {"bar/btn_list_show_list.png",
        [](float, float cx, float cy) {
          return Union(Union(Segment(cx - 6, cy - 4, cx + 6, cy - 4, 1.6f), Segment(cx - 6, cy, cx + 6, cy, 1.6f)),
@@ -2962,6 +2982,9 @@ int main(int argc, char** argv) {
   // The control buttons' glyphs and the lists' background.
   paint(4 * 16, 16, "public/combo_arrow.png", [](Canvas& c) { DrawDropArrow(c, 16); });
   paint(4 * 24, 24, "public/search_btn.png", [](Canvas& c) { DrawSearchButton(c, 24); });
+  // The net-disk view's search box: the magnifier, and the cross while a text stands in it.
+  paint(4 * 24, 24, "edit_common_searchicon.png", [](Canvas& c) { DrawSearchButton(c, 24); });
+  paint(4 * 24, 24, "edit_common_clearicon.png", [](Canvas& c) { DrawClearButton(c, 24); });
   paint(14, 14, "public/path_arrow.png", [](Canvas& c) { DrawPathArrow(c, 1); });
   paint(14, 14, "public/path_arrow_down.png", [](Canvas& c) { DrawPathArrow(c, 0); });
   paint(2 * 12, 12, "public/tree_collapsed.png", [](Canvas& c) { DrawExpandBox(c, 12, false); });

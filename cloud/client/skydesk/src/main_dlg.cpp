@@ -275,6 +275,10 @@ HWND CTaveloDlg::ShowPictureBackupPage() {
   return m_pPictureBackup->GetHWND();
 }
 
+bool CTaveloDlg::PreTranslateNetDiskMessage(MSG* msg) {
+  return m_pNetDisk != nullptr && m_hCurrentView == m_pNetDisk->GetHWND() && m_pNetDisk->HandleViewKeys(msg);
+}
+
 bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
   auto it = m_views.find(kRowSafeBox);
   if (it == m_views.end()) return false;
@@ -639,6 +643,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   bool IsSyncRunning() override { return host_.IsSyncRunning(); }
   // The guide is offered until the user finished it, in the user's settings.
   netdisk::GuideSetting ShowGuideSetting() override { return netdisk::GuideSetting::OfConfig(host_.Config()); }
+  // The left pane, the column widths and each folder's icon size, in the user's settings.
+  CUIConfig* UiConfig() override { return &host_.Config(); }
   void ShowTrayBalloon(const std::string& text) override { host_.ShowTrayBalloon(win::Utf8ToWide(text)); }
   // Other programs' files take the floating window's road; the view's own rows (pending)
   // and drops on the recycle bin stay the view's.

@@ -777,6 +777,28 @@ TEST_F(MainDlgEngineTest, TheBrowserRowShowsTheWebCollectionsView) {
   PumpAll();
 }
 
+// The net-disk view keeps its pane, columns and icon sizes in the user's settings, and takes
+// its keys from the loop while it shows.
+TEST_F(MainDlgEngineTest, TheNetDiskViewsSettingsAndKeysGoThroughTheMainWindow) {
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskHost(), nullptr);
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  EXPECT_EQ(w.NetDiskHost()->UiConfig(), &host->config);
+  CDlgNetDisk& view = *w.NetDiskView();
+  SendMessageW(w.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowAllFiles, 0);
+  PumpAll();
+  ASSERT_EQ(w.CurrentView(), view.GetHWND());
+  SetFocus(view.GetHWND());
+  MSG msg{};
+  msg.hwnd = view.GetHWND();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = VK_F3;
+  EXPECT_TRUE(w.PreTranslateNetDiskMessage(&msg));
+  EXPECT_EQ(view.GetPaintManager().GetFocus(), view.GetControl(CDlgNetDisk::kSearchBox));
+  msg.wParam = VK_F1;
+  EXPECT_FALSE(w.PreTranslateNetDiskMessage(&msg)) << "not one of the view's keys";
+}
+
 TEST_F(MainDlgEngineTest, TheNetDiskViewsHostKeepsTheGuideInTheSettingsAndSendsDropsAndBalloonsOn) {
   CTaveloDlg& w = Open();
   INetDiskViewHost* viewHost = w.NetDiskHost();

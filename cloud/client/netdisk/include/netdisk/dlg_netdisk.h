@@ -33,6 +33,7 @@
 
 class CUIMenuButton;
 class CUIFilePathCtrl;
+class CUIConfig;
 class CDlgCloudDir;
 class CDlgNetDisk;
 
@@ -46,6 +47,15 @@ constexpr UINT WM_CANCEL_SHARE_RESULT = WM_USER + 1052;   // wParam new'd skydes
 constexpr UINT WM_NETDISK_PROPERTIES = WM_USER + 1046;    // the properties window of the selection
 constexpr UINT WM_NAVIGATE_PATH = WM_USER + 1050;         // wParam malloc'd path, lParam show the path itself
 constexpr UINT WM_NETDISK_HISTORY = WM_USER + 1086;       // the history versions of the first selected row
+// The main window's "refresh the net disk": the view goes back to the disk root (wParam 0 also
+// makes it the list's root).
+constexpr UINT WM_NETDISK_RESET_ROOT = WM_USER + 2002;
+// The left tree's item of a folder: selected (wParam a malloc'd path, lParam force in the low
+// word), or removed with its branch once the folder is gone (wParam a malloc'd path).
+constexpr UINT WM_SELECT_TREE_PATH = WM_USER + 2027;
+constexpr UINT WM_REMOVE_TREE_PATH = WM_USER + 2028;
+// The engine made a file's thumbnail (wParam a malloc'd path): its picture is asked for.
+constexpr UINT WM_NETDISK_THUMB_READY = WM_USER + 2029;
 // To the main window: wParam a tab button (kNetDiskTabButton), lParam 1 (the main window's
 // own number for it, which this layer cannot include).
 constexpr UINT WM_MAIN_SELECT_TAB = WM_USER + 2019;
@@ -115,6 +125,11 @@ class INetDiskViewHost {
   // Whether the view shows its own left tree; a host whose window has the same entries in a
   // tree of its own leaves it out, and the list starts at the view's left edge.
   virtual bool ShowsFolderTree() { return true; }
+
+  // The account's settings of the view: the left pane's width and whether it shows, the list's
+  // column widths, the icon size remembered per folder and "AutoNavigateToLeftTree". Null: the
+  // view keeps its defaults and remembers nothing.
+  virtual CUIConfig* UiConfig() { return nullptr; }
 
   // ---- the main window's own places in the left tree ("?myshare", "?safebox", "?history") ----
   // Whether the main window shows the place; without it the tree's entry is greyed.
@@ -210,6 +225,8 @@ class CDlgNetDisk : public CComSkinDialog,
     kCategoryFirst = 1035,
     kCategoryTextFirst = 1039,
     kMenuButton = 1043,
+    kSplitter = 1001,     // between the left tree and the list (CUILabelLine)
+    kBtnSideBar = 1008,   // shows or hides the left pane
   };
   // The view's timers: a waiting listing (2010), the loading text (2020), the saved-items
   // notice (2030), the cut rows' marks (2100), the tool bar after a download (2110) and the
@@ -223,8 +240,14 @@ class CDlgNetDisk : public CComSkinDialog,
     kTimerMarkCut = 2100,
     kTimerToolbar = 2110,
     kTimerSelNotice = 2111,
+    kTimerDrawList = 2000,   // after a listing, until the list reports its first drawing
+    kTimerLayout = 2119,     // the layout once the splitter narrowed the pane
+    kTimerRowImages = 2112,  // after a listing: the pictures of the rows in view
   };
-  static constexpr int kTreeWidth = 160;  // the left tree; the list starts 3 pixels right of it
+  // The left tree without settings; with them its width is the stored one (138 to 233). The
+  // list starts 3 pixels right of the tree (the splitter).
+  static constexpr int kTreeWidth = 160;
+  static constexpr int kLeftMin = 138, kLeftMax = 233;
   static constexpr const wchar_t* kLoadingText = L"正在载入列表，请稍候...";
 
   CDlgNetDisk(desk::ZErozeimpl& binding, INetDiskViewHost* host, HWND parent);
@@ -236,6 +259,15 @@ class CDlgNetDisk : public CComSkinDialog,
   void InitFrameSkin() override;
   void Notify(TNotifyUI& msg) override;
   void OnOK() override {}  // Enter never closes the embedded view
+  // The view's keys before their dispatch, while it is enabled and the focus is on the view or
+  // its list: Ctrl+F and F3 to the search box, F4 to the path bar's editor, Ctrl+letters and
+  // F5 to the list, Backspace and Alt+Left back, Alt+Right forward. An Enter elsewhere is
+  // remembered for the search. True when consumed.
+  bool PreTranslateMessage(const MSG* msg) override;
+  // The view's own keys of PreTranslateMessage only (the main window's loop, which runs the
+  // skin's keys itself); true when consumed.
+  bool HandleViewKeys(const MSG* msg);
+  bool IsEnterPending() const { return m_bEnterPending != 0; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // Shows a folder: posts WM_LIST_REFRESH with a copy of the path.
@@ -248,6 +280,17 @@ class CDlgNetDisk : public CComSkinDialog,
   int OnDirEntry(const desk::FileItemRecord& item, uint32_t flags) override;
   int OnDirEntryRemoved(const desk::FileItemRecord& item) override;
   void OnDirReset() override;
+  // The engine made a file's thumbnail (the picture file): the icon manager makes the row's
+  // picture at the list's size, which comes back as WM_THUMBNAIL_READY. Any thread.
+  void OnThumbnailReady(const std::wstring& path, const std::wstring& thumbnail) override;
+  // WM_THUMBNAIL_READY: a picture of the list's icon size goes to its row (a picture of another
+  // size was made for the size before and is dropped); 1 when the row refused it. The record
+  // is freed here.
+  LRESULT OnFileImageReady(WPARAM record);
+  LRESULT OnThumbReadyPosted(WPARAM path);
+  // WM_LIST_INVIEWCHANGED: the pictures of the rows in view (at most 30) are asked of the icon
+  // manager and their thumbnails of the engine; the detail list shows icons only.
+  LRESULT OnListViewItemChange();
   void SelectAllItems(int select) override;
   int GetAllItemNames(std::vector<std::wstring>& paths) override;
   int IsViewIdle() override;
@@ -414,6 +457,31 @@ class CDlgNetDisk : public CComSkinDialog,
   std::wstring PathBarFolderAt(POINT point);
   // ---- the left tree (1000): the fixed entries and the disk root's folders ----
   CUITree* FolderTree();
+  // The left pane: its width (0 while collapsed) and the width kept while it is collapsed.
+  int LeftPaneWidth() const { return m_nLeftWidth; }
+  int CollapsedLeftWidth() const { return m_nCollapsedLeftWidth; }
+  // The side-bar button (1008): the pane collapses (its width kept) or comes back.
+  void ToggleLeftPane();
+  // The splitter (1001) was moved: the tree takes its new left edge as width, stored when it
+  // lies in 138 to 233.
+  void OnSplitterMoved();
+  // WM_SELECT_TREE_PATH: the tree's item of a folder, or its highest collapsed ancestor unless
+  // "AutoNavigateToLeftTree" opens the way.
+  LRESULT OnSelectTreePath(WPARAM path, LPARAM flags);
+  // The tree's item for a folder shown: the folder's own, opening its way, or with the
+  // settings' "AutoNavigateToLeftTree" off the highest closed folder on its way.
+  bool SelectTreeItemOf(const std::wstring& path);
+  // WM_REMOVE_TREE_PATH: a folder gone from the cloud leaves the tree with its branch.
+  LRESULT OnRemoveTreePath(WPARAM path);
+  // The list's column widths into the settings (the view's destruction).
+  void SaveColumnWidths();
+  // The icon size stored for the display path of the folder shown.
+  void SaveFolderIconSize(int size);
+  // WM_NETDISK_RESET_ROOT: the path bar and the list go back to the disk root with its size.
+  LRESULT OnResetRoot(WPARAM wParam);
+  // The search button: "clear" (mode 1) while a text stands in the box without the focus.
+  void UpdateSearchIcon();
+  int SearchButtonMode() const { return m_nSearchMode; }
   // Fills the empty tree: the categories under "资料分类", "我的分享", "来自浏览器", "保险箱",
   // "回收站", "操作历史" with their separators, and "所有文件" ("*") with the disk root's
   // folders; 1 when "*" listed them (and is selected), 0 when the tree was filled already.
@@ -496,6 +564,8 @@ class CDlgNetDisk : public CComSkinDialog,
   void SetupRewardsAndGuide();
   void CreateGuideControls();
   void LayoutList();
+  // The side-bar button's picture and tooltip for the pane's state.
+  void UpdateSideBarButton();
   bool IsDiskRootShown();
   // The selection cleared (the tip of mode 2 points at the list).
   LRESULT OnShowTaskTip(WPARAM show, LPARAM mode);
@@ -525,7 +595,7 @@ class CDlgNetDisk : public CComSkinDialog,
 
   CFileListCtrlEx m_wndList;
   std::wstring m_strCurPath;  // m_csRefresh
-  int m_nIconSize = 48;
+  std::atomic<int> m_nIconSize{48};  // written on the window thread, read by the worker's rows
   std::atomic<int> m_bItemsChanged{1};
   std::atomic<int> m_bFolderAdded{0};
   // No listing of the view's runs until an update begins: a refresh waits only for one
@@ -561,6 +631,10 @@ class CDlgNetDisk : public CComSkinDialog,
   std::atomic<int> m_bThumbsChanged{0};
   std::atomic<int> m_bPartialListing{0};
   std::atomic<bool> m_bRegistered{false};
+  int m_nLeftWidth = kTreeWidth;    // window thread; 0 while collapsed
+  int m_nCollapsedLeftWidth = 0;    // the width a collapsed pane comes back with
+  int m_nSearchMode = 0;            // 0 search, 1 clear
+  int m_bEnterPending = 0;          // Enter pressed outside the view: the next search runs again
 
   // The menus' context: the binding, with the icon size and order of this view's list.
   class MenuContext : public BindingFileMenuContext {

@@ -2,6 +2,7 @@
 #include "netdisk/dlg_netdisk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -11,6 +12,7 @@
 #include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
 #include "foundation/text_format.h"
+#include "foundation/ui_config.h"
 #include "lists/list_messages.h"
 #include "netdisk/cloud_copy.h"
 #include "netdisk/cloud_dir_picker.h"
@@ -25,7 +27,9 @@
 #include "shell/thumbnail_common.h"
 #include "shell/upload_picker.h"
 #include "ui/button.h"
+#include "ui/label.h"
 #include "ui/menu.h"
+#include "ui/search_ctrl.h"
 #include "ui/path_ctrl.h"
 #include "ui/skin_manager.h"
 #include "win/clipboard.h"
@@ -130,6 +134,40 @@ std::wstring FileNamePart(const std::wstring& path) { return FileNameOf(TrimSlas
 
 constexpr int kVideoCategory = 3;  // the binding's type categories: documents, pictures, music, videos
 
+// The usage click of a control or command for the statistics endpoint.
+std::wstring StatClick(const wchar_t* action, int from, int fangshi) {
+  return std::wstring(L"pellor/userclick.html?types=nimbal&action=") + action + L"&from=" + std::to_wstring(from) +
+         L"&fangshi=" + std::to_wstring(fangshi) + L"&ver={ver}&mid={mid}&zt={zt}&pid={pid}";
+}
+
+// The click each forwarded menu command counts; {0, 0} for none.
+std::pair<int, int> CommandClick(int id, bool& fileOperation) {
+  fileOperation = false;
+  switch (id) {
+    case kFileMenuSortName: return {55, 1};
+    case kFileMenuSortDate: return {55, 2};
+    case kFileMenuSortType: return {55, 3};
+    case kFileMenuSortSize: return {55, 4};
+    case kFileMenuViewDetail: return {54, 4};
+    case kFileMenuViewMedium: return {54, 3};
+    case kFileMenuViewLarge: return {54, 2};
+    case kFileMenuViewHuge: return {54, 1};
+    case 10019: return {51, 1};
+    case kFileMenuCopy: return {49, 1};
+    case kFileMenuCut: return {50, 1};
+    case kFileMenuProperties: return {52, 1};
+    default: break;
+  }
+  fileOperation = true;
+  switch (id) {
+    case kFileMenuDelete: return {4, 2};
+    case kFileMenuRename: return {3, 1};
+    case kFileMenuUpload: return {1, 5};
+    case kFileMenuRefresh: return {5, 1};
+    default: return {0, 0};
+  }
+}
+
 }  // namespace
 
 int INetDiskViewHost::AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style) {
@@ -196,6 +234,7 @@ BOOL CDlgNetDisk::OnInitDialog() {
   SetupPathBar();
   BuildLeftTree();
   SetupRewardsAndGuide();
+  LayoutList();  // the left pane as stored
   // The view's own target: the list's area while the list is hidden.
   if (m_dropWnd.Attach(m_hWnd)) m_bDropRegistered = Register(&m_dropWnd) != FALSE;
   void* helper = nullptr;
@@ -225,19 +264,60 @@ void CDlgNetDisk::CreateFrameControls() {
   AddButton(kBtnView, 896 - 256, kToolbarTop + 32, 896 - 180, kToolbarTop + 32 + kToolbarHeight, L"查看");
   AddButton(kBtnSort, 896 - 176, kToolbarTop + 32, 896 - 100, kToolbarTop + 32 + kToolbarHeight, L"排序");
   AddButton(kBtnTasks, 896 - 96, kToolbarTop + 32, 896 - 8, kToolbarTop + 32 + kToolbarHeight, L"新手任务");
-  auto* tree = m_pHost->ShowsFolderTree() ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, kTreeWidth, 474))
-                                          : nullptr;
+  // The left pane: the stored width while it shows, else that width kept for its return.
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    m_nLeftWidth = config->GetNetDiskLeftWidth();
+    if (config->GetNetDiskLeftPaneExpand() == 0) {
+      m_nCollapsedLeftWidth = m_nLeftWidth;
+      m_nLeftWidth = 0;
+    }
+  }
+  auto* tree = m_pHost->ShowsFolderTree()
+                   ? dynamic_cast<CUITree*>(AddTree(kFolderTree, 0, kListTop, std::max(m_nLeftWidth, 1), 474))
+                   : nullptr;
   if (tree != nullptr) {
+    // The splitter drags the pane between its narrowest and widest; the side-bar button
+    // folds it away.
+    if (auto* splitter = dynamic_cast<CUILabelLine*>(AddLabelLine(kSplitter, m_nLeftWidth, kListTop, m_nLeftWidth + 3, 474))) {
+      splitter->SetAttribute(L"linedirection", L"vertical");
+      splitter->SetCanMove(true);
+      splitter->SetMoveRange(kLeftMax, kLeftMin);
+      TUIImageInfo line;
+      if (LoadImage(L"bg_panel_splitter.png", line)) splitter->SetImage(line.pImage);
+    }
+    AddButton(kBtnSideBar, 896 - 336, kToolbarTop + 32, 896 - 260, kToolbarTop + 32 + kToolbarHeight, L"侧边栏");
     tree->SetItemHeight(23);
     tree->SetIndent(12);
     tree->SetItemPadding(0, 0, 9, 0);
     tree->SetBkColor(RGB(0xFD, 0xFA, 0xF6));
   }
   AddMenuButton(kMenuButton, 0, 0, 0, 0);
+  // The buttons at the tool bar's right end: their picture left of their text.
+  for (int id : {int(kBtnSideBar), int(kBtnView), int(kBtnSort)})
+    if (auto* button = dynamic_cast<CUIButton*>(GetControl(id))) {
+      button->SetIconRect(4, 2, 28, 26);
+      button->SetTextRect(28, 0, 76, kToolbarHeight);
+    }
+  TUIImageInfo sortIcon;
+  if (auto* sort = dynamic_cast<CUIButton*>(GetControl(kBtnSort)); sort != nullptr && LoadImage(L"bar\\btn_list_sort_type.png", sortIcon, 4))
+    sort->SetIcon(sortIcon, sortIcon.nDrawMode);
+  UpdateSideBarButton();
+  UpdateSearchIcon();
   UpdateToolbar();
 }
 
-void CDlgNetDisk::InitFrameSkin() { ClearBkImages(); }
+void CDlgNetDisk::InitFrameSkin() {
+  ClearBkImages();
+  // The left tree: its scroll bar, the chosen row's band and the branches' arrows.
+  if (CUITree* tree = FolderTree()) {
+    TUIImageInfo image;
+    if (LoadImage(L"list_scroll_v.png", image)) tree->SetImageAttribute(L"vscrollbar", image);
+    if (LoadImage(L"list_status_bg.png", image)) tree->SetItemStatusImage(image);
+    if (LoadImage(L"arrow_expanded.png", image)) tree->SetExpandedImage(image);
+    if (LoadImage(L"arrow_collapsed.png", image)) tree->SetCollapsedImage(image);
+    if (LoadImage(L"checkbox.png", image)) tree->SetCheckBoxImage(image);
+  }
+}
 
 void CDlgNetDisk::SetupList() {
   RECT rc{0, 0, 0, 0};
@@ -246,8 +326,17 @@ void CDlgNetDisk::SetupList() {
   const struct {
     const wchar_t* title;
     int width;
-  } columns[] = {{L"名称", 260}, {L"文件位置", 160}, {L"修改日期", 130}, {L"类型", 100},
-                 {L"大小", 90},  {L"", 110},         {L"", 50}};
+  } defaults[] = {{L"名称", 260}, {L"文件位置", 160}, {L"修改日期", 130}, {L"类型", 100},
+                  {L"大小", 90},  {L"", 110},         {L"", 50}};
+  auto columns = std::to_array(defaults);
+  // The widths the user gave the columns (kept when the view goes).
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    columns[0].width = config->GetListFileNameWidth();
+    columns[1].width = config->GetListFilePathWidthv2();
+    columns[2].width = config->GetListFileTimeWidthv2();
+    columns[3].width = config->GetListFileTypeWidth();
+    columns[4].width = config->GetListFileSizeWidthv2();
+  }
   for (const auto& c : columns) m_wndList.InsertColumn(m_wndList.GetColumnCount(), c.title, c.width, 0);
   m_wndList.SetColumnSortKeyText(0, true);
   m_wndList.SetColumnSortKeyText(3, true);
@@ -406,6 +495,11 @@ LRESULT CDlgNetDisk::OnListRefresh(WPARAM wParam, LPARAM lParam) {
   const bool search = desk::IsSearchResultPath(path);
   m_wndList.SetColumnVisible(1, IsVirtual(path) && !desk::IsCategoryRootPath(path));
   m_wndList.ShowPlaceholderRow(!search, L"上传文件");
+  // Each folder keeps the icon size the user chose for it (by its path bar text).
+  if (CUIConfig* config = m_pHost->UiConfig()) {
+    const int size = config->GetFolderIconSize(CString(PathBarText(path).c_str()));
+    if (size != m_nIconSize) SetIconSizeAndLayout(size, size, 0);
+  }
   m_binding.SetThumbSize(m_nIconSize == 256 ? L"256_256" : L"128_128");
   if (!current.empty() && Lower(current) != Lower(path)) {
     OnDirReset();
@@ -623,6 +717,11 @@ int CDlgNetDisk::OnDirEntryRemoved(const desk::FileItemRecord& item) {
     m_mapTransfers.erase(Lower(path));
   }
   GetFileInfoManager()->RemoveImage(path);
+  // A folder gone from the cloud leaves the left tree too (on the window thread).
+  if (item.isFolder != 0 && m_hWnd != nullptr) {
+    wchar_t* copy = MallocCopy(path);
+    if (copy != nullptr && !PostMessageW(m_hWnd, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+  }
   return 1;
 }
 
@@ -924,10 +1023,14 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     // The view menu's entries: the details list, then 48, 96 and 256 pixels.
     constexpr int kViewCommands[] = {kFileMenuViewDetail, kFileMenuViewMedium, kFileMenuViewLarge, kFileMenuViewHuge};
     if (id >= 1056 && id <= 1059) {
+      m_binding.SendStat(StatClick(L"control", 31, 4 - (id - 1056)));
       SetViewIconSize(kViewCommands[id - 1056]);
       return;
     }
     if (id >= 1045 && id <= 1055) return;
+    bool fileOperation = false;
+    const auto [from, fangshi] = CommandClick(id, fileOperation);
+    if (from != 0) m_binding.SendStat(StatClick(fileOperation ? L"file_operations" : L"control", from, fangshi));
     PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(id), msg.lParam);
     return;
   }
@@ -936,12 +1039,39 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     ShowEmptyState();
     return;
   }
+  if (msg.Type == NotifyItemExpanded || msg.Type == NotifyItemCollapsed) {
+    // The categories' entry keeps its state for the next start.
+    auto* item = dynamic_cast<CUITreeElement*>(msg.pSender);
+    CUIConfig* config = m_pHost->UiConfig();
+    if (item != nullptr && config != nullptr && item->GetName() == L"?category")
+      config->SetCatagotyItemsExpand(msg.Type == NotifyItemExpanded ? 1 : 0);
+    return;
+  }
   if (msg.Type == NotifySelectionChanged && sender == kFolderTree) {
     OnTreeSelectionChanged();
     return;
   }
-  if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
+  if (sender == kSearchBox && msg.Type == NotifyClick && msg.wParam == 0 && m_nSearchMode == 1) {
+    // The button clears the box (a notice of its own), and the search then goes back.
+    m_binding.SendStat(StatClick(L"control", 29, 1));
+    if (auto* search = dynamic_cast<CUISearchCtrl*>(msg.pSender)) search->SetText(L"", true, true);
+    UpdateSearchIcon();
     SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
+    return;
+  }
+  if (sender == kSearchBox && (msg.Type == NotifyKillFocus || (msg.Type == NotifyClick && msg.wParam == 0))) {
+    if (msg.Type == NotifyClick) m_binding.SendStat(StatClick(L"control", 28, 1));
+    UpdateSearchIcon();
+    SetTimer(m_hWnd, kTimerSearch, 10, nullptr);
+    return;
+  }
+  if (sender == kSearchBox && (msg.Type == NotifyTextChanged || msg.Type == NotifySetFocus)) {
+    m_bEnterPending = 0;
+    UpdateSearchIcon();
+    return;
+  }
+  if (sender == kSplitter && msg.Type == NotifyExpand) {
+    OnSplitterMoved();
     return;
   }
   if (msg.Type == NotifySubFolders && sender == kPathLabel) {
@@ -958,9 +1088,19 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     if (listShown) PostMessageW(m_hWnd, WM_LIST_COMMAND, static_cast<WPARAM>(command), 0);
   };
   switch (sender) {
-    case kBtnRefresh: RequestListRefresh(); return;
-    case kBtnBack: GoBack(); return;
-    case kBtnForward: GoForward(); return;
+    case kBtnRefresh:
+      m_binding.SendStat(StatClick(L"control", 27, 1));
+      RequestListRefresh();
+      return;
+    case kBtnSideBar: ToggleLeftPane(); return;
+    case kBtnBack:
+      m_binding.SendStat(StatClick(L"control", 23, 1));
+      GoBack();
+      return;
+    case kBtnForward:
+      m_binding.SendStat(StatClick(L"control", 22, 1));
+      GoForward();
+      return;
     case kBtnRoot: ShowFolder(TrimSlashes(m_binding.GetDiskRoot())); return;
     case kBtnUpload:
       if (listShown) PostMessageW(m_hWnd, WM_LIST_UPLOAD_REQUEST, 0, 0);
@@ -982,6 +1122,7 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
     case kCategoryFirst + 3: {
       const std::vector<std::wstring> folders = m_binding.GetCategoryFolders();
       const size_t i = static_cast<size_t>(sender - kCategoryFirst);
+      m_binding.SendStat(StatClick(L"control", 41 + static_cast<int>(i), 2));
       if (i < folders.size() && !folders[i].empty()) ShowFolder(folders[i]);
       return;
     }
@@ -992,7 +1133,10 @@ void CDlgNetDisk::Notify(TNotifyUI& msg) {
       if (listShown) ShowViewMenu();
       return;
     case kGuidePlay:
-    case kGuideReplay: StartGuide(); return;
+    case kGuideReplay:
+      m_binding.SendStat(StatClick(L"control", 40, 1));
+      StartGuide();
+      return;
     case kGuideSkip:
     case kGuideFinish:
       // The guide ends for good; the list comes back with the disk root.
@@ -1432,6 +1576,7 @@ void CDlgNetDisk::SetViewIconSize(int id) {
   const int size = id == kFileMenuViewDetail ? 16 : id == kFileMenuViewMedium ? 48 : id == kFileMenuViewLarge ? 96 : 256;
   if (size == m_nIconSize) return;
   SetIconSizeAndLayout(size, size, 1);
+  SaveFolderIconSize(size);
   // The rows' pictures were made for the old size: the folder is listed again to give them.
   RequestListRefresh();
 }
@@ -1657,13 +1802,26 @@ void CDlgNetDisk::OnTimer(UINT_PTR id) {
       }
       m_wndList.Unlock();
       return;
+    case kTimerDrawList:  // repeats until the list reports a drawing
+      if (m_wndList.GetSafeHwnd() != nullptr) m_wndList.SetDrawEnabled(true, false, false, true);
+      return;
+    case kTimerRowImages:
+      KillTimer(m_hWnd, kTimerRowImages);
+      PostMessageW(m_hWnd, WM_LIST_INVIEWCHANGED, 0, 0);
+      return;
+    case kTimerLayout:
+      KillTimer(m_hWnd, kTimerLayout);
+      LayoutList();
+      return;
     case kTimerToolbar:
       KillTimer(m_hWnd, kTimerToolbar);
       UpdateToolbar();
       return;
     case kTimerSearch:
       KillTimer(m_hWnd, kTimerSearch);
-      ApplySearchText(false);
+      // An Enter pressed elsewhere searches again for the text shown.
+      ApplySearchText(m_bEnterPending != 0);
+      m_bEnterPending = 0;
       return;
     case kTimerSelNotice:
       KillTimer(m_hWnd, kTimerSelNotice);
@@ -1707,6 +1865,13 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_PROPERTIES: return OnShowProperties();
     case WM_NETDISK_HISTORY: return OnShowHistory();
     case WM_NAVIGATE_PATH: return OnNavigatePath(wParam, lParam);
+    case WM_THUMBNAIL_READY: return OnFileImageReady(wParam);
+    case WM_NETDISK_THUMB_READY: return OnThumbReadyPosted(wParam);
+    case WM_LIST_INVIEWCHANGED: return OnListViewItemChange();
+    case WM_LIST_DRAWN: KillTimer(m_hWnd, kTimerDrawList); return 0;
+    case WM_SELECT_TREE_PATH: return OnSelectTreePath(wParam, lParam);
+    case WM_REMOVE_TREE_PATH: return OnRemoveTreePath(wParam);
+    case WM_NETDISK_RESET_ROOT: return OnResetRoot(wParam);
     case WM_LIST_ITEMCLICK: return OnListItemClick(wParam, lParam);
     case WM_LIST_CELLBUTTONCLICK: return OnCancelRowTransfer(wParam, static_cast<int>(lParam));
     // The carried items reach the rows through the engine (their paths are pending, so
@@ -1716,6 +1881,10 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NETDISK_UPDATE_ENDED:
       KillTimer(m_hWnd, kTimerLoadingText);
       SetTimer(m_hWnd, kTimerSelNotice, 1000, nullptr);
+      SetTimer(m_hWnd, kTimerRowImages, 1000, nullptr);
+      // A list that does not draw after its listing is switched on again, every 2 s until
+      // it reports a drawing.
+      SetTimer(m_hWnd, kTimerDrawList, 2000, nullptr);
       ShowEmptyState();
       return 0;
     // The reward tasks: the pane, the tip, the service's replies and the prize dialog.
@@ -1779,12 +1948,14 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       // Folders posted to the view and not shown yet carry a copy of their path.
-      for (UINT posted : {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT}) {
+      for (UINT posted :
+           {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY}) {
         MSG queued{};
         while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
       }
       m_binding.SetShareSink(nullptr);
       if (m_bRegistered.exchange(false)) m_binding.RemoveObserver(this);
+      SaveColumnWidths();
       OnDirReset();
       KillTimer(m_hWnd, kTimerPrizeCheck);
       m_pRewardPane.reset();  // the tip and the pane go with the view
@@ -1810,7 +1981,15 @@ void CDlgNetDisk::LayoutList() {
   if (m_wndList.GetSafeHwnd() != nullptr)
     MoveWindow(m_wndList.GetSafeHwnd(), left, kListTop, std::max(0, right - left),
                std::max<LONG>(0, client.bottom - kListTop), TRUE);
-  if (CUITree* tree = FolderTree()) tree->SetPos(RECT{0, kListTop, kTreeWidth, client.bottom});
+  if (CUITree* tree = FolderTree()) {
+    const bool shown = m_nLeftWidth > 0;
+    tree->SetVisible(shown);
+    if (shown) tree->SetPos(RECT{0, kListTop, m_nLeftWidth, client.bottom});
+    if (CUIControl* splitter = GetControl(kSplitter)) {
+      splitter->SetVisible(shown);
+      if (shown) splitter->SetPos(RECT{m_nLeftWidth, kListTop, m_nLeftWidth + 3, client.bottom});
+    }
+  }
   if (IsTaskListShown()) {
     const RECT pane = GetTaskListRect();
     MoveWindow(m_pRewardPane->Pane()->GetHWND(), pane.left, pane.top, pane.right - pane.left, pane.bottom - pane.top,

@@ -13,6 +13,7 @@
 #include "../net_paths.h"
 #include "binding/virtual_paths.h"
 #include "foundation/file_util.h"
+#include "foundation/ui_config.h"
 #include "netdisk/dlg_netdisk.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
@@ -42,7 +43,7 @@ TUIImageInfo SkinImage(const wchar_t* name, int frames) {
 
 }  // namespace
 
-int CDlgNetDisk::ListLeft() { return FolderTree() != nullptr ? kTreeWidth + 3 : 0; }
+int CDlgNetDisk::ListLeft() { return FolderTree() != nullptr && m_nLeftWidth > 0 ? m_nLeftWidth + 3 : 0; }
 
 CUIFilePathCtrl* CDlgNetDisk::PathBar() { return dynamic_cast<CUIFilePathCtrl*>(GetControl(kPathLabel)); }
 
@@ -137,7 +138,21 @@ bool CDlgNetDisk::CheckPathBarPath(const std::wstring& path) {
 void CDlgNetDisk::UpdatePathBar(const std::wstring& path) {
   if (CUIFilePathCtrl* bar = PathBar()) bar->Navigate(PathBarText(path), false);
   UpdateHistoryButtons();
-  SelectTreePath(path);
+  SelectTreeItemOf(path);
+  // The search box shows the words of a result shown (from the history too), and nothing
+  // once a folder is shown; neither change is a new search.
+  if (auto* search = dynamic_cast<CUISearchCtrl*>(GetControl(kSearchBox))) {
+    std::wstring words;
+    if (desk::IsSearchResultPath(path)) {
+      const size_t open = path.find(L'"');
+      const size_t close = open == std::wstring::npos ? open : path.find(L'"', open + 1);
+      if (close != std::wstring::npos) words = path.substr(open + 1, close - open - 1);
+    } else {
+      m_strPreSearchFolder.clear();
+    }
+    if (std::wstring(search->GetText().GetData()) != words) search->SetText(words.c_str());
+    UpdateSearchIcon();
+  }
 }
 
 void CDlgNetDisk::UpdateHistoryButtons() {
@@ -303,7 +318,9 @@ int CDlgNetDisk::BuildLeftTree() {
     if (icon.pImage != nullptr) item->SetImages(icon, 0, 16);
     if (std::wstring(entry.name) == L"?category") category = added;
   }
-  if (category != nullptr) category->Expand(true);
+  // The categories open as the user left them ("CatagotyItemsExpand"); open without settings.
+  CUIConfig* config = m_pHost->UiConfig();
+  if (category != nullptr && (config == nullptr || config->GetCatagotyItemsExpand() != 0)) category->Expand(true);
   if (all == nullptr || !all->Refresh()) return 0;
   tree->SelectItem(all, false);
   return 1;

@@ -1,0 +1,627 @@
+// The view's left pane and the settings it keeps: the pane's width, its collapse and the
+// splitter's drag, the list's column widths, the icon size of each folder, the tree's
+// messages, the reset onto the disk root and the search button's clear mode.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "binding_support.h"
+#include "dialogs_test_support.h"
+#include "foundation/ui_config.h"
+#include "lists/list_messages.h"
+#include "shell/file_info_manager.h"
+#include "shell/thumbnail_common.h"
+#include "suite_roots.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/path_ctrl.h"
+#include "ui/search_ctrl.h"
+#include "ui/tree_ctrl.h"
+#include "view_fixture.h"
+#include "win/time.h"
+#include "win/window.h"
+
+namespace {
+
+using desk::testing::Item;
+using desk::testing::Listing;
+using skyapi::FileItemRecord;
+
+class SettingsHost : public INetDiskViewHost {
+ public:
+  CUIConfig* config = nullptr;
+  CUIConfig* UiConfig() override { return config; }
+};
+
+using dlgtest::PumpUntil;
+void Pump() { dlgtest::PumpOnce(); }
+
+wchar_t* HeapText(const std::wstring& text) {
+  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
+  std::wmemcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+class NetDiskPaneTest : public netdisk_view_test::ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    config = std::make_unique<CUIConfig>();
+    config->SetUser(L"bob");
+    host.config = config.get();
+  }
+  void TearDown() override {
+    ViewFixture::TearDown();
+    config.reset();
+  }
+  int ListLeft() {
+    RECT list{}, view{};
+    GetWindowRect(dlg->List().GetSafeHwnd(), &list);
+    GetWindowRect(dlg->GetHWND(), &view);
+    return list.left - view.left;
+  }
+  int TreeRight() { return dlg->FolderTree()->GetPos().right; }
+  void Click(int id) {
+    dlg->GetPaintManager().SendNotify(dlg->GetControl(id), NotifyClick);
+    Pump();
+  }
+  // Shows a folder and gives the view its listing.
+  void Show(const std::wstring& folder, const std::vector<FileItemRecord>& items = {}) {
+    const size_t before = engine->Count("ViewDirectory");
+    dlg->ShowFolder(folder);
+    ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before && dlg->CurrentPath() == folder; }));
+    Deliver(folder, items);
+  }
+  void Deliver(const std::wstring& folder, const std::vector<FileItemRecord>& items) {
+    Listing l(folder, items);
+    engine->Deliver(skyapi::CLOUDMSG_VIEW_UPDATE, sizeof l.record, &l.record);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->IsUpdateDone() && !dlg->IsRefreshing(); }));
+  }
+  void Known(const FileItemRecord& item) { engine->items[std::wstring(item.localPath)] = item; }
+  CUITreeElement* TreeFolder(const std::wstring& path) {
+    CUITree* tree = dlg->FolderTree();
+    for (CUITreeElement* top = tree->GetFirstItem(); top != nullptr; top = tree->GetNextSibling(top, true)) {
+      if (top->GetName() != L"*") continue;
+      std::vector<CUITreeElement*> open{top};
+      while (!open.empty()) {
+        CUITreeElement* item = open.back();
+        open.pop_back();
+        if (dlg->GetTreeItemPath(item) == path) return item;
+        for (CUITreeElement* c = tree->GetFirstChild(item); c != nullptr; c = tree->GetNextSibling(c, true))
+          open.push_back(c);
+      }
+    }
+    return nullptr;
+  }
+
+  SuiteRoots roots;
+  std::unique_ptr<CUIConfig> config;
+  SettingsHost host;
+};
+
+// The pane's stored state decides the first layout: the stored width, or no tree at all with
+// the width kept for the pane's return.
+TEST_F(NetDiskPaneTest, TheFirstLayoutFollowsTheStoredPane) {
+  const struct {
+    int expand, stored;
+    int tree, listLeft, collapsed;
+  } cases[] = {{1, 200, 200, 203, 0}, {0, 190, 0, 0, 190}, {1, 100, 138, 141, 0}};
+  for (const auto& c : cases) {
+    config->SetNetDiskLeftPaneExpand(c.expand);
+    config->SetUserInt(L"NetDiskLeftWidth", c.stored);
+    CreateView(host);
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(dlg->LeftPaneWidth(), c.tree);
+    EXPECT_EQ(dlg->CollapsedLeftWidth(), c.collapsed);
+    EXPECT_EQ(ListLeft(), c.listLeft);
+    EXPECT_EQ(dlg->FolderTree()->IsVisible(), c.tree > 0);
+    EXPECT_EQ(Visible(CDlgNetDisk::kSplitter), c.tree > 0);
+    if (c.tree > 0) EXPECT_EQ(TreeRight(), c.tree);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), c.tree > 0 ? L"收起侧边栏" : L"展开侧边栏");
+    DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+  }
+}
+
+// The side-bar button folds the pane away and brings it back at its width; each state is
+// stored for the next start.
+TEST_F(NetDiskPaneTest, TheSideBarButtonFoldsThePaneAndBringsItBack) {
+  config->SetNetDiskLeftWidth(180);
+  CreateView(host);
+  ASSERT_EQ(ListLeft(), 183);
+  auto* sideBar = dynamic_cast<CUIButton*>(dlg->GetControl(CDlgNetDisk::kBtnSideBar));
+  ASSERT_NE(sideBar, nullptr);
+  Gdiplus::Image* foldIcon = sideBar->GetIcon().pImage;
+  EXPECT_NE(foldIcon, nullptr);
+  Click(CDlgNetDisk::kBtnSideBar);
+  EXPECT_NE(sideBar->GetIcon().pImage, nullptr);
+  EXPECT_NE(sideBar->GetIcon().pImage, foldIcon);
+  EXPECT_EQ(dlg->LeftPaneWidth(), 0);
+  EXPECT_EQ(dlg->CollapsedLeftWidth(), 180);
+  EXPECT_EQ(ListLeft(), 0);
+  EXPECT_FALSE(dlg->FolderTree()->IsVisible());
+  EXPECT_FALSE(Visible(CDlgNetDisk::kSplitter));
+  EXPECT_EQ(config->GetNetDiskLeftPaneExpand(), 0);
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"展开侧边栏");
+  // No drop lands on the hidden tree.
+  EXPECT_EQ(dlg->TreeFolderAt(POINT{40, 120}, false), L"");
+
+  Click(CDlgNetDisk::kBtnSideBar);
+  EXPECT_EQ(dlg->LeftPaneWidth(), 180);
+  EXPECT_EQ(dlg->CollapsedLeftWidth(), 0);
+  EXPECT_EQ(ListLeft(), 183);
+  EXPECT_TRUE(dlg->FolderTree()->IsVisible());
+  EXPECT_EQ(TreeRight(), 180);
+  EXPECT_EQ(config->GetNetDiskLeftPaneExpand(), 1);
+  EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnSideBar)->GetToolTip(), L"收起侧边栏");
+}
+
+// The splitter: a drag in 138 to 233 resizes the pane and is stored; a place beyond it (a
+// forced move) resizes the pane and keeps the stored width; a narrower pane is laid out by
+// timer 2119 (5 ms, which the window layer raises to its 10 ms minimum).
+TEST_F(NetDiskPaneTest, TheSplitterResizesThePaneAndStoresOnlyWidthsInItsRange) {
+  config->SetNetDiskLeftWidth(170);
+  CreateView(host);
+  auto* splitter = dynamic_cast<CUILabelLine*>(dlg->GetControl(CDlgNetDisk::kSplitter));
+  ASSERT_NE(splitter, nullptr);
+  const int y = splitter->GetPos().top + 20;
+  splitter->MoveTo(210, y, 0, false);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 213; }));
+  EXPECT_EQ(TreeRight(), 210);
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 210);
+
+  splitter->MoveTo(300, y, 0, false);  // a drag stops at the widest
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 236; }));
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 233);
+  splitter->MoveTo(300, y, 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 303; }));
+  EXPECT_EQ(TreeRight(), 300);
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 233);
+
+  win::ManualClock clock(GetTickCount64());
+  splitter->MoveTo(150, y, 0, false);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_EQ(ListLeft(), 303);  // not before the timer
+  EXPECT_EQ(dlg->LeftPaneWidth(), 150);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return ListLeft() == 153; })) << ListLeft();
+  EXPECT_EQ(config->GetNetDiskLeftWidth(), 150);
+}
+
+// The columns start at the stored widths and the user's widths are stored when the view goes.
+TEST_F(NetDiskPaneTest, ColumnWidthsComeFromTheSettingsAndGoBackWithTheView) {
+  config->SetListFileNameWidthv2(320);
+  config->SetListFileTimeWidthv2(150);
+  config->SetListFileSizeWidthv2(120);
+  CreateView(host);
+  EXPECT_EQ(dlg->List().GetColumnWidth(0), 320);
+  EXPECT_EQ(dlg->List().GetColumnWidth(1), 300);  // unset: the setting's default
+  EXPECT_EQ(dlg->List().GetColumnWidth(2), 150);
+  EXPECT_EQ(dlg->List().GetColumnWidth(3), 120);
+  EXPECT_EQ(dlg->List().GetColumnWidth(4), 120);
+  dlg->List().SetColumnWidth(0, 410);
+  dlg->List().SetColumnWidth(3, 170);
+  DestroyWindow(dlg->GetHWND());
+  dlg.reset();
+  EXPECT_EQ(config->GetListFileNameWidth(), 410);
+  EXPECT_EQ(config->GetListFileTypeWidth(), 170);
+  EXPECT_EQ(config->GetListFileTimeWidthv2(), 150);
+}
+
+// A size chosen in the view menu belongs to the folder shown (by its path bar text): its
+// sub-folders take it, the other folders keep theirs.
+TEST_F(NetDiskPaneTest, EachFolderKeepsTheIconSizeChosenForIt) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), deeper = Item(At(L"sub/deeper"), skyapi::kItemSynced, true),
+                 other = Item(At(L"other"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, deeper, other}) Known(r);
+  CreateView(host);
+  ListRoot({sub, other});
+  EXPECT_EQ(dlg->IconSize(), 48);
+  Show(At(L"sub"));
+  const size_t before = engine->Count("ViewDirectory");
+  dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnView), NotifyMenuCommand, 1058);  // 96 pixels
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before; }));  // listed again for the pictures
+  Deliver(At(L"sub"), {deeper});
+  EXPECT_EQ(dlg->IconSize(), 96);
+  EXPECT_EQ(config->GetFolderIconSize(L"所有文件\\sub"), 96);
+  EXPECT_EQ(config->GetFolderIconSize(L"所有文件"), 48);
+
+  Show(At(L"other"));
+  EXPECT_EQ(dlg->IconSize(), 48);
+  Show(At(L"sub/deeper"));
+  EXPECT_EQ(dlg->IconSize(), 96);
+  Show(root);
+  EXPECT_EQ(dlg->IconSize(), 48);
+}
+
+// WM_NETDISK_RESET_ROOT: the view goes back to the disk root with the root's icon size.
+TEST_F(NetDiskPaneTest, TheResetGoesBackToTheDiskRootWithItsIconSize) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  config->SetFolderIconSize(L"所有文件", 256);
+  config->SetFolderIconSize(L"所有文件\\sub", 16);
+  CreateView(host);
+  Show(At(L"sub"));
+  EXPECT_EQ(dlg->IconSize(), 16);
+  const size_t before = engine->Count("ViewDirectory");
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_RESET_ROOT, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return engine->Count("ViewDirectory") > before && dlg->CurrentPath() == root; }));
+  EXPECT_EQ(dlg->IconSize(), 256);
+  EXPECT_EQ(dlg->PathBar()->GetPath(), L"所有文件");
+  EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
+}
+
+// A folder gone from the cloud leaves the tree with its branch; the disk root stays.
+TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true), deeper = Item(At(L"sub/deeper"), skyapi::kItemSynced, true),
+                 keep = Item(At(L"keep"), skyapi::kItemSynced, true);
+  for (const auto& r : {sub, deeper, keep}) Known(r);
+  CreateView(host);
+  ListRoot({sub, keep});
+  Show(At(L"sub/deeper"));
+  ASSERT_NE(TreeFolder(At(L"sub/deeper")), nullptr);
+  Show(root, {sub, keep});
+
+  engine->items.erase(At(L"sub"));
+  engine->items.erase(At(L"sub/deeper"));
+  Listing gone(root, {sub});
+  engine->Deliver(skyapi::CLOUDMSG_VIEW_DELETE, sizeof gone.record, &gone.record);
+  ASSERT_TRUE(PumpUntil([&] { return TreeFolder(At(L"sub")) == nullptr; }));
+  EXPECT_EQ(TreeFolder(At(L"sub/deeper")), nullptr);
+  EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
+  EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
+
+  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(root)), 0);
+  EXPECT_EQ(TreeFolder(root), dlg->FolderTree()->GetSelectedItem());
+  EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
+}
+
+// WM_SELECT_TREE_PATH and the folders shown: without "AutoNavigateToLeftTree" a folder below a
+// closed branch selects the highest closed folder on its way; with it every folder on the way
+// opens. Without force the message selects only the disk root.
+TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
+  FileItemRecord a = Item(At(L"a"), skyapi::kItemSynced, true), b = Item(At(L"a/b"), skyapi::kItemSynced, true),
+                 c = Item(At(L"a/b/c"), skyapi::kItemSynced, true);
+  for (const auto& r : {a, b, c}) Known(r);
+  CreateView(host);
+  ListRoot({a});
+  CUITree* tree = dlg->FolderTree();
+  ASSERT_NE(TreeFolder(At(L"a")), nullptr);
+  ASSERT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+  auto select = [&](const std::wstring& path, int force) {
+    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(path)), MAKELPARAM(force, 0));
+  };
+  EXPECT_EQ(select(At(L"a/b/c"), 0), 0);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+
+  config->SetAutoNavigateToLeftTree(0);
+  EXPECT_EQ(select(At(L"a/b/c"), 1), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a"));
+  EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+
+  config->SetAutoNavigateToLeftTree(1);
+  EXPECT_EQ(select(At(L"a/b/c"), 1), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a/b/c"));
+  EXPECT_TRUE(TreeFolder(At(L"a"))->IsExpanded());
+  EXPECT_TRUE(TreeFolder(At(L"a/b"))->IsExpanded());
+
+  EXPECT_EQ(select(root, 0), 1);
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
+
+  // A folder shown follows the same rule.
+  TreeFolder(At(L"a"))->Expand(false);
+  config->SetAutoNavigateToLeftTree(0);
+  Show(At(L"a/b"));
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a"));
+  EXPECT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
+  config->SetAutoNavigateToLeftTree(1);
+  Show(At(L"a/b/c"));
+  EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), At(L"a/b/c"));
+}
+
+// The search button clears a text that stands in the box without the focus, and the view goes
+// back to the folder shown before the search; with an empty box it is the search button.
+TEST_F(NetDiskPaneTest, TheSearchButtonClearsAStandingTextAndGoesBack) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub});
+  Show(At(L"sub"));
+  auto* search = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  win::ManualClock clock(GetTickCount64());
+  search->SetText(L"报告", true, true);
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
+  dlg->GetPaintManager().SendNotify(search, NotifyKillFocus);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == L"\"报告\"的搜索结果"; }));
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
+
+  dlg->GetPaintManager().SendNotify(search, NotifyClick, 0);
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"");
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  // An empty box: the button is the search request, and nothing changes.
+  dlg->GetPaintManager().SendNotify(search, NotifyClick, 0);
+  clock.Advance(10);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_EQ(dlg->CurrentPath(), At(L"sub"));
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+}
+
+// The engine's thumbnail of a file becomes its row's picture at the list's icon size: the
+// notice may come on another thread, the picture comes back to the view's window. A picture
+// of another size, or for a path without a row, is not taken.
+TEST_F(NetDiskPaneTest, AThumbnailOfTheEngineBecomesItsRowsPicture) {
+  const FileItemRecord pic = Item(At(L"pic.png"));
+  Known(pic);
+  CreateView(host);
+  ListRoot({pic, Item(At(L"b.txt"))});
+  auto cellImage = [&](const std::wstring& path) {
+    dlg->List().Lock();
+    Gdiplus::Image* image = dlg->List().GetCellImage(dlg->List().FindItem(path.c_str()), 0);
+    dlg->List().Unlock();
+    return image;
+  };
+  Gdiplus::Image* icon = cellImage(At(L"pic.png"));
+  const std::filesystem::path thumb = std::filesystem::path(win::WideToUtf8(root)).parent_path() / "thumb.png";
+  QImage picture(80, 60, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(thumb.string()), "PNG"));
+
+  std::thread engineThread([&] { dlg->OnThumbnailReady(At(L"pic.png"), win::Utf8ToWide(thumb.string())); });
+  engineThread.join();
+  FileInfoManager* icons = GetFileInfoManager();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (icons->QueuedCount() > 0) icons->RunOneJob();
+    return cellImage(At(L"pic.png")) != icon && cellImage(At(L"pic.png")) != nullptr;
+  }));
+  Gdiplus::Image* shown = cellImage(At(L"pic.png"));
+  EXPECT_EQ(shown, icons->FindCachedImage(At(L"pic.png"), 48));
+
+  auto deliver = [&](int size, const std::wstring& path) {
+    auto* record = new ThumbnailReadyRecord;
+    record->size = size;
+    wcsncpy(record->path, path.c_str(), ThumbnailReadyRecord::kPathChars - 1);
+    record->image = icon;
+    return SendMessageW(dlg->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
+  };
+  EXPECT_EQ(deliver(96, At(L"pic.png")), 0);  // made for another size: dropped
+  EXPECT_EQ(cellImage(At(L"pic.png")), shown);
+  EXPECT_EQ(deliver(48, At(L"gone.png")), 1);  // no such row
+  EXPECT_EQ(deliver(48, At(L"b.txt")), 0);
+  EXPECT_EQ(cellImage(At(L"b.txt")), icon);
+}
+
+// After a listing (timer 2112, and the list's own notice when rows come into view) the rows in
+// view ask for their pictures: a row whose picture the icon manager can make gets it.
+TEST_F(NetDiskPaneTest, AfterAListingTheRowsInViewGetTheirPictures) {
+  const FileItemRecord pic = Item(At(L"local.png"));
+  const std::string source = win::WideToUtf8(root) + ".picture.png";
+  QImage picture(90, 70, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(source), "PNG"));
+  FileInfoManager* icons = GetFileInfoManager();
+  icons->SetThumbnailSource(At(L"local.png"), win::Utf8ToWide(source));
+  CreateView(host);
+  ListRoot({pic});
+  win::ManualClock clock(GetTickCount64());
+  // The listing's end may reach the window after the clock was put in: time goes on until
+  // its timer has run.
+  ASSERT_TRUE(PumpUntil([&] {
+    clock.Advance(100);
+    if (icons->QueuedCount() > 0) icons->RunOneJob();
+    dlg->List().Lock();
+    Gdiplus::Image* image = dlg->List().GetCellImage(dlg->List().FindItem(At(L"local.png").c_str()), 0);
+    dlg->List().Unlock();
+    return image != nullptr && image == icons->FindCachedImage(At(L"local.png"), 48);
+  }));
+}
+
+// Timer 2000 switches a list that has not drawn since its listing on again after 2 s, until the
+// list reports a drawing.
+TEST_F(NetDiskPaneTest, AListThatDoesNotDrawAfterItsListingIsSwitchedOnAgain) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  // The list stops drawing, and the notices of its last passes are taken first.
+  dlg->List().SetDrawEnabled(false, false, false, false);
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  win::ManualClock clock(GetTickCount64());
+  SendMessageW(dlg->GetHWND(), WM_NETDISK_UPDATE_ENDED, 1, 0);
+  clock.Advance(1990);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_FALSE(dlg->List().IsDrawEnabled());
+  clock.Advance(10);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List().IsDrawEnabled() != 0; }));
+  // Once the list reports a drawing, the timer is gone.
+  SendMessageW(dlg->GetHWND(), WM_LIST_DRAWN, 0, 0);
+  dlg->List().SetDrawEnabled(false, false, false, false);
+  clock.Advance(4000);
+  for (int i = 0; i < 3; ++i) Pump();
+  EXPECT_FALSE(dlg->List().IsDrawEnabled());
+  dlg->List().SetDrawEnabled(true, true, false, true);
+}
+
+// The view's keys while the focus is on the view or its list: Ctrl+letters reach the list as if
+// it had the focus, Ctrl+F and F3 go to the search box, F4 to the path bar, Backspace and
+// Alt+Left go back and Alt+Right forward (passed on when there is no step); an Enter
+// elsewhere is remembered for the search.
+TEST_F(NetDiskPaneTest, TheViewsKeysReachTheListTheSearchAndTheHistory) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub, Item(At(L"a.txt"))});
+  auto key = [&](UINT message, WPARAM vk) {
+    MSG msg{};
+    msg.hwnd = dlg->GetHWND();
+    msg.message = message;
+    msg.wParam = vk;
+    return dlg->PreTranslateMessage(&msg);
+  };
+  SetFocus(dlg->GetHWND());  // the view hands it to its list
+  ASSERT_EQ(GetFocus(), dlg->List().GetSafeHwnd());
+  EXPECT_FALSE(key(WM_KEYDOWN, VK_BACK));  // nowhere to go back to
+  EXPECT_FALSE(key(WM_SYSKEYDOWN, VK_LEFT));
+
+  win::PressKey(VK_CONTROL, true);
+  EXPECT_TRUE(key(WM_KEYDOWN, 'A'));
+  EXPECT_EQ(dlg->SelectedPaths().size(), 2u);
+  EXPECT_TRUE(key(WM_KEYDOWN, 'F'));
+  win::PressKey(VK_CONTROL, false);
+  auto* search = dlg->GetControl(CDlgNetDisk::kSearchBox);
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), search);
+
+  SetFocus(dlg->GetHWND());
+  dlg->GetPaintManager().SetFocus(nullptr);
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_F4));
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), dlg->GetControl(CDlgNetDisk::kPathLabel));
+  SetFocus(dlg->GetHWND());
+  dlg->GetPaintManager().SetFocus(nullptr);
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_F3));
+  EXPECT_EQ(dlg->GetPaintManager().GetFocus(), search);
+
+  Show(At(L"sub"));
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_KEYDOWN, VK_BACK));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+  Deliver(root, {sub});
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_RIGHT));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == At(L"sub"); }));
+  Deliver(At(L"sub"), {});
+  SetFocus(dlg->GetHWND());
+  EXPECT_TRUE(key(WM_SYSKEYDOWN, VK_LEFT));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == root; }));
+
+  EXPECT_FALSE(dlg->IsEnterPending());
+  SetFocus(nullptr);
+  key(WM_KEYDOWN, VK_RETURN);  // goes on to the skin's keys
+  EXPECT_TRUE(dlg->IsEnterPending());
+  dlg->GetPaintManager().SendNotify(search, NotifySetFocus);
+  EXPECT_FALSE(dlg->IsEnterPending());
+}
+
+// The wheel over the list scrolls it wherever the focus is.
+TEST_F(NetDiskPaneTest, TheWheelOverTheListScrollsItWhereverTheFocusIs) {
+  std::vector<FileItemRecord> many;
+  for (int i = 0; i < 120; ++i) many.push_back(Item(At(L"f" + std::to_wstring(i) + L".txt")));
+  CreateView(host);
+  ListRoot(many);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->List().GetContentHeight() > 474; }));
+  RECT list{};
+  GetWindowRect(dlg->List().GetSafeHwnd(), &list);
+  SetCursorPos(list.left + 100, list.top + 100);
+  MSG msg{};
+  msg.hwnd = dlg->GetHWND();  // the focus elsewhere: the view's own window
+  msg.message = WM_MOUSEWHEEL;
+  msg.wParam = MAKEWPARAM(0, static_cast<WORD>(-120));
+  msg.lParam = MAKELPARAM(list.left + 100, list.top + 100);
+  const int before = dlg->List().GetScrollY();
+  EXPECT_TRUE(dlg->PreTranslateMessage(&msg));
+  EXPECT_TRUE(PumpUntil([&] { return dlg->List().GetScrollY() > before; }));
+  // Away from the list the wheel goes on as it came.
+  SetCursorPos(list.left - 50, list.top + 100);
+  EXPECT_FALSE(dlg->HandleViewKeys(&msg));
+}
+
+// The categories' entry opens as the user left it, which is stored.
+TEST_F(NetDiskPaneTest, TheCategoriesOpenAsTheUserLeftThem) {
+  auto category = [&] {
+    CUITree* tree = dlg->FolderTree();
+    for (CUITreeElement* top = tree->GetFirstItem(); top != nullptr; top = tree->GetNextSibling(top, true))
+      if (top->GetName() == L"?category") return top;
+    return static_cast<CUITreeElement*>(nullptr);
+  };
+  for (int stored : {0, 1}) {
+    config->SetCatagotyItemsExpand(stored);
+    CreateView(host);
+    ASSERT_NE(category(), nullptr);
+    EXPECT_EQ(category()->IsExpanded(), stored == 1);
+    EXPECT_EQ(config->GetCatagotyItemsExpand(), stored);
+    category()->Expand(stored == 0);
+    EXPECT_EQ(config->GetCatagotyItemsExpand(), stored == 0 ? 1 : 0);
+    DestroyWindow(dlg->GetHWND());
+    dlg.reset();
+  }
+}
+
+// The controls and the forwarded menu commands count their usage clicks; a command without
+// one counts nothing.
+TEST_F(NetDiskPaneTest, ControlsAndCommandsCountTheirUsageClicks) {
+  CreateView(host);
+  ListRoot({Item(At(L"a.txt"))});
+  auto menu = [&](int id) {
+    return [this, id] {
+      dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kMenuButton), NotifyMenuCommand, id);
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::wstring click;  // empty: none
+  } cases[] = {
+      {"refresh", [this] { Click(CDlgNetDisk::kBtnRefresh); }, L"action=control&from=27&fangshi=1"},
+      {"music", [this] { Click(CDlgNetDisk::kCategoryFirst + 2); }, L"action=control&from=43&fangshi=2"},
+      {"view 256", [this] {
+         dlg->GetPaintManager().SendNotify(dlg->GetControl(CDlgNetDisk::kBtnView), NotifyMenuCommand, 1059);
+       }, L"action=control&from=31&fangshi=1"},
+      {"delete", menu(kFileMenuDelete), L"action=file_operations&from=4&fangshi=2"},
+      {"copy", menu(kFileMenuCopy), L"action=control&from=49&fangshi=1"},
+      {"sort by size", menu(kFileMenuSortSize), L"action=control&from=55&fangshi=4"},
+      {"share", menu(kFileMenuShare), L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = engine->Count("SendStat");
+    c.act();
+    if (c.click.empty()) {
+      EXPECT_EQ(engine->Count("SendStat"), before);
+      continue;
+    }
+    ASSERT_EQ(engine->Count("SendStat"), before + 1);
+    const std::wstring sent = engine->Last("SendStat")->a;
+    const size_t at = sent.find(L"action=");
+    ASSERT_NE(at, std::wstring::npos);
+    EXPECT_EQ(sent.substr(at, sent.find(L"&ver=") - at), c.click);
+  }
+  // The posted commands are not run here.
+  MSG posted{};
+  while (PeekMessageW(&posted, dlg->GetHWND(), WM_LIST_COMMAND, WM_LIST_COMMAND, PM_REMOVE)) {}
+}
+
+// The search box shows the words of a result shown, from the history too, and nothing once a
+// folder is shown.
+TEST_F(NetDiskPaneTest, TheSearchBoxFollowsThePlaceShown) {
+  FileItemRecord sub = Item(At(L"sub"), skyapi::kItemSynced, true);
+  Known(sub);
+  CreateView(host);
+  ListRoot({sub});
+  auto* search = dynamic_cast<CUISearchCtrl*>(dlg->GetControl(CDlgNetDisk::kSearchBox));
+  ASSERT_NE(search, nullptr);
+  const std::wstring result = L"\"报告\"的搜索结果";
+  search->SetText(L"报告", true, true);
+  dlg->GetPaintManager().SendNotify(search, NotifyKillFocus);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == result; }));
+  Show(At(L"sub"));
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"");
+  EXPECT_EQ(dlg->SearchButtonMode(), 0);
+  dlg->GoBack();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->CurrentPath() == result; }));
+  EXPECT_EQ(std::wstring(search->GetText().GetData()), L"报告");
+  EXPECT_EQ(dlg->SearchButtonMode(), 1);
+}
+
+}  // namespace
