@@ -28,6 +28,7 @@
 #include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
+#include "skydesk/media_player_support.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
@@ -1143,6 +1144,8 @@ void CTaveloApp::ResumeSync() {
 bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
 
 int CTaveloApp::GetClearCache() { return config_.GetClearCache(); }
+
+bool CTaveloApp::IsPlayerPresent() { return desk::IsPlayerPresent(); }
 
 int CTaveloApp::RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* /*callback*/,
                              HWND parent) {
