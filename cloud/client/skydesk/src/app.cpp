@@ -28,6 +28,7 @@
 #include "sharing/share_link_dialog.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/main_host.h"
+#include "skydesk/media_player_support.h"
 #include "skydesk/reward_summary.h"
 #include "skydesk/session_backup.h"
 #include "skydesk/session_import.h"
@@ -291,6 +292,15 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (self->mainWindow_ != nullptr && IsWindow(self->mainWindow_->GetHWND()))
         PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
       return 0;
+    case WM_PLAY_URL_READY:
+    case WM_ENGINE_NOTICE: {
+      // The binding's answers to a play request belong to the main window, which plays the
+      // video or tells why not; without it the play record is freed here.
+      const HWND main = self->mainWindow_ != nullptr ? self->mainWindow_->GetHWND() : nullptr;
+      if (main != nullptr && IsWindow(main) && PostMessageW(main, msg, wParam, lParam)) return 0;
+      if (msg == WM_PLAY_URL_READY) delete reinterpret_cast<VideoPlayRecord*>(wParam);
+      return 0;
+    }
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -1144,6 +1154,8 @@ void CTaveloApp::ResumeSync() {
 bool CTaveloApp::IsLogined() { return login_ != nullptr && login_->IsLogined(); }
 
 int CTaveloApp::GetClearCache() { return config_.GetClearCache(); }
+
+bool CTaveloApp::IsPlayerPresent() { return desk::IsPlayerPresent(); }
 
 int CTaveloApp::RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* /*callback*/,
                              HWND parent) {

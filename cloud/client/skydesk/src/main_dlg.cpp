@@ -618,9 +618,16 @@ class MainNetDiskHost : public INetDiskViewHost {
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
+  // A video of the cloud space with no copy here plays as a stream in the player window
+  // (the application asks for its address); every other file is opened through the engine.
   void OpenSyncedFile(const std::wstring& path) override {
-    if (IAppFileServices* files = host_.FileServices()) files->OpenSyncedFile(path, 0, L"");
-    else binding_.DownloadFile(path, 0, L"");
+    IAppFileServices* files = host_.FileServices();
+    if (files == nullptr) {
+      binding_.DownloadFile(path, 0, L"");
+      return;
+    }
+    if (files->CanPlayCloudVideo(path)) files->RequestVideoPlayUrl(path);
+    else files->OpenSyncedFile(path, 0, L"");
   }
   // Items dragged or pasted out of the list into a local folder: the application's copy
   // window follows them (and keeps the task for a resume after a restart).
@@ -1645,8 +1652,44 @@ void CTaveloDlg::OnTaskStatus(WPARAM type, LPARAM record) {
   }
 }
 
+CFFPlayer& IMainWindowHost::VideoPlayer() { return CFFPlayer::Instance(); }
+
+// WM_PLAY_URL_READY: the binding's play addresses of the video asked for last (full quality,
+// smooth, and the file's path as the key). The record is this window's to free.
+void CTaveloDlg::OnPlayUrlReady(WPARAM wParam) {
+  std::unique_ptr<VideoPlayRecord> record(reinterpret_cast<VideoPlayRecord*>(wParam));
+  IAppFileServices* files = m_pHost->FileServices();
+  if (record == nullptr || files == nullptr) return;
+  // An answer the user no longer waits for is not played (the tick count may not go back).
+  const ULONGLONG asked = files->LastPlayRequest(), now = GetTickCount64();
+  if (asked == 0 || now < asked || now - asked > kPlayAnswerMaxAgeMs) return;
+  if (m_pPlayer != nullptr && !IsWindow(m_pPlayer->GetHWND())) m_pPlayer.reset();
+  if (m_pPlayer == nullptr) {
+    auto player = std::make_unique<CDlgFFMpegPlayer>(m_pHost->VideoPlayer(), m_hWnd);
+    player->SetUiConfig(&m_pHost->Config());
+    if (!player->CreatePlayer()) return;
+    m_pPlayer = std::move(player);
+  }
+  const HWND window = m_pPlayer->GetHWND();
+  if (IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+  ::ShowWindow(window, SW_SHOW);
+  BringWindowToTop(window);
+  SetForegroundWindow(window);
+  m_pPlayer->Play(record->address, record->name, record->path);
+}
+
+// WM_PLAYER_FORWARD: a replay for the player window, unless the program closes meanwhile.
+void CTaveloDlg::OnPlayerForward() {
+  if (m_pPlayer == nullptr || !IsWindow(m_pPlayer->GetHWND())) return;
+  if (HANDLE exit = m_pHost->ExitEvent(); exit != nullptr && WaitForSingleObject(exit, kPlayerForwardWaitMs) != WAIT_TIMEOUT)
+    return;
+  PostMessageW(m_pPlayer->GetHWND(), WM_PLAYER_FORWARD, 0, 0);
+}
+
 void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
+  if (m_pPlayer != nullptr && IsWindow(m_pPlayer->GetHWND())) DestroyWindow(m_pPlayer->GetHWND());
+  m_pPlayer.reset();
   if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
   m_pHost->UnregisterStatusWindow(m_hWnd);
   ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
@@ -1849,6 +1892,12 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       MessageBox(L"文件已不存在，请刷新", kProductName, MB_OK | MB_ICONINFORMATION);
+      return 0;
+    case WM_PLAY_URL_READY:
+      OnPlayUrlReady(wParam);
+      return 0;
+    case WM_PLAYER_FORWARD:
+      OnPlayerForward();
       return 0;
     case WM_MAIN_NOP_1007:
     case WM_MAIN_NOP_1012:

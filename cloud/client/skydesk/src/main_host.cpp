@@ -37,6 +37,7 @@ bool MainWindowHost::FloatingWindowShown() {
 void MainWindowHost::ShowFloatingWindow(bool show) { app_.ShowSuspension(show, true); }
 
 IAppFileServices* MainWindowHost::FileServices() { return &app_; }
+HANDLE MainWindowHost::ExitEvent() { return app_.ExitEvent(); }
 
 void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);

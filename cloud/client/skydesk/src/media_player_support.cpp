@@ -5,6 +5,7 @@
 
 #include "foundation/record_file.h"
 #include "shell/shell_menus.h"
+#include "viewer/ff_player.h"
 #include "win/file.h"
 #include "win/folders.h"
 #include "win/shell.h"
@@ -13,7 +14,6 @@ namespace desk {
 namespace {
 
 constexpr const wchar_t* kSupportFile = L"mpsupport.ini";
-constexpr const wchar_t* kPlayerProgram = L"VexaNimbalPlay";
 std::atomic<bool> g_playerControlLoaded{false};
 
 std::wstring Trim(const std::wstring& text) {
@@ -78,7 +78,8 @@ bool CMediaPlayerTSSuport::CanPlayExtension(const std::wstring& extension, std::
   return true;
 }
 
-std::wstring GetPlayerExePath() { return win::ProgramDir() + L"/" + kPlayerProgram; }
+// The program the player window starts (CFFPlayer), beside skydesk.
+std::wstring GetPlayerExePath() { return win::ProgramDir() + L"/" + CFFPlayer::kProgramName; }
 
 bool IsPlayerPresent() { return PathFileExistsW(GetPlayerExePath().c_str()) != FALSE; }
 

@@ -1028,6 +1028,26 @@ TEST_F(AppTest, ANewQuotaUseOrLevelTellsTheRegisteredWindowsOnce) {
   DestroyWindow(window);
 }
 
+// The binding posts its answers to a play request to the session window: they go on to the
+// main window, which plays the video or tells why not.
+TEST_F(AppTest, ThePlayAnswersOfTheBindingGoOnToTheMainWindow) {
+  ASSERT_TRUE(app->CreateSessionWindow());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  MSG m{};
+  while (PeekMessageW(&m, main, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE)) {}
+  auto* record = new VideoPlayRecord{L"/disk/film.mp4", L"http://v/o", L"http://v/n", 1};
+  SendMessageW(app->SessionWindow(), WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(record), 0);
+  ASSERT_TRUE(PeekMessageW(&m, main, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE));
+  EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(record));
+  delete record;  // taken from the queue before the main window had it
+  SendMessageW(app->SessionWindow(), WM_ENGINE_NOTICE, 3, 31001);
+  ASSERT_TRUE(PeekMessageW(&m, main, WM_ENGINE_NOTICE, WM_ENGINE_NOTICE, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_EQ(m.lParam, 31001);
+}
+
 // The service's pages: a link key goes through the engine's sign-in address, a web address
 // the engine gives nothing for opens as it is, anything that is not http or https does not
 // open. The floating window's home page and help items take this road for a signed-in user.

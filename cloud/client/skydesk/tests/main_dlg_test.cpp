@@ -16,7 +16,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "albums/album_page.h"
 #include "extras/extend_functions_dlg.h"
@@ -35,6 +38,7 @@
 #include "foundation/ui_config.h"
 #include "groups_ui/dlg_net_group.h"
 #include "groups_ui/group_file_list.h"
+#include "skydesk/app_files.h"
 #include "skydesk/command_line.h"
 #include "skydesk/dlg_theme.h"
 #include "skydesk/hand_over.h"
@@ -1264,6 +1268,179 @@ TEST_F(MainDlgTest, IdleTimeLocksUnlessLockedOrAVideoShowsAndNoPeriodStopsTheChe
   w.FollowAutoLock();  // switched on again
   wait(1);
   EXPECT_EQ(host->locks, 3);
+}
+
+// The application's file work as the net-disk view's opening and the player window use it.
+class ScriptedFiles : public IAppFileServices {
+ public:
+  int DeleteLocalItems(const std::vector<std::wstring>&, bool, HWND) override { return 0; }
+  int OpenSyncedFile(const std::wstring& path, int, const std::wstring&) override {
+    opened.push_back(path);
+    return 1;
+  }
+  void CopyItemsToLocal(const std::vector<FileCopyItem>&, const std::wstring&, const std::wstring&, uint64_t, int,
+                        HWND) override {}
+  void ResumePendingDownloads() override {}
+  bool TakeTempFile(const std::wstring&) override { return false; }
+  bool CanPlayCloudVideo(const std::wstring& path) override { return path == streamable; }
+  void RequestVideoPlayUrl(const std::wstring& path) override {
+    requested.push_back(path);
+    lastRequest = GetTickCount64();
+  }
+  ULONGLONG LastPlayRequest() const override { return lastRequest; }
+
+  std::wstring streamable;  // the one cloud video without a copy here
+  std::vector<std::wstring> opened, requested;
+  ULONGLONG lastRequest = 0;
+};
+
+// The main window with the application's file work and a skyplay controller whose starts
+// are recorded (no program runs).
+class MainDlgPlayTest : public MainDlgFakeEngineTest {
+ protected:
+  void SetUp() override {
+    MainDlgFakeEngineTest::SetUp();
+    setenv("SUITE_RUNTIME_DIR", win::WideToUtf8(temp.Path("runtime")).c_str(), 1);
+    std::filesystem::create_directories(win::WideToUtf8(temp.Path("runtime")));
+    player.SetStarter([this](const std::wstring&, const std::wstring& parameters, const std::wstring&) {
+      std::lock_guard<std::mutex> lock(startLock);
+      starts.push_back(parameters);
+      return HANDLE(nullptr);
+    });
+    host->files = &files;
+    host->player = &player;
+  }
+  void TearDown() override {
+    MainDlgFakeEngineTest::TearDown();  // the window and its player window go first
+    if (exitEvent != nullptr) CloseHandle(exitEvent);
+  }
+  // The binding's answer: the key (the file's path), the full-quality and the smooth address.
+  void Answer(const std::wstring& key, const std::wstring& full, const std::wstring& smooth) {
+    auto* record = new VideoPlayRecord;
+    record->path = key;
+    record->address = full;
+    record->name = smooth;
+    ASSERT_TRUE(PostMessageW(dlg->GetHWND(), WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(record), 0));
+    PumpAll();
+  }
+  size_t Starts() {
+    std::lock_guard<std::mutex> lock(startLock);
+    return starts.size();
+  }
+  std::wstring Start(size_t i) {
+    std::lock_guard<std::mutex> lock(startLock);
+    return starts.at(i);
+  }
+  // The controller starts skyplay on a thread of its own: until it has (a bound in real time).
+  bool PumpUntilStarted(size_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((Starts() < n || player.IsStarting()) && std::chrono::steady_clock::now() < until) {
+      Pump();
+      std::this_thread::yield();
+    }
+    return Starts() >= n && !player.IsStarting();
+  }
+
+  ScriptedFiles files;
+  CFFPlayer player;
+  std::mutex startLock;
+  std::vector<std::wstring> starts;  // skyplay's parameters, one per start
+  HANDLE exitEvent = nullptr;
+};
+
+TEST_F(MainDlgPlayTest, OpeningACloudVideoWithoutACopyAsksForItsAddressAndOtherFilesOpenAsBefore) {
+  CTaveloDlg& w = Open();
+  ASSERT_NE(w.NetDiskView(), nullptr);
+  const std::wstring video = L"/disk/电影/film.mp4", text = L"/disk/notes.txt", copied = L"/disk/电影/here.mp4";
+  for (const std::wstring& path : {video, text, copied}) {
+    FileItemRecord record;
+    Zero(record);
+    skyapi::CopyText(record.localPath, path);
+    record.state = skyapi::kItemSynced;
+    engine.items[path] = record;
+  }
+  files.streamable = video;
+  EXPECT_EQ(w.NetDiskView()->OpenListItem(video), 1);
+  EXPECT_EQ(files.requested, std::vector<std::wstring>{video});
+  EXPECT_TRUE(files.opened.empty()) << "a video to stream is not downloaded";
+  // A video the application will not stream (its copy is here) and any other file open as
+  // they did.
+  for (const std::wstring& path : {text, copied}) EXPECT_EQ(w.NetDiskView()->OpenListItem(path), 1);
+  EXPECT_EQ(files.opened, (std::vector<std::wstring>{text, copied}));
+  EXPECT_EQ(files.requested.size(), 1u);
+}
+
+TEST_F(MainDlgPlayTest, AnAddressWithinThirtySecondsPlaysInTheOnePlayerWindowALaterOneDoesNothing) {
+  win::ManualClock clock(1000000);
+  CTaveloDlg& w = Open();
+  const std::wstring key = L"/disk/电影/film.mp4";
+  // No request went out: an answer plays nothing.
+  Answer(key, L"http://v/o", L"http://v/n");
+  EXPECT_EQ(w.PlayerWindow(), nullptr);
+
+  files.RequestVideoPlayUrl(key);
+  clock.Advance(CTaveloDlg::kPlayAnswerMaxAgeMs);  // at the limit still
+  Answer(key, L"http://v/o", L"http://v/n");
+  CDlgFFMpegPlayer* window = w.PlayerWindow();
+  ASSERT_NE(window, nullptr) << "made on the first answer in time";
+  const HWND player = window->GetHWND();
+  EXPECT_TRUE(IsWindowVisible(player));
+  EXPECT_EQ(GetWindow(player, GW_OWNER), w.GetHWND());
+  ASSERT_TRUE(PumpUntilStarted(1));
+  // The smooth stream is the toolbar's first choice; the title names the file.
+  EXPECT_EQ(Start(0).rfind(L"\"http://v/n\" ", 0), 0u) << win::WideToUtf8(Start(0));
+  EXPECT_TRUE(window->Toolbar().IsQualityAvailable());
+  EXPECT_EQ(std::wstring(window->GetControl(CDlgFFMpegPlayer::kTitle)->GetText().GetData()), L"film.mp4 - Vexa云盘");
+
+  // One millisecond too late: the minimised player stays as it is and nothing starts.
+  ShowWindow(player, SW_MINIMIZE);
+  files.RequestVideoPlayUrl(L"/disk/clip.mkv");
+  clock.Advance(CTaveloDlg::kPlayAnswerMaxAgeMs + 1);
+  Answer(L"/disk/clip.mkv", L"http://v/late", L"");
+  EXPECT_TRUE(IsIconic(player));
+  EXPECT_EQ(Starts(), 1u);
+
+  // The next request in time reuses the window, restored; with no smooth stream the full one
+  // plays.
+  files.RequestVideoPlayUrl(L"/disk/clip.mkv");
+  clock.Advance(10);
+  Answer(L"/disk/clip.mkv", L"http://v/full", L"");
+  EXPECT_EQ(w.PlayerWindow(), window);
+  EXPECT_EQ(window->GetHWND(), player);
+  EXPECT_FALSE(IsIconic(player));
+  EXPECT_TRUE(IsWindowVisible(player));
+  ASSERT_TRUE(PumpUntilStarted(2));
+  EXPECT_EQ(Start(1).rfind(L"\"http://v/full\" ", 0), 0u) << win::WideToUtf8(Start(1));
+  EXPECT_FALSE(window->Toolbar().IsQualityAvailable());
+
+  // Closing hides it; it stays the window's for the next video.
+  SendMessageW(player, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(player));
+  EXPECT_EQ(w.PlayerWindow(), window);
+  EXPECT_TRUE(IsWindow(player));
+}
+
+TEST_F(MainDlgPlayTest, AReplayHandedToTheWindowGoesOnToThePlayerUnlessTheProgramCloses) {
+  CTaveloDlg& w = Open();
+  auto forwarded = [&](HWND player) {
+    MSG m{};
+    return PeekMessageW(&m, player, WM_PLAYER_FORWARD, WM_PLAYER_FORWARD, PM_REMOVE) != FALSE && m.wParam == 0;
+  };
+  SendMessageW(w.GetHWND(), WM_PLAYER_FORWARD, 1, 0);  // no player window yet: nothing to do
+  EXPECT_EQ(w.PlayerWindow(), nullptr);
+  files.RequestVideoPlayUrl(L"/disk/film.mp4");
+  Answer(L"/disk/film.mp4", L"http://v/o", L"");
+  ASSERT_NE(w.PlayerWindow(), nullptr);
+  const HWND player = w.PlayerWindow()->GetHWND();
+  ASSERT_TRUE(PumpUntilStarted(1));
+
+  exitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  host->exitEvent = exitEvent;
+  SendMessageW(w.GetHWND(), WM_PLAYER_FORWARD, 1, 0);  // waits its 500 ms: the program goes on
+  EXPECT_TRUE(forwarded(player));
+  SetEvent(exitEvent);
+  SendMessageW(w.GetHWND(), WM_PLAYER_FORWARD, 1, 0);
+  EXPECT_FALSE(forwarded(player)) << "the program closes: no replay";
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ class ScriptedHost : public IMainWindowHost {
     return true;
   }
   void SetPreventSleep(const std::wstring& key, bool on) override { sleepKeys.push_back((on ? L"+" : L"-") + key); }
+  IAppFileServices* FileServices() override { return files; }
+  CFFPlayer& VideoPlayer() override { return player != nullptr ? *player : IMainWindowHost::VideoPlayer(); }
+  HANDLE ExitEvent() override { return exitEvent; }
   bool AutomaticUpdate(UpdateCheckSettings& settings) override {
     if (automaticUpdate) settings = updateSettings;
     return automaticUpdate;
@@ -116,6 +119,9 @@ class ScriptedHost : public IMainWindowHost {
   std::vector<std::wstring> balloons;
   std::vector<std::wstring> links;  // the service pages asked for
   bool powerOff = false;
+  IAppFileServices* files = nullptr;  // the application's file work (none: the views use the binding)
+  CFFPlayer* player = nullptr;        // the player window's controller (none: the process's)
+  HANDLE exitEvent = nullptr;
 };
 
 }  // namespace desk

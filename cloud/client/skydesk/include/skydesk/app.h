@@ -389,9 +389,11 @@ class CTaveloApp : public IBindingHost,
   static bool IsPictureFile(const std::wstring& path);
   // A cloud video that is no local file and that the outside player takes: the player asks
   // the engine for its address (the answer is WM_PLAY_URL_READY at the main window).
-  bool CanPlayCloudVideo(const std::wstring& path);
-  void RequestVideoPlayUrl(const std::wstring& path);
-  ULONGLONG LastPlayRequest() const { return lastPlayRequest_; }
+  bool CanPlayCloudVideo(const std::wstring& path) override;
+  void RequestVideoPlayUrl(const std::wstring& path) override;
+  ULONGLONG LastPlayRequest() const override { return lastPlayRequest_; }
+  // Set (manual reset) once the session ends: the exit or a switch of account.
+  HANDLE ExitEvent() const { return sessionEndEvent_; }
   // False, after telling the user, while transfers are paused.
   bool CheckTransfersRunning();
   // 0 while transfers are paused, else the engine downloads (when needed) and opens it: 1.
@@ -469,6 +471,8 @@ class CTaveloApp : public IBindingHost,
   bool IsPartnerDesktop() override { return flags_.partnerDesktop != 0; }
   std::wstring PartnerId() override { return flags_.partnerId; }
   int GetClearCache() override;
+  // skyplay lies beside the program: the binding hands the play addresses on.
+  bool IsPlayerPresent() override;
   // Starts the copy-in window over the binding; its notices go to the net-disk view.
   int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback,
                    HWND parent) override;

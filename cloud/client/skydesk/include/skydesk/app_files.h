@@ -1,6 +1,6 @@
 // IAppFileServices: the application's file work that the main window and its views hand
 // over (CTaveloApp implements it): deleting mirror items after the user's confirmation,
-// opening a synced file, the copy of cloud items into a local folder with its progress
+// opening a synced file or playing a cloud video, the copy of cloud items into a local folder with its progress
 // window, and the offer to resume the copies a previous run left unfinished.
 #pragma once
 #include <cstdint>
@@ -26,6 +26,13 @@ class IAppFileServices {
   // True when the path was one of the session's temporary files, which it then no longer
   // is (the caller deletes it).
   virtual bool TakeTempFile(const std::wstring& path) = 0;
+  // A video of the cloud space with no copy here that the player can stream.
+  virtual bool CanPlayCloudVideo(const std::wstring& path) = 0;
+  // Asks the service for the video's play addresses; the answer comes to the main window
+  // (WM_PLAY_URL_READY) and is played when it comes soon enough after LastPlayRequest.
+  virtual void RequestVideoPlayUrl(const std::wstring& path) = 0;
+  // The tick count of the last play request (0: none yet).
+  virtual ULONGLONG LastPlayRequest() const = 0;
 };
 
 }  // namespace desk

@@ -33,6 +33,8 @@ class ITransferEngine;
 class COleDataObject;
 class CDlgWebCollection;
 class PendingShareQueue;
+class CFFPlayer;
+class CDlgFFMpegPlayer;
 namespace skydesk {
 class CDlgDynamicFile;
 class CInstagramLeftPane;
@@ -221,6 +223,11 @@ class IMainWindowHost {
     (void)settings;
     return true;
   }
+  // The controller of skyplay the player window steers (the process's one by default).
+  virtual CFFPlayer& VideoPlayer();
+  // A manual-reset event set once the program closes (null: none); nothing is handed to
+  // the player window after it.
+  virtual HANDLE ExitEvent() { return nullptr; }
 };
 
 class CTaveloDlg : public CComSkinDialog {
@@ -391,6 +398,13 @@ class CTaveloDlg : public CComSkinDialog {
   // The automatic updater, made with the window (against the update host of "sync.ini"
   // beside the program); started when the window is created, stopped when it goes.
   CV3UpdateObj* Updater() const { return m_pUpdater.get(); }
+  // The player window, made on the first play address that comes in time (null before).
+  // A play address (WM_PLAY_URL_READY) plays when it comes at most kPlayAnswerMaxAgeMs
+  // after the application's last play request; a later one is dropped.
+  CDlgFFMpegPlayer* PlayerWindow() const { return m_pPlayer.get(); }
+  static constexpr ULONGLONG kPlayAnswerMaxAgeMs = 30000;
+  // How long a replay handed on (WM_PLAYER_FORWARD) waits for the program to close first.
+  static constexpr DWORD kPlayerForwardWaitMs = 500;
 
  protected:
   void OnTimer(UINT_PTR id) override;
@@ -429,6 +443,9 @@ class CTaveloDlg : public CComSkinDialog {
   IMainWindowHost* m_pHost;
   std::unique_ptr<CV3UpdateObj> m_pUpdater;
   bool m_bAutoUpdate = false;
+  std::unique_ptr<CDlgFFMpegPlayer> m_pPlayer;
+  void OnPlayUrlReady(WPARAM record);
+  void OnPlayerForward();
   std::unique_ptr<INetDiskViewHost> m_pNetDiskHost;  // outlives the net-disk view
   CDlgNetDisk* m_pNetDisk = nullptr;                 // owned by its slot
   std::unique_ptr<MainGroupsTab> m_pGroups;          // outlives the groups view in its slot

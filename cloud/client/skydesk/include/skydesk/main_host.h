@@ -70,6 +70,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   bool FloatingWindowShown() override;
   void ShowFloatingWindow(bool show) override;
   IAppFileServices* FileServices() override;
+  HANDLE ExitEvent() override;
 
   // ---- IThemeHost ----
   int CurrentThemeIndex() override;
