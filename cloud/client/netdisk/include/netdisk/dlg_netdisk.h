@@ -564,6 +564,7 @@ class CDlgNetDisk : public CComSkinDialog,
   void SetupRewardsAndGuide();
   void CreateGuideControls();
   void LayoutList();
+  void PositionToolbar(int width);
   // The side-bar button's picture and tooltip for the pane's state.
   void UpdateSideBarButton();
   bool IsDiskRootShown();

@@ -1996,5 +1996,23 @@ void CDlgNetDisk::LayoutList() {
                TRUE);
   }
   PositionGuideButtons();
+  PositionToolbar(client.right);
+}
+
+void CDlgNetDisk::PositionToolbar(int width) {
+  // The controls at the tool bar's right end keep their distance to the view's right edge;
+  // the path bar takes what is left between them and the navigation buttons.
+  if (width <= 0) return;
+  auto place = [this](int id, int left, int top, int right) {
+    if (CUIControl* control = GetControl(id)) control->SetPos(RECT{left, top, right, top + kToolbarHeight});
+  };
+  const int second = kToolbarTop + 32;
+  place(kBtnRefresh, width - 72, kToolbarTop, width - 12);
+  place(kSearchBox, width - 276, kToolbarTop, width - 76);
+  place(kPathLabel, 180, kToolbarTop, std::max(280, width - 280));
+  place(kBtnSideBar, width - 336, second, width - 260);
+  place(kBtnView, width - 256, second, width - 180);
+  place(kBtnSort, width - 176, second, width - 100);
+  place(kBtnTasks, width - 96, second, width - 8);
 }
 

@@ -625,3 +625,24 @@ TEST_F(NetDiskPaneTest, TheSearchBoxFollowsThePlaceShown) {
 }
 
 }  // namespace
+
+// The tool bar's right end follows the view's right edge: in a view narrower than its
+// template (the main window at its smallest) the search box, refresh, view, sort and tasks
+// buttons stay inside it and the path bar gives up the difference.
+TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
+  CreateView(host);
+  const struct {
+    int width;
+    int pathRight, searchLeft, refreshRight, viewLeft, tasksRight;
+  } cases[] = {{896, 616, 620, 884, 640, 888}, {740, 460, 464, 728, 484, 732}, {1200, 920, 924, 1188, 944, 1192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    MoveWindow(dlg->GetHWND(), 0, 0, c.width, 474, TRUE);
+    dlgtest::PumpOnce();
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kPathLabel)->GetPos().right, c.pathRight);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kSearchBox)->GetPos().left, c.searchLeft);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnRefresh)->GetPos().right, c.refreshRight);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnView)->GetPos().left, c.viewLeft);
+    EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnTasks)->GetPos().right, c.tasksRight);
+  }
+}
