@@ -293,9 +293,11 @@ LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         PostMessageW(self->mainWindow_->GetHWND(), WM_SYNC_STATE, wParam, 0);
       return 0;
     case WM_PLAY_URL_READY:
-    case WM_ENGINE_NOTICE: {
-      // The binding's answers to a play request belong to the main window, which plays the
-      // video or tells why not; without it the play record is freed here.
+    case WM_ENGINE_NOTICE:
+    case WM_LOGOUT_REQUEST: {
+      // The binding's answers to a play request and its word that the login is no longer
+      // valid belong to the main window, which plays the video, tells why not or signs out;
+      // without it the play record is freed here.
       const HWND main = self->mainWindow_ != nullptr ? self->mainWindow_->GetHWND() : nullptr;
       if (main != nullptr && IsWindow(main) && PostMessageW(main, msg, wParam, lParam)) return 0;
       if (msg == WM_PLAY_URL_READY) delete reinterpret_cast<VideoPlayRecord*>(wParam);

@@ -1030,7 +1030,7 @@ TEST_F(AppTest, ANewQuotaUseOrLevelTellsTheRegisteredWindowsOnce) {
 
 // The binding posts its answers to a play request to the session window: they go on to the
 // main window, which plays the video or tells why not.
-TEST_F(AppTest, ThePlayAnswersOfTheBindingGoOnToTheMainWindow) {
+TEST_F(AppTest, TheBindingsPlayAnswersAndSignOutRequestGoOnToTheMainWindow) {
   ASSERT_TRUE(app->CreateSessionWindow());
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
@@ -1046,6 +1046,9 @@ TEST_F(AppTest, ThePlayAnswersOfTheBindingGoOnToTheMainWindow) {
   ASSERT_TRUE(PeekMessageW(&m, main, WM_ENGINE_NOTICE, WM_ENGINE_NOTICE, PM_REMOVE));
   EXPECT_EQ(m.wParam, 3u);
   EXPECT_EQ(m.lParam, 31001);
+  // The engine's "login no longer valid" signs the user out through the main window.
+  SendMessageW(app->SessionWindow(), WM_LOGOUT_REQUEST, 0, 0);
+  EXPECT_TRUE(PeekMessageW(&m, main, WM_LOGOUT_REQUEST, WM_LOGOUT_REQUEST, PM_REMOVE));
 }
 
 // The service's pages: a link key goes through the engine's sign-in address, a web address
