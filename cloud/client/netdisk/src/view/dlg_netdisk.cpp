@@ -751,18 +751,23 @@ void CDlgNetDisk::OnItemUpdateEnd(uint32_t count, const std::wstring& folder, ui
     m_cellTexts = CellTextCache{};
   }
   m_bListingIntoEmpty.store(false);
-  {
+  // The update counts as done once its end has been carried out, list drawing switched on
+  // again included: whoever waits for the end then finds the list as the end leaves it.
+  const auto markDone = [this] {
     std::lock_guard<std::mutex> hold(m_csState);
     m_bUpdateDone = 1;
-  }
-  if (m_binding.IsEngineReady()) return;
-  bool first = false;
+  };
+  if (m_binding.IsEngineReady()) return markDone();
+  bool first = false, otherFolder = false;
   {
     std::lock_guard<std::mutex> hold(m_csRefresh);
-    if (!folder.empty() && folder[0] == L'/' && Lower(TrimSlashes(folder)) != Lower(m_strCurPath)) return;
-    first = m_bIsRefreshing != 0 || m_bFirstListing.load() != 0;
-    m_bIsRefreshing = 0;
+    otherFolder = !folder.empty() && folder[0] == L'/' && Lower(TrimSlashes(folder)) != Lower(m_strCurPath);
+    if (!otherFolder) {
+      first = m_bIsRefreshing != 0 || m_bFirstListing.load() != 0;
+      m_bIsRefreshing = 0;
+    }
   }
+  if (otherFolder) return markDone();
   if (count == 0) m_bItemsChanged.store(1);
   if (m_bItemsChanged.load()) {
     const int rows = m_wndList.GetItemCount(1);
@@ -784,6 +789,7 @@ void CDlgNetDisk::OnItemUpdateEnd(uint32_t count, const std::wstring& folder, ui
   m_bThumbsChanged.store(0);
   m_bFirstListing.store(0);
   if (count != total && total > 0) m_bPartialListing.store(1);
+  markDone();
   if (m_hWnd != nullptr) PostMessageW(m_hWnd, WM_NETDISK_UPDATE_ENDED, count, first ? 1 : 0);
 }
 
