@@ -182,9 +182,11 @@ TEST(BindingOverSkyapi, SignsInListsOperatesDownloadsSharesAndSearchesAgainstThe
   const int endsBeforeListing = view.UpdateEnds();
   ASSERT_EQ(binding.RefreshView(root, 0), 1);
   ASSERT_TRUE(view.Wait([&](ViewRecorder& v) { return v.updateEnds > endsBeforeListing; }, kLimit));
+  // The listing's own pass may republish the status cache: both files come back from it,
+  // the first still synced.
   FileItemRecord still{};
-  EXPECT_TRUE(binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced);
-  EXPECT_TRUE(binding.GetFileInfo(copy, still));
+  EXPECT_TRUE(Eventually([&] { return binding.GetFileInfo(a, still) && still.state == skyapi::kItemSynced; }));
+  EXPECT_TRUE(Eventually([&] { return binding.GetFileInfo(copy, still) != 0; }));
 
   // A copy on the service: its result reaches the progress dialog's sink.
   struct CopyResults : IFileOperateSink {
