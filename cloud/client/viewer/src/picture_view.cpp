@@ -925,6 +925,9 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SAFEBOX_PREVIEWS_READY:
       ShowPicture(m_nCurrent);
       return 0;
+    case skydesk::WM_SAFEBOX_TRANSFER_PROGRESS:  // posted to every window that listens to the box: the viewer only frees it
+      delete reinterpret_cast<skydesk::GroupTransferItem*>(lParam);
+      return 0;
     case WM_TIMER:
       if (wParam == kLoadTimeoutTimer) {
         KillTimer(m_hWnd, kLoadTimeoutTimer);
