@@ -112,6 +112,12 @@ TEST(PictureViewGroupMode, PreviewsAndDownloadsGoThroughTheGroupManagerWithoutAS
   fs::create_directories(dir);
   RecordingGroupEngine engine(dir.wstring());
   UiTestHost owner;
+  // As the groups view does, the owner takes the progress records the manager posts it.
+  owner.hook = [](UINT msg, WPARAM, LPARAM lParam) {
+    if (msg != skydesk::WM_GROUP_TRANSFER_UPDATE) return false;
+    delete reinterpret_cast<skydesk::GroupTransferItem*>(lParam);
+    return true;
+  };
   ASSERT_NE(owner.Create(nullptr, L"owner", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
   skydesk::CCloudCmdGroup groups;
   ASSERT_EQ(groups.SetOwner(owner.GetHWND(), &engine), 1);
