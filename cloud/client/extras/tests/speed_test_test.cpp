@@ -281,13 +281,15 @@ TEST_F(SpeedTestServiceTest, TenUploadSamplesThenTenDownloadSamplesThenTheirPeak
   EXPECT_EQ(tasks, 0);  // the testers' tasks are gone after Stop
 }
 
-// Targets that refuse the connection or answer with an HTTP error: the library is there and
-// every request fails, so every sample is 0 and the result is (0, 0).
+// Targets that refuse the connection, and a download answered with an HTTP error: the
+// library is there and every request fails, so every sample is 0 and the result is (0, 0).
+// (An upload answered with an error is left out: the bytes it sent before the answer count
+// in the library's speed, as many as the timing lets go.)
 TEST_F(SpeedTestServiceTest, FailingRequestsGiveZeroSamplesAndAZeroResult) {
   const std::wstring refused = RefusedBase();
   ASSERT_FALSE(refused.empty());
   std::wstring base(server_.baseUrl().begin(), server_.baseUrl().end());
-  CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu1|" + refused + L"/speedtest/upload\nu2|" + base +
+  CSpeedTestLogic logic(PlacesFor(L"[ulspeed]\nu1|" + refused + L"/speedtest/upload\nu2|" + refused +
                                   L"/no/such/sink\n[dlspeed]\nd1|" + refused + L"/speedtest/download?size=1048576\nd2|" +
                                   base + L"/speedtest/download?size=none\n"));
   logic.Loader().Attach(library_);
