@@ -6,7 +6,6 @@
 // windows at exit. User-interface thread, except the watched-download and temporary-file
 // lists, which their locks guard.
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
 
 #include "binding/virtual_paths.h"
@@ -42,11 +41,6 @@ constexpr const wchar_t* kShortcutName = L"Vexa云盘.desktop";
 constexpr const wchar_t* kLightShortcutName = L"Vexa云盘轻版.desktop";
 constexpr const wchar_t* kDefaultImportDevice = L"设备";
 
-std::wstring LowerText(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
 std::wstring LeafName(const std::wstring& path) {
   std::wstring trimmed = path;
   while (trimmed.size() > 1 && (trimmed.back() == L'/' || trimmed.back() == L'\\')) trimmed.pop_back();
@@ -57,10 +51,9 @@ std::wstring LeafName(const std::wstring& path) {
 // The pattern list holds "*.ext" entries separated by ";"; an entry is matched whole (the
 // lists' "*.3gpp " with its blank matches no plain ".3gpp" file, as in the categories).
 bool ExtensionInPatterns(const std::wstring& path, const wchar_t* patterns) {
-  const std::wstring name = LeafName(path);
-  const size_t dot = name.rfind(L'.');
-  if (dot == std::wstring::npos || dot + 1 == name.size()) return false;
-  const std::wstring wanted = L"*" + LowerText(name.substr(dot));
+  const std::wstring extension = GetExtensionLower(CString(path.c_str()), true).GetString();
+  if (extension.size() < 2) return false;
+  const std::wstring wanted = L"*" + extension;
   const std::wstring list = patterns;
   size_t start = 0;
   while (start <= list.size()) {
@@ -84,12 +77,6 @@ bool PathIsThere(const std::wstring& path) {
 void RemoveTree(const std::wstring& path) {
   std::error_code ec;
   std::filesystem::remove_all(win::WideToUtf8(path), ec);
-}
-
-std::wstring ThisProgram() {
-  wchar_t buffer[4096] = {0};
-  const DWORD n = GetModuleFileNameW(nullptr, buffer, 4096);
-  return n > 0 && n < 4096 ? std::wstring(buffer, n) : std::wstring();
 }
 
 std::wstring DesktopFile(const wchar_t* name) { return JoinPath(CString(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY).c_str()), CString(name)).GetString(); }
@@ -231,9 +218,7 @@ void CTaveloApp::RequestVideoPlayUrl(const std::wstring& path) {
   if (path.empty() || engine_.Engine() == nullptr) return;
   if (IsLocalFile(path) || !CanPlayInPlayer(engine_, path)) return;
   // The type the player is asked for: the file's extension.
-  const std::wstring name = LeafName(path);
-  const size_t dot = name.rfind(L'.');
-  const std::wstring type = dot == std::wstring::npos ? std::wstring() : LowerText(name.substr(dot + 1));
+  const std::wstring type = GetExtensionLower(CString(path.c_str()), false).GetString();
   const std::wstring context = path + L"|" + type;
   if (engine_.IsGroupPath(path) != 0) {
     skydesk::CloudFileInfo record;
@@ -498,7 +483,7 @@ bool CTaveloApp::HasDesktopShortcut() {
 }
 
 bool CTaveloApp::CreateDesktopShortcut() {
-  const std::wstring program = ThisProgram();
+  const std::wstring program = GetModuleFilePath().GetString();
   if (program.empty()) return false;
   const std::wstring folder = program.substr(0, program.find_last_of(L'/'));
   return SUCCEEDED(CreateShortcut(program.c_str(), folder.c_str(), DesktopFile(kShortcutName).c_str(), kCaption));
@@ -508,7 +493,7 @@ bool CTaveloApp::DeleteDesktopShortcutIfOurs() {
   const std::wstring file = DesktopFile(kShortcutName);
   wchar_t target[1024] = {0};
   if (!ReadShortcutTarget(file.c_str(), target, 1024)) return false;
-  if (LowerText(LeafName(target)) != LowerText(LeafName(ThisProgram()))) return false;
+  if (GetFileNameWithExt(CString(target)).CompareNoCase(GetFileNameWithExt(GetModuleFilePath())) != 0) return false;
   return DeleteFileW(file.c_str()) != FALSE;
 }
 
