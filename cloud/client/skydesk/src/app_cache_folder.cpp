@@ -16,15 +16,27 @@ namespace fs = std::filesystem;
 
 constexpr const wchar_t* kCaption = L"Vexa云盘";
 
-// Deletes what the engine had synced: the files, then the folders that are empty after
-// that (children before their parents); the mirror root goes only when nothing is left.
-void DeleteSyncedItems(const std::wstring& root, const std::vector<std::wstring>& items) {
+std::int64_t ModifiedTime(const fs::path& path, std::error_code& ec) {
+  return static_cast<std::int64_t>(fs::last_write_time(path, ec).time_since_epoch().count());
+}
+
+// Deletes what the engine had synced: the files still as they were listed, then the folders
+// that are empty after that (children before their parents); the mirror root goes only when
+// nothing is left.
+void DeleteSyncedItems(const std::wstring& root, const std::vector<CTaveloApp::MirrorItem>& items) {
   std::error_code ec;
   std::vector<fs::path> folders;
-  for (const std::wstring& item : items) {
-    const fs::path path(win::WideToUtf8(item));
-    if (fs::is_directory(fs::symlink_status(path, ec))) folders.push_back(path);
-    else fs::remove(path, ec);
+  for (const CTaveloApp::MirrorItem& item : items) {
+    const fs::path path(win::WideToUtf8(item.path));
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (item.folder) {
+      if (fs::is_directory(status)) folders.push_back(path);
+      continue;
+    }
+    // Written to since the listing (the engine ran on until its stop): a change not synced.
+    if (!fs::is_regular_file(status) || fs::file_size(path, ec) != item.size || ModifiedTime(path, ec) != item.modified)
+      continue;
+    fs::remove(path, ec);
   }
   for (auto it = folders.rbegin(); it != folders.rend(); ++it)
     if (fs::is_empty(*it, ec)) fs::remove(*it, ec);
@@ -40,8 +52,8 @@ std::wstring CTaveloApp::NormaliseCachePath(const std::wstring& path) {
   return trimmed;
 }
 
-std::vector<std::wstring> CTaveloApp::SyncedMirrorFiles(const std::wstring& root) {
-  std::vector<std::wstring> synced;
+std::vector<CTaveloApp::MirrorItem> CTaveloApp::SyncedMirrorFiles(const std::wstring& root) {
+  std::vector<MirrorItem> synced;
   if (root.empty()) return synced;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(win::WideToUtf8(root), fs::directory_options::skip_permission_denied, ec), end;
@@ -52,8 +64,15 @@ std::vector<std::wstring> CTaveloApp::SyncedMirrorFiles(const std::wstring& root
     if (!folder && !it->is_regular_file(ec)) continue;
     const std::wstring path = win::Utf8ToWide(it->path().string());
     FileItemRecord record;
-    if (engine_.GetFileInfo(path, record) && (record.isFolder != 0) == folder && record.state == skyapi::kItemSynced)
-      synced.push_back(path);
+    if (!engine_.GetFileInfo(path, record) || (record.isFolder != 0) != folder || record.state != skyapi::kItemSynced)
+      continue;
+    MirrorItem item{path, folder, 0, 0};
+    if (!folder) {
+      item.size = it->file_size(ec);
+      item.modified = ModifiedTime(it->path(), ec);
+      if (ec) continue;
+    }
+    synced.push_back(item);
   }
   return synced;
 }
@@ -91,7 +110,7 @@ int CTaveloApp::ChangeCacheFolder(HWND owner) {
   }
   // What the old mirror may lose is decided while the engine still knows its files.
   const std::wstring oldMirror = engine_.GetDiskRoot();
-  const std::vector<std::wstring> synced = SyncedMirrorFiles(oldMirror);
+  const std::vector<MirrorItem> synced = SyncedMirrorFiles(oldMirror);
   if (!engine_.SetDiskRoot(folder)) {
     Ask(owner, L"无法创建文件夹。", kCaption, MB_OK | MB_ICONWARNING);
     return 0;

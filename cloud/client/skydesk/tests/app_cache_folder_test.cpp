@@ -2,6 +2,7 @@
 // the engine's new root and the old mirror, of which only what the engine had synced goes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +86,30 @@ TEST_F(CacheFolderTest, TheOldMirrorLosesOnlyWhatTheEngineHadSynced) {
                               L"/empty-local", L"/link.txt"})
     EXPECT_TRUE(fs::exists(fs::symlink_status(win::WideToUtf8(Root() + kept)))) << win::WideToUtf8(kept);
   EXPECT_TRUE(Exists(outside));
+}
+
+// The engine runs on while the last question is open: a synced file the user edits then is
+// a change not synced yet and stays, whatever the listing said of it.
+TEST_F(CacheFolderTest, ASyncedFileEditedBeforeTheEngineStopsStays) {
+  SignIn();
+  Plant(Root() + L"/edited.txt", skyapi::kItemSynced);
+  Plant(Root() + L"/same.txt", skyapi::kItemSynced);
+  Plant(Root() + L"/touched.txt", skyapi::kItemSynced);
+  app->SetQuestionBox([this](const std::wstring& text, const std::wstring&, UINT) {
+    questions.push_back(text);
+    if (text == L"更改云盘缓存文件夹后需要重新登录，请点击确定继续。") {
+      std::ofstream(win::WideToUtf8(Root() + L"/edited.txt"), std::ios::app) << " and more";
+      const fs::path touched(win::WideToUtf8(Root() + L"/touched.txt"));
+      fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(5));
+      return IDOK;
+    }
+    return IDYES;
+  });
+  chosen = temp.Path("newcache");
+  EXPECT_EQ(app->ChangeCacheFolder(nullptr), 1);
+  EXPECT_FALSE(Exists(Root() + L"/same.txt"));
+  EXPECT_TRUE(Exists(Root() + L"/edited.txt"));
+  EXPECT_TRUE(Exists(Root() + L"/touched.txt"));
 }
 
 TEST_F(CacheFolderTest, ACancelledOrRefusedChangeLeavesEverythingAsItWas) {

@@ -27,6 +27,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -463,8 +464,15 @@ class CTaveloApp : public IBindingHost,
   using CacheFolderChooser = std::function<std::wstring(HWND owner, const std::wstring& dataRoot)>;
   void SetCacheFolderChooser(CacheFolderChooser choose) { cacheFolderChooser_ = std::move(choose); }
   // What below a mirror folder the engine reports synced (what a cache change may delete),
-  // parents before their children; links are never listed.
-  std::vector<std::wstring> SyncedMirrorFiles(const std::wstring& root);
+  // parents before their children; links are never listed. A file keeps its size and
+  // modification time as listed: one changed after the listing is no longer the synced one.
+  struct MirrorItem {
+    std::wstring path;
+    bool folder = false;
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;
+  };
+  std::vector<MirrorItem> SyncedMirrorFiles(const std::wstring& root);
 
   // ---- IBindingHost ----
   bool IsLogined() override;
