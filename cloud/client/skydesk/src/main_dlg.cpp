@@ -1686,6 +1686,20 @@ void CTaveloDlg::OnPlayerForward() {
   PostMessageW(m_pPlayer->GetHWND(), WM_PLAYER_FORWARD, 0, 0);
 }
 
+// The records other windows and threads post here belong to this window: those still
+// queued when it goes are freed, since no handler will take them.
+void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
+  if (window == nullptr) return;  // a null filter would take other windows' messages
+  MSG m{};
+  while (PeekMessageW(&m, window, WM_DOWNLOAD_FINISHED, WM_DOWNLOAD_FINISHED, PM_REMOVE))
+    delete reinterpret_cast<DownloadFinishedInfo*>(m.wParam);
+  while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE)) free(reinterpret_cast<wchar_t*>(m.lParam));
+  while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE))
+    delete reinterpret_cast<TipRecord*>(m.wParam);
+  while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
+    delete reinterpret_cast<VideoPlayRecord*>(m.wParam);
+}
+
 void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
   if (m_pPlayer != nullptr && IsWindow(m_pPlayer->GetHWND())) DestroyWindow(m_pPlayer->GetHWND());
@@ -1693,6 +1707,7 @@ void CTaveloDlg::OnDestroy() {
   if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
   m_pHost->UnregisterStatusWindow(m_hWnd);
   ReleaseQueuedTaskStatus(m_hWnd);  // posted before the unregistering, never to be handled
+  ReleaseQueuedRecords(m_hWnd);
   // The binding holds the sink under its lock: once unset no call is under way.
   if (m_pDiskCheckSink != nullptr && m_pHost->Binding() != nullptr) m_pHost->Binding()->SetDiskCheckSink(nullptr);
   m_pDiskCheckSink.reset();

@@ -197,6 +197,26 @@ TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {
   EXPECT_EQ(app->IsCopyProgressActive(), 0) << "no target: the previous window went and none came";
 }
 
+// The records posted to the main window are its own: those still queued when it closes
+// (the copy window's report, posted as the account switch closes it, for one) go with it;
+// the leak check of the sanitizer builds finds any left behind.
+TEST_F(AppFilesTest, RecordsStillQueuedForTheMainWindowAreFreedWithIt) {
+  SignIn();
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  auto* report = new DownloadFinishedInfo;
+  report->paths = new wchar_t[3]{L'/', L'a', 0};
+  report->targetFolder = new wchar_t[3]{L'/', L't', 0};
+  ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
+  ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, reinterpret_cast<WPARAM>(new TipRecord{}), 0));
+  ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"notice"))));
+  app.reset();
+  EXPECT_FALSE(IsWindow(main));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, main, 0, 0, PM_REMOVE)) << "nothing of the window is left queued";
+}
+
 TEST_F(AppFilesTest, TheDropUploadSplitsItsListAndTakesNothingWithoutATarget) {
   std::vector<std::vector<std::wstring>> runs;
   std::vector<std::wstring> targets;

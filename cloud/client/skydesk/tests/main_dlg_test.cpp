@@ -1338,7 +1338,9 @@ class MainDlgPlayTest : public MainDlgFakeEngineTest {
       Pump();
       std::this_thread::yield();
     }
-    return Starts() >= n && !player.IsStarting();
+    const bool started = Starts() >= n && !player.IsStarting();
+    if (!started) ADD_FAILURE() << "starts: " << Starts() << " of " << n << ", still starting: " << player.IsStarting();
+    return started;
   }
 
   ScriptedFiles files;

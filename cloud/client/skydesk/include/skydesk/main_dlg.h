@@ -409,6 +409,7 @@ class CTaveloDlg : public CComSkinDialog {
  protected:
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  static void ReleaseQueuedRecords(HWND window);
 
  private:
   struct ViewSlot {

@@ -43,7 +43,12 @@ struct Recorder {
     hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  ~Recorder() { DestroyWindow(hwnd); }
+  // Status copies still queued are the receiver's to free, as a closing cloud bar frees them.
+  ~Recorder() {
+    MSG m;
+    while (PeekMessageW(&m, hwnd, WM_POCKLE_STATUS, WM_POCKLE_STATUS, PM_REMOVE)) TakePostedStatus(m.lParam);
+    DestroyWindow(hwnd);
+  }
   void Pump() {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
