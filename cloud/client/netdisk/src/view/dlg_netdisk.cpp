@@ -45,17 +45,12 @@ using netdisk_paths::ExtensionOf;
 using netdisk_paths::FileNameOf;
 using netdisk_paths::FileTimeToUnix;
 using netdisk_paths::Lower;
+using netdisk_paths::MallocCopy;
 using netdisk_paths::ParentOf;
 using netdisk_paths::TrimSlashes;
 
 std::wstring PathOf(const desk::FileItemRecord& item) {
   return std::wstring(item.localPath, wcsnlen(item.localPath, skyapi::kPathChars));
-}
-
-wchar_t* MallocCopy(const std::wstring& text) {
-  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
-  if (copy != nullptr) std::wmemcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
 }
 
 std::wstring Trim(const std::wstring& text) {

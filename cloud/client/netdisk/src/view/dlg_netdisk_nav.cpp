@@ -273,6 +273,54 @@ CUITreeElement* FindEntry(CUITree& tree, const std::wstring& name) {
   return nullptr;
 }
 
+// The way from "*" down to a folder at or below the disk root, one folder at a time: the
+// folder's own item (reached), else the last item on the way. With load, a branch that
+// lacks the next folder is listed once; with open, each branch passed is opened.
+struct TreeWalk {
+  CUITreeElement* item = nullptr;
+  bool reached = false;
+};
+TreeWalk WalkToFolder(CUITree& tree, const std::wstring& root, const std::wstring& path, bool load, bool open) {
+  TreeWalk walk{FindEntry(tree, L"*"), false};
+  const std::wstring below = path.size() > root.size() ? path.substr(root.size() + 1) : std::wstring();
+  std::wstring relative;
+  size_t start = 0;
+  while (walk.item != nullptr && start < below.size()) {
+    const size_t slash = below.find(L'/', start);
+    const size_t end = slash == std::wstring::npos ? below.size() : slash;
+    relative += (relative.empty() ? L"" : L"/") + below.substr(start, end - start);
+    start = end + 1;
+    CUITreeElement* child = nullptr;
+    for (int pass = 0; pass < (load ? 2 : 1) && child == nullptr; ++pass) {
+      if (pass == 1) {
+        if (IUIExplorerElement* explorer = ExplorerOf(walk.item)) explorer->Refresh();
+      }
+      for (CUITreeElement* c = tree.GetFirstChild(walk.item); c != nullptr; c = tree.GetNextSibling(c, true)) {
+        IUIExplorerElement* explorer = ExplorerOf(c);
+        if (explorer != nullptr && Lower(Swap(explorer->GetPath(), L'\\', L'/')) == Lower(relative)) {
+          child = c;
+          break;
+        }
+      }
+    }
+    if (child == nullptr) return walk;
+    if (open) walk.item->Expand(true);
+    walk.item = child;
+  }
+  walk.reached = walk.item != nullptr;
+  return walk;
+}
+
+// Selects an item (without notice) and scrolls it into view; with refresh its branch is
+// listed again first.
+void ShowTreeItem(CUITree& tree, CUITreeElement* item, bool refresh) {
+  if (refresh)
+    if (IUIExplorerElement* explorer = ExplorerOf(item)) explorer->Refresh();
+  if (tree.GetSelectedItem() == item) return;
+  tree.SelectItem(item, false);
+  tree.EnsureVisible(item, true);
+}
+
 // The fixed entry that stands for a virtual place; empty for none.
 std::wstring EntryOfPlace(const std::wstring& path) {
   if (desk::IsRecycleBinPath(path)) return L"?recycle";
@@ -351,41 +399,62 @@ void CDlgNetDisk::SelectTreePath(const std::wstring& path) {
   if (!place.empty()) {
     item = FindEntry(*tree, place);
   } else if (!root.empty() && desk::IsAtOrUnder(path, root)) {
-    // From "*" down the path's folders, each branch loaded the first time it is walked.
-    item = FindEntry(*tree, L"*");
-    std::wstring relative;
-    const std::wstring below = path.size() > root.size() ? path.substr(root.size() + 1) : std::wstring();
-    size_t start = 0;
-    while (item != nullptr && start < below.size()) {
-      const size_t slash = below.find(L'/', start);
-      const size_t end = slash == std::wstring::npos ? below.size() : slash;
-      relative += (relative.empty() ? L"" : L"/") + below.substr(start, end - start);
-      start = end + 1;
-      CUITreeElement* child = nullptr;
-      for (int pass = 0; pass < 2 && child == nullptr; ++pass) {
-        if (pass == 1) {
-          if (IUIExplorerElement* explorer = ExplorerOf(item)) explorer->Refresh();
-        }
-        for (CUITreeElement* c = tree->GetFirstChild(item); c != nullptr; c = tree->GetNextSibling(c, true)) {
-          IUIExplorerElement* explorer = ExplorerOf(c);
-          if (explorer != nullptr && Lower(Swap(explorer->GetPath(), L'\\', L'/')) == Lower(relative)) {
-            child = c;
-            break;
-          }
-        }
-      }
-      if (child == nullptr) break;  // a folder the engine lists no more: its nearest parent
-      item->Expand(true);
-      item = child;
-    }
+    // A folder the engine lists no more: its nearest parent.
+    item = WalkToFolder(*tree, root, path, true, true).item;
   }
-  if (item == nullptr) return;
   // The folder shown keeps its branch in step with the mirror.
-  if (place.empty())
-    if (IUIExplorerElement* explorer = ExplorerOf(item)) explorer->Refresh();
-  if (tree->GetSelectedItem() == item) return;
-  tree->SelectItem(item, false);
-  tree->EnsureVisible(item, true);
+  if (item != nullptr) ShowTreeItem(*tree, item, place.empty());
+}
+
+LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathText, LPARAM flags) {
+  const std::wstring path = TrimSlashes(Swap(netdisk_paths::TakeHeapText(pathText), L'\\', L'/'));
+  if (FolderTree() == nullptr || path.empty()) return 0;
+  const int force = LOWORD(flags), kind = HIWORD(flags);
+  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+  const bool atRoot = !root.empty() && Lower(path) == Lower(root);
+  if (force == 0 && !(atRoot && kind == 0)) return 0;
+  return SelectTreeItemOf(path) ? 1 : 0;
+}
+
+bool CDlgNetDisk::SelectTreeItemOf(const std::wstring& path) {
+  CUITree* tree = FolderTree();
+  if (tree == nullptr || path.empty()) return false;
+  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+  // A host without settings keeps the tree opening the way to every folder shown.
+  CUIConfig* config = m_pHost->UiConfig();
+  const bool autoNavigate = config == nullptr || config->GetAutoNavigateToLeftTree() != 0;
+  if (autoNavigate || root.empty() || Lower(path) == Lower(root) || !desk::IsAtOrUnder(path, root)) {
+    SelectTreePath(path);  // opens every folder on its way
+    return tree->GetSelectedItem() != nullptr;
+  }
+  // Without the setting the tree keeps its closed branches: the highest closed folder on the
+  // way stands for the path.
+  const TreeWalk walk = WalkToFolder(*tree, root, path, true, false);
+  if (!walk.reached) return false;
+  CUITreeElement* chosen = walk.item;
+  for (CUITreeElement* up = tree->GetParentItem(walk.item); up != nullptr; up = tree->GetParentItem(up))
+    if (!up->IsExpanded()) chosen = up;
+  ShowTreeItem(*tree, chosen, true);
+  return true;
+}
+
+LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathText) {
+  const std::wstring path = TrimSlashes(Swap(netdisk_paths::TakeHeapText(pathText), L'\\', L'/'));
+  CUITree* tree = FolderTree();
+  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
+  if (tree == nullptr || path.empty() || root.empty() || Lower(path) == Lower(root) ||
+      !desk::StartsWithNoCase(path, root + L"/"))
+    return 0;
+  const TreeWalk walk = WalkToFolder(*tree, root, path, false, false);
+  if (!walk.reached) return 0;
+  CUITreeElement* item = walk.item;
+  // The selection moves up first, so the tree never points at a removed item.
+  for (CUITreeElement* s = tree->GetSelectedItem(); s != nullptr; s = tree->GetParentItem(s))
+    if (s == item) {
+      if (CUITreeElement* parent = tree->GetParentItem(item)) tree->SelectItem(parent, false);
+      break;
+    }
+  return tree->RemoveItem(item) ? 1 : 0;
 }
 
 void CDlgNetDisk::OnTreeSelectionChanged() {

@@ -1,10 +1,8 @@
 // The net-disk view's left pane (the tree's width, the splitter, the side-bar button), the
-// tree's messages from the application and the listing, the settings the view keeps through
-// its host (column widths, the icon size per folder), the reset onto the disk root and the
-// search button's two modes.
+// settings the view keeps through its host (column widths, the icon size per folder), the
+// reset onto the disk root, the search button's two modes, the rows' pictures and the keys.
 #include <algorithm>
 #include <cstdlib>
-#include <cwchar>
 #include <memory>
 
 #include "../net_paths.h"
@@ -17,56 +15,14 @@
 #include "ui/label.h"
 #include "ui/path_ctrl.h"
 #include "ui/search_ctrl.h"
-#include "ui/tree_ctrl.h"
 
 namespace {
 
-using netdisk_paths::Lower;
 using netdisk_paths::TrimSlashes;
 
 std::wstring Slashed(std::wstring text) {
   std::replace(text.begin(), text.end(), L'\\', L'/');
   return text;
-}
-
-IUIExplorerElement* ExplorerOf(CUITreeElement* item) {
-  return item != nullptr ? static_cast<IUIExplorerElement*>(item->GetInterface(L"ExplorerItem")) : nullptr;
-}
-
-CUITreeElement* TopItemNamed(CUITree& tree, const wchar_t* name) {
-  for (CUITreeElement* top = tree.GetFirstItem(); top != nullptr; top = tree.GetNextSibling(top, true))
-    if (top->GetName() == name) return top;
-  return nullptr;
-}
-
-// The tree's item of a folder at or below the disk root; null when the tree has none. With
-// load, a branch on the way that lacks the next folder is listed once (and left as it was,
-// open or closed); without, only the items already made are walked.
-CUITreeElement* FolderItem(CUITree& tree, const std::wstring& root, const std::wstring& path, bool load) {
-  CUITreeElement* item = TopItemNamed(tree, L"*");
-  if (item == nullptr || Lower(path) == Lower(root)) return item;
-  const std::wstring relative = Lower(path.substr(root.size() + 1));
-  bool listed = false;
-  while (item != nullptr) {
-    CUITreeElement* next = nullptr;
-    for (CUITreeElement* c = tree.GetFirstChild(item); c != nullptr; c = tree.GetNextSibling(c, true)) {
-      IUIExplorerElement* explorer = ExplorerOf(c);
-      if (explorer == nullptr) continue;
-      const std::wstring own = Lower(Slashed(explorer->GetPath()));
-      if (own == relative) return c;
-      if (relative.size() > own.size() && relative.compare(0, own.size(), own) == 0 && relative[own.size()] == L'/') {
-        next = c;
-        break;
-      }
-    }
-    if (next == nullptr && load && !listed) {
-      listed = true;
-      if (IUIExplorerElement* explorer = ExplorerOf(item); explorer != nullptr && explorer->Refresh()) continue;
-    }
-    listed = false;
-    item = next;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -112,63 +68,6 @@ void CDlgNetDisk::OnSplitterMoved() {
   // A narrower pane waits a moment, so the drag's last paint does not race the list's move.
   if (width < before) SetTimer(m_hWnd, kTimerLayout, 5, nullptr);
   else PostMessageW(m_hWnd, netdisk::WM_NETDISK_LAYOUT, 0, 0);
-}
-
-// ---- the tree's messages ----------------------------------------------------------------
-
-LRESULT CDlgNetDisk::OnSelectTreePath(WPARAM pathText, LPARAM flags) {
-  const std::wstring path = TrimSlashes(Slashed(netdisk_paths::TakeHeapText(pathText)));
-  if (FolderTree() == nullptr || path.empty()) return 0;
-  const int force = LOWORD(flags), kind = HIWORD(flags);
-  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
-  const bool atRoot = !root.empty() && Lower(path) == Lower(root);
-  if (force == 0 && !(atRoot && kind == 0)) return 0;
-  return SelectTreeItemOf(path) ? 1 : 0;
-}
-
-bool CDlgNetDisk::SelectTreeItemOf(const std::wstring& path) {
-  CUITree* tree = FolderTree();
-  if (tree == nullptr || path.empty()) return false;
-  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
-  // A host without settings keeps the tree opening the way to every folder shown.
-  CUIConfig* config = m_pHost->UiConfig();
-  const bool autoNavigate = config == nullptr || config->GetAutoNavigateToLeftTree() != 0;
-  if (autoNavigate || root.empty() || Lower(path) == Lower(root) || !desk::IsAtOrUnder(path, root)) {
-    SelectTreePath(path);  // opens every folder on its way
-    return tree->GetSelectedItem() != nullptr;
-  }
-  // Without the setting the tree keeps its closed branches: the highest closed folder on the
-  // way stands for the path.
-  CUITreeElement* item = FolderItem(*tree, root, path, true);
-  if (item == nullptr) return false;
-  CUITreeElement* chosen = item;
-  for (CUITreeElement* up = tree->GetParentItem(item); up != nullptr; up = tree->GetParentItem(up))
-    if (!up->IsExpanded()) chosen = up;
-  if (IUIExplorerElement* explorer = ExplorerOf(chosen)) explorer->Refresh();
-  if (tree->GetSelectedItem() != chosen) {
-    tree->SelectItem(chosen, false);
-    tree->EnsureVisible(chosen, true);
-  }
-  return true;
-}
-
-LRESULT CDlgNetDisk::OnRemoveTreePath(WPARAM pathText) {
-  const std::wstring path = TrimSlashes(Slashed(netdisk_paths::TakeHeapText(pathText)));
-  CUITree* tree = FolderTree();
-  const std::wstring root = TrimSlashes(m_binding.GetDiskRoot());
-  if (tree == nullptr || path.empty() || root.empty() || Lower(path) == Lower(root) ||
-      !desk::StartsWithNoCase(path, root + L"/"))
-    return 0;
-  CUITreeElement* item = FolderItem(*tree, root, path, false);
-  if (item == nullptr) return 0;
-  // The selection moves up first, so the tree never points at a removed item.
-  CUITreeElement* selected = tree->GetSelectedItem();
-  for (CUITreeElement* s = selected; s != nullptr; s = tree->GetParentItem(s))
-    if (s == item) {
-      if (CUITreeElement* parent = tree->GetParentItem(item)) tree->SelectItem(parent, false);
-      break;
-    }
-  return tree->RemoveItem(item) ? 1 : 0;
 }
 
 // ---- settings -----------------------------------------------------------------------------
@@ -231,10 +130,8 @@ void CDlgNetDisk::OnThumbnailReady(const std::wstring& path, const std::wstring&
   if (!thumbnail.empty()) icons->SetThumbnailSource(key, thumbnail);
   icons->MarkImageDirty(key);
   // The picture is asked for at the list's size on the window thread, which owns the size.
-  auto* copy = static_cast<wchar_t*>(std::malloc((key.size() + 1) * sizeof(wchar_t)));
-  if (copy == nullptr) return;
-  std::wmemcpy(copy, key.c_str(), key.size() + 1);
-  if (!PostMessageW(window, WM_NETDISK_THUMB_READY, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
+  wchar_t* copy = netdisk_paths::MallocCopy(key);
+  if (copy != nullptr && !PostMessageW(window, WM_NETDISK_THUMB_READY, reinterpret_cast<WPARAM>(copy), 0)) std::free(copy);
 }
 
 LRESULT CDlgNetDisk::OnThumbReadyPosted(WPARAM pathText) {

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,12 +44,6 @@ class SettingsHost : public INetDiskViewHost {
 
 using dlgtest::PumpUntil;
 void Pump() { dlgtest::PumpOnce(); }
-
-wchar_t* HeapText(const std::wstring& text) {
-  auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
-  std::wmemcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
 
 class NetDiskPaneTest : public netdisk_view_test::ViewFixture {
  protected:
@@ -279,7 +274,7 @@ TEST_F(NetDiskPaneTest, AFolderGoneFromTheCloudLeavesTheTree) {
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
   EXPECT_EQ(dlg->GetTreeItemPath(dlg->FolderTree()->GetSelectedItem()), root);
 
-  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(root)), 0);
+  SendMessageW(dlg->GetHWND(), WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(wcsdup(root.c_str())), 0);
   EXPECT_EQ(TreeFolder(root), dlg->FolderTree()->GetSelectedItem());
   EXPECT_NE(TreeFolder(At(L"keep")), nullptr);
 }
@@ -297,7 +292,7 @@ TEST_F(NetDiskPaneTest, SelectingATreePathHonoursTheAutoNavigationSetting) {
   ASSERT_NE(TreeFolder(At(L"a")), nullptr);
   ASSERT_FALSE(TreeFolder(At(L"a"))->IsExpanded());
   auto select = [&](const std::wstring& path, int force) {
-    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, reinterpret_cast<WPARAM>(HeapText(path)), MAKELPARAM(force, 0));
+    return SendMessageW(dlg->GetHWND(), WM_SELECT_TREE_PATH, reinterpret_cast<WPARAM>(wcsdup(path.c_str())), MAKELPARAM(force, 0));
   };
   EXPECT_EQ(select(At(L"a/b/c"), 0), 0);
   EXPECT_EQ(dlg->GetTreeItemPath(tree->GetSelectedItem()), root);
@@ -624,8 +619,6 @@ TEST_F(NetDiskPaneTest, TheSearchBoxFollowsThePlaceShown) {
   EXPECT_EQ(dlg->SearchButtonMode(), 1);
 }
 
-}  // namespace
-
 // The tool bar's right end follows the view's right edge: in a view narrower than its
 // template (the main window at its smallest) the search box, refresh, view, sort and tasks
 // buttons stay inside it and the path bar gives up the difference.
@@ -646,3 +639,5 @@ TEST_F(NetDiskPaneTest, TheToolBarsRightEndFollowsTheViewsWidth) {
     EXPECT_EQ(dlg->GetControl(CDlgNetDisk::kBtnTasks)->GetPos().right, c.tasksRight);
   }
 }
+
+}  // namespace
