@@ -11,7 +11,6 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "extras/check_duplicate_dlg.h"
 #include "extras/page_turn.h"
 #include "front/file_item.h"
+#include "front/status_cache.h"
 #include "ui/list_control.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_app.h"
@@ -47,39 +47,31 @@ class ArrayEngine : public IDuplicateEngine, private IMirrorCatalogue {
   bool ListFolder(const std::wstring&, std::vector<CatalogueEntry>*) override { return false; }
   bool FolderRecord(const std::wstring&, uint64_t*) override { return false; }
 
-  // The engine's layout: the entries, then their path texts in the same block.
+  // One array, packed as the engine packs it, posted again for each fill.
   void Post() {
-    if (storage.empty()) {
-      std::vector<std::wstring> paths;
-      size_t bytes = kRows * sizeof(skyapi::PathInfoEntry);
+    if (block_ == nullptr) {
+      std::vector<std::pair<skyapi::FileItemRecord, std::wstring>> items(kRows);
       for (int i = 0; i < kRows; ++i) {
-        paths.push_back(L"/folder" + std::to_wstring(i % 97) + L"/文件_" + std::to_wstring(i) + L".dat");
-        bytes += (paths.back().size() + 1) * sizeof(wchar_t);
-      }
-      storage.assign((bytes + 7) / 8, 0);
-      auto* entries = reinterpret_cast<skyapi::PathInfoEntry*>(storage.data());
-      auto* text = reinterpret_cast<wchar_t*>(entries + kRows);
-      for (int i = 0; i < kRows; ++i) {
-        skyapi::FileItemRecord r;
+        skyapi::FileItemRecord& r = items[static_cast<size_t>(i)].first;
         skyapi::Zero(r);
         r.size = 1024 * (i / 2 + 1);
         r.modified = 133000000000000000ull + static_cast<uint64_t>(i) * 10000000ull;
         skyapi::CopyText(r.hash, L"hash" + std::to_wstring(i / 2));
-        std::memcpy(entries[i].head, &r, sizeof entries[i].head);
-        std::copy(paths[i].begin(), paths[i].end(), text);
-        entries[i].path = text;
-        text += paths[i].size() + 1;
+        items[static_cast<size_t>(i)].second = L"/folder" + std::to_wstring(i % 97) + L"/文件_" + std::to_wstring(i) + L".dat";
       }
+      block_.reset(skyapi::PackPathInfoList(items));
     }
-    auto* entries = reinterpret_cast<skyapi::PathInfoEntry*>(storage.data());
     PostMessageW(window_, desk::WM_DUP_RESULT,
-                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{entries, kRows, kRows, L""}), 0);
+                 reinterpret_cast<WPARAM>(new desk::DuplicateResultCopy{block_.get(), kRows, kRows, L""}), 0);
   }
   int freed = 0;
 
  private:
+  struct FreeBlock {
+    void operator()(skyapi::PathInfoEntry* block) const { skyapi::FreeCacheBuffer(block); }
+  };
   HWND window_ = nullptr;
-  std::vector<uint64_t> storage;
+  std::unique_ptr<skyapi::PathInfoEntry, FreeBlock> block_;
 };
 
 class QuietHost : public IDuplicateHost {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "binding/zeroze_impl.h"
-#include "com/oleauto.h"
+#include "com/atlbase.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
 #include "shell/shell_menus.h"
@@ -19,13 +19,12 @@ constexpr uint32_t kErrorReportKind = 7;    // a status record that reports an e
 
 // The text of a BSTR handed to the wait window, which then frees it.
 std::wstring TakeBstr(LPARAM value) {
-  BSTR text = reinterpret_cast<BSTR>(value);
-  std::wstring copy = text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
-  SysFreeString(text);
-  return copy;
+  com::CComBSTR text;
+  text.Attach(reinterpret_cast<BSTR>(value));
+  return text.Text();
 }
 
-BSTR MakeBstr(const std::wstring& text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+BSTR MakeBstr(const std::wstring& text) { return com::CComBSTR(text).Detach(); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "binding/zeroze_impl.h"
 #include "groups/group_manager.h"
 #include "safebox/safebox_manager.h"
+#include "safebox/safebox_view_common.h"
 #include "sharing/share_link_dialog.h"
 #include "sharing/sharing_engine.h"
 #include "dialogs/com_skin_dialog.h"
@@ -925,9 +926,6 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SAFEBOX_PREVIEWS_READY:
       ShowPicture(m_nCurrent);
       return 0;
-    case skydesk::WM_SAFEBOX_TRANSFER_PROGRESS:  // posted to every window that listens to the box: the viewer only frees it
-      delete reinterpret_cast<skydesk::GroupTransferItem*>(lParam);
-      return 0;
     case WM_TIMER:
       if (wParam == kLoadTimeoutTimer) {
         KillTimer(m_hWnd, kLoadTimeoutTimer);
@@ -990,7 +988,8 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_DESTROY: {
-      if (m_safeBoxNotified) SafeBox().RemoveNotifyWindow(m_hWnd, false);
+      // With the results still queued for it: the viewer never reads them.
+      if (m_safeBoxNotified) skydesk::LeaveSafeBoxNotices(SafeBox(), m_hWnd);
       m_safeBoxNotified = false;
       {
         std::lock_guard<std::mutex> hold(m_windowLock);
@@ -1009,6 +1008,9 @@ LRESULT CDlgPictureView::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     default:
+      // The safe box posts its results, each with a payload of the window's own, to every
+      // window that listens to it: the viewer acts on none of them but its previews.
+      if (m_safeBoxNotified && skydesk::FreeUnhandledResult(msg, wParam, lParam)) return 0;
       break;
   }
   return CSkinDialog::HandleMessage(msg, wParam, lParam);

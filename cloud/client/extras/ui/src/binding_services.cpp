@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "front/file_item.h"
 
@@ -33,10 +34,8 @@ bool BindingDuplicateEngine::ListFolder(const std::wstring& folder, std::vector<
   if (list == nullptr) {
     // The engine gives no block for a folder without entries as for one it does not know:
     // the catalogue's own folders (and the mirror's root) are empty, anything else failed.
-    std::wstring root = binding_.GetDiskRoot(), asked = folder;
-    while (root.size() > 1 && root.back() == L'/') root.pop_back();
-    while (asked.size() > 1 && asked.back() == L'/') asked.pop_back();
-    if (!root.empty() && asked == root) return true;
+    const std::wstring root = desk::TrimTrailingSlashes(binding_.GetDiskRoot());
+    if (!root.empty() && desk::TrimTrailingSlashes(folder) == root) return true;
     skyapi::FileItemRecord record;
     skyapi::Zero(record);
     return binding_.GetFileInfo(folder, record) && record.isFolder != 0;

@@ -108,17 +108,19 @@ void PrepareList(CUIList* list, const std::vector<std::pair<const wchar_t*, int>
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i >= 3 ? DT_RIGHT : DT_LEFT));
 }
 
-// The stored widths of columns 1 to 4 (column 0, the check box, is fixed at 30) and their
-// smallest widths.
+// The user's stored widths of columns 1 to 4 (column 0, the check box, is fixed at 30), the
+// widths without settings and the smallest widths.
 struct ColumnSetting {
-  const wchar_t* key;
+  int (CUIConfig::*get)();
+  void (CUIConfig::*set)(int);
   int width;
   int minimum;
 };
-constexpr ColumnSetting kColumnSettings[4] = {{L"DuplicateListFileNameWidth", 185, 120},
-                                              {L"DuplicateListFilePathWidth", 360, 120},
-                                              {L"DuplicateListFileTimeWidth", 140, 90},
-                                              {L"DuplicateListFileSizeWidth", 75, 50}};
+constexpr ColumnSetting kColumnSettings[4] = {
+    {&CUIConfig::GetDuplicateListFileNameWidth, &CUIConfig::SetDuplicateListFileNameWidth, 185, 120},
+    {&CUIConfig::GetDuplicateListFilePathWidth, &CUIConfig::SetDuplicateListFilePathWidth, 360, 120},
+    {&CUIConfig::GetDuplicateListFileTimeWidth, &CUIConfig::SetDuplicateListFileTimeWidth, 140, 90},
+    {&CUIConfig::GetDuplicateListFileSizeWidth, &CUIConfig::SetDuplicateListFileSizeWidth, 75, 50}};
 constexpr int kCheckColumnWidth = 30;
 
 CUIListHeaderItem* HeaderColumn(CUIList* list, int column) {
@@ -210,15 +212,10 @@ HWND CCheckDuplicateFileDlg::Create(HWND parent) { return CreateDialogWindow(par
 bool CCheckDuplicateFileDlg::OnInitDialog() {
   if (!CUIXmlSkinDialog::OnInitDialog()) return false;
   ::SetWindowTextW(m_hWnd, kShortCaption);
-  int x = 0, y = 0, w = 870, h = 650;
-  if (config_ != nullptr) {
-    x = config_->GetInt(L"DuplicateDialog_x", 0);
-    y = config_->GetInt(L"DuplicateDialog_y", 0);
-    w = config_->GetInt(L"DuplicateDialog_Width", 870);
-    h = config_->GetInt(L"DuplicateDialog_Height", 650);
-  }
-  if (x != 0 || y != 0)
-    ::SetWindowPos(m_hWnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT stored = config_ != nullptr ? config_->GetDuplicateDialogRect() : RECT{0, 0, 0, 0};
+  if (stored.left != 0 || stored.top != 0)
+    ::SetWindowPos(m_hWnd, nullptr, stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   else {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 870, 650, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     CenterWindow();
@@ -246,7 +243,7 @@ void CCheckDuplicateFileDlg::RestoreColumnWidths() {
     CUIListHeaderItem* item = HeaderColumn(list, c);
     if (item == nullptr) continue;
     const ColumnSetting& setting = kColumnSettings[c - 1];
-    const int stored = config_ != nullptr ? config_->GetInt(setting.key, setting.width) : setting.width;
+    const int stored = config_ != nullptr ? (config_->*setting.get)() : setting.width;
     item->SetMinWidth(setting.minimum);
     item->SetMaxWidth(-1);
     item->SetWidth(std::max(stored, setting.minimum));
@@ -258,15 +255,10 @@ void CCheckDuplicateFileDlg::RestoreColumnWidths() {
 void CCheckDuplicateFileDlg::SaveGeometry(bool withRect) {
   if (config_ == nullptr) return;
   RECT rc{};
-  if (withRect && GetWindowRect(m_hWnd, &rc)) {
-    config_->SetInt(L"DuplicateDialog_x", rc.left);
-    config_->SetInt(L"DuplicateDialog_y", rc.top);
-    config_->SetInt(L"DuplicateDialog_Width", rc.right - rc.left);
-    config_->SetInt(L"DuplicateDialog_Height", rc.bottom - rc.top);
-  }
+  if (withRect && GetWindowRect(m_hWnd, &rc)) config_->SetDuplicateDialogRect(rc);
   CUIList* list = List();
   for (int c = 1; c <= 4; ++c)
-    if (HeaderColumn(list, c) != nullptr) config_->SetInt(kColumnSettings[c - 1].key, list->GetColumnWidth(c));
+    if (HeaderColumn(list, c) != nullptr) (config_->*kColumnSettings[c - 1].set)(list->GetColumnWidth(c));
 }
 
 void CCheckDuplicateFileDlg::OnSize(WPARAM type) {
@@ -282,11 +274,11 @@ void CCheckDuplicateFileDlg::OnSize(WPARAM type) {
 }
 
 bool CCheckDuplicateFileDlg::SameFolderOption() {
-  return config_ != nullptr && config_->GetInt(L"DuplicateFileAutoCheckSamePaths", 0) == 1;
+  return config_ != nullptr && config_->GetDuplicateFileAutoCheckSamePaths() != 0;
 }
 
 void CCheckDuplicateFileDlg::SetSameFolderOption(bool on) {
-  if (config_ != nullptr) config_->SetInt(L"DuplicateFileAutoCheckSamePaths", on ? 1 : 0);
+  if (config_ != nullptr) config_->SetDuplicateFileAutoCheckSamePaths(on ? 1 : 0);
 }
 
 void CCheckDuplicateFileDlg::Text(LPCWSTR name, const std::wstring& text) { SetText(name, text.c_str()); }

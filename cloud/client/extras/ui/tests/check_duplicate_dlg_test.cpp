@@ -450,16 +450,17 @@ TEST_F(CheckDuplicateDlgTest, TheCaptionBandDragsItsButtonsClickAndTheFrameSizes
   EXPECT_EQ(info.ptMinTrackSize.y, 430);
 }
 
-// The window's place and column widths are the user's settings: the stored widths come back
-// (never below a column's smallest width), a closed normal window stores them, and a window
+// The window's place and column widths are the user's settings (the user's file, not the
+// machine's): the stored widths come back (never below a column's smallest width), a closed
+// normal window stores them, and a window
 // closed while maximised stores nothing; the caption's double click maximises and restores.
 TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStoresNothing) {
   SuiteRoots roots;
   duptest::UseDefaultSkin();
   CUIConfig config;
   config.SetUser(L"dupcheck");
-  config.SetInt(L"DuplicateListFilePathWidth", 400);
-  config.SetInt(L"DuplicateListFileSizeWidth", 10);
+  config.SetDuplicateListFilePathWidth(400);
+  config.SetUserInt(L"DuplicateListFileSizeWidth", 10);
   duptest::FakeEngine engine;
   duptest::FakeHost host;
   auto widths = [](CCheckDuplicateFileDlg& d) {
@@ -475,10 +476,13 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
     SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindow(dlg.GetHWND()));
   }
-  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
-  EXPECT_EQ(config.GetInt(L"DuplicateListFileSizeWidth", 0), 50);
-  const int width = config.GetInt(L"DuplicateDialog_Width", 0);
+  EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
+  EXPECT_EQ(config.GetDuplicateListFileSizeWidth(), 50);
+  const auto widthOf = [](const RECT& r) { return static_cast<int>(r.right - r.left); };
+  const int width = widthOf(config.GetDuplicateDialogRect());
   EXPECT_EQ(width, 870);
+  for (const wchar_t* key : {L"DuplicateListFileNameWidth", L"DuplicateDialog_Width"})
+    EXPECT_EQ(config.GetInt(key, -1), -1) << "stored for the machine: " << win::WideToUtf8(key);
 
   CCheckDuplicateFileDlg dlg(&engine, &host, &config);
   ASSERT_NE(dlg.Create(nullptr), nullptr);
@@ -499,8 +503,8 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   RECT zoomed{};
   GetWindowRect(dlg.GetHWND(), &zoomed);
   SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
-  EXPECT_EQ(config.GetInt(L"DuplicateListFileNameWidth", 0), 222);
-  EXPECT_EQ(config.GetInt(L"DuplicateDialog_Width", 0), width);
+  EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
+  EXPECT_EQ(widthOf(config.GetDuplicateDialogRect()), width);
   EXPECT_NE(zoomed.right - zoomed.left, width);
 }
 

@@ -17,6 +17,7 @@
 #include "extras/check_duplicate_dlg.h"
 #include "extras/duplicate_services.h"
 #include "front/file_item.h"
+#include "front/status_cache.h"
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "win/text.h"
@@ -34,12 +35,12 @@ struct FileSpec {
   uint64_t time = 0;  // FILETIME
 };
 
-// One result array in the layout the engine hands out: the entries, then their path texts in
-// the same block, the first entry's text first.
-struct ResultArray {
-  std::vector<uint64_t> storage;
-  skyapi::PathInfoEntry* entries() { return reinterpret_cast<skyapi::PathInfoEntry*>(storage.data()); }
+// One result array as the engine packs it (the entries, then their path texts in the same
+// block), freed as the engine frees it.
+struct FreeResultArray {
+  void operator()(skyapi::PathInfoEntry* block) const { skyapi::FreeCacheBuffer(block); }
 };
+using ResultArray = std::unique_ptr<skyapi::PathInfoEntry, FreeResultArray>;
 
 inline void UseDefaultSkin() {
   EnsureUiTestApp();
@@ -94,23 +95,20 @@ class FakeEngine : public extras::IDuplicateEngine {
   // A result array of the files, kept until it is given back. An empty path gives an entry
   // without a path.
   skyapi::PathInfoEntry* MakeArray(const std::vector<FileSpec>& files) {
-    auto a = std::make_unique<ResultArray>();
-    size_t bytes = files.size() * sizeof(skyapi::PathInfoEntry);
-    for (const FileSpec& f : files) bytes += (f.path.size() + 1) * sizeof(wchar_t);
-    a->storage.assign((bytes + 7) / 8, 0);
-    skyapi::PathInfoEntry* entries = a->entries();
-    auto* text = reinterpret_cast<wchar_t*>(entries + files.size());
+    std::vector<std::pair<skyapi::FileItemRecord, std::wstring>> items(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-      skyapi::FileItemRecord r;
+      skyapi::FileItemRecord& r = items[i].first;
       skyapi::Zero(r);
       r.size = files[i].size;
       r.modified = files[i].time;
       skyapi::CopyText(r.hash, files[i].hash);
-      std::memcpy(entries[i].head, &r, sizeof entries[i].head);
-      std::copy(files[i].path.begin(), files[i].path.end(), text);
-      entries[i].path = files[i].path.empty() ? nullptr : text;
-      text += files[i].path.size() + 1;
+      items[i].second = files[i].path;
     }
+    ResultArray a(skyapi::PackPathInfoList(items));
+    skyapi::PathInfoEntry* entries = a.get();
+    if (entries == nullptr) return nullptr;
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i].path.empty()) entries[i].path = nullptr;
     arrays[entries] = std::move(a);
     return entries;
   }
@@ -136,8 +134,8 @@ class FakeEngine : public extras::IDuplicateEngine {
   std::wstring root;
   DiskCatalogue catalogue;
   std::map<skyapi::PathInfoEntry*, int> freed;
-  std::map<skyapi::PathInfoEntry*, std::unique_ptr<ResultArray>> arrays;
-  std::vector<std::unique_ptr<ResultArray>> given;
+  std::map<skyapi::PathInfoEntry*, ResultArray> arrays;
+  std::vector<ResultArray> given;
 };
 
 class FakeHost : public extras::IDuplicateHost {
