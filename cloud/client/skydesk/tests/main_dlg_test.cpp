@@ -1280,7 +1280,7 @@ class ScriptedFiles : public IAppFileServices {
   }
   void CopyItemsToLocal(const std::vector<FileCopyItem>&, const std::wstring&, const std::wstring&, uint64_t, int,
                         HWND) override {}
-  void ResumePendingDownloads() override {}
+  void ResumePendingDownloads() override { ++resumes; }
   bool TakeTempFile(const std::wstring&) override { return false; }
   bool CanPlayCloudVideo(const std::wstring& path) override { return path == streamable; }
   void RequestVideoPlayUrl(const std::wstring& path) override {
@@ -1292,6 +1292,7 @@ class ScriptedFiles : public IAppFileServices {
   std::wstring streamable;  // the one cloud video without a copy here
   std::vector<std::wstring> opened, requested;
   ULONGLONG lastRequest = 0;
+  int resumes = 0;  // the offers of the copies a previous run left unfinished
 };
 
 // The main window with the application's file work and a skyplay controller whose starts
@@ -1420,6 +1421,40 @@ TEST_F(MainDlgPlayTest, AnAddressWithinThirtySecondsPlaysInTheOnePlayerWindowALa
   EXPECT_FALSE(IsWindowVisible(player));
   EXPECT_EQ(w.PlayerWindow(), window);
   EXPECT_TRUE(IsWindow(player));
+}
+
+// The copies a previous run left unfinished are offered once, when the window shows and the
+// engine is idle; the window looks each second until then.
+TEST_F(MainDlgPlayTest, UnfinishedCopiesAreOfferedOnceTheShownWindowFindsTheEngineIdle) {
+  win::ManualClock clock(1000000);
+  CTaveloDlg& w = Open();
+  binding.SetMainWindow(w.GetHWND());  // the binding's worker takes records while it exists
+  // Its pauses run on the clock, so time goes on while it takes one.
+  auto engineShows = [&](uint32_t state) {
+    const SyncStatusRecord status = testing::Status(state);
+    ZErozeimpl::OnCloudEvent(&binding, skyapi::CLOUDMSG_STATUS, SyncStatusRecord::kSize, status.bytes);
+    ASSERT_TRUE(dlgtest::PumpUntil([&] {
+      clock.Advance(100);
+      return binding.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == state;
+    }));
+  };
+  auto aSecond = [&] {
+    clock.Advance(1000);
+    PumpAll();
+  };
+  ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  ASSERT_NO_FATAL_FAILURE(engineShows(3));
+  aSecond();
+  EXPECT_EQ(files.resumes, 0) << "the engine is busy";
+  ShowWindow(w.GetHWND(), SW_HIDE);
+  ASSERT_NO_FATAL_FAILURE(engineShows(5));
+  aSecond();
+  EXPECT_EQ(files.resumes, 0) << "the window is hidden";
+  ShowWindow(w.GetHWND(), SW_SHOWNOACTIVATE);
+  aSecond();
+  EXPECT_EQ(files.resumes, 1);
+  for (int i = 0; i < 3; ++i) aSecond();
+  EXPECT_EQ(files.resumes, 1) << "offered once";
 }
 
 TEST_F(MainDlgPlayTest, AReplayHandedToTheWindowGoesOnToThePlayerUnlessTheProgramCloses) {
