@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "device/ext_android.h"
+#include "dialogs/com_skin_dialog.h"
+#include "dialogs/dlg_com_tip.h"
 #include "foundation/file_util.h"
 #include "foundation/process_util.h"
 #include "netdisk/copy_progress.h"
@@ -36,6 +38,7 @@
 #include "suspension_host.h"
 #include "skydesk/sync_folder_session.h"
 #include "ui/message_box.h"
+#include "ui/skin_manager.h"
 #include "ui/ui_app.h"
 #include "win/crypt.h"
 #include "win/error.h"
@@ -152,6 +155,7 @@ CTaveloApp::~CTaveloApp() {
   CloseFloatingWindow();
   // The views are the binding's observers: they go once its worker has stopped.
   engine_.Stop();
+  DropTipWindows();
   mainWindow_.reset();
   mainHost_.reset();
   notifyWindowAfterLogin_.Destroy();
@@ -416,6 +420,7 @@ void CTaveloApp::EndSession() {
   // The worker is gone and nothing is transferred for this account any more: the
   // keep-awake request goes, so the next session starts from none.
   OnTransferIdle();
+  DropTipWindows();     // the tips go with the window they sit over
   mainWindow_.reset();  // after the worker: its views are the binding's observers
   mainHost_.reset();
   rewardTasks_.reset();  // the windows that read it are gone; replies on their way are dropped
@@ -896,6 +901,95 @@ void CTaveloApp::SetAutoLockMinutes(int minutes) {
   if (mainWindow_ != nullptr) mainWindow_->FollowAutoLock();
 }
 
+std::wstring CTaveloApp::GetLockMenuText() {
+  const bool locked = IsLocked();
+  CStdString text;
+  if (CComSkinDialog::Skin() != nullptr &&
+      CComSkinDialog::Skin()->GetText(locked ? L"Text_Main_Sub_Menu_UnLock" : L"Text_Main_Sub_Menu_Lock", text) &&
+      !text.IsEmpty())
+    return std::wstring(text.GetData());
+  // An unlock item never reads "lock", even with a skin that has no texts for it.
+  return locked ? L"解锁云盘(&L)" : L"锁定云盘(&L)";
+}
+
+// ---- the main window's tips ---------------------------------------------------------------
+
+bool CTaveloApp::ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                            const ComTipLook& look) {
+  return ShowTip(0, text, x, y, width, height, hideSeconds, look);
+}
+
+bool CTaveloApp::ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
+  ComTipLook look;
+  look.slideDirection = 2;
+  look.notifyWindow = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  return ShowTip(1, text, x, y, width, height, 0, look);
+}
+
+bool CTaveloApp::ShowTip(int index, const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                         const ComTipLook& look) {
+  std::unique_ptr<CDlgComTip>& tip = tipWindows_[static_cast<size_t>(index)];
+  const HWND main = mainWindow_ != nullptr && IsWindow(mainWindow_->GetHWND()) ? mainWindow_->GetHWND() : nullptr;
+  // A tip whose window is gone is made anew.
+  if (tip != nullptr && (tip->GetHWND() == nullptr || !IsWindow(tip->GetHWND()))) tip.reset();
+  if (tip == nullptr) {
+    tip = std::make_unique<CDlgComTip>(main);
+    tip->SetDestroyHook([this](CDlgComTip* gone) { ForgetTipWindow(gone->GetHWND()); });
+  }
+  tip->SetSize(width, height);
+  tip->SetPosition(x, y);
+  tip->SetMessage(text);
+  tip->SetSlideDirection(look.slideDirection);
+  tip->SetBackgroundImage(look.background);
+  tip->SetNotifyWindow(look.notifyWindow);
+  tip->SetAutoCloseSeconds(hideSeconds);
+  tip->SetTakeFocus(look.takeFocus);
+  tip->SetClickValue(look.clickValue);
+  if (!tip->Create(main)) {
+    tip.reset();
+    return false;
+  }
+  tip->Show();
+  // Its place relative to the main window's client area, for MoveTipWindows.
+  POINT origin{0, 0};
+  if (main != nullptr) ClientToScreen(main, &origin);
+  tipOffsets_[tip->GetHWND()] = POINT{x - origin.x, y - origin.y};
+  return true;
+}
+
+bool CTaveloApp::IsComTipVisible() {
+  const CDlgComTip* tip = tipWindows_[0].get();
+  return tip != nullptr && tip->GetHWND() != nullptr && IsWindow(tip->GetHWND()) && IsWindowVisible(tip->GetHWND());
+}
+
+void CTaveloApp::MoveTipWindows(int x, int y) {
+  for (const auto& [window, offset] : tipOffsets_)
+    if (IsWindow(window) && IsWindowVisible(window))
+      SetWindowPos(window, nullptr, x + offset.x, y + offset.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CTaveloApp::ForgetTipWindow(HWND window) { tipOffsets_.erase(window); }
+
+CDlgComTip* CTaveloApp::TipWindow(int index) const {
+  return index == 0 || index == 1 ? tipWindows_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+bool CTaveloApp::TipOffset(HWND window, POINT& offset) const {
+  const auto it = tipOffsets_.find(window);
+  if (it == tipOffsets_.end()) return false;
+  offset = it->second;
+  return true;
+}
+
+void CTaveloApp::DropTipWindows() {
+  // A tip object that goes with its window takes the window along without its destruction
+  // handlers: its place is forgotten here.
+  for (auto& tip : tipWindows_) {
+    if (tip != nullptr) ForgetTipWindow(tip->GetHWND());
+    tip.reset();
+  }
+}
+
 void CTaveloApp::CheckSyncHours() {
   if (syncFolder_ == nullptr || !CanAct()) return;
   SYSTEMTIME now{};
@@ -1036,9 +1130,9 @@ void CTaveloApp::OnTrayRButtonUp() {
   }
   HMENU menu = CreatePopupMenu();
   if (IsLocked()) {
-    AppendMenuW(menu, MF_STRING, kTrayLock, L"解锁云盘(&L)");
+    AppendMenuW(menu, MF_STRING, kTrayLock, GetLockMenuText().c_str());
   } else if (CanAct()) {
-    if (CanLock()) AppendMenuW(menu, MF_STRING, kTrayLock, L"锁定云盘(&L)");
+    if (CanLock()) AppendMenuW(menu, MF_STRING, kTrayLock, GetLockMenuText().c_str());
     AppendMenuW(menu, MF_STRING, kTraySwitchAccount, L"切换帐号");
   }
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

@@ -8,7 +8,10 @@
 #include "albums/album_page.h"
 #include "albums_viewer/album_picture_view.h"
 #include "binding/zeroze_impl.h"
+#include "commands/cloud_cmd.h"
+#include "commands/notice_cmd.h"
 #include "dialogs/about_box.h"
+#include "dialogs/dlg_com_tip.h"
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
 #include "extras/binding_services.h"
@@ -947,6 +950,15 @@ void CTaveloDlg::OnTimer(UINT_PTR id) {
       KillDialogTimer(kStartupChecksTimer);
       if (IAppFileServices* files = m_pHost->FileServices()) files->ResumePendingDownloads();
     }
+  } else if (id == kNoticeTipTimer) {
+    // Told once the user can see it: the window shown and no modal dialog over it.
+    if (IsWindowVisible(m_hWnd) && IsWindowEnabled(m_hWnd) && !m_pHost->IsModalDialogActive()) {
+      KillDialogTimer(kNoticeTipTimer);
+      ShowNoticeTip();
+    }
+  } else if (id == kNoticeLinkTimer) {
+    KillDialogTimer(kNoticeLinkTimer);
+    PostMessageW(m_hWnd, WM_SHOW_NOTICE_LINK, 0, 0);
   } else if (id == kHotKeyConflictTimer) {
     KillDialogTimer(kHotKeyConflictTimer);
     m_pHost->ShowTrayBalloon(L"云盘锁定热键冲突：" + m_pHost->LockHotKeyName());
@@ -965,6 +977,62 @@ void CTaveloDlg::StartLockServices() {
     }
   }
   FollowAutoLock();
+}
+
+void CTaveloDlg::AskNoticeCount() {
+  if (m_bNoticeCountAsked || !m_pHost->CanAct()) return;
+  if (m_pNoticeCmd == nullptr) m_pNoticeCmd = std::make_unique<skydesk::CloudCmd>();
+  skydesk::RequestNoticeCount(*m_pNoticeCmd, m_hWnd, WM_NOTICE_COUNT);
+  // Without the engine's link nothing went out: the engine's next ready asks again.
+  m_bNoticeCountAsked = m_pNoticeCmd->Task() != nullptr;
+}
+
+void CTaveloDlg::OnNoticeCount(LPARAM command) {
+  // Only the window's own command is read (lParam names it).
+  if (m_pNoticeCmd == nullptr || reinterpret_cast<skydesk::CloudCmd*>(command) != m_pNoticeCmd.get()) return;
+  const CString newest = skydesk::OnNoticeCountReply(*m_pNoticeCmd, m_pHost->Config());
+  if (newest.IsEmpty()) return;  // nothing newer than the notices read, or no answer
+  const std::wstring time = newest.GetString();
+  if (m_sNewestNotice.empty() || time > m_sNewestNotice) m_sNewestNotice = time;
+  SetDialogTimer(kNoticeTipTimer, kNoticeTipDelayMs);
+}
+
+void CTaveloDlg::ShowNoticeTip() {
+  CUIControl* nick = GetControl(kNickButton);
+  if (nick == nullptr) return;
+  const RECT pos = nick->GetPos();
+  POINT at{pos.left, pos.top - kNoticeTipRise};
+  ClientToScreen(m_hWnd, &at);
+  ComTipLook look;
+  look.slideDirection = 3;  // up out of the button
+  look.notifyWindow = m_hWnd;
+  m_pHost->ShowComTip(kNoticeTipText, at.x, at.y, kNoticeTipWidth, kNoticeTipHeight, kNoticeTipSeconds, look);
+}
+
+void CTaveloDlg::OnShowNotice() {
+  KillDialogTimer(kNoticeTipTimer);  // the user is on the way to the notices already
+  m_pHost->OpenWebLink(L"notice");
+  if (!m_sNewestNotice.empty()) skydesk::MarkNoticesRead(m_pHost->Config(), CString(m_sNewestNotice.c_str()));
+}
+
+void CTaveloDlg::OnShowNoticeLink(wchar_t* text) {
+  if (text != nullptr) {
+    m_sNoticeLink = text;
+    free(text);
+  }
+  if (m_sNoticeLink.empty()) return;
+  // A hidden window shows it once it is up again.
+  if (!IsWindowVisible(m_hWnd)) {
+    SetDialogTimer(kNoticeLinkTimer, kNoticeLinkRetryMs);
+    return;
+  }
+  RECT pos{0, 0, 0, 0};
+  if (CUIControl* tab = GetControl(kTabNetDisk)) pos = tab->GetPos();
+  POINT at{pos.left, pos.bottom};
+  ClientToScreen(m_hWnd, &at);
+  const std::wstring markup = L"<a>" + m_sNoticeLink + L"</a>";
+  m_sNoticeLink.clear();
+  m_pHost->ShowComTip2(markup, at.x, at.y, kNoticeLinkWidth, kNoticeLinkHeight);
 }
 
 void CTaveloDlg::FollowAutoLock() {
@@ -1694,6 +1762,8 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
   while (PeekMessageW(&m, window, WM_DOWNLOAD_FINISHED, WM_DOWNLOAD_FINISHED, PM_REMOVE))
     delete reinterpret_cast<DownloadFinishedInfo*>(m.wParam);
   while (PeekMessageW(&m, window, WM_SET_NOTICE_BAR, WM_SET_NOTICE_BAR, PM_REMOVE)) free(reinterpret_cast<wchar_t*>(m.lParam));
+  while (PeekMessageW(&m, window, WM_SHOW_NOTICE_LINK, WM_SHOW_NOTICE_LINK, PM_REMOVE))
+    free(reinterpret_cast<wchar_t*>(m.lParam));
   while (PeekMessageW(&m, window, WM_SHOW_TIP, WM_SHOW_TIP, PM_REMOVE))
     delete reinterpret_cast<TipRecord*>(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
@@ -1702,6 +1772,7 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
 
 void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
+  m_pNoticeCmd.reset();  // its task goes: no reply is posted to the window any more
   if (m_pPlayer != nullptr && IsWindow(m_pPlayer->GetHWND())) DestroyWindow(m_pPlayer->GetHWND());
   m_pPlayer.reset();
   if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
@@ -1743,9 +1814,14 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(lParam) != 0 && HIWORD(lParam) != 0 && GetRootLayout() != nullptr) OnSize(wParam);
       return r;
     }
-    case WM_MOVE:
+    case WM_MOVE: {
       OnShowSecureUploadTip(false);
+      // The application's tips keep their place over the window.
+      POINT origin{0, 0};
+      ClientToScreen(m_hWnd, &origin);
+      m_pHost->MoveTipWindows(origin.x, origin.y);
       break;
+    }
     case WM_SHOW_SECURE_UPLOAD_TIP:
       OnShowSecureUploadTip(wParam != 0);
       return 0;
@@ -1790,7 +1866,17 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_TOP_BUTTONS:
       RefreshUserPanel();
       StartLockServices();
+      AskNoticeCount();
       if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
+      return 0;
+    case WM_SHOW_NOTICE:
+      OnShowNotice();
+      return 0;
+    case WM_NOTICE_COUNT:
+      OnNoticeCount(lParam);
+      return 0;
+    case WM_SHOW_NOTICE_LINK:
+      OnShowNoticeLink(reinterpret_cast<wchar_t*>(lParam));
       return 0;
     case WM_SHOW_SHARE_GROUP_TILE:
       if (m_pFunctions != nullptr) m_pFunctions->ShowShareGroup(true);

@@ -39,6 +39,19 @@ void MainWindowHost::ShowFloatingWindow(bool show) { app_.ShowSuspension(show, t
 IAppFileServices* MainWindowHost::FileServices() { return &app_; }
 HANDLE MainWindowHost::ExitEvent() { return app_.ExitEvent(); }
 
+bool MainWindowHost::ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                                const ComTipLook& look) {
+  return app_.ShowComTip(text, x, y, width, height, hideSeconds, look);
+}
+
+bool MainWindowHost::ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
+  return app_.ShowComTip2(text, x, y, width, height);
+}
+
+void MainWindowHost::MoveTipWindows(int x, int y) { app_.MoveTipWindows(x, y); }
+
+bool MainWindowHost::IsModalDialogActive() { return app_.IsModalDialogActive(); }
+
 void MainWindowHost::SetPowerOffAfterTransfers(bool on) {
   app_.SetPowerOffAfterTransfers(on);
   if (!on) app_.ClosePowerOffDialog();

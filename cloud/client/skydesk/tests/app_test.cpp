@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <thread>
+#include <tuple>
 
 #include "shell/path_list.h"
 #include "foundation/path_util.h"
@@ -33,6 +34,7 @@
 #include "ui/button.h"
 #include "skydesk/session_import.h"
 #include "dialogs/com_skin_dialog.h"
+#include "dialogs/dlg_com_tip.h"
 #include "dialogs/skin_defaults.h"
 #include "skydesk/dlg_lock.h"
 #include "skydesk/dlg_suspension.h"
@@ -1645,6 +1647,106 @@ TEST_F(AppTest, TheHotKeyPressedAnywhereAndTheIdleTimeLockTheSignedInClient) {
   app->SetLockScreen(nullptr);
   app->EndSession();
   EXPECT_TRUE(Free(MOD_CONTROL | MOD_ALT, VK_OEM_5));
+}
+
+// The lock item of the menus follows the lock: the skin's texts, and without a skin the
+// built-in ones (an unlock item never offers to lock).
+TEST_F(AppTest, TheLockItemReadsTheSkinsLockOrUnlockText) {
+  struct Case {
+    bool skin, locked;
+    std::wstring text;
+  } cases[] = {
+      {true, false, L"锁定"},
+      {true, true, L"解锁"},
+      {false, false, L"锁定云盘(&L)"},
+      {false, true, L"解锁云盘(&L)"},
+  };
+  for (const Case& c : cases) {
+    if (c.skin) dlgtest::UseDefaultSkin();
+    else CComSkinDialog::SetSkin(nullptr);
+    app->SetLocked(c.locked);
+    EXPECT_EQ(app->GetLockMenuText(), c.text) << c.skin << "/" << c.locked;
+  }
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+// The two tips over the main window: each is made once and again when its window went,
+// keeps its place relative to the window's client area as the window moves, and is
+// forgotten when its window goes. The second never closes by itself and tells the main
+// window of a click.
+TEST_F(AppTest, TheTipsFollowTheMainWindowAndAreMadeAnewOnceClosed) {
+  dlgtest::UseDefaultSkin();
+  FakeLogin login;
+  app->SetLoginManager(&login);
+  app->Config().SetUser(L"10001");
+  ASSERT_TRUE(app->CreateSessionWindow());
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+  const HWND main = app->MainWindow()->GetHWND();
+  SetWindowPos(main, nullptr, 100, 80, 960, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpUntil([] { return true; });
+  POINT origin{0, 0};
+  ClientToScreen(main, &origin);
+  EXPECT_FALSE(app->IsComTipVisible());
+
+  ComTipLook look;
+  look.notifyWindow = main;
+  ASSERT_TRUE(app->ShowComTip(L"first", origin.x + 300, origin.y + 40, 158, 20, 0, look));
+  ASSERT_TRUE(app->ShowComTip2(L"<a>second</a>", origin.x + 10, origin.y + 120, 200, 20));
+  CDlgComTip* first = app->TipWindow(0);
+  CDlgComTip* second = app->TipWindow(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  const HWND firstWindow = first->GetHWND(), secondWindow = second->GetHWND();
+  EXPECT_TRUE(app->IsComTipVisible());
+  EXPECT_EQ(GetWindow(firstWindow, GW_OWNER), main);
+  EXPECT_EQ(second->GetAutoCloseMs(), -1) << "the second stays until clicked";
+  POINT offset{};
+  ASSERT_TRUE(app->TipOffset(firstWindow, offset));
+  EXPECT_EQ(offset.x, 300);
+  EXPECT_EQ(offset.y, 40);
+  ASSERT_TRUE(app->TipOffset(secondWindow, offset));
+  EXPECT_EQ(offset.x, 10);
+  EXPECT_EQ(offset.y, 120);
+
+  // The window moves: the tips move along, without a change of size.
+  SetWindowPos(main, nullptr, 250, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpUntil([] { return true; });
+  POINT moved{0, 0};
+  ClientToScreen(main, &moved);
+  ASSERT_NE(moved.x, origin.x);
+  for (const auto& [window, x, y, width] : {std::tuple{firstWindow, 300, 40, 158}, std::tuple{secondWindow, 10, 120, 200}}) {
+    RECT at{};
+    ASSERT_TRUE(GetWindowRect(window, &at));
+    EXPECT_EQ(at.left, moved.x + x);
+    EXPECT_EQ(at.top, moved.y + y);
+    EXPECT_EQ(at.right - at.left, width);
+  }
+
+  // A click on the second is told to the main window (which opens the notice page).
+  SendMessageW(secondWindow, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  MSG m{};
+  EXPECT_TRUE(PeekMessageW(&m, main, WM_SHOW_NOTICE, WM_SHOW_NOTICE, PM_REMOVE));
+
+  // The first's window goes: it is forgotten, and the next tip is a new one.
+  DestroyWindow(firstWindow);
+  EXPECT_FALSE(app->TipOffset(firstWindow, offset));
+  EXPECT_FALSE(app->IsComTipVisible());
+  ASSERT_TRUE(app->ShowComTip(L"again", moved.x + 5, moved.y + 5, 100, 20, 0, look));
+  ASSERT_NE(app->TipWindow(0)->GetHWND(), nullptr);
+  EXPECT_TRUE(app->IsComTipVisible());
+  EXPECT_TRUE(app->TipOffset(app->TipWindow(0)->GetHWND(), offset));
+  EXPECT_EQ(offset.x, 5);
+
+  // The session's end takes the tips with the window.
+  const HWND last = app->TipWindow(0)->GetHWND();
+  app->EndSession();
+  EXPECT_EQ(app->TipWindow(0), nullptr);
+  EXPECT_EQ(app->TipWindow(1), nullptr);
+  EXPECT_FALSE(IsWindow(last));
+  EXPECT_FALSE(app->TipOffset(last, offset));
+  CComSkinDialog::SetSkin(nullptr);
 }
 
 }  // namespace

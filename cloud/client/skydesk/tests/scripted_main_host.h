@@ -73,6 +73,17 @@ class ScriptedHost : public IMainWindowHost {
   IAppFileServices* FileServices() override { return files; }
   CFFPlayer& VideoPlayer() override { return player != nullptr ? *player : IMainWindowHost::VideoPlayer(); }
   HANDLE ExitEvent() override { return exitEvent; }
+  bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                  const ComTipLook& look) override {
+    tips.push_back({text, x, y, width, height, hideSeconds, look, false});
+    return true;
+  }
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override {
+    tips.push_back({text, x, y, width, height, 0, ComTipLook{}, true});
+    return true;
+  }
+  void MoveTipWindows(int x, int y) override { tipMoves.push_back(POINT{x, y}); }
+  bool IsModalDialogActive() override { return modalActive; }
   bool AutomaticUpdate(UpdateCheckSettings& settings) override {
     if (automaticUpdate) settings = updateSettings;
     return automaticUpdate;
@@ -122,6 +133,15 @@ class ScriptedHost : public IMainWindowHost {
   IAppFileServices* files = nullptr;  // the application's file work (none: the views use the binding)
   CFFPlayer* player = nullptr;        // the player window's controller (none: the process's)
   HANDLE exitEvent = nullptr;
+  struct Tip {
+    std::wstring text;
+    int x, y, width, height, hideSeconds;
+    ComTipLook look;
+    bool second;  // ShowComTip2's
+  };
+  std::vector<Tip> tips;
+  std::vector<POINT> tipMoves;  // the client area's screen origin at each move
+  bool modalActive = false;
 };
 
 }  // namespace desk

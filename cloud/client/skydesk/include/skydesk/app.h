@@ -44,6 +44,7 @@
 #include "foundation/ui_config.h"
 #include "netdisk/reward_tasks.h"
 #include "skydesk/app_files.h"
+#include "skydesk/com_tip_look.h"
 #include "skydesk/command_line.h"
 #include "skydesk/keep_awake.h"
 #include "skydesk/login.h"
@@ -55,6 +56,7 @@
 #include "win/ole.h"
 
 class BindingFileOperateEngine;
+class CDlgComTip;
 class CDlgCopyProgress;
 class COleDataObject;
 struct FileCopyItem;
@@ -282,6 +284,33 @@ class CTaveloApp : public IBindingHost,
   // The idle time before the automatic lock (0: none); the main window follows it.
   void SetAutoLockMinutes(int minutes);
   int GetAutoLockPeriod() const { return autoLockPeriod_; }
+  // The lock item's text in the menus: the skin's "Text_Main_Sub_Menu_UnLock" while locked,
+  // else its "Text_Main_Sub_Menu_Lock"; without them "解锁云盘(&L)" or "锁定云盘(&L)".
+  std::wstring GetLockMenuText();
+
+  // ---- windows and state ----
+  // A view runs a modal dialog (the main window's tips wait until it ends).
+  bool IsModalDialogActive() const { return modalDialogActive_ != 0; }
+  void SetModalDialogActive(bool active) { modalDialogActive_ = active ? 1 : 0; }
+  // The two tips of the main window. ShowComTip shows the first (made when needed, made
+  // anew when its window is gone) at a screen position with the given look and an
+  // auto-close after hideSeconds (0 or less: never); ShowComTip2 the second, which slides
+  // from above, uses the default background, never closes by itself, takes no focus and
+  // tells the main window of a click. Both are owned by the main window (none: no owner)
+  // and keep their place relative to its client area: MoveTipWindows(x, y), with the
+  // client area's new screen origin, moves the shown ones along. A tip's window that goes
+  // is forgotten (ForgetTipWindow). True when the tip shows.
+  bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                  const ComTipLook& look);
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height);
+  // Whether the first tip's window shows.
+  bool IsComTipVisible();
+  void MoveTipWindows(int x, int y);
+  void ForgetTipWindow(HWND window);
+  // The tip objects (tests): 0 the first, 1 the second; null before one was shown.
+  CDlgComTip* TipWindow(int index) const;
+  // Where a tip's window is kept relative to the main window's client area.
+  bool TipOffset(HWND window, POINT& offset) const;
 
   // ---- the tray icon (one per session) ----
   // Tray states: 0 the client, 2 to 5 the frames of the transfer animation, 6 transfers
@@ -610,6 +639,14 @@ class CTaveloApp : public IBindingHost,
   std::unique_ptr<ISystemShutdown> shutdown_;
   ISystemShutdown* shutdownOverride_ = nullptr;
   std::unique_ptr<CDlgPowerOff> powerOffDlg_;
+  int modalDialogActive_ = 0;
+  // The tips' places relative to the main window's client area, by window; declared before
+  // the tips, which forget themselves here as their windows go.
+  std::map<HWND, POINT> tipOffsets_;
+  std::array<std::unique_ptr<CDlgComTip>, 2> tipWindows_;
+  bool ShowTip(int index, const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+               const ComTipLook& look);
+  void DropTipWindows();
   RewardChannelSource rewardChannelSource_;
   std::unique_ptr<netdisk::IRewardTaskChannel> rewardChannel_;
   std::unique_ptr<netdisk::CRewardTaskMgr> rewardTasks_;  // after its channel: it goes first

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialogs/com_skin_dialog.h"
+#include "skydesk/com_tip_look.h"
 #include "skydesk/dlg_ps_run_tips.h"
 #include "win/user.h"
 
@@ -49,6 +50,9 @@ class CDlgPictureBackup;
 namespace netdisk {
 class CRewardTaskMgr;
 }
+namespace skydesk {
+class CloudCmd;
+}
 namespace extras {
 class CLotteryDraw;
 class CExtendFunctionsDialog;
@@ -76,6 +80,13 @@ enum MainWindowMessage : UINT {
   WM_SHOW_ABOUT = WM_USER + 1057,
   WM_CHECK_UPDATE = WM_USER + 1058,  // the manual update check (menu 1071, the floating window's 17)
   WM_SHOW_TASK_LIST = WM_USER + 1060,
+  // A click on a tip of the main window (its notify window): the notice page opens and the
+  // notices count as read.
+  WM_SHOW_NOTICE = WM_USER + 1079,
+  WM_NOTICE_COUNT = WM_USER + 1081,  // the notice count's reply (lParam: the command)
+  // A service notice to show as a link tip below the net-disk tab: lParam a heap text
+  // (wcsdup) the window takes and frees; 0 when the window shows the one it keeps.
+  WM_SHOW_NOTICE_LINK = WM_USER + 1085,
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
@@ -228,6 +239,20 @@ class IMainWindowHost {
   // A manual-reset event set once the program closes (null: none); nothing is handed to
   // the player window after it.
   virtual HANDLE ExitEvent() { return nullptr; }
+  // The application's tips over the window (CTaveloApp::ShowComTip, ShowComTip2): true when
+  // one shows. MoveTipWindows takes the client area's new screen origin.
+  virtual bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                          const ComTipLook& look) {
+    (void)text, (void)x, (void)y, (void)width, (void)height, (void)hideSeconds, (void)look;
+    return false;
+  }
+  virtual bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) {
+    (void)text, (void)x, (void)y, (void)width, (void)height;
+    return false;
+  }
+  virtual void MoveTipWindows(int x, int y) { (void)x, (void)y; }
+  // A view runs a modal dialog.
+  virtual bool IsModalDialogActive() { return false; }
 };
 
 class CTaveloDlg : public CComSkinDialog {
@@ -260,8 +285,16 @@ class CTaveloDlg : public CComSkinDialog {
   };
   enum : UINT_PTR {
     kHideViewsTimer = 1000, kSecUploadTipTimer = 2006, kAutoLockTimer = 2007, kHotKeyLockTimer = 2008,
-    kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kStartupChecksTimer = 2021, kPendingShareTimer = 3337,
+    kHotKeyConflictTimer = 2010, kRunTipTimer = 2011, kNoticeBarTimer = 2012, kNoticeTipTimer = 2015,
+    kNoticeLinkTimer = 2017, kStartupChecksTimer = 2021, kPendingShareTimer = 3337,
   };
+  static constexpr UINT kNoticeTipDelayMs = 2000, kNoticeLinkRetryMs = 1000;
+  // The new-notice tip over the nickname button: its text and size, how far above the
+  // button it sits and how long it stays.
+  static constexpr const wchar_t* kNoticeTipText = L" 您有新的消息，<a>请点击查看</a>";
+  static constexpr int kNoticeTipWidth = 158, kNoticeTipHeight = 20, kNoticeTipRise = 20, kNoticeTipSeconds = 10;
+  // The service notice's link tip below the net-disk tab.
+  static constexpr int kNoticeLinkWidth = 300, kNoticeLinkHeight = 20;
   // The id of the lock hot key the window is given (WM_HOTKEY's wParam).
   static constexpr int kLockHotKeyId = 200;
   static constexpr UINT kAutoLockCheckMs = 1000, kHotKeyLockDelayMs = 100, kHotKeyConflictDelayMs = 2000;
@@ -327,6 +360,16 @@ class CTaveloDlg : public CComSkinDialog {
   // The operation history, modal; the window while it is open (tests).
   void ShowOperationHistory();
   skydesk::CDlgDynamicFile* HistoryWindow() const { return m_pHistory; }
+
+  // The notice count: asked for once the engine is ready (WM_UPDATE_TOP_BUTTONS, once per
+  // window, that is per sign-in); a reply with notices newer than the last read
+  // ("NoticeLastRead") is kept and told 2 s later (timer 2015) in a tip over the nickname
+  // button, as soon as the window shows with no modal dialog; a click on it (WM_SHOW_NOTICE)
+  // opens the notice page and stores the kept time as read.
+  bool NoticeCountAsked() const { return m_bNoticeCountAsked; }
+  const std::wstring& NewestNoticeTime() const { return m_sNewestNotice; }
+  // The service notice waiting for the window to show (WM_SHOW_NOTICE_LINK).
+  const std::wstring& PendingNoticeLink() const { return m_sNoticeLink; }
 
   // The view id the current view stands for (1 net disk, 6 groups, 7 extra functions,
   // 8 safe box, 9 phone, 10 my shares, 11 from the browser; 2 and 4 the album and backup).
@@ -459,6 +502,15 @@ class CTaveloDlg : public CComSkinDialog {
   void LockClient(bool bringToFront);
   void CheckIdleLock();
   bool m_bHotKeyConflictTold = false;
+  void AskNoticeCount();
+  void OnNoticeCount(LPARAM command);
+  void ShowNoticeTip();
+  void OnShowNotice();
+  void OnShowNoticeLink(wchar_t* text);
+  std::unique_ptr<skydesk::CloudCmd> m_pNoticeCmd;
+  bool m_bNoticeCountAsked = false;
+  std::wstring m_sNewestNotice;  // the newest unread notice's time of the reply
+  std::wstring m_sNoticeLink;    // the service notice to show once the window shows
   std::unique_ptr<skydesk::CAlbumPageWindows> m_pAlbumWindows;  // the album views' dialogs
   std::unique_ptr<skydesk::CInstagramLeftPane> m_pAlbumPane;
   class PicturePaneHost;

@@ -71,6 +71,11 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void ShowFloatingWindow(bool show) override;
   IAppFileServices* FileServices() override;
   HANDLE ExitEvent() override;
+  bool ShowComTip(const std::wstring& text, int x, int y, int width, int height, int hideSeconds,
+                  const ComTipLook& look) override;
+  bool ShowComTip2(const std::wstring& text, int x, int y, int width, int height) override;
+  void MoveTipWindows(int x, int y) override;
+  bool IsModalDialogActive() override;
 
   // ---- IThemeHost ----
   int CurrentThemeIndex() override;
