@@ -300,6 +300,15 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 10) {
   return true;
 }
 
+// Plays "a" until the fake skyplay has connected and the start is over; the events so far
+// are dropped.
+void PlayUntilConnected(CFFPlayer& player, Recorder& recorder) {
+  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
+  ASSERT_TRUE(recorder.WaitFor("connected"));
+  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
+  recorder.Take();
+}
+
 TEST_F(PlayerTest, CommandsGoOneAtATimeAndRepliesReport) {
   std::vector<std::wstring> started;
   player.SetStarter([&](const std::wstring& file, const std::wstring& parameters, const std::wstring& folder) {
@@ -377,11 +386,8 @@ TEST_F(PlayerTest, APlayerThatStopsAnsweringEndsTheConnection) {
 
 TEST_F(PlayerTest, AnOldServerLeavesTheNewerConnectionsCommand) {
   player.SetStarter([](const std::wstring&, const std::wstring&, const std::wstring&) { return HANDLE(nullptr); });
-  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
   FakeClient first;
-  ASSERT_TRUE(recorder.WaitFor("connected"));
-  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
-  recorder.Take();
+  ASSERT_NO_FATAL_FAILURE(PlayUntilConnected(player, recorder));
   ASSERT_TRUE(player.Play(L"/v/b.mp4", L"b", false));
   ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
   FakeClient second;
@@ -415,11 +421,8 @@ TEST_F(PlayerTest, AnOldPlaysEndAfterTheNextPlayBeganIsNotTold) {
   player.SetStarter([&](const std::wstring&, const std::wstring&, const std::wstring&) {
     return ++started == 1 ? StartSleep() : HANDLE(nullptr);
   });
-  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
   FakeClient first;
-  ASSERT_TRUE(recorder.WaitFor("connected"));
-  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
-  recorder.Take();
+  ASSERT_NO_FATAL_FAILURE(PlayUntilConnected(player, recorder));
   ASSERT_TRUE(player.Play(L"/v/b.mp4", L"b", false));
   ASSERT_TRUE(first.WaitForCommand("quit\n")) << "the old server still serves the old skyplay";
   first.Close();
