@@ -551,7 +551,12 @@ void CFFPlayer::ServeConnection(LONG generation, LONG play, HANDLE retire, HANDL
     char reply[kReplyBufferSize] = {};
     count = 0;
     if (!PipeIo(pipe, false, reply, kReplyBufferSize - 1, &count, m_stopEvent, kReplyWaitMs) || count == 0) break;
-    if (!ParseReply(std::string(reply, count))) break;
+    // Once a newer Play has begun the old skyplay's statuses are its own: the play state
+    // and the reports are the new play's.
+    EnterCriticalSection(&m_reportLock);
+    const bool parsed = play != m_plays || ParseReply(std::string(reply, count));
+    LeaveCriticalSection(&m_reportLock);
+    if (!parsed) break;
   }
   FlushFileBuffers(pipe);
   DisconnectNamedPipe(pipe);

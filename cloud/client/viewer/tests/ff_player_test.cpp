@@ -413,8 +413,9 @@ HANDLE StartSleep() {
   return pi.hProcess;
 }
 
-// The old skyplay's connection ends after the next Play has begun, while that start still
-// waits (on the clock) for the old program to go: the end is the old play's, not told.
+// The old skyplay answers its quit with the end of its film, then its connection ends,
+// after the next Play has begun and while that start still waits (on the clock) for the
+// old program to go: both are the old play's, and neither is told.
 TEST_F(PlayerTest, AnOldPlaysEndAfterTheNextPlayBeganIsNotTold) {
   win::ManualClock clock(5000);
   std::atomic<int> started{0};
@@ -423,6 +424,7 @@ TEST_F(PlayerTest, AnOldPlaysEndAfterTheNextPlayBeganIsNotTold) {
   });
   FakeClient first;
   ASSERT_NO_FATAL_FAILURE(PlayUntilConnected(player, recorder));
+  first.SetReply("*****,-cur_pos:99,-all_size:100,-frame_count:0");
   ASSERT_TRUE(player.Play(L"/v/b.mp4", L"b", false));
   ASSERT_TRUE(first.WaitForCommand("quit\n")) << "the old server still serves the old skyplay";
   first.Close();
