@@ -176,6 +176,7 @@ class Listener {
 
   ~Listener();
   bool Open();  // binds the socket and starts the agent; false with the error set
+  bool registered = false;  // in Listeners() (set and read under g_listenersMu)
   void Wake() { (void)eventfd_write(wake_, 1); }
 
  private:
@@ -192,6 +193,9 @@ class Listener {
 };
 
 std::mutex g_listenersMu;
+// Told when a listener of this process has let go of its name: until then its entry is
+// there, expired, and its socket still answers (see CreateNamedPipeW).
+std::condition_variable g_listenerGone;
 std::map<std::string, std::weak_ptr<Listener>>& Listeners() {
   static auto* m = new std::map<std::string, std::weak_ptr<Listener>>();
   return *m;
@@ -432,6 +436,11 @@ Listener::~Listener() {
     if (inode_ != 0 && stat(path.c_str(), &st) == 0 && st.st_ino == inode_) unlink(path.c_str());
   }
   if (wake_ >= 0) close(wake_);
+  std::lock_guard<std::mutex> lock(g_listenersMu);
+  if (!registered) return;
+  const auto entry = Listeners().find(path);
+  if (entry != Listeners().end() && entry->second.expired()) Listeners().erase(entry);
+  g_listenerGone.notify_all();
 }
 
 bool Listener::AnyListening() {
@@ -628,8 +637,13 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
   const bool messageType = (pipeMode & PIPE_TYPE_MESSAGE) != 0;
   std::shared_ptr<Listener> listener;
   {
-    std::lock_guard<std::mutex> lock(g_listenersMu);
-    listener = Listeners()[path].lock();
+    std::unique_lock<std::mutex> lock(g_listenersMu);
+    // The last instance of the name may be closing on another thread: its listener is
+    // then expired but its socket still answers, which Open would take for another
+    // process's server. Its teardown is waited for, as the name is free once it is done.
+    for (auto entry = Listeners().find(path); entry != Listeners().end() && !(listener = entry->second.lock());
+         entry = Listeners().find(path))
+      g_listenerGone.wait(lock);
     if (listener && (openMode & FILE_FLAG_FIRST_PIPE_INSTANCE)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
@@ -641,6 +655,7 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD openMode, DWORD pipeMode, DWORD maxI
       listener->defaultTimeout = defaultTimeout;
       if (!listener->Open()) return INVALID_HANDLE_VALUE;
       Listeners()[path] = listener;
+      listener->registered = true;
     }
   }
   auto pipe = std::make_shared<PipeObject>(listener, -1, listener->messageType);

@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -201,6 +203,41 @@ TEST_F(PipeTest, APendingTransactionEndsByCancelOrByThePeerGoingAway) {
   EXPECT_EQ(GetLastError(), ERROR_NO_DATA);
   CloseHandle(c);
   CloseHandle(ov.hEvent);
+}
+
+// The name's last instance closing on one thread while another makes a new instance: the
+// new one is made (over the old socket's teardown, which would otherwise look like a
+// server of another process holding the name) and takes clients.
+TEST_F(PipeTest, AnInstanceMadeWhileTheLastOneClosesElsewhereIsMade) {
+  HANDLE go = CreateEventW(nullptr, FALSE, FALSE, nullptr), closed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<HANDLE> old{INVALID_HANDLE_VALUE};
+  std::atomic<bool> quit{false};
+  std::thread closer([&] {
+    while (WaitForSingleObject(go, INFINITE) == WAIT_OBJECT_0 && !quit) {
+      CloseHandle(old.exchange(INVALID_HANDLE_VALUE));
+      SetEvent(closed);
+    }
+  });
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    old = Server(PIPE_UNLIMITED_INSTANCES);
+    ASSERT_NE(old.load(), INVALID_HANDLE_VALUE);
+    SetEvent(go);
+    HANDLE fresh = Server(PIPE_UNLIMITED_INSTANCES);
+    if (fresh == INVALID_HANDLE_VALUE) ++refused;
+    ASSERT_EQ(WaitForSingleObject(closed, 10000), WAIT_OBJECT_0);
+    if (fresh == INVALID_HANDLE_VALUE) continue;
+    HANDLE client = Client();
+    EXPECT_NE(client, INVALID_HANDLE_VALUE) << "round " << round;
+    if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+    CloseHandle(fresh);
+  }
+  quit = true;
+  SetEvent(go);
+  closer.join();
+  EXPECT_EQ(refused, 0);
+  CloseHandle(go);
+  CloseHandle(closed);
 }
 
 TEST_F(PipeTest, ClientsOfAServerInAnotherProcessWaitForTheBusyPipeAndTradeRequestsForReplies) {

@@ -129,10 +129,12 @@ CFFPlayer::CFFPlayer() {
   InitializeCriticalSection(&m_listenerLock);
   InitializeCriticalSection(&m_queueLock);
   InitializeCriticalSection(&m_processLock);
+  InitializeCriticalSection(&m_reportLock);
 }
 
 CFFPlayer::~CFFPlayer() {
   Shutdown();
+  DeleteCriticalSection(&m_reportLock);
   DeleteCriticalSection(&m_processLock);
   DeleteCriticalSection(&m_queueLock);
   DeleteCriticalSection(&m_listenerLock);
@@ -205,6 +207,11 @@ bool CFFPlayer::Play(const std::wstring& source, const std::wstring& key, bool r
   m_startPosition = resume ? m_position.load() : 0;
   m_mediaKey = key;
   ResetPlayState();
+  // From here on the older starts' servers report no end: this play has begun, and the
+  // end of the one before (its skyplay quitting, or never connecting) is not this one's.
+  EnterCriticalSection(&m_reportLock);
+  m_startPlay = ++m_plays;
+  LeaveCriticalSection(&m_reportLock);
   if (m_startThread) CloseHandle(m_startThread);
   m_startThread = CreateThread(nullptr, 0, &CFFPlayer::StartThreadProc, this, 0, nullptr);
   return m_startThread != nullptr;
@@ -405,22 +412,29 @@ void CFFPlayer::LaunchPlayer() {
                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
                                  kReplyBufferSize, kReplyBufferSize, 0, nullptr);
   const LONG generation = ++m_generation;
+  const LONG play = m_startPlay;
   RetireServers(false, 0);
-  if (pipe == INVALID_HANDLE_VALUE || !pipe) return;
+  // Without a pipe no skyplay is started (nothing could talk to it): the start ends.
+  if (pipe == INVALID_HANDLE_VALUE || !pipe) {
+    ReportEnd(play);
+    return;
+  }
 
   Server server;
   server.generation = generation;
   server.retire = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!server.retire) {
     CloseHandle(pipe);
+    ReportEnd(play);
     return;
   }
-  auto* start = new ServerStart{this, generation, server.retire, pipe};
+  auto* start = new ServerStart{this, generation, play, server.retire, pipe};
   server.thread = CreateThread(nullptr, 0, &CFFPlayer::PipeServerThread, start, 0, nullptr);
   if (!server.thread) {
     delete start;
     CloseHandle(server.retire);
     CloseHandle(pipe);
+    ReportEnd(play);
     return;
   }
   EnterCriticalSection(&m_processLock);
@@ -452,15 +466,31 @@ void CFFPlayer::LaunchPlayer() {
 
 bool CFFPlayer::IsCurrent(LONG generation) const { return m_generation == generation; }
 
+void CFFPlayer::ReportEnd(LONG play) {
+  EnterCriticalSection(&m_reportLock);
+  if (play == m_plays) OnPlayEnd();
+  LeaveCriticalSection(&m_reportLock);
+}
+
+size_t CFFPlayer::RunningServers() {
+  EnterCriticalSection(&m_processLock);
+  size_t running = 0;
+  for (const Server& server : m_servers) {
+    DWORD code = 0;
+    if (GetExitCodeThread(server.thread, &code) && code == STILL_ACTIVE) ++running;
+  }
+  LeaveCriticalSection(&m_processLock);
+  return running;
+}
+
 DWORD CFFPlayer::PipeServerThread(LPVOID start) {
   ServerStart facts = *static_cast<ServerStart*>(start);
   delete static_cast<ServerStart*>(start);
-  facts.player->ServeConnection(facts.generation, facts.retire, facts.pipe);
+  facts.player->ServeConnection(facts.generation, facts.play, facts.retire, facts.pipe);
   return 0;
 }
 
-void CFFPlayer::ServeConnection(LONG generation, HANDLE retire, HANDLE pipe) {
-
+void CFFPlayer::ServeConnection(LONG generation, LONG play, HANDLE retire, HANDLE pipe) {
   // Waits for the player, no longer than the bound, nor once the player it waits for has
   // gone or a newer start has taken over.
   bool connected = false;
@@ -493,7 +523,7 @@ void CFFPlayer::ServeConnection(LONG generation, HANDLE retire, HANDLE pipe) {
   }
   if (!connected) {
     CloseHandle(pipe);
-    if (IsCurrent(generation)) OnPlayEnd();
+    if (IsCurrent(generation)) ReportEnd(play);
     return;
   }
   if (IsCurrent(generation)) OnPlayerConnected();
@@ -521,12 +551,17 @@ void CFFPlayer::ServeConnection(LONG generation, HANDLE retire, HANDLE pipe) {
     char reply[kReplyBufferSize] = {};
     count = 0;
     if (!PipeIo(pipe, false, reply, kReplyBufferSize - 1, &count, m_stopEvent, kReplyWaitMs) || count == 0) break;
-    if (!ParseReply(std::string(reply, count))) break;
+    // Once a newer Play has begun the old skyplay's statuses are its own: the play state
+    // and the reports are the new play's.
+    EnterCriticalSection(&m_reportLock);
+    const bool parsed = play != m_plays || ParseReply(std::string(reply, count));
+    LeaveCriticalSection(&m_reportLock);
+    if (!parsed) break;
   }
   FlushFileBuffers(pipe);
   DisconnectNamedPipe(pipe);
   CloseHandle(pipe);
-  if (current && IsCurrent(generation)) OnPlayEnd();
+  if (current && IsCurrent(generation)) ReportEnd(play);
 }
 
 bool CFFPlayer::ParseReply(const std::string& text) {

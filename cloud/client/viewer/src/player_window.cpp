@@ -182,6 +182,11 @@ void CDlgFFMpegPlayer::Play(const std::wstring& fullAddress, const std::wstring&
   if (smoothAddress.empty()) m_toolbar->SetQuality(1, false);
   const std::wstring& address = m_toolbar->GetQuality() == 0 && !smoothAddress.empty() ? smoothAddress : fullAddress;
   if (m_player.Play(address, key, m_switchState == 0)) {
+    // An end the previous play reported before this one began belongs to that play; left
+    // queued it would end this one (and its quit could reach the new skyplay).
+    MSG old{};
+    while (PeekMessageW(&old, m_hWnd, WM_PLAYER_END, WM_PLAYER_END, PM_REMOVE)) {
+    }
     m_mediaKey = key;
     m_waitingSeen = m_ended = m_pausedByHiding = false;
     m_tip.SetOwnerDialog(m_hWnd);

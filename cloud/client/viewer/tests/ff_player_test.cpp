@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -299,6 +300,15 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 10) {
   return true;
 }
 
+// Plays "a" until the fake skyplay has connected and the start is over; the events so far
+// are dropped.
+void PlayUntilConnected(CFFPlayer& player, Recorder& recorder) {
+  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
+  ASSERT_TRUE(recorder.WaitFor("connected"));
+  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
+  recorder.Take();
+}
+
 TEST_F(PlayerTest, CommandsGoOneAtATimeAndRepliesReport) {
   std::vector<std::wstring> started;
   player.SetStarter([&](const std::wstring& file, const std::wstring& parameters, const std::wstring& folder) {
@@ -376,11 +386,8 @@ TEST_F(PlayerTest, APlayerThatStopsAnsweringEndsTheConnection) {
 
 TEST_F(PlayerTest, AnOldServerLeavesTheNewerConnectionsCommand) {
   player.SetStarter([](const std::wstring&, const std::wstring&, const std::wstring&) { return HANDLE(nullptr); });
-  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
   FakeClient first;
-  ASSERT_TRUE(recorder.WaitFor("connected"));
-  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
-  recorder.Take();
+  ASSERT_NO_FATAL_FAILURE(PlayUntilConnected(player, recorder));
   ASSERT_TRUE(player.Play(L"/v/b.mp4", L"b", false));
   ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
   FakeClient second;
@@ -395,16 +402,65 @@ TEST_F(PlayerTest, AnOldServerLeavesTheNewerConnectionsCommand) {
   for (const std::string& event : recorder.Take()) EXPECT_NE(event, "end");
 }
 
+// A program that runs on without a pipe of its own, standing for a skyplay that plays.
+HANDLE StartSleep() {
+  std::wstring line = L"sleep 30";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+// The old skyplay answers its quit with the end of its film, then its connection ends,
+// after the next Play has begun and while that start still waits (on the clock) for the
+// old program to go: both are the old play's, and neither is told.
+TEST_F(PlayerTest, AnOldPlaysEndAfterTheNextPlayBeganIsNotTold) {
+  win::ManualClock clock(5000);
+  std::atomic<int> started{0};
+  player.SetStarter([&](const std::wstring&, const std::wstring&, const std::wstring&) {
+    return ++started == 1 ? StartSleep() : HANDLE(nullptr);
+  });
+  FakeClient first;
+  ASSERT_NO_FATAL_FAILURE(PlayUntilConnected(player, recorder));
+  first.SetReply("*****,-cur_pos:99,-all_size:100,-frame_count:0");
+  ASSERT_TRUE(player.Play(L"/v/b.mp4", L"b", false));
+  ASSERT_TRUE(first.WaitForCommand("quit\n")) << "the old server still serves the old skyplay";
+  first.Close();
+  ASSERT_TRUE(WaitUntil([&] { return first.Ended(); }));
+  player.Heartbeat();  // the old server finds its skyplay gone
+  ASSERT_TRUE(WaitUntil([&] { return player.RunningServers() == 0; }));
+  EXPECT_TRUE(player.IsStarting()) << "the new start still waits for the old program";
+  EXPECT_EQ(recorder.Take(), Events{});
+  // The new start goes on once the old program is ended.
+  ASSERT_TRUE(WaitUntil([&] {
+    clock.Advance(100);
+    return !player.IsStarting();
+  }));
+  EXPECT_EQ(started, 2);
+  EXPECT_FALSE(player.IsPlayerRunning());
+  EXPECT_EQ(recorder.Take(), Events{});
+}
+
+// Without its pipe no skyplay is started, and the start ends at once.
+TEST_F(PlayerTest, AStartThatCannotMakeItsPipeStartsNothingAndEnds) {
+  std::filesystem::create_directories(roots.Root("SUITE_RUNTIME_DIR"));
+  { std::ofstream blocker(roots.Root("SUITE_RUNTIME_DIR") / "pipe"); }  // a file where the pipes' folder goes
+  int started = 0;
+  player.SetStarter([&](const std::wstring&, const std::wstring&, const std::wstring&) {
+    ++started;
+    return HANDLE(nullptr);
+  });
+  ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));
+  ASSERT_TRUE(recorder.WaitFor("end"));
+  ASSERT_TRUE(WaitUntil([&] { return !player.IsStarting(); }));
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(recorder.Take(), Events{"end"});
+}
+
 TEST_F(PlayerTest, ShutdownEndsOnlyThePlayerItStarted) {
-  auto startSleep = [] {
-    std::wstring line = L"sleep 30";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-  };
+  auto startSleep = StartSleep;
   HANDLE other = startSleep();
   player.SetStarter([&](const std::wstring&, const std::wstring&, const std::wstring&) { return startSleep(); });
   ASSERT_TRUE(player.Play(L"/v/a.mp4", L"a", false));

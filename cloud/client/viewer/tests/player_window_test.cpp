@@ -205,6 +205,19 @@ TEST_F(PlayerWindowTest, PlaysPausesEndsAndReplaysFromTheStart) {
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.GetHWND()) && !player.IsPlayerRunning(); }));
 }
 
+// The previous play's end, reported just before the next Play and still queued, is that
+// play's: the new play is not ended by it (nor its skyplay told to quit).
+TEST_F(PlayerWindowTest, AnEndQueuedBeforeTheNextPlayDoesNotEndIt) {
+  win::ManualClock clock(5000);  // the reset of the ended state waits on it
+  player.SetStarter([](const std::wstring&, const std::wstring&, const std::wstring&) { return HANDLE(nullptr); });
+  ASSERT_TRUE(PostMessageW(window.GetHWND(), WM_PLAYER_END, 0, 0));
+  window.Play(Media(), L"", L"/cloud/film.wav");
+  ASSERT_TRUE(PumpUntil([&] { return !player.IsStarting(); }));
+  for (int i = 0; i < 5; ++i) viewer_test::PumpAll();
+  EXPECT_FALSE(window.HasEnded());
+  for (const std::string& command : player.QueuedCommands()) EXPECT_NE(command, "quit\n");
+}
+
 TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenThePointerHasGone) {
   const HWND toolbar = window.Toolbar().GetHWND();
   ::ShowWindow(window.GetHWND(), SW_SHOW);

@@ -9,9 +9,13 @@
 // never connects (missing, declined by the signature check, gone before connecting) ends
 // after kConnectWaitMs with OnPlayEnd. The server of each start serves only as long as its
 // start is the newest: a newer start retires the older servers, which leave the queued
-// commands to the newer one and end without reporting.
+// commands to the newer one and end without reporting. Once a Play has begun no end of an
+// older start is reported (it would be taken for the new play's), nor are its statuses read
+// into the play state, and a start that cannot
+// make its pipe ends at once with OnPlayEnd.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +80,8 @@ class CFFPlayer : public IPlayCallback {
   bool IsPlayerRunning();
   // Whether the start thread of the last Play still runs (a further Play is refused).
   bool IsStarting();
+  // The pipe server threads still running (a read-out for tests).
+  size_t RunningServers();
   int GetLength() const { return m_length; }
   int GetPosition() const { return m_position; }
   int GetPaused() const { return m_paused; }
@@ -135,11 +141,14 @@ class CFFPlayer : public IPlayCallback {
   struct ServerStart {
     CFFPlayer* player;
     LONG generation;
+    LONG play;
     HANDLE retire;
     HANDLE pipe;
   };
   static DWORD PipeServerThread(LPVOID start);
-  void ServeConnection(LONG generation, HANDLE retire, HANDLE pipe);
+  void ServeConnection(LONG generation, LONG play, HANDLE retire, HANDLE pipe);
+  // The end of the start made by that Play, told unless a later Play has begun.
+  void ReportEnd(LONG play);
   void RetireServers(bool join, DWORD waitMs);
   bool IsCurrent(LONG generation) const;
   void FanOut(const std::function<void(IPlayCallback*)>& call);
@@ -176,6 +185,12 @@ class CFFPlayer : public IPlayCallback {
   HANDLE m_process = nullptr;
   std::vector<Server> m_servers;
   std::atomic<LONG> m_generation{0};
+  // The Plays made, counted under m_reportLock, and the one the start thread serves: an
+  // end is told only for the latest Play, and a Play counts under the same lock, so no
+  // older start's end is told once Play has returned.
+  CRITICAL_SECTION m_reportLock;
+  LONG m_plays = 0;
+  LONG m_startPlay = 0;
   Starter m_starter;
   std::wstring m_programPath;
 };
