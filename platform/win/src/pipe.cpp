@@ -195,7 +195,8 @@ class Listener {
 std::mutex g_listenersMu;
 // Told when a listener of this process has let go of its name: until then its entry is
 // there, expired, and its socket still answers (see CreateNamedPipeW).
-std::condition_variable g_listenerGone;
+// Never destroyed, as the map below: a listener may let go while the process ends.
+std::condition_variable& g_listenerGone = *new std::condition_variable();
 std::map<std::string, std::weak_ptr<Listener>>& Listeners() {
   static auto* m = new std::map<std::string, std::weak_ptr<Listener>>();
   return *m;
