@@ -802,6 +802,21 @@ TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
       << U8(dialog.CurrentViewName());
 }
 
+// The page closed before it read what was posted to it: an album error for the tree and a view
+// to close for the dialog carry their texts, freed with the windows (the sanitizer's leak
+// check is the assertion).
+TEST_F(AlbumPageTest, TextsStillQueuedWhenThePageGoesAreFreedWithIt) {
+  OpenPage(2);
+  album_test::Pump();
+  const HWND tree = pane->GetHWND(), dialog = pane->Dialog().GetHWND();
+  ASSERT_TRUE(PostMessageW(tree, kPaneAlbumErrorMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"相册不存在"))));
+  ASSERT_TRUE(PostMessageW(dialog, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"a1"))));
+  pane.reset();
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, tree, kPaneAlbumErrorMessage, kPaneAlbumErrorMessage, PM_NOREMOVE));
+  EXPECT_FALSE(PeekMessageW(&m, dialog, kDialogCloseViewMessage, kDialogCloseViewMessage, PM_NOREMOVE));
+}
+
 TEST_F(AlbumPageTest, PictureWhenAsked) {
   const char* shots = std::getenv("ALBUM_TEST_SHOTS");
   if (shots == nullptr) GTEST_SKIP() << "ALBUM_TEST_SHOTS names no folder";
