@@ -24,6 +24,7 @@
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "view_test_support.h"
+#include "com/oleauto.h"
 #include "win/dragdrop.h"
 #include "win/time.h"
 #include "win/window.h"
