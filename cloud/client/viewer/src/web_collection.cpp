@@ -252,6 +252,7 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       break;
     case WM_DESTROY: {
+      const HWND self = m_hWnd;
       const LRESULT r = CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
       StopLoader();
       if (m_observing) m_binding.RemoveObserver(this);
@@ -259,7 +260,7 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       DropImages({});
       RemoveAllRows();  // the rows' data is the view's, not the list window's
       MSG queued{};     // tips still queued are not shown
-      while (PeekMessageW(&queued, m_hWnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_REMOVE))
+      while (self != nullptr && PeekMessageW(&queued, self, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_REMOVE))
         delete reinterpret_cast<std::wstring*>(queued.wParam);
       return r;
     }

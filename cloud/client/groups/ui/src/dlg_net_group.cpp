@@ -1007,15 +1007,17 @@ void CDlgNetGroup::OnDestroy() {
   m_groups.ClearOwner();
   // What is still queued is not handled: the manager's results, then the window's own paths,
   // group ids and the file page's steps.
-  CCloudCmdGroup::ReleaseQueuedResults(m_hWnd);
-  MSG queued{};
-  for (UINT posted : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
-    while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
-  for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
-    while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
-  for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
-    while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))
-      FreeFilePagePayload(queued.message, queued.wParam, queued.lParam);
+  if (m_hWnd != nullptr) {  // a null filter would take other windows' messages
+    CCloudCmdGroup::ReleaseQueuedResults(m_hWnd);
+    MSG queued{};
+    for (UINT posted : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
+    for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
+    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))
+        FreeFilePagePayload(queued.message, queued.wParam, queued.lParam);
+  }
   m_myGroups = nullptr;
   m_nodes.Clear();
   CComSkinDialog::OnDestroy();
