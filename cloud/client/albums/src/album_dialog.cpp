@@ -408,10 +408,12 @@ LRESULT CInstagramDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       auto views = std::move(m_views);
       m_views.clear();
       for (auto& [name, view] : views) view->Destroy();
-      // View switches the tree posted and this window will not see: their names are freed.
+      // View switches and closes the tree posted and this window will not see: their names are freed.
       MSG queued{};
       while (PeekMessageW(&queued, GetHWND(), kDialogSwitchViewMessage, kDialogSwitchViewMessage, PM_REMOVE))
         free(reinterpret_cast<wchar_t*>(queued.lParam));
+      while (PeekMessageW(&queued, GetHWND(), kDialogCloseViewMessage, kDialogCloseViewMessage, PM_REMOVE))
+        SysFreeString(reinterpret_cast<BSTR>(queued.lParam));
       return result;
     }
     case kViewHostSizeMessage:

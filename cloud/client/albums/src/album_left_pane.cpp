@@ -480,6 +480,8 @@ LRESULT CInstagramLeftPane::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
       MSG queued{};
       while (PeekMessageW(&queued, m_hWnd, kPaneViewShownMessage, kPaneViewShownMessage, PM_REMOVE))
         SysFreeString(reinterpret_cast<BSTR>(queued.wParam));
+      while (PeekMessageW(&queued, m_hWnd, kPaneAlbumErrorMessage, kPaneAlbumErrorMessage, PM_REMOVE))
+        SysFreeString(reinterpret_cast<BSTR>(queued.lParam));  // an album error not yet told
       break;
     }
     case WM_SIZE:

@@ -24,6 +24,7 @@
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
 #include "view_test_support.h"
+#include "com/oleauto.h"
 #include "win/dragdrop.h"
 #include "win/time.h"
 #include "win/window.h"
@@ -800,6 +801,21 @@ TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
   SendMessageW(tiles.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
   EXPECT_TRUE(album_test::PumpUntil([&] { return U8(dialog.CurrentViewName()) == "Xb"; }, 5000))
       << U8(dialog.CurrentViewName());
+}
+
+// The page closed before it read what was posted to it: an album error for the tree and a view
+// to close for the dialog carry their texts, freed with the windows (the sanitizer's leak
+// check is the assertion).
+TEST_F(AlbumPageTest, TextsStillQueuedWhenThePageGoesAreFreedWithIt) {
+  OpenPage(2);
+  album_test::Pump();
+  const HWND tree = pane->GetHWND(), dialog = pane->Dialog().GetHWND();
+  ASSERT_TRUE(PostMessageW(tree, kPaneAlbumErrorMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"相册不存在"))));
+  ASSERT_TRUE(PostMessageW(dialog, kDialogCloseViewMessage, 0, reinterpret_cast<LPARAM>(SysAllocString(L"a1"))));
+  pane.reset();
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, tree, kPaneAlbumErrorMessage, kPaneAlbumErrorMessage, PM_NOREMOVE));
+  EXPECT_FALSE(PeekMessageW(&m, dialog, kDialogCloseViewMessage, kDialogCloseViewMessage, PM_NOREMOVE));
 }
 
 TEST_F(AlbumPageTest, PictureWhenAsked) {

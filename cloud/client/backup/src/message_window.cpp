@@ -40,6 +40,18 @@ bool TakeOwnString(WPARAM wParam, std::wstring& text) {
   return true;
 }
 
+size_t ReleaseQueuedOwnStrings(HWND window) {
+  if (window == nullptr) return 0;  // a null filter would take other windows' messages
+  size_t freed = 0;
+  MSG queued{};
+  std::wstring unused;
+  while (PeekMessageW(&queued, window, 0, 0, PM_REMOVE)) {
+    if (TakeOwnString(queued.wParam, unused)) ++freed;
+    if (TakeOwnString(static_cast<WPARAM>(queued.lParam), unused)) ++freed;
+  }
+  return freed;
+}
+
 bool PostOwnString(HWND hwnd, UINT message, const std::wstring& text, LPARAM lParam) {
   if (!hwnd) return false;
   const WPARAM w = MakeOwnString(text);
@@ -102,6 +114,7 @@ void CMessageWindow::Destroy() {
       Windows().erase(hwnd_);
     }
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    ReleaseQueuedOwnStrings(hwnd_);  // no longer found: nothing is posted after this
     DestroyWindow(hwnd_);
   }
   hwnd_ = nullptr;

@@ -619,6 +619,12 @@ void CPhotoBackupDialog::OnDestroyWindow() {
     importInterface_ = nullptr;
   }
   if (IsWindow(floatWnd_.GetHWND())) DestroyWindow(floatWnd_.GetHWND());
+  // The import's reports still queued (posted before it was cancelled) are not shown.
+  MSG queued{};
+  while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_PHOTOIMPORT_PROGRESS, WM_PHOTOIMPORT_PROGRESS, PM_REMOVE))
+    delete reinterpret_cast<ImportPicProgress*>(queued.wParam);
+  while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_PHOTOIMPORT_UPLOADED, WM_PHOTOIMPORT_UPLOADED, PM_REMOVE))
+    delete reinterpret_cast<CString*>(queued.wParam);
   ResetState();
   roll_.clear();
   bool ended = false;

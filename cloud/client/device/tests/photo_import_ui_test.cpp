@@ -229,6 +229,25 @@ TEST_F(PhotoImportTest, ACardUnpluggedMidScanClosesTheDialogWithItsMessage) {
   EXPECT_FALSE(dialog.HasPictures());  // the session's state is reset
 }
 
+// The import's reports come from its threads; those still queued when the dialog goes (closed,
+// the device gone, the program ending) are freed with it (the sanitizer's leak check).
+TEST_F(PhotoImportTest, ReportsStillQueuedWhenTheDialogGoesAreFreedWithIt) {
+  card_.AddCameraPictures(2);
+  CPhotoBackupDialog& dialog = PlugCard();
+  ASSERT_TRUE(dialog.OpenWindow());
+  const HWND window = dialog.GetHWND();
+  dialog.OnPictureUploaded(L"/media/card/DCIM/100/IMG_0001.JPG");
+  ImportPicProgress progress{};
+  progress.nCount = 1;
+  dialog.OnBackupProgress(progress);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, window, CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED,
+                           CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED, PM_NOREMOVE));
+  DestroyWindow(window);
+  EXPECT_FALSE(PeekMessageW(&m, window, CPhotoBackupDialog::WM_PHOTOIMPORT_PROGRESS,
+                            CPhotoBackupDialog::WM_PHOTOIMPORT_UPLOADED, PM_NOREMOVE));
+}
+
 TEST_F(PhotoImportTest, ASecondDeviceWhileTheDialogIsOpenIsNotImported) {
   card_.AddCameraPictures(1);
   CPhotoBackupDialog& dialog = PlugCard();

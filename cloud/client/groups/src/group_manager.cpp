@@ -38,6 +38,42 @@ int CCloudCmdGroup::ClearOwner() {
   return 1;
 }
 
+size_t CCloudCmdGroup::ReleaseQueuedResults(HWND window) {
+  if (window == nullptr) return 0;  // a null filter would take other windows' messages
+  // Only the messages with a record: the owner's own messages sit between them.
+  static constexpr UINT kWithRecords[] = {
+      WM_GROUP_FOLDER_FAILED, WM_GROUP_FOLDER_LISTED,  WM_GROUP_FOLDER_CACHED,      WM_GROUP_THUMBS_READY,
+      WM_GROUP_RECYCLED,      WM_GROUP_RENAME_DONE,    WM_GROUP_DIR_CREATED,        WM_GROUP_MEMBER_KICKED,
+      WM_GROUP_SIGNIN_RESULT, WM_GROUP_TRANSFER_UPDATE, WM_GROUP_DUMP_TO_PAN_DONE, WM_GROUP_DUMP_TO_GROUP_DONE,
+      WM_GROUP_NODE_FOUND,    WM_GROUP_JOIN_RESULT,    WM_GROUP_COUNT_CLEARED,
+  };
+  size_t taken = 0;
+  MSG m{};
+  for (UINT message : kWithRecords)
+    while (PeekMessageW(&m, window, message, message, PM_REMOVE)) {
+      ++taken;
+      switch (message) {
+        case WM_GROUP_FOLDER_LISTED:
+          delete reinterpret_cast<GroupFolderRequest*>(m.wParam);
+          delete reinterpret_cast<std::vector<CloudFileInfo>*>(m.lParam);
+          break;
+        case WM_GROUP_FOLDER_FAILED:
+        case WM_GROUP_FOLDER_CACHED:
+        case WM_GROUP_THUMBS_READY: delete reinterpret_cast<GroupFolderRequest*>(m.lParam); break;
+        case WM_GROUP_RECYCLED: delete reinterpret_cast<GroupRecycleRequest*>(m.lParam); break;
+        case WM_GROUP_RENAME_DONE:
+        case WM_GROUP_DIR_CREATED: delete reinterpret_cast<GroupRenameRequest*>(m.lParam); break;
+        case WM_GROUP_MEMBER_KICKED: delete reinterpret_cast<GroupKickRequest*>(m.lParam); break;
+        case WM_GROUP_SIGNIN_RESULT: delete reinterpret_cast<GroupSignInResult*>(m.lParam); break;
+        case WM_GROUP_TRANSFER_UPDATE: delete reinterpret_cast<GroupTransferItem*>(m.lParam); break;
+        case WM_GROUP_DUMP_TO_PAN_DONE:
+        case WM_GROUP_DUMP_TO_GROUP_DONE: delete reinterpret_cast<GroupDumpResult*>(m.lParam); break;
+        default: free(reinterpret_cast<void*>(m.lParam)); break;  // the texts: node, join, count
+      }
+    }
+  return taken;
+}
+
 bool CCloudCmdGroup::OwnerAlive() const {
   const HWND owner = owner_.load();
   return owner && IsWindow(owner);

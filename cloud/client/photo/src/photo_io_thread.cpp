@@ -56,7 +56,13 @@ LRESULT CPhotoIoThread::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
   auto* self = reinterpret_cast<CPhotoIoThread*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
-    // The window is gone: the object goes with it and the thread's loop ends.
+    // The window is gone: the object goes with it and the thread's loop ends. Jobs posted
+    // after the close are not done: their records are freed.
+    MSG queued{};
+    while (PeekMessageW(&queued, hwnd, kPhotoIoMakeThumb, kPhotoIoMakeThumb, PM_REMOVE))
+      delete reinterpret_cast<ThumbJob*>(queued.lParam);
+    while (PeekMessageW(&queued, hwnd, kPhotoIoLoadImage, kPhotoIoLoadImage, PM_REMOVE))
+      delete[] reinterpret_cast<wchar_t*>(queued.lParam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     g_thread = nullptr;
     delete self;

@@ -110,6 +110,10 @@ void CZizudOduWnd::Close() {
     for (auto& dlg : dialogs)
       if (dlg->GetHWND() != nullptr && IsWindow(dlg->GetHWND())) DestroyWindow(dlg->GetHWND());
   bars_.clear();
+  // Requests copied and not yet handled go with the window.
+  MSG queued{};
+  while (hwnd_ != nullptr && PeekMessageW(&queued, hwnd_, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_REMOVE))
+    delete reinterpret_cast<ZizudOduCreateInfo*>(queued.lParam);
   DestroyOwnedWindow(hwnd_);
 }
 

@@ -174,7 +174,11 @@ void CSyncListItem::OnButton(const std::wstring& name) {
   else if (name == L"Open") owner_->OpenRowFolder(Name());
   else if (name == L"Set") owner_->OpenRowDetails(Name());
   else if (name == L"Delete")
-    PostMessageW(owner_->GetHWND(), CDlgSyncSetting::WM_SYNC_REMOVE, 0, reinterpret_cast<LPARAM>(new std::wstring(path_)));
+  {
+    auto copy = std::make_unique<std::wstring>(path_);
+    if (PostMessageW(owner_->GetHWND(), CDlgSyncSetting::WM_SYNC_REMOVE, 0, reinterpret_cast<LPARAM>(copy.get())))
+      copy.release();
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -504,9 +508,13 @@ LRESULT CDlgSyncSetting::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_DESTROY:
+    case WM_DESTROY: {
       OnClosed();
+      MSG queued{};  // a row's removal asked for as the window closed is not done
+      while (PeekMessageW(&queued, m_hWnd, WM_SYNC_REMOVE, WM_SYNC_REMOVE, PM_REMOVE))
+        delete reinterpret_cast<std::wstring*>(queued.lParam);
       break;
+    }
     default:
       break;
   }

@@ -137,6 +137,11 @@ LRESULT CDlgOriLogin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     manager_->OnLoginResult(static_cast<int>(wParam), message);
     return 0;
   }
+  if (msg == WM_DESTROY) {  // a result that came as the dialog closed is not read
+    MSG queued{};
+    while (PeekMessageW(&queued, m_hWnd, WM_LOGIN_RESULT, WM_LOGIN_RESULT, PM_REMOVE))
+      delete reinterpret_cast<std::wstring*>(queued.lParam);
+  }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 

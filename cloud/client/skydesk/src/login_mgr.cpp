@@ -1,6 +1,8 @@
 // The login manager over the maker's login module, and its sign-in thread.
 #include "skydesk/login_mgr.h"
 
+#include <memory>
+
 #include "login_dialog.h"
 #include "public/public_dll.h"
 #include "skydesk/app.h"
@@ -164,7 +166,9 @@ void CLoginMgr::RunLogin(std::wstring account, std::wstring password, std::wstri
   running_.store(0);
   HWND window = window_ != nullptr ? window_->GetHWND() : nullptr;
   if (window != nullptr && IsWindow(window)) {
-    PostMessageW(window, WM_LOGIN_RESULT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(new std::wstring(text)));
+    auto copy = std::make_unique<std::wstring>(text);
+    if (PostMessageW(window, WM_LOGIN_RESULT, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(copy.get())))
+      copy.release();
   } else if (code == 0) {
     EndStep(true);
   }

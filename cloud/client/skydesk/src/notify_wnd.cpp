@@ -68,7 +68,10 @@ bool CNotifyMsgWnd::Create(INotifyMsgWnd* sink) {
   return hwnd_ != nullptr;
 }
 
-void CNotifyMsgWnd::Destroy() { DestroyOwnedWindow(hwnd_); }
+void CNotifyMsgWnd::Destroy() {
+  backup::ReleaseQueuedOwnStrings(hwnd_);  // saved-file names not yet told
+  DestroyOwnedWindow(hwnd_);
+}
 
 bool CNotifyMsgWnd::PostFileSavedToCloud(HWND window, int64_t taskId, const std::wstring& name) {
   // The name travels as a string of this process, which the receiver takes (and frees)

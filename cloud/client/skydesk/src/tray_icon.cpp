@@ -44,6 +44,8 @@ void CTrayIcon::Destroy() {
   Hide();
   KillTimer(window_, kFlushTimer);
   KillTimer(window_, kAnimationTimer);
+  MSG tip{};  // tips still queued are not shown
+  while (PeekMessageW(&tip, window_, WM_TRAY_TIP, WM_TRAY_TIP, PM_REMOVE)) std::free(reinterpret_cast<void*>(tip.wParam));
   DestroyOwnedWindow(window_);
   queued_.clear();
 }

@@ -148,5 +148,18 @@ TEST_F(CloudBarTest, RequestsThatDoNotHoldUpMakeNoStrip) {
   EXPECT_TRUE(window.DialogsOf(L"").empty()) << "nobody signed in";
 }
 
+TEST_F(CloudBarTest, ARequestStillQueuedWhenTheWindowClosesIsFreedWithIt) {
+  ASSERT_TRUE(window.Create());
+  const HWND hwnd = window.Window();
+  const ZizudOduCreateInfo info = Request(L"u10001", bar.GetHWND(), host.GetHWND());
+  COPYDATASTRUCT data{ZIZUDODU_CMD_CREATE_DIALOG, sizeof info, const_cast<ZizudOduCreateInfo*>(&info)};
+  ASSERT_EQ(SendMessageW(hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 1);  // copied, posted, not pumped
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, hwnd, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_NOREMOVE));
+  window.Close();
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_BAR_CREATE_DIALOG, WM_BAR_CREATE_DIALOG, PM_NOREMOVE));
+  EXPECT_TRUE(window.DialogsOf(L"U10001").empty());
+}
+
 }  // namespace
 }  // namespace desk

@@ -9,6 +9,7 @@
 #include "skydesk/hand_over.h"
 #include "device/ext_android.h"
 #include "skydesk/notify_wnd.h"
+#include "backup/message_window.h"
 
 namespace desk {
 namespace {
@@ -141,6 +142,25 @@ TEST(NotifyWindow, TakesWellFormedRecordsAndRefusesEveryBrokenOne) {
   Pump();
   EXPECT_EQ(app.savedNames, std::vector<std::wstring>{L"a.txt"});
   EXPECT_EQ(app.probes, std::vector<int>{20});
+}
+
+// A file name posted and not yet read when the window goes (the program ending) is freed
+// with it: the name's string is no longer waiting afterwards.
+TEST(NotifyWindow, ANameStillQueuedWhenTheWindowGoesIsFreedWithIt) {
+  Recorder app;
+  CNotifyMsgWnd window;
+  ASSERT_TRUE(window.Create(&app));
+  const HWND w = window.GetHWND();
+  ASSERT_TRUE(CNotifyMsgWnd::PostFileSavedToCloud(w, 4, L"b.txt"));
+  PostMessageW(w, WM_IPC_FILE_SAVED, 5, 0x7fff1234);  // a made-up number is left alone
+  MSG queued{};
+  ASSERT_TRUE(PeekMessageW(&queued, w, WM_IPC_FILE_SAVED, WM_IPC_FILE_SAVED, PM_NOREMOVE));
+  const WPARAM name = static_cast<WPARAM>(queued.lParam);
+  window.Destroy();
+  std::wstring text;
+  EXPECT_FALSE(backup::TakeOwnString(name, text)) << "the name was left waiting";
+  EXPECT_FALSE(PeekMessageW(&queued, w, 0, 0, PM_NOREMOVE));
+  EXPECT_TRUE(app.savedNames.empty());
 }
 
 TEST(NotifyWindow, PathBlocksAreCheckedAgainstWhatWasSent) {

@@ -2,6 +2,7 @@
 // the animation that steps through the animated ones only.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "netdisk/list_records.h"
@@ -52,6 +53,21 @@ TEST(TrayIcon, TheAnimationStepsThroughTheAnimatedStatesAndAnEmptyStateChangesNo
   EXPECT_EQ(tray.State(), empty);
   tray.Destroy();
   EXPECT_FALSE(win::TrayIconExists(window, kTrayIconStateId));
+}
+
+// A tip posted and not yet shown when the tray goes (the program ending) is freed with it: the
+// sanitizer's leak check is the assertion.
+TEST(TrayIcon, ATipStillQueuedWhenTheTrayGoesIsFreedWithIt) {
+  CTrayIcon tray;
+  tray.AddState(LoadIconW(nullptr, IDI_APPLICATION), L"idle", false);
+  ASSERT_TRUE(tray.Create(L"Vexa云盘"));
+  const HWND window = tray.Window();
+  char* text = strdup("已上传");
+  ASSERT_TRUE(PostMessageW(window, WM_TRAY_TIP, reinterpret_cast<WPARAM>(text), 1));
+  tray.Destroy();
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, window, WM_TRAY_TIP, WM_TRAY_TIP, PM_NOREMOVE));
+  EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace

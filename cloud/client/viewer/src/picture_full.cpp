@@ -53,6 +53,12 @@ LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) End(kCancelled);
       break;
+    case WM_DESTROY: {  // an error text that came after the wait ended is not read
+      MSG queued{};
+      while (PeekMessageW(&queued, m_hWnd, WM_DOWNLOADLOADING_DONE, WM_DOWNLOADLOADING_DONE, PM_REMOVE))
+        TakeBstr(queued.lParam);
+      break;
+    }
     case WM_SHOWWINDOW:
       if (auto* animation = dynamic_cast<CUIAnimation*>(FindControl(L"AnimationLoading"))) {
         animation->SetFrame(0);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "dialogs/com_skin_dialog.h"
 #include "foundation/path_util.h"
@@ -280,7 +281,8 @@ void CDlgPlayerToolbar::UseSubtitleFile(const std::wstring& path) {
   if (ConvertSubtitle(path, m_subtitleFile)) {
     m_player.SetSubtitles(kSubtitleName);
   } else if (m_owner != nullptr) {
-    PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(new std::wstring(kBadSubtitleText)), 0);
+    auto text = std::make_unique<std::wstring>(kBadSubtitleText);
+    if (PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
   }
 }
 

@@ -252,12 +252,16 @@ LRESULT CDlgWebCollection::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       }
       break;
     case WM_DESTROY: {
+      const HWND self = m_hWnd;
       const LRESULT r = CUIXmlSkinDialog::HandleMessage(msg, wParam, lParam);
       StopLoader();
       if (m_observing) m_binding.RemoveObserver(this);
       m_observing = false;
       DropImages({});
       RemoveAllRows();  // the rows' data is the view's, not the list window's
+      MSG queued{};     // tips still queued are not shown
+      while (self != nullptr && PeekMessageW(&queued, self, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_REMOVE))
+        delete reinterpret_cast<std::wstring*>(queued.wParam);
       return r;
     }
     default:
@@ -719,5 +723,6 @@ void CDlgWebCollection::ShowReturnButtons(bool show) {
 
 void CDlgWebCollection::ShowTransientTip(const std::wstring& text, int ms) {
   if (text.empty() || ms <= 0 || m_hWnd == nullptr) return;
-  PostMessageW(m_hWnd, WM_WEBCOLLECTION_TIP, reinterpret_cast<WPARAM>(new std::wstring(text)), ms);
+  auto copy = std::make_unique<std::wstring>(text);
+  if (PostMessageW(m_hWnd, WM_WEBCOLLECTION_TIP, reinterpret_cast<WPARAM>(copy.get()), ms)) copy.release();
 }

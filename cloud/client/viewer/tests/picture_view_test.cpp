@@ -394,6 +394,31 @@ TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
   EXPECT_EQ(wait.GetErrorText(), L"空间不足");
 }
 
+// Errors posted to the wait and not read when it goes (closed, its viewer going) are freed with
+// it: the sanitizer's leak check is the assertion.
+TEST_F(DownloadWaitTest, ErrorTextsStillQueuedWhenTheWaitGoesAreFreedWithIt) {
+  const auto paths = Pictures(1);
+  TestViewer v;
+  OpenAt(v, paths, 0, false);
+  CDownloadLoadingWnd wait(paths[0]);
+  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  ::ShowWindow(wait.GetHWND(), SW_SHOW);
+  Pump();
+  const HWND hwnd = wait.GetHWND();
+  desk::SyncStatusRecord error;
+  error.PutU32(desk::SyncStatusRecord::kErrorKind, 7);
+  error.PutU32(desk::SyncStatusRecord::kErrorCode, 31);
+  error.PutText(desk::SyncStatusRecord::kErrorText, desk::SyncStatusRecord::kErrorTextUnits, L"空间不足");
+  error.PutText(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits, paths[0]);
+  v.OnTaskProgress(100, error);
+  v.OnTaskProgress(100, error);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, hwnd, WM_DOWNLOADLOADING_DONE, WM_DOWNLOADLOADING_DONE, PM_NOREMOVE));
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_DOWNLOADLOADING_DONE, WM_DOWNLOADLOADING_DONE, PM_NOREMOVE));
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kWaiting);
+}
+
 TEST_F(DownloadWaitTest, TheWaitedPathEndsItDownloadedOrFailedAndEscCancels) {
   const struct {
     uint32_t state;

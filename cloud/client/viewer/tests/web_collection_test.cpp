@@ -315,6 +315,15 @@ TEST_F(WebCollectionTest, ViewingAPictureRunsTheViewerOverThePicturesOfTheList) 
   EXPECT_EQ(app.modalDuringViewer.size(), 1u);
 }
 
+TEST_F(WebCollectionTest, ATipStillQueuedWhenTheViewClosesIsFreedWithIt) {
+  const HWND hwnd = view->GetHWND();
+  view->ShowTransientTip(L"已删除", 2000);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, hwnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_NOREMOVE));
+  DestroyWindow(hwnd);  // not pumped: the sanitizer's leak check watches the copy
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_WEBCOLLECTION_TIP, WM_WEBCOLLECTION_TIP, PM_NOREMOVE));
+}
+
 TEST_F(WebCollectionTest, PictureWhenAsked) {
   const char* where = std::getenv("VIEWER_PICTURES");
   if (where == nullptr) GTEST_SKIP() << "set VIEWER_PICTURES to a folder to get the picture";

@@ -42,5 +42,8 @@ bool PostOwnString(HWND hwnd, UINT message, const std::wstring& text, LPARAM lPa
 WPARAM MakeOwnString(const std::wstring& text);
 // True and the text when wParam is a string of this process still waiting; it is freed.
 bool TakeOwnString(WPARAM wParam, std::wstring& text);
+// Frees the strings still queued for a window that goes, in either parameter of any of its
+// messages (only pointers still waiting in the list are taken); how many were freed.
+size_t ReleaseQueuedOwnStrings(HWND window);
 
 }  // namespace backup

@@ -548,7 +548,24 @@ void CCheckDuplicateFileDlg::OpenFileLocation(CUIDuplicateListItem* row) {
   const size_t first = path.find_first_not_of(L"\\/");
   path = first == std::wstring::npos ? std::wstring() : path.substr(first);
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  PostMessageW(m_hWnd, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(new std::wstring(path)), 0);
+  auto copy = std::make_unique<std::wstring>(path);
+  if (PostMessageW(m_hWnd, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+}
+
+// The engine's notices and the folder to open still queued as the window goes are never
+// handled: their records (and a result's array, the engine's) are given back here.
+void CCheckDuplicateFileDlg::ReleaseQueuedNotices() {
+  if (m_hWnd == nullptr) return;  // a null filter would take other windows' messages
+  MSG queued{};
+  for (UINT posted : {static_cast<UINT>(desk::WM_DUP_RESULT), static_cast<UINT>(desk::WM_DUP_LIMIT)})
+    while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) {
+      std::unique_ptr<desk::DuplicateResultCopy> notice(reinterpret_cast<desk::DuplicateResultCopy*>(queued.wParam));
+      if (notice && notice->block != nullptr) engine_->FreePathInfoList(notice->block);
+    }
+  while (PeekMessageW(&queued, m_hWnd, desk::WM_DUP_PROGRESS, desk::WM_DUP_PROGRESS, PM_REMOVE))
+    delete reinterpret_cast<desk::DuplicateProgressCopy*>(queued.wParam);
+  while (PeekMessageW(&queued, m_hWnd, WM_DUP_OPEN_LOCATION, WM_DUP_OPEN_LOCATION, PM_REMOVE))
+    delete reinterpret_cast<std::wstring*>(queued.wParam);
 }
 
 void CCheckDuplicateFileDlg::ShowPopupMenu(CUIControl* owner, POINT at) {
@@ -864,6 +881,7 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       // Also when the main window takes this window down with it.
       engine_->StopFindDuplicate();
       StopWorker();
+      ReleaseQueuedNotices();
       KillTimer(m_hWnd, kDupTimerWaitIdle);
       if (CUIList* list = List()) list->RemoveAll();
       rows_ = CDuplicateRows();

@@ -537,5 +537,23 @@ TEST_F(CheckDuplicateDlgTest, PictureWhenAsked) {
   }
 }
 
+// The window closed (by the main window, or the program ending) before it read what was
+// posted to it: the records are freed and the result's array given back once (TearDown
+// checks the arrays; the sanitizer's leak check the rest).
+TEST_F(CheckDuplicateDlgTest, NoticesStillQueuedWhenTheWindowGoesAreGivenBack) {
+  Click(L"BtnScanAll");
+  ASSERT_TRUE(PumpUntil([&] { return dlg->IsScanning(); }));
+  const HWND window = dlg->GetHWND();
+  ASSERT_TRUE(PostMessageW(window, desk::WM_DUP_PROGRESS,
+                           reinterpret_cast<WPARAM>(new desk::DuplicateProgressCopy{40, L"/a/one.txt"}), 0));
+  engine.PostResult(SevenCopies(), 7, true);  // a limit notice, then the result with its array
+  ASSERT_TRUE(PostMessageW(window, WM_DUP_OPEN_LOCATION, reinterpret_cast<WPARAM>(new std::wstring(L"a")), 0));
+  ASSERT_EQ(engine.arrays.size(), 1u);
+  DestroyWindow(window);
+  EXPECT_TRUE(engine.arrays.empty()) << "the queued result's array was not given back";
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, window, desk::WM_DUP_RESULT, WM_DUP_OPEN_LOCATION, PM_NOREMOVE));
+}
+
 }  // namespace
 }  // namespace extras

@@ -180,6 +180,9 @@ class CCloudCmdGroup {
   // ---- life and wiring ----
   int SetOwner(HWND window, IGroupEngineBinding* binding);
   int ClearOwner();
+  // Frees the results still queued for a window that goes (the owner after ClearOwner): no
+  // handler will take them. Returns how many were taken.
+  static size_t ReleaseQueuedResults(HWND window);
   // The engine binding given with the owner (null before SetOwner and after ClearOwner): the
   // copies with the personal space read its mirror root and cloud paths.
   IGroupEngineBinding* GetBinding() const { return Binding(); }

@@ -386,7 +386,7 @@ void CDlgNetGroup::SelectItem(int number, bool selectInTree, bool navigate, bool
   SwitchPage(node.nPage);
   if (selectInTree)
     if (CUITreeElement* entry = FindTreeEntry(number); entry != nullptr && Tree() != nullptr) Tree()->SelectItem(entry, false);
-  if (navigate) PostMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GetGroupRootPath(number))), force ? 1 : 0);
+  if (navigate) PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GetGroupRootPath(number), force ? 1 : 0);
   m_currentItem = number;
   UpdateStatusBar(nullptr);
 }
@@ -535,7 +535,7 @@ void CDlgNetGroup::Navigate(const std::wstring& given, bool force) {
   }
   if (!gid.empty() && m_groupMap.count(gid) == 0) {
     // Not one of the user's groups (typed by hand, or left since): all my groups instead.
-    PostMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GroupsCacheFolder())), 0);
+    PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GroupsCacheFolder(), 0);
     return;
   }
   m_currentGid = gid;
@@ -610,7 +610,7 @@ LRESULT CDlgNetGroup::OnFolderFailed(int code, GroupFolderRequest* raw) {
     while (parent.size() > 1 && parent.back() == L'/') parent.pop_back();
     const size_t slash = parent.rfind(L'/');
     parent = slash == std::wstring::npos || slash == 0 ? L"/" : parent.substr(0, slash);
-    PostMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(LocalPathOf(request->gid, parent))), 1);
+    PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, LocalPathOf(request->gid, parent), 1);
   }
   return 0;
 }
@@ -644,7 +644,7 @@ void CDlgNetGroup::OnGroupListCurrent() {
     if (!m_currentGid.empty() && m_groupMap.count(m_currentGid) == 0) {
       // The group shown is gone: back to all my groups.
       m_currentGid.clear();
-      PostMessageW(m_hWnd, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(GroupsCacheFolder())), 0);
+      PostHeapText(m_hWnd, WM_GROUP_SHOW_PATH, GroupsCacheFolder(), 0);
     } else if (CUITreeElement* entry = FindTreeEntry(m_currentItem); entry != nullptr && Tree() != nullptr) {
       Tree()->SelectItem(entry, false);
     }
@@ -1005,6 +1005,19 @@ void CDlgNetGroup::OnDestroy() {
   KillDialogTimer(kGuideTimer);
   if (m_card && m_card->GetHWND() != nullptr && IsWindow(m_card->GetHWND())) DestroyWindow(m_card->GetHWND());
   m_groups.ClearOwner();
+  // What is still queued is not handled: the manager's results, then the window's own paths,
+  // group ids and the file page's steps.
+  if (m_hWnd != nullptr) {  // a null filter would take other windows' messages
+    CCloudCmdGroup::ReleaseQueuedResults(m_hWnd);
+    MSG queued{};
+    for (UINT posted : {UINT(WM_GROUP_SHOW_PATH), UINT(WM_GROUP_NAVIGATE)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
+    for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
+    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
+      while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))
+        FreeFilePagePayload(queued.message, queued.wParam, queued.lParam);
+  }
   m_myGroups = nullptr;
   m_nodes.Clear();
   CComSkinDialog::OnDestroy();

@@ -188,7 +188,7 @@ bool CGroupFileListView::OpenItem(const std::wstring& key) {
   CloudFileInfo record;
   const HWND owner = Owner();
   if (owner == nullptr || !RecordOf(key, record) || !record.folder) return false;
-  return PostMessageW(owner, WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(HeapCopy(key)), 0) != 0;
+  return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
 }
 
 // ---- delete ----

@@ -118,7 +118,7 @@ void CGroupFileListView::CollectToCloud() {
   if (Owner() == nullptr || binding == nullptr || RefuseWhileCopying()) return;
   const std::vector<std::wstring> chosen = Host().PickCloudItems(Owner(), L"收藏到云盘", binding->GetDiskRoot(), false);
   if (chosen.empty() || chosen.front().empty()) return;
-  PostMessageW(Owner(), WM_GROUPLIST_COLLECT, 0, reinterpret_cast<LPARAM>(HeapCopy(chosen.front())));
+  PostHeapTextAsLParam(Owner(), WM_GROUPLIST_COLLECT, 0, chosen.front());
 }
 
 LRESULT CGroupFileListView::OnCollectTarget(const std::wstring& mirrorFolder) {

@@ -268,6 +268,9 @@ void CDlgGroupGuide::OnDestroy() {
   m_hSelf.store(nullptr);
   if (m_bObserving) m_engine.RemoveObserver(this);
   m_bObserving = false;
+  MSG queued{};  // a list that came as the guide closed is not shown
+  while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_GROUP_GUIDE_GROUPS, WM_GROUP_GUIDE_GROUPS, PM_REMOVE))
+    delete reinterpret_cast<std::vector<CloudGroupInfo>*>(queued.lParam);
   CComSkinDialog::OnDestroy();
 }
 

@@ -279,7 +279,7 @@ bool CDlgNetGroup::OpenJoinTarget() {
   m_announceJoin = false;
   if (!found) return false;
   SelectGroupById(gid);
-  if (announce) PostMessageW(m_hWnd, WM_GROUP_JOINED, 0, reinterpret_cast<LPARAM>(HeapCopy(gid)));
+  if (announce) PostHeapTextAsLParam(m_hWnd, WM_GROUP_JOINED, 0, gid);
   return true;
 }
 

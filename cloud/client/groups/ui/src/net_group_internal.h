@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <string>
 
+#include "win/message.h"
 #include "win/text.h"
 #include "win/types.h"
 
@@ -13,6 +14,20 @@ namespace skydesk {
 constexpr const wchar_t* kLastGroupKey = L"LastSelectGroupID";
 
 inline wchar_t* HeapCopy(const std::wstring& text) { return wcsdup(text.c_str()); }
+
+// Posts a heap copy of the text in wParam (or lParam); a post that fails frees it.
+inline bool PostHeapText(HWND window, UINT message, const std::wstring& text, LPARAM lParam) {
+  wchar_t* copy = HeapCopy(text);
+  if (copy != nullptr && PostMessageW(window, message, reinterpret_cast<WPARAM>(copy), lParam)) return true;
+  free(copy);
+  return false;
+}
+inline bool PostHeapTextAsLParam(HWND window, UINT message, WPARAM wParam, const std::wstring& text) {
+  wchar_t* copy = HeapCopy(text);
+  if (copy != nullptr && PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(copy))) return true;
+  free(copy);
+  return false;
+}
 
 // The text of a heap copy, freed; "" for none.
 inline std::wstring TakeHeapText(WPARAM wParam) {

@@ -376,3 +376,50 @@ TEST_F(NetGroupViewTest, FileListColumnWidthsComeBackClampedIntoTheirRanges) {
   EXPECT_EQ(config->GetColumnWidth(L"GroupFileListNameWidth"), 550);
   EXPECT_EQ(config->GetColumnWidth(L"GroupFileLisTypeWidth"), 150);
 }
+
+// The view closed (the main window going, an account switch) before it read what the manager
+// and its own pages posted: every record is freed with it (the sanitizer's leak check is the
+// assertion), and the manager's helper takes only the messages that carry one of its records.
+TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
+  using namespace skydesk;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const HWND hwnd = Hwnd();
+  struct Posted {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  auto request = [] {
+    auto* r = new GroupFolderRequest;
+    r->gid = L"101";
+    r->path = L"/docs";
+    return r;
+  };
+  // The manager's records, then a count (no record) and the window's own posts.
+  auto post = [&] {
+    const Posted posts[] = {
+        {WM_GROUP_FOLDER_LISTED, reinterpret_cast<WPARAM>(request()),
+         reinterpret_cast<LPARAM>(new std::vector<CloudFileInfo>(2))},
+        {WM_GROUP_FOLDER_CACHED, 0, reinterpret_cast<LPARAM>(request())},
+        {WM_GROUP_SIGNIN_RESULT, 0, reinterpret_cast<LPARAM>(new GroupSignInResult{})},
+        {WM_GROUP_TRANSFER_UPDATE, 0, reinterpret_cast<LPARAM>(new GroupTransferItem{})},
+        {WM_GROUP_DUMP_TO_PAN_DONE, 0, reinterpret_cast<LPARAM>(new GroupDumpResult{})},
+        {WM_GROUP_JOIN_RESULT, 0, reinterpret_cast<LPARAM>(strdup("101"))},
+        {WM_GROUP_UPDATE_COUNT, 3, 0},
+        {skydesk::WM_GROUP_SHOW_PATH, reinterpret_cast<WPARAM>(wcsdup(L"/a")), 0},
+        {WM_GROUP_CARD_LEAVE, 1, reinterpret_cast<LPARAM>(wcsdup(L"101"))},
+        {skydesk::WM_GROUPLIST_IMPORT, 0, reinterpret_cast<LPARAM>(new std::vector<std::wstring>{L"/mirror/x"})},
+    };
+    for (const Posted& p : posts) ASSERT_TRUE(PostMessageW(hwnd, p.message, p.wParam, p.lParam)) << p.message;
+  };
+  const UINT mine[] = {skydesk::WM_GROUP_SHOW_PATH, WM_GROUP_CARD_LEAVE, skydesk::WM_GROUPLIST_IMPORT};
+  ASSERT_NO_FATAL_FAILURE(post());
+  EXPECT_EQ(CCloudCmdGroup::ReleaseQueuedResults(hwnd), 6u);
+  EXPECT_EQ(CCloudCmdGroup::ReleaseQueuedResults(nullptr), 0u);
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, WM_GROUP_FOLDER_LISTED, WM_GROUP_FOLDER_CACHED, PM_NOREMOVE));
+  for (UINT message : mine) EXPECT_TRUE(PeekMessageW(&m, hwnd, message, message, PM_NOREMOVE)) << message;
+  ASSERT_NO_FATAL_FAILURE(post());  // a second set, for the window to free as it goes
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
+}

@@ -303,6 +303,8 @@ class CDlgNetDisk : public CComSkinDialog,
   // A cancel's result on the window thread: a failure is shown, a success takes the
   // row's share mark away.
   LRESULT OnCancelShareResult(WPARAM state);
+  // Frees the records still queued for the view as it goes (none of them will be handled).
+  static void ReleaseQueuedRecords(HWND window);
 
   // ---- list notices (window thread) ----
   LRESULT OnListSelChanged(WPARAM wParam);

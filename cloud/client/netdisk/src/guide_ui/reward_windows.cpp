@@ -151,6 +151,11 @@ LRESULT CDlgTaskList::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     std::free(text);
     return 0;
   }
+  if (msg == WM_DESTROY) {  // reward texts still queued go with the list
+    MSG queued{};
+    while (PeekMessageW(&queued, m_hWnd, WM_TASK_REWARD_TEXT, WM_TASK_REWARD_TEXT, PM_REMOVE))
+      std::free(reinterpret_cast<void*>(queued.wParam));
+  }
   return CComSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 

@@ -1658,6 +1658,23 @@ void CDlgNetDisk::OnShareCancelled(const void* record, uint32_t length) {
   if (!PostMessageW(m_hWnd, WM_CANCEL_SHARE_RESULT, reinterpret_cast<WPARAM>(state), 0)) delete state;
 }
 
+// What is posted to the view and not handled yet when it goes: folder paths (malloc'd), the
+// hovered folder of a drag, cancelled shares and the reward requests' replies.
+void CDlgNetDisk::ReleaseQueuedRecords(HWND window) {
+  if (window == nullptr) return;  // a null filter would take other windows' messages
+  MSG queued{};
+  for (UINT posted :
+       {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY})
+    while (PeekMessageW(&queued, window, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
+  while (PeekMessageW(&queued, window, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
+    std::free(reinterpret_cast<void*>(queued.lParam));
+  while (PeekMessageW(&queued, window, WM_CANCEL_SHARE_RESULT, WM_CANCEL_SHARE_RESULT, PM_REMOVE))
+    delete reinterpret_cast<skydesk::ShareCancelState*>(queued.wParam);
+  for (UINT posted : {netdisk::WM_REWARD_TASKS_INFO, netdisk::WM_TASK118_RESULT, netdisk::WM_TASK301_RESULT,
+                      netdisk::WM_TASK305_RESULT})
+    while (PeekMessageW(&queued, window, posted, posted, PM_REMOVE)) netdisk::TakeReplyBody(queued.lParam);
+}
+
 LRESULT CDlgNetDisk::OnCancelShareResult(WPARAM wParam) {
   std::unique_ptr<skydesk::ShareCancelState> state(reinterpret_cast<skydesk::ShareCancelState*>(wParam));
   if (state == nullptr) return 0;
@@ -1948,13 +1965,8 @@ LRESULT CDlgNetDisk::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_wndList.GetSafeHwnd() != nullptr) SetFocus(m_wndList.GetSafeHwnd());
       return 0;
     case WM_DESTROY:
-      // Folders posted to the view and not shown yet carry a copy of their path.
-      for (UINT posted :
-           {WM_LIST_REFRESH, WM_NETDISK_SHOW_PARENT, WM_SELECT_TREE_PATH, WM_REMOVE_TREE_PATH, WM_NETDISK_THUMB_READY}) {
-        MSG queued{};
-        while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) std::free(reinterpret_cast<void*>(queued.wParam));
-      }
-      m_binding.SetShareSink(nullptr);
+      m_binding.SetShareSink(nullptr);  // no share result is posted after this
+      ReleaseQueuedRecords(m_hWnd);
       if (m_bRegistered.exchange(false)) m_binding.RemoveObserver(this);
       SaveColumnWidths();
       OnDirReset();

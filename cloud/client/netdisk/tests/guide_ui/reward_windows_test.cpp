@@ -78,7 +78,11 @@ TEST_F(RewardWindowsTest, ThePaneShowsEachStateAndTheRewardTextItIsSent) {
   MSG m{};
   ASSERT_TRUE(PeekMessageW(&m, view, WM_TASK_BUTTON_CLICK, WM_TASK_BUTTON_CLICK, PM_REMOVE));
   EXPECT_EQ(m.wParam, static_cast<WPARAM>(kTaskDragUpload));
-  DestroyWindow(pane.GetHWND());
+  // A text still queued when the list goes is freed with it (ASan watches the leak).
+  const HWND list = pane.GetHWND();
+  ASSERT_TRUE(PostMessageW(list, WM_TASK_REWARD_TEXT, reinterpret_cast<WPARAM>(HeapText(L"奖励：+1G")), kTaskShare));
+  DestroyWindow(list);
+  EXPECT_FALSE(PeekMessageW(&m, list, WM_TASK_REWARD_TEXT, WM_TASK_REWARD_TEXT, PM_NOREMOVE));
   DestroyWindow(view);
 }
 

@@ -2197,5 +2197,43 @@ TEST_F(NetDiskDropTest, WhileTheGuidePageStandsInADropOnTheListsAreaGoesToTheRoo
   EXPECT_EQ(dlg->DropFolderAt(POINT{10, 10}, true), L"") << "the tool bar takes no drop";
 }
 
+// Records posted to the view and still queued when it closes (an account switch, the program
+// ending) are freed with it: the sanitizer's leak check is the assertion.
+TEST_F(NetDiskViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
+  const HWND view = dlg->GetHWND();
+  auto heapPath = [] {
+    const wchar_t text[] = L"D:\\SkyDisk\\a";
+    auto* copy = static_cast<wchar_t*>(std::malloc(sizeof text));
+    std::memcpy(copy, text, sizeof text);
+    return copy;
+  };
+  const struct {
+    UINT message;
+    std::function<void()> post;
+  } cases[] = {
+      {WM_LIST_REFRESH, [&] { PostMessageW(view, WM_LIST_REFRESH, reinterpret_cast<WPARAM>(heapPath()), 0); }},
+      {WM_NETDISK_SHOW_PARENT,
+       [&] { PostMessageW(view, WM_NETDISK_SHOW_PARENT, reinterpret_cast<WPARAM>(heapPath()), 0); }},
+      {WM_REMOVE_TREE_PATH, [&] { PostMessageW(view, WM_REMOVE_TREE_PATH, reinterpret_cast<WPARAM>(heapPath()), 0); }},
+      {WM_LIST_DRAG_HOVER_OPEN,
+       [&] { PostMessageW(view, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(heapPath())); }},
+      {WM_CANCEL_SHARE_RESULT,
+       [&] {
+         auto* state = new skydesk::ShareCancelState;
+         state->shortUrl = L"https://s.example/abc";
+         PostMessageW(view, WM_CANCEL_SHARE_RESULT, reinterpret_cast<WPARAM>(state), 0);
+       }},
+      {netdisk::WM_REWARD_TASKS_INFO,
+       [&] { PostMessageW(view, netdisk::WM_REWARD_TASKS_INFO, 0, netdisk::MakeReplyBody(std::string(64, 'x'))); }},
+      {netdisk::WM_TASK305_RESULT,
+       [&] { PostMessageW(view, netdisk::WM_TASK305_RESULT, 0, netdisk::MakeReplyBody(std::string(64, 'y'))); }},
+  };
+  for (const auto& c : cases) c.post();
+  MSG m{};
+  for (const auto& c : cases) EXPECT_TRUE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
+  DestroyWindow(view);
+  for (const auto& c : cases) EXPECT_FALSE(PeekMessageW(&m, view, c.message, c.message, PM_NOREMOVE)) << c.message;
+}
+
 }  // namespace
 

@@ -295,6 +295,11 @@ LRESULT CDlgPictureBackup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
       if (m_listening) m_manager.RemoveNotify(this);
       m_listening = false;
       m_fileList->Destroy();
+      {
+        MSG queued{};  // a node's filter asked for as the window closed is not applied
+        while (PeekMessageW(&queued, m_hWnd, WM_PICBACKUP_FOLDER_FILTER, WM_PICBACKUP_FOLDER_FILTER, PM_REMOVE))
+          free(reinterpret_cast<wchar_t*>(queued.wParam));
+      }
       break;
     case WM_KEYDOWN:
       if (wParam == VK_F5) m_fileList->Refresh();

@@ -322,7 +322,8 @@ void CSafeBoxChildOfFileDlg::MoveOut() {
   ISafeBoxViewHost& host = m_owner.Host();
   const std::vector<std::wstring> chosen = host.PickCloudItems(m_hWnd, L"请选择要转出的位置：", host.DiskRoot(), false);
   if (chosen.empty() || m_hWnd == nullptr) return;
-  PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(new std::wstring(chosen.front())));
+  auto target = std::make_unique<std::wstring>(chosen.front());
+  if (PostMessageW(m_hWnd, WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(target.get()))) target.release();
 }
 
 void CSafeBoxChildOfFileDlg::OnMoveOutTarget(std::wstring* local) {

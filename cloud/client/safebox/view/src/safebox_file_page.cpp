@@ -2,6 +2,7 @@
 // menus. The file actions are in safebox_file_actions.cpp.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -811,9 +812,27 @@ void CSafeBoxChildOfFileDlg::OnDestroy() {
   SaveColumnWidths();
   if (auto* waiting = dynamic_cast<CUILabel*>(GetControl(kWaiting))) waiting->StopAnimation();
   ClearRows();
-  StopThumbnails();
+  StopThumbnails();  // no thumbnail notice is posted after this
   ReleaseClipboardData();
+  ReleaseQueuedRecords();
   CSafeBoxPage::OnDestroy();
+}
+
+// The page's own posts still queued as it goes: moves asked for, the drag's hovered folder and
+// the thumbnail notices. None will be handled.
+void CSafeBoxChildOfFileDlg::ReleaseQueuedRecords() {
+  if (m_hWnd == nullptr) return;  // a null filter would take other windows' messages
+  MSG queued{};
+  while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_MOVE_IN, WM_SAFEBOX_MOVE_IN, PM_REMOVE)) {
+    delete reinterpret_cast<std::wstring*>(queued.wParam);
+    delete reinterpret_cast<std::vector<std::wstring>*>(queued.lParam);
+  }
+  while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_MOVE_OUT, WM_SAFEBOX_MOVE_OUT, PM_REMOVE))
+    delete reinterpret_cast<std::wstring*>(queued.lParam);
+  while (PeekMessageW(&queued, m_hWnd, WM_SAFEBOX_THUMB_NOTICE, WM_SAFEBOX_THUMB_NOTICE, PM_REMOVE))
+    delete reinterpret_cast<ThumbnailNotice*>(queued.lParam);
+  while (PeekMessageW(&queued, m_hWnd, WM_LIST_DRAG_HOVER_OPEN, WM_LIST_DRAG_HOVER_OPEN, PM_REMOVE))
+    std::free(reinterpret_cast<void*>(queued.lParam));
 }
 
 bool CSafeBoxChildOfFileDlg::PreTranslateMessage(const MSG* msg) {

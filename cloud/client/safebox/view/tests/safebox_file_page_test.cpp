@@ -1,6 +1,8 @@
 // The safe-box file page against the stand-in: new folder, rename, upload by the dialog,
 // moves within the safe box through the folder picker, moves in and out with the move
 // dialog's outcome, delete, downloads with at most five files in the engine, the menus.
+#include <cstdlib>
+#include <cwchar>
 #include <thread>
 
 #include "lists/file_list_dnd.h"
@@ -809,6 +811,25 @@ TEST_F(SafeBoxFilePageTest, PictureRowsShowTheThumbnailsTheEngineFetchesInTheIco
   ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
   EXPECT_EQ(thumbnails->FindCached(key, 96), nullptr);
   std::filesystem::remove(file);
+}
+
+// The page's own posts still queued when the safe box closes (the main window going, an
+// account switch) are freed with it: the sanitizer's leak check is the assertion.
+TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePageGoes) {
+  const HWND page = Files().GetHWND();
+  ASSERT_NE(page, nullptr);
+  auto* folder = new std::wstring(L"/");
+  auto* paths = new std::vector<std::wstring>{L"/mirror/a.txt", L"/mirror/b.txt"};
+  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_IN, reinterpret_cast<WPARAM>(folder),
+                           reinterpret_cast<LPARAM>(paths)));
+  ASSERT_TRUE(PostMessageW(page, skydesk::WM_SAFEBOX_MOVE_OUT, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/x"))));
+  auto* hovered = static_cast<wchar_t*>(std::malloc(4 * sizeof(wchar_t)));
+  std::wmemcpy(hovered, L"/ab", 4);
+  ASSERT_TRUE(PostMessageW(page, WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(hovered)));
+  DestroyWindow(Hwnd());
+  MSG m{};
+  for (UINT message : {UINT(skydesk::WM_SAFEBOX_MOVE_IN), UINT(skydesk::WM_SAFEBOX_MOVE_OUT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
+    EXPECT_FALSE(PeekMessageW(&m, page, message, message, PM_NOREMOVE)) << message;
 }
 
 }  // namespace

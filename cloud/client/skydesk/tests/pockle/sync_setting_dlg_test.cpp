@@ -188,6 +188,19 @@ TEST_F(SyncSettingDlgTest, TheDialogWalksItsStatesAsTheUserClicks) {
   EXPECT_FALSE(companion.HoldsInstanceMutex());
 }
 
+// A row's removal posted and not yet done when the dialog closes is dropped with its path copy
+// (the sanitizer's leak check is the assertion); the stored choice is left as it was.
+TEST_F(SyncSettingDlgTest, ARemovalStillQueuedWhenTheDialogClosesIsFreedWithIt) {
+  auto dlg = Open(kSyncOffNothingChosen);
+  const HWND hwnd = dlg->GetHWND();
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_TRUE(PostMessageW(hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, 0, reinterpret_cast<LPARAM>(new std::wstring(L"/docs"))));
+  DestroyWindow(hwnd);
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, hwnd, CDlgSyncSetting::WM_SYNC_REMOVE, CDlgSyncSetting::WM_SYNC_REMOVE, PM_NOREMOVE));
+  EXPECT_EQ(std::wstring(config.GetSelectSyncPath().GetString()), L"");
+}
+
 TEST_F(SyncSettingDlgTest, RefusalsLeaveTheChoiceAsItWas) {
   auto dlg = Open(kSyncOffNothingChosen);
   // A folder of the automatic backup, and a mirror with another account's files that the

@@ -126,6 +126,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   void UpdateStatus();
   void OnRowCheckChanged(CUIDuplicateListItem* row);
   void OpenFileLocation(CUIDuplicateListItem* row);
+  void ReleaseQueuedNotices();
   void ShowPopupMenu(CUIControl* owner, POINT at);
   void OnEmptyFoldersFound(bool found);
   bool SameFolderOption();

@@ -226,6 +226,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void OnOpenItem(int row);
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  void ReleaseQueuedRecords();
   void ShowMenu(int buttonId);
   void ShowContextMenu();
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
