@@ -247,7 +247,19 @@ bool CTaveloApp::CreateSessionWindow() {
   return sessionWindow_ != nullptr;
 }
 
-void CTaveloApp::DestroySessionWindow() { DestroyOwnedWindow(sessionWindow_); }
+void CTaveloApp::DestroySessionWindow() {
+  // Dropped uploads and play answers still queued are the session window's to free.
+  if (sessionWindow_ != nullptr) {
+    MSG queued{};
+    while (PeekMessageW(&queued, sessionWindow_, WM_UPLOAD_DROPPED, WM_UPLOAD_DROPPED, PM_REMOVE)) {
+      free(reinterpret_cast<wchar_t*>(queued.wParam));
+      free(reinterpret_cast<wchar_t*>(queued.lParam));
+    }
+    while (PeekMessageW(&queued, sessionWindow_, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
+      delete reinterpret_cast<VideoPlayRecord*>(queued.wParam);
+  }
+  DestroyOwnedWindow(sessionWindow_);
+}
 
 LRESULT CTaveloApp::SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* self = OwnerOf<CTaveloApp>(hwnd);

@@ -197,10 +197,10 @@ TEST_F(AppFilesTest, AnUnfinishedCopyIsOfferedAgainAndCancelForgetsIt) {
   EXPECT_EQ(app->IsCopyProgressActive(), 0) << "no target: the previous window went and none came";
 }
 
-// The records posted to the main window are its own: those still queued when it closes
-// (the copy window's report, posted as the account switch closes it, for one) go with it;
+// The records posted to the main and session windows are theirs: those still queued when they close
+// (the copy window's report, posted as the account switch closes it, for one) go with them;
 // the leak check of the sanitizer builds finds any left behind.
-TEST_F(AppFilesTest, RecordsStillQueuedForTheMainWindowAreFreedWithIt) {
+TEST_F(AppFilesTest, RecordsStillQueuedForTheMainAndSessionWindowsAreFreedWithThem) {
   SignIn();
   app->EnableMainWindow(true);
   ASSERT_TRUE(app->OpenMainWindow());
@@ -211,10 +211,17 @@ TEST_F(AppFilesTest, RecordsStillQueuedForTheMainWindowAreFreedWithIt) {
   ASSERT_TRUE(PostMessageW(main, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(report), 0));
   ASSERT_TRUE(PostMessageW(main, WM_SHOW_TIP, reinterpret_cast<WPARAM>(new TipRecord{}), 0));
   ASSERT_TRUE(PostMessageW(main, WM_SET_NOTICE_BAR, 1, reinterpret_cast<LPARAM>(wcsdup(L"notice"))));
+  // The session window's own: a drop for a group or the safe box, a play answer.
+  const HWND session = app->SessionWindow();
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(PostMessageW(session, WM_UPLOAD_DROPPED, reinterpret_cast<WPARAM>(wcsdup(L"/a|/b")),
+                           reinterpret_cast<LPARAM>(wcsdup(L"/group/1"))));
+  ASSERT_TRUE(PostMessageW(session, WM_PLAY_URL_READY, reinterpret_cast<WPARAM>(new VideoPlayRecord), 0));
   app.reset();
   EXPECT_FALSE(IsWindow(main));
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, main, 0, 0, PM_REMOVE)) << "nothing of the window is left queued";
+  EXPECT_FALSE(PeekMessageW(&msg, session, 0, 0, PM_REMOVE));
 }
 
 TEST_F(AppFilesTest, TheDropUploadSplitsItsListAndTakesNothingWithoutATarget) {

@@ -603,13 +603,18 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       ::ShowWindow(m_hWnd, SW_HIDE);
       m_closing = false;
       return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: {
+      // The toolbar's subtitle errors still queued are this window's to free.
+      MSG queued{};
+      while (PeekMessageW(&queued, m_hWnd, WM_PLAYER_SUBTITLE_ERROR, WM_PLAYER_SUBTITLE_ERROR, PM_REMOVE))
+        delete reinterpret_cast<std::wstring*>(queued.wParam);
       KillTimer(m_hWnd, kHeartbeatTimer);
       m_player.Quit();
       m_player.RemoveListener(this);
       m_player.RemoveListener(m_toolbar.get());
       m_player.Shutdown();
       break;
+    }
     default:
       break;
   }

@@ -372,6 +372,17 @@ TEST_F(PlayerWindowTest, ACrashClosesTheWindowAndHandsTheDumpToTheUploader) {
   ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(window.GetHWND()); }));
 }
 
+// A subtitle error the toolbar posted and the window never took goes with the window (the
+// sanitizer builds' leak check finds it otherwise).
+TEST_F(PlayerWindowTest, ASubtitleErrorStillQueuedWhenTheWindowGoesIsFreed) {
+  const HWND hwnd = window.GetHWND();
+  ASSERT_TRUE(PostMessageW(hwnd, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(new std::wstring(L"bad")), 0));
+  DestroyWindow(hwnd);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(window.subtitleErrors.empty()) << "it was not shown";
+}
+
 TEST_F(PlayerWindowTest, ASubtitleThatDoesNotConvertIsReportedAndASubtitleThatDoesIsSent) {
   window.Play(Media(), L"", L"/cloud/film.wav");
   ASSERT_TRUE(PumpUntil([&] { return !window.Toolbar().IsStopped(); }));
