@@ -1735,6 +1735,10 @@ void CTaveloDlg::OnPlayUrlReady(WPARAM wParam) {
   if (m_pPlayer == nullptr) {
     auto player = std::make_unique<CDlgFFMpegPlayer>(m_pHost->VideoPlayer(), m_hWnd);
     player->SetUiConfig(&m_pHost->Config());
+    player->SetKeepAwake([host = m_pHost](const std::wstring& key, bool on, bool keepDisplay) {
+      if (keepDisplay) host->KeepDisplayAwake(key, on);
+      else host->SetPreventSleep(key, on);
+    });
     if (!player->CreatePlayer()) return;
     m_pPlayer = std::move(player);
   }

@@ -115,6 +115,7 @@ void MainWindowHost::SendClickStat(const std::wstring& action, int from, int fan
   app_.SendClickStat(action, from, fangshi);
 }
 void MainWindowHost::SetPreventSleep(const std::wstring& key, bool on) { app_.SetPreventSleep(key, !on, false); }
+void MainWindowHost::KeepDisplayAwake(const std::wstring& key, bool on) { app_.SetPreventSleep(key, !on, true); }
 
 MainUserInfo MainWindowHost::UserInfo() {
   using R = SyncStatusRecord;

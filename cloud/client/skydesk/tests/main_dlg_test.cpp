@@ -1394,6 +1394,10 @@ TEST_F(MainDlgPlayTest, AnAddressWithinThirtySecondsPlaysInTheOnePlayerWindowALa
   EXPECT_EQ(Start(0).rfind(L"\"http://v/n\" ", 0), 0u) << win::WideToUtf8(Start(0));
   EXPECT_TRUE(window->Toolbar().IsQualityAvailable());
   EXPECT_EQ(std::wstring(window->GetControl(CDlgFFMpegPlayer::kTitle)->GetText().GetData()), L"film.mp4 - Vexa云盘");
+  // Once skyplay is connected the player keeps the machine awake through the application.
+  SendMessageW(player, WM_PLAYER_CONNECTED, 0, 0);
+  ASSERT_FALSE(host->sleepKeys.empty());
+  EXPECT_EQ(host->sleepKeys.back(), L"+CDlgFFMpegPlayer");
 
   // One millisecond too late: the minimised player stays as it is and nothing starts.
   ShowWindow(player, SW_MINIMIZE);

@@ -222,6 +222,10 @@ void CDlgFFMpegPlayer::OnPosition(int position) {
   if (changed) {
     Layout();  // the picture size is known by now
   }
+  if (const DWORD now = GetTickCount(); now - m_lastKeepAwake > kKeepAwakeRenewMs) {
+    SetTimer(m_hWnd, kRenewAwakeTimer, 1000, nullptr);
+    m_lastKeepAwake = now;
+  }
 }
 
 void CDlgFFMpegPlayer::OnWaiting(int longWait) {
@@ -250,9 +254,13 @@ void CDlgFFMpegPlayer::OnEnd() {
   }
   m_video.SetSkipErase(false);
   InvalidateRect(m_video.GetHWND(), nullptr, TRUE);
+  KillTimer(m_hWnd, kRenewAwakeTimer);
+  SetTimer(m_hWnd, kEndAwakeTimer, 1000, nullptr);
 }
 
 void CDlgFFMpegPlayer::OnConnected() {
+  KillTimer(m_hWnd, kEndAwakeTimer);
+  AskKeepAwake(true);
   m_player.SetVolume(m_player.GetVolumeLevel(), m_player.IsMuted() ? 1 : 0);
   m_toolbar->EnableSubtitleButton(true);
   m_toolbar->ReapplySubtitle(false);
@@ -498,6 +506,15 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
           KillTimer(m_hWnd, kResetTimer);
           m_waitingSeen = m_ended = false;
           return 0;
+        case kEndAwakeTimer:
+          KillTimer(m_hWnd, kEndAwakeTimer);
+          KillTimer(m_hWnd, kRenewAwakeTimer);
+          if (!m_player.IsPlayerRunning()) AskKeepAwake(false);
+          return 0;
+        case kRenewAwakeTimer:
+          KillTimer(m_hWnd, kRenewAwakeTimer);
+          AskKeepAwake(true);
+          return 0;
         case kTopMostTimer:
           KillTimer(m_hWnd, kTopMostTimer);
           if (!m_onTop) SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -613,6 +630,7 @@ LRESULT CDlgFFMpegPlayer::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
       m_player.RemoveListener(this);
       m_player.RemoveListener(m_toolbar.get());
       m_player.Shutdown();
+      AskKeepAwake(false);
       break;
     }
     default:

@@ -218,6 +218,58 @@ TEST_F(PlayerWindowTest, AnEndQueuedBeforeTheNextPlayDoesNotEndIt) {
   for (const std::string& command : player.QueuedCommands()) EXPECT_NE(command, "quit\n");
 }
 
+// The machine and its display stay awake from skyplay's connection; position reports renew
+// the request a second later, at most every 50 s; a second after the end, skyplay gone, it
+// goes, and it goes with the window.
+TEST_F(PlayerWindowTest, TheMachineStaysAwakeFromTheConnectionToASecondAfterTheEnd) {
+  win::ManualClock clock(100000);
+  std::vector<std::wstring> asked;
+  window.SetKeepAwake([&](const std::wstring& key, bool on, bool keepDisplay) {
+    asked.push_back((on ? L"+" : L"-") + key + (keepDisplay ? L" display" : L""));
+  });
+  const std::wstring on = L"+CDlgFFMpegPlayer display", off = L"-CDlgFFMpegPlayer display";
+  const HWND hwnd = window.GetHWND();
+  ::ShowWindow(hwnd, SW_SHOW);
+  auto after = [&](DWORD ms) {
+    clock.Advance(ms);
+    viewer_test::PumpAll();
+  };
+  SendMessageW(hwnd, WM_PLAYER_CONNECTED, 0, 0);
+  EXPECT_EQ(asked, std::vector<std::wstring>{on});
+  SendMessageW(hwnd, WM_PLAYER_POSITION, 10, 100);
+  after(999);
+  EXPECT_EQ(asked.size(), 1u);
+  after(1);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{on, on}));
+  after(20000);
+  SendMessageW(hwnd, WM_PLAYER_POSITION, 30, 100);
+  after(1000);
+  EXPECT_EQ(asked.size(), 2u) << "renewed within 50 s";
+  after(30000);
+  SendMessageW(hwnd, WM_PLAYER_POSITION, 60, 100);
+  after(1000);
+  EXPECT_EQ(asked.size(), 3u);
+
+  // The end: a second later the request goes; a renewal still pending never comes.
+  SendMessageW(hwnd, WM_PLAYER_POSITION, 99, 100);  // 51 s after the last: a renewal waits
+  SendMessageW(hwnd, WM_PLAYER_END, 0, 0);
+  after(999);
+  EXPECT_EQ(asked.size(), 3u);
+  after(1);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{on, on, on, off}));
+  after(5000);
+  EXPECT_EQ(asked.size(), 4u);
+
+  // A connection within the second after an end keeps the request.
+  SendMessageW(hwnd, WM_PLAYER_END, 0, 0);
+  after(500);
+  SendMessageW(hwnd, WM_PLAYER_CONNECTED, 0, 0);
+  after(2000);
+  EXPECT_EQ(asked.back(), on);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(asked.back(), off);
+}
+
 TEST_F(PlayerWindowTest, InFullScreenTheToolbarComesInAtTheBottomAndLeavesWhenThePointerHasGone) {
   const HWND toolbar = window.Toolbar().GetHWND();
   ::ShowWindow(window.GetHWND(), SW_SHOW);

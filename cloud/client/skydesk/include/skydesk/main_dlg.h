@@ -225,6 +225,8 @@ class IMainWindowHost {
   virtual void ShowFloatingWindow(bool show) { (void)show; }
   // Keeps the computer awake while any key is held (`on`), or lets go of one key.
   virtual void SetPreventSleep(const std::wstring& key, bool on) { (void)key, (void)on; }
+  // The same, keeping the display on too (the player while a film plays).
+  virtual void KeepDisplayAwake(const std::wstring& key, bool on) { SetPreventSleep(key, on); }
   // The application's file work the views hand over (deleting, opening, local copies and
   // their resumption); null: the views use the binding directly.
   virtual IAppFileServices* FileServices() { return nullptr; }

@@ -82,6 +82,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void SetThemeIndex(int index) override;
   void SendClickStat(const std::wstring& action, int from, int fangshi) override;
   void SetPreventSleep(const std::wstring& key, bool on) override;
+  void KeepDisplayAwake(const std::wstring& key, bool on) override;
 
   // ---- ITransferListHost (ShowMessage above serves both) ----
   Gdiplus::Image* GetIconImage(const std::wstring& localPath) override;

@@ -8,6 +8,7 @@
 // switch or a replay quits skyplay and plays the remembered request again; the controller
 // resumes the same key at the last reported position.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,17 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
  public:
   enum : int { kTitle = 1000, kClose = 1001, kMaximize = 1002, kMinimize = 1003 };
   enum : UINT_PTR {
-    kHeartbeatTimer = 1213, kClickTimer = 1215, kResetTimer = 1216, kTopMostTimer = 1217, kSkipEraseTimer = 1220,
-    kReplayTimer = 1221
+    kHeartbeatTimer = 1213, kClickTimer = 1215, kResetTimer = 1216, kTopMostTimer = 1217, kEndAwakeTimer = 1218,
+    kRenewAwakeTimer = 1219, kSkipEraseTimer = 1220, kReplayTimer = 1221
   };
+  // While a film plays the machine and its display stay awake under this key; position
+  // reports renew the request at most every kKeepAwakeRenewMs, and it goes a second after
+  // the end once skyplay has gone, or with the window.
+  static constexpr const wchar_t* kKeepAwakeKey = L"CDlgFFMpegPlayer";
+  static constexpr DWORD kKeepAwakeRenewMs = 50000;
+  // (key, on, keep the display on too); without one nothing is asked.
+  using KeepAwake = std::function<void(const std::wstring& key, bool on, bool keepDisplay)>;
+  void SetKeepAwake(KeepAwake keepAwake) { m_keepAwake = std::move(keepAwake); }
   // A replay waits for the old start to end, trying every 100 ms for at most 30 s.
   static constexpr UINT kReplayRetryMs = 100;
   static constexpr int kReplayTriesMax = 300;
@@ -127,6 +136,11 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   POINT m_lastPointer{-1, -1};
   HCURSOR m_blankCursor = nullptr;  // made on first use
   CUIConfig* m_uiConfig = nullptr;  // not owned
+  KeepAwake m_keepAwake;
+  DWORD m_lastKeepAwake = 0;  // tick count of the last renewal a position report asked for
+  void AskKeepAwake(bool on) {
+    if (m_keepAwake) m_keepAwake(kKeepAwakeKey, on, true);
+  }
   // The last play request, played again by a replay or a quality switch.
   std::wstring m_fullAddress, m_smoothAddress;
 };
