@@ -20,6 +20,12 @@ constexpr UINT kAnchorAll = 15;
 CSkinManager* CComSkinDialog::Skin() { return g_skin != nullptr ? g_skin : GetSkinManager(); }
 void CComSkinDialog::SetSkin(CSkinManager* skin) { g_skin = skin; }
 
+std::wstring CComSkinDialog::SkinTextOr(const wchar_t* key, const wchar_t* fallback) {
+  CStdString text;
+  if (Skin() != nullptr && Skin()->GetText(key, text) && !text.IsEmpty()) return std::wstring(text.GetData());
+  return fallback != nullptr ? fallback : L"";
+}
+
 bool CComSkinDialog::LoadImage(LPCWSTR name, TUIImageInfo& image, int frames) {
   image = TUIImageInfo{};
   if (name == nullptr || name[0] == 0) return false;

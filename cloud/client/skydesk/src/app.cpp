@@ -914,14 +914,9 @@ void CTaveloApp::SetAutoLockMinutes(int minutes) {
 }
 
 std::wstring CTaveloApp::GetLockMenuText() {
-  const bool locked = IsLocked();
-  CStdString text;
-  if (CComSkinDialog::Skin() != nullptr &&
-      CComSkinDialog::Skin()->GetText(locked ? L"Text_Main_Sub_Menu_UnLock" : L"Text_Main_Sub_Menu_Lock", text) &&
-      !text.IsEmpty())
-    return std::wstring(text.GetData());
   // An unlock item never reads "lock", even with a skin that has no texts for it.
-  return locked ? L"解锁云盘(&L)" : L"锁定云盘(&L)";
+  return IsLocked() ? CComSkinDialog::SkinTextOr(L"Text_Main_Sub_Menu_UnLock", L"解锁云盘(&L)")
+                    : CComSkinDialog::SkinTextOr(L"Text_Main_Sub_Menu_Lock", L"锁定云盘(&L)");
 }
 
 // ---- the main window's tips ---------------------------------------------------------------

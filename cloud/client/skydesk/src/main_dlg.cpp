@@ -141,13 +141,6 @@ CUITree* TreeOf(CSkinDialog& dlg) { return dynamic_cast<CUITree*>(dlg.GetControl
 
 CUITreeElement* RowOf(CSkinDialog& dlg, int id) { return dynamic_cast<CUITreeElement*>(dlg.GetControl(id)); }
 
-std::wstring LanguageText(const wchar_t* key, const wchar_t* fallback) {
-  CStdString text;
-  if (CComSkinDialog::Skin() != nullptr && CComSkinDialog::Skin()->GetText(key, text) && !text.IsEmpty())
-    return std::wstring(text.GetData());
-  return fallback;
-}
-
 bool SetButtonImage(CSkinDialog& dlg, int id, const wchar_t* name, int frames = 4) {
   TUIImageInfo image;
   auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(id));
@@ -582,9 +575,9 @@ void CTaveloDlg::InitFrameSkin() {
 }
 
 void CTaveloDlg::InitControlTexts() {
-  SetControlText(kTitle, LanguageText(L"Text_Main_Dialog_Title", kProductName).c_str());
-  for (const TabRow& tab : kTabs) SetControlText(tab.id, LanguageText(tab.textKey, tab.text).c_str());
-  SetControlText(kMoreInfo, LanguageText(L"Text_NetDisk_Btn_More_Info_Title", L"传输列表").c_str());
+  SetControlText(kTitle, CComSkinDialog::SkinTextOr(L"Text_Main_Dialog_Title", kProductName).c_str());
+  for (const TabRow& tab : kTabs) SetControlText(tab.id, CComSkinDialog::SkinTextOr(tab.textKey, tab.text).c_str());
+  SetControlText(kMoreInfo, CComSkinDialog::SkinTextOr(L"Text_NetDisk_Btn_More_Info_Title", L"传输列表").c_str());
   SetControlText(kNoticeBar, L"下载任务已经完成，您可以直接双击图标打开。");
 }
 
@@ -1062,7 +1055,7 @@ void CTaveloDlg::LockClient(bool bringToFront) {
 }
 
 std::wstring CTaveloDlg::LockMenuText() {
-  std::wstring text = LanguageText(L"Text_Main_Sub_Menu_Lock", L"锁定云盘(&L)");
+  std::wstring text = CComSkinDialog::SkinTextOr(L"Text_Main_Sub_Menu_Lock", L"锁定云盘(&L)");
   if (m_pHost->IsLockHotKeyRegistered()) {
     const std::wstring key = m_pHost->LockHotKeyName();
     if (!key.empty()) text += L"\t" + key;

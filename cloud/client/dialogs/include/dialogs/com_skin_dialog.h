@@ -86,6 +86,8 @@ class CComSkinDialog : public CSkinDialog {
   // The skin the dialogs read; the process-wide one unless a test sets another.
   static CSkinManager* Skin();
   static void SetSkin(CSkinManager* skin);
+  // The skin's text under the key; the fallback when the skin has none (or an empty one).
+  static std::wstring SkinTextOr(const wchar_t* key, const wchar_t* fallback);
   // Loads a skin image; false (and an empty image) when the skin lacks it.
   static bool LoadImage(LPCWSTR name, TUIImageInfo& image, int frames = 1);
 

@@ -11,8 +11,7 @@
 // start is the newest: a newer start retires the older servers, which leave the queued
 // commands to the newer one and end without reporting. Once a Play has begun no end of an
 // older start is reported (it would be taken for the new play's), nor are its statuses read
-// into the play state, and a start that cannot
-// make its pipe ends at once with OnPlayEnd.
+// into the play state, and a start that cannot make its pipe ends at once with OnPlayEnd.
 #pragma once
 #include <atomic>
 #include <cstddef>
