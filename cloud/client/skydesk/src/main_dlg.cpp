@@ -675,6 +675,8 @@ class MainNetDiskHost : public INetDiskViewHost {
   void ShowHistoryVersions(const std::wstring& path) override { skydesk::CCloudCmdGroup::Instance().FindNodeByName(path); }
   bool HasWebLinks() override { return true; }
   void OpenWebLink(const std::wstring& key) override { host_.OpenWebLink(key); }
+  void RecordStatEvent(int event) override { host_.RecordStatEvent(event); }
+  void WriteLog(const std::wstring& tag, const std::wstring& line) override { host_.WriteLog(tag, line); }
   bool HasSafeBox() override { return true; }
   bool IsSafeBoxOpen() override { return !skydesk::CCloudSafeBoxMgr::Instance().GetSafeKey().empty(); }
   void ShowSafeBoxEntry() override { PostMessageW(dlg_.GetHWND(), WM_UPDATE_TABS, CTaveloDlg::kRowSafeBox, 0); }
@@ -724,10 +726,14 @@ void CTaveloDlg::CreateViews() {
     if (keys[i] == kRowMyShares && m_pHost->Binding() != nullptr) {
       MySharesLinks links;
       links.showInNetDisk = [this](const std::wstring& path) { return ShowInNetDisk(path); };
-      links.setStatusTexts = [this](const std::wstring& name, const std::wstring& detail) {
-        SetControlText(kStatusText1, name.c_str());
-        SetControlText(kStatusText2, detail.c_str());
+      links.setStatus = [this](const MyShareStatus& status) {
+        if (auto* icon = dynamic_cast<CUILabel*>(GetControl(kStatusIcon))) icon->SetImage(status.icon);
+        SetControlText(kStatusText1, status.name.c_str());
+        std::wstring detail = status.typeName;
+        if (!detail.empty() && !status.detail.empty()) detail += L"  ";
+        SetControlText(kStatusText2, (detail + status.detail).c_str());
       };
+      links.shareDialog = ShareDialogHooks();
       auto view = MakeMySharesView(*m_pHost->Binding(), &m_pHost->Config(), m_hWnd, std::move(links));
       if (view->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 474) != nullptr) {
         slot.placeholder = std::move(view);
@@ -1069,6 +1075,16 @@ void CTaveloDlg::QueuePendingShare(const std::vector<std::wstring>& mirrorPaths)
   if (m_hWnd != nullptr) PostMessageW(m_hWnd, WM_PENDING_SHARE, 0, 0);
 }
 
+ShareLinkHooks CTaveloDlg::ShareDialogHooks() {
+  ShareLinkHooks hooks;
+  hooks.userFolder = m_pHost->Config().GetUserFolder().GetString();
+  IMainWindowHost* host = m_pHost;
+  hooks.openServicePage = [host](const std::wstring& key) { host->OpenWebLink(key); };
+  hooks.recordStat = [host](int event) { host->RecordStatEvent(event); };
+  hooks.writeLog = [host](const std::wstring& line) { host->WriteLog(L"app", line); };
+  return hooks;
+}
+
 std::vector<std::wstring> CTaveloDlg::PendingSharePaths() const {
   return m_pPendingShares != nullptr ? m_pPendingShares->Paths() : std::vector<std::wstring>{};
 }
@@ -1087,7 +1103,7 @@ void CTaveloDlg::OnPendingShare() {
         m_openPendingShare(m_hWnd, ready);
       } else {
         skydesk::BindingSharingEngine engine(*binding);
-        RunShareLinkDialog(m_hWnd, engine, ready, m_pHost->Config().GetUserFolder().GetString());
+        RunShareLinkDialog(m_hWnd, engine, ready, ShareDialogHooks());
       }
       m_bPendingShareOpen = false;
     }

@@ -850,7 +850,13 @@ void CDlgPictureView::ShareCurrent() {
 void CDlgPictureView::RunShareDialog(const std::vector<std::wstring>& paths) {
   if (m_binding == nullptr) return;
   skydesk::BindingSharingEngine engine(*m_binding);
-  RunShareLinkDialog(m_hWnd, engine, paths, m_uiConfig != nullptr ? m_uiConfig->GetUserFolder().GetString() : L"");
+  ShareLinkHooks hooks = m_shareHooks != nullptr ? *m_shareHooks : ShareLinkHooks{};
+  if (hooks.userFolder.empty() && m_uiConfig != nullptr) hooks.userFolder = m_uiConfig->GetUserFolder().GetString();
+  RunShareLinkDialog(m_hWnd, engine, paths, hooks);
+}
+
+void CDlgPictureView::SetShareLinkHooks(const ShareLinkHooks& hooks) {
+  m_shareHooks = std::make_shared<ShareLinkHooks>(hooks);
 }
 
 int CDlgPictureView::DeletePicture(const std::wstring& path, int) {

@@ -12,6 +12,7 @@
 #include "foundation/path_util.h"
 #include "foundation/text_format.h"
 #include "lists/list_messages.h"
+#include "sharing/share_link_dialog.h"
 #include "shell/file_info_manager.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
@@ -592,7 +593,12 @@ void CDlgWebCollection::OnSelectionChanged() {
 }
 
 std::unique_ptr<CDlgPictureView> CDlgWebCollection::MakePictureViewer() {
-  return std::make_unique<CDlgPictureView>(m_hWnd, &m_binding);
+  auto viewer = std::make_unique<CDlgPictureView>(m_hWnd, &m_binding);
+  ShareLinkHooks hooks;
+  hooks.recordStat = [this](int event) { m_host.RecordStatEvent(event); };
+  hooks.writeLog = [this](const std::wstring& line) { m_host.WriteLog(L"app", line); };
+  viewer->SetShareLinkHooks(hooks);
+  return viewer;
 }
 
 void CDlgWebCollection::ViewSelected() {

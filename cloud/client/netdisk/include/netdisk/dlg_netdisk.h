@@ -79,6 +79,10 @@ class INetDiskViewHost {
   virtual void SetStatusTexts(const std::wstring& /*name*/, const std::wstring& /*detail*/) {}
   // The user's settings folder (the share dialog's recipient history); empty: none.
   virtual std::wstring UserFolder() { return {}; }
+  // The usage statistics (the share dialog's copy, pages and sites) and the client's log (its
+  // share errors); the defaults count and log nothing.
+  virtual void RecordStatEvent(int /*event*/) {}
+  virtual void WriteLog(const std::wstring& /*tag*/, const std::wstring& /*line*/) {}
   // A question to the user over the view (MB_ styles); the button's result (IDYES, IDOK...).
   virtual int AskUser(CSkinDialog& view, const std::wstring& text, const std::wstring& caption, UINT style);
   // The folder a download goes into: chosen in the folder browser (empty when cancelled),

@@ -1464,6 +1464,17 @@ void CDlgNetDisk::PasteFromClipboard() {
   if (!files.empty()) m_binding.CopyFilesIn(files, shown, nullptr, m_hWnd);
 }
 
+// What the share dialog is lent by the host: the recipient history's folder, the service's
+// verification page (where the host has the service's pages), the statistics and the log.
+static ShareLinkHooks ShareDialogHooks(INetDiskViewHost& host) {
+  ShareLinkHooks hooks;
+  hooks.userFolder = host.UserFolder();
+  if (host.HasWebLinks()) hooks.openServicePage = [&host](const std::wstring& key) { host.OpenWebLink(key); };
+  hooks.recordStat = [&host](int event) { host.RecordStatEvent(event); };
+  hooks.writeLog = [&host](const std::wstring& line) { host.WriteLog(L"app", line); };
+  return hooks;
+}
+
 std::vector<std::wstring> CDlgNetDisk::SelectedKnownPaths() {
   std::vector<std::wstring> paths;
   for (const std::wstring& path : SelectedPaths()) {
@@ -1761,14 +1772,14 @@ LRESULT CDlgNetDisk::OnListCommand(int id, LPARAM /*lParam*/) {
       const std::vector<std::wstring> known = SelectedKnownPaths();
       if (known.empty()) return 0;
       skydesk::BindingSharingEngine engine(m_binding);
-      RunShareLinkDialog(m_hWnd, engine, known, m_pHost->UserFolder());
+      RunShareLinkDialog(m_hWnd, engine, known, ShareDialogHooks(*m_pHost));
       return 0;
     }
     case kFileMenuShowShare: {
       desk::FileItemRecord record;
       if (selected.size() != 1 || !m_binding.GetFileInfo(selected[0], record)) return 0;
       skydesk::BindingSharingEngine engine(m_binding);
-      RunShareLinkDialog(m_hWnd, engine, selected, m_pHost->UserFolder());
+      RunShareLinkDialog(m_hWnd, engine, selected, ShareDialogHooks(*m_pHost));
       return 0;
     }
     case kFileMenuCancelShare: CancelShares(); return 0;

@@ -198,7 +198,7 @@ void CDlgMyShare::OnViewShow() {
 }
 
 void CDlgMyShare::OnViewHide() {
-  SendStatusTexts(ShareStatusTexts{});
+  SendStatus(ShareStatusTexts{}, nullptr, L"");
   shown_ = false;
 }
 
@@ -272,12 +272,16 @@ Gdiplus::Image* CDlgMyShare::ShareIcon(const ShareLinkItem& share) {
   if (share.IsMixed()) return mixedIcon_.pImage;
   FileInfoManager* icons = GetFileInfoManager();
   if (icons == nullptr) return nullptr;
-  if (share.IsFolderShare()) {
-    // The views' own folder picture where the skin has one, else the system's folder.
-    Gdiplus::Image* own = icons->GetIconImage(icons->GetFolderIconIndexForView(), 16);
-    return own != nullptr ? own : icons->GetIconImage(icons->GetFolderIconIndex(), 16);
-  }
+  if (share.IsFolderShare()) return FolderIcon();
   return icons->GetIconImageForPath(engine_.ToLocalPath(share.path), 16, false, false);
+}
+
+Gdiplus::Image* CDlgMyShare::FolderIcon() {
+  FileInfoManager* icons = GetFileInfoManager();
+  if (icons == nullptr) return nullptr;
+  // The views' own folder picture where the skin has one, else the system's folder.
+  Gdiplus::Image* own = icons->GetIconImage(icons->GetFolderIconIndexForView(), 16);
+  return own != nullptr ? own : icons->GetIconImage(icons->GetFolderIconIndex(), 16);
 }
 
 void CDlgMyShare::AddRow(const ShareLinkItem& share, bool select) {
@@ -359,12 +363,30 @@ void CDlgMyShare::OnSelectionChanged() {
   skinText(L"Text_NetDisk_Stc_Selected_Object_Count", formats.selectedCount);
   skinText(L"Text_NetDisk_Stc_File_Size", formats.fileSize);
   const int rows = list_.GetSafeHwnd() != nullptr ? list_.GetItemCount(0) : 0;
-  SendStatusTexts(MakeShareStatusTexts(selected, rows, formats));
+  statusPath_.clear();
+  Gdiplus::Image* icon = FolderIcon();
+  std::wstring typeName;
+  if (n == 1) {
+    // The one share: its own picture and its type's name.
+    const ShareLinkItem& share = selected.front();
+    statusPath_ = engine_.ToLocalPath(share.path);
+    icon = ShareIcon(share);
+    if (FileInfoManager* icons = GetFileInfoManager(); icons != nullptr && !share.path.empty())
+      typeName = icons->GetTypeName(statusPath_, share.IsFolderShare());
+  }
+  SendStatus(MakeShareStatusTexts(selected, rows, formats), icon, typeName);
 }
 
-void CDlgMyShare::SendStatusTexts(const ShareStatusTexts& texts) {
-  // The main window shows the texts of the view on screen only.
-  if (shown_.load() && links_.setStatusTexts) links_.setStatusTexts(texts.name, texts.detail);
+void CDlgMyShare::SendStatus(const ShareStatusTexts& texts, Gdiplus::Image* icon, const std::wstring& typeName) {
+  statusTexts_ = texts;
+  statusType_ = typeName;
+  // The main window shows the record of the view on screen only.
+  if (!shown_.load() || !links_.setStatus) return;
+  // The picture is the view's own copy: the icon manager may drop its images meanwhile. The
+  // copy the main window shows now goes only after it has the new one.
+  std::unique_ptr<Gdiplus::Image> copy(icon != nullptr ? icon->Clone() : nullptr);
+  links_.setStatus(MyShareStatus{copy.get(), texts.name, typeName, texts.detail});
+  statusIcon_ = std::move(copy);
 }
 
 // ---- thumbnails ----
@@ -415,6 +437,9 @@ void CDlgMyShare::OnImageLoaded(const ThumbnailReadyRecord& record) {
   if (record.image == nullptr || (record.size != 16 && record.size != 48) || list_.GetSafeHwnd() == nullptr) return;
   if (const ShareLinkItem* share = ShareOfLocalPath(record.path))
     list_.SetSubItemImageByKey(share->shareId.c_str(), 0, record.image, false);
+  // The one selected share's small picture came: the status bar shows it too.
+  if (record.size == 16 && !statusPath_.empty() && statusPath_ == record.path)
+    SendStatus(statusTexts_, record.image, statusType_);
 }
 
 // ---- commands ----
@@ -486,7 +511,9 @@ void CDlgMyShare::ViewShareLink() {
 
 void CDlgMyShare::OpenShareDialog(const ExistingShare& share) {
   CDlgShareLink dialog(m_hWnd);
-  if (config_ != nullptr) dialog.SetUserFolder(config_->GetUserFolder().GetString());
+  ShareLinkHooks hooks = links_.shareDialog;
+  if (hooks.userFolder.empty() && config_ != nullptr) hooks.userFolder = config_->GetUserFolder().GetString();
+  dialog.SetHooks(std::move(hooks));
   if (dialog.SetExistingShare(&engine_, &share, kKeepPassword)) dialog.DoModal(m_hWnd);
 }
 
@@ -662,6 +689,8 @@ LRESULT CDlgMyShare::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_CONTEXT_MENU: ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
     case WM_LIST_COMMAND: OnListCommand(static_cast<int>(wParam)); return 0;
     case WM_DESTROY: {
+      // The status bar lets go of the view's picture.
+      SendStatus(ShareStatusTexts{}, nullptr, L"");
       SaveSettings();
       if (sinkSet_) engine_.SetShareListSink(nullptr);
       sinkSet_ = false;

@@ -184,7 +184,7 @@ void CDlgShareLink::CreateFrameControls() {
   AddButton(kClose, C.right - 90, C.bottom - 39, C.right - 15, C.bottom - 16, L"关闭");
   AddLabel(kCopiedTip, 0, 0, kTipWidth, kTipHeight);
 
-  if (!userFolder_.empty()) editor_.SetHistoryFile(userFolder_ + L"/" + kSuggestFileName);
+  if (!hooks_.userFolder.empty()) editor_.SetHistoryFile(hooks_.userFolder + L"/" + kSuggestFileName);
   if (editor_.Create(m_hWnd, editorRect, kRecipients)) editor_.SetCueText(kCueText, 1);
 
   for (int id : {kHint, kCopiedText, kCopiedTip, kRemarkLabel, kEditRemark, kRemarkEdit, kRemarkOk, kRemarkCancel})
@@ -367,7 +367,7 @@ void CDlgShareLink::ShowPage(int page) {
 void CDlgShareLink::OnCreated(ShareLinkInfo* info) {
   const ShareLinkInfo link = info != nullptr ? *info : session_.Created();
   if (link.state == kShareFailed) {
-    // The client's log would take "分享错误码：%d"; the code is kept with the message.
+    if (hooks_.writeLog) hooks_.writeLog(L"分享错误码：" + std::to_wstring(link.code));
     session_.OnCreated(link);
     SetViewState(kViewFailed);
     SetStatusText(link.message);
@@ -375,7 +375,7 @@ void CDlgShareLink::OnCreated(ShareLinkInfo* info) {
       SetControlText(kPasswordButton, kVerifyText);
       SetControlVisible(kPasswordButton, true);
       // The verification page is the service's, opened by the application's link codes.
-      SetControlEnabled(kPasswordButton, static_cast<bool>(openServicePage));
+      SetControlEnabled(kPasswordButton, static_cast<bool>(hooks_.openServicePage));
     } else {
       for (int id : {kPasswordButton, kPreview, kCancelShare}) SetControlVisible(id, false);
     }
@@ -433,7 +433,7 @@ void CDlgShareLink::OnSent(const ShareSendState& state) {
 void CDlgShareLink::OnPasswordButton() {
   const std::wstring text = ControlText(kPasswordButton);
   if (session_.Created().shortUrl.empty()) {
-    if (text == kVerifyText && openServicePage) openServicePage(L"userauth");
+    if (text == kVerifyText && hooks_.openServicePage) hooks_.openServicePage(L"userauth");
     return;
   }
   if (!session_.TogglePassword()) return;
@@ -444,6 +444,7 @@ void CDlgShareLink::OnPasswordButton() {
 }
 
 void CDlgShareLink::OnCopy() {
+  RecordStat(70);
   if (!CopyText(ControlText(kLinkEdit))) {
     // A copy that did not reach the clipboard says so; the tip never shows.
     SetControlText(kCopiedText, kCopyFailedText);
@@ -492,6 +493,8 @@ void CDlgShareLink::SendLink() {
 
 void CDlgShareLink::ShareToSite(int button) {
   const ShareLinkInfo& link = session_.Created();
+  if (link.title.empty() || link.url.empty()) return;
+  if (const int event = SocialStatEvent(button); event != 0) RecordStat(event);
   SocialPost post{link.title, link.url, link.password, link.pictureUrl, session_.CurrentPassword()};
   PostToSite(button, post);
 }
@@ -587,7 +590,11 @@ void CDlgShareLink::Notify(TNotifyUI& msg) {
   if (id == kPages) {
     HideCopiedTip();
     // The social and mail pages wait for the link.
-    if (msg.Type == NotifySelectionChanged) ShowPage(viewState_ == kViewCreated ? CurrentPage() : kCopyPage);
+    if (msg.Type != NotifySelectionChanged) return;
+    const int page = viewState_ == kViewCreated ? CurrentPage() : kCopyPage;
+    ShowPage(page);
+    if (page == kMailPage) RecordStat(71);
+    else if (page == kSocialPage) RecordStat(72);
     return;
   }
   if (id == kRemarkEdit) {
@@ -707,11 +714,11 @@ LRESULT CDlgShareLink::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void RunShareLinkDialog(HWND parent, ISharingEngine& engine, const std::vector<std::wstring>& paths,
-                        const std::wstring& userFolder) {
+                        const ShareLinkHooks& hooks) {
   if (paths.empty()) return;
   CDlgShareLink dialog(parent);
   dialog.SetShareInfo(&engine, paths, kKeepPassword);
-  dialog.SetUserFolder(userFolder);
+  dialog.SetHooks(hooks);
   dialog.DoModal(parent);
 }
 

@@ -59,8 +59,9 @@ struct MySharesViewTest : ::testing::Test {
       shownInNetDisk.push_back(path);
       return true;
     };
-    links.setStatusTexts = [this](const std::wstring& name, const std::wstring& detail) {
-      status.push_back(name + L"|" + detail);
+    links.setStatus = [this](const MyShareStatus& record) {
+      status.push_back(record.name + L"|" + record.detail);
+      lastStatus = record;
     };
     view->SetLinks(links);
     ASSERT_NE(view->Create(nullptr, L"myshares", WS_POPUP, 0, 0, 0, 896, 474), nullptr);
@@ -94,6 +95,7 @@ struct MySharesViewTest : ::testing::Test {
   FakeEngine engine;
   std::unique_ptr<TestView> view;
   std::vector<std::wstring> shownInNetDisk, status;
+  MyShareStatus lastStatus;
 };
 
 TEST_F(MySharesViewTest, ListsTheKeptSharesWithTheirCellsNewestFirst) {
@@ -291,6 +293,7 @@ TEST_F(MySharesViewTest, TheSelectionGoesToTheStatusBarAndOpenLocationShowsTheIt
   Select({0, 1});
   SendMessageW(view->GetHWND(), WM_LIST_SELCHANGED, 0, 0);
   EXPECT_EQ(status.back(), L"|已选中 2 个项目");
+  EXPECT_TRUE(lastStatus.typeName.empty());
 
   // Several selected: no location; one file: its folder; a mixed share: its first item's.
   view->OnListCommand(CDlgMyShare::kCmdOpenLocation);
@@ -304,9 +307,68 @@ TEST_F(MySharesViewTest, TheSelectionGoesToTheStatusBarAndOpenLocationShowsTheIt
   // Hidden, the view empties the status bar once and then sends nothing.
   view->OnViewHide();
   EXPECT_EQ(status.back(), L"|");
+  EXPECT_EQ(lastStatus.icon, nullptr);
+  EXPECT_TRUE(lastStatus.typeName.empty());
   const size_t sent = status.size();
   SendMessageW(view->GetHWND(), WM_LIST_SELCHANGED, 0, 0);
   EXPECT_EQ(status.size(), sent);
+}
+
+TEST_F(MySharesViewTest, TheStatusBarShowsTheSharesPictureAndTypeNameAndKeepsItsOwnCopyOfThePicture) {
+  Deliver({Entry(1, L"/docs/a.txt", 3000, 7, L"h1", 2048), Entry(2, L"/docs/dir", 2000, 0, L"", 0)});
+  FileInfoManager* icons = GetFileInfoManager();
+  ASSERT_NE(icons, nullptr);
+  const int fileRow = view->List().FindItem(L"1"), folderRow = view->List().FindItem(L"2");
+  ASSERT_GE(fileRow, 0);
+  ASSERT_GE(folderRow, 0);
+  const auto pixel = [](Gdiplus::Image* image) {
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image);
+    Gdiplus::Color c;
+    if (bitmap == nullptr || bitmap->GetPixel(8, 8, &c) != Gdiplus::Ok) return Gdiplus::ARGB(0);
+    return c.GetValue();
+  };
+
+  // One share: the picture its row shows, as a copy, and the type's name.
+  Select({fileRow});
+  SendMessageW(view->GetHWND(), WM_LIST_SELCHANGED, 0, 0);
+  Gdiplus::Image* rowIcon = view->List().GetCellImage(fileRow, 0);
+  ASSERT_NE(rowIcon, nullptr);
+  ASSERT_NE(lastStatus.icon, nullptr);
+  EXPECT_NE(lastStatus.icon, rowIcon);
+  EXPECT_EQ(lastStatus.icon->GetWidth(), rowIcon->GetWidth());
+  EXPECT_EQ(pixel(lastStatus.icon), pixel(rowIcon));
+  EXPECT_EQ(lastStatus.name, L"a.txt");
+  EXPECT_EQ(lastStatus.typeName, icons->GetTypeName(L"/mirror/docs/a.txt", false));
+  EXPECT_FALSE(lastStatus.typeName.empty());
+
+  // The share's small picture made later reaches the status bar; the icon manager's picture
+  // may go at once, the status bar's stays whole.
+  {
+    auto made = std::make_unique<Gdiplus::Bitmap>(16, 16, Gdiplus::PixelFormat32bppARGB);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) made->SetPixel(x, y, Gdiplus::Color(255, 200, 10, 30));
+    auto* record = new ThumbnailReadyRecord();
+    record->size = 16;
+    wcsncpy(record->path, L"/mirror/docs/a.txt", ThumbnailReadyRecord::kPathChars - 1);
+    record->image = made.get();
+    SendMessageW(view->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
+    ASSERT_NE(lastStatus.icon, nullptr);
+    EXPECT_NE(lastStatus.icon, made.get());
+    made.reset();
+    EXPECT_EQ(pixel(lastStatus.icon), Gdiplus::Color(255, 200, 10, 30).GetValue());
+    EXPECT_EQ(lastStatus.name, L"a.txt");
+  }
+
+  // A folder share: the folder's picture and type; none selected: the folder's picture.
+  Select({folderRow});
+  SendMessageW(view->GetHWND(), WM_LIST_SELCHANGED, 0, 0);
+  EXPECT_NE(lastStatus.icon, nullptr);
+  EXPECT_EQ(lastStatus.typeName, icons->GetTypeName(L"/mirror/docs/dir", true));
+  Select({});
+  SendMessageW(view->GetHWND(), WM_LIST_SELCHANGED, 0, 0);
+  EXPECT_NE(lastStatus.icon, nullptr);
+  EXPECT_TRUE(lastStatus.name.empty());
+  EXPECT_TRUE(lastStatus.typeName.empty());
 }
 
 TEST_F(MySharesViewTest, ThumbnailsAreAskedOncePerShareAndTheirPicturesReachTheRows) {

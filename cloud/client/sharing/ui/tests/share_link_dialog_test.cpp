@@ -36,7 +36,12 @@ struct ShareLinkDialogTest : ::testing::Test {
   TestDialog& Open(std::vector<std::wstring> paths, int policy = kKeepPassword) {
     dlg = std::make_unique<TestDialog>(nullptr);
     dlg->SetShareInfo(&engine, paths, policy);
-    dlg->SetUserFolder(folder.Wide());
+    ShareLinkHooks hooks;
+    hooks.userFolder = folder.Wide();
+    hooks.openServicePage = [this](const std::wstring& key) { pagesOpened.push_back(key); };
+    hooks.recordStat = [this](int event) { stats.push_back(event); };
+    hooks.writeLog = [this](const std::wstring& line) { logLines.push_back(line); };
+    dlg->SetHooks(hooks);
     EXPECT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
     ShowWindow(dlg->GetHWND(), SW_SHOWNOACTIVATE);
     Pump();
@@ -86,6 +91,8 @@ struct ShareLinkDialogTest : ::testing::Test {
   sharingtest::ScratchFolder folder;
   FakeEngine engine;
   std::unique_ptr<TestDialog> dlg;
+  std::vector<std::wstring> pagesOpened, logLines;
+  std::vector<int> stats;
 };
 
 TEST_F(ShareLinkDialogTest, CreatesTheLinkAndShowsItWithItsPasswordThenRemovesAndAddsThePassword) {
@@ -159,11 +166,19 @@ TEST_F(ShareLinkDialogTest, FailuresShowTheirTexts) {
     EXPECT_EQ(Text(CDlgShareLink::kStatus), L"服务说不行");
     EXPECT_EQ(Text(CDlgShareLink::kPasswordButton), kVerifyText);
     EXPECT_TRUE(d.ControlVisible(CDlgShareLink::kPasswordButton));
+    EXPECT_TRUE(d.ControlEnabled(CDlgShareLink::kPasswordButton));
     EXPECT_TRUE(engine.marks.empty());
-    // The social and mail pages wait for a link.
+    EXPECT_EQ(logLines, std::vector<std::wstring>{L"分享错误码：28120"});
+    // The button opens the service's verification page and asks nothing of the engine.
+    const size_t calls = engine.calls.size();
+    dlgtest::Click(d, CDlgShareLink::kPasswordButton);
+    EXPECT_EQ(pagesOpened, std::vector<std::wstring>{L"userauth"});
+    EXPECT_EQ(engine.calls.size(), calls);
+    // The social and mail pages wait for a link, and a refused page counts nothing.
     if (auto* pages = dynamic_cast<CUIPageSheet*>(d.GetControl(CDlgShareLink::kPages))) pages->SelectById(CDlgShareLink::kMailPage);
     Pump();
     EXPECT_FALSE(IsWindowVisible(d.Recipients().GetSafeHwnd()));
+    EXPECT_TRUE(stats.empty());
     DestroyWindow(d.GetHWND());
     Pump();
   }
@@ -174,6 +189,40 @@ TEST_F(ShareLinkDialogTest, FailuresShowTheirTexts) {
     EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kPasswordButton));
     EXPECT_FALSE(d.ControlVisible(CDlgShareLink::kCancelShare));
   }
+}
+
+TEST_F(ShareLinkDialogTest, WithoutTheServicesPagesTheVerificationButtonIsDisabled) {
+  dlg = std::make_unique<TestDialog>(nullptr);
+  dlg->SetShareInfo(&engine, {L"/mirror/a.txt"}, kKeepPassword);
+  ASSERT_NE(dlg->Create(nullptr, L"share", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+  Pump();
+  ShareLinkInfo refused;
+  refused.message = L"请先认证";
+  Created(kShareKindServiceMessage, 28120, refused);
+  EXPECT_EQ(Text(CDlgShareLink::kPasswordButton), kVerifyText);
+  EXPECT_FALSE(dlg->ControlEnabled(CDlgShareLink::kPasswordButton));
+}
+
+TEST_F(ShareLinkDialogTest, UsageEventsCountTheCopyThePagesAndTheTwoMicroBlogs) {
+  TestDialog& d = Open({L"/mirror/a.txt"});
+  Created(kShareKindOk, 0, Link(L"a.txt"));
+  auto* pages = dynamic_cast<CUIPageSheet*>(d.GetControl(CDlgShareLink::kPages));
+  ASSERT_NE(pages, nullptr);
+  const auto select = [&](int page) {
+    pages->SelectById(page);
+    Pump();
+  };
+  dlgtest::Click(d, CDlgShareLink::kCopy);
+  d.copyWorks = false;  // a copy that fails was asked for all the same
+  dlgtest::Click(d, CDlgShareLink::kCopy);
+  select(CDlgShareLink::kSocialPage);
+  dlgtest::Click(d, kSiteWeibo);
+  dlgtest::Click(d, kSiteQqWeibo);
+  dlgtest::Click(d, kSiteDouban);  // the other sites count nothing
+  select(CDlgShareLink::kMailPage);
+  select(CDlgShareLink::kCopyPage);  // nor does the copy page
+  EXPECT_EQ(stats, (std::vector<int>{70, 70, 72, 73, 74, 71}));
+  EXPECT_EQ(d.posts.size(), 3u);
 }
 
 TEST_F(ShareLinkDialogTest, WithoutAnEngineTheDialogStaysCreatingAndAsksNothing) {

@@ -34,6 +34,7 @@ class ITransferEngine;
 class COleDataObject;
 class CDlgWebCollection;
 class PendingShareQueue;
+struct ShareLinkHooks;
 class CFFPlayer;
 class CDlgFFMpegPlayer;
 namespace skydesk {
@@ -355,6 +356,9 @@ class CTaveloDlg : public CComSkinDialog {
   // every kPendingShareRetryMs while some are on their way up).
   void QueuePendingShare(const std::vector<std::wstring>& mirrorPaths);
   std::vector<std::wstring> PendingSharePaths() const;
+  // What the share-link dialog is lent: the user's folder, the service's pages, the usage
+  // statistics and the log of the application.
+  ShareLinkHooks ShareDialogHooks();
   // Opens the share-link dialog modally on ready paths (tests stand in).
   void SetPendingShareOpener(std::function<void(HWND, const std::vector<std::wstring>&)> open) {
     m_openPendingShare = std::move(open);

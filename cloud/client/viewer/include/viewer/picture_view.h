@@ -39,6 +39,7 @@
 #include "win/gdiplus.h"
 
 class CUIConfig;
+struct ShareLinkHooks;
 class CUIMenuButton;
 namespace desk {
 class ZErozeimpl;
@@ -113,6 +114,9 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // The settings the download folder chooser remembers its folder in; without them (or
   // without the engine binding) the download button stays disabled.
   void SetUiConfig(CUIConfig* config) { m_uiConfig = config; }
+  // What the share-link dialog is lent (statistics, log, the service's pages); its user
+  // folder defaults to the settings'.
+  void SetShareLinkHooks(const ShareLinkHooks& hooks);
   // Group mode: the pictures are files of that shared group (paths in the group cache
   // folder); previews, recycling and downloads then go through the group manager, and there
   // is no share button. Both are set before the window is made.
@@ -218,6 +222,7 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
 
   desk::ZErozeimpl* m_binding = nullptr;
   CUIConfig* m_uiConfig = nullptr;
+  std::shared_ptr<ShareLinkHooks> m_shareHooks;
   std::vector<std::wstring> m_pictures;
   int m_nCurrent = -1;
 

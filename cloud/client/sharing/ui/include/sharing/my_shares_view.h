@@ -29,6 +29,7 @@
 #include "lists/file_list.h"
 #include "shell/thumbnail_common.h"
 #include "sharing/my_shares.h"
+#include "sharing/share_link_dialog.h"
 #include "sharing/sharing_engine.h"
 
 class CUIConfig;
@@ -47,13 +48,27 @@ struct MyShareThumbnail {
   std::wstring file;
 };
 
+// The status bar's record of the view's selection: the picture of the one selected share,
+// or the folder picture for none or several (the view's; valid until it sends the next
+// record), the share's name and type name, and the detail line. All empty when the view
+// goes.
+struct MyShareStatus {
+  Gdiplus::Image* icon = nullptr;
+  std::wstring name;
+  std::wstring typeName;
+  std::wstring detail;
+};
+
 // What the view asks of the main window.
 struct MySharesLinks {
   // Brings the net-disk view up on the folder that holds this mirror path; false when it
   // cannot.
   std::function<bool(const std::wstring& localPath)> showInNetDisk;
-  // The status bar's texts for the view's selection (empty texts when the view goes).
-  std::function<void(const std::wstring& name, const std::wstring& detail)> setStatusTexts;
+  // Shows the record of the view's selection in the status bar.
+  std::function<void(const MyShareStatus& status)> setStatus;
+  // What the share-link dialog opened on one share is lent (the user's folder defaults to
+  // the view's settings').
+  ShareLinkHooks shareDialog;
 };
 
 class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public desk::NetDiskViewHandler {
@@ -145,7 +160,9 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   void UpdateEmptyState();
   void SetPlaceholder(int state, const wchar_t* text, bool wake);
   void OnSelectionChanged();
-  void SendStatusTexts(const skydesk::ShareStatusTexts& texts);
+  // Sends the texts with `icon` (copied; null sends none) while the view shows.
+  void SendStatus(const skydesk::ShareStatusTexts& texts, Gdiplus::Image* icon, const std::wstring& typeName);
+  Gdiplus::Image* FolderIcon();
   void OnThumbnailArrived(const MyShareThumbnail& thumb);
   // The picture the icon manager made: on the share's row when it is one of 16 or 48 pixels.
   void OnImageLoaded(const ThumbnailReadyRecord& record);
@@ -180,6 +197,12 @@ class CDlgMyShare : public CComSkinDialog, public desk::IShareListSink, public d
   bool sinkSet_ = false;
   std::wstring placeholder_;
   TUIImageInfo mixedIcon_;
+  // The status bar's picture and the mirror path it is of (the one selected share's), so
+  // that a picture made later reaches the status bar as well.
+  std::unique_ptr<Gdiplus::Image> statusIcon_;
+  std::wstring statusPath_;
+  skydesk::ShareStatusTexts statusTexts_;
+  std::wstring statusType_;
 };
 
 // The view over the binding, owning its engine (for the main window's my-shares slot).

@@ -31,6 +31,20 @@ constexpr UINT WM_SHARE_CANCELLED = WM_USER + 3001;
 constexpr UINT WM_SHARE_PASSWORD = WM_USER + 3002;
 constexpr UINT WM_SHARE_SENT = WM_USER + 3003;
 
+// What the application lends the dialog. Each may be empty: the dialog then keeps no
+// recipient history, offers no verification page, counts nothing or logs nothing.
+struct ShareLinkHooks {
+  // The user's settings folder, where "suggest.ini" (the recipient history) lives.
+  std::wstring userFolder;
+  // Opens a page of the service by its link key ("userauth": the account's verification).
+  std::function<void(const std::wstring& key)> openServicePage;
+  // Counts a usage event: 70 a copy, 71 the mail page, 72 the social page, 73 and 74 the
+  // two micro-blog sites.
+  std::function<void(int event)> recordStat;
+  // One line of the client's log.
+  std::function<void(const std::wstring& line)> writeLog;
+};
+
 class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
  public:
   enum : int {
@@ -55,8 +69,7 @@ class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
   LPCWSTR GetWindowClassName() const override { return L"#32770"; }
   int SetShareInfo(skydesk::ISharingEngine* engine, const std::vector<std::wstring>& paths, int policy);
   int SetExistingShare(skydesk::ISharingEngine* engine, const skydesk::ExistingShare* share, int policy);
-  // The folder of the user's "suggest.ini" (the recipient history); empty keeps none.
-  void SetUserFolder(const std::wstring& folder) { userFolder_ = folder; }
+  void SetHooks(ShareLinkHooks hooks) { hooks_ = std::move(hooks); }
 
   // desk::IShareResultSink, on the engine's thread.
   void OnShareCreated(const void* record, uint32_t length) override;
@@ -80,10 +93,6 @@ class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
   bool ControlVisible(int id);
   bool ControlEnabled(int id);
   std::wstring CommittedRemark() const { return remark_; }
-
-  // Opens a page of the service by its link code (the application's); unset, the
-  // verification button stays disabled.
-  std::function<void(const wchar_t* code)> openServicePage;
 
   // The message boxes; a test answers them.
   virtual int Ask(const std::wstring& text, UINT style) { return MessageBox(text.c_str(), kCaption, style); }
@@ -127,7 +136,11 @@ class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
   skydesk::ISharingEngine* engine_ = nullptr;
   skydesk::ShareLinkSession session_;
   COutLookRichEdit editor_;
-  std::wstring userFolder_;
+  void RecordStat(int event) {
+    if (hooks_.recordStat) hooks_.recordStat(event);
+  }
+
+  ShareLinkHooks hooks_;
   std::wstring remark_;        // the committed remark
   bool remarkCancel_ = false;  // Esc in the remark edit
   bool remarkEditing_ = false;
@@ -136,10 +149,10 @@ class CDlgShareLink : public CComSkinDialog, public desk::IShareResultSink {
   bool sinkSet_ = false;
 };
 
-// Opens the dialog modally on the paths (the net-disk view's share command and the main
-// window's pending share); nothing when there is no path.
+// Opens the dialog modally on the paths (the net-disk view's share command, the picture
+// viewer's and the main window's pending share); nothing when there is no path.
 void RunShareLinkDialog(HWND parent, skydesk::ISharingEngine& engine, const std::vector<std::wstring>& paths,
-                        const std::wstring& userFolder);
+                        const ShareLinkHooks& hooks);
 
 // The paths the shell asked to share, by what the engine says of each (`stateOf`: the item
 // state, nothing for a path it does not know): ready to share, still on their way up
