@@ -2,7 +2,8 @@
 // the file manager's save writes the path list and starts skydesk with "/fromshell", which
 // signs in with its remembered login against the cloud service stand-in, picks the list up
 // and saves the items to the cloud. Then, with skydesk signed in, a share from the menu goes
-// to its after-login window and the item reaches the cloud's share folder. skydesk runs
+// to its after-login window, the item reaches the cloud's share folder and the share-link
+// dialog opens on it, which has the service make the link. skydesk runs
 // headless from a program folder of the test's own: its modules, skin and "sync.ini" beside
 // it, and the copy of skyshell the file manager loads.
 #include <gtest/gtest.h>
@@ -177,6 +178,17 @@ TEST_F(SkydeskProgram, StartedByTheMenuItSignsInSavesTheListedItemsAndThenTakesA
   EXPECT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, folder, folder + "shared.txt") == shared; },
                             std::chrono::seconds(60)))
       << api_.Call("File.getNodeList", {{"path", folder}}).body << "\n" << SkydeskLog();
+  // In the cloud, the item gets its share link from the dialog that opened on it.
+  const auto linked = [&] {
+    const std::string list = api_.Call("Link.getShareListByQid", {{"q", account_.q}, {"t", account_.t}}).body;
+    return list.find("name=\"shared.txt\"") != std::string::npos &&
+           list.find("fpath=\"/来自-电脑右键分享文件\"") != std::string::npos;
+  };
+  EXPECT_TRUE(WaitOnService(api_, linked, std::chrono::seconds(60)))
+      << api_.Call("Link.getShareListByQid", {{"q", account_.q}, {"t", account_.t}}).body << "\n" << SkydeskLog();
+  const HWND dialog = FindWindowW(L"#32770", L"DlgShareLink");
+  EXPECT_NE(dialog, nullptr) << "the share-link dialog is up";
+  if (dialog != nullptr) PostMessageW(dialog, WM_CLOSE, 0, 0);
 
   // The menu looked just before skydesk's window came up: it left the list and started a
   // second skydesk, which hands the start to the running one; that one takes the list now.
@@ -194,6 +206,7 @@ TEST_F(SkydeskProgram, StartedByTheMenuItSignsInSavesTheListedItemsAndThenTakesA
   const std::string late = cs::ContentHash("listed as skydesk signed in");
   EXPECT_TRUE(WaitOnService(api_, [&] { return HashOnService(api_, "/", "/late.txt") == late; }, std::chrono::seconds(60)))
       << api_.Call("File.getNodeList", {{"path", "/"}}).body << "\n" << SkydeskLog();
+  EXPECT_EQ(FindWindowW(L"#32770", L"DlgShareLink"), nullptr) << "the share-link dialog closed";
 }
 
 }  // namespace
