@@ -354,6 +354,9 @@ TEST_F(MySharesViewTest, TheStatusBarShowsTheSharesPictureAndTypeNameAndKeepsIts
     SendMessageW(view->GetHWND(), WM_THUMBNAIL_READY, reinterpret_cast<WPARAM>(record), 0);
     ASSERT_NE(lastStatus.icon, nullptr);
     EXPECT_NE(lastStatus.icon, made.get());
+    EXPECT_EQ(view->List().GetCellImage(fileRow, 0), made.get());
+    // The picture goes (the row is given its icon back first: the list only borrows it).
+    view->List().SetSubItemImageByKey(L"1", 0, rowIcon, false);
     made.reset();
     EXPECT_EQ(pixel(lastStatus.icon), Gdiplus::Color(255, 200, 10, 30).GetValue());
     EXPECT_EQ(lastStatus.name, L"a.txt");
