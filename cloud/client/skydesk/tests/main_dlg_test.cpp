@@ -29,6 +29,7 @@
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
 #include "picbackup_ui/backup_window.h"
+#include "sharing/share_link_dialog.h"
 #include "binding_support.h"
 #include "scripted_main_host.h"
 #include "dialogs_test_support.h"
@@ -759,6 +760,26 @@ TEST_F(MainDlgEngineTest, TheWebLinkTilesTheLevelButtonAndAClientTipOpenTheServi
   SendMessageW(tip, WM_LBUTTONUP, 0, MAKELPARAM(150, 120));  // below the top band
   EXPECT_TRUE(dlgtest::PumpUntilGone(tip));
   EXPECT_EQ(host->links.back(), L"https://example.com/event");
+}
+
+// The share-link dialog, from the net-disk view or the window itself, reaches the application's
+// service pages, statistics and log, and keeps its recipients in the user's folder.
+TEST_F(MainDlgEngineTest, TheShareDialogsHooksAndTheNetDiskViewsHostReachTheApplication) {
+  CTaveloDlg& w = Open();
+  const ShareLinkHooks hooks = w.ShareDialogHooks();
+  EXPECT_EQ(hooks.userFolder, std::wstring(host->config.GetUserFolder().GetString()));
+  ASSERT_TRUE(hooks.openServicePage && hooks.recordStat && hooks.writeLog);
+  hooks.openServicePage(L"userauth");
+  hooks.recordStat(70);
+  hooks.writeLog(L"分享错误码：28120");
+  INetDiskViewHost* viewHost = w.NetDiskHost();
+  ASSERT_NE(viewHost, nullptr);
+  ASSERT_TRUE(viewHost->HasWebLinks());
+  viewHost->RecordStatEvent(73);
+  viewHost->WriteLog(L"app", L"分享错误码：5");
+  EXPECT_EQ(host->links.back(), L"userauth");
+  EXPECT_EQ(host->stats, (std::vector<int>{70, 73}));
+  EXPECT_EQ(host->logLines, (std::vector<std::wstring>{L"app: 分享错误码：28120", L"app: 分享错误码：5"}));
 }
 
 // The "来自浏览器" row shows the web collections' view, which is told when it shows and goes.

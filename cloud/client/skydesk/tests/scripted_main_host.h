@@ -57,6 +57,7 @@ class ScriptedHost : public IMainWindowHost {
   picbackup::CPictureBackupManager* PictureBackupManager() override { return pictureManager; }
   void SetPictureBackupWindow(HWND page) override { pictureWindow = page; }
   void RecordStatEvent(int id) override { stats.push_back(id); }
+  void WriteLog(const std::wstring& tag, const std::wstring& line) override { logLines.push_back(tag + L": " + line); }
   IThemeHost* ThemeHost() override { return themes; }
   int HandleDroppedFiles(HWND view, COleDataObject*, const std::wstring& folder, DWORD) override {
     drops.push_back({view, folder});
@@ -120,6 +121,7 @@ class ScriptedHost : public IMainWindowHost {
   picbackup::CPictureBackupManager* pictureManager = nullptr;
   HWND pictureWindow = nullptr;
   std::vector<int> stats;
+  std::vector<std::wstring> logLines;
   IThemeHost* themes = nullptr;
   struct Drop {
     HWND view;
