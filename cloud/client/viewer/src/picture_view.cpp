@@ -850,9 +850,13 @@ void CDlgPictureView::ShareCurrent() {
 void CDlgPictureView::RunShareDialog(const std::vector<std::wstring>& paths) {
   if (m_binding == nullptr) return;
   skydesk::BindingSharingEngine engine(*m_binding);
+  RunShareLinkDialog(m_hWnd, engine, paths, ShareDialogHooks());
+}
+
+ShareLinkHooks CDlgPictureView::ShareDialogHooks() const {
   ShareLinkHooks hooks = m_shareHooks != nullptr ? *m_shareHooks : ShareLinkHooks{};
   if (hooks.userFolder.empty() && m_uiConfig != nullptr) hooks.userFolder = m_uiConfig->GetUserFolder().GetString();
-  RunShareLinkDialog(m_hWnd, engine, paths, hooks);
+  return hooks;
 }
 
 void CDlgPictureView::SetShareLinkHooks(const ShareLinkHooks& hooks) {

@@ -10,6 +10,7 @@
 #include "binding_support.h"
 #include "com/oleauto.h"
 #include "lists/list_messages.h"
+#include "sharing/share_link_dialog.h"
 #include "ui/menu.h"
 #include "viewer/picture_view.h"
 #include "viewer/web_collection.h"
@@ -34,6 +35,7 @@ class RecordingHost : public IWebCollectionHost {
   std::wstring copyRoot, copyFolder;
   std::vector<std::wstring> viewerList;
   std::wstring viewerFirst, viewerLast;
+  ShareLinkHooks viewerShareHooks;  // what the viewer's share dialog would get
   std::vector<int> stats;
 
   int GetCurrentViewId() override { return tab; }
@@ -57,6 +59,7 @@ class RecordingHost : public IWebCollectionHost {
     modalDuringViewer.push_back(modal);
     viewerList = viewer.GetPictureList();
     viewerFirst = viewer.GetCurrentPicture();
+    viewerShareHooks = viewer.ShareDialogHooks();
     if (!viewerLast.empty()) viewer.SetCurrentPicture(viewerLast);
     return IDOK;
   }
@@ -303,6 +306,12 @@ TEST_F(WebCollectionTest, ViewingAPictureRunsTheViewerOverThePicturesOfTheList) 
   EXPECT_EQ(app.viewerList, (std::vector<std::wstring>{folder + L"/a.jpg", folder + L"/b.jpg", folder + L"/c.jpg"}));
   EXPECT_EQ(app.viewerFirst, folder + L"/b.jpg");
   EXPECT_EQ(app.modalDuringViewer, std::vector<bool>{true});
+  // A share from the viewer counts its events and logs through this view's host.
+  ASSERT_TRUE(app.viewerShareHooks.recordStat && app.viewerShareHooks.writeLog);
+  app.viewerShareHooks.recordStat(73);
+  app.viewerShareHooks.writeLog(L"分享错误码：7");
+  EXPECT_EQ(app.stats.back(), 73);
+  EXPECT_EQ(app.logs.back(), L"分享错误码：7");
   EXPECT_FALSE(app.modal);
   EXPECT_TRUE(view->GetList().GetItem(Row(L"c.jpg"))->IsSelected());  // the last one shown
 

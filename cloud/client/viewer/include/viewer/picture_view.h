@@ -117,6 +117,8 @@ class CDlgPictureView : public CSkinDialog, public desk::NetDiskViewHandler {
   // What the share-link dialog is lent (statistics, log, the service's pages); its user
   // folder defaults to the settings'.
   void SetShareLinkHooks(const ShareLinkHooks& hooks);
+  // What the share-link dialog gets: the hooks given, with the settings' user folder.
+  ShareLinkHooks ShareDialogHooks() const;
   // Group mode: the pictures are files of that shared group (paths in the group cache
   // folder); previews, recycling and downloads then go through the group manager, and there
   // is no share button. Both are set before the window is made.
