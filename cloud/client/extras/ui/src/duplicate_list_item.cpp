@@ -193,6 +193,16 @@ void CUIDuplicateList::DoPaint(HDC dc, const RECT& paint) {
   CUIRender::ClearClip(clip);
 }
 
+void CUIDuplicateList::DoEvent(TEventUI& event) {
+  if (event.Type == EventScrollWheel && (event.wParam == 0 || event.wParam == 1)) {
+    if (CUIListHeader* header = GetHeader()) header->SetAutofix(false);
+    const int step = 3 * GetItemHeight();
+    SetScrollPos(m_nScrollPos + (event.wParam == 0 ? -step : step));
+    return;
+  }
+  CUIList::DoEvent(event);
+}
+
 void CUIDuplicateList::Register() {
   static const bool registered = [] {
     for (const char* name : {"CUIDuplicateList", "duplicatelist"}) {

@@ -69,9 +69,19 @@ class BindingDuplicateHostTest : public BindingTest {
 TEST_F(BindingDuplicateHostTest, TheChosenFoldersGoToTheEnginesSearchAsOneList) {
   ScriptedDuplicateHost host(*binding);
   EXPECT_TRUE(host.HasFolderPicker());
-  host.play = Tick({L"b", L"say \"hi\" it's"});
+  EXPECT_EQ(host.OpenPickerWindow(), nullptr);
+  HWND openWhilePicking = nullptr, pickerWindow = nullptr;
+  host.play = [&, tick = Tick({L"b", L"say \"hi\" it's"})](CDlgCloudDirMu& d) {
+    // The duplicate window hides and shows the open picker with itself.
+    pickerWindow = d.GetHWND();
+    openWhilePicking = host.OpenPickerWindow();
+    return tick(d);
+  };
   std::wstring folders;
   ASSERT_TRUE(host.PickCloudFolder(nullptr, &folders));
+  EXPECT_NE(pickerWindow, nullptr);
+  EXPECT_EQ(openWhilePicking, pickerWindow);
+  EXPECT_EQ(host.OpenPickerWindow(), nullptr) << "closed: no picker to hide";
   EXPECT_EQ(host.title, L"请选择想要排重的目录：");
   EXPECT_EQ(folders, L"/b|/say \"hi\" it's");  // quotes as they stand
 

@@ -22,6 +22,8 @@
 #include "ui/label.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/message_box.h"
+#include "win/time.h"
 #include "win/frame.h"
 #include "win/window.h"
 
@@ -471,7 +473,9 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   {
     CCheckDuplicateFileDlg dlg(&engine, &host, &config);
     ASSERT_NE(dlg.Create(nullptr), nullptr);
-    EXPECT_EQ(widths(dlg), (std::vector<int>{30, 185, 400, 140, 50}));
+    // The folder column fills what the others leave (CheckDuplicateDlgColumnFillTest).
+    const std::vector<int> w = widths(dlg);
+    EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
     dlg.List()->SetColumnWidth(1, 222);
     SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindow(dlg.GetHWND()));
@@ -506,6 +510,110 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(widthOf(config.GetDuplicateDialogRect()), width);
   EXPECT_NE(zoomed.right - zoomed.left, width);
+}
+
+// The header's fill mode: the folder column takes the width the other columns leave, while
+// the window is minimised the columns hold, and back from there they fill 2000 ms later.
+// The wheel scrolls three rows and ends the fill until the next size change.
+TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAndFillsAgainLater) {
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 40; ++i)
+    many.push_back({L"/f" + std::to_wstring(i / 2) + L"/copy" + std::to_wstring(i) + L".txt",
+                    L"h" + std::to_wstring(i / 2), 10, kBase});
+  SearchAndFill(many);
+  win::ManualClock clock(GetTickCount64());
+  CUIList* list = dlg->List();
+  CUIListHeader* header = list->GetHeader();
+  ASSERT_NE(header, nullptr);
+  auto width = [&](int c) { return list->GetColumnWidth(c); };
+  auto filled = [&] {
+    const RECT h = header->GetPos();
+    int sum = 0;
+    for (int c = 0; c < 5; ++c) sum += width(c);
+    return header->IsAutofix() && sum == h.right - h.left;
+  };
+  ASSERT_TRUE(filled()) << "after a result the columns fill the list";
+  const int name = width(1), folder = width(2);
+
+  // A wider window: only the folder column grows.
+  RECT rc{};
+  GetWindowRect(dlg->GetHWND(), &rc);
+  SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, rc.right - rc.left + 100, rc.bottom - rc.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_TRUE(filled());
+  EXPECT_EQ(width(1), name);
+  EXPECT_EQ(width(2), folder + 100);
+
+  // Minimised: the columns hold; restored: they fill again only when the timer fires.
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(header->IsAutofix());
+  SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);  // as minimised: no fill
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_EQ(width(2), folder + 100) << "no fill while minimised";
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_RESTORED, 0);
+  clock.Advance(kDupColumnFillDelayMs - 1);
+  Pump();
+  EXPECT_FALSE(header->IsAutofix()) << "not before its 2000 ms";
+  EXPECT_EQ(width(2), folder + 100);
+  clock.Advance(1);
+  ASSERT_TRUE(PumpUntil(filled));
+  EXPECT_EQ(width(2), folder);
+  EXPECT_EQ(width(1), name);
+
+  // The wheel over a row: three rows down, and the fill ends.
+  TEventUI wheel{};
+  wheel.Type = EventScrollWheel;
+  wheel.wParam = 1;
+  wheel.pSender = Row(0);
+  wheel.ptMouse = POINT{(Row(0)->GetPos().left + Row(0)->GetPos().right) / 2, Row(0)->GetPos().top + 5};
+  const int before = list->GetScrollPos();
+  Row(0)->DoEvent(wheel);
+  EXPECT_EQ(list->GetScrollPos(), before + 90);
+  EXPECT_FALSE(header->IsAutofix());
+  wheel.wParam = 0;
+  Row(0)->DoEvent(wheel);
+  EXPECT_EQ(list->GetScrollPos(), before);
+}
+
+// The message box this window asks with, and the folder picker while it is open, are hidden
+// and shown with the window; other windows are left alone.
+TEST_F(CheckDuplicateDlgTest, TheOpenMessageBoxAndFolderPickerHideAndShowWithTheWindow) {
+  const HWND self = dlg->GetHWND();
+  CMessageBoxWnd own, foreign, picker;
+  ASSERT_NE(own.Create(self, L"确认要删除这些文件吗？", L"文件去重", MB_OKCANCEL, nullptr), nullptr);
+  ASSERT_NE(foreign.Create(nullptr, L"another owner", L"文件去重", MB_OK, nullptr), nullptr);
+  ASSERT_NE(picker.Create(self, L"", L"请选择想要排重的目录：", MB_OK, nullptr), nullptr);
+  auto visible = [](CWindowWnd& w) { return IsWindowVisible(w.GetHWND()) != FALSE; };
+
+  ShowWindow(self, SW_HIDE);
+  EXPECT_FALSE(visible(own));
+  EXPECT_TRUE(visible(foreign));
+  EXPECT_TRUE(visible(picker)) << "no picker is open";
+  ShowWindow(self, SW_SHOWNA);
+  EXPECT_TRUE(visible(own));
+  EXPECT_TRUE(visible(foreign));
+
+  // While the user picks a folder.
+  host.pickerWindow = picker.GetHWND();
+  std::vector<bool> seen;
+  host.whilePicking = [&] {
+    ShowWindow(self, SW_HIDE);
+    seen.push_back(visible(picker));
+    ShowWindow(self, SW_SHOWNA);
+    seen.push_back(visible(picker));
+  };
+  Click(L"CustomScan", NotifyLink);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(engine.searches.empty()) << "the picker was cancelled";
+  // Closed: the picker window is no longer the window's to hide.
+  host.whilePicking = nullptr;
+  ShowWindow(self, SW_HIDE);
+  EXPECT_TRUE(visible(picker));
+  for (CWindowWnd* w : {static_cast<CWindowWnd*>(&own), static_cast<CWindowWnd*>(&foreign),
+                        static_cast<CWindowWnd*>(&picker)})
+    DestroyWindow(w->GetHWND());
 }
 
 // EXTRAS_TEST_SHOTS names a folder for the window's pictures.

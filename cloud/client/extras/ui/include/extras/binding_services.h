@@ -47,6 +47,7 @@ class BindingDuplicateHost : public IDuplicateHost {
       : binding_(binding), links_(std::move(links)) {}
   // The ticked folders' cloud paths joined with "|", the engine's list of folders to search.
   bool PickCloudFolder(HWND owner, std::wstring* folder) override;
+  HWND OpenPickerWindow() override;
   void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override;
   bool CanOpenLocation() override { return static_cast<bool>(links_.showInNetDisk); }
   // A path no longer in the mirror (deleted or moved since the search) is not shown; the
@@ -67,6 +68,7 @@ class BindingDuplicateHost : public IDuplicateHost {
  private:
   desk::ZErozeimpl& binding_;
   DuplicateAppLinks links_;
+  CDlgCloudDirMu* openPicker_ = nullptr;  // while PickCloudFolder runs it
 };
 
 }  // namespace extras

@@ -64,6 +64,9 @@ class CUIDuplicateList : public CUIList {
  public:
   LPCWSTR GetClass() const override { return L"DuplicateListUI"; }
   void DoPaint(HDC dc, const RECT& paint) override;
+  // The wheel scrolls three rows and ends the header's fill mode (the columns hold their
+  // widths while the rows move).
+  void DoEvent(TEventUI& event) override;
   // Makes the skin loader know the tag (once per process).
   static void Register();
 };
