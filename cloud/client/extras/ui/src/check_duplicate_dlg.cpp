@@ -1074,7 +1074,7 @@ void CDlgEmptyFolderModal::CheckAll(bool check) {
     CUIDuplicateListItem* row = AsRow(list->GetItemAt(i));
     if (row == nullptr) continue;
     row->SetChecked(check);
-    row->SetDrawFlags(check ? kDupChecked : 0);
+    row->SetDrawFlags(check ? static_cast<uint32_t>(kDupChecked) : 0u);
     if (check) selected_.push_back(row->GetText().GetData());
   }
   if (list != nullptr) list->Invalidate();
@@ -1099,7 +1099,7 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   if (msg.Type == kNotifyRowCheckChanged) {
     if (CUIDuplicateListItem* row = AsRow(msg.pSender)) {
       const std::wstring path = row->GetText().GetData();
-      row->SetDrawFlags(row->GetCheck() ? kDupChecked : 0);
+      row->SetDrawFlags(row->GetCheck() ? static_cast<uint32_t>(kDupChecked) : 0u);
       selected_.erase(std::remove(selected_.begin(), selected_.end(), path), selected_.end());
       if (row->GetCheck() && !path.empty()) selected_.push_back(path);
       UpdateButtons();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "canvas.h"
 #include "duplicate_fakes.h"
 #include "foundation/ui_config.h"
 #include "suite_roots.h"
@@ -340,6 +341,108 @@ TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellO
   EXPECT_EQ(host.boxes.back().text, L"无法找到该文件，可能已经删除或被移动到其他位置，请重新扫描");
   PostMessageW(hwnd, WM_DUP_LOCATE_REPLY, 1, 0);
   ASSERT_TRUE(PumpUntil([&] { return host.mainShown == 1; }));
+}
+
+// The list painted on white into the canvas; its pixels.
+std::vector<DWORD> PaintList(wwtest::Canvas& canvas, CUIList& list) {
+  canvas.Fill(RGB(255, 255, 255));
+  list.DoPaint(canvas.dc, list.GetPos());
+  return std::vector<DWORD>(canvas.bits, canvas.bits + static_cast<size_t>(canvas.w) * canvas.h);
+}
+
+// The rows' pictures are drawn once into their row caches and again only for the rows whose
+// look changed; what a cache shows is what a fresh drawing shows. Rows that leave the view
+// let go of their caches.
+TEST_F(CheckDuplicateDlgTest, RowPicturesAreDrawnOnceAndAgainOnlyForTheRowsThatChanged) {
+  SearchAndFill(SevenCopies());
+  RECT client{};
+  GetClientRect(dlg->GetHWND(), &client);
+  wwtest::Canvas canvas(client.right + 200, client.bottom + 200);
+  CUIList& list = *dlg->List();
+  const int rows = list.GetCount();
+  ASSERT_EQ(rows, 7);
+  auto draws = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < rows; ++i) out.push_back(Row(i)->PictureDraws());
+    return out;
+  };
+  // Draws again what every cache shows, from nothing.
+  auto fresh = [&] {
+    for (int i = 0; i < rows; ++i) Row(i)->DropRowCache();
+    return PaintList(canvas, list);
+  };
+  auto check = [&](int i) {
+    Row(i)->SetChecked(!Row(i)->GetCheck());
+    TNotifyUI msg;
+    msg.Type = kNotifyRowCheckChanged;
+    msg.pSender = Row(i);
+    dlg->Notify(msg);
+  };
+
+  const std::vector<DWORD> first = PaintList(canvas, list);
+  for (int i = 0; i < rows; ++i) ASSERT_TRUE(Row(i)->HasRowCache()) << i;
+  const std::vector<int> once = draws();
+  EXPECT_EQ(PaintList(canvas, list), first);
+  EXPECT_EQ(draws(), once) << "a repaint draws no picture again";
+
+  // Row 1 checked: only its picture changes. Then row 0: the group is whole, both change.
+  check(1);
+  std::vector<int> expected = once;
+  ++expected[1];
+  const std::vector<DWORD> oneChecked = PaintList(canvas, list);
+  EXPECT_EQ(draws(), expected);
+  EXPECT_NE(oneChecked, first);
+  check(0);
+  ++expected[0];
+  ++expected[1];
+  const std::vector<DWORD> wholeGroup = PaintList(canvas, list);
+  EXPECT_EQ(draws(), expected);
+  EXPECT_EQ(fresh(), wholeGroup) << "the caches show what a fresh drawing shows";
+
+  // A wider name column moves the folder icons: every row draws again, and still right.
+  const std::vector<int> beforeWidth = draws();
+  list.SetColumnWidth(1, list.GetColumnWidth(1) + 40);
+  const std::vector<DWORD> wider = PaintList(canvas, list);
+  for (int i = 0; i < rows; ++i) EXPECT_EQ(Row(i)->PictureDraws(), beforeWidth[i] + 1) << i;
+  EXPECT_EQ(fresh(), wider);
+
+  // A new size drops the cache; a move does not.
+  RECT pos = Row(3)->GetPos();
+  OffsetRect(&pos, 0, 1);
+  Row(3)->SetPos(pos);
+  EXPECT_TRUE(Row(3)->HasRowCache());
+  pos.right -= 1;
+  Row(3)->SetPos(pos);
+  EXPECT_FALSE(Row(3)->HasRowCache());
+}
+
+TEST_F(CheckDuplicateDlgTest, RowsThatLeaveTheViewLetGoOfTheirCaches) {
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 60; ++i)
+    many.push_back({L"/f/copy" + std::to_wstring(i) + L".txt", L"h" + std::to_wstring(i / 3), 10, kBase});
+  SearchAndFill(many);
+  RECT client{};
+  GetClientRect(dlg->GetHWND(), &client);
+  wwtest::Canvas canvas(client.right + 200, client.bottom + 200);
+  CUIList& list = *dlg->List();
+  auto cached = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (Row(i)->HasRowCache()) out.push_back(i);
+    return out;
+  };
+  PaintList(canvas, list);
+  const std::vector<int> top = cached();
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top.front(), 0);
+  EXPECT_LT(top.back(), 30) << "only the rows in view";
+  list.SetScrollPos(9999);
+  PaintList(canvas, list);
+  const std::vector<int> bottom = cached();
+  ASSERT_FALSE(bottom.empty());
+  EXPECT_EQ(bottom.back(), 59);
+  EXPECT_GT(bottom.front(), top.back()) << "the rows scrolled away hold no cache";
+  EXPECT_EQ(bottom.size(), top.size());
 }
 
 TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShowsTheFreedSize) {
