@@ -111,6 +111,8 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
     return viewAnswer;
   };
   links.showMainWindow = [&] { ++raised; };
+  std::vector<int> stats;
+  links.recordStat = [&](int event) { stats.push_back(event); };
   BindingDuplicateHost host(*binding, links);
   EXPECT_TRUE(host.CanOpenLocation());
   std::filesystem::create_directories(win::WideToUtf8(At(L"a")));
@@ -139,6 +141,10 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
   EXPECT_EQ(shown.front(), At(L"a/kept.bin"));
   host.ShowMainWindow();
   EXPECT_EQ(raised, 1);
+  // The window's click statistics reach the application's usage statistics.
+  host.RecordStatEvent(513);
+  EXPECT_EQ(stats, std::vector<int>{513});
+  BindingDuplicateHost(*binding).RecordStatEvent(513);  // without the link: counted nowhere
 }
 
 }  // namespace
