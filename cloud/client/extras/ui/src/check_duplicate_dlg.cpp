@@ -272,11 +272,12 @@ void CCheckDuplicateFileDlg::SaveGeometry(bool withRect) {
     if (HeaderColumn(list, c) != nullptr) (config_->*kColumnSettings[c - 1].set)(list->GetColumnWidth(c));
 }
 
-void CCheckDuplicateFileDlg::SetColumnFill(bool on) {
+void CCheckDuplicateFileDlg::SetColumnFill(bool on, bool relayout) {
   CUIList* list = List();
   CUIListHeader* header = list != nullptr ? list->GetHeader() : nullptr;
   if (header == nullptr || header->IsAutofix() == on) return;
   header->SetAutofix(on);
+  if (!relayout) return;
   list->SetPos(list->GetPos());
   list->Invalidate();
 }
@@ -556,8 +557,8 @@ void CCheckDuplicateFileDlg::OnListFilled() {
   }
   if (worker_.joinable()) worker_.join();
   SetBusy(false);
+  SetColumnFill(true, false);  // the rows' layout below lays the columns out too
   SyncListRows();
-  SetColumnFill(true);
   SetVisible(L"InfoStatus", true);
   UpdateStatus();
   ShowResultTitle();

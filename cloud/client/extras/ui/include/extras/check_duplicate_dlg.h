@@ -114,8 +114,9 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   void RestoreColumnWidths();
   // Stores the column widths, and the window rectangle when asked to.
   void SaveGeometry(bool withRect);
-  // The header's fill mode: the folder column takes the width the others leave.
-  void SetColumnFill(bool on);
+  // The header's fill mode: the folder column takes the width the others leave. Without
+  // `relayout` the list's next layout applies it.
+  void SetColumnFill(bool on, bool relayout = true);
   void OnSize(WPARAM type);
   // Shows or hides the message box and the folder picker this window has open.
   void ShowOwnedPopups(bool show);
