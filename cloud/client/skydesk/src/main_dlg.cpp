@@ -1988,6 +1988,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         extras::DuplicateAppLinks links;
         links.showInNetDisk = [this](const std::wstring& localPath) { return ShowInNetDisk(localPath); };
         links.showMainWindow = [this] { ShowMainWindow(false); };
+        links.recordStat = [this](int event) { m_pHost->RecordStatEvent(event); };
         extras::OnShowDuplicateCheck(m_hWnd, *binding, m_pHost->Config(), [this](HWND owner, const std::wstring& text,
                                      const std::wstring& caption, UINT style) { return m_pHost->ShowMessage(owner, text, caption, style); },
                                      links);

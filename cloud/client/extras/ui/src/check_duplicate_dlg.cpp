@@ -98,14 +98,19 @@ TUIFontInfo Font(const wchar_t* name) {
   return style;
 }
 
-void PrepareList(CUIList* list, const std::vector<std::pair<const wchar_t*, int>>& columns) {
+// The list's columns; in the header's fill mode the `flexible` column takes the width the
+// others leave.
+void PrepareList(CUIList* list, const std::vector<std::pair<const wchar_t*, int>>& columns, int flexible) {
   if (list == nullptr || (list->GetHeader() != nullptr && list->GetHeader()->GetCount() > 0)) return;
   const TUIFontInfo normal = Font(L"text");
   list->SetItemTextStyles(normal, normal, normal, Font(L"gray"));
   list->SetShowHeader(true);
-  for (size_t i = 0; i < columns.size(); ++i)
-    list->AddColumn(columns[i].first, columns[i].second, UILISTCOL_NORMAL,
-                    DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i >= 3 ? DT_RIGHT : DT_LEFT));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    CUIListHeaderItem* column =
+        list->AddColumn(columns[i].first, columns[i].second, UILISTCOL_NORMAL,
+                        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (i >= 3 ? DT_RIGHT : DT_LEFT));
+    if (column != nullptr) column->SetAutofix(static_cast<int>(i) == flexible);
+  }
 }
 
 // The user's stored widths of columns 1 to 4 (column 0, the check box, is fixed at 30), the
@@ -122,6 +127,7 @@ constexpr ColumnSetting kColumnSettings[4] = {
     {&CUIConfig::GetDuplicateListFileTimeWidth, &CUIConfig::SetDuplicateListFileTimeWidth, 140, 90},
     {&CUIConfig::GetDuplicateListFileSizeWidth, &CUIConfig::SetDuplicateListFileSizeWidth, 75, 50}};
 constexpr int kCheckColumnWidth = 30;
+constexpr int kFlexibleColumn = 2;  // the folder
 
 CUIListHeaderItem* HeaderColumn(CUIList* list, int column) {
   if (list == nullptr || list->GetHeader() == nullptr) return nullptr;
@@ -220,8 +226,10 @@ bool CCheckDuplicateFileDlg::OnInitDialog() {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 870, 650, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     CenterWindow();
   }
-  PrepareList(List(), {{L"", kCheckColumnWidth}, {L"文件名", 185}, {L"所在目录", 360}, {L"上传时间", 140}, {L"大小", 75}});
+  PrepareList(List(), {{L"", kCheckColumnWidth}, {L"文件名", 185}, {L"所在目录", 360}, {L"上传时间", 140}, {L"大小", 75}},
+              kFlexibleColumn);
   RestoreColumnWidths();
+  SetColumnFill(true);
   ShowStartPage();
   const bool same = SameFolderOption();
   if (CUIButton* b = FindButton(L"BtnSingleCheck")) b->SetChecked(!same);
@@ -248,17 +256,30 @@ void CCheckDuplicateFileDlg::RestoreColumnWidths() {
     item->SetMaxWidth(-1);
     item->SetWidth(std::max(stored, setting.minimum));
   }
+  SetColumnFill(false);
   restoreWidths_ = false;
   if (list != nullptr) list->SetPos(list->GetPos());
 }
 
 void CCheckDuplicateFileDlg::SaveGeometry(bool withRect) {
-  if (config_ == nullptr) return;
   RECT rc{};
-  if (withRect && GetWindowRect(m_hWnd, &rc)) config_->SetDuplicateDialogRect(rc);
+  if (withRect && config_ != nullptr && GetWindowRect(m_hWnd, &rc)) config_->SetDuplicateDialogRect(rc);
+  // The widths as they stand: the folder column keeps the width the fill gave it.
+  SetColumnFill(false);
+  if (config_ == nullptr) return;
   CUIList* list = List();
   for (int c = 1; c <= 4; ++c)
     if (HeaderColumn(list, c) != nullptr) (config_->*kColumnSettings[c - 1].set)(list->GetColumnWidth(c));
+}
+
+void CCheckDuplicateFileDlg::SetColumnFill(bool on, bool relayout) {
+  CUIList* list = List();
+  CUIListHeader* header = list != nullptr ? list->GetHeader() : nullptr;
+  if (header == nullptr || header->IsAutofix() == on) return;
+  header->SetAutofix(on);
+  if (!relayout) return;
+  list->SetPos(list->GetPos());
+  list->Invalidate();
 }
 
 void CCheckDuplicateFileDlg::OnSize(WPARAM type) {
@@ -270,7 +291,27 @@ void CCheckDuplicateFileDlg::OnSize(WPARAM type) {
   }
   // Back from maximised: the widths the user last set in the normal window.
   if (type == SIZE_RESTORED && restoreWidths_) RestoreColumnWidths();
+  if (type == SIZE_MINIMIZED) {
+    // Nothing to fill while minimised; back from there the columns fill a moment later.
+    KillTimer(m_hWnd, kDupTimerColumnFill);
+    SetColumnFill(false);
+  } else if (lastSizeType_ == SIZE_MINIMIZED) {
+    SetTimer(m_hWnd, kDupTimerColumnFill, kDupColumnFillDelayMs, nullptr);
+  } else {
+    SetColumnFill(true);
+  }
   if (type == SIZE_MAXIMIZED) restoreWidths_ = true;
+  lastSizeType_ = type;
+}
+
+void CCheckDuplicateFileDlg::ShowOwnedPopups(bool show) {
+  const int command = show ? SW_SHOWNA : SW_HIDE;
+  // The skinned message boxes this window asks with carry its short caption.
+  for (HWND box = FindWindowExW(nullptr, nullptr, L"MessageBoxWnd", kShortCaption); box != nullptr;
+       box = FindWindowExW(nullptr, box, L"MessageBoxWnd", kShortCaption))
+    if (GetWindow(box, GW_OWNER) == m_hWnd && (IsWindowVisible(box) != FALSE) != show) ::ShowWindow(box, command);
+  HWND picker = host_->OpenPickerWindow();
+  if (picker != nullptr && IsWindow(picker) && (IsWindowVisible(picker) != FALSE) != show) ::ShowWindow(picker, command);
 }
 
 bool CCheckDuplicateFileDlg::SameFolderOption() {
@@ -370,6 +411,7 @@ void CCheckDuplicateFileDlg::TakeSearchResult(skyapi::PathInfoEntry* block, uint
       pendingListed_ = static_cast<uint32_t>(rows_.Rows().size());
       taken_ = block;
     }
+    SetColumnFill(false);  // the widths hold while the rows change
     StartWorker([this] { FillJob(); });
     return;
   }
@@ -515,6 +557,7 @@ void CCheckDuplicateFileDlg::OnListFilled() {
   }
   if (worker_.joinable()) worker_.join();
   SetBusy(false);
+  SetColumnFill(true, false);  // the rows' layout below lays the columns out too
   SyncListRows();
   SetVisible(L"InfoStatus", true);
   UpdateStatus();
@@ -853,7 +896,15 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       host_->MessageBox(m_hWnd, FormatText(L"恭喜，成功删除%d个空文件夹", static_cast<int>(wParam)), kCaption,
                         kIconExclamation);
       return 0;
+    case WM_SHOWWINDOW:
+      ShowOwnedPopups(wParam != 0);
+      break;
     case WM_TIMER:
+      if (wParam == kDupTimerColumnFill) {
+        KillTimer(m_hWnd, kDupTimerColumnFill);
+        SetColumnFill(true);
+        return 0;
+      }
       if (wParam == kDupTimerWaitIdle) {
         const int state = engine_->SyncState();
         if (state == kEngineStateStop) {
@@ -883,11 +934,13 @@ LRESULT CCheckDuplicateFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       StopWorker();
       ReleaseQueuedNotices();
       KillTimer(m_hWnd, kDupTimerWaitIdle);
+      KillTimer(m_hWnd, kDupTimerColumnFill);
       if (CUIList* list = List()) list->RemoveAll();
       rows_ = CDuplicateRows();
       groups_ = files_ = scanned_ = 0;
       totalSize_ = 0;
       scanFolder_.clear();
+      lastSizeType_ = SIZE_RESTORED;
       break;
     }
     default:
@@ -906,7 +959,10 @@ void CCheckDuplicateFileDlg::Notify(TNotifyUI& msg) {
       } else if (name == L"BtnMin") {
         PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       } else if (name == L"BtnMax") {
-        if (!IsZoomed(m_hWnd)) SaveGeometry(true);
+        if (!IsZoomed(m_hWnd)) {
+          SaveGeometry(true);
+          SetColumnFill(true);
+        }
         ::ShowWindow(m_hWnd, IsZoomed(m_hWnd) ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED);
       } else if (name == L"BtnDeleteFile") {
         host_->RecordStatEvent(511);
@@ -983,7 +1039,7 @@ void CDlgEmptyFolderModal::FillFolderList(const std::vector<EmptyFolderEntry>& e
   CUIList* list = List();
   selected_.clear();
   if (list == nullptr) return;
-  PrepareList(list, {{L"", 30}, {L"文件夹", 300}, {L"时间", 140}});
+  PrepareList(list, {{L"", 30}, {L"文件夹", 300}, {L"时间", 140}}, 1);
   const std::wstring root = engine_->GetDiskRoot();
   list->SetRedraw(false, false);
   for (const EmptyFolderEntry& entry : entries) {
@@ -1019,7 +1075,7 @@ void CDlgEmptyFolderModal::CheckAll(bool check) {
     CUIDuplicateListItem* row = AsRow(list->GetItemAt(i));
     if (row == nullptr) continue;
     row->SetChecked(check);
-    row->SetDrawFlags(check ? kDupChecked : 0);
+    row->SetDrawFlags(check ? static_cast<uint32_t>(kDupChecked) : 0u);
     if (check) selected_.push_back(row->GetText().GetData());
   }
   if (list != nullptr) list->Invalidate();
@@ -1044,7 +1100,7 @@ void CDlgEmptyFolderModal::Notify(TNotifyUI& msg) {
   if (msg.Type == kNotifyRowCheckChanged) {
     if (CUIDuplicateListItem* row = AsRow(msg.pSender)) {
       const std::wstring path = row->GetText().GetData();
-      row->SetDrawFlags(row->GetCheck() ? kDupChecked : 0);
+      row->SetDrawFlags(row->GetCheck() ? static_cast<uint32_t>(kDupChecked) : 0u);
       selected_.erase(std::remove(selected_.begin(), selected_.end(), path), selected_.end());
       if (row->GetCheck() && !path.empty()) selected_.push_back(path);
       UpdateButtons();

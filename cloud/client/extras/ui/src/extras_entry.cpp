@@ -35,10 +35,15 @@ bool BindingDuplicateHost::PickCloudFolder(HWND owner, std::wstring* folder) {
   picker.SetParams(L"Vexa云盘", binding_.GetDiskRoot(), &binding_, 0);
   picker.SetTitle(L"请选择想要排重的目录：");
   picker.SetFlags(1);
-  if (RunPicker(picker, owner) != IDOK) return false;
+  openPicker_ = &picker;
+  const int answer = RunPicker(picker, owner);
+  openPicker_ = nullptr;
+  if (answer != IDOK) return false;
   *folder = picker.GetSelectedPath();
   return !folder->empty();
 }
+
+HWND BindingDuplicateHost::OpenPickerWindow() { return openPicker_ != nullptr ? openPicker_->GetHWND() : nullptr; }
 
 int BindingDuplicateHost::RunPicker(CDlgCloudDirMu& picker, HWND owner) { return picker.DoModal(owner); }
 

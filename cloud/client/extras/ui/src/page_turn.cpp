@@ -250,8 +250,12 @@ void CDlgAnimation::Start() {
   stop_ = false;
   ClearFrames();
   pictures_ = TurnPictures::FromSkin();
+  // The frames are drawn at the window's size as it stands now; the render thread never asks
+  // the window.
+  RECT rc{};
+  GetWindowRect(m_hWnd, &rc);
   rendering_ = true;
-  render_ = std::thread([this] { RenderThread(); });
+  render_ = std::thread([this, w = rc.right - rc.left, h = rc.bottom - rc.top] { RenderThread(w, h); });
   KillTimer(m_hWnd, kAnimationFrameTimer);
   {
     std::lock_guard<std::mutex> hold(frameLock_);
@@ -261,10 +265,7 @@ void CDlgAnimation::Start() {
   SetTimer(m_hWnd, kAnimationFrameTimer, kAnimationFramePeriodMs, nullptr);
 }
 
-void CDlgAnimation::RenderThread() {
-  RECT rc{};
-  GetWindowRect(m_hWnd, &rc);
-  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+void CDlgAnimation::RenderThread(int w, int h) {
   int r = 0;
   while (!stop_) {
     {

@@ -69,9 +69,19 @@ class BindingDuplicateHostTest : public BindingTest {
 TEST_F(BindingDuplicateHostTest, TheChosenFoldersGoToTheEnginesSearchAsOneList) {
   ScriptedDuplicateHost host(*binding);
   EXPECT_TRUE(host.HasFolderPicker());
-  host.play = Tick({L"b", L"say \"hi\" it's"});
+  EXPECT_EQ(host.OpenPickerWindow(), nullptr);
+  HWND openWhilePicking = nullptr, pickerWindow = nullptr;
+  host.play = [&, tick = Tick({L"b", L"say \"hi\" it's"})](CDlgCloudDirMu& d) {
+    // The duplicate window hides and shows the open picker with itself.
+    pickerWindow = d.GetHWND();
+    openWhilePicking = host.OpenPickerWindow();
+    return tick(d);
+  };
   std::wstring folders;
   ASSERT_TRUE(host.PickCloudFolder(nullptr, &folders));
+  EXPECT_NE(pickerWindow, nullptr);
+  EXPECT_EQ(openWhilePicking, pickerWindow);
+  EXPECT_EQ(host.OpenPickerWindow(), nullptr) << "closed: no picker to hide";
   EXPECT_EQ(host.title, L"请选择想要排重的目录：");
   EXPECT_EQ(folders, L"/b|/say \"hi\" it's");  // quotes as they stand
 
@@ -101,6 +111,8 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
     return viewAnswer;
   };
   links.showMainWindow = [&] { ++raised; };
+  std::vector<int> stats;
+  links.recordStat = [&](int event) { stats.push_back(event); };
   BindingDuplicateHost host(*binding, links);
   EXPECT_TRUE(host.CanOpenLocation());
   std::filesystem::create_directories(win::WideToUtf8(At(L"a")));
@@ -129,6 +141,10 @@ TEST_F(BindingDuplicateHostTest, OpenLocationAsksTheMainWindowAndPostsItsAnswer)
   EXPECT_EQ(shown.front(), At(L"a/kept.bin"));
   host.ShowMainWindow();
   EXPECT_EQ(raised, 1);
+  // The window's click statistics reach the application's usage statistics.
+  host.RecordStatEvent(513);
+  EXPECT_EQ(stats, std::vector<int>{513});
+  BindingDuplicateHost(*binding).RecordStatEvent(513);  // without the link: counted nowhere
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "canvas.h"
 #include "duplicate_fakes.h"
 #include "foundation/ui_config.h"
 #include "suite_roots.h"
@@ -22,6 +23,8 @@
 #include "ui/label.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/message_box.h"
+#include "win/time.h"
 #include "win/frame.h"
 #include "win/window.h"
 
@@ -340,6 +343,108 @@ TEST_F(CheckDuplicateDlgTest, AClickInTheCheckBoxChecksAndAClickInTheFolderCellO
   ASSERT_TRUE(PumpUntil([&] { return host.mainShown == 1; }));
 }
 
+// The list painted on white into the canvas; its pixels.
+std::vector<DWORD> PaintList(wwtest::Canvas& canvas, CUIList& list) {
+  canvas.Fill(RGB(255, 255, 255));
+  list.DoPaint(canvas.dc, list.GetPos());
+  return std::vector<DWORD>(canvas.bits, canvas.bits + static_cast<size_t>(canvas.w) * canvas.h);
+}
+
+// The rows' pictures are drawn once into their row caches and again only for the rows whose
+// look changed; what a cache shows is what a fresh drawing shows. Rows that leave the view
+// let go of their caches.
+TEST_F(CheckDuplicateDlgTest, RowPicturesAreDrawnOnceAndAgainOnlyForTheRowsThatChanged) {
+  SearchAndFill(SevenCopies());
+  RECT client{};
+  GetClientRect(dlg->GetHWND(), &client);
+  wwtest::Canvas canvas(client.right + 200, client.bottom + 200);
+  CUIList& list = *dlg->List();
+  const int rows = list.GetCount();
+  ASSERT_EQ(rows, 7);
+  auto draws = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < rows; ++i) out.push_back(Row(i)->PictureDraws());
+    return out;
+  };
+  // Draws again what every cache shows, from nothing.
+  auto fresh = [&] {
+    for (int i = 0; i < rows; ++i) Row(i)->DropRowCache();
+    return PaintList(canvas, list);
+  };
+  auto check = [&](int i) {
+    Row(i)->SetChecked(!Row(i)->GetCheck());
+    TNotifyUI msg;
+    msg.Type = kNotifyRowCheckChanged;
+    msg.pSender = Row(i);
+    dlg->Notify(msg);
+  };
+
+  const std::vector<DWORD> first = PaintList(canvas, list);
+  for (int i = 0; i < rows; ++i) ASSERT_TRUE(Row(i)->HasRowCache()) << i;
+  const std::vector<int> once = draws();
+  EXPECT_EQ(PaintList(canvas, list), first);
+  EXPECT_EQ(draws(), once) << "a repaint draws no picture again";
+
+  // Row 1 checked: only its picture changes. Then row 0: the group is whole, both change.
+  check(1);
+  std::vector<int> expected = once;
+  ++expected[1];
+  const std::vector<DWORD> oneChecked = PaintList(canvas, list);
+  EXPECT_EQ(draws(), expected);
+  EXPECT_NE(oneChecked, first);
+  check(0);
+  ++expected[0];
+  ++expected[1];
+  const std::vector<DWORD> wholeGroup = PaintList(canvas, list);
+  EXPECT_EQ(draws(), expected);
+  EXPECT_EQ(fresh(), wholeGroup) << "the caches show what a fresh drawing shows";
+
+  // A wider name column moves the folder icons: every row draws again, and still right.
+  const std::vector<int> beforeWidth = draws();
+  list.SetColumnWidth(1, list.GetColumnWidth(1) + 40);
+  const std::vector<DWORD> wider = PaintList(canvas, list);
+  for (int i = 0; i < rows; ++i) EXPECT_EQ(Row(i)->PictureDraws(), beforeWidth[i] + 1) << i;
+  EXPECT_EQ(fresh(), wider);
+
+  // A new size drops the cache; a move does not.
+  RECT pos = Row(3)->GetPos();
+  OffsetRect(&pos, 0, 1);
+  Row(3)->SetPos(pos);
+  EXPECT_TRUE(Row(3)->HasRowCache());
+  pos.right -= 1;
+  Row(3)->SetPos(pos);
+  EXPECT_FALSE(Row(3)->HasRowCache());
+}
+
+TEST_F(CheckDuplicateDlgTest, RowsThatLeaveTheViewLetGoOfTheirCaches) {
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 60; ++i)
+    many.push_back({L"/f/copy" + std::to_wstring(i) + L".txt", L"h" + std::to_wstring(i / 3), 10, kBase});
+  SearchAndFill(many);
+  RECT client{};
+  GetClientRect(dlg->GetHWND(), &client);
+  wwtest::Canvas canvas(client.right + 200, client.bottom + 200);
+  CUIList& list = *dlg->List();
+  auto cached = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (Row(i)->HasRowCache()) out.push_back(i);
+    return out;
+  };
+  PaintList(canvas, list);
+  const std::vector<int> top = cached();
+  ASSERT_FALSE(top.empty());
+  EXPECT_EQ(top.front(), 0);
+  EXPECT_LT(top.back(), 30) << "only the rows in view";
+  list.SetScrollPos(9999);
+  PaintList(canvas, list);
+  const std::vector<int> bottom = cached();
+  ASSERT_FALSE(bottom.empty());
+  EXPECT_EQ(bottom.back(), 59);
+  EXPECT_GT(bottom.front(), top.back()) << "the rows scrolled away hold no cache";
+  EXPECT_EQ(bottom.size(), top.size());
+}
+
 TEST_F(CheckDuplicateDlgTest, DeletingRemovesOnlyTheRowsTheRecycleBinTookAndShowsTheFreedSize) {
   MakeMirrorFiles(SevenCopies());
   SearchAndFill(SevenCopies());
@@ -471,7 +576,9 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   {
     CCheckDuplicateFileDlg dlg(&engine, &host, &config);
     ASSERT_NE(dlg.Create(nullptr), nullptr);
-    EXPECT_EQ(widths(dlg), (std::vector<int>{30, 185, 400, 140, 50}));
+    // The folder column fills what the others leave (CheckDuplicateDlgColumnFillTest).
+    const std::vector<int> w = widths(dlg);
+    EXPECT_EQ((std::vector<int>{w[0], w[1], w[3], w[4]}), (std::vector<int>{30, 185, 140, 50}));
     dlg.List()->SetColumnWidth(1, 222);
     SendMessageW(dlg.GetHWND(), WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindow(dlg.GetHWND()));
@@ -506,6 +613,110 @@ TEST(CheckDuplicateDlgSettingsTest, ColumnWidthsAreKeptAndAMaximisedWindowStores
   EXPECT_EQ(config.GetDuplicateListFileNameWidth(), 222);
   EXPECT_EQ(widthOf(config.GetDuplicateDialogRect()), width);
   EXPECT_NE(zoomed.right - zoomed.left, width);
+}
+
+// The header's fill mode: the folder column takes the width the other columns leave, while
+// the window is minimised the columns hold, and back from there they fill 2000 ms later.
+// The wheel scrolls three rows and ends the fill until the next size change.
+TEST_F(CheckDuplicateDlgTest, TheFolderColumnFillsTheWidthHoldsWhileMinimisedAndFillsAgainLater) {
+  std::vector<FileSpec> many;
+  for (int i = 0; i < 40; ++i)
+    many.push_back({L"/f" + std::to_wstring(i / 2) + L"/copy" + std::to_wstring(i) + L".txt",
+                    L"h" + std::to_wstring(i / 2), 10, kBase});
+  SearchAndFill(many);
+  win::ManualClock clock(GetTickCount64());
+  CUIList* list = dlg->List();
+  CUIListHeader* header = list->GetHeader();
+  ASSERT_NE(header, nullptr);
+  auto width = [&](int c) { return list->GetColumnWidth(c); };
+  auto filled = [&] {
+    const RECT h = header->GetPos();
+    int sum = 0;
+    for (int c = 0; c < 5; ++c) sum += width(c);
+    return header->IsAutofix() && sum == h.right - h.left;
+  };
+  ASSERT_TRUE(filled()) << "after a result the columns fill the list";
+  const int name = width(1), folder = width(2);
+
+  // A wider window: only the folder column grows.
+  RECT rc{};
+  GetWindowRect(dlg->GetHWND(), &rc);
+  SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, rc.right - rc.left + 100, rc.bottom - rc.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_TRUE(filled());
+  EXPECT_EQ(width(1), name);
+  EXPECT_EQ(width(2), folder + 100);
+
+  // Minimised: the columns hold; restored: they fill again only when the timer fires.
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_FALSE(header->IsAutofix());
+  SetWindowPos(dlg->GetHWND(), nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);  // as minimised: no fill
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_EQ(width(2), folder + 100) << "no fill while minimised";
+  SendMessageW(dlg->GetHWND(), WM_SIZE, SIZE_RESTORED, 0);
+  clock.Advance(kDupColumnFillDelayMs - 1);
+  Pump();
+  EXPECT_FALSE(header->IsAutofix()) << "not before its 2000 ms";
+  EXPECT_EQ(width(2), folder + 100);
+  clock.Advance(1);
+  ASSERT_TRUE(PumpUntil(filled));
+  EXPECT_EQ(width(2), folder);
+  EXPECT_EQ(width(1), name);
+
+  // The wheel over a row: three rows down, and the fill ends.
+  TEventUI wheel{};
+  wheel.Type = EventScrollWheel;
+  wheel.wParam = 1;
+  wheel.pSender = Row(0);
+  wheel.ptMouse = POINT{(Row(0)->GetPos().left + Row(0)->GetPos().right) / 2, Row(0)->GetPos().top + 5};
+  const int before = list->GetScrollPos();
+  Row(0)->DoEvent(wheel);
+  EXPECT_EQ(list->GetScrollPos(), before + 90);
+  EXPECT_FALSE(header->IsAutofix());
+  wheel.wParam = 0;
+  Row(0)->DoEvent(wheel);
+  EXPECT_EQ(list->GetScrollPos(), before);
+}
+
+// The message box this window asks with, and the folder picker while it is open, are hidden
+// and shown with the window; other windows are left alone.
+TEST_F(CheckDuplicateDlgTest, TheOpenMessageBoxAndFolderPickerHideAndShowWithTheWindow) {
+  const HWND self = dlg->GetHWND();
+  CMessageBoxWnd own, foreign, picker;
+  ASSERT_NE(own.Create(self, L"确认要删除这些文件吗？", L"文件去重", MB_OKCANCEL, nullptr), nullptr);
+  ASSERT_NE(foreign.Create(nullptr, L"another owner", L"文件去重", MB_OK, nullptr), nullptr);
+  ASSERT_NE(picker.Create(self, L"", L"请选择想要排重的目录：", MB_OK, nullptr), nullptr);
+  auto visible = [](CWindowWnd& w) { return IsWindowVisible(w.GetHWND()) != FALSE; };
+
+  ShowWindow(self, SW_HIDE);
+  EXPECT_FALSE(visible(own));
+  EXPECT_TRUE(visible(foreign));
+  EXPECT_TRUE(visible(picker)) << "no picker is open";
+  ShowWindow(self, SW_SHOWNA);
+  EXPECT_TRUE(visible(own));
+  EXPECT_TRUE(visible(foreign));
+
+  // While the user picks a folder.
+  host.pickerWindow = picker.GetHWND();
+  std::vector<bool> seen;
+  host.whilePicking = [&] {
+    ShowWindow(self, SW_HIDE);
+    seen.push_back(visible(picker));
+    ShowWindow(self, SW_SHOWNA);
+    seen.push_back(visible(picker));
+  };
+  Click(L"CustomScan", NotifyLink);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(engine.searches.empty()) << "the picker was cancelled";
+  // Closed: the picker window is no longer the window's to hide.
+  host.whilePicking = nullptr;
+  ShowWindow(self, SW_HIDE);
+  EXPECT_TRUE(visible(picker));
+  for (CWindowWnd* w : {static_cast<CWindowWnd*>(&own), static_cast<CWindowWnd*>(&foreign),
+                        static_cast<CWindowWnd*>(&picker)})
+    DestroyWindow(w->GetHWND());
 }
 
 // EXTRAS_TEST_SHOTS names a folder for the window's pictures.

@@ -145,10 +145,15 @@ class FakeHost : public extras::IDuplicateHost {
     UINT flags;
   };
   bool PickCloudFolder(HWND, std::wstring* folder) override {
+    // The picker's window is open while the user picks.
+    openPicker = pickerWindow;
+    if (whilePicking) whilePicking();
+    openPicker = nullptr;
     if (picked.empty()) return false;
     *folder = picked;
     return true;
   }
+  HWND OpenPickerWindow() override { return openPicker; }
   void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override {
     recycled.push_back(paths);
     for (const std::wstring& p : paths) {
@@ -178,6 +183,9 @@ class FakeHost : public extras::IDuplicateHost {
   void RecordStatEvent(int id) override { stats.push_back(id); }
 
   std::wstring picked;
+  HWND pickerWindow = nullptr;
+  HWND openPicker = nullptr;
+  std::function<void()> whilePicking;
   std::set<std::wstring> refuse;
   std::vector<std::vector<std::wstring>> recycled;
   std::vector<std::wstring> opened;

@@ -31,11 +31,12 @@ class BindingDuplicateEngine : public IDuplicateEngine, private IMirrorCatalogue
 };
 
 // What the main window lends the duplicate window: showing a local mirror path in the
-// net-disk view (true when shown) and bringing the main window up. Without the first the
-// rows offer no "open location".
+// net-disk view (true when shown), bringing the main window up and counting a usage
+// statistics event. Without the first the rows offer no "open location".
 struct DuplicateAppLinks {
   std::function<bool(const std::wstring& localPath)> showInNetDisk;
   std::function<void()> showMainWindow;
+  std::function<void(int event)> recordStat;
 };
 
 // The application's side of the duplicate window: the folders to search picked in the
@@ -47,6 +48,7 @@ class BindingDuplicateHost : public IDuplicateHost {
       : binding_(binding), links_(std::move(links)) {}
   // The ticked folders' cloud paths joined with "|", the engine's list of folders to search.
   bool PickCloudFolder(HWND owner, std::wstring* folder) override;
+  HWND OpenPickerWindow() override;
   void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed, HWND) override;
   bool CanOpenLocation() override { return static_cast<bool>(links_.showInNetDisk); }
   // A path no longer in the mirror (deleted or moved since the search) is not shown; the
@@ -57,8 +59,9 @@ class BindingDuplicateHost : public IDuplicateHost {
   }
   int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags) override;
   void RunModal(CWindowWnd& window) override;
-  // The click statistics go with the usage statistics of the views, which are not built.
-  void RecordStatEvent(int) override {}
+  void RecordStatEvent(int id) override {
+    if (links_.recordStat) links_.recordStat(id);
+  }
 
  protected:
   // Runs the picker set up by PickCloudFolder modally over owner; its result.
@@ -67,6 +70,7 @@ class BindingDuplicateHost : public IDuplicateHost {
  private:
   desk::ZErozeimpl& binding_;
   DuplicateAppLinks links_;
+  CDlgCloudDirMu* openPicker_ = nullptr;  // while PickCloudFolder runs it
 };
 
 }  // namespace extras

@@ -60,6 +60,10 @@ enum DuplicateMenuCommand {
   kMenuOpenLocation = 3001,
 };
 
+// Timers of the window: column fill after a restore from minimised (one shot), and the
+// wait for an idle engine after a result was listed.
+constexpr int kDupTimerColumnFill = 1000;
+constexpr UINT kDupColumnFillDelayMs = 2000;
 constexpr int kDupTimerWaitIdle = 1001;
 
 // The rows of one engine result (the entries without a path or a hash are skipped; a count
@@ -110,7 +114,12 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   void RestoreColumnWidths();
   // Stores the column widths, and the window rectangle when asked to.
   void SaveGeometry(bool withRect);
+  // The header's fill mode: the folder column takes the width the others leave. Without
+  // `relayout` the list's next layout applies it.
+  void SetColumnFill(bool on, bool relayout = true);
   void OnSize(WPARAM type);
+  // Shows or hides the message box and the folder picker this window has open.
+  void ShowOwnedPopups(bool show);
   void EnterScanning();
   void SetBusy(bool busy);
   void SetEmptyFolderBusy(bool busy);
@@ -146,6 +155,7 @@ class CCheckDuplicateFileDlg : public CUIXmlSkinDialog {
   bool scanning_ = false;
   std::wstring scanFolder_;
   bool restoreWidths_ = true;
+  WPARAM lastSizeType_ = SIZE_RESTORED;
   std::unique_ptr<CDlgEmptyFolderModal> emptyFolders_;
 
   // Handed between the window and the worker under the result lock.

@@ -51,6 +51,9 @@ class IDuplicateHost {
   // offers no search of one folder.
   virtual bool HasFolderPicker() { return true; }
   virtual bool PickCloudFolder(HWND owner, std::wstring* folder) = 0;
+  // The picker's window while PickCloudFolder has it open, else null: it is hidden and
+  // shown with the duplicate window.
+  virtual HWND OpenPickerWindow() { return nullptr; }
   // Moves the local paths to the cloud recycle bin without asking; the paths really
   // removed go to `removed`.
   virtual void ConfirmRecycle(const std::vector<std::wstring>& paths, std::vector<std::wstring>* removed,

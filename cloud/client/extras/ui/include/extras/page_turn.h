@@ -91,7 +91,7 @@ class CDlgAnimation : public CSkinDialog {
   void SetRenderDelayForTest(int milliseconds) { renderDelay_ = milliseconds; }
 
  private:
-  void RenderThread();
+  void RenderThread(int width, int height);
   void OnFrameTimer();
   void StopRender();
   void ClearFrames();
