@@ -869,14 +869,6 @@ void PumpKeys(CInstagramLeftPane& page) {
     }
 }
 
-std::unique_ptr<AlbumActionReply> CreateAnswer(uint32_t sequence, const wchar_t* xid, int code) {
-  auto r = std::make_unique<AlbumActionReply>();
-  r->sequence = static_cast<int>(sequence);
-  r->xid = xid;
-  r->errNo = code;
-  return r;
-}
-
 // "新建相册" on the album tiles, end to end: the button adds the placeholder tile with the
 // name editor open on it (also on an account with no albums yet), the name typed there
 // goes to the service, and Enter, Esc, an empty name and the service's refusals each end
@@ -954,7 +946,7 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
       const uint32_t sequence = Last("Xiangce.create");
       EXPECT_EQ(Form(sequence, "name"), c.sent);
       EXPECT_EQ(Form(sequence, "type"), "2");
-      Answer(kResultCreate, CreateAnswer(sequence, c.xid, c.code));
+      Answer(kResultCreate, ActionAnswer(sequence, c.xid, c.code));
     }
     album_test::Pump();
     EXPECT_EQ(boxes, c.box[0] == 0 ? Strings{} : Strings{c.box});
