@@ -206,6 +206,8 @@ void CInstagramLeftPane::RebuildAlbumItems() {
   m_tagBase = static_cast<int>(random() % 10000);
   AddAlbumItems(kItemOwn, 2, m_tagBase);
   AddAlbumItems(kItemShared, 0, m_tagBase);
+  // The popular albums under their title too (opened as an album's photos, as any album item).
+  AddAlbumItems(kItemHot, 7, m_tagBase);
   if (CUITreeElement* hot = FindItem(kItemHot)) {
     const auto* list = GetPhotoAblumModel().GetAblumList(7);
     const bool expand = list != nullptr && !list->empty();

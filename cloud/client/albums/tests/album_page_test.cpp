@@ -104,7 +104,7 @@ class AlbumPageTest : public AlbumSession {
   // Every album item's tag names its own album, and no two items share one.
   void ExpectTagsNameTheirAlbums() {
     std::set<UINT_PTR> seen;
-    for (const wchar_t* title : {L"TreeTitleMyPhotoAblum", L"TreeTitleSharedAblum"})
+    for (const wchar_t* title : {L"TreeTitleMyPhotoAblum", L"TreeTitleSharedAblum", L"TreeTitleHotAblum"})
       for (const std::string& xid : Children(title)) {
         auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
         ASSERT_NE(item, nullptr);
@@ -214,7 +214,7 @@ TEST_F(AlbumPageTest, TheTreeOfEachModeKeepsOneAlbumPerTagAfterAlbumsCameAndWent
   EXPECT_EQ(pane->FindControl(L"TreeTitleAllPicture"), nullptr);
   EXPECT_NE(pane->FindControl(L"TreeTitleHotAblum"), nullptr);
   EXPECT_EQ(Children(L"TreeTitleSharedAblum"), (std::vector<std::string>{"shared"}));
-  EXPECT_TRUE(Children(L"TreeTitleHotAblum").empty());  // popular albums open from their tiles
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot"}));
   ExpectTagsNameTheirAlbums();
 }
 
@@ -571,6 +571,27 @@ TEST_F(AlbumPageTest, TheSharedTabShowsPopularAndSharedAlbumsAndEachModeKeepsIts
   album_test::Pump();
   EXPECT_EQ(U8(dialog.CurrentViewName()), "s1");
   EXPECT_TRUE(selected(L"s1"));
+
+  // The popular albums are listed under their title: one chosen there shows its photos, titled
+  // as a popular album; a new list of popular albums (5146) lists them anew, each tag its own.
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot"}));
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"hot"))->Select(true, true);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "hot");
+  EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "热门相册");
+  auto hots = std::make_unique<AlbumListReply>();
+  hots->albums.push_back(Album(L"hot", L"风景", 7));
+  hots->albums.push_back(Album(L"hot2", L"<b>美食</b>", 7));
+  Answer(kResultHotList, std::move(hots));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return Children(L"TreeTitleHotAblum").size() == 2; }, 5000));
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot", "hot2"}));
+  ExpectTagsNameTheirAlbums();
+  EXPECT_EQ(U8(CString(dynamic_cast<CUITreeElement*>(pane->FindControl(L"hot2"))->GetText().GetData())),
+            "<b>美食</b>");
+  // Back to the shared album for what follows.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "s1");
 
   // A shared album the user quits while its photos are shown: back to the shared albums.
   dynamic_cast<CUITreeElement*>(pane->FindControl(L"s2"))->Select(true, true);
