@@ -732,7 +732,11 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
 
   // A second album comes while another tab shows. The place its tile takes was empty on
   // screen before (whichever of the two the list puts there, the other tile stood in the
-  // first place and looks the same), so a change there is the new tile drawn.
+  // first place and looks the same), so a change there is the new tile drawn. The screen is
+  // taken while the page still shows its one tile: what the window layer leaves there while
+  // the page is hidden is not the list's empty place.
+  ASSERT_TRUE(album_test::PumpUntil([&] { return !GetUpdateRect(list, nullptr, FALSE); }, 5000));
+  const QImage oneTile = win::SurfaceOf(host.hwnd);
   ShowWindow(pane->GetHWND(), SW_HIDE);
   auto albums = std::make_unique<AlbumListReply>();
   albums->albums.push_back(Album(L"Xa", L"旅行", 2));
@@ -746,15 +750,14 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
                second.right > second.left;
       },
       5000));
-  const auto drawnAt = [&](const RECT& r) {
-    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
-    return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y);
-  };
-  const QColor before = drawnAt(second);
+  POINT centre{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+  MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
+  ASSERT_TRUE(oneTile.rect().contains(centre.x, centre.y));
+  const QColor empty = oneTile.pixelColor(centre.x, centre.y);
   ShowWindow(pane->GetHWND(), SW_SHOWNA);
   PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
-  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(second) != before; }, 60000))
+  EXPECT_TRUE(album_test::PumpUntil([&] { return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y) != empty; },
+                                    60000))
       << "the second tile was never drawn";
 }
 
