@@ -489,9 +489,15 @@ TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTre
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
   EXPECT_TRUE(key(VK_BACK));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
-  // 2262 from the main window: the all-pictures entry.
+  // 2262 from the main window: the all-pictures entry; with its refresh the collection is
+  // fetched again.
   SendMessageW(pane->GetHWND(), kPaneShowEntryMessage, 1, 0);
   album_test::Pump();
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
+  const int fetches = CountOf("AllPhoto.getBgsp") + CountOf("AllPhoto.getGlobalList");
+  SendMessageW(pane->GetHWND(), kPaneShowEntryMessage, 1, 1);
+  EXPECT_TRUE(album_test::PumpUntil(
+      [&] { return CountOf("AllPhoto.getBgsp") + CountOf("AllPhoto.getGlobalList") > fetches; }, 5000));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
 
   // Error 81000 while an album's photos are shown: back to its list, the lists asked again.
