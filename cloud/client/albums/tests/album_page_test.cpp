@@ -30,12 +30,19 @@
 #include "win/window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -308,6 +315,68 @@ TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnder
   EXPECT_TRUE(deliver(tiles.GetSafeHwnd(), QPoint(onA.x, onA.y)));
   ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 4; }, 5000));
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
+}
+
+// A process started with these arguments (searched on PATH); 0 when it could not start.
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same drag from a real second process of ours (the window layer's demo dragging the
+// files out of its window) on a real display, the mouse moved by xdotool: the drop reaches
+// the tree across the processes and uploads into the album under the pointer. It needs an X
+// display with room for both windows (1280 x 800) and xdotool, and runs only when the suite
+// is started on one (QT_QPA_PLATFORM=xcb, DISPLAY set); the offscreen display carries no drag
+// between processes.
+TEST_F(AlbumPageTest, PicturesDraggedFromASecondProcessOnARealDisplayUploadIntoTheAlbumUnderThePointer) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+    GTEST_SKIP() << "needs a real display (QT_QPA_PLATFORM=xcb and DISPLAY)";
+  if (const pid_t probe = Spawn({"xdotool", "version"}); probe == 0 || ExitCodeOf(probe) != 0)
+    GTEST_SKIP() << "needs xdotool";
+  MakeAlbum(L"Ta", L"旅行", 2);
+  MakeAlbum(L"Tb", L"家人", 2);
+  SetWindowPos(host.hwnd, nullptr, 450, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  OpenPage(2);
+  const std::wstring jpg = File("one.jpg");
+  File("far/two.jpg");
+  const CPoint onTree = PointOf(L"Tb");
+  POINT target{onTree.x, onTree.y};
+  ClientToScreen(pane->GetHWND(), &target);
+
+  const std::string demo = win::WideToUtf8(BinFolder()) + "/winlayer_demo";
+  const pid_t source = Spawn({demo, "drag", win::WideToUtf8(jpg), (folder / "far").string()});
+  ASSERT_NE(source, 0) << demo;
+  // Its window out of the page's way, then pressed, moved a little (the drag starts) and
+  // moved over the album's tree item, where the button is let go.
+  const std::string x = std::to_string(target.x), y = std::to_string(target.y);
+  const pid_t mouse = Spawn({"xdotool", "search", "--sync", "--pid", std::to_string(source), "--name",
+                             "winlayer demo", "windowmove", "%1", "0", "100", "sleep", "0.3", "mousemove", "--window",
+                             "%1", "200", "150", "mousedown", "1", "sleep", "0.2", "mousemove", "--window", "%1", "230",
+                             "170", "sleep", "0.2", "mousemove", std::to_string(target.x - 40), y, "sleep", "0.2",
+                             "mousemove", x, y, "sleep", "0.3", "mouseup", "1"});
+  ASSERT_NE(mouse, 0);
+  std::atomic<int> mouseDone{-2};
+  std::thread waiter([&] { mouseDone = ExitCodeOf(mouse); });
+  EXPECT_TRUE(album_test::PumpUntil([&] { return manager.UploadCountForTest() == 2u; }, 30000))
+      << "uploads: " << manager.UploadCountForTest();
+  EXPECT_TRUE(album_test::PumpUntil([&] { return mouseDone.load() != -2; }, 30000));
+  if (mouseDone.load() == -2) kill(mouse, SIGTERM);  // still searching for a window that never came
+  waiter.join();
+  EXPECT_EQ(mouseDone.load(), 0);
+  kill(source, SIGTERM);
+  ExitCodeOf(source);
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
 }
 
 TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
