@@ -3,6 +3,7 @@
 // the dialog's views with their bounded number and closing queue, and Backspace.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <atomic>
 #include <set>
@@ -26,6 +27,7 @@
 #include "view_test_support.h"
 #include "com/oleauto.h"
 #include "win/dragdrop.h"
+#include "win/remote.h"
 #include "win/time.h"
 #include "win/window.h"
 
@@ -152,6 +154,13 @@ class AlbumPageTest : public AlbumSession {
     pane->Dialog().SwitchView(kViewAlbums, true);
     album_test::Pump();
     return *pane->Dialog().GetCurrentView()->GetListCtrl();
+  }
+  // The photos of an album shown in the dialog: their list (null when none).
+  CPhotoListCtrl* ShowPhotos(const wchar_t* xid) {
+    pane->Dialog().SwitchView(xid, true);
+    album_test::Pump();
+    auto view = pane->Dialog().GetCurrentView();
+    return view ? dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get()) : nullptr;
   }
   CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
     RECT r{};
@@ -332,17 +341,44 @@ int ExitCodeOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Why the drags with a real second process cannot run here (empty when they can): they need
+// an X display (QT_QPA_PLATFORM=xcb, DISPLAY set) with room for both windows (1280 x 800) and
+// xdotool; the offscreen display carries no drag between processes.
+std::string NoRealDisplay() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return "needs a real display (QT_QPA_PLATFORM=xcb)";
+  const pid_t probe = Spawn({"xdotool", "version"});
+  return probe != 0 && ExitCodeOf(probe) == 0 ? std::string() : "needs xdotool";
+}
+
+std::string Num(long v) { return std::to_string(v); }
+
+// Moves the mouse with xdotool: the window of the peer (the window layer's demo, a process of
+// ours) is found and moved out of the page's way to (0, 100), then the steps run, "%1" naming
+// that window. The page is pumped until `arrived` holds; then the peer is ended.
+void MoveMouse(pid_t peer, const std::vector<std::string>& steps, const std::function<bool()>& arrived) {
+  std::vector<std::string> args{"xdotool", "search", "--sync", "--pid", Num(peer), "--name", "winlayer demo",
+                                "windowmove", "%1", "0", "100", "sleep", "0.3"};
+  args.insert(args.end(), steps.begin(), steps.end());
+  const pid_t mouse = Spawn(args);
+  ASSERT_NE(mouse, 0);
+  std::atomic<int> mouseDone{-2};
+  std::thread waiter([&] { mouseDone = ExitCodeOf(mouse); });
+  EXPECT_TRUE(album_test::PumpUntil(arrived, 30000));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return mouseDone.load() != -2; }, 30000));
+  if (mouseDone.load() == -2) kill(mouse, SIGTERM);  // still searching for a window that never came
+  waiter.join();
+  EXPECT_EQ(mouseDone.load(), 0);
+  kill(peer, SIGTERM);
+  ExitCodeOf(peer);
+}
+
+std::string DemoProgram() { return win::WideToUtf8(BinFolder()) + "/winlayer_demo"; }
+
 // The same drag from a real second process of ours (the window layer's demo dragging the
-// files out of its window) on a real display, the mouse moved by xdotool: the drop reaches
-// the tree across the processes and uploads into the album under the pointer. It needs an X
-// display with room for both windows (1280 x 800) and xdotool, and runs only when the suite
-// is started on one (QT_QPA_PLATFORM=xcb, DISPLAY set); the offscreen display carries no drag
-// between processes.
+// files out of its window) on a real display: the drop reaches the tree across the processes
+// and uploads into the album under the pointer.
 TEST_F(AlbumPageTest, PicturesDraggedFromASecondProcessOnARealDisplayUploadIntoTheAlbumUnderThePointer) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-    GTEST_SKIP() << "needs a real display (QT_QPA_PLATFORM=xcb and DISPLAY)";
-  if (const pid_t probe = Spawn({"xdotool", "version"}); probe == 0 || ExitCodeOf(probe) != 0)
-    GTEST_SKIP() << "needs xdotool";
+  if (const std::string why = NoRealDisplay(); !why.empty()) GTEST_SKIP() << why;
   MakeAlbum(L"Ta", L"旅行", 2);
   MakeAlbum(L"Tb", L"家人", 2);
   SetWindowPos(host.hwnd, nullptr, 450, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -350,44 +386,61 @@ TEST_F(AlbumPageTest, PicturesDraggedFromASecondProcessOnARealDisplayUploadIntoT
   const std::wstring jpg = File("one.jpg");
   File("far/two.jpg");
   const CPoint onTree = PointOf(L"Tb");
-  POINT target{onTree.x, onTree.y};
-  ClientToScreen(pane->GetHWND(), &target);
+  POINT to{onTree.x, onTree.y};
+  ClientToScreen(pane->GetHWND(), &to);
 
-  const std::string demo = win::WideToUtf8(BinFolder()) + "/winlayer_demo";
-  const pid_t source = Spawn({demo, "drag", win::WideToUtf8(jpg), (folder / "far").string()});
-  ASSERT_NE(source, 0) << demo;
-  // Its window out of the page's way, then pressed, moved a little (the drag starts) and
-  // moved over the album's tree item, where the button is let go.
-  const std::string x = std::to_string(target.x), y = std::to_string(target.y);
-  const pid_t mouse = Spawn({"xdotool", "search", "--sync", "--pid", std::to_string(source), "--name",
-                             "winlayer demo", "windowmove", "%1", "0", "100", "sleep", "0.3", "mousemove", "--window",
-                             "%1", "200", "150", "mousedown", "1", "sleep", "0.2", "mousemove", "--window", "%1", "230",
-                             "170", "sleep", "0.2", "mousemove", std::to_string(target.x - 40), y, "sleep", "0.2",
-                             "mousemove", x, y, "sleep", "0.3", "mouseup", "1"});
-  ASSERT_NE(mouse, 0);
-  std::atomic<int> mouseDone{-2};
-  std::thread waiter([&] { mouseDone = ExitCodeOf(mouse); });
-  EXPECT_TRUE(album_test::PumpUntil([&] { return manager.UploadCountForTest() == 2u; }, 30000))
-      << "uploads: " << manager.UploadCountForTest();
-  EXPECT_TRUE(album_test::PumpUntil([&] { return mouseDone.load() != -2; }, 30000));
-  if (mouseDone.load() == -2) kill(mouse, SIGTERM);  // still searching for a window that never came
-  waiter.join();
-  EXPECT_EQ(mouseDone.load(), 0);
-  kill(source, SIGTERM);
-  ExitCodeOf(source);
+  const pid_t source = Spawn({DemoProgram(), "drag", win::WideToUtf8(jpg), (folder / "far").string()});
+  ASSERT_NE(source, 0) << DemoProgram();
+  // Pressed in its window, moved a little (the drag starts) and over the album's tree item,
+  // where the button is let go.
+  MoveMouse(source,
+            {"mousemove", "--window", "%1", "200", "150", "mousedown", "1", "sleep", "0.2", "mousemove", "--window",
+             "%1", "230", "170", "sleep", "0.2", "mousemove", Num(to.x - 40), Num(to.y), "sleep", "0.2", "mousemove",
+             Num(to.x), Num(to.y), "sleep", "0.3", "mouseup", "1"},
+            [&] { return manager.UploadCountForTest() == 2u; });
+  EXPECT_EQ(manager.UploadCountForTest(), 2u);  // the picture and the one in the folder
   ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
+}
+
+// The other way: a photo dragged out of the album's list onto a second process of ours that
+// acts as a file manager (the demo copies what is dropped into its folder and tells the shell
+// of the copy) is downloaded into that folder, and the marker's copy is taken away again.
+TEST_F(AlbumPageTest, APhotoDraggedOutOntoAFileManagerInASecondProcessIsDownloadedIntoItsFolder) {
+  if (const std::string why = NoRealDisplay(); !why.empty()) GTEST_SKIP() << why;
+  // On the user's message bus, as the program is, so that the other process's shell
+  // notifications reach this one.
+  ASSERT_TRUE(win::StartMessageBus());
+  MakeAlbum(L"a1", L"旅行", 2, 3);
+  SetWindowPos(host.hwnd, nullptr, 450, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  OpenPage(2);
+  CPhotoListCtrl* photos = ShowPhotos(L"a1");
+  ASSERT_NE(photos, nullptr);
+  const CPoint onPhoto = TileCentre(*photos, L"a1_P2");
+  POINT from{onPhoto.x, onPhoto.y};
+  ClientToScreen(photos->GetSafeHwnd(), &from);
+  const fs::path target = folder / "managed";
+  fs::create_directories(target);
+  const std::wstring markerName = fs::path(EnsureClipboardMarkerFile()).filename().wstring();
+
+  const pid_t fileManager = Spawn({DemoProgram(), "drop", target.string()});
+  ASSERT_NE(fileManager, 0) << DemoProgram();
+  MoveMouse(fileManager,
+            {"mousemove", Num(from.x), Num(from.y), "mousedown", "1", "sleep", "0.2", "mousemove", Num(from.x + 15),
+             Num(from.y + 10), "sleep", "0.2", "mousemove", Num(from.x + 40), Num(from.y + 20), "sleep", "0.3",
+             "mousemove", "--window", "%1", "200", "150", "sleep", "0.2", "mousemove", "--window", "%1", "210", "160",
+             "sleep", "0.3", "mouseup", "1"},
+            [&] { return manager.DownloadCountForTest() == 1u; });
+  EXPECT_EQ(manager.DownloadCountForTest(), 1u);
+  EXPECT_FALSE(fs::exists(target / markerName));  // the marker's copy is taken away again
+  EXPECT_TRUE(photos->DragItems().empty());
 }
 
 TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
   MakeAlbum(L"a1", L"旅行", 2, 3);
   MakeAlbum(L"a2", L"<b>家</b>", 2);
   OpenPage(2);
-  pane->Dialog().SwitchView(L"a1", true);
-  album_test::Pump();
-  auto view = pane->Dialog().GetCurrentView();
-  ASSERT_TRUE(view);
-  auto* list = dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get());
+  CPhotoListCtrl* list = ShowPhotos(L"a1");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount(1, 1) == 3; }));
   win::SetDragRunner([](const QMimeData&, DWORD) { return DWORD{DROPEFFECT_NONE}; });
@@ -400,6 +453,8 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   CString source;
   list->GetDraggedItems(dragged, source);
   ASSERT_EQ(dragged.size(), 2u);
+  // The photos' own ids (the list keeps its keys lower-cased): the album has them.
+  for (const CString& id : dragged) EXPECT_NE(GetPhotoAblumModel().FindPhotoItem(L"a1", id), nullptr) << U8(id);
 
   auto own = DataOf({EnsureClipboardMarkerFile()});
   EXPECT_EQ(DragAndDrop(*own, L"a1", false), DROPEFFECT_NONE);
@@ -414,6 +469,8 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   EXPECT_EQ(DragAndDrop(*ownAgain, L"a2"), DROPEFFECT_MOVE);
   album_test::Pump();
   EXPECT_EQ(CountOf("Photo.copyPhoto"), copies + 1);
+  EXPECT_NE(Form(Last("Photo.copyPhoto"), "nids").find("a1_P"), std::string::npos)
+      << Form(Last("Photo.copyPhoto"), "nids");
   EXPECT_EQ(manager.UploadCountForTest(), 0u);  // the marker file is not uploaded
 }
 
