@@ -581,7 +581,7 @@ TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
 namespace {
 
 TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTree) {
-  MakeAlbum(L"a1", L"旅行", 2);
+  MakeAlbum(L"a1", L"旅行", 2, 12);
   OpenPage(2);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
   Progress(40, 2, 5);
@@ -609,6 +609,26 @@ TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTre
   dynamic_cast<CUITreeElement*>(pane->FindControl(L"a1"))->Select(true, true);
   album_test::Pump();
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
+  // With the focus in the tree, Home, End and the page keys move through the album's photos.
+  CPhotoListCtrlEx& photos = *pane->Dialog().GetCurrentView()->GetListCtrl();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return photos.GetItemCount(1, 1) == 12; }, 5000));
+  TileCentre(photos, L"a1_P1");  // laid out
+  const auto selected = [&] { return photos.GetSelectedItems(1); };
+  // End: the last photo shown (the group shows two lines, then its "more" cell).
+  EXPECT_TRUE(key(VK_END));
+  ASSERT_EQ(selected().size(), 1u);
+  EXPECT_GT(selected()[0], 1);
+  EXPECT_TRUE(key(VK_HOME));
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  EXPECT_TRUE(key(VK_NEXT));
+  ASSERT_EQ(selected().size(), 1u);
+  EXPECT_GT(selected()[0], 0);
+  EXPECT_TRUE(key(VK_PRIOR));
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  // F5 there: the album's photos are fetched again.
+  const int lists = CountOf("Photo.getList");
+  EXPECT_TRUE(key(VK_F5));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return CountOf("Photo.getList") > lists; }, 5000));
   EXPECT_TRUE(key(VK_ESCAPE));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
   EXPECT_TRUE(key(VK_TAB));  // the first child of the own albums
