@@ -559,6 +559,21 @@ TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
     EXPECT_NE(bare.GetMenuButton(true), nullptr);
   }
 
+  // The toolbar offers only what the view does: the album lists upload nothing and have no
+  // "more" menu; an album's photos (and all pictures) have both.
+  const struct {
+    const wchar_t* view;
+    bool upload, more;
+  } toolbars[] = {
+      {kViewSharedAlbums, false, false}, {kViewAlbums, false, false}, {kViewHotAlbums, false, false},
+      {L"hot", true, true},              {kViewAllPhoto, true, true},
+  };
+  for (const auto& t : toolbars) {
+    dialog.SwitchView(t.view, true);
+    EXPECT_EQ(dialog.IsControlVisible(L"BtnPhotoUpload"), t.upload) << U8(t.view);
+    EXPECT_EQ(dialog.IsControlVisible(L"BtnMoreOperate"), t.more) << U8(t.view);
+    EXPECT_TRUE(dialog.IsControlVisible(L"BtnViews")) << U8(t.view);
+  }
   dialog.SwitchView(L"InstagramView_Ablum_Hot", true);
   EXPECT_FALSE(dialog.IsControlVisible(L"BtnNewInstagram"));
   EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "热门相册");
