@@ -121,16 +121,26 @@ size_t CPhotoAblumController::PendingThumbCountForTest(int kind) const {
 // ---- requests ----
 
 void CPhotoAblumController::CreatePhotoAblum(const CString& name, const CString& intro, int type, int join) {
-  if (pendingCreate_) return;  // one create at a time
   auto album = std::make_unique<AlbumInfo>();
   album->name = name;
   album->intro = intro;
   album->type = type;
   album->join = join;
   album->iscreater = 1;
-  const uint32_t sequence = manager_.CreateAlbum(kResultCreate, name, intro, static_cast<uint32_t>(type),
-                                                 static_cast<uint32_t>(join));
-  if (sequence == 0) return;
+  // One create at a time. One refused here (another still out, or no command could be made)
+  // is told as a failed answer, so that whoever waits for it (a new album's tile, photos to
+  // copy into it) stops waiting.
+  const uint32_t sequence =
+      pendingCreate_ ? 0
+                     : manager_.CreateAlbum(kResultCreate, name, intro, static_cast<uint32_t>(type),
+                                            static_cast<uint32_t>(join));
+  if (sequence == 0) {
+    Log(L"[AlbumCreate] refused before it was sent");
+    auto record = Record(CString(), kCreateRefusedCode, CString());
+    record->album = std::move(album);
+    PostNotify(kNotifyAlbumCreated, std::move(record));
+    return;
+  }
   pendingCreateSequence_ = sequence;
   pendingCreate_ = std::move(album);
 }

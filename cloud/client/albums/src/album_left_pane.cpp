@@ -206,6 +206,8 @@ void CInstagramLeftPane::RebuildAlbumItems() {
   m_tagBase = static_cast<int>(random() % 10000);
   AddAlbumItems(kItemOwn, 2, m_tagBase);
   AddAlbumItems(kItemShared, 0, m_tagBase);
+  // The popular albums under their title too (opened as an album's photos, as any album item).
+  AddAlbumItems(kItemHot, 7, m_tagBase);
   if (CUITreeElement* hot = FindItem(kItemHot)) {
     const auto* list = GetPhotoAblumModel().GetAblumList(7);
     const bool expand = list != nullptr && !list->empty();
@@ -638,7 +640,13 @@ BOOL CInstagramLeftPane::PreTranslateMessage(MSG* msg) {
                       dynamic_cast<CPhotoListCtrlEx*>(focused) != nullptr;
     if (!ours) return FALSE;
     const UINT vk = static_cast<UINT>(msg->wParam);
-    if (vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT) return m_dialog.PreTranslateMessage(msg);
+    if (vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT) {
+      // The current view's list moves through its rows, also while the tree or the dialog
+      // has the focus (the list reads only the keys sent to its own window).
+      auto current = m_dialog.GetCurrentView();
+      auto list = current ? current->GetListCtrl() : nullptr;
+      return list != nullptr && list->GetSafeHwnd() != nullptr && list->OnNavigationKey(static_cast<int>(vk));
+    }
     if (HandleKey(vk)) return TRUE;
     return m_dialog.PreTranslateMessage(msg);
   }

@@ -99,7 +99,8 @@ void CInstagramListCtrl::OnDownloadToFolder(const std::vector<std::pair<CString,
 }
 
 std::pair<CString, CString> CInstagramListCtrl::DragItemOf(const CBaseListRow* row) const {
-  return {row->m_key, row->m_key};  // an album: its xid both ways
+  const CString xid = RowKeyOf(*row);
+  return {xid, xid};  // an album: its xid both ways
 }
 
 void CInstagramListCtrl::SplitItemRect(CBaseListRow* row, RECT& cell, RECT& picture, RECT& label) {

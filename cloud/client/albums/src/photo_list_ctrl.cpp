@@ -470,7 +470,12 @@ CString CPhotoListCtrlEx::GetRowKey(int row) const {
   CAutoLock lock(&m_listLock);
   const CBaseListRow* item = GetItem(row);
   if (item == nullptr) return CString();
-  return item->m_subText.IsEmpty() ? item->m_key : item->m_subText;
+  return RowKeyOf(*item);
+}
+
+CString CPhotoListCtrlEx::RowKeyOf(const CBaseListRow& row) {
+  // The list keeps its keys lower-cased; the views keep the key as it came in the sub text.
+  return row.m_subText.IsEmpty() ? row.m_key : row.m_subText;
 }
 
 void CPhotoListCtrlEx::DropPaths(const std::vector<CString>& paths, POINT point) {
@@ -491,7 +496,7 @@ void CPhotoListCtrlEx::HandDownloadToOwner(const std::vector<std::pair<CString, 
 }
 
 std::pair<CString, CString> CPhotoListCtrlEx::DragItemOf(const CBaseListRow* row) const {
-  return {row->m_text, row->m_key};
+  return {row->m_text, RowKeyOf(*row)};
 }
 
 void CPhotoListCtrlEx::GetDraggedItems(std::vector<CString>& ids, CString& text) const {

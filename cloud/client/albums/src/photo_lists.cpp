@@ -115,7 +115,7 @@ void CPhotoListCtrl::DrawImageOverlays(CBaseListRow* row, BaseSubItem* cell, con
 }
 
 std::pair<CString, CString> CPhotoListCtrl::DragItemOf(const CBaseListRow* row) const {
-  return {m_albumId, row->m_key};
+  return {m_albumId, RowKeyOf(*row)};
 }
 
 // ---- all pictures ----

@@ -7,16 +7,6 @@ using namespace album_test;
 
 namespace {
 
-std::unique_ptr<AlbumActionReply> Action(uint32_t sequence, const wchar_t* xid, int code = 0,
-                                         const wchar_t* text = L"") {
-  auto r = std::make_unique<AlbumActionReply>();
-  r->sequence = static_cast<int>(sequence);
-  r->xid = xid;
-  r->errNo = code;
-  r->errmsg = text;
-  return r;
-}
-
 class AlbumControllerTest : public AlbumSession {
  protected:
   void SetUp() override {
@@ -57,12 +47,13 @@ TEST_F(AlbumControllerTest, CreateEditAndDisbandNotifyInResultOrder) {
   const uint32_t edited = Last("Xiangce.edit");
   EXPECT_EQ(U8(controller().PendingCreateForTest()->name), "春游");
 
-  Answer(kResultEdit, Action(edited, L"x9"));
-  Answer(kResultCreate, Action(create, L"x1"));
+  Answer(kResultEdit, ActionAnswer(edited, L"x9"));
+  Answer(kResultCreate, ActionAnswer(create, L"x1"));
   model().DisbandPhotoAblum(L"x1");
-  Answer(kResultDisband, Action(Last("Xiangce.disbanded"), L"x1"));
-  EXPECT_EQ(listener.lines, (std::vector<std::string>{"info x9 code=0", "create x1 春游 type=1 code=0",
-                                                      "delete x1 code=0"}));
+  Answer(kResultDisband, ActionAnswer(Last("Xiangce.disbanded"), L"x1"));
+  // The refused create is told at once as a failure of its own (nothing went out for it).
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"create  秋游 type=1 code=-2", "info x9 code=0",
+                                                      "create x1 春游 type=1 code=0", "delete x1 code=0"}));
   EXPECT_EQ(U8(old->name), "新");
   EXPECT_EQ(store().FindPhotoAblum(L"x1", kPhotoKindAlbum), nullptr);
   EXPECT_EQ(controller().PendingCreateForTest(), nullptr);
@@ -72,11 +63,11 @@ TEST_F(AlbumControllerTest, CreateEditAndDisbandNotifyInResultOrder) {
 
   // A create answered without an xid is a failure (-1) and adds nothing.
   model().CreatePhotoAblum(L"空", L"", 2, 0);
-  Answer(kResultCreate, Action(Last("Xiangce.create"), L""));
+  Answer(kResultCreate, ActionAnswer(Last("Xiangce.create"), L""));
   EXPECT_EQ(listener.lines.back(), "create  空 type=2 code=-1");
   EXPECT_EQ(store().UserAblums().size(), 1u);
   // An answer for an album the store does not know changes nothing, and is still told.
-  Answer(kResultDisband, Action(Last("Xiangce.disbanded") + 100, L"ghost", 31001, L"不存在"));
+  Answer(kResultDisband, ActionAnswer(Last("Xiangce.disbanded") + 100, L"ghost", 31001, L"不存在"));
   EXPECT_EQ(listener.lines.back(), "delete ghost code=31001");
   EXPECT_EQ(toasts.back().text, "删除相册失败，请稍后尝试（不存在）");
 }
@@ -268,17 +259,17 @@ TEST_F(AlbumControllerTest, TheFirstUploadIntoAnEmptyAlbumAsksForItsCover) {
 
 TEST_F(AlbumControllerTest, JoinQuitAndCoverResultsToastAndRefresh) {
   model().JoinPhotoAblum(L"h1");
-  Answer(kResultJoin, Action(Last("Member.applyJoin"), L"h1", kErrJoinedAlready));
+  Answer(kResultJoin, ActionAnswer(Last("Member.applyJoin"), L"h1", kErrJoinedAlready));
   EXPECT_EQ(ToastTexts().back(), "加入热门相册成功！");
   EXPECT_EQ(CountOf("Xiangce.getList"), 2);
   model().JoinPhotoAblum(L"h1");
-  Answer(kResultJoin, Action(Last("Member.applyJoin"), L"h1", 80012, L"满员"));
+  Answer(kResultJoin, ActionAnswer(Last("Member.applyJoin"), L"h1", 80012, L"满员"));
   EXPECT_EQ(ToastTexts().back(), "加入热门相册失败（满员）");
   EXPECT_EQ(CountOf("Xiangce.getList"), 2);
 
   Add(L"s1", L"共享", 3);
   model().QuitPhotoAblum(L"s1");
-  Answer(kResultQuit, Action(Last("Member.quit"), L"s1"));
+  Answer(kResultQuit, ActionAnswer(Last("Member.quit"), L"s1"));
   EXPECT_EQ(store().FindPhotoAblum(L"s1", kPhotoKindAlbum), nullptr);
   EXPECT_EQ(ToastTexts().back(), "退出共享相册成功！");
 
@@ -344,7 +335,7 @@ TEST_F(AlbumControllerTest, DispatchCallsEachListenerOnceAndListenersAddedMeanwh
   model().AddNotify(&first);
   model().AddNotify(&listener);  // already there: once
   model().DisbandPhotoAblum(L"z");
-  Answer(kResultDisband, Action(Last("Xiangce.disbanded"), L"z"));
+  Answer(kResultDisband, ActionAnswer(Last("Xiangce.disbanded"), L"z"));
   EXPECT_EQ(first.calls, 1);
   EXPECT_EQ(listener.lines, (std::vector<std::string>{"delete z code=0"}));
   EXPECT_EQ(late.lines, (std::vector<std::string>{"delete z code=0"}));

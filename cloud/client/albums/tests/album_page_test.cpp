@@ -3,6 +3,7 @@
 // the dialog's views with their bounded number and closing queue, and Backspace.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <atomic>
 #include <set>
@@ -26,16 +27,24 @@
 #include "view_test_support.h"
 #include "com/oleauto.h"
 #include "win/dragdrop.h"
+#include "win/remote.h"
 #include "win/time.h"
 #include "win/window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 #include <chrono>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using namespace album_test;
 namespace fs = std::filesystem;
@@ -104,7 +113,7 @@ class AlbumPageTest : public AlbumSession {
   // Every album item's tag names its own album, and no two items share one.
   void ExpectTagsNameTheirAlbums() {
     std::set<UINT_PTR> seen;
-    for (const wchar_t* title : {L"TreeTitleMyPhotoAblum", L"TreeTitleSharedAblum"})
+    for (const wchar_t* title : {L"TreeTitleMyPhotoAblum", L"TreeTitleSharedAblum", L"TreeTitleHotAblum"})
       for (const std::string& xid : Children(title)) {
         auto* item = dynamic_cast<CUITreeElement*>(pane->FindControl(win::Utf8ToWide(xid).c_str()));
         ASSERT_NE(item, nullptr);
@@ -145,6 +154,13 @@ class AlbumPageTest : public AlbumSession {
     pane->Dialog().SwitchView(kViewAlbums, true);
     album_test::Pump();
     return *pane->Dialog().GetCurrentView()->GetListCtrl();
+  }
+  // The photos of an album shown in the dialog: their list (null when none).
+  CPhotoListCtrl* ShowPhotos(const wchar_t* xid) {
+    pane->Dialog().SwitchView(xid, true);
+    album_test::Pump();
+    auto view = pane->Dialog().GetCurrentView();
+    return view ? dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get()) : nullptr;
   }
   CPoint TileCentre(CPhotoListCtrlEx& tiles, const wchar_t* key) {
     RECT r{};
@@ -214,7 +230,7 @@ TEST_F(AlbumPageTest, TheTreeOfEachModeKeepsOneAlbumPerTagAfterAlbumsCameAndWent
   EXPECT_EQ(pane->FindControl(L"TreeTitleAllPicture"), nullptr);
   EXPECT_NE(pane->FindControl(L"TreeTitleHotAblum"), nullptr);
   EXPECT_EQ(Children(L"TreeTitleSharedAblum"), (std::vector<std::string>{"shared"}));
-  EXPECT_TRUE(Children(L"TreeTitleHotAblum").empty());  // popular albums open from their tiles
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot"}));
   ExpectTagsNameTheirAlbums();
 }
 
@@ -310,15 +326,121 @@ TEST_F(AlbumPageTest, PicturesDraggedInFromAnotherProgramUploadIntoTheAlbumUnder
   EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Ta");
 }
 
+// A process started with these arguments (searched on PATH); 0 when it could not start.
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : 0;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Why the drags with a real second process cannot run here (empty when they can): they need
+// an X display (QT_QPA_PLATFORM=xcb, DISPLAY set) with room for both windows (1280 x 800) and
+// xdotool; the offscreen display carries no drag between processes.
+std::string NoRealDisplay() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return "needs a real display (QT_QPA_PLATFORM=xcb)";
+  const pid_t probe = Spawn({"xdotool", "version"});
+  return probe != 0 && ExitCodeOf(probe) == 0 ? std::string() : "needs xdotool";
+}
+
+std::string Num(long v) { return std::to_string(v); }
+
+// Moves the mouse with xdotool: the window of the peer (the window layer's demo, a process of
+// ours) is found and moved out of the page's way to (0, 100), then the steps run, "%1" naming
+// that window. The page is pumped until `arrived` holds; then the peer is ended.
+void MoveMouse(pid_t peer, const std::vector<std::string>& steps, const std::function<bool()>& arrived) {
+  std::vector<std::string> args{"xdotool", "search", "--sync", "--pid", Num(peer), "--name", "winlayer demo",
+                                "windowmove", "%1", "0", "100", "sleep", "0.3"};
+  args.insert(args.end(), steps.begin(), steps.end());
+  const pid_t mouse = Spawn(args);
+  ASSERT_NE(mouse, 0);
+  std::atomic<int> mouseDone{-2};
+  std::thread waiter([&] { mouseDone = ExitCodeOf(mouse); });
+  EXPECT_TRUE(album_test::PumpUntil(arrived, 30000));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return mouseDone.load() != -2; }, 30000));
+  if (mouseDone.load() == -2) kill(mouse, SIGTERM);  // still searching for a window that never came
+  waiter.join();
+  EXPECT_EQ(mouseDone.load(), 0);
+  kill(peer, SIGTERM);
+  ExitCodeOf(peer);
+}
+
+std::string DemoProgram() { return win::WideToUtf8(BinFolder()) + "/winlayer_demo"; }
+
+// The same drag from a real second process of ours (the window layer's demo dragging the
+// files out of its window) on a real display: the drop reaches the tree across the processes
+// and uploads into the album under the pointer.
+TEST_F(AlbumPageTest, PicturesDraggedFromASecondProcessOnARealDisplayUploadIntoTheAlbumUnderThePointer) {
+  if (const std::string why = NoRealDisplay(); !why.empty()) GTEST_SKIP() << why;
+  MakeAlbum(L"Ta", L"旅行", 2);
+  MakeAlbum(L"Tb", L"家人", 2);
+  SetWindowPos(host.hwnd, nullptr, 450, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  OpenPage(2);
+  const std::wstring jpg = File("one.jpg");
+  File("far/two.jpg");
+  const CPoint onTree = PointOf(L"Tb");
+  POINT to{onTree.x, onTree.y};
+  ClientToScreen(pane->GetHWND(), &to);
+
+  const pid_t source = Spawn({DemoProgram(), "drag", win::WideToUtf8(jpg), (folder / "far").string()});
+  ASSERT_NE(source, 0) << DemoProgram();
+  // Pressed in its window, moved a little (the drag starts) and over the album's tree item,
+  // where the button is let go.
+  MoveMouse(source,
+            {"mousemove", "--window", "%1", "200", "150", "mousedown", "1", "sleep", "0.2", "mousemove", "--window",
+             "%1", "230", "170", "sleep", "0.2", "mousemove", Num(to.x - 40), Num(to.y), "sleep", "0.2", "mousemove",
+             Num(to.x), Num(to.y), "sleep", "0.3", "mouseup", "1"},
+            [&] { return manager.UploadCountForTest() == 2u; });
+  EXPECT_EQ(manager.UploadCountForTest(), 2u);  // the picture and the one in the folder
+  ASSERT_TRUE(album_test::PumpUntil([&] { return CountOf("Sync.getAddr") == 2; }, 5000));
+  EXPECT_EQ(Form(Last("Sync.getAddr"), "xid"), "Tb");
+}
+
+// The other way: a photo dragged out of the album's list onto a second process of ours that
+// acts as a file manager (the demo copies what is dropped into its folder and tells the shell
+// of the copy) is downloaded into that folder, and the marker's copy is taken away again.
+TEST_F(AlbumPageTest, APhotoDraggedOutOntoAFileManagerInASecondProcessIsDownloadedIntoItsFolder) {
+  if (const std::string why = NoRealDisplay(); !why.empty()) GTEST_SKIP() << why;
+  // On the user's message bus, as the program is, so that the other process's shell
+  // notifications reach this one.
+  ASSERT_TRUE(win::StartMessageBus());
+  MakeAlbum(L"a1", L"旅行", 2, 3);
+  SetWindowPos(host.hwnd, nullptr, 450, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  OpenPage(2);
+  CPhotoListCtrl* photos = ShowPhotos(L"a1");
+  ASSERT_NE(photos, nullptr);
+  const CPoint onPhoto = TileCentre(*photos, L"a1_P2");
+  POINT from{onPhoto.x, onPhoto.y};
+  ClientToScreen(photos->GetSafeHwnd(), &from);
+  const fs::path target = folder / "managed";
+  fs::create_directories(target);
+  const std::wstring markerName = fs::path(EnsureClipboardMarkerFile()).filename().wstring();
+
+  const pid_t fileManager = Spawn({DemoProgram(), "drop", target.string()});
+  ASSERT_NE(fileManager, 0) << DemoProgram();
+  MoveMouse(fileManager,
+            {"mousemove", Num(from.x), Num(from.y), "mousedown", "1", "sleep", "0.2", "mousemove", Num(from.x + 15),
+             Num(from.y + 10), "sleep", "0.2", "mousemove", Num(from.x + 40), Num(from.y + 20), "sleep", "0.3",
+             "mousemove", "--window", "%1", "200", "150", "sleep", "0.2", "mousemove", "--window", "%1", "210", "160",
+             "sleep", "0.3", "mouseup", "1"},
+            [&] { return manager.DownloadCountForTest() == 1u; });
+  EXPECT_EQ(manager.DownloadCountForTest(), 1u);
+  EXPECT_FALSE(fs::exists(target / markerName));  // the marker's copy is taken away again
+  EXPECT_TRUE(photos->DragItems().empty());
+}
+
 TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRefusedOnTheirOwn) {
   MakeAlbum(L"a1", L"旅行", 2, 3);
   MakeAlbum(L"a2", L"<b>家</b>", 2);
   OpenPage(2);
-  pane->Dialog().SwitchView(L"a1", true);
-  album_test::Pump();
-  auto view = pane->Dialog().GetCurrentView();
-  ASSERT_TRUE(view);
-  auto* list = dynamic_cast<CPhotoListCtrl*>(view->GetListCtrl().get());
+  CPhotoListCtrl* list = ShowPhotos(L"a1");
   ASSERT_NE(list, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount(1, 1) == 3; }));
   win::SetDragRunner([](const QMimeData&, DWORD) { return DWORD{DROPEFFECT_NONE}; });
@@ -331,6 +453,8 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   CString source;
   list->GetDraggedItems(dragged, source);
   ASSERT_EQ(dragged.size(), 2u);
+  // The photos' own ids (the list keeps its keys lower-cased): the album has them.
+  for (const CString& id : dragged) EXPECT_NE(GetPhotoAblumModel().FindPhotoItem(L"a1", id), nullptr) << U8(id);
 
   auto own = DataOf({EnsureClipboardMarkerFile()});
   EXPECT_EQ(DragAndDrop(*own, L"a1", false), DROPEFFECT_NONE);
@@ -345,6 +469,8 @@ TEST_F(AlbumPageTest, PhotosDraggedFromTheCurrentListAreAddedToAnotherAlbumAndRe
   EXPECT_EQ(DragAndDrop(*ownAgain, L"a2"), DROPEFFECT_MOVE);
   album_test::Pump();
   EXPECT_EQ(CountOf("Photo.copyPhoto"), copies + 1);
+  EXPECT_NE(Form(Last("Photo.copyPhoto"), "nids").find("a1_P"), std::string::npos)
+      << Form(Last("Photo.copyPhoto"), "nids");
   EXPECT_EQ(manager.UploadCountForTest(), 0u);  // the marker file is not uploaded
 }
 
@@ -433,6 +559,21 @@ TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
     EXPECT_NE(bare.GetMenuButton(true), nullptr);
   }
 
+  // The toolbar offers only what the view does: the album lists upload nothing and have no
+  // "more" menu; an album's photos (and all pictures) have both.
+  const struct {
+    const wchar_t* view;
+    bool upload, more;
+  } toolbars[] = {
+      {kViewSharedAlbums, false, false}, {kViewAlbums, false, false}, {kViewHotAlbums, false, false},
+      {L"hot", true, true},              {kViewAllPhoto, true, true},
+  };
+  for (const auto& t : toolbars) {
+    dialog.SwitchView(t.view, true);
+    EXPECT_EQ(dialog.IsControlVisible(L"BtnPhotoUpload"), t.upload) << U8(t.view);
+    EXPECT_EQ(dialog.IsControlVisible(L"BtnMoreOperate"), t.more) << U8(t.view);
+    EXPECT_TRUE(dialog.IsControlVisible(L"BtnViews")) << U8(t.view);
+  }
   dialog.SwitchView(L"InstagramView_Ablum_Hot", true);
   EXPECT_FALSE(dialog.IsControlVisible(L"BtnNewInstagram"));
   EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "热门相册");
@@ -455,7 +596,7 @@ TEST_F(AlbumPageTest, TheDialogAnswersItsViewsAsTheirHost) {
 namespace {
 
 TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTree) {
-  MakeAlbum(L"a1", L"旅行", 2);
+  MakeAlbum(L"a1", L"旅行", 2, 12);
   OpenPage(2);
   EXPECT_TRUE(pane->IsControlVisible(L"SyncPaneNormal"));
   Progress(40, 2, 5);
@@ -483,15 +624,41 @@ TEST_F(AlbumPageTest, TheStatusPaneShowsTransfersUntilDoneAndTheKeysMoveInTheTre
   dynamic_cast<CUITreeElement*>(pane->FindControl(L"a1"))->Select(true, true);
   album_test::Pump();
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
+  // With the focus in the tree, Home, End and the page keys move through the album's photos.
+  CPhotoListCtrlEx& photos = *pane->Dialog().GetCurrentView()->GetListCtrl();
+  ASSERT_TRUE(album_test::PumpUntil([&] { return photos.GetItemCount(1, 1) == 12; }, 5000));
+  TileCentre(photos, L"a1_P1");  // laid out
+  const auto selected = [&] { return photos.GetSelectedItems(1); };
+  // End: the last photo shown (the group shows two lines, then its "more" cell).
+  EXPECT_TRUE(key(VK_END));
+  ASSERT_EQ(selected().size(), 1u);
+  EXPECT_GT(selected()[0], 1);
+  EXPECT_TRUE(key(VK_HOME));
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  EXPECT_TRUE(key(VK_NEXT));
+  ASSERT_EQ(selected().size(), 1u);
+  EXPECT_GT(selected()[0], 0);
+  EXPECT_TRUE(key(VK_PRIOR));
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  // F5 there: the album's photos are fetched again.
+  const int lists = CountOf("Photo.getList");
+  EXPECT_TRUE(key(VK_F5));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return CountOf("Photo.getList") > lists; }, 5000));
   EXPECT_TRUE(key(VK_ESCAPE));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
   EXPECT_TRUE(key(VK_TAB));  // the first child of the own albums
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "a1");
   EXPECT_TRUE(key(VK_BACK));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_Ablum");
-  // 2262 from the main window: the all-pictures entry.
+  // 2262 from the main window: the all-pictures entry; with its refresh the collection is
+  // fetched again.
   SendMessageW(pane->GetHWND(), kPaneShowEntryMessage, 1, 0);
   album_test::Pump();
+  EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
+  const int fetches = CountOf("AllPhoto.getBgsp") + CountOf("AllPhoto.getGlobalList");
+  SendMessageW(pane->GetHWND(), kPaneShowEntryMessage, 1, 1);
+  EXPECT_TRUE(album_test::PumpUntil(
+      [&] { return CountOf("AllPhoto.getBgsp") + CountOf("AllPhoto.getGlobalList") > fetches; }, 5000));
   EXPECT_EQ(U8(pane->Dialog().CurrentViewName()), "InstagramView_AllPhoto");
 
   // Error 81000 while an album's photos are shown: back to its list, the lists asked again.
@@ -571,6 +738,27 @@ TEST_F(AlbumPageTest, TheSharedTabShowsPopularAndSharedAlbumsAndEachModeKeepsIts
   album_test::Pump();
   EXPECT_EQ(U8(dialog.CurrentViewName()), "s1");
   EXPECT_TRUE(selected(L"s1"));
+
+  // The popular albums are listed under their title: one chosen there shows its photos, titled
+  // as a popular album; a new list of popular albums (5146) lists them anew, each tag its own.
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot"}));
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"hot"))->Select(true, true);
+  album_test::Pump();
+  EXPECT_EQ(U8(dialog.CurrentViewName()), "hot");
+  EXPECT_EQ(win::WideToUtf8(dialog.GetControlText(L"BtnReturnInstagram").GetData()), "热门相册");
+  auto hots = std::make_unique<AlbumListReply>();
+  hots->albums.push_back(Album(L"hot", L"风景", 7));
+  hots->albums.push_back(Album(L"hot2", L"<b>美食</b>", 7));
+  Answer(kResultHotList, std::move(hots));
+  EXPECT_TRUE(album_test::PumpUntil([&] { return Children(L"TreeTitleHotAblum").size() == 2; }, 5000));
+  EXPECT_EQ(Children(L"TreeTitleHotAblum"), (std::vector<std::string>{"hot", "hot2"}));
+  ExpectTagsNameTheirAlbums();
+  EXPECT_EQ(U8(CString(dynamic_cast<CUITreeElement*>(pane->FindControl(L"hot2"))->GetText().GetData())),
+            "<b>美食</b>");
+  // Back to the shared album for what follows.
+  dynamic_cast<CUITreeElement*>(pane->FindControl(L"s1"))->Select(true, true);
+  album_test::Pump();
+  ASSERT_EQ(U8(dialog.CurrentViewName()), "s1");
 
   // A shared album the user quits while its photos are shown: back to the shared albums.
   dynamic_cast<CUITreeElement*>(pane->FindControl(L"s2"))->Select(true, true);
@@ -711,7 +899,11 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
 
   // A second album comes while another tab shows. The place its tile takes was empty on
   // screen before (whichever of the two the list puts there, the other tile stood in the
-  // first place and looks the same), so a change there is the new tile drawn.
+  // first place and looks the same), so a change there is the new tile drawn. The screen is
+  // taken while the page still shows its one tile: what the window layer leaves there while
+  // the page is hidden is not the list's empty place.
+  ASSERT_TRUE(album_test::PumpUntil([&] { return !GetUpdateRect(list, nullptr, FALSE); }, 5000));
+  const QImage oneTile = win::SurfaceOf(host.hwnd);
   ShowWindow(pane->GetHWND(), SW_HIDE);
   auto albums = std::make_unique<AlbumListReply>();
   albums->albums.push_back(Album(L"Xa", L"旅行", 2));
@@ -725,15 +917,14 @@ TEST_F(AlbumPageTest, ThePageShownAgainRepaintsItsDialogAndView) {
                second.right > second.left;
       },
       5000));
-  const auto drawnAt = [&](const RECT& r) {
-    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
-    return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y);
-  };
-  const QColor before = drawnAt(second);
+  POINT centre{(second.left + second.right) / 2, (second.top + second.bottom) / 2};
+  MapWindowPoints(tiles.GetSafeHwnd(), host.hwnd, &centre, 1);
+  ASSERT_TRUE(oneTile.rect().contains(centre.x, centre.y));
+  const QColor empty = oneTile.pixelColor(centre.x, centre.y);
   ShowWindow(pane->GetHWND(), SW_SHOWNA);
   PostMessageW(pane->GetHWND(), kAlbumPageShownMessage, 0, 0);
-  EXPECT_TRUE(album_test::PumpUntil([&] { return drawnAt(second) != before; }, 60000))
+  EXPECT_TRUE(album_test::PumpUntil([&] { return win::SurfaceOf(host.hwnd).pixelColor(centre.x, centre.y) != empty; },
+                                    60000))
       << "the second tile was never drawn";
 }
 
@@ -869,14 +1060,6 @@ void PumpKeys(CInstagramLeftPane& page) {
     }
 }
 
-std::unique_ptr<AlbumActionReply> CreateAnswer(uint32_t sequence, const wchar_t* xid, int code) {
-  auto r = std::make_unique<AlbumActionReply>();
-  r->sequence = static_cast<int>(sequence);
-  r->xid = xid;
-  r->errNo = code;
-  return r;
-}
-
 // "新建相册" on the album tiles, end to end: the button adds the placeholder tile with the
 // name editor open on it (also on an account with no albums yet), the name typed there
 // goes to the service, and Enter, Esc, an empty name and the service's refusals each end
@@ -954,7 +1137,7 @@ TEST_F(AlbumPageTest, ANewAlbumIsNamedInItsTileAndTheServiceCreatesItWithThatNam
       const uint32_t sequence = Last("Xiangce.create");
       EXPECT_EQ(Form(sequence, "name"), c.sent);
       EXPECT_EQ(Form(sequence, "type"), "2");
-      Answer(kResultCreate, CreateAnswer(sequence, c.xid, c.code));
+      Answer(kResultCreate, ActionAnswer(sequence, c.xid, c.code));
     }
     album_test::Pump();
     EXPECT_EQ(boxes, c.box[0] == 0 ? Strings{} : Strings{c.box});

@@ -259,6 +259,17 @@ inline PhotoInfo Photo(const CString& nid, int addTime = 0) {
   return p;
 }
 
+// The answer to an album command (create, edit, disband, quit...) of that sequence number.
+inline std::unique_ptr<AlbumActionReply> ActionAnswer(uint32_t sequence, const wchar_t* xid, int code = 0,
+                                                      const wchar_t* text = L"") {
+  auto r = std::make_unique<AlbumActionReply>();
+  r->sequence = static_cast<int>(sequence);
+  r->xid = xid;
+  r->errNo = code;
+  r->errmsg = text;
+  return r;
+}
+
 // The answer to a thumbnail request of album "x1" (or the album given) for a photo.
 inline std::unique_ptr<ThumbReply> ThumbAnswer(uint32_t sequence, const wchar_t* nid, const wchar_t* size, int code,
                                                const wchar_t* path, const wchar_t* xid = L"x1",

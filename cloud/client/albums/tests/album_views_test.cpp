@@ -184,6 +184,34 @@ TEST_F(AlbumViewsTest, ANewAlbumIsNamedInItsPlaceholderTileAndFailuresSayWhy) {
   EXPECT_EQ(Tiles(), (Strings{"n1 秋游", "p1 个人"}));
 }
 
+// A new album's name confirmed while another creation is still out (one goes at a time) is
+// refused before it is sent: its tile goes and the user is told, instead of the tile waiting
+// for an answer that never comes; a new album can be asked for again at once.
+TEST_F(AlbumViewsTest, ACreationRefusedBeforeItIsSentTakesItsTileAway) {
+  Add(L"p1", L"个人", 2);
+  Open<CViewInstagramList>();
+  GetPhotoAblumModel().CreatePhotoAblum(L"别处", CString(), 2, 4);  // e.g. photos copied into a new album
+  ASSERT_EQ(CountOf("Xiangce.create"), 1);
+  view->AddNew();
+  EXPECT_EQ(Rename(L"-1", L"春游"), 0);
+  Pump();
+  EXPECT_EQ(CountOf("Xiangce.create"), 1);
+  EXPECT_EQ(Tiles(), (Strings{"p1 个人"}));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].text, "无法创建相册 <c #0000A0>春游</c>\r\n请换个名字或稍后重试");
+  EXPECT_EQ(questions[0].caption, "新建相册");
+
+  // The first creation's answer still makes its album's tile; the next one is sent.
+  Add(L"n1", L"别处", 2);
+  Answer(kResultCreate, ActionAnswer(Last("Xiangce.create"), L"n1", 0));
+  EXPECT_EQ(Tiles(), (Strings{"n1 别处", "p1 个人"}));
+  view->AddNew();
+  Rename(L"-1", L"秋游");
+  Pump();
+  EXPECT_EQ(CountOf("Xiangce.create"), 2);
+  EXPECT_EQ(Tiles(), (Strings{"-1 ", "n1 别处", "p1 个人"}));
+}
+
 TEST_F(AlbumViewsTest, RenamesSendOnlyRealChangesAndAFailureBringsTheOldNameBack) {
   Add(L"p1", L"个人", 2);
   Open<CViewInstagramList>();

@@ -321,6 +321,22 @@ TEST_F(PhotoViewTest, PhotosGoIntoANewAlbumOnceItExistsOrTheFailureIsShown) {
   EXPECT_EQ(Methods().size(), sent + 1);
 }
 
+// A new album asked for while another creation is out is refused before it is sent: the
+// photos waiting for it are let go and the user is told.
+TEST_F(PhotoViewTest, PhotosForANewAlbumThatCouldNotBeSentWaitNoLonger) {
+  MakeAlbum(L"a1", 2, 3);
+  Open(L"a1");
+  GetPhotoAblumModel().CreatePhotoAblum(L"别处", CString(), 2, 4);
+  Select({L"P1"});
+  windows.newName = L"旅行";
+  view->OnCommand(kMenuNewAlbum, 0);
+  Pump();
+  EXPECT_EQ(CountOf("Xiangce.create"), 1);
+  EXPECT_TRUE(view->PendingNewAlbums().empty());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].text, "无法创建相册 <c #0000A0>旅行</c> \r\n请换个名字或稍后重试");
+}
+
 TEST_F(PhotoViewTest, CopiesCoversViewerAndAlbumRemovalGoWhereTheyShould) {
   MakeAlbum(L"a1", 2, 3);
   MakeAlbum(L"a2", 2, 0);

@@ -28,6 +28,7 @@
 #include "netdisk/reward_pane.h"
 #include "skydesk/reward_summary.h"
 #include "picbackup_ui/backup_window.h"
+#include "picbackup_ui/operate_pane.h"
 #include "sharing/my_shares_view.h"
 #include "sharing/share_link_dialog.h"
 #include "sharing/sharing_engine.h"
@@ -1925,6 +1926,14 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam != 0 && m_nCurrentKey == kTabNetDisk) ShowNoticeBar(text != nullptr ? text : L"");
       else if (wParam == 0) HideNoticeBar();
       free(text);
+      return 0;
+    }
+    case picbackup_ui::WM_SHOW_ALBUM_TAB: {
+      // The picture backup's way to its pictures: the album tab, then the page's entry that
+      // wParam names (1 all pictures, 2 own albums), refreshed when lParam asks for it.
+      SendMessageW(m_hWnd, WM_SELECT_TAB, kTabPhoto, 1);
+      const HWND album = m_pAlbumPane != nullptr ? m_pAlbumPane->GetHWND() : nullptr;
+      if (album != nullptr && m_hCurrentView == album) PostMessageW(album, skydesk::kPaneShowEntryMessage, wParam, lParam);
       return 0;
     }
     case WM_SELECT_TAB: {

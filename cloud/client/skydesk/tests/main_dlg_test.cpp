@@ -29,6 +29,7 @@
 #include "netdisk/guide_page.h"
 #include "netdisk/reward_pane.h"
 #include "picbackup_ui/backup_window.h"
+#include "picbackup_ui/operate_pane.h"
 #include "sharing/share_link_dialog.h"
 #include "binding_support.h"
 #include "scripted_main_host.h"
@@ -284,6 +285,39 @@ TEST_F(MainDlgTest, TheAlbumTabMakesTheAlbumPageOnceAndTellsItOfEveryShowing) {
   dlg.reset();
   EXPECT_FALSE(IsWindow(page));
   EXPECT_EQ(skydesk::GetAlbumViewWindows(), nullptr);
+}
+
+// The picture backup's "go to the album" (WM_SHOW_ALBUM_TAB) brings the album tab up from
+// another tab and hands the page the entry it names with its refresh; the page shows it.
+TEST_F(MainDlgTest, ThePictureBackupsWayToTheAlbumsShowsTheEntryItNames) {
+  const char* build = std::getenv("SUITE_BINARY_DIR");
+  GetSkinManager()->LoadSkin(win::Utf8ToWide(std::string(build != nullptr ? build : ".") + "/bin").c_str(), L"");
+  CTaveloDlg& w = Open();
+  Click(CTaveloDlg::kTabFunctions);
+  PumpAWhile();
+  for (const auto& [entry, view, item] :
+       {std::tuple{WPARAM{2}, skydesk::kViewAlbums, L"TreeTitleMyPhotoAblum"},
+        std::tuple{WPARAM{1}, skydesk::kViewAllPhoto, L"TreeTitleAllPicture"}}) {
+    SCOPED_TRACE(entry);
+    Click(CTaveloDlg::kTabFunctions);
+    PumpAWhile();
+    SendMessageW(w.GetHWND(), picbackup_ui::WM_SHOW_ALBUM_TAB, entry, 1);
+    skydesk::CInstagramLeftPane* pane = w.AlbumPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(w.CurrentView(), pane->GetHWND());
+    EXPECT_EQ(pane->GetMode(), 2);
+    // The page gets the entry and the refresh asked for.
+    MSG told{};
+    ASSERT_TRUE(PeekMessageW(&told, pane->GetHWND(), skydesk::kPaneShowEntryMessage, skydesk::kPaneShowEntryMessage,
+                             PM_NOREMOVE));
+    EXPECT_EQ(told.wParam, entry);
+    EXPECT_EQ(told.lParam, 1);
+    PumpAWhile();
+    EXPECT_EQ(std::wstring(pane->Dialog().CurrentViewName().GetString()), view);
+    auto* chosen = dynamic_cast<CUITreeElement*>(pane->FindControl(item));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->IsSelected());
+  }
 }
 
 TEST_F(MainDlgTest, ATabClickWhileTheClientMayNotActOnlyBringsTheLoginUp) {

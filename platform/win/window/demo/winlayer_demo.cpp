@@ -2,11 +2,14 @@
 //   winlayer_demo frame          a framed window sized by its edges; a right click opens a
 //                                pop-up menu with a submenu and prints the picked id
 //   winlayer_demo drag FILE...   drags the files out (press and move), Ctrl+C copies them
-//   winlayer_demo drop           takes dropped files, Ctrl+V pastes files; prints them
+//   winlayer_demo drop [FOLDER]  takes dropped files, Ctrl+V pastes files; prints them; with a
+//                                folder it also copies the dropped files into it and tells
+//                                the shell of each new copy, as a file manager does
 //   winlayer_demo modal          a window disabled under a dialog it owns, as while a modal
 //                                dialog runs: a click on the window brings the dialog up
 // Every line it prints starts with the mode, so that a script can wait for it.
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "win/dragdrop.h"
 #include "win/frame.h"
 #include "win/menu.h"
+#include "win/remote.h"
+#include "win/shellnotify.h"
 #include "win/text.h"
 #include "win/window.h"
 
@@ -22,6 +27,7 @@ namespace {
 
 std::string g_mode;
 std::vector<std::wstring> g_files;
+std::wstring g_folder;  // drop mode: the folder dropped files are copied into
 std::wstring g_status = L"ready";
 
 void Say(const std::wstring& what) {
@@ -73,6 +79,21 @@ class Source final : public IDropSource {
   HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
+// Copies the files into the drop folder and announces each copy (SHCNE_CREATE).
+void CopyIntoFolder(const std::vector<std::wstring>& files) {
+  for (const std::wstring& file : files) {
+    std::error_code ec;
+    const std::filesystem::path copy = std::filesystem::path(g_folder) / std::filesystem::path(file).filename();
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+      Say(L"not copied " + file);
+      continue;
+    }
+    SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, copy.wstring().c_str(), nullptr);
+    Say(L"copied " + copy.wstring());
+  }
+}
+
 class Target final : public IDropTarget {
  public:
   explicit Target(HWND h) : hwnd_(h) {}
@@ -97,8 +118,10 @@ class Target final : public IDropTarget {
     FORMATETC f{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM m{};
     if (data->GetData(&f, &m) == S_OK) {
-      Say(L"dropped " + Join(FilesIn(m.hGlobal)));
+      const std::vector<std::wstring> files = FilesIn(m.hGlobal);
+      Say(L"dropped " + Join(files));
       ReleaseStgMedium(&m);
+      if (!g_folder.empty()) CopyIntoFolder(files);
       *effect &= DROPEFFECT_COPY;
     } else {
       *effect = DROPEFFECT_NONE;
@@ -257,11 +280,14 @@ LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: winlayer_demo frame | drag FILE... | drop | modal\n");
+    std::fprintf(stderr, "usage: winlayer_demo frame | drag FILE... | drop [FOLDER] | modal\n");
     return 2;
   }
   g_mode = argv[1];
   for (int i = 2; i < argc; ++i) g_files.push_back(win::Utf8ToWide(argv[i]));
+  if (g_mode == "drop" && !g_files.empty()) g_folder = g_files.front();
+  // The copies are announced to the user's other processes too.
+  if (!g_folder.empty()) win::StartMessageBus();
   win::EnsureGui();
   OleInitialize(nullptr);
   WNDCLASSW wc{};

@@ -62,6 +62,7 @@ constexpr int kBatchSize = 500;          // ids per copy or deletion request
 constexpr int kAllPhotoPageSize = 1000;  // photos per all-photo page (set by the service)
 constexpr uint32_t kPhotoPageCount = 1000;
 constexpr int kErrJoinedAlready = 80011;  // a join of an album the user is in already
+constexpr int kCreateRefusedCode = -2;    // a create refused before it was sent (another still out)
 constexpr const wchar_t* kCoverSize = L"250_250";
 constexpr const wchar_t* kAllPhotoCacheName = L"all_phtot.dat";
 

@@ -88,6 +88,8 @@ class CPhotoListCtrlEx : public CBaseListCtrl, public COleDropTarget {
   // as given) or else the list's own, lower-cased, key; empty for no such row. A row's text
   // (GetItemText) is not its key.
   CString GetRowKey(int row) const;
+  // A row's key as the view gave it (its sub text, else the list's key).
+  static CString RowKeyOf(const CBaseListRow& row);
 
   // ---- groups ----
   void SetGroupingMode(int mode);
