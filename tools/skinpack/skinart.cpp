@@ -2763,7 +2763,17 @@ void PaintDeviceImages(const PaintFn& paint, const ButtonLook blue[4], const But
     c.Fill(RoundBox(0.5f, 0.5f, 479.5f, 79.5f, 6), Hex(0xF3F5F8, 0.96f));
     DrawTextBars(c, 20, 24, 300, 2, Hex(0x8C9AAB, 0.5f), 16, 8);
   });
-  // The photo import windows.
+  // The photo import windows. The roll's three frames, white with a soft shadow at the right.
+  for (const auto& [size, name] : {std::pair{56, "backup_photo/roll_image_bk_top.png"},
+                                   {52, "backup_photo/roll_image_bk_middle.png"},
+                                   {48, "backup_photo/roll_image_bk_bottom.png"}}) {
+    paint(size, size, name, [size](Canvas& c) {
+      const float s = static_cast<float>(size);
+      c.Fill(RoundBox(1.5f, 1.5f, s - 0.5f, s - 0.5f, 2), Hex(0x1F3A57, 0.25f));
+      c.Fill(RoundBox(0, 0.5f, s - 2, s - 1.5f, 2), Hex(0xFFFFFF));
+      c.Fill(Ring(RoundBox(0, 0.5f, s - 2, s - 1.5f, 2), 1), kBorder);
+    });
+  }
   paint(4 * 100, 32, "backup_photo/backup_btn_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
   paint(4 * 100, 32, "backup_photo/btn_cancel_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, gray); });
   paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 24, true); });
