@@ -2776,8 +2776,9 @@ void PaintDeviceImages(const PaintFn& paint, const ButtonLook blue[4], const But
   }
   paint(4 * 100, 32, "backup_photo/backup_btn_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
   paint(4 * 100, 32, "backup_photo/btn_cancel_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, gray); });
-  paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 24, true); });
-  paint(4 * 24, 24, "backup_photo/btn_setting.png", [](Canvas& c) { DrawCaptionGlyph(c, 24, Glyph::kGear, false); });
+  // The notice's two buttons sit on its white card: grey glyphs, not the title bands' white.
+  paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kCross, 0.8f); });
+  paint(4 * 24, 24, "backup_photo/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kGear, 0.6f); });
   paint(8 * 20, 20, "backup_photo/check_box.png", [](Canvas& c) { DrawMarkRow(c, 20, false); });
   paint(8 * 20, 20, "backup_photo/radio_box.png", [](Canvas& c) { DrawMarkRow(c, 20, true); });
   paint(120, 160, "backup_photo/dlg_backup_bk.png", [](Canvas& c) { DrawDialogFrame(c, 53, kAccentLight, kAccent); });
