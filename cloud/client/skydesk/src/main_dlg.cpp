@@ -15,6 +15,7 @@
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
 #include "device/mobile_page.h"
+#include "device/phone_installer_dialog.h"
 #include "extras/binding_services.h"
 #include "groups_ui/dynamic_file.h"
 #include "extras/extend_functions_dlg.h"
@@ -614,6 +615,11 @@ class MainNetDiskHost : public INetDiskViewHost {
       : dlg_(dlg), host_(host), binding_(binding) {}
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
+  bool CanOpenPhoneInstaller() override { return true; }
+  void OpenPhoneInstaller(HWND owner) override {
+    device::CPhoneInstallerDlg installer(owner);
+    installer.DoModal(owner);
+  }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   // A video of the cloud space with no copy here plays as a stream in the player window
   // (the application asks for its address); every other file is opened through the engine.
