@@ -616,9 +616,9 @@ class MainNetDiskHost : public INetDiskViewHost {
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
   bool CanOpenPhoneInstaller() override { return true; }
-  void OpenPhoneInstaller(HWND owner) override {
-    device::CPhoneInstallerDlg installer(owner);
-    installer.DoModal(owner);
+  void OpenPhoneInstaller(HWND) override {  // modal over the main window, not the view
+    device::CPhoneInstallerDlg installer(dlg_.GetHWND());
+    installer.DoModal(dlg_.GetHWND());
   }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   // A video of the cloud space with no copy here plays as a stream in the player window

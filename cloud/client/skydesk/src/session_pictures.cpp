@@ -61,10 +61,11 @@ bool CSessionPictures::BeginAlbums(HWND mainWindow) {
   environment.mainWindow = mainWindow;
   environment.recordStat = [this](int id) { app_.Backup().RecordStatEvent(id); };
   environment.log = [this](const CString& line) { app_.WriteLog(L"album", line.GetString()); };
-  environment.openPhoneInstaller = [this](HWND owner) {
-    device::CPhoneInstallerDlg installer(owner);
+  environment.openPhoneInstaller = [this](HWND owner) {  // modal over the main window
+    const HWND top = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
+    device::CPhoneInstallerDlg installer(top);
     app_.SetModalDialogActive(true);
-    installer.DoModal(owner);
+    installer.DoModal(top);
     app_.SetModalDialogActive(false);
   };
   skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
