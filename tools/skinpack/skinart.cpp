@@ -2748,11 +2748,37 @@ void PaintDeviceImages(const PaintFn& paint, const ButtonLook blue[4], const But
       }
   });
   paint(40, 2, "PhoneInstaller/sep.png", [](Canvas& c) { c.Fill(RoundBox(0, 0, 40, 1, 0), Hex(0xDDE3EA)); c.Fill(RoundBox(0, 1, 40, 2, 0), Hex(0xFFFFFF)); });
-  // The photo import windows.
+  // The main window's phone page: a light page with a phone at the right, and the cover laid
+  // over the one-click line when no assistant is installed.
+  paint(916, 562, "mobile_disk/bg.png", [](Canvas& c) {
+    c.Fill(RoundBox(0, 0, 916, 562, 0), VGradient(0, 562, Hex(0xFFFFFF), Hex(0xEEF4FB)));
+    const auto phone = RoundBox(640, 120, 800, 440, 18);
+    c.Shadow(phone, 0.25f, 6);
+    c.Fill(phone, Hex(0x2B3A4C));
+    c.Fill(RoundBox(652, 150, 788, 400, 4), VGradient(150, 400, Hex(0xDCEAF9), Hex(0xB9D4F1)));
+    c.Fill(Circle(720, 420, 9), Hex(0x46586C));
+    DrawTextBars(c, 666, 170, 100, 4, Hex(0x2F80D1, 0.45f), 14, 8);
+  });
+  paint(480, 80, "mobile_disk/cover.png", [](Canvas& c) {
+    c.Fill(RoundBox(0.5f, 0.5f, 479.5f, 79.5f, 6), Hex(0xF3F5F8, 0.96f));
+    DrawTextBars(c, 20, 24, 300, 2, Hex(0x8C9AAB, 0.5f), 16, 8);
+  });
+  // The photo import windows. The roll's three frames, white with a soft shadow at the right.
+  for (const auto& [size, name] : {std::pair{56, "backup_photo/roll_image_bk_top.png"},
+                                   {52, "backup_photo/roll_image_bk_middle.png"},
+                                   {48, "backup_photo/roll_image_bk_bottom.png"}}) {
+    paint(size, size, name, [size](Canvas& c) {
+      const float s = static_cast<float>(size);
+      c.Fill(RoundBox(1.5f, 1.5f, s - 0.5f, s - 0.5f, 2), Hex(0x1F3A57, 0.25f));
+      c.Fill(RoundBox(0, 0.5f, s - 2, s - 1.5f, 2), Hex(0xFFFFFF));
+      c.Fill(Ring(RoundBox(0, 0.5f, s - 2, s - 1.5f, 2), 1), kBorder);
+    });
+  }
   paint(4 * 100, 32, "backup_photo/backup_btn_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, blue); });
   paint(4 * 100, 32, "backup_photo/btn_cancel_bk.png", [&](Canvas& c) { DrawStrip(c, 100, 4, gray); });
-  paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawCaptionButton(c, 24, true); });
-  paint(4 * 24, 24, "backup_photo/btn_setting.png", [](Canvas& c) { DrawCaptionGlyph(c, 24, Glyph::kGear, false); });
+  // The notice's two buttons sit on its white card: grey glyphs, not the title bands' white.
+  paint(4 * 24, 24, "backup_photo/btn_close.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kCross, 0.8f); });
+  paint(4 * 24, 24, "backup_photo/btn_setting.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kGear, 0.6f); });
   paint(8 * 20, 20, "backup_photo/check_box.png", [](Canvas& c) { DrawMarkRow(c, 20, false); });
   paint(8 * 20, 20, "backup_photo/radio_box.png", [](Canvas& c) { DrawMarkRow(c, 20, true); });
   paint(120, 160, "backup_photo/dlg_backup_bk.png", [](Canvas& c) { DrawDialogFrame(c, 53, kAccentLight, kAccent); });

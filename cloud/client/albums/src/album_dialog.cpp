@@ -376,7 +376,10 @@ void CInstagramDialog::OnEmptyLink(int link, int index) {
   if (auto* photos = dynamic_cast<CViewPhotoList*>(current.get())) {
     if (link == kLinkAddPhotos && index == 1) photos->AddFromNetDisk();
     else if (link == kLinkAddPhotos || link == kLinkNewAlbumDrop) photos->AddNew();
-    else if (link == kLinkPhoneApp) RecordAlbumPageStat(247);
+    else if (link == kLinkPhoneApp) {
+      RecordAlbumPageStat(247);
+      if (const auto& open = GetPhotoAblumModel().Environment().openPhoneInstaller) open(m_hWnd);
+    }
     return;
   }
   if (link == kLinkNewAlbum && dynamic_cast<CViewInstagramList*>(current.get()) != nullptr) current->AddNew();

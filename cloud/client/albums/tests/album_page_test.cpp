@@ -994,6 +994,25 @@ TEST_F(AlbumPageTest, ATileTakesDropsForItsAlbumAndOpensItWhenActivated) {
       << U8(dialog.CurrentViewName());
 }
 
+// The empty album's "云盘手机版" link opens the phone app installer over the dialog, after its
+// usage event; the other links of the hint do not.
+TEST_F(AlbumPageTest, ThePhoneAppLinkOfAnAlbumOpensTheInstallerOverTheDialog) {
+  std::vector<HWND> owners;
+  env.openPhoneInstaller = [&owners](HWND owner) { owners.push_back(owner); };
+  model().SetEnvironment(env);
+  MakeAlbum(L"a1", L"旅行", 2);
+  OpenPage(2);
+  CInstagramDialog& dialog = pane->Dialog();
+  dialog.SwitchView(L"a1", true);
+  album_test::Pump();
+  stats.clear();
+  SendMessageW(dialog.GetHWND(), WM_LIST_EMPTYPARTCLICK, 99989, 0);
+  EXPECT_EQ(owners, std::vector<HWND>{dialog.GetHWND()});
+  EXPECT_EQ(stats, std::vector<int>{247});
+  SendMessageW(dialog.GetHWND(), WM_LIST_EMPTYPARTCLICK, 99986, 0);
+  EXPECT_EQ(owners.size(), 1u);
+}
+
 // The page closed before it read what was posted to it: an album error for the tree and a view
 // to close for the dialog carry their texts, freed with the windows (the sanitizer's leak
 // check is the assertion).

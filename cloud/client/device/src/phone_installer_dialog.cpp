@@ -139,13 +139,7 @@ void CPhoneInstallerDlg::Notify(TNotifyUI& msg) {
 }
 
 LRESULT CPhoneInstallerDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (form_ != nullptr && msg == WM_TIMER && wParam == kSmsCountdownTimer) {
-    form_->OnCountdownTimer();
-    ShowForm();
-    return 0;
-  }
-  if (form_ != nullptr && msg == kInstallSmsReply) {
-    form_->OnSmsReply();
+  if (form_ != nullptr && form_->TakeMessage(msg, wParam)) {
     ShowForm();
     return 0;
   }

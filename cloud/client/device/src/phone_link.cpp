@@ -129,6 +129,13 @@ void CPhoneSmsForm::ShowCountdown() {
   --countdown_;
 }
 
+bool CPhoneSmsForm::TakeMessage(UINT msg, WPARAM wParam) {
+  if (msg == WM_TIMER && wParam == kSmsCountdownTimer) OnCountdownTimer();
+  else if (msg == kInstallSmsReply) OnSmsReply();
+  else return false;
+  return true;
+}
+
 void CPhoneSmsForm::OnCountdownTimer() {
   if (countdown_ > 0) {
     ShowCountdown();

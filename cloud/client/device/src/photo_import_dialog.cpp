@@ -9,6 +9,8 @@
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/progress_bar.h"
+#include "ui/control_registry.h"
+#include "ui/render.h"
 #include "ui/skin_manager.h"
 
 namespace skydesk {
@@ -59,6 +61,83 @@ CString HyperlinkHex() {
 }
 
 }  // namespace
+
+// ---- the roll ----
+
+CUIPhotoRollAnimation::CUIPhotoRollAnimation() {
+  const wchar_t* names[kLayers] = {L"backup_photo\\roll_image_bk_top.png", L"backup_photo\\roll_image_bk_middle.png",
+                                   L"backup_photo\\roll_image_bk_bottom.png"};
+  for (size_t i = 0; i < kLayers; ++i) frames_[i] = PhotoPicture(names[i]);  // a missing frame is left out
+}
+
+CUIPhotoRollAnimation::~CUIPhotoRollAnimation() = default;
+
+void CUIPhotoRollAnimation::Register() {
+  static const bool registered = [] {
+    ControlRegistry::Register(kClassName, [](const char*) -> CUIControl* { return new CUIPhotoRollAnimation; });
+    return true;
+  }();
+  (void)registered;
+}
+
+void CUIPhotoRollAnimation::AddImage(const ThumbImage& image) {
+  if (!image) return;
+  images_.push_back(image);
+  while (images_.size() > kLayers) images_.pop_front();
+  Invalidate();
+}
+
+void CUIPhotoRollAnimation::Clear() {
+  images_.clear();
+  Invalidate();
+}
+
+RECT CUIPhotoRollAnimation::GetLayerRect(size_t layer) const {
+  if (layer >= kLayers || frames_[layer].pImage == nullptr) return RECT{0, 0, 0, 0};
+  int x = 0;
+  for (size_t j = 0; j < layer; ++j)
+    if (frames_[j].pImage != nullptr) x += static_cast<int>(frames_[j].pImage->GetWidth()) / 3;
+  const int w = static_cast<int>(frames_[layer].pImage->GetWidth());
+  const int h = static_cast<int>(frames_[layer].pImage->GetHeight());
+  const int top = (m_rcItem.bottom - m_rcItem.top - h) / 2;
+  return RECT{x, top, x + w, top + h};
+}
+
+RECT CUIPhotoRollAnimation::GetPictureRect(size_t layer) const {
+  // The frame's border, thicker at the right where it casts its shadow.
+  static constexpr RECT kInsets[kLayers] = {{1, 2, 3, 2}, {1, 1, 2, 1}, {0, 1, 2, 1}};
+  RECT rc = GetLayerRect(layer);
+  if (::IsRectEmpty(&rc)) return rc;
+  rc.left += kInsets[layer].left, rc.top += kInsets[layer].top;
+  rc.right -= kInsets[layer].right, rc.bottom -= kInsets[layer].bottom;
+  return rc;
+}
+
+void CUIPhotoRollAnimation::DoPaint(HDC dc, const RECT&) {
+  const int w = m_rcItem.right - m_rcItem.left, h = m_rcItem.bottom - m_rcItem.top;
+  if (w <= 0 || h <= 0) return;
+  if (!surface_ || static_cast<int>(surface_->GetWidth()) != w || static_cast<int>(surface_->GetHeight()) != h) {
+    surface_ = std::make_unique<Gdiplus::Bitmap>(w, h, Gdiplus::PixelFormat32bppPARGB);
+    if (surface_->GetLastStatus() != Gdiplus::Ok) {
+      surface_.reset();
+      return;
+    }
+  }
+  Gdiplus::Graphics g(surface_.get());
+  g.Clear(Gdiplus::Color(0, 0, 0, 0));
+  // The bottom layer first, the top one last.
+  for (size_t layer = kLayers; layer-- > 0;) {
+    if (layer >= images_.size() || !ValidImage(images_[layer]) || frames_[layer].pImage == nullptr) continue;
+    CUIRender::DrawImageFrame(g, GetLayerRect(layer), frames_[layer], 0, UIDRAW_STYLEBOX);
+    TUIImageInfo picture;
+    picture.pImage = images_[layer].get();
+    picture.nFrameCount = 1;
+    picture.rcSource = RECT{0, 0, static_cast<LONG>(picture.pImage->GetWidth()), static_cast<LONG>(picture.pImage->GetHeight())};
+    CUIRender::DrawImageFrame(g, GetPictureRect(layer), picture, 0, UIDRAW_STRETCH);
+  }
+  Gdiplus::Graphics screen(dc);
+  screen.DrawImage(surface_.get(), m_rcItem.left, m_rcItem.top);
+}
 
 CPhotoBackupDialog::CPhotoBackupDialog(IPhotoImportUiHost* host, CUIConfig* config,
                                        std::function<void(const CString&)> log)
@@ -240,7 +319,8 @@ void CPhotoBackupDialog::CreateFrameControls() {
   const int x0 = c.left + 20, y0 = c.top + 50, w = c.right - c.left - 40;
   // The importing header, hidden until the import starts.
   AddGroup(kImportHeader, x0, y0, x0 + w, y0 + 70);
-  AddImage(kRoll, x0, y0, x0 + 90, y0 + 70);
+  CUIPhotoRollAnimation::Register();
+  AddByClass(CUIPhotoRollAnimation::kClassName, kRoll, RECT{x0, y0, x0 + 90, y0 + 70}, nullptr);
   if (CUIProgressBar* bar = AddProgressBar(kProgress, x0 + 100, y0 + 4, x0 + 390, y0 + 16)) {
     bar->SetRange(0, 1000, false);
     bar->SetValue(0);
@@ -460,27 +540,32 @@ void CPhotoBackupDialog::ShowImportingView() {
   CUIContainer* grid = Grid();
   if (grid == nullptr) return;
   grid->RemoveAll();
+  // The roll starts with the first three chosen pictures that have their thumbnails.
+  CUIPhotoRollAnimation* roll = Roll();
+  if (roll != nullptr) roll->Clear();
+  size_t taken = 0;
   {
     std::lock_guard<std::mutex> hold(pictureLock_);
     for (const auto& [key, image] : pictureMap_) {
       if (std::find(selectedNames_.begin(), selectedNames_.end(), key.path) == selectedNames_.end()) continue;
       grid->Add(CreateThumbnailItem(key, image, false));
-      if (ValidImage(image) && roll_.size() < 3) roll_.push_back(image);
+      if (ValidImage(image) && roll != nullptr && taken < CUIPhotoRollAnimation::kLayers) {
+        roll->AddImage(image);
+        ++taken;
+      }
     }
   }
-  AddRollImage(nullptr);
   grid->SetPos(grid->GetPos());
   InvalidateRect(m_hWnd, nullptr, FALSE);
   RequestVisibleThumbnails();
 }
 
-void CPhotoBackupDialog::AddRollImage(const ThumbImage& image) {
-  if (image) {
-    roll_.push_back(image);
-    while (roll_.size() > 3) roll_.pop_front();
-  }
-  // The roll shows the newest picture; the stacked frames wait for their images.
-  if (auto* roll = dynamic_cast<CUIImage*>(GetControl(kRoll))) roll->SetImage(roll_.empty() ? nullptr : roll_.back().get());
+CUIPhotoRollAnimation* CPhotoBackupDialog::Roll() { return dynamic_cast<CUIPhotoRollAnimation*>(GetControl(kRoll)); }
+
+size_t CPhotoBackupDialog::RollCount() const {
+  auto* self = const_cast<CPhotoBackupDialog*>(this);
+  CUIPhotoRollAnimation* roll = self->m_hWnd != nullptr ? self->Roll() : nullptr;
+  return roll != nullptr ? roll->Count() : 0;
 }
 
 void CPhotoBackupDialog::OnProgress(const ImportPicProgress& p) {
@@ -626,7 +711,7 @@ void CPhotoBackupDialog::OnDestroyWindow() {
   while (m_hWnd != nullptr && PeekMessageW(&queued, m_hWnd, WM_PHOTOIMPORT_UPLOADED, WM_PHOTOIMPORT_UPLOADED, PM_REMOVE))
     delete reinterpret_cast<CString*>(queued.wParam);
   ResetState();
-  roll_.clear();
+  if (CUIPhotoRollAnimation* roll = Roll()) roll->Clear();
   bool ended = false;
   {
     std::lock_guard<std::mutex> hold(recordLock_);
@@ -682,8 +767,8 @@ LRESULT CPhotoBackupDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam
         std::lock_guard<std::mutex> hold(rollLock_);
         image = rollImage_;
       }
-      CUIControl* roll = GetControl(kRoll);
-      if (roll != nullptr && roll->IsVisible() && ValidImage(image)) AddRollImage(image);
+      CUIPhotoRollAnimation* roll = Roll();
+      if (roll != nullptr && roll->IsVisible() && ValidImage(image)) roll->AddImage(image);
       return 0;
     }
     case WM_PHOTOIMPORT_UPLOADED: {

@@ -10,6 +10,7 @@
 
 #include "command_test_support.h"
 #include "dialogs_test_support.h"
+#include "phone_assistant_support.h"
 #include "suite_roots.h"
 #include "win/error.h"
 #include "win/registry.h"
@@ -68,26 +69,6 @@ TEST(PhoneInstallerDlg, SendsTheTypedNumberAndShowsEachResult) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// HKEY_CLASSES_ROOT\MOBLET\DefaultIcon's default value, or no key at all.
-void NameAssistant(const std::wstring* path) {
-  RegDeleteTreeW(HKEY_CLASSES_ROOT, L"MOBLET");
-  if (path == nullptr) return;
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"MOBLET\\DefaultIcon", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path->c_str()),
-                           static_cast<DWORD>((path->size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
-}
-
 LRESULT HitTestAt(CPhoneInstallerDlg& dlg, int id) {
   const RECT r = dlgtest::PosOf(dlg, id);
   POINT pt{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -98,19 +79,10 @@ LRESULT HitTestAt(CPhoneInstallerDlg& dlg, int id) {
 TEST(PhoneAssistant, OnlyASignedAssistantNamedInTheRegistryIsOfferedAndStartedWithTheLink) {
   dlgtest::UseDefaultSkin();
   SuiteRoots roots;
-  const fs::path folder = roots.Root("SUITE_DATA_HOME") / "Moblet";
-  fs::create_directories(folder);
-  const fs::path signedCopy = folder / "Moblet";
-  fs::copy_file(MOBLET_PROGRAM, signedCopy);
-  const fs::path unsignedCopy = folder / "Plain";
-  std::string bytes = ReadFile(MOBLET_PROGRAM);
-  bytes[bytes.size() - 40] ^= 0x5A;  // inside the signature trailer
-  std::ofstream(unsignedCopy, std::ios::binary) << bytes;
-  fs::permissions(unsignedCopy, fs::perms::owner_all);
-
-  const std::wstring missing = win::Utf8ToWide((folder / "gone").string());
-  const std::wstring plain = win::Utf8ToWide(unsignedCopy.string());
-  const std::wstring good = win::Utf8ToWide(signedCopy.string());
+  const phonetest::AssistantCopies assistant(roots.Root("SUITE_DATA_HOME") / "Moblet");
+  const std::wstring& missing = assistant.missing;
+  const std::wstring& plain = assistant.plain;
+  const std::wstring& good = assistant.good;
   struct Case {
     const wchar_t* what;
     const std::wstring* value;
@@ -119,7 +91,7 @@ TEST(PhoneAssistant, OnlyASignedAssistantNamedInTheRegistryIsOfferedAndStartedWi
                {L"the signed assistant", &good, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(win::WideToUtf8(c.what));
-    NameAssistant(c.value);
+    phonetest::NameAssistant(c.value);
     CString path = L"left over";
     EXPECT_EQ(device::FindPhoneAssistant(path), c.found);
     EXPECT_EQ(std::wstring(path.GetString()), c.found ? good : L"");
@@ -140,15 +112,13 @@ TEST(PhoneAssistant, OnlyASignedAssistantNamedInTheRegistryIsOfferedAndStartedWi
     link.Type = NotifyLink;
     link.pSender = dlg.GetControl(CPhoneInstallerDlg::kAssistant);
     dlg.Notify(link);
-    const fs::path record = folder / "moblet_args.txt";
+    const auto record = assistant.Record();
     if (c.found) {
-      ASSERT_TRUE(dlgtest::PumpUntil([&] { return fs::exists(record); }));
-      EXPECT_EQ(ReadFile(record), folder.string() +
-                                      "\n-e\nMoblet://type=apk&name=Vexa云盘&icon=https://yun.vexa.example/resource/img/ico/"
-                                      "72.png&url=https://dl.vexa.example/pellor/Vexapellor_android.apk\n");
+      ASSERT_TRUE(dlgtest::PumpUntil([&] { return std::filesystem::exists(record); }));
+      EXPECT_EQ(phonetest::ReadFile(record), phonetest::ExpectedRecord(assistant.folder));
     } else {
       dlgtest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
-      EXPECT_FALSE(fs::exists(record));
+      EXPECT_FALSE(std::filesystem::exists(record));
     }
     dlg.Close();
     dlgtest::PumpUntilGone(dlg.GetHWND());

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 
+#include "canvas.h"
 #include "device/photo_import_ui.h"
 #include "dialogs_test_support.h"
 #include "foundation/ui_config.h"
@@ -359,6 +361,48 @@ TEST(PhotoImportSettings, TheFirstRunFormStoresTheChosenModeAndCancelStoresNothi
                                    ? IDOK
                                    : IDCANCEL);
   }
+}
+
+// The importing view's roll: three framed pictures stacked from the right, the oldest kept on
+// top at the left; a fourth pushes the oldest out.
+TEST(PhotoRoll, StacksTheLastThreePicturesInTheirFramesFromTheRight) {
+  dlgtest::UseDefaultSkin();
+  auto Box = [](const RECT& r) { return std::array<LONG, 4>{r.left, r.top, r.right, r.bottom}; };
+  auto solid = [](Gdiplus::ARGB colour) {
+    auto image = std::make_shared<Gdiplus::Bitmap>(133, 100, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics(image.get()).Clear(Gdiplus::Color(colour));
+    return image;
+  };
+  const ThumbImage red = solid(0xFFFF0000), green = solid(0xFF00FF00), blue = solid(0xFF0000FF),
+                   grey = solid(0xFF808080);
+  CUIPhotoRollAnimation roll;
+  roll.SetPos(RECT{0, 0, 90, 70});
+  // The frames are 56, 52 and 48 pixels: each a third of the one before it further right,
+  // all centred in the 70-pixel height.
+  EXPECT_EQ(Box(roll.GetLayerRect(0)), (std::array<LONG, 4>{0, 7, 56, 63}));
+  EXPECT_EQ(Box(roll.GetLayerRect(1)), (std::array<LONG, 4>{18, 9, 70, 61}));
+  EXPECT_EQ(Box(roll.GetLayerRect(2)), (std::array<LONG, 4>{35, 11, 83, 59}));
+  EXPECT_EQ(Box(roll.GetPictureRect(0)), (std::array<LONG, 4>{1, 9, 53, 61}));
+
+  roll.AddImage(nullptr);
+  EXPECT_EQ(roll.Count(), 0u);
+  for (const ThumbImage& image : {grey, red, green, blue}) roll.AddImage(image);
+  ASSERT_EQ(roll.Count(), 3u);
+  EXPECT_EQ(roll.Images().front(), red) << "the oldest went";
+
+  wwtest::Canvas canvas(90, 70);
+  roll.DoPaint(canvas.dc, RECT{0, 0, 90, 70});
+  auto colour = [&](int x, int y) { return canvas.At(x, y) & 0xFFFFFF; };
+  EXPECT_EQ(colour(28, 35), 0xFF0000u) << "the top layer, over the others";
+  EXPECT_EQ(colour(62, 35), 0x00FF00u) << "the middle layer, where the top one ends";
+  EXPECT_EQ(colour(78, 35), 0x0000FFu) << "the bottom layer shows at the right";
+  EXPECT_EQ(canvas.At(88, 35) >> 24, 0u) << "right of the frames nothing is drawn";
+
+  // Emptied at the import's end: nothing drawn.
+  roll.Clear();
+  wwtest::Canvas after(90, 70);
+  roll.DoPaint(after.dc, RECT{0, 0, 90, 70});
+  EXPECT_EQ(after.At(28, 35), 0u);
 }
 
 }  // namespace

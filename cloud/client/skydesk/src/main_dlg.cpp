@@ -14,6 +14,8 @@
 #include "dialogs/dlg_com_tip.h"
 #include "dialogs/task_status.h"
 #include "dialogs/transfer_list.h"
+#include "device/mobile_page.h"
+#include "device/phone_installer_dialog.h"
 #include "extras/binding_services.h"
 #include "groups_ui/dynamic_file.h"
 #include "extras/extend_functions_dlg.h"
@@ -614,6 +616,11 @@ class MainNetDiskHost : public INetDiskViewHost {
       : dlg_(dlg), host_(host), binding_(binding) {}
   int GetCurrentViewId() override { return dlg_.CurrentViewId(); }
   bool CanAct() override { return host_.CanAct(); }
+  bool CanOpenPhoneInstaller() override { return true; }
+  void OpenPhoneInstaller(HWND) override {  // modal over the main window, not the view
+    device::CPhoneInstallerDlg installer(dlg_.GetHWND());
+    installer.DoModal(dlg_.GetHWND());
+  }
   void SendTipMessage(const std::wstring& text) override { host_.ShowMessage(dlg_.GetHWND(), text, L"", MB_ICONINFORMATION); }
   // A video of the cloud space with no copy here plays as a stream in the player window
   // (the application asks for its address); every other file is opened through the engine.
@@ -751,6 +758,14 @@ void CTaveloDlg::CreateViews() {
       m_pWebCollection.reset();
     }
     if (keys[i] == kTabFunctions && CreateFunctionsPanel()) continue;
+    if (keys[i] == kTabMobile) {  // the phone page: the app's link by SMS, the assistant's one-click install
+      auto page = std::make_unique<device::CCloudMobileDialog>([this](int event) { m_pHost->RecordStatEvent(event); });
+      if (page->CreateDialogWindow(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS) != nullptr) {
+        SetWindowPos(page->GetHWND(), nullptr, 0, 0, 896, 474, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_pMobile = std::move(page);
+        continue;
+      }
+    }
     if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
       static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
       static std::unique_ptr<skydesk::SafeBoxBindingHost> viewHost;
@@ -811,6 +826,7 @@ HWND CTaveloDlg::ViewOf(int key) const {
   if (key == kTabPictureBackup && m_pPictureBackup != nullptr) return m_pPictureBackup->GetHWND();
   if (key == kTabFunctions && m_pFunctions != nullptr) return m_pFunctions->GetHWND();
   if (key == kRowBrowser && m_pWebCollection != nullptr) return m_pWebCollection->GetHWND();
+  if (key == kTabMobile && m_pMobile != nullptr) return m_pMobile->GetHWND();
   auto it = m_views.find(key);
   if (it == m_views.end() || it->second.placeholder == nullptr) return nullptr;
   return it->second.placeholder->GetHWND();
@@ -873,7 +889,9 @@ void CTaveloDlg::SelectTab(bool notify) {
   const HWND page = chosen == kTabPictureBackup ? ShowPictureBackupPage() : nullptr;
   const HWND functions = chosen == kTabFunctions ? ViewOf(kTabFunctions) : nullptr;
   const HWND web = chosen == kRowBrowser ? ViewOf(kRowBrowser) : nullptr;
-  const HWND own = album != nullptr ? album : page != nullptr ? page : functions != nullptr ? functions : web;
+  const HWND mobile = chosen == kTabMobile && m_pMobile != nullptr ? m_pMobile->GetHWND() : nullptr;
+  const HWND own = album != nullptr ? album : page != nullptr ? page : functions != nullptr ? functions
+                   : web != nullptr ? web : mobile;
   if (own == nullptr && slot.placeholder == nullptr) {
     // The album and picture-backup slots are made on first use.
     slot.placeholder = std::make_unique<CDlgBuilding>(m_hWnd);

@@ -2,6 +2,7 @@
 #include "skydesk/session_pictures.h"
 
 #include "albums/album_model.h"
+#include "device/phone_installer_dialog.h"
 #include "foundation/path_util.h"
 #include "photo/album_cmd_mgr.h"
 #include "photo/album_records.h"
@@ -60,6 +61,13 @@ bool CSessionPictures::BeginAlbums(HWND mainWindow) {
   environment.mainWindow = mainWindow;
   environment.recordStat = [this](int id) { app_.Backup().RecordStatEvent(id); };
   environment.log = [this](const CString& line) { app_.WriteLog(L"album", line.GetString()); };
+  environment.openPhoneInstaller = [this](HWND owner) {  // modal over the main window
+    const HWND top = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
+    device::CPhoneInstallerDlg installer(top);
+    app_.SetModalDialogActive(true);
+    installer.DoModal(top);
+    app_.SetModalDialogActive(false);
+  };
   skydesk::CPhotoAblumModel& model = skydesk::GetPhotoAblumModel();
   model.SetEnvironment(environment);
   model.Init();

@@ -4,6 +4,8 @@
 // panel, the skin chooser, the lottery and the net-disk view's host.
 #include <gtest/gtest.h>
 
+#include "device/mobile_page.h"
+
 #include "viewer/player_window.h"
 #include "viewer/web_collection.h"
 
@@ -156,6 +158,18 @@ TEST_F(MainDlgTest, WithoutTheMobileTabTheLaterTabsMoveLeftAndAShownMobileViewGo
   CTaveloDlg& w = Open();
   Click(CTaveloDlg::kTabMobile);
   EXPECT_EQ(w.CurrentViewId(), 9);
+  // The tab shows the phone page, whose statistics reach the application.
+  ASSERT_NE(w.MobilePage(), nullptr);
+  EXPECT_EQ(w.CurrentView(), w.MobilePage()->GetHWND());
+  EXPECT_NE(GetWindowLongW(w.MobilePage()->GetHWND(), GWL_STYLE) & WS_VISIBLE, 0);
+  TNotifyUI send;
+  send.Type = NotifyClick;
+  send.pSender = w.MobilePage()->FindControl(L"BtnSend");
+  ASSERT_NE(send.pSender, nullptr);
+  w.MobilePage()->SetText(L"EditPhone", L"13800138000");
+  host->stats.clear();
+  w.MobilePage()->Notify(send);
+  EXPECT_EQ(host->stats, std::vector<int>{device::CCloudMobileDialog::kSendStat});
   host->config.SetShowTabButtonMobileDisk(0);
   SendMessageW(w.GetHWND(), WM_UPDATE_MOBILE_TAB, 0, 0);
   EXPECT_FALSE(w.GetControl(CTaveloDlg::kTabMobile)->IsVisible());

@@ -24,6 +24,9 @@ struct AlbumEnvironment {
   std::function<void(HWND owner, const CString& text, int ms)> showToast;
   std::function<void(int eventId)> recordStat;
   std::function<void(const CString& line)> log;  // the client log
+  // Opens the phone app installer over `owner` (the empty album's "云盘手机版" link); empty:
+  // the link only records its usage event.
+  std::function<void(HWND owner)> openPhoneInstaller;
 };
 
 }  // namespace skydesk

@@ -62,6 +62,9 @@ class CPhoneSmsForm {
   // Empty number: the warning and nothing sent; otherwise the request and a 3 s countdown.
   // True when a request went out.
   bool SendSms();
+  // The window's timer 1000 and the reply message go here: true when the message was one of
+  // them (the window then shows the view again).
+  bool TakeMessage(UINT msg, WPARAM wParam);
   // Timer 1000.
   void OnCountdownTimer();
   // The reply message.

@@ -21,6 +21,7 @@
 
 #include "device/import_manager.h"
 #include "dialogs/com_skin_dialog.h"
+#include "ui/image_ctrl.h"
 
 namespace skydesk {
 
@@ -168,6 +169,37 @@ class CPhotoBackupFloatWnd : public CComSkinDialog {
   int32_t isMenuHot_ = 0;
 };
 
+// The importing view's roll: the last three pictures handed to it, each in its frame
+// ("backup_photo\roll_image_bk_top.png", "_middle", "_bottom"), stacked from the right,
+// the oldest of the three on top at the left.
+class CUIPhotoRollAnimation : public CUIImage {
+ public:
+  static constexpr const char* kClassName = "CUIPhotoRollAnimation";
+  static constexpr size_t kLayers = 3;
+  CUIPhotoRollAnimation();
+  ~CUIPhotoRollAnimation() override;
+  LPCWSTR GetClass() const override { return L"PhotoRollUI"; }
+  void DoPaint(HDC dc, const RECT& paint) override;
+  // Appends, drops the oldest beyond three, repaints. The picture is shared with the
+  // thumbnail generator's cache.
+  void AddImage(const ThumbImage& image);
+  void Clear();
+  size_t Count() const { return images_.size(); }
+  const std::deque<ThumbImage>& Images() const { return images_; }
+  // Frame `layer`'s place in the control's own coordinates: x the sum of a third of the widths
+  // of the frames before it, centred vertically; empty when that frame did not load.
+  RECT GetLayerRect(size_t layer) const;
+  // The picture's place inside frame `layer`.
+  RECT GetPictureRect(size_t layer) const;
+  // Registers the class with the control factory (once).
+  static void Register();
+
+ private:
+  TUIImageInfo frames_[kLayers];
+  std::deque<ThumbImage> images_;
+  std::unique_ptr<Gdiplus::Bitmap> surface_;
+};
+
 class CPhotoBackupDialog : public CComSkinDialog,
                            public IImportDialog,
                            public IEnumFolderCallback,
@@ -229,7 +261,8 @@ class CPhotoBackupDialog : public CComSkinDialog,
   bool Importing() const { return !selectedNames_.empty(); }
   const CString& SourceName() const { return sourceName_; }
   std::vector<CUIButton*> GridItems();
-  size_t RollCount() const { return roll_.size(); }
+  size_t RollCount() const;
+  CUIPhotoRollAnimation* Roll();
 
   BOOL OnInitDialog() override;
   void CreateFrameControls() override;
@@ -256,7 +289,6 @@ class CPhotoBackupDialog : public CComSkinDialog,
   void OnProgress(const ImportPicProgress& p);
   void OnUploaded(const CString& path);
   void RemoveUploaded();
-  void AddRollImage(const ThumbImage& image);
   void OnDestroyWindow();
   void LayoutHeader();
 
@@ -273,7 +305,6 @@ class CPhotoBackupDialog : public CComSkinDialog,
   CPhotoBackupFloatWnd floatWnd_;
   std::mutex rollLock_;
   ThumbImage rollImage_;
-  std::deque<ThumbImage> roll_;  // at most three, the newest last
   IImportPicInterface* importInterface_ = nullptr;
   CString sourceName_ = ImportSourceName(CString());
   std::atomic<HWND> window_{nullptr};  // the window while it exists, for the workers' posts

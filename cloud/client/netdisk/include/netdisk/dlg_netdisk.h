@@ -125,6 +125,10 @@ class INetDiskViewHost {
   virtual HWND MainWindow(HWND view);
   // Runs the prize dialog over owner; its result (IDOK claims task 118).
   virtual int RunPrizeDialog(netdisk::CDlgPrizeInfo& dialog, HWND owner) { return dialog.DoModal(owner); }
+  // Opens the phone app installer over owner (the task list's phone task); false when this
+  // host has none, and the task's button then stays without an action.
+  virtual bool CanOpenPhoneInstaller() { return false; }
+  virtual void OpenPhoneInstaller(HWND owner) { (void)owner; }
 
   // Whether the view shows its own left tree; a host whose window has the same entries in a
   // tree of its own leaves it out, and the list starts at the view's left edge.

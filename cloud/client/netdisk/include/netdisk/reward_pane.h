@@ -67,6 +67,9 @@ class CRewardPane {
   // How the prize dialog runs (modal over its owner by default).
   using PrizeRunner = std::function<int(CDlgPrizeInfo&, HWND owner)>;
   void SetPrizeRunner(PrizeRunner runner) { prizeRunner_ = std::move(runner); }
+  // What the phone task's button opens (the phone app installer); the task is the service's
+  // to mark done once the phone client signed in.
+  void SetPhoneAppOpener(std::function<void()> open) { phoneAppOpener_ = std::move(open); }
   // Told whether the view's task button is to show, after every refresh of the states.
   void SetTaskButtonHandler(std::function<void(bool)> handler) { buttonHandler_ = std::move(handler); }
 
@@ -88,6 +91,7 @@ class CRewardPane {
   bool taskListWanted_ = false;
   bool buttonShown_ = false;
   PrizeRunner prizeRunner_;
+  std::function<void()> phoneAppOpener_;
   std::function<void(bool)> buttonHandler_;
 };
 

@@ -168,6 +168,7 @@ void CRewardPane::OnTaskButton(int taskId) {
   if (taskId == kTaskFirstSignIn && view_) PostMessageW(view_, WM_START_PRIZE_TIMER, 1, 0);
   if (taskId == kTaskDragUpload) rules_.ClaimRewardTask301(mgr_, view_, WM_TASK301_RESULT);
   if (taskId == kTaskShare) rules_.ClaimRewardTask305(mgr_, view_, WM_TASK305_RESULT);
+  if (taskId == kTaskPhone && phoneAppOpener_) phoneAppOpener_();
   RefreshTaskListStates();
 }
 

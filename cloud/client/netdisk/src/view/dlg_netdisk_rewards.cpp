@@ -70,6 +70,8 @@ void CDlgNetDisk::SetupRewardsAndGuide() {
     m_pRewardPane->SetPrizeRunner(
         [this](netdisk::CDlgPrizeInfo& dialog, HWND owner) { return m_pHost->RunPrizeDialog(dialog, owner); });
     m_pRewardPane->SetTaskButtonHandler([this](bool shown) { UpdateTaskButton(shown); });
+    if (m_pHost->CanOpenPhoneInstaller())
+      m_pRewardPane->SetPhoneAppOpener([this] { m_pHost->OpenPhoneInstaller(m_hWnd); });
     // The task list as the service has it, once the window's messages run.
     PostMessageW(m_hWnd, netdisk::WM_REQUEST_REWARD_TASKS, 0, 0);
   }

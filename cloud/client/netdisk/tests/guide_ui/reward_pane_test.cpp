@@ -138,4 +138,22 @@ TEST_F(RewardPaneTest, TheTipShowsInItsModeAndADisabledViewShowsNone) {
   EXPECT_TRUE(pane->IsTaskTipShown(3));
 }
 
+// The phone task's button opens the phone app installer and claims nothing itself; the other
+// tasks' buttons do not open it.
+TEST_F(RewardPaneTest, ThePhoneTasksButtonOpensTheInstaller) {
+  pane = std::make_unique<CRewardPane>(view, nullptr, mgr);
+  int opened = 0;
+  pane->SetPhoneAppOpener([&] { ++opened; });
+  ASSERT_TRUE(mgr.TakeTasksInfo("<response errno=\"0\"><task task_id=\"105\" state=\"0\" reward_size=\"1\"/>"
+                                "<task task_id=\"301\" state=\"0\"/></response>"));
+  pane->OnShowTaskList(true, false);
+  ASSERT_TRUE(pane->IsTaskListShown());
+  EXPECT_TRUE(pane->Pane()->GetControl(1005)->IsEnabled());
+  pane->OnTaskButton(kTaskPhone);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(channel.sent.empty()) << "nothing is claimed by the button";
+  pane->OnTaskButton(kTaskDragUpload);
+  EXPECT_EQ(opened, 1);
+}
+
 }  // namespace

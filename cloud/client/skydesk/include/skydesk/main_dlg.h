@@ -54,6 +54,9 @@ class CRewardTaskMgr;
 namespace skydesk {
 class CloudCmd;
 }
+namespace device {
+class CCloudMobileDialog;
+}
 namespace extras {
 class CLotteryDraw;
 class CExtendFunctionsDialog;
@@ -426,6 +429,8 @@ class CTaveloDlg : public CComSkinDialog {
   // The extra-functions panel (the "功能大全" tab), the skin chooser (made on the skin
   // button's first click) and the lottery draw (while there is a binding).
   extras::CExtendFunctionsDialog* FunctionsPanel() const { return m_pFunctions.get(); }
+  // The phone tab's page (null when its skin could not be loaded).
+  device::CCloudMobileDialog* MobilePage() const { return m_pMobile.get(); }
   CDlgTheme* ThemeChooser() const { return m_pTheme.get(); }
   extras::CLotteryDraw* Lottery() const { return m_pLottery.get(); }
   // The groups tab (made with the views when there is a binding; null before and without).
@@ -524,6 +529,7 @@ class CTaveloDlg : public CComSkinDialog {
   std::unique_ptr<picbackup_ui::CDlgPictureBackup> m_pPictureBackup;
   std::unique_ptr<extras::CLotteryDraw> m_pLottery;  // outlives the panel that starts it
   std::unique_ptr<extras::CExtendFunctionsDialog> m_pFunctions;
+  std::unique_ptr<device::CCloudMobileDialog> m_pMobile;
   std::unique_ptr<CDlgTheme> m_pTheme;
   std::unique_ptr<CDlgSecUploadTip> m_pSecUploadTip;
   // Posts WM_UPDATE_SECURE_UPLOAD after each disk-check record (the engine's threads).
