@@ -129,6 +129,8 @@ MainUserInfo MainWindowHost::UserInfo() {
   return info;
 }
 
+std::wstring MainWindowHost::AccountCookies() { return app_.LoginCredential(); }
+
 void MainWindowHost::ShowAbout(HWND owner) {
   // A request while the box is open (the tray menu, the extra functions) opens no second one.
   if (CAboutDlg::ShowOne(owner, nullptr) == 0 && owner != nullptr) {

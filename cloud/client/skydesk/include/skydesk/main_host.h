@@ -42,6 +42,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void UnregisterStatusWindow(HWND window) override;
   CUIConfig& Config() override;
   MainUserInfo UserInfo() override;
+  std::wstring AccountCookies() override;
   void ShowAbout(HWND owner) override;
   int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) override;
   void ActivateLoginWindow() override;
