@@ -1050,7 +1050,7 @@ void CTaveloDlg::OnNickEditClosed(bool escape) {
     return;
   }
   m_sNickNameAsked = text;
-  if (IThemeHost* stats = m_pHost->ThemeHost()) stats->SendClickStat(L"control", 7, 0);
+  if (IThemeHost* stats = m_pHost->ThemeHost()) stats->SendClickStat(L"control", 7, 1);
 }
 
 void CTaveloDlg::TakeNickName(const std::wstring& nickname) {

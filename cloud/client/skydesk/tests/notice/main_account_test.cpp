@@ -3,12 +3,15 @@
 // kept when the service refuses a change, and read again by the next sign-in's window.
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "com/oleauto.h"
 #include "command_test_support.h"
 #include "commands/account_info.h"
 #include "foundation/client_secrets.h"
 #include "main_window_fixture.h"
+#include "skydesk/dlg_theme.h"
 #include "ui/edit_ctrl.h"
 #include "win/text.h"
 
@@ -17,6 +20,16 @@ namespace {
 
 // Pumps the thread until done or the time is up.
 bool PumpUntil(const std::function<bool()>& done) { return dlgtest::PumpUntil(done, std::chrono::seconds(30)); }
+
+// Keeps the window's click reports.
+struct ClickStats : IThemeHost {
+  int CurrentThemeIndex() override { return 0; }
+  void SetThemeIndex(int) override {}
+  void SendClickStat(const std::wstring& action, int from, int fangshi) override {
+    reports.push_back(action + L"/" + std::to_wstring(from) + L"/" + std::to_wstring(fangshi));
+  }
+  std::vector<std::wstring> reports;
+};
 
 class MainAccountTest : public MainWindowFixture {
  protected:
@@ -44,6 +57,8 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   commands_test::Library library(server);
 
   // The editor as the panel makes it.
+  ClickStats stats;
+  host.themes = &stats;
   CTaveloDlg& w = Open();
   auto* edit = dynamic_cast<CUIEdit*>(w.GetControl(CTaveloDlg::kNickEdit));
   ASSERT_NE(edit, nullptr);
@@ -67,6 +82,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   EXPECT_TRUE(w.NickNameAsked().empty());
   EXPECT_EQ(host.config.GetLastNickName(), L"车行 A+B");
   EXPECT_EQ(Text(CTaveloDlg::kNickLabel), L"车行 A+B");
+  EXPECT_EQ(stats.reports, (std::vector<std::wstring>{L"control/7/1"}));
 
   // Esc, an unchanged text and an empty one send nothing and show the current nickname.
   for (const auto& [typed, escape] : {std::pair<std::wstring, bool>{L"其他", true}, {L"车行 A+B", false}, {L"", false}}) {
@@ -74,6 +90,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
     EXPECT_TRUE(w.NickNameAsked().empty()) << win::WideToUtf8(typed);
     EXPECT_EQ(Text(CTaveloDlg::kNickEdit), L"车行 A+B") << win::WideToUtf8(typed);
   }
+  EXPECT_EQ(stats.reports.size(), 1u) << "nothing asked, nothing counted";
 
   // Refused (too long for the service): the current nickname comes back and the user is told.
   CloseEditor(std::wstring(40, L'x'), false);
