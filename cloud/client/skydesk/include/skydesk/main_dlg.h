@@ -390,8 +390,9 @@ class CTaveloDlg : public CComSkinDialog {
   const std::wstring& NickName() const { return m_sNickName; }
   // The nickname the last change asked for while its answer is awaited (empty: none).
   const std::wstring& NickNameAsked() const { return m_sNickNameAsked; }
-  // The characters the nickname editor refuses, and its length limit.
-  static constexpr const wchar_t* kNickInvalidChars = L"\r\n/\\?:<>*\"|';";
+  // The characters the nickname editor refuses (the line breaks last: the refusal's tip
+  // lists them), and its length limit.
+  static constexpr const wchar_t* kNickInvalidChars = L"/\\?:<>*\"|';\r\n";
   static constexpr int kNickMaxLength = 128;
 
   // The view id the current view stands for (1 net disk, 6 groups, 7 extra functions,

@@ -63,7 +63,7 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   auto* edit = dynamic_cast<CUIEdit*>(w.GetControl(CTaveloDlg::kNickEdit));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetLimitText(), CTaveloDlg::kNickMaxLength);
-  EXPECT_EQ(std::wstring(edit->GetInvalidChars().GetData()), L"\r\n/\\?:<>*\"|';");
+  EXPECT_EQ(std::wstring(edit->GetInvalidChars().GetData()), L"/\\?:<>*\"|';\r\n");
 
   // Without the user's cookies the window asks nothing (and asks at a later ready that has them).
   w.AccountInfo().AttachHttpLibrary(library.get());
