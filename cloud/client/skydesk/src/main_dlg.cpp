@@ -1007,6 +1007,7 @@ void CTaveloDlg::AskAccountInfo() {
   if (cookies.empty()) return;
   // Without the HTTP library nothing goes out: the engine's next ready tries again.
   if (!m_pAccountInfo->Init(cookies.c_str(), m_hWnd)) return;
+  m_nNickNameChangesAsked = m_nNickNameChanges;
   m_bAccountInfoAsked = m_pAccountInfo->RequestUserInfo();
 }
 
@@ -1017,8 +1018,9 @@ void CTaveloDlg::OnNickNameReply() {
                                   std::to_wstring(reply.code) + L" " + reply.message.GetString());
     return;
   }
-  // A change under way has the last word.
-  if (!reply.value.IsEmpty() && m_sNickNameAsked.empty()) TakeNickName(reply.value.GetString());
+  // A change under way, or one made since the question, has the last word.
+  if (!reply.value.IsEmpty() && m_sNickNameAsked.empty() && m_nNickNameChanges == m_nNickNameChangesAsked)
+    TakeNickName(reply.value.GetString());
 }
 
 void CTaveloDlg::OnNickNameSet() {
@@ -1026,6 +1028,7 @@ void CTaveloDlg::OnNickNameSet() {
   const std::wstring asked = std::move(m_sNickNameAsked);
   m_sNickNameAsked.clear();
   if (reply.type == skydesk::kCmdOk) {
+    ++m_nNickNameChanges;
     TakeNickName(reply.value.IsEmpty() ? asked : std::wstring(reply.value.GetString()));
     return;
   }
@@ -1981,7 +1984,10 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NICKNAME_CHANGED: {
       BSTR nickname = reinterpret_cast<BSTR>(lParam);
-      if (nickname != nullptr && nickname[0] != 0) TakeNickName(nickname);
+      if (nickname != nullptr && nickname[0] != 0) {
+        ++m_nNickNameChanges;
+        TakeNickName(nickname);
+      }
       SysFreeString(nickname);
       return 0;
     }

@@ -542,6 +542,9 @@ class CTaveloDlg : public CComSkinDialog {
   bool m_bAccountInfoAsked = false;
   std::wstring m_sNickName;       // the current nickname (the panel's)
   std::wstring m_sNickNameAsked;  // the change under way
+  // Nicknames taken from a change or a notice, and their number when the service was asked:
+  // an answer read before a newer nickname came is not taken.
+  int m_nNickNameChanges = 0, m_nNickNameChangesAsked = 0;
   bool m_bNoticeCountAsked = false;
   std::wstring m_sNewestNotice;  // the newest unread notice's time of the reply
   std::wstring m_sNoticeLink;    // the service notice to show once the window shows

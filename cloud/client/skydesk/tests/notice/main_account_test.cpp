@@ -119,6 +119,55 @@ TEST_F(MainAccountTest, TheNicknameIsReadChangedAndKeptWhenTheServiceRefuses) {
   dlg.reset();
 }
 
+// A library whose tasks only record; the test ends them in the order it wants.
+class ScriptedLibrary : public IHttpLibrary {
+ public:
+  IHttpTask* CreateTask() override {
+    tasks.push_back(std::make_unique<commands_test::RecordingTask>());
+    tasks.back()->id = static_cast<int>(tasks.size());
+    return tasks.back().get();
+  }
+  bool SetStringOption(const char*, const char*) override { return true; }
+  bool SetIntOption(const char*, int) override { return true; }
+  bool GetStringOption(const char*, char*, int*) override { return false; }
+  bool GetIntOption(const char*, int*) override { return false; }
+  std::vector<std::unique_ptr<commands_test::RecordingTask>> tasks;
+};
+
+// An answer to the first question that comes after a change the service took (or after a
+// notice) is older than what the window shows, and is not taken.
+TEST_F(MainAccountTest, AnAnswerOlderThanTheLastChangeIsNotTaken) {
+  ScriptedLibrary library;
+  host.cookies = L"Q=1;T=2;";
+  CTaveloDlg& w = Open();
+  w.AccountInfo().AttachHttpLibrary(&library);
+  SendMessageW(w.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  ASSERT_EQ(library.tasks.size(), 1u);
+  EXPECT_NE(library.tasks[0]->startUrl.find("method=CommonAccount.getUserInfo"), std::string::npos);
+  EXPECT_EQ(library.tasks[0]->headers["cookie"], "Q=1;T=2;");
+
+  CloseEditor(L"新的", false);
+  ASSERT_EQ(library.tasks.size(), 2u);
+  EXPECT_NE(library.tasks[1]->startUrl.find("method=UserIntf.modifyNickName"), std::string::npos);
+  library.tasks[1]->Finish(2, 200, "<response errno=\"0\" nickname=\"新的\"/>");
+  dlgtest::PumpOnce();
+  ASSERT_EQ(w.NickName(), L"新的");
+  library.tasks[0]->Finish(2, 200, "<response errno=\"0\"><user nickname=\"旧的\"/></response>");
+  dlgtest::PumpOnce();
+  EXPECT_EQ(w.NickName(), L"新的");
+  EXPECT_EQ(host.config.GetLastNickName(), L"新的");
+
+  // The next window's question is answered as it comes.
+  CTaveloDlg& next = Open();
+  next.AccountInfo().AttachHttpLibrary(&library);
+  SendMessageW(next.GetHWND(), WM_UPDATE_TOP_BUTTONS, 0, 0);
+  ASSERT_EQ(library.tasks.size(), 3u);
+  library.tasks[2]->Finish(2, 200, "<response errno=\"0\"><user nickname=\"旧的\"/></response>");
+  dlgtest::PumpOnce();
+  EXPECT_EQ(next.NickName(), L"旧的");
+  dlg.reset();  // its tasks are released before the library goes
+}
+
 // The login module's nickname notice: the BSTR becomes the current nickname and is freed.
 TEST_F(MainAccountTest, ANicknameNoticeIsStoredAndShown) {
   CTaveloDlg& w = Open();
