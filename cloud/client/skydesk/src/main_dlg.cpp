@@ -1867,6 +1867,8 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
     delete reinterpret_cast<TipRecord*>(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
     delete reinterpret_cast<VideoPlayRecord*>(m.wParam);
+  while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
+    SysFreeString(reinterpret_cast<BSTR>(m.lParam));
 }
 
 void CTaveloDlg::OnDestroy() {

@@ -178,6 +178,9 @@ TEST_F(MainAccountTest, ANicknameNoticeIsStoredAndShown) {
   // An empty one changes nothing.
   SendMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(SysAllocString(L"")));
   EXPECT_EQ(w.NickName(), L"新昵称");
+  // One still queued when the window goes is freed with it (the leak check would tell).
+  ASSERT_TRUE(PostMessageW(w.GetHWND(), WM_NICKNAME_CHANGED, 0, reinterpret_cast<LPARAM>(SysAllocString(L"晚到"))));
+  dlg.reset();
 }
 
 }  // namespace
