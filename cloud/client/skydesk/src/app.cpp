@@ -10,6 +10,7 @@
 
 #include "backup/autobackup.h"
 #include "backup/commands.h"
+#include "commands/account_info.h"
 #include "commands/cloud_cmd.h"
 #include "device/ext_android.h"
 #include "dialogs/com_skin_dialog.h"
@@ -1208,6 +1209,10 @@ bool CTaveloApp::OpenMainWindow() {
     newHandTaskListShown_ = false;
   }
   if (mainHost_ == nullptr) mainHost_ = std::make_unique<MainWindowHost>(*this);
+  // The account service the window asks about the user (the nickname): the one "sync.ini"
+  // beside the program names, as for the other hosts, else the client's setting.
+  if (const std::wstring account = AccountServiceHostOf(win::ProgramDir()); !account.empty())
+    skydesk::SetAccountServiceHost(account.c_str());
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");

@@ -46,6 +46,7 @@
 #include "ui/skin_manager.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/main_host.h"
 #include "win/folders.h"
 #include "win/instance.h"
 #include "win/error.h"
@@ -1040,6 +1041,16 @@ TEST_F(AppTest, TheSavedFilesBalloonOpensItsCloudFolder) {
   EXPECT_FALSE(IsWindowVisible(main));
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
+}
+
+// The account service host comes from "sync.ini" beside the program when it names one.
+TEST(AccountServiceHost, IsTheServerSectionsAccountKey) {
+  TempFolder folder;
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no sync.ini";
+  std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\n";
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no account key";
+  std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\naccount=a.example:2\n";
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"a.example:2");
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {

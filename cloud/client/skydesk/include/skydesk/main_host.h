@@ -15,6 +15,9 @@ namespace desk {
 
 class CTaveloApp;
 
+// The account service host "sync.ini" in the folder names ([server] account; empty: none).
+std::wstring AccountServiceHostOf(const std::wstring& folder);
+
 class MainWindowHost : public IMainWindowHost, public ITransferListHost, public IThemeHost {
  public:
   explicit MainWindowHost(CTaveloApp& app);
