@@ -8,6 +8,7 @@
 #include "albums/album_page.h"
 #include "albums_viewer/album_picture_view.h"
 #include "binding/zeroze_impl.h"
+#include "com/oleauto.h"
 #include "commands/account_info.h"
 #include "commands/cloud_cmd.h"
 #include "commands/notice_cmd.h"
@@ -60,7 +61,6 @@
 #include "win/folders.h"
 #include "win/frame.h"
 #include "win/menu.h"
-#include "com/oleauto.h"
 #include "win/text.h"
 
 namespace desk {
@@ -1037,7 +1037,7 @@ void CTaveloDlg::OnNickNameSet() {
   ShowNickName();  // the service kept the current one
   std::wstring text = L"修改昵称失败";
   if (!reply.message.IsEmpty()) text += L"：" + std::wstring(reply.message.GetString());
-  m_pHost->ShowMessage(m_hWnd, text, L"", MB_ICONEXCLAMATION);
+  m_pHost->ShowMessage(m_hWnd, text, kProductName, MB_ICONEXCLAMATION);
 }
 
 void CTaveloDlg::OnNickEditClosed(bool escape) {
