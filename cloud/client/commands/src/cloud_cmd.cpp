@@ -2,6 +2,7 @@
 // helpers kept beside them.
 #include "commands/cloud_cmd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/cloud_api_link.h"
@@ -217,6 +218,32 @@ HMODULE DoLoadLibrary(const wchar_t* path) { return LoadLibraryW(path); }
 
 bool IsWindowDisabledStyle(HWND window) {
   return window && IsWindow(window) && (GetWindowLongW(window, GWL_STYLE) & WS_DISABLED) != 0;
+}
+
+std::wstring CloudPathToLocal(const std::wstring& diskRoot, const std::wstring& cloudPath) {
+  std::wstring root = diskRoot;
+  while (root.size() > 1 && root.back() == L'/') root.pop_back();
+  if (root.empty()) return {};
+  std::wstring local = root;
+  size_t at = 0;
+  while (at < cloudPath.size()) {
+    const size_t end = std::min(cloudPath.find_first_of(L"\\/", at), cloudPath.size());
+    const std::wstring name = cloudPath.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == L".") continue;
+    if (name == L"..") return {};  // never outside the mirror
+    if (local.back() != L'/') local += L'/';
+    local += name;
+  }
+  return local;
+}
+
+bool OpenCloudPath(std::wstring& text, ICloudPathHost& host) {
+  const std::wstring local = text.empty() ? std::wstring() : CloudPathToLocal(host.DiskRoot(), text);
+  text.clear();
+  if (local.empty()) return false;
+  host.ShowMainWindow();
+  return host.OpenCloudFolder(local);
 }
 
 }  // namespace skydesk

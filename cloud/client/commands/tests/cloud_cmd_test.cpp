@@ -251,6 +251,54 @@ TEST(CloudCmdHelpers, SplitToVectorCutsInPlaceAndSanitises) {
   EXPECT_FALSE(IsWindowDisabledStyle(nullptr));
 }
 
+// A cloud path becomes its folder below the mirror's root, whatever its separators; a path
+// that climbs out of the mirror opens nothing. The text is emptied in every case, and the
+// main window shows before the folder opens.
+TEST(CloudCmdHelpers, OpenCloudPathOpensOnlyFoldersInsideTheMirror) {
+  struct Case {
+    const wchar_t* root;
+    const wchar_t* path;
+    const wchar_t* local;  // empty: nothing opened
+  } cases[] = {
+      {L"/d/Cache/u", L"\\我的备份\\2026", L"/d/Cache/u/我的备份/2026"},
+      {L"/d/Cache/u/", L"/a//b/./c/", L"/d/Cache/u/a/b/c"},
+      {L"/d/Cache/u", L"\\", L"/d/Cache/u"},
+      {L"/d/Cache/u", L"/a/../../etc", L""},
+      {L"/d/Cache/u", L"..", L""},
+      {L"", L"/a", L""},
+      {L"/d/Cache/u", L"", L""},
+  };
+  struct Host : ICloudPathHost {
+    std::wstring DiskRoot() override { return root; }
+    void ShowMainWindow() override { calls.push_back(L"show"); }
+    bool OpenCloudFolder(const std::wstring& localPath) override {
+      calls.push_back(localPath);
+      return opens;
+    }
+    std::wstring root;
+    bool opens = true;
+    std::vector<std::wstring> calls;
+  };
+  for (const Case& c : cases) {
+    Host host;
+    host.root = c.root;
+    std::wstring text = c.path;
+    const bool opened = OpenCloudPath(text, host);
+    EXPECT_TRUE(text.empty()) << win::WideToUtf8(c.path);
+    const std::wstring local = c.local;
+    EXPECT_EQ(opened, !local.empty()) << win::WideToUtf8(c.path);
+    const std::vector<std::wstring> expected =
+        local.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"show", local};
+    EXPECT_EQ(host.calls, expected) << win::WideToUtf8(c.path);
+  }
+  // The view's refusal is the answer.
+  Host host;
+  host.root = L"/d";
+  host.opens = false;
+  std::wstring text = L"/a";
+  EXPECT_FALSE(OpenCloudPath(text, host));
+}
+
 // Against the stand-in: the notice count of a signed-in account travels there and back.
 TEST(CloudCmdStandIn, NoticeCountRoundTrip) {
   SuiteRoots roots;

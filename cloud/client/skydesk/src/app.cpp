@@ -8,6 +8,10 @@
 #include <cwctype>
 #include <filesystem>
 
+#include "backup/autobackup.h"
+#include "backup/commands.h"
+#include "commands/account_info.h"
+#include "commands/cloud_cmd.h"
 #include "device/ext_android.h"
 #include "dialogs/com_skin_dialog.h"
 #include "dialogs/dlg_com_tip.h"
@@ -1052,20 +1056,63 @@ bool CTaveloApp::CreateTrayIcon() {
   return true;
 }
 
-void CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable) {
+bool CTaveloApp::ShowTrayTip(const std::wstring& text, bool immediate, bool clickable) {
   const HWND tray = trayWindow_.load();
-  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return;
+  if (quit_.load() != 0 || IsLocked() || tray == nullptr || text.empty()) return false;
+  SetBalloonFolder(L"");
   balloonClickable_.store(clickable);
   // The tray takes a malloc'd UTF-8 copy and frees it.
   char* copy = strdup(win::WideToUtf8(text).c_str());
-  if (copy != nullptr && !PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) free(copy);
+  if (copy == nullptr) return false;
+  if (!PostMessageW(tray, WM_TRAY_TIP, reinterpret_cast<WPARAM>(copy), immediate ? 1 : 0)) {
+    free(copy);
+    return false;
+  }
+  return true;
 }
+
+void CTaveloApp::SetBalloonFolder(const std::wstring& cloudPath) {
+  std::lock_guard<std::mutex> hold(balloonFolderLock_);
+  balloonFolder_ = cloudPath;
+}
+
+std::wstring CTaveloApp::BalloonFolder() {
+  std::lock_guard<std::mutex> hold(balloonFolderLock_);
+  return balloonFolder_;
+}
+
+namespace {
+// OpenCloudPath's application: the binding's mirror root and the session's main window.
+class MainWindowCloudPathHost : public skydesk::ICloudPathHost {
+ public:
+  MainWindowCloudPathHost(ZErozeimpl& engine, CTaveloDlg& window) : engine_(engine), window_(window) {}
+  std::wstring DiskRoot() override { return engine_.GetDiskRoot(); }
+  void ShowMainWindow() override { window_.ShowMainWindow(); }
+  bool OpenCloudFolder(const std::wstring& localPath) override { return window_.OpenNetDiskFolder(localPath); }
+
+ private:
+  ZErozeimpl& engine_;
+  CTaveloDlg& window_;
+};
+}  // namespace
 
 void CTaveloApp::OnTrayBalloonClicked() {
   if (!balloonClickable_.load() || mainWindow_ == nullptr) return;
   PostMessageW(mainWindow_->GetHWND(), WM_SHOW_MAIN_WINDOW, 0, 0);
-  // Nothing left to transfer: what was transferred, in the transfer list.
-  if (engine_.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) == 5) mainWindow_->ShowTaskListWindow(true);
+  if (engine_.GetSyncStatus(0).U32(SyncStatusRecord::kDisplayStatus) != 5) return;
+  // Nothing left to transfer: the balloon's cloud folder, or else what was transferred in
+  // the transfer list.
+  std::wstring folder;
+  {
+    std::lock_guard<std::mutex> hold(balloonFolderLock_);
+    folder.swap(balloonFolder_);
+  }
+  if (folder.empty()) {
+    mainWindow_->ShowTaskListWindow(true);
+    return;
+  }
+  MainWindowCloudPathHost host(engine_, *mainWindow_);
+  if (!skydesk::OpenCloudPath(folder, host)) WriteLog(L"app", L"balloon folder not opened");
 }
 
 void CTaveloApp::SetTrayIconState(int state) {
@@ -1162,6 +1209,10 @@ bool CTaveloApp::OpenMainWindow() {
     newHandTaskListShown_ = false;
   }
   if (mainHost_ == nullptr) mainHost_ = std::make_unique<MainWindowHost>(*this);
+  // The account service the window asks about the user (the nickname): the one "sync.ini"
+  // beside the program names, as for the other hosts, else the client's setting.
+  if (const std::wstring account = AccountServiceHostOf(win::ProgramDir()); !account.empty())
+    skydesk::SetAccountServiceHost(account.c_str());
   mainWindow_ = std::make_unique<CTaveloDlg>(mainHost_.get());
   if (!mainWindow_->CreateMainWindow()) {
     WriteLog(L"must", L"main window not created");
@@ -1503,8 +1554,21 @@ int CTaveloApp::OnInstanceCommand(const InstanceCommand* record) {
 }
 
 int CTaveloApp::OnShowPhotoItem(int64_t taskId, int activate) {
-  // The number is the backup's 3rd-save result: the command's end, ok in lParam.
-  return backup::OnThirdSaveResult(static_cast<int>(taskId), activate != 0, config_.GetShowTipOnSynced() != 0) ? 1 : 0;
+  // The number is the backup's 3rd-save result: the command's end, ok in lParam. A file
+  // saved into a cloud folder is told in a balloon whose click opens that folder.
+  const int id = static_cast<int>(taskId);
+  const std::shared_ptr<backup::CBackupCommandBase> command = backup::GetBackupTaskRegistry().Get(id);
+  if (!command) return 0;
+  if (activate != 0 && config_.GetShowTipOnSynced() != 0) {
+    const std::wstring folder = command->GetParam(backup::kParamCloud);
+    if (folder.empty()) {
+      ShowTrayTip(L"已上传成功！", true, false);
+    } else if (ShowTrayTip(L"文件已保存到云盘文件夹“" + folder + L"”中，点击可查看。", true, true)) {
+      SetBalloonFolder(folder);
+    }
+  }
+  // The command leaves the registry (its tip is told above).
+  return backup::OnThirdSaveResult(id, activate != 0, false) ? 1 : 0;
 }
 
 int CTaveloApp::OnFileSavedToCloud(int64_t taskId, const std::wstring& name) {

@@ -8,6 +8,8 @@
 #include "albums/album_page.h"
 #include "albums_viewer/album_picture_view.h"
 #include "binding/zeroze_impl.h"
+#include "com/oleauto.h"
+#include "commands/account_info.h"
 #include "commands/cloud_cmd.h"
 #include "commands/notice_cmd.h"
 #include "dialogs/about_box.h"
@@ -52,6 +54,7 @@
 #include "skydesk/status_broadcast.h"
 #include "skydesk/v3_update_obj.h"
 #include "ui/button.h"
+#include "ui/edit_ctrl.h"
 #include "ui/label.h"
 #include "ui/layout.h"
 #include "ui/progress_bar.h"
@@ -206,6 +209,7 @@ CTaveloDlg::CTaveloDlg(IMainWindowHost* host, HWND parent) : CComSkinDialog(kTem
   update.updateHost = UpdateHostOf(win::ProgramDir());
   m_bAutoUpdate = m_pHost->AutomaticUpdate(update);
   m_pUpdater = std::make_unique<CV3UpdateObj>(std::move(update));
+  m_pAccountInfo = std::make_unique<skydesk::AccountInfoRequester>();
   m_nMarginLeft = m_nMarginRight = m_nMarginTop = m_nMarginBottom = 0;
 }
 
@@ -462,6 +466,17 @@ void CTaveloDlg::CreateUserPanel(int a, int b) {
   AddLabel(kVerify, a + 27, b + 80, a + 47, b + 100);
   SetControlVisible(kVerify, false);
   SetControlToolTip(kVerify, L"Vexa实名认证");
+  if (auto* edit = dynamic_cast<CUIEdit*>(AddEdit(kNickEdit, a + 108, b + 55, a + 218, b + 77))) {
+    edit->SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    edit->SetDefaultText(L"点击设置昵称");
+    edit->SetToolTip(L"用户昵称");
+    edit->SetLimitText(kNickMaxLength);
+    edit->SetInvalidChars(kNickInvalidChars);
+    edit->SetTransparent(true);
+    TUIFontInfo white;
+    white.crText = RGB(0xFF, 0xFF, 0xFF);
+    edit->SetTextStyles(white, white, white, white);
+  }
 }
 
 void CTaveloDlg::LayoutUserPanel() {
@@ -470,6 +485,12 @@ void CTaveloDlg::LayoutUserPanel() {
   SetControlVisible(kNickLabel, caption);
   SetControlVisible(kTitle, caption);
   SetControlVisible(kLevel, m_nCaptionHeight > 80 && GetControl(kLevel) != nullptr && !GetControl(kLevel)->GetText().IsEmpty());
+  if (CUIControl* edit = GetControl(kNickEdit)) {
+    const RECT frame = FrameRect();
+    const int a = frame.left, b = frame.top;
+    // The compact frame (no caption) keeps the editor beside the small head image.
+    edit->SetPos(caption ? RECT{a + 108, b + 55, a + 218, b + 77} : RECT{a + 60, b + 20, a + 180, b + 40});
+  }
 }
 
 void CTaveloDlg::CreateTree(const RECT& rc) {
@@ -1005,6 +1026,74 @@ void CTaveloDlg::AskNoticeCount() {
   m_bNoticeCountAsked = m_pNoticeCmd->Task() != nullptr;
 }
 
+void CTaveloDlg::AskAccountInfo() {
+  if (m_bAccountInfoAsked || !m_pHost->CanAct()) return;
+  const std::wstring cookies = m_pHost->AccountCookies();
+  if (cookies.empty()) return;
+  // Without the HTTP library nothing goes out: the engine's next ready tries again.
+  if (!m_pAccountInfo->Init(cookies.c_str(), m_hWnd)) return;
+  m_nNickNameChangesAsked = m_nNickNameChanges;
+  m_bAccountInfoAsked = m_pAccountInfo->RequestUserInfo();
+}
+
+void CTaveloDlg::OnNickNameReply() {
+  const skydesk::AccountReply reply = m_pAccountInfo->NickNameCallback().Result();
+  if (reply.type != skydesk::kCmdOk) {
+    m_pHost->WriteLog(L"app", L"get nickname failed: " + std::to_wstring(reply.type) + L"," +
+                                  std::to_wstring(reply.code) + L" " + reply.message.GetString());
+    return;
+  }
+  // A change under way, or one made since the question, has the last word.
+  if (!reply.value.IsEmpty() && m_sNickNameAsked.empty() && m_nNickNameChanges == m_nNickNameChangesAsked)
+    TakeNickName(reply.value.GetString());
+}
+
+void CTaveloDlg::OnNickNameSet() {
+  const skydesk::AccountReply reply = m_pAccountInfo->ModifyCallback().Result();
+  const std::wstring asked = std::move(m_sNickNameAsked);
+  m_sNickNameAsked.clear();
+  if (reply.type == skydesk::kCmdOk) {
+    ++m_nNickNameChanges;
+    TakeNickName(reply.value.IsEmpty() ? asked : std::wstring(reply.value.GetString()));
+    return;
+  }
+  m_pHost->WriteLog(L"app", L"modify nickname failed: " + std::to_wstring(reply.type) + L"," +
+                                std::to_wstring(reply.code) + L" " + reply.message.GetString());
+  ShowNickName();  // the service kept the current one
+  std::wstring text = L"修改昵称失败";
+  if (!reply.message.IsEmpty()) text += L"：" + std::wstring(reply.message.GetString());
+  m_pHost->ShowMessage(m_hWnd, text, kProductName, MB_ICONEXCLAMATION);
+}
+
+void CTaveloDlg::OnNickEditClosed(bool escape) {
+  CUIControl* edit = GetControl(kNickEdit);
+  if (edit == nullptr) return;
+  const std::wstring text = edit->GetText().GetData();
+  if (escape || text.empty() || text == m_sNickName || !m_sNickNameAsked.empty()) {
+    ShowNickName();
+    return;
+  }
+  if (!m_pAccountInfo->ModifyNickName(text.c_str())) {
+    ShowNickName();  // nothing went out (no library)
+    return;
+  }
+  m_sNickNameAsked = text;
+  if (IThemeHost* stats = m_pHost->ThemeHost()) stats->SendClickStat(L"control", 7, 1);
+}
+
+void CTaveloDlg::TakeNickName(const std::wstring& nickname) {
+  m_sNickName = nickname;
+  m_pHost->Config().SetLastNickName(nickname.c_str());
+  ShowNickName();
+}
+
+void CTaveloDlg::ShowNickName() {
+  SetControlText(kNickLabel, m_sNickName.empty() ? L"未登录用户" : m_sNickName.c_str());
+  auto* edit = dynamic_cast<CUIEdit*>(GetControl(kNickEdit));
+  // Not while the user types in it.
+  if (edit != nullptr && edit->GetEditWindow() == nullptr) edit->SetText(m_sNickName.c_str());
+}
+
 void CTaveloDlg::OnNoticeCount(LPARAM command) {
   // Only the window's own command is read (lParam names it).
   if (m_pNoticeCmd == nullptr || reinterpret_cast<skydesk::CloudCmd*>(command) != m_pNoticeCmd.get()) return;
@@ -1202,6 +1291,10 @@ void CTaveloDlg::Notify(TNotifyUI& msg) {
   }
   if (msg.Type == NotifyItemSelect && id >= kRowAllFiles && id <= kRowMyShares) {
     OnTreeRow(id);
+    return;
+  }
+  if (msg.Type == NotifyEditClosed && id == kNickEdit) {
+    OnNickEditClosed(msg.lParam != 0);
     return;
   }
   if ((msg.Type == NotifyItemExpanded || msg.Type == NotifyItemCollapsed) && id == kRowCategories)
@@ -1433,6 +1526,14 @@ bool CTaveloDlg::ShowInNetDisk(const std::wstring& localPath) {
   ShowMainWindow(false);
   SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
   m_pNetDisk->ShowFolder(slash == 0 ? L"/" : localPath.substr(0, slash));
+  return true;
+}
+
+bool CTaveloDlg::OpenNetDiskFolder(const std::wstring& localFolder) {
+  if (m_pNetDisk == nullptr || localFolder.empty()) return false;
+  ShowMainWindow(false);
+  SendMessageW(m_hWnd, WM_UPDATE_TABS, kRowAllFiles, 0);
+  m_pNetDisk->ShowFolder(localFolder);
   return true;
 }
 
@@ -1683,7 +1784,8 @@ std::wstring CTaveloDlg::FormatSpaceText(uint64_t usedBytes, uint64_t totalBytes
 
 void CTaveloDlg::RefreshUserPanel() {
   const MainUserInfo info = m_pHost->UserInfo();
-  SetControlText(kNickLabel, info.nickName.empty() ? L"未登录用户" : info.nickName.c_str());
+  m_sNickName = info.nickName;
+  ShowNickName();
   if (info.level > 0) {
     wchar_t level[16];
     std::swprintf(level, 16, L"%d级", info.level);
@@ -1800,11 +1902,14 @@ void CTaveloDlg::ReleaseQueuedRecords(HWND window) {
     delete reinterpret_cast<TipRecord*>(m.wParam);
   while (PeekMessageW(&m, window, WM_PLAY_URL_READY, WM_PLAY_URL_READY, PM_REMOVE))
     delete reinterpret_cast<VideoPlayRecord*>(m.wParam);
+  while (PeekMessageW(&m, window, WM_NICKNAME_CHANGED, WM_NICKNAME_CHANGED, PM_REMOVE))
+    SysFreeString(reinterpret_cast<BSTR>(m.lParam));
 }
 
 void CTaveloDlg::OnDestroy() {
   m_pUpdater->Stop();
   m_pNoticeCmd.reset();  // its task goes: no reply is posted to the window any more
+  m_pAccountInfo->Release();  // the same for the account requests
   if (m_pPlayer != nullptr && IsWindow(m_pPlayer->GetHWND())) DestroyWindow(m_pPlayer->GetHWND());
   m_pPlayer.reset();
   if (m_pHost->IsLockHotKeyRegistered()) m_pHost->UnregisterLockHotKey(m_hWnd);
@@ -1899,6 +2004,7 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       RefreshUserPanel();
       StartLockServices();
       AskNoticeCount();
+      AskAccountInfo();
       if (m_pPictureBackup != nullptr) PostMessageW(m_pPictureBackup->GetHWND(), picbackup_ui::kMsgUpdateTopButtons, wParam, lParam);
       return 0;
     case WM_SHOW_NOTICE:
@@ -1907,6 +2013,21 @@ LRESULT CTaveloDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NOTICE_COUNT:
       OnNoticeCount(lParam);
       return 0;
+    case skydesk::WM_ACCOUNT_NICKNAME:
+      OnNickNameReply();
+      return 0;
+    case skydesk::WM_ACCOUNT_NICKNAME_SET:
+      OnNickNameSet();
+      return 0;
+    case WM_NICKNAME_CHANGED: {
+      BSTR nickname = reinterpret_cast<BSTR>(lParam);
+      if (nickname != nullptr && nickname[0] != 0) {
+        ++m_nNickNameChanges;
+        TakeNickName(nickname);
+      }
+      SysFreeString(nickname);
+      return 0;
+    }
     case WM_SHOW_NOTICE_LINK:
       OnShowNoticeLink(reinterpret_cast<wchar_t*>(lParam));
       return 0;

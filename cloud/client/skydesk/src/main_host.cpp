@@ -15,6 +15,7 @@
 #include "transfer_engine.h"
 #include "ui/message_box.h"
 #include "win/file.h"
+#include "win/profile.h"
 
 namespace desk {
 
@@ -128,6 +129,14 @@ MainUserInfo MainWindowHost::UserInfo() {
   info.level = static_cast<int>(status.U32(R::kLevel));
   return info;
 }
+
+std::wstring AccountServiceHostOf(const std::wstring& folder) {
+  wchar_t host[256] = {};
+  GetPrivateProfileStringW(L"server", L"account", L"", host, 256, (folder + L"/sync.ini").c_str());
+  return host;
+}
+
+std::wstring MainWindowHost::AccountCookies() { return app_.LoginCredential(); }
 
 void MainWindowHost::ShowAbout(HWND owner) {
   // A request while the box is open (the tray menu, the extra functions) opens no second one.

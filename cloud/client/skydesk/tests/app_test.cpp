@@ -29,6 +29,7 @@
 #include "app_test_support.h"
 #include "skydesk/pockle_mgr.h"
 #include "skydesk/reward_summary.h"
+#include "backup/commands.h"
 #include "netdisk/dlg_netdisk.h"
 #include "netdisk/guide_page.h"
 #include "ui/button.h"
@@ -45,6 +46,7 @@
 #include "ui/skin_manager.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
+#include "skydesk/main_host.h"
 #include "win/folders.h"
 #include "win/instance.h"
 #include "win/error.h"
@@ -62,6 +64,17 @@ namespace {
 using testing::FakeEngine;
 using testing::TempFolder;
 
+
+void AppTest::OpenSessionWithTray(FakeLogin& login) {
+  dlgtest::UseDefaultSkin();
+  login.logined = true;
+  app->SetLoginManager(&login);
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  ASSERT_TRUE(app->CreateTrayIcon());
+  SetEvent(app->ShowMainEvent());
+  app->EnableMainWindow(true);
+  ASSERT_TRUE(app->OpenMainWindow());
+}
 
 TEST_F(AppTest, DoLoginSignsInWhenTheFirstListingOfTheDiskRootEnds) {
   ASSERT_TRUE(app->CreateSessionWindow());
@@ -935,16 +948,9 @@ TEST_F(AppTest, ExitAndAccountSwitchAskWhileTransfersRunOrLockedAndNoKeepsTheCli
 // transferred; a click on it brings the main window and the transfer list up. Nothing is
 // shown while locked, and a balloon that is not clickable answers no click.
 TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList) {
-  dlgtest::UseDefaultSkin();
   FakeLogin login;
-  login.logined = true;
-  app->SetLoginManager(&login);
-  ASSERT_NO_FATAL_FAILURE(SignIn());
-  ASSERT_TRUE(app->CreateTrayIcon());
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
   CTrayIcon& tray = *app->Tray();
-  SetEvent(app->ShowMainEvent());
-  app->EnableMainWindow(true);
-  ASSERT_TRUE(app->OpenMainWindow());
   auto finished = [&](uint32_t moved) {
     SyncStatusRecord s = testing::Status(5);
     s.PutU32(SyncStatusRecord::kLastPassMoved, moved);
@@ -985,6 +991,66 @@ TEST_F(AppTest, TheFinishedBalloonShowsWhenWantedAndItsClickOpensTheTransferList
   app->Unlock();
   app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
+}
+
+// A file the backup saved into a cloud folder is told in a clickable balloon; its click,
+// with nothing left to transfer, opens that folder in the net-disk view. A later balloon
+// takes the folder away, and a save with no folder is told without a click.
+TEST_F(AppTest, TheSavedFilesBalloonOpensItsCloudFolder) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CTrayIcon& tray = *app->Tray();
+  CDlgNetDisk* view = app->MainWindow()->NetDiskView();
+  ASSERT_NE(view, nullptr);
+  const std::wstring folder = app->Engine().GetDiskRoot() + L"/我的备份/2026";
+  std::filesystem::create_directories(win::WideToUtf8(folder));
+  engine.Know(app->Engine().GetDiskRoot() + L"/我的备份", skyapi::kItemSynced, true);
+  engine.Know(folder, skyapi::kItemSynced, true);
+  engine.status = testing::Status(5);
+  app->Config().SetShowTipOnSynced(1);
+  backup::CBackupTaskRegistry& registry = backup::GetBackupTaskRegistry();
+
+  EXPECT_EQ(app->OnShowPhotoItem(registry.LastId() + 100, 1), 0) << "no such backup";
+  const int saved = registry.CreateAutoBackupCommand(L"\\我的备份\\2026", L"/tmp/a.txt", false);
+  EXPECT_EQ(app->OnShowPhotoItem(saved, 1), 1);
+  EXPECT_EQ(registry.Get(saved), nullptr) << "the command's end";
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 1; }));
+  EXPECT_EQ(tray.Balloons()[0], L"文件已保存到云盘文件夹“\\我的备份\\2026”中，点击可查看。");
+  EXPECT_EQ(app->BalloonFolder(), L"\\我的备份\\2026");
+
+  const HWND main = app->MainWindow()->GetHWND();
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  app->OnTrayBalloonClicked();
+  EXPECT_TRUE(app->BalloonFolder().empty()) << "opened once";
+  ASSERT_TRUE(PumpUntil([&] { return view->CurrentPath() == folder; })) << win::WideToUtf8(view->CurrentPath());
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(app->MainWindow()->TaskList(), nullptr) << "the folder, not the transfer list";
+
+  // Another balloon takes the folder's place; a save without a folder is not clickable.
+  const int again = registry.CreateAutoBackupCommand(L"\\我的备份", L"/tmp/b.txt", false);
+  ASSERT_EQ(app->OnShowPhotoItem(again, 1), 1);
+  app->ShowTrayTip(L"传输已经完成。", true, true);
+  EXPECT_TRUE(app->BalloonFolder().empty());
+  const int bare = registry.CreateAutoBackupCommand(L"", L"/tmp/c.txt", false);
+  ASSERT_EQ(app->OnShowPhotoItem(bare, 1), 1);
+  ASSERT_TRUE(PumpUntil([&] { return tray.Balloons().size() == 4; }));
+  EXPECT_EQ(tray.Balloons()[3], L"已上传成功！");
+  SendMessageW(main, WM_CLOSE, 0, 0);
+  app->OnTrayBalloonClicked();
+  dlgtest::PumpOnce();
+  EXPECT_FALSE(IsWindowVisible(main));
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+// The account service host comes from "sync.ini" beside the program when it names one.
+TEST(AccountServiceHost, IsTheServerSectionsAccountKey) {
+  TempFolder folder;
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no sync.ini";
+  std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\n";
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"") << "no account key";
+  std::ofstream(win::WideToUtf8(folder.Path("sync.ini"))) << "[server]\nlogin=l.example:1\naccount=a.example:2\n";
+  EXPECT_EQ(AccountServiceHostOf(folder.Path("")), L"a.example:2");
 }
 
 TEST_F(AppTest, TheDeviceImportStartsWithTheMainWindowAndStopsWithTheSession) {

@@ -51,6 +51,8 @@ class AppEngine : public FakeEngine {
 };
 
 // Each test has its own data, configuration and runtime folders.
+struct FakeLogin;
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +96,9 @@ class AppTest : public ::testing::Test {
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     ASSERT_EQ(result.get(), 0);
   }
+  // A signed-in session (the login reports a signed-in user) with its tray icon and its
+  // main window open, in the default skin.
+  void OpenSessionWithTray(FakeLogin& login);
   std::string ReadLog(const std::wstring& path) {
     std::ifstream in(win::WideToUtf8(path), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -42,7 +42,13 @@ class ScriptedHost : public IMainWindowHost {
     if (registered == window) registered = nullptr;
   }
   CUIConfig& Config() override { return config; }
-  MainUserInfo UserInfo() override { return info; }
+  // As the application does: the stored nickname once there is one.
+  MainUserInfo UserInfo() override {
+    MainUserInfo shown = info;
+    if (!config.GetLastNickName().IsEmpty()) shown.nickName = config.GetLastNickName().GetString();
+    return shown;
+  }
+  std::wstring AccountCookies() override { return cookies; }
   void ShowAbout(HWND) override { ++abouts; }
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     messages.push_back({text, caption, style});
@@ -118,6 +124,7 @@ class ScriptedHost : public IMainWindowHost {
   int messageAnswer = 1;
   CUIConfig config;
   MainUserInfo info;
+  std::wstring cookies;
   picbackup::CPictureBackupManager* pictureManager = nullptr;
   HWND pictureWindow = nullptr;
   std::vector<int> stats;

@@ -103,7 +103,8 @@ struct StandIn {
     // An account whose password has the characters a form must escape.
     server.CreateAccount("10002", "a&b=c; d%");
     std::ofstream(win::WideToUtf8(win::ProgramDir() + L"/sync.ini"))
-        << "[server]\nlogin=" << server.hostPort() << "\ngapi=" << server.hostPort() << "\n";
+        << "[server]\nlogin=" << server.hostPort() << "\ngapi=" << server.hostPort() << "\naccount=" << server.hostPort()
+        << "\n";
   }
 };
 

@@ -147,4 +147,24 @@ HINSTANCE DoShellExecute(HWND window, const wchar_t* verb, const wchar_t* file, 
                          const wchar_t* directory, int show);
 HMODULE DoLoadLibrary(const wchar_t* path);
 
+// What OpenCloudPath needs of the application.
+class ICloudPathHost {
+ public:
+  // The local root of the user's cloud mirror (empty while there is none).
+  virtual std::wstring DiskRoot() = 0;
+  virtual void ShowMainWindow() = 0;
+  // Has the net-disk view open a folder of the mirror; false when it cannot.
+  virtual bool OpenCloudFolder(const std::wstring& localPath) = 0;
+
+ protected:
+  ~ICloudPathHost() = default;
+};
+
+// The local folder of a cloud path ("\" or "/" between names) below the mirror's root;
+// empty for an empty root or a path that would climb out of it ("..").
+std::wstring CloudPathToLocal(const std::wstring& diskRoot, const std::wstring& cloudPath);
+// Shows the main window with the net-disk view open on a cloud folder, then empties the
+// text (also when nothing could be opened). False when nothing was opened.
+bool OpenCloudPath(std::wstring& text, ICloudPathHost& host);
+
 }  // namespace skydesk

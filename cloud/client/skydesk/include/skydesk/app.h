@@ -182,6 +182,8 @@ class CTaveloApp : public IBindingHost,
   int SendTipMessage(bool send, const std::wstring& text, const std::wstring& title, int icon = 48);
   // The signed-in account's name (empty before a sign-in).
   std::wstring AccountName() { return login_ != nullptr ? login_->AccountName() : std::wstring(); }
+  // The signed-in user's credential, the cookies "Q=..;T=..;" (empty before the sign-in).
+  const std::wstring& LoginCredential() const { return loginInfo_.token; }
   CommandLineFlags& MutableFlags() { return flags_; }
 
   // ---- sign-in, for the login manager ----
@@ -329,8 +331,13 @@ class CTaveloApp : public IBindingHost,
   void SetTrayIconState(int state);
   // A balloon of the tray (any thread): nothing while quitting or locked or without a tray;
   // immediate drops the queued ones, else it joins them; a click on a clickable one brings
-  // the main window up (and, with nothing left to transfer, the transfer list).
-  void ShowTrayTip(const std::wstring& text, bool immediate, bool clickable);
+  // the main window up (and, with nothing left to transfer, the balloon's cloud folder in
+  // the net-disk view, or else the transfer list). True when the balloon was handed to the
+  // tray; a shown balloon has no cloud folder until SetBalloonFolder gives it one.
+  bool ShowTrayTip(const std::wstring& text, bool immediate, bool clickable);
+  // The cloud folder a click on the balloon shown last opens (skydesk::OpenCloudPath).
+  void SetBalloonFolder(const std::wstring& cloudPath);
+  std::wstring BalloonFolder();
   // Transfers run: the tray animates (not while locked) and the computer is kept awake
   // (the request "CTaveloDlg", renewed at most every kTransferAwakeRenewMs). User-interface
   // thread; the binding's worker posts WM_TRANSFER_ACTIVITY to the session window.
@@ -654,6 +661,8 @@ class CTaveloApp : public IBindingHost,
   bool transfersActive_ = false;
   std::atomic<HWND> trayWindow_{nullptr};     // for the balloons of other threads
   std::atomic<bool> balloonClickable_{false};  // the balloon shown last
+  std::mutex balloonFolderLock_;
+  std::wstring balloonFolder_;  // its cloud folder (empty: none)
   bool awakeHeld_ = false;
   ULONGLONG awakeRenewedAt_ = 0;
   // ---- local file services ----

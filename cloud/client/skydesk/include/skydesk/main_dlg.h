@@ -53,6 +53,7 @@ class CRewardTaskMgr;
 }
 namespace skydesk {
 class CloudCmd;
+class AccountInfoRequester;
 }
 namespace device {
 class CCloudMobileDialog;
@@ -94,7 +95,8 @@ enum MainWindowMessage : UINT {
   WM_SHOW_AUTOBACKUP_TAB = WM_USER + 1089,
   WM_FIRST_SHOWN = WM_USER + 1091,
   WM_SHOW_SHARE_GROUP_TILE = WM_USER + 1093,
-  WM_PENDING_SHARE = WM_USER + 1098,  // the shell's shares queued with QueuePendingShare
+  WM_PENDING_SHARE = WM_USER + 1098,
+  WM_NICKNAME_CHANGED = WM_USER + 1099,  // lParam: the new nickname as a BSTR (freed by the window)  // the shell's shares queued with QueuePendingShare
   WM_UPDATE_MOBILE_TAB = WM_USER + 1104,
   WM_USER_INFO_CHANGED = WM_USER + 2009,
   WM_SELECT_TAB = WM_USER + 2019,
@@ -159,6 +161,9 @@ class IMainWindowHost {
   virtual void UnregisterStatusWindow(HWND window) = 0;
   virtual CUIConfig& Config() = 0;
   virtual MainUserInfo UserInfo() = 0;
+  // The signed-in user's cookies ("Q=..;T=..;") the account service knows the user by;
+  // empty: the window asks the service nothing about the account.
+  virtual std::wstring AccountCookies() { return {}; }
   virtual void ShowAbout(HWND owner) = 0;
   // A skinned message box over the window; its result.
   virtual int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) = 0;
@@ -267,7 +272,8 @@ class CTaveloDlg : public CComSkinDialog {
   enum : int {
     kTitle = 1000, kClose = 1001, kMaximize = 1002, kMinimize = 1003, kMainMenu = 1004, kSkin = 1005,
     kFeedback = 1006, kLottery = 1007, kTasks = 1008, kTaskListLink = 1009,
-    kUserGroup = 1010, kHeadImage = 1011, kVerify = 1012, kNickLabel = 1013, kLevel = 1015, kSpace = 1016,
+    kUserGroup = 1010, kHeadImage = 1011, kVerify = 1012, kNickLabel = 1013, kNickEdit = 1014, kLevel = 1015,
+    kSpace = 1016,
     kNickButton = 1018,
     kTabNetDisk = 1019, kTabPhoto = 1020, kTabPhotoShare = 1021, kTabPictureBackup = 1022, kTabSafebox = 1023,
     kTabMobile = 1024, kTabFunctions = 1025, kTabGroups = 1026,
@@ -354,6 +360,8 @@ class CTaveloDlg : public CComSkinDialog {
   // Brings the net-disk tab up on the folder of a file in the sync mirror; false without
   // the view or for a path without a folder.
   bool ShowInNetDisk(const std::wstring& localPath);
+  // Brings the net-disk tab up inside a folder of the sync mirror; false without the view.
+  bool OpenNetDiskFolder(const std::wstring& localFolder);
   // The mirror paths the shell asked to share, uploaded into the cloud from outside: the
   // share-link dialog opens on them once they are in the cloud (WM_PENDING_SHARE, again
   // every kPendingShareRetryMs while some are on their way up).
@@ -379,6 +387,20 @@ class CTaveloDlg : public CComSkinDialog {
   const std::wstring& NewestNoticeTime() const { return m_sNewestNotice; }
   // The service notice waiting for the window to show (WM_SHOW_NOTICE_LINK).
   const std::wstring& PendingNoticeLink() const { return m_sNoticeLink; }
+
+  // The account's nickname: asked of the account service once the engine is ready (once
+  // per window, that is per sign-in, while the host has the user's cookies); the answer is
+  // stored as "LastNickName" and shown in the label and the editor. Closing the editor with
+  // a changed text asks the service to change it; the service's answer decides what stays
+  // (a refusal puts the current nickname back), and Esc puts it back at once.
+  skydesk::AccountInfoRequester& AccountInfo() { return *m_pAccountInfo; }
+  const std::wstring& NickName() const { return m_sNickName; }
+  // The nickname the last change asked for while its answer is awaited (empty: none).
+  const std::wstring& NickNameAsked() const { return m_sNickNameAsked; }
+  // The characters the nickname editor refuses (the line breaks last: the refusal's tip
+  // lists them), and its length limit.
+  static constexpr const wchar_t* kNickInvalidChars = L"/\\?:<>*\"|';\r\n";
+  static constexpr int kNickMaxLength = 128;
 
   // The view id the current view stands for (1 net disk, 6 groups, 7 extra functions,
   // 8 safe box, 9 phone, 10 my shares, 11 from the browser; 2 and 4 the album and backup).
@@ -519,6 +541,19 @@ class CTaveloDlg : public CComSkinDialog {
   void OnShowNotice();
   void OnShowNoticeLink(wchar_t* text);
   std::unique_ptr<skydesk::CloudCmd> m_pNoticeCmd;
+  void AskAccountInfo();
+  void OnNickNameReply();
+  void OnNickNameSet();
+  void OnNickEditClosed(bool escape);
+  void TakeNickName(const std::wstring& nickname);
+  void ShowNickName();
+  std::unique_ptr<skydesk::AccountInfoRequester> m_pAccountInfo;
+  bool m_bAccountInfoAsked = false;
+  std::wstring m_sNickName;       // the current nickname (the panel's)
+  std::wstring m_sNickNameAsked;  // the change under way
+  // Nicknames taken from a change or a notice, and their number when the service was asked:
+  // an answer read before a newer nickname came is not taken.
+  int m_nNickNameChanges = 0, m_nNickNameChangesAsked = 0;
   bool m_bNoticeCountAsked = false;
   std::wstring m_sNewestNotice;  // the newest unread notice's time of the reply
   std::wstring m_sNoticeLink;    // the service notice to show once the window shows

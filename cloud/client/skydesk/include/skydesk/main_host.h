@@ -15,6 +15,9 @@ namespace desk {
 
 class CTaveloApp;
 
+// The account service host "sync.ini" in the folder names ([server] account; empty: none).
+std::wstring AccountServiceHostOf(const std::wstring& folder);
+
 class MainWindowHost : public IMainWindowHost, public ITransferListHost, public IThemeHost {
  public:
   explicit MainWindowHost(CTaveloApp& app);
@@ -42,6 +45,7 @@ class MainWindowHost : public IMainWindowHost, public ITransferListHost, public 
   void UnregisterStatusWindow(HWND window) override;
   CUIConfig& Config() override;
   MainUserInfo UserInfo() override;
+  std::wstring AccountCookies() override;
   void ShowAbout(HWND owner) override;
   int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) override;
   void ActivateLoginWindow() override;

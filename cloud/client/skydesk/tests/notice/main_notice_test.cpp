@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "command_test_support.h"
+#include "main_window_fixture.h"
 #include "commands/cloud_cmd.h"
 #include "commands/notice_cmd.h"
 #include "dialogs/dlg_com_tip.h"
@@ -34,27 +35,18 @@ constexpr const char* kNewer = "<response errno=\"0\" unread_num=\"2\" new_notic
 
 // A main window over the scripted application; its commands run on one recording task
 // while `linked`.
-class MainNoticeTest : public ::testing::Test {
+class MainNoticeTest : public MainWindowFixture {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(std::filesystem::path(getenv("SUITE_DATA_HOME")) / "VexaCloudUI");
-    EnsureUiTestApp();
-    StartupGdiplus();
-    CComSkinDialog::SetSkin(&dlgtest::DefaultSkin());
-    host.config.SetUser(L"10001");
+    MainWindowFixture::SetUp();
     Link();
   }
   void TearDown() override {
     dlg.reset();
     skydesk::UnlinkCloudApi();
-    CComSkinDialog::SetSkin(nullptr);
+    MainWindowFixture::TearDown();
   }
   void Link() { skydesk::LinkCloudApi(std::make_unique<commands_test::TaskLink>(&task)); }
-  CTaveloDlg& Open() {
-    dlg = std::make_unique<CTaveloDlg>(&host);
-    EXPECT_TRUE(dlg->CreateMainWindow());
-    return *dlg;
-  }
   void PumpAll() {
     for (int i = 0; i < 5; ++i) Pump();
   }
@@ -77,10 +69,7 @@ class MainNoticeTest : public ::testing::Test {
     return at;
   }
 
-  SuiteRoots roots;
   commands_test::RecordingTask task;
-  ScriptedHost host;
-  std::unique_ptr<CTaveloDlg> dlg;
 };
 
 // Asked for when the engine is ready and the user may act, once per window (that is, per
