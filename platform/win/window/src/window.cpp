@@ -1028,12 +1028,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   std::optional<QRect> place;  // a maximised window covers its monitor's work area
   WPARAM sizeKind = SIZE_RESTORED;
+  bool minimised = false;         // became minimised now: told with SIZE_MINIMIZED
+  bool backFromMinimised = false;  // left the minimised state now: told with its client size
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) {
+      minimised = !(w->style & WS_MINIMIZE);
       w->style |= WS_MINIMIZE;
     } else if ((cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
       if ((w->style & WS_MAXIMIZE) && !(w->style & WS_MINIMIZE) && w->normalRect.isValid()) place = w->normalRect;
+      backFromMinimised = (w->style & WS_MINIMIZE) != 0;
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     } else if (cmd == SW_MAXIMIZE && !(w->style & WS_MAXIMIZE) && w->parent == nullptr) {
       w->normalRect = w->rect;
@@ -1049,6 +1053,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       const QSize client = ClientSize(*w);
       SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(client.width(), client.height()));
     }
+  }
+  if (minimised) {
+    SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+    if (!IsWindow(hwnd)) return FALSE;
+  } else if (backFromMinimised) {
+    const QSize client = ClientSize(*w);
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.width(), client.height()));
+    if (!IsWindow(hwnd)) return FALSE;
   }
   if (!wasVisible) {
     SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);

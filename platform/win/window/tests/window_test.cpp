@@ -695,6 +695,38 @@ TEST_F(WindowTest, HitTestsTurnClicksIntoNonClientMessagesAndMaximiseFillsTheWor
   EXPECT_FALSE(IsZoomed(h));
 }
 
+TEST_F(WindowTest, MinimisingAndComingBackAreToldWithTheirSizeKinds) {
+  HWND h = CreateWindowExW(0, RegisterLogging(), L"", WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 30, 40, 100, 50,
+                           nullptr, nullptr, nullptr, nullptr);
+  created.push_back(h);
+  ShowWindow(h, SW_SHOWNORMAL);
+  Pump();
+  RECT client{};
+  GetClientRect(h, &client);
+  auto sizes = [&] {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const auto& s : log)
+      if (s.hwnd == h && s.msg == WM_SIZE) out.emplace_back(s.w, s.l);
+    log.clear();
+    return out;
+  };
+  const LPARAM full = MAKELPARAM(client.right, client.bottom);
+  log.clear();
+  ShowWindow(h, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(h));
+  EXPECT_EQ(sizes(), (std::vector<std::pair<WPARAM, LPARAM>>{{SIZE_MINIMIZED, 0}}));
+  ShowWindow(h, SW_MINIMIZE);  // already minimised: nothing new to tell
+  EXPECT_TRUE(sizes().empty());
+  ShowWindow(h, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(h));
+  EXPECT_EQ(sizes(), (std::vector<std::pair<WPARAM, LPARAM>>{{SIZE_RESTORED, full}}));
+  ShowWindow(h, SW_RESTORE);  // a normal window restored stays as it is
+  EXPECT_TRUE(sizes().empty());
+  ShowWindow(h, SW_SHOWMINNOACTIVE);
+  ShowWindow(h, SW_SHOWNORMAL);
+  EXPECT_EQ(sizes(), (std::vector<std::pair<WPARAM, LPARAM>>{{SIZE_MINIMIZED, 0}, {SIZE_RESTORED, full}}));
+}
+
 TEST_F(WindowTest, WindowsOfOtherProcessesGoThroughTheInstalledBus) {
   HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7F000010));
   EXPECT_EQ(FindWindowW(L"OtherProgram", nullptr), nullptr);
