@@ -397,6 +397,12 @@ void CSafeBoxChildOfFileDlg::OpenSelected() {
   if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info) ||
       info.folder)
     return;
+  if (IsPictureKey(keys[0])) {
+    if (ViewPictures(keys[0])) return;
+  } else if (m_owner.Host().CanOpenLocally(keys[0])) {
+    m_owner.Host().OpenLocally(keys[0]);
+    return;
+  }
   std::error_code error;
   if (std::filesystem::is_regular_file(std::filesystem::path(keys[0]), error)) {
     m_owner.Host().OpenLocalFile(keys[0]);
@@ -407,6 +413,29 @@ void CSafeBoxChildOfFileDlg::OpenSelected() {
   if (cut == std::wstring::npos) return;
   m_strOpenWhenDone = keys[0];
   m_owner.Manager().DownloadFiles({info}, keys[0].substr(0, cut));
+}
+
+bool CSafeBoxChildOfFileDlg::ViewPictures(const std::wstring& start) {
+  std::vector<std::wstring> pictures;
+  m_list.Lock();
+  for (int row = 0; row < m_list.GetItemCount(1); ++row) {
+    const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
+    const std::wstring key = m_list.GetItemName(row).GetString();
+    if (record != nullptr && record->isFolder == 0 && IsPictureKey(key)) pictures.push_back(key);
+  }
+  m_list.Unlock();
+  std::wstring last;
+  // While the viewer runs the page asks nothing for its rows' thumbnails.
+  m_bViewingPictures = true;
+  const bool shown = m_owner.Host().ViewPictures(m_owner.GetHWND(), pictures, start, last);
+  m_bViewingPictures = false;
+  if (!shown) return false;
+  if (m_hWnd == nullptr || last.empty() || m_list.GetSafeHwnd() == nullptr) return true;
+  // The picture the viewer showed last becomes the selection.
+  m_list.SelectAllItems(false);
+  m_list.SelectItemByKey(last.c_str());
+  RequestVisibleThumbnails();
+  return true;
 }
 
 void CSafeBoxChildOfFileDlg::OpenHistory() {

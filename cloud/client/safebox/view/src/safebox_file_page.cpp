@@ -66,9 +66,20 @@ bool CompareSafeBoxTypeColumn(const RowInfo* a, const RowInfo* b) {
   return CFileListCtrlEx::CompareByName(a, b);
 }
 
+// ".exe", ".ico" and ".cur" files carry pictures of their own.
+bool HasOwnIconExtension(const std::wstring& path) {
+  const std::wstring ext = shell::LowerExtension(path);
+  return ext == L".exe" || ext == L".ico" || ext == L".cur";
+}
+
 int64_t FileTimeFromUnix(int64_t seconds) { return seconds <= 0 ? 0 : seconds * 10000000ll + 116444736000000000ll; }
 
 }  // namespace
+
+bool IsPictureKey(const std::wstring& path) {
+  const std::wstring ext = shell::LowerExtension(path);
+  return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png";
+}
 
 CSafeBoxChildOfFileDlg::CSafeBoxChildOfFileDlg(CDlgSafeBox& owner)
     : CSafeBoxPage(owner), m_uploads(std::make_unique<Uploads>(*this)) {}
@@ -361,12 +372,17 @@ void CSafeBoxChildOfFileDlg::FillList() {
     keys.insert(LowerText(key));
     const bool folder = entry.folder;
     const std::wstring name = folder ? entry.name : WithoutLnk(entry.name);
-    const int iconIndex = icons->GetIconIndex(key, folder);
+    int iconIndex = icons->GetIconIndex(key, folder);
+    // A program, icon or cursor file shows its own picture: from a local copy the engine
+    // knows while the cache has none.
+    std::error_code missing;
+    if (!folder && HasOwnIconExtension(key) && !std::filesystem::exists(std::filesystem::path(key), missing)) {
+      const std::wstring copy = m_owner.Host().LocalCopyOf(key);
+      if (!copy.empty()) iconIndex = icons->GetIconIndex(copy, false);
+    }
     if (!folder) {
       ++files;
-      const std::wstring ext = LowerText(key.substr(key.find_last_of(L'.') == std::wstring::npos ? key.size()
-                                                                                               : key.find_last_of(L'.')));
-      if (ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png") ++pictures;
+      if (IsPictureKey(key)) ++pictures;
     }
     int row = m_list.FindItem(key.c_str());
     FileListItem* record = nullptr;
@@ -395,6 +411,8 @@ void CSafeBoxChildOfFileDlg::FillList() {
     m_list.SetItemText(row, 1, FileInfoManager::FormatTime(entry.mtime).c_str(), nullptr, false);
     m_list.SetItemName(row, key.c_str());
     m_list.SetCellEditable(row, 0, true);
+    const bool previewable = !folder && m_owner.Host().IsPreviewableFile(key);
+    m_list.SetCellOverlay(row, 0, kVideoOverlay, 4, previewable ? 6 : 0);
   }
   // Rows the listing no longer names are gone from the service: they leave the list, and so
   // do the thumbnails they held.
@@ -451,6 +469,10 @@ void CSafeBoxChildOfFileDlg::ApplyIconSize(int size, bool notify) {
   m_list.SetIconSize(size, size, notify ? 1 : 0);
   m_list.SetDisplayMode(size == 16 ? 1 : 0);
   m_nIconSize = size;
+  // The video mark of the icon views (the detail list shows none).
+  TUIImageInfo video;
+  const wchar_t* videoName = size == 16 ? nullptr : size == 48 ? L"icon_vedio_48.png" : L"icon_vedio_96.png";
+  m_list.SetOverlayIcon(kVideoOverlay, videoName != nullptr && LoadImage(videoName, video) ? video.pImage : nullptr);
 }
 
 void CSafeBoxChildOfFileDlg::GetFolderSortOrder(int& column, int& direction, int fallbackColumn) {
@@ -532,6 +554,14 @@ void CSafeBoxChildOfFileDlg::UpdateToolbar() {
   SetControlEnabled(kDownload, usable && selected > 0);
   SetControlEnabled(kMoveOut, usable && selected > 0);
   SetControlEnabled(kOpen, usable && selected == 1);
+  // One file the client opens itself (a video its player streams) is played, not opened.
+  const std::vector<std::wstring> keys = usable && selected == 1 ? GetSelectedKeys() : std::vector<std::wstring>();
+  const bool play = keys.size() == 1 && m_owner.Host().CanOpenLocally(keys[0]);
+  SetControlText(kOpen, play ? L"播放" : L"打开");
+  TUIImageInfo icon;
+  if (auto* open = dynamic_cast<CUIButton*>(GetControl(kOpen));
+      open != nullptr && LoadImage(play ? L"bar\\btn_play.png" : L"bar\\btn_open.png", icon, 4))
+    open->SetIcon(icon, 1);
 }
 
 void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
@@ -541,22 +571,37 @@ void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
   if (keys.size() != 1) {
     m_lastChildOfFolder.erase(folderKey);
     const std::wstring count = std::to_wstring(keys.empty() ? m_list.GetItemCount(0) : static_cast<int>(keys.size()));
-    m_owner.UpdateStatusTexts(L"", SkinText(keys.empty() ? L"Text_NetDisk_Stc_Object_Count"
-                                                         : L"Text_NetDisk_Stc_Selected_Object_Count",
-                                            count));
+    TUIImageInfo folderImage;
+    m_owner.UpdateStatusTexts(L"",
+                              SkinText(keys.empty() ? L"Text_NetDisk_Stc_Object_Count"
+                                                    : L"Text_NetDisk_Stc_Selected_Object_Count",
+                                       count),
+                              LoadImage(L"icon_folder.png", folderImage) ? folderImage.pImage : nullptr);
     return;
   }
   m_lastChildOfFolder[folderKey] = keys[0];
   CloudFileInfo info;
   std::wstring remote;
   if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info)) return;
+  // The row's type icon at 16 pixels (the icon manager keeps it; a thumbnail would go with
+  // its row).
+  FileInfoManager* icons = GetFileInfoManager();
+  int iconIndex = icons->GetFolderIconIndex();
+  if (!info.folder) {
+    m_list.Lock();
+    const int row = m_list.FindItem(keys[0].c_str());
+    const auto* record = row >= 0 ? static_cast<const FileListItem*>(m_list.GetItemData(row)) : nullptr;
+    iconIndex = record != nullptr ? record->iconIndex : icons->GetIconIndex(keys[0], false);
+    m_list.Unlock();
+  }
+  Gdiplus::Image* icon = icons->GetIconImage(iconIndex, 16);
   std::wstring text = info.folder ? std::wstring() : SkinText(L"Text_NetDisk_Stc_File_Size", FormatSizeText(static_cast<uint64_t>(info.size)));
   if (info.mtime != 0) {
     const std::wstring when = FileInfoManager::FormatTime(info.mtime).substr(0, 16);  // to the minute
     const std::wstring modified = SkinText(L"Text_NetDisk_Stc_Modify_Time", when);
     text += (text.empty() || modified.empty() ? L"" : L"  ") + modified;
   }
-  m_owner.UpdateStatusTexts(info.folder ? info.name : WithoutLnk(info.name), text);
+  m_owner.UpdateStatusTexts(info.folder ? info.name : WithoutLnk(info.name), text, icon);
 }
 
 void CSafeBoxChildOfFileDlg::OnOpenItem(int row) {
@@ -641,6 +686,9 @@ void CSafeBoxChildOfFileDlg::ShowMenu(int buttonId) {
       {kMenuIcons96, VIEWCMD_VIEW_ICONS_96},  {kMenuIcons256, VIEWCMD_VIEW_ICONS_256},
       {kMenuUpload, VIEWCMD_UPLOAD},          {kMenuMoveIn, VIEWCMD_MOVE_IN},
       {kMenuNewFolder, VIEWCMD_NEW_FOLDER}};
+  static const std::map<UINT, int> kStats = {
+      {kMenuUpload, kStatUpload}, {kMenuMoveIn, kStatMoveIn}, {kMenuNewFolder, kStatNewFolder}};
+  if (auto stat = kStats.find(picked); stat != kStats.end()) m_owner.Host().RecordStatEvent(stat->second);
   auto it = kCommands.find(picked);
   if (it != kCommands.end()) PostCommand(it->second);
 }
@@ -710,6 +758,22 @@ void CSafeBoxChildOfFileDlg::ShowContextMenu() {
   const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
   DestroyMenu(menu);
   if (picked != 0) PostCommand(static_cast<int>(picked));
+}
+
+void CSafeBoxChildOfFileDlg::OnRButtonUp(POINT point) {
+  if (m_nListState != SAFEBOX_LIST_ROWS && m_nListState != SAFEBOX_LIST_EMPTY) return;
+  const HWND list = m_list.GetSafeHwnd();
+  RECT area{0, 0, 0, 0};
+  if (list == nullptr || !GetWindowRect(list, &area)) return;
+  POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
+  ScreenToClient(m_hWnd, &corners[0]);
+  ScreenToClient(m_hWnd, &corners[1]);
+  const RECT inPage{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  if (!PtInRect(&inPage, point)) return;
+  POINT inList = point;
+  ClientToScreen(m_hWnd, &inList);
+  ScreenToClient(list, &inList);
+  SendMessageW(m_hWnd, WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(inList.x, inList.y));
 }
 
 void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
@@ -890,7 +954,7 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       return 0;
     case WM_SAFEBOX_THUMBS_LISTED:
     case WM_LIST_INVIEWCHANGED:
-      if (InIconMode()) {
+      if (InIconMode() && !m_bViewingPictures) {
         KillDialogTimer(kImagesTimer);
         SetDialogTimer(kImagesTimer, 50);
       }
@@ -916,7 +980,16 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       return record != nullptr && record->isFolder ? 1 : 0;
     }
     case WM_LIST_RCLICK:
-    case WM_LIST_CONTEXT_MENU: ShowContextMenu(); return 0;
+    case WM_LIST_CONTEXT_MENU:
+      if (reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) ShowContextMenu();
+      return 0;
+    case WM_RBUTTONUP: {
+      // The button released over the page itself: within the list's area it is the list's
+      // right-click (the list is shown only with rows or an empty folder).
+      const LRESULT result = CSafeBoxPage::HandleMessage(msg, wParam, lParam);
+      OnRButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return result;
+    }
     case WM_LIST_UPLOAD_REQUEST: PostCommand(VIEWCMD_UPLOAD); return 0;
     case WM_LIST_PREPARE_DRAG: return OnBeginDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(reinterpret_cast<wchar_t*>(lParam)); return 0;

@@ -7,6 +7,8 @@
 
 #include "lists/file_list_dnd.h"
 #include "lists/list_messages.h"
+#include "netdisk/file_records.h"
+#include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
 #include "ui/path_ctrl.h"
@@ -65,6 +67,12 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     Command(skydesk::VIEWCMD_NEW_FOLDER);
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
+  }
+  // The list's right-click, as the list reports it.
+  void RightClickList() { SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0); }
+  std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
+  std::wstring OpenButtonText() {
+    return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
   }
   // The move dialog's end state, as it stands when the script sees it; then closed with "确定".
   std::wstring RunMoveDialogToEnd(CComSkinDialog& dialog, const std::string& picture) {
@@ -235,6 +243,11 @@ TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMove
   ASSERT_NE(picker.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
   ShowWindow(picker.GetHWND(), SW_SHOWNOACTIVATE);
   const HWND tree = picker.TreeWindow();
+  // Every item shows the client's folder icon, in the file lists' font.
+  HIMAGELIST images = TreeView_GetImageList(tree, TVSIL_NORMAL);
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 1);
+  EXPECT_NE(SendMessageW(tree, WM_GETFONT, 0, 0), 0);
   ASSERT_TRUE(PumpUntil([&] {
     RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
@@ -461,22 +474,22 @@ TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {
   EmptyClipboardFor(Files().GetHWND());
   for (const auto& c : cases) {
     Select(c.selected);
-    SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+    RightClickList();
     EXPECT_EQ(host.menuItems, c.items) << c.selected.size();
   }
   // An empty clipboard gives nothing to paste; a copy of safe-box rows neither; their cut does.
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
   Select({L"m.txt"});
   Command(skydesk::VIEWCMD_COPY);
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
   Select({L"m.txt"});
   Command(skydesk::VIEWCMD_CUT);
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_TRUE(host.menuGrayed.empty());
   EmptyClipboardFor(Files().GetHWND());
   // The status texts of the selection, while the tab is current.
@@ -833,3 +846,155 @@ TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePage
 }
 
 }  // namespace
+
+TEST_F(SafeBoxFilePageTest, OpeningAFilePlaysAVideoShowsPicturesInTheViewerAndDownloadsTheRest) {
+  for (const char* name : {"v.mp4", "a.jpg", "b.png", "t.txt"}) PutInSafeBox(name, name);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 4 && manager.PendingCount() == 0; }));
+  // The toolbar's open button plays what the client plays itself.
+  const struct {
+    std::vector<std::wstring> selected;
+    bool enabled;
+    const wchar_t* text;
+  } buttons[] = {{{L"v.mp4"}, true, L"播放"}, {{L"t.txt"}, true, L"打开"}, {{L"v.mp4", L"t.txt"}, false, L"打开"}};
+  for (const auto& b : buttons) {
+    Select(b.selected);
+    ASSERT_TRUE(PumpUntil([&] { return OpenButtonText() == b.text; })) << win::WideToUtf8(OpenButtonText());
+    EXPECT_EQ(Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->IsEnabled(), b.enabled) << b.selected.size();
+  }
+  // A video is played by the client, nothing comes down.
+  Select({L"v.mp4"});
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);
+  ASSERT_TRUE(PumpUntil([&] { return host.playedLocally.size() == 1; }));
+  EXPECT_EQ(host.playedLocally[0], KeyOf(L"v.mp4"));
+  EXPECT_TRUE(binding.Transfers().empty());
+  // A picture opens the viewer over the folder's pictures only; the one it showed last is
+  // selected after.
+  host.viewerLast = KeyOf(L"a.jpg");
+  Select({L"b.png"});
+  Command(skydesk::VIEWCMD_OPEN);
+  ASSERT_TRUE(PumpUntil([&] { return !host.viewed.empty(); }));
+  auto viewed = host.viewed;
+  std::sort(viewed.begin(), viewed.end());
+  EXPECT_EQ(viewed, (std::vector<std::wstring>{KeyOf(L"a.jpg"), KeyOf(L"b.png")}));
+  EXPECT_EQ(host.viewedFrom, KeyOf(L"b.png"));
+  ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys() == std::vector<std::wstring>{KeyOf(L"a.jpg")}; }));
+  EXPECT_FALSE(Files().ViewingPictures());
+  EXPECT_TRUE(binding.Transfers().empty());
+  // Without a viewer, and for other files, the file comes down into the cache and opens there.
+  host.hasViewer = false;
+  for (const wchar_t* name : {L"b.png", L"t.txt"}) {
+    binding.transfers.clear();
+    Select({name});
+    Command(skydesk::VIEWCMD_OPEN);
+    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; })) << win::WideToUtf8(name);
+    EXPECT_EQ(binding.Transfers()[0].remotePath, L"/" + std::wstring(name));
+    const std::wstring key = KeyOf(name);
+    EXPECT_EQ(binding.Transfers()[0].local, key.substr(0, key.find_last_of(L"/\\")));
+    End(L"/" + std::wstring(name));
+    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+  }
+  EXPECT_EQ(host.playedLocally.size(), 1u);
+}
+
+TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAskForALocalCopy) {
+  for (const char* name : {"v.mp4", "t.txt", "tool.exe", "cursor.CUR"}) PutInSafeBox(name, name);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 4 && manager.PendingCount() == 0; }));
+  CFileListCtrlEx& list = Files().List();
+  auto marked = [&](const std::wstring& name) {
+    const CellInfo* cell = list.GetCell(RowOf(name), 0);
+    if (cell == nullptr) return -1;
+    const auto it = cell->overlays.find(CSafeBoxChildOfFileDlg::kVideoOverlay);
+    return it == cell->overlays.end() ? 0 : it->second.stateMask;
+  };
+  EXPECT_EQ(marked(L"v.mp4"), 6);
+  EXPECT_EQ(marked(L"t.txt"), 0);
+  // The mark's picture follows the icon size; the detail list draws none.
+  EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
+  for (int command : {skydesk::VIEWCMD_VIEW_ICONS_48, skydesk::VIEWCMD_VIEW_ICONS_96, skydesk::VIEWCMD_VIEW_ICONS_256}) {
+    Command(command);
+    EXPECT_NE(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr) << command;
+  }
+  Command(skydesk::VIEWCMD_VIEW_DETAILS);
+  EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
+  // Program and cursor files not in the cache take their icon from a copy the engine knows.
+  auto asked = host.localCopiesAsked;
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::wstring>{KeyOf(L"cursor.CUR"), KeyOf(L"tool.exe")}));
+}
+
+TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurrent) {
+  PutInSafeBox("t.txt");
+  NewFolder(L"docs");
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
+  TUIImageInfo folderImage;
+  ASSERT_TRUE(Files().LoadImage(L"icon_folder.png", folderImage));
+  FileInfoManager* icons = GetFileInfoManager();
+  // None or several rows: the folder picture; one row: its type icon at 16 pixels.
+  Select({});
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
+  Select({L"t.txt"});
+  const auto* record = static_cast<const FileListItem*>(Files().List().GetItemData(RowOf(L"t.txt")));
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  EXPECT_EQ(host.statusIcon, icons->GetIconImage(record->iconIndex, 16));
+  EXPECT_NE(host.statusIcon, nullptr);
+  Select({L"docs"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"docs"; }));
+  EXPECT_EQ(host.statusIcon, icons->GetIconImage(icons->GetFolderIconIndex(), 16));
+  Select({L"t.txt", L"docs"});
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
+  // Leaving the tab takes the icon away; a selection made meanwhile shows nothing.
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == nullptr; }));
+  const int calls = host.statusIconCalls;
+  Select({L"t.txt"});
+  PumpOnce();
+  EXPECT_EQ(host.statusIconCalls, calls);
+  EXPECT_EQ(host.statusIcon, nullptr);
+}
+
+TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePageIsTheListsMenu) {
+  // Each item of the add menu records its usage event before its command runs.
+  host.onDialog = [&](CComSkinDialog& dialog) { dlgtest::Click(dialog, CDlgCreateDir::kCancel); };
+  const struct {
+    UINT item;
+    int stat;
+  } items[] = {{CSafeBoxChildOfFileDlg::kMenuUpload, CSafeBoxChildOfFileDlg::kStatUpload},
+               {CSafeBoxChildOfFileDlg::kMenuMoveIn, CSafeBoxChildOfFileDlg::kStatMoveIn},
+               {CSafeBoxChildOfFileDlg::kMenuNewFolder, CSafeBoxChildOfFileDlg::kStatNewFolder}};
+  for (const auto& i : items) {
+    host.stats.clear();
+    host.menuChoice = i.item;
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kAdd);
+    EXPECT_EQ(host.stats, std::vector<int>{i.stat}) << i.item;
+  }
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1 && host.pickerTitles.size() == 1; }));
+  // The sort and view menus count nothing.
+  host.stats.clear();
+  host.menuChoice = CSafeBoxChildOfFileDlg::kMenuSortSize;
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kSort);
+  EXPECT_TRUE(host.stats.empty());
+
+  // The right button released over the page: within the list's area it opens the list's
+  // menu, above it (the toolbar) nothing; nor while the list is not shown.
+  host.menuChoice = 0;
+  RECT listRect{};
+  GetWindowRect(Files().List().GetSafeHwnd(), &listRect);
+  POINT inside{listRect.left + 40, listRect.top + 40};
+  ScreenToClient(Files().GetHWND(), &inside);
+  auto releaseAt = [&](POINT p) {
+    host.menuItems.clear();
+    SendMessageW(Files().GetHWND(), WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    return !host.menuItems.empty();
+  };
+  EXPECT_TRUE(releaseAt(inside));
+  EXPECT_EQ(host.menuItems.front(), L"上传文件(&U)...");
+  EXPECT_FALSE(releaseAt(POINT{inside.x, 50}));
+  // Another window's right-click report opens nothing either.
+  host.menuItems.clear();
+  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Hwnd()), 0);
+  EXPECT_TRUE(host.menuItems.empty());
+  Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
+  EXPECT_FALSE(releaseAt(inside));
+}

@@ -88,6 +88,27 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::wstring DiskRoot() override { return L"/mirror"; }
   std::wstring ToCloudPath(const std::wstring& local) override { return local.substr(7); }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override { status = {name, detail}; }
+  void SetStatusIcon(Gdiplus::Image* icon) override {
+    statusIcon = icon;
+    ++statusIconCalls;
+  }
+  void RecordStatEvent(int id) override { stats.push_back(id); }
+  // Videos (".mp4") play in the client; their rows carry the video mark.
+  bool CanOpenLocally(const std::wstring& key) override { return key.ends_with(L".mp4"); }
+  void OpenLocally(const std::wstring& key) override { playedLocally.push_back(key); }
+  bool IsPreviewableFile(const std::wstring& key) override { return key.ends_with(L".mp4"); }
+  bool ViewPictures(HWND, const std::vector<std::wstring>& keys, const std::wstring& start,
+                    std::wstring& last) override {
+    if (!hasViewer) return false;
+    viewed = keys;
+    viewedFrom = start;
+    last = viewerLast;
+    return true;
+  }
+  std::wstring LocalCopyOf(const std::wstring& key) override {
+    localCopiesAsked.push_back(key);
+    return {};
+  }
   void OpenLocalFile(const std::wstring& path) override { opened.push_back(path); }
   void OpenCloudFolder(const std::wstring& path) override { shownFolders.push_back(path); }
   void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
@@ -105,6 +126,12 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::function<void(CComSkinDialog&)> onDialog;
   int dialogsRun = 0;
   std::pair<std::wstring, std::wstring> status;
+  Gdiplus::Image* statusIcon = nullptr;
+  int statusIconCalls = 0;
+  std::vector<int> stats;
+  std::vector<std::wstring> playedLocally, viewed, localCopiesAsked;
+  std::wstring viewedFrom, viewerLast;
+  bool hasViewer = true;
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
 };
 

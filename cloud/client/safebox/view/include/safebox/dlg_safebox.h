@@ -64,6 +64,8 @@ class CSafeBoxChildOfCommonDlg : public CSafeBoxPage {
     kLockImage = 1006, kLockTitle = 1007, kError = 1008, kPassword = 1009, kEnter = 1010, kForgetLink = 1011,
     kModifyLink = 1012,
   };
+  // Usage events: the enable button, the password edit emptied, "进入".
+  enum : int { kStatEnable = 133, kStatPasswordEmptied = 134, kStatEnter = 135 };
   explicit CSafeBoxChildOfCommonDlg(CDlgSafeBox& owner) : CSafeBoxPage(owner) {}
 
   void CreateFrameControls() override;
@@ -105,6 +107,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
     kMenuIcons96 = 1025, kMenuIcons256 = 1026, kMenuUpload = 1027, kMenuMoveIn = 1028, kMenuNewFolder = 1029,
   };
   enum : UINT_PTR { kImagesTimer = 1001, kRelistTimer = 1002, kCutTimer = 1003, kRefreshingTimer = 1004 };
+  // Usage events of the add menu's items, and the list's overlay of the video mark.
+  enum : int { kStatUpload = 138, kStatMoveIn = 139, kStatNewFolder = 140, kVideoOverlay = 7 };
 
   explicit CSafeBoxChildOfFileDlg(CDlgSafeBox& owner);
   ~CSafeBoxChildOfFileDlg() override;
@@ -162,6 +166,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void MoveWithinSafeBox();
   void DownloadSelected();
   void OpenSelected();
+  // The picture rows in the host's viewer from `start`; false when the host has none.
+  bool ViewPictures(const std::wstring& start);
+  bool ViewingPictures() const { return m_bViewingPictures; }
   // The service's page of the first selected item's versions.
   void OpenHistory();
   void Lock();
@@ -229,6 +236,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void ReleaseQueuedRecords();
   void ShowMenu(int buttonId);
   void ShowContextMenu();
+  // The right button released over the page (its client point).
+  void OnRButtonUp(POINT point);
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
   void OnDeleteResult(std::wstring* parent);
   void OnCreateDirResult(SafeBoxNameRequest* request);
@@ -255,6 +264,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   CFileListDragDrop* m_pListDnd = nullptr;  // owned by the list
   // The engine may still call a handler it has let go of: this one lives with the page.
   std::unique_ptr<ThumbnailRelay> m_thumbRelay;
+  bool m_bViewingPictures = false;  // the host's picture viewer runs
   std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnails the engine was asked for
 };
 
@@ -281,8 +291,8 @@ class CDlgSafeBox : public CComSkinDialog {
   void ShowPage(int page);
   int Page() const { return m_nPage; }
   void LayoutPages();
-  // The status texts of the file page's selection, while the tab is current.
-  void UpdateStatusTexts(const std::wstring& name, const std::wstring& detail);
+  // The status texts and icon of the file page's selection, while the tab is current.
+  void UpdateStatusTexts(const std::wstring& name, const std::wstring& detail, Gdiplus::Image* icon = nullptr);
   // The engine's notice 1002: the file page locks.
   void RequestLock();
   void ShowWebPrompt(UINT_PTR timer, const std::wstring& message);
