@@ -38,6 +38,8 @@ std::wstring SafeBoxBindingHost::LocalCopyOf(const std::wstring& key) {
   return record.localPath;
 }
 
+void SafeBoxBindingHost::SetThumbSize(const std::wstring& size) { binding_.SetThumbSize(size); }
+
 void SafeBoxBindingHost::AddViewHandler(desk::NetDiskViewHandler* handler) { binding_.AddObserver(handler); }
 
 void SafeBoxBindingHost::RemoveViewHandler(desk::NetDiskViewHandler* handler) { binding_.RemoveObserver(handler); }

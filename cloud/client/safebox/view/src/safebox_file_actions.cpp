@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/create_dir.h"
+#include "foundation/ui_config.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
@@ -379,8 +380,12 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::wstring* source) {
 void CSafeBoxChildOfFileDlg::DownloadSelected() {
   const std::vector<std::wstring> paths = SelectedRemotePaths();
   if (paths.empty()) return;
-  const std::wstring folder = m_owner.Host().PickDownloadFolder(m_owner.GetHWND(), L"请选择目标文件夹:");
+  // The browser opens at the folder chosen last, and remembers the new choice.
+  CUIConfig* config = Config();
+  const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
+  const std::wstring folder = m_owner.Host().PickDownloadFolderAt(m_owner.GetHWND(), L"请选择目标文件夹:", last);
   if (folder.empty()) return;
+  if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
   std::vector<CloudFileInfo> items;
   for (const std::wstring& path : paths) {
     CloudFileInfo info;

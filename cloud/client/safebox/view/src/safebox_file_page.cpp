@@ -163,7 +163,7 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
   skinButton(kForward, L"bar\\btn_next.png", 4, nullptr);
   skinButton(kRefresh, L"bar\\btn_refresh_frame.png", 4, L"bar\\icon_refresh.png");
   skinButton(kSort, L"instagram\\btn_toolbar_down_bk.png", 4, L"bar\\btn_list_sort_type.png");
-  skinButton(kView, L"instagram\\btn_toolbar_down_bk.png", 4, L"bar\\btn_list_show_list.png");
+  skinButton(kView, L"instagram\\btn_toolbar_down_bk.png", 4, nullptr);
   for (const auto& b : kToolbar)
     if (b.width > 0) skinButton(b.id, b.background, 4, b.icon);
   for (int id : {kSort, kView, kAdd, kDownload, kMoveOut, kOpen, kLock})
@@ -183,6 +183,7 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, 37}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
   if (LoadImage(L"bar\\bg_tool_bar.png", image))
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 37, client.right, 69}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
+  ApplyIconSizeImages(m_nIconSize);
   if (m_list.GetSafeHwnd() != nullptr) {
     if (LoadImage(L"list_title.png", image, 4)) m_list.SetHeaderImage(image);
     if (LoadImage(L"list_status_bg.png", image, 8)) m_list.SetStatusBackgroundImage(image);
@@ -444,6 +445,9 @@ void CSafeBoxChildOfFileDlg::FillList() {
     auto it = m_lastChildOfFolder.find(LowerText(m_strCurFolder));
     if (it != m_lastChildOfFolder.end() && !it->second.empty()) m_list.SelectItemByKey(it->second.c_str());
   }
+  int iconWidth = 16, iconHeight = 16;
+  m_list.GetIconSize(&iconWidth, &iconHeight);
+  m_owner.Host().SetThumbSize(iconWidth == 256 ? L"256_256" : L"128_128");
   m_list.SetPlaceholderState(0, L"", true);
   m_list.SetDrawEnabled(true, true, !hadRows, true);
   m_list.SetRootPath(manager.RemoteToLocalPath(m_strCurFolder).c_str());
@@ -469,10 +473,31 @@ void CSafeBoxChildOfFileDlg::ApplyIconSize(int size, bool notify) {
   m_list.SetIconSize(size, size, notify ? 1 : 0);
   m_list.SetDisplayMode(size == 16 ? 1 : 0);
   m_nIconSize = size;
+  ApplyIconSizeImages(size);
   // The video mark of the icon views (the detail list shows none).
   TUIImageInfo video;
   const wchar_t* videoName = size == 16 ? nullptr : size == 48 ? L"icon_vedio_48.png" : L"icon_vedio_96.png";
   m_list.SetOverlayIcon(kVideoOverlay, videoName != nullptr && LoadImage(videoName, video) ? video.pImage : nullptr);
+}
+
+void CSafeBoxChildOfFileDlg::ApplyIconSizeImages(int size) {
+  // The rows' badges and progress at the size (the detail list takes the 48-pixel ones) and
+  // the view button's icon; a picture the skin lacks leaves the one set before.
+  const std::wstring suffix = size <= 48 ? L"48" : std::to_wstring(size);
+  const int inset = size == 48 ? 4 : size == 96 ? 7 : size == 256 ? 14 : 0;
+  TUIImageInfo image;
+  if (m_list.GetSafeHwnd() != nullptr) {
+    if (LoadImage((L"btn_item_cancel_" + suffix + L".png").c_str(), image, 4)) m_list.SetItemCancelButtonImage(image);
+    if (LoadImage(L"btn_item_romove.png", image, 3)) m_list.SetItemRemoveButtonImage(image);
+    if (LoadImage((L"prg_file_sync_info_" + suffix + L".png").c_str(), image, 2)) {
+      image.rcStyleBox.left = image.rcStyleBox.right = inset;
+      m_list.SetItemProgressImage(image);
+    }
+    if (LoadImage((L"btn_upload_" + suffix + L".png").c_str(), image, 3)) m_list.SetItemUploadButtonImage(image);
+  }
+  const std::wstring view = size == 16 ? L"bar\\btn_list_show_list.png" : L"bar\\btn_list_show_icon_" + std::to_wstring(size) + L".png";
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kView)); button != nullptr && LoadImage(view.c_str(), image, 4))
+    button->SetIcon(image, 1);
 }
 
 void CSafeBoxChildOfFileDlg::GetFolderSortOrder(int& column, int& direction, int fallbackColumn) {
@@ -947,11 +972,15 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_WALK_STEP: m_owner.Manager().WalkNextFolder(); return 0;
     case WM_SAFEBOX_WALK_DONE: m_owner.Manager().StartDownloads(); return 0;
     case WM_SAFEBOX_UPDATE_PATH: UpdatePathBar(); return 0;
-    case WM_LIST_ICON_SIZE_CHANGED:
+    case WM_LIST_ICON_SIZE_CHANGED: {
       // Type icons at the new size; thumbnails are held per size and asked for again.
+      int width = 16, height = 16;
+      m_list.GetIconSize(&width, &height);
+      ApplyIconSizeImages(width);
       GiveRowIcons();
       AskForThumbnails();
       return 0;
+    }
     case WM_SAFEBOX_THUMBS_LISTED:
     case WM_LIST_INVIEWCHANGED:
       if (InIconMode() && !m_bViewingPictures) {

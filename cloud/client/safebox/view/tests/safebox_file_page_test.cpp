@@ -11,6 +11,7 @@
 #include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
+#include "ui/button.h"
 #include "ui/path_ctrl.h"
 
 #include "dialogs/create_dir.h"
@@ -451,6 +452,14 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
     ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() > static_cast<size_t>(i); }));
     End(binding.Transfers()[i].remotePath);  // an end starts a waiting file before it returns
   }
+  PumpOnce();
+  EXPECT_EQ(binding.Transfers().size(), 7u);
+  // The folder browser opens at the folder chosen last; choosing none downloads nothing.
+  host.downloadChoice.clear();
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return host.downloadStarts.size() == 2; }));
+  EXPECT_NE(host.downloadStarts.front(), L"/downloads") << "the case's own settings start empty";
+  EXPECT_EQ(host.downloadStarts.back(), L"/downloads");
   PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 7u);
 }
@@ -910,12 +919,36 @@ TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAs
   EXPECT_EQ(marked(L"t.txt"), 0);
   // The mark's picture follows the icon size; the detail list draws none.
   EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
-  for (int command : {skydesk::VIEWCMD_VIEW_ICONS_48, skydesk::VIEWCMD_VIEW_ICONS_96, skydesk::VIEWCMD_VIEW_ICONS_256}) {
-    Command(command);
-    EXPECT_NE(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr) << command;
+  // The view button's icon names the size too; the engine fetches thumbnails at 256 pixels
+  // for the largest icons only.
+  auto viewIcon = [&] {
+    return dynamic_cast<CUIButton*>(Files().GetControl(CSafeBoxChildOfFileDlg::kView))->GetIcon().pImage;
+  };
+  auto skinImage = [&](const wchar_t* name) {
+    TUIImageInfo image;
+    return Files().LoadImage(name, image, 4) ? image.pImage : nullptr;
+  };
+  EXPECT_EQ(viewIcon(), skinImage(L"bar\\btn_list_show_list.png"));
+  const struct {
+    int command;
+    const wchar_t* icon;
+    const wchar_t* thumbs;
+  } views[] = {{skydesk::VIEWCMD_VIEW_ICONS_48, L"bar\\btn_list_show_icon_48.png", L"128_128"},
+               {skydesk::VIEWCMD_VIEW_ICONS_96, L"bar\\btn_list_show_icon_96.png", L"128_128"},
+               {skydesk::VIEWCMD_VIEW_ICONS_256, L"bar\\btn_list_show_icon_256.png", L"256_256"}};
+  for (const auto& v : views) {
+    Command(v.command);
+    EXPECT_NE(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr) << v.command;
+    EXPECT_EQ(viewIcon(), skinImage(v.icon)) << v.command;
+    EXPECT_NE(viewIcon(), nullptr);
+    host.thumbSizes.clear();
+    Command(skydesk::VIEWCMD_REFRESH);  // the folder keeps its size
+    ASSERT_TRUE(PumpUntil([&] { return !host.thumbSizes.empty() && manager.PendingCount() == 0; }));
+    EXPECT_EQ(host.thumbSizes.back(), v.thumbs) << v.command;
   }
   Command(skydesk::VIEWCMD_VIEW_DETAILS);
   EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
+  EXPECT_EQ(viewIcon(), skinImage(L"bar\\btn_list_show_list.png"));
   // Program and cursor files not in the cache take their icon from a copy the engine knows.
   auto asked = host.localCopiesAsked;
   std::sort(asked.begin(), asked.end());

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "dialogs_test_support.h"
+#include "foundation/path_util.h"
 #include "foundation/ui_config.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox_test_support.h"
+#include "suite_roots.h"
 #include "win/text.h"
 #include "win/window.h"
 
@@ -57,6 +59,11 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadChoice; }
   std::wstring PickDownloadFolder(HWND, const std::wstring&) override { return downloadChoice; }
+  std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) override {
+    downloadStarts.push_back(start);
+    return PickDownloadFolder(owner, title);
+  }
+  void SetThumbSize(const std::wstring& size) override { thumbSizes.push_back(size); }
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring&, bool pickFiles) override {
     pickerTitles.push_back(title);
     return pickFiles ? moveInChoice : moveOutChoice;
@@ -132,6 +139,7 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> playedLocally, viewed, localCopiesAsked;
   std::wstring viewedFrom, viewerLast;
   bool hasViewer = true;
+  std::vector<std::wstring> downloadStarts, thumbSizes;
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
 };
 
@@ -228,11 +236,17 @@ class SafeBoxWindowTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
   }
 
+  // The settings the page writes (column widths, the last download folder) go into a tree
+  // of the case's own.
+  SuiteRoots roots;
+  struct SettingsFolder {
+    SettingsFolder() { GetAppDataDir(true); }
+  } settingsFolder;
   commands_test::SignedInStandIn standIn{kMe};
   FakeBinding binding;
   skydesk::CCloudSafeBoxMgr manager;
   ScriptedHost host;
-  CUIConfig config;  // the per-folder view settings, in memory
+  CUIConfig config;  // the per-folder view settings
   std::unique_ptr<CDlgSafeBox> window;
 
  private:

@@ -221,6 +221,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void ApplyColumnWidths();
   void SaveColumnWidths();
   void ApplyIconSize(int size, bool notify);
+  void ApplyIconSizeImages(int size);
   void ApplySortOrder(int column, int direction, bool notify);
   void GetFolderSortOrder(int& column, int& direction, int fallbackColumn);
   // The list's sort key and direction, stored for the folder shown.

@@ -24,6 +24,7 @@ class SafeBoxBindingHost : public ISafeBoxViewHost {
   // Videos by the engine's type categories carry the video mark.
   bool IsPreviewableFile(const std::wstring& key) override;
   std::wstring LocalCopyOf(const std::wstring& key) override;
+  void SetThumbSize(const std::wstring& size) override;
   void AddViewHandler(desk::NetDiskViewHandler* handler) override;
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override;
 

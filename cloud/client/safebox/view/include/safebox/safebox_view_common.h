@@ -103,6 +103,12 @@ class ISafeBoxViewHost {
   virtual std::vector<std::wstring> PickUploadFiles(HWND owner);
   // A local folder to download into; "" when none was chosen.
   virtual std::wstring PickDownloadFolder(HWND owner, const std::wstring& title);
+  // The same with the browser opened at `start` (the folder chosen last); by default the
+  // start is not used.
+  virtual std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) {
+    (void)start;
+    return PickDownloadFolder(owner, title);
+  }
   // Local paths of the user's cloud mirror (below `root`): folders to move out into
   // (`pickFiles` false) or items to move in (true). Empty when nothing was chosen.
   virtual std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
@@ -132,6 +138,9 @@ class ISafeBoxViewHost {
   // the toolbar offers "播放" for it, and opening it goes to OpenLocally.
   virtual bool CanOpenLocally(const std::wstring& key) { (void)key; return false; }
   virtual void OpenLocally(const std::wstring& key) { (void)key; }
+  // The size of the thumbnails the engine fetches ("256_256" for the largest icons, else
+  // "128_128").
+  virtual void SetThumbSize(const std::wstring& size) { (void)size; }
   // Whether a file's row carries the video mark.
   virtual bool IsPreviewableFile(const std::wstring& key) { (void)key; return false; }
   // The picture viewer in its safe-box mode over the cache paths `keys`, from `start`, modal
