@@ -55,6 +55,8 @@
 #include "win/time.h"
 #include "win/window.h"
 #include "../src/main_groups.h"
+#include "../src/main_safebox.h"
+#include "safebox/safebox_view_common.h"
 
 namespace desk {
 namespace {
@@ -1294,6 +1296,44 @@ class ScriptedFiles : public IAppFileServices {
   ULONGLONG lastRequest = 0;
   int resumes = 0;  // the offers of the copies a previous run left unfinished
 };
+
+// The safe-box tab's host in the main window: the selection's texts and icon in the status
+// bar (an icon another view put there since stays when the safe box lets go of its own), the
+// application's usage statistics, and the application's player for the videos it streams.
+TEST_F(MainDlgEngineTest, TheSafeBoxHostFillsTheStatusBarCountsAndPlaysThroughTheApplication) {
+  CTaveloDlg& w = Open();
+  ScriptedFiles files;
+  files.streamable = L"/cache/safebox/film.mp4";
+  host->files = &files;
+  const auto safeBox = MakeMainSafeBoxHost(w, *host, *binding);
+  safeBox->SetStatusTexts(L"a.txt", L"大小：1 KB");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"a.txt");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"大小：1 KB");
+  auto* icon = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusIcon));
+  ASSERT_NE(icon, nullptr);
+  TUIImageInfo folder, other;
+  ASSERT_TRUE(w.LoadImage(L"icon_folder.png", folder));
+  ASSERT_TRUE(w.LoadImage(L"icon_sync_ok.png", other));
+  safeBox->SetStatusIcon(folder.pImage);
+  EXPECT_EQ(icon->GetImage(), folder.pImage);
+  safeBox->SetStatusIcon(nullptr);
+  EXPECT_EQ(icon->GetImage(), nullptr);
+  safeBox->SetStatusIcon(folder.pImage);
+  icon->SetImage(other.pImage);  // the net-disk view's transfer state
+  safeBox->SetStatusIcon(nullptr);
+  EXPECT_EQ(icon->GetImage(), other.pImage);
+
+  host->stats.clear();
+  safeBox->RecordStatEvent(135);
+  EXPECT_EQ(host->stats, std::vector<int>{135});
+  EXPECT_TRUE(safeBox->CanOpenLocally(L"/cache/safebox/film.mp4"));
+  EXPECT_FALSE(safeBox->CanOpenLocally(L"/cache/safebox/note.txt"));
+  safeBox->OpenLocally(L"/cache/safebox/film.mp4");
+  EXPECT_EQ(files.requested, std::vector<std::wstring>{L"/cache/safebox/film.mp4"});
+  // Without the application's file work nothing plays.
+  host->files = nullptr;
+  EXPECT_FALSE(safeBox->CanOpenLocally(L"/cache/safebox/film.mp4"));
+}
 
 // The main window with the application's file work and a skyplay controller whose starts
 // are recorded (no program runs).
