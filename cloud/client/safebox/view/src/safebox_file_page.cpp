@@ -183,6 +183,9 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, 37}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
   if (LoadImage(L"bar\\bg_tool_bar.png", image))
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 37, client.right, 69}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
+  // The list's pictures (sort arrow, count badge, icon frame, selection rectangle, ...), then
+  // the page's header and row states and the pictures of the icon size.
+  if (m_list.GetSafeHwnd() != nullptr && Skin() != nullptr) LoadListSkinImages(m_list, *Skin());
   ApplyIconSizeImages(m_nIconSize);
   if (m_list.GetSafeHwnd() != nullptr) {
     if (LoadImage(L"list_title.png", image, 4)) m_list.SetHeaderImage(image);

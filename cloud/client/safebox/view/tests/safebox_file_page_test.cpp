@@ -168,6 +168,7 @@ TEST_F(SafeBoxFilePageTest, AHeaderClickIsRememberedForTheFolder) {
   CFileListCtrlEx& list = Files().List();
   auto order = [&] { return std::make_pair(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending()); };
   ASSERT_EQ(order(), std::make_pair(0, 0));
+  EXPECT_NE(list.GetSkinImage(kSlotHeaderArrow).pImage, nullptr) << "the header shows the order";
   list.SetSortColumn(3, true, 1);  // what the list does for a click on the size header
   PumpOnce();
   // Into docs (its own order: the name) and back up: the root sorts by size, descending.
