@@ -946,6 +946,7 @@ TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAs
     Command(skydesk::VIEWCMD_REFRESH);  // the folder keeps its size
     ASSERT_TRUE(PumpUntil([&] { return !host.thumbSizes.empty() && manager.PendingCount() == 0; }));
     EXPECT_EQ(host.thumbSizes.back(), v.thumbs) << v.command;
+    if (v.command == skydesk::VIEWCMD_VIEW_ICONS_96) Picture(Hwnd(), "15_video_mark");
   }
   Command(skydesk::VIEWCMD_VIEW_DETAILS);
   EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
