@@ -56,6 +56,7 @@
 #include "win/window.h"
 #include "../src/main_groups.h"
 #include "../src/main_safebox.h"
+#include "netdisk/cloud_dir_local.h"
 #include "safebox/safebox_view_common.h"
 
 namespace desk {
@@ -1333,6 +1334,29 @@ TEST_F(MainDlgEngineTest, TheSafeBoxHostFillsTheStatusBarCountsAndPlaysThroughTh
   // Without the application's file work nothing plays.
   host->files = nullptr;
   EXPECT_FALSE(safeBox->CanOpenLocally(L"/cache/safebox/film.mp4"));
+}
+
+// The safe-box host's cloud picker over the mirror: the items to move in with the safe-box
+// prompt, the folder to move out into with the page's title; a cancel picks nothing.
+std::vector<std::wstring> g_pickerPrompts;
+void CancelCloudPicker(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND window = FindWindowW(L"skydesk_DLG_CLOUD_DIR_LOCAL", nullptr);
+  auto* picker = window != nullptr ? dynamic_cast<CDlgCloudDirLocal*>(static_cast<CWindowWnd*>(GetPropW(window, UI_WND_PROP)))
+                                   : nullptr;
+  if (picker == nullptr || !IsWindowVisible(window)) return;
+  g_pickerPrompts.push_back(picker->PromptText());
+  dlgtest::Click(*picker, CDlgCloudDirLocal::kCancel);
+}
+
+TEST_F(MainDlgEngineTest, TheSafeBoxHostPicksTheMovesItemsInTheCloudPicker) {
+  CTaveloDlg& w = Open();
+  const auto safeBox = MakeMainSafeBoxHost(w, *host, *binding);
+  g_pickerPrompts.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CancelCloudPicker);
+  EXPECT_TRUE(safeBox->PickCloudItems(w.GetHWND(), L"转入网盘文件", binding->GetDiskRoot(), true).empty());
+  EXPECT_TRUE(safeBox->PickCloudItems(w.GetHWND(), L"请选择要转出的位置：", binding->GetDiskRoot(), false).empty());
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_pickerPrompts, (std::vector<std::wstring>{L"请选择要转入到保险箱的文件：", L"请选择要转出的位置："}));
 }
 
 // The main window with the application's file work and a skyplay controller whose starts
