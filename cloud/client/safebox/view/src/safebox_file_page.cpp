@@ -185,7 +185,15 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 37, client.right, 69}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
   // The list's pictures (sort arrow, count badge, icon frame, selection rectangle, ...), then
   // the page's header and row states and the pictures of the icon size.
-  if (m_list.GetSafeHwnd() != nullptr && Skin() != nullptr) LoadListSkinImages(m_list, *Skin());
+  if (m_list.GetSafeHwnd() != nullptr) {
+    m_list.SetTextColor(0x777777);  // the names in black, the other cells grey
+    m_list.SetColumnTextColor(0, 0);
+    if (Skin() != nullptr) LoadListSkinImages(m_list, *Skin());
+    if (LoadImage(L"list_scroll_v.png", image) && image.pImage != nullptr) {
+      m_list.SetScrollBarSize(17, 18);
+      m_list.SetScrollBarImage(image.pImage);
+    }
+  }
   ApplyIconSizeImages(m_nIconSize);
   if (m_list.GetSafeHwnd() != nullptr) {
     if (LoadImage(L"list_title.png", image, 4)) m_list.SetHeaderImage(image);
