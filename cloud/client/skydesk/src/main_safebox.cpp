@@ -39,6 +39,12 @@ class MainSafeBoxHost final : public skydesk::SafeBoxBindingHost {
   void OpenLocally(const std::wstring& key) override {
     if (IAppFileServices* files = host_.FileServices()) files->RequestVideoPlayUrl(key);
   }
+  bool CheckTransfersRunning(HWND owner) override {
+    if (host_.IsSyncRunning()) return true;
+    host_.ShowMessage(skydesk::TopLevel(owner), L"传输已暂停，不能打开文件，请恢复传输后重试。", L"Vexa云盘",
+                      MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
   bool ViewPictures(HWND owner, const std::vector<std::wstring>& keys, const std::wstring& start,
                     std::wstring& last) override {
     if (keys.empty()) return false;

@@ -967,14 +967,10 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_MOVE_OUT: OnMoveOutTarget(reinterpret_cast<std::wstring*>(lParam)); return 0;
     case WM_SAFEBOX_TRANSFER_PROGRESS: {
       std::unique_ptr<GroupTransferItem> item(reinterpret_cast<GroupTransferItem*>(lParam));
-      if (item != nullptr && item->errorCode == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+      if (item != nullptr) OnTransferProgress(*item);
       return 0;
     }
     case WM_SAFEBOX_TRANSFERS_DONE: {
-      std::error_code error;
-      if (!m_strOpenWhenDone.empty() && std::filesystem::is_regular_file(std::filesystem::path(m_strOpenWhenDone), error))
-        m_owner.Host().OpenLocalFile(m_strOpenWhenDone);
-      m_strOpenWhenDone.clear();
       m_list.SelectAllItems(false);
       m_bClearOnList = 0;
       RefreshCurrentFolder(true);

@@ -15,6 +15,7 @@
 #include "ui/path_ctrl.h"
 
 #include "dialogs/create_dir.h"
+#include "dialogs/open_file.h"
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
@@ -890,20 +891,49 @@ TEST_F(SafeBoxFilePageTest, OpeningAFilePlaysAVideoShowsPicturesInTheViewerAndDo
   ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys() == std::vector<std::wstring>{KeyOf(L"a.jpg")}; }));
   EXPECT_FALSE(Files().ViewingPictures());
   EXPECT_TRUE(binding.Transfers().empty());
-  // Without a viewer, and for other files, the file comes down into the cache and opens there.
+  // Without a viewer, and for other files, the open-file box has the file come down into the
+  // cache and opens it there once it has arrived.
   host.hasViewer = false;
   for (const wchar_t* name : {L"b.png", L"t.txt"}) {
     binding.transfers.clear();
+    host.opened.clear();
+    const std::wstring remote = L"/" + std::wstring(name), key = KeyOf(name);
+    bool openedBeforeTheEnd = true;
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+      EXPECT_EQ(binding.Transfers()[0].remotePath, remote);
+      EXPECT_EQ(binding.Transfers()[0].local, key.substr(0, key.find_last_of(L"/\\")));
+      openedBeforeTheEnd = !host.opened.empty();
+      End(remote);
+    };
     Select({name});
     Command(skydesk::VIEWCMD_OPEN);
-    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; })) << win::WideToUtf8(name);
-    EXPECT_EQ(binding.Transfers()[0].remotePath, L"/" + std::wstring(name));
-    const std::wstring key = KeyOf(name);
-    EXPECT_EQ(binding.Transfers()[0].local, key.substr(0, key.find_last_of(L"/\\")));
-    End(L"/" + std::wstring(name));
-    ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun > 0 && host.opened.size() == 1; })) << win::WideToUtf8(name);
+    EXPECT_FALSE(openedBeforeTheEnd);
+    EXPECT_EQ(host.opened[0], key);
+    host.dialogsRun = 0;
   }
+  // Cancelling the box ends the download and opens nothing.
+  binding.transfers.clear();
+  host.opened.clear();
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+    dlgtest::Click(dialog, CDlgOpenFile::kCancel);
+  };
+  Command(skydesk::VIEWCMD_OPEN);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
+  EXPECT_TRUE(host.opened.empty());
+  // While transfers are paused nothing opens and nothing comes down.
+  host.transfersRunning = false;
+  binding.transfers.clear();
+  Command(skydesk::VIEWCMD_OPEN);
+  PumpOnce();
+  EXPECT_EQ(host.dialogsRun, 1);
+  EXPECT_TRUE(binding.Transfers().empty());
   EXPECT_EQ(host.playedLocally.size(), 1u);
+  host.onDialog = nullptr;
 }
 
 TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAskForALocalCopy) {

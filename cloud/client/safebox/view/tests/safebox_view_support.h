@@ -112,6 +112,7 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
     last = viewerLast;
     return true;
   }
+  bool CheckTransfersRunning(HWND) override { return transfersRunning; }
   std::wstring LocalCopyOf(const std::wstring& key) override {
     localCopiesAsked.push_back(key);
     return {};
@@ -139,6 +140,7 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::vector<std::wstring> playedLocally, viewed, localCopiesAsked;
   std::wstring viewedFrom, viewerLast;
   bool hasViewer = true;
+  bool transfersRunning = true;
   std::vector<std::wstring> downloadStarts, thumbSizes;
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
 };

@@ -166,6 +166,9 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void MoveWithinSafeBox();
   void DownloadSelected();
   void OpenSelected();
+  // A file neither played nor viewed: the open-file box downloads it into the cache and
+  // opens it (only while transfers run).
+  void OpenWithDialog(const std::wstring& key, const std::wstring& remote);
   // The picture rows in the host's viewer from `start`; false when the host has none.
   bool ViewPictures(const std::wstring& start);
   bool ViewingPictures() const { return m_bViewingPictures; }
@@ -257,8 +260,13 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   int m_nIconSize = 16;
   std::map<std::wstring, std::wstring> m_lastChildOfFolder;
   class Uploads;
+  class OpenFiles;
+  // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
+  // a lock for an expired key.
+  void OnTransferProgress(const GroupTransferItem& item);
   std::unique_ptr<Uploads> m_uploads;
-  std::wstring m_strOpenWhenDone;  // the key of a file opened before it was downloaded
+  HWND m_hOpenBox = nullptr;        // the open-file box while it runs
+  std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;
   IDataObject* m_pClipboardData = nullptr;  // the page's last clipboard object (one reference)

@@ -141,6 +141,8 @@ class ISafeBoxViewHost {
   // The size of the thumbnails the engine fetches ("256_256" for the largest icons, else
   // "128_128").
   virtual void SetThumbSize(const std::wstring& size) { (void)size; }
+  // Files are opened only while transfers run; false (after telling the user) when paused.
+  virtual bool CheckTransfersRunning(HWND owner) { (void)owner; return true; }
   // Whether a file's row carries the video mark.
   virtual bool IsPreviewableFile(const std::wstring& key) { (void)key; return false; }
   // The picture viewer in its safe-box mode over the cache paths `keys`, from `start`, modal
