@@ -67,6 +67,8 @@ void CDlgSafeBox::ShowPage(int page) {
     m_pageWnds[page] = wanted.GetHWND();
   }
   if (common) {
+    // A locked box leaves nothing of its files in the status bar.
+    UpdateStatusTexts(L"", L"", nullptr);
     if (m_pageFiles.GetHWND() != nullptr) ::ShowWindow(m_pageFiles.GetHWND(), SW_HIDE);
     ::ShowWindow(m_pageCommon.GetHWND(), SW_SHOWNA);
     m_pageCommon.SelectPage(page);

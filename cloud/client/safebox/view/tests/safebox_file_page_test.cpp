@@ -1009,6 +1009,14 @@ TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurre
   EXPECT_EQ(host.statusIcon, icons->GetIconImage(icons->GetFolderIconIndex(), 16));
   Select({L"t.txt", L"docs"});
   ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
+  // A lock leaves nothing of the files in the status bar.
+  Select({L"t.txt"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  Command(skydesk::VIEWCMD_LOCK);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_EQ(host.status, (std::pair<std::wstring, std::wstring>{}));
+  EXPECT_EQ(host.statusIcon, nullptr);
+  host.statusIcon = folderImage.pImage;  // what the tab leaves when it goes
   // Leaving the tab takes the icon away; a selection made meanwhile shows nothing.
   PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == nullptr; }));
