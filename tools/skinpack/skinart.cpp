@@ -2887,6 +2887,9 @@ void PaintMoreMainImages(const PaintFn& paint, const ButtonLook* gray) {
     c.Fill(GlyphShape(Glyph::kRefresh, 259, 86, 26), Hex(0x2E9E45));
   });
   paint(16, 16, "zizudodu/ico_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });
+  // The file views' folder picture: the status bar's icon while no row or several rows are
+  // selected.
+  paint(16, 16, "icon_folder.png", [](Canvas& c) { DrawGlyph(c, Hex(0xE8B43D), Glyph::kFolder, 0.45f); });
   // The cloud folder picker's frame, its up button and the copy box's header.
   paint(24, 24, "DlgCloudDirLocakBkgnd.png", [](Canvas& c) { DrawPanel(c, Hex(0xFFFFFF), Hex(0xFFFFFF), kBorder, 3); });
   paint(4 * 24, 24, "btn_up.png", [](Canvas& c) { DrawGlyphButton(c, 24, Glyph::kArrowUp); });

@@ -24,6 +24,7 @@
 #include "extras/extras_entry.h"
 #include "extras/lottery_dlg.h"
 #include "main_groups.h"
+#include "main_safebox.h"
 #include "foundation/path_util.h"
 #include "foundation/ui_config.h"
 #include "netdisk/copy_progress.h"
@@ -789,11 +790,11 @@ void CTaveloDlg::CreateViews() {
     }
     if (keys[i] == kRowSafeBox && m_pHost->Binding() != nullptr) {  // the safe box over the session's engine
       static std::unique_ptr<skydesk::SafeBoxEngineLink> link;
-      static std::unique_ptr<skydesk::SafeBoxBindingHost> viewHost;
+      static std::unique_ptr<skydesk::ISafeBoxViewHost> viewHost;
       auto next = std::make_unique<skydesk::SafeBoxEngineLink>(*m_pHost->Binding());
       skydesk::CCloudSafeBoxMgr::Instance().SetBinding(next.get());  // before the last session's link goes
       link = std::move(next);
-      viewHost = std::make_unique<skydesk::SafeBoxBindingHost>(*m_pHost->Binding());
+      viewHost = MakeMainSafeBoxHost(*this, *m_pHost, *m_pHost->Binding());
       slot.placeholder = std::make_unique<skydesk::CDlgSafeBox>(m_hWnd, skydesk::CCloudSafeBoxMgr::Instance(),
                                                                 viewHost.get(), &m_pHost->Config());
       if (slot.placeholder->Create(m_hWnd, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 896, 460) != nullptr) continue;

@@ -59,6 +59,9 @@
 #include "win/time.h"
 #include "win/window.h"
 #include "../src/main_groups.h"
+#include "../src/main_safebox.h"
+#include "netdisk/cloud_dir_local.h"
+#include "safebox/safebox_view_common.h"
 
 namespace desk {
 namespace {
@@ -1363,6 +1366,67 @@ class ScriptedFiles : public IAppFileServices {
   ULONGLONG lastRequest = 0;
   int resumes = 0;  // the offers of the copies a previous run left unfinished
 };
+
+// The safe-box tab's host in the main window: the selection's texts and icon in the status
+// bar (an icon another view put there since stays when the safe box lets go of its own), the
+// application's usage statistics, and the application's player for the videos it streams.
+TEST_F(MainDlgEngineTest, TheSafeBoxHostFillsTheStatusBarCountsAndPlaysThroughTheApplication) {
+  CTaveloDlg& w = Open();
+  ScriptedFiles files;
+  files.streamable = L"/cache/safebox/film.mp4";
+  host->files = &files;
+  const auto safeBox = MakeMainSafeBoxHost(w, *host, *binding);
+  safeBox->SetStatusTexts(L"a.txt", L"大小：1 KB");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText1)->GetText().GetData()), L"a.txt");
+  EXPECT_EQ(std::wstring(w.GetControl(CTaveloDlg::kStatusText2)->GetText().GetData()), L"大小：1 KB");
+  auto* icon = dynamic_cast<CUILabel*>(w.GetControl(CTaveloDlg::kStatusIcon));
+  ASSERT_NE(icon, nullptr);
+  TUIImageInfo folder, other;
+  ASSERT_TRUE(w.LoadImage(L"icon_folder.png", folder));
+  ASSERT_TRUE(w.LoadImage(L"icon_sync_ok.png", other));
+  safeBox->SetStatusIcon(folder.pImage);
+  EXPECT_EQ(icon->GetImage(), folder.pImage);
+  safeBox->SetStatusIcon(nullptr);
+  EXPECT_EQ(icon->GetImage(), nullptr);
+  safeBox->SetStatusIcon(folder.pImage);
+  icon->SetImage(other.pImage);  // the net-disk view's transfer state
+  safeBox->SetStatusIcon(nullptr);
+  EXPECT_EQ(icon->GetImage(), other.pImage);
+
+  host->stats.clear();
+  safeBox->RecordStatEvent(135);
+  EXPECT_EQ(host->stats, std::vector<int>{135});
+  EXPECT_TRUE(safeBox->CanOpenLocally(L"/cache/safebox/film.mp4"));
+  EXPECT_FALSE(safeBox->CanOpenLocally(L"/cache/safebox/note.txt"));
+  safeBox->OpenLocally(L"/cache/safebox/film.mp4");
+  EXPECT_EQ(files.requested, std::vector<std::wstring>{L"/cache/safebox/film.mp4"});
+  // Without the application's file work nothing plays.
+  host->files = nullptr;
+  EXPECT_FALSE(safeBox->CanOpenLocally(L"/cache/safebox/film.mp4"));
+}
+
+// The safe-box host's cloud picker over the mirror: the items to move in with the safe-box
+// prompt, the folder to move out into with the page's title; a cancel picks nothing.
+std::vector<std::wstring> g_pickerPrompts;
+void CancelCloudPicker(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND window = FindWindowW(L"skydesk_DLG_CLOUD_DIR_LOCAL", nullptr);
+  auto* picker = window != nullptr ? dynamic_cast<CDlgCloudDirLocal*>(static_cast<CWindowWnd*>(GetPropW(window, UI_WND_PROP)))
+                                   : nullptr;
+  if (picker == nullptr || !IsWindowVisible(window)) return;
+  g_pickerPrompts.push_back(picker->PromptText());
+  dlgtest::Click(*picker, CDlgCloudDirLocal::kCancel);
+}
+
+TEST_F(MainDlgEngineTest, TheSafeBoxHostPicksTheMovesItemsInTheCloudPicker) {
+  CTaveloDlg& w = Open();
+  const auto safeBox = MakeMainSafeBoxHost(w, *host, *binding);
+  g_pickerPrompts.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, &CancelCloudPicker);
+  EXPECT_TRUE(safeBox->PickCloudItems(w.GetHWND(), L"转入网盘文件", binding->GetDiskRoot(), true).empty());
+  EXPECT_TRUE(safeBox->PickCloudItems(w.GetHWND(), L"请选择要转出的位置：", binding->GetDiskRoot(), false).empty());
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_pickerPrompts, (std::vector<std::wstring>{L"请选择要转入到保险箱的文件：", L"请选择要转出的位置："}));
+}
 
 // The main window with the application's file work and a skyplay controller whose starts
 // are recorded (no program runs).

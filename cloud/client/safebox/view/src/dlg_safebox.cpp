@@ -67,6 +67,8 @@ void CDlgSafeBox::ShowPage(int page) {
     m_pageWnds[page] = wanted.GetHWND();
   }
   if (common) {
+    // A locked box leaves nothing of its files in the status bar.
+    UpdateStatusTexts(L"", L"", nullptr);
     if (m_pageFiles.GetHWND() != nullptr) ::ShowWindow(m_pageFiles.GetHWND(), SW_HIDE);
     ::ShowWindow(m_pageCommon.GetHWND(), SW_SHOWNA);
     m_pageCommon.SelectPage(page);
@@ -77,8 +79,10 @@ void CDlgSafeBox::ShowPage(int page) {
   }
 }
 
-void CDlgSafeBox::UpdateStatusTexts(const std::wstring& name, const std::wstring& detail) {
-  if (m_bActive) m_pHost->SetStatusTexts(name, detail);
+void CDlgSafeBox::UpdateStatusTexts(const std::wstring& name, const std::wstring& detail, Gdiplus::Image* icon) {
+  if (!m_bActive) return;
+  m_pHost->SetStatusTexts(name, detail);
+  m_pHost->SetStatusIcon(icon);
 }
 
 void CDlgSafeBox::RequestLock() {
@@ -166,6 +170,7 @@ LRESULT CDlgSafeBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       OnTabActivated();
       return 0;
     case WM_VIEW_DEACTIVATED:
+      if (m_bActive) m_pHost->SetStatusIcon(nullptr);  // the selection's icon leaves with the tab
       m_bActive = 0;
       if (m_nPage == SAFEBOX_PAGE_PASSWORD) m_nPage = SAFEBOX_PAGE_NONE;
       return 0;
@@ -376,9 +381,15 @@ void CSafeBoxChildOfCommonDlg::OpenEnableWebPage() {
 void CSafeBoxChildOfCommonDlg::Notify(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const int id = static_cast<int>(msg.pSender->GetID());
-  if (msg.Type == NotifyClick && id == kEnable) OpenEnableWebPage();
-  else if (msg.Type == NotifyClick && id == kEnter) SubmitPassword();
-  else if (msg.Type == NotifyLink) {
+  if (msg.Type == NotifyClick && id == kEnable) {
+    m_owner.Host().RecordStatEvent(kStatEnable);
+    OpenEnableWebPage();
+  } else if (msg.Type == NotifyClick && id == kEnter) {
+    m_owner.Host().RecordStatEvent(kStatEnter);
+    SubmitPassword();
+  } else if (msg.Type == NotifyTextChanged && id == kPassword) {
+    if (msg.pSender->GetText().IsEmpty()) m_owner.Host().RecordStatEvent(kStatPasswordEmptied);
+  } else if (msg.Type == NotifyLink) {
     auto* label = dynamic_cast<CUILabel*>(msg.pSender);
     if (label == nullptr) return;
     const std::wstring key = label->GetClickedLinkKey().GetData();

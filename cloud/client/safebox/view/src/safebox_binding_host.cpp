@@ -3,6 +3,7 @@
 
 #include "binding/zeroze_impl.h"
 #include "safebox/safebox_engine_link.h"
+#include "shell/thumbnail_common.h"
 #include "win/shell.h"
 
 namespace skydesk {
@@ -24,6 +25,20 @@ void SafeBoxBindingHost::OpenWebLink(const std::wstring& key) {
   const std::wstring address = WebLinkAddress(binding_, key);
   if (!address.empty()) ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+bool SafeBoxBindingHost::IsPreviewableFile(const std::wstring& key) {
+  constexpr int kVideoCategory = 3;  // the engine's categories: documents, pictures, music, videos
+  const std::wstring extension = shell::LowerExtension(key);
+  return extension.size() > 1 && binding_.GetFileTypeCategory(L"*" + extension) == kVideoCategory;
+}
+
+std::wstring SafeBoxBindingHost::LocalCopyOf(const std::wstring& key) {
+  desk::FileItemRecord record{};
+  if (!binding_.GetFileInfo(key, record)) return {};
+  return record.localPath;
+}
+
+void SafeBoxBindingHost::SetThumbSize(const std::wstring& size) { binding_.SetThumbSize(size); }
 
 void SafeBoxBindingHost::AddViewHandler(desk::NetDiskViewHandler* handler) { binding_.AddObserver(handler); }
 

@@ -1,13 +1,37 @@
 // The safe-box folder picker: the lazily filled tree of safe-box folders.
 #include "safebox/safebox_dir_dlg.h"
 
+#include <cwchar>
+
+#include "lists/simple_list.h"
+#include "shell/file_info_manager.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/ui_theme.h"
 #include "win/imagelist.h"
-#include "win/module.h"
 #include "win/user.h"
 
 namespace skydesk {
+
+namespace {
+
+// The tree's font: the application's interface font the file lists use (its face at 12
+// pixels), made once for the process.
+HFONT TreeFont() {
+  static HFONT font = [] {
+    LOGFONTW lf{};
+    const ListHooks& hooks = GetListHooks();
+    HFONT base = hooks.defaultFont ? hooks.defaultFont() : nullptr;
+    if (base == nullptr || GetObjectW(base, sizeof lf, &lf) == 0) lf = LOGFONTW{};
+    const CString face = hooks.fontFaceName ? hooks.fontFaceName() : CString(GetDefaultFontFace().GetData());
+    wcsncpy(lf.lfFaceName, face.GetString(), LF_FACESIZE - 1);
+    lf.lfHeight = -12;
+    return CreateFontIndirectW(&lf);
+  }();
+  return font;
+}
+
+}  // namespace
 
 CDlgSafeBoxDir::CDlgSafeBoxDir(HWND parent, CCloudSafeBoxMgr& manager, ISafeBoxViewHost* host)
     : CComSkinDialog(kTemplateId, parent), m_manager(manager), m_pHost(host != nullptr ? host : &DefaultSafeBoxViewHost()) {}
@@ -42,11 +66,15 @@ void CDlgSafeBoxDir::CreateFrameControls() {
                            nullptr);
   if (m_tree != nullptr) {
     if (m_images == nullptr) {
+      // Every item shows the client's folder icon.
       m_images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
-      if (HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(190))) ImageList_AddIcon(m_images, icon);
+      FileInfoManager* icons = GetFileInfoManager();
+      if (HICON icon = icons != nullptr ? icons->GetIconHandle(icons->GetFolderIconIndex(), 16) : nullptr)
+        ImageList_AddIcon(m_images, icon);
     }
     TreeView_SetImageList(m_tree, m_images, TVSIL_NORMAL);
     TreeView_SetItemHeight(m_tree, 23);
+    SendMessageW(m_tree, WM_SETFONT, reinterpret_cast<WPARAM>(TreeFont()), TRUE);
   }
   AddButton(kOk, c.right - 176, c.bottom - 38, c.right - 101, c.bottom - 15);
   AddButton(kCancel, c.right - 95, c.bottom - 38, c.right - 20, c.bottom - 15);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "dialogs/create_dir.h"
+#include "dialogs/open_file.h"
+#include "foundation/ui_config.h"
 #include "netdisk/file_records.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox/dump_file_operate.h"
@@ -379,8 +381,12 @@ void CSafeBoxChildOfFileDlg::OnMoveResult(int code, std::wstring* source) {
 void CSafeBoxChildOfFileDlg::DownloadSelected() {
   const std::vector<std::wstring> paths = SelectedRemotePaths();
   if (paths.empty()) return;
-  const std::wstring folder = m_owner.Host().PickDownloadFolder(m_owner.GetHWND(), L"请选择目标文件夹:");
+  // The browser opens at the folder chosen last, and remembers the new choice.
+  CUIConfig* config = Config();
+  const std::wstring last = config != nullptr ? std::wstring(config->GetLastSelectFolder().GetString()) : std::wstring();
+  const std::wstring folder = m_owner.Host().PickDownloadFolderAt(m_owner.GetHWND(), L"请选择目标文件夹:", last);
   if (folder.empty()) return;
+  if (config != nullptr) config->SetLastSelectFolder(folder.c_str());
   std::vector<CloudFileInfo> items;
   for (const std::wstring& path : paths) {
     CloudFileInfo info;
@@ -397,16 +403,95 @@ void CSafeBoxChildOfFileDlg::OpenSelected() {
   if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info) ||
       info.folder)
     return;
-  std::error_code error;
-  if (std::filesystem::is_regular_file(std::filesystem::path(keys[0]), error)) {
-    m_owner.Host().OpenLocalFile(keys[0]);
+  if (IsPictureKey(keys[0])) {
+    if (ViewPictures(keys[0])) return;
+  } else if (m_owner.Host().CanOpenLocally(keys[0])) {
+    m_owner.Host().OpenLocally(keys[0]);
     return;
   }
-  // Not in the cache yet: it comes down into the cache folder, and opens when it is there.
-  const size_t cut = keys[0].find_last_of(L"/\\");
-  if (cut == std::wstring::npos) return;
-  m_strOpenWhenDone = keys[0];
-  m_owner.Manager().DownloadFiles({info}, keys[0].substr(0, cut));
+  OpenWithDialog(keys[0], remote);
+}
+
+// The open-file box over the manager: the file comes down into the cache (the box shows its
+// progress) and opens when it is there. The page hands the box the progress of that file
+// only: the manager's records are the page's to free.
+class CSafeBoxChildOfFileDlg::OpenFiles final : public IOpenFileServices {
+ public:
+  explicit OpenFiles(CSafeBoxChildOfFileDlg& page) : page_(page) {}
+  void AddNotifyWindow(HWND window) override { page_.m_hOpenBox = window; }
+  void RemoveNotifyWindow(HWND window) override {
+    if (page_.m_hOpenBox == window) page_.m_hOpenBox = nullptr;
+  }
+  bool StartDownload(const std::wstring& localPath, bool) override {
+    CCloudSafeBoxMgr& manager = page_.m_owner.Manager();
+    std::wstring remote;
+    CloudFileInfo info;
+    const size_t cut = localPath.find_last_of(L"/\\");
+    if (cut == std::wstring::npos || !manager.LocalToRemotePath(localPath, remote) ||
+        !manager.GetCachedFileInfo(remote, info) || info.folder)
+      return false;
+    return manager.DownloadFiles({info}, localPath.substr(0, cut));
+  }
+  std::wstring LocalPathOf(const std::wstring& cloudPath, bool) override {
+    return page_.m_owner.Manager().RemoteToLocalPath(cloudPath);
+  }
+  std::wstring ErrorText(int) override { return {}; }
+  // The box was cancelled: the safe box's transfers end with it.
+  void StartQueuedTransfers(const std::wstring&, bool) override { page_.m_owner.Manager().CancelTransfers(0); }
+  void OpenLocalFile(const std::wstring& localPath, const std::wstring&) override {
+    page_.m_owner.Host().OpenLocalFile(localPath);
+  }
+
+ private:
+  CSafeBoxChildOfFileDlg& page_;
+};
+
+void CSafeBoxChildOfFileDlg::OpenWithDialog(const std::wstring& key, const std::wstring& remote) {
+  if (!m_owner.Host().CheckTransfersRunning(m_owner.GetHWND())) return;
+  OpenFiles services(*this);
+  CDlgOpenFile box(TopLevel(m_owner.GetHWND()), &services);
+  box.SetSafeBoxMode(1);
+  box.AddFile(key, L"");
+  m_strOpenBoxRemote = remote;
+  m_owner.Host().RunDialog(box, m_owner.GetHWND());
+  m_strOpenBoxRemote.clear();
+  m_hOpenBox = nullptr;
+}
+
+void CSafeBoxChildOfFileDlg::OnTransferProgress(const GroupTransferItem& item) {
+  if (m_hOpenBox != nullptr && IsWindow(m_hOpenBox) && item.file.path == m_strOpenBoxRemote) {
+    OpenFileProgress progress;
+    progress.cloudPath = item.file.path;
+    progress.errorCode = item.errorCode;
+    progress.error = item.errorCode != 0;
+    progress.percent = item.percent;
+    progress.finished = item.done != 0;
+    SendMessageW(m_hOpenBox, WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
+  }
+  if (item.errorCode == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+}
+
+bool CSafeBoxChildOfFileDlg::ViewPictures(const std::wstring& start) {
+  std::vector<std::wstring> pictures;
+  m_list.Lock();
+  for (int row = 0; row < m_list.GetItemCount(1); ++row) {
+    const auto* record = static_cast<const FileListItem*>(m_list.GetItemData(row));
+    const std::wstring key = m_list.GetItemName(row).GetString();
+    if (record != nullptr && record->isFolder == 0 && IsPictureKey(key)) pictures.push_back(key);
+  }
+  m_list.Unlock();
+  std::wstring last;
+  // While the viewer runs the page asks nothing for its rows' thumbnails.
+  m_bViewingPictures = true;
+  const bool shown = m_owner.Host().ViewPictures(m_owner.GetHWND(), pictures, start, last);
+  m_bViewingPictures = false;
+  if (!shown) return false;
+  if (m_hWnd == nullptr || last.empty() || m_list.GetSafeHwnd() == nullptr) return true;
+  // The picture the viewer showed last becomes the selection.
+  m_list.SelectAllItems(false);
+  m_list.SelectItemByKey(last.c_str());
+  RequestVisibleThumbnails();
+  return true;
 }
 
 void CSafeBoxChildOfFileDlg::OpenHistory() {

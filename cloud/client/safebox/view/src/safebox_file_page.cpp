@@ -66,9 +66,20 @@ bool CompareSafeBoxTypeColumn(const RowInfo* a, const RowInfo* b) {
   return CFileListCtrlEx::CompareByName(a, b);
 }
 
+// ".exe", ".ico" and ".cur" files carry pictures of their own.
+bool HasOwnIconExtension(const std::wstring& path) {
+  const std::wstring ext = shell::LowerExtension(path);
+  return ext == L".exe" || ext == L".ico" || ext == L".cur";
+}
+
 int64_t FileTimeFromUnix(int64_t seconds) { return seconds <= 0 ? 0 : seconds * 10000000ll + 116444736000000000ll; }
 
 }  // namespace
+
+bool IsPictureKey(const std::wstring& path) {
+  const std::wstring ext = shell::LowerExtension(path);
+  return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png";
+}
 
 CSafeBoxChildOfFileDlg::CSafeBoxChildOfFileDlg(CDlgSafeBox& owner)
     : CSafeBoxPage(owner), m_uploads(std::make_unique<Uploads>(*this)) {}
@@ -152,7 +163,7 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
   skinButton(kForward, L"bar\\btn_next.png", 4, nullptr);
   skinButton(kRefresh, L"bar\\btn_refresh_frame.png", 4, L"bar\\icon_refresh.png");
   skinButton(kSort, L"instagram\\btn_toolbar_down_bk.png", 4, L"bar\\btn_list_sort_type.png");
-  skinButton(kView, L"instagram\\btn_toolbar_down_bk.png", 4, L"bar\\btn_list_show_list.png");
+  skinButton(kView, L"instagram\\btn_toolbar_down_bk.png", 4, nullptr);
   for (const auto& b : kToolbar)
     if (b.width > 0) skinButton(b.id, b.background, 4, b.icon);
   for (int id : {kSort, kView, kAdd, kDownload, kMoveOut, kOpen, kLock})
@@ -172,6 +183,18 @@ void CSafeBoxChildOfFileDlg::InitFrameSkin() {
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 0, client.right, 37}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
   if (LoadImage(L"bar\\bg_tool_bar.png", image))
     AddBkImage(image.pImage, RECT{0, 0, 0, 0}, RECT{0, 37, client.right, 69}, 1 | 2 | 4, 2, RECT{0, 0, 0, 0});
+  // The list's pictures (sort arrow, count badge, icon frame, selection rectangle, ...), then
+  // the page's header and row states and the pictures of the icon size.
+  if (m_list.GetSafeHwnd() != nullptr) {
+    m_list.SetTextColor(0x777777);  // the names in black, the other cells grey
+    m_list.SetColumnTextColor(0, 0);
+    if (Skin() != nullptr) LoadListSkinImages(m_list, *Skin());
+    if (LoadImage(L"list_scroll_v.png", image) && image.pImage != nullptr) {
+      m_list.SetScrollBarSize(17, 18);
+      m_list.SetScrollBarImage(image.pImage);
+    }
+  }
+  ApplyIconSizeImages(m_nIconSize);
   if (m_list.GetSafeHwnd() != nullptr) {
     if (LoadImage(L"list_title.png", image, 4)) m_list.SetHeaderImage(image);
     if (LoadImage(L"list_status_bg.png", image, 8)) m_list.SetStatusBackgroundImage(image);
@@ -361,12 +384,17 @@ void CSafeBoxChildOfFileDlg::FillList() {
     keys.insert(LowerText(key));
     const bool folder = entry.folder;
     const std::wstring name = folder ? entry.name : WithoutLnk(entry.name);
-    const int iconIndex = icons->GetIconIndex(key, folder);
+    int iconIndex = icons->GetIconIndex(key, folder);
+    // A program, icon or cursor file shows its own picture: from a local copy the engine
+    // knows while the cache has none.
+    std::error_code missing;
+    if (!folder && HasOwnIconExtension(key) && !std::filesystem::exists(std::filesystem::path(key), missing)) {
+      const std::wstring copy = m_owner.Host().LocalCopyOf(key);
+      if (!copy.empty()) iconIndex = icons->GetIconIndex(copy, false);
+    }
     if (!folder) {
       ++files;
-      const std::wstring ext = LowerText(key.substr(key.find_last_of(L'.') == std::wstring::npos ? key.size()
-                                                                                               : key.find_last_of(L'.')));
-      if (ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png") ++pictures;
+      if (IsPictureKey(key)) ++pictures;
     }
     int row = m_list.FindItem(key.c_str());
     FileListItem* record = nullptr;
@@ -395,6 +423,8 @@ void CSafeBoxChildOfFileDlg::FillList() {
     m_list.SetItemText(row, 1, FileInfoManager::FormatTime(entry.mtime).c_str(), nullptr, false);
     m_list.SetItemName(row, key.c_str());
     m_list.SetCellEditable(row, 0, true);
+    const bool previewable = !folder && m_owner.Host().IsPreviewableFile(key);
+    m_list.SetCellOverlay(row, 0, kVideoOverlay, 4, previewable ? 6 : 0);
   }
   // Rows the listing no longer names are gone from the service: they leave the list, and so
   // do the thumbnails they held.
@@ -426,6 +456,9 @@ void CSafeBoxChildOfFileDlg::FillList() {
     auto it = m_lastChildOfFolder.find(LowerText(m_strCurFolder));
     if (it != m_lastChildOfFolder.end() && !it->second.empty()) m_list.SelectItemByKey(it->second.c_str());
   }
+  int iconWidth = 16, iconHeight = 16;
+  m_list.GetIconSize(&iconWidth, &iconHeight);
+  m_owner.Host().SetThumbSize(iconWidth == 256 ? L"256_256" : L"128_128");
   m_list.SetPlaceholderState(0, L"", true);
   m_list.SetDrawEnabled(true, true, !hadRows, true);
   m_list.SetRootPath(manager.RemoteToLocalPath(m_strCurFolder).c_str());
@@ -451,6 +484,31 @@ void CSafeBoxChildOfFileDlg::ApplyIconSize(int size, bool notify) {
   m_list.SetIconSize(size, size, notify ? 1 : 0);
   m_list.SetDisplayMode(size == 16 ? 1 : 0);
   m_nIconSize = size;
+  ApplyIconSizeImages(size);
+  // The video mark of the icon views (the detail list shows none).
+  TUIImageInfo video;
+  const wchar_t* videoName = size == 16 ? nullptr : size == 48 ? L"icon_vedio_48.png" : L"icon_vedio_96.png";
+  m_list.SetOverlayIcon(kVideoOverlay, videoName != nullptr && LoadImage(videoName, video) ? video.pImage : nullptr);
+}
+
+void CSafeBoxChildOfFileDlg::ApplyIconSizeImages(int size) {
+  // The rows' badges and progress at the size (the detail list takes the 48-pixel ones) and
+  // the view button's icon; a picture the skin lacks leaves the one set before.
+  const std::wstring suffix = size <= 48 ? L"48" : std::to_wstring(size);
+  const int inset = size == 48 ? 4 : size == 96 ? 7 : size == 256 ? 14 : 0;
+  TUIImageInfo image;
+  if (m_list.GetSafeHwnd() != nullptr) {
+    if (LoadImage((L"btn_item_cancel_" + suffix + L".png").c_str(), image, 4)) m_list.SetItemCancelButtonImage(image);
+    if (LoadImage(L"btn_item_romove.png", image, 3)) m_list.SetItemRemoveButtonImage(image);
+    if (LoadImage((L"prg_file_sync_info_" + suffix + L".png").c_str(), image, 2)) {
+      image.rcStyleBox.left = image.rcStyleBox.right = inset;
+      m_list.SetItemProgressImage(image);
+    }
+    if (LoadImage((L"btn_upload_" + suffix + L".png").c_str(), image, 3)) m_list.SetItemUploadButtonImage(image);
+  }
+  const std::wstring view = size == 16 ? L"bar\\btn_list_show_list.png" : L"bar\\btn_list_show_icon_" + std::to_wstring(size) + L".png";
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kView)); button != nullptr && LoadImage(view.c_str(), image, 4))
+    button->SetIcon(image, 1);
 }
 
 void CSafeBoxChildOfFileDlg::GetFolderSortOrder(int& column, int& direction, int fallbackColumn) {
@@ -532,6 +590,14 @@ void CSafeBoxChildOfFileDlg::UpdateToolbar() {
   SetControlEnabled(kDownload, usable && selected > 0);
   SetControlEnabled(kMoveOut, usable && selected > 0);
   SetControlEnabled(kOpen, usable && selected == 1);
+  // One file the client opens itself (a video its player streams) is played, not opened.
+  const std::vector<std::wstring> keys = usable && selected == 1 ? GetSelectedKeys() : std::vector<std::wstring>();
+  const bool play = keys.size() == 1 && m_owner.Host().CanOpenLocally(keys[0]);
+  SetControlText(kOpen, play ? L"播放" : L"打开");
+  TUIImageInfo icon;
+  if (auto* open = dynamic_cast<CUIButton*>(GetControl(kOpen));
+      open != nullptr && LoadImage(play ? L"bar\\btn_play.png" : L"bar\\btn_open.png", icon, 4))
+    open->SetIcon(icon, 1);
 }
 
 void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
@@ -541,22 +607,37 @@ void CSafeBoxChildOfFileDlg::OnSelectionChanged() {
   if (keys.size() != 1) {
     m_lastChildOfFolder.erase(folderKey);
     const std::wstring count = std::to_wstring(keys.empty() ? m_list.GetItemCount(0) : static_cast<int>(keys.size()));
-    m_owner.UpdateStatusTexts(L"", SkinText(keys.empty() ? L"Text_NetDisk_Stc_Object_Count"
-                                                         : L"Text_NetDisk_Stc_Selected_Object_Count",
-                                            count));
+    TUIImageInfo folderImage;
+    m_owner.UpdateStatusTexts(L"",
+                              SkinText(keys.empty() ? L"Text_NetDisk_Stc_Object_Count"
+                                                    : L"Text_NetDisk_Stc_Selected_Object_Count",
+                                       count),
+                              LoadImage(L"icon_folder.png", folderImage) ? folderImage.pImage : nullptr);
     return;
   }
   m_lastChildOfFolder[folderKey] = keys[0];
   CloudFileInfo info;
   std::wstring remote;
   if (!m_owner.Manager().LocalToRemotePath(keys[0], remote) || !m_owner.Manager().GetCachedFileInfo(remote, info)) return;
+  // The row's type icon at 16 pixels (the icon manager keeps it; a thumbnail would go with
+  // its row).
+  FileInfoManager* icons = GetFileInfoManager();
+  int iconIndex = icons->GetFolderIconIndex();
+  if (!info.folder) {
+    m_list.Lock();
+    const int row = m_list.FindItem(keys[0].c_str());
+    const auto* record = row >= 0 ? static_cast<const FileListItem*>(m_list.GetItemData(row)) : nullptr;
+    iconIndex = record != nullptr ? record->iconIndex : icons->GetIconIndex(keys[0], false);
+    m_list.Unlock();
+  }
+  Gdiplus::Image* icon = icons->GetIconImage(iconIndex, 16);
   std::wstring text = info.folder ? std::wstring() : SkinText(L"Text_NetDisk_Stc_File_Size", FormatSizeText(static_cast<uint64_t>(info.size)));
   if (info.mtime != 0) {
     const std::wstring when = FileInfoManager::FormatTime(info.mtime).substr(0, 16);  // to the minute
     const std::wstring modified = SkinText(L"Text_NetDisk_Stc_Modify_Time", when);
     text += (text.empty() || modified.empty() ? L"" : L"  ") + modified;
   }
-  m_owner.UpdateStatusTexts(info.folder ? info.name : WithoutLnk(info.name), text);
+  m_owner.UpdateStatusTexts(info.folder ? info.name : WithoutLnk(info.name), text, icon);
 }
 
 void CSafeBoxChildOfFileDlg::OnOpenItem(int row) {
@@ -641,6 +722,9 @@ void CSafeBoxChildOfFileDlg::ShowMenu(int buttonId) {
       {kMenuIcons96, VIEWCMD_VIEW_ICONS_96},  {kMenuIcons256, VIEWCMD_VIEW_ICONS_256},
       {kMenuUpload, VIEWCMD_UPLOAD},          {kMenuMoveIn, VIEWCMD_MOVE_IN},
       {kMenuNewFolder, VIEWCMD_NEW_FOLDER}};
+  static const std::map<UINT, int> kStats = {
+      {kMenuUpload, kStatUpload}, {kMenuMoveIn, kStatMoveIn}, {kMenuNewFolder, kStatNewFolder}};
+  if (auto stat = kStats.find(picked); stat != kStats.end()) m_owner.Host().RecordStatEvent(stat->second);
   auto it = kCommands.find(picked);
   if (it != kCommands.end()) PostCommand(it->second);
 }
@@ -710,6 +794,22 @@ void CSafeBoxChildOfFileDlg::ShowContextMenu() {
   const UINT picked = m_owner.Host().TrackMenu(m_hWnd, menu, at);
   DestroyMenu(menu);
   if (picked != 0) PostCommand(static_cast<int>(picked));
+}
+
+void CSafeBoxChildOfFileDlg::OnRButtonUp(POINT point) {
+  if (m_nListState != SAFEBOX_LIST_ROWS && m_nListState != SAFEBOX_LIST_EMPTY) return;
+  const HWND list = m_list.GetSafeHwnd();
+  RECT area{0, 0, 0, 0};
+  if (list == nullptr || !GetWindowRect(list, &area)) return;
+  POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
+  ScreenToClient(m_hWnd, &corners[0]);
+  ScreenToClient(m_hWnd, &corners[1]);
+  const RECT inPage{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  if (!PtInRect(&inPage, point)) return;
+  POINT inList = point;
+  ClientToScreen(m_hWnd, &inList);
+  ScreenToClient(list, &inList);
+  SendMessageW(m_hWnd, WM_LIST_CONTEXT_MENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(inList.x, inList.y));
 }
 
 void CSafeBoxChildOfFileDlg::Notify(TNotifyUI& msg) {
@@ -867,14 +967,10 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_MOVE_OUT: OnMoveOutTarget(reinterpret_cast<std::wstring*>(lParam)); return 0;
     case WM_SAFEBOX_TRANSFER_PROGRESS: {
       std::unique_ptr<GroupTransferItem> item(reinterpret_cast<GroupTransferItem*>(lParam));
-      if (item != nullptr && item->errorCode == SAFEBOX_ERR_KEY_INVALID) PostCommand(VIEWCMD_LOCK);
+      if (item != nullptr) OnTransferProgress(*item);
       return 0;
     }
     case WM_SAFEBOX_TRANSFERS_DONE: {
-      std::error_code error;
-      if (!m_strOpenWhenDone.empty() && std::filesystem::is_regular_file(std::filesystem::path(m_strOpenWhenDone), error))
-        m_owner.Host().OpenLocalFile(m_strOpenWhenDone);
-      m_strOpenWhenDone.clear();
       m_list.SelectAllItems(false);
       m_bClearOnList = 0;
       RefreshCurrentFolder(true);
@@ -883,14 +979,18 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
     case WM_SAFEBOX_WALK_STEP: m_owner.Manager().WalkNextFolder(); return 0;
     case WM_SAFEBOX_WALK_DONE: m_owner.Manager().StartDownloads(); return 0;
     case WM_SAFEBOX_UPDATE_PATH: UpdatePathBar(); return 0;
-    case WM_LIST_ICON_SIZE_CHANGED:
+    case WM_LIST_ICON_SIZE_CHANGED: {
       // Type icons at the new size; thumbnails are held per size and asked for again.
+      int width = 16, height = 16;
+      m_list.GetIconSize(&width, &height);
+      ApplyIconSizeImages(width);
       GiveRowIcons();
       AskForThumbnails();
       return 0;
+    }
     case WM_SAFEBOX_THUMBS_LISTED:
     case WM_LIST_INVIEWCHANGED:
-      if (InIconMode()) {
+      if (InIconMode() && !m_bViewingPictures) {
         KillDialogTimer(kImagesTimer);
         SetDialogTimer(kImagesTimer, 50);
       }
@@ -916,7 +1016,16 @@ LRESULT CSafeBoxChildOfFileDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lP
       return record != nullptr && record->isFolder ? 1 : 0;
     }
     case WM_LIST_RCLICK:
-    case WM_LIST_CONTEXT_MENU: ShowContextMenu(); return 0;
+    case WM_LIST_CONTEXT_MENU:
+      if (reinterpret_cast<HWND>(wParam) == m_list.GetSafeHwnd()) ShowContextMenu();
+      return 0;
+    case WM_RBUTTONUP: {
+      // The button released over the page itself: within the list's area it is the list's
+      // right-click (the list is shown only with rows or an empty folder).
+      const LRESULT result = CSafeBoxPage::HandleMessage(msg, wParam, lParam);
+      OnRButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return result;
+    }
     case WM_LIST_UPLOAD_REQUEST: PostCommand(VIEWCMD_UPLOAD); return 0;
     case WM_LIST_PREPARE_DRAG: return OnBeginDrag(static_cast<int>(wParam));
     case WM_LIST_DRAG_HOVER_OPEN: OnHoverFolder(reinterpret_cast<wchar_t*>(lParam)); return 0;

@@ -8,6 +8,9 @@
 
 namespace skydesk {
 
+// Whether a path names a picture the viewer shows (bmp, jpg, jpeg, png).
+bool IsPictureKey(const std::wstring& path);
+
 // Answers 0 go on, 1 skip, 4 abort, with the host's message boxes over the page.
 class CSafeBoxChildOfFileDlg::Uploads : public IPreUploadCallback {
  public:

@@ -23,11 +23,6 @@ namespace {
 constexpr const wchar_t* kThumbSize = L"256_256";
 constexpr int kMostRequested = 30;
 
-bool IsPictureName(const std::wstring& name) {
-  const std::wstring ext = shell::LowerExtension(name);
-  return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png";
-}
-
 }  // namespace
 
 bool CSafeBoxChildOfFileDlg::HasThumbnailAddress(const std::wstring& remote) {
@@ -71,7 +66,7 @@ void CSafeBoxChildOfFileDlg::AskForThumbnails() {
   std::vector<CloudFileInfo> entries;
   if (!m_owner.Manager().GetCachedChildren(m_strCurFolder, entries)) return;
   for (const CloudFileInfo& entry : entries) {
-    if (!entry.folder && IsPictureName(entry.name)) {
+    if (!entry.folder && IsPictureKey(entry.name)) {
       m_owner.Manager().GetThumbnails(m_strCurFolder, kThumbSize);
       return;
     }
@@ -88,7 +83,7 @@ void CSafeBoxChildOfFileDlg::RequestVisibleThumbnails() {
   std::vector<std::wstring> wanted;
   for (const CString& key : keys) {
     std::wstring remote;
-    if (!IsPictureName(key.GetString()) || !m_owner.Manager().LocalToRemotePath(key.GetString(), remote)) continue;
+    if (!IsPictureKey(key.GetString()) || !m_owner.Manager().LocalToRemotePath(key.GetString(), remote)) continue;
     // One the manager holds is shown at once; one whose picture the engine stored already
     // is made at this size; the others are fetched once the folder's thumbnail addresses
     // have come (a row can come into view before them: their arrival asks again).

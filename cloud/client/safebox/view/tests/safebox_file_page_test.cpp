@@ -7,11 +7,15 @@
 
 #include "lists/file_list_dnd.h"
 #include "lists/list_messages.h"
+#include "netdisk/file_records.h"
+#include "shell/file_info_manager.h"
 #include "shell/thumbnail_manager.h"
 #include "shell/clipboard.h"
+#include "ui/button.h"
 #include "ui/path_ctrl.h"
 
 #include "dialogs/create_dir.h"
+#include "dialogs/open_file.h"
 #include "safebox/dump_file_operate.h"
 #include "safebox/safebox_dir_dlg.h"
 #include "safebox_view_support.h"
@@ -65,6 +69,12 @@ class SafeBoxFilePageTest : public SafeBoxWindowTest {
     Command(skydesk::VIEWCMD_NEW_FOLDER);
     ASSERT_TRUE(PumpUntil([&] { return RowOf(name) >= 0 && manager.PendingCount() == 0; }));
     host.onDialog = nullptr;
+  }
+  // The list's right-click, as the list reports it.
+  void RightClickList() { SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Files().List().GetSafeHwnd()), 0); }
+  std::wstring KeyOf(const std::wstring& name) { return manager.RemoteToLocalPath(L"/" + name); }
+  std::wstring OpenButtonText() {
+    return Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->GetText().GetData();
   }
   // The move dialog's end state, as it stands when the script sees it; then closed with "确定".
   std::wstring RunMoveDialogToEnd(CComSkinDialog& dialog, const std::string& picture) {
@@ -159,6 +169,7 @@ TEST_F(SafeBoxFilePageTest, AHeaderClickIsRememberedForTheFolder) {
   CFileListCtrlEx& list = Files().List();
   auto order = [&] { return std::make_pair(list.GetColumnSortKey(list.GetSortColumn()), list.IsSortDescending()); };
   ASSERT_EQ(order(), std::make_pair(0, 0));
+  EXPECT_NE(list.GetSkinImage(kSlotHeaderArrow).pImage, nullptr) << "the header shows the order";
   list.SetSortColumn(3, true, 1);  // what the list does for a click on the size header
   PumpOnce();
   // Into docs (its own order: the name) and back up: the root sorts by size, descending.
@@ -235,6 +246,11 @@ TEST_F(SafeBoxFilePageTest, ThePickerAsksEachFolderOnceAndOffersNothingBeingMove
   ASSERT_NE(picker.Create(nullptr, L"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 100, 100), nullptr);
   ShowWindow(picker.GetHWND(), SW_SHOWNOACTIVATE);
   const HWND tree = picker.TreeWindow();
+  // Every item shows the client's folder icon, in the file lists' font.
+  HIMAGELIST images = TreeView_GetImageList(tree, TVSIL_NORMAL);
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 1);
+  EXPECT_NE(SendMessageW(tree, WM_GETFONT, 0, 0), 0);
   ASSERT_TRUE(PumpUntil([&] {
     RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return picker.HasChildren(L"/a") == 1 && picker.HasChildren(L"/b") == 0;
@@ -440,6 +456,14 @@ TEST_F(SafeBoxFilePageTest, UploadsByTheDialogAndDownloadsSevenFilesFiveAtATime)
   }
   PumpOnce();
   EXPECT_EQ(binding.Transfers().size(), 7u);
+  // The folder browser opens at the folder chosen last; choosing none downloads nothing.
+  host.downloadChoice.clear();
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kDownload);
+  ASSERT_TRUE(PumpUntil([&] { return host.downloadStarts.size() == 2; }));
+  EXPECT_NE(host.downloadStarts.front(), L"/downloads") << "the case's own settings start empty";
+  EXPECT_EQ(host.downloadStarts.back(), L"/downloads");
+  PumpOnce();
+  EXPECT_EQ(binding.Transfers().size(), 7u);
 }
 
 TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {
@@ -461,22 +485,22 @@ TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {
   EmptyClipboardFor(Files().GetHWND());
   for (const auto& c : cases) {
     Select(c.selected);
-    SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+    RightClickList();
     EXPECT_EQ(host.menuItems, c.items) << c.selected.size();
   }
   // An empty clipboard gives nothing to paste; a copy of safe-box rows neither; their cut does.
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
   Select({L"m.txt"});
   Command(skydesk::VIEWCMD_COPY);
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_EQ(host.menuGrayed, std::vector<std::wstring>{L"粘贴(&P)"});
   Select({L"m.txt"});
   Command(skydesk::VIEWCMD_CUT);
   Select({});
-  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, 0, 0);
+  RightClickList();
   EXPECT_TRUE(host.menuGrayed.empty());
   EmptyClipboardFor(Files().GetHWND());
   // The status texts of the selection, while the tab is current.
@@ -833,3 +857,217 @@ TEST_F(SafeBoxFilePageTest, MovesAndAHoveredFolderStillQueuedAreFreedWhenThePage
 }
 
 }  // namespace
+
+TEST_F(SafeBoxFilePageTest, OpeningAFilePlaysAVideoShowsPicturesInTheViewerAndDownloadsTheRest) {
+  for (const char* name : {"v.mp4", "a.jpg", "b.png", "t.txt"}) PutInSafeBox(name, name);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 4 && manager.PendingCount() == 0; }));
+  // The toolbar's open button plays what the client plays itself.
+  const struct {
+    std::vector<std::wstring> selected;
+    bool enabled;
+    const wchar_t* text;
+  } buttons[] = {{{L"v.mp4"}, true, L"播放"}, {{L"t.txt"}, true, L"打开"}, {{L"v.mp4", L"t.txt"}, false, L"打开"}};
+  for (const auto& b : buttons) {
+    Select(b.selected);
+    ASSERT_TRUE(PumpUntil([&] { return OpenButtonText() == b.text; })) << win::WideToUtf8(OpenButtonText());
+    EXPECT_EQ(Files().GetControl(CSafeBoxChildOfFileDlg::kOpen)->IsEnabled(), b.enabled) << b.selected.size();
+  }
+  // A video is played by the client, nothing comes down.
+  Select({L"v.mp4"});
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kOpen);
+  ASSERT_TRUE(PumpUntil([&] { return host.playedLocally.size() == 1; }));
+  EXPECT_EQ(host.playedLocally[0], KeyOf(L"v.mp4"));
+  EXPECT_TRUE(binding.Transfers().empty());
+  // A picture opens the viewer over the folder's pictures only; the one it showed last is
+  // selected after.
+  host.viewerLast = KeyOf(L"a.jpg");
+  Select({L"b.png"});
+  Command(skydesk::VIEWCMD_OPEN);
+  ASSERT_TRUE(PumpUntil([&] { return !host.viewed.empty(); }));
+  auto viewed = host.viewed;
+  std::sort(viewed.begin(), viewed.end());
+  EXPECT_EQ(viewed, (std::vector<std::wstring>{KeyOf(L"a.jpg"), KeyOf(L"b.png")}));
+  EXPECT_EQ(host.viewedFrom, KeyOf(L"b.png"));
+  ASSERT_TRUE(PumpUntil([&] { return Files().GetSelectedKeys() == std::vector<std::wstring>{KeyOf(L"a.jpg")}; }));
+  EXPECT_FALSE(Files().ViewingPictures());
+  EXPECT_TRUE(binding.Transfers().empty());
+  // Without a viewer, and for other files, the open-file box has the file come down into the
+  // cache and opens it there once it has arrived.
+  host.hasViewer = false;
+  for (const wchar_t* name : {L"b.png", L"t.txt"}) {
+    binding.transfers.clear();
+    host.opened.clear();
+    const std::wstring remote = L"/" + std::wstring(name), key = KeyOf(name);
+    bool openedBeforeTheEnd = true;
+    host.onDialog = [&](CComSkinDialog& dialog) {
+      ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+      EXPECT_EQ(binding.Transfers()[0].remotePath, remote);
+      EXPECT_EQ(binding.Transfers()[0].local, key.substr(0, key.find_last_of(L"/\\")));
+      openedBeforeTheEnd = !host.opened.empty();
+      End(remote);
+    };
+    Select({name});
+    Command(skydesk::VIEWCMD_OPEN);
+    ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun > 0 && host.opened.size() == 1; })) << win::WideToUtf8(name);
+    EXPECT_FALSE(openedBeforeTheEnd);
+    EXPECT_EQ(host.opened[0], key);
+    host.dialogsRun = 0;
+  }
+  // Cancelling the box ends the download and opens nothing.
+  binding.transfers.clear();
+  host.opened.clear();
+  host.onDialog = [&](CComSkinDialog& dialog) {
+    ASSERT_TRUE(PumpUntil([&] { return binding.Transfers().size() == 1; }));
+    dlgtest::Click(dialog, CDlgOpenFile::kCancel);
+  };
+  Command(skydesk::VIEWCMD_OPEN);
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return binding.cancels == std::vector<std::wstring>{L"/t.txt"}; }));
+  EXPECT_TRUE(host.opened.empty());
+  // While transfers are paused nothing opens and nothing comes down.
+  host.transfersRunning = false;
+  binding.transfers.clear();
+  Command(skydesk::VIEWCMD_OPEN);
+  PumpOnce();
+  EXPECT_EQ(host.dialogsRun, 1);
+  EXPECT_TRUE(binding.Transfers().empty());
+  EXPECT_EQ(host.playedLocally.size(), 1u);
+  host.onDialog = nullptr;
+}
+
+TEST_F(SafeBoxFilePageTest, VideoRowsCarryTheMarkInTheIconViewsAndProgramFilesAskForALocalCopy) {
+  for (const char* name : {"v.mp4", "t.txt", "tool.exe", "cursor.CUR"}) PutInSafeBox(name, name);
+  ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 4 && manager.PendingCount() == 0; }));
+  CFileListCtrlEx& list = Files().List();
+  auto marked = [&](const std::wstring& name) {
+    const CellInfo* cell = list.GetCell(RowOf(name), 0);
+    if (cell == nullptr) return -1;
+    const auto it = cell->overlays.find(CSafeBoxChildOfFileDlg::kVideoOverlay);
+    return it == cell->overlays.end() ? 0 : it->second.stateMask;
+  };
+  EXPECT_EQ(marked(L"v.mp4"), 6);
+  EXPECT_EQ(marked(L"t.txt"), 0);
+  // The mark's picture follows the icon size; the detail list draws none.
+  EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
+  // The view button's icon names the size too; the engine fetches thumbnails at 256 pixels
+  // for the largest icons only.
+  auto viewIcon = [&] {
+    return dynamic_cast<CUIButton*>(Files().GetControl(CSafeBoxChildOfFileDlg::kView))->GetIcon().pImage;
+  };
+  auto skinImage = [&](const wchar_t* name) {
+    TUIImageInfo image;
+    return Files().LoadImage(name, image, 4) ? image.pImage : nullptr;
+  };
+  EXPECT_EQ(viewIcon(), skinImage(L"bar\\btn_list_show_list.png"));
+  const struct {
+    int command;
+    const wchar_t* icon;
+    const wchar_t* thumbs;
+  } views[] = {{skydesk::VIEWCMD_VIEW_ICONS_48, L"bar\\btn_list_show_icon_48.png", L"128_128"},
+               {skydesk::VIEWCMD_VIEW_ICONS_96, L"bar\\btn_list_show_icon_96.png", L"128_128"},
+               {skydesk::VIEWCMD_VIEW_ICONS_256, L"bar\\btn_list_show_icon_256.png", L"256_256"}};
+  for (const auto& v : views) {
+    Command(v.command);
+    EXPECT_NE(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr) << v.command;
+    EXPECT_EQ(viewIcon(), skinImage(v.icon)) << v.command;
+    EXPECT_NE(viewIcon(), nullptr);
+    host.thumbSizes.clear();
+    Command(skydesk::VIEWCMD_REFRESH);  // the folder keeps its size
+    ASSERT_TRUE(PumpUntil([&] { return !host.thumbSizes.empty() && manager.PendingCount() == 0; }));
+    EXPECT_EQ(host.thumbSizes.back(), v.thumbs) << v.command;
+    if (v.command == skydesk::VIEWCMD_VIEW_ICONS_96) Picture(Hwnd(), "15_video_mark");
+  }
+  Command(skydesk::VIEWCMD_VIEW_DETAILS);
+  EXPECT_EQ(list.GetOverlayIcon(CSafeBoxChildOfFileDlg::kVideoOverlay), nullptr);
+  EXPECT_EQ(viewIcon(), skinImage(L"bar\\btn_list_show_list.png"));
+  // Program and cursor files not in the cache take their icon from a copy the engine knows.
+  auto asked = host.localCopiesAsked;
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::wstring>{KeyOf(L"cursor.CUR"), KeyOf(L"tool.exe")}));
+}
+
+TEST_F(SafeBoxFilePageTest, TheStatusBarShowsTheSelectionsIconWhileTheTabIsCurrent) {
+  PutInSafeBox("t.txt");
+  NewFolder(L"docs");
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_ACTIVATED, 0, 0);
+  TUIImageInfo folderImage;
+  ASSERT_TRUE(Files().LoadImage(L"icon_folder.png", folderImage));
+  FileInfoManager* icons = GetFileInfoManager();
+  // None or several rows: the folder picture; one row: its type icon at 16 pixels.
+  Select({});
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
+  Select({L"t.txt"});
+  const auto* record = static_cast<const FileListItem*>(Files().List().GetItemData(RowOf(L"t.txt")));
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  EXPECT_EQ(host.statusIcon, icons->GetIconImage(record->iconIndex, 16));
+  EXPECT_NE(host.statusIcon, nullptr);
+  Select({L"docs"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"docs"; }));
+  EXPECT_EQ(host.statusIcon, icons->GetIconImage(icons->GetFolderIconIndex(), 16));
+  Select({L"t.txt", L"docs"});
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == folderImage.pImage; }));
+  // A lock leaves nothing of the files in the status bar.
+  Select({L"t.txt"});
+  ASSERT_TRUE(PumpUntil([&] { return host.status.first == L"t.txt"; }));
+  Command(skydesk::VIEWCMD_LOCK);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  EXPECT_EQ(host.status, (std::pair<std::wstring, std::wstring>{}));
+  EXPECT_EQ(host.statusIcon, nullptr);
+  host.statusIcon = folderImage.pImage;  // what the tab leaves when it goes
+  // Leaving the tab takes the icon away; a selection made meanwhile shows nothing.
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_DEACTIVATED, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return host.statusIcon == nullptr; }));
+  const int calls = host.statusIconCalls;
+  Select({L"t.txt"});
+  PumpOnce();
+  EXPECT_EQ(host.statusIconCalls, calls);
+  EXPECT_EQ(host.statusIcon, nullptr);
+}
+
+TEST_F(SafeBoxFilePageTest, TheAddMenusItemsAreCountedAndTheRightButtonOverThePageIsTheListsMenu) {
+  // Each item of the add menu records its usage event before its command runs.
+  host.onDialog = [&](CComSkinDialog& dialog) { dlgtest::Click(dialog, CDlgCreateDir::kCancel); };
+  const struct {
+    UINT item;
+    int stat;
+  } items[] = {{CSafeBoxChildOfFileDlg::kMenuUpload, CSafeBoxChildOfFileDlg::kStatUpload},
+               {CSafeBoxChildOfFileDlg::kMenuMoveIn, CSafeBoxChildOfFileDlg::kStatMoveIn},
+               {CSafeBoxChildOfFileDlg::kMenuNewFolder, CSafeBoxChildOfFileDlg::kStatNewFolder}};
+  for (const auto& i : items) {
+    host.stats.clear();
+    host.menuChoice = i.item;
+    dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kAdd);
+    EXPECT_EQ(host.stats, std::vector<int>{i.stat}) << i.item;
+  }
+  ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1 && host.pickerTitles.size() == 1; }));
+  // The sort and view menus count nothing.
+  host.stats.clear();
+  host.menuChoice = CSafeBoxChildOfFileDlg::kMenuSortSize;
+  dlgtest::Click(Files(), CSafeBoxChildOfFileDlg::kSort);
+  EXPECT_TRUE(host.stats.empty());
+
+  // The right button released over the page: within the list's area it opens the list's
+  // menu, above it (the toolbar) nothing; nor while the list is not shown.
+  host.menuChoice = 0;
+  RECT listRect{};
+  GetWindowRect(Files().List().GetSafeHwnd(), &listRect);
+  POINT inside{listRect.left + 40, listRect.top + 40};
+  ScreenToClient(Files().GetHWND(), &inside);
+  auto releaseAt = [&](POINT p) {
+    host.menuItems.clear();
+    SendMessageW(Files().GetHWND(), WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    return !host.menuItems.empty();
+  };
+  EXPECT_TRUE(releaseAt(inside));
+  EXPECT_EQ(host.menuItems.front(), L"上传文件(&U)...");
+  EXPECT_FALSE(releaseAt(POINT{inside.x, 50}));
+  // Another window's right-click report opens nothing either.
+  host.menuItems.clear();
+  SendMessageW(Files().GetHWND(), WM_LIST_RCLICK, reinterpret_cast<WPARAM>(Hwnd()), 0);
+  EXPECT_TRUE(host.menuItems.empty());
+  Files().SetListState(skydesk::SAFEBOX_LIST_REFRESHING);
+  EXPECT_FALSE(releaseAt(inside));
+}

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "dialogs_test_support.h"
+#include "foundation/path_util.h"
 #include "foundation/ui_config.h"
 #include "safebox/dlg_safebox.h"
 #include "safebox_test_support.h"
+#include "suite_roots.h"
 #include "win/text.h"
 #include "win/window.h"
 
@@ -57,6 +59,11 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadChoice; }
   std::wstring PickDownloadFolder(HWND, const std::wstring&) override { return downloadChoice; }
+  std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) override {
+    downloadStarts.push_back(start);
+    return PickDownloadFolder(owner, title);
+  }
+  void SetThumbSize(const std::wstring& size) override { thumbSizes.push_back(size); }
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring&, bool pickFiles) override {
     pickerTitles.push_back(title);
     return pickFiles ? moveInChoice : moveOutChoice;
@@ -88,6 +95,28 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::wstring DiskRoot() override { return L"/mirror"; }
   std::wstring ToCloudPath(const std::wstring& local) override { return local.substr(7); }
   void SetStatusTexts(const std::wstring& name, const std::wstring& detail) override { status = {name, detail}; }
+  void SetStatusIcon(Gdiplus::Image* icon) override {
+    statusIcon = icon;
+    ++statusIconCalls;
+  }
+  void RecordStatEvent(int id) override { stats.push_back(id); }
+  // Videos (".mp4") play in the client; their rows carry the video mark.
+  bool CanOpenLocally(const std::wstring& key) override { return key.ends_with(L".mp4"); }
+  void OpenLocally(const std::wstring& key) override { playedLocally.push_back(key); }
+  bool IsPreviewableFile(const std::wstring& key) override { return key.ends_with(L".mp4"); }
+  bool ViewPictures(HWND, const std::vector<std::wstring>& keys, const std::wstring& start,
+                    std::wstring& last) override {
+    if (!hasViewer) return false;
+    viewed = keys;
+    viewedFrom = start;
+    last = viewerLast;
+    return true;
+  }
+  bool CheckTransfersRunning(HWND) override { return transfersRunning; }
+  std::wstring LocalCopyOf(const std::wstring& key) override {
+    localCopiesAsked.push_back(key);
+    return {};
+  }
   void OpenLocalFile(const std::wstring& path) override { opened.push_back(path); }
   void OpenCloudFolder(const std::wstring& path) override { shownFolders.push_back(path); }
   void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
@@ -105,6 +134,14 @@ class ScriptedHost : public skydesk::ISafeBoxViewHost {
   std::function<void(CComSkinDialog&)> onDialog;
   int dialogsRun = 0;
   std::pair<std::wstring, std::wstring> status;
+  Gdiplus::Image* statusIcon = nullptr;
+  int statusIconCalls = 0;
+  std::vector<int> stats;
+  std::vector<std::wstring> playedLocally, viewed, localCopiesAsked;
+  std::wstring viewedFrom, viewerLast;
+  bool hasViewer = true;
+  bool transfersRunning = true;
+  std::vector<std::wstring> downloadStarts, thumbSizes;
   desk::NetDiskViewHandler* viewHandler = nullptr;  // the engine's view notices go here
 };
 
@@ -201,11 +238,17 @@ class SafeBoxWindowTest : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return manager.PendingCount() == 0; }));
   }
 
+  // The settings the page writes (column widths, the last download folder) go into a tree
+  // of the case's own.
+  SuiteRoots roots;
+  struct SettingsFolder {
+    SettingsFolder() { GetAppDataDir(true); }
+  } settingsFolder;
   commands_test::SignedInStandIn standIn{kMe};
   FakeBinding binding;
   skydesk::CCloudSafeBoxMgr manager;
   ScriptedHost host;
-  CUIConfig config;  // the per-folder view settings, in memory
+  CUIConfig config;  // the per-folder view settings
   std::unique_ptr<CDlgSafeBox> window;
 
  private:

@@ -2,6 +2,7 @@
 // service's answers and its web prompts, the file page once the key is held, and the ways
 // back to the password page (lock button, lock screen, a key the service ended).
 #include "safebox_view_support.h"
+#include "ui/edit_ctrl.h"
 #include "win/time.h"
 
 namespace {
@@ -308,3 +309,26 @@ TEST_F(SafeBoxWindowTest, AWindowThatGoesFreesTheResultsQueuedForIt) {
 }
 
 }  // namespace
+
+TEST_F(SafeBoxWindowTest, TheWelcomeAndPasswordPagesCountTheirButtonsAndAnEmptiedPassword) {
+  Activate();
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_ENABLE));
+  dlgtest::Click(Common(), CSafeBoxChildOfCommonDlg::kEnable);
+  EXPECT_EQ(host.stats, std::vector<int>{CSafeBoxChildOfCommonDlg::kStatEnable});
+  ASSERT_TRUE(standIn.server.EnableSafeBox(kMe, "pw", 600));
+  PostMessageW(Hwnd(), skydesk::WM_SAFEBOX_SHOW_PAGE, skydesk::SAFEBOX_PAGE_PASSWORD, 0);
+  ASSERT_TRUE(PageIs(skydesk::SAFEBOX_PAGE_PASSWORD));
+  // Typing counts only the change to an empty text; "进入" counts before the check, even
+  // with nothing typed.
+  host.stats.clear();
+  auto* edit = dynamic_cast<CUIEdit*>(Common().GetControl(CSafeBoxChildOfCommonDlg::kPassword));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(L"p", true, false);
+  edit->SetText(L"", true, false);
+  EXPECT_EQ(host.stats, std::vector<int>{CSafeBoxChildOfCommonDlg::kStatPasswordEmptied});
+  host.stats.clear();
+  dlgtest::Click(Common(), CSafeBoxChildOfCommonDlg::kEnter);
+  EXPECT_EQ(host.stats, std::vector<int>{CSafeBoxChildOfCommonDlg::kStatEnter});
+  EXPECT_EQ(ErrorLine(), L"请输入安全密码");
+  EXPECT_EQ(manager.PendingCount(), 0u);
+}

@@ -64,6 +64,8 @@ class CSafeBoxChildOfCommonDlg : public CSafeBoxPage {
     kLockImage = 1006, kLockTitle = 1007, kError = 1008, kPassword = 1009, kEnter = 1010, kForgetLink = 1011,
     kModifyLink = 1012,
   };
+  // Usage events: the enable button, the password edit emptied, "进入".
+  enum : int { kStatEnable = 133, kStatPasswordEmptied = 134, kStatEnter = 135 };
   explicit CSafeBoxChildOfCommonDlg(CDlgSafeBox& owner) : CSafeBoxPage(owner) {}
 
   void CreateFrameControls() override;
@@ -105,6 +107,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
     kMenuIcons96 = 1025, kMenuIcons256 = 1026, kMenuUpload = 1027, kMenuMoveIn = 1028, kMenuNewFolder = 1029,
   };
   enum : UINT_PTR { kImagesTimer = 1001, kRelistTimer = 1002, kCutTimer = 1003, kRefreshingTimer = 1004 };
+  // Usage events of the add menu's items, and the list's overlay of the video mark.
+  enum : int { kStatUpload = 138, kStatMoveIn = 139, kStatNewFolder = 140, kVideoOverlay = 7 };
 
   explicit CSafeBoxChildOfFileDlg(CDlgSafeBox& owner);
   ~CSafeBoxChildOfFileDlg() override;
@@ -162,6 +166,12 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void MoveWithinSafeBox();
   void DownloadSelected();
   void OpenSelected();
+  // A file neither played nor viewed: the open-file box downloads it into the cache and
+  // opens it (only while transfers run).
+  void OpenWithDialog(const std::wstring& key, const std::wstring& remote);
+  // The picture rows in the host's viewer from `start`; false when the host has none.
+  bool ViewPictures(const std::wstring& start);
+  bool ViewingPictures() const { return m_bViewingPictures; }
   // The service's page of the first selected item's versions.
   void OpenHistory();
   void Lock();
@@ -214,6 +224,7 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void ApplyColumnWidths();
   void SaveColumnWidths();
   void ApplyIconSize(int size, bool notify);
+  void ApplyIconSizeImages(int size);
   void ApplySortOrder(int column, int direction, bool notify);
   void GetFolderSortOrder(int& column, int& direction, int fallbackColumn);
   // The list's sort key and direction, stored for the folder shown.
@@ -229,6 +240,8 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   void ReleaseQueuedRecords();
   void ShowMenu(int buttonId);
   void ShowContextMenu();
+  // The right button released over the page (its client point).
+  void OnRButtonUp(POINT point);
   int Ask(const std::wstring& text, const std::wstring& caption, UINT style);
   void OnDeleteResult(std::wstring* parent);
   void OnCreateDirResult(SafeBoxNameRequest* request);
@@ -247,14 +260,20 @@ class CSafeBoxChildOfFileDlg : public CSafeBoxPage {
   int m_nIconSize = 16;
   std::map<std::wstring, std::wstring> m_lastChildOfFolder;
   class Uploads;
+  class OpenFiles;
+  // A transfer's record (the manager's, freed by the caller): the open-file box's progress,
+  // a lock for an expired key.
+  void OnTransferProgress(const GroupTransferItem& item);
   std::unique_ptr<Uploads> m_uploads;
-  std::wstring m_strOpenWhenDone;  // the key of a file opened before it was downloaded
+  HWND m_hOpenBox = nullptr;        // the open-file box while it runs
+  std::wstring m_strOpenBoxRemote;  // the remote path of the file it opens
   std::vector<std::wstring> m_cutRowKeys;  // keys of the rows last cut
   std::unique_ptr<SafeBoxCopyHost> m_copyHost;
   IDataObject* m_pClipboardData = nullptr;  // the page's last clipboard object (one reference)
   CFileListDragDrop* m_pListDnd = nullptr;  // owned by the list
   // The engine may still call a handler it has let go of: this one lives with the page.
   std::unique_ptr<ThumbnailRelay> m_thumbRelay;
+  bool m_bViewingPictures = false;  // the host's picture viewer runs
   std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnails the engine was asked for
 };
 
@@ -281,8 +300,8 @@ class CDlgSafeBox : public CComSkinDialog {
   void ShowPage(int page);
   int Page() const { return m_nPage; }
   void LayoutPages();
-  // The status texts of the file page's selection, while the tab is current.
-  void UpdateStatusTexts(const std::wstring& name, const std::wstring& detail);
+  // The status texts and icon of the file page's selection, while the tab is current.
+  void UpdateStatusTexts(const std::wstring& name, const std::wstring& detail, Gdiplus::Image* icon = nullptr);
   // The engine's notice 1002: the file page locks.
   void RequestLock();
   void ShowWebPrompt(UINT_PTR timer, const std::wstring& message);

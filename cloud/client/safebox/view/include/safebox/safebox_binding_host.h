@@ -1,8 +1,9 @@
 // SafeBoxBindingHost: the safe-box windows' host in skydesk, over the session's engine
 // binding: the mirror root, cloud paths and transfer states of the user's space come from
 // the engine; a safe-box file is opened from its cache copy by the desktop's opener; a web
-// link key becomes the engine's signed address of the service's page (WebLinkAddress). The
-// rest (message boxes, pickers, menus, modal runs) is the default host's.
+// link key becomes the engine's signed address of the service's page (WebLinkAddress); the
+// video mark follows the engine's type categories. The rest (message boxes, pickers, menus,
+// modal runs) is the default host's; skydesk's main window adds its own parts.
 #pragma once
 #include "safebox/safebox_view_common.h"
 
@@ -20,6 +21,10 @@ class SafeBoxBindingHost : public ISafeBoxViewHost {
   std::wstring ToCloudPath(const std::wstring& localPath) override;
   void OpenLocalFile(const std::wstring& localPath) override;
   void OpenWebLink(const std::wstring& key) override;
+  // Videos by the engine's type categories carry the video mark.
+  bool IsPreviewableFile(const std::wstring& key) override;
+  std::wstring LocalCopyOf(const std::wstring& key) override;
+  void SetThumbSize(const std::wstring& size) override;
   void AddViewHandler(desk::NetDiskViewHandler* handler) override;
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override;
 

@@ -16,6 +16,9 @@
 #include "win/types.h"
 
 class CComSkinDialog;
+namespace Gdiplus {
+class Image;
+}
 
 namespace skydesk {
 
@@ -100,6 +103,12 @@ class ISafeBoxViewHost {
   virtual std::vector<std::wstring> PickUploadFiles(HWND owner);
   // A local folder to download into; "" when none was chosen.
   virtual std::wstring PickDownloadFolder(HWND owner, const std::wstring& title);
+  // The same with the browser opened at `start` (the folder chosen last); by default the
+  // start is not used.
+  virtual std::wstring PickDownloadFolderAt(HWND owner, const std::wstring& title, const std::wstring& start) {
+    (void)start;
+    return PickDownloadFolder(owner, title);
+  }
   // Local paths of the user's cloud mirror (below `root`): folders to move out into
   // (`pickFiles` false) or items to move in (true). Empty when nothing was chosen.
   virtual std::vector<std::wstring> PickCloudItems(HWND owner, const std::wstring& title, const std::wstring& root,
@@ -118,8 +127,34 @@ class ISafeBoxViewHost {
     const std::wstring groups = DiskRoot() + L"/.Vexacache/groups";
     return !DiskRoot().empty() && localPath.rfind(groups, 0) == 0;
   }
-  // The main window's status texts (shown only while the safe-box tab is current).
+  // The main window's status texts and icon (shown only while the safe-box tab is current;
+  // a null icon clears it). The icon is the skin's or the icon manager's and outlives the
+  // status bar's use of it.
   virtual void SetStatusTexts(const std::wstring& name, const std::wstring& detail) { (void)name, (void)detail; }
+  virtual void SetStatusIcon(Gdiplus::Image* icon) { (void)icon; }
+  // The usage statistics of the pages' buttons and menus.
+  virtual void RecordStatEvent(int id) { (void)id; }
+  // A safe-box file (its cache path) the client opens itself, as its player streams a video:
+  // the toolbar offers "播放" for it, and opening it goes to OpenLocally.
+  virtual bool CanOpenLocally(const std::wstring& key) { (void)key; return false; }
+  virtual void OpenLocally(const std::wstring& key) { (void)key; }
+  // The size of the thumbnails the engine fetches ("256_256" for the largest icons, else
+  // "128_128").
+  virtual void SetThumbSize(const std::wstring& size) { (void)size; }
+  // Files are opened only while transfers run; false (after telling the user) when paused.
+  virtual bool CheckTransfersRunning(HWND owner) { (void)owner; return true; }
+  // Whether a file's row carries the video mark.
+  virtual bool IsPreviewableFile(const std::wstring& key) { (void)key; return false; }
+  // The picture viewer in its safe-box mode over the cache paths `keys`, from `start`, modal
+  // over `owner`; false when there is no viewer. `last` is the picture shown last.
+  virtual bool ViewPictures(HWND owner, const std::vector<std::wstring>& keys, const std::wstring& start,
+                            std::wstring& last) {
+    (void)owner, (void)keys, (void)start, (void)last;
+    return false;
+  }
+  // A local copy of a file the engine knows ("" for none): the icon of a program, icon or
+  // cursor file not in the cache yet is taken from it.
+  virtual std::wstring LocalCopyOf(const std::wstring& key) { (void)key; return {}; }
   // Opens a downloaded safe-box file from its local cache copy.
   virtual void OpenLocalFile(const std::wstring& localPath) { (void)localPath; }
   // Asks the net-disk view to show a folder of the cloud mirror (the move dialog's "查看").
