@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "binding_support.h"
+#include "suite_roots.h"
 #include "viewer/ff_player.h"
 #include "viewer/player_toolbar.h"
 #include "viewer_test_support.h"
@@ -88,6 +89,7 @@ class CloudSubtitleTest : public BindingTest {
   // Waits two checks of the toolbar's timer: what they would have done shows by then.
   void PumpChecks() { viewer_test::PumpFor(CDlgPlayerToolbar::kCloudSubtitleCheckMs * 2 + 100); }
 
+  SuiteRoots roots;  // skyplay's folder of this test's own data folder
   CFFPlayer player;
   OwnerWindow owner;
   TestToolbar toolbar{player};
