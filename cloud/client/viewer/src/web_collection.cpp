@@ -113,8 +113,8 @@ void CDlgWebCollection::CreateList() {
   m_list->SetDrawEnabled(FALSE, FALSE, FALSE);
   m_list->Create(WS_CHILD | WS_VISIBLE, rc, m_hWnd, kListId);
   m_list->InsertColumn(0, L"名称", 200, 0);
-  m_list->SetIconSize(CAllCollectionsListCtrl::kTileSize, CAllCollectionsListCtrl::kTileSize);
-  m_list->SetSpacing(1, 1);
+  m_list->SetTileSize(CAllCollectionsListCtrl::kTileSize);
+  m_list->SetTileGap(1);
   m_list->SetCheckedFrameWidth(6);
   m_list->SetColumnSortKeyText(0, true);
   m_list->ShowPlaceholderRow(FALSE, L"上传文件");

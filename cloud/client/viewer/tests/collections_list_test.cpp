@@ -2,11 +2,17 @@
 // overview by category with its "more" tiles, and one category by day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <tuple>
 
+#include "com/oleauto.h"
+#include "lists/list_messages.h"
 #include "viewer/collections_list.h"
+#include "viewer_test_support.h"
 #include "win/text.h"
 #include "win/time.h"
+#include "win/window.h"
 
 namespace {
 
@@ -45,6 +51,14 @@ class TestCollections : public CAllCollectionsListCtrl {
     const std::wstring n(name);
     SetItemSubText(row, GroupKeyOfCategory(CategoryOfExtension(n.substr(n.rfind(L'.')).c_str())));
   }
+  // One pass of the window thread's layout and the drawing.
+  void Frame() {
+    Relayout(0, -1);
+    DrawReality(m_clientRect);
+  }
+  CBaseListGroup* Group(int i) { return m_groups.at(static_cast<size_t>(i)); }
+  int ColumnsOfLayout() const { return m_columnsPerRow; }
+  int AreaWidth() const { return m_itemArea.right - m_itemArea.left; }
   bool Shown(const wchar_t* key) {
     for (const CBaseListRow* r : m_rows)
       if (r->m_key == key) return r->m_shown != 0;
@@ -134,6 +148,136 @@ TEST(CollectionsList, EmptyAndFailedStatesShowTheCollectionsTexts) {
   EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderEmpty, ""}}));
   list.SetListState(0, 0, L"");
   EXPECT_TRUE(texts().empty());
+}
+
+// ---- the tiles ----
+
+TEST(CollectionsTiles, SquareTilesFillTheWidth) {
+  const struct {
+    int width, tile, gap;
+    int columns, side;
+  } cases[] = {
+      {300, 120, 2, 3, 89},                  // 2 fit and 30 are left: a third, (272 - 4) / 3
+      {100, 160, 1, 1, 160},                 // narrower than a tile: still one column
+      {28 + 2 * 160 + 1, 160, 1, 1, 160},    // two tiles and a gap: one (tile + gap) fits
+      {28 + 2 * 161, 160, 1, 3, 106},        // two (tile + gap) and 1 left: a third, (322 - 2) / 3
+      {28 + 160 + 50, 160, 1, 1, 160},       // one column never grows
+      {1000, 160, 1, 7, (972 - 6) / 7},      // 6 fit and 6 + 6 pixels are left
+  };
+  for (const auto& c : cases) {
+    const auto grid = CWebCollectionsListCtrl::ComputeTileGrid(c.width, c.tile, c.gap);
+    EXPECT_EQ(grid.columns, c.columns) << c.width;
+    EXPECT_EQ(grid.side, c.side) << c.width;
+  }
+}
+
+TEST(CollectionsTiles, EachCategoryPlacesItsPictureAndCaptionInTheTile) {
+  using R = std::tuple<LONG, LONG, LONG, LONG>;
+  const auto tuple = [](const RECT& r) { return R{r.left, r.top, r.right, r.bottom}; };
+  const struct {
+    int category;
+    R picture, caption;
+  } cases[] = {
+      {CAllCollectionsListCtrl::kPictures, {10, 20, 170, 180}, {10, 180, 170, 180}},  // no caption
+      {CAllCollectionsListCtrl::kVideos, {10, 20, 170, 144}, {12, 144, 168, 180}},
+      {CAllCollectionsListCtrl::kOther, {37, 20, 143, 126}, {12, 126, 168, 180}},
+  };
+  for (const auto& c : cases) {
+    RECT picture{}, caption{};
+    CWebCollectionsListCtrl::SplitTile(CAllCollectionsListCtrl::GroupKeyOfCategory(c.category), RECT{10, 20, 170, 180},
+                                       picture, caption);
+    EXPECT_EQ(tuple(picture), c.picture) << c.category;
+    EXPECT_EQ(tuple(caption), c.caption) << c.category;
+  }
+}
+
+// The list in a window: the grid lays the tiles out at the fitted side, as many a line as
+// the width takes; in the overview the link after each category's title reports its key.
+class CollectionsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::LoadDefaultSkin();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"CollectionsTilesTestFrame";
+    RegisterClassW(&wc);
+    // 998 wide: the fitted tiles leave less than a pixel per column over, so a grid that
+    // counted a gap after each tile would take one column less.
+    frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 998, 700, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 998, 700}, frame, 1));
+    ShowWindow(frame, SW_SHOWNOACTIVATE);
+    list.InsertColumn(0, L"名称", 200, 0);
+    list.SetTileSize(CAllCollectionsListCtrl::kTileSize);
+    list.SetTileGap(1);
+    list.SetDrawEnabled(FALSE, FALSE, FALSE);  // the test runs the steps itself
+    for (int i = 0; i < 12; ++i) list.Add((L"p" + std::to_wstring(i) + L".jpg").c_str(), At(2024, 5, 1, 9));
+    for (int i = 0; i < 3; ++i) list.Add((L"v" + std::to_wstring(i) + L".mp4").c_str(), At(2024, 5, 1, 9));
+    list.ShowEmptyText(0, L"", FALSE);  // rows have come: no empty view
+    list.RequestRegroup();             // as the view asks once its rows changed
+    list.Groups();
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    DestroyWindow(frame);
+  }
+  HWND frame = nullptr;
+  TestCollections list;
+};
+
+TEST_F(CollectionsWindowTest, TheTilesOfALineAreSquareAndAsManyAsTheWidthTakes) {
+  // The first pass fits the tiles; the groups then show two lines of that many columns.
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const auto grid = CWebCollectionsListCtrl::ComputeTileGrid(list.AreaWidth() + 28, 160, 1);
+  ASSERT_GT(grid.columns, 2);
+  EXPECT_EQ(list.GetTileSide(), grid.side);
+  EXPECT_EQ(list.ColumnsOfLayout(), grid.columns);
+  std::vector<RECT> tiles;
+  for (int i = 0; i < 12; ++i) {
+    RECT r{};
+    ASSERT_TRUE(list.GetItemRect(list.FindItem((L"p" + std::to_wstring(i) + L".jpg").c_str()), &r)) << i;
+    if (r.right <= r.left || r.left < 0) continue;  // past the group's two shown lines
+    EXPECT_EQ(r.right - r.left, grid.side) << i;
+    EXPECT_EQ(r.bottom - r.top, grid.side) << i;
+    tiles.push_back(r);
+  }
+  std::sort(tiles.begin(), tiles.end(), [](const RECT& a, const RECT& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  ASSERT_GT(tiles.size(), static_cast<size_t>(grid.columns));
+  for (int i = 1; i < grid.columns; ++i) {
+    EXPECT_EQ(tiles[i].top, tiles[0].top) << i;
+    EXPECT_GE(tiles[i].left, tiles[i - 1].right) << i;
+  }
+  EXPECT_GE(tiles[0].left, 14);
+  EXPECT_LE(tiles[grid.columns - 1].right, 14 + list.AreaWidth());
+  EXPECT_GT(tiles[grid.columns].top, tiles[0].top) << "the next tile opens the second line";
+}
+
+TEST_F(CollectionsWindowTest, TheMoreLinkAfterACategorysTitleReportsItsKey) {
+  list.Frame();
+  list.Frame();
+  CBaseListGroup* pictures = list.Group(0);
+  ASSERT_EQ(U8(pictures->m_key), "7图片");
+  const RECT link = pictures->m_titleRect;
+  ASSERT_FALSE(IsRectEmpty(&link)) << "the overview's link is drawn";
+  EXPECT_GT(link.left, pictures->m_headerRect.left + 10);
+  const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+  SendMessageW(list.GetSafeHwnd(), WM_MOUSEMOVE, 0, at);
+  SendMessageW(list.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, frame, WM_LIST_GROUPTITLECLICK, WM_LIST_GROUPTITLECLICK, PM_REMOVE));
+  const BSTR key = reinterpret_cast<BSTR>(m.wParam);
+  EXPECT_EQ(win::WideToUtf8(key), "7图片");
+  SysFreeString(key);
+  // One category by day has no link: its titles are days.
+  list.SetCategory(CAllCollectionsListCtrl::kPictures, CAllCollectionsListCtrl::kByDay);
+  list.Groups();
+  list.Frame();
+  EXPECT_TRUE(IsRectEmpty(&list.Group(0)->m_titleRect));
 }
 
 }  // namespace
