@@ -239,7 +239,7 @@ void CAllCollectionsListCtrl::DrawGroupHeader(CBaseListGroup* group, const RECT&
     // A 20-pixel box centred on the header; the grid reports a click in it with the key.
     const int top = header.top + (header.bottom - header.top - 20) / 2;
     RECT link{x0 + title + 9, top, header.right - 50, top + 20};
-    const int width = DrawTextAt(kMoreLink, m_moreStyle, link, kCentred);
+    const int width = DrawTextAt(kMoreLink, group->m_titleHot ? m_linkHotStyle : m_linkStyle, link, kCentred);
     link.right = std::min<LONG>(link.right, link.left + width);
     group->m_titleRect = link;
   }

@@ -100,6 +100,8 @@ class CAllCollectionsListCtrl : public CWebCollectionsListCtrl {
   void SetListState(int state, int code, const CString& text) override;
   // Showing the empty view again while the list is empty puts the empty state's text back.
   void ShowEmptyText(int mode, const CString& text, BOOL wake) override;
+  // The overview's "更多" link: normally, and while the pointer is over it.
+  void SetLinkStyle(const TUIFontInfo& style, bool hot) { (hot ? m_linkHotStyle : m_linkStyle) = style; }
 
  protected:
   // The category's title; in the overview the separator and the link "更多" after it, whose
@@ -111,4 +113,5 @@ class CAllCollectionsListCtrl : public CWebCollectionsListCtrl {
 
   int m_category = kAll;
   int m_grouping = kByCategory;
+  TUIFontInfo m_linkStyle, m_linkHotStyle;
 };
