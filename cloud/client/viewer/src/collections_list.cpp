@@ -112,6 +112,50 @@ void CWebCollectionsListCtrl::DrawImageOverlays(CBaseListRow* row, BaseSubItem* 
   CUIRender::DrawImageFrameDC(m_composeDC, picture, info, 0, UIDRAW_CENTER);
 }
 
+RECT CWebCollectionsListCtrl::CentreSquare(int width, int height) {
+  const int side = std::max(0, std::min(width, height));
+  const int left = (width - side) / 2, top = (height - side) / 2;
+  return RECT{left, top, left + side, top + side};
+}
+
+bool CWebCollectionsListCtrl::IsCropped(const CBaseListRow* row) {
+  return row != nullptr && row->m_kind == kRecordRow &&
+         row->m_subText != CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kVideos);
+}
+
+void CWebCollectionsListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) {
+  CAutoLock lock(&m_listLock);
+  CAllPictureListCtrl::CacheThumbnail(row, image, isDefault);  // takes the cell (and may evict its owner)
+  if (isDefault || !IsCropped(row) || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return;
+  const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
+  if (width <= 0 || height <= 0) return;
+  RECT cell = GetCacheCellRect(row->m_cacheSlot);
+  ClearCacheCell(cell);
+  if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures))
+    InflateRect(&cell, -kPictureCropInset, -kPictureCropInset);
+  const RECT source = CentreSquare(width, height);
+  Gdiplus::Graphics graphics(m_cacheDC);
+  graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  graphics.DrawImage(image, Gdiplus::Rect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top),
+                     source.left, source.top, source.right - source.left, source.bottom - source.top,
+                     Gdiplus::UnitPixel);
+}
+
+bool CWebCollectionsListCtrl::DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) {
+  // The default picture, a dimmed row and a video go the grid's way.
+  if (!IsCropped(row) || cell == nullptr || cell->m_image == nullptr || row->m_dimmed || m_cacheDC == nullptr)
+    return CAllPictureListCtrl::DrawThumbnail(row, cell, picture);
+  CAutoLock lock(&m_listLock);
+  if (row->m_cacheSlot == -1) CacheThumbnail(row, cell->m_image, false);
+  if (row->m_cacheSlot <= 0) return CAllPictureListCtrl::DrawThumbnail(row, cell, picture);
+  const RECT source = GetCacheCellRect(row->m_cacheSlot);
+  const int old = SetStretchBltMode(m_composeDC, HALFTONE);
+  StretchBlt(m_composeDC, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top,
+             m_cacheDC, source.left, source.top, source.right - source.left, source.bottom - source.top, SRCCOPY);
+  SetStretchBltMode(m_composeDC, old);
+  return true;
+}
+
 DROPEFFECT CWebCollectionsListCtrl::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
 DROPEFFECT CWebCollectionsListCtrl::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
 BOOL CWebCollectionsListCtrl::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }

@@ -59,6 +59,14 @@ class TestCollections : public CAllCollectionsListCtrl {
   CBaseListGroup* Group(int i) { return m_groups.at(static_cast<size_t>(i)); }
   int ColumnsOfLayout() const { return m_columnsPerRow; }
   int AreaWidth() const { return m_itemArea.right - m_itemArea.left; }
+  // The colour of the row's cache cell at (x, y) in the cell; -1 when it has none.
+  long CachedPixel(const wchar_t* key, int x, int y) {
+    const CBaseListRow* row = GetItem(FindItem(key));
+    if (row == nullptr || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return -1;
+    const RECT cell = GetCacheCellRect(row->m_cacheSlot);
+    return static_cast<long>(GetPixel(m_cacheDC, cell.left + (x < 0 ? cell.right - cell.left + x : x),
+                                      cell.top + (y < 0 ? cell.bottom - cell.top + y : y)));
+  }
   bool Shown(const wchar_t* key) {
     for (const CBaseListRow* r : m_rows)
       if (r->m_key == key) return r->m_shown != 0;
@@ -278,6 +286,36 @@ TEST_F(CollectionsWindowTest, TheMoreLinkAfterACategorysTitleReportsItsKey) {
   list.Groups();
   list.Frame();
   EXPECT_TRUE(IsRectEmpty(&list.Group(0)->m_titleRect));
+}
+
+// A picture's tile shows the square centre of its picture, 6 pixels in from the edges;
+// another file's the square centre over the whole tile. The pictures here are red, green
+// and blue thirds side by side (a 2:1 picture's centre square is all green).
+TEST_F(CollectionsWindowTest, PicturesAndOtherFilesAreCachedAsTheSquareAtTheirCentre) {
+  list.Add(L"o0.txt", At(2024, 5, 1, 9));
+  list.RequestRegroup();
+  list.Groups();
+  Gdiplus::Bitmap thirds(400, 200, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&thirds);
+    Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0)), green(Gdiplus::Color(255, 0, 255, 0)),
+        blue(Gdiplus::Color(255, 0, 0, 255));
+    g.FillRectangle(&red, 0, 0, 100, 200);
+    g.FillRectangle(&green, 100, 0, 200, 200);
+    g.FillRectangle(&blue, 300, 0, 100, 200);
+  }
+  for (const wchar_t* key : {L"p0.jpg", L"o0.txt"}) list.SetCellImageByKey(key, 0, &thirds, 1, false);
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const long green = static_cast<long>(RGB(0, 255, 0));
+  const int inset = CWebCollectionsListCtrl::kPictureCropInset;
+  ASSERT_NE(list.CachedPixel(L"p0.jpg", inset + 2, inset + 2), -1) << "the picture was never cached";
+  for (const auto& [x, y] : {std::pair{inset + 2, inset + 2}, {-inset - 3, inset + 2}, {-inset - 3, -inset - 3}})
+    EXPECT_EQ(list.CachedPixel(L"p0.jpg", x, y), green) << x << "," << y;
+  EXPECT_NE(list.CachedPixel(L"p0.jpg", 2, 2), green) << "the 6 pixels at the edge are background";
+  for (const auto& [x, y] : {std::pair{1, 1}, {-2, 1}, {-2, -2}})
+    EXPECT_EQ(list.CachedPixel(L"o0.txt", x, y), green) << x << "," << y;
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   // fills the tile and has none; a video gives its caption the bottom 36 pixels, another
   // file the bottom 54 and its picture 27 pixels in on each side; captions 2 in from the sides.
   static void SplitTile(const CString& category, const RECT& tile, RECT& picture, RECT& caption);
+  // The square at the centre of a picture of that size, in its pixels.
+  static RECT CentreSquare(int width, int height);
+  static constexpr int kPictureCropInset = 6;
 
   // Nothing is dropped on the collections.
   DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
@@ -60,6 +63,13 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   void DrawImageOverlays(CBaseListRow* row, BaseSubItem* cell, const RECT& picture) override;
   // Fits the tiles to the width before the grid lays them out.
   void FitTiles();
+  // The thumbnail cache: a picture's cell holds the square centre of its picture 6 pixels in
+  // from the cell's edges, another file's the square centre over the whole cell (a video's
+  // the picture fitted whole, as the grid caches it); such a cell is stretched over the
+  // tile's picture place.
+  void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) override;
+  bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) override;
+  static bool IsCropped(const CBaseListRow* row);
 
   int m_tileSize = kDefaultTile;
   int m_tileGap = kDefaultGap;
