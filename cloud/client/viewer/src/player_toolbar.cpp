@@ -18,7 +18,6 @@
 #include "ui/skin_manager.h"
 #include "ui/slider.h"
 #include "win/filepick.h"
-#include "win/menu.h"
 #include "win/text.h"
 #include "win/user.h"
 
@@ -426,18 +425,106 @@ void CDlgPlayerToolbar::OnCloudSubtitleFailed() {
 }
 
 UINT CDlgPlayerToolbar::ChooseSubtitleSource(bool canRemove) {
-  HMENU menu = CreatePopupMenu();
-  AppendMenuW(menu, MF_STRING | (m_engine != nullptr ? 0u : static_cast<UINT>(MF_GRAYED)), kSubtitleCloud, L"从网盘选择");
-  AppendMenuW(menu, MF_STRING, kSubtitleLocal, L"从本地选择");
-  if (canRemove) AppendMenuW(menu, MF_STRING, kSubtitleRemove, L"取消字幕");
   RECT rc{0, 0, 0, 0};
   if (CUIControl* button = GetControl(kSubtitle)) rc = button->GetPos();
-  POINT pt{rc.left - 25, rc.top};
+  POINT pt{rc.left, rc.top};
   ClientToScreen(m_hWnd, &pt);
-  const UINT choice = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN, pt.x, pt.y, 0, m_hWnd, nullptr));
-  DestroyMenu(menu);
-  return choice;
+  CDlgSubtitleType menu(m_hWnd);
+  menu.SetRemoveChoice(canRemove);
+  menu.SetCloudChoice(m_engine != nullptr);
+  // Above the button: its height less the button's distance.
+  menu.SetPosition(pt.x - 25, pt.y - 125 + (canRemove ? 0 : 35));
+  if (!menu.DoModal()) return 0;
+  switch (menu.GetResult()) {
+    case CDlgSubtitleType::kCloud: return m_engine != nullptr ? kSubtitleCloud : 0;
+    case CDlgSubtitleType::kLocal: return kSubtitleLocal;
+    case CDlgSubtitleType::kRemove: return canRemove ? kSubtitleRemove : 0;
+    default: return 0;
+  }
+}
+
+// ---- the subtitle choice ----
+
+bool CDlgSubtitleType::CreateAt() {
+  const int height = m_remove ? kHeightWithRemove : kHeight;
+  return Create(m_parent, L"", WS_POPUP, WS_EX_TOOLWINDOW, m_x, m_y, kWidth, height) != nullptr;
+}
+
+bool CDlgSubtitleType::DoModal() {
+  if (m_hWnd == nullptr && !CreateAt()) return false;
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  SetCapture(m_hWnd);  // a click outside ends the choice
+  ShowModal();
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  return true;
+}
+
+BOOL CDlgSubtitleType::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  CreateFrameControls();
+  InitFrameSkin();
+  return TRUE;
+}
+
+void CDlgSubtitleType::CreateFrameControls() {
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  SetLayoutPos(client);
+  const wchar_t* texts[] = {L"从网盘选择", L"从本地选择", L"取消字幕"};
+  const int count = m_remove ? 3 : 2;
+  for (int i = 0; i < count; ++i) {
+    const int top = 5 + 35 * i;
+    AddButton(kChoiceBase + i, 5, top, client.right - 5, top + 30, texts[i]);
+  }
+  SetControlEnabled(kChoiceBase + kCloud, m_cloud);
+}
+
+void CDlgSubtitleType::InitFrameSkin() {
+  SetBkColor(RGB(24, 26, 30), 255);
+  TUIImageInfo background;
+  if (CComSkinDialog::LoadImage(L"player\\bg_waiting.png", background, 1) && background.pImage != nullptr) {
+    const RECT all{0, 0, static_cast<LONG>(background.pImage->GetWidth()), static_cast<LONG>(background.pImage->GetHeight())};
+    AddBkImage(background.pImage, all, RECT{0, 0, 0, 0}, 0, UIDRAW_STRETCH, RECT{0, 0, 0, 0});
+  }
+  TUIImageInfo image;
+  const bool haveImage = CComSkinDialog::LoadImage(L"player\\btn_subtitle.png", image, 4);
+  TUIFontInfo white, grey;
+  CSkinManager* skin = GetSkinManager();
+  const bool haveFonts = skin != nullptr && skin->GetFont(L"white", white) && skin->GetFont(L"gray", grey);
+  for (int i = kCloud; i <= kRemove; ++i) {
+    auto* button = dynamic_cast<CUIButton*>(GetControl(kChoiceBase + i));
+    if (button == nullptr) continue;
+    if (haveImage) button->SetImage(image);
+    if (haveFonts) button->SetTextStyles(white, white, white, grey);
+  }
+}
+
+void CDlgSubtitleType::End(int result) {
+  if (m_ended) return;  // clicks still queued behind the choice change nothing
+  m_ended = true;
+  m_result = result;
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  Close();
+}
+
+void CDlgSubtitleType::Notify(TNotifyUI& msg) {
+  if (msg.Type != 0 || msg.pSender == nullptr) return;
+  const int choice = static_cast<int>(msg.pSender->GetID()) - kChoiceBase;
+  if (choice >= kCloud && choice <= (m_remove ? kRemove : kLocal)) End(choice);
+}
+
+LRESULT CDlgSubtitleType::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
+    const POINT pt{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                   static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
+    RECT client{0, 0, 0, 0};
+    GetClientRect(m_hWnd, &client);
+    if (!PtInRect(&client, pt)) {
+      End(kNone);
+      return 0;
+    }
+  }
+  return CSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 
 bool CDlgPlayerToolbar::ChooseLocalSubtitle(std::wstring& path) {

@@ -205,4 +205,62 @@ TEST_F(CloudSubtitleTest, ADownloadThatDoesNotConvertIsReportedAsABadSubtitle) {
   EXPECT_FALSE(fs::exists(SubtitleFolder() / "talk.srt"));
 }
 
+// The choice's window: two choices, or three with a subtitle loaded; the cloud's is off
+// without an engine. In its modal run a click on a choice ends it with that choice, a click
+// outside with none.
+TEST(SubtitleChoiceTest, AClickOnAChoiceOrOutsideEndsTheModalRun) {
+  viewer_test::LoadDefaultSkin();
+  {
+    CDlgSubtitleType two(nullptr);
+    two.SetCloudChoice(false);
+    ASSERT_TRUE(two.CreateAt());
+    RECT rc{};
+    GetWindowRect(two.GetHWND(), &rc);
+    EXPECT_EQ(rc.bottom - rc.top, CDlgSubtitleType::kHeight);
+    EXPECT_EQ(two.GetControl(CDlgSubtitleType::kChoiceBase + CDlgSubtitleType::kRemove), nullptr);
+    ASSERT_NE(two.GetControl(CDlgSubtitleType::kChoiceBase + CDlgSubtitleType::kCloud), nullptr);
+    EXPECT_FALSE(two.GetControl(CDlgSubtitleType::kChoiceBase + CDlgSubtitleType::kCloud)->IsEnabled());
+    DestroyWindow(two.GetHWND());
+  }
+  const struct {
+    const char* what;
+    int choice;  // the button clicked, or -1 for a point outside
+    UINT button;
+    int result;
+  } cases[] = {
+      {"local", CDlgSubtitleType::kLocal, WM_LBUTTONDOWN, CDlgSubtitleType::kLocal},
+      {"remove", CDlgSubtitleType::kRemove, WM_LBUTTONDOWN, CDlgSubtitleType::kRemove},
+      {"left outside", -1, WM_LBUTTONDOWN, CDlgSubtitleType::kNone},
+      {"right outside", -1, WM_RBUTTONDOWN, CDlgSubtitleType::kNone},
+  };
+  for (const auto& c : cases) {
+    CDlgSubtitleType menu(nullptr);
+    menu.SetRemoveChoice(true);
+    menu.SetPosition(200, 200);
+    ASSERT_TRUE(menu.CreateAt()) << c.what;
+    RECT rc{};
+    GetWindowRect(menu.GetHWND(), &rc);
+    EXPECT_EQ(rc.bottom - rc.top, CDlgSubtitleType::kHeightWithRemove) << c.what;
+    const auto centre = [&](int choice) {
+      const RECT button = menu.GetControl(CDlgSubtitleType::kChoiceBase + choice)->GetPos();
+      return POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    };
+    const HWND hwnd = menu.GetHWND();
+    const auto click = [&](POINT at, UINT down) {
+      const LPARAM where =
+          MAKELPARAM(static_cast<WORD>(static_cast<short>(at.x)), static_cast<WORD>(static_cast<short>(at.y)));
+      PostMessageW(hwnd, WM_MOUSEMOVE, 0, where);
+      PostMessageW(hwnd, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, where);
+      PostMessageW(hwnd, down == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, 0, where);
+    };
+    click(c.choice >= 0 ? centre(c.choice) : POINT{-20, -20}, c.button);
+    // Read only should the click be lost: the cloud's choice, then the end.
+    click(centre(CDlgSubtitleType::kCloud), WM_LBUTTONDOWN);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(menu.DoModal()) << c.what;
+    EXPECT_EQ(menu.GetResult(), c.result) << c.what;
+    EXPECT_FALSE(IsWindow(hwnd)) << c.what;
+  }
+}
+
 }  // namespace

@@ -30,6 +30,46 @@ bool ConvertSubtitle(const std::wstring& source, const std::wstring& target);
 // "%02d:%02d:%02d / %02d:%02d:%02d" of a position and a length in seconds.
 std::wstring FormatPlayTime(int position, int length);
 
+// CDlgSubtitleType: the small pop-up the subtitle button opens above itself: "从网盘选择",
+// "从本地选择" and, with a subtitle loaded, "取消字幕". A click on a choice ends it with that
+// choice; a left or right click outside it ends it with none.
+class CDlgSubtitleType : public CSkinDialog {
+ public:
+  enum Result : int { kNone = -1, kCloud = 0, kLocal = 1, kRemove = 2 };
+  // The choices' control ids: kChoiceBase + result.
+  static constexpr int kChoiceBase = 1000;
+  static constexpr int kWidth = 100, kHeight = 85, kHeightWithRemove = 120;
+
+  explicit CDlgSubtitleType(HWND parent) : CSkinDialog(224, parent), m_parent(parent) {}
+  LPCWSTR GetWindowClassName() const override { return L"PlayerSubtitleType"; }
+  void SetRemoveChoice(bool on) { m_remove = on; }
+  void SetCloudChoice(bool enabled) { m_cloud = enabled; }
+  void SetPosition(int x, int y) { m_x = x; m_y = y; }
+  // Makes the window at its position; DoModal shows it and runs it until it ends.
+  bool CreateAt();
+  bool DoModal();
+  int GetResult() const { return m_result; }
+
+ protected:
+  // The choices are made in code and take their look from the skin.
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnInitDialog() override;
+  void CreateFrameControls() override;
+  void Notify(TNotifyUI& msg) override;
+  void InitFrameSkin() override;
+  bool UseLayered() override { return false; }
+  void InitControlTexts() override {}  // each choice has its text when it is made
+
+ private:
+  void End(int result);
+  HWND m_parent;
+  int m_result = kNone;
+  bool m_ended = false;
+  int m_x = 0, m_y = 0;
+  bool m_remove = false;
+  bool m_cloud = true;
+};
+
 class CDlgPlayerToolbar : public CSkinDialog, public CPlayEventPoster {
  public:
   enum : int {
