@@ -118,22 +118,26 @@ RECT CWebCollectionsListCtrl::CentreSquare(int width, int height) {
   return RECT{left, top, left + side, top + side};
 }
 
-bool CWebCollectionsListCtrl::IsCropped(const CBaseListRow* row) {
-  return row != nullptr && row->m_kind == kRecordRow &&
-         row->m_subText != CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kVideos);
-}
+bool CWebCollectionsListCtrl::IsTile(const CBaseListRow* row) { return row != nullptr && row->m_kind == kRecordRow; }
 
 void CWebCollectionsListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) {
   CAutoLock lock(&m_listLock);
   CAllPictureListCtrl::CacheThumbnail(row, image, isDefault);  // takes the cell (and may evict its owner)
-  if (isDefault || !IsCropped(row) || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return;
+  if (isDefault || !IsTile(row) || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return;
   const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
   if (width <= 0 || height <= 0) return;
   RECT cell = GetCacheCellRect(row->m_cacheSlot);
   ClearCacheCell(cell);
-  if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures))
+  RECT source = CentreSquare(width, height);
+  if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures)) {
     InflateRect(&cell, -kPictureCropInset, -kPictureCropInset);
-  const RECT source = CentreSquare(width, height);
+  } else if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kVideos)) {
+    // At its own size in the cell's centre; what the cell cannot hold is cut off evenly.
+    const int cw = cell.right - cell.left, ch = cell.bottom - cell.top;
+    const int w = std::min(width, cw), h = std::min(height, ch);
+    source = RECT{(width - w) / 2, (height - h) / 2, (width - w) / 2 + w, (height - h) / 2 + h};
+    cell = RECT{cell.left + (cw - w) / 2, cell.top + (ch - h) / 2, cell.left + (cw - w) / 2 + w, cell.top + (ch - h) / 2 + h};
+  }
   Gdiplus::Graphics graphics(m_cacheDC);
   graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
   graphics.DrawImage(image, Gdiplus::Rect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top),
@@ -142,8 +146,8 @@ void CWebCollectionsListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* 
 }
 
 bool CWebCollectionsListCtrl::DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) {
-  // The default picture, a dimmed row and a video go the grid's way.
-  if (!IsCropped(row) || cell == nullptr || cell->m_image == nullptr || row->m_dimmed || m_cacheDC == nullptr)
+  // The default picture and a dimmed row go the grid's way.
+  if (!IsTile(row) || cell == nullptr || cell->m_image == nullptr || row->m_dimmed || m_cacheDC == nullptr)
     return CAllPictureListCtrl::DrawThumbnail(row, cell, picture);
   CAutoLock lock(&m_listLock);
   if (row->m_cacheSlot == -1) CacheThumbnail(row, cell->m_image, false);

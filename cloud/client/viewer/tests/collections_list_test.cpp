@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <tuple>
 
 #include "com/oleauto.h"
@@ -229,6 +230,18 @@ class CollectionsWindowTest : public ::testing::Test {
     list.DestroyWindow();
     DestroyWindow(frame);
   }
+  // A picture of red, green and blue bands side by side: the red band `edge` wide, then the
+  // green one up to `edge` from the right, then the blue one.
+  static std::unique_ptr<Gdiplus::Bitmap> Thirds(int width, int height, int edge) {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0)), green(Gdiplus::Color(255, 0, 255, 0)),
+        blue(Gdiplus::Color(255, 0, 0, 255));
+    g.FillRectangle(&red, 0, 0, edge, height);
+    g.FillRectangle(&green, edge, 0, width - 2 * edge, height);
+    g.FillRectangle(&blue, width - edge, 0, edge, height);
+    return bitmap;
+  }
   HWND frame = nullptr;
   TestCollections list;
 };
@@ -295,16 +308,8 @@ TEST_F(CollectionsWindowTest, PicturesAndOtherFilesAreCachedAsTheSquareAtTheirCe
   list.Add(L"o0.txt", At(2024, 5, 1, 9));
   list.RequestRegroup();
   list.Groups();
-  Gdiplus::Bitmap thirds(400, 200, Gdiplus::PixelFormat32bppARGB);
-  {
-    Gdiplus::Graphics g(&thirds);
-    Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0)), green(Gdiplus::Color(255, 0, 255, 0)),
-        blue(Gdiplus::Color(255, 0, 0, 255));
-    g.FillRectangle(&red, 0, 0, 100, 200);
-    g.FillRectangle(&green, 100, 0, 200, 200);
-    g.FillRectangle(&blue, 300, 0, 100, 200);
-  }
-  for (const wchar_t* key : {L"p0.jpg", L"o0.txt"}) list.SetCellImageByKey(key, 0, &thirds, 1, false);
+  const auto thirds = Thirds(400, 200, 100);
+  for (const wchar_t* key : {L"p0.jpg", L"o0.txt"}) list.SetCellImageByKey(key, 0, thirds.get(), 1, false);
   list.Frame();
   list.Groups();
   list.Frame();
@@ -316,6 +321,23 @@ TEST_F(CollectionsWindowTest, PicturesAndOtherFilesAreCachedAsTheSquareAtTheirCe
   EXPECT_NE(list.CachedPixel(L"p0.jpg", 2, 2), green) << "the 6 pixels at the edge are background";
   for (const auto& [x, y] : {std::pair{1, 1}, {-2, 1}, {-2, -2}})
     EXPECT_EQ(list.CachedPixel(L"o0.txt", x, y), green) << x << "," << y;
+}
+
+// A video's picture sits at its own size in the middle of its cell: a 60 x 40 picture of
+// thirds shows green at the centre and red 25 pixels left of it, background in the corner.
+TEST_F(CollectionsWindowTest, AVideosPictureIsCachedAtItsOwnSizeInTheMiddle) {
+  const auto small = Thirds(60, 40, 20);
+  list.SetCellImageByKey(L"v0.mp4", 0, small.get(), 1, false);
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const int side = list.GetTileSide();
+  ASSERT_NE(list.CachedPixel(L"v0.mp4", side / 2, side / 2), -1) << "the video was never cached";
+  EXPECT_EQ(list.CachedPixel(L"v0.mp4", side / 2, side / 2), static_cast<long>(RGB(0, 255, 0)));
+  EXPECT_EQ(list.CachedPixel(L"v0.mp4", side / 2 - 25, side / 2), static_cast<long>(RGB(255, 0, 0)));
+  const long corner = list.CachedPixel(L"v0.mp4", 1, 1);
+  EXPECT_NE(corner, static_cast<long>(RGB(255, 0, 0)));
+  EXPECT_NE(corner, static_cast<long>(RGB(0, 255, 0)));
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   // Fits the tiles to the width before the grid lays them out.
   void FitTiles();
   // The thumbnail cache: a picture's cell holds the square centre of its picture 6 pixels in
-  // from the cell's edges, another file's the square centre over the whole cell (a video's
-  // the picture fitted whole, as the grid caches it); such a cell is stretched over the
-  // tile's picture place.
+  // from the cell's edges, another file's the square centre over the whole cell, a video's
+  // picture at its own size in the cell's centre; the cell is stretched over the tile's
+  // picture place.
   void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) override;
   bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) override;
-  static bool IsCropped(const CBaseListRow* row);
+  static bool IsTile(const CBaseListRow* row);
 
   int m_tileSize = kDefaultTile;
   int m_tileGap = kDefaultGap;
