@@ -91,14 +91,7 @@ void CBaseListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, boo
     }
   }
   const RECT cell = GetCacheCellRect(slot);
-  if (m_backgroundImage.pImage != nullptr && m_backgroundDC != nullptr) {
-    BitBlt(m_cacheDC, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, m_backgroundDC, cell.left,
-           m_groupHeaderHeight, SRCCOPY);
-  } else {
-    HBRUSH brush = CreateSolidBrush(m_backColor);
-    FillRect(m_cacheDC, &cell, brush);
-    DeleteObject(brush);
-  }
+  ClearCacheCell(cell);
   const int srcW = isDefault ? static_cast<int>(image->GetWidth()) : row->m_imageWidth;
   const int srcH = isDefault ? static_cast<int>(image->GetHeight()) : row->m_imageHeight;
   const RECT fit = FitImageRect(cell, srcW, srcH);
@@ -116,6 +109,18 @@ void CBaseListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, boo
   m_cacheSlots[slot] = row;
   row->m_cacheSlot = slot;
   ++m_cacheNextSlot;
+}
+
+void CBaseListCtrl::ClearCacheCell(const RECT& cell) {
+  if (m_cacheDC == nullptr) return;
+  if (m_backgroundImage.pImage != nullptr && m_backgroundDC != nullptr) {
+    BitBlt(m_cacheDC, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, m_backgroundDC, cell.left,
+           m_groupHeaderHeight, SRCCOPY);
+  } else {
+    HBRUSH brush = CreateSolidBrush(m_backColor);
+    FillRect(m_cacheDC, &cell, brush);
+    DeleteObject(brush);
+  }
 }
 
 bool CBaseListCtrl::DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) {

@@ -79,7 +79,10 @@ struct Fixture {
     list->Create(WS_VISIBLE, RECT{0, 0, 1000, 700}, frame, 1);
     ShowWindow(frame, SW_SHOWNOACTIVATE);
     list->InsertColumn(0, L"名称", 200, 0);
-    list->SetIconSize(CAllCollectionsListCtrl::kTileSize, CAllCollectionsListCtrl::kTileSize);
+    if constexpr (std::is_base_of_v<CAllCollectionsListCtrl, List>)
+      list->SetTileSize(CAllCollectionsListCtrl::kTileSize);
+    else
+      list->SetIconSize(CAllCollectionsListCtrl::kTileSize, CAllCollectionsListCtrl::kTileSize);
     list->SetDrawEnabled(FALSE, FALSE, FALSE);  // the benchmark runs the steps itself
     for (int i = 0; i < 4; ++i) thumbs.push_back(std::make_unique<Gdiplus::Bitmap>(256, 256));
     std::vector<ItemInsertInfo> records(kFiles);

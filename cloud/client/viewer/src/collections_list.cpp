@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "albums/album_list_ctrl.h"
 #include "binding/virtual_paths.h"
+#include "ui/render.h"
 
 namespace {
 
@@ -17,11 +19,158 @@ constexpr CategoryKey kCategoryKeys[] = {
     {CAllCollectionsListCtrl::kAll, L"0最近"},
 };
 constexpr const wchar_t* kOtherKey = L"5其他";
+constexpr const wchar_t* kMoreLink = L"更多";
 
 }  // namespace
 
+// ---- the tiles ----
+
+CWebCollectionsListCtrl::CWebCollectionsListCtrl() {
+  m_marginLeft = m_marginRight = 14;
+  m_marginTop = m_marginBottom = 7;
+  SetTileGap(kDefaultGap);
+  SetIconSize(kDefaultTile, kDefaultTile);
+}
+
+void CWebCollectionsListCtrl::SetTileSize(int size) {
+  m_tileSize = std::max(1, size);
+  RequestRedraw(true, false, -1);
+}
+
+// The grid spreads what a line leaves over its gaps itself, so it is given none: the tiles
+// are sized with the gap, and the lines are the gap apart.
+void CWebCollectionsListCtrl::SetTileGap(int gap) {
+  m_tileGap = std::max(0, gap);
+  SetSpacing(0, m_tileGap);
+  RequestRedraw(true, false, -1);
+}
+
+CWebCollectionsListCtrl::TileGrid CWebCollectionsListCtrl::ComputeTileGrid(int clientWidth, int tile, int gap) {
+  const skydesk::AlbumGridMetrics m = skydesk::ComputeAlbumGrid(clientWidth, 0, tile, tile, gap);
+  return TileGrid{m.columns, m.width};
+}
+
+void CWebCollectionsListCtrl::SplitTile(const CString& category, const RECT& tile, RECT& picture, RECT& caption) {
+  picture = tile;
+  caption = RECT{tile.left, tile.bottom, tile.right, tile.bottom};
+  int band = 0;
+  if (category == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kVideos)) {
+    band = kVideoCaption;
+  } else if (category != CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures)) {
+    band = kOtherCaption;
+    picture.left += kOtherInset;
+    picture.right -= kOtherInset;
+  }
+  if (band == 0) return;
+  picture.bottom = std::max(picture.top, tile.bottom - band);
+  caption = RECT{tile.left + 2, picture.bottom, tile.right - 2, tile.bottom};
+}
+
+void CWebCollectionsListCtrl::FitTiles() {
+  // The item area is the client less the margins (and the scroll bar's room).
+  const int width = (m_itemArea.right - m_itemArea.left) + m_marginLeft + m_marginRight;
+  if (width <= m_marginLeft + m_marginRight) return;  // not laid out yet
+  const TileGrid grid = ComputeTileGrid(width, m_tileSize, m_tileGap);
+  SetIconSize(grid.side, grid.side);
+}
+
+void CWebCollectionsListCtrl::LayoutItems(int verticalOnly, int anchorY) {
+  FitTiles();
+  CAllPictureListCtrl::LayoutItems(verticalOnly, anchorY);
+}
+
+void CWebCollectionsListCtrl::LayoutGroups(int verticalOnly, int anchorY) {
+  FitTiles();
+  CAllPictureListCtrl::LayoutGroups(verticalOnly, anchorY);
+}
+
+void CWebCollectionsListCtrl::SplitItemRect(CBaseListRow* row, RECT& cell, RECT& picture, RECT& label) {
+  if (row == nullptr || row->m_kind != kRecordRow) {
+    CAllPictureListCtrl::SplitItemRect(row, cell, picture, label);
+    return;
+  }
+  SplitTile(row->m_subText, cell, picture, label);
+}
+
+void CWebCollectionsListCtrl::DrawItemLabel(CBaseListRow* row, BaseSubItem* cell, const RECT& label) {
+  if (row == nullptr || cell == nullptr || IsRectEmpty(&label)) return;
+  cell->m_textRect = label;
+  if (IsEditingRow(row) || cell->m_text.IsEmpty()) return;
+  RECT text{label.left + 4, label.top, label.right - 4, label.bottom};
+  constexpr UINT kFormat = DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS;
+  DrawTextW(m_composeDC, cell->m_text.GetString(), cell->m_text.GetLength(), &text, kFormat);
+}
+
+void CWebCollectionsListCtrl::DrawImageOverlays(CBaseListRow* row, BaseSubItem* cell, const RECT& picture) {
+  if (row == nullptr || cell == nullptr || !row->m_hot || IsRectEmpty(&picture)) return;
+  const auto icon = m_stateIcons.find(cell->m_state);
+  if (icon == m_stateIcons.end() || icon->second == nullptr) return;
+  TUIImageInfo info;
+  info.pImage = icon->second;
+  info.nFramesPerRow = 1;
+  info.nAlpha = row->m_dimmed ? 128 : 255;
+  CUIRender::DrawImageFrameDC(m_composeDC, picture, info, 0, UIDRAW_CENTER);
+}
+
+RECT CWebCollectionsListCtrl::CentreSquare(int width, int height) {
+  const int side = std::max(0, std::min(width, height));
+  const int left = (width - side) / 2, top = (height - side) / 2;
+  return RECT{left, top, left + side, top + side};
+}
+
+bool CWebCollectionsListCtrl::IsTile(const CBaseListRow* row) { return row != nullptr && row->m_kind == kRecordRow; }
+
+void CWebCollectionsListCtrl::CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) {
+  CAutoLock lock(&m_listLock);
+  CAllPictureListCtrl::CacheThumbnail(row, image, isDefault);  // takes the cell (and may evict its owner)
+  if (isDefault || !IsTile(row) || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return;
+  const int width = static_cast<int>(image->GetWidth()), height = static_cast<int>(image->GetHeight());
+  if (width <= 0 || height <= 0) return;
+  RECT cell = GetCacheCellRect(row->m_cacheSlot);
+  ClearCacheCell(cell);
+  RECT source = CentreSquare(width, height);
+  if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kPictures)) {
+    InflateRect(&cell, -kPictureCropInset, -kPictureCropInset);
+  } else if (row->m_subText == CAllCollectionsListCtrl::GroupKeyOfCategory(CAllCollectionsListCtrl::kVideos)) {
+    // At its own size in the cell's centre; what the cell cannot hold is cut off evenly.
+    const int cw = cell.right - cell.left, ch = cell.bottom - cell.top;
+    const int w = std::min(width, cw), h = std::min(height, ch);
+    source = RECT{(width - w) / 2, (height - h) / 2, (width - w) / 2 + w, (height - h) / 2 + h};
+    cell = RECT{cell.left + (cw - w) / 2, cell.top + (ch - h) / 2, cell.left + (cw - w) / 2 + w, cell.top + (ch - h) / 2 + h};
+  }
+  Gdiplus::Graphics graphics(m_cacheDC);
+  graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  graphics.DrawImage(image, Gdiplus::Rect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top),
+                     source.left, source.top, source.right - source.left, source.bottom - source.top,
+                     Gdiplus::UnitPixel);
+}
+
+bool CWebCollectionsListCtrl::DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) {
+  // The default picture and a dimmed row go the grid's way.
+  if (!IsTile(row) || cell == nullptr || cell->m_image == nullptr || row->m_dimmed || m_cacheDC == nullptr)
+    return CAllPictureListCtrl::DrawThumbnail(row, cell, picture);
+  CAutoLock lock(&m_listLock);
+  if (row->m_cacheSlot == -1) CacheThumbnail(row, cell->m_image, false);
+  if (row->m_cacheSlot <= 0) return CAllPictureListCtrl::DrawThumbnail(row, cell, picture);
+  const RECT source = GetCacheCellRect(row->m_cacheSlot);
+  const int old = SetStretchBltMode(m_composeDC, HALFTONE);
+  StretchBlt(m_composeDC, picture.left, picture.top, picture.right - picture.left, picture.bottom - picture.top,
+             m_cacheDC, source.left, source.top, source.right - source.left, source.bottom - source.top, SRCCOPY);
+  SetStretchBltMode(m_composeDC, old);
+  return true;
+}
+
+DROPEFFECT CWebCollectionsListCtrl::OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT CWebCollectionsListCtrl::OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) { return DROPEFFECT_NONE; }
+BOOL CWebCollectionsListCtrl::OnDrop(CWnd*, COleDataObject*, DROPEFFECT, CPoint) { return FALSE; }
+DROPEFFECT CWebCollectionsListCtrl::OnDropEx(CWnd*, COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint) {
+  return DROPEFFECT_NONE;
+}
+void CWebCollectionsListCtrl::OnDropFiles(const CString&, const std::vector<CString>&, bool) {}
+
+// ---- the categories ----
+
 CAllCollectionsListCtrl::CAllCollectionsListCtrl() {
-  SetSpacing(kGap, kGap);
   SetGroupsDescending(true);  // pictures before videos before other; the newest day first
   SetCategory(kAll, kByCategory);
 }
@@ -122,4 +271,25 @@ void CAllCollectionsListCtrl::ShowEmptyText(int mode, const CString& text, BOOL 
   }
   // Not the albums' own empty states: this list has no album.
   CPhotoListCtrlEx::ShowEmptyText(mode, text, wake);
+}
+
+void CAllCollectionsListCtrl::DrawGroupHeader(CBaseListGroup* group, const RECT&) {
+  if (group == nullptr) return;
+  const RECT header = group->m_headerRect;
+  constexpr UINT kCentred = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX;
+  const int x0 = header.left + 10;
+  const int title = DrawTextAt(group->m_title, m_dateStyle, RECT{x0, header.top, header.right - 50, header.bottom}, kCentred);
+  group->m_titleRect = RECT{0, 0, 0, 0};
+  if (m_category == kAll) {
+    if (m_separatorImage.pImage != nullptr)
+      CUIRender::DrawImageFrameDC(m_composeDC, RECT{x0 + title + 2, header.top, header.right, header.bottom},
+                                  m_separatorImage, 0, UIDRAW_LEFTMIDDLE);
+    // A 20-pixel box centred on the header; the grid reports a click in it with the key.
+    const int top = header.top + (header.bottom - header.top - 20) / 2;
+    RECT link{x0 + title + 9, top, header.right - 50, top + 20};
+    const int width = DrawTextAt(kMoreLink, group->m_titleHot ? m_linkHotStyle : m_linkStyle, link, kCentred);
+    link.right = std::min<LONG>(link.right, link.left + width);
+    group->m_titleRect = link;
+  }
+  DrawGroupButton(group);
 }

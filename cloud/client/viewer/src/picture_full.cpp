@@ -8,6 +8,8 @@
 #include "safebox/safebox_manager.h"
 #include "shell/shell_menus.h"
 #include "ui/animation.h"
+#include "ui/button.h"
+#include "ui/dialog_layout.h"
 #include "viewer/download_loading.h"
 #include "viewer/picture_view.h"
 #include "win/user.h"
@@ -29,6 +31,18 @@ BSTR MakeBstr(const std::wstring& text) { return com::CComBSTR(text).Detach(); }
 }  // namespace
 
 // ---- the wait window ----
+
+void CDownloadLoadingWnd::OnCreate() {
+  CUIXmlSkinWindow::OnCreate();
+  if (m_pm.FindControl(kCancelControl) != nullptr) return;
+  CUIDialogLayout* root = GetRootLayout();
+  if (root == nullptr) return;
+  // No place of its own: it is never drawn nor clicked, only activated by Esc.
+  auto* cancel = new CUIButton;
+  cancel->SetName(kCancelControl);
+  cancel->SetPos(RECT{0, 0, 0, 0});
+  if (!root->Add(cancel)) delete cancel;
+}
 
 void CDownloadLoadingWnd::End(int result) {
   m_result = result;
@@ -72,7 +86,9 @@ LRESULT CDownloadLoadingWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 void CDownloadLoadingWnd::Notify(TNotifyUI& msg) {
-  if (msg.Type == 0 && msg.pSender != nullptr && msg.pSender->GetName() == L"BtnClose") End(kCancelled);
+  if (msg.Type != 0 || msg.pSender == nullptr) return;
+  const CStdString name = msg.pSender->GetName();
+  if (name == L"BtnClose" || name == kCancelControl) End(kCancelled);
 }
 
 // ---- the viewer's side ----

@@ -8,14 +8,16 @@
 #include <iterator>
 #include <memory>
 
+#include "binding/virtual_paths.h"
+#include "binding/zeroze_impl.h"
 #include "dialogs/com_skin_dialog.h"
 #include "foundation/path_util.h"
+#include "netdisk/cloud_dir_local.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/skin_manager.h"
 #include "ui/slider.h"
 #include "win/filepick.h"
-#include "win/menu.h"
 #include "win/text.h"
 #include "win/user.h"
 
@@ -23,6 +25,11 @@ namespace {
 
 constexpr const wchar_t* kSubtitleName = L"test.srt";
 constexpr const wchar_t* kBadSubtitleText = L"字幕文件格式不正确";
+constexpr const wchar_t* kChoiceCaption = L"Vexa云盘";
+constexpr const wchar_t* kCloudSubtitlePrompt = L"请选择字幕文件：";
+constexpr const wchar_t* kSubtitleExtensions = L".srt;.ass";
+constexpr uint32_t kStatusCode = 100;     // the engine's status report
+constexpr uint32_t kErrorReportKind = 7;  // a status record that reports an error
 // The arrows move the seek slider by this many steps.
 constexpr int kSeekStep = 20;
 
@@ -76,7 +83,10 @@ std::wstring FormatPlayTime(int position, int length) {
 
 CDlgPlayerToolbar::CDlgPlayerToolbar(CFFPlayer& player) : CSkinDialog(256), CPlayEventPoster(nullptr, false), m_player(player) {}
 
-CDlgPlayerToolbar::~CDlgPlayerToolbar() { m_player.RemoveListener(this); }
+CDlgPlayerToolbar::~CDlgPlayerToolbar() {
+  StopCloudSubtitleWait();
+  m_player.RemoveListener(this);
+}
 
 bool CDlgPlayerToolbar::CreateIn(HWND parent) {
   return Create(parent, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0, 800, 60) != nullptr;
@@ -278,28 +288,243 @@ void CDlgPlayerToolbar::ReapplySubtitle(bool deleteFirst) {
 
 void CDlgPlayerToolbar::UseSubtitleFile(const std::wstring& path) {
   DeleteSubtitleFile();
-  if (ConvertSubtitle(path, m_subtitleFile)) {
+  if (ConvertSubtitle(path, m_subtitleFile))
     m_player.SetSubtitles(kSubtitleName);
-  } else if (m_owner != nullptr) {
-    auto text = std::make_unique<std::wstring>(kBadSubtitleText);
-    if (PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(text.get()), 0)) text.release();
+  else
+    ReportSubtitleFailure(kBadSubtitleText);
+}
+
+void CDlgPlayerToolbar::ReportSubtitleFailure(const std::wstring& text) {
+  if (m_owner == nullptr) return;
+  auto copy = std::make_unique<std::wstring>(text);
+  if (PostMessageW(m_owner, WM_PLAYER_SUBTITLE_ERROR, reinterpret_cast<WPARAM>(copy.get()), 0)) copy.release();
+}
+
+void CDlgPlayerToolbar::ShowChoiceMessage(const std::wstring& text) { MessageBox(text.c_str(), kChoiceCaption); }
+
+bool CDlgPlayerToolbar::RefuseLargeSubtitle(int64_t size) {
+  if (size <= kMaxSubtitleBytes) return false;
+  wchar_t text[128];
+  swprintf(text, 128, L"您选择的文件大小超过 %dKB，请重新选择合适大小的文件。", 500);
+  ShowChoiceMessage(text);
+  return true;
+}
+
+// ---- a subtitle of the cloud space ----
+
+void CDlgPlayerToolbar::DownloadWatch::Watch(HWND toolbar, const std::wstring& source, const std::wstring& target) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_toolbar = toolbar;
+  m_source = source;
+  m_target = target;
+}
+
+bool CDlgPlayerToolbar::DownloadWatch::IsWatched(const std::wstring& path) {
+  return m_toolbar != nullptr && !path.empty() && (path == m_source || path == m_target);
+}
+
+void CDlgPlayerToolbar::DownloadWatch::Failed() { PostMessageW(m_toolbar, WM_CLOUD_SUBTITLE_FAILED, 0, 0); }
+
+int CDlgPlayerToolbar::DownloadWatch::OnDirEntry(const desk::FileItemRecord& item, uint32_t) {
+  if (item.state != skyapi::kItemError) return 0;
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!IsWatched(item.localPath)) return 0;
+  Failed();
+  return 1;
+}
+
+void CDlgPlayerToolbar::DownloadWatch::OnTaskProgress(uint32_t code, const desk::SyncStatusRecord& status) {
+  if (code != kStatusCode || status.U32(desk::SyncStatusRecord::kErrorKind) != kErrorReportKind) return;
+  const std::wstring about = status.Text(desk::SyncStatusRecord::kErrorDetail, desk::SyncStatusRecord::kErrorDetailUnits);
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (IsWatched(about)) Failed();
+}
+
+bool CDlgPlayerToolbar::PickCloudSubtitle(const std::wstring& startFolder, std::wstring& path) {
+  if (m_engine == nullptr) return false;
+  CDlgCloudDirLocal picker(m_hWnd);
+  picker.SetParams(m_engine->GetDiskRoot(), m_engine, 1, nullptr, 0);
+  picker.SetExtensions(kSubtitleExtensions);
+  picker.SetInitialFolder(startFolder);
+  picker.SetTitle(kCloudSubtitlePrompt);
+  if (picker.DoModal(m_owner != nullptr ? m_owner : GetParent(m_hWnd)) != IDOK) return false;
+  std::vector<std::wstring> chosen;
+  picker.GetSelectedPaths(chosen);
+  if (chosen.empty()) return false;
+  path = chosen.front();
+  return true;
+}
+
+void CDlgPlayerToolbar::ChooseCloudSubtitle() {
+  if (m_engine == nullptr) return;
+  std::wstring start = m_engine->GetDiskRoot();
+  desk::FileItemRecord item;
+  skyapi::Zero(item);
+  if (!m_mediaKey.empty() && m_engine->GetFileInfo(m_mediaKey, item))
+    start = desk::ParentPart(desk::TrimTrailingSlashes(m_mediaKey));
+  std::wstring path;
+  if (PickCloudSubtitle(start, path)) StartCloudSubtitle(path);
+}
+
+bool CDlgPlayerToolbar::StartCloudSubtitle(const std::wstring& path) {
+  if (m_engine == nullptr || m_hWnd == nullptr || m_subtitleFolder.empty()) return false;
+  desk::FileItemRecord item;
+  skyapi::Zero(item);
+  if (!m_engine->GetFileInfo(path, item) || item.isFolder != 0) return false;
+  if (RefuseLargeSubtitle(item.size)) return false;
+  const std::wstring name = desk::NamePart(desk::TrimTrailingSlashes(path));
+  if (name.empty()) return false;
+  StopCloudSubtitleWait();  // an earlier choice gives way
+  DeleteSubtitleFile();
+  const std::wstring target = (std::filesystem::path(m_subtitleFolder) / name).wstring();
+  std::error_code ec;
+  std::filesystem::remove(target, ec);  // an old copy would pass for the new download
+  m_watch.Watch(m_hWnd, path, target);
+  m_watching = m_engine->AddObserver(&m_watch) == 1;
+  if (!m_engine->DownloadTo(path, m_subtitleFolder)) {
+    StopCloudSubtitleWait();
+    return false;
   }
+  m_downloadedSubtitle = target;
+  SetTimer(m_hWnd, kCloudSubtitleTimer, kCloudSubtitleCheckMs, nullptr);
+  return true;
+}
+
+void CDlgPlayerToolbar::StopCloudSubtitleWait() {
+  if (m_hWnd != nullptr) KillTimer(m_hWnd, kCloudSubtitleTimer);
+  m_watch.Stop();
+  if (m_watching && m_engine != nullptr) m_engine->RemoveObserver(&m_watch);
+  m_watching = false;
+  m_downloadedSubtitle.clear();
+}
+
+void CDlgPlayerToolbar::OnCloudSubtitleTimer() {
+  std::error_code ec;
+  if (m_downloadedSubtitle.empty()) {
+    KillTimer(m_hWnd, kCloudSubtitleTimer);
+    return;
+  }
+  if (!std::filesystem::exists(m_downloadedSubtitle, ec)) return;
+  std::wstring downloaded = m_downloadedSubtitle;
+  StopCloudSubtitleWait();
+  // A download named like the subtitle file steps aside, since the subtitle file is made anew.
+  if (downloaded == m_subtitleFile) {
+    const std::wstring aside = downloaded + L".download";
+    std::filesystem::rename(downloaded, aside, ec);
+    if (ec) return;
+    downloaded = aside;
+  }
+  UseSubtitleFile(downloaded);
+  std::filesystem::remove(downloaded, ec);
+}
+
+void CDlgPlayerToolbar::OnCloudSubtitleFailed() {
+  if (m_downloadedSubtitle.empty()) return;  // a report after the wait ended
+  StopCloudSubtitleWait();
+  ReportSubtitleFailure(kSubtitleDownloadFailedText);
 }
 
 UINT CDlgPlayerToolbar::ChooseSubtitleSource(bool canRemove) {
-  HMENU menu = CreatePopupMenu();
-  // The cloud choice waits for the cloud folder picker of the file views.
-  AppendMenuW(menu, MF_STRING | MF_GRAYED, kSubtitleCloud, L"从网盘选择");
-  AppendMenuW(menu, MF_STRING, kSubtitleLocal, L"从本地选择");
-  if (canRemove) AppendMenuW(menu, MF_STRING, kSubtitleRemove, L"取消字幕");
   RECT rc{0, 0, 0, 0};
   if (CUIControl* button = GetControl(kSubtitle)) rc = button->GetPos();
-  POINT pt{rc.left - 25, rc.top};
+  POINT pt{rc.left, rc.top};
   ClientToScreen(m_hWnd, &pt);
-  const UINT choice = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_LEFTALIGN, pt.x, pt.y, 0, m_hWnd, nullptr));
-  DestroyMenu(menu);
-  return choice;
+  CDlgSubtitleType menu(m_hWnd);
+  menu.SetRemoveChoice(canRemove);
+  menu.SetCloudChoice(m_engine != nullptr);
+  // Above the button: its height less the button's distance.
+  menu.SetPosition(pt.x - 25, pt.y - 125 + (canRemove ? 0 : 35));
+  if (!menu.DoModal()) return 0;
+  switch (menu.GetResult()) {
+    case CDlgSubtitleType::kCloud: return m_engine != nullptr ? kSubtitleCloud : 0;
+    case CDlgSubtitleType::kLocal: return kSubtitleLocal;
+    case CDlgSubtitleType::kRemove: return canRemove ? kSubtitleRemove : 0;
+    default: return 0;
+  }
+}
+
+// ---- the subtitle choice ----
+
+bool CDlgSubtitleType::CreateAt() {
+  const int height = m_remove ? kHeightWithRemove : kHeight;
+  return Create(m_parent, L"", WS_POPUP, WS_EX_TOOLWINDOW, m_x, m_y, kWidth, height) != nullptr;
+}
+
+bool CDlgSubtitleType::DoModal() {
+  if (m_hWnd == nullptr && !CreateAt()) return false;
+  ::ShowWindow(m_hWnd, SW_SHOW);
+  SetCapture(m_hWnd);  // a click outside ends the choice
+  ShowModal();
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  return true;
+}
+
+BOOL CDlgSubtitleType::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  CreateFrameControls();
+  InitFrameSkin();
+  return TRUE;
+}
+
+void CDlgSubtitleType::CreateFrameControls() {
+  RECT client{0, 0, 0, 0};
+  GetClientRect(m_hWnd, &client);
+  SetLayoutPos(client);
+  const wchar_t* texts[] = {L"从网盘选择", L"从本地选择", L"取消字幕"};
+  const int count = m_remove ? 3 : 2;
+  for (int i = 0; i < count; ++i) {
+    const int top = 5 + 35 * i;
+    AddButton(kChoiceBase + i, 5, top, client.right - 5, top + 30, texts[i]);
+  }
+  SetControlEnabled(kChoiceBase + kCloud, m_cloud);
+}
+
+void CDlgSubtitleType::InitFrameSkin() {
+  SetBkColor(RGB(24, 26, 30), 255);
+  TUIImageInfo background;
+  if (CComSkinDialog::LoadImage(L"player\\bg_waiting.png", background, 1) && background.pImage != nullptr) {
+    const RECT all{0, 0, static_cast<LONG>(background.pImage->GetWidth()), static_cast<LONG>(background.pImage->GetHeight())};
+    AddBkImage(background.pImage, all, RECT{0, 0, 0, 0}, 0, UIDRAW_STRETCH, RECT{0, 0, 0, 0});
+  }
+  TUIImageInfo image;
+  const bool haveImage = CComSkinDialog::LoadImage(L"player\\btn_subtitle.png", image, 4);
+  TUIFontInfo white, grey;
+  CSkinManager* skin = GetSkinManager();
+  const bool haveFonts = skin != nullptr && skin->GetFont(L"white", white) && skin->GetFont(L"gray", grey);
+  for (int i = kCloud; i <= kRemove; ++i) {
+    auto* button = dynamic_cast<CUIButton*>(GetControl(kChoiceBase + i));
+    if (button == nullptr) continue;
+    if (haveImage) button->SetImage(image);
+    if (haveFonts) button->SetTextStyles(white, white, white, grey);
+  }
+}
+
+void CDlgSubtitleType::End(int result) {
+  if (m_ended) return;  // clicks still queued behind the choice change nothing
+  m_ended = true;
+  m_result = result;
+  if (GetCapture() == m_hWnd) ReleaseCapture();
+  Close();
+}
+
+void CDlgSubtitleType::Notify(TNotifyUI& msg) {
+  if (msg.Type != 0 || msg.pSender == nullptr) return;
+  const int choice = static_cast<int>(msg.pSender->GetID()) - kChoiceBase;
+  if (choice >= kCloud && choice <= (m_remove ? kRemove : kLocal)) End(choice);
+}
+
+LRESULT CDlgSubtitleType::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
+    const POINT pt{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                   static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
+    RECT client{0, 0, 0, 0};
+    GetClientRect(m_hWnd, &client);
+    if (!PtInRect(&client, pt)) {
+      End(kNone);
+      return 0;
+    }
+  }
+  return CSkinDialog::HandleMessage(msg, wParam, lParam);
 }
 
 bool CDlgPlayerToolbar::ChooseLocalSubtitle(std::wstring& path) {
@@ -322,16 +547,17 @@ void CDlgPlayerToolbar::OnSubtitleButton() {
       std::wstring path;
       if (!ChooseLocalSubtitle(path)) return;
       if (!std::filesystem::exists(path, ec)) {
-        MessageBox(L"文件不存在。", L"Vexa云盘");
+        ShowChoiceMessage(L"文件不存在。");
         return;
       }
-      if (std::filesystem::file_size(path, ec) > static_cast<uintmax_t>(kMaxSubtitleBytes)) {
-        MessageBox(L"您选择的文件大小超过 500KB，请重新选择合适大小的文件。", L"Vexa云盘");
-        return;
-      }
+      const auto size = std::filesystem::file_size(path, ec);
+      if (ec || RefuseLargeSubtitle(static_cast<int64_t>(size))) return;
       UseSubtitleFile(path);
       break;
     }
+    case kSubtitleCloud:
+      ChooseCloudSubtitle();
+      break;
     case kSubtitleRemove:
       DeleteSubtitleFile();
       m_player.SetSubtitles(L"");
@@ -439,6 +665,10 @@ LRESULT CDlgPlayerToolbar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         m_player.Seek(m_seekTarget);
         return 0;
       }
+      if (wParam == kCloudSubtitleTimer) {
+        OnCloudSubtitleTimer();
+        return 0;
+      }
       if (wParam == kHideTimer) {
         if (!m_fullScreen) {
           KillTimer(m_hWnd, kHideTimer);
@@ -455,6 +685,9 @@ LRESULT CDlgPlayerToolbar::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
       }
       break;
+    case WM_CLOUD_SUBTITLE_FAILED:
+      OnCloudSubtitleFailed();
+      return 0;
     case WM_KEYDOWN:
       // The player's keys work while the toolbar has the focus.
       SendMessageW(GetParent(m_hWnd), msg, wParam, lParam);

@@ -114,8 +114,8 @@ void CDlgWebCollection::CreateList() {
   m_list->SetDrawEnabled(FALSE, FALSE, FALSE);
   m_list->Create(WS_CHILD | WS_VISIBLE, rc, m_hWnd, kListId);
   m_list->InsertColumn(0, L"名称", 200, 0);
-  m_list->SetIconSize(CAllCollectionsListCtrl::kTileSize, CAllCollectionsListCtrl::kTileSize);
-  m_list->SetSpacing(1, 1);
+  m_list->SetTileSize(CAllCollectionsListCtrl::kTileSize);
+  m_list->SetTileGap(1);
   m_list->SetCheckedFrameWidth(6);
   m_list->SetColumnSortKeyText(0, true);
   m_list->ShowPlaceholderRow(FALSE, L"上传文件");
@@ -123,14 +123,31 @@ void CDlgWebCollection::CreateList() {
   m_list->SetDrawEnabled(TRUE, TRUE, TRUE);
 }
 
+namespace {
+
+// A skin image or text style and the list's slot it goes to.
+template <class Info>
+struct SkinItem {
+  const wchar_t* name;
+  std::function<void(const Info&)> apply;
+};
+
+// Hands each item the skin has to its slot.
+template <class Info, size_t N, class Get>
+void ApplySkinItems(const SkinItem<Info> (&items)[N], Get get) {
+  for (const auto& item : items) {
+    Info info{};
+    if (get(item.name, info)) item.apply(info);
+  }
+}
+
+}  // namespace
+
 bool CDlgWebCollection::ReloadSkin() {
   const bool reloaded = CUIXmlSkinDialog::ReloadSkin();
   CSkinManager* skin = GetSkinManager();
   CAllCollectionsListCtrl& list = *m_list;
-  const struct {
-    const wchar_t* image;
-    std::function<void(const TUIImageInfo&)> apply;
-  } images[] = {
+  const SkinItem<TUIImageInfo> images[] = {
       {L"list_status_bg.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
       {L"instagram\\photo_overlay.png", [&](const TUIImageInfo& i) { list.SetColumnHeaderImage(i); }},
       {L"bg_count.png", [&](const TUIImageInfo& i) { list.SetCountBadgeImage(i); }},
@@ -140,11 +157,23 @@ bool CDlgWebCollection::ReloadSkin() {
       {L"photo_view\\bg_photo_view.png", [&](const TUIImageInfo& i) { list.SetBackgroundImage(i); }},
       {L"instagram\\photo_default.png", [&](const TUIImageInfo& i) { list.SetDefaultImage(i); }},
       {L"icon_vedio_96.png", [&](const TUIImageInfo& i) { list.SetStateIcon(1, i.pImage); }},
+      {L"instagram\\hot_add_ic.png", [&](const TUIImageInfo& i) { list.SetStateIcon(2, i.pImage); }},
+      {L"instagram\\list_view_more.png", [&](const TUIImageInfo& i) { list.SetMoreImage(i); }},
+      {L"instagram\\toolbar_sep.png", [&](const TUIImageInfo& i) { list.SetHeaderSeparatorImage(i); }},
   };
-  for (const auto& entry : images) {
-    TUIImageInfo image{};
-    if (skin != nullptr && skin->GetImage(entry.image, image) && image.pImage != nullptr) entry.apply(image);
-  }
+  ApplySkinItems(images, [&](const wchar_t* name, TUIImageInfo& image) {
+    return skin != nullptr && skin->GetImage(name, image) && image.pImage != nullptr;
+  });
+  const SkinItem<TUIFontInfo> styles[] = {
+      {L"group_list_empty_msg", [&](const TUIFontInfo& f) { list.SetPlaceholderStyle(f); }},
+      {L"instagram_title", [&](const TUIFontInfo& f) { list.SetGroupDateStyle(f); }},
+      {L"instagram_list_photo_count", [&](const TUIFontInfo& f) { list.SetGroupInfoStyle(f); }},
+      {L"link_n", [&](const TUIFontInfo& f) { list.SetLinkStyle(f, false); }},
+      {L"link_f", [&](const TUIFontInfo& f) { list.SetLinkStyle(f, true); }},
+  };
+  ApplySkinItems(styles, [&](const wchar_t* name, TUIFontInfo& style) {
+    return skin != nullptr && skin->GetFont(name, style);
+  });
   return reloaded;
 }
 

@@ -2,11 +2,18 @@
 // overview by category with its "more" tiles, and one category by day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <memory>
+#include <tuple>
 
+#include "com/oleauto.h"
+#include "lists/list_messages.h"
 #include "viewer/collections_list.h"
+#include "viewer_test_support.h"
 #include "win/text.h"
 #include "win/time.h"
+#include "win/window.h"
 
 namespace {
 
@@ -44,6 +51,22 @@ class TestCollections : public CAllCollectionsListCtrl {
     SetItemTime(row, time);
     const std::wstring n(name);
     SetItemSubText(row, GroupKeyOfCategory(CategoryOfExtension(n.substr(n.rfind(L'.')).c_str())));
+  }
+  // One pass of the window thread's layout and the drawing.
+  void Frame() {
+    Relayout(0, -1);
+    DrawReality(m_clientRect);
+  }
+  CBaseListGroup* Group(int i) { return m_groups.at(static_cast<size_t>(i)); }
+  int ColumnsOfLayout() const { return m_columnsPerRow; }
+  int AreaWidth() const { return m_itemArea.right - m_itemArea.left; }
+  // The colour of the row's cache cell at (x, y) in the cell; -1 when it has none.
+  long CachedPixel(const wchar_t* key, int x, int y) {
+    const CBaseListRow* row = GetItem(FindItem(key));
+    if (row == nullptr || row->m_cacheSlot <= 0 || m_cacheDC == nullptr) return -1;
+    const RECT cell = GetCacheCellRect(row->m_cacheSlot);
+    return static_cast<long>(GetPixel(m_cacheDC, cell.left + (x < 0 ? cell.right - cell.left + x : x),
+                                      cell.top + (y < 0 ? cell.bottom - cell.top + y : y)));
   }
   bool Shown(const wchar_t* key) {
     for (const CBaseListRow* r : m_rows)
@@ -134,6 +157,187 @@ TEST(CollectionsList, EmptyAndFailedStatesShowTheCollectionsTexts) {
   EXPECT_EQ(texts(), (Texts{{CAllCollectionsListCtrl::kPlaceholderEmpty, ""}}));
   list.SetListState(0, 0, L"");
   EXPECT_TRUE(texts().empty());
+}
+
+// ---- the tiles ----
+
+TEST(CollectionsTiles, SquareTilesFillTheWidth) {
+  const struct {
+    int width, tile, gap;
+    int columns, side;
+  } cases[] = {
+      {300, 120, 2, 3, 89},                  // 2 fit and 30 are left: a third, (272 - 4) / 3
+      {100, 160, 1, 1, 160},                 // narrower than a tile: still one column
+      {28 + 2 * 160 + 1, 160, 1, 1, 160},    // two tiles and a gap: one (tile + gap) fits
+      {28 + 2 * 161, 160, 1, 3, 106},        // two (tile + gap) and 1 left: a third, (322 - 2) / 3
+      {28 + 160 + 50, 160, 1, 1, 160},       // one column never grows
+      {1000, 160, 1, 7, (972 - 6) / 7},      // 6 fit and 6 + 6 pixels are left
+  };
+  for (const auto& c : cases) {
+    const auto grid = CWebCollectionsListCtrl::ComputeTileGrid(c.width, c.tile, c.gap);
+    EXPECT_EQ(grid.columns, c.columns) << c.width;
+    EXPECT_EQ(grid.side, c.side) << c.width;
+  }
+}
+
+TEST(CollectionsTiles, EachCategoryPlacesItsPictureAndCaptionInTheTile) {
+  using R = std::tuple<LONG, LONG, LONG, LONG>;
+  const auto tuple = [](const RECT& r) { return R{r.left, r.top, r.right, r.bottom}; };
+  const struct {
+    int category;
+    R picture, caption;
+  } cases[] = {
+      {CAllCollectionsListCtrl::kPictures, {10, 20, 170, 180}, {10, 180, 170, 180}},  // no caption
+      {CAllCollectionsListCtrl::kVideos, {10, 20, 170, 144}, {12, 144, 168, 180}},
+      {CAllCollectionsListCtrl::kOther, {37, 20, 143, 126}, {12, 126, 168, 180}},
+  };
+  for (const auto& c : cases) {
+    RECT picture{}, caption{};
+    CWebCollectionsListCtrl::SplitTile(CAllCollectionsListCtrl::GroupKeyOfCategory(c.category), RECT{10, 20, 170, 180},
+                                       picture, caption);
+    EXPECT_EQ(tuple(picture), c.picture) << c.category;
+    EXPECT_EQ(tuple(caption), c.caption) << c.category;
+  }
+}
+
+// The list in a window: the grid lays the tiles out at the fitted side, as many a line as
+// the width takes; in the overview the link after each category's title reports its key.
+class CollectionsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::LoadDefaultSkin();
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"CollectionsTilesTestFrame";
+    RegisterClassW(&wc);
+    // 998 wide: the fitted tiles leave less than a pixel per column over, so a grid that
+    // counted a gap after each tile would take one column less.
+    frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 998, 700, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 998, 700}, frame, 1));
+    ShowWindow(frame, SW_SHOWNOACTIVATE);
+    list.InsertColumn(0, L"名称", 200, 0);
+    list.SetTileSize(CAllCollectionsListCtrl::kTileSize);
+    list.SetTileGap(1);
+    list.SetDrawEnabled(FALSE, FALSE, FALSE);  // the test runs the steps itself
+    for (int i = 0; i < 12; ++i) list.Add((L"p" + std::to_wstring(i) + L".jpg").c_str(), At(2024, 5, 1, 9));
+    for (int i = 0; i < 3; ++i) list.Add((L"v" + std::to_wstring(i) + L".mp4").c_str(), At(2024, 5, 1, 9));
+    list.ShowEmptyText(0, L"", FALSE);  // rows have come: no empty view
+    list.RequestRegroup();             // as the view asks once its rows changed
+    list.Groups();
+  }
+  void TearDown() override {
+    list.DestroyWindow();
+    DestroyWindow(frame);
+  }
+  // A picture of red, green and blue bands side by side: the red band `edge` wide, then the
+  // green one up to `edge` from the right, then the blue one.
+  static std::unique_ptr<Gdiplus::Bitmap> Thirds(int width, int height, int edge) {
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, Gdiplus::PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap.get());
+    Gdiplus::SolidBrush red(Gdiplus::Color(255, 255, 0, 0)), green(Gdiplus::Color(255, 0, 255, 0)),
+        blue(Gdiplus::Color(255, 0, 0, 255));
+    g.FillRectangle(&red, 0, 0, edge, height);
+    g.FillRectangle(&green, edge, 0, width - 2 * edge, height);
+    g.FillRectangle(&blue, width - edge, 0, edge, height);
+    return bitmap;
+  }
+  HWND frame = nullptr;
+  TestCollections list;
+};
+
+TEST_F(CollectionsWindowTest, TheTilesOfALineAreSquareAndAsManyAsTheWidthTakes) {
+  // The first pass fits the tiles; the groups then show two lines of that many columns.
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const auto grid = CWebCollectionsListCtrl::ComputeTileGrid(list.AreaWidth() + 28, 160, 1);
+  ASSERT_GT(grid.columns, 2);
+  EXPECT_EQ(list.GetTileSide(), grid.side);
+  EXPECT_EQ(list.ColumnsOfLayout(), grid.columns);
+  std::vector<RECT> tiles;
+  for (int i = 0; i < 12; ++i) {
+    RECT r{};
+    ASSERT_TRUE(list.GetItemRect(list.FindItem((L"p" + std::to_wstring(i) + L".jpg").c_str()), &r)) << i;
+    if (r.right <= r.left || r.left < 0) continue;  // past the group's two shown lines
+    EXPECT_EQ(r.right - r.left, grid.side) << i;
+    EXPECT_EQ(r.bottom - r.top, grid.side) << i;
+    tiles.push_back(r);
+  }
+  std::sort(tiles.begin(), tiles.end(), [](const RECT& a, const RECT& b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  ASSERT_GT(tiles.size(), static_cast<size_t>(grid.columns));
+  for (int i = 1; i < grid.columns; ++i) {
+    EXPECT_EQ(tiles[i].top, tiles[0].top) << i;
+    EXPECT_GE(tiles[i].left, tiles[i - 1].right) << i;
+  }
+  EXPECT_GE(tiles[0].left, 14);
+  EXPECT_LE(tiles[grid.columns - 1].right, 14 + list.AreaWidth());
+  EXPECT_GT(tiles[grid.columns].top, tiles[0].top) << "the next tile opens the second line";
+}
+
+TEST_F(CollectionsWindowTest, TheMoreLinkAfterACategorysTitleReportsItsKey) {
+  list.Frame();
+  list.Frame();
+  CBaseListGroup* pictures = list.Group(0);
+  ASSERT_EQ(U8(pictures->m_key), "7图片");
+  const RECT link = pictures->m_titleRect;
+  ASSERT_FALSE(IsRectEmpty(&link)) << "the overview's link is drawn";
+  EXPECT_GT(link.left, pictures->m_headerRect.left + 10);
+  const LPARAM at = MAKELPARAM((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+  SendMessageW(list.GetSafeHwnd(), WM_MOUSEMOVE, 0, at);
+  SendMessageW(list.GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list.GetSafeHwnd(), WM_LBUTTONUP, 0, at);
+  MSG m{};
+  ASSERT_TRUE(PeekMessageW(&m, frame, WM_LIST_GROUPTITLECLICK, WM_LIST_GROUPTITLECLICK, PM_REMOVE));
+  const BSTR key = reinterpret_cast<BSTR>(m.wParam);
+  EXPECT_EQ(win::WideToUtf8(key), "7图片");
+  SysFreeString(key);
+  // One category by day has no link: its titles are days.
+  list.SetCategory(CAllCollectionsListCtrl::kPictures, CAllCollectionsListCtrl::kByDay);
+  list.Groups();
+  list.Frame();
+  EXPECT_TRUE(IsRectEmpty(&list.Group(0)->m_titleRect));
+}
+
+// A picture's tile shows the square centre of its picture, 6 pixels in from the edges;
+// another file's the square centre over the whole tile. The pictures here are red, green
+// and blue thirds side by side (a 2:1 picture's centre square is all green).
+TEST_F(CollectionsWindowTest, PicturesAndOtherFilesAreCachedAsTheSquareAtTheirCentre) {
+  list.Add(L"o0.txt", At(2024, 5, 1, 9));
+  list.RequestRegroup();
+  list.Groups();
+  const auto thirds = Thirds(400, 200, 100);
+  for (const wchar_t* key : {L"p0.jpg", L"o0.txt"}) list.SetCellImageByKey(key, 0, thirds.get(), 1, false);
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const long green = static_cast<long>(RGB(0, 255, 0));
+  const int inset = CWebCollectionsListCtrl::kPictureCropInset;
+  ASSERT_NE(list.CachedPixel(L"p0.jpg", inset + 2, inset + 2), -1) << "the picture was never cached";
+  for (const auto& [x, y] : {std::pair{inset + 2, inset + 2}, {-inset - 3, inset + 2}, {-inset - 3, -inset - 3}})
+    EXPECT_EQ(list.CachedPixel(L"p0.jpg", x, y), green) << x << "," << y;
+  EXPECT_NE(list.CachedPixel(L"p0.jpg", 2, 2), green) << "the 6 pixels at the edge are background";
+  for (const auto& [x, y] : {std::pair{1, 1}, {-2, 1}, {-2, -2}})
+    EXPECT_EQ(list.CachedPixel(L"o0.txt", x, y), green) << x << "," << y;
+}
+
+// A video's picture sits at its own size in the middle of its cell: a 60 x 40 picture of
+// thirds shows green at the centre and red 25 pixels left of it, background in the corner.
+TEST_F(CollectionsWindowTest, AVideosPictureIsCachedAtItsOwnSizeInTheMiddle) {
+  const auto small = Thirds(60, 40, 20);
+  list.SetCellImageByKey(L"v0.mp4", 0, small.get(), 1, false);
+  list.Frame();
+  list.Groups();
+  list.Frame();
+  const int side = list.GetTileSide();
+  ASSERT_NE(list.CachedPixel(L"v0.mp4", side / 2, side / 2), -1) << "the video was never cached";
+  EXPECT_EQ(list.CachedPixel(L"v0.mp4", side / 2, side / 2), static_cast<long>(RGB(0, 255, 0)));
+  EXPECT_EQ(list.CachedPixel(L"v0.mp4", side / 2 - 25, side / 2), static_cast<long>(RGB(255, 0, 0)));
+  const long corner = list.CachedPixel(L"v0.mp4", 1, 1);
+  EXPECT_NE(corner, static_cast<long>(RGB(255, 0, 0)));
+  EXPECT_NE(corner, static_cast<long>(RGB(0, 255, 0)));
 }
 
 }  // namespace

@@ -356,14 +356,24 @@ TEST_F(PictureViewTest, EmptyListSaysThereIsNothingToShow) {
 
 // ---- the wait for a full-size picture ----
 
-class DownloadWaitTest : public PictureViewTest {};
+// A viewer open at one picture, and waits for that picture with the viewer as their owner.
+class DownloadWaitTest : public PictureViewTest {
+ protected:
+  void SetUp() override {
+    PictureViewTest::SetUp();
+    paths = Pictures(1);
+    OpenAt(v, paths, 0, false);
+  }
+  bool InitWait(CDownloadLoadingWnd& wait) {
+    return wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()) != nullptr;
+  }
+  std::vector<std::wstring> paths;
+  TestViewer v;
+};
 
 TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
-  const auto paths = Pictures(1);
-  TestViewer v;
-  OpenAt(v, paths, 0, false);
   CDownloadLoadingWnd wait(paths[0]);
-  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  ASSERT_TRUE(InitWait(wait));
   ::ShowWindow(wait.GetHWND(), SW_SHOW);
   Pump();
   auto item = [](const std::wstring& path, uint32_t state) {
@@ -397,11 +407,8 @@ TEST_F(DownloadWaitTest, OnlyAnUpdateOrErrorForTheWaitedPathEndsTheWait) {
 // Errors posted to the wait and not read when it goes (closed, its viewer going) are freed with
 // it: the sanitizer's leak check is the assertion.
 TEST_F(DownloadWaitTest, ErrorTextsStillQueuedWhenTheWaitGoesAreFreedWithIt) {
-  const auto paths = Pictures(1);
-  TestViewer v;
-  OpenAt(v, paths, 0, false);
   CDownloadLoadingWnd wait(paths[0]);
-  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  ASSERT_TRUE(InitWait(wait));
   ::ShowWindow(wait.GetHWND(), SW_SHOW);
   Pump();
   const HWND hwnd = wait.GetHWND();
@@ -428,12 +435,9 @@ TEST_F(DownloadWaitTest, TheWaitedPathEndsItDownloadedOrFailedAndEscCancels) {
       {skyapi::kItemSynced, 0, CDownloadLoadingWnd::kDownloaded},
       {skyapi::kItemError, 5, CDownloadLoadingWnd::kFailed},
   };
-  const auto paths = Pictures(1);
-  TestViewer v;
-  OpenAt(v, paths, 0, false);
   for (const auto& c : cases) {
     CDownloadLoadingWnd wait(paths[0]);
-    ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+    ASSERT_TRUE(InitWait(wait));
     desk::FileItemRecord r;
     skyapi::Zero(r);
     r.state = c.state;
@@ -444,9 +448,22 @@ TEST_F(DownloadWaitTest, TheWaitedPathEndsItDownloadedOrFailedAndEscCancels) {
     EXPECT_EQ(wait.GetResult(), c.result);
   }
   CDownloadLoadingWnd wait(paths[0]);
-  ASSERT_NE(wait.Init(v.GetHWND(), kDownloadLoadingSkin, L"图片预览-查看原图", v.GetHWND()), nullptr);
+  ASSERT_TRUE(InitWait(wait));
   SendMessageW(wait.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kCancelled);
+}
+
+// The key as the user presses it: through the modal run, whose skin translation turns Esc
+// into a click of the window's cancel control (and would keep it from a window without one).
+TEST_F(DownloadWaitTest, EscPressedDuringTheModalRunCancelsIt) {
+  CDownloadLoadingWnd wait(paths[0]);
+  ASSERT_TRUE(InitWait(wait));
+  ASSERT_TRUE(PostMessageW(wait.GetHWND(), WM_KEYDOWN, VK_ESCAPE, 0));
+  // Read after the key: ends the run (unanswered) should the key be lost.
+  ASSERT_TRUE(PostMessageW(wait.GetHWND(), WM_CLOSE, 0, 0));
+  wait.ShowModal();
+  EXPECT_EQ(wait.GetResult(), CDownloadLoadingWnd::kCancelled);
+  EXPECT_FALSE(IsWindow(wait.GetHWND()));
 }
 
 }  // namespace

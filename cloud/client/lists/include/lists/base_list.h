@@ -481,6 +481,8 @@ class CBaseListCtrl : public CScrollWndCtrl {
   void ClearThumbnailCache(CBaseListRow* row);  // null: the whole cache
   virtual void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault);
   virtual RECT GetCacheCellRect(int slot) const;
+  // Gives a cache cell the list's background again (its picture, else its colour).
+  void ClearCacheCell(const RECT& cell);
   // Draws the row's picture (or the default picture) fitted into picture, which it
   // narrows to where the picture went; false when nothing could be drawn.
   virtual bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture);

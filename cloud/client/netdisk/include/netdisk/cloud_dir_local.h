@@ -40,6 +40,9 @@ class CDlgCloudDirLocal : public CComSkinDialog {
   // ";"-separated extensions with their dots ("" shows every file).
   void SetExtensions(const std::wstring& list);
   void SetFileViewMode(int value) { fileViewMode = value; }
+  // The folder the list opens at (call after SetParams): one at or under the root folder;
+  // any other leaves it at the root.
+  void SetInitialFolder(const std::wstring& folder);
   // 1: OK opens a selected folder instead of ending.
   void SetOpenFolderOnOk(int value) { openFolderOnOk = value; }
   int GetSelectedPaths(std::vector<std::wstring>& out) const {

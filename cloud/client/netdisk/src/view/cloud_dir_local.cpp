@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../net_paths.h"
+#include "binding/virtual_paths.h"
 #include "binding/zeroze_impl.h"
 #include "dialogs/create_dir.h"
 #include "foundation/text_format.h"
@@ -75,6 +76,11 @@ void CDlgCloudDirLocal::SetExtensions(const std::wstring& text) {
   std::wstring trimmed = text;
   while (!trimmed.empty() && trimmed.back() == L';') trimmed.pop_back();
   extensionFilter = trimmed.empty() ? std::wstring() : trimmed + L";";
+}
+
+void CDlgCloudDirLocal::SetInitialFolder(const std::wstring& folder) {
+  const std::wstring wanted = TrimSlashes(folder);
+  currentFolder = !rootFolder.empty() && desk::IsAtOrUnder(wanted, rootFolder) ? wanted : rootFolder;
 }
 
 std::wstring CDlgCloudDirLocal::PromptText() const {

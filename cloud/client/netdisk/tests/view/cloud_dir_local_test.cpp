@@ -27,8 +27,9 @@ class CloudDirLocalTest : public BindingTest {
       engine->Know(At(f));
   }
   // Opens the picker and waits for its first listing.
-  void Open(CDlgCloudDirLocal& d, int selectFiles) {
+  void Open(CDlgCloudDirLocal& d, int selectFiles, const std::wstring& initialFolder = L"") {
     d.SetParams(root, binding.get(), selectFiles, nullptr, 0);
+    if (!initialFolder.empty()) d.SetInitialFolder(initialFolder);
     ASSERT_NE(d.Create(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
     const size_t before = engine->Count("FreePathInfoList");
     for (int i = 0; i < 500 && engine->Count("FreePathInfoList") == before; ++i) {
@@ -77,6 +78,29 @@ TEST_F(CloudDirLocalTest, AnExtensionFilterKeepsFoldersAndOnlyTheExactExtensions
   d.SetExtensions(L".jpg;.png;;");
   Open(d, 1);
   EXPECT_EQ(Names(d), (std::vector<std::wstring>{L"a.jpg", L"c.png", L"say \"hi\"", L"sub"}));  // not b.PNG
+}
+
+// The list opens at a folder inside the root (and goes up from there); a folder outside the
+// root, or one whose name only begins like the root's, opens the root.
+TEST_F(CloudDirLocalTest, TheInitialFolderOpensWhenItLiesInsideTheRoot) {
+  const struct {
+    std::wstring folder;
+    std::vector<std::wstring> names;
+  } cases[] = {
+      {At(L"sub/"), {L"deeper", L"in.jpg"}},
+      {temp.Path("elsewhere"), {L"a.jpg", L"c.png", L"say \"hi\"", L"sub"}},
+      {root + L"x", {L"a.jpg", L"c.png", L"say \"hi\"", L"sub"}},
+  };
+  for (const auto& c : cases) {
+    CDlgCloudDirLocal d;
+    d.SetExtensions(L".jpg;.png");
+    Open(d, 1, c.folder);
+    EXPECT_EQ(Names(d), c.names) << win::WideToUtf8(c.folder);
+  }
+  CDlgCloudDirLocal d;
+  Open(d, 1, At(L"sub"));
+  d.GoUp();
+  EXPECT_EQ(d.GetCurrentFolder(), root);
 }
 
 TEST_F(CloudDirLocalTest, FolderModeOpensFoldersGoesUpAndAnswersTheFolderShown) {

@@ -6,17 +6,82 @@
 // category rule, the filter and the category titles on top.
 //
 // Rows carry their category text as their sub-text (SetItemSubText, GroupKeyOfCategory).
+//
+// CWebCollectionsListCtrl, between the grid and the categories, draws the tiles: square
+// tiles that fill the width (the album tiles' rule, 14-pixel margins), a picture filling its
+// tile, a video or other file with its caption in the tile's bottom band, the type icon over
+// the hot tile, the "更多" link after a category's title in the overview, and no drops.
 #pragma once
 #include "albums/photo_lists.h"
 
-class CAllCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
+class CWebCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
+ public:
+  // The tiles' size before they grow to fill the width, and the gap between them.
+  static constexpr int kDefaultTile = 160;
+  static constexpr int kDefaultGap = 1;
+  // The caption bands of videos and other files, and the other files' picture inset.
+  static constexpr int kVideoCaption = 36, kOtherCaption = 54, kOtherInset = 27;
+
+  CWebCollectionsListCtrl();
+
+  void SetTileSize(int size);
+  void SetTileGap(int gap);
+  int GetTileGap() const { return m_tileGap; }
+  // The laid-out tile's side (the icon size), after the last layout.
+  int GetTileSide() const { return m_iconWidth; }
+  // Columns and the tile's side for a client width: (width - 28) div (tile + gap) columns, at
+  // least 1; with 2 or more and width left over, one more, the tiles shrunk to fill it.
+  struct TileGrid {
+    int columns = 1;
+    int side = 0;
+  };
+  static TileGrid ComputeTileGrid(int clientWidth, int tile, int gap);
+  // Where a tile of a category (its group key) puts its picture and its caption: a picture
+  // fills the tile and has none; a video gives its caption the bottom 36 pixels, another
+  // file the bottom 54 and its picture 27 pixels in on each side; captions 2 in from the sides.
+  static void SplitTile(const CString& category, const RECT& tile, RECT& picture, RECT& caption);
+  // The square at the centre of a picture of that size, in its pixels.
+  static RECT CentreSquare(int width, int height);
+  static constexpr int kPictureCropInset = 6;
+
+  // Nothing is dropped on the collections.
+  DROPEFFECT OnDragEnter(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* wnd, COleDataObject* data, DWORD keyState, CPoint point) override;
+  BOOL OnDrop(CWnd* wnd, COleDataObject* data, DROPEFFECT effect, CPoint point) override;
+  DROPEFFECT OnDropEx(CWnd* wnd, COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                      CPoint point) override;
+  void OnDropFiles(const CString& targetKey, const std::vector<CString>& files, bool flag) override;
+
+ protected:
+  void LayoutItems(int verticalOnly, int anchorY) override;
+  void LayoutGroups(int verticalOnly, int anchorY) override;
+  void SplitItemRect(CBaseListRow* row, RECT& cell, RECT& picture, RECT& label) override;
+  // Videos and other files: the caption, centred and wrapped, in the tile's bottom band.
+  void DrawItemLabel(CBaseListRow* row, BaseSubItem* cell, const RECT& label) override;
+  // Only while the tile is hot: the icon of the cell's state, centred over the picture,
+  // half opaque on a dimmed tile.
+  void DrawImageOverlays(CBaseListRow* row, BaseSubItem* cell, const RECT& picture) override;
+  // Fits the tiles to the width before the grid lays them out.
+  void FitTiles();
+  // The thumbnail cache: a picture's cell holds the square centre of its picture 6 pixels in
+  // from the cell's edges, another file's the square centre over the whole cell, a video's
+  // picture at its own size in the cell's centre; the cell is stretched over the tile's
+  // picture place.
+  void CacheThumbnail(CBaseListRow* row, Gdiplus::Image* image, bool isDefault) override;
+  bool DrawThumbnail(CBaseListRow* row, BaseSubItem* cell, RECT& picture) override;
+  static bool IsTile(const CBaseListRow* row);
+
+  int m_tileSize = kDefaultTile;
+  int m_tileGap = kDefaultGap;
+};
+
+class CAllCollectionsListCtrl : public CWebCollectionsListCtrl {
  public:
   // Category codes; the client gives items only 2, 3 and 4.
   enum Category : int { kNotes = 0, kPages = 1, kPictures = 2, kVideos = 3, kOther = 4, kAll = 5 };
   // Groupings of SetCategory.
   enum Grouping : int { kByDay = 1, kByCategory = 2 };
-  static constexpr int kTileSize = 160;
-  static constexpr int kGap = 2;
+  static constexpr int kTileSize = kDefaultTile;
 
   CAllCollectionsListCtrl();
 
@@ -45,10 +110,18 @@ class CAllCollectionsListCtrl : public skydesk::CAllPictureListCtrl {
   void SetListState(int state, int code, const CString& text) override;
   // Showing the empty view again while the list is empty puts the empty state's text back.
   void ShowEmptyText(int mode, const CString& text, BOOL wake) override;
+  // The overview's "更多" link: normally, and while the pointer is over it.
+  void SetLinkStyle(const TUIFontInfo& style, bool hot) { (hot ? m_linkHotStyle : m_linkStyle) = style; }
+
+ protected:
+  // The category's title; in the overview the separator and the link "更多" after it, whose
+  // click reports the group's key (the title click of the grid); the fold button.
+  void DrawGroupHeader(CBaseListGroup* group, const RECT& update) override;
 
  private:
   bool PassesFilter(const CBaseListRow* row) const;
 
   int m_category = kAll;
   int m_grouping = kByCategory;
+  TUIFontInfo m_linkStyle, m_linkHotStyle;
 };

@@ -29,6 +29,11 @@ class CDownloadLoadingWnd : public CUIXmlSkinWindow {
   LPCWSTR GetWindowClassName() const override { return kDownloadLoadingClass; }
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void Notify(TNotifyUI& msg) override;
+  // The skin's controls, and the cancel control Esc needs: the skin framework turns Esc
+  // into a click of the control named "cancel" and keeps the key from a window without one.
+  // A skin without it gets an empty one here.
+  void OnCreate() override;
+  static constexpr const wchar_t* kCancelControl = L"cancel";
 
   int GetResult() const { return m_result; }
   int GetFailure() const { return m_failure; }

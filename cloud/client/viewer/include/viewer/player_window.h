@@ -62,6 +62,8 @@ class CDlgFFMpegPlayer : public CSkinDialog, public CPlayEventPoster {
   bool UseLayered() override { return false; }
   void Notify(TNotifyUI& msg) override;
 
+  // The engine of the cloud space, for the toolbar's cloud subtitle choice (not owned).
+  void SetEngine(desk::ZErozeimpl* engine) { m_toolbar->SetEngine(engine); }
   // Creates the window hidden over that screen rectangle.
   bool CreatePlayer(const RECT& rc);
   // The user's settings: the window opens where it was last ("ZaviDialog_*"), or, before it

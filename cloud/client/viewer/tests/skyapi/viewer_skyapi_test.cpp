@@ -14,7 +14,9 @@
 #include "cloud_server_fixture.h"
 #include "standin_upload.h"
 #include "temp_tree.h"
+#include "viewer/ff_player.h"
 #include "viewer/picture_view.h"
+#include "viewer/player_toolbar.h"
 #include "viewer/web_collection.h"
 #include "viewer_test_support.h"
 #include "ui/message_box.h"
@@ -48,6 +50,30 @@ class AnsweringViewer : public CDlgPictureView {
   std::vector<std::wstring> boxes;
   void RunShareDialog(const std::vector<std::wstring>& paths) override { shared.push_back(paths); }
   std::vector<std::vector<std::wstring>> shared;
+};
+
+// A binding signed in over skyapi.so to an account of the stand-in; stopped when it goes.
+struct SkyapiSession {
+  desk::testing::TestHost host;
+  desk::testing::ViewRecorder recorder;
+  desk::testing::MessageWindow main;
+  ZErozeimpl binding{&host};
+  std::string ini;
+  bool SignIn(cs::CloudServer& server, const cs::AccountCookies& account, const std::wstring& user) {
+    return desk::testing::SignInOverSkyapi(binding, recorder, main.hwnd, user, account.LoginText(), server.hostPort(),
+                                           std::chrono::seconds(60), ini, "[log]\napi=1\n");
+  }
+  // Waits until the engine knows the file of the mirror.
+  bool Knows(const std::wstring& path) {
+    return PumpUntil([&] {
+      desk::FileItemRecord row{};
+      return binding.GetFileInfo(path, row);
+    }, 60000);
+  }
+  ~SkyapiSession() {
+    binding.RemoveObserver(&recorder);
+    binding.Stop();
+  }
 };
 
 TEST(ViewerOverSkyapi, ShowsTheEnginesPreviewsStepsAndDeletesOnTheStandIn) {
@@ -171,18 +197,11 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
   for (const char* name : {"/来自-浏览器/page.png", "/来自-浏览器/clip.mp4", "/来自-浏览器/read.txt"})
     ASSERT_TRUE(viewer_test::UploadNewFile(server, other, name, std::string("saved from a browser: ") + name)) << name;
 
-  desk::testing::TestHost host;
-  desk::testing::ViewRecorder recorder;
-  desk::testing::MessageWindow main;
-  ZErozeimpl binding(&host);
-  std::string ini;
-  ASSERT_TRUE(desk::testing::SignInOverSkyapi(binding, recorder, main.hwnd, L"10002", account.LoginText(),
-                                              server.hostPort(), std::chrono::seconds(60), ini, "[log]\napi=1\n"));
+  SkyapiSession session;
+  ASSERT_TRUE(session.SignIn(server, account, L"10002"));
+  ZErozeimpl& binding = session.binding;
   const std::wstring folder = binding.GetDiskRoot() + L"/来自-浏览器";
-  ASSERT_TRUE(PumpUntil([&] {
-    desk::FileItemRecord row{};
-    return binding.GetFileInfo(folder + L"/read.txt", row);
-  }, 60000)) << "the browser folder never reached the engine";
+  ASSERT_TRUE(session.Knows(folder + L"/read.txt")) << "the browser folder never reached the engine";
 
   CollectionsHost app;
   UiTestHost parent;
@@ -199,8 +218,51 @@ TEST(WebCollectionsOverSkyapi, TheBrowserFolderOfTheStandInIsListedByCategory) {
     EXPECT_EQ(win::WideToUtf8(list.GetItemSubText(list.FindItem((folder + L"/read.txt").c_str())).GetString()), "5其他");
     DestroyWindow(view.GetHWND());
   }
-  binding.RemoveObserver(&recorder);
-  binding.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// A subtitle file another client stored in the cloud space: the toolbar has the engine
+// download it into skyplay's folder and tells skyplay the subtitle made from it.
+TEST(CloudSubtitleOverSkyapi, ASubtitleOfTheStandInIsDownloadedAndBecomesTheSubtitle) {
+  cs::CloudServer server;
+  ASSERT_TRUE(server.running());
+  const cs::AccountCookies account = server.CreateAccount("10003", "pw");
+  enginetest::TempTree tree;  // also skyplay's folder of this run
+  viewer_test::LoadDefaultSkin();
+  cs::ApiClient other(server);
+  ASSERT_TRUE(other.Login(account));
+  ASSERT_EQ(other.Call("File.createDir", {{"fname", "/films/"}}).Errno(), "0");
+  const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("1\0\n\0`O}Y\n\0", 10);  // "1\n你好\n"
+  ASSERT_TRUE(viewer_test::UploadNewFile(server, other, "/films/talk.srt", utf16));
+
+  SkyapiSession session;
+  ASSERT_TRUE(session.SignIn(server, account, L"10003"));
+  ZErozeimpl& binding = session.binding;
+  const std::wstring subtitle = binding.GetDiskRoot() + L"/films/talk.srt";
+  ASSERT_TRUE(session.Knows(subtitle)) << "the subtitle never reached the engine";
+
+  UiTestHost parent;
+  ASSERT_NE(parent.Create(nullptr, L"player", WS_POPUP, 0, 0, 0, 800, 600), nullptr);
+  CFFPlayer player;
+  {
+    CDlgPlayerToolbar toolbar(player);
+    ASSERT_TRUE(toolbar.CreateIn(parent.GetHWND()));
+    toolbar.SetEngine(&binding);
+    ASSERT_TRUE(toolbar.StartCloudSubtitle(subtitle));
+    const auto sent = [&] {
+      for (const std::string& c : player.QueuedCommands())
+        if (c == "subtitles=test.srt\n") return true;
+      return false;
+    };
+    ASSERT_TRUE(PumpUntil(sent, 60000)) << "the download never came";
+    std::ifstream in(std::filesystem::path(toolbar.GetSubtitleFile()), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "\xEF\xBB\xBF" "1\n你好\n");
+    DestroyWindow(toolbar.GetHWND());
+  }
 }
 
 }  // namespace
