@@ -1812,6 +1812,8 @@ void PaintPlayerImages(const PaintFn& paint) {
   glyphs("player/btn_common_button.png", 70, 22, [](Canvas& c, float cx, float cy, float, Rgba ink) {
     c.Fill(Ring(RoundBox(cx - 34, cy - 10, cx + 34, cy + 10, 4), 1), Rgba{ink.r, ink.g, ink.b, 0.6f});
   });
+  // The subtitle choice's rows: the stage backgrounds only, the captions are the buttons' texts.
+  glyphs("player/btn_subtitle.png", 100, 30, [](Canvas&, float, float, float, Rgba) {});
   paint(4 * 16, 16, "player/radiobox.png", [](Canvas& c) {
     for (int i = 0; i < 4; ++i) {
       const float cx = i * 16 + 8;
