@@ -733,6 +733,8 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
     if (id == kBack || id == kForward) PressButton(id);
     else if (id == kRefresh) PostMessageW(m_hWnd, WM_GROUP_NAVIGATE, 0, 1);
     else if (id == kDetails) ShowGroupCard();
+    else if (id == kSort) ShowSortMenu();
+    else if (id == kView) ShowViewMenu();
     else if (id >= kAdd && id <= kOpen) OnToolbarCommand(id);
     else if (id == kSignIn && !m_currentGid.empty()) m_groups.SignIn(m_currentGid);
     else if ((id == kCreate || id == kFind) && m_currentPage == kGroupPageList && m_pages != nullptr)
@@ -924,6 +926,17 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
         return result;
       return msg == WM_LIST_RENAME_DONE ? 1 : 0;
+    }
+    case WM_LIST_SORT_CHANGED: {
+      LRESULT result = 0;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
+      return 0;
+    }
+    case WM_LIST_ICON_SIZE_CHANGED: {
+      // The view button shows the file page's new icon size.
+      int iconSize = 16, sortKey = 0, descending = 0;
+      if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
+      return 0;
     }
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:

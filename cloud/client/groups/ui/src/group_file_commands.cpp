@@ -8,6 +8,7 @@
 #include "groups/group_manager.h"
 #include "groups_ui/group_file_list.h"
 #include "groups_ui/group_upload_progress.h"
+#include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_manager.h"
 #include "safebox/safebox_view_common.h"
@@ -147,7 +148,7 @@ bool CGroupFileListView::CanRunCommand(int command) {
     case GROUPCMD_REFRESH:
       return true;
     default:
-      return false;
+      return IsSortCommand(command) || IsViewCommand(command);
   }
 }
 
@@ -171,7 +172,10 @@ void CGroupFileListView::RunCommand(int command) {
       if (keys.size() == 1) OpenItem(keys[0]);
       break;
     }
-    default: break;
+    default:
+      if (IsSortCommand(command)) RunSortCommand(command);
+      else if (IsViewCommand(command)) RunViewCommand(command);
+      break;
   }
 }
 
@@ -225,7 +229,7 @@ void CGroupFileListView::OnRecycled(bool parsed, const GroupRecycleRequest& requ
     m_list.SetDrawEnabled(false, false, false, false);
     for (const auto& path : request.sentPaths) {
       const int row = m_list.FindItem(RowKey(path).c_str());
-      if (row >= 0) m_list.RemoveItem(row);
+      if (row >= 0) RemoveRow(row);
     }
     m_list.SetDrawEnabled(true, true, true, false);
     m_groups->RemoveFromGroupCache(request.gid, request.sentPaths);
@@ -438,6 +442,11 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       OnDumpDialogClosed();
       result = 0;
       return true;
+    case WM_LIST_SORT_CHANGED:
+      // A click on a column's header: the folder keeps that order.
+      if (lParam != 0) SaveFolderSort();
+      result = 0;
+      return true;
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The list's copy of the folder's key (malloc'ed).
       const std::wstring key = TakeHeapText(static_cast<WPARAM>(lParam));
@@ -471,6 +480,26 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_NEW_FOLDER, L"新建文件夹(&F)...");
     add(menu, GROUPCMD_IMPORT, L"从云盘导入(&I)");
     add(menu, 0, nullptr);
+    // The view and the order, the folder's own checked.
+    int iconSize = 16, sortKey = kSortName, descending = 0;
+    GetViewState(iconSize, sortKey, descending);
+    auto addChecked = [&](HMENU into, int id, const wchar_t* text, bool checked) {
+      AppendMenuW(into, MF_STRING | (checked ? MF_CHECKED : 0) | (CanRunCommand(id) ? 0 : MF_GRAYED), id, text);
+    };
+    HMENU views = CreatePopupMenu();
+    addChecked(views, GROUPCMD_VIEW_ICONS_256, L"超大图标(&X)", iconSize == 256);
+    addChecked(views, GROUPCMD_VIEW_ICONS_96, L"大图标(&R)", iconSize == 96);
+    addChecked(views, GROUPCMD_VIEW_ICONS_48, L"中等图标(&M)", iconSize == 48);
+    addChecked(views, GROUPCMD_VIEW_DETAILS, L"详细信息(&D)", iconSize == 16);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(views), L"查看(&V)");
+    HMENU orders = CreatePopupMenu();
+    addChecked(orders, GROUPCMD_SORT_BY_NAME, L"名称", sortKey == kSortName);
+    addChecked(orders, GROUPCMD_SORT_BY_HOT, L"热度", sortKey == kSortHot);
+    addChecked(orders, GROUPCMD_SORT_BY_SIZE, L"大小", sortKey == kSortSize);
+    addChecked(orders, GROUPCMD_SORT_BY_TIME, L"分享日期", sortKey == kSortTime);
+    addChecked(orders, GROUPCMD_SORT_BY_SHARER, L"分享者", sortKey == kSortSharer);
+    addChecked(orders, GROUPCMD_SORT_BY_TYPE, L"类型", sortKey == kSortType);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(orders), L"排序方式(&O)");
     add(menu, GROUPCMD_REFRESH, L"刷新(&E)");
   } else if (selected == 1) {
     add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");

@@ -68,6 +68,18 @@ enum : UINT {
 
 // Commands of WM_VIEW_COMMAND that the file page of a group folder runs.
 enum GroupViewCommand : int {
+  GROUPCMD_SORT_ASCENDING = 10002,  // the sort key kept
+  GROUPCMD_SORT_DESCENDING = 10003,
+  GROUPCMD_SORT_BY_NAME = 10004,
+  GROUPCMD_SORT_BY_TIME = 10005,
+  GROUPCMD_SORT_BY_TYPE = 10006,
+  GROUPCMD_SORT_BY_SIZE = 10007,
+  GROUPCMD_SORT_BY_SHARER = 10009,
+  GROUPCMD_SORT_BY_HOT = 10010,
+  GROUPCMD_VIEW_DETAILS = 10013,
+  GROUPCMD_VIEW_ICONS_48 = 10014,
+  GROUPCMD_VIEW_ICONS_96 = 10015,
+  GROUPCMD_VIEW_ICONS_256 = 10016,
   GROUPCMD_DELETE = 10018,
   GROUPCMD_OPEN_ROW = 10020,
   GROUPCMD_RENAME = 10024,
@@ -83,6 +95,11 @@ enum GroupViewCommand : int {
   GROUPCMD_OPEN = 11008,
   GROUPCMD_DOWNLOAD_TO = 11013,  // the head of the download sub-menu
 };
+inline bool IsSortCommand(int command) {
+  return (command >= GROUPCMD_SORT_ASCENDING && command <= GROUPCMD_SORT_BY_SIZE) || command == GROUPCMD_SORT_BY_SHARER ||
+         command == GROUPCMD_SORT_BY_HOT;
+}
+inline bool IsViewCommand(int command) { return command >= GROUPCMD_VIEW_DETAILS && command <= GROUPCMD_VIEW_ICONS_256; }
 
 // The main window's tab button of the groups tab.
 constexpr WPARAM kGroupsTabButton = 1022;
@@ -128,6 +145,14 @@ class IGroupViewPages {
   // A result of the group manager for the file page; the record stays the caller's.
   virtual void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg, (void)wParam, (void)lParam; }
   // A message of the file list window (whose parent is the groups view); true when taken.
+  // The view state of the folder shown: icon size (16, 48, 96, 256), sort key and direction
+  // (1 descending); false while no folder is shown.
+  virtual bool GetViewState(int& iconSize, int& sortKey, int& descending) {
+    (void)iconSize, (void)sortKey, (void)descending;
+    return false;
+  }
+  // The status-bar texts of the selection (name or count line first); false for no change.
+  virtual bool GetStatusTexts(std::vector<std::wstring>& texts) { (void)texts; return false; }
   virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     (void)msg, (void)wParam, (void)lParam, (void)result;
     return false;
@@ -149,6 +174,12 @@ class CDlgNetGroup : public CComSkinDialog {
   // Items of the add menu.
   enum : UINT { kMenuUpload = 1036, kMenuImport = 1037, kMenuSpacer = 1023, kMenuNewFolder = 1038 };
   enum : UINT { kMenuGroupSettings = 32781 };
+  // Items of the sort menu and the view menu.
+  enum : UINT {
+    kMenuSortName = 1024, kMenuSortTime = 1025, kMenuSortType = 1026, kMenuSortSize = 1027, kMenuSortSharer = 1028,
+    kMenuSortHot = 1029, kMenuSortAscending = 1030, kMenuSortDescending = 1031,
+    kMenuViewList = 1032, kMenuView48 = 1033, kMenuView96 = 1034, kMenuView256 = 1035,
+  };
   enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903 };
   static constexpr UINT kTemplateId = 103;
   static constexpr int kPageNone = 100;
@@ -219,6 +250,14 @@ class CDlgNetGroup : public CComSkinDialog {
   // The add menu under the button (at the pointer when none); the item chosen goes on.
   void ShowAddMenu(int buttonId);
   void OnMenuCommand(UINT command);
+  // The sort and view menus of the folder shown (its order and icon size checked); the item
+  // chosen goes on to the file page.
+  void ShowSortMenu();
+  void ShowViewMenu();
+  // Opens a toolbar button's menu under it and runs the item chosen.
+  void RunButtonMenu(HMENU menu, int buttonId);
+  // The view button's icon for the file page's icon size.
+  void ShowIconSize(int size);
   // Posts a command of WM_VIEW_COMMAND to the view, which hands it to the file page.
   void PostViewCommand(int command);
   void OpenGroupSettingsPage();

@@ -103,6 +103,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   void RunCommand(int command) override;
   void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
+  bool GetStatusTexts(std::vector<std::wstring>& texts) override;
   // The home page's calls go on to it.
   void OnGroupListState(UINT msg) override {
     if (m_home != nullptr) m_home->OnGroupListState(msg);
@@ -143,6 +145,28 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   void RequestRefresh(bool showLoading);
   void ShowContextMenu();
 
+  // ---- view and sort ----
+  // Sort keys of the columns (what the folder's remembered order names).
+  enum SortKey : int { kSortName = 0, kSortTime = 1, kSortType = 2, kSortSize = 3, kSortSharer = 6, kSortHot = 7 };
+  // Icon size 16 (the detail list), 48, 96 or 256; any other size is refused.
+  void ApplyIconSize(int size, bool notice);
+  int GetIconSize();
+  // The list sorted by a key and direction; with `store` the order is remembered for the folder.
+  void ApplySort(int sortKey, int descending, bool store);
+  // The order remembered for the folder shown (the name, ascending, when none).
+  void LoadFolderSort(int& sortKey, int& descending);
+  void SaveFolderSort();
+  // The folder shown as the settings name it: "我的共享群\<gid>\a\b" ("我的共享群" alone for no group).
+  std::wstring FolderDisplayPath() const;
+  // A sort command's new order: its own key and direction, 10002/10003 keep the key; the key
+  // already in use gets the opposite of its remembered direction.
+  static void SortCommandToOrder(int command, int curKey, int curDescending, int& sortKey, int& descending);
+  // The column comparisons the list sorts by (true when row a goes before row b).
+  static bool CompareGroupTypeColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupOwnerColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupTimeColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupHotColumn(const RowInfo* a, const RowInfo* b);
+
   int Page() const { return m_page; }
   std::wstring CurrentFolder() const { return m_remoteFolder; }
   // The row key of a record of the group shown ("" when the path could leave the cache).
@@ -153,7 +177,13 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
 
  private:
   void SetPage(int page);
+  // Every row gone, with the record each row holds.
   void ClearRows();
+  void RemoveRow(int row);
+  void RunViewCommand(int command);
+  void RunSortCommand(int command);
+  // The settings the view state is kept in (none in a view made without them).
+  CUIConfig* Config() const { return m_config; }
   HWND Owner() const;
   ISafeBoxViewHost& Host() const;
   int Message(const std::wstring& text, const std::wstring& caption, UINT style);
