@@ -133,9 +133,8 @@ bool CGroupFileListView::CanRunCommand(int command) {
       return !keys.empty() && ManagesGroup(m_groups->GetUserRole(GetGroupId()));
     case GROUPCMD_OPEN:
     case GROUPCMD_OPEN_ROW: {
-      // Files open through the application's open dialog and picture viewer, not here yet.
       CloudFileInfo record;
-      return keys.size() == 1 && RecordOf(keys[0], record) && record.folder;
+      return keys.size() == 1 && RecordOf(keys[0], record);
     }
     case GROUPCMD_UPLOAD:
       return m_dialogHost != nullptr;
@@ -188,12 +187,6 @@ void CGroupFileListView::RequestRefresh(bool showLoading) {
   if (HWND owner = Owner()) PostMessageW(owner, WM_GROUP_NAVIGATE, 0, 1);
 }
 
-bool CGroupFileListView::OpenItem(const std::wstring& key) {
-  CloudFileInfo record;
-  const HWND owner = Owner();
-  if (owner == nullptr || !RecordOf(key, record) || !record.folder) return false;
-  return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
-}
 
 // ---- delete ----
 
@@ -341,6 +334,17 @@ void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {
   else m_list.SetItemProgress(row, item.percent);
 }
 
+void CGroupFileListView::TellOpenFileBox(const GroupTransferItem& item) {
+  if (m_openFileWindow == nullptr || !IsWindow(m_openFileWindow) || item.gid != GetGroupId()) return;
+  OpenFileProgress progress;
+  progress.cloudPath = item.file.path;
+  progress.error = item.errorCode != 0;
+  progress.errorCode = item.errorCode;
+  progress.percent = item.percent;
+  progress.finished = item.done != 0;
+  SendMessageW(m_openFileWindow, WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
+}
+
 // ---- members ----
 
 void CGroupFileListView::KickMember(bool withFiles) {
@@ -397,7 +401,10 @@ void CGroupFileListView::OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) OnMemberKicked(wParam != 0, *reinterpret_cast<const GroupKickRequest*>(lParam));
       break;
     case WM_GROUP_TRANSFER_UPDATE:
-      if (lParam != 0) OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      if (lParam != 0) {
+        OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
+        TellOpenFileBox(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      }
       break;
     case WM_GROUP_BATCH_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
@@ -449,8 +456,10 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       return true;
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The list's copy of the folder's key (malloc'ed).
+      // A drag resting on a folder opens it; a file is not opened under a drag.
       const std::wstring key = TakeHeapText(static_cast<WPARAM>(lParam));
-      if (!key.empty()) OpenItem(key);
+      CloudFileInfo record;
+      if (!key.empty() && RecordOf(key, record) && record.folder) OpenItem(key);
       result = 0;
       return true;
     }

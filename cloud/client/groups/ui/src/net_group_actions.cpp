@@ -88,6 +88,13 @@ void CDlgNetGroup::UpdateToolbarState() {
   SetControlEnabled(kCollect, selected > 0 && can(GROUPCMD_COLLECT));
   SetControlEnabled(kDelete, selected > 0 && can(GROUPCMD_DELETE));
   SetControlEnabled(kOpen, selected == 1 && can(GROUPCMD_OPEN));
+  // A media file with a whole local copy plays; everything else opens.
+  const bool play = selected == 1 && m_pages->IsPlayable(m_pages->GetSelectedKeys().front());
+  SetControlText(kOpen, play ? L"播放" : L"打开");
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kOpen))) {
+    TUIImageInfo image;
+    if (LoadImage(play ? L"bar\\btn_play.png" : L"bar\\btn_open.png", image, 4)) button->SetIcon(image, 1);
+  }
 }
 
 void CDlgNetGroup::PostViewCommand(int command) { PostMessageW(m_hWnd, WM_VIEW_COMMAND, command, 0); }

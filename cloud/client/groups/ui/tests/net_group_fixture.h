@@ -103,6 +103,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     return picked;
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadFiles; }
+  void OpenLocalFile(const std::wstring& localPath) override { openedFiles.push_back(localPath); }
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring& root,
                                            bool pickFiles) override {
     cloudPicks.push_back({title, root, pickFiles});
@@ -129,7 +130,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<int> answers;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
-  std::vector<std::wstring> uploadFiles, folderTitles;
+  std::vector<std::wstring> uploadFiles, folderTitles, openedFiles;
   struct CloudPick {
     std::wstring title, root;
     bool pickFiles;

@@ -151,6 +151,8 @@ class IGroupViewPages {
     (void)iconSize, (void)sortKey, (void)descending;
     return false;
   }
+  // The row's file plays from a whole local copy (the open button reads "播放").
+  virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
   // The status-bar texts of the selection (name or count line first); false for no change.
   virtual bool GetStatusTexts(std::vector<std::wstring>& texts) { (void)texts; return false; }
   virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

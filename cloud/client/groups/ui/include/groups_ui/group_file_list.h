@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "groups_ui/dlg_net_group.h"
+#include "dialogs/open_file.h"
 #include "lists/file_list.h"
 #include "netdisk/group_records.h"
 #include "safebox/dump_file_operate.h"
@@ -60,7 +61,11 @@ class ModalDialogHolder {
   std::unique_ptr<CDumpFileOperate> m_dialog;
 };
 
-class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity {
+// Opening a file: a folder row opens in the groups view; a file with a whole local copy in the
+// group's cache folder opens from it; any other file is fetched into the cache folder by the
+// open-file box (CDlgOpenFile, which the page serves as IOpenFileServices: the manager's
+// transfer records reach it as the box's progress records) and opened when it is in.
+class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity, private IOpenFileServices {
  public:
   enum : int { kPageNone = 100, kPageList = 102, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
   enum : UINT { kListId = 1001 };
@@ -105,6 +110,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
   bool GetStatusTexts(std::vector<std::wstring>& texts) override;
+  bool IsPlayable(const std::wstring& key) override;
   // The home page's calls go on to it.
   void OnGroupListState(UINT msg) override {
     if (m_home != nullptr) m_home->OnGroupListState(msg);
@@ -139,8 +145,12 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   // The key names the folder shown (a trailing '/' or not).
   bool IsFolderShown(const std::wstring& key) const;
   void CreateFolder();
-  // A folder row opens in the groups view; false when nothing was done.
+  // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
+  // The row's file has a whole local copy at its key (its listed size).
+  bool HasLocalCopy(const std::wstring& key);
+  // The open-file box's window while it runs (null otherwise).
+  HWND OpenFileWindow() const { return m_openFileWindow; }
   // The folder listed again: quietly (the rows kept and merged) or with the loading page.
   void RequestRefresh(bool showLoading);
   void ShowContextMenu();
@@ -198,6 +208,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   void OnDirCreated(bool parsed, const GroupRenameRequest& request);
   void OnMemberKicked(bool parsed, const GroupKickRequest& request);
   void OnTransferUpdate(const GroupTransferItem& item);
+  // The open-file box's progress record of a transfer of the group shown.
+  void TellOpenFileBox(const GroupTransferItem& item);
   // True (after showing the running dialog) while the last copy is still going.
   bool RefuseWhileCopying();
   IFileOperatePrompt* Prompt() const;
@@ -214,8 +226,20 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   CFileListCtrlEx m_list;
   int m_page = kPageNone;
   std::wstring m_remoteFolder;  // the folder the page was told to open
+  // IOpenFileServices (the open-file box's view of the group manager).
+  void AddNotifyWindow(HWND window) override { m_openFileWindow = window; }
+  void RemoveNotifyWindow(HWND window) override {
+    if (m_openFileWindow == window) m_openFileWindow = nullptr;
+  }
+  bool StartDownload(const std::wstring& localPath, bool safeBox) override;
+  std::wstring LocalPathOf(const std::wstring& cloudPath, bool safeBox) override;
+  std::wstring ErrorText(int code) override;
+  void StartQueuedTransfers(const std::wstring& firstLocalPath, bool safeBox) override;
+  void OpenLocalFile(const std::wstring& localPath, const std::wstring& verb) override;
+
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
+  HWND m_openFileWindow = nullptr;
 };
 
 }  // namespace skydesk
