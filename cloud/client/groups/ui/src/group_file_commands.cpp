@@ -11,6 +11,7 @@
 #include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_manager.h"
+#include "shell/clipboard.h"
 #include "safebox/safebox_view_common.h"
 #include "win/folders.h"
 #include "win/menu.h"
@@ -138,6 +139,10 @@ bool CGroupFileListView::CanRunCommand(int command) {
     }
     case GROUPCMD_UPLOAD:
       return m_dialogHost != nullptr;
+    case GROUPCMD_PASTE: {
+      std::vector<std::wstring> files;
+      return m_dialogHost != nullptr && ClipboardFiles(files);
+    }
     // The copies with the personal space read its mirror through the engine binding.
     case GROUPCMD_COLLECT:
       return !keys.empty() && m_groups->GetBinding() != nullptr;
@@ -159,6 +164,7 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_REFRESH: RequestRefresh(true); break;
     case GROUPCMD_UPLOAD: UploadFiles(Host().PickUploadFiles(Owner())); break;
     case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
+    case GROUPCMD_PASTE: PasteFromClipboard(); break;
     case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
     case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
     case GROUPCMD_COLLECT: CollectToCloud(); break;
@@ -187,6 +193,25 @@ void CGroupFileListView::RequestRefresh(bool showLoading) {
   if (HWND owner = Owner()) PostMessageW(owner, WM_GROUP_NAVIGATE, 0, 1);
 }
 
+
+// ---- paste ----
+
+bool CGroupFileListView::ClipboardFiles(std::vector<std::wstring>& files) {
+  files.clear();
+  // The client's own items are cloud files, not local ones: no upload takes them.
+  std::wstring source;
+  if (HasOwnClipboardData(source) != 0) return false;
+  PasteFilesFromClipboard(files, Owner(), false);
+  return !files.empty();
+}
+
+void CGroupFileListView::PasteFromClipboard() {
+  std::vector<std::wstring> files;
+  if (!ClipboardFiles(files)) return;
+  const bool cut = IsClipboardCut(Owner());
+  UploadFiles(files);
+  if (cut) EmptyClipboardFor(Owner());
+}
 
 // ---- delete ----
 
@@ -488,6 +513,7 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_UPLOAD, L"上传文件(&U)...");
     add(menu, GROUPCMD_NEW_FOLDER, L"新建文件夹(&F)...");
     add(menu, GROUPCMD_IMPORT, L"从云盘导入(&I)");
+    add(menu, GROUPCMD_PASTE, L"粘贴(&P)");
     add(menu, 0, nullptr);
     // The view and the order, the folder's own checked.
     int iconSize = 16, sortKey = kSortName, descending = 0;

@@ -162,3 +162,79 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/docs").c_str())));
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
 }
+
+namespace {
+
+// A clipboard object of the formats given (the clipboard takes the reference).
+void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& formats) {
+  IDataObject* data = win::NewDataObject();
+  for (auto [format, block] : formats) {
+    FORMATETC fe{};
+    SetFormatEtc(&fe, format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = block;
+    EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
+  }
+  EXPECT_EQ(OleSetClipboard(data), S_OK);
+  data->Release();
+}
+
+HGLOBAL DropEffect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
+
+}  // namespace
+
+TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClientsOwnItems) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  std::vector<std::wstring> targets;
+  std::vector<uint64_t> sizes;
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    auto* upload = dynamic_cast<skydesk::CDlgGroupUploadProgress*>(&dialog);
+    ASSERT_NE(upload, nullptr);
+    targets.push_back(upload->Target());
+    sizes.push_back(upload->TotalSize());
+  };
+  auto blankMenuPaste = [&] {
+    files->List().SelectAllItems(false);
+    boxes.picks = {};
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    const auto* item = boxes.Item(skydesk::GROUPCMD_PASTE);
+    return item == nullptr ? std::string("none") : item->grayed ? std::string("grayed") : std::string("offered");
+  };
+  const CLIPFORMAT effect = static_cast<CLIPFORMAT>(RegisterPreferredDropEffectFormat());
+
+  // Files a file manager cut: uploaded into the folder shown, the clipboard emptied after.
+  FORMATETC fe{};
+  STGMEDIUM m{};
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/p.bin", 5), mirror.File("out/q.bin", 6)}), S_OK);
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, DropEffect(DROPEFFECT_MOVE)}});
+  EXPECT_EQ(blankMenuPaste(), "offered");
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return targets.size() == 1; }));
+  EXPECT_EQ(targets[0], files->RowKey(L"/"));
+  EXPECT_EQ(sizes[0], 11u);
+  std::vector<std::wstring> left;
+  PasteFilesFromClipboard(left, nullptr, false);
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(blankMenuPaste(), "grayed");
+
+  // Copied files stay on the clipboard.
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/r.bin", 4)}), S_OK);
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, DropEffect(DROPEFFECT_COPY)}});
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return targets.size() == 2; }));
+  EXPECT_EQ(sizes[1], 4u);
+  PasteFilesFromClipboard(left, nullptr, false);
+  EXPECT_EQ(left.size(), 1u);
+
+  // The client's own items (cloud files, with the marker file for file managers): not offered,
+  // and a paste key uploads nothing.
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {EnsureClipboardMarkerFile()}), S_OK);
+  const CLIPFORMAT own = static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat());
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {own, MakeOwnClipboardBlock(mirror.Root() + L"/", {mirror.Root() + L"/x.txt"})}});
+  EXPECT_EQ(blankMenuPaste(), "grayed");
+  files->RunCommand(skydesk::GROUPCMD_PASTE);
+  EXPECT_EQ(targets.size(), 2u);
+  OleSetClipboard(nullptr);
+}

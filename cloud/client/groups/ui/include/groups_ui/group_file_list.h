@@ -145,6 +145,10 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // The key names the folder shown (a trailing '/' or not).
   bool IsFolderShown(const std::wstring& key) const;
   void CreateFolder();
+  // Local files on the clipboard (not the client's own items): uploaded into the folder shown;
+  // a cut's clipboard is emptied after.
+  bool ClipboardFiles(std::vector<std::wstring>& files);
+  void PasteFromClipboard();
   // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
   // The row's file has a whole local copy at its key (its listed size).
