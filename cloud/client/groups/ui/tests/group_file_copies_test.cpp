@@ -163,26 +163,7 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
 }
 
-namespace {
-
-// A clipboard object of the formats given (the clipboard takes the reference).
-void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& formats) {
-  IDataObject* data = win::NewDataObject();
-  for (auto [format, block] : formats) {
-    FORMATETC fe{};
-    SetFormatEtc(&fe, format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
-    STGMEDIUM m{};
-    m.tymed = TYMED_HGLOBAL;
-    m.hGlobal = block;
-    EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
-  }
-  EXPECT_EQ(OleSetClipboard(data), S_OK);
-  data->Release();
-}
-
-HGLOBAL DropEffect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
-
-}  // namespace
+using dlgtest::PutOnClipboard;
 
 TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClientsOwnItems) {
   ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
@@ -208,7 +189,7 @@ TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClien
   FORMATETC fe{};
   STGMEDIUM m{};
   ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/p.bin", 5), mirror.File("out/q.bin", 6)}), S_OK);
-  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, DropEffect(DROPEFFECT_MOVE)}});
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, dlgtest::DropEffectBlock(DROPEFFECT_MOVE)}});
   EXPECT_EQ(blankMenuPaste(), "offered");
   PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
   ASSERT_TRUE(PumpUntil([&] { return targets.size() == 1; }));
@@ -221,7 +202,7 @@ TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClien
 
   // Copied files stay on the clipboard.
   ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/r.bin", 4)}), S_OK);
-  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, DropEffect(DROPEFFECT_COPY)}});
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, dlgtest::DropEffectBlock(DROPEFFECT_COPY)}});
   PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
   ASSERT_TRUE(PumpUntil([&] { return targets.size() == 2; }));
   EXPECT_EQ(sizes[1], 4u);
