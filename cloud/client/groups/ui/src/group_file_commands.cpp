@@ -123,6 +123,7 @@ bool CGroupFileListView::CanRunCommand(int command) {
     case GROUPCMD_DELETE:
     case GROUPCMD_DOWNLOAD:
     case GROUPCMD_DESKTOP:
+    case GROUPCMD_COPY:
       return !keys.empty();
     case GROUPCMD_RENAME: {
       std::wstring gid, remote;
@@ -165,6 +166,7 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_UPLOAD: UploadFiles(Host().PickUploadFiles(Owner())); break;
     case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
     case GROUPCMD_PASTE: PasteFromClipboard(); break;
+    case GROUPCMD_COPY: CopyToClipboard(); break;
     case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
     case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
     case GROUPCMD_COLLECT: CollectToCloud(); break;
@@ -539,6 +541,8 @@ void CGroupFileListView::ShowContextMenu() {
   } else if (selected == 1) {
     add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");
     add(menu, 0, nullptr);
+    add(menu, GROUPCMD_COPY, L"复制(&C)");
+    add(menu, 0, nullptr);
     addDownloadTo();
     add(menu, 0, nullptr);
     add(menu, GROUPCMD_COLLECT, L"收藏到云盘(&S)");
@@ -551,6 +555,8 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_DELETE, L"删除(&D)");
     add(menu, GROUPCMD_RENAME, L"重命名(&M)");
   } else {
+    add(menu, GROUPCMD_COPY, L"复制(&C)");
+    add(menu, 0, nullptr);
     add(menu, GROUPCMD_DELETE, L"删除(&D)");
     add(menu, 0, nullptr);
     addDownloadTo();

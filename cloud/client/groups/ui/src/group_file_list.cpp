@@ -58,6 +58,7 @@ int ClampedWidth(int column, int width) {
 }  // namespace
 
 CGroupFileListView::~CGroupFileListView() {
+  ReleaseClipboardData();
   if (m_list.GetSafeHwnd() == nullptr) return;
   SaveColumnWidths();
   ClearRows();

@@ -149,6 +149,12 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // a cut's clipboard is emptied after.
   bool ClipboardFiles(std::vector<std::wstring>& files);
   void PasteFromClipboard();
+  // The selected rows on the clipboard as the client's items (another program that takes
+  // them gets the files fetched into the cache); the page's object leaves it when the page goes.
+  void CopyToClipboard();
+  void ReleaseClipboardData();
+  // The object the last copy put on the clipboard (null when none).
+  IDataObject* ClipboardData() const { return m_clipboardData; }
   // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
   // The row's file has a whole local copy at its key (its listed size).
@@ -244,6 +250,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
   HWND m_openFileWindow = nullptr;
+  IDataObject* m_clipboardData = nullptr;
+  std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
 };
 
 }  // namespace skydesk
