@@ -14,6 +14,7 @@
 #include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
+#include "shell/thumbnail_common.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -938,9 +939,17 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
       return 0;
     }
+    case WM_LIST_INVIEWCHANGED: {
+      LRESULT result = 0;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
+      return 0;
+    }
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:
     case WM_DUMP_DIALOG_CLOSED:
+    case WM_GROUP_THUMB_NOTICE:
+    case WM_GROUP_THUMBS_READY:
+    case WM_THUMBNAIL_READY:
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The file page's own steps; it frees their payloads.
       LRESULT result = 0;
@@ -1027,7 +1036,8 @@ void CDlgNetGroup::OnDestroy() {
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
     for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
-    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
+    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN),
+                        UINT(WM_GROUP_THUMB_NOTICE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))
         FreeFilePagePayload(queued.message, queued.wParam, queued.lParam);
   }

@@ -476,6 +476,26 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       OnDumpDialogClosed();
       result = 0;
       return true;
+    case WM_GROUP_THUMB_NOTICE: {
+      std::unique_ptr<GroupThumbNotice> notice(reinterpret_cast<GroupThumbNotice*>(lParam));
+      if (notice) OnThumbNotice(*notice);
+      result = 0;
+      return true;
+    }
+    case WM_THUMBNAIL_READY: {
+      std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+      result = record ? OnThumbnailImage(*record) : 1;
+      return true;
+    }
+    case WM_GROUP_THUMBS_READY:
+      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      RequestVisibleThumbnails();
+      result = 0;
+      return true;
+    case WM_LIST_INVIEWCHANGED:
+      RequestVisibleThumbnails();
+      result = 0;
+      return true;
     case WM_LIST_SORT_CHANGED:
       // A click on a column's header: the folder keeps that order.
       if (lParam != 0) SaveFolderSort();

@@ -54,7 +54,6 @@ std::vector<std::wstring> DroppedLocalFiles(COleDataObject* data) {
 }  // namespace
 
 void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
-  (void)wParam;
   switch (msg) {
     case WM_GROUPLIST_COLLECT:
     case WM_LIST_DRAG_HOVER_OPEN:
@@ -62,6 +61,15 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GROUPLIST_IMPORT:
       delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
+      break;
+    case WM_GROUP_THUMB_NOTICE:
+      delete reinterpret_cast<GroupThumbNotice*>(lParam);
+      break;
+    case WM_GROUP_THUMBS_READY:
+      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      break;
+    case WM_THUMBNAIL_READY:
+      delete reinterpret_cast<ThumbnailReadyRecord*>(wParam);
       break;
     default:
       break;

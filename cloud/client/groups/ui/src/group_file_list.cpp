@@ -61,6 +61,7 @@ CGroupFileListView::~CGroupFileListView() {
   ReleaseClipboardData();
   if (m_list.GetSafeHwnd() == nullptr) return;
   SaveColumnWidths();
+  StopThumbnails();
   ClearRows();
   DestroyWindow(m_list.GetSafeHwnd());
 }
@@ -130,6 +131,7 @@ void CGroupFileListView::SetPage(int page) {
 
 void CGroupFileListView::ClearRows() {
   if (m_list.GetSafeHwnd() == nullptr) return;
+  ReleaseRowThumbnails();
   std::vector<FileListItem*> records;
   m_list.Lock();
   for (int row = 0; row < m_list.GetItemCount(1); ++row)
@@ -140,6 +142,7 @@ void CGroupFileListView::ClearRows() {
 }
 
 void CGroupFileListView::RemoveRow(int row) {
+  ReleaseRowThumbnails(row);
   m_list.Lock();
   auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
   const bool removed = m_list.RemoveItem(row) != 0;
@@ -176,6 +179,7 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   // A reply for a group or folder the user has left changes nothing.
   if (listing.empty() || gid != GetGroupId() || FolderKey(listing.front().path) != m_remoteFolder) return;
   if (m_list.GetSafeHwnd() == nullptr) return;
+  StartThumbnails();
   FileInfoManager* icons = GetFileInfoManager();
   const bool hadRows = m_list.GetItemCount(1) > 0;
   int iconWidth = 16, iconHeight = 16;
@@ -236,6 +240,7 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
     if (keys.count(Lower(m_list.GetItemName(row).GetString())) != 0) continue;
     auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
+    ReleaseRowThumbnails(row);
     if (m_list.RemoveItem(row) != 0 && record != nullptr) removed.push_back(record);
   }
   for (FileListItem* record : removed) delete record;
@@ -259,6 +264,7 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   SetPage(m_list.GetItemCount(0) > 0 ? kPageList : kPageEmpty);
   // The status line follows the rows of the folder shown.
   if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
+  AskForThumbnails(pictures > 0);
 }
 
 void CGroupFileListView::ShowListingFailed() { SetPage(kPageFailed); }

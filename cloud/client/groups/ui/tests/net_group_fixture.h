@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -104,6 +105,11 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadFiles; }
   void OpenLocalFile(const std::wstring& localPath) override { openedFiles.push_back(localPath); }
+  void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
+  void RemoveViewHandler(desk::NetDiskViewHandler* handler) override {
+    if (viewHandler == handler) viewHandler = nullptr;
+  }
+  std::atomic<desk::NetDiskViewHandler*> viewHandler{nullptr};
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring& root,
                                            bool pickFiles) override {
     cloudPicks.push_back({title, root, pickFiles});

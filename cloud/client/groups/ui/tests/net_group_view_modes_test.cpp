@@ -4,6 +4,7 @@
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "lists/list_messages.h"
+#include "shell/thumbnail_manager.h"
 #include "net_group_files_fixture.h"
 
 using namespace net_group_test;
@@ -210,4 +211,42 @@ TEST_F(NetGroupViewModesTest, StatusTextsTellTheSelectedRowOrTheCount) {
   ASSERT_TRUE(PumpUntil([&] { return files->Page() == CGroupFileListView::kPageEmpty; }));
   ASSERT_TRUE(files->GetStatusTexts(texts));
   EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGiveThemBackInTheList) {
+  ASSERT_TRUE(server().PutGroupFile("102", "/p1.jpg", kOther, "a"));
+  ASSERT_TRUE(server().PutGroupFile("102", "/p2.png", kOther, "a"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  // Two pictures of four files: large icons; the engine is asked for both thumbnails.
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\读书／会＜b＞<g 102>", 4));
+  ASSERT_EQ(files->GetIconSize(), 96);
+  ASSERT_TRUE(PumpUntil([&] { return binding.thumbs.size() == 2; }));
+  std::vector<std::wstring> targets;
+  for (const auto& thumb : binding.thumbs) {
+    targets.push_back(thumb.target);
+    EXPECT_FALSE(thumb.source.empty());
+  }
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(targets, (std::vector<std::wstring>{files->RowKey(L"/p1.jpg"), files->RowKey(L"/p2.png")}));
+
+  // The engine stored one: the row shows it, holding a reference.
+  const std::string picture = win::WideToUtf8(mirror.Folder("thumbs")) + "/p1.png";
+  QImage image(64, 48, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+  ASSERT_NE(boxes.viewHandler.load(), nullptr);
+  boxes.viewHandler.load()->OnThumbnailReady(files->RowKey(L"/p1.jpg"), win::Utf8ToWide(picture));
+  ThumbnailManager* thumbnails = GetGroupThumbnailManager();
+  Gdiplus::Image* shown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    shown = files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName);
+    return shown != nullptr && thumbnails->GetRefCount(shown) > 0;
+  }));
+  EXPECT_EQ(binding.thumbs.size(), 2u);  // not asked again
+  const int held = thumbnails->GetRefCount(shown);  // the manager's cache and the row
+  EXPECT_EQ(held, 2);
+  // The detail list gives the row's reference back and shows the type icon.
+  files->RunCommand(skydesk::GROUPCMD_VIEW_DETAILS);
+  EXPECT_EQ(thumbnails->GetRefCount(shown), held - 1);
+  EXPECT_NE(files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName), shown);
 }

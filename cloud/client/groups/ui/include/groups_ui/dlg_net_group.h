@@ -64,6 +64,8 @@ enum : UINT {
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
   WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
   WM_GROUPLIST_IMPORT = WM_USER + 288,        // 1312, lParam a new std::vector<std::wstring> of mirror paths
+  // Posted by the file page's engine relay: lParam a new GroupThumbNotice (a picture stored).
+  WM_GROUP_THUMB_NOTICE = WM_USER + 2021,     // 3045
 };
 
 // Commands of WM_VIEW_COMMAND that the file page of a group folder runs.

@@ -25,6 +25,7 @@
 // folder shown; a drag resting on a folder row opens it.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "lists/file_list.h"
 #include "netdisk/group_records.h"
 #include "safebox/dump_file_operate.h"
+#include "shell/thumbnail_common.h"
 
 class CUIConfig;
 class IFileOperatePrompt;
@@ -65,6 +67,11 @@ class ModalDialogHolder {
 // group's cache folder opens from it; any other file is fetched into the cache folder by the
 // open-file box (CDlgOpenFile, which the page serves as IOpenFileServices: the manager's
 // transfer records reach it as the box's progress records) and opened when it is in.
+// A picture the engine stored for a row's thumbnail (WM_GROUP_THUMB_NOTICE).
+struct GroupThumbNotice {
+  std::wstring key, picture;
+};
+
 class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity, private IOpenFileServices {
  public:
   enum : int { kPageNone = 100, kPageList = 102, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
@@ -187,6 +194,12 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   static bool CompareGroupTimeColumn(const RowInfo* a, const RowInfo* b);
   static bool CompareGroupHotColumn(const RowInfo* a, const RowInfo* b);
 
+  // ---- thumbnails (icon views) ----
+  void RequestVisibleThumbnails();
+  void OnThumbNotice(const GroupThumbNotice& notice);
+  // A made thumbnail (0 when a row shows it, else 1; the caller frees the record).
+  LRESULT OnThumbnailImage(const ThumbnailReadyRecord& record);
+
   int Page() const { return m_page; }
   std::wstring CurrentFolder() const { return m_remoteFolder; }
   // The row key of a record of the group shown ("" when the path could leave the cache).
@@ -202,6 +215,13 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   void RemoveRow(int row);
   void RunViewCommand(int command);
   void RunSortCommand(int command);
+  void StartThumbnails();
+  void StopThumbnails();
+  bool InIconMode();
+  void AskForThumbnails(bool anyPictures);
+  bool ShowThumbnail(const std::wstring& key, Gdiplus::Image* image);
+  // The thumbnails the rows (or one row) hold given back to the manager.
+  void ReleaseRowThumbnails(int onlyRow = -1);
   // The settings the view state is kept in (none in a view made without them).
   CUIConfig* Config() const { return m_config; }
   HWND Owner() const;
@@ -252,6 +272,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   HWND m_openFileWindow = nullptr;
   IDataObject* m_clipboardData = nullptr;
   std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
+  std::shared_ptr<class GroupThumbRelay> m_thumbRelay;
+  std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnail was asked for
 };
 
 }  // namespace skydesk
