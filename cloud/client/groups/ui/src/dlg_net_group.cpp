@@ -244,6 +244,31 @@ void CDlgNetGroup::Relayout() {
   InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
+void CDlgNetGroup::FitLeftPane() {
+  const int stored = std::clamp(m_config != nullptr ? m_config->GetInt(L"SharingLeftWidth", 240) : 240, 200, 240);
+  m_savedLeftWidth = m_groups.HasGroups() ? stored : 0;
+  m_leftWidth = m_savedLeftWidth;
+  SetControlVisible(kSplitter, m_leftWidth != 0);
+}
+
+void CDlgNetGroup::ToggleLeftPane() {
+  if (m_savedLeftWidth != 0) {
+    m_leftWidth = m_savedLeftWidth;
+    m_savedLeftWidth = 0;
+    SetControlVisible(kSplitter, true);
+    if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 1);
+  } else {
+    m_savedLeftWidth = m_leftWidth;
+    m_leftWidth = 0;
+    SetControlVisible(kSplitter, false);
+    if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 0);
+  }
+  SetControlVisible(kTree, m_leftWidth != 0);
+  InitFrameSkin();  // the frame's backgrounds follow the pane
+  Relayout();
+  PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);  // and the pages beside it
+}
+
 void CDlgNetGroup::SwitchPage(int page) {
   if (page == 101 || page == m_currentPage) return;
   m_currentPage = page;
@@ -625,6 +650,8 @@ void CDlgNetGroup::RequestGroups(bool force) {
 
 void CDlgNetGroup::OnGroupListCurrent() {
   ++m_listsArrived;
+  // The pane folds for a user without groups, and opens again with the first group.
+  PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
   if (m_selectTabOnList) {
     m_selectTabOnList = false;
     SetDialogTimer(kSelectTabTimer, 100);
@@ -1002,6 +1029,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_firstShown = false;
         SelectItem(kGroupNodeHotGroups, true, true, true);
         RequestGroups(false);
+        PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
         SetDialogTimer(kGuideTimer, 500);
       }
       return 0;
@@ -1011,6 +1039,10 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GROUP_RELAYOUT:
       Relayout();
+      return 0;
+    case WM_GROUP_FIT_LEFT_PANE:
+      FitLeftPane();
+      ToggleLeftPane();
       return 0;
     default:
       break;

@@ -423,3 +423,24 @@ TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
   DestroyWindow(hwnd);
   EXPECT_FALSE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
 }
+
+TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIsLeft) {
+  config->SetInt(L"SharingLeftWidth", 220);
+  config->SetInt(L"NetGroupLeftExpand", 0);  // folded the last time
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CUIControl* splitter = view->GetControl(CDlgNetGroup::kSplitter);
+  ASSERT_NE(splitter, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() == 220; }));
+  EXPECT_TRUE(splitter->IsVisible());
+  EXPECT_EQ(splitter->GetPos().left, 220);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kTree)->GetPos().right, 220);
+  EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 1);
+
+  // Without a group the tree has nothing to show: the pane folds.
+  ASSERT_TRUE(groups.LeaveGroup(L"102", false));
+  ASSERT_TRUE(groups.LeaveGroup(L"101", true));
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && GroupEntries().empty() && view->LeftWidth() == 0; }));
+  EXPECT_FALSE(splitter->IsVisible());
+  EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 0);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
+}

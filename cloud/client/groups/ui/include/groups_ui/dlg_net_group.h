@@ -59,6 +59,7 @@ enum : UINT {
   WM_GROUP_RELAYOUT = WM_USER + 2013,         // 3037
   WM_GROUP_LAST_SEGMENT_ARROW = WM_USER + 2014,  // 3038
   WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
+  WM_GROUP_FIT_LEFT_PANE = WM_USER + 302,     // 1326, to itself: the left pane open or folded
   WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
   WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
@@ -270,6 +271,13 @@ class CDlgNetGroup : public CComSkinDialog {
   // The menu of the current group's tree entry ("群设置"); other entries have none.
   void ShowGroupEntryMenu(int number);
   void OnListSelChanged();
+
+  // The left pane: open at "SharingLeftWidth" when the user has groups, folded when not
+  // (FitLeftPane then ToggleLeftPane); the toggle keeps the width to restore and stores
+  // "NetGroupLeftExpand".
+  void FitLeftPane();
+  void ToggleLeftPane();
+  int LeftWidth() const { return m_leftWidth; }
 
   void SwitchPage(int page);
   virtual void UpdateStatusBar(const std::vector<std::wstring>* texts);
