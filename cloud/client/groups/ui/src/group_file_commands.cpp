@@ -12,6 +12,7 @@
 #include "net_group_internal.h"
 #include "safebox/safebox_manager.h"
 #include "shell/clipboard.h"
+#include "shell/shell_menus.h"
 #include "safebox/safebox_view_common.h"
 #include "win/folders.h"
 #include "win/menu.h"
@@ -153,6 +154,10 @@ bool CGroupFileListView::CanRunCommand(int command) {
     case GROUPCMD_REFRESH:
       return true;
     default:
+      if (command >= GROUPCMD_OPEN_WITH_FIRST && command <= GROUPCMD_OPEN_WITH_CHOOSER) {
+        CloudFileInfo record;
+        return keys.size() == 1 && RecordOf(keys[0], record) && !record.folder;
+      }
       return IsSortCommand(command) || IsViewCommand(command);
   }
 }
@@ -180,7 +185,14 @@ void CGroupFileListView::RunCommand(int command) {
       break;
     }
     default:
-      if (IsSortCommand(command)) RunSortCommand(command);
+      if (command >= GROUPCMD_OPEN_WITH_FIRST && command <= GROUPCMD_OPEN_WITH_CHOOSER) {
+        // A number past the list's programs opens with the default action.
+        const size_t index = static_cast<size_t>(command - GROUPCMD_OPEN_WITH_FIRST);
+        const std::wstring program = command == GROUPCMD_OPEN_WITH_CHOOSER ? std::wstring(L"OpenAs_RunDLL")
+                                     : index < m_openWith.size()          ? m_openWith[index]
+                                                                          : std::wstring();
+        OpenWithProgram(GetSelectedKeys().front(), program);
+      } else if (IsSortCommand(command)) RunSortCommand(command);
       else if (IsViewCommand(command)) RunViewCommand(command);
       break;
   }
@@ -515,6 +527,29 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
   }
 }
 
+void CGroupFileListView::AddOpenWithMenu(HMENU menu) {
+  m_openWith.clear();
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  CloudFileInfo record;
+  if (keys.size() != 1 || !RecordOf(keys[0], record) || record.folder) return;
+  const size_t dot = record.name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return;
+  COpenWithList list;
+  std::vector<OpenWithApp> programs;
+  if (!list.LoadForExtension(record.name.substr(dot)) || !list.GetHandlers(programs) || programs.empty()) return;
+  if (!IsThumbPictureName(record.name)) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  HMENU sub = CreatePopupMenu();
+  for (const OpenWithApp& program : programs) {
+    const int id = GROUPCMD_OPEN_WITH_FIRST + static_cast<int>(m_openWith.size());
+    if (id >= GROUPCMD_OPEN_WITH_LAST) break;
+    m_openWith.push_back(program.commandLine);
+    AppendMenuW(sub, MF_STRING, static_cast<UINT>(id), program.displayName.c_str());
+  }
+  AppendMenuW(sub, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(sub, MF_STRING, GROUPCMD_OPEN_WITH_CHOOSER, L"选择程序...(&C)");
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"打开方式(&H)");
+}
+
 void CGroupFileListView::ShowContextMenu() {
   if (m_groups == nullptr || m_groups->AccountId().empty() || GetGroupId().empty()) return;
   const size_t selected = GetSelectedKeys().size();
@@ -560,6 +595,7 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_REFRESH, L"刷新(&E)");
   } else if (selected == 1) {
     add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");
+    AddOpenWithMenu(menu);
     add(menu, 0, nullptr);
     add(menu, GROUPCMD_COPY, L"复制(&C)");
     add(menu, 0, nullptr);

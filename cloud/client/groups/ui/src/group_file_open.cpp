@@ -49,12 +49,19 @@ bool CGroupFileListView::OpenItem(const std::wstring& key) {
   const HWND owner = Owner();
   if (owner == nullptr || m_groups == nullptr || m_groups->AccountId().empty() || !RecordOf(key, record)) return false;
   if (record.folder) return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
+  return OpenWithProgram(key, L"");
+}
+
+bool CGroupFileListView::OpenWithProgram(const std::wstring& key, const std::wstring& program) {
+  CloudFileInfo record;
+  const HWND owner = Owner();
+  if (owner == nullptr || !RecordOf(key, record) || record.folder) return false;
   if (HasLocalCopy(key)) {
-    Host().OpenLocalFile(key);
+    Host().OpenLocalFileWith(key, program);
     return true;
   }
   CDlgOpenFile box(owner, this);
-  box.AddFile(key, L"");
+  box.AddFile(key, program);
   Host().RunDialog(box, owner);
   return true;
 }
@@ -87,8 +94,7 @@ void CGroupFileListView::StartQueuedTransfers(const std::wstring& firstLocalPath
 }
 
 void CGroupFileListView::OpenLocalFile(const std::wstring& localPath, const std::wstring& verb) {
-  (void)verb;  // the default action; the open-with programs are not offered here
-  Host().OpenLocalFile(localPath);
+  Host().OpenLocalFileWith(localPath, verb);
 }
 
 }  // namespace skydesk

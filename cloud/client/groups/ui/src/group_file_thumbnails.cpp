@@ -28,12 +28,12 @@ constexpr const wchar_t* kThumbSize = L"256_256";
 constexpr int kThumbSizeCode = 3;  // the manager's code of "256_256"
 constexpr int kMostRequested = 30;
 
-bool IsThumbPicture(const std::wstring& name) {
+}  // namespace
+
+bool CGroupFileListView::IsThumbPictureName(const std::wstring& name) {
   const std::wstring ext = shell::LowerExtension(name);
   return ext == L".bmp" || ext == L".jpg" || ext == L".jpeg" || ext == L".png" || ext == L".gif";
 }
-
-}  // namespace
 
 // The engine's view fan-out reaches the page here, on the engine's worker thread: the notice
 // is posted to the groups view (a window gone, or a failed post, frees it).
@@ -88,7 +88,7 @@ void CGroupFileListView::RequestVisibleThumbnails() {
   for (const CString& text : keys) {
     const std::wstring key = text.GetString();
     CloudFileInfo record;
-    if (!IsThumbPicture(key) || !RecordOf(key, record) || record.folder) continue;
+    if (!IsThumbPictureName(key) || !RecordOf(key, record) || record.folder) continue;
     if (Gdiplus::Image* cached = thumbnails->FindCached(key, size)) {
       ShowThumbnail(key, cached);
       continue;

@@ -391,6 +391,16 @@ TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedI
   EXPECT_EQ(boxes.dialogs.size(), dialogs);
   EXPECT_EQ(binding.downloads.size(), 1u);
 
+  // With a program: the chooser, or a number past the list's programs (the default action).
+  Select({L"/a.txt"});
+  ASSERT_TRUE(files->CanRunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER));
+  files->RunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER);
+  files->RunCommand(skydesk::GROUPCMD_OPEN_WITH_FIRST + 50);
+  EXPECT_EQ(boxes.openedWith, (std::vector<std::wstring>{L"", L"", L"OpenAs_RunDLL", L""}));
+  EXPECT_EQ(boxes.openedFiles.back(), key);
+  Select({L"/docs"});
+  EXPECT_FALSE(files->CanRunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER));  // a folder has no program
+
   // A copy of another size (cut short, or an older version) is fetched again.
   std::ofstream(std::filesystem::path(win::WideToUtf8(key)), std::ios::trunc) << "ab";
   EXPECT_FALSE(files->HasLocalCopy(key));

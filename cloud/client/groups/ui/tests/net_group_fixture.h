@@ -104,7 +104,11 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     return picked;
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadFiles; }
-  void OpenLocalFile(const std::wstring& localPath) override { openedFiles.push_back(localPath); }
+  void OpenLocalFile(const std::wstring& localPath) override { OpenLocalFileWith(localPath, L""); }
+  void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) override {
+    openedFiles.push_back(localPath);
+    openedWith.push_back(program);
+  }
   void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override {
     if (viewHandler == handler) viewHandler = nullptr;
@@ -136,7 +140,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<int> answers;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
-  std::vector<std::wstring> uploadFiles, folderTitles, openedFiles;
+  std::vector<std::wstring> uploadFiles, folderTitles, openedFiles, openedWith;
   struct CloudPick {
     std::wstring title, root;
     bool pickFiles;

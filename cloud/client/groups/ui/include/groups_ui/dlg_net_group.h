@@ -99,6 +99,9 @@ enum GroupViewCommand : int {
   GROUPCMD_KICK_WITH_FILES = 11007,
   GROUPCMD_OPEN = 11008,
   GROUPCMD_DOWNLOAD_TO = 11013,  // the head of the download sub-menu
+  GROUPCMD_OPEN_WITH_FIRST = 17000,  // program number id - 17000 of the open-with list
+  GROUPCMD_OPEN_WITH_LAST = 17100,
+  GROUPCMD_OPEN_WITH_CHOOSER = 17101,  // the system's program chooser
 };
 inline bool IsSortCommand(int command) {
   return (command >= GROUPCMD_SORT_ASCENDING && command <= GROUPCMD_SORT_BY_SIZE) || command == GROUPCMD_SORT_BY_SHARER ||

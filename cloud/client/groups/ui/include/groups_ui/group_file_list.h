@@ -164,6 +164,8 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IDataObject* ClipboardData() const { return m_clipboardData; }
   // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
+  // The row's file opened with a program's command line (as OpenItem, the copy fetched first).
+  bool OpenWithProgram(const std::wstring& key, const std::wstring& program);
   // The row's file has a whole local copy at its key (its listed size).
   bool HasLocalCopy(const std::wstring& key);
   // The open-file box's window while it runs (null otherwise).
@@ -171,6 +173,10 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   // The folder listed again: quietly (the rows kept and merged) or with the loading page.
   void RequestRefresh(bool showLoading);
   void ShowContextMenu();
+  // The open-with sub-menu of a single file row (the system's programs for its type).
+  void AddOpenWithMenu(HMENU menu);
+  // The picture types that have thumbnails (and no separator before their open-with menu).
+  static bool IsThumbPictureName(const std::wstring& name);
 
   // ---- view and sort ----
   // Sort keys of the columns (what the folder's remembered order names).
@@ -270,6 +276,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
   HWND m_openFileWindow = nullptr;
+  std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu
   IDataObject* m_clipboardData = nullptr;
   std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
   std::shared_ptr<class GroupThumbRelay> m_thumbRelay;

@@ -19,6 +19,7 @@ class SafeBoxBindingHost : public ISafeBoxViewHost {
   std::wstring DiskRoot() override;
   std::wstring ToCloudPath(const std::wstring& localPath) override;
   void OpenLocalFile(const std::wstring& localPath) override;
+  void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) override;
   void OpenWebLink(const std::wstring& key) override;
   void AddViewHandler(desk::NetDiskViewHandler* handler) override;
   void RemoveViewHandler(desk::NetDiskViewHandler* handler) override;
