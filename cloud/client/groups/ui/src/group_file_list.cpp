@@ -259,6 +259,8 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
     m_list.SelectItemByKey(reselect.c_str());
   }
   m_list.Unlock();
+  // The rows in their order now, not at the next pass: what the user acts on stays in place.
+  m_list.ResortNow();
   m_list.SetDrawEnabled(true, true, true, true);  // and a pass over the new rows
   // The page follows the rows shown, not the rows kept.
   SetPage(m_list.GetItemCount(0) > 0 ? kPageList : kPageEmpty);

@@ -107,6 +107,7 @@ int CGroupFileListView::GetIconSize() {
 void CGroupFileListView::ApplySort(int sortKey, int descending, bool store) {
   if (m_list.GetSafeHwnd() == nullptr) return;
   m_list.SetSortColumn(sortKey, descending != 0, store ? 1 : 0);
+  m_list.ResortNow();
   if (store && Config() != nullptr) Config()->SetFolderOrder(FolderDisplayPath().c_str(), sortKey, descending != 0);
 }
 
