@@ -966,6 +966,13 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
       return 0;
     }
+    case WM_LIST_PREPARE_DRAG: {
+      // No drag starts without the file page of a group folder.
+      LRESULT result = -1;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
+        return result;
+      return -1;
+    }
     case WM_LIST_INVIEWCHANGED: {
       LRESULT result = 0;
       if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);

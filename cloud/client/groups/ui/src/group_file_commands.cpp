@@ -508,6 +508,9 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       RequestVisibleThumbnails();
       result = 0;
       return true;
+    case WM_LIST_PREPARE_DRAG:
+      result = OnBeginDrag(static_cast<int>(wParam));
+      return true;
     case WM_LIST_SORT_CHANGED:
       // A click on a column's header: the folder keeps that order.
       if (lParam != 0) SaveFolderSort();

@@ -245,6 +245,21 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
   EXPECT_EQ(binding.thumbs.size(), 2u);  // not asked again
   const int held = thumbnails->GetRefCount(shown);  // the manager's cache and the row
   EXPECT_EQ(held, 2);
+  // A drag from the picture row shows its thumbnail; one from another row its type's icon.
+  auto centre = [](Gdiplus::Image* picture) {
+    Gdiplus::Color colour;
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(picture);
+    if (bitmap == nullptr || bitmap->GetPixel(bitmap->GetWidth() / 2, bitmap->GetHeight() / 2, &colour) != Gdiplus::Ok)
+      return std::string("none");
+    return std::to_string(colour.GetR()) + "," + std::to_string(colour.GetG()) + "," + std::to_string(colour.GetB());
+  };
+  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, Row(L"/p1.jpg"), 0), 0);
+  ASSERT_NE(files->List().GetDragImage(), nullptr);
+  EXPECT_EQ(centre(files->List().GetDragImage()), "255,0,0");
+  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, Row(L"/book.txt"), 0), 0);
+  ASSERT_NE(files->List().GetDragImage(), nullptr);
+  EXPECT_NE(centre(files->List().GetDragImage()), "255,0,0");
+  EXPECT_EQ(SendMessageW(Hwnd(), WM_LIST_PREPARE_DRAG, 99, 0), -1);  // no such row: no drag
   // The detail list gives the row's reference back and shows the type icon.
   files->RunCommand(skydesk::GROUPCMD_VIEW_DETAILS);
   EXPECT_EQ(thumbnails->GetRefCount(shown), held - 1);

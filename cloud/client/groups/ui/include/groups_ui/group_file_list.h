@@ -250,6 +250,12 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   bool RefuseWhileCopying();
   IFileOperatePrompt* Prompt() const;
   void SetupDragDrop();
+  // The rows of a drag (or a copy) that a local folder took: downloaded into it.
+  void DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder);
+ public:
+  // A drag of the selection starting on `row`: its picture set (0 goes on, -1 cancels).
+  LRESULT OnBeginDrag(int row);
+ private:
   int TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
   void ShowTransferDialog();
 
