@@ -243,6 +243,7 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
     return shown != nullptr && thumbnails->GetRefCount(shown) > 0;
   }));
   EXPECT_EQ(binding.thumbs.size(), 2u);  // not asked again
+  groups_ui_test::Picture(Hwnd(), "net_group_icons_96");
   const int held = thumbnails->GetRefCount(shown);  // the manager's cache and the row
   EXPECT_EQ(held, 2);
   // A drag from the picture row shows its thumbnail; one from another row its type's icon.
