@@ -1066,6 +1066,7 @@ void CDlgNetGroup::OnDestroy() {
   KillDialogTimer(kGuideTimer);
   if (m_card && m_card->GetHWND() != nullptr && IsWindow(m_card->GetHWND())) DestroyWindow(m_card->GetHWND());
   m_groups.ClearOwner();
+  if (m_pages != nullptr) m_pages->OnViewDestroying();
   // What is still queued is not handled: the manager's results, then the window's own paths,
   // group ids and the file page's steps.
   if (m_hWnd != nullptr) {  // a null filter would take other windows' messages

@@ -59,11 +59,20 @@ int ClampedWidth(int column, int width) {
 
 CGroupFileListView::~CGroupFileListView() {
   ReleaseClipboardData();
-  if (m_list.GetSafeHwnd() == nullptr) return;
-  SaveColumnWidths();
+  // The engine's handler, the rows' records and thumbnails go also when the list's window
+  // went with its parent (the rows outlive the window).
   StopThumbnails();
+  SaveColumnWidths();
   ClearRows();
-  DestroyWindow(m_list.GetSafeHwnd());
+  if (m_list.GetSafeHwnd() != nullptr) DestroyWindow(m_list.GetSafeHwnd());
+}
+
+void CGroupFileListView::OnViewDestroying() {
+  // The list window deletes its rows, not their records, when it goes with the view.
+  ReleaseClipboardData();
+  StopThumbnails();
+  SaveColumnWidths();
+  ClearRows();
 }
 
 void CGroupFileListView::LoadColumnWidths() {
@@ -130,7 +139,6 @@ void CGroupFileListView::SetPage(int page) {
 }
 
 void CGroupFileListView::ClearRows() {
-  if (m_list.GetSafeHwnd() == nullptr) return;
   ReleaseRowThumbnails();
   std::vector<FileListItem*> records;
   m_list.Lock();

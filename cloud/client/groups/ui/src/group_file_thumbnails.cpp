@@ -135,7 +135,6 @@ bool CGroupFileListView::ShowThumbnail(const std::wstring& key, Gdiplus::Image* 
 
 void CGroupFileListView::ReleaseRowThumbnails(int onlyRow) {
   if (onlyRow < 0) m_thumbsAsked.clear();
-  if (m_list.GetSafeHwnd() == nullptr) return;
   ThumbnailManager* thumbnails = GetGroupThumbnailManager();
   std::vector<Gdiplus::Image*> released;
   m_list.Lock();

@@ -266,3 +266,16 @@ TEST_F(NetGroupViewModesTest, PicturesShowTheEnginesThumbnailsInIconViewsAndGive
   EXPECT_EQ(thumbnails->GetRefCount(shown), held - 1);
   EXPECT_NE(files->List().GetCellImage(Row(L"/p1.jpg"), CGroupFileListView::kName), shown);
 }
+
+TEST_F(NetGroupViewModesTest, TheViewGoingTakesThePagesRowsAndEngineHandlerFirst) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  ASSERT_NE(boxes.viewHandler.load(), nullptr);
+  // The main window goes first: the view and the list window with it, the page after. The
+  // page lets go of the engine and of its rows' records before the list deletes the rows.
+  DestroyWindow(Hwnd());
+  EXPECT_EQ(files->List().GetSafeHwnd(), nullptr);
+  EXPECT_EQ(boxes.viewHandler.load(), nullptr);
+  EXPECT_EQ(files->List().GetItemCount(1), 0);
+  files.reset();
+}

@@ -159,6 +159,9 @@ class IGroupViewPages {
     (void)iconSize, (void)sortKey, (void)descending;
     return false;
   }
+  // The view is going (before its child windows): the pages let go of their rows' records and
+  // of the engine, whose windows go with the view.
+  virtual void OnViewDestroying() {}
   // The row's file plays from a whole local copy (the open button reads "播放").
   virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
   // The status-bar texts of the selection (name or count line first); false for no change.

@@ -118,6 +118,7 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity,
   bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
   bool GetStatusTexts(std::vector<std::wstring>& texts) override;
   bool IsPlayable(const std::wstring& key) override;
+  void OnViewDestroying() override;
   // The home page's calls go on to it.
   void OnGroupListState(UINT msg) override {
     if (m_home != nullptr) m_home->OnGroupListState(msg);
