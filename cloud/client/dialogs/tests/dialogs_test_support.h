@@ -18,6 +18,8 @@
 #include "ui/label.h"
 #include "ui/skin_manager.h"
 #include "ui_test_support.h"
+#include "win/clipboard.h"
+#include "win/ole.h"
 #include "win/text.h"
 #include "win/window.h"
 
@@ -96,6 +98,27 @@ inline void SaveWindowPicture(HWND hwnd, const char* folderVar, const std::strin
   const QImage surface = win::SurfaceOf(hwnd);
   if (!surface.isNull()) surface.save(QString::fromStdString(std::string(where) + "/" + name + ".png"), "PNG");
 }
+
+// A data object on the clipboard with the given HGLOBAL formats (the object takes the blocks).
+inline void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& formats) {
+  IDataObject* data = win::NewDataObject();
+  for (auto [format, block] : formats) {
+    FORMATETC fe{};
+    fe.cfFormat = format;
+    fe.dwAspect = DVASPECT_CONTENT;
+    fe.lindex = -1;
+    fe.tymed = TYMED_HGLOBAL;
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = block;
+    EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
+  }
+  ASSERT_EQ(OleSetClipboard(data), S_OK);
+  data->Release();
+}
+
+// The "Preferred DropEffect" block of a cut (DROPEFFECT_MOVE) or a copy.
+inline HGLOBAL DropEffectBlock(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
 
 // A plain window that keeps the messages it receives.
 class Recorder : public CWindowWnd {

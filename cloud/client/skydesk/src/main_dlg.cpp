@@ -1502,6 +1502,9 @@ class CTaveloDlg::TrendsHost : public skydesk::ITrendsViewHost {
   int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) override {
     return dlg_.m_pHost->ShowMessage(owner, text, caption, style);
   }
+  void RequestThumbnails(const std::vector<std::wstring>& paths) override { binding_.RequestThumbnails(paths); }
+  void AddViewHandler(desk::NetDiskViewHandler* handler) override { binding_.AddObserver(handler); }
+  void RemoveViewHandler(desk::NetDiskViewHandler* handler) override { binding_.RemoveObserver(handler); }
 
  private:
   CTaveloDlg& dlg_;

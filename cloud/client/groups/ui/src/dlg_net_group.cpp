@@ -14,6 +14,7 @@
 #include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_view_common.h"
+#include "shell/thumbnail_common.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/message_box.h"
@@ -241,6 +242,31 @@ void CDlgNetGroup::Relayout() {
     x += f.width + 2;
   }
   InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CDlgNetGroup::FitLeftPane() {
+  const int stored = std::clamp(m_config != nullptr ? m_config->GetInt(L"SharingLeftWidth", 240) : 240, 200, 240);
+  m_savedLeftWidth = m_groups.HasGroups() ? stored : 0;
+  m_leftWidth = m_savedLeftWidth;
+  SetControlVisible(kSplitter, m_leftWidth != 0);
+}
+
+void CDlgNetGroup::ToggleLeftPane() {
+  if (m_savedLeftWidth != 0) {
+    m_leftWidth = m_savedLeftWidth;
+    m_savedLeftWidth = 0;
+    SetControlVisible(kSplitter, true);
+    if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 1);
+  } else {
+    m_savedLeftWidth = m_leftWidth;
+    m_leftWidth = 0;
+    SetControlVisible(kSplitter, false);
+    if (m_config != nullptr) m_config->SetInt(L"NetGroupLeftExpand", 0);
+  }
+  SetControlVisible(kTree, m_leftWidth != 0);
+  InitFrameSkin();  // the frame's backgrounds follow the pane
+  Relayout();
+  PostMessageW(m_hWnd, WM_GROUP_RELAYOUT, 0, 0);  // and the pages beside it
 }
 
 void CDlgNetGroup::SwitchPage(int page) {
@@ -624,6 +650,8 @@ void CDlgNetGroup::RequestGroups(bool force) {
 
 void CDlgNetGroup::OnGroupListCurrent() {
   ++m_listsArrived;
+  // The pane folds for a user without groups, and opens again with the first group.
+  PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
   if (m_selectTabOnList) {
     m_selectTabOnList = false;
     SetDialogTimer(kSelectTabTimer, 100);
@@ -733,6 +761,8 @@ void CDlgNetGroup::Notify(TNotifyUI& msg) {
     if (id == kBack || id == kForward) PressButton(id);
     else if (id == kRefresh) PostMessageW(m_hWnd, WM_GROUP_NAVIGATE, 0, 1);
     else if (id == kDetails) ShowGroupCard();
+    else if (id == kSort) ShowSortMenu();
+    else if (id == kView) ShowViewMenu();
     else if (id >= kAdd && id <= kOpen) OnToolbarCommand(id);
     else if (id == kSignIn && !m_currentGid.empty()) m_groups.SignIn(m_currentGid);
     else if ((id == kCreate || id == kFind) && m_currentPage == kGroupPageList && m_pages != nullptr)
@@ -925,9 +955,35 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return result;
       return msg == WM_LIST_RENAME_DONE ? 1 : 0;
     }
+    case WM_LIST_SORT_CHANGED: {
+      LRESULT result = 0;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
+      return 0;
+    }
+    case WM_LIST_ICON_SIZE_CHANGED: {
+      // The view button shows the file page's new icon size.
+      int iconSize = 16, sortKey = 0, descending = 0;
+      if (m_pages != nullptr && m_pages->GetViewState(iconSize, sortKey, descending)) ShowIconSize(iconSize);
+      return 0;
+    }
+    case WM_LIST_PREPARE_DRAG: {
+      // No drag starts without the file page of a group folder.
+      LRESULT result = -1;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr && m_pages->OnListMessage(msg, wParam, lParam, result))
+        return result;
+      return -1;
+    }
+    case WM_LIST_INVIEWCHANGED: {
+      LRESULT result = 0;
+      if (m_currentPage == kGroupPageFiles && m_pages != nullptr) m_pages->OnListMessage(msg, wParam, lParam, result);
+      return 0;
+    }
     case WM_GROUPLIST_COLLECT:
     case WM_GROUPLIST_IMPORT:
     case WM_DUMP_DIALOG_CLOSED:
+    case WM_GROUP_THUMB_NOTICE:
+    case WM_GROUP_THUMBS_READY:
+    case WM_THUMBNAIL_READY:
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The file page's own steps; it frees their payloads.
       LRESULT result = 0;
@@ -980,6 +1036,7 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_firstShown = false;
         SelectItem(kGroupNodeHotGroups, true, true, true);
         RequestGroups(false);
+        PostMessageW(m_hWnd, WM_GROUP_FIT_LEFT_PANE, 0, 0);
         SetDialogTimer(kGuideTimer, 500);
       }
       return 0;
@@ -989,6 +1046,10 @@ LRESULT CDlgNetGroup::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GROUP_RELAYOUT:
       Relayout();
+      return 0;
+    case WM_GROUP_FIT_LEFT_PANE:
+      FitLeftPane();
+      ToggleLeftPane();
       return 0;
     default:
       break;
@@ -1005,6 +1066,7 @@ void CDlgNetGroup::OnDestroy() {
   KillDialogTimer(kGuideTimer);
   if (m_card && m_card->GetHWND() != nullptr && IsWindow(m_card->GetHWND())) DestroyWindow(m_card->GetHWND());
   m_groups.ClearOwner();
+  if (m_pages != nullptr) m_pages->OnViewDestroying();
   // What is still queued is not handled: the manager's results, then the window's own paths,
   // group ids and the file page's steps.
   if (m_hWnd != nullptr) {  // a null filter would take other windows' messages
@@ -1014,7 +1076,8 @@ void CDlgNetGroup::OnDestroy() {
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.wParam));
     for (UINT posted : {UINT(WM_GROUP_JOINED), UINT(WM_GROUP_CARD_LEAVE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE)) free(reinterpret_cast<void*>(queued.lParam));
-    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN)})
+    for (UINT posted : {UINT(WM_GROUPLIST_COLLECT), UINT(WM_GROUPLIST_IMPORT), UINT(WM_LIST_DRAG_HOVER_OPEN),
+                        UINT(WM_GROUP_THUMB_NOTICE)})
       while (PeekMessageW(&queued, m_hWnd, posted, posted, PM_REMOVE))
         FreeFilePagePayload(queued.message, queued.wParam, queued.lParam);
   }

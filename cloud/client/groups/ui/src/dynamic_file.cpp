@@ -1,9 +1,14 @@
 // The operation history window: its states, tabs, rows, clearing and links.
 #include "groups_ui/dynamic_file.h"
 
+#include <cstdlib>
+#include <cwchar>
 #include <cwctype>
+#include <map>
+#include <mutex>
 
 #include "lists/activity_row.h"
+#include "lists/activity_text.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/layout.h"
@@ -86,9 +91,40 @@ std::vector<CUIListExpandElement*> CDlgDynamicFile::Rows(bool visibleOnly) {
   return rows;
 }
 
+// The engine's view fan-out reaches the history here, on the engine's worker thread: a stored
+// thumbnail of a row's path is posted to the window with the row (a failed post frees it).
+class CDlgDynamicFile::ThumbRelay final : public desk::NetDiskViewHandler {
+ public:
+  void SetWindow(HWND window) {
+    std::lock_guard<std::mutex> hold(lock_);
+    window_ = window;
+  }
+  void SetRows(std::map<std::wstring, int> rows) {
+    std::lock_guard<std::mutex> hold(lock_);
+    rows_ = std::move(rows);
+  }
+  void OnThumbnailReady(const std::wstring& path, const std::wstring&) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto row = rows_.find(path);
+    if (window_ == nullptr || row == rows_.end()) return;
+    wchar_t* copy = wcsdup(path.c_str());
+    if (copy != nullptr && !PostMessageW(window_, WM_TRENDS_THUMBNAIL, static_cast<WPARAM>(row->second),
+                                         reinterpret_cast<LPARAM>(copy)))
+      free(copy);
+  }
+
+ private:
+  std::mutex lock_;
+  HWND window_ = nullptr;
+  std::map<std::wstring, int> rows_;  // thumbnail path -> row
+};
+
 BOOL CDlgDynamicFile::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   StandardStart(896, 562, true);
+  m_thumbRelay = std::make_unique<ThumbRelay>();
+  m_thumbRelay->SetWindow(m_hWnd);
+  m_host.AddViewHandler(m_thumbRelay.get());
   m_tab = kTabAll;
   Refresh(true);
   return TRUE;
@@ -271,15 +307,37 @@ void CDlgDynamicFile::FillList(const std::vector<TrendItem>& items) {
   if (list == nullptr) return;
   list->SetRedraw(false, false);
   list->RemoveAll();
+  m_records.clear();
+  std::map<std::wstring, int> thumbRows;
+  std::vector<std::wstring> thumbPaths;
   for (const TrendItem& item : items) {
     auto* row = new CUIListExpandElement();
     list->Add(row);
     row->SetItemHeight(50);
     row->SetLinkColor(m_linkColour);
-    row->SetActivity(ToActivityRecord(item));
+    m_records.push_back(ToActivityRecord(item));
+    row->SetActivity(m_records.back());
     list->SetItemData(list->GetCount() - 1, IsShareKind(item.type) ? kRowShare : kRowFile);
+    // Entries that name a file of the cloud space (the others show their kind's icon only).
+    const std::wstring& path = row->GetThumbnailPath();
+    if (!GetActivityIconPath(m_records.back()).empty() && !path.empty() &&
+        thumbRows.emplace(path, list->GetCount() - 1).second)
+      thumbPaths.push_back(path);
   }
   list->SetRedraw(true, true);
+  // Every row's thumbnail asked for at once; the rows take them as the engine stores them.
+  if (m_thumbRelay) m_thumbRelay->SetRows(std::move(thumbRows));
+  if (!thumbPaths.empty()) m_host.RequestThumbnails(thumbPaths);
+}
+
+void CDlgDynamicFile::OnThumbnail(int index, const std::wstring& path) {
+  CUIList* list = List();
+  if (list == nullptr || index < 0 || index >= list->GetCount() || static_cast<size_t>(index) >= m_records.size()) return;
+  auto* row = dynamic_cast<CUIListExpandElement*>(list->GetItemAt(index));
+  // A list filled again since: the row may show another entry now.
+  if (row == nullptr || row->GetThumbnailPath() != path) return;
+  row->SetActivity(m_records[static_cast<size_t>(index)]);  // its picture read again from the cache
+  row->Invalidate();
 }
 
 void CDlgDynamicFile::ConfirmClearHistory() {
@@ -370,6 +428,12 @@ LRESULT CDlgDynamicFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NAVIGATE_RESULT:
       OnNavigateResult(wParam != 0);
       return 0;
+    case WM_TRENDS_THUMBNAIL: {
+      auto* path = reinterpret_cast<wchar_t*>(lParam);
+      if (path != nullptr) OnThumbnail(static_cast<int>(wParam), path);
+      free(path);
+      return 0;
+    }
     default:
       break;
   }
@@ -390,6 +454,15 @@ LRESULT CDlgDynamicFile::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CDlgDynamicFile::OnDestroy() {
   if (auto* wait = dynamic_cast<CUILabel*>(GetControl(kWaitIcon)); wait != nullptr && wait->IsAnimating()) wait->StopAnimation();
+  if (m_thumbRelay) {
+    m_thumbRelay->SetWindow(nullptr);
+    m_host.RemoveViewHandler(m_thumbRelay.get());
+  }
+  // Thumbnails still queued for the window are freed with it.
+  MSG queued{};
+  if (m_hWnd != nullptr)
+    while (PeekMessageW(&queued, m_hWnd, WM_TRENDS_THUMBNAIL, WM_TRENDS_THUMBNAIL, PM_REMOVE))
+      free(reinterpret_cast<void*>(queued.lParam));
   CComSkinDialog::OnDestroy();
 }
 

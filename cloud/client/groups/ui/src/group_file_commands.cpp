@@ -8,8 +8,11 @@
 #include "groups/group_manager.h"
 #include "groups_ui/group_file_list.h"
 #include "groups_ui/group_upload_progress.h"
+#include "lists/list_messages.h"
 #include "net_group_internal.h"
 #include "safebox/safebox_manager.h"
+#include "shell/clipboard.h"
+#include "shell/shell_menus.h"
 #include "safebox/safebox_view_common.h"
 #include "win/folders.h"
 #include "win/menu.h"
@@ -121,6 +124,7 @@ bool CGroupFileListView::CanRunCommand(int command) {
     case GROUPCMD_DELETE:
     case GROUPCMD_DOWNLOAD:
     case GROUPCMD_DESKTOP:
+    case GROUPCMD_COPY:
       return !keys.empty();
     case GROUPCMD_RENAME: {
       std::wstring gid, remote;
@@ -132,12 +136,15 @@ bool CGroupFileListView::CanRunCommand(int command) {
       return !keys.empty() && ManagesGroup(m_groups->GetUserRole(GetGroupId()));
     case GROUPCMD_OPEN:
     case GROUPCMD_OPEN_ROW: {
-      // Files open through the application's open dialog and picture viewer, not here yet.
       CloudFileInfo record;
-      return keys.size() == 1 && RecordOf(keys[0], record) && record.folder;
+      return keys.size() == 1 && RecordOf(keys[0], record);
     }
     case GROUPCMD_UPLOAD:
       return m_dialogHost != nullptr;
+    case GROUPCMD_PASTE: {
+      std::vector<std::wstring> files;
+      return m_dialogHost != nullptr && ClipboardFiles(files);
+    }
     // The copies with the personal space read its mirror through the engine binding.
     case GROUPCMD_COLLECT:
       return !keys.empty() && m_groups->GetBinding() != nullptr;
@@ -147,7 +154,11 @@ bool CGroupFileListView::CanRunCommand(int command) {
     case GROUPCMD_REFRESH:
       return true;
     default:
-      return false;
+      if (command >= GROUPCMD_OPEN_WITH_FIRST && command <= GROUPCMD_OPEN_WITH_CHOOSER) {
+        CloudFileInfo record;
+        return keys.size() == 1 && RecordOf(keys[0], record) && !record.folder;
+      }
+      return IsSortCommand(command) || IsViewCommand(command);
   }
 }
 
@@ -159,6 +170,8 @@ void CGroupFileListView::RunCommand(int command) {
     case GROUPCMD_REFRESH: RequestRefresh(true); break;
     case GROUPCMD_UPLOAD: UploadFiles(Host().PickUploadFiles(Owner())); break;
     case GROUPCMD_NEW_FOLDER: CreateFolder(); break;
+    case GROUPCMD_PASTE: PasteFromClipboard(); break;
+    case GROUPCMD_COPY: CopyToClipboard(); break;
     case GROUPCMD_DOWNLOAD: DownloadSelection(Host().PickDownloadFolder(Owner(), L"请选择目标文件夹:")); break;
     case GROUPCMD_DESKTOP: DownloadSelection(win::SpecialFolder(CSIDL_DESKTOPDIRECTORY)); break;
     case GROUPCMD_COLLECT: CollectToCloud(); break;
@@ -171,7 +184,17 @@ void CGroupFileListView::RunCommand(int command) {
       if (keys.size() == 1) OpenItem(keys[0]);
       break;
     }
-    default: break;
+    default:
+      if (command >= GROUPCMD_OPEN_WITH_FIRST && command <= GROUPCMD_OPEN_WITH_CHOOSER) {
+        // A number past the list's programs opens with the default action.
+        const size_t index = static_cast<size_t>(command - GROUPCMD_OPEN_WITH_FIRST);
+        const std::wstring program = command == GROUPCMD_OPEN_WITH_CHOOSER ? std::wstring(L"OpenAs_RunDLL")
+                                     : index < m_openWith.size()          ? m_openWith[index]
+                                                                          : std::wstring();
+        OpenWithProgram(GetSelectedKeys().front(), program);
+      } else if (IsSortCommand(command)) RunSortCommand(command);
+      else if (IsViewCommand(command)) RunViewCommand(command);
+      break;
   }
 }
 
@@ -184,11 +207,24 @@ void CGroupFileListView::RequestRefresh(bool showLoading) {
   if (HWND owner = Owner()) PostMessageW(owner, WM_GROUP_NAVIGATE, 0, 1);
 }
 
-bool CGroupFileListView::OpenItem(const std::wstring& key) {
-  CloudFileInfo record;
-  const HWND owner = Owner();
-  if (owner == nullptr || !RecordOf(key, record) || !record.folder) return false;
-  return PostHeapText(owner, WM_GROUP_SHOW_PATH, key, 0);
+
+// ---- paste ----
+
+bool CGroupFileListView::ClipboardFiles(std::vector<std::wstring>& files) {
+  files.clear();
+  // The client's own items are cloud files, not local ones: no upload takes them.
+  std::wstring source;
+  if (HasOwnClipboardData(source) != 0) return false;
+  PasteFilesFromClipboard(files, Owner(), false);
+  return !files.empty();
+}
+
+void CGroupFileListView::PasteFromClipboard() {
+  std::vector<std::wstring> files;
+  if (!ClipboardFiles(files)) return;
+  const bool cut = IsClipboardCut(Owner());
+  UploadFiles(files);
+  if (cut) EmptyClipboardFor(Owner());
 }
 
 // ---- delete ----
@@ -225,7 +261,7 @@ void CGroupFileListView::OnRecycled(bool parsed, const GroupRecycleRequest& requ
     m_list.SetDrawEnabled(false, false, false, false);
     for (const auto& path : request.sentPaths) {
       const int row = m_list.FindItem(RowKey(path).c_str());
-      if (row >= 0) m_list.RemoveItem(row);
+      if (row >= 0) RemoveRow(row);
     }
     m_list.SetDrawEnabled(true, true, true, false);
     m_groups->RemoveFromGroupCache(request.gid, request.sentPaths);
@@ -337,6 +373,17 @@ void CGroupFileListView::OnTransferUpdate(const GroupTransferItem& item) {
   else m_list.SetItemProgress(row, item.percent);
 }
 
+void CGroupFileListView::TellOpenFileBox(const GroupTransferItem& item) {
+  if (m_openFileWindow == nullptr || !IsWindow(m_openFileWindow) || item.gid != GetGroupId()) return;
+  OpenFileProgress progress;
+  progress.cloudPath = item.file.path;
+  progress.error = item.errorCode != 0;
+  progress.errorCode = item.errorCode;
+  progress.percent = item.percent;
+  progress.finished = item.done != 0;
+  SendMessageW(m_openFileWindow, WM_OPENFILE_PROGRESS, 0, reinterpret_cast<LPARAM>(&progress));
+}
+
 // ---- members ----
 
 void CGroupFileListView::KickMember(bool withFiles) {
@@ -393,7 +440,10 @@ void CGroupFileListView::OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) OnMemberKicked(wParam != 0, *reinterpret_cast<const GroupKickRequest*>(lParam));
       break;
     case WM_GROUP_TRANSFER_UPDATE:
-      if (lParam != 0) OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      if (lParam != 0) {
+        OnTransferUpdate(*reinterpret_cast<const GroupTransferItem*>(lParam));
+        TellOpenFileBox(*reinterpret_cast<const GroupTransferItem*>(lParam));
+      }
       break;
     case WM_GROUP_BATCH_DONE:
     case WM_GROUP_DUMP_TO_GROUP_DONE:
@@ -438,16 +488,69 @@ bool CGroupFileListView::OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
       OnDumpDialogClosed();
       result = 0;
       return true;
+    case WM_GROUP_THUMB_NOTICE: {
+      std::unique_ptr<GroupThumbNotice> notice(reinterpret_cast<GroupThumbNotice*>(lParam));
+      if (notice) OnThumbNotice(*notice);
+      result = 0;
+      return true;
+    }
+    case WM_THUMBNAIL_READY: {
+      std::unique_ptr<ThumbnailReadyRecord> record(reinterpret_cast<ThumbnailReadyRecord*>(wParam));
+      result = record ? OnThumbnailImage(*record) : 1;
+      return true;
+    }
+    case WM_GROUP_THUMBS_READY:
+      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      RequestVisibleThumbnails();
+      result = 0;
+      return true;
+    case WM_LIST_INVIEWCHANGED:
+      RequestVisibleThumbnails();
+      result = 0;
+      return true;
+    case WM_LIST_PREPARE_DRAG:
+      result = OnBeginDrag(static_cast<int>(wParam));
+      return true;
+    case WM_LIST_SORT_CHANGED:
+      // A click on a column's header: the folder keeps that order.
+      if (lParam != 0) SaveFolderSort();
+      result = 0;
+      return true;
     case WM_LIST_DRAG_HOVER_OPEN: {
       // The list's copy of the folder's key (malloc'ed).
+      // A drag resting on a folder opens it; a file is not opened under a drag.
       const std::wstring key = TakeHeapText(static_cast<WPARAM>(lParam));
-      if (!key.empty()) OpenItem(key);
+      CloudFileInfo record;
+      if (!key.empty() && RecordOf(key, record) && record.folder) OpenItem(key);
       result = 0;
       return true;
     }
     default:
       return false;
   }
+}
+
+void CGroupFileListView::AddOpenWithMenu(HMENU menu) {
+  m_openWith.clear();
+  const std::vector<std::wstring> keys = GetSelectedKeys();
+  CloudFileInfo record;
+  if (keys.size() != 1 || !RecordOf(keys[0], record) || record.folder) return;
+  const size_t dot = record.name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return;
+  COpenWithList list;
+  std::vector<OpenWithApp> programs;
+  if (!list.LoadForExtension(record.name.substr(dot)) || !list.GetHandlers(programs) || programs.empty()) return;
+  if (!IsThumbPictureName(record.name)) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  HMENU sub = CreatePopupMenu();
+  for (const OpenWithApp& program : programs) {
+    const int id = GROUPCMD_OPEN_WITH_FIRST + static_cast<int>(m_openWith.size());
+    if (id >= GROUPCMD_OPEN_WITH_LAST) break;
+    m_openWith.push_back(program.commandLine);
+    AppendMenuW(sub, MF_STRING, static_cast<UINT>(id), program.displayName.c_str());
+  }
+  AppendMenuW(sub, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(sub, MF_STRING, GROUPCMD_OPEN_WITH_CHOOSER, L"选择程序...(&C)");
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"打开方式(&H)");
 }
 
 void CGroupFileListView::ShowContextMenu() {
@@ -470,10 +573,34 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_UPLOAD, L"上传文件(&U)...");
     add(menu, GROUPCMD_NEW_FOLDER, L"新建文件夹(&F)...");
     add(menu, GROUPCMD_IMPORT, L"从云盘导入(&I)");
+    add(menu, GROUPCMD_PASTE, L"粘贴(&P)");
     add(menu, 0, nullptr);
+    // The view and the order, the folder's own checked.
+    int iconSize = 16, sortKey = kSortName, descending = 0;
+    GetViewState(iconSize, sortKey, descending);
+    auto addChecked = [&](HMENU into, int id, const wchar_t* text, bool checked) {
+      AppendMenuW(into, MF_STRING | (checked ? MF_CHECKED : 0) | (CanRunCommand(id) ? 0 : MF_GRAYED), id, text);
+    };
+    HMENU views = CreatePopupMenu();
+    addChecked(views, GROUPCMD_VIEW_ICONS_256, L"超大图标(&X)", iconSize == 256);
+    addChecked(views, GROUPCMD_VIEW_ICONS_96, L"大图标(&R)", iconSize == 96);
+    addChecked(views, GROUPCMD_VIEW_ICONS_48, L"中等图标(&M)", iconSize == 48);
+    addChecked(views, GROUPCMD_VIEW_DETAILS, L"详细信息(&D)", iconSize == 16);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(views), L"查看(&V)");
+    HMENU orders = CreatePopupMenu();
+    addChecked(orders, GROUPCMD_SORT_BY_NAME, L"名称", sortKey == kSortName);
+    addChecked(orders, GROUPCMD_SORT_BY_HOT, L"热度", sortKey == kSortHot);
+    addChecked(orders, GROUPCMD_SORT_BY_SIZE, L"大小", sortKey == kSortSize);
+    addChecked(orders, GROUPCMD_SORT_BY_TIME, L"分享日期", sortKey == kSortTime);
+    addChecked(orders, GROUPCMD_SORT_BY_SHARER, L"分享者", sortKey == kSortSharer);
+    addChecked(orders, GROUPCMD_SORT_BY_TYPE, L"类型", sortKey == kSortType);
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(orders), L"排序方式(&O)");
     add(menu, GROUPCMD_REFRESH, L"刷新(&E)");
   } else if (selected == 1) {
     add(menu, GROUPCMD_OPEN_ROW, L"打开(&O)");
+    AddOpenWithMenu(menu);
+    add(menu, 0, nullptr);
+    add(menu, GROUPCMD_COPY, L"复制(&C)");
     add(menu, 0, nullptr);
     addDownloadTo();
     add(menu, 0, nullptr);
@@ -487,6 +614,8 @@ void CGroupFileListView::ShowContextMenu() {
     add(menu, GROUPCMD_DELETE, L"删除(&D)");
     add(menu, GROUPCMD_RENAME, L"重命名(&M)");
   } else {
+    add(menu, GROUPCMD_COPY, L"复制(&C)");
+    add(menu, 0, nullptr);
     add(menu, GROUPCMD_DELETE, L"删除(&D)");
     add(menu, 0, nullptr);
     addDownloadTo();

@@ -12,6 +12,8 @@
 #include "safebox/safebox_manager.h"
 #include "safebox/safebox_view_common.h"
 #include "shell/clipboard.h"
+#include "shell/file_info_manager.h"
+#include "shell/thumbnail_manager.h"
 #include "win/ole.h"
 
 namespace skydesk {
@@ -54,7 +56,6 @@ std::vector<std::wstring> DroppedLocalFiles(COleDataObject* data) {
 }  // namespace
 
 void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
-  (void)wParam;
   switch (msg) {
     case WM_GROUPLIST_COLLECT:
     case WM_LIST_DRAG_HOVER_OPEN:
@@ -62,6 +63,15 @@ void FreeFilePagePayload(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_GROUPLIST_IMPORT:
       delete reinterpret_cast<std::vector<std::wstring>*>(lParam);
+      break;
+    case WM_GROUP_THUMB_NOTICE:
+      delete reinterpret_cast<GroupThumbNotice*>(lParam);
+      break;
+    case WM_GROUP_THUMBS_READY:
+      delete reinterpret_cast<GroupFolderRequest*>(lParam);
+      break;
+    case WM_THUMBNAIL_READY:
+      delete reinterpret_cast<ThumbnailReadyRecord*>(wParam);
       break;
     default:
       break;
@@ -191,14 +201,39 @@ bool CGroupFileListView::IsDropFolder(const std::wstring& key) const {
 
 void CGroupFileListView::SetupDragDrop() {
   FileListDropServices services;
-  // Group rows carry no file record of the own space: no drag starts from them.
-  services.isSyncRunning = [] { return false; };
+  // Rows dragged out (or copied) into a local folder are downloaded there by the manager.
+  services.isSyncRunning = [] { return true; };
+  services.startCopyToFolder = [this](std::vector<FileCopyItem> items, const std::wstring& folder) {
+    DownloadDraggedItems(items, folder);
+  };
   services.isInSyncFolder = [this](const std::wstring& path) { return IsDropFolder(path); };
   // The client's own items are not taken here.
   services.isGroupPath = [](const std::wstring&) { return true; };
   services.handleDroppedFiles = [this](HWND, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                        const std::vector<std::wstring>&) { return TakeDrop(data, folder, effect); };
   m_list.SetDragDrop(std::make_unique<CFileListDragDrop>(m_list, std::move(services)));
+}
+
+void CGroupFileListView::DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder) {
+  std::vector<CloudFileInfo> records;
+  for (const FileCopyItem& item : items) {
+    CloudFileInfo record;
+    if (item.topLevel != 0 && RecordOf(item.path, record)) records.push_back(record);
+  }
+  if (!records.empty() && !folder.empty() && m_groups != nullptr) m_groups->DownloadFiles(GetGroupId(), records, folder);
+}
+
+LRESULT CGroupFileListView::OnBeginDrag(int row) {
+  m_list.Lock();
+  const std::wstring key = row >= 0 && row < m_list.GetItemCount(1) ? m_list.GetItemName(row).GetString() : L"";
+  const auto* record = key.empty() ? nullptr : static_cast<const FileListItem*>(m_list.GetItemData(row));
+  if (record != nullptr) {
+    // The row's 96-pixel thumbnail when the manager has one, else its type's icon.
+    Gdiplus::Image* picture = GetGroupThumbnailManager()->GetThumbnail(key, 96);
+    m_list.SetDragImage(picture != nullptr ? picture : GetFileInfoManager()->GetIconImage(record->iconIndex, 96));
+  }
+  m_list.Unlock();
+  return record == nullptr ? -1 : 0;
 }
 
 int CGroupFileListView::TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect) {

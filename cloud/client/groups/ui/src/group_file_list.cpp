@@ -6,6 +6,7 @@
 #include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "groups/group_manager.h"
+#include "lists/list_messages.h"
 #include "shell/file_info_manager.h"
 
 namespace skydesk {
@@ -34,6 +35,22 @@ const struct {
     {L"GroupFileListOwnerWidth", 80, 240}, {L"GroupFileLisTypeWidth", 80, 200},
 };
 
+// The listing's seconds since 1970 as the row's FILETIME value.
+int64_t FileTimeOf(int64_t seconds) {
+  const FILETIME time = FileInfoManager::UnixTimeToFileTime(seconds);
+  return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// The pictures whose share of a folder's files opens it with large icons.
+bool IsPictureName(const std::wstring& name) {
+  const size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos) return false;
+  const std::wstring ext = Lower(name.substr(dot));
+  for (const wchar_t* picture : {L".jpg", L".jpeg", L".png", L".bmp", L".gif", L".tif", L".tiff"})
+    if (ext == picture) return true;
+  return false;
+}
+
 int ClampedWidth(int column, int width) {
   return width < kWidths[column].min ? kWidths[column].min : width > kWidths[column].max ? kWidths[column].max : width;
 }
@@ -41,9 +58,21 @@ int ClampedWidth(int column, int width) {
 }  // namespace
 
 CGroupFileListView::~CGroupFileListView() {
-  if (m_list.GetSafeHwnd() == nullptr) return;
+  ReleaseClipboardData();
+  // The engine's handler, the rows' records and thumbnails go also when the list's window
+  // went with its parent (the rows outlive the window).
+  StopThumbnails();
   SaveColumnWidths();
-  DestroyWindow(m_list.GetSafeHwnd());
+  ClearRows();
+  if (m_list.GetSafeHwnd() != nullptr) DestroyWindow(m_list.GetSafeHwnd());
+}
+
+void CGroupFileListView::OnViewDestroying() {
+  // The list window deletes its rows, not their records, when it goes with the view.
+  ReleaseClipboardData();
+  StopThumbnails();
+  SaveColumnWidths();
+  ClearRows();
 }
 
 void CGroupFileListView::LoadColumnWidths() {
@@ -70,6 +99,12 @@ bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
   m_list.SetColumnSortKeyText(kName, true);
   m_list.SetColumnSortKeyText(kType, true);
   m_list.SetColumnSortKeyText(kSharer, true);
+  m_list.SetColumnSort(kName, kSortName, CFileListCtrlEx::CompareByName, 0);
+  m_list.SetColumnSort(kType, kSortType, CompareGroupTypeColumn, 0);
+  m_list.SetColumnSort(kSize, kSortSize, CFileListCtrlEx::CompareBySize, 1);
+  m_list.SetColumnSort(kSharer, kSortSharer, CompareGroupOwnerColumn, 0);
+  m_list.SetColumnSort(kTime, kSortTime, CompareGroupTimeColumn, 1);
+  m_list.SetColumnSort(kHot, kSortHot, CompareGroupHotColumn, 1);
   m_list.AddTooltipField(L"", kName);
   m_list.AddTooltipField(L"热度：", kHot);
   m_list.AddTooltipField(L"大小：", kSize);
@@ -79,6 +114,8 @@ bool CGroupFileListView::Create(HWND parent, const RECT& rc) {
   m_list.SetFileViewMode(1);
   m_list.SetIconSize(16, 16);
   m_list.SetDisplayMode(1);
+  // The first listing of a folder applies the folder's own order.
+  m_list.SetSortColumn(kSortName, true, 0);
   LoadColumnWidths();
   SetupDragDrop();
   return true;
@@ -102,7 +139,23 @@ void CGroupFileListView::SetPage(int page) {
 }
 
 void CGroupFileListView::ClearRows() {
-  if (m_list.GetSafeHwnd() != nullptr) m_list.DeleteAllItems();
+  ReleaseRowThumbnails();
+  std::vector<FileListItem*> records;
+  m_list.Lock();
+  for (int row = 0; row < m_list.GetItemCount(1); ++row)
+    if (auto* record = static_cast<FileListItem*>(m_list.GetItemData(row))) records.push_back(record);
+  m_list.DeleteAllItems();
+  m_list.Unlock();
+  for (FileListItem* record : records) delete record;
+}
+
+void CGroupFileListView::RemoveRow(int row) {
+  ReleaseRowThumbnails(row);
+  m_list.Lock();
+  auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
+  const bool removed = m_list.RemoveItem(row) != 0;
+  m_list.Unlock();
+  if (removed) delete record;
 }
 
 void CGroupFileListView::ShowPage(int page) {
@@ -134,8 +187,12 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
   // A reply for a group or folder the user has left changes nothing.
   if (listing.empty() || gid != GetGroupId() || FolderKey(listing.front().path) != m_remoteFolder) return;
   if (m_list.GetSafeHwnd() == nullptr) return;
+  StartThumbnails();
   FileInfoManager* icons = GetFileInfoManager();
   const bool hadRows = m_list.GetItemCount(1) > 0;
+  int iconWidth = 16, iconHeight = 16;
+  m_list.GetIconSize(&iconWidth, &iconHeight);
+  int files = 0, pictures = 0;
   std::set<std::wstring> keys;
   m_list.Lock();
   m_list.SetDrawEnabled(false, false, false, false);
@@ -147,14 +204,35 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
     keys.insert(Lower(key));
     const bool folder = entry.folder;
     const std::wstring name = DisplayName(entry.name);
+    if (!folder) {
+      ++files;
+      if (IsPictureName(entry.name)) ++pictures;
+    }
+    const int iconIndex = icons->GetIconIndex(key, folder);
     int row = m_list.FindItem(key.c_str());
+    FileListItem* record = nullptr;
     if (row < 0) {
-      const int iconIndex = icons->GetIconIndex(key, folder);
-      row = m_list.AddItem(m_list.GetItemCount(1), name.c_str(), key.c_str(), hadRows, icons->GetIconImage(iconIndex, 16));
+      row = m_list.AddItem(m_list.GetItemCount(1), name.c_str(), key.c_str(), hadRows,
+                           icons->GetIconImage(iconIndex, iconWidth));
       if (row < 0) continue;
+      record = new FileListItem();
+      record->fileCount = 0;
+      record->folderCount = 1;
+      m_list.SetItemData(row, record);
     } else {
+      record = static_cast<FileListItem*>(m_list.GetItemData(row));
       m_list.SetItemText(row, kName, name.c_str(), nullptr, false);
       m_list.SetItemEnabled(row, true);
+    }
+    if (record != nullptr) {
+      record->iconIndex = iconIndex;
+      record->isFolder = folder ? 1 : 0;
+      record->size = folder ? 0 : static_cast<uint64_t>(entry.size);
+      record->mtime = record->time2 = FileTimeOf(entry.mtime);
+      record->name = key.c_str();
+      record->state = -1;
+      record->inGroup = 1;
+      record->extra = folder ? 0 : entry.ddcnt + entry.dpcnt;  // the hot count
     }
     m_list.SetItemText(row, kType, icons->GetTypeName(entry.name, folder).c_str(), nullptr, false);
     m_list.SetItemText(row, kSize, folder ? L"" : FormatFileSize(entry.size).GetString(), nullptr, false);
@@ -166,17 +244,37 @@ void CGroupFileListView::ShowListing(const std::wstring& gid, const std::vector<
     m_list.SetCellEditable(row, kName, m_groups != nullptr && m_groups->CanModifyFile(gid, entry.path) != 0);
   }
   // Rows the listing no longer names are gone from the group: they leave the list.
+  std::vector<FileListItem*> removed;
   for (int row = m_list.GetItemCount(1) - 1; row >= 0; --row) {
-    if (keys.count(Lower(m_list.GetItemName(row).GetString())) == 0) m_list.RemoveItem(row);
+    if (keys.count(Lower(m_list.GetItemName(row).GetString())) != 0) continue;
+    auto* record = static_cast<FileListItem*>(m_list.GetItemData(row));
+    ReleaseRowThumbnails(row);
+    if (m_list.RemoveItem(row) != 0 && record != nullptr) removed.push_back(record);
+  }
+  for (FileListItem* record : removed) delete record;
+  if (!hadRows) {
+    // A folder opened afresh: its remembered icon size (pictures mostly: large icons) and order.
+    int found = 0;
+    int size = Config() != nullptr ? Config()->GetFolderIconSize(FolderDisplayPath().c_str(), &found) : 16;
+    if (!found) size = files > 0 && pictures * 100 / files >= 50 ? 96 : 16;
+    ApplyIconSize(size, false);
+    int sortKey = kSortName, descending = 0;
+    LoadFolderSort(sortKey, descending);
+    ApplySort(sortKey, descending, false);
   }
   if (!reselect.empty()) {
     m_list.SelectAllItems(false);
     m_list.SelectItemByKey(reselect.c_str());
   }
   m_list.Unlock();
+  // The rows in their order now, not at the next pass: what the user acts on stays in place.
+  m_list.ResortNow();
   m_list.SetDrawEnabled(true, true, true, true);  // and a pass over the new rows
   // The page follows the rows shown, not the rows kept.
   SetPage(m_list.GetItemCount(0) > 0 ? kPageList : kPageEmpty);
+  // The status line follows the rows of the folder shown.
+  if (HWND owner = GetParent(m_list.GetSafeHwnd())) PostMessageW(owner, WM_LIST_SELCHANGED, 0, 0);
+  AskForThumbnails(pictures > 0);
 }
 
 void CGroupFileListView::ShowListingFailed() { SetPage(kPageFailed); }

@@ -2,6 +2,7 @@
 // time-machine link, the badges of cleared counts and the group guide.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -71,9 +72,8 @@ void CDlgNetGroup::InitToolbarButtonDefs() {
 }
 
 void CDlgNetGroup::UpdateToolbarState() {
-  // The sort and view menus wait for the file page's sort functions and its pictures by size;
-  // create and find act on the home page.
-  for (int id : {kSort, kView}) SetControlEnabled(id, false);
+  // The sort and view menus act on a group folder; create and find on the home page.
+  for (int id : {kSort, kView}) SetControlEnabled(id, m_currentPage == kGroupPageFiles && m_pages != nullptr);
   for (int id : {kCreate, kFind}) SetControlEnabled(id, m_currentPage == kGroupPageList && m_pages != nullptr);
   // Off on the home page and before the first page: they act on a group folder only.
   if (m_currentPage != kGroupPageFiles) {
@@ -88,6 +88,13 @@ void CDlgNetGroup::UpdateToolbarState() {
   SetControlEnabled(kCollect, selected > 0 && can(GROUPCMD_COLLECT));
   SetControlEnabled(kDelete, selected > 0 && can(GROUPCMD_DELETE));
   SetControlEnabled(kOpen, selected == 1 && can(GROUPCMD_OPEN));
+  // A media file with a whole local copy plays; everything else opens.
+  const bool play = selected == 1 && m_pages->IsPlayable(m_pages->GetSelectedKeys().front());
+  SetControlText(kOpen, play ? L"播放" : L"打开");
+  if (auto* button = dynamic_cast<CUIButton*>(GetControl(kOpen))) {
+    TUIImageInfo image;
+    if (LoadImage(play ? L"bar\\btn_play.png" : L"bar\\btn_open.png", image, 4)) button->SetIcon(image, 1);
+  }
 }
 
 void CDlgNetGroup::PostViewCommand(int command) { PostMessageW(m_hWnd, WM_VIEW_COMMAND, command, 0); }
@@ -135,10 +142,94 @@ void CDlgNetGroup::ShowAddMenu(int buttonId) {
 }
 
 void CDlgNetGroup::OnMenuCommand(UINT command) {
-  const int mapped = command == kMenuUpload ? GROUPCMD_UPLOAD : command == kMenuImport ? GROUPCMD_IMPORT
-                     : command == kMenuNewFolder ? GROUPCMD_NEW_FOLDER : 0;
+  static const std::map<UINT, int> kCommands = {
+      {kMenuUpload, GROUPCMD_UPLOAD},          {kMenuImport, GROUPCMD_IMPORT},
+      {kMenuNewFolder, GROUPCMD_NEW_FOLDER},   {kMenuSortName, GROUPCMD_SORT_BY_NAME},
+      {kMenuSortTime, GROUPCMD_SORT_BY_TIME},  {kMenuSortType, GROUPCMD_SORT_BY_TYPE},
+      {kMenuSortSize, GROUPCMD_SORT_BY_SIZE},  {kMenuSortSharer, GROUPCMD_SORT_BY_SHARER},
+      {kMenuSortHot, GROUPCMD_SORT_BY_HOT},    {kMenuSortAscending, GROUPCMD_SORT_ASCENDING},
+      {kMenuSortDescending, GROUPCMD_SORT_DESCENDING}, {kMenuViewList, GROUPCMD_VIEW_DETAILS},
+      {kMenuView48, GROUPCMD_VIEW_ICONS_48},   {kMenuView96, GROUPCMD_VIEW_ICONS_96},
+      {kMenuView256, GROUPCMD_VIEW_ICONS_256},
+  };
+  const auto found = kCommands.find(command);
+  const int mapped = found != kCommands.end() ? found->second : 0;
   // A greyed item cannot be chosen; a command the page does not run is not posted either.
   if (mapped != 0 && m_pages != nullptr && m_pages->CanRunCommand(mapped)) PostViewCommand(mapped);
+}
+
+namespace {
+
+// Where a toolbar button's menu opens: under its left edge, in screen coordinates.
+POINT MenuPointUnder(HWND window, CUIControl* button) {
+  POINT at{0, 0};
+  if (button == nullptr) {
+    GetCursorPos(&at);
+    return at;
+  }
+  const RECT rc = button->GetPos();
+  at = POINT{rc.left - 2, rc.bottom + 2};
+  ClientToScreen(window, &at);
+  return at;
+}
+
+}  // namespace
+
+void CDlgNetGroup::ShowSortMenu() {
+  int iconSize = 16, sortKey = 0, descending = 0;
+  if (m_currentPage != kGroupPageFiles || m_pages == nullptr || !m_pages->GetViewState(iconSize, sortKey, descending))
+    return;
+  const struct {
+    UINT id;
+    const wchar_t* text;
+    int key;
+  } keys[] = {{kMenuSortName, L"按名称排序", 0},     {kMenuSortHot, L"按热度排序", 7},
+              {kMenuSortSize, L"按大小排序", 3},     {kMenuSortTime, L"按更新时间排序", 1},
+              {kMenuSortSharer, L"按分享者排序", 6}, {kMenuSortType, L"按类型排序", 2}};
+  HMENU menu = CreatePopupMenu();
+  for (const auto& k : keys) AppendMenuW(menu, MF_STRING | (k.key == sortKey ? MF_CHECKED : 0), k.id, k.text);
+  AppendMenuW(menu, MF_SEPARATOR, kMenuSpacer, nullptr);
+  AppendMenuW(menu, MF_STRING | (descending == 0 ? MF_CHECKED : 0), kMenuSortAscending, L"递增");
+  AppendMenuW(menu, MF_STRING | (descending != 0 ? MF_CHECKED : 0), kMenuSortDescending, L"递减");
+  RunButtonMenu(menu, kSort);
+}
+
+void CDlgNetGroup::RunButtonMenu(HMENU menu, int buttonId) {
+  const UINT picked = ViewHost().TrackMenu(m_hWnd, menu, MenuPointUnder(m_hWnd, GetControl(buttonId)));
+  DestroyMenu(menu);
+  if (picked != 0) OnMenuCommand(picked);
+}
+
+void CDlgNetGroup::ShowViewMenu() {
+  int iconSize = 16, sortKey = 0, descending = 0;
+  if (m_currentPage != kGroupPageFiles || m_pages == nullptr || !m_pages->GetViewState(iconSize, sortKey, descending))
+    return;
+  const struct {
+    UINT id;
+    const wchar_t* key;
+    int size;
+  } views[] = {{kMenuView256, L"Text_NetDisk_Sub_Menu_Show_Icon_256", 256},
+               {kMenuView96, L"Text_NetDisk_Sub_Menu_Show_Icon_96", 96},
+               {kMenuView48, L"Text_NetDisk_Sub_Menu_Show_Icon_48", 48},
+               {kMenuViewList, L"Text_NetDisk_Sub_Menu_Show_List", 16}};
+  HMENU menu = CreatePopupMenu();
+  for (const auto& v : views) {
+    // An item the skin has no text for is left out.
+    const std::wstring text = SkinText(v.key);
+    if (!text.empty()) AppendMenuW(menu, MF_STRING | (v.size == iconSize ? MF_CHECKED : 0), v.id, text.c_str());
+  }
+  RunButtonMenu(menu, kView);
+}
+
+void CDlgNetGroup::ShowIconSize(int size) {
+  auto* button = dynamic_cast<CUIButton*>(GetControl(kView));
+  if (button == nullptr) return;
+  const wchar_t* icon = size == 48    ? L"bar\\btn_list_show_icon_48.png"
+                        : size == 96  ? L"bar\\btn_list_show_icon_96.png"
+                        : size == 256 ? L"bar\\btn_list_show_icon_256.png"
+                                      : L"bar\\btn_list_show_list.png";
+  TUIImageInfo image;
+  if (LoadImage(icon, image, 4)) button->SetIcon(image, 1);
 }
 
 void CDlgNetGroup::OpenGroupSettingsPage() {
@@ -160,6 +251,8 @@ void CDlgNetGroup::ShowGroupEntryMenu(int number) {
 void CDlgNetGroup::OnListSelChanged() {
   UpdateToolbarState();
   if (m_currentPage != kGroupPageFiles || m_pages == nullptr) return;
+  std::vector<std::wstring> texts;
+  if (m_pages->GetStatusTexts(texts)) UpdateStatusBar(&texts);
   const std::vector<std::wstring> keys = m_pages->GetSelectedKeys();
   RememberSelection(keys.size() == 1 ? keys.front() : std::wstring());
 }

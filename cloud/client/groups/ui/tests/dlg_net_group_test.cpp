@@ -2,6 +2,8 @@
 // and belongs to (badges, the count, numbers kept over a reload), address texts (built, read
 // back, typed by hand), back and forward with the selection memory, replies that come after
 // the user moved on, the relayed records and the card on the details button.
+#include <algorithm>
+
 #include "net_group_fixture.h"
 
 using namespace net_group_test;
@@ -264,14 +266,19 @@ skydesk::CloudFileInfo Record(const std::wstring& path, const std::wstring& name
   return info;
 }
 
-// The name cells of the rows shown, in row order.
+// The name cells of the rows shown, sorted (the list's own order follows its sort column).
 std::vector<std::wstring> Rows(skydesk::CGroupFileListView& files) {
   std::vector<std::wstring> out;
   CFileListCtrlEx& list = files.List();
   for (int row = 0; row < list.GetItemCount(1); ++row) {
     if (list.IsItemEnabled(row)) out.push_back(list.GetCellText(row, 0).GetString());
   }
+  std::sort(out.begin(), out.end());
   return out;
+}
+std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -289,7 +296,7 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
   NextListing(L"101");
   EXPECT_EQ(files.GetGroupId(), L"101");
   EXPECT_EQ(files.GetCreatorId(), L"20001");
-  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"a.txt", L"docs"}));
+  EXPECT_EQ(Rows(files), Sorted({L"a.txt", L"docs"}));
   EXPECT_EQ(files.Page(), skydesk::CGroupFileListView::kPageList);
   EXPECT_TRUE(IsWindowVisible(files.List().GetSafeHwnd()));
   // Rows are keyed by their cache path; the columns carry the record.
@@ -336,7 +343,7 @@ TEST_F(NetGroupViewTest, FileListShowsTheFoldersRowsAndOnlyTheRowsOfTheLatestLis
                      Record(L"/docs/../../x.txt", L"x.txt"),
                      Record(L"/docs/go.LNK", L"go.LNK")},
                     files.RowKey(L"/docs/ab.txt"));
-  EXPECT_EQ(Rows(files), (std::vector<std::wstring>{L"inner.txt", L"a/b.txt", L"<b>.txt", longName, L"go"}));
+  EXPECT_EQ(Rows(files), Sorted({L"inner.txt", L"a/b.txt", L"<b>.txt", longName, L"go"}));
   EXPECT_GE(files.List().FindItem(files.RowKey(L"/docs/go.LNK").c_str()), 0);
   const auto selected = files.List().GetSelectedItems(true);
   ASSERT_EQ(selected.size(), 1u);
@@ -422,4 +429,25 @@ TEST_F(NetGroupViewTest, RecordsStillQueuedWhenTheViewClosesAreFreedWithIt) {
   ASSERT_NO_FATAL_FAILURE(post());  // a second set, for the window to free as it goes
   DestroyWindow(hwnd);
   EXPECT_FALSE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
+}
+
+TEST_F(NetGroupViewTest, TheLeftPaneOpensForAUserWithGroupsAndFoldsWhenTheLastIsLeft) {
+  config->SetInt(L"SharingLeftWidth", 220);
+  config->SetInt(L"NetGroupLeftExpand", 0);  // folded the last time
+  ASSERT_NO_FATAL_FAILURE(Open());
+  CUIControl* splitter = view->GetControl(CDlgNetGroup::kSplitter);
+  ASSERT_NE(splitter, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return view->LeftWidth() == 220; }));
+  EXPECT_TRUE(splitter->IsVisible());
+  EXPECT_EQ(splitter->GetPos().left, 220);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kTree)->GetPos().right, 220);
+  EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 1);
+
+  // Without a group the tree has nothing to show: the pane folds.
+  ASSERT_TRUE(groups.LeaveGroup(L"102", false));
+  ASSERT_TRUE(groups.LeaveGroup(L"101", true));
+  ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && GroupEntries().empty() && view->LeftWidth() == 0; }));
+  EXPECT_FALSE(splitter->IsVisible());
+  EXPECT_EQ(config->GetInt(L"NetGroupLeftExpand", -1), 0);
+  EXPECT_EQ(view->GetControl(CDlgNetGroup::kBack)->GetPos().left, 4);  // the address row from the left edge
 }

@@ -20,6 +20,15 @@ class RecordingTrendsHost : public skydesk::ITrendsViewHost {
   std::wstring DiskRoot() override { return L"/mirror/"; }
   void OpenCloudFolder(const std::wstring& localPath, HWND) override { opened.push_back(localPath); }
   void OpenBrowser(const std::wstring& url) override { browsed.push_back(url); }
+  void RequestThumbnails(const std::vector<std::wstring>& paths) override {
+    thumbnailRequests.insert(thumbnailRequests.end(), paths.begin(), paths.end());
+  }
+  void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
+  void RemoveViewHandler(desk::NetDiskViewHandler* handler) override {
+    if (viewHandler == handler) viewHandler = nullptr;
+  }
+  std::vector<std::wstring> thumbnailRequests;
+  desk::NetDiskViewHandler* viewHandler = nullptr;
   int ShowMessage(HWND, const std::wstring& text, const std::wstring&, UINT) override {
     boxes.push_back(text);
     return answer;
@@ -174,4 +183,44 @@ TEST(TrendLinks, LocalPathsAndWebAddressesAsTheHistoryReadsThem) {
   } links[] = {{L"https://s.example/x", true}, {L"HTTP://s.example/x", true}, {L"file:///etc/passwd", false},
                {L"javascript:alert(1)", false}, {L"calc.exe", false}, {L"http:", false}};
   for (const auto& l : links) EXPECT_EQ(skydesk::IsWebAddress(l.text), l.web) << win::WideToUtf8(l.text);
+}
+
+namespace {
+
+// Pictures of the rows' files: a fresh 32-pixel picture per call, the calls counted per path.
+class CountingIcons : public IActivityFileIcons {
+ public:
+  std::wstring GetDiskRoot() override { return L"/mirror"; }
+  Gdiplus::Image* GetImageOrIcon(const std::wstring& path, int size) override {
+    ++calls[path];
+    return new Gdiplus::Bitmap(size, size, Gdiplus::PixelFormat32bppARGB);
+  }
+  Gdiplus::Image* GetFileImage(const std::wstring&, int) override { return nullptr; }
+  std::map<std::wstring, int> calls;
+};
+
+}  // namespace
+
+TEST_F(DynamicFileTest, RowsAskTheEngineForTheirThumbnailsAndShowThemOnceStored) {
+  CountingIcons icons;
+  SetActivityFileIcons(&icons);
+  ASSERT_NO_FATAL_FAILURE(MakeHistory());
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(Settled());
+  ASSERT_NE(host.viewHandler, nullptr);
+  // One request for every file the history names (b.txt, a.txt), each path once.
+  std::vector<std::wstring> asked = host.thumbnailRequests;
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"/mirror/a.txt", L"/mirror/b.txt"}));
+  // A stored thumbnail of a row's file: that row reads its picture again; another path is ignored.
+  const int before = icons.calls[L"/mirror/b.txt"];
+  host.viewHandler->OnThumbnailReady(L"/mirror/b.txt", L"/cache/b.png");
+  host.viewHandler->OnThumbnailReady(L"/mirror/other.txt", L"/cache/o.png");
+  ASSERT_TRUE(PumpUntil([&] { return icons.calls[L"/mirror/b.txt"] > before; }));
+  for (int i = 0; i < 5; ++i) groups_ui_test::PumpOnce();
+  EXPECT_EQ(icons.calls.count(L"/mirror/other.txt"), 0u);
+  // The window gone, the engine's handler is gone with it.
+  DestroyWindow(dialog->GetHWND());
+  EXPECT_EQ(host.viewHandler, nullptr);
+  SetActivityFileIcons(nullptr);
 }

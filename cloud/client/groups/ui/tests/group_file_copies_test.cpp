@@ -7,6 +7,7 @@
 #include "net_group_files_fixture.h"
 #include "shell/clipboard.h"
 #include "shell/drag_objects.h"
+#include "shell/netdisk_data_object.h"
 
 using namespace net_group_test;
 using skydesk::CDumpFileOperate;
@@ -161,4 +162,133 @@ TEST_F(GroupFileCopiesTest, LocalFilesDroppedOnTheListAreUploadedIntoTheFolderUn
   EXPECT_EQ(Address(), L"我的共享群\\设计组<g 101>");
   SendMessageW(Hwnd(), WM_LIST_DRAG_HOVER_OPEN, 0, reinterpret_cast<LPARAM>(wcsdup(files->RowKey(L"/docs").c_str())));
   ASSERT_TRUE(PumpUntil([&] { return Address() == L"我的共享群\\设计组<g 101>\\docs"; }));
+}
+
+using dlgtest::PutOnClipboard;
+
+TEST_F(GroupFileCopiesTest, PasteUploadsLocalFilesFromTheClipboardButNotTheClientsOwnItems) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  std::vector<std::wstring> targets;
+  std::vector<uint64_t> sizes;
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    auto* upload = dynamic_cast<skydesk::CDlgGroupUploadProgress*>(&dialog);
+    ASSERT_NE(upload, nullptr);
+    targets.push_back(upload->Target());
+    sizes.push_back(upload->TotalSize());
+  };
+  auto blankMenuPaste = [&] {
+    files->List().SelectAllItems(false);
+    boxes.picks = {};
+    SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+    const auto* item = boxes.Item(skydesk::GROUPCMD_PASTE);
+    return item == nullptr ? std::string("none") : item->grayed ? std::string("grayed") : std::string("offered");
+  };
+  const CLIPFORMAT effect = static_cast<CLIPFORMAT>(RegisterPreferredDropEffectFormat());
+
+  // Files a file manager cut: uploaded into the folder shown, the clipboard emptied after.
+  FORMATETC fe{};
+  STGMEDIUM m{};
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/p.bin", 5), mirror.File("out/q.bin", 6)}), S_OK);
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, dlgtest::DropEffectBlock(DROPEFFECT_MOVE)}});
+  EXPECT_EQ(blankMenuPaste(), "offered");
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return targets.size() == 1; }));
+  EXPECT_EQ(targets[0], files->RowKey(L"/"));
+  EXPECT_EQ(sizes[0], 11u);
+  std::vector<std::wstring> left;
+  PasteFilesFromClipboard(left, nullptr, false);
+  EXPECT_TRUE(left.empty());
+  EXPECT_EQ(blankMenuPaste(), "grayed");
+
+  // Copied files stay on the clipboard.
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {mirror.File("out/r.bin", 4)}), S_OK);
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {effect, dlgtest::DropEffectBlock(DROPEFFECT_COPY)}});
+  PostMessageW(Hwnd(), skydesk::WM_VIEW_COMMAND, skydesk::GROUPCMD_PASTE, 0);
+  ASSERT_TRUE(PumpUntil([&] { return targets.size() == 2; }));
+  EXPECT_EQ(sizes[1], 4u);
+  PasteFilesFromClipboard(left, nullptr, false);
+  EXPECT_EQ(left.size(), 1u);
+
+  // The client's own items (cloud files, with the marker file for file managers): not offered,
+  // and a paste key uploads nothing.
+  ASSERT_EQ(FillDataObjectWithFiles(&fe, &m, {EnsureClipboardMarkerFile()}), S_OK);
+  const CLIPFORMAT own = static_cast<CLIPFORMAT>(RegisterOwnClipboardFormat());
+  PutOnClipboard({{CF_HDROP, m.hGlobal}, {own, MakeOwnClipboardBlock(mirror.Root() + L"/", {mirror.Root() + L"/x.txt"})}});
+  EXPECT_EQ(blankMenuPaste(), "grayed");
+  files->RunCommand(skydesk::GROUPCMD_PASTE);
+  EXPECT_EQ(targets.size(), 2u);
+  OleSetClipboard(nullptr);
+}
+
+TEST_F(GroupFileCopiesTest, CopiedRowsGoOnTheClipboardAndAnotherProgramGetsThemFetched) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 2));
+  // The folder's listing in the cache, as a visit to it leaves it.
+  skydesk::CloudFileInfo inner;
+  inner.path = L"/docs/inner.txt";
+  inner.name = L"inner.txt";
+  inner.size = 3;
+  groups.UpdateFolderCache(skydesk::GroupFolderRequest{L"101", L"/docs"}, {inner});
+  binding.onDownload = [&](const groups_ui_test::GroupBinding::Upload& d) {
+    const std::wstring name = d.remote.substr(d.remote.find_last_of(L'/') + 1);
+    std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(d.local)));
+    std::ofstream(std::filesystem::path(win::WideToUtf8(d.local)) / win::WideToUtf8(name)) << "abc";
+    groups.OnGroupTransferEvent({.remotePath = d.remote, .gid = d.gid, .percent = 100, .done = 1});
+  };
+  Select({L"/a.txt", L"/docs"});
+  boxes.picks = {skydesk::GROUPCMD_COPY};
+  SendMessageW(Hwnd(), WM_LIST_CONTEXT_MENU, 0, 0);
+  ASSERT_NE(files->ClipboardData(), nullptr);
+  // The client's own list: the rows' keys and the folder shown.
+  std::wstring source;
+  ASSERT_NE(HasOwnClipboardData(source), 0);
+  EXPECT_EQ(source, files->RowKey(L"/") + L"/");
+  std::vector<std::wstring> listed;
+  GetClipboardFileList(listed);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{files->RowKey(L"/a.txt"), files->RowKey(L"/docs")}));
+  // Paste into a group folder takes local files only: the client's own items are not offered.
+  EXPECT_FALSE(files->CanRunCommand(skydesk::GROUPCMD_PASTE));
+
+  // A file manager taking the copy: the virtual files name the folder's cached contents...
+  IDataObject* data = files->ClipboardData();
+  FORMATETC group{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileGroupDescriptorW")), nullptr, DVASPECT_CONTENT,
+                  -1, TYMED_HGLOBAL};
+  STGMEDIUM m{};
+  ASSERT_EQ(data->GetData(&group, &m), S_OK);
+  const auto descriptors = netdisk_formats::DecodeFileGroupDescriptor(win::GlobalBytes(m.hGlobal));
+  ReleaseStgMedium(&m);
+  ASSERT_TRUE(descriptors.has_value());
+  std::vector<std::wstring> names;
+  LONG aIndex = -1;
+  for (size_t i = 0; i < descriptors->size(); ++i) {
+    names.push_back((*descriptors)[i].name);
+    if ((*descriptors)[i].name == L"a.txt") aIndex = static_cast<LONG>(i);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a.txt", L"docs", L"docs/inner.txt"}));
+  // ...and their contents are fetched into the group's cache folder first.
+  auto* operation = static_cast<IAsyncOperation*>(static_cast<NetDiskDataObject*>(data));
+  ASSERT_EQ(operation->StartOperation(nullptr), S_OK);
+  ASSERT_GE(aIndex, 0);
+  FORMATETC contents{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"FileContents")), nullptr, DVASPECT_CONTENT,
+                     aIndex, TYMED_ISTREAM};
+  ASSERT_EQ(data->GetData(&contents, &m), S_OK);
+  char buffer[16] = {};
+  ULONG read = 0;
+  auto* stream = static_cast<IStream*>(m.pstm);
+  stream->Read(buffer, sizeof buffer, &read);
+  stream->Release();
+  EXPECT_EQ(std::string(buffer, read), "abc");
+  std::vector<std::wstring> remotes;
+  for (const auto& d : binding.downloads) {
+    remotes.push_back(d.remote);
+    EXPECT_EQ(d.local.rfind(files->RowKey(L"/"), 0), 0u) << win::WideToUtf8(d.local);
+  }
+  std::sort(remotes.begin(), remotes.end());
+  EXPECT_EQ(remotes, (std::vector<std::wstring>{L"/a.txt", L"/docs/inner.txt"}));
+  operation->EndOperation(S_OK, nullptr, DROPEFFECT_COPY);
+  files->ReleaseClipboardData();
+  OleSetClipboard(nullptr);
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,8 +92,11 @@ class GroupBinding : public skydesk::IGroupEngineBinding {
   }
   void GroupAddDownload(const std::wstring& remotePath, const std::wstring& gid, const std::wstring&,
                         const std::wstring& localFolder) override {
-    std::lock_guard<std::mutex> hold(lock);
-    downloads.push_back({localFolder, gid, remotePath});
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      downloads.push_back({localFolder, gid, remotePath});
+    }
+    if (onDownload) onDownload(Upload{localFolder, gid, remotePath});
   }
   void GroupQueueUpload(const std::wstring& localPath, const std::wstring&, const std::wstring& gid,
                         const std::wstring& remotePath) override {
@@ -112,6 +116,7 @@ class GroupBinding : public skydesk::IGroupEngineBinding {
   std::mutex lock;
   std::vector<Upload> uploads;
   std::vector<Upload> downloads;  // local: the folder written into
+  std::function<void(const Upload&)> onDownload;  // on the caller's thread, after the record
   std::vector<std::wstring> cancelled;
   std::wstring thumbSize;
   std::vector<skydesk::GroupThumbItem> thumbs;

@@ -19,7 +19,7 @@ TEST_F(NetGroupActionsTest, FileButtonsFollowThePageAndTheSelectionAndRunTheirCo
   EXPECT_EQ(FileButtons(), (Buttons{true, false, false, false, false}));
   EXPECT_TRUE(Enabled(CDlgNetGroup::kSignIn));
   Select({L"/a.txt"});
-  EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, false}));  // a file does not open here
+  EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, true}));
   EXPECT_EQ(view->GetRememberedSelection(), files->RowKey(L"/a.txt"));
   Select({L"/docs"});
   EXPECT_EQ(FileButtons(), (Buttons{true, true, true, true, true}));
@@ -342,4 +342,68 @@ TEST_F(NetGroupActionsTest, BatchJoinsOpenTheOneGroupOrAllMyGroupsAndClearedCoun
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, L"创建文件夹失败，" + groups.GetErrorText(10108) + L"。");
   ASSERT_TRUE(PumpUntil([&] { return groups.PendingCount() == 0 && files->List().GetItemCount(1) == 2; }));
+}
+
+TEST_F(NetGroupActionsTest, AFileOpensFromItsLocalCopyAfterTheOpenBoxHasFetchedIt) {
+  ASSERT_TRUE(server().PutGroupFile("101", "/clip.mp4", kMe, "abcd"));
+  ASSERT_NO_FATAL_FAILURE(OpenWithFiles());
+  ASSERT_NO_FATAL_FAILURE(Show(L"我的共享群\\设计组<g 101>", 3));
+  // A media file plays once it is whole on the disk; until then, and for two rows, it opens.
+  auto openText = [&] { return groups_ui_test::TextOf(*view, CDlgNetGroup::kOpen); };
+  Select({L"/clip.mp4"});
+  EXPECT_EQ(openText(), L"打开");
+  const std::wstring clip = files->RowKey(L"/clip.mp4");
+  std::filesystem::create_directories(std::filesystem::path(win::WideToUtf8(clip)).parent_path());
+  std::ofstream(std::filesystem::path(win::WideToUtf8(clip))) << "abcd";
+  Select({L"/clip.mp4"});
+  EXPECT_EQ(openText(), L"播放");
+  Select({L"/clip.mp4", L"/a.txt"});
+  EXPECT_EQ(openText(), L"打开");
+  EXPECT_FALSE(Enabled(CDlgNetGroup::kOpen));
+
+  const std::wstring key = files->RowKey(L"/a.txt");
+  // The engine writes the file where it was asked to, and reports its end.
+  binding.onDownload = [&](const groups_ui_test::GroupBinding::Upload& d) {
+    std::ofstream(std::filesystem::path(win::WideToUtf8(d.local)) / "a.txt") << "abc";
+    groups.OnGroupTransferEvent({.remotePath = d.remote, .gid = d.gid, .percent = 100, .done = 1});
+  };
+  int boxResult = 0;
+  boxes.onDialog = [&](CComSkinDialog& dialog) {
+    ASSERT_NE(dynamic_cast<CDlgOpenFile*>(&dialog), nullptr);
+    boxResult = dialog.DoModal(Hwnd());
+  };
+  Select({L"/a.txt"});
+  Click(CDlgNetGroup::kOpen);
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.openedFiles.empty(); }));
+  EXPECT_EQ(boxResult, IDOK);
+  EXPECT_EQ(boxes.openedFiles, (std::vector<std::wstring>{key}));
+  ASSERT_EQ(binding.downloads.size(), 1u);
+  EXPECT_EQ(binding.downloads[0].remote, L"/a.txt");
+  EXPECT_EQ(binding.downloads[0].local + L"/a.txt", key);  // into the group's cache folder
+  EXPECT_EQ(files->OpenFileWindow(), nullptr);
+
+  // Now whole on the disk, the file opens from its copy at once (a double click here).
+  boxes.onDialog = nullptr;
+  const size_t dialogs = boxes.dialogs.size();
+  PostMessageW(Hwnd(), WM_LIST_ITEM_OPEN, 2, Row(L"/a.txt"));
+  ASSERT_TRUE(PumpUntil([&] { return boxes.openedFiles.size() == 2; }));
+  EXPECT_EQ(boxes.openedFiles.back(), key);
+  EXPECT_EQ(boxes.dialogs.size(), dialogs);
+  EXPECT_EQ(binding.downloads.size(), 1u);
+
+  // With a program: the chooser, or a number past the list's programs (the default action).
+  Select({L"/a.txt"});
+  ASSERT_TRUE(files->CanRunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER));
+  files->RunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER);
+  files->RunCommand(skydesk::GROUPCMD_OPEN_WITH_FIRST + 50);
+  EXPECT_EQ(boxes.openedWith, (std::vector<std::wstring>{L"", L"", L"OpenAs_RunDLL", L""}));
+  EXPECT_EQ(boxes.openedFiles.back(), key);
+  Select({L"/docs"});
+  EXPECT_FALSE(files->CanRunCommand(skydesk::GROUPCMD_OPEN_WITH_CHOOSER));  // a folder has no program
+
+  // A copy of another size (cut short, or an older version) is fetched again.
+  std::ofstream(std::filesystem::path(win::WideToUtf8(key)), std::ios::trunc) << "ab";
+  EXPECT_FALSE(files->HasLocalCopy(key));
+  files->OpenItem(key);
+  EXPECT_EQ(boxes.dialogs.size(), dialogs + 1);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -86,6 +87,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     UINT id;
     std::wstring text;
     bool grayed;
+    bool checked = false;
   };
   int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption, UINT style) override {
     boxes.push_back({text, caption, style});
@@ -102,6 +104,16 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
     return picked;
   }
   std::vector<std::wstring> PickUploadFiles(HWND) override { return uploadFiles; }
+  void OpenLocalFile(const std::wstring& localPath) override { OpenLocalFileWith(localPath, L""); }
+  void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) override {
+    openedFiles.push_back(localPath);
+    openedWith.push_back(program);
+  }
+  void AddViewHandler(desk::NetDiskViewHandler* handler) override { viewHandler = handler; }
+  void RemoveViewHandler(desk::NetDiskViewHandler* handler) override {
+    if (viewHandler == handler) viewHandler = nullptr;
+  }
+  std::atomic<desk::NetDiskViewHandler*> viewHandler{nullptr};
   std::vector<std::wstring> PickCloudItems(HWND, const std::wstring& title, const std::wstring& root,
                                            bool pickFiles) override {
     cloudPicks.push_back({title, root, pickFiles});
@@ -128,7 +140,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
   std::vector<int> answers;
   std::vector<std::vector<MenuItem>> menus;
   std::vector<UINT> picks;
-  std::vector<std::wstring> uploadFiles, folderTitles;
+  std::vector<std::wstring> uploadFiles, folderTitles, openedFiles, openedWith;
   struct CloudPick {
     std::wstring title, root;
     bool pickFiles;
@@ -151,7 +163,7 @@ class ScriptedViewHost : public skydesk::ISafeBoxViewHost {
       info.dwTypeData = text;
       info.cch = 255;
       if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
-      out.push_back({info.wID, text, (info.fState & MFS_GRAYED) != 0});
+      out.push_back({info.wID, text, (info.fState & MFS_GRAYED) != 0, (info.fState & MFS_CHECKED) != 0});
       if (info.hSubMenu != nullptr) Collect(info.hSubMenu, out);
     }
   }

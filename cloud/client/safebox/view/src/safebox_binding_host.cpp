@@ -21,6 +21,10 @@ void SafeBoxBindingHost::OpenLocalFile(const std::wstring& localPath) {
   ShellExecuteW(nullptr, L"open", localPath.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+void SafeBoxBindingHost::OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) {
+  binding_.OpenLocalFile(localPath, program);
+}
+
 void SafeBoxBindingHost::OpenWebLink(const std::wstring& key) {
   const std::wstring address = WebLinkAddress(binding_, key);
   if (!address.empty()) ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -527,22 +527,9 @@ TEST_F(SafeBoxFilePageTest, MenusOfferWhatTheSelectionAllows) {
   ASSERT_TRUE(PumpUntil([&] { return host.dialogsRun == 1; }));
 }
 
-// A data object on the clipboard with the given HGLOBAL formats (the object takes the blocks).
-void PutOnClipboard(const std::vector<std::pair<CLIPFORMAT, HGLOBAL>>& formats) {
-  IDataObject* data = win::NewDataObject();
-  for (auto [format, block] : formats) {
-    FORMATETC fe{};
-    SetFormatEtc(&fe, format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
-    STGMEDIUM m{};
-    m.tymed = TYMED_HGLOBAL;
-    m.hGlobal = block;
-    EXPECT_EQ(data->SetData(&fe, &m, TRUE), S_OK);
-  }
-  ASSERT_EQ(OleSetClipboard(data), S_OK);
-  data->Release();
-}
+using dlgtest::PutOnClipboard;
 
-HGLOBAL Effect(DWORD value) { return win::MakeGlobalBytes(reinterpret_cast<const BYTE*>(&value), 4); }
+HGLOBAL Effect(DWORD value) { return dlgtest::DropEffectBlock(value); }
 
 TEST_F(SafeBoxFilePageTest, PastedShellFilesAreUploadedAndPastedCloudItemsMovedIn) {
   OleInitialize(nullptr);

@@ -59,17 +59,34 @@ enum : UINT {
   WM_GROUP_RELAYOUT = WM_USER + 2013,         // 3037
   WM_GROUP_LAST_SEGMENT_ARROW = WM_USER + 2014,  // 3038
   WM_GROUP_JOINED = WM_USER + 304,            // 1328, lParam a wcsdup group id
+  WM_GROUP_FIT_LEFT_PANE = WM_USER + 302,     // 1326, to itself: the left pane open or folded
   WM_GROUP_MAIN_EXTRAS_MARK = WM_USER + 1093, // 2117, to the main window: the groups tile of the extras
   WM_GROUP_SELECT_TAB = WM_USER + 2019,       // 3043, to the main window: wParam the tab button
   // Posted by the file page to the groups view (the list's parent) between a picker and a copy:
   WM_GROUPLIST_COLLECT = WM_USER + 285,       // 1309, lParam a wcsdup mirror folder to copy into
   WM_GROUPLIST_IMPORT = WM_USER + 288,        // 1312, lParam a new std::vector<std::wstring> of mirror paths
+  // Posted by the file page's engine relay: lParam a new GroupThumbNotice (a picture stored).
+  WM_GROUP_THUMB_NOTICE = WM_USER + 2021,     // 3045
 };
 
 // Commands of WM_VIEW_COMMAND that the file page of a group folder runs.
 enum GroupViewCommand : int {
+  GROUPCMD_SORT_ASCENDING = 10002,  // the sort key kept
+  GROUPCMD_SORT_DESCENDING = 10003,
+  GROUPCMD_SORT_BY_NAME = 10004,
+  GROUPCMD_SORT_BY_TIME = 10005,
+  GROUPCMD_SORT_BY_TYPE = 10006,
+  GROUPCMD_SORT_BY_SIZE = 10007,
+  GROUPCMD_SORT_BY_SHARER = 10009,
+  GROUPCMD_SORT_BY_HOT = 10010,
+  GROUPCMD_VIEW_DETAILS = 10013,
+  GROUPCMD_VIEW_ICONS_48 = 10014,
+  GROUPCMD_VIEW_ICONS_96 = 10015,
+  GROUPCMD_VIEW_ICONS_256 = 10016,
   GROUPCMD_DELETE = 10018,
   GROUPCMD_OPEN_ROW = 10020,
+  GROUPCMD_COPY = 10021,
+  GROUPCMD_PASTE = 10023,
   GROUPCMD_RENAME = 10024,
   GROUPCMD_REFRESH = 10028,
   GROUPCMD_UPLOAD = 11000,
@@ -82,7 +99,15 @@ enum GroupViewCommand : int {
   GROUPCMD_KICK_WITH_FILES = 11007,
   GROUPCMD_OPEN = 11008,
   GROUPCMD_DOWNLOAD_TO = 11013,  // the head of the download sub-menu
+  GROUPCMD_OPEN_WITH_FIRST = 17000,  // program number id - 17000 of the open-with list
+  GROUPCMD_OPEN_WITH_LAST = 17100,
+  GROUPCMD_OPEN_WITH_CHOOSER = 17101,  // the system's program chooser
 };
+inline bool IsSortCommand(int command) {
+  return (command >= GROUPCMD_SORT_ASCENDING && command <= GROUPCMD_SORT_BY_SIZE) || command == GROUPCMD_SORT_BY_SHARER ||
+         command == GROUPCMD_SORT_BY_HOT;
+}
+inline bool IsViewCommand(int command) { return command >= GROUPCMD_VIEW_DETAILS && command <= GROUPCMD_VIEW_ICONS_256; }
 
 // The main window's tab button of the groups tab.
 constexpr WPARAM kGroupsTabButton = 1022;
@@ -128,6 +153,19 @@ class IGroupViewPages {
   // A result of the group manager for the file page; the record stays the caller's.
   virtual void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg, (void)wParam, (void)lParam; }
   // A message of the file list window (whose parent is the groups view); true when taken.
+  // The view state of the folder shown: icon size (16, 48, 96, 256), sort key and direction
+  // (1 descending); false while no folder is shown.
+  virtual bool GetViewState(int& iconSize, int& sortKey, int& descending) {
+    (void)iconSize, (void)sortKey, (void)descending;
+    return false;
+  }
+  // The view is going (before its child windows): the pages let go of their rows' records and
+  // of the engine, whose windows go with the view.
+  virtual void OnViewDestroying() {}
+  // The row's file plays from a whole local copy (the open button reads "播放").
+  virtual bool IsPlayable(const std::wstring& key) { (void)key; return false; }
+  // The status-bar texts of the selection (name or count line first); false for no change.
+  virtual bool GetStatusTexts(std::vector<std::wstring>& texts) { (void)texts; return false; }
   virtual bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     (void)msg, (void)wParam, (void)lParam, (void)result;
     return false;
@@ -149,6 +187,12 @@ class CDlgNetGroup : public CComSkinDialog {
   // Items of the add menu.
   enum : UINT { kMenuUpload = 1036, kMenuImport = 1037, kMenuSpacer = 1023, kMenuNewFolder = 1038 };
   enum : UINT { kMenuGroupSettings = 32781 };
+  // Items of the sort menu and the view menu.
+  enum : UINT {
+    kMenuSortName = 1024, kMenuSortTime = 1025, kMenuSortType = 1026, kMenuSortSize = 1027, kMenuSortSharer = 1028,
+    kMenuSortHot = 1029, kMenuSortAscending = 1030, kMenuSortDescending = 1031,
+    kMenuViewList = 1032, kMenuView48 = 1033, kMenuView96 = 1034, kMenuView256 = 1035,
+  };
   enum : UINT_PTR { kCardTimer = 1000, kSelectTabTimer = 902, kGuideTimer = 903 };
   static constexpr UINT kTemplateId = 103;
   static constexpr int kPageNone = 100;
@@ -219,12 +263,27 @@ class CDlgNetGroup : public CComSkinDialog {
   // The add menu under the button (at the pointer when none); the item chosen goes on.
   void ShowAddMenu(int buttonId);
   void OnMenuCommand(UINT command);
+  // The sort and view menus of the folder shown (its order and icon size checked); the item
+  // chosen goes on to the file page.
+  void ShowSortMenu();
+  void ShowViewMenu();
+  // Opens a toolbar button's menu under it and runs the item chosen.
+  void RunButtonMenu(HMENU menu, int buttonId);
+  // The view button's icon for the file page's icon size.
+  void ShowIconSize(int size);
   // Posts a command of WM_VIEW_COMMAND to the view, which hands it to the file page.
   void PostViewCommand(int command);
   void OpenGroupSettingsPage();
   // The menu of the current group's tree entry ("群设置"); other entries have none.
   void ShowGroupEntryMenu(int number);
   void OnListSelChanged();
+
+  // The left pane: open at "SharingLeftWidth" when the user has groups, folded when not
+  // (FitLeftPane then ToggleLeftPane); the toggle keeps the width to restore and stores
+  // "NetGroupLeftExpand".
+  void FitLeftPane();
+  void ToggleLeftPane();
+  int LeftWidth() const { return m_leftWidth; }
 
   void SwitchPage(int page);
   virtual void UpdateStatusBar(const std::vector<std::wstring>* texts);

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "binding/view_handler.h"
 #include "dialogs/com_skin_dialog.h"
+#include "lists/activity_row.h"
 #include "sharing/trends_cmd.h"
 
 class CUIList;
@@ -26,6 +28,8 @@ enum : UINT {
   WM_TRENDS_LIST_DONE = WM_USER + 771,   // 1795, posted by the list command
   WM_NAVIGATE_RESULT = WM_USER + 772,    // 1796, the net-disk view's answer: wParam 1 found, 0 not
   WM_TRENDS_CLEAR_DONE = WM_USER + 774,  // 1798, posted by the clear command
+  // Posted by the engine relay: wParam the row, lParam a wcsdup copy of its thumbnail's path.
+  WM_TRENDS_THUMBNAIL = WM_USER + 773,  // 1797
 };
 
 // What the history window asks of the application.
@@ -40,6 +44,11 @@ class ITrendsViewHost {
   virtual void OpenBrowser(const std::wstring& url) = 0;
   // A modal message box; the button pressed.
   virtual int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style) = 0;
+  // Asks the engine for the thumbnails of mirror paths; it tells the view handlers once each
+  // is stored (on its own thread).
+  virtual void RequestThumbnails(const std::vector<std::wstring>& paths) = 0;
+  virtual void AddViewHandler(desk::NetDiskViewHandler* handler) = 0;
+  virtual void RemoveViewHandler(desk::NetDiskViewHandler* handler) = 0;
 };
 
 // A trends record as the history's rows read it.
@@ -95,6 +104,12 @@ class CDlgDynamicFile : public CComSkinDialog {
   void OnEntryLink(CUIListExpandElement& row);
   void OnNavigateResult(bool found);
   void Layout();
+  // A stored thumbnail: the row shows it when its picture is still that path's.
+  void OnThumbnail(int row, const std::wstring& path);
+
+  class ThumbRelay;
+  std::unique_ptr<ThumbRelay> m_thumbRelay;
+  std::vector<ActivityRecord> m_records;  // of the rows, in order
 
   ITrendsViewHost& m_host;
   CCloudCmdTrends m_listCommand;

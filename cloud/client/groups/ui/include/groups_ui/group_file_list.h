@@ -25,13 +25,16 @@
 // folder shown; a drag resting on a folder row opens it.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "groups_ui/dlg_net_group.h"
+#include "dialogs/open_file.h"
 #include "lists/file_list.h"
 #include "netdisk/group_records.h"
 #include "safebox/dump_file_operate.h"
+#include "shell/thumbnail_common.h"
 
 class CUIConfig;
 class IFileOperatePrompt;
@@ -60,7 +63,16 @@ class ModalDialogHolder {
   std::unique_ptr<CDumpFileOperate> m_dialog;
 };
 
-class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity {
+// Opening a file: a folder row opens in the groups view; a file with a whole local copy in the
+// group's cache folder opens from it; any other file is fetched into the cache folder by the
+// open-file box (CDlgOpenFile, which the page serves as IOpenFileServices: the manager's
+// transfer records reach it as the box's progress records) and opened when it is in.
+// A picture the engine stored for a row's thumbnail (WM_GROUP_THUMB_NOTICE).
+struct GroupThumbNotice {
+  std::wstring key, picture;
+};
+
+class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity, private IOpenFileServices {
  public:
   enum : int { kPageNone = 100, kPageList = 102, kPageEmpty = 103, kPageLoading = 104, kPageFailed = 105 };
   enum : UINT { kListId = 1001 };
@@ -103,6 +115,10 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   void RunCommand(int command) override;
   void OnFileResult(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool OnListMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool GetViewState(int& iconSize, int& sortKey, int& descending) override;
+  bool GetStatusTexts(std::vector<std::wstring>& texts) override;
+  bool IsPlayable(const std::wstring& key) override;
+  void OnViewDestroying() override;
   // The home page's calls go on to it.
   void OnGroupListState(UINT msg) override {
     if (m_home != nullptr) m_home->OnGroupListState(msg);
@@ -137,11 +153,59 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   // The key names the folder shown (a trailing '/' or not).
   bool IsFolderShown(const std::wstring& key) const;
   void CreateFolder();
-  // A folder row opens in the groups view; false when nothing was done.
+  // Local files on the clipboard (not the client's own items): uploaded into the folder shown;
+  // a cut's clipboard is emptied after.
+  bool ClipboardFiles(std::vector<std::wstring>& files);
+  void PasteFromClipboard();
+  // The selected rows on the clipboard as the client's items (another program that takes
+  // them gets the files fetched into the cache); the page's object leaves it when the page goes.
+  void CopyToClipboard();
+  void ReleaseClipboardData();
+  // The object the last copy put on the clipboard (null when none).
+  IDataObject* ClipboardData() const { return m_clipboardData; }
+  // A row opened (see above); false when nothing was done.
   bool OpenItem(const std::wstring& key);
+  // The row's file opened with a program's command line (as OpenItem, the copy fetched first).
+  bool OpenWithProgram(const std::wstring& key, const std::wstring& program);
+  // The row's file has a whole local copy at its key (its listed size).
+  bool HasLocalCopy(const std::wstring& key);
+  // The open-file box's window while it runs (null otherwise).
+  HWND OpenFileWindow() const { return m_openFileWindow; }
   // The folder listed again: quietly (the rows kept and merged) or with the loading page.
   void RequestRefresh(bool showLoading);
   void ShowContextMenu();
+  // The open-with sub-menu of a single file row (the system's programs for its type).
+  void AddOpenWithMenu(HMENU menu);
+  // The picture types that have thumbnails (and no separator before their open-with menu).
+  static bool IsThumbPictureName(const std::wstring& name);
+
+  // ---- view and sort ----
+  // Sort keys of the columns (what the folder's remembered order names).
+  enum SortKey : int { kSortName = 0, kSortTime = 1, kSortType = 2, kSortSize = 3, kSortSharer = 6, kSortHot = 7 };
+  // Icon size 16 (the detail list), 48, 96 or 256; any other size is refused.
+  void ApplyIconSize(int size, bool notice);
+  int GetIconSize();
+  // The list sorted by a key and direction; with `store` the order is remembered for the folder.
+  void ApplySort(int sortKey, int descending, bool store);
+  // The order remembered for the folder shown (the name, ascending, when none).
+  void LoadFolderSort(int& sortKey, int& descending);
+  void SaveFolderSort();
+  // The folder shown as the settings name it: "我的共享群\<gid>\a\b" ("我的共享群" alone for no group).
+  std::wstring FolderDisplayPath() const;
+  // A sort command's new order: its own key and direction, 10002/10003 keep the key; the key
+  // already in use gets the opposite of its remembered direction.
+  static void SortCommandToOrder(int command, int curKey, int curDescending, int& sortKey, int& descending);
+  // The column comparisons the list sorts by (true when row a goes before row b).
+  static bool CompareGroupTypeColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupOwnerColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupTimeColumn(const RowInfo* a, const RowInfo* b);
+  static bool CompareGroupHotColumn(const RowInfo* a, const RowInfo* b);
+
+  // ---- thumbnails (icon views) ----
+  void RequestVisibleThumbnails();
+  void OnThumbNotice(const GroupThumbNotice& notice);
+  // A made thumbnail (0 when a row shows it, else 1; the caller frees the record).
+  LRESULT OnThumbnailImage(const ThumbnailReadyRecord& record);
 
   int Page() const { return m_page; }
   std::wstring CurrentFolder() const { return m_remoteFolder; }
@@ -153,7 +217,20 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
 
  private:
   void SetPage(int page);
+  // Every row gone, with the record each row holds.
   void ClearRows();
+  void RemoveRow(int row);
+  void RunViewCommand(int command);
+  void RunSortCommand(int command);
+  void StartThumbnails();
+  void StopThumbnails();
+  bool InIconMode();
+  void AskForThumbnails(bool anyPictures);
+  bool ShowThumbnail(const std::wstring& key, Gdiplus::Image* image);
+  // The thumbnails the rows (or one row) hold given back to the manager.
+  void ReleaseRowThumbnails(int onlyRow = -1);
+  // The settings the view state is kept in (none in a view made without them).
+  CUIConfig* Config() const { return m_config; }
   HWND Owner() const;
   ISafeBoxViewHost& Host() const;
   int Message(const std::wstring& text, const std::wstring& caption, UINT style);
@@ -168,10 +245,18 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   void OnDirCreated(bool parsed, const GroupRenameRequest& request);
   void OnMemberKicked(bool parsed, const GroupKickRequest& request);
   void OnTransferUpdate(const GroupTransferItem& item);
+  // The open-file box's progress record of a transfer of the group shown.
+  void TellOpenFileBox(const GroupTransferItem& item);
   // True (after showing the running dialog) while the last copy is still going.
   bool RefuseWhileCopying();
   IFileOperatePrompt* Prompt() const;
   void SetupDragDrop();
+  // The rows of a drag (or a copy) that a local folder took: downloaded into it.
+  void DownloadDraggedItems(const std::vector<FileCopyItem>& items, const std::wstring& folder);
+ public:
+  // A drag of the selection starting on `row`: its picture set (0 goes on, -1 cancels).
+  LRESULT OnBeginDrag(int row);
+ private:
   int TakeDrop(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
   void ShowTransferDialog();
 
@@ -184,8 +269,25 @@ class CGroupFileListView : public IGroupViewPages, public GroupFileListIdentity 
   CFileListCtrlEx m_list;
   int m_page = kPageNone;
   std::wstring m_remoteFolder;  // the folder the page was told to open
+  // IOpenFileServices (the open-file box's view of the group manager).
+  void AddNotifyWindow(HWND window) override { m_openFileWindow = window; }
+  void RemoveNotifyWindow(HWND window) override {
+    if (m_openFileWindow == window) m_openFileWindow = nullptr;
+  }
+  bool StartDownload(const std::wstring& localPath, bool safeBox) override;
+  std::wstring LocalPathOf(const std::wstring& cloudPath, bool safeBox) override;
+  std::wstring ErrorText(int code) override;
+  void StartQueuedTransfers(const std::wstring& firstLocalPath, bool safeBox) override;
+  void OpenLocalFile(const std::wstring& localPath, const std::wstring& verb) override;
+
   IFileOperatePrompt* m_prompt = nullptr;
   ModalDialogHolder m_transferDialog;
+  HWND m_openFileWindow = nullptr;
+  std::vector<std::wstring> m_openWith;  // the command lines of the last open-with sub-menu
+  IDataObject* m_clipboardData = nullptr;
+  std::vector<std::shared_ptr<class GroupCopyHost>> m_copyHosts;
+  std::shared_ptr<class GroupThumbRelay> m_thumbRelay;
+  std::set<std::wstring> m_thumbsAsked;  // lower-cased keys whose thumbnail was asked for
 };
 
 }  // namespace skydesk

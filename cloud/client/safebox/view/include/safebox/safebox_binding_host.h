@@ -20,6 +20,7 @@ class SafeBoxBindingHost : public ISafeBoxViewHost {
   std::wstring DiskRoot() override;
   std::wstring ToCloudPath(const std::wstring& localPath) override;
   void OpenLocalFile(const std::wstring& localPath) override;
+  void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) override;
   void OpenWebLink(const std::wstring& key) override;
   // Videos by the engine's type categories carry the video mark.
   bool IsPreviewableFile(const std::wstring& key) override;

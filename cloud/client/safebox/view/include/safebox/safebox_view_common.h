@@ -157,6 +157,11 @@ class ISafeBoxViewHost {
   virtual std::wstring LocalCopyOf(const std::wstring& key) { (void)key; return {}; }
   // Opens a downloaded safe-box file from its local cache copy.
   virtual void OpenLocalFile(const std::wstring& localPath) { (void)localPath; }
+  // Opens a local file with a program's command line ("%1" the file; "OpenAs_RunDLL": the
+  // system's chooser; empty: the default action).
+  virtual void OpenLocalFileWith(const std::wstring& localPath, const std::wstring& program) {
+    if (program.empty()) OpenLocalFile(localPath);
+  }
   // Asks the net-disk view to show a folder of the cloud mirror (the move dialog's "查看").
   virtual void OpenCloudFolder(const std::wstring& localPath) { (void)localPath; }
   // The engine's view notices (thumbnails fetched) to a handler, and their end.
