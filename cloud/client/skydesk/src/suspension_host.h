@@ -9,6 +9,7 @@
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
+#include "skydesk/session_backup.h"
 
 namespace desk {
 
@@ -83,13 +84,15 @@ class CSuspensionHost : public ISuspensionHost {
   }
   int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                          const std::vector<std::wstring>& paths, int flag) override {
-    return app_.HandleDroppedFiles(window, data, folder, effect, paths, flag);
+    const int started = app_.HandleDroppedFiles(window, data, folder, effect, paths, flag);
+    if (started != 0 || effect == DROPEFFECT_NONE || !paths.empty()) return started;
+    return app_.TakeDropInNetDiskView(data, folder, effect);
   }
-  void SetDropPending(int) override {}  // the file view marks its pending drop once it takes drops
+  void SetDropPending(int) override {}  // the file view keeps no mark of drops made outside it
   void SendClickStat(const std::wstring& action, int from, int fangshi) override {
     app_.SendClickStat(action, from, fangshi);
   }
-  void RecordStatEvent(int) override {}  // the usage statistics come with the file view
+  void RecordStatEvent(int event) override { app_.Backup().RecordStatEvent(event); }
   // The client's own main window, maximised, is no reason to hide.
   bool ShouldAutoHide() override { return GetForegroundWindow() != MainWnd() && IsForegroundFullScreen(); }
   void ShowSuspension(bool show) override { app_.ShowSuspension(show, false); }
