@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install_info.h"
 #include "skydesk/app.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/dlg_suspension.h"
@@ -10,6 +11,7 @@
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
 #include "skydesk/session_backup.h"
+#include "win/sysinfo.h"
 
 namespace desk {
 
@@ -31,8 +33,8 @@ class CSuspensionHost : public ISuspensionHost {
     s.updatesOffered = IsUpdateEnginePresent();
     return s;
   }
-  // Commands whose feature is built here; the settings dialog and the feedback page are not
-  // (their items are greyed, as in the main window's menu).
+  // Commands whose feature is built here; the settings dialog is not (its item is greyed,
+  // as in the main window's menu).
   bool CommandAvailable(int id) override {
     switch (id) {
       case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
@@ -42,6 +44,8 @@ class CSuspensionHost : public ISuspensionHost {
         return IsUpdateEnginePresent();
       case kSusHomePage: case kSusHelp:  // pages of the signed-in user
         return app_.CanAct();
+      case kSusContactUs:
+        return true;
       default:
         return false;
     }
@@ -61,6 +65,7 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusPauseSync: app_.PauseSync(); break;
       case kSusHomePage: app_.OpenWebLink(L"my"); break;
       case kSusHelp: app_.OpenWebLink(L"help"); break;
+      case kSusContactUs: app_.OpenWebLink(FeedbackAddress()); break;
       case kSusResumeSync: app_.ResumeSync(); break;
       default: break;
     }
@@ -112,6 +117,15 @@ class CSuspensionHost : public ISuspensionHost {
   }
   void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }
+
+  // The feedback page of this installation ("FeedbackPage" in the user's settings).
+  std::wstring FeedbackAddress() {
+    OSVERSIONINFOW os{};
+    os.dwOSVersionInfoSize = sizeof os;
+    const int system = GetVersionExW(&os) ? static_cast<int>(os.dwMajorVersion * 10 + os.dwMinorVersion) : 0;
+    const std::wstring page = app_.Config().GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
+    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(), system);
+  }
 
  private:
   HWND MainWnd() { return app_.MainWindow() != nullptr ? app_.MainWindow()->GetHWND() : nullptr; }

@@ -56,6 +56,7 @@
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/sync.h"
+#include "win/sysinfo.h"
 #include "win/text.h"
 #include "win/time.h"
 #include "win/tray.h"
@@ -1166,6 +1167,19 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
   floating.RunCommand(kSusHelp);
   EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://svc.example/intf.php?dest_addr=my",
                                                L"https://svc.example/intf.php?dest_addr=help"}));
+  // The feedback item opens the page of the settings with this installation's query.
+  ASSERT_TRUE(floating.CommandAvailable(kSusContactUs));
+  app->Config().SetString(L"FeedbackPage", L"https://feedback.example/fb");
+  opened.clear();
+  floating.RunCommand(kSusContactUs);
+  ASSERT_EQ(opened.size(), 1u);
+  OSVERSIONINFOW os{};
+  os.dwOSVersionInfoSize = sizeof os;
+  ASSERT_TRUE(GetVersionExW(&os));
+  const std::wstring sys = L"&sys=" + std::to_wstring(os.dwMajorVersion * 10 + os.dwMinorVersion);
+  EXPECT_EQ(opened[0].rfind(L"https://feedback.example/fb?pid=", 0), 0u) << win::WideToUtf8(opened[0]);
+  EXPECT_NE(opened[0].find(L"&ver="), std::wstring::npos);
+  EXPECT_EQ(opened[0].substr(opened[0].size() - sys.size()), sys);
   app->Engine().Stop();
 }
 
