@@ -306,6 +306,7 @@ TEST_F(SuspensionWindowTest, FirstStartPlacesAndStoresTheWindowAndItsControlsSit
   EXPECT_EQ(dlgtest::PosOf(*dlg, CDlgSuspension::kBody).right, 91);
   EXPECT_EQ(host.registered, 1);
   EXPECT_TRUE(dlg->HasDragImage());
+  dlgtest::SaveWindowPicture(dlg->GetHWND(), "SKYDESK_PICTURES", "floating_first_place", true);
 
   // A stored place is kept at the next start.
   config->SetSuspensionPos(300, 200);
