@@ -98,8 +98,11 @@ class CSuspensionHost : public ISuspensionHost {
     app_.SendClickStat(action, from, fangshi);
   }
   void RecordStatEvent(int event) override { app_.Backup().RecordStatEvent(event); }
-  // The client's own main window, maximised, is no reason to hide.
-  bool ShouldAutoHide() override { return GetForegroundWindow() != MainWnd() && IsForegroundFullScreen(); }
+  // A view's modal dialog (the picture viewer) or another program's full-screen window; the
+  // client's own main window, maximised, is no reason to hide.
+  bool ShouldAutoHide() override {
+    return app_.IsModalDialogActive() || (GetForegroundWindow() != MainWnd() && IsForegroundFullScreen());
+  }
   void ShowSuspension(bool show) override { app_.ShowSuspension(show, false); }
   void ToggleMainWindow(bool forceHide) override {
     if (!app_.CanAct()) {

@@ -1167,6 +1167,12 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
   floating.RunCommand(kSusHelp);
   EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://svc.example/intf.php?dest_addr=my",
                                                L"https://svc.example/intf.php?dest_addr=help"}));
+  // While a view runs a modal dialog (the picture viewer) the floating window steps aside.
+  EXPECT_FALSE(floating.ShouldAutoHide());
+  app->SetModalDialogActive(true);
+  EXPECT_TRUE(floating.ShouldAutoHide());
+  app->SetModalDialogActive(false);
+  EXPECT_FALSE(floating.ShouldAutoHide());
   // The feedback item opens the page of the settings with this installation's query.
   ASSERT_TRUE(floating.CommandAvailable(kSusContactUs));
   app->Config().SetString(L"FeedbackPage", L"https://feedback.example/fb");
