@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "mfc/oledrop.h"
+#include "netdisk/dlg_netdisk.h"
 #include "shell/clipboard.h"
 #include "skydesk/app.h"
 #include "skydesk/dlg_suspension.h"
@@ -29,6 +30,13 @@ std::vector<std::wstring> DroppedUploadPaths(COleDataObject* data, const std::ve
   return kept;
 }
 
+// The client's own items (dragged out of one of its views) are no local files to upload.
+bool CarriesOwnItems(COleDataObject* data) {
+  IDataObject* object = data != nullptr ? data->GetIDataObject(FALSE) : nullptr;
+  std::wstring source;
+  return object != nullptr && IsOwnDataObject(object, source) != 0;
+}
+
 }  // namespace
 
 bool IsForegroundFullScreen() {
@@ -44,11 +52,15 @@ bool IsForegroundFullScreen() {
 }
 
 
-int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder,
-                                   DROPEFFECT /*effect: a drop always uploads a copy*/,
+int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                                    const std::vector<std::wstring>& paths, int /*flag*/) {
-  const std::vector<std::wstring> sources = DroppedUploadPaths(data, paths);
+  // A drop the file view would not take uploads nothing; any other uploads copies.
+  if (effect == DROPEFFECT_NONE) return 0;
   const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
+  // The client's own items are moved or copied inside the cloud by the file view.
+  if (paths.empty() && CarriesOwnItems(data) && engine_.IsGroupPath(target) == 0 && engine_.IsSafeBoxPath(target) == 0)
+    return 0;
+  const std::vector<std::wstring> sources = DroppedUploadPaths(data, paths);
   if (sources.empty() || target.empty()) return 0;
   if (engine_.IsGroupPath(target) != 0 || engine_.IsSafeBoxPath(target) != 0) {
     // A group or the safe box takes uploads through its own window, which runs from the
@@ -71,9 +83,24 @@ int CTaveloApp::HandleDroppedFiles(HWND window, COleDataObject* data, const std:
 
 DROPEFFECT CTaveloApp::ForwardToNetDiskView(COleDataObject* data, DWORD keyState, const std::wstring& folder) {
   if (dragAnswer_) return dragAnswer_(data, keyState, folder);
-  // Until the file view answers drags itself: local files and folders are uploaded copies.
-  if (data == nullptr) return DROPEFFECT_NONE;
+  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
+  if (view != nullptr && IsWindow(view->GetHWND())) {
+    // The end of a drag always reaches the list, so that it forgets the data object.
+    if (data == nullptr) return view->HandleDropOnList(nullptr, 0, std::wstring(), 0);
+    if (!IsWindowEnabled(mainWindow_->GetHWND())) return DROPEFFECT_NONE;
+    const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
+    return view->HandleDropOnList(data, keyState, target, engine_.IsRecycleBinPath(target) ? 1 : 0);
+  }
+  // No file view (the session has no engine view yet): local files and folders are copies.
+  if (data == nullptr || CarriesOwnItems(data)) return DROPEFFECT_NONE;
   return DroppedUploadPaths(data, {}).empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+}
+
+int CTaveloApp::TakeDropInNetDiskView(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect) {
+  CDlgNetDisk* view = mainWindow_ != nullptr ? mainWindow_->NetDiskView() : nullptr;
+  if (view == nullptr || !IsWindow(view->GetHWND())) return 0;
+  const std::wstring target = folder.empty() ? engine_.GetDiskRoot() : folder;
+  return view->TakeDrop(data, target, effect, {}, engine_.IsRecycleBinPath(target) ? 1 : 0);
 }
 
 void CTaveloApp::ShowPowerOffDialog() {

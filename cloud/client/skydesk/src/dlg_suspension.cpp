@@ -8,6 +8,7 @@
 
 #include "binding/virtual_paths.h"
 #include "dialogs/task_status.h"
+#include "foundation/text_format.h"
 #include "foundation/ui_config.h"
 #include "shell/clipboard.h"
 #include "skydesk/hand_over.h"
@@ -18,6 +19,7 @@
 #include "ui/progress_bar.h"
 #include "ui/skin_manager.h"
 #include "ui/ui_theme.h"
+#include "win/text.h"
 
 namespace desk {
 
@@ -32,6 +34,13 @@ constexpr DWORD kShakeFrom = 1500, kShakeUntil = 2000;
 // The tick counter of shaking is shared by every window, as the original's was.
 int g_shakeTick = 0;
 }  // namespace
+
+std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,
+                                 int systemVersion) {
+  auto encoded = [](const std::wstring& text) { return win::Utf8ToWide(UrlEscapeText(win::WideToUtf8(text), true)); };
+  return page + (page.find(L'?') == std::wstring::npos ? L"?" : L"&") + L"pid=" + encoded(channel) +
+         L"&ver=" + encoded(version) + L"&sys=" + std::to_wstring(systemVersion);
+}
 
 std::vector<POINT> SuspensionRegionPoints(int w, int h) {
   return {{6, 1},         {6, 2},         {5, 2},         {5, 3},         {4, 3},         {4, 4},

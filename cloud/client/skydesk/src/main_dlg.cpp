@@ -292,6 +292,9 @@ bool CTaveloDlg::PreTranslateSafeBoxMessage(MSG* msg) {
 
 namespace {
 // The lottery button's tooltip (shown on hover, and what the button reports).
+// The service's group site, opened by the group tile while the session has no groups tab.
+constexpr const wchar_t* kDefaultShareGroupSite = L"https://group.vexa.example/";
+
 void SetLotteryTip(CSkinDialog& dlg, const std::wstring& text) {
   if (auto* button = dynamic_cast<CUIButton*>(dlg.GetControl(CTaveloDlg::kLottery))) {
     button->SetButtonToolTip(text.c_str());
@@ -832,8 +835,11 @@ bool CTaveloDlg::CreateFunctionsPanel() {
   actions.actions[L"BtnFileCoffer"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowSafeBox, 0); };
   actions.actions[L"BtnMySharedFiles"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowMyShares, 0); };
   actions.actions[L"BtnWebCollections"] = [this] { PostMessageW(m_hWnd, WM_UPDATE_TABS, kRowBrowser, 0); };
-  if (actions.groupAvailable)
-    actions.actions[L"BtnShareGroup"] = [this] { PostMessageW(m_hWnd, WM_SELECT_TAB, kTabGroups, 1); };
+  // The groups tab when the session has one, else the service's group site (a setting).
+  actions.actions[L"BtnShareGroup"] = [this] {
+    if (m_pGroups != nullptr) PostMessageW(m_hWnd, WM_SELECT_TAB, kTabGroups, 1);
+    else m_pHost->OpenWebLink(m_pHost->Config().GetString(L"ShareGroupSite", kDefaultShareGroupSite).GetString());
+  };
   auto panel = std::make_unique<extras::CExtendFunctionsDialog>(std::move(actions));
   if (panel->CreateDialogWindow(m_hWnd, WS_CHILD | WS_CLIPSIBLINGS) == nullptr) {
     m_pLottery.reset();

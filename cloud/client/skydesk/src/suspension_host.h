@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install_info.h"
 #include "skydesk/app.h"
 #include "skydesk/check_update_dlg.h"
 #include "skydesk/dlg_suspension.h"
 #include "skydesk/hand_over.h"
 #include "skydesk/main_dlg.h"
 #include "skydesk/power_off.h"
+#include "skydesk/session_backup.h"
+#include "win/sysinfo.h"
 
 namespace desk {
 
@@ -30,8 +33,8 @@ class CSuspensionHost : public ISuspensionHost {
     s.updatesOffered = IsUpdateEnginePresent();
     return s;
   }
-  // Commands whose feature is built here; the settings dialog and the feedback page are not
-  // (their items are greyed, as in the main window's menu).
+  // Commands whose feature is built here; the settings dialog is not (its item is greyed,
+  // as in the main window's menu).
   bool CommandAvailable(int id) override {
     switch (id) {
       case kSusShowMain: case kSusHistory: case kSusAbout: case kSusLogout: case kSusExit: case kSusLogin:
@@ -41,6 +44,8 @@ class CSuspensionHost : public ISuspensionHost {
         return IsUpdateEnginePresent();
       case kSusHomePage: case kSusHelp:  // pages of the signed-in user
         return app_.CanAct();
+      case kSusContactUs:
+        return true;
       default:
         return false;
     }
@@ -60,6 +65,7 @@ class CSuspensionHost : public ISuspensionHost {
       case kSusPauseSync: app_.PauseSync(); break;
       case kSusHomePage: app_.OpenWebLink(L"my"); break;
       case kSusHelp: app_.OpenWebLink(L"help"); break;
+      case kSusContactUs: app_.OpenWebLink(FeedbackAddress()); break;
       case kSusResumeSync: app_.ResumeSync(); break;
       default: break;
     }
@@ -83,15 +89,20 @@ class CSuspensionHost : public ISuspensionHost {
   }
   int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                          const std::vector<std::wstring>& paths, int flag) override {
-    return app_.HandleDroppedFiles(window, data, folder, effect, paths, flag);
+    const int started = app_.HandleDroppedFiles(window, data, folder, effect, paths, flag);
+    if (started != 0 || effect == DROPEFFECT_NONE || !paths.empty()) return started;
+    return app_.TakeDropInNetDiskView(data, folder, effect);
   }
-  void SetDropPending(int) override {}  // the file view marks its pending drop once it takes drops
+  void SetDropPending(int) override {}  // the file view keeps no mark of drops made outside it
   void SendClickStat(const std::wstring& action, int from, int fangshi) override {
     app_.SendClickStat(action, from, fangshi);
   }
-  void RecordStatEvent(int) override {}  // the usage statistics come with the file view
-  // The client's own main window, maximised, is no reason to hide.
-  bool ShouldAutoHide() override { return GetForegroundWindow() != MainWnd() && IsForegroundFullScreen(); }
+  void RecordStatEvent(int event) override { app_.Backup().RecordStatEvent(event); }
+  // A view's modal dialog (the picture viewer) or another program's full-screen window; the
+  // client's own main window, maximised, is no reason to hide.
+  bool ShouldAutoHide() override {
+    return app_.IsModalDialogActive() || (GetForegroundWindow() != MainWnd() && IsForegroundFullScreen());
+  }
   void ShowSuspension(bool show) override { app_.ShowSuspension(show, false); }
   void ToggleMainWindow(bool forceHide) override {
     if (!app_.CanAct()) {
@@ -109,6 +120,15 @@ class CSuspensionHost : public ISuspensionHost {
   }
   void RegisterStatusWindow(HWND window) override { app_.RegisterStatusWindow(window); }
   void UnregisterStatusWindow(HWND window) override { app_.UnregisterStatusWindow(window); }
+
+  // The feedback page of this installation ("FeedbackPage" in the user's settings).
+  std::wstring FeedbackAddress() {
+    OSVERSIONINFOW os{};
+    os.dwOSVersionInfoSize = sizeof os;
+    const int system = GetVersionExW(&os) ? static_cast<int>(os.dwMajorVersion * 10 + os.dwMinorVersion) : 0;
+    const std::wstring page = app_.Config().GetString(L"FeedbackPage", kDefaultFeedbackPage).GetString();
+    return FeedbackPageAddress(page, GetInstallChannelId().GetString(), GetExeVersionCached().GetString(), system);
+  }
 
  private:
   HWND MainWnd() { return app_.MainWindow() != nullptr ? app_.MainWindow()->GetHWND() : nullptr; }

@@ -42,6 +42,8 @@
 #include "skydesk/power_off.h"
 #include "../src/suspension_host.h"
 #include "../src/login_dialog.h"
+#include "mfc/oledrop.h"
+#include "own_data_object.h"
 #include "ui/menu.h"
 #include "ui/skin_manager.h"
 #include "skydesk/hand_over.h"
@@ -49,10 +51,12 @@
 #include "skydesk/main_host.h"
 #include "win/folders.h"
 #include "win/instance.h"
+#include "win/clipboard.h"
 #include "win/error.h"
 #include "win/profile.h"
 #include "win/registry.h"
 #include "win/sync.h"
+#include "win/sysinfo.h"
 #include "win/text.h"
 #include "win/time.h"
 #include "win/tray.h"
@@ -1163,6 +1167,25 @@ TEST_F(AppTest, WebLinksOpenOnlyWebAddressesAndTheFloatingWindowsPagesUseThem) {
   floating.RunCommand(kSusHelp);
   EXPECT_EQ(opened, (std::vector<std::wstring>{L"https://svc.example/intf.php?dest_addr=my",
                                                L"https://svc.example/intf.php?dest_addr=help"}));
+  // While a view runs a modal dialog (the picture viewer) the floating window steps aside.
+  EXPECT_FALSE(floating.ShouldAutoHide());
+  app->SetModalDialogActive(true);
+  EXPECT_TRUE(floating.ShouldAutoHide());
+  app->SetModalDialogActive(false);
+  EXPECT_FALSE(floating.ShouldAutoHide());
+  // The feedback item opens the page of the settings with this installation's query.
+  ASSERT_TRUE(floating.CommandAvailable(kSusContactUs));
+  app->Config().SetString(L"FeedbackPage", L"https://feedback.example/fb");
+  opened.clear();
+  floating.RunCommand(kSusContactUs);
+  ASSERT_EQ(opened.size(), 1u);
+  OSVERSIONINFOW os{};
+  os.dwOSVersionInfoSize = sizeof os;
+  ASSERT_TRUE(GetVersionExW(&os));
+  const std::wstring sys = L"&sys=" + std::to_wstring(os.dwMajorVersion * 10 + os.dwMinorVersion);
+  EXPECT_EQ(opened[0].rfind(L"https://feedback.example/fb?pid=", 0), 0u) << win::WideToUtf8(opened[0]);
+  EXPECT_NE(opened[0].find(L"&ver="), std::wstring::npos);
+  EXPECT_EQ(opened[0].substr(opened[0].size() - sys.size()), sys);
   app->Engine().Stop();
 }
 
@@ -1812,6 +1835,97 @@ TEST_F(AppTest, TheTipsFollowTheMainWindowAndAreMadeAnewOnceClosed) {
   EXPECT_EQ(app->TipWindow(1), nullptr);
   EXPECT_FALSE(IsWindow(last));
   EXPECT_FALSE(app->TipOffset(last, offset));
+  CComSkinDialog::SetSkin(nullptr);
+}
+
+}  // namespace
+}  // namespace desk
+
+namespace desk {
+namespace {
+
+// The application with the two file operations a drop starts recorded instead of run.
+class DropRecordingSessionApp : public CTaveloApp {
+ public:
+  struct Operation {
+    std::vector<std::wstring> sources;
+    std::wstring target;
+    int mode;  // 0: copied in from outside; 1, 2: cloud copy, cloud move
+  };
+  int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void*, HWND) override {
+    operations.push_back({sources, target, 0});
+    return 1;
+  }
+  int RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target, void*, int mode,
+                          HWND) override {
+    operations.push_back({sources, target, mode});
+    return 1;
+  }
+  std::vector<Operation> operations;
+};
+
+// A drag over the floating window is answered by the net-disk view's list, as a drag over
+// the list itself would be: other programs' files are copies, the client's own items a move
+// unless they come from that folder, nothing while the main window is disabled. The drop
+// uploads local files, and own items go to the view's cloud move.
+TEST_F(AppTest, TheFloatingWindowAsksTheNetDiskViewAndItsDropsGoWhereTheListsWould) {
+  auto* recording = new DropRecordingSessionApp;
+  app.reset(recording);
+  app->SetEngineSource([this] { return &engine; });
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  CDlgSuspension* floating = app->Floating();
+  ASSERT_NE(floating, nullptr);
+  ASSERT_NE(app->MainWindow()->NetDiskView(), nullptr);
+  const std::wstring root = app->Engine().GetDiskRoot();
+  const HWND main = app->MainWindow()->GetHWND();
+
+  auto drag = [&](IDataObject* object) {
+    COleDataObject data;
+    data.Attach(object, TRUE);
+    floating->OnDragEnter(nullptr, &data, 0, CPoint(40, 10));
+    const DROPEFFECT effect = floating->OnDragOver(nullptr, &data, 0, CPoint(40, 10));
+    floating->OnDragLeave(nullptr);
+    return effect;
+  };
+  auto drop = [&](IDataObject* object, DROPEFFECT effect) {
+    COleDataObject data;
+    data.Attach(object, TRUE);
+    floating->OnDragEnter(nullptr, &data, 0, CPoint(40, 10));
+    floating->OnDragOver(nullptr, &data, 0, CPoint(40, 10));
+    return floating->OnDropEx(nullptr, &data, effect, effect, CPoint(40, 10));
+  };
+  auto localFiles = [&] {
+    IDataObject* object = win::NewDataObject();
+    FORMATETC fe{};
+    SetFormatEtc(&fe, CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL);
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = win::MakeDropFiles({L"/home/me/a.doc", L"/home/me/pics"});
+    EXPECT_EQ(object->SetData(&fe, &m, TRUE), S_OK);
+    return object;
+  };
+  const std::wstring docs = root + L"/docs";
+
+  EXPECT_EQ(drag(localFiles()), DROPEFFECT_COPY);
+  EXPECT_EQ(drag(shelltest::OwnItemsDataObject(docs, {docs + L"/a.txt"})), DROPEFFECT_MOVE);
+  EXPECT_EQ(drag(shelltest::OwnItemsDataObject(root, {root + L"/b.txt"})), DROPEFFECT_NONE) << "already there";
+  EnableWindow(main, FALSE);
+  EXPECT_EQ(drag(localFiles()), DROPEFFECT_NONE) << "the main window runs a modal dialog";
+  EnableWindow(main, TRUE);
+
+  drop(localFiles(), DROPEFFECT_COPY);
+  ASSERT_EQ(recording->operations.size(), 1u);
+  EXPECT_EQ(recording->operations[0].sources, (std::vector<std::wstring>{L"/home/me/a.doc", L"/home/me/pics"}));
+  EXPECT_EQ(recording->operations[0].mode, 0);
+  drop(shelltest::OwnItemsDataObject(docs, {docs + L"/a.txt"}), DROPEFFECT_MOVE);
+  ASSERT_EQ(recording->operations.size(), 2u) << "own items are not uploaded again";
+  EXPECT_EQ(recording->operations[1].sources, (std::vector<std::wstring>{docs + L"/a.txt"}));
+  EXPECT_EQ(recording->operations[1].mode, 2) << "moved inside the cloud";
+  // A drop the view refused starts nothing.
+  drop(localFiles(), DROPEFFECT_NONE);
+  EXPECT_EQ(recording->operations.size(), 2u);
+  app->EndSession();
   CComSkinDialog::SetSkin(nullptr);
 }
 

@@ -52,6 +52,24 @@ TEST(SuspensionShapes, TheOutlineHas28PointsCuttingThreeStepsAtEachCorner) {
   DeleteObject(region);
 }
 
+TEST(SuspensionFeedback, TheFeedbackPageCarriesChannelVersionAndSystemEncoded) {
+  const struct {
+    const wchar_t* page;
+    const wchar_t* channel;
+    const wchar_t* version;
+    int system;
+    const wchar_t* address;
+  } cases[] = {
+      {L"https://f.example/fb", L"1001", L"3.2.0.15", 61, L"https://f.example/fb?pid=1001&ver=3.2.0.15&sys=61"},
+      {L"https://f.example/fb?from=client", L"", L"", 0, L"https://f.example/fb?from=client&pid=&ver=&sys=0"},
+      // A channel read from the installation cannot add keys of its own to the query.
+      {L"https://f.example/fb", L"a&sys=9 渠道", L"1.0", 100,
+       L"https://f.example/fb?pid=a%26sys%3D9%20%E6%B8%A0%E9%81%93&ver=1.0&sys=100"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FeedbackPageAddress(c.page, c.channel, c.version, c.system), c.address) << win::WideToUtf8(c.page);
+}
+
 TEST(SuspensionShapes, FirstPlaceAndMovesStayOnTheMonitorUnderThePointer) {
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).x, 1788);
   EXPECT_EQ(SuspensionFirstPlace(1920, 1080).y, 804);
@@ -288,6 +306,7 @@ TEST_F(SuspensionWindowTest, FirstStartPlacesAndStoresTheWindowAndItsControlsSit
   EXPECT_EQ(dlgtest::PosOf(*dlg, CDlgSuspension::kBody).right, 91);
   EXPECT_EQ(host.registered, 1);
   EXPECT_TRUE(dlg->HasDragImage());
+  dlgtest::SaveWindowPicture(dlg->GetHWND(), "SKYDESK_PICTURES", "floating_first_place", true);
 
   // A stored place is kept at the next start.
   config->SetSuspensionPos(300, 200);

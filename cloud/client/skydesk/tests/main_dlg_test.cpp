@@ -710,6 +710,12 @@ TEST_F(MainDlgTest, TheFunctionsTabShowsThePanelWhoseTilesRunTheWindowsActions) 
   EXPECT_EQ(groupTiles(), 0);
   SendMessageW(w.GetHWND(), WM_SHOW_SHARE_GROUP_TILE, 0, 0);
   EXPECT_EQ(groupTiles(), 1);
+  // Without a groups tab the shown tile opens the service's group site of the settings.
+  ASSERT_TRUE(enabled(L"BtnShareGroup"));
+  host->config.SetString(L"ShareGroupSite", L"https://groups.example/");
+  host->links.clear();
+  panel->RunAction(L"BtnShareGroup");
+  EXPECT_EQ(host->links, std::vector<std::wstring>{L"https://groups.example/"});
 }
 
 class FakeThemes : public IThemeHost {

@@ -392,12 +392,16 @@ class CTaveloApp : public IBindingHost,
   // ---- the floating window (app_floating.cpp) ----
   // Uploads what a drop carries (paths, or the data object's files and folders when paths
   // is empty) into the cloud folder (the disk root when empty); 1 when handed to the upload.
+  // Nothing with no effect, nor for the client's own items (0: the file view takes them).
   int HandleDroppedFiles(HWND window, COleDataObject* data, const std::wstring& folder, DROPEFFECT effect,
                          const std::vector<std::wstring>& paths, int flag);
   // The file view's answer for a drag into a folder; null data: the drag left.
   using DragAnswer = std::function<DROPEFFECT(COleDataObject* data, DWORD keyState, const std::wstring& folder)>;
   void SetNetDiskDragAnswer(DragAnswer answer) { dragAnswer_ = std::move(answer); }
   DROPEFFECT ForwardToNetDiskView(COleDataObject* data, DWORD keyState, const std::wstring& folder);
+  // A drop of the client's own items outside the file view (the floating window): the
+  // view moves or copies them in the cloud as a drop on its list would; 1 when started.
+  int TakeDropInNetDiskView(COleDataObject* data, const std::wstring& folder, DROPEFFECT effect);
   bool PowerOffAfterTransfers() const { return powerOff_.load() != 0; }
   void SetPowerOffAfterTransfers(bool on) { powerOff_.store(on ? 1 : 0); }
   // The count-down after transfers (made on first use, its window when missing) and its end.

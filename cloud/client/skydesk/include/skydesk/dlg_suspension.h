@@ -44,6 +44,14 @@ POINT SuspensionFirstPlace(int screenWidth, int screenHeight);
 // kept inside the monitor that holds the pointer. False (no move) when no monitor holds it.
 bool SuspensionDragTarget(POINT pointer, POINT press, SIZE window, const std::vector<RECT>& monitors, POINT& target);
 
+// The service's feedback page with the query "pid=%s&ver=%s&sys=%d": the install channel,
+// the program version and the system version (major x 10 + minor); the texts are
+// percent-encoded. The page is a setting ("FeedbackPage"); a page that already has a
+// query gets the keys after an "&".
+constexpr const wchar_t* kDefaultFeedbackPage = L"https://www.vexa.example/feedback";
+std::wstring FeedbackPageAddress(const std::wstring& page, const std::wstring& channel, const std::wstring& version,
+                                 int systemVersion);
+
 // Menu item ids (the menu commands).
 enum SuspensionMenuId : int {
   kSusSeparator = 3, kSusShowMain = 4, kSusHomePage = 5, kSusHistory = 6, kSusPowerOffSet = 7,
