@@ -17,6 +17,7 @@
 #include "dialogs/dlg_com_tip.h"
 #include "foundation/file_util.h"
 #include "foundation/process_util.h"
+#include "netdisk/cloud_file_operate.h"
 #include "netdisk/copy_progress.h"
 #include "netdisk/computer_folder.h"
 #include "netdisk/file_operate.h"
@@ -1317,6 +1318,19 @@ int CTaveloApp::RunLocalCopy(const std::vector<std::wstring>& sources, const std
   const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
   const HWND view = mainWindow_ != nullptr ? mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk) : nullptr;
   return CFileOperate::StartCopyIn(*copyInEngine_, sources, target, view, parent, main) != nullptr ? 1 : 0;
+}
+
+int CTaveloApp::RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target,
+                                    void* /*callback*/, int mode, HWND parent) {
+  if (mode != 1 && mode != 2) return 0;
+  const HWND main = mainWindow_ != nullptr ? mainWindow_->GetHWND() : nullptr;
+  HWND notify = parent != nullptr && IsWindow(parent) ? parent : nullptr;
+  if (notify == nullptr && mainWindow_ != nullptr) notify = mainWindow_->ViewOf(CTaveloDlg::kTabNetDisk);
+  const HWND owner = notify != nullptr ? GetAncestor(notify, GA_ROOT) : main;
+  CCloudFileOperate dialog(owner);
+  dialog.SetParams(&engine_, sources, target, notify, mode);
+  dialog.DoModal(owner);
+  return dialog.Completed() ? 1 : 0;
 }
 
 // ---- the application's view handler (binding worker) ------------------------------------

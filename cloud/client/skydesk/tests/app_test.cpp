@@ -1844,6 +1844,39 @@ TEST_F(AppTest, TheTipsFollowTheMainWindowAndAreMadeAnewOnceClosed) {
 namespace desk {
 namespace {
 
+// A cloud move or copy the net-disk view asks of the binding runs the operation's dialog: the
+// items reach the engine (a move as its cloud path into the cloud folder, a copy between mirror
+// paths) and the dialog ends with the engine's replies.
+TEST_F(AppTest, CloudMovesAndCopiesRunTheOperationDialogAndReachTheEngine) {
+  FakeLogin login;
+  ASSERT_NO_FATAL_FAILURE(OpenSessionWithTray(login));
+  const std::wstring root = app->Engine().GetDiskRoot();
+  skyapi::SyncStatusRecord status = testing::Status(1);
+  status.PutU64(skyapi::SyncStatusRecord::kTotalSpace, 1 << 30);
+  status.PutU64(skyapi::SyncStatusRecord::kUsedSpace, 1);
+  status.PutU64(skyapi::SyncStatusRecord::kFreeSpace, 1 << 29);
+  engine.status = status;
+  engine.Know(root + L"/docs", skyapi::kItemSynced, true);
+  engine.Know(root + L"/docs/a.txt");
+  engine.Know(root + L"/docs/b.txt");
+  engine.Know(root + L"/target", skyapi::kItemSynced, true);
+  engine.answerFileOps = true;
+  const HWND view = app->MainWindow()->ViewOf(CTaveloDlg::kTabNetDisk);
+  ASSERT_NE(view, nullptr);
+
+  app->Engine().CopyFilesInEx({root + L"/docs/a.txt"}, root + L"/target", nullptr, view);
+  ASSERT_EQ(engine.Count("MoveItem"), 1u);
+  EXPECT_EQ(engine.Last("MoveItem")->a, L"/docs/a.txt");
+  EXPECT_EQ(engine.Last("MoveItem")->b, L"/target");
+  app->Engine().CopyFilesInWithProgress({root + L"/docs/b.txt"}, root + L"/target", nullptr, view);
+  ASSERT_EQ(engine.Count("CopyItem"), 1u);
+  EXPECT_EQ(engine.Last("CopyItem")->a, root + L"/docs/b.txt");
+  EXPECT_EQ(engine.Last("CopyItem")->b, root + L"/target/b.txt");
+  EXPECT_TRUE(IsWindowEnabled(app->MainWindow()->GetHWND())) << "the main window is usable again";
+  app->EndSession();
+  CComSkinDialog::SetSkin(nullptr);
+}
+
 // The application with the two file operations a drop starts recorded instead of run.
 class DropRecordingSessionApp : public CTaveloApp {
  public:

@@ -13,6 +13,7 @@
 
 #include "binding_support.h"
 #include "fake_engine.h"
+#include "parts/change_replies.h"
 #include "skydesk/app.h"
 #include "skydesk/login.h"
 #include "win/text.h"
@@ -42,6 +43,22 @@ using testing::TempFolder;
 class AppEngine : public FakeEngine {
  public:
   std::map<std::wstring, int32_t> removeAnswers;  // by the item's name
+  // When set, each cloud move and copy the engine takes is answered at once as done.
+  bool answerFileOps = false;
+  int32_t MoveItem(const wchar_t* s, const wchar_t* d) override {
+    return AnswerFileOp(FakeEngine::MoveItem(s, d), skyapi::CLOUDMSG_MOVE_RESULT, s, d);
+  }
+  int32_t CopyItem(const wchar_t* s, const wchar_t* d) override {
+    return AnswerFileOp(FakeEngine::CopyItem(s, d), skyapi::CLOUDMSG_COPY_RESULT, s, d);
+  }
+  int32_t AnswerFileOp(int32_t answer, uint32_t code, const wchar_t* s, const wchar_t* d) {
+    if (answerFileOps && answer == 0) {
+      skyapi::FileOpRecord record;
+      record.Fill(0, 0, L"", s, d);
+      Deliver(code, skyapi::FileOpRecord::kSize, record.bytes);
+    }
+    return answer;
+  }
   int32_t RemoveItem(const wchar_t* path, int32_t flags) override {
     const int32_t answer = FakeEngine::RemoveItem(path, flags);
     const std::wstring text = path;

@@ -524,6 +524,10 @@ class CTaveloApp : public IBindingHost,
   // Starts the copy-in window over the binding; its notices go to the net-disk view.
   int RunLocalCopy(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback,
                    HWND parent) override;
+  // Runs the modal progress dialog of a copy made by the service (mode 1) or a move inside
+  // the cloud space (mode 2); its notices go to the window that asked, else the net-disk view.
+  int RunCloudFileOperate(const std::vector<std::wstring>& sources, const std::wstring& target, void* callback,
+                          int mode, HWND parent) override;
   // The engine ended a sync run with nothing pending.
   void PostSyncState(int state) override;
   // The shell's "新建" entries as the binding's new-document templates, and a new document
